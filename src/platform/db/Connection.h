@@ -1,0 +1,120 @@
+#pragma once
+// The one connection of a workstation to its Firebird database, over the client's own C++
+// interface. Embedded engine for a plain file path, server for host[/port]:path.
+// One transaction per connection: read committed, record version, no wait, write. Nothing is
+// committed implicitly; the next transaction starts when the next statement needs one.
+
+#include "platform/db/DbError.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <memory>
+#include <vector>
+
+namespace tarvo::db {
+
+class SqlTrace;
+class Statement;
+
+struct ConnectParams {
+    QString host;            // empty: embedded engine on `path`
+    int port = 0;            // 0: default port
+    QString path;            // database file (on the host when host is set)
+    QString user = QStringLiteral("SYSDBA");
+    QString password;        // never logged
+    QString role;
+    // "host/port:path" or the path alone, as Firebird expects it.
+    QString databaseString() const;
+};
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Attaches with lc_ctype WIN1250, dialect 3. Throws DbError.
+    void open(const ConnectParams& params);
+    // Rolls back an open transaction and detaches. Never throws.
+    void close();
+    // close() then open() with the same parameters.
+    void reconnect();
+    bool isOpen() const;
+    const ConnectParams& params() const;
+
+    // Creates a new database file (page size 8192, default character set WIN1250) and stays
+    // attached to it. Throws DbError.
+    void createDatabase(const ConnectParams& params);
+
+    bool inTransaction() const;
+    void commit();    // no-op without a transaction
+    void rollback();  // no-op without a transaction
+
+    // Convenience: one statement with named parameters (:NAME), no result rows kept.
+    // Returns the rows affected. Throws DbError.
+    int execute(const QString& sql, const QVariantMap& params = {});
+    // First column of the first row (null QVariant when no row). Throws DbError.
+    QVariant scalar(const QString& sql, const QVariantMap& params = {});
+
+    void setTrace(SqlTrace* trace);  // not owned; nullptr switches tracing off
+    SqlTrace* trace() const;
+
+    // For the layer's own statements and benchmarks only.
+    struct Impl;
+    Impl& impl();
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+enum class ColumnType { Null, SmallInt, Integer, BigInt, Numeric, Double, Float, Date, Time, Timestamp, Char, VarChar, Text, Blob, Boolean };
+
+struct ColumnInfo {
+    QString name;        // alias as the query names it, upper case unless quoted
+    QString relation;    // table of the column, empty for expressions
+    QString field;       // column name in its table
+    ColumnType type = ColumnType::VarChar;
+    int scale = 0;       // decimals for Numeric
+    int length = 0;      // characters for Char/VarChar
+    bool nullable = true;
+    bool raw = false;    // CHARACTER SET OCTETS/NONE: read and written as bytes (QByteArray)
+};
+
+// A prepared statement with named parameters. Values travel as QVariant:
+//   null QVariant = SQL NULL; qint64/int; double; tarvo::Decimal; QDate; QTime; QDateTime;
+//   QString (encoded to WIN1250; a character outside it throws DbError); QByteArray (raw bytes).
+// CHAR values are read right-trimmed. Text blobs of any size read as QString.
+class Statement {
+public:
+    Statement(Connection& conn, const QString& sql);
+    ~Statement();
+    Statement(Statement&&) noexcept;
+    Statement& operator=(Statement&&) noexcept;
+
+    const QString& sql() const;
+    QStringList parameterNames() const;  // distinct, in order of first appearance, upper case
+    bool hasParameter(const QString& name) const;
+    void bind(const QString& name, const QVariant& value);  // every occurrence of the name
+    void bindAll(const QVariantMap& values);                 // names missing from the map bind NULL
+    void clearBindings();
+
+    // Runs the statement; for a SELECT (or RETURNING) the rows are then read with next().
+    void execute();
+    bool next();
+    int columnCount() const;
+    const ColumnInfo& column(int i) const;
+    int columnIndex(const QString& name) const;  // case-insensitive; -1 when missing
+    QVariant value(int i) const;
+    QVariant value(const QString& name) const;   // throws DbError when missing
+    int rowsAffected() const;
+    bool isSelect() const;  // returns rows (SELECT, EXECUTE BLOCK with SUSPEND, RETURNING)
+    void close();           // closes an open cursor
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace tarvo::db

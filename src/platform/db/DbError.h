@@ -1,0 +1,48 @@
+#pragma once
+// Errors of the database layer: the Firebird status vector and its full text, classified so
+// that callers can tell the two conflicts users cause from everything else.
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <stdexcept>
+
+namespace tarvo::db {
+
+enum class ErrorKind {
+    UniqueViolation,  // 335544665 unique key, 335544349 unique index
+    LockConflict,     // 335544336 deadlock, 335544345 lock conflict, 335544451 update conflict
+    Other,
+};
+
+class DbError : public std::runtime_error {
+public:
+    DbError(QString text, QVector<long> codes = {}, int sqlCode = 0);
+    const QString& text() const { return text_; }
+    const QVector<long>& codes() const { return codes_; }  // gds codes in status-vector order
+    int sqlCode() const { return sqlCode_; }
+    ErrorKind kind() const { return kind_; }
+    // Classification by code first, by the message text ("PRIMARY or UNIQUE KEY", "deadlock") as fallback.
+    static ErrorKind classify(const QVector<long>& codes, const QString& text);
+
+private:
+    QString text_;
+    QVector<long> codes_;
+    int sqlCode_;
+    ErrorKind kind_;
+};
+
+// Typed outcome of the shared single-value and statement routines: never success after a failure.
+struct SqlResult {
+    enum class Status { Ok, UniqueViolation, LockConflict, Error };
+    Status status = Status::Ok;
+    QVariant value;        // the value read (null QVariant for SQL NULL or no row)
+    QString errorText;     // full server text when status != Ok
+    int rowsAffected = -1; // for statements, where the server tells
+
+    bool ok() const { return status == Status::Ok; }
+    explicit operator bool() const { return ok(); }
+    static SqlResult fromError(const DbError& e);
+};
+
+}  // namespace tarvo::db

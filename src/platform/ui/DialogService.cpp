@@ -1,0 +1,132 @@
+#include "platform/ui/DialogService.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tarvo::ui {
+
+QString captionFor(DialogKind kind)
+{
+    switch (kind) {
+    case DialogKind::Warning: return QStringLiteral("Uwaga");
+    case DialogKind::Error: return QStringLiteral("Błąd");
+    case DialogKind::Information: return QStringLiteral("Informacja");
+    case DialogKind::Confirmation: return QStringLiteral("Potwierdź");
+    case DialogKind::Plain: return QString();
+    }
+    return QString();
+}
+
+QString buttonText(Button b)
+{
+    switch (b) {
+    case Button::Ok: return QStringLiteral("OK");
+    case Button::Cancel: return QStringLiteral("Anuluj");
+    case Button::Yes: return QStringLiteral("&Tak");
+    case Button::No: return QStringLiteral("&Nie");
+    case Button::Ignore: return QStringLiteral("&Ignoruj");
+    case Button::Abort: return QStringLiteral("&Przerwij");
+    case Button::Retry: return QStringLiteral("&Ponów");
+    case Button::None: break;
+    }
+    return QString();
+}
+
+void DialogService::warning(const QString& text) { ask(DialogKind::Warning, text, {Button::Ok}); }
+void DialogService::error(const QString& text) { ask(DialogKind::Error, text, {Button::Ok}); }
+void DialogService::information(const QString& text) { ask(DialogKind::Information, text, {Button::Ok}); }
+
+bool DialogService::confirm(const QString& text)
+{
+    return ask(DialogKind::Confirmation, text, {Button::Yes, Button::No}, Button::Yes) == Button::Yes;
+}
+
+Button DialogService::ask(DialogKind kind, const QString& text, std::vector<Button> buttons, Button defaultButton)
+{
+    DialogRequest r;
+    r.kind = kind;
+    r.caption = captionFor(kind);
+    r.text = text;
+    r.buttons = std::move(buttons);
+    r.defaultButton = defaultButton;
+    return show(r);
+}
+
+namespace {
+
+class SilentDialogService : public DialogService {
+public:
+    Button show(const DialogRequest& r) override { return r.buttons.empty() ? Button::Ok : r.buttons.front(); }
+};
+
+SilentDialogService silentService;
+DialogService* current = nullptr;
+
+class WidgetDialogService : public DialogService {
+public:
+    Button show(const DialogRequest& r) override
+    {
+        QMessageBox box(QApplication::activeWindow());
+        switch (r.kind) {
+        case DialogKind::Warning: box.setIcon(QMessageBox::Warning); break;
+        case DialogKind::Error: box.setIcon(QMessageBox::Critical); break;
+        case DialogKind::Information: box.setIcon(QMessageBox::Information); break;
+        case DialogKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+        case DialogKind::Plain: box.setIcon(QMessageBox::NoIcon); break;
+        }
+        box.setWindowTitle(r.caption.isNull() ? captionFor(r.kind) : r.caption);
+        box.setText(r.text);
+        std::vector<Button> buttons = r.buttons.empty() ? std::vector<Button>{Button::Ok} : r.buttons;
+        std::vector<std::pair<QAbstractButton*, Button>> map;
+        for (Button b : buttons) {
+            QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+            if (b == Button::No) role = QMessageBox::NoRole;
+            else if (b == Button::Yes) role = QMessageBox::YesRole;
+            else if (b == Button::Cancel || b == Button::Abort) role = QMessageBox::RejectRole;
+            else if (b == Button::Ignore || b == Button::Retry) role = QMessageBox::ActionRole;
+            QPushButton* pb = box.addButton(buttonText(b), role);
+            map.emplace_back(pb, b);
+            if (b == r.defaultButton) box.setDefaultButton(pb);
+            if (b == Button::Cancel) box.setEscapeButton(pb);
+        }
+        box.exec();
+        for (auto& [w, b] : map)
+            if (box.clickedButton() == w) return b;
+        return Button::Cancel;
+    }
+};
+
+}  // namespace
+
+DialogService& dialogs() { return current ? *current : silentService; }
+
+DialogService* setDialogService(DialogService* service)
+{
+    DialogService* previous = current;
+    current = service;
+    return previous;
+}
+
+std::unique_ptr<DialogService> makeWidgetDialogService() { return std::make_unique<WidgetDialogService>(); }
+
+Button ScriptedDialogService::show(const DialogRequest& request)
+{
+    shown_.push_back(request);
+    if (onShow) onShow(request);
+    if (!answers_.empty()) {
+        Button b = answers_.front();
+        answers_.erase(answers_.begin());
+        return b;
+    }
+    return request.buttons.empty() ? Button::Ok : request.buttons.front();
+}
+
+QStringList ScriptedDialogService::texts() const
+{
+    QStringList out;
+    for (const auto& r : shown_) out << r.text;
+    return out;
+}
+
+}  // namespace tarvo::ui

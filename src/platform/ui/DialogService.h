@@ -1,0 +1,81 @@
+#pragma once
+// Every message to the user goes through one dialog service: Polish captions and buttons on
+// screen, a scripted fake in tests. The program installs the widget implementation at start.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tarvo::ui {
+
+enum class DialogKind { Warning, Error, Information, Confirmation, Plain };
+
+enum class Button { None, Ok, Cancel, Yes, No, Ignore, Abort, Retry };
+
+struct DialogRequest {
+    DialogKind kind = DialogKind::Information;
+    QString caption;                 // empty: the kind's caption ("Uwaga", "Błąd", "Informacja", "Potwierdź")
+    QString text;
+    std::vector<Button> buttons;     // empty: OK alone
+    Button defaultButton = Button::None;
+};
+
+// Polish caption of a kind and text of a button ("&Tak", "&Nie", "Anuluj", "OK", "&Ignoruj"...).
+QString captionFor(DialogKind kind);
+QString buttonText(Button b);
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+    // Shows the dialog modally and returns the button pressed (Cancel when closed otherwise).
+    virtual Button show(const DialogRequest& request) = 0;
+
+    // Shorthands.
+    void warning(const QString& text);        // "Uwaga", OK
+    void error(const QString& text);          // "Błąd", OK
+    void information(const QString& text);    // "Informacja", OK
+    bool confirm(const QString& text);        // "Potwierdź", Yes/No; true for Yes
+    Button ask(DialogKind kind, const QString& text, std::vector<Button> buttons,
+               Button defaultButton = Button::None);
+};
+
+// The process-wide service. Until one is installed a silent service answers the first button.
+DialogService& dialogs();
+// Installs a service (not owned); returns the previous one. Pass nullptr to restore the silent one.
+DialogService* setDialogService(DialogService* service);
+
+// The on-screen service (QMessageBox with Polish texts).
+std::unique_ptr<DialogService> makeWidgetDialogService();
+
+// A scripted service for tests: records every request and answers from a queue
+// (the first button of the request when the queue is empty).
+class ScriptedDialogService : public DialogService {
+public:
+    Button show(const DialogRequest& request) override;
+    void answer(Button b) { answers_.push_back(b); }
+    const std::vector<DialogRequest>& shown() const { return shown_; }
+    QStringList texts() const;
+    void clear() { shown_.clear(); answers_.clear(); }
+    // Called while a dialog "shows", e.g. to check what the program does behind a modal box.
+    std::function<void(const DialogRequest&)> onShow;
+
+private:
+    std::vector<DialogRequest> shown_;
+    std::vector<Button> answers_;
+};
+
+// Installs a service for the life of a scope (tests).
+class ScopedDialogService {
+public:
+    explicit ScopedDialogService(DialogService* s) : previous_(setDialogService(s)) {}
+    ~ScopedDialogService() { setDialogService(previous_); }
+    ScopedDialogService(const ScopedDialogService&) = delete;
+    ScopedDialogService& operator=(const ScopedDialogService&) = delete;
+
+private:
+    DialogService* previous_;
+};
+
+}  // namespace tarvo::ui

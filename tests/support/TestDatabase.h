@@ -1,0 +1,42 @@
+#pragma once
+// Test fixtures shared by every test folder: temporary folders and fresh copies of the one
+// template database that the test run builds first (base schema plus the full upgrade).
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace tarvo::test {
+
+// Path of the template database of this test run ($TARVO_TEMPLATE_DB, else the build's default).
+QString templateDatabasePath();
+
+// A temporary folder that holds a private copy of the template database and, for tests of
+// configuration, the WIN.INI stand-in ($TARVO_WININI points into it for the fixture's life).
+class TestDatabase {
+public:
+    TestDatabase();   // copies the template; fails the test (ADD_FAILURE) when it is missing
+    ~TestDatabase();
+    const QString& path() const { return path_; }
+    QString dir() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+// A temporary HOME-like folder with $TARVO_WININI set into it; restores the environment after.
+class TempConfig {
+public:
+    TempConfig();
+    ~TempConfig();
+    QString dir() const { return dir_.path(); }
+    QString winIni() const;
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldWinIni_;
+    bool hadWinIni_;
+};
+
+}  // namespace tarvo::test
