@@ -32,6 +32,6 @@ TEST(Win1250, UnmappableCharacterIsReported)
     EXPECT_FALSE(encodeWin1250(QStringLiteral("ab€c→"), &bad).has_value());
     EXPECT_EQ(bad, 4);
     EXPECT_EQ(encodeWin1250Lossy(QStringLiteral("a→b")), QByteArray("a?b"));
-    EXPECT_TRUE(isValidUtf8(QByteArray("Rok bud\xc5\xbcetowy")));
+    EXPECT_TRUE(isValidUtf8(QByteArray("Rok bud\xc5\xbc" "etowy")));
     EXPECT_FALSE(isValidUtf8(QByteArray("Rok bud\xbf" "etowy")));
 }
