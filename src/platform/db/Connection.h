@@ -88,7 +88,10 @@ struct ColumnInfo {
 // CHAR values are read right-trimmed. Text blobs of any size read as QString.
 class Statement {
 public:
-    Statement(Connection& conn, const QString& sql);
+    // Named: :NAME placeholders become parameters (EXECUTE BLOCK only in its header; trigger,
+    // procedure and function definitions never). None: the text goes to the server unchanged.
+    enum class ParamMode { Named, None };
+    Statement(Connection& conn, const QString& sql, ParamMode mode = ParamMode::Named);
     ~Statement();
     Statement(Statement&&) noexcept;
     Statement& operator=(Statement&&) noexcept;
@@ -112,8 +115,9 @@ public:
     bool isSelect() const;  // returns rows (SELECT, EXECUTE BLOCK with SUSPEND, RETURNING)
     void close();           // closes an open cursor
 
-private:
     struct Impl;
+
+private:
     std::unique_ptr<Impl> d;
 };
 

@@ -1,0 +1,225 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/ConnectionImpl.h"
+#include "platform/db/SqlTrace.h"
+#include "platform/text/Win1250.h"
+
+#include <algorithm>
+
+using namespace Firebird;
+
+namespace tarvo::db {
+namespace {
+
+constexpr unsigned kDialect = 3;
+const char* const kCharset = "WIN1250";
+
+QString decodeMessage(const char* data, qsizetype size)
+{
+    const QByteArray bytes(data, size);
+    return text::isValidUtf8(bytes) ? QString::fromUtf8(bytes) : text::decodeWin1250(bytes);
+}
+
+void appendDpbCommon(IXpbBuilder* dpb, CheckStatusWrapper* st, const ConnectParams& p)
+{
+    dpb->insertString(st, isc_dpb_user_name, p.user.toUtf8().constData());
+    if (!p.password.isEmpty()) dpb->insertString(st, isc_dpb_password, p.password.toUtf8().constData());
+    if (!p.role.isEmpty()) dpb->insertString(st, isc_dpb_sql_role_name, p.role.toUtf8().constData());
+    dpb->insertString(st, isc_dpb_lc_ctype, kCharset);
+    dpb->insertInt(st, isc_dpb_sql_dialect, kDialect);
+}
+
+}  // namespace
+
+[[noreturn]] void throwLayerError(const QString& text) { throw DbError(text); }
+
+QString ConnectParams::databaseString() const
+{
+    if (host.isEmpty()) return path;
+    return port > 0 ? QStringLiteral("%1/%2:%3").arg(host).arg(port).arg(path)
+                    : QStringLiteral("%1:%2").arg(host, path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection::Impl
+
+Connection::Impl::Impl()
+    : master(fb_get_master_interface()),
+      util(master->getUtilInterface()),
+      provider(master->getDispatcher()),
+      statusObject(master->getStatus()),
+      status(statusObject)
+{
+}
+
+Connection::Impl::~Impl()
+{
+    for (StatementHandle* s : statements) s->forgetConnection();
+    statements.clear();
+    if (provider) provider->release();
+    statusObject->dispose();
+}
+
+void Connection::Impl::raise(IStatus* s)
+{
+    QVector<long> codes;
+    const intptr_t* v = s->getErrors();
+    while (v && *v != isc_arg_end) {
+        const intptr_t tag = v[0];
+        if (tag == isc_arg_gds) codes << static_cast<long>(v[1]);
+        v += (tag == isc_arg_cstring) ? 3 : 2;
+    }
+    char buffer[4096];
+    const unsigned n = util->formatStatus(buffer, sizeof buffer, s);
+    const int sqlCode = static_cast<int>(isc_sqlcode(s->getErrors()));
+    QString text = decodeMessage(buffer, std::min<unsigned>(n, sizeof buffer)).trimmed();
+    throw DbError(std::move(text), std::move(codes), sqlCode);
+}
+
+void Connection::Impl::check()
+{
+    if (status.getState() & IStatus::STATE_ERRORS) raise(&status);
+}
+
+IAttachment* Connection::Impl::requireAttachment()
+{
+    if (!attachment) throwLayerError(QStringLiteral("Brak połączenia z bazą danych."));
+    return attachment;
+}
+
+ITransaction* Connection::Impl::requireTransaction()
+{
+    if (transaction) return transaction;
+    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version,
+                                        isc_tpb_nowait, isc_tpb_write};
+    ITransaction* t = requireAttachment()->startTransaction(st(), sizeof tpb, tpb);
+    check();
+    transaction = t;
+    return transaction;
+}
+
+void Connection::Impl::closeCursors() noexcept
+{
+    for (StatementHandle* s : statements) s->closeCursor();
+}
+
+void Connection::Impl::releaseAll() noexcept
+{
+    for (StatementHandle* s : statements) s->releaseHandles();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+Connection::Connection() : d(std::make_unique<Impl>()) {}
+
+Connection::~Connection() { close(); }
+
+Connection::Impl& Connection::impl() { return *d; }
+
+void Connection::open(const ConnectParams& params)
+{
+    close();
+    IXpbBuilder* dpb = d->util->getXpbBuilder(d->st(), IXpbBuilder::DPB, nullptr, 0);
+    d->check();
+    appendDpbCommon(dpb, d->st(), params);
+    const QByteArray target = params.databaseString().toUtf8();
+    IAttachment* att = d->provider->attachDatabase(d->st(), target.constData(), dpb->getBufferLength(d->st()),
+                                                   dpb->getBuffer(d->st()));
+    dpb->dispose();
+    d->check();
+    d->attachment = att;
+    d->params = params;
+    d->hasParams = true;
+}
+
+void Connection::createDatabase(const ConnectParams& params)
+{
+    close();
+    IXpbBuilder* dpb = d->util->getXpbBuilder(d->st(), IXpbBuilder::DPB, nullptr, 0);
+    d->check();
+    appendDpbCommon(dpb, d->st(), params);
+    dpb->insertInt(d->st(), isc_dpb_page_size, 8192);
+    dpb->insertString(d->st(), isc_dpb_set_db_charset, kCharset);
+    dpb->insertInt(d->st(), isc_dpb_set_db_sql_dialect, kDialect);
+    const QByteArray target = params.databaseString().toUtf8();
+    IAttachment* att = d->provider->createDatabase(d->st(), target.constData(), dpb->getBufferLength(d->st()),
+                                                   dpb->getBuffer(d->st()));
+    dpb->dispose();
+    d->check();
+    d->attachment = att;
+    d->params = params;
+    d->hasParams = true;
+}
+
+void Connection::close()
+{
+    if (!d->attachment) return;
+    d->releaseAll();
+    if (d->transaction) {
+        d->transaction->rollback(d->st());
+        if (d->status.getState() & IStatus::STATE_ERRORS) d->transaction->release();
+        d->transaction = nullptr;
+    }
+    d->attachment->detach(d->st());
+    if (d->status.getState() & IStatus::STATE_ERRORS) d->attachment->release();
+    d->attachment = nullptr;
+}
+
+void Connection::reconnect()
+{
+    if (!d->hasParams) throwLayerError(QStringLiteral("Brak parametrów połączenia z bazą danych."));
+    const ConnectParams p = d->params;
+    open(p);
+}
+
+bool Connection::isOpen() const { return d->attachment != nullptr; }
+
+const ConnectParams& Connection::params() const { return d->params; }
+
+bool Connection::inTransaction() const { return d->transaction != nullptr; }
+
+void Connection::commit()
+{
+    if (!d->transaction) return;
+    d->closeCursors();
+    d->transaction->commit(d->st());
+    d->check();  // a failed commit leaves the transaction running, so it can still be rolled back
+    d->transaction = nullptr;
+}
+
+void Connection::rollback()
+{
+    if (!d->transaction) return;
+    d->closeCursors();
+    d->transaction->rollback(d->st());
+    ITransaction* t = d->transaction;
+    d->transaction = nullptr;
+    if (d->status.getState() & IStatus::STATE_ERRORS) {
+        t->release();
+        d->raise(&d->status);
+    }
+}
+
+int Connection::execute(const QString& sql, const QVariantMap& params)
+{
+    Statement s(*this, sql);
+    s.bindAll(params);
+    s.execute();
+    return s.rowsAffected();
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantMap& params)
+{
+    Statement s(*this, sql);
+    s.bindAll(params);
+    s.execute();
+    if (s.columnCount() == 0 || !s.next()) return {};
+    return s.value(0);
+}
+
+void Connection::setTrace(SqlTrace* trace) { d->trace = trace; }
+
+SqlTrace* Connection::trace() const { return d->trace; }
+
+}  // namespace tarvo::db

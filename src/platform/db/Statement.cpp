@@ -1,0 +1,719 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/ConnectionImpl.h"
+#include "platform/db/Decimal.h"
+#include "platform/db/SqlLexer.h"
+#include "platform/db/SqlTrace.h"
+#include "platform/text/Win1250.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace Firebird;
+
+namespace tarvo::db {
+namespace {
+
+constexpr int kMjdOffset = 2400001;  // Julian day of 1858-11-17, day 0 of Firebird dates
+constexpr unsigned kCharsetNone = 0;
+constexpr unsigned kCharsetOctets = 1;
+constexpr unsigned kBlobChunk = 32768;
+
+constexpr std::int64_t kPow10[19] = {
+    1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
+    1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL,
+    100000000000000LL, 1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
+    1000000000000000000LL,
+};
+
+// One field of a message: where its value and null indicator sit in the buffer.
+struct Field {
+    unsigned type = 0;
+    int subType = 0;
+    unsigned length = 0;
+    int scale = 0;
+    unsigned charset = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+    bool raw() const { return charset == kCharsetNone || charset == kCharsetOctets; }
+};
+
+// An 8-byte aligned message buffer.
+class Buffer {
+public:
+    void resize(unsigned bytes) { words_.assign((bytes + 7) / 8 + 1, 0); }
+    unsigned char* data() { return reinterpret_cast<unsigned char*>(words_.data()); }
+    const unsigned char* data() const { return reinterpret_cast<const unsigned char*>(words_.data()); }
+
+private:
+    std::vector<std::uint64_t> words_;
+};
+
+template <typename T>
+T readAs(const unsigned char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename T>
+void writeAs(unsigned char* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+QString metaName(const char* s)
+{
+    const QByteArray b(s);
+    return text::isValidUtf8(b) ? QString::fromUtf8(b) : text::decodeWin1250(b);
+}
+
+QDate dateFromIsc(ISC_DATE d) { return QDate::fromJulianDay(static_cast<qint64>(d) + kMjdOffset); }
+ISC_DATE iscFromDate(const QDate& d) { return static_cast<ISC_DATE>(d.toJulianDay() - kMjdOffset); }
+QTime timeFromIsc(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(static_cast<int>(t / 10)); }
+ISC_TIME iscFromTime(const QTime& t) { return static_cast<ISC_TIME>(t.msecsSinceStartOfDay()) * 10; }
+
+ColumnType columnTypeOf(const Field& f)
+{
+    switch (f.type) {
+    case SQL_SHORT: return f.scale < 0 ? ColumnType::Numeric : ColumnType::SmallInt;
+    case SQL_LONG: return f.scale < 0 ? ColumnType::Numeric : ColumnType::Integer;
+    case SQL_INT64: return f.scale < 0 ? ColumnType::Numeric : ColumnType::BigInt;
+    case SQL_FLOAT: return ColumnType::Float;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return ColumnType::Double;
+    case SQL_TYPE_DATE: return ColumnType::Date;
+    case SQL_TYPE_TIME: return ColumnType::Time;
+    case SQL_TIMESTAMP: return ColumnType::Timestamp;
+    case SQL_TEXT: return ColumnType::Char;
+    case SQL_VARYING: return ColumnType::VarChar;
+    case SQL_BLOB: return f.subType == isc_blob_text ? ColumnType::Text : ColumnType::Blob;
+    case SQL_BOOLEAN: return ColumnType::Boolean;
+    default: return ColumnType::Null;
+    }
+}
+
+[[noreturn]] void badValue(const QString& name, const QVariant& v, const char* what)
+{
+    throwLayerError(QStringLiteral("Niepoprawna wartość parametru %1 (%2): \"%3\".")
+                        .arg(name, QString::fromLatin1(what), v.toString()));
+}
+
+bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+}  // namespace
+
+struct Statement::Impl final : StatementHandle {
+    Connection::Impl* conn = nullptr;
+    QString sql;
+    QString sentSql;                   // with ? in place of the names
+    QStringList placeholders;          // one per ?, upper case
+    QStringList names;                 // distinct, in order
+    std::vector<int> nameOfPlaceholder;
+    std::vector<QVariant> values;      // per distinct name
+
+    IStatement* stmt = nullptr;
+    IMessageMetadata* inMeta = nullptr;
+    IMessageMetadata* outMeta = nullptr;
+    std::vector<Field> inFields, outFields;
+    std::vector<ColumnInfo> columns;
+    QHash<QString, int> columnByName;  // upper-case names
+    Buffer inBuf, outBuf;
+    unsigned inLength = 0;
+    bool hasCursor = false;
+    std::vector<QByteArray> scratch;   // encoded text of the parameters, per placeholder
+
+    IResultSet* cursor = nullptr;
+    bool singleRowPending = false;  // executed statement with outputs but no cursor
+    bool onRow = false;
+    int affected = -1;
+
+    ~Impl() override
+    {
+        if (conn) {
+            releaseHandles();
+            auto& v = conn->statements;
+            v.erase(std::remove(v.begin(), v.end(), this), v.end());
+        }
+    }
+
+    void closeCursor() noexcept override
+    {
+        if (cursor) {
+            cursor->close(conn->st());
+            if (conn->status.getState() & IStatus::STATE_ERRORS) cursor->release();
+            cursor = nullptr;
+        }
+        singleRowPending = false;
+        onRow = false;
+    }
+
+    void releaseHandles() noexcept override
+    {
+        closeCursor();
+        if (inMeta) { inMeta->release(); inMeta = nullptr; }
+        if (outMeta) { outMeta->release(); outMeta = nullptr; }
+        if (stmt) {
+            stmt->free(conn->st());
+            if (conn->status.getState() & IStatus::STATE_ERRORS) stmt->release();
+            stmt = nullptr;
+        }
+    }
+
+    void forgetConnection() noexcept override
+    {
+        // The attachment is gone already; only our references remain.
+        cursor = nullptr;
+        if (inMeta) { inMeta->release(); inMeta = nullptr; }
+        if (outMeta) { outMeta->release(); outMeta = nullptr; }
+        stmt = nullptr;
+        conn = nullptr;
+    }
+
+    Connection::Impl& c()
+    {
+        if (!conn) throwLayerError(QStringLiteral("Połączenie z bazą danych zostało zamknięte."));
+        return *conn;
+    }
+
+    static std::vector<Field> describe(Connection::Impl& c, IMessageMetadata* m)
+    {
+        std::vector<Field> fields;
+        const unsigned n = m->getCount(c.st());
+        c.check();
+        fields.resize(n);
+        for (unsigned i = 0; i < n; ++i) {
+            Field& f = fields[i];
+            f.type = m->getType(c.st(), i) & ~1u;
+            f.subType = m->getSubType(c.st(), i);
+            f.length = m->getLength(c.st(), i);
+            f.scale = m->getScale(c.st(), i);
+            f.charset = m->getCharSet(c.st(), i);
+            f.offset = m->getOffset(c.st(), i);
+            f.nullOffset = m->getNullOffset(c.st(), i);
+            c.check();
+        }
+        return fields;
+    }
+
+    // Text parameters travel as VARCHAR, widened when a value needs more room.
+    void buildInputMetadata(const std::vector<unsigned>& lengths)
+    {
+        Connection::Impl& cn = c();
+        IMessageMetadata* described = stmt->getInputMetadata(cn.st());
+        cn.check();
+        IMetadataBuilder* b = described->getBuilder(cn.st());
+        described->release();
+        cn.check();
+        for (unsigned i = 0; i < inFields.size(); ++i) {
+            const unsigned t = inFields[i].type;
+            if (t == SQL_TEXT || t == SQL_VARYING) {
+                b->setType(cn.st(), i, SQL_VARYING);
+                b->setLength(cn.st(), i, std::max(lengths[i], 1u));
+                cn.check();
+            }
+        }
+        IMessageMetadata* m = b->getMetadata(cn.st());
+        b->release();
+        cn.check();
+        if (inMeta) inMeta->release();
+        inMeta = m;
+        const std::vector<Field> rebuilt = describe(cn, inMeta);
+        for (unsigned i = 0; i < inFields.size(); ++i) {
+            inFields[i].type = rebuilt[i].type;
+            inFields[i].length = rebuilt[i].length;
+            inFields[i].offset = rebuilt[i].offset;
+            inFields[i].nullOffset = rebuilt[i].nullOffset;
+        }
+        inLength = inMeta->getMessageLength(cn.st());
+        cn.check();
+        inBuf.resize(inLength);
+    }
+
+    void prepare()
+    {
+        Connection::Impl& cn = c();
+        if (stmt) return;
+        qsizetype bad = -1;
+        const std::optional<QByteArray> text = text::encodeWin1250(sentSql, &bad);
+        if (!text) {
+            throwLayerError(QStringLiteral("Treść polecenia SQL zawiera znak spoza strony kodowej "
+                                           "Windows-1250: \"%1\".").arg(sentSql.at(bad)));
+        }
+        ITransaction* tra = cn.requireTransaction();
+        IStatement* s = cn.attachment->prepare(cn.st(), tra, static_cast<unsigned>(text->size()), text->constData(),
+                                               3, IStatement::PREPARE_PREFETCH_METADATA);
+        cn.check();
+        stmt = s;
+        hasCursor = (stmt->getFlags(cn.st()) & IStatement::FLAG_HAS_CURSOR) != 0;
+        cn.check();
+
+        IMessageMetadata* in = stmt->getInputMetadata(cn.st());
+        cn.check();
+        inFields = describe(cn, in);
+        in->release();
+        if (inFields.size() != static_cast<size_t>(placeholders.size())) {
+            throwLayerError(QStringLiteral("Liczba parametrów polecenia SQL nie zgadza się z liczbą nazw: %1.")
+                                .arg(sql));
+        }
+        std::vector<unsigned> lengths;
+        for (const Field& f : inFields) lengths.push_back(f.length);
+        buildInputMetadata(lengths);
+
+        outMeta = stmt->getOutputMetadata(cn.st());
+        cn.check();
+        outFields = describe(cn, outMeta);
+        const unsigned outLength = outMeta->getMessageLength(cn.st());
+        cn.check();
+        outBuf.resize(outLength);
+        if (columns.empty()) {
+            for (unsigned i = 0; i < outFields.size(); ++i) {
+                ColumnInfo ci;
+                ci.name = metaName(outMeta->getAlias(cn.st(), i));
+                ci.relation = metaName(outMeta->getRelation(cn.st(), i));
+                ci.field = metaName(outMeta->getField(cn.st(), i));
+                ci.nullable = outMeta->isNullable(cn.st(), i);
+                cn.check();
+                const Field& f = outFields[i];
+                ci.type = columnTypeOf(f);
+                ci.scale = f.scale < 0 ? -f.scale : 0;
+                ci.length = (f.type == SQL_TEXT || f.type == SQL_VARYING) ? static_cast<int>(f.length) : 0;
+                ci.raw = ((f.type == SQL_TEXT || f.type == SQL_VARYING) && f.raw())
+                         || (f.type == SQL_BLOB && (f.subType != isc_blob_text || f.raw()));
+                columnByName.insert(ci.name.toUpper(), static_cast<int>(i));
+                columns.push_back(std::move(ci));
+            }
+        }
+    }
+
+    // The bytes a text or blob parameter will carry.
+    QByteArray bytesFor(int p, const QVariant& v, const Field& f)
+    {
+        if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
+        QString s;
+        switch (v.typeId()) {
+        case QMetaType::QDate: s = v.toDate().toString(Qt::ISODate); break;
+        case QMetaType::QDateTime: s = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); break;
+        case QMetaType::QTime: s = v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")); break;
+        case QMetaType::Bool: s = v.toBool() ? QStringLiteral("1") : QStringLiteral("0"); break;
+        default:
+            s = v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>().toString() : v.toString();
+        }
+        qsizetype bad = -1;
+        std::optional<QByteArray> b = text::encodeWin1250(s, &bad);
+        if (!b) {
+            throwLayerError(QStringLiteral("Wartość parametru %1 zawiera znak spoza strony kodowej Windows-1250: "
+                                           "\"%2\" (pozycja %3).")
+                                .arg(placeholders[p], QString(s.at(bad)))
+                                .arg(bad + 1));
+        }
+        Q_UNUSED(f);
+        return *b;
+    }
+
+    std::int64_t scaledFor(int p, const QVariant& v, int scale)
+    {
+        const int decimals = scale < 0 ? -scale : 0;
+        if (v.userType() == qMetaTypeId<Decimal>()) return v.value<Decimal>().rescaled(decimals).units();
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = v.toDouble();
+            if (!std::isfinite(d) || std::fabs(d) >= 9.2e18 / static_cast<double>(kPow10[decimals]))
+                badValue(placeholders[p], v, "liczba");
+            return Decimal::fromDouble(d, decimals).units();
+        }
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Bool: {
+            const qint64 i = v.toLongLong();
+            if (decimals && (i > std::numeric_limits<qint64>::max() / kPow10[decimals]
+                             || i < std::numeric_limits<qint64>::min() / kPow10[decimals]))
+                badValue(placeholders[p], v, "liczba");
+            return i * kPow10[decimals];
+        }
+        case QMetaType::QString:
+        case QMetaType::QByteArray: {
+            const std::optional<Decimal> d = Decimal::parse(v.toString(), decimals);
+            if (!d) badValue(placeholders[p], v, "liczba");
+            if (decimals == 0) {
+                // an integer parameter takes no decimals
+                const std::optional<Decimal> exact = Decimal::parse(v.toString(), 4);
+                if (!exact || exact->units() % 10000 != 0) badValue(placeholders[p], v, "liczba całkowita");
+            }
+            return d->units();
+        }
+        default: badValue(placeholders[p], v, "liczba");
+        }
+    }
+
+    double doubleFor(int p, const QVariant& v)
+    {
+        if (v.userType() == qMetaTypeId<Decimal>()) return v.value<Decimal>().toDouble();
+        if (v.typeId() == QMetaType::QString) {
+            bool ok = false;
+            const double d = v.toString().trimmed().replace(u',', u'.').toDouble(&ok);
+            if (!ok) badValue(placeholders[p], v, "liczba");
+            return d;
+        }
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok) badValue(placeholders[p], v, "liczba");
+        return d;
+    }
+
+    QDate dateFor(int p, const QVariant& v)
+    {
+        QDate d;
+        if (v.typeId() == QMetaType::QDate) d = v.toDate();
+        else if (v.typeId() == QMetaType::QDateTime) d = v.toDateTime().date();
+        else if (v.typeId() == QMetaType::QString) d = QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
+        if (!d.isValid()) badValue(placeholders[p], v, "data");
+        return d;
+    }
+
+    QTime timeFor(int p, const QVariant& v)
+    {
+        QTime t;
+        if (v.typeId() == QMetaType::QTime) t = v.toTime();
+        else if (v.typeId() == QMetaType::QDateTime) t = v.toDateTime().time();
+        else if (v.typeId() == QMetaType::QString) t = QTime::fromString(v.toString().trimmed(), Qt::ISODateWithMs);
+        if (!t.isValid()) badValue(placeholders[p], v, "czas");
+        return t;
+    }
+
+    QDateTime timestampFor(int p, const QVariant& v)
+    {
+        QDateTime t;
+        if (v.typeId() == QMetaType::QDateTime) t = v.toDateTime();
+        else if (v.typeId() == QMetaType::QDate) t = QDateTime(v.toDate(), QTime(0, 0));
+        else if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString().trimmed();
+            t = QDateTime::fromString(s, Qt::ISODateWithMs);
+            if (!t.isValid()) t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            if (!t.isValid()) t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!t.isValid()) t = QDateTime(QDate::fromString(s, Qt::ISODate), QTime(0, 0));
+        }
+        if (!t.isValid()) badValue(placeholders[p], v, "data i czas");
+        return t;
+    }
+
+    ISC_QUAD writeBlob(const QByteArray& bytes)
+    {
+        Connection::Impl& cn = c();
+        ITransaction* tra = cn.requireTransaction();
+        ISC_QUAD id{};
+        IBlob* blob = cn.attachment->createBlob(cn.st(), tra, &id, 0, nullptr);
+        cn.check();
+        for (qsizetype pos = 0; pos < bytes.size(); pos += kBlobChunk) {
+            const unsigned n = static_cast<unsigned>(std::min<qsizetype>(kBlobChunk, bytes.size() - pos));
+            blob->putSegment(cn.st(), n, bytes.constData() + pos);
+            if (cn.status.getState() & IStatus::STATE_ERRORS) {
+                IStatus* copy = cn.status.clone();
+                blob->cancel(cn.st());
+                if (cn.status.getState() & IStatus::STATE_ERRORS) blob->release();
+                try { cn.raise(copy); } catch (...) { copy->dispose(); throw; }
+            }
+        }
+        blob->close(cn.st());
+        if (cn.status.getState() & IStatus::STATE_ERRORS) {
+            blob->release();
+            cn.check();
+        }
+        return id;
+    }
+
+    QByteArray readBlob(const ISC_QUAD& id)
+    {
+        Connection::Impl& cn = c();
+        ITransaction* tra = cn.requireTransaction();
+        ISC_QUAD blobId = id;
+        IBlob* blob = cn.attachment->openBlob(cn.st(), tra, &blobId, 0, nullptr);
+        cn.check();
+        QByteArray out;
+        char chunk[kBlobChunk];
+        for (;;) {
+            unsigned got = 0;
+            const int r = blob->getSegment(cn.st(), sizeof chunk, chunk, &got);
+            if (cn.status.getState() & IStatus::STATE_ERRORS) {
+                IStatus* copy = cn.status.clone();
+                blob->release();
+                try { cn.raise(copy); } catch (...) { copy->dispose(); throw; }
+            }
+            if (r == IStatus::RESULT_NO_DATA) break;
+            out.append(chunk, got);
+        }
+        blob->close(cn.st());
+        if (cn.status.getState() & IStatus::STATE_ERRORS) blob->release();
+        return out;
+    }
+
+    void fillInput()
+    {
+        const int n = static_cast<int>(inFields.size());
+        scratch.resize(n);
+        // Text lengths first: the input format may have to grow.
+        bool grow = false;
+        std::vector<unsigned> lengths(n);
+        for (int p = 0; p < n; ++p) {
+            const Field& f = inFields[p];
+            lengths[p] = f.length;
+            const QVariant& v = values[nameOfPlaceholder[p]];
+            if (isNullValue(v)) continue;
+            if (f.type == SQL_VARYING || f.type == SQL_BLOB) {
+                scratch[p] = bytesFor(p, v, f);
+                if (f.type == SQL_VARYING && static_cast<unsigned>(scratch[p].size()) > f.length) {
+                    lengths[p] = static_cast<unsigned>(scratch[p].size());
+                    grow = true;
+                }
+            }
+        }
+        if (grow) buildInputMetadata(lengths);
+
+        unsigned char* buf = inBuf.data();
+        for (int p = 0; p < n; ++p) {
+            const Field& f = inFields[p];
+            const QVariant& v = values[nameOfPlaceholder[p]];
+            const bool null = isNullValue(v);
+            writeAs<short>(buf + f.nullOffset, null ? -1 : 0);
+            if (null) continue;
+            unsigned char* at = buf + f.offset;
+            switch (f.type) {
+            case SQL_SHORT: {
+                const std::int64_t x = scaledFor(p, v, f.scale);
+                if (x < std::numeric_limits<short>::min() || x > std::numeric_limits<short>::max())
+                    badValue(placeholders[p], v, "poza zakresem");
+                writeAs<short>(at, static_cast<short>(x));
+                break;
+            }
+            case SQL_LONG: {
+                const std::int64_t x = scaledFor(p, v, f.scale);
+                if (x < std::numeric_limits<ISC_LONG>::min() || x > std::numeric_limits<ISC_LONG>::max())
+                    badValue(placeholders[p], v, "poza zakresem");
+                writeAs<ISC_LONG>(at, static_cast<ISC_LONG>(x));
+                break;
+            }
+            case SQL_INT64: writeAs<ISC_INT64>(at, scaledFor(p, v, f.scale)); break;
+            case SQL_FLOAT: writeAs<float>(at, static_cast<float>(doubleFor(p, v))); break;
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT: writeAs<double>(at, doubleFor(p, v)); break;
+            case SQL_TYPE_DATE: writeAs<ISC_DATE>(at, iscFromDate(dateFor(p, v))); break;
+            case SQL_TYPE_TIME: writeAs<ISC_TIME>(at, iscFromTime(timeFor(p, v))); break;
+            case SQL_TIMESTAMP: {
+                const QDateTime t = timestampFor(p, v);
+                ISC_TIMESTAMP ts;
+                ts.timestamp_date = iscFromDate(t.date());
+                ts.timestamp_time = iscFromTime(t.time());
+                writeAs<ISC_TIMESTAMP>(at, ts);
+                break;
+            }
+            case SQL_VARYING: {
+                const QByteArray& b = scratch[p];
+                writeAs<unsigned short>(at, static_cast<unsigned short>(b.size()));
+                std::memcpy(at + 2, b.constData(), b.size());
+                break;
+            }
+            case SQL_BLOB: writeAs<ISC_QUAD>(at, writeBlob(scratch[p])); break;
+            case SQL_BOOLEAN: writeAs<FB_BOOLEAN>(at, v.toBool() ? FB_TRUE : FB_FALSE); break;
+            case SQL_NULL: break;  // only the indicator counts
+            default: badValue(placeholders[p], v, "nieobsługiwany typ");
+            }
+        }
+    }
+
+    QVariant decode(int i)
+    {
+        const Field& f = outFields[i];
+        const unsigned char* buf = outBuf.data();
+        if (readAs<short>(buf + f.nullOffset)) return {};
+        const unsigned char* at = buf + f.offset;
+        switch (f.type) {
+        case SQL_SHORT: {
+            const short x = readAs<short>(at);
+            return f.scale < 0 ? QVariant::fromValue(Decimal(x, -f.scale)) : QVariant(int(x));
+        }
+        case SQL_LONG: {
+            const ISC_LONG x = readAs<ISC_LONG>(at);
+            return f.scale < 0 ? QVariant::fromValue(Decimal(x, -f.scale)) : QVariant(int(x));
+        }
+        case SQL_INT64: {
+            const ISC_INT64 x = readAs<ISC_INT64>(at);
+            return f.scale < 0 ? QVariant::fromValue(Decimal(x, -f.scale)) : QVariant(qint64(x));
+        }
+        case SQL_FLOAT: return double(readAs<float>(at));
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: return readAs<double>(at);
+        case SQL_TYPE_DATE: return dateFromIsc(readAs<ISC_DATE>(at));
+        case SQL_TYPE_TIME: return timeFromIsc(readAs<ISC_TIME>(at));
+        case SQL_TIMESTAMP: {
+            const ISC_TIMESTAMP ts = readAs<ISC_TIMESTAMP>(at);
+            return QDateTime(dateFromIsc(ts.timestamp_date), timeFromIsc(ts.timestamp_time));
+        }
+        case SQL_TEXT: {
+            const char* s = reinterpret_cast<const char*>(at);
+            if (f.raw()) return QByteArray(s, f.length);
+            qsizetype n = f.length;
+            while (n > 0 && s[n - 1] == ' ') --n;
+            return text::decodeWin1250(s, n);
+        }
+        case SQL_VARYING: {
+            const unsigned short n = readAs<unsigned short>(at);
+            const char* s = reinterpret_cast<const char*>(at + 2);
+            if (f.raw()) return QByteArray(s, n);
+            return text::decodeWin1250(s, n);
+        }
+        case SQL_BLOB: {
+            const QByteArray bytes = readBlob(readAs<ISC_QUAD>(at));
+            if (f.subType == isc_blob_text && !f.raw()) return text::decodeWin1250(bytes);
+            return bytes;
+        }
+        case SQL_BOOLEAN: return readAs<FB_BOOLEAN>(at) != FB_FALSE;
+        default: return {};
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+
+Statement::Statement(Connection& conn, const QString& sql, ParamMode mode) : d(std::make_unique<Impl>())
+{
+    d->conn = &conn.impl();
+    d->sql = sql;
+    if (mode == ParamMode::Named) {
+        sql::NamedSql parsed = sql::parseNamedParameters(sql);
+        d->sentSql = std::move(parsed.sql);
+        d->placeholders = std::move(parsed.placeholders);
+    } else {
+        d->sentSql = sql;
+    }
+    for (const QString& p : d->placeholders) {
+        qsizetype k = d->names.indexOf(p);
+        if (k < 0) {
+            k = d->names.size();
+            d->names << p;
+        }
+        d->nameOfPlaceholder.push_back(static_cast<int>(k));
+    }
+    d->values.resize(d->names.size());
+    d->conn->statements.push_back(d.get());
+}
+
+Statement::~Statement() = default;
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&&) noexcept = default;
+
+const QString& Statement::sql() const { return d->sql; }
+
+QStringList Statement::parameterNames() const { return d->names; }
+
+bool Statement::hasParameter(const QString& name) const { return d->names.contains(name.toUpper()); }
+
+void Statement::bind(const QString& name, const QVariant& value)
+{
+    const qsizetype k = d->names.indexOf(name.toUpper());
+    if (k < 0) throwLayerError(QStringLiteral("Polecenie SQL nie ma parametru %1.").arg(name));
+    d->values[k] = value;
+}
+
+void Statement::bindAll(const QVariantMap& values)
+{
+    std::fill(d->values.begin(), d->values.end(), QVariant());
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const qsizetype k = d->names.indexOf(it.key().toUpper());
+        if (k >= 0) d->values[k] = it.value();
+    }
+}
+
+void Statement::clearBindings() { std::fill(d->values.begin(), d->values.end(), QVariant()); }
+
+void Statement::execute()
+{
+    Connection::Impl& cn = d->c();
+    d->closeCursor();
+    d->affected = -1;
+    QElapsedTimer timer;
+    SqlTrace* trace = cn.trace && cn.trace->isActive() ? cn.trace : nullptr;
+    if (trace) timer.start();
+
+    d->prepare();
+    d->fillInput();
+    ITransaction* tra = cn.requireTransaction();
+    if (d->hasCursor) {
+        IResultSet* rs = d->stmt->openCursor(cn.st(), tra, d->inMeta, d->inBuf.data(), d->outMeta, 0);
+        cn.check();
+        d->cursor = rs;
+    } else {
+        const bool outputs = !d->outFields.empty();
+        d->stmt->execute(cn.st(), tra, d->inMeta, d->inBuf.data(), outputs ? d->outMeta : nullptr,
+                         outputs ? d->outBuf.data() : nullptr);
+        cn.check();
+        d->singleRowPending = outputs;
+        const ISC_UINT64 n = d->stmt->getAffectedRecords(cn.st());
+        if (!(cn.status.getState() & IStatus::STATE_ERRORS)) d->affected = static_cast<int>(n);
+    }
+    if (trace) trace->log(d->sql, timer.nsecsElapsed() / 1000);
+}
+
+bool Statement::next()
+{
+    if (d->singleRowPending) {
+        d->singleRowPending = false;
+        d->onRow = true;
+        return true;
+    }
+    if (!d->cursor) {
+        d->onRow = false;
+        return false;
+    }
+    Connection::Impl& cn = d->c();
+    const int r = d->cursor->fetchNext(cn.st(), d->outBuf.data());
+    cn.check();
+    d->onRow = r == IStatus::RESULT_OK;
+    if (!d->onRow) d->closeCursor();
+    return d->onRow;
+}
+
+int Statement::columnCount() const { return static_cast<int>(d->columns.size()); }
+
+const ColumnInfo& Statement::column(int i) const { return d->columns.at(i); }
+
+int Statement::columnIndex(const QString& name) const
+{
+    auto it = d->columnByName.constFind(name);
+    if (it == d->columnByName.cend()) it = d->columnByName.constFind(name.toUpper());
+    return it == d->columnByName.cend() ? -1 : *it;
+}
+
+QVariant Statement::value(int i) const
+{
+    if (i < 0 || i >= columnCount()) throwLayerError(QStringLiteral("Brak kolumny nr %1 w wyniku zapytania.").arg(i));
+    if (!d->onRow) throwLayerError(QStringLiteral("Zapytanie nie jest ustawione na wierszu."));
+    return d->decode(i);
+}
+
+QVariant Statement::value(const QString& name) const
+{
+    const int i = columnIndex(name);
+    if (i < 0) throwLayerError(QStringLiteral("Brak kolumny %1 w wyniku zapytania.").arg(name));
+    return value(i);
+}
+
+int Statement::rowsAffected() const { return d->affected; }
+
+bool Statement::isSelect() const { return !d->outFields.empty(); }
+
+void Statement::close() { d->closeCursor(); }
+
+}  // namespace tarvo::db
