@@ -1,7 +1,319 @@
+// tarvo-db: makes Tarvo databases from the base schema and runs single statements on them.
+// Used by the run script, the test fixtures and administrators.
+
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/ScriptRunner.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStringList>
+
 #include <cstdio>
+#include <functional>
+
+namespace {
+
+using tarvo::db::Connection;
+using tarvo::db::ConnectParams;
+using tarvo::db::DbError;
+using tarvo::db::ScriptRunner;
+using tarvo::db::SqlResult;
+using tarvo::db::Statement;
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+// Login of the administrator that --demo adds; the password is made up at creation time.
+const char* const kDemoLogin = "ADMIN";
+
+void out(const QString& s) { std::fputs((s + QLatin1Char('\n')).toUtf8().constData(), stdout); }
+void err(const QString& s) { std::fputs((s + QLatin1Char('\n')).toUtf8().constData(), stderr); }
+
+struct Options {
+    QStringList args;  // positional arguments after the command
+    QString user;
+    QString password;
+    bool demo = false;
+    bool replace = false;
+};
+
+struct Command {
+    const char* name;
+    const char* usage;
+    int argCount;
+    std::function<int(const Options&)> run;
+};
+
+QString schemaDir()
+{
+    const QByteArray env = qgetenv("TARVO_SCHEMA_DIR");
+    return env.isEmpty() ? QStringLiteral(TARVO_SCHEMA_DIR) : QString::fromLocal8Bit(env);
+}
+
+// "host[/port]:path" names a database on a server; anything else is a local file.
+ConnectParams connectParams(const QString& target, const Options& o)
+{
+    ConnectParams p;
+    static const QRegularExpression server(QStringLiteral("^([^/:]{2,})(?:/(\\d+))?:(.+)$"));
+    const QRegularExpressionMatch m = server.match(target);
+    if (m.hasMatch()) {
+        p.host = m.captured(1);
+        p.port = m.captured(2).toInt();
+        p.path = m.captured(3);
+    } else {
+        p.path = target;
+    }
+    const QString envUser = qEnvironmentVariable("ISC_USER");
+    p.user = !o.user.isEmpty() ? o.user : !envUser.isEmpty() ? envUser : QStringLiteral("SYSDBA");
+    p.password = !o.password.isEmpty() ? o.password : qEnvironmentVariable("ISC_PASSWORD");
+    return p;
+}
+
+bool readScript(const QString& name, QString& text)
+{
+    QFile f(QDir(schemaDir()).filePath(name));
+    if (!f.open(QIODevice::ReadOnly)) {
+        err(QStringLiteral("cannot read %1: %2").arg(f.fileName(), f.errorString()));
+        return false;
+    }
+    text = QString::fromUtf8(f.readAll());
+    return true;
+}
+
+bool runScript(Connection& conn, const QString& name)
+{
+    QString script;
+    if (!readScript(name, script)) return false;
+    const tarvo::db::ScriptResult r = ScriptRunner::run(conn, script);
+    if (r.ok) {
+        conn.commit();
+        return true;
+    }
+    err(QStringLiteral("%1: statement %2 failed: %3\n%4")
+            .arg(name)
+            .arg(r.failedIndex + 1)
+            .arg(r.error ? r.error->text() : QStringLiteral("unknown error"), r.failedStatement));
+    conn.rollback();
+    return false;
+}
+
+QString makeDemoPassword()
+{
+    // No look-alike characters: the password is read off the screen and typed in.
+    static const QString alphabet = QStringLiteral("abcdefghjkmnpqrstuvwxyzABCDEFGHJKMNPQRSTUVWXYZ23456789");
+    QString pw;
+    for (int i = 0; i < 12; ++i)
+        pw += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
+    return pw;
+}
+
+// The base schema keeps passwords as MD5 digests (PASS_HASH 1); sign-in replaces them with a
+// stronger digest on first use.
+void addDemoAdministrator(Connection& conn, const QString& password)
+{
+    const QByteArray md5 =
+        QCryptographicHash::hash(password.toLatin1(), QCryptographicHash::Md5).toHex().toUpper();
+    const QDate today = QDate::currentDate();
+    conn.execute(QStringLiteral(
+                     "INSERT INTO USER_ (ID, USERID, PAS, PTYPE, PASS_HASH, LAST_PASS_CH, NEXT_PASS_CH,"
+                     " FAIL_CNT, FAIL_MAX, FAIL_LAST, ISACTIVE, CREATOR, CR_DATE, OPERATOR_, OP_DATE,"
+                     " IMIE, NAZWISKO, POSITION_, ID_JEDN)"
+                     " SELECT 0, :USERID, :PAS, 0, 1, :TODAY, :NEXT_CH, 0, 0, :TODAY, 1, 0, :TODAY, 0, :TODAY,"
+                     " :IMIE, :NAZWISKO, :POSITION_, ID_JB FROM PB_S_JB WHERE KOD_JB = :KOD_JB"),
+                 {{QStringLiteral("USERID"), QString::fromLatin1(kDemoLogin)},
+                  {QStringLiteral("PAS"), QString::fromLatin1(md5)},
+                  {QStringLiteral("TODAY"), today},
+                  {QStringLiteral("NEXT_CH"), QDate(2080, 12, 31)},
+                  {QStringLiteral("IMIE"), QStringLiteral("Anna")},
+                  {QStringLiteral("NAZWISKO"), QStringLiteral("Żmudzińska")},
+                  {QStringLiteral("POSITION_"), QStringLiteral("Administrator")},
+                  {QStringLiteral("KOD_JB"), QStringLiteral("UG")}});
+    conn.commit();
+}
+
+int cmdCreate(const Options& o)
+{
+    const QString target = o.args.at(0);
+    const ConnectParams params = connectParams(target, o);
+    const bool local = params.host.isEmpty();
+    if (local && QFileInfo::exists(params.path)) {
+        if (!o.replace) {
+            err(QStringLiteral("%1 already exists; use --replace to make it anew").arg(params.path));
+            return kFailed;
+        }
+        if (!QFile::remove(params.path)) {
+            err(QStringLiteral("cannot delete %1").arg(params.path));
+            return kFailed;
+        }
+    } else if (!local && o.replace) {
+        err(QStringLiteral("--replace works on local files only"));
+        return kFailed;
+    }
+    if (local) {
+        const QFileInfo fi(params.path);
+        if (!QDir().mkpath(fi.absolutePath())) {
+            err(QStringLiteral("cannot make folder %1").arg(fi.absolutePath()));
+            return kFailed;
+        }
+    }
+
+    Connection conn;
+    bool created = false;
+    bool ok = false;
+    QString password;
+    try {
+        conn.createDatabase(params);
+        created = true;
+        ok = runScript(conn, QStringLiteral("base.sql"));
+        if (ok && o.demo) {
+            ok = runScript(conn, QStringLiteral("demo.sql"));
+            if (ok) {
+                password = makeDemoPassword();
+                addDemoAdministrator(conn, password);
+            }
+        }
+    } catch (const DbError& e) {
+        err(e.text());
+        ok = false;
+    }
+    conn.close();
+    if (!ok) {
+        // A half-made database must not pass for a usable one.
+        if (created && local) QFile::remove(params.path);
+        return kFailed;
+    }
+    out(QStringLiteral("created %1").arg(target));
+    if (o.demo) out(QStringLiteral("demo administrator: login %1, password %2").arg(QLatin1String(kDemoLogin), password));
+    return kOk;
+}
+
+QString valueText(const QVariant& v)
+{
+    if (v.isNull()) return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case QMetaType::QByteArray: return QString::fromLatin1(v.toByteArray().toHex());
+    default: return v.toString();
+    }
+}
+
+// The single value of the result column "wartosc" in the first row, as the program reads it.
+SqlResult queryValue(Connection& conn, const QString& sql)
+{
+    SqlResult r;
+    try {
+        Statement st(conn, sql);
+        st.execute();
+        if (!st.isSelect()) {
+            r.rowsAffected = st.rowsAffected();
+            return r;
+        }
+        const int col = st.columnIndex(QStringLiteral("wartosc"));
+        if (col < 0) {
+            r.status = SqlResult::Status::Error;
+            r.errorText = QStringLiteral("the result has no column named \"wartosc\"");
+            return r;
+        }
+        if (st.next()) r.value = st.value(col);
+        st.close();
+    } catch (const DbError& e) {
+        return SqlResult::fromError(e);
+    }
+    return r;
+}
+
+QString statusName(SqlResult::Status s)
+{
+    switch (s) {
+    case SqlResult::Status::Ok: return QStringLiteral("ok");
+    case SqlResult::Status::UniqueViolation: return QStringLiteral("unique violation");
+    case SqlResult::Status::LockConflict: return QStringLiteral("lock conflict");
+    case SqlResult::Status::Error: break;
+    }
+    return QStringLiteral("error");
+}
+
+int cmdSql(const Options& o)
+{
+    Connection conn;
+    try {
+        conn.open(connectParams(o.args.at(0), o));
+    } catch (const DbError& e) {
+        err(QStringLiteral("error: %1").arg(e.text()));
+        return kFailed;
+    }
+    const SqlResult r = queryValue(conn, o.args.at(1));
+    try {
+        if (r.ok()) conn.commit();
+        else conn.rollback();
+    } catch (const DbError& e) {
+        err(QStringLiteral("error: %1").arg(e.text()));
+        return kFailed;
+    }
+    conn.close();
+    if (!r.ok()) {
+        err(QStringLiteral("%1: %2").arg(statusName(r.status), r.errorText));
+        return kFailed;
+    }
+    if (r.rowsAffected >= 0) out(QStringLiteral("ok, %1 row(s) affected").arg(r.rowsAffected));
+    else out(valueText(r.value));
+    return kOk;
+}
+
+const std::vector<Command>& commands()
+{
+    static const std::vector<Command> list = {
+        {"create", "create FILE [--demo] [--replace]", 1, cmdCreate},
+        {"sql", "sql FILE STATEMENT", 2, cmdSql},
+        // "upgrade FILE" (the schema upgrade without windows) belongs here once the core offers it.
+    };
+    return list;
+}
+
+int usage()
+{
+    err(QStringLiteral("usage: tarvo-db COMMAND ... [--user NAME] [--password TEXT]"));
+    for (const Command& c : commands()) err(QStringLiteral("  tarvo-db %1").arg(QLatin1String(c.usage)));
+    err(QStringLiteral("FILE is a database file, or host[/port]:path on a Firebird server. Without --user and\n"
+                       "--password, ISC_USER and ISC_PASSWORD apply, else SYSDBA without a password\n"
+                       "(the embedded engine needs none). TARVO_SCHEMA_DIR overrides the schema folder."));
+    return kUsage;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    std::fprintf(stderr, "tarvo-db: not built yet\n");
-    return 1;
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    if (args.isEmpty()) return usage();
+    const QString name = args.takeFirst();
+
+    Options o;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--demo")) o.demo = true;
+        else if (a == QLatin1String("--replace")) o.replace = true;
+        else if ((a == QLatin1String("--user") || a == QLatin1String("--password")) && i + 1 < args.size())
+            (a == QLatin1String("--user") ? o.user : o.password) = args.at(++i);
+        else if (a.startsWith(QLatin1String("--"))) return usage();
+        else o.args << a;
+    }
+    for (const Command& c : commands()) {
+        if (name != QLatin1String(c.name)) continue;
+        if (o.args.size() != c.argCount) return usage();
+        return c.run(o);
+    }
+    return usage();
 }
