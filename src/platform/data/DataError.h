@@ -1,0 +1,35 @@
+#pragma once
+// Errors of datasets. A post, edit or delete that fails reaches the dataset's error event as a
+// DataError that keeps the database's classification; Abort cancels an operation silently.
+
+#include "platform/db/DbError.h"
+
+#include <QString>
+#include <exception>
+#include <stdexcept>
+
+namespace tarvo::data {
+
+using ErrorKind = tarvo::db::ErrorKind;
+
+class DataError : public std::runtime_error {
+public:
+    explicit DataError(QString text, ErrorKind kind = ErrorKind::Other);
+    const QString& text() const { return text_; }
+    ErrorKind kind() const { return kind_; }
+
+private:
+    QString text_;
+    ErrorKind kind_;
+};
+
+// Cancels the operation in progress: no dialog, no log entry. Event handlers throw it.
+class Abort : public std::exception {
+public:
+    const char* what() const noexcept override { return "operation aborted"; }
+};
+
+// What an error event decides: pass the error on, cancel silently, or try the operation again.
+enum class ErrorAction { Fail, Abort, Retry };
+
+}  // namespace tarvo::data

@@ -1,0 +1,890 @@
+#include "platform/data/DataSet.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tarvo::data {
+
+namespace {
+
+size_t hashValue(const QVariant& v, size_t seed)
+{
+    if (v.isNull()) return seed ^ 0x9e3779b97f4a7c15ULL;
+    switch (v.typeId()) {
+    case QMetaType::QString: return qHash(*static_cast<const QString*>(v.constData()), seed);
+    case QMetaType::Int: return qHash(qint64(v.toInt()), seed);
+    case QMetaType::LongLong: return qHash(v.toLongLong(), seed);
+    case QMetaType::Bool: return qHash(qint64(v.toBool()), seed);
+    case QMetaType::Double: return qHash(v.toDouble(), seed);
+    case QMetaType::QDate: return qHash(v.toDate().toJulianDay(), seed);
+    case QMetaType::QDateTime: return qHash(v.toDateTime().toMSecsSinceEpoch(), seed);
+    case QMetaType::QTime: return qHash(v.toTime().msecsSinceStartOfDay(), seed);
+    case QMetaType::QByteArray: return qHash(v.toByteArray(), seed);
+    default:
+        if (v.typeId() == qMetaTypeId<tarvo::Decimal>()) return qHash(v.value<tarvo::Decimal>().units(), seed);
+        return qHash(v.toString(), seed);
+    }
+}
+
+QStringList splitNames(const QString& names)
+{
+    QStringList out;
+    for (const QString& part : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) out << part.trimmed();
+    return out;
+}
+
+}  // namespace
+
+struct DataSet::UniqueIndex {
+    QString name;
+    std::vector<int> fields;
+    std::unordered_multimap<size_t, Row*> map;
+
+    size_t hash(const std::vector<QVariant>& v) const
+    {
+        size_t h = 0;
+        for (int f : fields) h = hashValue(v[f], h * 31 + 7);
+        return h;
+    }
+    bool same(const std::vector<QVariant>& a, const std::vector<QVariant>& b) const
+    {
+        for (int f : fields)
+            if (compareValues(a[f], b[f]) != 0) return false;
+        return true;
+    }
+};
+
+// Follows the master's current row for a detail dataset.
+class DataSet::MasterLink : public DataLink {
+public:
+    explicit MasterLink(DataSet* detail) : detail_(detail) {}
+    void dataSetChanged() override { refresh(); }
+    void scrolled() override { refresh(); }
+    void recordChanged(int field) override
+    {
+        if (field >= 0 && detail_->master_->FieldAt(field).Kind() != FieldKind::Data) return;
+        if (detail_->masterValues() != last_) refresh();
+    }
+    void dataSetDestroyed() override { detail_->master_ = nullptr; }
+    void refresh()
+    {
+        last_ = detail_->masterValues();
+        if (detail_->Active()) detail_->masterChanged();
+    }
+    QVariantList last_;
+
+private:
+    DataSet* detail_;
+};
+
+DataSet::DataSet() = default;
+
+DataSet::~DataSet()
+{
+    for (DataLink* l : std::vector<DataLink*>(links_)) l->dataSetDestroyed();
+    if (master_ && masterLink_) master_->RemoveLink(masterLink_.get());
+    for (Row* r : order_) delete r;
+}
+
+Field& DataSet::AddField(const FieldDef& def)
+{
+    if (Active()) throw DataError(QStringLiteral("Nie można dodać pola do otwartego zbioru danych."));
+    const QString key = def.name.toUpper();
+    if (fieldIndex_.contains(key)) throw DataError(QStringLiteral("Pole '%1' już istnieje.").arg(def.name));
+    const int idx = int(fields_.size());
+    fields_.push_back(std::make_unique<Field>(this, idx, def));
+    fieldIndex_.insert(key, idx);
+    if (def.kind != FieldKind::Data) hasComputed_ = true;
+    return *fields_.back();
+}
+
+void DataSet::ClearFields()
+{
+    if (Active()) throw DataError(QStringLiteral("Nie można usunąć pól otwartego zbioru danych."));
+    fields_.clear();
+    fieldIndex_.clear();
+    hasComputed_ = false;
+    for (auto& ix : indexes_) ix->fields.clear();
+}
+
+Field* DataSet::FindField(const QString& name) const
+{
+    const auto it = fieldIndex_.constFind(name.toUpper());
+    return it == fieldIndex_.cend() ? nullptr : fields_[*it].get();
+}
+
+Field& DataSet::FieldByName(const QString& name) const
+{
+    Field* f = FindField(name);
+    if (!f) throw DataError(QStringLiteral("%1: brak pola '%2'.").arg(Name, name));
+    return *f;
+}
+
+std::vector<int> DataSet::fieldList(const QString& names) const
+{
+    std::vector<int> out;
+    for (const QString& n : splitNames(names)) out.push_back(FieldByName(n).Index());
+    return out;
+}
+
+void DataSet::AddUniqueIndex(const QString& name, const QString& fields)
+{
+    auto ix = std::make_unique<UniqueIndex>();
+    ix->name = name;
+    ix->fields = fieldList(fields);
+    if (Active())
+        for (Row* r : order_) ix->map.emplace(ix->hash(r->v), r);
+    indexes_.push_back(std::move(ix));
+}
+
+// ---- values ------------------------------------------------------------------------------
+
+DataSet::Row* DataSet::currentRow() const
+{
+    const auto& v = view();
+    return cur_ >= 0 && cur_ < int(v.size()) ? v[cur_] : nullptr;
+}
+
+QVariant DataSet::fieldValue(int index) const
+{
+    const Row* r = activeRow();
+    return r ? r->v[index] : QVariant();
+}
+
+QVariant DataSet::ValueAt(int row, int field) const
+{
+    const auto& v = view();
+    return row >= 0 && row < int(v.size()) ? v[row]->v[field] : QVariant();
+}
+
+void DataSet::setFieldValue(int index, const QVariant& value)
+{
+    Field& f = *fields_[index];
+    const FieldDef& d = f.Def();
+    if (state_ == DataSetState::CalcFields) {
+        if (d.kind == FieldKind::Data) throw DataError(QStringLiteral("Pole '%1' nie jest polem obliczanym.").arg(d.name));
+        calcRow_->v[index] = toFieldValue(d.type, value, d.scale);
+        return;
+    }
+    if (!IsEditing())
+        throw DataError(QStringLiteral("%1: zbiór danych nie jest w trybie edycji.").arg(Name));
+    if (d.kind != FieldKind::Data)
+        throw DataError(QStringLiteral("Pole '%1' jest tylko do odczytu.").arg(d.name));
+    QVariant v = toFieldValue(d.type, value, d.scale);
+    if (d.type == FieldType::String && d.size > 0 && v.toString().size() > d.size)
+        v = v.toString().left(d.size);
+    Row* r = currentRow();
+    if (!r) return;
+    if (r->v[index].typeId() == v.typeId() && compareValues(r->v[index], v) == 0 && r->v[index].isNull() == v.isNull())
+        return;
+    r->v[index] = std::move(v);
+    modified_ = true;
+    if (hasComputed_) recompute(r);
+    forLinks([&](DataLink* l) { l->recordChanged(index); });
+    if (OnDataChange) OnDataChange(*this, &f);
+}
+
+void DataSet::recompute(Row* row)
+{
+    if (!hasComputed_) return;
+    Row* savedCalc = calcRow_;
+    const DataSetState savedState = state_;
+    calcRow_ = row;
+    for (auto& f : fields_) {
+        const FieldDef& d = f->Def();
+        if (d.kind == FieldKind::Calculated) row->v[f->Index()] = QVariant();
+        else if (d.kind == FieldKind::Lookup) {
+            QVariant result;
+            if (d.lookupDataSet && d.lookupDataSet->Active()) {
+                QVariantList keys;
+                bool anyNull = false;
+                for (int k : fieldList(d.keyFields)) {
+                    keys << row->v[k];
+                    anyNull = anyNull || row->v[k].isNull();
+                }
+                if (!anyNull) result = d.lookupDataSet->Lookup(d.lookupKeyFields, keys, d.lookupResultField);
+            }
+            row->v[f->Index()] = toFieldValue(d.type, result, d.scale);
+        }
+    }
+    if (OnCalcFields) {
+        state_ = DataSetState::CalcFields;
+        try {
+            OnCalcFields(*this);
+        } catch (...) {
+            state_ = savedState;
+            calcRow_ = savedCalc;
+            throw;
+        }
+    }
+    state_ = savedState;
+    calcRow_ = savedCalc;
+}
+
+void DataSet::RecalcFields()
+{
+    if (!Active() || !hasComputed_) return;
+    for (Row* r : order_) recompute(r);
+    notifyDataSetChanged();
+}
+
+// ---- links ------------------------------------------------------------------------------
+
+template <typename F>
+void DataSet::forLinks(F f)
+{
+    if (disableCount_ > 0) return;
+    for (DataLink* l : std::vector<DataLink*>(links_))
+        if (std::find(links_.begin(), links_.end(), l) != links_.end()) f(l);
+}
+
+void DataSet::notifyDataSetChanged()
+{
+    forLinks([](DataLink* l) { l->dataSetChanged(); });
+}
+
+void DataSet::AddLink(DataLink* link)
+{
+    if (std::find(links_.begin(), links_.end(), link) == links_.end()) links_.push_back(link);
+}
+
+void DataSet::RemoveLink(DataLink* link)
+{
+    links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
+}
+
+void DataSet::DisableControls() { ++disableCount_; }
+
+void DataSet::EnableControls()
+{
+    if (disableCount_ > 0 && --disableCount_ == 0) notifyDataSetChanged();
+}
+
+// ---- open and close ------------------------------------------------------------------------
+
+void DataSet::checkActive() const
+{
+    if (!Active()) throw DataError(QStringLiteral("%1: zbiór danych jest zamknięty.").arg(Name));
+}
+
+void DataSet::addLoadedRow(std::vector<QVariant>&& values)
+{
+    auto* r = new Row;
+    r->id = nextId_++;
+    r->v = std::move(values);
+    r->v.resize(fields_.size());
+    order_.push_back(r);
+}
+
+void DataSet::Open()
+{
+    if (Active()) return;
+    fire(BeforeOpen);
+    nextId_ = 1;
+    doOpen();
+    for (auto& ix : indexes_) {
+        ix->map.clear();
+        for (Row* r : order_) ix->map.emplace(ix->hash(r->v), r);
+    }
+    state_ = DataSetState::Browse;
+    if (hasComputed_)
+        for (Row* r : order_) recompute(r);
+    if (!sortFields_.isEmpty()) applySort();
+    rebuildView(nullptr);
+    cur_ = IsEmpty() ? -1 : 0;
+    bof_ = true;
+    eof_ = IsEmpty();
+    modified_ = false;
+    if (master_ && masterLink_) masterLink_->last_ = masterValues();
+    fire(AfterOpen);
+    notifyDataSetChanged();
+    fire(AfterScroll);
+    if (OnDataChange) OnDataChange(*this, nullptr);
+}
+
+void DataSet::Close()
+{
+    if (!Active()) return;
+    if (IsEditing()) Cancel();
+    fire(BeforeClose);
+    doClose();
+    for (Row* r : order_) delete r;
+    order_.clear();
+    visible_.clear();
+    for (auto& ix : indexes_) ix->map.clear();
+    state_ = DataSetState::Inactive;
+    cur_ = -1;
+    bof_ = eof_ = true;
+    fire(AfterClose);
+    notifyDataSetChanged();
+}
+
+// ---- filter, range, sort ---------------------------------------------------------------------
+
+QVariantList DataSet::masterValues() const
+{
+    QVariantList out;
+    if (!master_ || !master_->Active()) return out;
+    for (const QString& f : masterFields_) out << master_->FieldByName(f).Value();
+    return out;
+}
+
+bool DataSet::passes(Row* row)
+{
+    if (fieldRange_) {
+        const QVariantList mv = masterValues();
+        if (mv.size() != int(detailFieldIdx_.size())) return false;
+        for (size_t i = 0; i < detailFieldIdx_.size(); ++i)
+            if (mv[int(i)].isNull() || compareValues(row->v[detailFieldIdx_[i]],
+                                                     toFieldValue(fields_[detailFieldIdx_[i]]->DataType(), mv[int(i)],
+                                                                  fields_[detailFieldIdx_[i]]->Def().scale)) != 0)
+                return false;
+    }
+    if (filtered_ && OnFilterRecord) {
+        Row* saved = calcRow_;
+        const DataSetState savedState = state_;
+        calcRow_ = row;
+        state_ = DataSetState::Filter;
+        bool ok = false;
+        try {
+            ok = OnFilterRecord(*this);
+        } catch (...) {
+            calcRow_ = saved;
+            state_ = savedState;
+            throw;
+        }
+        calcRow_ = saved;
+        state_ = savedState;
+        return ok;
+    }
+    return true;
+}
+
+void DataSet::rebuildView(Row* keep)
+{
+    visible_.clear();
+    if (rangeOrFilter()) {
+        if (fieldRange_) {
+            detailFieldIdx_.clear();
+            for (const QString& n : detailNames_) detailFieldIdx_.push_back(FieldByName(n).Index());
+        }
+        visible_.reserve(order_.size());
+        for (Row* r : order_)
+            if (passes(r)) visible_.push_back(r);
+    }
+    const auto& v = view();
+    cur_ = -1;
+    if (keep) {
+        const auto it = std::find(v.begin(), v.end(), keep);
+        if (it != v.end()) cur_ = int(it - v.begin());
+    }
+    if (cur_ < 0 && !v.empty()) cur_ = 0;
+    bof_ = cur_ <= 0;
+    eof_ = v.empty();
+}
+
+void DataSet::SetFiltered(bool on)
+{
+    if (filtered_ == on) return;
+    if (Active()) checkBrowseMode();
+    filtered_ = on;
+    if (Active()) Refilter();
+}
+
+void DataSet::Refilter()
+{
+    if (!Active()) return;
+    checkBrowseMode();
+    Row* keep = currentRow();
+    fire(BeforeScroll);
+    rebuildView(keep);
+    notifyDataSetChanged();
+    fire(AfterScroll);
+    if (OnDataChange) OnDataChange(*this, nullptr);
+}
+
+void DataSet::applySort()
+{
+    const std::vector<int> keys = fieldList(sortFields_);
+    const bool desc = sortDescending_;
+    std::stable_sort(order_.begin(), order_.end(), [&](const Row* a, const Row* b) {
+        for (int k : keys) {
+            const int c = compareValues(a->v[k], b->v[k], true);
+            if (c != 0) return desc ? c > 0 : c < 0;
+        }
+        return false;
+    });
+}
+
+void DataSet::SortBy(const QString& fields, bool descending)
+{
+    if (Active()) checkBrowseMode();
+    fieldList(fields);  // validates the names
+    sortFields_ = fields;
+    sortDescending_ = descending;
+    if (!Active()) return;
+    Row* keep = currentRow();
+    if (!fields.isEmpty()) applySort();
+    rebuildView(keep);
+    notifyDataSetChanged();
+}
+
+void DataSet::SetMasterSource(DataSet* master, const QString& masterFields, const QString& detailNames)
+{
+    if (master_ && masterLink_) master_->RemoveLink(masterLink_.get());
+    master_ = master;
+    masterFields_ = splitNames(masterFields);
+    detailNames_ = splitNames(detailNames);
+    fieldRange_ = master_ && rangeByFields();
+    if (!master_) {
+        masterLink_.reset();
+    } else {
+        if (!masterLink_) masterLink_ = std::make_unique<MasterLink>(this);
+        master_->AddLink(masterLink_.get());
+    }
+    if (Active()) masterChanged();
+}
+
+void DataSet::masterChanged()
+{
+    // Field range: the rows of the master's new row become the visible ones.
+    if (!Active()) return;
+    if (IsEditing()) checkBrowseMode();
+    fire(BeforeScroll);
+    rebuildView(nullptr);
+    notifyDataSetChanged();
+    fire(AfterScroll);
+    if (OnDataChange) OnDataChange(*this, nullptr);
+}
+
+// ---- editing ---------------------------------------------------------------------------------
+
+void DataSet::checkBrowseMode()
+{
+    checkActive();
+    if (IsEditing()) {
+        if (modified_) Post();
+        else Cancel();
+    }
+}
+
+int DataSet::orderIndex(Row* row) const
+{
+    const auto it = std::find(order_.begin(), order_.end(), row);
+    return it == order_.end() ? -1 : int(it - order_.begin());
+}
+
+void DataSet::beginNewRow(bool append)
+{
+    checkBrowseMode();
+    if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
+    fire(BeforeInsert);
+    fire(BeforeScroll);
+    auto* r = new Row;
+    r->id = nextId_++;
+    r->v.resize(fields_.size());
+    Row* at = append ? nullptr : currentRow();
+    if (at) order_.insert(order_.begin() + orderIndex(at), r);
+    else order_.push_back(r);
+    if (rangeOrFilter()) {
+        if (at) visible_.insert(visible_.begin() + cur_, r);
+        else visible_.push_back(r);
+    }
+    cur_ = at ? cur_ : RecordCount() - 1;
+    state_ = DataSetState::Insert;
+    for (auto& f : fields_)
+        if (f->DataType() == FieldType::AutoInc) r->v[f->Index()] = int(++autoInc_);
+    if (fieldRange_) {
+        const QVariantList mv = masterValues();
+        for (int i = 0; i < int(detailFieldIdx_.size()) && i < mv.size(); ++i)
+            r->v[detailFieldIdx_[i]] = toFieldValue(fields_[detailFieldIdx_[i]]->DataType(), mv[i],
+                                                    fields_[detailFieldIdx_[i]]->Def().scale);
+    }
+    oldValues_.clear();
+    modified_ = false;
+    bof_ = eof_ = false;
+    if (hasComputed_) recompute(r);
+    notifyDataSetChanged();
+    forLinks([](DataLink* l) { l->stateChanged(); });
+    fire(AfterInsert);
+    fire(AfterScroll);
+    if (OnDataChange) OnDataChange(*this, nullptr);
+}
+
+void DataSet::Append() { beginNewRow(true); }
+void DataSet::Insert() { beginNewRow(false); }
+
+void DataSet::runChecked(const std::function<void()>& op, const ErrorEvent& handler)
+{
+    for (;;) {
+        try {
+            op();
+            return;
+        } catch (const Abort&) {
+            throw;
+        } catch (const DataError& e) {
+            const ErrorAction a = handler ? handler(*this, e) : ErrorAction::Fail;
+            if (a == ErrorAction::Retry) continue;
+            if (a == ErrorAction::Abort) throw Abort();
+            throw;
+        } catch (const tarvo::db::DbError& e) {
+            const ErrorAction a = handler ? handler(*this, DataError(e.text(), e.kind())) : ErrorAction::Fail;
+            if (a == ErrorAction::Retry) continue;
+            if (a == ErrorAction::Abort) throw Abort();
+            throw;
+        }
+    }
+}
+
+void DataSet::Edit()
+{
+    checkActive();
+    if (IsEditing()) return;
+    if (IsEmpty()) {
+        Insert();
+        return;
+    }
+    if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
+    // A failing before-edit handler (a row lock refused) is an edit error like any other.
+    runChecked([&] { fire(BeforeEdit); }, OnEditError);
+    oldValues_ = currentRow()->v;
+    state_ = DataSetState::Edit;
+    modified_ = false;
+    forLinks([](DataLink* l) { l->stateChanged(); });
+    fire(AfterEdit);
+}
+
+void DataSet::checkUnique(Row* row) const
+{
+    for (const auto& ix : indexes_) {
+        const auto range = ix->map.equal_range(ix->hash(row->v));
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second != row && ix->same(it->second->v, row->v))
+                throw DataError(QStringLiteral("Powtórzona wartość klucza indeksu unikalnego %1.").arg(ix->name),
+                                ErrorKind::UniqueViolation);
+    }
+}
+
+void DataSet::indexRemove(Row* row, const std::vector<QVariant>& values)
+{
+    for (auto& ix : indexes_) {
+        const auto range = ix->map.equal_range(ix->hash(values));
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == row) {
+                ix->map.erase(it);
+                break;
+            }
+    }
+}
+
+void DataSet::indexAdd(Row* row)
+{
+    for (auto& ix : indexes_) ix->map.emplace(ix->hash(row->v), row);
+}
+
+void DataSet::internalPost()
+{
+    Row* r = currentRow();
+    for (auto& f : fields_)
+        if (f->Required() && f->Kind() == FieldKind::Data && r->v[f->Index()].isNull())
+            throw DataError(QStringLiteral("Pole '%1' musi mieć wartość.").arg(f->DisplayLabel()));
+    checkUnique(r);
+    writeRow(*r, state_ == DataSetState::Insert, oldValues_);
+}
+
+void DataSet::Post()
+{
+    checkActive();
+    if (!IsEditing()) return;
+    fire(BeforePost);
+    runChecked([&] { internalPost(); }, OnPostError);
+    Row* r = currentRow();
+    if (state_ == DataSetState::Edit) indexRemove(r, oldValues_);
+    indexAdd(r);
+    if (hasComputed_) recompute(r);
+    state_ = DataSetState::Browse;
+    modified_ = false;
+    oldValues_.clear();
+    bool stillVisible = true;
+    if (rangeOrFilter() && !passes(r)) {
+        stillVisible = false;
+        visible_.erase(visible_.begin() + cur_);
+        if (cur_ >= int(visible_.size())) cur_ = int(visible_.size()) - 1;
+    }
+    if (stillVisible) forLinks([](DataLink* l) { l->recordChanged(-1); });
+    else notifyDataSetChanged();
+    forLinks([](DataLink* l) { l->stateChanged(); });
+    fire(AfterPost);
+}
+
+void DataSet::Cancel()
+{
+    checkActive();
+    if (!IsEditing()) return;
+    fire(BeforeCancel);
+    const bool wasInsert = state_ == DataSetState::Insert;
+    Row* r = currentRow();
+    if (wasInsert) {
+        order_.erase(order_.begin() + orderIndex(r));
+        if (rangeOrFilter()) visible_.erase(visible_.begin() + cur_);
+        delete r;
+        if (cur_ >= RecordCount()) cur_ = RecordCount() - 1;
+        eof_ = IsEmpty();
+    } else {
+        r->v = oldValues_;
+    }
+    state_ = DataSetState::Browse;
+    modified_ = false;
+    oldValues_.clear();
+    if (wasInsert) notifyDataSetChanged();
+    else forLinks([](DataLink* l) { l->recordChanged(-1); });
+    forLinks([](DataLink* l) { l->stateChanged(); });
+    fire(AfterCancel);
+    if (wasInsert) {
+        fire(AfterScroll);
+        if (OnDataChange) OnDataChange(*this, nullptr);
+    }
+}
+
+void DataSet::Delete()
+{
+    checkActive();
+    if (state_ == DataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (IsEmpty()) throw DataError(QStringLiteral("%1: nie można usunąć wiersza z pustego zbioru danych.").arg(Name));
+    if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
+    if (state_ == DataSetState::Edit) {
+        currentRow()->v = oldValues_;
+        state_ = DataSetState::Browse;
+        modified_ = false;
+        oldValues_.clear();
+    }
+    fire(BeforeDelete);
+    fire(BeforeScroll);
+    Row* r = currentRow();
+    runChecked([&] { removeRow(*r); }, OnDeleteError);
+    indexRemove(r, r->v);
+    order_.erase(order_.begin() + orderIndex(r));
+    if (rangeOrFilter()) visible_.erase(visible_.begin() + cur_);
+    delete r;
+    if (cur_ >= RecordCount()) cur_ = RecordCount() - 1;
+    eof_ = IsEmpty();
+    bof_ = cur_ <= 0;
+    notifyDataSetChanged();
+    fire(AfterDelete);
+    fire(AfterScroll);
+    if (OnDataChange) OnDataChange(*this, nullptr);
+}
+
+// ---- navigation ------------------------------------------------------------------------------
+
+void DataSet::moveTo(int pos)
+{
+    const bool moved = pos != cur_;
+    cur_ = pos;
+    if (moved) forLinks([](DataLink* l) { l->scrolled(); });
+    fire(AfterScroll);
+    if (moved && OnDataChange) OnDataChange(*this, nullptr);
+}
+
+void DataSet::First()
+{
+    checkBrowseMode();
+    fire(BeforeScroll);
+    moveTo(IsEmpty() ? -1 : 0);
+    bof_ = true;
+    eof_ = IsEmpty();
+}
+
+void DataSet::Last()
+{
+    checkBrowseMode();
+    fire(BeforeScroll);
+    moveTo(RecordCount() - 1);
+    eof_ = true;
+    bof_ = IsEmpty();
+}
+
+int DataSet::MoveBy(int distance)
+{
+    checkBrowseMode();
+    fire(BeforeScroll);
+    int target = cur_;
+    if (distance > 0 && !eof_) {
+        const int avail = RecordCount() - 1 - cur_;
+        if (distance > avail) {
+            target = cur_ + avail;
+            eof_ = true;
+        } else {
+            target = cur_ + distance;
+        }
+        if (target != cur_) bof_ = false;
+    } else if (distance < 0 && !bof_) {
+        const int avail = cur_;
+        if (-distance > avail) {
+            target = 0;
+            bof_ = true;
+        } else {
+            target = cur_ + distance;
+        }
+        if (target != cur_) eof_ = false;
+    }
+    const int moved = target - cur_;
+    moveTo(target);
+    return moved;
+}
+
+void DataSet::SetRecNo(int recNo)
+{
+    checkBrowseMode();
+    if (recNo < 1 || recNo > RecordCount() || recNo == RecNo()) return;
+    fire(BeforeScroll);
+    moveTo(recNo - 1);
+    bof_ = eof_ = false;
+}
+
+void DataSet::MoveToIndex(int row) { SetRecNo(row + 1); }
+
+// ---- searching -------------------------------------------------------------------------------
+
+bool DataSet::Locate(const QString& fields, const QVariantList& values, int options)
+{
+    checkBrowseMode();
+    const std::vector<int> keys = fieldList(fields);
+    if (int(keys.size()) != values.size()) throw DataError(QStringLiteral("Locate: liczba pól i wartości się różni."));
+    const bool ci = options & LocateCaseInsensitive;
+    const bool partial = options & LocatePartialKey;
+    std::vector<QVariant> wanted;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const FieldDef& d = fields_[keys[i]]->Def();
+        wanted.push_back(partial && values[int(i)].typeId() == QMetaType::QString ? values[int(i)]
+                                                                                   : toFieldValue(d.type, values[int(i)], d.scale));
+    }
+    auto matches = [&](const Row* r) {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const QVariant& have = r->v[keys[i]];
+            if (partial && wanted[i].typeId() == QMetaType::QString) {
+                if (have.isNull() || !have.toString().startsWith(wanted[i].toString(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive))
+                    return false;
+            } else if (compareValues(have, wanted[i], ci) != 0 || have.isNull() != wanted[i].isNull()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto& v = view();
+    for (int i = 0; i < int(v.size()); ++i)
+        if (matches(v[i])) {
+            fire(BeforeScroll);
+            moveTo(i);
+            bof_ = eof_ = false;
+            return true;
+        }
+    if (!(options & LocateIgnoreFilter) || !rangeOrFilter()) return false;
+    // Past the filter: the row can only become current with the record filter off.
+    for (Row* r : order_)
+        if (matches(r)) {
+            if (fieldRange_ && !passes(r)) return false;  // another master's row
+            filtered_ = false;
+            fire(BeforeScroll);
+            rebuildView(r);
+            notifyDataSetChanged();
+            fire(AfterScroll);
+            if (OnDataChange) OnDataChange(*this, nullptr);
+            return true;
+        }
+    return false;
+}
+
+QVariant DataSet::Lookup(const QString& keyFields, const QVariantList& values, const QString& resultField)
+{
+    checkActive();
+    const std::vector<int> keys = fieldList(keyFields);
+    const int result = FieldByName(resultField).Index();
+    if (int(keys.size()) != values.size()) return QVariant();
+    std::vector<QVariant> wanted;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const FieldDef& d = fields_[keys[i]]->Def();
+        try {
+            wanted.push_back(toFieldValue(d.type, values[int(i)], d.scale));
+        } catch (const DataError&) {
+            return QVariant();
+        }
+    }
+    for (const Row* r : view()) {
+        bool ok = true;
+        for (size_t i = 0; i < keys.size() && ok; ++i)
+            ok = !r->v[keys[i]].isNull() && compareValues(r->v[keys[i]], wanted[i]) == 0;
+        if (ok) return r->v[result];
+    }
+    return QVariant();
+}
+
+Bookmark DataSet::GetBookmark() const
+{
+    const Row* r = currentRow();
+    return Bookmark{r ? r->id : 0};
+}
+
+bool DataSet::BookmarkValid(const Bookmark& b) const
+{
+    if (!b.isValid()) return false;
+    for (const Row* r : view())
+        if (r->id == b.id) return true;
+    return false;
+}
+
+bool DataSet::GotoBookmark(const Bookmark& b)
+{
+    checkBrowseMode();
+    if (!b.isValid()) return false;
+    const auto& v = view();
+    for (int i = 0; i < int(v.size()); ++i)
+        if (v[i]->id == b.id) {
+            fire(BeforeScroll);
+            moveTo(i);
+            bof_ = eof_ = false;
+            return true;
+        }
+    return false;
+}
+
+void RefreshDataSet(DataSet& ds)
+{
+    if (ds.IsEditing()) ds.Post();
+    const Bookmark b = ds.GetBookmark();
+    ds.DisableControls();
+    try {
+        ds.Close();
+    } catch (...) {
+        ds.EnableControls();
+        throw;
+    }
+    ds.EnableControls();
+    ds.Open();
+    if (!ds.GotoBookmark(b)) ds.First();
+}
+
+}  // namespace tarvo::data
+
+namespace tarvo::data {
+
+void DataSet::emptyRows()
+{
+    if (!Active()) return;
+    if (IsEditing()) Cancel();
+    fire(BeforeScroll);
+    for (Row* r : order_) delete r;
+    order_.clear();
+    visible_.clear();
+    for (auto& ix : indexes_) ix->map.clear();
+    cur_ = -1;
+    bof_ = eof_ = true;
+    notifyDataSetChanged();
+    fire(AfterScroll);
+    if (OnDataChange) OnDataChange(*this, nullptr);
+}
+
+}  // namespace tarvo::data

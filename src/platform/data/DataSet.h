@@ -1,0 +1,231 @@
+#pragma once
+// A dataset: rows cached in memory, typed fields, a current row, the states browse, edit and
+// insert, and the events a window hooks into. Filters, master-detail ranges, lookups,
+// calculated fields, unique indexes, bookmarks and client-side sorting all live here; the
+// memory table and the query dataset only decide where rows come from and go to.
+
+#include "platform/data/DataError.h"
+#include "platform/data/Field.h"
+
+#include <QHash>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace tarvo::data {
+
+enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields, Filter };
+
+// Observers of a dataset (item models, data-aware widgets, detail datasets). They are told
+// nothing while the dataset's controls are disabled and get one dataSetChanged() afterwards.
+class DataLink {
+public:
+    virtual ~DataLink() = default;
+    virtual void dataSetChanged() {}        // opened, closed, reloaded, rows added or removed
+    virtual void recordChanged(int field) {} // current row's data; field -1: the whole row
+    virtual void scrolled() {}              // another row became current
+    virtual void stateChanged() {}
+    virtual void dataSetDestroyed() {}
+};
+
+// A row's identity; stays valid across filtering and sorting. For a query dataset it is the
+// row's position in the result of the last open, so it also finds "the same" row after a reopen.
+struct Bookmark {
+    quint64 id = 0;
+    bool isValid() const { return id != 0; }
+    bool operator==(const Bookmark&) const = default;
+};
+
+enum LocateOption { LocateCaseInsensitive = 1, LocatePartialKey = 2, LocateIgnoreFilter = 4 };
+
+class DataSet {
+public:
+    using Event = std::function<void(DataSet&)>;
+    using ErrorEvent = std::function<ErrorAction(DataSet&, const DataError&)>;
+
+    DataSet();
+    virtual ~DataSet();
+    DataSet(const DataSet&) = delete;
+    DataSet& operator=(const DataSet&) = delete;
+
+    QString Name;
+
+    // Fields, defined before Open (a query dataset adds its columns itself).
+    Field& AddField(const FieldDef& def);
+    Field& FieldByName(const QString& name) const;  // throws DataError when missing
+    Field* FindField(const QString& name) const;
+    Field& FieldAt(int i) const { return *fields_[i]; }
+    int FieldCount() const { return int(fields_.size()); }
+    void ClearFields();
+
+    // A unique index over several fields (";"-separated); a post that breaks it is a post error
+    // of kind UniqueViolation and the row stays in edit or insert state.
+    void AddUniqueIndex(const QString& name, const QString& fields);
+
+    // Opening and closing.
+    void Open();
+    void Close();
+    bool Active() const { return state_ != DataSetState::Inactive; }
+    DataSetState State() const { return state_; }
+    bool IsEditing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
+    bool Modified() const { return modified_; }
+
+    // Editing.
+    void Append();
+    void Insert();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    bool CanModify() const { return canModify(); }
+
+    // Navigation over the rows the filter and the master range let through.
+    void First();
+    void Last();
+    void Next() { MoveBy(1); }
+    void Prior() { MoveBy(-1); }
+    int MoveBy(int distance);
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+    int RecNo() const { return cur_ + 1; }  // 1-based, 0 when empty
+    void SetRecNo(int recNo);
+    int RecordCount() const { return int(view().size()); }
+    bool IsEmpty() const { return view().empty(); }
+
+    // Searching.
+    bool Locate(const QString& fields, const QVariantList& values, int options = 0);
+    bool Locate(const QString& field, const QVariant& value, int options = 0)
+    {
+        return Locate(field, QVariantList{value}, options);
+    }
+    QVariant Lookup(const QString& keyFields, const QVariantList& values, const QString& resultField);
+
+    Bookmark GetBookmark() const;
+    bool GotoBookmark(const Bookmark& b);
+    bool BookmarkValid(const Bookmark& b) const;
+
+    // Record filter (OnFilterRecord decides) switched on and off; Refilter() after the
+    // handler's inputs change.
+    void SetFiltered(bool on);
+    bool Filtered() const { return filtered_; }
+    void Refilter();
+
+    // Client-side order by fields (";"-separated), kept across reopening.
+    void SortBy(const QString& fields, bool descending = false);
+    QString SortFields() const { return sortFields_; }
+
+    // Detail of `master`: `detailNames` (fields here, parameters of a query) follow the master's
+    // `masterFields` in its current row; re-read whenever the master moves.
+    void SetMasterSource(DataSet* master, const QString& masterFields, const QString& detailNames);
+    DataSet* MasterSource() const { return master_; }
+
+    // Suspends every link (grids, widgets, details) until the matching EnableControls.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return disableCount_ > 0; }
+
+    // Calculated and lookup fields of every row again (their inputs elsewhere changed).
+    void RecalcFields();
+
+    // For item models and widgets: rows by position in what the filter lets through.
+    QVariant ValueAt(int row, int field) const;
+    int CurrentIndex() const { return cur_; }
+    void MoveToIndex(int row);  // 0-based; posts a pending edit first
+    void AddLink(DataLink* link);
+    void RemoveLink(DataLink* link);
+
+    // Events.
+    Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    Event BeforeInsert, AfterInsert, BeforeEdit, AfterEdit, BeforePost, AfterPost;
+    Event BeforeCancel, AfterCancel, BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
+    Event OnCalcFields;
+    std::function<bool(DataSet&)> OnFilterRecord;
+    std::function<void(DataSet&, Field*)> OnDataChange;  // field null: another row or whole row
+    ErrorEvent OnPostError, OnEditError, OnDeleteError;
+
+protected:
+    struct Row {
+        quint64 id = 0;
+        std::vector<QVariant> v;
+    };
+
+    // Where rows come from and go to.
+    virtual void doOpen() {}
+    virtual void doClose() {}
+    virtual void writeRow(Row& row, bool inserting, const std::vector<QVariant>& oldValues) {}
+    virtual void removeRow(Row& row) {}
+    virtual bool canModify() const { return true; }
+    virtual void masterChanged();
+    // True when a master's values select rows by fields here; false when they feed parameters.
+    virtual bool rangeByFields() const { return true; }
+    // Adds a fetched row during doOpen (values in field order; calculated ones are ignored).
+    void addLoadedRow(std::vector<QVariant>&& values);
+    const QStringList& detailNames() const { return detailNames_; }
+    QVariantList masterValues() const;
+    void notifyDataSetChanged();
+    // Drops every row, the dataset staying open (a pending edit is cancelled).
+    void emptyRows();
+
+private:
+    friend class Field;
+    struct UniqueIndex;
+    class MasterLink;
+
+    const std::vector<Row*>& view() const { return rangeOrFilter() ? visible_ : order_; }
+    bool rangeOrFilter() const { return (filtered_ && OnFilterRecord) || fieldRange_; }
+    Row* currentRow() const;
+    Row* activeRow() const { return calcRow_ ? calcRow_ : currentRow(); }
+    QVariant fieldValue(int index) const;
+    void setFieldValue(int index, const QVariant& value);
+    bool passes(Row* row);
+    void rebuildView(Row* keep);
+    void recompute(Row* row);
+    void checkActive() const;
+    void checkBrowseMode();
+    void beginNewRow(bool append);
+    void moveTo(int pos);
+    void internalPost();
+    std::vector<int> fieldList(const QString& names) const;
+    int orderIndex(Row* row) const;
+    void indexRemove(Row* row, const std::vector<QVariant>& values);
+    void indexAdd(Row* row);
+    void checkUnique(Row* row) const;
+    void runChecked(const std::function<void()>& op, const ErrorEvent& handler);
+    void fire(const Event& e) { if (e) e(*this); }
+    template <typename F> void forLinks(F f);
+    void applySort();
+
+    std::vector<std::unique_ptr<Field>> fields_;
+    QHash<QString, int> fieldIndex_;
+    bool hasComputed_ = false;
+    std::vector<Row*> order_;                 // all rows in order; owned
+    std::vector<Row*> visible_;               // rows through filter and range
+    std::vector<std::unique_ptr<UniqueIndex>> indexes_;
+    std::vector<DataLink*> links_;
+
+    DataSetState state_ = DataSetState::Inactive;
+    int cur_ = -1;
+    bool bof_ = true, eof_ = true, modified_ = false;
+    std::vector<QVariant> oldValues_;
+    Row* calcRow_ = nullptr;
+    quint64 nextId_ = 1;
+    qint64 autoInc_ = 0;
+    int disableCount_ = 0;
+    bool filtered_ = false;
+    QString sortFields_;
+    bool sortDescending_ = false;
+
+    DataSet* master_ = nullptr;
+    std::unique_ptr<MasterLink> masterLink_;
+    QStringList masterFields_, detailNames_;
+    std::vector<int> detailFieldIdx_;
+    bool fieldRange_ = false;
+};
+
+// Posts a pending edit, reopens the dataset and returns to the row at the same bookmark; when
+// the result is shorter now, the first row becomes current.
+void RefreshDataSet(DataSet& dataSet);
+
+}  // namespace tarvo::data

@@ -1,0 +1,328 @@
+#include "platform/data/Field.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/NumberFormat.h"
+
+#include <cmath>
+
+namespace tarvo::data {
+
+namespace {
+
+constexpr std::int64_t kPow10[] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL,
+    100000000LL, 1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL,
+    100000000000000LL, 1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
+    1000000000000000000LL};
+
+std::int64_t pow10(int n) { return kPow10[n < 0 ? 0 : (n > 18 ? 18 : n)]; }
+
+// Same value at another scale, rounded half away from zero when decimals are dropped.
+tarvo::Decimal rescale(const tarvo::Decimal& d, int scale)
+{
+    if (d.scale() == scale) return d;
+    if (scale > d.scale()) return tarvo::Decimal(d.units() * pow10(scale - d.scale()), scale);
+    const std::int64_t div = pow10(d.scale() - scale);
+    std::int64_t q = d.units() / div, r = d.units() % div;
+    if (2 * (r < 0 ? -r : r) >= div) q += d.units() < 0 ? -1 : 1;
+    return tarvo::Decimal(q, scale);
+}
+
+QString badValue(const QVariant& v, FieldType)
+{
+    return QStringLiteral("Wartość \"%1\" nie pasuje do typu pola.").arg(v.toString());
+}
+
+}  // namespace
+
+FieldDef FieldDef::data(QString name, FieldType type, int size, bool required)
+{
+    FieldDef d;
+    d.name = std::move(name);
+    d.type = type;
+    d.size = size;
+    d.required = required;
+    return d;
+}
+
+FieldDef FieldDef::calculated(QString name, FieldType type, int size)
+{
+    FieldDef d = data(std::move(name), type, size);
+    d.kind = FieldKind::Calculated;
+    d.readOnly = true;
+    return d;
+}
+
+FieldDef FieldDef::lookup(QString name, FieldType type, int size, DataSet* lookupDataSet,
+                          QString keyFields, QString lookupKeyFields, QString lookupResultField)
+{
+    FieldDef d = data(std::move(name), type, size);
+    d.kind = FieldKind::Lookup;
+    d.readOnly = true;
+    d.lookupDataSet = lookupDataSet;
+    d.keyFields = std::move(keyFields);
+    d.lookupKeyFields = std::move(lookupKeyFields);
+    d.lookupResultField = std::move(lookupResultField);
+    return d;
+}
+
+double decimalToDouble(const tarvo::Decimal& d)
+{
+    return double(d.units()) / double(pow10(d.scale()));
+}
+
+tarvo::Decimal decimalFromDouble(double v, int scale)
+{
+    return tarvo::Decimal(std::int64_t(std::llround(v * double(pow10(scale)))), scale);
+}
+
+std::optional<tarvo::Decimal> parseDecimal(const QString& text, int scale)
+{
+    QString s = text.trimmed();
+    s.remove(QLatin1Char(' '));
+    s.remove(QChar(0x00A0));
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (s.isEmpty()) return std::nullopt;
+    bool neg = false;
+    int i = 0;
+    if (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+')) {
+        neg = s[0] == QLatin1Char('-');
+        i = 1;
+    }
+    std::int64_t intPart = 0, frac = 0;
+    int fracDigits = 0, digits = 0;
+    bool dot = false, roundUp = false;
+    for (; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('.')) {
+            if (dot) return std::nullopt;
+            dot = true;
+        } else if (c.isDigit()) {
+            const int dgt = c.digitValue();
+            ++digits;
+            if (!dot) {
+                if (intPart > (INT64_MAX / 10 - 9) / pow10(scale)) return std::nullopt;
+                intPart = intPart * 10 + dgt;
+            } else if (fracDigits < scale) {
+                frac = frac * 10 + dgt;
+                ++fracDigits;
+            } else if (fracDigits == scale) {
+                roundUp = dgt >= 5;
+                ++fracDigits;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    const int used = fracDigits > scale ? scale : fracDigits;
+    std::int64_t units = intPart * pow10(scale) + frac * pow10(scale - used);
+    if (roundUp) ++units;
+    return tarvo::Decimal(neg ? -units : units, scale);
+}
+
+QVariant toFieldValue(FieldType type, const QVariant& value, int scale)
+{
+    if (value.isNull() || !value.isValid()) return QVariant();
+    const int id = value.typeId();
+    const bool isDecimal = id == qMetaTypeId<tarvo::Decimal>();
+    const bool isText = id == QMetaType::QString;
+    bool ok = true;
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        if (isDecimal) return decimalToDouble(value.value<tarvo::Decimal>());
+        if (id == QMetaType::QByteArray) return QString::fromUtf8(value.toByteArray());
+        return value.toString();
+    case FieldType::Integer:
+    case FieldType::AutoInc: {
+        if (isDecimal) return int(rescale(value.value<tarvo::Decimal>(), 0).units());
+        if (isText) {
+            const auto d = parseDecimal(value.toString(), 0);
+            if (!d) throw DataError(badValue(value, type));
+            return int(d->units());
+        }
+        const int v = value.toInt(&ok);
+        if (!ok) throw DataError(badValue(value, type));
+        return v;
+    }
+    case FieldType::LargeInt: {
+        if (isDecimal) return qint64(rescale(value.value<tarvo::Decimal>(), 0).units());
+        if (isText) {
+            const auto d = parseDecimal(value.toString(), 0);
+            if (!d) throw DataError(badValue(value, type));
+            return qint64(d->units());
+        }
+        const qint64 v = value.toLongLong(&ok);
+        if (!ok) throw DataError(badValue(value, type));
+        return v;
+    }
+    case FieldType::Float: {
+        if (isDecimal) return decimalToDouble(value.value<tarvo::Decimal>());
+        if (isText) {
+            const auto d = parseDecimal(value.toString(), 8);
+            if (!d) throw DataError(badValue(value, type));
+            return decimalToDouble(*d);
+        }
+        const double v = value.toDouble(&ok);
+        if (!ok) throw DataError(badValue(value, type));
+        return v;
+    }
+    case FieldType::Decimal: {
+        if (isDecimal) return QVariant::fromValue(rescale(value.value<tarvo::Decimal>(), scale));
+        if (isText) {
+            const auto d = parseDecimal(value.toString(), scale);
+            if (!d) throw DataError(badValue(value, type));
+            return QVariant::fromValue(*d);
+        }
+        if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt)
+            return QVariant::fromValue(tarvo::Decimal(value.toLongLong() * pow10(scale), scale));
+        const double v = value.toDouble(&ok);
+        if (!ok) throw DataError(badValue(value, type));
+        return QVariant::fromValue(decimalFromDouble(v, scale));
+    }
+    case FieldType::Date: {
+        if (id == QMetaType::QDate) return value;
+        if (id == QMetaType::QDateTime) return value.toDateTime().date();
+        const QDate d = isText ? QDate::fromString(value.toString().trimmed(), Qt::ISODate) : value.toDate();
+        if (!d.isValid()) throw DataError(badValue(value, type));
+        return d;
+    }
+    case FieldType::Time: {
+        if (id == QMetaType::QTime) return value;
+        if (id == QMetaType::QDateTime) return value.toDateTime().time();
+        const QTime t = isText ? QTime::fromString(value.toString().trimmed(), Qt::ISODate) : value.toTime();
+        if (!t.isValid()) throw DataError(badValue(value, type));
+        return t;
+    }
+    case FieldType::DateTime: {
+        if (id == QMetaType::QDateTime) return value;
+        if (id == QMetaType::QDate) return QDateTime(value.toDate(), QTime(0, 0));
+        const QDateTime t = isText ? QDateTime::fromString(value.toString().trimmed(), Qt::ISODate) : value.toDateTime();
+        if (!t.isValid()) throw DataError(badValue(value, type));
+        return t;
+    }
+    case FieldType::Boolean:
+        if (isText) {
+            const QString s = value.toString().trimmed().toLower();
+            if (s == u"true" || s == u"1" || s == u"t" || s == u"tak") return true;
+            if (s == u"false" || s == u"0" || s == u"f" || s == u"nie" || s.isEmpty()) return false;
+            throw DataError(badValue(value, type));
+        }
+        return value.toBool();
+    case FieldType::Bytes:
+        return value.toByteArray();
+    }
+    return value;
+}
+
+int compareValues(const QVariant& a, const QVariant& b, bool caseInsensitive)
+{
+    const bool an = a.isNull(), bn = b.isNull();
+    if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+    const int ta = a.typeId(), tb = b.typeId();
+    auto cmp = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    if (ta == QMetaType::QString && tb == QMetaType::QString)
+        return QString::compare(*static_cast<const QString*>(a.constData()),
+                                *static_cast<const QString*>(b.constData()),
+                                caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    if (ta == QMetaType::Int && tb == QMetaType::Int) return cmp(a.toInt(), b.toInt());
+    const int dec = qMetaTypeId<tarvo::Decimal>();
+    if (ta == dec && tb == dec) {
+        const auto x = a.value<tarvo::Decimal>(), y = b.value<tarvo::Decimal>();
+        const int s = std::max(x.scale(), y.scale());
+        return cmp(rescale(x, s).units(), rescale(y, s).units());
+    }
+    if (ta == QMetaType::QDate && tb == QMetaType::QDate) return cmp(a.toDate(), b.toDate());
+    if (ta == QMetaType::QDateTime && tb == QMetaType::QDateTime) return cmp(a.toDateTime(), b.toDateTime());
+    if (ta == QMetaType::QTime && tb == QMetaType::QTime) return cmp(a.toTime(), b.toTime());
+    if (ta == QMetaType::QByteArray && tb == QMetaType::QByteArray) return cmp(a.toByteArray(), b.toByteArray());
+    if (ta == QMetaType::LongLong || ta == QMetaType::Int || ta == QMetaType::Bool)
+        if (tb == QMetaType::LongLong || tb == QMetaType::Int || tb == QMetaType::Bool)
+            return cmp(a.toLongLong(), b.toLongLong());
+    const double x = ta == dec ? decimalToDouble(a.value<tarvo::Decimal>()) : a.toDouble();
+    const double y = tb == dec ? decimalToDouble(b.value<tarvo::Decimal>()) : b.toDouble();
+    return cmp(x, y);
+}
+
+QVariant Field::Value() const { return ds_->fieldValue(index_); }
+void Field::SetValue(const QVariant& v) { ds_->setFieldValue(index_, v); }
+
+QVariant Field::OldValue() const
+{
+    if (ds_->state_ == DataSetState::Edit && index_ < int(ds_->oldValues_.size()))
+        return ds_->oldValues_[index_];
+    if (ds_->state_ == DataSetState::Insert) return QVariant();
+    return Value();
+}
+
+QString Field::AsString() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return QString();
+    switch (def_.type) {
+    case FieldType::Decimal: return decimalText(v.value<tarvo::Decimal>());
+    case FieldType::Date: return v.toDate().toString(Qt::ISODate);
+    case FieldType::DateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case FieldType::Float: return QString::number(v.toDouble(), 'g', 15);
+    default: return v.toString();
+    }
+}
+
+int Field::AsInteger() const { return int(AsLargeInt()); }
+
+qint64 Field::AsLargeInt() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return 0;
+    if (def_.type == FieldType::Decimal) return rescale(v.value<tarvo::Decimal>(), 0).units();
+    if (def_.type == FieldType::Float) return std::llround(v.toDouble());
+    return toFieldValue(FieldType::LargeInt, v).toLongLong();
+}
+
+double Field::AsFloat() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return 0.0;
+    if (def_.type == FieldType::Decimal) return decimalToDouble(v.value<tarvo::Decimal>());
+    return toFieldValue(FieldType::Float, v).toDouble();
+}
+
+tarvo::Decimal Field::AsDecimal() const
+{
+    const int scale = def_.type == FieldType::Decimal ? def_.scale : 4;
+    const QVariant v = Value();
+    if (v.isNull()) return tarvo::Decimal(0, scale);
+    return toFieldValue(FieldType::Decimal, v, scale).value<tarvo::Decimal>();
+}
+
+QDate Field::AsDate() const
+{
+    const QVariant v = Value();
+    return v.isNull() ? QDate() : toFieldValue(FieldType::Date, v).toDate();
+}
+
+QDateTime Field::AsDateTime() const
+{
+    const QVariant v = Value();
+    return v.isNull() ? QDateTime() : toFieldValue(FieldType::DateTime, v).toDateTime();
+}
+
+bool Field::AsBoolean() const
+{
+    const QVariant v = Value();
+    return !v.isNull() && toFieldValue(FieldType::Boolean, v).toBool();
+}
+
+QString Field::DisplayText() const
+{
+    return displayText(def_, Value());
+}
+
+void Field::SetAsString(const QString& s)
+{
+    const bool numeric = def_.type != FieldType::String && def_.type != FieldType::Memo;
+    if (numeric && s.trimmed().isEmpty()) SetValue(QVariant());
+    else SetValue(s);
+}
+
+}  // namespace tarvo::data

@@ -1,0 +1,108 @@
+#pragma once
+// Fields of a dataset: what a column holds (name, type, size, required flag) and typed access to
+// its value in the dataset's current row. Calculated fields are filled by the dataset's
+// OnCalcFields handler; lookup fields read a value of another dataset by one or more key fields.
+
+#include "platform/db/Decimal.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+namespace tarvo::data {
+
+class DataSet;
+
+enum class FieldType { String, Integer, LargeInt, Float, Decimal, Date, Time, DateTime, Boolean, Memo, Bytes, AutoInc };
+enum class FieldKind { Data, Calculated, Lookup };
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0;           // characters of a string field
+    int scale = 4;          // decimals of a Decimal field
+    bool required = false;
+    FieldKind kind = FieldKind::Data;
+    QString displayLabel;   // empty: the name
+    QString displayFormat;  // number format such as "### ### ### ### ##0.00"
+    bool visible = true;
+    bool readOnly = false;
+
+    // Lookup: this dataset's key fields (";"-separated) matched against the lookup dataset's key
+    // fields; the result field's value is shown.
+    DataSet* lookupDataSet = nullptr;
+    QString keyFields;
+    QString lookupKeyFields;
+    QString lookupResultField;
+
+    // Query datasets: table and column the value comes from (empty for expressions).
+    QString relation;
+    QString column;
+
+    static FieldDef data(QString name, FieldType type, int size = 0, bool required = false);
+    static FieldDef calculated(QString name, FieldType type, int size = 0);
+    static FieldDef lookup(QString name, FieldType type, int size, DataSet* lookupDataSet,
+                           QString keyFields, QString lookupKeyFields, QString lookupResultField);
+};
+
+// Converts a value to the representation a field of `type` stores (QString, int, qint64,
+// double, tarvo::Decimal, QDate, QTime, QDateTime, bool, QByteArray); an empty QVariant is null.
+// Throws DataError when the value does not convert.
+QVariant toFieldValue(FieldType type, const QVariant& value, int scale = 4);
+// Decimal helpers that need no database library.
+double decimalToDouble(const tarvo::Decimal& d);
+tarvo::Decimal decimalFromDouble(double v, int scale);
+// "1234.5", "-1 234,50": Polish comma accepted, blanks ignored. Empty optional on bad text.
+std::optional<tarvo::Decimal> parseDecimal(const QString& text, int scale);
+// Compares two stored values of one field type; nulls sort first.
+int compareValues(const QVariant& a, const QVariant& b, bool caseInsensitive = false);
+
+class Field {
+public:
+    Field(DataSet* dataSet, int index, FieldDef def) : ds_(dataSet), index_(index), def_(std::move(def)) {}
+
+    const QString& FieldName() const { return def_.name; }
+    FieldType DataType() const { return def_.type; }
+    FieldKind Kind() const { return def_.kind; }
+    int Size() const { return def_.size; }
+    bool Required() const { return def_.required; }
+    int Index() const { return index_; }
+    const FieldDef& Def() const { return def_; }
+    FieldDef& Def() { return def_; }
+    QString DisplayLabel() const { return def_.displayLabel.isEmpty() ? def_.name : def_.displayLabel; }
+    DataSet& Owner() const { return *ds_; }
+
+    QVariant Value() const;
+    void SetValue(const QVariant& v);
+    QVariant OldValue() const;  // value before the current edit began
+    bool IsNull() const { return Value().isNull(); }
+    void Clear() { SetValue(QVariant()); }
+
+    QString AsString() const;   // null: ""
+    int AsInteger() const;      // null: 0
+    qint64 AsLargeInt() const;
+    double AsFloat() const;
+    tarvo::Decimal AsDecimal() const;  // at the field's scale (4 for non-decimal fields)
+    QDate AsDate() const;
+    QDateTime AsDateTime() const;
+    bool AsBoolean() const;
+    QString DisplayText() const;  // formatted by the display format
+
+    void SetAsString(const QString& s);  // numbers accept the Polish comma
+    void SetAsInteger(qint64 v) { SetValue(v); }
+    void SetAsFloat(double v) { SetValue(v); }
+    void SetAsDecimal(const tarvo::Decimal& v) { SetValue(QVariant::fromValue(v)); }
+    void SetAsDate(const QDate& v) { SetValue(v); }
+    void SetAsDateTime(const QDateTime& v) { SetValue(v); }
+    void SetAsBoolean(bool v) { SetValue(v); }
+
+private:
+    DataSet* ds_;
+    int index_;
+    FieldDef def_;
+};
+
+}  // namespace tarvo::data

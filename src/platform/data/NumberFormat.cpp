@@ -1,0 +1,108 @@
+#include "platform/data/NumberFormat.h"
+
+namespace tarvo::data {
+
+namespace {
+
+struct Picture {
+    int decimals = 0;
+    int minInt = 1;
+    bool group = false;
+};
+
+Picture parsePicture(const QString& format)
+{
+    Picture p;
+    const int dot = format.indexOf(QLatin1Char('.'));
+    const QString intPart = dot < 0 ? format : format.left(dot);
+    p.group = intPart.contains(QLatin1Char(' ')) || intPart.contains(QLatin1Char(','));
+    p.minInt = int(intPart.count(QLatin1Char('0')));
+    if (dot >= 0) {
+        for (int i = dot + 1; i < format.size(); ++i)
+            if (format[i] == QLatin1Char('0') || format[i] == QLatin1Char('#')) ++p.decimals;
+    }
+    return p;
+}
+
+QString render(std::int64_t units, int scale, const Picture& p)
+{
+    // units are at `scale` == p.decimals
+    const bool neg = units < 0;
+    const quint64 mag = neg ? quint64(-(units + 1)) + 1 : quint64(units);
+    quint64 div = 1;
+    for (int i = 0; i < scale; ++i) div *= 10;
+    QString digits = QString::number(mag / div);
+    while (digits.size() < p.minInt) digits.prepend(QLatin1Char('0'));
+    if (digits == QLatin1String("0") && p.minInt == 0) digits.clear();
+    QString out;
+    out.reserve(digits.size() + digits.size() / 3 + scale + 2);
+    for (int i = 0; i < digits.size(); ++i) {
+        if (p.group && i > 0 && (digits.size() - i) % 3 == 0) out += QLatin1Char(' ');
+        out += digits[i];
+    }
+    if (scale > 0) {
+        QString frac = QString::number(mag % div);
+        while (frac.size() < scale) frac.prepend(QLatin1Char('0'));
+        out += QLatin1Char(',');
+        out += frac;
+    }
+    if (neg && mag != 0) out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+}  // namespace
+
+QString formatNumber(const tarvo::Decimal& value, const QString& format)
+{
+    const Picture p = parsePicture(format);
+    const double asDouble = decimalToDouble(value);
+    // Exact path: bring the decimal to the picture's decimals without a detour through double.
+    tarvo::Decimal d = value;
+    if (d.scale() != p.decimals) {
+        const auto parsed = parseDecimal(decimalText(value), p.decimals);
+        d = parsed ? *parsed : decimalFromDouble(asDouble, p.decimals);
+    }
+    return render(d.units(), p.decimals, p);
+}
+
+QString formatNumber(double value, const QString& format)
+{
+    const Picture p = parsePicture(format);
+    const tarvo::Decimal d = decimalFromDouble(value, p.decimals);
+    return render(d.units(), p.decimals, p);
+}
+
+QString decimalText(const tarvo::Decimal& value)
+{
+    Picture p;
+    p.decimals = value.scale();
+    QString s = render(value.units(), value.scale(), p);
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    return s;
+}
+
+QString displayText(const FieldDef& def, const QVariant& value)
+{
+    if (value.isNull()) return QString();
+    switch (def.type) {
+    case FieldType::Decimal:
+        return formatNumber(value.value<tarvo::Decimal>(),
+                            def.displayFormat.isEmpty() ? kMoneyFormat : def.displayFormat);
+    case FieldType::Float:
+        if (def.displayFormat.isEmpty()) return QString::number(value.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+        return formatNumber(value.toDouble(), def.displayFormat);
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc:
+        if (def.displayFormat.isEmpty()) return value.toString();
+        return formatNumber(double(value.toLongLong()), def.displayFormat);
+    case FieldType::Date: return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case FieldType::DateTime: return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case FieldType::Time: return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case FieldType::Boolean: return value.toBool() ? QStringLiteral("Tak") : QStringLiteral("Nie");
+    case FieldType::Bytes: return QString();
+    default: return value.toString();
+    }
+}
+
+}  // namespace tarvo::data

@@ -1,0 +1,24 @@
+#pragma once
+// Numbers as the system shows them: blank as thousands separator, Polish decimal comma.
+
+#include "platform/data/Field.h"
+
+#include <QString>
+
+namespace tarvo::data {
+
+inline const QString kMoneyFormat = QStringLiteral("### ### ### ### ##0.00");
+inline const QString kMoneyFormatWhole = QStringLiteral("### ### ### ### ##0");
+
+// Formats by a picture of '#', '0', blanks and an optional '.': the decimals after the dot, a
+// blank (or comma) in the integer part groups thousands with a blank, '0's before the dot set
+// the least integer digits. Rounded half away from zero.
+QString formatNumber(const tarvo::Decimal& value, const QString& format);
+QString formatNumber(double value, const QString& format);
+// Plain "-1234.5000" text of a decimal (dot, all its decimals).
+QString decimalText(const tarvo::Decimal& value);
+// What a field shows for a stored value: numbers by the field's display format, dates as
+// yyyy-MM-dd, null as "".
+QString displayText(const FieldDef& def, const QVariant& value);
+
+}  // namespace tarvo::data

@@ -1,0 +1,396 @@
+// Memory tables: unique index, filter, locate, lookups, calculated fields, master range,
+// navigation and bookmarks, without a database.
+#include "platform/data/MemTable.h"
+#include "platform/data/NumberFormat.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvo::data;
+
+namespace {
+
+const QStringList kKey = {"DZIAL", "ROZDZIAL", "PAR", "PAR4", "ID_ZADANIA", "ID_ZHIST", "ID_ZRFIN", "ID_KONTR"};
+
+// A position table with the eight-field unique key of the plan editor.
+void definePositions(MemTable& t)
+{
+    t.AddField(FieldDef::data("DZIAL", FieldType::String, 3));
+    t.AddField(FieldDef::data("ROZDZIAL", FieldType::String, 5));
+    t.AddField(FieldDef::data("PAR", FieldType::String, 3));
+    t.AddField(FieldDef::data("PAR4", FieldType::String, 1));
+    t.AddField(FieldDef::data("ID_ZADANIA", FieldType::Integer));
+    t.AddField(FieldDef::data("ID_ZHIST", FieldType::Integer));
+    t.AddField(FieldDef::data("ID_ZRFIN", FieldType::Integer));
+    t.AddField(FieldDef::data("ID_KONTR", FieldType::Integer));
+    t.AddField(FieldDef::data("PLAN", FieldType::Float));
+    t.AddField(FieldDef::data("idd", FieldType::AutoInc));
+    t.AddUniqueIndex("IX_POZ", kKey.join(';'));
+}
+
+void addPosition(MemTable& t, const QString& dzial, const QString& rozdzial, int zadanie, double plan)
+{
+    t.Append();
+    t.FieldByName("DZIAL").SetAsString(dzial);
+    t.FieldByName("ROZDZIAL").SetAsString(rozdzial);
+    t.FieldByName("PAR").SetAsString("421");
+    t.FieldByName("PAR4").SetAsString("0");
+    t.FieldByName("ID_ZADANIA").SetAsInteger(zadanie);
+    t.FieldByName("ID_ZHIST").SetAsInteger(0);
+    t.FieldByName("ID_ZRFIN").SetAsInteger(0);
+    t.FieldByName("ID_KONTR").SetAsInteger(0);
+    t.FieldByName("PLAN").SetAsFloat(plan);
+    t.Post();
+}
+
+}  // namespace
+
+TEST(MemTable, UniqueIndexViolationIsAPostErrorAndTheRowStaysInInsert)
+{
+    MemTable t("memBudzet_J_POZ");
+    definePositions(t);
+    t.Open();
+    addPosition(t, "801", "80101", 7, 100);
+    addPosition(t, "801", "80101", 8, 200);
+
+    std::vector<ErrorKind> seen;
+    t.OnPostError = [&](DataSet&, const DataError& e) {
+        seen.push_back(e.kind());
+        return ErrorAction::Abort;
+    };
+    // A new row with the first row's key; then an existing row edited onto the second's key.
+    t.Append();
+    for (const QString& f : kKey) t.FieldByName(f).SetValue(f == "ID_ZADANIA" ? QVariant(7) : QVariant());
+    t.FieldByName("DZIAL").SetAsString("801");
+    t.FieldByName("ROZDZIAL").SetAsString("80101");
+    t.FieldByName("PAR").SetAsString("421");
+    t.FieldByName("PAR4").SetAsString("0");
+    for (const char* f : {"ID_ZHIST", "ID_ZRFIN", "ID_KONTR"}) t.FieldByName(f).SetAsInteger(0);
+    EXPECT_THROW(t.Post(), Abort);
+    EXPECT_EQ(t.State(), DataSetState::Insert);
+    EXPECT_EQ(t.RecordCount(), 3);
+
+    t.FieldByName("ID_ZADANIA").SetAsInteger(9);  // corrected: now it posts
+    t.Post();
+    EXPECT_EQ(t.State(), DataSetState::Browse);
+
+    t.First();
+    t.Edit();
+    t.FieldByName("ID_ZADANIA").SetAsInteger(8);
+    EXPECT_THROW(t.Post(), Abort);
+    EXPECT_EQ(t.State(), DataSetState::Edit);
+    t.Cancel();
+    EXPECT_EQ(t.FieldByName("ID_ZADANIA").AsInteger(), 7);
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], ErrorKind::UniqueViolation);
+    EXPECT_EQ(seen[1], ErrorKind::UniqueViolation);
+
+    // Without a handler the violation reaches the caller; deleting frees the key again.
+    t.OnPostError = nullptr;
+    t.Append();
+    t.FieldByName("DZIAL").SetAsString("801");
+    t.FieldByName("ROZDZIAL").SetAsString("80101");
+    t.FieldByName("PAR").SetAsString("421");
+    t.FieldByName("PAR4").SetAsString("0");
+    for (const char* f : {"ID_ZHIST", "ID_ZRFIN", "ID_KONTR"}) t.FieldByName(f).SetAsInteger(0);
+    t.FieldByName("ID_ZADANIA").SetAsInteger(8);
+    EXPECT_THROW(t.Post(), DataError);
+    t.Cancel();
+    ASSERT_TRUE(t.Locate("ID_ZADANIA", 8));
+    t.Delete();
+    addPosition(t, "801", "80101", 8, 300);
+    EXPECT_EQ(t.RecordCount(), 3);
+
+    t.EmptyTable();
+    EXPECT_TRUE(t.IsEmpty());
+    addPosition(t, "801", "80101", 7, 100);  // the emptied index holds no old keys
+    EXPECT_EQ(t.RecordCount(), 1);
+}
+
+TEST(MemTable, FilterChangesWhatIsSeenAndLocateCrossesItOnlyWhenAsked)
+{
+    MemTable t;
+    definePositions(t);
+    t.Open();
+    addPosition(t, "600", "60014", 1, 10);
+    addPosition(t, "801", "80101", 2, 20);
+    addPosition(t, "801", "80104", 3, 30);
+    addPosition(t, "900", "90001", 4, 40);
+    t.OnFilterRecord = [](DataSet& ds) { return ds.FieldByName("DZIAL").AsString() == "801"; };
+
+    t.SetFiltered(true);
+    EXPECT_EQ(t.RecordCount(), 2);
+    t.First();
+    QStringList seen;
+    while (!t.Eof()) {
+        seen << t.FieldByName("ROZDZIAL").AsString();
+        t.Next();
+    }
+    EXPECT_EQ(seen, (QStringList{"80101", "80104"}));
+
+    EXPECT_FALSE(t.Locate("ROZDZIAL", "90001"));
+    EXPECT_TRUE(t.Filtered());
+    EXPECT_TRUE(t.Locate("DZIAL;ROZDZIAL", {"801", "80104"}));
+    EXPECT_EQ(t.FieldByName("ID_ZADANIA").AsInteger(), 3);
+    EXPECT_TRUE(t.Locate("ROZDZIAL", "90001", LocateIgnoreFilter));
+    EXPECT_FALSE(t.Filtered());
+    EXPECT_EQ(t.FieldByName("ID_ZADANIA").AsInteger(), 4);
+
+    t.SetFiltered(false);
+    EXPECT_EQ(t.RecordCount(), 4);
+
+    // A posted row that the filter refuses leaves the view.
+    t.SetFiltered(true);
+    t.First();
+    t.Edit();
+    t.FieldByName("DZIAL").SetAsString("851");
+    t.Post();
+    EXPECT_EQ(t.RecordCount(), 1);
+    t.SetFiltered(false);
+    EXPECT_EQ(t.RecordCount(), 4);
+}
+
+TEST(MemTable, LocateOptions)
+{
+    MemTable t;
+    t.AddField(FieldDef::data("KOD", FieldType::String, 10));
+    t.AddField(FieldDef::data("N", FieldType::Integer));
+    t.Open();
+    for (auto [kod, n] : {std::pair{"Abc", 1}, {"abd", 2}, {"ABC", 3}}) {
+        t.Append();
+        t.FieldByName("KOD").SetAsString(kod);
+        t.FieldByName("N").SetAsInteger(n);
+        t.Post();
+    }
+    struct Case { QString value; int options; int found; };
+    const Case cases[] = {
+        {"ABC", 0, 3}, {"abc", 0, 0}, {"abc", LocateCaseInsensitive, 1},
+        {"ab", LocatePartialKey, 2}, {"AB", LocatePartialKey | LocateCaseInsensitive, 1}, {"x", LocateCaseInsensitive, 0},
+    };
+    for (const Case& c : cases) {
+        t.Last();
+        const bool ok = t.Locate("KOD", c.value, c.options);
+        EXPECT_EQ(ok, c.found != 0) << c.value.toStdString() << " " << c.options;
+        if (ok) EXPECT_EQ(t.FieldByName("N").AsInteger(), c.found) << c.value.toStdString();
+        else EXPECT_EQ(t.FieldByName("N").AsInteger(), 3) << "a failed search leaves the row";
+    }
+    EXPECT_TRUE(t.Locate("N", "2"));  // values convert to the field's type
+}
+
+TEST(MemTable, LookupOverThreeFieldKeyFollowsTheKeyFields)
+{
+    MemTable plan("qryPlanPoZ");
+    plan.AddField(FieldDef::data("ROZDZIAL", FieldType::String, 5));
+    plan.AddField(FieldDef::data("PAR", FieldType::String, 3));
+    plan.AddField(FieldDef::data("ID_ZADANIA", FieldType::Integer));
+    plan.AddField(FieldDef::data("PLANPOZ", FieldType::Decimal));
+    plan.Open();
+    auto row = [&](const char* r, const char* p, int z, const char* v) {
+        plan.Append();
+        plan.FieldByName("ROZDZIAL").SetAsString(r);
+        plan.FieldByName("PAR").SetAsString(p);
+        plan.FieldByName("ID_ZADANIA").SetAsInteger(z);
+        plan.FieldByName("PLANPOZ").SetAsString(v);
+        plan.Post();
+    };
+    row("80101", "421", 1, "1000");
+    row("80101", "421", 2, "250,50");
+    row("80101", "430", 1, "75");
+
+    MemTable t;
+    t.AddField(FieldDef::data("ROZDZIAL", FieldType::String, 5));
+    t.AddField(FieldDef::data("PAR", FieldType::String, 3));
+    t.AddField(FieldDef::data("ID_ZADANIA", FieldType::Integer));
+    t.AddField(FieldDef::data("PLAN", FieldType::Decimal));
+    t.AddField(FieldDef::lookup("PlanPoZm", FieldType::Decimal, 0, &plan, "ROZDZIAL;PAR;ID_ZADANIA",
+                                "ROZDZIAL;PAR;ID_ZADANIA", "PLANPOZ"));
+    t.AddField(FieldDef::calculated("PlanNowy", FieldType::Decimal));
+    int calcs = 0;
+    t.OnCalcFields = [&](DataSet& ds) {
+        ++calcs;
+        ds.FieldByName("PlanNowy").SetAsDecimal(ds.FieldByName("PLAN").AsDecimal() - ds.FieldByName("PlanPoZm").AsDecimal());
+    };
+    t.Open();
+    t.Append();
+    t.FieldByName("ROZDZIAL").SetAsString("80101");
+    t.FieldByName("PAR").SetAsString("421");
+    t.FieldByName("PLAN").SetAsString("1200");
+    EXPECT_TRUE(t.FieldByName("PlanPoZm").IsNull());  // key incomplete
+    t.FieldByName("ID_ZADANIA").SetAsInteger(1);
+    EXPECT_EQ(t.FieldByName("PlanPoZm").DisplayText(), "1 000,00");
+    EXPECT_EQ(t.FieldByName("PlanNowy").DisplayText(), "200,00");
+    t.FieldByName("ID_ZADANIA").SetAsInteger(2);
+    EXPECT_EQ(t.FieldByName("PlanPoZm").DisplayText(), "250,50");
+    t.FieldByName("PAR").SetAsString("430");
+    EXPECT_TRUE(t.FieldByName("PlanPoZm").IsNull());  // no such key
+    t.FieldByName("ID_ZADANIA").SetAsInteger(1);
+    t.Post();
+    EXPECT_EQ(t.FieldByName("PlanPoZm").AsFloat(), 75.0);
+    EXPECT_EQ(t.FieldByName("PlanNowy").AsFloat(), 1125.0);
+    EXPECT_GT(calcs, 0);
+    EXPECT_THROW(t.FieldByName("PlanNowy").SetAsFloat(1), DataError);  // browse state
+
+    // The looked-up dataset changes: a recalculation shows its new value.
+    ASSERT_TRUE(plan.Locate("PAR", "430"));
+    plan.Edit();
+    plan.FieldByName("PLANPOZ").SetAsInteger(100);
+    plan.Post();
+    t.RecalcFields();
+    EXPECT_EQ(t.FieldByName("PlanPoZm").AsFloat(), 100.0);
+}
+
+TEST(MemTable, EventsAndSilentAbort)
+{
+    MemTable t;
+    t.AddField(FieldDef::data("N", FieldType::Integer, 0, true));
+    QStringList log;
+    auto note = [&](const char* what) { return [&log, what](DataSet&) { log << what; }; };
+    t.BeforeInsert = note("BeforeInsert");
+    t.AfterInsert = note("AfterInsert");
+    t.BeforeEdit = note("BeforeEdit");
+    t.AfterEdit = note("AfterEdit");
+    t.BeforePost = note("BeforePost");
+    t.AfterPost = note("AfterPost");
+    t.BeforeCancel = note("BeforeCancel");
+    t.AfterCancel = note("AfterCancel");
+    t.AfterDelete = note("AfterDelete");
+    t.AfterScroll = note("AfterScroll");
+    t.Open();
+    log.clear();
+    t.Append();
+    EXPECT_THROW(t.Post(), DataError);  // required field empty
+    EXPECT_EQ(t.State(), DataSetState::Insert);
+    t.FieldByName("N").SetAsInteger(1);
+    t.Post();
+    t.Edit();
+    t.Cancel();
+    EXPECT_EQ(log, (QStringList{"BeforeInsert", "AfterInsert", "AfterScroll", "BeforePost", "BeforePost",
+                                "AfterPost", "BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel"}));
+
+    t.BeforeDelete = [](DataSet&) { throw Abort(); };
+    log.clear();
+    EXPECT_THROW(t.Delete(), Abort);
+    EXPECT_EQ(t.RecordCount(), 1);
+    EXPECT_TRUE(log.isEmpty());
+
+    // A refused edit start (a lock) goes through the edit-error event.
+    t.BeforeEdit = [](DataSet&) { throw DataError("lock conflict", ErrorKind::LockConflict); };
+    ErrorKind kind = ErrorKind::Other;
+    t.OnEditError = [&](DataSet&, const DataError& e) { kind = e.kind(); return ErrorAction::Abort; };
+    EXPECT_THROW(t.Edit(), Abort);
+    EXPECT_EQ(kind, ErrorKind::LockConflict);
+    EXPECT_EQ(t.State(), DataSetState::Browse);
+
+    // Moving away from an unchanged new row drops it; from a changed one posts it.
+    t.BeforeEdit = nullptr;
+    t.Append();
+    t.First();
+    EXPECT_EQ(t.RecordCount(), 1);
+    t.Append();
+    t.FieldByName("N").SetAsInteger(2);
+    t.First();
+    EXPECT_EQ(t.RecordCount(), 2);
+}
+
+TEST(MemTable, NavigationBookmarksSortAndInsertPosition)
+{
+    MemTable t;
+    t.AddField(FieldDef::data("N", FieldType::Integer));
+    t.AddField(FieldDef::data("S", FieldType::String, 10));
+    t.Open();
+    EXPECT_TRUE(t.Eof());
+    EXPECT_TRUE(t.Bof());
+    EXPECT_EQ(t.RecNo(), 0);
+    for (int n : {3, 1, 2}) {
+        t.Append();
+        t.FieldByName("N").SetAsInteger(n);
+        t.FieldByName("S").SetAsString(QString("s%1").arg(n));
+        t.Post();
+    }
+    t.First();
+    EXPECT_TRUE(t.Bof());
+    EXPECT_EQ(t.MoveBy(5), 2);
+    EXPECT_TRUE(t.Eof());
+    EXPECT_EQ(t.RecNo(), 3);
+    EXPECT_EQ(t.MoveBy(-1), -1);
+    EXPECT_FALSE(t.Eof());
+
+    t.SetRecNo(1);
+    const Bookmark b = t.GetBookmark();  // the row N=3
+    t.SortBy("N");
+    EXPECT_EQ(t.FieldByName("N").AsInteger(), 3) << "sorting keeps the current row";
+    t.First();
+    EXPECT_EQ(t.FieldByName("N").AsInteger(), 1);
+    ASSERT_TRUE(t.GotoBookmark(b));
+    EXPECT_EQ(t.RecNo(), 3);
+    t.SortBy("S", true);
+    t.First();
+    EXPECT_EQ(t.FieldByName("S").AsString(), "s3");
+
+    // Insert puts the new row before the current one; Append at the end.
+    t.SetRecNo(2);
+    t.Insert();
+    t.FieldByName("N").SetAsInteger(9);
+    t.Post();
+    EXPECT_EQ(t.RecNo(), 2);
+    t.Next();
+    EXPECT_EQ(t.FieldByName("N").AsInteger(), 2);
+    t.Delete();
+    EXPECT_FALSE(t.BookmarkValid(Bookmark{0}));
+    EXPECT_EQ(t.RecordCount(), 3);
+    EXPECT_EQ(t.FieldByName("N").AsInteger(), 1) << "after a delete the next row is current";
+}
+
+TEST(MemTable, DetailFollowsTheMastersCurrentRow)
+{
+    MemTable pos, src;
+    pos.AddField(FieldDef::data("idd", FieldType::Integer));
+    pos.Open();
+    src.AddField(FieldDef::data("IDD", FieldType::Integer));
+    src.AddField(FieldDef::data("ID_ZF", FieldType::Integer));
+    src.AddUniqueIndex("IX", "IDD;ID_ZF");
+    src.Open();
+    src.SetMasterSource(&pos, "idd", "IDD");
+    for (int idd : {1, 2}) {
+        pos.Append();
+        pos.FieldByName("idd").SetAsInteger(idd);
+        pos.Post();
+        for (int zf = 1; zf <= idd; ++zf) {
+            src.Append();  // takes the master's key
+            src.FieldByName("ID_ZF").SetAsInteger(zf);
+            src.Post();
+        }
+    }
+    pos.First();
+    EXPECT_EQ(src.RecordCount(), 1);
+    EXPECT_EQ(src.FieldByName("IDD").AsInteger(), 1);
+    pos.Next();
+    EXPECT_EQ(src.RecordCount(), 2);
+    pos.DisableControls();
+    pos.First();
+    EXPECT_EQ(src.RecordCount(), 2) << "details wait while the master's controls are disabled";
+    pos.EnableControls();
+    EXPECT_EQ(src.RecordCount(), 1);
+}
+
+TEST(NumberFormat, MoneyPictures)
+{
+    struct Case { double value; QString format; QString text; };
+    const Case cases[] = {
+        {0, kMoneyFormat, "0,00"},
+        {1234567.891, kMoneyFormat, "1 234 567,89"},
+        {-1234.5, kMoneyFormat, "-1 234,50"},
+        {-0.001, kMoneyFormat, "0,00"},
+        {999.995, kMoneyFormat, "1 000,00"},
+        {123456789012.34, kMoneyFormat, "123 456 789 012,34"},
+        {1234567.5, kMoneyFormatWhole, "1 234 568"},
+        {-12, kMoneyFormatWhole, "-12"},
+        {0.5, "#.00", ",50"},
+        {12.25, "#0.0", "12,3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatNumber(c.value, c.format), c.text) << c.value;
+    EXPECT_EQ(formatNumber(tarvo::Decimal(-12345678, 4), kMoneyFormat), "-1 234,57");
+    EXPECT_EQ(decimalText(tarvo::Decimal(-5, 4)), "-0.0005");
+    EXPECT_EQ(parseDecimal("-1 234,5", 4)->units(), -12345000);
+    EXPECT_FALSE(parseDecimal("12a", 4).has_value());
+}
