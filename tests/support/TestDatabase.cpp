@@ -1,5 +1,7 @@
 #include "support/TestDatabase.h"
 
+#include "platform/db/Connection.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -12,20 +14,32 @@ QString templateDatabasePath()
     return env.isEmpty() ? QStringLiteral(TARVO_TEMPLATE_DB_DEFAULT) : QString::fromLocal8Bit(env);
 }
 
-TestDatabase::TestDatabase()
+TestDatabase::TestDatabase() : TestDatabase(templateDatabasePath()) {}
+
+TestDatabase::TestDatabase(const QString& source)
 {
-    const QString tpl = templateDatabasePath();
     path_ = dir_.filePath(QStringLiteral("test.fdb"));
-    if (!QFileInfo::exists(tpl)) {
-        ADD_FAILURE() << "template database missing: " << tpl.toStdString();
+    if (!QFileInfo::exists(source)) {
+        ADD_FAILURE() << "source database missing: " << source.toStdString();
         return;
     }
-    if (!QFile::copy(tpl, path_))
-        ADD_FAILURE() << "cannot copy template database to " << path_.toStdString();
+    if (!QFile::copy(source, path_))
+        ADD_FAILURE() << "cannot copy database to " << path_.toStdString();
     QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TestDatabase::~TestDatabase() = default;
+
+std::unique_ptr<db::Connection> TestDatabase::connect() const { return openDatabase(path_); }
+
+std::unique_ptr<db::Connection> openDatabase(const QString& path)
+{
+    auto conn = std::make_unique<db::Connection>();
+    db::ConnectParams p;
+    p.path = path;
+    conn->open(p);
+    return conn;
+}
 
 TempConfig::TempConfig() : hadWinIni_(qEnvironmentVariableIsSet("TARVO_WININI"))
 {

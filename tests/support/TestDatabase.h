@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
+namespace tarvo::db {
+class Connection;
+}
+
 namespace tarvo::test {
 
 // Path of the template database of this test run ($TARVO_TEMPLATE_DB, else the build's default).
@@ -16,14 +20,21 @@ QString templateDatabasePath();
 class TestDatabase {
 public:
     TestDatabase();   // copies the template; fails the test (ADD_FAILURE) when it is missing
+    // Copies another database file instead of the template (for tests that make their own).
+    explicit TestDatabase(const QString& source);
     ~TestDatabase();
     const QString& path() const { return path_; }
     QString dir() const { return dir_.path(); }
+    // A new attachment to the copy (embedded engine, SYSDBA); throws tarvo::db::DbError.
+    std::unique_ptr<db::Connection> connect() const;
 
 private:
     QTemporaryDir dir_;
     QString path_;
 };
+
+// Opens an embedded attachment to a database file; throws tarvo::db::DbError.
+std::unique_ptr<db::Connection> openDatabase(const QString& path);
 
 // A temporary HOME-like folder with $TARVO_WININI set into it; restores the environment after.
 class TempConfig {

@@ -1,0 +1,361 @@
+// tarvo-db on real embedded databases: the base schema it creates, its key triggers, the demo
+// rows and the sql command.
+
+#include "platform/db/Connection.h"
+#include "support/TestDatabase.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using tarvo::db::Connection;
+using tarvo::db::Statement;
+using tarvo::test::TestDatabase;
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList& args, const QString& schemaDir = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!schemaDir.isEmpty()) env.insert(QStringLiteral("TARVO_SCHEMA_DIR"), schemaDir);
+    else if (env.contains(QStringLiteral("TARVO_SOURCE_DIR")))
+        env.insert(QStringLiteral("TARVO_SCHEMA_DIR"), env.value(QStringLiteral("TARVO_SOURCE_DIR")) + QStringLiteral("/schema"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TARVO_DB_TOOL), args);
+    ToolRun r;
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit) return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QStringList column(Connection& c, const QString& sql)
+{
+    Statement st(c, sql);
+    st.execute();
+    QStringList values;
+    while (st.next()) values << st.value(0).toString().trimmed();
+    return values;
+}
+
+// One base database and one demo database per test program; tests that write take copies.
+class TarvoDb : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new QTemporaryDir;
+        const ToolRun base = runTool({QStringLiteral("create"), basePath()});
+        ASSERT_EQ(base.exitCode, 0) << base.err.toStdString();
+        demoRun_ = new ToolRun(runTool({QStringLiteral("create"), demoPath(), QStringLiteral("--demo")}));
+        ASSERT_EQ(demoRun_->exitCode, 0) << demoRun_->err.toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete demoRun_;
+        delete dir_;
+    }
+    static QString basePath() { return dir_->filePath(QStringLiteral("base.fdb")); }
+    static QString demoPath() { return dir_->filePath(QStringLiteral("demo.fdb")); }
+
+    static QTemporaryDir* dir_;
+    static ToolRun* demoRun_;
+};
+QTemporaryDir* TarvoDb::dir_ = nullptr;
+ToolRun* TarvoDb::demoRun_ = nullptr;
+
+TEST_F(TarvoDb, CreateMakesExactlyTheObjectsOfTheBaseSchema)
+{
+    auto c = tarvo::test::openDatabase(basePath());
+    const QStringList tables = column(*c,
+        QStringLiteral("select rdb$relation_name from rdb$relations"
+                       " where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null order by 1"));
+    const QStringList expected = {
+        QStringLiteral("CONF"), QStringLiteral("PARAMS"), QStringLiteral("PB_BUDZET_J"),
+        QStringLiteral("PB_BUDZET_J_POZ"), QStringLiteral("PB_BUDZET_O"), QStringLiteral("PB_BUDZET_O_J"),
+        QStringLiteral("PB_DECYDENCI"), QStringLiteral("PB_GRUPY_PAR"), QStringLiteral("PB_GRUPY_Z"),
+        QStringLiteral("PB_LATA"), QStringLiteral("PB_S_GRUPYZ"), QStringLiteral("PB_S_GRUPY_PAR"),
+        QStringLiteral("PB_S_JB"), QStringLiteral("PB_S_JB_TYPY"), QStringLiteral("PB_S_JO"),
+        QStringLiteral("PB_S_KONTR"), QStringLiteral("PB_S_KONTR_TYPY"), QStringLiteral("PB_S_STD_T"),
+        QStringLiteral("PB_S_ZRFIN"), QStringLiteral("PB_UCHWALY"), QStringLiteral("PB_ZADANIA"),
+        QStringLiteral("PB_ZADANIA_K"), QStringLiteral("PB_ZADANIA_R"), QStringLiteral("RIGHTS"),
+        QStringLiteral("S_DZIAL"), QStringLiteral("S_GPARW"), QStringLiteral("S_GRPPAR"),
+        QStringLiteral("S_JSTWYK"), QStringLiteral("S_PARD"), QStringLiteral("S_PARD4"),
+        QStringLiteral("S_PARW"), QStringLiteral("S_PARW4"), QStringLiteral("S_ROZDZ"),
+        QStringLiteral("USER_"),
+    };
+    EXPECT_EQ(tables, expected);
+
+    EXPECT_EQ(column(*c, QStringLiteral("select rdb$relation_name from rdb$relations"
+                                        " where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is not null order by 1")),
+              (QStringList{QStringLiteral("V_GRZ"), QStringLiteral("V_GR_ZADAN")}));
+    EXPECT_EQ(column(*c, QStringLiteral("select rdb$procedure_name from rdb$procedures"
+                                        " where coalesce(rdb$system_flag, 0) = 0 order by 1")),
+              (QStringList{QStringLiteral("PB_GRUPYZADINSUPD"), QStringLiteral("PB_ZADANIAUPDATE")}));
+    EXPECT_EQ(column(*c, QStringLiteral("select rdb$generator_name from rdb$generators"
+                                        " where coalesce(rdb$system_flag, 0) = 0")),
+              QStringList{QStringLiteral("GEN_PB")});
+    EXPECT_EQ(column(*c, QStringLiteral("select rdb$field_name from rdb$fields where rdb$field_name = 'T_YESNO'")),
+              QStringList{QStringLiteral("T_YESNO")});
+    EXPECT_EQ(column(*c, QStringLiteral("select rdb$character_set_name from rdb$database")),
+              QStringList{QStringLiteral("WIN1250")});
+}
+
+TEST_F(TarvoDb, DomainYesNoFillsExistingRowsWhenAddedAsRequiredColumn)
+{
+    // The upgrade adds a required T_YESNO column to a table that already holds rows.
+    TestDatabase db(basePath());
+    auto c = db.connect();
+    c->execute(QStringLiteral("insert into PB_S_GRUPY_PAR (ID_GRPAR, NAZWA) values (0, 'Dotacje')"));
+    c->commit();
+    c->execute(QStringLiteral("alter table PB_S_GRUPY_PAR add WPF T_YESNO not null"));
+    c->commit();
+    EXPECT_EQ(c->scalar(QStringLiteral("select WPF from PB_S_GRUPY_PAR")).toString(), QStringLiteral("N"));
+    EXPECT_ANY_THROW(c->execute(QStringLiteral("update PB_S_GRUPY_PAR set WPF = 'X'")));
+}
+
+// Columns in the shape the upgrade chain starts from.
+TEST_F(TarvoDb, TablesKeepTheShapeTheUpgradeStartsFrom)
+{
+    auto c = tarvo::test::openDatabase(basePath());
+    enum Kind { Absent, Text, Integer, Double, Timestamp };
+    struct Case { const char* table; const char* column; Kind kind; };
+    const Case cases[] = {
+        {"PB_UCHWALY", "STARTOPER", Text},      {"PB_UCHWALY", "LASTOPERMOD", Text},
+        {"PB_UCHWALY", "ZATWOPER", Text},       {"PB_UCHWALY", "DATA_UOD", Absent},
+        {"PB_UCHWALY", "PODTYP", Absent},       {"PB_UCHWALY", "STATUS_H", Absent},
+        {"PB_UCHWALY", "KOLEJ_U", Absent},      {"PB_UCHWALY", "ID_PWYK", Absent},
+        {"PB_BUDZET_J", "STARTOPER", Text},     {"PB_BUDZET_J", "ZATWOPER", Text},
+        {"PB_BUDZET_J", "ID_COMPARE", Absent},  {"PB_BUDZET_J", "VAL_R1", Absent},
+        {"PB_BUDZET_J", "ID_PWYKJ", Absent},    {"PB_BUDZET_J", "WERYFOPER", Absent},
+        {"PB_BUDZET_O", "LASTOPERMOD", Text},   {"PB_BUDZET_O", "ID_UCHWALY", Integer},
+        {"PB_BUDZET_J_POZ", "WARTOSC", Double}, {"PB_BUDZET_J_POZ", "STAT_KONTR", Text},
+        {"PB_S_JB", "NIP", Absent},             {"PB_S_JB", "ID_PARENT", Absent},
+        {"PB_S_JB", "KOD_BESTIA", Absent},      {"PB_S_JB", "REGON2", Text},
+        {"PB_S_JB_TYPY", "BUDZET", Absent},     {"PB_S_ZRFIN", "ID_TYP", Absent},
+        {"PB_S_ZRFIN", "POCHODZENIE", Absent},  {"PB_S_KONTR", "KONTO", Absent},
+        {"PB_S_KONTR", "PESEL", Absent},        {"PB_ZADANIA", "ID_ZHIST", Absent},
+        {"PB_ZADANIA", "ID_INWESTOR", Absent},  {"PB_ZADANIA", "ZAD_LEVEL", Absent},
+        {"PB_ZADANIA", "ZAD_PARENT", Integer},  {"PB_ZADANIA", "WARTOSC_K", Double},
+        {"PB_ZADANIA_K", "ROKB", Absent},       {"PB_ZADANIA_K", "IDD", Absent},
+        {"PB_ZADANIA_K", "ID_UCHWALY", Absent}, {"PB_ZADANIA_K", "OPER_", Text},
+        {"PB_ZADANIA_K", "TS_", Timestamp},     {"PB_ZADANIA_K", "KWOTA", Double},
+        {"PB_ZADANIA_R", "CEL", Absent},        {"PB_S_GRUPY_PAR", "LEVEL_GRP", Integer},
+        {"USER_", "GRUPA", Absent},             {"USER_", "ID_JEDN", Integer},
+        {"PB_LATA", "PLAN_D", Double},          {"PB_LATA", "PLAN_S", Integer},
+    };
+    for (const Case& k : cases) {
+        const QVariant type = c->scalar(
+            QStringLiteral("select f.rdb$field_type from rdb$relation_fields rf"
+                           " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
+                           " where rf.rdb$relation_name = :T and rf.rdb$field_name = :C"),
+            {{QStringLiteral("T"), QString::fromLatin1(k.table)}, {QStringLiteral("C"), QString::fromLatin1(k.column)}});
+        const int t = type.isNull() ? 0 : type.toInt();
+        const int expected = k.kind == Absent ? 0 : k.kind == Text ? -1 : k.kind == Integer ? 8
+                           : k.kind == Double ? 27 : 35;
+        if (k.kind == Text) EXPECT_TRUE(t == 14 || t == 37) << k.table << "." << k.column << " type " << t;
+        else EXPECT_EQ(t, expected) << k.table << "." << k.column;
+    }
+
+    // The move of the resolutions behind a view copies the first thirteen columns by position.
+    EXPECT_EQ(column(*c, QStringLiteral("select rdb$field_name from rdb$relation_fields"
+                                        " where rdb$relation_name = 'PB_UCHWALY' order by rdb$field_position"))
+                  .mid(0, 13),
+              (QStringList{QStringLiteral("ID_UCHWALY"), QStringLiteral("ROKB"), QStringLiteral("STATUS"),
+                           QStringLiteral("TYPSPR"), QStringLiteral("DATAROZP"), QStringLiteral("DATAZATW"),
+                           QStringLiteral("LASTMODIFY"), QStringLiteral("UWAGI"), QStringLiteral("PODSTAWAP"),
+                           QStringLiteral("DATA_U"), QStringLiteral("NR_U"), QStringLiteral("TRESC_U"),
+                           QStringLiteral("ID_DECYD")}));
+
+    // Schema-wide: text blobs with segment size 80, texts in WIN1250, no FLOAT amounts.
+    EXPECT_EQ(column(*c, QStringLiteral(
+                  "select trim(rf.rdb$relation_name) || '.' || trim(rf.rdb$field_name) from rdb$relation_fields rf"
+                  " join rdb$relations r on r.rdb$relation_name = rf.rdb$relation_name"
+                  " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
+                  " where coalesce(r.rdb$system_flag, 0) = 0 and ("
+                  "  (f.rdb$field_type = 261 and (f.rdb$field_sub_type <> 1 or f.rdb$segment_length <> 80"
+                  "                               or f.rdb$character_set_id <> 51))"
+                  "  or (f.rdb$field_type in (14, 37) and f.rdb$character_set_id <> 51)"
+                  "  or f.rdb$field_type = 10)")),
+              QStringList{});
+    EXPECT_EQ(column(*c, QStringLiteral(
+                  "select trim(rf.rdb$field_name) from rdb$relation_fields rf"
+                  " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
+                  " join rdb$collations co on co.rdb$character_set_id = f.rdb$character_set_id"
+                  "  and co.rdb$collation_id = rf.rdb$collation_id"
+                  " where rf.rdb$relation_name = 'USER_' and co.rdb$collation_name = 'PXW_PLK' order by 1")),
+              (QStringList{QStringLiteral("CONTACT"), QStringLiteral("IMIE"), QStringLiteral("NAZWISKO"),
+                           QStringLiteral("PAS"), QStringLiteral("POSITION_"), QStringLiteral("PREV_PASS"),
+                           QStringLiteral("TEL1"), QStringLiteral("TEL2")}));
+}
+
+// Every generated key comes from GEN_PB whatever the insert gives; only a task keeps a non-zero id.
+TEST_F(TarvoDb, KeyTriggersDrawKeysFromTheGenerator)
+{
+    TestDatabase db(basePath());
+    auto c = db.connect();
+    struct Case { const char* table; const char* key; const char* columns; const char* values; };
+    const Case cases[] = {
+        {"PB_UCHWALY", "ID_UCHWALY", "ROKB, TYPSPR", "'2026', 'PB'"},
+        {"USER_", "ID", "USERID, PTYPE, PASS_HASH, LAST_PASS_CH, NEXT_PASS_CH, FAIL_CNT, FAIL_MAX, FAIL_LAST,"
+                        " ISACTIVE, CREATOR, CR_DATE, OPERATOR_, OP_DATE",
+         "'U' || gen_id(GEN_PB, 0), 0, 0, current_date, current_date, 0, 0, current_date, 1, 0,"
+         " current_date, 0, current_date"},
+        {"PB_S_GRUPY_PAR", "ID_GRPAR", "NAZWA", "'Grupa'"},
+        {"PB_S_JB", "ID_JB", "KOD_JB, TYP_JB", "'J' || gen_id(GEN_PB, 0), 'UG'"},
+        {"PB_S_KONTR", "ID_KONTR", "KOD_KONTR", "'K1'"},
+        {"PB_DECYDENCI", "ID_DECYD", "KOD", "'RG'"},
+        {"PB_S_ZRFIN", "ID_ZRFIN", "PRZEPLYW, KOD_ZRFIN", "'Z', 'BG'"},
+        {"PB_S_GRUPYZ", "ID_GRZ", "NAZWA", "'Oświata'"},
+        {"PB_S_STD_T", "ID_POZ", "KOD_GRP", "'Wn'"},
+        {"PB_BUDZET_J", "IDSPRAW", "ID_JB", "1"},
+        {"PB_BUDZET_J_POZ", "IDD", "ID_ZRFIN, ID_KONTR, STAT_KONTR", "0, 0, ''"},
+        {"PB_BUDZET_O", "IDSPRAW", "ID_UCHWALY", "1"},
+    };
+    const auto insert = [&](const Case& k, int given) {
+        return c->scalar(QStringLiteral("insert into %1 (%2, %3) values (:GIVEN, %4) returning %2")
+                             .arg(QLatin1String(k.table), QLatin1String(k.key), QLatin1String(k.columns),
+                                  QString::fromUtf8(k.values)),
+                         {{QStringLiteral("GIVEN"), given}})
+            .toLongLong();
+    };
+    for (const Case& k : cases) {
+        for (const int given : {0, 987654}) {
+            const qint64 key = insert(k, given);
+            EXPECT_EQ(key, c->scalar(QStringLiteral("select gen_id(GEN_PB, 0) from rdb$database")).toLongLong())
+                << k.table << " given " << given;
+        }
+    }
+
+    const auto task = [&](int given) {
+        return c->scalar(QStringLiteral("insert into PB_ZADANIA (ID_ZADANIA, KOD_Z, STATUS_WPI)"
+                                        " values (:GIVEN, 'SB_100', 0) returning ID_ZADANIA"),
+                         {{QStringLiteral("GIVEN"), given}})
+            .toLongLong();
+    };
+    const qint64 drawn = task(0);
+    EXPECT_EQ(drawn, c->scalar(QStringLiteral("select gen_id(GEN_PB, 0) from rdb$database")).toLongLong());
+    EXPECT_EQ(task(987654), 987654);
+    EXPECT_EQ(c->scalar(QStringLiteral("select gen_id(GEN_PB, 0) from rdb$database")).toLongLong(), drawn);
+    c->rollback();
+}
+
+TEST_F(TarvoDb, CreateRefusesAnExistingFileUnlessToldToReplaceIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stare.fdb"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("nie baza");
+    }
+    const ToolRun refused = runTool({QStringLiteral("create"), path});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("--replace"))) << refused.err.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("nie baza"));
+    f.close();
+
+    const ToolRun replaced = runTool({QStringLiteral("create"), path, QStringLiteral("--replace")});
+    ASSERT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
+    auto c = tarvo::test::openDatabase(path);
+    EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from PB_LATA")).toInt(), 0);
+}
+
+TEST_F(TarvoDb, FailingSchemaScriptLeavesNoDatabaseBehind)
+{
+    QTemporaryDir schema;
+    {
+        QFile f(schema.filePath(QStringLiteral("base.sql")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("CREATE TABLE A (X INTEGER);\nCREATE TABLE A (X INTEGER);\n");
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nowa.fdb"));
+    const ToolRun r = runTool({QStringLiteral("create"), path}, schema.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("statement 2"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(TarvoDb, DemoDatabaseHoldsYearsUnitsResolutionsAndAnAdministrator)
+{
+    auto c = tarvo::test::openDatabase(demoPath());
+    EXPECT_EQ(column(*c, QStringLiteral("select ROKB from PB_LATA order by 1")),
+              (QStringList{QStringLiteral("2026"), QStringLiteral("2027")}));
+    EXPECT_EQ(column(*c, QStringLiteral("select KOD_JB from PB_S_JB order by 1")),
+              (QStringList{QStringLiteral("GOPS"), QStringLiteral("PRZ"), QStringLiteral("SP1"), QStringLiteral("UG")}));
+    EXPECT_EQ(c->scalar(QStringLiteral("select NAZWA from PB_S_JB where KOD_JB = 'PRZ'")).toString(),
+              QStringLiteral("Przedszkole Samorządowe „Słoneczko”"));
+    EXPECT_EQ(c->scalar(QStringLiteral("select TYPJST from PARAMS")).toString(), QStringLiteral("G"));
+    // Resolutions of both years, each year known, each naming an existing decision maker.
+    EXPECT_EQ(column(*c, QStringLiteral("select distinct u.ROKB from PB_UCHWALY u"
+                                        " join PB_LATA l on l.ROKB = u.ROKB"
+                                        " join PB_DECYDENCI d on d.ID_DECYD = u.ID_DECYD order by 1")),
+              (QStringList{QStringLiteral("2026"), QStringLiteral("2027")}));
+    EXPECT_GE(c->scalar(QStringLiteral("select count(*) from PB_UCHWALY where ROKB = '2026'")).toInt(), 2);
+
+    // The password is shown once and only its digest is stored.
+    static const QRegularExpression shown(QStringLiteral("login ADMIN, password (\\S+)"));
+    const QRegularExpressionMatch m = shown.match(demoRun_->out);
+    ASSERT_TRUE(m.hasMatch()) << demoRun_->out.toStdString();
+    const QString password = m.captured(1);
+    EXPECT_EQ(demoRun_->out.count(password), 1);
+    Statement st(*c, QStringLiteral("select PAS, PASS_HASH, ISACTIVE from USER_ where USERID = 'ADMIN'"));
+    st.execute();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.value(0).toString(),
+              QString::fromLatin1(QCryptographicHash::hash(password.toLatin1(), QCryptographicHash::Md5).toHex().toUpper()));
+    EXPECT_EQ(st.value(1).toInt(), 1);
+    EXPECT_EQ(st.value(2).toInt(), 1);
+    EXPECT_FALSE(st.next());
+
+    // A second demo database gets a password of its own.
+    QTemporaryDir other;
+    const ToolRun again = runTool({QStringLiteral("create"), other.filePath(QStringLiteral("d.fdb")), QStringLiteral("--demo")});
+    ASSERT_EQ(again.exitCode, 0);
+    EXPECT_FALSE(again.out.contains(password));
+}
+
+TEST_F(TarvoDb, SqlPrintsTheTypedResultOfASingleValue)
+{
+    TestDatabase db(demoPath());
+    struct Case { const char* sql; int exitCode; const char* out; const char* err; };
+    const Case cases[] = {
+        {"select 1 as wartosc from rdb$database", 0, "1\n", ""},
+        {"select NAZWA as wartosc from PB_S_JB where KOD_JB = 'GOPS'", 0,
+         "Gminny Ośrodek Pomocy Społecznej w Zielonej Łące\n", ""},
+        {"select NAZWA as wartosc from PB_S_JB where KOD_JB = 'BRAK'", 0, "NULL\n", ""},
+        {"select DATA_U as wartosc from PB_UCHWALY where NR_U = 'XXI/145/2025'", 0, "2025-12-18\n", ""},
+        {"select 1 as inna from rdb$database", 1, "", "wartosc"},
+        {"select wartosc from BRAK_TABELI", 1, "", "BRAK_TABELI"},
+        {"insert into PB_LATA (ROKB) values ('2026')", 1, "", "unique violation"},
+        {"update PB_LATA set PLAN_S = 1", 0, "ok, 2 row(s) affected\n", ""},
+    };
+    for (const Case& k : cases) {
+        const ToolRun r = runTool({QStringLiteral("sql"), db.path(), QString::fromUtf8(k.sql)});
+        EXPECT_EQ(r.exitCode, k.exitCode) << k.sql << "\n" << r.err.toStdString();
+        EXPECT_EQ(r.out, QString::fromUtf8(k.out)) << k.sql;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(k.err))) << k.sql << "\n" << r.err.toStdString();
+    }
+    // The statement's change is committed.
+    auto c = db.connect();
+    EXPECT_EQ(c->scalar(QStringLiteral("select sum(PLAN_S) from PB_LATA")).toInt(), 2);
+}
+
+}  // namespace
