@@ -1,0 +1,205 @@
+#include "platform/data/QueryDataSet.h"
+
+namespace tarvo::data {
+
+namespace {
+
+FieldType typeOf(const tarvo::db::ColumnInfo& c)
+{
+    using CT = tarvo::db::ColumnType;
+    if (c.raw) return FieldType::Bytes;
+    switch (c.type) {
+    case CT::SmallInt:
+    case CT::Integer: return FieldType::Integer;
+    case CT::BigInt: return FieldType::LargeInt;
+    case CT::Numeric: return FieldType::Decimal;
+    case CT::Double:
+    case CT::Float: return FieldType::Float;
+    case CT::Date: return FieldType::Date;
+    case CT::Time: return FieldType::Time;
+    case CT::Timestamp: return FieldType::DateTime;
+    case CT::Text: return FieldType::Memo;
+    case CT::Blob: return FieldType::Bytes;
+    case CT::Boolean: return FieldType::Boolean;
+    default: return FieldType::String;
+    }
+}
+
+}  // namespace
+
+QueryDataSet::QueryDataSet(tarvo::db::Connection& conn, QString sql) : conn_(&conn), sql_(std::move(sql)) {}
+
+void QueryDataSet::SetSql(const QString& sql)
+{
+    Close();
+    sql_ = sql;
+}
+
+void QueryDataSet::SetUpdateTable(const QString& table, const QString& keyFields)
+{
+    updateTable_ = table;
+    updateKeys_ = keyFields;
+}
+
+bool QueryDataSet::canModify() const
+{
+    return !readOnly_ && (!insertSql_.isEmpty() || !modifySql_.isEmpty() || !deleteSql_.isEmpty() || !updateTable_.isEmpty());
+}
+
+void QueryDataSet::buildFields(const std::vector<tarvo::db::ColumnInfo>& cols)
+{
+    bool definedData = false;
+    for (int i = 0; i < FieldCount(); ++i)
+        if (FieldAt(i).Kind() == FieldKind::Data) definedData = true;
+    if (definedData && !autoFields_) {
+        // Fields defined in code: their columns must be there; type details come from them.
+        for (int i = 0; i < FieldCount(); ++i) {
+            Field& f = FieldAt(i);
+            if (f.Kind() != FieldKind::Data) continue;
+            const auto it = std::find_if(cols.begin(), cols.end(), [&](const auto& c) {
+                return c.name.compare(f.FieldName(), Qt::CaseInsensitive) == 0;
+            });
+            if (it == cols.end()) throw DataError(QStringLiteral("%1: zapytanie nie zwraca pola '%2'.").arg(Name, f.FieldName()));
+            if (f.Def().relation.isEmpty()) f.Def().relation = it->relation;
+            if (f.Def().column.isEmpty()) f.Def().column = it->field;
+        }
+        return;
+    }
+    // Columns first, in the query's order, then the calculated and lookup fields.
+    bool same = autoFields_;
+    int dataCount = 0;
+    for (int i = 0; i < FieldCount(); ++i)
+        if (FieldAt(i).Kind() == FieldKind::Data) ++dataCount;
+    same = same && dataCount == int(cols.size());
+    for (size_t i = 0; same && i < cols.size(); ++i)
+        same = FieldAt(int(i)).FieldName() == cols[i].name && FieldAt(int(i)).DataType() == typeOf(cols[i]);
+    if (same) return;
+    std::vector<FieldDef> extras;
+    for (int i = 0; i < FieldCount(); ++i)
+        if (FieldAt(i).Kind() != FieldKind::Data) extras.push_back(FieldAt(i).Def());
+    ClearFields();
+    for (const auto& c : cols) {
+        FieldDef d = FieldDef::data(c.name, typeOf(c), (c.type == tarvo::db::ColumnType::Char || c.type == tarvo::db::ColumnType::VarChar) ? c.length : 0,
+                                    !c.nullable);
+        d.scale = c.type == tarvo::db::ColumnType::Numeric ? c.scale : 4;
+        d.relation = c.relation;
+        d.column = c.field;
+        AddField(d);
+    }
+    for (const FieldDef& d : extras) AddField(d);
+    autoFields_ = true;
+}
+
+void QueryDataSet::doOpen()
+{
+    if (sql_.trimmed().isEmpty()) throw DataError(QStringLiteral("%1: brak treści zapytania.").arg(Name));
+    if (MasterSource()) {
+        const QVariantList mv = masterValues();
+        for (int i = 0; i < detailNames().size(); ++i) SetParam(detailNames()[i], i < mv.size() ? mv[i] : QVariant());
+    }
+    tarvo::db::Statement st(*conn_, sql_);
+    for (const QString& name : st.parameterNames()) st.bind(name, params_.value(name));
+    st.execute();
+    std::vector<tarvo::db::ColumnInfo> cols;
+    for (int i = 0; i < st.columnCount(); ++i) cols.push_back(st.column(i));
+    buildFields(cols);
+    std::vector<std::pair<int, int>> map;  // field, column
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (FieldAt(i).Kind() != FieldKind::Data) continue;
+        const int c = st.columnIndex(FieldAt(i).FieldName());
+        if (c >= 0) map.emplace_back(i, c);
+    }
+    const int n = FieldCount();
+    while (st.next()) {
+        std::vector<QVariant> v(n);
+        for (const auto& [f, c] : map) {
+            const FieldDef& d = FieldAt(f).Def();
+            v[f] = toFieldValue(d.type, st.value(c), d.scale);
+        }
+        addLoadedRow(std::move(v));
+    }
+    if (!updateTable_.isEmpty()) generateStatements();
+}
+
+void QueryDataSet::generateStatements()
+{
+    QStringList cols, params, sets;
+    QStringList keyCols;
+    std::vector<const Field*> own;
+    for (int i = 0; i < FieldCount(); ++i) {
+        const Field& f = FieldAt(i);
+        if (f.Kind() == FieldKind::Data && f.Def().relation.compare(updateTable_, Qt::CaseInsensitive) == 0) own.push_back(&f);
+    }
+    if (own.empty())
+        for (int i = 0; i < FieldCount(); ++i)
+            if (FieldAt(i).Kind() == FieldKind::Data) own.push_back(&FieldAt(i));
+    auto column = [](const Field& f) { return f.Def().column.isEmpty() ? f.FieldName() : f.Def().column; };
+    for (const Field* f : own) {
+        cols << column(*f);
+        params << QLatin1Char(':') + f->FieldName();
+        sets << column(*f) + QStringLiteral(" = :") + f->FieldName();
+    }
+    QStringList where;
+    for (const QString& k : updateKeys_.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const Field& f = FieldByName(k.trimmed());
+        where << column(f) + QStringLiteral(" = :OLD_") + f.FieldName();
+    }
+    if (where.isEmpty()) throw DataError(QStringLiteral("%1: brak pól klucza tabeli %2.").arg(Name, updateTable_));
+    const QString w = where.join(QStringLiteral(" AND "));
+    if (insertSql_.isEmpty())
+        insertSql_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(updateTable_, cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+    if (modifySql_.isEmpty())
+        modifySql_ = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(updateTable_, sets.join(QStringLiteral(", ")), w);
+    if (deleteSql_.isEmpty()) deleteSql_ = QStringLiteral("DELETE FROM %1 WHERE %2").arg(updateTable_, w);
+}
+
+void QueryDataSet::run(const QString& sql, Row& row, const std::vector<QVariant>* oldValues)
+{
+    tarvo::db::Statement st(*conn_, sql);
+    for (const QString& name : st.parameterNames()) {
+        QVariant v;
+        const Field* f = nullptr;
+        if (name.startsWith(QLatin1String("OLD_")) && (f = FindField(name.mid(4)))) {
+            const bool haveOld = oldValues && f->Index() < int(oldValues->size());
+            v = haveOld ? (*oldValues)[f->Index()] : row.v[f->Index()];
+        } else if ((f = FindField(name))) {
+            v = row.v[f->Index()];
+        } else {
+            v = params_.value(name);
+        }
+        st.bind(name, v);
+    }
+    st.execute();
+    if (st.isSelect() && st.next()) {
+        for (int i = 0; i < st.columnCount(); ++i)
+            if (const Field* f = FindField(st.column(i).name); f && f->Kind() == FieldKind::Data)
+                row.v[f->Index()] = toFieldValue(f->DataType(), st.value(i), f->Def().scale);
+    }
+}
+
+void QueryDataSet::writeRow(Row& row, bool inserting, const std::vector<QVariant>& oldValues)
+{
+    const QString& sql = inserting ? insertSql_ : modifySql_;
+    if (sql.isEmpty())
+        throw DataError(QStringLiteral("%1: brak polecenia zapisu zmian.").arg(Name));
+    run(sql, row, inserting ? nullptr : &oldValues);
+}
+
+void QueryDataSet::removeRow(Row& row)
+{
+    if (deleteSql_.isEmpty()) throw DataError(QStringLiteral("%1: brak polecenia usunięcia.").arg(Name));
+    run(deleteSql_, row, nullptr);
+}
+
+void QueryDataSet::masterChanged()
+{
+    if (!Active()) return;
+    if (IsEditing()) {
+        if (Modified()) Post();
+        else Cancel();
+    }
+    Close();
+    Open();
+}
+
+}  // namespace tarvo::data

@@ -1,0 +1,236 @@
+// Query datasets on a real embedded database: fields from the columns, master-detail,
+// writes through given and generated statements, post errors, and the refresh that keeps the row.
+#include "support/ScratchDatabase.h"
+
+#include "platform/data/QueryDataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/DialogService.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvo::data;
+using tarvo::db::Connection;
+using tarvo::test::ScratchDatabase;
+
+namespace {
+
+// Five resolutions of two years, each year a budget year row.
+void createResolutions(ScratchDatabase& db)
+{
+    db.ddl("CREATE TABLE LATA (ROKB VARCHAR(4) NOT NULL PRIMARY KEY)");
+    db.ddl("CREATE TABLE UCHW (ID_UCHWALY INTEGER NOT NULL PRIMARY KEY, ROKB VARCHAR(4), NR_U VARCHAR(25), "
+           "KWOTA NUMERIC(15,2), DATA_U DATE, LASTMODIFY TIMESTAMP, LASTOPERMOD INTEGER, UWAGI BLOB SUB_TYPE TEXT)");
+    db.ddl("CREATE SEQUENCE GEN_PB");
+    db.ddl("CREATE TRIGGER UCHW_BI FOR UCHW BEFORE INSERT AS BEGIN "
+           "IF (NEW.ID_UCHWALY IS NULL OR NEW.ID_UCHWALY = 0) THEN NEW.ID_UCHWALY = NEXT VALUE FOR GEN_PB; END");
+    Connection& c = db.conn();
+    c.execute("INSERT INTO LATA VALUES ('2011')");
+    c.execute("INSERT INTO LATA VALUES ('2012')");
+    for (int i = 1; i <= 5; ++i)
+        c.execute("INSERT INTO UCHW (ID_UCHWALY, ROKB, NR_U, KWOTA) VALUES (0, :R, :N, :K)",
+                  {{"R", i <= 3 ? "2011" : "2012"}, {"N", QString("U/%1").arg(i)}, {"K", i * 100}});
+    c.commit();
+}
+
+}  // namespace
+
+TEST(QueryDataSet, FieldsComeFromTheColumns)
+{
+    ScratchDatabase db;
+    createResolutions(db);
+    QueryDataSet q(db.conn(), "SELECT ID_UCHWALY, NR_U, KWOTA, DATA_U, UWAGI FROM UCHW ORDER BY ID_UCHWALY");
+    q.AddField(FieldDef::calculated("s_NR", FieldType::String, 30));
+    q.OnCalcFields = [](DataSet& ds) { ds.FieldByName("s_NR").SetAsString("nr " + ds.FieldByName("NR_U").AsString()); };
+    q.Open();
+    struct Case { const char* name; FieldType type; int size; bool required; };
+    const Case cases[] = {
+        {"ID_UCHWALY", FieldType::Integer, 0, true}, {"NR_U", FieldType::String, 25, false},
+        {"KWOTA", FieldType::Decimal, 0, false}, {"DATA_U", FieldType::Date, 0, false},
+        {"UWAGI", FieldType::Memo, 0, false}, {"s_NR", FieldType::String, 30, false},
+    };
+    ASSERT_EQ(q.FieldCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        const Field& f = q.FieldAt(i);
+        EXPECT_EQ(f.FieldName(), cases[i].name);
+        EXPECT_EQ(f.DataType(), cases[i].type) << cases[i].name;
+        EXPECT_EQ(f.Size(), cases[i].size) << cases[i].name;
+        EXPECT_EQ(f.Required(), cases[i].required) << cases[i].name;
+    }
+    EXPECT_EQ(q.FieldByName("KWOTA").Def().scale, 2);
+    EXPECT_EQ(q.RecordCount(), 5);
+    q.Last();
+    EXPECT_EQ(q.FieldByName("KWOTA").DisplayText(), "500,00");
+    EXPECT_TRUE(q.FieldByName("DATA_U").IsNull());
+    EXPECT_EQ(q.FieldByName("s_NR").AsString(), "nr U/5");
+    EXPECT_THROW(q.Edit(), DataError) << "no statements: read only";
+}
+
+TEST(QueryDataSet, DetailIsReReadWhenTheMasterScrolls)
+{
+    ScratchDatabase db;
+    createResolutions(db);
+    QueryDataSet lata(db.conn(), "SELECT ROKB FROM LATA ORDER BY ROKB");
+    QueryDataSet uchw(db.conn(), "SELECT ID_UCHWALY, NR_U FROM UCHW WHERE ROKB = :ROKB ORDER BY ID_UCHWALY DESC");
+    uchw.SetMasterSource(&lata, "ROKB", "ROKB");
+    lata.Open();
+    uchw.Open();
+    EXPECT_EQ(uchw.RecordCount(), 3);
+    EXPECT_EQ(uchw.FieldByName("NR_U").AsString(), "U/3");
+
+    // A row added behind the dataset's back shows once the master moves: the detail re-reads.
+    db.conn().execute("INSERT INTO UCHW (ID_UCHWALY, ROKB, NR_U) VALUES (0, '2012', 'U/6')");
+    lata.Next();
+    EXPECT_EQ(uchw.Param("ROKB").toString(), "2012");
+    EXPECT_EQ(uchw.RecordCount(), 3);
+    EXPECT_EQ(uchw.FieldByName("NR_U").AsString(), "U/6");
+    lata.Prior();
+    EXPECT_EQ(uchw.RecordCount(), 3);
+    EXPECT_EQ(uchw.FieldByName("NR_U").AsString(), "U/3");
+}
+
+TEST(QueryDataSet, BeforePostAuditReachesTheDatabaseAndKeysComeBack)
+{
+    ScratchDatabase db;
+    createResolutions(db);
+    QueryDataSet q(db.conn(), "SELECT * FROM UCHW ORDER BY ID_UCHWALY");
+    q.SetUpdateTable("UCHW", "ID_UCHWALY");
+    q.SetInsertSql("INSERT INTO UCHW (ID_UCHWALY, ROKB, NR_U, KWOTA, LASTMODIFY, LASTOPERMOD, UWAGI) "
+                   "VALUES (:ID_UCHWALY, :ROKB, :NR_U, :KWOTA, :LASTMODIFY, :LASTOPERMOD, :UWAGI) RETURNING ID_UCHWALY");
+    const QDateTime stamp(QDate(2011, 3, 4), QTime(10, 20, 30));
+    q.AfterInsert = [](DataSet& ds) { ds.FieldByName("ID_UCHWALY").SetAsInteger(0); };
+    q.BeforePost = [&](DataSet& ds) {
+        ds.FieldByName("LASTMODIFY").SetAsDateTime(stamp);
+        ds.FieldByName("LASTOPERMOD").SetAsInteger(42);
+    };
+    q.Open();
+    q.Append();
+    q.FieldByName("ROKB").SetAsString("2011");
+    q.FieldByName("NR_U").SetAsString("Zarządzenie 7/2011");
+    q.FieldByName("KWOTA").SetAsString("1 234,56");
+    q.FieldByName("UWAGI").SetAsString("treść");
+    q.Post();
+    EXPECT_EQ(q.FieldByName("ID_UCHWALY").AsInteger(), 6) << "the key drawn by the trigger";
+
+    // Edit through the generated statement, key changed as well (found by its old value).
+    ASSERT_TRUE(q.Locate("NR_U", "U/2"));
+    q.Edit();
+    q.FieldByName("ID_UCHWALY").SetAsInteger(20);
+    q.FieldByName("NR_U").SetAsString("U/2a");
+    q.Post();
+    db.conn().commit();
+
+    Connection& c = db.conn();
+    EXPECT_EQ(c.scalar("SELECT LASTOPERMOD FROM UCHW WHERE ID_UCHWALY = 6").toInt(), 42);
+    EXPECT_EQ(c.scalar("SELECT LASTMODIFY FROM UCHW WHERE ID_UCHWALY = 20").toDateTime(), stamp);
+    EXPECT_EQ(c.scalar("SELECT NR_U FROM UCHW WHERE ID_UCHWALY = 6").toString(), "Zarządzenie 7/2011");
+    EXPECT_EQ(c.scalar("SELECT CAST(KWOTA * 100 AS INTEGER) FROM UCHW WHERE ID_UCHWALY = 6").toInt(), 123456);
+    EXPECT_EQ(c.scalar("SELECT UWAGI FROM UCHW WHERE ID_UCHWALY = 6").toString(), "treść");
+    EXPECT_EQ(c.scalar("SELECT NR_U FROM UCHW WHERE ID_UCHWALY = 20").toString(), "U/2a");
+    EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM UCHW WHERE ID_UCHWALY = 2").toInt(), 0);
+}
+
+TEST(QueryDataSet, SilentAbortBeforeDeleteLeavesTheRowAndShowsNothing)
+{
+    ScratchDatabase db;
+    createResolutions(db);
+    tarvo::ui::ScriptedDialogService dialogs;
+    tarvo::ui::ScopedDialogService scope(&dialogs);
+    QueryDataSet q(db.conn(), "SELECT ID_UCHWALY, NR_U FROM UCHW ORDER BY ID_UCHWALY");
+    q.SetDeleteSql("DELETE FROM UCHW WHERE ID_UCHWALY = :ID_UCHWALY");
+    q.BeforeDelete = [](DataSet& ds) {
+        if (ds.FieldByName("ID_UCHWALY").AsInteger() == 1) throw Abort();
+    };
+    q.Open();
+    EXPECT_THROW(q.Delete(), Abort);
+    EXPECT_EQ(q.RecordCount(), 5);
+    EXPECT_EQ(q.FieldByName("ID_UCHWALY").AsInteger(), 1);
+    q.Next();
+    q.Delete();
+    db.conn().commit();
+    EXPECT_EQ(db.conn().scalar("SELECT COUNT(*) FROM UCHW").toInt(), 4);
+    EXPECT_EQ(db.conn().scalar("SELECT COUNT(*) FROM UCHW WHERE ID_UCHWALY = 1").toInt(), 1);
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST(QueryDataSet, PostErrorsCarryTheDatabaseClassification)
+{
+    ScratchDatabase db;
+    createResolutions(db);
+    QueryDataSet q(db.conn(), "SELECT ID_UCHWALY, NR_U FROM UCHW ORDER BY ID_UCHWALY");
+    q.SetUpdateTable("UCHW", "ID_UCHWALY");
+    std::vector<ErrorKind> kinds;
+    q.OnPostError = [&](DataSet&, const DataError& e) {
+        kinds.push_back(e.kind());
+        return ErrorAction::Abort;
+    };
+    q.Open();
+
+    // A duplicate key: the row stays in insert state.
+    q.Append();
+    q.FieldByName("ID_UCHWALY").SetAsInteger(3);
+    EXPECT_THROW(q.Post(), Abort);
+    EXPECT_EQ(q.State(), DataSetState::Insert);
+    q.Cancel();
+
+    // A row another workstation holds: a lock conflict.
+    Connection other;
+    other.open(db.params());
+    other.execute("UPDATE UCHW SET NR_U = NR_U WHERE ID_UCHWALY = 1");
+    q.First();
+    q.Edit();
+    q.FieldByName("NR_U").SetAsString("zmiana");
+    EXPECT_THROW(q.Post(), Abort);
+    EXPECT_EQ(q.State(), DataSetState::Edit);
+
+    // Retry after the other side is done.
+    other.rollback();
+    q.OnPostError = [&](DataSet&, const DataError& e) {
+        kinds.push_back(e.kind());
+        return ErrorAction::Retry;
+    };
+    q.Post();
+    EXPECT_EQ(q.State(), DataSetState::Browse);
+    EXPECT_EQ(kinds, (std::vector<ErrorKind>{ErrorKind::UniqueViolation, ErrorKind::LockConflict}));
+
+    // Without a handler the database's own error reaches the caller.
+    q.OnPostError = nullptr;
+    q.Append();
+    q.FieldByName("ID_UCHWALY").SetAsInteger(2);
+    try {
+        q.Post();
+        ADD_FAILURE() << "duplicate posted";
+    } catch (const tarvo::db::DbError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::UniqueViolation);
+    }
+}
+
+TEST(QueryDataSet, RefreshDataSetKeepsThePositionOrFallsBackToTheFirstRow)
+{
+    ScratchDatabase db;
+    createResolutions(db);
+    QueryDataSet q(db.conn(), "SELECT ID_UCHWALY, NR_U FROM UCHW ORDER BY ID_UCHWALY");
+    q.SetUpdateTable("UCHW", "ID_UCHWALY");
+    q.Open();
+
+    q.SetRecNo(3);
+    db.conn().execute("UPDATE UCHW SET NR_U = 'nowy' WHERE ID_UCHWALY = 3");
+    RefreshDataSet(q);
+    EXPECT_EQ(q.RecNo(), 3);
+    EXPECT_EQ(q.FieldByName("NR_U").AsString(), "nowy");
+
+    // A pending insert is posted before the reopen.
+    q.Append();
+    q.FieldByName("ID_UCHWALY").SetAsInteger(10);
+    q.FieldByName("NR_U").SetAsString("wstawiona");
+    RefreshDataSet(q);
+    EXPECT_EQ(q.State(), DataSetState::Browse);
+    EXPECT_EQ(q.RecordCount(), 6);
+    EXPECT_EQ(q.FieldByName("NR_U").AsString(), "wstawiona");
+
+    // The result got shorter than the remembered position: first row.
+    q.SetRecNo(5);
+    db.conn().execute("DELETE FROM UCHW WHERE ID_UCHWALY > 2");
+    RefreshDataSet(q);
+    EXPECT_EQ(q.RecordCount(), 2);
+    EXPECT_EQ(q.RecNo(), 1);
+}
