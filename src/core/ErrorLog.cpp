@@ -229,11 +229,12 @@ QString TAppException::BlockText(const QString& report, const SystemFigures& fig
 
 void TAppException::WriteReport(const QString& report)
 {
-    const QFileInfo info(errorLog_);
-    const int slash = errorLog_.lastIndexOf(QLatin1Char('/'));
+    // A path written on Windows (C:\dane\except.log) has no folder here: only its file name counts.
+    const qsizetype slash = errorLog_.lastIndexOf(QLatin1Char('/'));
+    const qsizetype cut = qMax(slash, errorLog_.lastIndexOf(QLatin1Char('\\')));
     const QString folder = slash < 0 ? QString() : errorLog_.left(slash + 1);
     if (folder.isEmpty() || !QDir(folder).exists())
-        errorLog_ = QDir(programFolder_).filePath(info.fileName());  // kept for the rest of the run
+        errorLog_ = QDir(programFolder_).filePath(errorLog_.mid(cut + 1));  // kept for the rest of the run
 
     const QByteArray bytes =
         text::encodeWin1250Lossy(BlockText(report, ReadSystemFigures(QFileInfo(errorLog_).absolutePath())));

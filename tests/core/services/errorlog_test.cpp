@@ -95,6 +95,15 @@ TEST_F(ErrorLogTest, MissingDataFolderMovesLogBesideProgramForTheRestOfTheRun)
     const QStringList lines = logLines(besideProgram);
     EXPECT_TRUE(lines.contains(QStringLiteral("Error: pierwszy")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Error: drugi")));
+
+    // A bare file name and a path from a Windows configuration have no folder here either.
+    for (const QString& given : {QStringLiteral("except.log"), QStringLiteral("C:\\Dane\\except.log")}) {
+        SCOPED_TRACE(given.toStdString());
+        log.setErrorLog(given);
+        log.WriteReport(QStringLiteral("Error: trzeci"));
+        EXPECT_EQ(log.ErrorLog(), besideProgram);
+    }
+    EXPECT_EQ(logLines(besideProgram).count(QStringLiteral("Error: trzeci")), 2);
 }
 
 TEST_F(ErrorLogTest, UnwritableLogShowsFailureBoxWithWholeReport)
