@@ -117,34 +117,26 @@ Connection::~Connection() { close(); }
 
 Connection::Impl& Connection::impl() { return *d; }
 
-void Connection::open(const ConnectParams& params)
-{
-    close();
-    IXpbBuilder* dpb = d->util->getXpbBuilder(d->st(), IXpbBuilder::DPB, nullptr, 0);
-    d->check();
-    appendDpbCommon(dpb, d->st(), params);
-    const QByteArray target = params.databaseString().toUtf8();
-    IAttachment* att = d->provider->attachDatabase(d->st(), target.constData(), dpb->getBufferLength(d->st()),
-                                                   dpb->getBuffer(d->st()));
-    dpb->dispose();
-    d->check();
-    d->attachment = att;
-    d->params = params;
-    d->hasParams = true;
-}
+void Connection::open(const ConnectParams& params) { attach(params, false); }
 
-void Connection::createDatabase(const ConnectParams& params)
+void Connection::createDatabase(const ConnectParams& params) { attach(params, true); }
+
+void Connection::attach(const ConnectParams& params, bool create)
 {
     close();
     IXpbBuilder* dpb = d->util->getXpbBuilder(d->st(), IXpbBuilder::DPB, nullptr, 0);
     d->check();
     appendDpbCommon(dpb, d->st(), params);
-    dpb->insertInt(d->st(), isc_dpb_page_size, 8192);
-    dpb->insertString(d->st(), isc_dpb_set_db_charset, kCharset);
-    dpb->insertInt(d->st(), isc_dpb_set_db_sql_dialect, kDialect);
+    if (create) {
+        dpb->insertInt(d->st(), isc_dpb_page_size, 8192);
+        dpb->insertString(d->st(), isc_dpb_set_db_charset, kCharset);
+        dpb->insertInt(d->st(), isc_dpb_set_db_sql_dialect, kDialect);
+    }
     const QByteArray target = params.databaseString().toUtf8();
-    IAttachment* att = d->provider->createDatabase(d->st(), target.constData(), dpb->getBufferLength(d->st()),
-                                                   dpb->getBuffer(d->st()));
+    const unsigned length = dpb->getBufferLength(d->st());
+    const unsigned char* buffer = dpb->getBuffer(d->st());
+    IAttachment* att = create ? d->provider->createDatabase(d->st(), target.constData(), length, buffer)
+                              : d->provider->attachDatabase(d->st(), target.constData(), length, buffer);
     dpb->dispose();
     d->check();
     d->attachment = att;

@@ -66,6 +66,7 @@ public:
     Impl& impl();
 
 private:
+    void attach(const ConnectParams& params, bool create);
     std::unique_ptr<Impl> d;
 };
 

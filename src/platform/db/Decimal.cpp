@@ -57,6 +57,8 @@ std::optional<Decimal> Decimal::parse(const QString& text, int scale)
             sawDigit = true;
             if (sawPoint) {
                 if (fracDigits < scale) {
+                    if (mantissa > (std::numeric_limits<std::int64_t>::max() - digit) / 10)
+                        return std::nullopt;
                     mantissa = mantissa * 10 + digit;
                     ++fracDigits;
                 } else if (roundDigit < 0) {

@@ -359,6 +359,14 @@ struct Statement::Impl final : StatementHandle {
         }
     }
 
+    template <typename T>
+    T narrowed(int p, const QVariant& v, std::int64_t x)
+    {
+        if (x < std::numeric_limits<T>::min() || x > std::numeric_limits<T>::max())
+            badValue(placeholders[p], v, "poza zakresem");
+        return static_cast<T>(x);
+    }
+
     double doubleFor(int p, const QVariant& v)
     {
         if (v.userType() == qMetaTypeId<Decimal>()) return v.value<Decimal>().toDouble();
@@ -491,20 +499,8 @@ struct Statement::Impl final : StatementHandle {
             if (null) continue;
             unsigned char* at = buf + f.offset;
             switch (f.type) {
-            case SQL_SHORT: {
-                const std::int64_t x = scaledFor(p, v, f.scale);
-                if (x < std::numeric_limits<short>::min() || x > std::numeric_limits<short>::max())
-                    badValue(placeholders[p], v, "poza zakresem");
-                writeAs<short>(at, static_cast<short>(x));
-                break;
-            }
-            case SQL_LONG: {
-                const std::int64_t x = scaledFor(p, v, f.scale);
-                if (x < std::numeric_limits<ISC_LONG>::min() || x > std::numeric_limits<ISC_LONG>::max())
-                    badValue(placeholders[p], v, "poza zakresem");
-                writeAs<ISC_LONG>(at, static_cast<ISC_LONG>(x));
-                break;
-            }
+            case SQL_SHORT: writeAs<short>(at, narrowed<short>(p, v, scaledFor(p, v, f.scale))); break;
+            case SQL_LONG: writeAs<ISC_LONG>(at, narrowed<ISC_LONG>(p, v, scaledFor(p, v, f.scale))); break;
             case SQL_INT64: writeAs<ISC_INT64>(at, scaledFor(p, v, f.scale)); break;
             case SQL_FLOAT: writeAs<float>(at, static_cast<float>(doubleFor(p, v))); break;
             case SQL_DOUBLE:

@@ -1,0 +1,77 @@
+// Exact decimals: parsing user and database text, formatting, rounding half away from zero.
+#include "platform/db/Decimal.h"
+
+#include <gtest/gtest.h>
+
+using tarvo::Decimal;
+
+TEST(Decimal, ParsesFormatsAndRounds)
+{
+    struct Case {
+        const char* text;
+        int scale;
+        const char* expected;  // nullptr: refused
+    } cases[] = {
+        {"0", 4, "0.0000"},
+        {"-123.45", 4, "-123.4500"},
+        {"-123,45", 2, "-123.45"},
+        {"1 234 567,891", 2, "1234567.89"},
+        {"  +7 ", 0, "7"},
+        {".5", 1, "0.5"},
+        {"2.5", 0, "3"},
+        {"-2.5", 0, "-3"},
+        {"2.49999", 0, "2"},
+        {"0.00005", 4, "0.0001"},
+        {"-0.00004", 4, "0.0000"},
+        {"99999999999999.99995", 4, "100000000000000.0000"},
+        {"922337203685477.5807", 4, "922337203685477.5807"},
+        {"922337203685477.5808", 4, nullptr},  // past the int64 range
+        {"", 4, nullptr},
+        {"-", 4, nullptr},
+        {"1.2.3", 4, nullptr},
+        {"12a", 4, nullptr},
+        {"1e5", 4, nullptr},
+        {" 1 000", 0, "1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<Decimal> d = Decimal::parse(QString::fromUtf8(c.text), c.scale);
+        if (!c.expected) {
+            EXPECT_FALSE(d.has_value()) << d->toString().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(d.has_value());
+        EXPECT_EQ(d->toString().toStdString(), c.expected);
+        EXPECT_EQ(d->scale(), c.scale);
+    }
+}
+
+TEST(Decimal, RescalesConvertsAndCompares)
+{
+    struct Case {
+        Decimal value;
+        int scale;
+        const char* expected;
+    } cases[] = {
+        {Decimal(12345, 4), 2, "1.23"},
+        {Decimal(12350, 4), 2, "1.24"},
+        {Decimal(-12350, 4), 2, "-1.24"},
+        {Decimal(-5, 1), 0, "-1"},
+        {Decimal(7, 0), 4, "7.0000"},
+        {Decimal(INT64_MIN, 4), 4, "-922337203685477.5808"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.value.rescaled(c.scale).toString().toStdString(), c.expected);
+
+    EXPECT_EQ(Decimal::fromDouble(0.1 + 0.2, 4).toString(), "0.3000");
+    EXPECT_EQ(Decimal::fromDouble(-1.00005, 4).toString(), "-1.0001");
+    EXPECT_EQ(Decimal::fromInt(-3, 2).toString(), "-3.00");
+    EXPECT_DOUBLE_EQ(Decimal(-12345, 2).toDouble(), -123.45);
+
+    EXPECT_EQ(Decimal(150, 2), Decimal(15, 1));
+    EXPECT_LT(Decimal(149, 2), Decimal(15, 1));
+    EXPECT_EQ((Decimal(1, 1) + Decimal(2, 2)).toString(), "0.12");
+    EXPECT_EQ((Decimal(1, 1) - Decimal(2, 2)).toString(), "0.08");
+    Decimal sum;
+    for (int i = 0; i < 10; ++i) sum += Decimal(1000, 4);  // ten times 0.1 is exactly 1
+    EXPECT_EQ(sum, Decimal::fromInt(1));
+}

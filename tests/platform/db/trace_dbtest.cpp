@@ -1,0 +1,42 @@
+// The SQL trace: statements and durations, never parameter values, in a private file.
+#include "support/ScratchDatabase.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/SqlTrace.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tarvo::db;
+
+TEST(SqlTrace, RecordsStatementsWithoutValuesInAnOwnerOnlyFile)
+{
+    tarvo::test::ScratchDatabase db;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("monitor.log");
+    SqlTrace trace(file);
+    trace.setActive(true);
+    db.conn().setTrace(&trace);
+
+    db.conn().scalar("SELECT CAST(:HASLO AS VARCHAR(20)) FROM RDB$DATABASE", {{"HASLO", "tajne-haslo-123"}});
+    for (int i = 0; i < 120; ++i) db.conn().scalar("SELECT CAST(:N AS INTEGER) FROM RDB$DATABASE", {{"N", i}});
+
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray content = f.readAll();
+    EXPECT_TRUE(content.contains("SELECT CAST(:HASLO AS VARCHAR(20)) FROM RDB$DATABASE"));
+    EXPECT_FALSE(content.contains("tajne-haslo-123"));
+    EXPECT_EQ(content.count('\n'), 121);
+    EXPECT_EQ(f.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+
+    const QStringList recent = trace.recent();
+    EXPECT_EQ(recent.size(), 100);
+    EXPECT_TRUE(recent.last().endsWith("SELECT CAST(:N AS INTEGER) FROM RDB$DATABASE"));
+
+    trace.setActive(false);
+    db.conn().scalar("SELECT 1 AS AFTER_OFF FROM RDB$DATABASE");
+    f.seek(0);
+    EXPECT_FALSE(f.readAll().contains("AFTER_OFF"));
+}

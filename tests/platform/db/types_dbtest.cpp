@@ -1,0 +1,185 @@
+// Every column type the schema uses, written through parameters and read back.
+#include "support/ScratchDatabase.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Decimal.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using tarvo::Decimal;
+using namespace tarvo::db;
+
+namespace {
+
+class Types : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.ddl("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY,"
+               " S VARCHAR(40) CHARACTER SET WIN1250 COLLATE PXW_PLK, C4 CHAR(4),"
+               " RAW CHAR(20) CHARACTER SET OCTETS, N NUMERIC(18,4), N2 NUMERIC(9,2), SI SMALLINT,"
+               " BI BIGINT, D DATE, TM TIME, TS TIMESTAMP, DBL DOUBLE PRECISION, F FLOAT,"
+               " TXT BLOB SUB_TYPE TEXT SEGMENT SIZE 80, BIN BLOB SUB_TYPE 0, B BOOLEAN)");
+        db.conn().execute("INSERT INTO T (ID) VALUES (1)");
+    }
+
+    // Writes one value into a column of row 1 and reads the column back.
+    QVariant roundTrip(const QString& column, const QVariant& value)
+    {
+        db.conn().execute(QString("UPDATE T SET %1 = :V WHERE ID = 1").arg(column), {{"V", value}});
+        return db.conn().scalar(QString("SELECT %1 FROM T WHERE ID = 1").arg(column));
+    }
+
+    tarvo::test::ScratchDatabase db;
+};
+
+}  // namespace
+
+TEST_F(Types, ValuesRoundTripAndConvertToTheColumnType)
+{
+    const QString polish = QString::fromUtf8("Zażółć gęślą jaźń");
+    const QDateTime stamp(QDate(2011, 12, 31), QTime(23, 59, 58, 123));
+    struct Case {
+        const char* column;
+        QVariant in;
+        QVariant expected;
+    } cases[] = {
+        {"S", polish, polish},
+        {"S", QString(""), QString("")},
+        {"S", QVariant(), QVariant()},
+        {"C4", QString("2011"), QString("2011")},
+        {"C4", QString("ab"), QString("ab")},  // CHAR reads right-trimmed
+        {"N", QVariant::fromValue(Decimal(-12345678901234567LL, 4)), QVariant::fromValue(Decimal(-12345678901234567LL, 4))},
+        {"N", 7, QVariant::fromValue(Decimal(70000, 4))},
+        {"N", QString("1 234,56785"), QVariant::fromValue(Decimal(12345679, 4))},
+        {"N", 0.1, QVariant::fromValue(Decimal(1000, 4))},
+        {"N2", QVariant::fromValue(Decimal(12350, 4)), QVariant::fromValue(Decimal(124, 2))},
+        {"N2", QVariant::fromValue(Decimal(-12349, 4)), QVariant::fromValue(Decimal(-123, 2))},
+        {"SI", QString("12"), 12},
+        {"BI", qint64(9000000000000000000LL), qint64(9000000000000000000LL)},
+        {"ID", QString("1"), 1},
+        {"D", QDate(1858, 11, 17), QDate(1858, 11, 17)},
+        {"D", QDate(2011, 2, 28), QDate(2011, 2, 28)},
+        {"D", QString("2024-02-29"), QDate(2024, 2, 29)},
+        {"TM", QTime(13, 45, 7, 250), QTime(13, 45, 7, 250)},
+        {"TS", stamp, stamp},
+        {"TS", QDate(2011, 1, 1), QDateTime(QDate(2011, 1, 1), QTime(0, 0))},
+        {"DBL", 1.0 / 3.0, 1.0 / 3.0},
+        {"DBL", QVariant::fromValue(Decimal(25, 1)), 2.5},
+        {"F", 0.5, 0.5},
+        {"TXT", polish, polish},
+        {"TXT", QString(""), QString("")},
+        {"B", true, true},
+        {"B", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 <- %2").arg(c.column, c.in.toString()).toStdString());
+        const QVariant out = roundTrip(c.column, c.in);
+        EXPECT_EQ(out.isValid(), c.expected.isValid());
+        if (c.expected.userType() == qMetaTypeId<Decimal>()) {
+            ASSERT_EQ(out.userType(), qMetaTypeId<Decimal>());
+            EXPECT_EQ(out.value<Decimal>().toString().toStdString(), c.expected.value<Decimal>().toString().toStdString());
+        } else if (c.expected.isValid()) {
+            EXPECT_EQ(out.typeId(), c.expected.typeId());
+            EXPECT_EQ(out, c.expected);
+        }
+    }
+}
+
+TEST_F(Types, RawBytesRoundTripUnchanged)
+{
+    // 13 rows of 20 bytes cover every byte value 0x00-0xFF
+    Statement ins(db.conn(), "INSERT INTO T (ID, RAW) VALUES (:ID, :RAW)");
+    QList<QByteArray> written;
+    for (int row = 0; row < 13; ++row) {
+        QByteArray bytes(20, '\0');
+        for (int k = 0; k < 20; ++k) bytes[k] = static_cast<char>((row * 20 + k) % 256);
+        written << bytes;
+        ins.bindAll({{"ID", 100 + row}, {"RAW", bytes}});
+        ins.execute();
+    }
+    Statement sel(db.conn(), "SELECT RAW FROM T WHERE ID >= 100 ORDER BY ID");
+    sel.execute();
+    EXPECT_TRUE(sel.column(0).raw);
+    QList<QByteArray> read;
+    while (sel.next()) read << sel.value(0).toByteArray();
+    EXPECT_EQ(read, written);
+
+    // a shorter value comes back padded with zero bytes, not blanks
+    EXPECT_EQ(roundTrip("RAW", QByteArray("\x01\x02", 2)), QByteArray("\x01\x02", 2) + QByteArray(18, '\0'));
+}
+
+TEST_F(Types, LargeTextBlobRoundTrips)
+{
+    QString big;
+    const QString chunk = QString::fromUtf8("Łódź, żółw; ");
+    while (big.size() < 100 * 1024) big += chunk;
+    EXPECT_EQ(roundTrip("TXT", big).toString(), big);
+
+    QByteArray bin(70000, '\0');
+    for (int i = 0; i < bin.size(); ++i) bin[i] = static_cast<char>(i * 7);
+    EXPECT_EQ(roundTrip("BIN", bin).toByteArray(), bin);
+}
+
+TEST_F(Types, TextOutsideWindows1250IsRefusedNamingTheParameter)
+{
+    try {
+        db.conn().execute("UPDATE T SET S = :NAZWA WHERE ID = 1", {{"NAZWA", QString::fromUtf8("cena 5 €, ☃")}});
+        FAIL() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().contains("NAZWA")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("Windows-1250")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QString::fromUtf8("☃"))) << e.text().toStdString();
+    }
+    EXPECT_FALSE(db.conn().scalar("SELECT S FROM T WHERE ID = 1").isValid());
+}
+
+TEST_F(Types, BadValuesForTypedParametersAreErrors)
+{
+    struct Case {
+        const char* column;
+        QVariant in;
+    } cases[] = {
+        {"ID", QString("12a")}, {"ID", QString("1.5")}, {"SI", 70000}, {"N", QString("abc")},
+        {"D", QString("31.12.2011x")}, {"DBL", QString("x")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_THROW(roundTrip(c.column, c.in), DbError);
+    }
+}
+
+TEST_F(Types, ColumnsDescribeThemselves)
+{
+    Statement s(db.conn(), "SELECT ID, S AS NAZWA, C4, RAW, N, TXT, BIN, COUNT(*) OVER () AS ILE FROM T");
+    s.execute();
+    ASSERT_EQ(s.columnCount(), 8);
+    EXPECT_EQ(s.column(0).type, ColumnType::Integer);
+    EXPECT_FALSE(s.column(0).nullable);
+    EXPECT_EQ(s.column(1).name, "NAZWA");
+    EXPECT_EQ(s.column(1).field, "S");
+    EXPECT_EQ(s.column(1).relation, "T");
+    EXPECT_EQ(s.column(1).length, 40);
+    EXPECT_EQ(s.column(2).type, ColumnType::Char);
+    EXPECT_FALSE(s.column(2).raw);
+    EXPECT_TRUE(s.column(3).raw);
+    EXPECT_EQ(s.column(4).type, ColumnType::Numeric);
+    EXPECT_EQ(s.column(4).scale, 4);
+    EXPECT_EQ(s.column(5).type, ColumnType::Text);
+    EXPECT_EQ(s.column(6).type, ColumnType::Blob);
+    EXPECT_EQ(s.columnIndex("nazwa"), 1);
+    EXPECT_EQ(s.columnIndex("S"), -1);
+}
+
+TEST_F(Types, ReturningGivesTheNewRow)
+{
+    Statement s(db.conn(), "INSERT INTO T (ID, S) VALUES (:ID, :S) RETURNING ID, S");
+    s.bindAll({{"ID", 42}, {"S", QString::fromUtf8("ąę")}});
+    s.execute();
+    ASSERT_TRUE(s.isSelect());
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.value("ID"), QVariant(42));
+    EXPECT_EQ(s.value("S").toString(), QString::fromUtf8("ąę"));
+    EXPECT_FALSE(s.next());
+}
