@@ -1,9 +1,14 @@
 #include "core/ErrorLog.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include "platform/ui/DialogService.h"
 #include <gtest/gtest.h>
 
 using namespace tarvo::core;
@@ -54,4 +59,29 @@ TEST(ErrorLogReport, NamesWindowsModulesAndFocus)
     ASSERT_EQ(QApplication::focusWidget(), nullptr);
     lines = log.ReportText(QStringLiteral("X")).split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines[2], QStringLiteral("Active form: frmInfo (parent: frmUchwaly, MainForm)"));
+}
+
+TEST(ErrorLogReport, ExceptionFromAClickHandlerIsCaughtAroundEventDelivery)
+{
+    QTemporaryDir dir;
+    tarvo::ui::ScriptedDialogService fake;
+    tarvo::ui::ScopedDialogService scope(&fake);
+    TAppException log;
+    log.setErrorLog(dir.filePath(QStringLiteral("except.log")));
+    QPushButton button(QStringLiteral("Oblicz"));
+    button.setObjectName(QStringLiteral("btnOblicz"));
+    QObject::connect(&button, &QPushButton::clicked, [] { throw std::runtime_error("Brak danych do obliczeń"); });
+    activate(&button);
+
+    const QPointF at = QRectF(button.rect()).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, button.mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        // What the application object's notify does with every event.
+        DeliverGuarded(&button, &log, [&] { return qApp->QApplication::notify(&button, &event); });
+    }
+    EXPECT_EQ(fake.texts(), QStringList{QStringLiteral("Brak danych do obliczeń")});
+    QFile file(log.ErrorLog());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Error: Brak danych do oblicze\xf1"));
 }
