@@ -186,8 +186,13 @@ TAppException::TAppException(QObject* owner)
 
 bool TAppException::IsDataAwareSender(const QObject* sender)
 {
+    // The data grid and the data-aware edit boxes; anything else may mark itself with the property.
+    static const char* const dataAwareClasses[] = {"tarvo::ui::DataGrid", "tarvo::ui::DBLineEdit",
+                                                   "tarvo::ui::DBNumberEdit", "tarvo::ui::DBDateEdit"};
     for (const QObject* o = sender; o; o = o->parent()) {
         if (o->property(kDataAwareProperty).toBool()) return true;
+        for (const char* name : dataAwareClasses)
+            if (o->inherits(name)) return true;
         if (o->isWidgetType() && static_cast<const QWidget*>(o)->isWindow()) break;
     }
     return false;

@@ -28,8 +28,8 @@ public:
     QString reason() const { return QString::fromUtf8(what()); }
 };
 
-// Dynamic property of data-aware grids and edit boxes: errors raised in them or in their children
-// (the grids' in-place editors) are shown but not logged.
+// Errors raised in the data grid, the data-aware edit boxes or their children (the grid's in-place
+// editors) are shown but not logged. Other data-aware controls opt in with this dynamic property.
 inline constexpr const char* kDataAwareProperty = "tarvoDataAware";
 
 // Data modules name themselves here (their constructors call it) so that reports can list them;
