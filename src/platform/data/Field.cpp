@@ -325,4 +325,10 @@ void Field::SetAsString(const QString& s)
     else SetValue(s);
 }
 
+void Field::SetText(const QString& s)
+{
+    if (OnSetText) OnSetText(*this, s);
+    else SetAsString(s);
+}
+
 }  // namespace tarvo::data

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace tarvo::data {
@@ -98,6 +99,9 @@ public:
     void SetAsDate(const QDate& v) { SetValue(v); }
     void SetAsDateTime(const QDateTime& v) { SetValue(v); }
     void SetAsBoolean(bool v) { SetValue(v); }
+    // Text typed by the user: OnSetText when set (it may refuse with its own message), else SetAsString.
+    void SetText(const QString& s);
+    std::function<void(Field&, const QString&)> OnSetText;
 
 private:
     DataSet* ds_;

@@ -1,0 +1,66 @@
+#pragma once
+// An item model over a dataset: one row per row the filter lets through, one column per shown
+// field, numbers in the system's formats, and an optional footer row of column totals.
+
+#include "platform/data/DataSet.h"
+
+#include <QAbstractTableModel>
+#include <functional>
+
+namespace tarvo::data {
+
+class TableModel : public QAbstractTableModel, private DataLink {
+    Q_OBJECT
+public:
+    explicit TableModel(DataSet* dataSet, QObject* parent = nullptr);
+    ~TableModel() override;
+
+    DataSet* dataSet() const { return ds_; }
+    // Fields shown, in order; empty: every visible field.
+    void setColumns(const QStringList& fieldNames);
+    QStringList columns() const;
+    int fieldOfColumn(int column) const;
+    int columnOfField(const QString& name) const;
+
+    // A last row with the totals of the numeric columns (each value taken at four decimals)
+    // and `caption` in the column of `captionField`.
+    void setFooter(bool on, const QString& captionField = {}, const QString& caption = QStringLiteral("OGÓŁEM:"));
+    int footerRow() const { return footer_ && ds_ && ds_->Active() ? ds_->RecordCount() : -1; }
+    tarvo::Decimal total(int column) const;
+
+    // Cells may be edited in place: the dataset moves there and goes into edit.
+    void setEditable(bool on) { editable_ = on; }
+
+    // Extra roles of a cell (colours, fonts): return an invalid QVariant to keep the default.
+    std::function<QVariant(int row, int column, int role)> cellRole;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+signals:
+    void currentRowChanged(int row);
+
+private:
+    void dataSetChanged() override;
+    void recordChanged(int field) override;
+    void scrolled() override;
+    void stateChanged() override;
+    void dataSetDestroyed() override;
+    void rebuildColumns();
+    void computeTotals() const;
+
+    DataSet* ds_;
+    QStringList wanted_;
+    std::vector<int> cols_;
+    bool footer_ = false;
+    QString footerField_, footerCaption_;
+    bool editable_ = false;
+    mutable bool totalsValid_ = false;
+    mutable std::vector<tarvo::Decimal> totals_;
+};
+
+}  // namespace tarvo::data

@@ -1,0 +1,72 @@
+#include "platform/ui/DataGrid.h"
+
+#include "platform/ui/DialogService.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+namespace tarvo::ui {
+
+bool runDataAction(const std::function<void()>& action)
+{
+    try {
+        action();
+        return true;
+    } catch (const data::Abort&) {
+    } catch (const data::DataError& e) {
+        dialogs().error(e.text());
+    } catch (const db::DbError& e) {
+        dialogs().error(e.text());
+    }
+    return false;
+}
+
+GridSync::GridSync(QTableView* view, data::TableModel* model) : QObject(view), view_(view), model_(model)
+{
+    connect(model_, &data::TableModel::currentRowChanged, this, [this](int) { followDataSet(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, &GridSync::followDataSet);
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &GridSync::viewRowChanged);
+    followDataSet();
+}
+
+void GridSync::followDataSet()
+{
+    data::DataSet* ds = model_->dataSet();
+    QItemSelectionModel* sel = view_->selectionModel();
+    if (!ds || !sel) return;
+    syncing_ = true;
+    const int row = ds->Active() ? ds->CurrentIndex() : -1;
+    if (row < 0) {
+        sel->clear();
+    } else {
+        const int col = std::max(0, sel->currentIndex().column());
+        const QModelIndex idx = model_->index(row, col);
+        sel->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view_->scrollTo(idx);
+    }
+    syncing_ = false;
+}
+
+void GridSync::viewRowChanged(const QModelIndex& current, const QModelIndex&)
+{
+    if (syncing_ || !current.isValid()) return;
+    data::DataSet* ds = model_->dataSet();
+    if (!ds || !ds->Active()) return;
+    if (current.row() != model_->footerRow() && current.row() != ds->CurrentIndex())
+        runDataAction([&] { ds->MoveToIndex(current.row()); });
+    // The footer, a refused move or a dataset that ended elsewhere: show where it really is.
+    if (ds->CurrentIndex() != current.row()) followDataSet();
+}
+
+DataGrid::DataGrid(data::DataSet* dataSet, QWidget* parent) : QTableView(parent)
+{
+    model_ = new data::TableModel(dataSet, this);
+    setModel(model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    sync_ = new GridSync(this, model_);
+}
+
+}  // namespace tarvo::ui

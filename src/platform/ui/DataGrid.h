@@ -1,0 +1,45 @@
+#pragma once
+// Grids over datasets: the view's current row and selection follow the dataset's current row,
+// and a click or a key in the view moves the dataset.
+
+#include "platform/data/TableModel.h"
+
+#include <QObject>
+#include <QTableView>
+
+namespace tarvo::ui {
+
+// Keeps a QTableView (its QItemSelectionModel) and the dataset of its TableModel in step.
+class GridSync : public QObject {
+    Q_OBJECT
+public:
+    GridSync(QTableView* view, data::TableModel* model);
+    // Selects the dataset's current row in the view.
+    void followDataSet();
+
+private:
+    void viewRowChanged(const QModelIndex& current, const QModelIndex& previous);
+
+    QTableView* view_;
+    data::TableModel* model_;
+    bool syncing_ = false;
+};
+
+// A read-only grid with its model and synchronisation, ready for a window.
+class DataGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DataGrid(data::DataSet* dataSet, QWidget* parent = nullptr);
+    data::TableModel* tableModel() const { return model_; }
+    GridSync* sync() const { return sync_; }
+
+private:
+    data::TableModel* model_;
+    GridSync* sync_;
+};
+
+// Runs a dataset operation for the user: a silent abort shows nothing, any other failure its
+// message. Returns whether the operation finished.
+bool runDataAction(const std::function<void()>& action);
+
+}  // namespace tarvo::ui

@@ -1,0 +1,255 @@
+#include "platform/ui/DataWidgets.h"
+
+#include "platform/data/NumberFormat.h"
+#include "platform/ui/DataGrid.h"
+
+
+namespace tarvo::ui {
+
+namespace {
+const QDate kNullDate(1899, 12, 30);
+}
+
+// ---- FieldLink -----------------------------------------------------------------------------
+
+FieldLink::~FieldLink()
+{
+    if (ds_) ds_->RemoveLink(this);
+}
+
+void FieldLink::bind(data::DataSet* dataSet, const QString& fieldName)
+{
+    if (ds_) ds_->RemoveLink(this);
+    ds_ = dataSet;
+    fieldName_ = fieldName;
+    if (ds_) ds_->AddLink(this);
+    refresh_();
+}
+
+void FieldLink::dataSetDestroyed()
+{
+    ds_ = nullptr;
+    refresh_();
+}
+
+data::Field* FieldLink::field() const
+{
+    return ds_ && ds_->Active() ? ds_->FindField(fieldName_) : nullptr;
+}
+
+bool FieldLink::canWrite() const
+{
+    data::Field* f = field();
+    if (!f || f->Def().readOnly || !ds_->CanModify()) return false;
+    return ds_->IsEditing() || (autoEdit && !ds_->IsEmpty());
+}
+
+bool FieldLink::write(const std::function<void(data::Field&)>& set)
+{
+    data::Field* f = field();
+    if (!f) return false;
+    const bool ok = runDataAction([&] {
+        if (!ds_->IsEditing()) {
+            if (!autoEdit) throw data::Abort();
+            ds_->Edit();
+        }
+        set(*f);
+    });
+    if (!ok) refresh_();
+    return ok;
+}
+
+// ---- DBLineEdit ----------------------------------------------------------------------------
+
+DBLineEdit::DBLineEdit(QWidget* parent) : QLineEdit(parent), link_([this] { refresh(); })
+{
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (!updating_) link_.write([&](data::Field& f) { f.SetText(t); });
+    });
+}
+
+void DBLineEdit::refresh()
+{
+    updating_ = true;
+    data::Field* f = link_.field();
+    const QString t = f ? f->AsString() : QString();
+    if (t != text()) setText(t);
+    if (f && f->Size() > 0) setMaxLength(f->Size());
+    setReadOnly(!link_.canWrite());
+    updating_ = false;
+}
+
+// ---- DBNumberEdit --------------------------------------------------------------------------
+
+DBNumberEdit::DBNumberEdit(QWidget* parent) : QLineEdit(parent), link_([this] { refresh(); })
+{
+    setAlignment(Qt::AlignRight);
+    connect(this, &QLineEdit::editingFinished, this, &DBNumberEdit::commit);
+}
+
+void DBNumberEdit::refresh()
+{
+    if (hasFocus() && isModified()) return;  // the user's typing stays until it is committed
+    updating_ = true;
+    data::Field* f = link_.field();
+    setText(f ? f->DisplayText() : QString());
+    setModified(false);
+    setReadOnly(!link_.canWrite());
+    updating_ = false;
+}
+
+void DBNumberEdit::focusInEvent(QFocusEvent* e)
+{
+    // Editing shows the plain number, without thousands blanks.
+    if (data::Field* f = link_.field(); f && !f->IsNull()) {
+        updating_ = true;
+        QString plain = data::displayText(f->Def(), f->Value());
+        plain.remove(QLatin1Char(' '));
+        setText(plain);
+        setModified(false);
+        updating_ = false;
+    }
+    QLineEdit::focusInEvent(e);
+}
+
+void DBNumberEdit::commit()
+{
+    if (updating_ || !isModified()) return;
+    setModified(false);
+    const QString t = text();
+    link_.write([&](data::Field& f) { f.SetText(t); });
+    refresh();
+}
+
+// ---- DBDateEdit ----------------------------------------------------------------------------
+
+DBDateEdit::DBDateEdit(QWidget* parent) : QDateEdit(parent), link_([this] { refresh(); })
+{
+    setMinimumDate(kNullDate);
+    setSpecialValueText(QStringLiteral(" "));
+    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    setCalendarPopup(true);
+    connect(this, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        if (!updating_) link_.write([&](data::Field& f) { f.SetValue(d == kNullDate ? QVariant() : QVariant(d)); });
+    });
+}
+
+void DBDateEdit::refresh()
+{
+    updating_ = true;
+    data::Field* f = link_.field();
+    const QDate d = f && !f->IsNull() ? f->AsDate() : kNullDate;
+    if (d != date()) setDate(d);
+    setReadOnly(!link_.canWrite());
+    updating_ = false;
+}
+
+// ---- DBCheckBox ----------------------------------------------------------------------------
+
+DBCheckBox::DBCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent), link_([this] { refresh(); })
+{
+    connect(this, &QCheckBox::clicked, this, [this](bool on) {
+        if (!updating_) link_.write([&](data::Field& f) { f.SetValue(on ? checked_ : unchecked_); });
+    });
+}
+
+void DBCheckBox::setValues(const QVariant& checked, const QVariant& unchecked)
+{
+    checked_ = checked;
+    unchecked_ = unchecked;
+    refresh();
+}
+
+void DBCheckBox::refresh()
+{
+    updating_ = true;
+    data::Field* f = link_.field();
+    bool on = false;
+    if (f && !f->IsNull()) {
+        const QVariant want = data::toFieldValue(f->DataType(), checked_, f->Def().scale);
+        on = data::compareValues(f->Value(), want) == 0;
+    }
+    setChecked(on);
+    setEnabled(link_.canWrite() || (f && f->Owner().IsEditing()));
+    updating_ = false;
+}
+
+// ---- DBMemo --------------------------------------------------------------------------------
+
+DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent), link_([this] { refresh(); })
+{
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!updating_) {
+            const QString t = toPlainText();
+            link_.write([&](data::Field& f) { f.SetValue(t); });
+        }
+    });
+}
+
+void DBMemo::refresh()
+{
+    updating_ = true;
+    data::Field* f = link_.field();
+    const QString t = f ? f->AsString() : QString();
+    if (t != toPlainText()) setPlainText(t);
+    setReadOnly(!link_.canWrite());
+    updating_ = false;
+}
+
+// ---- DBLookupCombo -------------------------------------------------------------------------
+
+DBLookupCombo::DBLookupCombo(QWidget* parent) : QComboBox(parent), link_([this] { refresh(); })
+{
+    connect(this, &QComboBox::activated, this, &DBLookupCombo::chosen);
+}
+
+void DBLookupCombo::setList(data::DataSet* listDataSet, const QString& keyField, const QString& displayField)
+{
+    list_ = listDataSet;
+    keyField_ = keyField;
+    delete listModel_;
+    listModel_ = new data::TableModel(list_, this);
+    listModel_->setColumns({displayField});
+    updating_ = true;
+    setModel(listModel_);
+    setModelColumn(0);
+    updating_ = false;
+    connect(listModel_, &QAbstractItemModel::modelReset, this, [this] { refresh(); });
+    refresh();
+}
+
+QVariant DBLookupCombo::keyValue() const
+{
+    if (!list_ || !list_->Active() || currentIndex() < 0) return {};
+    const data::Field* key = list_->FindField(keyField_);
+    return key ? list_->ValueAt(currentIndex(), key->Index()) : QVariant();
+}
+
+void DBLookupCombo::refresh()
+{
+    updating_ = true;
+    int found = -1;
+    data::Field* f = link_.field();
+    if (f && !f->IsNull() && list_ && list_->Active()) {
+        if (const data::Field* key = list_->FindField(keyField_)) {
+            const QVariant want = data::toFieldValue(key->DataType(), f->Value(), key->Def().scale);
+            for (int r = 0; r < list_->RecordCount(); ++r)
+                if (data::compareValues(list_->ValueAt(r, key->Index()), want) == 0) {
+                    found = r;
+                    break;
+                }
+        }
+    }
+    setCurrentIndex(found);
+    setEnabled(link_.canWrite() || (f && f->Owner().IsEditing()));
+    updating_ = false;
+}
+
+void DBLookupCombo::chosen(int)
+{
+    if (updating_) return;
+    const QVariant key = keyValue();
+    link_.write([&](data::Field& f) { f.SetValue(key); });
+}
+
+}  // namespace tarvo::ui

@@ -1,0 +1,138 @@
+#pragma once
+// Data-aware edits: each shows one field of its dataset's current row, follows scrolling and
+// writes what the user enters back into the field (putting the row into edit when needed).
+
+#include "platform/data/DataSet.h"
+#include "platform/data/TableModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace tarvo::ui {
+
+// The tie between one widget and one field.
+class FieldLink : public data::DataLink {
+public:
+    FieldLink(std::function<void()> refresh) : refresh_(std::move(refresh)) {}
+    ~FieldLink() override;
+    void bind(data::DataSet* dataSet, const QString& fieldName);
+    data::DataSet* dataSet() const { return ds_; }
+    data::Field* field() const;
+    bool autoEdit = true;
+    // Whether the field can be written now (dataset open, row present, field writable).
+    bool canWrite() const;
+    // Writes through `set`; false when the dataset refused (its message was shown).
+    bool write(const std::function<void(data::Field&)>& set);
+
+private:
+    void dataSetChanged() override { refresh_(); }
+    void recordChanged(int) override { refresh_(); }
+    void scrolled() override { refresh_(); }
+    void stateChanged() override { refresh_(); }
+    void dataSetDestroyed() override;
+
+    std::function<void()> refresh_;
+    data::DataSet* ds_ = nullptr;
+    QString fieldName_;
+};
+
+class DBLineEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DBLineEdit(QWidget* parent = nullptr);
+    void bind(data::DataSet* ds, const QString& field) { link_.bind(ds, field); }
+    FieldLink& link() { return link_; }
+
+private:
+    void refresh();
+    FieldLink link_;
+    bool updating_ = false;
+};
+
+// Numbers: shown by the field's display format, typed with the Polish comma, written when the
+// edit is left (through the field's OnSetText).
+class DBNumberEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DBNumberEdit(QWidget* parent = nullptr);
+    void bind(data::DataSet* ds, const QString& field) { link_.bind(ds, field); }
+    FieldLink& link() { return link_; }
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+
+private:
+    void refresh();
+    void commit();
+    FieldLink link_;
+    bool updating_ = false;
+};
+
+// Dates; an empty field shows blank (the minimum date stands for it).
+class DBDateEdit : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit DBDateEdit(QWidget* parent = nullptr);
+    void bind(data::DataSet* ds, const QString& field) { link_.bind(ds, field); }
+    FieldLink& link() { return link_; }
+
+private:
+    void refresh();
+    FieldLink link_;
+    bool updating_ = false;
+};
+
+class DBCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit DBCheckBox(const QString& text = {}, QWidget* parent = nullptr);
+    void bind(data::DataSet* ds, const QString& field) { link_.bind(ds, field); }
+    // Values stored for ticked and unticked (default true and false).
+    void setValues(const QVariant& checked, const QVariant& unchecked);
+    FieldLink& link() { return link_; }
+
+private:
+    void refresh();
+    FieldLink link_;
+    QVariant checked_ = true, unchecked_ = false;
+    bool updating_ = false;
+};
+
+class DBMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit DBMemo(QWidget* parent = nullptr);
+    void bind(data::DataSet* ds, const QString& field) { link_.bind(ds, field); }
+    FieldLink& link() { return link_; }
+
+private:
+    void refresh();
+    FieldLink link_;
+    bool updating_ = false;
+};
+
+// A picker: lists `displayField` of `listDataSet` and writes the chosen row's `keyField` into
+// the bound field.
+class DBLookupCombo : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DBLookupCombo(QWidget* parent = nullptr);
+    void setList(data::DataSet* listDataSet, const QString& keyField, const QString& displayField);
+    void bind(data::DataSet* ds, const QString& field) { link_.bind(ds, field); }
+    FieldLink& link() { return link_; }
+    QVariant keyValue() const;
+
+private:
+    void refresh();
+    void chosen(int index);
+    FieldLink link_;
+    data::TableModel* listModel_ = nullptr;
+    data::DataSet* list_ = nullptr;
+    QString keyField_;
+    bool updating_ = false;
+};
+
+}  // namespace tarvo::ui

@@ -1,0 +1,168 @@
+// Grids and data-aware edits over a memory table, offscreen: the view follows the dataset's
+// current row, a click moves the dataset, edits write into the current row.
+#include "platform/data/MemTable.h"
+#include "platform/data/NumberFormat.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
+#include "platform/ui/DialogService.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tarvo::data;
+using namespace tarvo::ui;
+
+namespace {
+
+// Five positions with amounts 100..500 and a dictionary of three tasks.
+struct Fixture {
+    MemTable tasks, pos;
+    Fixture()
+    {
+        tasks.AddField(FieldDef::data("ID_ZADANIA", FieldType::Integer));
+        tasks.AddField(FieldDef::data("NAZWA", FieldType::String, 60));
+        tasks.Open();
+        for (int i = 1; i <= 3; ++i) {
+            tasks.Append();
+            tasks.FieldByName("ID_ZADANIA").SetAsInteger(i);
+            tasks.FieldByName("NAZWA").SetAsString(QString("Zadanie %1").arg(i));
+            tasks.Post();
+        }
+        pos.AddField(FieldDef::data("ROZDZIAL", FieldType::String, 5));
+        pos.AddField(FieldDef::data("ID_ZADANIA", FieldType::Integer));
+        pos.AddField(FieldDef::data("PLAN", FieldType::Decimal)).Def().displayFormat = kMoneyFormat;
+        pos.AddField(FieldDef::data("DATA", FieldType::Date));
+        pos.AddField(FieldDef::data("UWAGI", FieldType::Memo));
+        pos.AddField(FieldDef::lookup("NazwaZadania", FieldType::String, 60, &tasks, "ID_ZADANIA", "ID_ZADANIA", "NAZWA"));
+        pos.Open();
+        for (int i = 1; i <= 5; ++i) {
+            pos.Append();
+            pos.FieldByName("ROZDZIAL").SetAsString(QString("8010%1").arg(i));
+            pos.FieldByName("ID_ZADANIA").SetAsInteger(1 + i % 3);
+            pos.FieldByName("PLAN").SetAsInteger(i * 100);
+            pos.Post();
+        }
+    }
+};
+
+}  // namespace
+
+TEST(DataGrid, ViewFollowsTheDataSetAndClicksMoveIt)
+{
+    Fixture fx;
+    DataGrid grid(&fx.pos);
+    grid.tableModel()->setColumns({"ROZDZIAL", "NazwaZadania", "PLAN"});
+    grid.tableModel()->setFooter(true, "NazwaZadania");
+    grid.resize(600, 400);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+
+    TableModel* m = grid.tableModel();
+    ASSERT_EQ(m->rowCount(), 6);
+    EXPECT_EQ(m->data(m->index(1, 2)).toString(), "200,00");
+    EXPECT_EQ(m->data(m->index(5, 1)).toString(), "OGÓŁEM:");
+    EXPECT_EQ(m->data(m->index(5, 2)).toString(), "1 500,00");
+
+    fx.pos.SetRecNo(3);
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    EXPECT_TRUE(grid.selectionModel()->isRowSelected(2, {}));
+
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(m->index(3, 0)).center());
+    EXPECT_EQ(fx.pos.RecNo(), 4);
+    QTest::keyClick(&grid, Qt::Key_Up);
+    EXPECT_EQ(fx.pos.RecNo(), 3);
+
+    // The footer is not a row of the dataset.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(m->index(5, 0)).center());
+    EXPECT_EQ(fx.pos.RecNo(), 3);
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+
+    // An edit in the dataset shows in its row and in the totals; a new row gets selected.
+    fx.pos.Edit();
+    fx.pos.FieldByName("PLAN").SetAsString("1 000,5");
+    EXPECT_EQ(m->data(m->index(2, 2)).toString(), "1 000,50");
+    EXPECT_EQ(m->data(m->index(5, 2)).toString(), "2 200,50");
+    fx.pos.Post();
+    fx.pos.Append();
+    EXPECT_EQ(grid.currentIndex().row(), 5);
+    fx.pos.Cancel();
+    EXPECT_EQ(grid.currentIndex().row(), 4);
+}
+
+TEST(DataGrid, RefusedMoveStaysAndShowsTheError)
+{
+    Fixture fx;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(&dialogs);
+    fx.pos.AddUniqueIndex("IX", "ROZDZIAL");
+    DataGrid grid(&fx.pos);
+    grid.resize(600, 400);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    fx.pos.First();
+    fx.pos.Edit();
+    fx.pos.FieldByName("ROZDZIAL").SetAsString("80102");  // duplicate of row 2
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.tableModel()->index(3, 0)).center());
+    EXPECT_EQ(fx.pos.RecNo(), 1);
+    EXPECT_EQ(fx.pos.State(), DataSetState::Edit);
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+    EXPECT_EQ(dialogs.shown().size(), 1u);
+}
+
+TEST(DataWidgets, EditsFollowScrollingAndWriteTheCurrentRow)
+{
+    Fixture fx;
+    DBLineEdit rozdzial;
+    DBNumberEdit plan;
+    DBDateEdit data;
+    DBMemo uwagi;
+    DBLookupCombo zadanie;
+    DBCheckBox flag(QStringLiteral("Zadanie 2"));
+    rozdzial.bind(&fx.pos, "ROZDZIAL");
+    plan.bind(&fx.pos, "PLAN");
+    data.bind(&fx.pos, "DATA");
+    uwagi.bind(&fx.pos, "UWAGI");
+    zadanie.setList(&fx.tasks, "ID_ZADANIA", "NAZWA");
+    zadanie.bind(&fx.pos, "ID_ZADANIA");
+    flag.setValues(2, 1);
+    flag.bind(&fx.pos, "ID_ZADANIA");
+
+    fx.pos.SetRecNo(2);
+    EXPECT_EQ(rozdzial.text(), "80102");
+    EXPECT_EQ(plan.text(), "200,00");
+    EXPECT_EQ(zadanie.currentText(), "Zadanie 3");
+    EXPECT_FALSE(flag.isChecked());
+    fx.pos.Next();
+    EXPECT_EQ(rozdzial.text(), "80103");
+    EXPECT_EQ(zadanie.currentText(), "Zadanie 1");
+
+    // Typing puts the row into edit and writes the field; the lookup field follows the combo.
+    rozdzial.setFocus();
+    rozdzial.selectAll();
+    QTest::keyClicks(&rozdzial, "75095");
+    EXPECT_EQ(fx.pos.State(), DataSetState::Edit);
+    EXPECT_EQ(fx.pos.FieldByName("ROZDZIAL").AsString(), "75095");
+    zadanie.setCurrentIndex(1);
+    emit zadanie.activated(1);
+    EXPECT_EQ(fx.pos.FieldByName("ID_ZADANIA").AsInteger(), 2);
+    EXPECT_EQ(fx.pos.FieldByName("NazwaZadania").AsString(), "Zadanie 2");
+    EXPECT_TRUE(flag.isChecked());
+    plan.setText("1 234,5");
+    plan.setModified(true);
+    emit plan.editingFinished();
+    EXPECT_EQ(fx.pos.FieldByName("PLAN").AsDecimal(), tarvo::Decimal(12345000, 4));
+    data.setDate(QDate(2011, 5, 6));
+    EXPECT_EQ(fx.pos.FieldByName("DATA").AsDate(), QDate(2011, 5, 6));
+    uwagi.setPlainText("uwaga");
+    EXPECT_EQ(fx.pos.FieldByName("UWAGI").AsString(), "uwaga");
+    fx.pos.Post();
+
+    // Another row, then back: the widgets show each row's own values.
+    fx.pos.First();
+    EXPECT_EQ(uwagi.toPlainText(), "");
+    EXPECT_EQ(data.date(), QDate(1899, 12, 30));
+    fx.pos.SetRecNo(3);
+    EXPECT_EQ(rozdzial.text(), "75095");
+    EXPECT_EQ(plan.text(), "1 234,50");
+    EXPECT_EQ(uwagi.toPlainText(), "uwaga");
+}
