@@ -8,7 +8,6 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ruriraderu Budżetu"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Ruriraderu Budżetu"));
 
     const auto dialogService = tarvo::ui::makeWidgetDialogService();
     tarvo::ui::setDialogService(dialogService.get());
