@@ -77,6 +77,26 @@ private:
     DataSet* detail_;
 };
 
+// Points field access at one row (calculating or filtering it) for the life of the scope.
+class DataSet::RowScope {
+public:
+    RowScope(DataSet* ds, Row* row, DataSetState state) : ds_(ds), row_(ds->calcRow_), state_(ds->state_)
+    {
+        ds->calcRow_ = row;
+        ds->state_ = state;
+    }
+    ~RowScope()
+    {
+        ds_->calcRow_ = row_;
+        ds_->state_ = state_;
+    }
+
+private:
+    DataSet* ds_;
+    Row* row_;
+    DataSetState state_;
+};
+
 DataSet::DataSet() = default;
 
 DataSet::~DataSet()
@@ -94,6 +114,7 @@ Field& DataSet::AddField(const FieldDef& def)
     const int idx = int(fields_.size());
     fields_.push_back(std::make_unique<Field>(this, idx, def));
     fieldIndex_.insert(key, idx);
+    fieldIndex_.insert(def.name, idx);  // the name as written: found without upper-casing
     if (def.kind != FieldKind::Data) hasComputed_ = true;
     return *fields_.back();
 }
@@ -109,7 +130,8 @@ void DataSet::ClearFields()
 
 Field* DataSet::FindField(const QString& name) const
 {
-    const auto it = fieldIndex_.constFind(name.toUpper());
+    auto it = fieldIndex_.constFind(name);
+    if (it == fieldIndex_.cend()) it = fieldIndex_.constFind(name.toUpper());
     return it == fieldIndex_.cend() ? nullptr : fields_[*it].get();
 }
 
@@ -187,9 +209,7 @@ void DataSet::setFieldValue(int index, const QVariant& value)
 void DataSet::recompute(Row* row)
 {
     if (!hasComputed_) return;
-    Row* savedCalc = calcRow_;
-    const DataSetState savedState = state_;
-    calcRow_ = row;
+    RowScope scope(this, row, state_);
     for (auto& f : fields_) {
         const FieldDef& d = f->Def();
         if (d.kind == FieldKind::Calculated) row->v[f->Index()] = QVariant();
@@ -209,16 +229,8 @@ void DataSet::recompute(Row* row)
     }
     if (OnCalcFields) {
         state_ = DataSetState::CalcFields;
-        try {
-            OnCalcFields(*this);
-        } catch (...) {
-            state_ = savedState;
-            calcRow_ = savedCalc;
-            throw;
-        }
+        OnCalcFields(*this);
     }
-    state_ = savedState;
-    calcRow_ = savedCalc;
 }
 
 void DataSet::RecalcFields()
@@ -341,21 +353,8 @@ bool DataSet::passes(Row* row)
                 return false;
     }
     if (filtered_ && OnFilterRecord) {
-        Row* saved = calcRow_;
-        const DataSetState savedState = state_;
-        calcRow_ = row;
-        state_ = DataSetState::Filter;
-        bool ok = false;
-        try {
-            ok = OnFilterRecord(*this);
-        } catch (...) {
-            calcRow_ = saved;
-            state_ = savedState;
-            throw;
-        }
-        calcRow_ = saved;
-        state_ = savedState;
-        return ok;
+        RowScope scope(this, row, DataSetState::Filter);
+        return OnFilterRecord(*this);
     }
     return true;
 }

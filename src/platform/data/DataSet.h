@@ -172,6 +172,7 @@ private:
     friend class Field;
     struct UniqueIndex;
     class MasterLink;
+    class RowScope;
 
     const std::vector<Row*>& view() const { return rangeOrFilter() ? visible_ : order_; }
     bool rangeOrFilter() const { return (filtered_ && OnFilterRecord) || fieldRange_; }

@@ -9,24 +9,6 @@ namespace tarvo::data {
 
 namespace {
 
-constexpr std::int64_t kPow10[] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL,
-    100000000LL, 1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL,
-    100000000000000LL, 1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
-    1000000000000000000LL};
-
-std::int64_t pow10(int n) { return kPow10[n < 0 ? 0 : (n > 18 ? 18 : n)]; }
-
-// Same value at another scale, rounded half away from zero when decimals are dropped.
-tarvo::Decimal rescale(const tarvo::Decimal& d, int scale)
-{
-    if (d.scale() == scale) return d;
-    if (scale > d.scale()) return tarvo::Decimal(d.units() * pow10(scale - d.scale()), scale);
-    const std::int64_t div = pow10(d.scale() - scale);
-    std::int64_t q = d.units() / div, r = d.units() % div;
-    if (2 * (r < 0 ? -r : r) >= div) q += d.units() < 0 ? -1 : 1;
-    return tarvo::Decimal(q, scale);
-}
-
 QString badValue(const QVariant& v, FieldType)
 {
     return QStringLiteral("Wartość \"%1\" nie pasuje do typu pola.").arg(v.toString());
@@ -65,61 +47,6 @@ FieldDef FieldDef::lookup(QString name, FieldType type, int size, DataSet* looku
     return d;
 }
 
-double decimalToDouble(const tarvo::Decimal& d)
-{
-    return double(d.units()) / double(pow10(d.scale()));
-}
-
-tarvo::Decimal decimalFromDouble(double v, int scale)
-{
-    return tarvo::Decimal(std::int64_t(std::llround(v * double(pow10(scale)))), scale);
-}
-
-std::optional<tarvo::Decimal> parseDecimal(const QString& text, int scale)
-{
-    QString s = text.trimmed();
-    s.remove(QLatin1Char(' '));
-    s.remove(QChar(0x00A0));
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (s.isEmpty()) return std::nullopt;
-    bool neg = false;
-    int i = 0;
-    if (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+')) {
-        neg = s[0] == QLatin1Char('-');
-        i = 1;
-    }
-    std::int64_t intPart = 0, frac = 0;
-    int fracDigits = 0, digits = 0;
-    bool dot = false, roundUp = false;
-    for (; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c == QLatin1Char('.')) {
-            if (dot) return std::nullopt;
-            dot = true;
-        } else if (c.isDigit()) {
-            const int dgt = c.digitValue();
-            ++digits;
-            if (!dot) {
-                if (intPart > (INT64_MAX / 10 - 9) / pow10(scale)) return std::nullopt;
-                intPart = intPart * 10 + dgt;
-            } else if (fracDigits < scale) {
-                frac = frac * 10 + dgt;
-                ++fracDigits;
-            } else if (fracDigits == scale) {
-                roundUp = dgt >= 5;
-                ++fracDigits;
-            }
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (digits == 0) return std::nullopt;
-    const int used = fracDigits > scale ? scale : fracDigits;
-    std::int64_t units = intPart * pow10(scale) + frac * pow10(scale - used);
-    if (roundUp) ++units;
-    return tarvo::Decimal(neg ? -units : units, scale);
-}
-
 QVariant toFieldValue(FieldType type, const QVariant& value, int scale)
 {
     if (value.isNull() || !value.isValid()) return QVariant();
@@ -130,55 +57,49 @@ QVariant toFieldValue(FieldType type, const QVariant& value, int scale)
     switch (type) {
     case FieldType::String:
     case FieldType::Memo:
-        if (isDecimal) return decimalToDouble(value.value<tarvo::Decimal>());
+        if (isDecimal) return value.value<tarvo::Decimal>().toDouble();
         if (id == QMetaType::QByteArray) return QString::fromUtf8(value.toByteArray());
         return value.toString();
     case FieldType::Integer:
-    case FieldType::AutoInc: {
-        if (isDecimal) return int(rescale(value.value<tarvo::Decimal>(), 0).units());
-        if (isText) {
-            const auto d = parseDecimal(value.toString(), 0);
-            if (!d) throw DataError(badValue(value, type));
-            return int(d->units());
-        }
-        const int v = value.toInt(&ok);
-        if (!ok) throw DataError(badValue(value, type));
-        return v;
-    }
+    case FieldType::AutoInc:
     case FieldType::LargeInt: {
-        if (isDecimal) return qint64(rescale(value.value<tarvo::Decimal>(), 0).units());
-        if (isText) {
-            const auto d = parseDecimal(value.toString(), 0);
+        qint64 v = 0;
+        if (isDecimal) {
+            v = value.value<tarvo::Decimal>().rescaled(0).units();
+        } else if (isText) {
+            const auto d = tarvo::Decimal::parse(value.toString(), 0);
             if (!d) throw DataError(badValue(value, type));
-            return qint64(d->units());
+            v = d->units();
+        } else {
+            v = value.toLongLong(&ok);
+            if (!ok) throw DataError(badValue(value, type));
         }
-        const qint64 v = value.toLongLong(&ok);
-        if (!ok) throw DataError(badValue(value, type));
-        return v;
+        if (type == FieldType::LargeInt) return v;
+        return int(v);
     }
     case FieldType::Float: {
-        if (isDecimal) return decimalToDouble(value.value<tarvo::Decimal>());
+        if (isDecimal) return value.value<tarvo::Decimal>().toDouble();
         if (isText) {
-            const auto d = parseDecimal(value.toString(), 8);
+            const auto d = tarvo::Decimal::parse(value.toString(), 8);
             if (!d) throw DataError(badValue(value, type));
-            return decimalToDouble(*d);
+            return d->toDouble();
         }
         const double v = value.toDouble(&ok);
         if (!ok) throw DataError(badValue(value, type));
         return v;
     }
     case FieldType::Decimal: {
-        if (isDecimal) return QVariant::fromValue(rescale(value.value<tarvo::Decimal>(), scale));
+        if (isDecimal) return QVariant::fromValue(value.value<tarvo::Decimal>().rescaled(scale));
         if (isText) {
-            const auto d = parseDecimal(value.toString(), scale);
+            const auto d = tarvo::Decimal::parse(value.toString(), scale);
             if (!d) throw DataError(badValue(value, type));
             return QVariant::fromValue(*d);
         }
         if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt)
-            return QVariant::fromValue(tarvo::Decimal(value.toLongLong() * pow10(scale), scale));
+            return QVariant::fromValue(tarvo::Decimal::fromInt(value.toLongLong(), scale));
         const double v = value.toDouble(&ok);
         if (!ok) throw DataError(badValue(value, type));
-        return QVariant::fromValue(decimalFromDouble(v, scale));
+        return QVariant::fromValue(tarvo::Decimal::fromDouble(v, scale));
     }
     case FieldType::Date: {
         if (id == QMetaType::QDate) return value;
@@ -230,7 +151,7 @@ int compareValues(const QVariant& a, const QVariant& b, bool caseInsensitive)
     if (ta == dec && tb == dec) {
         const auto x = a.value<tarvo::Decimal>(), y = b.value<tarvo::Decimal>();
         const int s = std::max(x.scale(), y.scale());
-        return cmp(rescale(x, s).units(), rescale(y, s).units());
+        return cmp(x.rescaled(s).units(), y.rescaled(s).units());
     }
     if (ta == QMetaType::QDate && tb == QMetaType::QDate) return cmp(a.toDate(), b.toDate());
     if (ta == QMetaType::QDateTime && tb == QMetaType::QDateTime) return cmp(a.toDateTime(), b.toDateTime());
@@ -239,8 +160,8 @@ int compareValues(const QVariant& a, const QVariant& b, bool caseInsensitive)
     if (ta == QMetaType::LongLong || ta == QMetaType::Int || ta == QMetaType::Bool)
         if (tb == QMetaType::LongLong || tb == QMetaType::Int || tb == QMetaType::Bool)
             return cmp(a.toLongLong(), b.toLongLong());
-    const double x = ta == dec ? decimalToDouble(a.value<tarvo::Decimal>()) : a.toDouble();
-    const double y = tb == dec ? decimalToDouble(b.value<tarvo::Decimal>()) : b.toDouble();
+    const double x = ta == dec ? a.value<tarvo::Decimal>().toDouble() : a.toDouble();
+    const double y = tb == dec ? b.value<tarvo::Decimal>().toDouble() : b.toDouble();
     return cmp(x, y);
 }
 
@@ -260,7 +181,7 @@ QString Field::AsString() const
     const QVariant v = Value();
     if (v.isNull()) return QString();
     switch (def_.type) {
-    case FieldType::Decimal: return decimalText(v.value<tarvo::Decimal>());
+    case FieldType::Decimal: return v.value<tarvo::Decimal>().toString();
     case FieldType::Date: return v.toDate().toString(Qt::ISODate);
     case FieldType::DateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     case FieldType::Float: return QString::number(v.toDouble(), 'g', 15);
@@ -274,7 +195,7 @@ qint64 Field::AsLargeInt() const
 {
     const QVariant v = Value();
     if (v.isNull()) return 0;
-    if (def_.type == FieldType::Decimal) return rescale(v.value<tarvo::Decimal>(), 0).units();
+    if (def_.type == FieldType::Decimal) return v.value<tarvo::Decimal>().rescaled(0).units();
     if (def_.type == FieldType::Float) return std::llround(v.toDouble());
     return toFieldValue(FieldType::LargeInt, v).toLongLong();
 }
@@ -283,7 +204,7 @@ double Field::AsFloat() const
 {
     const QVariant v = Value();
     if (v.isNull()) return 0.0;
-    if (def_.type == FieldType::Decimal) return decimalToDouble(v.value<tarvo::Decimal>());
+    if (def_.type == FieldType::Decimal) return v.value<tarvo::Decimal>().toDouble();
     return toFieldValue(FieldType::Float, v).toDouble();
 }
 

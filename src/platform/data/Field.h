@@ -53,11 +53,6 @@ struct FieldDef {
 // double, tarvo::Decimal, QDate, QTime, QDateTime, bool, QByteArray); an empty QVariant is null.
 // Throws DataError when the value does not convert.
 QVariant toFieldValue(FieldType type, const QVariant& value, int scale = 4);
-// Decimal helpers that need no database library.
-double decimalToDouble(const tarvo::Decimal& d);
-tarvo::Decimal decimalFromDouble(double v, int scale);
-// "1234.5", "-1 234,50": Polish comma accepted, blanks ignored. Empty optional on bad text.
-std::optional<tarvo::Decimal> parseDecimal(const QString& text, int scale);
 // Compares two stored values of one field type; nulls sort first.
 int compareValues(const QVariant& a, const QVariant& b, bool caseInsensitive = false);
 

@@ -55,30 +55,14 @@ QString render(std::int64_t units, int scale, const Picture& p)
 QString formatNumber(const tarvo::Decimal& value, const QString& format)
 {
     const Picture p = parsePicture(format);
-    const double asDouble = decimalToDouble(value);
-    // Exact path: bring the decimal to the picture's decimals without a detour through double.
-    tarvo::Decimal d = value;
-    if (d.scale() != p.decimals) {
-        const auto parsed = parseDecimal(decimalText(value), p.decimals);
-        d = parsed ? *parsed : decimalFromDouble(asDouble, p.decimals);
-    }
-    return render(d.units(), p.decimals, p);
+    return render(value.rescaled(p.decimals).units(), p.decimals, p);
 }
 
 QString formatNumber(double value, const QString& format)
 {
     const Picture p = parsePicture(format);
-    const tarvo::Decimal d = decimalFromDouble(value, p.decimals);
+    const tarvo::Decimal d = tarvo::Decimal::fromDouble(value, p.decimals);
     return render(d.units(), p.decimals, p);
-}
-
-QString decimalText(const tarvo::Decimal& value)
-{
-    Picture p;
-    p.decimals = value.scale();
-    QString s = render(value.units(), value.scale(), p);
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    return s;
 }
 
 QString displayText(const FieldDef& def, const QVariant& value)

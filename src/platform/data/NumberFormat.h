@@ -15,8 +15,6 @@ inline const QString kMoneyFormatWhole = QStringLiteral("### ### ### ### ##0");
 // the least integer digits. Rounded half away from zero.
 QString formatNumber(const tarvo::Decimal& value, const QString& format);
 QString formatNumber(double value, const QString& format);
-// Plain "-1234.5000" text of a decimal (dot, all its decimals).
-QString decimalText(const tarvo::Decimal& value);
 // What a field shows for a stored value: numbers by the field's display format, dates as
 // yyyy-MM-dd, null as "".
 QString displayText(const FieldDef& def, const QVariant& value);

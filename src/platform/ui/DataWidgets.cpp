@@ -61,7 +61,7 @@ bool FieldLink::write(const std::function<void(data::Field&)>& set)
 
 // ---- DBLineEdit ----------------------------------------------------------------------------
 
-DBLineEdit::DBLineEdit(QWidget* parent) : QLineEdit(parent), link_([this] { refresh(); })
+DBLineEdit::DBLineEdit(QWidget* parent) : BoundWidget(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (!updating_) link_.write([&](data::Field& f) { f.SetText(t); });
@@ -81,7 +81,7 @@ void DBLineEdit::refresh()
 
 // ---- DBNumberEdit --------------------------------------------------------------------------
 
-DBNumberEdit::DBNumberEdit(QWidget* parent) : QLineEdit(parent), link_([this] { refresh(); })
+DBNumberEdit::DBNumberEdit(QWidget* parent) : BoundWidget(parent)
 {
     setAlignment(Qt::AlignRight);
     connect(this, &QLineEdit::editingFinished, this, &DBNumberEdit::commit);
@@ -123,7 +123,7 @@ void DBNumberEdit::commit()
 
 // ---- DBDateEdit ----------------------------------------------------------------------------
 
-DBDateEdit::DBDateEdit(QWidget* parent) : QDateEdit(parent), link_([this] { refresh(); })
+DBDateEdit::DBDateEdit(QWidget* parent) : BoundWidget(parent)
 {
     setMinimumDate(kNullDate);
     setSpecialValueText(QStringLiteral(" "));
@@ -146,7 +146,7 @@ void DBDateEdit::refresh()
 
 // ---- DBCheckBox ----------------------------------------------------------------------------
 
-DBCheckBox::DBCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent), link_([this] { refresh(); })
+DBCheckBox::DBCheckBox(const QString& text, QWidget* parent) : BoundWidget(text, parent)
 {
     connect(this, &QCheckBox::clicked, this, [this](bool on) {
         if (!updating_) link_.write([&](data::Field& f) { f.SetValue(on ? checked_ : unchecked_); });
@@ -176,7 +176,7 @@ void DBCheckBox::refresh()
 
 // ---- DBMemo --------------------------------------------------------------------------------
 
-DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent), link_([this] { refresh(); })
+DBMemo::DBMemo(QWidget* parent) : BoundWidget(parent)
 {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!updating_) {
@@ -198,7 +198,7 @@ void DBMemo::refresh()
 
 // ---- DBLookupCombo -------------------------------------------------------------------------
 
-DBLookupCombo::DBLookupCombo(QWidget* parent) : QComboBox(parent), link_([this] { refresh(); })
+DBLookupCombo::DBLookupCombo(QWidget* parent) : BoundWidget(parent)
 {
     connect(this, &QComboBox::activated, this, &DBLookupCombo::chosen);
 }

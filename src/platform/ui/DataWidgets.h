@@ -16,7 +16,7 @@ namespace tarvo::ui {
 // The tie between one widget and one field.
 class FieldLink : public data::DataLink {
 public:
-    FieldLink(std::function<void()> refresh) : refresh_(std::move(refresh)) {}
+    explicit FieldLink(std::function<void()> refresh) : refresh_(std::move(refresh)) {}
     ~FieldLink() override;
     void bind(data::DataSet* dataSet, const QString& fieldName);
     data::DataSet* dataSet() const { return ds_; }
@@ -39,100 +39,87 @@ private:
     QString fieldName_;
 };
 
-class DBLineEdit : public QLineEdit {
-    Q_OBJECT
+// A widget of kind `Base` tied to one field; refresh() shows the field's current value.
+template <typename Base>
+class BoundWidget : public Base {
 public:
-    explicit DBLineEdit(QWidget* parent = nullptr);
+    template <typename... Args>
+    explicit BoundWidget(Args&&... args) : Base(std::forward<Args>(args)...)
+    {
+    }
     void bind(data::DataSet* ds, const QString& field) { link_.bind(ds, field); }
     FieldLink& link() { return link_; }
 
+protected:
+    virtual void refresh() = 0;
+    FieldLink link_{[this] { refresh(); }};
+    bool updating_ = false;  // set while the widget is filled from the field
+};
+
+class DBLineEdit : public BoundWidget<QLineEdit> {
+public:
+    explicit DBLineEdit(QWidget* parent = nullptr);
+
 private:
-    void refresh();
-    FieldLink link_;
-    bool updating_ = false;
+    void refresh() override;
 };
 
 // Numbers: shown by the field's display format, typed with the Polish comma, written when the
 // edit is left (through the field's OnSetText).
-class DBNumberEdit : public QLineEdit {
-    Q_OBJECT
+class DBNumberEdit : public BoundWidget<QLineEdit> {
 public:
     explicit DBNumberEdit(QWidget* parent = nullptr);
-    void bind(data::DataSet* ds, const QString& field) { link_.bind(ds, field); }
-    FieldLink& link() { return link_; }
 
 protected:
     void focusInEvent(QFocusEvent* e) override;
 
 private:
-    void refresh();
+    void refresh() override;
     void commit();
-    FieldLink link_;
-    bool updating_ = false;
 };
 
 // Dates; an empty field shows blank (the minimum date stands for it).
-class DBDateEdit : public QDateEdit {
-    Q_OBJECT
+class DBDateEdit : public BoundWidget<QDateEdit> {
 public:
     explicit DBDateEdit(QWidget* parent = nullptr);
-    void bind(data::DataSet* ds, const QString& field) { link_.bind(ds, field); }
-    FieldLink& link() { return link_; }
 
 private:
-    void refresh();
-    FieldLink link_;
-    bool updating_ = false;
+    void refresh() override;
 };
 
-class DBCheckBox : public QCheckBox {
-    Q_OBJECT
+class DBCheckBox : public BoundWidget<QCheckBox> {
 public:
     explicit DBCheckBox(const QString& text = {}, QWidget* parent = nullptr);
-    void bind(data::DataSet* ds, const QString& field) { link_.bind(ds, field); }
     // Values stored for ticked and unticked (default true and false).
     void setValues(const QVariant& checked, const QVariant& unchecked);
-    FieldLink& link() { return link_; }
 
 private:
-    void refresh();
-    FieldLink link_;
+    void refresh() override;
     QVariant checked_ = true, unchecked_ = false;
-    bool updating_ = false;
 };
 
-class DBMemo : public QPlainTextEdit {
-    Q_OBJECT
+class DBMemo : public BoundWidget<QPlainTextEdit> {
 public:
     explicit DBMemo(QWidget* parent = nullptr);
-    void bind(data::DataSet* ds, const QString& field) { link_.bind(ds, field); }
-    FieldLink& link() { return link_; }
 
 private:
-    void refresh();
-    FieldLink link_;
-    bool updating_ = false;
+    void refresh() override;
 };
 
 // A picker: lists `displayField` of `listDataSet` and writes the chosen row's `keyField` into
 // the bound field.
-class DBLookupCombo : public QComboBox {
-    Q_OBJECT
+class DBLookupCombo : public BoundWidget<QComboBox> {
 public:
     explicit DBLookupCombo(QWidget* parent = nullptr);
     void setList(data::DataSet* listDataSet, const QString& keyField, const QString& displayField);
-    void bind(data::DataSet* ds, const QString& field) { link_.bind(ds, field); }
-    FieldLink& link() { return link_; }
     QVariant keyValue() const;
 
 private:
-    void refresh();
+    void refresh() override;
     void chosen(int index);
-    FieldLink link_;
     data::TableModel* listModel_ = nullptr;
     data::DataSet* list_ = nullptr;
     QString keyField_;
-    bool updating_ = false;
 };
 
 }  // namespace tarvo::ui

@@ -390,7 +390,4 @@ TEST(NumberFormat, MoneyPictures)
     };
     for (const Case& c : cases) EXPECT_EQ(formatNumber(c.value, c.format), c.text) << c.value;
     EXPECT_EQ(formatNumber(tarvo::Decimal(-12345678, 4), kMoneyFormat), "-1 234,57");
-    EXPECT_EQ(decimalText(tarvo::Decimal(-5, 4)), "-0.0005");
-    EXPECT_EQ(parseDecimal("-1 234,5", 4)->units(), -12345000);
-    EXPECT_FALSE(parseDecimal("12a", 4).has_value());
 }

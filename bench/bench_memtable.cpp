@@ -1,0 +1,101 @@
+// Memory table speed: appending and posting rows under a unique index over eight fields, and
+// scrolling them with a record filter on.
+#include "platform/data/MemTable.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace tarvo::data;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+void definePositions(MemTable& t)
+{
+    for (const char* f : {"DZIAL", "ROZDZIAL", "PAR", "PAR4"}) t.AddField(FieldDef::data(f, FieldType::String, 5));
+    for (const char* f : {"ID_ZADANIA", "ID_ZHIST", "ID_ZRFIN", "ID_KONTR"}) t.AddField(FieldDef::data(f, FieldType::Integer));
+    t.AddField(FieldDef::data("PLAN", FieldType::Float));
+    t.AddField(FieldDef::data("ZMIANA_P", FieldType::Float));
+    t.AddField(FieldDef::data("ZMIANA_M", FieldType::Float));
+    t.AddField(FieldDef::data("idd", FieldType::AutoInc));
+    t.AddField(FieldDef::data("POSTED", FieldType::Integer));
+    t.AddField(FieldDef::calculated("PlanNowy", FieldType::Decimal));
+    t.AddUniqueIndex("IX_POZ", "DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA;ID_ZHIST;ID_ZRFIN;ID_KONTR");
+    t.OnCalcFields = [](DataSet& ds) {
+        ds.FieldByName("PlanNowy").SetAsDecimal(ds.FieldByName("PLAN").AsDecimal() + ds.FieldByName("ZMIANA_P").AsDecimal() -
+                                                ds.FieldByName("ZMIANA_M").AsDecimal());
+    };
+    t.Open();
+}
+
+void fill(MemTable& t, int rows)
+{
+    Field& dzial = t.FieldByName("DZIAL");
+    Field& rozdzial = t.FieldByName("ROZDZIAL");
+    Field& par = t.FieldByName("PAR");
+    Field& par4 = t.FieldByName("PAR4");
+    Field& zadanie = t.FieldByName("ID_ZADANIA");
+    Field& zhist = t.FieldByName("ID_ZHIST");
+    Field& zrfin = t.FieldByName("ID_ZRFIN");
+    Field& kontr = t.FieldByName("ID_KONTR");
+    Field& plan = t.FieldByName("PLAN");
+    Field& posted = t.FieldByName("POSTED");
+    for (int i = 0; i < rows; ++i) {
+        t.Append();
+        dzial.SetAsString(i % 2 ? QStringLiteral("801") : QStringLiteral("600"));
+        rozdzial.SetAsString(QString::number(80100 + i % 97));
+        par.SetAsString(QString::number(400 + i % 89));
+        par4.SetAsString(QStringLiteral("0"));
+        zadanie.SetAsInteger(i);
+        zhist.SetAsInteger(0);
+        zrfin.SetAsInteger(i % 7);
+        kontr.SetAsInteger(0);
+        plan.SetAsFloat(i * 1.25);
+        posted.SetAsInteger(0);
+        t.Post();
+    }
+}
+
+void perRow(benchmark::State& state, int rows)
+{
+    state.counters["per_row"] =
+        benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_AppendPostUniqueIndex(benchmark::State& state)
+{
+    for (auto _ : state) {
+        MemTable t;
+        definePositions(t);
+        t.DisableControls();
+        fill(t, kRows);
+        benchmark::DoNotOptimize(t.RecordCount());
+        state.PauseTiming();
+        t.Close();
+        state.ResumeTiming();
+    }
+    perRow(state, kRows);
+}
+BENCHMARK(BM_AppendPostUniqueIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ScrollWithFilter(benchmark::State& state)
+{
+    MemTable t;
+    definePositions(t);
+    fill(t, kRows);
+    t.OnFilterRecord = [](DataSet& ds) { return ds.FieldByName("DZIAL").AsString() == QLatin1String("801"); };
+    Field& plan = t.FieldByName("PlanNowy");
+    for (auto _ : state) {
+        t.SetFiltered(true);
+        double sum = 0;
+        for (t.First(); !t.Eof(); t.Next()) sum += plan.AsFloat();
+        benchmark::DoNotOptimize(sum);
+        t.SetFiltered(false);
+    }
+    perRow(state, kRows);
+}
+BENCHMARK(BM_ScrollWithFilter)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
