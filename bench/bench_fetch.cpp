@@ -1,0 +1,149 @@
+// Fetching 100,000 rows of five columns: through our Statement API and through bare client
+// calls with a hand-made message buffer, on the same attachment. The difference is the cost of
+// our layer (values decoded into QVariant, text into QString).
+#include "platform/db/Connection.h"
+#include "platform/db/ConnectionImpl.h"
+#include "platform/db/Decimal.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <memory>
+
+using namespace tarvo;
+using namespace Firebird;
+
+namespace {
+
+constexpr int kRows = 100000;
+const char* const kSelect = "SELECT ID, NAME, AMOUNT, DT, RATE FROM BENCH";
+
+struct Database {
+    QTemporaryDir dir;
+    db::Connection conn;
+    Database()
+    {
+        db::ConnectParams p;
+        p.path = dir.filePath(QStringLiteral("bench.fdb"));
+        conn.createDatabase(p);
+        db::Statement(conn, "CREATE TABLE BENCH (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40),"
+                            " AMOUNT NUMERIC(18,4), DT DATE, RATE DOUBLE PRECISION)",
+                      db::Statement::ParamMode::None)
+            .execute();
+        conn.commit();
+        db::Statement fill(conn,
+                           "EXECUTE BLOCK (N INTEGER = :N) AS DECLARE I INTEGER = 0; BEGIN\n"
+                           "  WHILE (I < N) DO BEGIN\n"
+                           "    INSERT INTO BENCH VALUES (:I, 'Pozycja planu nr ' || :I, :I * 1.2345,\n"
+                           "      DATEADD(MOD(:I, 3650) DAY TO DATE '2010-01-01'), :I / 7.0);\n"
+                           "    I = I + 1;\n"
+                           "  END\n"
+                           "END");
+        fill.bind("N", kRows);
+        fill.execute();
+        conn.commit();
+    }
+};
+
+Database& database()
+{
+    static Database db;
+    return db;
+}
+
+void ourLayer(benchmark::State& state)
+{
+    db::Connection& conn = database().conn;
+    db::Statement s(conn, kSelect);
+    for (auto _ : state) {
+        s.execute();
+        qint64 sum = 0;
+        int rows = 0;
+        while (s.next()) {
+            sum += s.value(0).toInt();
+            sum += s.value(1).toString().size();
+            sum += s.value(2).value<Decimal>().units();
+            sum += s.value(3).toDate().day();
+            sum += static_cast<qint64>(s.value(4).toDouble());
+            ++rows;
+        }
+        if (rows != kRows) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void bareClient(benchmark::State& state)
+{
+    db::Connection::Impl& c = database().conn.impl();
+    ITransaction* tra = c.requireTransaction();
+    IStatement* stmt = c.attachment->prepare(c.st(), tra, 0, kSelect, 3, 0);
+    c.check();
+
+    // The output message made by hand: the five columns in their own types.
+    IMetadataBuilder* b = c.master->getMetadataBuilder(c.st(), 5);
+    b->setType(c.st(), 0, SQL_LONG);
+    b->setLength(c.st(), 0, sizeof(ISC_LONG));
+    b->setType(c.st(), 1, SQL_VARYING);
+    b->setLength(c.st(), 1, 40);
+    b->setCharSet(c.st(), 1, 51);
+    b->setType(c.st(), 2, SQL_INT64);
+    b->setLength(c.st(), 2, sizeof(ISC_INT64));
+    b->setScale(c.st(), 2, -4);
+    b->setType(c.st(), 3, SQL_TYPE_DATE);
+    b->setLength(c.st(), 3, sizeof(ISC_DATE));
+    b->setType(c.st(), 4, SQL_DOUBLE);
+    b->setLength(c.st(), 4, sizeof(double));
+    IMessageMetadata* meta = b->getMetadata(c.st());
+    b->release();
+    c.check();
+    unsigned off[5], nullOff[5];
+    for (unsigned i = 0; i < 5; ++i) {
+        off[i] = meta->getOffset(c.st(), i);
+        nullOff[i] = meta->getNullOffset(c.st(), i);
+    }
+    const unsigned length = meta->getMessageLength(c.st());
+    std::unique_ptr<std::uint64_t[]> words(new std::uint64_t[length / 8 + 1]);
+    auto* buf = reinterpret_cast<unsigned char*>(words.get());
+    char name[41];
+
+    for (auto _ : state) {
+        IResultSet* rs = stmt->openCursor(c.st(), tra, nullptr, nullptr, meta, 0);
+        c.check();
+        qint64 sum = 0;
+        int rows = 0;
+        while (rs->fetchNext(c.st(), buf) == IStatus::RESULT_OK) {
+            ISC_LONG id;
+            std::memcpy(&id, buf + off[0], sizeof id);
+            unsigned short n;
+            std::memcpy(&n, buf + off[1], sizeof n);
+            std::memcpy(name, buf + off[1] + 2, n);
+            ISC_INT64 amount;
+            std::memcpy(&amount, buf + off[2], sizeof amount);
+            ISC_DATE day;
+            std::memcpy(&day, buf + off[3], sizeof day);
+            double rate;
+            std::memcpy(&rate, buf + off[4], sizeof rate);
+            short nulls = 0;
+            for (unsigned i = 0; i < 5; ++i) nulls |= *reinterpret_cast<short*>(buf + nullOff[i]);
+            sum += id + n + amount + day + static_cast<qint64>(rate) + nulls + name[0];
+            ++rows;
+        }
+        c.check();
+        rs->close(c.st());
+        c.check();
+        if (rows != kRows) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+    meta->release();
+    stmt->free(c.st());
+}
+
+}  // namespace
+
+BENCHMARK(bareClient)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ourLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+BENCHMARK_MAIN();
