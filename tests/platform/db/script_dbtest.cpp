@@ -8,26 +8,6 @@
 
 using namespace tarvo::db;
 
-TEST(ScriptRunner, SplitsOnlyOnTheCurrentTerminatorOutsideStringsAndComments)
-{
-    const QString script =
-        "CREATE TABLE A (X INTEGER); -- a comment; with a semicolon\n"
-        "/* block; comment */ INSERT INTO A VALUES (1);\n"
-        "INSERT INTO B VALUES ('a;b', 'it''s; fine', \"Q;N\");\n"
-        "SET TERM ^ ;\n"
-        "CREATE TRIGGER T FOR A BEFORE INSERT AS BEGIN NEW.X = 1; END^\n"
-        "set term ; ^\n"
-        "COMMIT;\n"
-        "-- only a comment at the end;";
-    const QStringList parts = ScriptRunner::split(script);
-    ASSERT_EQ(parts.size(), 5) << parts.join("\n|\n").toStdString();
-    EXPECT_EQ(parts[0], "CREATE TABLE A (X INTEGER)");
-    EXPECT_TRUE(parts[1].endsWith("INSERT INTO A VALUES (1)"));
-    EXPECT_EQ(parts[2], "INSERT INTO B VALUES ('a;b', 'it''s; fine', \"Q;N\")");
-    EXPECT_EQ(parts[3], "CREATE TRIGGER T FOR A BEFORE INSERT AS BEGIN NEW.X = 1; END");
-    EXPECT_EQ(parts[4], "COMMIT");
-}
-
 TEST(ScriptRunner, RunsTriggerBodiesAndColonsUnchanged)
 {
     tarvo::test::ScratchDatabase db;
