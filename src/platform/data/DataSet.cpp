@@ -402,17 +402,22 @@ void DataSet::Refilter()
     if (OnDataChange) OnDataChange(*this, nullptr);
 }
 
-void DataSet::applySort()
+std::function<bool(const DataSet::Row*, const DataSet::Row*)> DataSet::sortLess() const
 {
     const std::vector<int> keys = fieldList(sortFields_);
     const bool desc = sortDescending_;
-    std::stable_sort(order_.begin(), order_.end(), [&](const Row* a, const Row* b) {
+    return [keys, desc](const Row* a, const Row* b) {
         for (int k : keys) {
             const int c = compareValues(a->v[k], b->v[k], true);
             if (c != 0) return desc ? c > 0 : c < 0;
         }
         return false;
-    });
+    };
+}
+
+void DataSet::applySort()
+{
+    std::stable_sort(order_.begin(), order_.end(), sortLess());
 }
 
 void DataSet::SortBy(const QString& fields, bool descending)
@@ -605,12 +610,19 @@ void DataSet::Post()
     modified_ = false;
     oldValues_.clear();
     bool stillVisible = true;
-    if (rangeOrFilter() && !passes(r)) {
+    if (!sortFields_.isEmpty()) {
+        // A sorted dataset keeps its order: the posted row moves to its place.
+        order_.erase(order_.begin() + orderIndex(r));
+        order_.insert(std::upper_bound(order_.begin(), order_.end(), r, sortLess()), r);
+        rebuildView(r);
+        stillVisible = currentRow() == r;
+        if (!stillVisible) bof_ = cur_ <= 0;
+    } else if (rangeOrFilter() && !passes(r)) {
         stillVisible = false;
         visible_.erase(visible_.begin() + cur_);
         if (cur_ >= int(visible_.size())) cur_ = int(visible_.size()) - 1;
     }
-    if (stillVisible) forLinks([](DataLink* l) { l->recordChanged(-1); });
+    if (stillVisible && sortFields_.isEmpty()) forLinks([](DataLink* l) { l->recordChanged(-1); });
     else notifyDataSetChanged();
     forLinks([](DataLink* l) { l->stateChanged(); });
     fire(AfterPost);
@@ -850,10 +862,30 @@ bool DataSet::GotoBookmark(const Bookmark& b)
     return false;
 }
 
+int DataSet::RowPosition() const
+{
+    Row* r = currentRow();
+    return r ? orderIndex(r) + 1 : 0;
+}
+
+bool DataSet::GotoRowPosition(int position)
+{
+    checkBrowseMode();
+    if (position < 1 || position > int(order_.size())) return false;
+    Row* r = order_[position - 1];
+    const auto& v = view();
+    const auto it = std::find(v.begin(), v.end(), r);
+    if (it == v.end()) return false;
+    fire(BeforeScroll);
+    moveTo(int(it - v.begin()));
+    bof_ = eof_ = false;
+    return true;
+}
+
 void RefreshDataSet(DataSet& ds)
 {
     if (ds.IsEditing()) ds.Post();
-    const Bookmark b = ds.GetBookmark();
+    const int position = ds.RowPosition();
     ds.DisableControls();
     try {
         ds.Close();
@@ -863,7 +895,7 @@ void RefreshDataSet(DataSet& ds)
     }
     ds.EnableControls();
     ds.Open();
-    if (!ds.GotoBookmark(b)) ds.First();
+    if (!ds.GotoRowPosition(position)) ds.First();
 }
 
 }  // namespace tarvo::data

@@ -30,8 +30,7 @@ public:
     virtual void dataSetDestroyed() {}
 };
 
-// A row's identity; stays valid across filtering and sorting. For a query dataset it is the
-// row's position in the result of the last open, so it also finds "the same" row after a reopen.
+// A row's identity while the dataset stays open; valid across filtering and sorting.
 struct Bookmark {
     quint64 id = 0;
     bool isValid() const { return id != 0; }
@@ -105,6 +104,10 @@ public:
     Bookmark GetBookmark() const;
     bool GotoBookmark(const Bookmark& b);
     bool BookmarkValid(const Bookmark& b) const;
+    // The current row's position among all rows (1-based; 0 when none), for returning to "the
+    // same place" after a reopen; GotoRowPosition fails when that row is not shown.
+    int RowPosition() const;
+    bool GotoRowPosition(int position);
 
     // Record filter (OnFilterRecord decides) switched on and off; Refilter() after the
     // handler's inputs change.
@@ -197,6 +200,7 @@ private:
     void fire(const Event& e) { if (e) e(*this); }
     template <typename F> void forLinks(F f);
     void applySort();
+    std::function<bool(const Row*, const Row*)> sortLess() const;
 
     std::vector<std::unique_ptr<Field>> fields_;
     QHash<QString, int> fieldIndex_;
@@ -225,8 +229,8 @@ private:
     bool fieldRange_ = false;
 };
 
-// Posts a pending edit, reopens the dataset and returns to the row at the same bookmark; when
-// the result is shorter now, the first row becomes current.
+// Posts a pending edit, reopens the dataset and returns to the same position in the result;
+// when the result is shorter now, the first row becomes current.
 void RefreshDataSet(DataSet& dataSet);
 
 }  // namespace tarvo::data

@@ -103,6 +103,13 @@ void QueryDataSet::doOpen()
     std::vector<tarvo::db::ColumnInfo> cols;
     for (int i = 0; i < st.columnCount(); ++i) cols.push_back(st.column(i));
     buildFields(cols);
+    if (autoFields_ && !updateTable_.isEmpty()) {
+        // Columns joined from other tables are not written, so they need no value.
+        for (int i = 0; i < FieldCount(); ++i) {
+            FieldDef& d = FieldAt(i).Def();
+            if (!d.relation.isEmpty() && d.relation.compare(updateTable_, Qt::CaseInsensitive) != 0) d.required = false;
+        }
+    }
     std::vector<std::pair<int, int>> map;  // field, column
     for (int i = 0; i < FieldCount(); ++i) {
         if (FieldAt(i).Kind() != FieldKind::Data) continue;

@@ -327,6 +327,27 @@ TEST(MemTable, NavigationBookmarksSortAndInsertPosition)
     t.First();
     EXPECT_EQ(t.FieldByName("S").AsString(), "s3");
 
+    // A sorted table keeps its order when rows are posted.
+    t.First();
+    t.Edit();
+    t.FieldByName("S").SetAsString("s0");
+    t.Post();
+    EXPECT_EQ(t.RecNo(), 3);
+    t.Append();
+    t.FieldByName("N").SetAsInteger(4);
+    t.FieldByName("S").SetAsString("s4");
+    t.Post();
+    EXPECT_EQ(t.RecNo(), 1);
+    QStringList order;
+    for (t.First(); !t.Eof(); t.Next()) order << t.FieldByName("S").AsString();
+    EXPECT_EQ(order, (QStringList{"s4", "s2", "s1", "s0"}));
+    t.Delete();
+    t.First();
+    t.Edit();
+    t.FieldByName("S").SetAsString("s3");
+    t.Post();
+    t.SortBy("");
+
     // Insert puts the new row before the current one; Append at the end.
     t.SetRecNo(2);
     t.Insert();

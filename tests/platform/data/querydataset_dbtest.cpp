@@ -227,10 +227,33 @@ TEST(QueryDataSet, RefreshDataSetKeepsThePositionOrFallsBackToTheFirstRow)
     EXPECT_EQ(q.RecordCount(), 6);
     EXPECT_EQ(q.FieldByName("NR_U").AsString(), "wstawiona");
 
+    // After a delete the next row is current; the refresh keeps that position, so that row.
+    q.SetRecNo(2);
+    q.Delete();
+    ASSERT_EQ(q.FieldByName("ID_UCHWALY").AsInteger(), 3);
+    RefreshDataSet(q);
+    EXPECT_EQ(q.FieldByName("ID_UCHWALY").AsInteger(), 3);
+
     // The result got shorter than the remembered position: first row.
     q.SetRecNo(5);
     db.conn().execute("DELETE FROM UCHW WHERE ID_UCHWALY > 2");
     RefreshDataSet(q);
-    EXPECT_EQ(q.RecordCount(), 2);
+    EXPECT_EQ(q.RecordCount(), 1);
     EXPECT_EQ(q.RecNo(), 1);
+}
+
+TEST(QueryDataSet, JoinedColumnsNeedNoValueWhenPostingToTheTable)
+{
+    ScratchDatabase db;
+    createResolutions(db);
+    QueryDataSet q(db.conn(), "SELECT u.ID_UCHWALY, u.ROKB, l.ROKB AS ROK_LATA FROM UCHW u JOIN LATA l ON l.ROKB = u.ROKB");
+    q.SetUpdateTable("UCHW", "ID_UCHWALY");
+    q.Open();
+    EXPECT_TRUE(q.FieldByName("ID_UCHWALY").Required());
+    EXPECT_FALSE(q.FieldByName("ROK_LATA").Required());
+    q.Append();
+    q.FieldByName("ID_UCHWALY").SetAsInteger(0);
+    q.FieldByName("ROKB").SetAsString("2012");
+    q.Post();
+    EXPECT_EQ(db.conn().scalar("SELECT COUNT(*) FROM UCHW WHERE ROKB = '2012'").toInt(), 3);
 }
