@@ -639,9 +639,17 @@ void Statement::execute()
     Connection::Impl& cn = d->c();
     d->closeCursor();
     d->affected = -1;
-    QElapsedTimer timer;
-    SqlTrace* trace = cn.trace && cn.trace->isActive() ? cn.trace : nullptr;
-    if (trace) timer.start();
+    // Failed statements are traced too: they are what a trace is read for.
+    struct TraceGuard {
+        SqlTrace* trace;
+        const QString& sql;
+        QElapsedTimer timer;
+        ~TraceGuard()
+        {
+            if (trace) trace->log(sql, timer.nsecsElapsed() / 1000);
+        }
+    } guard{cn.trace && cn.trace->isActive() ? cn.trace : nullptr, d->sql, {}};
+    if (guard.trace) guard.timer.start();
 
     d->prepare();
     d->fillInput();
@@ -659,7 +667,6 @@ void Statement::execute()
         const ISC_UINT64 n = d->stmt->getAffectedRecords(cn.st());
         if (!(cn.status.getState() & IStatus::STATE_ERRORS)) d->affected = static_cast<int>(n);
     }
-    if (trace) trace->log(d->sql, timer.nsecsElapsed() / 1000);
 }
 
 bool Statement::next()

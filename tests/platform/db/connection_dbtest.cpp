@@ -33,3 +33,32 @@ TEST(Connection, NamedParametersRepeatAndIgnoreCase)
     EXPECT_EQ(ids, QList<int>({2, 3}));
     EXPECT_EQ(db.conn().scalar("SELECT COUNT(*) FROM T"), QVariant(qint64(3)));
 }
+
+TEST(Connection, NewDatabasesSpeakWindows1250WithPolishCollation)
+{
+    tarvo::test::ScratchDatabase db;
+    Connection& c = db.conn();
+    EXPECT_EQ(c.scalar("SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE").toString(), "WIN1250");
+    EXPECT_EQ(c.scalar("SELECT MON$PAGE_SIZE FROM MON$DATABASE").toInt(), 8192);
+    EXPECT_EQ(c.scalar("SELECT MON$SQL_DIALECT FROM MON$DATABASE").toInt(), 3);
+    EXPECT_EQ(c.scalar("SELECT C.RDB$CHARACTER_SET_NAME FROM MON$ATTACHMENTS A JOIN RDB$CHARACTER_SETS C"
+                       " ON C.RDB$CHARACTER_SET_ID = A.MON$CHARACTER_SET_ID"
+                       " WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION")
+                  .toString(),
+              "WIN1250");
+
+    // the server reads our bytes as Polish letters: it upper-cases and sorts them as such
+    EXPECT_EQ(c.scalar("SELECT UPPER(CAST(:S AS VARCHAR(30))) FROM RDB$DATABASE", {{"S", QString::fromUtf8("zażółć gęślą jaźń")}})
+                  .toString(),
+              QString::fromUtf8("ZAŻÓŁĆ GĘŚLĄ JAŹŃ"));
+    db.ddl("CREATE TABLE W (S VARCHAR(20) CHARACTER SET WIN1250 COLLATE PXW_PLK)");
+    const QStringList words = {QString::fromUtf8("Żaba"), "Mak", QString::fromUtf8("Łoś"), "Zebra", "Lis",
+                               QString::fromUtf8("Źrebię"), QString::fromUtf8("Ćma"), "Cis"};
+    for (const QString& w : words) c.execute("INSERT INTO W (S) VALUES (:S)", {{"S", w}});
+    Statement s(c, "SELECT S FROM W ORDER BY S");
+    s.execute();
+    QStringList sorted;
+    while (s.next()) sorted << s.value(0).toString();
+    EXPECT_EQ(sorted, QStringList({"Cis", QString::fromUtf8("Ćma"), "Lis", QString::fromUtf8("Łoś"), "Mak", "Zebra",
+                                   QString::fromUtf8("Źrebię"), QString::fromUtf8("Żaba")}));
+}

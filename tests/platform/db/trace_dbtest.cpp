@@ -20,14 +20,16 @@ TEST(SqlTrace, RecordsStatementsWithoutValuesInAnOwnerOnlyFile)
     db.conn().setTrace(&trace);
 
     db.conn().scalar("SELECT CAST(:HASLO AS VARCHAR(20)) FROM RDB$DATABASE", {{"HASLO", "tajne-haslo-123"}});
+    EXPECT_THROW(db.conn().execute("UPDATE NO_SUCH_TABLE SET X = :X", {{"X", 1}}), DbError);
     for (int i = 0; i < 120; ++i) db.conn().scalar("SELECT CAST(:N AS INTEGER) FROM RDB$DATABASE", {{"N", i}});
 
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray content = f.readAll();
     EXPECT_TRUE(content.contains("SELECT CAST(:HASLO AS VARCHAR(20)) FROM RDB$DATABASE"));
+    EXPECT_TRUE(content.contains("UPDATE NO_SUCH_TABLE SET X = :X"));
     EXPECT_FALSE(content.contains("tajne-haslo-123"));
-    EXPECT_EQ(content.count('\n'), 121);
+    EXPECT_EQ(content.count('\n'), 122);
     EXPECT_EQ(f.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
 
