@@ -2,6 +2,9 @@
 // Runs an SQL script of several statements on a connection. The terminator starts as ";" and
 // changes with SET TERM (handled here, never sent to the server); nothing is split inside
 // strings, quoted names or comments. Statements go to the server unchanged (colons included).
+// The settings of interactive tools (SET SQL DIALECT, SET NAMES, SET AUTODDL, SET ECHO, SET BAIL)
+// are skipped. DDL is not committed on its own: a table created by the script can be used by a
+// later statement only after a COMMIT statement between them.
 
 #include "platform/db/DbError.h"
 

@@ -152,9 +152,10 @@ TEST_F(Types, BadValuesForTypedParametersAreErrors)
 
 TEST_F(Types, ColumnsDescribeThemselves)
 {
-    Statement s(db.conn(), "SELECT ID, S AS NAZWA, C4, RAW, N, TXT, BIN, COUNT(*) OVER () AS ILE FROM T");
+    Statement s(db.conn(), "SELECT ID, S AS NAZWA, C4, RAW, N, TXT, BIN, 1 AS \"Wartość\" FROM T");
     s.execute();
     ASSERT_EQ(s.columnCount(), 8);
+    EXPECT_EQ(s.column(7).name, QString::fromUtf8("Wartość"));
     EXPECT_EQ(s.column(0).type, ColumnType::Integer);
     EXPECT_FALSE(s.column(0).nullable);
     EXPECT_EQ(s.column(1).name, "NAZWA");
