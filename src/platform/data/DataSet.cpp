@@ -26,6 +26,13 @@ size_t hashValue(const QVariant& v, size_t seed)
     }
 }
 
+size_t hashKeys(const std::vector<QVariant>& v, const std::vector<int>& keys)
+{
+    size_t h = 0;
+    for (int f : keys) h = hashValue(v[f], h * 31 + 7);
+    return h;
+}
+
 QStringList splitNames(const QString& names)
 {
     QStringList out;
@@ -40,18 +47,22 @@ struct DataSet::UniqueIndex {
     std::vector<int> fields;
     std::unordered_multimap<size_t, Row*> map;
 
-    size_t hash(const std::vector<QVariant>& v) const
-    {
-        size_t h = 0;
-        for (int f : fields) h = hashValue(v[f], h * 31 + 7);
-        return h;
-    }
+    size_t hash(const std::vector<QVariant>& v) const;
     bool same(const std::vector<QVariant>& a, const std::vector<QVariant>& b) const
     {
         for (int f : fields)
             if (compareValues(a[f], b[f]) != 0) return false;
         return true;
     }
+};
+
+size_t DataSet::UniqueIndex::hash(const std::vector<QVariant>& v) const { return hashKeys(v, fields); }
+
+// Rows by the values of some fields, for Lookup; rebuilt when the dataset's version moves on.
+struct DataSet::LookupIndex {
+    quint64 version = ~0ULL;
+    std::vector<int> keys;
+    std::unordered_multimap<size_t, int> map;  // hash of the key values -> position in the view
 };
 
 // Follows the master's current row for a detail dataset.
@@ -201,6 +212,7 @@ void DataSet::setFieldValue(int index, const QVariant& value)
         return;
     r->v[index] = std::move(v);
     modified_ = true;
+    ++version_;
     if (hasComputed_) recompute(r);
     forLinks([&](DataLink* l) { l->recordChanged(index); });
     if (OnDataChange) OnDataChange(*this, &f);
@@ -218,7 +230,7 @@ void DataSet::recompute(Row* row)
             if (d.lookupDataSet && d.lookupDataSet->Active()) {
                 QVariantList keys;
                 bool anyNull = false;
-                for (int k : fieldList(d.keyFields)) {
+                for (int k : lookupKeyIdx_[f->Index()]) {
                     keys << row->v[k];
                     anyNull = anyNull || row->v[k].isNull();
                 }
@@ -294,6 +306,9 @@ void DataSet::Open()
     fire(BeforeOpen);
     nextId_ = 1;
     doOpen();
+    lookupKeyIdx_.assign(fields_.size(), {});
+    for (auto& f : fields_)
+        if (f->Kind() == FieldKind::Lookup) lookupKeyIdx_[f->Index()] = fieldList(f->Def().keyFields);
     for (auto& ix : indexes_) {
         ix->map.clear();
         for (Row* r : order_) ix->map.emplace(ix->hash(r->v), r);
@@ -319,6 +334,7 @@ void DataSet::Close()
     if (!Active()) return;
     if (IsEditing()) Cancel();
     fire(BeforeClose);
+    ++version_;
     doClose();
     for (Row* r : order_) delete r;
     order_.clear();
@@ -361,6 +377,7 @@ bool DataSet::passes(Row* row)
 
 void DataSet::rebuildView(Row* keep)
 {
+    ++version_;
     visible_.clear();
     if (rangeOrFilter()) {
         if (fieldRange_) {
@@ -417,6 +434,7 @@ std::function<bool(const DataSet::Row*, const DataSet::Row*)> DataSet::sortLess(
 
 void DataSet::applySort()
 {
+    ++version_;
     std::stable_sort(order_.begin(), order_.end(), sortLess());
 }
 
@@ -481,6 +499,7 @@ int DataSet::orderIndex(Row* row) const
 void DataSet::beginNewRow(bool append)
 {
     checkBrowseMode();
+    ++version_;
     if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
     fire(BeforeInsert);
     fire(BeforeScroll);
@@ -602,6 +621,7 @@ void DataSet::Post()
     if (!IsEditing()) return;
     fire(BeforePost);
     runChecked([&] { internalPost(); }, OnPostError);
+    ++version_;
     Row* r = currentRow();
     if (state_ == DataSetState::Edit) indexRemove(r, oldValues_);
     indexAdd(r);
@@ -633,6 +653,7 @@ void DataSet::Cancel()
     checkActive();
     if (!IsEditing()) return;
     fire(BeforeCancel);
+    ++version_;
     const bool wasInsert = state_ == DataSetState::Insert;
     Row* r = currentRow();
     if (wasInsert) {
@@ -676,6 +697,7 @@ void DataSet::Delete()
     fire(BeforeScroll);
     Row* r = currentRow();
     runChecked([&] { removeRow(*r); }, OnDeleteError);
+    ++version_;
     indexRemove(r, r->v);
     order_.erase(order_.begin() + orderIndex(r));
     if (rangeOrFilter()) visible_.erase(visible_.begin() + cur_);
@@ -812,25 +834,39 @@ bool DataSet::Locate(const QString& fields, const QVariantList& values, int opti
 QVariant DataSet::Lookup(const QString& keyFields, const QVariantList& values, const QString& resultField)
 {
     checkActive();
-    const std::vector<int> keys = fieldList(keyFields);
+    auto& ix = lookupIndexes_[keyFields];
+    if (!ix) {
+        ix = std::make_shared<LookupIndex>();
+        ix->keys = fieldList(keyFields);
+    }
     const int result = FieldByName(resultField).Index();
-    if (int(keys.size()) != values.size()) return QVariant();
-    std::vector<QVariant> wanted;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const FieldDef& d = fields_[keys[i]]->Def();
+    if (int(ix->keys.size()) != values.size()) return QVariant();
+    std::vector<QVariant> wanted(fields_.size());
+    for (size_t i = 0; i < ix->keys.size(); ++i) {
+        const FieldDef& d = fields_[ix->keys[i]]->Def();
         try {
-            wanted.push_back(toFieldValue(d.type, values[int(i)], d.scale));
+            wanted[ix->keys[i]] = toFieldValue(d.type, values[int(i)], d.scale);
         } catch (const DataError&) {
             return QVariant();
         }
     }
-    for (const Row* r : view()) {
-        bool ok = true;
-        for (size_t i = 0; i < keys.size() && ok; ++i)
-            ok = !r->v[keys[i]].isNull() && compareValues(r->v[keys[i]], wanted[i]) == 0;
-        if (ok) return r->v[result];
+    const auto& v = view();
+    if (ix->version != version_) {
+        ix->map.clear();
+        ix->map.reserve(v.size());
+        for (int pos = 0; pos < int(v.size()); ++pos) ix->map.emplace(hashKeys(v[pos]->v, ix->keys), pos);
+        ix->version = version_;
     }
-    return QVariant();
+    int best = -1;
+    const auto range = ix->map.equal_range(hashKeys(wanted, ix->keys));
+    for (auto it = range.first; it != range.second; ++it) {
+        if (best >= 0 && it->second > best) continue;
+        bool ok = true;
+        for (int k : ix->keys)
+            ok = ok && !v[it->second]->v[k].isNull() && compareValues(v[it->second]->v[k], wanted[k]) == 0;
+        if (ok) best = it->second;
+    }
+    return best >= 0 ? v[best]->v[result] : QVariant();
 }
 
 Bookmark DataSet::GetBookmark() const
@@ -882,10 +918,11 @@ bool DataSet::GotoRowPosition(int position)
     return true;
 }
 
-void RefreshDataSet(DataSet& ds)
+namespace {
+
+// Closes with the controls suspended, so that they see only the reopened rows.
+void reopen(DataSet& ds)
 {
-    if (ds.IsEditing()) ds.Post();
-    const int position = ds.RowPosition();
     ds.DisableControls();
     try {
         ds.Close();
@@ -895,6 +932,27 @@ void RefreshDataSet(DataSet& ds)
     }
     ds.EnableControls();
     ds.Open();
+}
+
+}  // namespace
+
+void RefreshDataSet(DataSet& ds)
+{
+    if (ds.IsEditing()) ds.Post();
+    const int position = ds.RowPosition();
+    reopen(ds);
+    if (!ds.GotoRowPosition(position)) ds.First();
+}
+
+void RefreshDataSet(DataSet& ds, const QString& keyFields)
+{
+    if (ds.IsEditing()) ds.Post();
+    QVariantList key;
+    if (!ds.IsEmpty())
+        for (const QString& f : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) key << ds.FieldByName(f.trimmed()).Value();
+    const int position = ds.RowPosition();
+    reopen(ds);
+    if (!key.isEmpty() && ds.Locate(keyFields, key)) return;
     if (!ds.GotoRowPosition(position)) ds.First();
 }
 
@@ -906,6 +964,7 @@ void DataSet::emptyRows()
 {
     if (!Active()) return;
     if (IsEditing()) Cancel();
+    ++version_;
     fire(BeforeScroll);
     for (Row* r : order_) delete r;
     order_.clear();

@@ -209,6 +209,10 @@ private:
     std::vector<Row*> visible_;               // rows through filter and range
     std::vector<std::unique_ptr<UniqueIndex>> indexes_;
     std::vector<DataLink*> links_;
+    struct LookupIndex;
+    mutable QHash<QString, std::shared_ptr<LookupIndex>> lookupIndexes_;
+    quint64 version_ = 0;                        // changes whenever rows or what is shown change
+    std::vector<std::vector<int>> lookupKeyIdx_;  // per lookup field: its key fields here
 
     DataSetState state_ = DataSetState::Inactive;
     int cur_ = -1;
@@ -232,5 +236,8 @@ private:
 // Posts a pending edit, reopens the dataset and returns to the same position in the result;
 // when the result is shorter now, the first row becomes current.
 void RefreshDataSet(DataSet& dataSet);
+// The same, but returns to the row with the same values of `keyFields` (";"-separated) where
+// it is still there, so that a row that moved in the order stays current.
+void RefreshDataSet(DataSet& dataSet, const QString& keyFields);
 
 }  // namespace tarvo::data

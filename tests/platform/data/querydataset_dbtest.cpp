@@ -242,6 +242,32 @@ TEST(QueryDataSet, RefreshDataSetKeepsThePositionOrFallsBackToTheFirstRow)
     EXPECT_EQ(q.RecNo(), 1);
 }
 
+TEST(QueryDataSet, RefreshByKeyStaysOnARowThatMovedInTheOrder)
+{
+    ScratchDatabase db;
+    createResolutions(db);
+    QueryDataSet q(db.conn(), "SELECT ID_UCHWALY, NR_U FROM UCHW ORDER BY NR_U DESC");
+    q.SetUpdateTable("UCHW", "ID_UCHWALY");
+    q.SetInsertSql("INSERT INTO UCHW (ID_UCHWALY, NR_U) VALUES (0, :NR_U) RETURNING ID_UCHWALY");
+    q.Open();
+    q.Append();  // at the end now, first in the order of the result
+    q.FieldByName("ID_UCHWALY").SetAsInteger(0);
+    q.FieldByName("NR_U").SetAsString("W/1");
+    q.Post();
+    const int id = q.FieldByName("ID_UCHWALY").AsInteger();
+    EXPECT_EQ(q.RecNo(), 6);
+    RefreshDataSet(q, "ID_UCHWALY");
+    EXPECT_EQ(q.RecNo(), 1);
+    EXPECT_EQ(q.FieldByName("ID_UCHWALY").AsInteger(), id);
+
+    // The current row's key is gone: the position is kept.
+    q.SetRecNo(2);
+    db.conn().execute("DELETE FROM UCHW WHERE NR_U = 'U/5'");
+    RefreshDataSet(q, "ID_UCHWALY");
+    EXPECT_EQ(q.RecNo(), 2);
+    EXPECT_EQ(q.FieldByName("NR_U").AsString(), "U/4");
+}
+
 TEST(QueryDataSet, JoinedColumnsNeedNoValueWhenPostingToTheTable)
 {
     ScratchDatabase db;
