@@ -44,4 +44,6 @@ private:
 
 }  // namespace tarvo
 
+// Relocatable: a QVariant then holds it inline, without a heap allocation per value.
+Q_DECLARE_TYPEINFO(tarvo::Decimal, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(tarvo::Decimal)
