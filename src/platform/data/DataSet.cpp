@@ -875,6 +875,12 @@ Bookmark DataSet::GetBookmark() const
     return Bookmark{r ? r->id : 0};
 }
 
+Bookmark DataSet::BookmarkAt(int row) const
+{
+    const auto& v = view();
+    return Bookmark{row >= 0 && row < int(v.size()) ? v[row]->id : 0};
+}
+
 bool DataSet::BookmarkValid(const Bookmark& b) const
 {
     if (!b.isValid()) return false;

@@ -102,6 +102,7 @@ public:
     QVariant Lookup(const QString& keyFields, const QVariantList& values, const QString& resultField);
 
     Bookmark GetBookmark() const;
+    Bookmark BookmarkAt(int row) const;  // of a row by its 0-based position in the view
     bool GotoBookmark(const Bookmark& b);
     bool BookmarkValid(const Bookmark& b) const;
     // The current row's position among all rows (1-based; 0 when none), for returning to "the

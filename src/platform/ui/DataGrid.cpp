@@ -52,8 +52,11 @@ void GridSync::viewRowChanged(const QModelIndex& current, const QModelIndex&)
     if (syncing_ || !current.isValid()) return;
     data::DataSet* ds = model_->dataSet();
     if (!ds || !ds->Active()) return;
-    if (current.row() != model_->footerRow() && current.row() != ds->CurrentIndex())
-        runDataAction([&] { ds->MoveToIndex(current.row()); });
+    if (current.row() != model_->footerRow() && current.row() != ds->CurrentIndex()) {
+        // By bookmark: posting or dropping a pending row first may shift the positions.
+        const data::Bookmark target = ds->BookmarkAt(current.row());
+        runDataAction([&] { ds->GotoBookmark(target); });
+    }
     // The footer, a refused move or a dataset that ended elsewhere: show where it really is.
     if (ds->CurrentIndex() != current.row()) followDataSet();
 }

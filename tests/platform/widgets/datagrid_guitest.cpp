@@ -87,6 +87,16 @@ TEST(DataGrid, ViewFollowsTheDataSetAndClicksMoveIt)
     EXPECT_EQ(grid.currentIndex().row(), 5);
     fx.pos.Cancel();
     EXPECT_EQ(grid.currentIndex().row(), 4);
+
+    // A click past an untouched new row drops that row and lands on the row clicked.
+    fx.pos.SetRecNo(2);
+    fx.pos.Insert();
+    ASSERT_EQ(m->rowCount(), 7);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(m->index(3, 0)).center());
+    EXPECT_EQ(fx.pos.State(), DataSetState::Browse);
+    EXPECT_EQ(fx.pos.RecordCount(), 5);
+    EXPECT_EQ(fx.pos.FieldByName("ROZDZIAL").AsString(), "80103");
+    EXPECT_EQ(grid.currentIndex().row(), 2);
 }
 
 TEST(DataGrid, RefusedMoveStaysAndShowsTheError)
