@@ -6,20 +6,16 @@
 namespace tarvo::core {
 namespace {
 
-// Shows the warnings that belong to a failed result; a message that names both conflicts shows
-// both, the duplicate key first.
-db::SqlResult warned(db::SqlResult r)
+// The failed result of an error, after the warnings that belong to it; an error that names both
+// conflicts shows both, the duplicate key first.
+db::SqlResult failed(const db::DbError& e, db::SqlResult r)
 {
-    const bool unique = r.status == db::SqlResult::Status::UniqueViolation
-                        || r.errorText.contains(QLatin1String("PRIMARY or UNIQUE KEY"));
-    const bool lock = r.status == db::SqlResult::Status::LockConflict
-                      || (unique && r.errorText.contains(QLatin1String("deadlock")));
-    if (unique) ui::dialogs().warning(kUniqueMessage);
-    if (lock) ui::dialogs().warning(kLockMessage);
+    if (e.is(db::ErrorKind::UniqueViolation)) ui::dialogs().warning(kUniqueMessage);
+    if (e.is(db::ErrorKind::LockConflict)) ui::dialogs().warning(kLockMessage);
     return r;
 }
 
-db::SqlResult failed(const db::DbError& e) { return warned(db::SqlResult::fromError(e)); }
+db::SqlResult failed(const db::DbError& e) { return failed(e, db::SqlResult::fromError(e)); }
 
 QVariant confValue(db::Connection& conn, const char* column, const QString& code, bool* found)
 {
@@ -81,7 +77,7 @@ db::SqlResult ExecSqlScript(db::Connection& conn, const QString& script)
                       .arg(run.error->text())
                       .arg(run.failedIndex + 1)
                       .arg(run.failedStatement);
-    return warned(r);
+    return failed(*run.error, r);
 }
 
 QString GetConfStr(db::Connection& conn, const QString& code)

@@ -31,7 +31,7 @@ void appendDpbCommon(IXpbBuilder* dpb, CheckStatusWrapper* st, const ConnectPara
 
 }  // namespace
 
-[[noreturn]] void throwLayerError(const QString& text) { throw DbError(text); }
+[[noreturn]] void throwLayerError(const QString& text) { throw DbError::plain(text); }
 
 QString ConnectParams::databaseString() const
 {

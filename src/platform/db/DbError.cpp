@@ -20,17 +20,33 @@ DbError::DbError(QString text, QVector<long> codes, int sqlCode)
 {
 }
 
+bool DbError::matches(ErrorKind k, const QVector<long>& codes, const QString& text)
+{
+    if (k == ErrorKind::Other) return classify(codes, text) == ErrorKind::Other;
+    if (codes.isEmpty()) {
+        return text.contains(k == ErrorKind::UniqueViolation ? QLatin1String("PRIMARY or UNIQUE KEY")
+                                                             : QLatin1String("deadlock"));
+    }
+    for (long c : codes) {
+        const bool unique = c == kUniqueKeyViolation || c == kNoDuplicates;
+        const bool lock = c == kDeadlock || c == kLockConflict || c == kUpdateConflict;
+        if ((k == ErrorKind::UniqueViolation && unique) || (k == ErrorKind::LockConflict && lock)) return true;
+    }
+    return false;
+}
+
 ErrorKind DbError::classify(const QVector<long>& codes, const QString& text)
 {
-    for (long c : codes) {
-        if (c == kUniqueKeyViolation || c == kNoDuplicates) return ErrorKind::UniqueViolation;
-    }
-    for (long c : codes) {
-        if (c == kDeadlock || c == kLockConflict || c == kUpdateConflict) return ErrorKind::LockConflict;
-    }
-    if (text.contains(QLatin1String("PRIMARY or UNIQUE KEY"))) return ErrorKind::UniqueViolation;
-    if (text.contains(QLatin1String("deadlock"))) return ErrorKind::LockConflict;
+    if (matches(ErrorKind::UniqueViolation, codes, text)) return ErrorKind::UniqueViolation;
+    if (matches(ErrorKind::LockConflict, codes, text)) return ErrorKind::LockConflict;
     return ErrorKind::Other;
+}
+
+DbError DbError::plain(QString text)
+{
+    DbError e(std::move(text));
+    e.kind_ = ErrorKind::Other;
+    return e;
 }
 
 SqlResult SqlResult::fromError(const DbError& e)

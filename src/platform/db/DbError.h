@@ -22,8 +22,16 @@ public:
     const QVector<long>& codes() const { return codes_; }  // gds codes in status-vector order
     int sqlCode() const { return sqlCode_; }
     ErrorKind kind() const { return kind_; }
-    // Classification by code first, by the message text ("PRIMARY or UNIQUE KEY", "deadlock") as fallback.
+    // Whether the error is (also) of a kind: a server error can name a duplicate key and a lock
+    // conflict at once.
+    bool is(ErrorKind k) const { return matches(k, codes_, text_); }
+    // Classification by the status codes; by the message text ("PRIMARY or UNIQUE KEY",
+    // "deadlock") only when there are no codes. A duplicate key wins over a lock conflict.
     static ErrorKind classify(const QVector<long>& codes, const QString& text);
+    static bool matches(ErrorKind k, const QVector<long>& codes, const QString& text);
+    // An error raised by this layer itself (bad value, closed connection): never a conflict,
+    // whatever its text quotes.
+    static DbError plain(QString text);
 
 private:
     QString text_;

@@ -82,11 +82,19 @@ TEST_F(Transactions, ClassifyFallsBackToTheMessageText)
         {{}, "deadlock\nupdate conflicts", ErrorKind::LockConflict},
         {{}, "DEADLOCK", ErrorKind::Other},  // the server's words, case-sensitive
         {{335544569}, "Dynamic SQL Error", ErrorKind::Other},
+        // with codes the text no longer counts: a quoted value may say anything
+        {{335544558}, "CHECK constraint; value 'deadlock' PRIMARY or UNIQUE KEY", ErrorKind::Other},
+        {{335544336, 335544665}, "", ErrorKind::UniqueViolation},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(DbError::classify(c.codes, c.text), c.kind);
     }
+    // both conflicts named at once: the duplicate key is the kind, the lock conflict still shows
+    const DbError both("violation of PRIMARY or UNIQUE KEY ... deadlock");
+    EXPECT_EQ(both.kind(), ErrorKind::UniqueViolation);
+    EXPECT_TRUE(both.is(ErrorKind::LockConflict));
+    EXPECT_EQ(DbError::plain("deadlock").kind(), ErrorKind::Other);
 }
 
 TEST_F(Transactions, StatementsSurviveCommitAndReconnect)
