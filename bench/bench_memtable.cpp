@@ -96,6 +96,38 @@ void BM_ScrollWithFilter(benchmark::State& state)
 }
 BENCHMARK(BM_ScrollWithFilter)->Unit(benchmark::kMillisecond);
 
+// Rows with a lookup field into a dictionary of 5,000 tasks: the lookup must not scan it.
+void BM_AppendPostWithLookup(benchmark::State& state)
+{
+    MemTable tasks;
+    tasks.AddField(FieldDef::data("ID_ZADANIA", FieldType::Integer));
+    tasks.AddField(FieldDef::data("NAZWA", FieldType::String, 260));
+    tasks.Open();
+    for (int i = 0; i < 5000; ++i) {
+        tasks.Append();
+        tasks.FieldByName("ID_ZADANIA").SetAsInteger(i);
+        tasks.FieldByName("NAZWA").SetAsString(QStringLiteral("Zadanie %1").arg(i));
+        tasks.Post();
+    }
+    constexpr int rows = 10000;
+    for (auto _ : state) {
+        MemTable t;
+        t.AddField(FieldDef::data("ID_ZADANIA", FieldType::Integer));
+        t.AddField(FieldDef::data("PLAN", FieldType::Float));
+        t.AddField(FieldDef::lookup("NazwaZadania", FieldType::String, 260, &tasks, "ID_ZADANIA", "ID_ZADANIA", "NAZWA"));
+        t.Open();
+        for (int i = 0; i < rows; ++i) {
+            t.Append();
+            t.FieldByName("ID_ZADANIA").SetAsInteger(i % 5000);
+            t.FieldByName("PLAN").SetAsFloat(i);
+            t.Post();
+        }
+        benchmark::DoNotOptimize(t.FieldByName("NazwaZadania").AsString());
+    }
+    perRow(state, rows);
+}
+BENCHMARK(BM_AppendPostWithLookup)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

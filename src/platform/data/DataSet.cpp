@@ -76,7 +76,11 @@ public:
         if (field >= 0 && detail_->master_->FieldAt(field).Kind() != FieldKind::Data) return;
         if (detail_->masterValues() != last_) refresh();
     }
-    void dataSetDestroyed() override { detail_->master_ = nullptr; }
+    void dataSetDestroyed() override
+    {
+        detail_->master_ = nullptr;
+        detail_->fieldRange_ = false;
+    }
     void refresh()
     {
         last_ = detail_->masterValues();
@@ -300,24 +304,40 @@ void DataSet::addLoadedRow(std::vector<QVariant>&& values)
     order_.push_back(r);
 }
 
+void DataSet::dropRows()
+{
+    for (Row* r : order_) delete r;
+    order_.clear();
+    visible_.clear();
+    for (auto& ix : indexes_) ix->map.clear();
+    ++version_;
+}
+
 void DataSet::Open()
 {
     if (Active()) return;
     fire(BeforeOpen);
     nextId_ = 1;
-    doOpen();
-    lookupKeyIdx_.assign(fields_.size(), {});
-    for (auto& f : fields_)
-        if (f->Kind() == FieldKind::Lookup) lookupKeyIdx_[f->Index()] = fieldList(f->Def().keyFields);
-    for (auto& ix : indexes_) {
-        ix->map.clear();
-        for (Row* r : order_) ix->map.emplace(ix->hash(r->v), r);
+    try {
+        doOpen();
+        lookupKeyIdx_.assign(fields_.size(), {});
+        for (auto& f : fields_)
+            if (f->Kind() == FieldKind::Lookup) lookupKeyIdx_[f->Index()] = fieldList(f->Def().keyFields);
+        for (auto& ix : indexes_) {
+            ix->map.clear();
+            for (Row* r : order_) ix->map.emplace(ix->hash(r->v), r);
+        }
+        state_ = DataSetState::Browse;
+        if (hasComputed_)
+            for (Row* r : order_) recompute(r);
+        if (!sortFields_.isEmpty()) applySort();
+        rebuildView(nullptr);
+    } catch (...) {
+        // A failed open leaves the dataset closed and empty, ready for another try.
+        dropRows();
+        state_ = DataSetState::Inactive;
+        throw;
     }
-    state_ = DataSetState::Browse;
-    if (hasComputed_)
-        for (Row* r : order_) recompute(r);
-    if (!sortFields_.isEmpty()) applySort();
-    rebuildView(nullptr);
     cur_ = IsEmpty() ? -1 : 0;
     bof_ = true;
     eof_ = IsEmpty();
@@ -336,10 +356,7 @@ void DataSet::Close()
     fire(BeforeClose);
     ++version_;
     doClose();
-    for (Row* r : order_) delete r;
-    order_.clear();
-    visible_.clear();
-    for (auto& ix : indexes_) ix->map.clear();
+    dropRows();
     state_ = DataSetState::Inactive;
     cur_ = -1;
     bof_ = eof_ = true;
@@ -972,10 +989,7 @@ void DataSet::emptyRows()
     if (IsEditing()) Cancel();
     ++version_;
     fire(BeforeScroll);
-    for (Row* r : order_) delete r;
-    order_.clear();
-    visible_.clear();
-    for (auto& ix : indexes_) ix->map.clear();
+    dropRows();
     cur_ = -1;
     bof_ = eof_ = true;
     notifyDataSetChanged();

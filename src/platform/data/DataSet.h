@@ -201,6 +201,7 @@ private:
     void fire(const Event& e) { if (e) e(*this); }
     template <typename F> void forLinks(F f);
     void applySort();
+    void dropRows();
     std::function<bool(const Row*, const Row*)> sortLess() const;
 
     std::vector<std::unique_ptr<Field>> fields_;

@@ -63,6 +63,15 @@ TEST(QueryDataSet, FieldsComeFromTheColumns)
     EXPECT_TRUE(q.FieldByName("DATA_U").IsNull());
     EXPECT_EQ(q.FieldByName("s_NR").AsString(), "nr U/5");
     EXPECT_THROW(q.Edit(), DataError) << "no statements: read only";
+
+    // A query that fails leaves the dataset closed; corrected, it opens with its rows only.
+    q.Close();
+    q.SetSql("SELECT ID_UCHWALY, NR_U, KWOTA, DATA_U, UWAGI FROM NO_SUCH_TABLE");
+    EXPECT_THROW(q.Open(), tarvo::db::DbError);
+    EXPECT_FALSE(q.Active());
+    q.SetSql("SELECT ID_UCHWALY, NR_U, KWOTA, DATA_U, UWAGI FROM UCHW");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 5);
 }
 
 TEST(QueryDataSet, DetailIsReReadWhenTheMasterScrolls)
