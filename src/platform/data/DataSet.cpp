@@ -140,7 +140,7 @@ void DataSet::ClearFields()
     fields_.clear();
     fieldIndex_.clear();
     hasComputed_ = false;
-    for (auto& ix : indexes_) ix->fields.clear();
+    indexes_.clear();  // they name fields that are gone
 }
 
 Field* DataSet::FindField(const QString& name) const

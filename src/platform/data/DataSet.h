@@ -57,7 +57,7 @@ public:
     Field* FindField(const QString& name) const;
     Field& FieldAt(int i) const { return *fields_[i]; }
     int FieldCount() const { return int(fields_.size()); }
-    void ClearFields();
+    void ClearFields();  // drops the unique indexes too
 
     // A unique index over several fields (";"-separated); a post that breaks it is a post error
     // of kind UniqueViolation and the row stays in edit or insert state.
