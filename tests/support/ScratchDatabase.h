@@ -5,7 +5,6 @@
 #include "platform/db/Connection.h"
 
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace tarvo::test {
 

@@ -272,7 +272,10 @@ struct Statement::Impl final : StatementHandle {
         const unsigned outLength = outMeta->getMessageLength(cn.st());
         cn.check();
         outBuf.resize(outLength);
-        if (columns.empty()) {
+        // Described again at every prepare: after a reconnect the table may have changed.
+        columns.clear();
+        columnByName.clear();
+        {
             for (unsigned i = 0; i < outFields.size(); ++i) {
                 ColumnInfo ci;
                 ci.name = metaName(outMeta->getAlias(cn.st(), i));

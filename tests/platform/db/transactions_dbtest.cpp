@@ -110,6 +110,18 @@ TEST_F(Transactions, StatementsSurviveCommitAndReconnect)
     s.execute();
     ASSERT_TRUE(s.next());
     EXPECT_EQ(s.value(0).toString(), "A");
+
+    // a statement sees the table as it stands after a reconnect
+    Statement all(c, "SELECT * FROM K");
+    all.execute();
+    EXPECT_EQ(all.columnCount(), 2);
+    all.close();
+    c.execute("ALTER TABLE K ADD NOWA VARCHAR(5)");
+    c.commit();
+    c.reconnect();
+    all.execute();
+    ASSERT_EQ(all.columnCount(), 3);
+    EXPECT_EQ(all.columnIndex("NOWA"), 2);
     c.close();
     EXPECT_THROW(s.execute(), DbError);
 }
