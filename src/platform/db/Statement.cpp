@@ -251,6 +251,16 @@ struct Statement::Impl final : StatementHandle {
                                                3, IStatement::PREPARE_PREFETCH_METADATA);
         cn.check();
         stmt = s;
+        try {
+            describeAll(cn);
+        } catch (...) {
+            releaseHandles();  // a half-described statement must be prepared afresh next time
+            throw;
+        }
+    }
+
+    void describeAll(Connection::Impl& cn)
+    {
         hasCursor = (stmt->getFlags(cn.st()) & IStatement::FLAG_HAS_CURSOR) != 0;
         cn.check();
 
@@ -275,28 +285,27 @@ struct Statement::Impl final : StatementHandle {
         // Described again at every prepare: after a reconnect the table may have changed.
         columns.clear();
         columnByName.clear();
-        {
-            for (unsigned i = 0; i < outFields.size(); ++i) {
-                ColumnInfo ci;
-                ci.name = metaName(outMeta->getAlias(cn.st(), i));
-                ci.relation = metaName(outMeta->getRelation(cn.st(), i));
-                ci.field = metaName(outMeta->getField(cn.st(), i));
-                ci.nullable = outMeta->isNullable(cn.st(), i);
-                cn.check();
-                const Field& f = outFields[i];
-                ci.type = columnTypeOf(f);
-                ci.scale = f.scale < 0 ? -f.scale : 0;
-                ci.length = (f.type == SQL_TEXT || f.type == SQL_VARYING) ? static_cast<int>(f.length) : 0;
-                ci.raw = ((f.type == SQL_TEXT || f.type == SQL_VARYING) && f.raw())
-                         || (f.type == SQL_BLOB && (f.subType != isc_blob_text || f.raw()));
-                columnByName.insert(ci.name.toUpper(), static_cast<int>(i));
-                columns.push_back(std::move(ci));
-            }
+        for (unsigned i = 0; i < outFields.size(); ++i) {
+            ColumnInfo ci;
+            ci.name = metaName(outMeta->getAlias(cn.st(), i));
+            ci.relation = metaName(outMeta->getRelation(cn.st(), i));
+            ci.field = metaName(outMeta->getField(cn.st(), i));
+            ci.nullable = outMeta->isNullable(cn.st(), i);
+            cn.check();
+            const Field& f = outFields[i];
+            ci.type = columnTypeOf(f);
+            ci.scale = f.scale < 0 ? -f.scale : 0;
+            ci.length = (f.type == SQL_TEXT || f.type == SQL_VARYING) ? static_cast<int>(f.length) : 0;
+            ci.raw = ((f.type == SQL_TEXT || f.type == SQL_VARYING) && f.raw())
+                     || (f.type == SQL_BLOB && (f.subType != isc_blob_text || f.raw()));
+            const QString key = ci.name.toUpper();
+            if (!columnByName.contains(key)) columnByName.insert(key, static_cast<int>(i));  // the first of equal names
+            columns.push_back(std::move(ci));
         }
     }
 
     // The bytes a text or blob parameter will carry.
-    QByteArray bytesFor(int p, const QVariant& v, const Field& f)
+    QByteArray bytesFor(int p, const QVariant& v)
     {
         if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
         QString s;
@@ -316,7 +325,6 @@ struct Statement::Impl final : StatementHandle {
                                 .arg(placeholders[p], QString(s.at(bad)))
                                 .arg(bad + 1));
         }
-        Q_UNUSED(f);
         return *b;
     }
 
@@ -484,7 +492,7 @@ struct Statement::Impl final : StatementHandle {
             const QVariant& v = values[nameOfPlaceholder[p]];
             if (isNullValue(v)) continue;
             if (f.type == SQL_VARYING || f.type == SQL_BLOB) {
-                scratch[p] = bytesFor(p, v, f);
+                scratch[p] = bytesFor(p, v);
                 if (f.type == SQL_VARYING && static_cast<unsigned>(scratch[p].size()) > f.length) {
                     lengths[p] = static_cast<unsigned>(scratch[p].size());
                     grow = true;

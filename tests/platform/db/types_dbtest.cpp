@@ -171,6 +171,12 @@ TEST_F(Types, ColumnsDescribeThemselves)
     EXPECT_EQ(s.column(6).type, ColumnType::Blob);
     EXPECT_EQ(s.columnIndex("nazwa"), 1);
     EXPECT_EQ(s.columnIndex("S"), -1);
+
+    // equal names in one result: the first one answers to the name
+    Statement twice(db.conn(), "SELECT 1 AS X, 2 AS \"x\" FROM RDB$DATABASE");
+    twice.execute();
+    ASSERT_TRUE(twice.next());
+    EXPECT_EQ(twice.value("x"), QVariant(1));
 }
 
 TEST_F(Types, ReturningGivesTheNewRow)
