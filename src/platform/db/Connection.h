@@ -85,8 +85,13 @@ struct ColumnInfo {
 
 // A prepared statement with named parameters. Values travel as QVariant:
 //   null QVariant = SQL NULL; qint64/int; double; tarvo::Decimal; QDate; QTime; QDateTime;
-//   QString (encoded to WIN1250; a character outside it throws DbError); QByteArray (raw bytes).
-// CHAR values are read right-trimmed. Text blobs of any size read as QString.
+//   QString (encoded to WIN1250; a character outside it throws DbError); QByteArray (raw bytes);
+//   bool. A value is converted to the parameter's declared type ("12" into INTEGER, 7 into
+//   NUMERIC(18,4), an ISO text into DATE); one that does not fit throws DbError.
+// Read back: SMALLINT/INTEGER int, BIGINT qint64, NUMERIC/DECIMAL Decimal, FLOAT/DOUBLE double,
+// DATE QDate, TIME QTime, TIMESTAMP QDateTime, BOOLEAN bool, text QString (CHAR right-trimmed),
+// text blobs of any size QString; OCTETS/NONE text and binary blobs QByteArray (CHAR untrimmed).
+// Columns are known after execute().
 class Statement {
 public:
     // Named: :NAME placeholders become parameters (EXECUTE BLOCK only in its header; trigger,
