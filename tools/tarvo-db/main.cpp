@@ -1,6 +1,7 @@
 // tarvo-db: makes Tarvo databases from the base schema and runs single statements on them.
 // Used by the run script, the test fixtures and administrators.
 
+#include "core/SchemaUpgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/ScriptRunner.h"
@@ -42,6 +43,7 @@ struct Options {
     QStringList args;  // positional arguments after the command
     QString user;
     QString password;
+    QString until;     // upgrade: last step to run
     bool demo = false;
     bool replace = false;
 };
@@ -243,15 +245,21 @@ QString statusName(SqlResult::Status s)
     return QStringLiteral("error");
 }
 
+bool openOrSay(Connection& conn, const Options& o)
+{
+    try {
+        conn.open(connectParams(o.args.at(0), o));
+        return true;
+    } catch (const DbError& e) {
+        err(QStringLiteral("error: %1").arg(e.text()));
+        return false;
+    }
+}
+
 int cmdSql(const Options& o)
 {
     Connection conn;
-    try {
-        conn.open(connectParams(o.args.at(0), o));
-    } catch (const DbError& e) {
-        err(QStringLiteral("error: %1").arg(e.text()));
-        return kFailed;
-    }
+    if (!openOrSay(conn, o)) return kFailed;
     const SqlResult r = queryValue(conn, o.args.at(1));
     try {
         if (r.ok()) conn.commit();
@@ -270,12 +278,53 @@ int cmdSql(const Options& o)
     return kOk;
 }
 
+// The upgrade's messages on the console; the wait window becomes progress lines.
+class ConsoleUpgradeUi : public tarvo::core::UpgradeUi {
+public:
+    void warning(const QString& text) override { err(QStringLiteral("warning: %1").arg(text)); }
+    void error(const QString& text) override { err(QStringLiteral("error: %1").arg(text)); }
+    void showWait(const QString& text) override { err(text); }
+    void setWaitProgressMax(int maximum) override { max_ = maximum; done_ = 0; }
+    void stepWaitProgress() override
+    {
+        ++done_;
+        if (max_ > 0 && (done_ == max_ || done_ % 100 == 0)) err(QStringLiteral("  %1/%2").arg(done_).arg(max_));
+    }
+    void hideWait() override {}
+    void log(const QString& text) override { err(text); }
+
+private:
+    int max_ = 0;
+    int done_ = 0;
+};
+
+int cmdUpgrade(const Options& o)
+{
+    Connection conn;
+    if (!openOrSay(conn, o)) return kFailed;
+    ConsoleUpgradeUi ui;
+    tarvo::core::UpgradeOptions options;
+    options.until = o.until;
+    tarvo::core::UpgradeResult r;
+    try {
+        r = tarvo::core::UpgradeSchema(conn, ui, options);
+    } catch (const DbError& e) {
+        err(QStringLiteral("error: %1").arg(e.text()));
+        conn.close();
+        return kFailed;
+    }
+    conn.close();
+    out(QStringLiteral("%1: version %2 -> %3").arg(o.args.at(0), r.startVersion, r.version));
+    if (!r.ran.isEmpty()) out(QStringLiteral("steps run: %1").arg(r.ran.join(QLatin1Char(' '))));
+    return r.ok() ? kOk : kFailed;
+}
+
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> list = {
         {"create", "create FILE [--demo] [--replace]", 1, cmdCreate},
         {"sql", "sql FILE STATEMENT", 2, cmdSql},
-        // "upgrade FILE" (the schema upgrade without windows) belongs here once the core offers it.
+        {"upgrade", "upgrade FILE [--until VERSION]", 1, cmdUpgrade},
     };
     return list;
 }
@@ -305,6 +354,7 @@ int main(int argc, char** argv)
         const QString& a = args.at(i);
         if (a == QLatin1String("--demo")) o.demo = true;
         else if (a == QLatin1String("--replace")) o.replace = true;
+        else if (a == QLatin1String("--until") && i + 1 < args.size()) o.until = args.at(++i);
         else if ((a == QLatin1String("--user") || a == QLatin1String("--password")) && i + 1 < args.size())
             (a == QLatin1String("--user") ? o.user : o.password) = args.at(++i);
         else if (a.startsWith(QLatin1String("--"))) return usage();

@@ -1,0 +1,170 @@
+#pragma once
+// The schema upgrade: a fixed chain of numbered steps that brings the database from the version
+// recorded in CONF row VerDB up to the one the program expects, with small repairs between some
+// steps that run at every start. It knows no widgets: messages, the wait window and the log of
+// passed-over errors go through UpgradeUi, which the program fills with its dialog service and the
+// tarvo-db tool with the console.
+
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace tarvo::core {
+
+// What the upgrade says to whoever runs it.
+class UpgradeUi {
+public:
+    virtual ~UpgradeUi() = default;
+    virtual void warning(const QString& text) = 0;
+    virtual void error(const QString& text) = 0;
+    virtual void showWait(const QString& text) = 0;
+    virtual void setWaitProgressMax(int maximum) = 0;
+    virtual void stepWaitProgress() = 0;
+    virtual void hideWait() = 0;
+    // A failure of a statement that the chain passes over by design.
+    virtual void log(const QString& text) = 0;
+};
+
+// The program's form: the dialog service and the wait window; passed-over errors go to qInfo.
+class DialogUpgradeUi : public UpgradeUi {
+public:
+    void warning(const QString& text) override;
+    void error(const QString& text) override;
+    void showWait(const QString& text) override;
+    void setWaitProgressMax(int maximum) override;
+    void stepWaitProgress() override;
+    void hideWait() override;
+    void log(const QString& text) override;
+};
+
+// Version texts compare byte by byte; a text that is a prefix of another is the smaller one.
+// Negative, zero or positive like strcmp.
+int CompareVersions(const QString& a, const QString& b);
+inline bool VersionBelow(const QString& a, const QString& b) { return CompareVersions(a, b) < 0; }
+
+inline const QString kUpgradeProblemMessage = QStringLiteral("Wystąpił problem z aktualizacją bazy");
+inline const QString kUpgradeWarnBelow = QStringLiteral("0.89");
+QString UpgradeWarningText();
+
+// A step's own failure that is no database error (a missing object it needs, a bad value).
+class StepError : public std::runtime_error {
+public:
+    explicit StepError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+// The services a step body works with: its statements, probes and the connection.
+class UpgradeContext {
+public:
+    UpgradeContext(db::Connection& conn, UpgradeUi& ui) : conn_(conn), ui_(ui) {}
+    db::Connection& conn() { return conn_; }
+    UpgradeUi& ui() { return ui_; }
+
+    // Tolerant: a failure is passed over and logged; a duplicate key and a lock conflict also show
+    // their warning. Gives the typed result.
+    db::SqlResult tolerant(const QString& sql, const QVariantMap& params = {});
+    // Tolerant script (SET TERM understood), committed when it succeeds.
+    db::SqlResult tolerantScript(const QString& script);
+    // Strict: throws db::DbError, which ends the step.
+    int strict(const QString& sql, const QVariantMap& params = {});
+    QVariant value(const QString& sql, const QVariantMap& params = {});  // strict single value
+    // A schema change on its own: the work before it is committed, then the change itself, since
+    // Firebird applies metadata at commit. Strict, or tolerant (false when passed over).
+    void ddl(const QString& sql);
+    bool tryDdl(const QString& sql);
+    void commit() { conn_.commit(); }
+
+    // Probes of the system tables (names as stored, upper case).
+    bool columnExists(const QString& table, const QString& column);
+    int columnLength(const QString& table, const QString& column);  // characters; 0 when missing or no text
+    bool columnNullable(const QString& table, const QString& column);
+    bool relationExists(const QString& name);  // table or view
+    bool triggerExists(const QString& name);
+    bool generatorExists(const QString& name);
+    bool procedureExists(const QString& name);
+    QStringList primaryKeyColumns(const QString& table);
+    bool confRowExists(const QString& code);
+
+    // Adds a column when it is missing; true when it was added.
+    bool addColumn(const QString& table, const QString& column, const QString& type);
+    // A NOT NULL column on a table that may hold rows. Firebird refuses ADD ... NOT NULL without a
+    // default there and cannot set NOT NULL later, so the column comes with the default
+    // `placeholder`, `fill` (an UPDATE of the rows still at the placeholder) gives the real values,
+    // and the default goes. Does the parts that are still missing; true when it was added.
+    bool addNotNullColumn(const QString& table, const QString& column, const QString& type,
+                          const QString& placeholder, const QString& fill, const QVariantMap& params = {});
+    // Drops the primary key and adds it again on `columns`, unless it is already so.
+    void rebuildPrimaryKey(const QString& table, const QString& constraint, const QStringList& columns);
+    // Creates the object with `createSql` unless a relation / trigger / generator of the name exists.
+    void createTable(const QString& name, const QString& createSql);
+    void createTrigger(const QString& name, const QString& createSql);
+    void createGenerator(const QString& name);
+    // The usual key trigger: BEFORE INSERT POSITION 0 that draws `column` from GEN_PB.
+    void createKeyTrigger(const QString& trigger, const QString& table, const QString& column);
+    // Inserts a CONF row when its key is missing (tolerant).
+    void ensureConfRow(const QString& code, int idpar, const QString& opis, const QVariant& parnum,
+                       const QVariant& parstr);
+    // Writes the version into the VerDB row (tolerant).
+    void recordVersion(const QString& version);
+
+private:
+    db::Connection& conn_;
+    UpgradeUi& ui_;
+};
+
+// How a step's failure is handled.
+enum class StepGuard {
+    None,      // the every-start repairs and the first steps: the start cannot go on
+    PassOver,  // the work done before the failure is kept (committed); the number is not recorded
+    Rollback,  // the step's open work is rolled back; the number is not recorded
+};
+
+struct UpgradeStep {
+    QString number;         // empty: a repair that runs at every start
+    StepGuard guard = StepGuard::None;
+    std::function<void(UpgradeContext&)> body;
+    bool records = true;    // writes its number into VerDB when it succeeds
+};
+
+// The program's chain, in running order.
+const std::vector<UpgradeStep>& UpgradeChain();
+// Steps up to 0.52 with their repairs (the first routine of the chain).
+std::vector<UpgradeStep> UpgradeStepsOld();
+
+struct UpgradeOptions {
+    QString until;  // stop after this step number; empty: the whole chain
+};
+
+struct UpgradeResult {
+    enum class Status {
+        Done,          // every due step ran
+        NoVersionRow,  // VerDB missing: nothing ran
+        StepFailed,    // a step failed; later steps did not run
+        Fatal,         // a repair or an unguarded step failed: the start cannot go on
+    };
+    Status status = Status::Done;
+    QString startVersion;
+    QString version;        // VerDB after the run
+    QString failedStep;     // number of the failed step, "" for a repair
+    QString errorText;
+    QStringList ran;        // numbers of the steps that ran and succeeded
+    bool ok() const { return status == Status::Done; }
+};
+
+// Runs `chain` from the version recorded in VerDB. Steps above that version run in order; the
+// chain stops at the first step that fails, with one error that names it.
+UpgradeResult RunUpgradeChain(db::Connection& conn, UpgradeUi& ui, const std::vector<UpgradeStep>& chain,
+                              const UpgradeOptions& options = {});
+// The program's upgrade: the version row, then the whole chain.
+UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOptions& options = {});
+
+}  // namespace tarvo::core
