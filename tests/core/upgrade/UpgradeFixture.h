@@ -1,0 +1,60 @@
+#pragma once
+// Fixtures of the upgrade tests: a database of their own with the base schema (the state before
+// the program's first start), and an upgrade UI that records what it was told.
+
+#include "support/ScratchDatabase.h"
+
+#include "core/SchemaUpgrade.h"
+#include "platform/db/ScriptRunner.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+
+class RecordingUpgradeUi : public core::UpgradeUi {
+public:
+    void warning(const QString& text) override { warnings << text; }
+    void error(const QString& text) override { errors << text; }
+    void showWait(const QString&) override {}
+    void setWaitProgressMax(int) override {}
+    void stepWaitProgress() override {}
+    void hideWait() override {}
+    void log(const QString& text) override { logs << text; }
+    QStringList warnings, errors, logs;
+};
+
+// The base schema of the source tree in a fresh database.
+class BaseSchemaDatabase : public ScratchDatabase {
+public:
+    BaseSchemaDatabase()
+    {
+        QFile f(qEnvironmentVariable("TARVO_SOURCE_DIR") + QStringLiteral("/schema/base.sql"));
+        if (!f.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "cannot read " << f.fileName().toStdString();
+            return;
+        }
+        const db::ScriptResult r = db::ScriptRunner::run(conn(), QString::fromUtf8(f.readAll()));
+        if (!r.ok) ADD_FAILURE() << "base schema: " << r.error->text().toStdString();
+        conn().commit();
+    }
+    // The program's upgrade up to `until` (the whole chain when empty); the result must be Done.
+    core::UpgradeResult upgrade(const QString& until = {})
+    {
+        core::UpgradeOptions o;
+        o.until = until;
+        core::UpgradeResult r = core::UpgradeSchema(conn(), ui, o);
+        EXPECT_TRUE(r.ok()) << r.failedStep.toStdString() << ": " << r.errorText.toStdString();
+        return r;
+    }
+    // Runs a statement and commits it.
+    void exec(const QString& sql, const QVariantMap& params = {})
+    {
+        conn().execute(sql, params);
+        conn().commit();
+    }
+    QVariant scalar(const QString& sql, const QVariantMap& params = {}) { return conn().scalar(sql, params); }
+    RecordingUpgradeUi ui;
+};
+
+}  // namespace tarvo::test
