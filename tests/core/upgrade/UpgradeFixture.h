@@ -29,7 +29,11 @@ class BaseSchemaDatabase : public ScratchDatabase {
 public:
     BaseSchemaDatabase()
     {
-        QFile f(qEnvironmentVariable("TARVO_SOURCE_DIR") + QStringLiteral("/schema/base.sql"));
+        QString source = qEnvironmentVariable("TARVO_SOURCE_DIR");
+#ifdef TARVO_SOURCE_DIR_DEFAULT
+        if (source.isEmpty()) source = QStringLiteral(TARVO_SOURCE_DIR_DEFAULT);
+#endif
+        QFile f(source + QStringLiteral("/schema/base.sql"));
         if (!f.open(QIODevice::ReadOnly)) {
             ADD_FAILURE() << "cannot read " << f.fileName().toStdString();
             return;
