@@ -247,6 +247,15 @@ void UpgradeContext::createKeyTrigger(const QString& trigger, const QString& tab
                                .arg(trigger, table, column));
 }
 
+void UpgradeContext::createKeyedTable(const QString& table, const QString& key, const QString& pk, const QString& trigger,
+                                      const QString& columns)
+{
+    const QString constraint = pk.isEmpty() ? QString() : QStringLiteral("CONSTRAINT %1 ").arg(pk);
+    createTable(table, QStringLiteral("CREATE TABLE %1 (%2 INTEGER NOT NULL, %3, %4PRIMARY KEY (%2))")
+                           .arg(table, key, columns, constraint));
+    createKeyTrigger(trigger, table, key);
+}
+
 void UpgradeContext::ensureConfRow(const QString& code, int idpar, const QString& opis, const QVariant& parnum,
                                    const QVariant& parstr)
 {

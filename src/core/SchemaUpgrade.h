@@ -110,6 +110,10 @@ public:
     void createGenerator(const QString& name);
     // The usual key trigger: BEFORE INSERT POSITION 0 that draws `column` from GEN_PB.
     void createKeyTrigger(const QString& trigger, const QString& table, const QString& column);
+    // A table whose first column `key` is its primary key (constraint `pk`, unnamed when empty)
+    // filled by the key trigger `trigger`; `columns` are the other columns' definitions.
+    void createKeyedTable(const QString& table, const QString& key, const QString& pk, const QString& trigger,
+                          const QString& columns);
     // Inserts a CONF row when its key is missing (tolerant).
     void ensureConfRow(const QString& code, int idpar, const QString& opis, const QVariant& parnum,
                        const QVariant& parstr);

@@ -122,8 +122,6 @@ QString CatalogueUwagiD(int entry)
     return QString(CatalogueLevel(entry) * 2, QLatin1Char(' ')) + text;
 }
 
-QByteArray RightsTemplateEmpty(int length) { return QByteArray(length, char(0x80)); }
-
 bool TestRightsBit(const QByteArray& rights, int bit)
 {
     const int byte = bit / 8;

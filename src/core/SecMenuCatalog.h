@@ -33,7 +33,6 @@ QString CatalogueNazwa(int entry);
 QString CatalogueUwagiD(int entry);
 
 // Bit strings: bit n lies in byte n / 8 under the mask 0x80 >> (n % 8).
-QByteArray RightsTemplateEmpty(int length = 20);  // bytes 0x80: no right
 bool TestRightsBit(const QByteArray& rights, int bit);
 void SetRightsBit(QByteArray& rights, int bit, bool on);
 // A stored string of exactly `length` bytes: cut or filled with 0x80, marker bit set in every byte.

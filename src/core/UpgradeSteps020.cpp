@@ -233,7 +233,7 @@ void step022(Ctx& c)
                                 " VALUES (0, :USERID, :PAS, 0, :HASH, :TODAY, :TODAY, 0, 0, :TODAY, -1, 0, :TODAY, 0, :TODAY, :POS)"),
                  {{QStringLiteral("USERID"), q(a.login)},
                   {QStringLiteral("PAS"), emptyDigest},
-                  {QStringLiteral("HASH"), kPassHashArgon2id},
+                  {QStringLiteral("HASH"), kPassHashArgon2idMustChange},
                   {QStringLiteral("TODAY"), today},
                   {QStringLiteral("POS"), q(a.position)}});
     }
@@ -350,28 +350,18 @@ void step030(Ctx& c)
 
 void step031(Ctx& c)
 {
-    c.createTable(QStringLiteral("PB_ZAPOTRZEB"),
-                  QStringLiteral("CREATE TABLE PB_ZAPOTRZEB (ID_ZAPOTRZEB INTEGER NOT NULL PRIMARY KEY,"
-                                 " PREFIX CHAR(15) NOT NULL, NUMER CHAR(15) NOT NULL, POSTFIX CHAR(15) NOT NULL,"
-                                 " ID_JB INTEGER NOT NULL, ROK CHAR(4) NOT NULL, OKRES INTEGER, DATA_OD DATE, DATA_DO DATE,"
-                                 " STATUS INTEGER, DATA DATE, OPER INTEGER, WYSLANE DATE,"
-                                 " UWAGI BLOB SUB_TYPE TEXT SEGMENT SIZE 80)"));
-    c.createKeyTrigger(QStringLiteral("TRIG_ZAPOTRZEB_ID"), QStringLiteral("PB_ZAPOTRZEB"), QStringLiteral("ID_ZAPOTRZEB"));
-    c.createTable(QStringLiteral("PB_ZAPOTRZEB_POZ"),
-                  QStringLiteral("CREATE TABLE PB_ZAPOTRZEB_POZ (ID_ZAPOTRZEB_POZ INTEGER NOT NULL PRIMARY KEY,"
-                                 " ID_ZAPOTRZEB INTEGER NOT NULL, DZIAL CHAR(3) NOT NULL, ROZDZIAL CHAR(5) NOT NULL,"
-                                 " DZIEN DATE, PRZEPLYW CHAR(1) NOT NULL, WARTOSC DOUBLE PRECISION)"));
-    c.createKeyTrigger(QStringLiteral("TRIG_ZAPOTRZEB_POZ_ID"), QStringLiteral("PB_ZAPOTRZEB_POZ"), QStringLiteral("ID_ZAPOTRZEB_POZ"));
-    c.createTable(QStringLiteral("PB_PRZELEWY"),
-                  QStringLiteral("CREATE TABLE PB_PRZELEWY (ID_PRZELEW INTEGER NOT NULL PRIMARY KEY,"
-                                 " ID_OD INTEGER NOT NULL, ID_DO INTEGER NOT NULL, TYP_OD CHAR(1) NOT NULL, TYP_DO CHAR(1) NOT NULL,"
-                                 " ROK CHAR(4) NOT NULL, STATUS INTEGER, DATA DATE, OPER INTEGER, WYSLANE DATE,"
-                                 " UWAGI BLOB SUB_TYPE TEXT SEGMENT SIZE 80)"));
-    c.createKeyTrigger(QStringLiteral("TRIG_PRZELEWY_ID"), QStringLiteral("PB_PRZELEWY"), QStringLiteral("ID_PRZELEW"));
-    c.createTable(QStringLiteral("PB_PRZELEWY_ZAPOTRZEB"),
-                  QStringLiteral("CREATE TABLE PB_PRZELEWY_ZAPOTRZEB (ID_PRZELEW_POZ INTEGER NOT NULL PRIMARY KEY,"
-                                 " ID_PRZELEW INTEGER NOT NULL, ID_ZAPOTRZEB_POZ INTEGER, WARTOSC DOUBLE PRECISION)"));
-    c.createKeyTrigger(QStringLiteral("TRIG_PRZELEWY_POZ_ID"), QStringLiteral("PB_PRZELEWY_ZAPOTRZEB"), QStringLiteral("ID_PRZELEW_POZ"));
+    c.createKeyedTable(QStringLiteral("PB_ZAPOTRZEB"), QStringLiteral("ID_ZAPOTRZEB"), {}, QStringLiteral("TRIG_ZAPOTRZEB_ID"),
+                       WithText("PREFIX CHAR(15) NOT NULL, NUMER CHAR(15) NOT NULL, POSTFIX CHAR(15) NOT NULL, ID_JB INTEGER NOT NULL,"
+                                " ROK CHAR(4) NOT NULL, OKRES INTEGER, DATA_OD DATE, DATA_DO DATE, STATUS INTEGER, DATA DATE,"
+                                " OPER INTEGER, WYSLANE DATE, UWAGI %TEXT%"));
+    c.createKeyedTable(QStringLiteral("PB_ZAPOTRZEB_POZ"), QStringLiteral("ID_ZAPOTRZEB_POZ"), {}, QStringLiteral("TRIG_ZAPOTRZEB_POZ_ID"),
+                       QStringLiteral("ID_ZAPOTRZEB INTEGER NOT NULL, DZIAL CHAR(3) NOT NULL, ROZDZIAL CHAR(5) NOT NULL, DZIEN DATE,"
+                                      " PRZEPLYW CHAR(1) NOT NULL, WARTOSC DOUBLE PRECISION"));
+    c.createKeyedTable(QStringLiteral("PB_PRZELEWY"), QStringLiteral("ID_PRZELEW"), {}, QStringLiteral("TRIG_PRZELEWY_ID"),
+                       WithText("ID_OD INTEGER NOT NULL, ID_DO INTEGER NOT NULL, TYP_OD CHAR(1) NOT NULL, TYP_DO CHAR(1) NOT NULL,"
+                                " ROK CHAR(4) NOT NULL, STATUS INTEGER, DATA DATE, OPER INTEGER, WYSLANE DATE, UWAGI %TEXT%"));
+    c.createKeyedTable(QStringLiteral("PB_PRZELEWY_ZAPOTRZEB"), QStringLiteral("ID_PRZELEW_POZ"), {}, QStringLiteral("TRIG_PRZELEWY_POZ_ID"),
+                       QStringLiteral("ID_PRZELEW INTEGER NOT NULL, ID_ZAPOTRZEB_POZ INTEGER, WARTOSC DOUBLE PRECISION"));
 }
 
 void step032(Ctx& c)
@@ -470,13 +460,10 @@ void step038(Ctx& c)
 
 void step039(Ctx& c)
 {
-    c.createTable(QStringLiteral("PB_S_PROGRAMY_WPI"),
-                  QStringLiteral("CREATE TABLE PB_S_PROGRAMY_WPI (ID_PROG INTEGER NOT NULL, KOD VARCHAR(6) CHARACTER SET WIN1250,"
-                                 " NAZWA VARCHAR(150) CHARACTER SET WIN1250, DATA_OD DATE, DATA_DO DATE,"
-                                 " OPIS BLOB SUB_TYPE TEXT SEGMENT SIZE 80 CHARACTER SET WIN1250,"
-                                 " UWAGI BLOB SUB_TYPE TEXT SEGMENT SIZE 80 CHARACTER SET WIN1250,"
-                                 " CONSTRAINT PB_S_PROGRAMY_WPI_PRIMARY PRIMARY KEY (ID_PROG))"));
-    c.createKeyTrigger(QStringLiteral("TRIG_PB_S_PROGRAMY_WPI"), QStringLiteral("PB_S_PROGRAMY_WPI"), QStringLiteral("ID_PROG"));
+    c.createKeyedTable(QStringLiteral("PB_S_PROGRAMY_WPI"), QStringLiteral("ID_PROG"), QStringLiteral("PB_S_PROGRAMY_WPI_PRIMARY"),
+                       QStringLiteral("TRIG_PB_S_PROGRAMY_WPI"),
+                       WithText("KOD VARCHAR(6) CHARACTER SET WIN1250, NAZWA VARCHAR(150) CHARACTER SET WIN1250, DATA_OD DATE,"
+                                " DATA_DO DATE, OPIS %TEXT%, UWAGI %TEXT%"));
     c.addColumn(QStringLiteral("PB_ZADANIA"), QStringLiteral("ID_PROG"), QStringLiteral("INTEGER"));
     c.addColumn(QStringLiteral("PB_ZADANIA"), QStringLiteral("ID_UE"), QStringLiteral("INTEGER"));
     UpdateSecMenuRows(c, 17, 17);
@@ -534,17 +521,9 @@ void step040(Ctx& c)
 void CreateMappingTable(UpgradeContext& c, const QString& table, const QString& key, const QString& pk,
                         const QString& trigger)
 {
-    c.createTable(table, QStringLiteral("CREATE TABLE %1 (\n"
-                                        "  %2 INTEGER NOT NULL,\n"
-                                        "  ID_ZRODLA INTEGER,\n"
-                                        "  ID_ZEWN INTEGER,\n"
-                                        "  ID_WLASNY INTEGER,\n"
-                                        "  KOD_0 CHAR(6) CHARACTER SET WIN1250,\n"
-                                        "  DATA_ZMIANY DATE,\n"
-                                        "  UWAGI BLOB SUB_TYPE TEXT SEGMENT SIZE 80 CHARACTER SET WIN1250,\n"
-                                        "  CONSTRAINT %3 PRIMARY KEY (%2))")
-                             .arg(table, key, pk));
-    c.createKeyTrigger(trigger, table, key);
+    c.createKeyedTable(table, key, pk, trigger,
+                       WithText("ID_ZRODLA INTEGER, ID_ZEWN INTEGER, ID_WLASNY INTEGER, KOD_0 CHAR(6) CHARACTER SET WIN1250,"
+                                " DATA_ZMIANY DATE, UWAGI %TEXT%"));
 }
 
 void InsertAndDefault(UpgradeContext& c, int first, int last)

@@ -15,10 +15,6 @@ using Ctx = UpgradeContext;
 
 QString q(const char* s) { return Utf8(s); }
 
-const char* const kText = "BLOB SUB_TYPE TEXT SEGMENT SIZE 80 CHARACTER SET WIN1250";
-
-QString withText(const char* sql) { return QString::fromLatin1(sql).replace(QLatin1String("%TEXT%"), QLatin1String(kText)); }
-
 // Inserts a row and gives the key its trigger drew.
 QVariant insertReturning(Ctx& c, const QString& sql, const QVariantMap& params)
 {
@@ -79,31 +75,22 @@ void seedKlasUeTree(Ctx& c)
 
 void step041(Ctx& c)
 {
-    c.createTable(QStringLiteral("PB_ZADANIA_UE"),
-                  withText("CREATE TABLE PB_ZADANIA_UE (ID_UE INTEGER NOT NULL, KOD CHAR(15) NOT NULL, NAZWA CHAR(150),"
-                           " ID_KLAS_UE INTEGER NOT NULL, ID_KAT INTEGER, OPIS %TEXT%, DATA_OD DATE NOT NULL,"
-                           " DATA_DO DATE NOT NULL, CONSTRAINT PB_ZADANIA_UE_PRIMARY PRIMARY KEY (ID_UE))"));
-    c.createTable(QStringLiteral("PB_S_KLAS_UE"),
-                  withText("CREATE TABLE PB_S_KLAS_UE (ID_KLAS_UE INTEGER NOT NULL, POZIOM INTEGER NOT NULL,"
-                           " KOD VARCHAR(20) NOT NULL, NAZWA VARCHAR(200), ID_PARENT INTEGER NOT NULL, OPIS %TEXT%,"
-                           " DATA_OD DATE NOT NULL, DATA_DO DATE NOT NULL, ID_POZIOM INTEGER NOT NULL, WOJEWODZTWA CHAR(60),"
-                           " LASTMODIFY TIMESTAMP NOT NULL, LASTOPERMOD INTEGER NOT NULL,"
-                           " CONSTRAINT PB_S_KLAS_UE_PRIMARY PRIMARY KEY (ID_KLAS_UE))"));
-    c.createTable(QStringLiteral("PB_S_POZ_KLAS_UE"),
-                  withText("CREATE TABLE PB_S_POZ_KLAS_UE (ID_POZIOM INTEGER NOT NULL, KOD CHAR(15) NOT NULL, NAZWA CHAR(150),"
-                           " CONSTRAINT PB_S_POZ_KLAS_UE_PRIMARY PRIMARY KEY (ID_POZIOM))"));
-    c.createTable(QStringLiteral("PB_S_KATEGORIE_UE"),
-                  withText("CREATE TABLE PB_S_KATEGORIE_UE (ID_KAT INTEGER NOT NULL, KOD CHAR(15) NOT NULL, NAZWA CHAR(150),"
-                           " OPIS %TEXT%, DATA_OD DATE NOT NULL, DATA_DO DATE NOT NULL,"
-                           " CONSTRAINT PB_S_KATEGORIE_UE_PRIMARY PRIMARY KEY (ID_KAT))"));
-    c.createTable(QStringLiteral("PB_S_TYPY_ZRFIN"),
-                  withText("CREATE TABLE PB_S_TYPY_ZRFIN (ID_TYP INTEGER NOT NULL, KOD CHAR(20) NOT NULL, NAZWA CHAR(150),"
-                           " OPIS %TEXT%, CONSTRAINT PB_S_TYPY_ZRFIN_PRIMARY PRIMARY KEY (ID_TYP))"));
-    c.createKeyTrigger(QStringLiteral("TRIG_PB_ZADANIA_UE"), QStringLiteral("PB_ZADANIA_UE"), QStringLiteral("ID_UE"));
-    c.createKeyTrigger(QStringLiteral("TRIG_PB_S_KLAS_UE"), QStringLiteral("PB_S_KLAS_UE"), QStringLiteral("ID_KLAS_UE"));
-    c.createKeyTrigger(QStringLiteral("TRIG_PB_S_POZ_KLAS_UE"), QStringLiteral("PB_S_POZ_KLAS_UE"), QStringLiteral("ID_POZIOM"));
-    c.createKeyTrigger(QStringLiteral("TRIG_PB_S_KATEGORIE_UE"), QStringLiteral("PB_S_KATEGORIE_UE"), QStringLiteral("ID_KAT"));
-    c.createKeyTrigger(QStringLiteral("TRIG_PB_S_TYPY_ZRFIN"), QStringLiteral("PB_S_TYPY_ZRFIN"), QStringLiteral("ID_TYP"));
+    c.createKeyedTable(QStringLiteral("PB_ZADANIA_UE"), QStringLiteral("ID_UE"), QStringLiteral("PB_ZADANIA_UE_PRIMARY"),
+                       QStringLiteral("TRIG_PB_ZADANIA_UE"),
+                       WithText("KOD CHAR(15) NOT NULL, NAZWA CHAR(150), ID_KLAS_UE INTEGER NOT NULL, ID_KAT INTEGER,"
+                                " OPIS %TEXT%, DATA_OD DATE NOT NULL, DATA_DO DATE NOT NULL"));
+    c.createKeyedTable(QStringLiteral("PB_S_KLAS_UE"), QStringLiteral("ID_KLAS_UE"), QStringLiteral("PB_S_KLAS_UE_PRIMARY"),
+                       QStringLiteral("TRIG_PB_S_KLAS_UE"),
+                       WithText("POZIOM INTEGER NOT NULL, KOD VARCHAR(20) NOT NULL, NAZWA VARCHAR(200), ID_PARENT INTEGER NOT NULL,"
+                                " OPIS %TEXT%, DATA_OD DATE NOT NULL, DATA_DO DATE NOT NULL, ID_POZIOM INTEGER NOT NULL,"
+                                " WOJEWODZTWA CHAR(60), LASTMODIFY TIMESTAMP NOT NULL, LASTOPERMOD INTEGER NOT NULL"));
+    c.createKeyedTable(QStringLiteral("PB_S_POZ_KLAS_UE"), QStringLiteral("ID_POZIOM"), QStringLiteral("PB_S_POZ_KLAS_UE_PRIMARY"),
+                       QStringLiteral("TRIG_PB_S_POZ_KLAS_UE"), QStringLiteral("KOD CHAR(15) NOT NULL, NAZWA CHAR(150)"));
+    c.createKeyedTable(QStringLiteral("PB_S_KATEGORIE_UE"), QStringLiteral("ID_KAT"), QStringLiteral("PB_S_KATEGORIE_UE_PRIMARY"),
+                       QStringLiteral("TRIG_PB_S_KATEGORIE_UE"),
+                       WithText("KOD CHAR(15) NOT NULL, NAZWA CHAR(150), OPIS %TEXT%, DATA_OD DATE NOT NULL, DATA_DO DATE NOT NULL"));
+    c.createKeyedTable(QStringLiteral("PB_S_TYPY_ZRFIN"), QStringLiteral("ID_TYP"), QStringLiteral("PB_S_TYPY_ZRFIN_PRIMARY"),
+                       QStringLiteral("TRIG_PB_S_TYPY_ZRFIN"), WithText("KOD CHAR(20) NOT NULL, NAZWA CHAR(150), OPIS %TEXT%"));
 
     ensureLevels(c, {"Fundusze", "Program", "Priorytet", "Oś priorytetowa", "Grupa programów", "Typ programów"});
     seedKlasUeTree(c);
@@ -134,23 +121,15 @@ const char* const kPwykState =
 
 void step042(Ctx& c)
 {
-    const QString state = withText(kPwykState);
-    c.createTable(QStringLiteral("PB_PWYK"),
-                  QStringLiteral("CREATE TABLE PB_PWYK (ID_PWYK INTEGER NOT NULL, ROKB CHAR(4), DATA_PWYK DATE, %1,"
-                                 " CONSTRAINT PB_PWYK_PRIMARY PRIMARY KEY (ID_PWYK))")
-                      .arg(state));
-    c.createKeyTrigger(QStringLiteral("TRIG_PB_PWYK"), QStringLiteral("PB_PWYK"), QStringLiteral("ID_PWYK"));
-    c.createTable(QStringLiteral("PB_PWYK_J"),
-                  QStringLiteral("CREATE TABLE PB_PWYK_J (ID_PWYK_J INTEGER NOT NULL, ID_JB INTEGER, ROK CHAR(4),"
-                                 " ID_PWYK INTEGER NOT NULL, %1, CONSTRAINT PB_PWYK_J_PRIMARY PRIMARY KEY (ID_PWYK_J))")
-                      .arg(state));
-    c.createKeyTrigger(QStringLiteral("TRIG_PB_PWYK_J"), QStringLiteral("PB_PWYK_J"), QStringLiteral("ID_PWYK_J"));
-    c.createTable(QStringLiteral("PB_PWYK_J_POZ"),
-                  QStringLiteral("CREATE TABLE PB_PWYK_J_POZ (ID_PWYK_J_POZ INTEGER NOT NULL, ID_PWYK_J INTEGER NOT NULL,"
-                                 " PRZEPLYW CHAR(1), DZIAL CHAR(3), ROZDZIAL CHAR(5), PAR CHAR(3), PAR4 CHAR(1),"
-                                 " ID_ZADANIA INTEGER, WARTOSC DOUBLE PRECISION,"
-                                 " CONSTRAINT PB_PWYK_J_POZ_PRIMARY PRIMARY KEY (ID_PWYK_J_POZ))"));
-    c.createKeyTrigger(QStringLiteral("TRIG_PB_PWYK_J_POZ"), QStringLiteral("PB_PWYK_J_POZ"), QStringLiteral("ID_PWYK_J_POZ"));
+    const QString state = WithText(kPwykState);
+    c.createKeyedTable(QStringLiteral("PB_PWYK"), QStringLiteral("ID_PWYK"), QStringLiteral("PB_PWYK_PRIMARY"), QStringLiteral("TRIG_PB_PWYK"),
+                       QStringLiteral("ROKB CHAR(4), DATA_PWYK DATE, ") + state);
+    c.createKeyedTable(QStringLiteral("PB_PWYK_J"), QStringLiteral("ID_PWYK_J"), QStringLiteral("PB_PWYK_J_PRIMARY"),
+                       QStringLiteral("TRIG_PB_PWYK_J"), QStringLiteral("ID_JB INTEGER, ROK CHAR(4), ID_PWYK INTEGER NOT NULL, ") + state);
+    c.createKeyedTable(QStringLiteral("PB_PWYK_J_POZ"), QStringLiteral("ID_PWYK_J_POZ"), QStringLiteral("PB_PWYK_J_POZ_PRIMARY"),
+                       QStringLiteral("TRIG_PB_PWYK_J_POZ"),
+                       QStringLiteral("ID_PWYK_J INTEGER NOT NULL, PRZEPLYW CHAR(1), DZIAL CHAR(3), ROZDZIAL CHAR(5), PAR CHAR(3),"
+                                      " PAR4 CHAR(1), ID_ZADANIA INTEGER, WARTOSC DOUBLE PRECISION"));
     c.addColumn(QStringLiteral("PB_UCHWALY"), QStringLiteral("ID_PWYK"), QStringLiteral("INTEGER"));
     c.addColumn(QStringLiteral("PB_BUDZET_J"), QStringLiteral("ID_PWYKJ"), QStringLiteral("INTEGER"));
 }
@@ -181,27 +160,24 @@ void step045(Ctx& c)
 
 void step046(Ctx& c)
 {
-    c.createTable(QStringLiteral("PB_WNIOSKI"),
-                  withText("CREATE TABLE PB_WNIOSKI (ID_WNIOSKU INTEGER NOT NULL, ID_JB INTEGER, ROKB CHAR(4), STATUS INTEGER,"
-                           " PODTYP INTEGER, UWAGI %TEXT%, UWAGIJST %TEXT%, DATA_W DATE, NR_W CHAR(25), TRESC_W %TEXT%,"
-                           " ID_DECYD INTEGER, ID_UCHWALY INTEGER, DATAROZP DATE, STARTOPER INTEGER, LASTMODIFY TIMESTAMP,"
-                           " LASTOPERMOD INTEGER, DATAZATW DATE, ZATWOPER INTEGER, DECYZJAJST TIMESTAMP, DECYZJAJST_OPER INTEGER,"
-                           " CONSTRAINT PB_WNIOSKI_PRIMARY PRIMARY KEY (ID_WNIOSKU))"));
-    c.createKeyTrigger(QStringLiteral("TRIG_PB_WNIOSKI"), QStringLiteral("PB_WNIOSKI"), QStringLiteral("ID_WNIOSKU"));
-    c.createTable(QStringLiteral("PB_WNIOSEK_J"),
-                  withText("CREATE TABLE PB_WNIOSEK_J (IDSPRAW INTEGER NOT NULL, ID_JB INTEGER, ROK CHAR(4), STATUS INTEGER,"
-                           " WERSJA INTEGER, DATAROZP DATE, DATAZATW DATE, DATAWYS DATE, LASTMODIFY TIMESTAMP, UWAGI %TEXT%,"
-                           " PRZEPLYW CHAR(1), ID_UCHWALY INTEGER NOT NULL, ID_COMPARE INTEGER, VAL_R1 DOUBLE PRECISION,"
-                           " VAL_R2 DOUBLE PRECISION, VAL_R3 DOUBLE PRECISION, VAL_I1 INTEGER, VAL_I2 INTEGER, VAL_I3 INTEGER,"
-                           " STARTOPER INTEGER, LASTOPERMOD INTEGER, ZATWOPER INTEGER, ID_PWYKJ INTEGER,"
-                           " CONSTRAINT \"PB_ WNIOSEK_J_PRIMARY\" PRIMARY KEY (IDSPRAW))"));
-    c.createKeyTrigger(QStringLiteral("TRIG_PB_WNIOSEK_J"), QStringLiteral("PB_WNIOSEK_J"), QStringLiteral("IDSPRAW"));
-    c.createTable(QStringLiteral("PB_WNIOSEK_J_POZ"),
-                  withText("CREATE TABLE PB_WNIOSEK_J_POZ (IDD INTEGER NOT NULL, IDSPRAW INTEGER, ID_ZADANIA INTEGER,"
-                           " DZIAL CHAR(3), ROZDZIAL CHAR(5), PAR CHAR(3), PAR4 CHAR(1), WARTOSC DOUBLE PRECISION,"
-                           " PRZEPLYW CHAR(1), UWAGI %TEXT%, ID_ZRFIN INTEGER NOT NULL, ID_KONTR INTEGER NOT NULL,"
-                           " STAT_KONTR CHAR(1) NOT NULL, CONSTRAINT PB_WNIOSEK_J_POZ_PRIMARY PRIMARY KEY (IDD))"));
-    c.createKeyTrigger(QStringLiteral("TRIG_PB_WNIOSEK_J_POZ"), QStringLiteral("PB_WNIOSEK_J_POZ"), QStringLiteral("IDD"));
+    c.createKeyedTable(QStringLiteral("PB_WNIOSKI"), QStringLiteral("ID_WNIOSKU"), QStringLiteral("PB_WNIOSKI_PRIMARY"),
+                       QStringLiteral("TRIG_PB_WNIOSKI"),
+                       WithText("ID_JB INTEGER, ROKB CHAR(4), STATUS INTEGER, PODTYP INTEGER, UWAGI %TEXT%, UWAGIJST %TEXT%,"
+                                " DATA_W DATE, NR_W CHAR(25), TRESC_W %TEXT%, ID_DECYD INTEGER, ID_UCHWALY INTEGER, DATAROZP DATE,"
+                                " STARTOPER INTEGER, LASTMODIFY TIMESTAMP, LASTOPERMOD INTEGER, DATAZATW DATE, ZATWOPER INTEGER,"
+                                " DECYZJAJST TIMESTAMP, DECYZJAJST_OPER INTEGER"));
+    c.createKeyedTable(QStringLiteral("PB_WNIOSEK_J"), QStringLiteral("IDSPRAW"), QStringLiteral("\"PB_ WNIOSEK_J_PRIMARY\""),
+                       QStringLiteral("TRIG_PB_WNIOSEK_J"),
+                       WithText("ID_JB INTEGER, ROK CHAR(4), STATUS INTEGER, WERSJA INTEGER, DATAROZP DATE, DATAZATW DATE,"
+                                " DATAWYS DATE, LASTMODIFY TIMESTAMP, UWAGI %TEXT%, PRZEPLYW CHAR(1), ID_UCHWALY INTEGER NOT NULL,"
+                                " ID_COMPARE INTEGER, VAL_R1 DOUBLE PRECISION, VAL_R2 DOUBLE PRECISION, VAL_R3 DOUBLE PRECISION,"
+                                " VAL_I1 INTEGER, VAL_I2 INTEGER, VAL_I3 INTEGER, STARTOPER INTEGER, LASTOPERMOD INTEGER,"
+                                " ZATWOPER INTEGER, ID_PWYKJ INTEGER"));
+    c.createKeyedTable(QStringLiteral("PB_WNIOSEK_J_POZ"), QStringLiteral("IDD"), QStringLiteral("PB_WNIOSEK_J_POZ_PRIMARY"),
+                       QStringLiteral("TRIG_PB_WNIOSEK_J_POZ"),
+                       WithText("IDSPRAW INTEGER, ID_ZADANIA INTEGER, DZIAL CHAR(3), ROZDZIAL CHAR(5), PAR CHAR(3), PAR4 CHAR(1),"
+                                " WARTOSC DOUBLE PRECISION, PRZEPLYW CHAR(1), UWAGI %TEXT%, ID_ZRFIN INTEGER NOT NULL,"
+                                " ID_KONTR INTEGER NOT NULL, STAT_KONTR CHAR(1) NOT NULL"));
 }
 
 void step047(Ctx& c)
@@ -253,7 +229,7 @@ void step052(Ctx& c)
     }
     const auto widened = [](const QVariant& v) -> QVariant {
         if (v.isNull()) return v;
-        return FitRights(v.toByteArray().left(10), 10) + RightsTemplateEmpty(10);
+        return FitRights(v.toByteArray().left(10), 10) + QByteArray(10, char(0x80));
     };
     for (const Row& r : rows) {
         const QVariant read = widened(r.read);

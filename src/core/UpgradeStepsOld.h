@@ -9,13 +9,20 @@
 
 namespace tarvo::core {
 
-// PASS_HASH of a password stored as an Argon2id digest (0 plain text, 1 MD5).
-inline constexpr int kPassHashArgon2id = 2;
+// PASS_HASH of an Argon2id digest that its user must replace at the next sign-in
+// (0 plain text, 1 MD5, 2 Argon2id).
+inline constexpr int kPassHashArgon2idMustChange = 3;
 // Argon2id digest of a password (libsodium's string form); throws StepError when it cannot.
 QByteArray Argon2idDigest(const QByteArray& password);
 
 // Helpers shared by the step groups.
 inline QString Utf8(const char* s) { return QString::fromUtf8(s); }
+// Column definitions with %TEXT% standing for the text blob of the schema.
+inline QString WithText(const char* sql)
+{
+    return QString::fromLatin1(sql).replace(QLatin1String("%TEXT%"),
+                                            QLatin1String("BLOB SUB_TYPE TEXT SEGMENT SIZE 80 CHARACTER SET WIN1250"));
+}
 // Catalogue entries first..last inserted, then their default bits for users and profiles.
 void InsertAndDefault(UpgradeContext& c, int first, int last);
 // A table of the exchange's mapping family: its own key, then the same six columns, with its trigger.

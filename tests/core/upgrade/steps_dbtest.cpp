@@ -123,7 +123,7 @@ TEST_F(UpgradeSteps, TheBandUpTo052SeedsItsRowsAndASecondRunChangesNothing)
         const QStringList f = row.split('|');
         EXPECT_TRUE(f[0].startsWith(QStringLiteral("$argon2id$"))) << f[0].toStdString();
         EXPECT_EQ(crypto_pwhash_str_verify(f[0].toLatin1().constData(), "", 0), 0);
-        EXPECT_EQ(f[1], QStringLiteral("2"));
+        EXPECT_EQ(f[1], QStringLiteral("3"));  // a digest marked "must change"
     }
 
     const QStringList before = snapshot(db.conn());

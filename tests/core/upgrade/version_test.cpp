@@ -59,8 +59,7 @@ TEST(RightsCatalogue, EntriesOwnDistinctBitsAndCodes)
 
 TEST(RightsStrings, BitsMostSignificantFirstAndStoredStringsKeepTheirLength)
 {
-    QByteArray s = RightsTemplateEmpty();
-    ASSERT_EQ(s.size(), 20);
+    const QByteArray s(20, char(0x80));
     const struct { int bit; int byte; unsigned char mask; } cases[] = {{1, 0, 0x40}, {58, 7, 0x20}, {101, 12, 0x04}, {84, 10, 0x08}};
     for (const auto& c : cases) {
         QByteArray t = s;
