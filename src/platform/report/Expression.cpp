@@ -1,0 +1,487 @@
+#include "platform/report/Expression.h"
+#include "platform/data/NumberFormat.h"
+#include "platform/db/Decimal.h"
+#include <QDate>
+#include <QDateTime>
+#include <cmath>
+
+namespace tarvo::report {
+namespace {
+
+struct Token {
+    enum Type { End, Ident, Quoted, String, Number, Op, LParen, RParen, Comma, Dot };
+    Type type = End;
+    QString text;
+    int pos = 0;
+};
+
+class Lexer {
+public:
+    explicit Lexer(const QString& s) : s_(s) {}
+
+    Token next()
+    {
+        while (i_ < s_.size() && s_[i_].isSpace()) ++i_;
+        Token t;
+        t.pos = i_;
+        if (i_ >= s_.size()) return t;
+        const QChar c = s_[i_];
+        if (c.isLetter() || c == QLatin1Char('_')) {
+            int b = i_;
+            while (i_ < s_.size() && (s_[i_].isLetterOrNumber() || s_[i_] == QLatin1Char('_'))) ++i_;
+            t.type = Token::Ident;
+            t.text = s_.mid(b, i_ - b);
+            return t;
+        }
+        if (c.isDigit()) {
+            int b = i_;
+            while (i_ < s_.size() && s_[i_].isDigit()) ++i_;
+            if (i_ + 1 < s_.size() && s_[i_] == QLatin1Char('.') && s_[i_ + 1].isDigit()) {
+                ++i_;
+                while (i_ < s_.size() && s_[i_].isDigit()) ++i_;
+            }
+            t.type = Token::Number;
+            t.text = s_.mid(b, i_ - b);
+            return t;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // '...' is a text literal, "..." a quoted field name; a doubled quote stands for itself.
+            ++i_;
+            QString v;
+            for (;;) {
+                if (i_ >= s_.size()) throw ReportError(QStringLiteral("Niezamknięty cudzysłów w wyrażeniu: %1").arg(s_));
+                if (s_[i_] == c) {
+                    if (i_ + 1 < s_.size() && s_[i_ + 1] == c) {
+                        v += c;
+                        i_ += 2;
+                        continue;
+                    }
+                    ++i_;
+                    break;
+                }
+                v += s_[i_++];
+            }
+            t.type = c == QLatin1Char('\'') ? Token::String : Token::Quoted;
+            t.text = v;
+            return t;
+        }
+        ++i_;
+        switch (c.unicode()) {
+        case '(': t.type = Token::LParen; return t;
+        case ')': t.type = Token::RParen; return t;
+        case ',': t.type = Token::Comma; return t;
+        case '.': t.type = Token::Dot; return t;
+        case '+': case '-': case '*': case '/': case '=':
+            t.type = Token::Op;
+            t.text = c;
+            return t;
+        case '<': case '>':
+            t.type = Token::Op;
+            t.text = c;
+            if (i_ < s_.size() && (s_[i_] == QLatin1Char('=') || (c == QLatin1Char('<') && s_[i_] == QLatin1Char('>'))))
+                t.text += s_[i_++];
+            return t;
+        default:
+            throw ReportError(QStringLiteral("Niedozwolony znak „%1” w wyrażeniu: %2").arg(c).arg(s_));
+        }
+    }
+
+private:
+    const QString& s_;
+    int i_ = 0;
+};
+
+class Parser {
+public:
+    explicit Parser(const QString& s) : s_(s), lex_(s) { advance(); }
+
+    std::unique_ptr<ExprNode> parseAll()
+    {
+        auto n = parseOr(0);
+        if (tok_.type != Token::End) fail();
+        return n;
+    }
+
+private:
+    [[noreturn]] void fail() const
+    {
+        throw ReportError(QStringLiteral("Błąd składni wyrażenia (znak %1): %2").arg(tok_.pos + 1).arg(s_));
+    }
+    void advance() { tok_ = lex_.next(); }
+    bool isWord(const char* w) const { return tok_.type == Token::Ident && tok_.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
+    void depth(int d) const
+    {
+        if (d > kMaxExpressionDepth) throw ReportError(QStringLiteral("Wyrażenie jest zbyt głęboko zagnieżdżone: %1").arg(s_.left(200)));
+    }
+    static std::unique_ptr<ExprNode> binary(const QString& op, std::unique_ptr<ExprNode> a, std::unique_ptr<ExprNode> b)
+    {
+        auto n = std::make_unique<ExprNode>();
+        n->kind = ExprNode::Binary;
+        n->name = op;
+        n->args.push_back(std::move(a));
+        n->args.push_back(std::move(b));
+        return n;
+    }
+
+    // One level of left-associative binary operators: operands from `next`, operators that `isOp` accepts.
+    template <typename Next, typename IsOp>
+    std::unique_ptr<ExprNode> leftAssoc(int d, Next next, IsOp isOp)
+    {
+        depth(d);
+        auto a = (this->*next)(d + 1);
+        while (isOp()) {
+            const QString op = tok_.text.toLower();
+            advance();
+            a = binary(op, std::move(a), (this->*next)(d + 1));
+        }
+        return a;
+    }
+    bool isOpToken(std::initializer_list<const char*> ops) const
+    {
+        if (tok_.type != Token::Op) return false;
+        for (const char* o : ops)
+            if (tok_.text == QLatin1String(o)) return true;
+        return false;
+    }
+
+    std::unique_ptr<ExprNode> parseOr(int d) { return leftAssoc(d, &Parser::parseAnd, [this] { return isWord("or"); }); }
+    std::unique_ptr<ExprNode> parseAnd(int d) { return leftAssoc(d, &Parser::parseNot, [this] { return isWord("and"); }); }
+    std::unique_ptr<ExprNode> parseNot(int d)
+    {
+        depth(d);
+        if (isWord("not")) {
+            advance();
+            auto n = std::make_unique<ExprNode>();
+            n->kind = ExprNode::Unary;
+            n->name = QStringLiteral("not");
+            n->args.push_back(parseNot(d + 1));
+            return n;
+        }
+        return parseCompare(d + 1);
+    }
+    std::unique_ptr<ExprNode> parseCompare(int d)
+    {
+        return leftAssoc(d, &Parser::parseAdd, [this] { return isOpToken({"=", "<>", "<", ">", "<=", ">="}); });
+    }
+    std::unique_ptr<ExprNode> parseAdd(int d)
+    {
+        return leftAssoc(d, &Parser::parseMul, [this] { return isOpToken({"+", "-"}); });
+    }
+    std::unique_ptr<ExprNode> parseMul(int d)
+    {
+        return leftAssoc(d, &Parser::parseUnary, [this] { return isOpToken({"*", "/"}) || isWord("div") || isWord("mod"); });
+    }
+    std::unique_ptr<ExprNode> parseUnary(int d)
+    {
+        depth(d);
+        if (tok_.type == Token::Op && (tok_.text == QLatin1String("-") || tok_.text == QLatin1String("+"))) {
+            QString op = tok_.text;
+            advance();
+            auto n = std::make_unique<ExprNode>();
+            n->kind = ExprNode::Unary;
+            n->name = op;
+            n->args.push_back(parseUnary(d + 1));
+            return n;
+        }
+        return parsePrimary(d + 1);
+    }
+    std::unique_ptr<ExprNode> parsePrimary(int d)
+    {
+        depth(d);
+        auto n = std::make_unique<ExprNode>();
+        switch (tok_.type) {
+        case Token::Number: {
+            if (tok_.text.contains(QLatin1Char('.'))) {
+                const int decimals = int(tok_.text.size() - tok_.text.indexOf(QLatin1Char('.')) - 1);
+                auto dec = Decimal::parse(tok_.text, std::min(decimals, 18));
+                if (!dec) fail();
+                n->value = QVariant::fromValue(*dec);
+            } else {
+                bool ok = false;
+                const qint64 v = tok_.text.toLongLong(&ok);
+                if (!ok) fail();
+                n->value = v;
+            }
+            advance();
+            return n;
+        }
+        case Token::String:
+            n->value = tok_.text;
+            advance();
+            return n;
+        case Token::LParen: {
+            advance();
+            auto inner = parseOr(d + 1);
+            if (tok_.type != Token::RParen) fail();
+            advance();
+            return inner;
+        }
+        case Token::Quoted:
+        case Token::Ident:
+            break;
+        default:
+            fail();
+        }
+        // A name: literal word, variable, function call or a dotted field reference.
+        const bool quoted = tok_.type == Token::Quoted;
+        QStringList parts{tok_.text};
+        advance();
+        if (!quoted && parts.size() == 1 && tok_.type == Token::LParen) {
+            n->kind = ExprNode::Call;
+            n->name = parts.first();
+            advance();
+            if (tok_.type != Token::RParen) {
+                for (;;) {
+                    n->args.push_back(parseOr(d + 1));
+                    if (tok_.type == Token::Comma) {
+                        advance();
+                        continue;
+                    }
+                    break;
+                }
+            }
+            if (tok_.type != Token::RParen) fail();
+            advance();
+            return n;
+        }
+        while (tok_.type == Token::Dot) {
+            advance();
+            if (tok_.type != Token::Ident && tok_.type != Token::Quoted) fail();
+            parts << tok_.text;
+            advance();
+        }
+        if (parts.size() == 1) {
+            if (!quoted && parts.first().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+                n->value = true;
+                return n;
+            }
+            if (!quoted && parts.first().compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+                n->value = false;
+                return n;
+            }
+            if (!quoted && parts.first().compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return n;
+            n->kind = ExprNode::Variable;
+            n->name = parts.first();
+            return n;
+        }
+        n->kind = ExprNode::Field;
+        n->field = parts.takeLast();
+        n->name = parts.join(QLatin1Char('.'));
+        return n;
+    }
+
+    const QString& s_;
+    Lexer lex_;
+    Token tok_;
+};
+
+bool isIntegral(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+bool isDecimal(const QVariant& v) { return v.metaType() == QMetaType::fromType<Decimal>(); }
+double toDouble(const QVariant& v)
+{
+    if (isDecimal(v)) return v.value<Decimal>().toDouble();
+    if (v.typeId() == QMetaType::QString) return v.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    return v.toDouble();
+}
+Decimal toDecimal(const QVariant& v)
+{
+    if (isDecimal(v)) return v.value<Decimal>();
+    return Decimal::fromInt(v.toLongLong());
+}
+
+QString toText(const QVariant& v)
+{
+    if (v.isNull()) return QString();
+    if (isDecimal(v)) return v.value<Decimal>().toString();
+    if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    return v.toString();
+}
+
+QVariant arith(const QString& op, const QVariant& a, const QVariant& b)
+{
+    if (op == QLatin1String("+") && (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString))
+        return toText(a) + toText(b);
+    if (op == QLatin1String("+")) return addNumbers(a, b);
+    if (a.isNull() && b.isNull()) return QVariant();
+    if (op == QLatin1String("-")) {
+        if ((isIntegral(a) || isDecimal(a) || a.isNull()) && (isIntegral(b) || isDecimal(b) || b.isNull())) {
+            if (isIntegral(a) && isIntegral(b)) return a.toLongLong() - b.toLongLong();
+            return QVariant::fromValue(toDecimal(a) - toDecimal(b));
+        }
+        return toDouble(a) - toDouble(b);
+    }
+    if (op == QLatin1String("*")) {
+        if (isIntegral(a) && isIntegral(b)) return a.toLongLong() * b.toLongLong();
+        return toDouble(a) * toDouble(b);
+    }
+    if (op == QLatin1String("div") || op == QLatin1String("mod")) {
+        const qint64 y = b.toLongLong();
+        if (y == 0) throw ReportError(QStringLiteral("Dzielenie przez zero w wyrażeniu."));
+        return op == QLatin1String("div") ? a.toLongLong() / y : a.toLongLong() % y;
+    }
+    const double y = toDouble(b);
+    if (y == 0) throw ReportError(QStringLiteral("Dzielenie przez zero w wyrażeniu."));
+    return toDouble(a) / y;
+}
+
+QVariant builtin(const QString& f, const QVariantList& a, bool& known)
+{
+    known = true;
+    auto need = [&](int n) {
+        if (a.size() != n) throw ReportError(QStringLiteral("Funkcja %1 wymaga %2 argumentów.").arg(f).arg(n));
+    };
+    if (f == QLatin1String("FORMATFLOAT")) {
+        need(2);
+        if (a[1].isNull()) return QString();
+        if (isDecimal(a[1])) return data::formatNumber(a[1].value<Decimal>(), a[0].toString());
+        return data::formatNumber(toDouble(a[1]), a[0].toString());
+    }
+    if (f == QLatin1String("FORMATDATETIME")) {
+        need(2);
+        if (a[1].typeId() == QMetaType::QDateTime) return a[1].toDateTime().toString(a[0].toString());
+        return a[1].toDate().toString(a[0].toString());
+    }
+    if (f == QLatin1String("DATETOSTR")) {
+        need(1);
+        return a[0].toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    }
+    if (f == QLatin1String("UPPERCASE")) { need(1); return toText(a[0]).toUpper(); }
+    if (f == QLatin1String("LOWERCASE")) { need(1); return toText(a[0]).toLower(); }
+    if (f == QLatin1String("TRIM")) { need(1); return toText(a[0]).trimmed(); }
+    if (f == QLatin1String("LENGTH")) { need(1); return qint64(toText(a[0]).size()); }
+    if (f == QLatin1String("STR") || f == QLatin1String("INTTOSTR")) { need(1); return toText(a[0]); }
+    if (f == QLatin1String("COPY")) {
+        need(3);
+        return toText(a[0]).mid(std::max<qint64>(a[1].toLongLong(), 1) - 1, std::max<qint64>(a[2].toLongLong(), 0));
+    }
+    if (f == QLatin1String("POS")) { need(2); return qint64(toText(a[1]).indexOf(toText(a[0])) + 1); }
+    if (f == QLatin1String("ABS")) {
+        need(1);
+        if (isIntegral(a[0])) return std::llabs(a[0].toLongLong());
+        if (isDecimal(a[0])) { Decimal d = a[0].value<Decimal>(); return QVariant::fromValue(d.units() < 0 ? -d : d); }
+        return std::fabs(toDouble(a[0]));
+    }
+    if (f == QLatin1String("ROUND")) {
+        if (a.size() != 1 && a.size() != 2) need(1);
+        const int places = a.size() == 2 ? int(a[1].toLongLong()) : 0;
+        if (isDecimal(a[0])) return QVariant::fromValue(a[0].value<Decimal>().rescaled(std::clamp(places, 0, 18)));
+        if (isIntegral(a[0])) return a[0];
+        return QVariant::fromValue(Decimal::fromDouble(toDouble(a[0]), std::clamp(places, 0, 18)));
+    }
+    known = false;
+    return QVariant();
+}
+
+}  // namespace
+
+ExprPtr parseExpression(const QString& text)
+{
+    if (text.size() > kMaxExpressionLength)
+        throw ReportError(QStringLiteral("Wyrażenie jest zbyt długie (%1 znaków).").arg(text.size()));
+    Parser p(text);
+    return ExprPtr(p.parseAll().release());
+}
+
+bool isAggregateName(const QString& n)
+{
+    return n == QLatin1String("SUM") || n == QLatin1String("COUNT") || n == QLatin1String("AVG") || n == QLatin1String("MIN") ||
+           n == QLatin1String("MAX");
+}
+
+bool isNumber(const QVariant& v) { return isIntegral(v) || isDecimal(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float; }
+
+bool toBool(const QVariant& v)
+{
+    if (v.isNull()) return false;
+    if (v.typeId() == QMetaType::Bool) return v.toBool();
+    if (isDecimal(v)) return v.value<Decimal>().units() != 0;
+    if (isNumber(v)) return toDouble(v) != 0;
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        return !s.isEmpty() && s.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0 && s != QLatin1String("0");
+    }
+    return v.toBool();
+}
+
+QVariant addNumbers(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull()) return b.isNull() ? QVariant() : b;
+    if (b.isNull()) return a;
+    if (isIntegral(a) && isIntegral(b)) return a.toLongLong() + b.toLongLong();
+    if ((isIntegral(a) || isDecimal(a)) && (isIntegral(b) || isDecimal(b))) return QVariant::fromValue(toDecimal(a) + toDecimal(b));
+    return toDouble(a) + toDouble(b);
+}
+
+int compareVariants(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (isNumber(a) && isNumber(b)) {
+        if ((isIntegral(a) || isDecimal(a)) && (isIntegral(b) || isDecimal(b))) {
+            const auto c = toDecimal(a) <=> toDecimal(b);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        const double x = toDouble(a), y = toDouble(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.typeId() == QMetaType::QDate && b.typeId() == QMetaType::QDate) {
+        return a.toDate() < b.toDate() ? -1 : (a.toDate() > b.toDate() ? 1 : 0);
+    }
+    if (a.typeId() == QMetaType::Bool || b.typeId() == QMetaType::Bool) return int(toBool(a)) - int(toBool(b));
+    return QString::compare(toText(a), toText(b));
+}
+
+QVariant evaluate(const ExprNode& n, EvalContext& ctx)
+{
+    switch (n.kind) {
+    case ExprNode::Literal: return n.value;
+    case ExprNode::Field: return ctx.fieldValue(n);
+    case ExprNode::Variable: return ctx.variable(n);
+    case ExprNode::Unary: {
+        const QVariant v = evaluate(*n.args[0], ctx);
+        if (n.name == QLatin1String("not")) return !toBool(v);
+        if (n.name == QLatin1String("+")) return v;
+        return arith(QStringLiteral("-"), qint64(0), v);
+    }
+    case ExprNode::Binary: {
+        if (n.name == QLatin1String("and")) return toBool(evaluate(*n.args[0], ctx)) && toBool(evaluate(*n.args[1], ctx));
+        if (n.name == QLatin1String("or")) return toBool(evaluate(*n.args[0], ctx)) || toBool(evaluate(*n.args[1], ctx));
+        const QVariant a = evaluate(*n.args[0], ctx);
+        const QVariant b = evaluate(*n.args[1], ctx);
+        const QString& op = n.name;
+        if (op == QLatin1String("=")) return compareVariants(a, b) == 0;
+        if (op == QLatin1String("<>")) return compareVariants(a, b) != 0;
+        if (op == QLatin1String("<")) return compareVariants(a, b) < 0;
+        if (op == QLatin1String(">")) return compareVariants(a, b) > 0;
+        if (op == QLatin1String("<=")) return compareVariants(a, b) <= 0;
+        if (op == QLatin1String(">=")) return compareVariants(a, b) >= 0;
+        return arith(op, a, b);
+    }
+    case ExprNode::Call: {
+        const QString upper = n.name.toUpper();
+        if (isAggregateName(upper)) return ctx.aggregate(n, upper);
+        if (upper == QLatin1String("IIF")) {
+            if (n.args.size() != 3) throw ReportError(QStringLiteral("Funkcja IIF wymaga 3 argumentów."));
+            return evaluate(*n.args[toBool(evaluate(*n.args[0], ctx)) ? 1 : 2], ctx);
+        }
+        QVariantList args;
+        args.reserve(int(n.args.size()));
+        for (const auto& a : n.args) args << evaluate(*a, ctx);
+        bool known = false;
+        QVariant v = builtin(upper, args, known);
+        if (known) return v;
+        return ctx.call(n, upper, args);
+    }
+    }
+    return QVariant();
+}
+
+}  // namespace tarvo::report

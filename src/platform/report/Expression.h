@@ -1,0 +1,63 @@
+#pragma once
+// The expression language of report templates. It reads data only: dataset fields, report
+// variables, built-in and registered functions and aggregates. There is no way to reach SQL,
+// files or processes from it; an unknown function is an error at evaluation.
+//
+//   qryBO."WARTOSC"   dtm.tblDzial."NAZWA"   qryBO.NAZWA      field of a bound dataset
+//   Page  TotalPages  Line  Przeplyw                           built-in or report variable
+//   'text'  12  12.5  True  False  Null                        literals ('' inside quotes is ')
+//   + - * / div mod = <> < > <= >= and or not  ( )            operators
+//   IIF(c, a, b)  FormatFloat('# ##0.00', x)  SUM(x)  A_DateToStr(d) ...  function calls
+#include "platform/report/ReportError.h"
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace tarvo::report {
+
+struct ExprNode {
+    enum Kind { Literal, Field, Variable, Call, Unary, Binary };
+    Kind kind = Literal;
+    QVariant value;          // Literal
+    QString name;            // Field: dataset; Variable/Call: name as written; Unary/Binary: operator
+    QString field;           // Field: field name
+    std::vector<std::unique_ptr<ExprNode>> args;
+    // Resolved once by the evaluator (dataset and field lookups are by name only once).
+    mutable void* cacheA = nullptr;
+    mutable int cacheB = -1;
+    mutable quint64 cacheStamp = 0;
+};
+using ExprPtr = std::shared_ptr<const ExprNode>;
+
+inline constexpr int kMaxExpressionLength = 4096;
+inline constexpr int kMaxExpressionDepth = 48;
+
+// Parses one expression; throws ReportError (Polish text) on a syntax error or when the
+// expression is too long or too deeply nested.
+ExprPtr parseExpression(const QString& text);
+
+// True when the name is one of the aggregates SUM, COUNT, AVG, MIN, MAX (any case).
+bool isAggregateName(const QString& upperName);
+
+// What an evaluation needs from the report being built.
+class EvalContext {
+public:
+    virtual ~EvalContext() = default;
+    virtual QVariant fieldValue(const ExprNode& node) = 0;
+    virtual QVariant variable(const ExprNode& node) = 0;
+    // Functions other than the built-ins: registered ones and aggregates.
+    virtual QVariant call(const ExprNode& node, const QString& upperName, const QVariantList& args) = 0;
+    virtual QVariant aggregate(const ExprNode& node, const QString& upperName) = 0;
+};
+
+QVariant evaluate(const ExprNode& node, EvalContext& ctx);
+
+// Helpers shared by the evaluator and the engine.
+bool isNumber(const QVariant& v);
+bool toBool(const QVariant& v);
+// Sum of two numbers: exact for decimals and integers, double otherwise; null counts as 0.
+QVariant addNumbers(const QVariant& a, const QVariant& b);
+int compareVariants(const QVariant& a, const QVariant& b);
+
+}  // namespace tarvo::report

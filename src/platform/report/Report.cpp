@@ -1,0 +1,659 @@
+#include "platform/report/Report.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/NumberFormat.h"
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+namespace tarvo::report {
+
+namespace {
+
+// Stands for the page count until the last page is known.
+const QString kTotalPagesMark = QStringLiteral("\uE000#\uE000");
+
+constexpr double kPtPerMm = 72.0 / 25.4;
+
+QString rowKey(const QVariantList& values)
+{
+    QString k;
+    for (const QVariant& v : values) {
+        if (isNumber(v)) {
+            const QVariant d = addNumbers(v, QVariant());
+            k += QString::number(d.metaType() == QMetaType::fromType<Decimal>() ? d.value<Decimal>().toDouble() : d.toDouble(), 'g', 17);
+        } else {
+            k += v.toString();
+        }
+        k += QChar(0x1f);
+    }
+    return k;
+}
+
+}  // namespace
+
+// Lays the template over the data, page by page.
+class Engine final : public EvalContext {
+public:
+    Engine(Report& r) : r_(r), t_(r.tpl_), out_(r.prepared_)
+    {
+        measureDevice_ = QImage(1, 1, QImage::Format_ARGB32);
+        // 72 dots per inch: one pixel is one point.
+        measureDevice_.setDotsPerMeterX(qRound(72 / 0.0254));
+        measureDevice_.setDotsPerMeterY(qRound(72 / 0.0254));
+    }
+
+    void run()
+    {
+        out_ = PreparedReport();
+        pageSize_ = t_.page.sizeMm();
+        footerHeight_ = t_.pageFooter ? t_.pageFooter->height : 0;
+        // Datasets return to where they were.
+        std::vector<std::pair<data::DataSet*, int>> positions;
+        for (data::DataSet* ds : std::as_const(r_.dataSets_))
+            if (ds && ds->Active()) positions.emplace_back(ds, ds->CurrentIndex());
+        try {
+            layout();
+        } catch (...) {
+            restore(positions);
+            throw;
+        }
+        restore(positions);
+        const QString total = QString::number(out_.pages.size());
+        for (auto& p : out_.pages)
+            for (auto& it : p.items)
+                if (it.totalPages) {
+                    it.text.replace(kTotalPagesMark, total);
+                    it.totalPages = false;
+                }
+    }
+
+    // ---- EvalContext ----
+    QVariant fieldValue(const ExprNode& n) override
+    {
+        if (n.cacheStamp != r_.generation_) {
+            data::DataSet* ds = dataSet(n.name);
+            data::Field* f = ds->FindField(n.field);
+            if (!f) fail(QStringLiteral("Zbiór danych \"%1\" nie ma pola \"%2\".").arg(n.name, n.field));
+            n.cacheA = ds;
+            n.cacheB = f->Index();
+            n.cacheStamp = r_.generation_;
+        }
+        auto* ds = static_cast<data::DataSet*>(n.cacheA);
+        if (ds->IsEmpty()) return QVariant();
+        return ds->FieldAt(n.cacheB).Value();
+    }
+
+    QVariant variable(const ExprNode& n) override
+    {
+        const QString key = n.name.toLower();
+        if (key == QLatin1String("page")) return qint64(pageNo_);
+        if (key == QLatin1String("totalpages")) return kTotalPagesMark;
+        if (key == QLatin1String("line")) return qint64(lines_.empty() ? 0 : lines_.back());
+        auto it = r_.variables_.constFind(key);
+        if (it != r_.variables_.cend()) return *it;
+        QVariant v;
+        if (r_.OnGetValue && r_.OnGetValue(n.name, v)) return v;
+        return QVariant();
+    }
+
+    QVariant call(const ExprNode& n, const QString& upper, const QVariantList& args) override
+    {
+        auto it = r_.functions_.constFind(upper);
+        if (it == r_.functions_.cend()) fail(QStringLiteral("Nieznana funkcja \"%1\".").arg(n.name));
+        if (*it) return (*it)(upper, args);
+        if (r_.OnUserFunction) return r_.OnUserFunction(upper, args);
+        return QVariant();
+    }
+
+    QVariant aggregate(const ExprNode& n, const QString& upper) override
+    {
+        if (scopes_.empty()) fail(QStringLiteral("Funkcja %1 użyta poza danymi.").arg(upper));
+        Scope& s = scopes_.back();
+        if (!s.ds) fail(QStringLiteral("Funkcja %1 użyta poza danymi.").arg(upper));
+        const bool count = upper == QLatin1String("COUNT");
+        if (count ? n.args.size() > 1 : n.args.size() != 1)
+            fail(QStringLiteral("Funkcja %1 ma złą liczbę argumentów.").arg(upper));
+        if (count && n.args.empty()) return qint64(s.end - s.begin);
+        auto cached = s.cache.find(&n);
+        if (cached != s.cache.end()) return cached->second;
+        const int saved = s.ds->CurrentIndex();
+        QVariant acc;
+        qint64 counted = 0;
+        for (int i = s.begin; i < s.end; ++i) {
+            s.ds->MoveToIndex((*s.rows)[i]);
+            const QVariant v = evaluate(*n.args[0], *this);
+            if (v.isNull()) continue;
+            ++counted;
+            if (upper == QLatin1String("SUM") || upper == QLatin1String("AVG")) acc = addNumbers(acc, v);
+            else if (upper == QLatin1String("MIN")) { if (acc.isNull() || compareVariants(v, acc) < 0) acc = v; }
+            else if (upper == QLatin1String("MAX")) { if (acc.isNull() || compareVariants(v, acc) > 0) acc = v; }
+        }
+        if (saved >= 0) s.ds->MoveToIndex(saved);
+        QVariant result = acc;
+        if (count) result = counted;
+        else if (upper == QLatin1String("AVG")) {
+            result = counted == 0 ? QVariant() : QVariant(
+                (acc.metaType() == QMetaType::fromType<Decimal>() ? acc.value<Decimal>().toDouble() : acc.toDouble()) / double(counted));
+        } else if (upper == QLatin1String("SUM") && acc.isNull()) {
+            result = qint64(0);
+        }
+        s.cache.emplace(&n, result);
+        return result;
+    }
+
+private:
+    struct Scope {
+        data::DataSet* ds = nullptr;
+        const std::vector<int>* rows = nullptr;
+        int begin = 0, end = 0;
+        std::map<const ExprNode*, QVariant> cache;
+    };
+    struct OpenGroup {
+        const GroupBand* group;
+        data::DataSet* ds;
+        const std::vector<int>* rows;
+        int begin, end;
+    };
+    struct Evaluated {
+        const ReportObject* obj;
+        QString text;
+        double height;
+    };
+
+    [[noreturn]] void fail(const QString& what) const
+    {
+        const QString name = r_.fileName_.isEmpty() ? QStringLiteral("(bez nazwy)") : QFileInfo(r_.fileName_).fileName();
+        throw ReportError(QStringLiteral("Wydruk \"%1\": %2").arg(name, what));
+    }
+
+    static void restore(const std::vector<std::pair<data::DataSet*, int>>& positions)
+    {
+        for (auto& [ds, idx] : positions)
+            if (ds->Active() && idx >= 0 && idx < ds->RecordCount()) ds->MoveToIndex(idx);
+    }
+
+    data::DataSet* dataSet(const QString& name) const
+    {
+        data::DataSet* ds = r_.dataSets_.value(name.toLower());
+        if (!ds) fail(QStringLiteral("nieznany zbiór danych \"%1\".").arg(name));
+        if (!ds->Active()) fail(QStringLiteral("zbiór danych \"%1\" nie jest otwarty.").arg(name));
+        return ds;
+    }
+
+    // ---- pages ----
+    double bodyLimit() const { return pageSize_.height() - t_.page.margins.bottom() - footerHeight_; }
+
+    void startPage()
+    {
+        PreparedPage p;
+        p.sizeMm = pageSize_;
+        p.orientation = t_.page.orientation;
+        out_.pages.push_back(std::move(p));
+        ++pageNo_;
+        y_ = t_.page.margins.top();
+        pageRows_.clear();
+        pageScope_.end = 0;
+        inHeader_ = true;
+        if (pageNo_ == 1 && t_.reportTitle) place(*t_.reportTitle, &summaryScope_);
+        if (t_.pageHeader) place(*t_.pageHeader, &pageScope_);
+        if (t_.columnHeader) place(*t_.columnHeader, &pageScope_);
+        for (const OpenGroup& g : openGroups_) {
+            if (!g.group->repeatHeader || !g.group->header) continue;
+            Scope s{g.ds, g.rows, g.begin, g.end, {}};
+            const int saved = g.ds->CurrentIndex();
+            g.ds->MoveToIndex((*g.rows)[g.begin]);
+            place(*g.group->header, &s);
+            g.ds->MoveToIndex(saved);
+        }
+        inHeader_ = false;
+        bodyStart_ = y_;
+    }
+
+    void endPage()
+    {
+        if (!t_.pageFooter) return;
+        y_ = bodyLimit();
+        inHeader_ = true;
+        place(*t_.pageFooter, &pageScope_);
+        inHeader_ = false;
+    }
+
+    void newPage()
+    {
+        endPage();
+        startPage();
+    }
+
+    void layout()
+    {
+        // Scopes of aggregates outside the data: title and summary over every row of the first
+        // data band, page header and footer over the rows of the page.
+        if (!t_.data.empty()) {
+            data::DataSet* ds = dataSet(t_.data.front().dataset);
+            allRows_.resize(ds->RecordCount());
+            for (int i = 0; i < int(allRows_.size()); ++i) allRows_[i] = i;
+            summaryScope_ = Scope{ds, &allRows_, 0, int(allRows_.size()), {}};
+            pageScope_.ds = ds;
+            pageScope_.rows = &pageRows_;
+        }
+        startPage();
+        for (const DataBand& d : t_.data) {
+            data::DataSet* ds = dataSet(d.dataset);
+            std::vector<int> rows(ds->RecordCount());
+            for (int i = 0; i < int(rows.size()); ++i) rows[i] = i;
+            printData(d, ds, rows, true);
+        }
+        if (t_.summary) place(*t_.summary, &summaryScope_);
+        endPage();
+    }
+
+    // Rows of a nested band that belong to the enclosing band's current row.
+    std::vector<int> detailRows(const DataBand& d, data::DataSet* ds, data::DataSet* master)
+    {
+        std::vector<int> rows;
+        const int n = ds->RecordCount();
+        if (d.masterFields.isEmpty()) {
+            rows.resize(n);
+            for (int i = 0; i < n; ++i) rows[i] = i;
+            return rows;
+        }
+        QVariantList key;
+        for (const QString& f : d.masterFields) {
+            data::Field* mf = master->FindField(f);
+            if (!mf) fail(QStringLiteral("zbiór danych \"%1\" nie ma pola \"%2\".").arg(master->Name, f));
+            key << mf->Value();
+        }
+        std::vector<int> fieldIdx;
+        for (const QString& f : d.detailFields) {
+            data::Field* df = ds->FindField(f);
+            if (!df) fail(QStringLiteral("zbiór danych \"%1\" nie ma pola \"%2\".").arg(d.dataset, f));
+            fieldIdx.push_back(df->Index());
+        }
+        auto valuesAt = [&](int row) {
+            QVariantList v;
+            for (int idx : fieldIdx) v << ds->ValueAt(row, idx);
+            return v;
+        };
+        if (ds->MasterSource()) {  // rows change with another master: no index to keep
+            const QString k = rowKey(key);
+            for (int i = 0; i < n; ++i)
+                if (rowKey(valuesAt(i)) == k) rows.push_back(i);
+            return rows;
+        }
+        auto& index = detailIndex_[&d];
+        if (!index.built) {
+            for (int i = 0; i < n; ++i) index.rows[rowKey(valuesAt(i))].push_back(i);
+            index.built = true;
+        }
+        auto it = index.rows.constFind(rowKey(key));
+        return it == index.rows.cend() ? rows : *it;
+    }
+
+    void printData(const DataBand& d, data::DataSet* ds, const std::vector<int>& rows, bool topLevel)
+    {
+        if (rows.empty()) return;
+        scopes_.push_back(Scope{ds, &rows, 0, int(rows.size()), {}});
+        lines_.push_back(0);
+        ds->MoveToIndex(rows.front());
+        if (d.header) place(*d.header, &scopes_.back());
+        printGroups(d, ds, rows, 0, 0, int(rows.size()), topLevel);
+        ds->MoveToIndex(rows.back());
+        if (d.footer) {
+            Scope all{ds, &rows, 0, int(rows.size()), {}};
+            place(*d.footer, &all);
+        }
+        lines_.pop_back();
+        scopes_.pop_back();
+    }
+
+    void printGroups(const DataBand& d, data::DataSet* ds, const std::vector<int>& rows, size_t level, int a, int b, bool topLevel)
+    {
+        if (level == d.groups.size()) {
+            for (int i = a; i < b; ++i) printRow(d, ds, rows[i], topLevel);
+            return;
+        }
+        const GroupBand& g = d.groups[level];
+        // Group values of the range first, so that each group knows its end before its header
+        // prints (its totals are then available in the header).
+        std::vector<QVariant> keys(b - a);
+        for (int i = a; i < b; ++i) {
+            ds->MoveToIndex(rows[i]);
+            keys[i - a] = evaluate(*g.condition, *this);
+        }
+        int i = a;
+        while (i < b) {
+            int j = i + 1;
+            while (j < b && compareVariants(keys[j - a], keys[i - a]) == 0) ++j;
+            if (g.newPage && y_ > bodyStart_ + 1e-6) newPage();
+            ds->MoveToIndex(rows[i]);
+            scopes_.push_back(Scope{ds, &rows, i, j, {}});
+            if (g.header) place(*g.header, &scopes_.back());
+            openGroups_.push_back(OpenGroup{&g, ds, &rows, i, j});
+            printGroups(d, ds, rows, level + 1, i, j, topLevel);
+            openGroups_.pop_back();
+            ds->MoveToIndex(rows[j - 1]);
+            if (g.footer) place(*g.footer, &scopes_.back());
+            scopes_.pop_back();
+            i = j;
+        }
+    }
+
+    void printRow(const DataBand& d, data::DataSet* ds, int row, bool topLevel)
+    {
+        ds->MoveToIndex(row);
+        ++lines_.back();
+        place(d.row, scopes_.empty() ? nullptr : &scopes_.back());
+        if (topLevel) {
+            pageRows_.push_back(row);
+            pageScope_.end = int(pageRows_.size());
+        }
+        for (const DataBand& child : d.details) {
+            data::DataSet* cds = dataSet(child.dataset);
+            const std::vector<int> rows = detailRows(child, cds, ds);
+            printData(child, cds, rows, false);
+            ds->MoveToIndex(row);
+        }
+    }
+
+    // ---- bands ----
+    void place(const Band& band, Scope* scope)
+    {
+        const bool pushed = scope && (scopes_.empty() || &scopes_.back() != scope);
+        if (pushed) scopes_.push_back(Scope{scope->ds, scope->rows, scope->begin, scope->end, {}});
+        struct Pop {
+            std::vector<Scope>& s;
+            bool on;
+            ~Pop() { if (on) s.pop_back(); }
+        } pop{scopes_, pushed};
+        if (band.visible && !toBool(evaluate(*band.visible, *this))) return;
+        double h = 0;
+        std::vector<Evaluated> ev = evaluateBand(band, h);
+        if (!inHeader_ && y_ + h > bodyLimit() + 1e-6 && y_ > bodyStart_ + 1e-6) {
+            newPage();
+            ev = evaluateBand(band, h);  // Page and similar values changed
+        }
+        output(ev);
+        y_ += h;
+    }
+
+    std::vector<Evaluated> evaluateBand(const Band& band, double& height)
+    {
+        std::vector<Evaluated> ev;
+        ev.reserve(band.objects.size());
+        height = band.height;
+        for (const ReportObject& o : band.objects) {
+            if (o.visible && !toBool(evaluate(*o.visible, *this))) continue;
+            Evaluated e{&o, QString(), o.geometry.height()};
+            if (o.kind == ReportObject::Text) {
+                for (const TextSegment& s : o.segments) e.text += s.expr ? formatValue(evaluate(*s.expr, *this), o) : s.literal;
+                if (o.stretch && !e.text.isEmpty()) {
+                    const QFont& f = out_.fonts[fontOf(o)];
+                    QFontMetricsF fm(f, &measureDevice_);
+                    const QRectF br = fm.boundingRect(QRectF(0, 0, o.geometry.width() * kPtPerMm, 1e6),
+                                                      Qt::TextWordWrap | int(o.align), e.text);
+                    e.height = std::max(o.geometry.height(), br.height() / kPtPerMm + 0.5);
+                    height = std::max(height, o.geometry.top() + e.height);
+                }
+            }
+            ev.push_back(std::move(e));
+        }
+        return ev;
+    }
+
+    QString formatValue(const QVariant& v, const ReportObject& o) const
+    {
+        if (v.isNull()) return QString();
+        if (v.metaType() == QMetaType::fromType<Decimal>())
+            return data::formatNumber(v.value<Decimal>(), o.format.isEmpty() ? data::kMoneyFormat : o.format);
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            if (!o.format.isEmpty()) return data::formatNumber(v.toDouble(), o.format);
+            return QString::number(v.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            if (!o.format.isEmpty()) return data::formatNumber(double(v.toLongLong()), o.format);
+            return v.toString();
+        case QMetaType::QDate:
+            return v.toDate().toString(o.dateFormat.isEmpty() ? QStringLiteral("dd.MM.yyyy") : o.dateFormat);
+        case QMetaType::QDateTime:
+            return v.toDateTime().toString(o.dateFormat.isEmpty() ? QStringLiteral("dd.MM.yyyy hh:mm") : o.dateFormat);
+        case QMetaType::Bool:
+            return v.toBool() ? QStringLiteral("Tak") : QStringLiteral("Nie");
+        default:
+            return v.toString();
+        }
+    }
+
+    int fontOf(const ReportObject& o)
+    {
+        const QString family = o.fontFamily.isEmpty() ? t_.page.fontFamily : o.fontFamily;
+        const double size = o.fontSize > 0 ? o.fontSize : t_.page.fontSize;
+        const QString key = QStringLiteral("%1|%2|%3%4%5").arg(family).arg(size).arg(o.bold).arg(o.italic).arg(o.underline);
+        auto it = fontIndex_.constFind(key);
+        if (it != fontIndex_.cend()) return *it;
+        QFont f(family);
+        f.setPointSizeF(size);
+        f.setBold(o.bold);
+        f.setItalic(o.italic);
+        f.setUnderline(o.underline);
+        f.setKerning(false);
+        out_.fonts.push_back(f);
+        const int idx = int(out_.fonts.size()) - 1;
+        fontIndex_.insert(key, idx);
+        return idx;
+    }
+
+    int imageOf(const ReportObject& o)
+    {
+        auto it = imageIndex_.constFind(&o);
+        if (it != imageIndex_.cend()) return *it;
+        out_.images.push_back(o.image);
+        const int idx = int(out_.images.size()) - 1;
+        imageIndex_.insert(&o, idx);
+        return idx;
+    }
+
+    void output(std::vector<Evaluated>& ev)
+    {
+        auto& items = out_.pages.back().items;
+        const QPointF origin(t_.page.margins.left(), y_);
+        for (Evaluated& e : ev) {
+            const ReportObject& o = *e.obj;
+            PreparedItem it;
+            it.color = o.color;
+            it.fill = o.fill;
+            it.lineWidth = float(o.lineWidth);
+            switch (o.kind) {
+            case ReportObject::Text:
+                it.kind = PreparedItem::Text;
+                it.rect = QRectF(o.geometry.topLeft() + origin, QSizeF(o.geometry.width(), e.height));
+                it.font = fontOf(o);
+                it.align = o.align;
+                it.wrap = o.wrap;
+                it.frame = o.frame;
+                it.totalPages = e.text.contains(kTotalPagesMark);
+                it.text = std::move(e.text);
+                break;
+            case ReportObject::Line:
+                it.kind = PreparedItem::Line;
+                it.rect = QRectF(o.geometry.topLeft() + origin, o.geometry.bottomRight() + origin);
+                break;
+            case ReportObject::Rect:
+                it.kind = PreparedItem::Rect;
+                it.rect = o.geometry.translated(origin);
+                it.frame = o.frame;
+                break;
+            case ReportObject::Image:
+                it.kind = PreparedItem::Image;
+                it.rect = o.geometry.translated(origin);
+                it.image = imageOf(o);
+                break;
+            }
+            items.push_back(std::move(it));
+        }
+    }
+
+    struct DetailIndex {
+        bool built = false;
+        QHash<QString, std::vector<int>> rows;
+    };
+
+    Report& r_;
+    const ReportTemplate& t_;
+    PreparedReport& out_;
+    QImage measureDevice_;
+    QSizeF pageSize_;
+    double footerHeight_ = 0;
+    double y_ = 0, bodyStart_ = 0;
+    int pageNo_ = 0;
+    bool inHeader_ = false;
+    std::vector<Scope> scopes_;
+    std::vector<int> lines_;
+    std::vector<OpenGroup> openGroups_;
+    std::vector<int> allRows_, pageRows_;
+    Scope summaryScope_, pageScope_;
+    QHash<QString, int> fontIndex_;
+    QHash<const ReportObject*, int> imageIndex_;
+    std::unordered_map<const DataBand*, DetailIndex> detailIndex_;
+};
+
+// ---- PreparedReport ----
+
+QString PreparedReport::pageText(int page) const
+{
+    std::vector<const PreparedItem*> texts;
+    for (const auto& it : pages.at(page).items)
+        if (it.kind == PreparedItem::Text && !it.text.isEmpty()) texts.push_back(&it);
+    std::stable_sort(texts.begin(), texts.end(), [](const PreparedItem* a, const PreparedItem* b) {
+        if (std::abs(a->rect.top() - b->rect.top()) > 0.01) return a->rect.top() < b->rect.top();
+        return a->rect.left() < b->rect.left();
+    });
+    QStringList lines;
+    double top = -1;
+    QString line;
+    for (const PreparedItem* it : texts) {
+        if (top >= 0 && std::abs(it->rect.top() - top) > 0.01) {
+            lines << line;
+            line.clear();
+        }
+        if (!line.isEmpty()) line += QLatin1Char('\t');
+        line += it->text;
+        top = it->rect.top();
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
+// ---- Report ----
+
+Report::Report() = default;
+Report::~Report() = default;
+
+bool Report::LoadFromFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.exists()) {
+        Clear();
+        fileName_ = path;
+        return false;
+    }
+    const QString name = QFileInfo(path).fileName();
+    if (!f.open(QIODevice::ReadOnly))
+        throw ReportError(QStringLiteral("Nie można odczytać szablonu wydruku \"%1\": %2").arg(name, f.errorString()));
+    if (f.size() > kMaxTemplateBytes)
+        throw ReportError(QStringLiteral("Błąd w szablonie wydruku \"%1\": plik jest zbyt duży (%2 bajtów).").arg(name).arg(f.size()));
+    const QByteArray bytes = f.read(kMaxTemplateBytes + 1);
+    ReportTemplate t = parseTemplate(bytes, name, QFileInfo(path).absolutePath());
+    tpl_ = std::move(t);
+    text_ = QString::fromUtf8(bytes);
+    fileName_ = path;
+    baseDir_ = QFileInfo(path).absolutePath();
+    loaded_ = true;
+    prepared_ = PreparedReport();
+    ++generation_;
+    return true;
+}
+
+void Report::LoadFromText(const QString& text, const QString& displayName, const QString& baseDir)
+{
+    ReportTemplate t = parseTemplate(text.toUtf8(), displayName, baseDir);
+    tpl_ = std::move(t);
+    text_ = text;
+    baseDir_ = baseDir;
+    loaded_ = true;
+    prepared_ = PreparedReport();
+    ++generation_;
+}
+
+void Report::Clear()
+{
+    tpl_ = ReportTemplate();
+    text_.clear();
+    fileName_.clear();
+    loaded_ = false;
+    prepared_ = PreparedReport();
+    ++generation_;
+}
+
+void Report::ChangeFontSize(int delta)
+{
+    delta = std::clamp(delta, -6, 4);
+    if (delta != 0) tpl_.changeFontSize(delta);
+}
+
+void Report::SetDataSet(const QString& linkName, data::DataSet* dataSet)
+{
+    if (dataSet) dataSets_.insert(linkName.toLower(), dataSet);
+    else dataSets_.remove(linkName.toLower());
+    ++generation_;
+}
+
+data::DataSet* Report::DataSetByName(const QString& linkName) const { return dataSets_.value(linkName.toLower()); }
+
+void Report::SetVariable(const QString& name, const QVariant& value) { variables_.insert(name.toLower(), value); }
+
+void Report::AddFunction(const QString& name, Function fn) { functions_.insert(name.toUpper(), std::move(fn)); }
+
+void Report::PrepareReport()
+{
+    ++generation_;
+    Engine e(*this);
+    e.run();
+}
+
+QString findFileNoCase(const QString& folder, const QString& name)
+{
+    if (name.isEmpty()) return QString();
+    const QDir base(folder);
+    const QString root = QDir::cleanPath(base.absolutePath()) + QLatin1Char('/');
+    const QString exact = QDir::cleanPath(base.absoluteFilePath(name));
+    if (!exact.startsWith(root)) return QString();
+    if (QFileInfo::exists(exact)) return exact;
+    // Walk the relative path part by part, each part matched without regard to case.
+    QString current = QDir::cleanPath(base.absolutePath());
+    const QStringList parts = exact.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (int i = 0; i < parts.size(); ++i) {
+        const QDir dir(current);
+        const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QString found;
+        for (const QString& e : entries)
+            if (e.compare(parts[i], Qt::CaseInsensitive) == 0) {
+                found = e;
+                break;
+            }
+        if (found.isEmpty()) return QString();
+        current = dir.filePath(found);
+    }
+    return QFileInfo(current).isFile() ? current : QString();
+}
+
+}  // namespace tarvo::report

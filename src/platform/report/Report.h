@@ -1,0 +1,133 @@
+#pragma once
+// A report: a template loaded from a file, dataset links bound before each print, report
+// variables answered by a callback, functions registered by the window that prints, and the
+// output (modal preview, printer, PDF). Preparing lays the template over the data into pages of
+// positioned items; every output paints those pages.
+#include "platform/report/ReportTemplate.h"
+#include <QFont>
+#include <QHash>
+#include <QPageLayout>
+#include <functional>
+
+class QPainter;
+class QWidget;
+
+namespace tarvo::data {
+class DataSet;
+}
+
+namespace tarvo::report {
+
+struct PreparedItem {
+    enum Kind : quint8 { Text, Line, Rect, Image };
+    Kind kind = Text;
+    quint8 frame = 0;
+    bool totalPages = false;   // text still holds the page-count placeholder
+    int font = -1;             // index into PreparedReport::fonts
+    int image = -1;            // index into PreparedReport::images
+    Qt::Alignment align;
+    bool wrap = false;
+    float lineWidth = 0;
+    QRectF rect;               // millimetres on the page
+    QString text;
+    QColor color, fill;
+};
+
+struct PreparedPage {
+    QSizeF sizeMm;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    std::vector<PreparedItem> items;
+};
+
+struct PreparedReport {
+    std::vector<PreparedPage> pages;
+    std::vector<QFont> fonts;   // point sizes as designed
+    std::vector<QImage> images;
+    // Plain text of a page, items in reading order (for tests and text export).
+    QString pageText(int page) const;
+};
+
+enum class PrintMode { Default, Scale };
+
+class Report {
+public:
+    using Function = std::function<QVariant(const QString& upperName, const QVariantList& args)>;
+
+    Report();
+    ~Report();
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
+    // ---- template ----
+    // Reads a template file. A missing file returns false and clears the report; a bad one throws
+    // ReportError (Polish text naming the file) and leaves the report as it was.
+    bool LoadFromFile(const QString& path);
+    // Reads a template from text; `displayName` names it in messages, images come from `baseDir`.
+    void LoadFromText(const QString& text, const QString& displayName, const QString& baseDir = QString());
+    void Clear();
+    bool IsEmpty() const { return !loaded_; }
+    const QString& FileName() const { return fileName_; }
+    const QString& TemplateText() const { return text_; }
+    const ReportTemplate& Template() const { return tpl_; }
+
+    // Adds delta (-6 to 4, other values are clamped) points to every text object of the loaded
+    // template; 0 leaves it as it is. Applies to the template now loaded.
+    void ChangeFontSize(int delta);
+
+    // Scale: every page is scaled to the paper it is printed on (the printer's, or the PDF paper).
+    PrintMode printMode = PrintMode::Default;
+    // Paper of PDF output with PrintMode::Scale; ignored otherwise (each page keeps its own size).
+    QPageLayout pdfPaper{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
+
+    // ---- data ----
+    // Binds a dataset link name (found without regard to case) to a dataset; null unbinds.
+    void SetDataSet(const QString& linkName, data::DataSet* dataSet);
+    data::DataSet* DataSetByName(const QString& linkName) const;
+
+    // ---- variables and functions ----
+    // Asked for every variable the template names that is not built in (Page, TotalPages, Line)
+    // and not set by SetVariable; answers true with a value, or false to leave it empty.
+    std::function<bool(const QString& name, QVariant& value)> OnGetValue;
+    void SetVariable(const QString& name, const QVariant& value);
+    // Registers a function; calls reach `fn`, or OnUserFunction when fn is empty, with the name in
+    // upper case. Names are found without regard to case.
+    void AddFunction(const QString& name, Function fn = {});
+    Function OnUserFunction;
+
+    // ---- output ----
+    // Lays the template over the data. Throws ReportError (unknown dataset, field, function...).
+    void PrepareReport();
+    const PreparedReport& Prepared() const { return prepared_; }
+    int PageCount() const { return int(prepared_.pages.size()); }
+
+    // Writes the prepared report (prepared now when it is not) as a PDF file. Throws ReportError.
+    void ExportPdf(const QString& path);
+    // Paints one prepared page into `target` (device coordinates) with the print mode applied.
+    void PaintPage(QPainter& painter, int page, const QRectF& target, bool scaleToTarget) const;
+
+    // Modal preview (prepares first). Errors go to the dialog service. Returns false when the
+    // report could not be prepared.
+    bool ShowReport(QWidget* parent = nullptr);
+    // Qt's print dialog, then the printer. Returns true when printed.
+    bool Print(QWidget* parent = nullptr);
+    // The designer: the template's text with reload, save and preview.
+    void DesignReport(QWidget* parent = nullptr);
+
+private:
+    friend class Engine;
+    ReportTemplate tpl_;
+    QString fileName_, text_, baseDir_;
+    bool loaded_ = false;
+    bool prepared_ok_ = false;
+    PreparedReport prepared_;
+    QHash<QString, data::DataSet*> dataSets_;   // keys lower case
+    QHash<QString, QVariant> variables_;        // keys lower case
+    QHash<QString, Function> functions_;        // keys upper case
+    quint64 generation_ = 1;
+};
+
+// The file `name` inside `folder`, found without regard to case (exact spelling first). Returns
+// an empty string when the name leaves the folder or the file does not exist.
+QString findFileNoCase(const QString& folder, const QString& name);
+
+}  // namespace tarvo::report

@@ -1,0 +1,103 @@
+#pragma once
+// A report template as read from its XML file (format: reports/README.md). Geometry is in
+// millimetres, font sizes in points. Reading checks size, nesting and every name, so that a
+// bad file gives one clear Polish error naming it and the report keeps what it had.
+#include "platform/report/Expression.h"
+#include <QColor>
+#include <QImage>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QRectF>
+#include <optional>
+#include <vector>
+
+namespace tarvo::report {
+
+inline constexpr qint64 kMaxTemplateBytes = 4 * 1024 * 1024;
+inline constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
+inline constexpr int kMaxElementDepth = 32;
+inline constexpr int kMaxElements = 100000;
+inline constexpr int kMaxDataNesting = 8;
+
+// Part of a text object: literal text, or an expression written in [brackets].
+struct TextSegment {
+    QString literal;
+    ExprPtr expr;
+};
+
+struct ReportObject {
+    enum Kind { Text, Line, Rect, Image };
+    enum Frame : quint8 { FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8, FrameAll = 15 };
+    Kind kind = Text;
+    QRectF geometry;            // Line: from topLeft to bottomRight
+    ExprPtr visible;            // none: always shown
+    // Text
+    std::vector<TextSegment> segments;
+    QString fontFamily;         // empty: the page's font
+    double fontSize = 0;        // 0: the page's size
+    bool bold = false, italic = false, underline = false;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
+    bool wrap = false;
+    bool stretch = false;       // grows the band to fit its wrapped text
+    QString format;             // number picture for numeric values, e.g. "### ### ### ### ##0.00"
+    QString dateFormat;         // empty: dd.MM.yyyy
+    quint8 frame = 0;
+    double lineWidth = 0.2;     // frames, lines and rectangles
+    QColor color = Qt::black;
+    QColor fill;                // invalid: none
+    // Image
+    QImage image;
+};
+
+struct Band {
+    double height = 0;
+    ExprPtr visible;
+    std::vector<ReportObject> objects;
+};
+
+struct GroupBand {
+    ExprPtr condition;          // a new group starts where its value changes
+    bool newPage = false;       // each group after the first starts a page
+    bool repeatHeader = false;  // header printed again at the top of every page the group spans
+    std::optional<Band> header, footer;
+};
+
+struct DataBand {
+    QString name;
+    QString dataset;            // name of a dataset link bound to the report
+    QStringList masterFields;   // detail rows: these fields of the enclosing band's dataset ...
+    QStringList detailFields;   // ... equal these fields of this one
+    std::vector<GroupBand> groups;  // outermost first
+    std::optional<Band> header, footer;
+    Band row;
+    std::vector<DataBand> details;
+};
+
+struct PageSetup {
+    QPageSize::PageSizeId size = QPageSize::A4;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QMarginsF margins{10, 10, 10, 10};
+    QString fontFamily = QStringLiteral("DejaVu Sans");
+    double fontSize = 9;
+    QSizeF sizeMm() const;
+};
+
+struct ReportTemplate {
+    QString title;
+    PageSetup page;
+    std::optional<Band> reportTitle, pageHeader, columnHeader, pageFooter, summary;
+    std::vector<DataBand> data;
+
+    // Adds delta points to every text object (the size stays at least 1 point).
+    void changeFontSize(int delta);
+};
+
+// Reads a template. `displayName` names the file in messages; images are read only from inside
+// `baseDir`. Throws ReportError.
+ReportTemplate parseTemplate(const QByteArray& xml, const QString& displayName, const QString& baseDir);
+
+// Splits text with [expressions] into segments; "[[" is a literal "[". Throws ReportError.
+std::vector<TextSegment> parseTextSegments(const QString& text);
+
+}  // namespace tarvo::report
