@@ -1,11 +1,11 @@
 // The every-start repairs at the head of the chain and steps 0.2 to 0.40.
 
+#include "core/Passwords.h"
 #include "core/SecMenuCatalog.h"
 #include "core/UpgradeStepsOld.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <sodium.h>
 
 namespace tarvo::core {
 namespace {
@@ -222,7 +222,7 @@ void step022(Ctx& c)
 
     // The starting accounts: an empty password, stored as a digest, to be changed at the first sign-in.
     const QDate today = QDate::currentDate();
-    const QString emptyDigest = QString::fromLatin1(Argon2idDigest(QByteArray()));
+    const QString emptyDigest = PasswordHash(QString());
     const struct { const char* login; const char* position; } accounts[] = {
         {"ADM", "Administrator"}, {"KSIE", "Księgowy/Księgowa"}, {"OPER", "Operator"}, {"SKAR", "Skarbnik"}};
     for (const auto& a : accounts) {
@@ -233,7 +233,7 @@ void step022(Ctx& c)
                                 " VALUES (0, :USERID, :PAS, 0, :HASH, :TODAY, :TODAY, 0, 0, :TODAY, -1, 0, :TODAY, 0, :TODAY, :POS)"),
                  {{QStringLiteral("USERID"), q(a.login)},
                   {QStringLiteral("PAS"), emptyDigest},
-                  {QStringLiteral("HASH"), kPassHashArgon2idMustChange},
+                  {QStringLiteral("HASH"), int(phArgon2idMustChange)},
                   {QStringLiteral("TODAY"), today},
                   {QStringLiteral("POS"), q(a.position)}});
     }
@@ -531,17 +531,6 @@ void InsertAndDefault(UpgradeContext& c, int first, int last)
     InsertSecMenuRows(c, first, last);
     SetDefaultRights(c, first, last);
     c.commit();
-}
-
-QByteArray Argon2idDigest(const QByteArray& password)
-{
-    if (sodium_init() < 0) throw StepError(QStringLiteral("Biblioteka libsodium nie daje się uruchomić."));
-    char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, password.constData(), static_cast<unsigned long long>(password.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
-        != 0)
-        throw StepError(QStringLiteral("Brak pamięci na skrót hasła."));
-    return QByteArray(out);
 }
 
 std::vector<UpgradeStep> UpgradeSteps020()

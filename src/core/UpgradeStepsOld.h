@@ -9,12 +9,6 @@
 
 namespace tarvo::core {
 
-// PASS_HASH of an Argon2id digest that its user must replace at the next sign-in
-// (0 plain text, 1 MD5, 2 Argon2id).
-inline constexpr int kPassHashArgon2idMustChange = 3;
-// Argon2id digest of a password (libsodium's string form); throws StepError when it cannot.
-QByteArray Argon2idDigest(const QByteArray& password);
-
 // Helpers shared by the step groups.
 inline QString Utf8(const char* s) { return QString::fromUtf8(s); }
 // Column definitions with %TEXT% standing for the text blob of the schema.
