@@ -1,57 +1,19 @@
 #pragma once
-// Fixtures of the rights and sign-in tests: a fresh copy of the upgraded template database, and
-// accounts and rights rows written straight into it.
+// Fixtures of the rights and sign-in tests: a fresh copy of the template database (upgraded, so
+// with accounts and the rights catalogue), and accounts and rights rows written straight into it.
 
 #include "support/TestDatabase.h"
 
 #include "core/Passwords.h"
 #include "core/Rights.h"
-#include "core/SchemaUpgrade.h"
 #include "core/SecMenuCatalog.h"
 #include "platform/db/Connection.h"
 
 #include <QDate>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace tarvo::test {
-
-class SilentUpgradeUi : public core::UpgradeUi {
-public:
-    void warning(const QString& text) override { ADD_FAILURE() << "upgrade warning: " << text.toStdString(); }
-    void error(const QString& text) override { ADD_FAILURE() << "upgrade error: " << text.toStdString(); }
-    void showWait(const QString&) override {}
-    void setWaitProgressMax(int) override {}
-    void stepWaitProgress() override {}
-    void hideWait() override {}
-    void log(const QString&) override {}
-};
-
-// The template as the program finds it after its upgrade: used as it is when the run's template
-// is upgraded already, else upgraded once per test program.
-inline QString upgradedTemplatePath()
-{
-    static QTemporaryDir dir;
-    static QString path;
-    if (!path.isEmpty()) return path;
-    {
-        const QString copy = dir.filePath(QStringLiteral("upgraded.fdb"));
-        TestDatabase source;
-        auto conn = source.connect();
-        const bool upgraded =
-            !conn->scalar(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'USER_'")).isNull();
-        if (!upgraded) {
-            SilentUpgradeUi ui;
-            const core::UpgradeResult r = core::UpgradeSchema(*conn, ui);
-            EXPECT_TRUE(r.ok()) << r.failedStep.toStdString() << ": " << r.errorText.toStdString();
-        }
-        conn->close();
-        QFile::copy(source.path(), copy);
-        path = copy;
-    }
-    return path;
-}
 
 // An account as a test needs it; set what matters with the chained setters.
 struct AccountSpec {
@@ -85,7 +47,7 @@ struct AccountSpec {
 
 class RightsDatabase {
 public:
-    RightsDatabase() : db_(upgradedTemplatePath()), conn_(db_.connect()) {}
+    RightsDatabase() : conn_(db_.connect()) {}
     db::Connection& conn() { return *conn_; }
     const TestDatabase& files() const { return db_; }
     std::unique_ptr<db::Connection> secondAttachment() const { return db_.connect(); }
