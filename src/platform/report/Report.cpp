@@ -59,6 +59,11 @@ public:
             if (ds && ds->Active()) positions.emplace_back(ds, ds->CurrentIndex());
         try {
             layout();
+        } catch (const ReportError& e) {
+            restore(positions);
+            // Errors of the expression language name the report too.
+            if (e.text().startsWith(QStringLiteral("Wydruk \""))) throw;
+            fail(e.text());
         } catch (...) {
             restore(positions);
             throw;
@@ -168,8 +173,7 @@ private:
 
     [[noreturn]] void fail(const QString& what) const
     {
-        const QString name = r_.fileName_.isEmpty() ? QStringLiteral("(bez nazwy)") : QFileInfo(r_.fileName_).fileName();
-        throw ReportError(QStringLiteral("Wydruk \"%1\": %2").arg(name, what));
+        throw ReportError(QStringLiteral("Wydruk \"%1\": %2").arg(r_.displayName_, what));
     }
 
     static void restore(const std::vector<std::pair<data::DataSet*, int>>& positions)
@@ -576,6 +580,7 @@ bool Report::LoadFromFile(const QString& path)
     tpl_ = std::move(t);
     text_ = QString::fromUtf8(bytes);
     fileName_ = path;
+    displayName_ = name;
     baseDir_ = QFileInfo(path).absolutePath();
     loaded_ = true;
     prepared_ = PreparedReport();
@@ -588,6 +593,7 @@ void Report::LoadFromText(const QString& text, const QString& displayName, const
     ReportTemplate t = parseTemplate(text.toUtf8(), displayName, baseDir);
     tpl_ = std::move(t);
     text_ = text;
+    displayName_ = displayName;
     baseDir_ = baseDir;
     loaded_ = true;
     prepared_ = PreparedReport();
@@ -599,6 +605,7 @@ void Report::Clear()
     tpl_ = ReportTemplate();
     text_.clear();
     fileName_.clear();
+    displayName_ = QStringLiteral("(bez nazwy)");
     loaded_ = false;
     prepared_ = PreparedReport();
     ++generation_;
@@ -637,7 +644,7 @@ QString findFileNoCase(const QString& folder, const QString& name)
     const QString root = QDir::cleanPath(base.absolutePath()) + QLatin1Char('/');
     const QString exact = QDir::cleanPath(base.absoluteFilePath(name));
     if (!exact.startsWith(root)) return QString();
-    if (QFileInfo::exists(exact)) return exact;
+    if (QFileInfo(exact).isFile()) return exact;
     // Walk the relative path part by part, each part matched without regard to case.
     QString current = QDir::cleanPath(base.absolutePath());
     const QStringList parts = exact.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);

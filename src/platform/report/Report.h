@@ -117,6 +117,7 @@ private:
     friend class Engine;
     ReportTemplate tpl_;
     QString fileName_, text_, baseDir_;
+    QString displayName_ = QStringLiteral("(bez nazwy)");
     bool loaded_ = false;
     bool prepared_ok_ = false;
     PreparedReport prepared_;

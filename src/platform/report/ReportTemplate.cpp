@@ -33,6 +33,7 @@ public:
     std::unique_ptr<Element> readTree(const QByteArray& xml)
     {
         if (xml.size() > kMaxTemplateBytes) fail(QStringLiteral("plik jest zbyt duży (%1 bajtów).").arg(xml.size()));
+        if (xml.trimmed().isEmpty()) fail(QStringLiteral("plik jest pusty."));
         QXmlStreamReader r(xml);
         std::unique_ptr<Element> root;
         std::vector<Element*> stack;

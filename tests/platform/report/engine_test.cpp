@@ -1,0 +1,266 @@
+// The engine without PDF: expressions and their formatting, template errors, groups that start
+// pages and repeat their headers, names found without regard to case.
+#include "ReportFixtures.h"
+#include <QTemporaryDir>
+
+using namespace tarvo;
+using namespace tarvo::report;
+using namespace tarvo::report::test;
+using data::FieldDef;
+using data::FieldType;
+
+namespace {
+
+std::unique_ptr<data::MemTable> oneRow()
+{
+    return makeTable(QStringLiteral("d"),
+                     {FieldDef::data("KWOTA", FieldType::Decimal), FieldDef::data("ILE", FieldType::Integer),
+                      FieldDef::data("NAZWA", FieldType::String, 40), FieldDef::data("DATA", FieldType::Date),
+                      FieldDef::data("CENA", FieldType::Float), FieldDef::data("PUSTE", FieldType::String, 5)},
+                     {{money("1234567.5"), 3, QStringLiteral("Zażółć gęślą"), QDate(2011, 3, 5), 2.5, QVariant()}});
+}
+
+// One text object with `content` over one row of `d`; returns what it prints.
+QString printOne(const QString& content, Report& r, const QString& attrs = QString())
+{
+    r.LoadFromText(QStringLiteral("<report><data dataset='d'><row height='5'><text width='150' height='5' %1>%2</text></row></data></report>")
+                       .arg(attrs, content.toHtmlEscaped()),
+                   QStringLiteral("test.fr3"));
+    r.PrepareReport();
+    return r.Prepared().pageText(0);
+}
+
+}  // namespace
+
+TEST(ReportExpressions, ValuesAndTheirFormats)
+{
+    auto d = oneRow();
+    Report r;
+    r.SetDataSet(QStringLiteral("d"), d.get());
+    r.SetVariable(QStringLiteral("Rok"), 2011);
+    r.OnGetValue = [](const QString& name, QVariant& v) {
+        if (name.compare(QLatin1String("Przeplyw"), Qt::CaseInsensitive) != 0) return false;
+        v = QStringLiteral("DWS");
+        return true;
+    };
+    struct Case {
+        const char* text;
+        const char* expected;
+        const char* attrs = "";
+    } cases[] = {
+        {"[d.\"KWOTA\"]", "1 234 567,50"},                       // decimals as money by default
+        {"[d.\"KWOTA\"]", "1 234 568", "format='### ### ### ### ##0'"},
+        {"[D.\"kwota\"]", "1 234 567,50"},                       // names without regard to case
+        {"[d.KWOTA - 0.5]", "1 234 567,00"},                     // exact decimal arithmetic
+        {"[d.\"ILE\" * 2 + 1]", "7"},
+        {"[10 div 3] [10 mod 3] [7 / 2]", "3 1 3,5"},
+        {"[d.CENA]", "2,5"},
+        {"[d.\"DATA\"]", "05.03.2011"},
+        {"[d.\"DATA\"]", "2011-03-05", "dateformat='yyyy-MM-dd'"},
+        {"[FormatDateTime('MM.yyyy', d.DATA)]", "03.2011"},
+        {"[FormatFloat('### ##0.00', d.CENA * 1000)]", "2 500,00"},
+        {"[IIF(d.ILE > 2, 'dużo', 'mało')]", "dużo"},
+        {"[not (1 = 2) and (3 >= 3)] [1 <> 1 or False]", "Tak Nie"},
+        {"[UpperCase(d.NAZWA)] [Copy(d.NAZWA, 8, 5)] [Length(d.NAZWA)]", "ZAŻÓŁĆ GĘŚLĄ gęślą 12"},
+        {"[Trim('  a ')]|[d.PUSTE]|[Nieznana]|", "a|||"},            // null field, unanswered variable
+        {"[Rok] [Przeplyw] [przeplyw]", "2011 DWS DWS"},
+        {"[[nawias] ['it''s']", "[nawias] it's"},
+        {"[Line]. [Page]/[TotalPages]", "1. 1/1"},
+        {"[-d.ILE] [Abs(-2.25)] [Round(2.5)]", "-3 2,25 3,00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(printOne(QString::fromUtf8(c.text), r, QString::fromUtf8(c.attrs)), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(ReportExpressions, RegisteredFunctionsGetUpperCaseNames)
+{
+    auto d = oneRow();
+    Report r;
+    r.SetDataSet(QStringLiteral("d"), d.get());
+    QStringList calls;
+    r.AddFunction(QStringLiteral("Is_U_on_list"));
+    r.AddFunction(QStringLiteral("GetImNaz"), [&](const QString& name, const QVariantList& args) -> QVariant {
+        calls << name;
+        return QStringLiteral("Jan Kowalski #%1").arg(args.value(0).toInt());
+    });
+    r.OnUserFunction = [&](const QString& name, const QVariantList& args) -> QVariant {
+        calls << name;
+        return args.value(0).toInt() == 3;
+    };
+    EXPECT_EQ(printOne(QStringLiteral("[is_u_on_list(d.ILE)] [GETIMNAZ(7)]"), r), QStringLiteral("Tak Jan Kowalski #7"));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("IS_U_ON_LIST"), QStringLiteral("GETIMNAZ")}));
+}
+
+TEST(ReportExpressions, ReadDataOnly)
+{
+    // Nothing in the language reaches SQL, files or processes: such names are unknown functions,
+    // and errors are reported, never printed as text.
+    auto d = oneRow();
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"[Exec('rm -rf /')]", "Nieznana funkcja \"Exec\""},
+        {"[SQL('DELETE FROM USER_')]", "Nieznana funkcja \"SQL\""},
+        {"[LoadFile('/etc/passwd')]", "Nieznana funkcja \"LoadFile\""},
+        {"[d.\"BRAK\"]", "nie ma pola \"BRAK\""},
+        {"[qryInny.\"KWOTA\"]", "nieznany zbiór danych \"qryInny\""},
+        {"[1 / 0]", "Dzielenie przez zero"},
+        {"[Copy('a')]", "wymaga 3 argumentów"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Report r;
+        r.SetDataSet(QStringLiteral("d"), d.get());
+        try {
+            printOne(QString::fromUtf8(c.text), r);
+            ADD_FAILURE() << "no error";
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.message))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("test.fr3"))) << e.text().toStdString();
+        }
+    }
+}
+
+TEST(ReportTemplates, BadFilesAreRefusedNamingTheFileAndLeaveTheReportAsItWas)
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    QByteArray deep;
+    for (int i = 0; i < 12; ++i) deep += "<data dataset='d'>";
+    for (int i = 0; i < 12; ++i) deep += "</data>";
+    QByteArray deepExpr = "((((((((((((((((((((((((((((((((((((((((((((((((((1))))))))))))))))))))))))))))))))))))))))))))))))))";
+    struct Case {
+        const char* what;
+        QByteArray xml;
+        const char* message;
+    } cases[] = {
+        {"not XML", "<report><title></report>", "niepoprawny XML"},
+        {"empty", "", "plik jest pusty"},
+        {"other root", "<raport/>", "elementem głównym musi być <report>"},
+        {"unknown element", "<report><tytul/></report>", "nieznany element <tytul>"},
+        {"unknown attribute", "<report><title height='5' kolor='red'/></report>", "nieznany atrybut \"kolor\""},
+        {"bad number", "<report><title height='pięć'/></report>", "atrybut \"height\" elementu <title> ma złą wartość"},
+        {"negative size", "<report><title height='5'><text width='-3'/></title></report>", "atrybut \"width\""},
+        {"unclosed bracket", "<report><title><text>Suma [SUM(x</text></title></report>", "Brak nawiasu \"]\""},
+        {"bad expression", "<report><title><text>[1 +* 2]</text></title></report>", "Błąd składni wyrażenia"},
+        {"deep expression", "<report><title><text>[" + deepExpr + "]</text></title></report>", "zbyt głęboko zagnieżdżone"},
+        {"data nesting", "<report>" + deep + "</report>", "zbyt głębokie zagnieżdżenie danych"},
+        {"entities", "<!DOCTYPE r [<!ENTITY a 'aaaa'>]><report><title><text>&a;&a;</text></title></report>", "DTD"},
+        {"data without dataset", "<report><data><row height='5'/></data></report>", "bez atrybutu \"dataset\""},
+        {"link lists", "<report><data dataset='a'><data dataset='b' masterfields='X;Y' detailfields='X'/></data></report>",
+         "różną długość"},
+        {"group after row", "<report><data dataset='a'><row/><group condition='1'/></data></report>", "grupy muszą poprzedzać"},
+        {"image outside", "<report><title><image width='5' height='5' file='../../etc/logo.png'/></title></report>",
+         "poza folderem szablonu"},
+        {"huge file", QByteArray("<report>") + QByteArray(int(kMaxTemplateBytes), ' ') + "</report>", "zbyt duży"},
+        {"margins", "<report><page left='100' right='100'/></report>", "marginesy"},
+    };
+    Report r;
+    ASSERT_TRUE(r.LoadFromFile(templatePath(QStringLiteral("pages.fr3"))));
+    const QString good = r.TemplateText();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(QStringLiteral("Zły szablon.fr3"), c.xml);
+        try {
+            r.LoadFromFile(path);
+            ADD_FAILURE() << "accepted";
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("\"Zły szablon.fr3\""))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.message))) << e.text().toStdString();
+        }
+        EXPECT_EQ(r.TemplateText(), good);
+        EXPECT_TRUE(r.FileName().endsWith(QLatin1String("pages.fr3")));
+    }
+    // A missing file is no error: the report is emptied and the caller decides.
+    EXPECT_FALSE(r.LoadFromFile(dir.filePath(QStringLiteral("brak.fr3"))));
+    EXPECT_TRUE(r.IsEmpty());
+}
+
+TEST(ReportBands, GroupsStartPagesAndRepeatTheirHeaders)
+{
+    std::vector<QVariantList> rows;
+    for (const char* dzial : {"600", "700", "801"})
+        for (int i = 1; i <= (QByteArray(dzial) == "700" ? 80 : 3); ++i) rows.push_back({QString::fromLatin1(dzial), i});
+    auto d = makeTable(QStringLiteral("d"), {FieldDef::data("DZIAL", FieldType::String, 3), FieldDef::data("NR", FieldType::Integer)}, rows);
+    Report r;
+    r.SetDataSet(QStringLiteral("d"), d.get());
+    r.LoadFromText(QStringLiteral(R"(<report>
+      <pagefooter height="5"><text width="100" height="5">Strona [Page] z [TotalPages]</text></pagefooter>
+      <data dataset="d">
+        <group condition='d."DZIAL"' newpage="true" repeatheader="true">
+          <header height="6"><text width="100" height="5">Dział [d.DZIAL] pozycji [COUNT()]</text></header>
+          <footer height="6"><text width="100" height="5">Koniec działu [d.DZIAL], ostatnia [MAX(d.NR)]</text></footer>
+        </group>
+        <row height="5"><text width="100" height="5">[d.NR]</text></row>
+      </data>
+    </report>)"),
+                   QStringLiteral("grupy.fr3"));
+    r.PrepareReport();
+    // 600 on page 1; 700 (80 rows of 5 mm) spans pages 2 and 3 with its header on both; 801 on 4.
+    ASSERT_EQ(r.PageCount(), 4);
+    const QStringList firstLines = {QStringLiteral("Dział 600 pozycji 3"), QStringLiteral("Dział 700 pozycji 80"),
+                                    QStringLiteral("Dział 700 pozycji 80"), QStringLiteral("Dział 801 pozycji 3")};
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p);
+        const QStringList lines = r.Prepared().pageText(p).split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.first(), firstLines[p]);
+        EXPECT_EQ(lines.last(), QStringLiteral("Strona %1 z 4").arg(p + 1));
+    }
+    EXPECT_TRUE(r.Prepared().pageText(2).contains(QStringLiteral("Koniec działu 700, ostatnia 80")));
+    EXPECT_EQ(r.Prepared().pageText(0).count(QStringLiteral("Dział")), 1);
+}
+
+TEST(ReportBands, VisibilityEmptyDataAndFooterVariants)
+{
+    auto empty = makeTable(QStringLiteral("d"), {FieldDef::data("NR", FieldType::Integer)}, {});
+    Report r;
+    r.SetDataSet(QStringLiteral("d"), empty.get());
+    bool numbered = false;
+    r.OnGetValue = [&](const QString& name, QVariant& v) {
+        if (name == QLatin1String("PgFtNum_IsNum")) v = numbered;
+        else return false;
+        return true;
+    };
+    r.LoadFromText(QStringLiteral(R"(<report>
+      <title height="5"><text width="50" height="5">Tytuł</text><text left="60" width="50" height="5" visible="False">ukryty</text></title>
+      <pagefooter height="5" visible="PgFtNum_IsNum"><text width="50" height="5">- [Page] -</text></pagefooter>
+      <data dataset="d"><header height="5"><text width="50" height="5">Nagłówek</text></header>
+        <row height="5"><text width="50" height="5">[d.NR]</text></row></data>
+      <summary height="5"><text width="50" height="5">Razem [SUM(d.NR)] z [COUNT()]</text></summary>
+    </report>)"),
+                   QStringLiteral("stopka.fr3"));
+    r.PrepareReport();
+    ASSERT_EQ(r.PageCount(), 1);
+    EXPECT_EQ(r.Prepared().pageText(0), QStringLiteral("Tytuł\nRazem 0 z 0"));
+    numbered = true;
+    r.PrepareReport();
+    EXPECT_EQ(r.Prepared().pageText(0), QStringLiteral("Tytuł\nRazem 0 z 0\n- 1 -"));
+}
+
+TEST(ReportFiles, NamesFoundWithoutRegardToCaseInsideTheFolderOnly)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("BilansW"));
+    QFile f(dir.filePath(QStringLiteral("BilansW/BilansW.fr3")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString expected = QDir::cleanPath(dir.filePath(QStringLiteral("BilansW/BilansW.fr3")));
+    EXPECT_EQ(findFileNoCase(dir.path(), QStringLiteral("BilansW/BilansW.fr3")), expected);
+    EXPECT_EQ(findFileNoCase(dir.path(), QStringLiteral("bilansw/BILANSW.FR3")), expected);
+    EXPECT_EQ(findFileNoCase(dir.path() + QStringLiteral("/"), QStringLiteral("BILANSW/bilansw.fr3")), expected);
+    EXPECT_EQ(findFileNoCase(dir.path(), QStringLiteral("brak.fr3")), QString());
+    EXPECT_EQ(findFileNoCase(dir.path(), QStringLiteral("BilansW")), QString());  // a folder is no template
+    QFile outside(dir.filePath(QStringLiteral("Zewn.fr3")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    EXPECT_EQ(findFileNoCase(dir.path() + QStringLiteral("/BilansW"), QStringLiteral("../Zewn.fr3")), QString());
+    EXPECT_EQ(findFileNoCase(dir.path(), QString()), QString());
+}
