@@ -300,3 +300,22 @@ TEST_F(UpgradeSteps, Step047MakesBudgetResolutionsProjectsUnlessTheYearWentOnWit
     EXPECT_EQ(type(withAmendment), 8);
     EXPECT_EQ(db.scalar("SELECT PARSTR FROM CONF WHERE KOD = 'VerDB'").toString(), QStringLiteral("0.47"));
 }
+
+TEST_F(UpgradeSteps, Step052GrowsEveryStringToTwentyBytesEvenAShortOne)
+{
+    db.upgrade("0.51");
+    // A string written short (the column pads it with zero bytes) and a unit row.
+    db.exec("UPDATE S_SEC_R SET RIGHTS_R = :R WHERE USERID = (SELECT ID FROM USER_ WHERE USERID = 'Radny')",
+            {{"R", QByteArray("\xA0\x84\x9A", 3)}});
+    db.exec("INSERT INTO S_SEC_R (ID_SYS, USERID, HIST, LASTOPERMOD, TYP, ID_POZ, RIGHTS_R, RIGHTS_W)"
+            " SELECT 1, ID, 0, 0, 1, 77, :R, :W FROM USER_ WHERE USERID = 'ADM'",
+            {{"R", QByteArray(10, char(0xC0))}, {"W", QByteArray(10, char(0x80))}});
+    db.upgrade("0.52");
+    const QString tail = QStringLiteral(" 80").repeated(17);
+    EXPECT_EQ(strings(db.conn(), "SELECT s.RIGHTS_R FROM S_SEC_R s JOIN USER_ u ON u.ID = s.USERID WHERE u.USERID = 'Radny'"),
+              QStringList{"A0 84 9A" + tail});
+    EXPECT_EQ(strings(db.conn(), "SELECT RIGHTS_R, RIGHTS_W FROM S_SEC_R WHERE TYP = 1"),
+              QStringList{QStringLiteral("C0 ").repeated(10) + QStringLiteral("80 ").repeated(9) + "80|" +
+                          QStringLiteral("80 ").repeated(19) + "80"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM S_SEC_R WHERE OCTET_LENGTH(RIGHTS_R) <> 20 OR OCTET_LENGTH(RIGHTS_W) <> 20"), 0);
+}
