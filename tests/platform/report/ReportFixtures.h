@@ -13,6 +13,9 @@
 
 namespace tarvo::report::test {
 
+using data::FieldDef;
+using data::FieldType;
+
 inline std::unique_ptr<data::MemTable> makeTable(const QString& name, const std::vector<data::FieldDef>& fields,
                                                  const std::vector<QVariantList>& rows)
 {

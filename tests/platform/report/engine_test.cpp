@@ -6,8 +6,6 @@
 using namespace tarvo;
 using namespace tarvo::report;
 using namespace tarvo::report::test;
-using data::FieldDef;
-using data::FieldType;
 
 namespace {
 

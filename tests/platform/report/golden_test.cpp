@@ -7,8 +7,6 @@
 using namespace tarvo;
 using namespace tarvo::report;
 using namespace tarvo::report::test;
-using data::FieldDef;
-using data::FieldType;
 
 namespace {
 
