@@ -85,8 +85,9 @@ public:
     data::DataSet* DataSetByName(const QString& linkName) const;
 
     // ---- variables and functions ----
-    // Asked for every variable the template names that is not built in (Page, TotalPages, Line)
-    // and not set by SetVariable; answers true with a value, or false to leave it empty.
+    // Asked for every variable the template names (spelled as there) that is not built in (Page,
+    // TotalPages, Line) and not set by SetVariable; answers true with a value, or false to leave
+    // it empty.
     std::function<bool(const QString& name, QVariant& value)> OnGetValue;
     void SetVariable(const QString& name, const QVariant& value);
     // Registers a function; calls reach `fn`, or OnUserFunction when fn is empty, with the name in
@@ -119,7 +120,6 @@ private:
     QString fileName_, text_, baseDir_;
     QString displayName_ = QStringLiteral("(bez nazwy)");
     bool loaded_ = false;
-    bool prepared_ok_ = false;
     PreparedReport prepared_;
     QHash<QString, data::DataSet*> dataSets_;   // keys lower case
     QHash<QString, QVariant> variables_;        // keys lower case

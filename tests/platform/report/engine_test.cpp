@@ -262,3 +262,40 @@ TEST(ReportFiles, NamesFoundWithoutRegardToCaseInsideTheFolderOnly)
     EXPECT_EQ(findFileNoCase(dir.path() + QStringLiteral("/BilansW"), QStringLiteral("../Zewn.fr3")), QString());
     EXPECT_EQ(findFileNoCase(dir.path(), QString()), QString());
 }
+
+TEST(ReportBands, ShapesImagesAndStretchingText)
+{
+    QTemporaryDir dir;
+    QImage logo(20, 10, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(dir.filePath(QStringLiteral("herb.png"))));
+    auto d = makeTable(QStringLiteral("d"), {FieldDef::data("OPIS", FieldType::Memo)},
+                       {{QStringLiteral("krótki")}, {QString(40, QLatin1Char('x')).split(QString()).join(QLatin1Char(' '))}});
+    const QString text = QStringLiteral(R"(<report>
+      <page left="10" top="10"/>
+      <title height="12"><image width="20" height="10" file="herb.png"/><rect left="25" width="30" height="10" fill="#eeeeee"/>
+        <line x1="60" y1="5" x2="100" y2="5" linewidth="0.5"/></title>
+      <data dataset="d"><row height="5"><text width="20" height="5" stretch="true">[d.OPIS]</text></row></data>
+      <summary height="5"><text width="50" height="5">koniec</text></summary>
+    </report>)");
+    Report r;
+    r.SetDataSet(QStringLiteral("d"), d.get());
+    r.LoadFromText(text, QStringLiteral("ksztalty.fr3"), dir.path());
+    r.PrepareReport();
+    const auto& items = r.Prepared().pages.at(0).items;
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(items[0].kind, PreparedItem::Image);
+    EXPECT_EQ(r.Prepared().images.at(items[0].image).size(), QSize(20, 10));
+    EXPECT_EQ(items[1].kind, PreparedItem::Rect);
+    EXPECT_EQ(items[1].rect, QRectF(35, 10, 30, 10));
+    EXPECT_EQ(items[2].kind, PreparedItem::Line);
+    EXPECT_EQ(items[2].rect, QRectF(QPointF(70, 15), QPointF(110, 15)));
+    // The short text keeps its 5 mm; the long one wraps over several lines and pushes the summary down.
+    EXPECT_EQ(items[3].rect, QRectF(10, 22, 20, 5));
+    EXPECT_EQ(items[4].rect.top(), 27);
+    EXPECT_GT(items[4].rect.height(), 15);
+    EXPECT_DOUBLE_EQ(items[5].rect.top(), items[4].rect.bottom());
+    EXPECT_EQ(items[5].text, QStringLiteral("koniec"));
+    // Without a folder no image may be read.
+    EXPECT_THROW(r.LoadFromText(text, QStringLiteral("ksztalty.fr3")), ReportError);
+}
