@@ -73,11 +73,18 @@ bool readAccount(db::Connection& db, const QString& login, Account& a)
 
 // Writes one UPDATE of USER_ in an autonomous transaction: committed at once, whatever becomes
 // of the connection's own transaction. `declarations` are the block's parameters
-// ("ID INTEGER = :ID, ..."), which the update reads as :ID and so on.
+// ("ID INTEGER = :ID, ..."), which the update reads as :ID and so on. When the row is locked,
+// perhaps by this connection's own open work (an administrator editing the account), the update
+// joins that work instead; a lock held by another workstation fails it here too.
 void writeAccountNow(db::Connection& db, const QString& declarations, const QString& update, const QVariantMap& params)
 {
-    db.execute(QStringLiteral("EXECUTE BLOCK (%1) AS BEGIN IN AUTONOMOUS TRANSACTION DO %2; END").arg(declarations, update),
-               params);
+    try {
+        db.execute(QStringLiteral("EXECUTE BLOCK (%1) AS BEGIN IN AUTONOMOUS TRANSACTION DO %2; END").arg(declarations, update),
+                   params);
+    } catch (const db::DbError& e) {
+        if (!e.is(db::ErrorKind::LockConflict)) throw;
+        db.execute(update, params);
+    }
 }
 
 void fatalStop(const TSignInContext& ctx, const QString& text)
@@ -250,16 +257,25 @@ TPassDlg::Reply TPassDlg::change(const QString& password, const QString& repeate
             return reply_ = stay;
         }
         const bool byAdministrator = ctx_.OperatorsWindowOpen;
-        writeAccountNow(*ctx_.DB,
-                        QStringLiteral("ID INTEGER = :ID, TODAY DATE = :TODAY, PAS VARCHAR(128) = :PAS, H SMALLINT = :H,"
-                                       " PREV VARCHAR(128) = :PREV"),
-                        QStringLiteral("UPDATE USER_ SET LAST_PASS_CH = :TODAY, PREV_PASS = :PREV, PAS = :PAS, PASS_HASH = :H,"
-                                       " ISACTIVE = 1, FAIL_CNT = 0 WHERE ID = :ID"),
-                        {{QStringLiteral("ID"), a.id},
-                         {QStringLiteral("TODAY"), today()},
-                         {QStringLiteral("PAS"), PasswordHash(password)},
-                         {QStringLiteral("H"), byAdministrator ? phArgon2idMustChange : phArgon2id},
-                         {QStringLiteral("PREV"), a.pas.isEmpty() ? QVariant() : QVariant(PreviousPasswordForm(a.pas, a.passHash))}});
+        const QVariantMap values{
+            {QStringLiteral("ID"), a.id},
+            {QStringLiteral("TODAY"), today()},
+            {QStringLiteral("PAS"), PasswordHash(password)},
+            {QStringLiteral("H"), byAdministrator ? phArgon2idMustChange : phArgon2id},
+            {QStringLiteral("PREV"), a.pas.isEmpty() ? QVariant() : QVariant(PreviousPasswordForm(a.pas, a.passHash))}};
+        const QString update = QStringLiteral(
+            "UPDATE USER_ SET LAST_PASS_CH = :TODAY, PREV_PASS = :PREV, PAS = :PAS, PASS_HASH = :H,"
+            " ISACTIVE = 1, FAIL_CNT = 0 WHERE ID = :ID");
+        if (byAdministrator) {
+            // Part of the operators window's work, which may hold this very row and commits it all
+            // when the window closes.
+            ctx_.DB->execute(update, values);
+        } else {
+            writeAccountNow(*ctx_.DB,
+                            QStringLiteral("ID INTEGER = :ID, TODAY DATE = :TODAY, PAS VARCHAR(128) = :PAS,"
+                                           " H SMALLINT = :H, PREV VARCHAR(128) = :PREV"),
+                            update, values);
+        }
         accountId_ = a.id;
     } catch (const std::exception&) {
         ui::dialogs().error(kSaveFailed);

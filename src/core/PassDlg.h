@@ -1,8 +1,9 @@
 #pragma once
 // Sign-in, verification of a known login's password, and password change: the logic behind the
-// dialog, driven by tests without widgets. Account state (failed attempts, lock, activation,
-// stored password) is written in a transaction of its own and committed at once, so a killed
-// program loses none of it and the caller's open work is neither committed nor rolled back.
+// dialog, driven by tests without widgets. Account state (failed attempts, lock, stored password)
+// is written in a transaction of its own and committed at once, so a killed program loses none of
+// it and the caller's open work is neither committed nor rolled back. The one exception is a
+// password an administrator sets: it joins the operators window's work, committed when it closes.
 
 #include <QDate>
 #include <QString>

@@ -28,6 +28,12 @@ enum TRightLevel : int {
     rlReadWrite = 5,
 };
 
+// The comparisons windows make with a level.
+inline bool YesGranted(TRightLevel level) { return level == rlYes; }            // yes/no rights
+inline bool ReadGranted(TRightLevel level) { return level == rlRead || level == rlReadWrite; }
+inline bool WriteGranted(TRightLevel level) { return level == rlReadWrite; }    // where writing is needed
+inline bool AllUnitsGranted(TRightLevel level) { return level != rlNone; }     // I_JB
+
 // Bit strings as SecMenuCatalog.h and Utils.h give them (TestRightsBit, SetRightsBit,
 // RightsTemplateEmpty, RightsTemplateZeros). Byte-wise over the first min(length a, length b) bytes.
 QByteArray RightsXor(const QByteArray& a, const QByteArray& b);

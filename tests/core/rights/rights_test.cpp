@@ -39,6 +39,25 @@ TEST(RightLevels, KindAdjustsTheLevelOfTheEffectiveBits)
     }
 }
 
+TEST(RightLevels, ComparisonsOfTheWindows)
+{
+    struct Case {
+        TRightLevel level;
+        bool yes, read, write, allUnits;
+    } cases[] = {
+        {rlGroup, false, false, false, true}, {rlNone, false, false, false, false},
+        {rlYes, true, false, false, true},    {rlRead, false, true, false, true},
+        {rlWrite, false, false, false, true}, {rlReadWrite, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.level));
+        EXPECT_EQ(YesGranted(c.level), c.yes);
+        EXPECT_EQ(ReadGranted(c.level), c.read);
+        EXPECT_EQ(WriteGranted(c.level), c.write);
+        EXPECT_EQ(AllUnitsGranted(c.level), c.allUnits);
+    }
+}
+
 TEST(RightLevels, UserBitsAreDifferencesFromTheProfile)
 {
     const TRightEntry rw{2, 1};      // a read/write entry at bit 2

@@ -360,12 +360,21 @@ TEST_F(SignIn, SwitchingUserChangesNothingBeforeTheCheckSucceeds)
 TEST_F(SignIn, AnAdministratorsPasswordIsADigestTheUserMustChange)
 {
     db.addAccount(AccountSpec("PRACOWNIK").password(PasswordHash("p1"), phArgon2id).active(2).failures(3, 3));
+    // The operators window holds an edit of the same row; the password joins its work.
+    db.conn().execute("UPDATE USER_ SET TEL1 = '123' WHERE USERID = 'PRACOWNIK'");
     run({{"tymczas1", "tymczas1"}});
     EXPECT_TRUE(runMode("PRACOWNIK", TPassDlgMode::Change, true));
     EXPECT_EQ(passwordsSet, QStringList{"tymczas1"});
+    EXPECT_EQ(committed("PRACOWNIK", "PASS_HASH").toInt(), phArgon2id) << "committed when the window closes";
+    // A wrong password while this connection holds the row still counts, in the held work.
+    run({{"PRACOWNIK", "zle"}});
+    EXPECT_FALSE(runMode("PRACOWNIK", TPassDlgMode::Verify));
+    EXPECT_TRUE(fatal.isEmpty());
+    EXPECT_EQ(db.column("PRACOWNIK", "FAIL_CNT").toInt(), 1);
+    db.conn().commit();
     expectStored("PRACOWNIK", "tymczas1", phArgon2idMustChange);
     EXPECT_EQ(committed("PRACOWNIK", "ISACTIVE").toInt(), 1);
-    EXPECT_EQ(committed("PRACOWNIK", "FAIL_CNT").toInt(), 0);
+    EXPECT_EQ(committed("PRACOWNIK", "FAIL_CNT").toInt(), 1);
 
     modes.clear();
     run({{"PRACOWNIK", "tymczas1"}});
