@@ -53,6 +53,14 @@ DBRichEdit::DBRichEdit(QWidget* parent) : BoundWidget(parent)
     connect(this, &QTextEdit::textChanged, this, [this] { contentChanged(); });
 }
 
+void DBRichEdit::setContent(const text::RtfDocument& content)
+{
+    updating_ = true;
+    fillTextDocument(*document(), content);
+    updating_ = false;
+    contentChanged();
+}
+
 void DBRichEdit::setUserReadOnly(bool on)
 {
     userReadOnly_ = on;
@@ -65,7 +73,11 @@ void DBRichEdit::contentChanged()
     const QString memo = memoOf(*document());
     if (memo == shown_) return;
     shown_ = memo;
-    link_.write([&](data::Field& f) { f.SetValue(memo.isEmpty() ? QVariant() : QVariant(memo)); });
+    // Putting the row into edit notifies before the value is set; that must not reload the old text.
+    writing_ = true;
+    const bool ok = link_.write([&](data::Field& f) { f.SetValue(memo.isEmpty() ? QVariant() : QVariant(memo)); });
+    writing_ = false;
+    if (!ok) refresh();
 }
 
 void DBRichEdit::refresh()
@@ -73,7 +85,7 @@ void DBRichEdit::refresh()
     updating_ = true;
     data::Field* f = link_.field();
     const QString value = f && !f->IsNull() ? f->AsString() : QString();
-    if (value != shown_) {
+    if (!writing_ && value != shown_) {
         loadMemo(*document(), value);
         shown_ = value;
     }

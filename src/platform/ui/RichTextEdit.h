@@ -2,6 +2,7 @@
 // Data-aware rich-text area: shows a memo field (RTF or plain text) and writes every change back
 // as RTF at once; links in the text open only for the web and mail.
 
+#include "platform/text/Rtf.h"
 #include "platform/ui/DataWidgets.h"
 
 #include <QTextEdit>
@@ -24,6 +25,8 @@ class DBRichEdit : public BoundWidget<QTextEdit> {
 public:
     explicit DBRichEdit(QWidget* parent = nullptr);
 
+    // Replaces the whole text (a file opened into the editor); the field gets it at once.
+    void setContent(const text::RtfDocument& content);
     // Read-only by the user's choice, besides when the field cannot be written.
     void setUserReadOnly(bool on);
     // The link at a point of the viewport: an anchor, else a word written as an address.
@@ -38,6 +41,7 @@ private:
 
     QString shown_;  // the memo value the document was last loaded from or written as
     bool userReadOnly_ = false;
+    bool writing_ = false;
 };
 
 }  // namespace tarvo::ui
