@@ -532,28 +532,32 @@ private:
 
 // ---- PreparedReport ----
 
-QString PreparedReport::pageText(int page) const
+QList<QStringList> PreparedReport::pageLines(int page) const
 {
     std::vector<const PreparedItem*> texts;
     for (const auto& it : pages.at(page).items)
         if (it.kind == PreparedItem::Text && !it.text.isEmpty()) texts.push_back(&it);
-    std::stable_sort(texts.begin(), texts.end(), [](const PreparedItem* a, const PreparedItem* b) {
-        if (std::abs(a->rect.top() - b->rect.top()) > 0.01) return a->rect.top() < b->rect.top();
-        return a->rect.left() < b->rect.left();
-    });
-    QStringList lines;
-    double top = -1;
-    QString line;
-    for (const PreparedItem* it : texts) {
-        if (top >= 0 && std::abs(it->rect.top() - top) > 0.01) {
-            lines << line;
-            line.clear();
-        }
-        if (!line.isEmpty()) line += QLatin1Char('\t');
-        line += it->text;
-        top = it->rect.top();
+    std::stable_sort(texts.begin(), texts.end(), [](const PreparedItem* a, const PreparedItem* b) { return a->rect.top() < b->rect.top(); });
+    // Texts whose tops lie within a millimetre of the line's first one share its line.
+    QList<QStringList> lines;
+    size_t i = 0;
+    while (i < texts.size()) {
+        size_t j = i + 1;
+        while (j < texts.size() && texts[j]->rect.top() - texts[i]->rect.top() < 1.0) ++j;
+        std::stable_sort(texts.begin() + i, texts.begin() + j,
+                         [](const PreparedItem* a, const PreparedItem* b) { return a->rect.left() < b->rect.left(); });
+        QStringList cells;
+        for (size_t k = i; k < j; ++k) cells << texts[k]->text;
+        lines << cells;
+        i = j;
     }
-    if (!line.isEmpty()) lines << line;
+    return lines;
+}
+
+QString PreparedReport::pageText(int page) const
+{
+    QStringList lines;
+    for (const QStringList& cells : pageLines(page)) lines << cells.join(QLatin1Char('\t'));
     return lines.join(QLatin1Char('\n'));
 }
 

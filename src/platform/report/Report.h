@@ -43,7 +43,9 @@ struct PreparedReport {
     std::vector<PreparedPage> pages;
     std::vector<QFont> fonts;   // point sizes as designed
     std::vector<QImage> images;
-    // Plain text of a page, items in reading order (for tests and text export).
+    // Texts of a page in reading order: lines from the top, cells from the left.
+    QList<QStringList> pageLines(int page) const;
+    // The same as text: cells separated by tabs, lines by line breaks.
     QString pageText(int page) const;
 };
 
@@ -103,6 +105,10 @@ public:
 
     // Writes the prepared report (prepared now when it is not) as a PDF file. Throws ReportError.
     void ExportPdf(const QString& path);
+    // Export by the file's extension: .pdf; .csv (the texts of each line, ";" between them, UTF-8);
+    // .html; .jpg/.jpeg/.png (one image per page: "name_1.jpg", ... when there are several).
+    // Throws ReportError, also for an extension it does not know.
+    void Export(const QString& path);
     // Paints one prepared page into `target` (device coordinates) with the print mode applied.
     void PaintPage(QPainter& painter, int page, const QRectF& target, bool scaleToTarget) const;
 

@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
 
 namespace tarvo::report {
 
@@ -115,6 +116,78 @@ void Report::ExportPdf(const QString& path)
     }
     if (!painter.end())
         throw ReportError(QStringLiteral("Nie można zapisać pliku \"%1\".").arg(QDir::toNativeSeparators(path)));
+}
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw ReportError(QStringLiteral("Nie można zapisać pliku \"%1\".").arg(QDir::toNativeSeparators(path)));
+}
+
+QString csvCell(const QString& s)
+{
+    if (!s.contains(QLatin1Char(';')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n'))) return s;
+    return QLatin1Char('"') + QString(s).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+}  // namespace
+
+void Report::Export(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("pdf")) return ExportPdf(path);
+    if (prepared_.pages.empty()) PrepareReport();
+    if (ext == QLatin1String("csv")) {
+        QString out;
+        for (int p = 0; p < PageCount(); ++p)
+            for (const QStringList& cells : prepared_.pageLines(p)) {
+                QStringList row;
+                for (const QString& c : cells) row << csvCell(c);
+                out += row.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+            }
+        // The byte order mark lets spreadsheets see UTF-8.
+        return writeFile(path, QByteArray("\xEF\xBB\xBF") + out.toUtf8());
+    }
+    if (ext == QLatin1String("html") || ext == QLatin1String("htm")) {
+        QString out = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title></head><body>\n")
+                          .arg(tpl_.title.toHtmlEscaped());
+        for (int p = 0; p < PageCount(); ++p) {
+            out += QStringLiteral("<table class=\"page\" id=\"page%1\">\n").arg(p + 1);
+            for (const QStringList& cells : prepared_.pageLines(p)) {
+                out += QStringLiteral("<tr>");
+                for (const QString& c : cells) out += QStringLiteral("<td>") + c.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) + QStringLiteral("</td>");
+                out += QStringLiteral("</tr>\n");
+            }
+            out += QStringLiteral("</table>\n<hr>\n");
+        }
+        out += QStringLiteral("</body></html>\n");
+        return writeFile(path, out.toUtf8());
+    }
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png")) {
+        const QFileInfo fi(path);
+        const double dpi = 150;
+        for (int p = 0; p < PageCount(); ++p) {
+            const QString file = PageCount() == 1 ? path
+                                                  : fi.dir().filePath(QStringLiteral("%1_%2.%3").arg(fi.completeBaseName()).arg(p + 1).arg(fi.suffix()));
+            const QSizeF mm = prepared_.pages[p].sizeMm;
+            QImage img(qRound(mm.width() * dpi / 25.4), qRound(mm.height() * dpi / 25.4), QImage::Format_RGB32);
+            img.setDotsPerMeterX(qRound(dpi / 0.0254));
+            img.setDotsPerMeterY(qRound(dpi / 0.0254));
+            img.fill(Qt::white);
+            {
+                QPainter painter(&img);
+                painter.setRenderHint(QPainter::Antialiasing);
+                PaintPage(painter, p, QRectF(0, 0, img.width(), img.height()), false);
+            }
+            if (!img.save(file, nullptr, 90))
+                throw ReportError(QStringLiteral("Nie można zapisać pliku \"%1\".").arg(QDir::toNativeSeparators(file)));
+        }
+        return;
+    }
+    throw ReportError(QStringLiteral("Nieznany format eksportu \"%1\".").arg(ext));
 }
 
 bool Report::Print(QWidget* parent)

@@ -27,6 +27,12 @@ std::function<QString(QWidget*, const QString&)> ReportPreview::askPdfPath = [](
     return QFileDialog::getSaveFileName(parent, QStringLiteral("Zapisz jako PDF"), suggested, QStringLiteral("Pliki PDF (*.pdf)"));
 };
 
+std::function<QString(QWidget*, const QString&)> ReportPreview::askExportPath = [](QWidget* parent, const QString& suggested) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Eksport"), suggested,
+                                        QStringLiteral("Pliki PDF (*.pdf);;Pliki CSV (*.csv);;Strony HTML (*.html);;"
+                                                       "Obrazy JPEG (*.jpg);;Obrazy PNG (*.png)"));
+};
+
 ReportPreview::ReportPreview(Report& report, QWidget* parent) : QDialog(parent), report_(report)
 {
     setWindowTitle(QStringLiteral("Podgląd wydruku"));
@@ -47,6 +53,7 @@ ReportPreview::ReportPreview(Report& report, QWidget* parent) : QDialog(parent),
     zoomBox_->setToolTip(QStringLiteral("Powiększenie"));
     print_ = new QPushButton(QStringLiteral("Drukuj..."), this);
     pdf_ = new QPushButton(QStringLiteral("Zapisz jako PDF..."), this);
+    export_ = new QPushButton(QStringLiteral("Eksport..."), this);
     auto* close = new QPushButton(QStringLiteral("Zamknij"), this);
     bar->addWidget(first_);
     bar->addWidget(prev_);
@@ -61,6 +68,7 @@ ReportPreview::ReportPreview(Report& report, QWidget* parent) : QDialog(parent),
     bar->addStretch();
     bar->addWidget(print_);
     bar->addWidget(pdf_);
+    bar->addWidget(export_);
     bar->addWidget(close);
 
     scroll_ = new QScrollArea(this);
@@ -81,6 +89,7 @@ ReportPreview::ReportPreview(Report& report, QWidget* parent) : QDialog(parent),
     connect(zoomBox_, &QComboBox::currentIndexChanged, this, [this](int i) { applyZoomChoice(i); });
     connect(print_, &QPushButton::clicked, this, [this] { report_.Print(this); });
     connect(pdf_, &QPushButton::clicked, this, [this] { savePdf(); });
+    connect(export_, &QPushButton::clicked, this, [this] { exportFile(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     render();
 }
@@ -122,6 +131,7 @@ void ReportPreview::render()
     last_->setEnabled(page_ < n - 1);
     print_->setEnabled(n > 0);
     pdf_->setEnabled(n > 0);
+    export_->setEnabled(n > 0);
     if (n == 0) {
         pageView_->setText(QStringLiteral("Wydruk nie zawiera stron."));
         pageView_->adjustSize();
@@ -146,13 +156,24 @@ void ReportPreview::render()
 
 bool ReportPreview::savePdf()
 {
-    QString suggested = report_.FileName().isEmpty() ? QStringLiteral("wydruk.pdf")
-                                                     : QFileInfo(report_.FileName()).completeBaseName() + QStringLiteral(".pdf");
-    QString path = askPdfPath ? askPdfPath(this, suggested) : QString();
+    const QString base = report_.FileName().isEmpty() ? QStringLiteral("wydruk") : QFileInfo(report_.FileName()).completeBaseName();
+    QString path = askPdfPath ? askPdfPath(this, base + QStringLiteral(".pdf")) : QString();
     if (path.isEmpty()) return false;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
+    return saveTo(path);
+}
+
+bool ReportPreview::exportFile()
+{
+    const QString base = report_.FileName().isEmpty() ? QStringLiteral("wydruk") : QFileInfo(report_.FileName()).completeBaseName();
+    const QString path = askExportPath ? askExportPath(this, base + QStringLiteral(".pdf")) : QString();
+    return !path.isEmpty() && saveTo(path);
+}
+
+bool ReportPreview::saveTo(const QString& path)
+{
     try {
-        report_.ExportPdf(path);
+        report_.Export(path);
     } catch (const ReportError& e) {
         ui::dialogs().error(e.text());
         return false;

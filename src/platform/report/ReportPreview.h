@@ -26,8 +26,13 @@ public:
     // cancelled or failed (the failure is shown through the dialog service).
     bool savePdf();
 
-    // Asks for the PDF path; tests replace it. The default is the file dialog.
+    // Exports to a file of a format the user picks (PDF, CSV, HTML, JPEG, PNG); false when
+    // cancelled or failed.
+    bool exportFile();
+
+    // Ask for the target path; tests replace them. The defaults are the file dialog.
     static std::function<QString(QWidget* parent, const QString& suggested)> askPdfPath;
+    static std::function<QString(QWidget* parent, const QString& suggested)> askExportPath;
 
     QPushButton* printButton() const { return print_; }
     QPushButton* pdfButton() const { return pdf_; }
@@ -47,7 +52,8 @@ private:
     QSpinBox* pageSpin_;
     QLabel* pageCount_;
     QComboBox* zoomBox_;
-    QPushButton *first_, *prev_, *next_, *last_, *print_, *pdf_;
+    QPushButton *first_, *prev_, *next_, *last_, *print_, *pdf_, *export_;
+    bool saveTo(const QString& path);
 };
 
 }  // namespace tarvo::report

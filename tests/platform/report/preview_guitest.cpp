@@ -5,6 +5,7 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/DialogService.h"
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -152,4 +153,51 @@ TEST(ReportDesignerWindow, EditsReloadsPreviewsAndSaves)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("Drugi"));
+}
+
+TEST(ReportPreviewWindow, ExportsTextAndImages)
+{
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scope(&dialogs);
+    auto ds = rows(130);
+    Report r;
+    ASSERT_TRUE(r.LoadFromFile(templatePath(QStringLiteral("pages.fr3"))));
+    r.SetDataSet(QStringLiteral("qry"), ds.get());
+    r.PrepareReport();
+    ReportPreview preview(r);
+    ASSERT_NE(buttonNamed(preview, QStringLiteral("Eksport...")), nullptr);
+    QTemporaryDir dir;
+    auto oldAsk = ReportPreview::askExportPath;
+    QString target;
+    ReportPreview::askExportPath = [&](QWidget*, const QString&) { return target; };
+    auto exportAs = [&](const QString& name) {
+        target = dir.filePath(name);
+        return preview.exportFile();
+    };
+    auto read = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+
+    ASSERT_TRUE(exportAs(QStringLiteral("wykaz.csv")));
+    const QString csv = read(QStringLiteral("wykaz.csv"));
+    EXPECT_TRUE(csv.contains(QStringLiteral("Lp.;Nazwa;Kwota\r\n")));
+    EXPECT_TRUE(csv.contains(QStringLiteral("17.;Pozycja 17;1,50\r\n")));
+    EXPECT_TRUE(csv.contains(QStringLiteral("Na stronie: 73,50;Strona 1 z 3\r\n")));
+
+    ASSERT_TRUE(exportAs(QStringLiteral("wykaz.html")));
+    const QString html = read(QStringLiteral("wykaz.html"));
+    EXPECT_EQ(html.count(QStringLiteral("<table")), 3);
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>Pozycja 130</td>")));
+
+    ASSERT_TRUE(exportAs(QStringLiteral("wykaz.jpg")));
+    for (int p = 1; p <= 3; ++p) {
+        QImage img(dir.filePath(QStringLiteral("wykaz_%1.jpg").arg(p)));
+        EXPECT_EQ(img.size(), QSize(1240, 1754)) << p;  // A4 at 150 dpi
+    }
+
+    EXPECT_FALSE(exportAs(QStringLiteral("wykaz.xyz")));
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("Nieznany format eksportu \"xyz\"."));
+    ReportPreview::askExportPath = oldAsk;
 }
