@@ -251,7 +251,8 @@ private:
             data::DataSet* ds = dataSet(d.dataset);
             std::vector<int> rows(ds->RecordCount());
             for (int i = 0; i < int(rows.size()); ++i) rows[i] = i;
-            printData(d, ds, rows, true);
+            // Page totals follow the first data band only.
+            printData(d, ds, rows, &d == &t_.data.front());
         }
         if (t_.summary) place(*t_.summary, &summaryScope_);
         endPage();
@@ -299,14 +300,14 @@ private:
         return it == index.rows.cend() ? rows : *it;
     }
 
-    void printData(const DataBand& d, data::DataSet* ds, const std::vector<int>& rows, bool topLevel)
+    void printData(const DataBand& d, data::DataSet* ds, const std::vector<int>& rows, bool pageRows)
     {
         if (rows.empty()) return;
         scopes_.push_back(Scope{ds, &rows, 0, int(rows.size()), {}});
         lines_.push_back(0);
         ds->MoveToIndex(rows.front());
         if (d.header) place(*d.header, &scopes_.back());
-        printGroups(d, ds, rows, 0, 0, int(rows.size()), topLevel);
+        printGroups(d, ds, rows, 0, 0, int(rows.size()), pageRows);
         ds->MoveToIndex(rows.back());
         if (d.footer) {
             Scope all{ds, &rows, 0, int(rows.size()), {}};
@@ -316,10 +317,10 @@ private:
         scopes_.pop_back();
     }
 
-    void printGroups(const DataBand& d, data::DataSet* ds, const std::vector<int>& rows, size_t level, int a, int b, bool topLevel)
+    void printGroups(const DataBand& d, data::DataSet* ds, const std::vector<int>& rows, size_t level, int a, int b, bool pageRows)
     {
         if (level == d.groups.size()) {
-            for (int i = a; i < b; ++i) printRow(d, ds, rows[i], topLevel);
+            for (int i = a; i < b; ++i) printRow(d, ds, rows[i], pageRows);
             return;
         }
         const GroupBand& g = d.groups[level];
@@ -339,7 +340,7 @@ private:
             scopes_.push_back(Scope{ds, &rows, i, j, {}});
             if (g.header) place(*g.header, &scopes_.back());
             openGroups_.push_back(OpenGroup{&g, ds, &rows, i, j});
-            printGroups(d, ds, rows, level + 1, i, j, topLevel);
+            printGroups(d, ds, rows, level + 1, i, j, pageRows);
             openGroups_.pop_back();
             ds->MoveToIndex(rows[j - 1]);
             if (g.footer) place(*g.footer, &scopes_.back());
@@ -348,12 +349,12 @@ private:
         }
     }
 
-    void printRow(const DataBand& d, data::DataSet* ds, int row, bool topLevel)
+    void printRow(const DataBand& d, data::DataSet* ds, int row, bool pageRows)
     {
         ds->MoveToIndex(row);
         ++lines_.back();
         place(d.row, scopes_.empty() ? nullptr : &scopes_.back());
-        if (topLevel) {
+        if (pageRows) {
             pageRows_.push_back(row);
             pageScope_.end = int(pageRows_.size());
         }
