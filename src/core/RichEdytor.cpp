@@ -349,14 +349,14 @@ void TRichEdytor::showRows(bool two)
 
 void TRichEdytor::SetDataSource(data::DataSet* dataSource)
 {
-    dataSource_ = dataSource;
-    Tresc->bind(dataSource_, dataField_);
+    Tresc->bind(dataSource, dataField_);
 }
 
 void TRichEdytor::SetDataField(const QString& fieldName)
 {
+    // The link forgets a dataset that is destroyed, so it is asked rather than remembered here.
     dataField_ = fieldName;
-    Tresc->bind(dataSource_, dataField_);
+    Tresc->bind(Tresc->link().dataSet(), dataField_);
 }
 
 void TRichEdytor::SetEditorFont(const QFont& font)

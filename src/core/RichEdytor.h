@@ -58,7 +58,7 @@ public:
 
     void SetDataSource(data::DataSet* dataSource);
     void SetDataField(const QString& fieldName);
-    data::DataSet* DataSource() const { return dataSource_; }
+    data::DataSet* DataSource() const { return Tresc->link().dataSet(); }
     QString DataField() const { return dataField_; }
     QFont EditorFont() const { return Tresc->font(); }
     void SetEditorFont(const QFont& font);
@@ -108,7 +108,6 @@ private:
     void showRows(bool two);
     QFont selectionFont() const;
 
-    data::DataSet* dataSource_ = nullptr;
     QString dataField_;
     bool updating_ = false;
 };
