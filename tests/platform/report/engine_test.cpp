@@ -299,3 +299,50 @@ TEST(ReportBands, ShapesImagesAndStretchingText)
     // Without a folder no image may be read.
     EXPECT_THROW(r.LoadFromText(text, QStringLiteral("ksztalty.fr3")), ReportError);
 }
+
+TEST(ReportBands, PageNumberingFollowsTheWindowsChoices)
+{
+    auto d = makeTable(QStringLiteral("qry"), {FieldDef::data("NR", FieldType::Integer)}, {{1}, {2}, {3}, {4}});
+    struct Case {
+        bool isNum, isSep;
+        int format, text, align;
+        const char* secondPage;  // footer text of page 2 of 2
+        Qt::Alignment alignment;
+    } cases[] = {
+        {false, true, 0, 0, 2, "", {}},
+        {true, false, 1, 0, 2, "2", Qt::AlignRight},
+        {true, true, 2, 0, 0, "2 / 2", Qt::AlignLeft},
+        {true, true, 1, 1, 1, "- 2 -", Qt::AlignHCenter},
+        {true, false, 2, 2, 2, "Strona: 2 / 2", Qt::AlignRight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.secondPage);
+        Report r;
+        r.SetDataSet(QStringLiteral("qry"), d.get());
+        r.OnGetValue = [&](const QString& name, QVariant& v) {
+            if (name == QLatin1String("PgFtNum_IsNum")) v = c.isNum;
+            else if (name == QLatin1String("PgFtNum_IsSep")) v = c.isSep;
+            else if (name == QLatin1String("PgFtNum_Format")) v = c.format;
+            else if (name == QLatin1String("PgFtNum_Text")) v = c.text;
+            else if (name == QLatin1String("PgFtNum_Align")) v = c.align;
+            else return false;
+            return true;
+        };
+        ASSERT_TRUE(r.LoadFromFile(templatePath(QStringLiteral("pagefooter.fr3"))));
+        r.PrepareReport();
+        ASSERT_EQ(r.PageCount(), 2);
+        const auto& items = r.Prepared().pages[1].items;
+        const bool rule = std::any_of(items.begin(), items.end(), [](const PreparedItem& i) { return i.kind == PreparedItem::Line; });
+        EXPECT_EQ(rule, c.isSep);
+        const PreparedItem* footer = nullptr;
+        for (const auto& i : items)
+            if (i.kind == PreparedItem::Text && i.rect.top() > 250) footer = &i;
+        if (!c.isNum) {
+            EXPECT_EQ(footer, nullptr);
+            continue;
+        }
+        ASSERT_NE(footer, nullptr);
+        EXPECT_EQ(footer->text, QString::fromUtf8(c.secondPage));
+        EXPECT_EQ(footer->align & Qt::AlignHorizontal_Mask, c.alignment);
+    }
+}
