@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QSet>
 #include <algorithm>
 #include <map>
 #include <unordered_map>
@@ -118,42 +119,24 @@ public:
 
     QVariant aggregate(const ExprNode& n, const QString& upper) override
     {
-        if (scopes_.empty()) fail(QStringLiteral("Funkcja %1 użyta poza danymi.").arg(upper));
+        if (scopes_.empty() || !scopes_.back().ds) fail(QStringLiteral("funkcja %1 użyta poza danymi.").arg(upper));
         Scope& s = scopes_.back();
-        if (!s.ds) fail(QStringLiteral("Funkcja %1 użyta poza danymi.").arg(upper));
         const bool count = upper == QLatin1String("COUNT");
         if (count ? n.args.size() > 1 : n.args.size() != 1)
-            fail(QStringLiteral("Funkcja %1 ma złą liczbę argumentów.").arg(upper));
+            fail(QStringLiteral("funkcja %1 ma złą liczbę argumentów.").arg(upper));
         if (count && n.args.empty()) return qint64(s.end - s.begin);
         auto cached = s.cache.find(&n);
         if (cached != s.cache.end()) return cached->second;
-        const int saved = s.ds->CurrentIndex();
-        QVariant acc;
-        qint64 counted = 0;
-        for (int i = s.begin; i < s.end; ++i) {
-            s.ds->MoveToIndex((*s.rows)[i]);
-            const QVariant v = evaluate(*n.args[0], *this);
-            if (v.isNull()) continue;
-            ++counted;
-            if (upper == QLatin1String("SUM") || upper == QLatin1String("AVG")) acc = addNumbers(acc, v);
-            else if (upper == QLatin1String("MIN")) { if (acc.isNull() || compareVariants(v, acc) < 0) acc = v; }
-            else if (upper == QLatin1String("MAX")) { if (acc.isNull() || compareVariants(v, acc) > 0) acc = v; }
-        }
-        if (saved >= 0) s.ds->MoveToIndex(saved);
-        QVariant result = acc;
-        if (count) result = counted;
-        else if (upper == QLatin1String("AVG")) {
-            result = counted == 0 ? QVariant() : QVariant(
-                (acc.metaType() == QMetaType::fromType<Decimal>() ? acc.value<Decimal>().toDouble() : acc.toDouble()) / double(counted));
-        } else if (upper == QLatin1String("SUM") && acc.isNull()) {
-            result = qint64(0);
-        }
+        Accumulator acc{upper};
+        accumulate(*s.band, s.ds, *s.rows, s.begin, s.end, *n.args[0], refsOf(*n.args[0]), acc);
+        const QVariant result = acc.result();
         s.cache.emplace(&n, result);
         return result;
     }
 
 private:
     struct Scope {
+        const DataBand* band = nullptr;
         data::DataSet* ds = nullptr;
         const std::vector<int>* rows = nullptr;
         int begin = 0, end = 0;
@@ -161,6 +144,7 @@ private:
     };
     struct OpenGroup {
         const GroupBand* group;
+        const DataBand* band;
         data::DataSet* ds;
         const std::vector<int>* rows;
         int begin, end;
@@ -170,6 +154,75 @@ private:
         QString text;
         double height;
     };
+
+    struct Accumulator {
+        QString kind;
+        QVariant acc;
+        qint64 counted = 0;
+        void add(const QVariant& v)
+        {
+            if (v.isNull()) return;
+            ++counted;
+            if (kind == QLatin1String("SUM") || kind == QLatin1String("AVG")) acc = addNumbers(acc, v);
+            else if (kind == QLatin1String("MIN")) { if (acc.isNull() || compareVariants(v, acc) < 0) acc = v; }
+            else if (kind == QLatin1String("MAX")) { if (acc.isNull() || compareVariants(v, acc) > 0) acc = v; }
+        }
+        QVariant result() const
+        {
+            if (kind == QLatin1String("COUNT")) return counted;
+            if (kind == QLatin1String("AVG")) {
+                if (counted == 0) return QVariant();
+                const double sum = acc.metaType() == QMetaType::fromType<Decimal>() ? acc.value<Decimal>().toDouble() : acc.toDouble();
+                return sum / double(counted);
+            }
+            if (kind == QLatin1String("SUM") && acc.isNull()) return qint64(0);
+            return acc;
+        }
+    };
+
+    // Link names (lower case) of the datasets an expression reads.
+    const QSet<QString>& refsOf(const ExprNode& n)
+    {
+        auto it = refs_.find(&n);
+        if (it != refs_.end()) return *it;
+        QSet<QString> out;
+        std::function<void(const ExprNode&)> walk = [&](const ExprNode& e) {
+            if (e.kind == ExprNode::Field) out.insert(e.name.toLower());
+            for (const auto& a : e.args) walk(*a);
+        };
+        walk(n);
+        return *refs_.insert(&n, out);
+    }
+
+    static bool reads(const DataBand& band, const QSet<QString>& refs)
+    {
+        if (refs.contains(band.dataset.toLower())) return true;
+        return std::any_of(band.details.begin(), band.details.end(), [&](const DataBand& c) { return reads(c, refs); });
+    }
+
+    // Feeds the rows [a, b) of a band to the accumulator; an expression that reads only nested
+    // bands' datasets runs over their rows that belong to these rows.
+    void accumulate(const DataBand& band, data::DataSet* ds, const std::vector<int>& rows, int a, int b, const ExprNode& e,
+                    const QSet<QString>& refs, Accumulator& acc)
+    {
+        const bool here = refs.isEmpty() || refs.contains(band.dataset.toLower()) ||
+                          std::none_of(band.details.begin(), band.details.end(), [&](const DataBand& c) { return reads(c, refs); });
+        const int saved = ds->CurrentIndex();
+        for (int i = a; i < b; ++i) {
+            ds->MoveToIndex(rows[i]);
+            if (here) {
+                acc.add(evaluate(e, *this));
+                continue;
+            }
+            for (const DataBand& child : band.details) {
+                if (!reads(child, refs)) continue;
+                data::DataSet* cds = dataSet(child.dataset);
+                const std::vector<int> crows = detailRows(child, cds, ds);
+                accumulate(child, cds, crows, 0, int(crows.size()), e, refs, acc);
+            }
+        }
+        if (saved >= 0) ds->MoveToIndex(saved);
+    }
 
     [[noreturn]] void fail(const QString& what) const
     {
@@ -209,7 +262,7 @@ private:
         if (t_.columnHeader) place(*t_.columnHeader, &pageScope_);
         for (const OpenGroup& g : openGroups_) {
             if (!g.group->repeatHeader || !g.group->header) continue;
-            Scope s{g.ds, g.rows, g.begin, g.end, {}};
+            Scope s{g.band, g.ds, g.rows, g.begin, g.end, {}};
             const int saved = g.ds->CurrentIndex();
             g.ds->MoveToIndex((*g.rows)[g.begin]);
             place(*g.group->header, &s);
@@ -242,7 +295,8 @@ private:
             data::DataSet* ds = dataSet(t_.data.front().dataset);
             allRows_.resize(ds->RecordCount());
             for (int i = 0; i < int(allRows_.size()); ++i) allRows_[i] = i;
-            summaryScope_ = Scope{ds, &allRows_, 0, int(allRows_.size()), {}};
+            summaryScope_ = Scope{&t_.data.front(), ds, &allRows_, 0, int(allRows_.size()), {}};
+            pageScope_.band = &t_.data.front();
             pageScope_.ds = ds;
             pageScope_.rows = &pageRows_;
         }
@@ -303,14 +357,14 @@ private:
     void printData(const DataBand& d, data::DataSet* ds, const std::vector<int>& rows, bool pageRows)
     {
         if (rows.empty()) return;
-        scopes_.push_back(Scope{ds, &rows, 0, int(rows.size()), {}});
+        scopes_.push_back(Scope{&d, ds, &rows, 0, int(rows.size()), {}});
         lines_.push_back(0);
         ds->MoveToIndex(rows.front());
         if (d.header) place(*d.header, &scopes_.back());
         printGroups(d, ds, rows, 0, 0, int(rows.size()), pageRows);
         ds->MoveToIndex(rows.back());
         if (d.footer) {
-            Scope all{ds, &rows, 0, int(rows.size()), {}};
+            Scope all{&d, ds, &rows, 0, int(rows.size()), {}};
             place(*d.footer, &all);
         }
         lines_.pop_back();
@@ -320,7 +374,7 @@ private:
     void printGroups(const DataBand& d, data::DataSet* ds, const std::vector<int>& rows, size_t level, int a, int b, bool pageRows)
     {
         if (level == d.groups.size()) {
-            for (int i = a; i < b; ++i) printRow(d, ds, rows[i], pageRows);
+            for (int i = a; i < b; ++i) printRow(d, ds, rows, i, pageRows);
             return;
         }
         const GroupBand& g = d.groups[level];
@@ -337,9 +391,9 @@ private:
             while (j < b && compareVariants(keys[j - a], keys[i - a]) == 0) ++j;
             if (g.newPage && y_ > bodyStart_ + 1e-6) newPage();
             ds->MoveToIndex(rows[i]);
-            scopes_.push_back(Scope{ds, &rows, i, j, {}});
+            scopes_.push_back(Scope{&d, ds, &rows, i, j, {}});
             if (g.header) place(*g.header, &scopes_.back());
-            openGroups_.push_back(OpenGroup{&g, ds, &rows, i, j});
+            openGroups_.push_back(OpenGroup{&g, &d, ds, &rows, i, j});
             printGroups(d, ds, rows, level + 1, i, j, pageRows);
             openGroups_.pop_back();
             ds->MoveToIndex(rows[j - 1]);
@@ -349,11 +403,14 @@ private:
         }
     }
 
-    void printRow(const DataBand& d, data::DataSet* ds, int row, bool pageRows)
+    void printRow(const DataBand& d, data::DataSet* ds, const std::vector<int>& rows, int i, bool pageRows)
     {
+        const int row = rows[i];
         ds->MoveToIndex(row);
         ++lines_.back();
-        place(d.row, scopes_.empty() ? nullptr : &scopes_.back());
+        // Aggregates in a row band run over this row: over its details when they name them.
+        Scope self{&d, ds, &rows, i, i + 1, {}};
+        place(d.row, &self);
         if (pageRows) {
             pageRows_.push_back(row);
             pageScope_.end = int(pageRows_.size());
@@ -370,7 +427,7 @@ private:
     void place(const Band& band, Scope* scope)
     {
         const bool pushed = scope && (scopes_.empty() || &scopes_.back() != scope);
-        if (pushed) scopes_.push_back(Scope{scope->ds, scope->rows, scope->begin, scope->end, {}});
+        if (pushed) scopes_.push_back(Scope{scope->band, scope->ds, scope->rows, scope->begin, scope->end, {}});
         struct Pop {
             std::vector<Scope>& s;
             bool on;
@@ -528,6 +585,7 @@ private:
     Scope summaryScope_, pageScope_;
     QHash<QString, int> fontIndex_;
     QHash<const ReportObject*, int> imageIndex_;
+    QHash<const ExprNode*, QSet<QString>> refs_;
     std::unordered_map<const DataBand*, DetailIndex> detailIndex_;
 };
 

@@ -346,3 +346,40 @@ TEST(ReportBands, PageNumberingFollowsTheWindowsChoices)
         EXPECT_EQ(footer->align & Qt::AlignHorizontal_Mask, c.alignment);
     }
 }
+
+TEST(ReportBands, AggregatesReachNestedBands)
+{
+    auto units = makeTable(QStringLiteral("jb"), {FieldDef::data("ID_JB", FieldType::Integer), FieldDef::data("TYP", FieldType::String, 1)},
+                           {{1, "A"}, {2, "A"}, {3, "B"}});
+    auto tasks = makeTable(QStringLiteral("zad"), {FieldDef::data("ID_ZAD", FieldType::Integer), FieldDef::data("ID_JB", FieldType::Integer)},
+                           {{10, 1}, {11, 1}, {12, 2}, {13, 3}});
+    auto pos = makeTable(QStringLiteral("poz"), {FieldDef::data("ID_ZAD", FieldType::Integer), FieldDef::data("KW", FieldType::Decimal)},
+                         {{10, money("1")}, {10, money("2")}, {11, money("4")}, {12, money("8")}, {13, money("16")}, {99, money("32")}});
+    Report r;
+    r.SetDataSet(QStringLiteral("jb"), units.get());
+    r.SetDataSet(QStringLiteral("zad"), tasks.get());
+    r.SetDataSet(QStringLiteral("poz"), pos.get());
+    r.LoadFromText(QStringLiteral(R"(<report>
+      <title height="5"><text width="90" height="5">Razem [SUM(poz.KW)] w [COUNT(zad.ID_ZAD)] zadaniach</text></title>
+      <data dataset="jb">
+        <group condition="jb.TYP"><header height="5"><text width="90" height="5">Typ [jb.TYP]: [SUM(poz.KW)], max [MAX(poz.KW)]</text></header></group>
+        <row height="5"><text width="90" height="5">Jednostka [jb.ID_JB]: [SUM(poz.KW)], średnio [AVG(poz.KW)]</text></row>
+        <data dataset="zad" masterfields="ID_JB" detailfields="ID_JB">
+          <row height="5"><text width="90" height="5">Zadanie [zad.ID_ZAD]: [SUM(poz.KW)] z [COUNT(poz.KW)]</text></row>
+          <data dataset="poz" masterfields="ID_ZAD" detailfields="ID_ZAD"><row height="5"/></data>
+        </data>
+      </data>
+    </report>)"),
+                   QStringLiteral("sumy.fr3"));
+    r.PrepareReport();
+    EXPECT_EQ(r.Prepared().pageText(0), QStringLiteral("Razem 31,00 w 4 zadaniach\n"  // position 99 has no task
+                                                       "Typ A: 15,00, max 8,00\n"
+                                                       "Jednostka 1: 7,00, średnio 2,33333333333333\n"
+                                                       "Zadanie 10: 3,00 z 2\n"
+                                                       "Zadanie 11: 4,00 z 1\n"
+                                                       "Jednostka 2: 8,00, średnio 8\n"
+                                                       "Zadanie 12: 8,00 z 1\n"
+                                                       "Typ B: 16,00, max 16,00\n"
+                                                       "Jednostka 3: 16,00, średnio 16\n"
+                                                       "Zadanie 13: 16,00 z 1"));
+}
