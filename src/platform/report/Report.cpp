@@ -360,7 +360,10 @@ private:
         scopes_.push_back(Scope{&d, ds, &rows, 0, int(rows.size()), {}});
         lines_.push_back(0);
         ds->MoveToIndex(rows.front());
-        if (d.header) place(*d.header, &scopes_.back());
+        if (d.header) {
+            keepWithFirstRow(d, 0, true);
+            place(*d.header, &scopes_.back());
+        }
         printGroups(d, ds, rows, 0, 0, int(rows.size()), pageRows);
         ds->MoveToIndex(rows.back());
         if (d.footer) {
@@ -390,6 +393,7 @@ private:
             int j = i + 1;
             while (j < b && compareVariants(keys[j - a], keys[i - a]) == 0) ++j;
             if (g.newPage && y_ > bodyStart_ + 1e-6) newPage();
+            keepWithFirstRow(d, level, false);
             ds->MoveToIndex(rows[i]);
             scopes_.push_back(Scope{&d, ds, &rows, i, j, {}});
             if (g.header) place(*g.header, &scopes_.back());
@@ -401,6 +405,16 @@ private:
             scopes_.pop_back();
             i = j;
         }
+    }
+
+    // Headers do not stay alone at the foot of a page: they start a page unless the headers of
+    // the groups from `level` inward and the first row fit below them.
+    void keepWithFirstRow(const DataBand& d, size_t level, bool dataHeader)
+    {
+        double need = d.row.height + (dataHeader && d.header ? d.header->height : 0);
+        for (size_t k = level; k < d.groups.size(); ++k)
+            if (d.groups[k].header) need += d.groups[k].header->height;
+        if (y_ + need > bodyLimit() + 1e-6 && y_ > bodyStart_ + 1e-6) newPage();
     }
 
     void printRow(const DataBand& d, data::DataSet* ds, const std::vector<int>& rows, int i, bool pageRows)

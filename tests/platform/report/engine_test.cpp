@@ -383,3 +383,26 @@ TEST(ReportBands, AggregatesReachNestedBands)
                                                        "Jednostka 3: 16,00, średnio 16\n"
                                                        "Zadanie 13: 16,00 z 1"));
 }
+
+TEST(ReportBands, HeadersAreNotLeftAloneAtThePageFoot)
+{
+    // 53 rows of group A end 6 mm above the page foot: B's header would fit there, its first row not.
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < 53; ++i) rows.push_back({QStringLiteral("A")});
+    rows.push_back({QStringLiteral("B")});
+    auto d = makeTable(QStringLiteral("d"), {FieldDef::data("GR", FieldType::String, 1)}, rows);
+    for (const char* header : {"<group condition='d.GR'><header height='6'><text width='50' height='5'>Grupa [d.GR]</text></header></group>",
+                               ""}) {
+        Report r;
+        r.SetDataSet(QStringLiteral("d"), d.get());
+        r.LoadFromText(QStringLiteral("<report><data dataset='d'>%1<row height='5'><text width='50' height='5'>[d.GR]</text></row></data></report>")
+                           .arg(QString::fromLatin1(header)),
+                       QStringLiteral("stopka.fr3"));
+        r.PrepareReport();
+        const bool grouped = *header != 0;
+        SCOPED_TRACE(grouped);
+        ASSERT_EQ(r.PageCount(), grouped ? 2 : 1);
+        EXPECT_FALSE(r.Prepared().pageText(0).contains(QStringLiteral("Grupa B")));
+        if (grouped) EXPECT_EQ(r.Prepared().pageText(1), QStringLiteral("Grupa B\nB"));
+    }
+}
