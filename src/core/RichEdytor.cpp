@@ -3,7 +3,9 @@
 #include "platform/text/Win1250.h"
 #include "platform/ui/DialogService.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QHBoxLayout>
@@ -179,8 +181,15 @@ TRichEdytor::TRichEdytor(QWidget* owner) : QWidget(owner)
     buildMenu();
 
     dialogs.openFile = [](QWidget* parent) {
-        return RichEditorFileChoice{
-            QFileDialog::getOpenFileName(parent, QStringLiteral("Otwórz"), {}, qtFileFilter(kFileFilter))};
+        // Qt's own dialog, so that it can carry the read-only tick.
+        QFileDialog d(parent, QStringLiteral("Otwórz"), {}, qtFileFilter(kFileFilter));
+        d.setOption(QFileDialog::DontUseNativeDialog);
+        d.setFileMode(QFileDialog::ExistingFile);
+        d.setAcceptMode(QFileDialog::AcceptOpen);
+        auto* readOnly = new QCheckBox(QStringLiteral("Otwórz tylko do odczytu"), &d);
+        if (auto* grid = qobject_cast<QGridLayout*>(d.layout())) grid->addWidget(readOnly, grid->rowCount(), 0, 1, -1);
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return RichEditorFileChoice{};
+        return RichEditorFileChoice{d.selectedFiles().constFirst(), readOnly->isChecked()};
     };
     dialogs.saveFile = [](QWidget* parent) {
         // The editor asks its own overwrite question.

@@ -62,6 +62,7 @@ struct RtfDocument {
     QString defaultFont;  // name written as the document's default font
     // Paragraphs joined with '\n'; tabs kept, line breaks as '\n'.
     QString plainText() const;
+    // The default font name is only a hint for writing; documents are equal by their paragraphs.
     bool operator==(const RtfDocument& o) const { return paragraphs == o.paragraphs; }
 };
 
