@@ -29,13 +29,6 @@ QString rtf(const QString& body)
     return kHead + body + QStringLiteral("\r\n}\r\n");
 }
 
-const RtfRun& run(const RtfDocument& d, int para, int index)
-{
-    static const RtfRun none;
-    if (para >= int(d.paragraphs.size()) || index >= int(d.paragraphs[para].runs.size())) return none;
-    return d.paragraphs[para].runs[index];
-}
-
 // The format of the run holding `text`.
 RtfCharFormat formatOf(const RtfDocument& d, const QString& text)
 {
