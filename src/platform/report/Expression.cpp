@@ -301,7 +301,15 @@ Decimal toDecimal(const QVariant& v)
 QString toText(const QVariant& v)
 {
     if (v.isNull()) return QString();
-    if (isDecimal(v)) return v.value<Decimal>().toString();
+    if (isDecimal(v) || v.typeId() == QMetaType::Double) {
+        // Joined to text, numbers read as typed in Polish: no trailing zeros, a decimal comma.
+        QString t = isDecimal(v) ? v.value<Decimal>().toString() : QString::number(v.toDouble(), 'f', 10);
+        if (t.contains(QLatin1Char('.'))) {
+            while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+            if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+        }
+        return t.replace(QLatin1Char('.'), QLatin1Char(','));
+    }
     if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     return v.toString();
 }

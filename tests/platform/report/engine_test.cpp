@@ -65,6 +65,7 @@ TEST(ReportExpressions, ValuesAndTheirFormats)
         {"[[nawias] ['it''s']", "[nawias] it's"},
         {"[Line]. [Page]/[TotalPages]", "1. 1/1"},
         {"[-d.ILE] [Abs(-2.25)] [Round(2.5)]", "-3 2,25 3,00"},
+        {"[Str(d.KWOTA) + ' / ' + Str(d.CENA * 2) + ' / ' + d.ILE]", "1234567,5 / 5 / 3"},  // numbers joined to text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
