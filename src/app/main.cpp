@@ -1,14 +1,14 @@
-#include "core/Config.h"
+#include "core/CommandRegistry.h"
 #include "core/ErrorLog.h"
+#include "core/MainForm.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitWindow.h"
-
-#include <QCursor>
 
 int main(int argc, char** argv)
 {
     tarvo::core::TarvoApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ruriraderu Budżetu"));
+    QApplication::setApplicationVersion(QStringLiteral("1.2.0.0"));
 
     const auto dialogService = tarvo::ui::makeWidgetDialogService();
     tarvo::ui::setDialogService(dialogService.get());
@@ -20,19 +20,19 @@ int main(int argc, char** argv)
     appException.setProgramFolder(QCoreApplication::applicationDirPath());
     app.setExceptionHandler(&appException);
 
-    tarvo::core::TStartup startup;
-    tarvo::core::TConfig config;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (startup.ReadConfiguration(config, QCoreApplication::applicationFilePath())) {
-        appException.setErrorLog(config.ExceptLogPath());
-        // The database layer and the main window come next; until they exist the start-up
-        // ends where the connection would be made.
-        QApplication::restoreOverrideCursor();
-        startup.FatalStop(QStringLiteral("Błąd otwarcia podstawowych tabel bazy danych systemu."));
-    }
+    // The subsystems register the openers of their windows here as they are built; until then
+    // their commands say that the function is not available.
+    tarvo::core::TCommandRegistry registry;
 
     int rc = 1;
-    if (startup.Closing != 1) rc = app.exec();
+    {
+        tarvo::core::TMainForm mainForm(registry);
+        mainForm.AppException = &appException;
+        if (mainForm.FormCreate(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {
+            mainForm.show();
+            rc = app.exec();
+        }
+    }
     tarvo::ui::DestroyWaitWindow();
     app.setExceptionHandler(nullptr);
     tarvo::ui::setDialogService(nullptr);

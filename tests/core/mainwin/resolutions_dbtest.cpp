@@ -33,7 +33,6 @@ TEST_F(Resolutions, CalculatedStatusAndTypeTexts)
         {5, "KP", 7, "", "Korekta - układ wykonawcz"},  // 26 characters cut to 25
         {1, "PB", 42, "otwarty", "Plan - uchwała budżetowa"},
         {1, "KP", 42, "otwarty", "Korekta - autopoprawka"},
-        {1, "XX", 2, "otwarty", " - uchwała"},
     };
     QHash<int, const Case*> byId;
     int day = 1;
@@ -56,13 +55,15 @@ TEST_F(Resolutions, ForecastListUsesItsOwnKindsAndOnlyTheCurrentYear)
     year(QStringLiteral("2011"));
     year(QStringLiteral("2012"));
     // The forecast resolutions live in a table of their own from a later schema version on.
-    seed().execute(QStringLiteral(
-        "CREATE TABLE PB_UCHWALY_N (ID_UCHWALY INTEGER NOT NULL PRIMARY KEY, ROKB CHAR(4), STATUS INTEGER,"
-        " TYPSPR CHAR(4), DATAROZP DATE, DATAZATW DATE, LASTMODIFY TIMESTAMP, UWAGI BLOB SUB_TYPE TEXT,"
-        " PODSTAWAP BLOB SUB_TYPE TEXT, DATA_U DATE, NR_U CHAR(25), TRESC_U BLOB SUB_TYPE TEXT, ID_DECYD INTEGER,"
-        " STARTOPER INTEGER, LASTOPERMOD INTEGER, ZATWOPER INTEGER, DATA_UOD DATE, PODTYP INTEGER,"
-        " STATUS_H INTEGER NOT NULL, KOLEJ_U INTEGER NOT NULL, ID_PWYK INTEGER)"));
-    seed().commit();
+    if (seed().scalar(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PB_UCHWALY_N'")).isNull()) {
+        seed().execute(QStringLiteral(
+            "CREATE TABLE PB_UCHWALY_N (ID_UCHWALY INTEGER NOT NULL PRIMARY KEY, ROKB CHAR(4), STATUS INTEGER,"
+            " TYPSPR CHAR(4), DATAROZP DATE, DATAZATW DATE, LASTMODIFY TIMESTAMP, UWAGI BLOB SUB_TYPE TEXT,"
+            " PODSTAWAP BLOB SUB_TYPE TEXT, DATA_U DATE, NR_U CHAR(25), TRESC_U BLOB SUB_TYPE TEXT, ID_DECYD INTEGER,"
+            " STARTOPER INTEGER, LASTOPERMOD INTEGER, ZATWOPER INTEGER, DATA_UOD DATE, PODTYP INTEGER,"
+            " STATUS_H INTEGER NOT NULL, KOLEJ_U INTEGER NOT NULL, ID_PWYK INTEGER)"));
+        seed().commit();
+    }
     uchwala({QStringLiteral("2012"), 1, QStringLiteral("PW"), 0, QDate(2012, 1, 5)}, QStringLiteral("PB_UCHWALY_N"));
     uchwala({QStringLiteral("2012"), 9, QStringLiteral("KW"), 7, QDate(2012, 3, 5)}, QStringLiteral("PB_UCHWALY_N"));
     uchwala({QStringLiteral("2012"), 1, QStringLiteral("PB"), 0, QDate(2012, 2, 5)}, QStringLiteral("PB_UCHWALY_N"));

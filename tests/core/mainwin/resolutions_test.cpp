@@ -38,3 +38,10 @@ TEST(UchwalyFilter, PlanProjectDateIsFifteenthOfNovemberBefore)
     EXPECT_EQ(PlanProjectDate(QStringLiteral("2011")), QDate(2010, 11, 15));
     EXPECT_FALSE(PlanProjectDate(QString()).isValid());
 }
+
+TEST(UchwalyTexts, KindsOutsideTheListHaveNoPrefix)
+{
+    // The list shows plan and correction kinds only; the texts still hold for anything else.
+    EXPECT_EQ(UchwalaTypText(QStringLiteral("XX"), 2, false), QStringLiteral(" - uchwała"));
+    EXPECT_EQ(UchwalaTypText(QStringLiteral("PB"), QVariant(), true), QStringLiteral(" - autopoprawka"));
+}

@@ -1,0 +1,217 @@
+#include "MainFixture.h"
+
+#include "core/CommandRegistry.h"
+#include "core/MainForm.h"
+#include "core/Passwords.h"
+#include "core/dmMain.h"
+#include "platform/ini/ProfileFile.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+const QString kLogin = QStringLiteral("JAN");
+const QString kPassword = QStringLiteral("Kwiecien-2011!");
+
+}  // namespace
+
+// The program's start on a copy of the template: WIN.INI names the program INI, which names the
+// database; an operator with every right signs in through the sign-in logic.
+class MainFormTest : public MainDbFixture {
+protected:
+    MainFormTest()
+    {
+        exePath = QDir(config.dir()).filePath(QStringLiteral("tarvo"));
+        QFile win(config.winIni());
+        EXPECT_TRUE(win.open(QIODevice::WriteOnly));
+        win.write(QStringLiteral("[KWENDOR]\ntarvo=%1\n").arg(iniPath).toUtf8());
+        win.close();
+        writeIni(QStringLiteral("DBBase=test.fdb\n"));
+
+        const QVariant id = seed().scalar(
+            QStringLiteral("INSERT INTO USER_ (ID, USERID, PAS, PTYPE, PASS_HASH, LAST_PASS_CH, NEXT_PASS_CH, FAIL_CNT,"
+                           " FAIL_MAX, FAIL_LAST, ISACTIVE, CREATOR, CR_DATE, OPERATOR_, OP_DATE, IMIE, NAZWISKO)"
+                           " VALUES (0, :L, :P, 0, :H, CURRENT_DATE, DATE '2080-12-31', 0, 0, CURRENT_DATE, 1, 0,"
+                           " CURRENT_DATE, 0, CURRENT_DATE, 'Jan', 'Kowalski') RETURNING ID"),
+            {{QStringLiteral("L"), kLogin},
+             {QStringLiteral("P"), core::PasswordHash(kPassword)},
+             {QStringLiteral("H"), int(core::phArgon2id)}});
+        seed().execute(QStringLiteral("INSERT INTO S_SEC_R (ID_SYS, USERID, HIST, LASTMODIFY, LASTOPERMOD, TYP, ID_POZ,"
+                                      " RIGHTS_R, RIGHTS_W) VALUES (1, :U, 0, CURRENT_TIMESTAMP, 0, 0, 0, :R, :R)"),
+                       {{QStringLiteral("U"), id}, {QStringLiteral("R"), QByteArray(20, char(0xFF))}});
+        seed().commit();
+    }
+    void writeIni(const QString& config)
+    {
+        QFile f(iniPath);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Config]\nDBPath=%1/\n%2").arg(db.dir(), config).toUtf8());
+    }
+    std::unique_ptr<core::TMainForm> start(bool signIn = true)
+    {
+        if (seedConn) {
+            seedConn->close();
+            seedConn.reset();
+        }
+        auto form = std::make_unique<core::TMainForm>(registry);
+        form->UpgradeMessages = &upgradeUi;
+        form->SignIn.ShowDialog = [signIn](core::TPassDlg& d) {
+            return signIn && d.Ok(kLogin, kPassword).outcome == core::TPassDlg::Outcome::Accept;
+        };
+        started = form->FormCreate(exePath, {});
+        return form;
+    }
+    QString iniFileText()
+    {
+        QFile f(iniPath);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+
+    QString exePath;
+    core::TCommandRegistry registry;
+    bool started = false;
+};
+
+TEST_F(MainFormTest, NormalStartAndCloseWritesTheIniKeys)
+{
+    year(QStringLiteral("2011"));
+    year(QStringLiteral("2012"));
+    dialogs.answer(ui::Button::Yes);  // install the second-generation schedules
+    auto form = start();
+    ASSERT_TRUE(started) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->Closing(), 0);
+    EXPECT_EQ(form->User.UserLogin, kLogin);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].buttons, (std::vector<ui::Button>{ui::Button::Yes, ui::Button::No, ui::Button::Ignore}));
+    EXPECT_TRUE(dialogs.shown()[0].text.contains(QStringLiteral("Czy chcesz zainstalować nową wersję harmonogramów ?")));
+
+    form->show();
+    form->ChooseYear(QStringLiteral("2011"));
+    form->close();
+    form.reset();
+
+    const QString text = iniFileText();
+    for (const char* line : {"DBHost=\n", "SQLMonitor=\n", "VerHarm=1\n", "DBBase=test.fdb\n", "DBType=firebird-1.5\n",
+                             "DBPort=0\n", "LiveUpdate=OFF\n", "ROKB=2011\n", "Interface=0\n", "GridU=0\n"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n" << text.toStdString();
+    for (const char* key : {"MainPath=", "RootPath=", "DataPath=", "FrmPath="})
+        EXPECT_TRUE(text.contains(QLatin1String(key))) << key;
+}
+
+TEST_F(MainFormTest, MissingDatabaseFileEndsTheStart)
+{
+    writeIni(QStringLiteral("DBBase=missing.fdb\nVerHarm=1\n"));
+    auto form = start();
+    EXPECT_FALSE(started);
+    EXPECT_EQ(form->Closing(), 1);
+    EXPECT_FALSE(form->dtmMain);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral(
+                                   "Błąd otwarcia podstawowych tabel bazy danych systemu. Program zakończy teraz pracę!")});
+}
+
+TEST_F(MainFormTest, CancelledSignInEndsTheStart)
+{
+    writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=0\n"));
+    auto form = start(false);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(form->Closing(), 1);
+    EXPECT_FALSE(form->dtmMain);
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("Rezygnacja z użytkowania programu. Program zakończy teraz pracę!")});
+}
+
+TEST_F(MainFormTest, SignedOutOnlyTheAboutBoxWorksAndScreenshots)
+{
+    year(QStringLiteral("2012"));
+    uchwala({QStringLiteral("2012"), 1, QStringLiteral("PB"), 0, QDate(2012, 1, 15), 1, QStringLiteral("XII/100/2011")});
+    uchwala({QStringLiteral("2012"), 9, QStringLiteral("PB"), 0, QDate(2011, 12, 20), 1, QStringLiteral("XI/90/2011")});
+    writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=1\n"));
+    auto form = start();
+    ASSERT_TRUE(started);
+    form->show();
+    QApplication::processEvents();
+    const QString folder = QCoreApplication::applicationDirPath();
+    EXPECT_TRUE(form->grab().save(folder + QStringLiteral("/mainwin-signed-in.png")));
+    EXPECT_TRUE(form->Button(QStringLiteral("uchw"))->isEnabled());
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblBaza"))->text(), QStringLiteral("baza: ") + form->dtmMain->VerDB);
+
+    form->bMb_logoutClick();
+    QApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(folder + QStringLiteral("/mainwin-signed-out.png")));
+    EXPECT_EQ(form->User.UserId, 0);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Ruriraderu budżetu"));
+    EXPECT_EQ(form->bMb_logout->text(), QStringLiteral("Zaloguj"));
+    for (const core::TCommandDef& c : core::CommandTable()) {
+        const bool about = QLatin1String(c.suffix) == QLatin1String("about");
+        EXPECT_EQ(form->Button(QLatin1String(c.suffix))->isEnabled(), about) << c.suffix;
+        EXPECT_EQ(form->MenuItem(QLatin1String(c.suffix))->isEnabled(), about) << c.suffix;
+    }
+    EXPECT_EQ(form->ItemClick(QStringLiteral("MMb_uchw")), core::TDispatcher::Result::Refused);
+    EXPECT_EQ(form->Button(QStringLiteral("jed"))->palette().color(QPalette::ButtonText), QColor(130, 130, 130));
+}
+
+TEST_F(MainFormTest, YearSelectorSwitchesTheListAndTheMultiYearGroup)
+{
+    year(QStringLiteral("2010"));
+    year(QStringLiteral("2011"));
+    uchwala({QStringLiteral("2010"), 1, QStringLiteral("PB"), 0, QDate(2010, 1, 15)});
+    writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=1\n"));
+    auto form = start();
+    ASSERT_TRUE(started);
+    form->show();
+    EXPECT_EQ(form->dtmMain->CurrentYear(), QStringLiteral("2011"));
+    EXPECT_EQ(form->WpfBar->title(), QStringLiteral("WPF"));
+    EXPECT_EQ(form->Button(QStringLiteral("WPI"))->text(), QStringLiteral("Przedsięwzięcia"));
+    EXPECT_FALSE(form->Button(QStringLiteral("jed"))->isEnabled());  // no resolutions, no units
+
+    form->rlcRok->setCurrentText(QStringLiteral("2010"));
+    EXPECT_EQ(form->dtmMain->CurrentYear(), QStringLiteral("2010"));
+    EXPECT_EQ(form->rlcRok2->currentText(), QStringLiteral("2010"));
+    EXPECT_EQ(form->dtmMain->qryUchwaly.RecordCount(), 1);
+    EXPECT_EQ(form->WpfBar->title(), QStringLiteral("WPI"));
+    EXPECT_EQ(form->Button(QStringLiteral("WPI"))->text(), QStringLiteral("Zadania"));
+    EXPECT_TRUE(form->Button(QStringLiteral("limityWPF"))->isHidden());
+    EXPECT_TRUE(form->WpfBand->isHidden());
+}
+
+TEST_F(MainFormTest, FilterPanelAndThePlanProjectCommand)
+{
+    year(QStringLiteral("2012"));
+    uchwala({QStringLiteral("2012"), 1, QStringLiteral("PB"), 0, QDate(2012, 1, 15)});
+    seed().execute(QStringLiteral("UPDATE OR INSERT INTO CONF (KOD, IDPAR, OPIS, PARNUM) VALUES ('UchTmp', 0, 'x', 1)"
+                                  " MATCHING (KOD, IDPAR)"));
+    seed().commit();
+    writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=1\n"));
+    auto form = start();
+    ASSERT_TRUE(started);
+    form->show();
+    EXPECT_TRUE(form->Button(QStringLiteral("plan_pr"))->isHidden());
+
+    // The pop-up switch before any button: the status set is still empty, so nothing shows.
+    form->TogglePopupFilter();
+    EXPECT_TRUE(form->dtmMain->qryUchwaly.IsEmpty());
+    EXPECT_FALSE(form->Button(QStringLiteral("plan_pr"))->isHidden());
+
+    form->ShowFilterPanel();
+    form->FilterBox(QStringLiteral("otwarty"))->setChecked(false);
+    form->FilterOn(true);
+    EXPECT_TRUE(form->FilterPanel->isHidden());
+    EXPECT_TRUE(form->dtmMain->qryUchwaly.IsEmpty());
+
+    form->FilterClear();
+    EXPECT_FALSE(form->dtmMain->UchwalyFilter().On);
+    EXPECT_TRUE(form->FilterBox(QStringLiteral("otwarty"))->isChecked());
+    EXPECT_EQ(form->dtmMain->qryUchwaly.RecordCount(), 1);
+    EXPECT_TRUE(form->Button(QStringLiteral("plan_pr"))->isHidden());
+}
