@@ -46,6 +46,7 @@ protected:
             {{QStringLiteral("L"), kLogin},
              {QStringLiteral("P"), core::PasswordHash(kPassword)},
              {QStringLiteral("H"), int(core::phArgon2id)}});
+        userId = id.toInt();
         seed().execute(QStringLiteral("INSERT INTO S_SEC_R (ID_SYS, USERID, HIST, LASTMODIFY, LASTOPERMOD, TYP, ID_POZ,"
                                       " RIGHTS_R, RIGHTS_W) VALUES (1, :U, 0, CURRENT_TIMESTAMP, 0, 0, 0, :R, :R)"),
                        {{QStringLiteral("U"), id}, {QStringLiteral("R"), QByteArray(20, char(0xFF))}});
@@ -57,7 +58,7 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QStringLiteral("[Config]\nDBPath=%1/\n%2").arg(db.dir(), config).toUtf8());
     }
-    std::unique_ptr<core::TMainForm> start(bool signIn = true)
+    std::unique_ptr<core::TMainForm> start(bool signIn = true, const QStringList& arguments = {})
     {
         if (seedConn) {
             seedConn->close();
@@ -68,7 +69,7 @@ protected:
         form->SignIn.ShowDialog = [signIn](core::TPassDlg& d) {
             return signIn && d.Ok(kLogin, kPassword).outcome == core::TPassDlg::Outcome::Accept;
         };
-        started = form->FormCreate(exePath, {});
+        started = form->FormCreate(exePath, arguments);
         return form;
     }
     QString iniFileText()
@@ -79,6 +80,7 @@ protected:
     }
 
     QString exePath;
+    int userId = 0;
     core::TCommandRegistry registry;
     bool started = false;
 };
@@ -214,4 +216,54 @@ TEST_F(MainFormTest, FilterPanelAndThePlanProjectCommand)
     EXPECT_TRUE(form->FilterBox(QStringLiteral("otwarty"))->isChecked());
     EXPECT_EQ(form->dtmMain->qryUchwaly.RecordCount(), 1);
     EXPECT_TRUE(form->Button(QStringLiteral("plan_pr"))->isHidden());
+}
+
+TEST_F(MainFormTest, ServiceModeNeedsTheWordFromTheSettingsAndTheOperatorsRight)
+{
+    const struct {
+        const char* iniWord;  // empty: the default word
+        const char* parameter;
+        bool operatorsRight;
+        bool serviceMode;
+    } cases[] = {
+        {"", "HopkIre", true, true},
+        {"", "hopkire", true, false},
+        {"", "HopkIre", false, false},
+        {"Inne-Slowo", "HopkIre", true, false},
+        {"Inne-Slowo", "Inne-Slowo", true, true},
+    };
+    for (const auto& c : cases) {
+        writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=1\nServiceWord=%1\n").arg(QLatin1String(c.iniWord)));
+        // Every right, or every right but the one to administer operators.
+        QByteArray rights(20, char(0xFF));
+        if (!c.operatorsRight) {
+            const int bit = seed().scalar(QStringLiteral("SELECT BIT_POZ FROM S_SEC_MENU WHERE KOD_POZ = 'P_Oper'")).toInt();
+            rights[bit / 8] = char(rights[bit / 8] & ~(0x80 >> (bit % 8)));
+        }
+        seed().execute(QStringLiteral("UPDATE S_SEC_R SET RIGHTS_R = :R, RIGHTS_W = :R WHERE USERID = :U"),
+                       {{QStringLiteral("R"), rights}, {QStringLiteral("U"), userId}});
+        seed().commit();
+        auto form = start(true, {QString::fromLatin1(c.parameter)});
+        ASSERT_TRUE(started);
+        EXPECT_EQ(form->ServiceMode(), c.serviceMode) << c.iniWord << " " << c.parameter;
+        form.reset();
+    }
+}
+
+TEST_F(MainFormTest, RightsOfTheCatalogueGovernTheCommandsAndMissingCodesDoNot)
+{
+    year(QStringLiteral("2012"));
+    // No right at all, and the contractors' right gone from the catalogue.
+    seed().execute(QStringLiteral("UPDATE S_SEC_R SET RIGHTS_R = :R, RIGHTS_W = :R WHERE USERID = :U"),
+                   {{QStringLiteral("R"), QByteArray(20, char(0x80))}, {QStringLiteral("U"), userId}});
+    seed().execute(QStringLiteral("DELETE FROM S_SEC_MENU WHERE KOD_POZ = 'S_Kon'"));
+    seed().commit();
+    writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=1\n"));
+    auto form = start();
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(form->Button(QStringLiteral("kontr"))->isEnabled());
+    EXPECT_FALSE(form->Button(QStringLiteral("dec"))->isEnabled());
+    EXPECT_FALSE(form->MenuItem(QStringLiteral("dec"))->isEnabled());
+    EXPECT_TRUE(form->Button(QStringLiteral("pass"))->isEnabled());  // "-x" is no catalogue code
+    EXPECT_EQ(form->ItemClick(QStringLiteral("MMb_dec")), core::TDispatcher::Result::Refused);
 }
