@@ -9,7 +9,9 @@
 #include <QPageLayout>
 #include <functional>
 
+class QPagedPaintDevice;
 class QPainter;
+class QPrinter;
 class QWidget;
 
 namespace tarvo::data {
@@ -117,11 +119,15 @@ public:
     bool ShowReport(QWidget* parent = nullptr);
     // Qt's print dialog, then the printer. Returns true when printed.
     bool Print(QWidget* parent = nullptr);
+    // Prints on a printer set up by the caller (its page range is honoured); false when the
+    // printer cannot start.
+    bool PrintTo(QPrinter& printer);
     // The designer: the template's text with reload, save and preview.
     void DesignReport(QWidget* parent = nullptr);
 
 private:
     friend class Engine;
+    void paintPages(QPagedPaintDevice& device, QPainter& painter, int resolution, int from, int to) const;
     ReportTemplate tpl_;
     QString fileName_, text_, baseDir_;
     QString displayName_ = QStringLiteral("(bez nazwy)");

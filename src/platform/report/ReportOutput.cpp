@@ -88,6 +88,21 @@ void Report::PaintPage(QPainter& painter, int page, const QRectF& target, bool s
     }
 }
 
+void Report::paintPages(QPagedPaintDevice& device, QPainter& painter, int resolution, int from, int to) const
+{
+    const bool scale = printMode == PrintMode::Scale;
+    for (int i = from; i < to; ++i) {
+        if (i > from) {
+            if (!scale) device.setPageLayout(layoutOf(prepared_.pages[i]));
+            device.newPage();
+        }
+        // The painter's origin is the corner of the paint rectangle: the paper's corner for our
+        // own page sizes (no margins), the printable area's corner when scaled to a paper.
+        const QRectF target(QPointF(0, 0), device.pageLayout().paintRectPixels(resolution).size());
+        PaintPage(painter, i, target, scale);
+    }
+}
+
 void Report::ExportPdf(const QString& path)
 {
     if (prepared_.pages.empty()) PrepareReport();
@@ -95,25 +110,11 @@ void Report::ExportPdf(const QString& path)
     writer.setResolution(300);
     writer.setCreator(QStringLiteral("Tarvo"));
     writer.setTitle(tpl_.title.isEmpty() ? QFileInfo(fileName_).completeBaseName() : tpl_.title);
-    const bool scale = printMode == PrintMode::Scale;
-    auto layoutFor = [&](int i) {
-        if (scale) return pdfPaper;
-        if (prepared_.pages.empty()) return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-        return layoutOf(prepared_.pages[i]);
-    };
-    writer.setPageLayout(layoutFor(0));
+    writer.setPageLayout(printMode == PrintMode::Scale ? pdfPaper : layoutOf(prepared_.pages.front()));
     QPainter painter;
     if (!painter.begin(&writer))
         throw ReportError(QStringLiteral("Nie można zapisać pliku \"%1\".").arg(QDir::toNativeSeparators(path)));
-    for (int i = 0; i < PageCount(); ++i) {
-        if (i > 0) {
-            writer.setPageLayout(layoutFor(i));
-            writer.newPage();
-        }
-        const QRectF target = scale ? QRectF(writer.pageLayout().paintRectPixels(writer.resolution()))
-                                    : QRectF(0, 0, writer.width(), writer.height());
-        PaintPage(painter, i, target, scale);
-    }
+    paintPages(writer, painter, writer.resolution(), 0, PageCount());
     if (!painter.end())
         throw ReportError(QStringLiteral("Nie można zapisać pliku \"%1\".").arg(QDir::toNativeSeparators(path)));
 }
@@ -193,38 +194,35 @@ void Report::Export(const QString& path)
 bool Report::Print(QWidget* parent)
 {
     if (prepared_.pages.empty()) PrepareReport();
-    if (prepared_.pages.empty()) return false;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(layoutOf(prepared_.pages.front()));
+    printer.setPageLayout(printMode == PrintMode::Scale ? pdfPaper : layoutOf(prepared_.pages.front()));
     printer.setFromTo(1, PageCount());
     QPrintDialog dlg(&printer, parent);
     dlg.setWindowTitle(QStringLiteral("Drukuj"));
     dlg.setMinMax(1, PageCount());
     if (dlg.exec() != QDialog::Accepted) return false;
+    if (!PrintTo(printer)) {
+        ui::dialogs().error(QStringLiteral("Nie można rozpocząć drukowania."));
+        return false;
+    }
+    return true;
+}
+
+bool Report::PrintTo(QPrinter& printer)
+{
+    if (prepared_.pages.empty()) PrepareReport();
     const bool scale = printMode == PrintMode::Scale;
     printer.setFullPage(!scale);
     int from = 1, to = PageCount();
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        from = printer.fromPage();
-        to = std::min(printer.toPage(), PageCount());
+        from = std::clamp(printer.fromPage(), 1, PageCount());
+        to = std::clamp(printer.toPage(), from, PageCount());
     }
     if (!scale) printer.setPageLayout(layoutOf(prepared_.pages[from - 1]));
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        ui::dialogs().error(QStringLiteral("Nie można rozpocząć drukowania."));
-        return false;
-    }
-    for (int i = from - 1; i < to; ++i) {
-        if (i > from - 1) {
-            if (!scale) printer.setPageLayout(layoutOf(prepared_.pages[i]));
-            printer.newPage();
-        }
-        const QRectF target = scale ? QRectF(QPointF(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size())
-                                    : QRectF(0, 0, printer.width(), printer.height());
-        PaintPage(painter, i, target, scale);
-    }
-    painter.end();
-    return true;
+    if (!painter.begin(&printer)) return false;
+    paintPages(printer, painter, printer.resolution(), from - 1, to);
+    return painter.end();
 }
 
 bool Report::ShowReport(QWidget* parent)

@@ -1,6 +1,7 @@
 // Sample templates over small datasets rendered to PDF, compared as pdftotext text with the
 // golden files (TARVO_UPDATE_GOLDEN=1 rewrites them after a deliberate change).
 #include "ReportFixtures.h"
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -254,4 +255,52 @@ TEST(ReportOutput, LargerFontsAndScalingChangeThePdf)
     // 14 points against 10: the word is taller and wider by that ratio.
     EXPECT_NEAR((big.xMax - big.xMin) / (plain.xMax - plain.xMin), 1.4, 0.05);
     EXPECT_NEAR((scaled.xMax - scaled.xMin) / (plain.xMax - plain.xMin), 210.0 / 297, 0.05);
+}
+
+TEST(ReportOutput, PrinterGetsThePagesOfItsRangeScaledToItsPaper)
+{
+    TARVO_REQUIRE_PDFTOTEXT();
+    QTemporaryDir dir;
+    // A printer writing PDF stands in for a real one; its paper is A4 portrait.
+    auto printer = [&](const QString& name) {
+        auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(dir.filePath(name));
+        p->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
+        return p;
+    };
+    for (PrintMode mode : {PrintMode::Default, PrintMode::Scale}) {
+        SCOPED_TRACE(int(mode));
+        Report r;
+        r.LoadFromText(QString::fromUtf8(kWideTemplate), QStringLiteral("wide.fr3"));
+        r.printMode = mode;
+        const QString name = QStringLiteral("wide%1.pdf").arg(int(mode));
+        auto p = printer(name);
+        ASSERT_TRUE(r.PrintTo(*p));
+        p.reset();
+        double width = 0;
+        const Word w = findWord(pdfText(dir.filePath(name), {QStringLiteral("-bbox")}), QStringLiteral("Koniec"), &width);
+        const double mm = 72 / 25.4;
+        if (mode == PrintMode::Default) {
+            EXPECT_NEAR(width, 841.89, 1);  // the page as designed
+            EXPECT_NEAR(w.xMax, (287 - 0.5) * mm, 3);
+        } else {
+            EXPECT_NEAR(width, 595.28, 1);  // scaled into the printable width, 5 mm from the edge
+            EXPECT_NEAR(w.xMax, 5 * mm + (287 - 0.5) * mm * 200 / 297, 3);
+        }
+    }
+
+    auto ds = makeTable(QStringLiteral("qry"), {FieldDef::data("NAZWA", FieldType::String, 40), FieldDef::data("KWOTA", FieldType::Decimal)},
+                        std::vector<QVariantList>(130, QVariantList{QStringLiteral("Pozycja"), money("1")}));
+    Report r;
+    ASSERT_TRUE(r.LoadFromFile(templatePath(QStringLiteral("pages.fr3"))));
+    r.SetDataSet(QStringLiteral("qry"), ds.get());
+    auto p = printer(QStringLiteral("range.pdf"));
+    p->setPrintRange(QPrinter::PageRange);
+    p->setFromTo(2, 5);
+    ASSERT_TRUE(r.PrintTo(*p));
+    p.reset();
+    const QString text = pdfText(dir.filePath(QStringLiteral("range.pdf")));
+    EXPECT_EQ(pageCountOf(text), 2);
+    EXPECT_TRUE(text.split(QLatin1Char('\f')).first().contains(QStringLiteral("Strona 2 z 3")));
 }
