@@ -92,7 +92,6 @@ TMainForm::TMainForm(TCommandRegistry& registry, QWidget* parent)
         ShowAbout(dtmMain ? dtmMain->VerDB : QString(), this);
     });
     registry_.Register(QStringLiteral("ChangePasswordDlg"), [this](const QVariantList&) { ChangePasswordDlg(SignIn); });
-    registry_.Register(QStringLiteral("ShowKontrolaB"), TOpener());  // the organ budget registers it
     buildUi();
     menuState_ = core::ApplyMenuRights(QStringLiteral("0"), {}, {});
 }
@@ -553,8 +552,11 @@ void TMainForm::bindDataModule()
     gridUchwaly->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(gridUchwaly, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu menu(this);
-        connect(menu.addAction(QStringLiteral("Weryfikacja")), &QAction::triggered, this,
-                [this] { registry_.Open(QStringLiteral("ShowKontrolaB"), {0, 0}); });
+        QAction* verify = menu.addAction(QStringLiteral("Weryfikacja"));
+        verify->setEnabled(User.signedIn());  // nothing but the about box works signed out
+        connect(verify, &QAction::triggered, this, [this] {
+            if (User.signedIn()) registry_.Open(QStringLiteral("ShowKontrolaB"), {0, 0});
+        });
         connect(menu.addAction(QStringLiteral("Parametry filtrowania")), &QAction::triggered, this, [this] { ShowFilterPanel(); });
         menu.addAction(popFiltruj);
         menu.exec(gridUchwaly->viewport()->mapToGlobal(pos));

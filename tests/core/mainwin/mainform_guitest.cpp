@@ -267,3 +267,31 @@ TEST_F(MainFormTest, RightsOfTheCatalogueGovernTheCommandsAndMissingCodesDoNot)
     EXPECT_TRUE(form->Button(QStringLiteral("pass"))->isEnabled());  // "-x" is no catalogue code
     EXPECT_EQ(form->ItemClick(QStringLiteral("MMb_dec")), core::TDispatcher::Result::Refused);
 }
+
+TEST_F(MainFormTest, StartingAccountSignsInChangesThePasswordAsForcedAndWorks)
+{
+    year(QStringLiteral("2012"));
+    writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=1\n"));
+    if (seedConn) {
+        seedConn->close();
+        seedConn.reset();
+    }
+    core::TMainForm form(registry);
+    form.UpgradeMessages = &upgradeUi;
+    const QString chosen = QStringLiteral("Nowe-Haslo-2012!");
+    QList<core::TPassDlgMode> modes;
+    form.SignIn.ShowDialog = [&](core::TPassDlg& d) {
+        modes << d.mode();
+        const bool change = d.mode() == core::TPassDlgMode::Change;
+        const auto reply = change ? d.Ok(chosen, chosen) : d.Ok(QStringLiteral("ADM"), QString());
+        return reply.outcome == core::TPassDlg::Outcome::Accept;
+    };
+    ASSERT_TRUE(form.FormCreate(exePath, {})) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(modes, (QList<core::TPassDlgMode>{core::TPassDlgMode::SignIn, core::TPassDlgMode::Change}));
+    EXPECT_EQ(form.User.UserLogin, QStringLiteral("ADM"));
+    EXPECT_EQ(seed().scalar(QStringLiteral("SELECT PASS_HASH FROM USER_ WHERE USERID = 'ADM'")).toInt(), int(core::phArgon2id));
+    EXPECT_TRUE(form.Button(QStringLiteral("pass"))->isEnabled());
+    dialogs.clear();
+    EXPECT_EQ(form.ItemClick(QStringLiteral("MMb_StanD")), core::TDispatcher::Result::Done);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Funkcja niedostępna w tej wersji programu.")});
+}
