@@ -511,6 +511,15 @@ private:
 
     int fontOf(const ReportObject& o)
     {
+        auto known = objectFont_.constFind(&o);
+        if (known != objectFont_.cend()) return *known;
+        const int idx = fontFor(o);
+        objectFont_.insert(&o, idx);
+        return idx;
+    }
+
+    int fontFor(const ReportObject& o)
+    {
         const QString family = o.fontFamily.isEmpty() ? t_.page.fontFamily : o.fontFamily;
         const double size = o.fontSize > 0 ? o.fontSize : t_.page.fontSize;
         const QString key = QStringLiteral("%1|%2|%3%4%5").arg(family).arg(size).arg(o.bold).arg(o.italic).arg(o.underline);
@@ -598,7 +607,7 @@ private:
     std::vector<int> allRows_, pageRows_;
     Scope summaryScope_, pageScope_;
     QHash<QString, int> fontIndex_;
-    QHash<const ReportObject*, int> imageIndex_;
+    QHash<const ReportObject*, int> imageIndex_, objectFont_;
     QHash<const ExprNode*, QSet<QString>> refs_;
     std::unordered_map<const DataBand*, DetailIndex> detailIndex_;
 };

@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <map>
 #include <QSaveFile>
 
 namespace tarvo::report {
@@ -20,6 +21,40 @@ QPageLayout layoutOf(const PreparedPage& p)
     QSizeF portrait = p.sizeMm;
     if (p.orientation == QPageLayout::Landscape) portrait.transpose();
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter), p.orientation, QMarginsF());
+}
+
+// Joins horizontal and vertical segments that continue one another on the same line.
+std::vector<QLineF> joinSegments(std::vector<QLineF>& lines)
+{
+    constexpr double eps = 0.01;
+    std::vector<QLineF> out, horizontal, vertical;
+    for (const QLineF& l : lines) {
+        if (std::abs(l.y1() - l.y2()) < eps) horizontal.emplace_back(std::min(l.x1(), l.x2()), l.y1(), std::max(l.x1(), l.x2()), l.y1());
+        else if (std::abs(l.x1() - l.x2()) < eps) vertical.emplace_back(l.x1(), std::min(l.y1(), l.y2()), l.x1(), std::max(l.y1(), l.y2()));
+        else out.push_back(l);
+    }
+    auto join = [&](std::vector<QLineF>& v, bool horiz) {
+        // Along the line: start and end; across it: the fixed coordinate.
+        auto across = [&](const QLineF& l) { return horiz ? l.y1() : l.x1(); };
+        auto from = [&](const QLineF& l) { return horiz ? l.x1() : l.y1(); };
+        auto to = [&](const QLineF& l) { return horiz ? l.x2() : l.y2(); };
+        std::sort(v.begin(), v.end(), [&](const QLineF& a, const QLineF& b) {
+            if (std::abs(across(a) - across(b)) >= eps) return across(a) < across(b);
+            return from(a) < from(b);
+        });
+        size_t i = 0;
+        while (i < v.size()) {
+            const double c = across(v[i]), a = from(v[i]);
+            double b = to(v[i]);
+            size_t j = i + 1;
+            while (j < v.size() && std::abs(across(v[j]) - c) < eps && from(v[j]) <= b + eps) b = std::max(b, to(v[j++]));
+            out.push_back(horiz ? QLineF(a, c, b, c) : QLineF(c, a, c, b));
+            i = j;
+        }
+    };
+    join(horizontal, true);
+    join(vertical, false);
+    return out;
 }
 
 }  // namespace
@@ -42,13 +77,16 @@ void Report::PaintPage(QPainter& painter, int page, const QRectF& target, bool s
         p.setWidthF(std::max(0.0, double(it.lineWidth) * pxPerMm));
         return p;
     };
+    // Frames are gathered per pen and drawn last, touching segments of one line joined: a grid
+    // of cells then costs a few long lines instead of four short ones per cell.
+    std::map<std::pair<QRgb, float>, std::vector<QLineF>> frames;
     auto frame = [&](const PreparedItem& it, const QRectF& r) {
         if (!it.frame || it.lineWidth <= 0) return;
-        painter.setPen(pen(it));
-        if (it.frame & ReportObject::FrameTop) painter.drawLine(r.topLeft(), r.topRight());
-        if (it.frame & ReportObject::FrameBottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
-        if (it.frame & ReportObject::FrameLeft) painter.drawLine(r.topLeft(), r.bottomLeft());
-        if (it.frame & ReportObject::FrameRight) painter.drawLine(r.topRight(), r.bottomRight());
+        auto& lines = frames[{it.color.rgba(), it.lineWidth}];
+        if (it.frame & ReportObject::FrameTop) lines.emplace_back(r.topLeft(), r.topRight());
+        if (it.frame & ReportObject::FrameBottom) lines.emplace_back(r.bottomLeft(), r.bottomRight());
+        if (it.frame & ReportObject::FrameLeft) lines.emplace_back(r.topLeft(), r.bottomLeft());
+        if (it.frame & ReportObject::FrameRight) lines.emplace_back(r.topRight(), r.bottomRight());
     };
     int currentFont = -1;
     for (const PreparedItem& it : pp.items) {
@@ -85,6 +123,13 @@ void Report::PaintPage(QPainter& painter, int page, const QRectF& target, bool s
             painter.drawImage(map(it.rect), prepared_.images[it.image]);
             break;
         }
+    }
+    for (auto& [key, lines] : frames) {
+        QPen p{QColor::fromRgba(key.first)};
+        p.setWidthF(double(key.second) * pxPerMm);
+        painter.setPen(p);
+        const std::vector<QLineF> joined = joinSegments(lines);
+        painter.drawLines(joined.data(), int(joined.size()));
     }
 }
 
