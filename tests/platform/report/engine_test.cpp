@@ -1,6 +1,7 @@
 // The engine without PDF: expressions and their formatting, template errors, groups that start
 // pages and repeat their headers, names found without regard to case.
 #include "ReportFixtures.h"
+#include <QPainter>
 #include <QTemporaryDir>
 
 using namespace tarvo;
@@ -406,4 +407,39 @@ TEST(ReportBands, HeadersAreNotLeftAloneAtThePageFoot)
         EXPECT_FALSE(r.Prepared().pageText(0).contains(QStringLiteral("Grupa B")));
         if (grouped) EXPECT_EQ(r.Prepared().pageText(1), QStringLiteral("Grupa B\nB"));
     }
+}
+
+TEST(ReportOutput, FramesAreDrawnWhereTheirCellsAre)
+{
+    Report r;
+    r.LoadFromText(QStringLiteral(R"(<report><page left="10" top="10"/>
+      <title height="20">
+        <text left="0" top="0" width="30" height="10" frame="all" linewidth="0.5"></text>
+        <text left="40" top="0" width="20" height="10" frame="b" linewidth="0.5"></text>
+        <text left="60" top="0" width="20" height="10" frame="b" linewidth="0.5"></text>
+        <line x1="0" y1="15" x2="80" y2="15" linewidth="0.5" color="#ff0000"/>
+      </title></report>)"),
+                   QStringLiteral("ramki.fr3"));
+    r.PrepareReport();
+    // 10 pixels a millimetre.
+    QImage img(2100, 2970, QImage::Format_RGB32);
+    img.setDotsPerMeterX(10000);
+    img.setDotsPerMeterY(10000);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        r.PaintPage(p, 0, QRectF(0, 0, img.width(), img.height()), false);
+    }
+    auto dark = [&](double xMm, double yMm) { return qGray(img.pixel(qRound(xMm * 10), qRound(yMm * 10))) < 128; };
+    struct Probe {
+        double x, y;
+        bool dark;
+    } probes[] = {
+        {10, 15, true}, {40, 15, true}, {25, 10, true}, {25, 20, true},  // the four sides of the box
+        {25, 15, false},                                                   // its inside
+        {50, 20, true}, {60, 20, true}, {75, 20, true},                    // the joined bottom line
+        {50, 10, false}, {60, 15, false}, {45, 20, false}, {95, 20, false}, // no other sides; gap
+    };
+    for (const Probe& p : probes) EXPECT_EQ(dark(p.x, p.y), p.dark) << p.x << " " << p.y;
+    EXPECT_EQ(QColor(img.pixel(500, 250)), QColor(Qt::red));  // the line keeps its colour
 }
