@@ -19,6 +19,10 @@ void DialogUpgradeUi::setWaitProgressMax(int maximum) { ui::SetWaitProgressMax(m
 void DialogUpgradeUi::stepWaitProgress() { ui::StepWaitProgress(); }
 void DialogUpgradeUi::hideWait() { ui::HideWaitMessage(); }
 void DialogUpgradeUi::log(const QString& text) { qInfo().noquote() << "schema upgrade:" << text; }
+void DialogUpgradeUi::writeSettingsDefaults()
+{
+    if (settingsDefaults) settingsDefaults();
+}
 
 // ---------- versions ----------
 
@@ -364,10 +368,21 @@ const std::vector<UpgradeStep>& UpgradeChain()
 {
     static const std::vector<UpgradeStep> chain = [] {
         std::vector<UpgradeStep> c = UpgradeStepsOld();
-        // The later groups of steps follow here.
+        for (auto group : {UpgradeSteps053, UpgradeSteps081, UpgradeStepsRulings}) {
+            std::vector<UpgradeStep> steps = group();
+            c.insert(c.end(), steps.begin(), steps.end());
+        }
         return c;
     }();
     return chain;
+}
+
+QString ProgramSchemaVersion()
+{
+    QString last;
+    for (const UpgradeStep& step : UpgradeChain())
+        if (!step.number.isEmpty()) last = step.number;
+    return last;
 }
 
 UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOptions& options)

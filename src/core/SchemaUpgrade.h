@@ -29,6 +29,8 @@ public:
     virtual void hideWait() = 0;
     // A failure of a statement that the chain passes over by design.
     virtual void log(const QString& text) = 0;
+    // Writes every missing program setting with its default (the settings object's load and save).
+    virtual void writeSettingsDefaults() {}
 };
 
 // The program's form: the dialog service and the wait window; passed-over errors go to qInfo.
@@ -41,6 +43,9 @@ public:
     void stepWaitProgress() override;
     void hideWait() override;
     void log(const QString& text) override;
+    void writeSettingsDefaults() override;
+    // The program's settings load and save; nothing when unset.
+    std::function<void()> settingsDefaults;
 };
 
 // Version texts compare byte by byte; a text that is a prefix of another is the smaller one.
@@ -143,6 +148,12 @@ struct UpgradeStep {
 const std::vector<UpgradeStep>& UpgradeChain();
 // Steps up to 0.52 with their repairs (the first routine of the chain).
 std::vector<UpgradeStep> UpgradeStepsOld();
+// Steps 0.53 to 0.80 with their every-start statements, 0.81 to 0.90, and the steps after 0.90.
+std::vector<UpgradeStep> UpgradeSteps053();
+std::vector<UpgradeStep> UpgradeSteps081();
+std::vector<UpgradeStep> UpgradeStepsRulings();
+// The version the program expects: the last step of the chain.
+QString ProgramSchemaVersion();
 
 struct UpgradeOptions {
     QString until;  // stop after this step number; empty: the whole chain

@@ -85,6 +85,37 @@ const std::vector<SecMenuEntry>& RightsCatalogue()
     {13200, 11000, 3, 0, 82, "K_ExpPW", "Wyślij przewidywane wykonanie", "Wyślij przewidywane wykonanie", 0, 0},  // 71
     {13300, 11000, 3, 0, 83, "K_ImpWn", "Pobierz wnioski", "Pobierz wnioski", 0, 0},  // 72
     {13400, 11000, 3, 0, 84, "K_ExpWn", "Wyślij wnioski", "Wyślij wnioski", 0, 0},  // 73
+    {29000, 27000, 3, 0, 85, "I_JB_RW", "Pokazuj tylko jednostki \"do zapisu\"",
+     "Pokazuj tylko jednostki, do których użytkownik ma uprawnienia \"do zapisu\"", 1, 1},  // 74
+    {10500, 8000, 1, 0, 86, "R_PW", "Przewidywane wykonanie", "Przewidywane wykonanie", 1, 1},  // 75
+    {10510, 10500, 3, 0, 87, "R_PWn", "Inicjowanie nowego wykonania", "Inicjowanie nowego wykonania", 1, 1},  // 76
+    {10520, 10500, 3, 0, 89, "R_PWz", "Zatwierdzanie wykonania", "Zatwierdzanie wykonania", 1, 1},  // 77
+    {10530, 10500, 3, 0, 90, "R_PWnj", "Inicjowanie wykonania jednostkowego", "Inicjowanie wykonania jednostkowego", 1, 1},  // 78
+    {10540, 10500, 3, 0, 91, "R_PWzj", "Zatwierdzanie wykonaina jednostkowego", "Zatwierdzanie wykonaina jednostkowego", 1, 1},  // 79
+    {10550, 10500, 3, 0, 92, "R_PWoj", "Ustawianie wersji ostatecznej wykonania jednostkowego",
+     "Ustawianie wersji ostatecznej wykonania jednostkowego", 1, 1},  // 80
+    {10560, 10500, 3, 0, 93, "R_PWuj", "Usuwanie wykonania jednostkowego", "Usuwanie wykonania jednostkowego", 1, 1},  // 81
+    {10570, 10500, 3, 0, 94, "R_PWe", "Edycja przewidywanego wykonania", "Edycja przewidywanego wykonania", 1, 1},  // 82
+    {10580, 10500, 3, 0, 95, "R_PWez", "Edycja zatwierdzonej wersji wykonania", "Edycja zatwierdzonej wersji wykonania", 1, 1},  // 83
+    {10590, 10500, 3, 0, 97, "R_PWa", "Wersje archiwalne", "Wersje archiwalne", 1, 1},  // 84
+    {1560, 1500, 1, 0, 98, "P_WZad", "wnioski o zmianę zadań", "Edycja wniosków o zmianę zadań", 1, 1},  // 85
+    {1565, 1560, 3, 0, 99, "P_WZadZ", "zatwierdzanie zadania", "zatwierdzanie zmiany w zadaniach", 1, 1},  // 86
+    {2060, 2000, 1, 0, 100, "P_BJZad", "zmiana zadań", "Wprowadzanie zmian w zadaniach", 1, 1},  // 87
+    {2065, 2060, 3, 0, 101, "P_BJZadZ", "zatwierdzanie zadania", "zatwierdzanie zmiany w zadaniach", 1, 1},  // 88
+    // Codes that windows check but the first catalogue lacked: granted to everybody by default,
+    // as they were while missing, so that an administrator can now refuse them.
+    {1570, 1500, 3, 0, 102, "P_BW", "bilans wniosków", "Bilans wniosków o zmianę planu", 0, 1},  // 89
+    {4010, 4000, 3, 0, 103, "P_WnWPI", "wnioski WPI", "Wnioski o zadania wieloletnie", 0, 1},  // 90
+    {4800, 1000, 3, 0, 105, "P_LimWPF", "Limity WPF", "Limity wieloletniej prognozy finansowej", 0, 1},  // 91
+    {4810, 1000, 3, 0, 106, "P_UchWPF", "Uchwały WPF", "Uchwały wieloletniej prognozy finansowej", 0, 1},  // 92
+    {4820, 1000, 3, 0, 107, "P_ProzyWPF", "Prognozy WPF", "Wersje wieloletniej prognozy finansowej", 0, 1},  // 93
+    {4830, 1000, 3, 0, 109, "P_SlwWPF", "Słownik pozycji WPF", "Słownik pozycji wieloletniej prognozy finansowej", 0, 1},  // 94
+    {10600, 8000, 3, 0, 110, "R_PWk", "Przewidywane wykonanie - okno", "Otwieranie okna przewidywanego wykonania", 0, 1},  // 95
+    {28100, 27000, 3, 0, 111, "A_StanD", "Stan dokumentów", "Analiza stanu dokumentów", 0, 1},  // 96
+    {28200, 27000, 3, 0, 113, "A_HistP", "Historia planu", "Historia zmian planu", 0, 1},  // 97
+    {23600, 14000, 3, 0, 114, "S_KlUE", "Klasyfikacja funduszy strukturalnych", "Słownik klasyfikacji funduszy strukturalnych", 0, 1},  // 98
+    {7020, 7000, 3, 1, 115, "P_HO_U", "uchwalanie harmonogramu", "Uchwalanie harmonogramu organu", 0, 1},  // 99
+    {3050, 3000, 3, 0, 116, "P_HJkb", "szczegółowość harmonogramu", "Zatwierdzanie szczegółowości harmonogramu jednostki", 0, 1},  // 100
     };
     return entries;
 }

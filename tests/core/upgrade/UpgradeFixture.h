@@ -58,6 +58,32 @@ public:
         conn().commit();
     }
     QVariant scalar(const QString& sql, const QVariantMap& params = {}) { return conn().scalar(sql, params); }
+    // A single value (an INSERT ... RETURNING, say), committed.
+    QVariant insert(const QString& sql, const QVariantMap& params = {})
+    {
+        const QVariant v = scalar(sql, params);
+        conn().commit();
+        return v;
+    }
+    int count(const QString& sql, const QVariantMap& params = {}) { return scalar(sql, params).toInt(); }
+    // Each row as its trimmed values joined by '|', NULL as "<null>"; sorted when asked.
+    QStringList rows(const QString& sql, const QVariantMap& params = {}, bool sorted = false)
+    {
+        db::Statement s(conn(), sql);
+        s.bindAll(params);
+        s.execute();
+        QStringList out;
+        while (s.next()) {
+            QStringList row;
+            for (int i = 0; i < s.columnCount(); ++i)
+                row << (s.value(i).isNull() ? QStringLiteral("<null>") : s.value(i).toString().trimmed());
+            out << row.join(QLatin1Char('|'));
+        }
+        s.close();
+        conn().commit();
+        if (sorted) out.sort();
+        return out;
+    }
     RecordingUpgradeUi ui;
 };
 

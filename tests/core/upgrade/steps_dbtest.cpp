@@ -68,7 +68,7 @@ TEST_F(UpgradeSteps, TheBandUpTo052SeedsItsRowsAndASecondRunChangesNothing)
 {
     const QVariant unit = insert("INSERT INTO PB_S_JB (ID_JB, KOD_JB, TYP_JB, NAZWA) VALUES (0, 'UG', 'UG', 'Urząd') RETURNING ID_JB");
     insert("INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, NAZWA) VALUES (0, 'Z', 'Z1', 'Środki własne')");
-    const UpgradeResult r = db.upgrade();
+    const UpgradeResult r = db.upgrade("0.52");
     EXPECT_EQ(r.version, QStringLiteral("0.52"));
     EXPECT_TRUE(db.ui.errors.isEmpty()) << db.ui.errors.join('\n').toStdString();
 
@@ -128,7 +128,7 @@ TEST_F(UpgradeSteps, TheBandUpTo052SeedsItsRowsAndASecondRunChangesNothing)
 
     const QStringList before = snapshot(db.conn());
     db.ui = {};
-    const UpgradeResult again = db.upgrade();
+    const UpgradeResult again = db.upgrade("0.52");
     EXPECT_TRUE(again.ran.isEmpty());
     EXPECT_TRUE(db.ui.errors.isEmpty());
     EXPECT_TRUE(db.ui.logs.isEmpty()) << db.ui.logs.join('\n').toStdString();
@@ -137,7 +137,7 @@ TEST_F(UpgradeSteps, TheBandUpTo052SeedsItsRowsAndASecondRunChangesNothing)
 
 TEST_F(UpgradeSteps, RightsStringsAfter052AreTheProfilesTablePlusLaterDefaultsAndClonedBits)
 {
-    db.upgrade();
+    db.upgrade("0.52");
     // Worked out by hand: the ten bytes each profile was given, the default bits of catalogue
     // entries 53 to 69 (set after the profiles exist), ten bytes 0x80, then the four exchange
     // bits (81..84) copied from K_Imp (35) and K_Exp (36).
@@ -169,7 +169,7 @@ TEST_F(UpgradeSteps, RightsStringsAfter052AreTheProfilesTablePlusLaterDefaultsAn
 
 TEST_F(UpgradeSteps, RepairsAtEveryStartMendRowsAndLeaveOthersAlone)
 {
-    db.upgrade();
+    db.upgrade("0.52");
     const auto res = [this](const char* rokb, const char* typ, QDate dataU, QDate dataUod) {
         return insert("INSERT INTO PB_UCHWALY (ID_UCHWALY, ROKB, STATUS, TYPSPR, DATA_U, DATA_UOD) VALUES (0, :R, 1, :T, :U, :UOD)"
                       " RETURNING ID_UCHWALY",
@@ -199,7 +199,7 @@ TEST_F(UpgradeSteps, RepairsAtEveryStartMendRowsAndLeaveOthersAlone)
     for (const char* t : {"PB_UCHWALY", "PB_BUDZET_J", "PB_ZADANIA", "PB_ZADANIA_K"})
         db.ddl(QStringLiteral("CREATE TRIGGER LOG_%1 FOR %1 AFTER UPDATE AS BEGIN INSERT INTO UPD_LOG VALUES ('%1'); END").arg(QLatin1String(t)));
 
-    db.upgrade();
+    db.upgrade("0.52");
     const auto uod = [this](const QVariant& id) { return db.scalar("SELECT DATA_UOD FROM PB_UCHWALY WHERE ID_UCHWALY = :I", {{"I", id}}).toDate(); };
     EXPECT_EQ(uod(sameDate), QDate(2024, 1, 1));
     EXPECT_EQ(uod(noDate), QDate(2024, 1, 1));
@@ -217,7 +217,7 @@ TEST_F(UpgradeSteps, RepairsAtEveryStartMendRowsAndLeaveOthersAlone)
     EXPECT_EQ(strings(db.conn(), "SELECT T, COUNT(*) FROM UPD_LOG GROUP BY T ORDER BY T"),
               QStringList({"PB_BUDZET_J|1", "PB_UCHWALY|3", "PB_ZADANIA|2", "PB_ZADANIA_K|1"}));
     db.exec("DELETE FROM UPD_LOG");
-    db.upgrade();
+    db.upgrade("0.52");
     EXPECT_EQ(count("SELECT COUNT(*) FROM UPD_LOG"), 0);
 }
 

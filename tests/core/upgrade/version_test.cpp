@@ -31,7 +31,8 @@ TEST(UpgradeVersion, TheChainRunsInAscendingOrder)
         EXPECT_TRUE(VersionBelow(previous, s.number)) << previous.toStdString() << " before " << s.number.toStdString();
         previous = s.number;
     }
-    EXPECT_EQ(previous, QStringLiteral("0.52"));
+    EXPECT_EQ(previous, QStringLiteral("0.80"));
+    EXPECT_EQ(ProgramSchemaVersion(), previous);
 }
 
 TEST(RightsCatalogue, EntriesOwnDistinctBitsAndCodes)
