@@ -4,6 +4,7 @@
 #include "platform/ini/ProfileFile.h"
 #include "platform/ui/DialogService.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -13,9 +14,18 @@ namespace tarvo::core {
 namespace {
 
 // Defaults of the two secrets; both can be replaced in section Config of the program INI file
-// (keys DBDefPass and ServiceWord) and neither is ever written there by the program.
+// (keys DBDefPass and ServiceWord) and neither is ever written there by the program. The database
+// password may also come from the environment, which then wins over the INI.
 const QString kDefaultDbPassword = QStringLiteral("quillfern");
 const QString kDefaultServiceWord = QStringLiteral("HopkIre");
+
+// A password in the program INI counts only when nobody but the file's owner can read the file.
+bool readableByOwnerOnly(const QString& iniPath)
+{
+    const QFileInfo file(ini::resolveProfilePath(iniPath));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    return file.exists() && !(file.permissions() & others);
+}
 
 void requireReadable(const QString& path)
 {
@@ -106,15 +116,29 @@ TConfig ReadConfig(TProfile& ini, const QString& exePath)
     c.DBUser = QStringLiteral("SYSDBA");
     const QString defaultPassword = read("DBDefPass");
     c.DBPassword = defaultPassword.isEmpty() ? kDefaultDbPassword : defaultPassword;
+    QString passwordKey = defaultPassword.isEmpty() ? QString() : QStringLiteral("DBDefPass");
     const QString passType = read("PassType");
     if (passType == QLatin1String("1")) {
         const QString p1 = read("P1");
-        if (!p1.isEmpty()) c.DBPassword = p1;
+        if (!p1.isEmpty()) {
+            c.DBPassword = p1;
+            passwordKey = QStringLiteral("P1");
+        }
         const QString p2 = read("P2");
         if (!p2.isEmpty()) c.DBUser = p2;
     } else if (passType == QLatin1String("9")) {
         c.DBPassword = read("Prosta");
+        passwordKey = c.DBPassword.isEmpty() ? QString() : QStringLiteral("Prosta");
         c.DBUser = QStringLiteral("SYSDBA");
+    }
+    const QString environmentPassword = qEnvironmentVariable(kDbPasswordVariable);
+    if (!environmentPassword.isEmpty()) {
+        c.DBPassword = environmentPassword;
+    } else if (!passwordKey.isEmpty() && !readableByOwnerOnly(c.IniPath)) {
+        c.DBPassword.clear();
+        throw ConfigError(QStringLiteral("Hasło bazy danych (klucz %1) w pliku \"%2\" jest przyjmowane tylko wtedy, "
+                                         "gdy plik może czytać wyłącznie jego właściciel.")
+                              .arg(passwordKey, c.IniPath));
     }
 
     c.VerHarm = readOr("VerHarm", QStringLiteral("9"));
@@ -142,6 +166,12 @@ bool TStartup::ReadConfiguration(TConfig& config, const QString& exePath)
     try {
         config = ReadConfig(exePath);
         return true;
+    } catch (const ConfigError& e) {
+        // The fixed message does not say which file or key; the administrator finds it here.
+        qWarning().noquote() << e.message();
+        if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+        FatalStop(QStringLiteral("Błąd w odczycie konfiguracji systemu."));
+        return false;
     } catch (...) {
         if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
         FatalStop(QStringLiteral("Błąd w odczycie konfiguracji systemu."));

@@ -9,6 +9,10 @@ namespace tarvo::core {
 
 class TProfile;
 
+// The environment variable whose value, when not empty, is the database password. A password in
+// the program INI (DBDefPass, P1, Prosta) counts only from a file that only its owner can read.
+inline constexpr const char* kDbPasswordVariable = "TARVO_DB_PASSWORD";
+
 struct TConfig {
     QString IniPath;     // the program INI file
     QString MainPath;    // paths end with '/'
@@ -48,7 +52,8 @@ QString WinIniEntryName(const QString& exePath);
 QString DefaultProgramIniPath(const QString& mainPath, bool mainPathWritable);
 
 // Reads the chain through the given profile object, which is left pointing at the program INI
-// file. Throws ConfigError when the WIN.INI stand-in or the program INI cannot be read.
+// file. Throws ConfigError when the WIN.INI stand-in or the program INI cannot be read, or when
+// the INI holds the database password but others may read it.
 TConfig ReadConfig(TProfile& ini, const QString& exePath);
 // The same on the shared program profile object.
 TConfig ReadConfig(const QString& exePath);

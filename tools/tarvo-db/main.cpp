@@ -187,9 +187,16 @@ int cmdCreate(const Options& o)
         err(e.text());
         ok = false;
     }
+    if (!ok && created && !local) {
+        // A half-made database must not pass for a usable one; on a server it is dropped there.
+        try {
+            conn.dropDatabase();
+        } catch (const DbError& e) {
+            err(QStringLiteral("cannot drop the half-made %1: %2").arg(target, e.text()));
+        }
+    }
     conn.close();
     if (!ok) {
-        // A half-made database must not pass for a usable one.
         if (created && local) QFile::remove(params.path);
         return kFailed;
     }
@@ -335,7 +342,8 @@ int usage()
     for (const Command& c : commands()) err(QStringLiteral("  tarvo-db %1").arg(QLatin1String(c.usage)));
     err(QStringLiteral("FILE is a database file, or host[/port]:path on a Firebird server. Without --user and\n"
                        "--password, ISC_USER and ISC_PASSWORD apply, else SYSDBA without a password\n"
-                       "(the embedded engine needs none). TARVO_SCHEMA_DIR overrides the schema folder."));
+                       "(the embedded engine needs none); other users can see --password in the process\n"
+                       "list, ISC_PASSWORD they cannot. TARVO_SCHEMA_DIR overrides the schema folder."));
     return kUsage;
 }
 

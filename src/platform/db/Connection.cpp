@@ -158,6 +158,20 @@ void Connection::close()
     d->attachment = nullptr;
 }
 
+void Connection::dropDatabase()
+{
+    IAttachment* att = d->requireAttachment();
+    d->releaseAll();
+    if (d->transaction) {
+        d->transaction->rollback(d->st());
+        if (d->status.getState() & IStatus::STATE_ERRORS) d->transaction->release();
+        d->transaction = nullptr;
+    }
+    att->dropDatabase(d->st());
+    d->check();  // on failure the attachment stays, and close() detaches it
+    d->attachment = nullptr;
+}
+
 void Connection::reconnect()
 {
     if (!d->hasParams) throwLayerError(QStringLiteral("Brak parametrów połączenia z bazą danych."));

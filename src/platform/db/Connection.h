@@ -48,6 +48,9 @@ public:
     // attached to it. Throws DbError.
     void createDatabase(const ConnectParams& params);
 
+    // Deletes the attached database (on its server, too) and detaches. Throws DbError.
+    void dropDatabase();
+
     bool inTransaction() const;
     void commit();    // no-op without a transaction
     void rollback();  // no-op without a transaction

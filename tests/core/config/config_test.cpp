@@ -117,6 +117,7 @@ TEST_F(ConfigFixture, DatabaseLoginByPassType)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         writeFileBytes(programIni(), "[Config]\n" + c.keys);
+        QFile::setPermissions(programIni(), QFile::ReadOwner | QFile::WriteOwner);  // it may hold a password
         TProfile ini;
         const TConfig cfg = ReadConfig(ini, exe());
         EXPECT_EQ(cfg.DBUser, c.user);
