@@ -1,0 +1,172 @@
+// The parameters and operators windows offscreen: their controls drive the logic, editing locks
+// the pages and the close button, a view-only user gets nothing that writes. Each window's
+// picture is written into the build folder.
+#include "AdminFixture.h"
+
+#include "core/ParamsPB.h"
+#include "core/Profile.h"
+#include "core/frmParams.h"
+#include "core/frmUzytkownicy.h"
+#include "platform/ui/DataGrid.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace tarvo;
+using namespace tarvo::core;
+using namespace tarvo::test;
+
+namespace {
+
+// The build folder: three levels above this test program.
+QString picturePath(const QString& name)
+{
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../../..")).absoluteFilePath(name);
+}
+
+void savePicture(QWidget& w, const QString& name)
+{
+    w.show();
+    QTest::qWait(50);  // let the layouts settle before the picture
+    EXPECT_TRUE(w.grab().save(picturePath(name))) << name.toStdString();
+}
+
+QStringList tabTexts(QTabWidget* tabs)
+{
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+    return texts;
+}
+
+TEST(ParamsWindow, ControlsSaveTheScaleAndTheRemoteFolder)
+{
+    TestDatabase db;
+    auto conn = db.connect();
+    conn->execute(QStringLiteral("INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, REGON, NAZWA) VALUES"
+                                 " (21, '14', '65', '01', '1', '1', '000000021', 'Gmina Testowa')"));
+    conn->commit();
+    TDirectConf conf(*conn);
+    const QString ini = db.dir() + QStringLiteral("/Tarvo.ini");
+    TProfile profile;
+    profile.SetFileName(ini);
+    profile.SetSection(QStringLiteral("Settings"));
+    profile.SetEntry(QStringLiteral("ProgFTP"));
+    profile.SetText(QCoreApplication::applicationFilePath());  // an existing program shows the transfer panel
+    TParamsPB params(ini, &conf, db.dir() + QLatin1Char('/'));
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+
+    TfrmParams frm(conf, params);
+    EXPECT_EQ(frm.windowTitle(), QStringLiteral("Parametry"));
+    EXPECT_EQ(tabTexts(frm.PageControl),
+              (QStringList{QStringLiteral("Parametry globalne"), QStringLiteral("Parametry lokalne"), QStringLiteral("Dane o JST")}));
+    EXPECT_EQ(tabTexts(frm.LocalPages),
+              (QStringList{QStringLiteral("Katalogi"), QStringLiteral("Edycja Danych"), QStringLiteral("Komunikacja")}));
+    EXPECT_TRUE(frm.rgHKlB->button(0)->isChecked());
+    EXPECT_TRUE(frm.cbUsrCap->isChecked());
+    EXPECT_TRUE(frm.cbLiveUpdate->isHidden());  // no update program configured
+    EXPECT_FALSE(frm.pnlFTP->isHidden());
+
+    frm.rgHKlB->button(4)->click();
+    frm.cbFtpLevel[0]->setCurrentIndex(4);  // "Własny": its own name shows at once
+    EXPECT_FALSE(frm.edFtpOwn[0]->isHidden());
+    EXPECT_TRUE(frm.edFtpOwn[1]->isHidden());
+    frm.edFtpOwn[0]->setText(QStringLiteral("gmina"));
+    frm.cbFtpLevel[1]->setCurrentIndex(1);
+    frm.btnSave->click();
+    EXPECT_EQ(GetHKlB(conf), 4);
+    profile.SetSection(QStringLiteral("Eksport obcy"));
+    profile.SetEntry(QStringLiteral("FTPFolder"));
+    EXPECT_EQ(profile.GetText(), QStringLiteral("/Własny/Rok budżetowy/Brak/Brak"));
+    profile.SetEntry(QStringLiteral("FTPFolderW"));
+    EXPECT_EQ(profile.GetText(), QStringLiteral("/gmina/Brak/Brak/Brak"));
+
+    // An emptied folder field takes the stored folder back.
+    frm.edExportDir->selectAll();
+    QTest::keyClick(frm.edExportDir, Qt::Key_Backspace);
+    EXPECT_EQ(frm.edExportDir->text(), params.ExportDir);
+
+    frm.PageControl->setCurrentIndex(0);
+    savePicture(frm, QStringLiteral("frmParams.png"));
+    frm.PageControl->setCurrentIndex(2);
+    savePicture(frm, QStringLiteral("frmParams_JST.png"));
+    frm.accept();
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+class OperatorsWindow : public AdminFixture {
+protected:
+    void populate()
+    {
+        const int profile = addProfile(QStringLiteral("KSIEG"), rightsWith({bitOf("P_BJ"), bitOf("R_Zap")}), rightsWith({bitOf("P_BJ")}));
+        rdb.conn().execute(QStringLiteral("UPDATE USER_ SET POSITION_ = 'Księgowość' WHERE ID = :ID"), {{QStringLiteral("ID"), profile}});
+        rdb.addAccount(AccountSpec(QStringLiteral("KOWAL")).group(profile));
+        rdb.addAccount(AccountSpec(QStringLiteral("NOWAK")).active(3));
+        rdb.conn().execute(QStringLiteral("INSERT INTO PB_S_JB_TYPY (TYP_JB, NAZWA, RODZAJ) VALUES ('SZ', 'Szkoły', 1)"));
+        rdb.conn().execute(QStringLiteral("INSERT INTO PB_S_JB (ID_JB, ID_PARENT, KOD_JB, TYP_JB, NAZWA) VALUES (0, 0, '01', 'SZ',"
+                                          " 'Szkoła Podstawowa nr 1')"));
+        rdb.conn().commit();
+    }
+};
+
+TEST_F(OperatorsWindow, EditingLocksPagesAndClosingUntilItEnds)
+{
+    populate();
+    auto dm = module();
+    TfrmUzytkownicy frm(*dm);
+    EXPECT_EQ(frm.windowTitle(), QStringLiteral("Użytkownicy programu"));
+    EXPECT_EQ(tabTexts(frm.PageControl), (QStringList{QStringLiteral("Użytkownicy"), QStringLiteral("Uprawnienia"),
+                                                      QStringLiteral("Profile uprawnień"), QStringLiteral("Funkcje programu")}));
+    savePicture(frm, QStringLiteral("frmUzytkownicy.png"));
+
+    ASSERT_TRUE(dm->FindLogin(QStringLiteral("NOWAK")));
+    EXPECT_EQ(frm.BtBlockUser->text(), QStringLiteral("Odblokuj"));
+    EXPECT_FALSE(frm.btnPrint->isEnabled());
+
+    ASSERT_TRUE(dm->FindLogin(QStringLiteral("KOWAL")));
+    frm.PageControl->setCurrentIndex(1);
+    EXPECT_TRUE(AdminFixture::gridValue(dm->memSSecMenuUser, "P_BJ", "WRITE"));
+    savePicture(frm, QStringLiteral("frmUzytkownicy_uprawnienia.png"));
+
+    frm.PageControl->setCurrentIndex(2);
+    frm.GroupRights.edit->click();  // asks first; the scripted answer is yes
+    ASSERT_FALSE(dialogs.texts().isEmpty());
+    EXPECT_TRUE(dialogs.texts().last().startsWith(QStringLiteral("Edycja uprawnień grupy spowoduje zmianę")));
+    EXPECT_EQ(frm.Editing(), TfrmUzytkownicy::TEditKind::Profile);
+    EXPECT_TRUE(frm.GroupRights.save->isEnabled());
+    EXPECT_FALSE(frm.btnClose->isEnabled());
+    frm.PageControl->setCurrentIndex(0);
+    EXPECT_EQ(frm.PageControl->currentIndex(), 2);
+    frm.reject();
+    EXPECT_TRUE(frm.isVisible());
+
+    frm.GroupRights.discard->click();
+    EXPECT_EQ(frm.Editing(), TfrmUzytkownicy::TEditKind::None);
+    frm.PageControl->setCurrentIndex(0);
+    EXPECT_EQ(frm.PageControl->currentIndex(), 0);
+    frm.accept();
+    EXPECT_FALSE(frm.isVisible());
+}
+
+TEST_F(OperatorsWindow, WithoutTheOperatorsWriteNothingWritesIsOffered)
+{
+    populate();
+    rdb.setRights(adminId, rightsWith({bitOf("P_Oper")}), rightsWith({}));
+    rights.OpenUserRights(adminId);
+    auto dm = module();
+    TfrmUzytkownicy frm(*dm);
+    frm.show();
+    for (QWidget* w : std::initializer_list<QWidget*>{frm.btnNew, frm.btnHaslo, frm.BtDeleteUser, frm.UserRights.panel,
+                                                      frm.UnitRights.panel, frm.GroupRights.panel, frm.BitBtnEditGrp})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    frm.accept();
+}
+
+}  // namespace
