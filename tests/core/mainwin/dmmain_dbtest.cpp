@@ -1,5 +1,7 @@
 #include "MainFixture.h"
 
+#include <QFile>
+
 using namespace tarvo;
 using namespace tarvo::test;
 
@@ -51,4 +53,17 @@ TEST_F(MainDataModule, MissingDatabaseFileStopsTheStart)
     EXPECT_EQ(startup.Closing, 1);
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral(
                                    "Błąd otwarcia podstawowych tabel bazy danych systemu. Program zakończy teraz pracę!")});
+}
+
+TEST_F(MainDataModule, SqlMonitorWritesTheStatementsIntoItsFile)
+{
+    auto dm = connect();
+    ASSERT_TRUE(dm);
+    const QString trace = QDir(config.dir()).filePath(QStringLiteral("sql.log"));
+    dm->StartSqlMonitor(trace);
+    ASSERT_TRUE(dm->QueryValue(QStringLiteral("SELECT COUNT(*) AS wartosc FROM PB_LATA")));
+    dm.reset();
+    QFile f(trace);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("FROM PB_LATA"));
 }

@@ -295,3 +295,26 @@ TEST_F(MainFormTest, StartingAccountSignsInChangesThePasswordAsForcedAndWorks)
     EXPECT_EQ(form.ItemClick(QStringLiteral("MMb_StanD")), core::TDispatcher::Result::Done);
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Funkcja niedostępna w tej wersji programu.")});
 }
+
+TEST_F(MainFormTest, ScheduleGenerationQuestionAndItsAnswers)
+{
+    const struct {
+        ui::Button answer;
+        const char* stored;
+    } cases[] = {{ui::Button::Yes, "1"}, {ui::Button::No, "0"}, {ui::Button::Ignore, "9"}};
+    for (const auto& c : cases) {
+        writeIni(QStringLiteral("DBBase=test.fdb\n"));
+        dialogs.clear();
+        dialogs.answer(c.answer);
+        auto form = start();
+        ASSERT_TRUE(started);
+        EXPECT_EQ(form->Config.VerHarm, QLatin1String(c.stored));
+        EXPECT_EQ(iniText(QStringLiteral("Config"), QStringLiteral("VerHarm")), QLatin1String(c.stored));
+        form.reset();
+        // Undecided, the question comes back at the next start.
+        dialogs.clear();
+        form = start();
+        EXPECT_EQ(dialogs.shown().size(), QLatin1String(c.stored) == QLatin1String("9") ? 1u : 0u) << c.stored;
+        form.reset();
+    }
+}
