@@ -532,6 +532,21 @@ bool TdtmUzytkownicy::BlockUser(const QString& note)
     return ok;
 }
 
+bool TdtmUzytkownicy::SetAccountState(int isActive)
+{
+    const int id = CurrentAccountId();
+    if (!canEdit_ || id == 0 || isActive < -1 || isActive > 3) return false;
+    const bool ok = guarded([&] {
+        ctx_.DB->execute(QStringLiteral("UPDATE USER_ SET ISACTIVE = :S, OPERATOR_ = :O, OP_DATE = :D WHERE ID = :ID"),
+                         {{QStringLiteral("S"), isActive},
+                          {QStringLiteral("O"), signedInId()},
+                          {QStringLiteral("D"), today()},
+                          {QStringLiteral("ID"), id}});
+    });
+    refreshUsers();
+    return ok;
+}
+
 // ---- passwords ----
 
 void TdtmUzytkownicy::wipeFresh()
@@ -593,7 +608,14 @@ void TdtmUzytkownicy::PreparePasswordReport(report::Report& report)
     setUsers.Post();
     report.SetDataSet(QStringLiteral("setUsers"), &setUsers);
     report.SetVariable(QStringLiteral("Haslo"), freshPassword_);
-    report.SetVariable(QStringLiteral("NazwaJst"), ctx_.NazwaJst);
+    QString nazwaJst = ctx_.NazwaJst;
+    if (nazwaJst.isEmpty()) {
+        try {
+            nazwaJst = ctx_.DB->scalar(QStringLiteral("SELECT FIRST 1 NAZWA FROM PARAMS")).toString();
+        } catch (const db::DbError&) {
+        }
+    }
+    report.SetVariable(QStringLiteral("NazwaJst"), nazwaJst);
     report.SetVariable(QStringLiteral("DataWydruku"), today().toString(QStringLiteral("dd.MM.yyyy")));
     report.PrepareReport();
 }
@@ -1017,6 +1039,7 @@ bool TdtmUzytkownicy::Close()
     bool ok = true;
     if (canEdit_ && ctx_.Rights) {
         ctx_.Rights->OpenUserRights(signedInId());
+        if (ctx_.ApplyMenuRights) ctx_.ApplyMenuRights();
         ok = WriteGranted(ctx_.Rights->GetRightLevel(kOperatorsRight));
         if (!ok) ui::dialogs().error(kOwnOperRightMessage);
     }

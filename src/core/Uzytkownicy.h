@@ -53,6 +53,8 @@ struct TUzytkownicyContext {
     std::function<bool(const QUrl&)> OpenUrl;
     // Shows one run of the password window; the real window when unset.
     std::function<bool(TPassDlg&)> ShowPassDialog;
+    // The main window applies the command rights again after the signed-in user's were re-read.
+    std::function<void()> ApplyMenuRights;
 };
 
 // How the unit-rights page shows, from the user's all-units right.
@@ -100,6 +102,8 @@ public:
     // "Czasowo zablokuj" / "Odblokuj".
     bool BlockUser(const QString& note);
     void AddUserHist(int accountId, int operType, const QString& lastValue, const QString& note);
+    // The state chosen on "Dane konta": written without a history row.
+    bool SetAccountState(int isActive);
 
     // ---- passwords ----
     // "Zmień hasło ...": the administrator's own password, then the selected account's new one.

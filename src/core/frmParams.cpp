@@ -178,7 +178,11 @@ void TfrmParams::FormShow()
     shown_ = true;
     const TParamsForm f = dm_.Show();
     for (const auto& [box, flag] : flagBoxes_) box->setChecked(f.*flag);
+#ifdef Q_OS_WIN
     cbLiveUpdate->setVisible(params_.LiveUpdateAvailable);
+#else
+    cbLiveUpdate->setVisible(false);  // the update program is not offered here; its keys are kept
+#endif
     cbWysFTP->setVisible(params_.ProgFTPExists);
     pnlFTP->setVisible(params_.ProgFTPExists);
     edExportDir->setText(f.ExportDir);

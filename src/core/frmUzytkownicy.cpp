@@ -130,8 +130,13 @@ void TfrmUzytkownicy::buildUsersPage()
     auto* login = lineEdit(&dm_.qryUsers, "USERID", account);
     login->setObjectName(QStringLiteral("edLogin"));
     af->addRow(QStringLiteral("Login"), login);
-    lblState = new QLabel(account);
-    af->addRow(QStringLiteral("Stan konta"), lblState);
+    cbState = new QComboBox(account);
+    for (int state = -1; state <= 3; ++state) cbState->addItem(AccountStateText(state), state);
+    connect(cbState, &QComboBox::activated, this, [this](int index) {
+        dm_.SetAccountState(cbState->itemData(index).toInt());
+        RefreshAccountState();
+    });
+    af->addRow(QStringLiteral("Stan konta"), cbState);
     auto* failMax = lineEdit(&dm_.qryUsers, "FAIL_MAX", account);
     af->addRow(QStringLiteral("Maksymalna ilość prób logowania"), failMax);
     af->addRow(QStringLiteral("Próby logowania"), lineEdit(&dm_.qryUsers, "FAIL_CNT", account, true));
@@ -452,7 +457,9 @@ void TfrmUzytkownicy::RefreshAccountState()
     BtBlockUser->setEnabled(b.blockUser);
     BtBlockUser->setText(b.blockCaption.isEmpty() ? QStringLiteral("Czasowo zablokuj") : b.blockCaption);
     pnlDelete->setTitle(b.band.isEmpty() ? QStringLiteral("Usuń / zablokuj użytkownika") : b.band);
-    lblState->setText(b.stateText);
+    cbState->setEnabled(canEdit && dm_.CurrentAccountId() != 0);
+    if (dm_.CurrentAccountId() != 0)
+        cbState->setCurrentIndex(cbState->findData(dm_.qryUsers.FieldByName(QStringLiteral("ISACTIVE")).AsInteger()));
     btnHaslo->setEnabled(canEdit && dm_.CurrentAccountId() != 0);
     if (editing_ != TEditKind::Group && dm_.CurrentAccountId() != 0) {
         const QVariant grupa = dm_.qryUsers.FieldByName(QStringLiteral("GRUPA")).Value();

@@ -52,7 +52,7 @@ public:
     QPushButton* BtDeleteUser;
     QPushButton* BtBlockUser;
     QPushButton* BtCancelB;
-    QLabel* lblState;
+    QComboBox* cbState;
     ui::DataGrid* GridHist;
     QComboBox* cbGroup;
     QPushButton* BitBtnAcceptGrp;

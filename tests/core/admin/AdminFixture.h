@@ -37,7 +37,9 @@ protected:
         ctx.DB = &rdb.conn();
         ctx.Rights = &rights;
         ctx.User = &user;
-        ctx.FrmPath = QString::fromLocal8Bit(qgetenv("TARVO_SOURCE_DIR")) + QStringLiteral("/reports/");
+        const QByteArray source = qgetenv("TARVO_SOURCE_DIR");
+        ctx.FrmPath = (source.isEmpty() ? QStringLiteral(TARVO_SOURCE_DIR_DEFAULT) : QString::fromLocal8Bit(source)) +
+                      QStringLiteral("/reports/");
         ctx.ProgramTitle = QStringLiteral("Tarvo Budżet");
         ctx.NazwaJst = QStringLiteral("Gmina Testowa");
         ctx.OpenUrl = [this](const QUrl& url) {

@@ -229,6 +229,8 @@ TEST_F(OperatorsTest, AUserInAProfileStoresOnlyTheDifferences)
 TEST_F(OperatorsTest, TheSignedInAdministratorKeepsTheOperatorsRight)
 {
     const int bare = addProfile(QStringLiteral("GOLA"), rightsWith({}), rightsWith({}));
+    int menuRefreshes = 0;
+    ctx.ApplyMenuRights = [&] { ++menuRefreshes; };
     auto dm = module();
     ASSERT_TRUE(dm->FindLogin(QStringLiteral("ADMIN")));
     dm->LoadUserRights();
@@ -266,6 +268,7 @@ TEST_F(OperatorsTest, TheSignedInAdministratorKeepsTheOperatorsRight)
                        {{QStringLiteral("W"), RightsTemplateEmpty()}, {QStringLiteral("ID"), adminId}});
     EXPECT_FALSE(dm->Close());
     EXPECT_EQ(dialogs.texts().last(), kOwnOperRightMessage);
+    EXPECT_EQ(menuRefreshes, 1);
     auto other = rdb.secondAttachment();
     EXPECT_EQ(other->scalar(QStringLiteral("SELECT COUNT(*) FROM S_SEC_R WHERE USERID = :U AND HIST > 0"),
                             {{QStringLiteral("U"), adminId}})
@@ -397,6 +400,11 @@ TEST_F(OperatorsTest, AccountStateChangesKeepTheirHistory)
     }
     EXPECT_FALSE(dm->AccountButtons().deleteUser);  // already inactive
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM USER_HIST WHERE USER_ID = :U AND OPER_TYPE = 1"), {{QStringLiteral("U"), active}}), 3);
+
+    // The state chosen on the account page is written without a history row.
+    ASSERT_TRUE(dm->SetAccountState(1));
+    EXPECT_EQ(rdb.column(QStringLiteral("CZYNNY"), QStringLiteral("ISACTIVE")).toInt(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM USER_HIST WHERE USER_ID = :U"), {{QStringLiteral("U"), active}}), 3);
 }
 
 TEST_F(OperatorsTest, AProfileWithMembersCannotBeDeleted)
