@@ -204,6 +204,12 @@ void TdtmMain::Connect(UpgradeUi& ui)
     p.path = config_.DBPath + config_.DBBase;
     p.user = config_.DBUser;
     p.password = config_.DBPassword;
+    // A second connection starts from closed datasets.
+    for (data::DataSet* ds : {static_cast<data::DataSet*>(&qryUchwalyWPF), static_cast<data::DataSet*>(&qryUchwaly),
+                              static_cast<data::DataSet*>(&qryLata), static_cast<data::DataSet*>(&TblUser),
+                              static_cast<data::DataSet*>(&tblDecyd), static_cast<data::DataSet*>(&DBRights),
+                              static_cast<data::DataSet*>(&tblConf), static_cast<data::DataSet*>(&memMain)})
+        ds->Close();
     open_ = false;
     DB.close();
     DB.open(p);

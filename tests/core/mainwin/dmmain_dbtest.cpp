@@ -21,6 +21,11 @@ TEST_F(MainDataModule, ConnectOpensTheSharedDataSetsAndReadsTheVersion)
     EXPECT_FALSE(dm->VerDB.isEmpty());
     EXPECT_EQ(dm->TypInst, QStringLiteral("JST"));
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+
+    // Connecting again starts afresh: still one record of the current year.
+    dm->Connect(upgradeUi);
+    EXPECT_EQ(dm->memMain.RecordCount(), 1);
+    EXPECT_TRUE(dm->qryUchwalyWPF.Active());
 }
 
 TEST_F(MainDataModule, ConfReadersFollowEveryWriteThroughTheSharedRoutines)
