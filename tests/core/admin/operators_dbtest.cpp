@@ -439,3 +439,41 @@ TEST_F(OperatorsTest, WithoutTheOperatorsRightEverythingIsReadOnly)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OperatorsTest, GridRulesAndAWriteOnlyRightThatSavingDrops)
+{
+    const int lata = bitOf("S_Lata");
+    const int u = rdb.addAccount(AccountSpec(QStringLiteral("PISARZ")));
+    rdb.setRights(u, rightsWith({}), rightsWith({lata}));  // write without read: level 4
+    auto dm = module();
+    ASSERT_TRUE(dm->FindLogin(QStringLiteral("PISARZ")));
+    dm->LoadUserRights();
+    EXPECT_FALSE(gridValue(dm->memSSecMenuUser, "S_Lata", "READ"));
+    EXPECT_FALSE(gridValue(dm->memSSecMenuUser, "S_Lata", "WRITE"));
+
+    data::MemTable& g = dm->memSSecMenuUser;
+    const struct {
+        const char* code;
+        const char* field;
+        bool value;
+        const char* other;
+        QVariant otherAfter;  // null: the cell the entry's kind does not use stays empty
+    } rules[] = {
+        {"S_Dec", "WRITE", true, "READ", true},   {"S_Dec", "READ", false, "WRITE", false},
+        {"P_BJn", "READ", true, "READ", QVariant()}, {"P_BJ", "RIGHTS", true, "RIGHTS", QVariant()},
+        {"Plan_0", "READ", true, "READ", QVariant()},
+    };
+    for (const auto& r : rules) {
+        tick(g, r.code, r.field, r.value);
+        EXPECT_EQ(g.FieldByName(QLatin1String(r.other)).Value(), r.otherAfter) << r.code << " " << r.field;
+    }
+    tick(g, "S_Dec", "READ", false);  // back as it was
+
+    ASSERT_TRUE(dm->SaveUserGridRights());
+    EXPECT_EQ(rights.GetRightLevel(QStringLiteral("S_Lata"), u), rlNone);
+    EXPECT_FALSE(TestRightsBit(current(u).second, lata));
+}
+
+}  // namespace
