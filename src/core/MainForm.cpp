@@ -5,6 +5,10 @@
 #include "core/Rights.h"
 #include "core/SchemaUpgrade.h"
 #include "core/Utils.h"
+#include "core/ParamsPB.h"
+#include "core/Uzytkownicy.h"
+#include "core/frmParams.h"
+#include "core/frmUzytkownicy.h"
 #include "core/dmMain.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
@@ -92,6 +96,24 @@ TMainForm::TMainForm(TCommandRegistry& registry, QWidget* parent)
         ShowAbout(dtmMain ? dtmMain->VerDB : QString(), this);
     });
     registry_.Register(QStringLiteral("ChangePasswordDlg"), [this](const QVariantList&) { ChangePasswordDlg(SignIn); });
+    registry_.Register(QStringLiteral("ShowParams"), [this](const QVariantList&) {
+        if (!dtmMain) return;
+        TMainConf conf(*dtmMain);
+        ShowParams(conf, Config.IniPath, Config.MainPath, this);
+    });
+    registry_.Register(QStringLiteral("ShowUzytkownicy"), [this](const QVariantList&) {
+        if (!dtmMain) return;
+        TUzytkownicyContext ctx;
+        ctx.DB = &dtmMain->DB;
+        ctx.Rights = Rights.get();
+        ctx.User = &User;
+        ctx.FrmPath = Config.FrmPath;
+        ctx.ProgramTitle = kProgramTitle;
+        const db::SqlResult nazwa = dtmMain->QueryValue(QStringLiteral("SELECT NAZWA AS wartosc FROM PARAMS"));
+        if (nazwa.ok()) ctx.NazwaJst = nazwa.value.toString();
+        ctx.ApplyMenuRights = [this] { SetCurrentUser(User.UserLogin); };
+        ShowUzytkownicy(ctx, this);
+    });
     buildUi();
     menuState_ = core::ApplyMenuRights(QStringLiteral("0"), {}, {});
 }

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace tarvo;
@@ -161,6 +162,21 @@ TEST_F(MainFormTest, SignedOutOnlyTheAboutBoxWorksAndScreenshots)
     }
     EXPECT_EQ(form->ItemClick(QStringLiteral("MMb_uchw")), core::TDispatcher::Result::Refused);
     EXPECT_EQ(form->Button(QStringLiteral("jed"))->palette().color(QPalette::ButtonText), QColor(130, 130, 130));
+
+    // The about box still opens, with the version and the database's schema version.
+    QStringList aboutTexts;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        for (QLabel* l : box->findChildren<QLabel*>()) aboutTexts << l->text();
+        box->close();
+    });
+    EXPECT_EQ(form->ItemClick(QStringLiteral("MMb_about")), core::TDispatcher::Result::Done);
+    EXPECT_EQ(aboutTexts, (QStringList{QStringLiteral("Ruriraderu Budżetu"), QStringLiteral("wersja: 1.2.0 (25.01.2011)"),
+                                       QStringLiteral("baza: ") + form->dtmMain->VerDB}));
+    // The core's own windows are registered by the main window.
+    for (const char* opener : {"ShowAbout", "ChangePasswordDlg", "ShowParams", "ShowUzytkownicy"})
+        EXPECT_TRUE(registry.IsRegistered(QLatin1String(opener))) << opener;
 }
 
 TEST_F(MainFormTest, YearSelectorSwitchesTheListAndTheMultiYearGroup)
