@@ -23,8 +23,9 @@ QProcessEnvironment toolEnvironment(const QString& password, const QString& sche
     QProcessEnvironment env = childEnvironment();
     env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
     env.insert(QStringLiteral("ISC_PASSWORD"), password);
-    env.insert(QStringLiteral("TARVO_SCHEMA_DIR"),
-               schemaDir.isEmpty() ? env.value(QStringLiteral("TARVO_SOURCE_DIR")) + QStringLiteral("/schema") : schemaDir);
+    // Without a folder of its own the tool reads the schema it was built with.
+    if (schemaDir.isEmpty()) env.remove(QStringLiteral("TARVO_SCHEMA_DIR"));
+    else env.insert(QStringLiteral("TARVO_SCHEMA_DIR"), schemaDir);
     return env;
 }
 
