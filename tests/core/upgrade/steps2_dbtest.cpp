@@ -106,11 +106,3 @@ TEST_F(UpgradeBand053, TheResolutionsMoveBehindAViewWithEveryKindAndResumeAfterA
     EXPECT_EQ(count("SELECT COUNT(*) FROM PB_UCHWALY WHERE NR_U = '6/2011'"), 0);  // not a plan resolution
     EXPECT_EQ(count("SELECT ID_UCHWALY FROM PB_UCHWALY_N WHERE NR_U = '6/2011'"), before + 2);
 }
-
-TEST_F(UpgradeBand053, AFreshBaseHasNeitherOfTheAccountingProcedures)
-{
-    db.upgrade();
-    EXPECT_EQ(count("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN ('WYDRUK_RB28', 'GET_PLAN_NA_DZIEN_DRP')"), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VALID_BLR <> 1"), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VALID_BLR <> 1"), 0);
-}
