@@ -16,12 +16,14 @@ class RecordingUpgradeUi : public core::UpgradeUi {
 public:
     void warning(const QString& text) override { warnings << text; }
     void error(const QString& text) override { errors << text; }
-    void showWait(const QString&) override {}
-    void setWaitProgressMax(int) override {}
-    void stepWaitProgress() override {}
-    void hideWait() override {}
+    void showWait(const QString& text) override { waits << text; }
+    void setWaitProgressMax(int maximum) override { waitMax = maximum; }
+    void stepWaitProgress() override { ++waitSteps; }
+    void hideWait() override { ++waitHides; }
     void log(const QString& text) override { logs << text; }
-    QStringList warnings, errors, logs;
+    void writeSettingsDefaults() override { ++settingsWrites; }
+    QStringList warnings, errors, logs, waits;
+    int waitMax = -1, waitSteps = 0, waitHides = 0, settingsWrites = 0;
 };
 
 // The base schema of the source tree in a fresh database.

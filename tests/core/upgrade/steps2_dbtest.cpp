@@ -106,3 +106,30 @@ TEST_F(UpgradeBand053, TheResolutionsMoveBehindAViewWithEveryKindAndResumeAfterA
     EXPECT_EQ(count("SELECT COUNT(*) FROM PB_UCHWALY WHERE NR_U = '6/2011'"), 0);  // not a plan resolution
     EXPECT_EQ(count("SELECT ID_UCHWALY FROM PB_UCHWALY_N WHERE NR_U = '6/2011'"), before + 2);
 }
+
+TEST_F(UpgradeBand053, Step066GivesEachCostRowTheTaskOfItsPositionUnderTheWaitWindow)
+{
+    db.upgrade("0.52");
+    db.ui = {};
+    db.upgrade("0.65");
+    EXPECT_EQ(db.ui.settingsWrites, 1);  // 0.53 writes the missing program settings once
+    const QVariant plan = insert("INSERT INTO PB_BUDZET_J (IDSPRAW, ROK, STATUS) VALUES (0, '2012', 1) RETURNING IDSPRAW");
+    QVariantList positions;
+    for (int task : {10, 20, 30}) {
+        positions << insert("INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, WARTOSC, PRZEPLYW, ID_ZRFIN, ID_KONTR, STAT_KONTR)"
+                            " VALUES (0, :P, :Z, 100, 'W', 0, 0, ' ') RETURNING IDD",
+                            {{"P", plan}, {"Z", task}});
+    }
+    // The first two cost rows hang on another task than their position; the third is right.
+    const struct { int pos; int task; } costs[] = {{0, 11}, {1, 99}, {2, 30}};
+    for (const auto& c : costs)
+        db.exec("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROK, ROKB, ID_ZF, IDD, ID_UCHWALY, KWOTA) VALUES (:Z, '2012', '2012', 1, :I, 0, 50)",
+                {{"Z", c.task}, {"I", positions[c.pos]}});
+    db.ui = {};
+    db.upgrade("0.66");
+    EXPECT_EQ(rows("SELECT z.ID_ZADANIA FROM PB_ZADANIA_K z ORDER BY z.IDD"), QStringList({"10", "20", "30"}));
+    EXPECT_EQ(db.ui.waits, QStringList{QString::fromUtf8("Naprawianie źródeł finansowania.\r\n\r\nMoże to potrwać nawet kilkadziesiąt minut.")});
+    EXPECT_EQ(db.ui.waitMax, 2);
+    EXPECT_EQ(db.ui.waitSteps, 2);
+    EXPECT_EQ(db.ui.waitHides, 1);
+}
