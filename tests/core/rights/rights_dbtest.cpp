@@ -11,6 +11,7 @@ namespace {
 
 // Bit positions of the catalogue entries used below.
 constexpr int kPlan0 = 1, kP_BJ = 2, kP_BJn = 3, kP_HO = 26, kP_Oper = 54, kI_JB = 58;
+// "X_Brak" stands for a right code that a window checks but the catalogue lacks.
 
 class RightsLevels : public ::testing::Test {
 protected:
@@ -49,9 +50,9 @@ TEST_F(RightsLevels, LevelsOfCodesForUsersWithAndWithoutProfile)
     } cases[] = {
         {&member, "P_BJ", rlRead},         {&member, "P_HO", rlYes},        {&member, "P_BJn", rlYes},
         {&member, "P_Oper", rlReadWrite},  {&member, "I_JB", rlRead},       {&member, "Plan_0", rlGroup},
-        {&member, "A_StanD", rlYes},       {&member, "p_bj", rlYes},        {&member, "R_Zap", rlNone},
+        {&member, "X_Brak", rlYes},       {&member, "p_bj", rlYes},        {&member, "R_Zap", rlNone},
         {&alone, "P_BJ", rlRead},          {&alone, "P_HO", rlWrite},       {&alone, "Plan_0", rlGroup},
-        {&alone, "I_JB", rlNone},          {&alone, "A_StanD", rlYes},      {&orphan, "P_BJ", rlRead},
+        {&alone, "I_JB", rlNone},          {&alone, "X_Brak", rlYes},      {&orphan, "P_BJ", rlRead},
         {&orphan, "I_JB", rlNone},
     };
     TRights rights(db.conn());
@@ -95,12 +96,12 @@ TEST_F(RightsLevels, NothingIsGrantedWhileNobodyIsSignedIn)
     TRights rights(db.conn());
     EXPECT_FALSE(rights.UserRightsOpen());
     EXPECT_EQ(rights.GetRightLevel("P_BJ"), rlNone);
-    EXPECT_EQ(rights.GetRightLevel("A_StanD"), rlNone);
+    EXPECT_EQ(rights.GetRightLevel("X_Brak"), rlNone);
     EXPECT_EQ(rights.GetRightLevel("Plan_0"), rlGroup);
     EXPECT_EQ(rights.GetUnitRightLevel(7), rlNone);
 
     rights.OpenUserRights(alone);
-    EXPECT_EQ(rights.GetRightLevel("A_StanD"), rlYes);
+    EXPECT_EQ(rights.GetRightLevel("X_Brak"), rlYes);
     rights.OpenUserRights(999999);  // no such account: closed again
     EXPECT_FALSE(rights.UserRightsOpen());
     EXPECT_EQ(rights.GetRightLevel("P_BJ"), rlNone);
