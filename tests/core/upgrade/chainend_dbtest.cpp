@@ -115,6 +115,7 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
         {"task types", "SELECT COUNT(*) FROM PB_S_TYPY_WPF", 5},
         {"accounting procedures (never in a fresh base)",
          "SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN ('WYDRUK_RB28', 'GET_PLAN_NA_DZIEN_DRP')", 0},
+        {"forecast projects (no plan project of 2011)", "SELECT COUNT(*) FROM PB_UCHWALY_N WHERE TYPSPR = 'PW'", 0},
         {"special paragraphs", "SELECT COUNT(*) FROM S_PARW WHERE PAR IN ('G01', 'G02', 'G03', 'G43')", 4},
     };
     for (const auto& c : counts) EXPECT_EQ(db.count(QString::fromLatin1(c.sql)), c.expected) << c.what;
@@ -241,4 +242,42 @@ TEST_F(WholeChain, TheStepsAfter090GrantTheMissingRightsWidenFloatsAndMakeThePri
     UpgradeContext probe(db.conn(), db.ui);
     EXPECT_GE(probe.columnLength("USER_", "PAS"), 128);
     EXPECT_GE(probe.columnLength("USER_", "PREV_PASS"), 128);
+}
+
+TEST_F(WholeChain, Step085MovesThe2011CostsToAForecastProjectAndStep088LeavesADoubledOrderWithoutItsIndex)
+{
+    db.upgrade("0.84");
+    const auto res = [this](const char* rokb, const char* typ) {
+        return db.insert("INSERT INTO PB_UCHWALY_N (ID_UCHWALY, ROKB, STATUS, TYPSPR, DATA_U, PODTYP) VALUES (0, :R, 1, :T, DATE '2010-11-15', 8)"
+                         " RETURNING ID_UCHWALY",
+                         {{"R", rokb}, {"T", typ}});
+    };
+    const QVariant project = res("2011", "PB");
+    const QVariant other = res("2012", "PB");
+    const auto cost = [this](int task, int idd, const QVariant& res) {
+        db.exec("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROK, ROKB, ID_ZF, IDD, ID_UCHWALY, KWOTA) VALUES (:Z, '2011', '2011', 1, :I, :U, 10)",
+                {{"Z", task}, {"I", idd}, {"U", res}});
+    };
+    cost(1, 0, project);   // outside plan positions: moves
+    cost(2, 0, project);
+    cost(3, 77, project);  // in a plan position: stays
+    cost(4, 0, other);     // another year: stays
+    db.upgrade("0.85");
+    const QStringList forecast = db.rows("SELECT ID_UCHWALY, STATUS, DATA_U, DATA_UOD, KOLEJ_U FROM PB_UCHWALY_N WHERE TYPSPR = 'PW'");
+    ASSERT_EQ(forecast.size(), 1);
+    const QString pw = forecast.first().section('|', 0, 0);
+    EXPECT_EQ(forecast.first().section('|', 1), QStringLiteral("1|2010-11-15|2011-01-01|100"));
+    EXPECT_EQ(db.rows("SELECT ID_ZADANIA, ID_UCHWALY FROM PB_ZADANIA_K ORDER BY ID_ZADANIA"),
+              QStringList({"1|" + pw, "2|" + pw, "3|" + project.toString(), "4|" + other.toString()}));
+    EXPECT_EQ(db.rows("SELECT ID, PARENT, KOD, POZIOM FROM PB_S_WPF WHERE ID = 'A130'"), QStringList{"A130|1120|-|2"});
+
+    // A user's item on the order number of a built-in one: no unique index, the step still counts.
+    db.exec("INSERT INTO PB_S_WPF (ID, KOLEJ, NAZWA, POZIOM, PARENT, SUMA, EDYCJA, USUWANIE) VALUES ('X100', 1100, 'Dodana', 0, 0, 1, 1, 1)");
+    db.ui = {};
+    db.upgrade("0.88");
+    EXPECT_EQ(version(), QStringLiteral("0.88"));
+    EXPECT_EQ(db.count("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'PB_S_WPF_KOLEJ_UNIQUE'"), 0);
+    EXPECT_EQ(db.ui.logs.filter("PB_S_WPF_KOLEJ_UNIQUE").size(), 1);
+    EXPECT_EQ(db.rows("SELECT ID, EDYCJA, USUWANIE FROM PB_S_WPF WHERE ID IN ('X100', 'A100', 'F100') ORDER BY ID"),
+              QStringList({"A100|0|0", "F100|0|0", "X100|1|1"}));
 }
