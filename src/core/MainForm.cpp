@@ -143,7 +143,9 @@ bool TMainForm::FormCreate(const QString& exePath, const QStringList& arguments)
     if (settings(QStringLiteral("LiveUpdate")).isEmpty()) setSettings(QStringLiteral("LiveUpdate"), QStringLiteral("OFF"));
 
     DialogUpgradeUi dialogUi;
-    dtmMain = CreateMainDataModule(Startup, Config, Ini, UpgradeMessages ? *UpgradeMessages : dialogUi);
+    UpgradeUi& upgradeUi = UpgradeMessages ? *UpgradeMessages : dialogUi;
+    upgradeUi.settingsDefaults = [this] { WriteSettingsDefaults(Config.IniPath, Config.MainPath); };
+    dtmMain = CreateMainDataModule(Startup, Config, Ini, upgradeUi);
     QApplication::restoreOverrideCursor();
     if (!dtmMain) return false;
     dtmMain->StartSqlMonitor(Config.SQLMonitor);

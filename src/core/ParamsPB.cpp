@@ -231,6 +231,13 @@ TParamsPB& CreateParamsPB(const QString& iniFileName, TConfAccess* conf, const Q
 
 void FreeParamsPB() { shared().reset(); }
 
+void WriteSettingsDefaults(const QString& iniFileName, const QString& mainPath)
+{
+    TParamsPB settingsObject(iniFileName, nullptr, mainPath);
+    settingsObject.Load();
+    settingsObject.Save();
+}
+
 // ---- HKlB ----
 
 QString HKlBCaption(int level)

@@ -113,6 +113,10 @@ TParamsPB* ParamsPB();
 TParamsPB& CreateParamsPB(const QString& iniFileName, TConfAccess* conf, const QString& mainPath);
 void FreeParamsPB();
 
+// Writes every missing program INI setting with its default: the settings object's load and save,
+// as the schema upgrade asks once.
+void WriteSettingsDefaults(const QString& iniFileName, const QString& mainPath);
+
 // ---- classification scale of the schedules (CONF key HKlB) ----
 inline constexpr int kHKlBLevels = 7;
 QString HKlBCaption(int level);

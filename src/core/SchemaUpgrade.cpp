@@ -19,10 +19,6 @@ void DialogUpgradeUi::setWaitProgressMax(int maximum) { ui::SetWaitProgressMax(m
 void DialogUpgradeUi::stepWaitProgress() { ui::StepWaitProgress(); }
 void DialogUpgradeUi::hideWait() { ui::HideWaitMessage(); }
 void DialogUpgradeUi::log(const QString& text) { qInfo().noquote() << "schema upgrade:" << text; }
-void DialogUpgradeUi::writeSettingsDefaults()
-{
-    if (settingsDefaults) settingsDefaults();
-}
 
 // ---------- versions ----------
 

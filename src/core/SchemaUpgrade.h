@@ -29,8 +29,13 @@ public:
     virtual void hideWait() = 0;
     // A failure of a statement that the chain passes over by design.
     virtual void log(const QString& text) = 0;
-    // Writes every missing program setting with its default (the settings object's load and save).
-    virtual void writeSettingsDefaults() {}
+    // Writes every missing program setting with its default (the settings object's load and save);
+    // the program sets settingsDefaults, the tool leaves it empty.
+    virtual void writeSettingsDefaults()
+    {
+        if (settingsDefaults) settingsDefaults();
+    }
+    std::function<void()> settingsDefaults;
 };
 
 // The program's form: the dialog service and the wait window; passed-over errors go to qInfo.
@@ -43,9 +48,6 @@ public:
     void stepWaitProgress() override;
     void hideWait() override;
     void log(const QString& text) override;
-    void writeSettingsDefaults() override;
-    // The program's settings load and save; nothing when unset.
-    std::function<void()> settingsDefaults;
 };
 
 // Version texts compare byte by byte; a text that is a prefix of another is the smaller one.
