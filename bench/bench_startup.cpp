@@ -6,6 +6,7 @@
 #include "core/Config.h"
 #include "core/Profile.h"
 #include "core/SchemaUpgrade.h"
+#include "support/QuietUpgradeUi.h"
 #include "core/dmMain.h"
 #include "platform/db/Connection.h"
 
@@ -17,16 +18,7 @@
 
 namespace {
 
-class QuietUi : public tarvo::core::UpgradeUi {
-public:
-    void warning(const QString&) override {}
-    void error(const QString&) override {}
-    void showWait(const QString&) override {}
-    void setWaitProgressMax(int) override {}
-    void stepWaitProgress() override {}
-    void hideWait() override {}
-    void log(const QString&) override {}
-};
+using QuietUi = tarvo::test::QuietUpgradeUi;
 
 void seed(const QString& path, int resolutionsPerYear)
 {

@@ -1,6 +1,7 @@
 // The whole upgrade chain, from the base schema that an installation starts with to the version
 // the program expects, on a fresh embedded database each time.
 #include "core/SchemaUpgrade.h"
+#include "support/QuietUpgradeUi.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ScriptRunner.h"
 
@@ -16,16 +17,7 @@ using namespace tarvo;
 
 namespace {
 
-class QuietUi : public core::UpgradeUi {
-public:
-    void warning(const QString&) override {}
-    void error(const QString&) override {}
-    void showWait(const QString&) override {}
-    void setWaitProgressMax(int) override {}
-    void stepWaitProgress() override {}
-    void hideWait() override {}
-    void log(const QString&) override {}
-};
+using QuietUi = tarvo::test::QuietUpgradeUi;
 
 QString baseSchema()
 {

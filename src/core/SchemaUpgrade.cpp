@@ -58,12 +58,8 @@ bool namedObjectExists(db::Connection& conn, const char* table, const char* colu
 db::SqlResult UpgradeContext::tolerant(const QString& sql, const QVariantMap& params)
 {
     try {
-        db::Statement s(conn_, sql);
-        s.bindAll(params);
-        s.execute();
         db::SqlResult r;
-        r.rowsAffected = s.rowsAffected();
-        s.close();
+        r.rowsAffected = conn_.execute(sql, params);
         return r;
     } catch (const db::DbError& e) {
         ui_.log(QStringLiteral("passed over: %1\n%2").arg(e.text(), sql));

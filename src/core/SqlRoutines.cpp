@@ -56,12 +56,8 @@ db::SqlResult QueryValue(db::Connection& conn, const QString& sql, const QVarian
 db::SqlResult ExecSql(db::Connection& conn, const QString& sql, const QVariantMap& params)
 {
     try {
-        db::Statement s(conn, sql);
-        s.bindAll(params);
-        s.execute();
         db::SqlResult r;
-        r.rowsAffected = s.rowsAffected();
-        s.close();
+        r.rowsAffected = conn.execute(sql, params);
         return r;
     } catch (const db::DbError& e) {
         return failed(e);

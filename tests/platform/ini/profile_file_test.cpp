@@ -1,6 +1,7 @@
 #include "platform/ini/ProfileFile.h"
 #include "platform/text/Win1250.h"
 #include "support/FileBytes.h"
+#include "support/ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,30 +15,7 @@ using namespace tarvo::ini;
 using tarvo::test::readFileBytes;
 using tarvo::test::writeFileBytes;
 
-namespace {
-
-// Sets or clears an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<QString>& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
-    {
-        if (value) qputenv(name, value->toLocal8Bit());
-        else qunsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (had_) qputenv(name_, old_);
-        else qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
-
-}  // namespace
+using tarvo::test::ScopedEnv;
 
 TEST(ProfileFile, LookupFollowsPrivateProfileRules)
 {
