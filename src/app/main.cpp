@@ -8,6 +8,8 @@ int main(int argc, char** argv)
 {
     tarvo::core::TarvoApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ruriraderu Budżetu"));
+    // The users work in Polish: standard dialogs, calendars and date pickers follow.
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     QApplication::setApplicationVersion(QStringLiteral("1.2.0.0"));
 
     const auto dialogService = tarvo::ui::makeWidgetDialogService();

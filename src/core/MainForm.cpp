@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -444,6 +445,9 @@ QWidget* TMainForm::buildFullPage()
     Calendar = new QCalendarWidget(calendarPanel);
     Calendar->setObjectName(QStringLiteral("Calendar"));
     Calendar->setGridVisible(true);
+    // Month and day names in Polish whatever the desktop's language.
+    Calendar->setLocale(QLocale(QLocale::Polish, QLocale::Poland));
+    Calendar->setFirstDayOfWeek(Qt::Monday);
     btnStanNaDzien = new QPushButton(QStringLiteral("Stan na dzień"), calendarPanel);
     btnStanNaDzien->setObjectName(QStringLiteral("btnStanNaDzien"));
     connect(Calendar, &QCalendarWidget::selectionChanged, this, [this] {
