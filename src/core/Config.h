@@ -58,6 +58,9 @@ TConfig ReadConfig(TProfile& ini, const QString& exePath);
 // The same on the shared program profile object.
 TConfig ReadConfig(const QString& exePath);
 
+// The fatal stop when the database or its basic tables cannot be opened.
+inline const QString kBaseTablesMessage = QStringLiteral("Błąd otwarcia podstawowych tabel bazy danych systemu.");
+
 // The start-up's one way out: shows the warning once and marks the program as closing.
 class TStartup {
 public:

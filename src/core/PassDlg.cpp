@@ -138,7 +138,7 @@ bool TPassDlg::Prepare()
             return false;
         }
     } catch (const db::DbError&) {
-        fatalStop(ctx_, kBaseTablesError);
+        fatalStop(ctx_, kBaseTablesMessage);
         return false;
     }
     if (mode_ != TPassDlgMode::Change && upperCase_) login_ = login_.toUpper();
@@ -230,7 +230,7 @@ TPassDlg::Reply TPassDlg::signInOrVerify(const QString& userText, const QString&
         }
         return reply_;
     } catch (const std::exception&) {
-        fatalStop(ctx_, kBaseTablesError);
+        fatalStop(ctx_, kBaseTablesMessage);
         reply_ = {};
         reply_.outcome = Outcome::Reject;
         return reply_;
@@ -301,7 +301,7 @@ bool RunPassDlg(TSignInContext& ctx, const QString& login, TPassDlgMode mode)
     try {
         ctx.DB->scalar(QStringLiteral("SELECT FIRST 1 ID FROM USER_"));
     } catch (const db::DbError&) {
-        fatalStop(ctx, kBaseTablesError);
+        fatalStop(ctx, kBaseTablesMessage);
         return false;
     }
     if (!dlg.Prepare()) return false;

@@ -5,6 +5,8 @@
 // it and the caller's open work is neither committed nor rolled back. The one exception is a
 // password an administrator sets: it joins the operators window's work, committed when it closes.
 
+#include "core/Config.h"
+
 #include <QDate>
 #include <QString>
 #include <functional>
@@ -48,7 +50,6 @@ struct TSignInContext {
 
 enum class TPassDlgMode { SignIn = 0, Verify = 1, Change = 2 };
 
-inline const QString kBaseTablesError = QStringLiteral("Błąd otwarcia podstawowych tabel bazy danych systemu.");
 
 // Texts and field states of one mode.
 struct TPassDlgTexts {

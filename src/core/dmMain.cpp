@@ -18,6 +18,22 @@ using data::FieldType;
 
 namespace {
 
+// The accounts without their password digests: nothing of a password stays in memory for the
+// session. The column list comes from the schema, which the upgrade may have widened.
+QString userTableSql(db::Connection& conn)
+{
+    db::Statement s(conn, QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"
+                                         " WHERE RDB$RELATION_NAME = 'USER_' ORDER BY RDB$FIELD_POSITION"));
+    s.execute();
+    QStringList columns;
+    while (s.next()) {
+        const QString name = s.value(0).toString();
+        if (name != QLatin1String("PAS") && name != QLatin1String("PREV_PASS"))
+            columns << QLatin1Char('"') + name + QLatin1Char('"');
+    }
+    return QStringLiteral("SELECT %1 FROM USER_ ORDER BY ID").arg(columns.join(QStringLiteral(", ")));
+}
+
 // Restores the cursor however the block is left.
 class WaitCursor {
 public:
@@ -108,7 +124,6 @@ TdtmMain::~TdtmMain()
 void TdtmMain::setupDataSets()
 {
     TblUser.Name = QStringLiteral("TblUser");
-    TblUser.SetSql(QStringLiteral("SELECT * FROM USER_ ORDER BY ID"));
     TblUser.SetUpdateTable(QStringLiteral("USER_"), QStringLiteral("ID"));
 
     DBRights.Name = QStringLiteral("DBRights");
@@ -226,6 +241,7 @@ void TdtmMain::Connect(UpgradeUi& ui)
     ini_.SetEntry(QStringLiteral("TYP_INST"));
     TypInst = ini_.GetText().trimmed().toUpper() == QLatin1String("JB") ? QStringLiteral("JB") : QStringLiteral("JST");
 
+    TblUser.SetSql(userTableSql(DB));
     TblUser.Open();
     tblDecyd.Open();
     qryLata.Open();

@@ -24,7 +24,6 @@ class TStartup;
 class UpgradeUi;
 
 inline const QString kVerDbMissingMessage = QStringLiteral("Wystąpił odczytem wersji bazy");
-inline const QString kBaseTablesMessage = QStringLiteral("Błąd otwarcia podstawowych tabel bazy danych systemu.");
 
 class TdtmMain : public QObject {
     Q_OBJECT

@@ -17,6 +17,10 @@ TEST_F(MainDataModule, ConnectOpensTheSharedDataSetsAndReadsTheVersion)
                               static_cast<data::DataSet*>(&dm->tblConf), static_cast<data::DataSet*>(&dm->tblDecyd)})
         EXPECT_TRUE(ds->Active()) << ds->Name.toStdString();
     EXPECT_EQ(dm->memMain.RecordCount(), 1);
+    // The accounts stay open for the session, without their password digests.
+    EXPECT_TRUE(dm->TblUser.FindField(QStringLiteral("USERID")));
+    EXPECT_FALSE(dm->TblUser.FindField(QStringLiteral("PAS")));
+    EXPECT_FALSE(dm->TblUser.FindField(QStringLiteral("PREV_PASS")));
     EXPECT_EQ(dm->VerDB, dm->DB.scalar(QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = 'VerDB'")).toString());
     EXPECT_FALSE(dm->VerDB.isEmpty());
     EXPECT_EQ(dm->TypInst, QStringLiteral("JST"));

@@ -313,7 +313,7 @@ TEST_F(SignIn, WithoutItsTablesOrSwitchTheDialogDoesNotShow)
     TSignInContext c = context();
     c.DB = &empty.conn();
     EXPECT_FALSE(LoginDlg(c, "ADM"));
-    EXPECT_EQ(fatal, QStringList{kBaseTablesError});
+    EXPECT_EQ(fatal, QStringList{kBaseTablesMessage});
     EXPECT_TRUE(modes.empty());
 }
 
