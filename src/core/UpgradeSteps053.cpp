@@ -114,15 +114,7 @@ void recreateViewAround(Ctx& c, const QString& view, const std::function<void()>
 {
     QString text;
     if (c.relationExists(view)) {
-        QStringList columns;
-        {
-            db::Statement st(c.conn(), s("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :V"
-                                         " ORDER BY RDB$FIELD_POSITION"));
-            st.bind(s("V"), view);
-            st.execute();
-            while (st.next()) columns << st.value(0).toString();
-            st.close();
-        }
+        const QStringList columns = c.conn().columnNames(view);
         const QString source = c.value(s("SELECT RDB$VIEW_SOURCE FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :V"), {{s("V"), view}})
                                    .toString();
         text = QStringLiteral("CREATE VIEW %1 (%2) AS\n%3").arg(view, columns.join(s(", ")), source.trimmed());

@@ -22,15 +22,10 @@ namespace {
 // session. The column list comes from the schema, which the upgrade may have widened.
 QString userTableSql(db::Connection& conn)
 {
-    db::Statement s(conn, QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"
-                                         " WHERE RDB$RELATION_NAME = 'USER_' ORDER BY RDB$FIELD_POSITION"));
-    s.execute();
     QStringList columns;
-    while (s.next()) {
-        const QString name = s.value(0).toString();
+    for (const QString& name : conn.columnNames(QStringLiteral("USER_")))
         if (name != QLatin1String("PAS") && name != QLatin1String("PREV_PASS"))
             columns << QLatin1Char('"') + name + QLatin1Char('"');
-    }
     return QStringLiteral("SELECT %1 FROM USER_ ORDER BY ID").arg(columns.join(QStringLiteral(", ")));
 }
 

@@ -224,6 +224,17 @@ QVariant Connection::scalar(const QString& sql, const QVariantMap& params)
     return s.value(0);
 }
 
+QStringList Connection::columnNames(const QString& relation)
+{
+    Statement s(*this, QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"
+                                      " WHERE RDB$RELATION_NAME = :R ORDER BY RDB$FIELD_POSITION"));
+    s.bind(QStringLiteral("R"), relation);
+    s.execute();
+    QStringList names;
+    while (s.next()) names << s.value(0).toString();
+    return names;
+}
+
 void Connection::setTrace(SqlTrace* trace) { d->trace = trace; }
 
 SqlTrace* Connection::trace() const { return d->trace; }

@@ -7,6 +7,7 @@
 #include "platform/db/DbError.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <memory>
@@ -60,6 +61,8 @@ public:
     int execute(const QString& sql, const QVariantMap& params = {});
     // First column of the first row (null QVariant when no row). Throws DbError.
     QVariant scalar(const QString& sql, const QVariantMap& params = {});
+    // Column names of a table or view, in their order (empty when there is no such relation).
+    QStringList columnNames(const QString& relation);
 
     void setTrace(SqlTrace* trace);  // not owned; nullptr switches tracing off
     SqlTrace* trace() const;
