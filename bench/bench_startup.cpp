@@ -5,9 +5,9 @@
 
 #include "core/Config.h"
 #include "core/Profile.h"
-#include "core/SchemaUpgrade.h"
+#include "core/upgrade/SchemaUpgrade.h"
 #include "support/QuietUpgradeUi.h"
-#include "core/dmMain.h"
+#include "core/mainwindow/dmMain.h"
 #include "platform/db/Connection.h"
 
 #include <QCoreApplication>

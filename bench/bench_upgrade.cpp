@@ -1,6 +1,6 @@
 // The whole upgrade chain, from the base schema that an installation starts with to the version
 // the program expects, on a fresh embedded database each time.
-#include "core/SchemaUpgrade.h"
+#include "core/upgrade/SchemaUpgrade.h"
 #include "support/QuietUpgradeUi.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ScriptRunner.h"

@@ -3,17 +3,17 @@
 set(TARVO_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
 # tarvo_add_library(<name> [DIR <folder>] [DEPS <targets>...])
-# Sources are every .cpp/.h in the folder (not recursive); a folder without sources gives an
-# INTERFACE library so that higher libraries can already depend on it.
+# Sources are every .cpp/.h in the folder and its subfolders (a subsystem groups its files by
+# capability); a folder without sources gives an INTERFACE library so that higher libraries can
+# already depend on it.
 function(tarvo_add_library name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
-  file(GLOB srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
-  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   if(srcs)
-    file(GLOB hdrs CONFIGURE_DEPENDS ${ARG_DIR}/*.h)
+    file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${ARG_DIR}/*.h)
     add_library(${name} STATIC ${srcs} ${hdrs})
     target_compile_options(${name} PRIVATE ${TARVO_WARNINGS})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

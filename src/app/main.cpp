@@ -1,6 +1,6 @@
-#include "core/CommandRegistry.h"
+#include "core/mainwindow/CommandRegistry.h"
 #include "core/ErrorLog.h"
-#include "core/MainForm.h"
+#include "core/mainwindow/MainForm.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitWindow.h"
 

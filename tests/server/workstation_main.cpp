@@ -14,13 +14,13 @@
 //       quit
 // Every dialog is printed as "dialog: TEXT" on its own line before the command's answer.
 
-#include "core/CommandRegistry.h"
+#include "core/mainwindow/CommandRegistry.h"
 #include "core/Config.h"
 #include "core/ErrorLog.h"
-#include "core/MainForm.h"
+#include "core/mainwindow/MainForm.h"
 #include "core/Profile.h"
-#include "core/SchemaUpgrade.h"
-#include "core/dmMain.h"
+#include "core/upgrade/SchemaUpgrade.h"
+#include "core/mainwindow/dmMain.h"
 #include "platform/ui/DialogService.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 
 #include "ServerFixture.h"
 
-#include "core/SchemaUpgrade.h"
+#include "core/upgrade/SchemaUpgrade.h"
 #include "platform/db/Connection.h"
 #include "support/TestDatabase.h"
 

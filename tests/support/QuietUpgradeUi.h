@@ -2,7 +2,9 @@
 // An upgrade user interface that says nothing: for benchmarks and fixtures that look at the
 // database afterwards, not at the messages.
 
-#include "core/SchemaUpgrade.h"
+#include "core/upgrade/SchemaUpgrade.h"
+
+#include <gtest/gtest.h>
 
 namespace tarvo::test {
 
@@ -15,6 +17,12 @@ public:
     void stepWaitProgress() override {}
     void hideWait() override {}
     void log(const QString&) override {}
+};
+
+// The same, but an upgrade error fails the test: for fixtures whose database must start cleanly.
+class StrictUpgradeUi : public QuietUpgradeUi {
+public:
+    void error(const QString& text) override { ADD_FAILURE() << "upgrade error: " << text.toStdString(); }
 };
 
 }  // namespace tarvo::test

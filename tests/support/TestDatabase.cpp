@@ -14,6 +14,12 @@ QString templateDatabasePath()
     return env.isEmpty() ? QStringLiteral(TARVO_TEMPLATE_DB_DEFAULT) : QString::fromLocal8Bit(env);
 }
 
+QString sourceDir()
+{
+    const QString env = qEnvironmentVariable("TARVO_SOURCE_DIR");
+    return env.isEmpty() ? QStringLiteral(TARVO_SOURCE_DIR_DEFAULT) : env;
+}
+
 TestDatabase::TestDatabase() : TestDatabase(templateDatabasePath()) {}
 
 TestDatabase::TestDatabase(const QString& source)

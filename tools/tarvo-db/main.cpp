@@ -1,7 +1,7 @@
 // tarvo-db: makes Tarvo databases from the base schema and runs single statements on them.
 // Used by the run script, the test fixtures and administrators.
 
-#include "core/SchemaUpgrade.h"
+#include "core/upgrade/SchemaUpgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/ScriptRunner.h"

@@ -2,10 +2,11 @@
 // The operators window's logic on a copy of the template database: a signed-in administrator
 // with the operators right, scripted password windows and a captured mail handler.
 
-#include "../rights/RightsFixture.h"
+#include "support/Accounts.h"
+#include "support/Builders.h"
 
-#include "core/PassDlg.h"
-#include "core/Uzytkownicy.h"
+#include "core/signin/PassDlg.h"
+#include "core/admin/Uzytkownicy.h"
 #include "platform/ui/DialogService.h"
 
 #include <QDir>
@@ -13,14 +14,6 @@
 #include <deque>
 
 namespace tarvo::test {
-
-inline int bitOf(const char* code)
-{
-    for (const core::SecMenuEntry& e : core::RightsCatalogue())
-        if (QLatin1String(e.kodPoz) == QLatin1String(code)) return e.bitPoz;
-    ADD_FAILURE() << "no catalogue entry " << code;
-    return 0;
-}
 
 inline QString adminPassword() { return QStringLiteral("Stare.Haslo1"); }
 
@@ -37,9 +30,7 @@ protected:
         ctx.DB = &rdb.conn();
         ctx.Rights = &rights;
         ctx.User = &user;
-        const QByteArray source = qgetenv("TARVO_SOURCE_DIR");
-        ctx.FrmPath = (source.isEmpty() ? QStringLiteral(TARVO_SOURCE_DIR_DEFAULT) : QString::fromLocal8Bit(source)) +
-                      QStringLiteral("/reports/");
+        ctx.FrmPath = sourceDir() + QStringLiteral("/reports/");
         ctx.ProgramTitle = QStringLiteral("Tarvo Budżet");
         ctx.NazwaJst = QStringLiteral("Gmina Testowa");
         ctx.OpenUrl = [this](const QUrl& url) {

@@ -1,8 +1,8 @@
 // Operators, profiles and rights administered on a copy of the template database.
 #include "AdminFixture.h"
 
-#include "core/Passwords.h"
-#include "core/SecMenuCatalog.h"
+#include "core/signin/Passwords.h"
+#include "core/signin/SecMenuCatalog.h"
 #include "core/Utils.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
@@ -300,18 +300,11 @@ TEST_F(OperatorsTest, UnitGroupingFunctionsNeedTheAllUnitsRead)
 TEST_F(OperatorsTest, UnitRightsByUnitAndByTypeWithHistory)
 {
     db::Connection& c = rdb.conn();
-    c.execute(QStringLiteral("INSERT INTO PB_S_JB_TYPY (TYP_JB, NAZWA, RODZAJ) VALUES ('SZ', 'Szkoły', 1)"));
-    c.execute(QStringLiteral("INSERT INTO PB_S_JB_TYPY (TYP_JB, NAZWA, RODZAJ) VALUES ('UG', 'Urząd', 1)"));
-    // Keys come from the table's trigger.
+    AddUnitType(c, QStringLiteral("SZ"), QStringLiteral("Szkoły"));
+    AddUnitType(c, QStringLiteral("UG"), QStringLiteral("Urząd"));
     std::map<int, int> unit;  // 1, 2: schools; 3: the office
     for (const auto& [n, type] : {std::pair{1, "SZ"}, std::pair{2, "SZ"}, std::pair{3, "UG"}})
-        unit[n] = c.scalar(QStringLiteral("INSERT INTO PB_S_JB (ID_JB, ID_PARENT, KOD_JB, TYP_JB, NAZWA) VALUES (0, 0, :K, :T, :N)"
-                                          " RETURNING ID_JB"),
-                           {{QStringLiteral("K"), QString::number(n)},
-                            {QStringLiteral("T"), QLatin1String(type)},
-                            {QStringLiteral("N"), QStringLiteral("Jednostka %1").arg(n)}})
-                      .toInt();
-    c.commit();
+        unit[n] = AddUnit(c, {.kod = QString::number(n), .typ = QLatin1String(type)});
     const int u = rdb.addAccount(AccountSpec(QStringLiteral("SZKOLY")));
     auto dm = module();
     ASSERT_TRUE(dm->FindLogin(QStringLiteral("SZKOLY")));

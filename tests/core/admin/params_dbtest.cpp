@@ -1,9 +1,9 @@
 // Program parameters against a real INI file and the template database: defaults written at the
 // first load, exact flag texts, the sister product's Bestia folder, the remote-folder levels, the
 // classification scale seen by every reader at once, and the unit identity page.
-#include "../mainwin/MainFixture.h"
+#include "support/MainModule.h"
 
-#include "core/ParamsPB.h"
+#include "core/admin/ParamsPB.h"
 #include "core/Profile.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // what the INI already holds stays.
 #include "support/TestDatabase.h"
 
-#include "core/ParamsPB.h"
+#include "core/admin/ParamsPB.h"
 #include "platform/ini/ProfileFile.h"
 
 #include <QDir>

@@ -3,10 +3,10 @@
 // picture is written into the build folder.
 #include "AdminFixture.h"
 
-#include "core/ParamsPB.h"
+#include "core/admin/ParamsPB.h"
 #include "core/Profile.h"
-#include "core/frmParams.h"
-#include "core/frmUzytkownicy.h"
+#include "core/admin/frmParams.h"
+#include "core/admin/frmUzytkownicy.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QAbstractButton>
@@ -109,10 +109,8 @@ protected:
         rdb.conn().execute(QStringLiteral("UPDATE USER_ SET POSITION_ = 'Księgowość' WHERE ID = :ID"), {{QStringLiteral("ID"), profile}});
         rdb.addAccount(AccountSpec(QStringLiteral("KOWAL")).group(profile));
         rdb.addAccount(AccountSpec(QStringLiteral("NOWAK")).active(3));
-        rdb.conn().execute(QStringLiteral("INSERT INTO PB_S_JB_TYPY (TYP_JB, NAZWA, RODZAJ) VALUES ('SZ', 'Szkoły', 1)"));
-        rdb.conn().execute(QStringLiteral("INSERT INTO PB_S_JB (ID_JB, ID_PARENT, KOD_JB, TYP_JB, NAZWA) VALUES (0, 0, '01', 'SZ',"
-                                          " 'Szkoła Podstawowa nr 1')"));
-        rdb.conn().commit();
+        AddUnitType(rdb.conn(), QStringLiteral("SZ"), QStringLiteral("Szkoły"));
+        AddUnit(rdb.conn(), {.kod = QStringLiteral("01"), .typ = QStringLiteral("SZ"), .nazwa = QStringLiteral("Szkoła Podstawowa nr 1")});
     }
 };
 

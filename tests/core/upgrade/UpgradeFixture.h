@@ -3,8 +3,9 @@
 // the program's first start), and an upgrade UI that records what it was told.
 
 #include "support/ScratchDatabase.h"
+#include "support/TestDatabase.h"
 
-#include "core/SchemaUpgrade.h"
+#include "core/upgrade/SchemaUpgrade.h"
 #include "platform/db/ScriptRunner.h"
 
 #include <QFile>
@@ -31,11 +32,7 @@ class BaseSchemaDatabase : public ScratchDatabase {
 public:
     BaseSchemaDatabase()
     {
-        QString source = qEnvironmentVariable("TARVO_SOURCE_DIR");
-#ifdef TARVO_SOURCE_DIR_DEFAULT
-        if (source.isEmpty()) source = QStringLiteral(TARVO_SOURCE_DIR_DEFAULT);
-#endif
-        QFile f(source + QStringLiteral("/schema/base.sql"));
+        QFile f(sourceDir() + QStringLiteral("/schema/base.sql"));
         if (!f.open(QIODevice::ReadOnly)) {
             ADD_FAILURE() << "cannot read " << f.fileName().toStdString();
             return;

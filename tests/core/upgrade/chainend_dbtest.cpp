@@ -2,8 +2,8 @@
 // injected halfway, and the steps after 0.90.
 #include "UpgradeFixture.h"
 
-#include "core/Rights.h"
-#include "core/SecMenuCatalog.h"
+#include "core/signin/Rights.h"
+#include "core/signin/SecMenuCatalog.h"
 
 using namespace tarvo;
 using namespace tarvo::core;

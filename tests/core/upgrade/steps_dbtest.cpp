@@ -2,7 +2,7 @@
 // run that changes nothing, and the steps that rewrite rows.
 #include "UpgradeFixture.h"
 
-#include "core/SecMenuCatalog.h"
+#include "core/signin/SecMenuCatalog.h"
 
 #include <QDate>
 #include <sodium.h>

@@ -1,6 +1,6 @@
 // Version texts and rights strings: the pure rules the upgrade builds on.
-#include "core/SchemaUpgrade.h"
-#include "core/SecMenuCatalog.h"
+#include "core/upgrade/SchemaUpgrade.h"
+#include "core/signin/SecMenuCatalog.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,0 +1,181 @@
+#pragma once
+// The logic of the operators window: accounts and their state history, rights profiles, the
+// function and unit rights of users and profiles with their history, and passwords set by an
+// administrator. All of the window's work is one open transaction committed when it closes; each
+// operation runs under a savepoint, so a failed one leaves nothing half written.
+
+#include "core/signin/PassDlg.h"
+#include "core/signin/Rights.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/QueryDataSet.h"
+
+#include <QDate>
+#include <QUrl>
+#include <array>
+#include <functional>
+
+class QWidget;
+
+namespace tarvo::report {
+class Report;
+}
+
+namespace tarvo::core {
+
+// Account states (USER_.ISACTIVE) as the window shows them; -10 marks a profile.
+QString AccountStateText(int isActive);
+inline constexpr int kProfileState = -10;
+// USER_HIST.OPER_TYPE 1, the only kind.
+inline constexpr int kOperStateChange = 1;
+QString OperTypeName(int operType);
+
+inline const QString kOwnOperRightMessage = QStringLiteral(
+    "Należy nadać aktualnie zalogowanemu użytkownikowi\nuprawnienia do odczytu i zapisu dla funkcji: Operatorzy.");
+inline const QString kOwnGroupOperRightMessage = QStringLiteral(
+    "Aktualnie zalogowany użytkownik należy do tej grupy.\nTrzeba przypisać jej uprawnienia do odczytu i zapisu dla "
+    "funkcji: Operatorzy.");
+inline const QString kUnitGroupingMessage = QStringLiteral(
+    "Jeżeli brak uprawnień do odczytu dla funkcji: Wszystkie Jednostki,\nnależy odebrać uprawnienia do funkcji grupujących "
+    "jednostki (szare tło).");
+inline const QString kDuplicateLoginMessage = QStringLiteral("Wybrany identyfikator użytkownika już istnieje w bazie.");
+inline const QString kProfileHasMembersMessage =
+    QStringLiteral("Nie można usunąć grupy, do której należą użytkownicy.\nNajpierw zmień grupę tych użytkowników.");
+
+struct TUzytkownicyContext {
+    db::Connection* DB = nullptr;
+    TRights* Rights = nullptr;
+    TSignedInUser* User = nullptr;
+    QString FrmPath;       // report folder, ending with '/'
+    QString ProgramTitle;  // the mail's subject
+    QString NazwaJst;      // printed on the password sheet
+    std::function<QDate()> Today;
+    // The desktop's mail program; QDesktopServices::openUrl when unset.
+    std::function<bool(const QUrl&)> OpenUrl;
+    // Shows one run of the password window; the real window when unset.
+    std::function<bool(TPassDlg&)> ShowPassDialog;
+    // The main window applies the command rights again after the signed-in user's were re-read.
+    std::function<void()> ApplyMenuRights;
+};
+
+// How the unit-rights page shows, from the user's all-units right.
+enum class TUnitTab { WithRead, WithoutRead, Hidden };
+
+// State-dependent texts and switches of the account page.
+struct TAccountButtons {
+    bool printPassword = false, sendPassword = false, deleteUser = false, blockUser = false;
+    QString band, blockCaption, stateText;
+};
+
+class TdtmUzytkownicy {
+public:
+    explicit TdtmUzytkownicy(TUzytkownicyContext ctx);
+    ~TdtmUzytkownicy();
+    TdtmUzytkownicy(const TdtmUzytkownicy&) = delete;
+    TdtmUzytkownicy& operator=(const TdtmUzytkownicy&) = delete;
+
+    data::QueryDataSet qryUsers;       // accounts (no password column)
+    data::QueryDataSet qryUserGrp;     // profiles, editable
+    data::QueryDataSet qryUserGroups;  // profiles, the list a user's profile is chosen from
+    data::QueryDataSet qryJedn;
+    data::QueryDataSet qrySSecMenu;
+    data::QueryDataSet qryTypJB;
+    data::QueryDataSet qryUsersHist;
+    data::MemTable memSSecMenuUser, memSSecMenuGrp, memSSecJB, memSSecJBTyp;
+    data::MemTable setUsers;  // the password sheet's one account
+
+    // P_Oper read and write for the signed-in user when the module was created.
+    bool CanEdit() const { return canEdit_; }
+    const TUzytkownicyContext& Context() const { return ctx_; }
+
+    // ---- accounts ----
+    // Hide boxes: accounts in state -1, 0, 1, 2, 3.
+    void SetStateHidden(int state, bool hide);
+    bool StateHidden(int state) const;
+    // Search on the login (prefix, any case).
+    bool FindLogin(const QString& text);
+    // Call after the account list moved: re-reads the history, forgets a password set for another account.
+    void AccountScrolled();
+    TAccountButtons AccountButtons() const;
+    int CurrentAccountId() const;
+    // "Usuń": deletes an account that never signed in, deactivates any other (history row).
+    bool DeleteUser(const QString& note);
+    // "Czasowo zablokuj" / "Odblokuj".
+    bool BlockUser(const QString& note);
+    void AddUserHist(int accountId, int operType, const QString& lastValue, const QString& note);
+    // The state chosen on "Dane konta": written without a history row.
+    bool SetAccountState(int isActive);
+
+    // ---- passwords ----
+    // "Zmień hasło ...": the administrator's own password, then the selected account's new one.
+    bool ChangePassword();
+    // The password just set for the current account is held in memory for printing and mailing.
+    bool HasFreshPassword() const;
+    // The password sheet over the current account with the fresh password. Throws report::ReportError.
+    void PreparePasswordReport(report::Report& report);
+    bool PrintPassword(QWidget* parent = nullptr);
+    QUrl PasswordMailUrl() const;
+    bool SendPassword();
+
+    // ---- function and unit rights of the current account ----
+    void LoadUserRights();
+    TUnitTab UnitTab() const;
+    // "Zapisz zmiany" on "Funkcje"; false (with the message) when refused or failed.
+    bool SaveUserGridRights();
+    // "Zapisz zmiany" on "Jednostki".
+    bool SaveUnitGridRights();
+    void SetAllUnits(bool read, bool write);
+    // "Ustaw uprawnienia": unit types whose CHANGE is ticked pass READ and WRITE to their units.
+    void ApplyUnitTypes();
+
+    // ---- the account's profile ----
+    // "Zatwierdź zmiany": the account takes exactly the rights of the profile (null: none).
+    bool AcceptGroup(const QVariant& profileId);
+    // "Usuń wybór".
+    bool ClearGroup();
+
+    // ---- profiles ----
+    // After the profile list moved: its grid from the profile's own strings.
+    void LoadProfileRights();
+    bool SaveProfileGridRights();
+    // Deletes the current profile unless accounts still belong to it.
+    bool DeleteProfile();
+
+    // ---- storage ----
+    // Moves the account's current function row to history (holding the effective rights through
+    // the old profile strings) and writes the new stored strings.
+    void SaveUserRights(int accountId, const QByteArray& r, const QByteArray& w, const QByteArray& rp, const QByteArray& wp);
+    void SaveProfileRights(int profileId, const QByteArray& r, const QByteArray& w);
+    void SaveUnitRights(int accountId, int unitId, const QByteArray& r, const QByteArray& w);
+    // The current TYP 0 strings of a user or profile; null when there is no row.
+    std::pair<QByteArray, QByteArray> CurrentStrings(int holder);
+
+    // Closing: the signed-in user's rights are read again; false (with the message) when that user
+    // lost the operators right. The work is committed in both cases.
+    bool Close();
+
+private:
+    bool guarded(const std::function<void()>& op);
+    void setupDataSets();
+    void fillMenuGrid(data::MemTable& mem, const std::function<void(data::MemTable&, const QVariantMap&)>& fill);
+    std::pair<QByteArray, QByteArray> gridStrings(data::MemTable& mem, const QByteArray& start);
+    bool unitGroupingRefused(const QByteArray& r, const QByteArray& w);
+    bool gridGrantsOperators(data::MemTable& mem);
+    int signedInId() const;
+    QDate today() const;
+    void wipeFresh();
+    void refreshUsers();
+    QVariantMap currentAccountRow() const;
+
+    TUzytkownicyContext ctx_;
+    bool canEdit_ = false;
+    std::array<bool, 5> hidden_{};
+    int loadedAccount_ = 0;
+    int freshAccount_ = 0;
+    QString freshPassword_;
+    QString pendingDigest_;  // a new account's first password, until it is posted
+    QString pendingPassword_;
+    int operatorsBit_ = 0, allUnitsBit_ = 0;
+    bool syncing_ = false;
+};
+
+}  // namespace tarvo::core

@@ -1,0 +1,77 @@
+#pragma once
+// The parameters window ("Parametry"): global switches in CONF, workstation settings in the
+// program INI file and the unit's identity in PARAMS. The logic lives in TdtmParams.
+
+#include "core/admin/ParamsPB.h"
+
+#include <QDialog>
+#include <array>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+namespace tarvo::ui {
+class DataGrid;
+}
+
+namespace tarvo::core {
+
+class TfrmParams : public QDialog {
+    Q_OBJECT
+public:
+    TfrmParams(TConfAccess& conf, TParamsPB& params, QWidget* parent = nullptr);
+    ~TfrmParams() override;
+
+    TdtmParams& Data() { return dm_; }
+
+    QTabWidget* PageControl;
+    QTabWidget* LocalPages;
+    QCheckBox* cbUsrCap;
+    QCheckBox* cbZapHVO;
+    QCheckBox* cbUchTmp;
+    QCheckBox* cbWnZad;
+    QCheckBox* cbBlkMin;
+    QButtonGroup* rgHKlB;
+    QCheckBox* cbLiveUpdate;
+    QCheckBox* cbWysFTP;
+    QWidget* pnlFTP;
+    QLineEdit* edExportDir;
+    QLineEdit* edBestiaDir;
+    std::array<QComboBox*, kFtpLevels> cbFtpLevel{};
+    std::array<QLineEdit*, kFtpLevels> edFtpOwn{};
+    QLineEdit* edFtpRoot;
+    ui::DataGrid* GridJst;
+    QPushButton* btnSave;
+    QPushButton* btnClose;
+
+    // "Zapisz parametry"; the window stays open.
+    bool btnSaveClick();
+    TParamsForm FormState() const;
+
+protected:
+    void done(int result) override;
+
+private:
+    void FormShow();
+    void ftpLevelChanged(int level);
+    void folderEdited(QLineEdit* edit, bool bestia);
+    void chooseFolder(QLineEdit* edit, bool bestia);
+    QCheckBox* flagBox(const QString& caption, bool TParamsForm::*flag, QWidget* page);
+
+    TdtmParams dm_;
+    TParamsPB& params_;
+    std::vector<std::pair<QCheckBox*, bool TParamsForm::*>> flagBoxes_;
+    bool shown_ = false;
+};
+
+// Opens the parameters window modally (hourglass, create, show, free). The shared settings
+// object is created first when it does not exist.
+void ShowParams(TConfAccess& conf, const QString& iniFileName, const QString& mainPath, QWidget* parent = nullptr);
+
+}  // namespace tarvo::core

@@ -1,0 +1,386 @@
+#include "core/upgrade/SchemaUpgrade.h"
+
+#include "core/SqlRoutines.h"
+#include "platform/db/ScriptRunner.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/WaitWindow.h"
+
+#include <QDebug>
+#include <algorithm>
+
+namespace tarvo::core {
+
+// ---------- the program's user interface ----------
+
+void DialogUpgradeUi::warning(const QString& text) { ui::dialogs().warning(text); }
+void DialogUpgradeUi::error(const QString& text) { ui::dialogs().error(text); }
+void DialogUpgradeUi::showWait(const QString& text) { ui::ShowWaitMessage(text, true); }
+void DialogUpgradeUi::setWaitProgressMax(int maximum) { ui::SetWaitProgressMax(maximum); }
+void DialogUpgradeUi::stepWaitProgress() { ui::StepWaitProgress(); }
+void DialogUpgradeUi::hideWait() { ui::HideWaitMessage(); }
+void DialogUpgradeUi::log(const QString& text) { qInfo().noquote() << "schema upgrade:" << text; }
+
+// ---------- versions ----------
+
+int CompareVersions(const QString& a, const QString& b)
+{
+    const QByteArray x = a.toUtf8();
+    const QByteArray y = b.toUtf8();
+    const auto ux = [](char c) { return static_cast<unsigned char>(c); };
+    const qsizetype n = std::min(x.size(), y.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (ux(x[i]) != ux(y[i])) return ux(x[i]) < ux(y[i]) ? -1 : 1;
+    }
+    if (x.size() == y.size()) return 0;
+    return x.size() < y.size() ? -1 : 1;
+}
+
+QString UpgradeWarningText()
+{
+    return QStringLiteral("Baza wymaga aktualizacji.Zanim program wykonana tę operację, wszyscy użytkownicy "
+                          "powinni się wylogować.\nAby kontynuować aktualizację, należy wcisnąć przycisk OK.");
+}
+
+// ---------- statements and probes ----------
+
+namespace {
+
+bool namedObjectExists(db::Connection& conn, const char* table, const char* column, const QString& name)
+{
+    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :N").arg(QLatin1String(table), QLatin1String(column)),
+                       {{QStringLiteral("N"), name}})
+               .toInt()
+           > 0;
+}
+
+}  // namespace
+
+db::SqlResult UpgradeContext::tolerant(const QString& sql, const QVariantMap& params)
+{
+    try {
+        db::SqlResult r;
+        r.rowsAffected = conn_.execute(sql, params);
+        return r;
+    } catch (const db::DbError& e) {
+        ui_.log(QStringLiteral("passed over: %1\n%2").arg(e.text(), sql));
+        if (e.kind() == db::ErrorKind::UniqueViolation) ui_.warning(kUniqueMessage);
+        if (e.kind() == db::ErrorKind::LockConflict) ui_.warning(kLockMessage);
+        return db::SqlResult::fromError(e);
+    }
+}
+
+db::SqlResult UpgradeContext::tolerantScript(const QString& script)
+{
+    conn_.commit();
+    const db::ScriptResult run = db::ScriptRunner::run(conn_, script);
+    if (run.ok) {
+        try {
+            conn_.commit();
+            return {};
+        } catch (const db::DbError& e) {
+            conn_.rollback();
+            ui_.log(QStringLiteral("passed over: %1").arg(e.text()));
+            return db::SqlResult::fromError(e);
+        }
+    }
+    conn_.rollback();
+    ui_.log(QStringLiteral("passed over: %1\n%2").arg(run.error->text(), run.failedStatement));
+    return db::SqlResult::fromError(*run.error);
+}
+
+int UpgradeContext::strict(const QString& sql, const QVariantMap& params)
+{
+    db::Statement s(conn_, sql);
+    s.bindAll(params);
+    s.execute();
+    const int n = s.rowsAffected();
+    s.close();
+    return n;
+}
+
+QVariant UpgradeContext::value(const QString& sql, const QVariantMap& params)
+{
+    db::Statement s(conn_, sql);
+    s.bindAll(params);
+    s.execute();
+    const QVariant v = s.next() ? s.value(0) : QVariant();
+    s.close();
+    return v;
+}
+
+void UpgradeContext::ddl(const QString& sql)
+{
+    conn_.commit();
+    try {
+        db::Statement s(conn_, sql, db::Statement::ParamMode::None);
+        s.execute();
+        s.close();
+        conn_.commit();
+    } catch (const db::DbError&) {
+        conn_.rollback();
+        throw;
+    }
+}
+
+bool UpgradeContext::tryDdl(const QString& sql)
+{
+    try {
+        ddl(sql);
+        return true;
+    } catch (const db::DbError& e) {
+        ui_.log(QStringLiteral("passed over: %1\n%2").arg(e.text(), sql));
+        return false;
+    }
+}
+
+bool UpgradeContext::columnExists(const QString& table, const QString& column)
+{
+    return value(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T"
+                                " AND RDB$FIELD_NAME = :C"),
+                 {{QStringLiteral("T"), table}, {QStringLiteral("C"), column}})
+               .toInt()
+           > 0;
+}
+
+int UpgradeContext::columnLength(const QString& table, const QString& column)
+{
+    return value(QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH"
+                                " FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
+                                " WHERE RF.RDB$RELATION_NAME = :T AND RF.RDB$FIELD_NAME = :C"),
+                 {{QStringLiteral("T"), table}, {QStringLiteral("C"), column}})
+        .toInt();
+}
+
+bool UpgradeContext::columnNullable(const QString& table, const QString& column)
+{
+    return value(QStringLiteral("SELECT COALESCE(RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, 0)"
+                                " FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
+                                " WHERE RF.RDB$RELATION_NAME = :T AND RF.RDB$FIELD_NAME = :C"),
+                 {{QStringLiteral("T"), table}, {QStringLiteral("C"), column}})
+               .toInt()
+           == 0;
+}
+
+bool UpgradeContext::relationExists(const QString& name) { return namedObjectExists(conn_, "RDB$RELATIONS", "RDB$RELATION_NAME", name); }
+
+bool UpgradeContext::triggerExists(const QString& name) { return namedObjectExists(conn_, "RDB$TRIGGERS", "RDB$TRIGGER_NAME", name); }
+
+bool UpgradeContext::generatorExists(const QString& name) { return namedObjectExists(conn_, "RDB$GENERATORS", "RDB$GENERATOR_NAME", name); }
+
+bool UpgradeContext::procedureExists(const QString& name) { return namedObjectExists(conn_, "RDB$PROCEDURES", "RDB$PROCEDURE_NAME", name); }
+
+QStringList UpgradeContext::primaryKeyColumns(const QString& table)
+{
+    db::Statement s(conn_, QStringLiteral(
+                               "SELECT S.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS RC"
+                               " JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME"
+                               " WHERE RC.RDB$RELATION_NAME = :T AND RC.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"
+                               " ORDER BY S.RDB$FIELD_POSITION"));
+    s.bind(QStringLiteral("T"), table);
+    s.execute();
+    QStringList cols;
+    while (s.next()) cols << s.value(0).toString().trimmed();
+    s.close();
+    return cols;
+}
+
+bool UpgradeContext::confRowExists(const QString& code)
+{
+    return value(QStringLiteral("SELECT COUNT(*) FROM CONF WHERE KOD = :K"), {{QStringLiteral("K"), code}}).toInt() > 0;
+}
+
+bool UpgradeContext::addColumn(const QString& table, const QString& column, const QString& type)
+{
+    if (columnExists(table, column)) return false;
+    ddl(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column, type));
+    return true;
+}
+
+bool UpgradeContext::addNotNullColumn(const QString& table, const QString& column, const QString& type,
+                                      const QString& placeholder, const QString& fill, const QVariantMap& params)
+{
+    const bool added = !columnExists(table, column);
+    if (added) ddl(QStringLiteral("ALTER TABLE %1 ADD %2 %3 DEFAULT %4 NOT NULL").arg(table, column, type, placeholder));
+    conn_.commit();
+    strict(fill, params);
+    conn_.commit();
+    const bool hasDefault = !value(QStringLiteral("SELECT RDB$DEFAULT_SOURCE FROM RDB$RELATION_FIELDS"
+                                                  " WHERE RDB$RELATION_NAME = :T AND RDB$FIELD_NAME = :C"),
+                                   {{QStringLiteral("T"), table}, {QStringLiteral("C"), column}})
+                                 .isNull();
+    if (added || hasDefault) ddl(QStringLiteral("ALTER TABLE %1 ALTER %2 DROP DEFAULT").arg(table, column));
+    return added;
+}
+
+void UpgradeContext::rebuildPrimaryKey(const QString& table, const QString& constraint, const QStringList& columns)
+{
+    const QStringList current = primaryKeyColumns(table);
+    if (current == columns) return;
+    if (!current.isEmpty()) ddl(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(table, constraint));
+    ddl(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (%3)")
+            .arg(table, constraint, columns.join(QStringLiteral(", "))));
+}
+
+void UpgradeContext::createTable(const QString& name, const QString& createSql)
+{
+    if (!relationExists(name)) ddl(createSql);
+}
+
+void UpgradeContext::createTrigger(const QString& name, const QString& createSql)
+{
+    if (!triggerExists(name)) ddl(createSql);
+}
+
+void UpgradeContext::createGenerator(const QString& name)
+{
+    if (!generatorExists(name)) ddl(QStringLiteral("CREATE GENERATOR %1").arg(name));
+}
+
+void UpgradeContext::createKeyTrigger(const QString& trigger, const QString& table, const QString& column)
+{
+    createTrigger(trigger, QStringLiteral("CREATE TRIGGER %1 FOR %2 ACTIVE BEFORE INSERT POSITION 0 AS\n"
+                                          "BEGIN\n  NEW.%3 = GEN_ID(GEN_PB, 1);\nEND")
+                               .arg(trigger, table, column));
+}
+
+void UpgradeContext::createKeyedTable(const QString& table, const QString& key, const QString& pk, const QString& trigger,
+                                      const QString& columns)
+{
+    const QString constraint = pk.isEmpty() ? QString() : QStringLiteral("CONSTRAINT %1 ").arg(pk);
+    createTable(table, QStringLiteral("CREATE TABLE %1 (%2 INTEGER NOT NULL, %3, %4PRIMARY KEY (%2))")
+                           .arg(table, key, columns, constraint));
+    createKeyTrigger(trigger, table, key);
+}
+
+void UpgradeContext::ensureConfRow(const QString& code, int idpar, const QString& opis, const QVariant& parnum,
+                                   const QVariant& parstr)
+{
+    if (confRowExists(code)) return;
+    tolerant(QStringLiteral("INSERT INTO CONF (KOD, IDPAR, OPIS, PARNUM, PARSTR) VALUES (:KOD, :IDPAR, :OPIS, :PARNUM, :PARSTR)"),
+             {{QStringLiteral("KOD"), code},
+              {QStringLiteral("IDPAR"), idpar},
+              {QStringLiteral("OPIS"), opis},
+              {QStringLiteral("PARNUM"), parnum},
+              {QStringLiteral("PARSTR"), parstr}});
+}
+
+void UpgradeContext::recordVersion(const QString& version)
+{
+    tolerant(QStringLiteral("UPDATE CONF SET PARSTR = :V WHERE KOD = 'VerDB'"), {{QStringLiteral("V"), version}});
+}
+
+// ---------- the driver ----------
+
+namespace {
+
+// The VerDB row: found or not, and its text.
+bool readVersion(db::Connection& conn, QString* version)
+{
+    db::Statement s(conn, QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = 'VerDB' ORDER BY IDPAR"));
+    s.execute();
+    const bool found = s.next();
+    if (found) *version = s.value(0).toString();
+    s.close();
+    return found;
+}
+
+QString failureText(const UpgradeStep& step, const QString& error)
+{
+    if (step.number.isEmpty())
+        return QStringLiteral("Naprawa danych przy aktualizacji bazy nie powiodła się.\n%1").arg(error);
+    return QStringLiteral("Aktualizacja bazy do wersji %1 nie powiodła się.\n%2").arg(step.number, error);
+}
+
+}  // namespace
+
+UpgradeResult RunUpgradeChain(db::Connection& conn, UpgradeUi& ui, const std::vector<UpgradeStep>& chain,
+                              const UpgradeOptions& options)
+{
+    UpgradeResult result;
+    UpgradeContext ctx(conn, ui);
+    try {
+        if (!readVersion(conn, &result.startVersion)) {
+            ui.error(kUpgradeProblemMessage);
+            result.status = UpgradeResult::Status::NoVersionRow;
+            return result;
+        }
+    } catch (const db::DbError& e) {
+        ui.error(kUpgradeProblemMessage);
+        result.status = UpgradeResult::Status::NoVersionRow;
+        result.errorText = e.text();
+        return result;
+    }
+    if (VersionBelow(result.startVersion, kUpgradeWarnBelow)) ui.warning(UpgradeWarningText());
+
+    for (const UpgradeStep& step : chain) {
+        const bool numbered = !step.number.isEmpty();
+        if (numbered && !options.until.isEmpty() && VersionBelow(options.until, step.number)) break;
+        if (numbered && !VersionBelow(result.startVersion, step.number)) continue;
+        QString error;
+        try {
+            step.body(ctx);
+            if (numbered && step.records) ctx.recordVersion(step.number);
+            conn.commit();
+            if (numbered) result.ran << step.number;
+        } catch (const db::DbError& e) {
+            error = e.text();
+        } catch (const StepError& e) {
+            error = e.text();
+        } catch (const std::exception& e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+        if (!error.isNull()) {
+            try {
+                // Work a pass-over step did before its failure stays, as it always has.
+                if (step.guard == StepGuard::PassOver) conn.commit();
+                else conn.rollback();
+            } catch (const db::DbError& e) {
+                conn.rollback();
+                error += QLatin1Char('\n') + e.text();
+            }
+            result.status = step.guard == StepGuard::None ? UpgradeResult::Status::Fatal
+                                                           : UpgradeResult::Status::StepFailed;
+            result.failedStep = step.number;
+            result.errorText = error;
+            ui.error(failureText(step, error));
+            break;
+        }
+        if (numbered && !options.until.isEmpty() && CompareVersions(step.number, options.until) >= 0) break;
+    }
+    try {
+        readVersion(conn, &result.version);
+        conn.commit();
+    } catch (const db::DbError&) {
+        conn.rollback();
+    }
+    return result;
+}
+
+const std::vector<UpgradeStep>& UpgradeChain()
+{
+    static const std::vector<UpgradeStep> chain = [] {
+        std::vector<UpgradeStep> c = UpgradeStepsOld();
+        for (auto group : {UpgradeSteps053, UpgradeSteps081, UpgradeStepsRulings}) {
+            std::vector<UpgradeStep> steps = group();
+            c.insert(c.end(), steps.begin(), steps.end());
+        }
+        return c;
+    }();
+    return chain;
+}
+
+QString ProgramSchemaVersion()
+{
+    QString last;
+    for (const UpgradeStep& step : UpgradeChain())
+        if (!step.number.isEmpty()) last = step.number;
+    return last;
+}
+
+UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOptions& options)
+{
+    EnsureVerDbRow(conn);
+    return RunUpgradeChain(conn, ui, UpgradeChain(), options);
+}
+
+}  // namespace tarvo::core

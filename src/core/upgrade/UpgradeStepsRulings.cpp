@@ -1,0 +1,97 @@
+// The steps after 0.90: rights that windows check, amounts in double precision, the work table of
+// the schedule print, and password columns wide enough for a digest.
+
+#include "core/signin/SecMenuCatalog.h"
+#include "core/upgrade/UpgradeProcedures.h"
+#include "core/upgrade/UpgradeStepsOld.h"
+
+namespace tarvo::core {
+namespace {
+
+using Ctx = UpgradeContext;
+
+QString s(const char* latin) { return QString::fromLatin1(latin); }
+
+// Rights that windows check but the first catalogue lacked; granted by default as they were.
+void step091(Ctx& c) { InsertAndDefault(c, 89, 100); }
+
+// Amount columns that older databases hold as single-precision FLOAT.
+void step092(Ctx& c)
+{
+    QList<QPair<QString, QString>> columns;
+    {
+        db::Statement st(c.conn(), s("SELECT TRIM(rf.RDB$RELATION_NAME), TRIM(rf.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS rf"
+                                     " JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
+                                     " JOIN RDB$RELATIONS r ON r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME"
+                                     " WHERE f.RDB$FIELD_TYPE = 10 AND f.RDB$COMPUTED_BLR IS NULL AND r.RDB$VIEW_BLR IS NULL"
+                                     " AND COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1, 2"));
+        st.execute();
+        while (st.next()) columns.append({st.value(0).toString(), st.value(1).toString()});
+        st.close();
+    }
+    for (const auto& [table, column] : columns)
+        c.ddl(QStringLiteral("ALTER TABLE \"%1\" ALTER \"%2\" TYPE DOUBLE PRECISION").arg(table, column));
+}
+
+// The paragraph-group paths of the schedule print: a table whose rows each connection sees alone,
+// and the procedure that walks a group up to its root; both made once, here.
+QString groupPathProcedure()
+{
+    return s("SET TERM ^ ;\n"
+             "CREATE OR ALTER PROCEDURE TEMP_GRP_PATH (ID_ELEMENT INTEGER)\n"
+             "RETURNS (ID_GRPAR INTEGER, PARENT INTEGER)\n"
+             "AS\n"
+             "begin\n"
+             "for select ID_GRPAR, PARENT from PB_S_GRUPY_PAR_X\n"
+             "where RODZAJ = 1 and ID_GRPAR = :ID_ELEMENT\n"
+             "into :ID_GRPAR, :PARENT\n"
+             "do begin suspend;\n"
+             "for select ID_GRPAR, PARENT from TEMP_GRP_PATH (:PARENT)\n"
+             "into :ID_GRPAR, :PARENT\n"
+             "do begin suspend; end\n"
+             "end\n"
+             "end^\n"
+             "SET TERM ; ^\n");
+}
+
+void step093(Ctx& c)
+{
+    const QString table = s("TEMP_PAR_IN_GRP");
+    const bool global = c.value(s("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :T AND RDB$RELATION_TYPE IN (4, 5)"),
+                                {{s("T"), table}})
+                            .toInt()
+                        > 0;
+    // A shared table left by a print that was cut off gives way to the per-connection one.
+    if (c.relationExists(table) && !global) c.ddl(s("DROP TABLE TEMP_PAR_IN_GRP"));
+    if (!c.relationExists(table))
+        c.ddl(s("CREATE GLOBAL TEMPORARY TABLE TEMP_PAR_IN_GRP (ID_GRP INTEGER, ID_SUB INTEGER) ON COMMIT PRESERVE ROWS"));
+    // The procedure calls itself, so it is declared first with an empty body.
+    const QString text = groupPathProcedure();
+    if (!c.procedureExists(s("TEMP_GRP_PATH")) && !CreateProcedure(c, ProcStub(text)))
+        throw StepError(s("Nie można utworzyć procedury TEMP_GRP_PATH."));
+    if (!CreateProcedure(c, text)) throw StepError(s("Nie można utworzyć procedury TEMP_GRP_PATH."));
+}
+
+// A password digest of the form "$argon2id$v=19$m=...,t=...,p=...$salt$hash" needs up to 127 characters.
+void step094(Ctx& c)
+{
+    for (const char* column : {"PAS", "PREV_PASS"}) {
+        if (c.columnExists(s("USER_"), QLatin1String(column)) && c.columnLength(s("USER_"), QLatin1String(column)) < 128)
+            c.ddl(QStringLiteral("ALTER TABLE USER_ ALTER %1 TYPE VARCHAR(128)").arg(QLatin1String(column)));
+    }
+}
+
+}  // namespace
+
+std::vector<UpgradeStep> UpgradeStepsRulings()
+{
+    using G = StepGuard;
+    return {
+        {s("0.91"), G::Rollback, step091},
+        {s("0.92"), G::Rollback, step092},
+        {s("0.93"), G::Rollback, step093},
+        {s("0.94"), G::Rollback, step094},
+    };
+}
+
+}  // namespace tarvo::core

@@ -1,0 +1,78 @@
+#include "support/MainModule.h"
+
+#include <QFile>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+using MainDataModule = MainDbFixture;
+
+TEST_F(MainDataModule, ConnectOpensTheSharedDataSetsAndReadsTheVersion)
+{
+    auto dm = connect();
+    ASSERT_TRUE(dm);
+    for (data::DataSet* ds : {static_cast<data::DataSet*>(&dm->TblUser), static_cast<data::DataSet*>(&dm->DBRights),
+                              static_cast<data::DataSet*>(&dm->qryLata), static_cast<data::DataSet*>(&dm->memMain),
+                              static_cast<data::DataSet*>(&dm->qryUchwaly), static_cast<data::DataSet*>(&dm->qryUchwalyWPF),
+                              static_cast<data::DataSet*>(&dm->tblConf), static_cast<data::DataSet*>(&dm->tblDecyd)})
+        EXPECT_TRUE(ds->Active()) << ds->Name.toStdString();
+    EXPECT_EQ(dm->memMain.RecordCount(), 1);
+    // The accounts stay open for the session, without their password digests.
+    EXPECT_TRUE(dm->TblUser.FindField(QStringLiteral("USERID")));
+    EXPECT_FALSE(dm->TblUser.FindField(QStringLiteral("PAS")));
+    EXPECT_FALSE(dm->TblUser.FindField(QStringLiteral("PREV_PASS")));
+    EXPECT_EQ(dm->VerDB, dm->DB.scalar(QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = 'VerDB'")).toString());
+    EXPECT_FALSE(dm->VerDB.isEmpty());
+    EXPECT_EQ(dm->TypInst, QStringLiteral("JST"));
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+
+    // Connecting again starts afresh: still one record of the current year.
+    dm->Connect(upgradeUi);
+    EXPECT_EQ(dm->memMain.RecordCount(), 1);
+    EXPECT_TRUE(dm->qryUchwalyWPF.Active());
+}
+
+TEST_F(MainDataModule, ConfReadersFollowEveryWriteThroughTheSharedRoutines)
+{
+    auto dm = connect();
+    ASSERT_TRUE(dm);
+    EXPECT_EQ(dm->GetConfStr(QStringLiteral("NoSuch")), QString());
+    EXPECT_EQ(dm->GetConfNum(QStringLiteral("NoSuch")), -1);
+
+    ASSERT_TRUE(dm->ExecSql(QStringLiteral("INSERT INTO CONF (KOD, IDPAR, OPIS, PARNUM, PARSTR) VALUES ('TstK', 0, 'x', NULL, 'a')")));
+    EXPECT_EQ(dm->GetConfStr(QStringLiteral("TstK")), QStringLiteral("a"));
+    EXPECT_EQ(dm->GetConfNum(QStringLiteral("TstK")), 0);  // null reads 0
+
+    // A second read of the same key with the table positioned on it must still see the change.
+    ASSERT_TRUE(dm->ExecSql(QStringLiteral("update conf set PARNUM = 5, PARSTR = :S where KOD = 'TstK'"),
+                            {{QStringLiteral("S"), QStringLiteral("b")}}));
+    EXPECT_EQ(dm->GetConfStr(QStringLiteral("TstK")), QStringLiteral("b"));
+    EXPECT_EQ(dm->GetConfNum(QStringLiteral("TstK")), 5);
+
+    ASSERT_TRUE(dm->ExecSqlScript(QStringLiteral("DELETE FROM CONF WHERE KOD = 'TstK';")));
+    EXPECT_EQ(dm->GetConfNum(QStringLiteral("TstK")), -1);
+}
+
+TEST_F(MainDataModule, MissingDatabaseFileStopsTheStart)
+{
+    cfg.DBBase = QStringLiteral("no-such.fdb");
+    core::TStartup startup;
+    auto dm = core::CreateMainDataModule(startup, cfg, ini, upgradeUi);
+    EXPECT_FALSE(dm);
+    EXPECT_EQ(startup.Closing, 1);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral(
+                                   "Błąd otwarcia podstawowych tabel bazy danych systemu. Program zakończy teraz pracę!")});
+}
+
+TEST_F(MainDataModule, SqlMonitorWritesTheStatementsIntoItsFile)
+{
+    auto dm = connect();
+    ASSERT_TRUE(dm);
+    const QString trace = QDir(config.dir()).filePath(QStringLiteral("sql.log"));
+    dm->StartSqlMonitor(trace);
+    ASSERT_TRUE(dm->QueryValue(QStringLiteral("SELECT COUNT(*) AS wartosc FROM PB_LATA")));
+    dm.reset();
+    QFile f(trace);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("FROM PB_LATA"));
+}

@@ -1,0 +1,336 @@
+#include "support/MainModule.h"
+
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/MainForm.h"
+#include "core/signin/Passwords.h"
+#include "core/mainwindow/dmMain.h"
+#include "platform/ini/ProfileFile.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+const QString kLogin = QStringLiteral("JAN");
+const QString kPassword = QStringLiteral("Kwiecien-2011!");
+
+}  // namespace
+
+// The program's start on a copy of the template: WIN.INI names the program INI, which names the
+// database; an operator with every right signs in through the sign-in logic.
+class MainFormTest : public MainDbFixture {
+protected:
+    MainFormTest()
+    {
+        exePath = QDir(config.dir()).filePath(QStringLiteral("tarvo"));
+        QFile win(config.winIni());
+        EXPECT_TRUE(win.open(QIODevice::WriteOnly));
+        win.write(QStringLiteral("[KWENDOR]\ntarvo=%1\n").arg(iniPath).toUtf8());
+        win.close();
+        writeIni(QStringLiteral("DBBase=test.fdb\n"));
+
+        const QVariant id = seed().scalar(
+            QStringLiteral("INSERT INTO USER_ (ID, USERID, PAS, PTYPE, PASS_HASH, LAST_PASS_CH, NEXT_PASS_CH, FAIL_CNT,"
+                           " FAIL_MAX, FAIL_LAST, ISACTIVE, CREATOR, CR_DATE, OPERATOR_, OP_DATE, IMIE, NAZWISKO)"
+                           " VALUES (0, :L, :P, 0, :H, CURRENT_DATE, DATE '2080-12-31', 0, 0, CURRENT_DATE, 1, 0,"
+                           " CURRENT_DATE, 0, CURRENT_DATE, 'Jan', 'Kowalski') RETURNING ID"),
+            {{QStringLiteral("L"), kLogin},
+             {QStringLiteral("P"), core::PasswordHash(kPassword)},
+             {QStringLiteral("H"), int(core::phArgon2id)}});
+        userId = id.toInt();
+        seed().execute(QStringLiteral("INSERT INTO S_SEC_R (ID_SYS, USERID, HIST, LASTMODIFY, LASTOPERMOD, TYP, ID_POZ,"
+                                      " RIGHTS_R, RIGHTS_W) VALUES (1, :U, 0, CURRENT_TIMESTAMP, 0, 0, 0, :R, :R)"),
+                       {{QStringLiteral("U"), id}, {QStringLiteral("R"), QByteArray(20, char(0xFF))}});
+        seed().commit();
+    }
+    void writeIni(const QString& config)
+    {
+        QFile f(iniPath);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Config]\nDBPath=%1/\n%2").arg(db.dir(), config).toUtf8());
+    }
+    std::unique_ptr<core::TMainForm> start(bool signIn = true, const QStringList& arguments = {})
+    {
+        if (seedConn) {
+            seedConn->close();
+            seedConn.reset();
+        }
+        auto form = std::make_unique<core::TMainForm>(registry);
+        form->UpgradeMessages = &upgradeUi;
+        form->SignIn.ShowDialog = [signIn](core::TPassDlg& d) {
+            return signIn && d.Ok(kLogin, kPassword).outcome == core::TPassDlg::Outcome::Accept;
+        };
+        started = form->FormCreate(exePath, arguments);
+        return form;
+    }
+    QString iniFileText()
+    {
+        QFile f(iniPath);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+
+    QString exePath;
+    int userId = 0;
+    core::TCommandRegistry registry;
+    bool started = false;
+};
+
+TEST_F(MainFormTest, NormalStartAndCloseWritesTheIniKeys)
+{
+    year(QStringLiteral("2011"));
+    year(QStringLiteral("2012"));
+    dialogs.answer(ui::Button::Yes);  // install the second-generation schedules
+    auto form = start();
+    ASSERT_TRUE(started) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->Closing(), 0);
+    EXPECT_EQ(form->User.UserLogin, kLogin);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].buttons, (std::vector<ui::Button>{ui::Button::Yes, ui::Button::No, ui::Button::Ignore}));
+    EXPECT_TRUE(dialogs.shown()[0].text.contains(QStringLiteral("Czy chcesz zainstalować nową wersję harmonogramów ?")));
+
+    form->show();
+    form->ChooseYear(QStringLiteral("2011"));
+    form->close();
+    form.reset();
+
+    const QString text = iniFileText();
+    for (const char* line : {"DBHost=\n", "SQLMonitor=\n", "VerHarm=1\n", "DBBase=test.fdb\n", "DBType=firebird-1.5\n",
+                             "DBPort=0\n", "LiveUpdate=OFF\n", "ROKB=2011\n", "Interface=0\n", "GridU=0\n"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n" << text.toStdString();
+    for (const char* key : {"MainPath=", "RootPath=", "DataPath=", "FrmPath="})
+        EXPECT_TRUE(text.contains(QLatin1String(key))) << key;
+}
+
+TEST_F(MainFormTest, MissingDatabaseFileEndsTheStart)
+{
+    writeIni(QStringLiteral("DBBase=missing.fdb\nVerHarm=1\n"));
+    auto form = start();
+    EXPECT_FALSE(started);
+    EXPECT_EQ(form->Closing(), 1);
+    EXPECT_FALSE(form->dtmMain);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral(
+                                   "Błąd otwarcia podstawowych tabel bazy danych systemu. Program zakończy teraz pracę!")});
+}
+
+TEST_F(MainFormTest, CancelledSignInEndsTheStart)
+{
+    writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=0\n"));
+    auto form = start(false);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(form->Closing(), 1);
+    EXPECT_FALSE(form->dtmMain);
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("Rezygnacja z użytkowania programu. Program zakończy teraz pracę!")});
+}
+
+TEST_F(MainFormTest, SignedOutOnlyTheAboutBoxWorksAndScreenshots)
+{
+    year(QStringLiteral("2012"));
+    uchwala({QStringLiteral("2012"), 1, QStringLiteral("PB"), 0, QDate(2012, 1, 15), 1, QStringLiteral("XII/100/2011")});
+    uchwala({QStringLiteral("2012"), 9, QStringLiteral("PB"), 0, QDate(2011, 12, 20), 1, QStringLiteral("XI/90/2011")});
+    writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=1\n"));
+    auto form = start();
+    ASSERT_TRUE(started);
+    form->show();
+    QApplication::processEvents();
+    const QString folder = QCoreApplication::applicationDirPath();
+    EXPECT_TRUE(form->grab().save(folder + QStringLiteral("/mainwin-signed-in.png")));
+    EXPECT_TRUE(form->Button(QStringLiteral("uchw"))->isEnabled());
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblBaza"))->text(), QStringLiteral("baza: ") + form->dtmMain->VerDB);
+
+    form->bMb_logoutClick();
+    QApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(folder + QStringLiteral("/mainwin-signed-out.png")));
+    EXPECT_EQ(form->User.UserId, 0);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Ruriraderu budżetu"));
+    EXPECT_EQ(form->bMb_logout->text(), QStringLiteral("Zaloguj"));
+    for (const core::TCommandDef& c : core::CommandTable()) {
+        const bool about = QLatin1String(c.suffix) == QLatin1String("about");
+        EXPECT_EQ(form->Button(QLatin1String(c.suffix))->isEnabled(), about) << c.suffix;
+        EXPECT_EQ(form->MenuItem(QLatin1String(c.suffix))->isEnabled(), about) << c.suffix;
+    }
+    EXPECT_EQ(form->ItemClick(QStringLiteral("MMb_uchw")), core::TDispatcher::Result::Refused);
+    EXPECT_EQ(form->Button(QStringLiteral("jed"))->palette().color(QPalette::ButtonText), QColor(130, 130, 130));
+
+    // The about box still opens, with the version and the database's schema version.
+    QStringList aboutTexts;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        for (QLabel* l : box->findChildren<QLabel*>()) aboutTexts << l->text();
+        box->close();
+    });
+    EXPECT_EQ(form->ItemClick(QStringLiteral("MMb_about")), core::TDispatcher::Result::Done);
+    EXPECT_EQ(aboutTexts, (QStringList{QStringLiteral("Ruriraderu Budżetu"), QStringLiteral("wersja: 1.2.0 (25.01.2011)"),
+                                       QStringLiteral("baza: ") + form->dtmMain->VerDB}));
+    // The core's own windows are registered by the main window.
+    for (const char* opener : {"ShowAbout", "ChangePasswordDlg", "ShowParams", "ShowUzytkownicy"})
+        EXPECT_TRUE(registry.IsRegistered(QLatin1String(opener))) << opener;
+}
+
+TEST_F(MainFormTest, YearSelectorSwitchesTheListAndTheMultiYearGroup)
+{
+    year(QStringLiteral("2010"));
+    year(QStringLiteral("2011"));
+    uchwala({QStringLiteral("2010"), 1, QStringLiteral("PB"), 0, QDate(2010, 1, 15)});
+    writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=1\n"));
+    auto form = start();
+    ASSERT_TRUE(started);
+    form->show();
+    EXPECT_EQ(form->dtmMain->CurrentYear(), QStringLiteral("2011"));
+    EXPECT_EQ(form->WpfBar->title(), QStringLiteral("WPF"));
+    EXPECT_EQ(form->Button(QStringLiteral("WPI"))->text(), QStringLiteral("Przedsięwzięcia"));
+    EXPECT_FALSE(form->Button(QStringLiteral("jed"))->isEnabled());  // no resolutions, no units
+
+    form->rlcRok->setCurrentText(QStringLiteral("2010"));
+    EXPECT_EQ(form->dtmMain->CurrentYear(), QStringLiteral("2010"));
+    EXPECT_EQ(form->rlcRok2->currentText(), QStringLiteral("2010"));
+    EXPECT_EQ(form->dtmMain->qryUchwaly.RecordCount(), 1);
+    EXPECT_EQ(form->WpfBar->title(), QStringLiteral("WPI"));
+    EXPECT_EQ(form->Button(QStringLiteral("WPI"))->text(), QStringLiteral("Zadania"));
+    EXPECT_TRUE(form->Button(QStringLiteral("limityWPF"))->isHidden());
+    EXPECT_TRUE(form->WpfBand->isHidden());
+}
+
+TEST_F(MainFormTest, FilterPanelAndThePlanProjectCommand)
+{
+    year(QStringLiteral("2012"));
+    uchwala({QStringLiteral("2012"), 1, QStringLiteral("PB"), 0, QDate(2012, 1, 15)});
+    seed().execute(QStringLiteral("UPDATE OR INSERT INTO CONF (KOD, IDPAR, OPIS, PARNUM) VALUES ('UchTmp', 0, 'x', 1)"
+                                  " MATCHING (KOD, IDPAR)"));
+    seed().commit();
+    writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=1\n"));
+    auto form = start();
+    ASSERT_TRUE(started);
+    form->show();
+    EXPECT_TRUE(form->Button(QStringLiteral("plan_pr"))->isHidden());
+
+    // The pop-up switch before any button: the status set is still empty, so nothing shows.
+    form->TogglePopupFilter();
+    EXPECT_TRUE(form->dtmMain->qryUchwaly.IsEmpty());
+    EXPECT_FALSE(form->Button(QStringLiteral("plan_pr"))->isHidden());
+
+    form->ShowFilterPanel();
+    form->FilterBox(QStringLiteral("otwarty"))->setChecked(false);
+    form->FilterOn(true);
+    EXPECT_TRUE(form->FilterPanel->isHidden());
+    EXPECT_TRUE(form->dtmMain->qryUchwaly.IsEmpty());
+
+    form->FilterClear();
+    EXPECT_FALSE(form->dtmMain->UchwalyFilter().On);
+    EXPECT_TRUE(form->FilterBox(QStringLiteral("otwarty"))->isChecked());
+    EXPECT_EQ(form->dtmMain->qryUchwaly.RecordCount(), 1);
+    EXPECT_TRUE(form->Button(QStringLiteral("plan_pr"))->isHidden());
+}
+
+TEST_F(MainFormTest, ServiceModeNeedsTheWordFromTheSettingsAndTheOperatorsRight)
+{
+    const struct {
+        const char* iniWord;  // empty: the default word
+        const char* parameter;
+        bool operatorsRight;
+        bool serviceMode;
+    } cases[] = {
+        {"", "HopkIre", true, true},
+        {"", "hopkire", true, false},
+        {"", "HopkIre", false, false},
+        {"Inne-Slowo", "HopkIre", true, false},
+        {"Inne-Slowo", "Inne-Slowo", true, true},
+    };
+    for (const auto& c : cases) {
+        writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=1\nServiceWord=%1\n").arg(QLatin1String(c.iniWord)));
+        // Every right, or every right but the one to administer operators.
+        QByteArray rights(20, char(0xFF));
+        if (!c.operatorsRight) {
+            const int bit = seed().scalar(QStringLiteral("SELECT BIT_POZ FROM S_SEC_MENU WHERE KOD_POZ = 'P_Oper'")).toInt();
+            rights[bit / 8] = char(rights[bit / 8] & ~(0x80 >> (bit % 8)));
+        }
+        seed().execute(QStringLiteral("UPDATE S_SEC_R SET RIGHTS_R = :R, RIGHTS_W = :R WHERE USERID = :U"),
+                       {{QStringLiteral("R"), rights}, {QStringLiteral("U"), userId}});
+        seed().commit();
+        auto form = start(true, {QString::fromLatin1(c.parameter)});
+        ASSERT_TRUE(started);
+        EXPECT_EQ(form->ServiceMode(), c.serviceMode) << c.iniWord << " " << c.parameter;
+        form.reset();
+    }
+}
+
+TEST_F(MainFormTest, RightsOfTheCatalogueGovernTheCommandsAndMissingCodesDoNot)
+{
+    year(QStringLiteral("2012"));
+    // No right at all, and the contractors' right gone from the catalogue.
+    seed().execute(QStringLiteral("UPDATE S_SEC_R SET RIGHTS_R = :R, RIGHTS_W = :R WHERE USERID = :U"),
+                   {{QStringLiteral("R"), QByteArray(20, char(0x80))}, {QStringLiteral("U"), userId}});
+    seed().execute(QStringLiteral("DELETE FROM S_SEC_MENU WHERE KOD_POZ = 'S_Kon'"));
+    seed().commit();
+    writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=1\n"));
+    auto form = start();
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(form->Button(QStringLiteral("kontr"))->isEnabled());
+    EXPECT_FALSE(form->Button(QStringLiteral("dec"))->isEnabled());
+    EXPECT_FALSE(form->MenuItem(QStringLiteral("dec"))->isEnabled());
+    EXPECT_TRUE(form->Button(QStringLiteral("pass"))->isEnabled());  // "-x" is no catalogue code
+    EXPECT_EQ(form->ItemClick(QStringLiteral("MMb_dec")), core::TDispatcher::Result::Refused);
+}
+
+TEST_F(MainFormTest, StartingAccountSignsInChangesThePasswordAsForcedAndWorks)
+{
+    year(QStringLiteral("2012"));
+    writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=1\n"));
+    if (seedConn) {
+        seedConn->close();
+        seedConn.reset();
+    }
+    core::TMainForm form(registry);
+    form.UpgradeMessages = &upgradeUi;
+    const QString chosen = QStringLiteral("Nowe-Haslo-2012!");
+    QList<core::TPassDlgMode> modes;
+    form.SignIn.ShowDialog = [&](core::TPassDlg& d) {
+        modes << d.mode();
+        const bool change = d.mode() == core::TPassDlgMode::Change;
+        const auto reply = change ? d.Ok(chosen, chosen) : d.Ok(QStringLiteral("ADM"), QString());
+        return reply.outcome == core::TPassDlg::Outcome::Accept;
+    };
+    ASSERT_TRUE(form.FormCreate(exePath, {})) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(modes, (QList<core::TPassDlgMode>{core::TPassDlgMode::SignIn, core::TPassDlgMode::Change}));
+    EXPECT_EQ(form.User.UserLogin, QStringLiteral("ADM"));
+    EXPECT_EQ(seed().scalar(QStringLiteral("SELECT PASS_HASH FROM USER_ WHERE USERID = 'ADM'")).toInt(), int(core::phArgon2id));
+    EXPECT_TRUE(form.Button(QStringLiteral("pass"))->isEnabled());
+    dialogs.clear();
+    EXPECT_EQ(form.ItemClick(QStringLiteral("MMb_StanD")), core::TDispatcher::Result::Done);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Funkcja niedostępna w tej wersji programu.")});
+}
+
+TEST_F(MainFormTest, ScheduleGenerationQuestionAndItsAnswers)
+{
+    const struct {
+        ui::Button answer;
+        const char* stored;
+    } cases[] = {{ui::Button::Yes, "1"}, {ui::Button::No, "0"}, {ui::Button::Ignore, "9"}};
+    for (const auto& c : cases) {
+        writeIni(QStringLiteral("DBBase=test.fdb\n"));
+        dialogs.clear();
+        dialogs.answer(c.answer);
+        auto form = start();
+        ASSERT_TRUE(started);
+        EXPECT_EQ(form->Config.VerHarm, QLatin1String(c.stored));
+        EXPECT_EQ(iniText(QStringLiteral("Config"), QStringLiteral("VerHarm")), QLatin1String(c.stored));
+        form.reset();
+        // Undecided, the question comes back at the next start.
+        dialogs.clear();
+        form = start();
+        EXPECT_EQ(dialogs.shown().size(), QLatin1String(c.stored) == QLatin1String("9") ? 1u : 0u) << c.stored;
+        form.reset();
+    }
+}

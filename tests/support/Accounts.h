@@ -1,0 +1,123 @@
+#pragma once
+// Accounts and rights for any test that needs a signed-in user: a fresh copy of the template
+// database (upgraded, so with the starting accounts and the rights catalogue), and accounts and
+// rights rows written straight into it.
+
+#include "support/TestDatabase.h"
+
+#include "core/signin/Passwords.h"
+#include "core/signin/Rights.h"
+#include "core/signin/SecMenuCatalog.h"
+#include "platform/db/Connection.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tarvo::test {
+
+// An account as a test needs it; set what matters with the chained setters.
+struct AccountSpec {
+    explicit AccountSpec(QString l) : login(std::move(l)) {}
+    AccountSpec& password(const QString& stored, int kind)
+    {
+        pas = stored;
+        passHash = kind;
+        return *this;
+    }
+    AccountSpec& active(int state) { isActive = state; return *this; }
+    AccountSpec& failures(int count, int limit) { failCnt = count; failMax = limit; return *this; }
+    AccountSpec& changes(int type, QDate last, QDate next) { ptype = type; lastChange = last; nextChange = next; return *this; }
+    AccountSpec& previous(const QString& stored) { prevPass = stored; return *this; }
+    AccountSpec& group(int profile) { grupa = profile; return *this; }
+
+    QString login;
+    QString pas;  // stored form
+    int passHash = core::phArgon2id;
+    int isActive = 1;
+    int failCnt = 0;
+    int failMax = 0;
+    int ptype = 0;
+    QDate lastChange = QDate::currentDate();
+    QDate nextChange = QDate::currentDate();
+    QString prevPass;
+    QString imie = QStringLiteral("Jan");
+    QString nazwisko = QStringLiteral("Kowalski");
+    QVariant grupa;  // profile id
+};
+
+class RightsDatabase {
+public:
+    RightsDatabase() : conn_(db_.connect()) {}
+    db::Connection& conn() { return *conn_; }
+    const TestDatabase& files() const { return db_; }
+    std::unique_ptr<db::Connection> secondAttachment() const { return db_.connect(); }
+
+    // Inserts an account and commits; returns its id.
+    int addAccount(const AccountSpec& a)
+    {
+        const QVariant id = conn_->scalar(
+            QStringLiteral("INSERT INTO USER_ (ID, USERID, PAS, PTYPE, PASS_HASH, PREV_PASS, LAST_PASS_CH, NEXT_PASS_CH,"
+                           " FAIL_CNT, FAIL_MAX, FAIL_LAST, ISACTIVE, CREATOR, CR_DATE, OPERATOR_, OP_DATE, IMIE, NAZWISKO, GRUPA)"
+                           " VALUES (0, :L, :PAS, :PT, :PH, :PREV, :LAST, :NEXT, :FC, :FM, :LAST, :ACT, 0, :LAST, 0, :LAST,"
+                           " :IMIE, :NAZW, :GRUPA) RETURNING ID"),
+            {{QStringLiteral("L"), a.login},
+             {QStringLiteral("PAS"), a.pas},
+             {QStringLiteral("PT"), a.ptype},
+             {QStringLiteral("PH"), a.passHash},
+             {QStringLiteral("PREV"), a.prevPass.isEmpty() ? QVariant() : QVariant(a.prevPass)},
+             {QStringLiteral("LAST"), a.lastChange},
+             {QStringLiteral("NEXT"), a.nextChange},
+             {QStringLiteral("FC"), a.failCnt},
+             {QStringLiteral("FM"), a.failMax},
+             {QStringLiteral("ACT"), a.isActive},
+             {QStringLiteral("IMIE"), a.imie},
+             {QStringLiteral("NAZW"), a.nazwisko},
+             {QStringLiteral("GRUPA"), a.grupa}});
+        conn_->commit();
+        return id.toInt();
+    }
+
+    // The current function strings (TYP 0) or unit strings (TYP 1) of a user or profile; commits.
+    void setRights(int holder, const QByteArray& read, const QByteArray& write, int typ = 0, int unit = 0)
+    {
+        conn_->execute(QStringLiteral("UPDATE OR INSERT INTO S_SEC_R (ID_SYS, USERID, HIST, LASTMODIFY, LASTOPERMOD, TYP,"
+                                      " ID_POZ, RIGHTS_R, RIGHTS_W) VALUES (1, :U, 0, CURRENT_TIMESTAMP, 0, :TYP, :POZ, :R, :W)"
+                                      " MATCHING (ID_SYS, USERID, HIST, TYP, ID_POZ)"),
+                       {{QStringLiteral("U"), holder},
+                        {QStringLiteral("TYP"), typ},
+                        {QStringLiteral("POZ"), unit},
+                        {QStringLiteral("R"), read},
+                        {QStringLiteral("W"), write}});
+        conn_->commit();
+    }
+
+    QVariant column(const QString& login, const QString& column)
+    {
+        return conn_->scalar(QStringLiteral("SELECT %1 FROM USER_ WHERE USERID = :L").arg(column),
+                             {{QStringLiteral("L"), login}});
+    }
+
+private:
+    TestDatabase db_;
+    std::unique_ptr<db::Connection> conn_;
+};
+
+// The bit of a right code in the catalogue.
+inline int bitOf(const char* code)
+{
+    for (const core::SecMenuEntry& e : core::RightsCatalogue())
+        if (QLatin1String(e.kodPoz) == QLatin1String(code)) return e.bitPoz;
+    ADD_FAILURE() << "no catalogue entry " << code;
+    return 0;
+}
+
+// A 20-byte stored string with the given bits set.
+inline QByteArray rightsWith(std::initializer_list<int> bits)
+{
+    QByteArray s = core::RightsTemplateEmpty();
+    for (int b : bits) core::SetRightsBit(s, b, true);
+    return s;
+}
+
+}  // namespace tarvo::test
