@@ -2,6 +2,7 @@
 
 #include "platform/text/Win1250.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/Guarded.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -297,6 +298,20 @@ void TAppException::HandleCurrentException(QObject* sender)
     } catch (...) {
         HandleException(sender, CurrentExceptionMessage());
     }
+}
+
+void RouteBoundaryExceptions(TAppException* handler)
+{
+    if (!handler) {
+        ui::SetExceptionSink({});
+        return;
+    }
+    ui::SetExceptionSink([guard = QPointer<TAppException>(handler)](QObject* origin) {
+        if (guard)
+            guard->HandleCurrentException(origin);
+        else
+            qWarning("Unhandled exception in a slot or event handler: %s", qPrintable(CurrentExceptionMessage()));
+    });
 }
 
 bool DeliverGuarded(QObject* receiver, TAppException* handler, const std::function<bool()>& deliver)

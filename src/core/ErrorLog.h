@@ -96,16 +96,26 @@ private:
     QString programFolder_;
 };
 
+// Points the guards of slots and event handlers (platform/ui/Guarded.h) at the handler; a null
+// handler restores their default.
+void RouteBoundaryExceptions(TAppException* handler);
+
 // Delivers one event and hands any exception escaping it to the handler (when there is one).
 bool DeliverGuarded(QObject* receiver, TAppException* handler, const std::function<bool()>& deliver);
 
-// The program's application object: exceptions escaping event handlers end in the error log
-// instead of ending the program.
+// The program's application object. Slots and event handlers are entered through the guards of
+// platform/ui/Guarded.h, which catch where Qt calls our code; notify stays as the last net for
+// anything that still escapes, so that it ends in the error log instead of ending the program.
 class TarvoApplication : public QApplication {
     Q_OBJECT
 public:
     TarvoApplication(int& argc, char** argv);
-    void setExceptionHandler(TAppException* handler) { handler_ = handler; }
+    // Also routes the exceptions caught by the guarded slots and event handlers to it.
+    void setExceptionHandler(TAppException* handler)
+    {
+        handler_ = handler;
+        RouteBoundaryExceptions(handler);
+    }
     TAppException* exceptionHandler() const { return handler_; }
     bool notify(QObject* receiver, QEvent* event) override;
 

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include "platform/ui/DialogService.h"
+#include "platform/ui/Guarded.h"
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tarvo::core;
@@ -84,4 +86,69 @@ TEST(ErrorLogReport, ExceptionFromAClickHandlerIsCaughtAroundEventDelivery)
     QFile file(log.ErrorLog());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("Error: Brak danych do oblicze\xf1"));
+}
+
+namespace {
+
+// Throws on the first key press it sees in the watched object.
+class ThrowingFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return tarvo::ui::GuardedEvent(watched, [&] {
+            if (event->type() == QEvent::KeyPress && !thrown) {
+                thrown = true;
+                throw std::runtime_error("Niepoprawna data");
+            }
+            return false;
+        });
+    }
+    bool thrown = false;
+};
+
+}  // namespace
+
+// The test program runs a plain QApplication without the notify net: an exception that escaped the
+// guards would end it here.
+TEST(ErrorLogBoundary, ExceptionsFromAGuardedSlotAndEventFilterEndInTheLogAndWorkGoesOn)
+{
+    QTemporaryDir dir;
+    tarvo::ui::ScriptedDialogService fake;
+    tarvo::ui::ScopedDialogService scope(&fake);
+    TAppException log;
+    log.setErrorLog(dir.filePath(QStringLiteral("except.log")));
+    RouteBoundaryExceptions(&log);
+
+    QWidget window;
+    window.setObjectName(QStringLiteral("frmTest"));
+    auto* button = new QPushButton(QStringLiteral("Oblicz"), &window);
+    button->setObjectName(QStringLiteral("btnOblicz"));
+    auto* edit = new QLineEdit(&window);
+    edit->setObjectName(QStringLiteral("edtData"));
+    edit->move(0, 40);
+    int clicks = 0;
+    tarvo::ui::connectGuarded(button, &QPushButton::clicked, &window, [&](bool) {
+        if (++clicks == 1) throw std::runtime_error("Brak danych do obliczeń");
+    });
+    ThrowingFilter filter;
+    edit->installEventFilter(&filter);
+    activate(&window);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A);
+    // Work goes on: the button answers again, the edit takes keys.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_B);
+    RouteBoundaryExceptions(nullptr);
+
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(edit->text(), QStringLiteral("b"));  // the key whose filter failed was not delivered
+    EXPECT_EQ(fake.texts(), (QStringList{QStringLiteral("Brak danych do obliczeń"), QStringLiteral("Niepoprawna data")}));
+    QFile file(log.ErrorLog());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_EQ(text.count("--------------------\r\n"), 2);
+    EXPECT_EQ(text.count("Error: Brak danych do oblicze\xf1"), 1);
+    EXPECT_EQ(text.count("Error: Niepoprawna data"), 1);
 }

@@ -1,5 +1,7 @@
 #include "core/admin/frmParams.h"
 
+#include "platform/ui/Guarded.h"
+
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 
@@ -85,8 +87,8 @@ TfrmParams::TfrmParams(TConfAccess& conf, TParamsPB& params, QWidget* parent)
         row->addWidget(edit);
         row->addWidget(pick);
         folderForm->addRow(bestia ? QStringLiteral("Katalog dokumentów Bestia") : QStringLiteral("Katalog eksportu"), row);
-        connect(edit, &QLineEdit::textEdited, this, [this, edit, bestia] { folderEdited(edit, bestia); });
-        connect(pick, &QPushButton::clicked, this, [this, edit, bestia] { chooseFolder(edit, bestia); });
+        ui::connectGuarded(edit, &QLineEdit::textEdited, this, [this, edit, bestia] { folderEdited(edit, bestia); });
+        ui::connectGuarded(pick, &QPushButton::clicked, this, [this, edit, bestia] { chooseFolder(edit, bestia); });
         (bestia ? edBestiaDir : edExportDir) = edit;
     }
     static_cast<QVBoxLayout*>(folders->layout())->addStretch();
@@ -124,7 +126,7 @@ TfrmParams::TfrmParams(TConfAccess& conf, TParamsPB& params, QWidget* parent)
         row->addWidget(cbFtpLevel[i]);
         row->addWidget(edFtpOwn[i]);
         ftp->addRow(QStringLiteral("Poziom %1").arg(i + 1), row);
-        connect(cbFtpLevel[i], &QComboBox::currentIndexChanged, this, [this, i] { ftpLevelChanged(i); });
+        ui::connectGuarded(cbFtpLevel[i], &QComboBox::currentIndexChanged, this, [this, i] { ftpLevelChanged(i); });
     }
     edFtpRoot = new QLineEdit(pnlFTP);
     ftp->addRow(QStringLiteral("Katalog nadrzędny"), edFtpRoot);
@@ -164,8 +166,8 @@ TfrmParams::TfrmParams(TConfAccess& conf, TParamsPB& params, QWidget* parent)
     buttons->addWidget(btnSave);
     buttons->addWidget(btnClose);
     root->addLayout(buttons);
-    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    ui::connectGuarded(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    ui::connectGuarded(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     resize(720, 560);
     FormShow();
 }

@@ -1,5 +1,7 @@
 #include "core/admin/frmUzytkownicy.h"
 
+#include "platform/ui/Guarded.h"
+
 #include "core/SqlRoutines.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
@@ -70,9 +72,9 @@ TfrmUzytkownicy::TfrmUzytkownicy(TdtmUzytkownicy& dm, QWidget* parent) : QDialog
     bottom->addStretch();
     btnClose = button(QStringLiteral("Zamknij"), this, bottom);
     root->addLayout(bottom);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(PageControl, &QTabWidget::currentChanged, this, [this](int i) { PageControlChanging(PageControl, i); });
-    connect(RightsPages, &QTabWidget::currentChanged, this, [this](int i) { PageControlChanging(RightsPages, i); });
+    ui::connectGuarded(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    ui::connectGuarded(PageControl, &QTabWidget::currentChanged, this, [this](int i) { PageControlChanging(PageControl, i); });
+    ui::connectGuarded(RightsPages, &QTabWidget::currentChanged, this, [this](int i) { PageControlChanging(RightsPages, i); });
     resize(980, 640);
     FormCreate();
 }
@@ -92,7 +94,7 @@ void TfrmUzytkownicy::buildUsersPage()
     DBFind = new QLineEdit(page);
     DBFind->setPlaceholderText(QStringLiteral("Szukaj loginu"));
     DBFind->installEventFilter(this);  // emptied when it gets the focus
-    connect(DBFind, &QLineEdit::textEdited, this, [this](const QString& t) {
+    ui::connectGuarded(DBFind, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (!t.isEmpty()) dm_.FindLogin(t);
     });
     left->addWidget(DBFind);
@@ -107,7 +109,7 @@ void TfrmUzytkownicy::buildUsersPage()
     for (int i = 0; i < 5; ++i) {
         cbFilter[i] = new QCheckBox(QString::fromUtf8(hideTexts[i]), hide);
         hideLayout->addWidget(cbFilter[i]);
-        connect(cbFilter[i], &QCheckBox::toggled, this, [this, i](bool on) {
+        ui::connectGuarded(cbFilter[i], &QCheckBox::toggled, this, [this, i](bool on) {
             dm_.SetStateHidden(i - 1, on);
             RefreshAccountState();
         });
@@ -132,7 +134,7 @@ void TfrmUzytkownicy::buildUsersPage()
     af->addRow(QStringLiteral("Login"), login);
     cbState = new QComboBox(account);
     for (int state = -1; state <= 3; ++state) cbState->addItem(AccountStateText(state), state);
-    connect(cbState, &QComboBox::activated, this, [this](int index) {
+    ui::connectGuarded(cbState, &QComboBox::activated, this, [this](int index) {
         dm_.SetAccountState(cbState->itemData(index).toInt());
         RefreshAccountState();
     });
@@ -181,11 +183,11 @@ void TfrmUzytkownicy::buildUsersPage()
     layout->addLayout(right, 2);
     PageControl->addTab(page, QStringLiteral("Użytkownicy"));
 
-    connect(btnNew, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(btnNew, &QPushButton::clicked, this, [this] {
         ui::runDataAction([this] { dm_.qryUsers.Append(); });
         UserPages->setCurrentIndex(0);
     });
-    connect(btnPost, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(btnPost, &QPushButton::clicked, this, [this] {
         if (!dm_.qryUsers.IsEditing()) return;
         if (ui::runDataAction([this] { dm_.qryUsers.Post(); })) {
             data::RefreshDataSet(dm_.qryUsers, QStringLiteral("ID"));
@@ -193,16 +195,16 @@ void TfrmUzytkownicy::buildUsersPage()
             RefreshAccountState();
         }
     });
-    connect(btnHaslo, &QPushButton::clicked, this, &TfrmUzytkownicy::btnHasloClick);
-    connect(btnPrint, &QPushButton::clicked, this, &TfrmUzytkownicy::btnPrintClick);
-    connect(btnSend, &QPushButton::clicked, this, &TfrmUzytkownicy::btnSendClick);
-    connect(BtDeleteUser, &QPushButton::clicked, this, &TfrmUzytkownicy::BtDeleteUserClick);
-    connect(BtBlockUser, &QPushButton::clicked, this, &TfrmUzytkownicy::BtBlockUserClick);
-    connect(BtCancelB, &QPushButton::clicked, edNote, &QLineEdit::clear);
+    ui::connectGuarded(btnHaslo, &QPushButton::clicked, this, &TfrmUzytkownicy::btnHasloClick);
+    ui::connectGuarded(btnPrint, &QPushButton::clicked, this, &TfrmUzytkownicy::btnPrintClick);
+    ui::connectGuarded(btnSend, &QPushButton::clicked, this, &TfrmUzytkownicy::btnSendClick);
+    ui::connectGuarded(BtDeleteUser, &QPushButton::clicked, this, &TfrmUzytkownicy::BtDeleteUserClick);
+    ui::connectGuarded(BtBlockUser, &QPushButton::clicked, this, &TfrmUzytkownicy::BtBlockUserClick);
+    ui::connectGuarded(BtCancelB, &QPushButton::clicked, edNote, &QLineEdit::clear);
 
     // Column titles sort; the pop-up menu shows and hides columns.
     GridU->horizontalHeader()->setSectionsClickable(true);
-    connect(GridU->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    ui::connectGuarded(GridU->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         const int field = GridU->tableModel()->fieldOfColumn(column);
         if (field < 0) return;
         dm_.qryUsers.SortBy(dm_.qryUsers.FieldAt(field).FieldName());
@@ -210,14 +212,14 @@ void TfrmUzytkownicy::buildUsersPage()
         GridU->horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
     });
     GridU->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(GridU, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    ui::connectGuarded(GridU, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
         for (int c = 0; c < GridU->tableModel()->columnCount(); ++c) {
             QAction* item = menu.addAction(GridU->tableModel()->headerData(c, Qt::Horizontal).toString());
             item->setObjectName(QStringLiteral("pguItem%1").arg(c));
             item->setCheckable(true);
             item->setChecked(!GridU->isColumnHidden(c));
-            connect(item, &QAction::toggled, this, [this, c](bool on) { GridU->setColumnHidden(c, !on); });
+            ui::connectGuarded(item, &QAction::toggled, this, [this, c](bool on) { GridU->setColumnHidden(c, !on); });
         }
         menu.exec(GridU->viewport()->mapToGlobal(at));
     });
@@ -235,9 +237,9 @@ TfrmUzytkownicy::TRightsButtons TfrmUzytkownicy::rightsButtons(QWidget* parent, 
     b.edit = button(QStringLiteral("Edytuj uprawnienia"), b.panel, l);
     b.save->setEnabled(false);
     b.discard->setEnabled(false);
-    connect(b.save, &QPushButton::clicked, this, &TfrmUzytkownicy::BtnSaveUserRightsClick);
-    connect(b.discard, &QPushButton::clicked, this, &TfrmUzytkownicy::BtnDiscardUserRightsClick);
-    connect(b.edit, &QPushButton::clicked, this, [this, kind] { BtnEditUserRightsClick(kind); });
+    ui::connectGuarded(b.save, &QPushButton::clicked, this, &TfrmUzytkownicy::BtnSaveUserRightsClick);
+    ui::connectGuarded(b.discard, &QPushButton::clicked, this, &TfrmUzytkownicy::BtnDiscardUserRightsClick);
+    ui::connectGuarded(b.edit, &QPushButton::clicked, this, [this, kind] { BtnEditUserRightsClick(kind); });
     return b;
 }
 
@@ -330,14 +332,14 @@ void TfrmUzytkownicy::buildRightsPage()
     RightsPages->addTab(units, QStringLiteral("Jednostki"));
     PageControl->addTab(page, QStringLiteral("Uprawnienia"));
 
-    connect(BtSelectNone, &QPushButton::clicked, this, [this] { dm_.SetAllUnits(false, false); });
-    connect(BtSelectRead, &QPushButton::clicked, this, [this] { dm_.SetAllUnits(true, false); });
-    connect(BtSelectRW, &QPushButton::clicked, this, [this] { dm_.SetAllUnits(true, true); });
-    connect(BtSetSelection, &QPushButton::clicked, this, [this] { dm_.ApplyUnitTypes(); });
-    connect(BitBtnEditGrp, &QPushButton::clicked, this, &TfrmUzytkownicy::BitBtnEditGrpClick);
-    connect(BitBtnAcceptGrp, &QPushButton::clicked, this, &TfrmUzytkownicy::BitBtnAcceptGrpClick);
-    connect(BitBtnCancelGrp, &QPushButton::clicked, this, &TfrmUzytkownicy::BitBtnCancelGrpClick);
-    connect(BitBtnClearGrp, &QPushButton::clicked, this, &TfrmUzytkownicy::BitBtnClearGrpClick);
+    ui::connectGuarded(BtSelectNone, &QPushButton::clicked, this, [this] { dm_.SetAllUnits(false, false); });
+    ui::connectGuarded(BtSelectRead, &QPushButton::clicked, this, [this] { dm_.SetAllUnits(true, false); });
+    ui::connectGuarded(BtSelectRW, &QPushButton::clicked, this, [this] { dm_.SetAllUnits(true, true); });
+    ui::connectGuarded(BtSetSelection, &QPushButton::clicked, this, [this] { dm_.ApplyUnitTypes(); });
+    ui::connectGuarded(BitBtnEditGrp, &QPushButton::clicked, this, &TfrmUzytkownicy::BitBtnEditGrpClick);
+    ui::connectGuarded(BitBtnAcceptGrp, &QPushButton::clicked, this, &TfrmUzytkownicy::BitBtnAcceptGrpClick);
+    ui::connectGuarded(BitBtnCancelGrp, &QPushButton::clicked, this, &TfrmUzytkownicy::BitBtnCancelGrpClick);
+    ui::connectGuarded(BitBtnClearGrp, &QPushButton::clicked, this, &TfrmUzytkownicy::BitBtnClearGrpClick);
 }
 
 void TfrmUzytkownicy::buildGroupsPage()
@@ -368,11 +370,11 @@ void TfrmUzytkownicy::buildGroupsPage()
     layout->addLayout(right, 3);
     PageControl->addTab(page, QStringLiteral("Profile uprawnień"));
 
-    connect(btnNewGrp, &QPushButton::clicked, this, [this] { ui::runDataAction([this] { dm_.qryUserGrp.Append(); }); });
-    connect(btnPostGrp, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(btnNewGrp, &QPushButton::clicked, this, [this] { ui::runDataAction([this] { dm_.qryUserGrp.Append(); }); });
+    ui::connectGuarded(btnPostGrp, &QPushButton::clicked, this, [this] {
         if (dm_.qryUserGrp.IsEditing() && ui::runDataAction([this] { dm_.qryUserGrp.Post(); })) fillGroupCombo();
     });
-    connect(btnDeleteGrp, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(btnDeleteGrp, &QPushButton::clicked, this, [this] {
         if (dm_.DeleteProfile()) fillGroupCombo();
     });
 }
@@ -407,7 +409,7 @@ void TfrmUzytkownicy::FormCreate()
     try {
         if (GetConfNum(*dm_.Context().DB, QStringLiteral("UsrCap")) == 1)
             if (auto* login = findChild<QLineEdit*>(QStringLiteral("edLogin"))) {
-                connect(login, &QLineEdit::textEdited, login, [login](const QString& t) {
+                ui::connectGuarded(login, &QLineEdit::textEdited, login, [login](const QString& t) {
                     if (t != t.toUpper()) {
                         const int pos = login->cursorPosition();
                         login->setText(t.toUpper());

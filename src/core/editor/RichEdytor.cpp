@@ -1,5 +1,7 @@
 #include "core/editor/RichEdytor.h"
 
+#include "platform/ui/Guarded.h"
+
 #include "platform/text/Win1250.h"
 #include "platform/ui/DialogService.h"
 
@@ -102,7 +104,7 @@ protected:
     {
         if (!dragging_ || e->button() != Qt::LeftButton) return;
         dragging_ = false;
-        ruler_->released(which_, grab_);
+        ui::RunGuarded(this, [this] { ruler_->released(which_, grab_); });
     }
 
 private:
@@ -206,9 +208,9 @@ TRichEdytor::TRichEdytor(QWidget* owner) : QWidget(owner)
         return ok ? std::optional<QFont>(f) : std::nullopt;
     };
 
-    connect(Tresc, &QTextEdit::cursorPositionChanged, this, [this] { UpdateFeedback(); });
-    connect(Tresc, &QTextEdit::selectionChanged, this, [this] { UpdateFeedback(); });
-    connect(Tresc, &QTextEdit::textChanged, this, [this] { UpdateFeedback(); });
+    ui::connectGuarded(Tresc, &QTextEdit::cursorPositionChanged, this, [this] { UpdateFeedback(); });
+    ui::connectGuarded(Tresc, &QTextEdit::selectionChanged, this, [this] { UpdateFeedback(); });
+    ui::connectGuarded(Tresc, &QTextEdit::textChanged, this, [this] { UpdateFeedback(); });
     UpdateFeedback();
 }
 
@@ -279,7 +281,7 @@ void TRichEdytor::buildToolbar()
     showRows(false);
 
     auto style = [this](QToolButton* b, auto apply) {
-        connect(b, &QToolButton::clicked, this, [this, apply](bool on) {
+        ui::connectGuarded(b, &QToolButton::clicked, this, [this, apply](bool on) {
             QTextCharFormat f;
             apply(f, on);
             mergeFormat(f);
@@ -288,36 +290,36 @@ void TRichEdytor::buildToolbar()
     style(btnBold, [](QTextCharFormat& f, bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); });
     style(btnItalic, [](QTextCharFormat& f, bool on) { f.setFontItalic(on); });
     style(btnUnderline, [](QTextCharFormat& f, bool on) { f.setFontUnderline(on); });
-    connect(btnLeft, &QToolButton::clicked, this, [this] { setAlignment(Qt::AlignLeft); });
-    connect(btnCenter, &QToolButton::clicked, this, [this] { setAlignment(Qt::AlignHCenter); });
-    connect(btnRight, &QToolButton::clicked, this, [this] { setAlignment(Qt::AlignRight); });
-    connect(btnJustify, &QToolButton::clicked, this, [this] { setAlignment(Qt::AlignJustify); });
-    connect(btnBullets, &QToolButton::clicked, this, [this](bool on) { SetBullets(on); });
-    connect(btnRuler, &QToolButton::toggled, this, [this](bool on) {
+    ui::connectGuarded(btnLeft, &QToolButton::clicked, this, [this] { setAlignment(Qt::AlignLeft); });
+    ui::connectGuarded(btnCenter, &QToolButton::clicked, this, [this] { setAlignment(Qt::AlignHCenter); });
+    ui::connectGuarded(btnRight, &QToolButton::clicked, this, [this] { setAlignment(Qt::AlignRight); });
+    ui::connectGuarded(btnJustify, &QToolButton::clicked, this, [this] { setAlignment(Qt::AlignJustify); });
+    ui::connectGuarded(btnBullets, &QToolButton::clicked, this, [this](bool on) { SetBullets(on); });
+    ui::connectGuarded(btnRuler, &QToolButton::toggled, this, [this](bool on) {
         pnlRuler->setVisible(on);
         UpdateFeedback();
     });
-    connect(btnMore, &QToolButton::clicked, this, [this] { showRows(pnlToolbar->height() < 2 * kRowHeight); });
-    connect(btnOpen, &QToolButton::clicked, this, [this] { OpenFile(); });
-    connect(btnSave, &QToolButton::clicked, this, [this] { SaveFile(); });
-    connect(btnCut, &QToolButton::clicked, Tresc, &QTextEdit::cut);
-    connect(btnCopy, &QToolButton::clicked, Tresc, &QTextEdit::copy);
-    connect(btnPaste, &QToolButton::clicked, Tresc, &QTextEdit::paste);
-    connect(btnUndo, &QToolButton::clicked, Tresc, &QTextEdit::undo);
-    connect(btnPrint, &QToolButton::clicked, this, [this] { Print(); });
+    ui::connectGuarded(btnMore, &QToolButton::clicked, this, [this] { showRows(pnlToolbar->height() < 2 * kRowHeight); });
+    ui::connectGuarded(btnOpen, &QToolButton::clicked, this, [this] { OpenFile(); });
+    ui::connectGuarded(btnSave, &QToolButton::clicked, this, [this] { SaveFile(); });
+    ui::connectGuarded(btnCut, &QToolButton::clicked, Tresc, &QTextEdit::cut);
+    ui::connectGuarded(btnCopy, &QToolButton::clicked, Tresc, &QTextEdit::copy);
+    ui::connectGuarded(btnPaste, &QToolButton::clicked, Tresc, &QTextEdit::paste);
+    ui::connectGuarded(btnUndo, &QToolButton::clicked, Tresc, &QTextEdit::undo);
+    ui::connectGuarded(btnPrint, &QToolButton::clicked, this, [this] { Print(); });
 
-    connect(cbFont, &QComboBox::activated, this, [this] {
+    ui::connectGuarded(cbFont, &QComboBox::activated, this, [this] {
         QTextCharFormat f;
         f.setFontFamilies(QStringList{cbFont->currentFont().family()});
         mergeFormat(f);
     });
-    connect(spSize, &QSpinBox::valueChanged, this, [this](int size) {
+    ui::connectGuarded(spSize, &QSpinBox::valueChanged, this, [this](int size) {
         if (updating_) return;
         QTextCharFormat f;
         f.setFontPointSize(size);
         mergeFormat(f);
     });
-    connect(cbColor, &QComboBox::activated, this, [this](int index) {
+    ui::connectGuarded(cbColor, &QComboBox::activated, this, [this](int index) {
         QTextCharFormat f;
         f.setForeground(cbColor->itemData(index).value<QColor>());
         mergeFormat(f);
@@ -346,7 +348,7 @@ void TRichEdytor::buildMenu()
     actPrint = popupMenu->addAction(QStringLiteral("Drukuj"), this, [this] { Print(); });
 
     Tresc->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Tresc, &QWidget::customContextMenuRequested, this,
+    ui::connectGuarded(Tresc, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupMenu->popup(Tresc->mapToGlobal(pos)); });
 }
 
@@ -462,7 +464,7 @@ void TRichEdytor::UpdateFeedback()
 void TRichEdytor::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    UpdateFeedback();
+    ui::RunGuarded(this, [this] { UpdateFeedback(); });
 }
 
 bool TRichEdytor::OpenFile()

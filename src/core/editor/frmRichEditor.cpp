@@ -1,5 +1,7 @@
 #include "core/editor/frmRichEditor.h"
 
+#include "platform/ui/Guarded.h"
+
 #include "platform/text/Win1250.h"
 
 #include <QHBoxLayout>
@@ -38,10 +40,10 @@ TfrmRichEditor::TfrmRichEditor(QWidget* parent) : QDialog(parent)
     buttons->addWidget(btnClose);
     layout->addLayout(buttons);
 
-    connect(btnParagraph, &QPushButton::clicked, this, [this] { InsertCodePageChar(167); });
-    connect(btnEuro, &QPushButton::clicked, this, [this] { InsertCodePageChar(128); });
-    connect(btnSaveChanges, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    ui::connectGuarded(btnParagraph, &QPushButton::clicked, this, [this] { InsertCodePageChar(167); });
+    ui::connectGuarded(btnEuro, &QPushButton::clicked, this, [this] { InsertCodePageChar(128); });
+    ui::connectGuarded(btnSaveChanges, &QPushButton::clicked, this, &QDialog::accept);
+    ui::connectGuarded(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmRichEditor::InsertCodePageChar(unsigned char code)

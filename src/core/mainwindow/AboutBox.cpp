@@ -1,5 +1,7 @@
 #include "core/mainwindow/AboutBox.h"
 
+#include "platform/ui/Guarded.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -33,7 +35,7 @@ TAboutBox::TAboutBox(const QString& verDb, QWidget* parent) : QDialog(parent)
     auto* base = new QLabel(DatabaseLabelText(verDb), this);
     base->setObjectName(QStringLiteral("Baza"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    ui::connectGuarded(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(title);
     layout->addWidget(version);
     layout->addWidget(base);

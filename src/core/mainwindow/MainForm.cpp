@@ -1,5 +1,7 @@
 #include "core/mainwindow/MainForm.h"
 
+#include "platform/ui/Guarded.h"
+
 #include "core/mainwindow/AboutBox.h"
 #include "core/ErrorLog.h"
 #include "core/signin/Rights.h"
@@ -59,7 +61,7 @@ QGroupBox* bar(const QString& title, QWidget* parent)
     box->layout()->setContentsMargins(4, 2, 4, 2);
     box->layout()->setSpacing(1);
     // Collapsing a bar hides its buttons.
-    QObject::connect(box, &QGroupBox::toggled, box, [box](bool on) {
+    ui::connectGuarded(box, &QGroupBox::toggled, box, [box](bool on) {
         for (QWidget* w : box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setVisible(on);
     });
     return box;
@@ -225,7 +227,7 @@ bool TMainForm::ServiceMode()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    FormClose();
+    ui::RunGuarded(this, [this] { FormClose(); });
     event->accept();
 }
 
@@ -266,7 +268,7 @@ void TMainForm::buildUi()
     SetUser->setCheckable(true);
     SetUser->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     SetUser->setToolTip(QStringLiteral("Aktualny użytkownik"));
-    connect(SetUser, &QToolButton::clicked, this, [this] { SetUserClick(); });
+    ui::connectGuarded(SetUser, &QToolButton::clicked, this, [this] { SetUserClick(); });
     header->addWidget(SetUser);
     lblUser = new QLabel(central);
     lblUser->setObjectName(QStringLiteral("lblUser"));
@@ -288,7 +290,7 @@ void TMainForm::buildUi()
     setCentralWidget(central);
 
     for (QComboBox* c : {rlcRok, rlcRok2})
-        connect(c, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        ui::connectGuarded(c, &QComboBox::currentTextChanged, this, [this](const QString& text) {
             if (!fillingYears_) ChooseYear(text);
         });
     buildMenu();
@@ -317,7 +319,7 @@ QWidget* TMainForm::buildFullPage()
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         // The button gives "M" and its name without the first character: the menu item's command.
-        connect(b, &QToolButton::clicked, this, [this, b] { ItemClick(QLatin1Char('M') + b->objectName().mid(1)); });
+        ui::connectGuarded(b, &QToolButton::clicked, this, [this, b] { ItemClick(QLatin1Char('M') + b->objectName().mid(1)); });
         buttons_.insert(suffix.toLower(), b);
         parent->layout()->addWidget(b);
         return b;
@@ -339,11 +341,11 @@ QWidget* TMainForm::buildFullPage()
     auto* koniec = bar(QStringLiteral("KONIEC"), bars);
     auto* close = new QPushButton(QStringLiteral("Zamknij program"), koniec);
     close->setObjectName(QStringLiteral("bZamknij"));
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(close, &QPushButton::clicked, this, &QWidget::close);
     koniec->layout()->addWidget(close);
     bMb_logout = new QPushButton(QStringLiteral("Wyloguj"), koniec);
     bMb_logout->setObjectName(QStringLiteral("bMb_logout"));
-    connect(bMb_logout, &QPushButton::clicked, this, [this] { bMb_logoutClick(); });
+    ui::connectGuarded(bMb_logout, &QPushButton::clicked, this, [this] { bMb_logoutClick(); });
     koniec->layout()->addWidget(bMb_logout);
     barsLayout->addWidget(koniec);
     groups[TNavBar::Opcje] = bar(barTitle(TNavBar::Opcje), bars);
@@ -370,7 +372,7 @@ QWidget* TMainForm::buildFullPage()
     auto* unitInterface = new QPushButton(QStringLiteral("Interfejs jednostki"), bars);
     unitInterface->setObjectName(QStringLiteral("bInterfejsJednostki"));
     unitInterface->hide();  // the unit page is reached through the INI setting only
-    connect(unitInterface, &QPushButton::clicked, this, [this] { Pages->setCurrentWidget(PageUnit); });
+    ui::connectGuarded(unitInterface, &QPushButton::clicked, this, [this] { Pages->setCurrentWidget(PageUnit); });
     barsArea->setWidget(bars);
     row->addWidget(barsArea);
 
@@ -417,7 +419,7 @@ QWidget* TMainForm::buildFullPage()
         auto* b = new QPushButton(QString::fromUtf8(caption), FilterPanel);
         b->setObjectName(QStringLiteral("btnFilter%1").arg(i));
         if (i == 4) b->setToolTip(QStringLiteral("Czyść parametry"));
-        connect(b, &QPushButton::clicked, this, action);
+        ui::connectGuarded(b, &QPushButton::clicked, this, action);
         fl->addWidget(b, 2, i++);
     }
     FilterPanel->hide();
@@ -433,7 +435,7 @@ QWidget* TMainForm::buildFullPage()
     WpfBand->setObjectName(QStringLiteral("WpfBand"));
     WpfBand->setCheckable(true);
     new QVBoxLayout(WpfBand);
-    connect(WpfBand, &QGroupBox::toggled, this, [this](bool on) {
+    ui::connectGuarded(WpfBand, &QGroupBox::toggled, this, [this](bool on) {
         if (gridUchwalyWPF) gridUchwalyWPF->setVisible(on);
         WpfBand->setMaximumHeight(on ? QWIDGETSIZE_MAX : WpfBand->fontMetrics().height() * 2);
     });
@@ -450,21 +452,21 @@ QWidget* TMainForm::buildFullPage()
     Calendar->setFirstDayOfWeek(Qt::Monday);
     btnStanNaDzien = new QPushButton(QStringLiteral("Stan na dzień"), calendarPanel);
     btnStanNaDzien->setObjectName(QStringLiteral("btnStanNaDzien"));
-    connect(Calendar, &QCalendarWidget::selectionChanged, this, [this] {
+    ui::connectGuarded(Calendar, &QCalendarWidget::selectionChanged, this, [this] {
         btnStanNaDzien->setText(QStringLiteral("Stan na dzień ") + Calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd")));
     });
-    connect(btnStanNaDzien, &QPushButton::clicked, this, [this] { StanNaDzien(); });
+    ui::connectGuarded(btnStanNaDzien, &QPushButton::clicked, this, [this] { StanNaDzien(); });
     cl->addWidget(Calendar);
     cl->addWidget(btnStanNaDzien, 0, Qt::AlignTop);
     cl->addStretch();
-    connect(CalendarBar, &QGroupBox::toggled, calendarPanel, &QWidget::setVisible);
+    ui::connectGuarded(CalendarBar, &QGroupBox::toggled, calendarPanel, &QWidget::setVisible);
     right->addWidget(calendarPanel);
     row->addLayout(right, 1);
 
     popFiltruj = new QAction(QStringLiteral("Filtruj"), this);
     popFiltruj->setObjectName(QStringLiteral("popFiltruj"));
     popFiltruj->setCheckable(true);
-    connect(popFiltruj, &QAction::triggered, this, [this] { TogglePopupFilter(); });
+    ui::connectGuarded(popFiltruj, &QAction::triggered, this, [this] { TogglePopupFilter(); });
     return page;
 }
 
@@ -493,7 +495,7 @@ QWidget* TMainForm::buildUnitPage()
         auto* l = new QVBoxLayout(w);
         auto* b = new QPushButton(QString::fromUtf8(p[0]), w);
         b->setObjectName(QStringLiteral("bMb_") + QLatin1String(p[1]));
-        connect(b, &QPushButton::clicked, this, [this, b] { ItemClick(QLatin1Char('M') + b->objectName().mid(1)); });
+        ui::connectGuarded(b, &QPushButton::clicked, this, [this, b] { ItemClick(QLatin1Char('M') + b->objectName().mid(1)); });
         l->addWidget(b);
         l->addStretch();
         tabs->addTab(w, QString::fromUtf8(p[0]));
@@ -501,12 +503,12 @@ QWidget* TMainForm::buildUnitPage()
     layout->addWidget(tabs, 1);
     auto* bottom = new QHBoxLayout;
     auto* logout = new QPushButton(QStringLiteral("Wyloguj"), page);
-    connect(logout, &QPushButton::clicked, this, [this] { bMb_logoutClick(); });
+    ui::connectGuarded(logout, &QPushButton::clicked, this, [this] { bMb_logoutClick(); });
     auto* close = new QPushButton(QStringLiteral("Zamknij program"), page);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(close, &QPushButton::clicked, this, &QWidget::close);
     auto* standard = new QPushButton(QStringLiteral("Interfejs standardowy"), page);
     standard->setObjectName(QStringLiteral("bInterfejsStandardowy"));
-    connect(standard, &QPushButton::clicked, this, [this] { Pages->setCurrentWidget(PageFull); });
+    ui::connectGuarded(standard, &QPushButton::clicked, this, [this] { Pages->setCurrentWidget(PageFull); });
     bottom->addWidget(logout);
     bottom->addWidget(close);
     bottom->addStretch();
@@ -522,7 +524,7 @@ void TMainForm::buildMenu()
         QAction* a = menu->addAction(QString::fromUtf8(c.menu));
         a->setObjectName(QStringLiteral("MMb_") + suffix);
         if (suffix != QLatin1String("KlasUE"))  // this menu item gives no command
-            connect(a, &QAction::triggered, this, [this, a] { ItemClick(a->objectName()); });
+            ui::connectGuarded(a, &QAction::triggered, this, [this, a] { ItemClick(a->objectName()); });
         actions_.insert(suffix.toLower(), a);
     };
     const std::pair<const char*, QList<TNavBar>> menus[] = {
@@ -543,10 +545,10 @@ void TMainForm::buildMenu()
         if (bars.contains(TNavBar::Opcje)) {
             m->addSeparator();
             QAction* logout = m->addAction(QStringLiteral("Wyloguj"));
-            connect(logout, &QAction::triggered, this, [this] { bMb_logoutClick(); });
+            ui::connectGuarded(logout, &QAction::triggered, this, [this] { bMb_logoutClick(); });
             QAction* end = m->addAction(QStringLiteral("Koniec"));
             end->setObjectName(QStringLiteral("MMb_koniec"));
-            connect(end, &QAction::triggered, this, &QWidget::close);
+            ui::connectGuarded(end, &QAction::triggered, this, &QWidget::close);
         }
     }
 }
@@ -578,14 +580,14 @@ void TMainForm::bindDataModule()
         g->verticalHeader()->hide();
     }
     gridUchwaly->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(gridUchwaly, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    ui::connectGuarded(gridUchwaly, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu menu(this);
         QAction* verify = menu.addAction(QStringLiteral("Weryfikacja"));
         verify->setEnabled(User.signedIn());  // nothing but the about box works signed out
-        connect(verify, &QAction::triggered, this, [this] {
+        ui::connectGuarded(verify, &QAction::triggered, this, [this] {
             if (User.signedIn()) registry_.Open(QStringLiteral("ShowKontrolaB"), {0, 0});
         });
-        connect(menu.addAction(QStringLiteral("Parametry filtrowania")), &QAction::triggered, this, [this] { ShowFilterPanel(); });
+        ui::connectGuarded(menu.addAction(QStringLiteral("Parametry filtrowania")), &QAction::triggered, this, [this] { ShowFilterPanel(); });
         menu.addAction(popFiltruj);
         menu.exec(gridUchwaly->viewport()->mapToGlobal(pos));
     });
@@ -753,7 +755,7 @@ void TMainForm::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
-        FormShow();
+        ui::RunGuarded(this, [this] { FormShow(); });
     }
 }
 

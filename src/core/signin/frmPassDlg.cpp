@@ -1,5 +1,7 @@
 #include "core/signin/frmPassDlg.h"
 
+#include "platform/ui/Guarded.h"
+
 #include "core/signin/PassDlg.h"
 #include "core/signin/Passwords.h"
 
@@ -96,10 +98,10 @@ TFrmPassDlg::TFrmPassDlg(TPassDlg& logic, QWidget* parent) : QDialog(parent), lo
     User->installEventFilter(this);
     Haslo->installEventFilter(this);
 
-    connect(btnOK, &QPushButton::clicked, this, &TFrmPassDlg::btnOKClick);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnRandom, &QPushButton::clicked, this, &TFrmPassDlg::btnRandomClick);
-    connect(this, &QDialog::finished, this, &TFrmPassDlg::wipeFields);
+    ui::connectGuarded(btnOK, &QPushButton::clicked, this, &TFrmPassDlg::btnOKClick);
+    ui::connectGuarded(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    ui::connectGuarded(btnRandom, &QPushButton::clicked, this, &TFrmPassDlg::btnRandomClick);
+    ui::connectGuarded(this, &QDialog::finished, this, &TFrmPassDlg::wipeFields);
 }
 
 TFrmPassDlg::~TFrmPassDlg() { wipeFields(); }

@@ -1,4 +1,6 @@
 #include "platform/report/ReportDesigner.h"
+
+#include "platform/ui/Guarded.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/DialogService.h"
@@ -40,10 +42,10 @@ ReportDesigner::ReportDesigner(Report& report, QWidget* parent) : QDialog(parent
     lay->addLayout(bar);
     lay->addWidget(editor_, 1);
     lay->addWidget(status_);
-    connect(reloadBtn, &QPushButton::clicked, this, [this] { reload(); });
-    connect(saveBtn, &QPushButton::clicked, this, [this] { save(); });
-    connect(previewBtn, &QPushButton::clicked, this, [this] { preview(); });
-    connect(closeBtn, &QPushButton::clicked, this, &QDialog::accept);
+    ui::connectGuarded(reloadBtn, &QPushButton::clicked, this, [this] { reload(); });
+    ui::connectGuarded(saveBtn, &QPushButton::clicked, this, [this] { save(); });
+    ui::connectGuarded(previewBtn, &QPushButton::clicked, this, [this] { preview(); });
+    ui::connectGuarded(closeBtn, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 bool ReportDesigner::reload()

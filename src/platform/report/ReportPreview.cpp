@@ -1,4 +1,6 @@
 #include "platform/report/ReportPreview.h"
+
+#include "platform/ui/Guarded.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DialogService.h"
 #include <QComboBox>
@@ -81,16 +83,16 @@ ReportPreview::ReportPreview(Report& report, QWidget* parent) : QDialog(parent),
     lay->addLayout(bar);
     lay->addWidget(scroll_, 1);
 
-    connect(first_, &QPushButton::clicked, this, [this] { setPage(0); });
-    connect(prev_, &QPushButton::clicked, this, [this] { setPage(page_ - 1); });
-    connect(next_, &QPushButton::clicked, this, [this] { setPage(page_ + 1); });
-    connect(last_, &QPushButton::clicked, this, [this] { setPage(report_.PageCount() - 1); });
-    connect(pageSpin_, &QSpinBox::valueChanged, this, [this](int v) { setPage(v - 1); });
-    connect(zoomBox_, &QComboBox::currentIndexChanged, this, [this](int i) { applyZoomChoice(i); });
-    connect(print_, &QPushButton::clicked, this, [this] { report_.Print(this); });
-    connect(pdf_, &QPushButton::clicked, this, [this] { savePdf(); });
-    connect(export_, &QPushButton::clicked, this, [this] { exportFile(); });
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    ui::connectGuarded(first_, &QPushButton::clicked, this, [this] { setPage(0); });
+    ui::connectGuarded(prev_, &QPushButton::clicked, this, [this] { setPage(page_ - 1); });
+    ui::connectGuarded(next_, &QPushButton::clicked, this, [this] { setPage(page_ + 1); });
+    ui::connectGuarded(last_, &QPushButton::clicked, this, [this] { setPage(report_.PageCount() - 1); });
+    ui::connectGuarded(pageSpin_, &QSpinBox::valueChanged, this, [this](int v) { setPage(v - 1); });
+    ui::connectGuarded(zoomBox_, &QComboBox::currentIndexChanged, this, [this](int i) { applyZoomChoice(i); });
+    ui::connectGuarded(print_, &QPushButton::clicked, this, [this] { report_.Print(this); });
+    ui::connectGuarded(pdf_, &QPushButton::clicked, this, [this] { savePdf(); });
+    ui::connectGuarded(export_, &QPushButton::clicked, this, [this] { exportFile(); });
+    ui::connectGuarded(close, &QPushButton::clicked, this, &QDialog::accept);
     render();
 }
 
@@ -183,14 +185,17 @@ bool ReportPreview::saveTo(const QString& path)
 
 void ReportPreview::keyPressEvent(QKeyEvent* e)
 {
-    switch (e->key()) {
-    case Qt::Key_PageDown: setPage(page_ + 1); return;
-    case Qt::Key_PageUp: setPage(page_ - 1); return;
-    case Qt::Key_Home: if (e->modifiers() & Qt::ControlModifier) { setPage(0); return; } break;
-    case Qt::Key_End: if (e->modifiers() & Qt::ControlModifier) { setPage(report_.PageCount() - 1); return; } break;
-    default: break;
-    }
-    QDialog::keyPressEvent(e);
+    const bool taken = ui::GuardedEvent(this, [&] {
+        switch (e->key()) {
+        case Qt::Key_PageDown: setPage(page_ + 1); return true;
+        case Qt::Key_PageUp: setPage(page_ - 1); return true;
+        case Qt::Key_Home: if (e->modifiers() & Qt::ControlModifier) { setPage(0); return true; } break;
+        case Qt::Key_End: if (e->modifiers() & Qt::ControlModifier) { setPage(report_.PageCount() - 1); return true; } break;
+        default: break;
+        }
+        return false;
+    });
+    if (!taken) QDialog::keyPressEvent(e);
 }
 
 }  // namespace tarvo::report

@@ -1,5 +1,7 @@
 #include "platform/ui/DataGrid.h"
 
+#include "platform/ui/Guarded.h"
+
 #include "platform/ui/DialogService.h"
 
 #include <QHeaderView>
@@ -23,9 +25,9 @@ bool runDataAction(const std::function<void()>& action)
 
 GridSync::GridSync(QTableView* view, data::TableModel* model) : QObject(view), view_(view), model_(model)
 {
-    connect(model_, &data::TableModel::currentRowChanged, this, [this](int) { followDataSet(); });
-    connect(model_, &QAbstractItemModel::modelReset, this, &GridSync::followDataSet);
-    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &GridSync::viewRowChanged);
+    ui::connectGuarded(model_, &data::TableModel::currentRowChanged, this, [this](int) { followDataSet(); });
+    ui::connectGuarded(model_, &QAbstractItemModel::modelReset, this, &GridSync::followDataSet);
+    ui::connectGuarded(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &GridSync::viewRowChanged);
     followDataSet();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ui/DataWidgets.h"
 
+#include "platform/ui/Guarded.h"
+
 #include "platform/data/NumberFormat.h"
 #include "platform/ui/DataGrid.h"
 
@@ -63,7 +65,7 @@ bool FieldLink::write(const std::function<void(data::Field&)>& set)
 
 DBLineEdit::DBLineEdit(QWidget* parent) : BoundWidget(parent)
 {
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+    ui::connectGuarded(this, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (!updating_) link_.write([&](data::Field& f) { f.SetText(t); });
     });
 }
@@ -84,7 +86,7 @@ void DBLineEdit::refresh()
 DBNumberEdit::DBNumberEdit(QWidget* parent) : BoundWidget(parent)
 {
     setAlignment(Qt::AlignRight);
-    connect(this, &QLineEdit::editingFinished, this, &DBNumberEdit::commit);
+    ui::connectGuarded(this, &QLineEdit::editingFinished, this, &DBNumberEdit::commit);
 }
 
 void DBNumberEdit::refresh()
@@ -101,14 +103,16 @@ void DBNumberEdit::refresh()
 void DBNumberEdit::focusInEvent(QFocusEvent* e)
 {
     // Editing shows the plain number, without thousands blanks.
-    if (data::Field* f = link_.field(); f && !f->IsNull()) {
-        updating_ = true;
-        QString plain = data::displayText(f->Def(), f->Value());
-        plain.remove(QLatin1Char(' '));
-        setText(plain);
-        setModified(false);
-        updating_ = false;
-    }
+    RunGuarded(this, [this] {
+        if (data::Field* f = link_.field(); f && !f->IsNull()) {
+            updating_ = true;
+            QString plain = data::displayText(f->Def(), f->Value());
+            plain.remove(QLatin1Char(' '));
+            setText(plain);
+            setModified(false);
+        }
+    });
+    updating_ = false;
     QLineEdit::focusInEvent(e);
 }
 
@@ -129,7 +133,7 @@ DBDateEdit::DBDateEdit(QWidget* parent) : BoundWidget(parent)
     setSpecialValueText(QStringLiteral(" "));
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     setCalendarPopup(true);
-    connect(this, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+    ui::connectGuarded(this, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         if (!updating_) link_.write([&](data::Field& f) { f.SetValue(d == kNullDate ? QVariant() : QVariant(d)); });
     });
 }
@@ -148,7 +152,7 @@ void DBDateEdit::refresh()
 
 DBCheckBox::DBCheckBox(const QString& text, QWidget* parent) : BoundWidget(text, parent)
 {
-    connect(this, &QCheckBox::clicked, this, [this](bool on) {
+    ui::connectGuarded(this, &QCheckBox::clicked, this, [this](bool on) {
         if (!updating_) link_.write([&](data::Field& f) { f.SetValue(on ? checked_ : unchecked_); });
     });
 }
@@ -178,7 +182,7 @@ void DBCheckBox::refresh()
 
 DBMemo::DBMemo(QWidget* parent) : BoundWidget(parent)
 {
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    ui::connectGuarded(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!updating_) {
             const QString t = toPlainText();
             link_.write([&](data::Field& f) { f.SetValue(t); });
@@ -200,7 +204,7 @@ void DBMemo::refresh()
 
 DBLookupCombo::DBLookupCombo(QWidget* parent) : BoundWidget(parent)
 {
-    connect(this, &QComboBox::activated, this, &DBLookupCombo::chosen);
+    ui::connectGuarded(this, &QComboBox::activated, this, &DBLookupCombo::chosen);
 }
 
 void DBLookupCombo::setList(data::DataSet* listDataSet, const QString& keyField, const QString& displayField)
@@ -214,7 +218,7 @@ void DBLookupCombo::setList(data::DataSet* listDataSet, const QString& keyField,
     setModel(listModel_);
     setModelColumn(0);
     updating_ = false;
-    connect(listModel_, &QAbstractItemModel::modelReset, this, [this] { refresh(); });
+    ui::connectGuarded(listModel_, &QAbstractItemModel::modelReset, this, [this] { refresh(); });
     refresh();
 }
 

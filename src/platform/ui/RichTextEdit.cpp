@@ -1,5 +1,7 @@
 #include "platform/ui/RichTextEdit.h"
 
+#include "platform/ui/Guarded.h"
+
 #include "platform/ui/RichText.h"
 
 #include <QDesktopServices>
@@ -50,7 +52,7 @@ bool openLinkSafely(const QString& link)
 DBRichEdit::DBRichEdit(QWidget* parent) : BoundWidget(parent)
 {
     setAcceptRichText(true);
-    connect(this, &QTextEdit::textChanged, this, [this] { contentChanged(); });
+    ui::connectGuarded(this, &QTextEdit::textChanged, this, [this] { contentChanged(); });
 }
 
 void DBRichEdit::setContent(const text::RtfDocument& content)
@@ -117,7 +119,7 @@ void DBRichEdit::mouseReleaseEvent(QMouseEvent* e)
     QTextEdit::mouseReleaseEvent(e);
     if (e->button() != Qt::LeftButton || textCursor().hasSelection()) return;
     const QString link = linkAt(e->position().toPoint());
-    if (!link.isEmpty()) openLinkSafely(link);
+    if (!link.isEmpty()) RunGuarded(this, [&] { openLinkSafely(link); });
 }
 
 }  // namespace tarvo::ui
