@@ -79,6 +79,21 @@ int AddPlanVersion(db::Connection& conn, const PlanVersionSpec& v)
     return id;
 }
 
+int AddTask(db::Connection& conn, const TaskSpec& t)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_ZADANIA (ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, ID_ZHIST, DATA_OD, DATA_DO,"
+                                              " DATAH_OD, DATAH_DO, ID_UCHWALY, PRZEPLYW) VALUES (0, :JB, :K, :N, 0, :H,"
+                                              " DATE '2001-01-01', DATE '2080-12-31', DATE '2001-01-01', DATE '2080-12-31', 0, 'W')"
+                                              " RETURNING ID_ZADANIA"),
+                               {{QStringLiteral("JB"), t.idJb},
+                                {QStringLiteral("K"), t.kod},
+                                {QStringLiteral("N"), t.nazwa.isEmpty() ? QStringLiteral("Zadanie ") + t.kod : t.nazwa},
+                                {QStringLiteral("H"), t.idZhist}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
 void AddParams(db::Connection& conn, const ParamsSpec& p)
 {
     conn.execute(QStringLiteral("INSERT INTO PARAMS (IDJST, TYPJST, NAZWA, REGON, WK, PK, GK, GT, PT, POSTPASS)"

@@ -55,6 +55,15 @@ struct PlanVersionSpec {
 };
 int AddPlanVersion(db::Connection& conn, const PlanVersionSpec& v);
 
+// A task version (PB_ZADANIA) of a unit, valid over the whole range of dates.
+struct TaskSpec {
+    int idJb = 0;
+    QString kod{};
+    QString nazwa{};
+    int idZhist = 1;
+};
+int AddTask(db::Connection& conn, const TaskSpec& t);
+
 // The local government's own row (PARAMS) and its row in the register (S_JSTWYK).
 struct ParamsSpec {
     int idJst = 1;
