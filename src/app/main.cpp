@@ -1,6 +1,8 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/ErrorLog.h"
 #include "core/mainwindow/MainForm.h"
+#include "core/mainwindow/dmMain.h"
+#include "dictionaries/Dictionaries.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitWindow.h"
 
@@ -29,6 +31,8 @@ int main(int argc, char** argv)
     int rc = 1;
     {
         tarvo::core::TMainForm mainForm(registry);
+        tarvo::dictionaries::RegisterDictionaries(
+            registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }});
         mainForm.AppException = &appException;
         if (mainForm.FormCreate(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {
             mainForm.show();

@@ -338,6 +338,9 @@ void TdtmSlwB::setupUnits()
     // Codes are typed in upper case.
     qryJB.AfterOpen = [](data::DataSet& d) {
         d.FieldByName(QStringLiteral("KOD_JB")).OnSetText = [](data::Field& f, const QString& text) { f.SetAsString(text.toUpper()); };
+        for (const auto& [field, label] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"KOD_JB", "Kod"}, {"SKROT", "Skrót"}, {"NAZWA", "Nazwa"}, {"TYP_JB", "Typ"}, {"DPOCZ", "Utworzona"}, {"DKON", "Zlikwidowana"}})
+            d.FieldByName(QLatin1String(field)).Def().displayLabel = QString::fromUtf8(label);
     };
     qryJB.BeforeOpen = [this, prepare = qryJB.BeforeOpen](data::DataSet& d) {
         if (prepare) prepare(d);

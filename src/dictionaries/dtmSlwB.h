@@ -45,6 +45,7 @@ public:
     TdtmSlwB& operator=(const TdtmSlwB&) = delete;
 
     core::TdtmMain& Main() const { return main_; }
+    core::TRights* Rights() const { return rights_; }
     db::Connection& DB() const;
 
     // ---- Datasets, each with its data source ----
