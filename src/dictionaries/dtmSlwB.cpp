@@ -185,7 +185,7 @@ void TdtmSlwB::setupDataSets()
     };
     const std::vector<Def> defs = {
         {&qryLataB, "qryLataB", QStringLiteral("SELECT * FROM PB_LATA ORDER BY ROKB")},
-        {&qryJB, "qryJB", QStringLiteral("SELECT * FROM PB_S_JB ORDER BY KOD_JB")},
+        {&qryJB, "qryJB", QStringLiteral("SELECT * FROM PB_S_JB")},
         {&tblJB, "tblJB", QStringLiteral("SELECT * FROM PB_S_JB ORDER BY KOD_JB")},
         {&qryJO, "qryJO", QStringLiteral("SELECT ID_JB, NAZWA FROM PB_S_JO ORDER BY ID_JB")},
         {&tblTypyJB, "tblTypyJB", QStringLiteral("SELECT * FROM PB_S_JB_TYPY ORDER BY TYP_JB")},
@@ -341,6 +341,9 @@ void TdtmSlwB::setupUnits()
         for (const auto& [field, label] : std::initializer_list<std::pair<const char*, const char*>>{
                  {"KOD_JB", "Kod"}, {"SKROT", "Skrót"}, {"NAZWA", "Nazwa"}, {"TYP_JB", "Typ"}, {"DPOCZ", "Utworzona"}, {"DKON", "Zlikwidowana"}})
             d.FieldByName(QLatin1String(field)).Def().displayLabel = QString::fromUtf8(label);
+        // Ordered here rather than by the server: sorting every wide row there costs more than
+        // the fetch itself.
+        if (d.SortFields().isEmpty()) d.SortBy(QStringLiteral("KOD_JB"));
     };
     qryJB.BeforeOpen = [this, prepare = qryJB.BeforeOpen](data::DataSet& d) {
         if (prepare) prepare(d);
