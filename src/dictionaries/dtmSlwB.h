@@ -188,6 +188,20 @@ private:
     std::optional<core::TUnitRights> unitRights_;
 };
 
+// A window that replaces a shared dataset's statement while it is open: the statement the module
+// gave is back (and the dataset closed) when the window's scope ends.
+class TReplacedStatement {
+public:
+    TReplacedStatement(data::QueryDataSet& ds, const QString& sql) : ds_(ds), saved_(ds.Sql()) { ds_.SetSql(sql); }
+    ~TReplacedStatement() { ds_.SetSql(saved_); }
+    TReplacedStatement(const TReplacedStatement&) = delete;
+    TReplacedStatement& operator=(const TReplacedStatement&) = delete;
+
+private:
+    data::QueryDataSet& ds_;
+    QString saved_;
+};
+
 // The module's one instance while anybody holds it, else nullptr.
 TdtmSlwB* dtmSlwB();
 // Creates the module at the first hold (hourglass cursor meanwhile); false with the error box

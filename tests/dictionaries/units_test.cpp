@@ -28,3 +28,15 @@ TEST(UnitYearFilter, WholeYearOnly)
         EXPECT_EQ(UnitExistsWholeYear(c.dpocz, c.dkon, c.year), c.listed)
             << c.dpocz.toString().toStdString() << " " << c.dkon.toString().toStdString() << " " << c.year;
 }
+
+// A window's own statement of a shared dataset lasts as long as the window.
+TEST(ReplacedStatement, TheModulesStatementIsBackAfterTheWindow)
+{
+    tarvo::db::Connection unconnected;
+    tarvo::data::QueryDataSet ds(unconnected, QStringLiteral("SELECT * FROM PB_ZADANIA"));
+    {
+        tarvo::dictionaries::TReplacedStatement own(ds, QStringLiteral("SELECT * FROM PB_ZADANIA WHERE ID_JB = :ID_JB"));
+        EXPECT_EQ(ds.Sql(), QStringLiteral("SELECT * FROM PB_ZADANIA WHERE ID_JB = :ID_JB"));
+    }
+    EXPECT_EQ(ds.Sql(), QStringLiteral("SELECT * FROM PB_ZADANIA"));
+}

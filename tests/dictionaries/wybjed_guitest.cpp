@@ -110,6 +110,23 @@ TEST_F(WybJedTest, ThePickerGivesTheUnitOnYesOrDoubleClickAndZeroOtherwise)
     EXPECT_EQ(dictionaries::dtmSlwB(), nullptr);
 }
 
+TEST_F(WybJedTest, WhenTheModuleCannotBeHeldNothingOpens)
+{
+    start();
+    dictionaries::SetDtmSlwBContext({});
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            shown = true;
+            w->close();
+        }
+    });
+    EXPECT_EQ(dictionaries::ShowWybJed(0), 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Niepowodzenie przy otwieraniu tabel bazy danych. [dtmSlwB]")});
+}
+
 TEST_F(WybJedTest, ADoubleClickDoesNotCloseTheDictionary)
 {
     start();
