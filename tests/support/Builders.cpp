@@ -94,35 +94,35 @@ int AddTask(db::Connection& conn, const TaskSpec& t)
     return id;
 }
 
+namespace {
+
+// The values a local government's row and its register row share.
+QVariantMap localGovernmentValues(const ParamsSpec& p)
+{
+    return {{QStringLiteral("ID"), p.idJst}, {QStringLiteral("N"), p.nazwa}, {QStringLiteral("R"), p.regon},
+            {QStringLiteral("WK"), p.wk},    {QStringLiteral("PK"), p.pk},   {QStringLiteral("GK"), p.gk},
+            {QStringLiteral("GT"), p.gt},    {QStringLiteral("PT"), p.pt}};
+}
+
+}  // namespace
+
 void AddParams(db::Connection& conn, const ParamsSpec& p)
 {
+    QVariantMap values = localGovernmentValues(p);
+    values.insert(QStringLiteral("TYP"), p.typJst);
     conn.execute(QStringLiteral("INSERT INTO PARAMS (IDJST, TYPJST, NAZWA, REGON, WK, PK, GK, GT, PT, POSTPASS)"
                                 " VALUES (:ID, :TYP, :N, :R, :WK, :PK, :GK, :GT, :PT, 'tajne')"),
-                 {{QStringLiteral("ID"), p.idJst},
-                  {QStringLiteral("TYP"), p.typJst},
-                  {QStringLiteral("N"), p.nazwa},
-                  {QStringLiteral("R"), p.regon},
-                  {QStringLiteral("WK"), p.wk},
-                  {QStringLiteral("PK"), p.pk},
-                  {QStringLiteral("GK"), p.gk},
-                  {QStringLiteral("GT"), p.gt},
-                  {QStringLiteral("PT"), p.pt}});
+                 values);
     conn.commit();
 }
 
 void AddJstWyk(db::Connection& conn, const ParamsSpec& p, const QDate& dataZak)
 {
+    QVariantMap values = localGovernmentValues(p);
+    values.insert(QStringLiteral("D"), dataZak);
     conn.execute(QStringLiteral("INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, REGON, NAZWA, DATA_ZAK)"
                                 " VALUES (:ID, :WK, :PK, :GK, :GT, :PT, :R, :N, :D)"),
-                 {{QStringLiteral("ID"), p.idJst},
-                  {QStringLiteral("WK"), p.wk},
-                  {QStringLiteral("PK"), p.pk},
-                  {QStringLiteral("GK"), p.gk},
-                  {QStringLiteral("GT"), p.gt},
-                  {QStringLiteral("PT"), p.pt},
-                  {QStringLiteral("R"), p.regon},
-                  {QStringLiteral("N"), p.nazwa},
-                  {QStringLiteral("D"), dataZak}});
+                 values);
     conn.commit();
 }
 
