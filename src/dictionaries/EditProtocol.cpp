@@ -105,6 +105,8 @@ void BindEditProtocol(data::QueryDataSet& ds, const TEditRow& row, TEditHooks ho
         return data::ErrorAction::Fail;
     };
     ds.AfterInsert = [st](data::DataSet& d) {
+        // A key drawn by the insert trigger is sent as 0.
+        if (!st->row.returningKey.isEmpty()) d.FieldByName(st->row.returningKey).SetValue(0);
         if (st->hooks.afterInsert) st->hooks.afterInsert(d);
     };
     ds.BeforePost = [st](data::DataSet& d) {

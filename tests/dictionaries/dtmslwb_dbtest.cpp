@@ -70,10 +70,16 @@ TEST_F(SlwBModuleTest, EveryDatasetOpens)
     EXPECT_FALSE(m.qryParams.CanModify());
 }
 
-// Two workstations start to edit one budget year: the second is refused at once and stays in
-// browse until the first lets the row go by cancelling or by saving.
-TEST_F(SlwBModuleTest, TheSecondWorkstationCannotEditAYearTheFirstEdits)
+// Two workstations start to edit one budget year, one task group, or membership rows of one task:
+// the second is refused at once and stays in browse until the first lets the rows go by
+// cancelling or by saving. A task's memberships are locked together.
+TEST_F(SlwBModuleTest, TheSecondWorkstationCannotEditRowsTheFirstEdits)
 {
+    const int task = AddTask(seed(), {seeded.unitAll, QStringLiteral("Z1")});
+    for (int group : {seeded.group10, seeded.group100})
+        seed().execute(QStringLiteral("INSERT INTO PB_GRUPY_Z (ID_ZADANIA, ID_GRZ) VALUES (:Z, :G)"),
+                       {{QStringLiteral("Z"), task}, {QStringLiteral("G"), group}});
+    seed().commit();
     start();
     auto& first = module();
     auto dm2 = connect();
@@ -81,23 +87,77 @@ TEST_F(SlwBModuleTest, TheSecondWorkstationCannotEditAYearTheFirstEdits)
     core::TRights rights2(dm2->DB);
     dictionaries::TdtmSlwB second(*dm2, &rights2);
     second.Create();
-    for (bool byCancel : {true, false}) {
-        SCOPED_TRACE(byCancel ? "cancel" : "post");
-        ASSERT_TRUE(first.qryLataB.Locate(QStringLiteral("ROKB"), QStringLiteral("2010")));
-        ASSERT_TRUE(second.qryLataB.Locate(QStringLiteral("ROKB"), QStringLiteral("2010")));
-        ASSERT_TRUE(edit(first.qryLataB));
-        dialogs.clear();
-        EXPECT_FALSE(edit(second.qryLataB));
-        EXPECT_EQ(second.qryLataB.State(), data::DataSetState::Browse);
-        EXPECT_EQ(dialogs.texts(), QStringList{core::kLockMessage});
+    for (dictionaries::TdtmSlwB* m : {&first, &second}) m->qryPB_S_GRUPYZ.Open();
 
-        if (byCancel) first.qryLataB.Cancel();
-        else EXPECT_TRUE(post(first.qryLataB));
-        dialogs.clear();
-        EXPECT_TRUE(edit(second.qryLataB)) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-        second.qryLataB.Cancel();
+    struct Case {
+        const char* what;
+        data::QueryDataSet dictionaries::TdtmSlwB::*dataSet;
+        std::function<void(dictionaries::TdtmSlwB&)> toFirst, toSecond;
+    };
+    auto year = [](dictionaries::TdtmSlwB& m) { ASSERT_TRUE(m.qryLataB.Locate(QStringLiteral("ROKB"), QStringLiteral("2010"))); };
+    auto group = [&](int id) {
+        return [id](dictionaries::TdtmSlwB& m) { ASSERT_TRUE(m.qryPB_S_GRUPYZ.Locate(QStringLiteral("ID_GRZ"), id)); };
+    };
+    const Case cases[] = {
+        {"year", &dictionaries::TdtmSlwB::qryLataB, year, year},
+        {"task group", &dictionaries::TdtmSlwB::qryPB_S_GRUPYZ, group(seeded.group10), group(seeded.group10)},
+        {"memberships of one task", &dictionaries::TdtmSlwB::qryPB_GRUPYZ, group(seeded.group10), group(seeded.group100)},
+    };
+    for (const Case& c : cases) {
+        for (bool byCancel : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (byCancel ? " cancel" : " post"));
+            data::QueryDataSet& mine = first.*c.dataSet;
+            data::QueryDataSet& theirs = second.*c.dataSet;
+            c.toFirst(first);
+            c.toSecond(second);
+            ASSERT_FALSE(theirs.IsEmpty());
+            ASSERT_TRUE(edit(mine)) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+            dialogs.clear();
+            EXPECT_FALSE(edit(theirs));
+            EXPECT_EQ(theirs.State(), data::DataSetState::Browse);
+            EXPECT_EQ(dialogs.texts(), QStringList{core::kLockMessage});
+
+            if (byCancel) mine.Cancel();
+            else EXPECT_TRUE(post(mine)) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+            dialogs.clear();
+            c.toSecond(second);
+            EXPECT_TRUE(edit(theirs)) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+            theirs.Cancel();
+        }
     }
     second.Destroy();
+}
+
+// Investment programmes: listed in the years their period covers; both dates are needed.
+TEST_F(SlwBModuleTest, ProgrammesOfTheYearAndTheirDates)
+{
+    struct Programme {
+        const char* kod;
+        QDate od, d;
+    };
+    const Programme programmes[] = {{"P1", QDate(2008, 1, 1), QDate(2009, 12, 31)},
+                                    {"P2", QDate(2010, 6, 1), QDate(2012, 12, 31)},
+                                    {"P3", QDate(2011, 1, 1), QDate(2011, 12, 31)}};
+    for (const Programme& p : programmes)
+        seed().execute(QStringLiteral("INSERT INTO PB_S_PROGRAMY_WPI (ID_PROG, KOD, NAZWA, DATA_OD, DATA_DO) VALUES (0, :K, :K, :OD, :DO)"),
+                       {{QStringLiteral("K"), QLatin1String(p.kod)}, {QStringLiteral("OD"), p.od}, {QStringLiteral("DO"), p.d}});
+    seed().commit();
+    start();
+    auto& wpi = module().qryPB_PROGRAMY_WPI;
+    wpi.Open();
+    QStringList listed;
+    for (int i = 0; i < wpi.RecordCount(); ++i) listed << wpi.ValueAt(i, wpi.FieldByName(QStringLiteral("KOD")).Index()).toString();
+    EXPECT_EQ(listed, QStringList{QStringLiteral("P2")});
+
+    wpi.Append();
+    wpi.FieldByName(QStringLiteral("KOD")).SetValue(QStringLiteral("P4"));
+    wpi.FieldByName(QStringLiteral("DATA_OD")).SetValue(QDate(2010, 1, 1));
+    EXPECT_FALSE(post(wpi));
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Należy uzupełnić pola z datami rozpoczęcia i zakończenia programu WPI.")});
+    EXPECT_EQ(wpi.State(), data::DataSetState::Insert);
+    wpi.FieldByName(QStringLiteral("DATA_DO")).SetValue(QDate(2010, 12, 31));
+    EXPECT_TRUE(post(wpi)) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_S_PROGRAMY_WPI WHERE KOD = 'P4'")).toInt(), 1);
 }
 
 // Codes reach the database as values: quotes are stored as typed and still found as duplicates.
