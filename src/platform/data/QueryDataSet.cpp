@@ -208,7 +208,7 @@ void QueryDataSet::run(const QString& sql, Row& row, const std::vector<QVariant>
 
 void QueryDataSet::writeRow(Row& row, bool inserting, const std::vector<QVariant>& oldValues)
 {
-    if (!inserting && modifySql_.isEmpty() && shared()) {
+    if (!inserting && modifySql_.isEmpty() && !lockSql_.isEmpty()) {
         writeChanged(row, oldValues);
     } else {
         const QString& sql = inserting ? insertSql_ : modifySql_;
