@@ -9,13 +9,6 @@ namespace tarvo::dictionaries {
 
 namespace {
 
-QStringList splitKeys(const QString& keys)
-{
-    QStringList out;
-    for (const QString& k : keys.split(QLatin1Char(';'), Qt::SkipEmptyParts)) out << k.trimmed().toUpper();
-    return out;
-}
-
 // Binds every :NAME of a statement from the fields of the dataset's current row.
 void runOnRow(data::QueryDataSet& ds, const QString& sql)
 {
@@ -37,8 +30,6 @@ QString insertReturning(db::Connection& conn, const QString& table, const QStrin
 struct ProtocolState {
     TEditRow row;
     TEditHooks hooks;
-    QString keyLockSql;  // a no-op update of the row by its key
-    bool locked = false; // an edit holds the row lock in the open transaction
 };
 
 }  // namespace
@@ -66,15 +57,10 @@ void BindEditProtocol(data::QueryDataSet& ds, const TEditRow& row, TEditHooks ho
     const bool writable = !row.table.isEmpty();
     ds.SetReadOnly(!writable);
     if (!writable) return;
+    // The row lock, its re-read, the commits around each edit and the changed-columns post are
+    // the platform's; the types leave the transaction to the connection's next commit.
     ds.SetUpdateTable(row.table, row.keyFields);
-
-    QStringList sets, where;
-    for (const QString& k : splitKeys(row.keyFields)) {
-        sets << k + QStringLiteral(" = ") + k;
-        where << k + QStringLiteral(" = :") + k;
-    }
-    st->keyLockSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                         .arg(row.table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
+    ds.SetEditLocking(row.commits ? data::EditLocking::PerEdit : data::EditLocking::Owner);
 
     if (!row.returningKey.isEmpty()) {
         // Read at the first open, after the dataset's own preparation.
@@ -84,20 +70,25 @@ void BindEditProtocol(data::QueryDataSet& ds, const TEditRow& row, TEditHooks ho
             if (q.InsertSql().isEmpty()) q.SetInsertSql(insertReturning(conn, st->row.table, st->row.returningKey));
         };
     }
-    ds.BeforeEdit = [st, &conn](data::DataSet& d) {
+    ds.BeforeEdit = [st](data::DataSet& d) {
         if (st->hooks.beforeEdit) st->hooks.beforeEdit(d);
-        if (!st->row.commits) return;
-        // The edit gets a transaction of its own, so that its lock is never held across other work.
-        conn.commit();
-        auto& q = static_cast<data::QueryDataSet&>(d);
-        runOnRow(q, st->keyLockSql);
-        if (!st->row.lockSql.isEmpty()) runOnRow(q, st->row.lockSql);
-        st->locked = true;
     };
-    ds.OnEditError = [st, &conn](data::DataSet& d, const data::DataError& e) {
-        // Whatever refused the edit, it did not start: nothing of it stays pending or locked.
-        if (st->row.commits) conn.rollback();
-        st->locked = false;
+    if (!row.lockSql.isEmpty()) {
+        // The rows locked together with the edited one, in the edit's own transaction.
+        ds.AfterEdit = [st](data::DataSet& d) {
+            try {
+                runOnRow(static_cast<data::QueryDataSet&>(d), st->row.lockSql);
+            } catch (const db::DbError& e) {
+                d.Cancel();
+                if (e.is(db::ErrorKind::LockConflict)) {
+                    ui::dialogs().warning(core::kLockMessage);
+                    throw data::Abort();
+                }
+                throw;
+            }
+        };
+    }
+    ds.OnEditError = [](data::DataSet&, const data::DataError& e) {
         if (e.kind() == data::ErrorKind::LockConflict) {
             ui::dialogs().warning(core::kLockMessage);
             return data::ErrorAction::Abort;
@@ -112,19 +103,13 @@ void BindEditProtocol(data::QueryDataSet& ds, const TEditRow& row, TEditHooks ho
     ds.BeforePost = [st](data::DataSet& d) {
         if (st->hooks.beforePost) st->hooks.beforePost(d);
     };
-    ds.AfterPost = [st, &conn](data::DataSet& d) {
-        st->locked = false;
+    ds.AfterPost = [st](data::DataSet& d) {
         if (!st->row.commits) return;
-        conn.commit();
         if (st->hooks.afterCommit) st->hooks.afterCommit(d);
         if (st->row.refreshAfterPost && d.Active()) data::RefreshDataSet(d, st->row.keyFields);
     };
-    ds.AfterCancel = [st, &conn](data::DataSet&) {
-        // Only the lock is pending in the edit's own transaction: let it go for the others.
-        if (st->locked && st->row.commits) conn.commit();
-        st->locked = false;
-    };
     ds.BeforeDelete = [st, &conn](data::DataSet& d) {
+        // The delete and the rows that go with it are one transaction of their own.
         if (st->row.commits) conn.commit();
         if (st->hooks.beforeDelete) st->hooks.beforeDelete(d);
     };
@@ -132,10 +117,8 @@ void BindEditProtocol(data::QueryDataSet& ds, const TEditRow& row, TEditHooks ho
         if (st->row.commits) conn.rollback();
         return MapWriteError(d, e);
     };
-    ds.AfterDelete = [st, &conn](data::DataSet& d) {
-        if (!st->row.commits) return;
-        conn.commit();
-        if (st->row.refreshAfterDelete && d.Active()) data::RefreshDataSet(d, st->row.keyFields);
+    ds.AfterDelete = [st](data::DataSet& d) {
+        if (st->row.commits && st->row.refreshAfterDelete && d.Active()) data::RefreshDataSet(d, st->row.keyFields);
     };
 }
 

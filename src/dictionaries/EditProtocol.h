@@ -1,12 +1,14 @@
 #pragma once
 // The one edit protocol of the dictionaries: each dataset is bound once with its row of the
-// protocol table, and this binder alone talks to the connection around its edits. An edit runs
-// in a transaction of its own that starts with the row lock (a second workstation is refused at
-// once with the shared message and stays in browse), a post or delete commits, a cancelled edit
-// lets the lock go, and a duplicate key or lock conflict on a write shows its shared message
-// once and leaves the row in edit or insert for the user to correct or cancel. The unit and
-// contractor types and the financing-source types keep their changes pending until the
-// connection's next commit.
+// protocol table. The platform's protocol does the row work (an edit locks its row and re-reads
+// it in a transaction of its own, so a second workstation is refused at once with the shared
+// message and stays in browse; a post writes the changed columns and commits; a cancelled edit
+// lets the lock go); this binder adds what the dictionaries ask beyond it: rows locked together
+// with the edited one, a delete in a transaction of its own with the rows that go with it, the
+// refreshes after a change, the dataset's own checks and defaults, and the mapping of a duplicate
+// key or lock conflict on a write to its shared message, shown once, with the row left in edit or
+// insert for the user to correct or cancel. The unit and contractor types and the financing-source
+// types keep their changes pending until the connection's next commit.
 
 #include "platform/data/QueryDataSet.h"
 
