@@ -2,7 +2,8 @@
 // rights rows for 1,500 of them. Our side opens the dictionaries module's unit list and filters
 // it by the year and the operator's unit rights; the bare client fetches the same units joined to
 // those rights rows in one statement, into the statement's own message buffer, on the same
-// attachment (in the list's order, and in none). The difference is the cost of our datasets, the filter and the rights read.
+// attachment (in the list's order, and in none). The difference is the cost of our datasets, the
+// filter and the rights read.
 #include "support/Builders.h"
 #include "support/QuietUpgradeUi.h"
 #include "support/TestDatabase.h"
@@ -147,7 +148,29 @@ void bareClient(benchmark::State& state)
     stmt->free(c.st());
 }
 
+// Every unit, unfiltered and in no order: what a record filter's fetch costs at the least.
+void bareAll(benchmark::State& state)
+{
+    db::Connection::Impl& c = setup().dm->DB.impl();
+    ITransaction* tra = c.requireTransaction();
+    IStatement* stmt = c.attachment->prepare(c.st(), tra, 0, "SELECT * FROM PB_S_JB", 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata* meta = stmt->getOutputMetadata(c.st());
+    const unsigned length = meta->getMessageLength(c.st());
+    std::unique_ptr<std::uint64_t[]> words(new std::uint64_t[length / 8 + 1]);
+    auto* buf = reinterpret_cast<unsigned char*>(words.get());
+    for (auto _ : state) {
+        IResultSet* rs = stmt->openCursor(c.st(), tra, nullptr, nullptr, meta, 0);
+        int rows = 0;
+        while (rs->fetchNext(c.st(), buf) == IStatus::RESULT_OK) ++rows;
+        rs->close(c.st());
+        if (rows != kUnits) state.SkipWithError("wrong row count");
+    }
+    meta->release();
+    stmt->free(c.st());
+}
+
 }  // namespace
+BENCHMARK(bareAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // 1: in the list's order, as the window shows it; 0: in no order.
 BENCHMARK(bareClient)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
