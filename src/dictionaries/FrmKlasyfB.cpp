@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -161,7 +162,7 @@ TFrmKlasyfB::TFrmKlasyfB(TdtmKlasyFb& dm, const TKlasyfContext& ctx, QWidget* pa
         if (edData->isVisibleTo(this)) ApplyFilter();
     });
     dm_.OnPeriodError = [this](TList list) { Tab(list).dpocz->setFocus(); };
-    resize(820, 600);
+    resize(1040, 640);
     FormCreate();
 }
 
@@ -549,6 +550,8 @@ bool TFrmKlasyfB::eventFilter(QObject* watched, QEvent* event)
         const QEvent::Type t = event->type();
         if (watched == Rozdz.btnNew && (t == QEvent::Enter || t == QEvent::MouseMove)) {
             lblHint->setText(Rozdz.btnNew->toolTip());
+            // A move the button ignores would reach its page, which clears the hint.
+            if (t == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) return true;
         } else if ((watched == Rozdz.page || watched == PageControl) && t == QEvent::MouseMove) {
             lblHint->clear();
         } else if (t == QEvent::Resize) {
