@@ -13,7 +13,7 @@
 namespace tarvo::core {
 
 inline const QString kUniqueMessage = QStringLiteral("Wartosc musi byc unikalna!");
-inline const QString kLockMessage = QStringLiteral("Modyfikacja rekordu niemozliwa! Ktos inny modyfikuje ten rekord!");
+inline const QString& kLockMessage = db::kLockConflictMessage;
 
 // Runs a SELECT and gives the column "wartosc" (any case) of its first row: Ok with a null value
 // when there is no row; Error when the result has no such column.

@@ -63,7 +63,10 @@ TEST(ErrorLogReport, NamesWindowsModulesAndFocus)
     EXPECT_EQ(lines[2], QStringLiteral("Active form: frmInfo (parent: frmUchwaly, MainForm)"));
 }
 
-TEST(ErrorLogReport, ExceptionFromAClickHandlerIsCaughtAroundEventDelivery)
+// The application object's last net, for anything that escapes the guards: the exception is
+// thrown by the delivery itself here, since one unwinding through Qt's own frames is what the guards
+// exist to prevent (it leaks the event being delivered).
+TEST(ErrorLogReport, AnExceptionEscapingTheGuardsIsCaughtAroundEventDelivery)
 {
     QTemporaryDir dir;
     tarvo::ui::ScriptedDialogService fake;
@@ -72,20 +75,14 @@ TEST(ErrorLogReport, ExceptionFromAClickHandlerIsCaughtAroundEventDelivery)
     log.setErrorLog(dir.filePath(QStringLiteral("except.log")));
     QPushButton button(QStringLiteral("Oblicz"));
     button.setObjectName(QStringLiteral("btnOblicz"));
-    QObject::connect(&button, &QPushButton::clicked, [] { throw std::runtime_error("Brak danych do obliczeń"); });
     activate(&button);
 
-    const QPointF at = QRectF(button.rect()).center();
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, at, button.mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        // What the application object's notify does with every event.
-        DeliverGuarded(&button, &log, [&] { return qApp->QApplication::notify(&button, &event); });
-    }
+    EXPECT_FALSE(DeliverGuarded(&button, &log, []() -> bool { throw std::runtime_error("Brak danych do obliczeń"); }));
+    EXPECT_FALSE(DeliverGuarded(&button, &log, []() -> bool { throw SilentAbort(); }));
     EXPECT_EQ(fake.texts(), QStringList{QStringLiteral("Brak danych do obliczeń")});
     QFile file(log.ErrorLog());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("Error: Brak danych do oblicze\xf1"));
+    EXPECT_EQ(file.readAll().count("Error: Brak danych do oblicze\xf1"), 1);
 }
 
 namespace {

@@ -11,6 +11,14 @@
 //       set ID TEXT   writes TEXT into the resolution's number: "posted" or "failed"
 //       commit        "committed"
 //       read ID       the resolution's number: "value TEXT"
+//       sql STATEMENT runs a statement in the open transaction, nothing committed: "done" or "failed"
+//   and on a dataset DS of the main data module (TblUser, tblConf, tblDecyd), as a window uses it:
+//       row DS FIELD VALUE   makes the row with that value current: "at" or "missing"
+//       dsedit DS            starts an edit of the current row: "editing" or "refused"
+//       dsset DS FIELD TEXT  types TEXT into a field of the edit: "set" or "refused"
+//       dspost DS            "posted" or "failed"
+//       dscancel DS          "cancelled"
+//       dsvalue DS FIELD     the dataset's copy of the field: "value TEXT"
 //       quit
 // Every dialog is printed as "dialog: TEXT" on its own line before the command's answer.
 
@@ -21,12 +29,14 @@
 #include "core/Profile.h"
 #include "core/upgrade/SchemaUpgrade.h"
 #include "core/mainwindow/dmMain.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -85,14 +95,37 @@ int runWorkstation()
     say(QStringLiteral("ready"));
 
     const QString lock = QStringLiteral("UPDATE PB_UCHWALY SET ID_UCHWALY = ID_UCHWALY WHERE ID_UCHWALY = :ID");
+    const std::map<QString, data::QueryDataSet*> dataSets{
+        {QStringLiteral("TblUser"), &dm->TblUser}, {QStringLiteral("tblConf"), &dm->tblConf}, {QStringLiteral("tblDecyd"), &dm->tblDecyd}};
+    auto answer = [](bool ok, const char* yes, const char* no) { say(QString::fromLatin1(ok ? yes : no)); };
     QTextStream in(stdin);
     QString line;
     while (in.readLineInto(&line)) {
         const QStringList words = line.split(QLatin1Char(' '));
         const QString command = words.value(0);
         const QVariantMap id{{QStringLiteral("ID"), words.value(1).toInt()}};
+        const auto named = dataSets.find(words.value(1));
+        data::QueryDataSet* ds = named == dataSets.end() ? nullptr : named->second;
+        const QString rest = words.mid(3).join(QLatin1Char(' '));
         try {
-            if (command == QLatin1String("edit")) {
+            if (command.startsWith(QLatin1String("ds")) && !ds) {
+                say(QStringLiteral("unknown data set"));
+            } else if (command == QLatin1String("row") && ds) {
+                answer(ds->Locate(words.value(2), rest), "at", "missing");
+            } else if (command == QLatin1String("dsedit")) {
+                answer(ui::runDataAction([&] { ds->Edit(); }), "editing", "refused");
+            } else if (command == QLatin1String("dsset")) {
+                answer(ui::runDataAction([&] { ds->FieldByName(words.value(2)).SetAsString(rest); }), "set", "refused");
+            } else if (command == QLatin1String("dspost")) {
+                answer(ui::runDataAction([&] { ds->Post(); }), "posted", "failed");
+            } else if (command == QLatin1String("dscancel")) {
+                ds->Cancel();
+                say(QStringLiteral("cancelled"));
+            } else if (command == QLatin1String("dsvalue")) {
+                say(QStringLiteral("value ") + ds->FieldByName(words.value(2)).AsString());
+            } else if (command == QLatin1String("sql")) {
+                answer(dm->ExecSql(words.mid(1).join(QLatin1Char(' '))).ok(), "done", "failed");
+            } else if (command == QLatin1String("edit")) {
                 dm->DB.commit();
                 if (dm->ExecSql(lock, id).status == db::SqlResult::Status::LockConflict) {
                     dm->DB.rollback();
@@ -119,6 +152,8 @@ int runWorkstation()
                 say(QStringLiteral("unknown command"));
             }
         } catch (const db::DbError& e) {
+            say(QStringLiteral("error ") + QString(e.text()).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        } catch (const data::DataError& e) {
             say(QStringLiteral("error ") + QString(e.text()).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         }
     }

@@ -4,6 +4,7 @@
 #include "ServerFixture.h"
 
 #include "core/upgrade/SchemaUpgrade.h"
+#include "platform/data/DataError.h"
 #include "platform/db/Connection.h"
 #include "support/TestDatabase.h"
 
@@ -260,4 +261,78 @@ TEST_F(ServerTest, StartWithTheWrongPasswordEndsWithTheConnectionMessageAndNoSec
     }
     // The right password got as far as the SQL trace, which therefore is a log that was written.
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("start3/trace.sql"))));
+}
+
+// Two workstations editing one account through the program's account table. B read the row when
+// it started; A changes another column and commits; B's edit starts from A's row and B's post
+// keeps A's change. When B's copy is older than the row at the post (B's lock went with another
+// commit and A changed the same column), B is told and nothing is written. A row A holds with an
+// uncommitted change refuses B's edit at once and B's row stays as it was.
+TEST_F(ServerTest, TwoWorkstationsEditingOneAccountLoseNothing)
+{
+    TestDatabase db;
+    db::Connection seed;
+    seed.open(server.params(db.path()));
+    const int id = seed.scalar(QStringLiteral("INSERT INTO USER_ (ID, USERID, PTYPE, PASS_HASH, LAST_PASS_CH, NEXT_PASS_CH,"
+                                              " FAIL_CNT, FAIL_MAX, FAIL_LAST, ISACTIVE, CREATOR, CR_DATE, OPERATOR_, OP_DATE,"
+                                              " NAZWISKO) VALUES (0, 'KASIA', 0, 1, :D, :D, 0, 3, :D, 1, 0, :D, 0, :D,"
+                                              " 'Kowalska') RETURNING ID"),
+                               {{QStringLiteral("D"), QDate(2026, 1, 2)}})
+                       .toInt();
+    seed.commit();
+    ASSERT_GT(id, 0);
+    auto stored = [&](const char* column) {
+        const QVariant v = seed.scalar(QStringLiteral("SELECT %1 FROM USER_ WHERE ID = :ID").arg(QLatin1String(column)),
+                                       {{QStringLiteral("ID"), id}});
+        seed.commit();
+        return v.toString().trimmed();
+    };
+    const QString row = QStringLiteral("row TblUser ID %1").arg(id);
+    const QStringList at{QStringLiteral("at")}, editing{QStringLiteral("editing")}, set{QStringLiteral("set")},
+        posted{QStringLiteral("posted")};
+
+    WorkstationConfig first{dir.filePath(QStringLiteral("a")), db.path(), {}, {}};
+    WorkstationConfig second{dir.filePath(QStringLiteral("b")), db.path(), {}, {}};
+    Workstation a(first.write(server, server.password));
+    ASSERT_EQ(a.answer(), QStringList{QStringLiteral("ready")});
+    Workstation b(second.write(server, server.password));
+    ASSERT_EQ(b.answer(), QStringList{QStringLiteral("ready")});
+    ASSERT_EQ(b.ask(row), at);
+    ASSERT_EQ(a.ask(row), at);
+
+    // B reads; A updates another column and commits; B edits and posts.
+    EXPECT_EQ(a.ask(QStringLiteral("dsedit TblUser")), editing);
+    EXPECT_EQ(a.ask(QStringLiteral("dsset TblUser FAIL_CNT 2")), set);
+    EXPECT_EQ(a.ask(QStringLiteral("dspost TblUser")), posted);
+    EXPECT_EQ(b.ask(QStringLiteral("dsvalue TblUser FAIL_CNT")), QStringList{QStringLiteral("value 0")});
+    EXPECT_EQ(b.ask(QStringLiteral("dsedit TblUser")), editing);
+    EXPECT_EQ(b.ask(QStringLiteral("dsvalue TblUser FAIL_CNT")), QStringList{QStringLiteral("value 2")});
+    EXPECT_EQ(b.ask(QStringLiteral("dsset TblUser NAZWISKO Nowak")), set);
+    EXPECT_EQ(b.ask(QStringLiteral("dspost TblUser")), posted);
+    EXPECT_EQ(stored("FAIL_CNT"), QStringLiteral("2"));
+    EXPECT_EQ(stored("NAZWISKO"), QStringLiteral("Nowak"));
+
+    // B's lock goes with a commit of other work; A changes the same column: B is told, nothing written.
+    EXPECT_EQ(b.ask(QStringLiteral("dsedit TblUser")), editing);
+    EXPECT_EQ(b.ask(QStringLiteral("commit")), QStringList{QStringLiteral("committed")});
+    EXPECT_EQ(a.ask(QStringLiteral("dsedit TblUser")), editing);
+    EXPECT_EQ(a.ask(QStringLiteral("dsset TblUser NAZWISKO Wiśniewska")), set);
+    EXPECT_EQ(a.ask(QStringLiteral("dspost TblUser")), posted);
+    EXPECT_EQ(b.ask(QStringLiteral("dsset TblUser NAZWISKO Zielińska")), set);
+    EXPECT_EQ(b.ask(QStringLiteral("dspost TblUser")),
+              dialogAnd(QString(data::kRowChangedMessage).replace(QLatin1Char('\n'), QLatin1Char(' ')), QStringLiteral("failed")));
+    EXPECT_EQ(stored("NAZWISKO"), QStringLiteral("Wiśniewska"));
+    EXPECT_EQ(b.ask(QStringLiteral("dscancel TblUser")), QStringList{QStringLiteral("cancelled")});
+
+    // A holds an uncommitted change: B's edit is refused at once and B's copy stays as it was.
+    EXPECT_EQ(a.ask(QStringLiteral("sql UPDATE USER_ SET FAIL_CNT = 3, ISACTIVE = 2 WHERE ID = %1").arg(id)),
+              QStringList{QStringLiteral("done")});
+    EXPECT_EQ(b.ask(QStringLiteral("dsedit TblUser")), dialogAnd(kLockMessage, QStringLiteral("refused")));
+    EXPECT_EQ(b.ask(QStringLiteral("dsvalue TblUser FAIL_CNT")), QStringList{QStringLiteral("value 2")});
+    EXPECT_EQ(b.ask(QStringLiteral("dsvalue TblUser NAZWISKO")), QStringList{QStringLiteral("value Nowak")});
+    EXPECT_EQ(a.ask(QStringLiteral("commit")), QStringList{QStringLiteral("committed")});
+    EXPECT_EQ(b.ask(QStringLiteral("dsedit TblUser")), editing);
+    EXPECT_EQ(b.ask(QStringLiteral("dsvalue TblUser ISACTIVE")), QStringList{QStringLiteral("value 2")});
+    EXPECT_EQ(b.ask(QStringLiteral("dscancel TblUser")), QStringList{QStringLiteral("cancelled")});
+    seed.close();
 }

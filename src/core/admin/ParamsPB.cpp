@@ -310,8 +310,7 @@ TParamsForm TdtmParams::Show()
                               "RIOW", "KODRIO"})
             qryParams.FieldByName(QString::fromLatin1(f)).Clear();
         qryParams.FieldByName(QStringLiteral("POP3PORT")).SetAsInteger(110);
-        qryParams.Post();
-        commit();
+        qryParams.Post();  // commits: each edit of PARAMS is a transaction of its own
     }
     idJst_ = qryParams.FieldByName(QStringLiteral("IDJST")).AsInteger();
 
@@ -351,7 +350,6 @@ void TdtmParams::SelectJst(int idJst)
             qryParams.FieldByName(QString::fromLatin1(f)).SetAsString(QString());
         qryParams.FieldByName(QStringLiteral("POP3PORT")).SetAsInteger(110);
         qryParams.Post();
-        conf_.DB().commit();
         idJst_ = idJst;
     } catch (const std::exception& e) {
         if (qryParams.IsEditing()) qryParams.Cancel();
@@ -434,10 +432,7 @@ QString TdtmParams::BestiaDirEdited(const QString& text)
 
 void TdtmParams::Close()
 {
-    if (qryParams.IsEditing()) {
-        qryParams.Post();
-        commit();
-    }
+    if (qryParams.IsEditing()) qryParams.Post();
     qryParams.Close();
     qryJstWyk.Close();
 }

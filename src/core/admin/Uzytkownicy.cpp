@@ -141,6 +141,8 @@ QDate TdtmUzytkownicy::today() const { return ctx_.Today ? ctx_.Today() : QDate:
 
 void TdtmUzytkownicy::setupDataSets()
 {
+    // The window's one transaction holds the rows it edits until it closes.
+    for (data::QueryDataSet* q : {&qryUsers, &qryUserGrp, &qrySSecMenu}) q->SetEditLocking(data::EditLocking::Owner);
     qryUsers.Name = QStringLiteral("qryUsers");
     qryUsers.SetSql(QStringLiteral("SELECT %1 FROM USER_ where ISACTIVE>-10 ORDER BY ID").arg(QLatin1String(kUserColumns)));
     qryUsers.SetUpdateTable(QStringLiteral("USER_"), QStringLiteral("ID"));

@@ -29,6 +29,15 @@ public:
     const char* what() const noexcept override { return "operation aborted"; }
 };
 
+// An edit found its row deleted by another workstation: the row leaves the list.
+inline const QString kRowDeletedMessage =
+    QStringLiteral("Ten rekord został w międzyczasie usunięty przez innego użytkownika.");
+// A post found its row changed or deleted by another workstation since it was read: nothing was
+// written and the edit stays open.
+inline const QString kRowChangedMessage = QStringLiteral(
+    "Ten rekord został w międzyczasie zmieniony lub usunięty przez innego użytkownika.\n"
+    "Zmian nie zapisano. Anuluj edycję i rozpocznij ją ponownie, aby zobaczyć aktualne dane.");
+
 // What an error event decides: pass the error on, cancel silently, or try the operation again.
 enum class ErrorAction { Fail, Abort, Retry };
 

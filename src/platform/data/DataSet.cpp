@@ -585,13 +585,40 @@ void DataSet::Edit()
         return;
     }
     if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
-    // A failing before-edit handler (a row lock refused) is an edit error like any other.
-    runChecked([&] { fire(BeforeEdit); }, OnEditError);
-    oldValues_ = currentRow()->v;
+    // A failing before-edit handler or a row lock refused is an edit error like any other.
+    Row* r = nullptr;
+    EditStart start = EditStart::Unchanged;
+    std::vector<QVariant> fresh;
+    runChecked(
+        [&] {
+            fire(BeforeEdit);
+            r = currentRow();
+            start = startEdit(*r, fresh);
+        },
+        OnEditError);
+    if (start == EditStart::Gone) {
+        // Nothing to retry: the row is gone from the database, so it leaves the list too.
+        dropCurrentRow();
+        fire(AfterScroll);
+        if (OnDataChange) OnDataChange(*this, nullptr);
+        throw DataError(kRowDeletedMessage, ErrorKind::RowChanged);
+    }
+    if (start == EditStart::Refreshed) refreshRow(r, std::move(fresh));
+    oldValues_ = r->v;
     state_ = DataSetState::Edit;
     modified_ = false;
     forLinks([](DataLink* l) { l->stateChanged(); });
     fire(AfterEdit);
+}
+
+void DataSet::refreshRow(Row* row, std::vector<QVariant>&& values)
+{
+    ++version_;
+    indexRemove(row, row->v);
+    row->v = std::move(values);
+    indexAdd(row);
+    if (hasComputed_) recompute(row);
+    forLinks([](DataLink* l) { l->recordChanged(-1); });
 }
 
 void DataSet::checkUnique(Row* row) const
@@ -685,6 +712,7 @@ void DataSet::Cancel()
     state_ = DataSetState::Browse;
     modified_ = false;
     oldValues_.clear();
+    if (!wasInsert) editCancelled();
     if (wasInsert) notifyDataSetChanged();
     else forLinks([](DataLink* l) { l->recordChanged(-1); });
     forLinks([](DataLink* l) { l->stateChanged(); });
@@ -714,6 +742,15 @@ void DataSet::Delete()
     fire(BeforeScroll);
     Row* r = currentRow();
     runChecked([&] { removeRow(*r); }, OnDeleteError);
+    dropCurrentRow();
+    fire(AfterDelete);
+    fire(AfterScroll);
+    if (OnDataChange) OnDataChange(*this, nullptr);
+}
+
+void DataSet::dropCurrentRow()
+{
+    Row* r = currentRow();
     ++version_;
     indexRemove(r, r->v);
     order_.erase(order_.begin() + orderIndex(r));
@@ -723,9 +760,6 @@ void DataSet::Delete()
     eof_ = IsEmpty();
     bof_ = cur_ <= 0;
     notifyDataSetChanged();
-    fire(AfterDelete);
-    fire(AfterScroll);
-    if (OnDataChange) OnDataChange(*this, nullptr);
 }
 
 // ---- navigation ------------------------------------------------------------------------------

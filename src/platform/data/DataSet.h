@@ -160,6 +160,12 @@ protected:
     virtual void doClose() {}
     virtual void writeRow(Row& row, bool inserting, const std::vector<QVariant>& oldValues) {}
     virtual void removeRow(Row& row) {}
+    // An edit of `row` starts: the store may lock the row and give its values as they stand now
+    // (in `fresh`, a copy of the row's values), or say that the row is no longer there.
+    enum class EditStart { Unchanged, Refreshed, Gone };
+    virtual EditStart startEdit(const Row& row, std::vector<QVariant>& fresh) { return EditStart::Unchanged; }
+    // A started edit (not an insert) was cancelled.
+    virtual void editCancelled() {}
     virtual bool canModify() const { return true; }
     virtual void masterChanged();
     // True when a master's values select rows by fields here; false when they feed parameters.
@@ -192,6 +198,8 @@ private:
     void beginNewRow(bool append);
     void moveTo(int pos);
     void internalPost();
+    void refreshRow(Row* row, std::vector<QVariant>&& values);
+    void dropCurrentRow();
     std::vector<int> fieldList(const QString& names) const;
     int orderIndex(Row* row) const;
     void indexRemove(Row* row, const std::vector<QVariant>& values);

@@ -1,5 +1,7 @@
 #include "platform/data/QueryDataSet.h"
 
+#include <algorithm>
+
 namespace tarvo::data {
 
 namespace {
@@ -27,7 +29,15 @@ FieldType typeOf(const tarvo::db::ColumnInfo& c)
 
 }  // namespace
 
+// A prepared UPDATE of one set of changed fields.
+struct QueryDataSet::ChangedWrite {
+    tarvo::db::Statement statement;
+    std::vector<std::pair<int, bool>> values;  // per parameter: its field, and whether the value as read
+};
+
 QueryDataSet::QueryDataSet(tarvo::db::Connection& conn, QString sql) : conn_(&conn), sql_(std::move(sql)) {}
+
+QueryDataSet::~QueryDataSet() = default;
 
 void QueryDataSet::SetSql(const QString& sql)
 {
@@ -128,36 +138,48 @@ void QueryDataSet::doOpen()
     if (!updateTable_.isEmpty()) generateStatements();
 }
 
+QString QueryDataSet::columnOf(int field) const
+{
+    const Field& f = FieldAt(field);
+    return f.Def().column.isEmpty() ? f.FieldName() : f.Def().column;
+}
+
 void QueryDataSet::generateStatements()
 {
-    QStringList cols, params, sets;
-    QStringList keyCols;
-    std::vector<const Field*> own;
+    std::vector<int> own;
     for (int i = 0; i < FieldCount(); ++i) {
         const Field& f = FieldAt(i);
-        if (f.Kind() == FieldKind::Data && f.Def().relation.compare(updateTable_, Qt::CaseInsensitive) == 0) own.push_back(&f);
+        if (f.Kind() == FieldKind::Data && f.Def().relation.compare(updateTable_, Qt::CaseInsensitive) == 0) own.push_back(i);
     }
     if (own.empty())
         for (int i = 0; i < FieldCount(); ++i)
-            if (FieldAt(i).Kind() == FieldKind::Data) own.push_back(&FieldAt(i));
-    auto column = [](const Field& f) { return f.Def().column.isEmpty() ? f.FieldName() : f.Def().column; };
-    for (const Field* f : own) {
-        cols << column(*f);
-        params << QLatin1Char(':') + f->FieldName();
-        sets << column(*f) + QStringLiteral(" = :") + f->FieldName();
+            if (FieldAt(i).Kind() == FieldKind::Data) own.push_back(i);
+    QStringList cols, params;
+    for (int f : own) {
+        cols << columnOf(f);
+        params << QLatin1Char(':') + FieldAt(f).FieldName();
     }
+    std::vector<int> keys;
     QStringList where;
     for (const QString& k : updateKeys_.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const Field& f = FieldByName(k.trimmed());
-        where << column(f) + QStringLiteral(" = :OLD_") + f.FieldName();
+        keys.push_back(f.Index());
+        where << columnOf(f.Index()) + QStringLiteral(" = :OLD_") + f.FieldName();
     }
     if (where.isEmpty()) throw DataError(QStringLiteral("%1: brak pól klucza tabeli %2.").arg(Name, updateTable_));
     const QString w = where.join(QStringLiteral(" AND "));
     if (insertSql_.isEmpty())
         insertSql_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(updateTable_, cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
-    if (modifySql_.isEmpty())
-        modifySql_ = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(updateTable_, sets.join(QStringLiteral(", ")), w);
     if (deleteSql_.isEmpty()) deleteSql_ = QStringLiteral("DELETE FROM %1 WHERE %2").arg(updateTable_, w);
+    const QString lockSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 WITH LOCK").arg(cols.join(QStringLiteral(", ")), updateTable_, w);
+    // The prepared statements stay while the fields they name stay.
+    if (lockSql != lockSql_ || own != ownFields_ || keys != keyFields_) {
+        lockSql_ = lockSql;
+        ownFields_ = std::move(own);
+        keyFields_ = std::move(keys);
+        lockStatement_.reset();
+        writes_.clear();
+    }
 }
 
 void QueryDataSet::run(const QString& sql, Row& row, const std::vector<QVariant>* oldValues)
@@ -186,16 +208,127 @@ void QueryDataSet::run(const QString& sql, Row& row, const std::vector<QVariant>
 
 void QueryDataSet::writeRow(Row& row, bool inserting, const std::vector<QVariant>& oldValues)
 {
-    const QString& sql = inserting ? insertSql_ : modifySql_;
-    if (sql.isEmpty())
-        throw DataError(QStringLiteral("%1: brak polecenia zapisu zmian.").arg(Name));
-    run(sql, row, inserting ? nullptr : &oldValues);
+    if (!inserting && modifySql_.isEmpty() && !lockSql_.isEmpty()) {
+        writeChanged(row, oldValues);
+    } else {
+        const QString& sql = inserting ? insertSql_ : modifySql_;
+        if (sql.isEmpty())
+            throw DataError(QStringLiteral("%1: brak polecenia zapisu zmian.").arg(Name));
+        run(sql, row, inserting ? nullptr : &oldValues);
+    }
+    if (shared()) commitEdit();
 }
 
 void QueryDataSet::removeRow(Row& row)
 {
     if (deleteSql_.isEmpty()) throw DataError(QStringLiteral("%1: brak polecenia usunięcia.").arg(Name));
     run(deleteSql_, row, nullptr);
+    if (shared()) commitEdit();
+}
+
+DataSet::EditStart QueryDataSet::startEdit(const Row& row, std::vector<QVariant>& fresh)
+{
+    if (!shared() || lockSql_.isEmpty()) return EditStart::Unchanged;
+    const bool perEdit = locking_ == EditLocking::PerEdit;
+    // The lock is never held across earlier work that is not the edit's.
+    if (perEdit) conn_->commit();
+    try {
+        if (!lockStatement_) lockStatement_ = std::make_unique<tarvo::db::Statement>(*conn_, lockSql_);
+        tarvo::db::Statement& st = *lockStatement_;
+        for (size_t i = 0; i < keyFields_.size(); ++i) st.bind(int(i), row.v[keyFields_[i]]);
+        st.execute();
+        if (!st.next()) {
+            if (perEdit) conn_->rollback();
+            return EditStart::Gone;
+        }
+        bool changed = false;
+        for (size_t c = 0; c < ownFields_.size(); ++c) {
+            const int f = ownFields_[c];
+            const FieldDef& d = FieldAt(f).Def();
+            QVariant now = toFieldValue(d.type, st.value(int(c)), d.scale);
+            if (now.isNull() == row.v[f].isNull() && compareValues(now, row.v[f]) == 0) continue;
+            if (!changed) fresh = row.v;
+            changed = true;
+            fresh[f] = std::move(now);
+        }
+        st.close();
+        if (perEdit) editTransaction_ = conn_->transactionNumber();
+        return changed ? EditStart::Refreshed : EditStart::Unchanged;
+    } catch (const tarvo::db::DbError& e) {
+        if (perEdit) rollbackEdit();
+        if (e.is(ErrorKind::LockConflict)) throw DataError(tarvo::db::kLockConflictMessage, ErrorKind::LockConflict);
+        throw;
+    }
+}
+
+void QueryDataSet::editCancelled()
+{
+    // Only the edit's own transaction: work that began after it is not the edit's to undo.
+    if (editTransaction_ != 0 && editTransaction_ == conn_->transactionNumber()) rollbackEdit();
+    editTransaction_ = 0;
+}
+
+void QueryDataSet::commitEdit()
+{
+    editTransaction_ = 0;
+    if (locking_ == EditLocking::PerEdit) conn_->commit();
+}
+
+void QueryDataSet::rollbackEdit()
+{
+    editTransaction_ = 0;
+    try {
+        conn_->rollback();
+    } catch (const tarvo::db::DbError&) {
+        // the transaction is gone either way, and with it the lock
+    }
+}
+
+void QueryDataSet::writeChanged(const Row& row, const std::vector<QVariant>& oldValues)
+{
+    std::vector<int> changed;
+    for (int f : ownFields_) {
+        const QVariant& before = oldValues[f];
+        const QVariant& now = row.v[f];
+        if (before.isNull() != now.isNull() || compareValues(before, now) != 0) changed.push_back(f);
+    }
+    if (changed.empty()) return;
+    ChangedWrite& w = changedWrite(changed);
+    for (size_t i = 0; i < w.values.size(); ++i) {
+        const auto& [field, asRead] = w.values[i];
+        w.statement.bind(int(i), asRead ? oldValues[field] : row.v[field]);
+    }
+    w.statement.execute();
+    // The row no longer holds what was read: another workstation's change is not overwritten.
+    if (w.statement.rowsAffected() == 0) throw DataError(kRowChangedMessage, ErrorKind::RowChanged);
+}
+
+QueryDataSet::ChangedWrite& QueryDataSet::changedWrite(const std::vector<int>& changed)
+{
+    std::unique_ptr<ChangedWrite>& slot = writes_[changed];
+    if (slot) return *slot;
+    QStringList sets, where;
+    std::vector<std::pair<int, bool>> values;
+    for (int f : changed) {
+        sets << columnOf(f) + QStringLiteral(" = :") + FieldAt(f).FieldName();
+        values.emplace_back(f, false);
+    }
+    for (int f : keyFields_) {
+        where << columnOf(f) + QStringLiteral(" = :OLD_") + FieldAt(f).FieldName();
+        values.emplace_back(f, true);
+    }
+    for (int f : changed) {
+        if (std::find(keyFields_.begin(), keyFields_.end(), f) != keyFields_.end()) continue;
+        where << columnOf(f) + QStringLiteral(" IS NOT DISTINCT FROM :OLD_") + FieldAt(f).FieldName();
+        values.emplace_back(f, true);
+    }
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                            .arg(updateTable_, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
+    tarvo::db::Statement st(*conn_, sql);
+    if (st.parameterNames().size() != qsizetype(values.size()))
+        throw DataError(QStringLiteral("%1: nazwy pól nie dają jednoznacznych parametrów: %2").arg(Name, sql));
+    slot = std::make_unique<ChangedWrite>(ChangedWrite{std::move(st), std::move(values)});
+    return *slot;
 }
 
 void QueryDataSet::masterChanged()

@@ -2,18 +2,38 @@
 // A dataset over a SELECT on the one connection: opening fetches every row into memory.
 // Changes go back through given statements (":FIELD" the new value, ":OLD_FIELD" the value
 // before the edit, any other name a parameter of the query) or through statements generated
-// from a table and its key fields. Nothing is committed here; the caller commits.
+// from a table and its key fields.
+//
+// A dataset with an update table is shared with other workstations, so its edits follow one
+// protocol: an edit starts by locking the row by its key and re-reading it in the same
+// transaction (a lock conflict refuses the edit with the shared message and leaves the row as it
+// was; a row deleted meanwhile leaves the list), and a post writes only the columns that changed,
+// with their values as read in the WHERE, so that a change committed elsewhere since the read is
+// never overwritten. Who owns the transaction is the dataset's EditLocking.
 
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
 
 #include <QVariantMap>
+#include <map>
+#include <memory>
 
 namespace tarvo::data {
+
+// Who owns the transaction around the edits of a dataset with an update table.
+enum class EditLocking {
+    // Each edit is a transaction of its own: the connection commits before the edit starts and
+    // after a post or delete; a cancelled edit rolls back, which lets the row go.
+    PerEdit,
+    // The data module owns the transaction (committed when it closes, savepoints per operation):
+    // nothing here commits or rolls back, and a row stays locked from its edit until then.
+    Owner,
+};
 
 class QueryDataSet : public DataSet {
 public:
     explicit QueryDataSet(tarvo::db::Connection& conn, QString sql = {});
+    ~QueryDataSet() override;
 
     tarvo::db::Connection& Connection() const { return *conn_; }
     void SetSql(const QString& sql);  // closes the dataset
@@ -31,8 +51,12 @@ public:
     const QString& InsertSql() const { return insertSql_; }
     const QString& ModifySql() const { return modifySql_; }
     const QString& DeleteSql() const { return deleteSql_; }
-    // Generates the three statements at open from the fields that come from `table`.
+    // The table the fields that come from it are written to, by its key fields (";"-separated):
+    // inserts and deletes through statements generated at open (unless given), edits through
+    // the protocol above.
     void SetUpdateTable(const QString& table, const QString& keyFields);
+    void SetEditLocking(EditLocking mode) { locking_ = mode; }
+    EditLocking Locking() const { return locking_; }
 
     void SetReadOnly(bool on) { readOnly_ = on; }
 
@@ -43,11 +67,21 @@ protected:
     bool canModify() const override;
     void masterChanged() override;
     bool rangeByFields() const override { return false; }
+    EditStart startEdit(const Row& row, std::vector<QVariant>& fresh) override;
+    void editCancelled() override;
 
 private:
+    struct ChangedWrite;
+
     void buildFields(const std::vector<tarvo::db::ColumnInfo>& cols);
     void generateStatements();
     void run(const QString& sql, Row& row, const std::vector<QVariant>* oldValues);
+    void writeChanged(const Row& row, const std::vector<QVariant>& oldValues);
+    ChangedWrite& changedWrite(const std::vector<int>& changed);
+    QString columnOf(int field) const;
+    bool shared() const { return !updateTable_.isEmpty(); }
+    void commitEdit();
+    void rollbackEdit();
 
     tarvo::db::Connection* conn_;
     QString sql_;
@@ -56,6 +90,15 @@ private:
     QString updateTable_, updateKeys_;
     bool readOnly_ = false;
     bool autoFields_ = false;
+    EditLocking locking_ = EditLocking::PerEdit;
+
+    // The update table's fields and key fields (indexes), the lock-and-re-read statement and the
+    // updates of each set of changed fields, prepared once.
+    std::vector<int> ownFields_, keyFields_;
+    QString lockSql_;
+    std::unique_ptr<tarvo::db::Statement> lockStatement_;
+    std::map<std::vector<int>, std::unique_ptr<ChangedWrite>> writes_;
+    quint64 editTransaction_ = 0;  // the transaction of its own the current edit locked its row in
 };
 
 }  // namespace tarvo::data

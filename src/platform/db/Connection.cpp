@@ -95,6 +95,7 @@ ITransaction* Connection::Impl::requireTransaction()
     ITransaction* t = requireAttachment()->startTransaction(st(), sizeof tpb, tpb);
     check();
     transaction = t;
+    ++transactionsStarted;
     return transaction;
 }
 
@@ -184,6 +185,8 @@ bool Connection::isOpen() const { return d->attachment != nullptr; }
 const ConnectParams& Connection::params() const { return d->params; }
 
 bool Connection::inTransaction() const { return d->transaction != nullptr; }
+
+quint64 Connection::transactionNumber() const { return d->transaction ? d->transactionsStarted : 0; }
 
 void Connection::commit()
 {

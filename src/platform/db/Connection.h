@@ -53,6 +53,8 @@ public:
     void dropDatabase();
 
     bool inTransaction() const;
+    // Tells transactions apart: a number of the running one (0 when none), new for each.
+    quint64 transactionNumber() const;
     void commit();    // no-op without a transaction
     void rollback();  // no-op without a transaction
 
@@ -112,6 +114,7 @@ public:
     QStringList parameterNames() const;  // distinct, in order of first appearance, upper case
     bool hasParameter(const QString& name) const;
     void bind(const QString& name, const QVariant& value);  // every occurrence of the name
+    void bind(int index, const QVariant& value);             // by position in parameterNames()
     void bindAll(const QVariantMap& values);                 // names missing from the map bind NULL
     void clearBindings();
 

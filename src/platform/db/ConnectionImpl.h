@@ -27,6 +27,7 @@ struct Connection::Impl {
     Firebird::IProvider* provider = nullptr;
     Firebird::IAttachment* attachment = nullptr;
     Firebird::ITransaction* transaction = nullptr;
+    quint64 transactionsStarted = 0;
     Firebird::IStatus* statusObject = nullptr;
     Firebird::CheckStatusWrapper status;
 

@@ -23,6 +23,7 @@ DbError::DbError(QString text, QVector<long> codes, int sqlCode)
 bool DbError::matches(ErrorKind k, const QVector<long>& codes, const QString& text)
 {
     if (k == ErrorKind::Other) return classify(codes, text) == ErrorKind::Other;
+    if (k == ErrorKind::RowChanged) return false;
     if (codes.isEmpty()) {
         return text.contains(k == ErrorKind::UniqueViolation ? QLatin1String("PRIMARY or UNIQUE KEY")
                                                              : QLatin1String("deadlock"));
@@ -55,6 +56,7 @@ SqlResult SqlResult::fromError(const DbError& e)
     switch (e.kind()) {
     case ErrorKind::UniqueViolation: r.status = Status::UniqueViolation; break;
     case ErrorKind::LockConflict: r.status = Status::LockConflict; break;
+    case ErrorKind::RowChanged:
     case ErrorKind::Other: r.status = Status::Error; break;
     }
     r.errorText = e.text();

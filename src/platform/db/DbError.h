@@ -12,8 +12,13 @@ namespace tarvo::db {
 enum class ErrorKind {
     UniqueViolation,  // 335544665 unique key, 335544349 unique index
     LockConflict,     // 335544336 deadlock, 335544345 lock conflict, 335544451 update conflict
+    RowChanged,       // a write found the row changed or deleted since it was read (never the server's)
     Other,
 };
+
+// The shared message of a lock conflict: another workstation holds the row.
+inline const QString kLockConflictMessage =
+    QStringLiteral("Modyfikacja rekordu niemozliwa! Ktos inny modyfikuje ten rekord!");
 
 class DbError : public std::runtime_error {
 public:

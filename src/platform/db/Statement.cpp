@@ -634,6 +634,13 @@ void Statement::bind(const QString& name, const QVariant& value)
     d->values[k] = value;
 }
 
+void Statement::bind(int index, const QVariant& value)
+{
+    if (index < 0 || index >= int(d->values.size()))
+        throwLayerError(QStringLiteral("Polecenie SQL nie ma parametru nr %1.").arg(index));
+    d->values[index] = value;
+}
+
 void Statement::bindAll(const QVariantMap& values)
 {
     std::fill(d->values.begin(), d->values.end(), QVariant());

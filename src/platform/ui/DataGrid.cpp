@@ -16,7 +16,9 @@ bool runDataAction(const std::function<void()>& action)
         return true;
     } catch (const data::Abort&) {
     } catch (const data::DataError& e) {
-        dialogs().error(e.text());
+        // Conflicts with other users are warnings, as the shared routines show them.
+        if (e.kind() == data::ErrorKind::Other) dialogs().error(e.text());
+        else dialogs().warning(e.text());
     } catch (const db::DbError& e) {
         dialogs().error(e.text());
     }

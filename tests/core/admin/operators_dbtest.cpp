@@ -400,6 +400,45 @@ TEST_F(OperatorsTest, AccountStateChangesKeepTheirHistory)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM USER_HIST WHERE USER_ID = :U"), {{QStringLiteral("U"), active}}), 3);
 }
 
+// The account list was read before another desk's wrong passwords locked the account out; the
+// administrator's save of the account's name afterwards keeps the lock-out and the count.
+TEST_F(OperatorsTest, AnAdministratorsSaveKeepsALockOutMadeAtAnotherDesk)
+{
+    const int id = rdb.addAccount(AccountSpec(QStringLiteral("KASIA")).password(PasswordHash(QStringLiteral("dobre1")), phArgon2id).failures(0, 3));
+    auto dm = module();
+    ASSERT_TRUE(dm->qryUsers.Locate(QStringLiteral("ID"), id));
+    EXPECT_EQ(dm->AccountButtons().stateText, AccountStateText(1));
+
+    {
+        const std::unique_ptr<db::Connection> desk = rdb.secondAttachment();
+        TSignedInUser deskUser;
+        TRights deskRights(*desk);
+        TSignInContext sc;
+        sc.DB = desk.get();
+        sc.User = &deskUser;
+        sc.Rights = &deskRights;
+        sc.ShowDialog = [](TPassDlg& dlg) {
+            for (int i = 0; i < 3; ++i)
+                if (dlg.Ok(QStringLiteral("KASIA"), QStringLiteral("zle%1").arg(i)).outcome != TPassDlg::Outcome::Stay) break;
+            return false;
+        };
+        EXPECT_FALSE(LoginDlg(sc, QString()));
+    }
+    EXPECT_EQ(rdb.column(QStringLiteral("KASIA"), QStringLiteral("ISACTIVE")).toInt(), 2);
+
+    // The account page's edit and "Zapisz", as the window runs them.
+    dm->qryUsers.Edit();
+    EXPECT_EQ(dm->AccountButtons().stateText, AccountStateText(2)) << "the edit shows the account as it stands";
+    dm->qryUsers.FieldByName(QStringLiteral("NAZWISKO")).SetAsString(QStringLiteral("Nowak-Kowalska"));
+    dm->qryUsers.Post();
+    data::RefreshDataSet(dm->qryUsers, QStringLiteral("ID"));
+    EXPECT_TRUE(dm->Close());
+
+    EXPECT_EQ(rdb.column(QStringLiteral("KASIA"), QStringLiteral("ISACTIVE")).toInt(), 2);
+    EXPECT_EQ(rdb.column(QStringLiteral("KASIA"), QStringLiteral("FAIL_CNT")).toInt(), 3);
+    EXPECT_EQ(rdb.column(QStringLiteral("KASIA"), QStringLiteral("NAZWISKO")).toString(), QStringLiteral("Nowak-Kowalska"));
+}
+
 TEST_F(OperatorsTest, AProfileWithMembersCannotBeDeleted)
 {
     const int used = addProfile(QStringLiteral("UZYWANA"), rightsWith({}), rightsWith({}));

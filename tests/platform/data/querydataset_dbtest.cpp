@@ -181,12 +181,14 @@ TEST(QueryDataSet, PostErrorsCarryTheDatabaseClassification)
     EXPECT_EQ(q.State(), DataSetState::Insert);
     q.Cancel();
 
-    // A row another workstation holds: a lock conflict.
+    // A row another workstation holds at the post: a lock conflict. (The edit's own lock went
+    // with a commit of other work on the connection.)
+    q.First();
+    q.Edit();
+    db.conn().commit();
     Connection other;
     other.open(db.params());
     other.execute("UPDATE UCHW SET NR_U = NR_U WHERE ID_UCHWALY = 1");
-    q.First();
-    q.Edit();
     q.FieldByName("NR_U").SetAsString("zmiana");
     EXPECT_THROW(q.Post(), Abort);
     EXPECT_EQ(q.State(), DataSetState::Edit);

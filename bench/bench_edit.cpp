@@ -1,0 +1,193 @@
+// Editing and posting 10,000 rows one by one: through a dataset with an update table (its row
+// lock and re-read at the edit, its UPDATE of the changed column at the post) and through the
+// same statements prepared once and run by bare client calls with hand-made buffers, on the same
+// attachment. Once as a data module that owns its transaction (one commit at the end), once with
+// each edit a transaction of its own (a commit before the edit and after the post). The database
+// lives in /dev/shm where there is one, so that the commits' disk writes do not hide the layer.
+#include "platform/data/QueryDataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/ConnectionImpl.h"
+#include "platform/db/Decimal.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <memory>
+
+using namespace tarvo;
+using namespace Firebird;
+
+namespace {
+
+constexpr int kRows = 10000;
+const char* const kSelect = "SELECT ID, NAME, AMOUNT, DT, RATE FROM BENCH ORDER BY ID";
+// What the dataset runs, as its SQL trace shows it.
+const char* const kLock = "SELECT ID, NAME, AMOUNT, DT, RATE FROM BENCH WHERE ID = ? WITH LOCK";
+const char* const kUpdate = "UPDATE BENCH SET AMOUNT = ? WHERE ID = ? AND AMOUNT IS NOT DISTINCT FROM ?";
+
+struct Database {
+    QTemporaryDir dir{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/tarvo-bench-XXXXXX")
+                                                                 : QDir::tempPath() + QStringLiteral("/tarvo-bench-XXXXXX")};
+    db::Connection conn;
+    Database()
+    {
+        db::ConnectParams p;
+        p.path = dir.filePath(QStringLiteral("edit.fdb"));
+        conn.createDatabase(p);
+        db::Statement(conn, "CREATE TABLE BENCH (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40),"
+                            " AMOUNT NUMERIC(18,4), DT DATE, RATE DOUBLE PRECISION)",
+                      db::Statement::ParamMode::None)
+            .execute();
+        conn.commit();
+        db::Statement fill(conn,
+                           "EXECUTE BLOCK (N INTEGER = :N) AS DECLARE I INTEGER = 0; BEGIN\n"
+                           "  WHILE (I < N) DO BEGIN\n"
+                           "    INSERT INTO BENCH VALUES (:I, 'Pozycja planu nr ' || :I, :I * 1.2345,\n"
+                           "      DATEADD(MOD(:I, 3650) DAY TO DATE '2010-01-01'), :I / 7.0);\n"
+                           "    I = I + 1;\n"
+                           "  END\n"
+                           "END");
+        fill.bind("N", kRows);
+        fill.execute();
+        conn.commit();
+    }
+};
+
+Database& database()
+{
+    static Database db;
+    return db;
+}
+
+void throughDataSet(benchmark::State& state, data::EditLocking locking)
+{
+    db::Connection& conn = database().conn;
+    data::QueryDataSet ds(conn, kSelect);
+    ds.SetUpdateTable("BENCH", "ID");
+    ds.SetEditLocking(locking);
+    ds.Open();
+    data::Field& amount = ds.FieldByName("AMOUNT");
+    const Decimal step(1, 0);
+    for (auto _ : state) {
+        int rows = 0;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            ds.Edit();
+            amount.SetAsDecimal(amount.AsDecimal() + step);
+            ds.Post();
+            ++rows;
+        }
+        conn.commit();
+        if (rows != kRows) state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// A prepared statement with the server's own message formats.
+struct Prepared {
+    IStatement* stmt = nullptr;
+    IMessageMetadata* in = nullptr;
+    IMessageMetadata* out = nullptr;
+    std::vector<unsigned> inOff, inNull, outOff, outNull;
+    std::unique_ptr<std::uint64_t[]> inBuf, outBuf;
+
+    Prepared(db::Connection::Impl& c, const char* sql)
+    {
+        stmt = c.attachment->prepare(c.st(), c.requireTransaction(), 0, sql, 3, IStatement::PREPARE_PREFETCH_METADATA);
+        c.check();
+        in = stmt->getInputMetadata(c.st());
+        out = stmt->getOutputMetadata(c.st());
+        c.check();
+        layout(c, in, inOff, inNull, inBuf);
+        layout(c, out, outOff, outNull, outBuf);
+    }
+    ~Prepared()
+    {
+        in->release();
+        out->release();
+        CheckStatusWrapper& st = *database().conn.impl().st();
+        stmt->free(&st);
+    }
+    static void layout(db::Connection::Impl& c, IMessageMetadata* m, std::vector<unsigned>& off,
+                       std::vector<unsigned>& nulls, std::unique_ptr<std::uint64_t[]>& buf)
+    {
+        for (unsigned i = 0; i < m->getCount(c.st()); ++i) {
+            off.push_back(m->getOffset(c.st(), i));
+            nulls.push_back(m->getNullOffset(c.st(), i));
+        }
+        buf.reset(new std::uint64_t[m->getMessageLength(c.st()) / 8 + 1]());
+        c.check();
+    }
+    unsigned char* input() { return reinterpret_cast<unsigned char*>(inBuf.get()); }
+    unsigned char* output() { return reinterpret_cast<unsigned char*>(outBuf.get()); }
+};
+
+template <typename T>
+T get(const unsigned char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename T>
+void put(unsigned char* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+void bareClient(benchmark::State& state, bool perEdit)
+{
+    db::Connection& conn = database().conn;
+    db::Connection::Impl& c = conn.impl();
+    Prepared lock(c, kLock), update(c, kUpdate);
+    char name[41];
+    for (auto _ : state) {
+        int rows = 0;
+        for (ISC_LONG id = 0; id < kRows; ++id) {
+            if (perEdit) conn.commit();
+            // The lock and the re-read of the row.
+            put<ISC_LONG>(lock.input() + lock.inOff[0], id);
+            put<short>(lock.input() + lock.inNull[0], 0);
+            IResultSet* rs = lock.stmt->openCursor(c.st(), c.requireTransaction(), lock.in, lock.input(), lock.out, 0);
+            c.check();
+            if (rs->fetchNext(c.st(), lock.output()) != IStatus::RESULT_OK) state.SkipWithError("row missing");
+            c.check();
+            rs->close(c.st());
+            c.check();
+            const unsigned char* row = lock.output();
+            const unsigned short n = get<unsigned short>(row + lock.outOff[1]);
+            std::memcpy(name, row + lock.outOff[1] + 2, n);
+            const ISC_INT64 amount = get<ISC_INT64>(row + lock.outOff[2]);
+            benchmark::DoNotOptimize(get<ISC_DATE>(row + lock.outOff[3]) + get<double>(row + lock.outOff[4]) + name[0]);
+            // The update of the changed column, found by its value as read.
+            unsigned char* p = update.input();
+            put<ISC_INT64>(p + update.inOff[0], amount + 10000);
+            put<ISC_LONG>(p + update.inOff[1], id);
+            put<ISC_INT64>(p + update.inOff[2], amount);
+            for (unsigned i = 0; i < 3; ++i) put<short>(p + update.inNull[i], 0);
+            update.stmt->execute(c.st(), c.requireTransaction(), update.in, p, nullptr, nullptr);
+            c.check();
+            if (update.stmt->getAffectedRecords(c.st()) != 1) state.SkipWithError("row not updated");
+            if (perEdit) conn.commit();
+            ++rows;
+        }
+        conn.commit();
+        if (rows != kRows) state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void dataSetOwner(benchmark::State& s) { throughDataSet(s, data::EditLocking::Owner); }
+void bareOwner(benchmark::State& s) { bareClient(s, false); }
+void dataSetPerEdit(benchmark::State& s) { throughDataSet(s, data::EditLocking::PerEdit); }
+void barePerEdit(benchmark::State& s) { bareClient(s, true); }
+
+}  // namespace
+
+BENCHMARK(bareOwner)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(dataSetOwner)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(barePerEdit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(dataSetPerEdit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+BENCHMARK_MAIN();
