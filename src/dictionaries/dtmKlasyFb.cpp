@@ -207,41 +207,25 @@ data::MemTable* TdtmKlasyFb::FlagsOf(TList list)
 
 void TdtmKlasyFb::BindEditProtocol(QueryDataSet& ds, TList list, const QString& table, const QString& keys)
 {
+    // Each edit a transaction of its own: the row is locked by its key and re-read when the edit
+    // starts, a post writes the changed columns and commits, a cancel rolls back.
     ds.SetUpdateTable(table, keys);
-    const QString codeField = list == TList::Rozdz ? QStringLiteral("ROZDZIAL") : QStringLiteral("PAR");
+    ds.SetEditLocking(data::EditLocking::PerEdit);
+    ds.OnEditError = [](DataSet&, const data::DataError& e) {
+        reportFailure(e.kind(), e.text());
+        return data::ErrorAction::Abort;
+    };
     // A stored row keeps its code; only a new row takes one.
+    const QString codeField = list == TList::Rozdz ? QStringLiteral("ROZDZIAL") : QStringLiteral("PAR");
     ds.BeforeInsert = [codeField](DataSet& d) { d.FieldByName(codeField).Def().readOnly = false; };
-
-    // The row lock: a no-op update of the row by its key, the values bound, taken in a transaction
-    // of the edit's own and held until the post commits or the cancel rolls back.
-    QStringList where;
-    const QStringList keyList = keys.split(QLatin1Char(';'));
-    for (const QString& k : keyList) where << k + QStringLiteral(" = :") + k;
-    const QString lockSql = QStringLiteral("UPDATE %1 SET %2 = %2 WHERE %3").arg(table, keyList.first(), where.join(QStringLiteral(" AND ")));
-    ds.BeforeEdit = [this, codeField, lockSql, keyList](DataSet& d) {
-        d.FieldByName(codeField).Def().readOnly = true;
-        db_.commit();
-        QVariantMap params;
-        for (const QString& k : keyList) params.insert(k, d.FieldByName(k).Value());
-        if (!ExecLockSql(lockSql, params)) {
-            db_.rollback();
-            throw data::Abort();
-        }
-    };
-    ds.BeforeCancel = [this](DataSet& d) {
-        if (d.State() == data::DataSetState::Edit) db_.rollback();  // lets the row go
-    };
+    ds.BeforeEdit = [codeField](DataSet& d) { d.FieldByName(codeField).Def().readOnly = true; };
     ds.BeforePost = [this, list](DataSet&) { checkRow(list); };
     ds.OnPostError = [this, list](DataSet&, const data::DataError& e) { return postError(list, e); };
 }
 
-// After a post or a delete: the operation's work is committed, and the list is read again at the
-// row that was current.
-void TdtmKlasyFb::afterWrite(QueryDataSet& ds, TList list)
-{
-    db_.commit();
-    data::RefreshDataSet(ds, keysOf(list));
-}
+// After a post or a delete (committed by the protocol) the list is read again at the row that was
+// current.
+void TdtmKlasyFb::afterWrite(QueryDataSet& ds, TList list) { data::RefreshDataSet(ds, keysOf(list)); }
 
 data::ErrorAction TdtmKlasyFb::postError(TList list, const data::DataError& e)
 {
@@ -423,14 +407,11 @@ bool TdtmKlasyFb::Delete(TList list)
     QueryDataSet& ds = DataSetOf(list);
     if (ds.IsEditing() || ds.IsEmpty()) return false;
     try {
-        db_.commit();
         ds.Delete();
     } catch (const data::DataError& e) {
-        db_.rollback();
         reportFailure(e.kind(), e.text());
         return false;
     } catch (const db::DbError& e) {
-        db_.rollback();
         reportFailure(e.kind(), e.text());
         return false;
     }

@@ -5,9 +5,10 @@
 //
 // Chapters and paragraphs are versioned rows whose periods must not overlap within one code, so a
 // post first passes the module's checks (flags into GPW, code length, period, overlap with the
-// other versions) and only then reaches the database. Each edit is an operation of its own: the
-// row is locked when the edit starts and the work is committed after each post or delete; all of
-// that is bound in one place, BindEditProtocol, over the platform's edit protocol.
+// other versions) and only then reaches the database. Each edit is an operation of its own under
+// the platform's edit protocol, bound in one place (BindEditProtocol): the row is locked by its key
+// and re-read when the edit starts, a post writes the changed columns and commits, a delete
+// commits, a cancel rolls back.
 
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
@@ -89,8 +90,9 @@ public:
     // The other versions of a code, read for the overlap check.
     data::QueryDataSet tblRozdzTest, tblParDTest, tblParWTest;
 
-    // Runs one statement (values bound) as the module's own statement routine: a duplicate key
-    // and a lock conflict show their shared warnings, any other error its text; each gives false.
+    // The module's own statement routine (values bound): a duplicate key and a lock conflict show
+    // their shared warnings, any other error its text; each gives false. A refused edit start is
+    // reported the same way.
     bool ExecLockSql(const QString& sql, const QVariantMap& params = {});
 
     // ---- The three editable lists ----

@@ -308,8 +308,26 @@ TEST_F(KlasyfikacjaDb, TheSecondWorkstationWaitsForTheFirstToCommit)
         ASSERT_TRUE(second->Post(row.list));
         EXPECT_EQ(dialogs.texts(), QStringList{core::kLockMessage});
     }
+    // The second edit started from the row as the first one left it, so both changes stand.
     EXPECT_EQ(chapterColumn("NAZWA", 0, QStringLiteral("75023")).toString(), QStringLiteral("drugi"));
-    EXPECT_EQ(value(QStringLiteral("SELECT NAZWA FROM S_PARW WHERE PAR = '401'")).toString(), QStringLiteral("drugi"));
+    EXPECT_EQ(chapterColumn("UWAGI", 0, QStringLiteral("75023")).toString(), QStringLiteral("pierwszy"));
+    EXPECT_EQ(value(QStringLiteral("SELECT NAZWA || '/' || UWAGI FROM S_PARW WHERE PAR = '401'")).toString(),
+              QStringLiteral("drugi/pierwszy"));
+}
+
+TEST_F(KlasyfikacjaDb, AnEditThatCannotLockForAnotherReasonIsRefusedWithTheDatabasesText)
+{
+    auto dm = module();
+    goChapter(*dm, QStringLiteral("750"), QStringLiteral("75023"), 0);
+    // The column the list read is gone by the time the edit starts.
+    auto other = db.connect();
+    other->execute(QStringLiteral("ALTER TABLE S_ROZDZ ALTER COLUMN UWAGI TO UWAGI_STARE"));
+    other->commit();
+    EXPECT_FALSE(dm->Edit(TList::Rozdz));
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].kind, ui::DialogKind::Error);
+    EXPECT_TRUE(dialogs.shown()[0].text.contains(QStringLiteral("UWAGI"))) << dialogs.shown()[0].text.toStdString();
+    EXPECT_EQ(dm->TblRozdz.State(), data::DataSetState::Browse);
 }
 
 // A lock conflict while a new chapter is posted stands at once: no other version number is tried.
