@@ -224,17 +224,23 @@ TEST_F(KlasyfikacjaDb, ParagraphFlagsComposeGpwAndOtherColumnsTravelBack)
     const QString row = QStringLiteral("SELECT GPW || '/' || ZAWSZEGPW || '/' || ID_GRPPAR FROM S_PARD WHERE PAR = '069'");
     EXPECT_EQ(value(row).toString(), QStringLiteral("GPWZM/GP/7"));
 
-    // S is not offered, and stays; flags ticked in an edit survive typing in other fields.
+    // The flags show the row as the edit re-read it; S is not offered, and stays; flags ticked in
+    // an edit survive typing in other fields.
     go(dm->TblParW, QStringLiteral("PAR"), QStringLiteral("401"), 0);
     EXPECT_TRUE(flagOn(dm->TblParWR, "IsS"));
+    EXPECT_FALSE(flagOn(dm->TblParWR, "IsZ"));
+    auto other = db.connect();
+    other->execute(QStringLiteral("UPDATE S_PARW SET GPW = 'SGZ' WHERE PAR = '401'"));
+    other->commit();
     ASSERT_TRUE(dm->Edit(TList::ParW));
+    EXPECT_TRUE(flagOn(dm->TblParWR, "IsZ"));
     flag(dm->TblParWR, "IsW", true);
     flag(dm->TblParWR, "IsG", false);
     set(dm->TblParW, "NAZWA", QStringLiteral("Wynagrodzenia osobowe pracowników"));
     EXPECT_TRUE(flagOn(dm->TblParWR, "IsW"));
     ASSERT_TRUE(dm->Post(TList::ParW));
     EXPECT_EQ(value(QStringLiteral("SELECT GPW || '/' || GRUPA || '/' || ID_GRPPAR FROM S_PARW WHERE PAR = '401'")).toString(),
-              QStringLiteral("WS/1/3"));
+              QStringLiteral("WZS/1/3"));
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
 
