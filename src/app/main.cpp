@@ -1,6 +1,7 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/ErrorLog.h"
 #include "core/mainwindow/MainForm.h"
+#include "dictionaries/FrmKlasyfB.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitWindow.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     int rc = 1;
     {
         tarvo::core::TMainForm mainForm(registry);
+        tarvo::dictionaries::RegisterKlasyfB(registry, mainForm);
         mainForm.AppException = &appException;
         if (mainForm.FormCreate(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {
             mainForm.show();
