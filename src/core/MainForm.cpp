@@ -238,9 +238,7 @@ void TMainForm::FormClose()
     } catch (const db::DbError&) {
         // nothing left to commit into
     }
-    setSettings(QStringLiteral("ROKB"), dtmMain->CurrentYear());
-    setSettings(QStringLiteral("Interface"), Pages->currentWidget() == PageUnit ? QStringLiteral("1") : QStringLiteral("0"));
-    setSettings(QStringLiteral("GridU"), WpfBand->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    writeClosingKeys();
     delete gridUchwaly;
     delete gridUchwalyWPF;
     gridUchwaly = gridUchwalyWPF = nullptr;
@@ -250,6 +248,23 @@ void TMainForm::FormClose()
     } catch (...) {
         // the program ends anyway
     }
+}
+
+void TMainForm::writeClosingKeys()
+{
+    setSettings(QStringLiteral("ROKB"), dtmMain->CurrentYear());
+    setSettings(QStringLiteral("Interface"), Pages->currentWidget() == PageUnit ? QStringLiteral("1") : QStringLiteral("0"));
+    setSettings(QStringLiteral("GridU"), WpfBand->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TMainForm::Terminate()
+{
+    if (closed_ || !dtmMain) return;
+    closed_ = true;
+    // Whatever window is open, its work is not finished: detaching rolls it back. The objects stay
+    // for the windows still on the stack; the process ends without returning to them.
+    dtmMain->DB.close();
+    writeClosingKeys();
 }
 
 // ---------------------------------------------------------------- widgets
