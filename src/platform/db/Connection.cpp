@@ -188,9 +188,8 @@ IAttachment* embeddedCall(Connection::Impl* d, const QByteArray& target, const Q
                                 .arg(create ? QStringLiteral("tworzeniu") : QStringLiteral("otwieraniu"),
                                      QString::fromUtf8(target), EngineLockFolder()));
     }
-    CheckStatusWrapper status(call->status);
     IAttachment* att = call->attachment;
-    if (status.getState() & IStatus::STATE_ERRORS) {
+    if (call->status->getState() & IStatus::STATE_ERRORS) {
         lock.unlock();
         struct Dispose {
             IStatus* s;
