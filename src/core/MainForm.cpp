@@ -163,8 +163,9 @@ bool TMainForm::FormCreate(const QString& exePath, const QStringList& arguments)
     dtmMain->UserId = User.UserId;
     SetUser->setChecked(true);
     SetCurrentUser(User.UserLogin);
-    lblUser->setText(User.UserFullName);
-    lblUser2->setText(User.UserFullName);
+    lblUser->setText(User.UserLogin);
+    lblUser2->setText(User.UserLogin);
+    setWindowTitle(BaseCaption + QLatin1Char(' ') + User.UserFullName);
 
     if (settings(QStringLiteral("Interface")).isEmpty()) setSettings(QStringLiteral("Interface"), QStringLiteral("0"));
     Pages->setCurrentWidget(settings(QStringLiteral("Interface")) == QLatin1String("1") ? PageUnit : PageFull);
@@ -691,7 +692,7 @@ void TMainForm::SetUserClick()
         }
         if (ok) {
             dtmMain->UserId = User.UserId;
-            lblUser->setText(User.UserFullName);
+            lblUser->setText(User.UserLogin);
             SetCurrentUser(User.UserLogin);
         } else {
             SetUser->setChecked(false);
@@ -703,7 +704,7 @@ void TMainForm::SetUserClick()
     if (SetUser->isChecked()) {
         SetUser->setToolTip(QStringLiteral("Wyloguj się z systemu"));
         bMb_logout->setText(QStringLiteral("Wyloguj ") + User.UserLogin);
-        setWindowTitle(BaseCaption + QStringLiteral(" - ") + User.UserFullName);
+        setWindowTitle(BaseCaption + QLatin1Char(' ') + User.UserFullName);
     } else {
         SetUser->setToolTip(QStringLiteral("Zaloguj się do systemu"));
         bMb_logout->setText(QStringLiteral("Zaloguj"));

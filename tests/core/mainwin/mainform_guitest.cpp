@@ -102,6 +102,10 @@ TEST_F(MainFormTest, NormalStartAndCloseWritesTheIniKeys)
     ASSERT_TRUE(started) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(form->Closing(), 0);
     EXPECT_EQ(form->User.UserLogin, kLogin);
+    // The caption names the user in full, the user labels show the login.
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Ruriraderu budżetu Jan Kowalski"));
+    EXPECT_EQ(form->lblUser->text(), kLogin);
+    EXPECT_EQ(form->lblUser2->text(), kLogin);
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].buttons, (std::vector<ui::Button>{ui::Button::Yes, ui::Button::No, ui::Button::Ignore}));
     EXPECT_TRUE(dialogs.shown()[0].text.contains(QStringLiteral("Czy chcesz zainstalować nową wersję harmonogramów ?")));

@@ -153,6 +153,14 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     EXPECT_EQ(back.ran, QStringList({"0.89", "0.90", "0.91", "0.92", "0.93", "0.94"}));
     EXPECT_EQ(version(), QStringLiteral("0.94"));
     EXPECT_EQ(snapshot(db), before);
+
+    // The steps after 0.90 retype columns across tables: everybody must sign out for them too.
+    setVersion("0.90");
+    db.ui = {};
+    const UpgradeResult late = db.upgrade();
+    EXPECT_EQ(db.ui.warnings, QStringList{UpgradeWarningText()});
+    EXPECT_EQ(late.ran, QStringList({"0.91", "0.92", "0.93", "0.94"}));
+    EXPECT_EQ(snapshot(db), before);
 }
 
 TEST_F(WholeChain, AFailureAt086LeavesTheVersionAt085AndTheNextRunCompletes)
