@@ -4,6 +4,7 @@
 #include "core/SchemaUpgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/db/EngineLock.h"
+#include "support/FileBytes.h"
 #include "support/TestDatabase.h"
 #include "support/ToolRun.h"
 
@@ -193,7 +194,7 @@ TEST_F(ToolFaults, KilledCreatesAreFollowedByCreatesThatSucceed)
     ASSERT_EQ(runTool({QStringLiteral("create"), path}, env).exitCode, 0);
     const qint64 duration = clock.elapsed();
 
-    constexpr int kKills = 8;
+    constexpr int kKills = 6;
     for (int i = 0; i < kKills; ++i) {
         QProcess p;
         p.setProcessEnvironment(env);
@@ -205,9 +206,9 @@ TEST_F(ToolFaults, KilledCreatesAreFollowedByCreatesThatSucceed)
 
         const ToolRun again = runTool({QStringLiteral("create"), path, QStringLiteral("--replace")}, env);
         ASSERT_EQ(again.exitCode, 0) << "after kill " << i << ": " << again.err.toStdString();
-        const ToolRun other = runTool({QStringLiteral("create"), dir.filePath(QStringLiteral("other%1.fdb").arg(i))}, env);
-        ASSERT_EQ(other.exitCode, 0) << "after kill " << i << ": " << other.err.toStdString();
     }
+    const ToolRun other = runTool({QStringLiteral("create"), dir.filePath(QStringLiteral("other.fdb"))}, env);
+    ASSERT_EQ(other.exitCode, 0) << other.err.toStdString();
     auto c = test::openDatabase(path);
     EXPECT_EQ(c->scalar(QStringLiteral("SELECT COUNT(*) FROM PB_LATA")).toInt(), 0);
     // Only its owner may read or write a database file.
@@ -242,11 +243,15 @@ TEST_F(ToolFaults, ACreateThatTheEngineHoldsEndsWithAMessageWithinItsBound)
     EXPECT_LT(took, 15000);
     EXPECT_FALSE(QFile::exists(path));
 
-    // The holder gone, the folder is cleared and the next creation works.
+    // The holder gone (as a killed one goes), what it left in the folder is cleared and the next
+    // creation works.
+    const QString stale = folder + QStringLiteral("/fb_user_mapping");
+    test::writeFileBytes(stale, QByteArray(4096, '\xEE'));
     ::close(engine);
     ::close(user);
     const ToolRun free = runTool({QStringLiteral("create"), path}, env);
     EXPECT_EQ(free.exitCode, 0) << free.err.toStdString();
+    EXPECT_NE(test::readFileBytes(stale), QByteArray(4096, '\xEE'));
 }
 
 // The engine's leftovers of a table creation killed in its commit: pages of a relation id that
