@@ -461,12 +461,10 @@ UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOp
     QString version;
     bool hasRow = false;
     try {
-        RepairOrphanRelationPages(conn);
         hasRow = readVersion(conn, &version);
         conn.commit();
-        if (hasRow && !version.isEmpty() && VersionBelow(ProgramSchemaVersion(), version)) {
+        if (hasRow && !version.isEmpty() && VersionBelow(ProgramSchemaVersion(), version))
             return refused(UpgradeResult::Status::NewerSchema, version, NewerSchemaText(version));
-        }
         // Without a version the chain would start from its beginning, which is right only for a
         // database that holds nothing of it yet.
         const bool known = hasRow && knownVersionText(version.trimmed());
@@ -479,6 +477,7 @@ UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOp
                 return refused(UpgradeResult::Status::UnknownVersion, version, UnknownVersionText(version));
             }
         }
+        RepairOrphanRelationPages(conn);
     } catch (const std::exception& e) {
         try {
             conn.rollback();

@@ -191,10 +191,10 @@ struct UpgradeResult {
 // chain stops at the first step that fails, with one error that names it.
 UpgradeResult RunUpgradeChain(db::Connection& conn, UpgradeUi& ui, const std::vector<UpgradeStep>& chain,
                               const UpgradeOptions& options = {});
-// The program's upgrade. First the engine's leftovers of an interrupted table creation are
-// freed; a database of a newer schema, or one without a version that already holds the chain's
-// work, is refused with nothing changed. Then the version row (made "0.1" for a database of the
-// base schema) and the whole chain.
+// The program's upgrade. A database of a newer schema, or one without a version that already holds
+// the chain's work, is refused with nothing changed (the status and its text; nothing is shown).
+// Then the engine's leftovers of an interrupted table creation are freed, the version row is
+// made ("0.1" for a database of the base schema), and the whole chain runs.
 UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOptions& options = {});
 // The texts of the two refusals.
 QString NewerSchemaText(const QString& version);
