@@ -449,10 +449,10 @@ TEST_F(MainFormTest, TheReasonOfAFailedOpenIsLogged)
     };
     // Each case spoils the copy further.
     const Case cases[] = {
-        {"missing", [](const QString&) {}, "missing.fdb"},
-        {"truncated", [](const QString& p) { QFile(p).resize(8192 * 3); }, "test.fdb"},
-        {"not a database", [](const QString& p) { test::writeFileBytes(p, QByteArray(20000, 'x')); }, "test.fdb"},
-        {"empty", [](const QString& p) { test::writeFileBytes(p, QByteArray()); }, "test.fdb"},
+        {"missing", [](const QString&) {}, "No such file or directory"},
+        {"truncated", [](const QString& p) { QFile(p).resize(8192 * 3); }, "File size is less than expected"},
+        {"not a database", [](const QString& p) { test::writeFileBytes(p, QByteArray(20000, 'x')); }, "is not a valid database"},
+        {"empty", [](const QString& p) { test::writeFileBytes(p, QByteArray()); }, "File size is less than expected"},
     };
     if (seedConn) {
         seedConn->close();
