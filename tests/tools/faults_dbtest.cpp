@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -132,6 +133,7 @@ TEST_F(ToolFaults, UpgradeKilledAnywhereIsCompletedByTheNextRun)
     constexpr int kParallel = 6;
     const int endings[] = {SIGKILL, SIGKILL, SIGKILL, SIGTERM, SIGKILL, SIGKILL, SIGINT, SIGKILL, SIGKILL, SIGHUP};
     int landed = 0;
+    QSet<int> endedBy;
     for (int first = 0; first < kRuns; first += kParallel) {
         struct Run {
             QString path;
@@ -163,8 +165,10 @@ TEST_F(ToolFaults, UpgradeKilledAnywhereIsCompletedByTheNextRun)
         }
         for (Run& r : batch) {
             ASSERT_TRUE(r.process->waitForFinished(120000));
+            // SIGKILL ends it as a crash; the other three end it at once with 128 + the signal.
             const bool killed = r.process->exitStatus() == QProcess::CrashExit || r.process->exitCode() == 128 + r.signal;
             if (killed) ++landed;
+            if (killed && r.signal != SIGKILL) endedBy.insert(r.signal);
             // The next run, for the whole batch at once.
             r.process->start(QStringLiteral(TARVO_DB_TOOL), {QStringLiteral("upgrade"), r.path});
         }
@@ -183,6 +187,7 @@ TEST_F(ToolFaults, UpgradeKilledAnywhereIsCompletedByTheNextRun)
         }
     }
     EXPECT_GE(landed, 20) << "runs of " << duration << " ms";
+    EXPECT_EQ(endedBy, (QSet<int>{SIGTERM, SIGINT, SIGHUP}));
 }
 
 // A creation killed at any moment leaves nothing that stops the next ones.
