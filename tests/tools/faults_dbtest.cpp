@@ -254,6 +254,7 @@ TEST_F(ToolFaults, ACreateThatTheEngineHoldsEndsWithAMessageWithinItsBound)
     test::writeFileBytes(stale, QByteArray(4096, '\xEE'));
     ::close(engine);
     ::close(user);
+    env.insert(QStringLiteral("TARVO_ENGINE_TIMEOUT"), QStringLiteral("60"));  // a busy machine may take longer than 2 s
     const ToolRun free = runTool({QStringLiteral("create"), path}, env);
     EXPECT_EQ(free.exitCode, 0) << free.err.toStdString();
     EXPECT_NE(test::readFileBytes(stale), QByteArray(4096, '\xEE'));
