@@ -67,9 +67,13 @@ QStringList schemaAndCounts(const QString& path)
     s << rows(*c, QStringLiteral("SELECT 'P', RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES"
                                  " WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 2"));
     s << rows(*c, QStringLiteral("SELECT 'G', RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 2"));
+    // The row counts a hundred tables a statement rather than one.
+    QStringList counts;
     for (const QString& table : rows(*c, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
                                                         " AND RDB$VIEW_BLR IS NULL AND RDB$RELATION_TYPE = 0 ORDER BY 1")))
-        s << QStringLiteral("N|%1|%2").arg(table, c->scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toString());
+        counts << QStringLiteral("SELECT 'N', '%1', COUNT(*) FROM \"%1\"").arg(table);
+    for (qsizetype i = 0; i < counts.size(); i += 100)  // well below the engine's limit of tables a statement
+        s << rows(*c, counts.mid(i, 100).join(QStringLiteral(" UNION ALL ")));
     c->commit();
     return s;
 }
