@@ -1,6 +1,7 @@
 #include "core/mainwindow/Termination.h"
 
 #include "core/mainwindow/MainForm.h"
+#include "platform/ui/Guarded.h"
 
 #include <QSocketNotifier>
 
@@ -28,7 +29,8 @@ bool EndOnTerminationSignals(TMainForm& form)
     if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &form);
     QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
-        form.Terminate();
+        // A failure while closing is logged; the program ends all the same.
+        ui::RunGuarded(&form, [&form] { form.Terminate(); });
         // Not back into the windows still on the stack: their work is already rolled back.
         std::fflush(nullptr);
         std::_Exit(0);
