@@ -3,8 +3,14 @@
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/Dictionaries.h"
+#include "dictionaries/FrmKlasyfB.h"
+#include "core/mainwindow/Termination.h"
+#include "platform/db/EngineLock.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitWindow.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -33,11 +39,18 @@ int main(int argc, char** argv)
         tarvo::core::TMainForm mainForm(registry);
         tarvo::dictionaries::RegisterDictionaries(
             registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }});
+        tarvo::dictionaries::RegisterKlasyfB(registry, mainForm);
         mainForm.AppException = &appException;
+        tarvo::core::EndOnTerminationSignals(mainForm);
         if (mainForm.FormCreate(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {
             mainForm.show();
             rc = app.exec();
         }
+    }
+    // An engine call that never came back would hold the engine's shutdown too.
+    if (tarvo::db::EngineHung()) {
+        std::fflush(nullptr);
+        std::_Exit(rc);
     }
     tarvo::ui::DestroyWaitWindow();
     app.setExceptionHandler(nullptr);

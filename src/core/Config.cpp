@@ -32,6 +32,8 @@ void requireReadable(const QString& path)
     const ini::LoadStatus status = ini::ProfileFile::load(path).status();
     if (status == ini::LoadStatus::TooLarge || status == ini::LoadStatus::Unreadable)
         throw ConfigError(QStringLiteral("Nie można odczytać pliku konfiguracji \"%1\".").arg(path));
+    if (status == ini::LoadStatus::NotText)
+        throw ConfigError(QStringLiteral("Plik konfiguracji \"%1\" nie jest plikiem tekstowym.").arg(path));
 }
 
 QString withSlash(const QString& path)
@@ -78,6 +80,9 @@ TConfig ReadConfig(TProfile& ini, const QString& exePath)
     ini.SetSection(QStringLiteral("KWENDOR"));
     ini.SetEntry(WinIniEntryName(exePath));
     c.IniPath = ini.GetText();
+    // A file named in WIN.INI whose folder is gone is not silently replaced by a new one elsewhere.
+    if (!c.IniPath.isEmpty() && !QFileInfo(ini::resolveProfilePath(c.IniPath)).absoluteDir().exists())
+        throw ConfigError(QStringLiteral("Folder pliku konfiguracji \"%1\" nie istnieje.").arg(c.IniPath));
     if (c.IniPath.isEmpty()) {
         const bool writable = QFileInfo(exeFolder).isWritable();
         if (!writable) QDir().mkpath(ini::userConfigDir());
@@ -154,10 +159,12 @@ TConfig ReadConfig(const QString& exePath)
     return ReadConfig(programIni(), exePath);
 }
 
-void TStartup::FatalStop(const QString& text)
+void TStartup::FatalStop(const QString& text, const QString& reason)
 {
     if (Closing == 1) return;
-    ui::dialogs().warning(text + QStringLiteral(" Program zakończy teraz pracę!"));
+    QString message = text + QStringLiteral(" Program zakończy teraz pracę!");
+    if (!reason.isEmpty()) message += QStringLiteral("\n\n") + reason;
+    ui::dialogs().warning(message);
     Closing = 1;
 }
 
@@ -167,10 +174,10 @@ bool TStartup::ReadConfiguration(TConfig& config, const QString& exePath)
         config = ReadConfig(exePath);
         return true;
     } catch (const ConfigError& e) {
-        // The fixed message does not say which file or key; the administrator finds it here.
+        // The reason (the file, the key) follows the fixed message, and goes to the standard error.
         qWarning().noquote() << e.message();
         if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-        FatalStop(QStringLiteral("Błąd w odczycie konfiguracji systemu."));
+        FatalStop(QStringLiteral("Błąd w odczycie konfiguracji systemu."), e.message());
         return false;
     } catch (...) {
         if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();

@@ -65,8 +65,8 @@ inline const QString kBaseTablesMessage = QStringLiteral("Błąd otwarcia podsta
 class TStartup {
 public:
     int Closing = 0;
-    // A second call after the first does nothing.
-    void FatalStop(const QString& text);
+    // A second call after the first does nothing. A reason, when given, follows on a line apart.
+    void FatalStop(const QString& text, const QString& reason = {});
     // Reads the configuration chain; on any failure stops with the configuration message.
     bool ReadConfiguration(TConfig& config, const QString& exePath);
 };

@@ -197,5 +197,8 @@ TEST_F(ConfigFixture, UnreadableConfigurationStopsTheStartOnce)
     startup.FatalStop("Błąd otwarcia podstawowych tabel bazy danych systemu.");
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].kind, tarvo::ui::DialogKind::Warning);
-    EXPECT_EQ(dialogs.shown()[0].text, "Błąd w odczycie konfiguracji systemu. Program zakończy teraz pracę!");
+    // The fixed message, then the reason naming the file.
+    EXPECT_TRUE(dialogs.shown()[0].text.startsWith("Błąd w odczycie konfiguracji systemu. Program zakończy teraz pracę!\n\n"))
+        << dialogs.shown()[0].text.toStdString();
+    EXPECT_TRUE(dialogs.shown()[0].text.contains("konfiguracji \"")) << dialogs.shown()[0].text.toStdString();
 }

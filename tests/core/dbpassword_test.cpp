@@ -122,7 +122,12 @@ TEST_F(DbPasswordFixture, RefusedPasswordEndsTheStartWithTheConfigurationMessage
 
     EXPECT_FALSE(ok);
     EXPECT_EQ(startup.Closing, 1);
-    EXPECT_EQ(dialogs.texts(), QStringList{"Błąd w odczycie konfiguracji systemu. Program zakończy teraz pracę!"});
+    // The user sees the reason too: the password's key and that only the owner may read the file.
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    const QString shown = dialogs.texts().first();
+    EXPECT_TRUE(shown.startsWith("Błąd w odczycie konfiguracji systemu. Program zakończy teraz pracę!\n\n")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("(klucz P1)") && shown.contains("wyłącznie jego właściciel")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("tajne"));
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.join('\n').contains("P1"));
     EXPECT_FALSE(messages.join('\n').contains("tajne"));

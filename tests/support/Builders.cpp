@@ -31,6 +31,59 @@ int AddResolution(db::Connection& conn, const ResolutionSpec& r, const QString& 
     return id.toInt();
 }
 
+namespace {
+
+QVariant orNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
+QVariant orNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+
+}  // namespace
+
+void AddSection(db::Connection& conn, const SectionSpec& s)
+{
+    conn.execute(QStringLiteral("INSERT INTO S_DZIAL (DZIAL, HISTORIA, NAZWA, DPOCZ, DKON) VALUES (:D, :H, :N, :DP, :DK)"),
+                 {{QStringLiteral("D"), s.dzial},
+                  {QStringLiteral("H"), s.historia},
+                  {QStringLiteral("N"), orNull(s.nazwa)},
+                  {QStringLiteral("DP"), orNull(s.dpocz)},
+                  {QStringLiteral("DK"), orNull(s.dkon)}});
+    conn.commit();
+}
+
+void AddChapter(db::Connection& conn, const ChapterSpec& c)
+{
+    conn.execute(QStringLiteral("INSERT INTO S_ROZDZ (DZIAL, ROZDZIAL, HIST, NAZWA, DPOCZ, DKON) VALUES (:D, :R, :H, :N, :DP, :DK)"),
+                 {{QStringLiteral("D"), c.dzial},
+                  {QStringLiteral("R"), c.rozdzial},
+                  {QStringLiteral("H"), c.hist},
+                  {QStringLiteral("N"), orNull(c.nazwa)},
+                  {QStringLiteral("DP"), orNull(c.dpocz)},
+                  {QStringLiteral("DK"), orNull(c.dkon)}});
+    conn.commit();
+}
+
+void AddParagraph(db::Connection& conn, const ParagraphSpec& p, bool expenditure)
+{
+    // The table name is chosen here, never taken from the caller.
+    const QString table = expenditure ? QStringLiteral("S_PARW") : QStringLiteral("S_PARD");
+    const QString grupa = expenditure ? QStringLiteral(", GRUPA") : QString();
+    const QString grupaValue = expenditure ? QStringLiteral(", :G") : QString();
+    QVariantMap values{{QStringLiteral("P"), p.par},
+                       {QStringLiteral("H"), p.hist},
+                       {QStringLiteral("N"), orNull(p.nazwa)},
+                       {QStringLiteral("GPW"), orNull(p.gpw)},
+                       {QStringLiteral("ZGPW"), orNull(p.zawszeGpw)},
+                       {QStringLiteral("DP"), orNull(p.dpocz)},
+                       {QStringLiteral("DK"), orNull(p.dkon)},
+                       {QStringLiteral("GRP"), p.idGrppar ? QVariant(p.idGrppar) : QVariant()},
+                       {QStringLiteral("PRZ"), orNull(p.przeplyw)}};
+    if (expenditure) values.insert(QStringLiteral("G"), orNull(p.grupa));
+    conn.execute(QStringLiteral("INSERT INTO %1 (PAR, HIST, NAZWA, GPW, ZAWSZEGPW, DPOCZ, DKON, ID_GRPPAR, PRZEPLYW%2)"
+                                " VALUES (:P, :H, :N, :GPW, :ZGPW, :DP, :DK, :GRP, :PRZ%3)")
+                     .arg(table, grupa, grupaValue),
+                 values);
+    conn.commit();
+}
+
 void AddUnitType(db::Connection& conn, const QString& typ, const QString& nazwa, int rodzaj, int budzet)
 {
     conn.execute(QStringLiteral("INSERT INTO PB_S_JB_TYPY (TYP_JB, NAZWA, RODZAJ, BUDZET) VALUES (:T, :N, :R, :B)"),

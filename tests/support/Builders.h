@@ -28,6 +28,41 @@ struct ResolutionSpec {
 };
 int AddResolution(db::Connection& conn, const ResolutionSpec& r, const QString& table = QStringLiteral("PB_UCHWALY"));
 
+// Rows of the budget classification. Empty dates stay empty (null) in the row.
+struct SectionSpec {
+    QString dzial{};
+    QString nazwa{};
+    QDate dpocz{};
+    QDate dkon{};
+    int historia = 0;
+};
+void AddSection(db::Connection& conn, const SectionSpec& s);
+
+struct ChapterSpec {
+    QString dzial{};
+    QString rozdzial{};
+    int hist = 0;
+    QString nazwa{};
+    QDate dpocz{};
+    QDate dkon{};
+};
+void AddChapter(db::Connection& conn, const ChapterSpec& c);
+
+// An income (S_PARD) or expenditure (S_PARW) paragraph; GRUPA only for expenditure.
+struct ParagraphSpec {
+    QString par{};
+    int hist = 0;
+    QString nazwa{};
+    QString gpw{};
+    QString przeplyw{};
+    QDate dpocz{};
+    QDate dkon{};
+    QString zawszeGpw{};
+    int idGrppar = 0;  // 0: none
+    QString grupa{};
+};
+void AddParagraph(db::Connection& conn, const ParagraphSpec& p, bool expenditure);
+
 // A unit type (PB_S_JB_TYPY); RODZAJ 1 is a budget unit, BUDZET 0 counts in the forecast.
 void AddUnitType(db::Connection& conn, const QString& typ, const QString& nazwa, int rodzaj = 1, int budzet = 0);
 

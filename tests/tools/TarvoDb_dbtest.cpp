@@ -3,12 +3,11 @@
 
 #include "platform/db/Connection.h"
 #include "support/TestDatabase.h"
+#include "support/ToolRun.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -18,31 +17,10 @@
 using tarvo::db::Connection;
 using tarvo::db::Statement;
 using tarvo::test::TestDatabase;
+using tarvo::test::ToolRun;
+using tarvo::test::runTool;
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun runTool(const QStringList& args, const QString& schemaDir = {})
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!schemaDir.isEmpty()) env.insert(QStringLiteral("TARVO_SCHEMA_DIR"), schemaDir);
-    else if (env.contains(QStringLiteral("TARVO_SOURCE_DIR")))
-        env.insert(QStringLiteral("TARVO_SCHEMA_DIR"), env.value(QStringLiteral("TARVO_SOURCE_DIR")) + QStringLiteral("/schema"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TARVO_DB_TOOL), args);
-    ToolRun r;
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit) return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 QStringList column(Connection& c, const QString& sql)
 {

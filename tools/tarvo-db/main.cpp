@@ -4,6 +4,7 @@
 #include "core/upgrade/SchemaUpgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineLock.h"
 #include "platform/db/ScriptRunner.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,11 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -321,6 +325,11 @@ int cmdUpgrade(const Options& o)
         return kFailed;
     }
     conn.close();
+    if (r.status == tarvo::core::UpgradeResult::Status::NewerSchema
+        || r.status == tarvo::core::UpgradeResult::Status::UnknownVersion) {
+        err(QStringLiteral("error: %1").arg(r.errorText));
+        return kFailed;
+    }
     out(QStringLiteral("%1: version %2 -> %3").arg(o.args.at(0), r.startVersion, r.version));
     if (!r.ran.isEmpty()) out(QStringLiteral("steps run: %1").arg(r.ran.join(QLatin1Char(' '))));
     return r.ok() ? kOk : kFailed;
@@ -347,13 +356,36 @@ int usage()
     return kUsage;
 }
 
+// A signal ends the tool at once, with the database as after a kill; the upgrade goes on from
+// the last step it recorded at the next run.
+void endOnSignal(int signal) { ::_exit(128 + signal); }
+
+int runCommand(QStringList args);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    struct sigaction sa {};
+    sa.sa_handler = endOnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &sa, nullptr);
     QStringList args = app.arguments();
     args.removeFirst();
+    const int rc = runCommand(args);
+    // An engine call that never came back would hold the engine's shutdown too.
+    if (tarvo::db::EngineHung()) {
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
+    return rc;
+}
+
+namespace {
+
+int runCommand(QStringList args)
+{
     if (args.isEmpty()) return usage();
     const QString name = args.takeFirst();
 
@@ -375,3 +407,5 @@ int main(int argc, char** argv)
     }
     return usage();
 }
+
+}  // namespace

@@ -165,8 +165,9 @@ bool TMainForm::FormCreate(const QString& exePath, const QStringList& arguments)
     dtmMain->UserId = User.UserId;
     SetUser->setChecked(true);
     SetCurrentUser(User.UserLogin);
-    lblUser->setText(User.UserFullName);
-    lblUser2->setText(User.UserFullName);
+    lblUser->setText(User.UserLogin);
+    lblUser2->setText(User.UserLogin);
+    setWindowTitle(BaseCaption + QLatin1Char(' ') + User.UserFullName);
 
     if (settings(QStringLiteral("Interface")).isEmpty()) setSettings(QStringLiteral("Interface"), QStringLiteral("0"));
     Pages->setCurrentWidget(settings(QStringLiteral("Interface")) == QLatin1String("1") ? PageUnit : PageFull);
@@ -240,9 +241,7 @@ void TMainForm::FormClose()
     } catch (const db::DbError&) {
         // nothing left to commit into
     }
-    setSettings(QStringLiteral("ROKB"), dtmMain->CurrentYear());
-    setSettings(QStringLiteral("Interface"), Pages->currentWidget() == PageUnit ? QStringLiteral("1") : QStringLiteral("0"));
-    setSettings(QStringLiteral("GridU"), WpfBand->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    writeClosingKeys();
     delete gridUchwaly;
     delete gridUchwalyWPF;
     gridUchwaly = gridUchwalyWPF = nullptr;
@@ -252,6 +251,23 @@ void TMainForm::FormClose()
     } catch (...) {
         // the program ends anyway
     }
+}
+
+void TMainForm::writeClosingKeys()
+{
+    setSettings(QStringLiteral("ROKB"), dtmMain->CurrentYear());
+    setSettings(QStringLiteral("Interface"), Pages->currentWidget() == PageUnit ? QStringLiteral("1") : QStringLiteral("0"));
+    setSettings(QStringLiteral("GridU"), WpfBand->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TMainForm::Terminate()
+{
+    if (closed_ || !dtmMain) return;
+    closed_ = true;
+    // Whatever window is open, its work is not finished: detaching rolls it back. The objects stay
+    // for the windows still on the stack; the process ends without returning to them.
+    dtmMain->DB.close();
+    writeClosingKeys();
 }
 
 // ---------------------------------------------------------------- widgets
@@ -678,7 +694,7 @@ void TMainForm::SetUserClick()
         }
         if (ok) {
             dtmMain->UserId = User.UserId;
-            lblUser->setText(User.UserFullName);
+            lblUser->setText(User.UserLogin);
             SetCurrentUser(User.UserLogin);
         } else {
             SetUser->setChecked(false);
@@ -690,7 +706,7 @@ void TMainForm::SetUserClick()
     if (SetUser->isChecked()) {
         SetUser->setToolTip(QStringLiteral("Wyloguj się z systemu"));
         bMb_logout->setText(QStringLiteral("Wyloguj ") + User.UserLogin);
-        setWindowTitle(BaseCaption + QStringLiteral(" - ") + User.UserFullName);
+        setWindowTitle(BaseCaption + QLatin1Char(' ') + User.UserFullName);
     } else {
         SetUser->setToolTip(QStringLiteral("Zaloguj się do systemu"));
         bMb_logout->setText(QStringLiteral("Zaloguj"));

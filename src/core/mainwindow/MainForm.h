@@ -64,6 +64,10 @@ public:
     std::unique_ptr<TdtmMain> dtmMain;
     std::unique_ptr<TRights> Rights;
 
+    // The end on a termination signal: the open work rolled back, the closing INI keys written.
+    // The caller ends the process right after it.
+    void Terminate();
+
     // Service functions: the service word as first parameter and the right to administer operators.
     bool ServiceMode();
 
@@ -134,6 +138,7 @@ private:
     void fillYearSelectors();
     void FormShow();
     void FormClose();
+    void writeClosingKeys();
     void fatalStop(const QString& text);
     void askScheduleGeneration();
     QString settings(const QString& key);

@@ -8,6 +8,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QRegularExpression>
 
@@ -224,9 +225,9 @@ void TdtmMain::Connect(UpgradeUi& ui)
     DB.close();
     DB.open(p);
 
-    const db::SqlResult ver = EnsureVerDbRow(DB);
-    if (!ver.ok()) throw db::DbError(ver.errorText);
     const UpgradeResult upgrade = UpgradeSchema(DB, ui);
+    if (upgrade.status == UpgradeResult::Status::NewerSchema || upgrade.status == UpgradeResult::Status::UnknownVersion)
+        throw SchemaRefused(upgrade.errorText);
     if (upgrade.status == UpgradeResult::Status::Fatal || upgrade.status == UpgradeResult::Status::NoVersionRow)
         throw std::runtime_error(upgrade.errorText.toStdString());
     DB.reconnect();
@@ -432,6 +433,24 @@ void TdtmMain::notifyUchwaly()
     if (OnUchwalyChanged) OnUchwalyChanged();
 }
 
+// The base-tables message does not say why; the administrator finds the reason on the standard
+// error and in the error log. Database errors never quote the password.
+static void logOpenFailure(const TConfig& config, const QString& reason)
+{
+    const QString database = (config.DBHost.trimmed().isEmpty() ? QString() : config.DBHost.trimmed() + QLatin1Char(':'))
+                             + config.DBPath + config.DBBase;
+    const QString text = QStringLiteral("Błąd otwarcia bazy danych \"%1\": %2").arg(database, reason);
+    qWarning().noquote() << text;
+    TAppException log;
+    log.setErrorLog(config.ExceptLogPath());
+    log.setProgramFolder(QCoreApplication::applicationDirPath());
+    try {
+        log.WriteReport(log.ReportText(text));
+    } catch (const ErrorLogWriteError& e) {
+        qWarning().noquote() << "error log:" << e.reason();
+    }
+}
+
 std::unique_ptr<TdtmMain> CreateMainDataModule(TStartup& startup, const TConfig& config, TProfile& ini, UpgradeUi& ui)
 {
     std::unique_ptr<TdtmMain> dm;
@@ -442,7 +461,28 @@ std::unique_ptr<TdtmMain> CreateMainDataModule(TStartup& startup, const TConfig&
         if (!typ.ok()) throw db::DbError(typ.errorText);
         dm->TypJst = typ.value.toString();
         return dm;
+    } catch (const SchemaRefused& e) {
+        // Nothing ran on it; the refusal says why.
+        dm.reset();
+        startup.FatalStop(e.text());
+        return nullptr;
+    } catch (const db::DbError& e) {
+        logOpenFailure(config, e.text());
+        dm.reset();
+        startup.FatalStop(kBaseTablesMessage);
+        return nullptr;
+    } catch (const data::DataError& e) {
+        logOpenFailure(config, e.text());
+        dm.reset();
+        startup.FatalStop(kBaseTablesMessage);
+        return nullptr;
+    } catch (const std::exception& e) {
+        logOpenFailure(config, QString::fromLocal8Bit(e.what()));
+        dm.reset();
+        startup.FatalStop(kBaseTablesMessage);
+        return nullptr;
     } catch (...) {
+        logOpenFailure(config, QStringLiteral("nieznany błąd"));
         dm.reset();
         startup.FatalStop(kBaseTablesMessage);
         return nullptr;

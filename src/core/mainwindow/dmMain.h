@@ -103,7 +103,8 @@ private:
 };
 
 // Creates and connects the main data module and reads TypJst; on failure stops the start-up with
-// the base-tables message and gives nullptr.
+// the base-tables message (the reason goes to the standard error and the error log), or with the
+// upgrade's own text when it refused the schema, and gives nullptr.
 std::unique_ptr<TdtmMain> CreateMainDataModule(TStartup& startup, const TConfig& config, TProfile& ini,
                                                UpgradeUi& ui);
 

@@ -6,6 +6,7 @@
 #include "platform/ui/WaitWindow.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace tarvo::core {
@@ -310,7 +311,11 @@ UpgradeResult RunUpgradeChain(db::Connection& conn, UpgradeUi& ui, const std::ve
         result.errorText = e.text();
         return result;
     }
-    if (VersionBelow(result.startVersion, kUpgradeWarnBelow)) ui.warning(UpgradeWarningText());
+    // Steps after 0.90 retype columns across tables: their users must be signed out as well.
+    const bool lateStepDue = std::any_of(chain.begin(), chain.end(), [&](const UpgradeStep& s) {
+        return !s.number.isEmpty() && VersionBelow(kUpgradeLastQuietStep, s.number) && VersionBelow(result.startVersion, s.number);
+    });
+    if (VersionBelow(result.startVersion, kUpgradeWarnBelow) || lateStepDue) ui.warning(UpgradeWarningText());
 
     for (const UpgradeStep& step : chain) {
         const bool numbered = !step.number.isEmpty();
@@ -377,8 +382,113 @@ QString ProgramSchemaVersion()
     return last;
 }
 
+// ---------- before the chain ----------
+
+namespace {
+
+// Relation ids that own pages but no relation: a table creation killed in its commit leaves them,
+// and the next table created gets the same id and cannot build its index.
+int orphanRelationPages(db::Connection& conn)
+{
+    const int n = conn.scalar(QStringLiteral("SELECT COUNT(DISTINCT P.RDB$RELATION_ID) FROM RDB$PAGES P"
+                                             " WHERE P.RDB$RELATION_ID IS NOT NULL AND NOT EXISTS (SELECT 1 FROM"
+                                             " RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)"))
+                      .toInt();
+    conn.commit();
+    return n;
+}
+
+// A version text as the chain writes it; anything else is no version.
+bool knownVersionText(const QString& v)
+{
+    static const QRegularExpression re(QStringLiteral("^\\d+\\.\\d+$"));
+    return re.match(v).hasMatch();
+}
+
+// Whether the schema already holds work of the chain (its first steps' objects).
+bool holdsUpgradeWork(UpgradeContext& c)
+{
+    return c.relationExists(QStringLiteral("V_BJP_PARD")) || c.relationExists(QStringLiteral("PB_MAPOWANIE"))
+           || c.relationExists(QStringLiteral("S_SEC_MENU")) || c.columnExists(QStringLiteral("USER_"), QStringLiteral("GRUPA"));
+}
+
+UpgradeResult refused(UpgradeResult::Status status, const QString& version, const QString& text)
+{
+    UpgradeResult r;
+    r.status = status;
+    r.startVersion = r.version = version;
+    r.errorText = text;
+    return r;
+}
+
+}  // namespace
+
+void RepairOrphanRelationPages(db::Connection& conn)
+{
+    // Creating a table takes the orphaned id and dropping it frees the id together with its pages.
+    const int found = orphanRelationPages(conn);
+    for (int i = 0; i < found + 2 && orphanRelationPages(conn) > 0; ++i) {
+        for (const char* sql : {"CREATE TABLE TARVO$SCRATCH (X INTEGER)", "DROP TABLE TARVO$SCRATCH"}) {
+            db::Statement s(conn, QString::fromLatin1(sql), db::Statement::ParamMode::None);
+            s.execute();
+            s.close();
+            conn.commit();
+        }
+    }
+    if (orphanRelationPages(conn) > 0)
+        throw StepError(QStringLiteral("W bazie zostały strony tabeli, której tworzenie przerwano, i nie udało się "
+                                       "ich zwolnić. Należy wykonać kopię zapasową bazy i odtworzyć ją z tej kopii."));
+}
+
+QString NewerSchemaText(const QString& version)
+{
+    return QStringLiteral("Baza danych ma wersję %1, nowszą niż wersja %2, którą zna ten program. Program nie będzie "
+                          "na niej pracował; należy użyć nowszej wersji programu.")
+        .arg(version, ProgramSchemaVersion());
+}
+
+QString UnknownVersionText(const QString& version)
+{
+    return QStringLiteral("Baza danych nie ma poprawnie zapisanej wersji (wiersz VerDB tabeli CONF: \"%1\"), a zawiera "
+                          "już zmiany aktualizacji, więc nie wiadomo, od którego kroku ją kontynuować. Aktualizacja nie "
+                          "została wykonana; należy wpisać w tym wierszu wersję, do której baza była aktualizowana.")
+        .arg(version);
+}
+
 UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOptions& options)
 {
+    UpgradeContext ctx(conn, ui);
+    QString version;
+    bool hasRow = false;
+    try {
+        hasRow = readVersion(conn, &version);
+        conn.commit();
+        if (hasRow && !version.isEmpty() && VersionBelow(ProgramSchemaVersion(), version))
+            return refused(UpgradeResult::Status::NewerSchema, version, NewerSchemaText(version));
+        // Without a version the chain would start from its beginning, which is right only for a
+        // database that holds nothing of it yet.
+        const bool known = hasRow && knownVersionText(version.trimmed());
+        if (!known && (hasRow || holdsUpgradeWork(ctx))) {
+            if (hasRow && version.trimmed().isEmpty() && !holdsUpgradeWork(ctx)) {
+                ctx.strict(QStringLiteral("UPDATE CONF SET PARSTR = '0.1' WHERE KOD = 'VerDB'"));
+                conn.commit();
+            } else {
+                conn.rollback();
+                return refused(UpgradeResult::Status::UnknownVersion, version, UnknownVersionText(version));
+            }
+        }
+        RepairOrphanRelationPages(conn);
+    } catch (const std::exception& e) {
+        try {
+            conn.rollback();
+        } catch (const db::DbError&) {
+        }
+        const StepError* step = dynamic_cast<const StepError*>(&e);
+        const db::DbError* dbe = dynamic_cast<const db::DbError*>(&e);
+        const QString text = step ? step->text() : dbe ? dbe->text() : QString::fromLocal8Bit(e.what());
+        ui.error(failureText(UpgradeStep{}, text));
+        return refused(UpgradeResult::Status::Fatal, version, text);
+    }
     EnsureVerDbRow(conn);
     return RunUpgradeChain(conn, ui, UpgradeChain(), options);
 }

@@ -57,6 +57,8 @@ inline bool VersionBelow(const QString& a, const QString& b) { return CompareVer
 
 inline const QString kUpgradeProblemMessage = QStringLiteral("Wystąpił problem z aktualizacją bazy");
 inline const QString kUpgradeWarnBelow = QStringLiteral("0.89");
+// Steps above this one warn as well, whatever the start.
+inline const QString kUpgradeLastQuietStep = QStringLiteral("0.90");
 QString UpgradeWarningText();
 
 // A step's own failure that is no database error (a missing object it needs, a bad value).
@@ -67,6 +69,12 @@ public:
 
 private:
     QString text_;
+};
+
+// The program's start stops on a refused schema with the refusal's own text.
+class SchemaRefused : public StepError {
+public:
+    using StepError::StepError;
 };
 
 // The services a step body works with: its statements, probes and the connection.
@@ -167,6 +175,8 @@ struct UpgradeResult {
         NoVersionRow,  // VerDB missing: nothing ran
         StepFailed,    // a step failed; later steps did not run
         Fatal,         // a repair or an unguarded step failed: the start cannot go on
+        NewerSchema,   // VerDB is above the program's version: nothing ran
+        UnknownVersion,  // VerDB missing, empty or no version, on a schema the chain has worked on: nothing ran
     };
     Status status = Status::Done;
     QString startVersion;
@@ -181,7 +191,15 @@ struct UpgradeResult {
 // chain stops at the first step that fails, with one error that names it.
 UpgradeResult RunUpgradeChain(db::Connection& conn, UpgradeUi& ui, const std::vector<UpgradeStep>& chain,
                               const UpgradeOptions& options = {});
-// The program's upgrade: the version row, then the whole chain.
+// The program's upgrade. A database of a newer schema, or one without a version that already holds
+// the chain's work, is refused with nothing changed (the status and its text; nothing is shown).
+// Then the engine's leftovers of an interrupted table creation are freed, the version row is
+// made ("0.1" for a database of the base schema), and the whole chain runs.
 UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOptions& options = {});
+// The texts of the two refusals.
+QString NewerSchemaText(const QString& version);
+QString UnknownVersionText(const QString& version);
+// Frees relation ids that own pages but no relation; throws StepError when some stay.
+void RepairOrphanRelationPages(db::Connection& conn);
 
 }  // namespace tarvo::core

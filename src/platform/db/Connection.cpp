@@ -1,10 +1,18 @@
 #include "platform/db/Connection.h"
 
 #include "platform/db/ConnectionImpl.h"
+#include "platform/db/EngineLock.h"
 #include "platform/db/SqlTrace.h"
 #include "platform/text/Win1250.h"
 
+#include <QFile>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace Firebird;
 
@@ -29,6 +37,16 @@ void appendDpbCommon(IXpbBuilder* dpb, CheckStatusWrapper* st, const ConnectPara
     dpb->insertInt(st, isc_dpb_sql_dialect, kDialect);
 }
 
+// One embedded attach or create, run on a thread of its own so that the caller can give up on it.
+// Shared with the thread: when the caller has given up, the thread still finds it alive.
+struct EngineCall {
+    IStatus* status = nullptr;
+    IAttachment* attachment = nullptr;
+    bool done = false;
+    std::mutex mutex;
+    std::condition_variable finished;
+};
+
 }  // namespace
 
 [[noreturn]] void throwLayerError(const QString& text) { throw DbError::plain(text); }
@@ -43,8 +61,19 @@ QString ConnectParams::databaseString() const
 // ---------------------------------------------------------------------------------------------
 // Connection::Impl
 
+// Before the client library's first call; a failure shows at the first embedded attach.
+static bool preparedEngineLock()
+{
+    try {
+        PrepareEngineLock();
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
 Connection::Impl::Impl()
-    : master(fb_get_master_interface()),
+    : master((preparedEngineLock(), fb_get_master_interface())),
       util(master->getUtilInterface()),
       provider(master->getDispatcher()),
       statusObject(master->getStatus()),
@@ -109,6 +138,72 @@ void Connection::Impl::releaseAll() noexcept
     for (StatementHandle* s : statements) s->releaseHandles();
 }
 
+namespace {
+
+// The engine takes the termination signals at its first attachment and answers them by shutting
+// its attachments down, leaving the process running without a database. The signals stay the
+// process's own: whatever handled them before the call handles them after it.
+class KeepSignals {
+public:
+    KeepSignals()
+    {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], nullptr, &saved_[i]);
+    }
+    ~KeepSignals()
+    {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &saved_[i], nullptr);
+    }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction saved_[std::size(kSignals)] {};
+};
+
+// The embedded engine's attach or create, given up after EngineTimeoutSeconds().
+IAttachment* embeddedCall(Connection::Impl* d, const QByteArray& target, const QByteArray& dpb, bool create)
+{
+    auto call = std::make_shared<EngineCall>();
+    call->status = d->master->getStatus();
+    IProvider* provider = d->provider;
+    provider->addRef();
+    std::thread([call, provider, target, dpb, create] {
+        CheckStatusWrapper status(call->status);
+        const auto* b = reinterpret_cast<const unsigned char*>(dpb.constData());
+        IAttachment* att = create ? provider->createDatabase(&status, target.constData(), unsigned(dpb.size()), b)
+                                  : provider->attachDatabase(&status, target.constData(), unsigned(dpb.size()), b);
+        provider->release();
+        std::lock_guard lock(call->mutex);
+        call->attachment = att;
+        call->done = true;
+        call->finished.notify_all();
+    }).detach();
+
+    std::unique_lock lock(call->mutex);
+    const int seconds = EngineTimeoutSeconds();
+    if (!call->finished.wait_for(lock, std::chrono::seconds(seconds), [&] { return call->done; })) {
+        // The thread keeps the call (and its status) for whenever the engine lets it go.
+        MarkEngineHung();
+        throw EngineTimeout(QStringLiteral("Silnik bazy danych nie odpowiedział w ciągu %1 s przy %2 pliku \"%3\": "
+                                           "inny proces może trzymać jego blokadę w folderze \"%4\".")
+                                .arg(seconds)
+                                .arg(create ? QStringLiteral("tworzeniu") : QStringLiteral("otwieraniu"),
+                                     QString::fromUtf8(target), EngineLockFolder()));
+    }
+    IAttachment* att = call->attachment;
+    if (call->status->getState() & IStatus::STATE_ERRORS) {
+        lock.unlock();
+        struct Dispose {
+            IStatus* s;
+            ~Dispose() { s->dispose(); }
+        } dispose{call->status};
+        d->raise(call->status);
+    }
+    call->status->dispose();
+    return att;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Connection
 
@@ -135,11 +230,21 @@ void Connection::attach(const ConnectParams& params, bool create)
     }
     const QByteArray target = params.databaseString().toUtf8();
     const unsigned length = dpb->getBufferLength(d->st());
-    const unsigned char* buffer = dpb->getBuffer(d->st());
-    IAttachment* att = create ? d->provider->createDatabase(d->st(), target.constData(), length, buffer)
-                              : d->provider->attachDatabase(d->st(), target.constData(), length, buffer);
+    const QByteArray buffer(reinterpret_cast<const char*>(dpb->getBuffer(d->st())), length);
     dpb->dispose();
-    d->check();
+    IAttachment* att = nullptr;
+    const KeepSignals keepSignals;
+    if (params.host.isEmpty()) {
+        PrepareEngineLock();
+        att = embeddedCall(d.get(), target, buffer, create);
+    } else {
+        const auto* b = reinterpret_cast<const unsigned char*>(buffer.constData());
+        att = create ? d->provider->createDatabase(d->st(), target.constData(), length, b)
+                     : d->provider->attachDatabase(d->st(), target.constData(), length, b);
+        d->check();
+    }
+    // The embedded engine makes its files readable by its group; only their permissions protect them.
+    if (create && params.host.isEmpty()) ::chmod(QFile::encodeName(params.path).constData(), 0600);
     d->attachment = att;
     d->params = params;
     d->hasParams = true;

@@ -68,6 +68,15 @@ ProfileFile ProfileFile::load(const QString& path)
         f.status_ = LoadStatus::Unreadable;
         return f;
     }
+    // Control bytes other than tab, line ends, form feed and the old end-of-file mark mean the file
+    // is no text (binary or damaged): it is neither read nor written over.
+    for (const char ch : data) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A) || c == 0x7F) {
+            f.status_ = LoadStatus::NotText;
+            return f;
+        }
+    }
     f.status_ = LoadStatus::Ok;
     if (data.startsWith(kUtf8Bom) && text::isValidUtf8(data.mid(kUtf8Bom.size()))) {
         f.bom_ = kUtf8Bom;

@@ -27,6 +27,7 @@ enum class LoadStatus {
     Missing,     // no such file: reads give defaults, a write creates it
     TooLarge,    // over MaxFileSize
     Unreadable,  // a folder, no permission, read error
+    NotText,     // control bytes that no profile file holds: never read, never rewritten
 };
 
 class ProfileFile {

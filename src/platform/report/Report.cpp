@@ -657,6 +657,9 @@ bool Report::LoadFromFile(const QString& path)
         return false;
     }
     const QString name = QFileInfo(path).fileName();
+    // A pipe or a device would block the read or never end it.
+    if (!QFileInfo(path).isFile())
+        throw ReportError(QStringLiteral("Szablon wydruku \"%1\" nie jest zwykłym plikiem.").arg(name));
     if (!f.open(QIODevice::ReadOnly))
         throw ReportError(QStringLiteral("Nie można odczytać szablonu wydruku \"%1\": %2").arg(name, f.errorString()));
     if (f.size() > kMaxTemplateBytes)

@@ -336,6 +336,13 @@ private:
         const QString root = QDir::cleanPath(base.absolutePath()) + QLatin1Char('/');
         if (baseDir_.isEmpty() || !path.startsWith(root))
             fail(QStringLiteral("obraz \"%1\" leży poza folderem szablonu.").arg(name), e.line);
+        // Compared again with the links resolved: a link in the folder may point anywhere.
+        const QString real = QFileInfo(path).canonicalFilePath();
+        const QString realRoot = QFileInfo(baseDir_).canonicalFilePath() + QLatin1Char('/');
+        if (!real.isEmpty() && !real.startsWith(realRoot))
+            fail(QStringLiteral("obraz \"%1\" leży poza folderem szablonu.").arg(name), e.line);
+        if (!real.isEmpty() && !QFileInfo(real).isFile())
+            fail(QStringLiteral("obraz \"%1\" nie jest zwykłym plikiem.").arg(name), e.line);
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) fail(QStringLiteral("nie można odczytać obrazu \"%1\".").arg(name), e.line);
         if (f.size() > kMaxImageBytes) fail(QStringLiteral("obraz \"%1\" jest zbyt duży.").arg(name), e.line);

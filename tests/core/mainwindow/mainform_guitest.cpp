@@ -5,8 +5,13 @@
 #include "core/signin/Passwords.h"
 #include "core/mainwindow/dmMain.h"
 #include "platform/ini/ProfileFile.h"
+#include "support/FileBytes.h"
+#include "support/ScopedEnv.h"
+#include "support/ToolRun.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -15,6 +20,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+
+#include <csignal>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -95,6 +102,10 @@ TEST_F(MainFormTest, NormalStartAndCloseWritesTheIniKeys)
     ASSERT_TRUE(started) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(form->Closing(), 0);
     EXPECT_EQ(form->User.UserLogin, kLogin);
+    // The caption names the user in full, the user labels show the login.
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Ruriraderu budżetu Jan Kowalski"));
+    EXPECT_EQ(form->lblUser->text(), kLogin);
+    EXPECT_EQ(form->lblUser2->text(), kLogin);
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].buttons, (std::vector<ui::Button>{ui::Button::Yes, ui::Button::No, ui::Button::Ignore}));
     EXPECT_TRUE(dialogs.shown()[0].text.contains(QStringLiteral("Czy chcesz zainstalować nową wersję harmonogramów ?")));
@@ -333,4 +344,176 @@ TEST_F(MainFormTest, ScheduleGenerationQuestionAndItsAnswers)
         EXPECT_EQ(dialogs.shown().size(), QLatin1String(c.stored) == QLatin1String("9") ? 1u : 0u) << c.stored;
         form.reset();
     }
+}
+
+namespace {
+
+QStringList* g_messages = nullptr;
+void collectMessages(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (g_messages) *g_messages << text;
+}
+
+// Every account, profile, membership and rights string, bytes as they are stored.
+QStringList accountsAndRights(db::Connection& c)
+{
+    QStringList out;
+    for (const char* sql : {"SELECT * FROM USER_ ORDER BY ID", "SELECT * FROM S_SEC_R ORDER BY USERID, ID_SYS, HIST, TYP, ID_POZ",
+                            "SELECT * FROM CONF ORDER BY KOD, IDPAR", "SELECT COUNT(*) FROM RDB$RELATION_FIELDS"}) {
+        db::Statement st(c, QString::fromLatin1(sql));
+        st.execute();
+        while (st.next()) {
+            QStringList cells;
+            for (int i = 0; i < st.columnCount(); ++i) {
+                const QVariant v = st.value(i);
+                cells << (v.isNull() ? QStringLiteral("<null>")
+                          : v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                                : v.toString());
+            }
+            out << cells.join(QLatin1Char('|'));
+        }
+    }
+    c.commit();
+    return out;
+}
+
+}  // namespace
+
+// A schema the program does not know, newer or without its version, is refused by the program's
+// start and by the tool alike, with nothing run on it.
+TEST_F(MainFormTest, NewerOrUnversionedSchemaIsRefusedByTheProgramAndTheTool)
+{
+    // Accounts in two profiles with rights set by hand, and one with rights of its own only.
+    const QVariant admin = seed().scalar(QStringLiteral("SELECT ID FROM USER_ WHERE ISACTIVE = -10 AND USERID = 'Admin'"));
+    const QVariant radny = seed().scalar(QStringLiteral("SELECT ID FROM USER_ WHERE ISACTIVE = -10 AND USERID = 'Radny'"));
+    ASSERT_FALSE(admin.isNull() || radny.isNull());
+    seed().execute(QStringLiteral("UPDATE USER_ SET GRUPA = :G WHERE ID = :U"), {{QStringLiteral("G"), admin}, {QStringLiteral("U"), userId}});
+    for (const char* login : {"EWA", "PIOTR"}) {
+        seed().execute(QStringLiteral("INSERT INTO USER_ (ID, USERID, PAS, PTYPE, PASS_HASH, LAST_PASS_CH, NEXT_PASS_CH, FAIL_CNT,"
+                                      " FAIL_MAX, FAIL_LAST, ISACTIVE, CREATOR, CR_DATE, OPERATOR_, OP_DATE, GRUPA)"
+                                      " VALUES (0, :L, '', 0, 0, CURRENT_DATE, CURRENT_DATE, 0, 0, CURRENT_DATE, 1, 0, CURRENT_DATE, 0,"
+                                      " CURRENT_DATE, :G)"),
+                       {{QStringLiteral("L"), QString::fromLatin1(login)}, {QStringLiteral("G"), radny}});
+    }
+    seed().execute(QStringLiteral("UPDATE S_SEC_R SET RIGHTS_R = :R, RIGHTS_W = :W WHERE USERID = :U"),
+                   {{QStringLiteral("R"), QByteArray::fromHex("a0849aa5839ef3b08080c1c2c3c4c5c6c7c8c9ca")},
+                    {QStringLiteral("W"), QByteArray::fromHex("8080808098808280808080808080808080808081")},
+                    {QStringLiteral("U"), radny}});
+    seed().commit();
+
+    struct Case {
+        const char* name;
+        const char* change;  // made to the version row
+        QString message;
+    };
+    const Case cases[] = {
+        {"0.99", "UPDATE CONF SET PARSTR = '0.99' WHERE KOD = 'VerDB'", core::NewerSchemaText(QStringLiteral("0.99"))},
+        {"1.0", "UPDATE CONF SET PARSTR = '1.0' WHERE KOD = 'VerDB'", core::NewerSchemaText(QStringLiteral("1.0"))},
+        {"deleted", "DELETE FROM CONF WHERE KOD = 'VerDB'", core::UnknownVersionText(QString())},
+        {"empty", "UPDATE CONF SET PARSTR = '' WHERE KOD = 'VerDB'", core::UnknownVersionText(QString())},
+    };
+    for (const Case& c : cases) {
+        seed().execute(QStringLiteral("DELETE FROM CONF WHERE KOD = 'VerDB'"));
+        seed().execute(QStringLiteral("INSERT INTO CONF (KOD, IDPAR, OPIS, PARSTR) VALUES ('VerDB', 0, 'Wersja bazy Tarvo', '0.94')"));
+        seed().execute(QString::fromLatin1(c.change));
+        seed().commit();
+        const QStringList before = accountsAndRights(seed());
+
+        dialogs = {};
+        auto form = start();
+        EXPECT_FALSE(started) << c.name;
+        EXPECT_EQ(dialogs.texts(), QStringList{c.message + QStringLiteral(" Program zakończy teraz pracę!")}) << c.name;
+        form.reset();
+        EXPECT_EQ(accountsAndRights(seed()), before) << c.name;
+
+        seed().close();
+        seedConn.reset();
+        const test::ToolRun tool = test::runTool({QStringLiteral("upgrade"), db.path()});
+        EXPECT_EQ(tool.exitCode, 1) << c.name;
+        EXPECT_TRUE(tool.err.contains(c.message)) << c.name << "\n" << tool.err.toStdString();
+        EXPECT_EQ(accountsAndRights(seed()), before) << c.name;
+    }
+}
+
+// The reason of a failed open goes to the standard error and the error log; the user sees the
+// fixed message only, and no password appears anywhere.
+TEST_F(MainFormTest, TheReasonOfAFailedOpenIsLogged)
+{
+    const QString logPath = QDir(config.dir()).filePath(QStringLiteral("except.log"));
+    const QString secret = QStringLiteral("Sekretne-Haslo-42");
+    test::ScopedEnv password(core::kDbPasswordVariable, secret);
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        const char* reason;  // a part of the engine's text
+    };
+    // Each case spoils the copy further.
+    const Case cases[] = {
+        {"missing", [](const QString&) {}, "No such file or directory"},
+        {"truncated", [](const QString& p) { QFile(p).resize(8192 * 3); }, "File size is less than expected"},
+        {"not a database", [](const QString& p) { test::writeFileBytes(p, QByteArray(20000, 'x')); }, "is not a valid database"},
+        {"empty", [](const QString& p) { test::writeFileBytes(p, QByteArray()); }, "File size is less than expected"},
+    };
+    if (seedConn) {
+        seedConn->close();
+        seedConn.reset();
+    }
+    for (const Case& c : cases) {
+        writeIni(QStringLiteral("DBBase=%1\nVerHarm=1\n")
+                     .arg(QLatin1String(c.name) == QLatin1String("missing") ? QStringLiteral("missing.fdb") : QStringLiteral("test.fdb")));
+        c.make(db.path());
+        QFile::remove(logPath);
+        dialogs = {};
+        QStringList messages;
+        g_messages = &messages;
+        const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
+        auto form = start();
+        qInstallMessageHandler(previous);
+        g_messages = nullptr;
+        EXPECT_FALSE(started) << c.name;
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral(
+                                       "Błąd otwarcia podstawowych tabel bazy danych systemu. Program zakończy teraz pracę!")})
+            << c.name;
+        const QString log = QString::fromLatin1(test::readFileBytes(logPath));
+        EXPECT_TRUE(log.contains(QLatin1String(c.reason))) << c.name << "\n" << log.toStdString();
+        EXPECT_TRUE(messages.join('\n').contains(QLatin1String(c.reason))) << c.name;
+        EXPECT_FALSE(log.contains(secret) || messages.join('\n').contains(secret)) << c.name;
+    }
+}
+
+// SIGTERM (a logout, a service stop) while a resolution is in edit, with its row written but not
+// committed and a modal window open: the program ends within moments with exit code 0, the row
+// is as it was, and the INI holds the keys of a close.
+TEST_F(MainFormTest, TerminationSignalEndsTheProgramInOrder)
+{
+    year(QStringLiteral("2011"));
+    const int id = uchwala({QStringLiteral("2011"), 1, QStringLiteral("PB"), 0, QDate(2011, 1, 15), 1, QStringLiteral("XI/90/2010")});
+    writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=1\n"));
+    seedConn->close();
+    seedConn.reset();
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARVO_WININI"), config.winIni());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TARVO_SIGNALLED), {exePath, kLogin, kPassword});
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray out;
+    while (!out.contains('\n') && p.waitForReadyRead(60000)) out += p.readAllStandardOutput();
+    ASSERT_EQ(out, QStringLiteral("editing %1\n").arg(id).toUtf8()) << p.readAllStandardError().toStdString();
+
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    EXPECT_EQ(seed().scalar(QStringLiteral("SELECT NR_U FROM PB_UCHWALY WHERE ID_UCHWALY = :ID"), {{QStringLiteral("ID"), id}}).toString(),
+              QStringLiteral("XI/90/2010"));
+    const QString text = iniFileText();
+    for (const char* line : {"ROKB=2011\n", "Interface=1\n", "GridU=1\n"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n" << text.toStdString();
 }

@@ -153,6 +153,14 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     EXPECT_EQ(back.ran, QStringList({"0.89", "0.90", "0.91", "0.92", "0.93", "0.94"}));
     EXPECT_EQ(version(), QStringLiteral("0.94"));
     EXPECT_EQ(snapshot(db), before);
+
+    // The steps after 0.90 retype columns across tables: everybody must sign out for them too.
+    setVersion("0.90");
+    db.ui = {};
+    const UpgradeResult late = db.upgrade();
+    EXPECT_EQ(db.ui.warnings, QStringList{UpgradeWarningText()});
+    EXPECT_EQ(late.ran, QStringList({"0.91", "0.92", "0.93", "0.94"}));
+    EXPECT_EQ(snapshot(db), before);
 }
 
 TEST_F(WholeChain, AFailureAt086LeavesTheVersionAt085AndTheNextRunCompletes)
@@ -280,4 +288,23 @@ TEST_F(WholeChain, Step085MovesThe2011CostsToAForecastProjectAndStep088LeavesADo
     EXPECT_EQ(db.ui.logs.filter("PB_S_WPF_KOLEJ_UNIQUE").size(), 1);
     EXPECT_EQ(db.rows("SELECT ID, EDYCJA, USUWANIE FROM PB_S_WPF WHERE ID IN ('X100', 'A100', 'F100') ORDER BY ID"),
               QStringList({"A100|0|0", "F100|0|0", "X100|1|1"}));
+}
+
+// An empty version row on a database that holds nothing of the chain yet starts the chain from
+// its beginning; on one the chain has worked on, nothing runs and the refusal says why.
+TEST_F(WholeChain, AnEmptyVersionStartsTheChainOnlyOnTheBaseSchema)
+{
+    db.exec("INSERT INTO CONF (KOD, IDPAR, OPIS, PARSTR) VALUES ('VerDB', 0, 'Wersja bazy Tarvo', '')");
+    const UpgradeResult r = db.upgrade();
+    EXPECT_EQ(r.startVersion, QStringLiteral("0.1"));
+    EXPECT_EQ(version(), ProgramSchemaVersion());
+    EXPECT_EQ(db.count("SELECT COUNT(*) FROM CONF WHERE KOD = 'VerDB'"), 1);
+
+    setVersion("");
+    db.ui = {};
+    const UpgradeResult again = UpgradeSchema(db.conn(), db.ui);
+    EXPECT_EQ(again.status, UpgradeResult::Status::UnknownVersion);
+    EXPECT_EQ(again.errorText, UnknownVersionText(QString()));
+    EXPECT_TRUE(again.ran.isEmpty());
+    EXPECT_EQ(version(), QString());
 }

@@ -181,12 +181,20 @@ TEST(ProfileFile, UnsafeFilesAndTextsChangeNothing)
     EXPECT_FALSE(writeEntry(huge, "S", "E", "2"));
     EXPECT_EQ(QFileInfo(huge).size(), big.size());
 
-    // Binary bytes read without harm; a folder or device is not a profile file.
+    // Binary bytes are no profile file: defaults are read and nothing is written over them; nor is
+    // a folder or device a profile file.
     const QString binary = dir.filePath("binary.ini");
     QByteArray noise;
     for (int i = 0; i < 4096; ++i) noise.append(char((i * 37) & 0xFF));
     writeFileBytes(binary, noise + "\n[S]\nE=ok\n");
-    EXPECT_EQ(readEntry(binary, "S", "E", ""), "ok");
+    EXPECT_EQ(ProfileFile::load(binary).status(), LoadStatus::NotText);
+    EXPECT_EQ(readEntry(binary, "S", "E", "dflt"), "dflt");
+    EXPECT_FALSE(writeEntry(binary, "S", "F", "1"));
+    EXPECT_EQ(readFileBytes(binary), noise + "\n[S]\nE=ok\n");
+    // Tabs, form feeds and an old end-of-file mark are text.
+    const QString tabs = dir.filePath("tabs.ini");
+    writeFileBytes(tabs, "[S]\r\nE=\tok\f\r\n\x1a");
+    EXPECT_EQ(readEntry(tabs, "S", "E", ""), "ok");
     EXPECT_EQ(ProfileFile::load(dir.path()).status(), LoadStatus::Unreadable);
     EXPECT_EQ(ProfileFile::load("/dev/zero").status(), LoadStatus::Unreadable);
     EXPECT_FALSE(writeEntry(dir.path(), "S", "E", "1"));

@@ -1,0 +1,46 @@
+#include "core/mainwindow/Termination.h"
+
+#include "core/mainwindow/MainForm.h"
+#include "platform/ui/Guarded.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tarvo::core {
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int signal)
+{
+    const char byte = char(signal);
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+bool EndOnTerminationSignals(TMainForm& form)
+{
+    if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &form);
+    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
+        // A failure while closing is logged; the program ends all the same.
+        ui::RunGuarded(&form, [&form] { form.Terminate(); });
+        // Not back into the windows still on the stack: their work is already rolled back.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &sa, nullptr);
+    return true;
+}
+
+}  // namespace tarvo::core

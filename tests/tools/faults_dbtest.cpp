@@ -1,0 +1,292 @@
+// tarvo-db under faults: killed and signalled in the middle of an upgrade or a creation, and an
+// engine lock held by a process that hangs.
+
+#include "core/upgrade/SchemaUpgrade.h"
+#include "platform/db/Connection.h"
+#include "platform/db/EngineLock.h"
+#include "support/FileBytes.h"
+#include "support/TestDatabase.h"
+#include "support/ToolRun.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using test::runTool;
+using test::toolEnvironment;
+using test::ToolRun;
+
+namespace {
+
+QStringList rows(db::Connection& c, const QString& sql)
+{
+    db::Statement st(c, sql);
+    st.execute();
+    QStringList out;
+    while (st.next()) {
+        QStringList cells;
+        for (int i = 0; i < st.columnCount(); ++i)
+            cells << (st.value(i).isNull() ? QStringLiteral("<null>") : st.value(i).toString().trimmed());
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// What an upgrade leaves: the user objects of the system tables and the rows of every table.
+QStringList schemaAndCounts(const QString& path)
+{
+    auto c = test::openDatabase(path);
+    QStringList s;
+    s << rows(*c, QStringLiteral("SELECT 'R', RDB$RELATION_NAME, RDB$VIEW_SOURCE FROM RDB$RELATIONS"
+                                 " WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 2"));
+    s << rows(*c, QStringLiteral("SELECT 'F', RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, RF.RDB$FIELD_POSITION, F.RDB$FIELD_TYPE,"
+                                 " F.RDB$FIELD_LENGTH, F.RDB$FIELD_SCALE, F.RDB$FIELD_SUB_TYPE, COALESCE(RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, 0),"
+                                 " RF.RDB$DEFAULT_SOURCE FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
+                                 " JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME"
+                                 " WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 2, 3"));
+    s << rows(*c, QStringLiteral("SELECT 'I', I.RDB$INDEX_NAME, I.RDB$RELATION_NAME, I.RDB$UNIQUE_FLAG, I.RDB$INDEX_INACTIVE,"
+                                 " S.RDB$FIELD_NAME, S.RDB$FIELD_POSITION FROM RDB$INDICES I"
+                                 " LEFT JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME"
+                                 " WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 2, 7"));
+    s << rows(*c, QStringLiteral("SELECT 'C', RDB$CONSTRAINT_NAME, RDB$CONSTRAINT_TYPE, RDB$RELATION_NAME, RDB$INDEX_NAME"
+                                 " FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME NOT STARTING 'INTEG_' ORDER BY 2"));
+    s << rows(*c, QStringLiteral("SELECT 'T', RDB$TRIGGER_NAME, RDB$RELATION_NAME, RDB$TRIGGER_TYPE, RDB$TRIGGER_SEQUENCE,"
+                                 " RDB$TRIGGER_INACTIVE, RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 2"));
+    s << rows(*c, QStringLiteral("SELECT 'P', RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES"
+                                 " WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 2"));
+    s << rows(*c, QStringLiteral("SELECT 'G', RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 2"));
+    // The row counts a hundred tables a statement rather than one.
+    QStringList counts;
+    for (const QString& table : rows(*c, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
+                                                        " AND RDB$VIEW_BLR IS NULL AND RDB$RELATION_TYPE = 0 ORDER BY 1")))
+        counts << QStringLiteral("SELECT 'N', '%1', COUNT(*) FROM \"%1\"").arg(table);
+    for (qsizetype i = 0; i < counts.size(); i += 100)  // well below the engine's limit of tables a statement
+        s << rows(*c, counts.mid(i, 100).join(QStringLiteral(" UNION ALL ")));
+    c->commit();
+    return s;
+}
+
+// The test's own copies are written without forced writes: a killed process loses nothing that
+// the system has (its cache outlives the process), and the runs are many times faster.
+void writeAsynchronously(const QString& path, QProcessEnvironment env)
+{
+    QProcess gfix;
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), env.value(QStringLiteral("TARVO_ENGINE_LOCK_DIR")));
+    gfix.setProcessEnvironment(env);
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"),
+                                        QStringLiteral("SYSDBA"), path});
+    ASSERT_TRUE(gfix.waitForFinished(60000));
+    ASSERT_EQ(gfix.exitCode(), 0) << gfix.readAllStandardError().toStdString();
+}
+
+// The tools run with engine files of their own, so that whatever a kill leaves there concerns
+// these processes only.
+class ToolFaults : public ::testing::Test {
+protected:
+    ToolFaults()
+    {
+        env = toolEnvironment();
+        env.insert(QStringLiteral("TARVO_ENGINE_LOCK_DIR"), locks.filePath(QStringLiteral("engine")));
+        env.insert(QStringLiteral("TARVO_ENGINE_TIMEOUT"), QStringLiteral("60"));
+    }
+    QString copyOf(const QString& source, const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(source, path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+    QTemporaryDir dir;
+    QTemporaryDir locks;
+    QProcessEnvironment env;
+};
+
+}  // namespace
+
+// Killed at spread moments of its run (and ended by the three signals now and then), the upgrade's
+// next run ends exactly where an uninterrupted one does.
+TEST_F(ToolFaults, UpgradeKilledAnywhereIsCompletedByTheNextRun)
+{
+    const QString base = dir.filePath(QStringLiteral("base.fdb"));
+    const ToolRun made = runTool({QStringLiteral("create"), base}, env);
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    writeAsynchronously(base, env);
+
+    const QString whole = copyOf(base, QStringLiteral("whole.fdb"));
+    QElapsedTimer clock;
+    clock.start();
+    const ToolRun uninterrupted = runTool({QStringLiteral("upgrade"), whole}, env);
+    const qint64 duration = clock.elapsed();
+    ASSERT_EQ(uninterrupted.exitCode, 0) << uninterrupted.err.toStdString();
+    const QStringList expected = schemaAndCounts(whole);
+
+    constexpr int kRuns = 22;
+    constexpr int kParallel = 6;
+    const int endings[] = {SIGKILL, SIGKILL, SIGKILL, SIGTERM, SIGKILL, SIGKILL, SIGINT, SIGKILL, SIGKILL, SIGHUP};
+    int landed = 0;
+    QSet<int> endedBy;
+    for (int first = 0; first < kRuns; first += kParallel) {
+        struct Run {
+            QString path;
+            int signal = SIGKILL;
+            std::unique_ptr<QProcess> process;
+        };
+        std::vector<Run> batch;
+        for (int i = first; i < std::min(kRuns, first + kParallel); ++i) {
+            Run r;
+            r.path = copyOf(base, QStringLiteral("killed%1.fdb").arg(i));
+            r.signal = endings[i % std::size(endings)];
+            r.process = std::make_unique<QProcess>();
+            r.process->setProcessEnvironment(env);
+            batch.push_back(std::move(r));
+        }
+        // Each process of the batch is killed at its own moment, spread over the whole run.
+        QElapsedTimer started;
+        started.start();
+        for (Run& r : batch) {
+            r.process->start(QStringLiteral(TARVO_DB_TOOL), {QStringLiteral("upgrade"), r.path});
+            ASSERT_TRUE(r.process->waitForStarted());
+        }
+        for (std::size_t k = 0; k < batch.size(); ++k) {
+            const int i = first + int(k);
+            const qint64 at = duration * (i + 1) / (kRuns + 1);
+            if (at > started.elapsed()) QThread::msleep(at - started.elapsed());
+            Run& r = batch[k];
+            if (r.process->state() != QProcess::NotRunning) ::kill(pid_t(r.process->processId()), r.signal);
+        }
+        for (Run& r : batch) {
+            ASSERT_TRUE(r.process->waitForFinished(120000));
+            // SIGKILL ends it as a crash; the other three end it at once with 128 + the signal.
+            const bool killed = r.process->exitStatus() == QProcess::CrashExit || r.process->exitCode() == 128 + r.signal;
+            if (killed) ++landed;
+            if (killed && r.signal != SIGKILL) endedBy.insert(r.signal);
+            // The next run, for the whole batch at once.
+            r.process->start(QStringLiteral(TARVO_DB_TOOL), {QStringLiteral("upgrade"), r.path});
+        }
+        for (Run& r : batch) {
+            ASSERT_TRUE(r.process->waitForFinished(120000));
+            ASSERT_EQ(r.process->exitCode(), 0) << r.path.toStdString() << "\n" << r.process->readAllStandardError().toStdString();
+            const QStringList after = schemaAndCounts(r.path);
+            EXPECT_EQ(after, expected) << r.path.toStdString();
+            if (after != expected) {
+                for (const QString& line : after)
+                    if (!expected.contains(line)) ADD_FAILURE() << "only after the kill: " << line.toStdString();
+                for (const QString& line : expected)
+                    if (!after.contains(line)) ADD_FAILURE() << "missing after the kill: " << line.toStdString();
+            }
+            QFile::remove(r.path);
+        }
+    }
+    EXPECT_GE(landed, 20) << "runs of " << duration << " ms";
+    EXPECT_EQ(endedBy, (QSet<int>{SIGTERM, SIGINT, SIGHUP}));
+}
+
+// A creation killed at any moment leaves nothing that stops the next ones.
+TEST_F(ToolFaults, KilledCreatesAreFollowedByCreatesThatSucceed)
+{
+    const QString path = dir.filePath(QStringLiteral("made.fdb"));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(runTool({QStringLiteral("create"), path}, env).exitCode, 0);
+    const qint64 duration = clock.elapsed();
+
+    constexpr int kKills = 6;
+    for (int i = 0; i < kKills; ++i) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TARVO_DB_TOOL), {QStringLiteral("create"), path, QStringLiteral("--replace")});
+        ASSERT_TRUE(p.waitForStarted());
+        QThread::msleep(duration * i / kKills);
+        ::kill(pid_t(p.processId()), SIGKILL);
+        ASSERT_TRUE(p.waitForFinished(60000));
+
+        const ToolRun again = runTool({QStringLiteral("create"), path, QStringLiteral("--replace")}, env);
+        ASSERT_EQ(again.exitCode, 0) << "after kill " << i << ": " << again.err.toStdString();
+    }
+    const ToolRun other = runTool({QStringLiteral("create"), dir.filePath(QStringLiteral("other.fdb"))}, env);
+    ASSERT_EQ(other.exitCode, 0) << other.err.toStdString();
+    auto c = test::openDatabase(path);
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT COUNT(*) FROM PB_LATA")).toInt(), 0);
+    // Only its owner may read or write a database file.
+    EXPECT_EQ(QFile(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// A process alive in the same engine folder holds the engine's lock and never lets it go: the
+// creation gives up within its bound, says why, and leaves no file.
+TEST_F(ToolFaults, ACreateThatTheEngineHoldsEndsWithAMessageWithinItsBound)
+{
+    const QString folder = env.value(QStringLiteral("TARVO_ENGINE_LOCK_DIR"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("TARVO_ENGINE_TIMEOUT"), QStringLiteral("2"));
+
+    // Held as a hung Tarvo process holds them: alive in the folder, inside the engine's lock.
+    const int user = ::open(QFile::encodeName(folder + QStringLiteral("/tarvo.users")).constData(), O_RDWR | O_CREAT, 0600);
+    const int engine = ::open(QFile::encodeName(folder + QStringLiteral("/fb_init")).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(user, 0);
+    ASSERT_GE(engine, 0);
+    ASSERT_EQ(::flock(user, LOCK_SH), 0);
+    ASSERT_EQ(::flock(engine, LOCK_EX), 0);
+
+    const QString path = dir.filePath(QStringLiteral("held.fdb"));
+    QElapsedTimer clock;
+    clock.start();
+    const ToolRun held = runTool({QStringLiteral("create"), path}, env);
+    const qint64 took = clock.elapsed();
+    EXPECT_EQ(held.exitCode, 1);
+    EXPECT_TRUE(held.err.contains(QStringLiteral("nie odpowiedział w ciągu 2 s"))) << held.err.toStdString();
+    EXPECT_LT(took, 15000);
+    EXPECT_FALSE(QFile::exists(path));
+
+    // The holder gone (as a killed one goes), what it left in the folder is cleared and the next
+    // creation works.
+    const QString stale = folder + QStringLiteral("/fb_user_mapping");
+    test::writeFileBytes(stale, QByteArray(4096, '\xEE'));
+    ::close(engine);
+    ::close(user);
+    env.insert(QStringLiteral("TARVO_ENGINE_TIMEOUT"), QStringLiteral("60"));  // a busy machine may take longer than 2 s
+    const ToolRun free = runTool({QStringLiteral("create"), path}, env);
+    EXPECT_EQ(free.exitCode, 0) << free.err.toStdString();
+    EXPECT_NE(test::readFileBytes(stale), QByteArray(4096, '\xEE'));
+}
+
+// The engine's leftovers of a table creation killed in its commit: pages of a relation id that
+// has no relation. The upgrade frees them first and then runs the whole chain.
+TEST_F(ToolFaults, OrphanedRelationPagesAreFreedAndTheUpgradeCompletes)
+{
+    QFile packed(QStringLiteral(TARVO_TOOLS_DATA "/orphan_pages.fdb.qz"));
+    ASSERT_TRUE(packed.open(QIODevice::ReadOnly)) << packed.fileName().toStdString();
+    const QString path = dir.filePath(QStringLiteral("orphan.fdb"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(qUncompress(packed.readAll()));
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QString orphans = QStringLiteral("SELECT COUNT(*) FROM RDB$PAGES P WHERE NOT EXISTS"
+                                           " (SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)");
+    {
+        auto c = test::openDatabase(path);
+        ASSERT_GT(c->scalar(orphans).toInt(), 0);
+    }
+    const ToolRun r = runTool({QStringLiteral("upgrade"), path}, env);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    auto c = test::openDatabase(path);
+    EXPECT_EQ(c->scalar(orphans).toInt(), 0);
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = 'VerDB'")).toString(), core::ProgramSchemaVersion());
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PB_MAPOWANIE'")).toInt(), 1);
+}
