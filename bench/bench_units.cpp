@@ -4,6 +4,7 @@
 // those rights rows in one statement, into the statement's own message buffer, on the same
 // attachment (in the list's order, and in none). The difference is the cost of our datasets, the
 // filter and the rights read.
+#include "BareCursor.h"
 #include "support/Builders.h"
 #include "support/QuietUpgradeUi.h"
 #include "support/TestDatabase.h"
@@ -123,23 +124,13 @@ void bareClient(benchmark::State& state)
     const unsigned columns = meta->getCount(c.st());
     std::vector<unsigned> nullOff(columns);
     for (unsigned i = 0; i < columns; ++i) nullOff[i] = meta->getNullOffset(c.st(), i);
-    const unsigned length = meta->getMessageLength(c.st());
-    std::unique_ptr<std::uint64_t[]> words(new std::uint64_t[length / 8 + 1]);
-    auto* buf = reinterpret_cast<unsigned char*>(words.get());
-
+    bench::BareCursor cursor(c, stmt, meta);
     for (auto _ : state) {
-        IResultSet* rs = stmt->openCursor(c.st(), tra, nullptr, nullptr, meta, 0);
-        c.check();
         qint64 sum = 0;
-        int rows = 0;
-        while (rs->fetchNext(c.st(), buf) == IStatus::RESULT_OK) {
-            for (unsigned i = 0; i < columns; ++i) sum += *reinterpret_cast<short*>(buf + nullOff[i]);
+        const int rows = cursor.fetchAll(tra, [&](const unsigned char* buf) {
+            for (unsigned i = 0; i < columns; ++i) sum += *reinterpret_cast<const short*>(buf + nullOff[i]);
             sum += buf[0];
-            ++rows;
-        }
-        c.check();
-        rs->close(c.st());
-        c.check();
+        });
         if (rows != kWithRights) state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(sum);
     }
@@ -155,16 +146,9 @@ void bareAll(benchmark::State& state)
     ITransaction* tra = c.requireTransaction();
     IStatement* stmt = c.attachment->prepare(c.st(), tra, 0, "SELECT * FROM PB_S_JB", 3, IStatement::PREPARE_PREFETCH_METADATA);
     IMessageMetadata* meta = stmt->getOutputMetadata(c.st());
-    const unsigned length = meta->getMessageLength(c.st());
-    std::unique_ptr<std::uint64_t[]> words(new std::uint64_t[length / 8 + 1]);
-    auto* buf = reinterpret_cast<unsigned char*>(words.get());
-    for (auto _ : state) {
-        IResultSet* rs = stmt->openCursor(c.st(), tra, nullptr, nullptr, meta, 0);
-        int rows = 0;
-        while (rs->fetchNext(c.st(), buf) == IStatus::RESULT_OK) ++rows;
-        rs->close(c.st());
-        if (rows != kUnits) state.SkipWithError("wrong row count");
-    }
+    bench::BareCursor cursor(c, stmt, meta);
+    for (auto _ : state)
+        if (cursor.fetchAll(tra, [](const unsigned char*) {}) != kUnits) state.SkipWithError("wrong row count");
     meta->release();
     stmt->free(c.st());
 }

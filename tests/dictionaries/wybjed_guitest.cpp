@@ -1,4 +1,5 @@
 #include "dictionaries/SlwBFixture.h"
+#include "support/OpenDispatchHost.h"
 
 #include "core/mainwindow/Dispatcher.h"
 #include "dictionaries/Dictionaries.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFocusEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -38,16 +40,8 @@ void whenShown(std::function<void(TfrmWybJed&)> act)
     });
 }
 
-class Host : public core::TDispatchHost {
-public:
-    bool CommandEnabled(const QString&) override { return true; }
-    QString VerHarm() override { return QStringLiteral("1"); }
-    void SetCurrentUser() override {}
-    void YearChanged() override {}
-    void EnsurePlanProjectResolution() override {}
-};
-
-QString buildDir() { return QStringLiteral(TARVO_BUILD_DIR); }
+// Pictures go into the build folder, two levels above this test program.
+QString buildDir() { return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath(); }
 
 }  // namespace
 
@@ -58,7 +52,7 @@ TEST_F(WybJedTest, TheUnitsCommandOpensTheDictionaryWithTheModuleHeldTwice)
     start();
     core::TCommandRegistry registry;
     dictionaries::RegisterDictionaries(registry, {[this] { return dm.get(); }, [this] { return rights.get(); }});
-    Host host;
+    OpenDispatchHost host;
     core::TDispatcher dispatcher(registry, host);
     QString title;
     int uses = 0;
