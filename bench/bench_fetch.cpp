@@ -1,6 +1,7 @@
 // Fetching 100,000 rows of five columns: through our Statement API and through bare client
 // calls with a hand-made message buffer, on the same attachment. The difference is the cost of
 // our layer (values decoded into QVariant, text into QString).
+#include "BareCursor.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionImpl.h"
 #include "platform/db/Decimal.h"
@@ -103,17 +104,12 @@ void bareClient(benchmark::State& state)
         off[i] = meta->getOffset(c.st(), i);
         nullOff[i] = meta->getNullOffset(c.st(), i);
     }
-    const unsigned length = meta->getMessageLength(c.st());
-    std::unique_ptr<std::uint64_t[]> words(new std::uint64_t[length / 8 + 1]);
-    auto* buf = reinterpret_cast<unsigned char*>(words.get());
+    bench::BareCursor cursor(c, stmt, meta);
     char name[41];
 
     for (auto _ : state) {
-        IResultSet* rs = stmt->openCursor(c.st(), tra, nullptr, nullptr, meta, 0);
-        c.check();
         qint64 sum = 0;
-        int rows = 0;
-        while (rs->fetchNext(c.st(), buf) == IStatus::RESULT_OK) {
+        const int rows = cursor.fetchAll(tra, [&](const unsigned char* buf) {
             ISC_LONG id;
             std::memcpy(&id, buf + off[0], sizeof id);
             unsigned short n;
@@ -126,13 +122,9 @@ void bareClient(benchmark::State& state)
             double rate;
             std::memcpy(&rate, buf + off[4], sizeof rate);
             short nulls = 0;
-            for (unsigned i = 0; i < 5; ++i) nulls |= *reinterpret_cast<short*>(buf + nullOff[i]);
+            for (unsigned i = 0; i < 5; ++i) nulls |= *reinterpret_cast<const short*>(buf + nullOff[i]);
             sum += id + n + amount + day + static_cast<qint64>(rate) + nulls + name[0];
-            ++rows;
-        }
-        c.check();
-        rs->close(c.st());
-        c.check();
+        });
         if (rows != kRows) state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(sum);
     }

@@ -1,6 +1,8 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/ErrorLog.h"
 #include "core/mainwindow/MainForm.h"
+#include "core/mainwindow/dmMain.h"
+#include "dictionaries/Dictionaries.h"
 #include "dictionaries/FrmKlasyfB.h"
 #include "core/mainwindow/Termination.h"
 #include "platform/db/EngineLock.h"
@@ -35,6 +37,8 @@ int main(int argc, char** argv)
     int rc = 1;
     {
         tarvo::core::TMainForm mainForm(registry);
+        tarvo::dictionaries::RegisterDictionaries(
+            registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }});
         tarvo::dictionaries::RegisterKlasyfB(registry, mainForm);
         mainForm.AppException = &appException;
         tarvo::core::EndOnTerminationSignals(mainForm);

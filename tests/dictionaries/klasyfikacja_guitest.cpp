@@ -3,6 +3,7 @@
 // the hint and the column widths. Its pictures go into the build folder.
 #include "support/Accounts.h"
 #include "support/Builders.h"
+#include "support/OpenDispatchHost.h"
 
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/CommandRegistry.h"
@@ -45,15 +46,7 @@ void savePicture(QWidget& w, const QString& name)
     EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
 }
 
-// The main window as the dispatcher sees it: every command enabled.
-class OpenHost : public core::TDispatchHost {
-public:
-    bool CommandEnabled(const QString&) override { return true; }
-    QString VerHarm() override { return QStringLiteral("1"); }
-    void SetCurrentUser() override {}
-    void YearChanged() override {}
-    void EnsurePlanProjectResolution() override {}
-};
+using OpenHost = tarvo::test::OpenDispatchHost;
 
 class KlasyfikacjaWindow : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 #include "support/Builders.h"
 
+#include "core/Utils.h"
+#include "core/signin/SecMenuCatalog.h"
 #include "platform/db/Connection.h"
 
 namespace tarvo::test {
@@ -96,16 +98,19 @@ int AddUnit(db::Connection& conn, const UnitSpec& u)
 {
     const QString nazwa = u.nazwa.isEmpty() ? QStringLiteral("Jednostka ") + u.kod : u.nazwa;
     const int id = conn.scalar(QStringLiteral("INSERT INTO PB_S_JB (ID_JB, ID_PARENT, KOD_JB, TYP_JB, SKROT, NAZWA, DPOCZ, DKON)"
-                                              " VALUES (0, :P, :K, :T, :S, :N, COALESCE(:DP, DATE '2001-01-01'),"
-                                              " COALESCE(:DK, DATE '2080-12-31')) RETURNING ID_JB"),
+                                              " VALUES (0, :P, :K, :T, :S, :N, IIF(:E = 1, NULL, COALESCE(:DP, DATE '2001-01-01')),"
+                                              " IIF(:E = 1, NULL, COALESCE(:DK, DATE '2080-12-31'))) RETURNING ID_JB"),
                                {{QStringLiteral("P"), u.parent},
                                 {QStringLiteral("K"), u.kod},
                                 {QStringLiteral("T"), u.typ},
                                 {QStringLiteral("S"), nazwa.left(25)},
                                 {QStringLiteral("N"), nazwa},
                                 {QStringLiteral("DP"), u.dpocz.isValid() ? QVariant(u.dpocz) : QVariant()},
-                                {QStringLiteral("DK"), u.dkon.isValid() ? QVariant(u.dkon) : QVariant()}})
+                                {QStringLiteral("DK"), u.dkon.isValid() ? QVariant(u.dkon) : QVariant()},
+                                {QStringLiteral("E"), u.emptyDates ? 1 : 0}})
                        .toInt();
+    if (!u.regon.isEmpty())
+        conn.execute(QStringLiteral("UPDATE PB_S_JB SET REGON = :R WHERE ID_JB = :ID"), {{QStringLiteral("R"), u.regon}, {QStringLiteral("ID"), id}});
     if (u.parent == 0)
         conn.execute(QStringLiteral("UPDATE PB_S_JB SET ID_PARENT = ID_JB WHERE ID_JB = :ID"), {{QStringLiteral("ID"), id}});
     conn.commit();
@@ -125,6 +130,116 @@ int AddPlanVersion(db::Connection& conn, const PlanVersionSpec& v)
                        .toInt();
     conn.commit();
     return id;
+}
+
+int AddTask(db::Connection& conn, const TaskSpec& t)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_ZADANIA (ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, ID_ZHIST, DATA_OD, DATA_DO,"
+                                              " DATAH_OD, DATAH_DO, ID_UCHWALY, PRZEPLYW) VALUES (0, :JB, :K, :N, 0, :H,"
+                                              " DATE '2001-01-01', DATE '2080-12-31', DATE '2001-01-01', DATE '2080-12-31', 0, 'W')"
+                                              " RETURNING ID_ZADANIA"),
+                               {{QStringLiteral("JB"), t.idJb},
+                                {QStringLiteral("K"), t.kod},
+                                {QStringLiteral("N"), t.nazwa.isEmpty() ? QStringLiteral("Zadanie ") + t.kod : t.nazwa},
+                                {QStringLiteral("H"), t.idZhist}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+namespace {
+
+// The values a local government's row and its register row share.
+QVariantMap localGovernmentValues(const ParamsSpec& p)
+{
+    return {{QStringLiteral("ID"), p.idJst}, {QStringLiteral("N"), p.nazwa}, {QStringLiteral("R"), p.regon},
+            {QStringLiteral("WK"), p.wk},    {QStringLiteral("PK"), p.pk},   {QStringLiteral("GK"), p.gk},
+            {QStringLiteral("GT"), p.gt},    {QStringLiteral("PT"), p.pt}};
+}
+
+}  // namespace
+
+void AddParams(db::Connection& conn, const ParamsSpec& p)
+{
+    QVariantMap values = localGovernmentValues(p);
+    values.insert(QStringLiteral("TYP"), p.typJst);
+    conn.execute(QStringLiteral("INSERT INTO PARAMS (IDJST, TYPJST, NAZWA, REGON, WK, PK, GK, GT, PT, POSTPASS)"
+                                " VALUES (:ID, :TYP, :N, :R, :WK, :PK, :GK, :GT, :PT, 'tajne')"),
+                 values);
+    conn.commit();
+}
+
+void AddJstWyk(db::Connection& conn, const ParamsSpec& p, const QDate& dataZak)
+{
+    QVariantMap values = localGovernmentValues(p);
+    values.insert(QStringLiteral("D"), dataZak);
+    conn.execute(QStringLiteral("INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, REGON, NAZWA, DATA_ZAK)"
+                                " VALUES (:ID, :WK, :PK, :GK, :GT, :PT, :R, :N, :D)"),
+                 values);
+    conn.commit();
+}
+
+int AddTaskGroup(db::Connection& conn, const QString& kod, const QString& nazwa, int typGr)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_S_GRUPYZ (ID_GRZ, KOD, NAZWA, DATA_OD, DATA_DO, KOD_0, TYP_GR)"
+                                              " VALUES (GEN_ID(GEN_PB, 1), :K, :N, DATE '2001-01-01', DATE '2080-12-31', :K, :T)"
+                                              " RETURNING ID_GRZ"),
+                               {{QStringLiteral("K"), kod}, {QStringLiteral("N"), nazwa}, {QStringLiteral("T"), typGr}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+int AddOperator(db::Connection& conn, const QString& login, const QByteArray& read, const QByteArray& write)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO USER_ (ID, USERID, PAS, PTYPE, PASS_HASH, LAST_PASS_CH, NEXT_PASS_CH,"
+                                              " FAIL_CNT, FAIL_MAX, FAIL_LAST, ISACTIVE, CREATOR, CR_DATE, OPERATOR_, OP_DATE, IMIE,"
+                                              " NAZWISKO) VALUES (0, :L, '', 0, 0, CURRENT_DATE, DATE '2080-12-31', 0, 0, CURRENT_DATE,"
+                                              " 1, 0, CURRENT_DATE, 0, CURRENT_DATE, 'Jan', 'Kowalski') RETURNING ID"),
+                               {{QStringLiteral("L"), login}})
+                       .toInt();
+    conn.execute(QStringLiteral("INSERT INTO S_SEC_R (ID_SYS, USERID, HIST, LASTMODIFY, LASTOPERMOD, TYP, ID_POZ, RIGHTS_R,"
+                                " RIGHTS_W) VALUES (1, :U, 0, CURRENT_TIMESTAMP, 0, 0, 0, :R, :W)"),
+                 {{QStringLiteral("U"), id}, {QStringLiteral("R"), read}, {QStringLiteral("W"), write}});
+    conn.commit();
+    return id;
+}
+
+void SetUnitRight(db::Connection& conn, int userId, int unitId, bool read, bool write)
+{
+    // Bit 1 of the unit strings is the unit's right.
+    QByteArray r = core::RightsTemplateZeros(), w = core::RightsTemplateZeros();
+    core::SetRightsBit(r, 1, read);
+    core::SetRightsBit(w, 1, write);
+    conn.execute(QStringLiteral("UPDATE OR INSERT INTO S_SEC_R (ID_SYS, USERID, HIST, LASTMODIFY, LASTOPERMOD, TYP, ID_POZ,"
+                                " RIGHTS_R, RIGHTS_W) VALUES (1, :U, 0, CURRENT_TIMESTAMP, 0, 1, :JB, :R, :W)"
+                                " MATCHING (ID_SYS, USERID, HIST, TYP, ID_POZ)"),
+                 {{QStringLiteral("U"), userId}, {QStringLiteral("JB"), unitId}, {QStringLiteral("R"), r}, {QStringLiteral("W"), w}});
+    conn.commit();
+}
+
+DictionarySeed SeedDictionaries(db::Connection& conn)
+{
+    DictionarySeed s;
+    const ParamsSpec own;
+    AddParams(conn, own);
+    AddJstWyk(conn, own);
+    AddUnitType(conn, QStringLiteral("JB"), QStringLiteral("Jednostka budżetowa"), 1, 0);
+    AddUnitType(conn, QStringLiteral("ZB"), QStringLiteral("Zakład budżetowy"), 1, 1);
+    s.unitAll = AddUnit(conn, {QStringLiteral("JB01"), QStringLiteral("JB"), QStringLiteral("Urząd Gminy")});
+    s.unitMarch05 = AddUnit(conn, {QStringLiteral("JB02"), QStringLiteral("JB"), QStringLiteral("Szkoła"), 0, QDate(2005, 3, 1)});
+    s.unitDec05 = AddUnit(conn, {QStringLiteral("JB03"), QStringLiteral("ZB"), QStringLiteral("Zakład"), 0, {}, QDate(2005, 12, 30)});
+    UnitSpec noDates{QStringLiteral("JB04"), QStringLiteral("JB"), QStringLiteral("Biblioteka")};
+    noDates.emptyDates = true;
+    s.unitNoDates = AddUnit(conn, noDates);
+    for (const char* y : {"2009", "2010", "2011"}) AddYear(conn, QLatin1String(y));
+    s.resolutionPB = AddResolution(conn, {QStringLiteral("2010"), 1, QStringLiteral("PB"), 0, QDate(2010, 1, 15), 1, QStringLiteral("1/2010")});
+    s.resolutionPW = AddResolution(conn, {QStringLiteral("2010"), 1, QStringLiteral("PW"), 0, QDate(2010, 1, 15), 1, QStringLiteral("2/2010")},
+                                   QStringLiteral("PB_UCHWALY_N"));
+    s.group10 = AddTaskGroup(conn, QStringLiteral("10"), QStringLiteral("Zadania własne"));
+    s.group100 = AddTaskGroup(conn, QStringLiteral("100"), QStringLiteral("Zadania zlecone"));
+    s.group200 = AddTaskGroup(conn, QStringLiteral("200"), QStringLiteral("Zadania z porozumień"));
+    return s;
 }
 
 }  // namespace tarvo::test

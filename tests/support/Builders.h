@@ -74,6 +74,8 @@ struct UnitSpec {
     int parent = 0;
     QDate dpocz{};  // empty: the column's default
     QDate dkon{};
+    bool emptyDates = false;  // DPOCZ and DKON left empty instead
+    QString regon{};
 };
 int AddUnit(db::Connection& conn, const UnitSpec& u);
 
@@ -87,5 +89,49 @@ struct PlanVersionSpec {
     int idUchwaly = 0;  // 0: none
 };
 int AddPlanVersion(db::Connection& conn, const PlanVersionSpec& v);
+
+// A task version (PB_ZADANIA) of a unit, valid over the whole range of dates.
+struct TaskSpec {
+    int idJb = 0;
+    QString kod{};
+    QString nazwa{};
+    int idZhist = 1;
+};
+int AddTask(db::Connection& conn, const TaskSpec& t);
+
+// The local government's own row (PARAMS) and its row in the register (S_JSTWYK).
+struct ParamsSpec {
+    int idJst = 1;
+    QString typJst = QStringLiteral("G");
+    QString nazwa = QStringLiteral("Gmina Testowa");
+    QString regon = QStringLiteral("123456785");
+    QString wk = QStringLiteral("02"), pk = QStringLiteral("11"), gk = QStringLiteral("05"), gt = QStringLiteral("2"),
+            pt = QStringLiteral("1");
+};
+void AddParams(db::Connection& conn, const ParamsSpec& p);
+// A register row; the local government's own when its id is PARAMS.IDJST.
+void AddJstWyk(db::Connection& conn, const ParamsSpec& p, const QDate& dataZak = QDate(2010, 1, 1));
+
+// A task group (PB_S_GRUPYZ); TYP_GR 1 marks the statutory groups.
+int AddTaskGroup(db::Connection& conn, const QString& kod, const QString& nazwa, int typGr = 1);
+
+// An operator with function rights strings (read, write) and no profile; returns USER_.ID.
+int AddOperator(db::Connection& conn, const QString& login, const QByteArray& read, const QByteArray& write);
+// The operator's own rights row for one unit: read gives level 3, read and write 5.
+void SetUnitRight(db::Connection& conn, int userId, int unitId, bool read, bool write);
+
+// The dictionaries every later test starts from: PARAMS and its register row, unit types JB and
+// ZB, units with the date cases of the unit list, the years 2009-2011, one PB and one PW
+// resolution of 2010 and the statutory task groups 10, 100 and 200.
+struct DictionarySeed {
+    int unitAll = 0;       // JB01, exists from 2001 to 2080
+    int unitMarch05 = 0;   // JB02, DPOCZ 2005-03-01
+    int unitDec05 = 0;     // JB03, DKON 2005-12-30
+    int unitNoDates = 0;   // JB04, DPOCZ and DKON empty
+    int resolutionPB = 0;
+    int resolutionPW = 0;
+    int group10 = 0, group100 = 0, group200 = 0;
+};
+DictionarySeed SeedDictionaries(db::Connection& conn);
 
 }  // namespace tarvo::test

@@ -149,6 +149,27 @@ TRightLevel TRights::GetUnitRightLevel(int unitId, int userId)
     return UnitRightLevelOf(allUnits, read, write);
 }
 
+TRightLevel TUnitRights::Level(int unitId) const
+{
+    const auto it = rows_.constFind(unitId);
+    return it == rows_.cend() ? allUnits_ : UnitRightLevelOf(allUnits_, it->read, it->write);
+}
+
+TUnitRights TRights::ReadUnitRights(int userId)
+{
+    const TRightLevel allUnits = GetRightLevel(kAllUnitsRight, userId);
+    const int user = userId != 0 ? userId : SignedInUserId();
+    if (user == 0) return TUnitRights(allUnits);
+    db::Statement s(db_, QStringLiteral("SELECT ID_POZ, RIGHTS_R, RIGHTS_W FROM S_SEC_R"
+                                        " WHERE ID_SYS = 1 AND USERID = :U AND HIST = 0 AND TYP = 1"));
+    s.bind(QStringLiteral("U"), user);
+    s.execute();
+    QHash<int, TUnitRights::Strings> rows;
+    while (s.next()) rows.insert(s.value(0).toInt(), {bytesOrNull(s.value(1)), bytesOrNull(s.value(2))});
+    s.close();
+    return TUnitRights(allUnits, std::move(rows));
+}
+
 void TRights::OpenUserRights(int userId)
 {
     CloseUserRights();

@@ -64,6 +64,21 @@ TRightLevel RightLevelOf(const TRightEntry& entry, const TRightStrings& strings)
 TRightLevel UnitRightLevelOf(TRightLevel allUnits, const std::optional<QByteArray>& unitRead,
                              const std::optional<QByteArray>& unitWrite);
 
+// The unit levels of one user read at once, for a list that asks for every unit: the same
+// answers as TRights::GetUnitRightLevel without a query per unit.
+class TUnitRights {
+public:
+    struct Strings {
+        std::optional<QByteArray> read, write;
+    };
+    TUnitRights(TRightLevel allUnits = rlNone, QHash<int, Strings> rows = {}) : allUnits_(allUnits), rows_(std::move(rows)) {}
+    TRightLevel Level(int unitId) const;
+
+private:
+    TRightLevel allUnits_;
+    QHash<int, Strings> rows_;
+};
+
 inline const QString kAllUnitsRight = QStringLiteral("I_JB");
 inline const QString kOperatorsRight = QStringLiteral("P_Oper");
 
@@ -80,6 +95,8 @@ public:
     TRightLevel GetRightLevel(const QString& code, int userId = 0);
     // Level for one budget unit for the given user (the signed-in one when 0).
     TRightLevel GetUnitRightLevel(int unitId, int userId = 0);
+    // Every unit's level for the given user (the signed-in one when 0) with one query.
+    TUnitRights ReadUnitRights(int userId = 0);
 
     // Reads the signed-in user's rights record; closes it when no account has the id.
     void OpenUserRights(int userId);

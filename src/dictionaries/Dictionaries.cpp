@@ -1,0 +1,19 @@
+#include "dictionaries/Dictionaries.h"
+
+#include "core/mainwindow/CommandRegistry.h"
+#include "dictionaries/frmWybJed.h"
+
+#include <QApplication>
+
+namespace tarvo::dictionaries {
+
+void RegisterDictionaries(core::TCommandRegistry& registry, TSlwBContext context)
+{
+    SetDtmSlwBContext(std::move(context));
+    // A hold that failed counts nothing: its release frees nothing either.
+    registry.SetDictionariesModule([] { AcquireDtmSlwB(); }, [] { ReleaseDtmSlwB(); });
+    registry.Register(QStringLiteral("ShowWybJed"),
+                      [](const QVariantList& args) { ShowWybJed(args.value(0).toInt(), QApplication::activeWindow()); });
+}
+
+}  // namespace tarvo::dictionaries

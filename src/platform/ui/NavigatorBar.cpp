@@ -1,0 +1,131 @@
+#include "platform/ui/NavigatorBar.h"
+
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/Guarded.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace tarvo::ui {
+
+namespace {
+
+struct ButtonText {
+    const char* caption;
+    const char* hint;
+};
+
+constexpr std::array<ButtonText, kNavButtonCount> kTexts = {{
+    {"|<", "Pierwszy"},
+    {"<", "Poprzedni"},
+    {">", "Następny"},
+    {">|", "Ostatni"},
+    {"+", "Dodaj"},
+    {"-", "Usuń"},
+    {"^", "Edytuj"},
+    {"\u2713", "Zapisz"},
+    {"\u2717", "Anuluj"},
+    {"\u21bb", "Odśwież"},
+}};
+
+const QString kDeleteQuestion = QStringLiteral("Usunąć bieżący rekord?");
+
+}  // namespace
+
+NavigatorBar::NavigatorBar(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    for (int i = 0; i < kNavButtonCount; ++i) {
+        auto* b = new QToolButton(this);
+        b->setText(QString::fromUtf8(kTexts[i].caption));
+        b->setToolTip(QString::fromUtf8(kTexts[i].hint));
+        b->setAccessibleName(QString::fromUtf8(kTexts[i].hint));
+        b->setMinimumWidth(26);
+        layout->addWidget(b);
+        buttons_[i] = b;
+        connectGuarded(b, &QToolButton::clicked, this, [this, i] { click(NavButton(i)); });
+    }
+    layout->addStretch();
+    updateButtons();
+}
+
+NavigatorBar::~NavigatorBar()
+{
+    if (ds_) ds_->RemoveLink(this);
+}
+
+void NavigatorBar::setDataSet(data::DataSet* dataSet)
+{
+    if (ds_) ds_->RemoveLink(this);
+    ds_ = dataSet;
+    if (ds_) ds_->AddLink(this);
+    updateButtons();
+}
+
+void NavigatorBar::dataSetDestroyed()
+{
+    ds_ = nullptr;
+    updateButtons();
+}
+
+void NavigatorBar::setButtonsVisible(std::initializer_list<NavButton> shown)
+{
+    for (QToolButton* b : buttons_) b->setVisible(false);
+    for (NavButton b : shown) buttons_[int(b)]->setVisible(true);
+}
+
+void NavigatorBar::setButtonVisible(NavButton b, bool on) { buttons_[int(b)]->setVisible(on); }
+
+void NavigatorBar::setEditingAllowed(bool on)
+{
+    editing_ = on;
+    updateButtons();
+}
+
+void NavigatorBar::updateButtons()
+{
+    const bool active = ds_ && ds_->Active();
+    const bool editingNow = active && ds_->IsEditing();
+    const bool browsing = active && !editingNow;
+    const bool empty = !active || ds_->IsEmpty();
+    const bool writable = active && editing_ && ds_->CanModify();
+    auto set = [&](NavButton b, bool on) { buttons_[int(b)]->setEnabled(on); };
+    set(NavButton::First, browsing && !ds_->Bof());
+    set(NavButton::Prior, browsing && !ds_->Bof());
+    set(NavButton::Next, browsing && !ds_->Eof());
+    set(NavButton::Last, browsing && !ds_->Eof());
+    set(NavButton::Insert, writable && browsing);
+    set(NavButton::Delete, writable && browsing && !empty);
+    set(NavButton::Edit, writable && browsing && !empty);
+    set(NavButton::Post, writable && editingNow);
+    set(NavButton::Cancel, writable && editingNow);
+    set(NavButton::Refresh, browsing);
+}
+
+void NavigatorBar::click(NavButton b)
+{
+    if (!ds_ || !buttons_[int(b)]->isEnabled()) return;
+    data::DataSet& ds = *ds_;
+    runDataAction([&] {
+        switch (b) {
+        case NavButton::First: ds.First(); break;
+        case NavButton::Prior: ds.Prior(); break;
+        case NavButton::Next: ds.Next(); break;
+        case NavButton::Last: ds.Last(); break;
+        case NavButton::Insert: ds.Insert(); break;
+        case NavButton::Delete:
+            if (!confirmDelete_ || dialogs().confirm(kDeleteQuestion)) ds.Delete();
+            break;
+        case NavButton::Edit: ds.Edit(); break;
+        case NavButton::Post: ds.Post(); break;
+        case NavButton::Cancel: ds.Cancel(); break;
+        case NavButton::Refresh: data::RefreshDataSet(ds); break;
+        }
+    });
+    updateButtons();
+}
+
+}  // namespace tarvo::ui

@@ -1,0 +1,110 @@
+// The navigator bar, the search edit and the collapsible band over a memory table, offscreen.
+#include "platform/data/MemTable.h"
+#include "platform/ui/CollapsibleBand.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/LocateEdit.h"
+#include "platform/ui/NavigatorBar.h"
+
+#include <QFocusEvent>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tarvo::data;
+using namespace tarvo::ui;
+
+namespace {
+
+struct Names {
+    MemTable t;
+    Names()
+    {
+        t.AddField(FieldDef::data("NAZWA", FieldType::String, 40));
+        t.Open();
+        for (const char* n : {"Biblioteka", "Przedszkole", "Szkoła", "szkoła muzyczna"}) {
+            t.Append();
+            t.FieldByName("NAZWA").SetAsString(QString::fromUtf8(n));
+            t.Post();
+        }
+        t.First();
+    }
+};
+
+bool enabled(NavigatorBar& nav, NavButton b) { return nav.button(b)->isEnabled(); }
+
+}  // namespace
+
+TEST(NavigatorBar, ButtonsFollowTheStateAndTheWindowsPermission)
+{
+    Names n;
+    NavigatorBar nav;
+    nav.setDataSet(&n.t);
+    EXPECT_FALSE(enabled(nav, NavButton::First));  // on the first row
+    EXPECT_TRUE(enabled(nav, NavButton::Next));
+    EXPECT_TRUE(enabled(nav, NavButton::Edit));
+    EXPECT_FALSE(enabled(nav, NavButton::Post));
+
+    nav.click(NavButton::Last);
+    EXPECT_EQ(n.t.RecNo(), 4);
+    EXPECT_FALSE(enabled(nav, NavButton::Next));
+    nav.click(NavButton::Edit);
+    EXPECT_EQ(n.t.State(), DataSetState::Edit);
+    EXPECT_TRUE(enabled(nav, NavButton::Post));
+    EXPECT_TRUE(enabled(nav, NavButton::Cancel));
+    EXPECT_FALSE(enabled(nav, NavButton::Next));
+    nav.click(NavButton::Cancel);
+    EXPECT_EQ(n.t.State(), DataSetState::Browse);
+
+    nav.setEditingAllowed(false);
+    for (NavButton b : {NavButton::Insert, NavButton::Delete, NavButton::Edit, NavButton::Post, NavButton::Cancel})
+        EXPECT_FALSE(enabled(nav, b)) << int(b);
+    EXPECT_TRUE(enabled(nav, NavButton::First));
+
+    nav.setButtonsVisible({NavButton::First, NavButton::Last});
+    nav.show();
+    EXPECT_TRUE(nav.button(NavButton::First)->isVisible());
+    EXPECT_FALSE(nav.button(NavButton::Delete)->isVisible());
+}
+
+TEST(NavigatorBar, ADeleteAsksFirst)
+{
+    Names n;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scoped(&dialogs);
+    NavigatorBar nav;
+    nav.setDataSet(&n.t);
+    dialogs.answer(Button::No);
+    nav.click(NavButton::Delete);
+    EXPECT_EQ(n.t.RecordCount(), 4);
+    dialogs.answer(Button::Yes);
+    nav.click(NavButton::Delete);
+    EXPECT_EQ(n.t.RecordCount(), 3);
+}
+
+TEST(LocateEdit, FindsTheFirstRowBeginningWithTheTypedTextIgnoringCase)
+{
+    Names n;
+    LocateEdit edit;
+    edit.bind(&n.t, "NAZWA");
+    QTest::keyClicks(&edit, "SZK");
+    EXPECT_EQ(n.t.RecNo(), 3);
+    EXPECT_FALSE(edit.locate("Szkoła x"));
+    edit.locate(QString());
+    EXPECT_EQ(n.t.RecNo(), 1);
+    EXPECT_FALSE(edit.locate("koła"));  // a prefix, not a part
+    QFocusEvent leave(QEvent::FocusOut);
+    QCoreApplication::sendEvent(&edit, &leave);
+    EXPECT_TRUE(edit.text().isEmpty());
+}
+
+TEST(CollapsibleBand, TheCaptionFoldsTheContent)
+{
+    CollapsibleBand band("Zadania standardowe");
+    band.show();
+    EXPECT_TRUE(band.content()->isVisible());
+    band.captionButton()->click();
+    EXPECT_FALSE(band.isExpanded());
+    EXPECT_FALSE(band.content()->isVisible());
+    band.setExpanded(true);
+    EXPECT_TRUE(band.content()->isVisible());
+}
