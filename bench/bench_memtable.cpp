@@ -8,6 +8,7 @@
 #include <QHash>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <malloc.h>
 #include <map>
 #include <unordered_map>
 
@@ -86,10 +87,11 @@ struct PositionKeyHash {
     }
 };
 
+using BareMap = std::unordered_map<PositionKey, double, PositionKeyHash>;
+
 // Seconds to fill the map with the keys fill() posts; a repeated key would be refused.
-double fillBareMap(int rows)
+double fillBareMap(BareMap& map, int rows)
 {
-    std::unordered_map<PositionKey, double, PositionKeyHash> map;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rows; ++i) {
         PositionKey k{i % 2 ? QStringLiteral("801") : QStringLiteral("600"), QString::number(80100 + i % 97),
@@ -97,7 +99,17 @@ double fillBareMap(int rows)
         if (!map.emplace(std::move(k), i * 1.25).second) std::abort();
     }
     benchmark::DoNotOptimize(map.size());
-    // Freeing the map is not measured, as the table's Close is not.
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds to fill a new table.
+double fillTable(MemTable& t, int rows)
+{
+    const auto start = std::chrono::steady_clock::now();
+    definePositions(t);
+    t.DisableControls();
+    fill(t, rows);
+    benchmark::DoNotOptimize(t.RecordCount());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -108,22 +120,29 @@ std::map<int, std::pair<double, double>>& perRowByCount()
     return seen;
 }
 
+// The map and the table are filled turn about, so that both see the same load on the machine, and
+// freed together, so that both take their memory from what the round before left; freeing is not
+// measured. A first round, not measured either, leaves that memory behind for the first.
 void BM_AppendPostUniqueIndex(benchmark::State& state)
 {
     const int rows = int(state.range(0));
     double tableSeconds = 0, bareSeconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    {
+        BareMap bare;
         MemTable t;
-        definePositions(t);
-        t.DisableControls();
-        fill(t, rows);
-        benchmark::DoNotOptimize(t.RecordCount());
-        tableSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        fillBareMap(bare, rows);
+        fillTable(t, rows);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        BareMap bare;
+        bareSeconds += fillBareMap(bare, rows);
+        state.ResumeTiming();
+        MemTable t;
+        tableSeconds += fillTable(t, rows);
         state.PauseTiming();
         t.Close();
-        // Taken turn about with the table, so that both see the same load on the machine.
-        bareSeconds += fillBareMap(rows);
+        bare = {};
         state.ResumeTiming();
     }
     perRow(state, rows);
@@ -191,4 +210,17 @@ BENCHMARK(BM_AppendPostWithLookup)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Freed memory stays with the process, neither mapped apart nor given back, so that after the
+    // first round every fill runs on memory already in use, as in a program that has been running
+    // for a while. The operating system's first touch of new memory, large and erratic on virtual
+    // machines, is then in neither figure.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, -1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
