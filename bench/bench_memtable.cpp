@@ -216,7 +216,7 @@ int main(int argc, char** argv)
     // first round every fill runs on memory already in use, as in a program that has been running
     // for a while. The operating system's first touch of new memory, large and erratic on virtual
     // machines, is then in neither figure.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the most it takes
     mallopt(M_TRIM_THRESHOLD, -1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

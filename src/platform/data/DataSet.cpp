@@ -10,11 +10,11 @@ namespace {
 
 size_t hashValue(const QVariant& v, size_t seed)
 {
-    if (v.isNull()) return seed ^ 0x9e3779b97f4a7c15ULL;
-    switch (v.typeId()) {
+    if (isNullValue(v)) return seed ^ 0x9e3779b97f4a7c15ULL;
+    switch (typeIdOf(v)) {
     case QMetaType::QString: return qHash(*static_cast<const QString*>(v.constData()), seed);
-    case QMetaType::Int: return qHash(qint64(v.toInt()), seed);
-    case QMetaType::LongLong: return qHash(v.toLongLong(), seed);
+    case QMetaType::Int: return qHash(qint64(*static_cast<const int*>(v.constData())), seed);
+    case QMetaType::LongLong: return qHash(*static_cast<const qint64*>(v.constData()), seed);
     case QMetaType::Bool: return qHash(qint64(v.toBool()), seed);
     case QMetaType::Double: return qHash(v.toDouble(), seed);
     case QMetaType::QDate: return qHash(v.toDate().toJulianDay(), seed);
@@ -38,22 +38,33 @@ size_t hashKeys(const QVariant* v, const std::vector<int>& keys)
 // without building an upper-case copy of it.
 inline char16_t foldCase(char16_t c)
 {
-    if (c < 0x80) return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
-    return QChar(c).toUpper().unicode();
+    if (c >= 0x80) return QChar(c).toUpper().unicode();
+    return char16_t(c - ((unsigned(c) - u'a' < 26u) << 5));
 }
+
+inline size_t addFolded(size_t h, char16_t c) { return h * 31 + foldCase(c); }
+inline size_t finishHash(size_t h) { return (h * 0x9e3779b97f4a7c15ULL) >> 24; }
 
 template <typename Chars>  // QStringView or QLatin1String
 size_t foldedHash(Chars name)
 {
-    size_t h = 14695981039346656037ULL;
-    for (qsizetype i = 0; i < name.size(); ++i) h = (h ^ foldCase(name.at(i).unicode())) * 1099511628211ULL;
-    return h;
+    size_t h = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) h = addFolded(h, name.at(i).unicode());
+    return finishHash(h);
+}
+
+bool writtenAs(const QString& fieldName, const char* name)
+{
+    for (const QChar c : fieldName)
+        if (c.unicode() != static_cast<unsigned char>(*name++)) return false;  // NUL ends it as well
+    return *name == 0;
 }
 
 template <typename Chars>
 bool sameName(const QString& fieldName, Chars name)
 {
     if (fieldName.size() != name.size()) return false;
+    if (fieldName == name) return true;  // as written, the usual case
     for (qsizetype i = 0; i < name.size(); ++i)
         if (foldCase(fieldName.at(i).unicode()) != foldCase(name.at(i).unicode())) return false;
     return true;
@@ -272,7 +283,7 @@ DataSet::~DataSet()
 Field& DataSet::AddField(const FieldDef& def)
 {
     if (Active()) throw DataError(QStringLiteral("Nie można dodać pola do otwartego zbioru danych."));
-    if (fieldIndexOf(QStringView(def.name)) >= 0) throw DataError(QStringLiteral("Pole '%1' już istnieje.").arg(def.name));
+    if (FindField(def.name)) throw DataError(QStringLiteral("Pole '%1' już istnieje.").arg(def.name));
     const int idx = int(fields_.size());
     fields_.push_back(std::make_unique<Field>(this, idx, def));
     fieldHashes_.push_back(foldedHash(QStringView(def.name)));
@@ -298,15 +309,15 @@ void DataSet::ClearFields()
     fields_.clear();
     fieldHashes_.clear();
     fieldSlots_.clear();
+    literalNames_.fill({});
     hasComputed_ = false;
     indexes_.clear();  // they name fields that are gone
 }
 
 template <typename Chars>
-int DataSet::fieldIndexOf(Chars name) const
+int DataSet::fieldIndexOf(Chars name, size_t h) const
 {
     if (fieldSlots_.empty()) return -1;
-    const size_t h = foldedHash(name);
     const size_t mask = fieldSlots_.size() - 1;
     for (size_t slot = h & mask; fieldSlots_[slot]; slot = (slot + 1) & mask) {
         const int i = fieldSlots_[slot] - 1;
@@ -315,17 +326,27 @@ int DataSet::fieldIndexOf(Chars name) const
     return -1;
 }
 
-Field* DataSet::FindField(const QString& name) const { return fieldAt(fieldIndexOf(QStringView(name))); }
+Field* DataSet::FindField(const QString& name) const
+{
+    return fieldAt(fieldIndexOf(QStringView(name), foldedHash(QStringView(name))));
+}
 
-Field* DataSet::FindField(QLatin1String name) const { return fieldAt(fieldIndexOf(name)); }
+Field* DataSet::FindField(QLatin1String name) const { return fieldAt(fieldIndexOf(name, foldedHash(name))); }
 
 Field* DataSet::FindField(const char* name) const
 {
+    auto& known = literalNames_[(reinterpret_cast<quintptr>(name) >> 3) % literalNames_.size()];
+    if (known.first == name && writtenAs(fields_[known.second]->FieldName(), name)) return fields_[known.second].get();
     // Names in the code are ASCII, which reads the same as Latin-1; anything else is UTF-8.
+    size_t h = 0;
     const char* end = name;
-    while (*end && static_cast<unsigned char>(*end) < 0x80) ++end;
-    if (*end) return FindField(QString::fromUtf8(name));
-    return FindField(QLatin1String(name, end - name));
+    for (; *end; ++end) {
+        if (static_cast<unsigned char>(*end) >= 0x80) return FindField(QString::fromUtf8(name));
+        h = addFolded(h, char16_t(*end));
+    }
+    const int index = fieldIndexOf(QLatin1String(name, end - name), finishHash(h));
+    if (index >= 0) known = {name, index};
+    return fieldAt(index);
 }
 
 Field& DataSet::existingField(Field* field, const QString& name) const
@@ -392,25 +413,27 @@ QVariant DataSet::ValueAt(int row, int field) const
     return v[row]->v[field];
 }
 
-void DataSet::setFieldValue(int index, const QVariant& value)
+void DataSet::setFieldValue(int index, QVariant&& value)
 {
     Field& f = *fields_[index];
     const FieldDef& d = f.Def();
     if (state_ == DataSetState::CalcFields) {
         if (d.kind == FieldKind::Data) throw DataError(QStringLiteral("Pole '%1' nie jest polem obliczanym.").arg(d.name));
-        calcRow_->v[index] = toFieldValue(d.type, value, d.scale);
+        calcRow_->v[index] = toFieldValue(d.type, std::move(value), d.scale);
         return;
     }
     if (!IsEditing())
         throw DataError(QStringLiteral("%1: zbiór danych nie jest w trybie edycji.").arg(Name));
     if (d.kind != FieldKind::Data)
         throw DataError(QStringLiteral("Pole '%1' jest tylko do odczytu.").arg(d.name));
-    QVariant v = toFieldValue(d.type, value, d.scale);
-    if (d.type == FieldType::String && d.size > 0 && v.toString().size() > d.size)
-        v = v.toString().left(d.size);
+    QVariant v = toFieldValue(d.type, std::move(value), d.scale);
+    if (d.type == FieldType::String && d.size > 0 && typeIdOf(v) == QMetaType::QString) {
+        const QString& text = *static_cast<const QString*>(v.constData());
+        if (text.size() > d.size) v = text.left(d.size);
+    }
     Row* r = currentRow();
     if (!r) return;
-    if (r->v[index].typeId() == v.typeId() && compareValues(r->v[index], v) == 0 && r->v[index].isNull() == v.isNull())
+    if (typeIdOf(r->v[index]) == typeIdOf(v) && compareValues(r->v[index], v) == 0 && isNullValue(r->v[index]) == isNullValue(v))
         return;
     r->v[index] = std::move(v);
     modified_ = true;
@@ -827,7 +850,7 @@ void DataSet::internalPost()
 {
     Row* r = currentRow();
     for (auto& f : fields_)
-        if (f->Required() && f->Kind() == FieldKind::Data && r->v[f->Index()].isNull())
+        if (f->Required() && f->Kind() == FieldKind::Data && isNullValue(r->v[f->Index()]))
             throw DataError(QStringLiteral("Pole '%1' musi mieć wartość.").arg(f->DisplayLabel()));
     // The check and the write see the computed fields of the row as it is posted; where the write
     // gives values back, they are computed again after it.

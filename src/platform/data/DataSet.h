@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QVariantList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <memory_resource>
@@ -197,9 +198,9 @@ private:
     Row* currentRow() const;
     Row* activeRow() const { return calcRow_ ? calcRow_ : currentRow(); }
     QVariant fieldValue(int index) const;
-    void setFieldValue(int index, const QVariant& value);
+    void setFieldValue(int index, QVariant&& value);
     void calculateIfStale(const Row* row, int field) const;
-    template <typename Chars> int fieldIndexOf(Chars name) const;
+    template <typename Chars> int fieldIndexOf(Chars name, size_t hash) const;
     Field* fieldAt(int index) const { return index < 0 ? nullptr : fields_[index].get(); }
     Field& existingField(Field* field, const QString& name) const;
     bool passes(Row* row);
@@ -224,6 +225,9 @@ private:
     std::vector<std::unique_ptr<Field>> fields_;
     std::vector<size_t> fieldHashes_;  // of each field's name, folded to upper case
     std::vector<int> fieldSlots_;      // open-addressed by that hash: field index + 1, 0 free
+    // Names written in the code are literals: the last ones found are known by their address and
+    // only compared again.
+    mutable std::array<std::pair<const char*, int>, 8> literalNames_{};
     bool hasComputed_ = false;
     Row* staleRow_ = nullptr;          // the edited row, changed since its fields were computed
     class RowMemory;
