@@ -395,6 +395,16 @@ UpgradeResult RunUpgradeChain(db::Connection& conn, UpgradeUi& ui, const std::ve
         if (numbered && !options.until.isEmpty() && CompareVersions(step.number, options.until) >= 0) break;
     }
     result.schemaChanged = ctx.schemaChanges() > 0 || !result.ran.isEmpty();
+    if (result.status == UpgradeResult::Status::Done) {
+        try {
+            conn.commit();  // the repairs after the last numbered step
+        } catch (const db::DbError& e) {
+            conn.rollback();
+            result.status = UpgradeResult::Status::Fatal;
+            result.errorText = e.text();
+            ui.error(failureText(UpgradeStep{}, e.text()));
+        }
+    }
     try {
         readVersion(conn, &result.version);
         conn.commit();
