@@ -1,8 +1,16 @@
 // Memory table speed: appending and posting rows under a unique index over eight fields, and
-// scrolling them with a record filter on.
+// scrolling them with a record filter on. The fill is measured against a bare hash map that takes
+// the same eight key values, made the same way, in the same run: its counters vs_bare (memory
+// table's time over the map's), growth and bare_growth (per-row time at 1,000,000 rows over
+// 100,000) are the figures to read.
 #include "platform/data/MemTable.h"
 
+#include <QHash>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <malloc.h>
+#include <map>
+#include <unordered_map>
 
 using namespace tarvo::data;
 
@@ -62,21 +70,93 @@ void perRow(benchmark::State& state, int rows)
         benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The yardstick: the unique key of a position as plain values, keyed in a hash map.
+struct PositionKey {
+    QString dzial, rozdzial, par, par4;
+    int zadanie, zhist, zrfin, kontr;
+    bool operator==(const PositionKey&) const = default;
+};
+
+struct PositionKeyHash {
+    size_t operator()(const PositionKey& k) const
+    {
+        size_t h = qHash(k.dzial);
+        for (const QString* s : {&k.rozdzial, &k.par, &k.par4}) h = qHash(*s, h * 31 + 7);
+        for (int v : {k.zadanie, k.zhist, k.zrfin, k.kontr}) h = qHash(v, h * 31 + 7);
+        return h;
+    }
+};
+
+using BareMap = std::unordered_map<PositionKey, double, PositionKeyHash>;
+
+// Seconds to fill the map with the keys fill() posts; a repeated key would be refused.
+double fillBareMap(BareMap& map, int rows)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rows; ++i) {
+        PositionKey k{i % 2 ? QStringLiteral("801") : QStringLiteral("600"), QString::number(80100 + i % 97),
+                      QString::number(400 + i % 89), QStringLiteral("0"), i, 0, i % 7, 0};
+        if (!map.emplace(std::move(k), i * 1.25).second) std::abort();
+    }
+    benchmark::DoNotOptimize(map.size());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds to fill a new table.
+double fillTable(MemTable& t, int rows)
+{
+    const auto start = std::chrono::steady_clock::now();
+    definePositions(t);
+    t.DisableControls();
+    fill(t, rows);
+    benchmark::DoNotOptimize(t.RecordCount());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Per-row seconds of the memory table and of the bare map, by row count, for the growth counters.
+std::map<int, std::pair<double, double>>& perRowByCount()
+{
+    static std::map<int, std::pair<double, double>> seen;
+    return seen;
+}
+
+// The map and the table are filled turn about, so that both see the same load on the machine, and
+// freed together, so that both take their memory from what the round before left; freeing is not
+// measured. A first round, not measured either, leaves that memory behind for the first.
 void BM_AppendPostUniqueIndex(benchmark::State& state)
 {
-    for (auto _ : state) {
+    const int rows = int(state.range(0));
+    double tableSeconds = 0, bareSeconds = 0;
+    {
+        BareMap bare;
         MemTable t;
-        definePositions(t);
-        t.DisableControls();
-        fill(t, kRows);
-        benchmark::DoNotOptimize(t.RecordCount());
+        fillBareMap(bare, rows);
+        fillTable(t, rows);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        BareMap bare;
+        bareSeconds += fillBareMap(bare, rows);
+        state.ResumeTiming();
+        MemTable t;
+        tableSeconds += fillTable(t, rows);
         state.PauseTiming();
         t.Close();
+        bare = {};
         state.ResumeTiming();
     }
-    perRow(state, kRows);
+    perRow(state, rows);
+    const double n = double(state.iterations()) * rows;
+    state.counters["bare_per_row"] = benchmark::Counter(bareSeconds / n);
+    state.counters["vs_bare"] = benchmark::Counter(tableSeconds / bareSeconds);
+    auto& seen = perRowByCount();
+    seen[rows] = {tableSeconds / n, bareSeconds / n};
+    if (rows > kRows && seen.count(kRows)) {
+        state.counters["growth"] = benchmark::Counter(seen[rows].first / seen[kRows].first);
+        state.counters["bare_growth"] = benchmark::Counter(seen[rows].second / seen[kRows].second);
+    }
 }
-BENCHMARK(BM_AppendPostUniqueIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AppendPostUniqueIndex)->Arg(kRows)->Arg(10 * kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ScrollWithFilter(benchmark::State& state)
 {
@@ -130,4 +210,17 @@ BENCHMARK(BM_AppendPostWithLookup)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Freed memory stays with the process, neither mapped apart nor given back, so that after the
+    // first round every fill runs on memory already in use, as in a program that has been running
+    // for a while. The operating system's first touch of new memory, large and erratic on virtual
+    // machines, is then in neither figure.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the most it takes
+    mallopt(M_TRIM_THRESHOLD, -1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

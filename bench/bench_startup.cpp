@@ -1,6 +1,8 @@
 // Start-up from the connection to the shared datasets being open, on an up-to-date copy of the
 // template database with a few budget years and their resolutions: what a user waits for between
-// the program's start and the sign-in.
+// the program's start and the sign-in. Each start is taken turn about with the least a start can
+// do — attach, read PB_UCHWALY, commit — and the counter vs_bare is the one over the other. Closing
+// is measured in neither.
 #include "support/TestDatabase.h"
 
 #include "core/Config.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 namespace {
 
@@ -35,6 +38,23 @@ void seed(const QString& path, int resolutionsPerYear)
     conn->close();
 }
 
+// Seconds for attach, SELECT * FROM PB_UCHWALY with every value read, and commit.
+double bareStart(const QString& path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto conn = tarvo::test::openDatabase(path);
+    {
+        tarvo::db::Statement s(*conn, QStringLiteral("SELECT * FROM PB_UCHWALY"));
+        s.execute();
+        while (s.next())
+            for (int i = 0; i < s.columnCount(); ++i) benchmark::DoNotOptimize(s.value(i));
+    }
+    conn->commit();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    conn->close();
+    return seconds;
+}
+
 void BM_ConnectToSharedDataSets(benchmark::State& state)
 {
     tarvo::test::TestDatabase db;
@@ -52,14 +72,23 @@ void BM_ConnectToSharedDataSets(benchmark::State& state)
         tarvo::core::TdtmMain dm(config, ini);
         dm.Connect(ui);
     }
+    double startSeconds = 0, bareSeconds = 0;
     for (auto _ : state) {
-        tarvo::core::TdtmMain dm(config, ini);
-        dm.Connect(ui);
-        benchmark::DoNotOptimize(dm.qryUchwaly.RecordCount());
+        const auto start = std::chrono::steady_clock::now();
+        auto dm = std::make_unique<tarvo::core::TdtmMain>(config, ini);
+        dm->Connect(ui);
+        benchmark::DoNotOptimize(dm->qryUchwaly.RecordCount());
+        startSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        dm.reset();
+        bareSeconds += bareStart(db.path());
+        state.ResumeTiming();
     }
+    state.counters["bare_ms"] = benchmark::Counter(bareSeconds * 1e3 / double(state.iterations()));
+    state.counters["vs_bare"] = benchmark::Counter(startSeconds / bareSeconds);
     state.SetLabel(QStringLiteral("%1 resolutions per year").arg(state.range(0)).toStdString());
 }
-BENCHMARK(BM_ConnectToSharedDataSets)->Arg(10)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectToSharedDataSets)->Arg(10)->Arg(500)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -75,6 +76,11 @@ QStringList schemaAndCounts(const QString& path)
     for (qsizetype i = 0; i < counts.size(); i += 100)  // well below the engine's limit of tables a statement
         s << rows(*c, counts.mid(i, 100).join(QStringLiteral(" UNION ALL ")));
     c->commit();
+    // Names the engine gives unnamed keys (RDB$PRIMARY12) come from a counter that a killed run may
+    // have advanced; the key is the same, so only its kind is compared.
+    static const QRegularExpression generated(QStringLiteral("RDB\\$(PRIMARY|FOREIGN)\\d+"));
+    for (QString& line : s) line.replace(generated, QStringLiteral("RDB$\\1#"));
+    s.sort();
     return s;
 }
 

@@ -230,7 +230,9 @@ void TdtmMain::Connect(UpgradeUi& ui)
         throw SchemaRefused(upgrade.errorText);
     if (upgrade.status == UpgradeResult::Status::Fatal || upgrade.status == UpgradeResult::Status::NoVersionRow)
         throw std::runtime_error(upgrade.errorText.toStdString());
-    DB.reconnect();
+    // A fresh attachment sees the upgraded schema as any other workstation will; the daily start,
+    // with nothing upgraded, keeps the first one.
+    if (upgrade.schemaChanged || !upgrade.ok()) DB.reconnect();
     open_ = true;
 
     ini_.SetSection(QStringLiteral("Config"));

@@ -32,7 +32,8 @@ public:
     TdtmMain(const TConfig& config, TProfile& ini, QObject* owner = nullptr);
     ~TdtmMain() override;
 
-    // Connects, upgrades the schema through `ui`, reconnects and opens the shared datasets.
+    // Connects, upgrades the schema through `ui`, reconnects when that changed the schema and opens
+    // the shared datasets.
     // Throws (db::DbError, data::DataError, std::runtime_error) when any of it fails.
     void Connect(UpgradeUi& ui);
 

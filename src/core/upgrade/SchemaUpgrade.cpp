@@ -70,8 +70,15 @@ db::SqlResult UpgradeContext::tolerant(const QString& sql, const QVariantMap& pa
     }
 }
 
+void UpgradeContext::schemaChanged()
+{
+    ++schemaChanges_;
+    catalog_.reset();
+}
+
 db::SqlResult UpgradeContext::tolerantScript(const QString& script)
 {
+    schemaChanged();
     conn_.commit();
     const db::ScriptResult run = db::ScriptRunner::run(conn_, script);
     if (run.ok) {
@@ -111,6 +118,7 @@ QVariant UpgradeContext::value(const QString& sql, const QVariantMap& params)
 
 void UpgradeContext::ddl(const QString& sql)
 {
+    schemaChanged();
     conn_.commit();
     try {
         db::Statement s(conn_, sql, db::Statement::ParamMode::None);
@@ -136,11 +144,23 @@ bool UpgradeContext::tryDdl(const QString& sql)
 
 bool UpgradeContext::columnExists(const QString& table, const QString& column)
 {
+    if (catalog_ && catalog_->tables.contains(table))
+        return catalog_->columns.contains(table + QLatin1Char('.') + column);
     return value(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T"
                                 " AND RDB$FIELD_NAME = :C"),
                  {{QStringLiteral("T"), table}, {QStringLiteral("C"), column}})
                .toInt()
            > 0;
+}
+
+bool UpgradeContext::requiredColumnPending(const QString& table, const QString& column)
+{
+    if (!columnExists(table, column)) return true;
+    if (catalog_ && catalog_->tables.contains(table)) return catalog_->defaults.contains(table + QLatin1Char('.') + column);
+    return !value(QStringLiteral("SELECT RDB$DEFAULT_SOURCE FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T"
+                                 " AND RDB$FIELD_NAME = :C"),
+                  {{QStringLiteral("T"), table}, {QStringLiteral("C"), column}})
+                .isNull();
 }
 
 int UpgradeContext::columnLength(const QString& table, const QString& column)
@@ -187,7 +207,40 @@ QStringList UpgradeContext::primaryKeyColumns(const QString& table)
 
 bool UpgradeContext::confRowExists(const QString& code)
 {
+    if (catalog_) return catalog_->confKeys.contains(code);
     return value(QStringLiteral("SELECT COUNT(*) FROM CONF WHERE KOD = :K"), {{QStringLiteral("K"), code}}).toInt() > 0;
+}
+
+void UpgradeContext::readCatalog(const QStringList& tables)
+{
+    Catalog catalog;
+    QStringList params;
+    QVariantMap values;
+    for (const QString& table : tables) {
+        params << QStringLiteral(":T%1").arg(params.size());
+        values.insert(params.last().mid(1), table);
+        catalog.tables.insert(table);
+    }
+    if (!tables.isEmpty()) {
+        db::Statement s(conn_, QStringLiteral("SELECT RDB$RELATION_NAME, RDB$FIELD_NAME, RDB$DEFAULT_SOURCE FROM RDB$RELATION_FIELDS"
+                                              " WHERE RDB$RELATION_NAME IN (%1)")
+                                   .arg(params.join(QStringLiteral(", "))));
+        s.bindAll(values);
+        s.execute();
+        while (s.next()) {
+            const QString key = s.value(0).toString() + QLatin1Char('.') + s.value(1).toString();
+            catalog.columns.insert(key);
+            if (!s.value(2).isNull()) catalog.defaults.insert(key);
+        }
+    }
+    db::Statement conf(conn_, QStringLiteral("SELECT DISTINCT KOD FROM CONF"));
+    conf.execute();
+    while (conf.next()) {
+        QString code = conf.value(0).toString();
+        while (code.endsWith(QLatin1Char(' '))) code.chop(1);  // as KOD = :K compares
+        catalog.confKeys.insert(code);
+    }
+    catalog_ = std::move(catalog);
 }
 
 bool UpgradeContext::addColumn(const QString& table, const QString& column, const QString& type)
@@ -257,12 +310,14 @@ void UpgradeContext::ensureConfRow(const QString& code, int idpar, const QString
                                    const QVariant& parstr)
 {
     if (confRowExists(code)) return;
-    tolerant(QStringLiteral("INSERT INTO CONF (KOD, IDPAR, OPIS, PARNUM, PARSTR) VALUES (:KOD, :IDPAR, :OPIS, :PARNUM, :PARSTR)"),
-             {{QStringLiteral("KOD"), code},
-              {QStringLiteral("IDPAR"), idpar},
-              {QStringLiteral("OPIS"), opis},
-              {QStringLiteral("PARNUM"), parnum},
-              {QStringLiteral("PARSTR"), parstr}});
+    const db::SqlResult r =
+        tolerant(QStringLiteral("INSERT INTO CONF (KOD, IDPAR, OPIS, PARNUM, PARSTR) VALUES (:KOD, :IDPAR, :OPIS, :PARNUM, :PARSTR)"),
+                 {{QStringLiteral("KOD"), code},
+                  {QStringLiteral("IDPAR"), idpar},
+                  {QStringLiteral("OPIS"), opis},
+                  {QStringLiteral("PARNUM"), parnum},
+                  {QStringLiteral("PARSTR"), parstr}});
+    if (r.ok() && catalog_) catalog_->confKeys.insert(code);
 }
 
 void UpgradeContext::recordVersion(const QString& version)
@@ -322,10 +377,16 @@ UpgradeResult RunUpgradeChain(db::Connection& conn, UpgradeUi& ui, const std::ve
         if (numbered && !options.until.isEmpty() && VersionBelow(options.until, step.number)) break;
         if (numbered && !VersionBelow(result.startVersion, step.number)) continue;
         QString error;
+        const int schemaChanges = ctx.schemaChanges();
         try {
+            if (numbered) {
+                conn.commit();  // the repairs' work before it
+                ctx.forgetCatalog();
+            }
             step.body(ctx);
             if (numbered && step.records) ctx.recordVersion(step.number);
-            conn.commit();
+            // A repair's fill after a column it added commits with that column.
+            if (numbered || ctx.schemaChanges() != schemaChanges) conn.commit();
             if (numbered) result.ran << step.number;
         } catch (const db::DbError& e) {
             error = e.text();
@@ -351,6 +412,17 @@ UpgradeResult RunUpgradeChain(db::Connection& conn, UpgradeUi& ui, const std::ve
             break;
         }
         if (numbered && !options.until.isEmpty() && CompareVersions(step.number, options.until) >= 0) break;
+    }
+    result.schemaChanged = ctx.schemaChanges() > 0 || !result.ran.isEmpty();
+    if (result.status == UpgradeResult::Status::Done) {
+        try {
+            conn.commit();  // the repairs after the last numbered step
+        } catch (const db::DbError& e) {
+            conn.rollback();
+            result.status = UpgradeResult::Status::Fatal;
+            result.errorText = e.text();
+            ui.error(failureText(UpgradeStep{}, e.text()));
+        }
     }
     try {
         readVersion(conn, &result.version);

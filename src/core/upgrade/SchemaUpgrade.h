@@ -8,10 +8,12 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -100,6 +102,9 @@ public:
 
     // Probes of the system tables (names as stored, upper case).
     bool columnExists(const QString& table, const QString& column);
+    // A required column whose addition was cut short (it still carries the placeholder default)
+    // counts as not added yet, so that the next run fills it and drops the default.
+    bool requiredColumnPending(const QString& table, const QString& column);
     int columnLength(const QString& table, const QString& column);  // characters; 0 when missing or no text
     bool columnNullable(const QString& table, const QString& column);
     bool relationExists(const QString& name);  // table or view
@@ -108,6 +113,13 @@ public:
     bool procedureExists(const QString& name);
     QStringList primaryKeyColumns(const QString& table);
     bool confRowExists(const QString& code);
+    // The every-start repairs read the columns of `tables` and every CONF key at once; the probes
+    // above answer from that reading until this context changes the schema or forgets it (before a
+    // numbered step, whose statements it does not follow).
+    void readCatalog(const QStringList& tables);
+    void forgetCatalog() { catalog_.reset(); }
+    // Schema changes made through ddl(), tryDdl() and tolerantScript().
+    int schemaChanges() const { return schemaChanges_; }
 
     // Adds a column when it is missing; true when it was added.
     bool addColumn(const QString& table, const QString& column, const QString& type);
@@ -136,8 +148,18 @@ public:
     void recordVersion(const QString& version);
 
 private:
+    struct Catalog {
+        QSet<QString> tables;   // whose columns were read
+        QSet<QString> columns;  // "TABLE.COLUMN"
+        QSet<QString> defaults; // "TABLE.COLUMN" of the columns with a default
+        QSet<QString> confKeys;
+    };
+    void schemaChanged();
+
     db::Connection& conn_;
     UpgradeUi& ui_;
+    std::optional<Catalog> catalog_;
+    int schemaChanges_ = 0;
 };
 
 // How a step's failure is handled.
@@ -184,11 +206,14 @@ struct UpgradeResult {
     QString failedStep;     // number of the failed step, "" for a repair
     QString errorText;
     QStringList ran;        // numbers of the steps that ran and succeeded
+    bool schemaChanged = false;  // a step ran, or a repair changed the schema
     bool ok() const { return status == Status::Done; }
 };
 
 // Runs `chain` from the version recorded in VerDB. Steps above that version run in order; the
-// chain stops at the first step that fails, with one error that names it.
+// chain stops at the first step that fails, with one error that names it. The every-start repairs
+// share one transaction, committed before the next numbered step or at the end, unless one of them
+// changes the schema.
 UpgradeResult RunUpgradeChain(db::Connection& conn, UpgradeUi& ui, const std::vector<UpgradeStep>& chain,
                               const UpgradeOptions& options = {});
 // The program's upgrade. A database of a newer schema, or one without a version that already holds

@@ -28,23 +28,31 @@ QVariantList column(Ctx& c, const QString& sql, const QVariantMap& params = {})
 }
 
 // ---------- the every-start repairs ----------
+// They run at every start, mostly finding nothing to do: what they check is read once, and their
+// statements share one transaction (RunUpgradeChain); a column they add commits on its own.
 
 void repairsHead(Ctx& c)
 {
+    // The tables whose columns the repairs below look for.
+    c.readCatalog({QStringLiteral("PB_UCHWALY"), QStringLiteral("PB_BUDZET_J"), QStringLiteral("PB_S_JB"),
+                   QStringLiteral("PB_ZADANIA_K"), QStringLiteral("PB_ZADANIA"), QStringLiteral("PB_S_JB_TYPY")});
     // 1-3: the date from which a resolution applies.
     if (c.addColumn(QStringLiteral("PB_UCHWALY"), QStringLiteral("DATA_UOD"), QStringLiteral("DATE")))
         c.strict(QStringLiteral("UPDATE PB_UCHWALY SET DATA_UOD = DATA_U"));
-    for (const QVariant& year : column(c, QStringLiteral("SELECT DISTINCT ROKB FROM PB_UCHWALY WHERE ROKB IS NOT NULL"))) {
-        bool ok = false;
-        const int y = year.toString().trimmed().toInt(&ok);
-        const QDate first(y, 1, 1);
-        if (!ok || !first.isValid()) continue;
-        c.strict(QStringLiteral("UPDATE PB_UCHWALY SET DATA_UOD = :DATA0 WHERE ROKB = :ROKB"
-                                " AND (DATA_UOD IS NULL OR DATA_UOD = DATA_U) AND TYPSPR = 'PB' AND DATA_UOD IS DISTINCT FROM :DATA0"),
-                 {{QStringLiteral("DATA0"), first}, {QStringLiteral("ROKB"), year}});
+    {
+        db::Statement firstOfYear(c.conn(), QStringLiteral("UPDATE PB_UCHWALY SET DATA_UOD = :DATA0 WHERE ROKB = :ROKB"
+                                                           " AND (DATA_UOD IS NULL OR DATA_UOD = DATA_U) AND TYPSPR = 'PB'"
+                                                           " AND DATA_UOD IS DISTINCT FROM :DATA0"));
+        for (const QVariant& year : column(c, QStringLiteral("SELECT DISTINCT ROKB FROM PB_UCHWALY WHERE ROKB IS NOT NULL"))) {
+            bool ok = false;
+            const int y = year.toString().trimmed().toInt(&ok);
+            const QDate first(y, 1, 1);
+            if (!ok || !first.isValid()) continue;
+            firstOfYear.bindAll({{QStringLiteral("DATA0"), first}, {QStringLiteral("ROKB"), year}});
+            firstOfYear.execute();
+        }
     }
     c.strict(QStringLiteral("UPDATE PB_UCHWALY SET DATA_UOD = DATA_U WHERE DATA_UOD IS NULL AND DATA_U IS NOT NULL"));
-    c.commit();
     // 4-5: columns of unit plans and units.
     c.addColumn(QStringLiteral("PB_BUDZET_J"), QStringLiteral("ID_COMPARE"), QStringLiteral("INTEGER"));
     c.addColumn(QStringLiteral("PB_S_JB"), QStringLiteral("NIP"), QStringLiteral("VARCHAR(13) CHARACTER SET WIN1250"));
@@ -52,11 +60,10 @@ void repairsHead(Ctx& c)
     c.addColumn(QStringLiteral("PB_S_JB"), QStringLiteral("KONTO"), QStringLiteral("VARCHAR(50) CHARACTER SET WIN1250"));
     // 6
     c.strict(QStringLiteral("UPDATE PB_S_GRUPY_PAR SET LEVEL_GRP = 0 WHERE LEVEL_GRP IS NULL"));
-    c.commit();
     // 7-8: the budget year and the position of a task's cost rows join their key.
     const QString zk = QStringLiteral("PB_ZADANIA_K");
     const QString zkPk = QStringLiteral("PB_ZADANIA_K_PRIMARY");
-    if (!c.columnExists(zk, QStringLiteral("ROKB"))) {
+    if (c.requiredColumnPending(zk, QStringLiteral("ROKB"))) {
         c.addNotNullColumn(zk, QStringLiteral("ROKB"), QStringLiteral("CHAR(4) CHARACTER SET WIN1250"), QStringLiteral("''"),
                            QStringLiteral("UPDATE PB_ZADANIA_K SET ROKB = ROK WHERE ROKB = ''"));
         c.rebuildPrimaryKey(zk, zkPk, {QStringLiteral("ID_ZADANIA"), QStringLiteral("ROKB"), QStringLiteral("ROK"), QStringLiteral("ID_ZF")});
@@ -77,37 +84,26 @@ void repairsAfter026(Ctx& c)
     c.ensureConfRow(QStringLiteral("ZadStd"), 0, q("lista zadań standardowych"), {}, QStringLiteral("100, 200"));
     c.ensureConfRow(QStringLiteral("ZadS_G"), 0, q("nazwa zadania standardowego w części gminnej"), {}, q("(część gminna)"));
     c.ensureConfRow(QStringLiteral("ZadS_P"), 0, q("nazwa zadania standardowego w części powiatowej"), {}, q("(część powiatowa)"));
-    c.commit();
     if (c.addColumn(QStringLiteral("PB_S_JB_TYPY"), QStringLiteral("BUDZET"), QStringLiteral("INTEGER")))
         c.strict(QStringLiteral("UPDATE PB_S_JB_TYPY SET BUDZET = 0 WHERE BUDZET IS NULL"));
     for (const char* col : {"VAL_R1", "VAL_R2", "VAL_R3"})
         c.addColumn(QStringLiteral("PB_BUDZET_J"), QLatin1String(col), QStringLiteral("DOUBLE PRECISION"));
     for (const char* col : {"VAL_I1", "VAL_I2", "VAL_I3"})
         c.addColumn(QStringLiteral("PB_BUDZET_J"), QLatin1String(col), QStringLiteral("INTEGER"));
-    c.commit();
     // Financing tasks carry the flows of revenue and outgoings.
     c.strict(QStringLiteral("UPDATE PB_ZADANIA SET PRZEPLYW = 'P' WHERE PRZEPLYW = 'D' AND TYP_RF = 'F'"));
     c.strict(QStringLiteral("UPDATE PB_ZADANIA SET PRZEPLYW = 'R' WHERE PRZEPLYW = 'W' AND TYP_RF = 'F'"));
-    c.commit();
     // Unit plan versions of a resolution whose organ plan is adopted are archived unless adopted.
     c.strict(QStringLiteral("UPDATE PB_BUDZET_J SET STATUS = 10"
                             " WHERE ID_UCHWALY IN (SELECT ID_UCHWALY FROM PB_BUDZET_O WHERE STATUS = 9)"
                             " AND STATUS <> 9 AND STATUS <> 10"));
-    c.commit();
 }
 
-void repairsAfter032(Ctx& c)
-{
-    c.commit();
-    c.strict(QStringLiteral("UPDATE PB_ZADANIA_K SET RODZAJ = 'P' WHERE RODZAJ = 'Z'"));
-    c.commit();
-}
+void repairsAfter032(Ctx& c) { c.strict(QStringLiteral("UPDATE PB_ZADANIA_K SET RODZAJ = 'P' WHERE RODZAJ = 'Z'")); }
 
 void repairsAfter034(Ctx& c)
 {
-    c.commit();
     c.ensureConfRow(QStringLiteral("ZStdT"), 0, q("zadania standardowe dla B/M"), {}, QStringLiteral("BM"));
-    c.commit();
 }
 
 // ---------- views ----------
@@ -335,7 +331,7 @@ void step028(Ctx& c)
 
 void step029(Ctx& c)
 {
-    if (!c.columnExists(QStringLiteral("PB_S_JB"), QStringLiteral("ID_PARENT"))) {
+    if (c.requiredColumnPending(QStringLiteral("PB_S_JB"), QStringLiteral("ID_PARENT"))) {
         // Top-level units are their own parents.
         c.addNotNullColumn(QStringLiteral("PB_S_JB"), QStringLiteral("ID_PARENT"), QStringLiteral("INTEGER"), QStringLiteral("0"),
                            QStringLiteral("UPDATE PB_S_JB SET ID_PARENT = ID_JB WHERE ID_PARENT = 0"));

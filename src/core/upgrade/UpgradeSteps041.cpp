@@ -105,7 +105,7 @@ void step041(Ctx& c)
     c.commit();
 
     // Every financing source that exists now gets the type 'Niekwalifikowane'.
-    if (!c.columnExists(QStringLiteral("PB_S_ZRFIN"), QStringLiteral("ID_TYP"))) {
+    if (c.requiredColumnPending(QStringLiteral("PB_S_ZRFIN"), QStringLiteral("ID_TYP"))) {
         const QVariant unqualified = idByKod(c, QStringLiteral("PB_S_TYPY_ZRFIN"), QStringLiteral("ID_TYP"), QStringLiteral("Niekwalifikowane"));
         c.addNotNullColumn(QStringLiteral("PB_S_ZRFIN"), QStringLiteral("ID_TYP"), QStringLiteral("INTEGER"), QStringLiteral("0"),
                            QStringLiteral("UPDATE PB_S_ZRFIN SET ID_TYP = :T WHERE ID_TYP = 0"), {{QStringLiteral("T"), unqualified}});

@@ -71,11 +71,7 @@ void step055(Ctx& c)
     insertParagraph(c, "S_PARD", "G10", "pokrycie amortyzacji", 'D');
 }
 
-void repairIncomeFlows(Ctx& c)
-{
-    c.strict(s("UPDATE S_PARD SET PRZEPLYW = 'D' WHERE PRZEPLYW = 'W' "));
-    c.commit();
-}
+void repairIncomeFlows(Ctx& c) { c.strict(s("UPDATE S_PARD SET PRZEPLYW = 'D' WHERE PRZEPLYW = 'W' ")); }
 
 void step056(Ctx& c)
 {
@@ -602,7 +598,6 @@ void confRowsAfter080(Ctx& c)
     c.ensureConfRow(s("Blk_S"), 0, q("Blokuj ujemne stany środków"), 1, QVariant());
     c.ensureConfRow(s("BlkMin"), 0, q("Blokuj minusy w planie"), 0, QVariant());
     c.ensureConfRow(s("UchTmp"), 0, q("Automatyczne tworzenie tymczasowego Planu-projektu"), 1, QVariant());
-    c.commit();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/data/DataSet.h"
 
 #include <algorithm>
+#include <bit>
 #include <unordered_map>
 
 namespace tarvo::data {
@@ -9,11 +10,11 @@ namespace {
 
 size_t hashValue(const QVariant& v, size_t seed)
 {
-    if (v.isNull()) return seed ^ 0x9e3779b97f4a7c15ULL;
-    switch (v.typeId()) {
+    if (isNullValue(v)) return seed ^ 0x9e3779b97f4a7c15ULL;
+    switch (typeIdOf(v)) {
     case QMetaType::QString: return qHash(*static_cast<const QString*>(v.constData()), seed);
-    case QMetaType::Int: return qHash(qint64(v.toInt()), seed);
-    case QMetaType::LongLong: return qHash(v.toLongLong(), seed);
+    case QMetaType::Int: return qHash(qint64(*static_cast<const int*>(v.constData())), seed);
+    case QMetaType::LongLong: return qHash(*static_cast<const qint64*>(v.constData()), seed);
     case QMetaType::Bool: return qHash(qint64(v.toBool()), seed);
     case QMetaType::Double: return qHash(v.toDouble(), seed);
     case QMetaType::QDate: return qHash(v.toDate().toJulianDay(), seed);
@@ -26,11 +27,47 @@ size_t hashValue(const QVariant& v, size_t seed)
     }
 }
 
-size_t hashKeys(const std::vector<QVariant>& v, const std::vector<int>& keys)
+size_t hashKeys(const QVariant* v, const std::vector<int>& keys)
 {
     size_t h = 0;
     for (int f : keys) h = hashValue(v[f], h * 31 + 7);
     return h;
+}
+
+// Field names compare without regard to case, character by character, so that a name is found
+// without building an upper-case copy of it.
+inline char16_t foldCase(char16_t c)
+{
+    if (c >= 0x80) return QChar(c).toUpper().unicode();
+    return char16_t(c - ((unsigned(c) - u'a' < 26u) << 5));
+}
+
+inline size_t addFolded(size_t h, char16_t c) { return h * 31 + foldCase(c); }
+inline size_t finishHash(size_t h) { return (h * 0x9e3779b97f4a7c15ULL) >> 24; }
+
+template <typename Chars>  // QStringView or QLatin1String
+size_t foldedHash(Chars name)
+{
+    size_t h = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) h = addFolded(h, name.at(i).unicode());
+    return finishHash(h);
+}
+
+bool writtenAs(const QString& fieldName, const char* name)
+{
+    for (const QChar c : fieldName)
+        if (c.unicode() != static_cast<unsigned char>(*name++)) return false;  // NUL ends it as well
+    return *name == 0;
+}
+
+template <typename Chars>
+bool sameName(const QString& fieldName, Chars name)
+{
+    if (fieldName.size() != name.size()) return false;
+    if (fieldName == name) return true;  // as written, the usual case
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (foldCase(fieldName.at(i).unicode()) != foldCase(name.at(i).unicode())) return false;
+    return true;
 }
 
 QStringList splitNames(const QString& names)
@@ -42,21 +79,143 @@ QStringList splitNames(const QString& names)
 
 }  // namespace
 
+// Rows by the hash of their key, open-addressed with linear probing: a search reads one run of
+// neighbouring slots, and adding a row allocates nothing until the table grows.
 struct DataSet::UniqueIndex {
+    struct Slot {
+        size_t hash = 0;
+        Row* row = nullptr;  // null: free
+    };
     QString name;
     std::vector<int> fields;
-    std::unordered_multimap<size_t, Row*> map;
+    std::vector<Slot> table;  // a power of two, at most half taken
+    size_t count = 0;
+    size_t posted = 0;  // key hash of the row being posted, from its check to its entry
 
-    size_t hash(const std::vector<QVariant>& v) const;
-    bool same(const std::vector<QVariant>& a, const std::vector<QVariant>& b) const
+    size_t hash(const QVariant* v) const { return hashKeys(v, fields); }
+    bool same(const QVariant* a, const QVariant* b) const
     {
         for (int f : fields)
             if (compareValues(a[f], b[f]) != 0) return false;
         return true;
     }
+    // A row other than `self` with the key of `values`.
+    Row* find(size_t h, const QVariant* values, const Row* self) const
+    {
+        if (table.empty()) return nullptr;
+        const size_t mask = table.size() - 1;
+        for (size_t i = h & mask; table[i].row; i = (i + 1) & mask)
+            if (table[i].hash == h && table[i].row != self && same(table[i].row->v.data(), values)) return table[i].row;
+        return nullptr;
+    }
+    void add(size_t h, Row* row)
+    {
+        if (2 * (count + 1) > table.size()) {
+            std::vector<Slot> old(std::max<size_t>(64, 2 * table.size()));
+            old.swap(table);
+            for (const Slot& s : old)
+                if (s.row) place(s);
+        }
+        place(Slot{h, row});
+        ++count;
+    }
+    void remove(size_t h, const Row* row)
+    {
+        if (table.empty()) return;
+        const size_t mask = table.size() - 1;
+        size_t i = h & mask;
+        for (; table[i].row != row; i = (i + 1) & mask)
+            if (!table[i].row) return;
+        // The table after the hole whose home is not between it and them move into it, so that no
+        // search stops short of them.
+        for (size_t j = (i + 1) & mask; table[j].row; j = (j + 1) & mask) {
+            const size_t home = table[j].hash & mask;
+            if (i <= j ? (i < home && home <= j) : (i < home || home <= j)) continue;
+            table[i] = table[j];
+            i = j;
+        }
+        table[i] = Slot{};
+        --count;
+    }
+    void clear()
+    {
+        table.clear();
+        count = 0;
+    }
+
+private:
+    void place(const Slot& s)
+    {
+        const size_t mask = table.size() - 1;
+        size_t i = s.hash & mask;
+        while (table[i].row) i = (i + 1) & mask;
+        table[i] = s;
+    }
 };
 
-size_t DataSet::UniqueIndex::hash(const std::vector<QVariant>& v) const { return hashKeys(v, fields); }
+// Blocks for rows and their values: the few sizes a dataset needs, cut from slabs and kept on free
+// lists. The general heap serves hundreds of thousands of such blocks slowly once it is
+// fragmented; slabs of this size stay on its heap, whose memory is used again rather than mapped
+// anew for every table.
+class DataSet::RowMemory : public std::pmr::memory_resource {
+public:
+    ~RowMemory() override { release(); }
+    // Gives every slab back; no block may still be in use.
+    void release()
+    {
+        for (void* slab : slabs_) ::operator delete(slab);
+        slabs_.clear();
+        pools_.clear();
+    }
+
+private:
+    static constexpr size_t kSlab = 64 * 1024;
+    static constexpr size_t kLargest = kSlab / 4;
+    struct Pool {
+        size_t size = 0;
+        void* free = nullptr;  // each free block holds the next
+        char* next = nullptr;  // the rest of the newest slab
+        char* end = nullptr;
+    };
+
+    static size_t blockSize(size_t bytes) { return (std::max(bytes, sizeof(void*)) + 7) & ~size_t(7); }
+    static bool own(size_t bytes, size_t alignment) { return bytes <= kLargest && alignment <= 8; }
+    Pool& pool(size_t size)
+    {
+        for (Pool& p : pools_)
+            if (p.size == size) return p;
+        pools_.push_back(Pool{size});
+        return pools_.back();
+    }
+    void* do_allocate(size_t bytes, size_t alignment) override
+    {
+        if (!own(bytes, alignment)) return ::operator new(bytes, std::align_val_t(alignment));
+        Pool& p = pool(blockSize(bytes));
+        if (void* block = p.free) {
+            p.free = *static_cast<void**>(block);
+            return block;
+        }
+        if (p.end - p.next < std::ptrdiff_t(p.size)) {
+            slabs_.push_back(::operator new(kSlab));
+            p.next = static_cast<char*>(slabs_.back());
+            p.end = p.next + kSlab;
+        }
+        void* block = p.next;
+        p.next += p.size;
+        return block;
+    }
+    void do_deallocate(void* block, size_t bytes, size_t alignment) override
+    {
+        if (!own(bytes, alignment)) return ::operator delete(block, std::align_val_t(alignment));
+        Pool& p = pool(blockSize(bytes));
+        *static_cast<void**>(block) = p.free;
+        p.free = block;
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+    std::vector<Pool> pools_;
+    std::vector<void*> slabs_;
+};
 
 // Rows by the values of some fields, for Lookup; rebuilt when the dataset's version moves on.
 struct DataSet::LookupIndex {
@@ -112,24 +271,34 @@ private:
     DataSetState state_;
 };
 
-DataSet::DataSet() = default;
+DataSet::DataSet() : rowMemory_(std::make_unique<RowMemory>()) {}
 
 DataSet::~DataSet()
 {
     for (DataLink* l : std::vector<DataLink*>(links_)) l->dataSetDestroyed();
     if (master_ && masterLink_) master_->RemoveLink(masterLink_.get());
-    for (Row* r : order_) delete r;
+    for (Row* r : order_) freeRow(r);
 }
 
 Field& DataSet::AddField(const FieldDef& def)
 {
     if (Active()) throw DataError(QStringLiteral("Nie można dodać pola do otwartego zbioru danych."));
-    const QString key = def.name.toUpper();
-    if (fieldIndex_.contains(key)) throw DataError(QStringLiteral("Pole '%1' już istnieje.").arg(def.name));
+    if (FindField(def.name)) throw DataError(QStringLiteral("Pole '%1' już istnieje.").arg(def.name));
     const int idx = int(fields_.size());
     fields_.push_back(std::make_unique<Field>(this, idx, def));
-    fieldIndex_.insert(key, idx);
-    fieldIndex_.insert(def.name, idx);  // the name as written: found without upper-casing
+    fieldHashes_.push_back(foldedHash(QStringView(def.name)));
+    const auto place = [this](int i) {
+        const size_t mask = fieldSlots_.size() - 1;
+        size_t slot = fieldHashes_[i] & mask;
+        while (fieldSlots_[slot]) slot = (slot + 1) & mask;
+        fieldSlots_[slot] = i + 1;
+    };
+    // At most half the slots taken, so that a search soon meets a free one.
+    if (fieldSlots_.size() < 2 * fields_.size()) {
+        fieldSlots_.assign(std::bit_ceil(std::max<size_t>(16, 4 * fields_.size())), 0);
+        for (int i = 0; i < idx; ++i) place(i);
+    }
+    place(idx);
     if (def.kind != FieldKind::Data) hasComputed_ = true;
     return *fields_.back();
 }
@@ -138,23 +307,62 @@ void DataSet::ClearFields()
 {
     if (Active()) throw DataError(QStringLiteral("Nie można usunąć pól otwartego zbioru danych."));
     fields_.clear();
-    fieldIndex_.clear();
+    fieldHashes_.clear();
+    fieldSlots_.clear();
+    literalNames_.fill({});
     hasComputed_ = false;
     indexes_.clear();  // they name fields that are gone
 }
 
-Field* DataSet::FindField(const QString& name) const
+template <typename Chars>
+int DataSet::fieldIndexOf(Chars name, size_t h) const
 {
-    auto it = fieldIndex_.constFind(name);
-    if (it == fieldIndex_.cend()) it = fieldIndex_.constFind(name.toUpper());
-    return it == fieldIndex_.cend() ? nullptr : fields_[*it].get();
+    if (fieldSlots_.empty()) return -1;
+    const size_t mask = fieldSlots_.size() - 1;
+    for (size_t slot = h & mask; fieldSlots_[slot]; slot = (slot + 1) & mask) {
+        const int i = fieldSlots_[slot] - 1;
+        if (fieldHashes_[i] == h && sameName(fields_[i]->FieldName(), name)) return i;
+    }
+    return -1;
 }
 
-Field& DataSet::FieldByName(const QString& name) const
+Field* DataSet::FindField(const QString& name) const
+{
+    return fieldAt(fieldIndexOf(QStringView(name), foldedHash(QStringView(name))));
+}
+
+Field* DataSet::FindField(QLatin1String name) const { return fieldAt(fieldIndexOf(name, foldedHash(name))); }
+
+Field* DataSet::FindField(const char* name) const
+{
+    auto& known = literalNames_[(reinterpret_cast<quintptr>(name) >> 3) % literalNames_.size()];
+    if (known.first == name && writtenAs(fields_[known.second]->FieldName(), name)) return fields_[known.second].get();
+    // Names in the code are ASCII, which reads the same as Latin-1; anything else is UTF-8.
+    size_t h = 0;
+    const char* end = name;
+    for (; *end; ++end) {
+        if (static_cast<unsigned char>(*end) >= 0x80) return FindField(QString::fromUtf8(name));
+        h = addFolded(h, char16_t(*end));
+    }
+    const int index = fieldIndexOf(QLatin1String(name, end - name), finishHash(h));
+    if (index >= 0) known = {name, index};
+    return fieldAt(index);
+}
+
+Field& DataSet::existingField(Field* field, const QString& name) const
+{
+    if (!field) throw DataError(QStringLiteral("%1: brak pola '%2'.").arg(Name, name));
+    return *field;
+}
+
+Field& DataSet::FieldByName(const QString& name) const { return existingField(FindField(name), name); }
+
+Field& DataSet::FieldByName(QLatin1String name) const { return existingField(FindField(name), name); }
+
+Field& DataSet::FieldByName(const char* name) const
 {
     Field* f = FindField(name);
-    if (!f) throw DataError(QStringLiteral("%1: brak pola '%2'.").arg(Name, name));
-    return *f;
+    return f ? *f : existingField(nullptr, QString::fromUtf8(name));
 }
 
 std::vector<int> DataSet::fieldList(const QString& names) const
@@ -170,7 +378,7 @@ void DataSet::AddUniqueIndex(const QString& name, const QString& fields)
     ix->name = name;
     ix->fields = fieldList(fields);
     if (Active())
-        for (Row* r : order_) ix->map.emplace(ix->hash(r->v), r);
+        for (Row* r : order_) ix->add(ix->hash(r->v.data()), r);
     indexes_.push_back(std::move(ix));
 }
 
@@ -182,42 +390,55 @@ DataSet::Row* DataSet::currentRow() const
     return cur_ >= 0 && cur_ < int(v.size()) ? v[cur_] : nullptr;
 }
 
+// The computed fields are a cache of the row's other values: reading one of the edited row after
+// a change fills them first.
+void DataSet::calculateIfStale(const Row* row, int field) const
+{
+    if (row == staleRow_ && fields_[field]->Kind() != FieldKind::Data) const_cast<DataSet*>(this)->recompute(staleRow_);
+}
+
 QVariant DataSet::fieldValue(int index) const
 {
     const Row* r = activeRow();
-    return r ? r->v[index] : QVariant();
+    if (!r) return QVariant();
+    if (staleRow_) calculateIfStale(r, index);
+    return r->v[index];
 }
 
 QVariant DataSet::ValueAt(int row, int field) const
 {
     const auto& v = view();
-    return row >= 0 && row < int(v.size()) ? v[row]->v[field] : QVariant();
+    if (row < 0 || row >= int(v.size())) return QVariant();
+    if (staleRow_) calculateIfStale(v[row], field);
+    return v[row]->v[field];
 }
 
-void DataSet::setFieldValue(int index, const QVariant& value)
+void DataSet::setFieldValue(int index, QVariant&& value)
 {
     Field& f = *fields_[index];
     const FieldDef& d = f.Def();
     if (state_ == DataSetState::CalcFields) {
         if (d.kind == FieldKind::Data) throw DataError(QStringLiteral("Pole '%1' nie jest polem obliczanym.").arg(d.name));
-        calcRow_->v[index] = toFieldValue(d.type, value, d.scale);
+        calcRow_->v[index] = toFieldValue(d.type, std::move(value), d.scale);
         return;
     }
     if (!IsEditing())
         throw DataError(QStringLiteral("%1: zbiór danych nie jest w trybie edycji.").arg(Name));
     if (d.kind != FieldKind::Data)
         throw DataError(QStringLiteral("Pole '%1' jest tylko do odczytu.").arg(d.name));
-    QVariant v = toFieldValue(d.type, value, d.scale);
-    if (d.type == FieldType::String && d.size > 0 && v.toString().size() > d.size)
-        v = v.toString().left(d.size);
+    QVariant v = toFieldValue(d.type, std::move(value), d.scale);
+    if (d.type == FieldType::String && d.size > 0 && typeIdOf(v) == QMetaType::QString) {
+        const QString& text = *static_cast<const QString*>(v.constData());
+        if (text.size() > d.size) v = text.left(d.size);
+    }
     Row* r = currentRow();
     if (!r) return;
-    if (r->v[index].typeId() == v.typeId() && compareValues(r->v[index], v) == 0 && r->v[index].isNull() == v.isNull())
+    if (typeIdOf(r->v[index]) == typeIdOf(v) && compareValues(r->v[index], v) == 0 && isNullValue(r->v[index]) == isNullValue(v))
         return;
     r->v[index] = std::move(v);
     modified_ = true;
     ++version_;
-    if (hasComputed_) recompute(r);
+    if (hasComputed_) staleRow_ = r;
     forLinks([&](DataLink* l) { l->recordChanged(index); });
     if (OnDataChange) OnDataChange(*this, &f);
 }
@@ -225,6 +446,18 @@ void DataSet::setFieldValue(int index, const QVariant& value)
 void DataSet::recompute(Row* row)
 {
     if (!hasComputed_) return;
+    Row* const stale = staleRow_;
+    if (row == staleRow_) staleRow_ = nullptr;  // the handlers below read the fields being filled
+    try {
+        computeFields(row);
+    } catch (...) {
+        staleRow_ = stale;
+        throw;
+    }
+}
+
+void DataSet::computeFields(Row* row)
+{
     RowScope scope(this, row, state_);
     for (auto& f : fields_) {
         const FieldDef& d = f->Def();
@@ -297,19 +530,29 @@ void DataSet::checkActive() const
 
 void DataSet::addLoadedRow(std::vector<QVariant>&& values)
 {
-    auto* r = new Row;
-    r->id = nextId_++;
-    r->v = std::move(values);
+    Row* r = newRow();
+    r->v.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
     r->v.resize(fields_.size());
     order_.push_back(r);
 }
 
+DataSet::Row* DataSet::newRow()
+{
+    Row* r = std::pmr::polymorphic_allocator<Row>(rowMemory_.get()).new_object<Row>(rowMemory_.get());
+    r->id = nextId_++;
+    return r;
+}
+
+void DataSet::freeRow(Row* row) { std::pmr::polymorphic_allocator<Row>(rowMemory_.get()).delete_object(row); }
+
 void DataSet::dropRows()
 {
-    for (Row* r : order_) delete r;
+    for (Row* r : order_) freeRow(r);
+    rowMemory_->release();
     order_.clear();
     visible_.clear();
-    for (auto& ix : indexes_) ix->map.clear();
+    staleRow_ = nullptr;
+    for (auto& ix : indexes_) ix->clear();
     ++version_;
 }
 
@@ -324,8 +567,8 @@ void DataSet::Open()
         for (auto& f : fields_)
             if (f->Kind() == FieldKind::Lookup) lookupKeyIdx_[f->Index()] = fieldList(f->Def().keyFields);
         for (auto& ix : indexes_) {
-            ix->map.clear();
-            for (Row* r : order_) ix->map.emplace(ix->hash(r->v), r);
+            ix->clear();
+            for (Row* r : order_) ix->add(ix->hash(r->v.data()), r);
         }
         state_ = DataSetState::Browse;
         if (hasComputed_)
@@ -520,8 +763,7 @@ void DataSet::beginNewRow(bool append)
     if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
     fire(BeforeInsert);
     fire(BeforeScroll);
-    auto* r = new Row;
-    r->id = nextId_++;
+    Row* r = newRow();
     r->v.resize(fields_.size());
     Row* at = append ? nullptr : currentRow();
     if (at) order_.insert(order_.begin() + orderIndex(at), r);
@@ -543,7 +785,7 @@ void DataSet::beginNewRow(bool append)
     oldValues_.clear();
     modified_ = false;
     bof_ = eof_ = false;
-    if (hasComputed_) recompute(r);
+    if (hasComputed_) staleRow_ = r;
     notifyDataSetChanged();
     forLinks([](DataLink* l) { l->stateChanged(); });
     fire(AfterInsert);
@@ -604,7 +846,7 @@ void DataSet::Edit()
         throw DataError(kRowDeletedMessage, ErrorKind::RowChanged);
     }
     if (start == EditStart::Refreshed) refreshRow(r, std::move(fresh));
-    oldValues_ = r->v;
+    oldValues_.assign(r->v.begin(), r->v.end());
     state_ = DataSetState::Edit;
     modified_ = false;
     forLinks([](DataLink* l) { l->stateChanged(); });
@@ -614,47 +856,32 @@ void DataSet::Edit()
 void DataSet::refreshRow(Row* row, std::vector<QVariant>&& values)
 {
     ++version_;
-    indexRemove(row, row->v);
-    row->v = std::move(values);
-    indexAdd(row);
+    for (auto& ix : indexes_) ix->remove(ix->hash(row->v.data()), row);
+    row->v.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    for (auto& ix : indexes_) ix->add(ix->hash(row->v.data()), row);
     if (hasComputed_) recompute(row);
     forLinks([](DataLink* l) { l->recordChanged(-1); });
 }
 
-void DataSet::checkUnique(Row* row) const
+void DataSet::checkUnique(Row* row)
 {
     for (const auto& ix : indexes_) {
-        const auto range = ix->map.equal_range(ix->hash(row->v));
-        for (auto it = range.first; it != range.second; ++it)
-            if (it->second != row && ix->same(it->second->v, row->v))
-                throw DataError(QStringLiteral("Powtórzona wartość klucza indeksu unikalnego %1.").arg(ix->name),
-                                ErrorKind::UniqueViolation);
+        ix->posted = ix->hash(row->v.data());
+        if (ix->find(ix->posted, row->v.data(), row))
+            throw DataError(QStringLiteral("Powtórzona wartość klucza indeksu unikalnego %1.").arg(ix->name),
+                            ErrorKind::UniqueViolation);
     }
-}
-
-void DataSet::indexRemove(Row* row, const std::vector<QVariant>& values)
-{
-    for (auto& ix : indexes_) {
-        const auto range = ix->map.equal_range(ix->hash(values));
-        for (auto it = range.first; it != range.second; ++it)
-            if (it->second == row) {
-                ix->map.erase(it);
-                break;
-            }
-    }
-}
-
-void DataSet::indexAdd(Row* row)
-{
-    for (auto& ix : indexes_) ix->map.emplace(ix->hash(row->v), row);
 }
 
 void DataSet::internalPost()
 {
     Row* r = currentRow();
     for (auto& f : fields_)
-        if (f->Required() && f->Kind() == FieldKind::Data && r->v[f->Index()].isNull())
+        if (f->Required() && f->Kind() == FieldKind::Data && isNullValue(r->v[f->Index()]))
             throw DataError(QStringLiteral("Pole '%1' musi mieć wartość.").arg(f->DisplayLabel()));
+    // The check and the write see the computed fields of the row as it is posted; where the write
+    // gives values back, they are computed again after it.
+    if (hasComputed_ && (staleRow_ == r || !writeChangesRow())) recompute(r);
     checkUnique(r);
     writeRow(*r, state_ == DataSetState::Insert, oldValues_);
 }
@@ -667,9 +894,13 @@ void DataSet::Post()
     runChecked([&] { internalPost(); }, OnPostError);
     ++version_;
     Row* r = currentRow();
-    if (state_ == DataSetState::Edit) indexRemove(r, oldValues_);
-    indexAdd(r);
-    if (hasComputed_) recompute(r);
+    for (auto& ix : indexes_) {
+        const bool editing = state_ == DataSetState::Edit;
+        if (editing && ix->same(oldValues_.data(), r->v.data())) continue;  // the key stays as it was
+        if (editing) ix->remove(ix->hash(oldValues_.data()), r);
+        ix->add(writeChangesRow() ? ix->hash(r->v.data()) : ix->posted, r);
+    }
+    if (hasComputed_ && writeChangesRow()) recompute(r);
     state_ = DataSetState::Browse;
     modified_ = false;
     oldValues_.clear();
@@ -700,14 +931,15 @@ void DataSet::Cancel()
     ++version_;
     const bool wasInsert = state_ == DataSetState::Insert;
     Row* r = currentRow();
+    staleRow_ = nullptr;  // a cancelled edit takes back the values computed before it
     if (wasInsert) {
         order_.erase(order_.begin() + orderIndex(r));
         if (rangeOrFilter()) visible_.erase(visible_.begin() + cur_);
-        delete r;
+        freeRow(r);
         if (cur_ >= RecordCount()) cur_ = RecordCount() - 1;
         eof_ = IsEmpty();
     } else {
-        r->v = oldValues_;
+        r->v.assign(oldValues_.begin(), oldValues_.end());
     }
     state_ = DataSetState::Browse;
     modified_ = false;
@@ -733,7 +965,8 @@ void DataSet::Delete()
     if (IsEmpty()) throw DataError(QStringLiteral("%1: nie można usunąć wiersza z pustego zbioru danych.").arg(Name));
     if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
     if (state_ == DataSetState::Edit) {
-        currentRow()->v = oldValues_;
+        currentRow()->v.assign(oldValues_.begin(), oldValues_.end());
+        staleRow_ = nullptr;
         state_ = DataSetState::Browse;
         modified_ = false;
         oldValues_.clear();
@@ -752,10 +985,10 @@ void DataSet::dropCurrentRow()
 {
     Row* r = currentRow();
     ++version_;
-    indexRemove(r, r->v);
+    for (auto& ix : indexes_) ix->remove(ix->hash(r->v.data()), r);
     order_.erase(order_.begin() + orderIndex(r));
     if (rangeOrFilter()) visible_.erase(visible_.begin() + cur_);
-    delete r;
+    freeRow(r);
     if (cur_ >= RecordCount()) cur_ = RecordCount() - 1;
     eof_ = IsEmpty();
     bof_ = cur_ <= 0;
@@ -901,15 +1134,16 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariantList& values, c
             return QVariant();
         }
     }
+    if (staleRow_) recompute(staleRow_);  // the result may be a computed field of the edited row
     const auto& v = view();
     if (ix->version != version_) {
         ix->map.clear();
         ix->map.reserve(v.size());
-        for (int pos = 0; pos < int(v.size()); ++pos) ix->map.emplace(hashKeys(v[pos]->v, ix->keys), pos);
+        for (int pos = 0; pos < int(v.size()); ++pos) ix->map.emplace(hashKeys(v[pos]->v.data(), ix->keys), pos);
         ix->version = version_;
     }
     int best = -1;
-    const auto range = ix->map.equal_range(hashKeys(wanted, ix->keys));
+    const auto range = ix->map.equal_range(hashKeys(wanted.data(), ix->keys));
     for (auto it = range.first; it != range.second; ++it) {
         if (best >= 0 && it->second > best) continue;
         bool ok = true;

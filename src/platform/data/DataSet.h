@@ -9,8 +9,10 @@
 
 #include <QHash>
 #include <QVariantList>
+#include <array>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -51,10 +53,15 @@ public:
 
     QString Name;
 
-    // Fields, defined before Open (a query dataset adds its columns itself).
+    // Fields, defined before Open (a query dataset adds its columns itself). Names are found
+    // without regard to case; a name written in the code (ASCII) is looked up as it stands.
     Field& AddField(const FieldDef& def);
     Field& FieldByName(const QString& name) const;  // throws DataError when missing
+    Field& FieldByName(QLatin1String name) const;
+    Field& FieldByName(const char* name) const;
     Field* FindField(const QString& name) const;
+    Field* FindField(QLatin1String name) const;
+    Field* FindField(const char* name) const;
     Field& FieldAt(int i) const { return *fields_[i]; }
     int FieldCount() const { return int(fields_.size()); }
     void ClearFields();  // drops the unique indexes too
@@ -130,7 +137,9 @@ public:
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }
 
-    // Calculated and lookup fields of every row again (their inputs elsewhere changed).
+    // Calculated and lookup fields of every row again (their inputs elsewhere changed). Otherwise
+    // they are computed when a row is posted, and while it is edited when they are first read
+    // after a change.
     void RecalcFields();
 
     // For item models and widgets: rows by position in what the filter lets through.
@@ -151,8 +160,9 @@ public:
 
 protected:
     struct Row {
+        explicit Row(std::pmr::memory_resource* memory) : v(memory) {}
         quint64 id = 0;
-        std::vector<QVariant> v;
+        std::pmr::vector<QVariant> v;  // in the dataset's row memory
     };
 
     // Where rows come from and go to.
@@ -166,6 +176,9 @@ protected:
     virtual EditStart startEdit(const Row& row, std::vector<QVariant>& fresh) { return EditStart::Unchanged; }
     // A started edit (not an insert) was cancelled.
     virtual void editCancelled() {}
+    // False when writeRow never changes the row's values, so that its computed fields need no
+    // second calculation after the write.
+    virtual bool writeChangesRow() const { return true; }
     virtual bool canModify() const { return true; }
     virtual void masterChanged();
     // True when a master's values select rows by fields here; false when they feed parameters.
@@ -186,13 +199,20 @@ private:
 
     const std::vector<Row*>& view() const { return rangeOrFilter() ? visible_ : order_; }
     bool rangeOrFilter() const { return (filtered_ && OnFilterRecord) || fieldRange_; }
+    Row* newRow();
+    void freeRow(Row* row);
     Row* currentRow() const;
     Row* activeRow() const { return calcRow_ ? calcRow_ : currentRow(); }
     QVariant fieldValue(int index) const;
-    void setFieldValue(int index, const QVariant& value);
+    void setFieldValue(int index, QVariant&& value);
+    void calculateIfStale(const Row* row, int field) const;
+    template <typename Chars> int fieldIndexOf(Chars name, size_t hash) const;
+    Field* fieldAt(int index) const { return index < 0 ? nullptr : fields_[index].get(); }
+    Field& existingField(Field* field, const QString& name) const;
     bool passes(Row* row);
     void rebuildView(Row* keep);
     void recompute(Row* row);
+    void computeFields(Row* row);
     void checkActive() const;
     void checkBrowseMode();
     void beginNewRow(bool append);
@@ -202,9 +222,7 @@ private:
     void dropCurrentRow();
     std::vector<int> fieldList(const QString& names) const;
     int orderIndex(Row* row) const;
-    void indexRemove(Row* row, const std::vector<QVariant>& values);
-    void indexAdd(Row* row);
-    void checkUnique(Row* row) const;
+    void checkUnique(Row* row);
     void runChecked(const std::function<void()>& op, const ErrorEvent& handler);
     void fire(const Event& e) { if (e) e(*this); }
     template <typename F> void forLinks(F f);
@@ -213,8 +231,15 @@ private:
     std::function<bool(const Row*, const Row*)> sortLess() const;
 
     std::vector<std::unique_ptr<Field>> fields_;
-    QHash<QString, int> fieldIndex_;
+    std::vector<size_t> fieldHashes_;  // of each field's name, folded to upper case
+    std::vector<int> fieldSlots_;      // open-addressed by that hash: field index + 1, 0 free
+    // Names written in the code are literals: the last ones found are known by their address and
+    // only compared again.
+    mutable std::array<std::pair<const char*, int>, 8> literalNames_{};
     bool hasComputed_ = false;
+    Row* staleRow_ = nullptr;          // the edited row, changed since its fields were computed
+    class RowMemory;
+    std::unique_ptr<RowMemory> rowMemory_;
     std::vector<Row*> order_;                 // all rows in order; owned
     std::vector<Row*> visible_;               // rows through filter and range
     std::vector<std::unique_ptr<UniqueIndex>> indexes_;

@@ -49,14 +49,15 @@ FieldDef FieldDef::lookup(QString name, FieldType type, int size, DataSet* looku
 
 QVariant toFieldValue(FieldType type, const QVariant& value, int scale)
 {
-    if (value.isNull() || !value.isValid()) return QVariant();
-    const int id = value.typeId();
+    if (isNullValue(value)) return QVariant();
+    const int id = typeIdOf(value);
     const bool isDecimal = id == qMetaTypeId<tarvo::Decimal>();
     const bool isText = id == QMetaType::QString;
     bool ok = true;
     switch (type) {
     case FieldType::String:
     case FieldType::Memo:
+        if (isText) return value;
         if (isDecimal) return value.value<tarvo::Decimal>().toDouble();
         if (id == QMetaType::QByteArray) return QString::fromUtf8(value.toByteArray());
         return value.toString();
@@ -64,7 +65,13 @@ QVariant toFieldValue(FieldType type, const QVariant& value, int scale)
     case FieldType::AutoInc:
     case FieldType::LargeInt: {
         qint64 v = 0;
-        if (isDecimal) {
+        // The usual inputs read straight, without the general conversion.
+        if (id == QMetaType::Int) {
+            if (type != FieldType::LargeInt) return value;
+            v = *static_cast<const int*>(value.constData());
+        } else if (id == QMetaType::LongLong) {
+            v = *static_cast<const qint64*>(value.constData());
+        } else if (isDecimal) {
             v = value.value<tarvo::Decimal>().rescaled(0).units();
         } else if (isText) {
             const auto d = tarvo::Decimal::parse(value.toString(), 0);
@@ -78,6 +85,7 @@ QVariant toFieldValue(FieldType type, const QVariant& value, int scale)
         return int(v);
     }
     case FieldType::Float: {
+        if (id == QMetaType::Double) return value;
         if (isDecimal) return value.value<tarvo::Decimal>().toDouble();
         if (isText) {
             const auto d = tarvo::Decimal::parse(value.toString(), 8);
@@ -136,17 +144,39 @@ QVariant toFieldValue(FieldType type, const QVariant& value, int scale)
     return value;
 }
 
+QVariant toFieldValue(FieldType type, QVariant&& value, int scale)
+{
+    int stored = QMetaType::UnknownType;  // Decimal: rescaled to the field's scale, never as it is
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo: stored = QMetaType::QString; break;
+    case FieldType::Integer:
+    case FieldType::AutoInc: stored = QMetaType::Int; break;
+    case FieldType::LargeInt: stored = QMetaType::LongLong; break;
+    case FieldType::Float: stored = QMetaType::Double; break;
+    case FieldType::Date: stored = QMetaType::QDate; break;
+    case FieldType::Time: stored = QMetaType::QTime; break;
+    case FieldType::DateTime: stored = QMetaType::QDateTime; break;
+    case FieldType::Boolean: stored = QMetaType::Bool; break;
+    case FieldType::Bytes: stored = QMetaType::QByteArray; break;
+    case FieldType::Decimal: break;
+    }
+    if (stored != QMetaType::UnknownType && !isNullValue(value) && typeIdOf(value) == stored) return std::move(value);
+    return toFieldValue(type, std::as_const(value), scale);
+}
+
 int compareValues(const QVariant& a, const QVariant& b, bool caseInsensitive)
 {
-    const bool an = a.isNull(), bn = b.isNull();
+    const bool an = isNullValue(a), bn = isNullValue(b);
     if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
-    const int ta = a.typeId(), tb = b.typeId();
+    const int ta = typeIdOf(a), tb = typeIdOf(b);
     auto cmp = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
     if (ta == QMetaType::QString && tb == QMetaType::QString)
         return QString::compare(*static_cast<const QString*>(a.constData()),
                                 *static_cast<const QString*>(b.constData()),
                                 caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
-    if (ta == QMetaType::Int && tb == QMetaType::Int) return cmp(a.toInt(), b.toInt());
+    if (ta == QMetaType::Int && tb == QMetaType::Int)
+        return cmp(*static_cast<const int*>(a.constData()), *static_cast<const int*>(b.constData()));
     const int dec = qMetaTypeId<tarvo::Decimal>();
     if (ta == dec && tb == dec) {
         const auto x = a.value<tarvo::Decimal>(), y = b.value<tarvo::Decimal>();
@@ -166,7 +196,8 @@ int compareValues(const QVariant& a, const QVariant& b, bool caseInsensitive)
 }
 
 QVariant Field::Value() const { return ds_->fieldValue(index_); }
-void Field::SetValue(const QVariant& v) { ds_->setFieldValue(index_, v); }
+void Field::SetValue(const QVariant& v) { ds_->setFieldValue(index_, QVariant(v)); }
+void Field::SetValue(QVariant&& v) { ds_->setFieldValue(index_, std::move(v)); }
 
 QVariant Field::OldValue() const
 {
@@ -212,7 +243,8 @@ tarvo::Decimal Field::AsDecimal() const
 {
     const int scale = def_.type == FieldType::Decimal ? def_.scale : 4;
     const QVariant v = Value();
-    if (v.isNull()) return tarvo::Decimal(0, scale);
+    if (isNullValue(v)) return tarvo::Decimal(0, scale);
+    if (typeIdOf(v) == QMetaType::Double) return tarvo::Decimal::fromDouble(*static_cast<const double*>(v.constData()), scale);
     return toFieldValue(FieldType::Decimal, v, scale).value<tarvo::Decimal>();
 }
 

@@ -53,8 +53,20 @@ struct FieldDef {
 // double, tarvo::Decimal, QDate, QTime, QDateTime, bool, QByteArray); an empty QVariant is null.
 // Throws DataError when the value does not convert.
 QVariant toFieldValue(FieldType type, const QVariant& value, int scale = 4);
+// The same; a value already of the stored type moves in as it is.
+QVariant toFieldValue(FieldType type, QVariant&& value, int scale = 4);
 // Compares two stored values of one field type; nulls sort first.
 int compareValues(const QVariant& a, const QVariant& b, bool caseInsensitive = false);
+
+// QVariant::isNull() and typeId() without a call into Qt, for the paths every value of every row
+// takes.
+inline bool isNullValue(const QVariant& v)
+{
+    const QVariant::Private& d = v.data_ptr();
+    if (d.is_null || !d.typeInterface()) return true;
+    return (d.type().flags() & QMetaType::IsPointer) && v.isNull();
+}
+inline int typeIdOf(const QVariant& v) { return v.data_ptr().typeId(); }
 
 class Field {
 public:
@@ -73,6 +85,7 @@ public:
 
     QVariant Value() const;
     void SetValue(const QVariant& v);
+    void SetValue(QVariant&& v);
     QVariant OldValue() const;  // value before the current edit began
     bool IsNull() const { return Value().isNull(); }
     void Clear() { SetValue(QVariant()); }

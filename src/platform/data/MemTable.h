@@ -12,6 +12,9 @@ public:
 
     // Removes every row; the table stays open with its fields and indexes.
     void EmptyTable() { emptyRows(); }
+
+protected:
+    bool writeChangesRow() const override { return false; }  // rows live here only
 };
 
 }  // namespace tarvo::data

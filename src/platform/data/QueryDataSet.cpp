@@ -247,7 +247,7 @@ DataSet::EditStart QueryDataSet::startEdit(const Row& row, std::vector<QVariant>
             const FieldDef& d = FieldAt(f).Def();
             QVariant now = toFieldValue(d.type, st.value(int(c)), d.scale);
             if (now.isNull() == row.v[f].isNull() && compareValues(now, row.v[f]) == 0) continue;
-            if (!changed) fresh = row.v;
+            if (!changed) fresh.assign(row.v.begin(), row.v.end());
             changed = true;
             fresh[f] = std::move(now);
         }

@@ -76,3 +76,29 @@ TEST_F(MainDataModule, SqlMonitorWritesTheStatementsIntoItsFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("FROM PB_LATA"));
 }
+
+TEST_F(MainDataModule, ConnectAttachesAgainOnlyWhenTheUpgradeChangedTheSchema)
+{
+    // Attachments are numbered in order; a probe kept attached holds the database open, so that
+    // the module's attachments take the numbers after the probe's.
+    const struct { const char* what; const char* before; qint64 attachments; } cases[] = {
+        {"nothing to upgrade", nullptr, 1},
+        {"a repair adds a column", "ALTER TABLE PB_BUDZET_J DROP VAL_I3", 2},
+    };
+    for (const auto& c : cases) {
+        auto probe = db.connect();
+        if (c.before) {
+            probe->execute(QString::fromLatin1(c.before));
+            probe->commit();
+        }
+        const qint64 probeId = probe->scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong();
+        probe->commit();
+        auto dm = connect();
+        ASSERT_TRUE(dm) << c.what;
+        EXPECT_EQ(dm->DB.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong(),
+                  probeId + c.attachments)
+            << c.what;
+        EXPECT_TRUE(dm->DB.columnNames(QStringLiteral("PB_BUDZET_J")).contains(QStringLiteral("VAL_I3"))) << c.what;
+        EXPECT_TRUE(dm->qryUchwaly.Active()) << c.what;
+    }
+}

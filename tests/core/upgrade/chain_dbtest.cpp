@@ -130,6 +130,54 @@ TEST_F(UpgradeChainTest, ARepairThatFailsEndsTheStart)
     EXPECT_TRUE(ui.errors[0].startsWith(QStringLiteral("Naprawa danych przy aktualizacji bazy nie powiodła się.")));
 }
 
+TEST_F(UpgradeChainTest, RepairsShareOneTransactionUntilANumberedStepOrASchemaChange)
+{
+    const UpgradeStep addsColumn{{}, StepGuard::None, [](UpgradeContext& c) {
+                                     c.addColumn("T", "EXTRA", "INTEGER");
+                                     c.strict("INSERT INTO T (STEP) VALUES ('column')");
+                                 }};
+    const struct { const char* what; std::vector<UpgradeStep> chain; Status status; QStringList marks; bool schemaChanged; } cases[] = {
+        {"repairs only", {step({}, StepGuard::None), step({}, StepGuard::None)}, Status::Done, {"repair", "repair"}, false},
+        {"a failing repair takes the others' work with it", {step({}, StepGuard::None), step({}, StepGuard::None, true)},
+         Status::Fatal, {}, false},
+        {"a numbered step starts from the repairs' committed work",
+         {step({}, StepGuard::None), step("0.91", StepGuard::Rollback, true)}, Status::StepFailed, {"repair"}, false},
+        {"a step that ran", {step({}, StepGuard::None), step("0.91", StepGuard::Rollback)}, Status::Done, {"0.91", "repair"}, true},
+        {"a repair's fill commits with the column it added", {addsColumn, step({}, StepGuard::None, true)}, Status::Fatal,
+         {"column"}, true},
+    };
+    for (const auto& c : cases) {
+        setVersion("0.90");
+        db.conn().execute("DELETE FROM T");
+        db.conn().commit();
+        ui = {};
+        const UpgradeResult r = RunUpgradeChain(db.conn(), ui, c.chain);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(marks(), c.marks) << c.what;
+        EXPECT_EQ(r.schemaChanged, c.schemaChanged) << c.what;
+    }
+}
+
+TEST_F(UpgradeChainTest, TheRepairsReadingOfTheCatalogFollowsWhatTheyChange)
+{
+    UpgradeContext c(db.conn(), ui);
+    c.readCatalog({"T", "NO_SUCH_TABLE"});
+    EXPECT_TRUE(c.columnExists("T", "STEP"));
+    EXPECT_FALSE(c.columnExists("NO_SUCH_TABLE", "STEP"));
+    EXPECT_TRUE(c.columnExists("CONF", "KOD"));  // a table it did not read is asked for
+    // A key a repair adds is there at the next look: written once, without a duplicate-key warning.
+    c.ensureConfRow("TstK", 0, "x", 1, {});
+    c.ensureConfRow("TstK", 0, "x", 1, {});
+    db.conn().commit();
+    EXPECT_EQ(db.conn().scalar("SELECT COUNT(*) FROM CONF WHERE KOD = 'TstK'").toInt(), 1);
+    // So is a column: added once, without a failing second attempt.
+    EXPECT_TRUE(c.addColumn("T", "EXTRA", "INTEGER"));
+    EXPECT_TRUE(c.columnExists("T", "EXTRA"));
+    EXPECT_FALSE(c.addColumn("T", "EXTRA", "INTEGER"));
+    EXPECT_TRUE(ui.warnings.isEmpty());
+    EXPECT_TRUE(ui.logs.isEmpty());
+}
+
 TEST_F(UpgradeChainTest, WithoutTheVersionRowNothingRuns)
 {
     const UpgradeResult r = RunUpgradeChain(db.conn(), ui, {step({}, StepGuard::None), step("0.2", StepGuard::None)});

@@ -3,6 +3,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/NumberFormat.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace tarvo::data;
@@ -237,6 +238,161 @@ TEST(MemTable, LookupOverThreeFieldKeyFollowsTheKeyFields)
     plan.Post();
     t.RecalcFields();
     EXPECT_EQ(t.FieldByName("PlanPoZm").AsFloat(), 100.0);
+}
+
+TEST(MemTable, ComputedFieldsAreFilledOnPostAndOnTheFirstReadAfterAChange)
+{
+    MemTable tasks;
+    tasks.AddField(FieldDef::data("ID_ZADANIA", FieldType::Integer));
+    tasks.AddField(FieldDef::data("NAZWA", FieldType::String, 40));
+    tasks.Open();
+    for (int id : {1, 2}) {
+        tasks.Append();
+        tasks.FieldByName("ID_ZADANIA").SetAsInteger(id);
+        tasks.FieldByName("NAZWA").SetAsString(QString("Zadanie %1").arg(id));
+        tasks.Post();
+    }
+    MemTable t;
+    t.AddField(FieldDef::data("ID_ZADANIA", FieldType::Integer));
+    t.AddField(FieldDef::data("PLAN", FieldType::Decimal));
+    t.AddField(FieldDef::data("ZMIANA", FieldType::Decimal));
+    t.AddField(FieldDef::lookup("NazwaZadania", FieldType::String, 40, &tasks, "ID_ZADANIA", "ID_ZADANIA", "NAZWA"));
+    t.AddField(FieldDef::calculated("PlanNowy", FieldType::Decimal));
+    QStringList log;
+    t.OnCalcFields = [&](DataSet& ds) {
+        log << "calc";
+        ds.FieldByName("PlanNowy").SetAsDecimal(ds.FieldByName("PLAN").AsDecimal() + ds.FieldByName("ZMIANA").AsDecimal());
+    };
+    t.BeforePost = [&](DataSet&) { log << "BeforePost"; };
+    t.AfterPost = [&](DataSet&) { log << "AfterPost"; };
+    t.Open();
+    Field& planNowy = t.FieldByName("PlanNowy");
+
+    t.Append();
+    t.FieldByName("ID_ZADANIA").SetAsInteger(1);
+    t.FieldByName("PLAN").SetAsString("100");
+    t.FieldByName("ZMIANA").SetAsString("20");
+    EXPECT_TRUE(log.isEmpty()) << "nothing read yet";
+    EXPECT_EQ(planNowy.AsString(), "120.0000");
+    EXPECT_EQ(t.FieldByName("NazwaZadania").AsString(), "Zadanie 1");
+    EXPECT_EQ(planNowy.AsString(), "120.0000");
+    EXPECT_EQ(log, QStringList{"calc"}) << "one calculation for the change";
+    t.FieldByName("ZMIANA").SetAsString("30");
+    t.FieldByName("ID_ZADANIA").SetAsInteger(2);
+    EXPECT_EQ(t.FieldByName("NazwaZadania").AsString(), "Zadanie 2");
+    EXPECT_EQ(planNowy.AsString(), "130.0000");
+    log.clear();
+    t.Post();
+    EXPECT_EQ(log, (QStringList{"BeforePost", "calc", "AfterPost"}));
+    log.clear();
+    EXPECT_EQ(planNowy.AsString(), "130.0000");
+    EXPECT_TRUE(log.isEmpty()) << "a posted row is read as it is";
+
+    // A grid reads the row the moment a field changes and sees the new value; Cancel brings back
+    // the values from before the edit.
+    struct Grid : DataLink {
+        explicit Grid(DataSet& ds) : ds(ds) {}
+        void recordChanged(int) override
+        {
+            seen << ds.ValueAt(ds.CurrentIndex(), ds.FieldByName("PlanNowy").Index()).value<tarvo::Decimal>().toString();
+        }
+        DataSet& ds;
+        QStringList seen;
+    } grid(t);
+    t.AddLink(&grid);
+    t.Edit();
+    t.FieldByName("PLAN").SetAsString("200");
+    EXPECT_EQ(grid.seen, QStringList{"230.0000"});
+    t.Cancel();
+    EXPECT_EQ(planNowy.AsString(), "130.0000");
+    EXPECT_EQ(t.ValueAt(0, planNowy.Index()).value<tarvo::Decimal>().toString(), "130.0000");
+    t.RemoveLink(&grid);
+}
+
+TEST(MemTable, FieldsAreFoundByNameWithoutRegardToCase)
+{
+    MemTable t("memPola");
+    for (int i = 0; i < 40; ++i) t.AddField(FieldDef::data(QString("POLE_%1").arg(i), FieldType::Integer));
+    t.AddField(FieldDef::calculated("PlanNowy", FieldType::Decimal));
+    t.AddField(FieldDef::data(QString::fromUtf8("Ilość"), FieldType::Integer));
+    EXPECT_THROW(t.AddField(FieldDef::data(QString::fromUtf8("ILOŚĆ"), FieldType::Integer)), DataError);
+
+    struct Case { const char* asked; const char* found; };  // UTF-8; found "" when there is none
+    const Case cases[] = {
+        {"POLE_0", "POLE_0"}, {"pole_39", "POLE_39"}, {"PlanNowy", "PlanNowy"}, {"PLANNOWY", "PlanNowy"},
+        {"plannowy", "PlanNowy"}, {"ILOŚĆ", "Ilość"}, {"iLOść", "Ilość"}, {"POLE_40", ""}, {"POLE", ""}, {"", ""},
+        {"PlanNowy ", ""},
+    };
+    for (const Case& c : cases) {
+        const QString asked = QString::fromUtf8(c.asked);
+        const QString found = QString::fromUtf8(c.found);
+        std::vector<const Field*> hits = {t.FindField(asked), t.FindField(c.asked)};
+        if (QString::fromLatin1(asked.toLatin1()) == asked) hits.push_back(t.FindField(QLatin1String(c.asked)));
+        for (const Field* f : hits) {
+            EXPECT_EQ(f ? f->FieldName() : QString(), found) << c.asked;
+        }
+        if (found.isEmpty()) {
+            try {
+                t.FieldByName(c.asked);
+                ADD_FAILURE() << c.asked;
+            } catch (const DataError& e) {
+                EXPECT_EQ(e.text(), QString("memPola: brak pola '%1'.").arg(asked));
+            }
+        }
+    }
+    // The same buffer with another name, and the same name after the fields were defined anew.
+    char buffer[16] = "POLE_7";
+    EXPECT_EQ(t.FieldByName(buffer).Index(), 7);
+    std::strcpy(buffer, "POLE_8");
+    EXPECT_EQ(t.FieldByName(buffer).Index(), 8);
+    t.ClearFields();
+    t.AddField(FieldDef::data("POLE_8", FieldType::Integer));
+    EXPECT_EQ(t.FieldByName(buffer).Index(), 0);
+    EXPECT_EQ(t.FindField("POLE_7"), nullptr);
+}
+
+TEST(MemTable, UniqueIndexKeepsEveryKeyThroughDeletesAndEdits)
+{
+    MemTable t;
+    t.AddField(FieldDef::data("K", FieldType::Integer));
+    t.AddField(FieldDef::data("S", FieldType::String, 1));
+    t.AddField(FieldDef::data("N", FieldType::Integer));
+    t.AddUniqueIndex("IX", "K;S");
+    t.Open();
+    const auto add = [&](int k) {
+        t.Append();
+        t.FieldByName("K").SetAsInteger(k);
+        t.FieldByName("S").SetAsString(k % 2 ? "a" : "b");
+        try {
+            t.Post();
+            return true;
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::UniqueViolation);
+            t.Cancel();
+            return false;
+        }
+    };
+    constexpr int rows = 600;
+    for (int k = 0; k < rows; ++k) ASSERT_TRUE(add(k));
+    // Every third row goes, the next keeps its key while another field changes, the next moves
+    // its key elsewhere.
+    for (int k = 0; k < rows; ++k) {
+        ASSERT_TRUE(t.Locate("K", k));
+        if (k % 3 == 0) {
+            t.Delete();
+            continue;
+        }
+        t.Edit();
+        if (k % 3 == 1) t.FieldByName("N").SetAsInteger(k);
+        else t.FieldByName("K").SetAsInteger(k + rows);
+        t.Post();
+    }
+    for (int k = 0; k < rows; ++k) {
+        EXPECT_EQ(add(k), k % 3 != 1) << k;  // held only by the rows that kept it
+        if (k % 3 == 2) {
+            EXPECT_FALSE(add(k + rows)) << k + rows;
+        }
+    }
 }
 
 TEST(MemTable, EventsAndSilentAbort)
