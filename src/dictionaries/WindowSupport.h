@@ -1,13 +1,23 @@
 #pragma once
-// What the small dictionary windows share: the hourglass while one is created, and the
-// signed-in user's level of a right as the window applies it.
+// What the dictionary windows share: the hourglass while one is created, the module held around
+// a modal window, the signed-in user's level of a right as the window applies it, and edits bound
+// to a field.
 
 #include "core/signin/Rights.h"
+#include "dictionaries/dtmSlwB.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <functional>
+
+class QWidget;
+
+namespace tarvo::ui {
+class CollapsibleBand;
+class DBLineEdit;
+}
 
 namespace tarvo::dictionaries {
 
@@ -38,5 +48,25 @@ inline bool HasRightLevel(core::TRights* rights, const QString& code, core::TRig
         return false;
     }
 }
+
+// Holds the module, creates the window under the hourglass and runs it; 0 when the module cannot
+// be held.
+template <typename Form>
+int ExecHeld(QWidget* parent, const std::function<int(Form&)>& run)
+{
+    TDtmSlwBHolder hold;
+    if (!hold) return 0;
+    TdtmSlwB& dm = *dtmSlwB();
+    THourglass wait;
+    Form form(dm, dm.Rights(), parent);
+    wait.restore();
+    return run(form);
+}
+
+// A line edit of one field, named "ed" + the field unless a name is given.
+ui::DBLineEdit* BoundLineEdit(data::DataSet& ds, const char* field, QWidget* parent, const char* name = nullptr);
+// A band with its fields in a form: (label, field) pairs.
+ui::CollapsibleBand* FormBand(const QString& caption, data::DataSet& ds,
+                              std::initializer_list<std::pair<const char*, const char*>> fields, QWidget* parent);
 
 }  // namespace tarvo::dictionaries

@@ -77,6 +77,14 @@ void TdtmSlwB::setupSmallDictionaries()
         };
     };
 
+    // A taken code: its warning, the code edit takes the focus, the post is abandoned.
+    auto requireFreeKod = [this](data::DataSet& d, const QString& table, const QString& code, const QString& key,
+                                 const std::function<void()>& focus) {
+        if (IsKodUnique(d, table, code, key)) return;
+        call(focus);
+        throw data::Abort();
+    };
+
     TEditHooks years;
     years.beforePost = [](data::DataSet& d) {
         if (text(d, "ROKB").isEmpty()) refuse(kValueMissing);
@@ -108,13 +116,10 @@ void TdtmSlwB::setupSmallDictionaries()
     zrFin.afterInsert = [this](data::DataSet& d) {
         d.FieldByName(QStringLiteral("PRZEPLYW")).SetValue(zrFinFlow_.isEmpty() ? QStringLiteral("Z") : zrFinFlow_);
     };
-    zrFin.beforePost = [this](data::DataSet& d) {
+    zrFin.beforePost = [this, requireFreeKod](data::DataSet& d) {
         if (text(d, "KOD_ZRFIN").isEmpty()) refuse(kZrFinKodMissing);
         if (d.FieldByName(QStringLiteral("ID_TYP")).IsNull()) refuse(kZrFinTypeMissing);
-        if (!IsKodUnique(d, QStringLiteral("PB_S_ZRFIN"), QStringLiteral("KOD_ZRFIN"), QStringLiteral("ID_ZRFIN"))) {
-            call(FocusZrFinKod);
-            throw data::Abort();
-        }
+        requireFreeKod(d, QStringLiteral("PB_S_ZRFIN"), QStringLiteral("KOD_ZRFIN"), QStringLiteral("ID_ZRFIN"), FocusZrFinKod);
     };
     zrFin.beforeDelete = refuseWhenUsed(kZrFinUsed, "ID_ZRFIN", kZrFinInUse);
     BindEditProtocol(qryZrFin, {QStringLiteral("PB_S_ZRFIN"), QStringLiteral("ID_ZRFIN"), QStringLiteral("ID_ZRFIN"), true, {}, false, true},
@@ -136,25 +141,23 @@ void TdtmSlwB::setupSmallDictionaries()
     qryTypyZrFin.AfterScroll = [this](data::DataSet&) { call(ZrFinTypeMoved); };
 
     TEditHooks kontr;
-    kontr.beforePost = [this](data::DataSet& d) {
-        if (!IsKodUnique(d, QStringLiteral("PB_S_KONTR"), QStringLiteral("KOD_KONTR"), QStringLiteral("ID_KONTR"))) {
-            call(FocusKontrKod);
-            throw data::Abort();
-        }
+    kontr.beforePost = [this, requireFreeKod](data::DataSet& d) {
+        requireFreeKod(d, QStringLiteral("PB_S_KONTR"), QStringLiteral("KOD_KONTR"), QStringLiteral("ID_KONTR"), FocusKontrKod);
     };
     kontr.beforeDelete = refuseWhenUsed(kKontrUsed, "ID_KONTR", kKontrInUse);
     // Contractors have no parent to repair: a post is committed and nothing more.
     BindEditProtocol(qryKontr, {QStringLiteral("PB_S_KONTR"), QStringLiteral("ID_KONTR"), QStringLiteral("ID_KONTR"), true, {}, false, false},
                      kontr);
     qryKontr.BeforeInsert = [this](data::DataSet&) { call(FocusKontrKod); };
+    qryKontr.AfterOpen = [](data::DataSet& d) {
+        d.FieldByName(QStringLiteral("KOD_KONTR")).Def().displayLabel = QStringLiteral("Identyfikator");
+        d.FieldByName(QStringLiteral("NAZWA")).Def().displayLabel = QStringLiteral("Nazwa");
+    };
 
     TEditHooks kontrTypes;
-    kontrTypes.beforePost = [this](data::DataSet& d) {
+    kontrTypes.beforePost = [this, requireFreeKod](data::DataSet& d) {
         if (text(d, "TYP_KONTR").isEmpty()) refuse(kDecydKodMissing);
-        if (!IsKodUnique(d, QStringLiteral("PB_S_KONTR_TYPY"), QStringLiteral("TYP_KONTR"), QStringLiteral("TYP_KONTR"))) {
-            call(FocusKontrTypKod);
-            throw data::Abort();
-        }
+        requireFreeKod(d, QStringLiteral("PB_S_KONTR_TYPY"), QStringLiteral("TYP_KONTR"), QStringLiteral("TYP_KONTR"), FocusKontrTypKod);
     };
     kontrTypes.beforeDelete = refuseWhenUsed(kKontrTypeUsed, "TYP_KONTR", kKontrTypeInUse);
     BindEditProtocol(tblTypyKontr, {QStringLiteral("PB_S_KONTR_TYPY"), QStringLiteral("TYP_KONTR"), {}, false, {}, false, false}, kontrTypes);

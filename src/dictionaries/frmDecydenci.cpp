@@ -42,12 +42,7 @@ TfrmDecydenci::TfrmDecydenci(TdtmSlwB& dm, core::TRights* rights, QWidget* paren
 
     pnlEdits = new QWidget(this);
     auto* form = new QFormLayout(pnlEdits);
-    auto line = [&](const char* name, const char* field) {
-        auto* e = new ui::DBLineEdit(pnlEdits);
-        e->setObjectName(QLatin1String(name));
-        e->bind(&d, QLatin1String(field));
-        return e;
-    };
+    auto line = [&](const char* name, const char* field) { return BoundLineEdit(d, field, pnlEdits, name); };
     auto memo = [&](const char* name, const char* field) {
         auto* e = new ui::DBMemo(pnlEdits);
         e->setObjectName(QLatin1String(name));
@@ -122,13 +117,7 @@ void TfrmDecydenci::dateTyped(const QDate& date, bool from)
 
 void ShowDecydenci(QWidget* parent)
 {
-    TDtmSlwBHolder hold;
-    if (!hold) return;
-    TdtmSlwB& dm = *dtmSlwB();
-    THourglass wait;
-    TfrmDecydenci form(dm, dm.Rights(), parent);
-    wait.restore();
-    form.exec();
+    ExecHeld<TfrmDecydenci>(parent, [](TfrmDecydenci& form) { return form.exec(); });
 }
 
 }  // namespace tarvo::dictionaries

@@ -52,24 +52,6 @@ protected:
     }
 };
 
-ui::DBLineEdit* lineEdit(data::DataSet& ds, const char* field, QWidget* parent)
-{
-    auto* e = new ui::DBLineEdit(parent);
-    e->setObjectName(QStringLiteral("ed") + QLatin1String(field));
-    e->bind(&ds, QLatin1String(field));
-    return e;
-}
-
-ui::CollapsibleBand* formBand(const QString& caption, data::DataSet& ds,
-                              std::initializer_list<std::pair<const char*, const char*>> fields, QWidget* parent)
-{
-    auto* band = new ui::CollapsibleBand(caption, parent);
-    auto* form = new QFormLayout;
-    band->contentLayout()->addLayout(form);
-    for (const auto& [label, field] : fields) form->addRow(QString::fromUtf8(label), lineEdit(ds, field, band->content()));
-    return band;
-}
-
 }  // namespace
 
 TfrmKontr::TfrmKontr(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : QDialog(parent), dm_(dm), rights_(rights)
@@ -168,23 +150,22 @@ QWidget* TfrmKontr::buildDescriptionPage()
     auto* layout = new QVBoxLayout(pnlOpis);
     data::DataSet& k = dm_.qryKontr;
     auto* main = new QFormLayout;
-    edKod = lineEdit(k, "KOD_KONTR", pnlOpis);
-    edKod->setObjectName(QStringLiteral("edKod"));
+    edKod = BoundLineEdit(k, "KOD_KONTR", pnlOpis, "edKod");
     auto* typ = new ui::DBLookupCombo(pnlOpis);
     typ->bind(&k, QStringLiteral("TYP_KONTR"));
     typ->setList(&dm_.tblTypyKontr, QStringLiteral("TYP_KONTR"), QStringLiteral("NAZWA"));
     main->addRow(QStringLiteral("Identyfikator:"), edKod);
-    main->addRow(QStringLiteral("Skrót:"), lineEdit(k, "SKROT", pnlOpis));
+    main->addRow(QStringLiteral("Skrót:"), BoundLineEdit(k, "SKROT", pnlOpis));
     main->addRow(QStringLiteral("Typ:"), typ);
-    main->addRow(QStringLiteral("Nazwa:"), lineEdit(k, "NAZWA", pnlOpis));
-    main->addRow(QStringLiteral("REGON:"), lineEdit(k, "REGON", pnlOpis));
-    main->addRow(QStringLiteral("NIP:"), lineEdit(k, "NIP", pnlOpis));
-    main->addRow(QStringLiteral("Numer konta:"), lineEdit(k, "KONTO", pnlOpis));
+    main->addRow(QStringLiteral("Nazwa:"), BoundLineEdit(k, "NAZWA", pnlOpis));
+    main->addRow(QStringLiteral("REGON:"), BoundLineEdit(k, "REGON", pnlOpis));
+    main->addRow(QStringLiteral("NIP:"), BoundLineEdit(k, "NIP", pnlOpis));
+    main->addRow(QStringLiteral("Numer konta:"), BoundLineEdit(k, "KONTO", pnlOpis));
     layout->addLayout(main);
-    bandAdres = formBand(QStringLiteral("Informacje adresowe"), k,
+    bandAdres = FormBand(QStringLiteral("Informacje adresowe"), k,
                          {{"Miejscowość:", "MIASTO"}, {"Ulica:", "ULICA"}, {"Kod pocztowy:", "PNA"}, {"Poczta:", "POCZTA"}}, pnlOpis);
     layout->addWidget(bandAdres);
-    layout->addWidget(formBand(QStringLiteral("Informacje dodatkowe - kontakt"), k,
+    layout->addWidget(FormBand(QStringLiteral("Informacje dodatkowe - kontakt"), k,
                                {{"Telefon 1:", "TEL1"}, {"Telefon 2:", "TEL2"}, {"Telefon 3:", "TEL3"}, {"Osoba kontaktowa:", "KONTAKT"},
                                 {"E-mail:", "EMAIL"}},
                                pnlOpis));
@@ -209,10 +190,9 @@ QWidget* TfrmKontr::buildTypesPage()
     layout->addWidget(gridTypy, 1);
     pnlTypy = new QWidget(page);
     auto* form = new QFormLayout(pnlTypy);
-    edTypKod = lineEdit(t, "TYP_KONTR", pnlTypy);
-    edTypKod->setObjectName(QStringLiteral("edTypKod"));
+    edTypKod = BoundLineEdit(t, "TYP_KONTR", pnlTypy, "edTypKod");
     form->addRow(QStringLiteral("Typ:"), edTypKod);
-    form->addRow(QStringLiteral("Nazwa:"), lineEdit(t, "NAZWA", pnlTypy));
+    form->addRow(QStringLiteral("Nazwa:"), BoundLineEdit(t, "NAZWA", pnlTypy));
     layout->addWidget(pnlTypy);
     return page;
 }
@@ -327,14 +307,10 @@ void TfrmKontr::done(int result)
 
 int ShowKontr(int flag, QWidget* parent)
 {
-    TDtmSlwBHolder hold;
-    if (!hold) return 0;
-    TdtmSlwB& dm = *dtmSlwB();
-    THourglass wait;
-    TfrmKontr form(dm, dm.Rights(), parent);
-    form.Prepare(flag);
-    wait.restore();
-    return form.exec() == QDialog::Accepted ? form.ResultId : 0;
+    return ExecHeld<TfrmKontr>(parent, [flag](TfrmKontr& form) {
+        form.Prepare(flag);
+        return form.exec() == QDialog::Accepted ? form.ResultId : 0;
+    });
 }
 
 }  // namespace tarvo::dictionaries

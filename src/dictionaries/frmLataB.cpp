@@ -121,13 +121,7 @@ void TfrmLataB::done(int result)
 
 void ShowLataB(QWidget* parent)
 {
-    TDtmSlwBHolder hold;
-    if (!hold) return;
-    TdtmSlwB& dm = *dtmSlwB();
-    THourglass wait;
-    TfrmLataB form(dm, dm.Rights(), parent);
-    wait.restore();
-    form.exec();
+    ExecHeld<TfrmLataB>(parent, [](TfrmLataB& form) { return form.exec(); });
 }
 
 }  // namespace tarvo::dictionaries

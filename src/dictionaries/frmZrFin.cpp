@@ -110,15 +110,9 @@ QWidget* TfrmZrFin::buildSourcesPage()
     pnlZrFin = new QWidget(page);
     auto* texts = new QFormLayout(pnlZrFin);
     texts->setContentsMargins(0, 0, 0, 0);
-    edKod = new ui::DBLineEdit(pnlZrFin);
-    edKod->setObjectName(QStringLiteral("edKod"));
-    edKod->bind(&z, QStringLiteral("KOD_ZRFIN"));
-    auto* skrot = new ui::DBLineEdit(pnlZrFin);
-    skrot->setObjectName(QStringLiteral("edSkrot"));
-    skrot->bind(&z, QStringLiteral("SKROT"));
-    auto* nazwa = new ui::DBLineEdit(pnlZrFin);
-    nazwa->setObjectName(QStringLiteral("edNazwa"));
-    nazwa->bind(&z, QStringLiteral("NAZWA"));
+    edKod = BoundLineEdit(z, "KOD_ZRFIN", pnlZrFin, "edKod");
+    auto* skrot = BoundLineEdit(z, "SKROT", pnlZrFin);
+    auto* nazwa = BoundLineEdit(z, "NAZWA", pnlZrFin);
     auto* opis = new ui::DBMemo(pnlZrFin);
     opis->setObjectName(QStringLiteral("edOpis"));
     opis->bind(&z, QStringLiteral("OPIS"));
@@ -157,12 +151,8 @@ QWidget* TfrmZrFin::buildTypesPage()
     layout->addWidget(navTypy);
     pnlTypy = new QWidget(page);
     auto* form = new QFormLayout(pnlTypy);
-    auto* kod = new ui::DBLineEdit(pnlTypy);
-    kod->setObjectName(QStringLiteral("edTypKod"));
-    kod->bind(&t, QStringLiteral("KOD"));
-    auto* nazwa = new ui::DBLineEdit(pnlTypy);
-    nazwa->setObjectName(QStringLiteral("edTypNazwa"));
-    nazwa->bind(&t, QStringLiteral("NAZWA"));
+    auto* kod = BoundLineEdit(t, "KOD", pnlTypy, "edTypKod");
+    auto* nazwa = BoundLineEdit(t, "NAZWA", pnlTypy, "edTypNazwa");
     auto* opis = new ui::DBMemo(pnlTypy);
     opis->setObjectName(QStringLiteral("edTypOpis"));
     opis->bind(&t, QStringLiteral("OPIS"));
@@ -226,13 +216,7 @@ void TfrmZrFin::done(int result)
 
 void ShowZrFin(QWidget* parent)
 {
-    TDtmSlwBHolder hold;
-    if (!hold) return;
-    TdtmSlwB& dm = *dtmSlwB();
-    THourglass wait;
-    TfrmZrFin form(dm, dm.Rights(), parent);
-    wait.restore();
-    form.exec();
+    ExecHeld<TfrmZrFin>(parent, [](TfrmZrFin& form) { return form.exec(); });
 }
 
 }  // namespace tarvo::dictionaries

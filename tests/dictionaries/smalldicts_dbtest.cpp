@@ -2,8 +2,6 @@
 
 #include "dictionaries/SlwBFixture.h"
 
-#include "platform/ui/DataGrid.h"
-
 using namespace tarvo;
 using namespace tarvo::test;
 
@@ -12,8 +10,6 @@ namespace {
 const QString kUnique = QStringLiteral("Wartosc musi byc unikalna!");
 const QString kKodTaken = QStringLiteral("Taki kod już istnieje - popraw!");
 
-bool post(data::DataSet& ds) { return ui::runDataAction([&] { ds.Post(); }); }
-bool remove(data::DataSet& ds) { return ui::runDataAction([&] { ds.Delete(); }); }
 void set(data::DataSet& ds, const char* field, const QVariant& v) { ds.FieldByName(QLatin1String(field)).SetValue(v); }
 
 }  // namespace
@@ -152,7 +148,7 @@ TEST_F(SmallDictsTest, DeletesAreRefusedWhileAnythingNamesTheRow)
         SCOPED_TRACE(c.what);
         dialogs.clear();
         ASSERT_TRUE(c.ds.Locate(QLatin1String(c.key), c.id));
-        const bool deleted = remove(c.ds);
+        const bool deleted = DeleteRow(c.ds);
         // The types wait for the connection's next commit: the windows commit when they close.
         dm->DB.commit();
         EXPECT_EQ(deleted, c.refusal.isEmpty());
@@ -178,7 +174,7 @@ TEST_F(SmallDictsTest, DirectionsListOnlyTheirRowsAndNewRowsTakeTheLetter)
     EXPECT_EQ(z.FieldByName(QStringLiteral("PRZEPLYW")).AsString(), QStringLiteral("K"));
     set(z, "KOD_ZRFIN", QStringLiteral("K3"));
     set(z, "ID_TYP", committed(QStringLiteral("SELECT ID_TYP FROM PB_S_TYPY_ZRFIN WHERE KOD = 'BG'")));
-    ASSERT_TRUE(post(z)) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(PostRow(z)) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(committed(QStringLiteral("SELECT PRZEPLYW FROM PB_S_ZRFIN WHERE KOD_ZRFIN = 'K3'")).toString(), QStringLiteral("K"));
     m.SetZrFinFlow(QString());
     EXPECT_EQ(z.RecordCount(), 5);
@@ -190,9 +186,9 @@ TEST_F(SmallDictsTest, ASourceNeedsItsCodeAndType)
     auto& m = module();
     data::DataSet& z = m.qryZrFin;
     z.Append();
-    EXPECT_FALSE(post(z));
+    EXPECT_FALSE(PostRow(z));
     set(z, "KOD_ZRFIN", QStringLiteral("A"));
-    EXPECT_FALSE(post(z));
+    EXPECT_FALSE(PostRow(z));
     EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Kod musi zostać podany!"),
                                             QStringLiteral("Typ źródła finansowania musi zostać podany!")}));
     EXPECT_EQ(z.State(), data::DataSetState::Insert);
@@ -229,7 +225,7 @@ TEST_F(SmallDictsTest, CodesWithAQuoteAreStoredVerbatimAndCaughtAsDuplicates)
             c.ds.Append();
             set(c.ds, c.codeField, c.code);
             c.fill(c.ds);
-            EXPECT_EQ(post(c.ds), attempt == 0);
+            EXPECT_EQ(PostRow(c.ds), attempt == 0);
             dm->DB.commit();
         }
         EXPECT_EQ(dialogs.texts(), QStringList{kKodTaken});
@@ -244,17 +240,17 @@ TEST_F(SmallDictsTest, CodesWithAQuoteAreStoredVerbatimAndCaughtAsDuplicates)
     ASSERT_TRUE(k.Locate(QStringLiteral("ID_KONTR"), other));
     k.Edit();
     set(k, "NAZWA", QStringLiteral("Inny 2"));
-    EXPECT_TRUE(post(k));
+    EXPECT_TRUE(PostRow(k));
     k.Edit();
     set(k, "KOD_KONTR", QStringLiteral("O'B"));
-    EXPECT_FALSE(post(k));
+    EXPECT_FALSE(PostRow(k));
     EXPECT_EQ(dialogs.texts(), QStringList{kKodTaken});
     k.Cancel();
     data::DataSet& t = m.tblTypyKontr;
     ASSERT_TRUE(t.Locate(QStringLiteral("TYP_KONTR"), QStringLiteral("'X")));
     t.Edit();
     set(t, "NAZWA", QStringLiteral("Zmieniony"));
-    EXPECT_TRUE(post(t)) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(PostRow(t)) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(SmallDictsTest, NewDecisionMakersTakeTheDefaultPeriodAndNeedACode)
@@ -265,7 +261,7 @@ TEST_F(SmallDictsTest, NewDecisionMakersTakeTheDefaultPeriodAndNeedACode)
     d.Append();
     EXPECT_EQ(d.FieldByName(QStringLiteral("DATA_OD")).Value().toDate(), QDate::currentDate());
     EXPECT_EQ(d.FieldByName(QStringLiteral("DATA_DO")).Value().toDate(), QDate(2080, 12, 31));
-    EXPECT_FALSE(post(d));
+    EXPECT_FALSE(PostRow(d));
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Kod musi zostac podany!")});
     d.Cancel();
     m.DecydPeriod = std::make_pair(QDate(2010, 1, 1), QDate(2015, 6, 30));
@@ -273,7 +269,7 @@ TEST_F(SmallDictsTest, NewDecisionMakersTakeTheDefaultPeriodAndNeedACode)
     EXPECT_EQ(d.FieldByName(QStringLiteral("DATA_OD")).Value().toDate(), QDate(2010, 1, 1));
     EXPECT_EQ(d.FieldByName(QStringLiteral("DATA_DO")).Value().toDate(), QDate(2015, 6, 30));
     set(d, "KOD", QStringLiteral("ZARZ"));
-    ASSERT_TRUE(post(d));
+    ASSERT_TRUE(PostRow(d));
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM PB_DECYDENCI WHERE KOD = :ID"), QStringLiteral("ZARZ")), 1);
     m.DecydPeriod.reset();
 }

@@ -25,28 +25,12 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 
 using namespace tarvo;
 using namespace tarvo::test;
 using namespace tarvo::dictionaries;
 
 namespace {
-
-// Runs `act` on the window of type Form once it shows modally.
-template <typename Form>
-void whenShown(std::function<void(Form&)> act)
-{
-    QTimer::singleShot(0, [act = std::move(act)] {
-        auto* form = qobject_cast<Form*>(QApplication::activeModalWidget());
-        if (!form) {
-            ADD_FAILURE() << "the window did not show";
-            if (QWidget* w = QApplication::activeModalWidget()) w->close();
-            return;
-        }
-        act(*form);
-    });
-}
 
 // Pictures go into the build folder, two levels above this test program.
 void picture(QWidget& w, const char* name)
@@ -74,7 +58,7 @@ TEST_F(SmallDictsWindows, TheYearsWindowProposesTheNextYearAndClosesOnTheChosenO
 {
     start(QStringLiteral("2011"));
     int proposed = 0;
-    whenShown<TfrmLataB>([&](TfrmLataB& f) {
+    WhenModalShown<TfrmLataB>([&](TfrmLataB& f) {
         EXPECT_TRUE(f.btnNowy->isEnabled());
         EXPECT_TRUE(f.btnUsun->isEnabled());
         f.btnNowy->click();
@@ -97,7 +81,7 @@ TEST_F(SmallDictsWindows, TheDecisionMakersWindowEditsWithTheRight)
 {
     AddDecisionMaker(seed(), QStringLiteral("RADA"));
     start();
-    whenShown<TfrmDecydenci>([&](TfrmDecydenci& f) {
+    WhenModalShown<TfrmDecydenci>([&](TfrmDecydenci& f) {
         EXPECT_TRUE(f.pnlEdits->isEnabled());
         EXPECT_TRUE(f.navDecyd->editingAllowed());
         EXPECT_EQ(f.gridDecyd->model()->rowCount(), 1);
@@ -117,7 +101,7 @@ TEST_F(SmallDictsWindows, BelowTheSourcesRightTheEditorsAreDisabledAndTheBuiltIn
     AddFinancingSource(seed(), QStringLiteral("Z1"));
     AddFinancingSource(seed(), QStringLiteral("K1"), QStringLiteral("K"));
     start(QStringLiteral("2010"), reader);
-    whenShown<TfrmZrFin>([&](TfrmZrFin& f) {
+    WhenModalShown<TfrmZrFin>([&](TfrmZrFin& f) {
         EXPECT_FALSE(f.pnlZrFin->isEnabled());
         EXPECT_FALSE(f.navZrFin->editingAllowed());
         EXPECT_EQ(f.gridZrFin->model()->rowCount(), 1);
@@ -147,7 +131,7 @@ TEST_F(SmallDictsWindows, SortingByNipTwiceDescendsAndATypedDigitSearchesNip)
     AddContractor(seed(), {.kod = QStringLiteral("B"), .nip = QStringLiteral("333"), .nazwa = QStringLiteral("Beta")});
     AddContractor(seed(), {.kod = QStringLiteral("C"), .nip = QStringLiteral("222"), .nazwa = QStringLiteral("Gamma")});
     start();
-    whenShown<TfrmKontr>([&](TfrmKontr& f) {
+    WhenModalShown<TfrmKontr>([&](TfrmKontr& f) {
         data::DataSet& k = dtmSlwB()->qryKontr;
         auto nip = [&] { return k.FieldByName(QStringLiteral("NIP")).AsString(); };
         EXPECT_TRUE(f.btnClose->isVisible());
@@ -181,7 +165,7 @@ TEST_F(SmallDictsWindows, ThePickerGivesTheContractorOnYesAndZeroOnCancel)
     start();
     for (bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "yes" : "cancel");
-        whenShown<TfrmKontr>([&](TfrmKontr& f) {
+        WhenModalShown<TfrmKontr>([&](TfrmKontr& f) {
             EXPECT_TRUE(f.btnYes->isVisible());
             EXPECT_FALSE(f.btnClose->isVisible());
             ASSERT_TRUE(dtmSlwB()->qryKontr.Locate(QStringLiteral("ID_KONTR"), id));
@@ -200,7 +184,7 @@ TEST_F(SmallDictsWindows, TheLimitsWindowShowsTheMainWindowsYear)
     rlcRok.setCurrentIndex(1);
     RegisterLimity(registry, [&] { return rlcRok.currentText(); });
     QString shown;
-    whenShown<TfrmLimity>([&](TfrmLimity& f) {
+    WhenModalShown<TfrmLimity>([&](TfrmLimity& f) {
         shown = f.edRok->text();
         EXPECT_TRUE(f.edRok->isReadOnly());
         picture(f, "frmLimity.png");
