@@ -80,7 +80,9 @@ TfrmDecydenci::TfrmDecydenci(TdtmSlwB& dm, core::TRights* rights, QWidget* paren
     ui::connectGuarded(edDataOd, &QDateEdit::dateChanged, this, [this](const QDate& date) { dateTyped(date, true); });
     ui::connectGuarded(edDataDo, &QDateEdit::dateChanged, this, [this](const QDate& date) { dateTyped(date, false); });
 
-    dm_.DecydPeriod = std::make_pair(QDate(dm_.Main().CurrentYear().toInt(), 1, 1), kOpenEnd);
+    // From the first day of the budget year; today while no year is chosen.
+    const QDate yearStart(dm_.Main().CurrentYear().toInt(), 1, 1);
+    dm_.DecydPeriod = std::make_pair(yearStart.isValid() ? yearStart : QDate::currentDate(), kOpenEnd);
     dm_.FocusDecydKod = [this] { edKod->setFocus(); };
     dm_.EditorFocused = [this] {
         QWidget* w = focusWidget();
