@@ -267,7 +267,6 @@ void TdtmSlwB::setupDataSets()
     // The edit protocol, one row per dataset.
     const QString costKey = QStringLiteral("ID_ZADANIA;ROKB;ROK;ID_ZF;IDD;ID_UCHWALY");
     const QString membershipLock = QStringLiteral("UPDATE PB_GRUPY_Z SET ID_ZADANIA = ID_ZADANIA WHERE ID_ZADANIA = :ID_ZADANIA");
-    BindEditProtocol(qryLataB, {QStringLiteral("PB_LATA"), QStringLiteral("ROKB"), {}, true, {}, false, true});
     BindEditProtocol(qryJO, {QStringLiteral("PB_S_JO"), QStringLiteral("ID_JB"), {}, true, {}, false, false});
     BindEditProtocol(qryPB_ZADANIA_GL, {QStringLiteral("PB_ZADANIA"), QStringLiteral("ID_ZADANIA;ID_ZHIST"),
                                         QStringLiteral("ID_ZADANIA"), true, {}, false, true});
@@ -277,11 +276,6 @@ void TdtmSlwB::setupDataSets()
     BindEditProtocol(qryPB_S_GRUPYZ, {QStringLiteral("PB_S_GRUPYZ"), QStringLiteral("ID_GRZ"), QStringLiteral("ID_GRZ"), true, {}, true, true});
     BindEditProtocol(qryPB_GRUPYZ, {QStringLiteral("PB_GRUPY_Z"), QStringLiteral("ID_ZADANIA;ID_GRZ"), {}, true, membershipLock, true, true});
     BindEditProtocol(qryPB_GRZ, {QStringLiteral("PB_GRUPY_Z"), QStringLiteral("ID_ZADANIA;ID_GRZ"), {}, true, membershipLock, true, true});
-    BindEditProtocol(qryDecyd, {QStringLiteral("PB_DECYDENCI"), QStringLiteral("ID_DECYD"), QStringLiteral("ID_DECYD"), true, {}, false, true});
-    BindEditProtocol(qryZrFin, {QStringLiteral("PB_S_ZRFIN"), QStringLiteral("ID_ZRFIN"), QStringLiteral("ID_ZRFIN"), true, {}, false, true});
-    BindEditProtocol(qryKontr, {QStringLiteral("PB_S_KONTR"), QStringLiteral("ID_KONTR"), QStringLiteral("ID_KONTR"), true, {}, false, false});
-    BindEditProtocol(tblTypyKontr, {QStringLiteral("PB_S_KONTR_TYPY"), QStringLiteral("TYP_KONTR"), {}, false, {}, false, false});
-    BindEditProtocol(qryTypyZrFin, {QStringLiteral("PB_S_TYPY_ZRFIN"), QStringLiteral("ID_TYP"), QStringLiteral("ID_TYP"), false, {}, false, false});
     BindEditProtocol(tblS_GrupyZ, {QStringLiteral("PB_S_GRUPYZ"), QStringLiteral("ID_GRZ"), QStringLiteral("ID_GRZ"), true, {}, true, true});
 
     qryZrFin.AddField(FieldDef::lookup(QStringLiteral("LU_TYP"), FieldType::String, 10, &qryTypyZrFin, QStringLiteral("ID_TYP"),
@@ -298,6 +292,7 @@ void TdtmSlwB::setupDataSets()
 
     setupUnits();
     setupProgrammes();
+    setupSmallDictionaries();
 }
 
 void TdtmSlwB::setupProgrammes()
@@ -442,7 +437,9 @@ bool TdtmSlwB::IsKodUnique(data::DataSet& ds, const QString& table, const QStrin
     QVariantMap params{{QStringLiteral("KOD"), ds.FieldByName(codeField).AsString()}};
     if (editing) {
         sql += QStringLiteral(" AND %1 <> :KEY").arg(keyField);
-        params.insert(QStringLiteral("KEY"), ds.FieldByName(keyField).Value());
+        // A code that is its own key is excluded as it stood before the edit.
+        const data::Field& key = ds.FieldByName(keyField);
+        params.insert(QStringLiteral("KEY"), keyField == codeField ? key.OldValue() : key.Value());
     }
     return countIsZero(sql, params, kKodNotUnique);
 }

@@ -161,6 +161,36 @@ public:
     // name the unit. True when the unit is gone.
     bool FullDeleteUnit(int idJb);
 
+    // ---- Budget years, decision makers, financing sources, contractors (dtmSlwBSmall.cpp) ----
+    // The year "Nowy" proposes: the latest stored year + 1, the current calendar year when none
+    // is stored; always inside the spinner's range 2000 to 2080.
+    int ProposedYear();
+    // Appends the year and posts it; false when a check or the database refused (the row then
+    // stays in insert, its message shown). On success the list stands on its last row.
+    bool AddBudgetYear(int year);
+    // Closing the years window: commits, re-reads the main module's years and makes the year
+    // current in qryLataB the current budget year. False with "Musisz wprowadzić rok!!!" when no
+    // year exists.
+    bool CloseLataB();
+    // The decision makers window's default period for new rows (unset without the window: today
+    // to 2080-12-31).
+    std::optional<std::pair<QDate, QDate>> DecydPeriod;
+    // The financing-source window's flow letter (Z, K or D): only its rows are listed and new rows
+    // take it. Empty removes the filter.
+    void SetZrFinFlow(const QString& letter);
+    const QString& ZrFinFlow() const { return zrFinFlow_; }
+    // Whether a financing source names the current financing-source type.
+    bool ZrFinTypeAssigned();
+    // Whether the current financing-source type is built in (RODZAJ "C"): it is not edited.
+    bool ZrFinTypeBuiltIn();
+    // The windows' code edits take the focus (new row, edit started, taken code).
+    std::function<void()> FocusDecydKod, FocusZrFinKod, FocusKontrKod, FocusKontrTypKod;
+    // Whether an edit of the window has the focus (an edit then starts without moving it).
+    std::function<bool()> EditorFocused;
+    // After every move in the financing-source types (the window shows whether the type is
+    // built in and whether a source names it).
+    std::function<void()> ZrFinTypeMoved;
+
     // Creation steps 1 to 5; throws when a dataset cannot be opened.
     void Create();
     // Before freeing: the main module's decision makers follow, the updatable queries close.
@@ -170,6 +200,7 @@ private:
     void setupDataSets();
     void setupUnits();
     void setupProgrammes();
+    void setupSmallDictionaries();
     bool unitPasses(data::DataSet& ds);
     void readUnitRights();
     void checkUnitBeforePost(data::DataSet& ds);
@@ -184,6 +215,7 @@ private:
     QString organReportFlows_, unitPrintFlows_;
     // The user's unit rights, read once per open of the unit list rather than per row.
     std::optional<core::TUnitRights> unitRights_;
+    QString zrFinFlow_;
 };
 
 // A window that replaces a shared dataset's statement while it is open: the statement the module

@@ -1,6 +1,7 @@
 #include "dictionaries/frmWybJed.h"
 
 #include "core/mainwindow/CommandRegistry.h"
+#include "dictionaries/WindowSupport.h"
 #include "dictionaries/dtmSlwB.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
@@ -31,29 +32,13 @@ const QString kSearchFailed = QStringLiteral("Błąd wyszukiwania. Spróbuj pono
 
 enum Page { PageList = 0, PageDescription = 1, PageTypes = 2 };
 
-ui::DBLineEdit* lineEdit(data::DataSet& ds, const char* field, QWidget* parent)
-{
-    auto* e = new ui::DBLineEdit(parent);
-    e->bind(&ds, QLatin1String(field));
-    return e;
-}
+ui::DBLineEdit* lineEdit(data::DataSet& ds, const char* field, QWidget* parent) { return BoundLineEdit(ds, field, parent); }
 
 ui::DBDateEdit* dateEdit(data::DataSet& ds, const char* field, QWidget* parent)
 {
     auto* e = new ui::DBDateEdit(parent);
     e->bind(&ds, QLatin1String(field));
     return e;
-}
-
-// A band of the description page with its fields in a form: (label, field) pairs.
-ui::CollapsibleBand* formBand(const QString& caption, data::DataSet& ds,
-                              std::initializer_list<std::pair<const char*, const char*>> fields, QWidget* parent)
-{
-    auto* band = new ui::CollapsibleBand(caption, parent);
-    auto* form = new QFormLayout;
-    band->contentLayout()->addLayout(form);
-    for (const auto& [label, field] : fields) form->addRow(QString::fromUtf8(label), lineEdit(ds, field, band->content()));
-    return band;
 }
 
 }  // namespace
@@ -201,15 +186,15 @@ QWidget* TfrmWybJed::buildDescriptionPage()
     add(QStringLiteral("Jednostka nadrzędna:"), parentUnit, 0, 3);
     layout->addLayout(main);
 
-    bandAdres = formBand(QStringLiteral("Informacje adresowe"), jb,
+    bandAdres = FormBand(QStringLiteral("Informacje adresowe"), jb,
                          {{"Miejscowość:", "MIASTO"}, {"Ulica:", "ULICA"}, {"Kod pocztowy:", "PNA"}, {"Poczta:", "POCZTA"}}, pnlOpis);
     layout->addWidget(bandAdres);
-    layout->addWidget(formBand(QStringLiteral("Bank"), jb, {{"NIP:", "NIP"}, {"Bank:", "BANK"}, {"Konto:", "KONTO"}}, pnlOpis));
-    layout->addWidget(formBand(QStringLiteral("Informacje dodatkowe - kontakt"), jb,
+    layout->addWidget(FormBand(QStringLiteral("Bank"), jb, {{"NIP:", "NIP"}, {"Bank:", "BANK"}, {"Konto:", "KONTO"}}, pnlOpis));
+    layout->addWidget(FormBand(QStringLiteral("Informacje dodatkowe - kontakt"), jb,
                                {{"Telefon 1:", "TEL1"}, {"Telefon 2:", "TEL2"}, {"Telefon 3:", "TEL3"}, {"Osoba kontaktowa:", "KONTAKT"},
                                 {"E-mail:", "EMAIL"}},
                                pnlOpis));
-    layout->addWidget(formBand(QStringLiteral("Informacje dodatkowe - kierownictwo"), jb,
+    layout->addWidget(FormBand(QStringLiteral("Informacje dodatkowe - kierownictwo"), jb,
                                {{"Stanowisko kierownika:", "KIEROWNIK_F"}, {"Kierownik:", "KIEROWNIK"},
                                 {"Stanowisko księgowego:", "KSIEGOWY_F"}, {"Główny księgowy:", "KSIEGOWY"}},
                                pnlOpis));

@@ -7,6 +7,11 @@
 #include "core/signin/Rights.h"
 #include "dictionaries/dtmSlwB.h"
 
+#include "platform/ui/DataGrid.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace tarvo::test {
@@ -68,6 +73,25 @@ inline QByteArray rightsOf(std::initializer_list<const char*> codes)
         for (const core::SecMenuEntry& e : core::RightsCatalogue())
             if (QLatin1String(e.kodPoz) == QLatin1String(c)) core::SetRightsBit(s, e.bitPoz, true);
     return s;
+}
+
+// A post or delete as a window runs it: false when refused (its message shown).
+inline bool PostRow(data::DataSet& ds) { return ui::runDataAction([&] { ds.Post(); }); }
+inline bool DeleteRow(data::DataSet& ds) { return ui::runDataAction([&] { ds.Delete(); }); }
+
+// Runs `act` on the window of type Form once it shows modally; closes whatever shows instead.
+template <typename Form>
+void WhenModalShown(std::function<void(Form&)> act)
+{
+    QTimer::singleShot(0, [act = std::move(act)] {
+        auto* form = qobject_cast<Form*>(QApplication::activeModalWidget());
+        if (!form) {
+            ADD_FAILURE() << "the window did not show";
+            if (QWidget* w = QApplication::activeModalWidget()) w->close();
+            return;
+        }
+        act(*form);
+    });
 }
 
 }  // namespace tarvo::test

@@ -190,6 +190,66 @@ int AddTaskGroup(db::Connection& conn, const QString& kod, const QString& nazwa,
     return id;
 }
 
+int AddDecisionMaker(db::Connection& conn, const QString& kod)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_DECYDENCI (ID_DECYD, KOD, SKROT, DATA_OD, DATA_DO)"
+                                              " VALUES (GEN_ID(GEN_PB, 1), :K, :K, DATE '2001-01-01', DATE '2080-12-31')"
+                                              " RETURNING ID_DECYD"),
+                               {{QStringLiteral("K"), kod}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+void SetResolutionDecisionMaker(db::Connection& conn, int idUchwaly, int idDecyd)
+{
+    conn.execute(QStringLiteral("UPDATE PB_UCHWALY_N SET ID_DECYD = :D WHERE ID_UCHWALY = :U"),
+                 {{QStringLiteral("D"), idDecyd}, {QStringLiteral("U"), idUchwaly}});
+    conn.commit();
+}
+
+int AddFinancingSource(db::Connection& conn, const QString& kod, const QString& przeplyw, const QString& typKod)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_S_ZRFIN (PRZEPLYW, KOD_ZRFIN, SKROT, NAZWA, ID_TYP)"
+                                              " SELECT :P, :K, :K, :K, ID_TYP FROM PB_S_TYPY_ZRFIN WHERE KOD = :T"
+                                              " RETURNING ID_ZRFIN"),
+                               {{QStringLiteral("P"), przeplyw}, {QStringLiteral("K"), kod}, {QStringLiteral("T"), typKod}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+int AddFinancingSourceType(db::Connection& conn, const QString& kod)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_S_TYPY_ZRFIN (ID_TYP, KOD, NAZWA, RODZAJ) VALUES (0, :K, :K, 'V')"
+                                              " RETURNING ID_TYP"),
+                               {{QStringLiteral("K"), kod}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+void AddContractorType(db::Connection& conn, const QString& typ, const QString& nazwa)
+{
+    conn.execute(QStringLiteral("INSERT INTO PB_S_KONTR_TYPY (TYP_KONTR, NAZWA) VALUES (:T, :N)"),
+                 {{QStringLiteral("T"), typ}, {QStringLiteral("N"), nazwa}});
+    conn.commit();
+}
+
+int AddContractor(db::Connection& conn, const ContractorSpec& c)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_S_KONTR (ID_KONTR, KOD_KONTR, NIP, NAZWA, TYP_KONTR, KONTO)"
+                                              " VALUES (GEN_ID(GEN_PB, 1), :K, :NIP, :N, :T, :KONTO) RETURNING ID_KONTR"),
+                               {{QStringLiteral("K"), c.kod},
+                                {QStringLiteral("NIP"), orNull(c.nip)},
+                                {QStringLiteral("N"), c.nazwa},
+                                {QStringLiteral("T"), orNull(c.typ)},
+                                {QStringLiteral("KONTO"), orNull(c.konto)}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
 int AddOperator(db::Connection& conn, const QString& login, const QByteArray& read, const QByteArray& write)
 {
     const int id = conn.scalar(QStringLiteral("INSERT INTO USER_ (ID, USERID, PAS, PTYPE, PASS_HASH, LAST_PASS_CH, NEXT_PASS_CH,"

@@ -120,6 +120,26 @@ int AddOperator(db::Connection& conn, const QString& login, const QByteArray& re
 // The operator's own rights row for one unit: read gives level 3, read and write 5.
 void SetUnitRight(db::Connection& conn, int userId, int unitId, bool read, bool write);
 
+// A decision maker (PB_DECYDENCI) valid from 2001 to 2080.
+int AddDecisionMaker(db::Connection& conn, const QString& kod);
+// A resolution's decision maker, written into PB_UCHWALY_N whatever its kind.
+void SetResolutionDecisionMaker(db::Connection& conn, int idUchwaly, int idDecyd);
+// A financing source, direction or income source (PB_S_ZRFIN) of the type with code `typKod`.
+int AddFinancingSource(db::Connection& conn, const QString& kod, const QString& przeplyw = QStringLiteral("Z"),
+                       const QString& typKod = QStringLiteral("BG"));
+// A financing-source type (PB_S_TYPY_ZRFIN) defined by users.
+int AddFinancingSourceType(db::Connection& conn, const QString& kod);
+// A contractor type (PB_S_KONTR_TYPY) and a contractor (PB_S_KONTR).
+void AddContractorType(db::Connection& conn, const QString& typ, const QString& nazwa);
+struct ContractorSpec {
+    QString kod{};
+    QString nip{};
+    QString nazwa{};
+    QString typ{};
+    QString konto{};
+};
+int AddContractor(db::Connection& conn, const ContractorSpec& c);
+
 // The dictionaries every later test starts from: PARAMS and its register row, unit types JB and
 // ZB, units with the date cases of the unit list, the years 2009-2011, one PB and one PW
 // resolution of 2010 and the statutory task groups 10, 100 and 200.
