@@ -4,6 +4,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/Dictionaries.h"
 #include "dictionaries/FrmKlasyfB.h"
+#include "dictionaries/frmGrupyP.h"
 #include "core/mainwindow/Termination.h"
 #include "platform/db/EngineLock.h"
 #include "platform/ui/DialogService.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
         tarvo::dictionaries::RegisterDictionaries(
             registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }});
         tarvo::dictionaries::RegisterKlasyfB(registry, mainForm);
+        tarvo::dictionaries::RegisterGrupyP(registry, mainForm);
         mainForm.AppException = &appException;
         tarvo::core::EndOnTerminationSignals(mainForm);
         if (mainForm.FormCreate(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {
