@@ -289,6 +289,15 @@ void SetupGrupyP(TdtmSlwB& m)
     };
     table.SetFiltered(true);
 
+    // Column captions of the lists.
+    for (data::QueryDataSet* ds : {&groups, &table, &m.qryPB_GRUPY_P, &m.qryPB_SL_PARAGRAFY}) {
+        ds->AfterOpen = [](DataSet& d) {
+            for (const auto& [field, label] : std::initializer_list<std::pair<const char*, const char*>>{
+                     {"Kod_X", "Kod"}, {"KOD_GRPAR", "Kod"}, {"NAZWA", "Nazwa"}, {"PAR", "Paragraf"}})
+                if (data::Field* f = d.FindField(QLatin1String(field))) f->Def().displayLabel = QString::fromUtf8(label);
+        };
+    }
+
     // A group's paragraphs.
     data::QueryDataSet& members = m.qryPB_GRUPY_P;
     TEditHooks memberHooks;

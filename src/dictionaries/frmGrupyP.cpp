@@ -44,6 +44,7 @@ QString text(data::DataSet& d, const char* f) { return d.FieldByName(QLatin1Stri
 // Subgroups painted apart from roots; a selected cell keeps the selection colours.
 void paintSubgroups(ui::DataGrid* grid, int nameColumn)
 {
+    grid->horizontalHeader()->setStretchLastSection(true);
     data::TableModel* model = grid->tableModel();
     model->cellRole = [model, nameColumn](int row, int column, int role) -> QVariant {
         data::DataSet* ds = model->dataSet();
@@ -292,6 +293,7 @@ QWidget* TfrmGrupyP::buildParagraphsPage(int t)
     tb.gridPar = new ui::DataGrid(&dm_.qryPB_SL_PARAGRAFY, page);
     tb.gridPar->tableModel()->setColumns({QStringLiteral("PAR"), QStringLiteral("NAZWA")});
     tb.gridPar->installEventFilter(this);
+    tb.gridPar->horizontalHeader()->setStretchLastSection(true);
     left->addWidget(tb.gridPar, 1);
     tb.band = new ui::CollapsibleBand(QStringLiteral("Filtr listy paragrafów"), page);
     tb.pokaz = new QComboBox(tb.band->content());
@@ -320,6 +322,7 @@ QWidget* TfrmGrupyP::buildParagraphsPage(int t)
     tb.gridMembers = new ui::DataGrid(&dm_.qryPB_GRUPY_P, box);
     tb.gridMembers->tableModel()->setColumns({QStringLiteral("PAR"), QStringLiteral("NAZWA")});
     tb.gridMembers->installEventFilter(this);
+    tb.gridMembers->horizontalHeader()->setStretchLastSection(true);
     r->addWidget(tb.gridMembers, 1);
     auto* dates = new QHBoxLayout;
     tb.memberOd = new ui::DBDateEdit(box);

@@ -14,6 +14,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -185,5 +186,33 @@ TEST_F(GrupyPWindowTest, WithoutTheWriteRightNothingIsAssigned)
     EXPECT_TRUE(column(frm->Tabs[0].gridMembers).isEmpty());
     EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_GRUPY_PAR")).toInt(), 0);
     EXPECT_FALSE(m.qryPB_GRUPY_P.IsEditing());
+    frm.reset();
+}
+
+// "grupy 2010": the groups from the file beside the program, then "OK" and the closing message;
+// without the file an error naming it, and nothing changes.
+TEST_F(GrupyPWindowTest, TheStandardGroupsButton)
+{
+    start();
+    ini.insert(QStringLiteral("GrPar2010"), QStringLiteral("NO"));
+    auto frm = open();
+    ASSERT_TRUE(frm->btnGrupy2010->isVisible());
+    frm->btnGrupy2010->click();
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(dialogs.texts().first().contains(dir.filePath(dictionaries::kGrPar2010File)));
+    EXPECT_EQ(ini.value(QStringLiteral("GrPar2010")), QStringLiteral("NO"));
+    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_S_GRUPY_PAR_X")).toInt(), 5);
+
+    dialogs.clear();
+    QFile file(dir.filePath(dictionaries::kGrPar2010File));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("401, 402\n");
+    file.close();
+    frm->btnGrupy2010->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{dictionaries::kGrPar2010Done});
+    EXPECT_EQ(ini.value(QStringLiteral("GrPar2010")), QStringLiteral("OK"));
+    EXPECT_FALSE(frm->btnGrupy2010->isVisible());
+    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_S_GRUPY_PAR_X")).toInt(), 21);
+    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_GRUPY_PAR")).toInt(), 2);
     frm.reset();
 }
