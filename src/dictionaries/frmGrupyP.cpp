@@ -5,6 +5,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/dtmSlwB.h"
 #include "platform/data/TableModel.h"
+#include "platform/data/TreeModel.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
@@ -26,7 +27,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -199,7 +199,8 @@ QWidget* TfrmGrupyP::buildGroupsPage(int t)
         tb.grid->tableModel()->setColumns({QStringLiteral("KOD_GRPAR"), QStringLiteral("NAZWA")});
         tb.grid->tableModel()->setEditable(true);
         Tree = new QTreeView(page);
-        treeModel_ = new QStandardItemModel(this);
+        treeModel_ = new data::ParentTreeModel(&dm_.qryPB_S_GRUPYP, QStringLiteral("ID_GRPAR"), QStringLiteral("PARENT"),
+                                               QStringLiteral("NAZWA"), this);
         Tree->setModel(treeModel_);
         Tree->setHeaderHidden(true);
         Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -606,30 +607,7 @@ void TfrmGrupyP::DigitClicked()
 
 void TfrmGrupyP::RebuildTree()
 {
-    if (!treeModel_) return;
-    treeModel_->clear();
-    data::DataSet& g = dm_.qryPB_S_GRUPYP;
-    if (!g.Active()) return;
-    const int idF = g.FieldByName(QStringLiteral("ID_GRPAR")).Index();
-    const int parentF = g.FieldByName(QStringLiteral("PARENT")).Index();
-    const int nameF = g.FieldByName(QStringLiteral("NAZWA")).Index();
-    QHash<int, QStandardItem*> items;
-    std::vector<std::pair<int, QStandardItem*>> pending;
-    for (int row = 0; row < g.RecordCount(); ++row) {
-        auto* item = new QStandardItem(g.ValueAt(row, nameF).toString());
-        const int id = g.ValueAt(row, idF).toInt();
-        item->setData(id, Qt::UserRole);
-        items.insert(id, item);
-        pending.emplace_back(g.ValueAt(row, parentF).toInt(), item);
-    }
-    for (auto& [parent, item] : pending) {
-        QStandardItem* up = parent > 0 ? items.value(parent) : nullptr;
-        if (up && up != item)
-            up->appendRow(item);
-        else
-            treeModel_->appendRow(item);
-    }
-    Tree->expandAll();
+    if (treeModel_) Tree->expandAll();
 }
 
 bool TfrmGrupyP::eventFilter(QObject* watched, QEvent* event)

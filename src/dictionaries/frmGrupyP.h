@@ -17,7 +17,6 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStandardItemModel;
 class QTabWidget;
 class QToolButton;
 class QTreeView;
@@ -25,6 +24,10 @@ class QTreeView;
 namespace tarvo::core {
 class TCommandRegistry;
 class TMainForm;
+}
+
+namespace tarvo::data {
+class ParentTreeModel;
 }
 
 namespace tarvo::ui {
@@ -138,7 +141,7 @@ private:
     bool mirroring_ = false;
     int page_ = 0;
     int inner_ = 0;
-    QStandardItemModel* treeModel_ = nullptr;
+    data::ParentTreeModel* treeModel_ = nullptr;
 };
 
 // The opening routine of the main-menu command MMb_grp: holds the dictionaries module, shows the
