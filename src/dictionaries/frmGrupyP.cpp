@@ -148,6 +148,10 @@ TfrmGrupyP::~TfrmGrupyP()
     dm_.qryPB_S_GRUPYP.AfterScroll = nullptr;
     dm_.qryPB_SL_PARAGRAFY.OnFilterRecord = nullptr;
     if (GrupyPWindow(dm_) == &state_) SetGrupyPWindow(dm_, nullptr);
+    // Freed without closing (an error passed): the print groups are still what others see.
+    ui::RunGuarded(this, [this] {
+        if (GrupyPRodzaj(dm_) != 0) SetGrupyPRodzaj(dm_, 0);
+    });
 }
 
 int TfrmGrupyP::tab() const { return page_; }
