@@ -5,6 +5,7 @@
 #include "dictionaries/Dictionaries.h"
 #include "dictionaries/FrmKlasyfB.h"
 #include "dictionaries/frmLimity.h"
+#include "dictionaries/frmGrupyP.h"
 #include "core/mainwindow/Termination.h"
 #include "platform/db/EngineLock.h"
 #include "platform/ui/DialogService.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
             registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }});
         tarvo::dictionaries::RegisterKlasyfB(registry, mainForm);
         tarvo::dictionaries::RegisterLimity(registry, mainForm);
+        tarvo::dictionaries::RegisterGrupyP(registry, mainForm);
         mainForm.AppException = &appException;
         tarvo::core::EndOnTerminationSignals(mainForm);
         if (mainForm.FormCreate(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {

@@ -3,6 +3,7 @@
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/EditProtocol.h"
+#include "dictionaries/GrupyPar.h"
 #include "platform/ui/DialogService.h"
 
 #include <QCursor>
@@ -293,6 +294,7 @@ void TdtmSlwB::setupDataSets()
     setupUnits();
     setupProgrammes();
     setupSmallDictionaries();
+    SetupGrupyP(*this);
 }
 
 void TdtmSlwB::setupProgrammes()

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarvo::core {
@@ -21,6 +22,8 @@ class TdtmMain;
 }
 
 namespace tarvo::dictionaries {
+
+struct TGrupyPState;
 
 // What the module needs of the program: the main data module and the signed-in user's rights.
 struct TSlwBContext {
@@ -127,6 +130,8 @@ public:
     // Hides (or shows again) the units the user has no right to; refilters the unit list.
     void SetUserUnitsOnly(bool on);
     bool HasSubtasks = false;
+    // Paragraph groups (GrupyPar.h).
+    std::unique_ptr<TGrupyPState> GrupyP;
     // The flow letters of the organ budget window and of the unit budget print window while
     // they are open (empty otherwise); the paragraph and task group lists read them.
     void SetOrganReportFlows(const QString& flows) { organReportFlows_ = flows; }

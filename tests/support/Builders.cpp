@@ -302,4 +302,34 @@ DictionarySeed SeedDictionaries(db::Connection& conn)
     return s;
 }
 
+int AddParagraphGroup(db::Connection& conn, const ParagraphGroupSpec& g)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_S_GRUPY_PAR_X (ID_GRPAR, PRZEPLYW, KOD_GRPAR, NAZWA, DATA_OD, DATA_DO,"
+                                              " PARENT, KOD_R, LEVEL_GRP, ROK_OD, ROK_DO, RODZAJ, PAR4G, PAR4GSET, WPF) VALUES (0, :P,"
+                                              " :K, :N, :OD, :DO, :PARENT, :R, :L, :ROD, :RDO, :RODZAJ, 0, '0123456789', 'N')"
+                                              " RETURNING ID_GRPAR"),
+                               {{QStringLiteral("P"), orNull(g.przeplyw)},
+                                {QStringLiteral("K"), g.kod},
+                                {QStringLiteral("N"), g.nazwa},
+                                {QStringLiteral("OD"), g.dataOd},
+                                {QStringLiteral("DO"), QDate(2080, 12, 31)},
+                                {QStringLiteral("PARENT"), g.parent},
+                                {QStringLiteral("R"), g.kodR.isEmpty() ? g.kod : g.kodR},
+                                {QStringLiteral("L"), g.level},
+                                {QStringLiteral("ROD"), g.rokOd},
+                                {QStringLiteral("RDO"), g.rokDo},
+                                {QStringLiteral("RODZAJ"), g.rodzaj}})
+                         .toInt();
+    conn.commit();
+    return id;
+}
+
+void AddGroupParagraph(db::Connection& conn, int group, const QString& par, int hist)
+{
+    conn.execute(QStringLiteral("INSERT INTO PB_GRUPY_PAR (PAR, ID_GRPAR, DATA_OD, DATA_DO, HIST) VALUES (:P, :G, :OD, :DO, :H)"),
+                 {{QStringLiteral("P"), par}, {QStringLiteral("G"), group}, {QStringLiteral("OD"), QDate(2010, 1, 1)},
+                  {QStringLiteral("DO"), QDate(2080, 12, 31)}, {QStringLiteral("H"), hist}});
+    conn.commit();
+}
+
 }  // namespace tarvo::test

@@ -154,4 +154,21 @@ struct DictionarySeed {
 };
 DictionarySeed SeedDictionaries(db::Connection& conn);
 
+// A paragraph group (PB_S_GRUPY_PAR_X) as stored, depth and root code as given; its id.
+struct ParagraphGroupSpec {
+    QString kod{};
+    QString przeplyw = QStringLiteral("W");
+    int rodzaj = 0;
+    int parent = 0;
+    int level = 0;
+    QString kodR{};  // empty: the code
+    QString rokOd = QStringLiteral("2010");
+    QString rokDo = QStringLiteral("2080");
+    QDate dataOd = QDate(2010, 1, 1);
+    QString nazwa = QStringLiteral("Grupa");
+};
+int AddParagraphGroup(db::Connection& conn, const ParagraphGroupSpec& g);
+// A paragraph of a group (PB_GRUPY_PAR) from 2010 to 2080.
+void AddGroupParagraph(db::Connection& conn, int group, const QString& par, int hist = 0);
+
 }  // namespace tarvo::test
