@@ -3,6 +3,7 @@
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/EditProtocol.h"
+#include "dictionaries/ZadaniaRules.h"
 #include "platform/ui/DialogService.h"
 
 #include <QCursor>
@@ -298,6 +299,7 @@ void TdtmSlwB::setupDataSets()
 
     setupUnits();
     setupProgrammes();
+    SetupTaskRegister(*this);
 }
 
 void TdtmSlwB::setupProgrammes()

@@ -22,6 +22,8 @@ class TdtmMain;
 
 namespace tarvo::dictionaries {
 
+struct TZadaniaChoices;
+
 // What the module needs of the program: the main data module and the signed-in user's rights.
 struct TSlwBContext {
     std::function<core::TdtmMain*()> main;
@@ -127,6 +129,9 @@ public:
     // Hides (or shows again) the units the user has no right to; refilters the unit list.
     void SetUserUnitsOnly(bool on);
     bool HasSubtasks = false;
+    // The task window's choices while it is open (nullptr otherwise); new task rows and posts
+    // read them.
+    TZadaniaChoices* ZadaniaWindow = nullptr;
     // The flow letters of the organ budget window and of the unit budget print window while
     // they are open (empty otherwise); the paragraph and task group lists read them.
     void SetOrganReportFlows(const QString& flows) { organReportFlows_ = flows; }
