@@ -2,6 +2,7 @@
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "dictionaries/frmWybJed.h"
+#include "dictionaries/frmZadania.h"
 
 #include <QApplication>
 
@@ -14,6 +15,10 @@ void RegisterDictionaries(core::TCommandRegistry& registry, TSlwBContext context
     registry.SetDictionariesModule([] { AcquireDtmSlwB(); }, [] { ReleaseDtmSlwB(); });
     registry.Register(QStringLiteral("ShowWybJed"),
                       [](const QVariantList& args) { ShowWybJed(args.value(0).toInt(), QApplication::activeWindow()); });
+    registry.Register(QStringLiteral("ShowZadania"), [](const QVariantList& a) {
+        ShowZadania(a.value(0).toInt(), a.value(1).toInt(), a.value(2).toInt(), a.value(3).toString(), a.value(4).toString(),
+                    a.value(5).toInt(), a.value(6).toInt(), {}, QApplication::activeWindow());
+    });
 }
 
 }  // namespace tarvo::dictionaries

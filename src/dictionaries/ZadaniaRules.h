@@ -6,6 +6,8 @@
 // and any failure rolls all of it back with the row left open. The task window's choices reach
 // the rules through TZadaniaChoices, which the window sets while it is open.
 
+#include "dictionaries/dtmKlasyFb.h"  // kOpenEnd
+
 #include <QDate>
 #include <QString>
 #include <QVariantMap>
@@ -15,7 +17,6 @@ namespace tarvo::dictionaries {
 
 class TdtmSlwB;
 
-inline const QDate kOpenEnd{2080, 12, 31};
 
 // The task window's state that new rows and posts read.
 struct TZadaniaChoices {
