@@ -349,7 +349,6 @@ void TdtmSlwB::setupUnits()
     };
     qryJB.BeforeOpen = [this, prepare = qryJB.BeforeOpen](data::DataSet& d) {
         if (prepare) prepare(d);
-        filterYear_.clear();
         if (userUnitsOnly_) readUnitRights();
     };
     qryJB.OnFilterRecord = [this](data::DataSet& d) { return unitPasses(d); };
@@ -479,15 +478,12 @@ void TdtmSlwB::readUnitRights()
 
 void TdtmSlwB::RefilterUnits()
 {
-    filterYear_.clear();
     if (qryJB.Active()) qryJB.Refilter();
 }
 
 bool TdtmSlwB::unitPasses(data::DataSet& d)
 {
-    const QString year = main_.CurrentYear();
-    if (year != filterYear_) filterYear_ = year;
-    const int rokb = filterYear_.toInt();
+    const int rokb = main_.CurrentYear().toInt();
     if (!UnitExistsWholeYear(d.FieldByName(QStringLiteral("DPOCZ")).Value(), d.FieldByName(QStringLiteral("DKON")).Value(), rokb))
         return false;
     if (!userUnitsOnly_) return true;

@@ -187,9 +187,7 @@ private:
 
     bool userUnitsOnly_ = false;
     QString organReportFlows_, unitPrintFlows_;
-    // The filter's inputs, read once per open or refilter rather than per row.
-    QString filterYear_;
-    QDate yearStart_, yearEnd_;
+    // The user's unit rights, read once per open of the unit list rather than per row.
     std::optional<core::TUnitRights> unitRights_;
 };
 

@@ -133,19 +133,23 @@ TEST_F(ToolFaults, UpgradeKilledAnywhereIsCompletedByTheNextRun)
     ASSERT_EQ(uninterrupted.exitCode, 0) << uninterrupted.err.toStdString();
     const QStringList expected = schemaAndCounts(whole);
 
+    // The moments are spread over 90 % of the measured run; when a loaded machine makes some runs end
+    // before their kill, further batches follow until enough kills have landed mid-run.
     constexpr int kRuns = 22;
+    constexpr int kMinLanded = 20;
+    constexpr int kMaxRuns = 44;
     constexpr int kParallel = 6;
     const int endings[] = {SIGKILL, SIGKILL, SIGKILL, SIGTERM, SIGKILL, SIGKILL, SIGINT, SIGKILL, SIGKILL, SIGHUP};
     int landed = 0;
     QSet<int> endedBy;
-    for (int first = 0; first < kRuns; first += kParallel) {
+    for (int first = 0; first < kMaxRuns && (first < kRuns || landed < kMinLanded); first += kParallel) {
         struct Run {
             QString path;
             int signal = SIGKILL;
             std::unique_ptr<QProcess> process;
         };
         std::vector<Run> batch;
-        for (int i = first; i < std::min(kRuns, first + kParallel); ++i) {
+        for (int i = first; i < first + kParallel; ++i) {
             Run r;
             r.path = copyOf(base, QStringLiteral("killed%1.fdb").arg(i));
             r.signal = endings[i % std::size(endings)];
@@ -162,7 +166,7 @@ TEST_F(ToolFaults, UpgradeKilledAnywhereIsCompletedByTheNextRun)
         }
         for (std::size_t k = 0; k < batch.size(); ++k) {
             const int i = first + int(k);
-            const qint64 at = duration * (i + 1) / (kRuns + 1);
+            const qint64 at = duration * 9 * (i % kRuns + 1) / (10 * (kRuns + 1));
             if (at > started.elapsed()) QThread::msleep(at - started.elapsed());
             Run& r = batch[k];
             if (r.process->state() != QProcess::NotRunning) ::kill(pid_t(r.process->processId()), r.signal);
@@ -190,7 +194,7 @@ TEST_F(ToolFaults, UpgradeKilledAnywhereIsCompletedByTheNextRun)
             QFile::remove(r.path);
         }
     }
-    EXPECT_GE(landed, 20) << "runs of " << duration << " ms";
+    EXPECT_GE(landed, kMinLanded) << "runs of " << duration << " ms";
     EXPECT_EQ(endedBy, (QSet<int>{SIGTERM, SIGINT, SIGHUP}));
 }
 
