@@ -6,6 +6,7 @@
 #include "dictionaries/frmLataB.h"
 #include "dictionaries/frmWybJed.h"
 #include "dictionaries/frmZrFin.h"
+#include "dictionaries/frmZadania.h"
 
 #include <QApplication>
 
@@ -23,6 +24,10 @@ void RegisterDictionaries(core::TCommandRegistry& registry, TSlwBContext context
     registry.Register(QStringLiteral("ShowZrFin"), [](const QVariantList&) { ShowZrFin(QApplication::activeWindow()); });
     registry.Register(QStringLiteral("ShowKontr"),
                       [](const QVariantList& args) { ShowKontr(args.value(0, 1).toInt(), QApplication::activeWindow()); });
+    registry.Register(QStringLiteral("ShowZadania"), [](const QVariantList& a) {
+        ShowZadania(a.value(0).toInt(), a.value(1).toInt(), a.value(2).toInt(), a.value(3).toString(), a.value(4).toString(),
+                    a.value(5).toInt(), a.value(6).toInt(), {}, QApplication::activeWindow());
+    });
 }
 
 }  // namespace tarvo::dictionaries

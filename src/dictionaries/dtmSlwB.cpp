@@ -4,6 +4,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/EditProtocol.h"
 #include "dictionaries/GrupyPar.h"
+#include "dictionaries/ZadaniaRules.h"
 #include "platform/ui/DialogService.h"
 
 #include <QCursor>
@@ -295,6 +296,7 @@ void TdtmSlwB::setupDataSets()
     setupProgrammes();
     setupSmallDictionaries();
     SetupGrupyP(*this);
+    SetupTaskRegister(*this);
 }
 
 void TdtmSlwB::setupProgrammes()

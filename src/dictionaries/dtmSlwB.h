@@ -24,6 +24,7 @@ class TdtmMain;
 namespace tarvo::dictionaries {
 
 struct TGrupyPState;
+struct TZadaniaChoices;
 
 // What the module needs of the program: the main data module and the signed-in user's rights.
 struct TSlwBContext {
@@ -132,6 +133,9 @@ public:
     bool HasSubtasks = false;
     // Paragraph groups (GrupyPar.h).
     std::unique_ptr<TGrupyPState> GrupyP;
+    // The task window's choices while it is open (nullptr otherwise); new task rows and posts
+    // read them.
+    TZadaniaChoices* ZadaniaWindow = nullptr;
     // The flow letters of the organ budget window and of the unit budget print window while
     // they are open (empty otherwise); the paragraph and task group lists read them.
     void SetOrganReportFlows(const QString& flows) { organReportFlows_ = flows; }

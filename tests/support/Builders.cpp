@@ -135,16 +135,48 @@ int AddPlanVersion(db::Connection& conn, const PlanVersionSpec& v)
 int AddTask(db::Connection& conn, const TaskSpec& t)
 {
     const int id = conn.scalar(QStringLiteral("INSERT INTO PB_ZADANIA (ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, ID_ZHIST, DATA_OD, DATA_DO,"
-                                              " DATAH_OD, DATAH_DO, ID_UCHWALY, PRZEPLYW) VALUES (0, :JB, :K, :N, 0, :H,"
-                                              " DATE '2001-01-01', DATE '2080-12-31', DATE '2001-01-01', DATE '2080-12-31', 0, 'W')"
+                                              " DATAH_OD, DATAH_DO, ID_UCHWALY, PRZEPLYW, TYP_RF, ZAD_PARENT, ZAD_LEVEL) VALUES (:ID, :JB, :K,"
+                                              " :N, 0, :H, DATE '2001-01-01', DATE '2080-12-31', :HOD, :HDO, :U, :P, :RF, :ZP, :ZL)"
                                               " RETURNING ID_ZADANIA"),
-                               {{QStringLiteral("JB"), t.idJb},
+                               {{QStringLiteral("ID"), t.idZadania},
+                                {QStringLiteral("JB"), t.idJb},
                                 {QStringLiteral("K"), t.kod},
                                 {QStringLiteral("N"), t.nazwa.isEmpty() ? QStringLiteral("Zadanie ") + t.kod : t.nazwa},
-                                {QStringLiteral("H"), t.idZhist}})
+                                {QStringLiteral("H"), t.idZhist},
+                                {QStringLiteral("HOD"), t.datahOd},
+                                {QStringLiteral("HDO"), t.datahDo},
+                                {QStringLiteral("U"), t.idUchwaly},
+                                {QStringLiteral("P"), t.przeplyw},
+                                {QStringLiteral("RF"), t.typRf},
+                                {QStringLiteral("ZP"), t.zadParent},
+                                {QStringLiteral("ZL"), t.zadLevel}})
                        .toInt();
     conn.commit();
     return id;
+}
+
+void AddPlanPosition(db::Connection& conn, int idSpraw, int idZadania)
+{
+    conn.execute(QStringLiteral("INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, WARTOSC, PRZEPLYW, ID_ZRFIN, ID_KONTR, STAT_KONTR)"
+                                " VALUES (GEN_ID(GEN_PB, 1), :S, :Z, 1, 'W', 0, 0, '')"),
+                 {{QStringLiteral("S"), idSpraw}, {QStringLiteral("Z"), idZadania}});
+    conn.commit();
+}
+
+void AddRequestPosition(db::Connection& conn, int idZadania)
+{
+    conn.execute(QStringLiteral("INSERT INTO PB_WNIOSEK_J_POZ (IDD, IDSPRAW, ID_ZADANIA, WARTOSC, PRZEPLYW, ID_ZRFIN, ID_KONTR, STAT_KONTR)"
+                                " VALUES (GEN_ID(GEN_PB, 1), 0, :Z, 1, 'W', 0, 0, '')"),
+                 {{QStringLiteral("Z"), idZadania}});
+    conn.commit();
+}
+
+void AddTaskAmount(db::Connection& conn, int idZadania, const QString& rokb)
+{
+    conn.execute(QStringLiteral("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROKB, ROK, ID_ZF, IDD, ID_UCHWALY, KWOTA, RODZAJ)"
+                                " VALUES (:Z, :R, :R, 0, 0, 0, 1, 'U')"),
+                 {{QStringLiteral("Z"), idZadania}, {QStringLiteral("R"), rokb}});
+    conn.commit();
 }
 
 namespace {

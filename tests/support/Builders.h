@@ -96,8 +96,21 @@ struct TaskSpec {
     QString kod{};
     QString nazwa{};
     int idZhist = 1;
+    int idZadania = 0;  // 0: a new task (the trigger draws it); else a further version of that task
+    QDate datahOd{2001, 1, 1};
+    QDate datahDo{2080, 12, 31};
+    int idUchwaly = 0;  // negative: a proposal
+    int zadParent = 0;
+    int zadLevel = 1;
+    QString przeplyw = QStringLiteral("W");
+    QString typRf = QStringLiteral("R");
 };
 int AddTask(db::Connection& conn, const TaskSpec& t);
+// Rows that name a task: a plan position (PB_BUDZET_J_POZ), a request position
+// (PB_WNIOSEK_J_POZ), an amount of the task itself (PB_ZADANIA_K). Each returns nothing.
+void AddPlanPosition(db::Connection& conn, int idSpraw, int idZadania);
+void AddRequestPosition(db::Connection& conn, int idZadania);
+void AddTaskAmount(db::Connection& conn, int idZadania, const QString& rokb);
 
 // The local government's own row (PARAMS) and its row in the register (S_JSTWYK).
 struct ParamsSpec {
