@@ -4,6 +4,7 @@
 // attachment. Once as a data module that owns its transaction (one commit at the end), once with
 // each edit a transaction of its own (a commit before the edit and after the post). The database
 // lives in /dev/shm where there is one, so that the commits' disk writes do not hide the layer.
+#include "BenchTable.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionImpl.h"
@@ -26,37 +27,9 @@ const char* const kSelect = "SELECT ID, NAME, AMOUNT, DT, RATE FROM BENCH ORDER 
 const char* const kLock = "SELECT ID, NAME, AMOUNT, DT, RATE FROM BENCH WHERE ID = ? WITH LOCK";
 const char* const kUpdate = "UPDATE BENCH SET AMOUNT = ? WHERE ID = ? AND AMOUNT IS NOT DISTINCT FROM ?";
 
-struct Database {
-    QTemporaryDir dir{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/tarvo-bench-XXXXXX")
-                                                                 : QDir::tempPath() + QStringLiteral("/tarvo-bench-XXXXXX")};
-    db::Connection conn;
-    Database()
-    {
-        db::ConnectParams p;
-        p.path = dir.filePath(QStringLiteral("edit.fdb"));
-        conn.createDatabase(p);
-        db::Statement(conn, "CREATE TABLE BENCH (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40),"
-                            " AMOUNT NUMERIC(18,4), DT DATE, RATE DOUBLE PRECISION)",
-                      db::Statement::ParamMode::None)
-            .execute();
-        conn.commit();
-        db::Statement fill(conn,
-                           "EXECUTE BLOCK (N INTEGER = :N) AS DECLARE I INTEGER = 0; BEGIN\n"
-                           "  WHILE (I < N) DO BEGIN\n"
-                           "    INSERT INTO BENCH VALUES (:I, 'Pozycja planu nr ' || :I, :I * 1.2345,\n"
-                           "      DATEADD(MOD(:I, 3650) DAY TO DATE '2010-01-01'), :I / 7.0);\n"
-                           "    I = I + 1;\n"
-                           "  END\n"
-                           "END");
-        fill.bind("N", kRows);
-        fill.execute();
-        conn.commit();
-    }
-};
-
-Database& database()
+tarvo::bench::BenchTable& database()
 {
-    static Database db;
+    static tarvo::bench::BenchTable db(kRows, true);
     return db;
 }
 

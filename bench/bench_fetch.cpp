@@ -1,6 +1,7 @@
 // Fetching 100,000 rows of five columns: through our Statement API and through bare client
 // calls with a hand-made message buffer, on the same attachment. The difference is the cost of
 // our layer (values decoded into QVariant, text into QString).
+#include "BenchTable.h"
 #include "BareCursor.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionImpl.h"
@@ -20,36 +21,9 @@ namespace {
 constexpr int kRows = 100000;
 const char* const kSelect = "SELECT ID, NAME, AMOUNT, DT, RATE FROM BENCH";
 
-struct Database {
-    QTemporaryDir dir;
-    db::Connection conn;
-    Database()
-    {
-        db::ConnectParams p;
-        p.path = dir.filePath(QStringLiteral("bench.fdb"));
-        conn.createDatabase(p);
-        db::Statement(conn, "CREATE TABLE BENCH (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40),"
-                            " AMOUNT NUMERIC(18,4), DT DATE, RATE DOUBLE PRECISION)",
-                      db::Statement::ParamMode::None)
-            .execute();
-        conn.commit();
-        db::Statement fill(conn,
-                           "EXECUTE BLOCK (N INTEGER = :N) AS DECLARE I INTEGER = 0; BEGIN\n"
-                           "  WHILE (I < N) DO BEGIN\n"
-                           "    INSERT INTO BENCH VALUES (:I, 'Pozycja planu nr ' || :I, :I * 1.2345,\n"
-                           "      DATEADD(MOD(:I, 3650) DAY TO DATE '2010-01-01'), :I / 7.0);\n"
-                           "    I = I + 1;\n"
-                           "  END\n"
-                           "END");
-        fill.bind("N", kRows);
-        fill.execute();
-        conn.commit();
-    }
-};
-
-Database& database()
+tarvo::bench::BenchTable& database()
 {
-    static Database db;
+    static tarvo::bench::BenchTable db(kRows);
     return db;
 }
 
