@@ -4,6 +4,7 @@
 // bare client runs the same statement with the same two parameters through a prepared cursor into
 // its own message buffer, on the same attachment.
 #include "BareCursor.h"
+#include "ModuleOnCopy.h"
 #include "support/Builders.h"
 #include "support/QuietUpgradeUi.h"
 #include "support/TestDatabase.h"
@@ -35,14 +36,7 @@ constexpr int kTasksPerUnit = 1500;  // two versions each: 3,000 versions a unit
 constexpr int kCurrent = kUnits * kTasksPerUnit;
 const QDate kHistory(2010, 5, 10);
 
-struct Setup {
-    test::TestDatabase db;
-    QTemporaryDir iniDir;
-    core::TProfile ini;
-    core::TConfig config;
-    test::QuietUpgradeUi ui;
-    std::unique_ptr<core::TdtmMain> dm;
-    std::unique_ptr<core::TRights> rights;
+struct Setup : bench::ModuleOnCopy {
 
     Setup()
     {
@@ -76,16 +70,7 @@ struct Setup {
             conn->commit();
             conn->close();
         }
-        ini.SetFileName(QDir(iniDir.path()).filePath(QStringLiteral("Tarvo.ini")));
-        config.DBPath = db.dir() + QLatin1Char('/');
-        config.DBBase = QStringLiteral("test.fdb");
-        config.DBUser = QStringLiteral("SYSDBA");
-        dm = std::make_unique<core::TdtmMain>(config, ini);
-        dm->Connect(ui);
-        dm->SetYear(QStringLiteral("2010"));
-        rights = std::make_unique<core::TRights>(dm->DB);
-        dictionaries::SetDtmSlwBContext({[this] { return dm.get(); }, [this] { return rights.get(); }});
-        dictionaries::AcquireDtmSlwB();
+        start(QStringLiteral("2010"));
     }
 };
 

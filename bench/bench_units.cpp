@@ -5,6 +5,7 @@
 // attachment (in the list's order, and in none). The difference is the cost of our datasets, the
 // filter and the rights read.
 #include "BareCursor.h"
+#include "ModuleOnCopy.h"
 #include "support/Builders.h"
 #include "support/QuietUpgradeUi.h"
 #include "support/TestDatabase.h"
@@ -30,14 +31,7 @@ namespace {
 constexpr int kUnits = 3000;
 constexpr int kWithRights = 1500;
 
-struct Setup {
-    test::TestDatabase db;
-    QTemporaryDir iniDir;
-    core::TProfile ini;
-    core::TConfig config;
-    test::QuietUpgradeUi ui;
-    std::unique_ptr<core::TdtmMain> dm;
-    std::unique_ptr<core::TRights> rights;
+struct Setup : bench::ModuleOnCopy {
     int user = 0;
 
     Setup()
@@ -69,17 +63,7 @@ struct Setup {
             for (int id : ids) test::SetUnitRight(*conn, user, id, true, id % 2 == 0);
             conn->close();
         }
-        ini.SetFileName(QDir(iniDir.path()).filePath(QStringLiteral("Tarvo.ini")));
-        config.DBPath = db.dir() + QLatin1Char('/');
-        config.DBBase = QStringLiteral("test.fdb");
-        config.DBUser = QStringLiteral("SYSDBA");
-        dm = std::make_unique<core::TdtmMain>(config, ini);
-        dm->Connect(ui);
-        dm->SetYear(QStringLiteral("2010"));
-        rights = std::make_unique<core::TRights>(dm->DB);
-        rights->OpenUserRights(user);
-        dictionaries::SetDtmSlwBContext({[this] { return dm.get(); }, [this] { return rights.get(); }});
-        dictionaries::AcquireDtmSlwB();
+        start(QStringLiteral("2010"), user);
     }
 };
 

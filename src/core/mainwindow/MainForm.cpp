@@ -12,6 +12,7 @@
 #include "core/admin/frmParams.h"
 #include "core/admin/frmUzytkownicy.h"
 #include "core/mainwindow/dmMain.h"
+#include "platform/db/EngineLock.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 
@@ -35,6 +36,10 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace tarvo::core {
 
@@ -264,10 +269,18 @@ void TMainForm::Terminate()
 {
     if (closed_ || !dtmMain) return;
     closed_ = true;
-    // Whatever window is open, its work is not finished: detaching rolls it back. The objects stay
-    // for the windows still on the stack; the process ends without returning to them.
-    dtmMain->DB.close();
     writeClosingKeys();
+    // Whatever window is open, its work is not finished: detaching rolls it back. The objects stay
+    // for the windows still on the stack; the process ends without returning to them. The detach
+    // can be held up inside the engine (a signal during the sign-in showed it spinning), so it gets
+    // a bounded time: work never committed goes with the attachment when the process ends anyway.
+    std::packaged_task<void()> detach([db = &dtmMain->DB] { db->close(); });
+    std::future<void> done = detach.get_future();
+    std::thread(std::move(detach)).detach();
+    if (done.wait_for(std::chrono::seconds(3)) == std::future_status::timeout)
+        db::MarkEngineHung();
+    else
+        done.get();
 }
 
 // ---------------------------------------------------------------- widgets
