@@ -48,8 +48,10 @@ function(tarvo_add_tests folder)
     add_executable(${exe} ${srcs})
     target_compile_options(${exe} PRIVATE ${TARVO_WARNINGS})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} tarvo_test_main tarvo_test_support GTest::gtest GTest::gmock)
-    set(props LABELS ${kind}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVO_TEMPLATE_DB=${TARVO_TEMPLATE_DB};TARVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    # Discovered tests take each property value as one word (a list would be split), so only the
+    # platform goes through the environment; the template database and the source root are compiled
+    # into the test support library and may still be overridden by TARVO_TEMPLATE_DB/TARVO_SOURCE_DIR.
+    set(props LABELS ${kind} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
     if(kind STREQUAL db OR kind STREQUAL gui)
       list(APPEND props FIXTURES_REQUIRED template_db)
     endif()

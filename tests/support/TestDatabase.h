@@ -12,7 +12,7 @@ class Connection;
 
 namespace tarvo::test {
 
-// The source tree ($TARVO_SOURCE_DIR, which CTest sets, else the tree this build came from).
+// The source tree ($TARVO_SOURCE_DIR when set, else the tree this build came from).
 QString sourceDir();
 
 // Path of the template database of this test run ($TARVO_TEMPLATE_DB, else the build's default).

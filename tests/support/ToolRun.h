@@ -2,6 +2,7 @@
 // Runs tarvo-db as a process of its own, with the schema of the source tree. For test programs
 // built with TARVO_DB_TOOL, the path of the tool.
 
+#include "support/TestDatabase.h"
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -20,8 +21,7 @@ inline QProcessEnvironment toolEnvironment(const QString& schemaDir = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!schemaDir.isEmpty()) env.insert(QStringLiteral("TARVO_SCHEMA_DIR"), schemaDir);
-    else if (env.contains(QStringLiteral("TARVO_SOURCE_DIR")))
-        env.insert(QStringLiteral("TARVO_SCHEMA_DIR"), env.value(QStringLiteral("TARVO_SOURCE_DIR")) + QStringLiteral("/schema"));
+    else env.insert(QStringLiteral("TARVO_SCHEMA_DIR"), sourceDir() + QStringLiteral("/schema"));
     return env;
 }
 

@@ -3,6 +3,7 @@
 // pdftotext (poppler-utils), which the golden comparisons need.
 #include "platform/data/MemTable.h"
 #include "platform/report/Report.h"
+#include "support/TestDatabase.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,12 +34,8 @@ inline std::unique_ptr<data::MemTable> makeTable(const QString& name, const std:
 
 inline QVariant money(const char* text) { return QVariant::fromValue(*Decimal::parse(QString::fromLatin1(text), 4)); }
 
-// This folder of the sources: from the environment the test runner sets, else from this file.
-inline QString testDir()
-{
-    const QString env = qEnvironmentVariable("TARVO_SOURCE_DIR");
-    return env.isEmpty() ? QFileInfo(QStringLiteral(__FILE__)).absolutePath() : env + QStringLiteral("/tests/platform/report");
-}
+// This folder of the sources (the source root comes from the build, or TARVO_SOURCE_DIR).
+inline QString testDir() { return tarvo::test::sourceDir() + QStringLiteral("/tests/platform/report"); }
 inline QString templatePath(const QString& name) { return testDir() + QStringLiteral("/templates/") + name; }
 inline QString goldenPath(const QString& name) { return testDir() + QStringLiteral("/golden/") + name; }
 
