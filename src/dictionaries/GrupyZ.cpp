@@ -105,6 +105,8 @@ void reopenTasks(data::QueryDataSet& list, const TSqlText& t)
     list.SetSql(t.sql);
     for (auto it = t.params.begin(); it != t.params.end(); ++it) list.SetParam(it.key(), it.value());
     list.Open();
+    for (const auto& [field, label] : {std::pair{"KOD_Z", "Symbol"}, std::pair{"NAZWA", "Nazwa"}})
+        list.FieldByName(QLatin1String(field)).Def().displayLabel = QLatin1String(label);
     returnTo(list, keys, p);
 }
 
@@ -338,6 +340,9 @@ void TGrupyZ::OpenGroups()
     g.SetSql(window_.Statutory ? QStringLiteral("select * from PB_S_GRUPYZ WHERE TYP_GR=1 ORDER BY PRZEPLYW, KOD ")
                                : QStringLiteral("select * from PB_S_GRUPYZ WHERE COALESCE(TYP_GR, 0)<>1 ORDER BY PRZEPLYW, KOD "));
     g.Open();
+    for (const auto& [field, label] : {std::pair{"KOD", "Kod"}, std::pair{"NAZWA", "Nazwa"}, std::pair{"DATA_OD", "Od"},
+                                       std::pair{"DATA_DO", "Do"}, std::pair{"KOD_0", "Kategoria"}})
+        g.FieldByName(QLatin1String(field)).Def().displayLabel = QLatin1String(label);
     returnTo(g, QStringLiteral("ID_GRZ"), p);
 }
 
