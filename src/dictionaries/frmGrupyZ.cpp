@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -300,8 +301,23 @@ void TfrmGrupyZ::historyChanged()
 
 void TfrmGrupyZ::yearEditLeft()
 {
-    if (!edRok->isEnabled() || edRok->isReadOnly()) return;
-    if (!logic_->SetYearText(edRok->text())) edRok->setFocus();
+    // The message box itself takes the focus from the edit: that is no second leave.
+    if (checkingYear_ || !edRok->isEnabled() || edRok->isReadOnly()) return;
+    checkingYear_ = true;
+    const bool ok = logic_->SetYearText(edRok->text());
+    checkingYear_ = false;
+    if (!ok) edRok->setFocus();
+}
+
+void TfrmGrupyZ::done(int result)
+{
+    bool ok = true;
+    ui::RunGuarded(this, [&] {
+        // What is being typed is saved; a refused save keeps the window open.
+        for (data::DataSet* ds : {static_cast<data::DataSet*>(&dm_.qryPB_S_GRUPYZ), static_cast<data::DataSet*>(&dm_.qryPB_GRUPYZ)})
+            if (ds->Active() && ds->IsEditing() && !ui::runDataAction([&] { ds->Post(); })) ok = false;
+    });
+    if (ok) QDialog::done(result);
 }
 
 void TfrmGrupyZ::SearchTimerFired()
@@ -314,7 +330,7 @@ bool TfrmGrupyZ::eventFilter(QObject* watched, QEvent* event)
 {
     return ui::GuardedEvent(this, [&] {
         if (watched == edRok) {
-            if (event->type() == QEvent::FocusOut) yearEditLeft();
+            if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) yearEditLeft();
             if (event->type() == QEvent::KeyPress) {
                 const int key = static_cast<QKeyEvent*>(event)->key();
                 if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -83,6 +83,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<TGrupyZ> logic_;
     bool canWrite_ = false;
     bool shown_ = false;
+    bool checkingYear_ = false;
     QString searchKeys_;
     ui::DataGrid* searchGrid_ = nullptr;
 };

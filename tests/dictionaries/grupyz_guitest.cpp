@@ -5,6 +5,7 @@
 
 #include "core/mainwindow/Dispatcher.h"
 #include "dictionaries/Dictionaries.h"
+#include "dictionaries/frmGrupyP.h"
 #include "dictionaries/frmGrupyZ.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
@@ -15,6 +16,7 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -119,6 +121,19 @@ TEST_F(GrupyZWindowTest, WithoutTheWriteRightEnterMovesNothingAndTypingSearches)
     EXPECT_FALSE(f.btnDodaj->isEnabled());
     EXPECT_FALSE(f.navGrupy->editingAllowed());
     EXPECT_FALSE(f.gbHistoria->isVisible());
+
+    // The year edit: a text that is no year is refused and keeps the focus; "wszystkie" empties it.
+    f.activateWindow();
+    f.edRok->setFocus();
+    f.edRok->setText(QStringLiteral("20x1"));
+    f.gridGrupy->setFocus();
+    EXPECT_EQ(dialogs.texts(), QStringList{dictionaries::kGrupyBadYear});
+    EXPECT_EQ(f.Logic().YearText(), QStringLiteral("2010"));
+    f.edRok->setText(QStringLiteral("2010"));
+    dialogs.clear();
+    f.rgPokaz->button(0)->click();
+    EXPECT_TRUE(f.edRok->text().isEmpty());
+    EXPECT_FALSE(f.edRok->isEnabled());
     toTasks(f);
     for (ui::DataGrid* grid : {f.gridKandydaci, f.gridCzlonkowie}) {
         grid->setFocus();
