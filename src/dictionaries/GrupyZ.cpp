@@ -131,8 +131,18 @@ void SetupGrupyZ(TdtmSlwB& m)
     };
     hooks.beforePost = [&m](DataSet& d) { checkGroupBeforePost(m, d); };
     hooks.beforeDelete = [&m](DataSet& d) { checkGroupBeforeDelete(m, d); };
+    // The other group lists of the module show a committed change at once.
+    auto refreshOthers = [&m] {
+        for (data::QueryDataSet* list : {&m.tblS_GrupyZ, &m.qryPB_SL_GRZ})
+            if (list->Active() && !list->IsEditing()) data::RefreshDataSet(*list, QStringLiteral("ID_GRZ"));
+    };
+    hooks.afterCommit = [refreshOthers](DataSet&) { refreshOthers(); };
     BindEditProtocol(groups, {QStringLiteral("PB_S_GRUPYZ"), QStringLiteral("ID_GRZ"), QStringLiteral("ID_GRZ"), true, {}, true, true},
                      std::move(hooks));
+    groups.AfterDelete = [refreshOthers, refresh = groups.AfterDelete](DataSet& d) {
+        if (refresh) refresh(d);
+        refreshOthers();
+    };
     groups.BeforeInsert = [&m](DataSet&) {
         if (m.GrupyZWindow && m.GrupyZWindow->FocusCode) m.GrupyZWindow->FocusCode();
     };

@@ -112,6 +112,7 @@ TEST_F(GrupyZTest, ANewGroupTakesTheWindowsChoicesAndNeedsNameAndCode)
     ASSERT_TRUE(newGroup(QStringLiteral("S1")));
     EXPECT_EQ(dialogs.texts(), QStringList{kGrupyZStatutoryEdit});
     EXPECT_EQ(committed(QStringLiteral("SELECT TYP_GR FROM PB_S_GRUPYZ WHERE KOD = 'S1'")).toInt(), 1);
+    EXPECT_TRUE(m.tblS_GrupyZ.Locate(QStringLiteral("KOD"), QStringLiteral("S1")));  // the task window's statutory groups follow
     dialogs.clear();
     dialogs.answer(ui::Button::No);
     EXPECT_FALSE(edit(m.qryPB_S_GRUPYZ));
