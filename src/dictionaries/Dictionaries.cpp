@@ -2,6 +2,7 @@
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "dictionaries/frmDecydenci.h"
+#include "dictionaries/frmGrupyZ.h"
 #include "dictionaries/frmKontr.h"
 #include "dictionaries/frmLataB.h"
 #include "dictionaries/frmWybJed.h"
@@ -21,6 +22,7 @@ void RegisterDictionaries(core::TCommandRegistry& registry, TSlwBContext context
                       [](const QVariantList& args) { ShowWybJed(args.value(0).toInt(), QApplication::activeWindow()); });
     registry.Register(QStringLiteral("ShowLataB"), [](const QVariantList&) { ShowLataB(QApplication::activeWindow()); });
     registry.Register(QStringLiteral("ShowDecydenci"), [](const QVariantList&) { ShowDecydenci(QApplication::activeWindow()); });
+    registry.Register(QStringLiteral("ShowGrupyZ"), [](const QVariantList&) { ShowGrupyZ(QApplication::activeWindow()); });
     registry.Register(QStringLiteral("ShowZrFin"), [](const QVariantList&) { ShowZrFin(QApplication::activeWindow()); });
     registry.Register(QStringLiteral("ShowKontr"),
                       [](const QVariantList& args) { ShowKontr(args.value(0, 1).toInt(), QApplication::activeWindow()); });

@@ -4,6 +4,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/EditProtocol.h"
 #include "dictionaries/GrupyPar.h"
+#include "dictionaries/GrupyZ.h"
 #include "dictionaries/ZadaniaRules.h"
 #include "platform/ui/DialogService.h"
 
@@ -275,7 +276,6 @@ void TdtmSlwB::setupDataSets()
     BindEditProtocol(qryPB_ZADANIA, {QStringLiteral("PB_ZADANIA_R"), QStringLiteral("ID_ZADANIA;ROK"), {}, true, {}, false, true});
     BindEditProtocol(qryPB_ZADANIA_K, {QStringLiteral("PB_ZADANIA_K"), costKey, {}, true, {}, false, true});
     BindEditProtocol(qryPB_ZADANIA_Kr, {QStringLiteral("PB_ZADANIA_K"), costKey, {}, true, {}, false, true});
-    BindEditProtocol(qryPB_S_GRUPYZ, {QStringLiteral("PB_S_GRUPYZ"), QStringLiteral("ID_GRZ"), QStringLiteral("ID_GRZ"), true, {}, true, true});
     BindEditProtocol(qryPB_GRUPYZ, {QStringLiteral("PB_GRUPY_Z"), QStringLiteral("ID_ZADANIA;ID_GRZ"), {}, true, membershipLock, true, true});
     BindEditProtocol(qryPB_GRZ, {QStringLiteral("PB_GRUPY_Z"), QStringLiteral("ID_ZADANIA;ID_GRZ"), {}, true, membershipLock, true, true});
     BindEditProtocol(tblS_GrupyZ, {QStringLiteral("PB_S_GRUPYZ"), QStringLiteral("ID_GRZ"), QStringLiteral("ID_GRZ"), true, {}, true, true});
@@ -297,6 +297,7 @@ void TdtmSlwB::setupDataSets()
     setupSmallDictionaries();
     SetupGrupyP(*this);
     SetupTaskRegister(*this);
+    SetupGrupyZ(*this);
 }
 
 void TdtmSlwB::setupProgrammes()

@@ -24,6 +24,7 @@ class TdtmMain;
 namespace tarvo::dictionaries {
 
 struct TGrupyPState;
+struct TGrupyZWindow;
 struct TZadaniaChoices;
 
 // What the module needs of the program: the main data module and the signed-in user's rights.
@@ -133,6 +134,9 @@ public:
     bool HasSubtasks = false;
     // Paragraph groups (GrupyPar.h).
     std::unique_ptr<TGrupyPState> GrupyP;
+    // The task-groups window's choices while it is open (nullptr otherwise); the group rules
+    // read them (GrupyZ.h).
+    TGrupyZWindow* GrupyZWindow = nullptr;
     // The task window's choices while it is open (nullptr otherwise); new task rows and posts
     // read them.
     TZadaniaChoices* ZadaniaWindow = nullptr;
@@ -156,6 +160,16 @@ public:
     // Opens the task list, the yearly texts of the year current in qryLataB and the multi-year
     // task types valid today.
     void OpenQryZadania();
+
+    // ---- Standard tasks (ZadaniaStd.cpp) ----
+    // The missing standard tasks of unit `idJb`: one per statutory group whose KOD_0 is among the
+    // comma-separated `codes` and per kind in `kinds` ("B", "M"), each posted through the task
+    // register's rules. False when a check or a failed read stopped it (its message shown; the
+    // tasks posted before stay); `added` counts the new tasks.
+    bool GenerateStdZadania(int idJb, const QString& codes, const QString& kinds, const QString& supplementG,
+                            const QString& supplementP, int* added = nullptr);
+    // The inner step over the groups of qryRob for one prefix and part letter.
+    bool AppendStdZadania(const QString& prefix, const QString& part);
 
     // ---- Units ----
     // The window's code edit takes the focus (new unit, taken code).
@@ -225,6 +239,9 @@ private:
     // The user's unit rights, read once per open of the unit list rather than per row.
     std::optional<core::TUnitRights> unitRights_;
     QString zrFinFlow_;
+    // The standard-task generation under way (its unit, kind, codes and count), else nullptr.
+    struct TStdRun;
+    TStdRun* stdRun_ = nullptr;
 };
 
 // A window that replaces a shared dataset's statement while it is open: the statement the module

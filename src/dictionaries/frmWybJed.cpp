@@ -1,7 +1,7 @@
 #include "dictionaries/frmWybJed.h"
 
-#include "core/mainwindow/CommandRegistry.h"
 #include "dictionaries/WindowSupport.h"
+#include "dictionaries/ZadaniaStd.h"
 #include "dictionaries/dtmSlwB.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
@@ -12,6 +12,9 @@
 #include "platform/ui/NavigatorBar.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
@@ -85,8 +88,7 @@ TfrmWybJed::TfrmWybJed(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : Q
     ui::connectGuarded(btnYes, &QPushButton::clicked, this, [this] { accept(); });
     ui::connectGuarded(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
     ui::connectGuarded(btnClose, &QPushButton::clicked, this, [this] { reject(); });
-    // The generation of standard tasks comes with its own window part.
-    ui::connectGuarded(btnGenStd, &QPushButton::clicked, this, [] { ui::dialogs().information(core::kFunctionUnavailable); });
+    ui::connectGuarded(btnGenStd, &QPushButton::clicked, this, &TfrmWybJed::GenerateStdClick);
     ui::connectGuarded(Button1, &QPushButton::clicked, this, &TfrmWybJed::Button1Click);
     ui::connectGuarded(PageControl, &QTabWidget::currentChanged, this, &TfrmWybJed::pageChanged);
     dm_.FocusUnitCode = [this] {
@@ -136,7 +138,97 @@ QWidget* TfrmWybJed::buildListPage()
     bandZadStd = new ui::CollapsibleBand(QStringLiteral("Zadania standardowe"), page);
     bandZadStd->setObjectName(QStringLiteral("bandZadStd"));
     layout->addWidget(bandZadStd);
+    buildStdBand();
     return page;
+}
+
+void TfrmWybJed::buildStdBand()
+{
+    QWidget* box = bandZadStd->content();
+    DefineMemZadS(memZadS);
+    memZadS.Open();
+    auto* row = new QHBoxLayout;
+    gridZadS = new ui::DataGrid(&memZadS, box);
+    gridZadS->setObjectName(QStringLiteral("gridZadS"));
+    gridZadS->tableModel()->setColumns({QStringLiteral("IsStd"), QStringLiteral("KOD_Z"), QStringLiteral("Nazwa")});
+    memZadS.FieldByName(QStringLiteral("IsStd")).Def().displayLabel = QStringLiteral(" ");
+    memZadS.FieldByName(QStringLiteral("KOD_Z")).Def().displayLabel = QStringLiteral("Kod");
+    gridZadS->tableModel()->cellRole = [this](int r, int column, int role) -> QVariant {
+        if (column != 0) return {};
+        const bool ticked = memZadS.ValueAt(r, memZadS.FieldByName(QStringLiteral("IsStd")).Index()).toBool();
+        if (role == Qt::CheckStateRole) return ticked ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::DisplayRole) return QString();
+        return {};
+    };
+    gridZadS->horizontalHeader()->setStretchLastSection(true);
+    gridZadS->setMinimumHeight(110);
+    row->addWidget(gridZadS, 2);
+    ui::connectGuarded(gridZadS, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+        if (i.column() == 0) ToggleStdGroup(i.row());
+    });
+
+    auto* side = new QVBoxLayout;
+    cbZadBiezace = new QCheckBox(QStringLiteral("Zadania bieżące"), box);
+    cbZadMajatkowe = new QCheckBox(QStringLiteral("Zadania majątkowe"), box);
+    side->addWidget(cbZadBiezace);
+    side->addWidget(cbZadMajatkowe);
+    gbUzupelnienie = new QGroupBox(QStringLiteral("Uzupełnienie nazwy dla"), box);
+    auto* form = new QFormLayout(gbUzupelnienie);
+    edZadS_G = new QLineEdit(gbUzupelnienie);
+    edZadS_P = new QLineEdit(gbUzupelnienie);
+    form->addRow(QStringLiteral("Części gminnej"), edZadS_G);
+    form->addRow(QStringLiteral("Części powiatowej"), edZadS_P);
+    side->addWidget(gbUzupelnienie);
+    btnZapiszStd = new QPushButton(QStringLiteral("Zapisz ustawienia"), box);
+    side->addWidget(btnZapiszStd);
+    side->addStretch();
+    row->addLayout(side, 1);
+    bandZadStd->contentLayout()->addLayout(row);
+    ui::connectGuarded(btnZapiszStd, &QPushButton::clicked, this, &TfrmWybJed::SaveStdClick);
+}
+
+void TfrmWybJed::loadStdBand()
+{
+    TStdSettings settings;
+    if (!LoadStdSettings(dm_, settings)) return;
+    FillStdGroups(dm_, memZadS, settings.codes);
+    edZadS_G->setText(settings.supplementG);
+    edZadS_P->setText(settings.supplementP);
+    gbUzupelnienie->setVisible(settings.countyCity);
+    cbZadBiezace->setChecked(settings.current);
+    cbZadMajatkowe->setChecked(settings.property);
+}
+
+void TfrmWybJed::ToggleStdGroup(int row)
+{
+    if (!bandZadStd->isEnabled() || row < 0 || row >= memZadS.RecordCount()) return;
+    memZadS.SetRecNo(row + 1);
+    memZadS.Edit();
+    data::Field& f = memZadS.FieldByName(QStringLiteral("IsStd"));
+    f.SetValue(!f.AsBoolean());
+    memZadS.Post();
+}
+
+void TfrmWybJed::GenerateStdClick()
+{
+    THourglass wait;
+    const QString kinds = StdKinds(cbZadBiezace->isChecked(), cbZadMajatkowe->isChecked());
+    const QString codes = ChosenStdCodes(memZadS);
+    if (kinds.isEmpty() || codes.isEmpty()) {
+        wait.restore();
+        ui::dialogs().error(kStdNoChoice);
+        return;
+    }
+    const int unit = CurrentUnitId();
+    if (unit) dm_.GenerateStdZadania(unit, codes, kinds, edZadS_G->text(), edZadS_P->text());
+    bandZadStd->setExpanded(false);
+}
+
+void TfrmWybJed::SaveStdClick()
+{
+    SaveStdSettings(dm_, ChosenStdCodes(memZadS), StdKinds(cbZadBiezace->isChecked(), cbZadMajatkowe->isChecked()), edZadS_G->text(),
+                    edZadS_P->text());
+    bandZadStd->setExpanded(false);
 }
 
 QWidget* TfrmWybJed::buildDescriptionPage()
@@ -271,6 +363,7 @@ void TfrmWybJed::FormShow()
     bandAdres->setExpanded(true);
     PageControl->setCurrentWidget(tsJednostki);
     gridJB->setFocus();
+    loadStdBand();
     dm_.tblJB.Open();
 
     auto level = [this](const char* code) {
@@ -287,6 +380,7 @@ void TfrmWybJed::FormShow()
     edPrzypiszKody->setEnabled(unitsWritable_);
     pnlTypy->setEnabled(typesWritable_);
     bandZadStd->setEnabled(level("S_JBzs") == core::rlYes);
+    btnGenStd->setEnabled(bandZadStd->isEnabled());
     pageChanged(PageControl->currentIndex());
 }
 

@@ -4,10 +4,14 @@
 // the rules of units live in the module. ShowWybJed is the picker as a function.
 
 #include "core/signin/Rights.h"
+#include "platform/data/MemTable.h"
 
 #include <QDialog>
 
+class QCheckBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -61,6 +65,23 @@ public:
     QPushButton* btnGenStd = nullptr;
     QPushButton* Button1 = nullptr;  // "Kasuj"
 
+    // The band "Zadania standardowe": the statutory groups to generate, the kinds and the name
+    // supplements of a city with county rights.
+    data::MemTable memZadS;
+    ui::DataGrid* gridZadS = nullptr;
+    QCheckBox* cbZadBiezace = nullptr;
+    QCheckBox* cbZadMajatkowe = nullptr;
+    QGroupBox* gbUzupelnienie = nullptr;
+    QLineEdit* edZadS_G = nullptr;
+    QLineEdit* edZadS_P = nullptr;
+    QPushButton* btnZapiszStd = nullptr;
+    // Ticks or unticks a group of the band's list.
+    void ToggleStdGroup(int row);
+    // "Generuj zadania standardowe" for the current unit and "Zapisz ustawienia"; either collapses
+    // the band.
+    void GenerateStdClick();
+    void SaveStdClick();
+
     // Rights the window applies (read on show).
     bool UnitsWritable() const { return unitsWritable_; }
     bool TypesWritable() const { return typesWritable_; }
@@ -83,6 +104,8 @@ private:
     void pageChanged(int index);
     void gridDoubleClicked();
     void showLocalGovernment();
+    void buildStdBand();
+    void loadStdBand();
 
     TdtmSlwB& dm_;
     core::TRights* rights_;

@@ -11,6 +11,9 @@
 #include "platform/ui/NavigatorBar.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFocusEvent>
@@ -217,4 +220,43 @@ TEST_F(WybJedTest, TheHiddenDeleteAsksWithTheUnitsCode)
     ASSERT_FALSE(dialogs.shown().empty());
     EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral(" Skasować JB04"));
     EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_S_JB WHERE ID_JB = :ID"), {{QStringLiteral("ID"), seeded.unitNoDates}}).toInt(), 0);
+}
+
+// The band "Zadania standardowe" of a city with county rights: the saved ticks and supplements are
+// shown; generating without a kind asks for one; generating for the current unit collapses the band.
+TEST_F(WybJedTest, TheStandardTaskBandGeneratesForTheCurrentUnit)
+{
+    seed().execute(QStringLiteral("UPDATE PARAMS SET TYPJST = 'M'"));
+    seed().commit();
+    start();
+    whenShown([&](TfrmWybJed& f) {
+        f.bandZadStd->setExpanded(true);
+        EXPECT_TRUE(f.bandZadStd->isEnabled());
+        EXPECT_TRUE(f.gbUzupelnienie->isVisible());
+        EXPECT_EQ(f.edZadS_G->text(), QString::fromUtf8("(część gminna)"));
+        EXPECT_TRUE(f.cbZadBiezace->isChecked());
+        EXPECT_TRUE(f.cbZadMajatkowe->isChecked());
+        EXPECT_EQ(f.gridZadS->model()->rowCount(), 3);
+        EXPECT_EQ(f.gridZadS->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));  // group 10
+        EXPECT_EQ(f.gridZadS->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));    // group 100
+        f.resize(820, 640);
+        QTest::qWait(20);
+        EXPECT_TRUE(f.grab().save(buildDir() + QStringLiteral("/frmWybJed_std.png")));
+
+        f.cbZadBiezace->setChecked(false);
+        f.cbZadMajatkowe->setChecked(false);
+        f.btnGenStd->click();
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral(" Wybierz rodzaje zadań!")});
+        f.cbZadBiezace->setChecked(true);
+        f.ToggleStdGroup(2);  // group 200 off: only 100 stays ticked
+        ASSERT_TRUE(module().qryJB.Locate(QStringLiteral("ID_JB"), seeded.unitAll));
+        f.btnGenStd->click();
+        EXPECT_FALSE(f.bandZadStd->isExpanded());
+        f.btnClose->click();
+    });
+    dictionaries::ShowWybJed(1);
+    EXPECT_EQ(committed(QStringLiteral("SELECT LIST(TRIM(KOD_Z), ',') FROM (SELECT KOD_Z FROM PB_ZADANIA WHERE ID_JB = :J ORDER BY ID_ZADANIA)"),
+                        {{QStringLiteral("J"), seeded.unitAll}})
+                  .toString(),
+              QStringLiteral("SB_G100,SB_P100"));
 }

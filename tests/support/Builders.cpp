@@ -135,8 +135,8 @@ int AddPlanVersion(db::Connection& conn, const PlanVersionSpec& v)
 int AddTask(db::Connection& conn, const TaskSpec& t)
 {
     const int id = conn.scalar(QStringLiteral("INSERT INTO PB_ZADANIA (ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, ID_ZHIST, DATA_OD, DATA_DO,"
-                                              " DATAH_OD, DATAH_DO, ID_UCHWALY, PRZEPLYW, TYP_RF, ZAD_PARENT, ZAD_LEVEL) VALUES (:ID, :JB, :K,"
-                                              " :N, 0, :H, DATE '2001-01-01', DATE '2080-12-31', :HOD, :HDO, :U, :P, :RF, :ZP, :ZL)"
+                                              " DATAH_OD, DATAH_DO, ID_UCHWALY, PRZEPLYW, TYP_RF, ZAD_PARENT, ZAD_LEVEL, GRUPA_WZP) VALUES (:ID,"
+                                              " :JB, :K, :N, 0, :H, DATE '2001-01-01', DATE '2080-12-31', :HOD, :HDO, :U, :P, :RF, :ZP, :ZL, :GR)"
                                               " RETURNING ID_ZADANIA"),
                                {{QStringLiteral("ID"), t.idZadania},
                                 {QStringLiteral("JB"), t.idJb},
@@ -149,7 +149,8 @@ int AddTask(db::Connection& conn, const TaskSpec& t)
                                 {QStringLiteral("P"), t.przeplyw},
                                 {QStringLiteral("RF"), t.typRf},
                                 {QStringLiteral("ZP"), t.zadParent},
-                                {QStringLiteral("ZL"), t.zadLevel}})
+                                {QStringLiteral("ZL"), t.zadLevel},
+                                {QStringLiteral("GR"), t.grupaWzp ? QVariant(t.grupaWzp) : QVariant()}})
                        .toInt();
     conn.commit();
     return id;
@@ -213,13 +214,31 @@ void AddJstWyk(db::Connection& conn, const ParamsSpec& p, const QDate& dataZak)
 
 int AddTaskGroup(db::Connection& conn, const QString& kod, const QString& nazwa, int typGr)
 {
-    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_S_GRUPYZ (ID_GRZ, KOD, NAZWA, DATA_OD, DATA_DO, KOD_0, TYP_GR)"
-                                              " VALUES (GEN_ID(GEN_PB, 1), :K, :N, DATE '2001-01-01', DATE '2080-12-31', :K, :T)"
-                                              " RETURNING ID_GRZ"),
-                               {{QStringLiteral("K"), kod}, {QStringLiteral("N"), nazwa}, {QStringLiteral("T"), typGr}})
+    return AddTaskGroup(conn, TaskGroupSpec{kod, nazwa, typGr, QString()});
+}
+
+int AddTaskGroup(db::Connection& conn, const TaskGroupSpec& g)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_S_GRUPYZ (ID_GRZ, KOD, NAZWA, DATA_OD, DATA_DO, KOD_0, TYP_GR, PRZEPLYW)"
+                                              " VALUES (0, :K, :N, :OD, :DO, :K0, :T, :P) RETURNING ID_GRZ"),
+                               {{QStringLiteral("K"), g.kod},
+                                {QStringLiteral("N"), g.nazwa},
+                                {QStringLiteral("OD"), orNull(g.dataOd)},
+                                {QStringLiteral("DO"), orNull(g.dataDo)},
+                                {QStringLiteral("K0"), g.kod0.isEmpty() ? g.kod : g.kod0},
+                                {QStringLiteral("T"), g.typGr},
+                                {QStringLiteral("P"), orNull(g.przeplyw)}})
                        .toInt();
     conn.commit();
     return id;
+}
+
+void AddTaskMembership(db::Connection& conn, int idZadania, int idGrz, const QDate& od, const QDate& to)
+{
+    conn.execute(QStringLiteral("INSERT INTO PB_GRUPY_Z (ID_ZADANIA, ID_GRZ, DATA_OD, DATA_DO) VALUES (:Z, :G, :OD, :DO)"),
+                 {{QStringLiteral("Z"), idZadania}, {QStringLiteral("G"), idGrz}, {QStringLiteral("OD"), orNull(od)},
+                  {QStringLiteral("DO"), orNull(to)}});
+    conn.commit();
 }
 
 int AddDecisionMaker(db::Connection& conn, const QString& kod)

@@ -104,6 +104,7 @@ struct TaskSpec {
     int zadLevel = 1;
     QString przeplyw = QStringLiteral("W");
     QString typRf = QStringLiteral("R");
+    int grupaWzp = 0;  // the statutory group; 0: none
 };
 int AddTask(db::Connection& conn, const TaskSpec& t);
 // Rows that name a task: a plan position (PB_BUDZET_J_POZ), a request position
@@ -127,6 +128,20 @@ void AddJstWyk(db::Connection& conn, const ParamsSpec& p, const QDate& dataZak =
 
 // A task group (PB_S_GRUPYZ); TYP_GR 1 marks the statutory groups.
 int AddTaskGroup(db::Connection& conn, const QString& kod, const QString& nazwa, int typGr = 1);
+// The same with its flow (empty: none), validity and category code (KOD_0; empty: the code).
+struct TaskGroupSpec {
+    QString kod{};
+    QString nazwa = QStringLiteral("Grupa");
+    int typGr = 0;
+    QString przeplyw = QStringLiteral("W");
+    QDate dataOd{2001, 1, 1};
+    QDate dataDo{2080, 12, 31};
+    QString kod0{};
+};
+int AddTaskGroup(db::Connection& conn, const TaskGroupSpec& g);
+// A task's membership of a group (PB_GRUPY_Z) over a period.
+void AddTaskMembership(db::Connection& conn, int idZadania, int idGrz, const QDate& od = QDate(2010, 1, 1),
+                       const QDate& to = QDate(2080, 12, 31));
 
 // An operator with function rights strings (read, write) and no profile; returns USER_.ID.
 int AddOperator(db::Connection& conn, const QString& login, const QByteArray& read, const QByteArray& write);
