@@ -3,6 +3,7 @@
 #include "BudzetJFixture.h"
 
 #include "support/Accounts.h"
+#include "support/SqlPrepare.h"
 
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
@@ -583,14 +584,11 @@ TEST_F(BudzetJFixture, EveryBuiltStatementPrepares)
         m().OpenRemarks(plan.projectV1);
         m().OpenPriorPlan();
         m().LoadExpectedExecution();
-        for (const QString& sql : m().BuiltStatements()) {
-            try {
-                db::Statement s(dm->DB, sql);
-            } catch (const db::DbError& e) {
-                ADD_FAILURE() << "mode " << c.mode << " resolution " << c.uchwala << ": " << e.text().toStdString() << "\n"
-                              << sql.toStdString();
-            }
-        }
+        const QStringList statements = m().BuiltStatements();
+        EXPECT_GE(statements.size(), 20);
+        for (const QString& sql : statements)
+            EXPECT_EQ(PrepareError(dm->DB, sql), QString()) << "mode " << c.mode << " resolution " << c.uchwala << ":\n"
+                                                              << sql.toStdString();
         ASSERT_TRUE(TdtmBudzetJ::ReleaseInstance());
     }
 }
@@ -655,4 +653,61 @@ TEST_F(BudzetJFixture, EndToEnd)
                                {{QStringLiteral("S"), second}})
                          .toDouble(),
                      123.45);
+}
+
+// ---- Instances ----
+
+TEST_F(BudzetJFixture, RequestsOverPlansGetAnInstanceOfTheirOwn)
+{
+    open(plan.project, unit_budget::bmPlans, plan.unitPlan);
+    TdtmBudzetJ* plans = unit_budget::dtmBudzetJ();
+    ASSERT_TRUE(TdtmBudzetJ::AcquireInstance(unit_budget::bmWnioski));
+    TdtmBudzetJ* requests = unit_budget::dtmBudzetJ();
+    EXPECT_NE(requests, plans);
+    EXPECT_TRUE(requests->IsWnioskiMode());
+    EXPECT_EQ(TdtmBudzetJ::UseCount(), 2);
+    ASSERT_TRUE(TdtmBudzetJ::ReleaseInstance());
+    EXPECT_EQ(unit_budget::dtmBudzetJ(), plans);
+    EXPECT_TRUE(plans->IsPlanMode());
+    EXPECT_EQ(plans->CurrentJb(), plan.unitPlan);
+    // A second plans window shares the instance.
+    ASSERT_TRUE(TdtmBudzetJ::AcquireInstance(unit_budget::bmPlans));
+    EXPECT_EQ(unit_budget::dtmBudzetJ(), plans);
+    ASSERT_TRUE(TdtmBudzetJ::ReleaseInstance());
+    ASSERT_TRUE(TdtmBudzetJ::ReleaseInstance());
+    EXPECT_EQ(unit_budget::dtmBudzetJ(), nullptr);
+    EXPECT_EQ(TdtmBudzetJ::UseCount(), 0);
+}
+
+TEST_F(BudzetJFixture, AcquisitionFailureNamesTheModule)
+{
+    start(plan.project);
+    unit_budget::SetDtmBudzetJContext({});
+    EXPECT_FALSE(TdtmBudzetJ::AcquireInstance(unit_budget::bmPlans));
+    EXPECT_EQ(unit_budget::dtmBudzetJ(), nullptr);
+    EXPECT_EQ(dialogs.texts().last(), "Niepowodzenie przy otwieraniu tabel bazy danych. [dtmBudzetJ]");
+}
+
+// The financing of the plan before the change: written with a JOIN that refers back to a
+// comma-joined table the engine refuses it; the module's form prepares and sums.
+TEST_F(BudzetJFixture, PriorFinancingUsesExplicitJoins)
+{
+    open(plan.correction, unit_budget::bmPlans, plan.unitPlan);
+    const QString commaForm = QStringLiteral(
+        "SELECT poz.DZIAL, SUM(zadk.KWOTA) as PlanZadK FROM PB_BUDZET_J_POZ poz, PB_BUDZET_J bj, PB_ZADANIA_K zadk"
+        " JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY WHERE (poz.IDSPRAW = bj.IDSPRAW) AND (zadk.IDD=poz.IDD)"
+        " GROUP BY poz.DZIAL");
+    EXPECT_TRUE(PrepareError(dm->DB, commaForm).contains(QLatin1String("BJ.ID_UCHWALY"), Qt::CaseInsensitive));
+    const QString ours = m().qryZadaniaKStare.Sql();
+    EXPECT_EQ(PrepareError(dm->DB, ours), QString());
+    // Adopt the project version 1 (before the correction): its sources are the plan before.
+    dm->DB.execute(QStringLiteral("update PB_BUDZET_J set STATUS = 9 where IDSPRAW = :S"), {{QStringLiteral("S"), plan.projectV1}});
+    dm->DB.commit();
+    data::QueryDataSet& q = m().qryZadaniaKStare;
+    q.SetParam(QStringLiteral("DATA_U"), QDate(2011, 3, 10));
+    q.Close();
+    q.Open();
+    double sum = 0;
+    for (int i = 0; i < q.RecordCount(); ++i) sum += q.ValueAt(i, q.FieldByName("PlanZadK").Index()).toDouble();
+    EXPECT_DOUBLE_EQ(sum, 700.50 + 500 + 5000);
 }
