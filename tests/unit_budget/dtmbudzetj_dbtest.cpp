@@ -711,3 +711,59 @@ TEST_F(BudzetJFixture, PriorFinancingUsesExplicitJoins)
     for (int i = 0; i < q.RecordCount(); ++i) sum += q.ValueAt(i, q.FieldByName("PlanZadK").Index()).toDouble();
     EXPECT_DOUBLE_EQ(sum, 700.50 + 500 + 5000);
 }
+
+// A financing row that cannot be written takes the whole copy back with it.
+TEST_F(BudzetJLastYear, FailingSourceRowRollsTheCopyBack)
+{
+    open(plan.project, unit_budget::bmPlans, plan.unitPlan);
+    const int before = versionCount(plan.unitPlan, plan.project);
+    const int positions = count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ"));
+    m().FailSourceAtRow = 2;
+    dialogs.answer(Button::Yes);
+    EXPECT_NE(m().CmdCopyPreviousYear(), TCommandResult::Done);
+    const QStringList texts = dialogs.texts();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts[texts.size() - 2],
+              QStringLiteral("Dodanie pozycji do źródeł finansowania nie powiodło się (dział 600, rozdział 60016, paragraf 4300)."));
+    EXPECT_EQ(texts.last(), unit_budget::kSaveError);
+    EXPECT_EQ(versionCount(plan.unitPlan, plan.project), before);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ")), positions);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from PB_ZADANIA_K where ROK = '2011' and RODZAJ = 'P' and ID_UCHWALY = :U"),
+                    {{QStringLiteral("U"), plan.project}}),
+              3);  // the seed's own
+}
+
+// Two positions of the same classification, task and flow each keep their own financing rows
+// (a lookup by classification would put both sets on the first).
+TEST_F(BudzetJFixture, TwinPositionsKeepTheirOwnSources)
+{
+    open(plan.project, unit_budget::bmPlans, plan.unitPlan);
+    PositionSpec twin;
+    twin.idSpraw = plan.projectV1;
+    twin.dzial = QStringLiteral("600");
+    twin.rozdzial = QStringLiteral("60016");
+    twin.par = QStringLiteral("430");
+    twin.idZadania = plan.taskW;
+    twin.wartosc = 300;
+    const int idd = AddPosition(dm->DB, twin);
+    AddPositionSource(dm->DB, {idd, plan.taskW, plan.sourceBudget, 300, QStringLiteral("2011"), plan.project});
+    ASSERT_TRUE(toVersion(plan.projectV1));
+    dialogs.answer(Button::Yes);
+    ASSERT_EQ(m().CmdCopyVersion(), TCommandResult::Done);
+    const int id = m().CurrentVersion();
+    auto other = db.connect();
+    db::Statement s(*other, QStringLiteral("select p.WARTOSC, count(z.IDD), sum(z.KWOTA) from PB_BUDZET_J_POZ p join PB_ZADANIA_K z"
+                                           " on z.IDD = p.IDD where p.IDSPRAW = :S and p.PAR = '430' group by p.IDD, p.WARTOSC"
+                                           " order by p.WARTOSC"));
+    s.bind(QStringLiteral("S"), id);
+    s.execute();
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.value(0).toDouble(), 300);
+    EXPECT_EQ(s.value(1).toInt(), 1);
+    EXPECT_EQ(s.value(2).toDouble(), 300);
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.value(0).toDouble(), 1200.50);
+    EXPECT_EQ(s.value(1).toInt(), 2);
+    EXPECT_EQ(s.value(2).toDouble(), 1200.50);
+    EXPECT_FALSE(s.next());
+}
