@@ -372,19 +372,6 @@ TEST_F(BudzetJLastYear, SourceRowWhosePositionWasRemovedIsSkipped)
               0);
 }
 
-TEST_F(BudzetJLastYear, FailureMidCopyLeavesNoVersion)
-{
-    open(plan.project, unit_budget::bmPlans, plan.unitPlan);
-    const int before = versionCount(plan.unitPlan, plan.project);
-    const int positions = count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ"));
-    m().FailCopyAtRow = 2;
-    dialogs.answer(Button::Yes);
-    EXPECT_NE(m().CmdCopyPreviousYear(), TCommandResult::Done);
-    EXPECT_EQ(versionCount(plan.unitPlan, plan.project), before);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ")), positions);
-    EXPECT_TRUE(dialogs.texts().contains(unit_budget::kSaveError));
-}
-
 // ---- Copy of the active version ----
 
 TEST_F(BudzetJFixture, CopyOfAVersionCarriesPositionsAndSourcesByTheirKeys)
@@ -712,25 +699,39 @@ TEST_F(BudzetJFixture, PriorFinancingUsesExplicitJoins)
     EXPECT_DOUBLE_EQ(sum, 700.50 + 500 + 5000);
 }
 
-// A financing row that cannot be written takes the whole copy back with it.
-TEST_F(BudzetJLastYear, FailingSourceRowRollsTheCopyBack)
+// A position or a financing row that cannot be written takes the whole copy back with it; the
+// row's message comes first, then the save error.
+TEST_F(BudzetJLastYear, FailureMidCopyLeavesNothing)
 {
+    struct Case {
+        int failPosition, failSource;
+        const char* rowMessage;  // empty: the engine's text
+    };
+    const Case cases[] = {
+        {2, 0, ""},
+        {0, 2, "Dodanie pozycji do źródeł finansowania nie powiodło się (dział 600, rozdział 60016, paragraf 4300)."},
+    };
     open(plan.project, unit_budget::bmPlans, plan.unitPlan);
     const int before = versionCount(plan.unitPlan, plan.project);
     const int positions = count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ"));
-    m().FailSourceAtRow = 2;
-    dialogs.answer(Button::Yes);
-    EXPECT_NE(m().CmdCopyPreviousYear(), TCommandResult::Done);
-    const QStringList texts = dialogs.texts();
-    ASSERT_GE(texts.size(), 2);
-    EXPECT_EQ(texts[texts.size() - 2],
-              QStringLiteral("Dodanie pozycji do źródeł finansowania nie powiodło się (dział 600, rozdział 60016, paragraf 4300)."));
-    EXPECT_EQ(texts.last(), unit_budget::kSaveError);
-    EXPECT_EQ(versionCount(plan.unitPlan, plan.project), before);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ")), positions);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from PB_ZADANIA_K where ROK = '2011' and RODZAJ = 'P' and ID_UCHWALY = :U"),
-                    {{QStringLiteral("U"), plan.project}}),
-              3);  // the seed's own
+    const int sources = count(QStringLiteral("select count(*) from PB_ZADANIA_K"));
+    for (const Case& c : cases) {
+        m().FailCopyAtRow = c.failPosition;
+        m().FailSourceAtRow = c.failSource;
+        dialogs.clear();
+        dialogs.answer(Button::Yes);
+        EXPECT_NE(m().CmdCopyPreviousYear(), TCommandResult::Done);
+        const QStringList texts = dialogs.texts();
+        ASSERT_GE(texts.size(), 2);
+        if (*c.rowMessage)
+            EXPECT_EQ(texts[texts.size() - 2], QString::fromUtf8(c.rowMessage));
+        else
+            EXPECT_TRUE(texts[texts.size() - 2].contains(QLatin1String("STAT_KONTR"))) << texts[texts.size() - 2].toStdString();
+        EXPECT_EQ(texts.last(), unit_budget::kSaveError);
+        EXPECT_EQ(versionCount(plan.unitPlan, plan.project), before);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ")), positions);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_ZADANIA_K")), sources);
+    }
 }
 
 // Two positions of the same classification, task and flow each keep their own financing rows
