@@ -172,8 +172,11 @@ void TdtmBudzetJ::setupDataSets()
     };
     qryJB.OnFilterRecord = [this](data::DataSet& d) {
         core::TRightLevel level = core::rlReadWrite;
-        if (Window.allUnitsLevel == core::rlNone && rights_)
-            level = rights_->GetUnitRightLevel(d.FieldByName("ID_JB").AsInteger());
+        if (Window.allUnitsLevel == core::rlNone && rights_) {
+            // The user's unit rights are read once per filtering, not once per unit.
+            if (!unitRights_) unitRights_ = rights_->ReadUnitRights();
+            level = unitRights_->Level(d.FieldByName("ID_JB").AsInteger());
+        }
         const bool typeMatches = !qryTypyJB.Active() || qryTypyJB.IsEmpty() ||
                                  qryTypyJB.FieldByName("TYP_JB").AsString() == d.FieldByName("TYP_JB").AsString();
         const bool inJbx = jbxUnits_.contains(d.FieldByName("ID_JB").AsInteger());
@@ -463,6 +466,7 @@ void TdtmBudzetJ::OpenDatasets()
         ui::dialogs().error(e.text());
     }
     buildPriorPlanQueries();
+    unitRights_.reset();
     if (!qryJB.Active()) qryJB.Open();
     qryJB.SetFiltered(true);
     qryJB.Refilter();
@@ -527,6 +531,7 @@ void TdtmBudzetJ::pointVersionsAtRequest()
 
 void TdtmBudzetJ::Refilter()
 {
+    unitRights_.reset();
     for (data::DataSet* d : std::initializer_list<data::DataSet*>{&qryJB, &qryWnioski, &qryBudzetJ, &tblDzial, &tblRozdz, &tblParD,
                                                                  &tblParW, &tblZadania})
         if (d->Active()) d->Refilter();

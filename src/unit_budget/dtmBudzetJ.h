@@ -289,6 +289,7 @@ private:
     int lastYearStatus_ = -1;
     QString unitListSql_;
     QSet<int> jbxUnits_;  // the units with versions or requests (qryJBX)
+    std::optional<core::TUnitRights> unitRights_;
 };
 
 // What the status text of a request row needs.
