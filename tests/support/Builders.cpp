@@ -17,13 +17,14 @@ int AddResolution(db::Connection& conn, const ResolutionSpec& r, const QString& 
     // The table name comes from the test code only.
     const QVariant id = conn.scalar(
         QStringLiteral("INSERT INTO %1 (ID_UCHWALY, ROKB, STATUS, TYPSPR, DATAROZP, DATA_U, DATA_UOD, NR_U, PODTYP,"
-                       " KOLEJ_U, STATUS_H) VALUES (GEN_ID(GEN_PB, 1), :ROKB, :STATUS, :TYPSPR, :DATA_U, :DATA_U, :DATA_U, :NR,"
+                       " KOLEJ_U, STATUS_H) VALUES (GEN_ID(GEN_PB, 1), :ROKB, :STATUS, :TYPSPR, :DATA_U, :DATA_U, :DATA_UOD, :NR,"
                        " :PODTYP, :KOLEJ_U, 1) RETURNING ID_UCHWALY")
             .arg(table),
         {{QStringLiteral("ROKB"), r.rokb},
          {QStringLiteral("STATUS"), r.status},
          {QStringLiteral("TYPSPR"), r.typspr},
          {QStringLiteral("DATA_U"), r.dataU.isValid() ? QVariant(r.dataU) : QVariant()},
+         {QStringLiteral("DATA_UOD"), r.dataUod.isValid() ? QVariant(r.dataUod) : r.dataU.isValid() ? QVariant(r.dataU) : QVariant()},
          {QStringLiteral("NR"), r.nr},
          {QStringLiteral("PODTYP"), r.podtyp},
          {QStringLiteral("KOLEJ_U"), r.kolejU}});
@@ -120,13 +121,15 @@ int AddUnit(db::Connection& conn, const UnitSpec& u)
 int AddPlanVersion(db::Connection& conn, const PlanVersionSpec& v)
 {
     const int id = conn.scalar(QStringLiteral("INSERT INTO PB_BUDZET_J (IDSPRAW, ID_JB, ROK, STATUS, WERSJA, DATAROZP, PRZEPLYW,"
-                                              " ID_UCHWALY) VALUES (0, :JB, :ROK, :ST, :W, CURRENT_DATE, :PRZ, :U) RETURNING IDSPRAW"),
+                                              " ID_UCHWALY, DATAZATW) VALUES (0, :JB, :ROK, :ST, :W, CURRENT_DATE, :PRZ, :U, :Z)"
+                                              " RETURNING IDSPRAW"),
                                {{QStringLiteral("JB"), v.idJb},
                                 {QStringLiteral("ROK"), v.rok},
                                 {QStringLiteral("ST"), v.status},
                                 {QStringLiteral("W"), v.wersja},
                                 {QStringLiteral("PRZ"), v.przeplyw},
-                                {QStringLiteral("U"), v.idUchwaly ? QVariant(v.idUchwaly) : QVariant()}})
+                                {QStringLiteral("U"), v.idUchwaly ? QVariant(v.idUchwaly) : QVariant()},
+                                {QStringLiteral("Z"), v.dataZatw.isValid() ? QVariant(v.dataZatw) : QVariant()}})
                        .toInt();
     conn.commit();
     return id;
@@ -176,6 +179,83 @@ void AddTaskAmount(db::Connection& conn, int idZadania, const QString& rokb)
     conn.execute(QStringLiteral("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROKB, ROK, ID_ZF, IDD, ID_UCHWALY, KWOTA, RODZAJ)"
                                 " VALUES (:Z, :R, :R, 0, 0, 0, 1, 'U')"),
                  {{QStringLiteral("Z"), idZadania}, {QStringLiteral("R"), rokb}});
+    conn.commit();
+}
+
+namespace {
+
+QVariantMap positionValues(const PlanPositionSpec& p)
+{
+    return {{QStringLiteral("D"), p.dzial},   {QStringLiteral("R"), p.rozdzial}, {QStringLiteral("P"), p.par},
+            {QStringLiteral("P4"), p.par4},   {QStringLiteral("Z"), p.idZadania}, {QStringLiteral("W"), p.wartosc},
+            {QStringLiteral("F"), p.przeplyw}};
+}
+
+}  // namespace
+
+int AddPlanPosition(db::Connection& conn, const PlanPositionSpec& p)
+{
+    QVariantMap values = positionValues(p);
+    values.insert(QStringLiteral("S"), p.idSpraw);
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC,"
+                                              " PRZEPLYW, ID_ZRFIN, ID_KONTR, STAT_KONTR) VALUES (0, :S, :Z, :D, :R, :P, :P4, :W, :F, 0, 0, '')"
+                                              " RETURNING IDD"),
+                               values)
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+int AddOrganVersion(db::Connection& conn, const OrganVersionSpec& o)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_BUDZET_O (IDSPRAW, ROK, STATUS, WERSJA, ID_UCHWALY, DATAROZP, DATAZATW)"
+                                              " VALUES (0, :ROK, :ST, :W, :U, CURRENT_DATE, :Z) RETURNING IDSPRAW"),
+                               {{QStringLiteral("ROK"), o.rok},
+                                {QStringLiteral("ST"), o.status},
+                                {QStringLiteral("W"), o.wersja},
+                                {QStringLiteral("U"), o.idUchwaly},
+                                {QStringLiteral("Z"), o.dataZatw.isValid() ? QVariant(o.dataZatw) : QVariant()}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+void LinkOrganVersion(db::Connection& conn, int idSprawO, int idBudJ)
+{
+    conn.execute(QStringLiteral("INSERT INTO PB_BUDZET_O_J (IDSPRAW, ROK, ID_BUD_J, ID_JB)"
+                                " SELECT o.IDSPRAW, o.ROK, j.IDSPRAW, j.ID_JB FROM PB_BUDZET_O o, PB_BUDZET_J j"
+                                " WHERE o.IDSPRAW = :O AND j.IDSPRAW = :J"),
+                 {{QStringLiteral("O"), idSprawO}, {QStringLiteral("J"), idBudJ}});
+    conn.commit();
+}
+
+int AddExpectedExecution(db::Connection& conn, const QString& rokb, const QDate& date, int status)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_PWYK (ID_PWYK, ROKB, DATA_PWYK, STATUS, DATAROZP, TYP_WYK)"
+                                              " VALUES (0, :R, :D, :S, CURRENT_DATE, 1) RETURNING ID_PWYK"),
+                               {{QStringLiteral("R"), rokb}, {QStringLiteral("D"), date}, {QStringLiteral("S"), status}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+int AddExpectedExecutionUnit(db::Connection& conn, int idPwyk, int idJb, const QString& rok)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_PWYK_J (ID_PWYK_J, ID_JB, ROK, ID_PWYK, STATUS, DATAROZP)"
+                                              " VALUES (0, :JB, :R, :P, 0, CURRENT_DATE) RETURNING ID_PWYK_J"),
+                               {{QStringLiteral("JB"), idJb}, {QStringLiteral("R"), rok}, {QStringLiteral("P"), idPwyk}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+void AddExpectedExecutionPosition(db::Connection& conn, int idPwykJ, const PlanPositionSpec& p)
+{
+    QVariantMap values = positionValues(p);
+    values.insert(QStringLiteral("J"), idPwykJ);
+    conn.execute(QStringLiteral("INSERT INTO PB_PWYK_J_POZ (ID_PWYK_J_POZ, ID_PWYK_J, PRZEPLYW, DZIAL, ROZDZIAL, PAR, PAR4, ID_ZADANIA,"
+                                " WARTOSC) VALUES (0, :J, :F, :D, :R, :P, :P4, :Z, :W)"),
+                 values);
     conn.commit();
 }
 

@@ -25,6 +25,7 @@ struct ResolutionSpec {
     QDate dataU;
     int kolejU = 1;
     QString nr{};
+    QDate dataUod{};  // in force from; empty: DATA_U
 };
 int AddResolution(db::Connection& conn, const ResolutionSpec& r, const QString& table = QStringLiteral("PB_UCHWALY"));
 
@@ -87,6 +88,7 @@ struct PlanVersionSpec {
     int wersja = 1;
     QString przeplyw = QStringLiteral("W");
     int idUchwaly = 0;  // 0: none
+    QDate dataZatw{};   // approved on; empty: not approved
 };
 int AddPlanVersion(db::Connection& conn, const PlanVersionSpec& v);
 
@@ -111,6 +113,37 @@ int AddTask(db::Connection& conn, const TaskSpec& t);
 void AddPlanPosition(db::Connection& conn, int idSpraw, int idZadania);
 void AddRequestPosition(db::Connection& conn, int idZadania);
 void AddTaskAmount(db::Connection& conn, int idZadania, const QString& rokb);
+
+// A position of a unit plan version with its classification and amount; its IDD.
+struct PlanPositionSpec {
+    int idSpraw = 0;
+    QString dzial = QStringLiteral("801");
+    QString rozdzial = QStringLiteral("80101");
+    QString par = QStringLiteral("401");
+    QString par4 = QStringLiteral("0");
+    int idZadania = 0;
+    double wartosc = 0;
+    QString przeplyw = QStringLiteral("W");
+};
+int AddPlanPosition(db::Connection& conn, const PlanPositionSpec& p);
+
+// An organ plan version (PB_BUDZET_O) of a resolution, and its link to a unit plan version
+// (PB_BUDZET_O_J, with the unit and year of that version).
+struct OrganVersionSpec {
+    int idUchwaly = 0;
+    QString rok{};
+    int status = 1;
+    int wersja = 1;
+    QDate dataZatw{};
+};
+int AddOrganVersion(db::Connection& conn, const OrganVersionSpec& o);
+void LinkOrganVersion(db::Connection& conn, int idSprawO, int idBudJ);
+
+// An expected-execution document (PB_PWYK), its part for a unit (PB_PWYK_J) and a position of it
+// (PB_PWYK_J_POZ, classification and amount as a plan position's; idSpraw is not used).
+int AddExpectedExecution(db::Connection& conn, const QString& rokb, const QDate& date, int status = 9);
+int AddExpectedExecutionUnit(db::Connection& conn, int idPwyk, int idJb, const QString& rok);
+void AddExpectedExecutionPosition(db::Connection& conn, int idPwykJ, const PlanPositionSpec& p);
 
 // The local government's own row (PARAMS) and its row in the register (S_JSTWYK).
 struct ParamsSpec {
