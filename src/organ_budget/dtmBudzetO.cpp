@@ -323,13 +323,13 @@ void TdtmBudzetO::setupDataSets()
         if (OnVersionChanged) OnVersionChanged();
     };
 
-    const auto addPlanFields = [](data::MemTable& t, bool plan) {
+    // Unit codes are held 15 wide in every dataset of the module.
+    const auto addUnitFields = [](data::MemTable& t) {
         t.AddField(FieldDef::data(QStringLiteral("ID_JB"), FieldType::Integer));
         t.AddField(FieldDef::data(QStringLiteral("KOD_JB"), FieldType::String, kKodJbWidth));
-        if (!plan) return;
     };
     memPlanyJ.AddField(FieldDef::data(QStringLiteral("IDSPRAW"), FieldType::Integer));
-    addPlanFields(memPlanyJ, true);
+    addUnitFields(memPlanyJ);
     memPlanyJ.AddField(FieldDef::data(QStringLiteral("ROK"), FieldType::String, 4));
     memPlanyJ.AddField(FieldDef::data(QStringLiteral("STATUS"), FieldType::Integer));
     memPlanyJ.AddField(FieldDef::data(QStringLiteral("WERSJA"), FieldType::Integer));
@@ -346,7 +346,7 @@ void TdtmBudzetO::setupDataSets()
     memPlanyJ.SetFiltered(true);
     memPlanyJ.SortBy(QStringLiteral("KOD_JB;STATUS;WERSJA"));
 
-    addPlanFields(memOJ_Sum, false);
+    addUnitFields(memOJ_Sum);
     memOJ_Sum.AddField(FieldDef::data(QStringLiteral("Ostat"), FieldType::String, 1));
     memOJ_Sum.AddField(FieldDef::data(QStringLiteral("RobVer"), FieldType::String, 3));
     memOJ_Sum.SortBy(QStringLiteral("KOD_JB"));
@@ -396,7 +396,7 @@ void TdtmBudzetO::setupDictionaries()
         {&qryGrupyZInne, "select *\nfrom PB_S_GRUPYZ\nWHERE TYP_GR <> 1\norder by kod"},
         {&qryPB_ZADANIA_R, "SELECT * FROM PB_ZADANIA_R WHERE ROK = :ROK"},
         {&qryZadaniaDysp, "SELECT z.*, p.KOD_Z AS KOD_PARENT, jb.KOD_JB AS KOD_DYSP FROM PB_ZADANIA z\n"
-                          "LEFT JOIN PB_ZADANIA p ON p.ID_ZADANIA = z.ZAD_PARENT AND p.ID_ZHIST = z.ID_ZHIST\n"
+                          "LEFT JOIN PB_ZADANIA p ON p.ID_ZADANIA = z.ZAD_PARENT AND z.DATAH_OD BETWEEN p.DATAH_OD AND p.DATAH_DO\n"
                           "LEFT JOIN PB_S_JB jb ON jb.ID_JB = z.ID_DYSP"},
         {&qryZadania0, "SELECT * FROM PB_ZADANIA\nWHERE ZAD_LEVEL = 0"},
     };

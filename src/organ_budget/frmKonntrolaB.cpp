@@ -87,7 +87,8 @@ TfrmKonntrolaB::TfrmKonntrolaB(db::Connection& conn, int idSpraw, int idUchwaly,
     memSql = new QPlainTextEdit(this);
     memSql->setReadOnly(true);
     memSql->setVisible(serviceMode);
-    memSql->viewport()->installEventFilter(this);
+    sqlViewport_ = memSql->viewport();
+    sqlViewport_->installEventFilter(this);
     layout->addWidget(memSql, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -134,7 +135,7 @@ void TfrmKonntrolaB::ShowLastStatement() { memSql->setPlainText(kontrola_->LastS
 
 bool TfrmKonntrolaB::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == memSql->viewport() && event->type() == QEvent::MouseButtonDblClick)
+    if (watched == sqlViewport_ && event->type() == QEvent::MouseButtonDblClick)
         return ui::GuardedEvent(this, [this] {
             ShowLastStatement();
             return true;

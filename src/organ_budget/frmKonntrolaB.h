@@ -52,6 +52,7 @@ protected:
 private:
     void paintResult(bool red);
     std::unique_ptr<TKontrolaB> kontrola_;
+    QObject* sqlViewport_ = nullptr;
     bool red_ = false;
 };
 

@@ -327,3 +327,28 @@ TEST_F(Aggregation, EachFilterClauseOnAndOff)
     EXPECT_EQ(m.qryBOrg0.RecordCount(), 1);
     m.Window = nullptr;
 }
+
+TEST_F(Aggregation, TheSumsByUnitTypeTakeTheChainAsAtTheDayInForceWithItsValuesBound)
+{
+    // Passed on 1 March, in force from 1 April; a change adopted in between counts in the sums by
+    // unit type (as at DATA_UOD) but not in the plan before the change (as at DATA_U).
+    const int pb = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10));
+    position(plan(seeded.unitAll, pb, 9), 1000);
+    const int between = resolution(QStringLiteral("KP"), 9, QDate(2011, 3, 15));
+    position(plan(seeded.unitAll, between, 9), 5);
+    const int kp = AddResolution(seed(), {QStringLiteral("2011"), 1, QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, QStringLiteral("K"),
+                                          QDate(2011, 4, 1)});
+    const int change = plan(seeded.unitAll, kp, 0);
+    position(change, 100);
+    const int version = organ(kp, 0, {change});
+    start();
+    current(kp);
+    TdtmBudzetO& m = compute(version);
+    EXPECT_EQ(dec(m.qryBOrgPar, "Plan"), money("1000"));
+    ASSERT_TRUE(m.qryBOsumy.Locate(QStringLiteral("TYP"), QStringLiteral("P")));
+    EXPECT_EQ(m.qryBOsumy.FieldByName("WARTOSC").AsFloat(), 1005.0);
+    const QString sql = m.qryBOsumy.Sql();
+    EXPECT_FALSE(sql.contains(QString::number(kp)));
+    EXPECT_FALSE(sql.contains(QStringLiteral("2011-04-01")));
+    EXPECT_TRUE(sql.contains(QStringLiteral(":KOLEJ_U")));
+}
