@@ -27,7 +27,8 @@ TEST(SqlLines, FindsReplacesAndDropsLinesByTheirWords)
     EXPECT_EQ(sql.Find(QStringLiteral(":ID_UCHWALY")), 2);
     EXPECT_EQ(sql.Find(QStringLiteral(":ID")), -1);       // a parameter matches whole
     EXPECT_EQ(sql.Find(QStringLiteral("GROUP ORDER")), -1);  // every word on one line
-    EXPECT_EQ(sql.Find(QStringLiteral("T"), 2), -1);       // not part of a longer name
+    EXPECT_EQ(sql.Find(QStringLiteral("FROM"), 2), -1);    // from the given line on
+    EXPECT_EQ(sql.Find(QStringLiteral("TY")), -1);         // not part of a longer name
     EXPECT_TRUE(sql.Replace(QStringLiteral(":IsFTypyJ"), QStringLiteral(" AND 1=1 ")));
     EXPECT_EQ(sql.Line(3), QStringLiteral(" AND 1=1 "));
     sql.InsertBefore(QStringLiteral("GROUP"), {QStringLiteral(" AND y = 1 ")});
@@ -46,7 +47,7 @@ TEST(SqlLines, ListsAreBoundInChunksOfAtMost1500)
     };
     for (const Case c : {Case{0, 0}, Case{1, 1}, Case{1500, 1}, Case{1501, 2}, Case{3200, 3}}) {
         std::vector<int> ids;
-        for (int i = 0; i < c.count; ++i) ids.push_back(1000 + i);
+        for (int i = 0; i < c.count; ++i) ids.push_back(900000 + i);
         const TBoundList l = BindIds(QStringLiteral("bj.IDSPRAW"), ids, QStringLiteral("IDS"));
         SCOPED_TRACE(c.count);
         EXPECT_EQ(l.params.size(), c.count);
@@ -54,8 +55,8 @@ TEST(SqlLines, ListsAreBoundInChunksOfAtMost1500)
         if (c.count == 0) {
             EXPECT_EQ(l.condition, QStringLiteral("(1=0)"));
         } else {
-            EXPECT_EQ(l.params.value(QStringLiteral("IDS_0")).toInt(), 1000);
-            EXPECT_FALSE(l.condition.contains(QStringLiteral("1000")));  // values travel as parameters only
+            EXPECT_EQ(l.params.value(QStringLiteral("IDS_0")).toInt(), 900000);
+            EXPECT_FALSE(l.condition.contains(QStringLiteral("900000")));  // values travel as parameters only
         }
     }
 }
