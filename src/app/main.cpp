@@ -7,6 +7,7 @@
 #include "dictionaries/frmLimity.h"
 #include "dictionaries/frmGrupyP.h"
 #include "unit_budget/UnitBudget.h"
+#include "organ_budget/OrganBudget.h"
 #include "core/mainwindow/Termination.h"
 #include "platform/db/EngineLock.h"
 #include "platform/ui/DialogService.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
         tarvo::dictionaries::RegisterGrupyP(registry, mainForm);
         tarvo::unit_budget::RegisterUnitBudget(
             registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }, {}});
+        tarvo::organ_budget::RegisterOrganBudget(registry, mainForm);
         mainForm.AppException = &appException;
         tarvo::core::EndOnTerminationSignals(mainForm);
         if (mainForm.FormCreate(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {

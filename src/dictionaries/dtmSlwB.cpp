@@ -1,5 +1,6 @@
 #include "dictionaries/dtmSlwB.h"
 
+#include "core/SharedModule.h"
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/EditProtocol.h"
@@ -20,9 +21,6 @@ using data::FieldType;
 
 namespace {
 
-const QString kOpenFailed = QStringLiteral("Niepowodzenie przy otwieraniu tabel bazy danych.");
-const QString kReleaseFailed = QStringLiteral("Niepowodzenie przy zwalnianiu zasobów modułu.");
-const QString kModuleTag = QStringLiteral(" [dtmSlwB]");
 
 const QString kUnitKodEmpty = QStringLiteral("Kod jednostki nie może być pusty!");
 const QString kUnitTypeMissing = QStringLiteral("Należy wybrać typ jednostki!");
@@ -83,29 +81,7 @@ const QStringList kFullDeleteSteps = {
 };
 
 TSlwBContext g_context;
-TdtmSlwB* g_module = nullptr;
-int g_uses = 0;
-
-// The hourglass for the life of a scope; nothing without a GUI application.
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            on_ = true;
-        }
-    }
-    ~WaitCursor() { restore(); }
-    void restore()
-    {
-        if (on_) QGuiApplication::restoreOverrideCursor();
-        on_ = false;
-    }
-
-private:
-    bool on_ = false;
-};
+core::TSharedModule<TdtmSlwB> g_module{QStringLiteral("dtmSlwB")};
 
 int yearOf(const QVariant& v, int ifNull) { return v.isNull() ? ifNull : v.toDate().year(); }
 
@@ -119,53 +95,23 @@ bool UnitExistsWholeYear(const QVariant& dpocz, const QVariant& dkon, int year)
 
 void SetDtmSlwBContext(TSlwBContext context) { g_context = std::move(context); }
 
-TdtmSlwB* dtmSlwB() { return g_module; }
-int DtmSlwBUseCount() { return g_uses; }
+TdtmSlwB* dtmSlwB() { return g_module.get(); }
+int DtmSlwBUseCount() { return g_module.uses(); }
 
 bool AcquireDtmSlwB()
 {
-    WaitCursor cursor;
-    if (g_module) {
-        ++g_uses;
-        return true;
-    }
-    g_uses = 0;
-    try {
+    return g_module.Acquire([] {
         core::TdtmMain* main = g_context.main ? g_context.main() : nullptr;
         if (!main) throw std::runtime_error("no main data module");
         auto module = std::make_unique<TdtmSlwB>(*main, g_context.rights ? g_context.rights() : nullptr);
         module->Create();
-        g_module = module.release();
-        g_uses = 1;
-        return true;
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "dtmSlwB:" << QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    cursor.restore();
-    ui::dialogs().error(kOpenFailed + kModuleTag);
-    return false;
+        return module;
+    });
 }
 
 bool ReleaseDtmSlwB()
 {
-    if (!g_module) {
-        g_uses = 0;
-        return true;
-    }
-    if (--g_uses > 0) return true;
-    std::unique_ptr<TdtmSlwB> module(g_module);
-    g_module = nullptr;
-    g_uses = 0;
-    try {
-        module->Destroy();
-        return true;
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "dtmSlwB:" << QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    ui::dialogs().error(kReleaseFailed + kModuleTag);
-    return false;
+    return g_module.Release([](TdtmSlwB& module) { module.Destroy(); });
 }
 
 // ---- the module ----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // standard dictionary rows, an operator signed in with every right, the module's context set.
 
 #include "support/MainModule.h"
+#include "support/ModalShown.h"
 
 #include "core/signin/Rights.h"
 #include "dictionaries/dtmSlwB.h"
@@ -78,20 +79,5 @@ inline QByteArray rightsOf(std::initializer_list<const char*> codes)
 // A post or delete as a window runs it: false when refused (its message shown).
 inline bool PostRow(data::DataSet& ds) { return ui::runDataAction([&] { ds.Post(); }); }
 inline bool DeleteRow(data::DataSet& ds) { return ui::runDataAction([&] { ds.Delete(); }); }
-
-// Runs `act` on the window of type Form once it shows modally; closes whatever shows instead.
-template <typename Form>
-void WhenModalShown(std::function<void(Form&)> act)
-{
-    QTimer::singleShot(0, [act = std::move(act)] {
-        auto* form = qobject_cast<Form*>(QApplication::activeModalWidget());
-        if (!form) {
-            ADD_FAILURE() << "the window did not show";
-            if (QWidget* w = QApplication::activeModalWidget()) w->close();
-            return;
-        }
-        act(*form);
-    });
-}
 
 }  // namespace tarvo::test

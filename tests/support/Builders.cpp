@@ -17,13 +17,14 @@ int AddResolution(db::Connection& conn, const ResolutionSpec& r, const QString& 
     // The table name comes from the test code only.
     const QVariant id = conn.scalar(
         QStringLiteral("INSERT INTO %1 (ID_UCHWALY, ROKB, STATUS, TYPSPR, DATAROZP, DATA_U, DATA_UOD, NR_U, PODTYP,"
-                       " KOLEJ_U, STATUS_H) VALUES (GEN_ID(GEN_PB, 1), :ROKB, :STATUS, :TYPSPR, :DATA_U, :DATA_U, :DATA_U, :NR,"
+                       " KOLEJ_U, STATUS_H) VALUES (GEN_ID(GEN_PB, 1), :ROKB, :STATUS, :TYPSPR, :DATA_U, :DATA_U, :DATA_UOD, :NR,"
                        " :PODTYP, :KOLEJ_U, 1) RETURNING ID_UCHWALY")
             .arg(table),
         {{QStringLiteral("ROKB"), r.rokb},
          {QStringLiteral("STATUS"), r.status},
          {QStringLiteral("TYPSPR"), r.typspr},
          {QStringLiteral("DATA_U"), r.dataU.isValid() ? QVariant(r.dataU) : QVariant()},
+         {QStringLiteral("DATA_UOD"), r.dataUod.isValid() ? QVariant(r.dataUod) : r.dataU.isValid() ? QVariant(r.dataU) : QVariant()},
          {QStringLiteral("NR"), r.nr},
          {QStringLiteral("PODTYP"), r.podtyp},
          {QStringLiteral("KOLEJ_U"), r.kolejU}});
@@ -366,8 +367,8 @@ DictionarySeed SeedDictionaries(db::Connection& conn)
 int AddParagraphGroup(db::Connection& conn, const ParagraphGroupSpec& g)
 {
     const int id = conn.scalar(QStringLiteral("INSERT INTO PB_S_GRUPY_PAR_X (ID_GRPAR, PRZEPLYW, KOD_GRPAR, NAZWA, DATA_OD, DATA_DO,"
-                                              " PARENT, KOD_R, LEVEL_GRP, ROK_OD, ROK_DO, RODZAJ, PAR4G, PAR4GSET, WPF) VALUES (0, :P,"
-                                              " :K, :N, :OD, :DO, :PARENT, :R, :L, :ROD, :RDO, :RODZAJ, 0, '0123456789', 'N')"
+                                              " PARENT, KOD_R, LEVEL_GRP, ROK_OD, ROK_DO, RODZAJ, PAR4G, PAR4GSET, WPF, KOD_0) VALUES (0, :P,"
+                                              " :K, :N, :OD, :DO, :PARENT, :R, :L, :ROD, :RDO, :RODZAJ, 0, :SET, 'N', :K0)"
                                               " RETURNING ID_GRPAR"),
                                {{QStringLiteral("P"), orNull(g.przeplyw)},
                                 {QStringLiteral("K"), g.kod},
@@ -379,7 +380,9 @@ int AddParagraphGroup(db::Connection& conn, const ParagraphGroupSpec& g)
                                 {QStringLiteral("L"), g.level},
                                 {QStringLiteral("ROD"), g.rokOd},
                                 {QStringLiteral("RDO"), g.rokDo},
-                                {QStringLiteral("RODZAJ"), g.rodzaj}})
+                                {QStringLiteral("RODZAJ"), g.rodzaj},
+                                {QStringLiteral("SET"), g.par4Gset},
+                                {QStringLiteral("K0"), orNull(g.kod0)}})
                          .toInt();
     conn.commit();
     return id;
@@ -431,15 +434,23 @@ void AddPositionSource(db::Connection& conn, const PositionSourceSpec& s)
     conn.commit();
 }
 
-int AddOrganVersion(db::Connection& conn, int idUchwaly, const QString& rok, int status, int wersja)
+int AddOrganVersion(db::Connection& conn, const OrganVersionSpec& o)
 {
-    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_BUDZET_O (IDSPRAW, ROK, STATUS, WERSJA, ID_UCHWALY, DATAROZP)"
-                                              " VALUES (0, :R, :S, :W, :U, CURRENT_DATE) RETURNING IDSPRAW"),
-                               {{QStringLiteral("R"), rok}, {QStringLiteral("S"), status}, {QStringLiteral("W"), wersja},
-                                {QStringLiteral("U"), idUchwaly}})
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_BUDZET_O (IDSPRAW, ROK, STATUS, WERSJA, ID_UCHWALY, DATAROZP, DATAZATW)"
+                                              " VALUES (0, :ROK, :ST, :W, :U, CURRENT_DATE, :Z) RETURNING IDSPRAW"),
+                               {{QStringLiteral("ROK"), o.rok},
+                                {QStringLiteral("ST"), o.status},
+                                {QStringLiteral("W"), o.wersja},
+                                {QStringLiteral("U"), o.idUchwaly},
+                                {QStringLiteral("Z"), orNull(o.dataZatw)}})
                        .toInt();
     conn.commit();
     return id;
+}
+
+int AddOrganVersion(db::Connection& conn, int idUchwaly, const QString& rok, int status, int wersja)
+{
+    return AddOrganVersion(conn, OrganVersionSpec{idUchwaly, rok, status, wersja, {}});
 }
 
 void LinkOrganVersion(db::Connection& conn, int organVersion, int unitVersion, int idJb, const QString& rok)
@@ -447,6 +458,15 @@ void LinkOrganVersion(db::Connection& conn, int organVersion, int unitVersion, i
     conn.execute(QStringLiteral("INSERT INTO PB_BUDZET_O_J (IDSPRAW, ROK, ID_BUD_J, ID_JB) VALUES (:O, :R, :J, :JB)"),
                  {{QStringLiteral("O"), organVersion}, {QStringLiteral("R"), rok}, {QStringLiteral("J"), unitVersion},
                   {QStringLiteral("JB"), idJb}});
+    conn.commit();
+}
+
+void LinkOrganVersion(db::Connection& conn, int organVersion, int unitVersion)
+{
+    conn.execute(QStringLiteral("INSERT INTO PB_BUDZET_O_J (IDSPRAW, ROK, ID_BUD_J, ID_JB)"
+                                " SELECT o.IDSPRAW, o.ROK, j.IDSPRAW, j.ID_JB FROM PB_BUDZET_O o, PB_BUDZET_J j"
+                                " WHERE o.IDSPRAW = :O AND j.IDSPRAW = :J"),
+                 {{QStringLiteral("O"), organVersion}, {QStringLiteral("J"), unitVersion}});
     conn.commit();
 }
 
@@ -483,11 +503,11 @@ void AddRemark(db::Connection& conn, const RemarkSpec& r)
     conn.commit();
 }
 
-int AddExpectedExecution(db::Connection& conn, const QString& rokb, const QDate& dataPwyk)
+int AddExpectedExecution(db::Connection& conn, const QString& rokb, const QDate& dataPwyk, int status)
 {
-    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_PWYK (ID_PWYK, ROKB, DATA_PWYK, STATUS, DATAROZP) VALUES (0, :R, :D, 1,"
-                                              " CURRENT_DATE) RETURNING ID_PWYK"),
-                               {{QStringLiteral("R"), rokb}, {QStringLiteral("D"), dataPwyk}})
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_PWYK (ID_PWYK, ROKB, DATA_PWYK, STATUS, DATAROZP, TYP_WYK) VALUES (0, :R,"
+                                              " :D, :S, CURRENT_DATE, 1) RETURNING ID_PWYK"),
+                               {{QStringLiteral("R"), rokb}, {QStringLiteral("D"), dataPwyk}, {QStringLiteral("S"), status}})
                        .toInt();
     conn.commit();
     return id;
@@ -519,6 +539,16 @@ int AddExpectedExecutionPosition(db::Connection& conn, const ExpectedPositionSpe
                        .toInt();
     conn.commit();
     return id;
+}
+
+int AddPlanPosition(db::Connection& conn, const PlanPositionSpec& p)
+{
+    return AddPosition(conn, PositionSpec{p.idSpraw, p.idZadania, p.dzial, p.rozdzial, p.par, p.par4, p.wartosc, p.przeplyw});
+}
+
+void AddExpectedExecutionPosition(db::Connection& conn, int idPwykJ, const PlanPositionSpec& p)
+{
+    AddExpectedExecutionPosition(conn, ExpectedPositionSpec{idPwykJ, p.przeplyw, p.dzial, p.rozdzial, p.par, p.par4, p.idZadania, p.wartosc});
 }
 
 }  // namespace tarvo::test

@@ -26,6 +26,7 @@ struct ResolutionSpec {
     QDate dataU;
     int kolejU = 1;
     QString nr{};
+    QDate dataUod{};  // in force from; empty: DATA_U
 };
 int AddResolution(db::Connection& conn, const ResolutionSpec& r, const QString& table = QStringLiteral("PB_UCHWALY"));
 
@@ -149,9 +150,18 @@ struct PositionSourceSpec {
 void AddPositionSource(db::Connection& conn, const PositionSourceSpec& s);
 
 // An organ plan version (PB_BUDZET_O) of a resolution, and its link to a unit's plan version
-// (PB_BUDZET_O_J).
+// (PB_BUDZET_O_J; the short form reads the unit and year from the unit's version).
+struct OrganVersionSpec {
+    int idUchwaly = 0;
+    QString rok{};
+    int status = 1;
+    int wersja = 1;
+    QDate dataZatw{};
+};
+int AddOrganVersion(db::Connection& conn, const OrganVersionSpec& o);
 int AddOrganVersion(db::Connection& conn, int idUchwaly, const QString& rok, int status = 1, int wersja = 1);
 void LinkOrganVersion(db::Connection& conn, int organVersion, int unitVersion, int idJb, const QString& rok);
+void LinkOrganVersion(db::Connection& conn, int organVersion, int unitVersion);
 
 // A budget request of a unit (PB_WNIOSKI); returns ID_WNIOSKU.
 struct RequestSpec {
@@ -183,7 +193,7 @@ void AddRemark(db::Connection& conn, const RemarkSpec& r);
 
 // Expected execution of a year (PB_PWYK), its unit part (PB_PWYK_J) and a position of it
 // (PB_PWYK_J_POZ); each returns its key.
-int AddExpectedExecution(db::Connection& conn, const QString& rokb, const QDate& dataPwyk);
+int AddExpectedExecution(db::Connection& conn, const QString& rokb, const QDate& dataPwyk, int status = 9);
 int AddExpectedExecutionUnit(db::Connection& conn, int idPwyk, int idJb, const QString& rok);
 struct ExpectedPositionSpec {
     int idPwykJ = 0;
@@ -194,6 +204,21 @@ struct ExpectedPositionSpec {
     double wartosc = 0;
 };
 int AddExpectedExecutionPosition(db::Connection& conn, const ExpectedPositionSpec& p);
+
+// A plan position by its classification with the usual defaults (801/80101/401/0, W); its IDD.
+// The expected-execution form writes the same classification and amount (idSpraw not used).
+struct PlanPositionSpec {
+    int idSpraw = 0;
+    QString dzial = QStringLiteral("801");
+    QString rozdzial = QStringLiteral("80101");
+    QString par = QStringLiteral("401");
+    QString par4 = QStringLiteral("0");
+    int idZadania = 0;
+    double wartosc = 0;
+    QString przeplyw = QStringLiteral("W");
+};
+int AddPlanPosition(db::Connection& conn, const PlanPositionSpec& p);
+void AddExpectedExecutionPosition(db::Connection& conn, int idPwykJ, const PlanPositionSpec& p);
 
 // The local government's own row (PARAMS) and its row in the register (S_JSTWYK).
 struct ParamsSpec {
@@ -276,6 +301,8 @@ struct ParagraphGroupSpec {
     QString rokDo = QStringLiteral("2080");
     QDate dataOd = QDate(2010, 1, 1);
     QString nazwa = QStringLiteral("Grupa");
+    QString kod0{};  // top-level code (KOD_0); empty: none
+    QString par4Gset = QStringLiteral("0123456789");
 };
 int AddParagraphGroup(db::Connection& conn, const ParagraphGroupSpec& g);
 // A paragraph of a group (PB_GRUPY_PAR) from 2010 to 2080.
