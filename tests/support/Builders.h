@@ -112,6 +112,41 @@ void AddPlanPosition(db::Connection& conn, int idSpraw, int idZadania);
 void AddRequestPosition(db::Connection& conn, int idZadania);
 void AddTaskAmount(db::Connection& conn, int idZadania, const QString& rokb);
 
+// A plan position with its classification and amount; returns its IDD (drawn from GEN_PB).
+struct PlanPositionSpec {
+    int idSpraw = 0;
+    QString dzial = QStringLiteral("600");
+    QString rozdzial = QStringLiteral("60016");
+    QString par = QStringLiteral("430");
+    QString par4 = QStringLiteral("0");
+    int idZadania = 0;  // 0: none (null)
+    double wartosc = 0;
+    QString przeplyw = QStringLiteral("W");
+};
+int AddPlanPosition(db::Connection& conn, const PlanPositionSpec& p);
+
+// A first-generation schedule version (PB_HARM_J) of a plan version; returns ID_HARM.
+struct ScheduleVersionSpec {
+    int idBudzetJ = 0;
+    int status = 1;
+    int wersja = 1;
+    QDate dataZatw{};
+};
+int AddScheduleVersion(db::Connection& conn, const ScheduleVersionSpec& v);
+// A schedule line (PB_HARM_J_POZ) of a version and a plan position: months, scheme, cells.
+struct ScheduleLineSpec {
+    int idHarm = 0;
+    int idd = 0;
+    double months[12] = {};
+    int schema = 6;
+    QString cells[12] = {QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r"),
+                         QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r"),
+                         QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r")};
+};
+void AddScheduleLine(db::Connection& conn, const ScheduleLineSpec& l);
+// The classification level of the schedule lines (CONF row HKlB).
+void SetScheduleLevel(db::Connection& conn, int level);
+
 // The local government's own row (PARAMS) and its row in the register (S_JSTWYK).
 struct ParamsSpec {
     int idJst = 1;
