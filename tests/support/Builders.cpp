@@ -391,8 +391,8 @@ DictionarySeed SeedDictionaries(db::Connection& conn)
 int AddParagraphGroup(db::Connection& conn, const ParagraphGroupSpec& g)
 {
     const int id = conn.scalar(QStringLiteral("INSERT INTO PB_S_GRUPY_PAR_X (ID_GRPAR, PRZEPLYW, KOD_GRPAR, NAZWA, DATA_OD, DATA_DO,"
-                                              " PARENT, KOD_R, LEVEL_GRP, ROK_OD, ROK_DO, RODZAJ, PAR4G, PAR4GSET, WPF) VALUES (0, :P,"
-                                              " :K, :N, :OD, :DO, :PARENT, :R, :L, :ROD, :RDO, :RODZAJ, 0, '0123456789', 'N')"
+                                              " PARENT, KOD_R, LEVEL_GRP, ROK_OD, ROK_DO, RODZAJ, PAR4G, PAR4GSET, WPF, KOD_0) VALUES (0, :P,"
+                                              " :K, :N, :OD, :DO, :PARENT, :R, :L, :ROD, :RDO, :RODZAJ, 0, :SET, 'N', :K0)"
                                               " RETURNING ID_GRPAR"),
                                {{QStringLiteral("P"), orNull(g.przeplyw)},
                                 {QStringLiteral("K"), g.kod},
@@ -404,7 +404,9 @@ int AddParagraphGroup(db::Connection& conn, const ParagraphGroupSpec& g)
                                 {QStringLiteral("L"), g.level},
                                 {QStringLiteral("ROD"), g.rokOd},
                                 {QStringLiteral("RDO"), g.rokDo},
-                                {QStringLiteral("RODZAJ"), g.rodzaj}})
+                                {QStringLiteral("RODZAJ"), g.rodzaj},
+                                {QStringLiteral("SET"), g.par4Gset},
+                                {QStringLiteral("K0"), orNull(g.kod0)}})
                          .toInt();
     conn.commit();
     return id;

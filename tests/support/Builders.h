@@ -214,6 +214,8 @@ struct ParagraphGroupSpec {
     QString rokDo = QStringLiteral("2080");
     QDate dataOd = QDate(2010, 1, 1);
     QString nazwa = QStringLiteral("Grupa");
+    QString kod0{};  // top-level code (KOD_0); empty: none
+    QString par4Gset = QStringLiteral("0123456789");
 };
 int AddParagraphGroup(db::Connection& conn, const ParagraphGroupSpec& g);
 // A paragraph of a group (PB_GRUPY_PAR) from 2010 to 2080.
