@@ -41,6 +41,7 @@ protected:
         ASSERT_TRUE(slw.qryJB.Locate(QStringLiteral("ID_JB"), seeded.unitAll));
         harm = std::make_unique<execution::TdtmHarmJ>(slw);
         harm->Create();
+        harm->SetFlow(1);  // the positions here are expenditure
     }
 
     // The stored line of a position in a version: months, or empty when there is none.

@@ -7,7 +7,10 @@
 #include "execution/frmHarmJ.h"
 #include "platform/ui/DataGrid.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -39,6 +42,7 @@ protected:
         auto form = std::make_unique<TfrmHarmJ>(*harm);
         form->show();
         QApplication::processEvents();
+        form->rgFlow->button(1)->click();  // "wydatki"
         return form;
     }
 };
@@ -52,6 +56,7 @@ TEST_F(HarmJGui, ThePlanTabSavesTheDetailsTabNeitherSavesNorReloads)
     auto form = showForm();
     EXPECT_TRUE(form->HarmPageControl->isTabVisible(TfrmHarmJ::pgHarm));
     form->HarmPageControl->setCurrentIndex(TfrmHarmJ::pgHarm);
+    form->cbMulti->setChecked(false);  // the scheme goes to the current line only
     ASSERT_EQ(harm->memQryPoz.RecordCount(), 2);
     ASSERT_TRUE(harm->memQryPoz.Locate(QStringLiteral("IDD"), a));
     form->SchemaCombo->setCurrentIndex(0);
@@ -98,6 +103,7 @@ TEST_F(HarmJGui, TypingIntoAMonthIsDiscardedUnderAnEqualAmountsScheme)
     open();
     auto form = showForm();
     form->HarmPageControl->setCurrentIndex(TfrmHarmJ::pgHarm);
+    form->cbMulti->setChecked(false);
     form->SchemaCombo->setCurrentIndex(0);
     form->SchemaComboChange();
     QLineEdit* jan = form->edValue[0];
@@ -113,8 +119,7 @@ TEST_F(HarmJGui, TypingIntoAMonthIsDiscardedUnderAnEqualAmountsScheme)
     jan->selectAll();
     QTest::keyClicks(jan, QStringLiteral("50"));
     EXPECT_EQ(jan->text(), QStringLiteral("50"));
-    form->edValue[1]->setFocus();
-    QApplication::processEvents();
+    emit jan->editingFinished();  // leaving the editor
     EXPECT_EQ(harm->memQryPoz.FieldByName("M1").AsDecimal(), Decimal::fromInt(50, 4));
     EXPECT_EQ(form->edDiff->text(), QStringLiteral("50,00"));
     form->close();
