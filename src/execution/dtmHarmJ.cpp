@@ -142,14 +142,9 @@ TdtmHarmJ::TdtmHarmJ(dictionaries::TdtmSlwB& slwB)
 
 TdtmHarmJ::~TdtmHarmJ()
 {
-    // The shared unit list gets its own filter back.
-    if (unitFilterReplaced_) {
-        slwB_.qryJB.OnFilterRecord = savedUnitFilter_;
-        try {
-            if (slwB_.qryJB.Active()) slwB_.qryJB.Refilter();
-        } catch (...) {
-        }
-    }
+    created_ = false;
+    qryHarmJ.SetMasterSource(nullptr, {}, {});
+    qryBudzetJ.SetMasterSource(nullptr, {}, {});
     for (DataSet* ds : std::initializer_list<DataSet*>{&qryPoz, &qryHarmJ, &qryBudzetJ, &memQryPoz, &qryPozPB, &qryPrevJPoz,
                                                         &qryGrPar, &qryParGrp, &qryGrZad, &qryS_GrZad}) {
         ds->AfterOpen = nullptr;
@@ -160,8 +155,14 @@ TdtmHarmJ::~TdtmHarmJ()
         } catch (...) {
         }
     }
-    qryHarmJ.SetMasterSource(nullptr, {}, {});
-    qryBudzetJ.SetMasterSource(nullptr, {}, {});
+    // The shared unit list gets its own filter back.
+    if (unitFilterReplaced_) {
+        slwB_.qryJB.OnFilterRecord = savedUnitFilter_;
+        try {
+            if (slwB_.qryJB.Active()) slwB_.qryJB.Refilter();
+        } catch (...) {
+        }
+    }
 }
 
 core::TdtmMain& TdtmHarmJ::Main() const { return main_; }
@@ -269,7 +270,10 @@ void TdtmHarmJ::setupDataSets()
                   s(" FROM PB_BUDZET_J_POZ P LEFT JOIN PB_HARM_J_POZ H ON H.ID_BUDZET_J_POZ = P.IDD AND H.ID_HARM = :ID_HARM"
                     " WHERE P.IDSPRAW = :IDSPRAW ORDER BY P.DZIAL, P.ROZDZIAL, P.PAR, P.PAR4, P.ID_ZADANIA"));
     qryPoz.SetReadOnly(true);
-    qryPoz.SortBy(s("IDD"));
+    // Every pass over the positions runs in the order of their keys.
+    qryPoz.AfterOpen = [](DataSet& d) {
+        if (d.SortFields().isEmpty()) d.SortBy(s("IDD"));
+    };
 
     qryPozPB.Name = s("qryPozPB");
     qryPozPB.SetReadOnly(true);
