@@ -38,6 +38,7 @@ protected:
         dm->UserId = user ? user : fullRights;
         ASSERT_TRUE(dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), res ? res : resolution));
         dictionaries::TdtmSlwB& slw = module();
+        if (!slw.qryJB.Active()) slw.qryJB.Open();
         ASSERT_TRUE(slw.qryJB.Locate(QStringLiteral("ID_JB"), seeded.unitAll));
         harm = std::make_unique<execution::TdtmHarmJ>(slw);
         harm->Create();

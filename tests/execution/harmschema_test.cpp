@@ -122,9 +122,10 @@ TEST(MonthSplit, FixedMonthsKeepTheirAmountsAndTheRemainderMonthTakesTheRest)
     ASSERT_FALSE(GenerateValues(cells, whole(1000), months));
     EXPECT_EQ(months[0], Decimal::parse(QStringLiteral("100.25"), 4).value());
     EXPECT_EQ(sumOf(months), whole(1000));
-    // A line of 0 with a fixed month: the remainder month takes minus the fixed months.
+    // A line of 0 with a fixed month: the months still sum to the line's amount.
     ASSERT_FALSE(GenerateValues(cells, whole(0), months));
-    EXPECT_EQ(months[kDecember], -Decimal::parse(QStringLiteral("100.25"), 4).value());
+    EXPECT_EQ(months[0], Decimal::parse(QStringLiteral("100.25"), 4).value());
+    EXPECT_EQ(sumOf(months), ZeroAmount());
 }
 
 TEST(MonthSplit, AmountsBeyondThirtyTwoBitsSplitExactly)
