@@ -101,6 +101,13 @@ Decimal amountOf(const QVariant& v)
     return Amount(v.toDouble());
 }
 
+// Column titles of the lists.
+void label(DataSet& d, std::initializer_list<std::pair<const char*, const char*>> labels)
+{
+    for (const auto& [field, text] : labels)
+        if (data::Field* f = d.FindField(field)) f->Def().displayLabel = QString::fromUtf8(text);
+}
+
 QString trimmedCell(const QVariant& v)
 {
     QString t = v.toString();
@@ -204,6 +211,8 @@ void TdtmHarmJ::setupLineFields(DataSet& ds, bool lookups)
         c.displayFormat = s("### ### ### ##0.00");
         ds.AddField(c);
     }
+    label(ds, {{"EDIT", " "}, {"DZIAL", "Dział"}, {"ROZDZIAL", "Rozdział"}, {"PAR", "Para"}, {"PAR4", "graf"},
+               {"KOD_ZADANIA", "Zadanie"}, {"WARTOSC", "Wartość"}});
     ds.OnCalcFields = [](DataSet& d) {
         Decimal sum = ZeroAmount();
         for (int i = 0; i < kMonths; ++i) sum += amountOf(d.FieldByName(mName(i)).Value());
@@ -259,7 +268,14 @@ void TdtmHarmJ::setupDataSets()
         if (VersionChanged) VersionChanged();
         if (UpdateButtons) UpdateButtons();
     };
-    qryHarmJ.AfterOpen = versionMoved;
+    qryHarmJ.AfterOpen = [versionMoved](DataSet& d) {
+        label(d, {{"WERSJA", "Wersja"}, {"C_STAT", " "}, {"DATAROZP", "Data rozpoczęcia"}, {"DATAZATW", "Data zatwierdzenia"}});
+        versionMoved(d);
+    };
+    qryBudzetJ.AfterOpen = [](DataSet& d) {
+        label(d, {{"ROK", "Rok"}, {"c_Status", "Status"}, {"WERSJA", "Wersja"}, {"DATAROZP", "Data rozpoczęcia"},
+                  {"DATAZATW", "Data zatwierdzenia"}});
+    };
     qryHarmJ.AfterScroll = versionMoved;
     qryBudzetJ.AfterScroll = [this](DataSet&) {
         if (created_ && UpdateButtons) UpdateButtons();

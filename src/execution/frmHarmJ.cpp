@@ -104,7 +104,6 @@ QWidget* TfrmHarmJ::buildPlanPage()
     gridJB = new ui::DataGrid(&dm_.SlwB().qryJB, page);
     gridJB->setObjectName(s("gridJB"));
     gridJB->tableModel()->setColumns({s("KOD_JB"), s("NAZWA"), s("REGON")});
-    gridJB->tableModel()->setHeaderData(0, Qt::Horizontal, s("Kod jednostki"));
     gridJB->horizontalHeader()->setStretchLastSection(true);
     lay->addWidget(gridJB, 2);
 
@@ -112,7 +111,7 @@ QWidget* TfrmHarmJ::buildPlanPage()
     auto* planLay = new QHBoxLayout(pnlPlan);
     planLay->setContentsMargins(0, 0, 0, 0);
     auto* plans = new QVBoxLayout;
-    plans->addWidget(new QLabel(s("Plany budżetu:"), pnlPlan));
+    plans->addWidget(new QLabel(QStringLiteral("Plany budżetu:"), pnlPlan));
     gridBudzetJ = new ui::DataGrid(&dm_.qryBudzetJ, pnlPlan);
     gridBudzetJ->setObjectName(s("gridBudzetJ"));
     gridBudzetJ->tableModel()->setColumns({s("ROK"), s("c_Status"), s("WERSJA"), s("DATAROZP"), s("DATAZATW")});
@@ -131,7 +130,7 @@ QWidget* TfrmHarmJ::buildPlanPage()
     memoUwagi->setMaximumHeight(60);
     memoUwagi->installEventFilter(this);
     versions->addWidget(memoUwagi);
-    auto* show = new QGroupBox(s("Pokaż harmonogramy:"), pnlPlan);
+    auto* show = new QGroupBox(QStringLiteral("Pokaż harmonogramy:"), pnlPlan);
     auto* showLay = new QHBoxLayout(show);
     cbRobocza = new QCheckBox(s("wersja robocza"), show);
     cbRobocza->setChecked(true);
@@ -152,7 +151,7 @@ QWidget* TfrmHarmJ::buildPlanPage()
     PM_New = menu->addAction(s("Nowa wersja"));
     PM_Copy = menu->addAction(s("Kopiuj pozycje z aktywnej wersji"));
     BtNew->setMenu(menu);
-    BtAccept = new QPushButton(s("Zatwierdź"), pnlVersions);
+    BtAccept = new QPushButton(QStringLiteral("Zatwierdź"), pnlVersions);
     BtArchive = new QPushButton(s("Wersja archiwalna"), pnlVersions);
     BtLast = new QPushButton(s("Wersja ostateczna"), pnlVersions);
     for (QWidget* w : {static_cast<QWidget*>(BtNew), static_cast<QWidget*>(BtAccept), static_cast<QWidget*>(BtArchive),
@@ -206,13 +205,11 @@ QWidget* TfrmHarmJ::buildHarmPage()
     gridPoz = new ui::DataGrid(&dm_.memQryPoz, page);
     gridPoz->setObjectName(s("gridPoz"));
     gridPoz->tableModel()->setColumns({s("EDIT"), s("DZIAL"), s("ROZDZIAL"), s("PAR"), s("PAR4"), s("KOD_ZADANIA"), s("WARTOSC")});
-    const QStringList heads{s(""), s("Dział"), s("Rozdział"), s("Para"), s("graf"), s("Zadanie"), s("Wartość")};
-    for (int i = 0; i < heads.size(); ++i) gridPoz->tableModel()->setHeaderData(i, Qt::Horizontal, heads[i]);
     gridPoz->installEventFilter(this);
     left->addWidget(gridPoz, 1);
     lblPosition = new QLabel(page);
     left->addWidget(lblPosition);
-    auto* flows = new QGroupBox(s("Wyświetl pozycje planu budżetu:"), page);
+    auto* flows = new QGroupBox(QStringLiteral("Wyświetl pozycje planu budżetu:"), page);
     auto* flowLay = new QHBoxLayout(flows);
     rgFlow = new QButtonGroup(this);
     const QStringList flowNames{s("dochody"), s("wydatki"), s("przychody"), s("rozchody")};
@@ -223,7 +220,7 @@ QWidget* TfrmHarmJ::buildHarmPage()
     }
     rgFlow->button(0)->setChecked(true);
     left->addWidget(flows);
-    cbMulti = new QCheckBox(s("Przypisz schemat do wielu rekordów jednocześnie"), page);
+    cbMulti = new QCheckBox(QStringLiteral("Przypisz schemat do wielu rekordów jednocześnie"), page);
     cbMulti->setChecked(true);
     left->addWidget(cbMulti);
     lay->addLayout(left, 3);
@@ -236,7 +233,7 @@ QWidget* TfrmHarmJ::buildHarmPage()
     SchemaCombo->setObjectName(s("SchemaCombo"));
     SchemaCombo->addItems(SchemaNames());
     sl->addWidget(SchemaCombo, 0, 1);
-    sl->addWidget(new QLabel(s("zaczynając od"), pnlSchema), 1, 0);
+    sl->addWidget(new QLabel(QStringLiteral("zaczynając od"), pnlSchema), 1, 0);
     StartCombo = new QComboBox(pnlSchema);
     StartCombo->setObjectName(s("StartCombo"));
     sl->addWidget(StartCombo, 1, 1);
@@ -246,7 +243,7 @@ QWidget* TfrmHarmJ::buildHarmPage()
     RemainderCombo->addItems(MonthNamesGenitive());
     RemainderCombo->setCurrentIndex(11);
     sl->addWidget(RemainderCombo, 2, 1);
-    auto* monthsBox = new QGroupBox(s("Wybór miesięcy"), pnlSchema);
+    auto* monthsBox = new QGroupBox(QStringLiteral("Wybór miesięcy"), pnlSchema);
     auto* ml = new QVBoxLayout(monthsBox);
     MonthList = new QListWidget(monthsBox);
     MonthList->setObjectName(s("MonthList"));
@@ -258,14 +255,14 @@ QWidget* TfrmHarmJ::buildHarmPage()
     ml->addWidget(MonthList);
     auto* mb = new QHBoxLayout;
     BtMonthsAll = new QPushButton(s("Wszystkie"), monthsBox);
-    BtMonthsNone = new QPushButton(s("Żaden"), monthsBox);
+    BtMonthsNone = new QPushButton(QStringLiteral("Żaden"), monthsBox);
     mb->addWidget(BtMonthsAll);
     mb->addWidget(BtMonthsNone);
     ml->addLayout(mb);
     sl->addWidget(monthsBox, 3, 0, 1, 2);
     middle->addWidget(pnlSchema);
 
-    pnlMonths = new QGroupBox(s("Harmonogram aktualnej pozycji budżetu:"), page);
+    pnlMonths = new QGroupBox(QStringLiteral("Harmonogram aktualnej pozycji budżetu:"), page);
     pnlMonths->setObjectName(s("pnlMonths"));
     auto* grid = new QGridLayout(pnlMonths);
     auto share = [this](QWidget* parent) {
@@ -344,7 +341,7 @@ QWidget* TfrmHarmJ::buildHarmPage()
         groups->addTab(w, caption);
         return g;
     };
-    gridParGrp = groupPage(s("Grupy paragrafów"), &dm_.qryParGrp, BtMarkPar, BtUnmarkPar);
+    gridParGrp = groupPage(QStringLiteral("Grupy paragrafów"), &dm_.qryParGrp, BtMarkPar, BtUnmarkPar);
     gridZadGrp = groupPage(QStringLiteral("Grupy zadań"), &dm_.qryS_GrZad, BtMarkZad, BtUnmarkZad);
     sel->addWidget(groups, 1);
     lay->addWidget(pnlSelect, 2);
