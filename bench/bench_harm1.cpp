@@ -15,6 +15,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionImpl.h"
 
+#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
@@ -76,6 +77,7 @@ struct Setup : bench::ModuleOnCopy {
         dm->UserId = user;
         dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), county.budget.id);
         dictionaries::TdtmSlwB* slw = dictionaries::dtmSlwB();
+        if (!slw->qryJB.Active()) slw->qryJB.Open();
         slw->qryJB.Locate(QStringLiteral("ID_JB"), county.units.front());
         harm = std::make_unique<execution::TdtmHarmJ>(*slw);
         harm->Create();
@@ -234,6 +236,9 @@ BENCHMARK(saveSchedule)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
+    // The save shows the wait window: widgets need an application, here without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     setup();
     benchmark::RunSpecifiedBenchmarks();
