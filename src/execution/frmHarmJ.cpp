@@ -233,11 +233,13 @@ QWidget* TfrmHarmJ::buildHarmPage()
     SchemaCombo->setObjectName(s("SchemaCombo"));
     SchemaCombo->addItems(SchemaNames());
     sl->addWidget(SchemaCombo, 0, 1);
-    sl->addWidget(new QLabel(QStringLiteral("zaczynając od"), pnlSchema), 1, 0);
+    lblStart = new QLabel(QStringLiteral("zaczynając od"), pnlSchema);
+    sl->addWidget(lblStart, 1, 0);
     StartCombo = new QComboBox(pnlSchema);
     StartCombo->setObjectName(s("StartCombo"));
     sl->addWidget(StartCombo, 1, 1);
-    sl->addWidget(new QLabel(s("Reszta dodana do"), pnlSchema), 2, 0);
+    lblRemainder = new QLabel(s("Reszta dodana do"), pnlSchema);
+    sl->addWidget(lblRemainder, 2, 0);
     RemainderCombo = new QComboBox(pnlSchema);
     RemainderCombo->setObjectName(s("RemainderCombo"));
     RemainderCombo->addItems(MonthNamesGenitive());
@@ -597,7 +599,9 @@ void TfrmHarmJ::ReflectLine()
         const bool remainder = sid >= 0 && sid <= 5;
         if (starts) fillStartList(sid);
         StartCombo->setVisible(starts);
+        lblStart->setVisible(starts);
         RemainderCombo->setVisible(remainder);
+        lblRemainder->setVisible(remainder);
         MonthList->parentWidget()->setVisible(sid == kSelectedMonthsSchema);
         const TSchemaReflection r = ReflectCells(cells);
         if (starts) StartCombo->setCurrentIndex(std::min(r.start, StartCombo->count() - 1));

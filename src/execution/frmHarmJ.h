@@ -77,7 +77,9 @@ public:
     QCheckBox* cbMulti = nullptr;
     QWidget* pnlSchema = nullptr;
     QComboBox* SchemaCombo = nullptr;
+    QLabel* lblStart = nullptr;
     QComboBox* StartCombo = nullptr;
+    QLabel* lblRemainder = nullptr;
     QComboBox* RemainderCombo = nullptr;
     QListWidget* MonthList = nullptr;
     QPushButton* BtMonthsAll = nullptr;
