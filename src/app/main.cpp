@@ -8,6 +8,7 @@
 #include "dictionaries/frmGrupyP.h"
 #include "unit_budget/UnitBudget.h"
 #include "organ_budget/OrganBudget.h"
+#include "execution/Execution.h"
 #include "core/mainwindow/Termination.h"
 #include "platform/db/EngineLock.h"
 #include "platform/ui/DialogService.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
         tarvo::unit_budget::RegisterUnitBudget(
             registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }, {}});
         tarvo::organ_budget::RegisterOrganBudget(registry, mainForm);
+        tarvo::execution::RegisterExecution(registry);
         mainForm.AppException = &appException;
         tarvo::core::EndOnTerminationSignals(mainForm);
         if (mainForm.FormCreate(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {

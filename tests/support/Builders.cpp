@@ -174,6 +174,60 @@ void AddPlanPosition(db::Connection& conn, int idSpraw, int idZadania)
     conn.commit();
 }
 
+int AddPlanPosition(db::Connection& conn, const PlanPositionSpec& p)
+{
+    const int idd = conn.scalar(QStringLiteral("INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC,"
+                                               " PRZEPLYW, ID_ZRFIN, ID_KONTR, STAT_KONTR) VALUES (GEN_ID(GEN_PB, 1), :S, :Z, :D, :R, :P,"
+                                               " :P4, :W, :F, 0, 0, '') RETURNING IDD"),
+                                {{QStringLiteral("S"), p.idSpraw},
+                                 {QStringLiteral("Z"), p.idZadania ? QVariant(p.idZadania) : QVariant()},
+                                 {QStringLiteral("D"), p.dzial},
+                                 {QStringLiteral("R"), p.rozdzial},
+                                 {QStringLiteral("P"), p.par},
+                                 {QStringLiteral("P4"), p.par4},
+                                 {QStringLiteral("W"), p.wartosc},
+                                 {QStringLiteral("F"), p.przeplyw}})
+                        .toInt();
+    conn.commit();
+    return idd;
+}
+
+int AddScheduleVersion(db::Connection& conn, const ScheduleVersionSpec& v)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_HARM_J (ID_BUDZET_J, STATUS, WERSJA, DATAROZP, STARTOPER, DATAZATW)"
+                                              " VALUES (:B, :ST, :W, CURRENT_DATE, 0, :DZ) RETURNING ID_HARM"),
+                               {{QStringLiteral("B"), v.idBudzetJ},
+                                {QStringLiteral("ST"), v.status},
+                                {QStringLiteral("W"), v.wersja},
+                                {QStringLiteral("DZ"), v.dataZatw.isValid() ? QVariant(v.dataZatw) : QVariant()}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+void AddScheduleLine(db::Connection& conn, const ScheduleLineSpec& l)
+{
+    QString cols = QStringLiteral("ID_HARM, ID_BUDZET_J_POZ, SCHEMA_ID");
+    QString vals = QStringLiteral(":H, :IDD, :SCH");
+    QVariantMap params{{QStringLiteral("H"), l.idHarm}, {QStringLiteral("IDD"), l.idd}, {QStringLiteral("SCH"), l.schema}};
+    for (int i = 1; i <= 12; ++i) {
+        cols += QStringLiteral(", M%1, S%1").arg(i);
+        vals += QStringLiteral(", :M%1, :S%1").arg(i);
+        params.insert(QStringLiteral("M%1").arg(i), l.months[i - 1]);
+        params.insert(QStringLiteral("S%1").arg(i), l.cells[i - 1]);
+    }
+    conn.execute(QStringLiteral("INSERT INTO PB_HARM_J_POZ (%1) VALUES (%2)").arg(cols, vals), params);
+    conn.commit();
+}
+
+void SetScheduleLevel(db::Connection& conn, int level)
+{
+    if (conn.execute(QStringLiteral("UPDATE CONF SET PARNUM = :L WHERE KOD = 'HKlB'"), {{QStringLiteral("L"), level}}) == 0)
+        conn.execute(QStringLiteral("INSERT INTO CONF (KOD, IDPAR, OPIS, PARNUM) VALUES ('HKlB', 0, 'HKlB', :L)"),
+                     {{QStringLiteral("L"), level}});
+    conn.commit();
+}
+
 void AddRequestPosition(db::Connection& conn, int idZadania)
 {
     conn.execute(QStringLiteral("INSERT INTO PB_WNIOSEK_J_POZ (IDD, IDSPRAW, ID_ZADANIA, WARTOSC, PRZEPLYW, ID_ZRFIN, ID_KONTR, STAT_KONTR)"
@@ -539,11 +593,6 @@ int AddExpectedExecutionPosition(db::Connection& conn, const ExpectedPositionSpe
                        .toInt();
     conn.commit();
     return id;
-}
-
-int AddPlanPosition(db::Connection& conn, const PlanPositionSpec& p)
-{
-    return AddPosition(conn, PositionSpec{p.idSpraw, p.idZadania, p.dzial, p.rozdzial, p.par, p.par4, p.wartosc, p.przeplyw});
 }
 
 void AddExpectedExecutionPosition(db::Connection& conn, int idPwykJ, const PlanPositionSpec& p)

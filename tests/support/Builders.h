@@ -205,20 +205,42 @@ struct ExpectedPositionSpec {
 };
 int AddExpectedExecutionPosition(db::Connection& conn, const ExpectedPositionSpec& p);
 
-// A plan position by its classification with the usual defaults (801/80101/401/0, W); its IDD.
+// A plan position by its classification (PB_BUDZET_J_POZ, task 0 written as none); its IDD.
 // The expected-execution form writes the same classification and amount (idSpraw not used).
 struct PlanPositionSpec {
     int idSpraw = 0;
-    QString dzial = QStringLiteral("801");
-    QString rozdzial = QStringLiteral("80101");
-    QString par = QStringLiteral("401");
+    QString dzial = QStringLiteral("600");
+    QString rozdzial = QStringLiteral("60016");
+    QString par = QStringLiteral("430");
     QString par4 = QStringLiteral("0");
-    int idZadania = 0;
+    int idZadania = 0;  // 0: none (null)
     double wartosc = 0;
     QString przeplyw = QStringLiteral("W");
 };
 int AddPlanPosition(db::Connection& conn, const PlanPositionSpec& p);
 void AddExpectedExecutionPosition(db::Connection& conn, int idPwykJ, const PlanPositionSpec& p);
+
+// A first-generation schedule version (PB_HARM_J) of a plan version; returns ID_HARM.
+struct ScheduleVersionSpec {
+    int idBudzetJ = 0;
+    int status = 1;
+    int wersja = 1;
+    QDate dataZatw{};
+};
+int AddScheduleVersion(db::Connection& conn, const ScheduleVersionSpec& v);
+// A schedule line (PB_HARM_J_POZ) of a version and a plan position: months, scheme, cells.
+struct ScheduleLineSpec {
+    int idHarm = 0;
+    int idd = 0;
+    double months[12] = {};
+    int schema = 6;
+    QString cells[12] = {QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r"),
+                         QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r"),
+                         QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r")};
+};
+void AddScheduleLine(db::Connection& conn, const ScheduleLineSpec& l);
+// The classification level of the schedule lines (CONF row HKlB).
+void SetScheduleLevel(db::Connection& conn, int level);
 
 // The local government's own row (PARAMS) and its row in the register (S_JSTWYK).
 struct ParamsSpec {

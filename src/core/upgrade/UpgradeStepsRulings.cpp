@@ -1,9 +1,12 @@
 // The steps after 0.90: rights that windows check, amounts in double precision, the work table of
-// the schedule print, and password columns wide enough for a digest.
+// the schedule print, password columns wide enough for a digest, and the indexes the schedules,
+// demands and transfers are read by.
 
 #include "core/signin/SecMenuCatalog.h"
 #include "core/upgrade/UpgradeProcedures.h"
 #include "core/upgrade/UpgradeStepsOld.h"
+
+#include <QHash>
 
 namespace tarvo::core {
 namespace {
@@ -81,6 +84,46 @@ void step094(Ctx& c)
     }
 }
 
+// Whether the table has an index on exactly these columns, in this order, whatever its name.
+bool indexOnColumns(Ctx& c, const QString& table, const QStringList& columns)
+{
+    db::Statement st(c.conn(), s("SELECT TRIM(i.RDB$INDEX_NAME), TRIM(sg.RDB$FIELD_NAME) FROM RDB$INDICES i"
+                                 " JOIN RDB$INDEX_SEGMENTS sg ON sg.RDB$INDEX_NAME = i.RDB$INDEX_NAME"
+                                 " WHERE i.RDB$RELATION_NAME = :T ORDER BY 1, sg.RDB$FIELD_POSITION"));
+    st.bind(s("T"), table);
+    st.execute();
+    QHash<QString, QStringList> indexes;
+    while (st.next()) indexes[st.value(0).toString()] << st.value(1).toString();
+    st.close();
+    for (const QStringList& segments : indexes)
+        if (segments == columns) return true;
+    return false;
+}
+
+// Indexes of the schedule lines and versions, the demands and the transfers: each made once, under
+// its name, unless an index on the same columns is there already.
+void step095(Ctx& c)
+{
+    const struct {
+        const char* name;
+        const char* table;
+        QStringList columns;
+    } indexes[] = {
+        {"PB_HARM_J_BUDZET_J", "PB_HARM_J", {s("ID_BUDZET_J")}},
+        {"PB_HARM_J_POZ_HARM_POZ", "PB_HARM_J_POZ", {s("ID_HARM"), s("ID_BUDZET_J_POZ")}},
+        {"PB_ZAPOTRZEB_JB_ROK", "PB_ZAPOTRZEB", {s("ID_JB"), s("ROK")}},
+        {"PB_ZAPOTRZEB_POZ_ZAPOTRZEB", "PB_ZAPOTRZEB_POZ", {s("ID_ZAPOTRZEB")}},
+        {"PB_PRZELEWY_ZAP_PRZELEW", "PB_PRZELEWY_ZAPOTRZEB", {s("ID_PRZELEW")}},
+        {"PB_PRZELEWY_ZAP_ZAP_POZ", "PB_PRZELEWY_ZAPOTRZEB", {s("ID_ZAPOTRZEB_POZ")}},
+        {"PB_BUDZET_J_POZ_IDSPRAW", "PB_BUDZET_J_POZ", {s("IDSPRAW")}},
+    };
+    for (const auto& ix : indexes) {
+        const QString table = s(ix.table);
+        if (!c.relationExists(table) || indexOnColumns(c, table, ix.columns)) continue;
+        c.ddl(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(s(ix.name), table, ix.columns.join(s(", "))));
+    }
+}
+
 }  // namespace
 
 std::vector<UpgradeStep> UpgradeStepsRulings()
@@ -91,6 +134,7 @@ std::vector<UpgradeStep> UpgradeStepsRulings()
         {s("0.92"), G::Rollback, step092},
         {s("0.93"), G::Rollback, step093},
         {s("0.94"), G::Rollback, step094},
+        {s("0.95"), G::Rollback, step095},
     };
 }
 

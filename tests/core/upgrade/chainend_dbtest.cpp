@@ -96,8 +96,8 @@ protected:
 TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
 {
     const UpgradeResult r = db.upgrade();
-    EXPECT_EQ(r.version, QStringLiteral("0.94"));
-    EXPECT_EQ(ProgramSchemaVersion(), QStringLiteral("0.94"));
+    EXPECT_EQ(r.version, QStringLiteral("0.95"));
+    EXPECT_EQ(ProgramSchemaVersion(), QStringLiteral("0.95"));
     EXPECT_TRUE(db.ui.errors.isEmpty()) << db.ui.errors.join('\n').toStdString();
 
     const struct { const char* what; const char* sql; int expected; } counts[] = {
@@ -150,8 +150,8 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     db.ui = {};
     const UpgradeResult back = db.upgrade();
     EXPECT_EQ(db.ui.warnings, QStringList{UpgradeWarningText()});
-    EXPECT_EQ(back.ran, QStringList({"0.89", "0.90", "0.91", "0.92", "0.93", "0.94"}));
-    EXPECT_EQ(version(), QStringLiteral("0.94"));
+    EXPECT_EQ(back.ran, QStringList({"0.89", "0.90", "0.91", "0.92", "0.93", "0.94", "0.95"}));
+    EXPECT_EQ(version(), QStringLiteral("0.95"));
     EXPECT_EQ(snapshot(db), before);
 
     // The steps after 0.90 retype columns across tables: everybody must sign out for them too.
@@ -159,7 +159,7 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     db.ui = {};
     const UpgradeResult late = db.upgrade();
     EXPECT_EQ(db.ui.warnings, QStringList{UpgradeWarningText()});
-    EXPECT_EQ(late.ran, QStringList({"0.91", "0.92", "0.93", "0.94"}));
+    EXPECT_EQ(late.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95"}));
     EXPECT_EQ(snapshot(db), before);
 }
 
@@ -208,7 +208,7 @@ TEST_F(WholeChain, TheStepsAfter090GrantTheMissingRightsWidenFloatsAndMakeThePri
             {{"U", member}, {"E", QByteArray(20, char(0x80))}});
 
     const UpgradeResult r = db.upgrade();
-    EXPECT_EQ(r.ran, QStringList({"0.91", "0.92", "0.93", "0.94"}));
+    EXPECT_EQ(r.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95"}));
 
     // Every code that windows check is in the catalogue now and still granted to everybody.
     TRights rights(db.conn());
