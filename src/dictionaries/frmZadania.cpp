@@ -94,12 +94,20 @@ private:
     TfrmZadania& form_;
 };
 
-TZadaniaOptions ZadaniaOptionsFromSettings()
+TZadaniaOptions ZadaniaOptionsFromSettings(core::TdtmMain* main)
 {
     TZadaniaOptions o;
+    const auto take = [&o](const core::TParamsPB& p) {
+        o.versioning = p.WnZad;
+        o.pobUmZZaa = p.PobUmZZaa;
+    };
     if (const core::TParamsPB* p = core::ParamsPB()) {
-        o.versioning = p->WnZad;
-        o.pobUmZZaa = p->PobUmZZaa;
+        take(*p);
+    } else if (main) {
+        core::TMainConf conf(*main);
+        core::TParamsPB settings(main->IniPath(), &conf, main->MainPath());
+        settings.Load();
+        take(settings);
     }
     return o;
 }
@@ -1002,18 +1010,34 @@ void TfrmZadania::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-int ShowZadania(int mode, int idZadania, int idZhist, const QString&, const QString& rf, int idJb, int idSpraw,
-                const TZadaniaOptions& options, QWidget* parent)
+namespace {
+
+int showZadania(int mode, int idZadania, int idZhist, const QString& rf, int idJb, int idSpraw, const TZadaniaOptions* options,
+                QWidget* parent)
 {
     TDtmSlwBHolder hold;
     if (!hold) return 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto form = std::make_unique<TfrmZadania>(*dtmSlwB(), options, parent);
+    const TZadaniaOptions chosen = options ? *options : ZadaniaOptionsFromSettings(&dtmSlwB()->Main());
+    auto form = std::make_unique<TfrmZadania>(*dtmSlwB(), chosen, parent);
     ui::runDataAction([] { dtmSlwB()->OpenQryZadania(); });
     form->Prepare(mode, idZadania, idZhist, rf, idJb, idSpraw);
     QApplication::restoreOverrideCursor();
     const int r = form->exec();
     return r == QDialog::Accepted && form->Confirmed() ? form->ResultId() : 0;
+}
+
+}  // namespace
+
+int ShowZadania(int mode, int idZadania, int idZhist, const QString&, const QString& rf, int idJb, int idSpraw, QWidget* parent)
+{
+    return showZadania(mode, idZadania, idZhist, rf, idJb, idSpraw, nullptr, parent);
+}
+
+int ShowZadania(int mode, int idZadania, int idZhist, const QString&, const QString& rf, int idJb, int idSpraw,
+                const TZadaniaOptions& options, QWidget* parent)
+{
+    return showZadania(mode, idZadania, idZhist, rf, idJb, idSpraw, &options, parent);
 }
 
 }  // namespace tarvo::dictionaries

@@ -24,6 +24,7 @@ class QWidget;
 
 namespace tarvo::core {
 class TCommandRegistry;
+class TdtmMain;
 }
 namespace tarvo::ui {
 class DataGrid;
@@ -48,8 +49,9 @@ struct TZadaniaOptions {
     QDate today = QDate::currentDate();
     bool pobUmZZaa = false;
 };
-// The options as the settings object holds them (all off when it does not exist).
-TZadaniaOptions ZadaniaOptionsFromSettings();
+// The options as the settings object holds them; while nobody holds one, one read for the
+// occasion over the main module's CONF and program INI (all off without a main module).
+TZadaniaOptions ZadaniaOptionsFromSettings(core::TdtmMain* main = nullptr);
 
 class TfrmZadania : public QDialog {
     Q_OBJECT
@@ -198,8 +200,11 @@ private:
     QDate memberFrom_, memberTo_;
 };
 
-// The window as a function: the task id when it closed confirmed, else 0.
+// The window as a function: the task id when it closed confirmed, else 0. Without options the
+// settings decide them.
 int ShowZadania(int mode, int idZadania, int idZhist, const QString& state, const QString& rf, int idJb, int idSpraw,
-                const TZadaniaOptions& options = ZadaniaOptionsFromSettings(), QWidget* parent = nullptr);
+                QWidget* parent = nullptr);
+int ShowZadania(int mode, int idZadania, int idZhist, const QString& state, const QString& rf, int idJb, int idSpraw,
+                const TZadaniaOptions& options, QWidget* parent = nullptr);
 
 }  // namespace tarvo::dictionaries
