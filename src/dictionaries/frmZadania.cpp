@@ -498,8 +498,7 @@ void TfrmZadania::connectControls()
         if (busy_) return;
         OpenTaskList();
         OpenParentList();
-        OpenSubtaskList();
-        applyControls();
+        RefreshTaskDetails();
     });
     ui::connectGuarded(pcOpis, &QTabWidget::currentChanged, this, [this](int) {
         if (!busy_) RefreshTaskDetails();
@@ -701,7 +700,6 @@ void TfrmZadania::OpenTaskList()
     });
     busy_ = wasBusy;
     gridZad->viewport()->update();
-    if (!busy_) taskMoved();
 }
 
 void TfrmZadania::OpenParentList()
@@ -746,6 +744,11 @@ void TfrmZadania::RefreshTaskDetails()
             QStringLiteral("select Count(*) as wartosc from PB_ZADANIA where ZAD_PARENT=:ZAD_PARENT and ZAD_PARENT<>0"),
             {{QStringLiteral("ZAD_PARENT"), f(gl, "ID_ZADANIA").Value()}});
         dm_.HasSubtasks = r.ok() && r.value.toInt() > 0;
+    }
+    {
+        // "UE" shows whether the task has a project; a tick of the user's stays until the next task.
+        const QSignalBlocker block(cbUe);
+        cbUe->setChecked(hasRow(gl) && f(gl, "ID_UE").AsInteger() != 0);
     }
     busy_ = false;
     applyControls();
@@ -802,10 +805,6 @@ void TfrmZadania::applyControls()
         r->setAutoExclusive(false);
         r->setChecked(on);
         r->setAutoExclusive(true);
-    }
-    if (!gl.IsEditing() || !cbUe->isChecked()) {
-        const QSignalBlocker block(cbUe);
-        cbUe->setChecked(has && f(gl, "ID_UE").AsInteger() != 0);
     }
     {
         const QSignalBlocker block(gbTypWpf);
