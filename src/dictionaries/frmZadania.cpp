@@ -171,6 +171,7 @@ void TfrmZadania::build()
     zl->addWidget(buildFilters());
     gridZad = new ui::DataGrid(&dm_.qryPB_ZADANIA_GL, tsZadania);
     gridZad->setObjectName(QStringLiteral("gridZad"));
+    gridZad->tableModel()->setColumns({QStringLiteral("KOD_JB"), QStringLiteral("KOD_Z"), QStringLiteral("ID_ZHIST"), QStringLiteral("NAZWA")});
     gridZad->tableModel()->cellRole = [this](int r, int, int role) -> QVariant {
         if (role == Qt::BackgroundRole && greyRow(r)) return QColor(Qt::lightGray);
         return {};
