@@ -28,7 +28,7 @@ void RegisterDictionaries(core::TCommandRegistry& registry, TSlwBContext context
                       [](const QVariantList& args) { ShowKontr(args.value(0, 1).toInt(), QApplication::activeWindow()); });
     registry.Register(QStringLiteral("ShowZadania"), [](const QVariantList& a) {
         ShowZadania(a.value(0).toInt(), a.value(1).toInt(), a.value(2).toInt(), a.value(3).toString(), a.value(4).toString(),
-                    a.value(5).toInt(), a.value(6).toInt(), {}, QApplication::activeWindow());
+                    a.value(5).toInt(), a.value(6).toInt(), QApplication::activeWindow());
     });
 }
 

@@ -3,6 +3,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/EditProtocol.h"
 #include "dictionaries/dtmSlwB.h"
+#include "platform/ui/DataGrid.h"  // runDataAction
 #include "platform/ui/DialogService.h"
 
 namespace tarvo::dictionaries {
@@ -561,6 +562,147 @@ bool RemoveGroup(TdtmSlwB& m, int idZadania, int idGrz)
 {
     return runCommitted(m, QStringLiteral("delete from PB_GRUPY_Z where ID_ZADANIA=:ID_ZADANIA and ID_GRZ=:ID_GRZ"),
                         {{QStringLiteral("ID_ZADANIA"), idZadania}, {QStringLiteral("ID_GRZ"), idGrz}});
+}
+
+// ---- the task window's operations -----------------------------------------------------------------
+
+namespace {
+
+const QString kAssignableGroups = QStringLiteral(
+    "select * from PB_S_GRUPYZ SL WHERE NOT EXISTS(select * from PB_GRUPY_Z grz WHERE grz.ID_GRZ=SL.ID_GRZ AND grz.ID_ZADANIA=:ID_ZADANIA)"
+    " AND TYP_GR <> 1 order by SL.kod");
+
+QVariant currentTask(TdtmSlwB& m)
+{
+    data::DataSet& gl = m.qryPB_ZADANIA_GL;
+    return gl.Active() && !gl.IsEmpty() ? f(gl, "ID_ZADANIA").Value() : QVariant(0);
+}
+
+void reopen(data::QueryDataSet& q, const QString& param, const QVariant& value)
+{
+    q.Close();
+    q.SetParam(param, value);
+    q.Open();
+}
+
+// Puts the current task row in edit (when it is not already) and runs `set`; false when refused.
+bool editTask(TdtmSlwB& m, const std::function<void(data::DataSet&)>& set)
+{
+    data::DataSet& gl = m.qryPB_ZADANIA_GL;
+    if (!gl.Active() || (gl.IsEmpty() && !gl.IsEditing())) return false;
+    return ui::runDataAction([&] {
+        if (!gl.IsEditing()) gl.Edit();
+        set(gl);
+    });
+}
+
+}  // namespace
+
+bool WpfTypesExcludeContracts(int year, bool pobUmZZaa, bool documentsTable) { return year >= 2011 && pobUmZZaa && documentsTable; }
+
+bool DocumentsTableExists(TdtmSlwB& m)
+{
+    return count(m,
+                 QStringLiteral("select count(rdb$relation_name) as wartosc from rdb$relations where rdb$flags IS NOT NULL"
+                                " and rdb$relation_name=:NAME"),
+                 {{QStringLiteral("NAME"), QStringLiteral("FK_DOKUMENTY")}}) > 0;
+}
+
+void OpenWpfTypes(TdtmSlwB& m, bool excludeContracts)
+{
+    data::QueryDataSet& q = m.qryPB_S_TYPY_WPF;
+    QString sql = QStringLiteral("SELECT * FROM PB_S_TYPY_WPF WHERE :NOW BETWEEN DATA_OD AND DATA_DO");
+    if (excludeContracts) {
+        sql += QStringLiteral(" and KOD<>:KOD_BEZ");
+        q.SetParam(QStringLiteral("KOD_BEZ"), QStringLiteral("umowy"));
+    }
+    q.SetSql(sql);
+    q.Open();
+}
+
+void OpenTaskGroups(TdtmSlwB& m)
+{
+    const QVariant id = currentTask(m);
+    reopen(m.qryPB_GRZ, QStringLiteral("ID_ZADANIA"), id);
+    if (m.qryPB_SL_GRZ.Sql() != kAssignableGroups) m.qryPB_SL_GRZ.SetSql(kAssignableGroups);
+    reopen(m.qryPB_SL_GRZ, QStringLiteral("ID_ZADANIA"), id);
+}
+
+bool AssignGroupToTask(TdtmSlwB& m, int idGrz, const QDate& od, const QDate& to)
+{
+    if (m.qryPB_ZADANIA_GL.State() == data::DataSetState::Insert) {
+        ui::dialogs().information(kSaveTaskFirst);
+        return false;
+    }
+    const int id = currentTask(m).toInt();
+    if (!id || !idGrz) return false;
+    const bool done = AssignGroup(m, id, idGrz, od, to);
+    OpenTaskGroups(m);
+    return done;
+}
+
+bool RemoveGroupOfTask(TdtmSlwB& m, int idGrz)
+{
+    const int id = currentTask(m).toInt();
+    if (!id || !idGrz) return false;
+    const bool done = RemoveGroup(m, id, idGrz);
+    OpenTaskGroups(m);
+    return done;
+}
+
+bool UnassignSubtask(TdtmSlwB& m, int idZadania, int idZhist)
+{
+    return runCommitted(m, QStringLiteral("update PB_ZADANIA set ZAD_PARENT=0 where ID_ZADANIA=:ID_ZADANIA and ID_ZHIST=:ID_ZHIST"),
+                        {{QStringLiteral("ID_ZADANIA"), idZadania}, {QStringLiteral("ID_ZHIST"), idZhist}});
+}
+
+bool ChooseTaskFlow(TdtmSlwB& m, const QString& letter)
+{
+    return editTask(m, [&](data::DataSet& d) {
+        f(d, "PRZEPLYW").SetValue(letter);
+        if (d.State() != data::DataSetState::Insert) return;
+        const bool materialExpenditure = f(d, "TYP_RF").AsString() != QLatin1String("F") && letter == QLatin1String("W");
+        f(d, "GRUPA_WZP").SetValue(materialExpenditure ? group100(m) : QVariant(0));
+    });
+}
+
+bool ChooseTaskKind(TdtmSlwB& m, const QString& letter)
+{
+    return editTask(m, [&](data::DataSet& d) {
+        f(d, "RODZAJ").SetValue(letter);
+        if (d.State() != data::DataSetState::Insert || f(d, "ZAD_LEVEL").AsInteger() != 1) return;
+        const bool propertyExpenditure = letter == QLatin1String("M") && f(d, "PRZEPLYW").AsString() == QLatin1String("W");
+        f(d, "GRUPA_WZP").SetValue(propertyExpenditure ? group100(m) : QVariant(0));
+    });
+}
+
+bool ClearTypWpf(TdtmSlwB& m)
+{
+    data::DataSet& gl = m.qryPB_ZADANIA_GL;
+    if (!gl.Active() || gl.IsEmpty()) return false;
+    if (f(gl, "TYP_WPF").IsNull()) return true;
+    // Refused: the row is left as it was, its type with it.
+    if (!TypWpfRemovable(m, f(gl, "ID_ZADANIA").AsInteger())) return false;
+    return editTask(m, [](data::DataSet& d) {
+        f(d, "TYP_WPF").SetValue(QVariant());
+        f(d, "ID_PROG").SetValue(QVariant());
+    });
+}
+
+bool SetTaskUnit(TdtmSlwB& m, const QString& field, int idJb)
+{
+    if (!idJb) return false;
+    return editTask(m, [&](data::DataSet& d) { d.FieldByName(field).SetValue(idJb); });
+}
+
+bool SetTextsYear(TdtmSlwB& m, const QString& year)
+{
+    data::QueryDataSet& texts = m.qryPB_ZADANIA;
+    if (texts.Active() && texts.IsEditing() && !ui::runDataAction([&] { texts.Post(); })) return false;
+    if (!m.qryLataB.Active()) m.qryLataB.Open();
+    bool found = false;
+    if (!ui::runDataAction([&] { found = m.qryLataB.Locate(QStringLiteral("ROKB"), year); }) || !found) return false;
+    return ui::runDataAction([&] { reopen(texts, QStringLiteral("ROK"), year); });
 }
 
 }  // namespace tarvo::dictionaries

@@ -41,6 +41,7 @@ inline const QString kVersionsOverlap =
 inline const QString kVersionBeforePredecessor =
     QStringLiteral("Nowa wersja zadania musi obowiązywać od dnia późniejszego niż początek poprzedniej wersji.");
 inline const QString kTypWpfGuard = QStringLiteral("To zadanie jest rozpisane w przedsięwzieciach i nie można usunąć typu WPF.");
+inline const QString kSaveTaskFirst = QStringLiteral("Zpisz zadanie !!");
 
 // Installs the rules on the module's task datasets (called once by the module).
 void SetupTaskRegister(TdtmSlwB& m);
@@ -78,5 +79,33 @@ bool TypWpfRemovable(TdtmSlwB& m, int idZadania);
 // Group membership of a task, each committed at once; false after the message on a failure.
 bool AssignGroup(TdtmSlwB& m, int idZadania, int idGrz, const QDate& od, const QDate& to);
 bool RemoveGroup(TdtmSlwB& m, int idZadania, int idGrz);
+
+// ---- The task window's operations on the current task of qryPB_ZADANIA_GL ----
+// Whether the multi-year type list leaves out "umowy": from 2011, when contracts are taken from
+// the commitments (`PobUmZZaa`) and the commitments' documents table exists.
+bool WpfTypesExcludeContracts(int year, bool pobUmZZaa, bool documentsTable);
+// Whether FK_DOKUMENTY exists; false after the database's message when the count failed.
+bool DocumentsTableExists(TdtmSlwB& m);
+// Reopens qryPB_S_TYPY_WPF (the types valid today), without "umowy" when asked.
+void OpenWpfTypes(TdtmSlwB& m, bool excludeContracts);
+// The task's groups (qryPB_GRZ) and the groups it may still join (qryPB_SL_GRZ, rebuilt).
+void OpenTaskGroups(TdtmSlwB& m);
+// "Przypisz": refused with "Zpisz zadanie !!" while the task row is being inserted; otherwise the
+// membership for the period, committed, and both group lists re-read.
+bool AssignGroupToTask(TdtmSlwB& m, int idGrz, const QDate& od, const QDate& to);
+bool RemoveGroupOfTask(TdtmSlwB& m, int idGrz);
+// "Usuń przypisanie": the subtask version leaves its parent, committed.
+bool UnassignSubtask(TdtmSlwB& m, int idZadania, int idZhist);
+// The flow or kind radio: the letter into the row (editing it) and, while a row is inserted,
+// the statutory group the choice implies. False when the row could not be edited.
+bool ChooseTaskFlow(TdtmSlwB& m, const QString& letter);
+bool ChooseTaskKind(TdtmSlwB& m, const QString& letter);
+// Clearing the row's TYP_WPF through the guard; false with the type kept when refused.
+bool ClearTypWpf(TdtmSlwB& m);
+// A unit of the task (`field` ID_JB, ID_INWESTOR or ID_DYSP) from the unit picker.
+bool SetTaskUnit(TdtmSlwB& m, const QString& field, int idJb);
+// The year of the yearly texts: pending texts posted, qryLataB on the year, the texts re-read.
+// False when the year is not listed or the texts could not be posted.
+bool SetTextsYear(TdtmSlwB& m, const QString& year);
 
 }  // namespace tarvo::dictionaries

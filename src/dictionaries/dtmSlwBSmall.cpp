@@ -91,6 +91,12 @@ void TdtmSlwB::setupSmallDictionaries()
     };
     years.beforeDelete = refuseWhenUsed(kYearUsed, "ROKB", kYearInUse);
     BindEditProtocol(qryLataB, {QStringLiteral("PB_LATA"), QStringLiteral("ROKB"), {}, true, {}, false, true}, years);
+    // The task window writes its yearly texts for the year current here: what is typed is
+    // saved for its own year before the list moves on.
+    qryLataB.BeforeScroll = [this, before = qryLataB.BeforeScroll](data::DataSet& d) {
+        if (before) before(d);
+        if (qryPB_ZADANIA.Active() && qryPB_ZADANIA.IsEditing()) qryPB_ZADANIA.Post();
+    };
 
     TEditHooks decyd;
     decyd.beforeEdit = [this](data::DataSet&) {

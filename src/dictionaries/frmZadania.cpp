@@ -1,5 +1,6 @@
 #include "dictionaries/frmZadania.h"
 
+#include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/dtmSlwB.h"
 #include "dictionaries/frmWybJed.h"
@@ -12,15 +13,18 @@
 #include "platform/ui/RichTextEdit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -33,24 +37,127 @@ QString s(const char* t) { return QString::fromUtf8(t); }
 const char* const kTexts[][2] = {{"STAN_FP", "Stan formalno-prawny"}, {"STAN_DT", "Dok. techniczna"}, {"ZAAWANS", "Zaawansowanie"},
                                  {"ZAKRES_RB", "Zakres rzeczowy na rok bieżący"}, {"ZAKRES_N", "Zakres rzeczowy na lata następne"}};
 
+const QString kAll = QStringLiteral("-- wszystkie --");
+
+data::Field& f(data::DataSet& ds, const char* name) { return ds.FieldByName(QLatin1String(name)); }
+
+void bindParams(data::QueryDataSet& q, const TSqlText& t)
+{
+    for (auto it = t.params.begin(); it != t.params.end(); ++it) q.SetParam(it.key(), it.value());
+}
+
+bool hasRow(const data::DataSet& ds) { return ds.Active() && (!ds.IsEmpty() || ds.IsEditing()); }
+
+// A filter's choice list: "Wszystkie"/"Wybrana" (or "Wybrany") with the list beside it.
+QComboBox* choiceBox(const QString& chosen)
+{
+    auto* c = new QComboBox;
+    c->addItems({QStringLiteral("Wszystkie"), chosen});
+    return c;
+}
+
+// Fills a plain list from a dataset: `text` shown, `key` as the item's data.
+void fillList(QComboBox* box, data::DataSet& ds, const char* key, const char* text)
+{
+    const QSignalBlocker block(box);
+    const QVariant was = box->currentData();
+    box->clear();
+    if (!ds.Active()) return;
+    const int k = f(ds, key).Index(), t = f(ds, text).Index();
+    for (int r = 0; r < ds.RecordCount(); ++r) box->addItem(ds.ValueAt(r, t).toString(), ds.ValueAt(r, k));
+    const int at = box->findData(was);
+    box->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+QWidget* row(std::initializer_list<QWidget*> widgets)
+{
+    auto* w = new QWidget;
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* x : widgets) l->addWidget(x);
+    l->addStretch();
+    return w;
+}
+
 }  // namespace
+
+// Follows the task list: another row or a reload refreshes the details, a changed field the controls.
+class TfrmZadania::TaskLink : public data::DataLink {
+public:
+    explicit TaskLink(TfrmZadania& form) : form_(form) {}
+    void dataSetChanged() override { form_.taskMoved(); }
+    void scrolled() override { form_.taskMoved(); }
+    void recordChanged(int) override { form_.applyControls(); }
+    void stateChanged() override { form_.applyControls(); }
+
+private:
+    TfrmZadania& form_;
+};
+
+TZadaniaOptions ZadaniaOptionsFromSettings(core::TdtmMain* main)
+{
+    TZadaniaOptions o;
+    const auto take = [&o](const core::TParamsPB& p) {
+        o.versioning = p.WnZad;
+        o.pobUmZZaa = p.PobUmZZaa;
+    };
+    if (const core::TParamsPB* p = core::ParamsPB()) {
+        take(*p);
+    } else if (main) {
+        core::TMainConf conf(*main);
+        core::TParamsPB settings(main->IniPath(), &conf, main->MainPath());
+        settings.Load();
+        take(settings);
+    }
+    return o;
+}
 
 TfrmZadania::TfrmZadania(TdtmSlwB& dm, const TZadaniaOptions& options, QWidget* parent)
     : QDialog(parent), dm_(dm), options_(options)
 {
     setObjectName(QStringLiteral("frmZadania"));
     setWindowTitle(QStringLiteral("Zadania"));
+    if (core::TRights* r = dm_.Rights()) {
+        try {
+            sZad_ = r->GetRightLevel(QStringLiteral("S_Zad")) == core::rlReadWrite;
+            sZadO_ = r->GetRightLevel(QStringLiteral("S_ZadO")) == core::rlYes;
+        } catch (const db::DbError& e) {
+            ui::dialogs().error(e.text());
+        }
+    }
+    const int year = dm_.Main().CurrentYear().toInt();
+    memberFrom_ = QDate(year > 0 ? year : options_.today.year(), 1, 1);
+    memberTo_ = kOpenEnd;
+    groupsStatement_ = std::make_unique<TReplacedStatement>(dm_.qryPB_SL_GRZ, dm_.qryPB_SL_GRZ.Sql());
+    typesStatement_ = std::make_unique<TReplacedStatement>(dm_.qryPB_S_TYPY_WPF, dm_.qryPB_S_TYPY_WPF.Sql());
     build();
     dm_.ZadaniaWindow = &choices_;
     choices_.focusCode = [this] { edKod->setFocus(); };
     choices_.refreshParents = [this] { OpenParentList(); };
+    // The membership period follows the dates last typed into a membership.
+    dm_.qryPB_GRZ.OnDataChange = [this](data::DataSet& d, data::Field* field) {
+        if (!field || !d.IsEditing()) return;
+        const QDate v = field->AsDate();
+        if (!v.isValid()) return;
+        if (field->FieldName().compare(QLatin1String("DATA_OD"), Qt::CaseInsensitive) == 0) memberFrom_ = v;
+        if (field->FieldName().compare(QLatin1String("DATA_DO"), Qt::CaseInsensitive) == 0) memberTo_ = v;
+    };
 }
 
 TfrmZadania::~TfrmZadania()
 {
     dm_.ZadaniaWindow = nullptr;
+    dm_.qryPB_GRZ.OnDataChange = nullptr;
+    if (taskLink_) dm_.qryPB_ZADANIA_GL.RemoveLink(taskLink_.get());
+    taskLink_.reset();
     if (dm_.qryPB_ZADANIA_GL.Active() && dm_.qryPB_ZADANIA_GL.IsEditing()) dm_.qryPB_ZADANIA_GL.Cancel();
     listStatement_.reset();
+    groupsStatement_.reset();
+    typesStatement_.reset();
+    if (openedJB_) {
+        dm_.qryJB.Close();
+        dm_.tblJB.Close();
+    }
 }
 
 void TfrmZadania::build()
@@ -61,34 +168,12 @@ void TfrmZadania::build()
 
     tsZadania = new QWidget;
     auto* zl = new QVBoxLayout(tsZadania);
-    auto* filters = new QHBoxLayout;
-    rbRzeczowe = new QRadioButton(QStringLiteral("Rzeczowe (dochody/wydatki)"));
-    rbFinansowe = new QRadioButton(QStringLiteral("Finansowe (przychody/rozchody)"));
-    rbRzeczowe->setChecked(true);
-    cbFlowFilter = new QComboBox;
-    rbAktualne = new QRadioButton(QStringLiteral("Aktualne"));
-    rbWszystkie = new QRadioButton(QStringLiteral("Wszystkie "));
-    rbAktualne->setChecked(true);
-    edHistDate = new QDateEdit(options_.today);
-    edHistDate->setCalendarPopup(true);
-    auto* rf = new QGroupBox;
-    auto* rfl = new QVBoxLayout(rf);
-    rfl->addWidget(rbRzeczowe);
-    rfl->addWidget(rbFinansowe);
-    auto* hist = new QGroupBox(s("Historia zadań"));
-    auto* hl = new QVBoxLayout(hist);
-    hl->addWidget(edHistDate);
-    hl->addWidget(rbAktualne);
-    hl->addWidget(rbWszystkie);
-    hist->setVisible(options_.versioning);
-    filters->addWidget(rf);
-    filters->addWidget(cbFlowFilter);
-    filters->addWidget(hist);
-    zl->addLayout(filters);
+    zl->addWidget(buildFilters());
     gridZad = new ui::DataGrid(&dm_.qryPB_ZADANIA_GL, tsZadania);
     gridZad->setObjectName(QStringLiteral("gridZad"));
-    gridZad->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
-        if (role == Qt::BackgroundRole && greyRow(row)) return QColor(Qt::lightGray);
+    gridZad->tableModel()->setColumns({QStringLiteral("KOD_JB"), QStringLiteral("KOD_Z"), QStringLiteral("ID_ZHIST"), QStringLiteral("NAZWA")});
+    gridZad->tableModel()->cellRole = [this](int r, int, int role) -> QVariant {
+        if (role == Qt::BackgroundRole && greyRow(r)) return QColor(Qt::lightGray);
         return {};
     };
     zl->addWidget(gridZad);
@@ -96,53 +181,44 @@ void TfrmZadania::build()
 
     tsOpis = new QWidget;
     auto* ol = new QVBoxLayout(tsOpis);
-    auto* form = new QFormLayout;
-    edKod = new ui::DBLineEdit;
-    edKod->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("KOD_Z"));
-    edNazwa = new ui::DBLineEdit;
-    edNazwa->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("NAZWA"));
-    form->addRow(QStringLiteral("Symbol"), edKod);
-    form->addRow(QStringLiteral("Nazwa"), edNazwa);
-    btnUnit = new QPushButton(s("Jednostka realizująca"));
-    form->addRow(QString(), btnUnit);
-    rbFlow1 = new QRadioButton;
-    rbFlow2 = new QRadioButton;
-    rbKindM = new QRadioButton(s("M - majątkowe"));
-    rbKindB = new QRadioButton(s("B - bieżące"));
-    auto* flowBox = new QGroupBox(s("Przepływ"));
-    auto* fbl = new QHBoxLayout(flowBox);
-    fbl->addWidget(rbFlow1);
-    fbl->addWidget(rbFlow2);
-    auto* kindBox = new QGroupBox(QStringLiteral("Rodzaj"));
-    auto* kbl = new QHBoxLayout(kindBox);
-    kbl->addWidget(rbKindM);
-    kbl->addWidget(rbKindB);
-    form->addRow(flowBox);
-    form->addRow(kindBox);
-    ol->addLayout(form);
-    auto* texts = new QTabWidget;
+    ol->addWidget(buildTaskEditors());
+    pcOpis = new QTabWidget;
     reOpis = new ui::DBRichEdit;
     reOpis->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("OPIS"));
     reCel = new ui::DBRichEdit;
     reCel->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("CEL"));
-    texts->addTab(reOpis, QStringLiteral("Opis"));
-    texts->addTab(reCel, QStringLiteral("Cel Zadania"));
+    pcOpis->addTab(reOpis, QStringLiteral("Opis"));
+    pcOpis->addTab(reCel, QStringLiteral("Cel Zadania"));
     for (const auto& t : kTexts) {
         auto* e = new ui::DBRichEdit;
         e->bind(&dm_.qryPB_ZADANIA, QLatin1String(t[0]));
-        texts->addTab(e, s(t[1]));
+        reYearly << e;
+        pcOpis->addTab(e, s(t[1]));
     }
-    ol->addWidget(texts);
+    tsGrupy = buildGroupsPage();
+    pcOpis->addTab(tsGrupy, s("Grupy zadań"));
+    tsPodrzedne = buildSubtasksPage();
+    pcOpis->addTab(tsPodrzedne, s("Podrzędne"));
+    lblRok = new QLabel(s("Rok budżetowy"));
+    cbRok = new QComboBox;
+    cbRok->setObjectName(QStringLiteral("cbRok"));
+    ol->addWidget(row({lblRok, cbRok}));
+    ol->addWidget(pcOpis, 1);
     PageControl->addTab(tsOpis, QStringLiteral("Opis"));
 
     auto* bottom = new QHBoxLayout;
     navZad = new ui::NavigatorBar;
     navZad->setDataSet(&dm_.qryPB_ZADANIA_GL);
+    navZad->setButtonsVisible({ui::NavButton::First, ui::NavButton::Prior, ui::NavButton::Next, ui::NavButton::Last, ui::NavButton::Refresh});
+    navEdit = new ui::NavigatorBar;
+    navEdit->setDataSet(&dm_.qryPB_ZADANIA_GL);
+    navEdit->setButtonsVisible({ui::NavButton::Insert, ui::NavButton::Delete, ui::NavButton::Edit, ui::NavButton::Post, ui::NavButton::Cancel});
     btnNowaWersja = new QPushButton(QStringLiteral("Nowa wersja"));
     btnZapisz = new QPushButton(QStringLiteral("Zapisz"));
     btnAnuluj = new QPushButton(QStringLiteral("Anuluj"));
     btnClose = new QPushButton(QStringLiteral("Zamknij"));
     bottom->addWidget(navZad);
+    bottom->addWidget(navEdit);
     bottom->addWidget(btnNowaWersja);
     bottom->addStretch();
     bottom->addWidget(btnZapisz);
@@ -152,23 +228,330 @@ void TfrmZadania::build()
     btnZapisz->hide();
     btnAnuluj->hide();
     relabelFlows();
+    connectControls();
+}
 
+QWidget* TfrmZadania::buildFilters()
+{
+    auto* box = new QWidget;
+    auto* g = new QGridLayout(box);
+    g->setContentsMargins(0, 0, 0, 0);
+    rbRzeczowe = new QRadioButton(QStringLiteral("Rzeczowe (dochody/wydatki)"));
+    rbFinansowe = new QRadioButton(QStringLiteral("Finansowe (przychody/rozchody)"));
+    rbRzeczowe->setChecked(true);
+    auto* rf = new QGroupBox;
+    auto* rfl = new QVBoxLayout(rf);
+    rfl->addWidget(rbRzeczowe);
+    rfl->addWidget(rbFinansowe);
+    rbPodrzedne = new QRadioButton(s("Zadania Podrzędne "));
+    rbNadrzedne = new QRadioButton(s("Zadania Nadrzędne"));
+    rbPodrzedne->setChecked(true);
+    auto* lv = new QGroupBox;
+    auto* lvl = new QVBoxLayout(lv);
+    lvl->addWidget(rbPodrzedne);
+    lvl->addWidget(rbNadrzedne);
+
+    cbFlowFilter = new QComboBox;
+    cbKindFilter = new QComboBox;
+    cbKindFilter->addItems({kAll, s("M - majątkowe"), s("B - bieżące")});
+    cbPartFilter = new QComboBox;
+    cbPartFilter->addItems({kAll, QStringLiteral("G - gmina"), QStringLiteral("P - powiat")});
+    cbUnitFilter = choiceBox(QStringLiteral("Wybrana"));
+    cbUnitList = new QComboBox;
+    cbGroupFilter = choiceBox(QStringLiteral("Wybrany"));
+    cbGroupList = new QComboBox;
+    cbProgFilter = choiceBox(QStringLiteral("Wybrany"));
+    cbProgList = new QComboBox;
+    cbUeFilter = choiceBox(QStringLiteral("Wybrany"));
+    cbUeList = new QComboBox;
+    for (QComboBox* l : {cbUnitList, cbGroupList, cbProgList, cbUeList}) l->hide();
+
+    rbNaDzienUchwaly = new QRadioButton(s("Na dzień uchwały"));
+    rbNaWybranyDzien = new QRadioButton(s("Na wybrany dzień"));
+    rbNaWybranyDzien->setChecked(true);
+    rbAktualne = new QRadioButton(QStringLiteral("Aktualne"));
+    rbWszystkie = new QRadioButton(QStringLiteral("Wszystkie "));
+    rbAktualne->setChecked(true);
+    edHistDate = new QDateEdit(options_.today);
+    edHistDate->setCalendarPopup(true);
+    auto* hist = new QGroupBox(s("Historia zadań"));
+    auto* hl = new QGridLayout(hist);
+    auto* day = new QWidget;
+    auto* dl = new QVBoxLayout(day);
+    dl->setContentsMargins(0, 0, 0, 0);
+    dl->addWidget(rbNaDzienUchwaly);
+    dl->addWidget(rbNaWybranyDzien);
+    auto* which = new QWidget;
+    auto* wl = new QVBoxLayout(which);
+    wl->setContentsMargins(0, 0, 0, 0);
+    wl->addWidget(rbAktualne);
+    wl->addWidget(rbWszystkie);
+    hl->addWidget(day, 0, 0);
+    hl->addWidget(edHistDate, 1, 0);
+    hl->addWidget(which, 0, 1, 2, 1);
+    histBox = hist;
+    hist->setVisible(options_.versioning);
+
+    g->addWidget(rf, 0, 0, 2, 1);
+    g->addWidget(lv, 0, 1, 2, 1);
+    g->addWidget(new QLabel(s("Przepływ")), 0, 2);
+    g->addWidget(cbFlowFilter, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("Rodzaj")), 0, 3);
+    g->addWidget(cbKindFilter, 1, 3);
+    g->addWidget(new QLabel(s("Część")), 0, 4);
+    g->addWidget(cbPartFilter, 1, 4);
+    g->addWidget(hist, 0, 5, 4, 1);
+    g->addWidget(new QLabel(QStringLiteral("Jednostka")), 2, 0);
+    g->addWidget(row({cbUnitFilter, cbUnitList}), 3, 0);
+    g->addWidget(new QLabel(s("Grupa zadań")), 2, 1);
+    g->addWidget(row({cbGroupFilter, cbGroupList}), 3, 1);
+    g->addWidget(new QLabel(QStringLiteral("Program")), 2, 2);
+    g->addWidget(row({cbProgFilter, cbProgList}), 3, 2);
+    g->addWidget(new QLabel(QStringLiteral("UE")), 2, 3);
+    g->addWidget(row({cbUeFilter, cbUeList}), 3, 3);
+    return box;
+}
+
+QWidget* TfrmZadania::buildTaskEditors()
+{
+    auto* box = new QWidget;
+    auto* g = new QGridLayout(box);
+    g->setContentsMargins(0, 0, 0, 0);
+    edKod = new ui::DBLineEdit;
+    edKod->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("KOD_Z"));
+    edNazwa = new ui::DBLineEdit;
+    edNazwa->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("NAZWA"));
+    lblUnit = new QLabel;
+    lblInwestor = new QLabel;
+    lblDysp = new QLabel;
+    btnUnit = new QPushButton(QStringLiteral("..."));
+    btnInwestor = new QPushButton(QStringLiteral("..."));
+    btnDysp = new QPushButton(QStringLiteral("..."));
+    lblKonto = new QLabel(QStringLiteral("Konto"));
+    edKonto = new ui::DBLineEdit;
+    edKonto->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("KONTO"));
+    cbParent = new ui::DBLookupCombo;
+    cbParent->setList(&dm_.qryZADANIA_PARENT, QStringLiteral("ID_ZADANIA"), QStringLiteral("KOD_Z"));
+    cbParent->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("ZAD_PARENT"));
+    cbGroup = new ui::DBLookupCombo;
+    cbGroup->setList(&dm_.tblS_GrupyZ, QStringLiteral("ID_GRZ"), QStringLiteral("KOD"));
+    cbGroup->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("GRUPA_WZP"));
+
+    rbFlow1 = new QRadioButton;
+    rbFlow2 = new QRadioButton;
+    rbKindM = new QRadioButton(s("M - majątkowe"));
+    rbKindB = new QRadioButton(s("B - bieżące"));
+    rbPartG = new QRadioButton(QStringLiteral("G - gmina"));
+    rbPartP = new QRadioButton(QStringLiteral("P - powiat"));
+    auto radioBox = [](const QString& title, QRadioButton* a, QRadioButton* b) {
+        auto* gb = new QGroupBox(title);
+        auto* l = new QHBoxLayout(gb);
+        l->addWidget(a);
+        l->addWidget(b);
+        return gb;
+    };
+    flowBox = radioBox(s("Przepływ"), rbFlow1, rbFlow2);
+    kindBox = radioBox(QStringLiteral("Rodzaj"), rbKindM, rbKindB);
+    partBox = radioBox(s("Część"), rbPartG, rbPartP);
+
+    lblProg = new QLabel(QStringLiteral("Program WPI"));
+    cbProg = new ui::DBLookupCombo;
+    cbProg->setList(&dm_.qryPB_PROGRAMY_WPI, QStringLiteral("ID_PROG"), QStringLiteral("NAZWA"));
+    cbProg->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("ID_PROG"));
+    cbWpi = new ui::DBCheckBox(QStringLiteral("WPI"));
+    cbWpi->setValues(1, 0);
+    cbWpi->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("STATUS_WPI"));
+    gbTypWpf = new QGroupBox(QStringLiteral("Typ WPF"));
+    gbTypWpf->setCheckable(true);
+    cbTypWpf = new ui::DBLookupCombo;
+    cbTypWpf->setList(&dm_.qryPB_S_TYPY_WPF, QStringLiteral("ID"), QStringLiteral("KOD"));
+    cbTypWpf->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("TYP_WPF"));
+    (new QHBoxLayout(gbTypWpf))->addWidget(cbTypWpf);
+    cbUe = new QCheckBox(QStringLiteral("UE"));
+    cbUeEdit = new ui::DBLookupCombo;
+    cbUeEdit->setList(&dm_.qryProjektyUE, QStringLiteral("ID_UE"), QStringLiteral("KOD"));
+    cbUeEdit->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("ID_UE"));
+
+    edDataOd = new ui::DBDateEdit;
+    edDataOd->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("DATA_OD"));
+    edDataDo = new ui::DBDateEdit;
+    edDataDo->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("DATA_DO"));
+    edDatahOd = new ui::DBDateEdit;
+    edDatahOd->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("DATAH_OD"));
+    edDatahDo = new ui::DBDateEdit;
+    edDatahDo->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("DATAH_DO"));
+    edWartosc = new ui::DBNumberEdit;
+    edWartosc->bind(&dm_.qryPB_ZADANIA_GL, QStringLiteral("WARTOSC_K"));
+
+    int r = 0;
+    auto add = [&](const QString& label, QWidget* w, int col = 0) {
+        g->addWidget(new QLabel(label), r, col);
+        g->addWidget(w, r, col + 1);
+    };
+    add(QStringLiteral("Symbol"), edKod);
+    add(QStringLiteral("Nazwa"), edNazwa, 2);
+    ++r;
+    add(s("Jednostka realizująca"), row({lblUnit, btnUnit}));
+    add(s("Zadanie nadrzędne"), cbParent, 2);
+    ++r;
+    add(QStringLiteral("Inwestor"), row({lblInwestor, btnInwestor}));
+    add(QStringLiteral("Dysponent"), row({lblDysp, btnDysp}), 2);
+    ++r;
+    g->addWidget(lblKonto, r, 0);
+    g->addWidget(edKonto, r, 1);
+    add(s("Grupa zadań"), cbGroup, 2);
+    ++r;
+    g->addWidget(flowBox, r, 0, 1, 2);
+    g->addWidget(kindBox, r, 2);
+    g->addWidget(partBox, r, 3);
+    ++r;
+    g->addWidget(lblProg, r, 0);
+    g->addWidget(cbProg, r, 1);
+    g->addWidget(row({cbWpi, gbTypWpf, cbUe, cbUeEdit}), r, 2, 1, 2);
+    ++r;
+    add(QStringLiteral("Okres realizacji zadania"), row({edDataOd, edDataDo}));
+    add(s("Obowiązuje"), row({edDatahOd, edDatahDo}), 2);
+    ++r;
+    add(s("Wartość kosztorysowa"), edWartosc);
+    return box;
+}
+
+QWidget* TfrmZadania::buildGroupsPage()
+{
+    auto* page = new QWidget;
+    auto* l = new QHBoxLayout(page);
+    gridGrz = new ui::DataGrid(&dm_.qryPB_GRZ);
+    gridGrz->setObjectName(QStringLiteral("gridGrz"));
+    gridSlGrz = new ui::DataGrid(&dm_.qryPB_SL_GRZ);
+    gridSlGrz->setObjectName(QStringLiteral("gridSlGrz"));
+    btnPrzypisz = new QPushButton(QStringLiteral("Przypisz"));
+    btnUsunGrupe = new QPushButton(s("Usuń"));
+    auto* buttons = new QVBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnPrzypisz);
+    buttons->addWidget(btnUsunGrupe);
+    buttons->addStretch();
+    l->addWidget(gridGrz, 1);
+    l->addLayout(buttons);
+    l->addWidget(gridSlGrz, 1);
+    return page;
+}
+
+QWidget* TfrmZadania::buildSubtasksPage()
+{
+    auto* page = new QWidget;
+    auto* l = new QVBoxLayout(page);
+    gridPod = new ui::DataGrid(&dm_.qryZADANIA_POD);
+    gridPod->setObjectName(QStringLiteral("gridPod"));
+    btnUsunPrzypisanie = new QPushButton(s("Usuń przypisanie"));
+    l->addWidget(gridPod, 1);
+    l->addWidget(row({btnUsunPrzypisanie}));
+    return page;
+}
+
+void TfrmZadania::connectControls()
+{
     ui::connectGuarded(rbFinansowe, &QRadioButton::toggled, this, [this](bool) {
         choices_.financial = rbFinansowe->isChecked();
         relabelFlows();
-        OpenTaskList();
+        filtersChanged(false);
     });
+    ui::connectGuarded(rbNadrzedne, &QRadioButton::toggled, this, [this](bool) { parentsToggled(); });
     ui::connectGuarded(cbFlowFilter, &QComboBox::currentIndexChanged, this, [this](int i) {
         choices_.flow = qMax(0, i);
-        OpenTaskList();
+        filtersChanged(false);
     });
-    ui::connectGuarded(rbWszystkie, &QRadioButton::toggled, this, [this](bool) { OpenTaskList(); });
-    ui::connectGuarded(edHistDate, &QDateEdit::dateChanged, this, [this](QDate) { OpenTaskList(); });
+    ui::connectGuarded(cbKindFilter, &QComboBox::currentIndexChanged, this, [this](int i) {
+        choices_.kind = i == 1 ? QStringLiteral("M") : i == 2 ? QStringLiteral("B") : QString();
+        filtersChanged(false);
+    });
+    ui::connectGuarded(cbPartFilter, &QComboBox::currentIndexChanged, this, [this](int i) {
+        choices_.part = i == 1 ? QStringLiteral("G") : i == 2 ? QStringLiteral("P") : QString();
+        filtersChanged(false);
+    });
+    // "Wybrana"/"Wybrany" filters: the list shows, its value filters.
+    struct Pick {
+        QComboBox* filter;
+        QComboBox* list;
+        int TZadaniaChoices::*value;
+    };
+    for (const Pick& p : {Pick{cbUnitFilter, cbUnitList, &TZadaniaChoices::unit}, Pick{cbGroupFilter, cbGroupList, &TZadaniaChoices::group},
+                          Pick{cbProgFilter, cbProgList, &TZadaniaChoices::prog}, Pick{cbUeFilter, cbUeList, &TZadaniaChoices::ue}}) {
+        auto apply = [this, p] {
+            const bool chosen = p.filter->currentIndex() == 1;
+            p.list->setVisible(chosen);
+            choices_.*(p.value) = chosen ? p.list->currentData().toInt() : 0;
+            filtersChanged(choices_.mode != 1);
+        };
+        ui::connectGuarded(p.filter, &QComboBox::currentIndexChanged, this, [apply](int) { apply(); });
+        ui::connectGuarded(p.list, &QComboBox::currentIndexChanged, this, [apply](int) { apply(); });
+    }
+    auto historyChanged = [this] {
+        edHistDate->setVisible(rbNaWybranyDzien->isChecked());
+        OpenTaskList();
+        RefreshTaskDetails();
+        OpenParentList();
+    };
+    ui::connectGuarded(rbNaDzienUchwaly, &QRadioButton::toggled, this, [historyChanged](bool) { historyChanged(); });
+    ui::connectGuarded(rbWszystkie, &QRadioButton::toggled, this, [historyChanged](bool) { historyChanged(); });
+    ui::connectGuarded(edHistDate, &QDateEdit::dateChanged, this, [historyChanged](QDate) { historyChanged(); });
+    ui::connectGuarded(PageControl, &QTabWidget::currentChanged, this, [this](int) {
+        if (busy_) return;
+        OpenTaskList();
+        OpenParentList();
+        RefreshTaskDetails();
+    });
+    ui::connectGuarded(pcOpis, &QTabWidget::currentChanged, this, [this](int) {
+        if (!busy_) RefreshTaskDetails();
+    });
+    ui::connectGuarded(cbRok, &QComboBox::currentIndexChanged, this, [this](int) { yearChosen(); });
+
+    ui::connectGuarded(rbFlow1, &QRadioButton::clicked, this, [this] {
+        ChooseTaskFlow(dm_, rbFlow1->text().left(1));
+        OpenParentList();
+    });
+    ui::connectGuarded(rbFlow2, &QRadioButton::clicked, this, [this] {
+        ChooseTaskFlow(dm_, rbFlow2->text().left(1));
+        OpenParentList();
+    });
+    ui::connectGuarded(rbKindM, &QRadioButton::clicked, this, [this] { ChooseTaskKind(dm_, QStringLiteral("M")); });
+    ui::connectGuarded(rbKindB, &QRadioButton::clicked, this, [this] { ChooseTaskKind(dm_, QStringLiteral("B")); });
+    auto setPart = [this](const QString& letter) {
+        data::DataSet& gl = dm_.qryPB_ZADANIA_GL;
+        ui::runDataAction([&] {
+            if (!gl.IsEditing()) gl.Edit();
+            f(gl, "TYP_PG").SetValue(letter);
+        });
+    };
+    ui::connectGuarded(rbPartG, &QRadioButton::clicked, this, [setPart] { setPart(QStringLiteral("G")); });
+    ui::connectGuarded(rbPartP, &QRadioButton::clicked, this, [setPart] { setPart(QStringLiteral("P")); });
+    ui::connectGuarded(cbUe, &QCheckBox::toggled, this, [this](bool) { applyControls(); });
+    ui::connectGuarded(gbTypWpf, &QGroupBox::clicked, this, [this](bool on) { typWpfToggled(on); });
+
     ui::connectGuarded(btnZapisz, &QPushButton::clicked, this, [this] { save(); });
     ui::connectGuarded(btnAnuluj, &QPushButton::clicked, this, [this] { cancel(); });
     ui::connectGuarded(btnClose, &QPushButton::clicked, this, [this] { close(); });
     ui::connectGuarded(btnNowaWersja, &QPushButton::clicked, this, [this] { newVersion(); });
-    ui::connectGuarded(btnUnit, &QPushButton::clicked, this, [this] { pickUnit(); });
+    ui::connectGuarded(btnUnit, &QPushButton::clicked, this, [this] { pickUnit(QStringLiteral("ID_JB")); });
+    ui::connectGuarded(btnInwestor, &QPushButton::clicked, this, [this] { pickUnit(QStringLiteral("ID_INWESTOR")); });
+    ui::connectGuarded(btnDysp, &QPushButton::clicked, this, [this] { pickUnit(QStringLiteral("ID_DYSP")); });
+    ui::connectGuarded(btnPrzypisz, &QPushButton::clicked, this, [this] { assignGroup(); });
+    ui::connectGuarded(btnUsunGrupe, &QPushButton::clicked, this, [this] { removeGroup(); });
+    ui::connectGuarded(btnUsunPrzypisanie, &QPushButton::clicked, this, [this] { unassignSubtask(); });
+    ui::connectGuarded(gridSlGrz, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
+        if (Controls().groupListActions) assignGroup();
+    });
+    ui::connectGuarded(gridGrz, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
+        if (Controls().groupListActions) removeGroup();
+    });
+    for (auto [grid, act] : {std::pair{gridSlGrz, &TfrmZadania::assignGroup}, std::pair{gridGrz, &TfrmZadania::removeGroup}}) {
+        for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+            auto* sc = new QShortcut(QKeySequence(key), grid, nullptr, nullptr, Qt::WidgetShortcut);
+            ui::connectGuarded(sc, &QShortcut::activated, this, [this, act = act] {
+                if (Controls().groupListActions) (this->*act)();
+            });
+        }
+    }
 }
 
 void TfrmZadania::relabelFlows()
@@ -179,12 +562,13 @@ void TfrmZadania::relabelFlows()
     const QSignalBlocker block(cbFlowFilter);
     const int at = qMax(0, cbFlowFilter->currentIndex());
     cbFlowFilter->clear();
-    cbFlowFilter->addItems({QStringLiteral("-- wszystkie --"), rbFlow1->text(), rbFlow2->text()});
+    cbFlowFilter->addItems({kAll, rbFlow1->text(), rbFlow2->text()});
     cbFlowFilter->setCurrentIndex(at);
 }
 
 void TfrmZadania::Prepare(int mode, int idZadania, int idZhist, const QString& rf, int idJb, int idSpraw)
 {
+    busy_ = true;
     choices_.mode = mode;
     idZadania_ = idZadania;
     idZhist_ = idZhist;
@@ -196,6 +580,7 @@ void TfrmZadania::Prepare(int mode, int idZadania, int idZhist, const QString& r
         choices_.financial = true;
         relabelFlows();
     }
+    SetupWpfControls();
     if (mode >= 1 && mode <= 4) {
         // The resolution's date, not the picker's.
         data::DataSet& u = dm_.Main().qryUchwaly;
@@ -205,18 +590,34 @@ void TfrmZadania::Prepare(int mode, int idZadania, int idZhist, const QString& r
         }
         choices_.unit = idJb;
     }
+    // The lists the editors and filters choose from.
+    ui::runDataAction([&] {
+        openedJB_ = !dm_.qryJB.Active();
+        if (!dm_.qryJB.Active()) dm_.qryJB.Open();
+        if (!dm_.tblJB.Active()) dm_.tblJB.Open();
+        for (data::DataSet* ds : std::initializer_list<data::DataSet*>{&dm_.qryZ0, &dm_.qryPB_ZADANIA_LUK, &dm_.tblS_GrupyZ,
+                                                                      &dm_.qryPB_PROGRAMY_WPI, &dm_.qryProjektyUE, &dm_.qryLataB})
+            if (!ds->Active()) ds->Open();
+    });
+    fillList(cbUnitList, dm_.tblJB, "ID_JB", "KOD_JB");
+    fillList(cbGroupList, dm_.tblS_GrupyZ, "ID_GRZ", "KOD");
+    fillList(cbProgList, dm_.qryPB_PROGRAMY_WPI, "ID_PROG", "NAZWA");
+    fillList(cbUeList, dm_.qryProjektyUE, "ID_UE", "KOD");
+    fillList(cbRok, dm_.qryLataB, "ROKB", "ROKB");
+    {
+        const QSignalBlocker block(cbRok);
+        if (dm_.qryLataB.Active() && !dm_.qryLataB.IsEmpty()) cbRok->setCurrentIndex(cbRok->findData(f(dm_.qryLataB, "ROKB").Value()));
+    }
     OpenTaskList();
     OpenParentList();
-    RefreshTaskDetails();
     const bool dictionary = mode == 0 || mode == 5;
     if (!dictionary) {
         PageControl->removeTab(PageControl->indexOf(tsZadania));
         PageControl->setCurrentWidget(tsOpis);
-        navZad->hide();
-        btnClose->hide();
-        btnNowaWersja->hide();
-        btnZapisz->show();
-        btnAnuluj->show();
+        // The unit filter stands on the plan's unit.
+        const QSignalBlocker b1(cbUnitFilter), b2(cbUnitList);
+        cbUnitFilter->setCurrentIndex(1);
+        cbUnitList->setCurrentIndex(qMax(0, cbUnitList->findData(idJb)));
     }
     if (mode >= 1 && mode <= 3) {
         const int zhist = AppendTaskRow(dm_, mode, idZadania, idZhist, idSpraw, idJb);
@@ -224,18 +625,61 @@ void TfrmZadania::Prepare(int mode, int idZadania, int idZhist, const QString& r
     } else if (mode == 4) {
         dm_.qryPB_ZADANIA_GL.Locate(QStringLiteral("ID_ZADANIA;ID_ZHIST"), {idZadania, idZhist});
     }
+    taskLink_ = std::make_unique<TaskLink>(*this);
+    dm_.qryPB_ZADANIA_GL.AddLink(taskLink_.get());
+    busy_ = false;
     RefreshTaskDetails();
 }
 
-QDate TfrmZadania::HistoryDate() const { return edHistDate->date(); }
+void TfrmZadania::SetupWpfControls()
+{
+    const TZadaniaControls c = Controls();
+    lblProg->setText(c.progLabel);
+    cbWpi->setText(c.wpLabel);
+    const int year = dm_.Main().CurrentYear().toInt();
+    if (!WpfTypesExcludeContracts(year, options_.pobUmZZaa, true)) return;
+    // The documents table is asked only when it could matter.
+    if (DocumentsTableExists(dm_)) ui::runDataAction([&] { OpenWpfTypes(dm_, true); });
+}
+
+QDate TfrmZadania::HistoryDate() const
+{
+    if (rbNaDzienUchwaly->isChecked()) {
+        data::DataSet& u = dm_.Main().qryUchwaly;
+        if (u.Active() && !u.IsEmpty()) return u.FieldByName(QStringLiteral("DATA_U")).AsDate();
+    }
+    return edHistDate->date();
+}
+
+void TfrmZadania::filtersChanged(bool parentsToo)
+{
+    OpenTaskList();
+    if (parentsToo) OpenParentList();
+    RefreshTaskDetails();
+}
+
+void TfrmZadania::parentsToggled()
+{
+    choices_.parents = rbNadrzedne->isChecked();
+    if (choices_.parents) {
+        const QSignalBlocker b1(cbUnitFilter), b2(cbPartFilter);
+        cbUnitFilter->setCurrentIndex(0);
+        cbUnitList->hide();
+        cbPartFilter->setCurrentIndex(0);
+        choices_.unit = 0;
+        choices_.part.clear();
+    }
+    OpenTaskList();
+    OpenParentList();
+    RefreshTaskDetails();
+}
 
 void TfrmZadania::OpenTaskList()
 {
     data::QueryDataSet& gl = dm_.qryPB_ZADANIA_GL;
     if (gl.Active() && gl.IsEditing() && !ui::runDataAction([&] { gl.Post(); })) return;
     QVariantList key;
-    if (gl.Active() && !gl.IsEmpty())
-        key = {gl.FieldByName(QStringLiteral("ID_ZADANIA")).Value(), gl.FieldByName(QStringLiteral("ID_ZHIST")).Value()};
+    if (gl.Active() && !gl.IsEmpty()) key = {f(gl, "ID_ZADANIA").Value(), f(gl, "ID_ZHIST").Value()};
     TTaskListSpec spec;
     spec.mode = choices_.mode;
     spec.versioning = options_.versioning;
@@ -246,13 +690,16 @@ void TfrmZadania::OpenTaskList()
     spec.idJb = idJb_;
     spec.choices = choices_;
     const TSqlText t = BuildTaskList(spec);
+    const bool wasBusy = busy_;
+    busy_ = true;
     listStatement_.reset();
     listStatement_ = std::make_unique<TReplacedStatement>(gl, t.sql);
-    for (auto it = t.params.begin(); it != t.params.end(); ++it) gl.SetParam(it.key(), it.value());
+    bindParams(gl, t);
     ui::runDataAction([&] {
         gl.Open();
         if (key.isEmpty() || !gl.Locate(QStringLiteral("ID_ZADANIA;ID_ZHIST"), key)) gl.First();
     });
+    busy_ = wasBusy;
     gridZad->viewport()->update();
 }
 
@@ -262,46 +709,199 @@ void TfrmZadania::OpenParentList()
     const TSqlText t = BuildParentList(options_.versioning, HistoryDate(), flow);
     data::QueryDataSet& p = dm_.qryZADANIA_PARENT;
     p.SetSql(t.sql);
-    for (auto it = t.params.begin(); it != t.params.end(); ++it) p.SetParam(it.key(), it.value());
+    bindParams(p, t);
     ui::runDataAction([&] { p.Open(); });
-    choices_.parentKod = p.Active() && !p.IsEmpty() ? p.FieldByName(QStringLiteral("KOD_Z")).AsString() : QString();
+    choices_.parentKod = p.Active() && !p.IsEmpty() ? f(p, "KOD_Z").AsString() : QString();
 }
 
 void TfrmZadania::OpenSubtaskList()
 {
     if (!choices_.parents) return;
     data::DataSet& gl = dm_.qryPB_ZADANIA_GL;
-    const int id = gl.Active() && !gl.IsEmpty() ? gl.FieldByName(QStringLiteral("ID_ZADANIA")).AsInteger() : 0;
+    const int id = hasRow(gl) ? f(gl, "ID_ZADANIA").AsInteger() : 0;
     const TSqlText t = BuildSubtaskList(options_.versioning, HistoryDate(), id);
     data::QueryDataSet& q = dm_.qryZADANIA_POD;
     q.SetSql(t.sql);
-    for (auto it = t.params.begin(); it != t.params.end(); ++it) q.SetParam(it.key(), it.value());
+    bindParams(q, t);
     ui::runDataAction([&] { q.Open(); });
+}
+
+void TfrmZadania::taskMoved()
+{
+    if (busy_) return;
+    RefreshTaskDetails();
 }
 
 void TfrmZadania::RefreshTaskDetails()
 {
+    if (busy_) return;
+    busy_ = true;
     data::DataSet& gl = dm_.qryPB_ZADANIA_GL;
-    const bool has = gl.Active() && !gl.IsEmpty();
-    const QString flow = has ? gl.FieldByName(QStringLiteral("PRZEPLYW")).AsString() : QString();
-    rbFlow1->setChecked(flow == QLatin1String("D") || flow == QLatin1String("P"));
-    rbFlow2->setChecked(flow == QLatin1String("W") || flow == QLatin1String("R"));
-    const QString kind = has ? gl.FieldByName(QStringLiteral("RODZAJ")).AsString() : QString();
-    rbKindM->setChecked(kind == QLatin1String("M"));
-    rbKindB->setChecked(kind == QLatin1String("B"));
-    // A copied code, flow and kind stay as the version they came from.
-    const bool locked = choices_.mode == 2 || choices_.mode == 3;
-    edKod->setReadOnly(locked);
-    for (QRadioButton* r : {rbFlow1, rbFlow2, rbKindM, rbKindB}) r->setEnabled(!locked);
-    btnUnit->setEnabled(!locked);
+    ui::runDataAction([&] { OpenTaskGroups(dm_); });
     OpenSubtaskList();
+    dm_.HasSubtasks = false;
+    if (choices_.parents && hasRow(gl)) {
+        const db::SqlResult r = dm_.QueryValue(
+            QStringLiteral("select Count(*) as wartosc from PB_ZADANIA where ZAD_PARENT=:ZAD_PARENT and ZAD_PARENT<>0"),
+            {{QStringLiteral("ZAD_PARENT"), f(gl, "ID_ZADANIA").Value()}});
+        dm_.HasSubtasks = r.ok() && r.value.toInt() > 0;
+    }
+    {
+        // "UE" shows whether the task has a project; a tick of the user's stays until the next task.
+        const QSignalBlocker block(cbUe);
+        cbUe->setChecked(hasRow(gl) && f(gl, "ID_UE").AsInteger() != 0);
+    }
+    busy_ = false;
+    applyControls();
 }
 
-bool TfrmZadania::greyRow(int row) const
+TZadaniaFacts TfrmZadania::facts() const
+{
+    data::DataSet& gl = dm_.qryPB_ZADANIA_GL;
+    const bool has = hasRow(gl);
+    TZadaniaFacts x;
+    x.mode = choices_.mode;
+    x.year = dm_.Main().CurrentYear().toInt();
+    x.sZad = sZad_;
+    x.sZadO = sZadO_;
+    x.parents = choices_.parents;
+    x.financial = choices_.financial;
+    x.flowFilter = choices_.flow;
+    x.kindFilterAll = choices_.kind.isEmpty();
+    x.partFilterAll = choices_.part.isEmpty();
+    x.unitChosen = cbUnitFilter->currentIndex() == 1;
+    x.groupChosen = cbGroupFilter->currentIndex() == 1;
+    x.progChosen = cbProgFilter->currentIndex() == 1;
+    x.ueChosen = cbUeFilter->currentIndex() == 1;
+    if (has) {
+        const QString flow = f(gl, "PRZEPLYW").AsString();
+        x.flowItem = flow == QLatin1String("D") || flow == QLatin1String("P") ? 1 : flow == QLatin1String("W") || flow == QLatin1String("R") ? 2 : 0;
+        x.rowMaterial = f(gl, "TYP_RF").AsString() != QLatin1String("F");
+        data::DataSet& luk = dm_.qryPB_ZADANIA_LUK;
+        x.inPlan = luk.Active() && !luk.IsEmpty() && f(luk, "ZAPISY").AsInteger() > 0;
+        x.hasDisposer = f(gl, "ID_DYSP").AsInteger() != 0;
+        x.ueTicked = cbUe->isChecked();
+        x.wpiTicked = f(gl, "STATUS_WPI").AsInteger() == 1;
+        x.hasTypWpf = !f(gl, "TYP_WPF").IsNull() && f(gl, "TYP_WPF").AsInteger() != 0;
+    }
+    x.hasSubtasks = dm_.HasSubtasks;
+    return x;
+}
+
+void TfrmZadania::applyControls()
+{
+    if (busy_) return;
+    const TZadaniaControls c = Controls();
+    data::DataSet& gl = dm_.qryPB_ZADANIA_GL;
+    const bool has = hasRow(gl);
+
+    // The row's values into the unbound controls.
+    const QString flow = has ? f(gl, "PRZEPLYW").AsString() : QString();
+    const QString kind = has ? f(gl, "RODZAJ").AsString() : QString();
+    const QString part = has ? f(gl, "TYP_PG").AsString() : QString();
+    for (auto [r, on] : {std::pair{rbFlow1, flow == QLatin1String("D") || flow == QLatin1String("P")},
+                         std::pair{rbFlow2, flow == QLatin1String("W") || flow == QLatin1String("R")}, std::pair{rbKindM, kind == QLatin1String("M")},
+                         std::pair{rbKindB, kind == QLatin1String("B")}, std::pair{rbPartG, part == QLatin1String("G")},
+                         std::pair{rbPartP, part == QLatin1String("P")}}) {
+        r->setAutoExclusive(false);
+        r->setChecked(on);
+        r->setAutoExclusive(true);
+    }
+    {
+        const QSignalBlocker block(gbTypWpf);
+        gbTypWpf->setChecked(has && !f(gl, "TYP_WPF").IsNull() && f(gl, "TYP_WPF").AsInteger() != 0);
+    }
+    auto unitName = [&](const char* field) {
+        if (!has || f(gl, field).AsInteger() == 0 || !dm_.tblJB.Active()) return QString();
+        return dm_.tblJB.Lookup(QStringLiteral("ID_JB"), {f(gl, field).Value()}, QStringLiteral("SKROT")).toString();
+    };
+    lblUnit->setText(unitName("ID_JB"));
+    lblInwestor->setText(unitName("ID_INWESTOR"));
+    lblDysp->setText(unitName("ID_DYSP"));
+
+    // Multi-year controls.
+    lblProg->setText(c.progLabel);
+    cbWpi->setText(c.wpLabel);
+    cbWpi->setVisible(c.prog && c.wpiCheckKind);
+    gbTypWpf->setVisible(c.prog && !c.wpiCheckKind);
+    lblProg->setVisible(c.prog);
+    cbProg->setVisible(c.prog);
+    cbUe->setVisible(c.ueCheck);
+    cbUeEdit->setVisible(c.ueCheck);
+
+    // Pages and buttons.
+    const bool editPage = PageControl->currentWidget() != tsZadania;
+    btnZapisz->setVisible(c.saveCancel);
+    btnAnuluj->setVisible(c.saveCancel);
+    btnClose->setVisible(!c.saveCancel);
+    navZad->setVisible(!c.saveCancel);
+    navEdit->setVisible(!c.saveCancel && editPage);
+    navEdit->setEditingAllowed(c.editing);
+    btnNowaWersja->setVisible(!c.saveCancel && c.levelOne);
+    btnNowaWersja->setEnabled(c.editing);
+    for (int i = 0; i < reYearly.size(); ++i) {
+        const bool materialOnly = i < 2;
+        pcOpis->setTabVisible(pcOpis->indexOf(reYearly[i]), c.tasksPage && (!materialOnly || c.materialTexts));
+    }
+    pcOpis->setTabVisible(pcOpis->indexOf(tsGrupy), c.tasksPage);
+    pcOpis->setTabVisible(pcOpis->indexOf(tsPodrzedne), c.subtasksPage);
+    const bool yearly = reYearly.contains(pcOpis->currentWidget());
+    lblRok->setVisible(yearly);
+    cbRok->setVisible(yearly);
+
+    // Filters.
+    for (QWidget* w : {static_cast<QWidget*>(cbUnitFilter), static_cast<QWidget*>(cbPartFilter), static_cast<QWidget*>(cbGroupFilter)})
+        w->setVisible(c.levelOne);
+    cbUnitList->setVisible(c.levelOne && cbUnitFilter->currentIndex() == 1);
+    cbGroupList->setVisible(c.levelOne && cbGroupFilter->currentIndex() == 1);
+    cbKindFilter->setVisible(c.kindFilter);
+    cbKindFilter->setEnabled(c.kindFilterEnabled);
+    cbProgFilter->setVisible(c.wpiFilter);
+    cbProgList->setVisible(c.wpiFilter && cbProgFilter->currentIndex() == 1);
+    cbUeFilter->setVisible(c.ueFilter);
+    cbUeList->setVisible(c.ueFilter && cbUeFilter->currentIndex() == 1);
+
+    // Editors.
+    for (QWidget* w : {static_cast<QWidget*>(cbParent), static_cast<QWidget*>(partBox), static_cast<QWidget*>(cbGroup)}) w->setVisible(c.levelOne);
+    for (QWidget* w : {static_cast<QWidget*>(lblUnit), static_cast<QWidget*>(btnUnit)}) w->setVisible(c.levelOne);
+    kindBox->setVisible(c.kind);
+    edKod->setReadOnly(!c.editing || c.codeReadOnly);
+    edNazwa->setReadOnly(!c.editing);
+    edKonto->setReadOnly(!c.editing);
+    lblKonto->setVisible(c.account);
+    edKonto->setVisible(c.account);
+    rbFlow1->setEnabled(c.flowRadio);
+    rbFlow2->setEnabled(c.flowRadio);
+    rbKindM->setEnabled(c.kindRadio);
+    rbKindB->setEnabled(c.kindRadio);
+    rbPartG->setEnabled(c.partRadio);
+    rbPartP->setEnabled(c.partRadio);
+    btnUnit->setEnabled(c.unitEditor);
+    btnInwestor->setEnabled(c.editing);
+    btnDysp->setEnabled(c.editing);
+    cbParent->setEnabled(c.editing);
+    cbGroup->setEnabled(c.groupEditor);
+    cbProg->setEnabled(c.progEditor);
+    cbUeEdit->setEnabled(c.ueEditor);
+    cbUe->setEnabled(c.editing);
+    cbWpi->setEnabled(c.editing);
+    gbTypWpf->setEnabled(c.editing);
+    for (QWidget* w : {static_cast<QWidget*>(edDataOd), static_cast<QWidget*>(edDataDo), static_cast<QWidget*>(edDatahOd),
+                       static_cast<QWidget*>(edDatahDo), static_cast<QWidget*>(edWartosc)})
+        w->setEnabled(c.editing);
+    btnPrzypisz->setEnabled(c.editing);
+    btnUsunGrupe->setEnabled(c.editing);
+    btnUsunPrzypisanie->setEnabled(c.editing);
+    reOpis->setUserReadOnly(!c.texts);
+    reCel->setUserReadOnly(!c.texts);
+    for (ui::DBRichEdit* e : reYearly) e->setUserReadOnly(!c.texts);
+}
+
+bool TfrmZadania::greyRow(int r) const
 {
     const data::DataSet& gl = dm_.qryPB_ZADANIA_GL;
     if (!options_.versioning || !gl.Active()) return false;
-    const auto value = [&](const char* name) { return gl.ValueAt(row, gl.FieldByName(QLatin1String(name)).Index()); };
+    const auto value = [&](const char* name) { return gl.ValueAt(r, gl.FieldByName(QLatin1String(name)).Index()); };
     const QDate from = value("DATAH_OD").toDate();
     if (!from.isValid()) return false;
     const QDate to = value("DATAH_DO").toDate();
@@ -315,12 +915,10 @@ void TfrmZadania::save()
     if (!gl.Active()) return;
     data::DataSet& u = dm_.Main().qryUchwaly;
     const int idUchwaly = u.Active() && !u.IsEmpty() ? u.FieldByName(QStringLiteral("ID_UCHWALY")).AsInteger() : 0;
-    if (!gl.IsEmpty() && !CheckVersionDate(dm_, idUchwaly, gl.FieldByName(QStringLiteral("ID_ZADANIA")).AsInteger(),
-                                           gl.FieldByName(QStringLiteral("DATAH_OD")).AsDate()))
-        return;
+    if (hasRow(gl) && !CheckVersionDate(dm_, idUchwaly, f(gl, "ID_ZADANIA").AsInteger(), f(gl, "DATAH_OD").AsDate())) return;
     if (gl.IsEditing() && !ui::runDataAction([&] { gl.Post(); })) return;
     // The task's own id, as its post gave it.
-    if (choices_.mode == 1 && !gl.IsEmpty()) idZadania_ = gl.FieldByName(QStringLiteral("ID_ZADANIA")).AsInteger();
+    if (choices_.mode == 1 && !gl.IsEmpty()) idZadania_ = f(gl, "ID_ZADANIA").AsInteger();
     confirmed_ = true;
     accept();
 }
@@ -338,21 +936,65 @@ void TfrmZadania::newVersion()
     data::DataSet& gl = dm_.qryPB_ZADANIA_GL;
     if (!gl.Active() || gl.IsEmpty() || gl.IsEditing()) return;
     PageControl->setCurrentWidget(tsOpis);
-    AppendTaskRow(dm_, 3, gl.FieldByName(QStringLiteral("ID_ZADANIA")).AsInteger(), gl.FieldByName(QStringLiteral("ID_ZHIST")).AsInteger(),
-                  0, 0);
+    AppendTaskRow(dm_, 3, f(gl, "ID_ZADANIA").AsInteger(), f(gl, "ID_ZHIST").AsInteger(), 0, 0);
     choices_.mode = 5;
+    applyControls();
 }
 
-void TfrmZadania::pickUnit()
+void TfrmZadania::pickUnit(const QString& field)
 {
     const int unit = ShowWybJed(0, this);
     if (!unit) return;
-    data::DataSet& gl = dm_.qryPB_ZADANIA_GL;
-    ui::runDataAction([&] {
-        gl.Edit();
-        gl.FieldByName(QStringLiteral("ID_JB")).SetValue(unit);
-    });
-    OpenParentList();
+    SetTaskUnit(dm_, field, unit);
+    if (field == QLatin1String("ID_JB")) OpenParentList();
+    applyControls();
+}
+
+void TfrmZadania::typWpfToggled(bool on)
+{
+    if (on) return;  // a type is chosen in the list
+    if (!ClearTypWpf(dm_)) {
+        const QSignalBlocker block(gbTypWpf);
+        gbTypWpf->setChecked(true);
+    }
+    applyControls();
+}
+
+void TfrmZadania::assignGroup()
+{
+    data::DataSet& sl = dm_.qryPB_SL_GRZ;
+    const int grz = sl.Active() && !sl.IsEmpty() ? f(sl, "ID_GRZ").AsInteger() : 0;
+    if (dm_.qryPB_ZADANIA_GL.State() != data::DataSetState::Insert && !grz) return;
+    AssignGroupToTask(dm_, grz, memberFrom_, memberTo_);
+    applyControls();
+}
+
+void TfrmZadania::removeGroup()
+{
+    data::DataSet& grz = dm_.qryPB_GRZ;
+    if (!grz.Active() || grz.IsEmpty()) return;
+    RemoveGroupOfTask(dm_, f(grz, "ID_GRZ").AsInteger());
+    applyControls();
+}
+
+void TfrmZadania::unassignSubtask()
+{
+    data::DataSet& pod = dm_.qryZADANIA_POD;
+    if (!pod.Active() || pod.IsEmpty()) return;
+    UnassignSubtask(dm_, f(pod, "ID_ZADANIA").AsInteger(), f(pod, "ID_ZHIST").AsInteger());
+    OpenSubtaskList();
+    RefreshTaskDetails();
+}
+
+void TfrmZadania::yearChosen()
+{
+    const QString year = cbRok->currentData().toString();
+    if (year.isEmpty()) return;
+    if (!SetTextsYear(dm_, year)) {
+        // The texts stayed with their year: so does the selector.
+        const QSignalBlocker block(cbRok);
+        if (dm_.qryLataB.Active() && !dm_.qryLataB.IsEmpty()) cbRok->setCurrentIndex(cbRok->findData(f(dm_.qryLataB, "ROKB").Value()));
+    }
 }
 
 void TfrmZadania::closeEvent(QCloseEvent* event)
@@ -368,18 +1010,34 @@ void TfrmZadania::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-int ShowZadania(int mode, int idZadania, int idZhist, const QString&, const QString& rf, int idJb, int idSpraw,
-                const TZadaniaOptions& options, QWidget* parent)
+namespace {
+
+int showZadania(int mode, int idZadania, int idZhist, const QString& rf, int idJb, int idSpraw, const TZadaniaOptions* options,
+                QWidget* parent)
 {
     TDtmSlwBHolder hold;
     if (!hold) return 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto form = std::make_unique<TfrmZadania>(*dtmSlwB(), options, parent);
-    dtmSlwB()->OpenQryZadania();
+    const TZadaniaOptions chosen = options ? *options : ZadaniaOptionsFromSettings(&dtmSlwB()->Main());
+    auto form = std::make_unique<TfrmZadania>(*dtmSlwB(), chosen, parent);
+    ui::runDataAction([] { dtmSlwB()->OpenQryZadania(); });
     form->Prepare(mode, idZadania, idZhist, rf, idJb, idSpraw);
     QApplication::restoreOverrideCursor();
     const int r = form->exec();
     return r == QDialog::Accepted && form->Confirmed() ? form->ResultId() : 0;
+}
+
+}  // namespace
+
+int ShowZadania(int mode, int idZadania, int idZhist, const QString&, const QString& rf, int idJb, int idSpraw, QWidget* parent)
+{
+    return showZadania(mode, idZadania, idZhist, rf, idJb, idSpraw, nullptr, parent);
+}
+
+int ShowZadania(int mode, int idZadania, int idZhist, const QString&, const QString& rf, int idJb, int idSpraw,
+                const TZadaniaOptions& options, QWidget* parent)
+{
+    return showZadania(mode, idZadania, idZhist, rf, idJb, idSpraw, &options, parent);
 }
 
 }  // namespace tarvo::dictionaries

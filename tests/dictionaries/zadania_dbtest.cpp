@@ -334,3 +334,173 @@ TEST_F(TaskRegisterTest, AFailedFollowUpRollsThePostBackAndLeavesTheRowOpen)
     EXPECT_EQ(versions(id), 2);
     other->close();
 }
+
+// ---- the task window's operations -----------------------------------------------------------------
+
+namespace {
+
+QStringList column(data::DataSet& ds, const char* field)
+{
+    QStringList out;
+    if (!ds.Active()) return out;
+    for (ds.First(); !ds.Eof(); ds.Next()) out << ds.FieldByName(QLatin1String(field)).AsString();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(TaskRegisterTest, TheMultiYearTypesLeaveOutContractsOnlyWhileTheDocumentsTableExists)
+{
+    auto& m = open();
+    EXPECT_FALSE(DocumentsTableExists(m));
+    OpenWpfTypes(m, false);
+    EXPECT_TRUE(column(m.qryPB_S_TYPY_WPF, "KOD").contains(QStringLiteral("umowy")));
+    auto other = db.connect();
+    other->execute(QStringLiteral("CREATE TABLE FK_DOKUMENTY (ID INTEGER)"));
+    other->commit();
+    other->close();
+    EXPECT_TRUE(DocumentsTableExists(m));
+    OpenWpfTypes(m, true);
+    const QStringList kinds = column(m.qryPB_S_TYPY_WPF, "KOD");
+    EXPECT_FALSE(kinds.contains(QStringLiteral("umowy")));
+    EXPECT_EQ(kinds.size(), 4);
+}
+
+TEST_F(TaskRegisterTest, GroupsAreAssignedAndRemovedEachCommittedButNotWhileTheTaskIsNew)
+{
+    const int id = AddTask(seed(), {seeded.unitAll, QStringLiteral("G1"), {}, 0});
+    const int own = AddTaskGroup(seed(), QStringLiteral("G5"), QStringLiteral("Grupa sprawozdawcza"), 0);
+    auto& m = open();
+    ASSERT_TRUE(m.qryPB_ZADANIA_GL.Locate(QStringLiteral("ID_ZADANIA"), id));
+    OpenTaskGroups(m);
+    EXPECT_EQ(column(m.qryPB_SL_GRZ, "KOD"), QStringList{QStringLiteral("G5")});  // statutory groups are not assigned here
+    EXPECT_TRUE(column(m.qryPB_GRZ, "KOD").isEmpty());
+    const auto members = [&] {
+        return committed(QStringLiteral("SELECT COUNT(*) FROM PB_GRUPY_Z WHERE ID_ZADANIA = :I AND ID_GRZ = :G"), {{"I", id}, {"G", own}}).toInt();
+    };
+
+    m.qryPB_ZADANIA_GL.Append();
+    EXPECT_FALSE(AssignGroupToTask(m, own, QDate(2010, 1, 1), QDate(2080, 12, 31)));
+    EXPECT_EQ(dialogs.texts(), QStringList{kSaveTaskFirst});
+    m.qryPB_ZADANIA_GL.Cancel();
+    ASSERT_TRUE(m.qryPB_ZADANIA_GL.Locate(QStringLiteral("ID_ZADANIA"), id));
+    EXPECT_EQ(members(), 0);
+
+    EXPECT_TRUE(AssignGroupToTask(m, own, QDate(2010, 1, 1), QDate(2080, 12, 31)));
+    EXPECT_EQ(members(), 1);
+    EXPECT_EQ(column(m.qryPB_GRZ, "KOD"), QStringList{QStringLiteral("G5")});
+    EXPECT_TRUE(column(m.qryPB_SL_GRZ, "KOD").isEmpty());
+    EXPECT_EQ(committed(QStringLiteral("SELECT DATA_OD FROM PB_GRUPY_Z WHERE ID_ZADANIA = :I"), {{"I", id}}).toDate(), QDate(2010, 1, 1));
+
+    EXPECT_TRUE(RemoveGroupOfTask(m, own));
+    EXPECT_EQ(members(), 0);
+    EXPECT_EQ(column(m.qryPB_SL_GRZ, "KOD"), QStringList{QStringLiteral("G5")});
+}
+
+TEST_F(TaskRegisterTest, AFlowOrKindChosenForANewRowSetsTheStatutoryGroupItImplies)
+{
+    const int id = AddTask(seed(), {seeded.unitAll, QStringLiteral("K1"), {}, 0});
+    seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET GRUPA_WZP = :G WHERE ID_ZADANIA = :I"), {{"G", seeded.group10}, {"I", id}});
+    seed().commit();
+    auto& m = open();
+    auto& gl = m.qryPB_ZADANIA_GL;
+    const auto group = [&] { return gl.FieldByName(QStringLiteral("GRUPA_WZP")).AsInteger(); };
+    gl.Append();
+    struct Step {
+        bool flow;
+        const char* letter;
+        int group;
+    };
+    for (const Step& s : {Step{true, "D", 0}, Step{true, "W", seeded.group100}, Step{false, "B", 0}, Step{false, "M", seeded.group100}}) {
+        SCOPED_TRACE(s.letter);
+        EXPECT_TRUE(s.flow ? ChooseTaskFlow(m, QLatin1String(s.letter)) : ChooseTaskKind(m, QLatin1String(s.letter)));
+        EXPECT_EQ(group(), s.group);
+    }
+    gl.Cancel();
+    // An existing task keeps its group.
+    ASSERT_TRUE(gl.Locate(QStringLiteral("ID_ZADANIA"), id));
+    EXPECT_TRUE(ChooseTaskFlow(m, QStringLiteral("D")));
+    EXPECT_EQ(gl.State(), data::DataSetState::Edit);
+    EXPECT_EQ(gl.FieldByName(QStringLiteral("PRZEPLYW")).AsString(), QStringLiteral("D"));
+    EXPECT_EQ(group(), seeded.group10);
+    gl.Cancel();
+}
+
+TEST_F(TaskRegisterTest, ClearingTheMultiYearTypeIsRefusedWithTheTypeKeptWhileTheTaskHasAmounts)
+{
+    const int used = AddTask(seed(), {seeded.unitAll, QStringLiteral("U"), {}, 0});
+    const int free = AddTask(seed(), {seeded.unitAll, QStringLiteral("F"), {}, 0});
+    AddTaskAmount(seed(), used, QStringLiteral("2010"));
+    seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET TYP_WPF = 1, GRUPA_WZP = :G"), {{"G", seeded.group100}});
+    seed().commit();
+    auto& m = open();
+    auto& gl = m.qryPB_ZADANIA_GL;
+    ASSERT_TRUE(gl.Locate(QStringLiteral("ID_ZADANIA"), used));
+    EXPECT_FALSE(ClearTypWpf(m));
+    EXPECT_EQ(dialogs.texts(), QStringList{kTypWpfGuard});
+    EXPECT_EQ(gl.State(), data::DataSetState::Browse);
+    EXPECT_EQ(gl.FieldByName(QStringLiteral("TYP_WPF")).AsInteger(), 1);
+
+    ASSERT_TRUE(gl.Locate(QStringLiteral("ID_ZADANIA"), free));
+    EXPECT_TRUE(ClearTypWpf(m));
+    EXPECT_TRUE(gl.FieldByName(QStringLiteral("TYP_WPF")).IsNull());
+    EXPECT_TRUE(post(gl)) << dialogs.texts().join('|').toStdString();
+    EXPECT_TRUE(committed(QStringLiteral("SELECT TYP_WPF FROM PB_ZADANIA WHERE ID_ZADANIA = :I"), {{"I", free}}).isNull());
+}
+
+TEST_F(TaskRegisterTest, MovingTheYearSavesTheTypedYearlyTextsForTheirOwnYear)
+{
+    const int id = AddTask(seed(), {seeded.unitAll, QStringLiteral("Y1"), {}, 0});
+    seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET GRUPA_WZP = :G"), {{"G", seeded.group100}});
+    seed().commit();
+    auto& m = open();
+    auto& gl = m.qryPB_ZADANIA_GL;
+    auto& texts = m.qryPB_ZADANIA;
+    ASSERT_TRUE(gl.Locate(QStringLiteral("ID_ZADANIA"), id));
+    ASSERT_TRUE(SetTextsYear(m, QStringLiteral("2010")));
+    const auto text = [&](const char* rok) {
+        return committed(QStringLiteral("SELECT STAN_FP FROM PB_ZADANIA_R WHERE ID_ZADANIA = :I AND ROK = :R"), {{"I", id}, {"R", rok}});
+    };
+
+    // The years window moves the list: the text typed goes to 2010 first.
+    texts.Append();
+    texts.FieldByName(QStringLiteral("STAN_FP")).SetValue(QStringLiteral("w roku 2010"));
+    ASSERT_TRUE(ui::runDataAction([&] { m.qryLataB.Locate(QStringLiteral("ROKB"), QStringLiteral("2011")); }));
+    EXPECT_FALSE(texts.IsEditing());
+    ASSERT_TRUE(post(gl)) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(text("2010").toString(), QStringLiteral("w roku 2010"));
+
+    // The window's year selector: 2011 shows nothing yet, its own text goes to 2011.
+    ASSERT_TRUE(SetTextsYear(m, QStringLiteral("2011")));
+    EXPECT_TRUE(texts.IsEmpty());
+    texts.Append();
+    texts.FieldByName(QStringLiteral("STAN_FP")).SetValue(QStringLiteral("w roku 2011"));
+    ASSERT_TRUE(SetTextsYear(m, QStringLiteral("2010")));
+    ASSERT_TRUE(post(gl)) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(text("2011").toString(), QStringLiteral("w roku 2011"));
+    EXPECT_EQ(texts.FieldByName(QStringLiteral("STAN_FP")).AsString(), QStringLiteral("w roku 2010"));
+    EXPECT_FALSE(SetTextsYear(m, QStringLiteral("1999")));
+}
+
+TEST_F(TaskRegisterTest, TheUnitPickersAndUnassigningASubtaskWriteTheirColumns)
+{
+    const int parent = AddTask(seed(), {seeded.unitAll, QStringLiteral("P0"), {}, 0});
+    TaskSpec child{seeded.unitAll, QStringLiteral("C1"), {}, 0};
+    child.zadParent = parent;
+    const int sub = AddTask(seed(), child);
+    seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET GRUPA_WZP = :G"), {{"G", seeded.group100}});
+    seed().commit();
+    auto& m = open();
+    auto& gl = m.qryPB_ZADANIA_GL;
+    ASSERT_TRUE(gl.Locate(QStringLiteral("ID_ZADANIA"), parent));
+    EXPECT_FALSE(SetTaskUnit(m, QStringLiteral("ID_DYSP"), 0));  // nothing chosen
+    EXPECT_EQ(gl.State(), data::DataSetState::Browse);
+    EXPECT_TRUE(SetTaskUnit(m, QStringLiteral("ID_INWESTOR"), seeded.unitMarch05));
+    EXPECT_TRUE(SetTaskUnit(m, QStringLiteral("ID_DYSP"), seeded.unitDec05));
+    ASSERT_TRUE(post(gl)) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(committed(QStringLiteral("SELECT ID_INWESTOR || '/' || ID_DYSP FROM PB_ZADANIA WHERE ID_ZADANIA = :I"), {{"I", parent}}).toString(),
+              QString::number(seeded.unitMarch05) + QLatin1Char('/') + QString::number(seeded.unitDec05));
+
+    EXPECT_TRUE(UnassignSubtask(m, sub, 0));
+    EXPECT_EQ(committed(QStringLiteral("SELECT ZAD_PARENT FROM PB_ZADANIA WHERE ID_ZADANIA = :I"), {{"I", sub}}).toInt(), 0);
+}

@@ -10,8 +10,13 @@
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/NavigatorBar.h"
 
+#include "platform/ui/RichTextEdit.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
@@ -68,6 +73,24 @@ protected:
         t.datahOd = from;
         t.datahDo = to;
         return t;
+    }
+    void sql(const QString& statement, const QVariantMap& params = {})
+    {
+        seed().execute(statement, params);
+        seed().commit();
+    }
+    // Opens the dictionary through the main menu's command, as the program does.
+    void openFromMenu(std::function<void(TfrmZadania&)> act)
+    {
+        core::TCommandRegistry registry;
+        dictionaries::RegisterDictionaries(registry, {[this] { return dm.get(); }, [this] { return rights.get(); }});
+        OpenDispatchHost host;
+        core::TDispatcher dispatcher(registry, host);
+        whenShown([act = std::move(act)](TfrmZadania& f) {
+            act(f);
+            f.btnClose->click();
+        });
+        EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_zad")), core::TDispatcher::Result::Done);
     }
 };
 
@@ -205,4 +228,193 @@ TEST_F(ZadaniaWindowTest, ClosingDuringAnEditIsRefused)
     dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true});
     EXPECT_TRUE(stayed);
     EXPECT_TRUE(dialogs.texts().contains(QString::fromUtf8("Zatwierdź albo porzuć zmiany przed zamknięciem formatki!")));
+}
+
+TEST_F(ZadaniaWindowTest, TheMenuCommandTakesTaskVersioningFromTheSettings)
+{
+    AddTask(seed(), task(QStringLiteral("OLD"), QDate(2001, 1, 1), QDate(2002, 12, 31)));
+    AddTask(seed(), task(QStringLiteral("NOW")));
+    for (int wnZad : {1, 0}) {
+        SCOPED_TRACE(wnZad);
+        sql(QStringLiteral("UPDATE CONF SET PARNUM = :P WHERE KOD = 'WnZad'"), {{"P", wnZad}});
+        start();
+        bool history = !wnZad;
+        QStringList listed;
+        openFromMenu([&](TfrmZadania& f) {
+            history = f.histBox->isVisible();
+            listed = codes(f);
+        });
+        EXPECT_EQ(history, wnZad == 1);
+        EXPECT_EQ(listed.size(), wnZad ? 1 : 2);
+        dm.reset();
+    }
+}
+
+TEST_F(ZadaniaWindowTest, TheTaskRightsDecideWhatTheDictionaryEdits)
+{
+    AddTask(seed(), task(QStringLiteral("R1")));
+    const int reader = AddOperator(seed(), QStringLiteral("OLA"), rightsOf({"S_Zad"}), rightsOf({}));
+    const int describer = AddOperator(seed(), QStringLiteral("EWA"), rightsOf({"S_Zad"}), rightsOf({"S_ZadO"}));
+    struct Case {
+        const char* who;
+        int user;
+        bool editing, texts;
+    };
+    for (const Case& c : {Case{"reader", reader, false, false}, Case{"describer", describer, false, true}, Case{"editor", 0, true, true}}) {
+        SCOPED_TRACE(c.who);
+        start(QStringLiteral("2010"), c.user);
+        bool editing = !c.editing, texts = !c.texts, kod = c.editing, nav = !c.editing, nowa = !c.editing, opis = c.texts;
+        whenShown([&](TfrmZadania& f) {
+            const dictionaries::TZadaniaControls k = f.Controls();
+            editing = k.editing && k.groupListActions;
+            texts = k.texts;
+            kod = f.edKod->isReadOnly();
+            nav = f.navEdit->editingAllowed();
+            nowa = f.btnNowaWersja->isEnabled() && f.btnPrzypisz->isEnabled() && f.rbFlow2->isEnabled();
+            opis = f.reOpis->isReadOnly();
+            f.btnClose->click();
+        });
+        dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true});
+        EXPECT_EQ(editing, c.editing);
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(kod, !c.editing);
+        EXPECT_EQ(nav, c.editing);
+        EXPECT_EQ(nowa, c.editing);
+        EXPECT_EQ(opis, !c.texts);
+        dm.reset();
+    }
+}
+
+TEST_F(ZadaniaWindowTest, From2011TheTypePanelReplacesWpiAndContractsAreLeftOutWithCommitments)
+{
+    AddTask(seed(), task(QStringLiteral("INW")));
+    sql(QStringLiteral("CREATE TABLE FK_DOKUMENTY (ID INTEGER)"));
+    struct Case {
+        const char* year;
+        bool pobUmZZaa;
+        bool panel;
+        const char* label;
+        int types;
+    };
+    for (const Case& c : {Case{"2010", true, false, "Program WPI", 5}, Case{"2011", false, true, "Program WPF", 5},
+                          Case{"2011", true, true, "Program WPF", 4}}) {
+        SCOPED_TRACE(std::string(c.year) + (c.pobUmZZaa ? " with commitments" : ""));
+        start(QLatin1String(c.year));
+        bool panel = !c.panel, wpi = c.panel;
+        QString label;
+        int types = -1, contracts = -1;
+        whenShown([&](TfrmZadania& f) {
+            f.PageControl->setCurrentWidget(f.tsOpis);
+            panel = f.gbTypWpf->isVisible();
+            wpi = f.cbWpi->isVisible();
+            label = f.lblProg->text();
+            types = f.cbTypWpf->count();
+            contracts = f.cbTypWpf->findText(QStringLiteral("umowy"));
+            f.btnClose->click();
+        });
+        dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true, QDate::currentDate(), c.pobUmZZaa});
+        EXPECT_EQ(panel, c.panel);
+        EXPECT_EQ(wpi, !c.panel);
+        EXPECT_EQ(label, QLatin1String(c.label));
+        EXPECT_EQ(types, c.types);
+        EXPECT_EQ(contracts >= 0, c.types == 5);
+        dm.reset();
+    }
+}
+
+TEST_F(ZadaniaWindowTest, UnitKindAndGroupFiltersNarrowTheListAndParentsShowTheirSubtasks)
+{
+    AddTask(seed(), task(QStringLiteral("A1")));
+    TaskSpec other = task(QStringLiteral("B1"));
+    other.idJb = seeded.unitMarch05;
+    AddTask(seed(), other);
+    AddTask(seed(), task(QStringLiteral("A2")));
+    sql(QStringLiteral("UPDATE PB_ZADANIA SET RODZAJ = 'B', GRUPA_WZP = :G WHERE KOD_Z = 'A2'"), {{"G", seeded.group200}});
+    TaskSpec parent = task(QStringLiteral("P0"));
+    parent.zadLevel = 0;
+    const int p = AddTask(seed(), parent);
+    TaskSpec child = task(QStringLiteral("C1"));
+    child.zadParent = p;
+    AddTask(seed(), child);
+    start();
+    QStringList all, unit, kind, group, parents, subtasks, afterUnassign;
+    bool subPage = false, unitFilterHidden = false;
+    whenShown([&](TfrmZadania& f) {
+        all = codes(f);
+        f.cbUnitFilter->setCurrentIndex(1);
+        f.cbUnitList->setCurrentIndex(f.cbUnitList->findData(seeded.unitMarch05));
+        unit = codes(f);
+        f.cbUnitFilter->setCurrentIndex(0);
+        f.cbFlowFilter->setCurrentIndex(2);
+        f.cbKindFilter->setCurrentIndex(2);
+        kind = codes(f);
+        f.cbKindFilter->setCurrentIndex(0);
+        f.cbGroupFilter->setCurrentIndex(1);
+        f.cbGroupList->setCurrentIndex(f.cbGroupList->findData(seeded.group200));
+        group = codes(f);
+        f.cbGroupFilter->setCurrentIndex(0);
+        f.cbFlowFilter->setCurrentIndex(0);
+        f.rbNadrzedne->setChecked(true);
+        parents = codes(f);
+        subPage = f.pcOpis->isTabVisible(f.pcOpis->indexOf(f.tsPodrzedne));
+        unitFilterHidden = !f.cbUnitFilter->isVisible();
+        auto* model = f.gridPod->tableModel();
+        for (int r = 0; r < model->rowCount(); ++r)
+            subtasks << model->data(model->index(r, model->columnOfField(QStringLiteral("KOD_Z")))).toString();
+        f.btnUsunPrzypisanie->click();
+        afterUnassign.clear();
+        for (int r = 0; r < model->rowCount(); ++r)
+            afterUnassign << model->data(model->index(r, model->columnOfField(QStringLiteral("KOD_Z")))).toString();
+        f.btnClose->click();
+    });
+    dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true});
+    EXPECT_EQ(all, (QStringList{"A1", "A2", "C1", "B1"}));
+    EXPECT_EQ(unit, QStringList{"B1"});
+    EXPECT_EQ(kind, QStringList{"A2"});
+    EXPECT_EQ(group, QStringList{"A2"});
+    EXPECT_EQ(parents, QStringList{"P0"});
+    EXPECT_TRUE(subPage);
+    EXPECT_TRUE(unitFilterHidden);
+    EXPECT_EQ(subtasks, QStringList{"C1"});
+    EXPECT_TRUE(afterUnassign.isEmpty());
+    EXPECT_EQ(committed(QStringLiteral("SELECT ZAD_PARENT FROM PB_ZADANIA WHERE KOD_Z = 'C1'")).toInt(), 0);
+}
+
+TEST_F(ZadaniaWindowTest, TheGroupsPageAssignsForTheBudgetYearAndNotBeforeTheTaskIsSaved)
+{
+    const int id = AddTask(seed(), task(QStringLiteral("G1")));
+    AddTaskGroup(seed(), QStringLiteral("G5"), QStringLiteral("Grupa sprawozdawcza"), 0);
+    sql(QStringLiteral("UPDATE PB_ZADANIA SET ID_DYSP = :J WHERE ID_ZADANIA = :I"), {{"J", seeded.unitAll}, {"I", id}});
+    start();
+    QStringList assignable, assigned;
+    bool account = false, accountWhileNew = true;
+    QString year;
+    whenShown([&](TfrmZadania& f) {
+        f.PageControl->setCurrentWidget(f.tsOpis);
+        f.pcOpis->setCurrentWidget(f.tsGrupy);
+        account = f.edKonto->isVisible() && f.lblKonto->isVisible();
+        auto& gl = dictionaries::dtmSlwB()->qryPB_ZADANIA_GL;
+        ASSERT_TRUE(ui::runDataAction([&] { gl.Append(); }));
+        accountWhileNew = f.edKonto->isVisible();
+        f.btnPrzypisz->click();
+        gl.Cancel();
+        f.btnPrzypisz->click();
+        assigned = {dictionaries::dtmSlwB()->qryPB_GRZ.FieldByName(QStringLiteral("KOD")).AsString()};
+        assignable = {QString::number(dictionaries::dtmSlwB()->qryPB_SL_GRZ.RecordCount())};
+        // The year selector stands on the yearly texts only.
+        f.pcOpis->setCurrentWidget(f.reYearly[2]);
+        const bool shown = f.cbRok->isVisible();
+        f.cbRok->setCurrentIndex(f.cbRok->findData(QStringLiteral("2011")));
+        year = shown ? dictionaries::dtmSlwB()->qryLataB.FieldByName(QStringLiteral("ROKB")).AsString() : QString();
+        f.btnClose->click();
+    });
+    dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true});
+    EXPECT_TRUE(account);
+    EXPECT_FALSE(accountWhileNew);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Zpisz zadanie !!")});
+    EXPECT_EQ(assigned, QStringList{QStringLiteral("G5")});
+    EXPECT_EQ(assignable, QStringList{QStringLiteral("0")});
+    EXPECT_EQ(committed(QStringLiteral("SELECT DATA_OD || '/' || DATA_DO FROM PB_GRUPY_Z WHERE ID_ZADANIA = :I"), {{"I", id}}).toString(),
+              QStringLiteral("2010-01-01/2080-12-31"));
+    EXPECT_EQ(year, QStringLiteral("2011"));
 }

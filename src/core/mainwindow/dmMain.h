@@ -71,6 +71,9 @@ public:
 
     // ---- Year and resolutions ----
     QString CurrentYear() const;
+    // Where the settings object reads the program INI and the default folders.
+    const QString& IniPath() const { return config_.IniPath; }
+    const QString& MainPath() const { return config_.MainPath; }
     // Makes `rokb` the current year: memMain, qryLata and both resolution lists follow; the
     // lists stand on their first (latest) rows. False when the year is not in PB_LATA.
     bool SetYear(const QString& rokb);
