@@ -31,10 +31,6 @@ struct ModuleOnCopy {
     std::unique_ptr<core::TdtmMain> dm;
     std::unique_ptr<core::TRights> rights;
 
-    ModuleOnCopy() = default;
-    // A copy of another database (a generated one) in place of the template.
-    explicit ModuleOnCopy(const QString& source) : db(source) {}
-
     // Connects once the copy is seeded; a user of 0 is nobody signed in.
     void start(const QString& year, int user = 0)
     {
