@@ -89,7 +89,18 @@ Setup& setup()
     return s;
 }
 
-double g_ourSave = 0, g_bareSave = 0, g_ourLoad = 0, g_bareLoad = 0;
+// Mean seconds of one iteration of each side, for the ratios.
+struct Mean {
+    double total = 0;
+    int count = 0;
+    void add(double s)
+    {
+        total += s;
+        ++count;
+    }
+    double value() const { return count ? total / count : 0; }
+};
+Mean g_ourSave, g_bareSave, g_ourLoad, g_bareLoad;
 
 double seconds(std::chrono::steady_clock::time_point from)
 {
@@ -254,8 +265,9 @@ void bareSave(benchmark::State& state)
         stamp.setInt(2, s.version);
         stamp.run();
         s.conn->commit();
-        g_bareSave = seconds(start);
-        state.SetIterationTime(g_bareSave);
+        const double took = seconds(start);
+        g_bareSave.add(took);
+        state.SetIterationTime(took);
     }
 }
 
@@ -269,10 +281,11 @@ void editorSave(benchmark::State& state)
         s.conn->commit();
         const auto start = std::chrono::steady_clock::now();
         if (!s.ed->SavePositions()) state.SkipWithError("save failed");
-        g_ourSave = seconds(start);
-        state.SetIterationTime(g_ourSave);
+        const double took = seconds(start);
+        g_ourSave.add(took);
+        state.SetIterationTime(took);
     }
-    if (g_bareSave > 0) state.counters["save_vs_bare"] = g_ourSave / g_bareSave;
+    if (g_bareSave.count) state.counters["save_vs_bare"] = g_ourSave.value() / g_bareSave.value();
 }
 
 void bareLoad(benchmark::State& state)
@@ -297,14 +310,38 @@ void bareLoad(benchmark::State& state)
             IMessageMetadata* meta = st->getOutputMetadata(c.st());
             c.check();
             bench::BareCursor cursor(c, st, meta);
-            rows += cursor.fetchAll(c.requireTransaction(), [](const unsigned char* row) { benchmark::DoNotOptimize(row[0]); });
+            // The remarks' texts are read as well, as the editor reads them.
+            const bool remarkTexts = sql == &remarks;
+            const unsigned blobAt = remarkTexts ? meta->getOffset(c.st(), 2) : 0;
+            const unsigned blobNull = remarkTexts ? meta->getNullOffset(c.st(), 2) : 0;
+            rows += cursor.fetchAll(c.requireTransaction(), [&](const unsigned char* row) {
+                benchmark::DoNotOptimize(row[0]);
+                if (!remarkTexts) return;
+                short isNull = 0;
+                std::memcpy(&isNull, row + blobNull, 2);
+                if (isNull) return;
+                ISC_QUAD id;
+                std::memcpy(&id, row + blobAt, sizeof id);
+                IBlob* blob = c.attachment->openBlob(c.st(), c.requireTransaction(), &id, 0, nullptr);
+                c.check();
+                char chunk[1024];
+                unsigned got = 0;
+                for (;;) {
+                    const int r = blob->getSegment(c.st(), sizeof chunk, chunk, &got);
+                    if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT) break;
+                    benchmark::DoNotOptimize(chunk[0]);
+                }
+                blob->close(c.st());
+                c.check();
+            });
             meta->release();
             st->free(c.st());
         }
         s.conn->commit();
         if (rows != kPositions * 3 + kRemarks) state.SkipWithError("wrong row count");
-        g_bareLoad = seconds(start);
-        state.SetIterationTime(g_bareLoad);
+        const double took = seconds(start);
+        g_bareLoad.add(took);
+        state.SetIterationTime(took);
     }
 }
 
@@ -315,11 +352,12 @@ void editorLoad(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         s.ed->LoadPositions();
         s.conn->commit();
-        g_ourLoad = seconds(start);
-        state.SetIterationTime(g_ourLoad);
+        const double took = seconds(start);
+        g_ourLoad.add(took);
+        state.SetIterationTime(took);
         if (s.ed->memBudzet_J_POZ.RecordCount() != kPositions) state.SkipWithError("wrong row count");
     }
-    if (g_bareLoad > 0) state.counters["load_vs_bare"] = g_ourLoad / g_bareLoad;
+    if (g_bareLoad.count) state.counters["load_vs_bare"] = g_ourLoad.value() / g_bareLoad.value();
 }
 
 }  // namespace

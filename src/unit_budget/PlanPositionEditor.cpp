@@ -264,8 +264,8 @@ void TPlanPositionEditor::hookEvents()
         if (Loaded) SetPositionEditing(true);
     };
     m.BeforePost = [this](DataSet&) { positionsBeforePost(); };
-    m.OnPostError = [](DataSet&, const data::DataError& e) {
-        if (e.kind() != data::ErrorKind::UniqueViolation) return data::ErrorAction::Fail;
+    m.OnPostError = [this](DataSet&, const data::DataError& e) {
+        if (loading_ || e.kind() != data::ErrorKind::UniqueViolation) return data::ErrorAction::Fail;
         ui::dialogs().error(kDuplicatePosition);
         return data::ErrorAction::Abort;
     };
@@ -362,8 +362,8 @@ void TPlanPositionEditor::hookEvents()
         if (Loaded) SetZrFinEditing(true);
     };
     k.BeforePost = [this](DataSet&) { sourcesBeforePost(); };
-    k.OnPostError = [](DataSet&, const data::DataError& e) {
-        if (e.kind() != data::ErrorKind::UniqueViolation) return data::ErrorAction::Fail;
+    k.OnPostError = [this](DataSet&, const data::DataError& e) {
+        if (loading_ || e.kind() != data::ErrorKind::UniqueViolation) return data::ErrorAction::Fail;
         ui::dialogs().error(kDuplicateSource);
         return data::ErrorAction::Abort;
     };
@@ -573,10 +573,24 @@ void TPlanPositionEditor::loadOwn()
     const auto F = [&m](const char* name) -> data::Field& { return m.FieldByName(name); };
     const auto K = [&k](const char* name) -> data::Field& { return k.FieldByName(name); };
 
+    // Rows the memory table cannot hold twice (the database does not forbid them) are left out of
+    // the load, and so out of the save, with one message.
+    QSet<QString> keys;
+    bool duplicates = false;
     while (p.next()) {
         const int idd = p.value(0).toInt();
         const int task = p.value(1).isNull() ? 0 : p.value(1).toInt();
         if (TaskFilterOn && task != TaskFilterId) continue;
+        QVariant zhist;
+        if (proposals) zhist = proposals->Lookup(s("ID_ZADANIA;ID_UCHWALY"), {task, proposalKey}, s("ID_ZHIST"));
+        const QString key = QStringList{text(p.value(2)), text(p.value(3)), text(p.value(4)), text(p.value(5)),
+                                        QString::number(task), zhist.toString(), text(p.value(7)), text(p.value(8))}
+                                .join(QChar(0x1F));
+        if (keys.contains(key)) {
+            duplicates = true;
+            continue;
+        }
+        keys.insert(key);
         m.Append();
         const int memIdd = F("idd").AsInteger();
         F("IDD_SRC").SetValue(idd);
@@ -594,10 +608,7 @@ void TPlanPositionEditor::loadOwn()
             F("UWAGI").SetValue(*remark);
             shadows_[memIdd].remarkStored = true;
         }
-        if (proposals) {
-            const QVariant h = proposals->Lookup(s("ID_ZADANIA;ID_UCHWALY"), {task, proposalKey}, s("ID_ZHIST"));
-            if (!h.isNull()) F("ID_ZHIST").SetValue(h);
-        }
+        if (!zhist.isNull()) F("ID_ZHIST").SetValue(zhist);
         const TSplitAmount a = SplitAmount(Facts.changeLayout, ToCurrency(p.value(6)));
         F("PLAN").SetValue(a.plan.toDouble());
         F("ZMIANA_P").SetValue(a.zmianaP.toDouble());
@@ -650,6 +661,7 @@ void TPlanPositionEditor::loadOwn()
         F("sZrFin").SetValue(sum.toDouble());
         m.Post();
     }
+    if (duplicates) ui::dialogs().error(kDuplicatePosition);
 }
 
 void TPlanPositionEditor::loadSummary()

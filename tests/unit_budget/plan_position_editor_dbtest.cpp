@@ -355,7 +355,9 @@ TEST_F(PositionEditorDb, CopyTheSumOfSourcesInTheChangeLayout)
     ed->Facts.changeLayout = true;
     load();
     ed->PrzepiszSumeClick();
-    EXPECT_TRUE(dialogs.texts().isEmpty());
+    // Nothing planned before: a decrease leaves a negative plan, which only warns.
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(dialogs.texts()[0].startsWith("[1] Plan po zmianie jest ujemny."));
     EXPECT_DOUBLE_EQ(amountOf(a), -40);
     EXPECT_DOUBLE_EQ(ed->memBudzet_J_POZ.FieldByName("ZMIANA_M").AsFloat(), 40);
     EXPECT_FALSE(ed->ZrFinSummary().roznicaVisible);
@@ -541,4 +543,16 @@ TEST_F(PositionEditorDb, SummaryUnderABudgetResolutionIsReadOnly)
     EXPECT_TRUE(ed->NoEditInProgress());
     EXPECT_TRUE(ed->SavePositions());
     EXPECT_FALSE(ed->HasJustification());
+}
+
+TEST_F(PositionEditorDb, RowsTheMemoryCannotHoldTwiceStayAsStored)
+{
+    position(100, "421");
+    const int twin = position(40, "421");
+    load();
+    EXPECT_EQ(dialogs.texts(), QStringList{kDuplicatePosition});
+    EXPECT_EQ(ed->memBudzet_J_POZ.RecordCount(), 1);
+    setPlan(120);
+    ASSERT_TRUE(ed->SavePositions());
+    EXPECT_DOUBLE_EQ(amountOf(twin), 40);
 }
