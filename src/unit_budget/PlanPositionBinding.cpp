@@ -32,6 +32,14 @@ TPositionLookups PositionLookupsOf(TdtmBudzetJ& m)
     return l;
 }
 
+void InstallZrFinFilter(TdtmBudzetJ& m, const TPlanPositionEditor& editor)
+{
+    m.tblZrFin.OnFilterRecord = [&editor](data::DataSet& d) {
+        return ZrFinAdmitted(editor.CurrentFlow, d.FieldByName("PRZEPLYW").AsString().trimmed());
+    };
+    m.tblZrFin.SetFiltered(true);
+}
+
 TPositionEditorFacts PositionFactsOf(TdtmBudzetJ& m, const TPositionWindowChoices& w)
 {
     TPositionEditorFacts f;

@@ -33,6 +33,9 @@ struct TPositionWindowChoices {
 };
 
 TPositionLookups PositionLookupsOf(TdtmBudzetJ& m);
+// The source picker offers the sources of the editor's current flow (refilter the dictionary
+// after each load).
+void InstallZrFinFilter(TdtmBudzetJ& m, const TPlanPositionEditor& editor);
 TPositionEditorFacts PositionFactsOf(TdtmBudzetJ& m, const TPositionWindowChoices& w);
 
 }  // namespace tarvo::unit_budget

@@ -525,7 +525,6 @@ void TPlanPositionEditor::LoadPositions()
 void TPlanPositionEditor::loadOwn()
 {
     auto& m = memBudzet_J_POZ;
-    auto& k = kbmZadaniaK;
     const bool withSources = CurrentFlow == QLatin1String("W") || CurrentFlow == QLatin1String("D");
 
     // Remarks of the version: the position's by its key, a source's by the key and the source.
@@ -544,10 +543,7 @@ void TPlanPositionEditor::loadOwn()
     }
 
     // Sources of the flow's positions, grouped by the position's key.
-    struct Source {
-        QVariant idZf, idZadania, rokb, rok, kwota, rodzaj, lastModify, lastOper;
-    };
-    QHash<int, std::vector<Source>> sources;
+    QHash<int, std::vector<StoredSource>> sources;
     if (withSources) {
         db::Statement z(conn_, s("SELECT k.IDD, k.ID_ZF, k.ID_ZADANIA, k.ROKB, k.ROK, k.KWOTA, k.RODZAJ, k.LASTMODIFY,"
                                  " k.LASTOPERMOD FROM PB_ZADANIA_K k JOIN ") +
@@ -571,7 +567,6 @@ void TPlanPositionEditor::loadOwn()
     DataSet* proposals = lookups_.qryZadaniaWn && lookups_.qryZadaniaWn->Active() ? lookups_.qryZadaniaWn : nullptr;
     const int proposalKey = Facts.mode == 1 && Facts.requestIncluded ? Facts.versionId : -Facts.versionId;
     const auto F = [&m](const char* name) -> data::Field& { return m.FieldByName(name); };
-    const auto K = [&k](const char* name) -> data::Field& { return k.FieldByName(name); };
 
     // Rows the memory table cannot hold twice (the database does not forbid them) are left out of
     // the load, and so out of the save, with one message.
@@ -614,54 +609,60 @@ void TPlanPositionEditor::loadOwn()
         F("ZMIANA_P").SetValue(a.zmianaP.toDouble());
         F("ZMIANA_M").SetValue(a.zmianaM.toDouble());
 
-        Decimal sum(0, kCurrencyScale);
         const auto found = sources.constFind(idd);
-        if (found != sources.cend()) {
-            for (const Source& src : *found) {
-                try {
-                    k.Append();
-                    K("IDD").SetValue(memIdd);
-                    K("ID_ZF").SetValue(src.idZf);
-                    K("ID_ZADANIA").SetValue(src.idZadania);
-                    K("ROKB").SetValue(src.rokb);
-                    K("ROK").SetValue(src.rok);
-                    K("KWOTA").SetValue(src.kwota);
-                    const auto sr = sourceRemarks.constFind({idd, src.idZf.toInt()});
-                    if (sr != sourceRemarks.cend()) K("UWAGI").SetValue(*sr);
-                    const Decimal kwota = ToCurrency(src.kwota);
-                    if (Facts.changeLayout) {
-                        const TSplitAmount c = SplitAmount(true, kwota);
-                        K("ZMIANA_P").SetValue(c.zmianaP.toDouble());
-                        K("ZMIANA_M").SetValue(c.zmianaM.toDouble());
-                        // The source's plan before the change, where the earlier plans have it.
-                        DataSet* q = lookups_.qryZadaniaKStare;
-                        if (q && q->Active()) {
-                            const QVariant before = q->Lookup(
-                                s("DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA;ID_JB;PRZEPLYW;ID_ZF"),
-                                {F("DZIAL").AsString(), F("ROZDZIAL").AsString(), F("PAR").AsString(), F("PAR4").AsString(),
-                                 src.idZadania, Facts.unitId, CurrentFlow, src.idZf},
-                                s("PLANZADK"));
-                            if (!before.isNull()) K("PLAN").SetValue(ToCurrency(before).toDouble());
-                        }
-                    } else {
-                        K("PLAN").SetValue(kwota.toDouble());
-                    }
-                    K("RODZAJ").SetValue(src.rodzaj);
-                    K("LASTMODIFY").SetValue(src.lastModify);
-                    K("LASTOPERMOD").SetValue(src.lastOper);
-                    k.Post();
-                    sum += kwota;
-                } catch (const std::exception&) {
-                    if (k.IsEditing()) k.Cancel();
-                    shadows_[memIdd].sourcesBroken = true;
-                    ui::dialogs().error(kSourceLoadFailed);
-                }
-            }
-        }
+        const Decimal sum = found == sources.cend() ? Decimal(0, kCurrencyScale) : LoadZrFin(idd, *found, sourceRemarks);
         F("sZrFin").SetValue(sum.toDouble());
         m.Post();
     }
     if (duplicates) ui::dialogs().error(kDuplicatePosition);
+}
+
+// The sources of the position being loaded (appended, not yet posted), with their remarks; gives
+// the sum of the rows that could be held. A row that cannot is reported and leaves the position's
+// sources read-only, so that the save does not rewrite them without it.
+Decimal TPlanPositionEditor::LoadZrFin(int idd, const std::vector<StoredSource>& rows,
+                                       const QHash<QPair<int, int>, QString>& sourceRemarks)
+{
+    auto& m = memBudzet_J_POZ;
+    auto& k = kbmZadaniaK;
+    const auto F = [&m](const char* name) -> data::Field& { return m.FieldByName(name); };
+    const auto K = [&k](const char* name) -> data::Field& { return k.FieldByName(name); };
+    const int memIdd = F("idd").AsInteger();
+    Decimal sum(0, kCurrencyScale);
+    for (const StoredSource& src : rows) {
+        try {
+            k.Append();
+            K("IDD").SetValue(memIdd);
+            K("ID_ZF").SetValue(src.idZf);
+            K("ID_ZADANIA").SetValue(src.idZadania);
+            K("ROKB").SetValue(src.rokb);
+            K("ROK").SetValue(src.rok);
+            K("KWOTA").SetValue(src.kwota);
+            const auto sr = sourceRemarks.constFind({idd, src.idZf.toInt()});
+            if (sr != sourceRemarks.cend()) K("UWAGI").SetValue(*sr);
+            const Decimal kwota = ToCurrency(src.kwota);
+            if (Facts.changeLayout) {
+                const TSplitAmount c = SplitAmount(true, kwota);
+                K("ZMIANA_P").SetValue(c.zmianaP.toDouble());
+                K("ZMIANA_M").SetValue(c.zmianaM.toDouble());
+                // The source's plan before the change, where the earlier plans have it.
+                const QVariant before = previousSourcePlan(src.idZadania.toInt(), src.idZf.toInt());
+                if (!before.isNull()) K("PLAN").SetValue(ToCurrency(before).toDouble());
+            } else {
+                K("PLAN").SetValue(kwota.toDouble());
+            }
+            K("RODZAJ").SetValue(src.rodzaj);
+            K("LASTMODIFY").SetValue(src.lastModify);
+            K("LASTOPERMOD").SetValue(src.lastOper);
+            k.Post();
+            sum += kwota;
+        } catch (const std::exception&) {
+            if (k.IsEditing()) k.Cancel();
+            shadows_[memIdd].sourcesBroken = true;
+            ui::dialogs().error(kSourceLoadFailed);
+        }
+    }
+    return sum;
 }
 
 void TPlanPositionEditor::loadSummary()
@@ -877,6 +878,15 @@ void exclusiveChange(DataSet& ds, const char* left, const char* other)
 
 }  // namespace
 
+void TPlanPositionEditor::SourceChosen()
+{
+    auto& k = kbmZadaniaK;
+    if (!k.IsEditing()) return;
+    SetZrFinEditing(true);
+    const QVariant before = previousSourcePlan(k.FieldByName("ID_ZADANIA").AsInteger(), k.FieldByName("ID_ZF").AsInteger());
+    if (!before.isNull()) k.FieldByName("PLAN").SetValue(ToCurrency(before).toDouble());
+}
+
 void TPlanPositionEditor::PositionIncreaseExit() { exclusiveChange(memBudzet_J_POZ, "ZMIANA_P", "ZMIANA_M"); }
 void TPlanPositionEditor::PositionDecreaseExit() { exclusiveChange(memBudzet_J_POZ, "ZMIANA_M", "ZMIANA_P"); }
 void TPlanPositionEditor::SourceIncreaseExit() { exclusiveChange(kbmZadaniaK, "ZMIANA_P", "ZMIANA_M"); }
@@ -929,12 +939,48 @@ void TPlanPositionEditor::ComputeColumnTotals()
 
 // ---- saving ----------------------------------------------------------------------------------
 
+// The sources of a written position (its old rows are gone), each with its remark. A row that
+// fails fails the save.
+void TPlanPositionEditor::SaveZrFin(SaveStatements& st, int row, int key, const std::vector<int>& sourceRows)
+{
+    auto& m = memBudzet_J_POZ;
+    auto& k = kbmZadaniaK;
+    const QString kodZrf = s("ZRF") + Facts.remarkSuffix;
+    const auto kv = [&k](int r, const char* f) { return k.ValueAt(r, k.FieldByName(f).Index()); };
+    const QVariant task = m.ValueAt(row, m.FieldByName("ID_ZADANIA").Index());
+    for (int srow : sourceRows) {
+        try {
+            st.insertCost.bind(s("ID_ZADANIA"), task);
+            st.insertCost.bind(s("ROKB"), kv(srow, "ROKB"));
+            st.insertCost.bind(s("ROK"), kv(srow, "ROK"));
+            st.insertCost.bind(s("ID_ZF"), kv(srow, "ID_ZF"));
+            st.insertCost.bind(s("IDD"), key);
+            st.insertCost.bind(s("KWOTA"), kv(srow, "KWOTA"));
+            st.insertCost.bind(s("RODZAJ"), kv(srow, "RODZAJ"));
+            st.insertCost.bind(s("LASTMODIFY"), kv(srow, "LASTMODIFY"));
+            st.insertCost.bind(s("LASTOPERMOD"), kv(srow, "LASTOPERMOD"));
+            st.insertCost.execute();
+            const QString srcRemark = text(kv(srow, "UWAGI"));
+            if (!srcRemark.isEmpty()) {
+                st.insertSourceRemark.bind(s("IDD"), key);
+                st.insertSourceRemark.bind(s("IDSPRAW"), LoadedVersionId);
+                st.insertSourceRemark.bind(s("ID_ZF"), kv(srow, "ID_ZF"));
+                st.insertSourceRemark.bind(s("KOD"), kodZrf);
+                st.insertSourceRemark.bind(s("UWAGI"), srcRemark);
+                st.insertSourceRemark.execute();
+            }
+        } catch (...) {
+            ui::dialogs().error(kSourceSaveFailed);
+            throw;
+        }
+    }
+}
+
 void TPlanPositionEditor::saveRows(SaveStatements& st, QHash<int, int>& newKeys)
 {
     auto& m = memBudzet_J_POZ;
     auto& k = kbmZadaniaK;
     const QString kodPoz = s("POZ") + Facts.remarkSuffix;
-    const QString kodZrf = s("ZRF") + Facts.remarkSuffix;
     const bool withSources = CurrentFlow == QLatin1String("W") || CurrentFlow == QLatin1String("D");
 
     for (const TPendingDelete& p : pending_) {
@@ -957,7 +1003,6 @@ void TPlanPositionEditor::saveRows(SaveStatements& st, QHash<int, int>& newKeys)
         for (int i = 0; i < k.RecordCount(); ++i) sourceRows[k.ValueAt(i, iddField).toInt()].push_back(i);
     }
     const auto mv = [&m](int row, const char* f) { return m.ValueAt(row, m.FieldByName(f).Index()); };
-    const auto kv = [&k](int row, const char* f) { return k.ValueAt(row, k.FieldByName(f).Index()); };
     const int postedField = m.FieldByName("POSTED").Index();
 
     for (int row = 0; row < m.RecordCount(); ++row) {
@@ -1009,32 +1054,7 @@ void TPlanPositionEditor::saveRows(SaveStatements& st, QHash<int, int>& newKeys)
                 del->execute();
             }
         }
-        for (int srow : sourceRows.value(idd)) {
-            try {
-                st.insertCost.bind(s("ID_ZADANIA"), mv(row, "ID_ZADANIA"));
-                st.insertCost.bind(s("ROKB"), kv(srow, "ROKB"));
-                st.insertCost.bind(s("ROK"), kv(srow, "ROK"));
-                st.insertCost.bind(s("ID_ZF"), kv(srow, "ID_ZF"));
-                st.insertCost.bind(s("IDD"), key);
-                st.insertCost.bind(s("KWOTA"), kv(srow, "KWOTA"));
-                st.insertCost.bind(s("RODZAJ"), kv(srow, "RODZAJ"));
-                st.insertCost.bind(s("LASTMODIFY"), kv(srow, "LASTMODIFY"));
-                st.insertCost.bind(s("LASTOPERMOD"), kv(srow, "LASTOPERMOD"));
-                st.insertCost.execute();
-                const QString srcRemark = text(kv(srow, "UWAGI"));
-                if (!srcRemark.isEmpty()) {
-                    st.insertSourceRemark.bind(s("IDD"), key);
-                    st.insertSourceRemark.bind(s("IDSPRAW"), LoadedVersionId);
-                    st.insertSourceRemark.bind(s("ID_ZF"), kv(srow, "ID_ZF"));
-                    st.insertSourceRemark.bind(s("KOD"), kodZrf);
-                    st.insertSourceRemark.bind(s("UWAGI"), srcRemark);
-                    st.insertSourceRemark.execute();
-                }
-            } catch (...) {
-                ui::dialogs().error(kSourceSaveFailed);
-                throw;
-            }
-        }
+        SaveZrFin(st, row, key, sourceRows.value(idd));
     }
 
     // The owner's last change.

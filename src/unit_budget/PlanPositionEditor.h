@@ -118,6 +118,9 @@ public:
     // Whether the current position's sources may be changed (they loaded in full).
     bool SourcesEditable() const;
 
+    // A source chosen in the panel's picker: its plan before the change where the earlier plans
+    // have it.
+    void SourceChosen();
     // Leaving the increase or decrease edit of a position or a source.
     void PositionIncreaseExit();
     void PositionDecreaseExit();
@@ -160,6 +163,12 @@ private:
         bool sourcesBroken = false; // a source row failed to load: sources read-only, not rewritten
     };
     struct SaveStatements;
+    // A financing row as read from the database.
+    struct StoredSource {
+        QVariant idZf, idZadania, rokb, rok, kwota, rodzaj, lastModify, lastOper;
+    };
+    tarvo::Decimal LoadZrFin(int idd, const std::vector<StoredSource>& rows, const QHash<QPair<int, int>, QString>& sourceRemarks);
+    void SaveZrFin(SaveStatements& st, int row, int key, const std::vector<int>& sourceRows);
 
     void defineTables();
     void hookEvents();

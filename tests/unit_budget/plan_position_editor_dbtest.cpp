@@ -268,7 +268,10 @@ TEST_F(PositionEditorDb, LockConflictLeavesTheDatabaseAndTheMarks)
 {
     const int a = position(100, "421");
     const int b = position(200, "422");
+    const int c = position(300, "424");
     load();
+    ASSERT_TRUE(gotoIddSrc(c));
+    ed->memBudzet_J_POZ.Delete();
     ASSERT_TRUE(gotoIddSrc(a));
     setPlan(110);
     ASSERT_TRUE(gotoIddSrc(b));
@@ -282,7 +285,9 @@ TEST_F(PositionEditorDb, LockConflictLeavesTheDatabaseAndTheMarks)
     EXPECT_FALSE(ed->SavePositions());
     EXPECT_EQ(dialogs.texts(), QStringList{kSaveError});
     EXPECT_DOUBLE_EQ(amountOf(a), 100);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :V", {{"V", version}}), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :V", {{"V", version}}), 3);
+    ASSERT_EQ(ed->PendingDeletes().size(), 1u);  // the deletion waits for the next save
+    EXPECT_EQ(ed->PendingDeletes()[0].idd, c);
     EXPECT_TRUE(value("SELECT LASTMODIFY FROM PB_BUDZET_J WHERE IDSPRAW = :V", {{"V", version}}).isNull());
     auto& m = ed->memBudzet_J_POZ;
     for (int row = 0; row < m.RecordCount(); ++row) {
@@ -295,7 +300,8 @@ TEST_F(PositionEditorDb, LockConflictLeavesTheDatabaseAndTheMarks)
     ASSERT_TRUE(ed->SavePositions());
     EXPECT_DOUBLE_EQ(amountOf(a), 110);
     EXPECT_DOUBLE_EQ(amountOf(b), 220);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :V", {{"V", version}}), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :V", {{"V", version}}), 3);  // a, b and the new one
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDD = :I", {{"I", c}}), 0);
 }
 
 TEST_F(PositionEditorDb, RowDeletedElsewhereFailsTheSave)
