@@ -318,15 +318,19 @@ void TPlanPositionEditor::hookEvents()
         }
         shadows_.remove(d.FieldByName("idd").AsInteger());
     };
-    m.AfterDelete = [this](DataSet&) {
+    m.AfterDelete = [this](DataSet& d) {
         if (loading_ || Busy) return;
-        if (!pending_.empty()) Modified = true;
+        // Something is left to write only when a deletion waits or a row is still marked.
+        bool marked = !pending_.empty();
+        const int posted = d.FieldByName("POSTED").Index();
+        for (int row = 0; !marked && row < d.RecordCount(); ++row) marked = d.ValueAt(row, posted).toInt() == 1;
+        Modified = marked;
         SetZrFinEditing(false);
         SetPositionEditing(false);
         if (Loaded) ComputeColumnTotals();
     };
-    m.AfterScroll = [this](DataSet&) {
-        if (loading_ || !Loaded || Busy) return;
+    m.AfterScroll = [this](DataSet& d) {
+        if (loading_ || !Loaded || Busy || d.IsEditing()) return;
         RefreshZrFinSummary();
         SetPositionEditing(false);
     };
@@ -712,7 +716,7 @@ void TPlanPositionEditor::loadSummarySources(int)
                              " zadk.ID_ZF"));
     q.bind(s("ROKB"), Facts.year);
     q.bind(s("STAT_U"), 9);
-    q.bind(s("DATA_U"), Facts.resolutionDate);
+    q.bind(s("DATA_U"), Facts.resolutionDate.isValid() ? QVariant(Facts.resolutionDate) : QVariant());
     q.bind(s("ID_JB"), Facts.unitId);
     q.bind(s("PRZEPLYW"), CurrentFlow);
     for (const char* f : {"DZIAL", "ROZDZIAL", "PAR", "PAR4", "ID_ZADANIA"}) q.bind(s(f), m.FieldByName(f).Value());
@@ -734,7 +738,7 @@ void TPlanPositionEditor::loadSummarySources(int)
             k.FieldByName("ZMIANA_P").SetValue(0.0);
             k.FieldByName("ZMIANA_M").SetValue(0.0);
             k.FieldByName("RODZAJ").SetValue(s("P"));
-            k.FieldByName("DATA").SetValue(QDateTime(Facts.resolutionDataU, QTime(0, 0)));
+            if (Facts.resolutionDataU.isValid()) k.FieldByName("DATA").SetValue(QDateTime(Facts.resolutionDataU, QTime(0, 0)));
             k.Post();
         } catch (const std::exception&) {
             if (k.IsEditing()) k.Cancel();

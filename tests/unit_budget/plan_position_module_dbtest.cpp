@@ -98,6 +98,7 @@ protected:
 TEST_F(PositionEditorModule, PlanValuesVersionEnteredSavedAndLoadedAgain)
 {
     open(plan.project, plan.projectV2);
+    if (HasFatalFailure()) return;
     EXPECT_FALSE(ed->Facts.changeLayout);
     EXPECT_EQ(ed->Facts.positionTable, "PB_BUDZET_J_POZ");
     ed->LoadPositions();
@@ -150,6 +151,7 @@ TEST_F(PositionEditorModule, PlanValuesVersionEnteredSavedAndLoadedAgain)
 TEST_F(PositionEditorModule, ChangeLayoutVersionEnteredSavedAndLoadedAgain)
 {
     open(plan.correction, plan.correctionV1);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(ed->Facts.changeLayout);
     ed->LoadPositions();
     auto& pos = ed->memBudzet_J_POZ;
