@@ -38,6 +38,27 @@ private:
     bool shown_ = true;
 };
 
+// The wait window's progress bar over `total` rows, moved in whole percents: a repaint per row
+// would cost more than the row's insert.
+class TProgress {
+public:
+    explicit TProgress(int total) : total_(total) { ui::SetWaitProgressMax(total_ > 0 ? 100 : 0); }
+    void step()
+    {
+        if (total_ <= 0) return;
+        const int target = int(qint64(++done_) * 100 / total_);
+        while (shown_ < target) {
+            ui::StepWaitProgress();
+            ++shown_;
+        }
+    }
+
+private:
+    int total_;
+    int done_ = 0;
+    int shown_ = 0;
+};
+
 // One copied position as the position editor holds it: the plan of a project, or the increase
 // and decrease of a change, at currency precision.
 struct TCopiedPosition {
@@ -254,7 +275,7 @@ QHash<int, int> TdtmBudzetJ::copyPositions(int source, int dest)
         rows.push_back(std::move(p));
     }
     read.close();
-    ui::SetWaitProgressMax(int(rows.size()));
+    TProgress progress(int(rows.size()));
 
     ui::ChangeWaitMessage(kSavingPlan);
     db::Statement insert(db_, sql[1]);
@@ -279,7 +300,7 @@ QHash<int, int> TdtmBudzetJ::copyPositions(int source, int dest)
         if (!insert.next()) throw db::DbError::plain(QStringLiteral("INSERT ... RETURNING gave no row"));
         newIdd.insert(p.idd, insert.value(0).toInt());
         insert.close();
-        ui::StepWaitProgress();
+        progress.step();
     }
     return newIdd;
 }
@@ -340,12 +361,10 @@ TCommandResult TdtmBudzetJ::CmdCopyVersion()
             return TCommandResult::Failed;
         }
     }
+    // The positions follow the new version, in the window's flow.
+    qryBudzetJ_Poz.SetParam(QStringLiteral("PRZEPLYW"), Window.CurrentFlow);
     qryBudzetJ.SetFiltered(false);
     refreshVersions(id);
-    if (qryBudzetJ_Poz.Active()) {
-        qryBudzetJ_Poz.SetParam(QStringLiteral("PRZEPLYW"), Window.CurrentFlow);
-        data::RefreshDataSet(qryBudzetJ_Poz);
-    }
     return TCommandResult::Done;
 }
 
@@ -432,7 +451,7 @@ int TdtmBudzetJ::CopyPreviousYearPlan()
     try {
         db_.commit();
         id = insertVersion(unit, parent);
-        ui::SetWaitProgressMax(kbmPlanPrzepisany.RecordCount());
+        TProgress progress(kbmPlanPrzepisany.RecordCount());
         db::Statement insert(db_, QStringLiteral("INSERT INTO ") + ModePositionTable[mode_] +
                                       QStringLiteral(" (IDD,IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW,ID_ZRFIN,"
                                                      "ID_KONTR,STAT_KONTR) "
@@ -449,7 +468,7 @@ int TdtmBudzetJ::CopyPreviousYearPlan()
                         Decimal::fromDoubleHalfEven(kbmPlanPrzepisany.FieldByName("WARTOSC").AsFloat(), 4).toDouble());
             insert.bind(QStringLiteral("STAT_KONTR"), n == FailCopyAtRow ? QVariant() : QVariant(QString()));
             insert.execute();
-            ui::StepWaitProgress();
+            progress.step();
         }
         wait.hide();
         CopyPreviousYearZrFin(id);

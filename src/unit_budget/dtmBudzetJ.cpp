@@ -351,7 +351,11 @@ void TdtmBudzetJ::buildUnitList()
     else if (writable != core::rlNone && all != core::rlReadWrite)
         unitListSql_ = restricted.arg(QStringLiteral("RIGHTS_W"));
     else
-        unitListSql_ = QStringLiteral("SELECT * FROM PB_S_JB JOIN PB_S_JB_TYPY ON PB_S_JB.TYP_JB = PB_S_JB_TYPY.TYP_JB ORDER BY KOD_JB");
+        // The type's columns under names of their own: a dataset's fields are unique by name.
+        unitListSql_ = QStringLiteral("SELECT PB_S_JB.*, PB_S_JB_TYPY.NAZWA AS NAZWA_TYPU, PB_S_JB_TYPY.RODZAJ AS RODZAJ_TYPU,"
+                                      " PB_S_JB_TYPY.BUDZET AS BUDZET_TYPU FROM PB_S_JB "
+                                      "JOIN PB_S_JB_TYPY ON PB_S_JB.TYP_JB = PB_S_JB_TYPY.TYP_JB "
+                                      "ORDER BY KOD_JB");
     qryJB.SetSql(unitListSql_);
     if (unitListSql_.contains(QLatin1String(":RIGHTS"))) {
         qryJB.SetParam(QStringLiteral("ID_SYS"), 1);
@@ -748,7 +752,7 @@ QString TdtmBudzetJ::proposalState(data::DataSet& d)
 
 void TdtmBudzetJ::OpenNewTasksOfVersion(int idSpraw)
 {
-    qryZadWnNowe.SetSql(QStringLiteral("select * from PB_ZADANIA z  join ") + ModePositionTable[mode_] +
+    qryZadWnNowe.SetSql(QStringLiteral("select z.* from PB_ZADANIA z  join ") + ModePositionTable[mode_] +
                         QStringLiteral(" bp on (bp.ID_ZADANIA=z.ID_ZADANIA) "
                                        "where  bp.STAT_KONTR='N' and bp.IDSPRAW=-z.ID_UCHWALY and bp.IDSPRAW=:IDSPRAW "));
     qryZadWnNowe.SetParam(QStringLiteral("IDSPRAW"), idSpraw);

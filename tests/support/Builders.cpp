@@ -308,8 +308,9 @@ int AddOperator(db::Connection& conn, const QString& login, const QByteArray& re
 
 void SetUnitRight(db::Connection& conn, int userId, int unitId, bool read, bool write)
 {
-    // Bit 1 of the unit strings is the unit's right.
-    QByteArray r = core::RightsTemplateZeros(), w = core::RightsTemplateZeros();
+    // Bit 1 of the unit strings is the unit's right; the strings start from the empty template,
+    // as the operators window writes them.
+    QByteArray r = core::RightsTemplateEmpty(), w = core::RightsTemplateEmpty();
     core::SetRightsBit(r, 1, read);
     core::SetRightsBit(w, 1, write);
     conn.execute(QStringLiteral("UPDATE OR INSERT INTO S_SEC_R (ID_SYS, USERID, HIST, LASTMODIFY, LASTOPERMOD, TYP, ID_POZ,"

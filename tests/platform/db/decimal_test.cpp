@@ -1,7 +1,9 @@
-// Exact decimals: parsing user and database text, formatting, rounding half away from zero.
+// Exact decimals: parsing user and database text, formatting, rounding half away from zero (and
+// half to even from doubles).
 #include "platform/db/Decimal.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using tarvo::Decimal;
 
@@ -74,4 +76,28 @@ TEST(Decimal, RescalesConvertsAndCompares)
     Decimal sum;
     for (int i = 0; i < 10; ++i) sum += Decimal(1000, 4);  // ten times 0.1 is exactly 1
     EXPECT_EQ(sum, Decimal::fromInt(1));
+}
+
+// Amounts read from DOUBLE PRECISION become currency with halves to even; values off the half
+// (in their binary form) round to the nearer side either way.
+TEST(Decimal, HalfEvenFromDouble)
+{
+    struct Case {
+        double value;
+        int scale;
+        const char* halfEven;
+        const char* awayFromZero;
+    };
+    const Case cases[] = {
+        {0.5, 0, "0", "1"},          {1.5, 0, "2", "2"},          {2.5, 0, "2", "3"},
+        {-2.5, 0, "-2", "-3"},       {-3.5, 0, "-4", "-4"},       {0.125, 2, "0.12", "0.13"},
+        {0.375, 2, "0.38", "0.38"},  {-0.125, 2, "-0.12", "-0.13"}, {1200.5, 0, "1200", "1201"},
+        {0.1 + 0.2, 4, "0.3000", "0.3000"}, {-150.0, 4, "-150.0000", "-150.0000"},
+        {1.00006, 4, "1.0001", "1.0001"},  {0.0, 4, "0.0000", "0.0000"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Decimal::fromDoubleHalfEven(c.value, c.scale).toString().toStdString(), c.halfEven) << c.value;
+        EXPECT_EQ(Decimal::fromDouble(c.value, c.scale).toString().toStdString(), c.awayFromZero) << c.value;
+    }
+    EXPECT_EQ(Decimal::fromDoubleHalfEven(std::numeric_limits<double>::quiet_NaN(), 4), Decimal(0, 4));
 }
