@@ -40,6 +40,19 @@ void InstallZrFinFilter(TdtmBudzetJ& m, const TPlanPositionEditor& editor)
     m.tblZrFin.SetFiltered(true);
 }
 
+void OpenPreviousSourcePlans(TdtmBudzetJ& m)
+{
+    QDate date;
+    if (m.IsWnioskiMode()) {
+        if (m.CurrentWniosek()) date = m.qryWnioski.FieldByName("DATA_W").AsDate();
+    } else if (m.CurrentUchwala()) {
+        date = m.Main().qryUchwaly.FieldByName("DATA_UOD").AsDate();
+    }
+    m.qryZadaniaKStare.Close();
+    m.qryZadaniaKStare.SetParam(QStringLiteral("DATA_U"), date.isValid() ? QVariant(date) : QVariant());
+    m.qryZadaniaKStare.Open();
+}
+
 TPositionEditorFacts PositionFactsOf(TdtmBudzetJ& m, const TPositionWindowChoices& w)
 {
     TPositionEditorFacts f;

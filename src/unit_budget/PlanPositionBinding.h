@@ -36,6 +36,10 @@ TPositionLookups PositionLookupsOf(TdtmBudzetJ& m);
 // The source picker offers the sources of the editor's current flow (refilter the dictionary
 // after each load).
 void InstallZrFinFilter(TdtmBudzetJ& m, const TPlanPositionEditor& editor);
+// The previous plan per source at the date of the positions (the request's DATA_W in request mode,
+// else the resolution's DATA_UOD), opened for the source panel.
+void OpenPreviousSourcePlans(TdtmBudzetJ& m);
+
 TPositionEditorFacts PositionFactsOf(TdtmBudzetJ& m, const TPositionWindowChoices& w);
 
 }  // namespace tarvo::unit_budget

@@ -150,9 +150,27 @@ TEST_F(PositionEditorModule, PlanValuesVersionEnteredSavedAndLoadedAgain)
 
 TEST_F(PositionEditorModule, ChangeLayoutVersionEnteredSavedAndLoadedAgain)
 {
+    // An adopted plan of an earlier resolution of the year finances the decreased position.
+    test::PlanVersionSpec adopted;
+    adopted.idJb = plan.unitPlan;
+    adopted.rok = QStringLiteral("2011");
+    adopted.status = 9;
+    adopted.wersja = 5;
+    adopted.idUchwaly = plan.project;
+    const int adoptedV = test::AddPlanVersion(seed(), adopted);
+    test::PositionSpec before;
+    before.idSpraw = adoptedV;
+    before.dzial = QStringLiteral("801");
+    before.rozdzial = QStringLiteral("80101");
+    before.par = QStringLiteral("421");
+    before.wartosc = 1000;
+    const int beforeIdd = test::AddPosition(seed(), before);
+    test::AddPositionSource(seed(), {beforeIdd, 0, plan.sourceBudget, 1000, QStringLiteral("2011")});
+
     open(plan.correction, plan.correctionV1);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(ed->Facts.changeLayout);
+    OpenPreviousSourcePlans(*m);
     ed->LoadPositions();
     auto& pos = ed->memBudzet_J_POZ;
     ASSERT_EQ(pos.RecordCount(), 2);
@@ -182,5 +200,9 @@ TEST_F(PositionEditorModule, ChangeLayoutVersionEnteredSavedAndLoadedAgain)
     EXPECT_EQ(stateOf(again), written);
     const PositionState& minus = written.at(QStringLiteral("801/80101/421/0/0"));
     EXPECT_DOUBLE_EQ(minus.zmianaM, 100);
-    EXPECT_DOUBLE_EQ(minus.sources.at(plan.sourceBudget).zmianaM, 100);
+    const SourceState& source = minus.sources.at(plan.sourceBudget);
+    EXPECT_DOUBLE_EQ(source.kwota, -100);
+    EXPECT_DOUBLE_EQ(source.zmianaP, 0);
+    EXPECT_DOUBLE_EQ(source.zmianaM, 100);
+    EXPECT_DOUBLE_EQ(source.plan, 1000);  // the source's plan before the change
 }
