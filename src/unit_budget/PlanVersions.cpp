@@ -10,7 +10,6 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitWindow.h"
 
-#include <QDebug>
 
 namespace tarvo::unit_budget {
 
@@ -392,7 +391,9 @@ void TdtmBudzetJ::CopyPreviousYearZrFin(int idSpraw)
     db::Statement find(db_, positionByKeySql());
     db::Statement insert(db_, insertSourceSql());
     const QDateTime at = now();
+    int n = 0;
     for (const Row& r : rows) {
+        ++n;
         find.bind(QStringLiteral("ID_ZADANIA"), r.task);
         find.bind(QStringLiteral("DZIAL"), r.dzial);
         find.bind(QStringLiteral("ROZDZIAL"), r.rozdzial);
@@ -408,7 +409,7 @@ void TdtmBudzetJ::CopyPreviousYearZrFin(int idSpraw)
         try {
             insert.bindAll({{QStringLiteral("ID_ZADANIA"), r.task},
                             {QStringLiteral("ROK"), CurrentYear()},
-                            {QStringLiteral("ROKB"), CurrentYear()},
+                            {QStringLiteral("ROKB"), n == FailSourceAtRow ? QVariant() : QVariant(CurrentYear())},
                             {QStringLiteral("ID_ZF"), r.zf},
                             {QStringLiteral("KWOTA"), r.kwota},
                             {QStringLiteral("RODZAJ"), QStringLiteral("P")},
@@ -458,7 +459,7 @@ int TdtmBudzetJ::CopyPreviousYearPlan()
                                                      " VALUES (0,:IDSPRAW, :ID_ZADANIA, :DZIAL, :ROZDZIAL, :PAR, :PAR4, :WARTOSC,"
                                                      " :PRZEPLYW,0,0,:STAT_KONTR)"));
         int n = 0;
-        for (kbmPlanPrzepisany.First(); !kbmPlanPrzepisany.Eof(); kbmPlanPrzepisany.Next()) {
+        for (kbmPlanPrzepisany.First(); !kbmPlanPrzepisany.Eof(); kbmPlanPrzepisany.Next()) try {
             ++n;
             insert.bind(QStringLiteral("IDSPRAW"), id);
             insert.bind(QStringLiteral("ID_ZADANIA"), kbmPlanPrzepisany.FieldByName("ID_ZADANIA").AsInteger());
@@ -469,6 +470,10 @@ int TdtmBudzetJ::CopyPreviousYearPlan()
             insert.bind(QStringLiteral("STAT_KONTR"), n == FailCopyAtRow ? QVariant() : QVariant(QString()));
             insert.execute();
             progress.step();
+        } catch (const db::DbError& e) {
+            wait.hide();
+            ui::dialogs().error(e.text());
+            throw;
         }
         wait.hide();
         CopyPreviousYearZrFin(id);
@@ -476,7 +481,8 @@ int TdtmBudzetJ::CopyPreviousYearPlan()
     } catch (const std::exception& e) {
         wait.hide();
         db_.rollback();
-        if (const auto* dbe = dynamic_cast<const db::DbError*>(&e)) qWarning().noquote() << dbe->text();
+        // The failing row has said what it was; the save error follows.
+        if (!dynamic_cast<const db::DbError*>(&e)) ui::dialogs().error(QString::fromUtf8(e.what()));
         ui::dialogs().error(kSaveError);
         refreshVersions(0);
         return 0;

@@ -26,14 +26,6 @@ TdtmBudzetJ* g_current = nullptr;
 TdtmBudzetJ* g_setAside = nullptr;
 int g_uses = 0;
 
-// The units with versions or requests, as read by qryJBX (kept beside the module's datasets).
-QSet<int>& jbxUnits(const TdtmBudzetJ* m)
-{
-    static QHash<const TdtmBudzetJ*, QSet<int>> sets;
-    return sets[m];
-}
-
-
 }  // namespace
 
 void SetDtmBudzetJContext(TBudzetJContext context) { g_context = std::move(context); }
@@ -47,10 +39,7 @@ TdtmBudzetJ::TdtmBudzetJ(core::TdtmMain& main, core::TRights* rights) : main_(ma
     setupDataSets();
 }
 
-TdtmBudzetJ::~TdtmBudzetJ()
-{
-    jbxUnits(this).clear();
-}
+TdtmBudzetJ::~TdtmBudzetJ() = default;
 
 bool TdtmBudzetJ::AcquireInstance(int mode)
 {
@@ -183,11 +172,14 @@ void TdtmBudzetJ::setupDataSets()
     };
     qryJB.OnFilterRecord = [this](data::DataSet& d) {
         core::TRightLevel level = core::rlReadWrite;
-        if (Window.allUnitsLevel == core::rlNone && rights_)
-            level = rights_->GetUnitRightLevel(d.FieldByName("ID_JB").AsInteger());
+        if (Window.allUnitsLevel == core::rlNone && rights_) {
+            // The user's unit rights are read once per filtering, not once per unit.
+            if (!unitRights_) unitRights_ = rights_->ReadUnitRights();
+            level = unitRights_->Level(d.FieldByName("ID_JB").AsInteger());
+        }
         const bool typeMatches = !qryTypyJB.Active() || qryTypyJB.IsEmpty() ||
                                  qryTypyJB.FieldByName("TYP_JB").AsString() == d.FieldByName("TYP_JB").AsString();
-        const bool inJbx = jbxUnits(this).contains(d.FieldByName("ID_JB").AsInteger());
+        const bool inJbx = jbxUnits_.contains(d.FieldByName("ID_JB").AsInteger());
         return UnitPasses(Window, level, typeMatches, inJbx);
     };
     qryJB.AfterScroll = [this](data::DataSet&) {
@@ -464,16 +456,17 @@ void TdtmBudzetJ::OpenDatasets()
     qryJBX.SetSql(JbCountSql[mode_]);
     qryJBX.SetParam(QStringLiteral("ID_UCHWALY"), uchwala);
     qryJBX.SetParam(QStringLiteral("ROK"), uchwala ? main_.qryUchwaly.FieldByName("ROKB").AsString() : CurrentYear());
-    jbxUnits(this).clear();
+    jbxUnits_.clear();
     try {
         qryJBX.Open();
-        for (int i = 0; i < qryJBX.RecordCount(); ++i) jbxUnits(this).insert(qryJBX.ValueAt(i, 0).toInt());
+        for (int i = 0; i < qryJBX.RecordCount(); ++i) jbxUnits_.insert(qryJBX.ValueAt(i, 0).toInt());
     } catch (const db::DbError& e) {
         ui::dialogs().error(e.text());
     } catch (const data::DataError& e) {
         ui::dialogs().error(e.text());
     }
     buildPriorPlanQueries();
+    unitRights_.reset();
     if (!qryJB.Active()) qryJB.Open();
     qryJB.SetFiltered(true);
     qryJB.Refilter();
@@ -538,6 +531,7 @@ void TdtmBudzetJ::pointVersionsAtRequest()
 
 void TdtmBudzetJ::Refilter()
 {
+    unitRights_.reset();
     for (data::DataSet* d : std::initializer_list<data::DataSet*>{&qryJB, &qryWnioski, &qryBudzetJ, &tblDzial, &tblRozdz, &tblParD,
                                                                  &tblParW, &tblZadania})
         if (d->Active()) d->Refilter();

@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -250,8 +251,10 @@ public:
     // The window's command states after the unit, version or request changed.
     std::function<void()> UpdateCommands;
     // A statement that fails on purpose at the given step of a copy (tests only): the position
-    // insert of row n, counting from 1.
+    // insert of row n, counting from 1; FailSourceAtRow likewise for the financing rows of the
+    // last-year copy.
     int FailCopyAtRow = 0;
+    int FailSourceAtRow = 0;
 
 private:
     void create();
@@ -288,6 +291,8 @@ private:
     int organVersion_ = 0;
     int lastYearStatus_ = -1;
     QString unitListSql_;
+    QSet<int> jbxUnits_;  // the units with versions or requests (qryJBX)
+    std::optional<core::TUnitRights> unitRights_;
 };
 
 // What the status text of a request row needs.

@@ -372,19 +372,6 @@ TEST_F(BudzetJLastYear, SourceRowWhosePositionWasRemovedIsSkipped)
               0);
 }
 
-TEST_F(BudzetJLastYear, FailureMidCopyLeavesNoVersion)
-{
-    open(plan.project, unit_budget::bmPlans, plan.unitPlan);
-    const int before = versionCount(plan.unitPlan, plan.project);
-    const int positions = count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ"));
-    m().FailCopyAtRow = 2;
-    dialogs.answer(Button::Yes);
-    EXPECT_NE(m().CmdCopyPreviousYear(), TCommandResult::Done);
-    EXPECT_EQ(versionCount(plan.unitPlan, plan.project), before);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ")), positions);
-    EXPECT_TRUE(dialogs.texts().contains(unit_budget::kSaveError));
-}
-
 // ---- Copy of the active version ----
 
 TEST_F(BudzetJFixture, CopyOfAVersionCarriesPositionsAndSourcesByTheirKeys)
@@ -710,4 +697,74 @@ TEST_F(BudzetJFixture, PriorFinancingUsesExplicitJoins)
     double sum = 0;
     for (int i = 0; i < q.RecordCount(); ++i) sum += q.ValueAt(i, q.FieldByName("PlanZadK").Index()).toDouble();
     EXPECT_DOUBLE_EQ(sum, 700.50 + 500 + 5000);
+}
+
+// A position or a financing row that cannot be written takes the whole copy back with it; the
+// row's message comes first, then the save error.
+TEST_F(BudzetJLastYear, FailureMidCopyLeavesNothing)
+{
+    struct Case {
+        int failPosition, failSource;
+        const char* rowMessage;  // empty: the engine's text
+    };
+    const Case cases[] = {
+        {2, 0, ""},
+        {0, 2, "Dodanie pozycji do źródeł finansowania nie powiodło się (dział 600, rozdział 60016, paragraf 4300)."},
+    };
+    open(plan.project, unit_budget::bmPlans, plan.unitPlan);
+    const int before = versionCount(plan.unitPlan, plan.project);
+    const int positions = count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ"));
+    const int sources = count(QStringLiteral("select count(*) from PB_ZADANIA_K"));
+    for (const Case& c : cases) {
+        m().FailCopyAtRow = c.failPosition;
+        m().FailSourceAtRow = c.failSource;
+        dialogs.clear();
+        dialogs.answer(Button::Yes);
+        EXPECT_NE(m().CmdCopyPreviousYear(), TCommandResult::Done);
+        const QStringList texts = dialogs.texts();
+        ASSERT_GE(texts.size(), 2);
+        if (*c.rowMessage)
+            EXPECT_EQ(texts[texts.size() - 2], QString::fromUtf8(c.rowMessage));
+        else
+            EXPECT_TRUE(texts[texts.size() - 2].contains(QLatin1String("STAT_KONTR"))) << texts[texts.size() - 2].toStdString();
+        EXPECT_EQ(texts.last(), unit_budget::kSaveError);
+        EXPECT_EQ(versionCount(plan.unitPlan, plan.project), before);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ")), positions);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_ZADANIA_K")), sources);
+    }
+}
+
+// Two positions of the same classification, task and flow each keep their own financing rows
+// (a lookup by classification would put both sets on the first).
+TEST_F(BudzetJFixture, TwinPositionsKeepTheirOwnSources)
+{
+    open(plan.project, unit_budget::bmPlans, plan.unitPlan);
+    PositionSpec twin;
+    twin.idSpraw = plan.projectV1;
+    twin.dzial = QStringLiteral("600");
+    twin.rozdzial = QStringLiteral("60016");
+    twin.par = QStringLiteral("430");
+    twin.idZadania = plan.taskW;
+    twin.wartosc = 300;
+    const int idd = AddPosition(dm->DB, twin);
+    AddPositionSource(dm->DB, {idd, plan.taskW, plan.sourceBudget, 300, QStringLiteral("2011"), plan.project});
+    ASSERT_TRUE(toVersion(plan.projectV1));
+    dialogs.answer(Button::Yes);
+    ASSERT_EQ(m().CmdCopyVersion(), TCommandResult::Done);
+    const int id = m().CurrentVersion();
+    auto other = db.connect();
+    db::Statement s(*other, QStringLiteral("select p.WARTOSC, count(z.IDD), sum(z.KWOTA) from PB_BUDZET_J_POZ p join PB_ZADANIA_K z"
+                                           " on z.IDD = p.IDD where p.IDSPRAW = :S and p.PAR = '430' group by p.IDD, p.WARTOSC"
+                                           " order by p.WARTOSC"));
+    s.bind(QStringLiteral("S"), id);
+    s.execute();
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.value(0).toDouble(), 300);
+    EXPECT_EQ(s.value(1).toInt(), 1);
+    EXPECT_EQ(s.value(2).toDouble(), 300);
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.value(0).toDouble(), 1200.50);
+    EXPECT_EQ(s.value(1).toInt(), 2);
+    EXPECT_EQ(s.value(2).toDouble(), 1200.50);
+    EXPECT_FALSE(s.next());
 }
