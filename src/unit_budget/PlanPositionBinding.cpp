@@ -3,6 +3,7 @@
 #include "unit_budget/dtmBudzetJ.h"
 
 #include "core/mainwindow/dmMain.h"
+#include "platform/ui/WaitWindow.h"
 
 namespace tarvo::unit_budget {
 
@@ -30,6 +31,12 @@ TPositionLookups PositionLookupsOf(TdtmBudzetJ& m)
     l.qryZadaniaKStare = &m.qryZadaniaKStare;
     l.qryZadaniaWn = &m.qryZadaniaWn;
     return l;
+}
+
+void UseWaitWindow(TPlanPositionEditor& editor)
+{
+    editor.ShowWait = [](const QString& text) { ui::ShowWaitMessage(text); };
+    editor.HideWait = [] { ui::HideWaitMessage(); };
 }
 
 void InstallZrFinFilter(TdtmBudzetJ& m, const TPlanPositionEditor& editor)

@@ -33,6 +33,8 @@ struct TPositionWindowChoices {
 };
 
 TPositionLookups PositionLookupsOf(TdtmBudzetJ& m);
+// Loads and saves show their messages in the program's wait window.
+void UseWaitWindow(TPlanPositionEditor& editor);
 // The source picker offers the sources of the editor's current flow (refilter the dictionary
 // after each load).
 void InstallZrFinFilter(TdtmBudzetJ& m, const TPlanPositionEditor& editor);

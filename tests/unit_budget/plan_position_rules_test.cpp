@@ -357,3 +357,19 @@ TEST(PositionEditorLayout, ChangeLayoutAndEditabilityRules)
     EXPECT_FALSE(VersionEditable(9, false, core::rlYes));
     EXPECT_FALSE(VersionEditable(10, false, core::rlYes));
 }
+
+TEST_F(PositionTableTest, IncreaseAndDecreaseExcludeEachOther)
+{
+    auto& m = ed->memBudzet_J_POZ;
+    m.Append();
+    m.FieldByName("ZMIANA_M").SetValue(7.0);
+    m.FieldByName("ZMIANA_P").SetText("5");
+    ed->PositionIncreaseExit();
+    EXPECT_DOUBLE_EQ(m.FieldByName("ZMIANA_M").AsFloat(), 0);
+    m.FieldByName("ZMIANA_M").SetText("0");
+    ed->PositionDecreaseExit();  // 0 leaves the increase alone
+    EXPECT_DOUBLE_EQ(m.FieldByName("ZMIANA_P").AsFloat(), 5);
+    m.FieldByName("ZMIANA_M").SetText("2");
+    ed->PositionDecreaseExit();
+    EXPECT_DOUBLE_EQ(m.FieldByName("ZMIANA_P").AsFloat(), 0);
+}
