@@ -239,6 +239,10 @@ public:
     // transaction, throws db::DbError on failure.
     void CopyPlanZrFin(int source, int dest, const QHash<int, int>& newIdd);
 
+    // The unit's share of the organ version under a budget resolution (parameters PRZEPLYW,
+    // ID_ORGAN, ID_JB).
+    static QString organShareSql();
+
     // ---- Hooks the window and later parts fill ----
     // Merges the requests included in the resolution into a new version (request workflow).
     std::function<void(int idSpraw)> AddIncludedWnioskiToPlan;
@@ -265,7 +269,6 @@ private:
     QString proposalState(data::DataSet& d);
     QString versionSql() const;
     QString positionSql() const;
-    static QString organShareSql();
     QString priorPlanSql() const;
     QString priorSourcesSql() const;
     QStringList copyStatements() const;
