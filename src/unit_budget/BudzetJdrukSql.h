@@ -9,6 +9,8 @@
 // tasks proposed as new enter the task join as the subquery that finds them, so their number is
 // not limited by the server's limit on IN lists.
 
+#include "dictionaries/ZadaniaRules.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -19,10 +21,7 @@
 namespace tarvo::unit_budget {
 
 // A statement and the values of its own parameters.
-struct TSqlText {
-    QString sql;
-    QVariantMap params;
-};
+using TSqlText = dictionaries::TSqlText;
 
 // The report dates of a print (memParDr): the dates of the comparison columns and the execution
 // documents. A zero date (1899-12-30) stands for a resolution not found.

@@ -24,7 +24,6 @@ TEST(unit_print_sql, EveryTextPrepares)
         ++prints;
         for (auto& [name, text] : PrintStatements(o)) texts.insert(text.sql, name);
     });
-    TJdrukOptions dated;
     for (int podtyp : {0, 8}) texts.insert(LastYearResolutionDateQuery(QStringLiteral("2010"), podtyp).sql, QStringLiteral("dataUchwB"));
     for (bool adopted : {false, true})
         texts.insert(ExecutionDocumentQuery(1, QDate(2010, 1, 1), adopted).sql, QStringLiteral("idPWyk"));
