@@ -35,6 +35,8 @@ namespace {
 
 QVariant orNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
 QVariant orNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+QVariant orNull(const QDateTime& d) { return d.isValid() ? QVariant(d) : QVariant(); }
+QVariant orNull(int id) { return id ? QVariant(id) : QVariant(); }
 
 }  // namespace
 
@@ -117,16 +119,21 @@ int AddUnit(db::Connection& conn, const UnitSpec& u)
     return id;
 }
 
-int AddPlanVersion(db::Connection& conn, const PlanVersionSpec& v)
+int AddPlanVersion(db::Connection& conn, const PlanVersionSpec& v, const QString& table)
 {
-    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_BUDZET_J (IDSPRAW, ID_JB, ROK, STATUS, WERSJA, DATAROZP, PRZEPLYW,"
-                                              " ID_UCHWALY) VALUES (0, :JB, :ROK, :ST, :W, CURRENT_DATE, :PRZ, :U) RETURNING IDSPRAW"),
+    // The table name comes from the test code only.
+    const int id = conn.scalar(QStringLiteral("INSERT INTO %1 (IDSPRAW, ID_JB, ROK, STATUS, WERSJA, DATAROZP, PRZEPLYW,"
+                                              " ID_UCHWALY, DATAZATW, ID_COMPARE) VALUES (0, :JB, :ROK, :ST, :W, CURRENT_DATE, :PRZ,"
+                                              " :U, :DZ, :CMP) RETURNING IDSPRAW")
+                                   .arg(table),
                                {{QStringLiteral("JB"), v.idJb},
                                 {QStringLiteral("ROK"), v.rok},
                                 {QStringLiteral("ST"), v.status},
                                 {QStringLiteral("W"), v.wersja},
                                 {QStringLiteral("PRZ"), v.przeplyw},
-                                {QStringLiteral("U"), v.idUchwaly ? QVariant(v.idUchwaly) : QVariant()}})
+                                {QStringLiteral("U"), v.idUchwaly ? QVariant(v.idUchwaly) : QVariant()},
+                                {QStringLiteral("DZ"), v.dataZatw.isValid() ? QVariant(v.dataZatw) : QVariant()},
+                                {QStringLiteral("CMP"), v.idCompare ? QVariant(v.idCompare) : QVariant()}})
                        .toInt();
     conn.commit();
     return id;
@@ -136,13 +143,15 @@ int AddTask(db::Connection& conn, const TaskSpec& t)
 {
     const int id = conn.scalar(QStringLiteral("INSERT INTO PB_ZADANIA (ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, ID_ZHIST, DATA_OD, DATA_DO,"
                                               " DATAH_OD, DATAH_DO, ID_UCHWALY, PRZEPLYW, TYP_RF, ZAD_PARENT, ZAD_LEVEL) VALUES (:ID, :JB, :K,"
-                                              " :N, 0, :H, DATE '2001-01-01', DATE '2080-12-31', :HOD, :HDO, :U, :P, :RF, :ZP, :ZL)"
+                                              " :N, 0, :H, :DOD, :DDO, :HOD, :HDO, :U, :P, :RF, :ZP, :ZL)"
                                               " RETURNING ID_ZADANIA"),
                                {{QStringLiteral("ID"), t.idZadania},
                                 {QStringLiteral("JB"), t.idJb},
                                 {QStringLiteral("K"), t.kod},
                                 {QStringLiteral("N"), t.nazwa.isEmpty() ? QStringLiteral("Zadanie ") + t.kod : t.nazwa},
                                 {QStringLiteral("H"), t.idZhist},
+                                {QStringLiteral("DOD"), t.dataOd},
+                                {QStringLiteral("DDO"), t.dataDo},
                                 {QStringLiteral("HOD"), t.datahOd},
                                 {QStringLiteral("HDO"), t.datahDo},
                                 {QStringLiteral("U"), t.idUchwaly},
@@ -362,6 +371,134 @@ void AddGroupParagraph(db::Connection& conn, int group, const QString& par, int 
                  {{QStringLiteral("P"), par}, {QStringLiteral("G"), group}, {QStringLiteral("OD"), QDate(2010, 1, 1)},
                   {QStringLiteral("DO"), QDate(2080, 12, 31)}, {QStringLiteral("H"), hist}});
     conn.commit();
+}
+
+int AddPosition(db::Connection& conn, const PositionSpec& p, const QString& table)
+{
+    // The table name comes from the test code only; the insert trigger draws IDD.
+    const int idd = conn.scalar(QStringLiteral("INSERT INTO %1 (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC,"
+                                               " PRZEPLYW, ID_ZRFIN, ID_KONTR, STAT_KONTR) VALUES (0, :S, :Z, :D, :R, :P, :P4, :W,"
+                                               " :PRZ, :ZF, :K, :SK) RETURNING IDD")
+                                    .arg(table),
+                                {{QStringLiteral("S"), p.idSpraw},
+                                 {QStringLiteral("Z"), p.idZadania},
+                                 {QStringLiteral("D"), orNull(p.dzial)},
+                                 {QStringLiteral("R"), orNull(p.rozdzial)},
+                                 {QStringLiteral("P"), orNull(p.par)},
+                                 {QStringLiteral("P4"), orNull(p.par4)},
+                                 {QStringLiteral("W"), p.wartosc},
+                                 {QStringLiteral("PRZ"), p.przeplyw},
+                                 {QStringLiteral("ZF"), p.idZrfin},
+                                 {QStringLiteral("K"), p.idKontr},
+                                 {QStringLiteral("SK"), p.statKontr}})
+                        .toInt();
+    conn.commit();
+    return idd;
+}
+
+void AddPositionSource(db::Connection& conn, const PositionSourceSpec& s)
+{
+    conn.execute(QStringLiteral("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROK, ROKB, ID_ZF, KWOTA, RODZAJ, DATA, LASTMODIFY, IDD,"
+                                " ID_UCHWALY, LASTOPERMOD) VALUES (:Z, :R, :R, :ZF, :K, :RODZAJ, CURRENT_DATE, CURRENT_TIMESTAMP,"
+                                " :IDD, :U, 0)"),
+                 {{QStringLiteral("Z"), s.idZadania},
+                  {QStringLiteral("R"), s.rok},
+                  {QStringLiteral("ZF"), s.idZf},
+                  {QStringLiteral("K"), s.kwota},
+                  {QStringLiteral("RODZAJ"), s.rodzaj},
+                  {QStringLiteral("IDD"), s.idd},
+                  {QStringLiteral("U"), s.idUchwaly}});
+    conn.commit();
+}
+
+int AddOrganVersion(db::Connection& conn, int idUchwaly, const QString& rok, int status, int wersja)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_BUDZET_O (IDSPRAW, ROK, STATUS, WERSJA, ID_UCHWALY, DATAROZP)"
+                                              " VALUES (0, :R, :S, :W, :U, CURRENT_DATE) RETURNING IDSPRAW"),
+                               {{QStringLiteral("R"), rok}, {QStringLiteral("S"), status}, {QStringLiteral("W"), wersja},
+                                {QStringLiteral("U"), idUchwaly}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+void LinkOrganVersion(db::Connection& conn, int organVersion, int unitVersion, int idJb, const QString& rok)
+{
+    conn.execute(QStringLiteral("INSERT INTO PB_BUDZET_O_J (IDSPRAW, ROK, ID_BUD_J, ID_JB) VALUES (:O, :R, :J, :JB)"),
+                 {{QStringLiteral("O"), organVersion}, {QStringLiteral("R"), rok}, {QStringLiteral("J"), unitVersion},
+                  {QStringLiteral("JB"), idJb}});
+    conn.commit();
+}
+
+int AddRequest(db::Connection& conn, const RequestSpec& r)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_WNIOSKI (ID_WNIOSKU, ID_JB, ROKB, STATUS, PODTYP, DATA_W, NR_W,"
+                                              " ID_UCHWALY, DATAROZP, DATAZATW, DATAWYS, DATAWERYF, DATAWYSJST) VALUES (0, :JB, :R,"
+                                              " :S, :PT, :DW, :NR, :U, CURRENT_DATE, :DZ, :DWYS, :DWER, :DWJST) RETURNING ID_WNIOSKU"),
+                               {{QStringLiteral("JB"), r.idJb},
+                                {QStringLiteral("R"), r.rokb},
+                                {QStringLiteral("S"), r.status},
+                                {QStringLiteral("PT"), r.podtyp},
+                                {QStringLiteral("DW"), orNull(r.dataW)},
+                                {QStringLiteral("NR"), r.nr},
+                                {QStringLiteral("U"), orNull(r.idUchwaly)},
+                                {QStringLiteral("DZ"), orNull(r.dataZatw)},
+                                {QStringLiteral("DWYS"), orNull(r.dataWys)},
+                                {QStringLiteral("DWER"), orNull(r.dataWeryf)},
+                                {QStringLiteral("DWJST"), orNull(r.dataWysJst)}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+void AddRemark(db::Connection& conn, const RemarkSpec& r)
+{
+    conn.execute(QStringLiteral("INSERT INTO PB_UWAGI (IDD, IDSPRAW, ID_ZF, KOD, PRZEPLYW, UWAGI) VALUES (:IDD, :S, :ZF, :K, :P, :T)"),
+                 {{QStringLiteral("IDD"), orNull(r.idd)},
+                  {QStringLiteral("S"), r.idSpraw},
+                  {QStringLiteral("ZF"), orNull(r.idZf)},
+                  {QStringLiteral("K"), r.kod},
+                  {QStringLiteral("P"), orNull(r.przeplyw)},
+                  {QStringLiteral("T"), r.text}});
+    conn.commit();
+}
+
+int AddExpectedExecution(db::Connection& conn, const QString& rokb, const QDate& dataPwyk)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_PWYK (ID_PWYK, ROKB, DATA_PWYK, STATUS, DATAROZP) VALUES (0, :R, :D, 1,"
+                                              " CURRENT_DATE) RETURNING ID_PWYK"),
+                               {{QStringLiteral("R"), rokb}, {QStringLiteral("D"), dataPwyk}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+int AddExpectedExecutionUnit(db::Connection& conn, int idPwyk, int idJb, const QString& rok)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_PWYK_J (ID_PWYK_J, ID_JB, ROK, ID_PWYK, STATUS, DATAROZP) VALUES (0, :JB,"
+                                              " :R, :P, 1, CURRENT_DATE) RETURNING ID_PWYK_J"),
+                               {{QStringLiteral("JB"), idJb}, {QStringLiteral("R"), rok}, {QStringLiteral("P"), idPwyk}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+int AddExpectedExecutionPosition(db::Connection& conn, const ExpectedPositionSpec& p)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_PWYK_J_POZ (ID_PWYK_J_POZ, ID_PWYK_J, PRZEPLYW, DZIAL, ROZDZIAL, PAR, PAR4,"
+                                              " ID_ZADANIA, WARTOSC) VALUES (0, :J, :PRZ, :D, :R, :P, :P4, :Z, :W)"
+                                              " RETURNING ID_PWYK_J_POZ"),
+                               {{QStringLiteral("J"), p.idPwykJ},
+                                {QStringLiteral("PRZ"), p.przeplyw},
+                                {QStringLiteral("D"), p.dzial},
+                                {QStringLiteral("R"), p.rozdzial},
+                                {QStringLiteral("P"), p.par},
+                                {QStringLiteral("P4"), p.par4},
+                                {QStringLiteral("Z"), p.idZadania},
+                                {QStringLiteral("W"), p.wartosc}})
+                       .toInt();
+    conn.commit();
+    return id;
 }
 
 }  // namespace tarvo::test

@@ -5,6 +5,7 @@
 // their own test folders.
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 namespace tarvo::db {
@@ -87,8 +88,11 @@ struct PlanVersionSpec {
     int wersja = 1;
     QString przeplyw = QStringLiteral("W");
     int idUchwaly = 0;  // 0: none
+    QDate dataZatw{};   // empty: not approved
+    int idCompare = 0;  // 0: none
 };
-int AddPlanVersion(db::Connection& conn, const PlanVersionSpec& v);
+// Written to PB_BUDZET_J unless another version table (PB_WNIOSEK_J) is named; returns IDSPRAW.
+int AddPlanVersion(db::Connection& conn, const PlanVersionSpec& v, const QString& table = QStringLiteral("PB_BUDZET_J"));
 
 // A task version (PB_ZADANIA) of a unit, valid over the whole range of dates.
 struct TaskSpec {
@@ -104,6 +108,8 @@ struct TaskSpec {
     int zadLevel = 1;
     QString przeplyw = QStringLiteral("W");
     QString typRf = QStringLiteral("R");
+    QDate dataOd{2001, 1, 1};
+    QDate dataDo{2080, 12, 31};
 };
 int AddTask(db::Connection& conn, const TaskSpec& t);
 // Rows that name a task: a plan position (PB_BUDZET_J_POZ), a request position
@@ -111,6 +117,82 @@ int AddTask(db::Connection& conn, const TaskSpec& t);
 void AddPlanPosition(db::Connection& conn, int idSpraw, int idZadania);
 void AddRequestPosition(db::Connection& conn, int idZadania);
 void AddTaskAmount(db::Connection& conn, int idZadania, const QString& rokb);
+
+// A position of a plan version (PB_BUDZET_J_POZ) or of a request version (PB_WNIOSEK_J_POZ);
+// returns its IDD.
+struct PositionSpec {
+    int idSpraw = 0;
+    int idZadania = 0;
+    QString dzial{};
+    QString rozdzial{};
+    QString par{};
+    QString par4 = QStringLiteral("0");
+    double wartosc = 0;
+    QString przeplyw = QStringLiteral("W");
+    int idZrfin = 0;
+    int idKontr = 0;
+    QString statKontr{};
+};
+int AddPosition(db::Connection& conn, const PositionSpec& p, const QString& table = QStringLiteral("PB_BUDZET_J_POZ"));
+
+// A financing row of a position (PB_ZADANIA_K with the position's IDD).
+struct PositionSourceSpec {
+    int idd = 0;
+    int idZadania = 0;
+    int idZf = 0;
+    double kwota = 0;
+    QString rok{};   // ROK and ROKB
+    int idUchwaly = 0;
+    QString rodzaj = QStringLiteral("P");
+};
+void AddPositionSource(db::Connection& conn, const PositionSourceSpec& s);
+
+// An organ plan version (PB_BUDZET_O) of a resolution, and its link to a unit's plan version
+// (PB_BUDZET_O_J).
+int AddOrganVersion(db::Connection& conn, int idUchwaly, const QString& rok, int status = 1, int wersja = 1);
+void LinkOrganVersion(db::Connection& conn, int organVersion, int unitVersion, int idJb, const QString& rok);
+
+// A budget request of a unit (PB_WNIOSKI); returns ID_WNIOSKU.
+struct RequestSpec {
+    int idJb = 0;
+    QString rokb{};
+    QString nr{};
+    int status = 1;
+    int podtyp = 2;
+    QDate dataW{};
+    int idUchwaly = 0;  // 0: included in none
+    QDate dataZatw{};
+    QDate dataWys{};
+    QDateTime dataWeryf{};
+    QDate dataWysJst{};
+};
+int AddRequest(db::Connection& conn, const RequestSpec& r);
+
+// A remark (PB_UWAGI) of a version: a flow's justification when idd is 0, a position's remark
+// when idZf is 0, else a remark to a financing source of the position.
+struct RemarkSpec {
+    int idSpraw = 0;
+    QString kod{};
+    QString przeplyw{};
+    int idd = 0;
+    int idZf = 0;
+    QString text{};
+};
+void AddRemark(db::Connection& conn, const RemarkSpec& r);
+
+// Expected execution of a year (PB_PWYK), its unit part (PB_PWYK_J) and a position of it
+// (PB_PWYK_J_POZ); each returns its key.
+int AddExpectedExecution(db::Connection& conn, const QString& rokb, const QDate& dataPwyk);
+int AddExpectedExecutionUnit(db::Connection& conn, int idPwyk, int idJb, const QString& rok);
+struct ExpectedPositionSpec {
+    int idPwykJ = 0;
+    QString przeplyw = QStringLiteral("W");
+    QString dzial{}, rozdzial{}, par{};
+    QString par4 = QStringLiteral("0");
+    int idZadania = 0;
+    double wartosc = 0;
+};
+int AddExpectedExecutionPosition(db::Connection& conn, const ExpectedPositionSpec& p);
 
 // The local government's own row (PARAMS) and its row in the register (S_JSTWYK).
 struct ParamsSpec {

@@ -97,6 +97,17 @@ Decimal Decimal::fromDouble(double v, int scale)
     return Decimal(static_cast<std::int64_t>(scaled), scale);
 }
 
+Decimal Decimal::fromDoubleHalfEven(double v, int scale)
+{
+    scale = clampScale(scale);
+    if (!std::isfinite(v)) return Decimal(0, scale);
+    const double scaled = v * static_cast<double>(kPow10[scale]);
+    double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+    return Decimal(static_cast<std::int64_t>(whole), scale);
+}
+
 Decimal Decimal::rescaled(int scale) const
 {
     scale = clampScale(scale);

@@ -20,6 +20,11 @@ public:
     static std::optional<Decimal> parse(const QString& text, int scale = 4);
     // Rounded half away from zero to the scale.
     static Decimal fromDouble(double v, int scale = 4);
+    // Rounded half to even ("banker's rounding") to the scale, as amounts read from DOUBLE
+    // PRECISION columns become currency: at scale 2, 0.125 -> 0.12 and 0.375 -> 0.38. The half
+    // is judged on the scaled double, so a value whose binary form lies just off the half
+    // rounds to the nearer side.
+    static Decimal fromDoubleHalfEven(double v, int scale = 4);
 
     std::int64_t units() const { return units_; }
     int scale() const { return scale_; }

@@ -1,0 +1,296 @@
+#pragma once
+// The unit plan and request data module. One class serves plan versions (mode 0) and budget
+// requests with their versions (mode 1); every table and key name that differs between the two
+// comes from the mode arrays below and nowhere else. The module is held through
+// AcquireInstance/ReleaseInstance with one counter; a requests window opened over a plans window
+// gets an instance of its own, and its release makes the plans instance current again.
+//
+// Writes of a whole operation (a new version, a copy, a status change) run in one transaction on
+// the main module's connection: committed at the end, rolled back as a whole on any failure.
+
+#include "core/signin/Rights.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/QueryDataSet.h"
+#include "unit_budget/BudzetJRules.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tarvo::core {
+class TdtmMain;
+}
+
+namespace tarvo::unit_budget {
+
+// ---- Mode arrays, indexed by TBudzetJMode ----
+inline const QString ModeParentTable[2] = {QStringLiteral("PB_UCHWALY"), QStringLiteral("PB_WNIOSKI")};
+inline const QString ModeParentKey[2] = {QStringLiteral("ID_UCHWALY"), QStringLiteral("ID_WNIOSKU")};
+inline const QString ModeVersionTable[2] = {QStringLiteral("PB_BUDZET_J"), QStringLiteral("PB_WNIOSEK_J")};
+inline const QString ModePositionTable[2] = {QStringLiteral("PB_BUDZET_J_POZ"), QStringLiteral("PB_WNIOSEK_J_POZ")};
+inline const QString ModeRemarkSuffix[2] = {QStringLiteral("B"), QStringLiteral("W")};
+inline const QString JbCountSql[2] = {
+    QStringLiteral("select ID_JB, count(IDSPRAW) from PB_BUDZET_J where ID_UCHWALY = :ID_UCHWALY group by ID_JB"),
+    QStringLiteral("select ID_JB, count(ID_WNIOSKU) from PB_WNIOSKI where (ID_UCHWALY = :ID_UCHWALY or ID_UCHWALY is null) AND"
+                   " ROKB = :ROK group by ID_JB")};
+
+// The remark statements of the request version copies.
+inline const QString kInsertRemarkFlowW =
+    QStringLiteral("insert into PB_UWAGI (IDSPRAW, KOD, PRZEPLYW, UWAGI) values (:IDSPRAW_NEW, 'PRZW', :PRZEPLYW, :UWAGI)");
+inline const QString kInsertRemarkPositionW =
+    QStringLiteral("insert into PB_UWAGI (IDD, IDSPRAW, KOD, UWAGI) values (:IDD_NEW, :IDSPRAW_NEW, 'POZW', :UWAGI)");
+inline const QString kInsertRemarkSourceW = QStringLiteral(
+    "insert into PB_UWAGI (IDD, IDSPRAW, ID_ZF, KOD, UWAGI) values (:IDD_NEW, :IDSPRAW_NEW, :ID_ZF_NEW, 'ZRFW', :UWAGI)");
+
+// ---- Texts ----
+inline const QString kModuleName = QStringLiteral(" [dtmBudzetJ]");
+inline const QString kNoUnitRights = QStringLiteral("Brak uprawnień do jednostek w systemie!");
+inline const QString kWniosekNrTaken1 = QStringLiteral("Wniosek o numerze ");
+inline const QString kWniosekNrTaken2 = QStringLiteral(" już istnieje w jednostce.");
+inline const QString kNoAdoptedVersion = QStringLiteral("Brak wersji uchwalonej! Czy chcesz pobrać z wersji ostatecznej ?");
+inline const QString kNothingToCopy = QStringLiteral("Brak pozycji z poprzedniego roku do przepisania!");
+inline const QString kCopyingPlan = QStringLiteral("Kopiowanie planu ...");
+inline const QString kCopyingSources = QStringLiteral("Kopiowanie źródeł finansowania ...");
+inline const QString kSourcesReadFailed = QStringLiteral("Nie udało się pobieranie źródeł finansowania z poprzedniego roku.");
+inline const QString kVersionStateChanged = QStringLiteral("Stan wersji zmienił się w międzyczasie.");
+inline const QString kNoUnitWriteRight = QStringLiteral("Brak uprawnień do zmiany wersji tej jednostki.");
+inline const QString kLoadingPlan = QStringLiteral("Wczytuję plan ...");
+inline const QString kSavingPlan = QStringLiteral("Zapisuję plan ...");
+inline const QString kSaveError =
+    QStringLiteral("UWAGA! Wystąpił błąd zapisu. Zmiany nie zostały zapisane do bazy danych");
+inline const QString kAskNewVersion = QStringLiteral("Czy chcesz utworzyć nową wersję projektu?");
+inline const QString kAskCopyVersion = QStringLiteral("Czy chcesz utworzyć nową wersję projektu i skopiować dane z wersji nr ");
+inline const QString kAskCopyPreviousYear =
+    QStringLiteral("Czy chcesz utworzyć nową wersję projektu i skopiować dane z poprzedniego roku?");
+inline const QString kPreviousYearOnlyProject = QStringLiteral(
+    "Przepisanie danych z poprzedniego roku jest możliwe tylko dla projektu budżetu! Operacja anulowana!");
+inline const QString kAskApprove = QStringLiteral("Czy jesteś pewien, że chcesz zatwierdzić wybraną wersję projektu.");
+inline const QString kAskArchive = QStringLiteral("Czy chcesz zablokować i przenieść do archiwim wybraną wersję projektu?");
+inline const QString kAskMakeFinal = QStringLiteral("Czy chcesz ustawić wybraną wersję projektu jako ostateczną?");
+
+// What the module needs of the program: the main data module, the signed-in user's rights, and
+// the clock (tests fix it).
+struct TBudzetJContext {
+    std::function<core::TdtmMain*()> main;
+    std::function<core::TRights*()> rights;
+    std::function<QDateTime()> now;  // empty: the system clock
+};
+// Installed once at start-up (and by tests); acquiring without it fails.
+void SetDtmBudzetJContext(TBudzetJContext context);
+
+// Outcome of a version command.
+enum class TCommandResult {
+    Done,       // the change is committed
+    Cancelled,  // the user said no; nothing changed
+    Skipped,    // the version is in a state the command does not handle; nothing changed
+    Refused,    // not allowed here (its message shown); nothing changed
+    Failed,     // rolled back (its message shown)
+};
+
+class TdtmBudzetJ {
+    core::TdtmMain& main_;
+    core::TRights* rights_;
+    db::Connection& db_;
+
+public:
+    TdtmBudzetJ(core::TdtmMain& main, core::TRights* rights);
+    ~TdtmBudzetJ();
+    TdtmBudzetJ(const TdtmBudzetJ&) = delete;
+    TdtmBudzetJ& operator=(const TdtmBudzetJ&) = delete;
+
+    // Creates the module or counts one more use, then opens the datasets for the mode. False
+    // with "Niepowodzenie przy otwieraniu tabel bazy danych. [dtmBudzetJ]" when that fails.
+    static bool AcquireInstance(int mode);
+    // One use less; frees the current instance at zero, or makes the instance set aside current
+    // again. False with "Niepowodzenie przy zwalnianiu zasobów modułu. [dtmBudzetJ]".
+    static bool ReleaseInstance();
+    static int UseCount();
+
+    core::TdtmMain& Main() const { return main_; }
+    core::TRights* Rights() const { return rights_; }
+    db::Connection& DB() const { return db_; }
+
+    // ---- Datasets ----
+    data::QueryDataSet qryJB{db_};
+    data::QueryDataSet qryTypyJB{db_};
+    data::QueryDataSet qryJBX{db_};
+    data::QueryDataSet qryBudzetJ{db_};
+    data::QueryDataSet qryBudzetJ_Poz{db_};
+    data::QueryDataSet qryWnioski{db_};
+    data::QueryDataSet qryPlanPoZ{db_};
+    data::QueryDataSet qryZadaniaKStare{db_};
+    data::QueryDataSet qryPlanStary{db_};
+    data::QueryDataSet qryPlanPrzew{db_};
+    data::MemTable kbmPlanPrzepisany{QStringLiteral("kbmPlanPrzepisany")};
+    data::QueryDataSet qryZadaniaK{db_};
+    data::QueryDataSet qryUwPrzeplyw{db_};
+    data::QueryDataSet qryUwPozycje{db_};
+    data::QueryDataSet qryUwZRFIN{db_};
+    data::QueryDataSet qryZadaniaWn{db_};
+    data::MemTable kbmZadaniaWn{QStringLiteral("kbmZadaniaWn")};
+    data::QueryDataSet qryZadAkt{db_};
+    data::QueryDataSet qryZadWnNowe{db_};
+    data::QueryDataSet qW{db_};
+    data::QueryDataSet qWPoz{db_};
+    data::QueryDataSet qB{db_};
+    data::QueryDataSet qBPoz{db_};
+    data::QueryDataSet qryPomoc{db_};
+    data::QueryDataSet qryBJ_PozRob{db_};
+    data::QueryDataSet tblDzial{db_};
+    data::QueryDataSet tblRozdz{db_};
+    data::QueryDataSet tblParD{db_};
+    data::QueryDataSet tblParD4{db_};
+    data::QueryDataSet tblParW{db_};
+    data::QueryDataSet tblParW4{db_};
+    data::QueryDataSet tblZadania{db_};
+    data::QueryDataSet tblKontr{db_};
+    data::QueryDataSet tblZrFin{db_};
+    data::QueryDataSet qryUsers{db_};  // USER_ ids and logins, for ZATWOPERLOGIN
+
+    data::DataSet& dsJB = qryJB;
+    data::DataSet& dsTypyJB = qryTypyJB;
+    data::DataSet& dsBudzetJ = qryBudzetJ;
+    data::DataSet& srcBudzetJ_Poz = qryBudzetJ_Poz;
+    data::DataSet& dsWnioski = qryWnioski;
+    data::DataSet& dsW = qW;
+    data::DataSet& dsB = qB;
+
+    // ---- State ----
+    int ModeIndex() const { return mode_; }
+    bool IsPlanMode() const { return mode_ == bmPlans; }
+    bool IsWnioskiMode() const { return mode_ == bmWnioski; }
+    // True in request mode, and in plan mode when the current resolution's PODTYP is not 0.
+    bool HasOwnVersions() const;
+    int LoadedWniosekId = 0;
+    int LoadedJbId = 0;
+    bool InsertingWniosek = false;
+    bool LastYearStale = true;
+    // The window's state the filters read (filled by the window, or by tests).
+    TBudzetJWindowState Window;
+    // The working date D of the filters, from the current resolution or request.
+    QDate WorkingDate() const;
+    // The current resolution (0 when the year has none) and its columns.
+    int CurrentUchwala() const;
+    QString CurrentTypSpr() const;
+    int CurrentPodtyp() const;
+    QString CurrentYear() const;
+    // The current unit, version and request (0 when none).
+    int CurrentJb() const;
+    int CurrentVersion() const;
+    int CurrentWniosek() const;
+    // The organ version read for a plan under a budget resolution (0 when none).
+    int OrganVersion() const { return organVersion_; }
+
+    // ---- Operations ----
+    // (Re)builds and opens the datasets for the mode, the current resolution and the current unit.
+    void OpenDatasets();
+    // Re-applies the filters after the window state changed.
+    void Refilter();
+    // Appends a version (WERSJA one above the highest of the unit's, archived counted) to the
+    // current unit's versions in the current resolution or request, commits, leaves the version
+    // list unfiltered on the new row and returns its IDSPRAW (0 when the insert failed; the
+    // message is shown).
+    int NewVersion();
+    // Last year's plan of the current unit summed over the versions of `status` into
+    // kbmPlanPrzepisany (rows whose task is not valid now are left out). Rebuilds the query when
+    // asked or when it was built for another status. Nothing when the year has no resolution.
+    void LoadLastYearPlan(int status, bool rebuild);
+    // The latest expected execution of last year for the current unit into qryPlanPrzew.
+    void LoadExpectedExecution();
+    // The plan before the change (qryPlanPoZ) for the current version or request.
+    void OpenPriorPlan();
+    // Creates a version filled from last year's plan with its financing sources; the new
+    // IDSPRAW, or 0 when nothing was created (Cancel, nothing to copy, failure).
+    int CopyPreviousYearPlan();
+    // Last year's adopted financing sources onto the positions of `idSpraw`, inside the caller's
+    // transaction. Throws db::DbError when a statement fails (after the row's message).
+    void CopyPreviousYearZrFin(int idSpraw);
+    // Task lists of the task-change pages; kind "R" (income and expenditure) or "F".
+    void OpenTaskProposals(const QString& kind);
+    void OpenNewTasksOfVersion(int idSpraw);
+    bool IsNewTaskOfVersion(int idZadania) const;
+    // The three remark lists of one version (never the whole table).
+    void OpenRemarks(int idSpraw);
+    // Every statement the module builds for the current mode and resolution, for checking that
+    // each prepares.
+    QStringList BuiltStatements() const;
+
+    // ---- Version commands of the plans page ----
+    // "Nowa wersja": asks, appends a version; from the menu the included requests then follow.
+    TCommandResult CmdNewVersion(bool fromMenu);
+    // "Skopiuj dane z aktywnej wersji projektu": a new version with the current version's
+    // positions and financing rows, all in one transaction.
+    TCommandResult CmdCopyVersion();
+    // "Przepisz dane z poprzedniego roku" (project resolutions in plan mode only).
+    TCommandResult CmdCopyPreviousYear();
+    // "Zatwierdź", "Przenieś do archiwum", "Wersja ostateczna" on the current version.
+    TCommandResult CmdApprove();
+    TCommandResult CmdArchive();
+    TCommandResult CmdMakeFinal();
+    // Copies the financing rows of the positions of `source` onto the positions of `dest` with
+    // the same classification, task and flow, by an old -> new IDD map; inside the caller's
+    // transaction, throws db::DbError on failure.
+    void CopyPlanZrFin(int source, int dest, const QHash<int, int>& newIdd);
+
+    // ---- Hooks the window and later parts fill ----
+    // Merges the requests included in the resolution into a new version (request workflow).
+    std::function<void(int idSpraw)> AddIncludedWnioskiToPlan;
+    // Enables the print button after a new version or request.
+    std::function<void()> EnablePrint;
+    // The window's command states after the unit, version or request changed.
+    std::function<void()> UpdateCommands;
+    // A statement that fails on purpose at the given step of a copy (tests only): the position
+    // insert of row n, counting from 1.
+    int FailCopyAtRow = 0;
+
+private:
+    void create();
+    void setupDataSets();
+    void buildUnitList();
+    void buildPriorPlanQueries();
+    void openClassification();
+    void setVersionParent();
+    void pointVersionsAtRequest();
+    void wniosekPosted(data::DataSet& d);
+    int versionParent() const;
+    QString proposalState(data::DataSet& d);
+    QString versionSql() const;
+    QString positionSql() const;
+    static QString organShareSql();
+    QString priorPlanSql() const;
+    QString priorSourcesSql() const;
+    QStringList copyStatements() const;
+    QDateTime now() const;
+    QDate today() const { return now().date(); }
+    // Inserts a version row without committing; the new IDSPRAW.
+    int insertVersion(int idJb, int parent);
+    // A status change of the current version by statements that name its old status, in one
+    // transaction; 0 rows -> kVersionStateChanged.
+    TCommandResult changeStatus(const std::vector<std::pair<QString, QVariantMap>>& statements);
+    // Archive and make final change a version only at unit level 5.
+    bool unitMayChange();
+    void refreshVersions(int keepIdSpraw);
+    bool versionNrTaken();
+    // The position rows of a version inserted into `dest` (inside the caller's transaction);
+    // old IDD -> new IDD.
+    QHash<int, int> copyPositions(int source, int dest);
+
+    int mode_ = bmPlans;
+    int organVersion_ = 0;
+    int lastYearStatus_ = -1;
+    QString unitListSql_;
+};
+
+// What the status text of a request row needs.
+TWniosekFacts WniosekFactsOf(const data::DataSet& d);
+
+// The current instance while anybody holds it, else nullptr.
+TdtmBudzetJ* dtmBudzetJ();
+
+}  // namespace tarvo::unit_budget
