@@ -52,8 +52,9 @@ TEST(JdrukSql, SafeFormsOverTheWholeProduct)
             ASSERT_FALSE(commaJoin.match(text.sql).hasMatch()) << where;
             ASSERT_FALSE(dateText.match(text.sql).hasMatch()) << where;
             ASSERT_FALSE(bareValue.match(text.sql).hasMatch()) << where;
-            if (text.sql.contains(QStringLiteral("PB_ZADANIA zad ON")))
+            if (text.sql.contains(QStringLiteral("PB_ZADANIA zad ON"))) {
                 ASSERT_TRUE(text.sql.contains(NewTaskIdsQuery())) << where;
+            }
             for (auto it = param.globalMatch(text.sql); it.hasNext();) {
                 const QString p = it.next().captured(1).toUpper();
                 ASSERT_TRUE(known.contains(p)) << p.toStdString() << " in " << where;
