@@ -285,7 +285,7 @@ void TdtmBudzetJdruk::setupDataSets()
     tblS_GrupyP.SetFiltered(true);
     tblZrFin.SetSql(QStringLiteral("SELECT * FROM PB_S_ZRFIN"));
     tblZrFin.SetMasterSource(&qryBOZrF, QStringLiteral("ID_ZRFIN"), QStringLiteral("ID_ZRFIN"));
-    qryZadWnNowe.SetSql(QStringLiteral("select * from PB_ZADANIA z join PB_BUDZET_J_POZ bp on (z.ID_ZADANIA=bp.ID_ZADANIA) "
+    qryZadWnNowe.SetSql(QStringLiteral("select z.* from PB_ZADANIA z join PB_BUDZET_J_POZ bp on (z.ID_ZADANIA=bp.ID_ZADANIA) "
                                        "where  (bp.STAT_KONTR='N') and bp.IDSPRAW=-z.ID_UCHWALY and bp.IDSPRAW=:IDSPRAW"));
     qryZadNowe.SetSql(QStringLiteral("select * from PB_ZADANIA zad where "
                                      "zad.ID_ZADANIA in (select p.ID_ZADANIA from PB_BUDZET_J_POZ p where p.STAT_KONTR='N') "
@@ -316,7 +316,12 @@ void TdtmBudzetJdruk::Create()
     if (!organ.ok()) throw db::DbError(organ.errorText);
     organVersionId_ = organ.value.isNull() ? 0 : organ.value.toInt();
 
-    const QString head = QStringLiteral(" SELECT *  FROM PB_BUDZET_J bj  JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB ");
+    // The version's columns and the unit's; a column of both (ID_JB) once, as the version has it.
+    const QStringList own = db_.columnNames(QStringLiteral("PB_BUDZET_J"));
+    QString unitColumns;
+    for (const QString& c : db_.columnNames(QStringLiteral("PB_S_JB")))
+        if (!own.contains(c, Qt::CaseInsensitive)) unitColumns += QStringLiteral(", jb.") + c;
+    const QString head = QStringLiteral(" SELECT bj.*") + unitColumns + QStringLiteral("  FROM PB_BUDZET_J bj  JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB ");
     int id = 0;
     if (cur.podtyp != 0) {
         qryMain.SetSql(head + QStringLiteral(" WHERE bj.IDSPRAW=:IDSPRAW "));

@@ -51,9 +51,9 @@ TEST_F(PrintDbFixture, ChangeGroupSumsSplitIntoDecreaseIncreaseAndStateBefore)
     QStringList got = rows(m.qryBOx, {"CONSTANT", "DZIAL", "ROZDZIAL", "KOD_GRPAR", "WARTOSC"});
     got.sort();
     // 60016 W01: -50 (421) and +200, +70 (430); state before 1000. 80101 W01: -150, +30; before 400.
-    // 80101 W02 (digit 1 only): every position there has digit 0, so its sums are 0.
+    // W02 (digit 1 only): every position there has digit 0, so its sums are 0.
     QStringList expected = {
-        "M|600|60016|W01|-50", "P|600|60016|W01|270", "S|600|60016|W01|1000",
+        "M|600|60016|W01|-50", "M|600|60016|W02|0", "P|600|60016|W01|270", "S|600|60016|W01|1000",
         "M|801|80101|W01|-150", "P|801|80101|W01|30", "S|801|80101|W01|400",
         "M|801|80101|W02|0", "S|801|80101|W02|0", "S|801|80104|W01|25", "S|801|80104|W02|0",
     };
@@ -145,12 +145,7 @@ TEST_F(PrintDbFixture, MissingDocumentsAndResolutionsInTheReportDates)
 // it was never approved; with none proposed the list reads "-1".
 TEST_F(PrintDbFixture, NewTasksOfTheCurrentUnitOnly)
 {
-    {
-        test::PositionSpec p = position(plan.projectV1, "600", "60016", "421", plan.taskProposed, 10);
-        AddPosition(*(seedConn = db.connect()), p);
-        seedConn->close();
-        seedConn.reset();
-    }
+    AddPosition(seed(), position(plan.projectV1, "600", "60016", "421", plan.taskProposed, 10));
     TdtmBudzetJdruk& m = print(plan.project, plan.projectV1);
     EXPECT_EQ(m.NewTaskIds(), QString::number(plan.taskProposed));
     m.Print(kind(1));
@@ -184,7 +179,8 @@ TEST_F(PrintDbFixture, BudgetResolutionPrintsTheOrganVersionsVersions)
     EXPECT_EQ(sum, money(2050.50));
 
     // A budget resolution of a year without an organ version.
-    start(plan.dict.resolutionPB, QStringLiteral("2010"));
+    module.reset();
+    ASSERT_TRUE(dm->SetYear(QStringLiteral("2010")));
     TdtmBudzetJdruk& none = print(plan.dict.resolutionPB, plan.lastYearAdopted);
     EXPECT_EQ(none.OrganVersionId(), 0);
     EXPECT_TRUE(none.qryMain.IsEmpty());
@@ -257,11 +253,7 @@ TEST_F(PrintDbFixture, SectionAndParagraphLevelDropsTheChapter)
 // A project dated in November of the year before prints at 1 January of its year.
 TEST_F(PrintDbFixture, NovemberProjectPrintsAtFirstJanuary)
 {
-    {
-        auto c = db.connect();
-        test::AddSection(*c, {QStringLiteral("851"), QStringLiteral("Ochrona zdrowia (od 2011)"), QDate(2011, 1, 1), QDate(2080, 12, 31)});
-        c->close();
-    }
+    test::AddSection(seed(), {QStringLiteral("851"), QStringLiteral("Ochrona zdrowia (od 2011)"), QDate(2011, 1, 1), QDate(2080, 12, 31)});
     TdtmBudzetJdruk& m = print(plan.project, plan.projectV1);
     EXPECT_EQ(m.PrintDate(), QDate(2011, 1, 1));
     m.tblDzial.SetMasterSource(nullptr, {}, {});
@@ -298,10 +290,19 @@ TEST_F(PrintDbFixture, InvestmentTaskKinds)
     expected << plan.taskW;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(tasks(k6), expected);
-    // The positions follow the listed tasks: none without a task.
-    m.qryBO.SetMasterSource(nullptr, {}, {});
-    EXPECT_FALSE(column(m.qryBO, "ID_ZADANIA").contains(QVariant()));
-    EXPECT_EQ(m.qryBO.RecordCount(), 5);  // 200 and 70 and -50 and 1000 (budget) ... of the listed tasks
+    // The positions follow the listed tasks, so none without a task: 200, -50 and 70.
+    int shown = 0;
+    for (m.qryBOr.First(); !m.qryBOr.Eof(); m.qryBOr.Next()) {
+        EXPECT_FALSE(m.qryBOr.FieldByName("ID_ZADANIA").IsNull());
+        shown += m.qryBO.RecordCount();
+    }
+    EXPECT_EQ(shown, 3);
+
+    // The cost rows are those of the listed tasks only (taskW's two sources; not taskP's).
+    m.Print(kind(5));
+    m.qryBOx.SetMasterSource(nullptr, {}, {});
+    EXPECT_EQ(column(m.qryBOx, "ID_ZADANIA"), (QVariantList{plan.taskW, plan.taskW}));
+    EXPECT_EQ(column(m.qryBOx, "KOD_ZRFIN"), (QVariantList{"ZF1", "ZF2"}));
 }
 
 // Kind 4: a task without a statutory group has no group code; task-less positions never appear.
@@ -332,7 +333,7 @@ TEST_F(PrintDbFixture, ManyNewTasksPrint)
 {
     constexpr int kTasks = 1600;
     {
-        auto c = db.connect();
+        db::Connection* c = &seed();
         db::Statement fill(*c, QStringLiteral("EXECUTE BLOCK (N INTEGER = :N, JB INTEGER = :JB, V INTEGER = :V) AS "
                                               "DECLARE I INTEGER = 0; DECLARE T INTEGER; BEGIN\n"
                                               "  WHILE (I < N) DO BEGIN\n"
@@ -352,7 +353,6 @@ TEST_F(PrintDbFixture, ManyNewTasksPrint)
         fill.bind(QStringLiteral("V"), plan.correctionV1);
         fill.execute();
         c->commit();
-        c->close();
     }
     TdtmBudzetJdruk& m = print(plan.correction, plan.correctionV1);
     EXPECT_EQ(m.NewTaskIds().count(QLatin1Char(',')), kTasks);  // and taskProposed
