@@ -305,7 +305,7 @@ QString BudgetPartRestriction(const TJdrukOptions& o)
 
 QString ChainBefore(const QString& prefix)
 {
-    return core::BuildUchwalyBeforeCondition(prefix, std::nullopt, QStringLiteral("u"), true, QStringLiteral("bj"));
+    return QLatin1Char(' ') + core::BuildUchwalyBeforeCondition(prefix, std::nullopt, QStringLiteral("u"), true, QStringLiteral("bj"));
 }
 
 QVariantMap CommonValues(const TJdrukOptions& o)

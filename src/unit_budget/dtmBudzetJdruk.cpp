@@ -57,7 +57,7 @@ QVariant scalarOf(db::Connection& conn, const TSqlText& text)
     return r.value;
 }
 
-QString shortDate(const QDate& d) { return QLocale(QLocale::Polish).toString(d, QLocale::ShortFormat); }
+QString shortDate(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 
 }  // namespace
 

@@ -59,6 +59,10 @@ protected:
 };
 
 class TdtmBudzetJdruk {
+    // First, so that the datasets below are made on a connection that is already there.
+    TBudzetJdrukContext ctx_;
+    db::Connection& db_;
+
 public:
     explicit TdtmBudzetJdruk(const TBudzetJdrukContext& context);
     ~TdtmBudzetJdruk();
@@ -141,8 +145,6 @@ private:
     void openPositions(const TJdrukOptions& o, const QString& flows);
     void followPositions(data::DataSet& master);
 
-    TBudzetJdrukContext ctx_;
-    db::Connection& db_;
     int organVersionId_ = 0;
     QString newTaskIds_ = QStringLiteral("-1");
     QString przeplyw_ = QStringLiteral("D");

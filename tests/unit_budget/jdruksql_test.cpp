@@ -72,7 +72,7 @@ TEST(JdrukSql, FlowListTakesFlowLettersOnly)
         {QStringLiteral("DWS"), QStringLiteral("DW"), QStringLiteral("'D','W','S'")},
         {QString(), QStringLiteral("DW"), QStringLiteral("'D','W'")},
         {QString(), QStringLiteral("W"), QStringLiteral("'W'")},
-        {QStringLiteral("D') OR 1=1 --"), QStringLiteral("W"), QStringLiteral("'D'")},
+        {QStringLiteral("D'); delete from x --"), QStringLiteral("W"), QStringLiteral("'D'")},
     };
     for (const Case& c : cases) EXPECT_EQ(FlowList(c.flows, c.fallback), c.expected) << c.flows.toStdString();
 }

@@ -157,9 +157,9 @@ TEST_F(PrintDbFixture, NewTasksOfTheCurrentUnitOnly)
     other.Print(kind(1));
     ASSERT_TRUE(other.qryBO.Locate(QStringLiteral("ID_ZADANIA"), plan.taskProposed));
     EXPECT_TRUE(other.qryBO.FieldByName("KOD_Z").IsNull());
-    // The approved task stays: its version valid on the print date.
+    // The approved task stays: its version valid on the date the project takes effect (1 January).
     ASSERT_TRUE(other.qryBO.Locate(QStringLiteral("ID_ZADANIA"), plan.taskW));
-    EXPECT_EQ(other.qryBO.FieldByName("NAZWA").AsString(), QStringLiteral("Remonty"));
+    EXPECT_EQ(other.qryBO.FieldByName("NAZWA").AsString(), QStringLiteral("Remonty dróg"));
 }
 
 // A budget resolution prints the unit's versions in its organ version; without one, nothing.
@@ -254,7 +254,12 @@ TEST_F(PrintDbFixture, SectionAndParagraphLevelDropsTheChapter)
 TEST_F(PrintDbFixture, NovemberProjectPrintsAtFirstJanuary)
 {
     test::AddSection(seed(), {QStringLiteral("851"), QStringLiteral("Ochrona zdrowia (od 2011)"), QDate(2011, 1, 1), QDate(2080, 12, 31)});
+    // The start's repair dates the project's effect on 1 January; as the project itself has it:
+    start(plan.project);
+    dm->DB.execute(QStringLiteral("UPDATE PB_UCHWALY_N SET DATA_UOD = DATA_U WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), plan.project}});
+    dm->DB.commit();
     TdtmBudzetJdruk& m = print(plan.project, plan.projectV1);
+    EXPECT_EQ(m.PrintUchwala().dataUod, QDate(2010, 11, 15));
     EXPECT_EQ(m.PrintDate(), QDate(2011, 1, 1));
     m.tblDzial.SetMasterSource(nullptr, {}, {});
     const QVariantList sections = column(m.tblDzial, "DZIAL");
