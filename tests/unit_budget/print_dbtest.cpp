@@ -435,3 +435,45 @@ TEST_F(PrintDbFixture, ExpenditurePrintAgreesWithTheTables)
             changes += money(m.qryBOx.ValueAt(i, m.qryBOx.FieldByName("WARTOSC").Index()).toDouble());
     EXPECT_EQ(changes, sqlTotal);  // every paragraph of the version is in W01
 }
+
+// Financing sources ("F"): the sources of the printed positions at the level's columns with their
+// remarks; the position's own remark and the flow's justification beside the positions.
+TEST_F(PrintDbFixture, SourcesAndRemarksOfTheProject)
+{
+    TdtmBudzetJdruk& m = print(plan.project, plan.projectV1);
+    TJdrukOptions o = kind(1);
+    o.param = QStringLiteral("F");
+    m.Print(o);
+    ASSERT_TRUE(m.qryBOZrF.Active());
+    EXPECT_FALSE(m.qryBOPoZZrF.Active());  // the plan before has no sources in a project
+    EXPECT_EQ(m.qryBOZrF.FindField("ZWIEKSZENIE"), nullptr);
+    m.qryBOZrF.SetMasterSource(nullptr, {}, {});
+    EXPECT_EQ(rows(m.qryBOZrF, {"PRZEPLYW", "ROZDZIAL", "PAR", "ID_ZRFIN", "KWOTA", "KOD_UZ", "UWAGI_Z"}),
+              (QStringList{QStringLiteral("W|60016|430|%1|700.5||").arg(plan.sourceBudget),
+                           QStringLiteral("W|60016|430|%1|500|ZRFB|Środki unijne").arg(plan.sourceUe)}));
+    m.qryBOZrF.Last();
+    EXPECT_EQ(m.tblZrFin.FieldByName("KOD_ZRFIN").AsString(), QStringLiteral("ZF2"));
+
+    ASSERT_TRUE(m.qryBO.Locate(QStringLiteral("IDD"), plan.v1W));
+    EXPECT_EQ(m.qryBO.FieldByName("KOD_UP").AsString(), QStringLiteral("POZB"));
+    EXPECT_EQ(m.qryBO.FieldByName("UWAGI_P").AsString(), QStringLiteral("Remont ul. Polnej"));
+    EXPECT_EQ(m.qryUwagiPrzep.RecordCount(), 1);
+    EXPECT_EQ(m.qryUwagiPrzep.FieldByName("UWAGI").AsString(), QStringLiteral("Uzasadnienie wydatków"));
+
+    // A change: the increase and decrease columns; the plan before's sources open.
+    TdtmBudzetJdruk& k = print(plan.correction, plan.correctionV1);
+    k.Print(o);
+    EXPECT_NE(k.qryBOZrF.FindField("ZWIEKSZENIE"), nullptr);
+    EXPECT_TRUE(k.qryBOPoZZrF.Active());
+}
+
+// Of several budget resolutions of last year the latest gives the comparison date.
+TEST_F(PrintDbFixture, LatestResolutionOfLastYear)
+{
+    test::AddResolution(seed(), {QStringLiteral("2010"), 1, QStringLiteral("PB"), 0, QDate(2010, 2, 1), 1, QStringLiteral("2a/2010")});
+    test::AddResolution(seed(), {QStringLiteral("2010"), 1, QStringLiteral("PB"), 0, QDate(2010, 2, 1), 2, QStringLiteral("2b/2010")});
+    TdtmBudzetJdruk& m = print(plan.correction, plan.correctionV1);
+    TJdrukOptions o = kind(1);
+    o.param = QStringLiteral("1");
+    EXPECT_EQ(m.FillReportDates(o, {QDate(2011, 3, 10), QDate(2010, 12, 31), QDate(2010, 12, 31), true}).dataUchwB, QDate(2010, 2, 1));
+}
