@@ -477,3 +477,35 @@ TEST_F(PrintDbFixture, LatestResolutionOfLastYear)
     o.param = QStringLiteral("1");
     EXPECT_EQ(m.FillReportDates(o, {QDate(2011, 3, 10), QDate(2010, 12, 31), QDate(2010, 12, 31), true}).dataUchwB, QDate(2010, 2, 1));
 }
+
+// A project: the plan before is the printed value itself, in the positions and in the task list.
+TEST_F(PrintDbFixture, ProjectPlanIsTheValue)
+{
+    TdtmBudzetJdruk& m = print(plan.project, plan.projectV1);
+    m.Print(kind(1));
+    ASSERT_FALSE(m.qryBO.IsEmpty());
+    for (m.qryBO.First(); !m.qryBO.Eof(); m.qryBO.Next())
+        EXPECT_EQ(m.qryBO.FieldByName("Plan").AsDecimal(), m.qryBO.FieldByName("WARTOSC").AsDecimal());
+    TJdrukOptions o = kind(4);
+    o.wpi = true;
+    m.Print(o);
+    ASSERT_EQ(m.qryBOZad.RecordCount(), 1);  // taskW, a multi-year property task
+    EXPECT_EQ(m.qryBOZad.FieldByName("Plan").AsDecimal(), money(1200.50));
+}
+
+// Income and expenditure together (kind 3): the positions of both flows and the funds at the
+// start; the group list follows the positions on the flow too.
+TEST_F(PrintDbFixture, IncomeAndExpenditureFollowTheFlow)
+{
+    TdtmBudzetJdruk& m = print(plan.project, plan.projectV1);
+    m.Print(kind(3));
+    QStringList flows;
+    for (const QVariant& v : column(m.qryBO, "PRZEPLYW")) flows << v.toString();
+    flows.sort();
+    EXPECT_EQ(flows, (QStringList{"D", "W"}));
+    EXPECT_EQ(m.qryBOx1.MasterSource(), &m.qryBO);
+    ASSERT_TRUE(m.qryBO.Locate(QStringLiteral("PRZEPLYW"), QStringLiteral("D")));
+    EXPECT_TRUE(m.qryBOx1.IsEmpty());  // the groups are expenditure groups
+    ASSERT_TRUE(m.qryBO.Locate(QStringLiteral("PRZEPLYW"), QStringLiteral("W")));
+    EXPECT_EQ(column(m.qryBOx1, "KOD_GRPAR"), QVariantList{QStringLiteral("W01")});
+}
