@@ -138,12 +138,12 @@ TdtmBudzetJdruk::TdtmBudzetJdruk(const TBudzetJdrukContext& context) : ctx_(cont
 
 TdtmBudzetJdruk::~TdtmBudzetJdruk()
 {
-    // Details first, so that no master tells a freed detail about its last move.
+    // Every link goes before the datasets do, whatever the order in which they are freed.
     for (data::DataSet* d : std::initializer_list<data::DataSet*>{
              &tblDzial, &tblRozdz, &tblParD, &tblParW, &tblParD4, &tblParW4, &tblZadania, &tblInwestor, &tblSGrupyZ,
              &tblZrFin, &qryUwagiPrzep, &qryBOZrF, &qryBOPoZZrF, &qryBOx, &qryBOx1, &qryBOxU, &qryBOxPWyk, &qryBOxz,
              &qryBOxz1, &qryBOUbR, &qryBOUbRD, &qryBOUbRR, &qryBOUbRP, &qryBOUbRKodZ, &qryBOUbRSum, &qryBOPWyk,
-             &qryBOPWykD, &qryBOPWykR, &qryBOPWykP, &qryBOPWykKodZ, &qryBOPWykSum, &qryUchwala})
+             &qryBOPWykD, &qryBOPWykR, &qryBOPWykP, &qryBOPWykKodZ, &qryBOPWykSum, &qryUchwala, &qryBO})
         d->SetMasterSource(nullptr, {}, {});
 }
 
