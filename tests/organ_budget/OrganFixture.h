@@ -60,12 +60,12 @@ protected:
         v.dataZatw = zatw;
         return AddPlanVersion(seed(), v);
     }
-    // A position of a plan.
+    // A position of a plan (a position without a task names task 0).
     int position(int idSpraw, double wartosc, const QString& par = QStringLiteral("401"), int task = 0,
                  const QString& przeplyw = QStringLiteral("W"), const QString& dzial = QStringLiteral("801"),
                  const QString& rozdzial = QStringLiteral("80101"), const QString& par4 = QStringLiteral("0"))
     {
-        return AddPlanPosition(seed(), {idSpraw, dzial, rozdzial, par, par4, task, wartosc, przeplyw});
+        return AddPosition(seed(), {idSpraw, task, dzial, rozdzial, par, par4, wartosc, przeplyw});
     }
     // An organ version of a resolution linking the given unit plans.
     int organ(int idUchwaly, int status, std::initializer_list<int> plans, const QDate& zatw = {}, int wersja = 1)

@@ -238,11 +238,11 @@ UnitPlanSeed SeedUnitPlan(db::Connection& conn)
     AddPosition(conn, position(s.requestIncludedV1, "801", "80101", "421", 0, 25, "W"), QStringLiteral("PB_WNIOSEK_J_POZ"));
 
     // Last year's expected execution.
-    s.expectedOlder = AddExpectedExecution(conn, k2010, QDate(2010, 6, 30));
+    s.expectedOlder = AddExpectedExecution(conn, k2010, QDate(2010, 6, 30), 1);
     const int olderUnit = AddExpectedExecutionUnit(conn, s.expectedOlder, s.unitPlan, k2010);
     AddExpectedExecutionPosition(conn, {olderUnit, QStringLiteral("W"), QStringLiteral("600"), QStringLiteral("60016"),
                                         QStringLiteral("430"), QStringLiteral("0"), s.taskW, 111});
-    s.expectedLatest = AddExpectedExecution(conn, k2010, QDate(2010, 10, 31));
+    s.expectedLatest = AddExpectedExecution(conn, k2010, QDate(2010, 10, 31), 1);
     const int latestUnit = AddExpectedExecutionUnit(conn, s.expectedLatest, s.unitPlan, k2010);
     AddExpectedExecutionPosition(conn, {latestUnit, QStringLiteral("W"), QStringLiteral("600"), QStringLiteral("60016"),
                                         QStringLiteral("430"), QStringLiteral("0"), s.taskW, 1400});
