@@ -6,6 +6,7 @@
 #include "dictionaries/FrmKlasyfB.h"
 #include "dictionaries/frmLimity.h"
 #include "dictionaries/frmGrupyP.h"
+#include "execution/Harmonogramy.h"
 #include "core/mainwindow/Termination.h"
 #include "platform/db/EngineLock.h"
 #include "platform/ui/DialogService.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
         tarvo::dictionaries::RegisterKlasyfB(registry, mainForm);
         tarvo::dictionaries::RegisterLimity(registry, mainForm);
         tarvo::dictionaries::RegisterGrupyP(registry, mainForm);
+        tarvo::execution::RegisterHarmonogramy(registry, mainForm);
         mainForm.AppException = &appException;
         tarvo::core::EndOnTerminationSignals(mainForm);
         if (mainForm.FormCreate(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {

@@ -163,6 +163,60 @@ void AddPlanPosition(db::Connection& conn, int idSpraw, int idZadania)
     conn.commit();
 }
 
+int AddPlanPosition(db::Connection& conn, const PlanPositionSpec& p)
+{
+    const int idd = conn.scalar(QStringLiteral("INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC,"
+                                               " PRZEPLYW, ID_ZRFIN, ID_KONTR, STAT_KONTR) VALUES (GEN_ID(GEN_PB, 1), :S, :Z, :D, :R, :P,"
+                                               " :P4, :W, :F, 0, 0, '') RETURNING IDD"),
+                                {{QStringLiteral("S"), p.idSpraw},
+                                 {QStringLiteral("Z"), p.idZadania ? QVariant(p.idZadania) : QVariant()},
+                                 {QStringLiteral("D"), p.dzial},
+                                 {QStringLiteral("R"), p.rozdzial},
+                                 {QStringLiteral("P"), p.par},
+                                 {QStringLiteral("P4"), p.par4},
+                                 {QStringLiteral("W"), p.wartosc},
+                                 {QStringLiteral("F"), p.przeplyw}})
+                        .toInt();
+    conn.commit();
+    return idd;
+}
+
+int AddScheduleVersion(db::Connection& conn, const ScheduleVersionSpec& v)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_HARM_J (ID_BUDZET_J, STATUS, WERSJA, DATAROZP, STARTOPER, DATAZATW)"
+                                              " VALUES (:B, :ST, :W, CURRENT_DATE, 0, :DZ) RETURNING ID_HARM"),
+                               {{QStringLiteral("B"), v.idBudzetJ},
+                                {QStringLiteral("ST"), v.status},
+                                {QStringLiteral("W"), v.wersja},
+                                {QStringLiteral("DZ"), v.dataZatw.isValid() ? QVariant(v.dataZatw) : QVariant()}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+void AddScheduleLine(db::Connection& conn, const ScheduleLineSpec& l)
+{
+    QString cols = QStringLiteral("ID_HARM, ID_BUDZET_J_POZ, SCHEMA_ID");
+    QString vals = QStringLiteral(":H, :IDD, :SCH");
+    QVariantMap params{{QStringLiteral("H"), l.idHarm}, {QStringLiteral("IDD"), l.idd}, {QStringLiteral("SCH"), l.schema}};
+    for (int i = 1; i <= 12; ++i) {
+        cols += QStringLiteral(", M%1, S%1").arg(i);
+        vals += QStringLiteral(", :M%1, :S%1").arg(i);
+        params.insert(QStringLiteral("M%1").arg(i), l.months[i - 1]);
+        params.insert(QStringLiteral("S%1").arg(i), l.cells[i - 1]);
+    }
+    conn.execute(QStringLiteral("INSERT INTO PB_HARM_J_POZ (%1) VALUES (%2)").arg(cols, vals), params);
+    conn.commit();
+}
+
+void SetScheduleLevel(db::Connection& conn, int level)
+{
+    if (conn.execute(QStringLiteral("UPDATE CONF SET PARNUM = :L WHERE KOD = 'HKlB'"), {{QStringLiteral("L"), level}}) == 0)
+        conn.execute(QStringLiteral("INSERT INTO CONF (KOD, IDPAR, OPIS, PARNUM) VALUES ('HKlB', 0, 'HKlB', :L)"),
+                     {{QStringLiteral("L"), level}});
+    conn.commit();
+}
+
 void AddRequestPosition(db::Connection& conn, int idZadania)
 {
     conn.execute(QStringLiteral("INSERT INTO PB_WNIOSEK_J_POZ (IDD, IDSPRAW, ID_ZADANIA, WARTOSC, PRZEPLYW, ID_ZRFIN, ID_KONTR, STAT_KONTR)"
@@ -337,8 +391,8 @@ DictionarySeed SeedDictionaries(db::Connection& conn)
 int AddParagraphGroup(db::Connection& conn, const ParagraphGroupSpec& g)
 {
     const int id = conn.scalar(QStringLiteral("INSERT INTO PB_S_GRUPY_PAR_X (ID_GRPAR, PRZEPLYW, KOD_GRPAR, NAZWA, DATA_OD, DATA_DO,"
-                                              " PARENT, KOD_R, LEVEL_GRP, ROK_OD, ROK_DO, RODZAJ, PAR4G, PAR4GSET, WPF) VALUES (0, :P,"
-                                              " :K, :N, :OD, :DO, :PARENT, :R, :L, :ROD, :RDO, :RODZAJ, 0, '0123456789', 'N')"
+                                              " PARENT, KOD_R, LEVEL_GRP, ROK_OD, ROK_DO, RODZAJ, PAR4G, PAR4GSET, WPF, KOD_0) VALUES (0, :P,"
+                                              " :K, :N, :OD, :DO, :PARENT, :R, :L, :ROD, :RDO, :RODZAJ, 0, :SET, 'N', :K0)"
                                               " RETURNING ID_GRPAR"),
                                {{QStringLiteral("P"), orNull(g.przeplyw)},
                                 {QStringLiteral("K"), g.kod},
@@ -350,7 +404,9 @@ int AddParagraphGroup(db::Connection& conn, const ParagraphGroupSpec& g)
                                 {QStringLiteral("L"), g.level},
                                 {QStringLiteral("ROD"), g.rokOd},
                                 {QStringLiteral("RDO"), g.rokDo},
-                                {QStringLiteral("RODZAJ"), g.rodzaj}})
+                                {QStringLiteral("RODZAJ"), g.rodzaj},
+                                {QStringLiteral("SET"), g.par4Gset},
+                                {QStringLiteral("K0"), orNull(g.kod0)}})
                          .toInt();
     conn.commit();
     return id;
@@ -362,6 +418,74 @@ void AddGroupParagraph(db::Connection& conn, int group, const QString& par, int 
                  {{QStringLiteral("P"), par}, {QStringLiteral("G"), group}, {QStringLiteral("OD"), QDate(2010, 1, 1)},
                   {QStringLiteral("DO"), QDate(2080, 12, 31)}, {QStringLiteral("H"), hist}});
     conn.commit();
+}
+
+void AddPositionFinancing(db::Connection& conn, const PositionFinancingSpec& f)
+{
+    conn.execute(QStringLiteral("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROKB, ROK, ID_ZF, IDD, ID_UCHWALY, KWOTA, RODZAJ)"
+                                " VALUES (:Z, :R, :R, :F, :IDD, 0, :K, 'P')"),
+                 {{QStringLiteral("Z"), f.idZadania},
+                  {QStringLiteral("R"), f.rokb},
+                  {QStringLiteral("F"), f.idZf},
+                  {QStringLiteral("IDD"), f.idd},
+                  {QStringLiteral("K"), f.kwota}});
+    conn.commit();
+}
+
+void AddHarmKlasB(db::Connection& conn, const QString& rokb, const QString& przeplyw, const QString& klasB, int status)
+{
+    conn.execute(QStringLiteral("UPDATE OR INSERT INTO PB_HARM_KLAS_B (ROKB, PRZEPLYW, KLAS_B, STATUS) VALUES (:R, :P, :K, :S)"
+                                " MATCHING (ROKB, PRZEPLYW)"),
+                 {{QStringLiteral("R"), rokb}, {QStringLiteral("P"), przeplyw}, {QStringLiteral("K"), klasB}, {QStringLiteral("S"), status}});
+    conn.commit();
+}
+
+int AddHarmonogram(db::Connection& conn, const HarmonogramSpec& h)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_HARMONOGRAMY (ID_HARMONOGRAMY, DATA_H, ROKB, ID_JB, ID_UCHWALY)"
+                                              " VALUES (0, :D, :R, :JB, :U) RETURNING ID_HARMONOGRAMY"),
+                               {{QStringLiteral("D"), h.dataH},
+                                {QStringLiteral("R"), h.rokb},
+                                {QStringLiteral("JB"), h.idJb},
+                                {QStringLiteral("U"), h.idUchwaly ? QVariant(h.idUchwaly) : QVariant()}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+int AddHarmWersja(db::Connection& conn, const HarmWersjaSpec& w)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_HARM_WERSJE (ID_HARM_WERSJE, ID_HARMONOGRAMY, WERSJA, STATUS, START_DATE,"
+                                              " LAST_DATE, ZATW_DATE, WYS_DATE) VALUES (0, :H, :W, :S, CURRENT_DATE, CURRENT_DATE, :Z, :WY)"
+                                              " RETURNING ID_HARM_WERSJE"),
+                               {{QStringLiteral("H"), w.idHarmonogramy},
+                                {QStringLiteral("W"), w.wersja},
+                                {QStringLiteral("S"), w.status},
+                                {QStringLiteral("Z"), orNull(w.zatwDate)},
+                                {QStringLiteral("WY"), orNull(w.wysDate)}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+int AddHarmPos(db::Connection& conn, const HarmPosSpec& p)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_HARM_POS (ID_HARM_POS, ID_HARM_WERSJE, PRZEPLYW, DZIAL, ROZDZIAL, ID_GR_PAR,"
+                                              " PAR, PAR4, ID_GR_ZAD, ID_ZADANIA, ID_GR_ZF, ID_ZF, M1, M2, M3, M4, M5, M6, M7, M8, M9, M10,"
+                                              " M11, M12) VALUES (0, :V, :P, :D, :R, 0, :PAR, :PAR4, 0, :Z, 0, :ZF, :M1, 0, 0, 0, 0, 0, 0,"
+                                              " 0, 0, 0, 0, 0) RETURNING ID_HARM_POS"),
+                               {{QStringLiteral("V"), p.idWersji},
+                                {QStringLiteral("P"), p.przeplyw},
+                                {QStringLiteral("D"), p.dzial},
+                                {QStringLiteral("R"), p.rozdzial},
+                                {QStringLiteral("PAR"), p.par},
+                                {QStringLiteral("PAR4"), p.par4},
+                                {QStringLiteral("Z"), p.idZadania},
+                                {QStringLiteral("ZF"), p.idZf},
+                                {QStringLiteral("M1"), p.m1}})
+                       .toInt();
+    conn.commit();
+    return id;
 }
 
 }  // namespace tarvo::test

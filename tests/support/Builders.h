@@ -112,6 +112,41 @@ void AddPlanPosition(db::Connection& conn, int idSpraw, int idZadania);
 void AddRequestPosition(db::Connection& conn, int idZadania);
 void AddTaskAmount(db::Connection& conn, int idZadania, const QString& rokb);
 
+// A plan position with its classification and amount; returns its IDD (drawn from GEN_PB).
+struct PlanPositionSpec {
+    int idSpraw = 0;
+    QString dzial = QStringLiteral("600");
+    QString rozdzial = QStringLiteral("60016");
+    QString par = QStringLiteral("430");
+    QString par4 = QStringLiteral("0");
+    int idZadania = 0;  // 0: none (null)
+    double wartosc = 0;
+    QString przeplyw = QStringLiteral("W");
+};
+int AddPlanPosition(db::Connection& conn, const PlanPositionSpec& p);
+
+// A first-generation schedule version (PB_HARM_J) of a plan version; returns ID_HARM.
+struct ScheduleVersionSpec {
+    int idBudzetJ = 0;
+    int status = 1;
+    int wersja = 1;
+    QDate dataZatw{};
+};
+int AddScheduleVersion(db::Connection& conn, const ScheduleVersionSpec& v);
+// A schedule line (PB_HARM_J_POZ) of a version and a plan position: months, scheme, cells.
+struct ScheduleLineSpec {
+    int idHarm = 0;
+    int idd = 0;
+    double months[12] = {};
+    int schema = 6;
+    QString cells[12] = {QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r"),
+                         QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r"),
+                         QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r")};
+};
+void AddScheduleLine(db::Connection& conn, const ScheduleLineSpec& l);
+// The classification level of the schedule lines (CONF row HKlB).
+void SetScheduleLevel(db::Connection& conn, int level);
+
 // The local government's own row (PARAMS) and its row in the register (S_JSTWYK).
 struct ParamsSpec {
     int idJst = 1;
@@ -179,9 +214,52 @@ struct ParagraphGroupSpec {
     QString rokDo = QStringLiteral("2080");
     QDate dataOd = QDate(2010, 1, 1);
     QString nazwa = QStringLiteral("Grupa");
+    QString kod0{};  // top-level code (KOD_0); empty: none
+    QString par4Gset = QStringLiteral("0123456789");
 };
 int AddParagraphGroup(db::Connection& conn, const ParagraphGroupSpec& g);
 // A paragraph of a group (PB_GRUPY_PAR) from 2010 to 2080.
 void AddGroupParagraph(db::Connection& conn, int group, const QString& par, int hist = 0);
+
+// The financing of a plan position by a source (PB_ZADANIA_K with the position's IDD).
+struct PositionFinancingSpec {
+    int idd = 0;
+    int idZadania = 0;
+    int idZf = 0;
+    double kwota = 0;
+    QString rokb{};
+};
+void AddPositionFinancing(db::Connection& conn, const PositionFinancingSpec& f);
+
+// Second-generation schedules: a detail level of a year and flow (PB_HARM_KLAS_B), a schedule
+// (PB_HARMONOGRAMY), a version (PB_HARM_WERSJE) and a line (PB_HARM_POS); each returns its key.
+void AddHarmKlasB(db::Connection& conn, const QString& rokb, const QString& przeplyw, const QString& klasB, int status);
+struct HarmonogramSpec {
+    QString rokb{};
+    int idJb = 0;
+    QDate dataH{};
+    int idUchwaly = 0;  // 0: a schedule as of a date
+};
+int AddHarmonogram(db::Connection& conn, const HarmonogramSpec& h);
+struct HarmWersjaSpec {
+    int idHarmonogramy = 0;
+    int wersja = 1;
+    int status = 1;
+    QDate zatwDate{};
+    QDate wysDate{};
+};
+int AddHarmWersja(db::Connection& conn, const HarmWersjaSpec& w);
+struct HarmPosSpec {
+    int idWersji = 0;
+    QString przeplyw = QStringLiteral("W");
+    QString dzial{};
+    QString rozdzial{};
+    QString par{};
+    QString par4{};
+    int idZadania = 0;
+    int idZf = 0;
+    double m1 = 0;  // January; the other months 0
+};
+int AddHarmPos(db::Connection& conn, const HarmPosSpec& p);
 
 }  // namespace tarvo::test
