@@ -290,6 +290,11 @@ void TdtmHarmonogramy::setupDatasets()
         d.FieldByName("C_STATUS").SetAsString(HarmKlasBStatusLabel(EffectiveKlasBStatus(num(d, "STATUS"), klasB)));
         d.FieldByName("C_KLAS_B").SetAsString(KlasBListText(klasB));
     };
+    qryHarmKlasB.AfterOpen = [](DataSet& d) {
+        d.FieldByName("C_PRZEPLYW").Def().displayLabel = QStringLiteral("Przepływ");
+        d.FieldByName("C_STATUS").Def().displayLabel = QStringLiteral("Status");
+        d.FieldByName("C_KLAS_B").Def().displayLabel = QStringLiteral("Szczegółowość");
+    };
     qryHarmKlasB.BeforeDelete = [](DataSet&) { throw data::Abort(); };
     qryHarmKlasB.BeforeInsert = [](DataSet&) { throw data::Abort(); };
     qryHarmKlasB.AfterScroll = [this](DataSet&) { ShowKlasBInBoxes(); };
