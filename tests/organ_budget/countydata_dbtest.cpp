@@ -1,0 +1,71 @@
+// The generated county: what it holds and that a second request reuses the cached file.
+#include "support/CountyData.h"
+#include "support/TestDatabase.h"
+
+#include "platform/db/Connection.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+CountySpec smallCounty()
+{
+    CountySpec s;
+    s.units = 10;
+    s.tasksPerUnit = 3;
+    s.positionsPerUnit = 40;
+    s.changesPerUnit = 5;
+    return s;
+}
+
+TEST(CountyData, HoldsTheYearsResolutionsPlansAndTheirLinks)
+{
+    const County& c = CachedCounty(smallCounty());
+    ASSERT_EQ(c.units.size(), 10u);
+    EXPECT_EQ(c.unitTypes[9], QStringLiteral("ZB"));
+    ASSERT_EQ(c.changes.size(), 3u);
+    ASSERT_NE(c.openChange.id, 0);
+    EXPECT_EQ(c.resolutions().size(), 6u);
+    // Two changes a day, told apart by their order.
+    EXPECT_EQ(c.changes[0].dataU, c.changes[1].dataU);
+    EXPECT_LT(c.changes[0].kolejU, c.changes[1].kolejU);
+
+    TestDatabase db(c.path);
+    auto conn = db.connect();
+    auto count = [&](const QString& sql, const QVariantMap& p = {}) { return conn->scalar(sql, p).toInt(); };
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :S"),
+                    {{QStringLiteral("S"), c.budget.unitPlans[1]}}),
+              40);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :S"),
+                    {{QStringLiteral("S"), c.changes[2].unitPlans[1]}}),
+              5);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_O_J WHERE IDSPRAW = :O"),
+                    {{QStringLiteral("O"), c.openChange.organVersion}}),
+              10);
+    EXPECT_EQ(count(QStringLiteral("SELECT STATUS FROM PB_BUDZET_O WHERE IDSPRAW = :O"), {{QStringLiteral("O"), c.openChange.organVersion}}), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT STATUS FROM PB_BUDZET_J WHERE IDSPRAW = :S"), {{QStringLiteral("S"), c.budget.unitPlans[0]}}), 9);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_LATA")), 2);
+    // Every position with a task is financed in full.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J_POZ poz WHERE poz.ID_ZADANIA <> 0 AND poz.WARTOSC <>"
+                                   " (SELECT SUM(k.KWOTA) FROM PB_ZADANIA_K k WHERE k.IDD = poz.IDD)")),
+              0);
+    EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA_K")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_S_GRUPY_PAR_X WHERE KOD_0 IN ('B000', 'DB00')")), 2);
+}
+
+TEST(CountyData, SecondRequestReusesTheFile)
+{
+    const County& a = CachedCounty(smallCounty());
+    const QDateTime built = QFileInfo(a.path).lastModified();
+    const County& b = CachedCounty(smallCounty());
+    EXPECT_EQ(&a, &b);
+    EXPECT_EQ(QFileInfo(b.path).lastModified(), built);
+    CountySpec other = smallCounty();
+    other.sources = false;
+    EXPECT_NE(other.key(), smallCounty().key());
+}
+
+}  // namespace
+}  // namespace tarvo::test

@@ -1,0 +1,488 @@
+#include "support/CountyData.h"
+
+#include "support/Builders.h"
+#include "support/TestDatabase.h"
+
+#include "platform/db/Connection.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QMutex>
+#include <QSaveFile>
+#include <map>
+#include <memory>
+
+namespace tarvo::test {
+
+namespace {
+
+// Raised whenever the generated rows change, so that old cached files are not reused.
+constexpr int kGeneratorRevision = 1;
+constexpr int kBatch = 5000;
+
+struct Chapter {
+    const char* dzial;
+    const char* rozdzial;
+};
+// Sections and chapters of a county's expenditure and income.
+constexpr Chapter kChapters[] = {
+    {"010", "01005"}, {"600", "60014"}, {"600", "60016"}, {"700", "70005"}, {"710", "71012"}, {"710", "71015"},
+    {"750", "75011"}, {"750", "75020"}, {"750", "75095"}, {"754", "75411"}, {"758", "75814"}, {"801", "80102"},
+    {"801", "80120"}, {"801", "80130"}, {"801", "80195"}, {"851", "85111"}, {"851", "85156"}, {"852", "85201"},
+    {"852", "85202"}, {"852", "85218"}, {"853", "85311"}, {"853", "85333"}, {"854", "85403"}, {"854", "85410"},
+    {"900", "90015"}, {"921", "92116"}, {"926", "92605"},
+};
+// Expenditure paragraphs: the first six are current expenditure, the last two property.
+constexpr const char* kExpenditure[] = {"401", "411", "412", "421", "426", "430", "605", "606"};
+constexpr int kCurrentExpenditure = 6;
+// Income paragraphs: the first eight are current income, the last two property.
+constexpr const char* kIncome[] = {"069", "075", "083", "092", "097", "201", "231", "270", "629", "631"};
+constexpr int kCurrentIncome = 8;
+constexpr const char kFourth[] = {'0', '7', '9'};
+
+QString sectionName(const char* dzial) { return QStringLiteral("Dział ") + QLatin1String(dzial); }
+
+// The amount of a unit's position in the budget plan, in grosze: spread, repeatable.
+qint64 amountOf(int unit, int position)
+{
+    const quint64 x = (static_cast<quint64>(unit) + 1) * 2654435761ULL + static_cast<quint64>(position) * 40503ULL;
+    return 10000 + static_cast<qint64>((x ^ (x >> 13)) % 5000000ULL);
+}
+
+struct PositionKey {
+    const char* dzial;
+    const char* rozdzial;
+    QString par;
+    QString par4;
+    QString przeplyw;
+    int task;  // index into the unit's tasks; -1 none
+};
+
+// The classification of position `i` of every unit: a fifth income, the rest expenditure on tasks.
+PositionKey keyOf(int i, int tasksPerUnit)
+{
+    constexpr int nCh = int(std::size(kChapters));
+    const Chapter& ch = kChapters[i % nCh];
+    int k = i / nCh;
+    PositionKey key{ch.dzial, ch.rozdzial, {}, QStringLiteral("0"), {}, -1};
+    if (i % 5 == 0) {
+        key.par = QLatin1String(kIncome[k % int(std::size(kIncome))]);
+        key.przeplyw = QStringLiteral("D");
+    } else {
+        key.par = QLatin1String(kExpenditure[k % int(std::size(kExpenditure))]);
+        k /= int(std::size(kExpenditure));
+        key.par4 = QString(QLatin1Char(kFourth[k % 3]));
+        k /= 3;
+        key.przeplyw = QStringLiteral("W");
+        key.task = tasksPerUnit > 0 ? k % tasksPerUnit : -1;
+    }
+    return key;
+}
+
+QVariant grosze(qint64 g) { return double(g) / 100.0; }
+
+class Writer {
+public:
+    Writer(db::Connection& conn, const CountySpec& spec, County& county) : conn_(conn), spec_(spec), c_(county) {}
+
+    void dictionaries()
+    {
+        const int year = spec_.rokb.toInt();
+        ParamsSpec own;
+        own.typJst = QStringLiteral("P");
+        own.nazwa = QStringLiteral("Powiat Testowy");
+        own.gk = QStringLiteral("00");
+        own.gt = QStringLiteral("0");
+        own.pt = QStringLiteral("2");
+        AddParams(conn_, own);
+        AddJstWyk(conn_, own, QDate(2080, 12, 31));
+        AddUnitType(conn_, QStringLiteral("JB"), QStringLiteral("Jednostka budżetowa"), 1, 0);
+        AddUnitType(conn_, QStringLiteral("ZB"), QStringLiteral("Zakład budżetowy"), 1, 1);
+        if (spec_.lastYear) AddYear(conn_, QString::number(year - 1));
+        AddYear(conn_, spec_.rokb);
+
+        const QDate from(2001, 1, 1), to(2080, 12, 31);
+        QString lastSection;
+        for (const Chapter& ch : kChapters) {
+            if (lastSection != QLatin1String(ch.dzial)) {
+                lastSection = QLatin1String(ch.dzial);
+                AddSection(conn_, {lastSection, sectionName(ch.dzial), from, to});
+            }
+            AddChapter(conn_, {QLatin1String(ch.dzial), QLatin1String(ch.rozdzial), 0,
+                               QStringLiteral("Rozdział ") + QLatin1String(ch.rozdzial), from, to});
+        }
+        ParagraphSpec revenue{QStringLiteral("955"), 0, QStringLiteral("Przychody z innych rozliczeń"), {}, QStringLiteral("P"), from, to};
+        AddParagraph(conn_, revenue, false);
+        for (const char* p : kIncome)
+            AddParagraph(conn_, {QLatin1String(p), 0, QStringLiteral("Dochody ") + QLatin1String(p), {}, QStringLiteral("D"), from, to}, false);
+        for (const char* p : kExpenditure)
+            AddParagraph(conn_, {QLatin1String(p), 0, QStringLiteral("Wydatki ") + QLatin1String(p), {}, QStringLiteral("W"), from, to}, true);
+
+        ParagraphGroupSpec we;
+        we.kod = QStringLiteral("B000");
+        we.kod0 = QStringLiteral("B000");
+        we.przeplyw = QStringLiteral("W");
+        we.nazwa = QStringLiteral("Wydatki bieżące");
+        we.rokOd = QStringLiteral("2001");
+        we.dataOd = from;
+        c_.groupCurrentExpenditure = AddParagraphGroup(conn_, we);
+        for (int i = 0; i < kCurrentExpenditure; ++i) AddGroupParagraph(conn_, c_.groupCurrentExpenditure, QLatin1String(kExpenditure[i]));
+        ParagraphGroupSpec di = we;
+        di.kod = di.kod0 = QStringLiteral("DB00");
+        di.przeplyw = QStringLiteral("D");
+        di.nazwa = QStringLiteral("Dochody bieżące");
+        c_.groupCurrentRevenue = AddParagraphGroup(conn_, di);
+        for (int i = 0; i < kCurrentIncome; ++i) AddGroupParagraph(conn_, c_.groupCurrentRevenue, QLatin1String(kIncome[i]));
+
+        c_.sources = {AddFinancingSource(conn_, QStringLiteral("BP1"), QStringLiteral("Z"), QStringLiteral("BG")),
+                      AddFinancingSource(conn_, QStringLiteral("UE1"), QStringLiteral("Z"), QStringLiteral("UE")),
+                      AddFinancingSource(conn_, QStringLiteral("BP2"), QStringLiteral("Z"), QStringLiteral("BP"))};
+    }
+
+    void units()
+    {
+        for (int u = 0; u < spec_.units; ++u) {
+            const QString kod = QStringLiteral("JB%1").arg(u + 1, 3, 10, QLatin1Char('0'));
+            const QString typ = (u % 10 == 9) ? QStringLiteral("ZB") : QStringLiteral("JB");
+            c_.units.push_back(AddUnit(conn_, {kod, typ, QStringLiteral("Jednostka powiatowa ") + kod}));
+            c_.unitTypes.push_back(typ);
+        }
+        db::Statement task(conn_, QStringLiteral(
+                                      "INSERT INTO PB_ZADANIA (ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, ID_ZHIST, DATA_OD, DATA_DO,"
+                                      " DATAH_OD, DATAH_DO, ID_UCHWALY, PRZEPLYW, TYP_RF, RODZAJ, TYP_PG, ZAD_PARENT, ZAD_LEVEL)"
+                                      " VALUES (0, :JB, :K, :N, 0, 1, DATE '2001-01-01', DATE '2080-12-31', DATE '2001-01-01',"
+                                      " DATE '2080-12-31', 0, 'W', 'R', :RODZAJ, 'P', 0, 1) RETURNING ID_ZADANIA"));
+        tasks_.resize(c_.units.size());
+        for (size_t u = 0; u < c_.units.size(); ++u) {
+            for (int t = 0; t < spec_.tasksPerUnit; ++t) {
+                const QString kod = QStringLiteral("Z%1/%2").arg(u + 1, 3, 10, QLatin1Char('0')).arg(t + 1, 2, 10, QLatin1Char('0'));
+                task.bind(QStringLiteral("JB"), c_.units[u]);
+                task.bind(QStringLiteral("K"), kod);
+                task.bind(QStringLiteral("N"), QStringLiteral("Zadanie ") + kod);
+                task.bind(QStringLiteral("RODZAJ"), t % 4 == 3 ? QStringLiteral("M") : QStringLiteral("B"));
+                task.execute();
+                task.next();
+                tasks_[u].push_back(task.value(0).toInt());
+            }
+        }
+        conn_.commit();
+    }
+
+    // A resolution with one plan of every unit; `plan` gives the positions (index, grosze) of a unit.
+    template <typename Positions>
+    CountyResolution resolution(const QString& rokb, const QString& typspr, int status, const QDate& dataU, int kolejU,
+                                int planStatus, Positions&& plan)
+    {
+        CountyResolution r;
+        r.rokb = rokb;
+        r.typspr = typspr;
+        r.status = status;
+        r.dataU = dataU;
+        r.kolejU = kolejU;
+        const int podtyp = typspr == QLatin1String("PB") ? 0 : 1;
+        r.id = AddResolution(conn_, {rokb, status, typspr, podtyp, dataU, kolejU,
+                                     QStringLiteral("%1/%2/%3").arg(typspr).arg(kolejU).arg(dataU.toString(Qt::ISODate))});
+        db::Statement version(conn_, QStringLiteral("INSERT INTO PB_BUDZET_J (IDSPRAW, ID_JB, ROK, STATUS, WERSJA, DATAROZP, ID_UCHWALY)"
+                                                    " VALUES (0, :JB, :ROK, :ST, 1, :D, :U) RETURNING IDSPRAW"));
+        db::Statement position(conn_, QStringLiteral("INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4,"
+                                                     " WARTOSC, PRZEPLYW, ID_ZRFIN, ID_KONTR, STAT_KONTR)"
+                                                     " VALUES (0, :S, :Z, :D, :R, :P, :P4, :W, :F, 0, 0, '')"));
+        for (size_t u = 0; u < c_.units.size(); ++u) {
+            version.bind(QStringLiteral("JB"), c_.units[u]);
+            version.bind(QStringLiteral("ROK"), rokb);
+            version.bind(QStringLiteral("ST"), planStatus);
+            version.bind(QStringLiteral("D"), dataU);
+            version.bind(QStringLiteral("U"), r.id);
+            version.execute();
+            version.next();
+            const int idSpraw = version.value(0).toInt();
+            r.unitPlans.push_back(idSpraw);
+            plan(int(u), [&](int i, qint64 g) {
+                const PositionKey k = keyOf(i, spec_.tasksPerUnit);
+                position.bind(0, idSpraw);
+                position.bind(1, k.task >= 0 ? tasks_[u][size_t(k.task)] : 0);
+                position.bind(2, QLatin1String(k.dzial));
+                position.bind(3, QLatin1String(k.rozdzial));
+                position.bind(4, k.par);
+                position.bind(5, k.par4);
+                position.bind(6, grosze(g));
+                position.bind(7, k.przeplyw);
+                position.execute();
+                if (++pending_ >= kBatch) flush();
+            });
+            // The revenue that covers the first unit's deficit.
+            if (u == 0 && typspr == QLatin1String("PB")) {
+                position.bind(0, idSpraw);
+                position.bind(1, 0);
+                position.bind(2, QStringLiteral("758"));
+                position.bind(3, QStringLiteral("75814"));
+                position.bind(4, QStringLiteral("955"));
+                position.bind(5, QStringLiteral("0"));
+                position.bind(6, grosze(100000000));
+                position.bind(7, QStringLiteral("P"));
+                position.execute();
+            }
+            flush();
+            if (spec_.sources) financing(idSpraw, rokb, r.id);
+        }
+        r.organVersion = organVersion(r, status == 9 ? 9 : 0);
+        return r;
+    }
+
+    // The rows that finance the positions of a plan, spread over the sources.
+    void financing(int idSpraw, const QString& rokb, int idUchwaly)
+    {
+        conn_.execute(QStringLiteral("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROKB, ROK, ID_ZF, IDD, ID_UCHWALY, KWOTA, RODZAJ)"
+                                     " SELECT poz.ID_ZADANIA, CAST(:ROK AS CHAR(4)), CAST(:ROK AS CHAR(4)),"
+                                     " CASE MOD(poz.IDD, 3) WHEN 0 THEN CAST(:Z0 AS INTEGER) WHEN 1 THEN CAST(:Z1 AS INTEGER)"
+                                     " ELSE CAST(:Z2 AS INTEGER) END, poz.IDD, CAST(:U AS INTEGER), poz.WARTOSC, 'P'"
+                                     " FROM PB_BUDZET_J_POZ poz WHERE poz.IDSPRAW = :S AND poz.ID_ZADANIA <> 0"),
+                      {{QStringLiteral("ROK"), rokb},
+                       {QStringLiteral("Z0"), c_.sources[0]},
+                       {QStringLiteral("Z1"), c_.sources[1]},
+                       {QStringLiteral("Z2"), c_.sources[2]},
+                       {QStringLiteral("U"), idUchwaly},
+                       {QStringLiteral("S"), idSpraw}});
+        conn_.commit();
+    }
+
+    int organVersion(const CountyResolution& r, int status)
+    {
+        const int id = conn_.scalar(QStringLiteral("INSERT INTO PB_BUDZET_O (IDSPRAW, ROK, STATUS, WERSJA, ID_UCHWALY, DATAROZP)"
+                                                   " VALUES (0, :ROK, :ST, 1, :U, :D) RETURNING IDSPRAW"),
+                                    {{QStringLiteral("ROK"), r.rokb},
+                                     {QStringLiteral("ST"), status},
+                                     {QStringLiteral("U"), r.id},
+                                     {QStringLiteral("D"), r.dataU}})
+                           .toInt();
+        db::Statement link(conn_, QStringLiteral("INSERT INTO PB_BUDZET_O_J (IDSPRAW, ROK, ID_BUD_J, ID_JB) VALUES (:O, :ROK, :J, :JB)"));
+        for (size_t u = 0; u < c_.units.size(); ++u) {
+            link.bind(QStringLiteral("O"), id);
+            link.bind(QStringLiteral("ROK"), r.rokb);
+            link.bind(QStringLiteral("J"), r.unitPlans[u]);
+            link.bind(QStringLiteral("JB"), c_.units[u]);
+            link.execute();
+        }
+        conn_.commit();
+        return id;
+    }
+
+    void flush()
+    {
+        conn_.commit();
+        pending_ = 0;
+    }
+
+private:
+    db::Connection& conn_;
+    const CountySpec& spec_;
+    County& c_;
+    std::vector<std::vector<int>> tasks_;
+    int pending_ = 0;
+};
+
+QJsonObject toJson(const CountyResolution& r)
+{
+    QJsonArray plans;
+    for (int p : r.unitPlans) plans.append(p);
+    return {{QStringLiteral("id"), r.id},           {QStringLiteral("rokb"), r.rokb},
+            {QStringLiteral("typspr"), r.typspr},   {QStringLiteral("status"), r.status},
+            {QStringLiteral("dataU"), r.dataU.toString(Qt::ISODate)},
+            {QStringLiteral("kolejU"), r.kolejU},   {QStringLiteral("organVersion"), r.organVersion},
+            {QStringLiteral("unitPlans"), plans}};
+}
+
+CountyResolution resolutionFromJson(const QJsonObject& o)
+{
+    CountyResolution r;
+    r.id = o.value(QStringLiteral("id")).toInt();
+    r.rokb = o.value(QStringLiteral("rokb")).toString();
+    r.typspr = o.value(QStringLiteral("typspr")).toString();
+    r.status = o.value(QStringLiteral("status")).toInt();
+    r.dataU = QDate::fromString(o.value(QStringLiteral("dataU")).toString(), Qt::ISODate);
+    r.kolejU = o.value(QStringLiteral("kolejU")).toInt();
+    r.organVersion = o.value(QStringLiteral("organVersion")).toInt();
+    for (const QJsonValue& v : o.value(QStringLiteral("unitPlans")).toArray()) r.unitPlans.push_back(v.toInt());
+    return r;
+}
+
+QJsonArray intArray(const std::vector<int>& v)
+{
+    QJsonArray a;
+    for (int x : v) a.append(x);
+    return a;
+}
+
+std::vector<int> intsFromJson(const QJsonValue& v)
+{
+    std::vector<int> out;
+    for (const QJsonValue& x : v.toArray()) out.push_back(x.toInt());
+    return out;
+}
+
+QByteArray manifestOf(const County& c)
+{
+    QJsonArray changes, types;
+    for (const CountyResolution& r : c.changes) changes.append(toJson(r));
+    for (const QString& t : c.unitTypes) types.append(t);
+    const QJsonObject o{{QStringLiteral("units"), intArray(c.units)},
+                        {QStringLiteral("unitTypes"), types},
+                        {QStringLiteral("sources"), intArray(c.sources)},
+                        {QStringLiteral("groupCurrentExpenditure"), c.groupCurrentExpenditure},
+                        {QStringLiteral("groupCurrentRevenue"), c.groupCurrentRevenue},
+                        {QStringLiteral("lastYearBudget"), toJson(c.lastYearBudget)},
+                        {QStringLiteral("budget"), toJson(c.budget)},
+                        {QStringLiteral("changes"), changes},
+                        {QStringLiteral("openChange"), toJson(c.openChange)}};
+    return QJsonDocument(o).toJson();
+}
+
+bool readManifest(const QString& file, County& c)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    if (o.isEmpty()) return false;
+    c.units = intsFromJson(o.value(QStringLiteral("units")));
+    for (const QJsonValue& t : o.value(QStringLiteral("unitTypes")).toArray()) c.unitTypes.push_back(t.toString());
+    c.sources = intsFromJson(o.value(QStringLiteral("sources")));
+    c.groupCurrentExpenditure = o.value(QStringLiteral("groupCurrentExpenditure")).toInt();
+    c.groupCurrentRevenue = o.value(QStringLiteral("groupCurrentRevenue")).toInt();
+    c.lastYearBudget = resolutionFromJson(o.value(QStringLiteral("lastYearBudget")).toObject());
+    c.budget = resolutionFromJson(o.value(QStringLiteral("budget")).toObject());
+    for (const QJsonValue& r : o.value(QStringLiteral("changes")).toArray()) c.changes.push_back(resolutionFromJson(r.toObject()));
+    c.openChange = resolutionFromJson(o.value(QStringLiteral("openChange")).toObject());
+    return !c.units.empty();
+}
+
+QString cacheDir()
+{
+    const QString env = qEnvironmentVariable("TARVO_COUNTY_DIR");
+    return env.isEmpty() ? QStringLiteral(TARVO_COUNTY_DIR_DEFAULT) : env;
+}
+
+}  // namespace
+
+QString CountySpec::key() const
+{
+    const QString text = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10")
+                             .arg(kGeneratorRevision)
+                             .arg(rokb)
+                             .arg(units)
+                             .arg(tasksPerUnit)
+                             .arg(positionsPerUnit)
+                             .arg(changeResolutions)
+                             .arg(changesPerUnit)
+                             .arg(openChange)
+                             .arg(lastYear)
+                             .arg(sources);
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
+std::vector<const CountyResolution*> County::resolutions() const
+{
+    std::vector<const CountyResolution*> all;
+    if (lastYearBudget.id) all.push_back(&lastYearBudget);
+    if (budget.id) all.push_back(&budget);
+    for (const CountyResolution& r : changes) all.push_back(&r);
+    if (openChange.id) all.push_back(&openChange);
+    return all;
+}
+
+std::vector<int> County::unitPlansOf(int idUchwaly) const
+{
+    for (const CountyResolution* r : resolutions())
+        if (r->id == idUchwaly) return r->unitPlans;
+    return {};
+}
+
+County BuildCounty(db::Connection& conn, const CountySpec& spec)
+{
+    County c;
+    c.spec = spec;
+    Writer w(conn, spec, c);
+    w.dictionaries();
+    w.units();
+    const int year = spec.rokb.toInt();
+    const int n = spec.positionsPerUnit;
+    auto whole = [n](int percent) {
+        return [n, percent](int u, const auto& put) {
+            for (int i = 0; i < n; ++i) put(i, amountOf(u, i) * percent / 100);
+        };
+    };
+    // The positions a change touches: spread over the plan, alternately up and down by a tenth.
+    auto change = [&spec, n](int k) {
+        return [&spec, n, k](int u, const auto& put) {
+            for (int j = 0; j < spec.changesPerUnit && n > 0; ++j) {
+                const int i = (j * 7 + k * 13) % n;
+                const qint64 g = amountOf(u, i) / 10;
+                put(i, (j + k) % 2 ? -g : g);
+            }
+        };
+    };
+    if (spec.lastYear)
+        c.lastYearBudget = w.resolution(QString::number(year - 1), QStringLiteral("PB"), 9, QDate(year - 1, 1, 15), 1, 9, whole(95));
+    c.budget = w.resolution(spec.rokb, QStringLiteral("PB"), 9, QDate(year, 1, 15), 1, 9, whole(100));
+    for (int k = 0; k < spec.changeResolutions; ++k) {
+        // Two changes on each day, told apart by KOLEJ_U.
+        const QDate day = QDate(year, 2, 10).addDays(20 * (k / 2));
+        c.changes.push_back(w.resolution(spec.rokb, QStringLiteral("KP"), 9, day, k % 2 + 1, 9, change(k + 1)));
+    }
+    if (spec.openChange)
+        c.openChange = w.resolution(spec.rokb, QStringLiteral("KP"), 1, QDate(year, 10, 15), 100, 0, change(spec.changeResolutions + 1));
+    return c;
+}
+
+const County& CachedCounty(const CountySpec& spec)
+{
+    static QMutex mutex;
+    static std::map<QString, std::unique_ptr<County>> counties;
+    QMutexLocker guard(&mutex);
+    const QString key = spec.key();
+    // The schema version of the template is part of the file name: an upgrade step makes a new one.
+    TestDatabase work;
+    QString version;
+    {
+        auto conn = work.connect();
+        version = conn->scalar(QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = 'VerDB'")).toString().trimmed();
+    }
+    const QString name = QStringLiteral("county-%1-%2").arg(key, version);
+    auto it = counties.find(name);
+    if (it != counties.end()) return *it->second;
+
+    QDir dir(cacheDir());
+    dir.mkpath(QStringLiteral("."));
+    const QString file = dir.filePath(name + QStringLiteral(".fdb"));
+    const QString manifest = dir.filePath(name + QStringLiteral(".json"));
+    QLockFile lock(dir.filePath(name + QStringLiteral(".lock")));
+    lock.setStaleLockTime(0);
+    lock.lock();
+    auto county = std::make_unique<County>();
+    if (!(QFile::exists(file) && readManifest(manifest, *county))) {
+        *county = County{};
+        {
+            auto conn = work.connect();
+            *county = BuildCounty(*conn, spec);
+        }
+        QFile::remove(file);
+        const QString partial = file + QStringLiteral(".part");
+        QFile::remove(partial);
+        QFile::copy(work.path(), partial);
+        QFile::rename(partial, file);
+        QSaveFile out(manifest);
+        out.open(QIODevice::WriteOnly);
+        out.write(manifestOf(*county));
+        out.commit();
+    }
+    lock.unlock();
+    county->spec = spec;
+    county->path = file;
+    return *counties.emplace(name, std::move(county)).first->second;
+}
+
+}  // namespace tarvo::test

@@ -1,0 +1,75 @@
+#pragma once
+// A generated county for benchmarks and volume tests: budget units of two types, the budget year
+// and the year before, the classification they use, the groups of current revenue and
+// expenditure, tasks, financing sources, and the resolutions of the year with their unit plan
+// versions (positions and their financing rows) and the organ versions that link them.
+// Rows are written through prepared statements with bound values, committed in batches.
+//
+// Building a county of benchmark size takes a while, so CachedCounty() keeps the finished
+// database in the build folder (one file per set of options and schema version) with a manifest
+// of its keys; callers copy the file (TestDatabase(county.path)) before they write to it.
+// The county starts from a bare copy of the template: do not seed SeedDictionaries() beside it
+// (both add the unit types JB and ZB).
+
+#include <QDate>
+#include <QString>
+#include <vector>
+
+namespace tarvo::db {
+class Connection;
+}
+
+namespace tarvo::test {
+
+struct CountySpec {
+    QString rokb = QStringLiteral("2026");
+    int units = 60;               // every tenth (from the tenth) of type ZB, which has BUDZET 1
+    int tasksPerUnit = 20;        // expenditure tasks of each unit
+    int positionsPerUnit = 5000;  // positions of each unit's plan under the budget resolution
+    int changeResolutions = 3;    // adopted 'KP' resolutions after the budget resolution
+    int changesPerUnit = 250;     // positions of each unit's plan under a change resolution
+    bool openChange = true;       // one more 'KP', open, with final unit plans and a final organ version
+    bool lastYear = true;         // the year before with its adopted budget (the same positions, 95%)
+    bool sources = true;          // a financing row (PB_ZADANIA_K) for every position with a task
+
+    // Names the cached file; every option is part of it.
+    QString key() const;
+};
+
+struct CountyResolution {
+    int id = 0;  // 0: not generated
+    QString rokb{};
+    QString typspr{};
+    int status = 9;
+    QDate dataU{};  // DATA_UOD is the same day
+    int kolejU = 1;
+    int organVersion = 0;         // PB_BUDZET_O: 9 for an adopted resolution, 0 for the open one
+    std::vector<int> unitPlans{};  // PB_BUDZET_J, one per unit in the order of County::units
+};
+
+struct County {
+    CountySpec spec{};
+    QString path{};              // the database file (in the cache: copy before writing)
+    std::vector<int> units{};    // PB_S_JB ids in KOD_JB order ("JB001", ...)
+    std::vector<QString> unitTypes{};
+    std::vector<int> sources{};  // PB_S_ZRFIN ids of the financing sources
+    int groupCurrentExpenditure = 0;  // PB_S_GRUPY_PAR_X, KOD_0 'B000'
+    int groupCurrentRevenue = 0;      // KOD_0 'DB00'
+    CountyResolution lastYearBudget{};
+    CountyResolution budget{};
+    std::vector<CountyResolution> changes{};  // adopted, in their order
+    CountyResolution openChange{};
+
+    // Every resolution generated, in the order of the year (last year's first).
+    std::vector<const CountyResolution*> resolutions() const;
+    std::vector<int> unitPlansOf(int idUchwaly) const;
+};
+
+// Writes a county into the (otherwise bare) database of `conn`; commits as it goes.
+County BuildCounty(db::Connection& conn, const CountySpec& spec);
+
+// The county of `spec` in the build folder's cache ($TARVO_COUNTY_DIR overrides the folder),
+// built from the template database on first use; several processes may ask at once.
+const County& CachedCounty(const CountySpec& spec = {});
+
+}  // namespace tarvo::test
