@@ -19,6 +19,10 @@
 namespace tarvo::bench {
 
 struct ModuleOnCopy {
+    ModuleOnCopy() = default;
+    // A copy of another database (a generated county) instead of the template.
+    explicit ModuleOnCopy(const QString& source) : db(source) {}
+
     test::TestDatabase db;
     QTemporaryDir iniDir;
     core::TProfile ini;

@@ -519,8 +519,9 @@ void TdtmHarmonogramy::SetPrzeplyw(const QString& flow)
 {
     flow_ = flow;
     qryHarmPos.SetParam(QStringLiteral("PRZEPLYW"), flow);
-    if (qryHarmPos.Active()) data::RefreshDataSet(qryHarmPos);
-    if (qryHarmKlasB.Locate(QStringLiteral("PRZEPLYW"), flow)) BuildPlanQuery();
+    // The plan's rebuild reads the positions again itself.
+    if (qryHarmKlasB.Locate(QStringLiteral("PRZEPLYW"), flow) && currentVersion() != 0) BuildPlanQuery();
+    else if (qryHarmPos.Active()) data::RefreshDataSet(qryHarmPos);
 }
 
 void TdtmHarmonogramy::BuildPlanQuery()
@@ -729,7 +730,8 @@ void TdtmHarmonogramy::CopyVersion(int sourceVersion, int targetVersion)
         if (operationDepth_ > 1) throw;
         return;
     }
-    if (operationDepth_ == 0 && qryHarmPos.Active()) data::RefreshDataSet(qryHarmPos);
+    // Only the shown version's list changes.
+    if (operationDepth_ == 0 && qryHarmPos.Active() && targetVersion == currentVersion()) data::RefreshDataSet(qryHarmPos);
 }
 
 void TdtmHarmonogramy::NowaWersja(int kind)
