@@ -412,3 +412,16 @@ TEST_F(HarmonogramyDb, ResolutionFilterAndResolutionSchedule)
     m.SetHarmKindFilter(0);
     EXPECT_EQ(m.qryHarm.RecordCount(), 2);
 }
+
+TEST_F(HarmonogramyDb, AFailedVersionNumberReadIsReportedNotTakenForOne)
+{
+    AddHarmonogram(seed(), {kRokb, seeded.unitAll, QDate(2010, 4, 1)});
+    TdtmHarmonogramy& m = open();
+    locateUnit(m);
+    ASSERT_FALSE(m.qryHarm.IsEmpty());
+    dm->DB.close();  // every statement fails from here on
+    EXPECT_EQ(m.NewVersion(0), 0);
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(dialogs.texts()[0].startsWith(kNewVersionFailed + kVersionNumberFailed)) << dialogs.texts()[0].toStdString();
+    EXPECT_EQ(count(QStringLiteral("PB_HARM_WERSJE")), 0);
+}
