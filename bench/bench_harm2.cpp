@@ -1,4 +1,5 @@
-// Second-generation unit schedules on the generated county (60 units, 5,000 plan positions each).
+// Second-generation unit schedules on the generated county (60 units, 6,250 plan positions each,
+// 5,000 of them expenditure).
 // First showing of a unit's positions at the finest level without sources (section, chapter,
 // paragraph, task): ours reads the plan through the module's plan statement, opens the version's
 // positions, adds a position for every plan row and reads them again; the bare client fetches the
@@ -62,7 +63,7 @@ struct Setup : bench::ModuleOnCopy {
         harm = std::make_unique<execution::TdtmHarmonogramy>(ctx);
         harm->Create();
         harm->qryJB.Locate(QStringLiteral("ID_JB"), unit);
-        harm->SetHarmKindFilter(1);
+        harm->SetHarmKindFilter(0);  // the unit's only schedule, that of the budget resolution
         harm->qryHarmVer.Locate(QStringLiteral("ID_HARM_WERSJE"), version);
     }
 
@@ -81,9 +82,17 @@ struct Setup : bench::ModuleOnCopy {
     }
 };
 
+// Four in five positions of a unit are expenditure: 6,250 positions give its 5,000 plan rows.
+test::CountySpec countySpec()
+{
+    test::CountySpec spec;
+    spec.positionsPerUnit = 6250;
+    return spec;
+}
+
 Setup& setup()
 {
-    static Setup s(test::CachedCounty());
+    static Setup s(test::CachedCounty(countySpec()));
     return s;
 }
 

@@ -239,9 +239,9 @@ QWidget* TfrmHarmonogram::buildSchedulesPage()
     ui::connectGuarded(btnHarmDelete, &QToolButton::clicked, this, [this] {
         data::DataSet* harm = data_->GetHarmSource();
         data::DataSet* ver = data_->GetVersionSource();
+        // A schedule with versions stays; one without goes after the navigator's own question.
         if (harm->IsEmpty() || !ver->IsEmpty()) return;
-        if (!ui::dialogs().confirm(QStringLiteral("Usunąć rekord?"))) return;
-        ui::runDataAction([harm] { harm->Delete(); });
+        navHarm->click(ui::NavButton::Delete);
         UnitChanged();
     });
     ui::connectGuarded(HarmPages, &QTabWidget::currentChanged, this, [this](int i) { HarmPageChanged(i); });
