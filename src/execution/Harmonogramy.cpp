@@ -39,16 +39,23 @@ int ShowHarmonogramy(const THarmonogramyContext& ctx, const THarmonogramyWindowC
     return result;
 }
 
+void RegisterHarmonogramy(core::TCommandRegistry& registry, std::function<THarmonogramyContext()> context,
+                          std::function<bool()> serviceMode, QWidget* parent)
+{
+    registry.Register(QStringLiteral("ShowHarmonogramy"),
+                      [&registry, context = std::move(context), serviceMode = std::move(serviceMode), parent](const QVariantList&) {
+                          THarmonogramyWindowContext window;
+                          window.ServiceMode = serviceMode && serviceMode();
+                          window.Print = [&registry](IHarmonogramyData& data) {
+                              registry.Open(QStringLiteral("PrintHarmonogramy"), {QVariant::fromValue(static_cast<void*>(&data))});
+                          };
+                          ShowHarmonogramy(context(), window, parent);
+                      });
+}
+
 void RegisterHarmonogramy(core::TCommandRegistry& registry, core::TMainForm& form)
 {
-    registry.Register(QStringLiteral("ShowHarmonogramy"), [&registry, &form](const QVariantList&) {
-        THarmonogramyWindowContext window;
-        window.ServiceMode = form.ServiceMode();
-        window.Print = [&registry](IHarmonogramyData& data) {
-            registry.Open(QStringLiteral("PrintHarmonogramy"), {QVariant::fromValue(static_cast<void*>(&data))});
-        };
-        ShowHarmonogramy(HarmonogramyContextOf(form), window, &form);
-    });
+    RegisterHarmonogramy(registry, [&form] { return HarmonogramyContextOf(form); }, [&form] { return form.ServiceMode(); }, &form);
 }
 
 }  // namespace tarvo::execution

@@ -31,5 +31,8 @@ int ShowHarmonogramy(const THarmonogramyContext& ctx, const THarmonogramyWindowC
 // Registers the opener "ShowHarmonogramy"; the print goes to the opener "PrintHarmonogramy" of the
 // same registry (the unavailable-function message until someone registers it).
 void RegisterHarmonogramy(core::TCommandRegistry& registry, core::TMainForm& form);
+// The same with the contexts asked each time the window opens.
+void RegisterHarmonogramy(core::TCommandRegistry& registry, std::function<THarmonogramyContext()> context,
+                          std::function<bool()> serviceMode, QWidget* parent = nullptr);
 
 }  // namespace tarvo::execution

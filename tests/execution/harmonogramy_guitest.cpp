@@ -3,7 +3,10 @@
 
 #include "HarmonogramyFixture.h"
 
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/Dispatcher.h"
 #include "execution/frmHarmonogram.h"
+#include "support/OpenDispatchHost.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QCoreApplication>
@@ -102,4 +105,30 @@ TEST_F(HarmonogramyGui, AFlowWithoutSchedulesShowsTheCover)
         EXPECT_TRUE(f.grab().save(buildDir() + QStringLiteral("/frmHarmonogram_brak.png")));
     });
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// "Harmonogram jednostki" of the second generation opens this window; "&Drukuj" says that the
+// print is not available until someone registers it.
+TEST_F(HarmonogramyGui, TheMenuCommandOpensTheWindowAndThePrintIsUnavailable)
+{
+    for (const QString& f : THarmFlows) level(f, QStringLiteral(";DZIAL"), hkZatwierdzona);
+    const int h = AddHarmonogram(seed(), {QStringLiteral("2010"), seeded.unitAll, QDate(2010, 2, 1), adopted});
+    AddHarmWersja(seed(), {h, 1, hwRobocza});
+    start();
+    userId = fullRights;
+    core::TCommandRegistry registry;
+    RegisterHarmonogramy(registry, [this] { return context(); }, [] { return false; });
+    OpenDispatchHost host;
+    core::TDispatcher dispatcher(registry, host);
+    bool seen = false;
+    WhenModalShown<TfrmHarmonogram>([&](TfrmHarmonogram& f) {
+        seen = true;
+        EXPECT_EQ(f.PageControl->currentIndex(), int(TfrmHarmonogram::pgHarmonogramy));
+        EXPECT_TRUE(f.btnDrukuj->isEnabled());
+        f.btnDrukuj->click();
+        f.close();
+    });
+    EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_harm_jed")), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(dialogs.texts(), QStringList{core::kFunctionUnavailable});
 }
