@@ -701,7 +701,7 @@ void TdtmHarmonogramy::copyPositions(int source, int target)
     // One bound statement: the rows never travel through the workstation.
     const QString cols = QLatin1String(kPosColumns);
     ctx_.DB->execute(QStringLiteral("INSERT INTO PB_HARM_POS (ID_HARM_POS, ID_HARM_WERSJE, %1)\n"
-                                    "SELECT 0, :T, %1 FROM PB_HARM_POS WHERE ID_HARM_WERSJE = :S ORDER BY ID_HARM_POS")
+                                    "SELECT 0, :T, %1 FROM PB_HARM_POS WHERE ID_HARM_WERSJE = :S")
                          .arg(cols),
                      {{QStringLiteral("T"), target}, {QStringLiteral("S"), source}});
 }
