@@ -9,6 +9,7 @@
 #include "unit_budget/UnitBudget.h"
 #include "organ_budget/OrganBudget.h"
 #include "execution/Execution.h"
+#include "execution/Harmonogramy.h"
 #include "core/mainwindow/Termination.h"
 #include "platform/db/EngineLock.h"
 #include "platform/ui/DialogService.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
             registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }, {}});
         tarvo::organ_budget::RegisterOrganBudget(registry, mainForm);
         tarvo::execution::RegisterExecution(registry);
+        tarvo::execution::RegisterHarmonogramy(registry, mainForm);
         mainForm.AppException = &appException;
         tarvo::core::EndOnTerminationSignals(mainForm);
         if (mainForm.FormCreate(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {

@@ -600,4 +600,60 @@ void AddExpectedExecutionPosition(db::Connection& conn, int idPwykJ, const PlanP
     AddExpectedExecutionPosition(conn, ExpectedPositionSpec{idPwykJ, p.przeplyw, p.dzial, p.rozdzial, p.par, p.par4, p.idZadania, p.wartosc});
 }
 
+void AddHarmKlasB(db::Connection& conn, const QString& rokb, const QString& przeplyw, const QString& klasB, int status)
+{
+    conn.execute(QStringLiteral("UPDATE OR INSERT INTO PB_HARM_KLAS_B (ROKB, PRZEPLYW, KLAS_B, STATUS) VALUES (:R, :P, :K, :S)"
+                                " MATCHING (ROKB, PRZEPLYW)"),
+                 {{QStringLiteral("R"), rokb}, {QStringLiteral("P"), przeplyw}, {QStringLiteral("K"), klasB}, {QStringLiteral("S"), status}});
+    conn.commit();
+}
+
+int AddHarmonogram(db::Connection& conn, const HarmonogramSpec& h)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_HARMONOGRAMY (ID_HARMONOGRAMY, DATA_H, ROKB, ID_JB, ID_UCHWALY)"
+                                              " VALUES (0, :D, :R, :JB, :U) RETURNING ID_HARMONOGRAMY"),
+                               {{QStringLiteral("D"), h.dataH},
+                                {QStringLiteral("R"), h.rokb},
+                                {QStringLiteral("JB"), h.idJb},
+                                {QStringLiteral("U"), h.idUchwaly ? QVariant(h.idUchwaly) : QVariant()}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+int AddHarmWersja(db::Connection& conn, const HarmWersjaSpec& w)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_HARM_WERSJE (ID_HARM_WERSJE, ID_HARMONOGRAMY, WERSJA, STATUS, START_DATE,"
+                                              " LAST_DATE, ZATW_DATE, WYS_DATE) VALUES (0, :H, :W, :S, CURRENT_DATE, CURRENT_DATE, :Z, :WY)"
+                                              " RETURNING ID_HARM_WERSJE"),
+                               {{QStringLiteral("H"), w.idHarmonogramy},
+                                {QStringLiteral("W"), w.wersja},
+                                {QStringLiteral("S"), w.status},
+                                {QStringLiteral("Z"), orNull(w.zatwDate)},
+                                {QStringLiteral("WY"), orNull(w.wysDate)}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+int AddHarmPos(db::Connection& conn, const HarmPosSpec& p)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_HARM_POS (ID_HARM_POS, ID_HARM_WERSJE, PRZEPLYW, DZIAL, ROZDZIAL, ID_GR_PAR,"
+                                              " PAR, PAR4, ID_GR_ZAD, ID_ZADANIA, ID_GR_ZF, ID_ZF, M1, M2, M3, M4, M5, M6, M7, M8, M9, M10,"
+                                              " M11, M12) VALUES (0, :V, :P, :D, :R, 0, :PAR, :PAR4, 0, :Z, 0, :ZF, :M1, 0, 0, 0, 0, 0, 0,"
+                                              " 0, 0, 0, 0, 0) RETURNING ID_HARM_POS"),
+                               {{QStringLiteral("V"), p.idWersji},
+                                {QStringLiteral("P"), p.przeplyw},
+                                {QStringLiteral("D"), p.dzial},
+                                {QStringLiteral("R"), p.rozdzial},
+                                {QStringLiteral("PAR"), p.par},
+                                {QStringLiteral("PAR4"), p.par4},
+                                {QStringLiteral("Z"), p.idZadania},
+                                {QStringLiteral("ZF"), p.idZf},
+                                {QStringLiteral("M1"), p.m1}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
 }  // namespace tarvo::test

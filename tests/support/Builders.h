@@ -330,4 +330,35 @@ int AddParagraphGroup(db::Connection& conn, const ParagraphGroupSpec& g);
 // A paragraph of a group (PB_GRUPY_PAR) from 2010 to 2080.
 void AddGroupParagraph(db::Connection& conn, int group, const QString& par, int hist = 0);
 
+// Second-generation schedules: a detail level of a year and flow (PB_HARM_KLAS_B), a schedule
+// (PB_HARMONOGRAMY), a version (PB_HARM_WERSJE) and a line (PB_HARM_POS); each returns its key.
+void AddHarmKlasB(db::Connection& conn, const QString& rokb, const QString& przeplyw, const QString& klasB, int status);
+struct HarmonogramSpec {
+    QString rokb{};
+    int idJb = 0;
+    QDate dataH{};
+    int idUchwaly = 0;  // 0: a schedule as of a date
+};
+int AddHarmonogram(db::Connection& conn, const HarmonogramSpec& h);
+struct HarmWersjaSpec {
+    int idHarmonogramy = 0;
+    int wersja = 1;
+    int status = 1;
+    QDate zatwDate{};
+    QDate wysDate{};
+};
+int AddHarmWersja(db::Connection& conn, const HarmWersjaSpec& w);
+struct HarmPosSpec {
+    int idWersji = 0;
+    QString przeplyw = QStringLiteral("W");
+    QString dzial{};
+    QString rozdzial{};
+    QString par{};
+    QString par4{};
+    int idZadania = 0;
+    int idZf = 0;
+    double m1 = 0;  // January; the other months 0
+};
+int AddHarmPos(db::Connection& conn, const HarmPosSpec& p);
+
 }  // namespace tarvo::test

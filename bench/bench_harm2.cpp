@@ -1,0 +1,234 @@
+// Second-generation unit schedules on the generated county (60 units, 6,250 plan positions each,
+// 5,000 of them expenditure).
+// First showing of a unit's positions at the finest level without sources (section, chapter,
+// paragraph, task): ours reads the plan through the module's plan statement, opens the version's
+// positions, adds a position for every plan row and reads them again; the bare client fetches the
+// procedure's rows and inserts them through one prepared statement. Then the copy of a version of
+// those positions: ours through the module, the bare client one INSERT ... SELECT. Both sides run
+// on the same attachment in the same transaction mode; the counter vs_bare is ours over bare.
+#include "BareCursor.h"
+#include "BareStatement.h"
+#include "ModuleOnCopy.h"
+#include "support/Builders.h"
+#include "support/CountyData.h"
+
+#include "dictionaries/dtmSlwB.h"
+#include "execution/dtmHarmonogramy.h"
+#include "platform/db/Connection.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+
+using namespace tarvo;
+using namespace Firebird;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kLevel = ";DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA";
+
+struct Setup : bench::ModuleOnCopy {
+    const test::County& county;
+    int unit = 0;
+    int version = 0;  // the version shown and copied
+    int target = 0;   // the version copied into
+    std::unique_ptr<execution::TdtmHarmonogramy> harm;
+
+    explicit Setup(const test::County& c) : bench::ModuleOnCopy(c.path), county(c)
+    {
+        unit = county.units.front();
+        int user = 0;
+        {
+            auto conn = db.connect();
+            const QString& rokb = county.spec.rokb;
+            test::AddHarmKlasB(*conn, rokb, QStringLiteral("D"), QString(), execution::hkBrak);
+            test::AddHarmKlasB(*conn, rokb, QStringLiteral("W"), QLatin1String(kLevel), execution::hkZatwierdzona);
+            test::AddHarmKlasB(*conn, rokb, QStringLiteral("P"), QString(), execution::hkBrak);
+            test::AddHarmKlasB(*conn, rokb, QStringLiteral("R"), QString(), execution::hkBrak);
+            const int h = test::AddHarmonogram(*conn, {rokb, unit, county.budget.dataU, county.budget.id});
+            version = test::AddHarmWersja(*conn, {h, 1, execution::hwRobocza});
+            target = test::AddHarmWersja(*conn, {h, 2, execution::hwRobocza});
+            user = test::AddOperator(*conn, QStringLiteral("OLA"), QByteArray(20, char(0xFF)), QByteArray(20, char(0xFF)));
+            conn->close();
+        }
+        start(county.spec.rokb, user);
+        execution::THarmonogramyContext ctx;
+        ctx.DB = &dm->DB;
+        ctx.Rokb = county.spec.rokb;
+        ctx.UserId = user;
+        ctx.RightLevel = [](const QString&) { return core::rlYes; };
+        ctx.UnitRightLevel = [](int) { return core::rlReadWrite; };
+        harm = std::make_unique<execution::TdtmHarmonogramy>(ctx);
+        harm->Create();
+        harm->qryJB.Locate(QStringLiteral("ID_JB"), unit);
+        harm->SetHarmKindFilter(0);  // the unit's only schedule, that of the budget resolution
+        harm->qryHarmVer.Locate(QStringLiteral("ID_HARM_WERSJE"), version);
+    }
+
+    void clear(int idWersji)
+    {
+        dm->DB.execute(QStringLiteral("DELETE FROM PB_HARM_POS WHERE ID_HARM_WERSJE = :V"), {{QStringLiteral("V"), idWersji}});
+        dm->DB.commit();
+    }
+    int positions(int idWersji)
+    {
+        const int n = dm->DB.scalar(QStringLiteral("SELECT COUNT(*) FROM PB_HARM_POS WHERE ID_HARM_WERSJE = :V"),
+                                    {{QStringLiteral("V"), idWersji}})
+                          .toInt();
+        dm->DB.commit();
+        return n;
+    }
+};
+
+// Four in five positions of a unit are expenditure: 6,250 positions give its 5,000 plan rows.
+test::CountySpec countySpec()
+{
+    test::CountySpec spec;
+    spec.positionsPerUnit = 6250;
+    return spec;
+}
+
+Setup& setup()
+{
+    static Setup s(test::CachedCounty(countySpec()));
+    return s;
+}
+
+double bareSeconds[2] = {0, 0};
+double oursSeconds[2] = {0, 0};
+
+template <typename F>
+double timed(F&& f)
+{
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void report(benchmark::State& state, int which, double seconds, int rows, bool ours)
+{
+    (ours ? oursSeconds : bareSeconds)[which] = seconds / double(state.iterations());
+    state.counters["rows"] = benchmark::Counter(rows);
+    if (ours && bareSeconds[which] > 0) state.counters["vs_bare"] = benchmark::Counter(oursSeconds[which] / bareSeconds[which]);
+}
+
+void bareShow(benchmark::State& state)
+{
+    Setup& s = setup();
+    db::Connection::Impl& c = s.dm->DB.impl();
+    s.clear(s.version);
+    ITransaction* tra = c.requireTransaction();
+    bench::BareStatement plan(c, tra,
+                              "SELECT CAST(? AS INTEGER) AS V, p.PRZEPLYW, COALESCE(p.DZIAL, ''), COALESCE(p.ROZDZIAL, ''),"
+                              " COALESCE(p.PAR, ''), COALESCE(p.PAR4, ''), COALESCE(p.ID_ZADANIA, 0)"
+                              " FROM GET_PLAN_DO_U(?) p WHERE p.PRZEPLYW = 'W' AND p.ID_JB = ? AND p.WARTOSC > 0");
+    bench::BareStatement insert(c, tra,
+                                "INSERT INTO PB_HARM_POS (ID_HARM_POS, ID_HARM_WERSJE, PRZEPLYW, DZIAL, ROZDZIAL, PAR, PAR4, ID_ZADANIA,"
+                                " ID_GR_PAR, ID_GR_ZAD, ID_GR_ZF, ID_ZF, M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12)"
+                                " VALUES (0, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)");
+    bench::BareCursor cursor(c, plan.statement(), plan.output());
+    double seconds = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        seconds += timed([&] {
+            tra = c.requireTransaction();
+            plan.setInt(0, s.version);
+            plan.setInt(1, s.county.budget.id);
+            plan.setInt(2, s.unit);
+            IResultSet* rs = plan.open(tra);
+            rows = 0;
+            while (rs->fetchNext(c.st(), cursor.buffer()) == IStatus::RESULT_OK) {
+                insert.run(tra, plan.output(), cursor.buffer());
+                ++rows;
+            }
+            c.check();
+            rs->close(c.st());
+            c.check();
+            s.dm->DB.commit();
+        });
+        state.PauseTiming();
+        s.clear(s.version);
+        state.ResumeTiming();
+    }
+    report(state, 0, seconds, rows, false);
+}
+
+void showPositions(benchmark::State& state)
+{
+    Setup& s = setup();
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.clear(s.version);
+        s.harm->qryHarmPos.Close();
+        s.harm->qryPlan.Close();
+        state.ResumeTiming();
+        seconds += timed([&] { s.harm->SetPrzeplyw(QStringLiteral("W")); });
+    }
+    const int rows = s.harm->qryHarmPos.RecordCount();
+    if (rows == 0 || s.positions(s.version) != rows) state.SkipWithError("the positions were not added");
+    report(state, 0, seconds, rows, true);
+}
+
+void bareCopy(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (s.positions(s.version) == 0) s.harm->SetPrzeplyw(QStringLiteral("W"));
+    db::Connection::Impl& c = s.dm->DB.impl();
+    ITransaction* tra = c.requireTransaction();
+    bench::BareStatement copy(c, tra,
+                              "INSERT INTO PB_HARM_POS (ID_HARM_POS, ID_HARM_WERSJE, PRZEPLYW, DZIAL, ROZDZIAL, ID_GR_PAR, PAR, PAR4,"
+                              " ID_GR_ZAD, ID_ZADANIA, ID_GR_ZF, ID_ZF, M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12)"
+                              " SELECT 0, ?, PRZEPLYW, DZIAL, ROZDZIAL, ID_GR_PAR, PAR, PAR4, ID_GR_ZAD, ID_ZADANIA, ID_GR_ZF, ID_ZF,"
+                              " M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12 FROM PB_HARM_POS WHERE ID_HARM_WERSJE = ?");
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.clear(s.target);
+        state.ResumeTiming();
+        seconds += timed([&] {
+            tra = c.requireTransaction();
+            copy.setInt(0, s.target);
+            copy.setInt(1, s.version);
+            copy.run(tra);
+            s.dm->DB.commit();
+        });
+    }
+    report(state, 1, seconds, s.positions(s.target), false);
+}
+
+void copyVersion(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (s.positions(s.version) == 0) s.harm->SetPrzeplyw(QStringLiteral("W"));
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.clear(s.target);
+        state.ResumeTiming();
+        seconds += timed([&] { s.harm->CopyVersion(s.version, s.target); });
+    }
+    const int rows = s.positions(s.target);
+    if (rows != s.positions(s.version)) state.SkipWithError("the copy is incomplete");
+    report(state, 1, seconds, rows, true);
+}
+
+}  // namespace
+
+BENCHMARK(bareShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(showPositions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(bareCopy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(copyVersion)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    setup();
+    benchmark::RunSpecifiedBenchmarks();
+    setup().harm.reset();
+    dictionaries::ReleaseDtmSlwB();
+    benchmark::Shutdown();
+    return 0;
+}
