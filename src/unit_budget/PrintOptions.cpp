@@ -1,5 +1,7 @@
 #include "unit_budget/PrintOptions.h"
 
+#include "unit_budget/BudzetJdrukSql.h"
+
 #include "platform/ini/ProfileFile.h"
 
 #include <QDir>
@@ -110,18 +112,7 @@ void addCommon(QVariantMap& v, bool grosze, bool drukujKodZ, int footVer, const 
 
 QString levelText(int level)
 {
-    static const QStringList items{
-        QStringLiteral("dział, rozdział, paragraf, grupa"),
-        QStringLiteral("dział, rozdział, paragraf"),
-        QStringLiteral("dział, rozdział, grupa"),
-        QStringLiteral("dział, paragraf"),
-        QStringLiteral("dział, rozdział, paragraf, zadanie, grupa  "),
-        QStringLiteral("dział, rozdział, paragraf, zadanie "),
-        QStringLiteral("dział, paragraf, grupa"),
-        QStringLiteral("dział, rozdział"),
-        QStringLiteral("dział, rozdział, zadanie, grupa"),
-        QStringLiteral("dział, rozdział, grupa, zadanie"),
-    };
+    const QStringList& items = PoziomyKlasyfikacji();
     return level >= 0 && level < items.size() ? items[level] : QString();
 }
 }  // namespace

@@ -136,7 +136,9 @@ TEST(UnitPrintOptions, BudgetPartsOfACountyCity)
         o.czescPowiatowa = c.p;
         QVariant got;
         EXPECT_EQ(AnswerVariable(PrintVariables(o), "TypPG", got), c.answered);
-        if (c.answered) EXPECT_EQ(got.toString(), QString::fromLatin1(c.filter));
+        if (c.answered) {
+            EXPECT_EQ(got.toString(), QString::fromLatin1(c.filter));
+        }
         TRequestPrintOptions r;
         r.typJst = c.typJst;
         r.czescGminna = c.g;
