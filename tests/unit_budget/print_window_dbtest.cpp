@@ -137,7 +137,7 @@ TEST_F(PrintWindowDb, KindsToPdfTotalsEqualTheSums)
             }
             EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Razem\\s+") + QRegularExpression::escape(wholeUnits(total)))))
                 << text.toStdString();
-            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\s1 / \\d+\\n")))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\s1\\s*/\\s*\\d+\\n")))) << text.toStdString();
         }
     }
 }

@@ -23,6 +23,8 @@ TEST_F(RequestPrintDb, PositionsKeepAnExpiredTaskAndTakeTheValidTaskVersion)
                 QStringLiteral("PB_WNIOSEK_J_POZ"));
     AddPosition(c, {.idSpraw = plan.requestOpenV1, .dzial = "801", .rozdzial = "80101", .par = "421", .wartosc = -10},
                 QStringLiteral("PB_WNIOSEK_J_POZ"));
+    // Its only version ends before the request date.
+    c.execute("UPDATE PB_ZADANIA SET DATAH_DO = :D WHERE ID_ZADANIA = :Z", {{"D", QDate(2010, 6, 30)}, {"Z", plan.taskExpired}});
     c.commit();
 
     TWnioskiDrukOptions o;
