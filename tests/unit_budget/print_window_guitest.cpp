@@ -46,13 +46,13 @@ TEST_F(PrintWindowGui, KindsDriveTheControlsAndTheWindowIsPictured)
     EXPECT_FALSE(w.cbPokaz->isEnabled());
     EXPECT_EQ(w.cbPokaz->currentText(), "Wszystkie ");
     EXPECT_EQ(w.cbPoziom->count(), 9);
-    EXPECT_TRUE(w.chStan->isVisible());
+    EXPECT_FALSE(w.chStan->isHidden());
     w.rgDruk->button(2)->click();
     EXPECT_EQ(logic.Przeplyw, "PR");
-    EXPECT_FALSE(w.cbPoziom->isVisible());
-    EXPECT_FALSE(w.chStan->isVisible());
+    EXPECT_TRUE(w.cbPoziom->isHidden());
+    EXPECT_TRUE(w.chStan->isHidden());
     w.rgDruk->button(4)->click();
-    EXPECT_TRUE(w.chWpi->isVisible());
+    EXPECT_FALSE(w.chWpi->isHidden());
     w.rgDruk->button(1)->click();
     EXPECT_EQ(w.lstFmt->count(), 1);
     w.cbPostac->setCurrentIndex(2);
