@@ -65,6 +65,31 @@ TEST_F(PrintWindowDb, VersionZeroTakesTheLatestAdoptedVersionBeforeTheResolution
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
+TEST_F(PrintWindowDb, VersionZeroTakesTheHighestOrderOfTheLatestDate)
+{
+    db::Connection& c = seed();
+    ResolutionSpec r;
+    r.rokb = QStringLiteral("2011");
+    r.status = 9;
+    r.typspr = QStringLiteral("KP");
+    r.podtyp = 2;
+    r.dataU = QDate(2011, 1, 20);  // the budget's day, later in the day's order
+    r.kolejU = 2;
+    r.nr = QStringLiteral("III/2/2011");
+    const int sameDay = AddResolution(c, r);
+    PlanVersionSpec v;
+    v.idJb = plan.unitPlan;
+    v.rok = QStringLiteral("2011");
+    v.status = 9;
+    v.idUchwaly = sameDay;
+    const int sameDayVersion = AddPlanVersion(c, v);
+    c.commit();
+    TBudzetJdrukLogic w(env(plan.correction), 0, plan.unitPlan);
+    ASSERT_TRUE(w.Open());
+    EXPECT_EQ(w.IdSpraw, sameDayVersion);
+    EXPECT_NE(w.IdSpraw, budgetAdopted);
+}
+
 TEST_F(PrintWindowDb, NothingToPrintWarnsAndDoesNotOpen)
 {
     const TBudzetJdrukEnv e = env(plan.correction);
