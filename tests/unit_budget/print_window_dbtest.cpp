@@ -136,6 +136,15 @@ TEST_F(PrintWindowDb, KindsToPdfTotalsEqualTheSums)
         const int version = uchwala == plan.budget ? budgetAdopted : plan.correctionV1;
         TBudzetJdrukLogic w(env(uchwala), version, plan.unitPlan);
         ASSERT_TRUE(w.Open());
+        for (int kind : {2, 4, 5, 6}) {
+            // The task and flow kinds render their templates from the datasets they bind.
+            SCOPED_TRACE(QStringLiteral("%1 kind %2").arg(w.sql.typSpr).arg(kind).toStdString());
+            w.ChooseKind(kind);
+            report::Report r;
+            ASSERT_TRUE(w.Print(r));
+            r.ExportPdf(buildDir() + QStringLiteral("/unit_print_%1_%2.pdf").arg(w.sql.typSpr.trimmed()).arg(kind));
+            EXPECT_GE(r.PageCount(), 1);
+        }
         for (int kind : {0, 1, 3, 7}) {
             SCOPED_TRACE(QStringLiteral("%1 kind %2").arg(w.sql.typSpr).arg(kind).toStdString());
             w.ChooseKind(kind);
