@@ -7,6 +7,8 @@
 #include "dictionaries/frmLimity.h"
 #include "dictionaries/frmGrupyP.h"
 #include "unit_budget/UnitBudget.h"
+#include "unit_budget/frmBudzetJdruk.h"
+#include "core/signin/Rights.h"
 #include "organ_budget/OrganBudget.h"
 #include "execution/Execution.h"
 #include "execution/Harmonogramy.h"
@@ -50,6 +52,18 @@ int main(int argc, char** argv)
         tarvo::dictionaries::RegisterGrupyP(registry, mainForm);
         tarvo::unit_budget::RegisterUnitBudget(
             registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }, {}});
+        tarvo::unit_budget::RegisterPrintWindows(registry, [&mainForm] {
+            tarvo::unit_budget::TBudzetJdrukEnv env;
+            env.db = &mainForm.dtmMain->DB;
+            env.current = tarvo::unit_budget::UchwalaOf(mainForm.dtmMain->qryUchwaly);
+            env.typJst = mainForm.dtmMain->TypJst;
+            env.frmPath = mainForm.Config.FrmPath;
+            env.programIni = mainForm.Ini.FileName();
+            env.serviceMode = mainForm.ServiceMode();
+            env.operatorsRight = mainForm.Rights &&
+                                 tarvo::core::WriteGranted(mainForm.Rights->GetRightLevel(tarvo::core::kOperatorsRight));
+            return env;
+        });
         tarvo::organ_budget::RegisterOrganBudget(registry, mainForm);
         tarvo::execution::RegisterExecution(registry);
         tarvo::execution::RegisterHarmonogramy(registry, mainForm);

@@ -2,6 +2,8 @@
 
 #include "platform/db/Connection.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@ QString sourceDir()
     const QString env = qEnvironmentVariable("TARVO_SOURCE_DIR");
     return env.isEmpty() ? QStringLiteral(TARVO_SOURCE_DIR_DEFAULT) : env;
 }
+
+QString buildDir() { return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath(); }
 
 TestDatabase::TestDatabase() : TestDatabase(templateDatabasePath()) {}
 

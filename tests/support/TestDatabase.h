@@ -15,6 +15,9 @@ namespace tarvo::test {
 // The source tree ($TARVO_SOURCE_DIR when set, else the tree this build came from).
 QString sourceDir();
 
+// The build folder (two levels above the test executable): where tests keep screenshots and PDFs.
+QString buildDir();
+
 // Path of the template database of this test run ($TARVO_TEMPLATE_DB, else the build's default).
 QString templateDatabasePath();
 

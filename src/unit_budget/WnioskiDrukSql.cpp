@@ -1,0 +1,62 @@
+#include "unit_budget/WnioskiDrukSql.h"
+
+namespace tarvo::unit_budget {
+
+QString RequestKindFlows(int kind)
+{
+    static const char* flows[] = {"D", "W", "S", "SDW", "PR", "SDW", "SDW"};
+    return kind >= 0 && kind < 7 ? QString::fromLatin1(flows[kind]) : QString();
+}
+
+QStringList RequestKinds(const QString& typJBName)
+{
+    return {QStringLiteral("Dochody w układzie klasyfikacji budżetowej"),
+            QStringLiteral("Wydatki w układzie klasyfikacji budżetowej"),
+            QStringLiteral("Stan środków w układzie klasyfikacji budżetowej"), typJBName,
+            QStringLiteral("Przychody i rozchody")};
+}
+
+QString RequestNewTaskIdsQuery()
+{
+    return QStringLiteral("SELECT nz.ID_ZADANIA FROM PB_ZADANIA nz "
+                          "WHERE nz.ID_ZADANIA IN (SELECT np.ID_ZADANIA FROM PB_WNIOSEK_J_POZ np WHERE np.STAT_KONTR='N') "
+                          "AND NOT EXISTS (SELECT nzh.ID_ZADANIA FROM PB_ZADANIA nzh WHERE nzh.ID_ZADANIA=nz.ID_ZADANIA "
+                          "AND nzh.ID_UCHWALY>=0) AND nz.ID_JB=:ID_JB");
+}
+
+TSqlText RequestPositionsQuery(const TWnioskiDrukOptions& o)
+{
+    QStringList l;
+    l << QStringLiteral(" SELECT bj.ID_UCHWALY, poz.WARTOSC, poz.PRZEPLYW, ")
+      << QStringLiteral(" poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, ")
+      << QStringLiteral(" zad.KOD_Z, zad.GRUPA_WZP, poz.ID_ZADANIA, zad.NAZWA, ")
+      << QStringLiteral(" zf.NAZWA as ZF, k.NAZWA as KONTR ")
+      << QStringLiteral(" , uwP.KOD KOD_UP, uwP.UWAGI UWAGI_P ")
+      << QStringLiteral(" , uwZ.KOD KOD_UZ, uwZ.UWAGI UWAGI_Z ")
+      << QStringLiteral(" FROM PB_WNIOSEK_J_POZ poz ")
+      << QStringLiteral(" JOIN PB_WNIOSEK_J bj ON poz.IDSPRAW = bj.IDSPRAW ")
+      << QStringLiteral(" JOIN PB_WNIOSKI wn ON bj.ID_UCHWALY = wn.ID_WNIOSKU ")
+      << QStringLiteral(" JOIN PB_S_PRZEPLYWY prze ON prze.PRZEPLYW=poz.PRZEPLYW ")
+      << QStringLiteral(" LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA ")
+      << QStringLiteral("  and ((zad.DATAH_OD <= wn.DATA_W ")
+      << QStringLiteral("  and zad.DATAH_DO >= wn.DATA_W ")
+      << QStringLiteral("  and zad.ID_UCHWALY >= 0) ")
+      << QStringLiteral("  or ( zad.ID_ZADANIA in (") + RequestNewTaskIdsQuery() + QStringLiteral(") ))) ")
+      << QStringLiteral(" LEFT OUTER JOIN PB_S_ZRFIN zf ON zf.ID_ZRFIN=poz.ID_ZRFIN")
+      << QStringLiteral(" LEFT OUTER JOIN PB_S_KONTR k ON k.ID_KONTR=poz.ID_KONTR")
+      << QStringLiteral(" LEFT OUTER JOIN PB_UWAGI uwP ON (uwP.IDD = poz.IDD AND uwP.ID_ZF IS NULL AND uwP.ID_UCHWALY IS NULL) ")
+      << QStringLiteral(" LEFT OUTER JOIN PB_UWAGI uwZ ON (uwZ.IDD = poz.IDD AND uwZ.ID_ZF = poz.ID_ZRFIN AND uwZ.ID_UCHWALY IS NULL) ")
+      << QStringLiteral(" WHERE poz.PRZEPLYW IN ( ") + FlowList(o.flows, QStringLiteral("DW")) + QStringLiteral(")")
+      << QStringLiteral(" AND (poz.IDSPRAW =:IDSPRAW ")
+      << QStringLiteral(" ) ");
+    QVariantMap values{{QStringLiteral("IDSPRAW"), o.idSpraw}, {QStringLiteral("ID_JB"), o.idJb}};
+    if (!o.typPG.isEmpty()) {
+        l << QStringLiteral(" AND zad.TYP_PG=:TYP_PG ");
+        values.insert(QStringLiteral("TYP_PG"), o.typPG);
+    }
+    l << (o.byTaskCode ? QStringLiteral(" ORDER BY prze.KOLEJ1, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, poz.PAR, poz.PAR4 ")
+                       : QStringLiteral(" ORDER BY prze.KOLEJ1, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z "));
+    return {l.join(QLatin1Char('\n')), values};
+}
+
+}  // namespace tarvo::unit_budget

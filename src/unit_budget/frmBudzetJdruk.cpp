@@ -1,0 +1,234 @@
+#include "unit_budget/frmBudzetJdruk.h"
+
+#include "core/mainwindow/CommandRegistry.h"
+#include "platform/report/Report.h"
+#include "platform/ui/Guarded.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace tarvo::unit_budget {
+
+TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : QDialog(parent), logic_(logic)
+{
+    setWindowTitle(QStringLiteral("Wydruki"));
+    auto* top = new QVBoxLayout(this);
+    lblTop = new QLabel(this);
+    top->addWidget(lblTop);
+    auto* body = new QHBoxLayout;
+    top->addLayout(body);
+
+    auto* left = new QVBoxLayout;
+    auto* gbDruk = new QGroupBox(QStringLiteral("Wydruk:"), this);
+    auto* lDruk = new QVBoxLayout(gbDruk);
+    rgDruk = new QButtonGroup(this);
+    for (int i = 0; i < BudzetJdrukKinds().size(); ++i) {
+        auto* rb = new QRadioButton(BudzetJdrukKinds()[i], gbDruk);
+        rgDruk->addButton(rb, i);
+        lDruk->addWidget(rb);
+    }
+    left->addWidget(gbDruk);
+    btnDruk = new QPushButton(QStringLiteral("Drukuj"), this);
+    left->addWidget(btnDruk);
+    left->addStretch();
+    body->addLayout(left);
+
+    pages = new QTabWidget(this);
+    body->addWidget(pages, 1);
+
+    auto* pNag = new QWidget(pages);
+    auto* lNag = new QVBoxLayout(pNag);
+    auto* gbHead = new QGroupBox(QStringLiteral("Nagłówek"), pNag);
+    auto* lHead = new QHBoxLayout(gbHead);
+    memNag0 = new QPlainTextEdit(gbHead);
+    memNag1 = new QPlainTextEdit(gbHead);
+    memNag2 = new QPlainTextEdit(gbHead);
+    for (auto* m : {memNag0, memNag1, memNag2}) lHead->addWidget(m);
+    lNag->addWidget(gbHead);
+    auto* gbFoot = new QGroupBox(QStringLiteral("Stopka strony / Numeracja stron"), pNag);
+    auto* lFoot = new QFormLayout(gbFoot);
+    cbFootVer = new QComboBox(gbFoot);
+    chSep = new QCheckBox(QStringLiteral("Kreska oddzielająca"), gbFoot);
+    chSep->setChecked(true);
+    cbPostac = new QComboBox(gbFoot);
+    cbPostac->addItems(PageNumberFormats());
+    cbTekst = new QComboBox(gbFoot);
+    cbTekst->addItems(PageNumberTexts());
+    cbAlign = new QComboBox(gbFoot);
+    cbAlign->addItems(PageNumberAligns());
+    cbAlign->setCurrentIndex(2);
+    lFoot->addRow(QStringLiteral("Wersja stopki:"), cbFootVer);
+    lFoot->addRow(chSep);
+    lFoot->addRow(QStringLiteral("Postać"), cbPostac);
+    lFoot->addRow(QStringLiteral("Tekst"), cbTekst);
+    lFoot->addRow(QStringLiteral("Wyrównanie"), cbAlign);
+    lNag->addWidget(gbFoot);
+    pages->addTab(pNag, QStringLiteral("Nagłówek"));
+
+    auto* pFmt = new QWidget(pages);
+    auto* lFmt = new QVBoxLayout(pFmt);
+    lstFmt = new QListWidget(pFmt);
+    lFmt->addWidget(new QLabel(QStringLiteral("Formatka wydruku (opis)"), pFmt));
+    lFmt->addWidget(lstFmt);
+    chGrosze = new QCheckBox(QStringLiteral("w groszach"), pFmt);
+    chUbRoku = new QCheckBox(QStringLiteral("uwzględnij dane z ub.roku"), pFmt);
+    lFmt->addWidget(chGrosze);
+    lFmt->addWidget(chUbRoku);
+    pages->addTab(pFmt, QStringLiteral("Formatka"));
+
+    auto* pPar = new QWidget(pages);
+    auto* lPar = new QFormLayout(pPar);
+    cbPokaz = new QComboBox(pPar);
+    cbPokaz->addItems({QStringLiteral("Zmienione"), QStringLiteral("Wszystkie ")});
+    cbPoziom = new QComboBox(pPar);
+    cbPoziom->addItems(logic_.LevelItems());
+    cbPoziom->setCurrentIndex(1);
+    chZadStd = new QCheckBox(QStringLiteral("Drukuj zadania standardowe"), pPar);
+    chZadPuste = new QCheckBox(QStringLiteral("Drukuj zadania nieokreślone (jako inne)"), pPar);
+    chSumZad = new QCheckBox(QStringLiteral("Sumuj wg. rodzajów zadań"), pPar);
+    chSumGrP = new QCheckBox(QStringLiteral("Sumuj wg. grup paragrafów"), pPar);
+    chSumGrP->setChecked(true);
+    chGminna = new QCheckBox(QStringLiteral("Część gminna"), pPar);
+    chPowiatowa = new QCheckBox(QStringLiteral("Część powiatowa"), pPar);
+    chGminna->setChecked(true);
+    chPowiatowa->setChecked(true);
+    chWpi = new QCheckBox(QStringLiteral("uwzględniaj zadania WPI"), pPar);
+    chStan = new QCheckBox(QStringLiteral("ze stanem środków"), pPar);
+    chKodyZ = new QCheckBox(QStringLiteral("drukuj kody zadań"), pPar);
+    lPar->addRow(QStringLiteral("Pokaż pozycje planu"), cbPokaz);
+    lPar->addRow(QStringLiteral("Poziom klasyfikacji"), cbPoziom);
+    for (auto* c : {chZadStd, chZadPuste, chSumZad, chSumGrP, chGminna, chPowiatowa, chWpi, chStan, chKodyZ}) lPar->addRow(c);
+    pages->addTab(pPar, QStringLiteral("Parametry"));
+
+    auto* close = new QPushButton(QStringLiteral("Zamknij"), this);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(close);
+    top->addLayout(bottom);
+
+    // State from the opened logic.
+    const auto& m = logic_.Module();
+    lblTop->setText(QStringLiteral("%1 %2   Wersja %3   Uchwała numer %4 z dnia %5")
+                        .arg(m.qryMain.FieldByName("KOD_JB").AsString(), m.qryMain.FieldByName("NAZWA").AsString(),
+                             m.qryMain.FieldByName("WERSJA").AsString(), m.qryUchwala.FieldByName("NR_U").AsString(),
+                             logic_.PrintUchwala().dataU.toString(QStringLiteral("dd.MM.yyyy"))));
+    cbFootVer->addItems(logic_.ReportList.footVariants);
+    cbFootVer->setCurrentIndex(logic_.controls.footVer);
+    memNag0->setPlainText(logic_.memNag.FieldByName("Nag0").AsString());
+    chGminna->setVisible(logic_.Env().typJst.trimmed() == QLatin1String("M"));
+    chPowiatowa->setVisible(chGminna->isVisible());
+    rgDruk->button(0)->setChecked(true);
+    applyKind();
+
+    ui::connectGuarded(rgDruk, &QButtonGroup::idClicked, this, &TfrmBudzetJdruk::kindChosen);
+    ui::connectGuarded(btnDruk, &QPushButton::clicked, this, [this] { btnDrukClick(); });
+    ui::connectGuarded(close, &QPushButton::clicked, this, [this] { reject(); });
+    ui::connectGuarded(lstFmt, &QListWidget::currentRowChanged, this, [this](int row) {
+        logic_.ChooseRow(row);
+        chGrosze->setVisible(logic_.controls.parFrf.contains(QLatin1Char('g')));
+    });
+    ui::connectGuarded(cbFootVer, &QComboBox::activated, this, [this](int i) { logic_.SetFootVer(i); });
+    ui::connectGuarded(chGminna, &QCheckBox::toggled, this, [this](bool) {
+        bool g = chGminna->isChecked(), p = chPowiatowa->isChecked();
+        KeepOnePart(g, p, true);
+        chPowiatowa->setChecked(p);
+    });
+    ui::connectGuarded(chPowiatowa, &QCheckBox::toggled, this, [this](bool) {
+        bool g = chGminna->isChecked(), p = chPowiatowa->isChecked();
+        KeepOnePart(g, p, false);
+        chGminna->setChecked(g);
+    });
+}
+
+void TfrmBudzetJdruk::kindChosen(int kind)
+{
+    logic_.ChooseKind(kind);
+    applyKind();
+}
+
+void TfrmBudzetJdruk::applyKind()
+{
+    const TKindView& v = logic_.view;
+    lstFmt->clear();
+    for (const auto& r : logic_.KindRows) lstFmt->addItem(QStringLiteral("%1  %2").arg(r.lp).arg(r.opis));
+    if (lstFmt->count()) lstFmt->setCurrentRow(0);
+    chGrosze->setVisible(logic_.controls.parFrf.contains(QLatin1Char('g')));
+    cbPokaz->setCurrentIndex(v.pokazPozycje);
+    cbPokaz->setEnabled(v.pokazPozycjeEnabled);
+    for (QWidget* w : std::initializer_list<QWidget*>{cbPoziom, chUbRoku, chSumZad, chSumGrP, chKodyZ}) w->setVisible(v.levelBand);
+    chStan->setVisible(v.zeStanemSrodkow);
+    chWpi->setVisible(v.wpi);
+}
+
+void TfrmBudzetJdruk::ReadControls()
+{
+    TPrintOptions& c = logic_.controls;
+    c.grosze = chGrosze->isVisible() && chGrosze->isChecked();
+    c.drukujKodZ = chKodyZ->isChecked();
+    c.drukZadPuste = chZadPuste->isChecked();
+    c.footVer = cbFootVer->currentIndex() < 0 ? 0 : cbFootVer->currentIndex();
+    c.pages = {chSep->isChecked(), cbPostac->currentIndex(), cbTekst->currentIndex(), cbAlign->currentIndex()};
+    c.zeStanemSrodkow = chStan->isChecked();
+    c.pokazPozycje = cbPokaz->currentIndex();
+    c.poziomK = cbPoziom->currentIndex();
+    c.drukZadStd = chZadStd->isChecked();
+    c.isSumZad = chSumZad->isChecked();
+    c.isSumGrP = chSumGrP->isChecked();
+    c.czescGminna = chGminna->isChecked();
+    c.czescPowiatowa = chPowiatowa->isChecked();
+    logic_.sql.ubRoku = chUbRoku->isChecked();
+    logic_.sql.wpi = chWpi->isChecked();
+    data::MemTable& nag = logic_.memNag;
+    if (!nag.IsEditing()) nag.Edit();
+    nag.FieldByName("Nag0").SetAsString(memNag0->toPlainText());
+    nag.FieldByName("Nag1").SetAsString(memNag1->toPlainText());
+    nag.FieldByName("Nag2").SetAsString(memNag2->toPlainText());
+    nag.Post();
+}
+
+void TfrmBudzetJdruk::btnDrukClick()
+{
+    ReadControls();
+    report::Report r;
+    bool designer = false;
+    if (!logic_.Print(r, &designer)) return;
+    if (designer)
+        r.DesignReport(this);
+    else
+        r.ShowReport(this);
+}
+
+void ShowBudzetJdruk(const TBudzetJdrukEnv& env, int idSpraw, int idJb, QWidget* parent)
+{
+    ui::WaitCursor cursor;
+    TBudzetJdrukLogic logic(env, idSpraw, idJb);
+    if (!logic.Open()) return;
+    cursor.restore();
+    TfrmBudzetJdruk w(logic, parent);
+    w.exec();
+}
+
+}  // namespace tarvo::unit_budget
+
+namespace tarvo::unit_budget {
+
+void RegisterPrintWindows(core::TCommandRegistry& registry, std::function<TBudzetJdrukEnv()> env)
+{
+    registry.Register(QStringLiteral("ShowBudzetJdruk"), [env](const QVariantList& args) {
+        ShowBudzetJdruk(env(), args.value(0).toInt(), args.value(1).toInt());
+    });
+}
+
+}  // namespace tarvo::unit_budget

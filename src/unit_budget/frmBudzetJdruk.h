@@ -1,0 +1,75 @@
+#pragma once
+// The unit budget print window "Wydruki". Its logic is TBudzetJdrukLogic; the window shows the
+// controls, copies them into the logic before a print and shows the preview (or the designer).
+
+#include "unit_budget/BudzetJdrukLogic.h"
+
+#include <QDialog>
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace tarvo::core {
+class TCommandRegistry;
+}
+
+namespace tarvo::unit_budget {
+
+class TfrmBudzetJdruk : public QDialog {
+    Q_OBJECT
+public:
+    TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent = nullptr);
+
+    TBudzetJdrukLogic& Logic() { return logic_; }
+    // Copies the controls into the logic (the header memos into the current header row).
+    void ReadControls();
+    // "Drukuj": print into a report and preview it (or open the designer).
+    void btnDrukClick();
+
+    QButtonGroup* rgDruk = nullptr;
+    QListWidget* lstFmt = nullptr;
+    QPlainTextEdit* memNag0 = nullptr;
+    QPlainTextEdit* memNag1 = nullptr;
+    QPlainTextEdit* memNag2 = nullptr;
+    QComboBox* cbFootVer = nullptr;
+    QCheckBox* chSep = nullptr;
+    QComboBox* cbPostac = nullptr;
+    QComboBox* cbTekst = nullptr;
+    QComboBox* cbAlign = nullptr;
+    QCheckBox* chGrosze = nullptr;
+    QCheckBox* chUbRoku = nullptr;
+    QComboBox* cbPokaz = nullptr;
+    QComboBox* cbPoziom = nullptr;
+    QCheckBox* chZadStd = nullptr;
+    QCheckBox* chZadPuste = nullptr;
+    QCheckBox* chSumZad = nullptr;
+    QCheckBox* chSumGrP = nullptr;
+    QCheckBox* chGminna = nullptr;
+    QCheckBox* chPowiatowa = nullptr;
+    QCheckBox* chWpi = nullptr;
+    QCheckBox* chStan = nullptr;
+    QCheckBox* chKodyZ = nullptr;
+    QTabWidget* pages = nullptr;
+    QPushButton* btnDruk = nullptr;
+    QLabel* lblTop = nullptr;
+
+private:
+    void kindChosen(int kind);
+    void applyKind();
+    TBudzetJdrukLogic& logic_;
+};
+
+// Opens the window for a version and a unit: the warning when there is nothing to print.
+// `env` gives what the window reads of the program.
+void ShowBudzetJdruk(const TBudzetJdrukEnv& env, int idSpraw, int idJb, QWidget* parent = nullptr);
+// Registers "ShowBudzetJdruk" (arguments: version id, unit id).
+void RegisterPrintWindows(core::TCommandRegistry& registry, std::function<TBudzetJdrukEnv()> env);
+
+}  // namespace tarvo::unit_budget
