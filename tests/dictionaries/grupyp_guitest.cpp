@@ -28,7 +28,6 @@ using dictionaries::TfrmGrupyP;
 
 namespace {
 
-QString buildDir() { return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath(); }
 
 QStringList column(ui::DataGrid* grid, int col = 0)
 {

@@ -27,7 +27,6 @@ using dictionaries::TfrmGrupyZ;
 
 namespace {
 
-QString buildDir() { return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath(); }
 
 QStringList column(ui::DataGrid* grid)
 {

@@ -44,7 +44,6 @@ void whenShown(std::function<void(TfrmWybJed&)> act)
 }
 
 // Pictures go into the build folder, two levels above this test program.
-QString buildDir() { return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath(); }
 
 }  // namespace
 

@@ -42,7 +42,6 @@ void whenShown(std::function<void(TfrmZadania&)> act)
     });
 }
 
-QString buildDir() { return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath(); }
 
 QStringList codes(TfrmZadania& f)
 {

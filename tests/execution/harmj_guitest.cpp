@@ -27,7 +27,6 @@ using execution::TfrmHarmJ;
 
 namespace {
 
-QString buildDir() { return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath(); }
 
 }  // namespace
 

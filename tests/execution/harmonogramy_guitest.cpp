@@ -25,7 +25,6 @@ using namespace tarvo::test;
 
 namespace {
 
-QString buildDir() { return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath(); }
 
 }  // namespace
 
