@@ -4,6 +4,7 @@
 // on the same attachment — insert the version, read the positions, insert each with RETURNING,
 // read the financing rows, insert each on its new position, commit — with the client's own
 // message buffers; the counter vs_bare is the one time over the other.
+#include "BareStatement.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
 
@@ -22,6 +23,8 @@
 
 using namespace tarvo;
 using namespace Firebird;
+using bench::BareStatement;
+using bench::copyColumn;
 
 namespace {
 
@@ -87,56 +90,6 @@ Setup& setup()
 {
     static Setup s;
     return s;
-}
-
-// A prepared statement of the bare client with its input and output buffers.
-struct BareStatement {
-    db::Connection::Impl& c;
-    IStatement* stmt = nullptr;
-    IMessageMetadata* in = nullptr;
-    IMessageMetadata* out = nullptr;
-    std::vector<unsigned char> inBuf, outBuf;
-
-    BareStatement(db::Connection::Impl& conn, ITransaction* tra, const char* sql) : c(conn)
-    {
-        stmt = c.attachment->prepare(c.st(), tra, 0, sql, 3, IStatement::PREPARE_PREFETCH_METADATA);
-        c.check();
-        in = stmt->getInputMetadata(c.st());
-        c.check();
-        out = stmt->getOutputMetadata(c.st());
-        c.check();
-        inBuf.assign(in->getMessageLength(c.st()) + 8, 0);
-        outBuf.assign(out->getMessageLength(c.st()) + 8, 0);
-    }
-    ~BareStatement()
-    {
-        in->release();
-        out->release();
-        stmt->free(c.st());
-    }
-    unsigned inOffset(unsigned i) { return in->getOffset(c.st(), i); }
-    unsigned inNull(unsigned i) { return in->getNullOffset(c.st(), i); }
-    unsigned outOffset(unsigned i) { return out->getOffset(c.st(), i); }
-    unsigned outNull(unsigned i) { return out->getNullOffset(c.st(), i); }
-    void setInt(unsigned i, int v)
-    {
-        std::memcpy(&inBuf[inOffset(i)], &v, sizeof v);
-        std::memset(&inBuf[inNull(i)], 0, 2);
-    }
-    int outInt(unsigned i) { return *reinterpret_cast<const int*>(&outBuf[outOffset(i)]); }
-    void execute(ITransaction* tra)
-    {
-        stmt->execute(c.st(), tra, in, inBuf.data(), out, outBuf.data());
-        c.check();
-    }
-};
-
-// One column of an output row copied into an input parameter of the same type.
-void copyColumn(BareStatement& from, const unsigned char* row, unsigned col, BareStatement& to, unsigned param)
-{
-    const unsigned length = from.out->getLength(from.c.st(), col);
-    std::memcpy(&to.inBuf[to.inOffset(param)], row + from.outOffset(col), length);
-    std::memcpy(&to.inBuf[to.inNull(param)], row + from.outNull(col), 2);
 }
 
 // The copy by bare client calls; gives the new version.

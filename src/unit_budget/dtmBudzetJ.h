@@ -350,6 +350,19 @@ private:
     bool unitMayChange();
     void refreshVersions(int keepIdSpraw);
     bool versionNrTaken();
+    // The request's positions times `factor` into every non-archived plan version of its unit.
+    void mergeIntoPlans(int idWniosku, int factor, bool createVersion);
+    int approveZadaniaIn(int idSpraw, int idZadania);
+    // The include or remove of the current request with everything that goes with it.
+    TCommandResult includeOrExclude(bool include);
+    // A change of the current request's columns (LASTMODIFY and LASTOPERMOD added), guarded by its
+    // status; false when the request changed meanwhile.
+    bool updateWniosek(int idWniosku, int oldStatus, const QString& assignments, QVariantMap params);
+    void refreshWnioski(int idWniosku);
+    // A status command on the current request: the status machine's verdict, the question, then
+    // `body` (the request's id and status) in one transaction; a failure rolls it back and says so.
+    TCommandResult wniosekCommand(TWniosekCommand command, const QString& question,
+                                  const std::function<void(int idWniosku, int status)>& body);
     // The position rows of a version inserted into `dest` (inside the caller's transaction);
     // old IDD -> new IDD.
     QHash<int, int> copyPositions(int source, int dest);
