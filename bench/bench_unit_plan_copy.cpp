@@ -4,6 +4,7 @@
 // on the same attachment — insert the version, read the positions, insert each with RETURNING,
 // read the financing rows, insert each on its new position, commit — with the client's own
 // message buffers; the counter vs_bare is the one time over the other.
+#include "BarePrepared.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
 
@@ -22,6 +23,8 @@
 
 using namespace tarvo;
 using namespace Firebird;
+using bench::BarePrepared;
+using bench::copyColumn;
 
 namespace {
 
@@ -89,61 +92,11 @@ Setup& setup()
     return s;
 }
 
-// A prepared statement of the bare client with its input and output buffers.
-struct BareStatement {
-    db::Connection::Impl& c;
-    IStatement* stmt = nullptr;
-    IMessageMetadata* in = nullptr;
-    IMessageMetadata* out = nullptr;
-    std::vector<unsigned char> inBuf, outBuf;
-
-    BareStatement(db::Connection::Impl& conn, ITransaction* tra, const char* sql) : c(conn)
-    {
-        stmt = c.attachment->prepare(c.st(), tra, 0, sql, 3, IStatement::PREPARE_PREFETCH_METADATA);
-        c.check();
-        in = stmt->getInputMetadata(c.st());
-        c.check();
-        out = stmt->getOutputMetadata(c.st());
-        c.check();
-        inBuf.assign(in->getMessageLength(c.st()) + 8, 0);
-        outBuf.assign(out->getMessageLength(c.st()) + 8, 0);
-    }
-    ~BareStatement()
-    {
-        in->release();
-        out->release();
-        stmt->free(c.st());
-    }
-    unsigned inOffset(unsigned i) { return in->getOffset(c.st(), i); }
-    unsigned inNull(unsigned i) { return in->getNullOffset(c.st(), i); }
-    unsigned outOffset(unsigned i) { return out->getOffset(c.st(), i); }
-    unsigned outNull(unsigned i) { return out->getNullOffset(c.st(), i); }
-    void setInt(unsigned i, int v)
-    {
-        std::memcpy(&inBuf[inOffset(i)], &v, sizeof v);
-        std::memset(&inBuf[inNull(i)], 0, 2);
-    }
-    int outInt(unsigned i) { return *reinterpret_cast<const int*>(&outBuf[outOffset(i)]); }
-    void execute(ITransaction* tra)
-    {
-        stmt->execute(c.st(), tra, in, inBuf.data(), out, outBuf.data());
-        c.check();
-    }
-};
-
-// One column of an output row copied into an input parameter of the same type.
-void copyColumn(BareStatement& from, const unsigned char* row, unsigned col, BareStatement& to, unsigned param)
-{
-    const unsigned length = from.out->getLength(from.c.st(), col);
-    std::memcpy(&to.inBuf[to.inOffset(param)], row + from.outOffset(col), length);
-    std::memcpy(&to.inBuf[to.inNull(param)], row + from.outNull(col), 2);
-}
-
 // The copy by bare client calls; gives the new version.
 int bareCopy(db::Connection::Impl& c, int source, int unit, int resolution)
 {
     ITransaction* tra = c.requireTransaction();
-    BareStatement version(c, tra,
+    BarePrepared version(c, tra,
                           "INSERT INTO PB_BUDZET_J (IDSPRAW, ID_JB, ROK, STATUS, WERSJA, DATAROZP, STARTOPER, ID_UCHWALY,"
                           " LASTMODIFY, LASTOPERMOD) VALUES (0, ?, '2011', 1, (SELECT COALESCE(MAX(WERSJA), 0) + 1 FROM"
                           " PB_BUDZET_J WHERE ID_UCHWALY = ? AND ID_JB = ?), CURRENT_DATE, 0, ?, CURRENT_TIMESTAMP, 0)"
@@ -156,7 +109,7 @@ int bareCopy(db::Connection::Impl& c, int source, int unit, int resolution)
     const int dest = version.outInt(0);
 
     // Positions: read all, then insert each with RETURNING.
-    BareStatement read(c, tra,
+    BarePrepared read(c, tra,
                        "select IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW, ID_ZRFIN, ID_KONTR,"
                        " STAT_KONTR from PB_BUDZET_J_POZ where (IDSPRAW=?) and ((PRZEPLYW=?) or (?='a'))");
     read.setInt(0, source);
@@ -180,7 +133,7 @@ int bareCopy(db::Connection::Impl& c, int source, int unit, int resolution)
     rs->close(c.st());
     c.check();
 
-    BareStatement insert(c, tra,
+    BarePrepared insert(c, tra,
                          "INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW,"
                          " ID_ZRFIN, ID_KONTR, STAT_KONTR) VALUES (0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING IDD");
     QHash<int, int> newIdd;
@@ -193,7 +146,7 @@ int bareCopy(db::Connection::Impl& c, int source, int unit, int resolution)
     }
 
     // Financing rows, attached to the new positions.
-    BareStatement sources(c, tra,
+    BarePrepared sources(c, tra,
                           "select z.IDD, z.ID_ZADANIA, z.ROK, z.ID_ZF, z.KWOTA, z.RODZAJ, z.DATA, z.LASTMODIFY, z.ROKB,"
                           " z.ID_UCHWALY, z.LASTOPERMOD from PB_BUDZET_J_POZ p join PB_ZADANIA_K z on z.IDD=p.IDD"
                           " where p.IDSPRAW = ?");
@@ -207,7 +160,7 @@ int bareCopy(db::Connection::Impl& c, int source, int unit, int resolution)
     c.check();
     rs->close(c.st());
     c.check();
-    BareStatement insertSource(c, tra,
+    BarePrepared insertSource(c, tra,
                                "insert into PB_ZADANIA_K (ID_ZADANIA, ROK, ID_ZF, KWOTA, RODZAJ, DATA, LASTMODIFY, ROKB,"
                                " ID_UCHWALY, LASTOPERMOD, IDD) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (size_t r = 0; r < sourceRows.size(); r += sourceLength) {

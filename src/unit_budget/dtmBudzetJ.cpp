@@ -37,6 +37,8 @@ int TdtmBudzetJ::UseCount() { return g_uses; }
 TdtmBudzetJ::TdtmBudzetJ(core::TdtmMain& main, core::TRights* rights) : main_(main), rights_(rights), db_(main.DB)
 {
     setupDataSets();
+    // A version created from the menu or from last year receives the requests already included.
+    AddIncludedWnioskiToPlan = [this](int idSpraw) { MergeIncludedWnioski(idSpraw); };
 }
 
 TdtmBudzetJ::~TdtmBudzetJ() = default;

@@ -12,6 +12,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
 #include "unit_budget/BudzetJRules.h"
+#include "unit_budget/WniosekRules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -243,6 +244,72 @@ public:
     // ID_ORGAN, ID_JB).
     static QString organShareSql();
 
+    // ---- Request commands of the requests page ----
+    // Each command works on the current request (qryWnioski) and its current version (qryBudzetJ),
+    // asks its question through the dialog service, runs in one transaction and ends on the request.
+    // "OK" of "Nowy wniosek": a request with the typed number in the current unit and year, its first
+    // version final; with `copyCurrent` the current version's positions, sources, remarks and task
+    // proposals are copied into it. All of it commits together or not at all.
+    TCommandResult CmdNewWniosek(const QString& nrW, bool copyCurrent);
+    TCommandResult CmdApproveWniosek();  // "Zatwierdź"
+    TCommandResult CmdVerifyWniosek();   // "Weryfikuj (wer. ostat.)"
+    TCommandResult CmdIncludeWniosek();  // "Włącz do uchwały"
+    TCommandResult CmdExcludeWniosek();  // "Usuń z uchwały"
+    TCommandResult CmdRejectWniosek();   // "Odrzuć"
+    TCommandResult CmdArchiveWniosek();  // "Przenieś do archiwum"
+    // The state the status machine reads for the current request.
+    TWniosekMachineState CurrentWniosekState() const;
+
+    // ---- The merge of requests into plan versions ----
+    // All of these run inside the caller's transaction and throw db::DbError when a statement fails.
+    // Adds the request's non-archived versions to every non-archived plan version of the unit in
+    // the current resolution (creating version max+1 with STATUS 1 when there is none).
+    void AddWniosekToPlans(int idWniosku);
+    // Subtracts them again; creates no version.
+    void RemoveWniosekFromPlans(int idWniosku);
+    // Adds the included versions (STATUS 9) of every request included in the current resolution
+    // to the plan version `idSpraw` (the default of the hook AddIncludedWnioskiToPlan, committed).
+    void MergeIncludedWnioski(int idSpraw);
+    // One request position (IDD of PB_WNIOSEK_J_POZ) merged into plan version `idSpraw` with
+    // `factor` +1 or -1.
+    void MergeWniosekPosition(int idSpraw, int factor, int wniosekIdd);
+    // The plan position of `idSpraw` with the request position's classification, task and flow;
+    // its IDD, 0 when there is none.
+    int LocatePlanPosition(int idSpraw, int wniosekIdd);
+    // The financing rows of request position `wniosekIdd` merged into plan position `planIdd`;
+    // whether the plan position has financing rows afterwards.
+    bool MergeZrFin(int planIdd, int wniosekIdd, int factor);
+
+    // ---- Copy of a request version into another (inside the caller's transaction) ----
+    // The selection of PB_UWAGI of kind "PRZW", "POZW" or "ZRFW" of `idSpraw` (with the position
+    // for POZW/ZRFW, with the source for ZRFW); parameters :IDSPRAW, :IDD, :ID_ZF.
+    static QString BuildRemarksQuery(const QString& kind);
+    // Copies the remarks of that selection onto `target` (position `newIdd`, source `idZf`).
+    void CopyRemarks(const QString& kind, int source, int target, int oldIdd = 0, int newIdd = 0, int idZf = 0);
+    // Positions of `source` into `target`; old IDD -> new IDD.
+    QHash<int, int> CopyWniosekPositions(int source, int target);
+    void CopyWniosekPositionRemarks(int source, int target, const QHash<int, int>& newIdd);
+    void CopyWniosekZrFin(int source, int target, const QHash<int, int>& newIdd);
+    // Task rows proposed or approved in `source` become proposals of `target` (ID_ZHIST + 1).
+    void CopyWniosekTasks(int source, int target);
+
+    // ---- Task-change approval ----
+    // Each commits its own transaction when called alone; inside an include or remove they join
+    // its one (inTransaction true). Approve returns how many proposals were approved; a refusal of
+    // the task history rules shows its message and changes nothing (returns -1).
+    int ApproveZadania(int idSpraw, int idZadania, bool inTransaction = false);
+    void UnapproveZadanie(int idSpraw, int idZadania, bool inTransaction = false);
+    void DeleteWniosekTasks(int idWniosku, bool inTransaction = false);
+    bool HasNewerTaskVersion(int idZadania, int idZhist);
+    // The "Dodaj" refusal: a newer proposal of the task in a working version (plan mode) or an
+    // open request (request mode) of `idJb`.
+    bool NewerTaskProposalExists(int idZadania, int idZhist, int idJb);
+
+    // A statement of the merge that fails on purpose (tests only): the n-th merged position,
+    // counting from 1; FailAfterMerge makes the step after the merge (the request's status) fail.
+    int FailMergeAtPosition = 0;
+    bool FailAfterMerge = false;
+
     // ---- Hooks the window and later parts fill ----
     // Merges the requests included in the resolution into a new version (request workflow).
     std::function<void(int idSpraw)> AddIncludedWnioskiToPlan;
@@ -283,6 +350,19 @@ private:
     bool unitMayChange();
     void refreshVersions(int keepIdSpraw);
     bool versionNrTaken();
+    // The request's positions times `factor` into every non-archived plan version of its unit.
+    void mergeIntoPlans(int idWniosku, int factor, bool createVersion);
+    int approveZadaniaIn(int idSpraw, int idZadania);
+    // The include or remove of the current request with everything that goes with it.
+    TCommandResult includeOrExclude(bool include);
+    // A change of the current request's columns (LASTMODIFY and LASTOPERMOD added), guarded by its
+    // status; false when the request changed meanwhile.
+    bool updateWniosek(int idWniosku, int oldStatus, const QString& assignments, QVariantMap params);
+    void refreshWnioski(int idWniosku);
+    // A status command on the current request: the status machine's verdict, the question, then
+    // `body` (the request's id and status) in one transaction; a failure rolls it back and says so.
+    TCommandResult wniosekCommand(TWniosekCommand command, const QString& question,
+                                  const std::function<void(int idWniosku, int status)>& body);
     // The position rows of a version inserted into `dest` (inside the caller's transaction);
     // old IDD -> new IDD.
     QHash<int, int> copyPositions(int source, int dest);

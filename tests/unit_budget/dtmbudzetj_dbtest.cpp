@@ -289,9 +289,10 @@ TEST_F(BudzetJLastYear, AdoptedPlanIsCopiedWithItsSourcesAndInvalidTasksLeftOut)
     EXPECT_EQ(m().CmdCopyPreviousYear(), TCommandResult::Done) << dialogs.texts().join('|').toStdString();
     EXPECT_EQ(versionCount(plan.unitPlan, plan.project), before + 1);
     const int id = m().CurrentVersion();
+    // 801 80101 421: 300 of last year and the 25 of the request already included in the project.
     EXPECT_EQ(positionsOf(id), (QList<Row>{{key("600", "60016", "430", plan.taskW, "W"), 2000.25},
                                            {key("801", "80101", "097", plan.taskD, "D"), 400},
-                                           {key("801", "80101", "421", 0, "W"), 300}}));
+                                           {key("801", "80101", "421", 0, "W"), 325}}));
     // The sources of last year's adopted taskW position, on the new one.
     EXPECT_EQ(count(QStringLiteral("select count(*) from PB_ZADANIA_K z join PB_BUDZET_J_POZ p on p.IDD = z.IDD"
                                    " where p.IDSPRAW = :S and z.ROK = '2011' and z.ROKB = '2011' and z.RODZAJ = 'P'"
