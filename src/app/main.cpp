@@ -48,7 +48,8 @@ int main(int argc, char** argv)
         tarvo::dictionaries::RegisterLimity(registry, mainForm);
         tarvo::dictionaries::RegisterGrupyP(registry, mainForm);
         tarvo::unit_budget::RegisterUnitBudget(
-            registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }, {}});
+            registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }, {}},
+            [&mainForm] { return mainForm.ServiceMode(); });
         tarvo::organ_budget::RegisterOrganBudget(registry, mainForm);
         tarvo::execution::RegisterExecution(registry);
         mainForm.AppException = &appException;
