@@ -6,6 +6,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitWindow.h"
+#include "unit_budget/PlanPositionBinding.h"
 #include "unit_budget/dtmBudzetJ.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -75,8 +77,10 @@ void SetBudzetJRegistry(core::TCommandRegistry* registry, std::function<bool()> 
 }
 
 TfrmBudzetJ::TfrmBudzetJ(TdtmBudzetJ& dm, int mode, int fixedJbId, QWidget* parent)
-    : QDialog(parent), dm_(dm), mode_(mode), fixedJbId_(fixedJbId)
+    : QDialog(parent), dm_(dm), editor_(std::make_unique<TPlanPositionEditor>(dm.DB(), PositionLookupsOf(dm))), mode_(mode),
+      fixedJbId_(fixedJbId)
 {
+    UseWaitWindow(*editor_);
     setObjectName(QStringLiteral("frmBudzetJ"));
     setWindowTitle(QStringLiteral("Budżet jednostki"));
     build();
@@ -166,12 +170,34 @@ void TfrmBudzetJ::build()
     tabWersionInfo = new QWidget;
     tabWersionInfo->setObjectName(QStringLiteral("tabWersionInfo"));
     pgBudzetJ->addTab(tabWersionInfo, QStringLiteral("Informacje dodatkowe"));
-    tabBJPoz = new QWidget;
-    tabBJPoz->setObjectName(QStringLiteral("tabBJPoz"));
+    const auto positionPage = [this](const char* name, ui::DataGrid*& grid, std::initializer_list<std::pair<QRadioButton**, const char*>> radios) {
+        auto* page = new QWidget;
+        page->setObjectName(QLatin1String(name));
+        auto* l = new QVBoxLayout(page);
+        auto* bar = new QHBoxLayout;
+        for (const auto& [radio, caption] : radios) {
+            *radio = new QRadioButton(QString::fromUtf8(caption), page);
+            bar->addWidget(*radio);
+        }
+        bar->addStretch();
+        l->addLayout(bar);
+        grid = new ui::DataGrid(&editor_->memBudzet_J_POZ, page);
+        l->addWidget(grid);
+        return page;
+    };
+    tabBJPoz = positionPage("tabBJPoz", dbgrBJPoz, {{&rbDochody, "Dochody"}, {&rbWydatki, "Wydatki"}, {&rbSrodki, "Środki na początek roku"}});
+    dbgrBJPoz->setObjectName(QStringLiteral("dbgrBJPoz"));
+    rbWydatki->setChecked(true);
     pgBudzetJ->addTab(tabBJPoz, QStringLiteral("Dochody/Wydatki"));
-    TabPrzyRoz = new QWidget;
-    TabPrzyRoz->setObjectName(QStringLiteral("TabPrzyRoz"));
+    TabPrzyRoz = positionPage("TabPrzyRoz", dbgrBJPozPR, {{&rbPrzychody, "Przychody"}, {&rbRozchody, "Rozchody"}});
+    dbgrBJPozPR->setObjectName(QStringLiteral("dbgrBJPozPR"));
+    rbPrzychody->setChecked(true);
     pgBudzetJ->addTab(TabPrzyRoz, QStringLiteral("Przychody/rozchody"));
+    for (auto [radio, flow] : {std::pair{rbDochody, "D"}, std::pair{rbWydatki, "W"}, std::pair{rbSrodki, "S"},
+                               std::pair{rbPrzychody, "P"}, std::pair{rbRozchody, "R"}}) {
+        const QString f = QLatin1String(flow);
+        ui::connectGuarded(radio, &QRadioButton::clicked, this, [this, f](bool) { SwitchFlow(f); });
+    }
     tabZadania = new QWidget;
     tabZadania->setObjectName(QStringLiteral("tabZadania"));
     pgBudzetJ->addTab(tabZadania, QStringLiteral("Zadania "));
@@ -179,6 +205,7 @@ void TfrmBudzetJ::build()
     auto* bottom = new QHBoxLayout;
     btnPrzewWyk = Button(QStringLiteral("Przew. wykonanie"), "btnPrzewWyk", this, bottom);
     bottom->addStretch();
+    btnZapisz = Button(QStringLiteral("Zapisz zmiany do bazy"), "btnZapisz", this, bottom);
     btnPrint = Button(QStringLiteral("Drukuj"), "btnPrint", this, bottom);
     btnClose = Button(QStringLiteral("&Zamknij"), "btnClose", this, bottom);
     btnCloseMenu = new QToolButton(this);
@@ -207,6 +234,7 @@ void TfrmBudzetJ::build()
         close();
     });
     ui::connectGuarded(btnPrint, &QPushButton::clicked, this, [this] { PrintClick(); });
+    ui::connectGuarded(btnZapisz, &QPushButton::clicked, this, [this] { SavePositions(); });
     ui::connectGuarded(btnNowaWersja, &QPushButton::clicked, this, [this] { NewVersionClick(); });
     ui::connectGuarded(btnKopiujWersje, &QPushButton::clicked, this, [this] {
         dm_.CmdCopyVersion();
@@ -227,6 +255,8 @@ void TfrmBudzetJ::build()
     for (QRadioButton* r : {rbWszystkie, rbZakonczone, rbNiezakonczone})
         ui::connectGuarded(r, &QRadioButton::clicked, this, [this](bool) { versionRadioChanged(); });
     ui::connectGuarded(pgBudzetJ, &QTabWidget::currentChanged, this, [this](int index) { pageChanged(index); });
+    ui::connectGuarded(dbgrBudzetJ->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                       [this](const QModelIndex&, const QModelIndex&) { UpdateStates(); });
     dm_.UpdateCommands = [this] {
         ApplyRights();
         UpdateStates();
@@ -383,6 +413,12 @@ bool TfrmBudzetJ::PageMayChange(int to)
     QWidget* from = pgBudzetJ->widget(currentPage_);
     const bool own = HasOwnVersions(mode_, Resolution());
     if (!own) return true;
+    if (onPositionPage() || from == tabZadania) {
+        // Refused silently while a row is being edited; a failed save keeps the page.
+        const data::DataSetState st = editor_->memBudzet_J_POZ.State();
+        if (st == data::DataSetState::Edit || st == data::DataSetState::Insert || !editor_->NoEditInProgress()) return false;
+        if (!SavePositions()) return false;
+    }
     if (from == tabPlany && dm_.CurrentVersion() == 0 && to != currentPage_) {
         ui::dialogs().information(IsPlanMode() ? kNoPlan : kNoRequestVersion);
         return false;
@@ -419,9 +455,9 @@ void TfrmBudzetJ::pageChanged(int index)
     if (page == tabZadania)
         CurrentFlow = QStringLiteral("Z");
     else if (page == TabPrzyRoz)
-        CurrentFlow = QStringLiteral("P");
+        CurrentFlow = FlowChoicePR;
     else if (page == tabBJPoz)
-        CurrentFlow = QStringLiteral("W");
+        CurrentFlow = FlowChoice;
     dm_.Window.CurrentFlow = CurrentFlow;
     if (page == tabBJPoz || page == TabPrzyRoz) {
         dm_.LoadLastYearPlan(9, false);
@@ -441,6 +477,12 @@ void TfrmBudzetJ::pageChanged(int index)
     } else {
         DefaultStdTaskId = -1;
     }
+    if (page == tabBJPoz || page == TabPrzyRoz) {
+        editor_->Busy = false;
+        LoadPositions();
+    }
+    editor_->SetPositionEditing(false);
+    editor_->SetZrFinEditing(false);
     const bool notRequests = page != tabWnioski;
     btnPrzewWyk->setEnabled(notRequests);
     UpdateStates();
@@ -518,6 +560,12 @@ void TfrmBudzetJ::PrintClick()
 
 void TfrmBudzetJ::closeEvent(QCloseEvent* e)
 {
+    const data::DataSetState st = editor_->memBudzet_J_POZ.State();
+    if (st == data::DataSetState::Edit || st == data::DataSetState::Insert) {
+        ui::dialogs().warning(kSaveBeforeClose);
+        e->ignore();
+        return;
+    }
     if (dm_.qryWnioski.Active() && dm_.qryWnioski.State() != data::DataSetState::Browse) {
         if (!ui::runDataAction([this] { dm_.qryWnioski.Post(); })) {
             e->ignore();
@@ -530,7 +578,70 @@ void TfrmBudzetJ::closeEvent(QCloseEvent* e)
             return;
         }
     }
+    editor_->Busy = true;
+    if (SaveOnClose && !SavePositions()) {
+        // The save failed: the window stays open with the rows kept.
+        editor_->Busy = false;
+        e->ignore();
+        return;
+    }
     QDialog::closeEvent(e);
+}
+
+bool TfrmBudzetJ::onPositionPage() const
+{
+    QWidget* page = pgBudzetJ->widget(currentPage_);
+    return page == tabBJPoz || page == TabPrzyRoz;
+}
+
+void TfrmBudzetJ::LoadPositions()
+{
+    TPositionWindowChoices c;
+    const bool pr = pgBudzetJ->widget(currentPage_) == TabPrzyRoz;
+    c.page = pr ? TPositionPage::PrzychodyRozchody : TPositionPage::DochodyWydatki;
+    c.flowChoice = pr ? FlowChoicePR : FlowChoice;
+    c.defaultStdTaskId = DefaultStdTaskId;
+    UpdateStates();
+    c.editable = pr ? states_.positionsPREditable : states_.positionsEditable;
+    editor_->Facts = PositionFactsOf(dm_, c);
+    editor_->LoadPositions();
+    InstallZrFinFilter(dm_, *editor_);
+    (pr ? dbgrBJPozPR : dbgrBJPoz)->setEnabled(true);
+    btnZapisz->setEnabled(c.editable);
+}
+
+bool TfrmBudzetJ::SavePositions()
+{
+    if (!editor_->Loaded || !editor_->Modified) return true;
+    return editor_->SavePositions();
+}
+
+void TfrmBudzetJ::syncFlowRadios()
+{
+    const QSignalBlocker b1(rbDochody), b2(rbWydatki), b3(rbSrodki), b4(rbPrzychody), b5(rbRozchody);
+    rbDochody->setChecked(FlowChoice == QLatin1String("D"));
+    rbWydatki->setChecked(FlowChoice == QLatin1String("W"));
+    rbSrodki->setChecked(FlowChoice == QLatin1String("S"));
+    rbPrzychody->setChecked(FlowChoicePR == QLatin1String("P"));
+    rbRozchody->setChecked(FlowChoicePR == QLatin1String("R"));
+}
+
+bool TfrmBudzetJ::SwitchFlow(const QString& flow)
+{
+    const bool pr = flow == QLatin1String("P") || flow == QLatin1String("R");
+    if ((pr ? FlowChoicePR : FlowChoice) == flow) return true;
+    if (!editor_->CheckNoEditInProgress() || !SavePositions()) {
+        syncFlowRadios();
+        return false;
+    }
+    (pr ? FlowChoicePR : FlowChoice) = flow;
+    syncFlowRadios();
+    if (onPositionPage()) {
+        CurrentFlow = flow;
+        dm_.Window.CurrentFlow = flow;
+        LoadPositions();
+    }
+    return true;
 }
 
 void ShowBudzetJ(int mode, int unitId, QWidget* parent)

@@ -4,9 +4,11 @@
 // command and editor states that BudzetJRights.h computes from the rights and the current rows.
 
 #include "unit_budget/BudzetJRights.h"
+#include "unit_budget/PlanPositionEditor.h"
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QPushButton;
@@ -65,6 +67,19 @@ public:
 
     // The page guard: whether the current page may be left for `to` (messages shown here).
     bool PageMayChange(int to);
+    // The position editor of the two position pages.
+    TPlanPositionEditor& Editor() { return *editor_; }
+    // Loads the positions of the page's flow into the editor (the page's editor enabled by the states).
+    void LoadPositions();
+    // Saves the positions when a page holds them; false when the save failed (page, flow and
+    // window then stay as they are).
+    bool SavePositions();
+    // The flow radio of "Dochody/Wydatki" ("D", "W", "S") or "Przychody/rozchody" ("P", "R"):
+    // saves first; a failed save puts the radio back and keeps the old flow loaded.
+    bool SwitchFlow(const QString& flow);
+    QString FlowChoice = QStringLiteral("W");
+    QString FlowChoicePR = QStringLiteral("P");
+
     // The printer button.
     void PrintClick();
     // The version commands of the "Plany" page.
@@ -82,6 +97,14 @@ public:
     QWidget* TabPrzyRoz = nullptr;
     QWidget* tabZadania = nullptr;
     ui::DataGrid* dbgrJB = nullptr;
+    ui::DataGrid* dbgrBJPoz = nullptr;
+    ui::DataGrid* dbgrBJPozPR = nullptr;
+    QRadioButton* rbDochody = nullptr;
+    QRadioButton* rbWydatki = nullptr;
+    QRadioButton* rbSrodki = nullptr;
+    QRadioButton* rbPrzychody = nullptr;
+    QRadioButton* rbRozchody = nullptr;
+    QPushButton* btnZapisz = nullptr;
     ui::DataGrid* dbgrBudzetJ = nullptr;
     ui::DataGrid* dbgrWnioski = nullptr;
     ui::DataGrid* dbgrJBW = nullptr;
@@ -119,7 +142,11 @@ private:
     void versionBoxesChanged();
     void versionRadioChanged();
 
+    void syncFlowRadios();
+    bool onPositionPage() const;
+
     TdtmBudzetJ& dm_;
+    std::unique_ptr<TPlanPositionEditor> editor_;
     int mode_;
     int fixedJbId_;
     bool rightsLoaded_ = false;
