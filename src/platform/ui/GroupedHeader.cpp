@@ -1,0 +1,90 @@
+#include "platform/ui/GroupedHeader.h"
+
+#include "platform/ui/Guarded.h"
+
+#include <QPainter>
+#include <QStyleOptionHeader>
+#include <climits>
+
+namespace tarvo::ui {
+
+GroupedHeader::GroupedHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(true);
+    setDefaultAlignment(Qt::AlignCenter | Qt::TextWordWrap);
+    // Any change of the columns moves the group captions with them.
+    for (auto signal : {&QHeaderView::sectionResized, &QHeaderView::sectionMoved})
+        connectGuarded(this, signal, this, [this] { viewport()->update(); });
+    connectGuarded(this, &QHeaderView::sectionCountChanged, this, [this] { viewport()->update(); });
+}
+
+int GroupedHeader::addGroup(int first, int last, const QString& caption)
+{
+    groups_.push_back({first, last, caption});
+    updateGeometry();
+    viewport()->update();
+    return int(groups_.size()) - 1;
+}
+
+int GroupedHeader::groupOf(int logical) const
+{
+    for (size_t i = 0; i < groups_.size(); ++i)
+        if (logical >= groups_[i].first && logical <= groups_[i].last) return int(i);
+    return -1;
+}
+
+int GroupedHeader::rowHeight() const
+{
+    const QSize base = QHeaderView::sizeHint();
+    return groups_.empty() ? base.height() : qMax(base.height(), fontMetrics().height() * 2 + 6);
+}
+
+QSize GroupedHeader::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    if (!groups_.empty()) s.setHeight(rowHeight() + fontMetrics().height() + 8);
+    return s;
+}
+
+QRect GroupedHeader::groupRect(int group) const
+{
+    const Group& g = groups_[size_t(group)];
+    int left = INT_MAX, right = INT_MIN;
+    for (int logical = g.first; logical <= g.last && logical < count(); ++logical) {
+        if (isSectionHidden(logical) || sectionSize(logical) == 0) continue;
+        const int x = sectionViewportPosition(logical);
+        left = qMin(left, x);
+        right = qMax(right, x + sectionSize(logical));
+    }
+    if (left == INT_MAX) return {};
+    return QRect(left, 0, right - left, height() - rowHeight());
+}
+
+void GroupedHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const
+{
+    if (groupOf(logical) < 0) {
+        QHeaderView::paintSection(painter, rect, logical);
+        return;
+    }
+    const int top = height() - rowHeight();
+    QHeaderView::paintSection(painter, rect.adjusted(0, top, 0, 0), logical);
+}
+
+void GroupedHeader::paintEvent(QPaintEvent* e)
+{
+    QHeaderView::paintEvent(e);
+    QPainter p(viewport());
+    for (int i = 0; i < groupCount(); ++i) {
+        const QRect r = groupRect(i);
+        if (r.isEmpty()) continue;
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = r;
+        opt.text = groups_[size_t(i)].caption;
+        opt.textAlignment = Qt::AlignCenter;
+        opt.position = QStyleOptionHeader::Middle;
+        style()->drawControl(QStyle::CE_Header, &opt, &p, this);
+    }
+}
+
+}  // namespace tarvo::ui
