@@ -4,6 +4,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/GroupedHeader.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitWindow.h"
 #include "unit_budget/PlanPositionBinding.h"
@@ -14,6 +15,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -24,6 +26,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 namespace tarvo::unit_budget {
 
@@ -54,6 +58,87 @@ QCheckBox* Box(const QString& caption, bool ticked, QLayout* layout)
     b->setChecked(ticked);
     layout->addWidget(b);
     return b;
+}
+
+// A column of a position grid: its field, its caption and the heading above it.
+struct TPositionColumn {
+    const char* field;
+    const char* caption;
+    const char* heading;
+};
+
+const std::vector<TPositionColumn> kBJPozColumns = {
+    {"DZIAL", "[1]", "Dział"},
+    {"ROZDZIAL", "[2]", "Rozdział"},
+    {"PAR", "[3]", "Paragraf"},
+    {"PAR4", "", "Paragraf"},
+    {"KodZadania", "[4]", "Zadanie"},
+    {"PLAN", "[5]", "Plan"},
+    {"ZMIANA_P", "[6a]", "Zmiana"},
+    {"ZMIANA_M", "[6b]", "Zmiana"},
+    {"PlanNowy", "[7]", "Plan po zmianach"},
+    {"5_6", "[8]", "[ 5 : 6 ]\r\n%"},
+    {"PlanUb", "[9]", "Plan roku ubiegłego\r\n(po zmianach)"},
+    {"8_10", "[10]", "[ 7 : 9 ]\r\n%"},
+    {"WykPrzew", "[11]", "Przewidywane wykonanie"},
+    {"8_14", "[12]", "[ 7 : 11 ]\r\n%"},
+    {"Wyk1", "[13]", "Wykonanie \r\nI pólrocze r.ub."},
+    {"8_12", "[14]", "[ 7 : 13 ]\r\n%"},
+};
+
+const std::vector<TPositionColumn> kBJPozPRColumns = {
+    {"PAR", "[3]", "Paragraf"},
+    {"PAR4", "", "Paragraf"},
+    {"KodZadania", "[4]", "Zadanie"},
+    {"PLAN", "[5]", "Plan"},
+    {"ZMIANA_P", "[6a]", "Zmiana"},
+    {"ZMIANA_M", "[6b]", "Zmiana"},
+    {"PlanNowy", "[7]", "Plan po zmianach"},
+    {"5_6", "[8]", "[ 5 : 6 ]\r\n%"},
+    {"PlanUb", "[9]", "Plan roku ubiegłego\r\n(po zmianach)"},
+    {"8_10", "[10]", "[ 7 : 9 ]\r\n%"},
+    {"Wyk1", "[11]", "Wykonanie \r\nI pólrocze r.ub."},
+    {"8_12", "[12]", "[ 7 : 13 ]\r\n%"},
+    {"WykPrzew", "[13]", "Przewidywane wykonanie"},
+    {"8_14", "[14]", "[ 7 : 11 ]\r\n%"},
+};
+
+// The columns of a position grid with the two-row heading; in the plan-values layout the change
+// columns hide and the new plan and its percentage read as the change.
+void SetUpPositionGrid(ui::DataGrid& grid, const std::vector<TPositionColumn>& columns, bool changeLayout)
+{
+    QStringList fields;
+    for (const TPositionColumn& c : columns) {
+        const QString f = QString::fromUtf8(c.field);
+        fields << (changeLayout && f == QLatin1String("PLAN") ? QStringLiteral("PlanPoZm") : f);
+    }
+    grid.tableModel()->setColumns(fields);
+    grid.tableModel()->setFooter(true, QStringLiteral("KodZadania"));
+    auto* header = new ui::GroupedHeader(&grid);
+    grid.setHorizontalHeader(header);
+    const QStringList shown = grid.tableModel()->columns();
+    for (int col = 0; col < shown.size(); ++col) {
+        const auto it = std::find_if(columns.begin(), columns.end(), [&](const TPositionColumn& c) {
+            return shown[col] == QString::fromUtf8(c.field) || (shown[col] == QLatin1String("PlanPoZm") && QLatin1String(c.field) == QLatin1String("PLAN"));
+        });
+        if (it == columns.end()) continue;
+        header->setSectionCaption(col, QString::fromUtf8(it->caption));
+        QString heading = QString::fromUtf8(it->heading).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (!changeLayout && QLatin1String(it->field) == QLatin1String("PlanNowy")) heading = QStringLiteral("Zmiana");
+        if (!changeLayout && QLatin1String(it->field) == QLatin1String("5_6")) heading = QStringLiteral("Zmiana %");
+        const bool changeColumn = QLatin1String(it->field) == QLatin1String("ZMIANA_P") || QLatin1String(it->field) == QLatin1String("ZMIANA_M");
+        if (changeColumn) {
+            if (!changeLayout) grid.setColumnHidden(col, true);
+            if (QLatin1String(it->field) == QLatin1String("ZMIANA_P")) {
+                const int next = col + 1 < shown.size() && shown[col + 1] == QLatin1String("ZMIANA_M") ? col + 1 : col;
+                header->addGroup(col, next, QStringLiteral("Zmiana"));
+            }
+            continue;
+        }
+        if (QLatin1String(it->field) == QLatin1String("PAR4")) continue;
+        const int last = QLatin1String(it->field) == QLatin1String("PAR") && col + 1 < shown.size() && shown[col + 1] == QLatin1String("PAR4") ? col + 1 : col;
+        header->addGroup(col, last, heading);
+    }
 }
 
 bool FieldSet(const data::DataSet& d, const char* field)
@@ -452,6 +537,12 @@ void TfrmBudzetJ::pageChanged(int index)
     }
     currentPage_ = index;
     QWidget* page = pgBudzetJ->widget(index);
+    if (!gridsLaidOut_ && (page == tabBJPoz || page == TabPrzyRoz)) {
+        gridsLaidOut_ = true;
+        const bool change = IsChangeLayout(mode_, Resolution());
+        SetUpPositionGrid(*dbgrBJPoz, kBJPozColumns, change);
+        SetUpPositionGrid(*dbgrBJPozPR, kBJPozPRColumns, change);
+    }
     if (page == tabZadania)
         CurrentFlow = QStringLiteral("Z");
     else if (page == TabPrzyRoz)

@@ -155,6 +155,7 @@ private:
     TBudzetJStates states_;
     int currentPage_ = -1;
     bool prepared_ = false;
+    bool gridsLaidOut_ = false;
 };
 
 // Opens the window modally and frees it afterwards; the opening checks first.

@@ -10,6 +10,9 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "unit_budget/frmBudzetJ.h"
+#include "platform/data/TableModel.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/GroupedHeader.h"
 
 #include <QPushButton>
 #include <QTabWidget>
@@ -192,6 +195,19 @@ TEST_F(BudzetJWindow, FlowSwitchLoadsTheChosenFlow)
         ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
         EXPECT_EQ(f.Editor().CurrentFlow, "W");
         EXPECT_EQ(f.Editor().memBudzet_J_POZ.RecordCount(), 1);  // the W row of the version
+        // Sixteen columns under the two-row heading; the project shows plan values, so the change
+        // columns hide under their group, and the totals row is captioned under the task.
+        data::TableModel& model = *f.dbgrBJPoz->tableModel();
+        EXPECT_EQ(model.columns().size(), 16);
+        auto* header = qobject_cast<ui::GroupedHeader*>(f.dbgrBJPoz->horizontalHeader());
+        ASSERT_NE(header, nullptr);
+        const int increase = model.columnOfField(QStringLiteral("ZMIANA_P"));
+        EXPECT_TRUE(f.dbgrBJPoz->isColumnHidden(increase));
+        EXPECT_EQ(header->groupCaption(header->groupOf(increase)), "Zmiana");
+        EXPECT_EQ(header->groupCaption(header->groupOf(model.columnOfField(QStringLiteral("PlanNowy")))), "Zmiana");
+        EXPECT_EQ(model.data(model.index(model.footerRow(), model.columnOfField(QStringLiteral("KodZadania")))).toString(),
+                  "OGÓŁEM:");
+        EXPECT_EQ(f.dbgrBJPozPR->tableModel()->columns().size(), 14);
         f.rbDochody->click();
         EXPECT_EQ(f.Editor().CurrentFlow, "D");
         EXPECT_TRUE(f.rbDochody->isChecked());

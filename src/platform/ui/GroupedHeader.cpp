@@ -60,14 +60,27 @@ QRect GroupedHeader::groupRect(int group) const
     return QRect(left, 0, right - left, height() - rowHeight());
 }
 
+void GroupedHeader::setSectionCaption(int logical, const QString& caption)
+{
+    captions_.insert(logical, caption);
+    viewport()->update();
+}
+
 void GroupedHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const
 {
-    if (groupOf(logical) < 0) {
-        QHeaderView::paintSection(painter, rect, logical);
+    const QRect lower = groupOf(logical) < 0 ? rect : rect.adjusted(0, height() - rowHeight(), 0, 0);
+    const auto caption = captions_.constFind(logical);
+    if (caption == captions_.constEnd() || caption->isEmpty()) {
+        QHeaderView::paintSection(painter, lower, logical);
         return;
     }
-    const int top = height() - rowHeight();
-    QHeaderView::paintSection(painter, rect.adjusted(0, top, 0, 0), logical);
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = lower;
+    opt.section = logical;
+    opt.text = *caption;
+    opt.textAlignment = Qt::AlignCenter;
+    style()->drawControl(QStyle::CE_Header, &opt, painter, this);
 }
 
 void GroupedHeader::paintEvent(QPaintEvent* e)

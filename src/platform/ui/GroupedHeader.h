@@ -3,6 +3,7 @@
 // their own captions; columns outside every group take both rows. The group follows its columns
 // when they are hidden, resized or moved.
 
+#include <QHash>
 #include <QHeaderView>
 #include <QRect>
 #include <QString>
@@ -25,6 +26,9 @@ public:
     // when none of them shows.
     QRect groupRect(int group) const;
 
+    // The caption of a column in the lower row instead of the model's (empty: the model's).
+    void setSectionCaption(int logical, const QString& caption);
+
     QSize sizeHint() const override;
 
 protected:
@@ -38,6 +42,7 @@ private:
     };
     int rowHeight() const;
     std::vector<Group> groups_;
+    QHash<int, QString> captions_;
 };
 
 }  // namespace tarvo::ui
