@@ -71,21 +71,21 @@ TRightsReading ReadRightSlots(int mode, const TResolutionFacts& r,
         TRightLevel l = code.isEmpty() ? core::rlNone : level(code);
         // Under a budget resolution the plan comes from the organ: everything granted is read only.
         if (!own && i != slAllUnits && l != core::rlNone) l = core::rlRead;
-        out.slots[i] = l;
+        out.rightSlots[i] = l;
     }
     out.unitLevel = own ? core::rlReadWrite : core::rlRead;
     return out;
 }
 
-TRightLevel UnitLevelAfterMove(const TRightSlots& slots, TRightLevel kept, TRightLevel unitOwn)
+TRightLevel UnitLevelAfterMove(const TRightSlots& rightSlots, TRightLevel kept, TRightLevel unitOwn)
 {
-    return slots[slGeneral] == core::rlNone ? unitOwn : kept;
+    return rightSlots[slGeneral] == core::rlNone ? unitOwn : kept;
 }
 
 TBudzetJStates BudzetJStates(const TBudzetJFacts& f)
 {
     TBudzetJStates st;
-    const TRightSlots& s = f.slots;
+    const TRightSlots& s = f.rightSlots;
     const bool unit5 = f.unitLevel == core::rlReadWrite;
     const bool own = HasOwnVersions(f.mode, f.resolution);
 

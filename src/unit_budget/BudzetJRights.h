@@ -63,7 +63,7 @@ TRightsColumn RightsColumnFor(int mode, const TResolutionFacts& r);
 // The slots and the unit level of the first reading. `level` answers a right code. Under a budget
 // resolution in plan mode every granted slot is capped at read (3) and the unit level is 3.
 struct TRightsReading {
-    TRightSlots slots{};
+    TRightSlots rightSlots{};
     core::TRightLevel unitLevel = core::rlReadWrite;
 };
 TRightsReading ReadRightSlots(int mode, const TResolutionFacts& r,
@@ -71,7 +71,7 @@ TRightsReading ReadRightSlots(int mode, const TResolutionFacts& r,
 
 // The unit level after the unit list moved: the unit's own level when the general right is at 1,
 // else the level kept.
-core::TRightLevel UnitLevelAfterMove(const TRightSlots& slots, core::TRightLevel kept, core::TRightLevel unitOwn);
+core::TRightLevel UnitLevelAfterMove(const TRightSlots& rightSlots, core::TRightLevel kept, core::TRightLevel unitOwn);
 
 // The current plan or request version.
 struct TVersionFacts {
@@ -97,7 +97,7 @@ struct TTaskRowFacts {
 
 struct TBudzetJFacts {
     int mode = bmPlans;
-    TRightSlots slots{};
+    TRightSlots rightSlots{};
     core::TRightLevel unitLevel = core::rlReadWrite;
     TResolutionFacts resolution;
     TVersionFacts version;

@@ -369,7 +369,7 @@ void TfrmBudzetJ::ApplyRights()
         const TRightsReading reading = ReadRightSlots(mode_, Resolution(), [rights](const QString& code) {
             return rights ? rights->GetRightLevel(code) : core::rlNone;
         });
-        slots_ = reading.slots;
+        slots_ = reading.rightSlots;
         unitLevel_ = reading.unitLevel;
         rightsLoaded_ = true;
         return;
@@ -383,7 +383,7 @@ TBudzetJFacts TfrmBudzetJ::CurrentFacts() const
 {
     TBudzetJFacts f;
     f.mode = mode_;
-    f.slots = slots_;
+    f.rightSlots = slots_;
     f.unitLevel = unitLevel_;
     f.resolution = Resolution();
     const data::DataSet& v = dm_.qryBudzetJ;

@@ -15,6 +15,7 @@
 #include "platform/ui/GroupedHeader.h"
 
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 
 using namespace tarvo;
@@ -134,7 +135,7 @@ TEST_F(BudzetJWindow, PlanModeUnderProjectResolution)
 TEST_F(BudzetJWindow, WithoutRightsEveryVersionCommandIsOff)
 {
     const int reader = AddOperator(seed(), QStringLiteral("EWA"), QByteArray(20, char(0)), QByteArray(20, char(0)));
-    seed().Commit();
+    seed().commit();
     begin(plan.correction, reader);
     show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
         EXPECT_FALSE(f.btnNowaWersja->isEnabled());

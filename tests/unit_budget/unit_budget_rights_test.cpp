@@ -1,4 +1,4 @@
-// The rights slots of the unit plan window and the states of its commands and editors, by tables.
+// The rights rightSlots of the unit plan window and the states of its commands and editors, by tables.
 #include "unit_budget/BudzetJRights.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ TBudzetJFacts Facts(int mode, const TResolutionFacts& r, const std::function<TRi
     f.mode = mode;
     f.resolution = r;
     const TRightsReading reading = ReadRightSlots(mode, r, level);
-    f.slots = reading.slots;
+    f.rightSlots = reading.rightSlots;
     f.unitLevel = reading.unitLevel;
     f.version = {true, bsWorking, false};
     f.request = {true, wsOpen, false, true};
@@ -98,7 +98,7 @@ TEST(UnitBudgetRights, UnitLevelDecidesOnlyWhenGeneralRightIsOne)
     };
     for (const Case& c : cases) {
         TBudzetJFacts f = Facts(bmPlans, kOwnDraft, Levels({{QStringLiteral("P_BJ"), c.general}}));
-        f.unitLevel = UnitLevelAfterMove(f.slots, f.unitLevel, c.unitOwn);
+        f.unitLevel = UnitLevelAfterMove(f.rightSlots, f.unitLevel, c.unitOwn);
         EXPECT_EQ(f.unitLevel, c.expected) << int(c.general) << " " << int(c.unitOwn);
         const TBudzetJStates st = BudzetJStates(f);
         const bool unit5 = c.expected == core::rlReadWrite;
@@ -117,10 +117,11 @@ TEST(UnitBudgetRights, BudgetResolutionIsReadOnlyButPrints)
 {
     const TRightsReading reading = ReadRightSlots(bmPlans, kBudget, Levels());
     EXPECT_EQ(reading.unitLevel, core::rlRead);
-    for (int i = 0; i < slAllUnits; ++i) EXPECT_EQ(reading.slots[i], core::rlRead) << i;
-    EXPECT_EQ(reading.slots[slAllUnits], core::rlYes);
+    for (int i = 0; i < slAllUnits; ++i)
+        EXPECT_EQ(reading.rightSlots[i], i < slInclude ? core::rlRead : core::rlNone) << i;  // the request slots have no plan code
+    EXPECT_EQ(reading.rightSlots[slAllUnits], core::rlYes);
     // A right withheld stays withheld.
-    EXPECT_EQ(ReadRightSlots(bmPlans, kBudget, Levels({{QStringLiteral("P_BJd"), core::rlNone}})).slots[slIncome],
+    EXPECT_EQ(ReadRightSlots(bmPlans, kBudget, Levels({{QStringLiteral("P_BJd"), core::rlNone}})).rightSlots[slIncome],
               core::rlNone);
 
     for (const char* flow : {"D", "W", "S"}) {

@@ -11,7 +11,7 @@ namespace tarvo::ui {
 GroupedHeader::GroupedHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setSectionsClickable(true);
-    setDefaultAlignment(Qt::AlignCenter | Qt::TextWordWrap);
+    setDefaultAlignment(Qt::AlignCenter);
     // Any change of the columns moves the group captions with them.
     for (auto signal : {&QHeaderView::sectionResized, &QHeaderView::sectionMoved})
         connectGuarded(this, signal, this, [this] { viewport()->update(); });
