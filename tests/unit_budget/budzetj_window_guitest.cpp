@@ -3,7 +3,6 @@
 // and the print routing.
 #include "BudzetJFixture.h"
 
-#include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
 #include "support/Picture.h"
 
@@ -14,7 +13,9 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GroupedHeader.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <QRadioButton>
 #include <QTabWidget>
 
@@ -23,6 +24,25 @@ using namespace tarvo::test;
 using unit_budget::TfrmBudzetJ;
 
 namespace {
+
+// Runs `act` on the unit plan window once it runs modally (the wait window of its opening may
+// show first); gives up after a few seconds.
+void WhenWindowRuns(std::function<void(TfrmBudzetJ&)> act, int triesLeft = 300)
+{
+    QTimer::singleShot(10, [act = std::move(act), triesLeft]() mutable {
+        auto* form = qobject_cast<TfrmBudzetJ*>(QApplication::activeModalWidget());
+        const bool waiting = ui::frmCzekajObliczenia() && ui::frmCzekajObliczenia()->isVisible();
+        if (form && form->isVisible() && !waiting) {
+            act(*form);
+            return;
+        }
+        if (triesLeft > 0) {
+            WhenWindowRuns(std::move(act), triesLeft - 1);
+            return;
+        }
+        ADD_FAILURE() << "the unit plan window did not show";
+    });
+}
 
 class BudzetJWindow : public BudzetJFixture {
 protected:
@@ -39,7 +59,7 @@ protected:
     void show(int mode, int unit, std::function<void(TfrmBudzetJ&)> act)
     {
         bool ran = false;
-        WhenModalShown<TfrmBudzetJ>([&](TfrmBudzetJ& f) {
+        WhenWindowRuns([&](TfrmBudzetJ& f) {
             ran = true;
             act(f);
             f.close();
@@ -84,7 +104,7 @@ TEST_F(BudzetJWindow, MainWindowCommandsOpenTheWindow)
     core::TDispatcher dispatcher(registry, host);
     for (const char* command : {"MMb_jed", "MMb_plan_pr", "MMb_wnios"}) {
         bool shown = false;
-        WhenModalShown<TfrmBudzetJ>([&](TfrmBudzetJ& f) {
+        WhenWindowRuns([&](TfrmBudzetJ& f) {
             shown = true;
             EXPECT_EQ(f.Mode(), QLatin1String(command) == QLatin1String("MMb_wnios") ? 1 : 0);
             f.close();
