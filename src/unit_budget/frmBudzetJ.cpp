@@ -116,6 +116,7 @@ void SetUpPositionGrid(ui::DataGrid& grid, const std::vector<TPositionColumn>& c
     grid.tableModel()->setFooter(true, QStringLiteral("KodZadania"));
     auto* header = new ui::GroupedHeader(&grid);
     grid.setHorizontalHeader(header);
+    header->setVisible(true);
     const QStringList shown = grid.tableModel()->columns();
     for (int col = 0; col < shown.size(); ++col) {
         const auto it = std::find_if(columns.begin(), columns.end(), [&](const TPositionColumn& c) {
