@@ -35,14 +35,14 @@ int GroupedHeader::groupOf(int logical) const
 
 int GroupedHeader::rowHeight() const
 {
-    const QSize base = QHeaderView::sizeHint();
-    return groups_.empty() ? base.height() : qMax(base.height(), fontMetrics().height() * 2 + 6);
+    return QHeaderView::sizeHint().height();
 }
 
 QSize GroupedHeader::sizeHint() const
 {
     QSize s = QHeaderView::sizeHint();
-    if (!groups_.empty()) s.setHeight(rowHeight() + fontMetrics().height() + 8);
+    // The upper row holds headings of up to two lines.
+    if (!groups_.empty()) s.setHeight(rowHeight() + fontMetrics().height() * 2 + 8);
     return s;
 }
 
