@@ -51,7 +51,8 @@ int main(int argc, char** argv)
         tarvo::dictionaries::RegisterLimity(registry, mainForm);
         tarvo::dictionaries::RegisterGrupyP(registry, mainForm);
         tarvo::unit_budget::RegisterUnitBudget(
-            registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }, {}});
+            registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }, {}},
+            [&mainForm] { return mainForm.ServiceMode(); });
         tarvo::unit_budget::RegisterPrintWindows(registry, [&mainForm] {
             tarvo::unit_budget::TBudzetJdrukEnv env;
             env.db = &mainForm.dtmMain->DB;

@@ -2,6 +2,9 @@
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "platform/ui/DialogService.h"
+#include "unit_budget/frmBudzetJ.h"
+
+#include <QApplication>
 
 namespace tarvo::unit_budget {
 
@@ -20,9 +23,13 @@ bool ShowSzacowanie(const QString& flowKind, data::MemTable& rows, bool addMode)
     return false;
 }
 
-void RegisterUnitBudget(core::TCommandRegistry& registry, TBudzetJContext context)
+void RegisterUnitBudget(core::TCommandRegistry& registry, TBudzetJContext context, std::function<bool()> serviceMode)
 {
     SetDtmBudzetJContext(std::move(context));
+    SetBudzetJRegistry(&registry, std::move(serviceMode));
+    registry.Register(QStringLiteral("ShowBudzetJ"), [](const QVariantList& a) {
+        ShowBudzetJ(a.value(0).toInt(), a.value(1).toInt(), QApplication::activeWindow());
+    });
 }
 
 }  // namespace tarvo::unit_budget

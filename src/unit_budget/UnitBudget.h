@@ -6,6 +6,7 @@
 #include "unit_budget/dtmBudzetJ.h"
 
 #include <QString>
+#include <functional>
 
 namespace tarvo::core {
 class TCommandRegistry;
@@ -32,6 +33,8 @@ void SetSzacowanie(ISzacowanie* service);
 // rows stay as they are (false).
 bool ShowSzacowanie(const QString& flowKind, data::MemTable& rows, bool addMode);
 
-void RegisterUnitBudget(core::TCommandRegistry& registry, TBudzetJContext context);
+// Installs the data module's context and registers the unit plan window ("ShowBudzetJ", arguments
+// mode and unit); `serviceMode` tells whether the program runs in service mode.
+void RegisterUnitBudget(core::TCommandRegistry& registry, TBudzetJContext context, std::function<bool()> serviceMode = {});
 
 }  // namespace tarvo::unit_budget

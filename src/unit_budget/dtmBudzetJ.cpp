@@ -30,6 +30,8 @@ int g_uses = 0;
 
 void SetDtmBudzetJContext(TBudzetJContext context) { g_context = std::move(context); }
 
+const TBudzetJContext& DtmBudzetJContext() { return g_context; }
+
 TdtmBudzetJ* dtmBudzetJ() { return g_current; }
 
 int TdtmBudzetJ::UseCount() { return g_uses; }

@@ -85,6 +85,7 @@ struct TBudzetJContext {
 };
 // Installed once at start-up (and by tests); acquiring without it fails.
 void SetDtmBudzetJContext(TBudzetJContext context);
+const TBudzetJContext& DtmBudzetJContext();
 
 // Outcome of a version command.
 enum class TCommandResult {

@@ -110,6 +110,7 @@ void NavigatorBar::click(NavButton b)
     if (!ds_ || !buttons_[int(b)]->isEnabled()) return;
     data::DataSet& ds = *ds_;
     runDataAction([&] {
+        if (BeforeAction && !BeforeAction(b)) return;
         switch (b) {
         case NavButton::First: ds.First(); break;
         case NavButton::Prior: ds.Prior(); break;

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class QToolButton;
 
@@ -32,6 +33,9 @@ public:
     bool editingAllowed() const { return editing_; }
     // Asks before a delete (default on).
     void setConfirmDelete(bool on) { confirmDelete_ = on; }
+
+    // Called before a button's operation runs; returning false (or throwing data::Abort) skips it.
+    std::function<bool(NavButton)> BeforeAction;
 
     QToolButton* button(NavButton b) const { return buttons_[int(b)]; }
     // Runs a button's operation as a click does (a refused operation shows its message).

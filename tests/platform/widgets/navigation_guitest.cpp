@@ -1,4 +1,5 @@
 // The navigator bar, the search edit and the collapsible band over a memory table, offscreen.
+#include "platform/data/DataError.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DialogService.h"
@@ -79,6 +80,31 @@ TEST(NavigatorBar, ADeleteAsksFirst)
     dialogs.answer(Button::Yes);
     nav.click(NavButton::Delete);
     EXPECT_EQ(n.t.RecordCount(), 3);
+}
+
+TEST(NavigatorBar, BeforeActionMaySkipTheOperation)
+{
+    Names n;
+    NavigatorBar nav;
+    nav.setDataSet(&n.t);
+    std::vector<NavButton> asked;
+    bool allow = false;
+    nav.BeforeAction = [&](NavButton b) {
+        asked.push_back(b);
+        return allow;
+    };
+    nav.click(NavButton::Next);
+    EXPECT_EQ(n.t.RecNo(), 1);
+    nav.click(NavButton::Edit);
+    EXPECT_EQ(n.t.State(), DataSetState::Browse);
+    allow = true;
+    nav.click(NavButton::Next);
+    EXPECT_EQ(n.t.RecNo(), 2);
+    // An abort thrown by the hook is silent and skips the operation as well.
+    nav.BeforeAction = [](NavButton) -> bool { throw Abort(); };
+    nav.click(NavButton::Next);
+    EXPECT_EQ(n.t.RecNo(), 2);
+    EXPECT_EQ(asked, (std::vector<NavButton>{NavButton::Next, NavButton::Edit, NavButton::Next}));
 }
 
 TEST(LocateEdit, FindsTheFirstRowBeginningWithTheTypedTextIgnoringCase)

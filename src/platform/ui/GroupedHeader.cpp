@@ -1,0 +1,103 @@
+#include "platform/ui/GroupedHeader.h"
+
+#include "platform/ui/Guarded.h"
+
+#include <QPainter>
+#include <QStyleOptionHeader>
+#include <climits>
+
+namespace tarvo::ui {
+
+GroupedHeader::GroupedHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(true);
+    setDefaultAlignment(Qt::AlignCenter);
+    // Any change of the columns moves the group captions with them.
+    for (auto signal : {&QHeaderView::sectionResized, &QHeaderView::sectionMoved})
+        connectGuarded(this, signal, this, [this] { viewport()->update(); });
+    connectGuarded(this, &QHeaderView::sectionCountChanged, this, [this] { viewport()->update(); });
+}
+
+int GroupedHeader::addGroup(int first, int last, const QString& caption)
+{
+    groups_.push_back({first, last, caption});
+    updateGeometry();
+    viewport()->update();
+    return int(groups_.size()) - 1;
+}
+
+int GroupedHeader::groupOf(int logical) const
+{
+    for (size_t i = 0; i < groups_.size(); ++i)
+        if (logical >= groups_[i].first && logical <= groups_[i].last) return int(i);
+    return -1;
+}
+
+int GroupedHeader::rowHeight() const
+{
+    return QHeaderView::sizeHint().height();
+}
+
+QSize GroupedHeader::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    // The upper row holds headings of up to two lines.
+    if (!groups_.empty()) s.setHeight(rowHeight() + fontMetrics().height() * 2 + 8);
+    return s;
+}
+
+QRect GroupedHeader::groupRect(int group) const
+{
+    const Group& g = groups_[size_t(group)];
+    int left = INT_MAX, right = INT_MIN;
+    for (int logical = g.first; logical <= g.last && logical < count(); ++logical) {
+        if (isSectionHidden(logical) || sectionSize(logical) == 0) continue;
+        const int x = sectionViewportPosition(logical);
+        left = qMin(left, x);
+        right = qMax(right, x + sectionSize(logical));
+    }
+    if (left == INT_MAX) return {};
+    return QRect(left, 0, right - left, height() - rowHeight());
+}
+
+void GroupedHeader::setSectionCaption(int logical, const QString& caption)
+{
+    captions_.insert(logical, caption);
+    viewport()->update();
+}
+
+void GroupedHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const
+{
+    const QRect lower = groupOf(logical) < 0 ? rect : rect.adjusted(0, height() - rowHeight(), 0, 0);
+    const auto caption = captions_.constFind(logical);
+    if (caption == captions_.constEnd() || caption->isEmpty()) {
+        QHeaderView::paintSection(painter, lower, logical);
+        return;
+    }
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = lower;
+    opt.section = logical;
+    opt.text = *caption;
+    opt.textAlignment = Qt::AlignCenter;
+    style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+}
+
+void GroupedHeader::paintEvent(QPaintEvent* e)
+{
+    QHeaderView::paintEvent(e);
+    QPainter p(viewport());
+    for (int i = 0; i < groupCount(); ++i) {
+        const QRect r = groupRect(i);
+        if (r.isEmpty()) continue;
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = r;
+        opt.text = groups_[size_t(i)].caption;
+        opt.textAlignment = Qt::AlignCenter;
+        opt.position = QStyleOptionHeader::Middle;
+        style()->drawControl(QStyle::CE_Header, &opt, &p, this);
+    }
+}
+
+}  // namespace tarvo::ui

@@ -1,0 +1,773 @@
+#include "unit_budget/frmBudzetJ.h"
+
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/dmMain.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/GroupedHeader.h"
+#include "platform/ui/Guarded.h"
+#include "platform/ui/WaitWindow.h"
+#include "unit_budget/PlanPositionBinding.h"
+#include "unit_budget/dtmBudzetJ.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
+
+namespace tarvo::unit_budget {
+
+namespace {
+
+core::TCommandRegistry* g_registry = nullptr;
+std::function<bool()> g_serviceMode;
+
+void OpenThroughRegistry(const QString& name, const QVariantList& args)
+{
+    if (g_registry && g_registry->IsRegistered(name))
+        g_registry->Open(name, args);
+    else
+        ui::dialogs().information(core::kFunctionUnavailable);
+}
+
+QPushButton* Button(const QString& caption, const char* name, QWidget* parent, QLayout* layout)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    layout->addWidget(b);
+    return b;
+}
+
+QCheckBox* Box(const QString& caption, bool ticked, QLayout* layout)
+{
+    auto* b = new QCheckBox(caption);
+    b->setChecked(ticked);
+    layout->addWidget(b);
+    return b;
+}
+
+// A column of a position grid: its field, its caption and the heading above it.
+struct TPositionColumn {
+    const char* field;
+    const char* caption;
+    const char* heading;
+};
+
+const std::vector<TPositionColumn> kBJPozColumns = {
+    {"DZIAL", "[1]", "Dział"},
+    {"ROZDZIAL", "[2]", "Rozdział"},
+    {"PAR", "[3]", "Paragraf"},
+    {"PAR4", "", "Paragraf"},
+    {"KodZadania", "[4]", "Zadanie"},
+    {"PLAN", "[5]", "Plan"},
+    {"ZMIANA_P", "[6a]", "Zmiana"},
+    {"ZMIANA_M", "[6b]", "Zmiana"},
+    {"PlanNowy", "[7]", "Plan po zmianach"},
+    {"5_6", "[8]", "[ 5 : 6 ]\r\n%"},
+    {"PlanUb", "[9]", "Plan roku ubiegłego\r\n(po zmianach)"},
+    {"8_10", "[10]", "[ 7 : 9 ]\r\n%"},
+    {"WykPrzew", "[11]", "Przewidywane wykonanie"},
+    {"8_14", "[12]", "[ 7 : 11 ]\r\n%"},
+    {"Wyk1", "[13]", "Wykonanie \r\nI pólrocze r.ub."},
+    {"8_12", "[14]", "[ 7 : 13 ]\r\n%"},
+};
+
+const std::vector<TPositionColumn> kBJPozPRColumns = {
+    {"PAR", "[3]", "Paragraf"},
+    {"PAR4", "", "Paragraf"},
+    {"KodZadania", "[4]", "Zadanie"},
+    {"PLAN", "[5]", "Plan"},
+    {"ZMIANA_P", "[6a]", "Zmiana"},
+    {"ZMIANA_M", "[6b]", "Zmiana"},
+    {"PlanNowy", "[7]", "Plan po zmianach"},
+    {"5_6", "[8]", "[ 5 : 6 ]\r\n%"},
+    {"PlanUb", "[9]", "Plan roku ubiegłego\r\n(po zmianach)"},
+    {"8_10", "[10]", "[ 7 : 9 ]\r\n%"},
+    {"Wyk1", "[11]", "Wykonanie \r\nI pólrocze r.ub."},
+    {"8_12", "[12]", "[ 7 : 13 ]\r\n%"},
+    {"WykPrzew", "[13]", "Przewidywane wykonanie"},
+    {"8_14", "[14]", "[ 7 : 11 ]\r\n%"},
+};
+
+// The columns of a position grid with the two-row heading; in the plan-values layout the change
+// columns hide and the new plan and its percentage read as the change.
+void SetUpPositionGrid(ui::DataGrid& grid, const std::vector<TPositionColumn>& columns, bool changeLayout)
+{
+    QStringList fields;
+    for (const TPositionColumn& c : columns) {
+        const QString f = QString::fromUtf8(c.field);
+        fields << (changeLayout && f == QLatin1String("PLAN") ? QStringLiteral("PlanPoZm") : f);
+    }
+    grid.tableModel()->setColumns(fields);
+    grid.tableModel()->setFooter(true, QStringLiteral("KodZadania"));
+    auto* header = new ui::GroupedHeader(&grid);
+    grid.setHorizontalHeader(header);
+    header->setVisible(true);
+    const QStringList shown = grid.tableModel()->columns();
+    for (int col = 0; col < shown.size(); ++col) {
+        const auto it = std::find_if(columns.begin(), columns.end(), [&](const TPositionColumn& c) {
+            return shown[col] == QString::fromUtf8(c.field) || (shown[col] == QLatin1String("PlanPoZm") && QLatin1String(c.field) == QLatin1String("PLAN"));
+        });
+        if (it == columns.end()) continue;
+        header->setSectionCaption(col, QString::fromUtf8(it->caption));
+        QString heading = QString::fromUtf8(it->heading).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (!changeLayout && QLatin1String(it->field) == QLatin1String("PlanNowy")) heading = QStringLiteral("Zmiana");
+        if (!changeLayout && QLatin1String(it->field) == QLatin1String("5_6")) heading = QStringLiteral("Zmiana %");
+        const bool changeColumn = QLatin1String(it->field) == QLatin1String("ZMIANA_P") || QLatin1String(it->field) == QLatin1String("ZMIANA_M");
+        if (changeColumn) {
+            if (!changeLayout) grid.setColumnHidden(col, true);
+            if (QLatin1String(it->field) == QLatin1String("ZMIANA_P")) {
+                const int next = col + 1 < shown.size() && shown[col + 1] == QLatin1String("ZMIANA_M") ? col + 1 : col;
+                header->addGroup(col, next, QStringLiteral("Zmiana"));
+            }
+            continue;
+        }
+        if (QLatin1String(it->field) == QLatin1String("PAR4")) continue;
+        const int last = QLatin1String(it->field) == QLatin1String("PAR") && col + 1 < shown.size() && shown[col + 1] == QLatin1String("PAR4") ? col + 1 : col;
+        header->addGroup(col, last, heading);
+    }
+}
+
+bool FieldSet(const data::DataSet& d, const char* field)
+{
+    return d.Active() && !d.IsEmpty() && !d.FieldByName(QLatin1String(field)).IsNull();
+}
+
+}  // namespace
+
+QString OpeningRefusal(int mode, int unitsInYear, bool yearHasResolution)
+{
+    if (unitsInYear <= 0) return kNoUnits;
+    if (mode == bmPlans && !yearHasResolution) return kNoResolutions;
+    return {};
+}
+
+void SetBudzetJRegistry(core::TCommandRegistry* registry, std::function<bool()> serviceMode)
+{
+    g_registry = registry;
+    g_serviceMode = std::move(serviceMode);
+}
+
+TfrmBudzetJ::TfrmBudzetJ(TdtmBudzetJ& dm, int mode, int fixedJbId, QWidget* parent)
+    : QDialog(parent), dm_(dm), editor_(std::make_unique<TPlanPositionEditor>(dm.DB(), PositionLookupsOf(dm))), mode_(mode),
+      fixedJbId_(fixedJbId)
+{
+    UseWaitWindow(*editor_);
+    setObjectName(QStringLiteral("frmBudzetJ"));
+    setWindowTitle(QStringLiteral("Budżet jednostki"));
+    build();
+    pgBudzetJ->setCurrentWidget(tabPlany);
+    currentPage_ = pgBudzetJ->currentIndex();
+}
+
+TfrmBudzetJ::~TfrmBudzetJ()
+{
+    dm_.UpdateCommands = nullptr;
+    dm_.EnablePrint = nullptr;
+    dm_.Window.windowOpen = false;
+}
+
+void TfrmBudzetJ::build()
+{
+    resize(1000, 680);
+    auto* root = new QVBoxLayout(this);
+    pgBudzetJ = new QTabWidget(this);
+    pgBudzetJ->setObjectName(QStringLiteral("pgBudzetJ"));
+    root->addWidget(pgBudzetJ);
+
+    // "Wnioski": the units and their requests with the request commands.
+    tabWnioski = new QWidget;
+    tabWnioski->setObjectName(QStringLiteral("tabWnioski"));
+    {
+        auto* l = new QVBoxLayout(tabWnioski);
+        auto* split = new QSplitter(Qt::Horizontal, tabWnioski);
+        dbgrJBW = new ui::DataGrid(&dm_.qryJB, split);
+        dbgrJBW->setObjectName(QStringLiteral("dbgrJBW"));
+        dbgrWnioski = new ui::DataGrid(&dm_.qryWnioski, split);
+        dbgrWnioski->setObjectName(QStringLiteral("dbgrWnioski"));
+        split->setStretchFactor(1, 3);
+        l->addWidget(split);
+        auto* bar = new QHBoxLayout;
+        btnNowyWniosek = Button(QStringLiteral("Nowy wniosek"), "btnNowyWniosek", tabWnioski, bar);
+        btnZatwierdzWn = Button(QStringLiteral("Zatwierdź"), "btnZatwierdzWn", tabWnioski, bar);
+        btnWlacz = Button(QStringLiteral("Włącz do uchwały"), "btnWlacz", tabWnioski, bar);
+        btnUsun = Button(QStringLiteral("Usuń z uchwały"), "btnUsun", tabWnioski, bar);
+        btnOdrzuc = Button(QStringLiteral("Odrzuć"), "btnOdrzuc", tabWnioski, bar);
+        bar->addStretch();
+        l->addLayout(bar);
+    }
+    pgBudzetJ->addTab(tabWnioski, QStringLiteral("Wnioski"));
+
+    // "Plany": the units, the versions, their filters and commands.
+    tabPlany = new QWidget;
+    tabPlany->setObjectName(QStringLiteral("tabPlany"));
+    {
+        auto* l = new QVBoxLayout(tabPlany);
+        auto* split = new QSplitter(Qt::Horizontal, tabPlany);
+        dbgrJB = new ui::DataGrid(&dm_.qryJB, split);
+        dbgrJB->setObjectName(QStringLiteral("dbgrJB"));
+        auto* right = new QWidget(split);
+        auto* rl = new QVBoxLayout(right);
+        auto* filters = new QGroupBox(QStringLiteral("Pokaż projekty"), right);
+        auto* fl = new QHBoxLayout(filters);
+        cbOstateczna = Box(QStringLiteral("wersja ostateczna"), true, fl);
+        cbRobocza = Box(QStringLiteral("wersja robocza"), true, fl);
+        cbZamknieta = Box(QStringLiteral("wersja zamknięta"), true, fl);
+        cbArchiwalna = Box(QStringLiteral("wersja robocza archiwalna (tylko odczyt)"), false, fl);
+        rbWszystkie = new QRadioButton(QStringLiteral("wszystkie"));
+        rbZakonczone = new QRadioButton(QStringLiteral("zakończone"));
+        rbNiezakonczone = new QRadioButton(QStringLiteral("niezakończone"));
+        for (QRadioButton* r : {rbWszystkie, rbZakonczone, rbNiezakonczone}) fl->addWidget(r);
+        rl->addWidget(filters);
+        dbgrBudzetJ = new ui::DataGrid(&dm_.qryBudzetJ, right);
+        dbgrBudzetJ->setObjectName(QStringLiteral("dbgrBudzetJ"));
+        rl->addWidget(dbgrBudzetJ);
+        auto* bar = new QHBoxLayout;
+        btnNowaWersja = Button(QStringLiteral("Nowa wersja"), "btnNowaWersja", right, bar);
+        btnKopiujWersje = Button(QStringLiteral("Skopiuj dane z aktywnej wersji projektu"), "btnKopiujWersje", right, bar);
+        btnZatwierdz = Button(QStringLiteral("Zatwierdź"), "btnZatwierdz", right, bar);
+        btnArchiwum = Button(QStringLiteral("Przenieś do archiwum"), "btnArchiwum", right, bar);
+        btnOstateczna = Button(QStringLiteral("Wersja ostateczna"), "btnOstateczna", right, bar);
+        btnPrzepisz = Button(QStringLiteral("Przepisz dane z poprzedniego roku"), "btnPrzepisz", right, bar);
+        bar->addStretch();
+        rl->addLayout(bar);
+        split->setStretchFactor(1, 3);
+        l->addWidget(split);
+    }
+    pgBudzetJ->addTab(tabPlany, QStringLiteral("Plany"));
+
+    TabWnioskiInfo = new QWidget;
+    TabWnioskiInfo->setObjectName(QStringLiteral("TabWnioskiInfo"));
+    pgBudzetJ->addTab(TabWnioskiInfo, QStringLiteral("Informacje dodatkowe"));
+    tabWersionInfo = new QWidget;
+    tabWersionInfo->setObjectName(QStringLiteral("tabWersionInfo"));
+    pgBudzetJ->addTab(tabWersionInfo, QStringLiteral("Informacje dodatkowe"));
+    const auto positionPage = [this](const char* name, ui::DataGrid*& grid, std::initializer_list<std::pair<QRadioButton**, const char*>> radios) {
+        auto* page = new QWidget;
+        page->setObjectName(QLatin1String(name));
+        auto* l = new QVBoxLayout(page);
+        auto* bar = new QHBoxLayout;
+        for (const auto& [radio, caption] : radios) {
+            *radio = new QRadioButton(QString::fromUtf8(caption), page);
+            bar->addWidget(*radio);
+        }
+        bar->addStretch();
+        l->addLayout(bar);
+        grid = new ui::DataGrid(&editor_->memBudzet_J_POZ, page);
+        l->addWidget(grid);
+        return page;
+    };
+    tabBJPoz = positionPage("tabBJPoz", dbgrBJPoz, {{&rbDochody, "Dochody"}, {&rbWydatki, "Wydatki"}, {&rbSrodki, "Środki na początek roku"}});
+    dbgrBJPoz->setObjectName(QStringLiteral("dbgrBJPoz"));
+    rbWydatki->setChecked(true);
+    pgBudzetJ->addTab(tabBJPoz, QStringLiteral("Dochody/Wydatki"));
+    TabPrzyRoz = positionPage("TabPrzyRoz", dbgrBJPozPR, {{&rbPrzychody, "Przychody"}, {&rbRozchody, "Rozchody"}});
+    dbgrBJPozPR->setObjectName(QStringLiteral("dbgrBJPozPR"));
+    rbPrzychody->setChecked(true);
+    pgBudzetJ->addTab(TabPrzyRoz, QStringLiteral("Przychody/rozchody"));
+    for (auto [radio, flow] : {std::pair{rbDochody, "D"}, std::pair{rbWydatki, "W"}, std::pair{rbSrodki, "S"},
+                               std::pair{rbPrzychody, "P"}, std::pair{rbRozchody, "R"}}) {
+        const QString f = QLatin1String(flow);
+        ui::connectGuarded(radio, &QRadioButton::clicked, this, [this, f](bool) { SwitchFlow(f); });
+    }
+    tabZadania = new QWidget;
+    tabZadania->setObjectName(QStringLiteral("tabZadania"));
+    pgBudzetJ->addTab(tabZadania, QStringLiteral("Zadania "));
+
+    auto* bottom = new QHBoxLayout;
+    btnPrzewWyk = Button(QStringLiteral("Przew. wykonanie"), "btnPrzewWyk", this, bottom);
+    bottom->addStretch();
+    btnZapisz = Button(QStringLiteral("Zapisz zmiany do bazy"), "btnZapisz", this, bottom);
+    btnPrint = Button(QStringLiteral("Drukuj"), "btnPrint", this, bottom);
+    btnClose = Button(QStringLiteral("&Zamknij"), "btnClose", this, bottom);
+    btnCloseMenu = new QToolButton(this);
+    btnCloseMenu->setObjectName(QStringLiteral("btnCloseMenu"));
+    btnCloseMenu->setText(QStringLiteral("Zamknij"));
+    btnCloseMenu->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* menu = new QMenu(btnCloseMenu);
+    QAction* saveClose = menu->addAction(QStringLiteral("Zamknij i zapisz zmiany"));
+    QAction* dropClose = menu->addAction(QStringLiteral("Zamknij bez zapisywania zmian"));
+    btnCloseMenu->setMenu(menu);
+    btnCloseMenu->setVisible(false);
+    bottom->addWidget(btnCloseMenu);
+    root->addLayout(bottom);
+
+    ui::connectGuarded(btnClose, &QPushButton::clicked, this, [this] { close(); });
+    ui::connectGuarded(btnCloseMenu, &QToolButton::clicked, this, [this] {
+        SaveOnClose = true;
+        close();
+    });
+    ui::connectGuarded(saveClose, &QAction::triggered, this, [this] {
+        SaveOnClose = true;
+        close();
+    });
+    ui::connectGuarded(dropClose, &QAction::triggered, this, [this] {
+        SaveOnClose = false;
+        close();
+    });
+    ui::connectGuarded(btnPrint, &QPushButton::clicked, this, [this] { PrintClick(); });
+    ui::connectGuarded(btnZapisz, &QPushButton::clicked, this, [this] { SavePositions(); });
+    ui::connectGuarded(btnNowaWersja, &QPushButton::clicked, this, [this] { NewVersionClick(); });
+    ui::connectGuarded(btnKopiujWersje, &QPushButton::clicked, this, [this] {
+        dm_.CmdCopyVersion();
+        UpdateStates();
+    });
+    ui::connectGuarded(btnPrzepisz, &QPushButton::clicked, this, [this] {
+        dm_.CmdCopyPreviousYear();
+        UpdateStates();
+    });
+    ui::connectGuarded(btnZatwierdz, &QPushButton::clicked, this, [this] { ApproveClick(); });
+    ui::connectGuarded(btnArchiwum, &QPushButton::clicked, this, [this] { ArchiveClick(); });
+    ui::connectGuarded(btnOstateczna, &QPushButton::clicked, this, [this] { MakeFinalClick(); });
+    ui::connectGuarded(btnPrzewWyk, &QPushButton::clicked, this, [this] {
+        OpenThroughRegistry(QStringLiteral("ShowPrzewidWykonForUnit"), {dm_.CurrentJb()});
+    });
+    for (QCheckBox* b : {cbOstateczna, cbRobocza, cbZamknieta, cbArchiwalna})
+        ui::connectGuarded(b, &QCheckBox::toggled, this, [this](bool) { versionBoxesChanged(); });
+    for (QRadioButton* r : {rbWszystkie, rbZakonczone, rbNiezakonczone})
+        ui::connectGuarded(r, &QRadioButton::clicked, this, [this](bool) { versionRadioChanged(); });
+    ui::connectGuarded(pgBudzetJ, &QTabWidget::currentChanged, this, [this](int index) { pageChanged(index); });
+    ui::connectGuarded(dbgrBudzetJ->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                       [this](const QModelIndex&, const QModelIndex&) { UpdateStates(); });
+    dm_.UpdateCommands = [this] {
+        ApplyRights();
+        UpdateStates();
+    };
+    dm_.EnablePrint = [this] { btnPrint->setEnabled(true); };
+}
+
+TResolutionFacts TfrmBudzetJ::Resolution() const
+{
+    TResolutionFacts r;
+    const data::DataSet& u = dm_.Main().qryUchwaly;
+    r.exists = dm_.CurrentUchwala() != 0;
+    if (r.exists) {
+        r.typspr = u.FieldByName(QStringLiteral("TYPSPR")).AsString().trimmed();
+        r.status = u.FieldByName(QStringLiteral("STATUS")).AsInteger();
+        r.podtyp = u.FieldByName(QStringLiteral("PODTYP")).AsInteger();
+    }
+    return r;
+}
+
+void TfrmBudzetJ::ApplyRights()
+{
+    core::TRights* rights = dm_.Rights();
+    if (!rightsLoaded_) {
+        const TRightsReading reading = ReadRightSlots(mode_, Resolution(), [rights](const QString& code) {
+            return rights ? rights->GetRightLevel(code) : core::rlNone;
+        });
+        slots_ = reading.rightSlots;
+        unitLevel_ = reading.unitLevel;
+        rightsLoaded_ = true;
+        return;
+    }
+    const int unit = dm_.CurrentJb();
+    if (unit && rights && slots_[slGeneral] == core::rlNone)
+        unitLevel_ = UnitLevelAfterMove(slots_, unitLevel_, rights->GetUnitRightLevel(unit));
+}
+
+TBudzetJFacts TfrmBudzetJ::CurrentFacts() const
+{
+    TBudzetJFacts f;
+    f.mode = mode_;
+    f.rightSlots = slots_;
+    f.unitLevel = unitLevel_;
+    f.resolution = Resolution();
+    const data::DataSet& v = dm_.qryBudzetJ;
+    f.version.exists = dm_.CurrentVersion() != 0;
+    if (f.version.exists) {
+        f.version.status = v.FieldByName(QStringLiteral("STATUS")).AsInteger();
+        f.version.approved = FieldSet(v, "DATAZATW");
+    }
+    if (mode_ == bmWnioski) {
+        const data::DataSet& w = dm_.qryWnioski;
+        f.request.exists = dm_.CurrentWniosek() != 0;
+        if (f.request.exists) {
+            f.request.status = w.FieldByName(QStringLiteral("STATUS")).AsInteger();
+            f.request.approved = FieldSet(w, "DATAZATW");
+            f.request.hasVersions = f.version.exists;
+        }
+    }
+    if (CurrentFlow == QLatin1String("P") || CurrentFlow == QLatin1String("R"))
+        f.flowPR = CurrentFlow;
+    else
+        f.flow = CurrentFlow;
+    return f;
+}
+
+void TfrmBudzetJ::UpdateStates()
+{
+    states_ = BudzetJStates(CurrentFacts());
+    dm_.Window.UnitRightLevel = unitLevel_;
+    btnNowaWersja->setEnabled(states_.newVersion);
+    btnKopiujWersje->setEnabled(states_.newVersion && dm_.CurrentVersion() != 0);
+    btnZatwierdz->setEnabled(states_.approveVersion);
+    btnArchiwum->setEnabled(states_.archiveVersion);
+    btnOstateczna->setEnabled(states_.makeFinal);
+    btnPrzepisz->setEnabled(states_.newVersion);
+    btnNowyWniosek->setEnabled(states_.newRequest);
+    btnZatwierdzWn->setEnabled(states_.approveRequest);
+    btnWlacz->setEnabled(states_.includeRequest);
+    btnUsun->setEnabled(states_.removeRequest);
+    btnOdrzuc->setEnabled(states_.rejectRequest);
+    btnPrint->setEnabled(states_.printing);
+}
+
+void TfrmBudzetJ::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!prepared_) {
+        prepared_ = true;
+        ui::runDataAction([this] { prepare(); });
+    }
+}
+
+void TfrmBudzetJ::prepare()
+{
+    ui::ShowWaitMessage(QStringLiteral("Otwieranie modułu ..."), true);
+    ui::SetWaitProgressMax(8);
+    struct Hide {
+        ~Hide() { ui::HideWaitMessage(); }
+    } hide;
+    const TResolutionFacts r = Resolution();
+    const bool own = HasOwnVersions(mode_, r);
+    const bool service = g_serviceMode && g_serviceMode();
+    btnCloseMenu->setVisible(service);
+    btnClose->setVisible(!service);
+    ui::StepWaitProgress();
+    const bool pb = r.exists && r.typspr == QLatin1String("PB");
+    btnPrzepisz->setVisible(IsPlanMode() && pb);
+    btnPrzewWyk->setVisible(IsPlanMode() && pb && own);
+    dm_.Window.windowOpen = true;
+    dm_.Window.mode = mode_;
+    dm_.Window.allUnitsLevel = slots_[slAllUnits];
+    ui::StepWaitProgress();
+    const bool tasksVisible = dm_.Main().GetConfNum(QStringLiteral("WnZad")) == 1 && slots_[slTasks] != core::rlNone;
+    if (IsPlanMode()) {
+        pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabWnioski), false);
+        pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(TabWnioskiInfo), false);
+        pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabWersionInfo), own);
+        pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabZadania), IsProjectResolution(r) && tasksVisible);
+        dbgrJB->setVisible(fixedJbId_ == 0);
+    } else {
+        pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabPlany), false);
+        pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabWersionInfo), false);
+        pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabZadania), tasksVisible);
+        dbgrJBW->setVisible(fixedJbId_ == 0);
+        setWindowTitle(QStringLiteral("Wnioski"));
+        {
+            QSignalBlocker block(pgBudzetJ);
+            pgBudzetJ->setCurrentWidget(tabWnioski);
+        }
+        currentPage_ = pgBudzetJ->currentIndex();
+    }
+    ui::StepWaitProgress();
+    if (!states_.showArchivedBox) {
+        cbArchiwalna->setChecked(false);
+        cbArchiwalna->setVisible(false);
+    }
+    ui::StepWaitProgress();
+    if (fixedJbId_ && !dm_.qryJB.Locate(QStringLiteral("ID_JB"), fixedJbId_)) fixedJbId_ = 0;
+    if (!fixedJbId_ && dm_.qryJB.Active()) dm_.qryJB.First();
+    ui::StepWaitProgress();
+    UpdateStates();
+    if (!states_.showArchivedBox) {
+        cbArchiwalna->setChecked(false);
+        cbArchiwalna->setVisible(false);
+    }
+    ui::StepWaitProgress();
+    ui::StepWaitProgress();
+    ui::StepWaitProgress();
+}
+
+bool TfrmBudzetJ::PageMayChange(int to)
+{
+    QWidget* from = pgBudzetJ->widget(currentPage_);
+    const bool own = HasOwnVersions(mode_, Resolution());
+    if (!own) return true;
+    if (onPositionPage() || from == tabZadania) {
+        // Refused silently while a row is being edited; a failed save keeps the page.
+        const data::DataSetState st = editor_->memBudzet_J_POZ.State();
+        if (st == data::DataSetState::Edit || st == data::DataSetState::Insert || !editor_->NoEditInProgress()) return false;
+        if (!SavePositions()) return false;
+    }
+    if (from == tabPlany && dm_.CurrentVersion() == 0 && to != currentPage_) {
+        ui::dialogs().information(IsPlanMode() ? kNoPlan : kNoRequestVersion);
+        return false;
+    }
+    if (from == tabWnioski && to != currentPage_) {
+        if (dm_.CurrentWniosek() == 0) {
+            ui::dialogs().information(kNoRequest);
+            return false;
+        }
+        if (dm_.CurrentVersion() != 0) return true;
+        const int status = dm_.qryWnioski.FieldByName(QStringLiteral("STATUS")).AsInteger();
+        if (status == wsAdopted || status == wsArchived || status == wsRejected) {
+            ui::dialogs().information(kNoRequestVersion);
+            return true;
+        }
+        if (!ui::dialogs().confirm(kNoRequestVersion + QStringLiteral("\r") + kAskNewRequestVersion)) return false;
+        if (dm_.NewVersion() == 0) return false;
+        btnPrint->setEnabled(true);
+        return true;
+    }
+    return true;
+}
+
+void TfrmBudzetJ::pageChanged(int index)
+{
+    if (index == currentPage_) return;
+    if (!PageMayChange(index)) {
+        QSignalBlocker block(pgBudzetJ);
+        pgBudzetJ->setCurrentIndex(currentPage_);
+        return;
+    }
+    currentPage_ = index;
+    QWidget* page = pgBudzetJ->widget(index);
+    if (!gridsLaidOut_ && (page == tabBJPoz || page == TabPrzyRoz)) {
+        gridsLaidOut_ = true;
+        const bool change = IsChangeLayout(mode_, Resolution());
+        SetUpPositionGrid(*dbgrBJPoz, kBJPozColumns, change);
+        SetUpPositionGrid(*dbgrBJPozPR, kBJPozPRColumns, change);
+    }
+    if (page == tabZadania)
+        CurrentFlow = QStringLiteral("Z");
+    else if (page == TabPrzyRoz)
+        CurrentFlow = FlowChoicePR;
+    else if (page == tabBJPoz)
+        CurrentFlow = FlowChoice;
+    dm_.Window.CurrentFlow = CurrentFlow;
+    if (page == tabBJPoz || page == TabPrzyRoz) {
+        dm_.LoadLastYearPlan(9, false);
+        dm_.LoadExpectedExecution();
+        dm_.OpenPriorPlan();
+    }
+    if (HasOwnVersions(mode_, Resolution())) {
+        const QVariantMap p{{QStringLiteral("ID_JB"), dm_.CurrentJb()}};
+        const QString where = QStringLiteral(" FROM PB_ZADANIA WHERE ID_JB=:ID_JB AND KOD_Z LIKE 'SB_%' ");
+        const db::SqlResult n = dm_.Main().QueryValue(QStringLiteral("SELECT COUNT(*) AS WARTOSC") + where, p);
+        DefaultStdTaskId = 0;
+        if (n.ok() && n.value.toInt() > 0) {
+            const db::SqlResult first =
+                dm_.Main().QueryValue(QStringLiteral("SELECT FIRST 1 ID_ZADANIA AS WARTOSC") + where + QStringLiteral("ORDER BY KOD_Z"), p);
+            if (first.ok()) DefaultStdTaskId = first.value.toInt();
+        }
+    } else {
+        DefaultStdTaskId = -1;
+    }
+    if (page == tabBJPoz || page == TabPrzyRoz) {
+        editor_->Busy = false;
+        LoadPositions();
+    }
+    editor_->SetPositionEditing(false);
+    editor_->SetZrFinEditing(false);
+    const bool notRequests = page != tabWnioski;
+    btnPrzewWyk->setEnabled(notRequests);
+    UpdateStates();
+}
+
+void TfrmBudzetJ::versionBoxesChanged()
+{
+    dm_.Window.showFinal = cbOstateczna->isChecked();
+    dm_.Window.showWorking = cbRobocza->isChecked();
+    dm_.Window.showClosed = cbZamknieta->isChecked();
+    dm_.Window.showArchived = cbArchiwalna->isChecked();
+    dm_.Refilter();
+    UpdateStates();
+}
+
+void TfrmBudzetJ::versionRadioChanged()
+{
+    const bool all = rbWszystkie->isChecked();
+    const bool finished = rbZakonczone->isChecked();
+    {
+        const QSignalBlocker b1(cbOstateczna), b2(cbRobocza), b3(cbZamknieta), b4(cbArchiwalna);
+        cbOstateczna->setChecked(true);
+        cbRobocza->setChecked(all);
+        cbZamknieta->setChecked(all || finished);
+        if (cbArchiwalna->isVisible() || all) cbArchiwalna->setChecked((all || finished) && states_.showArchivedBox);
+    }
+    versionBoxesChanged();
+}
+
+void TfrmBudzetJ::NewVersionClick()
+{
+    dm_.CmdNewVersion(false);
+    UpdateStates();
+}
+
+void TfrmBudzetJ::ApproveClick()
+{
+    dm_.CmdApprove();
+    UpdateStates();
+}
+
+void TfrmBudzetJ::ArchiveClick()
+{
+    dm_.CmdArchive();
+    UpdateStates();
+}
+
+void TfrmBudzetJ::MakeFinalClick()
+{
+    dm_.CmdMakeFinal();
+    UpdateStates();
+}
+
+void TfrmBudzetJ::PrintClick()
+{
+    dm_.LoadLastYearPlan(9, false);
+    dm_.LoadExpectedExecution();
+    dm_.OpenPriorPlan();
+    const TResolutionFacts r = Resolution();
+    const int unit = dm_.CurrentJb();
+    if (IsPlanMode()) {
+        if (HasOwnVersions(mode_, r) && dm_.CurrentVersion() == 0 && !IsChangeLayout(mode_, r)) {
+            ui::dialogs().information(kNoUnitBudgets);
+            return;
+        }
+        OpenThroughRegistry(QStringLiteral("ShowBudzetJdruk"), {dm_.CurrentVersion(), unit});
+    } else {
+        if (dm_.CurrentVersion() == 0) {
+            ui::dialogs().information(kNoRequests);
+            return;
+        }
+        OpenThroughRegistry(QStringLiteral("ShowWnioskiDruk"), {dm_.CurrentVersion(), unit});
+    }
+}
+
+void TfrmBudzetJ::closeEvent(QCloseEvent* e)
+{
+    const data::DataSetState st = editor_->memBudzet_J_POZ.State();
+    if (st == data::DataSetState::Edit || st == data::DataSetState::Insert) {
+        ui::dialogs().warning(kSaveBeforeClose);
+        e->ignore();
+        return;
+    }
+    if (dm_.qryWnioski.Active() && dm_.qryWnioski.State() != data::DataSetState::Browse) {
+        if (!ui::runDataAction([this] { dm_.qryWnioski.Post(); })) {
+            e->ignore();
+            return;
+        }
+    }
+    if (dm_.qryBudzetJ.Active() && dm_.qryBudzetJ.State() != data::DataSetState::Browse) {
+        if (!ui::runDataAction([this] { dm_.qryBudzetJ.Post(); })) {
+            e->ignore();
+            return;
+        }
+    }
+    editor_->Busy = true;
+    if (SaveOnClose && !SavePositions()) {
+        // The save failed: the window stays open with the rows kept.
+        editor_->Busy = false;
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+bool TfrmBudzetJ::onPositionPage() const
+{
+    QWidget* page = pgBudzetJ->widget(currentPage_);
+    return page == tabBJPoz || page == TabPrzyRoz;
+}
+
+void TfrmBudzetJ::LoadPositions()
+{
+    TPositionWindowChoices c;
+    const bool pr = pgBudzetJ->widget(currentPage_) == TabPrzyRoz;
+    c.page = pr ? TPositionPage::PrzychodyRozchody : TPositionPage::DochodyWydatki;
+    c.flowChoice = pr ? FlowChoicePR : FlowChoice;
+    c.defaultStdTaskId = DefaultStdTaskId;
+    UpdateStates();
+    c.editable = pr ? states_.positionsPREditable : states_.positionsEditable;
+    editor_->Facts = PositionFactsOf(dm_, c);
+    editor_->LoadPositions();
+    InstallZrFinFilter(dm_, *editor_);
+    (pr ? dbgrBJPozPR : dbgrBJPoz)->setEnabled(true);
+    btnZapisz->setEnabled(c.editable);
+}
+
+bool TfrmBudzetJ::SavePositions()
+{
+    if (!editor_->Loaded || !editor_->Modified) return true;
+    return editor_->SavePositions();
+}
+
+void TfrmBudzetJ::syncFlowRadios()
+{
+    const QSignalBlocker b1(rbDochody), b2(rbWydatki), b3(rbSrodki), b4(rbPrzychody), b5(rbRozchody);
+    rbDochody->setChecked(FlowChoice == QLatin1String("D"));
+    rbWydatki->setChecked(FlowChoice == QLatin1String("W"));
+    rbSrodki->setChecked(FlowChoice == QLatin1String("S"));
+    rbPrzychody->setChecked(FlowChoicePR == QLatin1String("P"));
+    rbRozchody->setChecked(FlowChoicePR == QLatin1String("R"));
+}
+
+bool TfrmBudzetJ::SwitchFlow(const QString& flow)
+{
+    const bool pr = flow == QLatin1String("P") || flow == QLatin1String("R");
+    if ((pr ? FlowChoicePR : FlowChoice) == flow) return true;
+    if (!editor_->CheckNoEditInProgress() || !SavePositions()) {
+        syncFlowRadios();
+        return false;
+    }
+    (pr ? FlowChoicePR : FlowChoice) = flow;
+    syncFlowRadios();
+    if (onPositionPage()) {
+        CurrentFlow = flow;
+        dm_.Window.CurrentFlow = flow;
+        LoadPositions();
+    }
+    return true;
+}
+
+void ShowBudzetJ(int mode, int unitId, QWidget* parent)
+{
+    const TBudzetJContext& context = DtmBudzetJContext();
+    core::TdtmMain* main = context.main ? context.main() : nullptr;
+    if (!main) return;
+    const int year = main->CurrentYear().toInt();
+    const db::SqlResult units = main->QueryValue(
+        QStringLiteral("select count(*) as wartosc from PB_S_JB where DPOCZ <= :YEAR_END and DKON >= :YEAR_START"),
+        {{QStringLiteral("YEAR_END"), QDate(year, 12, 31)}, {QStringLiteral("YEAR_START"), QDate(year, 1, 1)}});
+    const bool hasResolution = main->qryUchwaly.Active() && !main->qryUchwaly.IsEmpty();
+    const QString refusal = OpeningRefusal(mode, units.ok() ? units.value.toInt() : 0, hasResolution);
+    if (!refusal.isEmpty()) {
+        ui::dialogs().information(refusal);
+        return;
+    }
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    if (!TdtmBudzetJ::AcquireInstance(mode)) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    struct Release {
+        ~Release()
+        {
+            QApplication::restoreOverrideCursor();
+            TdtmBudzetJ::ReleaseInstance();
+        }
+    } release;
+    TfrmBudzetJ form(*dtmBudzetJ(), mode, unitId, parent);
+    form.ApplyRights();
+    QApplication::restoreOverrideCursor();
+    form.exec();
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+}  // namespace tarvo::unit_budget

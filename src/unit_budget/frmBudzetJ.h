@@ -1,0 +1,167 @@
+#pragma once
+// The unit plan window: a unit's plan versions (mode 0, "Budżet jednostki") or its budget requests
+// and their versions (mode 1, "Wnioski"). The window binds the data module's lists and applies the
+// command and editor states that BudzetJRights.h computes from the rights and the current rows.
+
+#include "unit_budget/BudzetJRights.h"
+#include "unit_budget/PlanPositionEditor.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+
+namespace tarvo::core {
+class TCommandRegistry;
+}
+
+namespace tarvo::ui {
+class DataGrid;
+}
+
+namespace tarvo::unit_budget {
+
+class TdtmBudzetJ;
+
+inline const QString kNoUnits = QStringLiteral("Brak zainicjowanych jednostek w systemie!");
+inline const QString kNoResolutions = QStringLiteral("Brak zainicjowanych uchwał dla aktywnego okresu w systemie!");
+inline const QString kNoPlan = QStringLiteral("Brak wybranego lub zainicjowanego planu dla aktualnej jednostki!");
+inline const QString kNoRequestVersion =
+    QStringLiteral("Brak wybranej lub zainicjowanej wersji wniosku o zmianę planu dla aktualnej jednostki!");
+inline const QString kNoRequest = QStringLiteral("Brak wybranego lub zainicjowanego wniosku dla aktualnej jednostki!");
+inline const QString kAskNewRequestVersion = QStringLiteral("Czy chcesz dodać nową wersję wniosku?");
+inline const QString kSaveBeforeClose = QStringLiteral("Przed wyjściem należy zapisać albo anulować zmiany w planie.");
+inline const QString kNoUnitBudgets = QStringLiteral("Brak zainicjowanych budżetów jednostkowych.");
+inline const QString kNoRequests = QStringLiteral("Brak zainicjowanych wniosków.");
+
+// Why the window may not open (empty when it may): the units valid in the year and whether the
+// year has a resolution.
+QString OpeningRefusal(int mode, int unitsInYear, bool yearHasResolution);
+
+class TfrmBudzetJ : public QDialog {
+    Q_OBJECT
+public:
+    TfrmBudzetJ(TdtmBudzetJ& dm, int mode, int fixedJbId, QWidget* parent = nullptr);
+    ~TfrmBudzetJ() override;
+
+    int Mode() const { return mode_; }
+    bool IsPlanMode() const { return mode_ == bmPlans; }
+    bool IsWnioskiMode() const { return mode_ == bmWnioski; }
+    int FixedJbId() const { return fixedJbId_; }
+    bool SaveOnClose = true;
+    QString CurrentFlow = QStringLiteral("W");
+    int DefaultStdTaskId = 0;
+
+    // Reads the rights (first call) or the current unit's level (later calls).
+    void ApplyRights();
+    // The facts of the current rows and the states they give; applied to the widgets.
+    TBudzetJFacts CurrentFacts() const;
+    const TBudzetJStates& States() const { return states_; }
+    void UpdateStates();
+    TResolutionFacts Resolution() const;
+
+    // The page guard: whether the current page may be left for `to` (messages shown here).
+    bool PageMayChange(int to);
+    // The position editor of the two position pages.
+    TPlanPositionEditor& Editor() { return *editor_; }
+    // Loads the positions of the page's flow into the editor (the page's editor enabled by the states).
+    void LoadPositions();
+    // Saves the positions when a page holds them; false when the save failed (page, flow and
+    // window then stay as they are).
+    bool SavePositions();
+    // The flow radio of "Dochody/Wydatki" ("D", "W", "S") or "Przychody/rozchody" ("P", "R"):
+    // saves first; a failed save puts the radio back and keeps the old flow loaded.
+    bool SwitchFlow(const QString& flow);
+    QString FlowChoice = QStringLiteral("W");
+    QString FlowChoicePR = QStringLiteral("P");
+
+    // The printer button.
+    void PrintClick();
+    // The version commands of the "Plany" page.
+    void NewVersionClick();
+    void ApproveClick();
+    void ArchiveClick();
+    void MakeFinalClick();
+
+    QTabWidget* pgBudzetJ = nullptr;
+    QWidget* tabWnioski = nullptr;
+    QWidget* tabPlany = nullptr;
+    QWidget* TabWnioskiInfo = nullptr;
+    QWidget* tabWersionInfo = nullptr;
+    QWidget* tabBJPoz = nullptr;
+    QWidget* TabPrzyRoz = nullptr;
+    QWidget* tabZadania = nullptr;
+    ui::DataGrid* dbgrJB = nullptr;
+    ui::DataGrid* dbgrBJPoz = nullptr;
+    ui::DataGrid* dbgrBJPozPR = nullptr;
+    QRadioButton* rbDochody = nullptr;
+    QRadioButton* rbWydatki = nullptr;
+    QRadioButton* rbSrodki = nullptr;
+    QRadioButton* rbPrzychody = nullptr;
+    QRadioButton* rbRozchody = nullptr;
+    QPushButton* btnZapisz = nullptr;
+    ui::DataGrid* dbgrBudzetJ = nullptr;
+    ui::DataGrid* dbgrWnioski = nullptr;
+    ui::DataGrid* dbgrJBW = nullptr;
+    QPushButton* btnNowaWersja = nullptr;
+    QPushButton* btnKopiujWersje = nullptr;
+    QPushButton* btnZatwierdz = nullptr;
+    QPushButton* btnArchiwum = nullptr;
+    QPushButton* btnOstateczna = nullptr;
+    QPushButton* btnPrzepisz = nullptr;
+    QPushButton* btnPrzewWyk = nullptr;
+    QCheckBox* cbOstateczna = nullptr;
+    QCheckBox* cbRobocza = nullptr;
+    QCheckBox* cbZamknieta = nullptr;
+    QCheckBox* cbArchiwalna = nullptr;
+    QRadioButton* rbWszystkie = nullptr;
+    QRadioButton* rbZakonczone = nullptr;
+    QRadioButton* rbNiezakonczone = nullptr;
+    QPushButton* btnNowyWniosek = nullptr;
+    QPushButton* btnZatwierdzWn = nullptr;
+    QPushButton* btnWlacz = nullptr;
+    QPushButton* btnUsun = nullptr;
+    QPushButton* btnOdrzuc = nullptr;
+    QPushButton* btnPrint = nullptr;
+    QPushButton* btnClose = nullptr;
+    QToolButton* btnCloseMenu = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void build();
+    void prepare();
+    void pageChanged(int index);
+    void versionBoxesChanged();
+    void versionRadioChanged();
+
+    void syncFlowRadios();
+    bool onPositionPage() const;
+
+    TdtmBudzetJ& dm_;
+    std::unique_ptr<TPlanPositionEditor> editor_;
+    int mode_;
+    int fixedJbId_;
+    bool rightsLoaded_ = false;
+    TRightSlots slots_{};
+    core::TRightLevel unitLevel_ = core::rlReadWrite;
+    TBudzetJStates states_;
+    int currentPage_ = -1;
+    bool prepared_ = false;
+    bool gridsLaidOut_ = false;
+};
+
+// Opens the window modally and frees it afterwards; the opening checks first.
+void ShowBudzetJ(int mode, int unitId, QWidget* parent = nullptr);
+// The opener registry the window's print and expected-execution buttons go through, and whether
+// the program runs in service mode (the close button with its drop-down).
+void SetBudzetJRegistry(core::TCommandRegistry* registry, std::function<bool()> serviceMode = {});
+
+}  // namespace tarvo::unit_budget
