@@ -3,6 +3,10 @@
 
 #include "organ_budget/BudzetOWork.h"
 #include "organ_budget/SelectionLists.h"
+#include "organ_budget/UnitTypeSums.h"
+#include "platform/data/MemTable.h"
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -70,4 +74,69 @@ TEST(SelectionLists, GiveTheChosenKeys)
     EXPECT_FALSE(lists.List(skGrZ).Marked(QStringLiteral("11")));
     lists.ClearAll();
     EXPECT_TRUE(lists.List(skGrZ).Keys().isEmpty());
+}
+
+namespace {
+
+tarvo::Decimal dec(int v) { return tarvo::Decimal::fromInt(v, 4); }
+
+TUnitTypeSums threeTypes()
+{
+    data::MemTable types(QStringLiteral("types"));
+    types.AddField(data::FieldDef::data(QStringLiteral("TYP_JB"), data::FieldType::String, 2));
+    types.AddField(data::FieldDef::data(QStringLiteral("NAZWA"), data::FieldType::String, 40));
+    types.Open();
+    for (const char* t : {"A", "B", "C"}) {
+        types.Append();
+        types.FieldByName("TYP_JB").SetValue(QLatin1String(t));
+        types.Post();
+    }
+    data::MemTable sums(QStringLiteral("sums"));
+    sums.AddField(data::FieldDef::data(QStringLiteral("TYP"), data::FieldType::String, 1));
+    sums.AddField(data::FieldDef::data(QStringLiteral("PRZEPLYW"), data::FieldType::String, 1));
+    sums.AddField(data::FieldDef::data(QStringLiteral("TYP_JB"), data::FieldType::String, 2));
+    sums.AddField(data::FieldDef::data(QStringLiteral("WARTOSC"), data::FieldType::Float));
+    sums.Open();
+    const std::tuple<const char*, const char*, const char*, double> rows[] = {
+        {"P", "D", "A", 100}, {"Z", "D", "A", 10}, {"P", "W", "A", 30}, {"P", "D", "B", 5}, {"P", "W", "B", 50},
+        {"P", "X", "C", 999},  // a flow the sums do not hold
+    };
+    for (const auto& [typ, flow, jb, v] : rows) {
+        sums.Append();
+        sums.FieldByName("TYP").SetValue(QLatin1String(typ));
+        sums.FieldByName("PRZEPLYW").SetValue(QLatin1String(flow));
+        sums.FieldByName("TYP_JB").SetValue(QLatin1String(jb));
+        sums.FieldByName("WARTOSC").SetValue(v);
+        sums.Post();
+    }
+    TUnitTypeSums s;
+    s.Rebuild(types, sums);
+    return s;
+}
+
+}  // namespace
+
+TEST(UnitTypeSums, ThePanelAddsTheMarkedTypes)
+{
+    TUnitTypeSums s = threeTypes();
+    const int a = s.Find(QStringLiteral("A")), b = s.Find(QStringLiteral("B")), c = s.Find(QStringLiteral("C"));
+    ASSERT_EQ(s.Rows().size(), 3u);
+    EXPECT_EQ(s.Rows()[a].amounts.D(), dec(110));
+    EXPECT_EQ(s.Rows()[a].amounts.DW(), dec(80));
+    EXPECT_EQ(s.Rows()[b].amounts.DW(), dec(-45));
+    EXPECT_EQ(s.Rows()[c].amounts.DPWR(), dec(0));
+    // Nothing marked: the current row.
+    EXPECT_EQ(s.Panel(b).DW(), dec(-45));
+    s.Toggle(a);
+    s.Toggle(b);
+    EXPECT_EQ(s.Licznik(), 2);
+    EXPECT_EQ(s.Panel(c).DW(), dec(35));  // A + B
+    s.Toggle(a);
+    EXPECT_EQ(s.Panel(c).D(), dec(5));    // B alone
+    s.Toggle(b);
+    EXPECT_EQ(s.Licznik(), 0);
+    EXPECT_EQ(s.Panel(a).D(), dec(110));  // back to the current row
+    s.Toggle(c);
+    s.ClearMarks();
+    EXPECT_EQ(s.Licznik(), 0);
 }
