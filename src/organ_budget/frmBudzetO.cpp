@@ -17,7 +17,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -278,9 +280,29 @@ void TfrmBudzetO::buildPlanPage()
     auto* layout = new QVBoxLayout(page);
     cbGrosze = new QCheckBox(QStringLiteral("w groszach"), page);
     layout->addWidget(cbGrosze);
-    gridPlan = new ui::DataGrid(&dm_.qryBOrg0, page);
-    layout->addWidget(gridPlan, 1);
+    PlanPages = new QTabWidget(page);
+    gridPlan = new ui::DataGrid(&dm_.qryBOrg0, PlanPages);
+    PlanPages->addTab(gridPlan, QStringLiteral("Dochody i wydatki"));
+    auto* razem = new QWidget(PlanPages);
+    auto* razemLayout = new QVBoxLayout(razem);
+    tblSumy = new QTableWidget(razem);
+    tblSumy->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblSumy->setSelectionBehavior(QAbstractItemView::SelectRows);
+    razemLayout->addWidget(tblSumy, 1);
+    lblPanel = new QLabel(razem);
+    razemLayout->addWidget(lblPanel);
+    btnUsunZaznSumy = button(QStringLiteral("Usuń zaznaczenie"), razem);
+    btnUsunZaznSumy->setVisible(false);
+    razemLayout->addWidget(btnUsunZaznSumy);
+    PlanPages->addTab(razem, QStringLiteral("RAZEM"));
+    layout->addWidget(PlanPages, 1);
     Pages->addTab(page, QStringLiteral("Plan organu"));
+    ui::connectGuarded(tblSumy, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { ToggleSumyMark(row); });
+    ui::connectGuarded(tblSumy, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) { ShowSumy(); });
+    ui::connectGuarded(btnUsunZaznSumy, &QPushButton::clicked, this, [this] {
+        Sumy.ClearMarks();
+        ShowSumy();
+    });
 }
 
 void TfrmBudzetO::buildBalancesPage()
@@ -309,6 +331,51 @@ void TfrmBudzetO::buildBalancesPage()
         work_->SaveInitialBalances();
         btnZapiszStP->setEnabled(!work_->memStP.IsEmpty());
     });
+}
+
+void TfrmBudzetO::ToggleSumyMark(int row)
+{
+    Sumy.Toggle(row);
+    ShowSumy();
+}
+
+void TfrmBudzetO::ShowSumy()
+{
+    const bool plan = dm_.CurrentUchwala().isPlan();
+    const auto money = [&](const tarvo::Decimal& d) {
+        return cbGrosze->isChecked() ? QString::number(d.toDouble(), 'f', 2) : QString::number(d.toDouble(), 'f', 0);
+    };
+    const QStringList heads = plan ? QStringList{QStringLiteral("Typ"), QStringLiteral("Nazwa"), QStringLiteral("PLAN D"), QStringLiteral("PLAN W"),
+                                                 QStringLiteral("D-W")}
+                                   : QStringList{QStringLiteral("Typ"), QStringLiteral("Nazwa"), QStringLiteral("D"), QStringLiteral("W"),
+                                                 QStringLiteral("D-W")};
+    const QSignalBlocker block(tblSumy);
+    const int current = tblSumy->currentRow();
+    tblSumy->clear();
+    tblSumy->setColumnCount(heads.size());
+    tblSumy->setHorizontalHeaderLabels(heads);
+    tblSumy->setRowCount(int(Sumy.Rows().size()));
+    for (int r = 0; r < int(Sumy.Rows().size()); ++r) {
+        const TUnitTypeSums::Row& row = Sumy.Rows()[r];
+        const TTypeAmounts& a = row.amounts;
+        const QStringList cells = {row.typ, row.nazwa, money(plan ? a.v[0] : a.D()), money(plan ? a.v[2] : a.W()), money(a.DW())};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            if (row.marked) item->setBackground(QColor(Qt::green));
+            tblSumy->setItem(r, c, item);
+        }
+    }
+    if (current >= 0) tblSumy->setCurrentCell(current, 0);
+    const TTypeAmounts panel = Sumy.Panel(tblSumy->currentRow() < 0 ? 0 : tblSumy->currentRow());
+    lblPanel->setText(QStringLiteral("RAZEM (%1):  D-W %2   P-R %3   DP-WR %4")
+                          .arg(Sumy.Licznik())
+                          .arg(money(panel.DW()), money(panel.PR()), money(panel.DPWR())));
+    QPalette p = lblPanel->palette();
+    const bool negative = panel.DW() < tarvo::Decimal::fromInt(0, 4) || panel.PR() < tarvo::Decimal::fromInt(0, 4) ||
+                          panel.DPWR() < tarvo::Decimal::fromInt(0, 4);
+    p.setColor(QPalette::WindowText, negative ? QColor(Qt::red) : palette().color(QPalette::WindowText));
+    lblPanel->setPalette(p);
+    btnUsunZaznSumy->setVisible(Sumy.Licznik() > 0);
 }
 
 void TfrmBudzetO::setPageVisible(int page, bool visible) { Pages->setTabVisible(page, visible); }
@@ -397,7 +464,9 @@ void TfrmBudzetO::CalcPlan()
     {
         ui::WaitCursor cursor;
         dm_.CalcPlanOrganu();
+        Sumy.Rebuild(dm_.qryPB_S_JB_TYPY, dm_.qryBOsumy);
     }
+    ShowSumy();
     setPageVisible(pgPlan, true);
     Pages->setCurrentIndex(pgPlan);
 }

@@ -4,6 +4,7 @@
 
 #include "organ_budget/BudzetOWork.h"
 #include "organ_budget/SelectionLists.h"
+#include "organ_budget/UnitTypeSums.h"
 
 #include <QDialog>
 #include <memory>
@@ -13,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
+class QTableWidget;
 class QTextEdit;
 
 namespace tarvo::core {
@@ -60,6 +62,14 @@ public:
     QPushButton *btnLicz = nullptr, *btnZapiszNowa = nullptr, *btnZapisz = nullptr, *btnWszystkie = nullptr,
                 *btnZadne = nullptr, *btnOstat = nullptr;
     ui::DataGrid* gridPlan = nullptr;
+    // "RAZEM": the unit types with their marks and the panel below them.
+    QTabWidget* PlanPages = nullptr;
+    QTableWidget* tblSumy = nullptr;
+    QLabel* lblPanel = nullptr;
+    QPushButton* btnUsunZaznSumy = nullptr;
+    TUnitTypeSums Sumy;
+    void ToggleSumyMark(int row);
+    void ShowSumy();
     QCheckBox* cbGrosze = nullptr;
     ui::DataGrid* gridStP = nullptr;
     QPushButton *btnWczytaj = nullptr, *btnZapiszStP = nullptr;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -57,6 +58,15 @@ TEST_F(BudzetOWindowTest, OpenChooseAndCompute)
         EXPECT_TRUE(f.Pages->isTabVisible(TfrmBudzetO::pgPlan));
         EXPECT_EQ(f.Pages->currentIndex(), int(TfrmBudzetO::pgPlan));
         SavePicture(f, "frmBudzetO_plan.png");
+        f.PlanPages->setCurrentIndex(1);
+        ASSERT_GT(f.tblSumy->rowCount(), 0);
+        f.ToggleSumyMark(0);
+        EXPECT_EQ(f.Sumy.Licznik(), 1);
+        EXPECT_TRUE(f.btnUsunZaznSumy->isVisible());
+        EXPECT_TRUE(f.lblPanel->text().startsWith(QStringLiteral("RAZEM (1)")));
+        SavePicture(f, "frmBudzetO_razem.png");
+        f.btnUsunZaznSumy->click();
+        EXPECT_EQ(f.Sumy.Licznik(), 0);
         f.reject();
     });
     openFromMenu();
