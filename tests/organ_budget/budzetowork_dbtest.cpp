@@ -6,6 +6,7 @@
 
 #include "core/mainwindow/dmMain.h"
 #include "organ_budget/BudzetOWork.h"
+#include "organ_budget/UnitTypeSums.h"
 #include "platform/db/Connection.h"
 
 using namespace tarvo;
@@ -423,4 +424,38 @@ TEST_F(Revocation, HiddenOutsideServiceMode)
     service = false;
     open(pb);
     EXPECT_FALSE(work->RevokeVisible());
+}
+
+TEST_F(BudzetOWorkTest, UnitTypeSumsOfAComputedPlan)
+{
+    // A 'PB' resolution: only plan amounts; unit A income only, unit B expenditure above its income.
+    AddUnitType(seed(), QStringLiteral("TA"), QStringLiteral("Typ A"), 0, 1);
+    AddUnitType(seed(), QStringLiteral("TB"), QStringLiteral("Typ B"), 0, 1);
+    const int unitA = AddUnit(seed(), {QStringLiteral("JA"), QStringLiteral("TA")});
+    const int unitB = AddUnit(seed(), {QStringLiteral("JB"), QStringLiteral("TB")});
+    const int pb = resolution(QStringLiteral("PB"), 1, QDate(2011, 1, 10));
+    const int a = plan(unitA, pb, 0);
+    const int b = plan(unitB, pb, 0);
+    position(a, 500, QStringLiteral("001"), 0, QStringLiteral("D"));
+    position(b, 100, QStringLiteral("001"), 0, QStringLiteral("D"));
+    position(b, 300, QStringLiteral("401"));
+    const int version = organ(pb, 1, {a, b});
+    open(pb);
+    selectVersion(version);
+    TdtmBudzetO& m = module();
+    m.LoadPlanyJ();
+    m.ScreenFlow = QStringLiteral("W");
+    m.CalcPlanOrganu();
+    TUnitTypeSums sums;
+    sums.Rebuild(m.qryPB_S_JB_TYPY, m.qryBOsumy);
+    const int rowA = sums.Find(QStringLiteral("TA")), rowB = sums.Find(QStringLiteral("TB"));
+    ASSERT_GE(rowA, 0);
+    ASSERT_GE(rowB, 0);
+    const auto dec = [](int v) { return tarvo::Decimal::fromInt(v, 4); };
+    EXPECT_EQ(sums.Rows()[rowA].amounts.W(), dec(0));
+    EXPECT_EQ(sums.Rows()[rowA].amounts.DW(), dec(500));
+    EXPECT_EQ(sums.Rows()[rowB].amounts.DW(), dec(-200));
+    sums.Toggle(rowA);
+    sums.Toggle(rowB);
+    EXPECT_EQ(sums.Panel(rowA).DW(), dec(300));
 }
