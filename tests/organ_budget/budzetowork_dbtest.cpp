@@ -122,12 +122,10 @@ TEST_F(BudzetOWorkTest, SavingAsNewLinksWhatIsChosenWhateverTheVersionFilterShow
     const int b = plan(seeded.unitMarch05, kp, 1);
     const int v1 = organ(kp, 1, {a});
     open(kp);
-    window.VersionStatusFilter = VersionStatusSet(true, false, false);  // working unticked
     selectVersion(v1);
-    window.VersionStatusFilter = VersionStatusSet(true, true, false);
     module().LoadPlanyJ();
     choose(b);
-    window.VersionStatusFilter = VersionStatusSet(true, false, false);
+    window.VersionStatusFilter = VersionStatusSet(true, false, false);  // working unticked
     data::RefreshDataSet(module().qryBudzetO);
     ASSERT_TRUE(work->SaveVersion(true, true));
     const int saved = count(QStringLiteral("SELECT MAX(IDSPRAW) FROM PB_BUDZET_O"));
@@ -235,10 +233,14 @@ TEST_F(BudzetOWorkTest, ChoiceRefusalsAndButtons)
     const int b1 = plan(seeded.unitMarch05, kp, 1, 1);
     const int b3 = plan(seeded.unitMarch05, kp, 1, 3);
     const int working = organ(kp, 1, {}, {}, 1);
-    const int approved = organ(kp, 1, {}, QDate(2011, 3, 5), 2);
-    const int archived = organ(kp, 10, {}, {}, 3);
-    const int adopted = organ(kp, 9, {}, {}, 4);
+    // Approved and archived versions show only what they link.
+    const int approved = organ(kp, 1, {a1}, QDate(2011, 3, 5), 2);
+    const int archived = organ(kp, 10, {a1}, {}, 3);
     open(kp);
+    // Written once connected: the start-up archives the unit plans of a resolution whose organ
+    // plan is adopted.
+    const int adopted = AddOrganVersion(dm->DB, {kp, QStringLiteral("2011"), 9, 4});
+    LinkOrganVersion(dm->DB, adopted, a1);
 
     selectVersion(working);
     TdtmBudzetO& m = module();
@@ -266,12 +268,8 @@ TEST_F(BudzetOWorkTest, ChoiceRefusalsAndButtons)
         SCOPED_TRACE(text.toStdString());
         selectVersion(version);
         m.LoadPlanyJ();
-        window.UnitPlanStatusFilter = VersionStatusSet(true, true, true);
-        m.memPlanyJ.Refilter();
         dialogs.clear();
-        if (m.memPlanyJ.IsEmpty()) {  // the list shows only the links of such a version
-            continue;
-        }
+        ASSERT_FALSE(m.memPlanyJ.IsEmpty());
         EXPECT_FALSE(work->ToggleChoice());
         EXPECT_EQ(dialogs.texts(), QStringList{text});
     }
