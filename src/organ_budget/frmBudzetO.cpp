@@ -474,7 +474,6 @@ void TfrmBudzetO::CalcPlan()
 void ShowBudzetO(const TBudzetORights& rights, core::TProfile* ini, QWidget* parent)
 {
     ui::WaitCursor cursor;
-    const dictionaries::TDtmSlwBHolder dictionaries;
     if (!AcquireDtmBudzetO()) return;
     struct Release {
         ~Release() { ReleaseDtmBudzetO(); }

@@ -92,6 +92,7 @@ private:
 TfrmBudzetO* frmBudzetO();
 
 // Opens the organ budget of the current resolution (modal) with the user's rights.
+// The dictionaries module is held by the main menu's dispatcher while the window is open.
 void ShowBudzetO(const TBudzetORights& rights, core::TProfile* ini, QWidget* parent = nullptr);
 
 }  // namespace tarvo::organ_budget
