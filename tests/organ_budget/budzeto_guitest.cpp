@@ -54,6 +54,8 @@ TEST_F(BudzetOWindowTest, OpenChooseAndCompute)
         EXPECT_EQ(f.lblWybrano->text(), QStringLiteral("Wybrano: 2 z 2"));
         EXPECT_NE(f.lblWybrano->palette().color(QPalette::WindowText), QColor(Qt::red));
         SavePicture(f, "frmBudzetO_plany.png");
+        f.btnZapisz->click();
+        EXPECT_EQ(f.lblWybrano->text(), QStringLiteral("Wybrano: 2 z 2"));
         f.btnLicz->click();
         EXPECT_TRUE(f.Pages->isTabVisible(TfrmBudzetO::pgPlan));
         EXPECT_EQ(f.Pages->currentIndex(), int(TfrmBudzetO::pgPlan));
@@ -64,6 +66,9 @@ TEST_F(BudzetOWindowTest, OpenChooseAndCompute)
         EXPECT_EQ(f.Sumy.Licznik(), 1);
         EXPECT_TRUE(f.btnUsunZaznSumy->isVisible());
         EXPECT_TRUE(f.lblPanel->text().startsWith(QStringLiteral("RAZEM (1)")));
+        // Both units are of type JB: its income 700 less its expenditure 1500.
+        EXPECT_TRUE(f.lblPanel->text().contains(QStringLiteral("D-W -800"))) << f.lblPanel->text().toStdString();
+        EXPECT_EQ(f.lblPanel->palette().color(QPalette::WindowText), QColor(Qt::red));
         SavePicture(f, "frmBudzetO_razem.png");
         f.btnUsunZaznSumy->click();
         EXPECT_EQ(f.Sumy.Licznik(), 0);
