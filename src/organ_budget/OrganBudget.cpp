@@ -2,6 +2,8 @@
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
+#include "core/signin/Rights.h"
+#include "organ_budget/frmBudzetO.h"
 #include "organ_budget/frmKonntrolaB.h"
 
 #include <QApplication>
@@ -14,11 +16,24 @@ void RegisterOrganBudget(core::TCommandRegistry& registry, TBudzetOContext conte
     registry.Register(QStringLiteral("ShowKontrolaB"), [](const QVariantList& args) {
         ShowKontrolaB(args.value(0).toInt(), args.value(1).toInt(), QApplication::activeWindow());
     });
+    // Without a signed-in form every right counts as granted and no INI is kept.
+    registry.Register(QStringLiteral("ShowBudzetO"), [](const QVariantList&) {
+        ShowBudzetO({core::rlReadWrite, core::rlYes, core::rlYes}, nullptr, QApplication::activeWindow());
+    });
 }
 
 void RegisterOrganBudget(core::TCommandRegistry& registry, core::TMainForm& form)
 {
     RegisterOrganBudget(registry, {[&form] { return form.dtmMain.get(); }, [&form] { return form.ServiceMode(); }});
+    registry.Register(QStringLiteral("ShowBudzetO"), [&form](const QVariantList&) {
+        TBudzetORights rights{core::rlReadWrite, core::rlYes, core::rlYes};
+        if (form.Rights) {
+            rights.bo = form.Rights->GetRightLevel(QStringLiteral("P_BO"));
+            rights.bo1 = form.Rights->GetRightLevel(QStringLiteral("P_BO1"));
+            rights.bo2 = form.Rights->GetRightLevel(QStringLiteral("P_BO2"));
+        }
+        ShowBudzetO(rights, &form.Ini, QApplication::activeWindow());
+    });
 }
 
 }  // namespace tarvo::organ_budget
