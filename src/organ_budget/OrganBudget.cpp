@@ -2,7 +2,11 @@
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
+#include "core/signin/Rights.h"
 #include "organ_budget/frmKonntrolaB.h"
+#include "organ_budget/frmUchwaly.h"
+
+#include "platform/ui/DialogService.h"
 
 #include <QApplication>
 
@@ -19,6 +23,18 @@ void RegisterOrganBudget(core::TCommandRegistry& registry, TBudzetOContext conte
 void RegisterOrganBudget(core::TCommandRegistry& registry, core::TMainForm& form)
 {
     RegisterOrganBudget(registry, {[&form] { return form.dtmMain.get(); }, [&form] { return form.ServiceMode(); }});
+    auto hasRight = [&form](const QString& code, int level) {
+        try {
+            return form.Rights && int(form.Rights->GetRightLevel(code)) == level;
+        } catch (const db::DbError& e) {
+            ui::dialogs().error(e.text());
+            return false;
+        }
+    };
+    SetUchwalyOpener({[&form] { return form.dtmMain.get(); }, [&form] { return form.Config.FrmPath; }, hasRight,
+                      [&form, hasRight] { return form.ServiceMode() && hasRight(core::kOperatorsRight, core::rlReadWrite); }});
+    registry.Register(QStringLiteral("ShowUchwaly"),
+                      [](const QVariantList& args) { ShowUchwaly(args.value(0).toInt(), QApplication::activeWindow()); });
 }
 
 }  // namespace tarvo::organ_budget
