@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -222,6 +223,9 @@ QWidget* TfrmUchwaly::opisPage()
     l->addWidget(print);
     auto* buttons = new QHBoxLayout;
     btnDrukuj = new QPushButton(QStringLiteral("Drukuj"), page);
+    imgOpis = new QLabel(QStringLiteral("\u00a7"), page);
+    imgOpis->installEventFilter(this);
+    buttons->addWidget(imgOpis);
     buttons->addWidget(btnZapiszDoBazy);
     buttons->addStretch();
     buttons->addWidget(btnDrukuj);
@@ -256,6 +260,16 @@ QWidget* TfrmUchwaly::orderPage()
     grdKolejnosc->tableModel()->setEditable(true);
     l->addWidget(grdKolejnosc);
     return page;
+}
+
+bool TfrmUchwaly::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == imgOpis && event->type() == QEvent::MouseButtonDblClick)
+        return ui::GuardedEvent(this, [this] {
+            PictureDoubleClicked();
+            return true;
+        });
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmUchwaly::showHeader()

@@ -78,6 +78,10 @@ public:
     QComboBox* cbWyrownanie = nullptr;
     QPushButton* btnDrukuj = nullptr;
     ui::DataGrid* grdKolejnosc = nullptr;
+    QLabel* imgOpis = nullptr;  // four double clicks, then "Drukuj" opens the designer
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void editText(const char* field, const QString& caption);
