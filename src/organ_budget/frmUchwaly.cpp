@@ -162,6 +162,7 @@ QWidget* TfrmUchwaly::listPage()
     ui::connectGuarded(btnZatw, &QPushButton::clicked, this, &TfrmUchwaly::btnZatwClick);
     ui::connectGuarded(btnZapisz, &QPushButton::clicked, this, &TfrmUchwaly::btnZapiszClick);
     ui::connectGuarded(btnAnuluj, &QPushButton::clicked, this, [this] { bndNowa->setExpanded(false); });
+    bndNowa->setExpanded(false);
     ui::connectGuarded(bndNowa, &ui::CollapsibleBand::expandedChanged, this, [this](bool on) {
         if (on) StartNew();
     });

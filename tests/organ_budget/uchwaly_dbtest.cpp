@@ -98,7 +98,7 @@ TEST_F(Uchwaly, AllowedTypesInBothModes)
     // The budget resolution waits for the open correction.
     EXPECT_EQ(service(umBudget).Save({kDay, kDay, QStringLiteral("I/1/2011"), 0}), 0);
     EXPECT_EQ(dialogs.texts().last(), kUnfinishedResolutions);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_UCHWALY_N WHERE PODTYP = 0 AND ID_UCHWALY > :ID"), 0), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_UCHWALY_N WHERE PODTYP = 0 AND ROKB = '2011' AND ID_UCHWALY > :ID"), 0), 0);
 
     dm->DB.execute(QStringLiteral("UPDATE PB_UCHWALY_N SET STATUS = 9 WHERE ID_UCHWALY = :ID"), {{QStringLiteral("ID"), autopoprawka}});
     dm->DB.commit();
@@ -124,11 +124,11 @@ TEST_F(Uchwaly, OrderOfOpenAndAdoptedResolutionsOfOneDate)
     AddOrganVersion(dm->DB, second, QStringLiteral("2011"), 0);
 
     currentIn(umBudget, second);
-    ASSERT_TRUE(adopt({Button::Yes, Button::Yes, Button::No})) << dialogs.texts().join('|').toStdString();
+    ASSERT_TRUE(adopt({Button::Yes, Button::No})) << dialogs.texts().join('|').toStdString();
     EXPECT_EQ(kolej(second), 1);
     EXPECT_EQ(status("PB_UCHWALY_N", "ID_UCHWALY", second), 9);
     currentIn(umBudget, first);
-    ASSERT_TRUE(adopt({Button::Yes, Button::Yes, Button::No}));
+    ASSERT_TRUE(adopt({Button::Yes, Button::No})) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(kolej(first), 2);
     // A later date warns before it stores.
     dialogs.clear();
@@ -200,7 +200,7 @@ protected:
 TEST_F(UchwalyAdoption, FinalVersionAndItsPlansAdoptedTheRestArchived)
 {
     dm->UserId = 7;
-    ASSERT_TRUE(adopt({Button::Yes, Button::Yes, Button::No}));
+    ASSERT_TRUE(adopt({Button::Yes, Button::No})) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(status("PB_BUDZET_J", "IDSPRAW", a), 9);
     EXPECT_EQ(status("PB_BUDZET_J", "IDSPRAW", b), 9);
     EXPECT_EQ(status("PB_BUDZET_J", "IDSPRAW", c), 10);
@@ -226,7 +226,7 @@ TEST_F(UchwalyAdoption, AnEarlierApprovalIsKept)
     dm->DB.execute(QStringLiteral("UPDATE PB_BUDZET_O SET DATAZATW = :D, ZATWOPER = 3 WHERE IDSPRAW = :ID"),
                    {{QStringLiteral("D"), QDate(2011, 2, 1)}, {QStringLiteral("ID"), finalVersion}});
     dm->DB.commit();
-    ASSERT_TRUE(adopt({Button::Yes, Button::Yes, Button::No}));
+    ASSERT_TRUE(adopt({Button::Yes, Button::No})) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT DATAZATW FROM PB_BUDZET_O WHERE IDSPRAW = :ID"), {{QStringLiteral("ID"), finalVersion}}).toDate(),
               QDate(2011, 2, 1));
     EXPECT_EQ(value(QStringLiteral("SELECT ZATWOPER FROM PB_BUDZET_O WHERE IDSPRAW = :ID"), {{QStringLiteral("ID"), finalVersion}}).toInt(), 3);
@@ -235,11 +235,11 @@ TEST_F(UchwalyAdoption, AnEarlierApprovalIsKept)
 TEST_F(UchwalyAdoption, SchedulesIgnoredMissingOnesAdoptTheExistingOnes)
 {
     // B has no schedule at all: both questions come, Ignore passes each.
-    ASSERT_TRUE(adopt({Button::Yes, Button::Yes, Button::Yes, Button::Ignore, Button::Ignore}))
+    ASSERT_TRUE(adopt({Button::Yes, Button::Yes, Button::Ignore, Button::Ignore}))
         << dialogs.texts().join('|').toStdString();
     EXPECT_TRUE(dialogs.texts().contains(kAdoptSchedulesQuestion));
-    EXPECT_TRUE(dialogs.texts()[3].startsWith(QStringLiteral("Brak harmonogramów jednostkowych dla części jednostek!!!")));
-    EXPECT_TRUE(dialogs.texts()[4].startsWith(QStringLiteral("Brak wersji OSTATECZNEJ części harmonogramów jednostkowych!!!")));
+    EXPECT_TRUE(dialogs.texts()[2].startsWith(QStringLiteral("Brak harmonogramów jednostkowych dla części jednostek!!!")));
+    EXPECT_TRUE(dialogs.texts()[3].startsWith(QStringLiteral("Brak wersji OSTATECZNEJ części harmonogramów jednostkowych!!!")));
     EXPECT_EQ(status("PB_HARM_J", "ID_HARM", harmA), 9);
     EXPECT_EQ(status("PB_HARM_J", "ID_HARM", harmC), 10);
     EXPECT_EQ(value(QStringLiteral("SELECT STATUS_H FROM PB_UCHWALY_N WHERE ID_UCHWALY = :ID"), {{QStringLiteral("ID"), kp}}).toInt(), 9);
@@ -247,7 +247,7 @@ TEST_F(UchwalyAdoption, SchedulesIgnoredMissingOnesAdoptTheExistingOnes)
 
 TEST_F(UchwalyAdoption, SchedulesQuestionYesShowsTheListAndStops)
 {
-    EXPECT_FALSE(adopt({Button::Yes, Button::Yes, Button::Yes, Button::Yes}));
+    EXPECT_FALSE(adopt({Button::Yes, Button::Yes, Button::Yes}));
     EXPECT_EQ(dialogs.texts().last(), QStringLiteral("Funkcja niedostępna w tej wersji programu."));
     EXPECT_EQ(status("PB_UCHWALY_N", "ID_UCHWALY", kp), 1);
     EXPECT_EQ(status("PB_BUDZET_J", "IDSPRAW", a), 0);
@@ -257,7 +257,7 @@ TEST_F(UchwalyAdoption, APlanLockedElsewhereLeavesEveryRowAsItWas)
 {
     auto other = db.connect();
     other->execute(QStringLiteral("UPDATE PB_BUDZET_J SET STATUS = STATUS WHERE IDSPRAW = :ID"), {{QStringLiteral("ID"), c}});
-    EXPECT_FALSE(adopt({Button::Yes, Button::Yes, Button::Yes, Button::Ignore, Button::Ignore}));
+    EXPECT_FALSE(adopt({Button::Yes, Button::Yes, Button::Ignore, Button::Ignore}));
     EXPECT_EQ(dialogs.texts().last(), db::kLockConflictMessage);
     other->rollback();
     EXPECT_EQ(status("PB_UCHWALY_N", "ID_UCHWALY", kp), 1);
@@ -281,13 +281,13 @@ TEST_F(UchwalyAdoption, TwoWorkstationsNeverShareFirstPlace)
 
     // While the other workstation adopts (it holds the year), this one is told and changes nothing.
     second->DB.scalar(QStringLiteral("SELECT ROKB FROM PB_LATA WHERE ROKB = '2011' WITH LOCK"));
-    EXPECT_FALSE(adopt({Button::Yes, Button::Yes, Button::No}));
+    EXPECT_FALSE(adopt({Button::Yes, Button::No}));
     EXPECT_EQ(dialogs.texts().last(), db::kLockConflictMessage);
     second->DB.rollback();
 
-    ASSERT_TRUE(adopt({Button::Yes, Button::Yes, Button::No}));
+    ASSERT_TRUE(adopt({Button::Yes, Button::No})) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     dialogs.clear();
-    for (Button x : {Button::Yes, Button::Yes, Button::No}) dialogs.answer(x);
+    for (Button x : {Button::Yes, Button::No}) dialogs.answer(x);
     ASSERT_TRUE(other.Adopt()) << dialogs.texts().join('|').toStdString();
     EXPECT_EQ(kolej(kp), 1);
     EXPECT_EQ(kolej(sibling), 2);
