@@ -138,10 +138,12 @@ QWidget* TfrmUchwaly::listPage()
     auto* form = new QFormLayout;
     edNowaData = new QDateEdit(bndNowa->content());
     edNowaData->setCalendarPopup(true);
+    edNowaData->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edNowaNr = new QLineEdit(bndNowa->content());
     edNowaNr->setMaxLength(25);
     edNowaOd = new QDateEdit(bndNowa->content());
     edNowaOd->setCalendarPopup(true);
+    edNowaOd->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     cbNowaTyp = new QComboBox(bndNowa->content());
     lblNowaRodzaj = new QLabel(bndNowa->content());
     form->addRow(QStringLiteral("z dnia"), edNowaData);
