@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -51,6 +52,19 @@ void fillTypes(QComboBox* box, const std::vector<int>& types, int current)
     for (int t : types) box->addItem(typeName(t), t);
     box->setCurrentIndex(std::max(0, box->findData(current)));
 }
+
+// Edits only the one column of the order page.
+class OneColumnDelegate : public QStyledItemDelegate {
+public:
+    OneColumnDelegate(int column, QObject* parent) : QStyledItemDelegate(parent), column_(column) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return index.column() == column_ ? QStyledItemDelegate::createEditor(parent, option, index) : nullptr;
+    }
+
+private:
+    int column_;
+};
 
 QComboBox* choices(std::initializer_list<const char*> items, int current, QWidget* parent)
 {
@@ -261,6 +275,7 @@ QWidget* TfrmUchwaly::orderPage()
     grdKolejnosc->tableModel()->setColumns({QStringLiteral("DATAROZP"), QStringLiteral("s_STATUS"), QStringLiteral("s_TYP"),
                                             QStringLiteral("NR_U"), QStringLiteral("DATA_U"), QStringLiteral("KOLEJ_U")});
     grdKolejnosc->tableModel()->setEditable(true);
+    grdKolejnosc->setItemDelegate(new OneColumnDelegate(5, grdKolejnosc));
     l->addWidget(grdKolejnosc);
     return page;
 }
