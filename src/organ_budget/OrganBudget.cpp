@@ -5,6 +5,9 @@
 #include "core/signin/Rights.h"
 #include "organ_budget/frmBudzetO.h"
 #include "organ_budget/frmKonntrolaB.h"
+#include "organ_budget/frmUchwaly.h"
+
+#include "platform/ui/DialogService.h"
 
 #include <QApplication>
 
@@ -34,6 +37,18 @@ void RegisterOrganBudget(core::TCommandRegistry& registry, core::TMainForm& form
         }
         ShowBudzetO(rights, &form.Ini, QApplication::activeWindow());
     });
+    auto hasRight = [&form](const QString& code, int level) {
+        try {
+            return form.Rights && int(form.Rights->GetRightLevel(code)) == level;
+        } catch (const db::DbError& e) {
+            ui::dialogs().error(e.text());
+            return false;
+        }
+    };
+    SetUchwalyOpener({[&form] { return form.dtmMain.get(); }, [&form] { return form.Config.FrmPath; }, hasRight,
+                      [&form, hasRight] { return form.ServiceMode() && hasRight(core::kOperatorsRight, core::rlReadWrite); }});
+    registry.Register(QStringLiteral("ShowUchwaly"),
+                      [](const QVariantList& args) { ShowUchwaly(args.value(0).toInt(), QApplication::activeWindow()); });
 }
 
 }  // namespace tarvo::organ_budget

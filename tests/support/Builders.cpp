@@ -507,6 +507,18 @@ int AddOrganVersion(db::Connection& conn, int idUchwaly, const QString& rok, int
     return AddOrganVersion(conn, OrganVersionSpec{idUchwaly, rok, status, wersja, {}});
 }
 
+int AddForecastVersion(db::Connection& conn, int idUchwaly, int status, const QString& rok)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_WPF_PROG (NR, ROK, ROK_OD, ROK_DO, STATUS, WERSJA, ID_UCHWALY, DATAROZP)"
+                                              " VALUES ('WPF', :R, :R, :R, :ST, 1, :U, CURRENT_DATE) RETURNING ID_WPF_PROG"),
+                               {{QStringLiteral("R"), rok},
+                                {QStringLiteral("ST"), status},
+                                {QStringLiteral("U"), idUchwaly > 0 ? QVariant(idUchwaly) : QVariant()}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
 void LinkOrganVersion(db::Connection& conn, int organVersion, int unitVersion, int idJb, const QString& rok)
 {
     conn.execute(QStringLiteral("INSERT INTO PB_BUDZET_O_J (IDSPRAW, ROK, ID_BUD_J, ID_JB) VALUES (:O, :R, :J, :JB)"),

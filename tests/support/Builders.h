@@ -163,6 +163,9 @@ int AddOrganVersion(db::Connection& conn, int idUchwaly, const QString& rok, int
 void LinkOrganVersion(db::Connection& conn, int organVersion, int unitVersion, int idJb, const QString& rok);
 void LinkOrganVersion(db::Connection& conn, int organVersion, int unitVersion);
 
+// A multi-year forecast version (PB_WPF_PROG) of a resolution (0: detached); returns ID_WPF_PROG.
+int AddForecastVersion(db::Connection& conn, int idUchwaly, int status, const QString& rok = QStringLiteral("2011"));
+
 // A budget request of a unit (PB_WNIOSKI); returns ID_WNIOSKU.
 struct RequestSpec {
     int idJb = 0;

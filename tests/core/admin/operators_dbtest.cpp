@@ -1,5 +1,6 @@
 // Operators, profiles and rights administered on a copy of the template database.
 #include "AdminFixture.h"
+#include "support/PdfText.h"
 
 #include "core/signin/Passwords.h"
 #include "core/signin/SecMenuCatalog.h"
@@ -9,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <map>
@@ -111,10 +111,7 @@ TEST_F(OperatorsTest, PasswordSetByTheAdministratorIsPrintedAndMailedFromMemoryO
     dm->PreparePasswordReport(sheet);
     const QString pdf = QCoreApplication::applicationDirPath() + QStringLiteral("/userpass.pdf");
     sheet.ExportPdf(pdf);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(-1));
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const QString printed = PdfText(pdf);
     EXPECT_TRUE(printed.contains(QStringLiteral("KOWAL"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(fresh)) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("Jan Kowalski")));
