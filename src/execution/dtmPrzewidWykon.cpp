@@ -214,6 +214,8 @@ void TdtmPrzewidWykon::setupDataSets()
     statusFields(qryPB_PWYK_J, false);
     qryPB_PWYK_J.OnFilterRecord = [this](DataSet& d) { return unitRowShown(d); };
     qryPB_PWYK_J.SetFiltered(true);
+    qryPB_PWYK_J.AfterScroll = [this](DataSet&) { Odczyt_PozWyk(); };
+    qryPB_PWYK_J.AfterOpen = [this](DataSet&) { Odczyt_PozWyk(); };
 
     qryPB_PWYK_J_POZ.Name = s("qryPB_PWYK_J_POZ");
     qryPB_PWYK_J_POZ.SetSql(s("select* from PB_PWYK_J_POZ where ID_PWYK_J=:ID_PWYK_J"));
@@ -376,6 +378,7 @@ void TdtmPrzewidWykon::SelectKind(int windowKind)
                       s(") ORDER BY DATA_PWYK DESC"));
     qryPB_PWYK.SetParam(s("ROKB"), PWykWorkingYear);
     qryPB_PWYK.Open();
+    if (!qryPB_PWYK_J.Active()) qryPB_PWYK_J.Open();
 }
 
 int TdtmPrzewidWykon::DodajWykonNagl(int kind, const QDate& date, const QList<int>& units, int coefficient)
