@@ -1,5 +1,7 @@
 #include "execution/dtmHarmJ.h"
 
+#include "execution/DataSetScope.h"
+
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"
 #include "core/admin/ParamsPB.h"
@@ -59,26 +61,8 @@ QString lineInsertSql()
     return s("INSERT INTO PB_HARM_J_POZ (") + lineColumns(QString()) + s(") VALUES (") + params.join(s(", ")) + s(")");
 }
 
-// The line table with every flow shown and its controls off for a scope; the flow filter is back
-// afterwards.
-class TAllFlows {
-public:
-    explicit TAllFlows(data::MemTable& t) : t_(t)
-    {
-        t_.DisableControls();
-        t_.SetFiltered(false);
-    }
-    ~TAllFlows()
-    {
-        t_.SetFiltered(true);
-        t_.EnableControls();
-    }
-    TAllFlows(const TAllFlows&) = delete;
-    TAllFlows& operator=(const TAllFlows&) = delete;
-
-private:
-    data::MemTable& t_;
-};
+// The line table with every flow shown and its controls off for a scope.
+using TAllFlows = TAllRows;
 
 // A group's line: its summed amounts and the fields of its last position.
 struct TGroupLine {
@@ -102,11 +86,7 @@ Decimal amountOf(const QVariant& v)
 }
 
 // Column titles of the lists.
-void label(DataSet& d, std::initializer_list<std::pair<const char*, const char*>> labels)
-{
-    for (const auto& [field, text] : labels)
-        if (data::Field* f = d.FindField(field)) f->Def().displayLabel = QString::fromUtf8(text);
-}
+constexpr auto label = LabelFields;
 
 QString trimmedCell(const QVariant& v)
 {

@@ -1,0 +1,162 @@
+#pragma once
+// The data module of expected execution: documents of a budget year (PB_PWYK), one unit document
+// per budget unit (PB_PWYK_J) and its amounts per classification position (PB_PWYK_J_POZ). A unit
+// document starts from the unit's adopted plan as of the document's date, scaled by a coefficient,
+// and is then edited in the working copy `kbmPB_PWYK_J_POZ`, which `Zapis_PozWyk` writes back.
+// Every operation that changes the database is one committed transaction.
+
+#include "platform/data/MemTable.h"
+#include "platform/data/QueryDataSet.h"
+
+#include <QDate>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace tarvo::core {
+class TdtmMain;
+class TRights;
+}
+
+namespace tarvo::db {
+class Connection;
+}
+
+namespace tarvo::dictionaries {
+class TdtmSlwB;
+}
+
+namespace tarvo::execution {
+
+enum TPWykStatus : int { pwFinal = 0, pwWorking = 1, pwApproved = 9 };
+enum TPWykTyp : int { ptExpected = 1, ptActual = 2, ptAnnual = 3, ptCommitment = 4 };
+
+QString PWykStatusText(int status);
+QString PWykTypText(int typ);
+
+inline const QString kNoUnits = QStringLiteral("Brak zainicjowanych jednostek w systemie!");
+inline const QString kNoResolutions = QStringLiteral("Brak zainicjowanych uchwał dla aktywnego okresu w systemie!");
+inline const QString kPozSaveError = QStringLiteral("Błąd podczas zapisu do bazy danych. Zmiany nie zostały zapisne!");
+
+// The budget year of expected execution, shared by the module and the window's openers.
+extern QString PWykWorkingYear;
+// Set whenever a row of the working copy is put into edit; cleared by saving and approving.
+extern bool PWykPositionsChanged;
+
+// The working year after acquiring: kept when it is the budget year or the one before, else the
+// budget year.
+QString WorkingYearFor(const QString& budgetYear, const QString& working);
+// The TYP_WYK values listed by a window kind (0 expected, 1 actual and annual, 2 commitment).
+QList<int> KindTypes(int windowKind);
+QString KindList(int windowKind);
+
+// The whole elements of a comma-separated list: ids as integers (anything else is dropped), and
+// paragraphs as trimmed texts.
+QSet<int> IdSet(const QString& list);
+QSet<QString> TextSet(const QString& list);
+// A list as the lists are written: each value followed by ",", the last one turned into a blank.
+QString JoinList(const QStringList& values);
+
+// Scales the WARTOSC of the rows of `t` by c/100 (unrounded): every row when neither mode is on,
+// else the rows whose PAR is listed and whose PRZEPLYW is `parFlow` (by paragraphs) or whose
+// ID_ZADANIA is listed and not 0 (by tasks). The filter of `t` is on afterwards.
+void ApplyCoefficient(data::DataSet& t, int c, const QString& tasks, const QString& pars, bool byTask, bool byPar,
+                      const QString& parFlow = QStringLiteral("D"));
+
+class TdtmPrzewidWykon {
+public:
+    explicit TdtmPrzewidWykon(dictionaries::TdtmSlwB& slwB);
+    ~TdtmPrzewidWykon();
+    TdtmPrzewidWykon(const TdtmPrzewidWykon&) = delete;
+    TdtmPrzewidWykon& operator=(const TdtmPrzewidWykon&) = delete;
+
+    dictionaries::TdtmSlwB& SlwB() const { return slwB_; }
+    db::Connection& DB() const;
+
+    data::QueryDataSet qryPB_PWYK;
+    data::QueryDataSet qryPB_PWYK_J;
+    data::QueryDataSet qryPB_PWYK_J_POZ;
+    data::QueryDataSet qryZadLookup;
+    data::QueryDataSet qryPB_ZADANIA;
+    data::QueryDataSet qryBudzet_Poz;
+    data::MemTable kbmPB_PWYK_J_POZ;
+    data::QueryDataSet qryJB;
+    data::MemTable kbmJBLookup;
+    data::QueryDataSet qryPB_S_JB_TYPY;
+    data::QueryDataSet qryJBRight;
+    data::QueryDataSet ROQryDzial, ROQryRozdzial, ROQryPar, ROQryPar4, ROQryZadanie, ROQryUchwaly, ROQryBudzetJ;
+
+    bool RightsFilterOn = false;
+    bool UnitAllowed(int idJb) const { return rightUnits_.contains(idJb); }
+    // The flow filter of the working copy ("" shows nothing; letters shown, e.g. "DWS" or "PR").
+    void SetWorkingFlows(const QString& flows);
+
+    // ---- Documents ----
+    void SelectKind(int windowKind);
+    // A new working document of the kind dated `date`, with a unit document for each of `units`
+    // initialised from its plan scaled by `coefficient` %; all in one transaction. Its ID_PWYK
+    // (current in the list), or 0 when the database refused (the error shown, nothing kept).
+    int DodajWykonNagl(int kind, const QDate& date, const QList<int>& units = {}, int coefficient = 100);
+    // Adds the unit chosen in `kbmJBLookup` to the current working document, initialised from its
+    // plan scaled by `coefficient` %; its ID_PWYK_J, or 0 (document not working, or refused).
+    // The chosen unit is cleared in every case.
+    int DodajWykonJednost(int coefficient = 100);
+    // Inside the caller's transaction: a unit document and its key.
+    int InsertUnitDocument(int idPwyk, int idJb);
+    // Inside the caller's transaction: the positions of the unit's plan as of the current
+    // document's date, scaled by c/100.
+    int InitUnitFromPlan(int idPwykJ, int idJb, int c);
+    int InitUnitFromPlan(int idPwykJ, int idJb, int c, const QString& rok, const QDate& naDzien);
+    // Deletes the current unit document (its positions stay). False when refused.
+    bool DeleteUnitDocument();
+    bool ZatwierdzWykonNagl();
+    bool ZatwierdzWykonJednost(int status);
+    bool CofnijZatwierdzJedn();
+
+    // ---- Positions ----
+    void Odczyt_PozWyk();
+    void LoadPlanPositions(bool byPar, bool byTask, const QString& tasks, const QString& pars, bool refreshOnly);
+    // Writes the working copy of unit document `idPwykJ`; false when refused (rolled back, the
+    // message shown, the working copy as it was).
+    bool Zapis_PozWyk(int idPwykJ);
+
+    // The income position chosen in the add page: added with a zero amount to every plan version
+    // of the current unit under the budget project `idUchwaly` or under a budget project of the
+    // year after `rokb` (versions that already hold it are skipped), then to the working copy.
+    // False when the working copy has it already, or when the database refused (nothing kept).
+    struct TNewPosition {
+        QString dzial, rozdzial, par, par4;
+        int idZadania = 0;
+        QString kodZ, nazwaZad;
+    };
+    bool AddIncomePosition(const TNewPosition& p, int idUchwaly, const QString& rokb);
+
+    int CurrentDocument() const;
+    int CurrentUnitDocument() const;
+
+private:
+    void setupDataSets();
+    void buildRightUnits();
+    bool unitRowShown(data::DataSet& d);
+    void openPlan(int idJb, const QString& rok, const QDate& naDzien);
+    void mergePlanRow(bool keepValue);
+    bool command(const std::function<void()>& work);
+    void refreshKeep(data::QueryDataSet& q, const QString& keyField, int id);
+
+    dictionaries::TdtmSlwB& slwB_;
+    core::TdtmMain& main_;
+    core::TRights* rights_;
+    QSet<int> rightUnits_;
+    QString flows_;
+};
+
+TdtmPrzewidWykon* dtmPrzewidWykon();
+// Prepares the module (see WorkingYearFor); false with the message shown when the system has no
+// units or the working year no resolutions.
+bool AcquireDtmPrzewidWykon();
+// Frees the module for every user.
+void ReleaseDtmPrzewidWykon();
+
+}  // namespace tarvo::execution
