@@ -36,23 +36,27 @@ void repairsHead(Ctx& c)
     // The tables whose columns the repairs below look for.
     c.readCatalog({QStringLiteral("PB_UCHWALY"), QStringLiteral("PB_BUDZET_J"), QStringLiteral("PB_S_JB"),
                    QStringLiteral("PB_ZADANIA_K"), QStringLiteral("PB_ZADANIA"), QStringLiteral("PB_S_JB_TYPY")});
-    // 1-3: the date from which a resolution applies.
-    if (c.addColumn(QStringLiteral("PB_UCHWALY"), QStringLiteral("DATA_UOD"), QStringLiteral("DATE")))
-        c.strict(QStringLiteral("UPDATE PB_UCHWALY SET DATA_UOD = DATA_U"));
-    {
-        db::Statement firstOfYear(c.conn(), QStringLiteral("UPDATE PB_UCHWALY SET DATA_UOD = :DATA0 WHERE ROKB = :ROKB"
-                                                           " AND (DATA_UOD IS NULL OR DATA_UOD = DATA_U) AND TYPSPR = 'PB'"
-                                                           " AND DATA_UOD IS DISTINCT FROM :DATA0"));
-        for (const QVariant& year : column(c, QStringLiteral("SELECT DISTINCT ROKB FROM PB_UCHWALY WHERE ROKB IS NOT NULL"))) {
-            bool ok = false;
-            const int y = year.toString().trimmed().toInt(&ok);
-            const QDate first(y, 1, 1);
-            if (!ok || !first.isValid()) continue;
-            firstOfYear.bindAll({{QStringLiteral("DATA0"), first}, {QStringLiteral("ROKB"), year}});
-            firstOfYear.execute();
+    // 1-3: the date from which a resolution applies. The resolutions are missing only when their move
+    // behind the view was cut short between dropping the table and creating the view; that step
+    // completes the move, and the view carries the column.
+    if (c.relationExists(QStringLiteral("PB_UCHWALY"))) {
+        if (c.addColumn(QStringLiteral("PB_UCHWALY"), QStringLiteral("DATA_UOD"), QStringLiteral("DATE")))
+            c.strict(QStringLiteral("UPDATE PB_UCHWALY SET DATA_UOD = DATA_U"));
+        {
+            db::Statement firstOfYear(c.conn(), QStringLiteral("UPDATE PB_UCHWALY SET DATA_UOD = :DATA0 WHERE ROKB = :ROKB"
+                                                               " AND (DATA_UOD IS NULL OR DATA_UOD = DATA_U) AND TYPSPR = 'PB'"
+                                                               " AND DATA_UOD IS DISTINCT FROM :DATA0"));
+            for (const QVariant& year : column(c, QStringLiteral("SELECT DISTINCT ROKB FROM PB_UCHWALY WHERE ROKB IS NOT NULL"))) {
+                bool ok = false;
+                const int y = year.toString().trimmed().toInt(&ok);
+                const QDate first(y, 1, 1);
+                if (!ok || !first.isValid()) continue;
+                firstOfYear.bindAll({{QStringLiteral("DATA0"), first}, {QStringLiteral("ROKB"), year}});
+                firstOfYear.execute();
+            }
         }
+        c.strict(QStringLiteral("UPDATE PB_UCHWALY SET DATA_UOD = DATA_U WHERE DATA_UOD IS NULL AND DATA_U IS NOT NULL"));
     }
-    c.strict(QStringLiteral("UPDATE PB_UCHWALY SET DATA_UOD = DATA_U WHERE DATA_UOD IS NULL AND DATA_U IS NOT NULL"));
     // 4-5: columns of unit plans and units.
     c.addColumn(QStringLiteral("PB_BUDZET_J"), QStringLiteral("ID_COMPARE"), QStringLiteral("INTEGER"));
     c.addColumn(QStringLiteral("PB_S_JB"), QStringLiteral("NIP"), QStringLiteral("VARCHAR(13) CHARACTER SET WIN1250"));
