@@ -292,6 +292,41 @@ TEST_F(WnioskiMergeDb, LaterPlanVersionReceivesOnlyTheIncludedRequestVersion)
     EXPECT_EQ(positions(fresh, "600"), 1);
 }
 
+// The whole life of a copied request: copied from an included one, approved, included into both open
+// plan versions, removed again; every amount of the plan ends where it started.
+TEST_F(WnioskiMergeDb, CopiedRequestApprovedIncludedAndRemovedLeavesThePlanAsItWas)
+{
+    const QStringList before = planSnapshot();
+    openOn(req, reqV);
+    ASSERT_EQ(m().CmdNewWniosek(QStringLiteral("W/8/2011"), true), TCommandResult::Done) << shown();
+    const int copy = count(QStringLiteral("select ID_WNIOSKU from PB_WNIOSKI where NR_W = 'W/8/2011'"));
+    ASSERT_NE(copy, 0);
+    ASSERT_EQ(m().CurrentWniosek(), copy);
+    EXPECT_EQ(requestStatus(copy), 1);
+    EXPECT_EQ(planSnapshot(), before);  // a copy touches no plan
+
+    dialogs.answer(Button::Yes);
+    ASSERT_EQ(m().CmdApproveWniosek(), TCommandResult::Done) << shown();
+    ASSERT_EQ(include(), TCommandResult::Done) << shown();
+    const int copyV = count(QStringLiteral("select IDSPRAW from PB_WNIOSEK_J where ID_UCHWALY = :W"), {{QStringLiteral("W"), copy}});
+    EXPECT_EQ(requestStatus(copy), 9);
+    EXPECT_EQ(requestVersionStatus(copyV), 9);
+    EXPECT_EQ(requestStatus(req), 1);  // the original stays where it was
+    for (const int v : {working, final_}) {
+        EXPECT_DOUBLE_EQ(amount(v, "600"), 0.3);
+        EXPECT_DOUBLE_EQ(amount(v, "801"), 0.5333);
+        EXPECT_DOUBLE_EQ(amount(v, "750"), -150);
+        EXPECT_DOUBLE_EQ(amount(v, "900"), 0.1);
+    }
+    EXPECT_EQ(positions(archived, "750"), 0);
+
+    ASSERT_TRUE(m().qryWnioski.Locate(QStringLiteral("ID_WNIOSKU"), QVariant(copy)));
+    ASSERT_EQ(exclude(), TCommandResult::Done) << shown();
+    EXPECT_EQ(planSnapshot(), before);
+    EXPECT_EQ(requestStatus(copy), 1);
+    EXPECT_EQ(requestVersionStatus(copyV), 0);
+}
+
 // ---- The merge arithmetic and key ----
 
 class WnioskiKeyDb : public WnioskiDb {};
