@@ -3,8 +3,8 @@
 // the bare client issuing the same statements on the same attachment — the unit of the request,
 // the plan versions, the request positions and their financing rows, then for every pair a locate,
 // the plan position's financing rows, an update, insert or delete of each row and of the position,
-// a commit after each of include and remove — with the client's own message buffers; the counter
-// vs_bare is the one time over the other.
+// a commit after each of include and remove — with the client's own message buffers; the two take
+// turns at going first, and the counter vs_bare is the one total time over the other.
 #include "BarePrepared.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
@@ -321,31 +321,48 @@ void BM_IncludeAndRemove(benchmark::State& state)
     const double before = planTotal(conn, s.versions.front());
     conn.commit();
     double moduleSeconds = 0, bareSeconds = 0;
-    for (auto _ : state) {
+    // Each round leaves old record versions behind for the next statements to clean up, so the two
+    // sides take turns at going first.
+    const auto moduleRound = [&] {
         const auto start = std::chrono::steady_clock::now();
         s.m().AddWniosekToPlans(s.request);
         conn.commit();
         s.m().RemoveWniosekFromPlans(s.request);
         conn.commit();
         moduleSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        if (std::abs(planTotal(conn, s.versions.back()) - before) > 1e-6) {
-            state.SkipWithError("the module's merge does not restore the plan");
-            break;
-        }
-        conn.commit();
-        const auto bareStart = std::chrono::steady_clock::now();
+        return std::abs(planTotal(conn, s.versions.back()) - before) <= 1e-6;
+    };
+    const auto bareRound = [&] {
+        const auto start = std::chrono::steady_clock::now();
         bareMerge(conn.impl(), s.request, s.resolution, +1, s.user);
         conn.commit();
         bareMerge(conn.impl(), s.request, s.resolution, -1, s.user);
         conn.commit();
-        bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
-        if (std::abs(planTotal(conn, s.versions.back()) - before) > 1e-6) {
+        bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return std::abs(planTotal(conn, s.versions.back()) - before) <= 1e-6;
+    };
+    bool moduleFirst = true;
+    for (auto _ : state) {
+        bool moduleOk = true, bareOk = true;
+        if (moduleFirst) {
+            moduleOk = moduleRound();
+            conn.commit();
+            bareOk = bareRound();
+        } else {
+            bareOk = bareRound();
+            conn.commit();
+            moduleOk = moduleRound();
+        }
+        conn.commit();
+        moduleFirst = !moduleFirst;
+        if (!moduleOk) {
+            state.SkipWithError("the module's merge does not restore the plan");
+            break;
+        }
+        if (!bareOk) {
             state.SkipWithError("the bare merge does not restore the plan");
             break;
         }
-        conn.commit();
-        state.ResumeTiming();
     }
     state.counters["bare_ms"] = benchmark::Counter(bareSeconds * 1e3 / double(state.iterations()));
     state.counters["vs_bare"] = benchmark::Counter(moduleSeconds / bareSeconds);
@@ -354,7 +371,7 @@ void BM_IncludeAndRemove(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_IncludeAndRemove)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_IncludeAndRemove)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 int main(int argc, char** argv)
 {
