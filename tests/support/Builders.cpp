@@ -668,4 +668,60 @@ int AddHarmPos(db::Connection& conn, const HarmPosSpec& p)
     return id;
 }
 
+
+int AddDemand(db::Connection& conn, const DemandSpec& d)
+{
+    const QDate from(d.rok.toInt(), d.okres, 1);
+    return conn
+        .scalar(QStringLiteral("INSERT INTO PB_ZAPOTRZEB (PREFIX, NUMER, POSTFIX, ID_JB, ROK, OKRES, DATA_OD, DATA_DO, STATUS, DATA, OPER)"
+                               " VALUES (:PRE, :NR, :POST, :J, :R, :M, :OD, :DO, :S, :OD, 0) RETURNING ID_ZAPOTRZEB"),
+                {{QStringLiteral("PRE"), d.prefix},
+                 {QStringLiteral("NR"), d.numer},
+                 {QStringLiteral("POST"), d.postfix},
+                 {QStringLiteral("J"), d.idJb},
+                 {QStringLiteral("R"), d.rok},
+                 {QStringLiteral("M"), d.okres},
+                 {QStringLiteral("OD"), from},
+                 {QStringLiteral("DO"), from.addMonths(1).addDays(-1)},
+                 {QStringLiteral("S"), d.status}})
+        .toInt();
+}
+
+int AddDemandLine(db::Connection& conn, int idZapotrzeb, const QString& dzial, const QString& rozdzial, const QDate& dzien,
+                  double wartosc, const QString& przeplyw)
+{
+    return conn
+        .scalar(QStringLiteral("INSERT INTO PB_ZAPOTRZEB_POZ (ID_ZAPOTRZEB, DZIAL, ROZDZIAL, DZIEN, PRZEPLYW, WARTOSC)"
+                               " VALUES (:Z, :D, :R, :DZ, :F, :V) RETURNING ID_ZAPOTRZEB_POZ"),
+                {{QStringLiteral("Z"), idZapotrzeb},
+                 {QStringLiteral("D"), dzial},
+                 {QStringLiteral("R"), rozdzial},
+                 {QStringLiteral("DZ"), dzien},
+                 {QStringLiteral("F"), przeplyw},
+                 {QStringLiteral("V"), wartosc}})
+        .toInt();
+}
+
+int AddTransfer(db::Connection& conn, int idOd, int idDo, const QString& rok, int status, const QDate& data)
+{
+    return conn
+        .scalar(QStringLiteral("INSERT INTO PB_PRZELEWY (ID_OD, ID_DO, TYP_OD, TYP_DO, ROK, STATUS, DATA, OPER)"
+                               " VALUES (:OD, :DO, 'J', 'J', :R, :S, :D, 0) RETURNING ID_PRZELEW"),
+                {{QStringLiteral("OD"), idOd},
+                 {QStringLiteral("DO"), idDo},
+                 {QStringLiteral("R"), rok},
+                 {QStringLiteral("S"), status},
+                 {QStringLiteral("D"), data}})
+        .toInt();
+}
+
+int AddTransferLine(db::Connection& conn, int idPrzelew, int idZapotrzebPoz, double wartosc)
+{
+    return conn
+        .scalar(QStringLiteral("INSERT INTO PB_PRZELEWY_ZAPOTRZEB (ID_PRZELEW, ID_ZAPOTRZEB_POZ, WARTOSC) VALUES (:P, :Z, :V)"
+                               " RETURNING ID_PRZELEW_POZ"),
+                {{QStringLiteral("P"), idPrzelew}, {QStringLiteral("Z"), idZapotrzebPoz}, {QStringLiteral("V"), wartosc}})
+        .toInt();
+}
+
 }  // namespace tarvo::test

@@ -364,4 +364,25 @@ struct HarmPosSpec {
 };
 int AddHarmPos(db::Connection& conn, const HarmPosSpec& p);
 
+
+// ---- Demands for funds and transfers ----
+// A demand header (PB_ZAPOTRZEB) of a unit for a month; its key.
+struct DemandSpec {
+    int idJb = 0;
+    QString rok{};
+    int okres = 1;
+    int status = 20;
+    QString numer{};
+    QString prefix{};
+    QString postfix{};
+};
+int AddDemand(db::Connection& conn, const DemandSpec& d);
+// A demand line (PB_ZAPOTRZEB_POZ); its key.
+int AddDemandLine(db::Connection& conn, int idZapotrzeb, const QString& dzial, const QString& rozdzial, const QDate& dzien,
+                  double wartosc, const QString& przeplyw = QStringLiteral("W"));
+// A transfer (PB_PRZELEWY) from `idOd` to `idDo`; its key.
+int AddTransfer(db::Connection& conn, int idOd, int idDo, const QString& rok, int status = 20, const QDate& data = QDate(2011, 3, 25));
+// The part of a demand line a transfer pays (PB_PRZELEWY_ZAPOTRZEB); its key.
+int AddTransferLine(db::Connection& conn, int idPrzelew, int idZapotrzebPoz, double wartosc);
+
 }  // namespace tarvo::test

@@ -1,0 +1,367 @@
+// Demands for funds and transfers on a real database: the unit's figures against known totals,
+// the saves and approvals with their checks, and two workstations meeting on one unit's plan.
+#include "support/MainModule.h"
+
+#include "core/SqlRoutines.h"
+#include "execution/ZapotrzWork.h"
+#include "platform/db/Connection.h"
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace tarvo::execution;
+using ui::Button;
+
+namespace {
+
+const QString k2011 = QStringLiteral("2011");
+const QString kW = QStringLiteral("W");
+Decimal d(double v) { return Decimal::fromDouble(v, 4); }
+
+}  // namespace
+
+// A unit with a plan adopted by a resolution of 15 January: 85401 §4010 12 000 and §4210 1 001,
+// 80101 §4210 5 000 (expenditure), 75615 income 3 000; its schedule (adopted) gives 85401 1 000 a
+// month, a final schedule version adds 50 a month; a working plan version with a final schedule
+// counts nowhere.
+class ZapotrzDb : public MainDbFixture {
+protected:
+    void SetUp() override
+    {
+        db::Connection& c = seed();
+        AddYear(c, k2011);
+        AddUnitType(c, QStringLiteral("JB"), QStringLiteral("Jednostka budżetowa"));
+        unit = AddUnit(c, {QStringLiteral("JB01"), QStringLiteral("JB"), QStringLiteral("Szkoła"), 0, QDate(2011, 1, 1), QDate(2099, 12, 31)});
+        other = AddUnit(c, {QStringLiteral("JB02"), QStringLiteral("JB"), QStringLiteral("Przedszkole"), 0, QDate(2011, 1, 1),
+                            QDate(2099, 12, 31)});
+        resolution = AddResolution(c, {k2011, 1, QStringLiteral("PB"), 8, QDate(2011, 1, 15), 1, QStringLiteral("1/2011")});
+        late = AddResolution(c, {k2011, 1, QStringLiteral("KP"), 1, QDate(2011, 6, 1), 2, QStringLiteral("2/2011")});
+        adopted = AddPlanVersion(c, {unit, k2011, 9, 1, kW, resolution});
+        const int p4010 = position(adopted, "85401", "4010", 12000);
+        const int p4210 = position(adopted, "85401", "4210", 1001);
+        position(adopted, "80101", "4210", 5000);
+        position(adopted, "75615", "0310", 3000, "D");
+        // A June change adds 500 to 80101 from the plan date on.
+        const int june = AddPlanVersion(c, {unit, k2011, 9, 2, kW, late});
+        position(june, "80101", "4210", 500);
+
+        const int harm = AddScheduleVersion(c, {adopted, 9, 1});
+        ScheduleLineSpec l{harm, p4010};
+        for (double& m : l.months) m = 1000;
+        AddScheduleLine(c, l);
+        ScheduleLineSpec l2{harm, p4210};
+        l2.months[0] = 1001;
+        AddScheduleLine(c, l2);
+        const int finalHarm = AddScheduleVersion(c, {adopted, 0, 2});
+        ScheduleLineSpec f{finalHarm, p4010};
+        for (double& m : f.months) m = 50;
+        AddScheduleLine(c, f);
+
+        const int working = AddPlanVersion(c, {unit, k2011, 1, 3, kW, resolution});
+        const int pw = position(working, "85401", "4010", 999999);
+        const int workingHarm = AddScheduleVersion(c, {working, 0, 1});
+        ScheduleLineSpec w{workingHarm, pw};
+        for (double& m : w.months) m = 777;
+        AddScheduleLine(c, w);
+        c.commit();
+    }
+
+    int position(int idSpraw, const char* rozdzial, const char* par, double v, const char* flow = "W")
+    {
+        PlanPositionSpec p;
+        p.idSpraw = idSpraw;
+        p.rozdzial = QLatin1String(rozdzial);
+        p.dzial = p.rozdzial.left(3);
+        p.par = QLatin1String(par).left(3);  // the paragraph and its fourth digit
+        p.par4 = QLatin1String(par).mid(3);
+        p.wartosc = v;
+        p.przeplyw = QLatin1String(flow);
+        return AddPlanPosition(seed(), p);
+    }
+
+    std::unique_ptr<db::Connection> attach() { return db.connect(); }
+    QVariant value(const QString& sql, const QVariantMap& p = {})
+    {
+        auto c = attach();
+        const QVariant v = c->scalar(sql, p);
+        c->close();
+        return v;
+    }
+
+    int unit = 0, other = 0, resolution = 0, late = 0, adopted = 0;
+};
+
+TEST_F(ZapotrzDb, FiguresAgainstKnownTotals)
+{
+    auto conn = attach();
+    for (const bool zapHVO : {false, true}) {
+        TZapotrzWork w(*conn, k2011, 1, zapHVO);
+        const TZapFigures f = w.ReadFigures(unit);
+        const double extra = zapHVO ? 50 : 0;  // the final version counts only with the switch
+        EXPECT_EQ(f.Harm(kW, 1), d(1000 + 1001 + extra)) << zapHVO;
+        EXPECT_EQ(f.Harm(kW, 3), d(1000 + extra)) << zapHVO;
+        EXPECT_EQ(f.HarmChapter(kW, QStringLiteral("854"), QStringLiteral("85401"), 12), d(1000 + extra)) << zapHVO;
+        EXPECT_FALSE(f.HasSchedule(QStringLiteral("D")));
+        // The plan as of 31 December counts both resolutions, the working version never.
+        EXPECT_EQ(f.plan.value(kW), d(12000 + 1001 + 5000 + 500));
+        EXPECT_EQ(f.plan.value(QStringLiteral("D")), d(3000));
+        EXPECT_EQ(f.planChapter.value(ChapterKey(kW, QStringLiteral("801"), QStringLiteral("80101"))), d(5500));
+    }
+    // "marzec": the plan as of the last day of February leaves the June change out.
+    TZapotrzWork w(*conn, k2011, 1, false);
+    w.SetPlanDate(PlanDateForMonth(k2011, 3));
+    EXPECT_EQ(w.ReadFigures(unit).planChapter.value(ChapterKey(kW, QStringLiteral("801"), QStringLiteral("80101"))), d(5000));
+    EXPECT_EQ(w.PlanChapters(unit).size(), 3u);  // 75615 D, 80101 W, 85401 W
+    conn->close();
+}
+
+TEST_F(ZapotrzDb, PaidCountsByTheMonthOfTheDemandAndOnlyWhenApproved)
+{
+    db::Connection& c = seed();
+    const int march = AddDemand(c, {unit, k2011, 3, 20, QStringLiteral("1")});
+    const int l10 = AddDemandLine(c, march, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 800);
+    const int l20 = AddDemandLine(c, march, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 20), 200);
+    const int inc = AddDemandLine(c, march, QStringLiteral("756"), QStringLiteral("75615"), QDate(2011, 3, 20), 40, QStringLiteral("D"));
+    const int working = AddDemand(c, {unit, k2011, 3, 1, QStringLiteral("2")});
+    AddDemandLine(c, working, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 12), 70);
+    // Paid in April for the March demand; a working transfer pays nothing yet.
+    const int t = AddTransfer(c, unit, unit, k2011, 20, QDate(2011, 4, 2));
+    AddTransferLine(c, t, l10, 800);
+    AddTransferLine(c, t, l20, 150);
+    AddTransferLine(c, t, inc, 40);
+    const int open = AddTransfer(c, unit, unit, k2011, 1);
+    AddTransferLine(c, open, l20, 50);
+    const int empty = AddTransfer(c, unit, unit, k2011, 20);
+    c.commit();
+
+    auto conn = attach();
+    TZapotrzWork w(*conn, k2011, 1, false);
+    const TZapFigures f = w.ReadFigures(unit);
+    EXPECT_EQ(f.paidMonth.value(MonthKey(3, kW)), d(950));
+    EXPECT_FALSE(f.paidMonth.contains(MonthKey(4, kW)));
+    EXPECT_EQ(f.paidYear.value(kW), d(950));
+    EXPECT_EQ(f.paidYear.value(QStringLiteral("D")), d(40));
+    EXPECT_EQ(f.demandedMonth.value(MonthKey(3, kW)), d(1000));  // the working demand is not counted
+    EXPECT_EQ(f.demandTotal.value(QString::number(working) + QStringLiteral("|W")), d(70));
+    EXPECT_EQ(f.transferTotal.value(QString::number(open) + QStringLiteral("|W")), d(50));
+    EXPECT_EQ(f.transferDemanded.value(t), d(1040));
+    EXPECT_FALSE(f.transferDemanded.contains(empty));
+
+    const TDemandFigures h = DemandFiguresOf(f, march, 3, kW);
+    EXPECT_EQ(h.harm, d(1000));
+    EXPECT_EQ(h.wartosc, d(1000));
+    EXPECT_EQ(h.przelano, d(950));
+    EXPECT_EQ(h.zatw, d(1000));
+    // Without a schedule for the flow the schedule is empty and the paid figures read 0.
+    const TDemandFigures income = DemandFiguresOf(w.ReadFigures(other), 0, 3, QStringLiteral("D"));
+    EXPECT_FALSE(income.harm.has_value());
+    EXPECT_EQ(income.przelanoDrm, d(0));
+
+    // The transfer editor: the month's approved lines of the flow, used where the transfer pays.
+    const std::vector<TTransferRow> rows = w.TransferRows(unit, open, 3, kW, f);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FALSE(rows[0].used);
+    EXPECT_TRUE(rows[1].used);
+    EXPECT_EQ(rows[1].wartosc, d(50));
+    EXPECT_EQ(rows[1].zrealizowane, d(950));
+    EXPECT_EQ(rows[1].harm, d(1000));
+    EXPECT_EQ(rows[1].budzet, d(13001));
+    conn->close();
+}
+
+TEST_F(ZapotrzDb, DemandSaveWritesDaysDeletesWhatLeftThePlanAndRefusesDuplicates)
+{
+    db::Connection& c = seed();
+    const int z = AddDemand(c, {unit, k2011, 3, 1, QStringLiteral("5")});
+    const int gone = AddDemandLine(c, z, QStringLiteral("900"), QStringLiteral("90001"), QDate(2011, 3, 5), 10);  // not in the plan
+    const int kept = AddDemandLine(c, z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 1);
+    AddDemandLine(c, z, QStringLiteral("756"), QStringLiteral("75615"), QDate(2011, 3, 10), 33, QStringLiteral("D"));
+    c.commit();
+
+    auto conn = attach();
+    TZapotrzWork w(*conn, k2011, 1, false);
+    const TZapFigures f = w.ReadFigures(unit);
+    std::vector<TDayRow> days = w.StoredLines(z);
+    std::vector<TDemandLine> lines = BuildDemandLines(w.PlanChapters(unit), f, z, 3, days);
+    for (TDayRow& r : days)
+        if (r.id == kept) r.wartosc = Decimal(12345678900, 4);  // 1 234 567.89
+    days.push_back({0, QStringLiteral("801"), QStringLiteral("80101"), kW, QDate(2011, 3, 20), d(200)});
+    for (TDemandLine& l : lines) l.wartosc = LineTotal(days, l.przeplyw, l.dzial, l.rozdzial);
+
+    dialogs.answer(Button::Yes);  // the chapter schedule of 85401 is exceeded
+    dialogs.answer(Button::Yes);
+    dialogs.answer(Button::Yes);
+    dialogs.answer(Button::Yes);
+    ASSERT_EQ(w.SaveDemand(unit, z, lines, days, kW, ConfirmByDialog()),
+              TZapResult::Done)
+        << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT WARTOSC FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB_POZ = :I"), {{QStringLiteral("I"), kept}}).toDouble(),
+              1234567.89);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB_POZ = :I"), {{QStringLiteral("I"), gone}}).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT WARTOSC FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB = :Z AND ROZDZIAL = '80101'"),
+                    {{QStringLiteral("Z"), z}})
+                  .toDouble(),
+              200);
+    // The income line (other flow) was written back as it was.
+    EXPECT_EQ(value(QStringLiteral("SELECT WARTOSC FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB = :Z AND PRZEPLYW = 'D'"),
+                    {{QStringLiteral("Z"), z}})
+                  .toDouble(),
+              33);
+
+    // Two day rows of one line on one day: refused with the day and chapter, nothing written.
+    days = w.StoredLines(z);
+    days.push_back({0, QStringLiteral("801"), QStringLiteral("80101"), kW, QDate(2011, 3, 20), d(5)});
+    dialogs.clear();
+    EXPECT_EQ(w.SaveDemand(unit, z, lines, days, kW, [](const QString&) { return true; }), TZapResult::Refused);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Dzień 20.03.2011 występuje dwa razy w rozdziale 80101.")});
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB = :Z"), {{QStringLiteral("Z"), z}}).toInt(), 3);
+    conn->close();
+}
+
+TEST_F(ZapotrzDb, DemandSaveMeetingALockedLineWritesNothing)
+{
+    db::Connection& c = seed();
+    const int z = AddDemand(c, {unit, k2011, 3, 1, QStringLiteral("6")});
+    const int line = AddDemandLine(c, z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 100);
+    c.commit();
+    auto holder = attach();
+    holder->execute(QStringLiteral("UPDATE PB_ZAPOTRZEB_POZ SET WARTOSC = WARTOSC WHERE ID_ZAPOTRZEB_POZ = :I"), {{QStringLiteral("I"), line}});
+
+    auto conn = attach();
+    TZapotrzWork w(*conn, k2011, 1, false);
+    std::vector<TDayRow> days = w.StoredLines(z);
+    days[0].wartosc = d(300);
+    days.push_back({0, QStringLiteral("801"), QStringLiteral("80101"), kW, QDate(2011, 3, 11), d(20)});
+    const std::vector<TDemandLine> lines = BuildDemandLines(w.PlanChapters(unit), w.ReadFigures(unit), z, 3, days);
+    EXPECT_EQ(w.SaveDemand(unit, z, lines, days, kW, [](const QString&) { return true; }), TZapResult::Failed);
+    EXPECT_EQ(dialogs.texts(), QStringList{core::kLockMessage});
+    holder->rollback();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB = :Z"), {{QStringLiteral("Z"), z}}).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT WARTOSC FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB_POZ = :I"), {{QStringLiteral("I"), line}}).toDouble(),
+              100);
+    holder->close();
+    conn->close();
+}
+
+TEST_F(ZapotrzDb, DemandApprovalChecksAndIsFinal)
+{
+    db::Connection& c = seed();
+    const int z = AddDemand(c, {unit, k2011, 3, 1, QStringLiteral("7")});
+    AddDemandLine(c, z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 1000);  // exactly the schedule
+    const int over = AddDemand(c, {unit, k2011, 3, 1, QStringLiteral("8")});
+    AddDemandLine(c, over, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 1000.01);
+    c.commit();
+    auto conn = attach();
+    TZapotrzWork w(*conn, k2011, 1, false);
+    QStringList asked;
+    const TAsk no = [&](const QString& q) {
+        asked << q;
+        return false;
+    };
+    EXPECT_EQ(w.ApproveDemand(unit, z, kW, no), TZapResult::Done);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(value(QStringLiteral("SELECT STATUS FROM PB_ZAPOTRZEB WHERE ID_ZAPOTRZEB = :Z"), {{QStringLiteral("Z"), z}}).toInt(), 20);
+    EXPECT_EQ(w.ApproveDemand(unit, z, kW, no), TZapResult::Refused);  // approved once
+    EXPECT_FALSE(w.DeleteDemand(z));
+
+    // The second demand now meets the first one's month: one grosz over, No ends at the first question.
+    EXPECT_EQ(w.ApproveDemand(unit, over, kW, no), TZapResult::Refused);
+    EXPECT_EQ(asked, QStringList{kAskDemandChapterSchedule});
+    EXPECT_EQ(value(QStringLiteral("SELECT STATUS FROM PB_ZAPOTRZEB WHERE ID_ZAPOTRZEB = :Z"), {{QStringLiteral("Z"), over}}).toInt(), 1);
+    EXPECT_TRUE(w.DeleteDemand(over));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB = :Z"), {{QStringLiteral("Z"), over}}).toInt(), 0);
+
+    EXPECT_EQ(w.NewDemand(unit, 0), 0);
+    EXPECT_TRUE(dialogs.texts().contains(kNoMonth));
+    const int dec = w.NewDemand(unit, 12, QString(), QStringLiteral("9"));
+    ASSERT_NE(dec, 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT DATA_OD FROM PB_ZAPOTRZEB WHERE ID_ZAPOTRZEB = :Z"), {{QStringLiteral("Z"), dec}}).toDate(),
+              QDate(2011, 12, 1));
+    EXPECT_EQ(value(QStringLiteral("SELECT DATA_DO FROM PB_ZAPOTRZEB WHERE ID_ZAPOTRZEB = :Z"), {{QStringLiteral("Z"), dec}}).toDate(),
+              QDate(2011, 12, 31));
+    conn->close();
+}
+
+// A transfer paying lines of the plan: save and approval, the amount 0 removing a line.
+TEST_F(ZapotrzDb, TransferSaveAndApproval)
+{
+    db::Connection& c = seed();
+    const int z = AddDemand(c, {unit, k2011, 3, 20, QStringLiteral("10")});
+    const int a = AddDemandLine(c, z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 800);
+    const int b = AddDemandLine(c, z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 20), 200);
+    c.commit();
+    auto conn = attach();
+    TZapotrzWork w(*conn, k2011, 1, false);
+    const int t = w.NewTransfer(unit);
+    ASSERT_NE(t, 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT ID_OD || '>' || ID_DO FROM PB_PRZELEWY WHERE ID_PRZELEW = :P"), {{QStringLiteral("P"), t}}).toString(),
+              QStringLiteral("%1>%1").arg(unit));
+    std::vector<TTransferRow> rows = w.TransferRows(unit, t, 3, kW, w.ReadFigures(unit));
+    ASSERT_EQ(rows.size(), 2u);
+    for (TTransferRow& r : rows) {
+        r.used = true;
+        r.wartosc = r.zapotrzeb;
+    }
+    const TAsk yes = [](const QString&) { return true; };
+    ASSERT_EQ(w.SaveTransfer(unit, t, z, 3, kW, rows, yes), TZapResult::Done) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    rows = w.TransferRows(unit, t, 3, kW, w.ReadFigures(unit));
+    ASSERT_TRUE(rows[0].used && rows[1].used);
+    rows[1].wartosc = d(0);  // typed 0: no longer in use
+    rows[1].used = UsedAfterEdit(rows[1].wartosc);
+    ASSERT_EQ(w.SaveTransfer(unit, t, z, 3, kW, rows, yes), TZapResult::Done);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PB_PRZELEWY_ZAPOTRZEB WHERE ID_PRZELEW = :P AND ID_ZAPOTRZEB_POZ = :Z"),
+                    {{QStringLiteral("P"), t}, {QStringLiteral("Z"), b}})
+                  .toInt(),
+              0);
+    ASSERT_EQ(w.ApproveTransfer(unit, t, z, 3, kW, yes), TZapResult::Done);
+    const TZapFigures f = w.ReadFigures(unit);
+    EXPECT_EQ(f.paidMonthChapter.value(MonthChapterKey(3, kW, QStringLiteral("854"), QStringLiteral("85401"))), d(800));
+    EXPECT_FALSE(w.DeleteTransfer(t));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PB_PRZELEWY_ZAPOTRZEB WHERE ID_ZAPOTRZEB_POZ = :Z"), {{QStringLiteral("Z"), a}}).toInt(), 1);
+    conn->close();
+}
+
+// Two workstations approve transfers of 600 each against 1 000 left of a unit's plan: while
+// the first holds the unit's plan, the second gets the lock message; once the first has committed,
+// the second's check counts it and stops at the plan.
+TEST_F(ZapotrzDb, TwoWorkstationsCannotOverspendThePlanTogether)
+{
+    db::Connection& c = seed();
+    // The second unit's whole plan: 80101 5 500, of which 4 500 already paid; no schedule, so every
+    // transfer asks about the schedule.
+    position(AddPlanVersion(c, {other, k2011, 9, 1, kW, resolution}), "80101", "4210", 5500);
+    const int unit = other;
+    const int z = AddDemand(c, {unit, k2011, 3, 20, QStringLiteral("11")});
+    const int paidLine = AddDemandLine(c, z, QStringLiteral("801"), QStringLiteral("80101"), QDate(2011, 3, 1), 4500);
+    const int l1 = AddDemandLine(c, z, QStringLiteral("801"), QStringLiteral("80101"), QDate(2011, 3, 10), 600);
+    const int l2 = AddDemandLine(c, z, QStringLiteral("801"), QStringLiteral("80101"), QDate(2011, 3, 20), 600);
+    AddTransferLine(c, AddTransfer(c, unit, unit, k2011, 20), paidLine, 4500);
+    const int t1 = AddTransfer(c, unit, unit, k2011, 1);
+    AddTransferLine(c, t1, l1, 600);
+    const int t2 = AddTransfer(c, unit, unit, k2011, 1);
+    AddTransferLine(c, t2, l2, 600);
+    c.commit();
+
+    auto first = attach();
+    auto second = attach();
+    TZapotrzWork w1(*first, k2011, 1, false), w2(*second, k2011, 1, false);
+    TZapResult secondWhileHeld = TZapResult::Done;
+    const TAsk firstAsks = [&](const QString&) {
+        if (secondWhileHeld == TZapResult::Done)
+            secondWhileHeld = w2.ApproveTransfer(unit, t2, z, 3, kW, [](const QString&) { return true; });
+        return true;
+    };
+    EXPECT_EQ(w1.ApproveTransfer(unit, t1, z, 3, kW, firstAsks), TZapResult::Done);
+    EXPECT_EQ(secondWhileHeld, TZapResult::Failed);
+    EXPECT_TRUE(dialogs.texts().contains(core::kLockMessage));
+
+    dialogs.clear();
+    EXPECT_EQ(w2.ApproveTransfer(unit, t2, z, 3, kW, [](const QString&) { return true; }), TZapResult::Refused);
+    EXPECT_EQ(dialogs.texts(), QStringList{kTransferOverPlan});
+    EXPECT_EQ(value(QStringLiteral("SELECT STATUS FROM PB_PRZELEWY WHERE ID_PRZELEW = :P"), {{QStringLiteral("P"), t2}}).toInt(), 1);
+    EXPECT_LE(value(QStringLiteral("SELECT SUM(pz.WARTOSC) FROM PB_PRZELEWY_ZAPOTRZEB pz JOIN PB_PRZELEWY p ON p.ID_PRZELEW = pz.ID_PRZELEW"
+                                   " WHERE p.STATUS = 20"))
+                  .toDouble(),
+              5500);
+    first->close();
+    second->close();
+}
