@@ -1,0 +1,694 @@
+#include "execution/dtmZapotrzPrzel.h"
+
+#include "core/mainwindow/dmMain.h"
+#include "dictionaries/dtmSlwB.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/DialogService.h"
+
+#include <QSet>
+
+namespace tarvo::execution {
+
+using data::FieldDef;
+using data::FieldType;
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+const QString kCurrency = QStringLiteral("###,###,###,##0.00");
+const QString kDeleteQuestion = QStringLiteral("Usunąć bieżący rekord?");
+
+std::unique_ptr<TdtmZapotrzPrzel> g_module;
+
+void addFields(data::DataSet& t, std::initializer_list<std::pair<const char*, FieldType>> fields)
+{
+    for (const auto& [name, type] : fields) {
+        data::Field& f = t.AddField(FieldDef::data(QString::fromLatin1(name), type, type == FieldType::String ? 60 : 0));
+        if (type == FieldType::Decimal) f.Def().displayFormat = kCurrency;
+    }
+}
+
+void setDecimal(data::DataSet& t, const char* field, const std::optional<Decimal>& v)
+{
+    if (v) t.FieldByName(field).SetAsDecimal(*v);
+    else t.FieldByName(field).SetValue(QVariant());
+}
+
+Decimal dec(const data::DataSet& t, const char* field) { return t.FieldByName(field).AsDecimal().rescaled(4); }
+
+// Visits every row of a table, filtered out or not, and comes back to the row it was on.
+void forEachRow(data::DataSet& t, const std::function<void(data::DataSet&)>& visit)
+{
+    const data::Bookmark here = t.GetBookmark();
+    const bool filtered = t.Filtered();
+    auto scroll = std::move(t.AfterScroll);
+    t.AfterScroll = nullptr;
+    t.DisableControls();
+    t.SetFiltered(false);
+    for (t.First(); !t.Eof(); t.Next()) visit(t);
+    t.SetFiltered(filtered);
+    t.Refilter();
+    if (!t.GotoBookmark(here)) t.First();
+    t.EnableControls();
+    t.AfterScroll = std::move(scroll);
+}
+
+}  // namespace
+
+TdtmZapotrzPrzel* dtmZapotrzPrzel() { return g_module.get(); }
+
+TdtmZapotrzPrzel::TdtmZapotrzPrzel(dictionaries::TdtmSlwB& slwB, TZapWindow window)
+    : qryFilteredJB(slwB.DB()), slwB_(slwB), main_(slwB.Main()), rights_(slwB.Rights()), window_(window)
+{
+    qryZapotrz.Name = s("qryZapotrz");
+    memZapotrzPoz.Name = s("memZapotrzPoz");
+    memZapPozDays.Name = s("memZapPozDays");
+    qryPrzelewy.Name = s("qryPrzelewy");
+    memPrzelewyPoz.Name = s("memPrzelewyPoz");
+    qryFilteredJB.Name = s("qryFilteredJB");
+    setupTables();
+}
+
+TdtmZapotrzPrzel::~TdtmZapotrzPrzel()
+{
+    for (data::DataSet* d : std::initializer_list<data::DataSet*>{&memZapPozDays, &memZapotrzPoz, &qryZapotrz, &memPrzelewyPoz,
+                                                                   &qryPrzelewy, &qryFilteredJB}) {
+        d->AfterScroll = nullptr;
+        try {
+            if (d->IsEditing()) d->Cancel();
+            d->Close();
+        } catch (...) {
+        }
+    }
+}
+
+void TdtmZapotrzPrzel::setupTables()
+{
+    addFields(qryZapotrz, {{"ID_ZAPOTRZEB", FieldType::Integer}, {"PREFIX", FieldType::String},     {"NUMER", FieldType::String},
+                           {"POSTFIX", FieldType::String},       {"OKRES", FieldType::Integer},     {"STATUS", FieldType::Integer},
+                           {"DATA", FieldType::Date},            {"WYSLANE", FieldType::Date},      {"UWAGI", FieldType::Memo},
+                           {"c_Harm", FieldType::Decimal},       {"c_Budzet", FieldType::Decimal},  {"c_WARTOSC", FieldType::Decimal},
+                           {"c_PRZELANO", FieldType::Decimal},   {"c_PRZELANO_DRM", FieldType::Decimal},
+                           {"c_ZATW", FieldType::Decimal},       {"C_PRZELANO_PLAN", FieldType::Decimal},
+                           {"c_NUMER", FieldType::String},       {"c_Miesiac", FieldType::String},  {"c_Status", FieldType::String}});
+    addFields(memZapotrzPoz, {{"ID_ZAPOTRZEB", FieldType::Integer}, {"DZIAL", FieldType::String},     {"ROZDZIAL", FieldType::String},
+                              {"PRZEPLYW", FieldType::String},      {"WARTOSC", FieldType::Decimal},  {"c_HARM", FieldType::Decimal},
+                              {"c_BUDZET", FieldType::Decimal},     {"c_PRZELANO", FieldType::Decimal},
+                              {"c_PRZELANO_DRM", FieldType::Decimal}, {"C_PRZELANO_PLAN", FieldType::Decimal},
+                              {"c_ZATW", FieldType::Decimal}});
+    addFields(memZapPozDays, {{"ID_ZAPOTRZEB_POZ", FieldType::Integer}, {"ID_ZAPOTRZEB", FieldType::Integer},
+                              {"DZIAL", FieldType::String}, {"ROZDZIAL", FieldType::String}, {"PRZEPLYW", FieldType::String},
+                              {"DZIEN", FieldType::Date}, {"WARTOSC", FieldType::Decimal}});
+    addFields(qryPrzelewy, {{"ID_PRZELEW", FieldType::Integer}, {"ID_OD", FieldType::Integer},      {"ID_DO", FieldType::Integer},
+                            {"STATUS", FieldType::Integer},     {"DATA", FieldType::Date},          {"WYSLANE", FieldType::Date},
+                            {"PRZEPLYW", FieldType::String},    {"c_Zapotrz", FieldType::Decimal},  {"c_Przelano", FieldType::Decimal},
+                            {"c_Wartosc", FieldType::Decimal},  {"c_STATUS", FieldType::String}});
+    addFields(memPrzelewyPoz, {{"ID_PRZELEW_POZ", FieldType::Integer}, {"ID_PRZELEW", FieldType::Integer},
+                               {"ID_ZAPOTRZEB", FieldType::Integer},   {"ID_ZAPOTRZEB_POZ", FieldType::Integer},
+                               {"USED", FieldType::Boolean},           {"NUMER_ZAP", FieldType::String},
+                               {"OKRES", FieldType::Integer},          {"DZIAL", FieldType::String},
+                               {"ROZDZIAL", FieldType::String},        {"PRZEPLYW", FieldType::String},
+                               {"DZIEN", FieldType::Date},             {"HARM", FieldType::Decimal},
+                               {"BUDZET", FieldType::Decimal},         {"ZAPOTRZEB", FieldType::Decimal},
+                               {"ZREALIZOWANE", FieldType::Decimal},   {"WARTOSC", FieldType::Decimal},
+                               {"PRZELEWY", FieldType::Decimal},       {"C_PRZELANO_PLAN", FieldType::Decimal}});
+    for (data::DataSet* t : std::initializer_list<data::DataSet*>{&qryZapotrz, &memZapotrzPoz, &memZapPozDays, &qryPrzelewy, &memPrzelewyPoz})
+        t->Open();
+
+    // The editing tables show the chosen flow; the day rows follow the current line; the transfer
+    // lines outside edit mode only the used ones.
+    memZapotrzPoz.OnFilterRecord = [this](data::DataSet& d) { return d.FieldByName("PRZEPLYW").AsString() == CurrentFlowLetter(); };
+    memZapPozDays.OnFilterRecord = [this](data::DataSet& d) {
+        if (memZapotrzPoz.IsEmpty()) return false;
+        return ChapterKey(d.FieldByName("PRZEPLYW").AsString(), d.FieldByName("DZIAL").AsString(), d.FieldByName("ROZDZIAL").AsString()) ==
+               ChapterKey(memZapotrzPoz.FieldByName("PRZEPLYW").AsString(), memZapotrzPoz.FieldByName("DZIAL").AsString(),
+                          memZapotrzPoz.FieldByName("ROZDZIAL").AsString());
+    };
+    memZapotrzPoz.AfterScroll = [this](data::DataSet&) {
+        memZapPozDays.Refilter();
+        memZapPozDays.First();
+    };
+    memPrzelewyPoz.OnFilterRecord = [this](data::DataSet& d) { return transferEdit_ || d.FieldByName("USED").AsBoolean(); };
+    qryZapotrz.AfterScroll = [this](data::DataSet&) {
+        if (window_ == TZapWindow::Demands && !demandEdit_) RebuildDemandEditor();
+    };
+    qryPrzelewy.AfterScroll = [this](data::DataSet&) {
+        if (window_ == TZapWindow::Transfers && !transferEdit_) RebuildTransferEditor();
+    };
+}
+
+core::TRightLevel TdtmZapotrzPrzel::right(const QString& code) { return rights_ ? rights_->GetRightLevel(code) : core::rlReadWrite; }
+
+core::TRightLevel TdtmZapotrzPrzel::unitRight(int unit) { return rights_ ? rights_->GetUnitRightLevel(unit) : core::rlReadWrite; }
+
+bool TdtmZapotrzPrzel::Create()
+{
+    const QString rok = main_.CurrentYear();
+    if (rok.trimmed().isEmpty()) {
+        ui::dialogs().error(kNoBudgetYear);
+        return false;
+    }
+    const bool zapHVO = ReadZapHVO(slwB_.DB());
+    if (zapHVO) ui::dialogs().warning(kZapHVOWarning);
+    work_ = std::make_unique<TZapotrzWork>(slwB_.DB(), rok, main_.UserId, zapHVO);
+
+    qryFilteredJB.SetSql(s("select * from pb_s_jb where DPOCZ <= :OD and DKON >= :DO order by KOD_JB"));
+    qryFilteredJB.SetParam(s("OD"), QDate(rok.toInt(), 1, 1));
+    qryFilteredJB.SetParam(s("DO"), QDate(rok.toInt(), 12, 31));
+    qryFilteredJB.SetReadOnly(true);
+    const core::TUnitRights levels = rights_ ? rights_->ReadUnitRights() : core::TUnitRights(core::rlReadWrite);
+    const bool transfers = window_ == TZapWindow::Transfers;
+    qryFilteredJB.OnFilterRecord = [levels, transfers](data::DataSet& d) {
+        const core::TRightLevel level = levels.Level(d.FieldByName("ID_JB").AsInteger());
+        return transfers ? level == core::rlReadWrite : level != core::rlNone;
+    };
+    qryFilteredJB.Open();
+    qryFilteredJB.SetFiltered(true);
+
+    int first = 0;
+    if (slwB_.qryJB.Active() && !slwB_.qryJB.IsEmpty()) first = slwB_.qryJB.FieldByName("ID_JB").AsInteger();
+    if (!qryFilteredJB.Locate(s("ID_JB"), first)) {
+        qryFilteredJB.First();
+        first = qryFilteredJB.IsEmpty() ? 0 : qryFilteredJB.FieldByName("ID_JB").AsInteger();
+    }
+    SetUnit(first);
+    return true;
+}
+
+void TdtmZapotrzPrzel::SetUnit(int idJb)
+{
+    unit_ = idJb;
+    if (unit_) qryFilteredJB.Locate(s("ID_JB"), unit_);
+    Reload();
+}
+
+void TdtmZapotrzPrzel::SetMonth(int item)
+{
+    month_ = item < 0 || item > 12 ? 0 : item;
+    if (window_ == TZapWindow::Demands) work_->SetPlanDate(PlanDateForMonth(work_->Rok(), month_));
+    Reload();
+}
+
+void TdtmZapotrzPrzel::SetFlow(int item)
+{
+    flow_ = item == 0 ? 0 : 1;
+    Reload();
+}
+
+void TdtmZapotrzPrzel::Reload()
+{
+    if (!work_) return;
+    figures_ = unit_ ? work_->ReadFigures(unit_) : TZapFigures{};
+    fillDemands();
+    if (window_ == TZapWindow::Transfers) fillTransfers();
+}
+
+// ---- Demands ----
+
+void TdtmZapotrzPrzel::fillDemands()
+{
+    const int keep = CurrentDemand();
+    auto scroll = std::move(qryZapotrz.AfterScroll);
+    qryZapotrz.AfterScroll = nullptr;
+    qryZapotrz.EmptyTable();
+    const QString flow = CurrentFlowLetter();
+    if (unit_) {
+        for (const TDemandHeader& h : work_->Demands(unit_, month_, window_ == TZapWindow::Transfers)) {
+            const TDemandFigures f = DemandFiguresOf(figures_, h.id, h.okres, flow);
+            qryZapotrz.Append();
+            qryZapotrz.FieldByName("ID_ZAPOTRZEB").SetValue(h.id);
+            qryZapotrz.FieldByName("PREFIX").SetValue(h.prefix);
+            qryZapotrz.FieldByName("NUMER").SetValue(h.numer);
+            qryZapotrz.FieldByName("POSTFIX").SetValue(h.postfix);
+            qryZapotrz.FieldByName("OKRES").SetValue(h.okres ? QVariant(h.okres) : QVariant());
+            qryZapotrz.FieldByName("STATUS").SetValue(h.status);
+            qryZapotrz.FieldByName("DATA").SetValue(h.data);
+            qryZapotrz.FieldByName("WYSLANE").SetValue(h.wyslane.isValid() ? QVariant(h.wyslane) : QVariant());
+            qryZapotrz.FieldByName("UWAGI").SetValue(h.uwagi);
+            setDecimal(qryZapotrz, "c_Harm", f.harm);
+            setDecimal(qryZapotrz, "c_Budzet", f.budzet);
+            setDecimal(qryZapotrz, "c_WARTOSC", f.wartosc);
+            setDecimal(qryZapotrz, "c_PRZELANO", f.przelano);
+            setDecimal(qryZapotrz, "c_PRZELANO_DRM", f.przelanoDrm);
+            setDecimal(qryZapotrz, "c_ZATW", f.zatw);
+            setDecimal(qryZapotrz, "C_PRZELANO_PLAN", f.przelanoPlan);
+            qryZapotrz.FieldByName("c_NUMER").SetValue(h.Number());
+            qryZapotrz.FieldByName("c_Miesiac").SetValue(MonthName(h.okres));
+            qryZapotrz.FieldByName("c_Status").SetValue(DemandStatusText(h.status));
+            qryZapotrz.Post();
+        }
+    }
+    if (!keep || !qryZapotrz.Locate(s("ID_ZAPOTRZEB"), keep)) qryZapotrz.First();
+    qryZapotrz.AfterScroll = std::move(scroll);
+    if (window_ == TZapWindow::Demands) RebuildDemandEditor();
+}
+
+int TdtmZapotrzPrzel::CurrentDemand() const
+{
+    return qryZapotrz.Active() && !qryZapotrz.IsEmpty() ? qryZapotrz.FieldByName("ID_ZAPOTRZEB").AsInteger() : 0;
+}
+
+int TdtmZapotrzPrzel::CurrentDemandStatus() const
+{
+    return qryZapotrz.Active() && !qryZapotrz.IsEmpty() ? qryZapotrz.FieldByName("STATUS").AsInteger() : 0;
+}
+
+int TdtmZapotrzPrzel::NewDemand(int okres, const QString& prefix, const QString& numer, const QString& postfix)
+{
+    const int id = work_->NewDemand(unit_, okres ? okres : month_, prefix, numer, postfix);
+    if (id) {
+        Reload();
+        qryZapotrz.Locate(s("ID_ZAPOTRZEB"), id);
+    }
+    return id;
+}
+
+bool TdtmZapotrzPrzel::DeleteDemand()
+{
+    const int id = CurrentDemand();
+    if (!id || CurrentDemandStatus() == zsApproved || demandEdit_) return false;
+    if (!ui::dialogs().confirm(kDeleteQuestion)) return false;
+    const bool ok = work_->DeleteDemand(id);
+    Reload();
+    return ok;
+}
+
+void TdtmZapotrzPrzel::RebuildDemandEditor()
+{
+    memZapotrzPoz.SetFiltered(false);
+    memZapPozDays.SetFiltered(false);
+    auto scroll = std::move(memZapotrzPoz.AfterScroll);
+    memZapotrzPoz.AfterScroll = nullptr;
+    memZapotrzPoz.EmptyTable();
+    memZapPozDays.EmptyTable();
+    const int id = CurrentDemand();
+    if (id) {
+        const int okres = qryZapotrz.FieldByName("OKRES").AsInteger();
+        const std::vector<TDayRow> stored = work_->StoredLines(id);
+        for (const TDemandLine& l : BuildDemandLines(work_->PlanChapters(unit_), figures_, id, okres, stored)) {
+            memZapotrzPoz.Append();
+            memZapotrzPoz.FieldByName("ID_ZAPOTRZEB").SetValue(id);
+            memZapotrzPoz.FieldByName("DZIAL").SetValue(l.dzial);
+            memZapotrzPoz.FieldByName("ROZDZIAL").SetValue(l.rozdzial);
+            memZapotrzPoz.FieldByName("PRZEPLYW").SetValue(l.przeplyw);
+            memZapotrzPoz.FieldByName("WARTOSC").SetAsDecimal(l.wartosc);
+            memZapotrzPoz.FieldByName("c_HARM").SetAsDecimal(l.cHarm);
+            memZapotrzPoz.FieldByName("c_BUDZET").SetAsDecimal(l.cBudzet);
+            memZapotrzPoz.FieldByName("c_PRZELANO").SetAsDecimal(l.cPrzelano);
+            memZapotrzPoz.FieldByName("c_PRZELANO_DRM").SetAsDecimal(l.cPrzelanoDrm);
+            memZapotrzPoz.FieldByName("C_PRZELANO_PLAN").SetAsDecimal(l.cPrzelanoPlan);
+            memZapotrzPoz.FieldByName("c_ZATW").SetAsDecimal(l.cZatw);
+            memZapotrzPoz.Post();
+        }
+        for (const TDayRow& d : stored) {
+            memZapPozDays.Append();
+            memZapPozDays.FieldByName("ID_ZAPOTRZEB_POZ").SetValue(d.id);
+            memZapPozDays.FieldByName("ID_ZAPOTRZEB").SetValue(id);
+            memZapPozDays.FieldByName("DZIAL").SetValue(d.dzial);
+            memZapPozDays.FieldByName("ROZDZIAL").SetValue(d.rozdzial);
+            memZapPozDays.FieldByName("PRZEPLYW").SetValue(d.przeplyw);
+            memZapPozDays.FieldByName("DZIEN").SetValue(d.dzien);
+            memZapPozDays.FieldByName("WARTOSC").SetAsDecimal(d.wartosc);
+            memZapPozDays.Post();
+        }
+    }
+    memZapotrzPoz.AfterScroll = std::move(scroll);
+    refilterEditor();
+}
+
+void TdtmZapotrzPrzel::refilterEditor()
+{
+    memZapotrzPoz.SetFiltered(true);
+    memZapotrzPoz.Refilter();
+    memZapotrzPoz.First();
+    memZapPozDays.SetFiltered(true);
+    memZapPozDays.Refilter();
+    memZapPozDays.First();
+}
+
+TDemandButtons TdtmZapotrzPrzel::DemandButtons()
+{
+    TDemandButtons b;
+    const bool unitWrite = unit_ && unitRight(unit_) == core::rlReadWrite;
+    if (CurrentDemand()) {
+        const bool editable = CurrentDemandStatus() != zsApproved && right(s("R_Zap")) == core::rlReadWrite && unitWrite;
+        b.edit = b.approve = b.headerEditors = b.secondNavigator = editable;
+        b.firstNavigatorInsert = !editable;
+    } else {
+        b.firstNavigatorInsert = true;
+    }
+    if (!unitWrite) {
+        b.firstNavigatorInsert = false;
+        b.secondNavigator = false;
+    }
+    if (right(s("R_Zap1")) == core::rlNone) b.approve = false;  // the button is hidden
+    return b;
+}
+
+bool TdtmZapotrzPrzel::EnterDemandEditMode()
+{
+    if (demandEdit_ || !DemandButtons().edit) return false;
+    demandEdit_ = true;
+    return true;
+}
+
+std::vector<TDemandLine> TdtmZapotrzPrzel::editorLines() const
+{
+    std::vector<TDemandLine> out;
+    forEachRow(const_cast<data::MemTable&>(memZapotrzPoz), [&](data::DataSet& r) {
+        TDemandLine l;
+        l.dzial = r.FieldByName("DZIAL").AsString();
+        l.rozdzial = r.FieldByName("ROZDZIAL").AsString();
+        l.przeplyw = r.FieldByName("PRZEPLYW").AsString();
+        l.wartosc = dec(r, "WARTOSC");
+        l.cHarm = dec(r, "c_HARM");
+        l.cBudzet = dec(r, "c_BUDZET");
+        l.cZatw = dec(r, "c_ZATW");
+        l.cPrzelano = dec(r, "c_PRZELANO");
+        l.cPrzelanoDrm = dec(r, "c_PRZELANO_DRM");
+        l.cPrzelanoPlan = dec(r, "C_PRZELANO_PLAN");
+        out.push_back(l);
+    });
+    return out;
+}
+
+std::vector<TDayRow> TdtmZapotrzPrzel::editorDays() const
+{
+    std::vector<TDayRow> out;
+    forEachRow(const_cast<data::MemTable&>(memZapPozDays), [&](data::DataSet& r) {
+        out.push_back({r.FieldByName("ID_ZAPOTRZEB_POZ").AsInteger(), r.FieldByName("DZIAL").AsString(), r.FieldByName("ROZDZIAL").AsString(),
+                       r.FieldByName("PRZEPLYW").AsString(), r.FieldByName("DZIEN").AsDate(), dec(r, "WARTOSC")});
+    });
+    return out;
+}
+
+bool TdtmZapotrzPrzel::SaveDemand()
+{
+    if (!demandEdit_) return false;
+    if (memZapPozDays.IsEditing()) memZapPozDays.Post();
+    const TZapResult r = work_->SaveDemand(unit_, CurrentDemand(), editorLines(), editorDays(), CurrentFlowLetter(), ConfirmByDialog());
+    if (r != TZapResult::Done) return false;  // stays in edit mode with what was typed
+    demandEdit_ = false;
+    Reload();
+    return true;
+}
+
+void TdtmZapotrzPrzel::DiscardDemand()
+{
+    if (memZapPozDays.IsEditing()) memZapPozDays.Cancel();
+    demandEdit_ = false;
+    RebuildDemandEditor();  // the stored amounts again
+}
+
+bool TdtmZapotrzPrzel::ApproveDemand()
+{
+    const int id = CurrentDemand();
+    if (!id || demandEdit_ || !DemandButtons().approve) return false;
+    if (!ui::dialogs().confirm(kAskApproveDemand)) return false;
+    const TZapResult r = work_->ApproveDemand(unit_, id, CurrentFlowLetter(), ConfirmByDialog());
+    if (r != TZapResult::Done) return false;
+    qryZapotrz.First();
+    Reload();
+    qryZapotrz.First();
+    return true;
+}
+
+void TdtmZapotrzPrzel::SetDayAmount(const QDate& day, const Decimal& amount)
+{
+    if (!demandEdit_ || memZapotrzPoz.IsEmpty()) return;
+    const QString flow = memZapotrzPoz.FieldByName("PRZEPLYW").AsString(), dzial = memZapotrzPoz.FieldByName("DZIAL").AsString(),
+                  rozdzial = memZapotrzPoz.FieldByName("ROZDZIAL").AsString();
+    if (memZapPozDays.Locate(s("DZIEN"), day)) {
+        memZapPozDays.Edit();
+    } else {
+        memZapPozDays.Append();
+        memZapPozDays.FieldByName("ID_ZAPOTRZEB").SetValue(CurrentDemand());
+        memZapPozDays.FieldByName("DZIAL").SetValue(dzial);
+        memZapPozDays.FieldByName("ROZDZIAL").SetValue(rozdzial);
+        memZapPozDays.FieldByName("PRZEPLYW").SetValue(flow);
+        memZapPozDays.FieldByName("DZIEN").SetValue(day);
+    }
+    memZapPozDays.FieldByName("WARTOSC").SetAsDecimal(amount);
+    memZapPozDays.Post();
+    memZapotrzPoz.Edit();
+    memZapotrzPoz.FieldByName("WARTOSC").SetAsDecimal(LineTotal(editorDays(), flow, dzial, rozdzial));
+    memZapotrzPoz.Post();
+}
+
+bool TdtmZapotrzPrzel::MoveDay(int days)
+{
+    if (!demandEdit_ || memZapPozDays.IsEmpty()) return false;
+    memZapPozDays.Edit();
+    memZapPozDays.FieldByName("DZIEN").SetValue(memZapPozDays.FieldByName("DZIEN").AsDate().addDays(days));
+    memZapPozDays.Post();
+    return true;
+}
+
+QStringList TdtmZapotrzPrzel::DemandDays() const
+{
+    const int id = CurrentDemand();
+    if (!id) return {};
+    // Days on which the demand has lines, with the flows it has on them.
+    QMap<QDate, TDemandDay> byDay;
+    for (const TDayRow& d : work_->StoredLines(id)) {
+        TDemandDay& day = byDay[d.dzien];
+        day.day = d.dzien;
+        (d.przeplyw == QStringLiteral("D") ? day.dochody : day.wydatki) = true;
+    }
+    std::vector<TDemandDay> days(byDay.begin(), byDay.end());
+    return MarkDemandDays(days, flow_ == 0);
+}
+
+// ---- Transfers ----
+
+void TdtmZapotrzPrzel::fillTransfers()
+{
+    const int keep = CurrentTransfer();
+    auto scroll = std::move(qryPrzelewy.AfterScroll);
+    qryPrzelewy.AfterScroll = nullptr;
+    qryPrzelewy.EmptyTable();
+    const QString flow = CurrentFlowLetter();
+    const Decimal przelano = TZapFigures::get(figures_.demandPaid, QString::number(CurrentDemand()) + QLatin1Char('|') + flow);
+    if (unit_) {
+        db::Statement st(slwB_.DB(), s("SELECT DISTINCT P.ID_PRZELEW, P.ID_OD, P.ID_DO, P.STATUS, P.DATA, P.WYSLANE, ZP.PRZEPLYW"
+                                       " FROM PB_PRZELEWY P"
+                                       " LEFT JOIN PB_PRZELEWY_ZAPOTRZEB PZ ON PZ.ID_PRZELEW = P.ID_PRZELEW"
+                                       " LEFT JOIN PB_ZAPOTRZEB_POZ ZP ON ZP.ID_ZAPOTRZEB_POZ = PZ.ID_ZAPOTRZEB_POZ"
+                                       " WHERE (P.ID_OD = :J OR P.ID_DO = :J) AND P.ROK = :R ORDER BY P.DATA, P.ID_PRZELEW"));
+        st.bind(s("J"), unit_);
+        st.bind(s("R"), work_->Rok());
+        st.execute();
+        while (st.next()) {
+            const QString f = st.value(6).toString().trimmed();
+            if (!f.isEmpty() && f != flow) continue;
+            const int id = st.value(0).toInt();
+            const int status = st.value(3).toInt();
+            qryPrzelewy.Append();
+            qryPrzelewy.FieldByName("ID_PRZELEW").SetValue(id);
+            qryPrzelewy.FieldByName("ID_OD").SetValue(st.value(1));
+            qryPrzelewy.FieldByName("ID_DO").SetValue(st.value(2));
+            qryPrzelewy.FieldByName("STATUS").SetValue(status);
+            qryPrzelewy.FieldByName("DATA").SetValue(st.value(4));
+            qryPrzelewy.FieldByName("WYSLANE").SetValue(st.value(5));
+            qryPrzelewy.FieldByName("PRZEPLYW").SetValue(f);
+            qryPrzelewy.FieldByName("c_Zapotrz").SetAsDecimal(figures_.transferDemanded.value(id, Decimal(0, 4)));
+            qryPrzelewy.FieldByName("c_Przelano").SetAsDecimal(przelano);
+            qryPrzelewy.FieldByName("c_Wartosc").SetAsDecimal(
+                TZapFigures::get(figures_.transferTotal, QString::number(id) + QLatin1Char('|') + flow));
+            qryPrzelewy.FieldByName("c_STATUS").SetValue(TransferStatusText(status));
+            qryPrzelewy.Post();
+        }
+        st.close();
+    }
+    if (!keep || !qryPrzelewy.Locate(s("ID_PRZELEW"), keep)) qryPrzelewy.First();
+    qryPrzelewy.AfterScroll = std::move(scroll);
+    RebuildTransferEditor();
+}
+
+int TdtmZapotrzPrzel::CurrentTransfer() const
+{
+    return qryPrzelewy.Active() && !qryPrzelewy.IsEmpty() ? qryPrzelewy.FieldByName("ID_PRZELEW").AsInteger() : 0;
+}
+
+int TdtmZapotrzPrzel::TransferDemand() const { return CurrentDemand(); }
+
+int TdtmZapotrzPrzel::NewTransfer()
+{
+    if (transferEdit_ || !unit_) return 0;
+    const int id = work_->NewTransfer(unit_);
+    if (id) {
+        Reload();
+        qryPrzelewy.Locate(s("ID_PRZELEW"), id);
+    }
+    return id;
+}
+
+bool TdtmZapotrzPrzel::DeleteTransfer()
+{
+    const int id = CurrentTransfer();
+    if (!id || transferEdit_ || !TransferButtons().remove) return false;
+    if (!ui::dialogs().confirm(kDeleteQuestion)) return false;
+    const bool ok = work_->DeleteTransfer(id);
+    Reload();
+    return ok;
+}
+
+void TdtmZapotrzPrzel::RebuildTransferEditor()
+{
+    memPrzelewyPoz.SetFiltered(false);
+    memPrzelewyPoz.EmptyTable();
+    const int id = CurrentTransfer();
+    if (id) {
+        for (const TTransferRow& r : work_->TransferRows(unit_, id, month_, CurrentFlowLetter(), figures_)) {
+            memPrzelewyPoz.Append();
+            memPrzelewyPoz.FieldByName("ID_PRZELEW_POZ").SetValue(r.idPrzelewPoz ? QVariant(r.idPrzelewPoz) : QVariant());
+            memPrzelewyPoz.FieldByName("ID_PRZELEW").SetValue(id);
+            memPrzelewyPoz.FieldByName("ID_ZAPOTRZEB").SetValue(r.idZapotrzeb);
+            memPrzelewyPoz.FieldByName("ID_ZAPOTRZEB_POZ").SetValue(r.idZapotrzebPoz);
+            memPrzelewyPoz.FieldByName("USED").SetValue(r.used);
+            memPrzelewyPoz.FieldByName("NUMER_ZAP").SetValue(r.numerZap);
+            memPrzelewyPoz.FieldByName("OKRES").SetValue(r.okres);
+            memPrzelewyPoz.FieldByName("DZIAL").SetValue(r.dzial);
+            memPrzelewyPoz.FieldByName("ROZDZIAL").SetValue(r.rozdzial);
+            memPrzelewyPoz.FieldByName("PRZEPLYW").SetValue(r.przeplyw);
+            memPrzelewyPoz.FieldByName("DZIEN").SetValue(r.dzien);
+            memPrzelewyPoz.FieldByName("HARM").SetAsDecimal(r.harm);
+            memPrzelewyPoz.FieldByName("BUDZET").SetAsDecimal(r.budzet);
+            memPrzelewyPoz.FieldByName("ZAPOTRZEB").SetAsDecimal(r.zapotrzeb);
+            memPrzelewyPoz.FieldByName("ZREALIZOWANE").SetAsDecimal(r.zrealizowane);
+            memPrzelewyPoz.FieldByName("WARTOSC").SetAsDecimal(r.wartosc);
+            memPrzelewyPoz.FieldByName("PRZELEWY").SetAsDecimal(r.przelewy);
+            memPrzelewyPoz.FieldByName("C_PRZELANO_PLAN").SetAsDecimal(r.cPrzelanoPlan);
+            memPrzelewyPoz.Post();
+        }
+    }
+    memPrzelewyPoz.SetFiltered(true);
+    memPrzelewyPoz.Refilter();
+    memPrzelewyPoz.First();
+}
+
+TTransferButtons TdtmZapotrzPrzel::TransferButtons()
+{
+    TTransferButtons b;
+    const int id = CurrentTransfer();
+    if (!id) return b;
+    const bool editable = qryPrzelewy.FieldByName("STATUS").AsInteger() != zsApproved && right(s("R_Prz")) == core::rlReadWrite &&
+                          unitRight(qryPrzelewy.FieldByName("ID_OD").AsInteger()) == core::rlReadWrite;
+    b.edit = b.approve = b.remove = b.units = editable;
+    if (right(s("R_Prz1")) == core::rlNone) b.approve = false;
+    return b;
+}
+
+std::vector<TTransferRow> TdtmZapotrzPrzel::editorTransferRows() const
+{
+    std::vector<TTransferRow> out;
+    // The rows in view: the editor holds only the chosen month and flow.
+    forEachRow(const_cast<data::MemTable&>(memPrzelewyPoz), [&](data::DataSet& r) {
+        TTransferRow t;
+        t.idPrzelewPoz = r.FieldByName("ID_PRZELEW_POZ").AsInteger();
+        t.idZapotrzeb = r.FieldByName("ID_ZAPOTRZEB").AsInteger();
+        t.idZapotrzebPoz = r.FieldByName("ID_ZAPOTRZEB_POZ").AsInteger();
+        t.used = r.FieldByName("USED").AsBoolean();
+        t.okres = r.FieldByName("OKRES").AsInteger();
+        t.dzial = r.FieldByName("DZIAL").AsString();
+        t.rozdzial = r.FieldByName("ROZDZIAL").AsString();
+        t.przeplyw = r.FieldByName("PRZEPLYW").AsString();
+        t.harm = dec(r, "HARM");
+        t.budzet = dec(r, "BUDZET");
+        t.zrealizowane = dec(r, "ZREALIZOWANE");
+        t.wartosc = dec(r, "WARTOSC");
+        t.cPrzelanoPlan = dec(r, "C_PRZELANO_PLAN");
+        out.push_back(t);
+    });
+    return out;
+}
+
+TTransferInfo TdtmZapotrzPrzel::TransferInfoRow() const { return TransferInfo(editorTransferRows()); }
+
+bool TdtmZapotrzPrzel::EnterTransferEditMode()
+{
+    if (transferEdit_ || !TransferButtons().edit) return false;
+    transferEdit_ = true;
+    memPrzelewyPoz.Refilter();  // rows not in use show too
+    memPrzelewyPoz.First();
+    return true;
+}
+
+void TdtmZapotrzPrzel::SetTransferAmount(const Decimal& amount)
+{
+    if (!transferEdit_ || memPrzelewyPoz.IsEmpty()) return;
+    memPrzelewyPoz.Edit();
+    memPrzelewyPoz.FieldByName("WARTOSC").SetAsDecimal(amount);
+    memPrzelewyPoz.FieldByName("USED").SetValue(UsedAfterEdit(amount));
+    memPrzelewyPoz.Post();
+}
+
+bool TdtmZapotrzPrzel::SaveTransfer()
+{
+    if (!transferEdit_) return false;
+    if (memPrzelewyPoz.IsEditing()) memPrzelewyPoz.Post();
+    const TZapResult r = work_->SaveTransfer(unit_, CurrentTransfer(), TransferDemand(), month_, CurrentFlowLetter(), editorTransferRows(),
+                                             ConfirmByDialog());
+    if (r != TZapResult::Done) return false;
+    transferEdit_ = false;
+    Reload();
+    return true;
+}
+
+void TdtmZapotrzPrzel::DiscardTransfer()
+{
+    if (memPrzelewyPoz.IsEditing()) memPrzelewyPoz.Cancel();
+    transferEdit_ = false;
+    RebuildTransferEditor();  // the stored amounts again
+}
+
+bool TdtmZapotrzPrzel::ApproveTransfer()
+{
+    const int id = CurrentTransfer();
+    if (!id || transferEdit_ || !TransferButtons().approve) return false;
+    if (!ui::dialogs().confirm(kAskApproveTransfer)) return false;
+    if (work_->ApproveTransfer(unit_, id, TransferDemand(), month_, CurrentFlowLetter(), ConfirmByDialog()) != TZapResult::Done) return false;
+    Reload();
+    return true;
+}
+
+// ---- Acquiring ----
+
+bool AcquireDtmZapotrzPrzel(TZapWindow window)
+{
+    if (!dictionaries::AcquireDtmSlwB()) return false;
+    dictionaries::TdtmSlwB& slw = *dictionaries::dtmSlwB();
+    const auto refuse = [](const QString& text) {
+        ui::dialogs().warning(text);
+        dictionaries::ReleaseDtmSlwB();
+        return false;
+    };
+    try {
+        if (!slw.qryJB.Active()) slw.qryJB.Open();
+        if (slw.qryJB.IsEmpty()) return refuse(QStringLiteral("Brak zainicjowanych jednostek w systemie!"));
+        data::DataSet& u = slw.Main().qryUchwaly;
+        if (!u.Active() || u.IsEmpty()) return refuse(QStringLiteral("Brak zainicjowanych uchwał dla aktywnego okresu w systemie!"));
+        auto module = std::make_unique<TdtmZapotrzPrzel>(slw, window);
+        if (!module->Create()) {
+            dictionaries::ReleaseDtmSlwB();
+            return false;
+        }
+        g_module = std::move(module);
+        return true;
+    } catch (const db::DbError& e) {
+        ui::dialogs().error(e.text());
+        dictionaries::ReleaseDtmSlwB();
+        return false;
+    }
+}
+
+void ReleaseDtmZapotrzPrzel()
+{
+    if (!g_module) return;
+    g_module.reset();
+    dictionaries::ReleaseDtmSlwB();
+}
+
+}  // namespace tarvo::execution

@@ -1,0 +1,142 @@
+#pragma once
+// The data module shared by the demands window and the transfers window (never open together):
+// the units offered, the chosen unit, month and flow, the demand and transfer lists with their
+// computed figures, and the editing tables of the current demand and transfer. The figures are
+// read once per unit and flow and again after every write (TZapotrzWork), never per row; the
+// window state (edit mode, which buttons work) lives here so that tests drive it without widgets.
+
+#include "core/signin/Rights.h"
+#include "execution/ZapotrzWork.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/QueryDataSet.h"
+
+#include <memory>
+
+namespace tarvo::core {
+class TdtmMain;
+class TRights;
+}
+
+namespace tarvo::dictionaries {
+class TdtmSlwB;
+}
+
+namespace tarvo::execution {
+
+enum class TZapWindow { Demands, Transfers };
+
+// What the demands window lets the user do in view mode.
+struct TDemandButtons {
+    bool edit = false, approve = false, headerEditors = false, secondNavigator = false, firstNavigatorInsert = false;
+};
+// What the transfers window lets the user do in view mode.
+struct TTransferButtons {
+    bool edit = false, approve = false, remove = false, units = false;
+};
+
+class TdtmZapotrzPrzel {
+public:
+    TdtmZapotrzPrzel(dictionaries::TdtmSlwB& slwB, TZapWindow window);
+    ~TdtmZapotrzPrzel();
+    TdtmZapotrzPrzel(const TdtmZapotrzPrzel&) = delete;
+    TdtmZapotrzPrzel& operator=(const TdtmZapotrzPrzel&) = delete;
+
+    // Reads the switch (with its warning), opens the unit list on the dictionaries' current unit
+    // and everything for it. False with "Nieprawidłowe informacje o roku budżetowym." without a year.
+    bool Create();
+
+    TZapotrzWork& Work() { return *work_; }
+    TZapWindow Window() const { return window_; }
+    const TZapFigures& Figures() const { return figures_; }
+
+    data::QueryDataSet qryFilteredJB;  // units valid for the whole year, by the window's rights rule
+    data::MemTable qryZapotrz;          // the unit's demands of the year with their figures
+    data::MemTable memZapotrzPoz;       // demand editor: one line per plan chapter
+    data::MemTable memZapPozDays;       // demand editor: the day amounts of the lines
+    data::MemTable qryPrzelewy;         // the unit's transfers, one row per flow of their lines
+    data::MemTable memPrzelewyPoz;      // transfer editor: the lines of the approved demands in view
+
+    // ---- Choices ----
+    int Unit() const { return unit_; }
+    void SetUnit(int idJb);
+    // 0 "(wszystkie)", 1..12 the months.
+    int MonthItem() const { return month_; }
+    void SetMonth(int item);
+    // 0 "dochody", 1 "wydatki".
+    void SetFlow(int item);
+    QString CurrentFlowLetter() const { return flow_ == 0 ? QStringLiteral("D") : QStringLiteral("W"); }
+    // Re-reads the figures and both lists (keeping the current rows where they still exist).
+    void Reload();
+
+    // ---- Demands ----
+    int CurrentDemand() const;
+    int CurrentDemandStatus() const;
+    // A new working demand of the month (the chosen month, or `okres`); its key or 0.
+    int NewDemand(int okres, const QString& prefix = {}, const QString& numer = {}, const QString& postfix = {});
+    // Asks the navigator's question, deletes the current working demand with its lines.
+    bool DeleteDemand();
+    // Rebuilds the editing tables for the current demand.
+    void RebuildDemandEditor();
+    TDemandButtons DemandButtons();
+    bool DemandEditMode() const { return demandEdit_; }
+    bool EnterDemandEditMode();
+    // Checks and writes the editing tables; leaves edit mode when written.
+    bool SaveDemand();
+    // Leaves edit mode and re-reads the stored amounts.
+    void DiscardDemand();
+    // Asks, checks and approves the current demand.
+    bool ApproveDemand();
+    // A day row typed into the current line: appended (or changed) and the line's total updated.
+    void SetDayAmount(const QDate& day, const Decimal& amount);
+    // Moves the current day row's date by `days` (Ctrl+arrows) — only in edit mode.
+    bool MoveDay(int days);
+    // The calendar's bold days of the current demand for the chosen flow.
+    QStringList DemandDays() const;
+
+    // ---- Transfers ----
+    int CurrentTransfer() const;
+    int NewTransfer();
+    bool DeleteTransfer();
+    void RebuildTransferEditor();
+    TTransferButtons TransferButtons();
+    TTransferInfo TransferInfoRow() const;
+    bool TransferEditMode() const { return transferEdit_; }
+    bool EnterTransferEditMode();
+    // Types an amount into the current editor row: used when not 0.
+    void SetTransferAmount(const Decimal& amount);
+    bool SaveTransfer();
+    void DiscardTransfer();
+    bool ApproveTransfer();
+    // The demand the transfer checks compare with: the first approved demand of the month in view.
+    int TransferDemand() const;
+
+private:
+    void setupTables();
+    void fillDemands();
+    void fillTransfers();
+    void refilterEditor();
+    std::vector<TDemandLine> editorLines() const;
+    std::vector<TDayRow> editorDays() const;
+    std::vector<TTransferRow> editorTransferRows() const;
+    core::TRightLevel right(const QString& code);
+    core::TRightLevel unitRight(int unit);
+
+    dictionaries::TdtmSlwB& slwB_;
+    core::TdtmMain& main_;
+    core::TRights* rights_;
+    TZapWindow window_;
+    std::unique_ptr<TZapotrzWork> work_;
+    TZapFigures figures_;
+    int unit_ = 0;
+    int month_ = 0;
+    int flow_ = 1;
+    bool demandEdit_ = false, transferEdit_ = false;
+};
+
+TdtmZapotrzPrzel* dtmZapotrzPrzel();
+// Acquires the dictionaries module and creates the data module for one of the two windows; false
+// with the message shown when there are no units, no resolutions of the year or no budget year.
+bool AcquireDtmZapotrzPrzel(TZapWindow window);
+void ReleaseDtmZapotrzPrzel();
+
+}  // namespace tarvo::execution
