@@ -237,6 +237,28 @@ std::vector<TTransferRow> TZapotrzWork::TransferRows(int unit, int idPrzelew, in
     return out;
 }
 
+std::vector<TDayViewRow> TZapotrzWork::DayView(int unit, const QDate& day, bool upTo, const QString& flow) const
+{
+    QString sql = QStringLiteral(
+                      "SELECT zp.DZIEN, z.ID_JB, zp.PRZEPLYW, zp.DZIAL, zp.ROZDZIAL, zp.WARTOSC, SUM(COALESCE(pd.W, 0))"
+                      " FROM PB_ZAPOTRZEB_POZ zp JOIN PB_ZAPOTRZEB z ON z.ID_ZAPOTRZEB = zp.ID_ZAPOTRZEB"
+                      " LEFT JOIN (SELECT pz.ID_ZAPOTRZEB_POZ, SUM(pz.WARTOSC) AS W FROM PB_PRZELEWY_ZAPOTRZEB pz"
+                      "   JOIN PB_PRZELEWY p ON p.ID_PRZELEW = pz.ID_PRZELEW WHERE p.STATUS = 20 GROUP BY pz.ID_ZAPOTRZEB_POZ) pd"
+                      "   ON pd.ID_ZAPOTRZEB_POZ = zp.ID_ZAPOTRZEB_POZ"
+                      " WHERE z.STATUS = 20 AND z.ROK = :R AND zp.PRZEPLYW = :F AND zp.DZIEN %1 :DATA%2"
+                      " GROUP BY zp.DZIEN, z.ID_JB, zp.PRZEPLYW, zp.DZIAL, zp.ROZDZIAL, zp.WARTOSC"
+                      " ORDER BY zp.DZIEN, z.ID_JB, zp.PRZEPLYW, zp.DZIAL, zp.ROZDZIAL")
+                      .arg(upTo ? QStringLiteral("<=") : QStringLiteral("="),
+                           unit ? QStringLiteral(" AND z.ID_JB = :J") : QString());
+    std::vector<TDayViewRow> out;
+    each(conn_, sql.toUtf8().constData(), {{s("R"), rok_}, {s("F"), flow}, {s("DATA"), day}, {s("J"), unit}},
+         [&](const db::Statement& st) {
+             out.push_back({st.value(0).toDate(), st.value(1).toInt(), text(st, 2), text(st, 3), text(st, 4), amount(st.value(5)),
+                            amount(st.value(6))});
+         });
+    return out;
+}
+
 void TZapotrzWork::lockUnitPlan(int unit)
 {
     const QVariant first = conn_.scalar(s("SELECT MIN(IDSPRAW) FROM PB_BUDZET_J WHERE ID_JB = :J AND ROK = :R"),

@@ -31,6 +31,15 @@ struct TDemandHeader {
 
 enum class TZapResult { Done, Refused, Failed };
 
+// A row of a day view: approved demand lines equal in day, unit, flow, section, chapter and amount
+// are one row, with what approved transfers paid on all of them.
+struct TDayViewRow {
+    QDate dzien;
+    int idJb = 0;
+    QString przeplyw, dzial, rozdzial;
+    Decimal wartosc, przelano;
+};
+
 class TZapotrzWork {
 public:
     // `zapHVO`: final schedule versions of adopted plans count as well.
@@ -54,6 +63,10 @@ public:
     // The transfer editor's rows: every non-zero line of flow `flow` of the unit's approved
     // demands of month `month` (0: all), used where transfer `idPrzelew` pays it.
     std::vector<TTransferRow> TransferRows(int unit, int idPrzelew, int month, const QString& flow, const TZapFigures& f) const;
+
+    // The approved lines of flow `flow` dated `day` (or on and before it when `upTo`), of the unit
+    // or, with unit 0, of every unit.
+    std::vector<TDayViewRow> DayView(int unit, const QDate& day, bool upTo, const QString& flow) const;
 
     // ---- Writes (each one transaction; the lock message or the database's error shown) ----
     // A new demand header (STATUS 1, today, the signed-in user); its key. Without a month:

@@ -168,6 +168,39 @@ TEST_F(ZapotrzDb, PaidCountsByTheMonthOfTheDemandAndOnlyWhenApproved)
     conn->close();
 }
 
+// Two approved lines of one day, flow, chapter and amount are one row of a day view with the
+// payments of both; a working demand's line and another flow's are not shown.
+TEST_F(ZapotrzDb, DayViewsMergeEqualApprovedLines)
+{
+    db::Connection& c = seed();
+    const int a = AddDemand(c, {unit, k2011, 3, 20, QStringLiteral("1")});
+    const int b = AddDemand(c, {unit, k2011, 3, 20, QStringLiteral("2")});
+    const int la = AddDemandLine(c, a, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 100);
+    const int lb = AddDemandLine(c, b, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 100);
+    AddDemandLine(c, b, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 5), 7);
+    AddDemandLine(c, b, QStringLiteral("756"), QStringLiteral("75615"), QDate(2011, 3, 10), 9, QStringLiteral("D"));
+    const int otherDemand = AddDemand(c, {other, k2011, 3, 20, QStringLiteral("3")});
+    AddDemandLine(c, otherDemand, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 100);
+    const int open = AddDemand(c, {unit, k2011, 3, 1, QStringLiteral("4")});
+    AddDemandLine(c, open, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 100);
+    const int t = AddTransfer(c, unit, unit, k2011, 20);
+    AddTransferLine(c, t, la, 30);
+    AddTransferLine(c, t, lb, 40);
+    c.commit();
+
+    auto conn = attach();
+    TZapotrzWork w(*conn, k2011, 1, false);
+    const std::vector<TDayViewRow> today = w.DayView(unit, QDate(2011, 3, 10), false, kW);
+    ASSERT_EQ(today.size(), 1u);
+    EXPECT_EQ(today[0].wartosc, d(100));
+    EXPECT_EQ(today[0].przelano, d(70));
+    EXPECT_EQ(w.DayView(unit, QDate(2011, 3, 10), true, kW).size(), 2u);  // the 5th too
+    const std::vector<TDayViewRow> all = w.DayView(0, QDate(2011, 3, 10), false, kW);
+    ASSERT_EQ(all.size(), 2u);  // one row per unit
+    EXPECT_EQ(all[0].idJb + all[1].idJb, unit + other);
+    conn->close();
+}
+
 TEST_F(ZapotrzDb, DemandSaveWritesDaysDeletesWhatLeftThePlanAndRefusesDuplicates)
 {
     db::Connection& c = seed();
