@@ -4,6 +4,10 @@
 #include "dictionaries/dtmSlwB.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/report/Report.h"
+
+#include <QDir>
+#include <QMap>
 #include "platform/ui/DialogService.h"
 
 #include <QSet>
@@ -60,7 +64,7 @@ void forEachRow(data::DataSet& t, const std::function<void(data::DataSet&)>& vis
 TdtmZapotrzPrzel* dtmZapotrzPrzel() { return g_module.get(); }
 
 TdtmZapotrzPrzel::TdtmZapotrzPrzel(dictionaries::TdtmSlwB& slwB, TZapWindow window)
-    : qryFilteredJB(slwB.DB()), slwB_(slwB), main_(slwB.Main()), rights_(slwB.Rights()), window_(window)
+    : qryFilteredJB(slwB.DB()), qryPrintUnit(slwB.DB()), slwB_(slwB), main_(slwB.Main()), rights_(slwB.Rights()), window_(window)
 {
     qryZapotrz.Name = s("qryZapotrz");
     memZapotrzPoz.Name = s("memZapotrzPoz");
@@ -74,7 +78,8 @@ TdtmZapotrzPrzel::TdtmZapotrzPrzel(dictionaries::TdtmSlwB& slwB, TZapWindow wind
 TdtmZapotrzPrzel::~TdtmZapotrzPrzel()
 {
     for (data::DataSet* d : std::initializer_list<data::DataSet*>{&memZapPozDays, &memZapotrzPoz, &qryZapotrz, &memPrzelewyPoz,
-                                                                   &qryPrzelewy, &qryFilteredJB}) {
+                                                                   &qryPrzelewy, &qryFilteredJB, &memPrintDemand, &memPrintDays,
+                                                                   &qryPrintUnit}) {
         d->AfterScroll = nullptr;
         try {
             if (d->IsEditing()) d->Cancel();
@@ -92,7 +97,8 @@ void TdtmZapotrzPrzel::setupTables()
                            {"c_Harm", FieldType::Decimal},       {"c_Budzet", FieldType::Decimal},  {"c_WARTOSC", FieldType::Decimal},
                            {"c_PRZELANO", FieldType::Decimal},   {"c_PRZELANO_DRM", FieldType::Decimal},
                            {"c_ZATW", FieldType::Decimal},       {"C_PRZELANO_PLAN", FieldType::Decimal},
-                           {"c_NUMER", FieldType::String},       {"c_Miesiac", FieldType::String},  {"c_Status", FieldType::String}});
+                           {"c_NUMER", FieldType::String},       {"c_Miesiac", FieldType::String},  {"c_Status", FieldType::String},
+                           {"ROK", FieldType::String}});
     addFields(memZapotrzPoz, {{"ID_ZAPOTRZEB", FieldType::Integer}, {"DZIAL", FieldType::String},     {"ROZDZIAL", FieldType::String},
                               {"PRZEPLYW", FieldType::String},      {"WARTOSC", FieldType::Decimal},  {"c_HARM", FieldType::Decimal},
                               {"c_BUDZET", FieldType::Decimal},     {"c_PRZELANO", FieldType::Decimal},
@@ -237,6 +243,7 @@ void TdtmZapotrzPrzel::fillDemands()
             qryZapotrz.FieldByName("c_NUMER").SetValue(h.Number());
             qryZapotrz.FieldByName("c_Miesiac").SetValue(MonthName(h.okres));
             qryZapotrz.FieldByName("c_Status").SetValue(DemandStatusText(h.status));
+            qryZapotrz.FieldByName("ROK").SetValue(work_->Rok());
             qryZapotrz.Post();
         }
     }
@@ -459,6 +466,74 @@ QStringList TdtmZapotrzPrzel::DemandDays() const
     }
     std::vector<TDemandDay> days(byDay.begin(), byDay.end());
     return MarkDemandDays(days, flow_ == 0);
+}
+
+QStringList TdtmZapotrzPrzel::AddressLines(int idJb) const
+{
+    db::Statement st(slwB_.DB(), s("SELECT NAZWA, MIASTO, PNA, POCZTA, ULICA, TEL1, NIP, REGON, REGON2 FROM PB_S_JB WHERE ID_JB = :J"));
+    st.bind(s("J"), idJb);
+    st.execute();
+    QStringList lines;
+    if (st.next()) {
+        const auto v = [&st](int i) { return st.value(i).toString().trimmed(); };
+        lines << v(0) << v(1) << v(2) + QLatin1Char(' ') + v(3) + QStringLiteral(", ") + v(4) << QStringLiteral("tel. ") + v(5)
+              << QStringLiteral("NIP ") + v(6) + QStringLiteral("REGON ") + v(7) + v(8);
+    }
+    st.close();
+    return lines;
+}
+
+bool TdtmZapotrzPrzel::PrepareDemandPrint(report::Report& r, const QString& frmPath, const QString& nadawca, const QString& adresat,
+                                          bool ksie, bool dyr)
+{
+    const int id = CurrentDemand();
+    if (!id) return false;
+    const QString path = QDir(frmPath).filePath(s("Zap.fr3"));
+    if (!r.LoadFromFile(path)) {
+        ui::dialogs().error(s("Brak pliku wzoru wydruku: ") + path);
+        return false;
+    }
+    // The current demand as one row, with its figures.
+    if (!memPrintDemand.Active()) {
+        for (int i = 0; i < qryZapotrz.FieldCount(); ++i) memPrintDemand.AddField(qryZapotrz.FieldAt(i).Def());
+        memPrintDemand.Open();
+    }
+    memPrintDemand.EmptyTable();
+    memPrintDemand.Append();
+    for (int i = 0; i < qryZapotrz.FieldCount(); ++i) memPrintDemand.FieldAt(i).SetValue(qryZapotrz.FieldAt(i).Value());
+    memPrintDemand.Post();
+    // Its days with the income and expenditure of each.
+    if (!memPrintDays.Active()) {
+        addFields(memPrintDays, {{"DZIEN", FieldType::Date}, {"DOCHODY", FieldType::Decimal}, {"WYDATKI", FieldType::Decimal}});
+        memPrintDays.Open();
+    }
+    memPrintDays.EmptyTable();
+    QMap<QDate, std::pair<std::optional<Decimal>, std::optional<Decimal>>> days;
+    for (const TDayRow& d : work_->StoredLines(id)) {
+        auto& day = days[d.dzien];
+        std::optional<Decimal>& slot = d.przeplyw == s("D") ? day.first : day.second;
+        slot = slot.value_or(Decimal(0, 4)) + d.wartosc;
+    }
+    for (auto it = days.begin(); it != days.end(); ++it) {
+        memPrintDays.Append();
+        memPrintDays.FieldByName("DZIEN").SetValue(it.key());
+        setDecimal(memPrintDays, "DOCHODY", it->first);
+        setDecimal(memPrintDays, "WYDATKI", it->second);
+        memPrintDays.Post();
+    }
+    memPrintDays.First();
+    qryPrintUnit.SetSql(s("SELECT * FROM PB_S_JB WHERE ID_JB = :J"));
+    qryPrintUnit.SetParam(s("J"), unit_);
+    qryPrintUnit.SetReadOnly(true);
+    qryPrintUnit.Open();
+    r.SetDataSet(s("Zapotrzebowanie"), &memPrintDemand);
+    r.SetDataSet(s("Pozycje"), &memPrintDays);
+    r.SetDataSet(s("Jednostka"), &qryPrintUnit);
+    r.SetVariable(s("Nadawca"), nadawca);
+    r.SetVariable(s("Adresat"), adresat);
+    r.SetVariable(s("Ksie"), ksie);
+    r.SetVariable(s("Dyr"), dyr);
+    return true;
 }
 
 // ---- Transfers ----

@@ -12,6 +12,10 @@
 
 #include <memory>
 
+namespace tarvo::report {
+class Report;
+}
+
 namespace tarvo::core {
 class TdtmMain;
 class TRights;
@@ -92,6 +96,17 @@ public:
     bool MoveDay(int days);
     // The calendar's bold days of the current demand for the chosen flow.
     QStringList DemandDays() const;
+
+    // The address lines of a unit: name; city; postcode, post office and street; phone; tax ids.
+    QStringList AddressLines(int idJb) const;
+    // The demand print: template `frmPath`/Zap.fr3 over "Zapotrzebowanie" (the current demand),
+    // "Pozycje" (its days with DOCHODY and WYDATKI) and "Jednostka" (the sender), with the
+    // variables Nadawca, Adresat, Ksie and Dyr. False with the message shown when the template
+    // is missing or there is no demand.
+    bool PrepareDemandPrint(report::Report& r, const QString& frmPath, const QString& nadawca, const QString& adresat, bool ksie,
+                            bool dyr);
+    data::MemTable memPrintDemand, memPrintDays;
+    data::QueryDataSet qryPrintUnit;
 
     // ---- Transfers ----
     int CurrentTransfer() const;

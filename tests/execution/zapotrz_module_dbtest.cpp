@@ -3,6 +3,9 @@
 #include "ZapotrzModuleFixture.h"
 
 #include "execution/ZapotrzRules.h"
+#include "platform/report/Report.h"
+#include "support/PdfText.h"
+#include "support/TestDatabase.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -122,4 +125,39 @@ TEST_F(ZapotrzModuleDb, TransfersListedPerFlowAndPaidThroughTheEditor)
     EXPECT_EQ(m.qryPrzelewy.FieldByName("c_STATUS").AsString(), QStringLiteral("zatwierdzony"));
     EXPECT_EQ(m.qryZapotrz.FieldByName("c_PRZELANO").AsDecimal(), d(700));
     EXPECT_FALSE(m.TransferButtons().remove);
+}
+
+// The printed demand: sender and addressee, the month, the days with their amounts and totals.
+TEST_F(ZapotrzModuleDb, DemandPrintedToPdf)
+{
+    db::Connection& c = seed();
+    c.execute(QStringLiteral("UPDATE PB_S_JB SET MIASTO = 'Dębica', PNA = '39-200', POCZTA = 'Dębica', ULICA = 'Rynek 1',"
+                             " TEL1 = '14 123', NIP = '872', REGON = '690' WHERE ID_JB = :J"),
+              {{QStringLiteral("J"), unit}});
+    const int z = AddDemand(c, {unit, QStringLiteral("2011"), 3, 20, QStringLiteral("7"), QStringLiteral("ZAP")});
+    AddDemandLine(c, z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 800);
+    AddDemandLine(c, z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 20), 200);
+    AddDemandLine(c, z, QStringLiteral("756"), QStringLiteral("75615"), QDate(2011, 3, 20), 1234567.89, QStringLiteral("D"));
+    c.commit();
+    TdtmZapotrzPrzel& m = open(TZapWindow::Demands);
+    const QStringList sender = m.AddressLines(unit);
+    ASSERT_EQ(sender.size(), 5);
+    EXPECT_EQ(sender[2], QStringLiteral("39-200 Dębica, Rynek 1"));
+    EXPECT_EQ(sender[4], QStringLiteral("NIP 872REGON 690"));
+
+    report::Report r;
+    ASSERT_TRUE(m.PrepareDemandPrint(r, sourceDir() + QStringLiteral("/reports"), sender.join(QLatin1Char('\n')),
+                                     QStringLiteral("Urząd Gminy"), true, false));
+    const QString pdf = buildDir() + QStringLiteral("/zap.pdf");
+    r.ExportPdf(pdf);
+    const QString text = PdfText(pdf);
+    for (const char* expected : {"ZAPOTRZEBOWANIE NA ŚRODKI FINANSOWE", "NA MIESIĄC MARZEC 2011 ROKU", "nr ZAP/7", "10.03.2011", "800,00",
+                                 "1 234 567,89", "Razem", "1 000,00", "Dębica, dnia", "Główny Księgowy", "Urząd Gminy"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Dyrektor jednostki")));
+
+    // A missing template names the file and prints nothing.
+    report::Report missing;
+    EXPECT_FALSE(m.PrepareDemandPrint(missing, buildDir(), {}, {}, true, true));
+    EXPECT_TRUE(dialogs.texts().last().contains(QStringLiteral("Zap.fr3")));
 }
