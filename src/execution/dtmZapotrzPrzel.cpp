@@ -149,6 +149,11 @@ core::TRightLevel TdtmZapotrzPrzel::right(const QString& code) { return rights_ 
 
 core::TRightLevel TdtmZapotrzPrzel::unitRight(int unit) { return rights_ ? rights_->GetUnitRightLevel(unit) : core::rlReadWrite; }
 
+int TdtmZapotrzPrzel::ApproveRightLevel()
+{
+    return int(right(window_ == TZapWindow::Demands ? s("R_Zap1") : s("R_Prz1")));
+}
+
 bool TdtmZapotrzPrzel::Create()
 {
     const QString rok = main_.CurrentYear();

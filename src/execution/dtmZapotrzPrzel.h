@@ -50,6 +50,10 @@ public:
     bool Create();
 
     TZapotrzWork& Work() { return *work_; }
+    dictionaries::TdtmSlwB& Slw() const { return slwB_; }
+    // The level of the approval right of the open window (R_Zap1 or R_Prz1): at 1 the approval
+    // button is hidden.
+    int ApproveRightLevel();
     TZapWindow Window() const { return window_; }
     const TZapFigures& Figures() const { return figures_; }
 
