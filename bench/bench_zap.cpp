@@ -1,0 +1,206 @@
+// Reloading a unit in the demands and transfers windows: the unit's figures (plan, schedule, paid,
+// demanded, transfers) and its demand list, for a unit with 300 chapters, 120 approved demands of
+// 60 lines each (7 200 lines) and 100 approved transfers. Timed against the bare client running
+// the same six statements once each with every row fetched; vs_bare is our time over the bare
+// one. The statements one reload runs are counted (SQL trace) with 12 and with 120 approved
+// demands: the figures are read once per unit, never per demand.
+#include "BarePrepared.h"
+#include "support/Builders.h"
+#include "support/TestDatabase.h"
+
+#include "execution/ZapotrzWork.h"
+#include "platform/db/Connection.h"
+#include "platform/db/ConnectionImpl.h"
+#include "platform/db/SqlTrace.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+using namespace tarvo;
+
+namespace {
+
+const QString kRok = QStringLiteral("2011");
+constexpr int kChapters = 300, kDemands = 120, kLines = 60, kTransfers = 100;
+
+struct Setup {
+    test::TestDatabase db;
+    std::unique_ptr<db::Connection> conn;
+    int unit = 0;
+
+    Setup()
+    {
+        conn = db.connect();
+        db::Connection& c = *conn;
+        test::AddYear(c, kRok);
+        test::AddUnitType(c, QStringLiteral("JB"), QStringLiteral("Jednostka budżetowa"));
+        unit = test::AddUnit(c, {QStringLiteral("JB01"), QStringLiteral("JB"), QStringLiteral("Szkoła"), 0, QDate(2011, 1, 1),
+                                 QDate(2099, 12, 31)});
+        const int res = test::AddResolution(c, {kRok, 1, QStringLiteral("PB"), 8, QDate(2011, 1, 15), 1, QStringLiteral("1/2011")});
+        const int plan = test::AddPlanVersion(c, {unit, kRok, 9, 1, QStringLiteral("W"), res});
+        const int harm = test::AddScheduleVersion(c, {plan, 9, 1});
+        c.execute(QStringLiteral(
+                      "EXECUTE BLOCK (S INTEGER = :S, H INTEGER = :H, N INTEGER = :N) AS\n"
+                      "DECLARE I INTEGER = 0; DECLARE D INTEGER;\n"
+                      "BEGIN\n"
+                      "  WHILE (I < N) DO BEGIN\n"
+                      "    INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW, ID_ZRFIN, ID_KONTR,"
+                      "      STAT_KONTR) VALUES (0, :S, '801', '8' || LPAD(:I, 4, '0'), '421', '0', 100000, 'W', 0, 0, 'N')"
+                      "      RETURNING IDD INTO :D;\n"
+                      "    INSERT INTO PB_HARM_J_POZ (ID_HARM, ID_BUDZET_J_POZ, SCHEMA_ID, M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12)"
+                      "      VALUES (:H, :D, 6, 8000, 8000, 8000, 8000, 8000, 8000, 8000, 8000, 8000, 8000, 8000, 12000);\n"
+                      "    I = I + 1;\n"
+                      "  END\n"
+                      "END"),
+                  {{QStringLiteral("S"), plan}, {QStringLiteral("H"), harm}, {QStringLiteral("N"), kChapters}});
+        // Demands, ten a month, each of 60 lines over the chapters; working until approved below.
+        c.execute(QStringLiteral(
+                      "EXECUTE BLOCK (J INTEGER = :J, N INTEGER = :N, L INTEGER = :L) AS\n"
+                      "DECLARE I INTEGER = 0; DECLARE K INTEGER; DECLARE Z INTEGER; DECLARE M INTEGER;\n"
+                      "BEGIN\n"
+                      "  WHILE (I < N) DO BEGIN\n"
+                      "    M = MOD(I, 12) + 1;\n"
+                      "    INSERT INTO PB_ZAPOTRZEB (PREFIX, NUMER, POSTFIX, ID_JB, ROK, OKRES, STATUS, DATA, OPER)"
+                      "      VALUES ('', :I, '', :J, '2011', :M, 1, DATE '2011-01-01', 0) RETURNING ID_ZAPOTRZEB INTO :Z;\n"
+                      "    K = 0;\n"
+                      "    WHILE (K < L) DO BEGIN\n"
+                      "      INSERT INTO PB_ZAPOTRZEB_POZ (ID_ZAPOTRZEB, DZIAL, ROZDZIAL, DZIEN, PRZEPLYW, WARTOSC) VALUES (:Z, '801',"
+                      "        '8' || LPAD(MOD(:I * 60 + :K, 300), 4, '0'), DATEADD(MOD(:K, 28) DAY TO CAST('2011-' || :M || '-01' AS DATE)),"
+                      "        'W', 10);\n"
+                      "      K = K + 1;\n"
+                      "    END\n"
+                      "    I = I + 1;\n"
+                      "  END\n"
+                      "END"),
+                  {{QStringLiteral("J"), unit}, {QStringLiteral("N"), kDemands}, {QStringLiteral("L"), kLines}});
+        // Transfers, each paying the lines of one demand.
+        c.execute(QStringLiteral(
+                      "EXECUTE BLOCK (J INTEGER = :J, N INTEGER = :N) AS\n"
+                      "DECLARE I INTEGER = 0; DECLARE P INTEGER;\n"
+                      "BEGIN\n"
+                      "  WHILE (I < N) DO BEGIN\n"
+                      "    INSERT INTO PB_PRZELEWY (ID_OD, ID_DO, TYP_OD, TYP_DO, ROK, STATUS, DATA, OPER)"
+                      "      VALUES (:J, :J, 'J', 'J', '2011', 20, DATE '2011-06-01', 0) RETURNING ID_PRZELEW INTO :P;\n"
+                      "    INSERT INTO PB_PRZELEWY_ZAPOTRZEB (ID_PRZELEW, ID_ZAPOTRZEB_POZ, WARTOSC)"
+                      "      SELECT :P, zp.ID_ZAPOTRZEB_POZ, 5 FROM PB_ZAPOTRZEB_POZ zp JOIN PB_ZAPOTRZEB z ON z.ID_ZAPOTRZEB = zp.ID_ZAPOTRZEB"
+                      "      WHERE z.ID_JB = :J AND z.NUMER = :I;\n"
+                      "    I = I + 1;\n"
+                      "  END\n"
+                      "END"),
+                  {{QStringLiteral("J"), unit}, {QStringLiteral("N"), kTransfers}});
+        c.commit();
+    }
+
+    void approve(int demands)
+    {
+        conn->execute(QStringLiteral("UPDATE PB_ZAPOTRZEB SET STATUS = 20 WHERE ID_JB = :J AND CAST(NUMER AS INTEGER) < :N"),
+                      {{QStringLiteral("J"), unit}, {QStringLiteral("N"), demands}});
+        conn->commit();
+    }
+
+    // Statements one reload runs.
+    int statementsPerReload()
+    {
+        QTemporaryDir dir;
+        db::SqlTrace trace(dir.filePath(QStringLiteral("trace.txt")));
+        trace.setActive(true);
+        conn->setTrace(&trace);
+        execution::TZapotrzWork w(*conn, kRok, 1, false);
+        w.ReadFigures(unit);
+        w.Demands(unit);
+        conn->setTrace(nullptr);
+        conn->commit();
+        return int(trace.recent().size());
+    }
+};
+
+Setup& setup()
+{
+    static Setup s;
+    return s;
+}
+
+// The six statements with the unit, year, statuses and plan date written in.
+std::vector<QByteArray> bareStatements(int unit)
+{
+    const QString j = QString::number(unit);
+    QStringList sql = {
+        QStringLiteral("SELECT p.PRZEPLYW, p.DZIAL, p.ROZDZIAL, SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J b ON b.IDSPRAW = p.IDSPRAW"
+                       " JOIN PB_UCHWALY u ON u.ID_UCHWALY = b.ID_UCHWALY WHERE b.ID_JB = %1 AND b.ROK = '2011' AND b.STATUS = 9"
+                       " AND u.DATA_U <= DATE '2011-12-31' AND p.PRZEPLYW IN ('D', 'W') GROUP BY p.PRZEPLYW, p.DZIAL, p.ROZDZIAL"
+                       " ORDER BY p.PRZEPLYW, p.DZIAL, p.ROZDZIAL"),
+        QStringLiteral("SELECT p.PRZEPLYW, p.DZIAL, p.ROZDZIAL, SUM(h.M1), SUM(h.M2), SUM(h.M3), SUM(h.M4), SUM(h.M5), SUM(h.M6),"
+                       " SUM(h.M7), SUM(h.M8), SUM(h.M9), SUM(h.M10), SUM(h.M11), SUM(h.M12) FROM PB_HARM_J_POZ h"
+                       " JOIN PB_HARM_J v ON v.ID_HARM = h.ID_HARM JOIN PB_BUDZET_J b ON b.IDSPRAW = v.ID_BUDZET_J"
+                       " JOIN PB_BUDZET_J_POZ p ON p.IDD = h.ID_BUDZET_J_POZ WHERE b.ID_JB = %1 AND b.ROK = '2011' AND b.STATUS = 9"
+                       " AND (v.STATUS = 9 OR v.STATUS = 9) AND p.PRZEPLYW IN ('D', 'W') GROUP BY p.PRZEPLYW, p.DZIAL, p.ROZDZIAL"),
+        QStringLiteral("SELECT z.ID_ZAPOTRZEB, z.OKRES, zp.PRZEPLYW, zp.DZIAL, zp.ROZDZIAL, SUM(pz.WARTOSC) FROM PB_PRZELEWY_ZAPOTRZEB pz"
+                       " JOIN PB_PRZELEWY p ON p.ID_PRZELEW = pz.ID_PRZELEW JOIN PB_ZAPOTRZEB_POZ zp ON zp.ID_ZAPOTRZEB_POZ = pz.ID_ZAPOTRZEB_POZ"
+                       " JOIN PB_ZAPOTRZEB z ON z.ID_ZAPOTRZEB = zp.ID_ZAPOTRZEB WHERE p.STATUS = 20 AND p.ROK = '2011'"
+                       " AND (p.ID_OD = %1 OR p.ID_DO = %1) GROUP BY z.ID_ZAPOTRZEB, z.OKRES, zp.PRZEPLYW, zp.DZIAL, zp.ROZDZIAL"),
+        QStringLiteral("SELECT z.ID_ZAPOTRZEB, z.OKRES, z.STATUS, zp.PRZEPLYW, zp.DZIAL, zp.ROZDZIAL, SUM(zp.WARTOSC) FROM PB_ZAPOTRZEB_POZ zp"
+                       " JOIN PB_ZAPOTRZEB z ON z.ID_ZAPOTRZEB = zp.ID_ZAPOTRZEB WHERE z.ID_JB = %1 AND z.ROK = '2011'"
+                       " GROUP BY z.ID_ZAPOTRZEB, z.OKRES, z.STATUS, zp.PRZEPLYW, zp.DZIAL, zp.ROZDZIAL"),
+        QStringLiteral("SELECT p.ID_PRZELEW, zp.PRZEPLYW, SUM(pz.WARTOSC), SUM(zp.WARTOSC) FROM PB_PRZELEWY p"
+                       " JOIN PB_PRZELEWY_ZAPOTRZEB pz ON pz.ID_PRZELEW = p.ID_PRZELEW JOIN PB_ZAPOTRZEB_POZ zp ON zp.ID_ZAPOTRZEB_POZ = pz.ID_ZAPOTRZEB_POZ"
+                       " WHERE p.ROK = '2011' AND (p.ID_OD = %1 OR p.ID_DO = %1) GROUP BY p.ID_PRZELEW, zp.PRZEPLYW"),
+        QStringLiteral("SELECT ID_ZAPOTRZEB, PREFIX, NUMER, POSTFIX, OKRES, STATUS, DATA, WYSLANE, UWAGI FROM PB_ZAPOTRZEB"
+                       " WHERE ID_JB = %1 AND ROK = '2011' ORDER BY OKRES, PREFIX, NUMER, POSTFIX"),
+    };
+    std::vector<QByteArray> out;
+    for (QString& q : sql) out.push_back(q.arg(j).toUtf8());
+    return out;
+}
+
+void BM_Reload(benchmark::State& state)
+{
+    Setup& s = setup();
+    s.approve(12);
+    const int with12 = s.statementsPerReload();
+    s.approve(kDemands);
+    const int with120 = s.statementsPerReload();
+    db::Connection& c = *s.conn;
+    const std::vector<QByteArray> bare = bareStatements(s.unit);
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        execution::TZapotrzWork w(c, kRok, 1, false);
+        const execution::TZapFigures f = w.ReadFigures(s.unit);
+        const auto demands = w.Demands(s.unit);
+        benchmark::DoNotOptimize(f.plan.size() + demands.size());
+        c.commit();
+        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        start = std::chrono::steady_clock::now();
+        db::Connection::Impl& impl = c.impl();
+        Firebird::ITransaction* tra = impl.requireTransaction();
+        long rows = 0;
+        for (const QByteArray& q : bare) {
+            bench::BarePrepared st(impl, tra, q.constData());
+            st.fetch(tra, [&rows](const unsigned char*) { ++rows; });
+        }
+        benchmark::DoNotOptimize(rows);
+        c.commit();
+        theirs += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["stmts_12"] = with12;
+    state.counters["stmts_120"] = with120;
+    state.counters["bare_ms"] = theirs * 1e3 / double(state.iterations());
+    state.counters["vs_bare"] = ours / theirs;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    setup();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
