@@ -317,6 +317,28 @@ int TZapotrzWork::NewDemand(int unit, int okres, const QString& prefix, const QS
     return id;
 }
 
+bool TZapotrzWork::UpdateDemandHeader(int idZapotrzeb, const QString& prefix, const QString& numer, const QString& postfix, int okres,
+                                      const QString& uwagi)
+{
+    if (okres < 1 || okres > 12) {
+        ui::dialogs().error(kNoMonth);
+        return false;
+    }
+    return guarded([&] {
+               const int n = conn_.execute(s("UPDATE PB_ZAPOTRZEB SET PREFIX = :PRE, NUMER = :NR, POSTFIX = :POST, OKRES = :M,"
+                                             " DATA_OD = :OD, DATA_DO = :DO, UWAGI = :U WHERE ID_ZAPOTRZEB = :Z AND STATUS <> 20"),
+                                           {{s("PRE"), prefix.trimmed()},
+                                            {s("NR"), numer.trimmed()},
+                                            {s("POST"), postfix.trimmed()},
+                                            {s("M"), okres},
+                                            {s("OD"), DemandFrom(rok_, okres)},
+                                            {s("DO"), DemandTo(rok_, okres)},
+                                            {s("U"), uwagi},
+                                            {s("Z"), idZapotrzeb}});
+               return n == 1 ? TZapResult::Done : TZapResult::Refused;
+           }) == TZapResult::Done;
+}
+
 bool TZapotrzWork::deleteWithLines(const char* header, const char* lines, const char* key, int id)
 {
     // The names come from this file only; the key is bound.

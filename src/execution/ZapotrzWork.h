@@ -72,6 +72,9 @@ public:
     // A new demand header (STATUS 1, today, the signed-in user); its key. Without a month:
     // refused with "Należy podać okres zapotrzebowania.".
     int NewDemand(int unit, int okres, const QString& prefix = {}, const QString& numer = {}, const QString& postfix = {});
+    // Changes the number, month and remarks of a working demand (its month range follows).
+    bool UpdateDemandHeader(int idZapotrzeb, const QString& prefix, const QString& numer, const QString& postfix, int okres,
+                            const QString& uwagi);
     // Deletes a working demand with its lines.
     bool DeleteDemand(int idZapotrzeb);
     // Checks the lines of `flow` (questions through `ask`) against figures re-read under the lock

@@ -277,6 +277,17 @@ int TdtmZapotrzPrzel::NewDemand(int okres, const QString& prefix, const QString&
     return id;
 }
 
+bool TdtmZapotrzPrzel::UpdateDemandHeader(const QString& prefix, const QString& numer, const QString& postfix, int okres,
+                                          const QString& uwagi)
+{
+    const int id = CurrentDemand();
+    if (!id || demandEdit_ || !DemandButtons().headerEditors) return false;
+    if (!work_->UpdateDemandHeader(id, prefix, numer, postfix, okres, uwagi)) return false;
+    Reload();
+    qryZapotrz.Locate(s("ID_ZAPOTRZEB"), id);
+    return true;
+}
+
 bool TdtmZapotrzPrzel::DeleteDemand()
 {
     const int id = CurrentDemand();
@@ -539,6 +550,14 @@ bool TdtmZapotrzPrzel::PrepareDemandPrint(report::Report& r, const QString& frmP
     r.SetVariable(s("Ksie"), ksie);
     r.SetVariable(s("Dyr"), dyr);
     return true;
+}
+
+QStringList TdtmZapotrzPrzel::AllUnitsDays() const
+{
+    std::vector<TDemandDay> days;
+    for (const TDayViewRow& r : work_->DayView(0, QDate(work_->Rok().toInt(), 12, 31), true, CurrentFlowLetter()))
+        if (days.empty() || days.back().day != r.dzien) days.push_back({r.dzien, true, true});
+    return MarkDemandDays(days, flow_ == 0);
 }
 
 // ---- Transfers ----

@@ -81,6 +81,8 @@ public:
     int CurrentDemandStatus() const;
     // A new working demand of the month (the chosen month, or `okres`); its key or 0.
     int NewDemand(int okres, const QString& prefix = {}, const QString& numer = {}, const QString& postfix = {});
+    // Writes the header editors of the current working demand.
+    bool UpdateDemandHeader(const QString& prefix, const QString& numer, const QString& postfix, int okres, const QString& uwagi);
     // Asks the navigator's question, deletes the current working demand with its lines.
     bool DeleteDemand();
     // Rebuilds the editing tables for the current demand.
@@ -100,6 +102,9 @@ public:
     bool MoveDay(int days);
     // The calendar's bold days of the current demand for the chosen flow.
     QStringList DemandDays() const;
+    // The days of every unit's approved lines of the chosen flow (the transfers window's calendar
+    // with "Pokaż kalendarz dla wszystkich jednostek").
+    QStringList AllUnitsDays() const;
 
     // The address lines of a unit: name; city; postcode, post office and street; phone; tax ids.
     QStringList AddressLines(int idJb) const;

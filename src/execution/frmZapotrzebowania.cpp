@@ -296,13 +296,14 @@ void TfrmZapotrzebowania::buildDemandsPage()
     for (int m = 1; m <= 12; ++m) cbOkres->addItem(MonthName(m), m);
     header->addWidget(cbOkres);
     btnNew = new QPushButton(s("Nowe zapotrzebowanie"), page);
+    btnChange = new QPushButton(s("Zmień zapotrzebowanie"), page);
     btnDelete = new QPushButton(s("Skasuj zapotrzebowanie"), page);
     header->addWidget(btnNew);
+    header->addWidget(btnChange);
     header->addWidget(btnDelete);
     l->addLayout(header, 2, 0, 1, 3);
     l->addWidget(new QLabel(s("Uwagi:"), page), 3, 0);
     memoUwagi = new QPlainTextEdit(page);
-    memoUwagi->setReadOnly(true);
     memoUwagi->setMaximumHeight(60);
     l->addWidget(memoUwagi, 4, 0, 1, 3);
     BtZatw = new QPushButton(s("Zatwierdź zapotrzebowanie"), page);
@@ -314,6 +315,11 @@ void TfrmZapotrzebowania::buildDemandsPage()
     });
     ui::connectGuarded(btnDelete, &QPushButton::clicked, this, [this] {
         if (dm_.DeleteDemand()) reloadAll();
+    });
+    ui::connectGuarded(btnChange, &QPushButton::clicked, this, [this] {
+        if (dm_.UpdateDemandHeader(edPrefix->text(), edNumer->text(), edPostfix->text(), cbOkres->currentData().toInt(),
+                                   memoUwagi->toPlainText()))
+            reloadAll();
     });
     ui::connectGuarded(BtZatw, &QPushButton::clicked, this, [this] {
         if (dm_.ApproveDemand()) reloadAll();
@@ -477,6 +483,8 @@ void TfrmZapotrzebowania::UpdateControls()
     BtZatw->setVisible(core::TRightLevel(dm_.ApproveRightLevel()) != core::rlNone);
     btnNew->setEnabled(!edit && (b.firstNavigatorInsert || b.secondNavigator));
     btnDelete->setEnabled(!edit && b.secondNavigator);
+    btnChange->setEnabled(!edit && b.headerEditors);
+    memoUwagi->setReadOnly(edit || !b.headerEditors);
     switchEditMode(edit, {BitBtnSave, BitBtnCancel, edDzien, edKwota, btnSetDay}, {BitBtnClose, gridZapotrz, navMove});
     TopBar->setChoicesEnabled(!edit);
 }
@@ -689,7 +697,7 @@ void TfrmPrzelewy::refreshDayViews(const QDate& day)
 void TfrmPrzelewy::reloadAll()
 {
     UpdateControls();
-    Calendar->SetBoldDays(dm_.DemandDays());
+    Calendar->SetBoldDays(CheckBoxAllJB->isChecked() ? dm_.AllUnitsDays() : dm_.DemandDays());
     refreshDayViews(Calendar->selectedDate());
 }
 

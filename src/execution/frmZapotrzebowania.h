@@ -80,7 +80,7 @@ public:
     QLineEdit *edPrefix = nullptr, *edNumer = nullptr, *edPostfix = nullptr;
     QComboBox* cbOkres = nullptr;
     QPlainTextEdit* memoUwagi = nullptr;
-    QPushButton *btnNew = nullptr, *btnDelete = nullptr, *BtZatw = nullptr;
+    QPushButton *btnNew = nullptr, *btnChange = nullptr, *btnDelete = nullptr, *BtZatw = nullptr;
     ui::DataGrid* gridPoz = nullptr;
     ui::DataGrid* gridDays = nullptr;
     QDateEdit* edDzien = nullptr;

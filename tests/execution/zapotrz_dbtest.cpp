@@ -321,10 +321,15 @@ TEST_F(ZapotrzDb, TransferSaveAndApproval)
     const int z = AddDemand(c, {unit, k2011, 3, 20, QStringLiteral("10")});
     const int a = AddDemandLine(c, z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 800);
     const int b = AddDemandLine(c, z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 20), 200);
+    const int april = AddDemand(c, {unit, k2011, 4, 20, QStringLiteral("11")});
+    const int aprilLine = AddDemandLine(c, april, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 4, 5), 300);
     c.commit();
     auto conn = attach();
     TZapotrzWork w(*conn, k2011, 1, false);
     const int t = w.NewTransfer(unit);
+    // A row of a month not in view, stored earlier: neither written nor deleted by the saves below.
+    AddTransferLine(*conn, t, aprilLine, 300);
+    conn->commit();
     ASSERT_NE(t, 0);
     EXPECT_EQ(value(QStringLiteral("SELECT ID_OD || '>' || ID_DO FROM PB_PRZELEWY WHERE ID_PRZELEW = :P"), {{QStringLiteral("P"), t}}).toString(),
               QStringLiteral("%1>%1").arg(unit));
@@ -345,6 +350,10 @@ TEST_F(ZapotrzDb, TransferSaveAndApproval)
                     {{QStringLiteral("P"), t}, {QStringLiteral("Z"), b}})
                   .toInt(),
               0);
+    EXPECT_EQ(value(QStringLiteral("SELECT WARTOSC FROM PB_PRZELEWY_ZAPOTRZEB WHERE ID_PRZELEW = :P AND ID_ZAPOTRZEB_POZ = :Z"),
+                    {{QStringLiteral("P"), t}, {QStringLiteral("Z"), aprilLine}})
+                  .toDouble(),
+              300);
     ASSERT_EQ(w.ApproveTransfer(unit, t, z, 3, kW, yes), TZapResult::Done);
     const TZapFigures f = w.ReadFigures(unit);
     EXPECT_EQ(f.paidMonthChapter.value(MonthChapterKey(3, kW, QStringLiteral("854"), QStringLiteral("85401"))), d(800));

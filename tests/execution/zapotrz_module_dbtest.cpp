@@ -42,7 +42,11 @@ TEST_F(ZapotrzModuleDb, DemandTypedSavedAndApproved)
     EXPECT_EQ(m.qryZapotrz.FieldByName("c_Status").AsString(), QStringLiteral("robocze"));
     EXPECT_EQ(m.qryZapotrz.FieldByName("c_Harm").AsDecimal(), d(1000));
     ASSERT_EQ(m.memZapotrzPoz.RecordCount(), 1);  // the plan's one chapter of the flow
+    ASSERT_TRUE(m.UpdateDemandHeader(QStringLiteral("ZAP"), QStringLiteral("1"), QStringLiteral("2011"), 3, QStringLiteral("pilne")));
+    EXPECT_EQ(m.qryZapotrz.FieldByName("c_NUMER").AsString(), QStringLiteral("ZAP/1/2011"));
+    EXPECT_EQ(m.qryZapotrz.FieldByName("UWAGI").AsString(), QStringLiteral("pilne"));
     ASSERT_TRUE(m.EnterDemandEditMode());
+    EXPECT_FALSE(m.UpdateDemandHeader({}, QStringLiteral("1"), {}, 4, {}));  // not while the lines are edited
     m.SetDayAmount(QDate(2011, 3, 10), d(800));
     m.SetDayAmount(QDate(2011, 3, 20), d(200));
     EXPECT_EQ(m.memZapotrzPoz.FieldByName("WARTOSC").AsDecimal(), d(1000));
