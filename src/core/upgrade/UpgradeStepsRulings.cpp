@@ -100,28 +100,47 @@ bool indexOnColumns(Ctx& c, const QString& table, const QStringList& columns)
     return false;
 }
 
-// Indexes of the schedule lines and versions, the demands and the transfers: each made once, under
-// its name, unless an index on the same columns is there already.
-void step095(Ctx& c)
+struct TIndex {
+    const char* name;
+    const char* table;
+    QStringList columns;
+};
+
+// Makes each index once, under its name, unless an index on the same columns is there already.
+void addIndexes(Ctx& c, std::initializer_list<TIndex> indexes)
 {
-    const struct {
-        const char* name;
-        const char* table;
-        QStringList columns;
-    } indexes[] = {
-        {"PB_HARM_J_BUDZET_J", "PB_HARM_J", {s("ID_BUDZET_J")}},
-        {"PB_HARM_J_POZ_HARM_POZ", "PB_HARM_J_POZ", {s("ID_HARM"), s("ID_BUDZET_J_POZ")}},
-        {"PB_ZAPOTRZEB_JB_ROK", "PB_ZAPOTRZEB", {s("ID_JB"), s("ROK")}},
-        {"PB_ZAPOTRZEB_POZ_ZAPOTRZEB", "PB_ZAPOTRZEB_POZ", {s("ID_ZAPOTRZEB")}},
-        {"PB_PRZELEWY_ZAP_PRZELEW", "PB_PRZELEWY_ZAPOTRZEB", {s("ID_PRZELEW")}},
-        {"PB_PRZELEWY_ZAP_ZAP_POZ", "PB_PRZELEWY_ZAPOTRZEB", {s("ID_ZAPOTRZEB_POZ")}},
-        {"PB_BUDZET_J_POZ_IDSPRAW", "PB_BUDZET_J_POZ", {s("IDSPRAW")}},
-    };
-    for (const auto& ix : indexes) {
+    for (const TIndex& ix : indexes) {
         const QString table = s(ix.table);
         if (!c.relationExists(table) || indexOnColumns(c, table, ix.columns)) continue;
         c.ddl(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(s(ix.name), table, ix.columns.join(s(", "))));
     }
+}
+
+// Indexes of the schedule lines and versions, the demands and the transfers.
+void step095(Ctx& c)
+{
+    addIndexes(c, {
+                      {"PB_HARM_J_BUDZET_J", "PB_HARM_J", {s("ID_BUDZET_J")}},
+                      {"PB_HARM_J_POZ_HARM_POZ", "PB_HARM_J_POZ", {s("ID_HARM"), s("ID_BUDZET_J_POZ")}},
+                      {"PB_ZAPOTRZEB_JB_ROK", "PB_ZAPOTRZEB", {s("ID_JB"), s("ROK")}},
+                      {"PB_ZAPOTRZEB_POZ_ZAPOTRZEB", "PB_ZAPOTRZEB_POZ", {s("ID_ZAPOTRZEB")}},
+                      {"PB_PRZELEWY_ZAP_PRZELEW", "PB_PRZELEWY_ZAPOTRZEB", {s("ID_PRZELEW")}},
+                      {"PB_PRZELEWY_ZAP_ZAP_POZ", "PB_PRZELEWY_ZAPOTRZEB", {s("ID_ZAPOTRZEB_POZ")}},
+                      {"PB_BUDZET_J_POZ_IDSPRAW", "PB_BUDZET_J_POZ", {s("IDSPRAW")}},
+                  });
+}
+
+// Indexes that deletes by position and the searches of new tasks and of a resolution's plans use:
+// the financing rows and remarks of a position, plan positions by task and control state, unit
+// plans by resolution.
+void step096(Ctx& c)
+{
+    addIndexes(c, {
+                      {"PB_ZADANIA_K_IDD", "PB_ZADANIA_K", {s("IDD")}},
+                      {"PB_UWAGI_IDD", "PB_UWAGI", {s("IDD")}},
+                      {"PB_BUDZET_J_POZ_ZAD_KONTR", "PB_BUDZET_J_POZ", {s("ID_ZADANIA"), s("STAT_KONTR")}},
+                      {"PB_BUDZET_J_UCHWALY", "PB_BUDZET_J", {s("ID_UCHWALY")}},
+                  });
 }
 
 }  // namespace
@@ -135,6 +154,7 @@ std::vector<UpgradeStep> UpgradeStepsRulings()
         {s("0.93"), G::Rollback, step093},
         {s("0.94"), G::Rollback, step094},
         {s("0.95"), G::Rollback, step095},
+        {s("0.96"), G::Rollback, step096},
     };
 }
 
