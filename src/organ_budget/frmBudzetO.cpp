@@ -106,6 +106,12 @@ TfrmBudzetO::TfrmBudzetO(TdtmBudzetO& dm, const TBudzetORights& rights, core::TP
     Pages->addTab(new QWidget(Pages), QStringLiteral("Raporty i wydruki"));
     buildBalancesPage();
     layout->addWidget(Pages, 1);
+    // "Wybór" of the print parameters, hidden until the print page takes it.
+    dictionaries::TdtmSlwB* slw = dictionaries::dtmSlwB();
+    Wybor = new TWyborPage(dm_, Selections,
+                           slw ? static_cast<data::DataSet&>(slw->tblS_GrupyZ) : static_cast<data::DataSet&>(dm_.qryPB_S_GRUPYZ), this);
+    Wybor->setVisible(false);
+    for (TMarkGrid* g : {Wybor->gridRozdzSel, Wybor->gridZadNSel, Wybor->gridRodzZ}) AddSelectionGrid(g);
 
     auto* foot = new QHBoxLayout;
     btnRevoke = button(QStringLiteral("!"), this);
@@ -508,21 +514,12 @@ QWidget* TfrmBudzetO::buildFilterBand(QWidget* parent)
     auto* typy = new QWidget(FiltrPages);
     auto* tl = new QVBoxLayout(typy);
     data::DataSet& types = slw ? static_cast<data::DataSet&>(slw->tblTypyJB) : static_cast<data::DataSet&>(dm_.qryPB_S_JB_TYPY);
-    gridTypyJf = new ui::DataGrid(&types, typy);
-    gridTypyJf->tableModel()->setColumns({QStringLiteral("TYP_JB"), QStringLiteral("NAZWA")}, {QStringLiteral("Kod"), QStringLiteral("Typ jednostki")});
-    gridTypyJf->tableModel()->cellRole = [this, &types](int row, int, int role) -> QVariant {
-        if (role != Qt::BackgroundRole) return {};
-        const QString key = types.ValueAt(row, types.FieldByName("TYP_JB").Index()).toString();
-        return Selections.List(skTypyJf).Marked(key) ? QVariant(QColor(Qt::green)) : QVariant();
-    };
-    btnUsunTypy = button(QStringLiteral("X"), typy, QStringLiteral("Usuń zaznaczenie"));
+    gridTypyJf = new TMarkGrid(Selections, skTypyJf, types, QStringLiteral("TYP_JB"), {QStringLiteral("TYP_JB"), QStringLiteral("NAZWA")},
+                               {QStringLiteral("Kod"), QStringLiteral("Typ jednostki")}, true, typy);
+    AddSelectionGrid(gridTypyJf);
     cbFTypy = new QCheckBox(QStringLiteral("Filtruj wskazane typy jednostek"), typy);
     tl->addWidget(gridTypyJf, 1);
-    auto* tb = new QHBoxLayout;
-    tb->addWidget(cbFTypy);
-    tb->addStretch();
-    tb->addWidget(btnUsunTypy);
-    tl->addLayout(tb);
+    tl->addWidget(cbFTypy);
     FiltrPages->addTab(typy, QStringLiteral("Typ jednostki"));
     bndFiltr->contentLayout()->addWidget(FiltrPages);
     auto* buttons = new QHBoxLayout;
@@ -537,12 +534,7 @@ QWidget* TfrmBudzetO::buildFilterBand(QWidget* parent)
     bndFiltr->setExpanded(false);
     bndFiltr->setVisible(false);
 
-    ui::connectGuarded(gridTypyJf, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { ToggleTypeMark(); });
     ui::connectGuarded(cbFTypy, &QCheckBox::toggled, this, [this](bool) { markFilterTabs(); });
-    ui::connectGuarded(btnUsunTypy, &QPushButton::clicked, this, [this] {
-        Selections.List(skTypyJf).Clear();
-        gridTypyJf->viewport()->update();
-    });
     ui::connectGuarded(btnFOK, &QPushButton::clicked, this, &TfrmBudzetO::FilterTake);
     ui::connectGuarded(btnFFiltruj, &QPushButton::clicked, this, [this] { FilterApply(true); });
     ui::connectGuarded(btnFNieFiltruj, &QPushButton::clicked, this, [this] { FilterApply(false); });
@@ -597,7 +589,7 @@ void TfrmBudzetO::FilterTake()
 {
     takeBoxes();
     plan_->SetFilterBO(currentKey(gridRodzZ, "ID_GRZ").toInt(), currentKey(gridGrupyZ, "ID_GRZ").toInt(),
-                       currentKey(gridTypyJf, "TYP_JB"));
+                       gridTypyJf->CurrentKey());
     bndFiltr->setExpanded(false);
     bndFiltr->setVisible(false);
 }
@@ -607,7 +599,7 @@ void TfrmBudzetO::FilterApply(bool on)
     ui::WaitCursor wait;
     takeBoxes();
     plan_->Filtruj(on, currentKey(gridRodzZ, "ID_GRZ").toInt(), currentKey(gridGrupyZ, "ID_GRZ").toInt(),
-                   currentKey(gridTypyJf, "TYP_JB"));
+                   gridTypyJf->CurrentKey());
     actFiltruj->setChecked(on);
     bndFiltr->setExpanded(false);
     bndFiltr->setVisible(false);
@@ -618,18 +610,16 @@ void TfrmBudzetO::FilterClear()
     for (QCheckBox* b : {cbFD, cbFR, cbFP, cbFP4, cbFZ, cbFRodz, cbFGrupa, cbFTypy}) b->setChecked(false);
     FiltrPages->tabBar()->setTabTextColor(0, palette().color(QPalette::WindowText));
     plan_->Clear();
-    gridTypyJf->viewport()->update();
+    gridTypyJf->Grid->viewport()->update();
     actFiltruj->setChecked(false);
     bndFiltr->setExpanded(false);
     bndFiltr->setVisible(false);
 }
 
-void TfrmBudzetO::ToggleTypeMark()
+QStringList TfrmBudzetO::GetSelectionList(int kind) const
 {
-    const QString key = currentKey(gridTypyJf, "TYP_JB");
-    if (key.isEmpty()) return;
-    Selections.List(skTypyJf).Toggle(key);
-    gridTypyJf->viewport()->update();
+    const auto it = markGrids_.find(kind);
+    return it != markGrids_.end() ? it->second->Selection() : Selections.GetSelectionList(kind, QString());
 }
 
 int TfrmBudzetO::Level() const

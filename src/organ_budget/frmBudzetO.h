@@ -4,10 +4,12 @@
 
 #include "organ_budget/BudzetOPlan.h"
 #include "organ_budget/BudzetOWork.h"
+#include "organ_budget/MarkGrid.h"
 #include "organ_budget/SelectionLists.h"
 #include "organ_budget/UnitTypeSums.h"
 
 #include <QDialog>
+#include <map>
 #include <memory>
 
 class QCheckBox;
@@ -105,15 +107,21 @@ public:
     QLabel *lblFD = nullptr, *lblFR = nullptr, *lblFP = nullptr, *lblFP4 = nullptr, *lblFZ = nullptr;
     ui::DataGrid* gridRodzZ = nullptr;
     ui::DataGrid* gridGrupyZ = nullptr;
-    ui::DataGrid* gridTypyJf = nullptr;
+    TMarkGrid* gridTypyJf = nullptr;  // kind 11
     QCheckBox *cbFRodz = nullptr, *cbFGrupa = nullptr, *cbFTypy = nullptr;
-    QPushButton* btnUsunTypy = nullptr;
     QPushButton *btnFOK = nullptr, *btnFFiltruj = nullptr, *btnFNieFiltruj = nullptr, *btnFAnuluj = nullptr, *btnFCzysc = nullptr;
     void ShowFilterPanel();
     void FilterTake();               // "OK"
     void FilterApply(bool on);       // "Filtruj" / "Nie filtruj"
     void FilterClear();              // "Czyść"
-    void ToggleTypeMark();           // double click on the unit types
+
+    // The selection grids by kind: the plan filter's unit types and the page "Wybór" here, the
+    // print options' grids as the print page adds them.
+    TWyborPage* Wybor = nullptr;  // shown on the print page
+    void AddSelectionGrid(TMarkGrid* grid) { markGrids_[grid->Kind()] = grid; }
+    // The keys a kind restricts to: empty for "all", else the marked ones or the row under the
+    // cursor (GetSelectionList).
+    QStringList GetSelectionList(int kind) const;
     // "RAZEM": the unit types with their marks and the panel below them.
     QTabWidget* PlanPages = nullptr;
     QTableWidget* tblSumy = nullptr;
@@ -145,6 +153,7 @@ private:
     core::TProfile* ini_;
     std::unique_ptr<TBudzetOWork> work_;
     std::unique_ptr<TBudzetOPlanPage> plan_;
+    std::map<int, TMarkGrid*> markGrids_;
     int page_ = pgVersions;
 };
 

@@ -268,3 +268,58 @@ TEST_F(BudzetOWindowTest, TheAmountsSwitchComesFromAndReturnsToTheIni)
     }
     EXPECT_EQ(iniText(QStringLiteral("Settings"), QStringLiteral("BOrg_gr_scr")), QStringLiteral("NO"));
 }
+
+TEST_F(BudzetOWindowTest, SelectionGridsAndThePageWybor)
+{
+    const int parent = AddTask(seed(), {seeded.unitAll, QStringLiteral("N1"), QStringLiteral("Nadrzędne")});
+    TaskSpec child{seeded.unitAll, QStringLiteral("N1.1")};
+    child.zadParent = parent;
+    const int task = AddTask(seed(), child);
+    const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1));
+    const int a = plan(seeded.unitAll, kp, 0, 1);
+    position(a, 10, QStringLiteral("401"), task);
+    position(a, 20, QStringLiteral("411"), 0, QStringLiteral("W"), QStringLiteral("854"), QStringLiteral("85401"));
+    const int version = organ(kp, 1, {a});
+    start();
+    current(kp);
+    selectVersion(version);
+    TfrmBudzetO f(module(), {core::rlReadWrite, core::rlYes, core::rlYes}, nullptr);
+    TWyborPage& w = *f.Wybor;
+    // Every radio at "Wszystkie": no restriction, every sub-page hidden.
+    for (int kind : {skRozdzSel, skZadNSel, skRodzZ, skTypyJf}) EXPECT_TRUE(f.GetSelectionList(kind).isEmpty()) << kind;
+    for (int page = 0; page < 3; ++page) EXPECT_FALSE(w.Pages->isTabVisible(page));
+
+    // Chapters: built at the first "Wybrane"; nothing marked gives the row under the cursor.
+    w.rbRozdzSel->setChecked(true);
+    EXPECT_TRUE(w.Pages->isTabVisible(0));
+    data::QueryDataSet& rozdz = module().qryRozdzSel;
+    ASSERT_EQ(rozdz.RecordCount(), 2);
+    rozdz.First();
+    EXPECT_EQ(f.GetSelectionList(skRozdzSel), QStringList{QStringLiteral("80101")});
+    rozdz.Last();
+    w.gridRozdzSel->Toggle();
+    rozdz.First();
+    w.gridRozdzSel->Toggle();
+    EXPECT_EQ(f.GetSelectionList(skRozdzSel), (QStringList{QStringLiteral("85401"), QStringLiteral("80101")}));
+    EXPECT_EQ(w.gridRozdzSel->Grid->model()->data(w.gridRozdzSel->Grid->model()->index(0, 0), Qt::BackgroundRole), QVariant(QColor(Qt::green)));
+    w.gridRozdzSel->btnClear->click();
+    EXPECT_EQ(f.GetSelectionList(skRozdzSel), QStringList{QStringLiteral("80101")});
+    w.rbRozdzAll->setChecked(true);
+    EXPECT_FALSE(w.Pages->isTabVisible(0));
+    EXPECT_TRUE(f.GetSelectionList(skRozdzSel).isEmpty());
+
+    // Parent tasks of the report's flows while "filtruj" is ticked.
+    QString flows = QStringLiteral("D");
+    w.ReportFlows = [&flows] { return flows; };
+    w.rbZadSel->setChecked(true);
+    EXPECT_EQ(module().qryZadNSel.RecordCount(), 0);
+    w.cbFiltruj->setChecked(false);
+    EXPECT_EQ(module().qryZadNSel.RecordCount(), 1);
+    EXPECT_EQ(f.GetSelectionList(skZadNSel), QStringList{QString::number(parent)});
+
+    // Task kinds: the page comes forward; always the kind under the cursor.
+    w.rbRodzSel->setChecked(true);
+    EXPECT_EQ(w.Pages->currentIndex(), 2);
+    EXPECT_EQ(f.GetSelectionList(skRodzZ), QStringList{w.gridRodzZ->CurrentKey()});
+    EXPECT_EQ(w.gridRodzZ->btnClear, nullptr);
+}
