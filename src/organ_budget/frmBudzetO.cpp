@@ -10,6 +10,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitCursor.h"
+#include "unit_budget/WaitScope.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -38,6 +39,7 @@ TfrmBudzetO* g_form = nullptr;
 
 const QString kSettings = QStringLiteral("Settings");
 const QString kGroszeKey = QStringLiteral("BOrg_gr_scr");
+const QString kWaitText = QStringLiteral("Proszę czekać ...");
 
 TApprovalChoice approvalOf(const QComboBox* box) { return static_cast<TApprovalChoice>(box->currentIndex()); }
 
@@ -631,7 +633,8 @@ int TfrmBudzetO::Level() const
 
 void TfrmBudzetO::SetLevel(int level)
 {
-    ui::WaitCursor wait;
+    ui::WaitCursor cursor;
+    unit_budget::TWaitMessage wait(kWaitText);
     if (!rbLevel[level]->isChecked()) {
         const QSignalBlocker block(rbLevel[level]);
         rbLevel[level]->setChecked(true);
@@ -648,7 +651,8 @@ void TfrmBudzetO::ApplyFlow()
     const QString flow = rbFlow1->isChecked() ? (income ? QStringLiteral("D") : QStringLiteral("P"))
                                               : (income ? QStringLiteral("W") : QStringLiteral("R"));
     if (flow == State.ScreenFlow) return;
-    ui::WaitCursor wait;
+    ui::WaitCursor cursor;
+    unit_budget::TWaitMessage wait(kWaitText);
     plan_->SetScreenFlow(flow);
 }
 
@@ -850,7 +854,9 @@ void TfrmBudzetO::CalcPlan()
     }
     {
         ui::WaitCursor cursor;
+        unit_budget::TWaitMessage wait(QStringLiteral("Obliczanie planu organu ..."));
         setPageVisible(pgPlan, true);
+        setPageVisible(pgReports, true);
         for (ui::DataGrid* g : {gridLevel[0], gridLevel[1], gridLevel[2], gridLevel[3], gridPlanPR}) g->scrollToTop();
         Pages->setCurrentIndex(pgPlan);
         dm_.ScreenFlow = State.ScreenFlow;

@@ -77,6 +77,9 @@ TEST_F(BudzetOWindowTest, OpenChooseAndCompute)
         // Both units are of type JB: its income 700 less its expenditure 1500.
         EXPECT_TRUE(f.lblPanel->text().contains(QStringLiteral("D-W -800"))) << f.lblPanel->text().toStdString();
         EXPECT_EQ(f.lblPanel->palette().color(QPalette::WindowText), QColor(Qt::red));
+        EXPECT_EQ(f.lblDW->text(), QStringLiteral("-800"));
+        EXPECT_EQ(f.lblDW->palette().color(QPalette::WindowText), QColor(Qt::red));
+        EXPECT_NE(f.lblPR->palette().color(QPalette::WindowText), QColor(Qt::red));
         SavePicture(f, "frmBudzetO_razem.png");
         f.btnUsunZaznSumy->click();
         EXPECT_EQ(f.Sumy.Licznik(), 0);
@@ -238,6 +241,10 @@ TEST_F(BudzetOWindowTest, ABudgetPlanShowsLastYearAndExecutionAndOnlyThePlanInRa
         f.btnOstat->click();
         f.btnLicz->click();
         EXPECT_EQ(header(f.gridPlan, "Plan"), QStringLiteral("Plan\n[6]"));
+        // Only income was chosen: the expenditure side is empty.
+        EXPECT_EQ(f.gridPlan->model()->rowCount(), 1);
+        f.rbFlow2->setChecked(true);
+        EXPECT_EQ(f.gridPlan->model()->rowCount(), 0);
         for (const char* shownField : {"PlanUb", "U_B", "PlanWyk", "Wyk_P"}) EXPECT_FALSE(hidden(f.gridPlan, shownField)) << shownField;
         for (const char* hiddenField : {"Zwiekszenie", "Zmniejszenie", "Z_P", "PlanZm"}) EXPECT_TRUE(hidden(f.gridPlan, hiddenField)) << hiddenField;
         f.PlanPages->setCurrentIndex(2);
