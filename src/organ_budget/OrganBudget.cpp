@@ -23,6 +23,11 @@ void RegisterOrganBudget(core::TCommandRegistry& registry, TBudzetOContext conte
     registry.Register(QStringLiteral("ShowBudzetO"), [](const QVariantList&) {
         ShowBudzetO({core::rlReadWrite, core::rlYes, core::rlYes}, nullptr, QApplication::activeWindow());
     });
+    // The same for the resolutions: no report folder, no designer.
+    const auto main = []() -> core::TdtmMain* { return BudzetOContext().main ? BudzetOContext().main() : nullptr; };
+    SetUchwalyOpener({main, [] { return QString(); }, [](const QString&, int) { return true; }, [] { return false; }});
+    registry.Register(QStringLiteral("ShowUchwaly"),
+                      [](const QVariantList& args) { ShowUchwaly(args.value(0).toInt(), QApplication::activeWindow()); });
 }
 
 void RegisterOrganBudget(core::TCommandRegistry& registry, core::TMainForm& form)
@@ -47,8 +52,6 @@ void RegisterOrganBudget(core::TCommandRegistry& registry, core::TMainForm& form
     };
     SetUchwalyOpener({[&form] { return form.dtmMain.get(); }, [&form] { return form.Config.FrmPath; }, hasRight,
                       [&form, hasRight] { return form.ServiceMode() && hasRight(core::kOperatorsRight, core::rlReadWrite); }});
-    registry.Register(QStringLiteral("ShowUchwaly"),
-                      [](const QVariantList& args) { ShowUchwaly(args.value(0).toInt(), QApplication::activeWindow()); });
 }
 
 }  // namespace tarvo::organ_budget

@@ -24,6 +24,24 @@ std::vector<int> OpisTypes(int podtyp)
     return {podtyp};
 }
 
+QDate DataUodAfterDataU(const QDate& dataU, const QDate& dataUod) { return dataUod.isValid() ? dataUod : dataU; }
+
+QStringList UchwalyGridFields(bool withOrder)
+{
+    QStringList fields{QStringLiteral("DATAROZP"), QStringLiteral("s_STATUS"), QStringLiteral("s_TYP"), QStringLiteral("NR_U"),
+                       QStringLiteral("DATA_U")};
+    if (withOrder) fields << QStringLiteral("KOLEJ_U");
+    return fields;
+}
+
+QStringList UchwalyGridCaptions(bool withOrder)
+{
+    QStringList captions{QStringLiteral("Data rozp."), QStringLiteral("Status"), QStringLiteral("Typ"), QStringLiteral("Numer uchwały"),
+                         QStringLiteral("Data uchwały")};
+    if (withOrder) captions << QStringLiteral("Kolejność");
+    return captions;
+}
+
 TUchwalyButtons UchwalyButtons(const TUchwalyFacts& f)
 {
     const bool open = !f.adopted && !f.empty;

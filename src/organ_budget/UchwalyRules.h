@@ -3,7 +3,9 @@
 // new resolution of the year may take, its kind, the type list of the description page and the
 // state of the window's controls. The window only shows the answers.
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace tarvo::organ_budget {
@@ -28,6 +30,13 @@ TAllowedTypes AllowedTypes(const TUchwalyYearFacts& facts, int mode);
 QString KindFor(int podtyp, int mode);
 // The type list of the description page for a current type: 2, 3, 9 for any of them, else that type.
 std::vector<int> OpisTypes(int podtyp);
+
+// "data wejścia w życie" after "z dnia" changed: an empty one takes the new date, a set one stays.
+QDate DataUodAfterDataU(const QDate& dataU, const QDate& dataUod);
+
+// The columns of the resolution grids with their captions; the order page adds "Kolejność".
+QStringList UchwalyGridFields(bool withOrder);
+QStringList UchwalyGridCaptions(bool withOrder);
 
 // What the controls show for the current resolution.
 struct TUchwalyFacts {

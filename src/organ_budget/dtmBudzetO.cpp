@@ -7,6 +7,7 @@
 #include "dictionaries/EditProtocol.h"
 #include "platform/ui/DialogService.h"
 
+#include <QRegularExpression>
 #include <QtDebug>
 #include <memory>
 
@@ -457,6 +458,18 @@ void TdtmBudzetO::setupAggregation()
     qryPWykMain.SetSql(QStringLiteral("SELECT * FROM PB_PWYK \nWHERE DATA_PWYK <= :DataU AND ROKB = :RokB\nORDER BY DATA_PWYK DESC"));
     qryPWykMain.SetReadOnly(true);
     qryBOsumy.SetReadOnly(true);
+    qryUchwUW.Name = QStringLiteral("qryUchwUW");
+    qryUchwUW.SetReadOnly(true);
+    qryRozdzSel.Name = QStringLiteral("qryRozdzSel");
+    qryRozdzSel.SetReadOnly(true);
+    qryZadNSel.Name = QStringLiteral("qryZadNSel");
+    qryZadNSel.SetReadOnly(true);
+    qryZadNSel.OnFilterRecord = [this](DataSet& d) {
+        if (ZadNSelFlows.isEmpty()) return true;
+        const QString flow = kodOf(d, "PRZEPLYW");
+        return !flow.isEmpty() && ZadNSelFlows.contains(flow);
+    };
+    qryZadNSel.SetFiltered(true);
 }
 
 void TdtmBudzetO::Create()
@@ -652,6 +665,90 @@ void TdtmBudzetO::OpenPWykMain()
     qryPWykMain.SetParam(QStringLiteral("DataU"), u.dataU);
     qryPWykMain.SetParam(QStringLiteral("RokB"), u.isPlan() ? QString::number(u.rokb.toInt() - 1) : u.rokb);
     qryPWykMain.Open();
+}
+
+bool TdtmBudzetO::OpenUchwUW()
+{
+    const TUchwala u = CurrentUchwala();
+    if (u.podtyp <= 2) return false;
+    qryUchwUW.Close();
+    qryUchwUW.SetSql(TSqlLines{QStringLiteral(" SELECT * FROM PB_UCHWALY "), QStringLiteral(" WHERE DATA_U = (SELECT max(DATA_U) FROM PB_UCHWALY "),
+                               QStringLiteral("WHERE DATA_U < :DataU "), QStringLiteral("AND PODTYP < 3 "),
+                               QStringLiteral("AND STATUS = :StatusU) "), QStringLiteral(" AND PODTYP < 3 "),
+                               QStringLiteral(" AND STATUS = :StatusU ")}
+                         .Text());
+    qryUchwUW.SetParam(QStringLiteral("StatusU"), 9);
+    qryUchwUW.SetParam(QStringLiteral("DataU"), u.dataUod);
+    qryUchwUW.Open();
+    return true;
+}
+
+namespace {
+
+// The plans of the selected version and, for a correction, the adopted ones before it.
+QStringList selectionPlans(bool change)
+{
+    QStringList lines{QStringLiteral(" WHERE (bj.IDSPRAW IN ( "), QStringLiteral(" SELECT ID_BUD_J FROM  PB_BUDZET_O_J OJ "),
+                      QStringLiteral(" WHERE OJ.IDSPRAW=:IDSPRAW ) ")};
+    if (change)
+        lines << QStringLiteral(" OR bj.IDSPRAW IN( ") << QStringLiteral(" SELECT IDSPRAW FROM PB_BUDZET_J bj ")
+              << QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY ") +
+                     core::BuildUchwalyBeforeCondition(QStringLiteral("AND "), std::nullopt, QStringLiteral("u"), true, QStringLiteral("bj")) +
+                     QStringLiteral(") ");
+    lines << QStringLiteral(" ) ");
+    return lines;
+}
+
+}  // namespace
+
+void TdtmBudzetO::SetParamsSQL(data::QueryDataSet& ds) const
+{
+    const TUchwala u = CurrentUchwala();
+    const QString sql = ds.Sql();
+    const std::pair<const char*, QVariant> params[] = {
+        {"KOLEJ_U", u.kolejU},         {"DATA_U", u.dataUod}, {"DATAH", u.dataUod},
+        {"IDSPRAW", SelectedVersion()}, {"ROK", u.rokb},       {"ROKB", u.rokb},
+        {"StatusU", 9},                {"ID_UCHWALY", u.idUchwaly},
+    };
+    for (const auto& [name, v] : params) {
+        const QRegularExpression named(QStringLiteral(":%1\\b").arg(QLatin1String(name)), QRegularExpression::CaseInsensitiveOption);
+        if (sql.contains(named)) ds.SetParam(QLatin1String(name), v);
+    }
+}
+
+void TdtmBudzetO::OpenRozdzSel()
+{
+    if (qryRozdzSel.Sql().isEmpty()) {
+        TSqlLines sql{QStringLiteral("SELECT DISTINCT poz.DZIAL, poz.ROZDZIAL, sr.NAZWA "), QStringLiteral("FROM PB_BUDZET_J_POZ poz "),
+                      QStringLiteral("JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "),
+                      QStringLiteral("LEFT OUTER JOIN S_ROZDZ sr ON poz.ROZDZIAL = sr.ROZDZIAL  AND :DATA_U BETWEEN sr.DPOCZ AND sr.DKON")};
+        sql.Add(selectionPlans(!CurrentUchwala().isPlan()));
+        sql.Add(QStringLiteral(" AND NOT (poz.ROZDZIAL IS NULL OR poz.ROZDZIAL='') "));
+        qryRozdzSel.SetSql(sql.Text());
+    }
+    qryRozdzSel.Close();
+    SetParamsSQL(qryRozdzSel);
+    qryRozdzSel.Open();
+}
+
+void TdtmBudzetO::OpenZadNSel()
+{
+    if (qryZadNSel.Sql().isEmpty()) {
+        TSqlLines sql{QStringLiteral("SELECT DISTINCT poz.PRZEPLYW, zad.ZAD_PARENT, zad.KOD_R,zadN.KOD_Z, zadN.NAZWA "),
+                      QStringLiteral("FROM PB_BUDZET_J_POZ poz "), QStringLiteral("JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "),
+                      QStringLiteral("JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA "),
+                      QStringLiteral("AND (:DATA_U BETWEEN zad.DATAH_OD and zad.DATAH_DO) AND (zad.ID_UCHWALY>=0) ) "),
+                      QStringLiteral("LEFT OUTER JOIN PB_ZADANIA zadN ON (zadN.ID_ZADANIA=zad.ZAD_PARENT "),
+                      QStringLiteral("AND (:DATA_U BETWEEN zadN.DATAH_OD AND zadN.DATAH_DO) AND (zadN.ID_UCHWALY>=0) ) ")};
+        QStringList plans = selectionPlans(!CurrentUchwala().isPlan());
+        plans[0] = QStringLiteral(" WHERE zad.ZAD_PARENT > 0 AND ");
+        plans.insert(1, QStringLiteral(" (bj.IDSPRAW IN ( "));
+        sql.Add(plans);
+        qryZadNSel.SetSql(sql.Text());
+    }
+    qryZadNSel.Close();
+    SetParamsSQL(qryZadNSel);
+    qryZadNSel.Open();
 }
 
 TCalcOptions TdtmBudzetO::CalcOptions() const

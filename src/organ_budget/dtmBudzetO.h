@@ -149,6 +149,17 @@ public:
     data::QueryDataSet qryBOrgRozdz{db_}, qryPlanRozdz{db_}, qryUbRR{db_}, qryPWykR{db_};
     data::QueryDataSet qryPWykMain{db_};
     data::QueryDataSet qryBOsumy{db_};
+    // The last adopted resolution of a type below 3 before the current one (the reports' base of a
+    // correction); rebuilt at the window's show for a resolution of a type above 2.
+    data::QueryDataSet qryUchwUW{db_};
+    // The candidates of the print page's "Wybór": the chapters and the parent tasks of the selected
+    // version's plans (and, for a correction, of the adopted plans before it). Built at the first
+    // opening, later only bound again.
+    data::QueryDataSet qryRozdzSel{db_};
+    data::QueryDataSet qryZadNSel{db_};
+    // The flow letters the parent tasks are narrowed to (the report's flows while "filtruj" is
+    // ticked); empty: every flow.
+    QString ZadNSelFlows;
 
     // ---- Routines ----
     // The current resolution (the current row of the main module's resolution list); idUchwaly 0
@@ -170,6 +181,13 @@ public:
     // Binds the expected-execution documents as the window does: the resolution's DATA_U, and its
     // budget year for a change resolution, the year before for a 'PB' one; opens them.
     void OpenPWykMain();
+    // For a current resolution of a type above 2: qryUchwUW built as of its DATA_UOD and opened;
+    // otherwise left as it is. Whether it was rebuilt.
+    bool OpenUchwUW();
+    void OpenRozdzSel();
+    void OpenZadNSel();
+    // Binds the standard report parameters (SetParamsSQL) that the dataset's statement names.
+    void SetParamsSQL(data::QueryDataSet& ds) const;
 
     // "Licz plan organu": builds and opens the aggregated plan of the chosen set.
     void CalcPlanOrganu();

@@ -5,14 +5,22 @@
 #include "dictionaries/dtmSlwB.h"
 #include "organ_budget/frmKonntrolaB.h"
 #include "platform/data/TableModel.h"
+#include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitCursor.h"
+#include "unit_budget/WaitScope.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -31,6 +39,7 @@ TfrmBudzetO* g_form = nullptr;
 
 const QString kSettings = QStringLiteral("Settings");
 const QString kGroszeKey = QStringLiteral("BOrg_gr_scr");
+const QString kWaitText = QStringLiteral("Proszę czekać ...");
 
 TApprovalChoice approvalOf(const QComboBox* box) { return static_cast<TApprovalChoice>(box->currentIndex()); }
 
@@ -48,12 +57,27 @@ QPushButton* button(const QString& caption, QWidget* parent, const QString& hint
     return b;
 }
 
+// "Pokaż projekty": the three status boxes (final and working ticked), the approval choice and
+// "Zastosuj"; the versions and the unit plans have one each.
+QGroupBox* statusBox(QWidget* parent, QCheckBox*& finalBox, QCheckBox*& workingBox, QCheckBox*& archivedBox, QComboBox*& approval,
+                     QPushButton*& apply)
+{
+    auto* box = new QGroupBox(QStringLiteral("Pokaż projekty"), parent);
+    auto* layout = new QVBoxLayout(box);
+    finalBox = new QCheckBox(QStringLiteral("wersja ostateczna"), box);
+    workingBox = new QCheckBox(QStringLiteral("wersja robocza"), box);
+    archivedBox = new QCheckBox(QStringLiteral("wersja robocza archiwalna"), box);
+    finalBox->setChecked(true);
+    workingBox->setChecked(true);
+    approval = approvalBox(box);
+    apply = button(QStringLiteral("Zastosuj"), box);
+    for (QWidget* w : std::initializer_list<QWidget*>{finalBox, workingBox, archivedBox, approval, apply}) layout->addWidget(w);
+    return box;
+}
+
 void setHeaders(ui::DataGrid* grid, const QStringList& fields, const QStringList& captions)
 {
-    data::DataSet* ds = grid->tableModel()->dataSet();
-    for (int i = 0; i < captions.size() && i < fields.size(); ++i)
-        if (data::Field* f = ds->FindField(fields[i])) f->Def().displayLabel = captions[i];
-    grid->tableModel()->setColumns(fields);
+    grid->tableModel()->setColumns(fields, captions);
 }
 
 }  // namespace
@@ -61,7 +85,8 @@ void setHeaders(ui::DataGrid* grid, const QStringList& fields, const QStringList
 TfrmBudzetO* frmBudzetO() { return g_form; }
 
 TfrmBudzetO::TfrmBudzetO(TdtmBudzetO& dm, const TBudzetORights& rights, core::TProfile* ini, QWidget* parent)
-    : QDialog(parent), dm_(dm), ini_(ini), work_(std::make_unique<TBudzetOWork>(dm))
+    : QDialog(parent), dm_(dm), ini_(ini), work_(std::make_unique<TBudzetOWork>(dm)),
+      plan_(std::make_unique<TBudzetOPlanPage>(dm, State, Selections))
 {
     setObjectName(QStringLiteral("frmBudzetO"));
     setWindowTitle(QStringLiteral("Budżet organu"));
@@ -83,6 +108,12 @@ TfrmBudzetO::TfrmBudzetO(TdtmBudzetO& dm, const TBudzetORights& rights, core::TP
     Pages->addTab(new QWidget(Pages), QStringLiteral("Raporty i wydruki"));
     buildBalancesPage();
     layout->addWidget(Pages, 1);
+    // "Wybór" of the print parameters, hidden until the print page takes it.
+    dictionaries::TdtmSlwB* slw = dictionaries::dtmSlwB();
+    Wybor = new TWyborPage(dm_, Selections,
+                           slw ? static_cast<data::DataSet&>(slw->tblS_GrupyZ) : static_cast<data::DataSet&>(dm_.qryPB_S_GRUPYZ), this);
+    Wybor->setVisible(false);
+    for (TMarkGrid* g : {Wybor->gridRozdzSel, Wybor->gridZadNSel, Wybor->gridRodzZ}) AddSelectionGrid(g);
 
     auto* foot = new QHBoxLayout;
     btnRevoke = button(QStringLiteral("!"), this);
@@ -112,7 +143,7 @@ TfrmBudzetO::TfrmBudzetO(TdtmBudzetO& dm, const TBudzetORights& rights, core::TP
     setPageVisible(pgReports, false);
     dm_.qryBudzetO.First();
     if (u.podtyp == 0) {
-        for (QWidget* w : std::initializer_list<QWidget*>{btnZapisz, btnZapiszNowa, btnWszystkie, btnZadne, btnOstat})
+        for (QWidget* w : std::initializer_list<QWidget*>{btnZapisz, btnZapiszNowa, btnWszystkie, btnZadne, btnOstat, boxPlanyFilter, btnPokazWersje})
             w->setVisible(false);
         GoToPage(pgUnitPlans);
         setPageVisible(pgVersions, false);
@@ -122,6 +153,8 @@ TfrmBudzetO::TfrmBudzetO(TdtmBudzetO& dm, const TBudzetORights& rights, core::TP
         ini_->SetEntry(kGroszeKey);
         cbGrosze->setChecked(ini_->GetText() == QLatin1String("YES"));
     }
+    plan_->SetAmountFormat(cbGrosze->isChecked());
+    SetGridVis();
     versionChanged();
     ui::connectGuarded(Pages, &QTabWidget::currentChanged, this, [this](int page) {
         if (!GoToPage(page)) {
@@ -183,17 +216,8 @@ void TfrmBudzetO::buildVersionsPage()
     layout->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
-    auto* box = new QGroupBox(QStringLiteral("Pokaż projekty"), page);
-    auto* boxLayout = new QVBoxLayout(box);
-    cbFinal = new QCheckBox(QStringLiteral("wersja ostateczna"), box);
-    cbWorking = new QCheckBox(QStringLiteral("wersja robocza"), box);
-    cbArchived = new QCheckBox(QStringLiteral("wersja robocza archiwalna"), box);
-    cbFinal->setChecked(true);
-    cbWorking->setChecked(true);
-    cbApproval = approvalBox(box);
-    auto* apply = button(QStringLiteral("Zastosuj"), box);
-    for (QWidget* w : std::initializer_list<QWidget*>{cbFinal, cbWorking, cbArchived, cbApproval, apply}) boxLayout->addWidget(w);
-    right->addWidget(box);
+    QPushButton* apply = nullptr;
+    right->addWidget(statusBox(page, cbFinal, cbWorking, cbArchived, cbApproval, apply));
     btnNowaZmiana = button(QStringLiteral("Nowa zmiana"), page);
     btnOstateczna = button(QStringLiteral("Wersja ostateczna"), page);
     btnArchiwum = button(QStringLiteral("Przenieś do archiwum"), page);
@@ -238,7 +262,32 @@ void TfrmBudzetO::buildUnitPlansPage()
     left->addWidget(gridPlanyJ, 1);
     lblWybrano = new QLabel(page);
     left->addWidget(lblWybrano);
+    memUwagiJ = new QTextEdit(page);
+    memUwagiJ->setReadOnly(true);
+    memUwagiJ->setMaximumHeight(60);
+    left->addWidget(memUwagiJ);
+    ui::connectGuarded(gridPlanyJ->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) {
+        const data::DataSet& ds = dm_.memPlanyJ;
+        memUwagiJ->setPlainText(ds.Active() && !ds.IsEmpty() ? ds.FieldByName("UWAGI").AsString() : QString());
+    });
+    pnlWersje = new QWidget(page);
+    auto* wersje = new QVBoxLayout(pnlWersje);
+    wersje->setContentsMargins(0, 0, 0, 0);
+    gridOJSum = new ui::DataGrid(&dm_.memOJ_Sum, pnlWersje);
+    gridOJSum->tableModel()->setColumns({QStringLiteral("KOD_JB"), QStringLiteral("Ostat"), QStringLiteral("RobVer")},
+                                        {QStringLiteral("Jenostka"), QStringLiteral("Wersja ostateczna"), QStringLiteral("Wersja robocza (max)")});
+    gridOJSum->tableModel()->cellRole = [this](int row, int column, int role) -> QVariant {
+        // A unit without a final version: its cell in red.
+        if (role != Qt::BackgroundRole || column != 1) return {};
+        const data::DataSet& ds = dm_.memOJ_Sum;
+        return ds.ValueAt(row, ds.FieldByName("Ostat").Index()).toString().trimmed().isEmpty() ? QVariant(QColor(Qt::red)) : QVariant();
+    };
+    wersje->addWidget(gridOJSum, 1);
+    btnWersjeOK = button(QStringLiteral("OK"), pnlWersje);
+    wersje->addWidget(btnWersjeOK, 0, Qt::AlignRight);
+    pnlWersje->setVisible(false);
     layout->addLayout(left, 1);
+    layout->addWidget(pnlWersje);
 
     auto* right = new QVBoxLayout;
     btnLicz = button(QStringLiteral("Licz plan organu"), page);
@@ -247,8 +296,19 @@ void TfrmBudzetO::buildUnitPlansPage()
     btnWszystkie = button(QStringLiteral("Wszystkie"), page, QStringLiteral("Zaznacz wszystkie"));
     btnZadne = button(QStringLiteral("Żadne"), page, QStringLiteral("Usuń zaznaczenie"));
     btnOstat = button(QStringLiteral("OSTAT"), page, QStringLiteral("Zaznacz wszystkie wersje ostateczne"));
-    for (QWidget* w : std::initializer_list<QWidget*>{btnLicz, btnZapiszNowa, btnZapisz, btnWszystkie, btnZadne, btnOstat}) right->addWidget(w);
+    btnPokazWersje = button(QStringLiteral("Pokaż wersje"), page);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnLicz, btnZapiszNowa, btnZapisz, btnWszystkie, btnZadne, btnOstat, btnPokazWersje})
+        right->addWidget(w);
+    QPushButton* apply = nullptr;
+    boxPlanyFilter = statusBox(page, cbPlFinal, cbPlWorking, cbPlArchived, cbPlApproval, apply);
+    right->addWidget(boxPlanyFilter);
     right->addStretch();
+    ui::connectGuarded(apply, &QPushButton::clicked, this, [this] {
+        ApplyUnitPlanFilter();
+        ShowChosenCount();
+    });
+    ui::connectGuarded(btnPokazWersje, &QPushButton::clicked, this, [this] { pnlWersje->setVisible(!pnlWersje->isVisible()); });
+    ui::connectGuarded(btnWersjeOK, &QPushButton::clicked, this, [this] { pnlWersje->setVisible(false); });
     layout->addLayout(right);
     Pages->addTab(page, QStringLiteral("Plany jednostkowe"));
 
@@ -274,15 +334,79 @@ void TfrmBudzetO::buildUnitPlansPage()
     ui::connectGuarded(btnOstat, &QPushButton::clicked, this, choice(&TBudzetOWork::ChooseFinal));
 }
 
+ui::DataGrid* TfrmBudzetO::planGrid(data::DataSet& ds, int level, bool fromParagraph, QWidget* parent)
+{
+    auto* grid = new ui::DataGrid(&ds, parent);
+    QStringList fields, captions;
+    for (const TPlanColumn& c : PlanColumns()) {
+        if (fromParagraph && (c.number == 1 || c.number == 2)) continue;
+        fields << c.field;
+        captions << PlanColumnHeader(c, false);
+    }
+    grid->tableModel()->setColumns(fields, captions);
+    // The columns a level leaves empty in the button-face colour, the others in the window colour.
+    const std::array<bool, 4> empty = LevelEmptyColumns(level);
+    grid->tableModel()->cellRole = [this, grid, empty](int, int column, int role) -> QVariant {
+        if (role != Qt::BackgroundRole) return {};
+        static const char* detail[] = {"ROZDZIAL", "PAR", "PAR4", "KOD_Z"};
+        for (int i = 0; i < 4; ++i)
+            if (grid->tableModel()->columnOfField(QLatin1String(detail[i])) == column)
+                return palette().color(empty[i] ? QPalette::Button : QPalette::Base);
+        return {};
+    };
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    grid->horizontalHeader()->setMinimumHeight(fontMetrics().height() * 3 + 8);
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    grid->addAction(actParametry);
+    grid->addAction(actFiltruj);
+    grid->addAction(actWydrukRoboczy);
+    return grid;
+}
+
 void TfrmBudzetO::buildPlanPage()
 {
     auto* page = new QWidget(Pages);
     auto* layout = new QVBoxLayout(page);
+    actParametry = new QAction(QStringLiteral("Parametry filtrowania"), this);
+    actFiltruj = new QAction(QStringLiteral("Filtruj"), this);
+    actFiltruj->setCheckable(true);
+    actWydrukRoboczy = new QAction(QStringLiteral("Wydruk roboczy"), this);
+    actWydrukRoboczy->setEnabled(false);  // the print page's
+
+    auto* top = new QHBoxLayout;
+    boxLevel = new QGroupBox(page);
+    auto* levels = new QHBoxLayout(boxLevel);
+    const char* levelNames[] = {"zadania", "paragrafy", "działy", "rozdziały"};
+    for (int i = 0; i < 4; ++i) {
+        rbLevel[i] = new QRadioButton(QString::fromUtf8(levelNames[i]), boxLevel);
+        levels->addWidget(rbLevel[i]);
+    }
+    rbLevel[plZadania]->setChecked(true);
+    boxFlow = new QGroupBox(page);
+    auto* flows = new QHBoxLayout(boxFlow);
+    rbFlow1 = new QRadioButton(QStringLiteral("Dochody"), boxFlow);
+    rbFlow2 = new QRadioButton(QStringLiteral("Wydatki"), boxFlow);
+    rbFlow1->setChecked(true);
+    flows->addWidget(rbFlow1);
+    flows->addWidget(rbFlow2);
     cbGrosze = new QCheckBox(QStringLiteral("w groszach"), page);
-    layout->addWidget(cbGrosze);
+    top->addWidget(boxLevel);
+    top->addWidget(boxFlow);
+    top->addStretch();
+    top->addWidget(cbGrosze);
+    layout->addLayout(top);
+
     PlanPages = new QTabWidget(page);
-    gridPlan = new ui::DataGrid(&dm_.qryBOrg0, PlanPages);
-    PlanPages->addTab(gridPlan, QStringLiteral("Dochody i wydatki"));
+    stackLevels = new QStackedWidget(PlanPages);
+    for (int level : {plZadania, plParagrafy, plDzialy, plRozdzialy}) {
+        gridLevel[level] = planGrid(plan_->LevelDataSet(level), level, false, stackLevels);
+        stackLevels->addWidget(gridLevel[level]);
+    }
+    gridPlan = gridLevel[plZadania];
+    PlanPages->addTab(stackLevels, QStringLiteral("Dochody i wydatki"));
+    gridPlanPR = planGrid(dm_.qryBOrg0, plZadania, true, PlanPages);
+    PlanPages->addTab(gridPlanPR, QStringLiteral("Przychody i rozchody"));
+
     auto* razem = new QWidget(PlanPages);
     auto* razemLayout = new QVBoxLayout(razem);
     tblSumy = new QTableWidget(razem);
@@ -291,18 +415,260 @@ void TfrmBudzetO::buildPlanPage()
     razemLayout->addWidget(tblSumy, 1);
     lblPanel = new QLabel(razem);
     razemLayout->addWidget(lblPanel);
+    auto* panel = new QHBoxLayout;
+    tblPanel = new QTableWidget(4, 3, razem);
+    tblPanel->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblPanel->setVerticalHeaderLabels({QStringLiteral("Dochody"), QStringLiteral("Wydatki"), QStringLiteral("Przychody"), QStringLiteral("Rozchody")});
+    tblPanel->setMaximumHeight(tblPanel->verticalHeader()->defaultSectionSize() * 5 + 8);
+    tblPanel->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    panel->addWidget(tblPanel, 1);
+    auto* balances = new QFormLayout;
+    lblDW = new QLabel(razem);
+    lblPR = new QLabel(razem);
+    lblDPWR = new QLabel(razem);
+    balances->addRow(QStringLiteral("D-W"), lblDW);
+    balances->addRow(QStringLiteral("P-R"), lblPR);
+    balances->addRow(QStringLiteral("DP-WR"), lblDPWR);
+    panel->addLayout(balances);
+    razemLayout->addLayout(panel);
     btnUsunZaznSumy = button(QStringLiteral("Usuń zaznaczenie"), razem);
     btnUsunZaznSumy->setVisible(false);
     razemLayout->addWidget(btnUsunZaznSumy);
     PlanPages->addTab(razem, QStringLiteral("RAZEM"));
     layout->addWidget(PlanPages, 1);
+    layout->addWidget(buildFilterBand(page));
     Pages->addTab(page, QStringLiteral("Plan organu"));
+
     ui::connectGuarded(tblSumy, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { ToggleSumyMark(row); });
     ui::connectGuarded(tblSumy, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) { ShowSumy(); });
     ui::connectGuarded(btnUsunZaznSumy, &QPushButton::clicked, this, [this] {
+        const int row = tblSumy->currentRow();
         Sumy.ClearMarks();
         ShowSumy();
+        if (row >= 0) tblSumy->setCurrentCell(row, 0);
     });
+    for (int level : {plZadania, plParagrafy, plDzialy, plRozdzialy})
+        ui::connectGuarded(rbLevel[level], &QRadioButton::toggled, this, [this, level](bool on) {
+            if (on) SetLevel(level);
+        });
+    ui::connectGuarded(rbFlow1, &QRadioButton::toggled, this, [this](bool) { ApplyFlow(); });
+    ui::connectGuarded(PlanPages, &QTabWidget::currentChanged, this, [this](int sub) {
+        boxLevel->setVisible(sub == 0);
+        boxFlow->setVisible(sub != 2);
+        rbFlow1->setText(sub == 1 ? QStringLiteral("Przychody") : QStringLiteral("Dochody"));
+        rbFlow2->setText(sub == 1 ? QStringLiteral("Rozchody") : QStringLiteral("Wydatki"));
+        if (sub != 2) ApplyFlow();
+    });
+    ui::connectGuarded(cbGrosze, &QCheckBox::toggled, this, [this](bool on) {
+        plan_->SetAmountFormat(on);
+        for (ui::DataGrid* g : {gridLevel[0], gridLevel[1], gridLevel[2], gridLevel[3], gridPlanPR}) g->viewport()->update();
+        ShowSumy();
+    });
+    ui::connectGuarded(actParametry, &QAction::triggered, this, [this] { ShowFilterPanel(); });
+    ui::connectGuarded(actFiltruj, &QAction::triggered, this, [this](bool on) { FilterApply(on); });
+}
+
+QWidget* TfrmBudzetO::buildFilterBand(QWidget* parent)
+{
+    bndFiltr = new ui::CollapsibleBand(QStringLiteral("Parametry filtrowania"), parent);
+    FiltrPages = new QTabWidget(bndFiltr->content());
+    // "Podziałka": the boxes beside the values of the current position.
+    auto* podzialka = new QWidget(FiltrPages);
+    auto* grid = new QGridLayout(podzialka);
+    const std::pair<const char*, std::pair<QCheckBox**, QLabel**>> boxes[] = {
+        {"Filtruj ten dział", {&cbFD, &lblFD}},
+        {"Filtruj ten rozdział", {&cbFR, &lblFR}},
+        {"Filtruj ten paragraf", {&cbFP, &lblFP}},
+        {"Filtruj tę 4. cyfrę paragrafu", {&cbFP4, &lblFP4}},
+        {"Filtruj to zadanie (wg kodu)", {&cbFZ, &lblFZ}},
+    };
+    int row = 0;
+    for (const auto& [caption, widgets] : boxes) {
+        *widgets.first = new QCheckBox(QString::fromUtf8(caption), podzialka);
+        *widgets.second = new QLabel(podzialka);
+        grid->addWidget(*widgets.second, row, 0);
+        grid->addWidget(*widgets.first, row, 1);
+        ui::connectGuarded(*widgets.first, &QCheckBox::clicked, this, [this](bool on) {
+            FiltrPages->tabBar()->setTabTextColor(0, on ? QColor(Qt::red) : palette().color(QPalette::WindowText));
+        });
+        ++row;
+    }
+    FiltrPages->addTab(podzialka, QStringLiteral("Podziałka"));
+    // "Zadania": the task kinds; "Grupy zadań": the non-statutory groups of the screen flow.
+    dictionaries::TdtmSlwB* slw = dictionaries::dtmSlwB();
+    const auto listPage = [&](data::DataSet& ds, const QString& box, QCheckBox*& check, ui::DataGrid*& g) {
+        auto* w = new QWidget(FiltrPages);
+        auto* l = new QVBoxLayout(w);
+        g = new ui::DataGrid(&ds, w);
+        g->tableModel()->setColumns({QStringLiteral("KOD"), QStringLiteral("NAZWA")}, {QStringLiteral("Kod"), QStringLiteral("Nazwa")});
+        check = new QCheckBox(box, w);
+        l->addWidget(g, 1);
+        l->addWidget(check);
+        ui::connectGuarded(check, &QCheckBox::toggled, this, [this](bool) { markFilterTabs(); });
+        return w;
+    };
+    FiltrPages->addTab(listPage(slw ? static_cast<data::DataSet&>(slw->tblS_GrupyZ) : static_cast<data::DataSet&>(dm_.qryPB_S_GRUPYZ),
+                                QStringLiteral("Filtruj wskazany rodzaj zadań"), cbFRodz, gridRodzZ),
+                       QStringLiteral("Zadania"));
+    FiltrPages->addTab(listPage(dm_.qryGrupyZInne, QStringLiteral("Filtruj wskazaną grupę zadań"), cbFGrupa, gridGrupyZ),
+                       QStringLiteral("Grupy zadań"));
+    // "Typ jednostki": the unit types with their marks (kind 11).
+    auto* typy = new QWidget(FiltrPages);
+    auto* tl = new QVBoxLayout(typy);
+    data::DataSet& types = slw ? static_cast<data::DataSet&>(slw->tblTypyJB) : static_cast<data::DataSet&>(dm_.qryPB_S_JB_TYPY);
+    gridTypyJf = new TMarkGrid(Selections, skTypyJf, types, QStringLiteral("TYP_JB"), {QStringLiteral("TYP_JB"), QStringLiteral("NAZWA")},
+                               {QStringLiteral("Kod"), QStringLiteral("Typ jednostki")}, true, typy);
+    AddSelectionGrid(gridTypyJf);
+    cbFTypy = new QCheckBox(QStringLiteral("Filtruj wskazane typy jednostek"), typy);
+    tl->addWidget(gridTypyJf, 1);
+    tl->addWidget(cbFTypy);
+    FiltrPages->addTab(typy, QStringLiteral("Typ jednostki"));
+    bndFiltr->contentLayout()->addWidget(FiltrPages);
+    auto* buttons = new QHBoxLayout;
+    btnFOK = button(QStringLiteral("OK"), bndFiltr->content());
+    btnFFiltruj = button(QStringLiteral("Filtruj"), bndFiltr->content());
+    btnFNieFiltruj = button(QStringLiteral("Nie filtruj"), bndFiltr->content());
+    btnFAnuluj = button(QStringLiteral("Anuluj"), bndFiltr->content());
+    btnFCzysc = button(QStringLiteral("Czyść"), bndFiltr->content(), QStringLiteral("Czyść parametry"));
+    buttons->addStretch();
+    for (QPushButton* b : {btnFOK, btnFFiltruj, btnFNieFiltruj, btnFAnuluj, btnFCzysc}) buttons->addWidget(b);
+    bndFiltr->contentLayout()->addLayout(buttons);
+    bndFiltr->setExpanded(false);
+    bndFiltr->setVisible(false);
+
+    ui::connectGuarded(cbFTypy, &QCheckBox::toggled, this, [this](bool) { markFilterTabs(); });
+    ui::connectGuarded(btnFOK, &QPushButton::clicked, this, &TfrmBudzetO::FilterTake);
+    ui::connectGuarded(btnFFiltruj, &QPushButton::clicked, this, [this] { FilterApply(true); });
+    ui::connectGuarded(btnFNieFiltruj, &QPushButton::clicked, this, [this] { FilterApply(false); });
+    ui::connectGuarded(btnFAnuluj, &QPushButton::clicked, this, [this] {
+        bndFiltr->setExpanded(false);
+        bndFiltr->setVisible(false);
+    });
+    ui::connectGuarded(btnFCzysc, &QPushButton::clicked, this, &TfrmBudzetO::FilterClear);
+    return bndFiltr;
+}
+
+QString TfrmBudzetO::currentKey(ui::DataGrid* grid, const char* field) const
+{
+    const data::DataSet* ds = grid ? grid->tableModel()->dataSet() : nullptr;
+    if (!ds || !ds->Active() || ds->IsEmpty()) return {};
+    const data::Field* f = ds->FindField(field);
+    return f ? f->AsString().trimmed() : QString();
+}
+
+void TfrmBudzetO::ShowFilterPanel()
+{
+    const data::DataSet& pos = dm_.qryBOrg0;
+    const bool row = pos.Active() && !pos.IsEmpty();
+    const std::pair<QLabel*, const char*> values[] = {{lblFD, "DZIAL"}, {lblFR, "ROZDZIAL"}, {lblFP, "PAR"}, {lblFP4, "PAR4"}, {lblFZ, "KOD_Z"}};
+    for (const auto& [label, field] : values) label->setText(row ? pos.FieldByName(field).AsString() : QString());
+    bndFiltr->setVisible(true);
+    bndFiltr->setExpanded(true);
+}
+
+void TfrmBudzetO::markFilterTabs()
+{
+    const QColor normal = palette().color(QPalette::WindowText);
+    FiltrPages->tabBar()->setTabTextColor(1, cbFRodz->isChecked() ? QColor(Qt::red) : normal);
+    FiltrPages->tabBar()->setTabTextColor(2, cbFGrupa->isChecked() ? QColor(Qt::red) : normal);
+    FiltrPages->tabBar()->setTabTextColor(3, cbFTypy->isChecked() ? QColor(Qt::red) : normal);
+}
+
+void TfrmBudzetO::takeBoxes()
+{
+    TFilterBoxes& b = plan_->Boxes;
+    b.dzial = cbFD->isChecked();
+    b.rozdzial = cbFR->isChecked();
+    b.par = cbFP->isChecked();
+    b.par4 = cbFP4->isChecked();
+    b.zadanie = cbFZ->isChecked();
+    b.rodzaj = cbFRodz->isChecked();
+    b.grupa = cbFGrupa->isChecked();
+    b.typy = cbFTypy->isChecked();
+}
+
+void TfrmBudzetO::FilterTake()
+{
+    takeBoxes();
+    plan_->SetFilterBO(currentKey(gridRodzZ, "ID_GRZ").toInt(), currentKey(gridGrupyZ, "ID_GRZ").toInt(),
+                       gridTypyJf->CurrentKey());
+    bndFiltr->setExpanded(false);
+    bndFiltr->setVisible(false);
+}
+
+void TfrmBudzetO::FilterApply(bool on)
+{
+    ui::WaitCursor wait;
+    takeBoxes();
+    plan_->Filtruj(on, currentKey(gridRodzZ, "ID_GRZ").toInt(), currentKey(gridGrupyZ, "ID_GRZ").toInt(),
+                   gridTypyJf->CurrentKey());
+    actFiltruj->setChecked(on);
+    bndFiltr->setExpanded(false);
+    bndFiltr->setVisible(false);
+}
+
+void TfrmBudzetO::FilterClear()
+{
+    for (QCheckBox* b : {cbFD, cbFR, cbFP, cbFP4, cbFZ, cbFRodz, cbFGrupa, cbFTypy}) b->setChecked(false);
+    FiltrPages->tabBar()->setTabTextColor(0, palette().color(QPalette::WindowText));
+    plan_->Clear();
+    gridTypyJf->Grid->viewport()->update();
+    actFiltruj->setChecked(false);
+    bndFiltr->setExpanded(false);
+    bndFiltr->setVisible(false);
+}
+
+QStringList TfrmBudzetO::GetSelectionList(int kind) const
+{
+    const auto it = markGrids_.find(kind);
+    return it != markGrids_.end() ? it->second->Selection() : Selections.GetSelectionList(kind, QString());
+}
+
+int TfrmBudzetO::Level() const
+{
+    for (int level : {plZadania, plParagrafy, plDzialy, plRozdzialy})
+        if (rbLevel[level]->isChecked()) return level;
+    return plZadania;
+}
+
+void TfrmBudzetO::SetLevel(int level)
+{
+    ui::WaitCursor cursor;
+    unit_budget::TWaitMessage wait(kWaitText);
+    if (!rbLevel[level]->isChecked()) {
+        const QSignalBlocker block(rbLevel[level]);
+        rbLevel[level]->setChecked(true);
+    }
+    stackLevels->setCurrentIndex(level);
+    gridPlan = gridLevel[level];
+    data::QueryDataSet& ds = plan_->LevelDataSet(level);
+    if (ds.Active()) ds.First();
+}
+
+void TfrmBudzetO::ApplyFlow()
+{
+    const bool income = PlanPages->currentIndex() != 1;
+    const QString flow = rbFlow1->isChecked() ? (income ? QStringLiteral("D") : QStringLiteral("P"))
+                                              : (income ? QStringLiteral("W") : QStringLiteral("R"));
+    if (flow == State.ScreenFlow) return;
+    ui::WaitCursor cursor;
+    unit_budget::TWaitMessage wait(kWaitText);
+    plan_->SetScreenFlow(flow);
+}
+
+void TfrmBudzetO::SetGridVis()
+{
+    const bool planResolution = dm_.CurrentUchwala().isPlan();
+    const std::array<bool, 14> shown = PlanColumnsVisible(planResolution);
+    for (ui::DataGrid* g : {gridLevel[0], gridLevel[1], gridLevel[2], gridLevel[3], gridPlanPR}) {
+        for (int i = 0; i < int(PlanColumns().size()); ++i) {
+            const TPlanColumn& c = PlanColumns()[size_t(i)];
+            const int column = g->tableModel()->columnOfField(c.field);
+            if (column < 0) continue;
+            g->tableModel()->setCaption(c.field, PlanColumnHeader(c, planResolution));
+            g->setColumnHidden(column, !shown[size_t(i)]);
+        }
+    }
 }
 
 void TfrmBudzetO::buildBalancesPage()
@@ -367,12 +733,34 @@ void TfrmBudzetO::ShowSumy()
     }
     if (current >= 0) tblSumy->setCurrentCell(current, 0);
     const TTypeAmounts panel = Sumy.Panel(tblSumy->currentRow() < 0 ? 0 : tblSumy->currentRow());
+    // The panel: plan, change and the plan after it by flow; a 'PB' resolution shows only "PLAN".
+    tblPanel->setHorizontalHeaderLabels(
+        {QStringLiteral("Plan"), QStringLiteral("Zmiana"), plan ? QStringLiteral("PLAN") : QStringLiteral("Plan po zmianach")});
+    tblPanel->setColumnHidden(0, plan);
+    tblPanel->setColumnHidden(1, plan);
+    for (int flow = 0; flow < 4; ++flow) {
+        const tarvo::Decimal cells[] = {panel.v[size_t(flow * 2)], panel.v[size_t(flow * 2 + 1)], panel.sum(flow * 2)};
+        for (int c = 0; c < 3; ++c) {
+            auto* item = new QTableWidgetItem(money(cells[c]));
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            tblPanel->setItem(flow, c, item);
+        }
+    }
+    const tarvo::Decimal zero = tarvo::Decimal::fromInt(0, 4);
+    const auto balance = [&](QLabel* label, const tarvo::Decimal& value) {
+        label->setText(money(value));
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, value < zero ? QColor(Qt::red) : palette().color(QPalette::WindowText));
+        label->setPalette(p);
+    };
+    balance(lblDW, panel.DW());
+    balance(lblPR, panel.PR());
+    balance(lblDPWR, panel.DPWR());
     lblPanel->setText(QStringLiteral("RAZEM (%1):  D-W %2   P-R %3   DP-WR %4")
                           .arg(Sumy.Licznik())
                           .arg(money(panel.DW()), money(panel.PR()), money(panel.DPWR())));
     QPalette p = lblPanel->palette();
-    const bool negative = panel.DW() < tarvo::Decimal::fromInt(0, 4) || panel.PR() < tarvo::Decimal::fromInt(0, 4) ||
-                          panel.DPWR() < tarvo::Decimal::fromInt(0, 4);
+    const bool negative = panel.DW() < zero || panel.PR() < zero || panel.DPWR() < zero;
     p.setColor(QPalette::WindowText, negative ? QColor(Qt::red) : palette().color(QPalette::WindowText));
     lblPanel->setPalette(p);
     btnUsunZaznSumy->setVisible(Sumy.Licznik() > 0);
@@ -436,6 +824,9 @@ bool TfrmBudzetO::GoToPage(int page)
             btnOstat->setVisible(write && !adopted);
             btnWszystkie->setVisible(!adopted);
             btnZadne->setVisible(!adopted);
+            boxPlanyFilter->setVisible(!adopted);
+            btnPokazWersje->setVisible(!adopted);
+            if (adopted) pnlWersje->setVisible(false);
         }
     }
     return true;
@@ -450,8 +841,8 @@ void TfrmBudzetO::ApplyVersionFilter()
 
 void TfrmBudzetO::ApplyUnitPlanFilter()
 {
-    State.UnitPlanStatusFilter = VersionStatusSet(true, true, false);
-    State.UnitPlanApproval = TApprovalChoice::All;
+    State.UnitPlanStatusFilter = VersionStatusSet(cbPlFinal->isChecked(), cbPlWorking->isChecked(), cbPlArchived->isChecked());
+    State.UnitPlanApproval = approvalOf(cbPlApproval);
     dm_.memPlanyJ.Refilter();
 }
 
@@ -463,22 +854,39 @@ void TfrmBudzetO::CalcPlan()
     }
     {
         ui::WaitCursor cursor;
+        unit_budget::TWaitMessage wait(QStringLiteral("Obliczanie planu organu ..."));
+        setPageVisible(pgPlan, true);
+        setPageVisible(pgReports, true);
+        for (ui::DataGrid* g : {gridLevel[0], gridLevel[1], gridLevel[2], gridLevel[3], gridPlanPR}) g->scrollToTop();
+        Pages->setCurrentIndex(pgPlan);
+        dm_.ScreenFlow = State.ScreenFlow;
         dm_.CalcPlanOrganu();
+        SetGridVis();
+        plan_->SetAmountFormat(cbGrosze->isChecked());
+        // The row filter of the positions keeps following "Filtruj"; the clauses start unbound.
+        dm_.qryBOrg0.Refilter();
         Sumy.Rebuild(dm_.qryPB_S_JB_TYPY, dm_.qryBOsumy);
     }
     ShowSumy();
-    setPageVisible(pgPlan, true);
-    Pages->setCurrentIndex(pgPlan);
 }
 
 void ShowBudzetO(const TBudzetORights& rights, core::TProfile* ini, QWidget* parent)
 {
     ui::WaitCursor cursor;
+    // The dictionaries the filter panel and the prints list, held while the window is open.
+    dictionaries::TDtmSlwBHolder dictionaries;
+    if (!dictionaries) return;
+    dictionaries::TdtmSlwB& slw = *dictionaries::dtmSlwB();
+    for (data::QueryDataSet* ds : {&slw.qryJB, &slw.qryJO, &slw.qryPB_SL_GRZ, &slw.tblS_GrupyZ, &slw.tblTypyJB})
+        if (!ds->Active()) ds->Open();
     if (!AcquireDtmBudzetO()) return;
     struct Release {
         ~Release() { ReleaseDtmBudzetO(); }
     } release;
-    TfrmBudzetO form(*dtmBudzetO(), rights, ini, parent);
+    TdtmBudzetO& dm = *dtmBudzetO();
+    dm.OpenUchwUW();
+    dm.OpenPWykMain();
+    TfrmBudzetO form(dm, rights, ini, parent);
     struct Global {
         explicit Global(TfrmBudzetO* f) { g_form = f; }
         ~Global() { g_form = nullptr; }

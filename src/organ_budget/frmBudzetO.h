@@ -2,17 +2,24 @@
 // "Budżet organu": the organ's workplace for the current resolution. The window shows and forwards;
 // what its buttons do is TBudzetOWork's.
 
+#include "organ_budget/BudzetOPlan.h"
 #include "organ_budget/BudzetOWork.h"
+#include "organ_budget/MarkGrid.h"
 #include "organ_budget/SelectionLists.h"
 #include "organ_budget/UnitTypeSums.h"
 
 #include <QDialog>
+#include <map>
 #include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QAction;
+class QGroupBox;
 class QPushButton;
+class QRadioButton;
+class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
 class QTextEdit;
@@ -20,7 +27,11 @@ class QTextEdit;
 namespace tarvo::core {
 class TProfile;
 }
+namespace tarvo::data {
+class DataSet;
+}
 namespace tarvo::ui {
+class CollapsibleBand;
 class DataGrid;
 }
 
@@ -36,6 +47,7 @@ public:
     TBudzetOWork& Work() { return *work_; }
     TBudzetOWindow State;
     TSelectionLists Selections;
+    TBudzetOPlanPage& Plan() { return *plan_; }
 
     // The frame's routines.
     void SetButtonsByStatus();
@@ -61,11 +73,61 @@ public:
     QLabel* lblWybrano = nullptr;
     QPushButton *btnLicz = nullptr, *btnZapiszNowa = nullptr, *btnZapisz = nullptr, *btnWszystkie = nullptr,
                 *btnZadne = nullptr, *btnOstat = nullptr;
+    // The unit plans' own "Pokaż projekty" and the per-unit summary behind "Pokaż wersje".
+    QGroupBox* boxPlanyFilter = nullptr;
+    QCheckBox *cbPlFinal = nullptr, *cbPlWorking = nullptr, *cbPlArchived = nullptr;
+    QComboBox* cbPlApproval = nullptr;
+    QPushButton* btnPokazWersje = nullptr;
+    QWidget* pnlWersje = nullptr;
+    ui::DataGrid* gridOJSum = nullptr;
+    QPushButton* btnWersjeOK = nullptr;
+    QTextEdit* memUwagiJ = nullptr;
+
+    // "Plan organu": one grid per level of "Dochody i wydatki" (the positions' grid first) and the
+    // positions' grid of "Przychody i rozchody".
     ui::DataGrid* gridPlan = nullptr;
+    QStackedWidget* stackLevels = nullptr;
+    ui::DataGrid* gridLevel[4] = {};
+    ui::DataGrid* gridPlanPR = nullptr;
+    QGroupBox* boxLevel = nullptr;
+    QRadioButton* rbLevel[4] = {};
+    QGroupBox* boxFlow = nullptr;
+    QRadioButton *rbFlow1 = nullptr, *rbFlow2 = nullptr;
+    int Level() const;
+    void SetLevel(int level);
+    // The flow of the ticked radio on the shown sub-page.
+    void ApplyFlow();
+    // The numbered columns of both grids for the current resolution's kind (SetGridVis).
+    void SetGridVis();
+    QAction *actParametry = nullptr, *actFiltruj = nullptr, *actWydrukRoboczy = nullptr;
+    // The band "Parametry filtrowania".
+    ui::CollapsibleBand* bndFiltr = nullptr;
+    QTabWidget* FiltrPages = nullptr;
+    QCheckBox *cbFD = nullptr, *cbFR = nullptr, *cbFP = nullptr, *cbFP4 = nullptr, *cbFZ = nullptr;
+    QLabel *lblFD = nullptr, *lblFR = nullptr, *lblFP = nullptr, *lblFP4 = nullptr, *lblFZ = nullptr;
+    ui::DataGrid* gridRodzZ = nullptr;
+    ui::DataGrid* gridGrupyZ = nullptr;
+    TMarkGrid* gridTypyJf = nullptr;  // kind 11
+    QCheckBox *cbFRodz = nullptr, *cbFGrupa = nullptr, *cbFTypy = nullptr;
+    QPushButton *btnFOK = nullptr, *btnFFiltruj = nullptr, *btnFNieFiltruj = nullptr, *btnFAnuluj = nullptr, *btnFCzysc = nullptr;
+    void ShowFilterPanel();
+    void FilterTake();               // "OK"
+    void FilterApply(bool on);       // "Filtruj" / "Nie filtruj"
+    void FilterClear();              // "Czyść"
+
+    // The selection grids by kind: the plan filter's unit types and the page "Wybór" here, the
+    // print options' grids as the print page adds them.
+    TWyborPage* Wybor = nullptr;  // shown on the print page
+    void AddSelectionGrid(TMarkGrid* grid) { markGrids_[grid->Kind()] = grid; }
+    // The keys a kind restricts to: empty for "all", else the marked ones or the row under the
+    // cursor (GetSelectionList).
+    QStringList GetSelectionList(int kind) const;
     // "RAZEM": the unit types with their marks and the panel below them.
     QTabWidget* PlanPages = nullptr;
     QTableWidget* tblSumy = nullptr;
     QLabel* lblPanel = nullptr;
+    QTableWidget* tblPanel = nullptr;  // "Dochody" ... "Rozchody" by "Plan", "Zmiana", "Plan po zmianach"
+    QLabel *lblDW = nullptr, *lblPR = nullptr, *lblDPWR = nullptr;
     QPushButton* btnUsunZaznSumy = nullptr;
     TUnitTypeSums Sumy;
     void ToggleSumyMark(int row);
@@ -81,10 +143,17 @@ private:
     void buildUnitPlansPage();
     void buildPlanPage();
     void buildBalancesPage();
+    QWidget* buildFilterBand(QWidget* parent);
+    ui::DataGrid* planGrid(data::DataSet& ds, int level, bool fromParagraph, QWidget* parent);
+    void takeBoxes();
+    void markFilterTabs();
+    QString currentKey(ui::DataGrid* grid, const char* field) const;
     void setPageVisible(int page, bool visible);
     TdtmBudzetO& dm_;
     core::TProfile* ini_;
     std::unique_ptr<TBudzetOWork> work_;
+    std::unique_ptr<TBudzetOPlanPage> plan_;
+    std::map<int, TMarkGrid*> markGrids_;
     int page_ = pgVersions;
 };
 

@@ -19,6 +19,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,6 +67,38 @@ private:
     int column_;
 };
 
+// The band's date editors may stand empty (their minimum date shown blank), as the record's
+// "data wejścia w życie" may.
+QDateEdit* bandDate(QWidget* parent)
+{
+    auto* edit = new QDateEdit(parent);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setMinimumDate(QDate(1899, 12, 30));
+    edit->setSpecialValueText(QStringLiteral(" "));
+    return edit;
+}
+
+QDate dateOf(const QDateEdit* edit) { return edit->date() == edit->minimumDate() ? QDate() : edit->date(); }
+
+void setDateOf(QDateEdit* edit, const QDate& day) { edit->setDate(day.isValid() ? day : edit->minimumDate()); }
+
+// The order grid: the Delete key, alone or with a modifier, removes nothing.
+class NoDeleteKey : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+                event->accept();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QComboBox* choices(std::initializer_list<const char*> items, int current, QWidget* parent)
 {
     auto* box = new QComboBox(parent);
@@ -110,6 +143,7 @@ TfrmUchwaly::TfrmUchwaly(core::TdtmMain& main, int mode, const QString& frmPath,
     ui::connectGuarded(Pages, &QTabWidget::currentChanged, this, [this](int page) {
         bndNowa->setExpanded(false);
         FilterUchwaly(page == 2);
+        if (page == 2) FocusOrderColumn();
     });
     templates_ = ReadFrmTemplates(QDir(frmPath_).filePath(QStringLiteral("FRM.ini")));
     for (const TFrmTemplate& t : templates_)
@@ -133,8 +167,7 @@ QWidget* TfrmUchwaly::listPage()
     auto* page = new QWidget(this);
     auto* l = new QVBoxLayout(page);
     grdUchwaly = new ui::DataGrid(&service_.List(), page);
-    grdUchwaly->tableModel()->setColumns(
-        {QStringLiteral("DATAROZP"), QStringLiteral("s_STATUS"), QStringLiteral("s_TYP"), QStringLiteral("NR_U"), QStringLiteral("DATA_U")});
+    grdUchwaly->tableModel()->setColumns(UchwalyGridFields(false), UchwalyGridCaptions(false));
     l->addWidget(grdUchwaly, 1);
     memUwagi = new ui::DBMemo(page);
     memUwagi->bind(&service_.List(), QStringLiteral("UWAGI"));
@@ -150,14 +183,10 @@ QWidget* TfrmUchwaly::listPage()
     l->addLayout(buttons);
     bndNowa = new ui::CollapsibleBand(QStringLiteral("Nowa uchwała"), page);
     auto* form = new QFormLayout;
-    edNowaData = new QDateEdit(bndNowa->content());
-    edNowaData->setCalendarPopup(true);
-    edNowaData->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edNowaData = bandDate(bndNowa->content());
     edNowaNr = new QLineEdit(bndNowa->content());
     edNowaNr->setMaxLength(25);
-    edNowaOd = new QDateEdit(bndNowa->content());
-    edNowaOd->setCalendarPopup(true);
-    edNowaOd->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edNowaOd = bandDate(bndNowa->content());
     cbNowaTyp = new QComboBox(bndNowa->content());
     lblNowaRodzaj = new QLabel(bndNowa->content());
     form->addRow(QStringLiteral("z dnia"), edNowaData);
@@ -174,6 +203,8 @@ QWidget* TfrmUchwaly::listPage()
     bandButtons->addWidget(btnAnuluj);
     bndNowa->contentLayout()->addLayout(bandButtons);
     l->addWidget(bndNowa);
+    ui::connectGuarded(edNowaData, &QDateEdit::dateChanged, this,
+                       [this](const QDate&) { setDateOf(edNowaOd, DataUodAfterDataU(dateOf(edNowaData), dateOf(edNowaOd))); });
     ui::connectGuarded(btnKasuj, &QPushButton::clicked, this, &TfrmUchwaly::btnKasujClick);
     ui::connectGuarded(btnZatw, &QPushButton::clicked, this, &TfrmUchwaly::btnZatwClick);
     ui::connectGuarded(btnZapisz, &QPushButton::clicked, this, &TfrmUchwaly::btnZapiszClick);
@@ -197,6 +228,14 @@ QWidget* TfrmUchwaly::opisPage()
     dataU->bind(&list, QStringLiteral("DATA_U"));
     auto* dataUod = new ui::DBDateEdit(page);
     dataUod->bind(&list, QStringLiteral("DATA_UOD"));
+    // The bound editor writes "z dnia" first; an empty "data wejścia w życie" then takes it.
+    ui::connectGuarded(dataU, &QDateEdit::dateChanged, this, [this](const QDate&) {
+        data::QueryDataSet& ds = service_.List();
+        if (!ds.IsEditing()) return;
+        data::Field& od = ds.FieldByName("DATA_UOD");
+        const QDate day = ds.FieldByName("DATA_U").AsDate();
+        if (od.IsNull() && day.isValid()) od.SetValue(DataUodAfterDataU(day, QDate()));
+    });
     cbOpisTyp = new QComboBox(page);
     form->addRow(QStringLiteral("Uchwała"), nr);
     form->addRow(QStringLiteral("z dnia"), dataU);
@@ -272,10 +311,19 @@ QWidget* TfrmUchwaly::orderPage()
     auto* page = new QWidget(this);
     auto* l = new QVBoxLayout(page);
     grdKolejnosc = new ui::DataGrid(&service_.List(), page);
-    grdKolejnosc->tableModel()->setColumns({QStringLiteral("DATAROZP"), QStringLiteral("s_STATUS"), QStringLiteral("s_TYP"),
-                                            QStringLiteral("NR_U"), QStringLiteral("DATA_U"), QStringLiteral("KOLEJ_U")});
+    grdKolejnosc->tableModel()->setColumns(UchwalyGridFields(true), UchwalyGridCaptions(true));
     grdKolejnosc->tableModel()->setEditable(true);
-    grdKolejnosc->setItemDelegate(new OneColumnDelegate(5, grdKolejnosc));
+    const int order = grdKolejnosc->tableModel()->columnOfField(QStringLiteral("KOLEJ_U"));
+    grdKolejnosc->setItemDelegate(new OneColumnDelegate(order, grdKolejnosc));
+    grdKolejnosc->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::AnyKeyPressed);
+    grdKolejnosc->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grdKolejnosc->installEventFilter(new NoDeleteKey(grdKolejnosc));
+    // Whatever column the user moves to, the cursor returns to "Kolejność".
+    ui::connectGuarded(grdKolejnosc->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                       [this](const QModelIndex& current, const QModelIndex&) {
+                           if (current.isValid() && current.column() != OrderColumn()) FocusOrderColumn(current.row());
+                       });
     l->addWidget(grdKolejnosc);
     return page;
 }
@@ -288,6 +336,17 @@ bool TfrmUchwaly::eventFilter(QObject* watched, QEvent* event)
             return true;
         });
     return QDialog::eventFilter(watched, event);
+}
+
+int TfrmUchwaly::OrderColumn() const { return grdKolejnosc->tableModel()->columnOfField(QStringLiteral("KOLEJ_U")); }
+
+void TfrmUchwaly::FocusOrderColumn(int row)
+{
+    if (row < 0) row = std::max(0, service_.List().CurrentIndex());
+    const QModelIndex index = grdKolejnosc->tableModel()->index(row, OrderColumn());
+    if (!index.isValid()) return;
+    grdKolejnosc->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    grdKolejnosc->setFocus();
 }
 
 void TfrmUchwaly::showHeader()
@@ -318,8 +377,8 @@ void TfrmUchwaly::StartNew()
 {
     const QDate today = QDate::currentDate();
     edNowaNr->clear();
+    setDateOf(edNowaOd, today);
     edNowaData->setDate(today);
-    edNowaOd->setDate(today);
     const TAllowedTypes allowed = service_.Allowed();
     fillTypes(cbNowaTyp, allowed.types, allowed.defaultType);
     lblNowaRodzaj->setText(allowed.label);
@@ -327,7 +386,7 @@ void TfrmUchwaly::StartNew()
 
 void TfrmUchwaly::btnZapiszClick()
 {
-    if (service_.Save({edNowaData->date(), edNowaOd->date(), edNowaNr->text(), cbNowaTyp->currentData().toInt()}) > 0)
+    if (service_.Save({dateOf(edNowaData), dateOf(edNowaOd), edNowaNr->text(), cbNowaTyp->currentData().toInt()}) > 0)
         bndNowa->setExpanded(false);
     SetButProps();
 }

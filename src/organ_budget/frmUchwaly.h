@@ -49,6 +49,9 @@ public:
     void FilterUchwaly(bool onDate);
     // A double click on the picture of the description page.
     void PictureDoubleClicked() { ++designClicks_; }
+    // The order page's grid: its "Kolejność" column, and the cursor put back on it.
+    int OrderColumn() const;
+    void FocusOrderColumn(int row = -1);  // -1: the list's current row
 
     QLabel* lblNr = nullptr;
     QLabel* lblData = nullptr;

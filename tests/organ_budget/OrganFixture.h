@@ -6,6 +6,7 @@
 #include "support/Builders.h"
 #include "support/MainModule.h"
 
+#include "dictionaries/dtmSlwB.h"
 #include "organ_budget/dtmBudzetO.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@ protected:
     {
         while (organ_budget::dtmBudzetO()) organ_budget::ReleaseDtmBudzetO();
         organ_budget::SetBudzetOContext({});
+        while (dictionaries::dtmSlwB()) dictionaries::ReleaseDtmSlwB();
+        dictionaries::SetDtmSlwBContext({});
     }
 
     // Connects and makes `year` current, with the module's context pointing at the main module.
@@ -29,6 +32,8 @@ protected:
         ASSERT_TRUE(dm);
         ASSERT_TRUE(dm->SetYear(year));
         organ_budget::SetBudzetOContext({[this] { return dm.get(); }, [this] { return service; }});
+        // The organ budget window holds the dictionaries module; no operator is signed in.
+        dictionaries::SetDtmSlwBContext({[this] { return dm.get(); }, [] { return nullptr; }});
     }
     // Makes a resolution of the current year the current one.
     void current(int idUchwaly) { ASSERT_TRUE(dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), idUchwaly)); }

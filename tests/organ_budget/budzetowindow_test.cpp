@@ -1,6 +1,7 @@
 // The organ budget window's plain rules: which version buttons its rights and the selected version
 // allow, the label of the chosen count, and the mark lists of its selection grids.
 
+#include "organ_budget/BudzetOPlan.h"
 #include "organ_budget/BudzetOWork.h"
 #include "organ_budget/SelectionLists.h"
 #include "organ_budget/UnitTypeSums.h"
@@ -139,4 +140,38 @@ TEST(UnitTypeSums, ThePanelAddsTheMarkedTypes)
     s.Toggle(c);
     s.ClearMarks();
     EXPECT_EQ(s.Licznik(), 0);
+}
+
+TEST(PlanColumns, NumberedColumnsByTheKindOfResolution)
+{
+    ASSERT_EQ(PlanColumns().size(), 14u);
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(PlanColumns()[size_t(i)].number, i + 1);
+    const std::array<bool, 14> change = PlanColumnsVisible(false), plan = PlanColumnsVisible(true);
+    // [1]..[6] always; the change and the plan after it for a correction; last year and the
+    // expected execution for a plan.
+    for (int n = 1; n <= 14; ++n) {
+        SCOPED_TRACE(n);
+        const bool always = n <= 6;
+        const bool changeOnly = n == 7 || n == 8 || n == 9 || n == 14;
+        EXPECT_EQ(change[size_t(n - 1)], always || changeOnly);
+        EXPECT_EQ(plan[size_t(n - 1)], always || !changeOnly);
+    }
+    EXPECT_EQ(PlanColumnHeader(PlanColumns()[5], false), QStringLiteral("Plan\n(po zmianach)\n[6]"));
+    EXPECT_EQ(PlanColumnHeader(PlanColumns()[5], true), QStringLiteral("Plan\n[6]"));
+    EXPECT_EQ(PlanColumnHeader(PlanColumns()[10], true), QStringLiteral("[ 5+6 : 8 ]\n%\n[11]"));
+    EXPECT_EQ(PlanColumnHeader(PlanColumns()[13], false), QStringLiteral("Plan\npo zmianie\n[14]"));
+}
+
+TEST(PlanColumns, LevelsLeaveTheirDetailEmpty)
+{
+    // chapter, paragraph, fourth digit, task
+    const std::pair<int, std::array<bool, 4>> cases[] = {
+        {plZadania, {false, false, false, false}},
+        {plParagrafy, {false, false, false, true}},
+        {plRozdzialy, {false, true, true, true}},
+        {plDzialy, {true, true, true, true}},
+    };
+    for (const auto& [level, empty] : cases) EXPECT_EQ(LevelEmptyColumns(level), empty) << level;
+    EXPECT_EQ(PlanAmountFormat(true), QStringLiteral("### ### ### ### ##0.00"));
+    EXPECT_EQ(PlanAmountFormat(false), QStringLiteral("### ### ### ### ##0"));
 }

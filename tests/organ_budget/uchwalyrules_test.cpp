@@ -65,3 +65,11 @@ TEST(UchwalyRules, Buttons)
         EXPECT_EQ(b.uwagi, c.uwagi);
     }
 }
+
+TEST(UchwalyRules, EntryIntoForceFollowsAnEmptyOne)
+{
+    const QDate day(2012, 3, 5), later(2012, 4, 1);
+    EXPECT_EQ(DataUodAfterDataU(day, QDate()), day);
+    EXPECT_EQ(DataUodAfterDataU(day, later), later);
+    EXPECT_FALSE(DataUodAfterDataU(QDate(), QDate()).isValid());
+}

@@ -39,6 +39,22 @@ void TableModel::setColumns(const QStringList& fieldNames)
     endResetModel();
 }
 
+void TableModel::setColumns(const QStringList& fieldNames, const QStringList& captions)
+{
+    captions_.clear();
+    for (int i = 0; i < fieldNames.size() && i < captions.size(); ++i)
+        if (!captions[i].isEmpty()) captions_.insert(fieldNames[i].toUpper(), captions[i]);
+    setColumns(fieldNames);
+}
+
+void TableModel::setCaption(const QString& fieldName, const QString& caption)
+{
+    if (caption.isEmpty()) captions_.remove(fieldName.toUpper());
+    else captions_.insert(fieldName.toUpper(), caption);
+    const int column = columnOfField(fieldName);
+    if (column >= 0) emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
 QStringList TableModel::columns() const
 {
     QStringList out;
@@ -155,8 +171,12 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (role != Qt::DisplayRole) return {};
-    if (orientation == Qt::Horizontal)
-        return section >= 0 && section < int(cols_.size()) ? ds_->FieldAt(cols_[section]).DisplayLabel() : QVariant();
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= int(cols_.size())) return {};
+        const data::Field& f = ds_->FieldAt(cols_[section]);
+        const auto caption = captions_.constFind(f.FieldName().toUpper());
+        return caption != captions_.cend() ? *caption : f.DisplayLabel();
+    }
     return section == footerRow() ? QString() : QString::number(section + 1);
 }
 

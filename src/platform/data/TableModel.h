@@ -5,6 +5,7 @@
 #include "platform/data/DataSet.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <functional>
 
 namespace tarvo::data {
@@ -19,6 +20,12 @@ public:
     // Fields shown, in order; empty: every visible field.
     void setColumns(const QStringList& fieldNames);
     QStringList columns() const;
+    // Fields shown with the captions of their header sections (one per field; a missing or empty
+    // caption keeps the field's display label). The captions belong to this model only: several
+    // grids may show one dataset under different headings.
+    void setColumns(const QStringList& fieldNames, const QStringList& captions);
+    // The caption of one field's header section in this model (empty: the field's display label).
+    void setCaption(const QString& fieldName, const QString& caption);
     int fieldOfColumn(int column) const;
     int columnOfField(const QString& name) const;
 
@@ -55,6 +62,7 @@ private:
 
     DataSet* ds_;
     QStringList wanted_;
+    QHash<QString, QString> captions_;  // by field name in upper case
     std::vector<int> cols_;
     bool footer_ = false;
     QString footerField_, footerCaption_;

@@ -176,3 +176,35 @@ TEST(DataWidgets, EditsFollowScrollingAndWriteTheCurrentRow)
     EXPECT_EQ(plan.text(), "1 234,50");
     EXPECT_EQ(uwagi.toPlainText(), "uwaga");
 }
+
+TEST(DataGrid, HeaderCaptionsBelongToTheModel)
+{
+    Fixture fx;
+    fx.pos.FieldByName("PLAN").Def().displayLabel = "Plan";
+    TableModel first(&fx.pos), second(&fx.pos);
+    // Captions per column; an empty or missing one keeps the field's own label.
+    first.setColumns({"ROZDZIAL", "PLAN", "DATA"}, {"Rozdział", ""});
+    second.setColumns({"DATA", "ROZDZIAL"});
+    struct Case {
+        const TableModel* model;
+        int column;
+        QString want;
+    };
+    const Case cases[] = {
+        {&first, 0, "Rozdział"}, {&first, 1, "Plan"}, {&first, 2, "DATA"}, {&second, 0, "DATA"}, {&second, 1, "ROZDZIAL"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.model->headerData(c.column, Qt::Horizontal).toString(), c.want) << c.column;
+    // One caption set later, by field name in any case, is announced to the view.
+    int announced = -1;
+    QObject::connect(&second, &QAbstractItemModel::headerDataChanged,
+                     [&](Qt::Orientation, int from, int) { announced = from; });
+    second.setCaption("rozdzial", "Rozdz.");
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(second.headerData(1, Qt::Horizontal).toString(), "Rozdz.");
+    EXPECT_EQ(first.headerData(0, Qt::Horizontal).toString(), "Rozdział");
+    EXPECT_EQ(fx.pos.FieldByName("ROZDZIAL").DisplayLabel(), "ROZDZIAL");
+    // A caption survives a new column list that keeps the field; the vertical header still numbers.
+    second.setColumns({"ROZDZIAL"});
+    EXPECT_EQ(second.headerData(0, Qt::Horizontal).toString(), "Rozdz.");
+    EXPECT_EQ(second.headerData(0, Qt::Vertical).toString(), "1");
+}
