@@ -3,6 +3,7 @@
 #include "core/Profile.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/dtmSlwB.h"
+#include "organ_budget/frmBudzetORaporty.h"
 #include "organ_budget/frmKonntrolaB.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/DataGrid.h"
@@ -80,7 +81,8 @@ TfrmBudzetO::TfrmBudzetO(TdtmBudzetO& dm, const TBudzetORights& rights, core::TP
     buildVersionsPage();
     buildUnitPlansPage();
     buildPlanPage();
-    Pages->addTab(new QWidget(Pages), QStringLiteral("Raporty i wydruki"));
+    Raporty = new TfrmBudzetORaporty(dm_, BudzetODrukEnv(dm_), &Selections, Pages);
+    Pages->addTab(Raporty, QStringLiteral("Raporty i wydruki"));
     buildBalancesPage();
     layout->addWidget(Pages, 1);
 
@@ -123,6 +125,7 @@ TfrmBudzetO::TfrmBudzetO(TdtmBudzetO& dm, const TBudzetORights& rights, core::TP
         cbGrosze->setChecked(ini_->GetText() == QLatin1String("YES"));
     }
     versionChanged();
+    Raporty->FormShow();
     ui::connectGuarded(Pages, &QTabWidget::currentChanged, this, [this](int page) {
         if (!GoToPage(page)) {
             const QSignalBlocker block(Pages);
@@ -283,6 +286,12 @@ void TfrmBudzetO::buildPlanPage()
     PlanPages = new QTabWidget(page);
     gridPlan = new ui::DataGrid(&dm_.qryBOrg0, PlanPages);
     PlanPages->addTab(gridPlan, QStringLiteral("Dochody i wydatki"));
+    gridPlan->setContextMenuPolicy(Qt::CustomContextMenu);
+    ui::connectGuarded(gridPlan, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        QAction* print = menu.addAction(QStringLiteral("Wydruk roboczy"));
+        if (menu.exec(gridPlan->viewport()->mapToGlobal(at)) == print) Raporty->mnuPrintClick();
+    });
     auto* razem = new QWidget(PlanPages);
     auto* razemLayout = new QVBoxLayout(razem);
     tblSumy = new QTableWidget(razem);
@@ -467,6 +476,7 @@ void TfrmBudzetO::CalcPlan()
         Sumy.Rebuild(dm_.qryPB_S_JB_TYPY, dm_.qryBOsumy);
     }
     ShowSumy();
+    setPageVisible(pgReports, true);
     setPageVisible(pgPlan, true);
     Pages->setCurrentIndex(pgPlan);
 }
