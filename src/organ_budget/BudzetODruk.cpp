@@ -352,7 +352,8 @@ void TBudzetODruk::SetmemParDr()
         db::Connection& db = dm_.DB();
         const QString r = u.isPlan() ? y : u.rokb;
         const auto resolutionDate = [&](int podtyp) {
-            return scalarOrNull(db, QStringLiteral("SELECT FIRST (1) DATA_U AS WARTOSC FROM PB_UCHWALY WHERE TYPSPR = 'PB' AND PODTYP = :PODTYP AND ROKB=:ROKB"),
+            return scalarOrNull(db, QStringLiteral("SELECT FIRST (1) DATA_U AS WARTOSC FROM PB_UCHWALY WHERE TYPSPR = 'PB' AND PODTYP = :PODTYP AND ROKB=:ROKB "
+                                               "ORDER BY DATA_U DESC, KOLEJ_U DESC"),
                                 {{QStringLiteral("PODTYP"), podtyp}, {QStringLiteral("ROKB"), r}})
                 .toDate();
         };
@@ -716,6 +717,7 @@ void TBudzetODruk::commonTail(const TKindBuild& b)
         qryBOPoZJB.sql.Add(QStringLiteral(" GROUP BY bj.ID_JB, poz.PRZEPLYW "));
         qryBOPoZD.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.PRZEPLYW "));
         qryBOPoZR.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PRZEPLYW "));
+        qryBOPoZZad.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.ID_ZADANIA, poz.PRZEPLYW "));
         if (taskLevel) {
             qryBOPoZP.sql.Replace(QStringLiteral("SELECT"), QStringLiteral(" SELECT 0 as ID_JB, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, poz.PAR, poz.PAR4, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "));
             qryBOPoZP.sql.Add(QStringLiteral(" GROUP BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, poz.PAR, poz.PAR4 "));

@@ -196,8 +196,9 @@ const QStringList& GrPListNames()
 
 void AppendListItem(QString& list, const QString& value)
 {
+    // The first item's separator becomes one blank: " 12, 34".
     list += QStringLiteral(", ") + value;
-    if (list.startsWith(QLatin1Char(','))) list[0] = QLatin1Char(' ');
+    if (list.startsWith(QLatin1String(", "))) list.remove(0, 1);
 }
 
 bool TGrPLists::SetGrPDLists(const QString& name, const QString& codes, const QString& ids)

@@ -175,13 +175,9 @@ TEST_F(BudzetODrukDb, StoredListIsWrittenOnlyFromItsBoxForKindTwelveAndInsertedW
 
 TEST_F(BudzetODrukDb, PrintDatesOfABudgetProjectFollowTheComparisonYear)
 {
-    AddYear(seed(), QStringLiteral("2010"));
-    ResolutionSpec r{QStringLiteral("2010"), 9, QStringLiteral("PB"), 0, QDate(2009, 12, 20), 1, QStringLiteral("B/2010")};
-    AddResolution(seed(), r);
-    r.podtyp = 8;
-    r.dataU = QDate(2009, 11, 15);
-    r.nr = QStringLiteral("P/2010");
-    AddResolution(seed(), r);
+    // The seed holds the budget resolution of 2010 (15.01.2010); an older one and the project.
+    AddResolution(seed(), {QStringLiteral("2010"), 9, QStringLiteral("PB"), 0, QDate(2009, 12, 20), 2, QStringLiteral("B/2010")});
+    AddResolution(seed(), {QStringLiteral("2010"), 9, QStringLiteral("PB"), 8, QDate(2009, 11, 15), 1, QStringLiteral("P/2010")});
     const int project = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 14), 1, 8);
     resolution(QStringLiteral("PB"), 9, QDate(2010, 12, 28), 2, 0);
     const int unit = plan(seeded.unitAll, project, 0);
@@ -205,7 +201,7 @@ TEST_F(BudzetODrukDb, PrintDatesOfABudgetProjectFollowTheComparisonYear)
     EXPECT_GT(p.idPWyk, 0);
     // "1": the budget documents of the year before; with "2" those of the budget year.
     p = print(QStringLiteral("1"));
-    EXPECT_EQ(p.dataUchwB, QDate(2009, 12, 20));
+    EXPECT_EQ(p.dataUchwB, QDate(2010, 1, 15));  // the latest of the year
     EXPECT_EQ(p.dataProj, QDate(2009, 11, 15));
     EXPECT_EQ(p.idPWyk, 0);  // no adopted document, although the module has one
     EXPECT_EQ(p.idWykUbR, 0);
@@ -220,7 +216,7 @@ TEST_F(BudzetODrukDb, PrintDatesOfABudgetProjectFollowTheComparisonYear)
 TEST_F(BudzetODrukDb, AdoptedExecutionDocumentsAreFoundByTheirDates)
 {
     changeFixture();
-    AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 12, 31), 9);
+    const int yearEnd = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 12, 31), 9);
     const int may = AddExpectedExecution(seed(), QStringLiteral("2011"), QDate(2011, 5, 31), 9);
     AddExpectedExecution(seed(), QStringLiteral("2011"), QDate(2011, 6, 30), 1);
     seed().commit();
@@ -234,7 +230,7 @@ TEST_F(BudzetODrukDb, AdoptedExecutionDocumentsAreFoundByTheirDates)
     EXPECT_EQ(d.ParDr.idWykNaDz, may);
     EXPECT_EQ(d.ParDr.idPWyk, may);  // the working document of June does not count
     EXPECT_EQ(d.ParDr.dataWykNaDz, QDate(2011, 5, 31));
-    EXPECT_EQ(d.ParDr.idWykUbR, 0);   // "2": the year before the budget year ends 31.12.2010
+    EXPECT_EQ(d.ParDr.idWykUbR, yearEnd);  // "2": the year before the budget year ends 31.12.2010
     EXPECT_EQ(d.ParDr.dataStan, QDate(2011, 6, 1));
     const QStringList lines = d.PrintDateText();
     EXPECT_EQ(lines[4], QStringLiteral("Wykonanie na dzień:              31.05.2011"));
