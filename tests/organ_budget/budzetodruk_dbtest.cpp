@@ -456,3 +456,70 @@ TEST_F(BudzetODrukDb, WorkingPrintMatchesItsGoldenText)
     ASSERT_EQ(dialogs.texts().size(), 1);
     EXPECT_TRUE(dialogs.texts().first().contains(QStringLiteral("BO_Roboczy.fr3")));
 }
+
+TEST_F(BudzetODrukDb, ChosenValuesTravelAsParametersNeverAsText)
+{
+    changeFixture();
+    compute();
+    TSelectionLists selections;
+    // Keys as long as their columns allow, quotes and all.
+    const QString hostile = QStringLiteral("1=1')");
+    selections.List(skRozdzSel).Toggle(hostile);
+    selections.SetChosen(skRozdzSel, true);
+    selections.List(skTypyJ).Toggle(QStringLiteral("'a"));
+    selections.SetChosen(skTypyJ, true);
+    TBudzetODrukEnv e = env();
+    e.typJst = QStringLiteral("M");
+    TBudzetODruk d(module(), e);
+    d.Selections = &selections;
+    d.ChooseKind(rkWydatkiKlas);
+    d.Choices.czescPowiatowa = false;
+    d.Choices.unitTypesInPlan = true;
+    d.BuildDatasets();
+    for (TReportQuery* q : d.AllQueries()) {
+        SCOPED_TRACE(q->ds.Name.toStdString());
+        EXPECT_FALSE(q->sql.Text().contains(QStringLiteral("1=1")));
+        EXPECT_FALSE(q->sql.Text().contains(QStringLiteral("''a")));
+        EXPECT_FALSE(q->sql.Text().contains(QStringLiteral("'a'")));
+        EXPECT_FALSE(q->sql.Text().contains(QStringLiteral("TYP_PG='G'")));
+    }
+    EXPECT_TRUE(d.qryBO.ds.Active());
+    EXPECT_EQ(d.qryBO.ds.RecordCount(), 0);  // no chapter and no unit type of that name
+    EXPECT_TRUE(d.qryBO.sql.Text().contains(QStringLiteral(":TYPPG")));
+    // Nothing chosen: no IN list at all.
+    selections.SetChosen(skRozdzSel, false);
+    selections.SetChosen(skTypyJ, false);
+    d.BuildDatasets();
+    EXPECT_FALSE(d.qryBO.sql.Text().contains(QStringLiteral("IN ()")));
+    EXPECT_FALSE(d.qryBO.sql.Text().contains(QStringLiteral("poz.ROZDZIAL IN")));
+}
+
+TEST_F(BudzetODrukDb, AtTaskLevelTheDefaultGroupingSelectsWhatTheLookupsKeyOn)
+{
+    changeFixture();
+    compute();
+    for (int kind : {int(rkPrzychodyRozchody), int(rkWPI), int(rkDWKlas), int(rkZadaniaInw), int(rkWydatkiKlas)}) {
+        for (const QString& param : {QStringLiteral("Z"), QString()}) {
+            SCOPED_TRACE(QStringLiteral("kind %1 letters '%2'").arg(kind).arg(param).toStdString());
+            TBudzetODruk d(module(), env());
+            d.ChooseKind(kind);
+            d.Listed = {{kind, 0, QStringLiteral("BO_Pozycje"), QString(), param}};
+            d.CurrentFmt = 0;
+            d.Choices.level = 5;
+            d.BuildDatasets();
+            const std::pair<const char*, TReportQuery*> lookups[] = {{"PlanP", &d.qryBOPoZP}, {"PlanKodZ", &d.qryBOPoZKodZ}};
+            for (const auto& [field, q] : lookups) {
+                const data::FieldDef& def = d.qryBO.ds.FieldByName(field).Def();
+                EXPECT_EQ(def.keyFields.contains(QStringLiteral("KOD_Z")), param == QLatin1String("Z") || QLatin1String(field) == QLatin1String("PlanKodZ"));
+                const QString select = q->sql.Line(0).toUpper();
+                const int group = q->sql.Find(QStringLiteral("GROUP"));
+                ASSERT_GE(group, 0);
+                for (const QString& key : def.lookupKeyFields.split(QLatin1Char(';'))) {
+                    EXPECT_TRUE(select.contains(QLatin1Char('.') + key.toUpper())) << field << " " << key.toStdString();
+                    EXPECT_TRUE(q->sql.Line(group).toUpper().contains(QLatin1Char('.') + key.toUpper())) << field << " " << key.toStdString();
+                }
+                EXPECT_TRUE(PrepareError(dm->DB, q->sql.Text()).isEmpty()) << PrepareError(dm->DB, q->sql.Text()).toStdString();
+            }
+        }
+    }
+}
