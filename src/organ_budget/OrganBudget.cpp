@@ -6,6 +6,8 @@
 #include "organ_budget/frmBudzetO.h"
 #include "organ_budget/frmKonntrolaB.h"
 #include "organ_budget/frmUchwaly.h"
+#include "organ_budget/BudzetODruk.h"
+#include "core/mainwindow/dmMain.h"
 
 #include "platform/ui/DialogService.h"
 
@@ -52,6 +54,15 @@ void RegisterOrganBudget(core::TCommandRegistry& registry, core::TMainForm& form
     };
     SetUchwalyOpener({[&form] { return form.dtmMain.get(); }, [&form] { return form.Config.FrmPath; }, hasRight,
                       [&form, hasRight] { return form.ServiceMode() && hasRight(core::kOperatorsRight, core::rlReadWrite); }});
+    SetBudzetODrukEnv([&form, hasRight] {
+        TBudzetODrukEnv env;
+        env.frmPath = form.Config.FrmPath;
+        env.typJst = form.dtmMain ? form.dtmMain->TypJst.trimmed() : QString();
+        env.serviceMode = form.ServiceMode();
+        env.operatorsRight = hasRight(core::kOperatorsRight, core::rlReadWrite);
+        env.args = QCoreApplication::arguments().mid(1);
+        return env;
+    });
 }
 
 }  // namespace tarvo::organ_budget

@@ -3,6 +3,7 @@
 #include "core/Profile.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/dtmSlwB.h"
+#include "organ_budget/frmBudzetORaporty.h"
 #include "organ_budget/frmKonntrolaB.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/CollapsibleBand.h"
@@ -105,15 +106,17 @@ TfrmBudzetO::TfrmBudzetO(TdtmBudzetO& dm, const TBudzetORights& rights, core::TP
     buildVersionsPage();
     buildUnitPlansPage();
     buildPlanPage();
-    Pages->addTab(new QWidget(Pages), QStringLiteral("Raporty i wydruki"));
+    Raporty = new TfrmBudzetORaporty(dm_, BudzetODrukEnv(dm_), &Selections, Pages);
+    Pages->addTab(Raporty, QStringLiteral("Raporty i wydruki"));
     buildBalancesPage();
     layout->addWidget(Pages, 1);
-    // "Wybór" of the print parameters, hidden until the print page takes it.
+    // "Wybór" of the print parameters.
     dictionaries::TdtmSlwB* slw = dictionaries::dtmSlwB();
     Wybor = new TWyborPage(dm_, Selections,
                            slw ? static_cast<data::DataSet&>(slw->tblS_GrupyZ) : static_cast<data::DataSet&>(dm_.qryPB_S_GRUPYZ), this);
-    Wybor->setVisible(false);
     for (TMarkGrid* g : {Wybor->gridRozdzSel, Wybor->gridZadNSel, Wybor->gridRodzZ}) AddSelectionGrid(g);
+    Wybor->ReportFlows = [this] { return Raporty->Druk().ReportFlows; };
+    Raporty->PlaceSelectionPage(Wybor);
 
     auto* foot = new QHBoxLayout;
     btnRevoke = button(QStringLiteral("!"), this);
@@ -156,6 +159,7 @@ TfrmBudzetO::TfrmBudzetO(TdtmBudzetO& dm, const TBudzetORights& rights, core::TP
     plan_->SetAmountFormat(cbGrosze->isChecked());
     SetGridVis();
     versionChanged();
+    Raporty->FormShow();
     ui::connectGuarded(Pages, &QTabWidget::currentChanged, this, [this](int page) {
         if (!GoToPage(page)) {
             const QSignalBlocker block(Pages);
@@ -371,7 +375,7 @@ void TfrmBudzetO::buildPlanPage()
     actFiltruj = new QAction(QStringLiteral("Filtruj"), this);
     actFiltruj->setCheckable(true);
     actWydrukRoboczy = new QAction(QStringLiteral("Wydruk roboczy"), this);
-    actWydrukRoboczy->setEnabled(false);  // the print page's
+    ui::connectGuarded(actWydrukRoboczy, &QAction::triggered, this, [this] { Raporty->mnuPrintClick(); });
 
     auto* top = new QHBoxLayout;
     boxLevel = new QGroupBox(page);

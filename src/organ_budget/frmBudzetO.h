@@ -37,6 +37,8 @@ class DataGrid;
 
 namespace tarvo::organ_budget {
 
+class TfrmBudzetORaporty;
+
 class TfrmBudzetO : public QDialog {
     Q_OBJECT
 public:
@@ -136,6 +138,7 @@ public:
     ui::DataGrid* gridStP = nullptr;
     QPushButton *btnWczytaj = nullptr, *btnZapiszStP = nullptr;
     QPushButton* btnRevoke = nullptr;  // "!"
+    TfrmBudzetORaporty* Raporty = nullptr;  // "Raporty i wydruki"
 
 private:
     void versionChanged();
