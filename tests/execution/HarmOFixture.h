@@ -79,7 +79,9 @@ protected:
         dictionaries::TdtmSlwB& slw = module();
         organ = std::make_unique<execution::TdtmHarmO>(slw);
         organ->Create();
-        if (o) ASSERT_TRUE(organ->qryBudzetO.Locate(QStringLiteral("IDSPRAW"), o));
+        if (o) {
+            ASSERT_TRUE(organ->qryBudzetO.Locate(QStringLiteral("IDSPRAW"), o));
+        }
     }
     // Marks the resolution adopted (and the organ version `o`), as the adoption of the resolution
     // leaves them.

@@ -44,7 +44,8 @@ TEST_F(HarmO, StatisticsNameTheVersionUsedAndCountWhatIsMissing)
 {
     const int o = AddOrganVersion(seed(), resolution, QStringLiteral("2010"), 1);
     const Unit a = unit(QStringLiteral("A1"), o), b = unit(QStringLiteral("B2"), o), c = unit(QStringLiteral("C3"), o),
-               d = unit(QStringLiteral("D4"), o), e = unit(QStringLiteral("E5"), o);
+               d = unit(QStringLiteral("D4"), o);
+    unit(QStringLiteral("E5"), o);
     // Versions are written out of order: the highest of a kind counts, not the last written.
     version(a.plan, 3, 0);
     version(a.plan, 2, 1, QDate(2010, 5, 1));
