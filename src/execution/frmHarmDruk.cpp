@@ -20,6 +20,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -146,12 +147,15 @@ TfrmHarmDruk::~TfrmHarmDruk() = default;
 QGroupBox* TfrmHarmDruk::choice(const QString& title, const QStringList& items, QButtonGroup*& group, int checked)
 {
     auto* box = new QGroupBox(title, this);
-    auto* l = new QVBoxLayout(box);
+    auto* l = new QGridLayout(box);
+    l->setContentsMargins(4, 2, 4, 2);
     group = new QButtonGroup(box);
+    // Two choices a line keep the options column within the window.
+    const int perLine = items.size() > 3 ? 2 : items.size() == 3 ? 1 : 2;
     for (int i = 0; i < items.size(); ++i) {
         auto* b = new QRadioButton(items[i], box);
         group->addButton(b, i);
-        l->addWidget(b);
+        l->addWidget(b, i / perLine, i % perLine);
     }
     if (QAbstractButton* b = group->button(checked)) b->setChecked(true);
     return box;

@@ -123,7 +123,8 @@ TfrmHarmStat::TfrmHarmStat(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::F
     layout->addWidget(frame);
     gridStat = new ui::DataGrid(&memStat, this);
     gridStat->setObjectName(s("gridStat"));
-    gridStat->horizontalHeader()->setStretchLastSection(true);
+    gridStat->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    gridStat->verticalHeader()->hide();
     layout->addWidget(gridStat, 1);
     gridStat->tableModel()->cellRole = [this](int row, int column, int role) -> QVariant {
         if (role != Qt::BackgroundRole && role != Qt::ForegroundRole) return {};
@@ -139,8 +140,10 @@ TfrmHarmStat::TfrmHarmStat(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::F
     auto* sums = new QGridLayout;
     sums->addWidget(new QLabel(QStringLiteral("Braki:"), this), 0, 0, 2, 1);
     LabelSumO = new QLabel(this);
+    LabelSumO->setToolTip(QStringLiteral("Jednostki bez wersji ostatecznej lub uchwalonej"));
     LabelSumO->setObjectName(s("LabelSumO"));
     LabelSumH = new QLabel(this);
+    LabelSumH->setToolTip(QStringLiteral("Jednostki bez harmonogramu"));
     LabelSumH->setObjectName(s("LabelSumH"));
     sums->addWidget(LabelSumO, 0, 1);
     sums->addWidget(LabelSumH, 1, 1);

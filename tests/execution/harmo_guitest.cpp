@@ -8,6 +8,7 @@
 #include "core/mainwindow/Dispatcher.h"
 #include "execution/Execution.h"
 #include "execution/frmHarmDruk.h"
+#include "execution/dtmHarmJ.h"
 #include "execution/frmHarmJ.h"
 #include "execution/frmHarmO.h"
 #include "execution/frmHarmStat.h"
@@ -34,7 +35,11 @@ using ui::Button;
 
 class HarmOGui : public HarmOFixture {
 protected:
-    ~HarmOGui() override { organ_budget::SetHarmStat({}); }
+    ~HarmOGui() override
+    {
+        organ_budget::SetHarmStat({});
+        SetHarmPrintRegistry(nullptr);
+    }
 
     // Two units, one without a schedule; the resolution and its organ version adopted.
     void seedTwo()
@@ -126,4 +131,41 @@ TEST_F(HarmOGui, TheUnitCommandOpensTheFirstGenerationUnitWindow)
     });
     EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_harm_jed")), core::TDispatcher::Result::Done);
     EXPECT_TRUE(seen);
+}
+
+// The unit schedule window's "Drukuj" opens the same print window over the unit's lines.
+TEST_F(HarmOGui, TheUnitWindowPrintsItsLinesThroughThePrintWindow)
+{
+    const Unit a = unit(QStringLiteral("A1"), 0);
+    line(version(a.plan, 1, 1), position(a.plan, 1200), 100, 100);
+    start(QStringLiteral("2010"));
+    dm->UserId = fullRights;
+    ASSERT_TRUE(dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), resolution));
+    core::TCommandRegistry registry;
+    RegisterExecution(registry);
+    dictionaries::TdtmSlwB& slw = module();
+    if (!slw.qryJB.Active()) slw.qryJB.Open();
+    ASSERT_TRUE(slw.qryJB.Locate(QStringLiteral("ID_JB"), a.id));
+    TdtmHarmJ harm(slw);
+    harm.Create();
+    TfrmHarmJ form(harm);
+    form.show();
+    QApplication::processEvents();
+    form.HarmPageControl->setCurrentIndex(TfrmHarmJ::pgHarm);
+    form.rgFlow->button(1)->click();  // "wydatki"
+    bool shown = false;
+    WhenModalShown<TfrmHarmDruk>([&](TfrmHarmDruk& d) {
+        shown = true;
+        EXPECT_EQ(d.Module().Source().kind, THarmPrintSource::Kind::Unit);
+        EXPECT_EQ(d.Module().Source().unitId, QString::number(a.id));
+        EXPECT_FALSE(d.gbOrgan->isVisible());
+        EXPECT_FALSE(d.gbJednostki->isVisible());
+        EXPECT_TRUE(d.gbPokaz->isVisible());  // a change resolution
+        EXPECT_TRUE(d.Module().PreparePrint());
+        EXPECT_EQ(d.Module().memPrint.RecordCount(), 1);
+        d.close();
+    });
+    form.BtPrint->click();
+    EXPECT_TRUE(shown);
+    form.close();
 }
