@@ -301,3 +301,32 @@ TEST_F(HarmDruk, ShippedTemplatesPrintTheUnitAndTheOrganSchedule)
         druk->ClosePrint();
     }
 }
+
+TEST_F(HarmDruk, TheUnitListOfAUserWithoutTheAllUnitsRightFollowsTheirUnitRights)
+{
+    const Unit a = unit(QStringLiteral("A1"), 0), b = unit(QStringLiteral("B2"), 0);
+    unit(QStringLiteral("C3"), 0);
+    // Without I_JB: with I_JB_RW the units written as well as read, without it any unit right.
+    for (const bool readEnough : {false, true}) {
+        QByteArray r = rightsOf({});
+        for (const core::SecMenuEntry& e : core::RightsCatalogue()) {
+            const QLatin1String code(e.kodPoz);
+            if (code != QLatin1String("I_JB") && (code != QLatin1String("I_JB_RW") || !readEnough)) core::SetRightsBit(r, e.bitPoz, true);
+        }
+        const int user = AddOperator(seed(), readEnough ? QStringLiteral("OLA") : QStringLiteral("ALA"), r, r);
+        SetUnitRight(seed(), user, a.id, true, false);
+        SetUnitRight(seed(), user, b.id, true, true);
+        open(0, user);
+        auto druk = print({});
+        QStringList codes;
+        for (druk->memJedn.First(); !druk->memJedn.Eof(); druk->memJedn.Next())
+            codes << druk->memJedn.FieldByName("KOD_JB").AsString().trimmed();
+        EXPECT_TRUE(codes.contains(QStringLiteral("B2"))) << readEnough;
+        EXPECT_EQ(codes.contains(QStringLiteral("A1")), readEnough) << readEnough;
+        EXPECT_FALSE(codes.contains(QStringLiteral("C3"))) << readEnough;
+        druk.reset();
+        organ.reset();
+        while (dictionaries::dtmSlwB()) dictionaries::ReleaseDtmSlwB();
+        dm.reset();
+    }
+}
