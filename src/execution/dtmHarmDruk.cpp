@@ -153,18 +153,19 @@ TdtmHarmDruk::TdtmHarmDruk(dictionaries::TdtmSlwB& slwB, THarmPrintSource source
                                        s("ID_ZADANIA"), s("KOD_Z")));
     memPrint.AddField(FieldDef::lookup(s("ZADANIE"), FieldType::String, 250, &slwB_.qryPB_SL_ZADANIA, s("ID_ZADANIA"),
                                        s("ID_ZADANIA"), s("NAZWA")));
+    // Calculated fields follow the data fields in this order.
     memPrint.OnCalcFields = [this](DataSet& d) {
         Decimal total = ZeroAmount();
         for (int i = 0; i < kMonths; ++i) total += amountOf(d.FieldAt(pMonth1 + i).Value());
-        d.FieldByName("SUM").SetAsDecimal(total);
-        d.FieldByName("SHOW").SetValue(!Options.grupyParWybrane || memParOK.contains(trimmed(d.FieldAt(pPar).Value())));
+        d.FieldAt(pDataCount).SetAsDecimal(total);
+        d.FieldAt(pDataCount + 1).SetValue(!Options.grupyParWybrane || memParOK.contains(trimmed(d.FieldAt(pPar).Value())));
         const QVariant task = d.FieldAt(pZadanie).Value();
         const int id = task.isNull() ? 0 : task.toInt();
         bool showZ = Options.drukujZadania;
         if (Options.zadaniaWybrane && !memZadOK.contains(id)) showZ = false;
         if (Options.grupyZadWybrane && !memZadGOK.contains(id)) showZ = false;
-        d.FieldByName("SHOWZ").SetValue(showZ);
-        d.FieldByName("SHOWJ").SetValue(!Options.jednostkiWybrane || unitTicked(trimmed(d.FieldAt(pJedn).Value())));
+        d.FieldAt(pDataCount + 2).SetValue(showZ);
+        d.FieldAt(pDataCount + 3).SetValue(!Options.jednostkiWybrane || unitTicked(trimmed(d.FieldAt(pJedn).Value())));
     };
     memPrint.OnFilterRecord = [this](DataSet& d) {
         const QString flow = d.FieldAt(pPrzeplyw).AsString();

@@ -157,7 +157,8 @@ void TdtmHarmO::setupMonthTable(data::MemTable& t)
         t.AddField(m);
     }
     t.AddField(FieldDef::data(s("PRZEPLYW"), FieldType::String, 1));
-    FieldDef sum = FieldDef::calculated(s("SUM"), FieldType::Decimal);
+    // The months' total, written with the row (the tables are read-only).
+    FieldDef sum = FieldDef::data(s("SUM"), FieldType::Decimal);
     sum.displayFormat = s("### ### ### ##0.00");
     sum.displayLabel = s("Suma");
     t.AddField(sum);
@@ -166,14 +167,6 @@ void TdtmHarmO::setupMonthTable(data::MemTable& t)
                                 s("ID_ZADANIA"), s("KOD_Z")));
     LabelFields(t, {{"KOD_JB", "Jednostka"}, {"DZIAL", "Dział"}, {"ROZDZ", "Rozdział"}, {"PAR", "Par."}, {"PAR4", " "},
                     {"KOD_ZADANIA", "Zadanie"}, {"WARTOSC", "Plan"}});
-    std::array<int, kMonths> fm{};
-    t.OnCalcFields = [fm](DataSet& d) mutable {
-        if (fm[0] == 0)
-            for (int i = 0; i < kMonths; ++i) fm[i] = d.FieldByName(mName(i)).Index();
-        Decimal sum = ZeroAmount();
-        for (int i = 0; i < kMonths; ++i) sum += amountOf(d.FieldAt(fm[i]).Value());
-        d.FieldByName("SUM").SetAsDecimal(sum);
-    };
     t.OnFilterRecord = [this](DataSet& d) { return linePasses(d); };
 }
 
@@ -287,8 +280,7 @@ void TdtmHarmO::CountOrganSchedule()
                  " JOIN PB_HARM_J H ON H.ID_BUDZET_J = OJ.ID_BUD_J"
                  " JOIN PB_HARM_J_POZ L ON L.ID_HARM = H.ID_HARM"
                  " JOIN PB_BUDZET_J_POZ P ON P.IDD = L.ID_BUDZET_J_POZ AND P.IDSPRAW = H.ID_BUDZET_J"
-                 " WHERE OJ.IDSPRAW = :ID"
-                 " ORDER BY P.DZIAL, P.ROZDZIAL, P.PAR, P.PAR4, P.ID_ZADANIA");
+                 " WHERE OJ.IDSPRAW = :ID");
         db::Statement q(conn, sql);
         q.bind(s("ID"), organ);
         q.execute();
@@ -356,6 +348,7 @@ void TdtmHarmO::CountOrganSchedule()
     auto rowsOf = [&](const std::vector<TSum>& sums, data::MemTable& t) {
         const int n = t.FieldCount();
         const int fKod = t.FieldByName("KOD_JB").Index();
+        const int fSum = t.FieldByName("SUM").Index();
         const int fHarm = t.FieldByName("ID_HARM").Index(), fJedn = t.FieldByName("ID_JEDN").Index(),
                   fW = t.FieldByName("WARTOSC").Index(), fFlow = t.FieldByName("PRZEPLYW").Index();
         const int fKey[kKeyCount] = {-1, t.FieldByName("DZIAL").Index(), t.FieldByName("ROZDZ").Index(),
@@ -373,7 +366,12 @@ void TdtmHarmO::CountOrganSchedule()
             for (int k = 1; k < kKeyCount; ++k)
                 if (named[k] && !r.key[k].isNull()) v[size_t(fKey[k])] = k == cZadanie ? QVariant(r.key[k].toInt()) : QVariant(trimmed(r.key[k]));
             v[size_t(fW)] = QVariant::fromValue(r.wartosc);
-            for (int i = 0; i < kMonths; ++i) v[size_t(fM[i])] = QVariant::fromValue(r.months[i]);
+            Decimal total = ZeroAmount();
+            for (int i = 0; i < kMonths; ++i) {
+                v[size_t(fM[i])] = QVariant::fromValue(r.months[i]);
+                total += r.months[i];
+            }
+            v[size_t(fSum)] = QVariant::fromValue(total);
             v[size_t(fFlow)] = r.przeplyw.isNull() ? QVariant() : QVariant(trimmed(r.przeplyw));
             rows.push_back(std::move(v));
         }
