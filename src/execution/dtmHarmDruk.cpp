@@ -37,7 +37,7 @@ QString trimmed(const QVariant& v)
 // Fields of memPrint by index.
 enum PrintField {
     pHarm, pJedn, pDzial, pRozdz, pPar, pPar4, pZadanie, pWartosc, pMonth1, pPrzeplyw = pMonth1 + kMonths, pKodJedn,
-    pJednostka, pDataCount
+    pJednostka, pKodZad, pZadanieNazwa, pDataCount
 };
 // The key candidates in the order of the key lists; the chapter has two spellings.
 const char* const kCandidates[] = {"PRZEPLYW", "DZIAL", "ROZDZ", "PAR", "PAR4", "ID_ZADANIA"};
@@ -145,14 +145,13 @@ TdtmHarmDruk::TdtmHarmDruk(dictionaries::TdtmSlwB& slwB, THarmPrintSource source
     memPrint.AddField(FieldDef::data(s("PRZEPLYW"), FieldType::String, 2));
     memPrint.AddField(FieldDef::data(s("KOD_JEDN"), FieldType::String, 15));
     memPrint.AddField(FieldDef::data(s("JEDNOSTKA"), FieldType::String, 200));
+    // Task code and name written with the row from the task list (a lookup per row searches it).
+    memPrint.AddField(FieldDef::data(s("KOD_ZAD"), FieldType::String, 40));
+    memPrint.AddField(FieldDef::data(s("ZADANIE"), FieldType::String, 250));
     FieldDef sum = FieldDef::calculated(s("SUM"), FieldType::Decimal);
     sum.displayLabel = s("Suma");
     memPrint.AddField(sum);
     for (const char* b : {"SHOW", "SHOWZ", "SHOWJ"}) memPrint.AddField(FieldDef::calculated(s(b), FieldType::Boolean));
-    memPrint.AddField(FieldDef::lookup(s("KOD_ZAD"), FieldType::String, 40, &slwB_.qryPB_SL_ZADANIA, s("ID_ZADANIA"),
-                                       s("ID_ZADANIA"), s("KOD_Z")));
-    memPrint.AddField(FieldDef::lookup(s("ZADANIE"), FieldType::String, 250, &slwB_.qryPB_SL_ZADANIA, s("ID_ZADANIA"),
-                                       s("ID_ZADANIA"), s("NAZWA")));
     // Calculated fields follow the data fields in this order.
     memPrint.OnCalcFields = [this](DataSet& d) {
         Decimal total = ZeroAmount();
@@ -233,6 +232,10 @@ void TdtmHarmDruk::Create()
         l->OnFilterRecord = [this](DataSet& d) { return groupPasses(d); };
         l->SetFiltered(true);
     }
+    DataSet& z = slwB_.qryPB_SL_ZADANIA;
+    const int fId = z.FieldByName("ID_ZADANIA").Index(), fKod = z.FieldByName("KOD_Z").Index(), fNazwa = z.FieldByName("NAZWA").Index();
+    for (int r = 0; r < z.RecordCount(); ++r)
+        tasks_.insert(z.ValueAt(r, fId).toInt(), {z.ValueAt(r, fKod).toString(), z.ValueAt(r, fNazwa).toString()});
     for (qryJedn.First(); !qryJedn.Eof(); qryJedn.Next())
         units_.insert(qryJedn.FieldByName("ID_JB").AsInteger(),
                       {qryJedn.FieldByName("KOD_JB").AsString().trimmed(), qryJedn.FieldByName("NAZWA").AsString()});
@@ -342,6 +345,13 @@ void TdtmHarmDruk::appendRow(const DataSet& source, int row, const QString& unit
         if (u != units_.end()) {
             v[pKodJedn] = u->first;
             v[pJednostka] = u->second;
+        }
+    }
+    if (!v[pZadanie].isNull()) {
+        const auto task = tasks_.find(v[pZadanie].toInt());
+        if (task != tasks_.end()) {
+            v[pKodZad] = task->first;
+            v[pZadanieNazwa] = task->second;
         }
     }
     v[pWartosc] = QVariant::fromValue(amountOf(value(s("WARTOSC"))));

@@ -133,6 +133,7 @@ private:
     std::vector<std::vector<QVariant>> rows_;
     QHash<QString, int> at_;
     QHash<int, std::pair<QString, QString>> units_;  // ID_JB -> code, name
+    QHash<int, std::pair<QString, QString>> tasks_;  // ID_ZADANIA -> code, name
 };
 
 }  // namespace tarvo::execution

@@ -163,8 +163,8 @@ void TdtmHarmO::setupMonthTable(data::MemTable& t)
     sum.displayLabel = s("Suma");
     t.AddField(sum);
     t.AddField(FieldDef::data(s("KOD_JB"), FieldType::String, 15));
-    t.AddField(FieldDef::lookup(s("KOD_ZADANIA"), FieldType::String, 40, &slwB_.qryPB_SL_ZADANIA, s("ID_ZADANIA"),
-                                s("ID_ZADANIA"), s("KOD_Z")));
+    // Written with the row from the task list: a lookup per row would search the list each time.
+    t.AddField(FieldDef::data(s("KOD_ZADANIA"), FieldType::String, 40));
     LabelFields(t, {{"KOD_JB", "Jednostka"}, {"DZIAL", "Dział"}, {"ROZDZ", "Rozdział"}, {"PAR", "Par."}, {"PAR4", " "},
                     {"KOD_ZADANIA", "Zadanie"}, {"WARTOSC", "Plan"}});
     t.OnFilterRecord = [this](DataSet& d) { return linePasses(d); };
@@ -345,10 +345,19 @@ void TdtmHarmO::CountOrganSchedule()
         while (q.next()) codes.insert(q.value(0).toInt(), q.value(1).toString().trimmed());
         q.close();
     }
+    QHash<int, QString> tasks;
+    {
+        DataSet& z = slwB_.qryPB_SL_ZADANIA;
+        if (z.Active()) {
+            const int fId = z.FieldByName("ID_ZADANIA").Index(), fKod = z.FieldByName("KOD_Z").Index();
+            for (int r = 0; r < z.RecordCount(); ++r) tasks.insert(z.ValueAt(r, fId).toInt(), z.ValueAt(r, fKod).toString());
+        }
+    }
     auto rowsOf = [&](const std::vector<TSum>& sums, data::MemTable& t) {
         const int n = t.FieldCount();
         const int fKod = t.FieldByName("KOD_JB").Index();
         const int fSum = t.FieldByName("SUM").Index();
+        const int fTask = t.FieldByName("KOD_ZADANIA").Index();
         const int fHarm = t.FieldByName("ID_HARM").Index(), fJedn = t.FieldByName("ID_JEDN").Index(),
                   fW = t.FieldByName("WARTOSC").Index(), fFlow = t.FieldByName("PRZEPLYW").Index();
         const int fKey[kKeyCount] = {-1, t.FieldByName("DZIAL").Index(), t.FieldByName("ROZDZ").Index(),
@@ -372,6 +381,7 @@ void TdtmHarmO::CountOrganSchedule()
                 total += r.months[i];
             }
             v[size_t(fSum)] = QVariant::fromValue(total);
+            if (named[cZadanie] && !r.key[cZadanie].isNull()) v[size_t(fTask)] = tasks.value(r.key[cZadanie].toInt());
             v[size_t(fFlow)] = r.przeplyw.isNull() ? QVariant() : QVariant(trimmed(r.przeplyw));
             rows.push_back(std::move(v));
         }
