@@ -5,13 +5,21 @@
 // transaction on the same attachment. Both run first with only that unit's lines in the table,
 // then with the lines of all 60 units. Counters: vs_bare (ours over the bare client of the same
 // table) and, for the full table, vs_one_unit (ours over ours with one unit's lines).
+//
+// The organ side, with the lines of all 60 units made final: counting the organ schedule (every
+// line of the organ version's unit plans summed per unit and key, then for the organ) against
+// the bare client fetching the same sums by one GROUP BY statement; and preparing the print
+// "ogólny" from the counted table against the bare GROUP BY without the unit. Counter vs_bare.
+#include "BareCursor.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
 #include "support/CountyData.h"
 
 #include "core/signin/Rights.h"
 #include "dictionaries/dtmSlwB.h"
+#include "execution/dtmHarmDruk.h"
 #include "execution/dtmHarmJ.h"
+#include "execution/dtmHarmO.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionImpl.h"
 
@@ -99,8 +107,8 @@ Setup& setup()
     return s;
 }
 
-double bareSeconds[2] = {0, 0};
-double oursSeconds[2] = {0, 0};
+double bareSeconds[4] = {0, 0, 0, 0};
+double oursSeconds[4] = {0, 0, 0, 0};
 
 // One line as the bare client writes it.
 struct BareLine {
@@ -226,6 +234,123 @@ void saveSchedule(benchmark::State& state)
     if (scenario == 1 && oursSeconds[0] > 0) state.counters["vs_one_unit"] = benchmark::Counter(oursSeconds[1] / oursSeconds[0]);
 }
 
+// ---- the organ schedule ----
+
+struct OrganSide {
+    std::unique_ptr<execution::TdtmHarmO> organ;
+    std::unique_ptr<execution::TdtmHarmDruk> druk;
+};
+
+OrganSide& organSide()
+{
+    static OrganSide o = [] {
+        Setup& s = setup();
+        s.fillAllUnits();
+        s.dm->DB.execute(QStringLiteral("UPDATE PB_HARM_J SET STATUS = 0"));
+        s.dm->DB.commit();
+        OrganSide side;
+        side.organ = std::make_unique<execution::TdtmHarmO>(*dictionaries::dtmSlwB());
+        side.organ->Create();
+        side.organ->qryBudzetO.Locate(QStringLiteral("IDSPRAW"), s.county.budget.organVersion);
+        return side;
+    }();
+    return o;
+}
+
+// The sums of the organ version's lines by one statement, with or without the unit.
+std::string groupBySql(int organVersion, bool perUnit)
+{
+    QString sums = QStringLiteral("SUM(P.WARTOSC)");
+    for (int i = 1; i <= 12; ++i) sums += QStringLiteral(", SUM(L.M%1)").arg(i);
+    const QString keys = QStringLiteral("P.PRZEPLYW, P.DZIAL, P.ROZDZIAL, P.PAR, P.PAR4, P.ID_ZADANIA");
+    const QString group = perUnit ? QStringLiteral("B.ID_JB, ") + keys : keys;
+    return QStringLiteral("SELECT %1, %2 FROM PB_BUDZET_O_J OJ JOIN PB_BUDZET_J B ON B.IDSPRAW = OJ.ID_BUD_J"
+                          " JOIN PB_HARM_J H ON H.ID_BUDZET_J = B.IDSPRAW AND H.STATUS IN (0, 9)"
+                          " JOIN PB_HARM_J_POZ L ON L.ID_HARM = H.ID_HARM JOIN PB_BUDZET_J_POZ P ON P.IDD = L.ID_BUDZET_J_POZ"
+                          " WHERE OJ.IDSPRAW = %3 GROUP BY %1")
+        .arg(group, sums)
+        .arg(organVersion)
+        .toStdString();
+}
+
+void bareGroupBy(benchmark::State& state)
+{
+    Setup& s = setup();
+    organSide();
+    const bool perUnit = state.range(0) == 2;
+    db::Connection::Impl& c = s.dm->DB.impl();
+    ITransaction* tra = c.requireTransaction();
+    const std::string sql = groupBySql(s.county.budget.organVersion, perUnit);
+    IStatement* stmt = c.attachment->prepare(c.st(), tra, 0, sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+    c.check();
+    IMessageMetadata* meta = stmt->getOutputMetadata(c.st());
+    c.check();
+    const unsigned m1 = meta->getOffset(c.st(), perUnit ? 8 : 7);
+    double seconds = 0;
+    int rows = 0;
+    {
+        bench::BareCursor cursor(c, stmt, meta);
+        for (auto _ : state) {
+            const auto t0 = Clock::now();
+            double total = 0;
+            rows = cursor.fetchAll(tra, [&](const unsigned char* buf) {
+                double v;
+                std::memcpy(&v, buf + m1, sizeof v);
+                total += v;
+            });
+            benchmark::DoNotOptimize(total);
+            seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        }
+    }
+    meta->release();
+    stmt->free(c.st());
+    s.dm->DB.commit();
+    bareSeconds[state.range(0)] = seconds / double(state.iterations());
+    state.counters["rows"] = rows;
+}
+
+void countOrganSchedule(benchmark::State& state)
+{
+    OrganSide& o = organSide();
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        o.organ->CountOrganSchedule();
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    setup().dm->DB.commit();
+    oursSeconds[2] = seconds / double(state.iterations());
+    state.counters["rows"] = o.organ->memHarmJPoz.RecordCount();
+    if (bareSeconds[2] > 0) state.counters["vs_bare"] = benchmark::Counter(oursSeconds[2] / bareSeconds[2]);
+}
+
+void preparePrintGeneral(benchmark::State& state)
+{
+    OrganSide& o = organSide();
+    if (o.organ->memHarmJPoz.IsEmpty()) o.organ->CountOrganSchedule();
+    if (!o.druk) {
+        execution::THarmPrintSource src;
+        src.kind = execution::THarmPrintSource::Kind::Organ;
+        src.lines = &o.organ->memHarmJPoz;
+        src.split = false;
+        src.flow = 1;
+        src.typSpr = QStringLiteral("PB");
+        src.keyFields = o.organ->KeyFields();
+        src.keyFieldsRozdz = o.organ->KeyFieldsRozdz();
+        o.druk = std::make_unique<execution::TdtmHarmDruk>(*dictionaries::dtmSlwB(), src);
+        o.druk->Create();
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!o.druk->PreparePrint()) state.SkipWithError("nothing to print");
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    oursSeconds[3] = seconds / double(state.iterations());
+    state.counters["rows"] = o.druk->memPrint.RecordCount();
+    if (bareSeconds[3] > 0) state.counters["vs_bare"] = benchmark::Counter(oursSeconds[3] / bareSeconds[3]);
+}
+
 }  // namespace
 
 // 0: only the saved unit's lines in the table; 1: the lines of all 60 units.
@@ -233,6 +358,11 @@ BENCHMARK(bareClient)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(saveSchedule)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(bareClient)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(saveSchedule)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// 2: the organ schedule per unit; 3: the print "ogólny" (sums without the unit).
+BENCHMARK(bareGroupBy)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(countOrganSchedule)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(bareGroupBy)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(preparePrintGeneral)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
@@ -242,6 +372,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     setup();
     benchmark::RunSpecifiedBenchmarks();
+    organSide().druk.reset();
+    organSide().organ.reset();
     setup().harm.reset();
     dictionaries::ReleaseDtmSlwB();
     benchmark::Shutdown();

@@ -1,7 +1,10 @@
 #include "execution/Execution.h"
 
 #include "core/mainwindow/CommandRegistry.h"
+#include "execution/frmHarmDruk.h"
 #include "execution/frmHarmJ.h"
+#include "execution/frmHarmO.h"
+#include "execution/frmHarmStat.h"
 
 #include <QApplication>
 
@@ -11,6 +14,10 @@ void RegisterExecution(core::TCommandRegistry& registry)
 {
     SetHarmPrintRegistry(&registry);
     registry.Register(QStringLiteral("ShowHarmJ"), [](const QVariantList&) { ShowHarmJ(QApplication::activeWindow()); });
+    registry.Register(QStringLiteral("ShowHarmO"), [](const QVariantList&) { ShowHarmO(QApplication::activeWindow()); });
+    registry.Register(QStringLiteral("ShowHarmDruk"), [](const QVariantList&) { ShowHarmDruk(QApplication::activeWindow()); });
+    // The adoption of a resolution asks these statistics.
+    InstallHarmStat();
 }
 
 }  // namespace tarvo::execution

@@ -74,6 +74,8 @@ public:
     // Where the settings object reads the program INI and the default folders.
     const QString& IniPath() const { return config_.IniPath; }
     const QString& MainPath() const { return config_.MainPath; }
+    // The report folder.
+    const QString& FrmPath() const { return config_.FrmPath; }
     // Makes `rokb` the current year: memMain, qryLata and both resolution lists follow; the
     // lists stand on their first (latest) rows. False when the year is not in PB_LATA.
     bool SetYear(const QString& rokb);
