@@ -3,6 +3,7 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
 #include "core/signin/Rights.h"
+#include "organ_budget/frmBilansW.h"
 #include "organ_budget/frmBudzetO.h"
 #include "organ_budget/frmKonntrolaB.h"
 #include "organ_budget/frmUchwaly.h"
@@ -23,6 +24,8 @@ void RegisterOrganBudget(core::TCommandRegistry& registry, TBudzetOContext conte
     registry.Register(QStringLiteral("ShowBudzetO"), [](const QVariantList&) {
         ShowBudzetO({core::rlReadWrite, core::rlYes, core::rlYes}, nullptr, QApplication::activeWindow());
     });
+    SetBilansWContext({context.main, {}, {}, {}, context.serviceMode, {}});
+    registry.Register(QStringLiteral("ShowBilansW"), [](const QVariantList&) { ShowBilansW(QApplication::activeWindow()); });
 }
 
 void RegisterOrganBudget(core::TCommandRegistry& registry, core::TMainForm& form)
@@ -49,6 +52,21 @@ void RegisterOrganBudget(core::TCommandRegistry& registry, core::TMainForm& form
                       [&form, hasRight] { return form.ServiceMode() && hasRight(core::kOperatorsRight, core::rlReadWrite); }});
     registry.Register(QStringLiteral("ShowUchwaly"),
                       [](const QVariantList& args) { ShowUchwaly(args.value(0).toInt(), QApplication::activeWindow()); });
+    // The balance of requests reads the signed-in user's rights; a right that cannot be read is none.
+    TBilansWContext bilans;
+    bilans.main = [&form] { return form.dtmMain.get(); };
+    bilans.rightLevel = [&form](const QString& code) {
+        try {
+            return form.Rights ? form.Rights->GetRightLevel(code) : core::rlNone;
+        } catch (const db::DbError& e) {
+            ui::dialogs().error(e.text());
+            return core::rlNone;
+        }
+    };
+    bilans.unitRights = [&form] { return form.Rights ? form.Rights->ReadUnitRights() : core::TUnitRights(core::rlNone); };
+    bilans.frmPath = [&form] { return form.Config.FrmPath; };
+    bilans.serviceMode = [&form] { return form.ServiceMode(); };
+    SetBilansWContext(std::move(bilans));
 }
 
 }  // namespace tarvo::organ_budget
