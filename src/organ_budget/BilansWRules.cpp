@@ -191,7 +191,8 @@ TBilansSql ComposeBilans(const TBilansInput& in)
         const LevelSql& l = kLevels[i];
         if (in.poziomy[size_t(i)]) {
             select += QLatin1String(l.selectOn);
-            joins += QString::fromLatin1(l.join).arg(QLatin1String(flow.dictionary));
+            const QString join = QString::fromLatin1(l.join);
+            joins += i == pzParagraf ? join.arg(QLatin1String(flow.dictionary)) : join;
         } else {
             select += QLatin1String(l.selectOff);
         }

@@ -24,7 +24,7 @@ void RegisterOrganBudget(core::TCommandRegistry& registry, TBudzetOContext conte
     registry.Register(QStringLiteral("ShowBudzetO"), [](const QVariantList&) {
         ShowBudzetO({core::rlReadWrite, core::rlYes, core::rlYes}, nullptr, QApplication::activeWindow());
     });
-    SetBilansWContext({context.main, {}, {}, {}, context.serviceMode, {}});
+    SetBilansWContext({BudzetOContext().main, {}, {}, {}, BudzetOContext().serviceMode, {}});
     registry.Register(QStringLiteral("ShowBilansW"), [](const QVariantList&) { ShowBilansW(QApplication::activeWindow()); });
 }
 

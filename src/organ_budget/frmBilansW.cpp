@@ -422,7 +422,7 @@ void TfrmBilansW::btnDrukujClick()
     FooterClicks = 0;
 }
 
-void TfrmBilansW::btnUstawieniaWydrukuClick() { pnlWydruk->setVisible(!pnlWydruk->isVisible()); }
+void TfrmBilansW::btnUstawieniaWydrukuClick() { pnlWydruk->setVisible(pnlWydruk->isHidden()); }
 
 void TfrmBilansW::FooterClick() { ++FooterClicks; }
 

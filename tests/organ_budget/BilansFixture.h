@@ -71,12 +71,12 @@ protected:
         return AddPosition(seed(), {version, task, QStringLiteral("801"), QStringLiteral("80101"), par, par4, wartosc, przeplyw},
                            QStringLiteral("PB_WNIOSEK_J_POZ"));
     }
-    // An adopted unit plan of an adopted resolution with one position.
+    // An adopted unit plan (of unit JB01 unless another is given) of an adopted resolution with one position.
     int adoptedPlan(const QDate& day, int kolej, double wartosc, const QString& par = QStringLiteral("401"),
-                    const QString& przeplyw = QStringLiteral("W"))
+                    const QString& przeplyw = QStringLiteral("W"), int unit = 0)
     {
         const int u = resolution(QStringLiteral("KP"), 9, day, kolej);
-        const int p = plan(seeded.unitAll, u, 9);
+        const int p = plan(unit ? unit : seeded.unitAll, u, 9);
         position(p, wartosc, par, 0, przeplyw);
         return p;
     }

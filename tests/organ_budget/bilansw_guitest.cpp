@@ -16,7 +16,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +39,7 @@ void expectGolden(const QString& name, const QString& actual)
     const QString path = sourceDir() + QStringLiteral("/tests/organ_budget/golden/") + name;
     QFile f(path);
     if (qEnvironmentVariableIntValue("TARVO_UPDATE_GOLDEN") == 1) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(actual.toUtf8());
         return;
@@ -53,6 +56,7 @@ protected:
     void seedBalance()
     {
         adoptedPlan(QDate(2011, 2, 1), 1, 125000.5);
+        adoptedPlan(QDate(2011, 2, 1), 2, 8000.25, QStringLiteral("401"), QStringLiteral("W"), seeded.unitMarch05);
         const int task = AddTask(seed(), {seeded.unitAll, QStringLiteral("Z-01"), QStringLiteral("Remont szkoły")});
         const int zf = AddFinancingSource(seed(), QStringLiteral("ZW"));
         a = request(seeded.unitAll, QStringLiteral("WN/1/2011"));
@@ -87,7 +91,7 @@ TEST_F(BilansWWindow, ChooseRequestsBalanceAndPicture)
     core::TCommandRegistry registry;
     RegisterOrganBudget(registry, {[this] { return dm.get(); }, [] { return false; }});
     bool shown = false;
-    WhenModalShown<TfrmBilansW>([&](TfrmBilansW& f) {
+    WhenModalReady<TfrmBilansW>([&](TfrmBilansW& f) {
         shown = true;
         EXPECT_EQ(frmBilansW(), &f);
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Bilans wniosków"));
@@ -143,7 +147,7 @@ TEST_F(BilansWWindow, VerifyButtonOnlyAtLevelTwoAndServicePanel)
     c.serviceMode = [] { return true; };
     SetBilansWContext(c);
     bool shown = false;
-    WhenModalShown<TfrmBilansW>([&](TfrmBilansW& f) {
+    WhenModalReady<TfrmBilansW>([&](TfrmBilansW& f) {
         shown = true;
         EXPECT_FALSE(f.btnWeryfikuj->isVisibleTo(&f));
         EXPECT_TRUE(f.bandSql->isVisibleTo(&f));
@@ -176,7 +180,7 @@ TEST_F(BilansWWindow, PrintOfTheCarriedLayoutAndOfTheShippedTemplate)
     open();
     ReleaseDtmBilansW();
     bool shown = false;
-    WhenModalShown<TfrmBilansW>([&](TfrmBilansW& f) {
+    WhenModalReady<TfrmBilansW>([&](TfrmBilansW& f) {
         shown = true;
         TdtmBilansW& m = f.Module();
         m.ClickWnioskiTitle();
@@ -198,7 +202,7 @@ TEST_F(BilansWWindow, PrintOfTheCarriedLayoutAndOfTheShippedTemplate)
         f.cbNazwy->setChecked(false);
         f.btnFiltrujClick();
         const QString shipped = printed(f, "bilansw_shipped.txt");
-        EXPECT_TRUE(shipped.contains(QStringLiteral("16 499,25")));
+        EXPECT_TRUE(shipped.contains(QStringLiteral("24 499,50")));
         EXPECT_FALSE(shipped.contains(QStringLiteral("Oświata")));
         f.reject();
     });
@@ -213,15 +217,15 @@ TEST_F(BilansWWindow, SixFooterClicksArmTheDesigner)
     ReleaseDtmBilansW();
     TfrmBilansW::FooterClicks = 0;
     bool shown = false;
-    WhenModalShown<TfrmBilansW>([&](TfrmBilansW& f) {
+    WhenModalReady<TfrmBilansW>([&](TfrmBilansW& f) {
         shown = true;
         for (int i = 0; i < kDesignerClicks; ++i) f.FooterClick();
         EXPECT_EQ(TfrmBilansW::FooterClicks, kDesignerClicks);
         // Without a balance "Drukuj" only folds the options away; the clicks stay.
         f.btnUstawieniaWydrukuClick();
-        EXPECT_TRUE(f.pnlWydruk->isVisibleTo(&f));
+        EXPECT_FALSE(f.pnlWydruk->isHidden());
         f.btnDrukujClick();
-        EXPECT_FALSE(f.pnlWydruk->isVisibleTo(&f));
+        EXPECT_TRUE(f.pnlWydruk->isHidden());
         EXPECT_EQ(TfrmBilansW::FooterClicks, kDesignerClicks);
         f.reject();
     });

@@ -2,7 +2,11 @@
 // the balance arithmetic, the clipboard lines and the print variables.
 
 #include "organ_budget/BilansWRules.h"
+#include "platform/report/Report.h"
+#include "support/TestDatabase.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -180,4 +184,24 @@ TEST(BilansWService, StatementBrokenBeforeItsClauses)
     EXPECT_EQ(ServiceSqlText(QStringLiteral("select a from t where b=1 group by a order by a")),
               QStringLiteral("select a \nfrom t \nwhere b=1 \ngroup by a \norder by a"));
     EXPECT_EQ(ServiceSqlText(QString()), QString());
+}
+
+// The template shipped in the report folder is the layout the window carries for a missing file
+// (TARVO_UPDATE_GOLDEN=1 writes it after a deliberate change of the layout).
+TEST(BilansWPrint, ShippedTemplateIsTheCarriedLayout)
+{
+    const QString path = test::sourceDir() + QStringLiteral("/reports/BilansW/BilansW.fr3");
+    if (qEnvironmentVariableIntValue("TARVO_UPDATE_GOLDEN") == 1) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(BuiltInBilansWLayout().toUtf8());
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(), BuiltInBilansWLayout().toStdString());
+    report::Report r;
+    EXPECT_TRUE(r.LoadFromFile(path));
+    EXPECT_EQ(r.Template().page.orientation, QPageLayout::Landscape);
+    EXPECT_EQ(r.Template().data.at(0).groups.size(), 7u);
 }
