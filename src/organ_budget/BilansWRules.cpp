@@ -201,12 +201,15 @@ TBilansSql ComposeBilans(const TBilansInput& in)
                        {QStringLiteral("PRZ"), QLatin1String(flow.flow)}};
 
     TBilansSql out;
+    // The adopted plans of the other resolutions of the year passed before the resolution's date, or
+    // on that date with KOLEJ_U below 100: joined from the resolutions, so that the server starts
+    // from the few plans that count rather than testing every position of the year.
     out.plan = TSqlLines{QStringLiteral("select") + select,
-                         QStringLiteral(" from PB_BUDZET_J_POZ poz join PB_BUDZET_J wj ON poz.IDSPRAW = wj.IDSPRAW "),
+                         QStringLiteral(" from PB_UCHWALY u join PB_BUDZET_J wj ON wj.ID_UCHWALY = u.ID_UCHWALY"
+                                        " join PB_BUDZET_J_POZ poz ON poz.IDSPRAW = wj.IDSPRAW "),
                          joins,
-                         QStringLiteral(" WHERE wj.IDSPRAW IN ( SELECT IDSPRAW FROM PB_BUDZET_J bj JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY"
-                                        " AND u.ROKB = :ROKB AND bj.STATUS = 9 AND u.ID_UCHWALY <> :ID_UCHWALY"
-                                        " AND (u.DATA_U < :DATA_U OR (u.DATA_U = :DATA_U  AND u.KOLEJ_U < 100))) "),
+                         QStringLiteral(" WHERE u.ROKB = :ROKB AND wj.STATUS = 9 AND u.ID_UCHWALY <> :ID_UCHWALY"
+                                        " AND (u.DATA_U < :DATA_U OR (u.DATA_U = :DATA_U  AND u.KOLEJ_U < 100)) "),
                          QStringLiteral(" AND poz.PRZEPLYW=:PRZ"),
                          kGroupBy};
     out.planParams = common;

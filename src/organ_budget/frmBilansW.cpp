@@ -234,6 +234,7 @@ void TfrmBilansW::buildPositionsPage(QWidget* page)
         return {};
     };
     gridPozycje->verticalHeader()->setVisible(false);
+    for (int i = 0; i < 12; ++i) gridPozycje->setColumnWidth(i, i < 8 ? (i == 4 ? 40 : 72) : 104);
     layout->addWidget(gridPozycje, 1);
 
     auto* buttons = new QHBoxLayout;
