@@ -65,7 +65,8 @@ void RegisterOrganBudget(core::TCommandRegistry& registry, core::TMainForm& form
     };
     bilans.unitRights = [&form] { return form.Rights ? form.Rights->ReadUnitRights() : core::TUnitRights(core::rlNone); };
     bilans.frmPath = [&form] { return form.Config.FrmPath; };
-    bilans.serviceMode = [&form] { return form.ServiceMode(); };
+    // Its SQL panel is a service function: the service word and the right to administer operators.
+    bilans.serviceMode = [&form, hasRight] { return form.ServiceMode() && hasRight(core::kOperatorsRight, core::rlReadWrite); };
     SetBilansWContext(std::move(bilans));
 }
 
