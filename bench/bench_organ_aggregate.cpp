@@ -4,6 +4,7 @@
 // verification sums the limit's three amounts. Each is timed in the same iteration against the
 // same statements with the same parameters run through the bare database layer, every row fetched
 // and every column read; vs_bare is our time over the bare one.
+#include "BareFetch.h"
 #include "ModuleOnCopy.h"
 #include "support/CountyData.h"
 
@@ -48,25 +49,8 @@ Setup& setup()
     return s;
 }
 
-struct Bare {
-    QString sql;
-    QVariantMap params;
-};
-
-// Runs a statement through the database layer alone: every row, every column decoded.
-qint64 fetchBare(db::Connection& conn, const Bare& b)
-{
-    db::Statement st(conn, b.sql);
-    for (const QString& name : st.parameterNames()) st.bind(name, b.params.value(name));
-    st.execute();
-    qint64 rows = 0;
-    const int columns = st.columnCount();
-    while (st.next()) {
-        for (int i = 0; i < columns; ++i) benchmark::DoNotOptimize(st.value(i));
-        ++rows;
-    }
-    return rows;
-}
+using bench::Bare;
+using bench::fetchBare;
 
 void CalcPlanOrganu(benchmark::State& state)
 {

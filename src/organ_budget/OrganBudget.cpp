@@ -3,6 +3,7 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
 #include "core/signin/Rights.h"
+#include "organ_budget/frmBilansW.h"
 #include "organ_budget/frmBudzetO.h"
 #include "organ_budget/frmKonntrolaB.h"
 #include "organ_budget/frmUchwaly.h"
@@ -30,6 +31,8 @@ void RegisterOrganBudget(core::TCommandRegistry& registry, TBudzetOContext conte
     SetUchwalyOpener({main, [] { return QString(); }, [](const QString&, int) { return true; }, [] { return false; }});
     registry.Register(QStringLiteral("ShowUchwaly"),
                       [](const QVariantList& args) { ShowUchwaly(args.value(0).toInt(), QApplication::activeWindow()); });
+    SetBilansWContext({BudzetOContext().main, {}, {}, {}, BudzetOContext().serviceMode, {}});
+    registry.Register(QStringLiteral("ShowBilansW"), [](const QVariantList&) { ShowBilansW(QApplication::activeWindow()); });
 }
 
 void RegisterOrganBudget(core::TCommandRegistry& registry, core::TMainForm& form)
@@ -63,6 +66,22 @@ void RegisterOrganBudget(core::TCommandRegistry& registry, core::TMainForm& form
         env.args = QCoreApplication::arguments().mid(1);
         return env;
     });
+    // The balance of requests reads the signed-in user's rights; a right that cannot be read is none.
+    TBilansWContext bilans;
+    bilans.main = [&form] { return form.dtmMain.get(); };
+    bilans.rightLevel = [&form](const QString& code) {
+        try {
+            return form.Rights ? form.Rights->GetRightLevel(code) : core::rlNone;
+        } catch (const db::DbError& e) {
+            ui::dialogs().error(e.text());
+            return core::rlNone;
+        }
+    };
+    bilans.unitRights = [&form] { return form.Rights ? form.Rights->ReadUnitRights() : core::TUnitRights(core::rlNone); };
+    bilans.frmPath = [&form] { return form.Config.FrmPath; };
+    // Its SQL panel is a service function: the service word and the right to administer operators.
+    bilans.serviceMode = [&form, hasRight] { return form.ServiceMode() && hasRight(core::kOperatorsRight, core::rlReadWrite); };
+    SetBilansWContext(std::move(bilans));
 }
 
 }  // namespace tarvo::organ_budget

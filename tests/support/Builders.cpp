@@ -557,6 +557,11 @@ int AddRequest(db::Connection& conn, const RequestSpec& r)
     return id;
 }
 
+int AddRequestVersion(db::Connection& conn, int idWniosku, int idJb, const QString& rok, int wersja)
+{
+    return AddPlanVersion(conn, {idJb, rok, 1, wersja, QStringLiteral("W"), idWniosku}, QStringLiteral("PB_WNIOSEK_J"));
+}
+
 void AddRemark(db::Connection& conn, const RemarkSpec& r)
 {
     conn.execute(QStringLiteral("INSERT INTO PB_UWAGI (IDD, IDSPRAW, ID_ZF, KOD, PRZEPLYW, UWAGI) VALUES (:IDD, :S, :ZF, :K, :P, :T)"),

@@ -181,6 +181,9 @@ struct RequestSpec {
     QDate dataWysJst{};
 };
 int AddRequest(db::Connection& conn, const RequestSpec& r);
+// A version of a request (PB_WNIOSEK_J, its ID_UCHWALY holding the request's ID_WNIOSKU) of the
+// request's unit; returns IDSPRAW. Its positions: AddPosition with the table PB_WNIOSEK_J_POZ.
+int AddRequestVersion(db::Connection& conn, int idWniosku, int idJb, const QString& rok, int wersja = 1);
 
 // A remark (PB_UWAGI) of a version: a flow's justification when idd is 0, a position's remark
 // when idZf is 0, else a remark to a financing source of the position.

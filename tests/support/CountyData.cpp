@@ -173,6 +173,23 @@ public:
         conn_.commit();
     }
 
+    // Position `i` of unit `u` with the amount `g` (grosze) through a prepared insert of a plan's or
+    // a request's positions (:S, :Z, :D, :R, :P, :P4, :W, :F in this order).
+    void put(db::Statement& position, int idSpraw, size_t u, int i, qint64 g)
+    {
+        const PositionKey k = keyOf(i, spec_.tasksPerUnit);
+        position.bind(0, idSpraw);
+        position.bind(1, k.task >= 0 ? tasks_[u][size_t(k.task)] : 0);
+        position.bind(2, QLatin1String(k.dzial));
+        position.bind(3, QLatin1String(k.rozdzial));
+        position.bind(4, k.par);
+        position.bind(5, k.par4);
+        position.bind(6, grosze(g));
+        position.bind(7, k.przeplyw);
+        position.execute();
+        if (++pending_ >= kBatch) flush();
+    }
+
     // A resolution with one plan of every unit; `plan` gives the positions (index, grosze) of a unit.
     template <typename Positions>
     CountyResolution resolution(const QString& rokb, const QString& typspr, int status, const QDate& dataU, int kolejU,
@@ -202,19 +219,7 @@ public:
             version.next();
             const int idSpraw = version.value(0).toInt();
             r.unitPlans.push_back(idSpraw);
-            plan(int(u), [&](int i, qint64 g) {
-                const PositionKey k = keyOf(i, spec_.tasksPerUnit);
-                position.bind(0, idSpraw);
-                position.bind(1, k.task >= 0 ? tasks_[u][size_t(k.task)] : 0);
-                position.bind(2, QLatin1String(k.dzial));
-                position.bind(3, QLatin1String(k.rozdzial));
-                position.bind(4, k.par);
-                position.bind(5, k.par4);
-                position.bind(6, grosze(g));
-                position.bind(7, k.przeplyw);
-                position.execute();
-                if (++pending_ >= kBatch) flush();
-            });
+            plan(int(u), [&](int i, qint64 g) { put(position, idSpraw, u, i, g); });
             // The revenue that covers the first unit's deficit.
             if (u == 0 && typspr == QLatin1String("PB")) {
                 position.bind(0, idSpraw);
@@ -249,6 +254,42 @@ public:
                        {QStringLiteral("U"), idUchwaly},
                        {QStringLiteral("S"), idSpraw}});
         conn_.commit();
+    }
+
+    // Working requests of every unit dated in March, each with one version of signed changes;
+    // `changes` gives the positions (index, grosze) of a unit's request.
+    template <typename Positions>
+    void requests(Positions&& changes)
+    {
+        const int year = spec_.rokb.toInt();
+        db::Statement request(conn_, QStringLiteral("INSERT INTO PB_WNIOSKI (ID_WNIOSKU, ID_JB, ROKB, STATUS, PODTYP, DATA_W, NR_W,"
+                                                    " DATAROZP) VALUES (0, :JB, :ROK, 1, 2, :D, :NR, :D) RETURNING ID_WNIOSKU"));
+        db::Statement version(conn_, QStringLiteral("INSERT INTO PB_WNIOSEK_J (IDSPRAW, ID_JB, ROK, STATUS, WERSJA, DATAROZP, ID_UCHWALY)"
+                                                    " VALUES (0, :JB, :ROK, 1, 1, :D, :W) RETURNING IDSPRAW"));
+        db::Statement position(conn_, QStringLiteral("INSERT INTO PB_WNIOSEK_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4,"
+                                                     " WARTOSC, PRZEPLYW, ID_ZRFIN, ID_KONTR, STAT_KONTR)"
+                                                     " VALUES (0, :S, :Z, :D, :R, :P, :P4, :W, :F, 0, 0, '')"));
+        const QDate day(year, 3, 1);
+        for (size_t u = 0; u < c_.units.size(); ++u) {
+            for (int k = 0; k < spec_.requestsPerUnit; ++k) {
+                request.bind(QStringLiteral("JB"), c_.units[u]);
+                request.bind(QStringLiteral("ROK"), spec_.rokb);
+                request.bind(QStringLiteral("D"), day);
+                request.bind(QStringLiteral("NR"), QStringLiteral("WN/%1/%2").arg(u + 1, 3, 10, QLatin1Char('0')).arg(k + 1));
+                request.execute();
+                request.next();
+                version.bind(QStringLiteral("JB"), c_.units[u]);
+                version.bind(QStringLiteral("ROK"), spec_.rokb);
+                version.bind(QStringLiteral("D"), day);
+                version.bind(QStringLiteral("W"), request.value(0).toInt());
+                version.execute();
+                version.next();
+                const int idSpraw = version.value(0).toInt();
+                c_.requestVersions.push_back(idSpraw);
+                changes(int(u), k, [&](int i, qint64 g) { put(position, idSpraw, u, i, g); });
+                flush();
+            }
+        }
     }
 
     int organVersion(const CountyResolution& r, int status)
@@ -338,7 +379,8 @@ QByteArray manifestOf(const County& c)
                         {QStringLiteral("lastYearBudget"), toJson(c.lastYearBudget)},
                         {QStringLiteral("budget"), toJson(c.budget)},
                         {QStringLiteral("changes"), changes},
-                        {QStringLiteral("openChange"), toJson(c.openChange)}};
+                        {QStringLiteral("openChange"), toJson(c.openChange)},
+                        {QStringLiteral("requestVersions"), intArray(c.requestVersions)}};
     return QJsonDocument(o).toJson();
 }
 
@@ -357,6 +399,7 @@ bool readManifest(const QString& file, County& c)
     c.budget = resolutionFromJson(o.value(QStringLiteral("budget")).toObject());
     for (const QJsonValue& r : o.value(QStringLiteral("changes")).toArray()) c.changes.push_back(resolutionFromJson(r.toObject()));
     c.openChange = resolutionFromJson(o.value(QStringLiteral("openChange")).toObject());
+    c.requestVersions = intsFromJson(o.value(QStringLiteral("requestVersions")));
     return !c.units.empty();
 }
 
@@ -380,7 +423,8 @@ QString CountySpec::key() const
                              .arg(changesPerUnit)
                              .arg(openChange)
                              .arg(lastYear)
-                             .arg(sources);
+                             .arg(sources) +
+                         (requestsPerUnit > 0 ? QStringLiteral("|%1|%2").arg(requestsPerUnit).arg(positionsPerRequest) : QString());
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 
@@ -435,6 +479,16 @@ County BuildCounty(db::Connection& conn, const CountySpec& spec)
     }
     if (spec.openChange)
         c.openChange = w.resolution(spec.rokb, QStringLiteral("KP"), 1, QDate(year, 10, 15), 100, 0, change(spec.changeResolutions + 1));
+    if (spec.requestsPerUnit > 0) {
+        // Spread over the plan like the changes, each request its own stretch, up and down by a twentieth.
+        w.requests([&spec, n](int u, int k, const auto& put) {
+            for (int j = 0; j < spec.positionsPerRequest && n > 0; ++j) {
+                const int i = (j * 11 + k * 17 + 5) % n;
+                const qint64 g = amountOf(u, i) / 20;
+                put(i, (j + k) % 3 ? g : -g);
+            }
+        });
+    }
     return c;
 }
 

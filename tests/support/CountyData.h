@@ -31,6 +31,8 @@ struct CountySpec {
     bool openChange = true;       // one more 'KP', open, with final unit plans and a final organ version
     bool lastYear = true;         // the year before with its adopted budget (the same positions, 95%)
     bool sources = true;          // a financing row (PB_ZADANIA_K) for every position with a task
+    int requestsPerUnit = 0;       // budget-change requests of each unit (one version each), tied to no resolution
+    int positionsPerRequest = 250; // signed changes of a request's version, spread over the unit's plan
 
     // Names the cached file; every option is part of it.
     QString key() const;
@@ -59,6 +61,7 @@ struct County {
     CountyResolution budget{};
     std::vector<CountyResolution> changes{};  // adopted, in their order
     CountyResolution openChange{};
+    std::vector<int> requestVersions{};  // PB_WNIOSEK_J, requestsPerUnit per unit in unit order
 
     // Every resolution generated, in the order of the year (last year's first).
     std::vector<const CountyResolution*> resolutions() const;
