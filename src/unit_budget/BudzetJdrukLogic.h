@@ -35,6 +35,11 @@ int FindAdoptedVersion(db::Connection& db, const TUchwalaInfo& current, int idJb
 
 // Report functions shared by the print windows: A_DateToStr and GetImNaz.
 void AddPrintFunctions(report::Report& r, db::Connection& db);
+// CONF.PARSTR of a code (bound).
+QString ConfParStr(db::Connection& db, const QString& code);
+// The template file of a report-list row found in the folder; empty when the row names none, and
+// empty after an error naming the file when it is missing.
+QString FindTemplateOrWarn(const QString& folder, const TReportListRow* row);
 
 class TBudzetJdrukLogic {
 public:

@@ -5,6 +5,7 @@
 #include "platform/ini/ProfileFile.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace tarvo::unit_budget {
 
@@ -269,6 +270,26 @@ QString ReplaceHeaderPlaceholders(const QString& text, const THeaderValues& v)
     };
     for (const auto& [key, value] : pairs) out.replace(key, value, Qt::CaseInsensitive);
     return out;
+}
+
+QString ServiceSqlText(const QString& sql, const QVariantMap& params)
+{
+    static const char* const names[] = {"ROKu",   "ROK",    "ID_UCHWALY", "IDSPRAW",  "DATA_U", "KOLEJ_U", "StatusU",
+                                        "DataUod", "DataUdo", "IdUchw",    "PRZEPLYW", "ID_JB",  "ID_PWYK", "ID_W_UCHWALY"};
+    QStringList lines{sql, QStringLiteral("/*"), QString()};
+    for (const char* n : names) {
+        const QString name = QLatin1String(n);
+        const QRegularExpression named(QStringLiteral(":") + name + QStringLiteral("(?![A-Za-z0-9_$])"),
+                                       QRegularExpression::CaseInsensitiveOption);
+        if (!sql.contains(named)) continue;
+        QVariant v;
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0) v = it.value();
+        const QString text = v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : v.toString();
+        lines << name + QStringLiteral(":=") + text;
+    }
+    lines << QStringLiteral("*/");
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace tarvo::unit_budget

@@ -126,4 +126,10 @@ struct THeaderValues {
 };
 QString ReplaceHeaderPlaceholders(const QString& text, const THeaderValues& v);
 
+// ---- The band "SQL" of the service mode ----
+// The statement, "/*", an empty line, NAME:=value for each of the print parameters (ROKu, ROK,
+// ID_UCHWALY, IDSPRAW, DATA_U, KOLEJ_U, StatusU, DataUod, DataUdo, IdUchw, PRZEPLYW, ID_JB, ID_PWYK,
+// ID_W_UCHWALY) that the statement names, in that order, and "*/".
+QString ServiceSqlText(const QString& sql, const QVariantMap& params);
+
 }  // namespace tarvo::unit_budget

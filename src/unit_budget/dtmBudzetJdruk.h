@@ -47,6 +47,12 @@ struct TReportDateChoice {
     bool tylkoUchwalone = true;
 };
 
+// " SELECT bj.*, jb.<unit columns not in the version> FROM <table> bj JOIN PB_S_JB jb ... ".
+QString VersionWithUnitHead(db::Connection& db, const QString& versionTable);
+// A classification row's periods (DPOCZ..DKON, DATA_OD..DATA_DO; a missing or empty start: no
+// period) hold the date.
+bool IsValidOn(const data::DataSet& ds, const QDate& date);
+
 // A query whose "follows" link keeps the rows of the master's current row out of the rows it read
 // once, as a table with master fields does, instead of reading again at every move.
 class TDetailQuery : public data::QueryDataSet {
@@ -56,6 +62,15 @@ public:
 protected:
     bool rangeByFields() const override { return true; }
     void masterChanged() override { data::DataSet::masterChanged(); }
+};
+
+// The classification tables of a print module: sections, chapters, income and expenditure
+// paragraphs (showing only the rows `valid` accepts) and their fourth digits.
+struct TClassificationTables {
+    TDetailQuery *dzial, *rozdz, *parD, *parW, *parD4, *parW4;
+    void Setup(const std::function<bool(data::DataSet&)>& valid) const;
+    // Each follows the positions by its key columns.
+    void Follow(data::DataSet& positions) const;
 };
 
 class TdtmBudzetJdruk {

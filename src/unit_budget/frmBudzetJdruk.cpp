@@ -1,10 +1,14 @@
 #include "unit_budget/frmBudzetJdruk.h"
+#include "unit_budget/PrintBands.h"
+#include "unit_budget/frmWnioskiDruk.h"
 
 #include "core/mainwindow/CommandRegistry.h"
+
 #include "platform/report/Report.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitCursor.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +19,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -31,14 +34,7 @@ TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : QD
     top->addLayout(body);
 
     auto* left = new QVBoxLayout;
-    auto* gbDruk = new QGroupBox(QStringLiteral("Wydruk:"), this);
-    auto* lDruk = new QVBoxLayout(gbDruk);
-    rgDruk = new QButtonGroup(this);
-    for (int i = 0; i < BudzetJdrukKinds().size(); ++i) {
-        auto* rb = new QRadioButton(BudzetJdrukKinds()[i], gbDruk);
-        rgDruk->addButton(rb, i);
-        lDruk->addWidget(rb);
-    }
+    auto* gbDruk = MakeKindGroup(this, BudzetJdrukKinds(), rgDruk);
     left->addWidget(gbDruk);
     btnDruk = new QPushButton(QStringLiteral("Drukuj"), this);
     left->addWidget(btnDruk);
@@ -57,24 +53,13 @@ TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : QD
     memNag2 = new QPlainTextEdit(gbHead);
     for (auto* m : {memNag0, memNag1, memNag2}) lHead->addWidget(m);
     lNag->addWidget(gbHead);
-    auto* gbFoot = new QGroupBox(QStringLiteral("Stopka strony / Numeracja stron"), pNag);
-    auto* lFoot = new QFormLayout(gbFoot);
-    cbFootVer = new QComboBox(gbFoot);
-    chSep = new QCheckBox(QStringLiteral("Kreska oddzielająca"), gbFoot);
-    chSep->setChecked(true);
-    cbPostac = new QComboBox(gbFoot);
-    cbPostac->addItems(PageNumberFormats());
-    cbTekst = new QComboBox(gbFoot);
-    cbTekst->addItems(PageNumberTexts());
-    cbAlign = new QComboBox(gbFoot);
-    cbAlign->addItems(PageNumberAligns());
-    cbAlign->setCurrentIndex(2);
-    lFoot->addRow(QStringLiteral("Wersja stopki:"), cbFootVer);
-    lFoot->addRow(chSep);
-    lFoot->addRow(QStringLiteral("Postać"), cbPostac);
-    lFoot->addRow(QStringLiteral("Tekst"), cbTekst);
-    lFoot->addRow(QStringLiteral("Wyrównanie"), cbAlign);
-    lNag->addWidget(gbFoot);
+    const TFooterBand foot = MakeFooterBand(pNag);
+    cbFootVer = foot.cbFootVer;
+    chSep = foot.chSep;
+    cbPostac = foot.cbPostac;
+    cbTekst = foot.cbTekst;
+    cbAlign = foot.cbAlign;
+    lNag->addWidget(foot.box);
     pages->addTab(pNag, QStringLiteral("Nagłówek"));
 
     auto* pFmt = new QWidget(pages);
@@ -140,16 +125,7 @@ TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : QD
         chGrosze->setVisible(logic_.controls.parFrf.contains(QLatin1Char('g')));
     });
     ui::connectGuarded(cbFootVer, &QComboBox::activated, this, [this](int i) { logic_.SetFootVer(i); });
-    ui::connectGuarded(chGminna, &QCheckBox::toggled, this, [this](bool) {
-        bool g = chGminna->isChecked(), p = chPowiatowa->isChecked();
-        KeepOnePart(g, p, true);
-        chPowiatowa->setChecked(p);
-    });
-    ui::connectGuarded(chPowiatowa, &QCheckBox::toggled, this, [this](bool) {
-        bool g = chGminna->isChecked(), p = chPowiatowa->isChecked();
-        KeepOnePart(g, p, false);
-        chGminna->setChecked(g);
-    });
+    KeepOnePartTicked(chGminna, chPowiatowa, this);
 }
 
 void TfrmBudzetJdruk::kindChosen(int kind)
@@ -228,6 +204,9 @@ void RegisterPrintWindows(core::TCommandRegistry& registry, std::function<TBudze
 {
     registry.Register(QStringLiteral("ShowBudzetJdruk"), [env](const QVariantList& args) {
         ShowBudzetJdruk(env(), args.value(0).toInt(), args.value(1).toInt());
+    });
+    registry.Register(QStringLiteral("ShowWnioskiDruk"), [env](const QVariantList& args) {
+        ShowWnioskiDruk(env(), args.value(0).toInt(), args.value(1).toInt());
     });
 }
 

@@ -69,7 +69,7 @@ private:
 // Opens the window for a version and a unit: the warning when there is nothing to print.
 // `env` gives what the window reads of the program.
 void ShowBudzetJdruk(const TBudzetJdrukEnv& env, int idSpraw, int idJb, QWidget* parent = nullptr);
-// Registers "ShowBudzetJdruk" (arguments: version id, unit id).
+// Registers "ShowBudzetJdruk" and "ShowWnioskiDruk" (arguments: version id, unit id).
 void RegisterPrintWindows(core::TCommandRegistry& registry, std::function<TBudzetJdrukEnv()> env);
 
 }  // namespace tarvo::unit_budget
