@@ -24,9 +24,25 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace tarvo::test {
+
+// The stored text of a print (tests/unit_budget/golden/<name>.txt); TARVO_UPDATE_GOLDEN=1 writes it
+// anew from the run.
+inline void CompareGolden(const QString& name, const QString& text)
+{
+    const QString path = sourceDir() + QStringLiteral("/tests/unit_budget/golden/") + name + QStringLiteral(".txt");
+    QFile f(path);
+    if (qEnvironmentVariableIntValue("TARVO_UPDATE_GOLDEN") == 1) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+        return;
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(), text.toStdString());
+}
 
 // Whole units with a blank between thousands, as the templates print without "w groszach".
 inline QString WholeUnits(double v)

@@ -114,8 +114,10 @@ TEST_F(PrintWindowDb, KindsToPdfTotalsEqualTheSums)
             w.ChooseKind(kind);
             report::Report r;
             ASSERT_TRUE(w.Print(r));
-            r.ExportPdf(buildDir() + QStringLiteral("/unit_print_%1_%2.pdf").arg(w.sql.typSpr.trimmed()).arg(kind));
+            const QString pdf = buildDir() + QStringLiteral("/unit_print_%1_%2.pdf").arg(w.sql.typSpr.trimmed()).arg(kind);
+            r.ExportPdf(pdf);
             EXPECT_GE(r.PageCount(), 1);
+            CompareGolden(QStringLiteral("unit_print_%1_%2").arg(w.sql.typSpr.trimmed()).arg(kind), pdfText(pdf));
         }
         for (int kind : {0, 1, 3, 7}) {
             SCOPED_TRACE(QStringLiteral("%1 kind %2").arg(w.sql.typSpr).arg(kind).toStdString());
@@ -126,6 +128,7 @@ TEST_F(PrintWindowDb, KindsToPdfTotalsEqualTheSums)
             const QString pdf = buildDir() + QStringLiteral("/unit_print_%1_%2.pdf").arg(w.sql.typSpr.trimmed()).arg(kind);
             r.ExportPdf(pdf);
             const QString text = pdfText(pdf);
+            CompareGolden(QStringLiteral("unit_print_%1_%2").arg(w.sql.typSpr.trimmed()).arg(kind), text);
             // Totals of the rows the print read, by flow and section, stand in the text.
             data::DataSet& bo = w.Module().qryBO;
             QMap<QString, double> sums;

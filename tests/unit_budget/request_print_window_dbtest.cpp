@@ -206,20 +206,6 @@ TEST_F(RequestPrintWindowDb, PlanBeforeIncludesTheSameDayAdoptionAndTheExpiredTa
     EXPECT_EQ(bo.FieldByName("Zwiekszenie").AsDecimal(), Decimal::fromInt(0));
 }
 
-// The stored text of a print; TARVO_UPDATE_GOLDEN=1 writes it anew.
-void compareGolden(const QString& name, const QString& text)
-{
-    const QString path = sourceDir() + QStringLiteral("/tests/unit_budget/golden/") + name + QStringLiteral(".txt");
-    QFile f(path);
-    if (qEnvironmentVariableIntValue("TARVO_UPDATE_GOLDEN") == 1) {
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.toUtf8());
-        return;
-    }
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(), text.toStdString());
-}
-
 TEST_F(RequestPrintWindowDb, FiveKindsToPdfMatchTheStoredTextAndTheSums)
 {
     auto w = open(printEnv(plan.correction));
@@ -228,7 +214,7 @@ TEST_F(RequestPrintWindowDb, FiveKindsToPdfMatchTheStoredTextAndTheSums)
         w->ChooseKind(kind);
         w->controls.pages = {true, 2, 0, 2};
         const QString text = printToText(*w, QStringLiteral("request_kind_%1").arg(kind));
-        compareGolden(QStringLiteral("request_kind_%1").arg(kind), text);
+        CompareGolden(QStringLiteral("request_kind_%1").arg(kind), text);
         const QString flows = unit_budget::RequestKindFlows(kind);
         // Flow and section totals equal the sums the database gives.
         db::Statement st(dm->DB, QStringLiteral("SELECT PRZEPLYW, DZIAL, SUM(WARTOSC) FROM PB_WNIOSEK_J_POZ WHERE IDSPRAW = :V "
