@@ -209,12 +209,8 @@ void TBudzetJdrukLogic::bind(report::Report& r)
     AddPrintFunctions(r, *env_.db);
 }
 
-bool TBudzetJdrukLogic::Print(report::Report& r, bool* openDesigner)
+void TBudzetJdrukLogic::prepareSql()
 {
-    if (openDesigner) *openDesigner = false;
-    const QString file = FindTemplateOrWarn(env_.frmPath, CurrentListRow());
-    if (file.isEmpty()) return false;
-    if (memNag.IsEditing()) memNag.Post();
     sql.kind = ReportKind;
     sql.level = controls.poziomK;
     sql.param = controls.parFrf;
@@ -229,7 +225,43 @@ bool TBudzetJdrukLogic::Print(report::Report& r, bool* openDesigner)
         const QString list = GetListParam(selectedParGroups, parGroupSelection, currentParGroup);
         for (const QString& id : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) sql.parGroups.push_back(id.trimmed().toInt());
     }
-    module_->Print(sql);
+}
+
+QStringList TBudzetJdrukLogic::DatesNote()
+{
+    prepareSql();
+    TJdrukOptions o = sql;
+    o.organVersion = env_.current.podtyp == 0;
+    o.organVersionId = module_->OrganVersionId();
+    o.currentUnit = module_->Context().currentUnit;
+    o.typSpr = module_->PrintUchwala().typSpr;
+    return ReportDatesNote(module_->FillReportDates(o, dateChoice));
+}
+
+QStringList TBudzetJdrukLogic::SqlBandNames()
+{
+    return {QStringLiteral("qryBO"),     QStringLiteral("qryBOx"),     QStringLiteral("qryBOxU"),
+            QStringLiteral("qryBOxPWyk"), QStringLiteral("qryBOxz"),   QStringLiteral("qryBOx1"),
+            QStringLiteral("qryBOPoZ"),  QStringLiteral("qryBOPoZD"),  QStringLiteral("qryBOPoZR"),
+            QStringLiteral("qryBOPoZP"), QStringLiteral("qryBOPoZJB"), QStringLiteral("qryBOPoZKodZ"),
+            QStringLiteral("dtmMain.qryRob")};
+}
+
+QString TBudzetJdrukLogic::SqlBandText(const QString& name, bool* active) const
+{
+    const data::QueryDataSet* q = module_ ? module_->PrintQuery(name) : nullptr;
+    if (active) *active = q && q->Active();
+    return q ? ServiceSqlText(q->Sql(), q->Params(), UnitSqlBandParams(), true) : QString();
+}
+
+bool TBudzetJdrukLogic::Print(report::Report& r, bool* openDesigner)
+{
+    if (openDesigner) *openDesigner = false;
+    const QString file = FindTemplateOrWarn(env_.frmPath, CurrentListRow());
+    if (file.isEmpty()) return false;
+    if (memNag.IsEditing()) memNag.Post();
+    prepareSql();
+    module_->Print(sql, dateChoice);
     r.LoadFromFile(file);
     bind(r);
     if (designerCounter_ >= 4) {

@@ -87,10 +87,18 @@ public:
     // when nothing is to be printed (empty Fmt) or the template is missing (error naming it).
     // `openDesigner` tells the caller to open the designer instead of the preview.
     bool Print(report::Report& r, bool* openDesigner = nullptr);
+    // The band "Parametry formatki": the report dates chosen, and the note behind "?" (six lines).
+    TReportDateChoice dateChoice;
+    QStringList DatesNote();
+    // The band "SQL": the names it lists, and the text shown for a dataset of the module (`active`:
+    // whether it is open; "dtmMain.qryRob" and unknown names give nothing).
+    static QStringList SqlBandNames();
+    QString SqlBandText(const QString& name, bool* active = nullptr) const;
     QVariantMap Variables() const { return PrintVariables(controls); }
 
 private:
     void fillHeader();
+    void prepareSql();
     void bind(report::Report& r);
 
     TBudzetJdrukEnv env_;

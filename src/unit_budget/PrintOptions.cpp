@@ -272,13 +272,26 @@ QString ReplaceHeaderPlaceholders(const QString& text, const THeaderValues& v)
     return out;
 }
 
-QString ServiceSqlText(const QString& sql, const QVariantMap& params)
+const QStringList& UnitSqlBandParams()
 {
-    static const char* const names[] = {"ROKu",   "ROK",    "ID_UCHWALY", "IDSPRAW",  "DATA_U", "KOLEJ_U", "StatusU",
-                                        "DataUod", "DataUdo", "IdUchw",    "PRZEPLYW", "ID_JB",  "ID_PWYK", "ID_W_UCHWALY"};
-    QStringList lines{sql, QStringLiteral("/*"), QString()};
-    for (const char* n : names) {
-        const QString name = QLatin1String(n);
+    static const QStringList names = {"ROKu",    "ROK",   "ID_UCHWALY", "IDSPRAW", "DATA_U",   "KOLEJ_U", "StatusU",
+                                      "DataUod", "DataH", "DataUdo",    "IdUchw",  "PRZEPLYW", "ID_JB",   "ID_PWYK"};
+    return names;
+}
+
+const QStringList& RequestSqlBandParams()
+{
+    static const QStringList names = {"ROKu",    "ROK",     "ID_UCHWALY", "IDSPRAW",  "DATA_U", "KOLEJ_U", "StatusU",
+                                      "DataUod", "DataUdo", "IdUchw",     "PRZEPLYW", "ID_JB",  "ID_PWYK", "ID_W_UCHWALY"};
+    return names;
+}
+
+QString ServiceSqlText(const QString& sql, const QVariantMap& params, const QStringList& names, bool rule)
+{
+    QStringList lines{sql, QStringLiteral("/*")};
+    if (rule) lines << QStringLiteral("--------------------");
+    lines << QString();
+    for (const QString& name : names) {
         const QRegularExpression named(QStringLiteral(":") + name + QStringLiteral("(?![A-Za-z0-9_$])"),
                                        QRegularExpression::CaseInsensitiveOption);
         if (!sql.contains(named)) continue;

@@ -194,7 +194,7 @@ QStringList TWnioskiDrukLogic::SqlBandNames()
 QString TWnioskiDrukLogic::SqlBandText(const QString& name)
 {
     data::QueryDataSet* q = module_->PrintQuery(name);
-    return q ? ServiceSqlText(q->Sql(), q->Params()) : QString();
+    return q ? ServiceSqlText(q->Sql(), q->Params(), RequestSqlBandParams()) : QString();
 }
 
 }  // namespace tarvo::unit_budget

@@ -247,6 +247,7 @@ void TdtmBudzetJdruk::setupDataSets()
              {&qryBOZad, "qryBOZad"}, {&qryBOPoZZad, "qryBOPoZZad"}, {&qryBOr, "qryBOr"}}) {
         n.ds->Name = QString::fromLatin1(n.name);
         n.ds->SetReadOnly(true);
+        named_.push_back(n.ds);
     }
 
     qryUchwala.SetSql(QStringLiteral("SELECT * FROM PB_UCHWALY WHERE ID_UCHWALY=:ID_UCHWALY"));
@@ -404,6 +405,13 @@ bool IsValidOn(const data::DataSet& ds, const QDate& d)
         return f->AsDate() <= d && (!t || t->IsNull() || d <= t->AsDate());
     };
     return inside("DPOCZ", "DKON") && inside("DATA_OD", "DATA_DO");
+}
+
+data::QueryDataSet* TdtmBudzetJdruk::PrintQuery(const QString& name) const
+{
+    for (data::QueryDataSet* q : named_)
+        if (q->Name.compare(name, Qt::CaseInsensitive) == 0) return q;
+    return nullptr;
 }
 
 void TdtmBudzetJdruk::SetPrzeplyw(const QString& flows)

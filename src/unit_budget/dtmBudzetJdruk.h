@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace tarvo::unit_budget {
 
@@ -107,6 +108,9 @@ public:
     // The classification filter: the row's periods (DPOCZ..DKON, DATA_OD..DATA_DO) hold the print date.
     bool IsValidAtPrintDate(data::DataSet& ds) const;
 
+    // A dataset of the module by its name (without regard to case); nullptr when there is none.
+    data::QueryDataSet* PrintQuery(const QString& name) const;
+
     // The window's flow letters: the paragraph-group table shows only those flows' groups.
     void SetPrzeplyw(const QString& flows);
     const QString& Przeplyw() const { return przeplyw_; }
@@ -164,7 +168,8 @@ private:
     QString newTaskIds_ = QStringLiteral("-1");
     QString przeplyw_ = QStringLiteral("D");
     TJdrukOptions last_;
-    TUchwalaInfo printCache_;  // the print resolution while a print computes its rows
+    TUchwalaInfo printCache_;
+    std::vector<data::QueryDataSet*> named_;  // the print resolution while a print computes its rows
 };
 
 // The six lines of the note behind "?": dates in the short format; "BRAK" for an empty state date
