@@ -4,6 +4,10 @@
 
 #include "platform/db/ConnectionImpl.h"
 
+#include <QDate>
+#include <QStringList>
+#include <QVariantMap>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -73,6 +77,44 @@ inline void copyColumn(BarePrepared& from, const unsigned char* row, unsigned co
     const unsigned length = from.out->getLength(from.c.st(), col);
     std::memcpy(&to.inBuf[to.inOffset(param)], row + from.outOffset(col), length);
     std::memcpy(&to.inBuf[to.inNull(param)], row + from.outNull(col), 2);
+}
+
+// The statement's own input message, filled from the values by name.
+inline std::vector<unsigned char> InputMessage(db::Connection::Impl& c, Firebird::IMessageMetadata* in, const QStringList& names, const QVariantMap& values)
+{
+    std::vector<unsigned char> buf(in->getMessageLength(c.st()) + 8, 0);
+    for (unsigned i = 0; i < in->getCount(c.st()); ++i) {
+        const QVariant v = values.value(names[int(i)]);
+        unsigned char* at = buf.data() + in->getOffset(c.st(), i);
+        short* null = reinterpret_cast<short*>(buf.data() + in->getNullOffset(c.st(), i));
+        *null = v.isNull() ? -1 : 0;
+        if (v.isNull()) continue;
+        switch (in->getType(c.st(), i) & ~1u) {
+        case SQL_SHORT: *reinterpret_cast<short*>(at) = short(v.toInt()); break;
+        case SQL_LONG: *reinterpret_cast<ISC_LONG*>(at) = v.toInt(); break;
+        case SQL_INT64: *reinterpret_cast<ISC_INT64*>(at) = v.toLongLong(); break;
+        case SQL_TYPE_DATE: {
+            const QDate d = v.toDate();
+            *reinterpret_cast<ISC_DATE*>(at) = c.util->encodeDate(d.year(), d.month(), d.day());
+            break;
+        }
+        case SQL_VARYING: {
+            const QByteArray t = v.toString().toLatin1().left(int(in->getLength(c.st(), i)));
+            const short n = short(t.size());
+            std::memcpy(at, &n, sizeof n);
+            std::memcpy(at + 2, t.constData(), size_t(n));
+            break;
+        }
+        case SQL_TEXT: {
+            const QByteArray t = v.toString().toLatin1();
+            std::memset(at, ' ', in->getLength(c.st(), i));
+            std::memcpy(at, t.constData(), std::min<size_t>(size_t(t.size()), in->getLength(c.st(), i)));
+            break;
+        }
+        default: break;
+        }
+    }
+    return buf;
 }
 
 }  // namespace tarvo::bench

@@ -5,6 +5,8 @@
 // its lookups, calculated columns and links; the bare client prepares the same texts, binds the
 // same values into the statements' own input messages and fetches every row on the same
 // attachment. The counter vs_bare is our time over the bare client's in this run.
+#include "BarePrepared.h"
+#include "PrintSeed.h"
 #include "support/Builders.h"
 #include "support/TestDatabase.h"
 
@@ -34,70 +36,11 @@ struct Setup {
     double oursSeconds = 0, bareSeconds = 0;
     int oursRuns = 0, bareRuns = 0;
 
-    // kPositions expenditure rows of a plan version (or an execution document) spread over
-    // sections, chapters, paragraphs and 200 tasks, values signed by `sign`.
-    void fillVersion(int id, int sign, bool execution = false)
-    {
-        const QString into = execution ? QStringLiteral("PB_PWYK_J_POZ (ID_PWYK_J_POZ, ID_PWYK_J, ")
-                                       : QStringLiteral("PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZRFIN, ID_KONTR, STAT_KONTR, ");
-        const QString extra = execution ? QString() : QStringLiteral("0, 0, '', ");
-        db::Statement fill(*conn, QStringLiteral("EXECUTE BLOCK (N INTEGER = :N, V INTEGER = :V, S INTEGER = :S, T0 INTEGER = :T0) AS "
-                                                 "DECLARE I INTEGER = 0; DECLARE D INTEGER; BEGIN\n"
-                                                 "  WHILE (I < N) DO BEGIN\n"
-                                                 "    D = 600 + 50 * MOD(I, 6);\n"
-                                                 "    INSERT INTO %1 ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW)"
-                                                 "    VALUES (GEN_ID(GEN_PB, 1), :V, %2 :T0 + MOD(:I, 200), :D, (:D || LPAD(MOD(:I, 7), 2, '0')),"
-                                                 "      DECODE(MOD(:I, 4), 0, '401', 1, '411', 2, '421', '430'), '0', :S * (100 + MOD(:I * 37, 900)), 'W');\n"
-                                                 "    I = I + 1;\n"
-                                                 "  END\n"
-                                                 "END")
-                                      .arg(into, extra));
-        fill.bind(QStringLiteral("N"), kPositions);
-        fill.bind(QStringLiteral("V"), id);
-        fill.bind(QStringLiteral("S"), sign);
-        fill.bind(QStringLiteral("T0"), firstTask);
-        fill.execute();
-        conn->commit();
-    }
-    int firstTask = 0;
-
     Setup()
     {
         conn = db.connect();
-        db::Connection& c = *conn;
-        test::AddYear(c, QStringLiteral("2010"));
-        test::AddYear(c, QStringLiteral("2011"));
-        test::AddUnitType(c, QStringLiteral("JB"), QStringLiteral("Jednostka budżetowa"));
-        const int unit = test::AddUnit(c, {QStringLiteral("JB01")});
-        const int grp = test::AddTaskGroup(c, QStringLiteral("100"), QStringLiteral("Oświata"));
-        for (int i = 0; i < 200; ++i) {
-            const int id = test::AddTask(c, {unit, QStringLiteral("Z%1").arg(i, 3, 10, QLatin1Char('0'))});
-            if (i == 0) firstTask = id;
-        }
-        c.execute(QStringLiteral("UPDATE PB_ZADANIA SET GRUPA_WZP = :G, RODZAJ = 'M'"), {{QStringLiteral("G"), grp}});
-        // Paragraph groups: salaries (401, 411), goods (421, 430).
-        const int salaries = test::AddParagraphGroup(c, {QStringLiteral("W01")});
-        const int goods = test::AddParagraphGroup(c, {QStringLiteral("W02")});
-        for (const char* par : {"401", "411"}) test::AddGroupParagraph(c, salaries, QString::fromLatin1(par));
-        for (const char* par : {"421", "430"}) test::AddGroupParagraph(c, goods, QString::fromLatin1(par));
-
-        const int lastYear = test::AddResolution(c, {QStringLiteral("2010"), 9, QStringLiteral("PB"), 0, QDate(2010, 1, 10), 1});
-        const int budget = test::AddResolution(c, {QStringLiteral("2011"), 9, QStringLiteral("PB"), 0, QDate(2011, 1, 10), 1});
-        const int change = test::AddResolution(c, {QStringLiteral("2011"), 1, QStringLiteral("KP"), 2, QDate(2011, 3, 1), 1});
-        fillVersion(test::AddPlanVersion(c, {unit, QStringLiteral("2010"), 9, 1, QStringLiteral("W"), lastYear}), 1);
-        fillVersion(test::AddPlanVersion(c, {unit, QStringLiteral("2011"), 9, 1, QStringLiteral("W"), budget}), 1);
-        const int printed = test::AddPlanVersion(c, {unit, QStringLiteral("2011"), 1, 2, QStringLiteral("W"), change});
-        fillVersion(printed, -1);
-        const int pwyk = c.scalar(QStringLiteral("INSERT INTO PB_PWYK (ID_PWYK, ROKB, DATA_PWYK, STATUS) VALUES (GEN_ID(GEN_PB, 1), '2011',"
-                                                 " DATE '2011-02-01', 9) RETURNING ID_PWYK"))
-                             .toInt();
-        const int pwykJ = c.scalar(QStringLiteral("INSERT INTO PB_PWYK_J (ID_PWYK_J, ID_JB, ROK, ID_PWYK, STATUS) VALUES (GEN_ID(GEN_PB, 1),"
-                                                  " :JB, '2011', :P, 9) RETURNING ID_PWYK_J"),
-                                   {{QStringLiteral("JB"), unit}, {QStringLiteral("P"), pwyk}})
-                              .toInt();
-        c.commit();
-        fillVersion(pwykJ, 1, true);
-
+        const bench::PrintSeed seed(*conn, kPositions);
+        const int change = seed.change, unit = seed.unit, printed = seed.printed;
         unit_budget::TBudzetJdrukContext ctx;
         ctx.db = conn.get();
         ctx.current = {change, QStringLiteral("2011"), QStringLiteral("KP"), 2, QDate(2011, 3, 1), QDate(2011, 3, 1), 1};
@@ -133,44 +76,6 @@ void ours(benchmark::State& state)
         ++s.oursRuns;
     }
     counters(state);
-}
-
-// The statement's own input message, filled from the values by name.
-std::vector<unsigned char> inputMessage(db::Connection::Impl& c, IMessageMetadata* in, const QStringList& names, const QVariantMap& values)
-{
-    std::vector<unsigned char> buf(in->getMessageLength(c.st()) + 8, 0);
-    for (unsigned i = 0; i < in->getCount(c.st()); ++i) {
-        const QVariant v = values.value(names[int(i)]);
-        unsigned char* at = buf.data() + in->getOffset(c.st(), i);
-        short* null = reinterpret_cast<short*>(buf.data() + in->getNullOffset(c.st(), i));
-        *null = v.isNull() ? -1 : 0;
-        if (v.isNull()) continue;
-        switch (in->getType(c.st(), i) & ~1u) {
-        case SQL_SHORT: *reinterpret_cast<short*>(at) = short(v.toInt()); break;
-        case SQL_LONG: *reinterpret_cast<ISC_LONG*>(at) = v.toInt(); break;
-        case SQL_INT64: *reinterpret_cast<ISC_INT64*>(at) = v.toLongLong(); break;
-        case SQL_TYPE_DATE: {
-            const QDate d = v.toDate();
-            *reinterpret_cast<ISC_DATE*>(at) = c.util->encodeDate(d.year(), d.month(), d.day());
-            break;
-        }
-        case SQL_VARYING: {
-            const QByteArray t = v.toString().toLatin1().left(int(in->getLength(c.st(), i)));
-            const short n = short(t.size());
-            std::memcpy(at, &n, sizeof n);
-            std::memcpy(at + 2, t.constData(), size_t(n));
-            break;
-        }
-        case SQL_TEXT: {
-            const QByteArray t = v.toString().toLatin1();
-            std::memset(at, ' ', in->getLength(c.st(), i));
-            std::memcpy(at, t.constData(), std::min<size_t>(size_t(t.size()), in->getLength(c.st(), i)));
-            break;
-        }
-        default: break;
-        }
-    }
-    return buf;
 }
 
 void bareClient(benchmark::State& state)
@@ -213,7 +118,7 @@ void bareClient(benchmark::State& state)
             IMessageMetadata* in = stmt->getInputMetadata(c.st());
             IMessageMetadata* out = stmt->getOutputMetadata(c.st());
             c.check();
-            std::vector<unsigned char> input = inputMessage(c, in, named.placeholders, values);
+            std::vector<unsigned char> input = bench::InputMessage(c, in, named.placeholders, values);
             std::vector<std::uint64_t> buf(out->getMessageLength(c.st()) / 8 + 1);
             IResultSet* rs = stmt->openCursor(c.st(), tra, in, input.data(), out, 0);
             c.check();

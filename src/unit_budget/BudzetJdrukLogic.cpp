@@ -13,15 +13,24 @@ namespace tarvo::unit_budget {
 
 namespace {
 const QString kNothing = QStringLiteral(" Nie ma nic do drukowania !!! ");
+}  // namespace
 
-QString confValue(db::Connection& db, const char* code)
+QString ConfParStr(db::Connection& db, const QString& code)
 {
     const db::SqlResult r = core::QueryValue(db, QStringLiteral("SELECT PARSTR AS wartosc FROM CONF WHERE KOD = :KOD"),
-                                             {{QStringLiteral("KOD"), QLatin1String(code)}});
+                                             {{QStringLiteral("KOD"), code}});
     if (!r.ok()) throw db::DbError(r.errorText);
     return r.value.toString();
 }
-}  // namespace
+
+QString FindTemplateOrWarn(const QString& folder, const TReportListRow* row)
+{
+    const QString path = row ? TemplatePath(folder, row->fmt) : QString();
+    if (path.isEmpty()) return {};
+    const QString file = report::findFileNoCase(folder, row->fmt + QStringLiteral(".fr3"));
+    if (file.isEmpty()) ui::dialogs().error(QStringLiteral("Brak pliku wzoru wydruku: ") + path);
+    return file;
+}
 
 int FindAdoptedVersion(db::Connection& db, const TUchwalaInfo& current, int idJb)
 {
@@ -61,6 +70,7 @@ TBudzetJdrukLogic::TBudzetJdrukLogic(const TBudzetJdrukEnv& env, int idSpraw, in
 {
     memNag.AddField(data::FieldDef::data(QStringLiteral("KodW"), data::FieldType::Integer));
     for (const char* n : {"Nag0", "Nag1", "Nag2"}) memNag.AddField(data::FieldDef::data(QLatin1String(n), data::FieldType::Memo));
+    empty_.Open();
 }
 
 TBudzetJdrukLogic::~TBudzetJdrukLogic() = default;
@@ -105,8 +115,8 @@ bool TBudzetJdrukLogic::Open()
     controls.footVer = prog.value(QStringLiteral("Druk"), QStringLiteral("FootVerBJ"), QStringLiteral("0")).toInt();
 
     module_->OpenExecutionList();
-    controls.pzB = confValue(db, "pzB");
-    controls.pzM = confValue(db, "pzM");
+    controls.pzB = ConfParStr(db, QStringLiteral("pzB"));
+    controls.pzM = ConfParStr(db, QStringLiteral("pzM"));
     controls.typJst = env_.typJst;
     sql.typSpr = pu.typSpr;
     sql.organVersion = env_.current.podtyp == 0;
@@ -199,18 +209,8 @@ void TBudzetJdrukLogic::bind(report::Report& r)
     AddPrintFunctions(r, *env_.db);
 }
 
-bool TBudzetJdrukLogic::Print(report::Report& r, bool* openDesigner)
+void TBudzetJdrukLogic::prepareSql()
 {
-    if (openDesigner) *openDesigner = false;
-    const TReportListRow* row = CurrentListRow();
-    const QString path = row ? TemplatePath(env_.frmPath, row->fmt) : QString();
-    if (path.isEmpty()) return false;
-    const QString file = report::findFileNoCase(env_.frmPath, row->fmt + QStringLiteral(".fr3"));
-    if (file.isEmpty()) {
-        ui::dialogs().error(QStringLiteral("Brak pliku wzoru wydruku: ") + path);
-        return false;
-    }
-    if (memNag.IsEditing()) memNag.Post();
     sql.kind = ReportKind;
     sql.level = controls.poziomK;
     sql.param = controls.parFrf;
@@ -225,7 +225,43 @@ bool TBudzetJdrukLogic::Print(report::Report& r, bool* openDesigner)
         const QString list = GetListParam(selectedParGroups, parGroupSelection, currentParGroup);
         for (const QString& id : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) sql.parGroups.push_back(id.trimmed().toInt());
     }
-    module_->Print(sql);
+}
+
+QStringList TBudzetJdrukLogic::DatesNote()
+{
+    prepareSql();
+    TJdrukOptions o = sql;
+    o.organVersion = env_.current.podtyp == 0;
+    o.organVersionId = module_->OrganVersionId();
+    o.currentUnit = module_->Context().currentUnit;
+    o.typSpr = module_->PrintUchwala().typSpr;
+    return ReportDatesNote(module_->FillReportDates(o, dateChoice));
+}
+
+QStringList TBudzetJdrukLogic::SqlBandNames()
+{
+    return {QStringLiteral("qryBO"),     QStringLiteral("qryBOx"),     QStringLiteral("qryBOxU"),
+            QStringLiteral("qryBOxPWyk"), QStringLiteral("qryBOxz"),   QStringLiteral("qryBOx1"),
+            QStringLiteral("qryBOPoZ"),  QStringLiteral("qryBOPoZD"),  QStringLiteral("qryBOPoZR"),
+            QStringLiteral("qryBOPoZP"), QStringLiteral("qryBOPoZJB"), QStringLiteral("qryBOPoZKodZ"),
+            QStringLiteral("dtmMain.qryRob")};
+}
+
+QString TBudzetJdrukLogic::SqlBandText(const QString& name, bool* active) const
+{
+    const data::QueryDataSet* q = module_ ? module_->PrintQuery(name) : nullptr;
+    if (active) *active = q && q->Active();
+    return q ? ServiceSqlText(q->Sql(), q->Params(), UnitSqlBandParams(), true) : QString();
+}
+
+bool TBudzetJdrukLogic::Print(report::Report& r, bool* openDesigner)
+{
+    if (openDesigner) *openDesigner = false;
+    const QString file = FindTemplateOrWarn(env_.frmPath, CurrentListRow());
+    if (file.isEmpty()) return false;
+    if (memNag.IsEditing()) memNag.Post();
+    prepareSql();
+    module_->Print(sql, dateChoice);
     r.LoadFromFile(file);
     bind(r);
     if (designerCounter_ >= 4) {

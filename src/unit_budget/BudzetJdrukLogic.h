@@ -35,6 +35,11 @@ int FindAdoptedVersion(db::Connection& db, const TUchwalaInfo& current, int idJb
 
 // Report functions shared by the print windows: A_DateToStr and GetImNaz.
 void AddPrintFunctions(report::Report& r, db::Connection& db);
+// CONF.PARSTR of a code (bound).
+QString ConfParStr(db::Connection& db, const QString& code);
+// The template file of a report-list row found in the folder; empty when the row names none, and
+// empty after an error naming the file when it is missing.
+QString FindTemplateOrWarn(const QString& folder, const TReportListRow* row);
 
 class TBudzetJdrukLogic {
 public:
@@ -82,10 +87,18 @@ public:
     // when nothing is to be printed (empty Fmt) or the template is missing (error naming it).
     // `openDesigner` tells the caller to open the designer instead of the preview.
     bool Print(report::Report& r, bool* openDesigner = nullptr);
+    // The band "Parametry formatki": the report dates chosen, and the note behind "?" (six lines).
+    TReportDateChoice dateChoice;
+    QStringList DatesNote();
+    // The band "SQL": the names it lists, and the text shown for a dataset of the module (`active`:
+    // whether it is open; "dtmMain.qryRob" and unknown names give nothing).
+    static QStringList SqlBandNames();
+    QString SqlBandText(const QString& name, bool* active = nullptr) const;
     QVariantMap Variables() const { return PrintVariables(controls); }
 
 private:
     void fillHeader();
+    void prepareSql();
     void bind(report::Report& r);
 
     TBudzetJdrukEnv env_;

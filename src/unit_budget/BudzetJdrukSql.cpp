@@ -383,6 +383,11 @@ QString PriorPlanConditions(const TJdrukOptions& o)
 
 TSqlText PriorPlanQuery(const TJdrukOptions& o, TPriorLevel level)
 {
+    return PriorPlanQueryWith(o, level, TaskJoin(), PriorPlanConditions(o));
+}
+
+TSqlText PriorPlanQueryWith(const TJdrukOptions& o, TPriorLevel level, const QString& taskJoin, const QString& conditions)
+{
     QString head, groupBy;
     const bool noChapter = o.NoChapter(), codes = o.UsesTaskCodes();
     switch (level) {
@@ -417,8 +422,8 @@ TSqlText PriorPlanQuery(const TJdrukOptions& o, TPriorLevel level)
     }
     if (level != TPriorLevel::JB) head += QStringLiteral("        poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ");
     const QString sql = head + QStringLiteral(" FROM PB_BUDZET_J_POZ poz") + QStringLiteral(" JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW") +
-                        QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY") + TaskJoin() +
-                        QStringLiteral(" WHERE bj.ID_JB = :ID_JB") + PriorPlanConditions(o) + groupBy;
+                        QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY") + taskJoin +
+                        QStringLiteral(" WHERE bj.ID_JB = :ID_JB") + conditions + groupBy;
     return Text(o, sql);
 }
 

@@ -95,6 +95,8 @@ QStringList PositionsLines(const TJdrukOptions& o, const QString& flows);
 TSqlText PositionsQuery(const TJdrukOptions& o, const QString& flows);
 enum class TPriorLevel { Poz, P, R, D, KodZ, JB };
 TSqlText PriorPlanQuery(const TJdrukOptions& o, TPriorLevel level);
+// The same select list and grouping with another task join and other lines between WHERE and GROUP BY.
+TSqlText PriorPlanQueryWith(const TJdrukOptions& o, TPriorLevel level, const QString& taskJoin, const QString& conditions);
 // Lookup key columns of qryBO per plan-before level.
 QString PriorPlanKeys(const TJdrukOptions& o, TPriorLevel level);
 TSqlText SourcesQuery(const TJdrukOptions& o, const QString& flows);

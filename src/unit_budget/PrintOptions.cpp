@@ -5,6 +5,7 @@
 #include "platform/ini/ProfileFile.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace tarvo::unit_budget {
 
@@ -269,6 +270,39 @@ QString ReplaceHeaderPlaceholders(const QString& text, const THeaderValues& v)
     };
     for (const auto& [key, value] : pairs) out.replace(key, value, Qt::CaseInsensitive);
     return out;
+}
+
+const QStringList& UnitSqlBandParams()
+{
+    static const QStringList names = {"ROKu",    "ROK",   "ID_UCHWALY", "IDSPRAW", "DATA_U",   "KOLEJ_U", "StatusU",
+                                      "DataUod", "DataH", "DataUdo",    "IdUchw",  "PRZEPLYW", "ID_JB",   "ID_PWYK"};
+    return names;
+}
+
+const QStringList& RequestSqlBandParams()
+{
+    static const QStringList names = {"ROKu",    "ROK",     "ID_UCHWALY", "IDSPRAW",  "DATA_U", "KOLEJ_U", "StatusU",
+                                      "DataUod", "DataUdo", "IdUchw",     "PRZEPLYW", "ID_JB",  "ID_PWYK", "ID_W_UCHWALY"};
+    return names;
+}
+
+QString ServiceSqlText(const QString& sql, const QVariantMap& params, const QStringList& names, bool rule)
+{
+    QStringList lines{sql, QStringLiteral("/*")};
+    if (rule) lines << QStringLiteral("--------------------");
+    lines << QString();
+    for (const QString& name : names) {
+        const QRegularExpression named(QStringLiteral(":") + name + QStringLiteral("(?![A-Za-z0-9_$])"),
+                                       QRegularExpression::CaseInsensitiveOption);
+        if (!sql.contains(named)) continue;
+        QVariant v;
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0) v = it.value();
+        const QString text = v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : v.toString();
+        lines << name + QStringLiteral(":=") + text;
+    }
+    lines << QStringLiteral("*/");
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace tarvo::unit_budget

@@ -126,4 +126,13 @@ struct THeaderValues {
 };
 QString ReplaceHeaderPlaceholders(const QString& text, const THeaderValues& v);
 
+// ---- The band "SQL" of the service mode ----
+// The parameters each print window lists, in their order.
+const QStringList& UnitSqlBandParams();     // ROKu, ROK, ID_UCHWALY, IDSPRAW, DATA_U, KOLEJ_U, StatusU,
+                                            // DataUod, DataH, DataUdo, IdUchw, PRZEPLYW, ID_JB, ID_PWYK
+const QStringList& RequestSqlBandParams();  // the same without DataH, then ID_W_UCHWALY
+// The statement, "/*" (with `rule`: then "--------------------"), an empty line, NAME:=value for
+// each of `names` that the statement names, in that order, and "*/".
+QString ServiceSqlText(const QString& sql, const QVariantMap& params, const QStringList& names, bool rule = false);
+
 }  // namespace tarvo::unit_budget

@@ -1,5 +1,7 @@
 #include "unit_budget/WnioskiDrukSql.h"
 
+#include "core/Utils.h"
+
 namespace tarvo::unit_budget {
 
 QString RequestKindFlows(int kind)
@@ -57,6 +59,42 @@ TSqlText RequestPositionsQuery(const TWnioskiDrukOptions& o)
     l << (o.byTaskCode ? QStringLiteral(" ORDER BY prze.KOLEJ1, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, poz.PAR, poz.PAR4 ")
                        : QStringLiteral(" ORDER BY prze.KOLEJ1, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z "));
     return {l.join(QLatin1Char('\n')), values};
+}
+
+namespace {
+
+// The print options of the unit budget print that give the plan-before queries their shape.
+TJdrukOptions PriorShape(const TWnioskiDrukOptions& o)
+{
+    TJdrukOptions j;
+    j.kind = -1;  // no level band: the chapter always stays
+    j.param = o.byTaskCode ? QStringLiteral("Z") : QString();
+    return j;
+}
+
+}  // namespace
+
+TSqlText RequestPriorPlanQuery(const TWnioskiDrukOptions& o, TPriorLevel level)
+{
+    const QString taskJoin =
+        QStringLiteral(" LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA"
+                       " and (((:DATA_U between zad.DATAH_OD and zad.DATAH_DO)"
+                       " and (zad.ID_UCHWALY>=0))"
+                       " or (zad.ID_ZADANIA in (") +
+        RequestNewTaskIdsQuery() + QStringLiteral(") )) )");
+    QString conditions =
+        QLatin1Char(' ') + core::BuildUchwalyUpToCondition(QStringLiteral("AND "), std::nullopt, QStringLiteral("u"), true, QStringLiteral("bj"));
+    if (!o.typPG.isEmpty()) conditions += QStringLiteral(" AND zad.TYP_PG=:TYP_PG ");
+    TSqlText t = PriorPlanQueryWith(PriorShape(o), level, taskJoin, conditions);
+    t.params = {{QStringLiteral("ID_JB"), o.idJb}};
+    if (!o.typPG.isEmpty()) t.params.insert(QStringLiteral("TYP_PG"), o.typPG);
+    return t;
+}
+
+QString RequestPriorPlanKeys(const TWnioskiDrukOptions& o, TPriorLevel level)
+{
+    if (level == TPriorLevel::P) return QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;PAR;PAR4");
+    return PriorPlanKeys(PriorShape(o), level);
 }
 
 }  // namespace tarvo::unit_budget

@@ -22,5 +22,10 @@ QStringList RequestKinds(const QString& typJBName);
 // The unit's tasks proposed as new in requests and never approved.
 QString RequestNewTaskIdsQuery();
 TSqlText RequestPositionsQuery(const TWnioskiDrukOptions& o);
+// The unit's adopted plan up to the request date at one key level: resolutions of :ROK dated on or
+// before :DATA_U (the request date), other than :ID_W_UCHWALY, versions of status :StatusU.
+TSqlText RequestPriorPlanQuery(const TWnioskiDrukOptions& o, TPriorLevel level);
+// Lookup key columns of the positions into a plan-before level.
+QString RequestPriorPlanKeys(const TWnioskiDrukOptions& o, TPriorLevel level);
 
 }  // namespace tarvo::unit_budget

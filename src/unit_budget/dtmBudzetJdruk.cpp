@@ -247,22 +247,14 @@ void TdtmBudzetJdruk::setupDataSets()
              {&qryBOZad, "qryBOZad"}, {&qryBOPoZZad, "qryBOPoZZad"}, {&qryBOr, "qryBOr"}}) {
         n.ds->Name = QString::fromLatin1(n.name);
         n.ds->SetReadOnly(true);
+        named_.push_back(n.ds);
     }
 
     qryUchwala.SetSql(QStringLiteral("SELECT * FROM PB_UCHWALY WHERE ID_UCHWALY=:ID_UCHWALY"));
     qryUwagiPrzep.SetSql(QStringLiteral("select IDSPRAW, PRZEPLYW, KOD, UWAGI from PB_UWAGI where IDD IS NULL "
                                         "and ID_ZF IS NULL and IDSPRAW = :IDSPRAW"));
-    tblDzial.SetSql(QStringLiteral("SELECT * FROM S_DZIAL"));
-    tblRozdz.SetSql(QStringLiteral("SELECT * FROM S_ROZDZ"));
-    tblParD.SetSql(QStringLiteral("SELECT * FROM S_PARD"));
-    tblParW.SetSql(QStringLiteral("SELECT * FROM S_PARW"));
-    tblParD4.SetSql(QStringLiteral("SELECT * FROM S_PARD4"));
-    tblParW4.SetSql(QStringLiteral("SELECT * FROM S_PARW4"));
-    for (data::DataSet* t : {static_cast<data::DataSet*>(&tblDzial), static_cast<data::DataSet*>(&tblRozdz),
-                             static_cast<data::DataSet*>(&tblParD), static_cast<data::DataSet*>(&tblParW)}) {
-        t->OnFilterRecord = [this](data::DataSet& d) { return IsValidAtPrintDate(d); };
-        t->SetFiltered(true);
-    }
+    TClassificationTables{&tblDzial, &tblRozdz, &tblParD, &tblParW, &tblParD4, &tblParW4}.Setup(
+        [this](data::DataSet& d) { return IsValidAtPrintDate(d); });
     tblZadania.SetSql(QStringLiteral("SELECT * FROM PB_ZADANIA"));
     tblZadania.OnFilterRecord = [this](data::DataSet& d) {
         if (IsNewTask(d.FieldByName("ID_ZADANIA").AsInteger())) return true;
@@ -316,12 +308,7 @@ void TdtmBudzetJdruk::Create()
     if (!organ.ok()) throw db::DbError(organ.errorText);
     organVersionId_ = organ.value.isNull() ? 0 : organ.value.toInt();
 
-    // The version's columns and the unit's; a column of both (ID_JB) once, as the version has it.
-    const QStringList own = db_.columnNames(QStringLiteral("PB_BUDZET_J"));
-    QString unitColumns;
-    for (const QString& c : db_.columnNames(QStringLiteral("PB_S_JB")))
-        if (!own.contains(c, Qt::CaseInsensitive)) unitColumns += QStringLiteral(", jb.") + c;
-    const QString head = QStringLiteral(" SELECT bj.*") + unitColumns + QStringLiteral("  FROM PB_BUDZET_J bj  JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB ");
+    const QString head = VersionWithUnitHead(db_, QStringLiteral("PB_BUDZET_J"));
     int id = 0;
     if (cur.podtyp != 0) {
         qryMain.SetSql(head + QStringLiteral(" WHERE bj.IDSPRAW=:IDSPRAW "));
@@ -372,9 +359,45 @@ QDate TdtmBudzetJdruk::PrintDate() const
     return u.dataUod.isValid() && u.dataUod > first ? u.dataUod : first;
 }
 
-bool TdtmBudzetJdruk::IsValidAtPrintDate(data::DataSet& ds) const
+bool TdtmBudzetJdruk::IsValidAtPrintDate(data::DataSet& ds) const { return IsValidOn(ds, PrintDate()); }
+
+void TClassificationTables::Setup(const std::function<bool(data::DataSet&)>& valid) const
 {
-    const QDate d = PrintDate();
+    dzial->SetSql(QStringLiteral("SELECT * FROM S_DZIAL"));
+    rozdz->SetSql(QStringLiteral("SELECT * FROM S_ROZDZ"));
+    parD->SetSql(QStringLiteral("SELECT * FROM S_PARD"));
+    parW->SetSql(QStringLiteral("SELECT * FROM S_PARW"));
+    parD4->SetSql(QStringLiteral("SELECT * FROM S_PARD4"));
+    parW4->SetSql(QStringLiteral("SELECT * FROM S_PARW4"));
+    for (data::DataSet* t : {dzial, rozdz, parD, parW}) {
+        t->OnFilterRecord = valid;
+        t->SetFiltered(true);
+    }
+}
+
+void TClassificationTables::Follow(data::DataSet& positions) const
+{
+    dzial->SetMasterSource(&positions, QStringLiteral("DZIAL"), QStringLiteral("DZIAL"));
+    rozdz->SetMasterSource(&positions, QStringLiteral("DZIAL;ROZDZIAL"), QStringLiteral("DZIAL;ROZDZIAL"));
+    parD->SetMasterSource(&positions, QStringLiteral("PAR"), QStringLiteral("PAR"));
+    parW->SetMasterSource(&positions, QStringLiteral("PAR"), QStringLiteral("PAR"));
+    parD4->SetMasterSource(&positions, QStringLiteral("PAR4"), QStringLiteral("PAR4"));
+    parW4->SetMasterSource(&positions, QStringLiteral("PAR4"), QStringLiteral("PAR4"));
+}
+
+QString VersionWithUnitHead(db::Connection& db, const QString& versionTable)
+{
+    // The version's columns and the unit's; a column of both (ID_JB) once, as the version has it.
+    const QStringList own = db.columnNames(versionTable);
+    QString unitColumns;
+    for (const QString& c : db.columnNames(QStringLiteral("PB_S_JB")))
+        if (!own.contains(c, Qt::CaseInsensitive)) unitColumns += QStringLiteral(", jb.") + c;
+    return QStringLiteral(" SELECT bj.*") + unitColumns + QStringLiteral("  FROM ") + versionTable +
+           QStringLiteral(" bj  JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB ");
+}
+
+bool IsValidOn(const data::DataSet& ds, const QDate& d)
+{
     auto inside = [&](const char* from, const char* to) {
         const data::Field* f = ds.FindField(from);
         if (!f || f->IsNull()) return true;
@@ -382,6 +405,13 @@ bool TdtmBudzetJdruk::IsValidAtPrintDate(data::DataSet& ds) const
         return f->AsDate() <= d && (!t || t->IsNull() || d <= t->AsDate());
     };
     return inside("DPOCZ", "DKON") && inside("DATA_OD", "DATA_DO");
+}
+
+data::QueryDataSet* TdtmBudzetJdruk::PrintQuery(const QString& name) const
+{
+    for (data::QueryDataSet* q : named_)
+        if (q->Name.compare(name, Qt::CaseInsensitive) == 0) return q;
+    return nullptr;
 }
 
 void TdtmBudzetJdruk::SetPrzeplyw(const QString& flows)
@@ -536,12 +566,7 @@ void TdtmBudzetJdruk::Print(const TJdrukOptions& options, const TReportDateChoic
 
     CloseAllPrintQueries();
     followPositions(qryBO);
-    tblDzial.SetMasterSource(&qryBO, QStringLiteral("DZIAL"), QStringLiteral("DZIAL"));
-    tblRozdz.SetMasterSource(&qryBO, QStringLiteral("DZIAL;ROZDZIAL"), QStringLiteral("DZIAL;ROZDZIAL"));
-    tblParD.SetMasterSource(&qryBO, QStringLiteral("PAR"), QStringLiteral("PAR"));
-    tblParW.SetMasterSource(&qryBO, QStringLiteral("PAR"), QStringLiteral("PAR"));
-    tblParD4.SetMasterSource(&qryBO, QStringLiteral("PAR4"), QStringLiteral("PAR4"));
-    tblParW4.SetMasterSource(&qryBO, QStringLiteral("PAR4"), QStringLiteral("PAR4"));
+    TClassificationTables{&tblDzial, &tblRozdz, &tblParD, &tblParW, &tblParD4, &tblParW4}.Follow(qryBO);
     tblSGrupyZ.SetMasterSource(&qryBO, QStringLiteral("GRUPA_WZP"), QStringLiteral("ID_GRZ"));
     qryUwagiPrzep.SetMasterSource(&qryBO, QStringLiteral("PRZEPLYW"), QStringLiteral("PRZEPLYW"));
     for (data::QueryDataSet* q : std::initializer_list<data::QueryDataSet*>{&qryBO, &qryBOx, &qryBOx1, &qryBOxz, &qryBOxz1, &qryBOxPWyk, &qryBOxU}) {

@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace tarvo::unit_budget {
 
@@ -47,6 +48,12 @@ struct TReportDateChoice {
     bool tylkoUchwalone = true;
 };
 
+// " SELECT bj.*, jb.<unit columns not in the version> FROM <table> bj JOIN PB_S_JB jb ... ".
+QString VersionWithUnitHead(db::Connection& db, const QString& versionTable);
+// A classification row's periods (DPOCZ..DKON, DATA_OD..DATA_DO; a missing or empty start: no
+// period) hold the date.
+bool IsValidOn(const data::DataSet& ds, const QDate& date);
+
 // A query whose "follows" link keeps the rows of the master's current row out of the rows it read
 // once, as a table with master fields does, instead of reading again at every move.
 class TDetailQuery : public data::QueryDataSet {
@@ -56,6 +63,15 @@ public:
 protected:
     bool rangeByFields() const override { return true; }
     void masterChanged() override { data::DataSet::masterChanged(); }
+};
+
+// The classification tables of a print module: sections, chapters, income and expenditure
+// paragraphs (showing only the rows `valid` accepts) and their fourth digits.
+struct TClassificationTables {
+    TDetailQuery *dzial, *rozdz, *parD, *parW, *parD4, *parW4;
+    void Setup(const std::function<bool(data::DataSet&)>& valid) const;
+    // Each follows the positions by its key columns.
+    void Follow(data::DataSet& positions) const;
 };
 
 class TdtmBudzetJdruk {
@@ -91,6 +107,9 @@ public:
     QDate PrintDate() const;
     // The classification filter: the row's periods (DPOCZ..DKON, DATA_OD..DATA_DO) hold the print date.
     bool IsValidAtPrintDate(data::DataSet& ds) const;
+
+    // A dataset of the module by its name (without regard to case); nullptr when there is none.
+    data::QueryDataSet* PrintQuery(const QString& name) const;
 
     // The window's flow letters: the paragraph-group table shows only those flows' groups.
     void SetPrzeplyw(const QString& flows);
@@ -149,7 +168,8 @@ private:
     QString newTaskIds_ = QStringLiteral("-1");
     QString przeplyw_ = QStringLiteral("D");
     TJdrukOptions last_;
-    TUchwalaInfo printCache_;  // the print resolution while a print computes its rows
+    TUchwalaInfo printCache_;
+    std::vector<data::QueryDataSet*> named_;  // the print resolution while a print computes its rows
 };
 
 // The six lines of the note behind "?": dates in the short format; "BRAK" for an empty state date

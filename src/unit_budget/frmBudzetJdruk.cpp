@@ -1,21 +1,26 @@
 #include "unit_budget/frmBudzetJdruk.h"
+#include "unit_budget/PrintBands.h"
+#include "unit_budget/frmWnioskiDruk.h"
 
 #include "core/mainwindow/CommandRegistry.h"
+
 #include "platform/report/Report.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitCursor.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -31,15 +36,29 @@ TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : QD
     top->addLayout(body);
 
     auto* left = new QVBoxLayout;
-    auto* gbDruk = new QGroupBox(QStringLiteral("Wydruk:"), this);
-    auto* lDruk = new QVBoxLayout(gbDruk);
-    rgDruk = new QButtonGroup(this);
-    for (int i = 0; i < BudzetJdrukKinds().size(); ++i) {
-        auto* rb = new QRadioButton(BudzetJdrukKinds()[i], gbDruk);
-        rgDruk->addButton(rb, i);
-        lDruk->addWidget(rb);
-    }
+    auto* gbDruk = MakeKindGroup(this, BudzetJdrukKinds(), rgDruk);
     left->addWidget(gbDruk);
+    lblParam = new QLabel(this);
+    left->addWidget(lblParam);
+    gbParFmt = new QGroupBox(QStringLiteral("Parametry formatki"), this);
+    auto* lParFmt = new QFormLayout(gbParFmt);
+    const QDate day = logic_.Env().current.dataU;
+    dtStan = new QDateEdit(day, gbParFmt);
+    dtWyk = new QDateEdit(day, gbParFmt);
+    dtPWyk = new QDateEdit(day, gbParFmt);
+    chTylkoUchw = new QCheckBox(QStringLiteral("tylko uchwalone"), gbParFmt);
+    chTylkoUchw->setChecked(true);
+    btnNote = new QPushButton(QStringLiteral("?"), gbParFmt);
+    memNote = new QPlainTextEdit(gbParFmt);
+    memNote->setReadOnly(true);
+    memNote->hide();
+    lParFmt->addRow(QStringLiteral("Stan na dzień"), dtStan);
+    lParFmt->addRow(QStringLiteral("Wykonanie na dzień"), dtWyk);
+    lParFmt->addRow(QStringLiteral("Przewidywane wykonanie na dzień"), dtPWyk);
+    lParFmt->addRow(chTylkoUchw);
+    lParFmt->addRow(btnNote);
+    lParFmt->addRow(memNote);
+    left->addWidget(gbParFmt);
     btnDruk = new QPushButton(QStringLiteral("Drukuj"), this);
     left->addWidget(btnDruk);
     left->addStretch();
@@ -57,24 +76,13 @@ TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : QD
     memNag2 = new QPlainTextEdit(gbHead);
     for (auto* m : {memNag0, memNag1, memNag2}) lHead->addWidget(m);
     lNag->addWidget(gbHead);
-    auto* gbFoot = new QGroupBox(QStringLiteral("Stopka strony / Numeracja stron"), pNag);
-    auto* lFoot = new QFormLayout(gbFoot);
-    cbFootVer = new QComboBox(gbFoot);
-    chSep = new QCheckBox(QStringLiteral("Kreska oddzielająca"), gbFoot);
-    chSep->setChecked(true);
-    cbPostac = new QComboBox(gbFoot);
-    cbPostac->addItems(PageNumberFormats());
-    cbTekst = new QComboBox(gbFoot);
-    cbTekst->addItems(PageNumberTexts());
-    cbAlign = new QComboBox(gbFoot);
-    cbAlign->addItems(PageNumberAligns());
-    cbAlign->setCurrentIndex(2);
-    lFoot->addRow(QStringLiteral("Wersja stopki:"), cbFootVer);
-    lFoot->addRow(chSep);
-    lFoot->addRow(QStringLiteral("Postać"), cbPostac);
-    lFoot->addRow(QStringLiteral("Tekst"), cbTekst);
-    lFoot->addRow(QStringLiteral("Wyrównanie"), cbAlign);
-    lNag->addWidget(gbFoot);
+    const TFooterBand foot = MakeFooterBand(pNag);
+    cbFootVer = foot.cbFootVer;
+    chSep = foot.chSep;
+    cbPostac = foot.cbPostac;
+    cbTekst = foot.cbTekst;
+    cbAlign = foot.cbAlign;
+    lNag->addWidget(foot.box);
     pages->addTab(pNag, QStringLiteral("Nagłówek"));
 
     auto* pFmt = new QWidget(pages);
@@ -112,6 +120,24 @@ TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : QD
     for (auto* c : {chZadStd, chZadPuste, chSumZad, chSumGrP, chGminna, chPowiatowa, chWpi, chStan, chKodyZ}) lPar->addRow(c);
     pages->addTab(pPar, QStringLiteral("Parametry"));
 
+    gbSql = new QGroupBox(QStringLiteral("SQL"), this);
+    auto* lSql = new QVBoxLayout(gbSql);
+    auto* lSqlTop = new QHBoxLayout;
+    cbSqlName = new QComboBox(gbSql);
+    cbSqlName->addItems(TBudzetJdrukLogic::SqlBandNames());
+    auto* btnSqlList = new QPushButton(QStringLiteral("pokaż"), gbSql);
+    edSqlName = new QLineEdit(gbSql);
+    auto* btnSqlName = new QPushButton(QStringLiteral("pokaż"), gbSql);
+    lblActive = new QLabel(gbSql);
+    for (QWidget* w : std::initializer_list<QWidget*>{cbSqlName, btnSqlList, edSqlName, btnSqlName, lblActive}) lSqlTop->addWidget(w);
+    lSql->addLayout(lSqlTop);
+    memSql = new QPlainTextEdit(gbSql);
+    memSql->setReadOnly(true);
+    lSql->addWidget(memSql);
+    top->addWidget(gbSql);
+    gbSql->setVisible(logic_.Env().serviceMode);
+    lblParam->setVisible(logic_.Env().serviceMode);
+
     auto* close = new QPushButton(QStringLiteral("Zamknij"), this);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -134,22 +160,18 @@ TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : QD
 
     ui::connectGuarded(rgDruk, &QButtonGroup::idClicked, this, &TfrmBudzetJdruk::kindChosen);
     ui::connectGuarded(btnDruk, &QPushButton::clicked, this, [this] { btnDrukClick(); });
+    ui::connectGuarded(btnNote, &QPushButton::clicked, this, [this] { ToggleDatesNote(); });
+    ui::connectGuarded(btnSqlList, &QPushButton::clicked, this, [this] { ShowSql(cbSqlName->currentText()); });
+    ui::connectGuarded(btnSqlName, &QPushButton::clicked, this, [this] { ShowSql(edSqlName->text().trimmed()); });
     ui::connectGuarded(close, &QPushButton::clicked, this, [this] { reject(); });
     ui::connectGuarded(lstFmt, &QListWidget::currentRowChanged, this, [this](int row) {
         logic_.ChooseRow(row);
         chGrosze->setVisible(logic_.controls.parFrf.contains(QLatin1Char('g')));
+        gbParFmt->setVisible(logic_.controls.parFrf.contains(QLatin1Char('1')));
+        lblParam->setText(logic_.controls.parFrf);
     });
     ui::connectGuarded(cbFootVer, &QComboBox::activated, this, [this](int i) { logic_.SetFootVer(i); });
-    ui::connectGuarded(chGminna, &QCheckBox::toggled, this, [this](bool) {
-        bool g = chGminna->isChecked(), p = chPowiatowa->isChecked();
-        KeepOnePart(g, p, true);
-        chPowiatowa->setChecked(p);
-    });
-    ui::connectGuarded(chPowiatowa, &QCheckBox::toggled, this, [this](bool) {
-        bool g = chGminna->isChecked(), p = chPowiatowa->isChecked();
-        KeepOnePart(g, p, false);
-        chGminna->setChecked(g);
-    });
+    KeepOnePartTicked(chGminna, chPowiatowa, this);
 }
 
 void TfrmBudzetJdruk::kindChosen(int kind)
@@ -165,11 +187,31 @@ void TfrmBudzetJdruk::applyKind()
     for (const auto& r : logic_.KindRows) lstFmt->addItem(QStringLiteral("%1  %2").arg(r.lp).arg(r.opis));
     if (lstFmt->count()) lstFmt->setCurrentRow(0);
     chGrosze->setVisible(logic_.controls.parFrf.contains(QLatin1Char('g')));
+    gbParFmt->setVisible(logic_.controls.parFrf.contains(QLatin1Char('1')));
+    lblParam->setText(logic_.controls.parFrf);
     cbPokaz->setCurrentIndex(v.pokazPozycje);
     cbPokaz->setEnabled(v.pokazPozycjeEnabled);
     for (QWidget* w : std::initializer_list<QWidget*>{cbPoziom, chUbRoku, chSumZad, chSumGrP, chKodyZ}) w->setVisible(v.levelBand);
     chStan->setVisible(v.zeStanemSrodkow);
     chWpi->setVisible(v.wpi);
+}
+
+void TfrmBudzetJdruk::ToggleDatesNote()
+{
+    if (!memNote->isHidden()) {
+        memNote->hide();
+        return;
+    }
+    ReadControls();
+    memNote->setPlainText(logic_.DatesNote().join(QLatin1Char('\n')));
+    memNote->show();
+}
+
+void TfrmBudzetJdruk::ShowSql(const QString& name)
+{
+    bool active = false;
+    memSql->setPlainText(logic_.SqlBandText(name, &active));
+    lblActive->setText(active ? QStringLiteral("ACTIVE") : QString());
 }
 
 void TfrmBudzetJdruk::ReadControls()
@@ -190,6 +232,7 @@ void TfrmBudzetJdruk::ReadControls()
     c.czescPowiatowa = chPowiatowa->isChecked();
     logic_.sql.ubRoku = chUbRoku->isChecked();
     logic_.sql.wpi = chWpi->isChecked();
+    logic_.dateChoice = {dtStan->date(), dtWyk->date(), dtPWyk->date(), chTylkoUchw->isChecked()};
     data::MemTable& nag = logic_.memNag;
     if (!nag.IsEditing()) nag.Edit();
     nag.FieldByName("Nag0").SetAsString(memNag0->toPlainText());
@@ -228,6 +271,9 @@ void RegisterPrintWindows(core::TCommandRegistry& registry, std::function<TBudze
 {
     registry.Register(QStringLiteral("ShowBudzetJdruk"), [env](const QVariantList& args) {
         ShowBudzetJdruk(env(), args.value(0).toInt(), args.value(1).toInt());
+    });
+    registry.Register(QStringLiteral("ShowWnioskiDruk"), [env](const QVariantList& args) {
+        ShowWnioskiDruk(env(), args.value(0).toInt(), args.value(1).toInt());
     });
 }
 

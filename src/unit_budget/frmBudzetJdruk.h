@@ -10,6 +10,9 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
@@ -56,6 +59,24 @@ public:
     QCheckBox* chWpi = nullptr;
     QCheckBox* chStan = nullptr;
     QCheckBox* chKodyZ = nullptr;
+    // "Parametry formatki" (template letter "1") with the note behind "?".
+    QGroupBox* gbParFmt = nullptr;
+    QDateEdit* dtStan = nullptr;
+    QDateEdit* dtWyk = nullptr;
+    QDateEdit* dtPWyk = nullptr;
+    QCheckBox* chTylkoUchw = nullptr;
+    QPushButton* btnNote = nullptr;
+    QPlainTextEdit* memNote = nullptr;
+    // "?": shows the report dates, or hides the note when it is shown.
+    void ToggleDatesNote();
+    // Service mode: the template letters under the kinds and the band "SQL".
+    QLabel* lblParam = nullptr;
+    QGroupBox* gbSql = nullptr;
+    QComboBox* cbSqlName = nullptr;
+    QLineEdit* edSqlName = nullptr;
+    QLabel* lblActive = nullptr;
+    QPlainTextEdit* memSql = nullptr;
+    void ShowSql(const QString& name);
     QTabWidget* pages = nullptr;
     QPushButton* btnDruk = nullptr;
     QLabel* lblTop = nullptr;
@@ -69,7 +90,7 @@ private:
 // Opens the window for a version and a unit: the warning when there is nothing to print.
 // `env` gives what the window reads of the program.
 void ShowBudzetJdruk(const TBudzetJdrukEnv& env, int idSpraw, int idJb, QWidget* parent = nullptr);
-// Registers "ShowBudzetJdruk" (arguments: version id, unit id).
+// Registers "ShowBudzetJdruk" and "ShowWnioskiDruk" (arguments: version id, unit id).
 void RegisterPrintWindows(core::TCommandRegistry& registry, std::function<TBudzetJdrukEnv()> env);
 
 }  // namespace tarvo::unit_budget

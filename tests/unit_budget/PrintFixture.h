@@ -15,11 +15,42 @@
 
 #include "support/UnitPlanFixture.h"
 
+#include "support/TestDatabase.h"
+
+#include "unit_budget/BudzetJdrukLogic.h"
 #include "unit_budget/dtmBudzetJdruk.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace tarvo::test {
+
+// The stored text of a print (tests/unit_budget/golden/<name>.txt); TARVO_UPDATE_GOLDEN=1 writes it
+// anew from the run.
+inline void CompareGolden(const QString& name, const QString& text)
+{
+    const QString path = sourceDir() + QStringLiteral("/tests/unit_budget/golden/") + name + QStringLiteral(".txt");
+    QFile f(path);
+    if (qEnvironmentVariableIntValue("TARVO_UPDATE_GOLDEN") == 1) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+        return;
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(), text.toStdString());
+}
+
+// Whole units with a blank between thousands, as the templates print without "w groszach".
+inline QString WholeUnits(double v)
+{
+    QString digits = QString::number(qint64(std::llround(std::abs(v))));
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(' '));
+    return v < 0 ? QLatin1Char('-') + digits : digits;
+}
 
 class PrintDbFixture : public UnitPlanDbFixture {
 protected:
@@ -99,6 +130,24 @@ protected:
         for (int i = 0; i < ds.RecordCount(); ++i) out << ds.ValueAt(i, f);
         return out;
     }
+
+    // What a print window reads of the program, with `uchwala` current: the shipped report folder
+    // copied into `reports` (reading a report list may write to it) and the program INI beside it.
+    unit_budget::TBudzetJdrukEnv printEnv(int uchwala)
+    {
+        if (!dm) start(uchwala);
+        EXPECT_TRUE(selectResolution(uchwala));
+        unit_budget::TBudzetJdrukEnv e;
+        e.db = &dm->DB;
+        e.current = unit_budget::UchwalaOf(dm->qryUchwaly);
+        e.currentUnit = plan.unitPlan;
+        const QDir src(sourceDir() + QStringLiteral("/reports"));
+        for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), reports.filePath(f));
+        e.frmPath = reports.path() + QLatin1Char('/');
+        e.programIni = reports.filePath(QStringLiteral("tarvo.ini"));
+        return e;
+    }
+    QTemporaryDir reports;
 
     int budgetAdopted = 0;
     int taskNew = 0, taskM = 0, taskB = 0;

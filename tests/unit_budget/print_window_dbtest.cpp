@@ -22,14 +22,6 @@ namespace {
 using unit_budget::TBudzetJdrukEnv;
 using unit_budget::TBudzetJdrukLogic;
 
-// The shipped report folder copied into a scratch folder (reading FRM_J.ini may write to it).
-QString copyReports(const QTemporaryDir& dir)
-{
-    const QDir src(sourceDir() + QStringLiteral("/reports"));
-    for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), dir.filePath(f));
-    return dir.path() + QLatin1Char('/');
-}
-
 QString pdfText(const QString& pdf)
 {
     QProcess p;
@@ -40,19 +32,7 @@ QString pdfText(const QString& pdf)
 
 class PrintWindowDb : public PrintDbFixture {
 protected:
-    TBudzetJdrukEnv env(int uchwala)
-    {
-        if (!dm) start(uchwala);
-        EXPECT_TRUE(selectResolution(uchwala));
-        TBudzetJdrukEnv e;
-        e.db = &dm->DB;
-        e.current = unit_budget::UchwalaOf(dm->qryUchwaly);
-        e.currentUnit = plan.unitPlan;
-        e.frmPath = copyReports(reports);
-        e.programIni = reports.filePath(QStringLiteral("tarvo.ini"));
-        return e;
-    }
-    QTemporaryDir reports;
+    TBudzetJdrukEnv env(int uchwala) { return printEnv(uchwala); }
     ui::ScriptedDialogService dialogs;
     ui::ScopedDialogService scoped{&dialogs};
 };
@@ -122,14 +102,6 @@ TEST_F(PrintWindowDb, OpeningFillsHeaderReportListAndKind)
     EXPECT_EQ(w.Module().Przeplyw(), "W");
 }
 
-// Whole units with a blank between thousands, as the templates print without "w groszach".
-QString wholeUnits(double v)
-{
-    QString digits = QString::number(qint64(std::llround(std::abs(v))));
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(' '));
-    return v < 0 ? QLatin1Char('-') + digits : digits;
-}
-
 TEST_F(PrintWindowDb, KindsToPdfTotalsEqualTheSums)
 {
     for (int uchwala : {plan.budget, plan.correction}) {
@@ -142,8 +114,10 @@ TEST_F(PrintWindowDb, KindsToPdfTotalsEqualTheSums)
             w.ChooseKind(kind);
             report::Report r;
             ASSERT_TRUE(w.Print(r));
-            r.ExportPdf(buildDir() + QStringLiteral("/unit_print_%1_%2.pdf").arg(w.sql.typSpr.trimmed()).arg(kind));
+            const QString pdf = buildDir() + QStringLiteral("/unit_print_%1_%2.pdf").arg(w.sql.typSpr.trimmed()).arg(kind);
+            r.ExportPdf(pdf);
             EXPECT_GE(r.PageCount(), 1);
+            CompareGolden(QStringLiteral("unit_print_%1_%2").arg(w.sql.typSpr.trimmed()).arg(kind), pdfText(pdf));
         }
         for (int kind : {0, 1, 3, 7}) {
             SCOPED_TRACE(QStringLiteral("%1 kind %2").arg(w.sql.typSpr).arg(kind).toStdString());
@@ -154,6 +128,7 @@ TEST_F(PrintWindowDb, KindsToPdfTotalsEqualTheSums)
             const QString pdf = buildDir() + QStringLiteral("/unit_print_%1_%2.pdf").arg(w.sql.typSpr.trimmed()).arg(kind);
             r.ExportPdf(pdf);
             const QString text = pdfText(pdf);
+            CompareGolden(QStringLiteral("unit_print_%1_%2").arg(w.sql.typSpr.trimmed()).arg(kind), text);
             // Totals of the rows the print read, by flow and section, stand in the text.
             data::DataSet& bo = w.Module().qryBO;
             QMap<QString, double> sums;
@@ -166,10 +141,10 @@ TEST_F(PrintWindowDb, KindsToPdfTotalsEqualTheSums)
             }
             for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
                 const QRegularExpression line(QRegularExpression::escape(it.key().section('|', -1)) + QStringLiteral("\\s+") +
-                                              QRegularExpression::escape(wholeUnits(it.value())) + QStringLiteral("\\n"));
+                                              QRegularExpression::escape(WholeUnits(it.value())) + QStringLiteral("\\n"));
                 EXPECT_TRUE(text.contains(line)) << it.key().toStdString() << " " << text.toStdString();
             }
-            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Razem\\s+") + QRegularExpression::escape(wholeUnits(total)))))
+            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Razem\\s+") + QRegularExpression::escape(WholeUnits(total)))))
                 << text.toStdString();
             EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\s1\\s*/\\s*\\d+\\n")))) << text.toStdString();
         }

@@ -4,6 +4,7 @@
 
 #include "unit_budget/frmBudzetJdruk.h"
 
+#include "platform/report/Report.h"
 #include "platform/ui/DialogService.h"
 
 #include <QButtonGroup>
@@ -11,7 +12,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -59,6 +63,46 @@ TEST_F(PrintWindowGui, KindsDriveTheControlsAndTheWindowIsPictured)
     w.ReadControls();
     EXPECT_EQ(logic.Variables().value("PgFtNum_Format"), QVariant(2));
     EXPECT_TRUE(w.grab().save(buildDir() + QStringLiteral("/frmBudzetJdruk.png")));
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(PrintWindowGui, DatesNoteAndServiceSqlBand)
+{
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    TBudzetJdrukEnv env = printEnv(plan.correction);
+    env.serviceMode = true;
+    TBudzetJdrukLogic logic(env, plan.correctionV1, plan.unitPlan);
+    ASSERT_TRUE(logic.Open());
+    logic.KindRows[0].param = "g1";
+    logic.ChooseRow(0);
+    TfrmBudzetJdruk w(logic);
+    w.show();
+    EXPECT_FALSE(w.gbParFmt->isHidden());
+    EXPECT_FALSE(w.gbSql->isHidden());
+    EXPECT_EQ(w.lblParam->text(), "g1");
+    EXPECT_TRUE(w.memNote->isHidden());
+    w.ToggleDatesNote();
+    ASSERT_FALSE(w.memNote->isHidden());
+    const QStringList note = w.memNote->toPlainText().split('\n');
+    ASSERT_EQ(note.size(), 6);
+    EXPECT_EQ(note[0], "Stan na dzień:            " + env.current.dataU.toString("dd.MM.yyyy"));
+    EXPECT_TRUE(note[3].startsWith("Wykonanie za ub. rok: z dnia     "));
+    w.ToggleDatesNote();
+    EXPECT_TRUE(w.memNote->isHidden());
+
+    w.ShowSql("qryBO");
+    EXPECT_TRUE(w.lblActive->text().isEmpty());
+    w.ReadControls();
+    report::Report r;
+    ASSERT_TRUE(logic.Print(r));
+    w.ShowSql("qryBO");
+    EXPECT_EQ(w.lblActive->text(), "ACTIVE");
+    EXPECT_TRUE(w.memSql->toPlainText().contains("\n/*\n--------------------\n\n")) << w.memSql->toPlainText().toStdString();
+    EXPECT_TRUE(w.memSql->toPlainText().contains(QString("IDSPRAW:=%1").arg(plan.correctionV1)));
+    w.ShowSql("dtmMain.qryRob");
+    EXPECT_TRUE(w.memSql->toPlainText().isEmpty());
+    w.pages->setCurrentIndex(0);
     EXPECT_TRUE(dialogs.shown().empty());
 }
 

@@ -3,6 +3,7 @@
 #include "unit_budget/BudzetJdrukSql.h"
 #include "unit_budget/PrintOptions.h"
 
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -277,4 +278,17 @@ TEST(UnitPrintOptions, HeaderPlaceholdersFoundWithoutCase)
     EXPECT_EQ(ReplaceHeaderPlaceholders("Wniosek nr <NR_W> z dnia <data_w>\nuchwała <NR_U> z <Data_U> <NR_W>", v),
               "Wniosek nr W-7 z dnia dwunastego marca 2026\nuchwała XII/5/2026 z 12.03.2026 W-7");
     EXPECT_EQ(ReplaceHeaderPlaceholders("bez znaczników", v), "bez znaczników");
+}
+
+TEST(UnitPrintOptions, ServiceSqlTextListsTheNamedParametersInItsOrder)
+{
+    const QString sql = "SELECT 1 FROM T WHERE A = :ID_JB AND B = :rok AND C = :ID_JB_SLW AND D = :DATA_U AND E = :IDSPRAW";
+    const QVariantMap params{{"ROK", "2011"}, {"ID_JB", 7}, {"ID_JB_SLW", 9}, {"DATA_U", QDate(2011, 2, 15)}, {"IDSPRAW", 12},
+                             {"KOLEJ_U", 3}};
+    EXPECT_EQ(ServiceSqlText(sql, params, RequestSqlBandParams()).toStdString(),
+              (sql + "\n/*\n\nROK:=2011\nIDSPRAW:=12\nDATA_U:=15.02.2011\nID_JB:=7\n*/").toStdString());
+    // A statement without parameters: only the comment's frame; the unit print's with its rule.
+    EXPECT_EQ(ServiceSqlText("SELECT 1", {}, RequestSqlBandParams()), "SELECT 1\n/*\n\n*/");
+    EXPECT_EQ(ServiceSqlText("SELECT :DATAH", {{"DATAH", QDate(2011, 1, 1)}}, UnitSqlBandParams(), true),
+              "SELECT :DATAH\n/*\n--------------------\n\nDataH:=01.01.2011\n*/");
 }

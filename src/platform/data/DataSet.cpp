@@ -617,16 +617,46 @@ QVariantList DataSet::masterValues() const
     return out;
 }
 
+namespace {
+
+// While a view is rebuilt: the dataset rebuilding and its master's values converted to the
+// detail fields' types, read once for all its rows instead of once a row.
+struct RangeKey {
+    const void* owner = nullptr;
+    bool matchesNothing = false;  // a null master value, or a master without the fields
+    std::vector<QVariant> values;
+};
+thread_local RangeKey* t_rangeKey = nullptr;
+
+class RangeKeyScope {
+public:
+    explicit RangeKeyScope(RangeKey& key) : previous_(t_rangeKey) { t_rangeKey = &key; }
+    ~RangeKeyScope() { t_rangeKey = previous_; }
+    RangeKeyScope(const RangeKeyScope&) = delete;
+    RangeKeyScope& operator=(const RangeKeyScope&) = delete;
+
+private:
+    RangeKey* previous_;
+};
+
+}  // namespace
+
 bool DataSet::passes(Row* row)
 {
     if (fieldRange_) {
-        const QVariantList mv = masterValues();
-        if (mv.size() != int(detailFieldIdx_.size())) return false;
-        for (size_t i = 0; i < detailFieldIdx_.size(); ++i)
-            if (mv[int(i)].isNull() || compareValues(row->v[detailFieldIdx_[i]],
-                                                     toFieldValue(fields_[detailFieldIdx_[i]]->DataType(), mv[int(i)],
-                                                                  fields_[detailFieldIdx_[i]]->Def().scale)) != 0)
-                return false;
+        if (t_rangeKey && t_rangeKey->owner == this) {
+            if (t_rangeKey->matchesNothing) return false;
+            for (size_t i = 0; i < detailFieldIdx_.size(); ++i)
+                if (compareValues(row->v[detailFieldIdx_[i]], t_rangeKey->values[i]) != 0) return false;
+        } else {
+            const QVariantList mv = masterValues();
+            if (mv.size() != int(detailFieldIdx_.size())) return false;
+            for (size_t i = 0; i < detailFieldIdx_.size(); ++i)
+                if (mv[int(i)].isNull() || compareValues(row->v[detailFieldIdx_[i]],
+                                                         toFieldValue(fields_[detailFieldIdx_[i]]->DataType(), mv[int(i)],
+                                                                      fields_[detailFieldIdx_[i]]->Def().scale)) != 0)
+                    return false;
+        }
     }
     if (filtered_ && OnFilterRecord) {
         RowScope scope(this, row, DataSetState::Filter);
@@ -645,6 +675,19 @@ void DataSet::rebuildView(Row* keep)
             for (const QString& n : detailNames_) detailFieldIdx_.push_back(FieldByName(n).Index());
         }
         visible_.reserve(order_.size());
+        RangeKey key;
+        key.owner = this;
+        if (fieldRange_) {
+            const QVariantList mv = masterValues();
+            key.matchesNothing = mv.size() != int(detailFieldIdx_.size());
+            for (size_t i = 0; !key.matchesNothing && i < detailFieldIdx_.size(); ++i) {
+                key.matchesNothing = mv[int(i)].isNull();
+                if (!key.matchesNothing)
+                    key.values.push_back(toFieldValue(fields_[detailFieldIdx_[i]]->DataType(), mv[int(i)],
+                                                      fields_[detailFieldIdx_[i]]->Def().scale));
+            }
+        }
+        RangeKeyScope scope(key);
         for (Row* r : order_)
             if (passes(r)) visible_.push_back(r);
     }

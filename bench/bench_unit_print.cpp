@@ -1,0 +1,217 @@
+// The expenditure print (kind 1) of a unit's plan version of 5,000 positions under a change
+// resolution, to PDF through the unit budget print window's print path: the statements of the kind,
+// the print data module's datasets with their lookups and links, the template loaded and bound, and
+// the pages written. The bare client runs the same statements with the same values on the same
+// attachment and fetches every row, the positions into a memory table, and renders the same
+// template from that table to PDF. The counter vs_bare is our time over the bare client's.
+#include "BarePrepared.h"
+#include "PrintSeed.h"
+#include "support/TestDatabase.h"
+
+#include "platform/data/MemTable.h"
+#include "platform/db/SqlLexer.h"
+#include "platform/report/Report.h"
+#include "unit_budget/BudzetJdrukLogic.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+
+using namespace tarvo;
+using namespace Firebird;
+
+namespace {
+
+constexpr int kPositions = 5000;
+
+struct Setup {
+    test::TestDatabase db;
+    std::unique_ptr<db::Connection> conn;
+    QTemporaryDir reports;
+    std::unique_ptr<unit_budget::TBudzetJdrukLogic> logic;
+    double oursSeconds = 0, bareSeconds = 0;
+    int oursRuns = 0, bareRuns = 0;
+
+    Setup()
+    {
+        conn = db.connect();
+        const bench::PrintSeed seed(*conn, kPositions);
+        const QDir src(test::sourceDir() + QStringLiteral("/reports"));
+        for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), reports.filePath(f));
+        unit_budget::TBudzetJdrukEnv env;
+        env.db = conn.get();
+        env.current = {seed.change, QStringLiteral("2011"), QStringLiteral("KP"), 2, QDate(2011, 3, 1), QDate(2011, 3, 1), 1};
+        env.currentUnit = seed.unit;
+        env.frmPath = reports.path() + QLatin1Char('/');
+        env.programIni = reports.filePath(QStringLiteral("tarvo.ini"));
+        logic = std::make_unique<unit_budget::TBudzetJdrukLogic>(env, seed.printed, seed.unit);
+        if (!logic->Open()) qFatal("the print window did not open");
+        logic->ChooseKind(1);
+    }
+    QString pdf(const char* name) const { return reports.filePath(QLatin1String(name)); }
+};
+
+Setup& setup()
+{
+    static Setup s;
+    return s;
+}
+
+void counters(benchmark::State& state)
+{
+    const Setup& s = setup();
+    if (s.oursRuns && s.bareRuns) state.counters["vs_bare"] = (s.oursSeconds / s.oursRuns) / (s.bareSeconds / s.bareRuns);
+}
+
+void ours(benchmark::State& state)
+{
+    Setup& s = setup();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        report::Report r;
+        if (!s.logic->Print(r)) state.SkipWithError("nothing printed");
+        r.ExportPdf(s.pdf("ours.pdf"));
+        if (s.logic->Module().qryBO.RecordCount() != kPositions) state.SkipWithError("wrong row count");
+        s.oursSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++s.oursRuns;
+    }
+    counters(state);
+}
+
+// The columns of a bare result row the template reads: texts and scaled numbers.
+struct Column {
+    QString name;
+    unsigned type, offset, nullOffset, length;
+    int scale;
+};
+
+std::vector<Column> columnsOf(db::Connection::Impl& c, IMessageMetadata* out, data::MemTable& table)
+{
+    std::vector<Column> cols;
+    for (unsigned i = 0; i < out->getCount(c.st()); ++i) {
+        const unsigned type = out->getType(c.st(), i) & ~1u;
+        if (type == SQL_BLOB) continue;
+        Column col{QString::fromUtf8(out->getAlias(c.st(), i)), type, out->getOffset(c.st(), i), out->getNullOffset(c.st(), i),
+                   out->getLength(c.st(), i), out->getScale(c.st(), i)};
+        const bool text = type == SQL_TEXT || type == SQL_VARYING;
+        table.AddField(data::FieldDef::data(col.name, text ? data::FieldType::String : col.scale < 0 ? data::FieldType::Decimal
+                                                                                              : data::FieldType::Integer,
+                                            text ? int(col.length) : 0));
+        cols.push_back(col);
+    }
+    return cols;
+}
+
+void appendRow(const std::vector<Column>& cols, const unsigned char* row, data::MemTable& table)
+{
+    table.Append();
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const Column& c = cols[i];
+        if (*reinterpret_cast<const short*>(row + c.nullOffset)) continue;
+        data::Field& f = table.FieldAt(int(i));
+        const unsigned char* at = row + c.offset;
+        switch (c.type) {
+        case SQL_TEXT: f.SetAsString(QString::fromUtf8(reinterpret_cast<const char*>(at), int(c.length)).trimmed()); break;
+        case SQL_VARYING: {
+            const short n = *reinterpret_cast<const short*>(at);
+            f.SetAsString(QString::fromUtf8(reinterpret_cast<const char*>(at + 2), n));
+            break;
+        }
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+            const qint64 v = c.type == SQL_SHORT ? *reinterpret_cast<const short*>(at)
+                             : c.type == SQL_LONG ? *reinterpret_cast<const ISC_LONG*>(at)
+                                                  : *reinterpret_cast<const ISC_INT64*>(at);
+            if (c.scale < 0)
+                f.SetAsDecimal(Decimal(v, -c.scale));
+            else
+                f.SetAsInteger(int(v));
+            break;
+        }
+        default: break;
+        }
+    }
+    table.Post();
+}
+
+void bareClient(benchmark::State& state)
+{
+    Setup& s = setup();
+    db::Connection::Impl& c = s.conn->impl();
+    // The statements and values of the print just made, as the module bound them.
+    report::Report first;
+    s.logic->Print(first);
+    unit_budget::TdtmBudzetJdruk& m = s.logic->Module();
+    std::vector<std::pair<QString, QVariantMap>> statements;
+    for (const char* name : {"qryBOPoZ", "qryBOPoZP", "qryBOPoZR", "qryBOPoZD", "qryBOPoZKodZ", "qryBOPoZJB", "qryUwagiPrzep", "qryBOx",
+                             "qryBOx1", "qryBOxz", "qryBOxz1", "qryBOxU", "qryBOxPWyk", "qryBO"}) {
+        const data::QueryDataSet* q = m.PrintQuery(QLatin1String(name));
+        if (q && q->Active()) statements.emplace_back(q->Sql(), q->Params());
+    }
+    const QString templ = report::findFileNoCase(s.reports.path(), QStringLiteral("BJ_Klas.fr3"));
+    const QVariantMap vars = s.logic->Variables();
+    ITransaction* tra = c.requireTransaction();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        data::MemTable positions(QStringLiteral("positions"));
+        for (size_t k = 0; k < statements.size(); ++k) {
+            const auto& [sql, values] = statements[k];
+            const bool last = k + 1 == statements.size();
+            const db::sql::NamedSql named = db::sql::parseNamedParameters(sql);
+            const std::string text = named.sql.toStdString();
+            IStatement* stmt = c.attachment->prepare(c.st(), tra, 0, text.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+            c.check();
+            IMessageMetadata* in = stmt->getInputMetadata(c.st());
+            IMessageMetadata* out = stmt->getOutputMetadata(c.st());
+            c.check();
+            std::vector<unsigned char> input = bench::InputMessage(c, in, named.placeholders, values);
+            std::vector<std::uint64_t> buf(out->getMessageLength(c.st()) / 8 + 1);
+            std::vector<Column> cols;
+            if (last) {
+                cols = columnsOf(c, out, positions);
+                positions.Open();
+            }
+            IResultSet* rs = stmt->openCursor(c.st(), tra, in, input.data(), out, 0);
+            c.check();
+            while (rs->fetchNext(c.st(), reinterpret_cast<unsigned char*>(buf.data())) == IStatus::RESULT_OK)
+                if (last) appendRow(cols, reinterpret_cast<const unsigned char*>(buf.data()), positions);
+            rs->close(c.st());
+            c.check();
+            in->release();
+            out->release();
+            stmt->free(c.st());
+        }
+        report::Report r;
+        r.LoadFromFile(templ);
+        r.SetDataSet(QStringLiteral("frDBDataSet1"), &positions);
+        r.SetDataSet(QStringLiteral("frDSmain"), &m.qryMain);
+        r.SetDataSet(QStringLiteral("memNag"), &s.logic->memNag);
+        r.OnGetValue = [&vars](const QString& name, QVariant& value) { return unit_budget::AnswerVariable(vars, name, value); };
+        r.ExportPdf(s.pdf("bare.pdf"));
+        if (positions.RecordCount() != kPositions) state.SkipWithError("wrong row count");
+        s.bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++s.bareRuns;
+    }
+    counters(state);
+}
+
+}  // namespace
+BENCHMARK(bareClient)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(ours)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    setup();
+    benchmark::RunSpecifiedBenchmarks();
+    setup().logic.reset();
+    benchmark::Shutdown();
+    return 0;
+}
