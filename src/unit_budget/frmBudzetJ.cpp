@@ -2,21 +2,26 @@
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/dmMain.h"
+#include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GroupedHeader.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitWindow.h"
+#include "dictionaries/frmZadania.h"
 #include "unit_budget/PlanPositionBinding.h"
 #include "unit_budget/dtmBudzetJ.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCursor>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -35,6 +40,7 @@ namespace {
 
 core::TCommandRegistry* g_registry = nullptr;
 std::function<bool()> g_serviceMode;
+TTaskWindow g_taskWindow;
 
 void OpenThroughRegistry(const QString& name, const QVariantList& args)
 {
@@ -156,6 +162,8 @@ QString OpeningRefusal(int mode, int unitsInYear, bool yearHasResolution)
     return {};
 }
 
+void SetBudzetJTaskWindow(TTaskWindow window) { g_taskWindow = std::move(window); }
+
 void SetBudzetJRegistry(core::TCommandRegistry* registry, std::function<bool()> serviceMode)
 {
     g_registry = registry;
@@ -190,26 +198,7 @@ void TfrmBudzetJ::build()
     root->addWidget(pgBudzetJ);
 
     // "Wnioski": the units and their requests with the request commands.
-    tabWnioski = new QWidget;
-    tabWnioski->setObjectName(QStringLiteral("tabWnioski"));
-    {
-        auto* l = new QVBoxLayout(tabWnioski);
-        auto* split = new QSplitter(Qt::Horizontal, tabWnioski);
-        dbgrJBW = new ui::DataGrid(&dm_.qryJB, split);
-        dbgrJBW->setObjectName(QStringLiteral("dbgrJBW"));
-        dbgrWnioski = new ui::DataGrid(&dm_.qryWnioski, split);
-        dbgrWnioski->setObjectName(QStringLiteral("dbgrWnioski"));
-        split->setStretchFactor(1, 3);
-        l->addWidget(split);
-        auto* bar = new QHBoxLayout;
-        btnNowyWniosek = Button(QStringLiteral("Nowy wniosek"), "btnNowyWniosek", tabWnioski, bar);
-        btnZatwierdzWn = Button(QStringLiteral("Zatwierdź"), "btnZatwierdzWn", tabWnioski, bar);
-        btnWlacz = Button(QStringLiteral("Włącz do uchwały"), "btnWlacz", tabWnioski, bar);
-        btnUsun = Button(QStringLiteral("Usuń z uchwały"), "btnUsun", tabWnioski, bar);
-        btnOdrzuc = Button(QStringLiteral("Odrzuć"), "btnOdrzuc", tabWnioski, bar);
-        bar->addStretch();
-        l->addLayout(bar);
-    }
+    tabWnioski = buildRequestPage();
     pgBudzetJ->addTab(tabWnioski, QStringLiteral("Wnioski"));
 
     // "Plany": the units, the versions, their filters and commands.
@@ -218,8 +207,13 @@ void TfrmBudzetJ::build()
     {
         auto* l = new QVBoxLayout(tabPlany);
         auto* split = new QSplitter(Qt::Horizontal, tabPlany);
-        dbgrJB = new ui::DataGrid(&dm_.qryJB, split);
+        auto* left = new QWidget(split);
+        auto* ll = new QVBoxLayout(left);
+        ll->setContentsMargins(0, 0, 0, 0);
+        ll->addWidget(unitFilterBoxes(chkJedenTyp, chkUkryj, dbgrTypyJB, QStringLiteral("Ukryj jednostki bez wersji planu")));
+        dbgrJB = new ui::DataGrid(&dm_.qryJB, left);
         dbgrJB->setObjectName(QStringLiteral("dbgrJB"));
+        ll->addWidget(dbgrJB);
         auto* right = new QWidget(split);
         auto* rl = new QVBoxLayout(right);
         auto* filters = new QGroupBox(QStringLiteral("Pokaż projekty"), right);
@@ -284,8 +278,7 @@ void TfrmBudzetJ::build()
         const QString f = QLatin1String(flow);
         ui::connectGuarded(radio, &QRadioButton::clicked, this, [this, f](bool) { SwitchFlow(f); });
     }
-    tabZadania = new QWidget;
-    tabZadania->setObjectName(QStringLiteral("tabZadania"));
+    tabZadania = buildTaskPage();
     pgBudzetJ->addTab(tabZadania, QStringLiteral("Zadania "));
 
     auto* bottom = new QHBoxLayout;
@@ -350,6 +343,385 @@ void TfrmBudzetJ::build()
     dm_.EnablePrint = [this] { btnPrint->setEnabled(true); };
 }
 
+QWidget* TfrmBudzetJ::unitFilterBoxes(QCheckBox*& oneType, QCheckBox*& hide, ui::DataGrid*& types, const QString& hideCaption)
+{
+    auto* box = new QWidget;
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    oneType = Box(QStringLiteral("Pokaż tylko jeden typ jednostek"), false, l);
+    hide = Box(hideCaption, false, l);
+    auto* band = new ui::CollapsibleBand(QStringLiteral("Typy jednostek"), box);
+    types = new ui::DataGrid(&dm_.qryTypyJB, band->content());
+    band->contentLayout()->addWidget(types);
+    band->setVisible(false);
+    l->addWidget(band);
+    ui::connectGuarded(oneType, &QCheckBox::clicked, this, [this](bool on) { SetOneUnitType(on); });
+    ui::connectGuarded(hide, &QCheckBox::clicked, this, [this](bool on) { SetHideUnitsWithout(on); });
+    return box;
+}
+
+QWidget* TfrmBudzetJ::buildRequestPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabWnioski"));
+    auto* l = new QVBoxLayout(page);
+    auto* split = new QSplitter(Qt::Horizontal, page);
+    auto* left = new QWidget(split);
+    auto* ll = new QVBoxLayout(left);
+    ll->setContentsMargins(0, 0, 0, 0);
+    ll->addWidget(unitFilterBoxes(chkJedenTypW, chkUkryjW, dbgrTypyJBW, QStringLiteral("Ukryj jednostki bez wniosków")));
+    dbgrJBW = new ui::DataGrid(&dm_.qryJB, left);
+    dbgrJBW->setObjectName(QStringLiteral("dbgrJBW"));
+    ll->addWidget(dbgrJBW);
+    auto* right = new QWidget(split);
+    auto* rl = new QVBoxLayout(right);
+    rl->setContentsMargins(0, 0, 0, 0);
+    auto* filters = new QGroupBox(QStringLiteral("Pokaż wnioski"), right);
+    auto* fl = new QHBoxLayout(filters);
+    const char* captions[wbCount] = {"robocze", "zatwierdzone", "zweryfikowane", "przyjęte", "archiwalne", "odrzucone", "wysłane"};
+    for (int i = 0; i < wbCount; ++i) {
+        cbWnioski[i] = Box(QString::fromUtf8(captions[i]), false, fl);
+        ui::connectGuarded(cbWnioski[i], &QCheckBox::clicked, this, [this, i](bool on) {
+            WniosekBoxClicked(wniosekBoxes_, TWniosekBox(i), on);
+            wniosekBoxesChanged();
+        });
+    }
+    cbWszystkie = Box(QStringLiteral("Wszystkie"), false, fl);
+    ui::connectGuarded(cbWszystkie, &QCheckBox::clicked, this, [this](bool on) {
+        WszystkieClicked(wniosekBoxes_, on);
+        wniosekBoxesChanged();
+    });
+    rl->addWidget(filters);
+    dbgrWnioski = new ui::DataGrid(&dm_.qryWnioski, right);
+    dbgrWnioski->setObjectName(QStringLiteral("dbgrWnioski"));
+    dbgrWnioski->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
+        const data::DataSet& d = dm_.qryWnioski;
+        const auto value = [&](const char* f) { return d.ValueAt(row, d.FieldByName(f).Index()); };
+        TWniosekFacts facts;
+        facts.status = value("STATUS").toInt();
+        facts.approved = !value("DATAZATW").isNull();
+        facts.verified = !value("DATAWERYF").isNull();
+        const TWniosekRowStyle style = WniosekRowStyle(facts, row == d.CurrentIndex());
+        const auto colour = [](const std::optional<TRgb>& c) -> QVariant {
+            return c ? QVariant(QColor(c->red, c->green, c->blue)) : QVariant();
+        };
+        if (role == Qt::FontRole && style.bold) {
+            QFont f = font();
+            f.setBold(true);
+            return f;
+        }
+        if (role == Qt::ForegroundRole) return colour(style.foreground);
+        if (role == Qt::BackgroundRole) return colour(style.background);
+        return {};
+    };
+    rl->addWidget(dbgrWnioski);
+
+    BandNewW = new ui::CollapsibleBand(QStringLiteral("Nowy wniosek"), right);
+    BandNewW->setObjectName(QStringLiteral("BandNewW"));
+    {
+        auto* bl = new QHBoxLayout;
+        bl->addWidget(new QLabel(QStringLiteral("Numer wniosku:")));
+        edNrW = new QLineEdit;
+        edNrW->setObjectName(QStringLiteral("edNrW"));
+        bl->addWidget(edNrW);
+        chkKopiujBiezacy = Box(QStringLiteral("Kopiuj bieżący"), false, bl);
+        chkKopiujBiezacy->setToolTip(QStringLiteral("Kopij dane z bieżącego wniosku"));
+        BtNewWniosek = Button(QStringLiteral("OK"), "BtNewWniosek", BandNewW->content(), bl);
+        BtCancelNew = Button(QStringLiteral("Anuluj"), "BtCancelNew", BandNewW->content(), bl);
+        BandNewW->contentLayout()->addLayout(bl);
+    }
+    BandNewW->setExpanded(false);
+    rl->addWidget(BandNewW);
+    auto* bar = new QHBoxLayout;
+    btnNowyWniosek = Button(QStringLiteral("Nowy wniosek"), "btnNowyWniosek", right, bar);
+    btnZatwierdzWn = Button(QStringLiteral("Zatwierdź"), "btnZatwierdzWn", right, bar);
+    btnWeryfikuj = Button(QStringLiteral("Weryfikuj (wer. ostat.)"), "btnWeryfikuj", right, bar);
+    btnWlacz = Button(QStringLiteral("Włącz do uchwały"), "btnWlacz", right, bar);
+    btnUsun = Button(QStringLiteral("Usuń z uchwały"), "btnUsun", right, bar);
+    btnOdrzuc = Button(QStringLiteral("Odrzuć"), "btnOdrzuc", right, bar);
+    btnArchiwumWn = Button(QStringLiteral("Przenieś do archiwum"), "btnArchiwumWn", right, bar);
+    bar->addStretch();
+    rl->addLayout(bar);
+    split->setStretchFactor(1, 3);
+    l->addWidget(split);
+
+    // Expanding the band clears the number typed last.
+    ui::connectGuarded(BandNewW, &ui::CollapsibleBand::expandedChanged, this, [this](bool expanded) {
+        if (expanded) edNrW->clear();
+    });
+    ui::connectGuarded(btnNowyWniosek, &QPushButton::clicked, this, [this] {
+        BandNewW->setExpanded(true);
+        edNrW->setFocus();
+    });
+    ui::connectGuarded(BtNewWniosek, &QPushButton::clicked, this, [this] { NewWniosekOkClick(); });
+    ui::connectGuarded(BtCancelNew, &QPushButton::clicked, this, [this] { BandNewW->setExpanded(false); });
+    const std::pair<QPushButton*, TCommandResult (TdtmBudzetJ::*)()> commands[] = {
+        {btnZatwierdzWn, &TdtmBudzetJ::CmdApproveWniosek}, {btnWeryfikuj, &TdtmBudzetJ::CmdVerifyWniosek},
+        {btnWlacz, &TdtmBudzetJ::CmdIncludeWniosek},       {btnUsun, &TdtmBudzetJ::CmdExcludeWniosek},
+        {btnOdrzuc, &TdtmBudzetJ::CmdRejectWniosek},       {btnArchiwumWn, &TdtmBudzetJ::CmdArchiveWniosek}};
+    for (const auto& [button, command] : commands)
+        ui::connectGuarded(button, &QPushButton::clicked, this, [this, command = command] { RequestCommandClick(command); });
+    return page;
+}
+
+void TfrmBudzetJ::NewWniosekOkClick()
+{
+    const TCommandResult r = dm_.CmdNewWniosek(edNrW->text(), chkKopiujBiezacy->isChecked());
+    if (r == TCommandResult::Done) {
+        BandNewW->setExpanded(false);
+        btnPrint->setEnabled(true);
+    }
+    UpdateStates();
+}
+
+void TfrmBudzetJ::RequestCommandClick(TCommandResult (TdtmBudzetJ::*command)())
+{
+    (dm_.*command)();
+    UpdateStates();
+    dbgrWnioski->viewport()->update();
+}
+
+void TfrmBudzetJ::wniosekBoxesChanged()
+{
+    for (int i = 0; i < wbCount; ++i) {
+        const QSignalBlocker block(cbWnioski[i]);
+        cbWnioski[i]->setChecked(wniosekBoxes_.ticked[i]);
+    }
+    {
+        const QSignalBlocker block(cbWszystkie);
+        cbWszystkie->setChecked(wniosekBoxes_.wszystkie);
+    }
+    if (dm_.qryWnioski.Active() && dm_.qryWnioski.IsEditing()) dm_.qryWnioski.Post();
+    ApplyWniosekBoxes(wniosekBoxes_, dm_.Window);
+    if (dm_.qryWnioski.Active()) dm_.qryWnioski.Refilter();
+    UpdateStates();
+    if (dm_.qryBudzetJ.Active()) dm_.qryBudzetJ.Refilter();
+}
+
+void TfrmBudzetJ::SetOneUnitType(bool on)
+{
+    dm_.Window.oneUnitType = on;
+    unitFiltersChanged();
+}
+
+void TfrmBudzetJ::SetHideUnitsWithout(bool on)
+{
+    dm_.Window.hideUnitsWithout = on;
+    unitFiltersChanged();
+}
+
+void TfrmBudzetJ::unitFiltersChanged()
+{
+    for (QCheckBox* b : {chkJedenTyp, chkJedenTypW}) {
+        const QSignalBlocker block(b);
+        b->setChecked(dm_.Window.oneUnitType);
+    }
+    for (QCheckBox* b : {chkUkryj, chkUkryjW}) {
+        const QSignalBlocker block(b);
+        b->setChecked(dm_.Window.hideUnitsWithout);
+    }
+    for (ui::DataGrid* g : {dbgrTypyJB, dbgrTypyJBW}) g->parentWidget()->parentWidget()->setVisible(dm_.Window.oneUnitType);
+    if (!SavePositions()) return;
+    dm_.Refilter();
+    UpdateStates();
+    if (onPositionPage()) LoadPositions();
+}
+
+QWidget* TfrmBudzetJ::buildTaskPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabZadania"));
+    auto* l = new QVBoxLayout(page);
+    auto* kinds = new QGroupBox(QStringLiteral("Wyświeltaj zadania:"), page);
+    auto* kl = new QHBoxLayout(kinds);
+    rbRzeczowe = new QRadioButton(QStringLiteral("Rzeczowe (dochody/wydatki)"));
+    rbFinansowe = new QRadioButton(QStringLiteral("Finansowe (przychody/rozchody)"));
+    rbRzeczowe->setChecked(true);
+    kl->addWidget(rbRzeczowe);
+    kl->addWidget(rbFinansowe);
+    kl->addStretch();
+    l->addWidget(kinds);
+    dbgrZadaniaWn = new ui::DataGrid(&dm_.qryZadaniaWn, page);
+    dbgrZadaniaWn->setObjectName(QStringLiteral("dbgrZadaniaWn"));
+    l->addWidget(dbgrZadaniaWn);
+
+    pnlZadButtons = new QWidget(page);
+    auto* bl = new QVBoxLayout(pnlZadButtons);
+    auto* bar = new QHBoxLayout;
+    btnNoweZad = Button(QStringLiteral("Nowe zadanie"), "btnNoweZad", pnlZadButtons, bar);
+    btnNowaWerZad = Button(QStringLiteral("Nowa wersja"), "btnNowaWerZad", pnlZadButtons, bar);
+    btnEdycjaZad = Button(QStringLiteral("Zmień"), "btnEdycjaZad", pnlZadButtons, bar);
+    btnZatwierdzZad = Button(QStringLiteral("Zatwierdź zadanie"), "btnZatwierdzZad", pnlZadButtons, bar);
+    btnZatwierdzZadWszystkie = Button(QStringLiteral("Zatwierdź wszystkie"), "btnZatwierdzZadWszystkie", pnlZadButtons, bar);
+    btnOdtwierdzZad = Button(QStringLiteral("Odtwierdź zadanie"), "btnOdtwierdzZad", pnlZadButtons, bar);
+    bar->addStretch();
+    bl->addLayout(bar);
+    pnlNowaWersjaZad = new QWidget(pnlZadButtons);
+    auto* nl = new QHBoxLayout(pnlNowaWersjaZad);
+    nl->addWidget(new QLabel(QStringLiteral("Wybierz zadanie:")));
+    lcZadAkt = new QComboBox(pnlNowaWersjaZad);
+    lcZadAkt->setObjectName(QStringLiteral("lcZadAkt"));
+    lcZadAkt->setMinimumWidth(300);
+    nl->addWidget(lcZadAkt, 1);
+    btnZadWnOK = Button(QStringLiteral("Dodaj"), "btnZadWnOK", pnlNowaWersjaZad, nl);
+    btnZadWnAnuluj = Button(QStringLiteral("Anuluj"), "btnZadWnAnuluj", pnlNowaWersjaZad, nl);
+    chkKopiujZad = Box(QStringLiteral("Skopiuj dane z aktualnej wersji zadania"), true, nl);
+    pnlNowaWersjaZad->setVisible(false);
+    bl->addWidget(pnlNowaWersjaZad);
+    l->addWidget(pnlZadButtons);
+
+    for (QRadioButton* r : {rbRzeczowe, rbFinansowe})
+        ui::connectGuarded(r, &QRadioButton::clicked, this, [this](bool) {
+            TaskKind = rbFinansowe->isChecked() ? QStringLiteral("F") : QStringLiteral("R");
+            refreshTaskLists();
+        });
+    ui::connectGuarded(lcZadAkt, qOverload<int>(&QComboBox::activated), this, [this](int i) { dm_.qryZadAkt.MoveToIndex(i); });
+    ui::connectGuarded(btnNoweZad, &QPushButton::clicked, this, [this] {
+        pnlNowaWersjaZad->setVisible(false);
+        ProposeTaskChange(1);
+        UpdateTaskButtons();
+    });
+    ui::connectGuarded(btnNowaWerZad, &QPushButton::clicked, this, [this] { pnlNowaWersjaZad->setVisible(true); });
+    ui::connectGuarded(btnZadWnAnuluj, &QPushButton::clicked, this, [this] { pnlNowaWersjaZad->setVisible(false); });
+    ui::connectGuarded(btnZadWnOK, &QPushButton::clicked, this, [this] { btnZadWnOKClick(); });
+    ui::connectGuarded(btnEdycjaZad, &QPushButton::clicked, this, [this] {
+        pnlNowaWersjaZad->setVisible(false);
+        ProposeTaskChange(4);
+    });
+    ui::connectGuarded(btnZatwierdzZad, &QPushButton::clicked, this, [this] {
+        if (!dm_.qryZadaniaWn.Active() || dm_.qryZadaniaWn.IsEmpty()) return;
+        dm_.ApproveZadania(dm_.CurrentVersion(), dm_.qryZadaniaWn.FieldByName("ID_ZADANIA").AsInteger());
+        refreshTaskLists();
+    });
+    ui::connectGuarded(btnZatwierdzZadWszystkie, &QPushButton::clicked, this, [this] {
+        dm_.ApproveZadania(dm_.CurrentVersion(), 0);
+        refreshTaskLists();
+    });
+    ui::connectGuarded(btnOdtwierdzZad, &QPushButton::clicked, this, [this] { btnOdtwierdzZadClick(); });
+    ui::connectGuarded(dbgrZadaniaWn->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                       [this](const QModelIndex&, const QModelIndex&) { UpdateTaskButtons(); });
+    return page;
+}
+
+void TfrmBudzetJ::refreshTaskLists()
+{
+    const int task = dm_.qryZadaniaWn.Active() && !dm_.qryZadaniaWn.IsEmpty() ? dm_.qryZadaniaWn.FieldByName("ID_ZADANIA").AsInteger() : 0;
+    dm_.OpenTaskProposals(TaskKind);
+    if (task) dm_.qryZadaniaWn.Locate(QStringLiteral("ID_ZADANIA"), task);
+    {
+        const QSignalBlocker block(lcZadAkt);
+        lcZadAkt->clear();
+        data::DataSet& a = dm_.qryZadAkt;
+        for (int i = 0; i < a.RecordCount(); ++i)
+            lcZadAkt->addItem(a.ValueAt(i, a.FieldByName("KOD_Z").Index()).toString().trimmed() + QStringLiteral("  ") +
+                              a.ValueAt(i, a.FieldByName("NAZWA").Index()).toString());
+        lcZadAkt->setCurrentIndex(a.IsEmpty() ? -1 : a.CurrentIndex());
+    }
+    UpdateTaskButtons();
+}
+
+void TfrmBudzetJ::UpdateTaskButtons()
+{
+    const int version = dm_.CurrentVersion();
+    data::DataSet& w = dm_.qryZadaniaWn;
+    taskFacts_ = {};
+    taskFacts_.exists = w.Active() && !w.IsEmpty();
+    if (taskFacts_.exists && version) {
+        const QVariantMap p{{QStringLiteral("ID_UCHWALY"), version}, {QStringLiteral("ID_ZADANIA"), w.FieldByName("ID_ZADANIA").AsInteger()}};
+        const db::SqlResult approved = dm_.Main().QueryValue(
+            QStringLiteral("select count(*) as WARTOSC from PB_ZADANIA where ID_ZADANIA=:ID_ZADANIA and ID_UCHWALY=:ID_UCHWALY"), p);
+        taskFacts_.approvedRows = approved.ok() ? approved.value.toInt() : 0;
+        const db::SqlResult open = dm_.Main().QueryValue(
+            QStringLiteral("select count(z1.ID_ZADANIA) as WARTOSC from PB_ZADANIA z1 where z1.ID_UCHWALY=-:ID_UCHWALY and not exists"
+                           " (select z2.ID_ZADANIA from PB_ZADANIA z2 where z1.ID_ZADANIA=z2.ID_ZADANIA and z2.ID_UCHWALY=:ID_UCHWALY )"),
+            {{QStringLiteral("ID_UCHWALY"), version}});
+        taskFacts_.unapprovedProposals = open.ok() && open.value.toInt() > 0;
+    }
+    UpdateStates();
+    TTaskButtonFacts f;
+    f.states = states_;
+    f.proposalsEmpty = !taskFacts_.exists;
+    const data::DataSet& owner = IsWnioskiMode() ? static_cast<const data::DataSet&>(dm_.qryWnioski) : dm_.qryBudzetJ;
+    const bool hasOwner = IsWnioskiMode() ? dm_.CurrentWniosek() != 0 : version != 0;
+    f.ownerStatus = hasOwner ? owner.FieldByName("STATUS").AsInteger() : -1;
+    f.ownerApproved = hasOwner && FieldSet(owner, "DATAZATW");
+    taskButtons_ = TaskButtons(f);
+    btnNoweZad->setEnabled(taskButtons_.noweZadanie);
+    btnNowaWerZad->setEnabled(taskButtons_.nowaWersja);
+    btnNowaWerZad->setVisible(dm_.qryZadAkt.Active() && !dm_.qryZadAkt.IsEmpty());
+    btnEdycjaZad->setText(taskButtons_.zmienCaption);
+    btnEdycjaZad->setEnabled(taskButtons_.zmien);
+    btnZatwierdzZad->setEnabled(taskButtons_.zatwierdz);
+    btnZatwierdzZadWszystkie->setEnabled(taskButtons_.zatwierdzWszystkie);
+    btnOdtwierdzZad->setEnabled(taskButtons_.odtwierdz);
+    pnlNowaWersjaZad->setVisible(false);
+}
+
+void TfrmBudzetJ::btnZadWnOKClick()
+{
+    data::DataSet& a = dm_.qryZadAkt;
+    if (!a.Active() || a.IsEmpty()) return;
+    if (dm_.NewerTaskProposalExists(a.FieldByName("ID_ZADANIA").AsInteger(), a.FieldByName("ID_ZHIST").AsInteger(), dm_.CurrentJb())) {
+        ui::dialogs().information(kNewerTaskVersionExists);
+    } else {
+        ProposeTaskChange(chkKopiujZad->isChecked() ? 3 : 2);
+        pnlNowaWersjaZad->setVisible(false);
+    }
+    UpdateTaskButtons();
+}
+
+void TfrmBudzetJ::btnOdtwierdzZadClick()
+{
+    if (!dm_.qryZadaniaWn.Active() || dm_.qryZadaniaWn.IsEmpty()) return;
+    if (ui::dialogs().ask(ui::DialogKind::Confirmation, kAskUnapproveTask, {ui::Button::Yes, ui::Button::Cancel}) == ui::Button::Yes)
+        dm_.UnapproveZadanie(dm_.CurrentVersion(), dm_.qryZadaniaWn.FieldByName("ID_ZADANIA").AsInteger());
+    refreshTaskLists();
+}
+
+void TfrmBudzetJ::ProposeTaskChange(int proposeMode)
+{
+    const int version = dm_.CurrentVersion();
+    const int unit = dm_.CurrentJb();
+    if (!version) return;
+    int task = 0, hist = 0;
+    if (proposeMode == 2 || proposeMode == 3 || proposeMode == 4) {
+        data::DataSet& from = proposeMode == 4 ? static_cast<data::DataSet&>(dm_.qryZadaniaWn) : dm_.qryZadAkt;
+        if (!from.Active() || from.IsEmpty()) return;
+        task = from.FieldByName("ID_ZADANIA").AsInteger();
+        hist = from.FieldByName("ID_ZHIST").AsInteger();
+    }
+    data::MemTable& m = editor_->memBudzet_J_POZ;
+    int markerIdd = 0;
+    if (proposeMode <= 3) {
+        m.Append();
+        m.FieldByName("ID_ZADANIA").SetValue(task);
+        m.FieldByName("PRZEPLYW").SetValue(QStringLiteral("Z"));
+        m.FieldByName("STAT_KONTR").SetValue(proposeMode == 1 ? QStringLiteral("N") : QStringLiteral("Z"));
+        m.FieldByName("ID_ZHIST").SetValue(hist);
+        m.Post();
+        markerIdd = m.FieldByName("idd").AsInteger();
+    }
+    QString status;
+    if (m.Active() && m.Locate(QStringLiteral("ID_ZADANIA;ID_ZHIST"), QVariantList{task, hist}))
+        status = m.FieldByName("STAT_KONTR").AsString();
+    const TTaskWindow& window = g_taskWindow;
+    const int got = window ? window(proposeMode, task, hist, status, TaskKind, unit, version)
+                           : dictionaries::ShowZadania(proposeMode, task, hist, status, TaskKind, unit, version, this);
+    dm_.qryJB.Locate(QStringLiteral("ID_JB"), unit);
+    dm_.qryBudzetJ.Locate(QStringLiteral("IDSPRAW"), version);
+    if (got >= 1) {
+        if (proposeMode == 1 && m.Locate(QStringLiteral("idd"), markerIdd)) {
+            m.Edit();
+            m.FieldByName("ID_ZADANIA").SetValue(got);
+            m.Post();
+        }
+        SavePositions();
+    } else if (proposeMode <= 3) {
+        LoadPositions();
+    }
+    refreshTaskLists();
+}
+
 TResolutionFacts TfrmBudzetJ::Resolution() const
 {
     TResolutionFacts r;
@@ -402,6 +774,7 @@ TBudzetJFacts TfrmBudzetJ::CurrentFacts() const
             f.request.hasVersions = f.version.exists;
         }
     }
+    f.task = taskFacts_;
     if (CurrentFlow == QLatin1String("P") || CurrentFlow == QLatin1String("R"))
         f.flowPR = CurrentFlow;
     else
@@ -420,11 +793,16 @@ void TfrmBudzetJ::UpdateStates()
     btnOstateczna->setEnabled(states_.makeFinal);
     btnPrzepisz->setEnabled(states_.newVersion);
     btnNowyWniosek->setEnabled(states_.newRequest);
+    BandNewW->setEnabled(states_.newRequest);
     btnZatwierdzWn->setEnabled(states_.approveRequest);
+    btnWeryfikuj->setEnabled(states_.verifyRequest);
     btnWlacz->setEnabled(states_.includeRequest);
     btnUsun->setEnabled(states_.removeRequest);
     btnOdrzuc->setEnabled(states_.rejectRequest);
-    btnPrint->setEnabled(states_.printing);
+    btnArchiwumWn->setEnabled(states_.archiveRequest);
+    cbWnioski[wbArchiwalne]->setEnabled(states_.archiveRequest);
+    // In request mode the printer follows the unit's requests.
+    btnPrint->setEnabled(IsWnioskiMode() ? dm_.qryWnioski.Active() && !dm_.qryWnioski.IsEmpty() : states_.printing);
 }
 
 void TfrmBudzetJ::showEvent(QShowEvent* e)
@@ -462,12 +840,12 @@ void TfrmBudzetJ::prepare()
         pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(TabWnioskiInfo), false);
         pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabWersionInfo), own);
         pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabZadania), IsProjectResolution(r) && tasksVisible);
-        dbgrJB->setVisible(fixedJbId_ == 0);
+        dbgrJB->parentWidget()->setVisible(fixedJbId_ == 0);
     } else {
         pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabPlany), false);
         pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabWersionInfo), false);
         pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabZadania), tasksVisible);
-        dbgrJBW->setVisible(fixedJbId_ == 0);
+        dbgrJBW->parentWidget()->setVisible(fixedJbId_ == 0);
         setWindowTitle(QStringLiteral("Wnioski"));
         {
             QSignalBlocker block(pgBudzetJ);
@@ -479,6 +857,15 @@ void TfrmBudzetJ::prepare()
     if (!states_.showArchivedBox) {
         cbArchiwalna->setChecked(false);
         cbArchiwalna->setVisible(false);
+    }
+    {
+        const bool decides = slots_[slInclude] == core::rlYes || slots_[slReject] == core::rlYes ||
+                             slots_[slRemove] == core::rlYes || slots_[slOrganRemarks] == core::rlYes;
+        wniosekBoxes_ = InitialWniosekBoxes(IsWnioskiMode() && decides, slots_[slArchived] == core::rlYes);
+        // The requests' archive box takes the plans' archive box's state.
+        wniosekBoxes_.ticked[wbArchiwalne] = cbArchiwalna->isChecked();
+        cbWnioski[wbArchiwalne]->setVisible(wniosekBoxes_.archiveVisible);
+        wniosekBoxesChanged();
     }
     ui::StepWaitProgress();
     if (fixedJbId_ && !dm_.qryJB.Locate(QStringLiteral("ID_JB"), fixedJbId_)) fixedJbId_ = 0;
@@ -572,6 +959,14 @@ void TfrmBudzetJ::pageChanged(int index)
     if (page == tabBJPoz || page == TabPrzyRoz) {
         editor_->Busy = false;
         LoadPositions();
+    }
+    if (page == tabZadania) {
+        refreshTaskLists();
+        LoadPositions();
+        UpdateTaskButtons();
+        pnlZadButtons->setVisible(states_.taskPanelVisible);
+        const bool approving = slots_[slApproveTasks] != core::rlNone;
+        for (QPushButton* b : {btnZatwierdzZad, btnZatwierdzZadWszystkie, btnOdtwierdzZad}) b->setVisible(approving);
     }
     editor_->SetPositionEditing(false);
     editor_->SetZrFinEditing(false);
@@ -689,12 +1084,13 @@ bool TfrmBudzetJ::onPositionPage() const
 void TfrmBudzetJ::LoadPositions()
 {
     TPositionWindowChoices c;
-    const bool pr = pgBudzetJ->widget(currentPage_) == TabPrzyRoz;
-    c.page = pr ? TPositionPage::PrzychodyRozchody : TPositionPage::DochodyWydatki;
+    QWidget* page = pgBudzetJ->widget(currentPage_);
+    const bool pr = page == TabPrzyRoz;
+    c.page = page == tabZadania ? TPositionPage::Zadania : pr ? TPositionPage::PrzychodyRozchody : TPositionPage::DochodyWydatki;
     c.flowChoice = pr ? FlowChoicePR : FlowChoice;
     c.defaultStdTaskId = DefaultStdTaskId;
     UpdateStates();
-    c.editable = pr ? states_.positionsPREditable : states_.positionsEditable;
+    c.editable = page == tabZadania ? states_.taskPanelVisible : pr ? states_.positionsPREditable : states_.positionsEditable;
     editor_->Facts = PositionFactsOf(dm_, c);
     editor_->LoadPositions();
     InstallZrFinFilter(dm_, *editor_);

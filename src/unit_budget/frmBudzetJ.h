@@ -5,12 +5,18 @@
 
 #include "unit_budget/BudzetJRights.h"
 #include "unit_budget/PlanPositionEditor.h"
+#include "unit_budget/TaskPage.h"
+#include "unit_budget/WnioskiPage.h"
+#include "unit_budget/dtmBudzetJ.h"
 
 #include <QDialog>
+#include <array>
 #include <functional>
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -21,6 +27,7 @@ class TCommandRegistry;
 }
 
 namespace tarvo::ui {
+class CollapsibleBand;
 class DataGrid;
 }
 
@@ -87,6 +94,20 @@ public:
     void ApproveClick();
     void ArchiveClick();
     void MakeFinalClick();
+    // The request commands of the "Wnioski" page; each ends with the command states again.
+    void NewWniosekOkClick();
+    void RequestCommandClick(TCommandResult (TdtmBudzetJ::*command)());
+    // The request list's boxes ("Wszystkie" over the others).
+    const TWniosekBoxes& WniosekBoxes() const { return wniosekBoxes_; }
+    // The task page: proposes a task change through the task window (1 new task, 2 new version
+    // without the data, 3 new version copying the data, 4 open the current proposal).
+    void ProposeTaskChange(int proposeMode);
+    void UpdateTaskButtons();
+    const TTaskButtons& TaskButtonStates() const { return taskButtons_; }
+    QString TaskKind = QStringLiteral("R");
+    // The unit list's boxes, mirrored between the plans and the requests page.
+    void SetOneUnitType(bool on);
+    void SetHideUnitsWithout(bool on);
 
     QTabWidget* pgBudzetJ = nullptr;
     QWidget* tabWnioski = nullptr;
@@ -122,11 +143,42 @@ public:
     QRadioButton* rbWszystkie = nullptr;
     QRadioButton* rbZakonczone = nullptr;
     QRadioButton* rbNiezakonczone = nullptr;
-    QPushButton* btnNowyWniosek = nullptr;
+    QPushButton* btnNowyWniosek = nullptr;  // opens the band "Nowy wniosek"
+    ui::CollapsibleBand* BandNewW = nullptr;
+    QLineEdit* edNrW = nullptr;
+    QCheckBox* chkKopiujBiezacy = nullptr;
+    QPushButton* BtNewWniosek = nullptr;  // "OK"
+    QPushButton* BtCancelNew = nullptr;   // "Anuluj"
     QPushButton* btnZatwierdzWn = nullptr;
+    QPushButton* btnWeryfikuj = nullptr;
     QPushButton* btnWlacz = nullptr;
     QPushButton* btnUsun = nullptr;
     QPushButton* btnOdrzuc = nullptr;
+    QPushButton* btnArchiwumWn = nullptr;
+    std::array<QCheckBox*, wbCount> cbWnioski{};
+    QCheckBox* cbWszystkie = nullptr;
+    QCheckBox* chkJedenTyp = nullptr;    // "Pokaż tylko jeden typ jednostek" (plans page)
+    QCheckBox* chkJedenTypW = nullptr;   // the same on the requests page
+    QCheckBox* chkUkryj = nullptr;       // "Ukryj jednostki bez wersji planu"
+    QCheckBox* chkUkryjW = nullptr;      // "Ukryj jednostki bez wniosków"
+    // Page "Zadania ".
+    ui::DataGrid* dbgrZadaniaWn = nullptr;
+    QRadioButton* rbRzeczowe = nullptr;
+    QRadioButton* rbFinansowe = nullptr;
+    QWidget* pnlZadButtons = nullptr;
+    QPushButton* btnNoweZad = nullptr;
+    QPushButton* btnNowaWerZad = nullptr;
+    QPushButton* btnEdycjaZad = nullptr;
+    QPushButton* btnZatwierdzZad = nullptr;
+    QPushButton* btnZatwierdzZadWszystkie = nullptr;
+    QPushButton* btnOdtwierdzZad = nullptr;
+    QWidget* pnlNowaWersjaZad = nullptr;
+    QComboBox* lcZadAkt = nullptr;  // "Wybierz zadanie:" over the unit's valid tasks
+    QPushButton* btnZadWnOK = nullptr;
+    QPushButton* btnZadWnAnuluj = nullptr;
+    QCheckBox* chkKopiujZad = nullptr;
+    ui::DataGrid* dbgrTypyJB = nullptr;  // band "Typy jednostek" of the plans page
+    ui::DataGrid* dbgrTypyJBW = nullptr;
     QPushButton* btnPrint = nullptr;
     QPushButton* btnClose = nullptr;
     QToolButton* btnCloseMenu = nullptr;
@@ -141,6 +193,14 @@ private:
     void pageChanged(int index);
     void versionBoxesChanged();
     void versionRadioChanged();
+    QWidget* buildRequestPage();
+    QWidget* unitFilterBoxes(QCheckBox*& oneType, QCheckBox*& hide, ui::DataGrid*& types, const QString& hideCaption);
+    void wniosekBoxesChanged();
+    void unitFiltersChanged();
+    QWidget* buildTaskPage();
+    void refreshTaskLists();
+    void btnZadWnOKClick();
+    void btnOdtwierdzZadClick();
 
     void syncFlowRadios();
     bool onPositionPage() const;
@@ -156,6 +216,9 @@ private:
     int currentPage_ = -1;
     bool prepared_ = false;
     bool gridsLaidOut_ = false;
+    TWniosekBoxes wniosekBoxes_;
+    TTaskRowFacts taskFacts_;
+    TTaskButtons taskButtons_;
 };
 
 // Opens the window modally and frees it afterwards; the opening checks first.
@@ -163,5 +226,9 @@ void ShowBudzetJ(int mode, int unitId, QWidget* parent = nullptr);
 // The opener registry the window's print and expected-execution buttons go through, and whether
 // the program runs in service mode (the close button with its drop-down).
 void SetBudzetJRegistry(core::TCommandRegistry* registry, std::function<bool()> serviceMode = {});
+// The task window the task page opens (ShowZadania of the dictionaries by default; tests answer it):
+// (mode, ID_ZADANIA, ID_ZHIST, status letter, task kind, ID_JB, IDSPRAW) -> the confirmed task or 0.
+using TTaskWindow = std::function<int(int, int, int, const QString&, const QString&, int, int)>;
+void SetBudzetJTaskWindow(TTaskWindow window);
 
 }  // namespace tarvo::unit_budget

@@ -14,6 +14,10 @@
 #include "platform/ui/GroupedHeader.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include "platform/ui/CollapsibleBand.h"
 #include <QPushButton>
 #include <QTimer>
 #include <QRadioButton>
@@ -245,5 +249,71 @@ TEST_F(BudzetJWindow, FlowSwitchLoadsTheChosenFlow)
         EXPECT_FALSE(f.close());
         EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kSaveBeforeClose});
         f.Editor().memBudzet_J_POZ.Cancel();
+    });
+}
+
+TEST_F(BudzetJWindow, RequestsWindowNewApproveInclude)
+{
+    begin(plan.project);
+    show(1, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        // The list starts with the working, approved, verified and adopted requests.
+        EXPECT_TRUE(f.cbWnioski[unit_budget::wbRobocze]->isChecked());
+        EXPECT_FALSE(f.cbWnioski[unit_budget::wbOdrzucone]->isChecked());
+        EXPECT_FALSE(f.cbWszystkie->isChecked());
+        // Expanding the band clears the number typed before.
+        f.edNrW->setText(QStringLiteral("stary"));
+        f.btnNowyWniosek->click();
+        EXPECT_TRUE(f.BandNewW->isExpanded());
+        EXPECT_TRUE(f.edNrW->text().isEmpty());
+        // A number the unit already has is refused and nothing is added.
+        const QString requests = QStringLiteral("select count(*) from PB_WNIOSKI where ID_JB = :J");
+        const QVariantMap unit{{QStringLiteral("J"), plan.unitPlan}};
+        const int before = count(requests, unit);
+        f.edNrW->setText(QStringLiteral("W/1/2011"));
+        dialogs.clear();
+        f.BtNewWniosek->click();
+        EXPECT_EQ(count(requests, unit), before);
+        EXPECT_FALSE(dialogs.texts().isEmpty());
+        EXPECT_TRUE(f.BandNewW->isExpanded());
+        // A new number: the request with its final first version, the band folds away.
+        f.edNrW->setText(QStringLiteral("W/7/2011"));
+        dialogs.clear();
+        f.BtNewWniosek->click();
+        EXPECT_EQ(count(requests, unit), before + 1);
+        EXPECT_FALSE(f.BandNewW->isExpanded());
+        ASSERT_EQ(m().qryWnioski.FieldByName("NR_W").AsString(), "W/7/2011");
+        const int id = m().CurrentWniosek();
+        const QVariantMap req{{QStringLiteral("W"), id}};
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_WNIOSEK_J where ID_UCHWALY = :W and STATUS = 0"), req), 1);
+        EXPECT_TRUE(f.btnPrint->isEnabled());
+        // Approve, then include into the project resolution (an empty request: both questions Yes).
+        dialogs.answer(ui::Button::Yes);
+        f.btnZatwierdzWn->click();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_WNIOSKI where ID_WNIOSKU = :W and DATAZATW is not null"), req), 1);
+        ASSERT_EQ(m().CurrentWniosek(), id);
+        ASSERT_TRUE(f.btnWlacz->isEnabled());
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        dialogs.answer(ui::Button::Yes);
+        f.btnWlacz->click();
+        EXPECT_EQ(count(QStringLiteral("select STATUS from PB_WNIOSKI where ID_WNIOSKU = :W"), req), 9) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(count(QStringLiteral("select ID_UCHWALY from PB_WNIOSKI where ID_WNIOSKU = :W"), req), plan.project);
+        // Included requests are drawn bold.
+        data::TableModel& model = *f.dbgrWnioski->tableModel();
+        const int row = m().qryWnioski.CurrentIndex();
+        EXPECT_TRUE(model.data(model.index(row, 0), Qt::FontRole).value<QFont>().bold());
+        // "Wszystkie" ticks the rejected and sent boxes; clearing one clears it again.
+        f.cbWszystkie->click();
+        EXPECT_TRUE(f.cbWnioski[unit_budget::wbOdrzucone]->isChecked());
+        EXPECT_TRUE(m().Window.wOdrzucone);
+        f.cbWnioski[unit_budget::wbWyslane]->click();
+        EXPECT_FALSE(f.cbWszystkie->isChecked());
+        EXPECT_FALSE(m().Window.wWyslane);
+        // The unit boxes mirror each other between the pages.
+        f.chkUkryjW->click();
+        EXPECT_TRUE(f.chkUkryj->isChecked());
+        EXPECT_TRUE(m().Window.hideUnitsWithout);
+        f.chkUkryjW->click();
+        SavePicture(f, "frmBudzetJ_Wnioski.png");
     });
 }
