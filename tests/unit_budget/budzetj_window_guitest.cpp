@@ -317,3 +317,83 @@ TEST_F(BudzetJWindow, RequestsWindowNewApproveInclude)
         SavePicture(f, "frmBudzetJ_Wnioski.png");
     });
 }
+
+TEST_F(BudzetJWindow, TaskPageProposesApprovesAndUnapproves)
+{
+    seed().execute(QStringLiteral("UPDATE CONF SET PARNUM = 1 WHERE KOD = 'WnZad'"));
+    seed().commit();
+    begin(plan.project);
+    struct Call {
+        int mode, task, hist;
+        QString status, kind;
+        int unit, version;
+    };
+    std::vector<Call> calls;
+    int answer = 0;
+    unit_budget::SetBudzetJTaskWindow([&](int mode, int task, int hist, const QString& status, const QString& kind, int unit, int version) {
+        calls.push_back({mode, task, hist, status, kind, unit, version});
+        return answer;
+    });
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(pageVisible(f, f.tabZadania));
+        // The final, approved version: its proposals are only looked at.
+        ASSERT_TRUE(toVersion(plan.projectV1));
+        f.pgBudzetJ->setCurrentWidget(f.tabZadania);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabZadania);
+        EXPECT_EQ(f.CurrentFlow, "Z");
+        EXPECT_EQ(f.btnEdycjaZad->text(), "Podgląd");
+        EXPECT_FALSE(f.btnNoweZad->isEnabled());
+        // The working version with its unapproved proposal.
+        f.pgBudzetJ->setCurrentWidget(f.tabPlany);
+        ASSERT_TRUE(toVersion(plan.projectV2));
+        f.pgBudzetJ->setCurrentWidget(f.tabZadania);
+        ASSERT_EQ(m().qryZadaniaWn.RecordCount(), 1);
+        EXPECT_EQ(m().qryZadaniaWn.FieldByName("ID_ZADANIA").AsInteger(), plan.taskUnapproved);
+        EXPECT_EQ(f.btnEdycjaZad->text(), "Zmień");
+        EXPECT_TRUE(f.btnNoweZad->isEnabled());
+        EXPECT_TRUE(f.btnZatwierdzZad->isEnabled());
+        EXPECT_TRUE(f.btnZatwierdzZadWszystkie->isEnabled());
+        EXPECT_FALSE(f.btnOdtwierdzZad->isEnabled());
+        const QString approved = QStringLiteral("select count(*) from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY = :S");
+        const QVariantMap key{{QStringLiteral("T"), plan.taskUnapproved}, {QStringLiteral("S"), plan.projectV2}};
+        f.btnZatwierdzZad->click();
+        EXPECT_EQ(count(approved, key), 1);
+        EXPECT_FALSE(f.btnZatwierdzZad->isEnabled());
+        EXPECT_FALSE(f.btnZatwierdzZadWszystkie->isEnabled());
+        EXPECT_TRUE(f.btnOdtwierdzZad->isEnabled());
+        // Un-approving asks first; Cancel keeps the approval, Yes removes it.
+        dialogs.clear();
+        dialogs.answer(ui::Button::Cancel);
+        f.btnOdtwierdzZad->click();
+        EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kAskUnapproveTask});
+        EXPECT_EQ(count(approved, key), 1);
+        dialogs.answer(ui::Button::Yes);
+        f.btnOdtwierdzZad->click();
+        EXPECT_EQ(count(approved, key), 0);
+        EXPECT_TRUE(f.btnZatwierdzZad->isEnabled());
+        // A new task: the task window cancelled leaves no marker; confirmed, the marker is written.
+        const QString markers = QStringLiteral(
+            "select count(*) from PB_BUDZET_J_POZ where IDSPRAW = :S and PRZEPLYW = 'Z' and STAT_KONTR = 'N' and ID_ZADANIA = :T");
+        const int rows = f.Editor().memBudzet_J_POZ.RecordCount();
+        answer = 0;
+        f.btnNoweZad->click();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].mode, 1);
+        EXPECT_EQ(calls[0].task, 0);
+        EXPECT_EQ(calls[0].status, "N");
+        EXPECT_EQ(calls[0].kind, "R");
+        EXPECT_EQ(calls[0].unit, plan.unitPlan);
+        EXPECT_EQ(calls[0].version, plan.projectV2);
+        EXPECT_EQ(f.Editor().memBudzet_J_POZ.RecordCount(), rows);
+        answer = plan.taskD;
+        f.btnNoweZad->click();
+        EXPECT_EQ(count(markers, {{QStringLiteral("S"), plan.projectV2}, {QStringLiteral("T"), plan.taskD}}), 1);
+        EXPECT_EQ(f.Editor().memBudzet_J_POZ.RecordCount(), rows + 1);
+        // A change of the proposal opens it in the task window with its own numbers.
+        f.btnEdycjaZad->click();
+        ASSERT_EQ(calls.size(), 3u);
+        EXPECT_EQ(calls[2].mode, 4);
+        EXPECT_EQ(calls[2].task, m().qryZadaniaWn.FieldByName("ID_ZADANIA").AsInteger());
+    });
+    unit_budget::SetBudzetJTaskWindow(nullptr);
+}
