@@ -4,6 +4,10 @@
 #include "core/mainwindow/dmMain.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
+#include "platform/ui/NavigatorBar.h"
+#include "core/Profile.h"
+#include "unit_budget/PositionEntryAids.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GroupedHeader.h"
 #include "platform/ui/Guarded.h"
@@ -14,7 +18,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QCursor>
 #include <QGroupBox>
@@ -180,10 +189,14 @@ TfrmBudzetJ::TfrmBudzetJ(TdtmBudzetJ& dm, int mode, int fixedJbId, QWidget* pare
     build();
     pgBudzetJ->setCurrentWidget(tabPlany);
     currentPage_ = pgBudzetJ->currentIndex();
+    // The window sees keys before its controls, and Ctrl+Del / Ctrl+Ins go nowhere while it is open.
+    qApp->installEventFilter(this);
 }
 
 TfrmBudzetJ::~TfrmBudzetJ()
 {
+    qApp->removeEventFilter(this);
+    editor_->EditingChanged = nullptr;
     dm_.UpdateCommands = nullptr;
     dm_.EnablePrint = nullptr;
     dm_.Window.windowOpen = false;
@@ -250,26 +263,39 @@ void TfrmBudzetJ::build()
     tabWersionInfo = new QWidget;
     tabWersionInfo->setObjectName(QStringLiteral("tabWersionInfo"));
     pgBudzetJ->addTab(tabWersionInfo, QStringLiteral("Informacje dodatkowe"));
-    const auto positionPage = [this](const char* name, ui::DataGrid*& grid, std::initializer_list<std::pair<QRadioButton**, const char*>> radios) {
+    const auto positionPage = [this](const char* name, ui::DataGrid*& grid, QWidget*& top,
+                                     std::initializer_list<std::pair<QRadioButton**, const char*>> radios, bool pr) {
         auto* page = new QWidget;
         page->setObjectName(QLatin1String(name));
         auto* l = new QVBoxLayout(page);
-        auto* bar = new QHBoxLayout;
+        top = new QWidget(page);
+        auto* bar = new QHBoxLayout(top);
+        bar->setContentsMargins(0, 0, 0, 0);
         for (const auto& [radio, caption] : radios) {
-            *radio = new QRadioButton(QString::fromUtf8(caption), page);
+            *radio = new QRadioButton(QString::fromUtf8(caption), top);
             bar->addWidget(*radio);
         }
+        if (!pr) {
+            chkPokazNiezgodnosci = Box(QStringLiteral("Pokaż niezgodności (Ctrl+N)"), false, bar);
+            chkEdZadK = Box(QStringLiteral("Źródła finansowania (Ctrl+Z)"), false, bar);
+        }
         bar->addStretch();
-        l->addLayout(bar);
+        l->addWidget(top);
+        auto* middle = new QHBoxLayout;
+        auto* left = new QVBoxLayout;
         grid = new ui::DataGrid(&editor_->memBudzet_J_POZ, page);
-        l->addWidget(grid);
+        left->addWidget(grid, 1);
+        left->addWidget(buildPositionEditor(pr));
+        middle->addLayout(left, 1);
+        if (!pr) middle->addWidget(buildSourcePanel());
+        l->addLayout(middle, 1);
         return page;
     };
-    tabBJPoz = positionPage("tabBJPoz", dbgrBJPoz, {{&rbDochody, "Dochody"}, {&rbWydatki, "Wydatki"}, {&rbSrodki, "Środki na początek roku"}});
+    tabBJPoz = positionPage("tabBJPoz", dbgrBJPoz, pnlTopDW, {{&rbDochody, "Dochody"}, {&rbWydatki, "Wydatki"}, {&rbSrodki, "Stan środków"}}, false);
     dbgrBJPoz->setObjectName(QStringLiteral("dbgrBJPoz"));
     rbWydatki->setChecked(true);
     pgBudzetJ->addTab(tabBJPoz, QStringLiteral("Dochody/Wydatki"));
-    TabPrzyRoz = positionPage("TabPrzyRoz", dbgrBJPozPR, {{&rbPrzychody, "Przychody"}, {&rbRozchody, "Rozchody"}});
+    TabPrzyRoz = positionPage("TabPrzyRoz", dbgrBJPozPR, pnlTopPR, {{&rbPrzychody, "Przychody"}, {&rbRozchody, "Rozchody"}}, true);
     dbgrBJPozPR->setObjectName(QStringLiteral("dbgrBJPozPR"));
     rbPrzychody->setChecked(true);
     pgBudzetJ->addTab(TabPrzyRoz, QStringLiteral("Przychody/rozchody"));
@@ -722,6 +748,496 @@ void TfrmBudzetJ::ProposeTaskChange(int proposeMode)
     refreshTaskLists();
 }
 
+namespace {
+
+// A caption and a control on one row of an editor panel.
+template <typename W>
+W* Labelled(QGridLayout* g, int row, int col, const QString& caption, W* w, QLabel** label = nullptr)
+{
+    auto* l = new QLabel(caption);
+    g->addWidget(l, row, col);
+    g->addWidget(w, row, col + 1);
+    if (label) *label = l;
+    return w;
+}
+
+QDoubleSpinBox* PercentBox(const char* name)
+{
+    auto* b = new QDoubleSpinBox;
+    b->setObjectName(QLatin1String(name));
+    b->setDecimals(1);  // "#0.0"
+    b->setSingleStep(0.1);
+    b->setRange(-1e9, 1e9);
+    b->setVisible(false);
+    return b;
+}
+
+QScrollBar* RestingScrollBar(const char* name)
+{
+    auto* b = new QScrollBar(Qt::Vertical);
+    b->setObjectName(QLatin1String(name));
+    b->setRange(-1, 1);
+    b->setValue(0);
+    b->setPageStep(1);
+    b->setFixedHeight(48);
+    return b;
+}
+
+}  // namespace
+
+QWidget* TfrmBudzetJ::buildPositionEditor(bool pr)
+{
+    auto* panel = new QWidget;
+    panel->setObjectName(QLatin1String(pr ? "pnlEditPR" : "pnlEdit"));
+    auto* outer = new QHBoxLayout(panel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* g = new QGridLayout;
+    outer->addLayout(g, 1);
+    const auto combo = [](const char* name) {
+        auto* c = new ui::DBLookupCombo;
+        c->setObjectName(QLatin1String(name));
+        c->setMinimumWidth(90);
+        return c;
+    };
+    const auto number = [](const char* name) {
+        auto* e = new ui::DBNumberEdit;
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    if (!pr) {
+        RxlcDzial = Labelled(g, 0, 0, QStringLiteral("Dział"), combo("RxlcDzial"));
+        rxlcRozdzial = Labelled(g, 0, 2, QStringLiteral("Rozdział"), combo("rxlcRozdzial"));
+        lcPar = Labelled(g, 0, 4, QStringLiteral("Paragraf"), combo("lcPar"), &lblParagraf);
+        lcPar4 = combo("lcPar4");
+        lcPar4->setMinimumWidth(50);
+        g->addWidget(lcPar4, 0, 6);
+        lcZadanie = Labelled(g, 1, 0, QStringLiteral("Zadanie"), combo("lcZadanie"), &lblZadanie);
+        edNazwaZadania = Labelled(g, 1, 2, QStringLiteral("Nazwa zadania:"), new QLabel, &lblNazwaZadania);
+        g->addWidget(edNazwaZadania, 1, 3, 1, 4);
+        edPlan = Labelled(g, 2, 0, QStringLiteral("Plan:"), number("edPlan"));
+        edZw = Labelled(g, 2, 2, QStringLiteral("Zwiększenie:"), number("edZw"));
+        edZm = Labelled(g, 2, 4, QStringLiteral("Zmniejszenie:"), number("edZm"));
+        spnProcentUb = PercentBox("spnProcentUb");
+        g->addWidget(spnProcentUb, 2, 6);
+        navPoz = new ui::NavigatorBar(panel);
+        navPoz->setObjectName(QStringLiteral("navPoz"));
+        g->addWidget(navPoz, 3, 0, 1, 5);
+        auto* uwagi = new QToolButton;
+        uwagi->setText(QStringLiteral("Uwagi"));
+        uwagi->setToolTip(QStringLiteral("Uwagi do pozycji"));
+        g->addWidget(uwagi, 3, 5);
+        edUwagiPoz1 = new ui::DBMemo;
+        edUwagiPoz1->setObjectName(QStringLiteral("edUwagiPoz1"));
+        edUwagiPoz1->setVisible(false);
+        edUwagiPoz1->setMaximumHeight(60);
+        g->addWidget(edUwagiPoz1, 4, 0, 1, 7);
+        ScrollBarDW = RestingScrollBar("ScrollBarDW");
+        outer->addWidget(ScrollBarDW);
+        ui::connectGuarded(uwagi, &QToolButton::clicked, this, [this] { edUwagiPoz1->setVisible(!edUwagiPoz1->isVisible()); });
+    } else {
+        lcParPR = Labelled(g, 0, 0, QStringLiteral("Paragraf"), combo("lcParPR"));
+        lcPar4PR = combo("lcPar4PR");
+        lcPar4PR->setMinimumWidth(50);
+        g->addWidget(lcPar4PR, 0, 2);
+        lcZadaniePR = Labelled(g, 0, 3, QStringLiteral("Zadanie"), combo("lcZadaniePR"));
+        DBZrFinPR = Labelled(g, 1, 0, QStringLiteral("Źródło finansowania"), combo("DBZrFinPR"));
+        lcKontr = Labelled(g, 1, 3, QStringLiteral("Podmiot"), combo("lcKontr"));
+        edPlanPR = Labelled(g, 2, 0, QStringLiteral("Plan:"), number("edPlanPR"));
+        edZwPR = Labelled(g, 2, 3, QStringLiteral("Zwiększenie:"), number("edZwPR"));
+        edZmPR = Labelled(g, 2, 5, QStringLiteral("Zmniejszenie:"), number("edZmPR"));
+        spnProcentUbPW = PercentBox("spnProcentUbPW");
+        g->addWidget(spnProcentUbPW, 2, 7);
+        navPozPR = new ui::NavigatorBar(panel);
+        navPozPR->setObjectName(QStringLiteral("navPozPR"));
+        g->addWidget(navPozPR, 3, 0, 1, 5);
+        auto* uwagi = new QToolButton;
+        uwagi->setText(QStringLiteral("Uwagi"));
+        uwagi->setToolTip(QStringLiteral("Uwagi do pozycji"));
+        g->addWidget(uwagi, 3, 5);
+        edUwagiPoz2 = new ui::DBMemo;
+        edUwagiPoz2->setObjectName(QStringLiteral("edUwagiPoz2"));
+        edUwagiPoz2->setVisible(false);
+        edUwagiPoz2->setMaximumHeight(60);
+        g->addWidget(edUwagiPoz2, 4, 0, 1, 8);
+        ScrollBarPR = RestingScrollBar("ScrollBarPR");
+        outer->addWidget(ScrollBarPR);
+        ui::connectGuarded(uwagi, &QToolButton::clicked, this, [this] { edUwagiPoz2->setVisible(!edUwagiPoz2->isVisible()); });
+    }
+    return panel;
+}
+
+QWidget* TfrmBudzetJ::buildSourcePanel()
+{
+    pnlEdZadK = new QWidget;
+    pnlEdZadK->setObjectName(QStringLiteral("pnlEdZadK"));
+    pnlEdZadK->setFixedWidth(380);
+    pnlEdZadK->setVisible(false);
+    auto* l = new QVBoxLayout(pnlEdZadK);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* widths = new QHBoxLayout;
+    btnRozszerz = Button(QStringLiteral("Rozszerz panel"), "btnRozszerz", pnlEdZadK, widths);
+    btnZwez = Button(QStringLiteral("Zwęź panel"), "btnZwez", pnlEdZadK, widths);
+    btnZwez->setVisible(false);
+    widths->addStretch();
+    l->addLayout(widths);
+    auto* g = new QGridLayout;
+    DBZrFin = new ui::DBLookupCombo;
+    DBZrFin->setObjectName(QStringLiteral("DBZrFin"));
+    Labelled(g, 0, 0, QStringLiteral("Źr. fin."), DBZrFin);
+    btnZrFinSort = new QToolButton;
+    btnZrFinSort->setText(QStringLiteral("..."));
+    btnZrFinSort->setPopupMode(QToolButton::InstantPopup);
+    auto* sortMenu = new QMenu(btnZrFinSort);
+    QAction* byCode = sortMenu->addAction(QStringLiteral("Sortuj wg kodu"));
+    QAction* byName = sortMenu->addAction(QStringLiteral("Sortuj wg nazwy"));
+    byCode->setCheckable(true);
+    byName->setCheckable(true);
+    btnZrFinSort->setMenu(sortMenu);
+    g->addWidget(btnZrFinSort, 0, 2);
+    edZfPlan = Labelled(g, 1, 0, QStringLiteral("Plan:"), new ui::DBNumberEdit);
+    edZfZw = Labelled(g, 2, 0, QStringLiteral("Zwiększenie:"), new ui::DBNumberEdit);
+    edZfZm = Labelled(g, 3, 0, QStringLiteral("Zmniejszenie:"), new ui::DBNumberEdit);
+    lblWartosc = Labelled(g, 4, 0, QStringLiteral("Wartość:"), new QLabel);
+    lblSuma = Labelled(g, 5, 0, QStringLiteral("Suma:"), new QLabel);
+    lblRoznica = Labelled(g, 6, 0, QStringLiteral("Różnica:"), new QLabel, &lblRoznicaCaption);
+    lblRoznica->setStyleSheet(QStringLiteral("color: red"));
+    lblRoznicaCaption->setStyleSheet(QStringLiteral("color: red"));
+    l->addLayout(g);
+    auto* bar = new QHBoxLayout;
+    btnPrzepiszSumeZrodel = Button(QStringLiteral("Przepisz sumę"), "btnPrzepiszSumeZrodel", pnlEdZadK, bar);
+    btnPrzepiszSumeZrodel->setToolTip(QStringLiteral("Przepisz sumę źródeł do pozycji planu/wniosku"));
+    auto* uwagi = new QToolButton;
+    uwagi->setText(QStringLiteral("Uwagi"));
+    uwagi->setToolTip(QStringLiteral("Uwagi do źródła finansowania"));
+    bar->addWidget(uwagi);
+    bar->addStretch();
+    l->addLayout(bar);
+    navZadK = new ui::NavigatorBar(pnlEdZadK);
+    navZadK->setObjectName(QStringLiteral("navZadK"));
+    l->addWidget(navZadK);
+    GridZrFin = new ui::DataGrid(&editor_->kbmZadaniaK, pnlEdZadK);
+    GridZrFin->setObjectName(QStringLiteral("GridZrFin"));
+    l->addWidget(GridZrFin, 1);
+    edUwagiZF = new ui::DBMemo;
+    edUwagiZF->setVisible(false);
+    edUwagiZF->setMaximumHeight(60);
+    l->addWidget(edUwagiZF);
+
+    ui::connectGuarded(uwagi, &QToolButton::clicked, this, [this] { edUwagiZF->setVisible(!edUwagiZF->isVisible()); });
+    ui::connectGuarded(btnRozszerz, &QPushButton::clicked, this, [this] {
+        pnlEdZadK->setFixedWidth(600);
+        btnRozszerz->setVisible(false);
+        btnZwez->setVisible(true);
+    });
+    ui::connectGuarded(btnZwez, &QPushButton::clicked, this, [this] {
+        pnlEdZadK->setFixedWidth(380);
+        btnZwez->setVisible(false);
+        btnRozszerz->setVisible(true);
+    });
+    ui::connectGuarded(byCode, &QAction::triggered, this, [this](bool) { SetZrFinSort(QStringLiteral("KOD_ZRFIN")); });
+    ui::connectGuarded(byName, &QAction::triggered, this, [this](bool) { SetZrFinSort(QStringLiteral("NAZWA")); });
+    ui::connectGuarded(btnPrzepiszSumeZrodel, &QPushButton::clicked, this, [this] {
+        editor_->PrzepiszSumeClick();
+        updateSourceSummary();
+    });
+    return pnlEdZadK;
+}
+
+void TfrmBudzetJ::SetZrFinSort(const QString& field)
+{
+    ZrFinSort = ZrFinSortField(field);
+    core::IniValue(QStringLiteral("DBZrFinSort"), ZrFinSort, QStringLiteral("Settings"));
+    dm_.tblZrFin.SortBy(ZrFinSort);
+    if (btnZrFinSort) {
+        const QList<QAction*> actions = btnZrFinSort->menu()->actions();
+        actions[0]->setChecked(ZrFinSort == QLatin1String("KOD_ZRFIN"));
+        actions[1]->setChecked(ZrFinSort == QLatin1String("NAZWA"));
+    }
+}
+
+void TfrmBudzetJ::bindPositionEditors()
+{
+    if (positionsBound_) return;
+    positionsBound_ = true;
+    data::MemTable& m = editor_->memBudzet_J_POZ;
+    data::MemTable& k = editor_->kbmZadaniaK;
+    const auto list = [](ui::DBLookupCombo* c, data::DataSet* ds, const char* key, const QStringList& columns, int width) {
+        c->setList(ds, QLatin1String(key), columns.first());
+        c->setListColumns(columns, width);
+    };
+    const QString naz = QStringLiteral("NAZWA");
+    list(RxlcDzial, &dm_.tblDzial, "DZIAL", {QStringLiteral("DZIAL"), naz}, 400);
+    list(rxlcRozdzial, &dm_.tblRozdz, "ROZDZIAL", {QStringLiteral("ROZDZIAL"), naz}, 400);
+    list(lcZadanie, &dm_.tblZadania, "ID_ZADANIA", {QStringLiteral("KOD_Z"), naz}, 400);
+    list(lcZadaniePR, &dm_.tblZadania, "ID_ZADANIA", {QStringLiteral("KOD_Z"), naz}, 400);
+    list(DBZrFinPR, &dm_.tblZrFin, "ID_ZRFIN", {naz, QStringLiteral("KOD_ZRFIN")}, 400);
+    list(lcKontr, &dm_.tblKontr, "ID_KONTR", {naz}, 400);
+    list(DBZrFin, &dm_.tblZrFin, "ID_ZRFIN", {naz, QStringLiteral("KOD_ZRFIN")}, 400);
+    for (auto [c, f] : {std::pair{RxlcDzial, "DZIAL"}, {rxlcRozdzial, "ROZDZIAL"}, {lcPar, "PAR"}, {lcPar4, "PAR4"},
+                        {lcZadanie, "ID_ZADANIA"}, {lcParPR, "PAR"}, {lcPar4PR, "PAR4"}, {lcZadaniePR, "ID_ZADANIA"},
+                        {DBZrFinPR, "ID_ZRFIN"}, {lcKontr, "ID_KONTR"}})
+        c->bind(&m, QLatin1String(f));
+    DBZrFin->bind(&k, QStringLiteral("ID_ZF"));
+    const bool change = IsChangeLayout(mode_, Resolution());
+    for (auto [e, f] : {std::pair{edPlan, "PLAN"}, {edZw, "ZMIANA_P"}, {edZm, "ZMIANA_M"}, {edPlanPR, "PLAN"}, {edZwPR, "ZMIANA_P"},
+                        {edZmPR, "ZMIANA_M"}})
+        e->bind(&m, QLatin1String(change && QLatin1String(f) == QLatin1String("PLAN") ? "PlanPoZm" : f));
+    for (auto [e, f] : {std::pair{edZfPlan, "PLAN"}, {edZfZw, "ZMIANA_P"}, {edZfZm, "ZMIANA_M"}}) e->bind(&k, QLatin1String(f));
+    edUwagiPoz1->bind(&m, QStringLiteral("UWAGI"));
+    edUwagiPoz2->bind(&m, QStringLiteral("UWAGI"));
+    edUwagiZF->bind(&k, QStringLiteral("UWAGI"));
+    navPoz->setDataSet(&m);
+    navPozPR->setDataSet(&m);
+    navZadK->setDataSet(&k);
+    GridZrFin->tableModel()->setColumns({QStringLiteral("ZrFin"), QStringLiteral("PLAN"), QStringLiteral("ZMIANA_P"), QStringLiteral("ZMIANA_M"),
+                                        QStringLiteral("PlanNowy")});
+    for (auto [f, caption] : {std::pair{"ZrFin", "Źródło finansowania"}, {"PLAN", "Plan"}, {"ZMIANA_P", "Zwiększenie"},
+                              {"ZMIANA_M", "Zmniejszenie"}, {"PlanNowy", "Plan po zmianach"}})
+        k.FieldByName(f).Def().displayLabel = QString::fromUtf8(caption);
+    GridZrFin->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
+        if (role != Qt::ForegroundRole) return {};
+        const data::DataSet& d = editor_->kbmZadaniaK;
+        return ToCurrency(d.ValueAt(row, d.FieldByName("PlanNowy").Index())).units() < 0 ? QVariant(QColor(Qt::red)) : QVariant();
+    };
+    dbgrBJPoz->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
+        const data::DataSet& d = editor_->memBudzet_J_POZ;
+        const bool selected = row == d.CurrentIndex();
+        if (role == Qt::BackgroundRole) {
+            if (const auto c = editor_->RowColour(row, selected)) return QColor(c->red, c->green, c->blue);
+        }
+        if (role == Qt::ForegroundRole && CurrentFlow != QLatin1String("S") &&
+            ToCurrency(d.ValueAt(row, d.FieldByName("PlanNowy").Index())).units() < 0)
+            return QColor(Qt::red);
+        return {};
+    };
+
+    // Insert buttons append at the end and hand the focus to the first picker.
+    for (ui::NavigatorBar* nav : {navPoz, navPozPR})
+        nav->BeforeAction = [this](ui::NavButton b) {
+            if (b != ui::NavButton::Insert) return true;
+            insertPosition();
+            return false;
+        };
+    navZadK->BeforeAction = [this, &k](ui::NavButton b) {
+        if (b != ui::NavButton::Insert) return true;
+        if (!editor_->CheckNoEditInProgress()) return false;
+        k.Append();
+        if (DBZrFin->isEnabled() && DBZrFin->isVisible()) DBZrFin->setFocus();
+        editor_->SetZrFinEditing(true);
+        return false;
+    };
+
+    ui::connectGuarded(RxlcDzial, &QComboBox::activated, this, [this, &m](int) {
+        editor_->SetPositionEditing(true);
+        if (ApplySectionRule(m, dm_.tblRozdz, dm_.Window.chapterSection, m.FieldByName("DZIAL").AsString()) && rxlcRozdzial->isEnabled())
+            rxlcRozdzial->setFocus();
+    });
+    for (ui::DBLookupCombo* c : {rxlcRozdzial, lcPar, lcPar4, lcZadanie, lcParPR, lcPar4PR, lcZadaniePR, DBZrFinPR, lcKontr})
+        ui::connectGuarded(c, &QComboBox::activated, this, [this, c](int) {
+            editor_->SetPositionEditing(true);
+            c->nextInFocusChain()->setFocus();
+        });
+    ui::connectGuarded(DBZrFin, &QComboBox::activated, this, [this](int) {
+        editor_->SetZrFinEditing(true);
+        editor_->SourceChosen();
+    });
+    ui::connectGuarded(edZw, &QLineEdit::editingFinished, this, [this] { editor_->PositionIncreaseExit(); });
+    ui::connectGuarded(edZm, &QLineEdit::editingFinished, this, [this] { editor_->PositionDecreaseExit(); });
+    ui::connectGuarded(edZwPR, &QLineEdit::editingFinished, this, [this] { editor_->PositionIncreaseExit(); });
+    ui::connectGuarded(edZmPR, &QLineEdit::editingFinished, this, [this] { editor_->PositionDecreaseExit(); });
+    ui::connectGuarded(edZfZw, &QLineEdit::editingFinished, this, [this] { editor_->SourceIncreaseExit(); });
+    ui::connectGuarded(edZfZm, &QLineEdit::editingFinished, this, [this] { editor_->SourceDecreaseExit(); });
+    for (ui::DBNumberEdit* e : {edPlan, edPlanPR})
+        ui::connectGuarded(e, &QLineEdit::editingFinished, this, [this] { updatePercentBoxes(); });
+    for (QDoubleSpinBox* b : {spnProcentUb, spnProcentUbPW})
+        ui::connectGuarded(b, &QDoubleSpinBox::valueChanged, this, [this, b, &m](double v) {
+            if (b->hasFocus()) PercentChanged(m, v);
+        });
+    for (QScrollBar* bar : {ScrollBarDW, ScrollBarPR})
+        ui::connectGuarded(bar, &QScrollBar::valueChanged, this, [this, bar, &m](int value) {
+            const int from = bar->property("rest").toInt();
+            const int to = ScrollBarPressed(m, from, value - from);
+            bar->setProperty("rest", to);
+            const QSignalBlocker block(bar);
+            bar->setValue(to);
+        });
+    ui::connectGuarded(chkPokazNiezgodnosci, &QCheckBox::toggled, this, [this](bool on) {
+        editor_->ShowMismatches = on;
+        dbgrBJPoz->viewport()->update();
+    });
+    ui::connectGuarded(chkEdZadK, &QCheckBox::toggled, this, [this](bool on) {
+        if (on && editor_->memBudzet_J_POZ.IsEmpty()) {
+            const QSignalBlocker block(chkEdZadK);
+            chkEdZadK->setChecked(false);
+            on = false;
+        }
+        if (on) OpenPreviousSourcePlans(dm_);
+        edUwagiZF->setVisible(false);
+        pnlEdZadK->setVisible(on);
+    });
+    // Moving to another position: the chapters of its section, the percentage and the sums.
+    const auto scrolled = m.AfterScroll;
+    m.AfterScroll = [this, scrolled](data::DataSet& d) {
+        if (scrolled) scrolled(d);
+        if (!editor_->Loaded || editor_->Busy) return;
+        if (!d.IsEmpty()) {
+            dm_.Window.chapterSection = d.FieldByName("DZIAL").AsString().trimmed();
+            if (dm_.tblRozdz.Active()) dm_.tblRozdz.Refilter();
+        }
+        updatePercentBoxes();
+        updateSourceSummary();
+        if (edNazwaZadania) edNazwaZadania->setText(d.IsEmpty() ? QString() : d.FieldByName("NazwaZadania").AsString());
+    };
+    editor_->EditingChanged = [this] { editingChanged(); };
+}
+
+void TfrmBudzetJ::editingChanged()
+{
+    const bool idle = editor_->EditIdle;
+    for (QWidget* top : {pnlTopDW, pnlTopPR}) top->setEnabled(idle);
+    const bool free = editor_->NoEditInProgress();
+    for (QRadioButton* r : {rbDochody, rbWydatki, rbSrodki, rbPrzychody, rbRozchody}) r->setEnabled(free);
+    const bool rows = !editor_->memBudzet_J_POZ.IsEmpty();
+    for (ui::DataGrid* g : {dbgrBJPoz, dbgrBJPozPR}) {
+        g->setEnabled(idle && rows);
+        g->horizontalHeader()->setSectionsClickable(idle);
+    }
+    if (navPoz) {
+        for (ui::NavButton b : {ui::NavButton::First, ui::NavButton::Prior, ui::NavButton::Next, ui::NavButton::Last, ui::NavButton::Refresh}) {
+            navPoz->button(b)->setEnabled(idle);
+            navPozPR->button(b)->setEnabled(idle);
+        }
+    }
+}
+
+void TfrmBudzetJ::updatePercentBoxes()
+{
+    const std::optional<double> v = PercentBoxValue(editor_->memBudzet_J_POZ, IsChangeLayout(mode_, Resolution()));
+    for (QDoubleSpinBox* b : {spnProcentUb, spnProcentUbPW}) {
+        if (!b) continue;
+        b->setVisible(v.has_value());
+        const QSignalBlocker block(b);
+        if (v) b->setValue(*v);
+    }
+}
+
+void TfrmBudzetJ::updateSourceSummary()
+{
+    if (!lblSuma) return;
+    const TZrFinSummary& s = editor_->ZrFinSummary();
+    lblSuma->setText(s.suma);
+    lblWartosc->setText(s.wartosc);
+    lblRoznica->setText(s.roznica);
+    lblRoznica->setVisible(s.roznicaVisible);
+    lblRoznicaCaption->setVisible(s.roznicaVisible);
+}
+
+void TfrmBudzetJ::applyFlowWidgets()
+{
+    const bool extra = dm_.qryJB.Active() && !dm_.qryJB.IsEmpty() && dm_.qryJB.FieldByName("BUDZET_TYPU").AsInteger() == 1;
+    const TFlowWidgets w = FlowWidgets(FlowChoice, extra);
+    for (QWidget* x : std::initializer_list<QWidget*>{(lcZadanie), lblZadanie}) x->setVisible(w.taskPicker);
+    const bool funds = FlowChoice == QLatin1String("S");
+    for (QWidget* x : std::initializer_list<QWidget*>{(edNazwaZadania), lblNazwaZadania, lblParagraf}) x->setVisible(!funds);
+    lcPar4->setVisible(w.fourthDigit);
+    chkEdZadK->setVisible(w.sourcesBox);
+    chkPokazNiezgodnosci->setVisible(w.sourcesBox);
+    chkPokazNiezgodnosci->setChecked(false);
+    if (!w.sourcesBox || editor_->memBudzet_J_POZ.IsEmpty()) chkEdZadK->setChecked(false);
+    const bool income = FlowChoice == QLatin1String("D");
+    chkEdZadK->setText(income ? QStringLiteral("Źródła dochodów (Ctrl+Z)") : QStringLiteral("Źródła finansowania (Ctrl+Z)"));
+    const bool pr = pgBudzetJ->currentWidget() == TabPrzyRoz;
+    data::DataSet* pars = income || (!pr && funds) || (pr && FlowChoicePR == QLatin1String("P")) ? &dm_.tblParD : &dm_.tblParW;
+    data::DataSet* par4s = pars == &dm_.tblParD ? &dm_.tblParD4 : &dm_.tblParW4;
+    for (ui::DBLookupCombo* c : {lcPar, lcParPR}) {
+        c->setList(pars, QStringLiteral("PAR"), QStringLiteral("PAR"));
+        c->setListColumns({QStringLiteral("PAR"), QStringLiteral("NAZWA")}, 400);
+    }
+    for (ui::DBLookupCombo* c : {lcPar4, lcPar4PR}) {
+        c->setList(par4s, QStringLiteral("PAR4"), QStringLiteral("PAR4"));
+        c->setListColumns({QStringLiteral("PAR4"), QStringLiteral("NAZWA")}, 300);
+    }
+}
+
+void TfrmBudzetJ::insertPosition()
+{
+    data::MemTable& m = editor_->memBudzet_J_POZ;
+    if (!m.Active()) return;
+    m.Append();
+    const bool pr = pgBudzetJ->currentWidget() == TabPrzyRoz;
+    QWidget* first = pr ? static_cast<QWidget*>(lcParPR) : RxlcDzial;
+    if (first->isEnabled() && first->isVisible()) first->setFocus();
+    editor_->SetPositionEditing(true);
+}
+
+bool TfrmBudzetJ::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (SwallowedKey(k->key(), k->modifiers())) return true;
+        if (e->type() == QEvent::KeyPress) {
+            // Once per key: at the focused control of this window, before the control sees it.
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (w && w == QApplication::focusWidget() && w->window() == this) {
+                bool consumed = false;
+                ui::RunGuarded(this, [&] { consumed = handleKey(watched, k); });
+                if (consumed) return true;
+            }
+        }
+    }
+    if (e->type() == QEvent::FocusIn && watched == rxlcRozdzial) {
+        // Entering the chapter picker: the section rule when the chapters are of another section.
+        ui::RunGuarded(this, [&] {
+            data::MemTable& m = editor_->memBudzet_J_POZ;
+            if (m.IsEditing() && (dm_.tblRozdz.IsEmpty() ||
+                                  dm_.tblRozdz.FieldByName("DZIAL").AsString().trimmed() != m.FieldByName("DZIAL").AsString().trimmed()))
+                ApplySectionRule(m, dm_.tblRozdz, dm_.Window.chapterSection, m.FieldByName("DZIAL").AsString());
+        });
+    }
+    if (e->type() == QEvent::FocusIn && (watched == lcPar4 || watched == lcPar4PR))
+        ui::RunGuarded(this, [&] { FourthDigitEntered(editor_->memBudzet_J_POZ); });
+    return QDialog::eventFilter(watched, e);
+}
+
+bool TfrmBudzetJ::handleKey(QObject* target, QKeyEvent* e)
+{
+    if (!QApplication::focusWidget()) return false;
+    QWidget* page = pgBudzetJ->currentWidget();
+    auto* combo = qobject_cast<QComboBox*>(target);
+    TKeyFacts f;
+    f.key = e->key();
+    f.modifiers = e->modifiers();
+    f.positionsPage = page == tabBJPoz || page == TabPrzyRoz;
+    f.incomePage = page == tabBJPoz;
+    f.plansPage = page == tabPlany;
+    f.popupOpen = combo && combo->view() && combo->view()->isVisible();
+    f.versionWorking = dm_.CurrentVersion() != 0 && dm_.qryBudzetJ.FieldByName("STATUS").AsInteger() == bsWorking;
+    const TKeyOutcome o = PositionPageKey(f);
+    switch (o.action) {
+    case TKeyAction::None: break;
+    case TKeyAction::NextControl: focusNextChild(); break;
+    case TKeyAction::PriorControl: focusPreviousChild(); break;
+    case TKeyAction::InsertRow:
+        if (pnlEdZadK->isVisible() && page == tabBJPoz)
+            navZadK->click(ui::NavButton::Insert);
+        else if (editor_->CheckNoEditInProgress())
+            insertPosition();
+        break;
+    case TKeyAction::FocusGrid: {
+        ui::DataGrid* g = page == tabBJPoz ? dbgrBJPoz : dbgrBJPozPR;
+        if (g->isEnabled()) g->setFocus();
+        break;
+    }
+    case TKeyAction::CancelEdit:
+        if (editor_->memBudzet_J_POZ.IsEditing()) editor_->memBudzet_J_POZ.Cancel();
+        if (page == tabBJPoz) chkEdZadK->setChecked(!chkEdZadK->isChecked());
+        break;
+    case TKeyAction::ToggleMismatch: chkPokazNiezgodnosci->setChecked(!chkPokazNiezgodnosci->isChecked()); break;
+    case TKeyAction::UnitSearch: break;
+    }
+    return o.consumed;
+}
+
 TResolutionFacts TfrmBudzetJ::Resolution() const
 {
     TResolutionFacts r;
@@ -877,6 +1393,11 @@ void TfrmBudzetJ::prepare()
         cbArchiwalna->setVisible(false);
     }
     ui::StepWaitProgress();
+    {
+        QString sort = core::IniValue(QStringLiteral("DBZrFinSort"), {}, QStringLiteral("Settings")).toString().trimmed();
+        if (sort.isEmpty()) sort = QStringLiteral("KOD_ZRFIN");
+        SetZrFinSort(sort);
+    }
     ui::StepWaitProgress();
     ui::StepWaitProgress();
 }
@@ -930,6 +1451,7 @@ void TfrmBudzetJ::pageChanged(int index)
         const bool change = IsChangeLayout(mode_, Resolution());
         SetUpPositionGrid(*dbgrBJPoz, kBJPozColumns, change);
         SetUpPositionGrid(*dbgrBJPozPR, kBJPozPRColumns, change);
+        bindPositionEditors();
     }
     if (page == tabZadania)
         CurrentFlow = QStringLiteral("Z");
@@ -961,6 +1483,7 @@ void TfrmBudzetJ::pageChanged(int index)
         LoadPositions();
     }
     if (page == tabZadania) {
+        bindPositionEditors();
         refreshTaskLists();
         LoadPositions();
         UpdateTaskButtons();
@@ -1096,6 +1619,25 @@ void TfrmBudzetJ::LoadPositions()
     InstallZrFinFilter(dm_, *editor_);
     (pr ? dbgrBJPozPR : dbgrBJPoz)->setEnabled(true);
     btnZapisz->setEnabled(c.editable);
+    if (page == tabBJPoz || page == TabPrzyRoz) {
+        applyFlowWidgets();
+        // The editors of the page follow its editability; the plan edits show the plan before the
+        // change and stay shut in the change layout, the increase and decrease edits work only there.
+        const bool change = IsChangeLayout(mode_, Resolution());
+        const std::vector<QWidget*> pickers =
+            pr ? std::vector<QWidget*>{lcParPR, lcPar4PR, lcZadaniePR, DBZrFinPR, lcKontr, spnProcentUbPW}
+               : std::vector<QWidget*>{RxlcDzial, rxlcRozdzial, lcPar, lcPar4, lcZadanie, spnProcentUb, DBZrFin, btnPrzepiszSumeZrodel};
+        for (QWidget* w : pickers) w->setEnabled(c.editable);
+        for (QWidget* w : std::initializer_list<QWidget*>{(edPlan), edPlanPR, edZfPlan}) w->setEnabled(c.editable && !change);
+        for (QWidget* w : std::initializer_list<QWidget*>{(edZw), edZm, edZwPR, edZmPR, edZfZw, edZfZm}) w->setEnabled(c.editable && change);
+        for (ui::NavigatorBar* n : {navPoz, navPozPR, navZadK}) n->setEditingAllowed(c.editable);
+        edUwagiPoz1->setReadOnly(!c.editable);
+        edUwagiPoz2->setReadOnly(!c.editable);
+        edUwagiZF->setReadOnly(!c.editable);
+        updatePercentBoxes();
+        updateSourceSummary();
+        editingChanged();
+    }
 }
 
 bool TfrmBudzetJ::SavePositions()

@@ -16,9 +16,13 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QScrollBar;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QKeyEvent;
 class QTabWidget;
 class QToolButton;
 
@@ -29,6 +33,10 @@ class TCommandRegistry;
 namespace tarvo::ui {
 class CollapsibleBand;
 class DataGrid;
+class DBLookupCombo;
+class DBMemo;
+class DBNumberEdit;
+class NavigatorBar;
 }
 
 namespace tarvo::unit_budget {
@@ -161,6 +169,61 @@ public:
     QCheckBox* chkJedenTypW = nullptr;   // the same on the requests page
     QCheckBox* chkUkryj = nullptr;       // "Ukryj jednostki bez wersji planu"
     QCheckBox* chkUkryjW = nullptr;      // "Ukryj jednostki bez wniosków"
+    // Position pages: the editor panel of "Dochody/Wydatki" ...
+    ui::DBLookupCombo* RxlcDzial = nullptr;
+    ui::DBLookupCombo* rxlcRozdzial = nullptr;
+    ui::DBLookupCombo* lcPar = nullptr;
+    ui::DBLookupCombo* lcPar4 = nullptr;
+    ui::DBLookupCombo* lcZadanie = nullptr;
+    QLabel* lblZadanie = nullptr;
+    QLabel* lblNazwaZadania = nullptr;
+    QLabel* edNazwaZadania = nullptr;
+    QLabel* lblParagraf = nullptr;
+    ui::DBNumberEdit* edPlan = nullptr;
+    ui::DBNumberEdit* edZw = nullptr;
+    ui::DBNumberEdit* edZm = nullptr;
+    QDoubleSpinBox* spnProcentUb = nullptr;
+    QScrollBar* ScrollBarDW = nullptr;
+    ui::NavigatorBar* navPoz = nullptr;
+    ui::DBMemo* edUwagiPoz1 = nullptr;
+    QCheckBox* chkPokazNiezgodnosci = nullptr;
+    QCheckBox* chkEdZadK = nullptr;
+    QWidget* pnlTopDW = nullptr;
+    // ... its financing-source panel ...
+    QWidget* pnlEdZadK = nullptr;
+    ui::DBLookupCombo* DBZrFin = nullptr;
+    QToolButton* btnZrFinSort = nullptr;
+    ui::DBNumberEdit* edZfPlan = nullptr;
+    ui::DBNumberEdit* edZfZw = nullptr;
+    ui::DBNumberEdit* edZfZm = nullptr;
+    QLabel* lblWartosc = nullptr;
+    QLabel* lblSuma = nullptr;
+    QLabel* lblRoznica = nullptr;
+    QLabel* lblRoznicaCaption = nullptr;
+    QPushButton* btnPrzepiszSumeZrodel = nullptr;
+    QPushButton* btnRozszerz = nullptr;
+    QPushButton* btnZwez = nullptr;
+    ui::NavigatorBar* navZadK = nullptr;
+    ui::DataGrid* GridZrFin = nullptr;
+    ui::DBMemo* edUwagiZF = nullptr;
+    // ... and of "Przychody/rozchody".
+    ui::DBLookupCombo* lcParPR = nullptr;
+    ui::DBLookupCombo* lcPar4PR = nullptr;
+    ui::DBLookupCombo* lcZadaniePR = nullptr;
+    ui::DBLookupCombo* DBZrFinPR = nullptr;
+    ui::DBLookupCombo* lcKontr = nullptr;
+    ui::DBNumberEdit* edPlanPR = nullptr;
+    ui::DBNumberEdit* edZwPR = nullptr;
+    ui::DBNumberEdit* edZmPR = nullptr;
+    QDoubleSpinBox* spnProcentUbPW = nullptr;
+    QScrollBar* ScrollBarPR = nullptr;
+    ui::NavigatorBar* navPozPR = nullptr;
+    ui::DBMemo* edUwagiPoz2 = nullptr;
+    QWidget* pnlTopPR = nullptr;
+    // The order of the financing-source dictionary ("KOD_ZRFIN" or "NAZWA").
+    QString ZrFinSort;
+    void SetZrFinSort(const QString& field);
+
     // Page "Zadania ".
     ui::DataGrid* dbgrZadaniaWn = nullptr;
     QRadioButton* rbRzeczowe = nullptr;
@@ -198,6 +261,16 @@ private:
     void wniosekBoxesChanged();
     void unitFiltersChanged();
     QWidget* buildTaskPage();
+    QWidget* buildPositionEditor(bool pr);
+    QWidget* buildSourcePanel();
+    void bindPositionEditors();
+    void editingChanged();
+    void updatePercentBoxes();
+    void updateSourceSummary();
+    void applyFlowWidgets();
+    void insertPosition();
+    bool handleKey(QObject* target, QKeyEvent* e);
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void refreshTaskLists();
     void btnZadWnOKClick();
     void btnOdtwierdzZadClick();
@@ -218,6 +291,7 @@ private:
     bool gridsLaidOut_ = false;
     TWniosekBoxes wniosekBoxes_;
     TTaskRowFacts taskFacts_;
+    bool positionsBound_ = false;
     TTaskButtons taskButtons_;
 };
 
