@@ -38,6 +38,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -1050,9 +1051,8 @@ void TfrmBudzetJ::bindPositionEditors()
     for (ui::DBNumberEdit* e : {edPlan, edPlanPR})
         ui::connectGuarded(e, &QLineEdit::editingFinished, this, [this] { updatePercentBoxes(); });
     for (QDoubleSpinBox* b : {spnProcentUb, spnProcentUbPW})
-        ui::connectGuarded(b, &QDoubleSpinBox::valueChanged, this, [this, b, &m](double v) {
-            if (b->hasFocus()) PercentChanged(m, v);
-        });
+        // The window sets the boxes with their signals blocked, so a change that arrives is the user's.
+        ui::connectGuarded(b, &QDoubleSpinBox::valueChanged, this, [&m](double v) { PercentChanged(m, v); });
     for (QScrollBar* bar : {ScrollBarDW, ScrollBarPR})
         ui::connectGuarded(bar, &QScrollBar::valueChanged, this, [this, bar, &m](int value) {
             const int from = bar->property("rest").toInt();
@@ -1176,9 +1176,12 @@ bool TfrmBudzetJ::eventFilter(QObject* watched, QEvent* e)
         auto* k = static_cast<QKeyEvent*>(e);
         if (SwallowedKey(k->key(), k->modifiers())) return true;
         if (e->type() == QEvent::KeyPress) {
-            // Once per key: at the focused control of this window, before the control sees it.
+            // Once per key (a key a control leaves goes on to its parents as the same event), at
+            // a control of this window before the control sees it; nothing without a control.
             auto* w = qobject_cast<QWidget*>(watched);
-            if (w && w == QApplication::focusWidget() && w->window() == this) {
+            if (w && w != this && w->window() == this && e != lastKey_) {
+                lastKey_ = e;
+                QTimer::singleShot(0, this, [this] { lastKey_ = nullptr; });
                 bool consumed = false;
                 ui::RunGuarded(this, [&] { consumed = handleKey(watched, k); });
                 if (consumed) return true;
@@ -1201,7 +1204,6 @@ bool TfrmBudzetJ::eventFilter(QObject* watched, QEvent* e)
 
 bool TfrmBudzetJ::handleKey(QObject* target, QKeyEvent* e)
 {
-    if (!QApplication::focusWidget()) return false;
     QWidget* page = pgBudzetJ->currentWidget();
     auto* combo = qobject_cast<QComboBox*>(target);
     TKeyFacts f;

@@ -292,6 +292,7 @@ private:
     TWniosekBoxes wniosekBoxes_;
     TTaskRowFacts taskFacts_;
     bool positionsBound_ = false;
+    const QEvent* lastKey_ = nullptr;
     TTaskButtons taskButtons_;
 };
 

@@ -14,6 +14,12 @@
 #include "platform/ui/GroupedHeader.h"
 
 #include <QApplication>
+#include <QDoubleSpinBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include "platform/ui/DataWidgets.h"
+#include "platform/ui/NavigatorBar.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -396,4 +402,224 @@ TEST_F(BudzetJWindow, TaskPageProposesApprovesAndUnapproves)
         EXPECT_EQ(calls[2].task, m().qryZadaniaWn.FieldByName("ID_ZADANIA").AsInteger());
     });
     unit_budget::SetBudzetJTaskWindow(nullptr);
+}
+
+namespace {
+
+// Chooses the row of a picker's list whose `key` is `value`, as a click in its list does.
+void Choose(ui::DBLookupCombo* c, data::DataSet& list, const char* key, const QVariant& value)
+{
+    for (int row = 0; row < list.RecordCount(); ++row)
+        if (list.ValueAt(row, list.FieldByName(key).Index()).toString().trimmed() == value.toString()) {
+            c->setCurrentIndex(row);
+            emit c->activated(row);
+            return;
+        }
+    ADD_FAILURE() << "no " << key << " " << value.toString().toStdString() << " in the list";
+}
+
+// Makes the window the active one, so that its controls take the focus.
+void Activate(QWidget& w)
+{
+    w.activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != &w; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Types an amount into a number edit and leaves it.
+void Type(ui::DBNumberEdit* e, const QString& text)
+{
+    e->setText(text);
+    e->setModified(true);
+    emit e->editingFinished();
+}
+
+// A key pressed while `target` has the focus.
+void Press(QWidget* target, int key, Qt::KeyboardModifiers mods)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(target, &press);
+}
+
+}  // namespace
+
+TEST_F(BudzetJWindow, PositionsTypedThroughTheEditorsSurviveAFlowSwitchAndAReopen)
+{
+    begin(plan.project);
+    int created = 0;
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        dialogs.answer(ui::Button::Yes);
+        f.btnNowaWersja->click();
+        created = m().CurrentVersion();
+        ASSERT_NE(created, 0);
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        EXPECT_EQ(mem.RecordCount(), 0);
+        struct Row {
+            const char *dzial, *rozdzial, *par;
+            QString plan;
+        };
+        for (const Row& r : {Row{"600", "60016", "430", QStringLiteral("1 000,00")}, Row{"801", "80101", "421", QStringLiteral("250,5")}}) {
+            f.navPoz->click(ui::NavButton::Insert);
+            ASSERT_EQ(mem.State(), data::DataSetState::Insert);
+            EXPECT_FALSE(f.rbDochody->isEnabled());  // no flow switch while a row is edited
+            Choose(f.RxlcDzial, m().tblDzial, "DZIAL", r.dzial);
+            Choose(f.rxlcRozdzial, m().tblRozdz, "ROZDZIAL", r.rozdzial);
+            Choose(f.lcPar, m().tblParW, "PAR", r.par);
+            Choose(f.lcPar4, m().tblParW4, "PAR4", "0");
+            Type(f.edPlan, r.plan);
+            f.navPoz->click(ui::NavButton::Post);
+            ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        }
+        EXPECT_EQ(mem.RecordCount(), 2);
+        EXPECT_TRUE(f.rbDochody->isEnabled());
+        // One financing source for the first row, through the source panel.
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("430")));
+        f.chkEdZadK->setChecked(true);
+        EXPECT_TRUE(f.pnlEdZadK->isVisibleTo(&f));
+        EXPECT_EQ(f.pnlEdZadK->width(), 380);
+        f.navZadK->click(ui::NavButton::Insert);
+        Choose(f.DBZrFin, m().tblZrFin, "ID_ZRFIN", plan.sourceBudget);
+        Type(f.edZfPlan, QStringLiteral("1000"));
+        f.navZadK->click(ui::NavButton::Post);
+        EXPECT_EQ(f.Editor().kbmZadaniaK.RecordCount(), 1) << dialogs.texts().join('|').toStdString();
+        f.btnZapisz->click();
+        const QVariantMap v{{QStringLiteral("S"), created}};
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ where IDSPRAW = :S and PRZEPLYW = 'W'"), v), 2);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_ZADANIA_K k join PB_BUDZET_J_POZ p on p.IDD = k.IDD where p.IDSPRAW = :S"), v), 1);
+        // To the income flow and back.
+        f.rbDochody->click();
+        EXPECT_EQ(f.Editor().CurrentFlow, "D");
+        EXPECT_EQ(mem.RecordCount(), 0);
+        f.rbWydatki->click();
+        EXPECT_EQ(mem.RecordCount(), 2);
+    });
+    // Reopened: the rows and the source are there.
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(created));
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        ASSERT_EQ(mem.RecordCount(), 2);
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("430")));
+        EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 1000.0);
+        EXPECT_EQ(f.Editor().kbmZadaniaK.RecordCount(), 1);
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("421")));
+        EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 250.5);
+    });
+}
+
+TEST_F(BudzetJWindow, EntryAidsOnTheExpenditurePage)
+{
+    // A chapter of section 801 that ended before the year comes first in code order but is not valid.
+    AddChapter(seed(), {QStringLiteral("801"), QStringLiteral("80100"), 0, QStringLiteral("Stary"), QDate(2000, 1, 1), QDate(2010, 12, 31)});
+    // Last year's plan of 801 80101 421 without a task: 300 + 1 700.
+    PositionSpec last;
+    last.idSpraw = plan.lastYearAdopted2;
+    last.dzial = QStringLiteral("801");
+    last.rozdzial = QStringLiteral("80101");
+    last.par = QStringLiteral("421");
+    last.wartosc = 1700;
+    last.przeplyw = QStringLiteral("W");
+    AddPosition(seed(), last);
+    seed().commit();
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Activate(f);
+        ASSERT_TRUE(toVersion(plan.projectV2));
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("421")));
+        // PlanUb 2 000: the percentage box shows, and 110.0 there gives 2 200,00.
+        ASSERT_DOUBLE_EQ(mem.FieldByName("PlanUb").AsFloat(), 2000.0);
+        EXPECT_TRUE(f.spnProcentUb->isVisibleTo(&f));
+        f.spnProcentUb->setValue(110.0);
+        EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 2200.0);
+        EXPECT_EQ(mem.FieldByName("PLAN").DisplayText(), "2 200,00");
+        mem.Cancel();
+        // Section 801 in a row whose chapter is 75011: the first chapter of 801 valid at the date.
+        f.navPoz->click(ui::NavButton::Insert);
+        mem.FieldByName("DZIAL").SetValue(QStringLiteral("750"));
+        mem.FieldByName("ROZDZIAL").SetValue(QStringLiteral("75011"));
+        Choose(f.RxlcDzial, m().tblDzial, "DZIAL", "801");
+        EXPECT_EQ(mem.FieldByName("ROZDZIAL").AsString(), "80101");
+        // Entering the fourth digit of a row without one gives "0".
+        QFocusEvent entering(QEvent::FocusIn);
+        QApplication::sendEvent(f.lcPar4, &entering);
+        EXPECT_EQ(mem.FieldByName("PAR4").AsString(), "0");
+        mem.Cancel();
+        f.Editor().SetPositionEditing(false);
+        // Ctrl+Num + inserts in the working version ...
+        const int rows = mem.RecordCount();
+        Press(f.dbgrBJPoz, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+        EXPECT_EQ(mem.State(), data::DataSetState::Insert);
+        mem.Cancel();
+        f.Editor().SetPositionEditing(false);
+        EXPECT_EQ(mem.RecordCount(), rows);
+        // ... Ctrl+Del goes nowhere ...
+        const int before = mem.RecordCount();
+        Press(f.dbgrBJPoz, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(mem.RecordCount(), before);
+        // ... and the scroll bar: down on the last row stays at its end, the next up returns to the middle.
+        mem.Last();
+        f.ScrollBarDW->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_EQ(f.ScrollBarDW->value(), 1);
+        EXPECT_EQ(mem.RecNo(), mem.RecordCount());
+        f.ScrollBarDW->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_EQ(f.ScrollBarDW->value(), 0);
+        EXPECT_EQ(mem.RecNo(), mem.RecordCount());
+        f.ScrollBarDW->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_EQ(mem.RecNo(), mem.RecordCount() - 1);
+        EXPECT_EQ(f.ScrollBarDW->value(), 0);
+        // "Stan środków" for a unit of a budgetary type: no task or fourth-digit picker, no sources.
+        f.rbSrodki->click();
+        EXPECT_EQ(f.Editor().CurrentFlow, "S");
+        for (QWidget* w : std::initializer_list<QWidget*>{f.lcZadanie, f.lcPar4, f.chkEdZadK, f.chkPokazNiezgodnosci})
+            EXPECT_FALSE(w->isVisibleTo(&f)) << w->objectName().toStdString();
+        f.rbWydatki->click();
+        for (QWidget* w : std::initializer_list<QWidget*>{f.lcZadanie, f.lcPar4, f.chkEdZadK, f.chkPokazNiezgodnosci})
+            EXPECT_TRUE(w->isVisibleTo(&f)) << w->objectName().toStdString();
+    });
+    // The final version is not working: Ctrl+Num + does nothing there.
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Activate(f);
+        ASSERT_TRUE(toVersion(plan.projectV1));
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        const int rows = mem.RecordCount();
+        Press(f.dbgrBJPoz, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+        EXPECT_EQ(mem.State(), data::DataSetState::Browse);
+        EXPECT_EQ(mem.RecordCount(), rows);
+    });
+}
+
+TEST_F(BudzetJWindow, SaveRefusedByAnotherWorkstationKeepsTheFlow)
+{
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(plan.projectV2));
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("421")));
+        const int idd = mem.FieldByName("IDD_SRC").AsInteger();
+        mem.Edit();
+        mem.FieldByName("PLAN").SetValue(77.0);
+        mem.Post();
+        auto second = db.connect();
+        second->execute(QStringLiteral("UPDATE PB_BUDZET_J_POZ SET WARTOSC = WARTOSC WHERE IDD = :I"), {{QStringLiteral("I"), idd}});
+        dialogs.clear();
+        f.rbDochody->click();
+        EXPECT_TRUE(dialogs.texts().contains(unit_budget::kSaveError));
+        EXPECT_TRUE(f.rbWydatki->isChecked());
+        EXPECT_EQ(f.Editor().CurrentFlow, "W");
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("421")));
+        EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 77.0);
+        EXPECT_EQ(mem.FieldByName("POSTED").AsInteger(), 1);
+        // Leaving the page is refused the same way; once the other side lets go, the save goes through.
+        f.pgBudzetJ->setCurrentWidget(f.tabPlany);
+        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        second->rollback();
+        f.rbDochody->click();
+        EXPECT_EQ(f.Editor().CurrentFlow, "D");
+        EXPECT_EQ(count(QStringLiteral("select cast(WARTOSC as integer) from PB_BUDZET_J_POZ where IDD = :I"), {{QStringLiteral("I"), idd}}), 77);
+    });
 }
