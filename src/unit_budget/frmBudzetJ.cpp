@@ -7,6 +7,7 @@
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/NavigatorBar.h"
 #include "core/Profile.h"
+#include "core/editor/frmRichEditor.h"
 #include "unit_budget/PositionEntryAids.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GroupedHeader.h"
@@ -39,6 +40,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -51,6 +53,17 @@ namespace {
 core::TCommandRegistry* g_registry = nullptr;
 std::function<bool()> g_serviceMode;
 TTaskWindow g_taskWindow;
+TfrmBudzetJ::TMemoEditor g_memoEditor;
+
+// The caption of the justification editor for a flow.
+QString JustificationCaption(const QString& flow)
+{
+    if (flow == QLatin1String("D")) return QStringLiteral("Uzasadnienie dochodów");
+    if (flow == QLatin1String("S")) return QStringLiteral("Uzasadnienie stanu środków");
+    if (flow == QLatin1String("P")) return QStringLiteral("Uzasadnienie przychodów");
+    if (flow == QLatin1String("R")) return QStringLiteral("Uzasadnienie rozchodów");
+    return QStringLiteral("Uzasadnienie wydatków");
+}
 
 void OpenThroughRegistry(const QString& name, const QVariantList& args)
 {
@@ -281,6 +294,19 @@ void TfrmBudzetJ::build()
             chkEdZadK = Box(QStringLiteral("Źródła finansowania (Ctrl+Z)"), false, bar);
         }
         bar->addStretch();
+        // Two "Uzasadnienie" buttons in one place, told apart by their pictures.
+        for (auto [button, name, icon] : {std::tuple{pr ? &spbUwagiPrzep21 : &spbUwagiPrzep11, pr ? "spbUwagiPrzep21" : "spbUwagiPrzep11",
+                                                     QStyle::SP_FileDialogContentsView},
+                                          std::tuple{pr ? &spbUwagiPrzep22 : &spbUwagiPrzep12, pr ? "spbUwagiPrzep22" : "spbUwagiPrzep12",
+                                                     QStyle::SP_FileIcon}}) {
+            *button = new QToolButton(top);
+            (*button)->setObjectName(QLatin1String(name));
+            (*button)->setText(QStringLiteral("Uzasadnienie"));
+            (*button)->setIcon(style()->standardIcon(icon));
+            (*button)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            bar->addWidget(*button);
+            ui::connectGuarded(*button, &QToolButton::clicked, this, [this] { spbUwagiPrzepClick(); });
+        }
         l->addWidget(top);
         auto* middle = new QHBoxLayout;
         auto* left = new QVBoxLayout;
@@ -363,6 +389,7 @@ void TfrmBudzetJ::build()
     ui::connectGuarded(pgBudzetJ, &QTabWidget::currentChanged, this, [this](int index) { pageChanged(index); });
     ui::connectGuarded(dbgrBudzetJ->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                        [this](const QModelIndex&, const QModelIndex&) { UpdateStates(); });
+    buildMemoEditors();
     dm_.UpdateCommands = [this] {
         ApplyRights();
         UpdateStates();
@@ -1240,6 +1267,126 @@ bool TfrmBudzetJ::handleKey(QObject* target, QKeyEvent* e)
     return o.consumed;
 }
 
+void TfrmBudzetJ::SetMemoEditor(TMemoEditor editor) { g_memoEditor = std::move(editor); }
+
+void TfrmBudzetJ::buildMemoEditors()
+{
+    // The version's remarks: read-only in place, edited in the rich-text editor.
+    {
+        auto* box = new QGroupBox(QStringLiteral("Uwagi:"), tabPlany);
+        auto* l = new QHBoxLayout(box);
+        edUwagiDoWersji = new ui::DBMemo(box);
+        edUwagiDoWersji->setObjectName(QStringLiteral("edUwagiDoWersji"));
+        edUwagiDoWersji->setReadOnly(true);
+        edUwagiDoWersji->setMaximumHeight(60);
+        edUwagiDoWersji->bind(&dm_.qryBudzetJ, QStringLiteral("UWAGI"));
+        l->addWidget(edUwagiDoWersji, 1);
+        btnEdPodstP = Button(QStringLiteral("Edytuj"), "btnEdPodstP", box, l);
+        static_cast<QVBoxLayout*>(dbgrBudzetJ->parentWidget()->layout())->addWidget(box);
+        ui::connectGuarded(btnEdPodstP, &QPushButton::clicked, this, [this] { btnEdPodstPClick(); });
+    }
+    {
+        auto* l = new QVBoxLayout(tabWersionInfo);
+        auto* box = new QGroupBox(QStringLiteral("Uwagi"), tabWersionInfo);
+        auto* bl = new QHBoxLayout(box);
+        auto* memo = new ui::DBMemo(box);
+        memo->setReadOnly(true);
+        memo->bind(&dm_.qryBudzetJ, QStringLiteral("UWAGI"));
+        bl->addWidget(memo, 1);
+        auto* edit = Button(QStringLiteral("Edytuj"), "SpeedButton1", box, bl);
+        l->addWidget(box);
+        ui::connectGuarded(edit, &QPushButton::clicked, this, [this] { btnEdPodstPClick(); });
+    }
+    // The request's texts on its "Informacje dodatkowe".
+    auto* l = new QVBoxLayout(TabWnioskiInfo);
+    for (auto [memo, button, caption, field, name] :
+         {std::tuple{&Ed_Tresc, &SpeedButtonTrescEdit, "Treść wniosku (uzasadnienie)", "TRESC_W", "SpeedButtonTrescEdit"},
+          std::tuple{&Ed_Uwagi, &SpeedButtonUwagiEdit, "Uwagi", "UWAGI", "SpeedButtonUwagiEdit"},
+          std::tuple{&Ed_UwagiJST, &SpeedButtonUwagiJSTEdit, "Uwagi JST", "UWAGIJST", "SpeedButtonUwagiJSTEdit"}}) {
+        auto* box = new QGroupBox(QString::fromUtf8(caption), TabWnioskiInfo);
+        auto* bl = new QHBoxLayout(box);
+        *memo = new ui::DBMemo(box);
+        (*memo)->setReadOnly(true);
+        (*memo)->bind(&dm_.qryWnioski, QLatin1String(field));
+        bl->addWidget(*memo, 1);
+        *button = Button(QStringLiteral("Edytuj"), name, box, bl);
+        l->addWidget(box);
+        const QString column = QLatin1String(field);
+        ui::connectGuarded(*button, &QPushButton::clicked, this, [this, column] { RequestTextEditClick(column); });
+    }
+}
+
+std::optional<QString> TfrmBudzetJ::editMemo(const QString& caption, const QString& text, bool writable, int width, int height)
+{
+    if (g_memoEditor) return g_memoEditor(caption, text, writable, width, height);
+    data::MemTable memo;
+    memo.AddField(data::FieldDef::data(QStringLiteral("UWAGI"), data::FieldType::Memo));
+    memo.Open();
+    memo.Append();
+    memo.FieldByName("UWAGI").SetValue(text);
+    memo.Post();
+    memo.Edit();
+    core::CreateRichEditorForm();
+    core::frmRichEditor->setWindowTitle(caption);
+    if (width > 0) core::frmRichEditor->resize(width, height);
+    core::frmRichEditor->rtfDBEdit->Tresc->bind(&memo, QStringLiteral("UWAGI"));
+    // Without the unit's write level the text is only read.
+    core::frmRichEditor->rtfDBEdit->Tresc->setReadOnly(!writable);
+    core::frmRichEditor->btnSaveChanges->setVisible(writable);
+    core::ShowRichEditorForm();
+    if (!writable) return std::nullopt;
+    if (memo.IsEditing()) memo.Post();
+    return memo.FieldByName("UWAGI").AsString();
+}
+
+void TfrmBudzetJ::spbUwagiPrzepClick()
+{
+    if (!dm_.CurrentVersion() || !editor_->Facts.hasOwnVersions) return;
+    const int request = dm_.CurrentWniosek();
+    const int version = dm_.CurrentVersion();
+    const std::optional<QString> text =
+        editMemo(JustificationCaption(editor_->CurrentFlow), editor_->Justification(), states_.memosWritable, 660, 300);
+    if (text) editor_->SaveJustification(*text);
+    if (request) dm_.qryWnioski.Locate(QStringLiteral("ID_WNIOSKU"), request);
+    dm_.qryBudzetJ.Locate(QStringLiteral("IDSPRAW"), version);
+    UpdateJustificationButtons();
+}
+
+void TfrmBudzetJ::UpdateJustificationButtons()
+{
+    const bool shown = editor_->Facts.hasOwnVersions;
+    const bool has = shown && editor_->HasJustification();
+    const bool pr = pgBudzetJ->currentWidget() == TabPrzyRoz;
+    spbUwagiPrzep11->setVisible(shown && !pr && has);
+    spbUwagiPrzep12->setVisible(shown && !pr && !has);
+    spbUwagiPrzep21->setVisible(shown && pr && has);
+    spbUwagiPrzep22->setVisible(shown && pr && !has);
+}
+
+void TfrmBudzetJ::btnEdPodstPClick()
+{
+    const int version = dm_.CurrentVersion();
+    if (!version) return;
+    editor_->Facts.versionId = version;
+    const std::optional<QString> text = editMemo(QStringLiteral("Edycja uwag do wersji projektu"),
+                                                 dm_.qryBudzetJ.FieldByName("UWAGI").AsString(), states_.memosWritable);
+    if (!text || !editor_->SaveVersionRemarks(*text)) return;
+    data::RefreshDataSet(dm_.qryBudzetJ, QStringLiteral("IDSPRAW"));
+}
+
+void TfrmBudzetJ::RequestTextEditClick(const QString& column)
+{
+    const int request = dm_.CurrentWniosek();
+    if (!request) return;
+    editor_->Facts.requestId = request;
+    const QString caption = column == QLatin1String("TRESC_W") ? QStringLiteral("Edycja treści (uzasadnienia) wniosku")
+                            : column == QLatin1String("UWAGI") ? QStringLiteral("Edycja uwag do wniosku")
+                                                                : QStringLiteral("Edycja uwag JST do wniosku");
+    const std::optional<QString> text = editMemo(caption, dm_.qryWnioski.FieldByName(column).AsString(), states_.memosWritable);
+    if (!text || !editor_->SaveRequestText(column, *text)) return;
+    data::RefreshDataSet(dm_.qryWnioski, QStringLiteral("ID_WNIOSKU"));
+}
+
 TResolutionFacts TfrmBudzetJ::Resolution() const
 {
     TResolutionFacts r;
@@ -1319,6 +1466,11 @@ void TfrmBudzetJ::UpdateStates()
     btnOdrzuc->setEnabled(states_.rejectRequest);
     btnArchiwumWn->setEnabled(states_.archiveRequest);
     cbWnioski[wbArchiwalne]->setEnabled(states_.archiveRequest);
+    if (SpeedButtonTrescEdit) {
+        SpeedButtonTrescEdit->setEnabled(states_.requestHeaderEditable);
+        SpeedButtonUwagiEdit->setEnabled(states_.remarksEdit);
+        SpeedButtonUwagiJSTEdit->setEnabled(states_.organRemarksEdit);
+    }
     // In request mode the printer follows the unit's requests.
     btnPrint->setEnabled(IsWnioskiMode() ? dm_.qryWnioski.Active() && !dm_.qryWnioski.IsEmpty() : states_.printing);
 }
@@ -1639,6 +1791,7 @@ void TfrmBudzetJ::LoadPositions()
         updatePercentBoxes();
         updateSourceSummary();
         editingChanged();
+        UpdateJustificationButtons();
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <array>
+#include <optional>
 #include <functional>
 #include <memory>
 
@@ -220,6 +221,29 @@ public:
     ui::NavigatorBar* navPozPR = nullptr;
     ui::DBMemo* edUwagiPoz2 = nullptr;
     QWidget* pnlTopPR = nullptr;
+    // "Uzasadnienie" of the current flow (two buttons per position page: the first shown while
+    // the flow has a justification, the second while it has none).
+    QToolButton* spbUwagiPrzep11 = nullptr;
+    QToolButton* spbUwagiPrzep12 = nullptr;
+    QToolButton* spbUwagiPrzep21 = nullptr;
+    QToolButton* spbUwagiPrzep22 = nullptr;
+    void spbUwagiPrzepClick();
+    void UpdateJustificationButtons();
+    // The memo columns: the version's remarks ("Uwagi:" on "Plany") and the request's texts.
+    ui::DBMemo* edUwagiDoWersji = nullptr;
+    QPushButton* btnEdPodstP = nullptr;
+    ui::DBMemo* Ed_Tresc = nullptr;
+    ui::DBMemo* Ed_Uwagi = nullptr;
+    ui::DBMemo* Ed_UwagiJST = nullptr;
+    QPushButton* SpeedButtonTrescEdit = nullptr;
+    QPushButton* SpeedButtonUwagiEdit = nullptr;
+    QPushButton* SpeedButtonUwagiJSTEdit = nullptr;
+    void btnEdPodstPClick();
+    void RequestTextEditClick(const QString& column);
+    // The rich-text editor the memo buttons open: (caption, text, writable, width, height) -> the
+    // text it closed with, or nothing when it was only read. Tests answer it.
+    using TMemoEditor = std::function<std::optional<QString>(const QString&, const QString&, bool, int, int)>;
+    static void SetMemoEditor(TMemoEditor editor);
     // The order of the financing-source dictionary ("KOD_ZRFIN" or "NAZWA").
     QString ZrFinSort;
     void SetZrFinSort(const QString& field);
@@ -263,6 +287,8 @@ private:
     QWidget* buildTaskPage();
     QWidget* buildPositionEditor(bool pr);
     QWidget* buildSourcePanel();
+    void buildMemoEditors();
+    std::optional<QString> editMemo(const QString& caption, const QString& text, bool writable, int width = 0, int height = 0);
     void bindPositionEditors();
     void editingChanged();
     void updatePercentBoxes();

@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QToolButton>
+#include "support/Accounts.h"
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -622,4 +624,76 @@ TEST_F(BudzetJWindow, SaveRefusedByAnotherWorkstationKeepsTheFlow)
         EXPECT_EQ(f.Editor().CurrentFlow, "D");
         EXPECT_EQ(count(QStringLiteral("select cast(WARTOSC as integer) from PB_BUDZET_J_POZ where IDD = :I"), {{QStringLiteral("I"), idd}}), 77);
     });
+}
+
+TEST_F(BudzetJWindow, MemoAndJustificationEditorsWriteOnlyWithTheUnitsWriteLevel)
+{
+    struct Opened {
+        QString caption, text;
+        bool writable;
+        int width, height;
+    };
+    std::vector<Opened> opened;
+    std::optional<QString> answer;
+    TfrmBudzetJ::SetMemoEditor([&](const QString& caption, const QString& text, bool writable, int w, int h) -> std::optional<QString> {
+        opened.push_back({caption, text, writable, w, h});
+        return writable ? answer : std::nullopt;
+    });
+    const QString remarks = QStringLiteral("select cast(UWAGI as varchar(200)) from PB_BUDZET_J where IDSPRAW = :S");
+    const QString justifications = QStringLiteral(
+        "select count(*) from PB_UWAGI where IDSPRAW = :S and PRZEPLYW = 'W' and KOD = 'PRZB' and IDD is null and ID_ZF is null");
+    const QVariantMap v2{{QStringLiteral("S"), plan.projectV2}};
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(plan.projectV2));
+        answer = QStringLiteral("Uwagi do wersji 2");
+        f.btnEdPodstP->click();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].caption, "Edycja uwag do wersji projektu");
+        EXPECT_TRUE(opened[0].writable);
+        EXPECT_EQ(committed(remarks, v2).toString(), "Uwagi do wersji 2");
+        // The justification of the expenditure flow: shown by the first button while it exists;
+        // emptied (blanks and line breaks only) it is deleted, and written again from the second.
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        ASSERT_TRUE(f.spbUwagiPrzep11->isVisibleTo(&f));
+        EXPECT_FALSE(f.spbUwagiPrzep12->isVisibleTo(&f));
+        EXPECT_EQ(count(justifications, v2), 1);
+        answer = QStringLiteral("  \n \r\n ");
+        f.spbUwagiPrzep11->click();
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_EQ(opened[1].caption, "Uzasadnienie wydatków");
+        EXPECT_EQ(opened[1].text, "Inna wersja");
+        EXPECT_EQ(opened[1].width, 660);
+        EXPECT_EQ(opened[1].height, 300);
+        EXPECT_EQ(count(justifications, v2), 0);
+        EXPECT_FALSE(f.spbUwagiPrzep11->isVisibleTo(&f));
+        ASSERT_TRUE(f.spbUwagiPrzep12->isVisibleTo(&f));
+        answer = QStringLiteral("Remonty dróg gminnych");
+        f.spbUwagiPrzep12->click();
+        EXPECT_EQ(count(justifications, v2), 1);
+        EXPECT_TRUE(f.spbUwagiPrzep11->isVisibleTo(&f));
+        // The income flow has none: its caption, and the second button.
+        f.rbDochody->click();
+        EXPECT_TRUE(f.spbUwagiPrzep12->isVisibleTo(&f));
+        answer = std::nullopt;
+        f.spbUwagiPrzep12->click();
+        EXPECT_EQ(opened.back().caption, "Uzasadnienie dochodów");
+    });
+    // An operator who only reads the unit opens the texts read-only; nothing is written.
+    const int reader = AddOperator(seed(), QStringLiteral("OLA"), rightsWith({}), rightsWith({}));
+    SetUnitRight(seed(), reader, plan.unitPlan, true, false);
+    seed().commit();
+    opened.clear();
+    begin(plan.project, reader);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(plan.projectV2));
+        EXPECT_FALSE(f.States().memosWritable);
+        answer = QStringLiteral("Nadpisane");
+        f.btnEdPodstP->click();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_FALSE(opened[0].writable);
+        EXPECT_EQ(opened[0].text, "Uwagi do wersji 2");
+        EXPECT_EQ(committed(remarks, v2).toString(), "Uwagi do wersji 2");
+    });
+    TfrmBudzetJ::SetMemoEditor(nullptr);
 }
