@@ -109,6 +109,14 @@ bool SwallowedKey(int key, Qt::KeyboardModifiers modifiers)
     return mods == Qt::ControlModifier && (key == Qt::Key_Delete || key == Qt::Key_Insert);
 }
 
+TExpectedExecutionChoice ExpectedExecutionChoice(const QString& currentFlow, const QString& budgetYear, const QString& typspr, bool planMode)
+{
+    TExpectedExecutionChoice c;
+    c.flow = currentFlow == QLatin1String("D") || currentFlow == QLatin1String("W") ? currentFlow : QStringLiteral("D");
+    c.year = typspr.trimmed() == QLatin1String("PB") && planMode ? QString::number(budgetYear.toInt() - 1) : budgetYear;
+    return c;
+}
+
 QString ZrFinSortField(const QString& stored)
 {
     return stored.trimmed().compare(QLatin1String("NAZWA"), Qt::CaseInsensitive) == 0 ? QStringLiteral("NAZWA")

@@ -76,6 +76,14 @@ TKeyOutcome PositionPageKey(const TKeyFacts& f);
 // Ctrl+Del and Ctrl+Ins: swallowed for the whole program while the window is open.
 bool SwallowedKey(int key, Qt::KeyboardModifiers modifiers);
 
+// What "Przew. wykonanie" asks for: the flow (the current one when "D" or "W", else "D") and the
+// year (the year before under a project 'PB' in plan mode, else the budget year).
+struct TExpectedExecutionChoice {
+    QString flow;
+    QString year;
+};
+TExpectedExecutionChoice ExpectedExecutionChoice(const QString& currentFlow, const QString& budgetYear, const QString& typspr, bool planMode);
+
 // The order of the financing-source dictionary from the entry DBZrFinSort: "NAZWA" by name,
 // anything else by code ("KOD_ZRFIN").
 QString ZrFinSortField(const QString& stored);

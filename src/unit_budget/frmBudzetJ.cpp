@@ -13,6 +13,7 @@
 #include "platform/ui/GroupedHeader.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitWindow.h"
+#include "dictionaries/frmWybJed.h"
 #include "dictionaries/frmZadania.h"
 #include "unit_budget/PlanPositionBinding.h"
 #include "unit_budget/dtmBudzetJ.h"
@@ -379,9 +380,7 @@ void TfrmBudzetJ::build()
     ui::connectGuarded(btnZatwierdz, &QPushButton::clicked, this, [this] { ApproveClick(); });
     ui::connectGuarded(btnArchiwum, &QPushButton::clicked, this, [this] { ArchiveClick(); });
     ui::connectGuarded(btnOstateczna, &QPushButton::clicked, this, [this] { MakeFinalClick(); });
-    ui::connectGuarded(btnPrzewWyk, &QPushButton::clicked, this, [this] {
-        OpenThroughRegistry(QStringLiteral("ShowPrzewidWykonForUnit"), {dm_.CurrentJb()});
-    });
+    ui::connectGuarded(btnPrzewWyk, &QPushButton::clicked, this, [this] { PrzewWykClick(); });
     for (QCheckBox* b : {cbOstateczna, cbRobocza, cbZamknieta, cbArchiwalna})
         ui::connectGuarded(b, &QCheckBox::toggled, this, [this](bool) { versionBoxesChanged(); });
     for (QRadioButton* r : {rbWszystkie, rbZakonczone, rbNiezakonczone})
@@ -404,6 +403,11 @@ QWidget* TfrmBudzetJ::unitFilterBoxes(QCheckBox*& oneType, QCheckBox*& hide, ui:
     l->setContentsMargins(0, 0, 0, 0);
     oneType = Box(QStringLiteral("Pokaż tylko jeden typ jednostek"), false, l);
     hide = Box(hideCaption, false, l);
+    auto* search = new QToolButton(box);
+    search->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    search->setToolTip(QStringLiteral("Wyszukaj jednostkę"));
+    l->addWidget(search);
+    ui::connectGuarded(search, &QToolButton::clicked, this, [this] { UnitSearch(); });
     auto* band = new ui::CollapsibleBand(QStringLiteral("Typy jednostek"), box);
     types = new ui::DataGrid(&dm_.qryTypyJB, band->content());
     band->contentLayout()->addWidget(types);
@@ -1262,7 +1266,7 @@ bool TfrmBudzetJ::handleKey(QObject* target, QKeyEvent* e)
         if (page == tabBJPoz) chkEdZadK->setChecked(!chkEdZadK->isChecked());
         break;
     case TKeyAction::ToggleMismatch: chkPokazNiezgodnosci->setChecked(!chkPokazNiezgodnosci->isChecked()); break;
-    case TKeyAction::UnitSearch: break;
+    case TKeyAction::UnitSearch: UnitSearch(); break;
     }
     return o.consumed;
 }
@@ -1385,6 +1389,29 @@ void TfrmBudzetJ::RequestTextEditClick(const QString& column)
     const std::optional<QString> text = editMemo(caption, dm_.qryWnioski.FieldByName(column).AsString(), states_.memosWritable);
     if (!text || !editor_->SaveRequestText(column, *text)) return;
     data::RefreshDataSet(dm_.qryWnioski, QStringLiteral("ID_WNIOSKU"));
+}
+
+void TfrmBudzetJ::PrzewWykClick()
+{
+    const TResolutionFacts r = Resolution();
+    const TExpectedExecutionChoice choice = ExpectedExecutionChoice(CurrentFlow, dm_.CurrentYear(), r.typspr, IsPlanMode());
+    dm_.LoadExpectedExecution();
+    const int unit = dm_.CurrentJb();
+    const int version = dm_.CurrentVersion();
+    const QVariant dataU = r.exists ? dm_.Main().qryUchwaly.FieldByName("DATA_U").Value() : QVariant();
+    OpenThroughRegistry(QStringLiteral("ShowPrzewidWykonForUnit"), {unit, choice.flow, choice.year, dataU, 0});
+    // Back to the unit and the version with the new figures.
+    data::RefreshDataSet(dm_.qryJB, QStringLiteral("ID_JB"));
+    dm_.qryJB.Locate(QStringLiteral("ID_JB"), unit);
+    if (version) dm_.qryBudzetJ.Locate(QStringLiteral("IDSPRAW"), version);
+    dm_.LoadExpectedExecution();
+    if (editor_->memBudzet_J_POZ.Active()) editor_->memBudzet_J_POZ.RecalcFields();
+}
+
+void TfrmBudzetJ::UnitSearch()
+{
+    const int unit = dictionaries::ShowWybJed(0, this);
+    if (unit) dm_.qryJB.Locate(QStringLiteral("ID_JB"), unit);
 }
 
 TResolutionFacts TfrmBudzetJ::Resolution() const

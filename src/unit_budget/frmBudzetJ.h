@@ -98,6 +98,10 @@ public:
 
     // The printer button.
     void PrintClick();
+    // "Przew. wykonanie": the expected execution of the unit for the flow and year of the rules.
+    void PrzewWykClick();
+    // F5 on "Plany" and the magnifier buttons: the unit picker, then its unit.
+    void UnitSearch();
     // The version commands of the "Plany" page.
     void NewVersionClick();
     void ApproveClick();

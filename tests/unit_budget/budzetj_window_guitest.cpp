@@ -697,3 +697,46 @@ TEST_F(BudzetJWindow, MemoAndJustificationEditorsWriteOnlyWithTheUnitsWriteLevel
     });
     TfrmBudzetJ::SetMemoEditor(nullptr);
 }
+
+TEST_F(BudzetJWindow, EndToEndVersionEnteredSavedCopiedMadeFinal)
+{
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        // A new version with one expenditure position typed in and saved.
+        dialogs.answer(ui::Button::Yes);
+        f.btnNowaWersja->click();
+        const int entered = m().CurrentVersion();
+        ASSERT_NE(entered, 0);
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        Press(f.dbgrBJPoz, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        ASSERT_EQ(mem.State(), data::DataSetState::Insert);
+        Choose(f.RxlcDzial, m().tblDzial, "DZIAL", "600");
+        Choose(f.rxlcRozdzial, m().tblRozdz, "ROZDZIAL", "60016");
+        Choose(f.lcPar, m().tblParW, "PAR", "430");
+        Choose(f.lcPar4, m().tblParW4, "PAR4", "0");
+        Type(f.edPlan, QStringLiteral("4 321,09"));
+        f.navPoz->click(ui::NavButton::Post);
+        ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        f.btnZapisz->click();
+        const QString amounts = QStringLiteral("select cast(sum(WARTOSC) * 100 as integer) from PB_BUDZET_J_POZ where IDSPRAW = :S");
+        EXPECT_EQ(count(amounts, {{QStringLiteral("S"), entered}}), 432109);
+        // Back on "Plany": copied into a new version, which is then made final.
+        f.pgBudzetJ->setCurrentWidget(f.tabPlany);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabPlany);
+        ASSERT_TRUE(toVersion(entered));
+        const int before = versionCount(plan.unitPlan, plan.project);
+        dialogs.answer(ui::Button::Yes);
+        f.btnKopiujWersje->click();
+        ASSERT_EQ(versionCount(plan.unitPlan, plan.project), before + 1);
+        const int copy = m().CurrentVersion();
+        ASSERT_NE(copy, entered);
+        EXPECT_EQ(count(amounts, {{QStringLiteral("S"), copy}}), 432109);
+        dialogs.answer(ui::Button::Yes);
+        f.btnOstateczna->click();
+        EXPECT_EQ(statusOf(copy), 0);
+        EXPECT_EQ(statusOf(plan.projectV1), 1);  // the former final version is working again
+        EXPECT_EQ(statusOf(entered), 1);
+    });
+}

@@ -187,3 +187,18 @@ TEST(PositionEntryAids, SourceOrder)
     EXPECT_EQ(ZrFinSortField(""), "KOD_ZRFIN");
     EXPECT_EQ(ZrFinSortField("cokolwiek"), "KOD_ZRFIN");
 }
+
+TEST(PositionEntryAids, ExpectedExecutionFlowAndYear)
+{
+    struct Case {
+        const char *flow, *typspr;
+        bool planMode;
+        const char *wantFlow, *wantYear;
+    };
+    for (const Case c : {Case{"W", "PB", true, "W", "2010"}, Case{"D", "PB", false, "D", "2011"}, Case{"S", "PB", true, "D", "2010"},
+                         Case{"P", "KP", true, "D", "2011"}, Case{"Z", "PB", true, "D", "2010"}}) {
+        const TExpectedExecutionChoice e = ExpectedExecutionChoice(QLatin1String(c.flow), QStringLiteral("2011"), QLatin1String(c.typspr), c.planMode);
+        EXPECT_EQ(e.flow, c.wantFlow) << c.flow << c.typspr << c.planMode;
+        EXPECT_EQ(e.year, c.wantYear) << c.flow << c.typspr << c.planMode;
+    }
+}
