@@ -291,10 +291,35 @@ void TfrmBudzetJ::build()
             bar->addWidget(*radio);
         }
         if (!pr) {
+            chkWgZadan = Box(QStringLiteral("W układzie zadań"), false, bar);
+            lcWgZadan = new QComboBox(top);
+            lcWgZadan->setObjectName(QStringLiteral("lcWgZadan"));
+            lcWgZadan->setMinimumWidth(200);
+            lcWgZadan->setVisible(false);
+            bar->addWidget(lcWgZadan);
+            ui::connectGuarded(chkWgZadan, &QCheckBox::clicked, this, [this](bool on) { TaskViewClicked(on); });
+            ui::connectGuarded(lcWgZadan, qOverload<int>(&QComboBox::activated), this, [this](int row) { TaskViewChosen(row); });
             chkPokazNiezgodnosci = Box(QStringLiteral("Pokaż niezgodności (Ctrl+N)"), false, bar);
             chkEdZadK = Box(QStringLiteral("Źródła finansowania (Ctrl+Z)"), false, bar);
         }
         bar->addStretch();
+        if (!pr) {
+            lblID_COMPARE = new QLabel(QStringLiteral("Pokazuj zmiany\nw stosunku do wersji:"), top);
+            bar->addWidget(lblID_COMPARE);
+            edID_COMPARE = new ui::DBLineEdit(top);
+            edID_COMPARE->setObjectName(QStringLiteral("edID_COMPARE"));
+            edID_COMPARE->setMaximumWidth(60);
+            edID_COMPARE->bind(&dm_.qryBudzetJ, QStringLiteral("ID_COMPARE"));
+            bar->addWidget(edID_COMPARE);
+            ui::connectGuarded(edID_COMPARE, &QLineEdit::editingFinished, this, [this] {
+                // The comparison columns of every row again against the version named.
+                if (dm_.qryBudzetJ.Active() && dm_.qryBudzetJ.IsEditing()) dm_.qryBudzetJ.Post();
+                dm_.OpenPriorPlan();
+                if (editor_->memBudzet_J_POZ.Active()) editor_->memBudzet_J_POZ.RecalcFields();
+                editor_->ComputeColumnTotals();
+                dbgrBJPoz->viewport()->update();
+            });
+        }
         // Two "Uzasadnienie" buttons in one place, told apart by their pictures.
         for (auto [button, name, icon] : {std::tuple{pr ? &spbUwagiPrzep21 : &spbUwagiPrzep11, pr ? "spbUwagiPrzep21" : "spbUwagiPrzep11",
                                                      QStyle::SP_FileDialogContentsView},
@@ -1178,7 +1203,9 @@ void TfrmBudzetJ::applyFlowWidgets()
     const bool income = FlowChoice == QLatin1String("D");
     chkEdZadK->setText(income ? QStringLiteral("Źródła dochodów (Ctrl+Z)") : QStringLiteral("Źródła finansowania (Ctrl+Z)"));
     const bool pr = pgBudzetJ->currentWidget() == TabPrzyRoz;
-    data::DataSet* pars = income || (!pr && funds) || (pr && FlowChoicePR == QLatin1String("P")) ? &dm_.tblParD : &dm_.tblParW;
+    // Income paragraphs for flows D, S and P; expenditure paragraphs for W and R.
+    const QString flow = pr ? FlowChoicePR : FlowChoice;
+    data::DataSet* pars = flow == QLatin1String("W") || flow == QLatin1String("R") ? &dm_.tblParW : &dm_.tblParD;
     data::DataSet* par4s = pars == &dm_.tblParD ? &dm_.tblParD4 : &dm_.tblParW4;
     for (ui::DBLookupCombo* c : {lcPar, lcParPR}) {
         c->setList(pars, QStringLiteral("PAR"), QStringLiteral("PAR"));
@@ -1414,6 +1441,44 @@ void TfrmBudzetJ::UnitSearch()
     if (unit) dm_.qryJB.Locate(QStringLiteral("ID_JB"), unit);
 }
 
+void TfrmBudzetJ::TaskViewClicked(bool on)
+{
+    data::DataSet& tasks = dm_.tblZadania;
+    if (on && (!tasks.Active() || tasks.IsEmpty())) {
+        ui::dialogs().information(QStringLiteral("Brak odpowiednich danych w słowniku zadań!"));
+        const QSignalBlocker block(chkWgZadan);
+        chkWgZadan->setChecked(false);
+        return;
+    }
+    if (!SavePositions()) {
+        const QSignalBlocker block(chkWgZadan);
+        chkWgZadan->setChecked(!on);
+        return;
+    }
+    {
+        const QSignalBlocker block(lcWgZadan);
+        lcWgZadan->clear();
+        if (on) {
+            for (int row = 0; row < tasks.RecordCount(); ++row)
+                lcWgZadan->addItem(tasks.ValueAt(row, tasks.FieldByName("KOD_Z").Index()).toString().trimmed() + QStringLiteral("  ") +
+                                       tasks.ValueAt(row, tasks.FieldByName("NAZWA").Index()).toString(),
+                                   tasks.ValueAt(row, tasks.FieldByName("ID_ZADANIA").Index()));
+            lcWgZadan->setCurrentIndex(0);
+            taskViewId_ = lcWgZadan->itemData(0).toInt();
+        }
+    }
+    lcWgZadan->setVisible(on);
+    lcWgZadan->setEnabled(on);
+    LoadPositions();
+}
+
+void TfrmBudzetJ::TaskViewChosen(int row)
+{
+    if (!SavePositions()) return;
+    taskViewId_ = lcWgZadan->itemData(row).toInt();
+    LoadPositions();
+}
+
 TResolutionFacts TfrmBudzetJ::Resolution() const
 {
     TResolutionFacts r;
@@ -1527,6 +1592,10 @@ void TfrmBudzetJ::prepare()
     const bool pb = r.exists && r.typspr == QLatin1String("PB");
     btnPrzepisz->setVisible(IsPlanMode() && pb);
     btnPrzewWyk->setVisible(IsPlanMode() && pb && own);
+    // The compare-version edit: the plan-values layout of a window with its own versions.
+    const bool compare = IsPlanMode() && own && !IsChangeLayout(mode_, r);
+    lblID_COMPARE->setVisible(compare);
+    edID_COMPARE->setVisible(compare);
     dm_.Window.windowOpen = true;
     dm_.Window.mode = mode_;
     dm_.Window.allUnitsLevel = slots_[slAllUnits];
@@ -1793,6 +1862,8 @@ void TfrmBudzetJ::LoadPositions()
     c.page = page == tabZadania ? TPositionPage::Zadania : pr ? TPositionPage::PrzychodyRozchody : TPositionPage::DochodyWydatki;
     c.flowChoice = pr ? FlowChoicePR : FlowChoice;
     c.defaultStdTaskId = DefaultStdTaskId;
+    c.taskViewOn = page == tabBJPoz && chkWgZadan->isChecked();
+    c.taskViewId = taskViewId_;
     UpdateStates();
     c.editable = page == tabZadania ? states_.taskPanelVisible : pr ? states_.positionsPREditable : states_.positionsEditable;
     editor_->Facts = PositionFactsOf(dm_, c);
@@ -1809,6 +1880,8 @@ void TfrmBudzetJ::LoadPositions()
             pr ? std::vector<QWidget*>{lcParPR, lcPar4PR, lcZadaniePR, DBZrFinPR, lcKontr, spnProcentUbPW}
                : std::vector<QWidget*>{RxlcDzial, rxlcRozdzial, lcPar, lcPar4, lcZadanie, spnProcentUb, DBZrFin, btnPrzepiszSumeZrodel};
         for (QWidget* w : pickers) w->setEnabled(c.editable);
+        // New positions of the task view take its task.
+        lcZadanie->setEnabled(c.editable && !c.taskViewOn);
         for (QWidget* w : std::initializer_list<QWidget*>{(edPlan), edPlanPR, edZfPlan}) w->setEnabled(c.editable && !change);
         for (QWidget* w : std::initializer_list<QWidget*>{(edZw), edZm, edZwPR, edZmPR, edZfZw, edZfZm}) w->setEnabled(c.editable && change);
         for (ui::NavigatorBar* n : {navPoz, navPozPR, navZadK}) n->setEditingAllowed(c.editable);

@@ -34,6 +34,7 @@ class TCommandRegistry;
 namespace tarvo::ui {
 class CollapsibleBand;
 class DataGrid;
+class DBLineEdit;
 class DBLookupCombo;
 class DBMemo;
 class DBNumberEdit;
@@ -194,6 +195,13 @@ public:
     QCheckBox* chkPokazNiezgodnosci = nullptr;
     QCheckBox* chkEdZadK = nullptr;
     QWidget* pnlTopDW = nullptr;
+    QCheckBox* chkWgZadan = nullptr;      // "W układzie zadań"
+    QComboBox* lcWgZadan = nullptr;       // the task of that view
+    ui::DBLineEdit* edID_COMPARE = nullptr;  // "Pokazuj zmiany / w stosunku do wersji:"
+    QLabel* lblID_COMPARE = nullptr;
+    // The task view: ticked, its task; the positions are saved and loaded again.
+    void TaskViewClicked(bool on);
+    void TaskViewChosen(int row);
     // ... its financing-source panel ...
     QWidget* pnlEdZadK = nullptr;
     ui::DBLookupCombo* DBZrFin = nullptr;
@@ -322,6 +330,7 @@ private:
     TWniosekBoxes wniosekBoxes_;
     TTaskRowFacts taskFacts_;
     bool positionsBound_ = false;
+    int taskViewId_ = 0;
     const QEvent* lastKey_ = nullptr;
     TTaskButtons taskButtons_;
 };

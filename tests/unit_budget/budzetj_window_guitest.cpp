@@ -6,6 +6,7 @@
 #include "support/OpenDispatchHost.h"
 #include "support/Picture.h"
 
+#include "core/Profile.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "unit_budget/frmBudzetJ.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QMenu>
 #include <QToolButton>
 #include "support/Accounts.h"
 #include <QFocusEvent>
@@ -619,6 +621,10 @@ TEST_F(BudzetJWindow, SaveRefusedByAnotherWorkstationKeepsTheFlow)
         // Leaving the page is refused the same way; once the other side lets go, the save goes through.
         f.pgBudzetJ->setCurrentWidget(f.tabPlany);
         EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        // ... and so is closing: the window stays open with the rows.
+        EXPECT_FALSE(f.close());
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(mem.FieldByName("POSTED").AsInteger(), 1);
         second->rollback();
         f.rbDochody->click();
         EXPECT_EQ(f.Editor().CurrentFlow, "D");
@@ -738,5 +744,68 @@ TEST_F(BudzetJWindow, EndToEndVersionEnteredSavedCopiedMadeFinal)
         EXPECT_EQ(statusOf(copy), 0);
         EXPECT_EQ(statusOf(plan.projectV1), 1);  // the former final version is working again
         EXPECT_EQ(statusOf(entered), 1);
+    });
+}
+
+TEST_F(BudzetJWindow, SourceOrderFromTheProgramIni)
+{
+    seed().execute(QStringLiteral("update PB_S_ZRFIN set NAZWA = 'Zielone' where KOD_ZRFIN = 'ZF1'"));
+    seed().execute(QStringLiteral("update PB_S_ZRFIN set NAZWA = 'Alfa' where KOD_ZRFIN = 'ZF2'"));
+    seed().commit();
+    core::TProfile* previous = core::setProgramIni(&ini);
+    const auto entry = [] { return core::IniValue(QStringLiteral("DBZrFinSort"), {}, QStringLiteral("Settings")).toString(); };
+    const auto firstCode = [&] {
+        m().tblZrFin.First();
+        return m().tblZrFin.FieldByName("KOD_ZRFIN").AsString();
+    };
+    begin(plan.project);
+    // The entry missing: written as "KOD_ZRFIN", the sources by code.
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        EXPECT_EQ(entry(), "KOD_ZRFIN");
+        EXPECT_EQ(f.ZrFinSort, "KOD_ZRFIN");
+        EXPECT_EQ(firstCode(), "ZF1");
+        // "Sortuj wg nazwy" writes its value back and sorts at once.
+        f.btnZrFinSort->menu()->actions()[1]->trigger();
+        EXPECT_EQ(entry(), "NAZWA");
+        EXPECT_EQ(firstCode(), "ZF2");
+    });
+    // Reopened with "NAZWA" in the INI.
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        EXPECT_EQ(f.ZrFinSort, "NAZWA");
+        EXPECT_TRUE(f.btnZrFinSort->menu()->actions()[1]->isChecked());
+        EXPECT_EQ(firstCode(), "ZF2");
+    });
+    core::setProgramIni(previous);
+}
+
+TEST_F(BudzetJWindow, TaskViewLoadsOnlyTheChosenTask)
+{
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(plan.projectV1));
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        ASSERT_EQ(mem.RecordCount(), 1);  // the W row of taskW
+        f.chkWgZadan->click();
+        ASSERT_TRUE(f.chkWgZadan->isChecked());
+        EXPECT_TRUE(f.lcWgZadan->isVisibleTo(&f));
+        EXPECT_FALSE(f.lcZadanie->isEnabled());
+        // Each task of the list: only its rows.
+        for (int row = 0; row < f.lcWgZadan->count(); ++row) {
+            f.lcWgZadan->setCurrentIndex(row);
+            emit f.lcWgZadan->activated(row);
+            const int task = f.lcWgZadan->itemData(row).toInt();
+            EXPECT_EQ(mem.RecordCount(), task == plan.taskW ? 1 : 0) << task;
+        }
+        f.chkWgZadan->click();
+        EXPECT_FALSE(f.lcWgZadan->isVisibleTo(&f));
+        EXPECT_EQ(mem.RecordCount(), 1);
+        // Without tasks in the dictionary the view stays off with its message.
+        m().tblZadania.Close();
+        dialogs.clear();
+        f.chkWgZadan->click();
+        EXPECT_FALSE(f.chkWgZadan->isChecked());
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Brak odpowiednich danych w słowniku zadań!")});
+        m().tblZadania.Open();
     });
 }
