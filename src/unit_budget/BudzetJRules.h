@@ -50,6 +50,7 @@ struct TBudzetJWindowState {
     bool oneUnitType = false;         // "Pokaż tylko jeden typ jednostek"
     bool hideUnitsWithout = false;    // "Ukryj jednostki bez wersji planu" / "... bez wniosków"
     bool tasksOfUnitOnly = false;     // "Zadania tylko dla wybranej jednoski"
+    QString chapterSection;           // the chapter list narrowed to this section ("" every section)
     // The level that applies to the current unit (5 lets the version commands change it).
     core::TRightLevel UnitRightLevel = core::rlReadWrite;
     // Version boxes (plans and requests alike).

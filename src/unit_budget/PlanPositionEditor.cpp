@@ -919,9 +919,17 @@ bool TPlanPositionEditor::CheckNoEditInProgress() const
     return false;
 }
 
-void TPlanPositionEditor::SetPositionEditing(bool on) { EditIdle = !on; }
+void TPlanPositionEditor::SetPositionEditing(bool on)
+{
+    EditIdle = !on;
+    if (EditingChanged) EditingChanged();
+}
 
-void TPlanPositionEditor::SetZrFinEditing(bool on) { EditIdle = !on; }
+void TPlanPositionEditor::SetZrFinEditing(bool on)
+{
+    EditIdle = !on;
+    if (EditingChanged) EditingChanged();
+}
 
 // ---- totals ----------------------------------------------------------------------------------
 

@@ -131,7 +131,8 @@ public:
     bool ShowMismatches = false;
     std::optional<TRgb> RowColour(int row, bool selected) const;
 
-    // Editing states (the widgets follow them).
+    // Editing states (the widgets follow them through EditingChanged).
+    std::function<void()> EditingChanged;
     bool NoEditInProgress() const;
     bool CheckNoEditInProgress() const;  // false after the warning
     void SetPositionEditing(bool on);

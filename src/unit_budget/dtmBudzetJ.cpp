@@ -258,8 +258,11 @@ void TdtmBudzetJ::setupDataSets()
     tblParW.SetSql(QStringLiteral("select * from S_PARW order by PAR"));
     tblParW4.SetSql(QStringLiteral("select * from S_PARW4 order by PAR4"));
     for (data::QueryDataSet* t : {&tblDzial, &tblRozdz}) {
-        t->OnFilterRecord = [this](data::DataSet& d) {
-            return ClassificationValid(d.FieldByName("DPOCZ").AsDate(), d.FieldByName("DKON").AsDate(), WorkingDate());
+        t->OnFilterRecord = [this, t](data::DataSet& d) {
+            if (!ClassificationValid(d.FieldByName("DPOCZ").AsDate(), d.FieldByName("DKON").AsDate(), WorkingDate())) return false;
+            // The chapter picker narrowed to the section of the edited position.
+            return t != &tblRozdz || Window.chapterSection.isEmpty() ||
+                   d.FieldByName("DZIAL").AsString().trimmed() == Window.chapterSection;
         };
     }
     for (data::QueryDataSet* t : {&tblParD, &tblParW}) {

@@ -2,21 +2,37 @@
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/dmMain.h"
+#include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
+#include "platform/ui/NavigatorBar.h"
+#include "core/Profile.h"
+#include "core/editor/frmRichEditor.h"
+#include "unit_budget/PositionEntryAids.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GroupedHeader.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitWindow.h"
+#include "dictionaries/frmWybJed.h"
+#include "dictionaries/frmZadania.h"
 #include "unit_budget/PlanPositionBinding.h"
 #include "unit_budget/dtmBudzetJ.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QComboBox>
 #include <QCursor>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -24,6 +40,8 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -35,6 +53,18 @@ namespace {
 
 core::TCommandRegistry* g_registry = nullptr;
 std::function<bool()> g_serviceMode;
+TTaskWindow g_taskWindow;
+TfrmBudzetJ::TMemoEditor g_memoEditor;
+
+// The caption of the justification editor for a flow.
+QString JustificationCaption(const QString& flow)
+{
+    if (flow == QLatin1String("D")) return QStringLiteral("Uzasadnienie dochodów");
+    if (flow == QLatin1String("S")) return QStringLiteral("Uzasadnienie stanu środków");
+    if (flow == QLatin1String("P")) return QStringLiteral("Uzasadnienie przychodów");
+    if (flow == QLatin1String("R")) return QStringLiteral("Uzasadnienie rozchodów");
+    return QStringLiteral("Uzasadnienie wydatków");
+}
 
 void OpenThroughRegistry(const QString& name, const QVariantList& args)
 {
@@ -156,6 +186,8 @@ QString OpeningRefusal(int mode, int unitsInYear, bool yearHasResolution)
     return {};
 }
 
+void SetBudzetJTaskWindow(TTaskWindow window) { g_taskWindow = std::move(window); }
+
 void SetBudzetJRegistry(core::TCommandRegistry* registry, std::function<bool()> serviceMode)
 {
     g_registry = registry;
@@ -172,10 +204,14 @@ TfrmBudzetJ::TfrmBudzetJ(TdtmBudzetJ& dm, int mode, int fixedJbId, QWidget* pare
     build();
     pgBudzetJ->setCurrentWidget(tabPlany);
     currentPage_ = pgBudzetJ->currentIndex();
+    // The window sees keys before its controls, and Ctrl+Del / Ctrl+Ins go nowhere while it is open.
+    qApp->installEventFilter(this);
 }
 
 TfrmBudzetJ::~TfrmBudzetJ()
 {
+    qApp->removeEventFilter(this);
+    editor_->EditingChanged = nullptr;
     dm_.UpdateCommands = nullptr;
     dm_.EnablePrint = nullptr;
     dm_.Window.windowOpen = false;
@@ -190,26 +226,7 @@ void TfrmBudzetJ::build()
     root->addWidget(pgBudzetJ);
 
     // "Wnioski": the units and their requests with the request commands.
-    tabWnioski = new QWidget;
-    tabWnioski->setObjectName(QStringLiteral("tabWnioski"));
-    {
-        auto* l = new QVBoxLayout(tabWnioski);
-        auto* split = new QSplitter(Qt::Horizontal, tabWnioski);
-        dbgrJBW = new ui::DataGrid(&dm_.qryJB, split);
-        dbgrJBW->setObjectName(QStringLiteral("dbgrJBW"));
-        dbgrWnioski = new ui::DataGrid(&dm_.qryWnioski, split);
-        dbgrWnioski->setObjectName(QStringLiteral("dbgrWnioski"));
-        split->setStretchFactor(1, 3);
-        l->addWidget(split);
-        auto* bar = new QHBoxLayout;
-        btnNowyWniosek = Button(QStringLiteral("Nowy wniosek"), "btnNowyWniosek", tabWnioski, bar);
-        btnZatwierdzWn = Button(QStringLiteral("Zatwierdź"), "btnZatwierdzWn", tabWnioski, bar);
-        btnWlacz = Button(QStringLiteral("Włącz do uchwały"), "btnWlacz", tabWnioski, bar);
-        btnUsun = Button(QStringLiteral("Usuń z uchwały"), "btnUsun", tabWnioski, bar);
-        btnOdrzuc = Button(QStringLiteral("Odrzuć"), "btnOdrzuc", tabWnioski, bar);
-        bar->addStretch();
-        l->addLayout(bar);
-    }
+    tabWnioski = buildRequestPage();
     pgBudzetJ->addTab(tabWnioski, QStringLiteral("Wnioski"));
 
     // "Plany": the units, the versions, their filters and commands.
@@ -218,8 +235,13 @@ void TfrmBudzetJ::build()
     {
         auto* l = new QVBoxLayout(tabPlany);
         auto* split = new QSplitter(Qt::Horizontal, tabPlany);
-        dbgrJB = new ui::DataGrid(&dm_.qryJB, split);
+        auto* left = new QWidget(split);
+        auto* ll = new QVBoxLayout(left);
+        ll->setContentsMargins(0, 0, 0, 0);
+        ll->addWidget(unitFilterBoxes(chkJedenTyp, chkUkryj, dbgrTypyJB, QStringLiteral("Ukryj jednostki bez wersji planu")));
+        dbgrJB = new ui::DataGrid(&dm_.qryJB, left);
         dbgrJB->setObjectName(QStringLiteral("dbgrJB"));
+        ll->addWidget(dbgrJB);
         auto* right = new QWidget(split);
         auto* rl = new QVBoxLayout(right);
         auto* filters = new QGroupBox(QStringLiteral("Pokaż projekty"), right);
@@ -256,26 +278,77 @@ void TfrmBudzetJ::build()
     tabWersionInfo = new QWidget;
     tabWersionInfo->setObjectName(QStringLiteral("tabWersionInfo"));
     pgBudzetJ->addTab(tabWersionInfo, QStringLiteral("Informacje dodatkowe"));
-    const auto positionPage = [this](const char* name, ui::DataGrid*& grid, std::initializer_list<std::pair<QRadioButton**, const char*>> radios) {
+    const auto positionPage = [this](const char* name, ui::DataGrid*& grid, QWidget*& top,
+                                     std::initializer_list<std::pair<QRadioButton**, const char*>> radios, bool pr) {
         auto* page = new QWidget;
         page->setObjectName(QLatin1String(name));
         auto* l = new QVBoxLayout(page);
-        auto* bar = new QHBoxLayout;
+        top = new QWidget(page);
+        auto* bar = new QHBoxLayout(top);
+        bar->setContentsMargins(0, 0, 0, 0);
         for (const auto& [radio, caption] : radios) {
-            *radio = new QRadioButton(QString::fromUtf8(caption), page);
+            *radio = new QRadioButton(QString::fromUtf8(caption), top);
             bar->addWidget(*radio);
         }
+        if (!pr) {
+            chkWgZadan = Box(QStringLiteral("W układzie zadań"), false, bar);
+            lcWgZadan = new QComboBox(top);
+            lcWgZadan->setObjectName(QStringLiteral("lcWgZadan"));
+            lcWgZadan->setMinimumWidth(200);
+            lcWgZadan->setVisible(false);
+            bar->addWidget(lcWgZadan);
+            ui::connectGuarded(chkWgZadan, &QCheckBox::clicked, this, [this](bool on) { TaskViewClicked(on); });
+            ui::connectGuarded(lcWgZadan, qOverload<int>(&QComboBox::activated), this, [this](int row) { TaskViewChosen(row); });
+            chkPokazNiezgodnosci = Box(QStringLiteral("Pokaż niezgodności (Ctrl+N)"), false, bar);
+            chkEdZadK = Box(QStringLiteral("Źródła finansowania (Ctrl+Z)"), false, bar);
+        }
         bar->addStretch();
-        l->addLayout(bar);
+        if (!pr) {
+            lblID_COMPARE = new QLabel(QStringLiteral("Pokazuj zmiany\nw stosunku do wersji:"), top);
+            bar->addWidget(lblID_COMPARE);
+            edID_COMPARE = new ui::DBLineEdit(top);
+            edID_COMPARE->setObjectName(QStringLiteral("edID_COMPARE"));
+            edID_COMPARE->setMaximumWidth(60);
+            edID_COMPARE->bind(&dm_.qryBudzetJ, QStringLiteral("ID_COMPARE"));
+            bar->addWidget(edID_COMPARE);
+            ui::connectGuarded(edID_COMPARE, &QLineEdit::editingFinished, this, [this] {
+                // The comparison columns of every row again against the version named.
+                if (dm_.qryBudzetJ.Active() && dm_.qryBudzetJ.IsEditing()) dm_.qryBudzetJ.Post();
+                dm_.OpenPriorPlan();
+                if (editor_->memBudzet_J_POZ.Active()) editor_->memBudzet_J_POZ.RecalcFields();
+                editor_->ComputeColumnTotals();
+                dbgrBJPoz->viewport()->update();
+            });
+        }
+        // Two "Uzasadnienie" buttons in one place, told apart by their pictures.
+        for (auto [button, name, icon] : {std::tuple{pr ? &spbUwagiPrzep21 : &spbUwagiPrzep11, pr ? "spbUwagiPrzep21" : "spbUwagiPrzep11",
+                                                     QStyle::SP_FileDialogContentsView},
+                                          std::tuple{pr ? &spbUwagiPrzep22 : &spbUwagiPrzep12, pr ? "spbUwagiPrzep22" : "spbUwagiPrzep12",
+                                                     QStyle::SP_FileIcon}}) {
+            *button = new QToolButton(top);
+            (*button)->setObjectName(QLatin1String(name));
+            (*button)->setText(QStringLiteral("Uzasadnienie"));
+            (*button)->setIcon(style()->standardIcon(icon));
+            (*button)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            bar->addWidget(*button);
+            ui::connectGuarded(*button, &QToolButton::clicked, this, [this] { spbUwagiPrzepClick(); });
+        }
+        l->addWidget(top);
+        auto* middle = new QHBoxLayout;
+        auto* left = new QVBoxLayout;
         grid = new ui::DataGrid(&editor_->memBudzet_J_POZ, page);
-        l->addWidget(grid);
+        left->addWidget(grid, 1);
+        left->addWidget(buildPositionEditor(pr));
+        middle->addLayout(left, 1);
+        if (!pr) middle->addWidget(buildSourcePanel());
+        l->addLayout(middle, 1);
         return page;
     };
-    tabBJPoz = positionPage("tabBJPoz", dbgrBJPoz, {{&rbDochody, "Dochody"}, {&rbWydatki, "Wydatki"}, {&rbSrodki, "Środki na początek roku"}});
+    tabBJPoz = positionPage("tabBJPoz", dbgrBJPoz, pnlTopDW, {{&rbDochody, "Dochody"}, {&rbWydatki, "Wydatki"}, {&rbSrodki, "Stan środków"}}, false);
     dbgrBJPoz->setObjectName(QStringLiteral("dbgrBJPoz"));
     rbWydatki->setChecked(true);
     pgBudzetJ->addTab(tabBJPoz, QStringLiteral("Dochody/Wydatki"));
-    TabPrzyRoz = positionPage("TabPrzyRoz", dbgrBJPozPR, {{&rbPrzychody, "Przychody"}, {&rbRozchody, "Rozchody"}});
+    TabPrzyRoz = positionPage("TabPrzyRoz", dbgrBJPozPR, pnlTopPR, {{&rbPrzychody, "Przychody"}, {&rbRozchody, "Rozchody"}}, true);
     dbgrBJPozPR->setObjectName(QStringLiteral("dbgrBJPozPR"));
     rbPrzychody->setChecked(true);
     pgBudzetJ->addTab(TabPrzyRoz, QStringLiteral("Przychody/rozchody"));
@@ -284,8 +357,7 @@ void TfrmBudzetJ::build()
         const QString f = QLatin1String(flow);
         ui::connectGuarded(radio, &QRadioButton::clicked, this, [this, f](bool) { SwitchFlow(f); });
     }
-    tabZadania = new QWidget;
-    tabZadania->setObjectName(QStringLiteral("tabZadania"));
+    tabZadania = buildTaskPage();
     pgBudzetJ->addTab(tabZadania, QStringLiteral("Zadania "));
 
     auto* bottom = new QHBoxLayout;
@@ -333,9 +405,7 @@ void TfrmBudzetJ::build()
     ui::connectGuarded(btnZatwierdz, &QPushButton::clicked, this, [this] { ApproveClick(); });
     ui::connectGuarded(btnArchiwum, &QPushButton::clicked, this, [this] { ArchiveClick(); });
     ui::connectGuarded(btnOstateczna, &QPushButton::clicked, this, [this] { MakeFinalClick(); });
-    ui::connectGuarded(btnPrzewWyk, &QPushButton::clicked, this, [this] {
-        OpenThroughRegistry(QStringLiteral("ShowPrzewidWykonForUnit"), {dm_.CurrentJb()});
-    });
+    ui::connectGuarded(btnPrzewWyk, &QPushButton::clicked, this, [this] { PrzewWykClick(); });
     for (QCheckBox* b : {cbOstateczna, cbRobocza, cbZamknieta, cbArchiwalna})
         ui::connectGuarded(b, &QCheckBox::toggled, this, [this](bool) { versionBoxesChanged(); });
     for (QRadioButton* r : {rbWszystkie, rbZakonczone, rbNiezakonczone})
@@ -343,11 +413,1070 @@ void TfrmBudzetJ::build()
     ui::connectGuarded(pgBudzetJ, &QTabWidget::currentChanged, this, [this](int index) { pageChanged(index); });
     ui::connectGuarded(dbgrBudzetJ->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                        [this](const QModelIndex&, const QModelIndex&) { UpdateStates(); });
+    buildMemoEditors();
     dm_.UpdateCommands = [this] {
         ApplyRights();
         UpdateStates();
     };
     dm_.EnablePrint = [this] { btnPrint->setEnabled(true); };
+}
+
+QWidget* TfrmBudzetJ::unitFilterBoxes(QCheckBox*& oneType, QCheckBox*& hide, ui::DataGrid*& types, const QString& hideCaption)
+{
+    auto* box = new QWidget;
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    oneType = Box(QStringLiteral("Pokaż tylko jeden typ jednostek"), false, l);
+    hide = Box(hideCaption, false, l);
+    auto* search = new QToolButton(box);
+    search->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    search->setToolTip(QStringLiteral("Wyszukaj jednostkę"));
+    l->addWidget(search);
+    ui::connectGuarded(search, &QToolButton::clicked, this, [this] { UnitSearch(); });
+    auto* band = new ui::CollapsibleBand(QStringLiteral("Typy jednostek"), box);
+    types = new ui::DataGrid(&dm_.qryTypyJB, band->content());
+    band->contentLayout()->addWidget(types);
+    band->setVisible(false);
+    l->addWidget(band);
+    ui::connectGuarded(oneType, &QCheckBox::clicked, this, [this](bool on) { SetOneUnitType(on); });
+    ui::connectGuarded(hide, &QCheckBox::clicked, this, [this](bool on) { SetHideUnitsWithout(on); });
+    return box;
+}
+
+QWidget* TfrmBudzetJ::buildRequestPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabWnioski"));
+    auto* l = new QVBoxLayout(page);
+    auto* split = new QSplitter(Qt::Horizontal, page);
+    auto* left = new QWidget(split);
+    auto* ll = new QVBoxLayout(left);
+    ll->setContentsMargins(0, 0, 0, 0);
+    ll->addWidget(unitFilterBoxes(chkJedenTypW, chkUkryjW, dbgrTypyJBW, QStringLiteral("Ukryj jednostki bez wniosków")));
+    dbgrJBW = new ui::DataGrid(&dm_.qryJB, left);
+    dbgrJBW->setObjectName(QStringLiteral("dbgrJBW"));
+    ll->addWidget(dbgrJBW);
+    auto* right = new QWidget(split);
+    auto* rl = new QVBoxLayout(right);
+    rl->setContentsMargins(0, 0, 0, 0);
+    auto* filters = new QGroupBox(QStringLiteral("Pokaż wnioski"), right);
+    auto* fl = new QHBoxLayout(filters);
+    const char* captions[wbCount] = {"robocze", "zatwierdzone", "zweryfikowane", "przyjęte", "archiwalne", "odrzucone", "wysłane"};
+    for (int i = 0; i < wbCount; ++i) {
+        cbWnioski[i] = Box(QString::fromUtf8(captions[i]), false, fl);
+        ui::connectGuarded(cbWnioski[i], &QCheckBox::clicked, this, [this, i](bool on) {
+            WniosekBoxClicked(wniosekBoxes_, TWniosekBox(i), on);
+            wniosekBoxesChanged();
+        });
+    }
+    cbWszystkie = Box(QStringLiteral("Wszystkie"), false, fl);
+    ui::connectGuarded(cbWszystkie, &QCheckBox::clicked, this, [this](bool on) {
+        WszystkieClicked(wniosekBoxes_, on);
+        wniosekBoxesChanged();
+    });
+    rl->addWidget(filters);
+    dbgrWnioski = new ui::DataGrid(&dm_.qryWnioski, right);
+    dbgrWnioski->setObjectName(QStringLiteral("dbgrWnioski"));
+    dbgrWnioski->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
+        const data::DataSet& d = dm_.qryWnioski;
+        const auto value = [&](const char* f) { return d.ValueAt(row, d.FieldByName(f).Index()); };
+        TWniosekFacts facts;
+        facts.status = value("STATUS").toInt();
+        facts.approved = !value("DATAZATW").isNull();
+        facts.verified = !value("DATAWERYF").isNull();
+        const TWniosekRowStyle style = WniosekRowStyle(facts, row == d.CurrentIndex());
+        const auto colour = [](const std::optional<TRgb>& c) -> QVariant {
+            return c ? QVariant(QColor(c->red, c->green, c->blue)) : QVariant();
+        };
+        if (role == Qt::FontRole && style.bold) {
+            QFont f = font();
+            f.setBold(true);
+            return f;
+        }
+        if (role == Qt::ForegroundRole) return colour(style.foreground);
+        if (role == Qt::BackgroundRole) return colour(style.background);
+        return {};
+    };
+    rl->addWidget(dbgrWnioski);
+
+    BandNewW = new ui::CollapsibleBand(QStringLiteral("Nowy wniosek"), right);
+    BandNewW->setObjectName(QStringLiteral("BandNewW"));
+    {
+        auto* bl = new QHBoxLayout;
+        bl->addWidget(new QLabel(QStringLiteral("Numer wniosku:")));
+        edNrW = new QLineEdit;
+        edNrW->setObjectName(QStringLiteral("edNrW"));
+        bl->addWidget(edNrW);
+        chkKopiujBiezacy = Box(QStringLiteral("Kopiuj bieżący"), false, bl);
+        chkKopiujBiezacy->setToolTip(QStringLiteral("Kopij dane z bieżącego wniosku"));
+        BtNewWniosek = Button(QStringLiteral("OK"), "BtNewWniosek", BandNewW->content(), bl);
+        BtCancelNew = Button(QStringLiteral("Anuluj"), "BtCancelNew", BandNewW->content(), bl);
+        BandNewW->contentLayout()->addLayout(bl);
+    }
+    BandNewW->setExpanded(false);
+    rl->addWidget(BandNewW);
+    auto* bar = new QHBoxLayout;
+    btnNowyWniosek = Button(QStringLiteral("Nowy wniosek"), "btnNowyWniosek", right, bar);
+    btnZatwierdzWn = Button(QStringLiteral("Zatwierdź"), "btnZatwierdzWn", right, bar);
+    btnWeryfikuj = Button(QStringLiteral("Weryfikuj (wer. ostat.)"), "btnWeryfikuj", right, bar);
+    btnWlacz = Button(QStringLiteral("Włącz do uchwały"), "btnWlacz", right, bar);
+    btnUsun = Button(QStringLiteral("Usuń z uchwały"), "btnUsun", right, bar);
+    btnOdrzuc = Button(QStringLiteral("Odrzuć"), "btnOdrzuc", right, bar);
+    btnArchiwumWn = Button(QStringLiteral("Przenieś do archiwum"), "btnArchiwumWn", right, bar);
+    bar->addStretch();
+    rl->addLayout(bar);
+    split->setStretchFactor(1, 3);
+    l->addWidget(split);
+
+    // Expanding the band clears the number typed last.
+    ui::connectGuarded(BandNewW, &ui::CollapsibleBand::expandedChanged, this, [this](bool expanded) {
+        if (expanded) edNrW->clear();
+    });
+    ui::connectGuarded(btnNowyWniosek, &QPushButton::clicked, this, [this] {
+        BandNewW->setExpanded(true);
+        edNrW->setFocus();
+    });
+    ui::connectGuarded(BtNewWniosek, &QPushButton::clicked, this, [this] { NewWniosekOkClick(); });
+    ui::connectGuarded(BtCancelNew, &QPushButton::clicked, this, [this] { BandNewW->setExpanded(false); });
+    const std::pair<QPushButton*, TCommandResult (TdtmBudzetJ::*)()> commands[] = {
+        {btnZatwierdzWn, &TdtmBudzetJ::CmdApproveWniosek}, {btnWeryfikuj, &TdtmBudzetJ::CmdVerifyWniosek},
+        {btnWlacz, &TdtmBudzetJ::CmdIncludeWniosek},       {btnUsun, &TdtmBudzetJ::CmdExcludeWniosek},
+        {btnOdrzuc, &TdtmBudzetJ::CmdRejectWniosek},       {btnArchiwumWn, &TdtmBudzetJ::CmdArchiveWniosek}};
+    for (const auto& [button, command] : commands)
+        ui::connectGuarded(button, &QPushButton::clicked, this, [this, command = command] { RequestCommandClick(command); });
+    return page;
+}
+
+void TfrmBudzetJ::NewWniosekOkClick()
+{
+    const TCommandResult r = dm_.CmdNewWniosek(edNrW->text(), chkKopiujBiezacy->isChecked());
+    if (r == TCommandResult::Done) {
+        BandNewW->setExpanded(false);
+        btnPrint->setEnabled(true);
+    }
+    UpdateStates();
+}
+
+void TfrmBudzetJ::RequestCommandClick(TCommandResult (TdtmBudzetJ::*command)())
+{
+    (dm_.*command)();
+    UpdateStates();
+    dbgrWnioski->viewport()->update();
+}
+
+void TfrmBudzetJ::wniosekBoxesChanged()
+{
+    for (int i = 0; i < wbCount; ++i) {
+        const QSignalBlocker block(cbWnioski[i]);
+        cbWnioski[i]->setChecked(wniosekBoxes_.ticked[i]);
+    }
+    {
+        const QSignalBlocker block(cbWszystkie);
+        cbWszystkie->setChecked(wniosekBoxes_.wszystkie);
+    }
+    if (dm_.qryWnioski.Active() && dm_.qryWnioski.IsEditing()) dm_.qryWnioski.Post();
+    ApplyWniosekBoxes(wniosekBoxes_, dm_.Window);
+    if (dm_.qryWnioski.Active()) dm_.qryWnioski.Refilter();
+    UpdateStates();
+    if (dm_.qryBudzetJ.Active()) dm_.qryBudzetJ.Refilter();
+}
+
+void TfrmBudzetJ::SetOneUnitType(bool on)
+{
+    dm_.Window.oneUnitType = on;
+    unitFiltersChanged();
+}
+
+void TfrmBudzetJ::SetHideUnitsWithout(bool on)
+{
+    dm_.Window.hideUnitsWithout = on;
+    unitFiltersChanged();
+}
+
+void TfrmBudzetJ::unitFiltersChanged()
+{
+    for (QCheckBox* b : {chkJedenTyp, chkJedenTypW}) {
+        const QSignalBlocker block(b);
+        b->setChecked(dm_.Window.oneUnitType);
+    }
+    for (QCheckBox* b : {chkUkryj, chkUkryjW}) {
+        const QSignalBlocker block(b);
+        b->setChecked(dm_.Window.hideUnitsWithout);
+    }
+    for (ui::DataGrid* g : {dbgrTypyJB, dbgrTypyJBW}) g->parentWidget()->parentWidget()->setVisible(dm_.Window.oneUnitType);
+    if (!SavePositions()) return;
+    dm_.Refilter();
+    UpdateStates();
+    if (onPositionPage()) LoadPositions();
+}
+
+QWidget* TfrmBudzetJ::buildTaskPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabZadania"));
+    auto* l = new QVBoxLayout(page);
+    auto* kinds = new QGroupBox(QStringLiteral("Wyświeltaj zadania:"), page);
+    auto* kl = new QHBoxLayout(kinds);
+    rbRzeczowe = new QRadioButton(QStringLiteral("Rzeczowe (dochody/wydatki)"));
+    rbFinansowe = new QRadioButton(QStringLiteral("Finansowe (przychody/rozchody)"));
+    rbRzeczowe->setChecked(true);
+    kl->addWidget(rbRzeczowe);
+    kl->addWidget(rbFinansowe);
+    kl->addStretch();
+    l->addWidget(kinds);
+    dbgrZadaniaWn = new ui::DataGrid(&dm_.qryZadaniaWn, page);
+    dbgrZadaniaWn->setObjectName(QStringLiteral("dbgrZadaniaWn"));
+    l->addWidget(dbgrZadaniaWn);
+
+    pnlZadButtons = new QWidget(page);
+    auto* bl = new QVBoxLayout(pnlZadButtons);
+    auto* bar = new QHBoxLayout;
+    btnNoweZad = Button(QStringLiteral("Nowe zadanie"), "btnNoweZad", pnlZadButtons, bar);
+    btnNowaWerZad = Button(QStringLiteral("Nowa wersja"), "btnNowaWerZad", pnlZadButtons, bar);
+    btnEdycjaZad = Button(QStringLiteral("Zmień"), "btnEdycjaZad", pnlZadButtons, bar);
+    btnZatwierdzZad = Button(QStringLiteral("Zatwierdź zadanie"), "btnZatwierdzZad", pnlZadButtons, bar);
+    btnZatwierdzZadWszystkie = Button(QStringLiteral("Zatwierdź wszystkie"), "btnZatwierdzZadWszystkie", pnlZadButtons, bar);
+    btnOdtwierdzZad = Button(QStringLiteral("Odtwierdź zadanie"), "btnOdtwierdzZad", pnlZadButtons, bar);
+    bar->addStretch();
+    bl->addLayout(bar);
+    pnlNowaWersjaZad = new QWidget(pnlZadButtons);
+    auto* nl = new QHBoxLayout(pnlNowaWersjaZad);
+    nl->addWidget(new QLabel(QStringLiteral("Wybierz zadanie:")));
+    lcZadAkt = new QComboBox(pnlNowaWersjaZad);
+    lcZadAkt->setObjectName(QStringLiteral("lcZadAkt"));
+    lcZadAkt->setMinimumWidth(300);
+    nl->addWidget(lcZadAkt, 1);
+    btnZadWnOK = Button(QStringLiteral("Dodaj"), "btnZadWnOK", pnlNowaWersjaZad, nl);
+    btnZadWnAnuluj = Button(QStringLiteral("Anuluj"), "btnZadWnAnuluj", pnlNowaWersjaZad, nl);
+    chkKopiujZad = Box(QStringLiteral("Skopiuj dane z aktualnej wersji zadania"), true, nl);
+    pnlNowaWersjaZad->setVisible(false);
+    bl->addWidget(pnlNowaWersjaZad);
+    l->addWidget(pnlZadButtons);
+
+    for (QRadioButton* r : {rbRzeczowe, rbFinansowe})
+        ui::connectGuarded(r, &QRadioButton::clicked, this, [this](bool) {
+            TaskKind = rbFinansowe->isChecked() ? QStringLiteral("F") : QStringLiteral("R");
+            refreshTaskLists();
+        });
+    ui::connectGuarded(lcZadAkt, qOverload<int>(&QComboBox::activated), this, [this](int i) { dm_.qryZadAkt.MoveToIndex(i); });
+    ui::connectGuarded(btnNoweZad, &QPushButton::clicked, this, [this] {
+        pnlNowaWersjaZad->setVisible(false);
+        ProposeTaskChange(1);
+        UpdateTaskButtons();
+    });
+    ui::connectGuarded(btnNowaWerZad, &QPushButton::clicked, this, [this] { pnlNowaWersjaZad->setVisible(true); });
+    ui::connectGuarded(btnZadWnAnuluj, &QPushButton::clicked, this, [this] { pnlNowaWersjaZad->setVisible(false); });
+    ui::connectGuarded(btnZadWnOK, &QPushButton::clicked, this, [this] { btnZadWnOKClick(); });
+    ui::connectGuarded(btnEdycjaZad, &QPushButton::clicked, this, [this] {
+        pnlNowaWersjaZad->setVisible(false);
+        ProposeTaskChange(4);
+    });
+    ui::connectGuarded(btnZatwierdzZad, &QPushButton::clicked, this, [this] {
+        if (!dm_.qryZadaniaWn.Active() || dm_.qryZadaniaWn.IsEmpty()) return;
+        dm_.ApproveZadania(dm_.CurrentVersion(), dm_.qryZadaniaWn.FieldByName("ID_ZADANIA").AsInteger());
+        refreshTaskLists();
+    });
+    ui::connectGuarded(btnZatwierdzZadWszystkie, &QPushButton::clicked, this, [this] {
+        dm_.ApproveZadania(dm_.CurrentVersion(), 0);
+        refreshTaskLists();
+    });
+    ui::connectGuarded(btnOdtwierdzZad, &QPushButton::clicked, this, [this] { btnOdtwierdzZadClick(); });
+    ui::connectGuarded(dbgrZadaniaWn->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                       [this](const QModelIndex&, const QModelIndex&) { UpdateTaskButtons(); });
+    return page;
+}
+
+void TfrmBudzetJ::refreshTaskLists()
+{
+    const int task = dm_.qryZadaniaWn.Active() && !dm_.qryZadaniaWn.IsEmpty() ? dm_.qryZadaniaWn.FieldByName("ID_ZADANIA").AsInteger() : 0;
+    dm_.OpenTaskProposals(TaskKind);
+    if (task) dm_.qryZadaniaWn.Locate(QStringLiteral("ID_ZADANIA"), task);
+    {
+        const QSignalBlocker block(lcZadAkt);
+        lcZadAkt->clear();
+        data::DataSet& a = dm_.qryZadAkt;
+        for (int i = 0; i < a.RecordCount(); ++i)
+            lcZadAkt->addItem(a.ValueAt(i, a.FieldByName("KOD_Z").Index()).toString().trimmed() + QStringLiteral("  ") +
+                              a.ValueAt(i, a.FieldByName("NAZWA").Index()).toString());
+        lcZadAkt->setCurrentIndex(a.IsEmpty() ? -1 : a.CurrentIndex());
+    }
+    UpdateTaskButtons();
+}
+
+void TfrmBudzetJ::UpdateTaskButtons()
+{
+    const int version = dm_.CurrentVersion();
+    data::DataSet& w = dm_.qryZadaniaWn;
+    taskFacts_ = {};
+    taskFacts_.exists = w.Active() && !w.IsEmpty();
+    if (taskFacts_.exists && version) {
+        const QVariantMap p{{QStringLiteral("ID_UCHWALY"), version}, {QStringLiteral("ID_ZADANIA"), w.FieldByName("ID_ZADANIA").AsInteger()}};
+        const db::SqlResult approved = dm_.Main().QueryValue(
+            QStringLiteral("select count(*) as WARTOSC from PB_ZADANIA where ID_ZADANIA=:ID_ZADANIA and ID_UCHWALY=:ID_UCHWALY"), p);
+        taskFacts_.approvedRows = approved.ok() ? approved.value.toInt() : 0;
+        const db::SqlResult open = dm_.Main().QueryValue(
+            QStringLiteral("select count(z1.ID_ZADANIA) as WARTOSC from PB_ZADANIA z1 where z1.ID_UCHWALY=-:ID_UCHWALY and not exists"
+                           " (select z2.ID_ZADANIA from PB_ZADANIA z2 where z1.ID_ZADANIA=z2.ID_ZADANIA and z2.ID_UCHWALY=:ID_UCHWALY )"),
+            {{QStringLiteral("ID_UCHWALY"), version}});
+        taskFacts_.unapprovedProposals = open.ok() && open.value.toInt() > 0;
+    }
+    UpdateStates();
+    TTaskButtonFacts f;
+    f.states = states_;
+    f.proposalsEmpty = !taskFacts_.exists;
+    const data::DataSet& owner = IsWnioskiMode() ? static_cast<const data::DataSet&>(dm_.qryWnioski) : dm_.qryBudzetJ;
+    const bool hasOwner = IsWnioskiMode() ? dm_.CurrentWniosek() != 0 : version != 0;
+    f.ownerStatus = hasOwner ? owner.FieldByName("STATUS").AsInteger() : -1;
+    f.ownerApproved = hasOwner && FieldSet(owner, "DATAZATW");
+    taskButtons_ = TaskButtons(f);
+    btnNoweZad->setEnabled(taskButtons_.noweZadanie);
+    btnNowaWerZad->setEnabled(taskButtons_.nowaWersja);
+    btnNowaWerZad->setVisible(dm_.qryZadAkt.Active() && !dm_.qryZadAkt.IsEmpty());
+    btnEdycjaZad->setText(taskButtons_.zmienCaption);
+    btnEdycjaZad->setEnabled(taskButtons_.zmien);
+    btnZatwierdzZad->setEnabled(taskButtons_.zatwierdz);
+    btnZatwierdzZadWszystkie->setEnabled(taskButtons_.zatwierdzWszystkie);
+    btnOdtwierdzZad->setEnabled(taskButtons_.odtwierdz);
+    pnlNowaWersjaZad->setVisible(false);
+}
+
+void TfrmBudzetJ::btnZadWnOKClick()
+{
+    data::DataSet& a = dm_.qryZadAkt;
+    if (!a.Active() || a.IsEmpty()) return;
+    if (dm_.NewerTaskProposalExists(a.FieldByName("ID_ZADANIA").AsInteger(), a.FieldByName("ID_ZHIST").AsInteger(), dm_.CurrentJb())) {
+        ui::dialogs().information(kNewerTaskVersionExists);
+    } else {
+        ProposeTaskChange(chkKopiujZad->isChecked() ? 3 : 2);
+        pnlNowaWersjaZad->setVisible(false);
+    }
+    UpdateTaskButtons();
+}
+
+void TfrmBudzetJ::btnOdtwierdzZadClick()
+{
+    if (!dm_.qryZadaniaWn.Active() || dm_.qryZadaniaWn.IsEmpty()) return;
+    if (ui::dialogs().ask(ui::DialogKind::Confirmation, kAskUnapproveTask, {ui::Button::Yes, ui::Button::Cancel}) == ui::Button::Yes)
+        dm_.UnapproveZadanie(dm_.CurrentVersion(), dm_.qryZadaniaWn.FieldByName("ID_ZADANIA").AsInteger());
+    refreshTaskLists();
+}
+
+void TfrmBudzetJ::ProposeTaskChange(int proposeMode)
+{
+    const int version = dm_.CurrentVersion();
+    const int unit = dm_.CurrentJb();
+    if (!version) return;
+    int task = 0, hist = 0;
+    if (proposeMode == 2 || proposeMode == 3 || proposeMode == 4) {
+        data::DataSet& from = proposeMode == 4 ? static_cast<data::DataSet&>(dm_.qryZadaniaWn) : dm_.qryZadAkt;
+        if (!from.Active() || from.IsEmpty()) return;
+        task = from.FieldByName("ID_ZADANIA").AsInteger();
+        hist = from.FieldByName("ID_ZHIST").AsInteger();
+    }
+    data::MemTable& m = editor_->memBudzet_J_POZ;
+    int markerIdd = 0;
+    if (proposeMode <= 3) {
+        m.Append();
+        m.FieldByName("ID_ZADANIA").SetValue(task);
+        m.FieldByName("PRZEPLYW").SetValue(QStringLiteral("Z"));
+        m.FieldByName("STAT_KONTR").SetValue(proposeMode == 1 ? QStringLiteral("N") : QStringLiteral("Z"));
+        m.FieldByName("ID_ZHIST").SetValue(hist);
+        m.Post();
+        markerIdd = m.FieldByName("idd").AsInteger();
+    }
+    QString status;
+    if (m.Active() && m.Locate(QStringLiteral("ID_ZADANIA;ID_ZHIST"), QVariantList{task, hist}))
+        status = m.FieldByName("STAT_KONTR").AsString();
+    const TTaskWindow& window = g_taskWindow;
+    const int got = window ? window(proposeMode, task, hist, status, TaskKind, unit, version)
+                           : dictionaries::ShowZadania(proposeMode, task, hist, status, TaskKind, unit, version, this);
+    dm_.qryJB.Locate(QStringLiteral("ID_JB"), unit);
+    dm_.qryBudzetJ.Locate(QStringLiteral("IDSPRAW"), version);
+    if (got >= 1) {
+        if (proposeMode == 1 && m.Locate(QStringLiteral("idd"), markerIdd)) {
+            m.Edit();
+            m.FieldByName("ID_ZADANIA").SetValue(got);
+            m.Post();
+        }
+        SavePositions();
+    } else if (proposeMode <= 3) {
+        LoadPositions();
+    }
+    refreshTaskLists();
+}
+
+namespace {
+
+// A caption and a control on one row of an editor panel.
+template <typename W>
+W* Labelled(QGridLayout* g, int row, int col, const QString& caption, W* w, QLabel** label = nullptr)
+{
+    auto* l = new QLabel(caption);
+    g->addWidget(l, row, col);
+    g->addWidget(w, row, col + 1);
+    if (label) *label = l;
+    return w;
+}
+
+QDoubleSpinBox* PercentBox(const char* name)
+{
+    auto* b = new QDoubleSpinBox;
+    b->setObjectName(QLatin1String(name));
+    b->setDecimals(1);  // "#0.0"
+    b->setSingleStep(0.1);
+    b->setRange(-1e9, 1e9);
+    b->setVisible(false);
+    return b;
+}
+
+QScrollBar* RestingScrollBar(const char* name)
+{
+    auto* b = new QScrollBar(Qt::Vertical);
+    b->setObjectName(QLatin1String(name));
+    b->setRange(-1, 1);
+    b->setValue(0);
+    b->setPageStep(1);
+    b->setFixedHeight(48);
+    return b;
+}
+
+}  // namespace
+
+QWidget* TfrmBudzetJ::buildPositionEditor(bool pr)
+{
+    auto* panel = new QWidget;
+    panel->setObjectName(QLatin1String(pr ? "pnlEditPR" : "pnlEdit"));
+    auto* outer = new QHBoxLayout(panel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* g = new QGridLayout;
+    outer->addLayout(g, 1);
+    const auto combo = [](const char* name) {
+        auto* c = new ui::DBLookupCombo;
+        c->setObjectName(QLatin1String(name));
+        c->setMinimumWidth(90);
+        return c;
+    };
+    const auto number = [](const char* name) {
+        auto* e = new ui::DBNumberEdit;
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    if (!pr) {
+        RxlcDzial = Labelled(g, 0, 0, QStringLiteral("Dział"), combo("RxlcDzial"));
+        rxlcRozdzial = Labelled(g, 0, 2, QStringLiteral("Rozdział"), combo("rxlcRozdzial"));
+        lcPar = Labelled(g, 0, 4, QStringLiteral("Paragraf"), combo("lcPar"), &lblParagraf);
+        lcPar4 = combo("lcPar4");
+        lcPar4->setMinimumWidth(50);
+        g->addWidget(lcPar4, 0, 6);
+        lcZadanie = Labelled(g, 1, 0, QStringLiteral("Zadanie"), combo("lcZadanie"), &lblZadanie);
+        edNazwaZadania = Labelled(g, 1, 2, QStringLiteral("Nazwa zadania:"), new QLabel, &lblNazwaZadania);
+        g->addWidget(edNazwaZadania, 1, 3, 1, 4);
+        edPlan = Labelled(g, 2, 0, QStringLiteral("Plan:"), number("edPlan"));
+        edZw = Labelled(g, 2, 2, QStringLiteral("Zwiększenie:"), number("edZw"));
+        edZm = Labelled(g, 2, 4, QStringLiteral("Zmniejszenie:"), number("edZm"));
+        spnProcentUb = PercentBox("spnProcentUb");
+        g->addWidget(spnProcentUb, 2, 6);
+        navPoz = new ui::NavigatorBar(panel);
+        navPoz->setObjectName(QStringLiteral("navPoz"));
+        g->addWidget(navPoz, 3, 0, 1, 5);
+        auto* uwagi = new QToolButton;
+        uwagi->setText(QStringLiteral("Uwagi"));
+        uwagi->setToolTip(QStringLiteral("Uwagi do pozycji"));
+        g->addWidget(uwagi, 3, 5);
+        edUwagiPoz1 = new ui::DBMemo;
+        edUwagiPoz1->setObjectName(QStringLiteral("edUwagiPoz1"));
+        edUwagiPoz1->setVisible(false);
+        edUwagiPoz1->setMaximumHeight(60);
+        g->addWidget(edUwagiPoz1, 4, 0, 1, 7);
+        ScrollBarDW = RestingScrollBar("ScrollBarDW");
+        outer->addWidget(ScrollBarDW);
+        ui::connectGuarded(uwagi, &QToolButton::clicked, this, [this] { edUwagiPoz1->setVisible(!edUwagiPoz1->isVisible()); });
+    } else {
+        lcParPR = Labelled(g, 0, 0, QStringLiteral("Paragraf"), combo("lcParPR"));
+        lcPar4PR = combo("lcPar4PR");
+        lcPar4PR->setMinimumWidth(50);
+        g->addWidget(lcPar4PR, 0, 2);
+        lcZadaniePR = Labelled(g, 0, 3, QStringLiteral("Zadanie"), combo("lcZadaniePR"));
+        DBZrFinPR = Labelled(g, 1, 0, QStringLiteral("Źródło finansowania"), combo("DBZrFinPR"));
+        lcKontr = Labelled(g, 1, 3, QStringLiteral("Podmiot"), combo("lcKontr"));
+        edPlanPR = Labelled(g, 2, 0, QStringLiteral("Plan:"), number("edPlanPR"));
+        edZwPR = Labelled(g, 2, 3, QStringLiteral("Zwiększenie:"), number("edZwPR"));
+        edZmPR = Labelled(g, 2, 5, QStringLiteral("Zmniejszenie:"), number("edZmPR"));
+        spnProcentUbPW = PercentBox("spnProcentUbPW");
+        g->addWidget(spnProcentUbPW, 2, 7);
+        navPozPR = new ui::NavigatorBar(panel);
+        navPozPR->setObjectName(QStringLiteral("navPozPR"));
+        g->addWidget(navPozPR, 3, 0, 1, 5);
+        auto* uwagi = new QToolButton;
+        uwagi->setText(QStringLiteral("Uwagi"));
+        uwagi->setToolTip(QStringLiteral("Uwagi do pozycji"));
+        g->addWidget(uwagi, 3, 5);
+        edUwagiPoz2 = new ui::DBMemo;
+        edUwagiPoz2->setObjectName(QStringLiteral("edUwagiPoz2"));
+        edUwagiPoz2->setVisible(false);
+        edUwagiPoz2->setMaximumHeight(60);
+        g->addWidget(edUwagiPoz2, 4, 0, 1, 8);
+        ScrollBarPR = RestingScrollBar("ScrollBarPR");
+        outer->addWidget(ScrollBarPR);
+        ui::connectGuarded(uwagi, &QToolButton::clicked, this, [this] { edUwagiPoz2->setVisible(!edUwagiPoz2->isVisible()); });
+    }
+    return panel;
+}
+
+QWidget* TfrmBudzetJ::buildSourcePanel()
+{
+    pnlEdZadK = new QWidget;
+    pnlEdZadK->setObjectName(QStringLiteral("pnlEdZadK"));
+    pnlEdZadK->setFixedWidth(380);
+    pnlEdZadK->setVisible(false);
+    auto* l = new QVBoxLayout(pnlEdZadK);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* widths = new QHBoxLayout;
+    btnRozszerz = Button(QStringLiteral("Rozszerz panel"), "btnRozszerz", pnlEdZadK, widths);
+    btnZwez = Button(QStringLiteral("Zwęź panel"), "btnZwez", pnlEdZadK, widths);
+    btnZwez->setVisible(false);
+    widths->addStretch();
+    l->addLayout(widths);
+    auto* g = new QGridLayout;
+    DBZrFin = new ui::DBLookupCombo;
+    DBZrFin->setObjectName(QStringLiteral("DBZrFin"));
+    Labelled(g, 0, 0, QStringLiteral("Źr. fin."), DBZrFin);
+    btnZrFinSort = new QToolButton;
+    btnZrFinSort->setText(QStringLiteral("..."));
+    btnZrFinSort->setPopupMode(QToolButton::InstantPopup);
+    auto* sortMenu = new QMenu(btnZrFinSort);
+    QAction* byCode = sortMenu->addAction(QStringLiteral("Sortuj wg kodu"));
+    QAction* byName = sortMenu->addAction(QStringLiteral("Sortuj wg nazwy"));
+    byCode->setCheckable(true);
+    byName->setCheckable(true);
+    btnZrFinSort->setMenu(sortMenu);
+    g->addWidget(btnZrFinSort, 0, 2);
+    edZfPlan = Labelled(g, 1, 0, QStringLiteral("Plan:"), new ui::DBNumberEdit);
+    edZfZw = Labelled(g, 2, 0, QStringLiteral("Zwiększenie:"), new ui::DBNumberEdit);
+    edZfZm = Labelled(g, 3, 0, QStringLiteral("Zmniejszenie:"), new ui::DBNumberEdit);
+    lblWartosc = Labelled(g, 4, 0, QStringLiteral("Wartość:"), new QLabel);
+    lblSuma = Labelled(g, 5, 0, QStringLiteral("Suma:"), new QLabel);
+    lblRoznica = Labelled(g, 6, 0, QStringLiteral("Różnica:"), new QLabel, &lblRoznicaCaption);
+    lblRoznica->setStyleSheet(QStringLiteral("color: red"));
+    lblRoznicaCaption->setStyleSheet(QStringLiteral("color: red"));
+    l->addLayout(g);
+    auto* bar = new QHBoxLayout;
+    btnPrzepiszSumeZrodel = Button(QStringLiteral("Przepisz sumę"), "btnPrzepiszSumeZrodel", pnlEdZadK, bar);
+    btnPrzepiszSumeZrodel->setToolTip(QStringLiteral("Przepisz sumę źródeł do pozycji planu/wniosku"));
+    auto* uwagi = new QToolButton;
+    uwagi->setText(QStringLiteral("Uwagi"));
+    uwagi->setToolTip(QStringLiteral("Uwagi do źródła finansowania"));
+    bar->addWidget(uwagi);
+    bar->addStretch();
+    l->addLayout(bar);
+    navZadK = new ui::NavigatorBar(pnlEdZadK);
+    navZadK->setObjectName(QStringLiteral("navZadK"));
+    l->addWidget(navZadK);
+    GridZrFin = new ui::DataGrid(&editor_->kbmZadaniaK, pnlEdZadK);
+    GridZrFin->setObjectName(QStringLiteral("GridZrFin"));
+    l->addWidget(GridZrFin, 1);
+    edUwagiZF = new ui::DBMemo;
+    edUwagiZF->setVisible(false);
+    edUwagiZF->setMaximumHeight(60);
+    l->addWidget(edUwagiZF);
+
+    ui::connectGuarded(uwagi, &QToolButton::clicked, this, [this] { edUwagiZF->setVisible(!edUwagiZF->isVisible()); });
+    ui::connectGuarded(btnRozszerz, &QPushButton::clicked, this, [this] {
+        pnlEdZadK->setFixedWidth(600);
+        btnRozszerz->setVisible(false);
+        btnZwez->setVisible(true);
+    });
+    ui::connectGuarded(btnZwez, &QPushButton::clicked, this, [this] {
+        pnlEdZadK->setFixedWidth(380);
+        btnZwez->setVisible(false);
+        btnRozszerz->setVisible(true);
+    });
+    ui::connectGuarded(byCode, &QAction::triggered, this, [this](bool) { SetZrFinSort(QStringLiteral("KOD_ZRFIN")); });
+    ui::connectGuarded(byName, &QAction::triggered, this, [this](bool) { SetZrFinSort(QStringLiteral("NAZWA")); });
+    ui::connectGuarded(btnPrzepiszSumeZrodel, &QPushButton::clicked, this, [this] {
+        editor_->PrzepiszSumeClick();
+        updateSourceSummary();
+    });
+    return pnlEdZadK;
+}
+
+void TfrmBudzetJ::SetZrFinSort(const QString& field)
+{
+    ZrFinSort = ZrFinSortField(field);
+    core::IniValue(QStringLiteral("DBZrFinSort"), ZrFinSort, QStringLiteral("Settings"));
+    dm_.tblZrFin.SortBy(ZrFinSort);
+    if (btnZrFinSort) {
+        const QList<QAction*> actions = btnZrFinSort->menu()->actions();
+        actions[0]->setChecked(ZrFinSort == QLatin1String("KOD_ZRFIN"));
+        actions[1]->setChecked(ZrFinSort == QLatin1String("NAZWA"));
+    }
+}
+
+void TfrmBudzetJ::bindPositionEditors()
+{
+    if (positionsBound_) return;
+    positionsBound_ = true;
+    data::MemTable& m = editor_->memBudzet_J_POZ;
+    data::MemTable& k = editor_->kbmZadaniaK;
+    const auto list = [](ui::DBLookupCombo* c, data::DataSet* ds, const char* key, const QStringList& columns, int width) {
+        c->setList(ds, QLatin1String(key), columns.first());
+        c->setListColumns(columns, width);
+    };
+    const QString naz = QStringLiteral("NAZWA");
+    list(RxlcDzial, &dm_.tblDzial, "DZIAL", {QStringLiteral("DZIAL"), naz}, 400);
+    list(rxlcRozdzial, &dm_.tblRozdz, "ROZDZIAL", {QStringLiteral("ROZDZIAL"), naz}, 400);
+    list(lcZadanie, &dm_.tblZadania, "ID_ZADANIA", {QStringLiteral("KOD_Z"), naz}, 400);
+    list(lcZadaniePR, &dm_.tblZadania, "ID_ZADANIA", {QStringLiteral("KOD_Z"), naz}, 400);
+    list(DBZrFinPR, &dm_.tblZrFin, "ID_ZRFIN", {naz, QStringLiteral("KOD_ZRFIN")}, 400);
+    list(lcKontr, &dm_.tblKontr, "ID_KONTR", {naz}, 400);
+    list(DBZrFin, &dm_.tblZrFin, "ID_ZRFIN", {naz, QStringLiteral("KOD_ZRFIN")}, 400);
+    for (auto [c, f] : {std::pair{RxlcDzial, "DZIAL"}, {rxlcRozdzial, "ROZDZIAL"}, {lcPar, "PAR"}, {lcPar4, "PAR4"},
+                        {lcZadanie, "ID_ZADANIA"}, {lcParPR, "PAR"}, {lcPar4PR, "PAR4"}, {lcZadaniePR, "ID_ZADANIA"},
+                        {DBZrFinPR, "ID_ZRFIN"}, {lcKontr, "ID_KONTR"}})
+        c->bind(&m, QLatin1String(f));
+    DBZrFin->bind(&k, QStringLiteral("ID_ZF"));
+    const bool change = IsChangeLayout(mode_, Resolution());
+    for (auto [e, f] : {std::pair{edPlan, "PLAN"}, {edZw, "ZMIANA_P"}, {edZm, "ZMIANA_M"}, {edPlanPR, "PLAN"}, {edZwPR, "ZMIANA_P"},
+                        {edZmPR, "ZMIANA_M"}})
+        e->bind(&m, QLatin1String(change && QLatin1String(f) == QLatin1String("PLAN") ? "PlanPoZm" : f));
+    for (auto [e, f] : {std::pair{edZfPlan, "PLAN"}, {edZfZw, "ZMIANA_P"}, {edZfZm, "ZMIANA_M"}}) e->bind(&k, QLatin1String(f));
+    edUwagiPoz1->bind(&m, QStringLiteral("UWAGI"));
+    edUwagiPoz2->bind(&m, QStringLiteral("UWAGI"));
+    edUwagiZF->bind(&k, QStringLiteral("UWAGI"));
+    navPoz->setDataSet(&m);
+    navPozPR->setDataSet(&m);
+    navZadK->setDataSet(&k);
+    GridZrFin->tableModel()->setColumns({QStringLiteral("ZrFin"), QStringLiteral("PLAN"), QStringLiteral("ZMIANA_P"), QStringLiteral("ZMIANA_M"),
+                                        QStringLiteral("PlanNowy")});
+    for (auto [f, caption] : {std::pair{"ZrFin", "Źródło finansowania"}, {"PLAN", "Plan"}, {"ZMIANA_P", "Zwiększenie"},
+                              {"ZMIANA_M", "Zmniejszenie"}, {"PlanNowy", "Plan po zmianach"}})
+        k.FieldByName(f).Def().displayLabel = QString::fromUtf8(caption);
+    GridZrFin->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
+        if (role != Qt::ForegroundRole) return {};
+        const data::DataSet& d = editor_->kbmZadaniaK;
+        return ToCurrency(d.ValueAt(row, d.FieldByName("PlanNowy").Index())).units() < 0 ? QVariant(QColor(Qt::red)) : QVariant();
+    };
+    dbgrBJPoz->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
+        const data::DataSet& d = editor_->memBudzet_J_POZ;
+        const bool selected = row == d.CurrentIndex();
+        if (role == Qt::BackgroundRole) {
+            if (const auto c = editor_->RowColour(row, selected)) return QColor(c->red, c->green, c->blue);
+        }
+        if (role == Qt::ForegroundRole && CurrentFlow != QLatin1String("S") &&
+            ToCurrency(d.ValueAt(row, d.FieldByName("PlanNowy").Index())).units() < 0)
+            return QColor(Qt::red);
+        return {};
+    };
+
+    // Insert buttons append at the end and hand the focus to the first picker.
+    for (ui::NavigatorBar* nav : {navPoz, navPozPR})
+        nav->BeforeAction = [this](ui::NavButton b) {
+            if (b != ui::NavButton::Insert) return true;
+            insertPosition();
+            return false;
+        };
+    navZadK->BeforeAction = [this, &k](ui::NavButton b) {
+        if (b != ui::NavButton::Insert) return true;
+        if (!editor_->CheckNoEditInProgress()) return false;
+        k.Append();
+        if (DBZrFin->isEnabled() && DBZrFin->isVisible()) DBZrFin->setFocus();
+        editor_->SetZrFinEditing(true);
+        return false;
+    };
+
+    ui::connectGuarded(RxlcDzial, &QComboBox::activated, this, [this, &m](int) {
+        editor_->SetPositionEditing(true);
+        if (ApplySectionRule(m, dm_.tblRozdz, dm_.Window.chapterSection, m.FieldByName("DZIAL").AsString()) && rxlcRozdzial->isEnabled())
+            rxlcRozdzial->setFocus();
+    });
+    for (ui::DBLookupCombo* c : {rxlcRozdzial, lcPar, lcPar4, lcZadanie, lcParPR, lcPar4PR, lcZadaniePR, DBZrFinPR, lcKontr})
+        ui::connectGuarded(c, &QComboBox::activated, this, [this, c](int) {
+            editor_->SetPositionEditing(true);
+            c->nextInFocusChain()->setFocus();
+        });
+    ui::connectGuarded(DBZrFin, &QComboBox::activated, this, [this](int) {
+        editor_->SetZrFinEditing(true);
+        editor_->SourceChosen();
+    });
+    ui::connectGuarded(edZw, &QLineEdit::editingFinished, this, [this] { editor_->PositionIncreaseExit(); });
+    ui::connectGuarded(edZm, &QLineEdit::editingFinished, this, [this] { editor_->PositionDecreaseExit(); });
+    ui::connectGuarded(edZwPR, &QLineEdit::editingFinished, this, [this] { editor_->PositionIncreaseExit(); });
+    ui::connectGuarded(edZmPR, &QLineEdit::editingFinished, this, [this] { editor_->PositionDecreaseExit(); });
+    ui::connectGuarded(edZfZw, &QLineEdit::editingFinished, this, [this] { editor_->SourceIncreaseExit(); });
+    ui::connectGuarded(edZfZm, &QLineEdit::editingFinished, this, [this] { editor_->SourceDecreaseExit(); });
+    for (ui::DBNumberEdit* e : {edPlan, edPlanPR})
+        ui::connectGuarded(e, &QLineEdit::editingFinished, this, [this] { updatePercentBoxes(); });
+    for (QDoubleSpinBox* b : {spnProcentUb, spnProcentUbPW})
+        // The window sets the boxes with their signals blocked, so a change that arrives is the user's.
+        ui::connectGuarded(b, &QDoubleSpinBox::valueChanged, this, [&m](double v) { PercentChanged(m, v); });
+    for (QScrollBar* bar : {ScrollBarDW, ScrollBarPR})
+        ui::connectGuarded(bar, &QScrollBar::valueChanged, this, [this, bar, &m](int value) {
+            const int from = bar->property("rest").toInt();
+            const int to = ScrollBarPressed(m, from, value - from);
+            bar->setProperty("rest", to);
+            const QSignalBlocker block(bar);
+            bar->setValue(to);
+        });
+    ui::connectGuarded(chkPokazNiezgodnosci, &QCheckBox::toggled, this, [this](bool on) {
+        editor_->ShowMismatches = on;
+        dbgrBJPoz->viewport()->update();
+    });
+    ui::connectGuarded(chkEdZadK, &QCheckBox::toggled, this, [this](bool on) {
+        if (on && editor_->memBudzet_J_POZ.IsEmpty()) {
+            const QSignalBlocker block(chkEdZadK);
+            chkEdZadK->setChecked(false);
+            on = false;
+        }
+        if (on) OpenPreviousSourcePlans(dm_);
+        edUwagiZF->setVisible(false);
+        pnlEdZadK->setVisible(on);
+    });
+    // Moving to another position: the chapters of its section, the percentage and the sums.
+    const auto scrolled = m.AfterScroll;
+    m.AfterScroll = [this, scrolled](data::DataSet& d) {
+        if (scrolled) scrolled(d);
+        if (!editor_->Loaded || editor_->Busy) return;
+        if (!d.IsEmpty()) {
+            dm_.Window.chapterSection = d.FieldByName("DZIAL").AsString().trimmed();
+            if (dm_.tblRozdz.Active()) dm_.tblRozdz.Refilter();
+        }
+        updatePercentBoxes();
+        updateSourceSummary();
+        if (edNazwaZadania) edNazwaZadania->setText(d.IsEmpty() ? QString() : d.FieldByName("NazwaZadania").AsString());
+    };
+    editor_->EditingChanged = [this] { editingChanged(); };
+}
+
+void TfrmBudzetJ::editingChanged()
+{
+    const bool idle = editor_->EditIdle;
+    for (QWidget* top : {pnlTopDW, pnlTopPR}) top->setEnabled(idle);
+    const bool free = editor_->NoEditInProgress();
+    for (QRadioButton* r : {rbDochody, rbWydatki, rbSrodki, rbPrzychody, rbRozchody}) r->setEnabled(free);
+    const bool rows = !editor_->memBudzet_J_POZ.IsEmpty();
+    for (ui::DataGrid* g : {dbgrBJPoz, dbgrBJPozPR}) {
+        g->setEnabled(idle && rows);
+        g->horizontalHeader()->setSectionsClickable(idle);
+    }
+    if (navPoz) {
+        for (ui::NavButton b : {ui::NavButton::First, ui::NavButton::Prior, ui::NavButton::Next, ui::NavButton::Last, ui::NavButton::Refresh}) {
+            navPoz->button(b)->setEnabled(idle);
+            navPozPR->button(b)->setEnabled(idle);
+        }
+    }
+}
+
+void TfrmBudzetJ::updatePercentBoxes()
+{
+    const std::optional<double> v = PercentBoxValue(editor_->memBudzet_J_POZ, IsChangeLayout(mode_, Resolution()));
+    for (QDoubleSpinBox* b : {spnProcentUb, spnProcentUbPW}) {
+        if (!b) continue;
+        b->setVisible(v.has_value());
+        const QSignalBlocker block(b);
+        if (v) b->setValue(*v);
+    }
+}
+
+void TfrmBudzetJ::updateSourceSummary()
+{
+    if (!lblSuma) return;
+    const TZrFinSummary& s = editor_->ZrFinSummary();
+    lblSuma->setText(s.suma);
+    lblWartosc->setText(s.wartosc);
+    lblRoznica->setText(s.roznica);
+    lblRoznica->setVisible(s.roznicaVisible);
+    lblRoznicaCaption->setVisible(s.roznicaVisible);
+}
+
+void TfrmBudzetJ::applyFlowWidgets()
+{
+    const bool extra = dm_.qryJB.Active() && !dm_.qryJB.IsEmpty() && dm_.qryJB.FieldByName("BUDZET_TYPU").AsInteger() == 1;
+    const TFlowWidgets w = FlowWidgets(FlowChoice, extra);
+    for (QWidget* x : std::initializer_list<QWidget*>{(lcZadanie), lblZadanie}) x->setVisible(w.taskPicker);
+    const bool funds = FlowChoice == QLatin1String("S");
+    for (QWidget* x : std::initializer_list<QWidget*>{(edNazwaZadania), lblNazwaZadania, lblParagraf}) x->setVisible(!funds);
+    lcPar4->setVisible(w.fourthDigit);
+    chkEdZadK->setVisible(w.sourcesBox);
+    chkPokazNiezgodnosci->setVisible(w.sourcesBox);
+    chkPokazNiezgodnosci->setChecked(false);
+    if (!w.sourcesBox || editor_->memBudzet_J_POZ.IsEmpty()) chkEdZadK->setChecked(false);
+    const bool income = FlowChoice == QLatin1String("D");
+    chkEdZadK->setText(income ? QStringLiteral("Źródła dochodów (Ctrl+Z)") : QStringLiteral("Źródła finansowania (Ctrl+Z)"));
+    const bool pr = pgBudzetJ->currentWidget() == TabPrzyRoz;
+    // Income paragraphs for flows D, S and P; expenditure paragraphs for W and R.
+    const QString flow = pr ? FlowChoicePR : FlowChoice;
+    data::DataSet* pars = flow == QLatin1String("W") || flow == QLatin1String("R") ? &dm_.tblParW : &dm_.tblParD;
+    data::DataSet* par4s = pars == &dm_.tblParD ? &dm_.tblParD4 : &dm_.tblParW4;
+    for (ui::DBLookupCombo* c : {lcPar, lcParPR}) {
+        c->setList(pars, QStringLiteral("PAR"), QStringLiteral("PAR"));
+        c->setListColumns({QStringLiteral("PAR"), QStringLiteral("NAZWA")}, 400);
+    }
+    for (ui::DBLookupCombo* c : {lcPar4, lcPar4PR}) {
+        c->setList(par4s, QStringLiteral("PAR4"), QStringLiteral("PAR4"));
+        c->setListColumns({QStringLiteral("PAR4"), QStringLiteral("NAZWA")}, 300);
+    }
+}
+
+void TfrmBudzetJ::insertPosition()
+{
+    data::MemTable& m = editor_->memBudzet_J_POZ;
+    if (!m.Active()) return;
+    m.Append();
+    const bool pr = pgBudzetJ->currentWidget() == TabPrzyRoz;
+    QWidget* first = pr ? static_cast<QWidget*>(lcParPR) : RxlcDzial;
+    if (first->isEnabled() && first->isVisible()) first->setFocus();
+    editor_->SetPositionEditing(true);
+}
+
+bool TfrmBudzetJ::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (SwallowedKey(k->key(), k->modifiers())) return true;
+        if (e->type() == QEvent::KeyPress) {
+            // Once per key (a key a control leaves goes on to its parents as the same event), at
+            // a control of this window before the control sees it; nothing without a control.
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (w && w != this && w->window() == this && e != lastKey_) {
+                lastKey_ = e;
+                QTimer::singleShot(0, this, [this] { lastKey_ = nullptr; });
+                bool consumed = false;
+                ui::RunGuarded(this, [&] { consumed = handleKey(watched, k); });
+                if (consumed) return true;
+            }
+        }
+    }
+    if (e->type() == QEvent::FocusIn && watched == rxlcRozdzial) {
+        // Entering the chapter picker: the section rule when the chapters are of another section.
+        ui::RunGuarded(this, [&] {
+            data::MemTable& m = editor_->memBudzet_J_POZ;
+            if (m.IsEditing() && (dm_.tblRozdz.IsEmpty() ||
+                                  dm_.tblRozdz.FieldByName("DZIAL").AsString().trimmed() != m.FieldByName("DZIAL").AsString().trimmed()))
+                ApplySectionRule(m, dm_.tblRozdz, dm_.Window.chapterSection, m.FieldByName("DZIAL").AsString());
+        });
+    }
+    if (e->type() == QEvent::FocusIn && (watched == lcPar4 || watched == lcPar4PR))
+        ui::RunGuarded(this, [&] { FourthDigitEntered(editor_->memBudzet_J_POZ); });
+    return QDialog::eventFilter(watched, e);
+}
+
+bool TfrmBudzetJ::handleKey(QObject* target, QKeyEvent* e)
+{
+    QWidget* page = pgBudzetJ->currentWidget();
+    auto* combo = qobject_cast<QComboBox*>(target);
+    TKeyFacts f;
+    f.key = e->key();
+    f.modifiers = e->modifiers();
+    f.positionsPage = page == tabBJPoz || page == TabPrzyRoz;
+    f.incomePage = page == tabBJPoz;
+    f.plansPage = page == tabPlany;
+    f.popupOpen = combo && combo->view() && combo->view()->isVisible();
+    f.versionWorking = dm_.CurrentVersion() != 0 && dm_.qryBudzetJ.FieldByName("STATUS").AsInteger() == bsWorking;
+    const TKeyOutcome o = PositionPageKey(f);
+    switch (o.action) {
+    case TKeyAction::None: break;
+    case TKeyAction::NextControl: focusNextChild(); break;
+    case TKeyAction::PriorControl: focusPreviousChild(); break;
+    case TKeyAction::InsertRow:
+        if (pnlEdZadK->isVisible() && page == tabBJPoz)
+            navZadK->click(ui::NavButton::Insert);
+        else if (editor_->CheckNoEditInProgress())
+            insertPosition();
+        break;
+    case TKeyAction::FocusGrid: {
+        ui::DataGrid* g = page == tabBJPoz ? dbgrBJPoz : dbgrBJPozPR;
+        if (g->isEnabled()) g->setFocus();
+        break;
+    }
+    case TKeyAction::CancelEdit:
+        if (editor_->memBudzet_J_POZ.IsEditing()) editor_->memBudzet_J_POZ.Cancel();
+        if (page == tabBJPoz) chkEdZadK->setChecked(!chkEdZadK->isChecked());
+        break;
+    case TKeyAction::ToggleMismatch: chkPokazNiezgodnosci->setChecked(!chkPokazNiezgodnosci->isChecked()); break;
+    case TKeyAction::UnitSearch: UnitSearch(); break;
+    }
+    return o.consumed;
+}
+
+void TfrmBudzetJ::SetMemoEditor(TMemoEditor editor) { g_memoEditor = std::move(editor); }
+
+void TfrmBudzetJ::buildMemoEditors()
+{
+    // The version's remarks: read-only in place, edited in the rich-text editor.
+    {
+        auto* box = new QGroupBox(QStringLiteral("Uwagi:"), tabPlany);
+        auto* l = new QHBoxLayout(box);
+        edUwagiDoWersji = new ui::DBMemo(box);
+        edUwagiDoWersji->setObjectName(QStringLiteral("edUwagiDoWersji"));
+        edUwagiDoWersji->setReadOnly(true);
+        edUwagiDoWersji->setMaximumHeight(60);
+        edUwagiDoWersji->bind(&dm_.qryBudzetJ, QStringLiteral("UWAGI"));
+        l->addWidget(edUwagiDoWersji, 1);
+        btnEdPodstP = Button(QStringLiteral("Edytuj"), "btnEdPodstP", box, l);
+        static_cast<QVBoxLayout*>(dbgrBudzetJ->parentWidget()->layout())->addWidget(box);
+        ui::connectGuarded(btnEdPodstP, &QPushButton::clicked, this, [this] { btnEdPodstPClick(); });
+    }
+    {
+        auto* l = new QVBoxLayout(tabWersionInfo);
+        auto* box = new QGroupBox(QStringLiteral("Uwagi"), tabWersionInfo);
+        auto* bl = new QHBoxLayout(box);
+        auto* memo = new ui::DBMemo(box);
+        memo->setReadOnly(true);
+        memo->bind(&dm_.qryBudzetJ, QStringLiteral("UWAGI"));
+        bl->addWidget(memo, 1);
+        auto* edit = Button(QStringLiteral("Edytuj"), "SpeedButton1", box, bl);
+        l->addWidget(box);
+        ui::connectGuarded(edit, &QPushButton::clicked, this, [this] { btnEdPodstPClick(); });
+    }
+    // The request's texts on its "Informacje dodatkowe".
+    auto* l = new QVBoxLayout(TabWnioskiInfo);
+    for (auto [memo, button, caption, field, name] :
+         {std::tuple{&Ed_Tresc, &SpeedButtonTrescEdit, "Treść wniosku (uzasadnienie)", "TRESC_W", "SpeedButtonTrescEdit"},
+          std::tuple{&Ed_Uwagi, &SpeedButtonUwagiEdit, "Uwagi", "UWAGI", "SpeedButtonUwagiEdit"},
+          std::tuple{&Ed_UwagiJST, &SpeedButtonUwagiJSTEdit, "Uwagi JST", "UWAGIJST", "SpeedButtonUwagiJSTEdit"}}) {
+        auto* box = new QGroupBox(QString::fromUtf8(caption), TabWnioskiInfo);
+        auto* bl = new QHBoxLayout(box);
+        *memo = new ui::DBMemo(box);
+        (*memo)->setReadOnly(true);
+        (*memo)->bind(&dm_.qryWnioski, QLatin1String(field));
+        bl->addWidget(*memo, 1);
+        *button = Button(QStringLiteral("Edytuj"), name, box, bl);
+        l->addWidget(box);
+        const QString column = QLatin1String(field);
+        ui::connectGuarded(*button, &QPushButton::clicked, this, [this, column] { RequestTextEditClick(column); });
+    }
+}
+
+std::optional<QString> TfrmBudzetJ::editMemo(const QString& caption, const QString& text, bool writable, int width, int height)
+{
+    if (g_memoEditor) return g_memoEditor(caption, text, writable, width, height);
+    data::MemTable memo;
+    memo.AddField(data::FieldDef::data(QStringLiteral("UWAGI"), data::FieldType::Memo));
+    memo.Open();
+    memo.Append();
+    memo.FieldByName("UWAGI").SetValue(text);
+    memo.Post();
+    memo.Edit();
+    core::CreateRichEditorForm();
+    core::frmRichEditor->setWindowTitle(caption);
+    if (width > 0) core::frmRichEditor->resize(width, height);
+    core::frmRichEditor->rtfDBEdit->Tresc->bind(&memo, QStringLiteral("UWAGI"));
+    // Without the unit's write level the text is only read.
+    core::frmRichEditor->rtfDBEdit->Tresc->setReadOnly(!writable);
+    core::frmRichEditor->btnSaveChanges->setVisible(writable);
+    core::ShowRichEditorForm();
+    if (!writable) return std::nullopt;
+    if (memo.IsEditing()) memo.Post();
+    return memo.FieldByName("UWAGI").AsString();
+}
+
+void TfrmBudzetJ::spbUwagiPrzepClick()
+{
+    if (!dm_.CurrentVersion() || !editor_->Facts.hasOwnVersions) return;
+    const int request = dm_.CurrentWniosek();
+    const int version = dm_.CurrentVersion();
+    const std::optional<QString> text =
+        editMemo(JustificationCaption(editor_->CurrentFlow), editor_->Justification(), states_.memosWritable, 660, 300);
+    if (text) editor_->SaveJustification(*text);
+    if (request) dm_.qryWnioski.Locate(QStringLiteral("ID_WNIOSKU"), request);
+    dm_.qryBudzetJ.Locate(QStringLiteral("IDSPRAW"), version);
+    UpdateJustificationButtons();
+}
+
+void TfrmBudzetJ::UpdateJustificationButtons()
+{
+    const bool shown = editor_->Facts.hasOwnVersions;
+    const bool has = shown && editor_->HasJustification();
+    const bool pr = pgBudzetJ->currentWidget() == TabPrzyRoz;
+    spbUwagiPrzep11->setVisible(shown && !pr && has);
+    spbUwagiPrzep12->setVisible(shown && !pr && !has);
+    spbUwagiPrzep21->setVisible(shown && pr && has);
+    spbUwagiPrzep22->setVisible(shown && pr && !has);
+}
+
+void TfrmBudzetJ::btnEdPodstPClick()
+{
+    const int version = dm_.CurrentVersion();
+    if (!version) return;
+    editor_->Facts.versionId = version;
+    const std::optional<QString> text = editMemo(QStringLiteral("Edycja uwag do wersji projektu"),
+                                                 dm_.qryBudzetJ.FieldByName("UWAGI").AsString(), states_.memosWritable);
+    if (!text || !editor_->SaveVersionRemarks(*text)) return;
+    data::RefreshDataSet(dm_.qryBudzetJ, QStringLiteral("IDSPRAW"));
+}
+
+void TfrmBudzetJ::RequestTextEditClick(const QString& column)
+{
+    const int request = dm_.CurrentWniosek();
+    if (!request) return;
+    editor_->Facts.requestId = request;
+    const QString caption = column == QLatin1String("TRESC_W") ? QStringLiteral("Edycja treści (uzasadnienia) wniosku")
+                            : column == QLatin1String("UWAGI") ? QStringLiteral("Edycja uwag do wniosku")
+                                                                : QStringLiteral("Edycja uwag JST do wniosku");
+    const std::optional<QString> text = editMemo(caption, dm_.qryWnioski.FieldByName(column).AsString(), states_.memosWritable);
+    if (!text || !editor_->SaveRequestText(column, *text)) return;
+    data::RefreshDataSet(dm_.qryWnioski, QStringLiteral("ID_WNIOSKU"));
+}
+
+void TfrmBudzetJ::PrzewWykClick()
+{
+    const TResolutionFacts r = Resolution();
+    const TExpectedExecutionChoice choice = ExpectedExecutionChoice(CurrentFlow, dm_.CurrentYear(), r.typspr, IsPlanMode());
+    dm_.LoadExpectedExecution();
+    const int unit = dm_.CurrentJb();
+    const int version = dm_.CurrentVersion();
+    const QVariant dataU = r.exists ? dm_.Main().qryUchwaly.FieldByName("DATA_U").Value() : QVariant();
+    OpenThroughRegistry(QStringLiteral("ShowPrzewidWykonForUnit"), {unit, choice.flow, choice.year, dataU, 0});
+    // Back to the unit and the version with the new figures.
+    data::RefreshDataSet(dm_.qryJB, QStringLiteral("ID_JB"));
+    dm_.qryJB.Locate(QStringLiteral("ID_JB"), unit);
+    if (version) dm_.qryBudzetJ.Locate(QStringLiteral("IDSPRAW"), version);
+    dm_.LoadExpectedExecution();
+    if (editor_->memBudzet_J_POZ.Active()) editor_->memBudzet_J_POZ.RecalcFields();
+}
+
+void TfrmBudzetJ::UnitSearch()
+{
+    const int unit = dictionaries::ShowWybJed(0, this);
+    if (unit) dm_.qryJB.Locate(QStringLiteral("ID_JB"), unit);
+}
+
+void TfrmBudzetJ::TaskViewClicked(bool on)
+{
+    data::DataSet& tasks = dm_.tblZadania;
+    if (on && (!tasks.Active() || tasks.IsEmpty())) {
+        ui::dialogs().information(QStringLiteral("Brak odpowiednich danych w słowniku zadań!"));
+        const QSignalBlocker block(chkWgZadan);
+        chkWgZadan->setChecked(false);
+        return;
+    }
+    if (!SavePositions()) {
+        const QSignalBlocker block(chkWgZadan);
+        chkWgZadan->setChecked(!on);
+        return;
+    }
+    {
+        const QSignalBlocker block(lcWgZadan);
+        lcWgZadan->clear();
+        if (on) {
+            for (int row = 0; row < tasks.RecordCount(); ++row)
+                lcWgZadan->addItem(tasks.ValueAt(row, tasks.FieldByName("KOD_Z").Index()).toString().trimmed() + QStringLiteral("  ") +
+                                       tasks.ValueAt(row, tasks.FieldByName("NAZWA").Index()).toString(),
+                                   tasks.ValueAt(row, tasks.FieldByName("ID_ZADANIA").Index()));
+            lcWgZadan->setCurrentIndex(0);
+            taskViewId_ = lcWgZadan->itemData(0).toInt();
+        }
+    }
+    lcWgZadan->setVisible(on);
+    lcWgZadan->setEnabled(on);
+    LoadPositions();
+}
+
+void TfrmBudzetJ::TaskViewChosen(int row)
+{
+    if (!SavePositions()) return;
+    taskViewId_ = lcWgZadan->itemData(row).toInt();
+    LoadPositions();
 }
 
 TResolutionFacts TfrmBudzetJ::Resolution() const
@@ -402,6 +1531,7 @@ TBudzetJFacts TfrmBudzetJ::CurrentFacts() const
             f.request.hasVersions = f.version.exists;
         }
     }
+    f.task = taskFacts_;
     if (CurrentFlow == QLatin1String("P") || CurrentFlow == QLatin1String("R"))
         f.flowPR = CurrentFlow;
     else
@@ -420,11 +1550,21 @@ void TfrmBudzetJ::UpdateStates()
     btnOstateczna->setEnabled(states_.makeFinal);
     btnPrzepisz->setEnabled(states_.newVersion);
     btnNowyWniosek->setEnabled(states_.newRequest);
+    BandNewW->setEnabled(states_.newRequest);
     btnZatwierdzWn->setEnabled(states_.approveRequest);
+    btnWeryfikuj->setEnabled(states_.verifyRequest);
     btnWlacz->setEnabled(states_.includeRequest);
     btnUsun->setEnabled(states_.removeRequest);
     btnOdrzuc->setEnabled(states_.rejectRequest);
-    btnPrint->setEnabled(states_.printing);
+    btnArchiwumWn->setEnabled(states_.archiveRequest);
+    cbWnioski[wbArchiwalne]->setEnabled(states_.archiveRequest);
+    if (SpeedButtonTrescEdit) {
+        SpeedButtonTrescEdit->setEnabled(states_.requestHeaderEditable);
+        SpeedButtonUwagiEdit->setEnabled(states_.remarksEdit);
+        SpeedButtonUwagiJSTEdit->setEnabled(states_.organRemarksEdit);
+    }
+    // In request mode the printer follows the unit's requests.
+    btnPrint->setEnabled(IsWnioskiMode() ? dm_.qryWnioski.Active() && !dm_.qryWnioski.IsEmpty() : states_.printing);
 }
 
 void TfrmBudzetJ::showEvent(QShowEvent* e)
@@ -452,6 +1592,10 @@ void TfrmBudzetJ::prepare()
     const bool pb = r.exists && r.typspr == QLatin1String("PB");
     btnPrzepisz->setVisible(IsPlanMode() && pb);
     btnPrzewWyk->setVisible(IsPlanMode() && pb && own);
+    // The compare-version edit: the plan-values layout of a window with its own versions.
+    const bool compare = IsPlanMode() && own && !IsChangeLayout(mode_, r);
+    lblID_COMPARE->setVisible(compare);
+    edID_COMPARE->setVisible(compare);
     dm_.Window.windowOpen = true;
     dm_.Window.mode = mode_;
     dm_.Window.allUnitsLevel = slots_[slAllUnits];
@@ -462,12 +1606,12 @@ void TfrmBudzetJ::prepare()
         pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(TabWnioskiInfo), false);
         pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabWersionInfo), own);
         pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabZadania), IsProjectResolution(r) && tasksVisible);
-        dbgrJB->setVisible(fixedJbId_ == 0);
+        dbgrJB->parentWidget()->setVisible(fixedJbId_ == 0);
     } else {
         pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabPlany), false);
         pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabWersionInfo), false);
         pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabZadania), tasksVisible);
-        dbgrJBW->setVisible(fixedJbId_ == 0);
+        dbgrJBW->parentWidget()->setVisible(fixedJbId_ == 0);
         setWindowTitle(QStringLiteral("Wnioski"));
         {
             QSignalBlocker block(pgBudzetJ);
@@ -480,6 +1624,15 @@ void TfrmBudzetJ::prepare()
         cbArchiwalna->setChecked(false);
         cbArchiwalna->setVisible(false);
     }
+    {
+        const bool decides = slots_[slInclude] == core::rlYes || slots_[slReject] == core::rlYes ||
+                             slots_[slRemove] == core::rlYes || slots_[slOrganRemarks] == core::rlYes;
+        wniosekBoxes_ = InitialWniosekBoxes(IsWnioskiMode() && decides, slots_[slArchived] == core::rlYes);
+        // The requests' archive box takes the plans' archive box's state.
+        wniosekBoxes_.ticked[wbArchiwalne] = cbArchiwalna->isChecked();
+        cbWnioski[wbArchiwalne]->setVisible(wniosekBoxes_.archiveVisible);
+        wniosekBoxesChanged();
+    }
     ui::StepWaitProgress();
     if (fixedJbId_ && !dm_.qryJB.Locate(QStringLiteral("ID_JB"), fixedJbId_)) fixedJbId_ = 0;
     if (!fixedJbId_ && dm_.qryJB.Active()) dm_.qryJB.First();
@@ -490,6 +1643,11 @@ void TfrmBudzetJ::prepare()
         cbArchiwalna->setVisible(false);
     }
     ui::StepWaitProgress();
+    {
+        QString sort = core::IniValue(QStringLiteral("DBZrFinSort"), {}, QStringLiteral("Settings")).toString().trimmed();
+        if (sort.isEmpty()) sort = QStringLiteral("KOD_ZRFIN");
+        SetZrFinSort(sort);
+    }
     ui::StepWaitProgress();
     ui::StepWaitProgress();
 }
@@ -543,6 +1701,7 @@ void TfrmBudzetJ::pageChanged(int index)
         const bool change = IsChangeLayout(mode_, Resolution());
         SetUpPositionGrid(*dbgrBJPoz, kBJPozColumns, change);
         SetUpPositionGrid(*dbgrBJPozPR, kBJPozPRColumns, change);
+        bindPositionEditors();
     }
     if (page == tabZadania)
         CurrentFlow = QStringLiteral("Z");
@@ -572,6 +1731,15 @@ void TfrmBudzetJ::pageChanged(int index)
     if (page == tabBJPoz || page == TabPrzyRoz) {
         editor_->Busy = false;
         LoadPositions();
+    }
+    if (page == tabZadania) {
+        bindPositionEditors();
+        refreshTaskLists();
+        LoadPositions();
+        UpdateTaskButtons();
+        pnlZadButtons->setVisible(states_.taskPanelVisible);
+        const bool approving = slots_[slApproveTasks] != core::rlNone;
+        for (QPushButton* b : {btnZatwierdzZad, btnZatwierdzZadWszystkie, btnOdtwierdzZad}) b->setVisible(approving);
     }
     editor_->SetPositionEditing(false);
     editor_->SetZrFinEditing(false);
@@ -689,17 +1857,42 @@ bool TfrmBudzetJ::onPositionPage() const
 void TfrmBudzetJ::LoadPositions()
 {
     TPositionWindowChoices c;
-    const bool pr = pgBudzetJ->widget(currentPage_) == TabPrzyRoz;
-    c.page = pr ? TPositionPage::PrzychodyRozchody : TPositionPage::DochodyWydatki;
+    QWidget* page = pgBudzetJ->widget(currentPage_);
+    const bool pr = page == TabPrzyRoz;
+    c.page = page == tabZadania ? TPositionPage::Zadania : pr ? TPositionPage::PrzychodyRozchody : TPositionPage::DochodyWydatki;
     c.flowChoice = pr ? FlowChoicePR : FlowChoice;
     c.defaultStdTaskId = DefaultStdTaskId;
+    c.taskViewOn = page == tabBJPoz && chkWgZadan->isChecked();
+    c.taskViewId = taskViewId_;
     UpdateStates();
-    c.editable = pr ? states_.positionsPREditable : states_.positionsEditable;
+    c.editable = page == tabZadania ? states_.taskPanelVisible : pr ? states_.positionsPREditable : states_.positionsEditable;
     editor_->Facts = PositionFactsOf(dm_, c);
     editor_->LoadPositions();
     InstallZrFinFilter(dm_, *editor_);
     (pr ? dbgrBJPozPR : dbgrBJPoz)->setEnabled(true);
     btnZapisz->setEnabled(c.editable);
+    if (page == tabBJPoz || page == TabPrzyRoz) {
+        applyFlowWidgets();
+        // The editors of the page follow its editability; the plan edits show the plan before the
+        // change and stay shut in the change layout, the increase and decrease edits work only there.
+        const bool change = IsChangeLayout(mode_, Resolution());
+        const std::vector<QWidget*> pickers =
+            pr ? std::vector<QWidget*>{lcParPR, lcPar4PR, lcZadaniePR, DBZrFinPR, lcKontr, spnProcentUbPW}
+               : std::vector<QWidget*>{RxlcDzial, rxlcRozdzial, lcPar, lcPar4, lcZadanie, spnProcentUb, DBZrFin, btnPrzepiszSumeZrodel};
+        for (QWidget* w : pickers) w->setEnabled(c.editable);
+        // New positions of the task view take its task.
+        lcZadanie->setEnabled(c.editable && !c.taskViewOn);
+        for (QWidget* w : std::initializer_list<QWidget*>{(edPlan), edPlanPR, edZfPlan}) w->setEnabled(c.editable && !change);
+        for (QWidget* w : std::initializer_list<QWidget*>{(edZw), edZm, edZwPR, edZmPR, edZfZw, edZfZm}) w->setEnabled(c.editable && change);
+        for (ui::NavigatorBar* n : {navPoz, navPozPR, navZadK}) n->setEditingAllowed(c.editable);
+        edUwagiPoz1->setReadOnly(!c.editable);
+        edUwagiPoz2->setReadOnly(!c.editable);
+        edUwagiZF->setReadOnly(!c.editable);
+        updatePercentBoxes();
+        updateSourceSummary();
+        editingChanged();
+        UpdateJustificationButtons();
+    }
 }
 
 bool TfrmBudzetJ::SavePositions()

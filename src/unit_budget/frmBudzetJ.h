@@ -5,14 +5,25 @@
 
 #include "unit_budget/BudzetJRights.h"
 #include "unit_budget/PlanPositionEditor.h"
+#include "unit_budget/TaskPage.h"
+#include "unit_budget/WnioskiPage.h"
+#include "unit_budget/dtmBudzetJ.h"
 
 #include <QDialog>
+#include <array>
+#include <optional>
 #include <functional>
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QScrollBar;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QKeyEvent;
 class QTabWidget;
 class QToolButton;
 
@@ -21,7 +32,13 @@ class TCommandRegistry;
 }
 
 namespace tarvo::ui {
+class CollapsibleBand;
 class DataGrid;
+class DBLineEdit;
+class DBLookupCombo;
+class DBMemo;
+class DBNumberEdit;
+class NavigatorBar;
 }
 
 namespace tarvo::unit_budget {
@@ -82,11 +99,29 @@ public:
 
     // The printer button.
     void PrintClick();
+    // "Przew. wykonanie": the expected execution of the unit for the flow and year of the rules.
+    void PrzewWykClick();
+    // F5 on "Plany" and the magnifier buttons: the unit picker, then its unit.
+    void UnitSearch();
     // The version commands of the "Plany" page.
     void NewVersionClick();
     void ApproveClick();
     void ArchiveClick();
     void MakeFinalClick();
+    // The request commands of the "Wnioski" page; each ends with the command states again.
+    void NewWniosekOkClick();
+    void RequestCommandClick(TCommandResult (TdtmBudzetJ::*command)());
+    // The request list's boxes ("Wszystkie" over the others).
+    const TWniosekBoxes& WniosekBoxes() const { return wniosekBoxes_; }
+    // The task page: proposes a task change through the task window (1 new task, 2 new version
+    // without the data, 3 new version copying the data, 4 open the current proposal).
+    void ProposeTaskChange(int proposeMode);
+    void UpdateTaskButtons();
+    const TTaskButtons& TaskButtonStates() const { return taskButtons_; }
+    QString TaskKind = QStringLiteral("R");
+    // The unit list's boxes, mirrored between the plans and the requests page.
+    void SetOneUnitType(bool on);
+    void SetHideUnitsWithout(bool on);
 
     QTabWidget* pgBudzetJ = nullptr;
     QWidget* tabWnioski = nullptr;
@@ -122,11 +157,127 @@ public:
     QRadioButton* rbWszystkie = nullptr;
     QRadioButton* rbZakonczone = nullptr;
     QRadioButton* rbNiezakonczone = nullptr;
-    QPushButton* btnNowyWniosek = nullptr;
+    QPushButton* btnNowyWniosek = nullptr;  // opens the band "Nowy wniosek"
+    ui::CollapsibleBand* BandNewW = nullptr;
+    QLineEdit* edNrW = nullptr;
+    QCheckBox* chkKopiujBiezacy = nullptr;
+    QPushButton* BtNewWniosek = nullptr;  // "OK"
+    QPushButton* BtCancelNew = nullptr;   // "Anuluj"
     QPushButton* btnZatwierdzWn = nullptr;
+    QPushButton* btnWeryfikuj = nullptr;
     QPushButton* btnWlacz = nullptr;
     QPushButton* btnUsun = nullptr;
     QPushButton* btnOdrzuc = nullptr;
+    QPushButton* btnArchiwumWn = nullptr;
+    std::array<QCheckBox*, wbCount> cbWnioski{};
+    QCheckBox* cbWszystkie = nullptr;
+    QCheckBox* chkJedenTyp = nullptr;    // "Pokaż tylko jeden typ jednostek" (plans page)
+    QCheckBox* chkJedenTypW = nullptr;   // the same on the requests page
+    QCheckBox* chkUkryj = nullptr;       // "Ukryj jednostki bez wersji planu"
+    QCheckBox* chkUkryjW = nullptr;      // "Ukryj jednostki bez wniosków"
+    // Position pages: the editor panel of "Dochody/Wydatki" ...
+    ui::DBLookupCombo* RxlcDzial = nullptr;
+    ui::DBLookupCombo* rxlcRozdzial = nullptr;
+    ui::DBLookupCombo* lcPar = nullptr;
+    ui::DBLookupCombo* lcPar4 = nullptr;
+    ui::DBLookupCombo* lcZadanie = nullptr;
+    QLabel* lblZadanie = nullptr;
+    QLabel* lblNazwaZadania = nullptr;
+    QLabel* edNazwaZadania = nullptr;
+    QLabel* lblParagraf = nullptr;
+    ui::DBNumberEdit* edPlan = nullptr;
+    ui::DBNumberEdit* edZw = nullptr;
+    ui::DBNumberEdit* edZm = nullptr;
+    QDoubleSpinBox* spnProcentUb = nullptr;
+    QScrollBar* ScrollBarDW = nullptr;
+    ui::NavigatorBar* navPoz = nullptr;
+    ui::DBMemo* edUwagiPoz1 = nullptr;
+    QCheckBox* chkPokazNiezgodnosci = nullptr;
+    QCheckBox* chkEdZadK = nullptr;
+    QWidget* pnlTopDW = nullptr;
+    QCheckBox* chkWgZadan = nullptr;      // "W układzie zadań"
+    QComboBox* lcWgZadan = nullptr;       // the task of that view
+    ui::DBLineEdit* edID_COMPARE = nullptr;  // "Pokazuj zmiany / w stosunku do wersji:"
+    QLabel* lblID_COMPARE = nullptr;
+    // The task view: ticked, its task; the positions are saved and loaded again.
+    void TaskViewClicked(bool on);
+    void TaskViewChosen(int row);
+    // ... its financing-source panel ...
+    QWidget* pnlEdZadK = nullptr;
+    ui::DBLookupCombo* DBZrFin = nullptr;
+    QToolButton* btnZrFinSort = nullptr;
+    ui::DBNumberEdit* edZfPlan = nullptr;
+    ui::DBNumberEdit* edZfZw = nullptr;
+    ui::DBNumberEdit* edZfZm = nullptr;
+    QLabel* lblWartosc = nullptr;
+    QLabel* lblSuma = nullptr;
+    QLabel* lblRoznica = nullptr;
+    QLabel* lblRoznicaCaption = nullptr;
+    QPushButton* btnPrzepiszSumeZrodel = nullptr;
+    QPushButton* btnRozszerz = nullptr;
+    QPushButton* btnZwez = nullptr;
+    ui::NavigatorBar* navZadK = nullptr;
+    ui::DataGrid* GridZrFin = nullptr;
+    ui::DBMemo* edUwagiZF = nullptr;
+    // ... and of "Przychody/rozchody".
+    ui::DBLookupCombo* lcParPR = nullptr;
+    ui::DBLookupCombo* lcPar4PR = nullptr;
+    ui::DBLookupCombo* lcZadaniePR = nullptr;
+    ui::DBLookupCombo* DBZrFinPR = nullptr;
+    ui::DBLookupCombo* lcKontr = nullptr;
+    ui::DBNumberEdit* edPlanPR = nullptr;
+    ui::DBNumberEdit* edZwPR = nullptr;
+    ui::DBNumberEdit* edZmPR = nullptr;
+    QDoubleSpinBox* spnProcentUbPW = nullptr;
+    QScrollBar* ScrollBarPR = nullptr;
+    ui::NavigatorBar* navPozPR = nullptr;
+    ui::DBMemo* edUwagiPoz2 = nullptr;
+    QWidget* pnlTopPR = nullptr;
+    // "Uzasadnienie" of the current flow (two buttons per position page: the first shown while
+    // the flow has a justification, the second while it has none).
+    QToolButton* spbUwagiPrzep11 = nullptr;
+    QToolButton* spbUwagiPrzep12 = nullptr;
+    QToolButton* spbUwagiPrzep21 = nullptr;
+    QToolButton* spbUwagiPrzep22 = nullptr;
+    void spbUwagiPrzepClick();
+    void UpdateJustificationButtons();
+    // The memo columns: the version's remarks ("Uwagi:" on "Plany") and the request's texts.
+    ui::DBMemo* edUwagiDoWersji = nullptr;
+    QPushButton* btnEdPodstP = nullptr;
+    ui::DBMemo* Ed_Tresc = nullptr;
+    ui::DBMemo* Ed_Uwagi = nullptr;
+    ui::DBMemo* Ed_UwagiJST = nullptr;
+    QPushButton* SpeedButtonTrescEdit = nullptr;
+    QPushButton* SpeedButtonUwagiEdit = nullptr;
+    QPushButton* SpeedButtonUwagiJSTEdit = nullptr;
+    void btnEdPodstPClick();
+    void RequestTextEditClick(const QString& column);
+    // The rich-text editor the memo buttons open: (caption, text, writable, width, height) -> the
+    // text it closed with, or nothing when it was only read. Tests answer it.
+    using TMemoEditor = std::function<std::optional<QString>(const QString&, const QString&, bool, int, int)>;
+    static void SetMemoEditor(TMemoEditor editor);
+    // The order of the financing-source dictionary ("KOD_ZRFIN" or "NAZWA").
+    QString ZrFinSort;
+    void SetZrFinSort(const QString& field);
+
+    // Page "Zadania ".
+    ui::DataGrid* dbgrZadaniaWn = nullptr;
+    QRadioButton* rbRzeczowe = nullptr;
+    QRadioButton* rbFinansowe = nullptr;
+    QWidget* pnlZadButtons = nullptr;
+    QPushButton* btnNoweZad = nullptr;
+    QPushButton* btnNowaWerZad = nullptr;
+    QPushButton* btnEdycjaZad = nullptr;
+    QPushButton* btnZatwierdzZad = nullptr;
+    QPushButton* btnZatwierdzZadWszystkie = nullptr;
+    QPushButton* btnOdtwierdzZad = nullptr;
+    QWidget* pnlNowaWersjaZad = nullptr;
+    QComboBox* lcZadAkt = nullptr;  // "Wybierz zadanie:" over the unit's valid tasks
+    QPushButton* btnZadWnOK = nullptr;
+    QPushButton* btnZadWnAnuluj = nullptr;
+    QCheckBox* chkKopiujZad = nullptr;
+    ui::DataGrid* dbgrTypyJB = nullptr;  // band "Typy jednostek" of the plans page
+    ui::DataGrid* dbgrTypyJBW = nullptr;
     QPushButton* btnPrint = nullptr;
     QPushButton* btnClose = nullptr;
     QToolButton* btnCloseMenu = nullptr;
@@ -141,6 +292,26 @@ private:
     void pageChanged(int index);
     void versionBoxesChanged();
     void versionRadioChanged();
+    QWidget* buildRequestPage();
+    QWidget* unitFilterBoxes(QCheckBox*& oneType, QCheckBox*& hide, ui::DataGrid*& types, const QString& hideCaption);
+    void wniosekBoxesChanged();
+    void unitFiltersChanged();
+    QWidget* buildTaskPage();
+    QWidget* buildPositionEditor(bool pr);
+    QWidget* buildSourcePanel();
+    void buildMemoEditors();
+    std::optional<QString> editMemo(const QString& caption, const QString& text, bool writable, int width = 0, int height = 0);
+    void bindPositionEditors();
+    void editingChanged();
+    void updatePercentBoxes();
+    void updateSourceSummary();
+    void applyFlowWidgets();
+    void insertPosition();
+    bool handleKey(QObject* target, QKeyEvent* e);
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void refreshTaskLists();
+    void btnZadWnOKClick();
+    void btnOdtwierdzZadClick();
 
     void syncFlowRadios();
     bool onPositionPage() const;
@@ -156,6 +327,12 @@ private:
     int currentPage_ = -1;
     bool prepared_ = false;
     bool gridsLaidOut_ = false;
+    TWniosekBoxes wniosekBoxes_;
+    TTaskRowFacts taskFacts_;
+    bool positionsBound_ = false;
+    int taskViewId_ = 0;
+    const QEvent* lastKey_ = nullptr;
+    TTaskButtons taskButtons_;
 };
 
 // Opens the window modally and frees it afterwards; the opening checks first.
@@ -163,5 +340,9 @@ void ShowBudzetJ(int mode, int unitId, QWidget* parent = nullptr);
 // The opener registry the window's print and expected-execution buttons go through, and whether
 // the program runs in service mode (the close button with its drop-down).
 void SetBudzetJRegistry(core::TCommandRegistry* registry, std::function<bool()> serviceMode = {});
+// The task window the task page opens (ShowZadania of the dictionaries by default; tests answer it):
+// (mode, ID_ZADANIA, ID_ZHIST, status letter, task kind, ID_JB, IDSPRAW) -> the confirmed task or 0.
+using TTaskWindow = std::function<int(int, int, int, const QString&, const QString&, int, int)>;
+void SetBudzetJTaskWindow(TTaskWindow window);
 
 }  // namespace tarvo::unit_budget

@@ -6,6 +6,7 @@
 #include "support/OpenDispatchHost.h"
 #include "support/Picture.h"
 
+#include "core/Profile.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "unit_budget/frmBudzetJ.h"
@@ -14,6 +15,19 @@
 #include "platform/ui/GroupedHeader.h"
 
 #include <QApplication>
+#include <QDoubleSpinBox>
+#include <QMenu>
+#include <QToolButton>
+#include "support/Accounts.h"
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include "platform/ui/DataWidgets.h"
+#include "platform/ui/NavigatorBar.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include "platform/ui/CollapsibleBand.h"
 #include <QPushButton>
 #include <QTimer>
 #include <QRadioButton>
@@ -245,5 +259,553 @@ TEST_F(BudzetJWindow, FlowSwitchLoadsTheChosenFlow)
         EXPECT_FALSE(f.close());
         EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kSaveBeforeClose});
         f.Editor().memBudzet_J_POZ.Cancel();
+    });
+}
+
+TEST_F(BudzetJWindow, RequestsWindowNewApproveInclude)
+{
+    begin(plan.project);
+    show(1, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        // The list starts with the working, approved, verified and adopted requests.
+        EXPECT_TRUE(f.cbWnioski[unit_budget::wbRobocze]->isChecked());
+        EXPECT_FALSE(f.cbWnioski[unit_budget::wbOdrzucone]->isChecked());
+        EXPECT_FALSE(f.cbWszystkie->isChecked());
+        // Expanding the band clears the number typed before.
+        f.edNrW->setText(QStringLiteral("stary"));
+        f.btnNowyWniosek->click();
+        EXPECT_TRUE(f.BandNewW->isExpanded());
+        EXPECT_TRUE(f.edNrW->text().isEmpty());
+        // A number the unit already has is refused and nothing is added.
+        const QString requests = QStringLiteral("select count(*) from PB_WNIOSKI where ID_JB = :J");
+        const QVariantMap unit{{QStringLiteral("J"), plan.unitPlan}};
+        const int before = count(requests, unit);
+        f.edNrW->setText(QStringLiteral("W/1/2011"));
+        dialogs.clear();
+        f.BtNewWniosek->click();
+        EXPECT_EQ(count(requests, unit), before);
+        EXPECT_FALSE(dialogs.texts().isEmpty());
+        EXPECT_TRUE(f.BandNewW->isExpanded());
+        // A new number: the request with its final first version, the band folds away.
+        f.edNrW->setText(QStringLiteral("W/7/2011"));
+        dialogs.clear();
+        f.BtNewWniosek->click();
+        EXPECT_EQ(count(requests, unit), before + 1);
+        EXPECT_FALSE(f.BandNewW->isExpanded());
+        ASSERT_EQ(m().qryWnioski.FieldByName("NR_W").AsString(), "W/7/2011");
+        const int id = m().CurrentWniosek();
+        const QVariantMap req{{QStringLiteral("W"), id}};
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_WNIOSEK_J where ID_UCHWALY = :W and STATUS = 0"), req), 1);
+        EXPECT_TRUE(f.btnPrint->isEnabled());
+        // Approve, then include into the project resolution (an empty request: both questions Yes).
+        dialogs.answer(ui::Button::Yes);
+        f.btnZatwierdzWn->click();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_WNIOSKI where ID_WNIOSKU = :W and DATAZATW is not null"), req), 1);
+        ASSERT_EQ(m().CurrentWniosek(), id);
+        ASSERT_TRUE(f.btnWlacz->isEnabled());
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        dialogs.answer(ui::Button::Yes);
+        f.btnWlacz->click();
+        EXPECT_EQ(count(QStringLiteral("select STATUS from PB_WNIOSKI where ID_WNIOSKU = :W"), req), 9) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(count(QStringLiteral("select ID_UCHWALY from PB_WNIOSKI where ID_WNIOSKU = :W"), req), plan.project);
+        // Included requests are drawn bold.
+        data::TableModel& model = *f.dbgrWnioski->tableModel();
+        const int row = m().qryWnioski.CurrentIndex();
+        EXPECT_TRUE(model.data(model.index(row, 0), Qt::FontRole).value<QFont>().bold());
+        // "Wszystkie" ticks the rejected and sent boxes; clearing one clears it again.
+        f.cbWszystkie->click();
+        EXPECT_TRUE(f.cbWnioski[unit_budget::wbOdrzucone]->isChecked());
+        EXPECT_TRUE(m().Window.wOdrzucone);
+        f.cbWnioski[unit_budget::wbWyslane]->click();
+        EXPECT_FALSE(f.cbWszystkie->isChecked());
+        EXPECT_FALSE(m().Window.wWyslane);
+        // The unit boxes mirror each other between the pages.
+        f.chkUkryjW->click();
+        EXPECT_TRUE(f.chkUkryj->isChecked());
+        EXPECT_TRUE(m().Window.hideUnitsWithout);
+        f.chkUkryjW->click();
+        SavePicture(f, "frmBudzetJ_Wnioski.png");
+    });
+}
+
+TEST_F(BudzetJWindow, TaskPageProposesApprovesAndUnapproves)
+{
+    seed().execute(QStringLiteral("UPDATE CONF SET PARNUM = 1 WHERE KOD = 'WnZad'"));
+    seed().commit();
+    begin(plan.project);
+    struct Call {
+        int mode, task, hist;
+        QString status, kind;
+        int unit, version;
+    };
+    std::vector<Call> calls;
+    int answer = 0;
+    unit_budget::SetBudzetJTaskWindow([&](int mode, int task, int hist, const QString& status, const QString& kind, int unit, int version) {
+        calls.push_back({mode, task, hist, status, kind, unit, version});
+        return answer;
+    });
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(pageVisible(f, f.tabZadania));
+        // The final, approved version: its proposals are only looked at.
+        ASSERT_TRUE(toVersion(plan.projectV1));
+        f.pgBudzetJ->setCurrentWidget(f.tabZadania);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabZadania);
+        EXPECT_EQ(f.CurrentFlow, "Z");
+        EXPECT_EQ(f.btnEdycjaZad->text(), "Podgląd");
+        EXPECT_FALSE(f.btnNoweZad->isEnabled());
+        // The working version with its unapproved proposal.
+        f.pgBudzetJ->setCurrentWidget(f.tabPlany);
+        ASSERT_TRUE(toVersion(plan.projectV2));
+        f.pgBudzetJ->setCurrentWidget(f.tabZadania);
+        ASSERT_EQ(m().qryZadaniaWn.RecordCount(), 1);
+        EXPECT_EQ(m().qryZadaniaWn.FieldByName("ID_ZADANIA").AsInteger(), plan.taskUnapproved);
+        EXPECT_EQ(f.btnEdycjaZad->text(), "Zmień");
+        EXPECT_TRUE(f.btnNoweZad->isEnabled());
+        EXPECT_TRUE(f.btnZatwierdzZad->isEnabled());
+        EXPECT_TRUE(f.btnZatwierdzZadWszystkie->isEnabled());
+        EXPECT_FALSE(f.btnOdtwierdzZad->isEnabled());
+        const QString approved = QStringLiteral("select count(*) from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY = :S");
+        const QVariantMap key{{QStringLiteral("T"), plan.taskUnapproved}, {QStringLiteral("S"), plan.projectV2}};
+        f.btnZatwierdzZad->click();
+        EXPECT_EQ(count(approved, key), 1);
+        EXPECT_FALSE(f.btnZatwierdzZad->isEnabled());
+        EXPECT_FALSE(f.btnZatwierdzZadWszystkie->isEnabled());
+        EXPECT_TRUE(f.btnOdtwierdzZad->isEnabled());
+        // Un-approving asks first; Cancel keeps the approval, Yes removes it.
+        dialogs.clear();
+        dialogs.answer(ui::Button::Cancel);
+        f.btnOdtwierdzZad->click();
+        EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kAskUnapproveTask});
+        EXPECT_EQ(count(approved, key), 1);
+        dialogs.answer(ui::Button::Yes);
+        f.btnOdtwierdzZad->click();
+        EXPECT_EQ(count(approved, key), 0);
+        EXPECT_TRUE(f.btnZatwierdzZad->isEnabled());
+        // A new task: the task window cancelled leaves no marker; confirmed, the marker is written.
+        const QString markers = QStringLiteral(
+            "select count(*) from PB_BUDZET_J_POZ where IDSPRAW = :S and PRZEPLYW = 'Z' and STAT_KONTR = 'N' and ID_ZADANIA = :T");
+        const int rows = f.Editor().memBudzet_J_POZ.RecordCount();
+        answer = 0;
+        f.btnNoweZad->click();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].mode, 1);
+        EXPECT_EQ(calls[0].task, 0);
+        EXPECT_EQ(calls[0].status, "N");
+        EXPECT_EQ(calls[0].kind, "R");
+        EXPECT_EQ(calls[0].unit, plan.unitPlan);
+        EXPECT_EQ(calls[0].version, plan.projectV2);
+        EXPECT_EQ(f.Editor().memBudzet_J_POZ.RecordCount(), rows);
+        answer = plan.taskD;
+        f.btnNoweZad->click();
+        EXPECT_EQ(count(markers, {{QStringLiteral("S"), plan.projectV2}, {QStringLiteral("T"), plan.taskD}}), 1);
+        EXPECT_EQ(f.Editor().memBudzet_J_POZ.RecordCount(), rows + 1);
+        // A change of the proposal opens it in the task window with its own numbers.
+        f.btnEdycjaZad->click();
+        ASSERT_EQ(calls.size(), 3u);
+        EXPECT_EQ(calls[2].mode, 4);
+        EXPECT_EQ(calls[2].task, m().qryZadaniaWn.FieldByName("ID_ZADANIA").AsInteger());
+    });
+    unit_budget::SetBudzetJTaskWindow(nullptr);
+}
+
+namespace {
+
+// Chooses the row of a picker's list whose `key` is `value`, as a click in its list does.
+void Choose(ui::DBLookupCombo* c, data::DataSet& list, const char* key, const QVariant& value)
+{
+    for (int row = 0; row < list.RecordCount(); ++row)
+        if (list.ValueAt(row, list.FieldByName(key).Index()).toString().trimmed() == value.toString()) {
+            c->setCurrentIndex(row);
+            emit c->activated(row);
+            return;
+        }
+    ADD_FAILURE() << "no " << key << " " << value.toString().toStdString() << " in the list";
+}
+
+// Makes the window the active one, so that its controls take the focus.
+void Activate(QWidget& w)
+{
+    w.activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != &w; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Types an amount into a number edit and leaves it.
+void Type(ui::DBNumberEdit* e, const QString& text)
+{
+    e->setText(text);
+    e->setModified(true);
+    emit e->editingFinished();
+}
+
+// A key pressed while `target` has the focus.
+void Press(QWidget* target, int key, Qt::KeyboardModifiers mods)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(target, &press);
+}
+
+}  // namespace
+
+TEST_F(BudzetJWindow, PositionsTypedThroughTheEditorsSurviveAFlowSwitchAndAReopen)
+{
+    begin(plan.project);
+    int created = 0;
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        dialogs.answer(ui::Button::Yes);
+        f.btnNowaWersja->click();
+        created = m().CurrentVersion();
+        ASSERT_NE(created, 0);
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        EXPECT_EQ(mem.RecordCount(), 0);
+        struct Row {
+            const char *dzial, *rozdzial, *par;
+            QString plan;
+        };
+        for (const Row& r : {Row{"600", "60016", "430", QStringLiteral("1 000,00")}, Row{"801", "80101", "421", QStringLiteral("250,5")}}) {
+            f.navPoz->click(ui::NavButton::Insert);
+            ASSERT_EQ(mem.State(), data::DataSetState::Insert);
+            EXPECT_FALSE(f.rbDochody->isEnabled());  // no flow switch while a row is edited
+            Choose(f.RxlcDzial, m().tblDzial, "DZIAL", r.dzial);
+            Choose(f.rxlcRozdzial, m().tblRozdz, "ROZDZIAL", r.rozdzial);
+            Choose(f.lcPar, m().tblParW, "PAR", r.par);
+            Choose(f.lcPar4, m().tblParW4, "PAR4", "0");
+            Type(f.edPlan, r.plan);
+            f.navPoz->click(ui::NavButton::Post);
+            ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        }
+        EXPECT_EQ(mem.RecordCount(), 2);
+        EXPECT_TRUE(f.rbDochody->isEnabled());
+        // One financing source for the first row, through the source panel.
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("430")));
+        f.chkEdZadK->setChecked(true);
+        EXPECT_TRUE(f.pnlEdZadK->isVisibleTo(&f));
+        EXPECT_EQ(f.pnlEdZadK->width(), 380);
+        f.navZadK->click(ui::NavButton::Insert);
+        Choose(f.DBZrFin, m().tblZrFin, "ID_ZRFIN", plan.sourceBudget);
+        Type(f.edZfPlan, QStringLiteral("1000"));
+        f.navZadK->click(ui::NavButton::Post);
+        EXPECT_EQ(f.Editor().kbmZadaniaK.RecordCount(), 1) << dialogs.texts().join('|').toStdString();
+        f.btnZapisz->click();
+        const QVariantMap v{{QStringLiteral("S"), created}};
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ where IDSPRAW = :S and PRZEPLYW = 'W'"), v), 2);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_ZADANIA_K k join PB_BUDZET_J_POZ p on p.IDD = k.IDD where p.IDSPRAW = :S"), v), 1);
+        // To the income flow and back.
+        f.rbDochody->click();
+        EXPECT_EQ(f.Editor().CurrentFlow, "D");
+        EXPECT_EQ(mem.RecordCount(), 0);
+        f.rbWydatki->click();
+        EXPECT_EQ(mem.RecordCount(), 2);
+    });
+    // Reopened: the rows and the source are there.
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(created));
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        ASSERT_EQ(mem.RecordCount(), 2);
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("430")));
+        EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 1000.0);
+        EXPECT_EQ(f.Editor().kbmZadaniaK.RecordCount(), 1);
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("421")));
+        EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 250.5);
+    });
+}
+
+TEST_F(BudzetJWindow, EntryAidsOnTheExpenditurePage)
+{
+    // A chapter of section 801 that ended before the year comes first in code order but is not valid.
+    AddChapter(seed(), {QStringLiteral("801"), QStringLiteral("80100"), 0, QStringLiteral("Stary"), QDate(2000, 1, 1), QDate(2010, 12, 31)});
+    // Last year's plan of 801 80101 421 without a task: 300 + 1 700.
+    PositionSpec last;
+    last.idSpraw = plan.lastYearAdopted2;
+    last.dzial = QStringLiteral("801");
+    last.rozdzial = QStringLiteral("80101");
+    last.par = QStringLiteral("421");
+    last.wartosc = 1700;
+    last.przeplyw = QStringLiteral("W");
+    AddPosition(seed(), last);
+    seed().commit();
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Activate(f);
+        ASSERT_TRUE(toVersion(plan.projectV2));
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("421")));
+        // PlanUb 2 000: the percentage box shows, and 110.0 there gives 2 200,00.
+        ASSERT_DOUBLE_EQ(mem.FieldByName("PlanUb").AsFloat(), 2000.0);
+        EXPECT_TRUE(f.spnProcentUb->isVisibleTo(&f));
+        f.spnProcentUb->setValue(110.0);
+        EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 2200.0);
+        EXPECT_EQ(mem.FieldByName("PLAN").DisplayText(), "2 200,00");
+        mem.Cancel();
+        // Section 801 in a row whose chapter is 75011: the first chapter of 801 valid at the date.
+        f.navPoz->click(ui::NavButton::Insert);
+        mem.FieldByName("DZIAL").SetValue(QStringLiteral("750"));
+        mem.FieldByName("ROZDZIAL").SetValue(QStringLiteral("75011"));
+        Choose(f.RxlcDzial, m().tblDzial, "DZIAL", "801");
+        EXPECT_EQ(mem.FieldByName("ROZDZIAL").AsString(), "80101");
+        // Entering the fourth digit of a row without one gives "0".
+        QFocusEvent entering(QEvent::FocusIn);
+        QApplication::sendEvent(f.lcPar4, &entering);
+        EXPECT_EQ(mem.FieldByName("PAR4").AsString(), "0");
+        mem.Cancel();
+        f.Editor().SetPositionEditing(false);
+        // Ctrl+Num + inserts in the working version ...
+        const int rows = mem.RecordCount();
+        Press(f.dbgrBJPoz, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+        EXPECT_EQ(mem.State(), data::DataSetState::Insert);
+        mem.Cancel();
+        f.Editor().SetPositionEditing(false);
+        EXPECT_EQ(mem.RecordCount(), rows);
+        // ... Ctrl+Del goes nowhere ...
+        const int before = mem.RecordCount();
+        Press(f.dbgrBJPoz, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(mem.RecordCount(), before);
+        // ... and the scroll bar: down on the last row stays at its end, the next up returns to the middle.
+        mem.Last();
+        f.ScrollBarDW->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_EQ(f.ScrollBarDW->value(), 1);
+        EXPECT_EQ(mem.RecNo(), mem.RecordCount());
+        f.ScrollBarDW->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_EQ(f.ScrollBarDW->value(), 0);
+        EXPECT_EQ(mem.RecNo(), mem.RecordCount());
+        f.ScrollBarDW->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_EQ(mem.RecNo(), mem.RecordCount() - 1);
+        EXPECT_EQ(f.ScrollBarDW->value(), 0);
+        // "Stan środków" for a unit of a budgetary type: no task or fourth-digit picker, no sources.
+        f.rbSrodki->click();
+        EXPECT_EQ(f.Editor().CurrentFlow, "S");
+        for (QWidget* w : std::initializer_list<QWidget*>{f.lcZadanie, f.lcPar4, f.chkEdZadK, f.chkPokazNiezgodnosci})
+            EXPECT_FALSE(w->isVisibleTo(&f)) << w->objectName().toStdString();
+        f.rbWydatki->click();
+        for (QWidget* w : std::initializer_list<QWidget*>{f.lcZadanie, f.lcPar4, f.chkEdZadK, f.chkPokazNiezgodnosci})
+            EXPECT_TRUE(w->isVisibleTo(&f)) << w->objectName().toStdString();
+    });
+    // The final version is not working: Ctrl+Num + does nothing there.
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Activate(f);
+        ASSERT_TRUE(toVersion(plan.projectV1));
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        const int rows = mem.RecordCount();
+        Press(f.dbgrBJPoz, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+        EXPECT_EQ(mem.State(), data::DataSetState::Browse);
+        EXPECT_EQ(mem.RecordCount(), rows);
+    });
+}
+
+TEST_F(BudzetJWindow, SaveRefusedByAnotherWorkstationKeepsTheFlow)
+{
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(plan.projectV2));
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("421")));
+        const int idd = mem.FieldByName("IDD_SRC").AsInteger();
+        mem.Edit();
+        mem.FieldByName("PLAN").SetValue(77.0);
+        mem.Post();
+        auto second = db.connect();
+        second->execute(QStringLiteral("UPDATE PB_BUDZET_J_POZ SET WARTOSC = WARTOSC WHERE IDD = :I"), {{QStringLiteral("I"), idd}});
+        dialogs.clear();
+        f.rbDochody->click();
+        EXPECT_TRUE(dialogs.texts().contains(unit_budget::kSaveError));
+        EXPECT_TRUE(f.rbWydatki->isChecked());
+        EXPECT_EQ(f.Editor().CurrentFlow, "W");
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("421")));
+        EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 77.0);
+        EXPECT_EQ(mem.FieldByName("POSTED").AsInteger(), 1);
+        // Leaving the page is refused the same way; once the other side lets go, the save goes through.
+        f.pgBudzetJ->setCurrentWidget(f.tabPlany);
+        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        // ... and so is closing: the window stays open with the rows.
+        EXPECT_FALSE(f.close());
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(mem.FieldByName("POSTED").AsInteger(), 1);
+        second->rollback();
+        f.rbDochody->click();
+        EXPECT_EQ(f.Editor().CurrentFlow, "D");
+        EXPECT_EQ(count(QStringLiteral("select cast(WARTOSC as integer) from PB_BUDZET_J_POZ where IDD = :I"), {{QStringLiteral("I"), idd}}), 77);
+    });
+}
+
+TEST_F(BudzetJWindow, MemoAndJustificationEditorsWriteOnlyWithTheUnitsWriteLevel)
+{
+    struct Opened {
+        QString caption, text;
+        bool writable;
+        int width, height;
+    };
+    std::vector<Opened> opened;
+    std::optional<QString> answer;
+    TfrmBudzetJ::SetMemoEditor([&](const QString& caption, const QString& text, bool writable, int w, int h) -> std::optional<QString> {
+        opened.push_back({caption, text, writable, w, h});
+        return writable ? answer : std::nullopt;
+    });
+    const QString remarks = QStringLiteral("select cast(UWAGI as varchar(200)) from PB_BUDZET_J where IDSPRAW = :S");
+    const QString justifications = QStringLiteral(
+        "select count(*) from PB_UWAGI where IDSPRAW = :S and PRZEPLYW = 'W' and KOD = 'PRZB' and IDD is null and ID_ZF is null");
+    const QVariantMap v2{{QStringLiteral("S"), plan.projectV2}};
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(plan.projectV2));
+        answer = QStringLiteral("Uwagi do wersji 2");
+        f.btnEdPodstP->click();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].caption, "Edycja uwag do wersji projektu");
+        EXPECT_TRUE(opened[0].writable);
+        EXPECT_EQ(committed(remarks, v2).toString(), "Uwagi do wersji 2");
+        // The justification of the expenditure flow: shown by the first button while it exists;
+        // emptied (blanks and line breaks only) it is deleted, and written again from the second.
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        ASSERT_TRUE(f.spbUwagiPrzep11->isVisibleTo(&f));
+        EXPECT_FALSE(f.spbUwagiPrzep12->isVisibleTo(&f));
+        EXPECT_EQ(count(justifications, v2), 1);
+        answer = QStringLiteral("  \n \r\n ");
+        f.spbUwagiPrzep11->click();
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_EQ(opened[1].caption, "Uzasadnienie wydatków");
+        EXPECT_EQ(opened[1].text, "Inna wersja");
+        EXPECT_EQ(opened[1].width, 660);
+        EXPECT_EQ(opened[1].height, 300);
+        EXPECT_EQ(count(justifications, v2), 0);
+        EXPECT_FALSE(f.spbUwagiPrzep11->isVisibleTo(&f));
+        ASSERT_TRUE(f.spbUwagiPrzep12->isVisibleTo(&f));
+        answer = QStringLiteral("Remonty dróg gminnych");
+        f.spbUwagiPrzep12->click();
+        EXPECT_EQ(count(justifications, v2), 1);
+        EXPECT_TRUE(f.spbUwagiPrzep11->isVisibleTo(&f));
+        // The income flow has none: its caption, and the second button.
+        f.rbDochody->click();
+        EXPECT_TRUE(f.spbUwagiPrzep12->isVisibleTo(&f));
+        answer = std::nullopt;
+        f.spbUwagiPrzep12->click();
+        EXPECT_EQ(opened.back().caption, "Uzasadnienie dochodów");
+    });
+    // An operator who only reads the unit opens the texts read-only; nothing is written.
+    const int reader = AddOperator(seed(), QStringLiteral("OLA"), rightsWith({}), rightsWith({}));
+    SetUnitRight(seed(), reader, plan.unitPlan, true, false);
+    seed().commit();
+    opened.clear();
+    begin(plan.project, reader);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(plan.projectV2));
+        EXPECT_FALSE(f.States().memosWritable);
+        answer = QStringLiteral("Nadpisane");
+        f.btnEdPodstP->click();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_FALSE(opened[0].writable);
+        EXPECT_EQ(opened[0].text, "Uwagi do wersji 2");
+        EXPECT_EQ(committed(remarks, v2).toString(), "Uwagi do wersji 2");
+    });
+    TfrmBudzetJ::SetMemoEditor(nullptr);
+}
+
+TEST_F(BudzetJWindow, EndToEndVersionEnteredSavedCopiedMadeFinal)
+{
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        // A new version with one expenditure position typed in and saved.
+        dialogs.answer(ui::Button::Yes);
+        f.btnNowaWersja->click();
+        const int entered = m().CurrentVersion();
+        ASSERT_NE(entered, 0);
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        Press(f.dbgrBJPoz, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        ASSERT_EQ(mem.State(), data::DataSetState::Insert);
+        Choose(f.RxlcDzial, m().tblDzial, "DZIAL", "600");
+        Choose(f.rxlcRozdzial, m().tblRozdz, "ROZDZIAL", "60016");
+        Choose(f.lcPar, m().tblParW, "PAR", "430");
+        Choose(f.lcPar4, m().tblParW4, "PAR4", "0");
+        Type(f.edPlan, QStringLiteral("4 321,09"));
+        f.navPoz->click(ui::NavButton::Post);
+        ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        f.btnZapisz->click();
+        const QString amounts = QStringLiteral("select cast(sum(WARTOSC) * 100 as integer) from PB_BUDZET_J_POZ where IDSPRAW = :S");
+        EXPECT_EQ(count(amounts, {{QStringLiteral("S"), entered}}), 432109);
+        // Back on "Plany": copied into a new version, which is then made final.
+        f.pgBudzetJ->setCurrentWidget(f.tabPlany);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabPlany);
+        ASSERT_TRUE(toVersion(entered));
+        const int before = versionCount(plan.unitPlan, plan.project);
+        dialogs.answer(ui::Button::Yes);
+        f.btnKopiujWersje->click();
+        ASSERT_EQ(versionCount(plan.unitPlan, plan.project), before + 1);
+        const int copy = m().CurrentVersion();
+        ASSERT_NE(copy, entered);
+        EXPECT_EQ(count(amounts, {{QStringLiteral("S"), copy}}), 432109);
+        dialogs.answer(ui::Button::Yes);
+        f.btnOstateczna->click();
+        EXPECT_EQ(statusOf(copy), 0);
+        EXPECT_EQ(statusOf(plan.projectV1), 1);  // the former final version is working again
+        EXPECT_EQ(statusOf(entered), 1);
+    });
+}
+
+TEST_F(BudzetJWindow, SourceOrderFromTheProgramIni)
+{
+    seed().execute(QStringLiteral("update PB_S_ZRFIN set NAZWA = 'Zielone' where KOD_ZRFIN = 'ZF1'"));
+    seed().execute(QStringLiteral("update PB_S_ZRFIN set NAZWA = 'Alfa' where KOD_ZRFIN = 'ZF2'"));
+    seed().commit();
+    core::TProfile* previous = core::setProgramIni(&ini);
+    const auto entry = [] { return core::IniValue(QStringLiteral("DBZrFinSort"), {}, QStringLiteral("Settings")).toString(); };
+    const auto firstCode = [&] {
+        m().tblZrFin.First();
+        return m().tblZrFin.FieldByName("KOD_ZRFIN").AsString();
+    };
+    begin(plan.project);
+    // The entry missing: written as "KOD_ZRFIN", the sources by code.
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        EXPECT_EQ(entry(), "KOD_ZRFIN");
+        EXPECT_EQ(f.ZrFinSort, "KOD_ZRFIN");
+        EXPECT_EQ(firstCode(), "ZF1");
+        // "Sortuj wg nazwy" writes its value back and sorts at once.
+        f.btnZrFinSort->menu()->actions()[1]->trigger();
+        EXPECT_EQ(entry(), "NAZWA");
+        EXPECT_EQ(firstCode(), "ZF2");
+    });
+    // Reopened with "NAZWA" in the INI.
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        EXPECT_EQ(f.ZrFinSort, "NAZWA");
+        EXPECT_TRUE(f.btnZrFinSort->menu()->actions()[1]->isChecked());
+        EXPECT_EQ(firstCode(), "ZF2");
+    });
+    core::setProgramIni(previous);
+}
+
+TEST_F(BudzetJWindow, TaskViewLoadsOnlyTheChosenTask)
+{
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(plan.projectV1));
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        ASSERT_EQ(mem.RecordCount(), 1);  // the W row of taskW
+        f.chkWgZadan->click();
+        ASSERT_TRUE(f.chkWgZadan->isChecked());
+        EXPECT_TRUE(f.lcWgZadan->isVisibleTo(&f));
+        EXPECT_FALSE(f.lcZadanie->isEnabled());
+        // Each task of the list: only its rows.
+        for (int row = 0; row < f.lcWgZadan->count(); ++row) {
+            f.lcWgZadan->setCurrentIndex(row);
+            emit f.lcWgZadan->activated(row);
+            const int task = f.lcWgZadan->itemData(row).toInt();
+            EXPECT_EQ(mem.RecordCount(), task == plan.taskW ? 1 : 0) << task;
+        }
+        f.chkWgZadan->click();
+        EXPECT_FALSE(f.lcWgZadan->isVisibleTo(&f));
+        EXPECT_EQ(mem.RecordCount(), 1);
+        // Without tasks in the dictionary the view stays off with its message.
+        m().tblZadania.Close();
+        dialogs.clear();
+        f.chkWgZadan->click();
+        EXPECT_FALSE(f.chkWgZadan->isChecked());
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Brak odpowiednich danych w słowniku zadań!")});
+        m().tblZadania.Open();
     });
 }

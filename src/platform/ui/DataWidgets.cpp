@@ -1,5 +1,8 @@
 #include "platform/ui/DataWidgets.h"
 
+#include <QHeaderView>
+#include <QTableView>
+
 #include "platform/ui/Guarded.h"
 
 #include "platform/data/NumberFormat.h"
@@ -219,6 +222,27 @@ void DBLookupCombo::setList(data::DataSet* listDataSet, const QString& keyField,
     setModelColumn(0);
     updating_ = false;
     ui::connectGuarded(listModel_, &QAbstractItemModel::modelReset, this, [this] { refresh(); });
+    refresh();
+}
+
+void DBLookupCombo::setListColumns(const QStringList& displayFields, int listWidth)
+{
+    if (!listModel_) return;
+    updating_ = true;
+    listModel_->setColumns(displayFields);
+    auto* view = new QTableView(this);
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setShowGrid(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setWordWrap(false);
+    if (listWidth > 0) view->setMinimumWidth(listWidth);
+    setView(view);
+    setModelColumn(0);
+    view->resizeColumnToContents(0);
+    updating_ = false;
     refresh();
 }
 

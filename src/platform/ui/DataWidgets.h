@@ -112,6 +112,9 @@ class DBLookupCombo : public BoundWidget<QComboBox> {
 public:
     explicit DBLookupCombo(QWidget* parent = nullptr);
     void setList(data::DataSet* listDataSet, const QString& keyField, const QString& displayField);
+    // A drop-down list of several columns (the box shows the first) with a width of its own
+    // (0: the box's width). Call after setList.
+    void setListColumns(const QStringList& displayFields, int listWidth = 0);
     QVariant keyValue() const;
 
 private:
