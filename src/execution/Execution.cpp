@@ -2,6 +2,7 @@
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "execution/frmHarmJ.h"
+#include "execution/frmSzacowanie.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@ void RegisterExecution(core::TCommandRegistry& registry)
 {
     SetHarmPrintRegistry(&registry);
     registry.Register(QStringLiteral("ShowHarmJ"), [](const QVariantList&) { ShowHarmJ(QApplication::activeWindow()); });
+    InstallSzacowanie();
 }
 
 }  // namespace tarvo::execution
