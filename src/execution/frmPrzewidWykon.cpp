@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
@@ -315,6 +316,14 @@ QWidget* TfrmPrzewidWykon::buildPositionsPage(bool income)
                                           : QStringList{s("sPARPAR4"), s("sKOD_Z"), s("budWARTOSC"), s("WARTOSC"), s("zmWARTOSC")});
     grid->tableModel()->setEditable(true);
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    grid->installEventFilter(this);
+    // A read-only column sends the cursor to the value column of the row.
+    ui::connectGuarded(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                       [grid](const QModelIndex& current, const QModelIndex&) {
+                           const int value = grid->tableModel()->columnOfField(QStringLiteral("WARTOSC"));
+                           if (current.isValid() && value >= 0 && current.column() != value)
+                               grid->setCurrentIndex(grid->tableModel()->index(current.row(), value));
+                       });
     l->addWidget(grid, 1);
     auto* bottom = new QHBoxLayout;
     auto* nav = new ui::NavigatorBar(page);
@@ -648,6 +657,18 @@ void TfrmPrzewidWykon::PostRemarks(bool unitDocument)
 
 bool TfrmPrzewidWykon::eventFilter(QObject* watched, QEvent* event)
 {
+    // The Enter key in a positions grid moves to the next row.
+    if (event->type() == QEvent::KeyPress && (watched == gridDW || watched == gridPR)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return ui::GuardedEvent(this, [&] {
+                auto* grid = static_cast<ui::DataGrid*>(watched);
+                const QModelIndex at = grid->currentIndex();
+                if (at.isValid() && at.row() + 1 < grid->tableModel()->rowCount())
+                    grid->setCurrentIndex(grid->tableModel()->index(at.row() + 1, at.column()));
+                return true;
+            });
+    }
     if (event->type() == QEvent::FocusOut && (watched == memoUwagi || watched == memoUwagiJ))
         ui::RunGuarded(this, [&] { PostRemarks(watched == memoUwagiJ); });
     return QDialog::eventFilter(watched, event);

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -177,6 +178,50 @@ TEST_F(PWykWindowGui, ClosingAsksAfterAChangedRowNotAfterAppendedOnes)
                         {{q("J"), m.CurrentUnitDocument()}})
                   .toDouble(),
               150.0);
+}
+
+TEST_F(PWykWindowGui, TheServiceResetNeedsTheServiceModeAndTheOperatorsRight)
+{
+    plan3();
+    TdtmPrzewidWykon& m = open();
+    const int doc = newDocument(m, QDate(2010, 6, 30));
+    ASSERT_TRUE(m.ZatwierdzWykonNagl());
+    const QVariantMap id{{q("D"), doc}};
+    const QString working = q("SELECT COUNT(*) FROM PB_PWYK_J WHERE ID_PWYK = :D AND STATUS = 1");
+    struct Case {
+        bool service, operators, done;
+    };
+    for (const Case& c : {Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
+        TPWykEnv env = PWykEnv();
+        env.serviceMode = [c] { return c.service; };
+        env.operatorsRight = [c] { return c.operators; };
+        SetPWykEnv(env);
+        TfrmPrzewidWykon f(m, 0, q("0"));
+        EXPECT_EQ(!f.btnReset->isHidden(), c.service);
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        f.ResetClick();
+        EXPECT_EQ(dialogs.texts(), c.done ? QStringList{kResetQuestion} : QStringList{}) << c.service << c.operators;
+        EXPECT_EQ(committed(working, id).toInt(), c.done ? 1 : 0) << c.service << c.operators;
+    }
+    EXPECT_EQ(committed(q("SELECT STATUS FROM PB_PWYK WHERE ID_PWYK = :D"), id).toInt(), 1);
+}
+
+TEST_F(PWykWindowGui, AnAnnualExecutionIsDatedTheLastDayOfTheYear)
+{
+    TdtmPrzewidWykon& m = open();
+    m.SelectKind(1);
+    TfrmPrzewidWykon f(m, 1, q("0"));
+    EXPECT_FALSE(f.pnlTyp->isHidden());
+    f.cbTyp->setCurrentIndex(1);  // "Wykonanie Roczne"
+    EXPECT_EQ(f.edNaDzien->date(), QDate(2010, 12, 31));
+    EXPECT_FALSE(f.edNaDzien->isEnabled());
+    f.NewDocumentClick();
+    ASSERT_EQ(m.qryPB_PWYK.RecordCount(), 1);
+    EXPECT_EQ(m.qryPB_PWYK.FieldByName("TYP_WYK").AsInteger(), ptAnnual);
+    f.cbTyp->setCurrentIndex(0);
+    EXPECT_EQ(f.edNaDzien->date(), QDate::currentDate());
+    EXPECT_TRUE(f.edNaDzien->isEnabled());
 }
 
 TEST_F(PWykWindowGui, ThePrintWindowPreparesTheChosenEntry)
