@@ -115,6 +115,8 @@ void report(benchmark::State& state, int which, double seconds, int rows, bool o
     if (ours && bareSeconds[which] > 0) state.counters["vs_bare"] = benchmark::Counter(oursSeconds[which] / bareSeconds[which]);
 }
 
+int bareRows = 0;  // positions the bare client made from the plans
+
 void bareNewDocument(benchmark::State& state)
 {
     Setup& s = setup();
@@ -166,10 +168,11 @@ void bareNewDocument(benchmark::State& state)
             conn.commit();
         });
         state.PauseTiming();
+        bareRows = s.positions();
         s.clear();
         state.ResumeTiming();
     }
-    report(state, 0, seconds, 0, false);
+    report(state, 0, seconds, bareRows, false);
 }
 
 void newDocument(benchmark::State& state)
@@ -189,7 +192,7 @@ void newDocument(benchmark::State& state)
         rows = s.positions();
         state.ResumeTiming();
     }
-    if (rows < 60 * 5000) state.SkipWithError("the plans were not copied");
+    if (rows == 0 || (bareRows && rows != bareRows)) state.SkipWithError("the plans were not copied");
     report(state, 0, seconds, rows, true);
 }
 
