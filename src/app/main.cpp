@@ -13,6 +13,7 @@
 #include "execution/Execution.h"
 #include "execution/Harmonogramy.h"
 #include "execution/frmZapotrzebowania.h"
+#include "execution/frmPrzewidWykon.h"
 #include "core/mainwindow/Termination.h"
 #include "platform/db/EngineLock.h"
 #include "platform/ui/DialogService.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
         tarvo::execution::RegisterExecution(registry);
         tarvo::execution::RegisterHarmonogramy(registry, mainForm);
         tarvo::execution::RegisterZapotrzebowania(registry, mainForm);
+        tarvo::execution::RegisterPrzewidWykon(registry, mainForm);
         mainForm.AppException = &appException;
         tarvo::core::EndOnTerminationSignals(mainForm);
         if (mainForm.FormCreate(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {

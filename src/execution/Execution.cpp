@@ -5,6 +5,7 @@
 #include "execution/frmHarmJ.h"
 #include "execution/frmHarmO.h"
 #include "execution/frmHarmStat.h"
+#include "execution/frmSzacowanie.h"
 
 #include <QApplication>
 
@@ -18,6 +19,7 @@ void RegisterExecution(core::TCommandRegistry& registry)
     registry.Register(QStringLiteral("ShowHarmDruk"), [](const QVariantList&) { ShowHarmDruk(QApplication::activeWindow()); });
     // The adoption of a resolution asks these statistics.
     InstallHarmStat();
+    InstallSzacowanie();
 }
 
 }  // namespace tarvo::execution

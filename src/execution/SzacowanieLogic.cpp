@@ -7,12 +7,111 @@ namespace tarvo::execution {
 
 namespace {
 QString s(const char* t) { return QString::fromUtf8(t); }
+
+QString flowText(const QString& flow)
+{
+    if (flow == QLatin1String("D")) return s("dochody");
+    if (flow == QLatin1String("W")) return s("wydatki");
+    return flow;
 }
+
+void definePickList(data::MemTable& t, const char* idField, const char* codeField, int codeSize, int nameSize)
+{
+    using data::FieldDef;
+    using data::FieldType;
+    t.AddField(FieldDef::data(s("wybrane"), FieldType::Boolean)).Def().displayLabel = s(" ");
+    t.AddField(FieldDef::data(s(idField), FieldType::Integer));
+    t.AddField(FieldDef::data(s(codeField), FieldType::String, codeSize)).Def().displayLabel = s("Kod");
+    t.AddField(FieldDef::data(s("NAZWA"), FieldType::String, nameSize)).Def().displayLabel = s("Nazwa");
+    t.AddField(FieldDef::data(s("PRZEPLYW"), FieldType::String, 10)).Def().displayLabel = s("Przepływ");
+    t.Open();
+}
+
+}  // namespace
 
 TSzacowanieLogic::TSzacowanieLogic(db::Connection& conn, QString flowKind, data::DataSet& target)
     : conn_(conn), flowKind_(std::move(flowKind)), target_(target)
 {
     if (flowKind_ == s("F")) financial = true;
+    definePickList(parGroups, "ID_GRPAR", "KOD_GRPAR", 6, 250);
+    definePickList(taskGroups, "ID_GRZ", "KOD", 6, 150);
+}
+
+TSzacowanieControls TSzacowanieLogic::Controls() const
+{
+    TSzacowanieControls c;
+    c.scopeItems = ScopeItems();
+    c.scopeVisible = !refreshOnly;
+    c.pagesVisible = !refreshOnly && scope != ssWholePlan;
+    c.parPageVisible = ParagraphGroupsOffered();
+    c.kindChoiceVisible = KindChoiceVisible();
+    c.taskFlows = TaskFlows();
+    c.typVisible = taskFlow == 1;
+    c.typEnabled = !byTaskGroups;
+    c.wpiVisible = !financial && taskFlow == 1 && investment;
+    c.wpiEnabled = !byTaskGroups;
+    // "Finansowe" chosen disables "Grupy zadań"; revenue and outgoings given by the opener do not.
+    c.taskGroupsBoxEnabled = !(financial && KindChoiceVisible());
+    c.taskGroupListVisible = byTaskGroups;
+    return c;
+}
+
+void TSzacowanieLogic::SetFinancial(bool on)
+{
+    financial = on;
+    taskFlow = 0;
+    if (on) byTaskGroups = false;
+}
+
+void TSzacowanieLogic::FillParGroups()
+{
+    parGroups.EmptyTable();
+    db::Statement st(conn_, s("select ID_GRPAR, KOD_GRPAR, NAZWA, PRZEPLYW from PB_S_GRUPY_PAR WHERE PRZEPLYW = :F"));
+    st.bind(s("F"), parFlow);
+    st.execute();
+    while (st.next()) {
+        parGroups.Append();
+        parGroups.FieldByName("wybrane").SetValue(true);
+        parGroups.FieldByName("ID_GRPAR").SetValue(st.value(0).toInt());
+        parGroups.FieldByName("KOD_GRPAR").SetValue(st.value(1).toString().trimmed());
+        parGroups.FieldByName("NAZWA").SetValue(st.value(2).toString());
+        parGroups.FieldByName("PRZEPLYW").SetValue(flowText(st.value(3).toString().trimmed()));
+        parGroups.Post();
+    }
+    st.close();
+    parGroups.First();
+}
+
+void TSzacowanieLogic::FillTaskGroups()
+{
+    taskGroups.EmptyTable();
+    db::Statement st(conn_, s("select ID_GRZ, KOD, NAZWA, PRZEPLYW from PB_S_GRUPYZ WHERE ") +
+                                (statutoryGroups ? s("TYP_GR = 1") : s("TYP_GR <> 1")) + s(" ORDER BY PRZEPLYW, KOD"));
+    st.execute();
+    while (st.next()) {
+        taskGroups.Append();
+        taskGroups.FieldByName("wybrane").SetValue(true);
+        taskGroups.FieldByName("ID_GRZ").SetValue(st.value(0).toInt());
+        taskGroups.FieldByName("KOD").SetValue(st.value(1).toString().trimmed());
+        taskGroups.FieldByName("NAZWA").SetValue(st.value(2).toString());
+        taskGroups.FieldByName("PRZEPLYW").SetValue(flowText(st.value(3).toString().trimmed()));
+        taskGroups.Post();
+    }
+    st.close();
+    taskGroups.First();
+}
+
+void TSzacowanieLogic::CollectTicked()
+{
+    auto ticked = [](data::MemTable& t) {
+        QList<int> out;
+        if (t.IsEditing()) t.Post();
+        for (int row = 0; row < t.RecordCount(); ++row)
+            if (t.ValueAt(row, 0).toBool()) out << t.ValueAt(row, 1).toInt();
+        return out;
+    };
+    tickedParGroups = ticked(parGroups);
+    tickedTaskGroups = ticked(taskGroups);
 }
 
 QStringList TSzacowanieLogic::ScopeItems() const

@@ -5,6 +5,7 @@
 // document open, then the coefficient applied to the target table).
 
 #include "platform/data/DataSet.h"
+#include "platform/data/MemTable.h"
 
 #include <QList>
 #include <QString>
@@ -19,6 +20,20 @@ namespace tarvo::execution {
 class TdtmPrzewidWykon;
 
 enum TSzacowanieScope : int { ssWholePlan = 0, ssTaskGroups = 1, ssParagraphGroups = 2 };
+
+// What the recalculation page shows and allows for the choices made so far.
+struct TSzacowanieControls {
+    QStringList scopeItems;        // "Przelicz dla"
+    bool scopeVisible = true;      // "Przelicz dla" and the coefficient
+    bool pagesVisible = false;     // the group pages
+    bool parPageVisible = true;    // "Grupy paragrafów"
+    bool kindChoiceVisible = false;  // "Rzeczowe"/"Finansowe"
+    QStringList taskFlows;         // "Przepływ " of "Grupy zadań"
+    bool typVisible = false, typEnabled = true;
+    bool wpiVisible = false, wpiEnabled = true;
+    bool taskGroupsBoxEnabled = true;   // "Grupy zadań"
+    bool taskGroupListVisible = false;  // the task groups and "Grupy wlasne"/"Grupy na podst. Ustawy o f.p."
+};
 
 class TSzacowanieLogic {
 public:
@@ -43,7 +58,22 @@ public:
     bool byTaskGroups = false;
     QList<int> tickedParGroups, tickedTaskGroups;
 
+    bool statutoryGroups = false;  // "Grupy na podst. Ustawy o f.p."
+
     bool WpiVisible() const { return !financial && taskFlow == 1 && investment && !byTaskGroups; }
+    TSzacowanieControls Controls() const;
+
+    // "Rzeczowe"/"Finansowe": the flows change, the first is chosen and "Grupy zadań" is unticked
+    // for the financial ones.
+    void SetFinancial(bool on);
+
+    // The pick lists (`wybrane`, the group's id, code, name and flow text), every row ticked when
+    // filled: paragraph groups of `parFlow`, task groups own or statutory.
+    data::MemTable parGroups, taskGroups;
+    void FillParGroups();
+    void FillTaskGroups();
+    // The ticked rows of the pick lists into tickedParGroups/tickedTaskGroups.
+    void CollectTicked();
 
     QString BuildParList() const;
     QString BuildTaskListByGroups() const;

@@ -165,11 +165,13 @@ TdtmPrzewidWykon::TdtmPrzewidWykon(dictionaries::TdtmSlwB& slwB)
 {
     setupDataSets();
     buildRightUnits();
+    qryZadLookup.Open();
 }
 
 TdtmPrzewidWykon::~TdtmPrzewidWykon()
 {
     qryPB_PWYK_J.SetMasterSource(nullptr, {}, {});
+    for (DataSet* ds : std::initializer_list<DataSet*>{&qryJB, &qryZadLookup, &qryPB_ZADANIA}) ds->SetMasterSource(nullptr, {}, {});
     for (DataSet* ds : std::initializer_list<DataSet*>{&qryPB_PWYK_J_POZ, &qryPB_PWYK_J, &qryPB_PWYK, &kbmPB_PWYK_J_POZ,
                                                        &qryBudzet_Poz, &qryJB, &qryZadLookup, &qryPB_ZADANIA}) {
         ds->AfterScroll = nullptr;
@@ -203,6 +205,26 @@ void TdtmPrzewidWykon::setupDataSets()
         label(d, {{"DATA_PWYK", "Wykonanie na dzień"}, {"DATAROZP", "Rozpoczęcie"}, {"DATAZATW", "Zatwierdzenie"}});
     };
 
+    // The tasks valid on the current document's date: the first for the task columns of the
+    // positions, the second for the exchange wizards (closed until they open it). They follow the
+    // document before the unit documents do, so that a unit document read on a move of the
+    // document finds the tasks of its date.
+    for (data::QueryDataSet* q : {&qryZadLookup, &qryPB_ZADANIA}) {
+        q->SetSql(s("select* from PB_ZADANIA where (:DATA_PWYK between DATAH_OD and DATAH_DO) and (ID_UCHWALY>=0)"));
+        q->SetReadOnly(true);
+        q->SetMasterSource(&qryPB_PWYK, s("DATA_PWYK"), s("DATA_PWYK"));
+    }
+    qryZadLookup.Name = s("qryZadLookup");
+    qryPB_ZADANIA.Name = s("qryPB_ZADANIA");
+    auto taskLookups = [this](data::QueryDataSet& q) {
+        q.AddField(FieldDef::lookup(s("sKOD_Z"), FieldType::String, 40, &qryZadLookup, s("ID_ZADANIA"), s("ID_ZADANIA"),
+                                    s("KOD_Z")))
+            .Def()
+            .displayLabel = s("Zadanie");
+        q.AddField(FieldDef::lookup(s("sNazwa_Zad"), FieldType::String, 250, &qryZadLookup, s("ID_ZADANIA"), s("ID_ZADANIA"),
+                                    s("NAZWA")));
+    };
+
     qryPB_PWYK_J.Name = s("qryPB_PWYK_J");
     qryPB_PWYK_J.SetSql(s("select * from PB_PWYK_J where ID_PWYK=:ID_PWYK"));
     qryPB_PWYK_J.SetUpdateTable(s("PB_PWYK_J"), s("ID_PWYK_J"));
@@ -220,17 +242,12 @@ void TdtmPrzewidWykon::setupDataSets()
     qryPB_PWYK_J_POZ.Name = s("qryPB_PWYK_J_POZ");
     qryPB_PWYK_J_POZ.SetSql(s("select* from PB_PWYK_J_POZ where ID_PWYK_J=:ID_PWYK_J"));
     qryPB_PWYK_J_POZ.SetReadOnly(true);
-
-    for (data::QueryDataSet* q : {&qryZadLookup, &qryPB_ZADANIA}) {
-        q->SetSql(s("select* from PB_ZADANIA where (:DATA_PWYK between DATAH_OD and DATAH_DO) and (ID_UCHWALY>=0)"));
-        q->SetReadOnly(true);
-    }
-    qryZadLookup.Name = s("qryZadLookup");
-    qryPB_ZADANIA.Name = s("qryPB_ZADANIA");
+    taskLookups(qryPB_PWYK_J_POZ);
 
     qryBudzet_Poz.Name = s("qryBudzet_Poz");
     qryBudzet_Poz.SetSql(s(kPlanSql));
     qryBudzet_Poz.SetReadOnly(true);
+    taskLookups(qryBudzet_Poz);
 
     kbmPB_PWYK_J_POZ.Name = s("kbmPB_PWYK_J_POZ");
     auto add = [this](const char* name, FieldType type, int size, const char* text) -> data::Field& {
@@ -273,6 +290,7 @@ void TdtmPrzewidWykon::setupDataSets()
     qryJB.SetSql(s("select* from PB_S_JB where ID_JB not in (select distinct ID_JB from PB_PWYK_J where ID_PWYK=:ID_PWYK)"
                    " and (DPOCZ<=:DATA_PWYK) and (DKON>=:DATA_PWYK) order by KOD_JB"));
     qryJB.SetReadOnly(true);
+    qryJB.SetMasterSource(&qryPB_PWYK, s("ID_PWYK;DATA_PWYK"), s("ID_PWYK;DATA_PWYK"));
     qryJB.OnFilterRecord = [this](DataSet& d) { return unitRowShown(d); };
     qryJB.SetFiltered(true);
     kbmJBLookup.Name = s("kbmJBLookup");
@@ -535,6 +553,8 @@ void TdtmPrzewidWykon::Odczyt_PozWyk()
         for (const char* f : {"ID_PWYK_J_POZ", "ID_PWYK_J", "DZIAL", "ROZDZIAL", "PAR", "PAR4", "PRZEPLYW", "WARTOSC"})
             kbmPB_PWYK_J_POZ.FieldByName(f).SetValue(q.FieldByName(f).Value());
         kbmPB_PWYK_J_POZ.FieldByName("ID_ZADANIA").SetAsInteger(q.FieldByName("ID_ZADANIA").AsInteger());
+        kbmPB_PWYK_J_POZ.FieldByName("sKOD_Z").SetValue(q.FieldByName("sKOD_Z").Value());
+        kbmPB_PWYK_J_POZ.FieldByName("sNazwa_Zad").SetValue(q.FieldByName("sNazwa_Zad").Value());
         kbmPB_PWYK_J_POZ.FieldByName("budWARTOSC").SetAsFloat(plan.value(positionKey(q, false)));
         kbmPB_PWYK_J_POZ.Post();
     }
@@ -567,10 +587,8 @@ void TdtmPrzewidWykon::mergePlanRow(bool keepValue)
     for (const char* f : {"DZIAL", "ROZDZIAL", "PAR", "PAR4", "PRZEPLYW"}) w.FieldByName(f).SetValue(p.FieldByName(f).Value());
     const int task = p.FieldByName("ID_ZADANIA").AsInteger();
     w.FieldByName("ID_ZADANIA").SetAsInteger(task);
-    if (task) {
-        w.FieldByName("sKOD_Z").SetValue(qryZadLookup.Active() ? qryZadLookup.Lookup(s("ID_ZADANIA"), {task}, s("KOD_Z")) : QVariant());
-        w.FieldByName("sNazwa_Zad").SetValue(qryZadLookup.Active() ? qryZadLookup.Lookup(s("ID_ZADANIA"), {task}, s("NAZWA")) : QVariant());
-    }
+    w.FieldByName("sKOD_Z").SetValue(p.FieldByName("sKOD_Z").Value());
+    w.FieldByName("sNazwa_Zad").SetValue(p.FieldByName("sNazwa_Zad").Value());
     w.FieldByName("WARTOSC").SetAsFloat(value);
     w.FieldByName("budWARTOSC").SetAsFloat(value);
     w.Post();
@@ -725,8 +743,110 @@ bool TdtmPrzewidWykon::AddIncomePosition(const TNewPosition& p, int idUchwaly, c
     w.FieldByName("sKOD_Z").SetValue(p.kodZ);
     w.FieldByName("sNazwa_Zad").SetValue(p.nazwaZad);
     w.Post();
-    PWykPositionsChanged = true;
     return true;
+}
+
+QList<int> TdtmPrzewidWykon::UnitsFor(const QDate& date, const QString& types)
+{
+    QList<int> out;
+    db::Statement st(DB(), s("select ID_JB, TYP_JB from PB_S_JB where DPOCZ <= :D and DKON >= :D order by KOD_JB"));
+    st.bind(s("D"), date);
+    st.execute();
+    while (st.next()) {
+        const int unit = st.value(0).toInt();
+        if (RightsFilterOn && (!UnitAllowed(unit) || (rights_ && rights_->GetUnitRightLevel(unit) == core::rlNone))) continue;
+        const QString typ = st.value(1).toString().trimmed();
+        if (!types.isEmpty() && !types.contains(QLatin1Char(',') + typ + QLatin1Char(','))) continue;
+        out << unit;
+    }
+    st.close();
+    return out;
+}
+
+bool TdtmPrzewidWykon::DocumentDated(const QDate& date) const
+{
+    if (!qryPB_PWYK.Active()) return false;
+    for (int row = 0; row < qryPB_PWYK.RecordCount(); ++row)
+        if (qryPB_PWYK.ValueAt(row, qryPB_PWYK.FieldByName("DATA_PWYK").Index()).toDate() == date) return true;
+    return false;
+}
+
+bool TdtmPrzewidWykon::ServiceReset()
+{
+    const int id = CurrentDocument();
+    if (!id) return false;
+    const QVariantMap p{{s("ID"), id}, {s("NOW"), QDateTime::currentDateTime()}, {s("U"), main_.UserId}};
+    const bool ok = command([&] {
+        DB().execute(s("UPDATE PB_PWYK SET STATUS = 1, LASTMODIFY = :NOW, LASTOPERMOD = :U WHERE ID_PWYK = :ID"), p);
+        DB().execute(s("UPDATE PB_PWYK_J SET STATUS = 1, LASTMODIFY = :NOW, LASTOPERMOD = :U WHERE ID_PWYK = :ID"), p);
+    });
+    refreshKeep(qryPB_PWYK, s("ID_PWYK"), id);
+    return ok;
+}
+
+std::pair<bool, bool> TdtmPrzewidWykon::GoToUnit(int idJb)
+{
+    if (!qryPB_PWYK.Active() || qryPB_PWYK.IsEmpty()) return {false, false};
+    qryPB_PWYK.First();
+    if (!qryPB_PWYK_J.Active()) qryPB_PWYK_J.Open();
+    return {true, qryPB_PWYK_J.Locate(s("ID_JB"), idJb)};
+}
+
+void TdtmPrzewidWykon::OpenAddLists(const QString& rokb)
+{
+    const int year = rokb.toInt();
+    const QDate dpocz(year, 12, 31), dkon(year, 1, 1);
+    for (data::QueryDataSet* q : {&ROQryDzial, &ROQryRozdzial, &ROQryPar, &ROQryZadanie}) {
+        q->Close();
+        q->SetParam(s("DPOCZ"), dpocz);
+        q->SetParam(s("DKON"), dkon);
+    }
+    ROQryUchwaly.Close();
+    ROQryUchwaly.SetParam(s("ROKB"), rokb);
+    ROQryPar4.Close();
+    // The sections shown are those of the chosen chapter.
+    ROQryRozdzial.OnFilterRecord = [this](DataSet& d) {
+        return ROQryDzial.Active() && !ROQryDzial.IsEmpty() &&
+               trimmed(d.FieldByName("DZIAL").Value()) == trimmed(ROQryDzial.FieldByName("DZIAL").Value());
+    };
+    ROQryRozdzial.SetFiltered(true);
+    ROQryDzial.AfterScroll = [this](DataSet&) {
+        if (ROQryRozdzial.Active()) ROQryRozdzial.Refilter();
+    };
+    for (data::QueryDataSet* q : {&ROQryDzial, &ROQryRozdzial, &ROQryPar, &ROQryPar4, &ROQryZadanie, &ROQryUchwaly}) q->Open();
+    ROQryRozdzial.Refilter();
+    label(ROQryDzial, {{"DZIAL", "Dział"}, {"NAZWA", "Nazwa"}});
+    label(ROQryRozdzial, {{"ROZDZIAL", "Rozdział"}, {"NAZWA", "Nazwa"}});
+    label(ROQryPar, {{"PAR", "Paragraf"}, {"NAZWA", "Nazwa"}});
+    label(ROQryPar4, {{"PAR4", "Cyfra"}, {"NAZWA", "Nazwa"}});
+    label(ROQryZadanie, {{"KOD_Z", "Kod"}, {"NAZWA", "Nazwa"}});
+    label(ROQryUchwaly, {{"NR_U", "Numer"}, {"C_STATUS", "Status"}});
+}
+
+void TdtmPrzewidWykon::CloseAddLists()
+{
+    ROQryDzial.AfterScroll = nullptr;
+    for (data::QueryDataSet* q : {&ROQryDzial, &ROQryRozdzial, &ROQryPar, &ROQryPar4, &ROQryZadanie, &ROQryUchwaly}) q->Close();
+}
+
+bool TdtmPrzewidWykon::AddChosenPosition(const QString& rokb)
+{
+    auto current = [](data::QueryDataSet& q, const char* field) {
+        return q.Active() && !q.IsEmpty() ? trimmed(q.FieldByName(field).Value()) : QString();
+    };
+    TNewPosition p;
+    p.dzial = current(ROQryDzial, "DZIAL");
+    p.rozdzial = current(ROQryRozdzial, "ROZDZIAL");
+    p.par = current(ROQryPar, "PAR");
+    p.par4 = current(ROQryPar4, "PAR4");
+    if (ROQryZadanie.Active() && !ROQryZadanie.IsEmpty()) {
+        p.idZadania = ROQryZadanie.FieldByName("ID_ZADANIA").AsInteger();
+        p.kodZ = current(ROQryZadanie, "KOD_Z");
+        p.nazwaZad = ROQryZadanie.FieldByName("NAZWA").AsString();
+    }
+    const int uchwala = ROQryUchwaly.Active() && !ROQryUchwaly.IsEmpty() ? ROQryUchwaly.FieldByName("ID_UCHWALY").AsInteger() : 0;
+    if (p.dzial.isEmpty() || p.rozdzial.isEmpty() || p.par.isEmpty()) return false;
+    return AddIncomePosition(p, uchwala, rokb);
 }
 
 // ---------------------------------------------------------------------------------------------

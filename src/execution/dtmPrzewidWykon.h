@@ -132,6 +132,24 @@ public:
         QString kodZ, nazwaZad;
     };
     bool AddIncomePosition(const TNewPosition& p, int idUchwaly, const QString& rokb);
+    // The lists of the add page, limited to what is valid at some time in `rokb`, and the budget
+    // projects of that year; the rows current in them are the chosen position.
+    void OpenAddLists(const QString& rokb);
+    void CloseAddLists();
+    // The position chosen in the lists added as above; false when none is chosen or it was not added.
+    bool AddChosenPosition(const QString& rokb);
+
+    // The units a new document dated `date` initialises: valid on the date, let through by the
+    // rights filter, and of one of the `types` (",A,B," as normalised; empty: every type).
+    QList<int> UnitsFor(const QDate& date, const QString& types = {});
+    // Whether a listed document is dated `date`.
+    bool DocumentDated(const QDate& date) const;
+    // The service reset: the current document and every one of its unit documents back to
+    // working, in one transaction. False when refused (the message shown).
+    bool ServiceReset();
+    // Positions the lists on the newest document and on its unit document of `idJb`; whether
+    // there is a document, and whether the unit has a unit document in it.
+    std::pair<bool, bool> GoToUnit(int idJb);
 
     int CurrentDocument() const;
     int CurrentUnitDocument() const;

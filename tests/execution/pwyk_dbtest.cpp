@@ -2,7 +2,7 @@
 // initialised from the adopted plan, the merge of the plan into the working copy, and saving
 // (repeatable, all or nothing, and refused while another workstation holds a position).
 
-#include "support/SlwBFixture.h"
+#include "PWykFixture.h"
 
 #include "core/SqlRoutines.h"
 #include "execution/dtmPrzewidWykon.h"
@@ -15,90 +15,6 @@ namespace {
 
 using execution::TdtmPrzewidWykon;
 
-QString q(const char* t) { return QString::fromUtf8(t); }
-
-class PWykDb : public SlwBFixture {
-protected:
-    PWykDb()
-    {
-        adopted = uchwala({q("2010"), 9, q("PB"), 0, QDate(2010, 3, 1), 2, q("5/2010")});
-        later = uchwala({q("2010"), 9, q("PB"), 0, QDate(2010, 9, 1), 3, q("9/2010")});
-        plan = AddPlanVersion(seed(), {seeded.unitAll, q("2010"), 9, 1, q("W"), adopted});
-        laterPlan = AddPlanVersion(seed(), {seeded.unitAll, q("2010"), 9, 2, q("W"), later});
-        workingPlan = AddPlanVersion(seed(), {seeded.unitAll, q("2010"), 1, 3, q("W"), adopted});
-    }
-    ~PWykDb() override { execution::ReleaseDtmPrzewidWykon(); }
-
-    void position(int idSpraw, const char* par, int task, double value, const char* flow = "W")
-    {
-        PlanPositionSpec p;
-        p.idSpraw = idSpraw;
-        p.par = q(par);
-        p.idZadania = task;
-        p.wartosc = value;
-        p.przeplyw = q(flow);
-        AddPlanPosition(seed(), p);
-    }
-    TdtmPrzewidWykon& open(const QString& working = q("2010"))
-    {
-        execution::PWykWorkingYear = working;
-        start(q("2010"));
-        dm->UserId = fullRights;
-        EXPECT_TRUE(execution::AcquireDtmPrzewidWykon()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-        TdtmPrzewidWykon& m = *execution::dtmPrzewidWykon();
-        m.SetWorkingFlows(q("DWSPR"));
-        m.SelectKind(0);
-        return m;
-    }
-    // A new expected execution of JB01 as of `date` and its unit document made current.
-    int newDocument(TdtmPrzewidWykon& m, const QDate& date, int c = 100)
-    {
-        const int id = m.DodajWykonNagl(execution::ptExpected, date, {seeded.unitAll}, c);
-        EXPECT_NE(id, 0) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(m.qryPB_PWYK.Locate(q("ID_PWYK"), id));
-        m.qryPB_PWYK_J.First();
-        m.Odczyt_PozWyk();
-        return id;
-    }
-    // The stored positions of a unit document: "PAR/task/flow=value" in key order.
-    QStringList stored(int idPwykJ)
-    {
-        auto other = db.connect();
-        db::Statement st(*other, q("SELECT PAR, ID_ZADANIA, PRZEPLYW, WARTOSC FROM PB_PWYK_J_POZ WHERE ID_PWYK_J = :J"
-                                   " ORDER BY PAR, ID_ZADANIA, PRZEPLYW"));
-        st.bind(q("J"), idPwykJ);
-        st.execute();
-        QStringList out;
-        while (st.next())
-            out << QStringLiteral("%1/%2/%3=%4").arg(st.value(0).toString(), st.value(1).toString(), st.value(2).toString(),
-                                                     QString::number(st.value(3).toDouble(), 'g', 17));
-        st.close();
-        other->close();
-        return out;
-    }
-    // Working rows "PAR/task=value/plan" in key order.
-    QStringList working(TdtmPrzewidWykon& m)
-    {
-        data::MemTable& w = m.kbmPB_PWYK_J_POZ;
-        QStringList out;
-        for (w.First(); !w.Eof(); w.Next())
-            out << QStringLiteral("%1/%2=%3/%4").arg(w.FieldByName("PAR").AsString(), w.FieldByName("ID_ZADANIA").AsString(),
-                                                     QString::number(w.FieldByName("WARTOSC").AsFloat(), 'g', 17),
-                                                     QString::number(w.FieldByName("budWARTOSC").AsFloat(), 'g', 17));
-        out.sort();
-        return out;
-    }
-    void setValue(TdtmPrzewidWykon& m, const char* par, int task, double value)
-    {
-        data::MemTable& w = m.kbmPB_PWYK_J_POZ;
-        ASSERT_TRUE(w.Locate(q("PAR;ID_ZADANIA"), {q(par), task}));
-        w.Edit();
-        w.FieldByName("WARTOSC").SetAsFloat(value);
-        w.Post();
-    }
-
-    int adopted = 0, later = 0, plan = 0, laterPlan = 0, workingPlan = 0;
-};
 
 TEST_F(PWykDb, AcquiringKeepsTheYearBeforeAndResetsOlderOnes)
 {
@@ -221,6 +137,33 @@ TEST_F(PWykDb, ATaskPassTakesWholeIdsAndLeavesOtherRowsAlone)
     setValue(m, "430", 0, 3);
     m.LoadPlanPositions(false, true, q("12 "), QString(), false);
     EXPECT_EQ(working(m), (QStringList{q("430/0=3/100"), q("430/112=2/100"), q("430/12=100/100")}));
+}
+
+TEST_F(PWykDb, TaskColumnsShowTheTaskValidOnTheDocumentsDate)
+{
+    // Two versions of one task: the code valid on the document's date is shown; a proposal
+    // (negative resolution) never is.
+    const int task = AddTask(seed(), {seeded.unitAll, q("Z-OLD"), q("Stara nazwa"), 1, 0, QDate(2001, 1, 1), QDate(2010, 5, 31)});
+    AddTask(seed(), {seeded.unitAll, q("Z-NEW"), q("Nowa nazwa"), 2, task, QDate(2010, 6, 1), QDate(2080, 12, 31)});
+    AddTask(seed(), {seeded.unitAll, q("Z-PROP"), q("Propozycja"), 3, task, QDate(2010, 6, 1), QDate(2080, 12, 31), -1});
+    position(plan, "430", task, 100);
+    TdtmPrzewidWykon& m = open();
+    newDocument(m, QDate(2010, 6, 30));
+    data::MemTable& w = m.kbmPB_PWYK_J_POZ;
+    ASSERT_TRUE(w.Locate(q("ID_ZADANIA"), task));
+    EXPECT_EQ(w.FieldByName("sKOD_Z").AsString(), q("Z-NEW"));
+    EXPECT_EQ(w.FieldByName("sNazwa_Zad").AsString(), q("Nowa nazwa"));
+    // Rows appended from the plan carry them too.
+    w.EmptyTable();
+    m.LoadPlanPositions(false, false, QString(), QString(), false);
+    ASSERT_TRUE(w.Locate(q("ID_ZADANIA"), task));
+    EXPECT_EQ(w.FieldByName("sKOD_Z").AsString(), q("Z-NEW"));
+    // An earlier document sees the earlier version.
+    newDocument(m, QDate(2010, 5, 15));
+    ASSERT_TRUE(w.Locate(q("ID_ZADANIA"), task));
+    EXPECT_EQ(w.FieldByName("sKOD_Z").AsString(), q("Z-OLD"));
+    // The exchange wizards' task list stays closed until they open it.
+    EXPECT_FALSE(m.qryPB_ZADANIA.Active());
 }
 
 TEST_F(PWykDb, RefreshingTheWholePlanKeepsValuesUpdatesThePlanAndAppendsMissingRows)

@@ -1,0 +1,80 @@
+#pragma once
+// The decisions of the expected-execution window without its widgets: the texts of each window
+// kind, the new document's type and unit types, the page the window opens on for a unit, and
+// which buttons are shown and enabled for the document, the unit document, the page and the
+// user's rights.
+
+#include <QString>
+#include <QStringList>
+
+namespace tarvo::execution {
+
+enum TPWykPage : int { ppWykonanie = 0, ppJednostkowe = 1, ppDochodyWydatki = 2, ppPrzychodyRozchody = 3 };
+
+struct TPWykKindTexts {
+    QString caption;      // window caption and header title
+    QString band;         // the new-document band
+    QString approve;      // the approve button
+    QString page1, page2;
+    QString valueColumn;  // title of WARTOSC in the position grids
+};
+TPWykKindTexts PWykKindTexts(int windowKind);
+
+// Items of the panel "Typ" of window kind 1 (empty for the others).
+QStringList PWykTypItems(int windowKind);
+// TYP_WYK of a new document: 1 for kind 0, 4 for kind 2; for kind 1 the chosen item of the
+// fixed list (0 "Wykonanie Rzeczywiste" → 2, 1 "Wykonanie Roczne" → 3).
+int PWykTypFor(int windowKind, int typItem);
+
+// The unit types picked for initialisation: " A, B, " → ",A,B,".
+QString NormaliseUnitTypes(const QString& chosen);
+// Whether a unit's type is one of the normalised list (whole types: "AB" is not "A").
+bool UnitTypePicked(const QString& normalised, const QString& typJb);
+// A double click on a type: adds " type, " or removes " type," when it is there.
+void ToggleUnitType(QString& chosen, const QString& typJb);
+
+// Where the window opens for a unit: the page, the flow item chosen there and the warning.
+struct TPWykLanding {
+    int page = ppWykonanie;
+    int flowItem = 0;
+    QString warning;
+};
+inline const QString kNoExecutions = QStringLiteral("Brak przewidywanych wykonań!");
+inline const QString kNoUnitInExecution = QStringLiteral("Brak jednostki w przewidywanym wykonaniu!");
+TPWykLanding PWykLandingFor(bool hasDocument, bool unitFound, const QString& flow);
+
+// The levels of the rights codes that gate buttons (true: the level is not "none").
+struct TPWykRights {
+    bool R_PWn = true, R_PWz = true, R_PWnj = true, R_PWoj = true, R_PWuj = true, R_PWe = true;
+};
+
+struct TPWykFacts {
+    int windowKind = 0;
+    int page = ppWykonanie;
+    bool hasDocuments = false;
+    int docStatus = 1;
+    int docTyp = 1;
+    bool hasUnitDocuments = false;
+    int unitStatus = 1;
+    bool pageHasRows = false;
+    bool incomeChosen = true;  // "Dochody" on "Dochody/Wydatki"
+    bool noInit = false;       // "Bez inicjowania jednostek"
+    TPWykRights rights;
+};
+
+struct TPWykButtons {
+    bool dodajDoc = true;          // "Dodaj" of the new-document band
+    bool szacowanieBand = false;   // "Szacowanie " of the band
+    bool approve = false;
+    bool uwagiReadOnly = true;
+    bool drukujVisible = false, drukujEnabled = false;
+    bool nowe = false, ostateczna = false, cofnij = false, usun = false;
+    bool szacowanieUnit = false;   // "Szacowanie " of the add panel
+    bool przeliczDWVisible = false, przeliczDW = false, zapiszDW = false;
+    bool dodajPozVisible = false, dodajPoz = false;
+    bool przeliczPRVisible = false, przeliczPR = false, zapiszPR = false;
+};
+// The rules of each page, then the rights (a gated button only when its rule and its right allow).
+TPWykButtons PWykButtons(const TPWykFacts& f);
+
+}  // namespace tarvo::execution
