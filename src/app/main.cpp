@@ -12,6 +12,7 @@
 #include "organ_budget/OrganBudget.h"
 #include "execution/Execution.h"
 #include "execution/Harmonogramy.h"
+#include "execution/HarmonogramyO.h"
 #include "core/mainwindow/Termination.h"
 #include "platform/db/EngineLock.h"
 #include "platform/ui/DialogService.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
         tarvo::organ_budget::RegisterOrganBudget(registry, mainForm);
         tarvo::execution::RegisterExecution(registry);
         tarvo::execution::RegisterHarmonogramy(registry, mainForm);
+        tarvo::execution::RegisterHarmonogramyO(registry, mainForm);
         mainForm.AppException = &appException;
         tarvo::core::EndOnTerminationSignals(mainForm);
         if (mainForm.FormCreate(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {
