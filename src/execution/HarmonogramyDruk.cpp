@@ -1,5 +1,6 @@
 #include "execution/HarmonogramyDruk.h"
 
+#include "execution/dtmHarmonogramyO.h"
 #include "organ_budget/SqlLines.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlLexer.h"
@@ -295,7 +296,7 @@ bool THarmonogramyDruk::PreparePositions()
             ui::dialogs().error(kBrakDanychHarm);
             return false;
         }
-        const organ_budget::TBoundList bound = organ_budget::BindIds(QStringLiteral("pl.ID_HARM_WERSJE"), ids, QStringLiteral("V"), 1000);
+        const organ_budget::TBoundList bound = organ_budget::BindIds(QStringLiteral("pl.ID_HARM_WERSJE"), ids, QStringLiteral("V"), kHarmIdsPerInList);
         condition = bound.condition;
         params = bound.params;
     }

@@ -34,11 +34,13 @@ void RegisterHarmonogramyO(core::TCommandRegistry& registry, std::function<THarm
                            std::function<THarmDrukEnv()> printEnv, QWidget* parent)
 {
     registry.Register(QStringLiteral("ShowHarmonogramyO"), [&registry, context, parent](const QVariantList&) {
+        const THarmonogramyContext ctx = context();
         THarmonogramyOWindowContext window;
+        window.Rokb = ctx.Rokb;
         window.Print = [&registry](IHarmonogramyOData& data) {
             registry.Open(QStringLiteral("PrintHarmonogramyO"), {QVariant::fromValue(static_cast<void*>(&data))});
         };
-        ShowHarmonogramyO(context(), window, parent);
+        ShowHarmonogramyO(ctx, window, parent);
     });
     registry.Register(QStringLiteral("PrintHarmonogramy"), [printEnv, parent](const QVariantList& args) {
         if (auto* data = static_cast<IHarmonogramyData*>(args.value(0).value<void*>())) PrintHarmonogramy(*data, printEnv(), parent);

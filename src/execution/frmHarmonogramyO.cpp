@@ -68,8 +68,11 @@ QWidget* TfrmHarmonogramyO::buildChoicePage()
     auto* hb = new QVBoxLayout(harmBox);
     HarmPages = new QTabWidget(harmBox);
     Calendar = new ui::MonthCalendar;
+    const int year = ctx_.Rokb.toInt();
+    if (year > 0) Calendar->setDateRange(QDate(year - 1, 1, 1), QDate(year + 1, 12, 31));
     const QDate today = QDate::currentDate();
     Calendar->setSelectedDate(today);
+    Calendar->setCurrentPage(today.year(), today.month());
     HarmPages->addTab(Calendar, QStringLiteral("Na dzień"));
     gridUchwaly = new ui::DataGrid(data_->GetUchwalySource(), harmBox);
     gridUchwaly->tableModel()->setColumns({QStringLiteral("DATA_U"), QStringLiteral("NR_U"), QStringLiteral("C_TYP")});

@@ -22,6 +22,7 @@ class MonthCalendar;
 namespace tarvo::execution {
 
 struct THarmonogramyOWindowContext {
+    QString Rokb;  // the budget year: the calendar runs from the year before to the year after
     // "&Drukuj": the print of the organ schedule with the window's interface.
     std::function<void(IHarmonogramyOData&)> Print;
 };

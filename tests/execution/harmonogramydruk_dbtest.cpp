@@ -294,6 +294,6 @@ TEST_F(HarmonogramyDrukDb, UnitAndOrganPrintsOfTwoUnits)
     EXPECT_TRUE(organText.contains(QStringLiteral("Harmonogram organu do uchwały 5/2010"))) << organText.toStdString();
     EXPECT_TRUE(organText.contains(QStringLiteral("1 300,00")));  // 600 60016 430 of both units in January
     EXPECT_TRUE(organText.contains(QStringLiteral("5 000,00")));
-    EXPECT_TRUE(organText.contains(QStringLiteral("- 1 -")));
+    EXPECT_TRUE(QString(organText).remove(QLatin1Char(' ')).contains(QStringLiteral("\n-1-")));  // "- [Page] -"
     ExpectGoldenText(sourceDir() + QStringLiteral("/tests/execution/golden/harm2_organ.txt"), organText);
 }

@@ -2,6 +2,8 @@
 // the report query composed from an entry's fragments.
 
 #include "execution/HarmonogramyDruk.h"
+#include "execution/dtmHarmonogramyO.h"
+#include "organ_budget/SqlLines.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
@@ -112,4 +114,20 @@ TEST(HarmDruk, TheQueryIsTheFixedLinesAroundTheFragmentsWithTheProgramsParameter
     QString why;
     EXPECT_TRUE(BuildHarmReportSql(e, QStringLiteral("1=1"), &why).isEmpty());
     EXPECT_FALSE(why.isEmpty());
+}
+
+TEST(HarmDruk, VersionIdsGoInListsOfAtMostAThousand)
+{
+    struct Case {
+        int ids;
+        int lists;
+    };
+    for (const Case& c : {Case{1, 1}, Case{1000, 1}, Case{1001, 2}, Case{2500, 3}}) {
+        std::vector<int> ids;
+        for (int i = 0; i < c.ids; ++i) ids.push_back(i + 1);
+        const organ_budget::TBoundList b = organ_budget::BindIds(QStringLiteral("pl.ID_HARM_WERSJE"), ids, QStringLiteral("V"), kHarmIdsPerInList);
+        EXPECT_EQ(int(b.condition.count(QStringLiteral(" IN ("))), c.lists) << c.ids;
+        EXPECT_EQ(int(b.params.size()), c.ids);
+        EXPECT_TRUE(b.condition.startsWith(QStringLiteral("(pl.ID_HARM_WERSJE IN (:V_0"))) << "values go as parameters";
+    }
 }

@@ -5,7 +5,10 @@
 #include "HarmonogramyOFixture.h"
 
 #include "core/mainwindow/CommandRegistry.h"
+#include "execution/Harmonogramy.h"
 #include "execution/HarmonogramyO.h"
+#include "execution/frmHarmonogram.h"
+#include "platform/report/Report.h"
 #include "execution/frmHarmonogramyDruk.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/DataGrid.h"
@@ -149,4 +152,26 @@ TEST_F(HarmonogramyOGui, TheDesignerButtonOnlyWithTheServiceFunctions)
         d.show();
         EXPECT_EQ(d.btnProjektuj->isVisible(), service);
     }
+}
+
+TEST_F(HarmonogramyOGui, TheUnitWindowsDrukujOpensThePrintWithItsInterface)
+{
+    RegisterHarmonogramy(registry, [this] { return context(); }, [] { return false; });
+    bool printShown = false;
+    WhenModalShown<TfrmHarmonogram>([&](TfrmHarmonogram& f) {
+        WhenModalShown<TfrmHarmonogramyDruk>([&](TfrmHarmonogramyDruk& d) {
+            printShown = true;
+            d.ReadControls();
+            report::Report r;
+            d.Logic().FlowIndex = 1;
+            EXPECT_TRUE(d.Logic().PrepareHead(r));
+            EXPECT_EQ(d.Logic().FrxDBHead.FieldByName("HEADER").AsString(), QStringLiteral("do uchwały 5/2010"));
+            d.close();
+        });
+        ASSERT_TRUE(f.btnDrukuj->isEnabled());
+        f.btnDrukuj->click();
+        f.close();
+    });
+    registry.Open(QStringLiteral("ShowHarmonogramy"));
+    EXPECT_TRUE(printShown);
 }

@@ -66,13 +66,17 @@ TEST_F(ReadOnlySelect, RefusesEverythingButOneSelect)
 
 TEST_F(ReadOnlySelect, ASelectThatWritesThroughAProcedureFailsAndWritesNothing)
 {
-    Statement st(db.conn(), "SELECT X FROM BUMP");
-    EXPECT_THROW(
-        {
-            st.executeReadOnlySelect();
-            while (st.next()) {
-            }
-        },
-        DbError);
+    for (const char* sql : {"SELECT X FROM BUMP", "SELECT k.KOD, COUNT(*) FROM K k CROSS JOIN BUMP b WHERE k.V >= :MIN GROUP BY k.KOD"}) {
+        Statement st(db.conn(), sql);
+        if (st.hasParameter("MIN")) st.bind("MIN", 0);
+        EXPECT_THROW(
+            {
+                st.executeReadOnlySelect();
+                while (st.next()) {
+                }
+            },
+            DbError)
+            << sql;
+    }
     EXPECT_EQ(valueOfA(), 1);
 }
