@@ -24,6 +24,7 @@
 #include "platform/db/SqlLexer.h"
 #include "platform/db/Connection.h"
 
+#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
@@ -239,7 +240,7 @@ Organ& organ()
         Setup& s = setup();
         db::Connection& c = s.dm->DB;
         const QString& rokb = s.county.spec.rokb;
-        // Each unit's approved version holds its plan rows at the level.
+        // Each unit's approved version holds its plan rows at the level (one statement for all).
         for (int unit : s.county.units) {
             const int h = c.scalar(QStringLiteral("INSERT INTO PB_HARMONOGRAMY (ID_HARMONOGRAMY, DATA_H, ROKB, ID_JB, ID_UCHWALY)"
                                                   " VALUES (0, :D, :R, :JB, :U) RETURNING ID_HARMONOGRAMY"),
@@ -248,18 +249,21 @@ Organ& organ()
                                     {QStringLiteral("JB"), unit},
                                     {QStringLiteral("U"), s.county.budget.id}})
                               .toInt();
-            const int v = c.scalar(QStringLiteral("INSERT INTO PB_HARM_WERSJE (ID_HARM_WERSJE, ID_HARMONOGRAMY, WERSJA, STATUS, START_DATE,"
-                                                  " LAST_DATE) VALUES (0, :H, 1, 20, CURRENT_DATE, CURRENT_DATE) RETURNING ID_HARM_WERSJE"),
-                                   {{QStringLiteral("H"), h}})
-                              .toInt();
-            c.execute(QStringLiteral("INSERT INTO PB_HARM_POS (ID_HARM_POS, ID_HARM_WERSJE, PRZEPLYW, DZIAL, ROZDZIAL, ID_GR_PAR, PAR, PAR4,"
-                                     " ID_GR_ZAD, ID_ZADANIA, ID_GR_ZF, ID_ZF, M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12)"
-                                     " SELECT 0, :V, p.PRZEPLYW, COALESCE(p.DZIAL, ''), COALESCE(p.ROZDZIAL, ''), 0, COALESCE(p.PAR, ''),"
-                                     " COALESCE(p.PAR4, ''), 0, COALESCE(p.ID_ZADANIA, 0), 0, 0, p.WARTOSC, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0"
-                                     " FROM GET_PLAN_DO_U(:U) p WHERE p.PRZEPLYW = 'W' AND p.ID_JB = :JB AND p.WARTOSC > 0"),
-                      {{QStringLiteral("V"), v}, {QStringLiteral("U"), s.county.budget.id}, {QStringLiteral("JB"), unit}});
-            c.commit();
+            c.execute(QStringLiteral("INSERT INTO PB_HARM_WERSJE (ID_HARM_WERSJE, ID_HARMONOGRAMY, WERSJA, STATUS, START_DATE, LAST_DATE)"
+                                     " VALUES (0, :H, 1, 20, CURRENT_DATE, CURRENT_DATE)"),
+                      {{QStringLiteral("H"), h}});
         }
+        c.execute(QStringLiteral("INSERT INTO PB_HARM_POS (ID_HARM_POS, ID_HARM_WERSJE, PRZEPLYW, DZIAL, ROZDZIAL, ID_GR_PAR, PAR, PAR4,"
+                                 " ID_GR_ZAD, ID_ZADANIA, ID_GR_ZF, ID_ZF, M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12)"
+                                 " SELECT 0, v.ID_HARM_WERSJE, p.PRZEPLYW, COALESCE(p.DZIAL, ''), COALESCE(p.ROZDZIAL, ''), 0,"
+                                 " COALESCE(p.PAR, ''), COALESCE(p.PAR4, ''), 0, COALESCE(p.ID_ZADANIA, 0), 0, 0, p.WARTOSC,"
+                                 " 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0"
+                                 " FROM GET_PLAN_DO_U(:U) p"
+                                 " JOIN PB_HARMONOGRAMY h ON h.ID_JB = p.ID_JB AND h.ID_UCHWALY = :U"
+                                 " JOIN PB_HARM_WERSJE v ON v.ID_HARMONOGRAMY = h.ID_HARMONOGRAMY AND v.STATUS = 20"
+                                 " WHERE p.PRZEPLYW = 'W' AND p.WARTOSC > 0"),
+                  {{QStringLiteral("U"), s.county.budget.id}});
+        c.commit();
         Organ made;
         made.module = std::make_unique<execution::TdtmHarmonogramyO>(s.harm->Context());
         made.module->Create();
@@ -362,6 +366,9 @@ BENCHMARK(organPrint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
+    // The organ sums show the wait window, as in the program.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     setup();
     benchmark::RunSpecifiedBenchmarks();
