@@ -6,16 +6,25 @@
 // procedure's rows and inserts them through one prepared statement. Then the copy of a version of
 // those positions: ours through the module, the bare client one INSERT ... SELECT. Both sides run
 // on the same attachment in the same transaction mode; the counter vs_bare is ours over bare.
+// The organ side: every unit with an approved version of its 5,000 positions; the sums and the
+// plan of the organ schedule (ours: the module's two statements into datasets with the plan by
+// key; bare: the same two statements fetched), and the print query of the classification entry
+// of frm_Harm.ini (ours: the print's read-only SELECT into its dataset; bare: the same statement).
 #include "BareCursor.h"
+#include "BarePrepared.h"
 #include "BareStatement.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
 #include "support/CountyData.h"
 
 #include "dictionaries/dtmSlwB.h"
+#include "execution/HarmonogramyDruk.h"
 #include "execution/dtmHarmonogramy.h"
+#include "execution/dtmHarmonogramyO.h"
+#include "platform/db/SqlLexer.h"
 #include "platform/db/Connection.h"
 
+#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
@@ -96,8 +105,8 @@ Setup& setup()
     return s;
 }
 
-double bareSeconds[2] = {0, 0};
-double oursSeconds[2] = {0, 0};
+double bareSeconds[4] = {0, 0, 0, 0};
+double oursSeconds[4] = {0, 0, 0, 0};
 
 template <typename F>
 double timed(F&& f)
@@ -215,18 +224,158 @@ void copyVersion(benchmark::State& state)
     report(state, 1, seconds, rows, true);
 }
 
+// ---- organ ---------------------------------------------------------------------------------------
+
+struct Organ {
+    std::unique_ptr<execution::TdtmHarmonogramyO> module;
+    std::unique_ptr<execution::THarmonogramyDruk> print;
+};
+
+bool organMade = false;
+
+Organ& organ()
+{
+    static Organ o = [] {
+        organMade = true;
+        Setup& s = setup();
+        db::Connection& c = s.dm->DB;
+        const QString& rokb = s.county.spec.rokb;
+        // Each unit's approved version holds its plan rows at the level (one statement for all).
+        for (int unit : s.county.units) {
+            const int h = c.scalar(QStringLiteral("INSERT INTO PB_HARMONOGRAMY (ID_HARMONOGRAMY, DATA_H, ROKB, ID_JB, ID_UCHWALY)"
+                                                  " VALUES (0, :D, :R, :JB, :U) RETURNING ID_HARMONOGRAMY"),
+                                   {{QStringLiteral("D"), s.county.budget.dataU},
+                                    {QStringLiteral("R"), rokb},
+                                    {QStringLiteral("JB"), unit},
+                                    {QStringLiteral("U"), s.county.budget.id}})
+                              .toInt();
+            c.execute(QStringLiteral("INSERT INTO PB_HARM_WERSJE (ID_HARM_WERSJE, ID_HARMONOGRAMY, WERSJA, STATUS, START_DATE, LAST_DATE)"
+                                     " VALUES (0, :H, 1, 20, CURRENT_DATE, CURRENT_DATE)"),
+                      {{QStringLiteral("H"), h}});
+        }
+        c.execute(QStringLiteral("INSERT INTO PB_HARM_POS (ID_HARM_POS, ID_HARM_WERSJE, PRZEPLYW, DZIAL, ROZDZIAL, ID_GR_PAR, PAR, PAR4,"
+                                 " ID_GR_ZAD, ID_ZADANIA, ID_GR_ZF, ID_ZF, M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12)"
+                                 " SELECT 0, v.ID_HARM_WERSJE, p.PRZEPLYW, COALESCE(p.DZIAL, ''), COALESCE(p.ROZDZIAL, ''), 0,"
+                                 " COALESCE(p.PAR, ''), COALESCE(p.PAR4, ''), 0, COALESCE(p.ID_ZADANIA, 0), 0, 0, p.WARTOSC,"
+                                 " 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0"
+                                 " FROM GET_PLAN_DO_U(:U) p"
+                                 " JOIN PB_HARMONOGRAMY h ON h.ID_JB = p.ID_JB AND h.ID_UCHWALY = :U"
+                                 " JOIN PB_HARM_WERSJE v ON v.ID_HARMONOGRAMY = h.ID_HARMONOGRAMY AND v.STATUS = 20"
+                                 " WHERE p.PRZEPLYW = 'W' AND p.WARTOSC > 0"),
+                  {{QStringLiteral("U"), s.county.budget.id}});
+        c.commit();
+        Organ made;
+        made.module = std::make_unique<execution::TdtmHarmonogramyO>(s.harm->Context());
+        made.module->Create();
+        made.module->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), s.county.budget.id);
+        made.module->SetHarmMode(1);
+        execution::THarmDrukEnv env;
+        env.DB = &c;
+        env.FrmPath = test::sourceDir() + QStringLiteral("/reports/");
+        made.print = std::make_unique<execution::THarmonogramyDruk>(env);
+        made.print->LoadReportList();
+        made.print->AttachOrganData(*made.module);
+        made.print->FlowIndex = 1;
+        return made;
+    }();
+    return o;
+}
+
+// A statement of ours with its parameters, for the bare client: the flow as its literal, the ids
+// as INTEGER parameters in the order of their places.
+struct BareOf {
+    QByteArray sql;
+    std::vector<int> ints;
+};
+BareOf bareOf(const data::QueryDataSet& q)
+{
+    BareOf b;
+    const db::sql::NamedSql named = db::sql::parseNamedParameters(QString(q.Sql()).replace(QStringLiteral(":PRZEPLYW"), QStringLiteral("'W'")));
+    b.sql = named.sql.toUtf8();
+    for (const QString& name : named.placeholders) b.ints.push_back(q.Param(name).toInt());
+    return b;
+}
+
+double bareFetch(db::Connection& conn, const std::vector<BareOf>& statements, int& rows)
+{
+    db::Connection::Impl& c = conn.impl();
+    return timed([&] {
+        Firebird::ITransaction* tra = c.requireTransaction();
+        rows = 0;
+        for (const BareOf& b : statements) {
+            bench::BarePrepared st(c, tra, b.sql.constData());
+            for (size_t i = 0; i < b.ints.size(); ++i) st.setInt(unsigned(i), b.ints[i]);
+            st.fetch(tra, [&](const unsigned char*) { ++rows; });
+        }
+        conn.commit();
+    });
+}
+
+void bareOrganSums(benchmark::State& state)
+{
+    Organ& o = organ();
+    o.module->SetPrzeplyw(QStringLiteral("W"));
+    const std::vector<BareOf> statements = {bareOf(o.module->qryHarmPos), bareOf(o.module->qryPlan)};
+    double seconds = 0;
+    int rows = 0;
+    for (auto _ : state) seconds += bareFetch(setup().dm->DB, statements, rows);
+    report(state, 2, seconds, rows, false);
+}
+
+void organSums(benchmark::State& state)
+{
+    Organ& o = organ();
+    double seconds = 0;
+    for (auto _ : state) seconds += timed([&] { o.module->SetPrzeplyw(QStringLiteral("W")); });
+    const int rows = o.module->qryHarmPos.RecordCount() + o.module->qryPlan.RecordCount();
+    if (o.module->qryHarmPos.RecordCount() == 0) state.SkipWithError("no sums");
+    report(state, 2, seconds, rows, true);
+}
+
+void bareOrganPrint(benchmark::State& state)
+{
+    Organ& o = organ();
+    if (!o.print->PreparePositions()) state.SkipWithError("the print query failed");
+    const std::vector<BareOf> statements = {bareOf(o.print->FrxDBHarmPos)};
+    double seconds = 0;
+    int rows = 0;
+    for (auto _ : state) seconds += bareFetch(setup().dm->DB, statements, rows);
+    report(state, 3, seconds, rows, false);
+}
+
+void organPrint(benchmark::State& state)
+{
+    Organ& o = organ();
+    double seconds = 0;
+    bool ok = true;
+    for (auto _ : state) seconds += timed([&] { ok = o.print->PreparePositions() && ok; });
+    if (!ok) state.SkipWithError("the print query failed");
+    report(state, 3, seconds, o.print->FrxDBHarmPos.RecordCount(), true);
+}
+
 }  // namespace
 
 BENCHMARK(bareShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(showPositions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(bareCopy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(copyVersion)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(bareOrganSums)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(organSums)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(bareOrganPrint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(organPrint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
+    // The organ sums show the wait window, as in the program.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     setup();
     benchmark::RunSpecifiedBenchmarks();
+    if (organMade) {
+        organ().print.reset();
+        organ().module.reset();
+    }
     setup().harm.reset();
     dictionaries::ReleaseDtmSlwB();
     benchmark::Shutdown();

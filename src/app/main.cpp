@@ -14,6 +14,7 @@
 #include "execution/Harmonogramy.h"
 #include "execution/frmZapotrzebowania.h"
 #include "execution/frmPrzewidWykon.h"
+#include "execution/HarmonogramyO.h"
 #include "core/mainwindow/Termination.h"
 #include "platform/db/EngineLock.h"
 #include "platform/ui/DialogService.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
         tarvo::execution::RegisterHarmonogramy(registry, mainForm);
         tarvo::execution::RegisterZapotrzebowania(registry, mainForm);
         tarvo::execution::RegisterPrzewidWykon(registry, mainForm);
+        tarvo::execution::RegisterHarmonogramyO(registry, mainForm);
         mainForm.AppException = &appException;
         tarvo::core::EndOnTerminationSignals(mainForm);
         if (mainForm.FormCreate(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {

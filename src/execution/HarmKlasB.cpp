@@ -173,6 +173,11 @@ bool KlasBAllowed(const TKlasBParts& parts)
 
 TPlanStatement BuildPlanStatement(const TKlasBParts& parts, bool forResolution)
 {
+    return BuildPlanStatement(parts, forResolution, TPlanUnits{});
+}
+
+TPlanStatement BuildPlanStatement(const TKlasBParts& parts, bool forResolution, const TPlanUnits& units)
+{
     TPlanStatement st;
     st.procedure = QStringLiteral("GET_PLAN_") + (KlasBPerSource(parts) ? QStringLiteral("ZF_") : QString())
                    + (forResolution ? QStringLiteral("DO_U") : QStringLiteral("NA_DZIEN"));
@@ -187,13 +192,17 @@ TPlanStatement BuildPlanStatement(const TKlasBParts& parts, bool forResolution)
         outer << QStringLiteral("q.") + c;
     }
     inner << QStringLiteral("p.WARTOSC");
+    QString where = QStringLiteral("p.PRZEPLYW = :PRZEPLYW");
+    if (units.kind == TPlanUnits::One) where += QStringLiteral(" AND p.ID_JB = :ID_JB");
+    else if (units.kind == TPlanUnits::Where)
+        where += QStringLiteral(" AND p.ID_JB IN (SELECT j.ID_JB FROM PB_S_JB j WHERE %1)").arg(units.condition);
     st.sql = QStringLiteral("SELECT %1, SUM(q.WARTOSC) AS WARTOSC\n"
                             "FROM (SELECT %2\n"
                             "  FROM %3%4 p\n"
-                            "  WHERE p.PRZEPLYW = :PRZEPLYW AND p.ID_JB = :ID_JB) q\n"
+                            "  WHERE %6) q\n"
                             "GROUP BY %5")
                  .arg(outer.join(QStringLiteral(", ")), inner.join(QStringLiteral(", ")), st.procedure, args,
-                      outer.join(QStringLiteral(", ")));
+                      outer.join(QStringLiteral(", ")), where);
     return st;
 }
 

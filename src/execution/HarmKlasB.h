@@ -104,5 +104,12 @@ struct TPlanStatement {
     QString procedure;
 };
 TPlanStatement BuildPlanStatement(const TKlasBParts& parts, bool forResolution);
+// Whose plan the statement sums: one unit (:ID_JB), every unit, or the units that a condition on
+// PB_S_JB (alias j) names; the condition is the program's own text with its values bound.
+struct TPlanUnits {
+    enum Kind { One, All, Where } kind = One;
+    QString condition;
+};
+TPlanStatement BuildPlanStatement(const TKlasBParts& parts, bool forResolution, const TPlanUnits& units);
 
 }  // namespace tarvo::execution

@@ -64,6 +64,118 @@ QString AskUnapproveKlasB(const QString& flowLabel)
                             "i może spowodować błędy w istniejących harmonogramach!");
 }
 
+void SetupHarmUchwaly(data::QueryDataSet& q)
+{
+    q.Name = QStringLiteral("qryUchwaly");
+    q.SetSql(QStringLiteral("SELECT ID_UCHWALY, DATA_U, NR_U, DATA_UOD, KOLEJ_U, TYPSPR, PODTYP, STATUS, DATAROZP\n"
+                                     "FROM PB_UCHWALY WHERE ROKB = :ROKB AND STATUS = 9\n"
+                                     "ORDER BY DATA_U DESC, KOLEJ_U DESC, DATAROZP DESC, STATUS, ID_UCHWALY"));
+    q.SetReadOnly(true);
+    q.AddField(FieldDef::calculated(QStringLiteral("C_TYP"), FieldType::String, 128));
+    q.OnCalcFields = [](DataSet& d) {
+        const QString typ = str(d, "TYPSPR");
+        const int i = core::IndexOfPodtyp(num(d, "PODTYP"));
+        const auto& types = core::PodtypyUchwal();
+        const QString name = i >= 0 ? types[i].name : types[typ == QLatin1String("PB") ? 0 : 1].name;
+        QString head = typ == QLatin1String("PB") ? QStringLiteral("Plan") : typ == QLatin1String("KP") ? QStringLiteral("Korekta") : QString();
+        d.FieldByName("C_TYP").SetAsString(head + QStringLiteral(" - ") + name);
+    };
+}
+
+void SetupHarmKlasBLabels(data::QueryDataSet& q)
+{
+    q.AddField(FieldDef::calculated(QStringLiteral("C_PRZEPLYW"), FieldType::String, 15));
+    q.AddField(FieldDef::calculated(QStringLiteral("C_STATUS"), FieldType::String, 31));
+    q.AddField(FieldDef::calculated(QStringLiteral("C_KLAS_B"), FieldType::String, 255));
+    q.OnCalcFields = [](DataSet& d) {
+        const QString klasB = str(d, "KLAS_B");
+        d.FieldByName("C_PRZEPLYW").SetAsString(HarmPrzeplywLabel(str(d, "PRZEPLYW")));
+        d.FieldByName("C_STATUS").SetAsString(HarmKlasBStatusLabel(EffectiveKlasBStatus(num(d, "STATUS"), klasB)));
+        d.FieldByName("C_KLAS_B").SetAsString(KlasBListText(klasB));
+    };
+    q.AfterOpen = [](DataSet& d) {
+        d.FieldByName("C_PRZEPLYW").Def().displayLabel = QStringLiteral("Przepływ");
+        d.FieldByName("C_STATUS").Def().displayLabel = QStringLiteral("Status");
+        d.FieldByName("C_KLAS_B").Def().displayLabel = QStringLiteral("Szczegółowość");
+    };
+}
+
+void SetupHarmPositionFields(data::QueryDataSet& q, std::function<std::optional<Decimal>(const data::DataSet&)> plan)
+{
+    for (const char* name : {"LU_PLAN", "C_SUM", "C_DIF"}) {
+        FieldDef d = FieldDef::calculated(QLatin1String(name), FieldType::Decimal);
+        d.displayFormat = QLatin1String(kMoneyFormat);
+        d.readOnly = true;
+        q.AddField(d);
+    }
+    q.AfterOpen = [](DataSet& d) {
+        d.FieldByName("LU_PLAN").Def().displayLabel = QStringLiteral("Plan");
+        d.FieldByName("C_SUM").Def().displayLabel = QStringLiteral("Suma miesięcy");
+        d.FieldByName("C_DIF").Def().displayLabel = QStringLiteral("Różnica");
+        for (int m = 1; m <= 12; ++m) {
+            FieldDef& def = d.FieldByName(QStringLiteral("M%1").arg(m)).Def();
+            def.displayFormat = QLatin1String(kMoneyFormat);
+            def.displayLabel = core::MonthName(m);
+        }
+    };
+    q.OnCalcFields = [plan = std::move(plan)](DataSet& d) {
+        Decimal sum(0, 4);
+        for (int m = 1; m <= 12; ++m) sum += Decimal::fromDouble(d.FieldByName(QStringLiteral("M%1").arg(m)).AsFloat(), 4);
+        const std::optional<Decimal> value = plan(d);
+        if (value) d.FieldByName("LU_PLAN").SetAsDecimal(*value);
+        d.FieldByName("C_SUM").SetAsDecimal(sum);
+        d.FieldByName("C_DIF").SetAsDecimal(sum - value.value_or(Decimal(0, 4)));
+    };
+}
+
+QString HarmKey(const QStringList& fields, const data::DataSet& ds, int row)
+{
+    QString k;
+    for (const QString& f : fields) {
+        const data::Field& field = ds.FieldByName(f);
+        const bool integer = field.DataType() == FieldType::Integer || field.DataType() == FieldType::LargeInt;
+        k += keyPart(row < 0 ? field.Value() : ds.ValueAt(row, field.Index()), integer) + QChar(0x1f);
+    }
+    return k;
+}
+
+QHash<QString, Decimal> HarmPlanByKey(const QStringList& fields, const data::DataSet& plan)
+{
+    QHash<QString, Decimal> byKey;
+    const int value = plan.FieldByName("WARTOSC").Index();
+    for (int i = 0; i < plan.RecordCount(); ++i)
+        byKey.insert(HarmKey(fields, plan, i), Decimal::fromDouble(plan.ValueAt(i, value).toDouble(), 4));
+    return byKey;
+}
+
+THarmLevel HarmLevelOf(const data::DataSet& levels, const QString& flow)
+{
+    THarmLevel l;
+    if (!levels.Active()) return l;
+    const int fp = levels.FieldByName("PRZEPLYW").Index();
+    const int st = levels.FieldByName("STATUS").Index();
+    const int kb = levels.FieldByName("KLAS_B").Index();
+    for (int i = 0; i < levels.RecordCount(); ++i) {
+        if (levels.ValueAt(i, fp).toString().trimmed() != flow) continue;
+        l.found = true;
+        l.klasB = levels.ValueAt(i, kb).toString().trimmed();
+        l.status = EffectiveKlasBStatus(levels.ValueAt(i, st).toInt(), l.klasB);
+        l.parts = ParseKlasB(l.klasB).parts;
+        break;
+    }
+    return l;
+}
+
+bool HasUnapprovedLevel(const data::DataSet& levels)
+{
+    if (!levels.Active() || levels.IsEmpty()) return true;
+    const int st = levels.FieldByName("STATUS").Index();
+    const int kb = levels.FieldByName("KLAS_B").Index();
+    for (int i = 0; i < levels.RecordCount(); ++i)
+        if (EffectiveKlasBStatus(levels.ValueAt(i, st).toInt(), levels.ValueAt(i, kb).toString()) == hkNiezatwierdzona) return true;
+    return false;
+}
+
 THarmEditState HarmEditRules(const THarmEditFacts& f)
 {
     THarmEditState s;
@@ -145,20 +257,7 @@ void TdtmHarmonogramy::setupDatasets()
         d.FieldByName("NAZWA").Def().displayLabel = QStringLiteral("Nazwa jednostki");
     };
 
-    qryUchwaly.Name = QStringLiteral("qryUchwaly");
-    qryUchwaly.SetSql(QStringLiteral("SELECT ID_UCHWALY, DATA_U, NR_U, DATA_UOD, KOLEJ_U, TYPSPR, PODTYP, STATUS, DATAROZP\n"
-                                     "FROM PB_UCHWALY WHERE ROKB = :ROKB AND STATUS = 9\n"
-                                     "ORDER BY DATA_U DESC, KOLEJ_U DESC, DATAROZP DESC, STATUS, ID_UCHWALY"));
-    qryUchwaly.SetReadOnly(true);
-    qryUchwaly.AddField(FieldDef::calculated(QStringLiteral("C_TYP"), FieldType::String, 128));
-    qryUchwaly.OnCalcFields = [](DataSet& d) {
-        const QString typ = str(d, "TYPSPR");
-        const int i = core::IndexOfPodtyp(num(d, "PODTYP"));
-        const auto& types = core::PodtypyUchwal();
-        const QString name = i >= 0 ? types[i].name : types[typ == QLatin1String("PB") ? 0 : 1].name;
-        QString head = typ == QLatin1String("PB") ? QStringLiteral("Plan") : typ == QLatin1String("KP") ? QStringLiteral("Korekta") : QString();
-        d.FieldByName("C_TYP").SetAsString(head + QStringLiteral(" - ") + name);
-    };
+    SetupHarmUchwaly(qryUchwaly);
     qryUchwaly.AfterScroll = [this](DataSet&) { refilterSchedules(); };
 
     qryHarm.Name = QStringLiteral("qryHarm");
@@ -246,30 +345,7 @@ void TdtmHarmonogramy::setupDatasets()
                                            " :ID_ZADANIA, :ID_GR_ZF, :ID_ZF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) RETURNING ID_HARM_POS")
                                 .arg(QLatin1String(kPosColumns)));
     qryHarmPos.SetMasterSource(&qryHarmVer, QStringLiteral("ID_HARM_WERSJE"), QStringLiteral("ID_HARM_WERSJE"));
-    for (const char* name : {"LU_PLAN", "C_SUM", "C_DIF"}) {
-        FieldDef d = FieldDef::calculated(QLatin1String(name), FieldType::Decimal);
-        d.displayFormat = QLatin1String(kMoneyFormat);
-        d.readOnly = true;
-        qryHarmPos.AddField(d);
-    }
-    qryHarmPos.AfterOpen = [](DataSet& d) {
-        d.FieldByName("LU_PLAN").Def().displayLabel = QStringLiteral("Plan");
-        d.FieldByName("C_SUM").Def().displayLabel = QStringLiteral("Suma miesięcy");
-        d.FieldByName("C_DIF").Def().displayLabel = QStringLiteral("Różnica");
-        for (int m = 1; m <= 12; ++m) {
-            FieldDef& def = d.FieldByName(QStringLiteral("M%1").arg(m)).Def();
-            def.displayFormat = QLatin1String(kMoneyFormat);
-            def.displayLabel = core::MonthName(m);
-        }
-    };
-    qryHarmPos.OnCalcFields = [this](DataSet& d) {
-        Decimal sum(0, 4);
-        for (int m = 1; m <= 12; ++m) sum += Decimal::fromDouble(d.FieldByName(QStringLiteral("M%1").arg(m)).AsFloat(), 4);
-        const std::optional<Decimal> plan = PlanValue(d);
-        if (plan) d.FieldByName("LU_PLAN").SetAsDecimal(*plan);
-        d.FieldByName("C_SUM").SetAsDecimal(sum);
-        d.FieldByName("C_DIF").SetAsDecimal(sum - plan.value_or(Decimal(0, 4)));
-    };
+    SetupHarmPositionFields(qryHarmPos, [this](const DataSet& d) { return PlanValue(d); });
     qryHarmPos.AfterInsert = [](DataSet& d) { d.FieldByName("ID_HARM_POS").SetAsInteger(0); };
     qryHarmPos.BeforePost = [this](DataSet& d) { positionDefaults(d); };
     for (DataSet::Event* e : {&qryHarmPos.BeforeEdit, &qryHarmPos.BeforeInsert, &qryHarmPos.BeforeDelete})
@@ -281,20 +357,7 @@ void TdtmHarmonogramy::setupDatasets()
     qryHarmKlasB.SetSql(QStringLiteral("SELECT ROKB, PRZEPLYW, KLAS_B, STATUS FROM PB_HARM_KLAS_B WHERE ROKB = :ROKB\n"
                                        "ORDER BY POSITION(PRZEPLYW IN 'DWPR'), PRZEPLYW"));
     qryHarmKlasB.SetUpdateTable(QStringLiteral("PB_HARM_KLAS_B"), QStringLiteral("ROKB;PRZEPLYW"));
-    qryHarmKlasB.AddField(FieldDef::calculated(QStringLiteral("C_PRZEPLYW"), FieldType::String, 15));
-    qryHarmKlasB.AddField(FieldDef::calculated(QStringLiteral("C_STATUS"), FieldType::String, 31));
-    qryHarmKlasB.AddField(FieldDef::calculated(QStringLiteral("C_KLAS_B"), FieldType::String, 255));
-    qryHarmKlasB.OnCalcFields = [](DataSet& d) {
-        const QString klasB = str(d, "KLAS_B");
-        d.FieldByName("C_PRZEPLYW").SetAsString(HarmPrzeplywLabel(str(d, "PRZEPLYW")));
-        d.FieldByName("C_STATUS").SetAsString(HarmKlasBStatusLabel(EffectiveKlasBStatus(num(d, "STATUS"), klasB)));
-        d.FieldByName("C_KLAS_B").SetAsString(KlasBListText(klasB));
-    };
-    qryHarmKlasB.AfterOpen = [](DataSet& d) {
-        d.FieldByName("C_PRZEPLYW").Def().displayLabel = QStringLiteral("Przepływ");
-        d.FieldByName("C_STATUS").Def().displayLabel = QStringLiteral("Status");
-        d.FieldByName("C_KLAS_B").Def().displayLabel = QStringLiteral("Szczegółowość");
-    };
+    SetupHarmKlasBLabels(qryHarmKlasB);
     qryHarmKlasB.BeforeDelete = [](DataSet&) { throw data::Abort(); };
     qryHarmKlasB.BeforeInsert = [](DataSet&) { throw data::Abort(); };
     qryHarmKlasB.AfterScroll = [this](DataSet&) { ShowKlasBInBoxes(); };
@@ -422,34 +485,9 @@ void TdtmHarmonogramy::positionDefaults(DataSet& d)
 
 // ---- lists and filters -------------------------------------------------------------------------
 
-bool TdtmHarmonogramy::HasUnapprovedKlasB()
-{
-    if (!qryHarmKlasB.Active() || qryHarmKlasB.IsEmpty()) return true;
-    const int st = qryHarmKlasB.FieldByName("STATUS").Index();
-    const int kb = qryHarmKlasB.FieldByName("KLAS_B").Index();
-    for (int i = 0; i < qryHarmKlasB.RecordCount(); ++i)
-        if (EffectiveKlasBStatus(qryHarmKlasB.ValueAt(i, st).toInt(), qryHarmKlasB.ValueAt(i, kb).toString()) == hkNiezatwierdzona)
-            return true;
-    return false;
-}
+bool TdtmHarmonogramy::HasUnapprovedKlasB() { return HasUnapprovedLevel(qryHarmKlasB); }
 
-THarmLevel TdtmHarmonogramy::Level(const QString& flow)
-{
-    THarmLevel l;
-    if (!qryHarmKlasB.Active()) return l;
-    const int fp = qryHarmKlasB.FieldByName("PRZEPLYW").Index();
-    const int st = qryHarmKlasB.FieldByName("STATUS").Index();
-    const int kb = qryHarmKlasB.FieldByName("KLAS_B").Index();
-    for (int i = 0; i < qryHarmKlasB.RecordCount(); ++i) {
-        if (qryHarmKlasB.ValueAt(i, fp).toString().trimmed() != flow) continue;
-        l.found = true;
-        l.klasB = qryHarmKlasB.ValueAt(i, kb).toString().trimmed();
-        l.status = EffectiveKlasBStatus(qryHarmKlasB.ValueAt(i, st).toInt(), l.klasB);
-        l.parts = ParseKlasB(l.klasB).parts;
-        break;
-    }
-    return l;
-}
+THarmLevel TdtmHarmonogramy::Level(const QString& flow) { return HarmLevelOf(qryHarmKlasB, flow); }
 
 void TdtmHarmonogramy::SetVersionStatusFilter(const QString& statusList)
 {
@@ -496,16 +534,7 @@ void TdtmHarmonogramy::refreshVersions(int locateId)
 
 // ---- plan and positions ------------------------------------------------------------------------
 
-QString TdtmHarmonogramy::key(const DataSet& ds, int row) const
-{
-    QString k;
-    for (const QString& f : matchFields_) {
-        const data::Field& field = ds.FieldByName(f);
-        const bool integer = field.DataType() == FieldType::Integer || field.DataType() == FieldType::LargeInt;
-        k += keyPart(row < 0 ? field.Value() : ds.ValueAt(row, field.Index()), integer) + QChar(0x1f);
-    }
-    return k;
-}
+QString TdtmHarmonogramy::key(const DataSet& ds, int row) const { return HarmKey(matchFields_, ds, row); }
 
 std::optional<Decimal> TdtmHarmonogramy::PlanValue(const DataSet& positions) const
 {
@@ -546,9 +575,7 @@ void TdtmHarmonogramy::BuildPlanQuery()
     qryPlan.SetParam(QStringLiteral("ID_JB"), currentUnit());
     qryPlan.Open();
     matchFields_ = KlasBMatchFields(level.parts);
-    const int value = qryPlan.FieldByName("WARTOSC").Index();
-    for (int i = 0; i < qryPlan.RecordCount(); ++i)
-        plan_.insert(key(qryPlan, i), Decimal::fromDouble(qryPlan.ValueAt(i, value).toDouble(), 4));
+    plan_ = HarmPlanByKey(matchFields_, qryPlan);
     qryHarmPos.SetParam(QStringLiteral("PRZEPLYW"), flow_);
     qryHarmPos.Open();
     AddPositionsFromPlan();

@@ -58,6 +58,23 @@ QString AskApproveKlasB(const QString& klasBLabel, const QString& flowLabel);
 QString AskKlasBNone(const QString& flowLabel);
 QString AskUnapproveKlasB(const QString& flowLabel);
 
+// The adopted resolutions of the year (:ROKB) as both schedule modules list them, with C_TYP.
+void SetupHarmUchwaly(data::QueryDataSet& q);
+// The calculated labels of a level list: C_PRZEPLYW, C_STATUS, C_KLAS_B.
+void SetupHarmKlasBLabels(data::QueryDataSet& q);
+
+// The plan, sum and difference of a positions list (LU_PLAN, C_SUM, C_DIF; money at four
+// places) with the month labels; `plan` gives the plan amount of the current row's key.
+void SetupHarmPositionFields(data::QueryDataSet& q, std::function<std::optional<Decimal>(const data::DataSet&)> plan);
+// The key of a row (`row` < 0: the current one) over the level's match fields, as plan rows and
+// positions both give it: integers as numbers (null 0), texts trimmed.
+QString HarmKey(const QStringList& fields, const data::DataSet& ds, int row = -1);
+// The plan amounts of an open plan statement by key.
+QHash<QString, Decimal> HarmPlanByKey(const QStringList& fields, const data::DataSet& plan);
+// A flow's level in a level list, and whether the list is empty or holds a level not approved.
+THarmLevel HarmLevelOf(const data::DataSet& levels, const QString& flow);
+bool HasUnapprovedLevel(const data::DataSet& levels);
+
 class TdtmHarmonogramy : public IHarmonogramyData {
 public:
     explicit TdtmHarmonogramy(THarmonogramyContext ctx);

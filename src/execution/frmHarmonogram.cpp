@@ -67,6 +67,54 @@ void MarkCalendarBoldDays(data::DataSet& ds, const QString& field, ui::MonthCale
     calendar.SetBoldDays(lines);
 }
 
+QWidget* BuildHarmPositionsStack(data::DataSet* positions, ui::DataGrid*& grid, QLabel*& cover, QWidget* parent)
+{
+    auto* stack = new QWidget(parent);
+    auto* sl = new QStackedLayout(stack);
+    sl->setStackingMode(QStackedLayout::StackAll);
+    grid = new ui::DataGrid(positions, stack);
+    QStringList cols;
+    for (const char* c : kHarmGridKeyColumns) cols << QLatin1String(c);
+    cols << QStringLiteral("LU_PLAN") << QStringLiteral("C_SUM") << QStringLiteral("C_DIF");
+    for (int m = 1; m <= 12; ++m) cols << QStringLiteral("M%1").arg(m);
+    data::TableModel* model = grid->tableModel();
+    model->setColumns(cols);
+    model->cellRole = [model](int row, int column, int role) -> QVariant {
+        const int first = 12;  // the months follow the key columns, plan, sum and difference
+        if (role == Qt::BackgroundRole && column >= first) {
+            static const unsigned quarters[4] = {0xFFFFBF, 0xBFFFBF, 0xBFFFFF, 0xBFEFFF};
+            return bgr(quarters[(column - first) / 3]);
+        }
+        if (role == Qt::ForegroundRole && column == first - 1) {
+            data::DataSet* ds = model->dataSet();
+            const QVariant dif = ds->ValueAt(row, ds->FieldByName("C_DIF").Index());
+            if (!dif.isNull() && dif.value<Decimal>() != Decimal(0, 4)) return QColor(Qt::red);
+        }
+        return {};
+    };
+    cover = new QLabel(QStringLiteral("Brak harmonogramów"), stack);
+    cover->setAlignment(Qt::AlignCenter);
+    cover->setAutoFillBackground(true);
+    QPalette pal = cover->palette();
+    pal.setColor(QPalette::Window, bgr(0x80FFFF));
+    cover->setPalette(pal);
+    QFont f = cover->font();
+    f.setPointSize(f.pointSize() + 6);
+    f.setBold(true);
+    cover->setFont(f);
+    sl->addWidget(cover);
+    sl->addWidget(grid);
+    return stack;
+}
+
+void ShowHarmLevelColumns(ui::DataGrid& grid, const TKlasBParts& parts)
+{
+    const std::array<bool, 9> shown = KlasBGridColumns(parts);
+    for (int c = 0; c < 9; ++c) grid.setColumnHidden(c, !shown[size_t(c)]);
+}
+
+QColor HarmBgr(unsigned v) { return bgr(v); }
+
 // Tells the window when a list moves to another row or is read again.
 class TfrmHarmonogram::Hook : public data::DataLink {
 public:
@@ -351,41 +399,7 @@ QWidget* TfrmHarmonogram::buildPositionsPage()
     ui::connectGuarded(rgPrzeplyw, &QButtonGroup::idClicked, this, [this] { ShowPositions(); });
     l->addWidget(flowBox);
 
-    auto* stack = new QWidget(page);
-    auto* sl = new QStackedLayout(stack);
-    sl->setStackingMode(QStackedLayout::StackAll);
-    gridPos = new ui::DataGrid(data_->GetPositionSource(), stack);
-    QStringList cols;
-    for (const char* c : kHarmGridKeyColumns) cols << QLatin1String(c);
-    cols << QStringLiteral("LU_PLAN") << QStringLiteral("C_SUM") << QStringLiteral("C_DIF");
-    for (int m = 1; m <= 12; ++m) cols << QStringLiteral("M%1").arg(m);
-    data::TableModel* model = gridPos->tableModel();
-    model->setColumns(cols);
-    model->cellRole = [model](int row, int column, int role) -> QVariant {
-        const int first = 12;  // the months follow the key columns, plan, sum and difference
-        if (role == Qt::BackgroundRole && column >= first) {
-            static const unsigned quarters[4] = {0xFFFFBF, 0xBFFFBF, 0xBFFFFF, 0xBFEFFF};
-            return bgr(quarters[(column - first) / 3]);
-        }
-        if (role == Qt::ForegroundRole && column == first - 1) {
-            data::DataSet* ds = model->dataSet();
-            const QVariant dif = ds->ValueAt(row, ds->FieldByName("C_DIF").Index());
-            if (!dif.isNull() && dif.value<Decimal>() != Decimal(0, 4)) return QColor(Qt::red);
-        }
-        return {};
-    };
-    pnlBrak = new QLabel(QStringLiteral("Brak harmonogramów"), stack);
-    pnlBrak->setAlignment(Qt::AlignCenter);
-    pnlBrak->setAutoFillBackground(true);
-    QPalette pal = pnlBrak->palette();
-    pal.setColor(QPalette::Window, bgr(0x80FFFF));
-    pnlBrak->setPalette(pal);
-    QFont f = pnlBrak->font();
-    f.setPointSize(f.pointSize() + 6);
-    f.setBold(true);
-    pnlBrak->setFont(f);
-    sl->addWidget(pnlBrak);
-    sl->addWidget(gridPos);
+    QWidget* stack = BuildHarmPositionsStack(data_->GetPositionSource(), gridPos, pnlBrak, page);
     l->addWidget(stack, 1);
     return page;
 }
@@ -510,8 +524,7 @@ void TfrmHarmonogram::ShowPositions()
     pnlBrak->setVisible(!approved);
     pnlBrak->raise();
     gridPos->setVisible(approved);
-    const std::array<bool, 9> shown = KlasBGridColumns(level.parts);
-    for (int c = 0; c < 9; ++c) gridPos->setColumnHidden(c, !shown[size_t(c)]);
+    ShowHarmLevelColumns(*gridPos, level.parts);
     data::DataSet* pos = data_->GetPositionSource();
     if (pos->Active()) gridPos->setEnabled(!pos->IsEmpty());
     ApplyState();

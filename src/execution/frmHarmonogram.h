@@ -11,6 +11,7 @@
 #include <memory>
 
 class QAction;
+class QColor;
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
@@ -36,6 +37,14 @@ namespace tarvo::execution {
 
 // Marks every record's date (field `field`) of `ds` as a bold day of the calendar.
 void MarkCalendarBoldDays(data::DataSet& ds, const QString& field, ui::MonthCalendar& calendar);
+
+// The positions grid of both schedule windows (key columns, plan, sum, difference in red when not
+// zero, months coloured by quarter) under the cover "Brak harmonogramów"; the stack holding both.
+QWidget* BuildHarmPositionsStack(data::DataSet* positions, ui::DataGrid*& grid, QLabel*& cover, QWidget* parent);
+// Shows the first nine columns of the grid the level names.
+void ShowHarmLevelColumns(ui::DataGrid& grid, const TKlasBParts& parts);
+// A colour given as $BBGGRR.
+QColor HarmBgr(unsigned v);
 
 inline const QString kLevelsNotApproved = QStringLiteral(
     "Wybór szczegółowości podziałki harmonogramów nie został w pełni zatwierdzony.\r\n\r\nNie można rozpocząć pracy nad harmonogramem.");

@@ -1,5 +1,7 @@
 #include "organ_budget/SqlLines.h"
 
+#include <algorithm>
+
 namespace tarvo::organ_budget {
 
 namespace {
@@ -70,17 +72,18 @@ void TSqlLines::Insert(int index, const QStringList& lines)
     for (int k = 0; k < lines.size(); ++k) lines_.insert(index + k, lines.at(k));
 }
 
-TBoundList BindList(const QString& column, const QVariantList& values, const QString& prefix)
+TBoundList BindList(const QString& column, const QVariantList& values, const QString& prefix, int chunk)
 {
+    const qsizetype step = std::clamp(chunk, 1, kMaxInListItems);
     TBoundList out;
     if (values.isEmpty()) {
         out.condition = QStringLiteral("(1=0)");
         return out;
     }
     QStringList chunks;
-    for (qsizetype start = 0; start < values.size(); start += kMaxInListItems) {
+    for (qsizetype start = 0; start < values.size(); start += step) {
         QStringList names;
-        const qsizetype end = std::min(values.size(), start + kMaxInListItems);
+        const qsizetype end = std::min(values.size(), start + step);
         for (qsizetype i = start; i < end; ++i) {
             const QString name = QStringLiteral("%1_%2").arg(prefix).arg(i);
             names << QLatin1Char(':') + name;
@@ -92,12 +95,12 @@ TBoundList BindList(const QString& column, const QVariantList& values, const QSt
     return out;
 }
 
-TBoundList BindIds(const QString& column, const std::vector<int>& ids, const QString& prefix)
+TBoundList BindIds(const QString& column, const std::vector<int>& ids, const QString& prefix, int chunk)
 {
     QVariantList values;
     values.reserve(qsizetype(ids.size()));
     for (int id : ids) values << id;
-    return BindList(column, values, prefix);
+    return BindList(column, values, prefix, chunk);
 }
 
 }  // namespace tarvo::organ_budget

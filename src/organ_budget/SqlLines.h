@@ -58,7 +58,8 @@ struct TBoundList {
 };
 inline constexpr int kMaxInListItems = 1500;
 // `column` and `prefix` are the program's own names; the values only travel as parameters.
-TBoundList BindList(const QString& column, const QVariantList& values, const QString& prefix);
-TBoundList BindIds(const QString& column, const std::vector<int>& ids, const QString& prefix);
+// `chunk` (at most kMaxInListItems) is the longest IN list the condition holds.
+TBoundList BindList(const QString& column, const QVariantList& values, const QString& prefix, int chunk = kMaxInListItems);
+TBoundList BindIds(const QString& column, const std::vector<int>& ids, const QString& prefix, int chunk = kMaxInListItems);
 
 }  // namespace tarvo::organ_budget

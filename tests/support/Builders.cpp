@@ -657,8 +657,8 @@ int AddHarmPos(db::Connection& conn, const HarmPosSpec& p)
 {
     const int id = conn.scalar(QStringLiteral("INSERT INTO PB_HARM_POS (ID_HARM_POS, ID_HARM_WERSJE, PRZEPLYW, DZIAL, ROZDZIAL, ID_GR_PAR,"
                                               " PAR, PAR4, ID_GR_ZAD, ID_ZADANIA, ID_GR_ZF, ID_ZF, M1, M2, M3, M4, M5, M6, M7, M8, M9, M10,"
-                                              " M11, M12) VALUES (0, :V, :P, :D, :R, 0, :PAR, :PAR4, 0, :Z, 0, :ZF, :M1, 0, 0, 0, 0, 0, 0,"
-                                              " 0, 0, 0, 0, 0) RETURNING ID_HARM_POS"),
+                                              " M11, M12) VALUES (0, :V, :P, :D, :R, :GP, :PAR, :PAR4, 0, :Z, 0, :ZF, :M1, 0, 0, 0, 0, 0, 0,"
+                                              " 0, 0, 0, 0, :M12) RETURNING ID_HARM_POS"),
                                {{QStringLiteral("V"), p.idWersji},
                                 {QStringLiteral("P"), p.przeplyw},
                                 {QStringLiteral("D"), p.dzial},
@@ -667,7 +667,9 @@ int AddHarmPos(db::Connection& conn, const HarmPosSpec& p)
                                 {QStringLiteral("PAR4"), p.par4},
                                 {QStringLiteral("Z"), p.idZadania},
                                 {QStringLiteral("ZF"), p.idZf},
-                                {QStringLiteral("M1"), p.m1}})
+                                {QStringLiteral("M1"), p.m1},
+                                {QStringLiteral("GP"), p.idGrPar},
+                                {QStringLiteral("M12"), p.m12}})
                        .toInt();
     conn.commit();
     return id;

@@ -363,7 +363,9 @@ struct HarmPosSpec {
     QString par4{};
     int idZadania = 0;
     int idZf = 0;
-    double m1 = 0;  // January; the other months 0
+    double m1 = 0;  // January; the other months 0 unless given below
+    int idGrPar = 0;
+    double m12 = 0;  // December
 };
 int AddHarmPos(db::Connection& conn, const HarmPosSpec& p);
 

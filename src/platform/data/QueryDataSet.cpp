@@ -109,7 +109,8 @@ void QueryDataSet::doOpen()
     }
     tarvo::db::Statement st(*conn_, sql_);
     for (const QString& name : st.parameterNames()) st.bind(name, params_.value(name));
-    st.execute();
+    if (outsideSql_) st.executeReadOnlySelect();
+    else st.execute();
     std::vector<tarvo::db::ColumnInfo> cols;
     for (int i = 0; i < st.columnCount(); ++i) cols.push_back(st.column(i));
     buildFields(cols);

@@ -59,6 +59,13 @@ public:
     EditLocking Locking() const { return locking_; }
 
     void SetReadOnly(bool on) { readOnly_ = on; }
+    // SQL composed from outside the program: opened only as one SELECT, in a read-only
+    // transaction of its own (Statement::executeReadOnlySelect); the dataset becomes read-only.
+    void SetOutsideSql(bool on)
+    {
+        outsideSql_ = on;
+        if (on) readOnly_ = true;
+    }
 
 protected:
     void doOpen() override;
@@ -89,6 +96,7 @@ private:
     QString insertSql_, modifySql_, deleteSql_;
     QString updateTable_, updateKeys_;
     bool readOnly_ = false;
+    bool outsideSql_ = false;
     bool autoFields_ = false;
     EditLocking locking_ = EditLocking::PerEdit;
 

@@ -120,6 +120,11 @@ public:
 
     // Runs the statement; for a SELECT (or RETURNING) the rows are then read with next().
     void execute();
+    // For text composed from outside the program (SQL fragments of report lists, stored
+    // formulas): the statement is prepared in a read-only transaction of its own, refused with
+    // DbError unless it is one SELECT, and its rows are read there. That transaction ends when the
+    // rows are read or the cursor closes; the connection's own transaction is never touched.
+    void executeReadOnlySelect();
     bool next();
     int columnCount() const;
     const ColumnInfo& column(int i) const;

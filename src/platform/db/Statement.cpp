@@ -130,6 +130,7 @@ struct Statement::Impl final : StatementHandle {
     std::vector<QByteArray> scratch;   // encoded text of the parameters, per placeholder
 
     IResultSet* cursor = nullptr;
+    ITransaction* ownTransaction = nullptr;  // the read-only transaction of executeReadOnlySelect
     bool singleRowPending = false;  // executed statement with outputs but no cursor
     bool onRow = false;
     int affected = -1;
@@ -152,6 +153,16 @@ struct Statement::Impl final : StatementHandle {
         }
         singleRowPending = false;
         onRow = false;
+        endOwnTransaction();
+    }
+
+    void endOwnTransaction() noexcept
+    {
+        if (!ownTransaction) return;
+        // Nothing was written in it: a commit only lets the server forget it.
+        ownTransaction->commit(conn->st());
+        if (conn->status.getState() & IStatus::STATE_ERRORS) ownTransaction->release();
+        ownTransaction = nullptr;
     }
 
     void releaseHandles() noexcept override
@@ -170,6 +181,7 @@ struct Statement::Impl final : StatementHandle {
     {
         // The attachment is gone already; only our references remain.
         cursor = nullptr;
+        ownTransaction = nullptr;
         if (inMeta) { inMeta->release(); inMeta = nullptr; }
         if (outMeta) { outMeta->release(); outMeta = nullptr; }
         stmt = nullptr;
@@ -236,7 +248,7 @@ struct Statement::Impl final : StatementHandle {
         inBuf.resize(inLength);
     }
 
-    void prepare()
+    void prepare(ITransaction* in = nullptr)
     {
         Connection::Impl& cn = c();
         if (stmt) return;
@@ -246,7 +258,7 @@ struct Statement::Impl final : StatementHandle {
             throwLayerError(QStringLiteral("Treść polecenia SQL zawiera znak spoza strony kodowej "
                                            "Windows-1250: \"%1\".").arg(sentSql.at(bad)));
         }
-        ITransaction* tra = cn.requireTransaction();
+        ITransaction* tra = in ? in : cn.requireTransaction();
         IStatement* s = cn.attachment->prepare(cn.st(), tra, static_cast<unsigned>(text->size()), text->constData(),
                                                3, IStatement::PREPARE_PREFETCH_METADATA);
         cn.check();
@@ -684,6 +696,38 @@ void Statement::execute()
         d->singleRowPending = outputs;
         const ISC_UINT64 n = d->stmt->getAffectedRecords(cn.st());
         if (!(cn.status.getState() & IStatus::STATE_ERRORS)) d->affected = static_cast<int>(n);
+    }
+}
+
+void Statement::executeReadOnlySelect()
+{
+    Connection::Impl& cn = d->c();
+    d->closeCursor();
+    d->affected = -1;
+    const auto refuse = [&] {
+        throwLayerError(QStringLiteral("Dozwolone jest tylko jedno zapytanie SELECT: %1").arg(d->sql.simplified().left(200)));
+    };
+    const QStringList first = sql::leadingWords(d->sql, 1);
+    if (first.isEmpty() || (first[0] != QLatin1String("SELECT") && first[0] != QLatin1String("WITH"))) refuse();
+    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait,
+                                        isc_tpb_read};
+    ITransaction* tra = cn.requireAttachment()->startTransaction(cn.st(), sizeof tpb, tpb);
+    cn.check();
+    d->ownTransaction = tra;
+    try {
+        if (cn.trace && cn.trace->isActive()) cn.trace->log(d->sql, 0);
+        d->prepare(tra);
+        const unsigned type = d->stmt->getType(cn.st());
+        cn.check();
+        // SELECT ... FOR UPDATE and EXECUTE BLOCK report other kinds.
+        if (type != isc_info_sql_stmt_select) refuse();
+        d->fillInput();
+        IResultSet* rs = d->stmt->openCursor(cn.st(), tra, d->inMeta, d->inBuf.data(), d->outMeta, 0);
+        cn.check();
+        d->cursor = rs;
+    } catch (...) {
+        d->closeCursor();
+        throw;
     }
 }
 
