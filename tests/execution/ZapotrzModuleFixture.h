@@ -9,6 +9,19 @@
 
 namespace tarvo::test {
 
+// An expenditure position of chapter 85401 in a plan version; `par` with its fourth digit ("4010").
+inline int AddPosition85401(db::Connection& c, int plan, const char* par, double v)
+{
+    PlanPositionSpec p;
+    p.idSpraw = plan;
+    p.dzial = QStringLiteral("854");
+    p.rozdzial = QStringLiteral("85401");
+    p.par = QLatin1String(par).left(3);
+    p.par4 = QLatin1String(par).mid(3);
+    p.wartosc = v;
+    return AddPlanPosition(c, p);
+}
+
 class ZapotrzModuleFixture : public SlwBFixture {
 protected:
     ZapotrzModuleFixture()
@@ -31,17 +44,7 @@ protected:
     }
     ~ZapotrzModuleFixture() override { execution::ReleaseDtmZapotrzPrzel(); }
 
-    int position(const char* par, double v)
-    {
-        PlanPositionSpec p;
-        p.idSpraw = plan;
-        p.dzial = QStringLiteral("854");
-        p.rozdzial = QStringLiteral("85401");
-        p.par = QLatin1String(par).left(3);
-        p.par4 = QLatin1String(par).mid(3);
-        p.wartosc = v;
-        return AddPlanPosition(seed(), p);
-    }
+    int position(const char* par, double v) { return AddPosition85401(seed(), plan, par, v); }
 
     // Signs `user` in on 2011 and acquires the module for a window; fails the test when it cannot.
     execution::TdtmZapotrzPrzel& open(execution::TZapWindow window, int user = 0)

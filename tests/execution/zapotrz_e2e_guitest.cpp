@@ -29,17 +29,7 @@ Decimal d(double v) { return Decimal::fromDouble(v, 4); }
 
 class ZapotrzEndToEnd : public SlwBFixture {
 protected:
-    int position(int plan, const char* par, double v)
-    {
-        PlanPositionSpec p;
-        p.idSpraw = plan;
-        p.dzial = QStringLiteral("854");
-        p.rozdzial = QStringLiteral("85401");
-        p.par = QLatin1String(par).left(3);
-        p.par4 = QLatin1String(par).mid(3);
-        p.wartosc = v;
-        return AddPlanPosition(seed(), p);
-    }
+    int position(int plan, const char* par, double v) { return AddPosition85401(seed(), plan, par, v); }
 };
 
 TEST_F(ZapotrzEndToEnd, FromTheScheduleToThePaymentAndTheExpectedExecution)
