@@ -757,6 +757,7 @@ bool TdtmZapotrzPrzel::ApproveTransfer()
 
 bool AcquireDtmZapotrzPrzel(TZapWindow window)
 {
+    ReleaseDtmZapotrzPrzel();  // the two windows never share it: a left-over module goes first
     if (!dictionaries::AcquireDtmSlwB()) return false;
     dictionaries::TdtmSlwB& slw = *dictionaries::dtmSlwB();
     const auto refuse = [](const QString& text) {
