@@ -2,6 +2,7 @@
 
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/dtmSlwB.h"
+#include "execution/OpenerChecks.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/report/Report.h"
@@ -432,9 +433,8 @@ bool TdtmZapotrzPrzel::ApproveDemand()
     if (!ui::dialogs().confirm(kAskApproveDemand)) return false;
     const TZapResult r = work_->ApproveDemand(unit_, id, CurrentFlowLetter(), ConfirmByDialog());
     if (r != TZapResult::Done) return false;
-    qryZapotrz.First();
     Reload();
-    qryZapotrz.First();
+    qryZapotrz.First();  // the list starts again from its first demand
     return true;
 }
 
@@ -760,16 +760,11 @@ bool AcquireDtmZapotrzPrzel(TZapWindow window)
     ReleaseDtmZapotrzPrzel();  // the two windows never share it: a left-over module goes first
     if (!dictionaries::AcquireDtmSlwB()) return false;
     dictionaries::TdtmSlwB& slw = *dictionaries::dtmSlwB();
-    const auto refuse = [](const QString& text) {
-        ui::dialogs().warning(text);
-        dictionaries::ReleaseDtmSlwB();
-        return false;
-    };
     try {
-        if (!slw.qryJB.Active()) slw.qryJB.Open();
-        if (slw.qryJB.IsEmpty()) return refuse(QStringLiteral("Brak zainicjowanych jednostek w systemie!"));
-        data::DataSet& u = slw.Main().qryUchwaly;
-        if (!u.Active() || u.IsEmpty()) return refuse(QStringLiteral("Brak zainicjowanych uchwał dla aktywnego okresu w systemie!"));
+        if (!UnitsAndResolutionsReady(slw)) {
+            dictionaries::ReleaseDtmSlwB();
+            return false;
+        }
         auto module = std::make_unique<TdtmZapotrzPrzel>(slw, window);
         if (!module->Create()) {
             dictionaries::ReleaseDtmSlwB();

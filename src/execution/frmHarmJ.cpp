@@ -4,6 +4,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/WindowSupport.h"
 #include "dictionaries/dtmSlwB.h"
+#include "execution/OpenerChecks.h"
 #include "execution/dtmHarmJ.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/DataGrid.h"
@@ -757,16 +758,7 @@ void ShowHarmJ(QWidget* parent)
     dictionaries::TDtmSlwBHolder hold;
     if (!hold) return;
     dictionaries::TdtmSlwB& slw = *dictionaries::dtmSlwB();
-    if (!slw.qryJB.Active()) slw.qryJB.Open();
-    if (slw.qryJB.RecordCount() == 0) {
-        ui::dialogs().warning(kNoUnitsMessage);
-        return;
-    }
-    data::DataSet& u = slw.Main().qryUchwaly;
-    if (!u.Active() || u.IsEmpty()) {
-        ui::dialogs().warning(kNoResolutionsMessage);
-        return;
-    }
+    if (!UnitsAndResolutionsReady(slw)) return;
     dictionaries::THourglass wait;
     TdtmHarmJ dm(slw);
     dm.Create();

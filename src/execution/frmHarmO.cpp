@@ -3,6 +3,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/WindowSupport.h"
 #include "dictionaries/dtmSlwB.h"
+#include "execution/OpenerChecks.h"
 #include "execution/dtmHarmO.h"
 #include "execution/frmHarmDruk.h"
 #include "execution/frmHarmJ.h"
@@ -192,16 +193,7 @@ void ShowHarmO(QWidget* parent)
     dictionaries::TDtmSlwBHolder hold;
     if (!hold) return;
     dictionaries::TdtmSlwB& slw = *dictionaries::dtmSlwB();
-    if (!slw.qryJB.Active()) slw.qryJB.Open();
-    if (slw.qryJB.RecordCount() == 0) {
-        ui::dialogs().warning(kNoUnitsMessage);
-        return;
-    }
-    data::DataSet& u = slw.Main().qryUchwaly;
-    if (!u.Active() || u.IsEmpty()) {
-        ui::dialogs().warning(kNoResolutionsMessage);
-        return;
-    }
+    if (!UnitsAndResolutionsReady(slw)) return;
     dictionaries::THourglass wait;
     TdtmHarmO dm(slw);
     dm.Create();

@@ -842,6 +842,28 @@ QScrollBar* RestingScrollBar(const char* name)
 
 }  // namespace
 
+void TfrmBudzetJ::editorTail(QGridLayout* g, QHBoxLayout* outer, int columns, const char* navName, const char* memoName,
+                             const char* barName, ui::NavigatorBar*& nav, ui::DBMemo*& memo, QScrollBar*& bar)
+{
+    // Under the editors: the navigator, "Uwagi" showing the position's remark, and the ±1 scroll bar.
+    nav = new ui::NavigatorBar;
+    nav->setObjectName(QLatin1String(navName));
+    g->addWidget(nav, 3, 0, 1, 5);
+    auto* uwagi = new QToolButton;
+    uwagi->setText(QStringLiteral("Uwagi"));
+    uwagi->setToolTip(QStringLiteral("Uwagi do pozycji"));
+    g->addWidget(uwagi, 3, 5);
+    memo = new ui::DBMemo;
+    memo->setObjectName(QLatin1String(memoName));
+    memo->setVisible(false);
+    memo->setMaximumHeight(60);
+    g->addWidget(memo, 4, 0, 1, columns);
+    bar = RestingScrollBar(barName);
+    outer->addWidget(bar);
+    ui::DBMemo* shown = memo;
+    ui::connectGuarded(uwagi, &QToolButton::clicked, this, [shown] { shown->setVisible(!shown->isVisible()); });
+}
+
 QWidget* TfrmBudzetJ::buildPositionEditor(bool pr)
 {
     auto* panel = new QWidget;
@@ -876,21 +898,7 @@ QWidget* TfrmBudzetJ::buildPositionEditor(bool pr)
         edZm = Labelled(g, 2, 4, QStringLiteral("Zmniejszenie:"), number("edZm"));
         spnProcentUb = PercentBox("spnProcentUb");
         g->addWidget(spnProcentUb, 2, 6);
-        navPoz = new ui::NavigatorBar(panel);
-        navPoz->setObjectName(QStringLiteral("navPoz"));
-        g->addWidget(navPoz, 3, 0, 1, 5);
-        auto* uwagi = new QToolButton;
-        uwagi->setText(QStringLiteral("Uwagi"));
-        uwagi->setToolTip(QStringLiteral("Uwagi do pozycji"));
-        g->addWidget(uwagi, 3, 5);
-        edUwagiPoz1 = new ui::DBMemo;
-        edUwagiPoz1->setObjectName(QStringLiteral("edUwagiPoz1"));
-        edUwagiPoz1->setVisible(false);
-        edUwagiPoz1->setMaximumHeight(60);
-        g->addWidget(edUwagiPoz1, 4, 0, 1, 7);
-        ScrollBarDW = RestingScrollBar("ScrollBarDW");
-        outer->addWidget(ScrollBarDW);
-        ui::connectGuarded(uwagi, &QToolButton::clicked, this, [this] { edUwagiPoz1->setVisible(!edUwagiPoz1->isVisible()); });
+        editorTail(g, outer, 7, "navPoz", "edUwagiPoz1", "ScrollBarDW", navPoz, edUwagiPoz1, ScrollBarDW);
     } else {
         lcParPR = Labelled(g, 0, 0, QStringLiteral("Paragraf"), combo("lcParPR"));
         lcPar4PR = combo("lcPar4PR");
@@ -904,21 +912,7 @@ QWidget* TfrmBudzetJ::buildPositionEditor(bool pr)
         edZmPR = Labelled(g, 2, 5, QStringLiteral("Zmniejszenie:"), number("edZmPR"));
         spnProcentUbPW = PercentBox("spnProcentUbPW");
         g->addWidget(spnProcentUbPW, 2, 7);
-        navPozPR = new ui::NavigatorBar(panel);
-        navPozPR->setObjectName(QStringLiteral("navPozPR"));
-        g->addWidget(navPozPR, 3, 0, 1, 5);
-        auto* uwagi = new QToolButton;
-        uwagi->setText(QStringLiteral("Uwagi"));
-        uwagi->setToolTip(QStringLiteral("Uwagi do pozycji"));
-        g->addWidget(uwagi, 3, 5);
-        edUwagiPoz2 = new ui::DBMemo;
-        edUwagiPoz2->setObjectName(QStringLiteral("edUwagiPoz2"));
-        edUwagiPoz2->setVisible(false);
-        edUwagiPoz2->setMaximumHeight(60);
-        g->addWidget(edUwagiPoz2, 4, 0, 1, 8);
-        ScrollBarPR = RestingScrollBar("ScrollBarPR");
-        outer->addWidget(ScrollBarPR);
-        ui::connectGuarded(uwagi, &QToolButton::clicked, this, [this] { edUwagiPoz2->setVisible(!edUwagiPoz2->isVisible()); });
+        editorTail(g, outer, 8, "navPozPR", "edUwagiPoz2", "ScrollBarPR", navPozPR, edUwagiPoz2, ScrollBarPR);
     }
     return panel;
 }

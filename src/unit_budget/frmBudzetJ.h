@@ -19,6 +19,8 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QGridLayout;
+class QHBoxLayout;
 class QScrollBar;
 class QLineEdit;
 class QPushButton;
@@ -298,6 +300,8 @@ private:
     void unitFiltersChanged();
     QWidget* buildTaskPage();
     QWidget* buildPositionEditor(bool pr);
+    void editorTail(QGridLayout* g, QHBoxLayout* outer, int columns, const char* navName, const char* memoName, const char* barName,
+                    ui::NavigatorBar*& nav, ui::DBMemo*& memo, QScrollBar*& bar);
     QWidget* buildSourcePanel();
     void buildMemoEditors();
     std::optional<QString> editMemo(const QString& caption, const QString& text, bool writable, int width = 0, int height = 0);
