@@ -1,4 +1,5 @@
 #include "organ_budget/BudzetODruk.h"
+#include "organ_budget/BudzetOKinds.h"
 
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"
@@ -65,7 +66,7 @@ TBudzetODrukEnv BudzetODrukEnv(TdtmBudzetO& dm)
 
 std::vector<std::shared_ptr<IBudzetOKindFamily>>& BudzetOKindFamilies()
 {
-    static std::vector<std::shared_ptr<IBudzetOKindFamily>> families;
+    static std::vector<std::shared_ptr<IBudzetOKindFamily>> families = BuiltInKindFamilies();
     return families;
 }
 

@@ -55,7 +55,8 @@ public:
     // lists; may rebind report links.
     virtual TKindBuild Build(TBudzetODruk& d, int kind) = 0;
 };
-// The families the program offers (filled at start-up; empty: every kind prints the base body).
+// The families the program offers (the shipped ones first; a kind no family handles prints the
+// base body).
 std::vector<std::shared_ptr<IBudzetOKindFamily>>& BudzetOKindFamilies();
 
 // What the driver reads of the program and the tab.

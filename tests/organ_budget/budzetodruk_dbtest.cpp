@@ -239,9 +239,10 @@ TEST_F(BudzetODrukDb, AdoptedExecutionDocumentsAreFoundByTheirDates)
 TEST_F(BudzetODrukDb, HeaderTextsComeBackAsTypedAfterAFailedPrint)
 {
     changeFixture();
-    BudzetOKindFamilies().push_back(std::make_shared<FailingFamily>());
+    auto& families = BudzetOKindFamilies();
+    families.insert(families.begin(), std::make_shared<FailingFamily>());
     struct Drop {
-        ~Drop() { BudzetOKindFamilies().clear(); }
+        ~Drop() { BudzetOKindFamilies().erase(BudzetOKindFamilies().begin()); }
     } drop;
     TBudzetODruk d(module(), env());
     d.ChooseKind(rkWPI);
