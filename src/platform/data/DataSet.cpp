@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <unordered_map>
 
 namespace tarvo::data {
@@ -222,6 +223,120 @@ struct DataSet::LookupIndex {
     quint64 version = ~0ULL;
     std::vector<int> keys;
     std::unordered_multimap<size_t, int> map;  // hash of the key values -> position in the view
+};
+
+namespace {
+
+// The kinds of stored values that compare equal (compareValues) only among themselves, each
+// hashed so that equal values share their hash. A value of another kind, or values of two kinds
+// in one key field, leave the field range to test every row.
+enum class KeyKind : char { Null, Text, Whole, Decimal, Real, Date, DateTime, Time, Bytes, Other };
+
+KeyKind keyKindOf(const QVariant& v)
+{
+    if (isNullValue(v)) return KeyKind::Null;
+    switch (typeIdOf(v)) {
+    case QMetaType::QString: return KeyKind::Text;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool: return KeyKind::Whole;
+    case QMetaType::Double: return std::isnan(*static_cast<const double*>(v.constData())) ? KeyKind::Other : KeyKind::Real;
+    case QMetaType::QDate: return KeyKind::Date;
+    case QMetaType::QDateTime: return KeyKind::DateTime;
+    case QMetaType::QTime: return KeyKind::Time;
+    case QMetaType::QByteArray: return KeyKind::Bytes;
+    default: return v.typeId() == qMetaTypeId<tarvo::Decimal>() ? KeyKind::Decimal : KeyKind::Other;
+    }
+}
+
+size_t keyHash(KeyKind kind, const QVariant& v, size_t seed)
+{
+    switch (kind) {
+    case KeyKind::Text: return qHash(*static_cast<const QString*>(v.constData()), seed);
+    case KeyKind::Whole: return qHash(v.toLongLong(), seed);
+    case KeyKind::Decimal: {
+        // 1.50 and 1.5 are equal: the hash is of the value without its trailing zeros.
+        const tarvo::Decimal d = v.value<tarvo::Decimal>();
+        qint64 units = d.units();
+        int scale = d.scale();
+        while (scale > 0 && units % 10 == 0) {
+            units /= 10;
+            --scale;
+        }
+        return qHash(units, seed * 31 + size_t(scale));
+    }
+    case KeyKind::Real: {
+        const double d = *static_cast<const double*>(v.constData());
+        return qHash(d == 0 ? 0.0 : d, seed);  // -0 equals 0
+    }
+    case KeyKind::Date: return qHash(v.toDate().toJulianDay(), seed);
+    case KeyKind::DateTime: return qHash(v.toDateTime().toMSecsSinceEpoch(), seed);
+    case KeyKind::Time: return qHash(v.toTime().msecsSinceStartOfDay(), seed);
+    case KeyKind::Bytes: return qHash(v.toByteArray(), seed);
+    default: return seed;
+    }
+}
+
+}  // namespace
+
+// The rows of a field range by the hash of their detail fields, each list in the order of all
+// rows, so that a move of the master reads only the rows of its key instead of every row. It
+// belongs to one version of the rows: any change of a row or of their order makes it stale, and
+// it is built again at the second view of an unchanged version (a dataset edited between the
+// moves of its master keeps testing every row, as it did). Rows with a null key field are left
+// out: a null never equals a key value, and a key with a null is answered by testing every row.
+struct DataSet::RangeIndex {
+    quint64 version = ~0ULL;
+    bool built = false;
+    bool usable = false;
+    std::vector<int> fields;
+    std::vector<KeyKind> kinds;  // per field: the one kind of its values (Null: every row null)
+    std::unordered_map<size_t, std::vector<Row*>> rows;
+
+    void build(const std::vector<Row*>& order, const std::vector<int>& keyFields)
+    {
+        built = true;
+        usable = true;
+        fields = keyFields;
+        kinds.assign(fields.size(), KeyKind::Null);
+        rows.clear();
+        for (Row* r : order) {
+            size_t h = 0;
+            bool anyNull = false;
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const QVariant& v = r->v[fields[i]];
+                const KeyKind k = keyKindOf(v);
+                if (k == KeyKind::Null) {
+                    anyNull = true;
+                    continue;
+                }
+                if (k == KeyKind::Other || (kinds[i] != KeyKind::Null && kinds[i] != k)) {
+                    usable = false;
+                    rows.clear();
+                    return;
+                }
+                kinds[i] = k;
+                h = keyHash(k, v, h * 31 + 7);
+            }
+            if (!anyNull) rows[h].push_back(r);
+        }
+    }
+    // The rows that may hold `key` (each still to be compared), or null when the index cannot tell.
+    const std::vector<Row*>* find(const std::vector<QVariant>& key) const
+    {
+        static const std::vector<Row*> none;
+        if (!usable || key.size() != fields.size()) return nullptr;
+        size_t h = 0;
+        for (size_t i = 0; i < key.size(); ++i) {
+            const KeyKind k = keyKindOf(key[i]);
+            if (k == KeyKind::Null || k == KeyKind::Other) return nullptr;
+            if (kinds[i] == KeyKind::Null) return &none;  // no row has a value there
+            if (kinds[i] != k) return nullptr;
+            h = keyHash(k, key[i], h * 31 + 7);
+        }
+        const auto it = rows.find(h);
+        return it == rows.end() ? &none : &it->second;
+    }
 };
 
 // Follows the master's current row for a detail dataset.
@@ -553,6 +668,7 @@ void DataSet::dropRows()
     visible_.clear();
     staleRow_ = nullptr;
     for (auto& ix : indexes_) ix->clear();
+    rangeIndex_.reset();
     ++version_;
 }
 
@@ -665,16 +781,34 @@ bool DataSet::passes(Row* row)
     return true;
 }
 
+const std::vector<DataSet::Row*>* DataSet::rangeCandidates(const std::vector<QVariant>& key)
+{
+    // Computed fields change without a new version: their ranges test every row.
+    for (int f : detailFieldIdx_)
+        if (fields_[f]->Kind() != FieldKind::Data) return nullptr;
+    if (!rangeIndex_) rangeIndex_ = std::make_unique<RangeIndex>();
+    RangeIndex& ix = *rangeIndex_;
+    if (ix.version != version_) {
+        ix.version = version_;
+        ix.built = false;
+        return nullptr;
+    }
+    if (!ix.built || ix.fields != detailFieldIdx_) ix.build(order_, detailFieldIdx_);
+    return ix.find(key);
+}
+
 void DataSet::rebuildView(Row* keep)
 {
+    // Showing other rows changes none of them: an index of the rows stays current.
+    const bool indexCurrent = rangeIndex_ && rangeIndex_->version == version_;
     ++version_;
+    if (indexCurrent) rangeIndex_->version = version_;
     visible_.clear();
     if (rangeOrFilter()) {
         if (fieldRange_) {
             detailFieldIdx_.clear();
             for (const QString& n : detailNames_) detailFieldIdx_.push_back(FieldByName(n).Index());
         }
-        visible_.reserve(order_.size());
         RangeKey key;
         key.owner = this;
         if (fieldRange_) {
@@ -688,8 +822,15 @@ void DataSet::rebuildView(Row* keep)
             }
         }
         RangeKeyScope scope(key);
-        for (Row* r : order_)
-            if (passes(r)) visible_.push_back(r);
+        const std::vector<Row*>* rows = &order_;
+        if (fieldRange_ && key.matchesNothing) rows = nullptr;  // no row passes
+        else if (fieldRange_)
+            if (const std::vector<Row*>* candidates = rangeCandidates(key.values)) rows = candidates;
+        if (rows) {
+            visible_.reserve(rows->size());
+            for (Row* r : *rows)
+                if (passes(r)) visible_.push_back(r);
+        }
     }
     const auto& v = view();
     cur_ = -1;

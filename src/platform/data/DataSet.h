@@ -210,6 +210,7 @@ private:
     Field* fieldAt(int index) const { return index < 0 ? nullptr : fields_[index].get(); }
     Field& existingField(Field* field, const QString& name) const;
     bool passes(Row* row);
+    const std::vector<Row*>* rangeCandidates(const std::vector<QVariant>& key);
     void rebuildView(Row* keep);
     void recompute(Row* row);
     void computeFields(Row* row);
@@ -246,6 +247,8 @@ private:
     std::vector<DataLink*> links_;
     struct LookupIndex;
     mutable QHash<QString, std::shared_ptr<LookupIndex>> lookupIndexes_;
+    struct RangeIndex;
+    std::unique_ptr<RangeIndex> rangeIndex_;     // the rows of the field range by their key values
     quint64 version_ = 0;                        // changes whenever rows or what is shown change
     std::vector<std::vector<int>> lookupKeyIdx_;  // per lookup field: its key fields here
 
