@@ -2,6 +2,7 @@
 
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"
+#include "dictionaries/dtmSlwB.h"
 #include "platform/db/DbError.h"
 #include "platform/ini/ProfileFile.h"
 #include "platform/report/Report.h"
@@ -73,7 +74,26 @@ TBudzetJdrukLogic::TBudzetJdrukLogic(const TBudzetJdrukEnv& env, int idSpraw, in
     empty_.Open();
 }
 
-TBudzetJdrukLogic::~TBudzetJdrukLogic() = default;
+TBudzetJdrukLogic::~TBudzetJdrukLogic()
+{
+    if (!module_) return;
+    if (dictionaries::TdtmSlwB* slw = dictionaries::dtmSlwB()) {
+        slw->SetUnitPrintFlows(QString());
+        if (slw->tblS_GrupyP.Active()) slw->tblS_GrupyP.Refilter();
+    }
+}
+
+void TBudzetJdrukLogic::followFlows()
+{
+    // The dictionaries' paragraph-group list shows the groups of the new flows, from its first row.
+    dictionaries::TdtmSlwB* slw = dictionaries::dtmSlwB();
+    if (!slw) return;
+    slw->SetUnitPrintFlows(Przeplyw);
+    if (slw->tblS_GrupyP.Active()) {
+        slw->tblS_GrupyP.Refilter();
+        slw->tblS_GrupyP.First();
+    }
+}
 
 int TBudzetJdrukLogic::OrganVersionId() const { return module_ ? module_->OrganVersionId() : 0; }
 
@@ -147,7 +167,10 @@ void TBudzetJdrukLogic::ChooseKind(int kind)
     Przeplyw = view.przeplyw;
     controls.przeplyw = Przeplyw;
     controls.pokazPozycje = view.pokazPozycje;
-    if (module_) module_->SetPrzeplyw(Przeplyw);
+    if (module_) {
+        module_->SetPrzeplyw(Przeplyw);
+        followFlows();
+    }
     KindRows = ReportList.Kind(kind);
     ChooseRow(0);
 }
@@ -221,10 +244,50 @@ void TBudzetJdrukLogic::prepareSql()
         return f == QLatin1String("G") ? TTypPG::Gminna : f == QLatin1String("P") ? TTypPG::Powiatowa : TTypPG::None;
     }();
     sql.parGroups.clear();
-    if (view.paragrafyTab) {
-        const QString list = GetListParam(selectedParGroups, parGroupSelection, currentParGroup);
-        for (const QString& id : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) sql.parGroups.push_back(id.trimmed().toInt());
-    }
+    if (view.paragrafyTab)
+        for (const QString& id : ParGroupList().split(QLatin1Char(','), Qt::SkipEmptyParts)) sql.parGroups.push_back(id.trimmed().toInt());
+    sql.taskGroup = ChosenTaskGroup();
+}
+
+namespace {
+
+std::optional<int> currentId(data::DataSet& ds, const char* field)
+{
+    if (!ds.Active() || ds.IsEmpty()) return std::nullopt;
+    return ds.FieldByName(field).AsInteger();
+}
+
+}  // namespace
+
+bool TBudzetJdrukLogic::ToggleCurrentParGroup()
+{
+    const std::optional<int> id = currentId(ParGroups(), "ID_GRPAR");
+    if (!selectedParGroups || !id) return false;
+    ToggleParGroup(parGroupSelection, *id);
+    return true;
+}
+
+bool TBudzetJdrukLogic::ParGroupMarkedAt(int row) const
+{
+    const data::DataSet& groups = module_->tblS_GrupyP;
+    if (!groups.Active() || row < 0 || row >= groups.RecordCount()) return false;
+    return IsParGroupMarked(parGroupSelection, groups.ValueAt(row, groups.FieldByName("ID_GRPAR").Index()).toInt());
+}
+
+void TBudzetJdrukLogic::ClearParGroups()
+{
+    parGroupSelection.clear();
+    if (ParGroups().Active()) ParGroups().Refilter();
+}
+
+QString TBudzetJdrukLogic::ParGroupList()
+{
+    return GetListParam(selectedParGroups, parGroupSelection, currentId(ParGroups(), "ID_GRPAR"));
+}
+
+std::optional<int> TBudzetJdrukLogic::ChosenTaskGroup()
+{
+    return controls.isGrupaZ == 1 ? currentId(TaskGroups(), "ID_GRZ") : std::nullopt;
 }
 
 QStringList TBudzetJdrukLogic::DatesNote()

@@ -44,7 +44,7 @@ QString FindTemplateOrWarn(const QString& folder, const TReportListRow* row);
 class TBudzetJdrukLogic {
 public:
     TBudzetJdrukLogic(const TBudzetJdrukEnv& env, int idSpraw, int idJb);
-    ~TBudzetJdrukLogic();
+    ~TBudzetJdrukLogic();  // the dictionaries' paragraph groups no longer follow the print's flows
 
     // The opening steps; false when there is nothing to print (the warning was shown).
     bool Open();
@@ -71,9 +71,24 @@ public:
     TPrintOptions controls;
     TJdrukOptions sql;
     TKindView view;
+
+    // Tab "Paragrafy": the paragraph groups of the kind's flows (the print module's list, which
+    // follows `Przeplyw`), " id, " items of the marked ones, and "Pokaż: " at "Wybrane grupy
+    // paragrafów" (`selectedParGroups`; the grid is enabled only then).
+    data::DataSet& ParGroups() { return module_->tblS_GrupyP; }
     QString parGroupSelection;
     bool selectedParGroups = false;
-    std::optional<int> currentParGroup;
+    // A double-click on the grid: marks or unmarks the group under the cursor; with all groups
+    // shown the double-click is cancelled (false).
+    bool ToggleCurrentParGroup();
+    bool ParGroupMarkedAt(int row) const;
+    void ClearParGroups();  // "Usuń zaznaczenie"
+    // The groups the print is restricted to (GetListParam): empty for all groups.
+    QString ParGroupList();
+    // Tab "Zadania": the statutory task groups by code; with "Pokaż: " at "Wybrany rodzaj"
+    // (controls.isGrupaZ 1) every print query keeps to the group under the cursor.
+    data::DataSet& TaskGroups() { return module_->tblS_GrupyZ; }
+    std::optional<int> ChosenTaskGroup();
 
     void ChooseKind(int kind);
     void ChooseRow(int row);
@@ -98,6 +113,7 @@ public:
 
 private:
     void fillHeader();
+    void followFlows();
     void prepareSql();
     void bind(report::Report& r);
 

@@ -5,12 +5,14 @@
 #include "core/mainwindow/CommandRegistry.h"
 
 #include "platform/report/Report.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -21,6 +23,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -120,6 +123,20 @@ TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : QD
     for (auto* c : {chZadStd, chZadPuste, chSumZad, chSumGrP, chGminna, chPowiatowa, chWpi, chStan, chKodyZ}) lPar->addRow(c);
     pages->addTab(pPar, QStringLiteral("Parametry"));
 
+    pages->addTab(groupPage(QStringLiteral("Wszystkie"), QStringLiteral("Wybrany rodzaj"), rgGrupaZ, gridGrupyZ,
+                            logic_.TaskGroups(), QStringLiteral("KOD")),
+                  QStringLiteral("Zadania"));
+    QWidget* pGrP = groupPage(QStringLiteral("Wszystkie grupy paragrafów"), QStringLiteral("Wybrane grupy paragrafów"), rgGrupyP,
+                              gridGrupyP, logic_.ParGroups(), QStringLiteral("KOD_GRPAR"));
+    btnClearGrP = new QPushButton(QStringLiteral("Usuń zaznaczenie"), pGrP);
+    pGrP->layout()->addWidget(btnClearGrP);
+    pages->addTab(pGrP, QStringLiteral("Paragrafy"));
+    gridGrupyP->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
+        if (role == Qt::BackgroundRole && logic_.ParGroupMarkedAt(row)) return QColor(0, 255, 0);  // lime
+        return {};
+    };
+    gridGrupyP->setEnabled(logic_.selectedParGroups);
+
     gbSql = new QGroupBox(QStringLiteral("SQL"), this);
     auto* lSql = new QVBoxLayout(gbSql);
     auto* lSqlTop = new QHBoxLayout;
@@ -171,7 +188,41 @@ TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : QD
         lblParam->setText(logic_.controls.parFrf);
     });
     ui::connectGuarded(cbFootVer, &QComboBox::activated, this, [this](int i) { logic_.SetFootVer(i); });
+    ui::connectGuarded(rgGrupaZ, &QButtonGroup::idClicked, this, [this](int id) { logic_.controls.isGrupaZ = id; });
+    ui::connectGuarded(rgGrupyP, &QButtonGroup::idClicked, this, [this](int id) {
+        logic_.selectedParGroups = id == 1;
+        gridGrupyP->setEnabled(logic_.selectedParGroups);
+    });
+    ui::connectGuarded(gridGrupyP, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) {
+        if (logic_.ToggleCurrentParGroup()) gridGrupyP->viewport()->update();
+    });
+    ui::connectGuarded(btnClearGrP, &QPushButton::clicked, this, [this] {
+        logic_.ClearParGroups();
+        gridGrupyP->viewport()->update();
+    });
     KeepOnePartTicked(chGminna, chPowiatowa, this);
+}
+
+// A page of "Pokaż: " with its two choices (ids 0 and 1, the first chosen) over a grid of groups.
+QWidget* TfrmBudzetJdruk::groupPage(const QString& all, const QString& chosen, QButtonGroup*& choice, ui::DataGrid*& grid,
+                                    data::DataSet& groups, const QString& codeField)
+{
+    auto* page = new QWidget(pages);
+    auto* layout = new QVBoxLayout(page);
+    auto* box = new QGroupBox(QStringLiteral("Pokaż: "), page);
+    auto* radios = new QHBoxLayout(box);
+    choice = new QButtonGroup(page);
+    for (const QString& caption : {all, chosen}) {
+        auto* b = new QRadioButton(caption, box);
+        choice->addButton(b, choice->buttons().size());
+        radios->addWidget(b);
+    }
+    choice->button(0)->setChecked(true);
+    layout->addWidget(box);
+    grid = new ui::DataGrid(&groups, page);
+    grid->tableModel()->setColumns({codeField, QStringLiteral("NAZWA")}, {QStringLiteral("Kod"), QStringLiteral("Nazwa")});
+    layout->addWidget(grid, 1);
+    return page;
 }
 
 void TfrmBudzetJdruk::kindChosen(int kind)
@@ -194,6 +245,7 @@ void TfrmBudzetJdruk::applyKind()
     for (QWidget* w : std::initializer_list<QWidget*>{cbPoziom, chUbRoku, chSumZad, chSumGrP, chKodyZ}) w->setVisible(v.levelBand);
     chStan->setVisible(v.zeStanemSrodkow);
     chWpi->setVisible(v.wpi);
+    pages->setTabVisible(pages->indexOf(gridGrupyP->parentWidget()), v.paragrafyTab);
 }
 
 void TfrmBudzetJdruk::ToggleDatesNote()
@@ -232,6 +284,8 @@ void TfrmBudzetJdruk::ReadControls()
     c.czescPowiatowa = chPowiatowa->isChecked();
     logic_.sql.ubRoku = chUbRoku->isChecked();
     logic_.sql.wpi = chWpi->isChecked();
+    c.isGrupaZ = rgGrupaZ->checkedId() < 0 ? 0 : rgGrupaZ->checkedId();
+    logic_.selectedParGroups = rgGrupyP->checkedId() == 1;
     logic_.dateChoice = {dtStan->date(), dtWyk->date(), dtPWyk->date(), chTylkoUchw->isChecked()};
     data::MemTable& nag = logic_.memNag;
     if (!nag.IsEditing()) nag.Edit();

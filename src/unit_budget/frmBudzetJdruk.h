@@ -22,6 +22,9 @@ class QTabWidget;
 namespace tarvo::core {
 class TCommandRegistry;
 }
+namespace tarvo::ui {
+class DataGrid;
+}
 
 namespace tarvo::unit_budget {
 
@@ -77,12 +80,22 @@ public:
     QLabel* lblActive = nullptr;
     QPlainTextEdit* memSql = nullptr;
     void ShowSql(const QString& name);
+    // "Zadania": "Pokaż: " 0 "Wszystkie", 1 "Wybrany rodzaj", and the statutory task groups.
+    QButtonGroup* rgGrupaZ = nullptr;
+    ui::DataGrid* gridGrupyZ = nullptr;
+    // "Paragrafy": "Pokaż: " 0 "Wszystkie grupy paragrafów", 1 "Wybrane grupy paragrafów"; the
+    // groups of the kind's flows, the marked ones in lime; "Usuń zaznaczenie".
+    QButtonGroup* rgGrupyP = nullptr;
+    ui::DataGrid* gridGrupyP = nullptr;
+    QPushButton* btnClearGrP = nullptr;
     QTabWidget* pages = nullptr;
     QPushButton* btnDruk = nullptr;
     QLabel* lblTop = nullptr;
 
 private:
     void kindChosen(int kind);
+    QWidget* groupPage(const QString& all, const QString& chosen, QButtonGroup*& choice, ui::DataGrid*& grid,
+                       data::DataSet& groups, const QString& codeField);
     void applyKind();
     TBudzetJdrukLogic& logic_;
 };

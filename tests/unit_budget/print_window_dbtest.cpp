@@ -188,5 +188,118 @@ TEST_F(PrintWindowDb, DesignerOnlyInServiceModeWithTheOperatorsRight)
     }
 }
 
+// The values of one column of the positions the last print read.
+QStringList printed(TBudzetJdrukLogic& w, const char* field)
+{
+    QStringList out;
+    data::DataSet& bo = w.Module().qryBO;
+    for (int i = 0; i < bo.RecordCount(); ++i) out << bo.ValueAt(i, bo.FieldByName(field).Index()).toString().trimmed();
+    return out;
+}
+
+bool locateCode(data::DataSet& ds, const char* field, const QString& code)
+{
+    for (ds.First(); !ds.Eof(); ds.Next())
+        if (ds.FieldByName(field).AsString().trimmed() == code) return true;
+    return false;
+}
+
+TEST_F(PrintWindowDb, ParagraphGroupGridListsTheKindsFlowsAndMarksSteerThePrint)
+{
+    db::Connection& c = seed();
+    const int w03 = AddParagraphGroup(c, {QStringLiteral("W03")});
+    AddGroupParagraph(c, w03, QStringLiteral("430"));
+    c.commit();
+    TBudzetJdrukLogic w(env(plan.correction), plan.correctionV1, plan.unitPlan);
+    ASSERT_TRUE(w.Open());
+    data::DataSet& groups = w.ParGroups();
+    EXPECT_FALSE(locateCode(groups, "KOD_GRPAR", "W01")) << "income kind: expenditure groups are not listed";
+    w.ChooseKind(1);
+    ASSERT_TRUE(locateCode(groups, "KOD_GRPAR", "W02"));
+    const int w02 = groups.FieldByName("ID_GRPAR").AsInteger();
+    ASSERT_TRUE(locateCode(groups, "KOD_GRPAR", "W01"));
+    const int w01 = groups.FieldByName("ID_GRPAR").AsInteger();
+
+    // All groups: a double-click marks nothing and the print is not restricted.
+    EXPECT_FALSE(w.ToggleCurrentParGroup());
+    EXPECT_TRUE(w.parGroupSelection.isEmpty());
+    report::Report all;
+    ASSERT_TRUE(w.Print(all));
+    const QStringList allPars = printed(w, "PAR");
+    ASSERT_TRUE(allPars.contains("421") && allPars.contains("430")) << allPars.join(' ').toStdString();
+
+    struct Case {
+        const char* what;
+        QList<int> marks;      // groups double-clicked, in order (twice: unmarked again)
+        QString list;          // GetListParam
+        QStringList pars;      // paragraphs printed
+    };
+    // W01: 421 and 430; W02: 421 with the fourth digit 1, which no position has; W03: 430.
+    const Case cases[] = {
+        {"nothing marked: the group under the cursor", {}, QString::number(w03), {"430"}},
+        {"one group marked", {w01}, QString::number(w01), {"421", "430"}},
+        {"a group no position falls in", {w02}, QString::number(w02), {}},
+        {"two marked, in the order of marking", {w02, w03}, QStringLiteral("%1, %2").arg(w02).arg(w03), {"430"}},
+        {"marked and unmarked again", {w01, w03, w01}, QString::number(w03), {"430"}},
+    };
+    w.selectedParGroups = true;
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        w.ClearParGroups();
+        for (int id : t.marks) {
+            ASSERT_TRUE(groups.Locate("ID_GRPAR", id));
+            EXPECT_TRUE(w.ToggleCurrentParGroup());
+        }
+        ASSERT_TRUE(groups.Locate("ID_GRPAR", w03));
+        EXPECT_EQ(w.ParGroupList(), t.list);
+        for (int row = 0; row < groups.RecordCount(); ++row) {
+            const int id = groups.ValueAt(row, groups.FieldByName("ID_GRPAR").Index()).toInt();
+            EXPECT_EQ(w.ParGroupMarkedAt(row), !t.marks.isEmpty() && t.list.split(", ").contains(QString::number(id))) << id;
+        }
+        report::Report r;
+        ASSERT_TRUE(w.Print(r));
+        const QStringList pars = printed(w, "PAR");
+        for (const QString& par : pars) EXPECT_TRUE(t.pars.contains(par)) << par.toStdString();
+        for (const QString& par : t.pars) EXPECT_TRUE(pars.contains(par)) << par.toStdString();
+    }
+    w.ClearParGroups();
+    EXPECT_TRUE(w.parGroupSelection.isEmpty());
+
+    // A kind without the tab prints every group whatever is marked.
+    ASSERT_TRUE(groups.Locate("ID_GRPAR", w02));
+    ASSERT_TRUE(w.ToggleCurrentParGroup());
+    w.ChooseKind(2);
+    report::Report flows;
+    ASSERT_TRUE(w.Print(flows));
+    EXPECT_TRUE(w.sql.parGroups.empty());
+}
+
+TEST_F(PrintWindowDb, ChosenTaskGroupRestrictsThePrintToItsTasks)
+{
+    TBudzetJdrukLogic w(env(plan.correction), plan.correctionV1, plan.unitPlan);
+    ASSERT_TRUE(w.Open());
+    w.ChooseKind(1);
+    data::DataSet& taskGroups = w.TaskGroups();
+    for (int row = 0; row < taskGroups.RecordCount(); ++row)
+        EXPECT_EQ(taskGroups.ValueAt(row, taskGroups.FieldByName("TYP_GR").Index()).toInt(), 1);
+    ASSERT_TRUE(taskGroups.Locate("ID_GRZ", plan.dict.group200));
+
+    struct Case {
+        int isGrupaZ;
+        bool onlyGroup;
+    } cases[] = {{0, false}, {1, true}, {0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.isGrupaZ);
+        w.controls.isGrupaZ = c.isGrupaZ;
+        report::Report r;
+        ASSERT_TRUE(w.Print(r));
+        EXPECT_EQ(w.Variables().value("IsGrupaZ"), QVariant(c.isGrupaZ));
+        const QStringList tasks = printed(w, "ID_ZADANIA");
+        ASSERT_FALSE(tasks.isEmpty());
+        EXPECT_TRUE(tasks.contains(QString::number(taskNew)));
+        EXPECT_EQ(tasks.size() == tasks.count(QString::number(taskNew)), c.onlyGroup) << tasks.join(' ').toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace tarvo::test

@@ -5,10 +5,12 @@
 #include "unit_budget/frmBudzetJdruk.h"
 
 #include "platform/report/Report.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -103,6 +107,71 @@ TEST_F(PrintWindowGui, DatesNoteAndServiceSqlBand)
     w.ShowSql("dtmMain.qryRob");
     EXPECT_TRUE(w.memSql->toPlainText().isEmpty());
     w.pages->setCurrentIndex(0);
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+int tabIndex(QTabWidget* pages, const QString& caption)
+{
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->tabText(i) == caption) return i;
+    return -1;
+}
+
+TEST_F(PrintWindowGui, GroupGridsFollowTheKindAndTheirChoices)
+{
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    TBudzetJdrukLogic logic(printEnv(plan.correction), plan.correctionV1, plan.unitPlan);
+    ASSERT_TRUE(logic.Open());
+    TfrmBudzetJdruk w(logic);
+    w.show();
+    const int paragrafy = tabIndex(w.pages, "Paragrafy");
+    ASSERT_GE(tabIndex(w.pages, "Zadania"), 0);
+    ASSERT_GE(paragrafy, 0);
+    struct Case {
+        int kind;
+        bool tab;
+    } cases[] = {{0, true}, {1, true}, {2, false}, {3, false}, {4, false}, {7, true}};
+    for (const Case& c : cases) {
+        w.rgDruk->button(c.kind)->click();
+        EXPECT_EQ(w.pages->isTabVisible(paragrafy), c.tab) << c.kind;
+    }
+    w.rgDruk->button(1)->click();
+    const auto* model = w.gridGrupyP->tableModel();
+    ASSERT_GE(model->rowCount(), 2);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Kod");
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Nazwa");
+
+    // With all groups the grid is disabled and a double-click marks nothing.
+    EXPECT_FALSE(w.gridGrupyP->isEnabled());
+    emit w.gridGrupyP->doubleClicked(model->index(0, 0));
+    EXPECT_TRUE(logic.parGroupSelection.isEmpty());
+
+    w.rgGrupyP->button(1)->click();
+    EXPECT_TRUE(w.gridGrupyP->isEnabled());
+    w.gridGrupyP->setCurrentIndex(model->index(1, 0));
+    emit w.gridGrupyP->doubleClicked(model->index(1, 0));
+    EXPECT_EQ(model->data(model->index(1, 1), Qt::BackgroundRole).value<QColor>(), QColor(0, 255, 0));
+    EXPECT_FALSE(model->data(model->index(0, 1), Qt::BackgroundRole).isValid());
+    const QString marked = logic.ParGroupList();
+    EXPECT_EQ(marked, logic.ParGroups().FieldByName("ID_GRPAR").AsString());
+    w.pages->setCurrentIndex(paragrafy);
+    w.gridGrupyP->setCurrentIndex(model->index(0, 0));  // the marked row shows its lime
+    EXPECT_TRUE(w.grab().save(buildDir() + QStringLiteral("/frmBudzetJdruk_paragrafy.png")));
+    w.btnClearGrP->click();
+    EXPECT_TRUE(logic.parGroupSelection.isEmpty());
+    EXPECT_FALSE(model->data(model->index(1, 1), Qt::BackgroundRole).isValid());
+
+    // The task group choice reaches the variables and the statements.
+    w.rgGrupaZ->button(1)->click();
+    w.gridGrupyZ->setCurrentIndex(w.gridGrupyZ->tableModel()->index(0, 0));
+    w.ReadControls();
+    EXPECT_EQ(logic.Variables().value("IsGrupaZ"), QVariant(1));
+    ASSERT_TRUE(logic.ChosenTaskGroup().has_value());
+    EXPECT_EQ(*logic.ChosenTaskGroup(), logic.TaskGroups().FieldByName("ID_GRZ").AsInteger());
+    w.rgGrupaZ->button(0)->click();
+    w.ReadControls();
+    EXPECT_FALSE(logic.ChosenTaskGroup().has_value());
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
