@@ -360,10 +360,29 @@ public:
         last_ = detail_->masterValues();
         if (detail_->Active()) detail_->masterChanged();
     }
+    // The values of the master's fields `names` in its current row. The fields are found by
+    // name once and again only when the master's fields are no longer the ones found.
+    QVariantList values(const DataSet& master, const QStringList& names)
+    {
+        if (found_.size() != size_t(names.size())) found_.assign(names.size(), {nullptr, -1});
+        QVariantList out;
+        out.reserve(names.size());
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            auto& [field, index] = found_[i];
+            if (index < 0 || index >= master.FieldCount() || &master.FieldAt(index) != field ||
+                !sameName(field->FieldName(), QStringView(names[i]))) {
+                field = &master.FieldByName(names[i]);
+                index = field->Index();
+            }
+            out << field->Value();
+        }
+        return out;
+    }
     QVariantList last_;
 
 private:
     DataSet* detail_;
+    std::vector<std::pair<const Field*, int>> found_;
 };
 
 // Points field access at one row (calculating or filtering it) for the life of the scope.
@@ -729,6 +748,7 @@ QVariantList DataSet::masterValues() const
 {
     QVariantList out;
     if (!master_ || !master_->Active()) return out;
+    if (masterLink_) return masterLink_->values(*master_, masterFields_);
     for (const QString& f : masterFields_) out << master_->FieldByName(f).Value();
     return out;
 }
@@ -806,8 +826,15 @@ void DataSet::rebuildView(Row* keep)
     visible_.clear();
     if (rangeOrFilter()) {
         if (fieldRange_) {
-            detailFieldIdx_.clear();
-            for (const QString& n : detailNames_) detailFieldIdx_.push_back(FieldByName(n).Index());
+            // The detail fields found before stay while they are still there under their names.
+            bool found = detailFieldIdx_.size() == size_t(detailNames_.size());
+            for (size_t i = 0; found && i < detailFieldIdx_.size(); ++i)
+                found = detailFieldIdx_[i] < int(fields_.size()) &&
+                        sameName(fields_[detailFieldIdx_[i]]->FieldName(), QStringView(detailNames_[int(i)]));
+            if (!found) {
+                detailFieldIdx_.clear();
+                for (const QString& n : detailNames_) detailFieldIdx_.push_back(FieldByName(n).Index());
+            }
         }
         RangeKey key;
         key.owner = this;
