@@ -361,9 +361,16 @@ public:
         if (detail_->Active()) detail_->masterChanged();
     }
     // The values of the master's fields `names` in its current row. The fields are found by
-    // name once and again only when the master's fields are no longer the ones found.
+    // name once and again only when the master's fields are no longer the ones found; the values
+    // are read again only when the master shows another row or any of its rows changed (fields of
+    // its own data only: computed ones may change without that).
     QVariantList values(const DataSet& master, const QStringList& names)
     {
+        const Row* row = master.activeRow();
+        if (read_.valid && read_.version == master.version_ && read_.row == row && read_.state == master.state_ &&
+            read_.names == names)
+            return read_.values;
+        read_.valid = false;
         if (found_.size() != size_t(names.size())) found_.assign(names.size(), {nullptr, -1});
         QVariantList out;
         out.reserve(names.size());
@@ -376,6 +383,9 @@ public:
             }
             out << field->Value();
         }
+        bool ownData = true;
+        for (const auto& [field, index] : found_) ownData = ownData && field->Kind() == FieldKind::Data;
+        if (ownData) read_ = {true, master.version_, row, master.state_, names, out};
         return out;
     }
     QVariantList last_;
@@ -383,6 +393,14 @@ public:
 private:
     DataSet* detail_;
     std::vector<std::pair<const Field*, int>> found_;
+    struct {
+        bool valid = false;
+        quint64 version = 0;
+        const Row* row = nullptr;
+        DataSetState state = DataSetState::Inactive;
+        QStringList names;
+        QVariantList values;
+    } read_;
 };
 
 // Points field access at one row (calculating or filtering it) for the life of the scope.
