@@ -4,6 +4,8 @@
 
 #include "unit_budget/frmBudzetJdruk.h"
 
+#include "dictionaries/dtmSlwB.h"
+
 #include "platform/report/Report.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
@@ -173,6 +175,30 @@ TEST_F(PrintWindowGui, GroupGridsFollowTheKindAndTheirChoices)
     w.ReadControls();
     EXPECT_FALSE(logic.ChosenTaskGroup().has_value());
     EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(PrintWindowGui, TheDictionariesGroupsFollowTheWindowsFlowsWhileItIsOpen)
+{
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    const TBudzetJdrukEnv env = printEnv(plan.correction);
+    dictionaries::SetDtmSlwBContext({[this] { return dm.get(); }, [this] { return rights.get(); }});
+    ASSERT_TRUE(dictionaries::AcquireDtmSlwB()) << dialogs.texts().join('|').toStdString();
+    dictionaries::TdtmSlwB& slw = *dictionaries::dtmSlwB();
+    {
+        TBudzetJdrukLogic logic(env, plan.correctionV1, plan.unitPlan);
+        ASSERT_TRUE(logic.Open());
+        EXPECT_EQ(slw.UnitPrintFlows(), "D");
+        logic.ChooseKind(3);
+        EXPECT_EQ(slw.UnitPrintFlows(), "DWS");
+        logic.ChooseKind(1);
+        EXPECT_EQ(slw.UnitPrintFlows(), "W");
+        for (int row = 0; row < slw.tblS_GrupyP.RecordCount(); ++row)
+            EXPECT_EQ(slw.tblS_GrupyP.ValueAt(row, slw.tblS_GrupyP.FieldByName("PRZEPLYW").Index()).toString().trimmed(), "W");
+    }
+    EXPECT_TRUE(slw.UnitPrintFlows().isEmpty());
+    dictionaries::ReleaseDtmSlwB();
+    dictionaries::SetDtmSlwBContext({});
 }
 
 }  // namespace

@@ -255,4 +255,41 @@ TEST_F(LinkedDetail, ARowEditedWhileTheMasterMovesShowsItsNewKey)
     EXPECT_TRUE(detail.IsEmpty());
 }
 
+TEST_F(LinkedDetail, TheMastersKeyChangedInPlaceIsFollowedAtOnce)
+{
+    at(1);
+    master.Edit();
+    master.FieldByName("K").SetAsInteger(2);
+    EXPECT_EQ(shown(detail), (QList<int>{2, 5})) << "while the master is edited";
+    master.Cancel();
+    EXPECT_EQ(shown(detail), (QList<int>{1, 3}));
+    master.Edit();
+    master.FieldByName("K").SetAsInteger(3);
+    master.Post();
+    EXPECT_EQ(shown(detail), (QList<int>{4}));
+}
+
+TEST(FieldRange, AComputedMasterFieldIsReadAgainWhenRecalculated)
+{
+    MemTable master, detail;
+    int offset = 0;
+    master.AddField(FieldDef::data("K", FieldType::Integer));
+    FieldDef computed = FieldDef::data("KC", FieldType::Integer);
+    computed.kind = FieldKind::Calculated;
+    master.AddField(computed);
+    master.OnCalcFields = [&offset](DataSet& d) { d.FieldByName("KC").SetAsInteger(d.FieldByName("K").AsInteger() + offset); };
+    fill(master, {{}, {}}, false);
+    master.Append();
+    master.FieldByName("K").SetAsInteger(1);
+    master.Post();
+    fill(detail, {{{"K", FieldType::Integer}}, {{1}, {2}, {2}}}, true);
+    detail.SetMasterSource(&master, "KC", "K");
+    master.First();
+    master.First();
+    EXPECT_EQ(shown(detail), (QList<int>{1}));
+    offset = 1;
+    master.RecalcFields();
+    EXPECT_EQ(shown(detail), (QList<int>{2, 3}));
+}
+
 }  // namespace
