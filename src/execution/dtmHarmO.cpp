@@ -9,13 +9,17 @@
 #include "execution/HarmSchema.h"
 #include "execution/dtmHarmJ.h"
 #include "execution/frmHarmStat.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/text/Win1250.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitWindow.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <charconv>
+#include <string>
 #include <unordered_map>
 
 namespace tarvo::execution {
@@ -29,13 +33,6 @@ namespace {
 QString s(const char* latin) { return QString::fromLatin1(latin); }
 QString mName(int i) { return QStringLiteral("M%1").arg(i + 1); }
 
-Decimal amountOf(const QVariant& v)
-{
-    if (v.isNull()) return ZeroAmount();
-    if (v.typeId() == qMetaTypeId<Decimal>()) return v.value<Decimal>().rescaled(kAmountScale);
-    return Amount(v.toDouble());
-}
-
 QString trimmed(const QVariant& v)
 {
     QString t = v.toString();
@@ -43,20 +40,47 @@ QString trimmed(const QVariant& v)
     return t;
 }
 
+// An amount in units of the split's scale, as Amount rounds it.
+std::int64_t amountUnits(double v) { return Amount(v).units(); }
+
+// Trailing characters QString's isSpace() takes for blanks, as bytes of the Windows-1250 text.
+bool blankByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == char(0xA0); }
+
 // The columns of a line as counting reads them; the key candidates first, in this order.
 enum LineColumn { cPrzeplyw, cDzial, cRozdzial, cPar, cPar4, cZadanie, cWartosc, cMonth1 };
 const char* const kKeyColumns[] = {"PRZEPLYW", "DZIAL", "ROZDZIAL", "PAR", "PAR4", "ID_ZADANIA"};
 constexpr int kKeyCount = 6;
 
-// A summed row of a month table.
+// A summed row of a month table; the amounts in units of the split's scale.
 struct TSum {
     int idHarm = 0;
     int idJb = 0;
-    std::array<QVariant, kKeyCount> key;
-    Decimal wartosc = ZeroAmount();
-    TMonths months{};
-    QVariant przeplyw;
+    std::string key;                          // the key's bytes, as appendKeyPart writes them
+    std::array<QVariant, kKeyCount> values;  // the key columns of the row's first line
+    std::int64_t wartosc = 0;
+    std::array<std::int64_t, kMonths> months{};
+    std::string flow;  // the flow's bytes of the row's last line
+    bool flowNull = true;
 };
+
+// One key column of the current line: a code without its trailing blanks, a task by its number
+// (a null gives an empty part, as an empty code does), then a separator.
+void appendKeyPart(std::string& key, const db::Statement& q, int column, bool number)
+{
+    if (number) {
+        if (!q.isNull(column)) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, q.intValue(column)).ptr;
+            key.append(digits, end);
+        }
+    } else {
+        const QByteArrayView bytes = q.textBytes(column);
+        qsizetype n = bytes.size();
+        while (n > 0 && blankByte(bytes[n - 1])) --n;
+        key.append(bytes.data(), size_t(n));
+    }
+    key += char(0x1f);
+}
 
 }  // namespace
 
@@ -272,7 +296,7 @@ void TdtmHarmO::CountOrganSchedule()
     for (int k = 0; k < kKeyCount; ++k) named[k] = keyFields_.contains(s(kKeyColumns[k]));
 
     std::vector<TSum> units;
-    QHash<QString, int> unitRow;
+    std::unordered_map<std::string, int> unitRow;  // key bytes and the unit -> row of `units`
     {
         QString sql = s("SELECT H.ID_HARM, P.PRZEPLYW, P.DZIAL, P.ROZDZIAL, P.PAR, P.PAR4, P.ID_ZADANIA, P.WARTOSC");
         for (int i = 0; i < kMonths; ++i) sql += s(", L.") + mName(i);
@@ -284,57 +308,57 @@ void TdtmHarmO::CountOrganSchedule()
         db::Statement q(conn, sql);
         q.bind(s("ID"), organ);
         q.execute();
-        QString key;
+        // The values are read in place: the key from the column bytes, the amounts as doubles
+        // rounded to the split's scale (a null reads 0, as a null amount counts nothing).
+        std::string key;
         while (q.next()) {
-            const int idHarm = q.value(0).toInt();
+            const int idHarm = int(q.intValue(0));
             const auto u = unitOf.find(idHarm);
             if (u == unitOf.end()) continue;
-            std::array<QVariant, kKeyCount> values;
             key.clear();
-            for (int k = 0; k < kKeyCount; ++k) {
-                if (!named[k]) continue;
-                values[k] = q.value(1 + k);
-                key += trimmed(values[k]);
-                key += QChar(0x1f);
-            }
-            key += QString::number(u->second);
+            for (int k = 0; k < kKeyCount; ++k)
+                if (named[k]) appendKeyPart(key, q, 1 + k, k == cZadanie);
+            const size_t keyLength = key.size();
+            key.append(reinterpret_cast<const char*>(&u->second), sizeof u->second);
             auto it = unitRow.find(key);
             if (it == unitRow.end()) {
-                it = unitRow.insert(key, int(units.size()));
+                it = unitRow.emplace(key, int(units.size())).first;
                 TSum fresh;
                 fresh.idJb = u->second;
-                fresh.key = values;
+                fresh.key.assign(key, 0, keyLength);
+                for (int k = 0; k < kKeyCount; ++k)
+                    if (named[k]) fresh.values[k] = q.value(1 + k);
                 units.push_back(std::move(fresh));
             }
-            TSum& row = units[size_t(*it)];
+            TSum& row = units[size_t(it->second)];
             row.idHarm = idHarm;
-            row.wartosc += amountOf(q.value(1 + cWartosc));
-            for (int i = 0; i < kMonths; ++i) row.months[i] += amountOf(q.value(1 + cMonth1 + i));
-            row.przeplyw = q.value(1 + cPrzeplyw);
+            row.wartosc += amountUnits(q.doubleValue(1 + cWartosc));
+            for (int i = 0; i < kMonths; ++i) row.months[i] += amountUnits(q.doubleValue(1 + cMonth1 + i));
+            row.flowNull = q.isNull(1 + cPrzeplyw);
+            const QByteArrayView flow = q.textBytes(1 + cPrzeplyw);
+            row.flow.assign(flow.data(), size_t(flow.size()));
         }
         q.close();
     }
 
     // The organ's total by key alone.
     std::vector<TSum> organRows;
-    QHash<QString, int> organRow;
+    std::unordered_map<std::string, int> organRow;
     for (const TSum& r : units) {
-        QString key;
-        for (int k = 0; k < kKeyCount; ++k)
-            if (named[k]) key += trimmed(r.key[k]) + QChar(0x1f);
-        auto it = organRow.find(key);
+        auto it = organRow.find(r.key);
         if (it == organRow.end()) {
-            it = organRow.insert(key, int(organRows.size()));
+            it = organRow.emplace(r.key, int(organRows.size())).first;
             TSum fresh;
             fresh.idHarm = -1;
             fresh.idJb = -1;
-            fresh.key = r.key;
+            fresh.values = r.values;
             organRows.push_back(std::move(fresh));
         }
-        TSum& o = organRows[size_t(*it)];
+        TSum& o = organRows[size_t(it->second)];
         o.wartosc += r.wartosc;
         for (int i = 0; i < kMonths; ++i) o.months[i] += r.months[i];
-        o.przeplyw = r.przeplyw;
+        o.flow = r.flow;
+        o.flowNull = r.flowNull;
     }
 
     // Unit codes once, from the whole unit dictionary.
@@ -373,16 +397,17 @@ void TdtmHarmO::CountOrganSchedule()
             v[size_t(fJedn)] = QString::number(r.idJb);
             if (r.idJb > 0) v[size_t(fKod)] = codes.value(r.idJb);
             for (int k = 1; k < kKeyCount; ++k)
-                if (named[k] && !r.key[k].isNull()) v[size_t(fKey[k])] = k == cZadanie ? QVariant(r.key[k].toInt()) : QVariant(trimmed(r.key[k]));
-            v[size_t(fW)] = QVariant::fromValue(r.wartosc);
-            Decimal total = ZeroAmount();
+                if (named[k] && !r.values[k].isNull())
+                    v[size_t(fKey[k])] = k == cZadanie ? QVariant(r.values[k].toInt()) : QVariant(trimmed(r.values[k]));
+            v[size_t(fW)] = QVariant::fromValue(Decimal(r.wartosc, kAmountScale));
+            std::int64_t total = 0;
             for (int i = 0; i < kMonths; ++i) {
-                v[size_t(fM[i])] = QVariant::fromValue(r.months[i]);
+                v[size_t(fM[i])] = QVariant::fromValue(Decimal(r.months[i], kAmountScale));
                 total += r.months[i];
             }
-            v[size_t(fSum)] = QVariant::fromValue(total);
-            if (named[cZadanie] && !r.key[cZadanie].isNull()) v[size_t(fTask)] = tasks.value(r.key[cZadanie].toInt());
-            v[size_t(fFlow)] = r.przeplyw.isNull() ? QVariant() : QVariant(trimmed(r.przeplyw));
+            v[size_t(fSum)] = QVariant::fromValue(Decimal(total, kAmountScale));
+            if (named[cZadanie] && !r.values[cZadanie].isNull()) v[size_t(fTask)] = tasks.value(r.values[cZadanie].toInt());
+            v[size_t(fFlow)] = r.flowNull ? QVariant() : QVariant(trimmed(text::decodeWin1250(r.flow.data(), qsizetype(r.flow.size()))));
             rows.push_back(std::move(v));
         }
         return rows;
