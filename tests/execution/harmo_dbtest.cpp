@@ -201,6 +201,30 @@ TEST_F(HarmO, AnAdoptedResolutionSumsOnlyFinalOrAdoptedSchedules)
     EXPECT_EQ(organ->memHarmJPoz.FieldByName("KOD_JB").AsString(), QStringLiteral("A1"));
 }
 
+// Each line's amounts count rounded to the split's four decimals, then they are summed: two
+// halves of the fourth decimal make two units of it, two smaller remainders nothing.
+TEST_F(HarmO, EachLineCountsItsAmountsRoundedToFourDecimals)
+{
+    const int o = AddOrganVersion(seed(), resolution, QStringLiteral("2010"), 1);
+    const Unit a = unit(QStringLiteral("A1"), o);
+    const int p1 = position(a.plan, 0.00005), p2 = position(a.plan, 0.00005);
+    const int h = version(a.plan, 1, 0);
+    line(h, p1, 0.00005, 0.00004);
+    line(h, p2, 0.00005, 0.00004);
+    open(o);
+    organ->CountOrganSchedule();
+    for (data::MemTable* t : {static_cast<data::MemTable*>(&organ->memHarmJPoz), static_cast<data::MemTable*>(&organ->memHarmOPoz)}) {
+        SCOPED_TRACE(t->Name.toStdString());
+        TAllRows all(*t);
+        ASSERT_EQ(t->RecordCount(), 1);
+        t->First();
+        EXPECT_EQ(t->FieldByName("WARTOSC").AsDecimal().toString(), QStringLiteral("0.0002"));
+        EXPECT_EQ(t->FieldByName("M1").AsDecimal().toString(), QStringLiteral("0.0002"));
+        EXPECT_EQ(t->FieldByName("M2").AsDecimal().toString(), QStringLiteral("0.0000"));
+        EXPECT_EQ(t->FieldByName("SUM").AsDecimal().toString(), QStringLiteral("0.0002"));
+    }
+}
+
 // ---- adoption ------------------------------------------------------------------------------
 
 class HarmOAdopt : public HarmOFixture {

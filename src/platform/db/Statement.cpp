@@ -134,7 +134,7 @@ struct Statement::Impl final : StatementHandle {
     struct LastText {
         static constexpr qsizetype kMax = 32;
         qsizetype size = -1;  // -1: nothing kept
-        char bytes[kMax];
+        char bytes[kMax] = {};
         QString text;
     };
     std::vector<LastText> lastText;  // per output column
