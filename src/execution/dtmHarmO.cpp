@@ -51,12 +51,21 @@ enum LineColumn { cPrzeplyw, cDzial, cRozdzial, cPar, cPar4, cZadanie, cWartosc,
 const char* const kKeyColumns[] = {"PRZEPLYW", "DZIAL", "ROZDZIAL", "PAR", "PAR4", "ID_ZADANIA"};
 constexpr int kKeyCount = 6;
 
+// A grouping key met in the lines, numbered in the order of its first line: its columns' values
+// (codes trimmed, never null: the rows keep which of theirs were null) and the first row summed
+// under it, whose further rows follow by `nextOfKey`.
+struct TKey {
+    std::array<QVariant, kKeyCount> values;
+    int firstRow = -1;
+};
+
 // A summed row of a month table; the amounts in units of the split's scale.
 struct TSum {
     int idHarm = 0;
     int idJb = 0;
-    std::string key;                          // the key's bytes, as appendKeyPart writes them
-    std::array<QVariant, kKeyCount> values;  // the key columns of the row's first line
+    int key = 0;          // index of its TKey
+    int nextOfKey = -1;   // the next row of the same key (another unit)
+    unsigned nulls = 0;   // bit k: key column k of the row's first line was null
     std::int64_t wartosc = 0;
     std::array<std::int64_t, kMonths> months{};
     std::string flow;  // the flow's bytes of the row's last line
@@ -80,6 +89,16 @@ void appendKeyPart(std::string& key, const db::Statement& q, int column, bool nu
         key.append(bytes.data(), size_t(n));
     }
     key += char(0x1f);
+}
+
+// A key column of the current line as the month tables hold it: a task's number, a code trimmed.
+QVariant keyValue(const db::Statement& q, int column, bool number)
+{
+    if (number) return int(q.intValue(column));
+    const QByteArrayView bytes = q.textBytes(column);
+    qsizetype n = bytes.size();
+    while (n > 0 && blankByte(bytes[n - 1])) --n;
+    return text::decodeWin1250(bytes.data(), n);
 }
 
 }  // namespace
@@ -295,8 +314,9 @@ void TdtmHarmO::CountOrganSchedule()
     std::array<bool, kKeyCount> named{};
     for (int k = 0; k < kKeyCount; ++k) named[k] = keyFields_.contains(s(kKeyColumns[k]));
 
+    std::vector<TKey> keys;
+    std::unordered_map<std::string, int> keyOf;  // key bytes -> index in `keys`
     std::vector<TSum> units;
-    std::unordered_map<std::string, int> unitRow;  // key bytes and the unit -> row of `units`
     {
         QString sql = s("SELECT H.ID_HARM, P.PRZEPLYW, P.DZIAL, P.ROZDZIAL, P.PAR, P.PAR4, P.ID_ZADANIA, P.WARTOSC");
         for (int i = 0; i < kMonths; ++i) sql += s(", L.") + mName(i);
@@ -310,27 +330,41 @@ void TdtmHarmO::CountOrganSchedule()
         q.execute();
         // The values are read in place: the key from the column bytes, the amounts as doubles
         // rounded to the split's scale (a null reads 0, as a null amount counts nothing).
-        std::string key;
+        std::string bytes;
         while (q.next()) {
             const int idHarm = int(q.intValue(0));
             const auto u = unitOf.find(idHarm);
             if (u == unitOf.end()) continue;
-            key.clear();
+            bytes.clear();
             for (int k = 0; k < kKeyCount; ++k)
-                if (named[k]) appendKeyPart(key, q, 1 + k, k == cZadanie);
-            const size_t keyLength = key.size();
-            key.append(reinterpret_cast<const char*>(&u->second), sizeof u->second);
-            auto it = unitRow.find(key);
-            if (it == unitRow.end()) {
-                it = unitRow.emplace(key, int(units.size())).first;
+                if (named[k]) appendKeyPart(bytes, q, 1 + k, k == cZadanie);
+            auto known = keyOf.find(bytes);
+            if (known == keyOf.end()) {
+                known = keyOf.emplace(bytes, int(keys.size())).first;
+                TKey fresh;
+                for (int k = 0; k < kKeyCount; ++k)
+                    if (named[k]) fresh.values[k] = keyValue(q, 1 + k, k == cZadanie);
+                keys.push_back(std::move(fresh));
+            }
+            TKey& key = keys[size_t(known->second)];
+            int at = key.firstRow;
+            while (at >= 0 && units[size_t(at)].idJb != u->second) at = units[size_t(at)].nextOfKey;
+            if (at < 0) {
+                at = int(units.size());
                 TSum fresh;
                 fresh.idJb = u->second;
-                fresh.key.assign(key, 0, keyLength);
+                fresh.key = known->second;
                 for (int k = 0; k < kKeyCount; ++k)
-                    if (named[k]) fresh.values[k] = q.value(1 + k);
+                    if (named[k] && q.isNull(1 + k)) fresh.nulls |= 1u << k;
+                if (key.firstRow < 0) {
+                    key.firstRow = at;
+                } else {
+                    fresh.nextOfKey = units[size_t(key.firstRow)].nextOfKey;
+                    units[size_t(key.firstRow)].nextOfKey = at;
+                }
                 units.push_back(std::move(fresh));
             }
-            TSum& row = units[size_t(it->second)];
+            TSum& row = units[size_t(at)];
             row.idHarm = idHarm;
             row.wartosc += amountUnits(q.doubleValue(1 + cWartosc));
             for (int i = 0; i < kMonths; ++i) row.months[i] += amountUnits(q.doubleValue(1 + cMonth1 + i));
@@ -341,20 +375,17 @@ void TdtmHarmO::CountOrganSchedule()
         q.close();
     }
 
-    // The organ's total by key alone.
-    std::vector<TSum> organRows;
-    std::unordered_map<std::string, int> organRow;
+    // The organ's total by key alone, in the order of the keys' first lines; each takes the
+    // nulls of its key's first unit row.
+    std::vector<TSum> organRows(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        organRows[k].idHarm = -1;
+        organRows[k].idJb = -1;
+        organRows[k].key = int(k);
+        organRows[k].nulls = units[size_t(keys[k].firstRow)].nulls;
+    }
     for (const TSum& r : units) {
-        auto it = organRow.find(r.key);
-        if (it == organRow.end()) {
-            it = organRow.emplace(r.key, int(organRows.size())).first;
-            TSum fresh;
-            fresh.idHarm = -1;
-            fresh.idJb = -1;
-            fresh.values = r.values;
-            organRows.push_back(std::move(fresh));
-        }
-        TSum& o = organRows[size_t(it->second)];
+        TSum& o = organRows[size_t(r.key)];
         o.wartosc += r.wartosc;
         for (int i = 0; i < kMonths; ++i) o.months[i] += r.months[i];
         o.flow = r.flow;
@@ -391,14 +422,19 @@ void TdtmHarmO::CountOrganSchedule()
         for (int i = 0; i < kMonths; ++i) fM[i] = t.FieldByName(mName(i)).Index();
         TLoadedTable::Rows rows;
         rows.reserve(sums.size());
+        QHash<int, QString> unitText;  // ID_JEDN, written once per unit
+        QString flowText;
+        std::string flowBytes(1, '\0');  // the bytes flowText was made of (none yet)
         for (const TSum& r : sums) {
             std::vector<QVariant> v(static_cast<size_t>(n));
             v[size_t(fHarm)] = r.idHarm;
-            v[size_t(fJedn)] = QString::number(r.idJb);
+            auto text = unitText.find(r.idJb);
+            if (text == unitText.end()) text = unitText.insert(r.idJb, QString::number(r.idJb));
+            v[size_t(fJedn)] = *text;
             if (r.idJb > 0) v[size_t(fKod)] = codes.value(r.idJb);
+            const TKey& key = keys[size_t(r.key)];
             for (int k = 1; k < kKeyCount; ++k)
-                if (named[k] && !r.values[k].isNull())
-                    v[size_t(fKey[k])] = k == cZadanie ? QVariant(r.values[k].toInt()) : QVariant(trimmed(r.values[k]));
+                if (named[k] && !(r.nulls & (1u << k))) v[size_t(fKey[k])] = key.values[k];
             v[size_t(fW)] = QVariant::fromValue(Decimal(r.wartosc, kAmountScale));
             std::int64_t total = 0;
             for (int i = 0; i < kMonths; ++i) {
@@ -406,8 +442,14 @@ void TdtmHarmO::CountOrganSchedule()
                 total += r.months[i];
             }
             v[size_t(fSum)] = QVariant::fromValue(Decimal(total, kAmountScale));
-            if (named[cZadanie] && !r.values[cZadanie].isNull()) v[size_t(fTask)] = tasks.value(r.values[cZadanie].toInt());
-            v[size_t(fFlow)] = r.flowNull ? QVariant() : QVariant(trimmed(text::decodeWin1250(r.flow.data(), qsizetype(r.flow.size()))));
+            if (named[cZadanie] && !(r.nulls & (1u << cZadanie))) v[size_t(fTask)] = tasks.value(key.values[cZadanie].toInt());
+            if (!r.flowNull) {
+                if (r.flow != flowBytes) {
+                    flowBytes = r.flow;
+                    flowText = trimmed(text::decodeWin1250(r.flow.data(), qsizetype(r.flow.size())));
+                }
+                v[size_t(fFlow)] = flowText;
+            }
             rows.push_back(std::move(v));
         }
         return rows;
