@@ -408,8 +408,7 @@ void TdtmHarmO::CountOrganSchedule()
             for (int r = 0; r < z.RecordCount(); ++r) tasks.insert(z.ValueAt(r, fId).toInt(), z.ValueAt(r, fKod).toString());
         }
     }
-    auto rowsOf = [&](const std::vector<TSum>& sums, data::MemTable& t) {
-        const int n = t.FieldCount();
+    auto load = [&](const std::vector<TSum>& sums, TLoadedTable& t) {
         const int fKod = t.FieldByName("KOD_JB").Index();
         const int fSum = t.FieldByName("SUM").Index();
         const int fTask = t.FieldByName("KOD_ZADANIA").Index();
@@ -420,13 +419,12 @@ void TdtmHarmO::CountOrganSchedule()
                                      t.FieldByName("ID_ZADANIA").Index()};
         std::array<int, kMonths> fM{};
         for (int i = 0; i < kMonths; ++i) fM[i] = t.FieldByName(mName(i)).Index();
-        TLoadedTable::Rows rows;
-        rows.reserve(sums.size());
         QHash<int, QString> unitText;  // ID_JEDN, written once per unit
         QString flowText;
-        std::string flowBytes(1, '\0');  // the bytes flowText was made of (none yet)
-        for (const TSum& r : sums) {
-            std::vector<QVariant> v(static_cast<size_t>(n));
+        std::string flowBytes;  // the bytes flowText was made of
+        bool flowMade = false;
+        t.LoadRows(sums.size(), [&](size_t at, std::vector<QVariant>& v) {
+            const TSum& r = sums[at];
             v[size_t(fHarm)] = r.idHarm;
             auto text = unitText.find(r.idJb);
             if (text == unitText.end()) text = unitText.insert(r.idJb, QString::number(r.idJb));
@@ -444,18 +442,17 @@ void TdtmHarmO::CountOrganSchedule()
             v[size_t(fSum)] = QVariant::fromValue(Decimal(total, kAmountScale));
             if (named[cZadanie] && !(r.nulls & (1u << cZadanie))) v[size_t(fTask)] = tasks.value(key.values[cZadanie].toInt());
             if (!r.flowNull) {
-                if (r.flow != flowBytes) {
+                if (!flowMade || r.flow != flowBytes) {
+                    flowMade = true;
                     flowBytes = r.flow;
                     flowText = trimmed(text::decodeWin1250(r.flow.data(), qsizetype(r.flow.size())));
                 }
                 v[size_t(fFlow)] = flowText;
             }
-            rows.push_back(std::move(v));
-        }
-        return rows;
+        });
     };
-    memHarmJPoz.LoadRows(rowsOf(units, memHarmJPoz));
-    memHarmOPoz.LoadRows(rowsOf(organRows, memHarmOPoz));
+    load(units, memHarmJPoz);
+    load(organRows, memHarmOPoz);
     memHarmJPoz.SetFiltered(true);
     memHarmOPoz.SetFiltered(true);
     memHarmJPoz.First();
