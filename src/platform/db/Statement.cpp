@@ -129,16 +129,6 @@ struct Statement::Impl final : StatementHandle {
     bool hasCursor = false;
     std::vector<QByteArray> scratch;   // encoded text of the parameters, per placeholder
 
-    // A short text column's last value read: the same bytes in the next row give the same string
-    // again (shared, not decoded anew), as sorted results repeat their codes row after row.
-    struct LastText {
-        static constexpr qsizetype kMax = 32;
-        qsizetype size = -1;  // -1: nothing kept
-        char bytes[kMax] = {};
-        QString text;
-    };
-    std::vector<LastText> lastText;  // per output column
-
     IResultSet* cursor = nullptr;
     ITransaction* ownTransaction = nullptr;  // the read-only transaction of executeReadOnlySelect
     bool singleRowPending = false;  // executed statement with outputs but no cursor
@@ -304,7 +294,6 @@ struct Statement::Impl final : StatementHandle {
         const unsigned outLength = outMeta->getMessageLength(cn.st());
         cn.check();
         outBuf.resize(outLength);
-        lastText.assign(outFields.size(), LastText());
         // Described again at every prepare: after a reconnect the table may have changed.
         columns.clear();
         columnByName.clear();
@@ -568,18 +557,6 @@ struct Statement::Impl final : StatementHandle {
     enum class ReadAs { Integer, Double, Text };
     const unsigned char* valueAt(int i, ReadAs kind) const;
 
-    QString decodeText(int i, const char* s, qsizetype n)
-    {
-        if (n > LastText::kMax || size_t(i) >= lastText.size()) return text::decodeWin1250(s, n);
-        LastText& last = lastText[size_t(i)];
-        if (last.size != n || std::memcmp(last.bytes, s, size_t(n)) != 0) {
-            last.text = text::decodeWin1250(s, n);
-            last.size = n;
-            std::memcpy(last.bytes, s, size_t(n));
-        }
-        return last.text;
-    }
-
     QVariant decode(int i)
     {
         const Field& f = outFields[i];
@@ -613,13 +590,13 @@ struct Statement::Impl final : StatementHandle {
             if (f.raw()) return QByteArray(s, f.length);
             qsizetype n = f.length;
             while (n > 0 && s[n - 1] == ' ') --n;
-            return decodeText(i, s, n);
+            return text::decodeWin1250(s, n);
         }
         case SQL_VARYING: {
             const unsigned short n = readAs<unsigned short>(at);
             const char* s = reinterpret_cast<const char*>(at + 2);
             if (f.raw()) return QByteArray(s, n);
-            return decodeText(i, s, n);
+            return text::decodeWin1250(s, n);
         }
         case SQL_BLOB: {
             const QByteArray bytes = readBlob(readAs<ISC_QUAD>(at));

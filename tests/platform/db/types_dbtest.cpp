@@ -250,32 +250,3 @@ TEST_F(Types, InPlaceReadsAgreeWithValue)
     EXPECT_FALSE(s.next());
     EXPECT_THROW(s.intValue(0), DbError);
 }
-
-TEST_F(Types, TextsRepeatedRowAfterRowReadAsWritten)
-{
-    // a text repeated from the previous row is the same string; a change of any byte, of the
-    // length, a null between and values too long to keep all read as written
-    const QString longText = QString::fromUtf8("Ą").repeated(39) + "x";
-    const QList<QVariant> texts = {QString("ab"), QString("ab"), QString("ac"), QString("a"), QString(""), QVariant(), QString("ab"),
-                                   longText, longText, QString::fromUtf8("ż"), QString::fromUtf8("ź"), QString::fromUtf8("ź")};
-    Statement ins(db.conn(), "INSERT INTO T (ID, S, C4) VALUES (:ID, :S, :C)");
-    for (int i = 0; i < texts.size(); ++i) {
-        ins.bindAll({{"ID", 100 + i}, {"S", texts[i]}, {"C", texts[i].isNull() ? QVariant() : QVariant(texts[i].toString().left(4))}});
-        ins.execute();
-    }
-    Statement sel(db.conn(), "SELECT S, C4 FROM T WHERE ID >= 100 ORDER BY ID");
-    sel.execute();
-    QString previous;
-    for (int i = 0; i < texts.size(); ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_TRUE(sel.next());
-        const QVariant s = sel.value(0);
-        EXPECT_EQ(s.isNull(), texts[i].isNull());
-        EXPECT_EQ(s.toString(), texts[i].toString());
-        EXPECT_EQ(sel.value(1).toString(), texts[i].toString().left(4));
-        if (i > 0 && texts[i] == texts[i - 1] && texts[i].toString().size() <= 32 && !texts[i].isNull())
-            EXPECT_TRUE(s.toString().isSharedWith(previous));
-        previous = s.toString();
-    }
-    EXPECT_FALSE(sel.next());
-}
