@@ -9,13 +9,17 @@
 #include "execution/HarmSchema.h"
 #include "execution/dtmHarmJ.h"
 #include "execution/frmHarmStat.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/text/Win1250.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitWindow.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <charconv>
+#include <string>
 #include <unordered_map>
 
 namespace tarvo::execution {
@@ -29,13 +33,6 @@ namespace {
 QString s(const char* latin) { return QString::fromLatin1(latin); }
 QString mName(int i) { return QStringLiteral("M%1").arg(i + 1); }
 
-Decimal amountOf(const QVariant& v)
-{
-    if (v.isNull()) return ZeroAmount();
-    if (v.typeId() == qMetaTypeId<Decimal>()) return v.value<Decimal>().rescaled(kAmountScale);
-    return Amount(v.toDouble());
-}
-
 QString trimmed(const QVariant& v)
 {
     QString t = v.toString();
@@ -43,20 +40,66 @@ QString trimmed(const QVariant& v)
     return t;
 }
 
+// An amount in units of the split's scale, as Amount rounds it.
+std::int64_t amountUnits(double v) { return Amount(v).units(); }
+
+// Trailing characters QString's isSpace() takes for blanks, as bytes of the Windows-1250 text.
+bool blankByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == char(0xA0); }
+
 // The columns of a line as counting reads them; the key candidates first, in this order.
 enum LineColumn { cPrzeplyw, cDzial, cRozdzial, cPar, cPar4, cZadanie, cWartosc, cMonth1 };
 const char* const kKeyColumns[] = {"PRZEPLYW", "DZIAL", "ROZDZIAL", "PAR", "PAR4", "ID_ZADANIA"};
 constexpr int kKeyCount = 6;
 
-// A summed row of a month table.
+// A grouping key met in the lines, numbered in the order of its first line: its columns' values
+// (codes trimmed, never null: the rows keep which of theirs were null) and the first row summed
+// under it, whose further rows follow by `nextOfKey`.
+struct TKey {
+    std::array<QVariant, kKeyCount> values;
+    int firstRow = -1;
+};
+
+// A summed row of a month table; the amounts in units of the split's scale.
 struct TSum {
     int idHarm = 0;
     int idJb = 0;
-    std::array<QVariant, kKeyCount> key;
-    Decimal wartosc = ZeroAmount();
-    TMonths months{};
-    QVariant przeplyw;
+    int key = 0;          // index of its TKey
+    int nextOfKey = -1;   // the next row of the same key (another unit)
+    unsigned nulls = 0;   // bit k: key column k of the row's first line was null
+    std::int64_t wartosc = 0;
+    std::array<std::int64_t, kMonths> months{};
+    std::string flow;  // the flow's bytes of the row's last line
+    bool flowNull = true;
 };
+
+// One key column of the current line: a code without its trailing blanks, a task by its number
+// (a null gives an empty part, as an empty code does), then a separator.
+void appendKeyPart(std::string& key, const db::Statement& q, int column, bool number)
+{
+    if (number) {
+        if (!q.isNull(column)) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, q.intValue(column)).ptr;
+            key.append(digits, end);
+        }
+    } else {
+        const QByteArrayView bytes = q.textBytes(column);
+        qsizetype n = bytes.size();
+        while (n > 0 && blankByte(bytes[n - 1])) --n;
+        key.append(bytes.data(), size_t(n));
+    }
+    key += char(0x1f);
+}
+
+// A key column of the current line as the month tables hold it: a task's number, a code trimmed.
+QVariant keyValue(const db::Statement& q, int column, bool number)
+{
+    if (number) return int(q.intValue(column));
+    const QByteArrayView bytes = q.textBytes(column);
+    qsizetype n = bytes.size();
+    while (n > 0 && blankByte(bytes[n - 1])) --n;
+    return text::decodeWin1250(bytes.data(), n);
+}
 
 }  // namespace
 
@@ -271,8 +314,9 @@ void TdtmHarmO::CountOrganSchedule()
     std::array<bool, kKeyCount> named{};
     for (int k = 0; k < kKeyCount; ++k) named[k] = keyFields_.contains(s(kKeyColumns[k]));
 
+    std::vector<TKey> keys;
+    std::unordered_map<std::string, int> keyOf;  // key bytes -> index in `keys`
     std::vector<TSum> units;
-    QHash<QString, int> unitRow;
     {
         QString sql = s("SELECT H.ID_HARM, P.PRZEPLYW, P.DZIAL, P.ROZDZIAL, P.PAR, P.PAR4, P.ID_ZADANIA, P.WARTOSC");
         for (int i = 0; i < kMonths; ++i) sql += s(", L.") + mName(i);
@@ -284,57 +328,68 @@ void TdtmHarmO::CountOrganSchedule()
         db::Statement q(conn, sql);
         q.bind(s("ID"), organ);
         q.execute();
-        QString key;
+        // The values are read in place: the key from the column bytes, the amounts as doubles
+        // rounded to the split's scale (a null reads 0, as a null amount counts nothing).
+        std::string bytes;
         while (q.next()) {
-            const int idHarm = q.value(0).toInt();
+            const int idHarm = int(q.intValue(0));
             const auto u = unitOf.find(idHarm);
             if (u == unitOf.end()) continue;
-            std::array<QVariant, kKeyCount> values;
-            key.clear();
-            for (int k = 0; k < kKeyCount; ++k) {
-                if (!named[k]) continue;
-                values[k] = q.value(1 + k);
-                key += trimmed(values[k]);
-                key += QChar(0x1f);
+            bytes.clear();
+            for (int k = 0; k < kKeyCount; ++k)
+                if (named[k]) appendKeyPart(bytes, q, 1 + k, k == cZadanie);
+            auto known = keyOf.find(bytes);
+            if (known == keyOf.end()) {
+                known = keyOf.emplace(bytes, int(keys.size())).first;
+                TKey fresh;
+                for (int k = 0; k < kKeyCount; ++k)
+                    if (named[k]) fresh.values[k] = keyValue(q, 1 + k, k == cZadanie);
+                keys.push_back(std::move(fresh));
             }
-            key += QString::number(u->second);
-            auto it = unitRow.find(key);
-            if (it == unitRow.end()) {
-                it = unitRow.insert(key, int(units.size()));
+            TKey& key = keys[size_t(known->second)];
+            int at = key.firstRow;
+            while (at >= 0 && units[size_t(at)].idJb != u->second) at = units[size_t(at)].nextOfKey;
+            if (at < 0) {
+                at = int(units.size());
                 TSum fresh;
                 fresh.idJb = u->second;
-                fresh.key = values;
+                fresh.key = known->second;
+                for (int k = 0; k < kKeyCount; ++k)
+                    if (named[k] && q.isNull(1 + k)) fresh.nulls |= 1u << k;
+                if (key.firstRow < 0) {
+                    key.firstRow = at;
+                } else {
+                    fresh.nextOfKey = units[size_t(key.firstRow)].nextOfKey;
+                    units[size_t(key.firstRow)].nextOfKey = at;
+                }
                 units.push_back(std::move(fresh));
             }
-            TSum& row = units[size_t(*it)];
+            TSum& row = units[size_t(at)];
             row.idHarm = idHarm;
-            row.wartosc += amountOf(q.value(1 + cWartosc));
-            for (int i = 0; i < kMonths; ++i) row.months[i] += amountOf(q.value(1 + cMonth1 + i));
-            row.przeplyw = q.value(1 + cPrzeplyw);
+            row.wartosc += amountUnits(q.doubleValue(1 + cWartosc));
+            for (int i = 0; i < kMonths; ++i) row.months[i] += amountUnits(q.doubleValue(1 + cMonth1 + i));
+            row.flowNull = q.isNull(1 + cPrzeplyw);
+            const QByteArrayView flow = q.textBytes(1 + cPrzeplyw);
+            row.flow.assign(flow.data(), size_t(flow.size()));
         }
         q.close();
     }
 
-    // The organ's total by key alone.
-    std::vector<TSum> organRows;
-    QHash<QString, int> organRow;
+    // The organ's total by key alone, in the order of the keys' first lines; each takes the
+    // nulls of its key's first unit row.
+    std::vector<TSum> organRows(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        organRows[k].idHarm = -1;
+        organRows[k].idJb = -1;
+        organRows[k].key = int(k);
+        organRows[k].nulls = units[size_t(keys[k].firstRow)].nulls;
+    }
     for (const TSum& r : units) {
-        QString key;
-        for (int k = 0; k < kKeyCount; ++k)
-            if (named[k]) key += trimmed(r.key[k]) + QChar(0x1f);
-        auto it = organRow.find(key);
-        if (it == organRow.end()) {
-            it = organRow.insert(key, int(organRows.size()));
-            TSum fresh;
-            fresh.idHarm = -1;
-            fresh.idJb = -1;
-            fresh.key = r.key;
-            organRows.push_back(std::move(fresh));
-        }
-        TSum& o = organRows[size_t(*it)];
+        TSum& o = organRows[size_t(r.key)];
         o.wartosc += r.wartosc;
         for (int i = 0; i < kMonths; ++i) o.months[i] += r.months[i];
-        o.przeplyw = r.przeplyw;
+        o.flow = r.flow;
+        o.flowNull = r.flowNull;
     }
 
     // Unit codes once, from the whole unit dictionary.
@@ -353,8 +408,7 @@ void TdtmHarmO::CountOrganSchedule()
             for (int r = 0; r < z.RecordCount(); ++r) tasks.insert(z.ValueAt(r, fId).toInt(), z.ValueAt(r, fKod).toString());
         }
     }
-    auto rowsOf = [&](const std::vector<TSum>& sums, data::MemTable& t) {
-        const int n = t.FieldCount();
+    auto load = [&](const std::vector<TSum>& sums, TLoadedTable& t) {
         const int fKod = t.FieldByName("KOD_JB").Index();
         const int fSum = t.FieldByName("SUM").Index();
         const int fTask = t.FieldByName("KOD_ZADANIA").Index();
@@ -365,30 +419,40 @@ void TdtmHarmO::CountOrganSchedule()
                                      t.FieldByName("ID_ZADANIA").Index()};
         std::array<int, kMonths> fM{};
         for (int i = 0; i < kMonths; ++i) fM[i] = t.FieldByName(mName(i)).Index();
-        TLoadedTable::Rows rows;
-        rows.reserve(sums.size());
-        for (const TSum& r : sums) {
-            std::vector<QVariant> v(static_cast<size_t>(n));
+        QHash<int, QString> unitText;  // ID_JEDN, written once per unit
+        QString flowText;
+        std::string flowBytes;  // the bytes flowText was made of
+        bool flowMade = false;
+        t.LoadRows(sums.size(), [&](size_t at, std::vector<QVariant>& v) {
+            const TSum& r = sums[at];
             v[size_t(fHarm)] = r.idHarm;
-            v[size_t(fJedn)] = QString::number(r.idJb);
+            auto text = unitText.find(r.idJb);
+            if (text == unitText.end()) text = unitText.insert(r.idJb, QString::number(r.idJb));
+            v[size_t(fJedn)] = *text;
             if (r.idJb > 0) v[size_t(fKod)] = codes.value(r.idJb);
+            const TKey& key = keys[size_t(r.key)];
             for (int k = 1; k < kKeyCount; ++k)
-                if (named[k] && !r.key[k].isNull()) v[size_t(fKey[k])] = k == cZadanie ? QVariant(r.key[k].toInt()) : QVariant(trimmed(r.key[k]));
-            v[size_t(fW)] = QVariant::fromValue(r.wartosc);
-            Decimal total = ZeroAmount();
+                if (named[k] && !(r.nulls & (1u << k))) v[size_t(fKey[k])] = key.values[k];
+            v[size_t(fW)] = QVariant::fromValue(Decimal(r.wartosc, kAmountScale));
+            std::int64_t total = 0;
             for (int i = 0; i < kMonths; ++i) {
-                v[size_t(fM[i])] = QVariant::fromValue(r.months[i]);
+                v[size_t(fM[i])] = QVariant::fromValue(Decimal(r.months[i], kAmountScale));
                 total += r.months[i];
             }
-            v[size_t(fSum)] = QVariant::fromValue(total);
-            if (named[cZadanie] && !r.key[cZadanie].isNull()) v[size_t(fTask)] = tasks.value(r.key[cZadanie].toInt());
-            v[size_t(fFlow)] = r.przeplyw.isNull() ? QVariant() : QVariant(trimmed(r.przeplyw));
-            rows.push_back(std::move(v));
-        }
-        return rows;
+            v[size_t(fSum)] = QVariant::fromValue(Decimal(total, kAmountScale));
+            if (named[cZadanie] && !(r.nulls & (1u << cZadanie))) v[size_t(fTask)] = tasks.value(key.values[cZadanie].toInt());
+            if (!r.flowNull) {
+                if (!flowMade || r.flow != flowBytes) {
+                    flowMade = true;
+                    flowBytes = r.flow;
+                    flowText = trimmed(text::decodeWin1250(r.flow.data(), qsizetype(r.flow.size())));
+                }
+                v[size_t(fFlow)] = flowText;
+            }
+        });
     };
-    memHarmJPoz.LoadRows(rowsOf(units, memHarmJPoz));
-    memHarmOPoz.LoadRows(rowsOf(organRows, memHarmOPoz));
+    load(units, memHarmJPoz);
+    load(organRows, memHarmOPoz);
     memHarmJPoz.SetFiltered(true);
     memHarmOPoz.SetFiltered(true);
     memHarmJPoz.First();

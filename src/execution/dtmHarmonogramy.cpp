@@ -7,6 +7,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QDateTime>
+#include <charconv>
 
 namespace tarvo::execution {
 
@@ -17,6 +18,7 @@ using data::FieldDef;
 using data::FieldType;
 
 const char* const kMoneyFormat = "### ### ### ### ##0.00";
+const char* const kMonthFields[] = {"M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9", "M10", "M11", "M12"};
 const QStringList kTextKeys = {QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("PAR"), QStringLiteral("PAR4")};
 const QStringList kIntKeys = {QStringLiteral("ID_GR_PAR"), QStringLiteral("ID_GR_ZAD"), QStringLiteral("ID_ZADANIA"),
                               QStringLiteral("ID_GR_ZF"), QStringLiteral("ID_ZF")};
@@ -37,11 +39,32 @@ void reportFailure(const db::DbError& e)
     else ui::dialogs().error(kOperationFailed + e.text());
 }
 
-// A key value as plan rows and positions both give it: integers as numbers, texts trimmed.
-QString keyPart(const QVariant& v, bool integer)
+// A key value as plan rows and positions both give it: integers as numbers, texts trimmed;
+// then the separator.
+void appendKeyPart(QString& key, const QVariant& v, bool integer)
 {
-    if (integer) return QString::number(v.isNull() ? 0 : v.toLongLong());
-    return v.toString().trimmed();
+    if (integer) {
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, v.isNull() ? qint64(0) : v.toLongLong()).ptr;
+        key += QLatin1StringView(digits, end);
+    } else if (v.typeId() == QMetaType::QString) {
+        key += QStringView(*static_cast<const QString*>(v.constData())).trimmed();
+    } else {
+        key += v.toString().trimmed();
+    }
+    key += QChar(0x1f);
+}
+
+// The key fields of a dataset: index and whether the field holds integers.
+std::vector<std::pair<int, bool>> keyFieldsOf(const QStringList& fields, const data::DataSet& ds)
+{
+    std::vector<std::pair<int, bool>> out;
+    out.reserve(size_t(fields.size()));
+    for (const QString& f : fields) {
+        const data::Field& field = ds.FieldByName(f);
+        out.emplace_back(field.Index(), field.DataType() == FieldType::Integer || field.DataType() == FieldType::LargeInt);
+    }
+    return out;
 }
 
 }  // namespace
@@ -120,7 +143,7 @@ void SetupHarmPositionFields(data::QueryDataSet& q, std::function<std::optional<
     };
     q.OnCalcFields = [plan = std::move(plan)](DataSet& d) {
         Decimal sum(0, 4);
-        for (int m = 1; m <= 12; ++m) sum += Decimal::fromDouble(d.FieldByName(QStringLiteral("M%1").arg(m)).AsFloat(), 4);
+        for (const char* month : kMonthFields) sum += Decimal::fromDouble(d.FieldByName(month).AsFloat(), 4);
         const std::optional<Decimal> value = plan(d);
         if (value) d.FieldByName("LU_PLAN").SetAsDecimal(*value);
         d.FieldByName("C_SUM").SetAsDecimal(sum);
@@ -131,10 +154,11 @@ void SetupHarmPositionFields(data::QueryDataSet& q, std::function<std::optional<
 QString HarmKey(const QStringList& fields, const data::DataSet& ds, int row)
 {
     QString k;
+    k.reserve(64);
     for (const QString& f : fields) {
         const data::Field& field = ds.FieldByName(f);
         const bool integer = field.DataType() == FieldType::Integer || field.DataType() == FieldType::LargeInt;
-        k += keyPart(row < 0 ? field.Value() : ds.ValueAt(row, field.Index()), integer) + QChar(0x1f);
+        appendKeyPart(k, row < 0 ? field.Value() : ds.ValueAt(row, field.Index()), integer);
     }
     return k;
 }
@@ -143,8 +167,15 @@ QHash<QString, Decimal> HarmPlanByKey(const QStringList& fields, const data::Dat
 {
     QHash<QString, Decimal> byKey;
     const int value = plan.FieldByName("WARTOSC").Index();
-    for (int i = 0; i < plan.RecordCount(); ++i)
-        byKey.insert(HarmKey(fields, plan, i), Decimal::fromDouble(plan.ValueAt(i, value).toDouble(), 4));
+    const std::vector<std::pair<int, bool>> keys = keyFieldsOf(fields, plan);
+    const int rows = plan.RecordCount();
+    byKey.reserve(rows);
+    for (int i = 0; i < rows; ++i) {
+        QString k;
+        k.reserve(64);
+        for (const auto& [field, integer] : keys) appendKeyPart(k, plan.ValueAt(i, field), integer);
+        byKey.insert(k, Decimal::fromDouble(plan.ValueAt(i, value).toDouble(), 4));
+    }
     return byKey;
 }
 

@@ -201,6 +201,58 @@ TEST_F(HarmO, AnAdoptedResolutionSumsOnlyFinalOrAdoptedSchedules)
     EXPECT_EQ(organ->memHarmJPoz.FieldByName("KOD_JB").AsString(), QStringLiteral("A1"));
 }
 
+// Each line's amounts count rounded to the split's four decimals, then they are summed: two
+// halves of the fourth decimal make two units of it, two smaller remainders nothing.
+TEST_F(HarmO, EachLineCountsItsAmountsRoundedToFourDecimals)
+{
+    const int o = AddOrganVersion(seed(), resolution, QStringLiteral("2010"), 1);
+    const Unit a = unit(QStringLiteral("A1"), o);
+    const int p1 = position(a.plan, 0.00005), p2 = position(a.plan, 0.00005);
+    const int h = version(a.plan, 1, 0);
+    line(h, p1, 0.00005, 0.00004);
+    line(h, p2, 0.00005, 0.00004);
+    open(o);
+    organ->CountOrganSchedule();
+    for (data::MemTable* t : {static_cast<data::MemTable*>(&organ->memHarmJPoz), static_cast<data::MemTable*>(&organ->memHarmOPoz)}) {
+        SCOPED_TRACE(t->Name.toStdString());
+        TAllRows all(*t);
+        ASSERT_EQ(t->RecordCount(), 1);
+        t->First();
+        EXPECT_EQ(t->FieldByName("WARTOSC").AsDecimal().toString(), QStringLiteral("0.0002"));
+        EXPECT_EQ(t->FieldByName("M1").AsDecimal().toString(), QStringLiteral("0.0002"));
+        EXPECT_EQ(t->FieldByName("M2").AsDecimal().toString(), QStringLiteral("0.0000"));
+        EXPECT_EQ(t->FieldByName("SUM").AsDecimal().toString(), QStringLiteral("0.0002"));
+    }
+}
+
+// A null code and a blank one are the same key: the lines sum together per unit and in the
+// organ's total, and each unit row keeps what its own first line held (null or empty).
+TEST_F(HarmO, ANullCodeAndABlankOneSumAsOneKey)
+{
+    const int o = AddOrganVersion(seed(), resolution, QStringLiteral("2010"), 1);
+    const Unit a = unit(QStringLiteral("A1"), o), b = unit(QStringLiteral("B2"), o);
+    const int pa = position(a.plan, 10), pb = position(b.plan, 20);
+    seed().execute(QStringLiteral("UPDATE PB_BUDZET_J_POZ SET PAR4 = NULL WHERE IDD = :P"), {{QStringLiteral("P"), pa}});
+    seed().execute(QStringLiteral("UPDATE PB_BUDZET_J_POZ SET PAR4 = '' WHERE IDD = :P"), {{QStringLiteral("P"), pb}});
+    seed().commit();
+    line(version(a.plan, 1, 0), pa, 10);
+    line(version(b.plan, 1, 0), pb, 20);
+    SetScheduleLevel(seed(), 0);
+    open(o);
+    organ->CountOrganSchedule();
+    organ->SetFlow(1);
+    ASSERT_EQ(organ->memHarmOPoz.RecordCount(), 1);
+    EXPECT_EQ(organ->memHarmOPoz.FieldByName("M1").AsDecimal().toDouble(), 30.0);
+    ASSERT_EQ(organ->memHarmJPoz.RecordCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+        data::DataSet& t = organ->memHarmJPoz;
+        const QVariant par4 = t.ValueAt(r, t.FieldByName("PAR4").Index());
+        const bool unitA = t.ValueAt(r, t.FieldByName("ID_JEDN").Index()).toString() == QString::number(a.id);
+        EXPECT_EQ(par4.isNull(), unitA) << r;
+        EXPECT_EQ(par4.toString(), QString());
+    }
+}
+
 // ---- adoption ------------------------------------------------------------------------------
 
 class HarmOAdopt : public HarmOFixture {

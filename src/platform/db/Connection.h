@@ -6,6 +6,7 @@
 
 #include "platform/db/DbError.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -131,6 +132,15 @@ public:
     int columnIndex(const QString& name) const;  // case-insensitive; -1 when missing
     QVariant value(int i) const;
     QVariant value(const QString& name) const;   // throws DbError when missing
+    // The current row's values read in place, without a QVariant, for loops over many rows. A
+    // null reads 0 or empty; a column of another kind throws DbError.
+    bool isNull(int i) const;
+    qint64 intValue(int i) const;     // SMALLINT, INTEGER, BIGINT without decimals
+    double doubleValue(int i) const;  // FLOAT, DOUBLE PRECISION; the integer and NUMERIC kinds converted
+    // Text columns' bytes in their character set (decodeWin1250 gives value()'s text): CHAR
+    // without its trailing blanks (OCTETS/NONE untrimmed), VARCHAR as stored; valid until the
+    // next row is fetched.
+    QByteArrayView textBytes(int i) const;
     int rowsAffected() const;
     bool isSelect() const;  // returns rows (SELECT, EXECUTE BLOCK with SUSPEND, RETURNING)
     void close();           // closes an open cursor

@@ -552,6 +552,11 @@ struct Statement::Impl final : StatementHandle {
         }
     }
 
+    // Where column i's value sits in the row (nullptr when null), after checking that the column
+    // reads as `kind`.
+    enum class ReadAs { Integer, Double, Text };
+    const unsigned char* valueAt(int i, ReadAs kind) const;
+
     QVariant decode(int i)
     {
         const Field& f = outFields[i];
@@ -766,6 +771,79 @@ QVariant Statement::value(int i) const
     if (i < 0 || i >= columnCount()) throwLayerError(QStringLiteral("Brak kolumny nr %1 w wyniku zapytania.").arg(i));
     if (!d->onRow) throwLayerError(QStringLiteral("Zapytanie nie jest ustawione na wierszu."));
     return d->decode(i);
+}
+
+const unsigned char* Statement::Impl::valueAt(int i, ReadAs kind) const
+{
+    if (i < 0 || i >= int(outFields.size())) throwLayerError(QStringLiteral("Brak kolumny nr %1 w wyniku zapytania.").arg(i));
+    if (!onRow) throwLayerError(QStringLiteral("Zapytanie nie jest ustawione na wierszu."));
+    const Field& f = outFields[size_t(i)];
+    bool fits = false;
+    switch (f.type) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: fits = kind == ReadAs::Double || (kind == ReadAs::Integer && f.scale == 0); break;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: fits = kind == ReadAs::Double; break;
+    case SQL_TEXT:
+    case SQL_VARYING: fits = kind == ReadAs::Text; break;
+    default: break;
+    }
+    if (!fits) {
+        static const char* const names[] = {"liczba całkowita", "liczba", "tekst"};
+        throwLayerError(QStringLiteral("Kolumny %1 nie można odczytać jako: %2.").arg(columns[size_t(i)].name, QString::fromUtf8(names[int(kind)])));
+    }
+    const unsigned char* buf = outBuf.data();
+    return readAs<short>(buf + f.nullOffset) ? nullptr : buf + f.offset;
+}
+
+bool Statement::isNull(int i) const
+{
+    if (i < 0 || i >= columnCount()) throwLayerError(QStringLiteral("Brak kolumny nr %1 w wyniku zapytania.").arg(i));
+    if (!d->onRow) throwLayerError(QStringLiteral("Zapytanie nie jest ustawione na wierszu."));
+    return readAs<short>(d->outBuf.data() + d->outFields[size_t(i)].nullOffset) != 0;
+}
+
+qint64 Statement::intValue(int i) const
+{
+    const unsigned char* at = d->valueAt(i, Impl::ReadAs::Integer);
+    if (!at) return 0;
+    switch (d->outFields[size_t(i)].type) {
+    case SQL_SHORT: return readAs<short>(at);
+    case SQL_LONG: return readAs<ISC_LONG>(at);
+    default: return readAs<ISC_INT64>(at);
+    }
+}
+
+double Statement::doubleValue(int i) const
+{
+    const unsigned char* at = d->valueAt(i, Impl::ReadAs::Double);
+    if (!at) return 0;
+    const Field& f = d->outFields[size_t(i)];
+    std::int64_t scaled = 0;
+    switch (f.type) {
+    case SQL_FLOAT: return readAs<float>(at);
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return readAs<double>(at);
+    case SQL_SHORT: scaled = readAs<short>(at); break;
+    case SQL_LONG: scaled = readAs<ISC_LONG>(at); break;
+    default: scaled = readAs<ISC_INT64>(at); break;
+    }
+    return f.scale < 0 ? Decimal(scaled, -f.scale).toDouble() : double(scaled);
+}
+
+QByteArrayView Statement::textBytes(int i) const
+{
+    const unsigned char* at = d->valueAt(i, Impl::ReadAs::Text);
+    if (!at) return {};
+    const Field& f = d->outFields[size_t(i)];
+    if (f.type == SQL_VARYING) return QByteArrayView(reinterpret_cast<const char*>(at + 2), readAs<unsigned short>(at));
+    const char* s = reinterpret_cast<const char*>(at);
+    qsizetype n = f.length;
+    if (!f.raw())
+        while (n > 0 && s[n - 1] == ' ') --n;
+    return QByteArrayView(s, n);
 }
 
 QVariant Statement::value(const QString& name) const

@@ -3,8 +3,10 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Decimal.h"
+#include "platform/text/Win1250.h"
 
 #include <QDateTime>
+#include <functional>
 #include <gtest/gtest.h>
 
 using tarvo::Decimal;
@@ -189,4 +191,62 @@ TEST_F(Types, ReturningGivesTheNewRow)
     EXPECT_EQ(s.value("ID"), QVariant(42));
     EXPECT_EQ(s.value("S").toString(), QString::fromUtf8("ąę"));
     EXPECT_FALSE(s.next());
+}
+
+TEST_F(Types, InPlaceReadsAgreeWithValue)
+{
+    const QString polish = QString::fromUtf8("Żółw ");
+    db.conn().execute("UPDATE T SET S = :S, C4 = 'ab', RAW = :RAW, N = 12.3456, N2 = -0.05, SI = -7, BI = 9000000000000000000,"
+                      " DBL = 0.1, F = 0.5 WHERE ID = 1",
+                      {{"S", polish}, {"RAW", QByteArray("x", 1)}});
+    db.conn().execute("INSERT INTO T (ID) VALUES (2)");
+    Statement s(db.conn(), "SELECT ID, S, C4, RAW, N, N2, SI, BI, DBL, F, D FROM T ORDER BY ID");
+    s.execute();
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.intValue(0), 1);
+    EXPECT_EQ(s.intValue(6), -7);
+    EXPECT_EQ(s.intValue(7), 9000000000000000000LL);
+    // text: the stored bytes, CHAR without its blanks, VARCHAR keeping them, OCTETS untrimmed
+    EXPECT_EQ(tarvo::text::decodeWin1250(s.textBytes(1).toByteArray()), s.value(1).toString());
+    EXPECT_EQ(s.textBytes(1).size(), polish.size());
+    EXPECT_EQ(s.textBytes(2), QByteArrayView("ab"));
+    EXPECT_EQ(s.textBytes(3).toByteArray(), s.value(3).toByteArray());
+    // numbers: NUMERIC and the integer kinds read as doubles as value() converts them
+    for (int c : {4, 5, 6, 8, 9}) {
+        SCOPED_TRACE(c);
+        const QVariant v = s.value(c);
+        const double expected = v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>().toDouble() : v.toDouble();
+        EXPECT_EQ(s.doubleValue(c), expected);
+        EXPECT_FALSE(s.isNull(c));
+    }
+    // a column of another kind is refused, naming it
+    struct Refused {
+        int column;
+        std::function<void()> read;
+    } refused[] = {
+        {4, [&] { s.intValue(4); }},     // NUMERIC with decimals is no integer
+        {8, [&] { s.intValue(8); }},     // nor a double
+        {1, [&] { s.doubleValue(1); }},  // text is no number
+        {0, [&] { s.textBytes(0); }},    // a number is no text
+        {10, [&] { s.doubleValue(10); }},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.column);
+        try {
+            r.read();
+            ADD_FAILURE() << "read";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.text().contains(s.column(r.column).name)) << e.text().toStdString();
+        }
+    }
+    // nulls read 0 or empty
+    ASSERT_TRUE(s.next());
+    EXPECT_FALSE(s.isNull(0));
+    for (int c = 1; c < s.columnCount(); ++c) EXPECT_TRUE(s.isNull(c)) << c;
+    EXPECT_EQ(s.intValue(6), 0);
+    EXPECT_EQ(s.doubleValue(8), 0.0);
+    EXPECT_TRUE(s.textBytes(1).isEmpty());
+    // past the last row nothing is read
+    EXPECT_FALSE(s.next());
+    EXPECT_THROW(s.intValue(0), DbError);
 }
