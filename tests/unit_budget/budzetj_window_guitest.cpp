@@ -902,6 +902,20 @@ TEST_F(BudzetJWindow, RequestHeaderPersonsAndTheSelectedRowsColour)
             EXPECT_EQ(PaintedAt(f.dbgrWnioski, m().qryWnioski.CurrentIndex(), 1), colour) << id;
         }
     });
+    // An operator who only reads the unit sees the header but cannot change it.
+    const int reader = AddOperator(seed(), QStringLiteral("OLA"), rightsWith({}), rightsWith({}));
+    SetUnitRight(seed(), reader, plan.unitPlan, true, false);
+    seed().commit();
+    begin(plan.project, reader);
+    show(1, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(m().qryWnioski.Locate(QStringLiteral("ID_WNIOSKU"), QVariant(plan.requestOpen)));
+        f.pgBudzetJ->setCurrentWidget(f.TabWnioskiInfo);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.TabWnioskiInfo);
+        EXPECT_EQ(f.DBEdNrW->text(), "W/1a/2011");
+        EXPECT_FALSE(f.pnlWniosekNag->isEnabled());
+        EXPECT_FALSE(f.lcDecydent->isEnabled());
+    });
+    begin(plan.project);
     // The version's page: its persons by the same list.
     show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
         ASSERT_TRUE(toVersion(plan.projectV1));
