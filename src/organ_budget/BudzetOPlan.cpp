@@ -87,6 +87,15 @@ bool TBudzetOPlanPage::FirstFlowRadio() const
     return state_.ScreenFlow == QLatin1String("D") || state_.ScreenFlow == QLatin1String("P");
 }
 
+TFilterPanelPrep TBudzetOPlanPage::PrepareFilterPanel(bool incomeExpensePage) const
+{
+    TFilterPanelPrep p;
+    p.kindsPageVisible = incomeExpensePage && state_.ScreenFlow == QLatin1String("W");
+    p.group = FirstFlowRadio() ? groupIncome_ : groupExpense_;
+    p.groupTicked = p.group != 0;
+    return p;
+}
+
 void TBudzetOPlanPage::SetScreenFlow(const QString& flow)
 {
     state_.ScreenFlow = flow;

@@ -48,6 +48,13 @@ struct TFilterBoxes {
     bool typy = false;     // "Filtruj wskazane typy jednostek"
 };
 
+// What unfolding the filter band prepares on its pages.
+struct TFilterPanelPrep {
+    bool kindsPageVisible = false;  // "Zadania": only on "Dochody i wydatki" with "Wydatki" chosen
+    int group = 0;                  // the chosen side's remembered task group, 0 when none
+    bool groupTicked = false;       // "Filtruj wskazaną grupę zadań"
+};
+
 class TBudzetOPlanPage {
 public:
     TBudzetOPlanPage(TdtmBudzetO& dm, TBudzetOWindow& state, TSelectionLists& lists);
@@ -73,6 +80,9 @@ public:
     // "Czyść": the state cleared, every box unticked, the unit-type marks gone, then "Nie filtruj".
     void Clear();
     bool Filtered() const { return state_.Filtruj; }
+    // Unfolding the band: the pages and the group box for the sub-page shown (true for
+    // "Dochody i wydatki") and the flow chosen; the side as SetFilterBO stores it.
+    TFilterPanelPrep PrepareFilterPanel(bool incomeExpensePage) const;
     int GroupIncome() const { return groupIncome_; }
     int GroupExpense() const { return groupExpense_; }
 

@@ -943,4 +943,26 @@ void TdtmBudzetO::CalcPlanOrganu()
     openSumy(u);
 }
 
+data::QueryDataSet* TdtmBudzetO::FindQuery(const QString& name)
+{
+#define TARVO_QUERY(q) {QStringLiteral(#q), &q}
+    const std::pair<QString, data::QueryDataSet*> queries[] = {
+        TARVO_QUERY(qryBudzetO),     TARVO_QUERY(qryO),           TARVO_QUERY(qryBudzetRob),   TARVO_QUERY(qryStdT),
+        TARVO_QUERY(qryS_DZIAL),     TARVO_QUERY(qryS_ROZDZ),     TARVO_QUERY(qryS_PARD),      TARVO_QUERY(qryS_PARD4),
+        TARVO_QUERY(qryS_PARW),      TARVO_QUERY(qryS_PARW4),     TARVO_QUERY(qryPB_S_KONTR),  TARVO_QUERY(qryPB_S_ZRFIN),
+        TARVO_QUERY(qryPB_S_GRUPYZ), TARVO_QUERY(qryPB_ZADANIA),  TARVO_QUERY(qryPB_S_PROGRAMY_WPI), TARVO_QUERY(qryPB_S_JB),
+        TARVO_QUERY(qryPB_S_JB_Inw), TARVO_QUERY(qryPB_GRUPY_PAR), TARVO_QUERY(qryPB_UCHWALY), TARVO_QUERY(qryPB_S_JB_TYPY),
+        TARVO_QUERY(qryGrupyZInne),  TARVO_QUERY(qryPB_ZADANIA_R), TARVO_QUERY(qryZadaniaDysp), TARVO_QUERY(qryZadania0),
+        TARVO_QUERY(qryBOrg0),       TARVO_QUERY(qryPlanPoZ),     TARVO_QUERY(qryUbR),         TARVO_QUERY(qryPWykZ),
+        TARVO_QUERY(qryBOrgPar),     TARVO_QUERY(qryPlanPar),     TARVO_QUERY(qryUbRP),        TARVO_QUERY(qryPWykP),
+        TARVO_QUERY(qryBOrgDzial),   TARVO_QUERY(qryPlanDzial),   TARVO_QUERY(qryUbRD),        TARVO_QUERY(qryPWykD),
+        TARVO_QUERY(qryBOrgRozdz),   TARVO_QUERY(qryPlanRozdz),   TARVO_QUERY(qryUbRR),        TARVO_QUERY(qryPWykR),
+        TARVO_QUERY(qryPWykMain),    TARVO_QUERY(qryBOsumy),      TARVO_QUERY(qryUchwUW),      TARVO_QUERY(qryRozdzSel),
+        TARVO_QUERY(qryZadNSel)};
+#undef TARVO_QUERY
+    for (const auto& [n, q] : queries)
+        if (n.compare(name.trimmed(), Qt::CaseInsensitive) == 0) return q;
+    return nullptr;
+}
+
 }  // namespace tarvo::organ_budget

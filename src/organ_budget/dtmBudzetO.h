@@ -205,6 +205,9 @@ public:
     void Create();
     void Destroy();
 
+    // The module's query of that name (the service panel's second "pokaż"), else nullptr.
+    data::QueryDataSet* FindQuery(const QString& name);
+
 private:
     struct Level;
     void setupDataSets();

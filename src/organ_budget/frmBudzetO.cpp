@@ -540,6 +540,13 @@ QWidget* TfrmBudzetO::buildFilterBand(QWidget* parent)
     bndFiltr->setExpanded(false);
     bndFiltr->setVisible(false);
 
+    // Folding the band hides the panel; unfolding it prepares the pages.
+    ui::connectGuarded(bndFiltr, &ui::CollapsibleBand::expandedChanged, this, [this](bool on) {
+        if (on)
+            prepareFilterPanel();
+        else
+            bndFiltr->setVisible(false);
+    });
     ui::connectGuarded(cbFTypy, &QCheckBox::toggled, this, [this](bool) { markFilterTabs(); });
     ui::connectGuarded(btnFOK, &QPushButton::clicked, this, &TfrmBudzetO::FilterTake);
     ui::connectGuarded(btnFFiltruj, &QPushButton::clicked, this, [this] { FilterApply(true); });
@@ -567,7 +574,22 @@ void TfrmBudzetO::ShowFilterPanel()
     const std::pair<QLabel*, const char*> values[] = {{lblFD, "DZIAL"}, {lblFR, "ROZDZIAL"}, {lblFP, "PAR"}, {lblFP4, "PAR4"}, {lblFZ, "KOD_Z"}};
     for (const auto& [label, field] : values) label->setText(row ? pos.FieldByName(field).AsString() : QString());
     bndFiltr->setVisible(true);
-    bndFiltr->setExpanded(true);
+    if (bndFiltr->isExpanded())
+        prepareFilterPanel();
+    else
+        bndFiltr->setExpanded(true);
+}
+
+void TfrmBudzetO::prepareFilterPanel()
+{
+    const TFilterPanelPrep p = plan_->PrepareFilterPanel(PlanPages->currentIndex() == 0);
+    FiltrPages->setTabVisible(1, p.kindsPageVisible);
+    FiltrPages->setCurrentIndex(0);
+    cbFGrupa->setChecked(p.groupTicked);
+    if (p.group && dm_.qryGrupyZInne.Active()) dm_.qryGrupyZInne.Locate(QStringLiteral("ID_GRZ"), QVariant(p.group));
+    markFilterTabs();
+    const bool podzialka = cbFD->isChecked() || cbFR->isChecked() || cbFP->isChecked() || cbFP4->isChecked() || cbFZ->isChecked();
+    FiltrPages->tabBar()->setTabTextColor(0, podzialka ? QColor(Qt::red) : palette().color(QPalette::WindowText));
 }
 
 void TfrmBudzetO::markFilterTabs()

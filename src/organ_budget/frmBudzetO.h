@@ -150,6 +150,7 @@ private:
     ui::DataGrid* planGrid(data::DataSet& ds, int level, bool fromParagraph, QWidget* parent);
     void takeBoxes();
     void markFilterTabs();
+    void prepareFilterPanel();
     QString currentKey(ui::DataGrid* grid, const char* field) const;
     void setPageVisible(int page, bool visible);
     TdtmBudzetO& dm_;

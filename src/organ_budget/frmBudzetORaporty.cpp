@@ -1,5 +1,7 @@
 #include "organ_budget/frmBudzetORaporty.h"
 
+#include "organ_budget/ServiceSql.h"
+
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/dtmSlwB.h"
 #include "platform/data/TableModel.h"
@@ -7,6 +9,8 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
+
+#include <algorithm>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -27,6 +31,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -99,22 +104,41 @@ TfrmBudzetORaporty::TfrmBudzetORaporty(TdtmBudzetO& dm, TBudzetODrukEnv env, TSe
     right->addWidget(pgPar, 1);
     layout->addLayout(right, 1);
 
-    // The service-mode SQL panel.
+    // The service-mode SQL panel: a band floating over the tab.
     bandSql = new ui::CollapsibleBand(QStringLiteral("SQL"), this);
+    bandSql->setObjectName(QStringLiteral("bandSql"));
+    bandSql->setAutoFillBackground(true);
     cbSqlQuery = new QComboBox(bandSql->content());
     for (const char* n : {"qryBO", "qryBOx", "qryBOxU", "qryBOxPWyk", "qryBOxGrp", "qryBOxGrpSum", "qryBOxz", "qryBOx1", "qryBOsumy", "qryBOPoZ",
                           "qryBOPoZD", "qryBOPoZR", "qryBOPoZP", "qryBOPoZPJB", "qryBOPoZJB", "qryBOPoZSum", "qryBOPoZKodZ"})
         cbSqlQuery->addItem(QLatin1String(n));
-    auto* show = new QPushButton(QStringLiteral("pokaż"), bandSql->content());
+    edSqlModule = new QLineEdit(bandSql->content());
+    edSqlModule->setObjectName(QStringLiteral("edSqlModule"));
+    edSqlLink = new QLineEdit(bandSql->content());
+    edSqlLink->setObjectName(QStringLiteral("edSqlLink"));
+    lblSqlActive = new QLabel(bandSql->content());
+    lblSqlActive->setObjectName(QStringLiteral("lblSqlActive"));
+    auto* rows = new QGridLayout;
+    const std::pair<QWidget*, QPushButton**> shows[] = {{cbSqlQuery, &btnSqlReport}, {edSqlModule, &btnSqlModule}, {edSqlLink, &btnSqlLink}};
+    int row = 0;
+    for (const auto& [what, button] : shows) {
+        *button = new QPushButton(QStringLiteral("pokaż"), bandSql->content());
+        rows->addWidget(what, row, 0);
+        rows->addWidget(*button, row, 1);
+        ++row;
+    }
+    rows->addWidget(lblSqlActive, 1, 2);
     memSql = new QPlainTextEdit(bandSql->content());
     memSql->setReadOnly(true);
-    bandSql->contentLayout()->addWidget(cbSqlQuery);
-    bandSql->contentLayout()->addWidget(show);
-    bandSql->contentLayout()->addWidget(memSql);
+    bandSql->contentLayout()->addLayout(rows);
+    bandSql->contentLayout()->addWidget(memSql, 1);
+    ui::connectGuarded(bandSql, &ui::CollapsibleBand::expandedChanged, this, [this](bool on) { placeSqlBand(on); });
     bandSql->setExpanded(false);
+    placeSqlBand(false);
     bandSql->setVisible(false);
-    right->addWidget(bandSql);
-    ui::connectGuarded(show, &QPushButton::clicked, this, [this] { memSql->setPlainText(SqlPanelText(cbSqlQuery->currentText())); });
+    ui::connectGuarded(btnSqlReport, &QPushButton::clicked, this, [this] { memSql->setPlainText(SqlPanelText(cbSqlQuery->currentText())); });
+    ui::connectGuarded(btnSqlModule, &QPushButton::clicked, this, [this] { memSql->setPlainText(ModuleSqlText(edSqlModule->text())); });
+    ui::connectGuarded(btnSqlLink, &QPushButton::clicked, this, [this] { memSql->setPlainText(LinkSource(edSqlLink->text())); });
 
     ui::connectGuarded(btnDruk, &QPushButton::clicked, this, [this] { btnDrukClick(); });
     loadNagEditors();
@@ -718,20 +742,29 @@ void TfrmBudzetORaporty::Button3Click()
 QString TfrmBudzetORaporty::SqlPanelText(const QString& queryName)
 {
     TReportQuery* q = druk_->FindQuery(queryName);
-    if (!q) {
-        data::DataSet* d = queryName == QLatin1String("qryBOsumy") ? &dm_.qryBOsumy : nullptr;
-        return d ? dm_.qryBOsumy.Sql() : QString();
-    }
-    QStringList out = q->ds.Sql().split(QLatin1Char('\n'));
-    out << QString() << QStringLiteral("/*--------------------") << QString();
-    for (const char* n : {"ROKu", "ROK", "ROKB", "ID_UCHWALY", "IDSPRAW", "DATA_U", "DATAH", "KOLEJ_U", "StatusU", "DataUod", "DataUdo", "IdUchw",
-                          "PRZEPLYW", "ID_PWYK"}) {
-        const QVariant v = q->ds.Param(QLatin1String(n));
-        if (q->ds.Params().contains(QLatin1String(n).toString().toUpper())) out << QLatin1String(n) + QStringLiteral(":=") + v.toString();
-    }
-    out << QStringLiteral("--------------------*/");
-    if (q->ds.Active()) out.prepend(QStringLiteral("ACTIVE"));
-    return out.join(QLatin1Char('\n'));
+    data::QueryDataSet* ds = q ? &q->ds : dm_.FindQuery(queryName);
+    return ds ? ReportSqlText(*ds) : QString();
+}
+
+QString TfrmBudzetORaporty::ModuleSqlText(const QString& queryName)
+{
+    data::QueryDataSet* ds = dm_.FindQuery(queryName);
+    lblSqlActive->setText(ds && ds->Active() ? QStringLiteral("ACTIVE") : QString());
+    return ds ? ReportSqlText(*ds) : QString();
+}
+
+QString TfrmBudzetORaporty::LinkSource(const QString& linkName)
+{
+    report::Report r;
+    druk_->Bind(r);
+    return LinkSourceText(linkName.trimmed(), r.DataSetByName(linkName.trimmed()));
+}
+
+void TfrmBudzetORaporty::placeSqlBand(bool expanded)
+{
+    const int caption = bandSql->captionButton()->sizeHint().height() + 4;
+    bandSql->setGeometry(SqlBandGeometry(expanded, 8, caption, std::max(caption, height() - 24)));
+    bandSql->raise();
 }
 
 }  // namespace tarvo::organ_budget

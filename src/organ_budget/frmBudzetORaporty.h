@@ -64,8 +64,12 @@ public:
     void Zapiszparametr1Click(bool focusInEdGrPD);
     void Wczytajparametr1Click();
     void cbTypPGClick(bool gminna);
-    // The service-mode SQL panel: the statement of a report dataset with its parameters.
+    // The service-mode SQL panel: the statement of a report dataset with its parameters (first
+    // "pokaż"); of the data module's query named (second, "ACTIVE" beside it while it is open);
+    // the dataset a report link reads, "ERROR" without such a link (third).
     QString SqlPanelText(const QString& queryName);
+    QString ModuleSqlText(const QString& queryName);
+    QString LinkSource(const QString& linkName);
 
     // ---- controls ----
     QGroupBox* rgDruk = nullptr;
@@ -98,6 +102,9 @@ public:
     ui::CollapsibleBand* bandSql = nullptr;
     QComboBox* cbSqlQuery = nullptr;
     QPlainTextEdit* memSql = nullptr;
+    QLineEdit *edSqlModule = nullptr, *edSqlLink = nullptr;
+    QLabel* lblSqlActive = nullptr;
+    QPushButton *btnSqlReport = nullptr, *btnSqlModule = nullptr, *btnSqlLink = nullptr;
 
     enum OptionPage { opNaglowek, opFormatka, opJednostki, opDochody, opWydatki, opZadania, opParametry, opWybor, opCzesci };
 
@@ -105,6 +112,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeSqlBand(bool expanded);
     void buildKinds(QWidget* parent);
     void buildPages(QWidget* parent);
     QWidget* buildNaglowek();

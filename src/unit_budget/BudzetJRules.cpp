@@ -30,6 +30,10 @@ QString PodtypText(int podtyp)
     return {};
 }
 
+QList<int> RequestKinds() { return {2, 3}; }
+
+QString UserDisplayName(const QString& imie, const QString& nazwisko) { return imie + QLatin1Char(' ') + nazwisko; }
+
 QString WniosekStatusText(const TWniosekFacts& f)
 {
     switch (f.status) {

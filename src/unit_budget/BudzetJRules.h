@@ -7,6 +7,7 @@
 #include "core/signin/Rights.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 namespace tarvo::unit_budget {
@@ -25,6 +26,10 @@ QString BudzetJStatusText(int status);
 QString TypSprText(const QString& typspr);
 // C_PODTYP of a request ("" for other kinds).
 QString PodtypText(int podtyp);
+// The kinds of act a request may ask for (PODTYP 2 and 3), as its kind picker lists them.
+QList<int> RequestKinds();
+// NAME of a user of the person fields: first name, a blank, surname.
+QString UserDisplayName(const QString& imie, const QString& nazwisko);
 
 // What the status text of a request needs.
 struct TWniosekFacts {

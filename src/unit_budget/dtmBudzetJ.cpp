@@ -193,7 +193,13 @@ void TdtmBudzetJ::setupDataSets()
     };
 
     // Versions: status texts, the kind of the resolution, the approver's login.
-    qryUsers.SetSql(QStringLiteral("select ID, USERID from USER_"));
+    // The program's users: the approver's login of the version list and the names the person
+    // fields of the information pages show.
+    qryUsers.SetSql(QStringLiteral("select ID, USERID, IMIE, NAZWISKO from USER_"));
+    qryUsers.AddField(FieldDef::calculated(QStringLiteral("NAME"), FieldType::String, 40));
+    qryUsers.OnCalcFields = [](data::DataSet& d) {
+        d.FieldByName("NAME").SetValue(UserDisplayName(d.FieldByName("IMIE").AsString(), d.FieldByName("NAZWISKO").AsString()));
+    };
     qryBudzetJ.AddField(FieldDef::calculated(QStringLiteral("c_status"), FieldType::String, 30));
     qryBudzetJ.AddField(FieldDef::calculated(QStringLiteral("c_TypSpr"), FieldType::String, 40));
     qryBudzetJ.AddField(FieldDef::lookup(QStringLiteral("ZATWOPERLOGIN"), FieldType::String, 15, &qryUsers,

@@ -154,7 +154,7 @@ public:
     data::QueryDataSet tblZadania{db_};
     data::QueryDataSet tblKontr{db_};
     data::QueryDataSet tblZrFin{db_};
-    data::QueryDataSet qryUsers{db_};  // USER_ ids and logins, for ZATWOPERLOGIN
+    data::QueryDataSet qryUsers{db_};  // USER_ ids, logins and NAME (first name and surname)
 
     data::DataSet& dsJB = qryJB;
     data::DataSet& dsTypyJB = qryTypyJB;

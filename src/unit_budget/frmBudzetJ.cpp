@@ -2,6 +2,7 @@
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/dmMain.h"
+#include "platform/ui/CellColourDelegate.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
@@ -414,6 +415,7 @@ void TfrmBudzetJ::build()
     ui::connectGuarded(dbgrBudzetJ->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                        [this](const QModelIndex&, const QModelIndex&) { UpdateStates(); });
     buildMemoEditors();
+    buildInfoHeaders();
     dm_.UpdateCommands = [this] {
         ApplyRights();
         UpdateStates();
@@ -497,6 +499,8 @@ QWidget* TfrmBudzetJ::buildRequestPage()
         if (role == Qt::BackgroundRole) return colour(style.background);
         return {};
     };
+    // The selected request keeps the colour of its state (maroon, aqua, green).
+    ui::KeepCellColoursWhenSelected(dbgrWnioski);
     rl->addWidget(dbgrWnioski);
 
     BandNewW = new ui::CollapsibleBand(QStringLiteral("Nowy wniosek"), right);
@@ -1050,6 +1054,8 @@ void TfrmBudzetJ::bindPositionEditors()
         const data::DataSet& d = editor_->kbmZadaniaK;
         return ToCurrency(d.ValueAt(row, d.FieldByName("PlanNowy").Index())).units() < 0 ? QVariant(QColor(Qt::red)) : QVariant();
     };
+    // The mismatch marking has colours of its own for the selected row.
+    ui::KeepCellColoursWhenSelected(dbgrBJPoz);
     dbgrBJPoz->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
         const data::DataSet& d = editor_->memBudzet_J_POZ;
         const bool selected = row == d.CurrentIndex();
@@ -1341,6 +1347,114 @@ void TfrmBudzetJ::buildMemoEditors()
     }
 }
 
+namespace {
+
+// A picker of one person field: the user's name from the program's users, never typed.
+ui::DBLookupCombo* PersonPicker(data::DataSet& ds, const char* column, data::DataSet& users, QWidget* parent)
+{
+    auto* picker = new ui::DBLookupCombo(parent);
+    picker->setObjectName(QStringLiteral("lc") + QLatin1String(column));
+    picker->setList(&users, QStringLiteral("ID"), QStringLiteral("NAME"));
+    picker->setListColumns({QStringLiteral("NAME"), QStringLiteral("USERID")});
+    picker->bind(&ds, QLatin1String(column));
+    return picker;
+}
+
+// The person fields of a page: (caption, person column, date column) one per row.
+struct TPersonRow {
+    const char* caption;
+    const char* person;
+    const char* date;
+};
+
+QWidget* PersonBox(data::DataSet& ds, data::DataSet& users, std::initializer_list<TPersonRow> rows, QWidget* parent,
+                   std::vector<std::pair<QString, ui::DBLookupCombo*>>& pickers)
+{
+    auto* box = new QGroupBox(QStringLiteral("Osoby"), parent);
+    auto* g = new QGridLayout(box);
+    int r = 0;
+    for (const TPersonRow& row : rows) {
+        g->addWidget(new QLabel(QString::fromUtf8(row.caption), box), r, 0);
+        ui::DBLookupCombo* picker = PersonPicker(ds, row.person, users, box);
+        g->addWidget(picker, r, 1);
+        pickers.emplace_back(QLatin1String(row.person), picker);
+        auto* date = new ui::DBLineEdit(box);
+        date->setObjectName(QStringLiteral("ed") + QLatin1String(row.date));
+        date->bind(&ds, QLatin1String(row.date));
+        g->addWidget(date, r, 2);
+        ++r;
+    }
+    g->setColumnStretch(1, 1);
+    // The commands stamp these fields; here they are only shown.
+    box->setEnabled(false);
+    return box;
+}
+
+}  // namespace
+
+void TfrmBudzetJ::buildInfoHeaders()
+{
+    // The request: number, date, kind of act and decision maker above its texts.
+    auto* requestPage = static_cast<QVBoxLayout*>(TabWnioskiInfo->layout());
+    auto* header = new QGroupBox(QStringLiteral("Wniosek"), TabWnioskiInfo);
+    header->setObjectName(QStringLiteral("pnlWniosekNag"));
+    pnlWniosekNag = header;
+    auto* g = new QGridLayout(header);
+    DBEdNrW = new ui::DBLineEdit(header);
+    DBEdNrW->setObjectName(QStringLiteral("DBEdNrW"));
+    DBEdNrW->bind(&dm_.qryWnioski, QStringLiteral("NR_W"));
+    DBEdDataW = new ui::DBDateEdit(header);
+    DBEdDataW->setObjectName(QStringLiteral("DBEdDataW"));
+    DBEdDataW->bind(&dm_.qryWnioski, QStringLiteral("DATA_W"));
+    memPodtyp_ = std::make_unique<data::MemTable>();
+    memPodtyp_->AddField(data::FieldDef::data(QStringLiteral("PODTYP"), data::FieldType::Integer));
+    memPodtyp_->AddField(data::FieldDef::data(QStringLiteral("NAZWA"), data::FieldType::String, 15));
+    memPodtyp_->Open();
+    for (int kind : RequestKinds()) {
+        memPodtyp_->Append();
+        memPodtyp_->FieldByName("PODTYP").SetAsInteger(kind);
+        memPodtyp_->FieldByName("NAZWA").SetAsString(PodtypText(kind));
+        memPodtyp_->Post();
+    }
+    lcPodtyp = new ui::DBLookupCombo(header);
+    lcPodtyp->setObjectName(QStringLiteral("lcPodtyp"));
+    lcPodtyp->setList(memPodtyp_.get(), QStringLiteral("PODTYP"), QStringLiteral("NAZWA"));
+    lcPodtyp->bind(&dm_.qryWnioski, QStringLiteral("PODTYP"));
+    lcDecydent = new ui::DBLookupCombo(header);
+    lcDecydent->setObjectName(QStringLiteral("lcDecydent"));
+    lcDecydent->setList(&dm_.Main().tblDecyd, QStringLiteral("ID_DECYD"), QStringLiteral("SKROT"));
+    lcDecydent->setListColumns({QStringLiteral("SKROT"), QStringLiteral("KOD")}, 300);
+    lcDecydent->bind(&dm_.qryWnioski, QStringLiteral("ID_DECYD"));
+    int r = 0;
+    for (auto [caption, editor] : {std::pair<const char*, QWidget*>{"Numer wniosku:", DBEdNrW},
+                                   {"Data wniosku:", DBEdDataW},
+                                   {"Rodzaj:", lcPodtyp},
+                                   {"Decydent:", lcDecydent}}) {
+        g->addWidget(new QLabel(QString::fromUtf8(caption), header), r, 0);
+        g->addWidget(editor, r, 1);
+        ++r;
+    }
+    g->setColumnStretch(1, 1);
+    requestPage->insertWidget(0, header);
+    pnlOsobyWniosku = PersonBox(dm_.qryWnioski, dm_.qryUsers,
+                                {{"Wprowadził:", "STARTOPER", "DATAROZP"},
+                                 {"Ostatnio zmienił:", "LASTOPERMOD", "LASTMODIFY"},
+                                 {"Zatwierdził:", "ZATWOPER", "DATAZATW"},
+                                 {"Zweryfikował:", "WERYFOPER", "DATAWERYF"},
+                                 {"Decyzja JST:", "DECYZJAJST_OPER", "DECYZJAJST"}},
+                                TabWnioskiInfo, RequestPersons);
+    pnlOsobyWniosku->setObjectName(QStringLiteral("pnlOsobyWniosku"));
+    requestPage->insertWidget(1, pnlOsobyWniosku);
+    // The version: its persons above its remarks.
+    pnlOsobyWersji = PersonBox(dm_.qryBudzetJ, dm_.qryUsers,
+                               {{"Wprowadził:", "STARTOPER", "DATAROZP"},
+                                {"Ostatnio zmienił:", "LASTOPERMOD", "LASTMODIFY"},
+                                {"Zatwierdził:", "ZATWOPER", "DATAZATW"}},
+                               tabWersionInfo, VersionPersons);
+    pnlOsobyWersji->setObjectName(QStringLiteral("pnlOsobyWersji"));
+    static_cast<QVBoxLayout*>(tabWersionInfo->layout())->insertWidget(0, pnlOsobyWersji);
+}
+
 std::optional<QString> TfrmBudzetJ::editMemo(const QString& caption, const QString& text, bool writable, int width, int height)
 {
     if (g_memoEditor) return g_memoEditor(caption, text, writable, width, height);
@@ -1552,6 +1666,7 @@ void TfrmBudzetJ::UpdateStates()
     btnOdrzuc->setEnabled(states_.rejectRequest);
     btnArchiwumWn->setEnabled(states_.archiveRequest);
     cbWnioski[wbArchiwalne]->setEnabled(states_.archiveRequest);
+    if (pnlWniosekNag) pnlWniosekNag->setEnabled(states_.requestHeaderEditable);
     if (SpeedButtonTrescEdit) {
         SpeedButtonTrescEdit->setEnabled(states_.requestHeaderEditable);
         SpeedButtonUwagiEdit->setEnabled(states_.remarksEdit);
@@ -1649,6 +1764,9 @@ void TfrmBudzetJ::prepare()
 bool TfrmBudzetJ::PageMayChange(int to)
 {
     QWidget* from = pgBudzetJ->widget(currentPage_);
+    // A request whose header is being edited is posted; a refused post keeps the page.
+    if (dm_.qryWnioski.Active() && dm_.qryWnioski.IsEditing() && !ui::runDataAction([this] { dm_.qryWnioski.Post(); }))
+        return false;
     const bool own = HasOwnVersions(mode_, Resolution());
     if (!own) return true;
     if (onPositionPage() || from == tabZadania) {
@@ -1690,6 +1808,13 @@ void TfrmBudzetJ::pageChanged(int index)
     }
     currentPage_ = index;
     QWidget* page = pgBudzetJ->widget(index);
+    // The information pages read the users again for their person fields.
+    if (page == TabWnioskiInfo || page == tabWersionInfo) {
+        if (dm_.qryUsers.Active())
+            data::RefreshDataSet(dm_.qryUsers);
+        else
+            dm_.qryUsers.Open();
+    }
     if (!gridsLaidOut_ && (page == tabBJPoz || page == TabPrzyRoz)) {
         gridsLaidOut_ = true;
         const bool change = IsChangeLayout(mode_, Resolution());

@@ -8,12 +8,15 @@
 #include "unit_budget/TaskPage.h"
 #include "unit_budget/WnioskiPage.h"
 #include "unit_budget/dtmBudzetJ.h"
+#include "platform/data/MemTable.h"
 
 #include <QDialog>
 #include <array>
 #include <optional>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -36,6 +39,7 @@ class TCommandRegistry;
 namespace tarvo::ui {
 class CollapsibleBand;
 class DataGrid;
+class DBDateEdit;
 class DBLineEdit;
 class DBLookupCombo;
 class DBMemo;
@@ -254,6 +258,19 @@ public:
     QPushButton* SpeedButtonUwagiJSTEdit = nullptr;
     void btnEdPodstPClick();
     void RequestTextEditClick(const QString& column);
+    // The request's header on its "Informacje dodatkowe" (number, date, kind, decision maker),
+    // edited in place with the general right at 5, and the person fields of both information
+    // pages, whose pickers list the program's users (read only: the commands stamp them).
+    QWidget* pnlWniosekNag = nullptr;
+    ui::DBLineEdit* DBEdNrW = nullptr;
+    ui::DBDateEdit* DBEdDataW = nullptr;
+    ui::DBLookupCombo* lcPodtyp = nullptr;
+    ui::DBLookupCombo* lcDecydent = nullptr;
+    QWidget* pnlOsobyWniosku = nullptr;
+    QWidget* pnlOsobyWersji = nullptr;
+    // Picker of each person field by its column ("STARTOPER" ...), per page.
+    std::vector<std::pair<QString, ui::DBLookupCombo*>> RequestPersons;
+    std::vector<std::pair<QString, ui::DBLookupCombo*>> VersionPersons;
     // The rich-text editor the memo buttons open: (caption, text, writable, width, height) -> the
     // text it closed with, or nothing when it was only read. Tests answer it.
     using TMemoEditor = std::function<std::optional<QString>(const QString&, const QString&, bool, int, int)>;
@@ -304,6 +321,7 @@ private:
                     ui::NavigatorBar*& nav, ui::DBMemo*& memo, QScrollBar*& bar);
     QWidget* buildSourcePanel();
     void buildMemoEditors();
+    void buildInfoHeaders();
     std::optional<QString> editMemo(const QString& caption, const QString& text, bool writable, int width = 0, int height = 0);
     void bindPositionEditors();
     void editingChanged();
@@ -337,6 +355,7 @@ private:
     int taskViewId_ = 0;
     const QEvent* lastKey_ = nullptr;
     TTaskButtons taskButtons_;
+    std::unique_ptr<data::MemTable> memPodtyp_;  // the kinds the request's kind picker lists
 };
 
 // Opens the window modally and frees it afterwards; the opening checks first.

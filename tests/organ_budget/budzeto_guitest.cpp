@@ -12,6 +12,7 @@
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 
+#include <QToolButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -192,6 +193,20 @@ TEST_F(BudzetOWindowTest, PlanPageLevelsFlowsColumnsAndTheFilter)
 
         // The filter: "Filtruj ten dział" taken on a position of 854, then "Nie filtruj".
         f.rbLevel[plZadania]->setChecked(true);
+        // Unfolded for expenditure on "Dochody i wydatki": the task kinds shown, "Podziałka" in
+        // front; folded by its caption the panel hides; for income the task kinds stay away.
+        f.actParametry->trigger();
+        EXPECT_TRUE(f.FiltrPages->isTabVisible(1));
+        EXPECT_EQ(f.FiltrPages->currentIndex(), 0);
+        f.FiltrPages->setCurrentIndex(2);
+        f.bndFiltr->captionButton()->click();
+        EXPECT_FALSE(f.bndFiltr->isVisible());
+        f.rbFlow1->setChecked(true);
+        f.actParametry->trigger();
+        EXPECT_FALSE(f.FiltrPages->isTabVisible(1));
+        EXPECT_EQ(f.FiltrPages->currentIndex(), 0);
+        f.btnFAnuluj->click();
+        f.rbFlow2->setChecked(true);
         ASSERT_TRUE(dtmBudzetO()->qryBOrg0.Locate(QStringLiteral("DZIAL"), QStringLiteral("854")));
         f.actParametry->trigger();
         EXPECT_TRUE(f.bndFiltr->isVisible());

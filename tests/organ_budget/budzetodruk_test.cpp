@@ -3,6 +3,7 @@
 // the helpers that adapt the report statements.
 
 #include "organ_budget/BudzetODrukOptions.h"
+#include "organ_budget/ServiceSql.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -376,4 +377,29 @@ TEST(OrganPrintDates, SixLinesWithTheirEmptyWords)
     EXPECT_EQ(lines[2], QStringLiteral("Projekt z dnia:           BRAK"));
     EXPECT_EQ(lines[3], QStringLiteral("Wykonanie za ub. rok: z dnia     brak"));
     EXPECT_EQ(lines[5], QStringLiteral("Przewidywane wykonanie na dzień: 30.04.2011"));
+}
+
+TEST(OrganServicePanel, StatementWithTheStandardParametersItBindsInTheirOrder)
+{
+    db::Connection none;
+    data::QueryDataSet q(none);
+    q.SetSql(QStringLiteral(" SELECT poz.DZIAL \n FROM PB_BUDZET_J_POZ poz "));
+    // Bound out of order and with a parameter the panel does not list.
+    q.SetParam(QStringLiteral("PRZEPLYW"), QStringLiteral("W"));
+    q.SetParam(QStringLiteral("ID_UCHWALY"), 7);
+    q.SetParam(QStringLiteral("Lista1"), 3);
+    q.SetParam(QStringLiteral("DATA_U"), QDate(2011, 3, 1));
+    q.SetParam(QStringLiteral("ROK"), QStringLiteral("2011"));
+    EXPECT_EQ(ReportSqlText(q), QStringLiteral(" SELECT poz.DZIAL \n FROM PB_BUDZET_J_POZ poz \n\n/*--------------------\n\n"
+                                              "ROK:=2011\nID_UCHWALY:=7\nDATA_U:=2011-03-01\nPRZEPLYW:=W\n--------------------*/"));
+    data::QueryDataSet empty(none);
+    EXPECT_EQ(ReportSqlText(empty), QStringLiteral("\n\n/*--------------------\n\n--------------------*/"));
+    // The third "pokaż": the dataset's name, the link's when it has none, ERROR without a link.
+    q.Name = QStringLiteral("qryBO");
+    EXPECT_EQ(LinkSourceText(QStringLiteral("frDBDataSet1"), &q), QStringLiteral("qryBO"));
+    EXPECT_EQ(LinkSourceText(QStringLiteral("memNag"), &empty), QStringLiteral("memNag"));
+    EXPECT_EQ(LinkSourceText(QStringLiteral("frxNic"), nullptr), QStringLiteral("ERROR"));
+    // Folded at 373 and 90 wide, unfolded at 12 and 720 wide.
+    EXPECT_EQ(SqlBandGeometry(false, 8, 20, 400), QRect(8, 373, 90, 20));
+    EXPECT_EQ(SqlBandGeometry(true, 8, 20, 400), QRect(8, 12, 720, 400));
 }

@@ -144,6 +144,27 @@ TEST_F(PlanPage, EachSideKeepsItsOwnTaskGroup)
     page->SetScreenFlow(QStringLiteral("D"));
     EXPECT_EQ(level(plParagrafy).Param(QStringLiteral("filtrGrpZ")).toInt(), groupIncome);
     EXPECT_EQ(total(level(plParagrafy)), 1000);
+    // Unfolding the filter band ticks the group box for the side that remembers one and shows the
+    // task kinds only for expenditure on "Dochody i wydatki".
+    struct Case {
+        const char* flow;
+        bool incomeExpensePage;
+        bool kinds;
+        int group;
+    };
+    for (const Case& c : {Case{"D", true, false, groupIncome}, Case{"W", true, true, groupExpense}, Case{"W", false, false, groupExpense},
+                          Case{"P", false, false, groupIncome}, Case{"R", false, false, groupExpense}}) {
+        page->SetScreenFlow(QLatin1String(c.flow));
+        const TFilterPanelPrep p = page->PrepareFilterPanel(c.incomeExpensePage);
+        EXPECT_EQ(p.kindsPageVisible, c.kinds) << c.flow;
+        EXPECT_EQ(p.group, c.group) << c.flow;
+        EXPECT_TRUE(p.groupTicked) << c.flow;
+    }
+    // Without the box the values taken clear both sides: nothing is ticked on unfolding.
+    page->Boxes.grupa = false;
+    page->SetFilterBO(0, 0, {});
+    EXPECT_FALSE(page->PrepareFilterPanel(true).groupTicked);
+    EXPECT_EQ(page->PrepareFilterPanel(true).group, 0);
 }
 
 TEST_F(PlanPage, FlowsAndTheBalanceOfOnlyIncome)

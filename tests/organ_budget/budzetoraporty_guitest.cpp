@@ -19,12 +19,16 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QToolButton>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -38,38 +42,46 @@ protected:
         while (dictionaries::dtmSlwB()) dictionaries::ReleaseDtmSlwB();
         dictionaries::SetDtmSlwBContext({});
     }
+    // A 'PB' plan of 1000 and a change of it (250 expenditure, 90 income) in the organ version of
+    // the current 'KP' resolution, an operator with every right, the dictionaries acquired and the
+    // shipped templates in a folder of their own; returns the 'KP' resolution.
+    int seedChangeAndStart()
+    {
+        const int pb = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+        position(plan(seeded.unitAll, pb, 9), 1000, QStringLiteral("401"));
+        const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 3);
+        const int change = plan(seeded.unitAll, kp, 0);
+        position(change, 250, QStringLiteral("401"));
+        position(change, 90, QStringLiteral("097"), 0, QStringLiteral("D"), QStringLiteral("756"), QStringLiteral("75615"));
+        organ(kp, 0, {change});
+        const int op = AddOperator(seed(), QStringLiteral("JAN"), QByteArray(20, char(0xFF)), QByteArray(20, char(0xFF)));
+        start();
+        current(kp);
+        rights = std::make_unique<core::TRights>(dm->DB);
+        rights->OpenUserRights(op);
+        dictionaries::SetDtmSlwBContext({[this] { return dm.get(); }, [this] { return rights.get(); }});
+        EXPECT_TRUE(dictionaries::AcquireDtmSlwB());
+        const QDir src(sourceDir() + QStringLiteral("/reports"));
+        for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), reports.filePath(f));
+        SetBudzetODrukEnv([this] {
+            TBudzetODrukEnv e;
+            e.frmPath = reports.path() + QLatin1Char('/');
+            e.operatorsRight = true;
+            e.serviceMode = service;
+            return e;
+        });
+        return kp;
+    }
     QTemporaryDir reports;
     std::unique_ptr<core::TRights> rights;
 };
 
 TEST_F(BudzetORaportyWindow, KindsTemplatesPrintAndTheGroupFilterGivenBack)
 {
-    const int pb = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
-    position(plan(seeded.unitAll, pb, 9), 1000, QStringLiteral("401"));
-    const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 3);
-    const int change = plan(seeded.unitAll, kp, 0);
-    position(change, 250, QStringLiteral("401"));
-    position(change, 90, QStringLiteral("097"), 0, QStringLiteral("D"), QStringLiteral("756"), QStringLiteral("75615"));
-    organ(kp, 0, {change});
-    const int op = AddOperator(seed(), QStringLiteral("JAN"), QByteArray(20, char(0xFF)), QByteArray(20, char(0xFF)));
-    start();
-    current(kp);
-    rights = std::make_unique<core::TRights>(dm->DB);
-    rights->OpenUserRights(op);
-    dictionaries::SetDtmSlwBContext({[this] { return dm.get(); }, [this] { return rights.get(); }});
-    ASSERT_TRUE(dictionaries::AcquireDtmSlwB());
+    seedChangeAndStart();
     data::QueryDataSet& groups = dictionaries::dtmSlwB()->tblS_GrupyP;
     groups.Refilter();
     const int groupsShown = groups.RecordCount();
-
-    const QDir src(sourceDir() + QStringLiteral("/reports"));
-    for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), reports.filePath(f));
-    SetBudzetODrukEnv([this] {
-        TBudzetODrukEnv e;
-        e.frmPath = reports.path() + QLatin1Char('/');
-        e.operatorsRight = true;
-        return e;
-    });
 
     bool shown = false;
     WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
@@ -128,4 +140,61 @@ TEST_F(BudzetORaportyWindow, KindsTemplatesPrintAndTheGroupFilterGivenBack)
     // The module outlives the window and filters by its own rule again.
     groups.Refilter();
     EXPECT_EQ(groups.RecordCount(), groupsShown);
+}
+
+TEST_F(BudzetORaportyWindow, ServiceModeSqlPanel)
+{
+    service = true;
+    seedChangeAndStart();
+    bool shown = false;
+    WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
+        shown = true;
+        f.Pages->setCurrentIndex(TfrmBudzetO::pgUnitPlans);
+        f.btnLicz->click();
+        f.Pages->setCurrentIndex(TfrmBudzetO::pgReports);
+        TfrmBudzetORaporty& t = *f.Raporty;
+        EXPECT_EQ(t.rgPoziomK->buttons().size(), 13);
+        ASSERT_TRUE(t.bandSql->isVisibleTo(&t));
+        // Folded it waits low and narrow; unfolded it lies over the tab.
+        EXPECT_EQ(t.bandSql->geometry().top(), 373);
+        EXPECT_EQ(t.bandSql->width(), 90);
+        t.bandSql->captionButton()->click();
+        EXPECT_EQ(t.bandSql->geometry().top(), 12);
+        EXPECT_EQ(t.bandSql->width(), 720);
+        // The statements of the last print.
+        t.rgDrukButtons->button(rkWydatkiKlas)->click();
+        t.ShowReportFn = [](report::Report&, bool) {};
+        t.btnDruk->click();
+        t.cbSqlQuery->setCurrentText(QStringLiteral("qryBO"));
+        t.btnSqlReport->click();
+        const QString report = t.memSql->toPlainText();
+        EXPECT_TRUE(report.contains(QStringLiteral(" FROM PB_BUDZET_J_POZ poz "))) << report.toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("\n\n/*--------------------\n\n")));
+        EXPECT_TRUE(report.endsWith(QStringLiteral("--------------------*/")));
+        // A query of the data module by its typed name, "ACTIVE" while it is open.
+        t.edSqlModule->setText(QStringLiteral("qryBOrgPar"));
+        t.btnSqlModule->click();
+        EXPECT_EQ(t.lblSqlActive->text(), QStringLiteral("ACTIVE"));
+        const QString module = t.memSql->toPlainText();
+        EXPECT_TRUE(module.contains(QStringLiteral("SELECT"), Qt::CaseInsensitive)) << module.toStdString();
+        EXPECT_TRUE(module.endsWith(QStringLiteral("--------------------*/")));
+        t.edSqlModule->setText(QStringLiteral("qryNieMa"));
+        t.btnSqlModule->click();
+        EXPECT_EQ(t.lblSqlActive->text(), QString());
+        EXPECT_EQ(t.memSql->toPlainText(), QString());
+        // A report link: the dataset it reads, ERROR without such a link.
+        for (auto [link, answer] : {std::pair{"frDBDataSet1", "qryBO"}, std::pair{"frxRoboczy", "qryBOrgPar"}, std::pair{"frxNieMa", "ERROR"}}) {
+            t.edSqlLink->setText(QLatin1String(link));
+            t.btnSqlLink->click();
+            EXPECT_EQ(t.memSql->toPlainText(), QLatin1String(answer)) << link;
+        }
+        SavePicture(f, "frmBudzetO_raporty_sql.png");
+        t.bandSql->captionButton()->click();
+        EXPECT_EQ(t.bandSql->geometry().top(), 373);
+        f.reject();
+    });
+    core::TCommandRegistry registry;
+    RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
+    registry.Open(QStringLiteral("ShowBudzetO"), {});
+    EXPECT_TRUE(shown);
 }

@@ -21,6 +21,12 @@ TEST(BudzetJRules, VersionStatusAndResolutionKindTexts)
     EXPECT_EQ(PodtypText(2), "uchwała");
     EXPECT_EQ(PodtypText(3), "zarządzenie");
     EXPECT_EQ(PodtypText(8), "");
+    // The kind picker lists exactly the kinds that have a text.
+    for (int kind : RequestKinds()) EXPECT_FALSE(PodtypText(kind).isEmpty()) << kind;
+    EXPECT_EQ(RequestKinds(), (QList<int>{2, 3}));
+    // The person fields show first name and surname; a missing part leaves its blank.
+    EXPECT_EQ(UserDisplayName(QStringLiteral("Anna"), QStringLiteral("Nowak")), "Anna Nowak");
+    EXPECT_EQ(UserDisplayName({}, QStringLiteral("Nowak")), " Nowak");
 }
 
 TEST(BudzetJRules, RequestStatusText)

@@ -20,6 +20,10 @@
 #include <QToolButton>
 #include "support/Accounts.h"
 #include <QFocusEvent>
+#include <QImage>
+#include <algorithm>
+#include <map>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include "platform/ui/DataWidgets.h"
@@ -807,5 +811,117 @@ TEST_F(BudzetJWindow, TaskViewLoadsOnlyTheChosenTask)
         EXPECT_FALSE(f.chkWgZadan->isChecked());
         EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Brak odpowiednich danych w słowniku zadań!")});
         m().tblZadania.Open();
+    });
+}
+
+namespace {
+
+// The colour the grid paints most of `row`'s cell in `column` with (its background).
+QColor PaintedAt(ui::DataGrid* grid, int row, int column)
+{
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRect cell = grid->visualRect(grid->tableModel()->index(row, column)).adjusted(1, 1, -1, -1);
+    std::map<QRgb, int> counts;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x) ++counts[image.pixel(x, y)];
+    const auto most = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? QColor() : QColor(most->first);
+}
+
+// Picks the item of a picker by its text, as a click in its list does.
+void ChooseText(ui::DBLookupCombo* c, const QString& text)
+{
+    const int row = c->findText(text);
+    ASSERT_GE(row, 0) << text.toStdString();
+    c->setCurrentIndex(row);
+    emit c->activated(row);
+}
+
+QString PersonShown(const std::vector<std::pair<QString, ui::DBLookupCombo*>>& persons, const char* column)
+{
+    for (const auto& [name, picker] : persons)
+        if (name == QLatin1String(column)) return picker->currentText();
+    return QStringLiteral("<no picker>");
+}
+
+}  // namespace
+
+TEST_F(BudzetJWindow, RequestHeaderPersonsAndTheSelectedRowsColour)
+{
+    const int decyd = AddDecisionMaker(seed(), QStringLiteral("Rada"));
+    const int rejected = AddRequest(seed(), {plan.unitPlan, QStringLiteral("2011"), QStringLiteral("W/3/2011"), 11, 2, QDate(2011, 3, 1)});
+    const QVariantMap req{{QStringLiteral("W"), plan.requestOpen}, {QStringLiteral("U"), fullRights}};
+    seed().execute(QStringLiteral("UPDATE PB_WNIOSKI SET STARTOPER = :U, ZATWOPER = :U WHERE ID_WNIOSKU = :W"), req);
+    seed().execute(QStringLiteral("UPDATE PB_BUDZET_J SET ZATWOPER = :U WHERE IDSPRAW = :W"),
+                   {{QStringLiteral("W"), plan.projectV1}, {QStringLiteral("U"), QString::number(fullRights)}});
+    seed().commit();
+    begin(plan.project);
+    show(1, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(m().qryWnioski.Locate(QStringLiteral("ID_WNIOSKU"), QVariant(plan.requestOpen)));
+        f.pgBudzetJ->setCurrentWidget(f.TabWnioskiInfo);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.TabWnioskiInfo);
+        // The person fields name the program's users; they are shown, not typed.
+        EXPECT_EQ(PersonShown(f.RequestPersons, "STARTOPER"), "Jan Kowalski");
+        EXPECT_EQ(PersonShown(f.RequestPersons, "ZATWOPER"), "Jan Kowalski");
+        EXPECT_EQ(PersonShown(f.RequestPersons, "DECYZJAJST_OPER"), "");
+        EXPECT_FALSE(f.pnlOsobyWniosku->isEnabled());
+        // Number, date, kind and decision maker typed in place and posted on leaving the page.
+        ASSERT_TRUE(f.pnlWniosekNag->isEnabled());
+        EXPECT_EQ(f.DBEdNrW->text(), "W/1/2011");
+        EXPECT_EQ(f.lcPodtyp->currentText(), "uchwała");
+        f.DBEdNrW->setText(QStringLiteral("W/1a/2011"));
+        emit f.DBEdNrW->textEdited(f.DBEdNrW->text());
+        f.DBEdDataW->setDate(QDate(2011, 3, 7));
+        ChooseText(f.lcPodtyp, QStringLiteral("zarządzenie"));
+        ChooseText(f.lcDecydent, QStringLiteral("Rada"));
+        EXPECT_TRUE(m().qryWnioski.IsEditing());
+        f.pgBudzetJ->setCurrentWidget(f.tabWnioski);
+        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabWnioski) << dialogs.texts().join('|').toStdString();
+        const QString row = QStringLiteral("select trim(NR_W) || '|' || DATA_W || '|' || PODTYP || '|' || ID_DECYD from PB_WNIOSKI"
+                                           " where ID_WNIOSKU = :W");
+        EXPECT_EQ(committed(row, req).toString().trimmed(),
+                  QStringLiteral("W/1a/2011|2011-03-07|3|%1").arg(decyd));
+        // A number the unit already has is refused: the page stays with the row in edit.
+        f.pgBudzetJ->setCurrentWidget(f.TabWnioskiInfo);
+        f.DBEdNrW->setText(QStringLiteral("W/2/2011"));
+        emit f.DBEdNrW->textEdited(f.DBEdNrW->text());
+        dialogs.clear();
+        f.pgBudzetJ->setCurrentWidget(f.tabWnioski);
+        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.TabWnioskiInfo);
+        EXPECT_EQ(dialogs.texts().size(), 1);
+        m().qryWnioski.Cancel();
+        EXPECT_TRUE(committed(row, req).toString().startsWith(QStringLiteral("W/1a/2011")));
+        f.pgBudzetJ->setCurrentWidget(f.tabWnioski);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabWnioski);
+        // The selected rejected request is maroon, the selected open one aqua: the rule's colours
+        // show in the selected row too.
+        f.cbWnioski[unit_budget::wbOdrzucone]->click();
+        for (auto [id, colour] : {std::pair{rejected, QColor(128, 0, 0)}, std::pair{plan.requestOpen, QColor(0, 255, 255)}}) {
+            ASSERT_TRUE(m().qryWnioski.Locate(QStringLiteral("ID_WNIOSKU"), QVariant(id)));
+            QApplication::processEvents();
+            EXPECT_EQ(PaintedAt(f.dbgrWnioski, m().qryWnioski.CurrentIndex(), 1), colour) << id;
+        }
+    });
+    // An operator who only reads the unit sees the header but cannot change it.
+    const int reader = AddOperator(seed(), QStringLiteral("OLA"), rightsWith({}), rightsWith({}));
+    SetUnitRight(seed(), reader, plan.unitPlan, true, false);
+    seed().commit();
+    begin(plan.project, reader);
+    show(1, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(m().qryWnioski.Locate(QStringLiteral("ID_WNIOSKU"), QVariant(plan.requestOpen)));
+        f.pgBudzetJ->setCurrentWidget(f.TabWnioskiInfo);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.TabWnioskiInfo);
+        EXPECT_EQ(f.DBEdNrW->text(), "W/1a/2011");
+        EXPECT_FALSE(f.pnlWniosekNag->isEnabled());
+        EXPECT_FALSE(f.lcDecydent->isEnabled());
+    });
+    begin(plan.project);
+    // The version's page: its persons by the same list.
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(plan.projectV1));
+        f.pgBudzetJ->setCurrentWidget(f.tabWersionInfo);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabWersionInfo);
+        EXPECT_EQ(PersonShown(f.VersionPersons, "ZATWOPER"), "Jan Kowalski");
+        SavePicture(f, "frmBudzetJ_InformacjeWersji.png");
     });
 }
