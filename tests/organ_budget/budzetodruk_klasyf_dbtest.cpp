@@ -235,17 +235,25 @@ TEST_F(KlasyfDb, TheComparisonYearIsTheLastYearOrWithTwoThisYearUpToTheResolutio
         const int late = resolution(QStringLiteral("KP"), 9, QDate(2011, 9, 1), 1, 1);
         position(plan(seeded.unitAll, late, 9), 50, QStringLiteral("401"));
     });
-    const std::pair<const char*, double> cases[] = {{"1", 700}, {"12", 1000}};
-    for (const auto& [letters, expected] : cases) {
+    // qryBOxU counts up to the resolution's date, the flow sums up to the date it takes effect
+    // (1 January for the project).
+    struct Case {
+        const char* letters;
+        double state;
+        std::vector<Row> flowSums;
+    };
+    const Case cases[] = {{"1", 700, {{QString(), 700}}}, {"12", 1000, {}}};
+    for (const auto& [letters, expected, flowSums] : cases) {
         SCOPED_TRACE(letters);
         auto d = druk(rkWydatkiKlas, QLatin1String(letters));
         d->BuildDatasets();
+        ASSERT_EQ(d->Ctx.current.dataUod, QDate(2011, 1, 1));
         data::DataSet& u = d->qryBOxU.ds;
         ASSERT_TRUE(u.Active());
         ASSERT_EQ(u.RecordCount(), 1);
         EXPECT_EQ(u.FieldByName("WARTOSC").AsFloat(), expected);
         ASSERT_TRUE(d->qryBOxGrPSumU.ds.Active());
-        EXPECT_EQ(d->qryBOxGrPSumU.ds.FieldByName("WARTOSC").AsFloat(), expected);
+        EXPECT_EQ(rows(d->qryBOxGrPSumU.ds), flowSums);
         // The state columns travel with their dates as parameters.
         EXPECT_TRUE(d->qryBOxU.sql.Text().contains(QStringLiteral(":dataStan")));
     }
