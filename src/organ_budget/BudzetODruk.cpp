@@ -968,7 +968,10 @@ void TBudzetODruk::SetZrFin()
     qryBOZrFSum.sql.Add({QStringLiteral("        SUM(zk.KWOTA) KWOTA "), QStringLiteral(" FROM PB_ZADANIA_K zk "),
                          QStringLiteral(" JOIN PB_BUDZET_J_POZ poz ON poz.IDD = zk.IDD "),
                          QStringLiteral(" JOIN PB_S_ZRFIN szrf ON szrf.ID_ZRFIN = zk.ID_ZF ")});
-    const int from = qryBO.sql.Find(QStringLiteral("FROM"));
+    // The main FROM line: a sub-select in the select list (the kind column "R") holds the word too.
+    int from = -1;
+    for (int i = 0; i < qryBO.sql.Count() && from < 0; ++i)
+        if (qryBO.sql.Line(i).trimmed().startsWith(QLatin1String("FROM "), Qt::CaseInsensitive)) from = i;
     for (int i = from + 1; from >= 0 && i < qryBO.sql.Count(); ++i)
         if (!qryBO.sql.Line(i).contains(QLatin1String("ORDER BY"), Qt::CaseInsensitive)) qryBOZrFSum.sql.Add(qryBO.sql.Line(i));
     qryBOZrFSum.sql.Add({QStringLiteral(" AND zk.RODZAJ='P' AND zk.ROK=:ROK "), QStringLiteral(" GROUP BY ") + keys,
