@@ -165,23 +165,23 @@ TKlasFilters klasFilters(TBudzetODruk& d, int kind)
     if (sums.empty()) sums = parGroups;
     const auto bind = [&](const TBoundList& l) { d.ListParams.insert(l.params); };
     if (!kinds.empty()) {
-        const TBoundList l = BindIds(QStringLiteral("zad.GRUPA_WZP"), kinds, prefix("RZ"));
+        const TBoundList l = BindIds(QStringLiteral("zad.GRUPA_WZP"), kinds, prefix("RODZ"));
         bind(l);
         f.taskKinds << QStringLiteral(" AND ") + l.condition + QLatin1Char(' ');
     }
     if (!groups.empty()) {
-        const TBoundList l = BindIds(QStringLiteral("ID_GRZ"), groups, prefix("GRZ"));
+        const TBoundList l = BindIds(QStringLiteral("ID_GRZ"), groups, prefix("GRZAD"));
         bind(l);
         f.taskGroups << QStringLiteral(" AND poz.ID_ZADANIA IN( SELECT ID_ZADANIA FROM PB_GRUPY_Z ")
                      << QStringLiteral(" WHERE ") + l.condition + QStringLiteral(" ) ");
     }
     if (!parGroups.empty()) {
-        const TBoundList l = ParGroupCondition(parGroups, prefix("GP"));
+        const TBoundList l = ParGroupCondition(parGroups, prefix("PARGR"));
         bind(l);
         f.parGroups << l.condition;
     }
     if (!sums.empty()) {
-        const TBoundList l = BindIds(QStringLiteral("sgrp.ID_GRPAR"), sums, prefix("GPS"));
+        const TBoundList l = BindIds(QStringLiteral("sgrp.ID_GRPAR"), sums, prefix("SUMGR"));
         bind(l);
         f.parGroupSums << QStringLiteral(" AND ") + l.condition + QLatin1Char(' ');
     }

@@ -388,6 +388,120 @@ TEST_F(KlasyfDb, APlanResolutionNeverListsEarlierPlansInExpenditure)
     }
 }
 
+// Where each option's condition goes, with and without its "Uwzględnij w kwotach planu".
+TEST_F(KlasyfDb, OptionsReachThePlanBeforeAndTheListsAsRouted)
+{
+    changeFixture();
+    struct Case {
+        int kind, list;
+        const char* param;  // the generated parameter's prefix
+        bool inPlan;
+        bool body, before, execution, comparison;
+    };
+    const Case cases[] = {
+        {rkWydatkiKlas, skRodzZ, ":KRODZ", false, true, false, false, false},
+        {rkWydatkiKlas, skRodzZ, ":KRODZ", true, true, true, true, true},
+        {rkDochodyKlas, skGrZD, ":KGRZAD", false, true, false, false, false},
+        {rkDochodyKlas, skGrZD, ":KGRZAD", true, true, true, true, true},
+        {rkDochodyKlas, skGrParDSel, ":KPARGR", false, false, false, false, false},
+        {rkDochodyKlas, skGrParDSel, ":KPARGR", true, true, true, true, true},
+        {rkWydatkiKlas, skGrParSel, ":KPARGR", false, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " list " << c.list << " in plan " << c.inPlan);
+        TSelectionLists selections;
+        const int key = c.list == skGrParDSel ? gD1 : c.list == skGrParSel ? gW1 : seeded.group10;
+        selections.List(c.list).Toggle(QString::number(key));
+        selections.SetChosen(c.list, true);
+        auto d = druk(c.kind, QString());
+        d->Selections = &selections;
+        d->Choices.taskKindKey = QString::number(key);
+        d->Choices.taskKindsInPlan = d->Choices.taskGroupsInPlan = d->Choices.parGroupsInPlan = c.inPlan;
+        d->BuildDatasets();
+        const QString p = QLatin1String(c.param);
+        EXPECT_TRUE(d->qryBO.sql.Text().contains(p));
+        EXPECT_EQ(d->qryBOx.sql.Text().contains(p), c.body);
+        EXPECT_EQ(d->qryBOPoZP.sql.Text().contains(p), c.before);
+        EXPECT_EQ(d->ExecutionList.join(QLatin1Char(' ')).contains(p), c.execution);
+        EXPECT_EQ(d->ComparisonList.join(QLatin1Char(' ')).contains(p), c.comparison);
+        EXPECT_EQ(d->qryBOxPWyk.sql.Text().contains(p), c.execution);
+    }
+}
+
+// The ordering of the positions by kind, letters, executive layout and detail level, after the
+// common tail trimmed it.
+TEST_F(KlasyfDb, PositionsAreOrderedByKindLettersAndLevel)
+{
+    changeFixture();
+    struct Case {
+        int kind;
+        const char* letters;
+        bool executive;
+        int level;
+        const char* order;
+    };
+    const Case cases[] = {
+        {rkDochodyKlas, "R", false, 5,
+         " ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, RODZAJ, poz.PAR, poz.PAR4, zad.KOD_Z, KOD_JB, uchw.DATA_U, uchw.KOLEJ_U "},
+        {rkDochodyKlas, "JZ", false, 5,
+         " ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, KOD_JB, zad.KOD_Z, poz.PAR, poz.PAR4, uchw.DATA_U, uchw.KOLEJ_U "},
+        {rkWydatkiKlas, "R", true, 5,
+         " ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, uchw.DATA_U, uchw.KOLEJ_U, KOD_JB, zad.KOD_Z "},
+        {rkWydatkiKlas, "", false, 10, " ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, KOD_JB, uchw.DATA_U, uchw.KOLEJ_U "},
+        {rkWydatkiJedKlas, "Z", false, 5,
+         " ORDER BY KOD_JB, poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, poz.PAR, poz.PAR4, uchw.DATA_U, uchw.KOLEJ_U "},
+        // Without the task level the tail drops the task and upper-cases the line; kind 8 keeps the
+        // paragraph.
+        {rkDochodyJedKlas, "", false, 7, " ORDER BY KOD_JB, POZ.PRZEPLYW, POZ.DZIAL, POZ.ROZDZIAL, POZ.PAR, POZ.PAR4, UCHW.DATA_U, UCHW.KOLEJ_U "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " letters " << c.letters << " level " << c.level);
+        auto d = druk(c.kind, QLatin1String(c.letters), c.level);
+        d->Choices.uklWyk = c.executive;
+        d->BuildDatasets();
+        const int line = d->qryBO.sql.Find(QStringLiteral("ORDER BY"));
+        ASSERT_GE(line, 0);
+        EXPECT_EQ(d->qryBO.sql.Line(line), QLatin1String(c.order));
+        EXPECT_TRUE(d->qryBO.ds.Active());
+    }
+}
+
+// "C": the positions summed by flow, classification, task and unit; "R" names the current
+// expenditure paragraphs 'B'.
+TEST_F(KlasyfDb, TheColumnLayoutSumsThePositionsOfTheFlow)
+{
+    changeFixture([this] {
+        const int second = plan(seeded.unitAll, kp, 0);
+        position(second, 50, QStringLiteral("401"));
+        LinkOrganVersion(seed(), version, second);
+        const int b = AddParagraphGroup(seed(), {.kod = QStringLiteral("B01"), .nazwa = QStringLiteral("Bieżące"), .kod0 = QStringLiteral("B000")});
+        AddGroupParagraph(seed(), b, QStringLiteral("401"));
+    });
+    struct Case {
+        const char* letters;
+        bool hideZero;
+        int rowCount;
+        const char* rodzaj401;
+        const char* rodzaj411;
+    };
+    const Case cases[] = {{"C", true, 2, "-", "-"}, {"C", false, 3, "-", "-"}, {"CR", true, 2, "B", "M"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.letters << " hide zero " << c.hideZero);
+        auto d = druk(rkWydatkiKlas, QLatin1String(c.letters));
+        d->Controls.ukryjPozZerowe = c.hideZero;
+        d->BuildDatasets();
+        data::DataSet& bo = d->qryBO.ds;
+        EXPECT_EQ(bo.RecordCount(), c.rowCount);
+        ASSERT_TRUE(bo.Locate(QStringLiteral("PAR;PAR4"), QVariantList{QStringLiteral("401"), QStringLiteral("0")}));
+        EXPECT_EQ(bo.FieldByName("WARTOSC").AsFloat(), 150);
+        EXPECT_EQ(bo.FieldByName("ID_UCHWALY").AsInteger(), 0);
+        EXPECT_EQ(bo.FieldByName("RODZAJ").AsString().trimmed(), QLatin1String(c.rodzaj401));
+        ASSERT_TRUE(bo.Locate(QStringLiteral("PAR"), QStringLiteral("411")));
+        EXPECT_EQ(bo.FieldByName("RODZAJ").AsString().trimmed(), QLatin1String(c.rodzaj411));
+        EXPECT_TRUE(d->qryBO.sql.Text().contains(QStringLiteral(":KOLPRZ")));
+    }
+}
+
 // The mended statements: explicit joins, the position's own amount in the sign tests, the type
 // column named, no date or id written into the text.
 TEST_F(KlasyfDb, StatementsJoinExplicitlyAndBindEveryValue)
