@@ -259,6 +259,26 @@ TEST_F(KlasyfDb, TheComparisonYearIsTheLastYearOrWithTwoThisYearUpToTheResolutio
     }
 }
 
+// A change with "1": the state of the comparison year by group, linked to the change's rows, with
+// the state columns by the print dates.
+TEST_F(KlasyfDb, AChangeWithOneShowsTheComparisonYearsState)
+{
+    changeFixture([this] { lastYear(); });
+    auto d = druk(rkWydatkiKlas, QStringLiteral("1"));
+    d->Choices.stanNaDzien = QDate(2010, 12, 31);
+    d->BuildDatasets();
+    data::DataSet& u = d->qryBOxU.ds;
+    ASSERT_TRUE(u.Active());
+    ASSERT_TRUE(u.Locate(QStringLiteral("KOD_GRPAR"), QStringLiteral("W01")));
+    EXPECT_EQ(u.FieldByName("WARTOSC").AsFloat(), 700);
+    EXPECT_EQ(u.FieldByName("Plan_UPoZ").AsFloat(), 700);
+    EXPECT_EQ(d->qryBOxU.master, &d->qryBOx.ds);
+    EXPECT_EQ(d->qryBOxU.linkFields, QStringLiteral(" PRZEPLYW; DZIAL;ROZDZIAL; KOD_GRPAR"));
+    ASSERT_TRUE(d->qryBOxGrPSumU.ds.Active());
+    ASSERT_TRUE(d->qryBOxGrPSumU.ds.Locate(QStringLiteral("KOD_GRPAR"), QStringLiteral("W01")));
+    EXPECT_EQ(d->qryBOxGrPSumU.ds.FieldByName("Plan_UPoZ").AsFloat(), 700);
+}
+
 TEST_F(KlasyfDb, WithoutExecutionDocumentsTheExecutionIsEmpty)
 {
     changeFixture();
@@ -385,6 +405,37 @@ TEST_F(KlasyfDb, APlanResolutionNeverListsEarlierPlansInExpenditure)
         d->Choices.pokazPozycje = 1;  // "Wszystkie "
         d->BuildDatasets();
         EXPECT_EQ(d->qryBO.sql.Text().contains(QStringLiteral(" OR bj.IDSPRAW IN( ")), kind == rkDochodyKlas) << kind;
+    }
+}
+
+// "M": the county part's twin sums tasks of the part 'P'; the budget part chosen filters the
+// positions and the groups alike.
+TEST_F(KlasyfDb, TheCountyTwinSumsTheCountyPartsTasks)
+{
+    projectFixture([this] {
+        const int task = AddTask(seed(), {.idJb = seeded.unitAll, .kod = QStringLiteral("Z1"), .nazwa = QStringLiteral("Drogi powiatowe")});
+        seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET TYP_PG = 'P' WHERE ID_ZADANIA = :Z"), {{QStringLiteral("Z"), task}});
+        seed().commit();
+        const int county = plan(seeded.unitAll, project, 0);
+        position(county, 250, QStringLiteral("401"), task);
+        LinkOrganVersion(seed(), version, county);
+    });
+    struct Case {
+        bool gminna;
+        double wartosc, county;
+    };
+    const Case cases[] = {{true, 1010, 250}, {false, 250, 250}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gminna);
+        auto d = druk(rkWydatkiKlas, QStringLiteral("M"), 0, QStringLiteral("M"));
+        d->Choices.czescGminna = c.gminna;
+        d->BuildDatasets();
+        for (data::DataSet* ds : {&d->qryBOx.ds, &d->qryBOxGrPSum.ds}) {
+            SCOPED_TRACE(ds->Name.toStdString());
+            ASSERT_TRUE(ds->Locate(QStringLiteral("KOD_GRPAR"), QStringLiteral("W01")));
+            EXPECT_EQ(ds->FieldByName("WARTOSC").AsFloat(), c.wartosc);
+            EXPECT_EQ(ds->FieldByName("WARTOSC_P").AsFloat(), c.county);
+        }
     }
 }
 
