@@ -97,7 +97,7 @@ TEST_F(BudzetODrukDb, HeaderRowsStartWithTheResolutionAndTheKindsFirstLine)
     EXPECT_EQ(d.memNag.RecordCount(), kReportKindCount);
     d.ChooseKind(rkWydatkiKlas);
     ASSERT_EQ(d.Listed.size(), 1u);
-    EXPECT_EQ(d.Listed[0].fmt, QStringLiteral("BO_Pozycje"));
+    EXPECT_EQ(d.Listed[0].fmt, QStringLiteral("BO_Klas"));
     EXPECT_EQ(d.memNag.FieldByName("KodW").AsInteger(), 2);
     EXPECT_EQ(d.ReportFlows, QStringLiteral("W"));
 }
@@ -261,7 +261,7 @@ TEST_F(BudzetODrukDb, PrintRefusesAKindWithoutTemplateAndNamesAMissingFile)
 {
     changeFixture();
     TBudzetODrukEnv e = env();
-    QFile::remove(reports.filePath(QStringLiteral("BO_Pozycje.fr3")));
+    QFile::remove(reports.filePath(QStringLiteral("BO_Klas.fr3")));
     TBudzetODruk d(module(), e);
     report::Report r;
     bool shown = false;
@@ -269,7 +269,7 @@ TEST_F(BudzetODrukDb, PrintRefusesAKindWithoutTemplateAndNamesAMissingFile)
     d.ChooseKind(rkWydatkiKlas);
     EXPECT_FALSE(d.Print(r, show));
     ASSERT_FALSE(dialogs.texts().isEmpty());
-    EXPECT_TRUE(dialogs.texts().last().contains(QStringLiteral("BO_Pozycje.fr3"))) << dialogs.texts().last().toStdString();
+    EXPECT_TRUE(dialogs.texts().last().contains(QStringLiteral("BO_Klas.fr3"))) << dialogs.texts().last().toStdString();
     d.Listed.clear();
     d.CurrentFmt = -1;
     dialogs.clear();
@@ -464,7 +464,7 @@ TEST_F(BudzetODrukDb, ChosenValuesTravelAsParametersNeverAsText)
     compute();
     TSelectionLists selections;
     // Keys as long as their columns allow, quotes and all.
-    const QString hostile = QStringLiteral("1=1')");
+    const QString hostile = QStringLiteral("7=7')");
     selections.List(skRozdzSel).Toggle(hostile);
     selections.SetChosen(skRozdzSel, true);
     selections.List(skTypyJ).Toggle(QStringLiteral("'a"));
@@ -479,7 +479,7 @@ TEST_F(BudzetODrukDb, ChosenValuesTravelAsParametersNeverAsText)
     d.BuildDatasets();
     for (TReportQuery* q : d.AllQueries()) {
         SCOPED_TRACE(q->ds.Name.toStdString());
-        EXPECT_FALSE(q->sql.Text().contains(QStringLiteral("1=1")));
+        EXPECT_FALSE(q->sql.Text().contains(QStringLiteral("7=7")));
         EXPECT_FALSE(q->sql.Text().contains(QStringLiteral("''a")));
         EXPECT_FALSE(q->sql.Text().contains(QStringLiteral("'a'")));
         EXPECT_FALSE(q->sql.Text().contains(QStringLiteral("TYP_PG='G'")));

@@ -102,7 +102,7 @@ TEST_F(BudzetORaportyWindow, KindsTemplatesPrintAndTheGroupFilterGivenBack)
         EXPECT_TRUE(t.pgPar->isTabVisible(TfrmBudzetORaporty::opWydatki));
         EXPECT_FALSE(t.pgPar->isTabVisible(TfrmBudzetORaporty::opParametry));
         ASSERT_EQ(t.gridFmt->rowCount(), 1);
-        EXPECT_EQ(t.gridFmt->item(0, 1)->text(), QStringLiteral("Pozycje planu organu (zestawienie robocze)"));
+        EXPECT_EQ(t.gridFmt->item(0, 1)->text(), QStringLiteral("Zmiany wydatków w układzie klasyfikacji budżetowej"));
         EXPECT_FALSE(t.cbGrosze->isHidden());
         // With the executive layout ticked only "U" templates are listed: none ship.
         t.cbUklWyk->setChecked(true);
