@@ -100,7 +100,9 @@ TBudzetODruk::TBudzetODruk(TdtmBudzetO& dm, TBudzetODrukEnv env)
       qryBOPWykP(dm.DB(), QStringLiteral("qryBOPWykP")), qryBOPWykKodZ(dm.DB(), QStringLiteral("qryBOPWykKodZ")),
       qryBOPWykSum(dm.DB(), QStringLiteral("qryBOPWykSum")), qryBOZrFSum(dm.DB(), QStringLiteral("qryBOZrFSum")),
       qryBOPoZZrF(dm.DB(), QStringLiteral("qryBOPoZZrF")), qryUchwUW(dm.DB(), QStringLiteral("qryUchwUW")),
-      qryUWdet(dm.DB(), QStringLiteral("qryUWdet")), dm_(dm), env_(std::move(env))
+      qryUWdet(dm.DB(), QStringLiteral("qryUWdet")), qryBOxGrP(dm.DB(), QStringLiteral("qryBOxGrP")),
+      qryBOxGrP0(dm.DB(), QStringLiteral("qryBOxGrP0")), qryBOxGrPSum(dm.DB(), QStringLiteral("qryBOxGrPSum")),
+      qryBOxGrPSumU(dm.DB(), QStringLiteral("qryBOxGrPSumU")), qryBOxGrPSumPWyk(dm.DB(), QStringLiteral("qryBOxGrPSumPWyk")), dm_(dm), env_(std::move(env))
 {
     for (TReportQuery* q : AllQueries()) q->ds.SetReadOnly(true);
 
@@ -192,7 +194,8 @@ std::vector<TReportQuery*> TBudzetODruk::AllQueries()
             &qryBOr,      &qryBOPoZ,     &qryBOPoZP,   &qryBOPoZR,    &qryBOPoZD,   &qryBOPoZJB,   &qryBOPoZSum, &qryBOPoZKodZ,
             &qryBOPoZPJB, &qryBOPoZZad,  &qryBOUbR,    &qryBOUbRJB,   &qryBOUbRD,   &qryBOUbRR,    &qryBOUbRP,  &qryBOUbRKodZ,
             &qryBOUbRSum, &qryBOPWyk,    &qryBOPWykJB, &qryBOPWykD,   &qryBOPWykR,  &qryBOPWykP,   &qryBOPWykKodZ,
-            &qryBOPWykSum, &qryBOZrFSum, &qryBOPoZZrF, &qryUchwUW,    &qryUWdet};
+            &qryBOPWykSum, &qryBOZrFSum, &qryBOPoZZrF, &qryUchwUW,    &qryUWdet,
+            &qryBOxGrP,   &qryBOxGrP0,   &qryBOxGrPSum, &qryBOxGrPSumU, &qryBOxGrPSumPWyk};
 }
 
 TReportQuery* TBudzetODruk::FindQuery(const QString& name)
@@ -657,6 +660,7 @@ void TBudzetODruk::BuildDatasets()
     readContext();
     InvestmentTaskFilter = 0;
     ReportFlows = PrintFlows(ReportKind);
+    Links.clear();
     closeAll();
     buildPlanBefore();
     setPlanLookups();
@@ -742,7 +746,7 @@ void TBudzetODruk::commonTail(const TKindBuild& b)
         qryBOx.ds.Open();
         for (TReportQuery* q : {&qryBOxU, &qryBOxPWyk})
             if ((Ctx.current.isPlan() || param.contains(QLatin1Char('1'))) && q->sql.Count() > 0) {
-                SetParamsSQL(*q);
+                if (q->params.isEmpty()) SetParamsSQL(*q);  // a builder that bound them keeps its values
                 Apply(*q);
                 q->ds.Open();
             }
@@ -1044,6 +1048,7 @@ void TBudzetODruk::Bind(report::Report& r)
     r.SetDataSet(QStringLiteral("memNag"), &memNag);
     r.SetDataSet(QStringLiteral("memParDr"), &memParDr);
     for (TReportQuery* q : AllQueries()) r.SetDataSet(q->ds.Name, &q->ds);
+    for (const auto& [link, ds] : Links) r.SetDataSet(link, ds);
     const QVariantMap vars = Variables();
     r.OnGetValue = [vars](const QString& name, QVariant& value) { return unit_budget::AnswerVariable(vars, name, value); };
     r.AddFunction(QStringLiteral("A_DateToStr"), [](const QString&, const QVariantList& args) -> QVariant {

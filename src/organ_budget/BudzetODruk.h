@@ -87,6 +87,10 @@ struct TBudzetODrukChoices {
     QDate stanNaDzien, wykNaDzien, pwykNaDzien;  // "Parametry formatki"; null: the zero date
     int fontChange = 0;             // "Zmiana rozmiaru czcionki:  " -6..4
     std::vector<int> parGroups;     // paragraph groups "Wybrane" (empty: all)
+    // "Uwzględnij w kwotach planu" beside the task kinds, the task groups and the income
+    // paragraph groups.
+    bool taskKindsInPlan = false, taskGroupsInPlan = false, parGroupsInPlan = false;
+    QString taskKindKey;            // ID_GRZ of the task-kind grid's current row
 };
 
 // The print context read at the start of every print.
@@ -166,6 +170,7 @@ public:
     TReportQuery qryBOPWyk, qryBOPWykJB, qryBOPWykD, qryBOPWykR, qryBOPWykP, qryBOPWykKodZ, qryBOPWykSum;
     TReportQuery qryBOZrFSum, qryBOPoZZrF;
     TReportQuery qryUchwUW, qryUWdet;
+    TReportQuery qryBOxGrP, qryBOxGrP0, qryBOxGrPSum, qryBOxGrPSumU, qryBOxGrPSumPWyk;
     // Every report statement, for the service panel and the tests' prepare sweep.
     std::vector<TReportQuery*> AllQueries();
     TReportQuery* FindQuery(const QString& name);
@@ -209,6 +214,8 @@ public:
     QVariantMap Variables() const;
     // Binds the report links, variables and functions.
     void Bind(report::Report& r);
+    // Report links a kind pointed at its own datasets in this print; bound after the defaults.
+    std::map<QString, data::DataSet*> Links;
 
     // The designer counter of the tab's picture. In service mode with the operators right a
     // double click arms the designer at once and asks the caller to print (true).

@@ -22,6 +22,7 @@ enum TSelectionKind {
     skRozdzSel = 12,   // chapters (ROZDZIAL)
     skZadNSel = 13,    // parent tasks (ZAD_PARENT)
     skRodzZ = 14,      // task kinds: no marks, the row under the cursor
+    skGrZD = 15,       // task groups, income ("Wybrane grupy zadań")
 };
 
 class TMarkList {
