@@ -201,7 +201,7 @@ protected:
         q.SetParam(QStringLiteral("F"), flow);
         q.Open();
         for (q.First(); !q.Eof(); q.Next())
-            sums[q.FieldByName("KLUCZ").AsString().trimmed()] = qRound64(q.FieldByName("KWOTA").AsDouble() * 100);
+            sums[q.FieldByName("KLUCZ").AsString().trimmed()] = qRound64(q.FieldByName("KWOTA").AsFloat() * 100);
         q.Close();
         dm->DB.commit();
         return sums;
@@ -284,7 +284,7 @@ TEST_F(OrganBudgetEndToEnd, ProjectBudgetAndCorrectionAdoptedAndPrinted)
             sections.Refilter();
             std::map<QString, qint64> shown;
             for (sections.First(); !sections.Eof(); sections.Next())
-                shown[sections.FieldByName("DZIAL").AsString().trimmed()] = qRound64(sections.FieldByName("WARTOSC").AsDouble() * 100);
+                shown[sections.FieldByName("DZIAL").AsString().trimmed()] = qRound64(sections.FieldByName("WARTOSC").AsFloat() * 100);
             EXPECT_EQ(shown, linkedSums(projectVersion, QLatin1String(flow), bySection));
         }
         SavePicture(f, "organ_budget_e2e_projekt.png");
@@ -313,8 +313,8 @@ TEST_F(OrganBudgetEndToEnd, ProjectBudgetAndCorrectionAdoptedAndPrinted)
         f.btnLicz->click();
         EXPECT_EQ(f.Pages->currentIndex(), int(TfrmBudzetO::pgPlan)) << failures().toStdString();
     });
-    for (const QString flow : {QStringLiteral("D"), QStringLiteral("W")})
-        EXPECT_EQ(linkedTotal(budgetVersion, flow), linkedTotal(projectVersion, flow)) << flow.toStdString();
+    for (const char* flow : {"D", "W"})
+        EXPECT_EQ(linkedTotal(budgetVersion, QLatin1String(flow)), linkedTotal(projectVersion, QLatin1String(flow))) << flow;
     adopt(resolutions, budget);
     if (HasFatalFailure()) return;
 
@@ -340,10 +340,10 @@ TEST_F(OrganBudgetEndToEnd, ProjectBudgetAndCorrectionAdoptedAndPrinted)
         data::QueryDataSet& chapters = module().qryBOrgRozdz;
         chapters.Refilter();
         ASSERT_TRUE(chapters.Locate(QStringLiteral("ROZDZIAL"), QStringLiteral("80101")));
-        EXPECT_DOUBLE_EQ(chapters.FieldByName("WARTOSC").AsDouble(), -550);
-        EXPECT_DOUBLE_EQ(chapters.FieldByName("Plan").AsDouble(), 29200);
-        EXPECT_DOUBLE_EQ(chapters.FieldByName("PlanZm").AsDouble(), 28650);
-        EXPECT_DOUBLE_EQ(chapters.FieldByName("Zmniejszenie").AsDouble(), 550);
+        EXPECT_DOUBLE_EQ(chapters.FieldByName("WARTOSC").AsFloat(), -550);
+        EXPECT_DOUBLE_EQ(chapters.FieldByName("Plan").AsFloat(), 29200);
+        EXPECT_DOUBLE_EQ(chapters.FieldByName("PlanZm").AsFloat(), 28650);
+        EXPECT_DOUBLE_EQ(chapters.FieldByName("Zmniejszenie").AsFloat(), 550);
         f.Pages->setCurrentIndex(TfrmBudzetO::pgVersions);
         f.btnOstateczna->click();
     });
@@ -401,7 +401,9 @@ TEST_F(OrganBudgetEndToEnd, ProjectBudgetAndCorrectionAdoptedAndPrinted)
             const qint64 total = linkedTotal(budgetVersion, flow);
             ASSERT_GT(total, 0);
             EXPECT_EQ(printed.sections, linkedSums(budgetVersion, flow, p.units ? byUnitSection : bySection)) << text.toStdString();
-            if (p.units) EXPECT_EQ(printed.units, linkedSums(budgetVersion, flow, byUnit)) << text.toStdString();
+            if (p.units) {
+                EXPECT_EQ(printed.units, linkedSums(budgetVersion, flow, byUnit)) << text.toStdString();
+            }
             EXPECT_EQ(printed.flows, (std::map<QString, qint64>{{flow, total}})) << text.toStdString();
             EXPECT_EQ(printed.grand, total) << text.toStdString();
         }
