@@ -69,10 +69,12 @@ QStringList columns(const QString& line)
 
 // The totals of a print by classification: "Dział <code> razem" under each section (under the
 // header "Jednostka <code>" of a print by unit, keyed "<unit>/<section>"), "Jednostka <code> razem",
-// "Przepływ <flow> razem" and "Ogółem". A group printed in more than one piece adds up.
+// "Przepływ <flow> razem" (per unit in a print by unit, keyed "<unit>/<flow>") and "Ogółem". A
+// group printed in pieces (rows out of its order) is listed under `repeated`.
 struct PrintedTotals {
     std::map<QString, qint64> sections, units, flows;
     qint64 grand = 0;
+    QStringList repeated;
 };
 PrintedTotals ReadTotals(const QString& text)
 {
@@ -88,12 +90,19 @@ PrintedTotals ReadTotals(const QString& text)
         }
         if (cols.size() != 2) continue;
         const qint64 amount = printedGrosze(cols[1]);
+        const auto add = [&](std::map<QString, qint64>& totals, const QString& key) {
+            if (!totals.emplace(key, amount).second) {
+                t.repeated << cols[0];
+                totals[key] += amount;
+            }
+        };
+        const QString within = unit.isEmpty() ? QString() : unit + QLatin1Char('/');
         if (const auto m = section.match(cols[0]); m.hasMatch())
-            t.sections[unit.isEmpty() ? m.captured(1) : unit + QLatin1Char('/') + m.captured(1)] += amount;
+            add(t.sections, within + m.captured(1));
         else if (const auto m = unitTotal.match(cols[0]); m.hasMatch())
-            t.units[m.captured(1)] += amount;
+            add(t.units, m.captured(1));
         else if (const auto m = flowTotal.match(cols[0]); m.hasMatch())
-            t.flows[m.captured(1)] += amount;
+            add(t.flows, within + m.captured(1));
         else if (cols[0] == QStringLiteral("Ogółem"))
             t.grand += amount;
     }
@@ -253,7 +262,8 @@ TEST_F(OrganBudgetEndToEnd, ProjectBudgetAndCorrectionAdoptedAndPrinted)
     const int planB = unitPlan(unitB, project, 0, 1,
                                {{"W", "801", "80101", "401", 25000}, {"W", "801", "80101", "421", 4200}, {"D", "801", "80101", "083", 1300}});
     const int planC = unitPlan(unitC, project, 0, 1,
-                               {{"W", "852", "85219", "401", 9800}, {"W", "852", "85219", "430", 700}, {"D", "852", "85219", "097", 600}});
+                               {{"W", "852", "85219", "401", 9800}, {"W", "852", "85219", "430", 700}, {"D", "852", "85219", "097", 600},
+                                {"W", "801", "80101", "411", 1100}});
 
     int projectVersion = 0, projectDraft = 0;
     inOrganWindow(project, [&](TfrmBudzetO& f) {
@@ -341,8 +351,8 @@ TEST_F(OrganBudgetEndToEnd, ProjectBudgetAndCorrectionAdoptedAndPrinted)
         chapters.Refilter();
         ASSERT_TRUE(chapters.Locate(QStringLiteral("ROZDZIAL"), QStringLiteral("80101")));
         EXPECT_DOUBLE_EQ(chapters.FieldByName("WARTOSC").AsFloat(), -550);
-        EXPECT_DOUBLE_EQ(chapters.FieldByName("Plan").AsFloat(), 29200);
-        EXPECT_DOUBLE_EQ(chapters.FieldByName("PlanZm").AsFloat(), 28650);
+        EXPECT_DOUBLE_EQ(chapters.FieldByName("Plan").AsFloat(), 30300);
+        EXPECT_DOUBLE_EQ(chapters.FieldByName("PlanZm").AsFloat(), 29750);
         EXPECT_DOUBLE_EQ(chapters.FieldByName("Zmniejszenie").AsFloat(), 550);
         f.Pages->setCurrentIndex(TfrmBudzetO::pgVersions);
         f.btnOstateczna->click();
@@ -401,11 +411,17 @@ TEST_F(OrganBudgetEndToEnd, ProjectBudgetAndCorrectionAdoptedAndPrinted)
             const qint64 total = linkedTotal(budgetVersion, flow);
             ASSERT_GT(total, 0);
             EXPECT_EQ(printed.sections, linkedSums(budgetVersion, flow, p.units ? byUnitSection : bySection)) << text.toStdString();
+            // A print by unit totals each unit's flow.
+            std::map<QString, qint64> flows{{flow, total}};
             if (p.units) {
-                EXPECT_EQ(printed.units, linkedSums(budgetVersion, flow, byUnit)) << text.toStdString();
+                const std::map<QString, qint64> units = linkedSums(budgetVersion, flow, byUnit);
+                EXPECT_EQ(printed.units, units) << text.toStdString();
+                flows.clear();
+                for (const auto& [unit, sum] : units) flows[unit + QLatin1Char('/') + flow] = sum;
             }
-            EXPECT_EQ(printed.flows, (std::map<QString, qint64>{{flow, total}})) << text.toStdString();
+            EXPECT_EQ(printed.flows, flows) << text.toStdString();
             EXPECT_EQ(printed.grand, total) << text.toStdString();
+            EXPECT_TRUE(printed.repeated.isEmpty()) << printed.repeated.join(QLatin1Char('|')).toStdString() << "\n" << text.toStdString();
         }
     });
 
