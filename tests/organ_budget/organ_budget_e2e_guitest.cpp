@@ -163,6 +163,7 @@ protected:
         dialogs.clear();
         f.btnZapisz->click();
         if (f.bndNowa->isExpanded()) return 0;
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << failures().toStdString();
         return dm->qryUchwaly.FieldByName("ID_UCHWALY").AsInteger();
     }
     // "Zatwierdź (uchwalona)" on a resolution: the irreversible step confirmed, the schedules not.
@@ -177,18 +178,26 @@ protected:
         f.btnZatw->click();
         ASSERT_EQ(value(QStringLiteral("SELECT STATUS FROM PB_UCHWALY WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), idUchwaly}}).toInt(), 9)
             << failures().toStdString();
+        // Nothing asked but the two questions.
+        ASSERT_EQ(dialogs.texts().size(), 2) << failures().toStdString();
+        EXPECT_TRUE(dialogs.texts()[0].startsWith(QStringLiteral("Wskazana wersja zostanie oznaczona jako uchwalona!!!")));
+        EXPECT_EQ(dialogs.texts()[1], kAdoptSchedulesQuestion);
+        EXPECT_FALSE(f.btnZatw->isEnabled());
     }
 
     // The organ budget window over a resolution, for one piece of work; the module goes with it.
     void inOrganWindow(int idUchwaly, const std::function<void(TfrmBudzetO&)>& work)
     {
         current(idUchwaly);
+        dialogs.clear();
         {
             TfrmBudzetO f(module(), {core::rlReadWrite, core::rlYes, core::rlYes}, nullptr);
             f.show();
             work(f);
         }
         while (dtmBudzetO()) ReleaseDtmBudzetO();
+        // The work went through without a message.
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << failures().toStdString();
     }
     // The organ version the window has selected.
     int selected() { return module().SelectedVersion(); }
