@@ -100,7 +100,8 @@ TBudzetODruk::TBudzetODruk(TdtmBudzetO& dm, TBudzetODrukEnv env)
       qryBOPWykP(dm.DB(), QStringLiteral("qryBOPWykP")), qryBOPWykKodZ(dm.DB(), QStringLiteral("qryBOPWykKodZ")),
       qryBOPWykSum(dm.DB(), QStringLiteral("qryBOPWykSum")), qryBOZrFSum(dm.DB(), QStringLiteral("qryBOZrFSum")),
       qryBOPoZZrF(dm.DB(), QStringLiteral("qryBOPoZZrF")), qryUchwUW(dm.DB(), QStringLiteral("qryUchwUW")),
-      qryUWdet(dm.DB(), QStringLiteral("qryUWdet")), dm_(dm), env_(std::move(env))
+      qryUWdet(dm.DB(), QStringLiteral("qryUWdet")), qryBOZrF(dm.DB(), QStringLiteral("qryBOZrF")),
+      qryBOrJB(dm.DB(), QStringLiteral("qryBOrJB")), qryBOrZad(dm.DB(), QStringLiteral("qryBOrZad")), dm_(dm), env_(std::move(env))
 {
     for (TReportQuery* q : AllQueries()) q->ds.SetReadOnly(true);
 
@@ -192,7 +193,8 @@ std::vector<TReportQuery*> TBudzetODruk::AllQueries()
             &qryBOr,      &qryBOPoZ,     &qryBOPoZP,   &qryBOPoZR,    &qryBOPoZD,   &qryBOPoZJB,   &qryBOPoZSum, &qryBOPoZKodZ,
             &qryBOPoZPJB, &qryBOPoZZad,  &qryBOUbR,    &qryBOUbRJB,   &qryBOUbRD,   &qryBOUbRR,    &qryBOUbRP,  &qryBOUbRKodZ,
             &qryBOUbRSum, &qryBOPWyk,    &qryBOPWykJB, &qryBOPWykD,   &qryBOPWykR,  &qryBOPWykP,   &qryBOPWykKodZ,
-            &qryBOPWykSum, &qryBOZrFSum, &qryBOPoZZrF, &qryUchwUW,    &qryUWdet};
+            &qryBOPWykSum, &qryBOZrFSum, &qryBOPoZZrF, &qryUchwUW,    &qryUWdet,
+            &qryBOZrF,    &qryBOrJB,     &qryBOrZad};
 }
 
 TReportQuery* TBudzetODruk::FindQuery(const QString& name)
@@ -656,6 +658,7 @@ void TBudzetODruk::BuildDatasets()
     const QString param = Param();
     readContext();
     InvestmentTaskFilter = 0;
+    ReportLinks.clear();
     ReportFlows = PrintFlows(ReportKind);
     closeAll();
     buildPlanBefore();
@@ -718,7 +721,8 @@ void TBudzetODruk::commonTail(const TKindBuild& b)
         qryBOPoZJB.sql.Add(QStringLiteral(" GROUP BY bj.ID_JB, poz.PRZEPLYW "));
         qryBOPoZD.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.PRZEPLYW "));
         qryBOPoZR.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PRZEPLYW "));
-        qryBOPoZZad.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.ID_ZADANIA, poz.PRZEPLYW "));
+        if (!qryBOPoZZad.sql.Contains(QStringLiteral("GROUP")))
+            qryBOPoZZad.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.ID_ZADANIA, poz.PRZEPLYW "));
         if (taskLevel) {
             qryBOPoZP.sql.Replace(QStringLiteral("SELECT"), QStringLiteral(" SELECT 0 as ID_JB, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, poz.PAR, poz.PAR4, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "));
             qryBOPoZP.sql.Add(QStringLiteral(" GROUP BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, poz.PAR, poz.PAR4 "));
@@ -791,6 +795,12 @@ void TBudzetODruk::commonTail(const TKindBuild& b)
             const TDetailLevel level = DetailLevel(Choices.level);
             TrimOrderBy(qryBO.sql, !level.chapter, !level.task);
         }
+        // The task kinds open the plan before only as the lookups of their positions.
+        if (ReportKind == rkWPI || ReportKind == rkZadaniaInw)
+            for (TReportQuery* q : before) {
+                Apply(*q);
+                q->ds.Open();
+            }
         Apply(qryBO);
         qryBO.ds.Open();
     } else if (qryBOPR.sql.Count() > 0) {
@@ -1044,6 +1054,7 @@ void TBudzetODruk::Bind(report::Report& r)
     r.SetDataSet(QStringLiteral("memNag"), &memNag);
     r.SetDataSet(QStringLiteral("memParDr"), &memParDr);
     for (TReportQuery* q : AllQueries()) r.SetDataSet(q->ds.Name, &q->ds);
+    for (const auto& [link, ds] : ReportLinks) r.SetDataSet(link, ds);
     const QVariantMap vars = Variables();
     r.OnGetValue = [vars](const QString& name, QVariant& value) { return unit_budget::AnswerVariable(vars, name, value); };
     r.AddFunction(QStringLiteral("A_DateToStr"), [](const QString&, const QVariantList& args) -> QVariant {
