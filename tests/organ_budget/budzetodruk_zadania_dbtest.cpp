@@ -76,7 +76,8 @@ protected:
         position(change, 50, QStringLiteral("401"), other, QStringLiteral("W"), QStringLiteral("600"), QStringLiteral("60014"));
         version = organ(kp, 0, {change});
 
-        for (int y = 2010; y <= 2015; ++y) AddPositionSource(c, {0, wpi, budget, 10, QString::number(y), pb});
+        for (int y = 2010; y <= 2015; ++y)
+            AddPositionSource(c, {0, wpi, budget, 10, QString::number(y), pb, QStringLiteral("P"), QStringLiteral("2011")});
         AddPositionSource(c, {0, wpi, budget, 7, QStringLiteral("2009"), pb, QStringLiteral("U"), QStringLiteral("2011")});
         AddPositionSource(c, {wpiIdd, wpi, ue, 100, QStringLiteral("2011"), pb});
         AddPositionSource(c, {0, wpi, ue, 1000, QStringLiteral("2012"), pb, QStringLiteral("P"), QStringLiteral("2012")});
@@ -175,11 +176,12 @@ TEST_F(BudzetOZadaniaDb, TheProgrammeKindAndTheOneYearKindSplitThePropertyTasksB
         int kind;
         QString letters;
         QString task;
+        QString programme;  // empty outside any programme
     };
-    const Case cases[] = {{rkWPI, QStringLiteral("g"), QStringLiteral("W1")},
-                          {rkZadaniaInw, QStringLiteral("g"), QStringLiteral("I1")},
-                          {rkWPI, QStringLiteral("g_"), QStringLiteral("W1")},
-                          {rkZadaniaInw, QStringLiteral("g_"), QStringLiteral("I1")}};
+    const Case cases[] = {{rkWPI, QStringLiteral("g"), QStringLiteral("W1"), QStringLiteral("P01")},
+                          {rkZadaniaInw, QStringLiteral("g"), QStringLiteral("I1"), QString()},
+                          {rkWPI, QStringLiteral("g_"), QStringLiteral("W1"), QStringLiteral("P01")},
+                          {rkZadaniaInw, QStringLiteral("g_"), QStringLiteral("I1"), QString()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("kind %1 letters %2").arg(c.kind).arg(c.letters).toStdString());
         auto d = driver(c.kind, c.letters);
@@ -188,6 +190,9 @@ TEST_F(BudzetOZadaniaDb, TheProgrammeKindAndTheOneYearKindSplitThePropertyTasksB
         QStringList tasks = rows(d->qryBOr.ds, {QStringLiteral("KOD_Z")});
         tasks.removeDuplicates();
         EXPECT_EQ(tasks, QStringList{c.task});
+        QStringList programmes = rows(d->qryBOr.ds, {QStringLiteral("KOD_WPI")});
+        programmes.removeDuplicates();
+        EXPECT_EQ(programmes, QStringList{c.programme});
         // The positions: expenditure of property tasks of the kind only.
         d->InvestmentTaskFilter = 0;
         d->qryBO.ds.Refilter();
