@@ -70,7 +70,7 @@ protected:
         const int wpiIdd = position(before, 1000, QStringLiteral("605"), wpi, QStringLiteral("W"), QStringLiteral("600"), QStringLiteral("60014"));
         position(before, 500, QStringLiteral("605"), inw, QStringLiteral("W"), QStringLiteral("600"), QStringLiteral("60014"));
         kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 2);
-        const int change = plan(seeded.unitAll, kp, 0);
+        change = plan(seeded.unitAll, kp, 0);
         position(change, 200, QStringLiteral("605"), wpi, QStringLiteral("W"), QStringLiteral("600"), QStringLiteral("60014"));
         position(change, -100, QStringLiteral("605"), inw, QStringLiteral("W"), QStringLiteral("600"), QStringLiteral("60014"));
         position(change, 50, QStringLiteral("401"), other, QStringLiteral("W"), QStringLiteral("600"), QStringLiteral("60014"));
@@ -132,7 +132,7 @@ protected:
         return out;
     }
 
-    int program = 0, group = 0, budget = 0, ue = 0, wpi = 0, inw = 0, other = 0, pb = 0, kp = 0, version = 0;
+    int program = 0, group = 0, budget = 0, ue = 0, wpi = 0, inw = 0, other = 0, pb = 0, kp = 0, change = 0, version = 0;
     QTemporaryDir reports;
 };
 
@@ -250,6 +250,42 @@ TEST_F(BudzetOZadaniaDb, ByPositionsTheTaskRowsCarryTheirPositionsAndFinancingAn
     for (slw->qryJB.First(); !slw->qryJB.Eof(); slw->qryJB.Next()) {
     }
     EXPECT_GT(slw->qryJB.RecordCount(), 0);
+}
+
+TEST_F(BudzetOZadaniaDb, EachTaskRowOfThePrintCarriesOnlyItsOwnPositions)
+{
+    TaskSpec t{seeded.unitAll, QStringLiteral("I2"), QStringLiteral("Budowa wiaty")};
+    t.rodzaj = QStringLiteral("M");
+    const int second = AddTask(seed(), t);
+    position(change, 70, QStringLiteral("606"), second, QStringLiteral("W"), QStringLiteral("600"), QStringLiteral("60016"));
+    seed().commit();
+    auto d = driver(rkZadaniaInw, QStringLiteral("g_"));
+    d->BuildDatasets();
+    data::DataSet& r = d->qryBOr.ds;
+    ASSERT_EQ(r.RecordCount(), 2);
+    for (r.First(); !r.Eof(); r.Next()) {
+        const QString kod = r.FieldByName("KOD_Z").AsString().trimmed();
+        SCOPED_TRACE(kod.toStdString());
+        EXPECT_EQ(rows(d->qryBO.ds, {QStringLiteral("KOD_Z"), QStringLiteral("PAR"), QStringLiteral("WARTOSC")}),
+                  QStringList{kod == QLatin1String("I1") ? QStringLiteral("I1 605 -100") : QStringLiteral("I2 606 70")});
+        EXPECT_EQ(d->qryBOrZad.ds.FieldByName("KOD_Z").AsString().trimmed(), kod);
+    }
+    // The same in the printed text: the second task's position stands under the second task.
+    d->Listed = {{rkZadaniaInw, 0, QStringLiteral("BO_ZadPozycje"), QString(), QStringLiteral("g_")}};
+    d->CurrentFmt = 0;
+    report::Report rep;
+    QString printed;
+    ASSERT_TRUE(d->Print(rep, [&](report::Report& x, bool) {
+        const QString pdf = QCoreApplication::applicationDirPath() + QStringLiteral("/budzeto_zadania_dwa.pdf");
+        x.ExportPdf(pdf);
+        printed = PdfText(pdf);
+    }));
+    const int first = printed.indexOf(QStringLiteral("Zadanie I1")), secondTask = printed.indexOf(QStringLiteral("Zadanie I2"));
+    ASSERT_GE(first, 0);
+    ASSERT_GT(secondTask, first) << printed.toStdString();
+    EXPECT_GT(printed.indexOf(QStringLiteral("60016")), secondTask) << printed.toStdString();
+    EXPECT_LT(printed.indexOf(QStringLiteral("60014")), secondTask) << printed.toStdString();
+    EXPECT_EQ(printed.count(QStringLiteral("60016")), 1) << printed.toStdString();
 }
 
 TEST_F(BudzetOZadaniaDb, WithTheProgrammeLetterTheTasksComeByProgrammeFirst)
