@@ -102,7 +102,9 @@ TBudzetODruk::TBudzetODruk(TdtmBudzetO& dm, TBudzetODrukEnv env)
       qryBOPoZZrF(dm.DB(), QStringLiteral("qryBOPoZZrF")), qryUchwUW(dm.DB(), QStringLiteral("qryUchwUW")),
       qryUWdet(dm.DB(), QStringLiteral("qryUWdet")), qryBOxGrP(dm.DB(), QStringLiteral("qryBOxGrP")),
       qryBOxGrP0(dm.DB(), QStringLiteral("qryBOxGrP0")), qryBOxGrPSum(dm.DB(), QStringLiteral("qryBOxGrPSum")),
-      qryBOxGrPSumU(dm.DB(), QStringLiteral("qryBOxGrPSumU")), qryBOxGrPSumPWyk(dm.DB(), QStringLiteral("qryBOxGrPSumPWyk")), dm_(dm), env_(std::move(env))
+      qryBOxGrPSumU(dm.DB(), QStringLiteral("qryBOxGrPSumU")), qryBOxGrPSumPWyk(dm.DB(), QStringLiteral("qryBOxGrPSumPWyk")),
+      qryBOZrF(dm.DB(), QStringLiteral("qryBOZrF")),
+      qryBOrJB(dm.DB(), QStringLiteral("qryBOrJB")), qryBOrZad(dm.DB(), QStringLiteral("qryBOrZad")), dm_(dm), env_(std::move(env))
 {
     for (TReportQuery* q : AllQueries()) q->ds.SetReadOnly(true);
 
@@ -195,7 +197,8 @@ std::vector<TReportQuery*> TBudzetODruk::AllQueries()
             &qryBOPoZPJB, &qryBOPoZZad,  &qryBOUbR,    &qryBOUbRJB,   &qryBOUbRD,   &qryBOUbRR,    &qryBOUbRP,  &qryBOUbRKodZ,
             &qryBOUbRSum, &qryBOPWyk,    &qryBOPWykJB, &qryBOPWykD,   &qryBOPWykR,  &qryBOPWykP,   &qryBOPWykKodZ,
             &qryBOPWykSum, &qryBOZrFSum, &qryBOPoZZrF, &qryUchwUW,    &qryUWdet,
-            &qryBOxGrP,   &qryBOxGrP0,   &qryBOxGrPSum, &qryBOxGrPSumU, &qryBOxGrPSumPWyk};
+            &qryBOxGrP,   &qryBOxGrP0,   &qryBOxGrPSum, &qryBOxGrPSumU, &qryBOxGrPSumPWyk,
+            &qryBOZrF,    &qryBOrJB,     &qryBOrZad};
 }
 
 TReportQuery* TBudzetODruk::FindQuery(const QString& name)
@@ -722,7 +725,8 @@ void TBudzetODruk::commonTail(const TKindBuild& b)
         qryBOPoZJB.sql.Add(QStringLiteral(" GROUP BY bj.ID_JB, poz.PRZEPLYW "));
         qryBOPoZD.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.PRZEPLYW "));
         qryBOPoZR.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PRZEPLYW "));
-        qryBOPoZZad.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.ID_ZADANIA, poz.PRZEPLYW "));
+        if (!qryBOPoZZad.sql.Contains(QStringLiteral("GROUP")))
+            qryBOPoZZad.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.ID_ZADANIA, poz.PRZEPLYW "));
         if (taskLevel) {
             qryBOPoZP.sql.Replace(QStringLiteral("SELECT"), QStringLiteral(" SELECT 0 as ID_JB, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, poz.PAR, poz.PAR4, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "));
             qryBOPoZP.sql.Add(QStringLiteral(" GROUP BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, poz.PAR, poz.PAR4 "));
@@ -795,6 +799,12 @@ void TBudzetODruk::commonTail(const TKindBuild& b)
             const TDetailLevel level = DetailLevel(Choices.level);
             TrimOrderBy(qryBO.sql, !level.chapter, !level.task);
         }
+        // The task kinds open the plan before only as the lookups of their positions.
+        if (ReportKind == rkWPI || ReportKind == rkZadaniaInw)
+            for (TReportQuery* q : before) {
+                Apply(*q);
+                q->ds.Open();
+            }
         Apply(qryBO);
         qryBO.ds.Open();
     } else if (qryBOPR.sql.Count() > 0) {

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace tarvo::report {
@@ -91,6 +92,7 @@ struct TBudzetODrukChoices {
     // paragraph groups.
     bool taskKindsInPlan = false, taskGroupsInPlan = false, parGroupsInPlan = false;
     QString taskKindKey;            // ID_GRZ of the task-kind grid's current row
+    bool zadaniaWPI = false;        // "uwzględniaj zadania WPI"
 };
 
 // The print context read at the start of every print.
@@ -171,6 +173,7 @@ public:
     TReportQuery qryBOZrFSum, qryBOPoZZrF;
     TReportQuery qryUchwUW, qryUWdet;
     TReportQuery qryBOxGrP, qryBOxGrP0, qryBOxGrPSum, qryBOxGrPSumU, qryBOxGrPSumPWyk;
+    TReportQuery qryBOZrF, qryBOrJB, qryBOrZad;
     // Every report statement, for the service panel and the tests' prepare sweep.
     std::vector<TReportQuery*> AllQueries();
     TReportQuery* FindQuery(const QString& name);

@@ -1,5 +1,6 @@
 #include "organ_budget/BudzetOKinds.h"
 #include "organ_budget/BudzetOKlasyf.h"
+#include "organ_budget/BudzetOZadania.h"
 
 namespace tarvo::organ_budget {
 
@@ -8,6 +9,7 @@ std::vector<std::shared_ptr<IBudzetOKindFamily>> BuiltInKindFamilies()
     std::vector<std::shared_ptr<IBudzetOKindFamily>> families;
     // One line per family, each from its own file.
     families.push_back(std::make_shared<TBudzetOKlasyf>());
+    families.push_back(std::make_shared<TBudzetOZadaniaFamily>());
     return families;
 }
 

@@ -143,8 +143,8 @@ int AddPlanVersion(db::Connection& conn, const PlanVersionSpec& v, const QString
 int AddTask(db::Connection& conn, const TaskSpec& t)
 {
     const int id = conn.scalar(QStringLiteral("INSERT INTO PB_ZADANIA (ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, ID_ZHIST, DATA_OD, DATA_DO,"
-                                              " DATAH_OD, DATAH_DO, ID_UCHWALY, PRZEPLYW, TYP_RF, ZAD_PARENT, ZAD_LEVEL, GRUPA_WZP) VALUES (:ID,"
-                                              " :JB, :K, :N, 0, :H, :DOD, :DDO, :HOD, :HDO, :U, :P, :RF, :ZP, :ZL, :GR)"
+                                              " DATAH_OD, DATAH_DO, ID_UCHWALY, PRZEPLYW, TYP_RF, ZAD_PARENT, ZAD_LEVEL, GRUPA_WZP, RODZAJ, ID_PROG) VALUES (:ID,"
+                                              " :JB, :K, :N, :WPI, :H, :DOD, :DDO, :HOD, :HDO, :U, :P, :RF, :ZP, :ZL, :GR, :RODZAJ, :PROG)"
                                               " RETURNING ID_ZADANIA"),
                                {{QStringLiteral("ID"), t.idZadania},
                                 {QStringLiteral("JB"), t.idJb},
@@ -160,7 +160,10 @@ int AddTask(db::Connection& conn, const TaskSpec& t)
                                 {QStringLiteral("RF"), t.typRf},
                                 {QStringLiteral("ZP"), t.zadParent},
                                 {QStringLiteral("ZL"), t.zadLevel},
-                                {QStringLiteral("GR"), t.grupaWzp ? QVariant(t.grupaWzp) : QVariant()}})
+                                {QStringLiteral("GR"), t.grupaWzp ? QVariant(t.grupaWzp) : QVariant()},
+                                {QStringLiteral("WPI"), t.statusWpi},
+                                {QStringLiteral("RODZAJ"), orNull(t.rodzaj)},
+                                {QStringLiteral("PROG"), t.idProg ? QVariant(t.idProg) : QVariant()}})
                        .toInt();
     conn.commit();
     return id;
@@ -476,16 +479,26 @@ int AddPosition(db::Connection& conn, const PositionSpec& p, const QString& tabl
 void AddPositionSource(db::Connection& conn, const PositionSourceSpec& s)
 {
     conn.execute(QStringLiteral("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROK, ROKB, ID_ZF, KWOTA, RODZAJ, DATA, LASTMODIFY, IDD,"
-                                " ID_UCHWALY, LASTOPERMOD) VALUES (:Z, :R, :R, :ZF, :K, :RODZAJ, CURRENT_DATE, CURRENT_TIMESTAMP,"
+                                " ID_UCHWALY, LASTOPERMOD) VALUES (:Z, :R, :RB, :ZF, :K, :RODZAJ, CURRENT_DATE, CURRENT_TIMESTAMP,"
                                 " :IDD, :U, 0)"),
                  {{QStringLiteral("Z"), s.idZadania},
                   {QStringLiteral("R"), s.rok},
+                  {QStringLiteral("RB"), s.rokb.isEmpty() ? s.rok : s.rokb},
                   {QStringLiteral("ZF"), s.idZf},
                   {QStringLiteral("K"), s.kwota},
                   {QStringLiteral("RODZAJ"), s.rodzaj},
                   {QStringLiteral("IDD"), s.idd},
                   {QStringLiteral("U"), s.idUchwaly}});
     conn.commit();
+}
+
+int AddInvestmentProgramme(db::Connection& conn, const QString& kod, const QString& nazwa)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_S_PROGRAMY_WPI (ID_PROG, KOD, NAZWA) VALUES (0, :K, :N) RETURNING ID_PROG"),
+                               {{QStringLiteral("K"), kod}, {QStringLiteral("N"), nazwa.isEmpty() ? QStringLiteral("Program ") + kod : nazwa}})
+                       .toInt();
+    conn.commit();
+    return id;
 }
 
 int AddOrganVersion(db::Connection& conn, const OrganVersionSpec& o)

@@ -112,6 +112,9 @@ struct TaskSpec {
     int grupaWzp = 0;  // the statutory group; 0: none
     QDate dataOd{2001, 1, 1};
     QDate dataDo{2080, 12, 31};
+    QString rodzaj{};   // RODZAJ ('M' a property task); empty: none
+    int statusWpi = 0;  // 1: a task of the multi-year investment programme
+    int idProg = 0;     // the investment programme; 0: none
 };
 int AddTask(db::Connection& conn, const TaskSpec& t);
 // Rows that name a task: a plan position (PB_BUDZET_J_POZ), a request position
@@ -146,8 +149,11 @@ struct PositionSourceSpec {
     QString rok{};   // ROK and ROKB
     int idUchwaly = 0;
     QString rodzaj = QStringLiteral("P");
+    QString rokb{};  // the budget year of the entry; empty: ROK
 };
 void AddPositionSource(db::Connection& conn, const PositionSourceSpec& s);
+// An investment programme (PB_S_PROGRAMY_WPI); its ID_PROG.
+int AddInvestmentProgramme(db::Connection& conn, const QString& kod, const QString& nazwa = QString());
 
 // An organ plan version (PB_BUDZET_O) of a resolution, and its link to a unit's plan version
 // (PB_BUDZET_O_J; the short form reads the unit and year from the unit's version).
