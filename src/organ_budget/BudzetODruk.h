@@ -21,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace tarvo::report {
@@ -166,6 +167,12 @@ public:
     TReportQuery qryBOPWyk, qryBOPWykJB, qryBOPWykD, qryBOPWykR, qryBOPWykP, qryBOPWykKodZ, qryBOPWykSum;
     TReportQuery qryBOZrFSum, qryBOPoZZrF;
     TReportQuery qryUchwUW, qryUWdet;
+    // The paragraph-group memberships (PB_GRUPY_PAR valid at the resolution) of the current
+    // position's paragraph, for the unit kinds.
+    data::MemTable tblGrPar{QStringLiteral("tblGrPar")};
+    // Report links the kinds bind (link name -> dataset); a link keeps its binding until a later
+    // print binds it again.
+    std::map<QString, data::DataSet*> Links;
     // Every report statement, for the service panel and the tests' prepare sweep.
     std::vector<TReportQuery*> AllQueries();
     TReportQuery* FindQuery(const QString& name);
