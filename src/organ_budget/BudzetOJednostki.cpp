@@ -102,7 +102,7 @@ void buildUnits(TBudzetODruk& d, bool unitFirst)
     // The paragraph-group sums, each list once for all six statements.
     for (const TUnitGroupColumn& c : UnitGroupColumns()) {
         const TBoundList col = UnitGroupColumn(c, ParseIdList(d.GrPLists.List(QLatin1String(c.list)).ids),
-                                               QStringLiteral("GRP%1_").arg(QString::fromLatin1(c.column).mid(8)));
+                                               QStringLiteral("GRP%1").arg(QString::fromLatin1(c.column).mid(8)));
         d.ListParams.insert(col.params);
         InsertPoZColumns({&d.qryBOPoZD.sql, &d.qryBOPoZR.sql, &d.qryBOPoZP.sql, &d.qryBOPoZKodZ.sql, &jb->sql, &sum->sql}, col.condition);
     }
