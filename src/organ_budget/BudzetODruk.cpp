@@ -655,6 +655,7 @@ void TBudzetODruk::closeAll()
 {
     for (TReportQuery* q : AllQueries())
         if (q != &qryUchwUW) q->ds.Close();
+    tblGrPar.Close();
 }
 
 void TBudzetODruk::BuildDatasets()
@@ -685,6 +686,11 @@ void TBudzetODruk::BuildDatasets()
                            {QStringLiteral("KolejU"), Ctx.current.kolejU}, {QStringLiteral("StatusU"), 9}};
         Apply(qryUWdet);
         qryUWdet.ds.Open();
+    }
+    Links[QStringLiteral("frDBDataSet1")] = &qryBO.ds;
+    for (TReportQuery* q : {&qryBOx, &qryBOx1}) {
+        q->ds.SetFiltered(false);
+        q->ds.OnFilterRecord = nullptr;
     }
     TKindBuild build;
     bool built = false;
@@ -1011,7 +1017,10 @@ void TBudzetODruk::SetZrFin()
                          QStringLiteral(" LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA "),
                          QStringLiteral(" AND (:DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO) AND (zad.ID_UCHWALY>=0) ) "),
                          QStringLiteral(" WHERE ")});
-    const int where = qryBOPoZKodZ.sql.Find(QStringLiteral("WHERE"));
+    // The WHERE line of its own: sum columns put before it may hold sub-selects with their WHERE.
+    int where = -1;
+    for (int i = 0; where < 0 && i < qryBOPoZKodZ.sql.Count(); ++i)
+        if (qryBOPoZKodZ.sql.Line(i).trimmed().compare(QLatin1String("WHERE"), Qt::CaseInsensitive) == 0) where = i;
     for (int i = where + 1; where >= 0 && i < qryBOPoZKodZ.sql.Count(); ++i) {
         const QString& line = qryBOPoZKodZ.sql.Line(i);
         if (line.contains(QLatin1String("ORDER BY"), Qt::CaseInsensitive) || line.contains(QLatin1String("GROUP"), Qt::CaseInsensitive)) break;
@@ -1061,7 +1070,9 @@ void TBudzetODruk::Bind(report::Report& r)
     r.SetDataSet(QStringLiteral("memNag"), &memNag);
     r.SetDataSet(QStringLiteral("memParDr"), &memParDr);
     for (TReportQuery* q : AllQueries()) r.SetDataSet(q->ds.Name, &q->ds);
-    for (const auto& [link, ds] : Links) r.SetDataSet(link, ds);
+    r.SetDataSet(tblGrPar.Name, &tblGrPar);
+    for (const auto& [link, ds] : Links)
+        if (ds) r.SetDataSet(link, ds);
     const QVariantMap vars = Variables();
     r.OnGetValue = [vars](const QString& name, QVariant& value) { return unit_budget::AnswerVariable(vars, name, value); };
     r.AddFunction(QStringLiteral("A_DateToStr"), [](const QString&, const QVariantList& args) -> QVariant {

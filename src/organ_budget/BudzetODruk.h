@@ -174,6 +174,9 @@ public:
     TReportQuery qryUchwUW, qryUWdet;
     TReportQuery qryBOxGrP, qryBOxGrP0, qryBOxGrPSum, qryBOxGrPSumU, qryBOxGrPSumPWyk;
     TReportQuery qryBOZrF, qryBOrJB, qryBOrZad;
+    // The paragraph-group memberships (PB_GRUPY_PAR valid at the resolution) of the current
+    // position's paragraph, for the unit kinds.
+    data::MemTable tblGrPar{QStringLiteral("tblGrPar")};
     // Every report statement, for the service panel and the tests' prepare sweep.
     std::vector<TReportQuery*> AllQueries();
     TReportQuery* FindQuery(const QString& name);

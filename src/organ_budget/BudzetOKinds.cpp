@@ -1,6 +1,7 @@
 #include "organ_budget/BudzetOKinds.h"
 #include "organ_budget/BudzetOKlasyf.h"
 #include "organ_budget/BudzetOZadania.h"
+#include "organ_budget/BudzetOJednostki.h"
 
 namespace tarvo::organ_budget {
 
@@ -10,6 +11,7 @@ std::vector<std::shared_ptr<IBudzetOKindFamily>> BuiltInKindFamilies()
     // One line per family, each from its own file.
     families.push_back(std::make_shared<TBudzetOKlasyf>());
     families.push_back(std::make_shared<TBudzetOZadaniaFamily>());
+    families.push_back(std::make_shared<TBudzetOJednostki>());
     return families;
 }
 
