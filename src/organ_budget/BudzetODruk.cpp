@@ -100,7 +100,8 @@ TBudzetODruk::TBudzetODruk(TdtmBudzetO& dm, TBudzetODrukEnv env)
       qryBOPWykP(dm.DB(), QStringLiteral("qryBOPWykP")), qryBOPWykKodZ(dm.DB(), QStringLiteral("qryBOPWykKodZ")),
       qryBOPWykSum(dm.DB(), QStringLiteral("qryBOPWykSum")), qryBOZrFSum(dm.DB(), QStringLiteral("qryBOZrFSum")),
       qryBOPoZZrF(dm.DB(), QStringLiteral("qryBOPoZZrF")), qryUchwUW(dm.DB(), QStringLiteral("qryUchwUW")),
-      qryUWdet(dm.DB(), QStringLiteral("qryUWdet")), dm_(dm), env_(std::move(env))
+      qryUWdet(dm.DB(), QStringLiteral("qryUWdet")), qryBOZrF(dm.DB(), QStringLiteral("qryBOZrF")),
+      qryBOxGrP(dm.DB(), QStringLiteral("qryBOxGrP")), dm_(dm), env_(std::move(env))
 {
     for (TReportQuery* q : AllQueries()) q->ds.SetReadOnly(true);
 
@@ -192,7 +193,8 @@ std::vector<TReportQuery*> TBudzetODruk::AllQueries()
             &qryBOr,      &qryBOPoZ,     &qryBOPoZP,   &qryBOPoZR,    &qryBOPoZD,   &qryBOPoZJB,   &qryBOPoZSum, &qryBOPoZKodZ,
             &qryBOPoZPJB, &qryBOPoZZad,  &qryBOUbR,    &qryBOUbRJB,   &qryBOUbRD,   &qryBOUbRR,    &qryBOUbRP,  &qryBOUbRKodZ,
             &qryBOUbRSum, &qryBOPWyk,    &qryBOPWykJB, &qryBOPWykD,   &qryBOPWykR,  &qryBOPWykP,   &qryBOPWykKodZ,
-            &qryBOPWykSum, &qryBOZrFSum, &qryBOPoZZrF, &qryUchwUW,    &qryUWdet};
+            &qryBOPWykSum, &qryBOZrFSum, &qryBOPoZZrF, &qryUchwUW,    &qryUWdet,
+            &qryBOZrF,    &qryBOxGrP};
 }
 
 TReportQuery* TBudzetODruk::FindQuery(const QString& name)
@@ -655,6 +657,7 @@ void TBudzetODruk::BuildDatasets()
 {
     const QString param = Param();
     readContext();
+    ReportLinks.clear();
     InvestmentTaskFilter = 0;
     ReportFlows = PrintFlows(ReportKind);
     closeAll();
@@ -1044,6 +1047,7 @@ void TBudzetODruk::Bind(report::Report& r)
     r.SetDataSet(QStringLiteral("memNag"), &memNag);
     r.SetDataSet(QStringLiteral("memParDr"), &memParDr);
     for (TReportQuery* q : AllQueries()) r.SetDataSet(q->ds.Name, &q->ds);
+    for (const auto& [link, ds] : ReportLinks) r.SetDataSet(link, ds);
     const QVariantMap vars = Variables();
     r.OnGetValue = [vars](const QString& name, QVariant& value) { return unit_budget::AnswerVariable(vars, name, value); };
     r.AddFunction(QStringLiteral("A_DateToStr"), [](const QString&, const QVariantList& args) -> QVariant {

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace tarvo::report {
@@ -87,6 +88,7 @@ struct TBudzetODrukChoices {
     QDate stanNaDzien, wykNaDzien, pwykNaDzien;  // "Parametry formatki"; null: the zero date
     int fontChange = 0;             // "Zmiana rozmiaru czcionki:  " -6..4
     std::vector<int> parGroups;     // paragraph groups "Wybrane" (empty: all)
+    bool zeStanem = false;          // kind 12: "ze stanem środków"
 };
 
 // The print context read at the start of every print.
@@ -166,6 +168,9 @@ public:
     TReportQuery qryBOPWyk, qryBOPWykJB, qryBOPWykD, qryBOPWykR, qryBOPWykP, qryBOPWykKodZ, qryBOPWykSum;
     TReportQuery qryBOZrFSum, qryBOPoZZrF;
     TReportQuery qryUchwUW, qryUWdet;
+    TReportQuery qryBOZrF, qryBOxGrP;
+    // Report links a kind binds for its print (cleared at every print; applied after the fixed ones).
+    std::map<QString, data::DataSet*> ReportLinks;
     // Every report statement, for the service panel and the tests' prepare sweep.
     std::vector<TReportQuery*> AllQueries();
     TReportQuery* FindQuery(const QString& name);

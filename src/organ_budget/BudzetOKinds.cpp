@@ -1,4 +1,5 @@
 #include "organ_budget/BudzetOKinds.h"
+#include "organ_budget/BudzetOParagrafy.h"
 
 namespace tarvo::organ_budget {
 
@@ -6,6 +7,7 @@ std::vector<std::shared_ptr<IBudzetOKindFamily>> BuiltInKindFamilies()
 {
     std::vector<std::shared_ptr<IBudzetOKindFamily>> families;
     // One line per family, each from its own file.
+    families.push_back(std::make_shared<TBudzetOParagrafy>());
     return families;
 }
 
