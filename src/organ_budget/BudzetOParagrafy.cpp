@@ -7,12 +7,12 @@ namespace {
 bool isParagraphKind(int kind) { return kind == rkDochodyPar || kind == rkWydatkiPar; }
 
 // The earlier adopted plans of the year as a branch of an IN condition. The paragraph kinds take
-// them without " WHERE 1 = 1 " and without the "Tylko ze zmianmi" restriction; revenue and
-// disbursement keep the restriction and put the chain into the join (no WHERE).
+// them with the chain after a WHERE and without the "Tylko ze zmianmi" restriction; revenue and
+// disbursement keep the restriction and put the chain into the join.
 QStringList earlierBranch(TBudzetODruk& d, bool withUnitRestriction)
 {
     QStringList l;
-    for (const QString& line : d.EarlierPlans(true)) {
+    for (const QString& line : d.EarlierPlans(withUnitRestriction)) {
         if (line.contains(QLatin1String("WHERE 1 = 1"))) continue;
         if (!withUnitRestriction && line.contains(QLatin1String("bj.ID_JB IN"))) continue;
         l << line;
@@ -184,14 +184,16 @@ void TBudzetOParagrafy::buildSources(TBudzetODruk& d)
     f.sql.Add({QStringLiteral(" GROUP BY poz.PRZEPLYW, "), QStringLiteral("          zk.ID_ZF, szrf.KOD_ZRFIN "),
                QStringLiteral(" ORDER BY poz.PRZEPLYW, szrf.KOD_ZRFIN ")});
 
-    // The totals of the flow: every change resolution adds the earlier adopted plans. The task
-    // join follows the sources' so that the budget part can restrict the totals too.
+    // The totals of the flow: every change resolution adds the earlier adopted plans. The tasks are
+    // joined as for the sources, so that the budget part restricts the totals too.
     TReportQuery& s = d.qryBOZrFSum;
     s.Reset({QStringLiteral(" SELECT poz.PRZEPLYW, ")});
     if (change) s.sql.Add(changeColumns(QStringLiteral("poz.WARTOSC"), QString(), QStringLiteral("        "), QStringLiteral(", ")));
     s.sql.Add({QStringLiteral("        SUM(poz.WARTOSC) AS KWOTA "), QStringLiteral("  FROM PB_BUDZET_J_POZ poz "),
                QStringLiteral("  JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW ")});
-    s.sql.Add(taskJoin);
+    // Outer, so that positions without a task count while no part is chosen.
+    s.sql.Add(QStringLiteral("  LEFT OUTER") + taskJoin.first());
+    s.sql.Add(taskJoin.mid(1));
     s.sql.Add({QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "), QStringLiteral(" WHERE 1 = 1 ")});
     s.sql.Add(plans(change));
     s.sql.Add({QStringLiteral(" GROUP BY poz.PRZEPLYW "), QStringLiteral(" ORDER BY poz.PRZEPLYW ")});
