@@ -318,7 +318,6 @@ TEST_F(BudzetOParagrafyDb, ACityPrintingOnePartRestrictsTheSourcesAndTheirTotals
 
 TEST_F(BudzetOParagrafyDb, EveryStatementOfTheseKindsIsPrepared)
 {
-    db::Connection& c = seed();
     TSelectionLists selections;
     selections.List(skTypyJ).Toggle(QStringLiteral("JB"));
     selections.List(skRozdzSel).Toggle(QStringLiteral("80101"));
@@ -349,7 +348,7 @@ TEST_F(BudzetOParagrafyDb, EveryStatementOfTheseKindsIsPrepared)
                     }, on ? QStringLiteral("M") : QStringLiteral("G"));
                     for (TReportQuery* q : d->AllQueries()) {
                         if (q->sql.Count() == 0) continue;
-                        const QString error = PrepareError(c, q->sql.Text());
+                        const QString error = PrepareError(dm->DB, q->sql.Text());
                         if (!error.isEmpty()) failures << where + QLatin1Char(' ') + q->ds.Name + QStringLiteral(": ") + error;
                     }
                 } catch (const std::exception& ex) {
