@@ -263,6 +263,9 @@ TEST_F(BudzetOParagrafyDb, RevenueAndClassificationKindsListTheirOwnFlows)
         EXPECT_EQ(flows, c.flows);
         EXPECT_FALSE(d->qryBO.ds.Active());
         EXPECT_EQ(d->ReportLinks.at(QStringLiteral("frDBDataSet2")), &q);
+        // The flows travel as parameters.
+        EXPECT_TRUE(d->qryBOPR.sql.Text().contains(QStringLiteral("poz.PRZEPLYW IN (:PRZ_0")));
+        EXPECT_FALSE(d->qryBOPR.sql.Text().contains(QStringLiteral("PRZEPLYW='")));
         // Without "x" no paragraph-group dataset.
         EXPECT_FALSE(d->qryBOxGrP.ds.Active());
         EXPECT_EQ(d->ReportLinks.count(QStringLiteral("frxDGrPar")), 0u);
