@@ -93,6 +93,7 @@ struct TBudzetODrukChoices {
     bool taskKindsInPlan = false, taskGroupsInPlan = false, parGroupsInPlan = false;
     QString taskKindKey;            // ID_GRZ of the task-kind grid's current row
     bool zadaniaWPI = false;        // "uwzględniaj zadania WPI"
+    bool zeStanem = false;          // kind 12: "ze stanem środków"
 };
 
 // The print context read at the start of every print.

@@ -2,6 +2,7 @@
 #include "organ_budget/BudzetOKlasyf.h"
 #include "organ_budget/BudzetOZadania.h"
 #include "organ_budget/BudzetOJednostki.h"
+#include "organ_budget/BudzetOParagrafy.h"
 
 namespace tarvo::organ_budget {
 
@@ -12,6 +13,7 @@ std::vector<std::shared_ptr<IBudzetOKindFamily>> BuiltInKindFamilies()
     families.push_back(std::make_shared<TBudzetOKlasyf>());
     families.push_back(std::make_shared<TBudzetOZadaniaFamily>());
     families.push_back(std::make_shared<TBudzetOJednostki>());
+    families.push_back(std::make_shared<TBudzetOParagrafy>());
     return families;
 }
 

@@ -1,0 +1,192 @@
+// An organ report of a county (60 units of 5,000 positions, three adopted changes and an open
+// change whose organ version is printed), for the report kind given as the argument, with the
+// kind's first shipped template and "1" added to its letters. Two measures in the same run:
+// - Datasets: "Drukuj" building and opening every statement of the kind, against the same final
+//   statements with the same values fetched through the bare database layer (vs_bare);
+// - Layout: loading the template, binding and writing the PDF from the report's datasets, against
+//   the report engine laying out the same rows from memory tables (vs_memory).
+// Kinds whose family is not built yet print the base body; the bench measures whatever is built.
+#include "BareFetch.h"
+#include "ModuleOnCopy.h"
+#include "support/CountyData.h"
+
+#include "organ_budget/BudzetODruk.h"
+#include "organ_budget/dtmBudzetO.h"
+#include "platform/data/MemTable.h"
+#include "platform/report/Report.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace tarvo;
+using organ_budget::TBudzetODruk;
+using organ_budget::TReportQuery;
+
+namespace {
+
+struct Setup : bench::ModuleOnCopy {
+    const test::County& county;
+    organ_budget::TdtmBudzetO* module = nullptr;
+    QTemporaryDir reports;
+
+    explicit Setup(const test::County& c) : bench::ModuleOnCopy(c.path), county(c)
+    {
+        start(c.spec.rokb);
+        organ_budget::SetBudzetOContext({[this] { return dm.get(); }, {}});
+        const QDir src(test::sourceDir() + QStringLiteral("/reports"));
+        for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), reports.filePath(f));
+        if (!organ_budget::AcquireDtmBudzetO()) return;
+        if (!dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), c.openChange.id)) return;
+        module = organ_budget::dtmBudzetO();
+        module->qryBudzetO.Open();
+        module->qryBudzetO.Locate(QStringLiteral("IDSPRAW"), c.openChange.organVersion);
+    }
+
+    // The print of a kind with its first listed template and "1" in the letters.
+    std::unique_ptr<TBudzetODruk> druk(int kind)
+    {
+        organ_budget::TBudzetODrukEnv env;
+        env.frmPath = reports.path() + QLatin1Char('/');
+        auto d = std::make_unique<TBudzetODruk>(*module, env);
+        d->ChooseKind(kind);
+        if (d->Listed.empty()) return nullptr;
+        organ_budget::TFmtRow t = d->Listed.front();
+        if (!t.param.contains(QLatin1Char('1'))) t.param += QLatin1Char('1');
+        d->Listed = {t};
+        d->ChooseTemplate(0);
+        return d;
+    }
+    QString templateFile(const TBudzetODruk& d) const
+    {
+        return report::findFileNoCase(reports.path(), d.CurrentTemplate()->fmt + QStringLiteral(".fr3"));
+    }
+};
+
+Setup& setup()
+{
+    static Setup s(test::CachedCounty());
+    return s;
+}
+
+// The open statements of the print, as bound.
+std::vector<bench::Bare> openStatements(TBudzetODruk& d)
+{
+    std::vector<bench::Bare> out;
+    for (TReportQuery* q : d.AllQueries())
+        if (q->ds.Active()) out.push_back({q->ds.Sql(), q->ds.Params()});
+    return out;
+}
+
+// A memory table holding the rows a dataset shows, its calculated and looked-up values as data.
+std::unique_ptr<data::MemTable> copyRows(data::DataSet& ds)
+{
+    auto t = std::make_unique<data::MemTable>(ds.Name);
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+        data::FieldDef f = ds.FieldAt(i).Def();
+        f.kind = data::FieldKind::Data;
+        f.lookupDataSet = nullptr;
+        f.required = f.readOnly = false;
+        t->AddField(f);
+    }
+    t->Open();
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        t->Append();
+        for (int i = 0; i < ds.FieldCount(); ++i) t->FieldAt(i).SetValue(ds.FieldAt(i).Value());
+        t->Post();
+    }
+    ds.First();
+    t->First();
+    return t;
+}
+
+// Every link name the print binds.
+QStringList linkNames(TBudzetODruk& d)
+{
+    QStringList names = {QStringLiteral("frDBDataSet1"), QStringLiteral("frxDS5"), QStringLiteral("frxDsZrFin")};
+    for (TReportQuery* q : d.AllQueries()) names << q->ds.Name;
+    for (const auto& [link, ds] : d.ReportLinks) names << link;
+    return names;
+}
+
+void OrganReport(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (!s.module) {
+        state.SkipWithError("the organ budget module did not open");
+        return;
+    }
+    std::unique_ptr<TBudzetODruk> d = s.druk(int(state.range(0)));
+    if (!d) {
+        state.SkipWithError("the kind lists no template");
+        return;
+    }
+    const QString templ = s.templateFile(*d);
+    const QString pdf = s.reports.filePath(QStringLiteral("ours.pdf")), memPdf = s.reports.filePath(QStringLiteral("memory.pdf"));
+    double build = 0, bare = 0, layout = 0, memory = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        d->BuildDatasets();
+        build += t.nsecsElapsed() / 1e9;
+
+        const std::vector<bench::Bare> statements = openStatements(*d);
+        t.restart();
+        rows = 0;
+        for (const bench::Bare& b : statements) rows += bench::fetchBare(d->DB(), b);
+        bare += t.nsecsElapsed() / 1e9;
+
+        t.restart();
+        {
+            report::Report r;
+            r.LoadFromFile(templ);
+            d->Bind(r);
+            r.ExportPdf(pdf);
+        }
+        layout += t.nsecsElapsed() / 1e9;
+
+        // The same rows from memory: every bound query's rows copied (not timed).
+        report::Report r;
+        r.LoadFromFile(templ);
+        d->Bind(r);
+        std::map<data::DataSet*, std::unique_ptr<data::MemTable>> copies;
+        for (const QString& name : linkNames(*d)) {
+            data::DataSet* ds = r.DataSetByName(name);
+            if (!ds || !ds->Active() || !dynamic_cast<data::QueryDataSet*>(ds)) continue;
+            auto& copy = copies[ds];
+            if (!copy) copy = copyRows(*ds);
+            r.SetDataSet(name, copy.get());
+        }
+        t.restart();
+        r.ExportPdf(memPdf);
+        memory += t.nsecsElapsed() / 1e9;
+    }
+    state.counters["rows"] = benchmark::Counter(double(rows));
+    state.counters["positions"] = benchmark::Counter(double(d->qryBO.ds.Active() ? d->qryBO.ds.RecordCount() : 0));
+    state.counters["vs_bare"] = benchmark::Counter(build / bare);
+    state.counters["vs_memory"] = benchmark::Counter(layout / memory);
+}
+
+}  // namespace
+
+// Kinds 1 and 3 (by paragraph), 2 and 9 (by classification), 6 and 10 (by unit).
+BENCHMARK(OrganReport)->Arg(1)->Arg(3)->Arg(2)->Arg(9)->Arg(6)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    setup();
+    benchmark::RunSpecifiedBenchmarks();
+    organ_budget::ReleaseDtmBudzetO();
+    benchmark::Shutdown();
+    return 0;
+}
