@@ -111,7 +111,7 @@ QStringList linkNames(TBudzetODruk& d)
 {
     QStringList names = {QStringLiteral("frDBDataSet1"), QStringLiteral("frxDS5"), QStringLiteral("frxDsZrFin")};
     for (TReportQuery* q : d.AllQueries()) names << q->ds.Name;
-    for (const auto& [link, ds] : d.ReportLinks) names << link;
+    for (const auto& [link, ds] : d.Links) names << link;
     return names;
 }
 

@@ -691,6 +691,8 @@ void TfrmBudzetORaporty::collect()
     c.czescGminna = cbTypPG_G->isChecked();
     c.czescPowiatowa = cbTypPG_P->isChecked();
     c.unitTypesInPlan = cbTypyJPlan->isChecked();
+    c.zeStanem = cbZeStanem->isChecked();
+    c.zadaniaWPI = cbWPI->isChecked();
     c.stanNaDzien = dateOf(edStanNaDzien);
     c.wykNaDzien = dateOf(edWykNaDzien);
     c.pwykNaDzien = dateOf(edPWykNaDzien);
