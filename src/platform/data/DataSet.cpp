@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 namespace tarvo::data {
@@ -347,19 +348,26 @@ public:
     void scrolled() override { refresh(); }
     void recordChanged(int field) override
     {
+        if (detail_->rangePending_) return;  // it reads the master's values when it is read
         if (field >= 0 && detail_->master_->FieldAt(field).Kind() != FieldKind::Data) return;
         if (detail_->masterValues() != last_) refresh();
     }
     void dataSetDestroyed() override
     {
+        detail_->settleRange();  // the rows of the master's last row stay shown
         detail_->master_ = nullptr;
         detail_->fieldRange_ = false;
     }
     void refresh()
     {
+        if (detail_->Active() && detail_->followsLazily()) {
+            detail_->rangePending_ = true;
+            return;
+        }
         last_ = detail_->masterValues();
         if (detail_->Active()) detail_->masterChanged();
     }
+    DataSet* detail() const { return detail_; }
     // The values of the master's fields `names` in its current row. The fields are found by
     // name once and again only when the master's fields are no longer the ones found; the values
     // are read again only when the master shows another row or any of its rows changed (fields of
@@ -427,6 +435,7 @@ DataSet::DataSet() : rowMemory_(std::make_unique<RowMemory>()) {}
 
 DataSet::~DataSet()
 {
+    rangePending_ = false;  // nothing reads this one any more
     for (DataLink* l : std::vector<DataLink*>(links_)) l->dataSetDestroyed();
     if (master_ && masterLink_) master_->RemoveLink(masterLink_.get());
     for (Row* r : order_) freeRow(r);
@@ -666,7 +675,12 @@ void DataSet::RemoveLink(DataLink* link)
     links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
 }
 
-void DataSet::DisableControls() { ++disableCount_; }
+void DataSet::DisableControls()
+{
+    // Details stop following while the controls are off: those behind show the row they were left at.
+    if (disableCount_ == 0) settleDetails();
+    ++disableCount_;
+}
 
 void DataSet::EnableControls()
 {
@@ -748,6 +762,7 @@ void DataSet::Open()
 void DataSet::Close()
 {
     if (!Active()) return;
+    rangePending_ = false;
     if (IsEditing()) Cancel();
     fire(BeforeClose);
     ++version_;
@@ -837,6 +852,7 @@ const std::vector<DataSet::Row*>* DataSet::rangeCandidates(const std::vector<QVa
 
 void DataSet::rebuildView(Row* keep)
 {
+    rangePending_ = false;  // what follows reads the master's values as they are now
     // Showing other rows changes none of them: an index of the rows stays current.
     const bool indexCurrent = rangeIndex_ && rangeIndex_->version == version_;
     ++version_;
@@ -942,6 +958,8 @@ void DataSet::SortBy(const QString& fields, bool descending)
 
 void DataSet::SetMasterSource(DataSet* master, const QString& masterFields, const QString& detailNames)
 {
+    for (const DataSet* m = master; m; m = m->master_)
+        if (m == this) throw DataError(QStringLiteral("%1: zbiór danych nie może być nadrzędnym samego siebie.").arg(Name));
     if (master_ && masterLink_) master_->RemoveLink(masterLink_.get());
     master_ = master;
     masterFields_ = splitNames(masterFields);
@@ -954,6 +972,39 @@ void DataSet::SetMasterSource(DataSet* master, const QString& masterFields, cons
         master_->AddLink(masterLink_.get());
     }
     if (Active()) masterChanged();
+}
+
+// A detail that follows its master by fields and that nothing observes (no grid, no widget, no
+// scroll or change handler; only details of its own, which follow it in the same way) need not
+// rebuild its range at every move of the master: it does so when it is next read, against the
+// master's current row. A master run through many rows by a report with many such details would
+// otherwise rebuild every detail at every row.
+bool DataSet::followsLazily() const
+{
+    if (!fieldRange_ || state_ != DataSetState::Browse || BeforeScroll || AfterScroll || OnDataChange) return false;
+    for (DataLink* l : links_)
+        if (!dynamic_cast<MasterLink*>(l)) return false;
+    return true;
+}
+
+void DataSet::applyPendingRange()
+{
+    if (master_) master_->settleRange();  // the master's own range first: its current row counts
+    if (!rangePending_) return;
+    rangePending_ = false;
+    if (!Active()) return;
+    // The master may be filling or filtering a row of its own: the detail follows its current row,
+    // as it would have had it followed at the move.
+    std::optional<RowScope> current;
+    if (master_ && master_->calcRow_) current.emplace(master_, nullptr, master_->state_);
+    if (masterLink_) masterLink_->last_ = masterValues();
+    masterChanged();
+}
+
+void DataSet::settleDetails()
+{
+    for (DataLink* l : links_)
+        if (auto* m = dynamic_cast<MasterLink*>(l)) m->detail()->settleRange();
 }
 
 void DataSet::masterChanged()
@@ -972,6 +1023,7 @@ void DataSet::masterChanged()
 
 void DataSet::checkBrowseMode()
 {
+    settleRange();
     checkActive();
     if (IsEditing()) {
         if (modified_) Post();

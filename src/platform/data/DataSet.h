@@ -93,9 +93,9 @@ public:
     void Next() { MoveBy(1); }
     void Prior() { MoveBy(-1); }
     int MoveBy(int distance);
-    bool Eof() const { return eof_; }
-    bool Bof() const { return bof_; }
-    int RecNo() const { return cur_ + 1; }  // 1-based, 0 when empty
+    bool Eof() const { settleRange(); return eof_; }
+    bool Bof() const { settleRange(); return bof_; }
+    int RecNo() const { settleRange(); return cur_ + 1; }  // 1-based, 0 when empty
     void SetRecNo(int recNo);
     int RecordCount() const { return int(view().size()); }
     bool IsEmpty() const { return view().empty(); }
@@ -144,7 +144,7 @@ public:
 
     // For item models and widgets: rows by position in what the filter lets through.
     QVariant ValueAt(int row, int field) const;
-    int CurrentIndex() const { return cur_; }
+    int CurrentIndex() const { settleRange(); return cur_; }
     void MoveToIndex(int row);  // 0-based; posts a pending edit first
     void AddLink(DataLink* link);
     void RemoveLink(DataLink* link);
@@ -197,7 +197,24 @@ private:
     class MasterLink;
     class RowScope;
 
-    const std::vector<Row*>& view() const { return rangeOrFilter() ? visible_ : order_; }
+    const std::vector<Row*>& view() const
+    {
+        settleRange();
+        return rangeOrFilter() ? visible_ : order_;
+    }
+    // A detail nobody watches follows its master's moves only when it is next read; so does a
+    // detail of such a detail, which hears of the move only when that one follows it.
+    void settleRange() const
+    {
+        for (const DataSet* d = this; d; d = d->master_)
+            if (d->rangePending_) {
+                const_cast<DataSet*>(this)->applyPendingRange();
+                return;
+            }
+    }
+    void applyPendingRange();
+    bool followsLazily() const;
+    void settleDetails();
     bool rangeOrFilter() const { return (filtered_ && OnFilterRecord) || fieldRange_; }
     Row* newRow();
     void freeRow(Row* row);
@@ -269,6 +286,7 @@ private:
     QStringList masterFields_, detailNames_;
     std::vector<int> detailFieldIdx_;
     bool fieldRange_ = false;
+    bool rangePending_ = false;  // the master moved since the range was last shown
 };
 
 // Posts a pending edit, reopens the dataset and returns to the same position in the result;

@@ -2,9 +2,12 @@
 // found through an index of the detail's rows, and what the detail shows must stay exactly what
 // testing every row showed — same rows, same order, the same comparison of values (case and
 // blanks kept, nulls never matching, values converted to the detail field's type).
+// A detail nothing watches follows only when it is read, and must show the same.
 #include "platform/data/MemTable.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 
 using namespace tarvo::data;
 
@@ -290,6 +293,146 @@ TEST(FieldRange, AComputedMasterFieldIsReadAgainWhenRecalculated)
     offset = 1;
     master.RecalcFields();
     EXPECT_EQ(shown(detail), (QList<int>{2, 3}));
+}
+
+// A detail nothing watches follows the master's moves only when it is read; one that is watched
+// (a link such as a grid, a scroll or change handler) still follows at every move. Either way it
+// shows what following at once showed.
+class FollowingDetail : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fill(master, {{{"K", FieldType::Integer}}, {{1}, {2}, {3}}}, false);
+        fill(detail, {{{"K", FieldType::Integer}, {"V", FieldType::String}}, {{1, "a"}, {2, "b"}, {1, "c"}, {3, "d"}, {2, "e"}}}, true);
+        detail.OnFilterRecord = [this](DataSet& d) {
+            asked << d.FieldByName("ID").AsInteger();
+            return true;
+        };
+        detail.SetFiltered(true);
+        detail.SetMasterSource(&master, "K", "K");
+        asked.clear();
+    }
+    MemTable master, detail;
+    QList<int> asked;  // the rows the detail's filter was asked about
+};
+
+struct CountingLink : DataLink {
+    int changes = 0;
+    void dataSetChanged() override { ++changes; }
+};
+
+TEST_F(FollowingDetail, UnwatchedFollowsWhenReadWatchedAtEveryMove)
+{
+    master.Last();
+    master.First();
+    master.Next();
+    EXPECT_TRUE(asked.isEmpty()) << "nobody read the detail";
+    EXPECT_EQ(shown(detail), (QList<int>{2, 5}));
+    EXPECT_EQ(asked, (QList<int>{2, 5})) << "only the current key's rows";
+
+    // Watched in any of these ways, the detail follows each move at once.
+    const std::function<void()> watches[] = {
+        [&] { detail.AfterScroll = [](DataSet&) {}; },
+        [&] { detail.BeforeScroll = [](DataSet&) {}; },
+        [&] { detail.OnDataChange = [](DataSet&, Field*) {}; },
+    };
+    for (const auto& watch : watches) {
+        watch();
+        asked.clear();
+        master.Last();
+        master.First();
+        EXPECT_EQ(asked, (QList<int>{4, 1, 3}));
+        detail.AfterScroll = nullptr;
+        detail.BeforeScroll = nullptr;
+        detail.OnDataChange = nullptr;
+    }
+    CountingLink grid;
+    detail.AddLink(&grid);
+    master.Next();
+    master.Next();
+    EXPECT_EQ(grid.changes, 2);
+    detail.RemoveLink(&grid);
+    master.First();
+    EXPECT_EQ(grid.changes, 2);
+    EXPECT_EQ(shown(detail), (QList<int>{1, 3}));
+}
+
+TEST_F(FollowingDetail, ADetailOfADetailReadFirstFollowsBothMoves)
+{
+    MemTable sub;
+    fill(sub, {{{"V", FieldType::String}}, {{"a"}, {"b"}, {"c"}, {"e"}, {"e"}}}, true);
+    sub.SetMasterSource(&detail, "V", "V");
+    master.Last();
+    master.First();
+    master.Next();  // K 2: the detail's first row is "b"
+    EXPECT_EQ(shown(sub), (QList<int>{2}));
+    detail.Next();  // "e"
+    EXPECT_EQ(shown(sub), (QList<int>{4, 5}));
+    master.Prior();  // K 1: "a"
+    EXPECT_EQ(shown(sub), (QList<int>{1}));
+    EXPECT_EQ(detail.RecNo(), 1);
+}
+
+TEST_F(FollowingDetail, ReadWhileTheMasterFillsARowItFollowsTheCurrentRow)
+{
+    // The master's computed field counts the detail's rows: computed for every row, it sees the
+    // rows of the current one, as a detail that followed the last move did.
+    MemTable m, d;
+    m.AddField(FieldDef::data("K", FieldType::Integer));
+    FieldDef count = FieldDef::data("N", FieldType::Integer);
+    count.kind = FieldKind::Calculated;
+    m.AddField(count);
+    m.OnCalcFields = [&d](DataSet& ds) { ds.FieldByName("N").SetAsInteger(d.Active() ? d.RecordCount() : -1); };
+    fill(m, {{}, {}}, false);
+    for (int k : {1, 2}) {
+        m.Append();
+        m.FieldByName("K").SetAsInteger(k);
+        m.Post();
+    }
+    fill(d, {{{"K", FieldType::Integer}}, {{1}, {2}, {2}}}, true);
+    d.SetMasterSource(&m, "K", "K");
+    m.First();
+    m.Last();
+    m.RecalcFields();
+    EXPECT_EQ(m.ValueAt(0, 1).toInt(), 2);
+    EXPECT_EQ(m.ValueAt(1, 1).toInt(), 2);
+    EXPECT_EQ(shown(d), (QList<int>{2, 3}));
+}
+
+TEST_F(FollowingDetail, TheMastersControlsOffTheDetailStaysWhereItWasLeft)
+{
+    master.First();
+    master.Next();  // K 2, not yet read
+    master.DisableControls();
+    master.Next();
+    EXPECT_EQ(shown(detail), (QList<int>{2, 5}));
+    master.EnableControls();
+    EXPECT_EQ(shown(detail), (QList<int>{4}));
+}
+
+TEST_F(FollowingDetail, TheMasterClosedOrGoneLeavesARightView)
+{
+    master.Next();
+    master.Close();
+    EXPECT_TRUE(detail.IsEmpty()) << "a closed master shows nothing";
+    master.Open();  // a memory table comes back empty
+    EXPECT_TRUE(detail.IsEmpty());
+
+    auto owner = std::make_unique<MemTable>();
+    fill(*owner, {{{"K", FieldType::Integer}}, {{1}, {3}}}, false);
+    detail.SetMasterSource(owner.get(), "K", "K");
+    owner->Next();  // K 3, not yet read
+    owner.reset();
+    EXPECT_EQ(shown(detail), (QList<int>{4})) << "the rows of the master's last row";
+
+    detail.SetMasterSource(&master, "K", "K");
+    detail.Close();
+    detail.Open();
+    EXPECT_TRUE(detail.IsEmpty());
+
+    // A ring of masters would never settle: refused.
+    EXPECT_THROW(master.SetMasterSource(&detail, "K", "K"), DataError);
+    EXPECT_THROW(detail.SetMasterSource(&detail, "K", "K"), DataError);
 }
 
 }  // namespace
