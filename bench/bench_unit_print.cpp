@@ -147,9 +147,13 @@ void bareClient(benchmark::State& state)
     report::Report first;
     s.logic->Print(first);
     unit_budget::TdtmBudzetJdruk& m = s.logic->Module();
+    // Every statement the print opens, the positions' last: the comparison and source queries
+    // are opened at every print of the kind, whether the template reads them or not.
     std::vector<std::pair<QString, QVariantMap>> statements;
     for (const char* name : {"qryBOPoZ", "qryBOPoZP", "qryBOPoZR", "qryBOPoZD", "qryBOPoZKodZ", "qryBOPoZJB", "qryUwagiPrzep", "qryBOx",
-                             "qryBOx1", "qryBOxz", "qryBOxz1", "qryBOxU", "qryBOxPWyk", "qryBO"}) {
+                             "qryBOx1", "qryBOxz", "qryBOxz1", "qryBOxU", "qryBOUbR", "qryBOUbRD", "qryBOUbRR", "qryBOUbRP",
+                             "qryBOUbRKodZ", "qryBOUbRSum", "qryBOPWyk", "qryBOPWykD", "qryBOPWykR", "qryBOPWykP", "qryBOPWykKodZ",
+                             "qryBOPWykSum", "qryBOxPWyk", "qryBOPoZZrF", "qryBOZrF", "tblZrFin", "qryBO"}) {
         const data::QueryDataSet* q = m.PrintQuery(QLatin1String(name));
         if (q && q->Active()) statements.emplace_back(q->Sql(), q->Params());
     }
