@@ -644,9 +644,9 @@ void TBudzetODruk::readContext()
     Ctx.noChapter = NoChapterLevel;
     Ctx.partLetter = unit_budget::TypPGFilter(env_.typJst, Choices.czescGminna, Choices.czescPowiatowa);
     if (Selections) {
-        Ctx.unitTypes = Selections->GetSelectionList(skTypyJ, QString());
-        Ctx.chapters = Selections->GetSelectionList(skRozdzSel, QString());
-        for (const QString& id : Selections->GetSelectionList(skZadNSel, QString()))
+        Ctx.unitTypes = Selections->GetSelectionList(skTypyJ);
+        Ctx.chapters = Selections->GetSelectionList(skRozdzSel);
+        for (const QString& id : Selections->GetSelectionList(skZadNSel))
             if (bool ok = false; id.toInt(&ok), ok) Ctx.parentTasks.push_back(id.toInt());
     }
 }

@@ -91,7 +91,6 @@ struct TBudzetODrukChoices {
     // "Uwzględnij w kwotach planu" beside the task kinds, the task groups and the income
     // paragraph groups.
     bool taskKindsInPlan = false, taskGroupsInPlan = false, parGroupsInPlan = false;
-    QString taskKindKey;            // ID_GRZ of the task-kind grid's current row
     bool zadaniaWPI = false;        // "uwzględniaj zadania WPI"
     bool zeStanem = false;          // kind 12: "ze stanem środków"
 };

@@ -156,10 +156,10 @@ TKlasFilters klasFilters(TBudzetODruk& d, int kind)
     const bool income = incomeKind(kind);
     std::vector<int> kinds, groups, parGroups, sums;
     if (d.Selections) {
-        kinds = toIds(d.Selections->GetSelectionList(skRodzZ, d.Choices.taskKindKey));
-        groups = toIds(d.Selections->GetSelectionList(income ? skGrZD : skGrZW, QString()));
-        parGroups = toIds(d.Selections->GetSelectionList(income ? skGrParDSel : skGrParSel, QString()));
-        sums = toIds(d.Selections->GetSelectionList(income ? skGrP0 : skGrP, QString()));
+        kinds = toIds(d.Selections->GetSelectionList(income ? skRodzZD : skRodzZW));
+        groups = toIds(d.Selections->GetSelectionList(income ? skGrZD : skGrZW));
+        parGroups = toIds(d.Selections->GetSelectionList(income ? skGrParDSel : skGrParSel));
+        sums = toIds(d.Selections->GetSelectionList(income ? skGrP0 : skGrP));
     }
     if (parGroups.empty()) parGroups = d.Choices.parGroups;
     if (sums.empty()) sums = parGroups;

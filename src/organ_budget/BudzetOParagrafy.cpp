@@ -253,7 +253,7 @@ void TBudzetOParagrafy::buildGroupChanges(TBudzetODruk& d)
                QStringLiteral(" WHERE :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO "), QStringLiteral(" AND poz.PRZEPLYW=sgrp.PRZEPLYW ")});
     if (d.Controls.rodzajeZadan == 1 && d.Selections) {
         std::vector<int> ids;
-        for (const QString& id : d.Selections->GetSelectionList(skRodzZ, QString()))
+        for (const QString& id : d.Selections->GetSelectionList(skRodzZ))
             if (bool ok = false; id.toInt(&ok), ok) ids.push_back(id.toInt());
         const TBoundList l = BindIds(QStringLiteral("zad.GRUPA_WZP"), ids, QStringLiteral("GRWZP"));
         d.ListParams.insert(l.params);

@@ -19,7 +19,7 @@ std::vector<int> chosenTaskGroups(const TBudzetODruk& d)
 {
     std::vector<int> ids;
     if (!d.Selections || !d.Selections->Chosen(skGrZ)) return ids;
-    for (const QString& key : d.Selections->GetSelectionList(skGrZ, QString()))
+    for (const QString& key : d.Selections->GetSelectionList(skGrZ))
         if (bool ok = false; key.toInt(&ok), ok) ids.push_back(key.toInt());
     return ids;
 }

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -24,6 +25,8 @@ TMarkGrid::TMarkGrid(TSelectionLists& lists, int kind, data::DataSet& ds, const 
     Grid = new ui::DataGrid(&ds, this);
     Grid->tableModel()->setColumns(fields, captions);
     layout->addWidget(Grid, 1);
+    // The lists may outlive the grid (they belong to the window, the grid to its widgets).
+    lists_.SetCurrentKeySource(kind_, [grid = QPointer<TMarkGrid>(this)] { return grid ? grid->CurrentKey() : QString(); });
     if (!marks) return;
     Grid->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
         if (role != Qt::BackgroundRole || !ds_.Active()) return {};

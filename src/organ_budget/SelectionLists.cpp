@@ -21,13 +21,23 @@ bool TSelectionLists::Chosen(int kind) const
     return it != chosen_.end() && it->second;
 }
 
+void TSelectionLists::SetCurrentKeySource(int kind, std::function<QString()> source)
+{
+    if (source) current_[kind] = std::move(source);
+    else current_.erase(kind);
+}
+
 QStringList TSelectionLists::GetSelectionList(int kind, const QString& currentKey) const
 {
     if (!Chosen(kind)) return {};
     QStringList keys;
     if (kind != skRodzZ)
         if (const TMarkList* list = Find(kind)) keys = list->Keys();
-    if (keys.isEmpty() && !currentKey.trimmed().isEmpty()) keys.append(currentKey.trimmed());
+    if (!keys.isEmpty()) return keys;
+    QString key = currentKey.trimmed();
+    if (key.isEmpty())
+        if (const auto it = current_.find(kind); it != current_.end()) key = it->second().trimmed();
+    if (!key.isEmpty()) keys.append(key);
     return keys;
 }
 

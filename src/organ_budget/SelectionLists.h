@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 
 namespace tarvo::organ_budget {
@@ -22,7 +23,9 @@ enum TSelectionKind {
     skRozdzSel = 12,   // chapters (ROZDZIAL)
     skZadNSel = 13,    // parent tasks (ZAD_PARENT)
     skRodzZ = 14,      // task kinds: no marks, the row under the cursor
-    skGrZD = 15,       // task groups, income ("Wybrane grupy zadań")
+    skGrZD = 15,       // task groups, income ("Wybrane grupy zadań"); its grid marks nothing
+    skRodzZD = 16,     // task kinds (ID_GRZ), income ("Wybrany rodzaj")
+    skRodzZW = 17,     // task kinds, expenditure
 };
 
 class TMarkList {
@@ -44,14 +47,19 @@ public:
     // Whether the grid's governing control says "chosen" (all of them start at "all").
     void SetChosen(int kind, bool chosen) { chosen_[kind] = chosen; }
     bool Chosen(int kind) const;
+    // Where the key of the row under a grid's cursor is read (the grid registers itself; null
+    // when it goes).
+    void SetCurrentKeySource(int kind, std::function<QString()> source);
     // The keys the option restricts to: empty for "all"; the marked keys in marking order; the key
-    // of the row under the cursor when nothing is marked (always for the task kinds).
-    QStringList GetSelectionList(int kind, const QString& currentKey) const;
+    // of the row under the cursor when nothing is marked (always for the task kinds of "Wybór"):
+    // `currentKey`, or when that is empty the grid's.
+    QStringList GetSelectionList(int kind, const QString& currentKey = QString()) const;
     void ClearAll();
 
 private:
     std::map<int, TMarkList> lists_;
     std::map<int, bool> chosen_;
+    std::map<int, std::function<QString()>> current_;
 };
 
 }  // namespace tarvo::organ_budget

@@ -647,7 +647,7 @@ void TfrmBudzetO::FilterClear()
 QStringList TfrmBudzetO::GetSelectionList(int kind) const
 {
     const auto it = markGrids_.find(kind);
-    return it != markGrids_.end() ? it->second->Selection() : Selections.GetSelectionList(kind, QString());
+    return it != markGrids_.end() ? it->second->Selection() : Selections.GetSelectionList(kind);
 }
 
 int TfrmBudzetO::Level() const

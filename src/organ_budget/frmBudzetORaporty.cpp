@@ -1,5 +1,6 @@
 #include "organ_budget/frmBudzetORaporty.h"
 
+#include "organ_budget/MarkGrid.h"
 #include "organ_budget/ServiceSql.h"
 
 #include "core/mainwindow/dmMain.h"
@@ -76,6 +77,7 @@ TfrmBudzetORaporty::TfrmBudzetORaporty(TdtmBudzetO& dm, TBudzetODrukEnv env, TSe
 {
     setObjectName(QStringLiteral("tsRaporty"));
     druk_->Selections = selections;
+    for (const char* f : {"ID_GRPAR", "KOD_GRPAR", "NAZWA"}) noParGroups_.AddField(data::FieldDef::data(QLatin1String(f), data::FieldType::String, 60));
     ShowReportFn = [this](report::Report& r, bool designer) {
         if (designer) r.DesignReport(this);
         else r.ShowReport(this);
@@ -190,32 +192,25 @@ void TfrmBudzetORaporty::buildPages(QWidget* parent)
     pgPar->addTab(buildNaglowek(), QStringLiteral("Nagłówek"));
     pgPar->addTab(buildFormatka(), QStringLiteral("Formatka"));
 
+    dictionaries::TdtmSlwB* slw = dictionaries::dtmSlwB();
     auto* jedn = new QWidget(pgPar);
     auto* jl = new QFormLayout(jedn);
     cbTypyJ = combo({QStringLiteral("Wszystkie"), QStringLiteral("Wybrane")}, jedn);
+    gridTypyJ = new TMarkGrid(lists(), skTypyJ, slw ? static_cast<data::DataSet&>(slw->tblTypyJB) : static_cast<data::DataSet&>(dm_.qryPB_S_JB_TYPY),
+                              QStringLiteral("TYP_JB"), {QStringLiteral("TYP_JB"), QStringLiteral("NAZWA")},
+                              {QStringLiteral("Kod"), QStringLiteral("Typ jednostki")}, true, jedn);
     cbTypyJPlan = check(QStringLiteral("Uwzględnij w kwotach planu"), jedn);
     cbJednostki = combo({QStringLiteral("Wszystkie"), QStringLiteral("Tylko ze zmianmi")}, jedn);
     jl->addRow(QStringLiteral("Typy jednostek"), cbTypyJ);
+    jl->addRow(gridTypyJ);
     jl->addRow(QString(), cbTypyJPlan);
     jl->addRow(QStringLiteral("Jednostki"), cbJednostki);
     pgPar->addTab(jedn, QStringLiteral("Jednostki"));
+    ui::connectGuarded(cbTypyJ, &QComboBox::currentIndexChanged, this, [this](int i) { lists().SetChosen(skTypyJ, i == 1); });
 
-    const auto taskKinds = [this](QComboBox*& box) {
-        auto* page = new QWidget(pgPar);
-        auto* pl = new QFormLayout(page);
-        box = combo({QStringLiteral("Wszystkie"), QStringLiteral("Wybrany rodzaj")}, page);
-        pl->addRow(QStringLiteral("Pokaż: "), box);
-        return page;
-    };
-    pgPar->addTab(taskKinds(cbGrupaZD), QStringLiteral("Dochody"));
-    pgPar->addTab(taskKinds(cbGrupaZW), QStringLiteral("Wydatki"));
-
-    auto* zad = new QWidget(pgPar);
-    auto* zl = new QVBoxLayout(zad);
-    cbWPI = check(QStringLiteral("uwzględniaj zadania WPI"), zad);
-    zl->addWidget(cbWPI);
-    zl->addStretch();
-    pgPar->addTab(zad, QStringLiteral("Zadania"));
+    pgPar->addTab(buildSide(true), QStringLiteral("Dochody"));
+    pgPar->addTab(buildSide(false), QStringLiteral("Wydatki"));
+    pgPar->addTab(buildZadania(), QStringLiteral("Zadania"));
     pgPar->addTab(buildParametry(), QStringLiteral("Parametry"));
 
     auto* wybor = new QWidget(pgPar);
@@ -376,6 +371,83 @@ QWidget* TfrmBudzetORaporty::buildFormatka()
     l->addWidget(panelParFormatki);
     ui::connectGuarded(btnDaty, &QPushButton::clicked, this, [this] { Button3Click(); });
     ui::connectGuarded(gridFmt, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { memFmtAfterScroll(row); });
+    return page;
+}
+
+QWidget* TfrmBudzetORaporty::choicePage(QWidget* parent, const QString& caption, const QStringList& items, QComboBox*& choice,
+                                        TMarkGrid*& grid, int kind, data::DataSet& ds, const QString& key, const QStringList& fields,
+                                        const QStringList& captions, bool marks, bool enabledOnlyWhenChosen, const QString& box,
+                                        QCheckBox** checkBox)
+{
+    auto* page = new QWidget(parent);
+    auto* l = new QVBoxLayout(page);
+    auto* row = new QHBoxLayout;
+    choice = combo(items, page);
+    row->addWidget(new QLabel(caption, page));
+    row->addWidget(choice, 1);
+    l->addLayout(row);
+    grid = new TMarkGrid(lists(), kind, ds, key, fields, captions, marks, page);
+    l->addWidget(grid, 1);
+    if (checkBox) {
+        *checkBox = check(box, page);
+        l->addWidget(*checkBox);
+    }
+    if (enabledOnlyWhenChosen) grid->setEnabled(false);
+    ui::connectGuarded(choice, &QComboBox::currentIndexChanged, this, [this, kind, g = grid, enabledOnlyWhenChosen](int i) {
+        lists().SetChosen(kind, i == 1);
+        if (enabledOnlyWhenChosen) g->setEnabled(i == 1);
+    });
+    return page;
+}
+
+// "Dochody" or "Wydatki": the task kinds, the task groups, the paragraph groups and the
+// paragraph-group sums of that side.
+QTabWidget* TfrmBudzetORaporty::buildSide(bool income)
+{
+    dictionaries::TdtmSlwB* slw = dictionaries::dtmSlwB();
+    data::DataSet& taskKinds = slw ? static_cast<data::DataSet&>(slw->tblS_GrupyZ) : static_cast<data::DataSet&>(dm_.qryPB_S_GRUPYZ);
+    data::DataSet& taskGroups = slw ? static_cast<data::DataSet&>(slw->qryPB_SL_GRZ) : static_cast<data::DataSet&>(dm_.qryGrupyZInne);
+    data::DataSet& parGroups = slw ? static_cast<data::DataSet&>(slw->tblS_GrupyP) : static_cast<data::DataSet&>(noParGroups_);
+    const QStringList codeName = {QStringLiteral("KOD"), QStringLiteral("NAZWA")};
+    const QStringList groupCodeName = {QStringLiteral("KOD_GRPAR"), QStringLiteral("NAZWA")};
+    const QStringList captions = {QStringLiteral("Kod"), QStringLiteral("Nazwa")};
+    const QString inPlan = QStringLiteral("Uwzględnij w kwotach planu");
+    const QStringList allGroups = {QStringLiteral("Wszystkie grupy paragrafów"), QStringLiteral("Wybrane grupy paragrafów")};
+    auto* side = new QTabWidget(pgPar);
+    (income ? pgDochody : pgWydatki) = side;
+    side->addTab(choicePage(side, QStringLiteral("Pokaż: "), {QStringLiteral("Wszystkie"), QStringLiteral("Wybrany rodzaj")},
+                            income ? cbGrupaZD : cbGrupaZW, income ? gridRodzZD : gridRodzZW, income ? skRodzZD : skRodzZW, taskKinds,
+                            QStringLiteral("ID_GRZ"), codeName, captions, true, false, inPlan, income ? &cbRodzZDPlan : &cbRodzZWPlan),
+                 QStringLiteral("Zadania"));
+    // The income task groups take the row under the cursor only.
+    side->addTab(choicePage(side, QStringLiteral("Pokaż: "), {QStringLiteral("Wszystkie zadania"), QStringLiteral("Wybrane grupy zadań")},
+                            income ? cbGrZD : cbGrZW, income ? gridGrZD : gridGrZW, income ? skGrZD : skGrZW, taskGroups,
+                            QStringLiteral("ID_GRZ"), codeName, captions, !income, income, inPlan, income ? &cbGrZDPlan : &cbGrZWPlan),
+                 QStringLiteral("Grupy zadań"));
+    if (income)
+        side->addTab(choicePage(side, QStringLiteral("Pokaż:grupy paragrafów:"), {QStringLiteral("Wszystkie"), QStringLiteral("Wybrane")},
+                                cbGrParD, gridGrParDSel, skGrParDSel, parGroups, QStringLiteral("ID_GRPAR"), groupCodeName, captions,
+                                true, true, inPlan, &cbGrParDPlan),
+                     QStringLiteral("Paragrafy"));
+    else
+        side->addTab(choicePage(side, QStringLiteral("Pokaż: "), allGroups, cbGrParW, gridGrParSel, skGrParSel, parGroups,
+                                QStringLiteral("ID_GRPAR"), groupCodeName, captions, true, false),
+                     QStringLiteral("Paragrafy"));
+    side->addTab(choicePage(side, QStringLiteral("Pokazuj sumy:"), allGroups, income ? cbGrP0 : cbGrP, income ? gridGrP0 : gridGrP,
+                            income ? skGrP0 : skGrP, parGroups, QStringLiteral("ID_GRPAR"), groupCodeName, captions, true, income),
+                 QStringLiteral("Sumowanie"));
+    return side;
+}
+
+QWidget* TfrmBudzetORaporty::buildZadania()
+{
+    dictionaries::TdtmSlwB* slw = dictionaries::dtmSlwB();
+    data::DataSet& taskGroups = slw ? static_cast<data::DataSet&>(slw->qryPB_SL_GRZ) : static_cast<data::DataSet&>(dm_.qryGrupyZInne);
+    QWidget* page = choicePage(pgPar, QStringLiteral("Pokaż:"), {QStringLiteral("Wszystkie zadania majątkowe"), QStringLiteral("Wybrane grupy zadań")},
+                               cbGrZ, gridGrZ, skGrZ, taskGroups, QStringLiteral("ID_GRZ"), {QStringLiteral("KOD"), QStringLiteral("NAZWA")},
+                               {QStringLiteral("Kod"), QStringLiteral("Nazwa")}, true, false);
+    cbWPI = check(QStringLiteral("uwzględniaj zadania WPI"), page);
+    page->layout()->addWidget(cbWPI);
     return page;
 }
 
@@ -691,6 +763,10 @@ void TfrmBudzetORaporty::collect()
     c.czescGminna = cbTypPG_G->isChecked();
     c.czescPowiatowa = cbTypPG_P->isChecked();
     c.unitTypesInPlan = cbTypyJPlan->isChecked();
+    const bool income = c.kind == rkDochodyKlas || c.kind == rkDochodyJedKlas;
+    c.taskKindsInPlan = (income ? cbRodzZDPlan : cbRodzZWPlan)->isChecked();
+    c.taskGroupsInPlan = (income ? cbGrZDPlan : cbGrZWPlan)->isChecked();
+    c.parGroupsInPlan = cbGrParDPlan->isChecked();
     c.zeStanem = cbZeStanem->isChecked();
     c.zadaniaWPI = cbWPI->isChecked();
     c.stanNaDzien = dateOf(edStanNaDzien);
@@ -712,7 +788,10 @@ void TfrmBudzetORaporty::collect()
     k.grupaZDochody = cbGrupaZD->currentIndex();
     k.grupaZWydatki = cbGrupaZW->currentIndex();
     k.rodzajeZadan = cbRodzajeZad->currentIndex();
-    if (druk_->Selections) druk_->Selections->SetChosen(skTypyJ, cbTypyJ->currentIndex() == 1);
+    const std::pair<int, QComboBox*> governed[] = {{skTypyJ, cbTypyJ}, {skRodzZD, cbGrupaZD}, {skRodzZW, cbGrupaZW}, {skGrZD, cbGrZD},
+                                                   {skGrZW, cbGrZW},     {skGrParDSel, cbGrParD}, {skGrParSel, cbGrParW},
+                                                   {skGrP0, cbGrP0},     {skGrP, cbGrP},          {skGrZ, cbGrZ}};
+    for (const auto& [kind, choice] : governed) lists().SetChosen(kind, choice->currentIndex() == 1);
 }
 
 void TfrmBudzetORaporty::btnDrukClick()

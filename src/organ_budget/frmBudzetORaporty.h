@@ -4,6 +4,8 @@
 // driver (TBudzetODruk); what a print does is the driver's.
 
 #include "organ_budget/BudzetODruk.h"
+#include "organ_budget/SelectionLists.h"
+#include "platform/data/MemTable.h"
 #include "platform/report/Report.h"
 
 #include <QWidget>
@@ -31,6 +33,8 @@ class DataGrid;
 }
 
 namespace tarvo::organ_budget {
+
+class TMarkGrid;
 
 class TfrmBudzetORaporty : public QWidget {
     Q_OBJECT
@@ -92,6 +96,15 @@ public:
     QLineEdit *edStanNaDzien = nullptr, *edWykNaDzien = nullptr, *edPWykNaDzien = nullptr;
     QPushButton* btnDaty = nullptr;  // "?"
     QPlainTextEdit* memDaty = nullptr;
+    // The option pages' selection grids (marks in the window's lists) with their choices and
+    // their boxes "Uwzględnij w kwotach planu".
+    TMarkGrid *gridTypyJ = nullptr, *gridRodzZD = nullptr, *gridRodzZW = nullptr, *gridGrZD = nullptr, *gridGrZW = nullptr,
+              *gridGrParDSel = nullptr, *gridGrParSel = nullptr, *gridGrP0 = nullptr, *gridGrP = nullptr, *gridGrZ = nullptr;
+    QComboBox *cbGrZD = nullptr, *cbGrZW = nullptr, *cbGrParD = nullptr, *cbGrParW = nullptr, *cbGrP0 = nullptr, *cbGrP = nullptr,
+              *cbGrZ = nullptr;
+    QCheckBox *cbRodzZDPlan = nullptr, *cbRodzZWPlan = nullptr, *cbGrZDPlan = nullptr, *cbGrZWPlan = nullptr,
+              *cbGrParDPlan = nullptr;
+    QTabWidget *pgDochody = nullptr, *pgWydatki = nullptr;
     std::map<QString, QLineEdit*> edGrP;
     ui::DataGrid* gridGrupyP = nullptr;
     TMarkList GrupyPMarks;
@@ -118,6 +131,14 @@ private:
     QWidget* buildNaglowek();
     QWidget* buildFormatka();
     QWidget* buildParametry();
+    QTabWidget* buildSide(bool income);
+    QWidget* buildZadania();
+    // A page of one selection grid: its choice "all"/"chosen" (governing the grid's kind), the grid
+    // and, when `box` is given, the box below it.
+    QWidget* choicePage(QWidget* parent, const QString& caption, const QStringList& items, QComboBox*& choice, TMarkGrid*& grid,
+                        int kind, data::DataSet& ds, const QString& key, const QStringList& fields, const QStringList& captions,
+                        bool marks, bool enabledOnlyWhenChosen, const QString& box = QString(), QCheckBox** check = nullptr);
+    TSelectionLists& lists() { return druk_->Selections ? *druk_->Selections : ownLists_; }
     void showFmtList();
     void collect();
     void loadNagEditors();
@@ -127,6 +148,8 @@ private:
 
     TdtmBudzetO& dm_;
     TBudzetODrukEnv env_;
+    TSelectionLists ownLists_;  // when the window gives none
+    data::MemTable noParGroups_;  // the paragraph-group grids without the dictionaries module
     std::unique_ptr<TBudzetODruk> druk_;
     report::Report report_;
     std::function<bool(data::DataSet&)> savedGroupFilter_;

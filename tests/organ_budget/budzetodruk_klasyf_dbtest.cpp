@@ -450,8 +450,9 @@ TEST_F(KlasyfDb, OptionsReachThePlanBeforeAndTheListsAsRouted)
         bool body, before, execution, comparison;
     };
     const Case cases[] = {
-        {rkWydatkiKlas, skRodzZ, ":KRODZ", false, true, false, false, false},
-        {rkWydatkiKlas, skRodzZ, ":KRODZ", true, true, true, true, true},
+        {rkWydatkiKlas, skRodzZW, ":KRODZ", false, true, false, false, false},
+        {rkWydatkiKlas, skRodzZW, ":KRODZ", true, true, true, true, true},
+        {rkDochodyKlas, skRodzZD, ":KRODZ", true, true, true, true, true},
         {rkDochodyKlas, skGrZD, ":KGRZAD", false, true, false, false, false},
         {rkDochodyKlas, skGrZD, ":KGRZAD", true, true, true, true, true},
         {rkDochodyKlas, skGrParDSel, ":KPARGR", false, false, false, false, false},
@@ -466,7 +467,6 @@ TEST_F(KlasyfDb, OptionsReachThePlanBeforeAndTheListsAsRouted)
         selections.SetChosen(c.list, true);
         auto d = druk(c.kind, QString());
         d->Selections = &selections;
-        d->Choices.taskKindKey = QString::number(key);
         d->Choices.taskKindsInPlan = d->Choices.taskGroupsInPlan = d->Choices.parGroupsInPlan = c.inPlan;
         d->BuildDatasets();
         const QString p = QLatin1String(c.param);
@@ -582,7 +582,8 @@ TEST_F(KlasyfDb, EveryStatementOfTheClassificationKindsIsPrepared)
 {
     changeFixture();
     TSelectionLists selections;
-    for (const auto& [kind, key] : std::initializer_list<std::pair<int, int>>{{skRodzZ, seeded.group100},
+    for (const auto& [kind, key] : std::initializer_list<std::pair<int, int>>{{skRodzZD, seeded.group100},
+                                                                               {skRodzZW, seeded.group100},
                                                                                {skGrZD, seeded.group10},
                                                                                {skGrZW, seeded.group10},
                                                                                {skGrParDSel, gD1},
