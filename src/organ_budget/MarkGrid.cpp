@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +25,7 @@ TMarkGrid::TMarkGrid(TSelectionLists& lists, int kind, data::DataSet& ds, const 
     layout->setContentsMargins(0, 0, 0, 0);
     Grid = new ui::DataGrid(&ds, this);
     Grid->tableModel()->setColumns(fields, captions);
+    Grid->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(Grid, 1);
     // The lists may outlive the grid (they belong to the window, the grid to its widgets).
     lists_.SetCurrentKeySource(kind_, [grid = QPointer<TMarkGrid>(this)] { return grid ? grid->CurrentKey() : QString(); });

@@ -13,7 +13,9 @@
 #include "dictionaries/dtmSlwB.h"
 #include "organ_budget/OrganBudget.h"
 #include "organ_budget/frmBudzetO.h"
+#include "organ_budget/MarkGrid.h"
 #include "organ_budget/frmBudzetORaporty.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/CollapsibleBand.h"
 
 #include <QButtonGroup>
@@ -29,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
+#include <functional>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -71,6 +74,23 @@ protected:
             return e;
         });
         return kp;
+    }
+    // Opens the window, computes the plan and runs `body` on the report tab; closes the window.
+    void onReportTab(const std::function<void(TfrmBudzetO&, TfrmBudzetORaporty&)>& body)
+    {
+        bool shown = false;
+        WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
+            shown = true;
+            f.Pages->setCurrentIndex(TfrmBudzetO::pgUnitPlans);
+            f.btnLicz->click();
+            f.Pages->setCurrentIndex(TfrmBudzetO::pgReports);
+            body(f, *f.Raporty);
+            f.reject();
+        });
+        core::TCommandRegistry registry;
+        RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
+        registry.Open(QStringLiteral("ShowBudzetO"), {});
+        EXPECT_TRUE(shown);
     }
     QTemporaryDir reports;
     std::unique_ptr<core::TRights> rights;
@@ -146,13 +166,7 @@ TEST_F(BudzetORaportyWindow, ServiceModeSqlPanel)
 {
     service = true;
     seedChangeAndStart();
-    bool shown = false;
-    WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
-        shown = true;
-        f.Pages->setCurrentIndex(TfrmBudzetO::pgUnitPlans);
-        f.btnLicz->click();
-        f.Pages->setCurrentIndex(TfrmBudzetO::pgReports);
-        TfrmBudzetORaporty& t = *f.Raporty;
+    onReportTab([&](TfrmBudzetO& f, TfrmBudzetORaporty& t) {
         EXPECT_EQ(t.rgPoziomK->buttons().size(), 13);
         ASSERT_TRUE(t.bandSql->isVisibleTo(&t));
         // Folded it waits low and narrow; unfolded it lies over the tab.
@@ -191,10 +205,71 @@ TEST_F(BudzetORaportyWindow, ServiceModeSqlPanel)
         SavePicture(f, "frmBudzetO_raporty_sql.png");
         t.bandSql->captionButton()->click();
         EXPECT_EQ(t.bandSql->geometry().top(), 373);
-        f.reject();
     });
-    core::TCommandRegistry registry;
-    RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
-    registry.Open(QStringLiteral("ShowBudzetO"), {});
-    EXPECT_TRUE(shown);
+}
+
+// The option pages' grids: each choice governs its grid's list, a grid without marks gives the row
+// under its cursor, and a filter reaches the plan before only with its "Uwzględnij w kwotach planu".
+TEST_F(BudzetORaportyWindow, OptionPagesGridsChoicesAndBoxesReachThePrint)
+{
+    AddTaskGroup(seed(), TaskGroupSpec{QStringLiteral("D1"), QStringLiteral("Dochody z majątku"), 2, QStringLiteral("D")});
+    seedChangeAndStart();
+    onReportTab([&](TfrmBudzetO& f, TfrmBudzetORaporty& t) {
+        t.ShowReportFn = [](report::Report&, bool) {};
+        TSelectionLists& lists = f.Selections;
+
+        // Expenditure: the task kind under the cursor, then with its box also in the plan before.
+        t.rgDrukButtons->button(rkWydatkiKlas)->click();
+        ASSERT_EQ(t.pgPar->currentIndex(), TfrmBudzetORaporty::opWydatki);
+        ASSERT_FALSE(t.gridRodzZW->CurrentKey().isEmpty()) << "the task kinds are listed";
+        const QString kindKey = t.gridRodzZW->CurrentKey();
+        EXPECT_TRUE(lists.GetSelectionList(skRodzZW).isEmpty()) << "\"Wszystkie\" restricts nothing";
+        t.cbGrupaZW->setCurrentIndex(1);
+        EXPECT_EQ(lists.GetSelectionList(skRodzZW), QStringList{kindKey});
+        TBudzetODruk& d = t.Druk();
+        struct Step {
+            const char* what;
+            bool inPlan;
+        };
+        for (const Step& step : {Step{"without the box", false}, Step{"with the box", true}}) {
+            SCOPED_TRACE(step.what);
+            t.cbRodzZWPlan->setChecked(step.inPlan);
+            t.btnDruk->click();
+            EXPECT_TRUE(d.qryBO.sql.Text().contains(QStringLiteral(":KRODZ")));
+            EXPECT_EQ(d.qryBOPoZP.sql.Text().contains(QStringLiteral(":KRODZ")), step.inPlan);
+        }
+        t.pgWydatki->setCurrentIndex(0);
+        SavePicture(f, "frmBudzetO_raporty_wydatki.png");
+        t.cbGrupaZW->setCurrentIndex(0);
+        t.btnDruk->click();
+        EXPECT_FALSE(d.qryBO.sql.Text().contains(QStringLiteral(":KRODZ")));
+
+        // Income: the task-group, paragraph-group and sum grids wait for their choice; the task
+        // groups take the row under the cursor, marks or not.
+        t.rgDrukButtons->button(rkDochodyKlas)->click();
+        for (auto [choice, grid] : {std::pair{t.cbGrZD, t.gridGrZD}, std::pair{t.cbGrParD, t.gridGrParDSel}, std::pair{t.cbGrP0, t.gridGrP0}}) {
+            EXPECT_FALSE(grid->isEnabled());
+            choice->setCurrentIndex(1);
+            EXPECT_TRUE(grid->isEnabled());
+        }
+        EXPECT_EQ(t.gridGrZD->btnClear, nullptr) << "the income task groups mark nothing";
+        ASSERT_FALSE(t.gridGrZD->CurrentKey().isEmpty()) << "the income task group is listed";
+        EXPECT_EQ(lists.GetSelectionList(skGrZD), QStringList{t.gridGrZD->CurrentKey()});
+        t.btnDruk->click();
+        EXPECT_TRUE(t.Druk().qryBO.sql.Text().contains(QStringLiteral(":KGRZAD")));
+        EXPECT_TRUE(t.gridGrParDSel->Grid->isEnabled());
+
+        // Unit types: marks in marking order.
+        data::DataSet& types = dictionaries::dtmSlwB()->tblTypyJB;
+        ASSERT_GE(types.RecordCount(), 2);
+        t.cbTypyJ->setCurrentIndex(1);
+        types.Last();
+        t.gridTypyJ->Toggle();
+        const QString last = t.gridTypyJ->CurrentKey();
+        types.First();
+        t.gridTypyJ->Toggle();
+        EXPECT_EQ(lists.GetSelectionList(skTypyJ), (QStringList{last, t.gridTypyJ->CurrentKey()}));
+        t.cbTypyJ->setCurrentIndex(0);
+        EXPECT_TRUE(lists.GetSelectionList(skTypyJ).isEmpty());
+    });
 }

@@ -75,6 +75,21 @@ TEST(SelectionLists, GiveTheChosenKeys)
     EXPECT_FALSE(lists.List(skGrZ).Marked(QStringLiteral("11")));
     lists.ClearAll();
     EXPECT_TRUE(lists.List(skGrZ).Keys().isEmpty());
+
+    // Without a key given, the row under the grid's cursor as the grid reads it, until it goes.
+    QString cursor = QStringLiteral(" 12 ");
+    lists.SetChosen(skGrZW, true);
+    lists.SetCurrentKeySource(skGrZW, [&cursor] { return cursor; });
+    EXPECT_EQ(lists.GetSelectionList(skGrZW), QStringList{QStringLiteral("12")});
+    EXPECT_EQ(lists.GetSelectionList(skGrZW, QStringLiteral("7")), QStringList{QStringLiteral("7")}) << "a key given wins";
+    lists.List(skGrZW).Toggle(QStringLiteral("3"));
+    EXPECT_EQ(lists.GetSelectionList(skGrZW), QStringList{QStringLiteral("3")}) << "marks win";
+    lists.ClearAll();
+    cursor.clear();
+    EXPECT_TRUE(lists.GetSelectionList(skGrZW).isEmpty()) << "an empty grid chooses nothing";
+    lists.SetCurrentKeySource(skGrZW, nullptr);
+    cursor = QStringLiteral("12");
+    EXPECT_TRUE(lists.GetSelectionList(skGrZW).isEmpty());
 }
 
 namespace {
