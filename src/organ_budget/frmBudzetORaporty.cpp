@@ -635,6 +635,10 @@ void TfrmBudzetORaporty::FormShow()
     }
     rgPoziomKClick(rgPoziomK->checkedId() < 0 ? 1 : rgPoziomK->checkedId());
     Wczytajparametr1Click();
+    // Under a budget project the plan before is last year's.
+    const QString inPlan = dm_.CurrentUchwala().isPlan() ? QStringLiteral("Uwzględnij w kwotach ub.r.")
+                                                         : QStringLiteral("Uwzględnij w kwotach planu");
+    for (QCheckBox* box : {cbTypyJPlan, cbRodzZDPlan, cbRodzZWPlan, cbGrZDPlan, cbGrZWPlan, cbGrParDPlan}) box->setText(inPlan);
 }
 
 // ---- header texts -------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "dictionaries/dtmSlwB.h"
 #include "organ_budget/OrganBudget.h"
 #include "organ_budget/frmBudzetO.h"
+#include "organ_budget/frmBudzetORaporty.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 
@@ -269,6 +270,8 @@ TEST_F(BudzetOWindowTest, ABudgetPlanShowsLastYearAndExecutionAndOnlyThePlanInRa
         EXPECT_EQ(f.tblPanel->item(0, 2)->text(), QStringLiteral("400"));
         EXPECT_EQ(f.lblDW->text(), QStringLiteral("400"));
         EXPECT_NE(f.lblDW->palette().color(QPalette::WindowText), QColor(Qt::red));
+        for (QCheckBox* box : {f.Raporty->cbTypyJPlan, f.Raporty->cbRodzZWPlan, f.Raporty->cbGrParDPlan})
+            EXPECT_EQ(box->text(), QStringLiteral("Uwzględnij w kwotach ub.r."));
         f.reject();
     });
     openFromMenu();

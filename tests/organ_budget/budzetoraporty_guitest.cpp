@@ -224,6 +224,7 @@ TEST_F(BudzetORaportyWindow, OptionPagesGridsChoicesAndBoxesReachThePrint)
         ASSERT_FALSE(t.gridRodzZW->CurrentKey().isEmpty()) << "the task kinds are listed";
         const QString kindKey = t.gridRodzZW->CurrentKey();
         EXPECT_TRUE(lists.GetSelectionList(skRodzZW).isEmpty()) << "\"Wszystkie\" restricts nothing";
+        EXPECT_EQ(t.cbRodzZWPlan->text(), QStringLiteral("Uwzględnij w kwotach planu"));
         t.cbGrupaZW->setCurrentIndex(1);
         EXPECT_EQ(lists.GetSelectionList(skRodzZW), QStringList{kindKey});
         TBudzetODruk& d = t.Druk();
