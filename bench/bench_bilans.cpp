@@ -5,6 +5,7 @@
 // line) is timed in the same iteration against its two statements with the same parameters run
 // through the bare database layer, every row fetched and every column read; vs_bare is our time
 // over the bare one.
+#include "BenchMain.h"
 #include "BareFetch.h"
 #include "ModuleOnCopy.h"
 #include "support/CountyData.h"
@@ -85,10 +86,5 @@ BENCHMARK(BuildBilans)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    setup();
-    benchmark::RunSpecifiedBenchmarks();
-    organ_budget::ReleaseDtmBilansW();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::None, [] { setup(); }, [] { organ_budget::ReleaseDtmBilansW(); });
 }

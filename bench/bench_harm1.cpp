@@ -10,6 +10,7 @@
 // line of the organ version's unit plans summed per unit and key, then for the organ) against
 // the bare client fetching the same sums by one GROUP BY statement; and preparing the print
 // "ogólny" from the counted table against the bare GROUP BY without the unit. Counter vs_bare.
+#include "BenchMain.h"
 #include "BareCursor.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
@@ -367,15 +368,10 @@ BENCHMARK(preparePrintGeneral)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char** argv)
 {
     // The save shows the wait window: widgets need an application, here without a screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    setup();
-    benchmark::RunSpecifiedBenchmarks();
-    organSide().druk.reset();
-    organSide().organ.reset();
-    setup().harm.reset();
-    dictionaries::ReleaseDtmSlwB();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::Widgets, [] { setup(); }, [] {
+        organSide().druk.reset();
+        organSide().organ.reset();
+        setup().harm.reset();
+        dictionaries::ReleaseDtmSlwB();
+    });
 }

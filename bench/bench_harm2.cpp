@@ -10,6 +10,7 @@
 // plan of the organ schedule (ours: the module's two statements into datasets with the plan by
 // key; bare: the same two statements fetched), and the print query of the classification entry
 // of frm_Harm.ini (ours: the print's read-only SELECT into its dataset; bare: the same statement).
+#include "BenchMain.h"
 #include "BareCursor.h"
 #include "BarePrepared.h"
 #include "BareStatement.h"
@@ -367,17 +368,12 @@ BENCHMARK(organPrint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char** argv)
 {
     // The organ sums show the wait window, as in the program.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    setup();
-    benchmark::RunSpecifiedBenchmarks();
-    if (organMade) {
-        organ().print.reset();
-        organ().module.reset();
-    }
-    setup().harm.reset();
-    dictionaries::ReleaseDtmSlwB();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::Widgets, [] { setup(); }, [] {
+        if (organMade) {
+            organ().print.reset();
+            organ().module.reset();
+        }
+        setup().harm.reset();
+        dictionaries::ReleaseDtmSlwB();
+    });
 }

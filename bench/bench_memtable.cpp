@@ -3,6 +3,7 @@
 // the same eight key values, made the same way, in the same run: its counters vs_bare (memory
 // table's time over the map's), growth and bare_growth (per-row time at 1,000,000 rows over
 // 100,000) are the figures to read.
+#include "BenchMain.h"
 #include "platform/data/MemTable.h"
 
 #include <QHash>
@@ -218,9 +219,5 @@ int main(int argc, char** argv)
     // machines, is then in neither figure.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the most it takes
     mallopt(M_TRIM_THRESHOLD, -1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::None);
 }

@@ -4,6 +4,7 @@
 // verification sums the limit's three amounts. Each is timed in the same iteration against the
 // same statements with the same parameters run through the bare database layer, every row fetched
 // and every column read; vs_bare is our time over the bare one.
+#include "BenchMain.h"
 #include "BareFetch.h"
 #include "ModuleOnCopy.h"
 #include "support/CountyData.h"
@@ -116,10 +117,5 @@ BENCHMARK(Weryfikacja)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    setup();
-    benchmark::RunSpecifiedBenchmarks();
-    organ_budget::ReleaseDtmBudzetO();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::None, [] { setup(); }, [] { organ_budget::ReleaseDtmBudzetO(); });
 }

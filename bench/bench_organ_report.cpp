@@ -6,6 +6,7 @@
 // - Layout: loading the template, binding and writing the PDF from the report's datasets, against
 //   the report engine laying out the same rows from memory tables (vs_memory).
 // Kinds whose family is not built yet print the base body; the bench measures whatever is built.
+#include "BenchMain.h"
 #include "BareFetch.h"
 #include "ModuleOnCopy.h"
 #include "support/CountyData.h"
@@ -181,12 +182,5 @@ BENCHMARK(OrganReport)->Arg(1)->Arg(3)->Arg(2)->Arg(9)->Arg(6)->Arg(10)->Unit(be
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    setup();
-    benchmark::RunSpecifiedBenchmarks();
-    organ_budget::ReleaseDtmBudzetO();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::Widgets, [] { setup(); }, [] { organ_budget::ReleaseDtmBudzetO(); });
 }

@@ -11,6 +11,7 @@
 //    by paragraph and by task group); the bare client prepares the same four statements, binds
 //    the same values and fetches every row.
 // Both sides run on the same attachment; the counter vs_bare is ours over bare in this run.
+#include "BenchMain.h"
 #include "BareCursor.h"
 #include "BareStatement.h"
 #include "ModuleOnCopy.h"
@@ -400,11 +401,8 @@ BENCHMARK(preparePrint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    setup();
-    benchmark::RunSpecifiedBenchmarks();
-    execution::ReleaseDtmPrzewidWykon();
-    dictionaries::ReleaseDtmSlwB();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::None, [] { setup(); }, [] {
+        execution::ReleaseDtmPrzewidWykon();
+        dictionaries::ReleaseDtmSlwB();
+    });
 }

@@ -1,6 +1,7 @@
 // Report speed: 100,000 plan positions in two group levels (section, chapter) with totals in the
 // group headers, laid out into about 2,000 A4 pages and written as a PDF. Counters: report pages
 // per second for the layout alone and for layout plus PDF.
+#include "BenchMain.h"
 #include "platform/data/MemTable.h"
 #include "platform/report/Report.h"
 
@@ -116,12 +117,5 @@ BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    positions();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::Widgets, [] { positions(); });
 }

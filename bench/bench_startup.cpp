@@ -3,6 +3,7 @@
 // the program's start and the sign-in. Each start is taken turn about with the least a start can
 // do — attach, read PB_UCHWALY, commit — and the counter vs_bare is the one over the other. Closing
 // is measured in neither.
+#include "BenchMain.h"
 #include "support/TestDatabase.h"
 
 #include "core/Config.h"
@@ -94,9 +95,5 @@ BENCHMARK(BM_ConnectToSharedDataSets)->Arg(10)->Arg(500)->MinTime(3.0)->Unit(ben
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::Core);
 }

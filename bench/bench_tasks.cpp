@@ -6,6 +6,7 @@
 // The task-groups window's candidate list over the same versions (one group holding every tenth
 // task): our OpenCandidateTasks against the bare client running the same statement, turn about in
 // each iteration; the counter vs_bare is our time over the bare client's.
+#include "BenchMain.h"
 #include "BareCursor.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
@@ -309,12 +310,5 @@ BENCHMARK(openTaskList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    setup();
-    benchmark::RunSpecifiedBenchmarks();
-    dictionaries::ReleaseDtmSlwB();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::Widgets, [] { setup(); }, [] { dictionaries::ReleaseDtmSlwB(); });
 }

@@ -4,6 +4,7 @@
 // on the same attachment — insert the version, read the positions, insert each with RETURNING,
 // read the financing rows, insert each on its new position, commit — with the client's own
 // message buffers; the counter vs_bare is the one time over the other.
+#include "BenchMain.h"
 #include "BarePrepared.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
@@ -226,14 +227,9 @@ BENCHMARK(BM_CopyVersion)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     ui::ScopedDialogService scoped(&dialogs());
-    benchmark::Initialize(&argc, argv);
-    setup();
-    benchmark::RunSpecifiedBenchmarks();
-    while (unit_budget::dtmBudzetJ()) unit_budget::TdtmBudzetJ::ReleaseInstance();
-    dictionaries::ReleaseDtmSlwB();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::Widgets, [] { setup(); }, [] {
+        while (unit_budget::dtmBudzetJ()) unit_budget::TdtmBudzetJ::ReleaseInstance();
+        dictionaries::ReleaseDtmSlwB();
+    });
 }

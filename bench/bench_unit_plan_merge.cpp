@@ -5,6 +5,7 @@
 // the plan position's financing rows, an update, insert or delete of each row and of the position,
 // a commit after each of include and remove — with the client's own message buffers; the two take
 // turns at going first, and the counter vs_bare is the one total time over the other.
+#include "BenchMain.h"
 #include "BarePrepared.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
@@ -375,14 +376,9 @@ BENCHMARK(BM_IncludeAndRemove)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     ui::ScopedDialogService scoped(&dialogs());
-    benchmark::Initialize(&argc, argv);
-    setup();
-    benchmark::RunSpecifiedBenchmarks();
-    while (unit_budget::dtmBudzetJ()) unit_budget::TdtmBudzetJ::ReleaseInstance();
-    dictionaries::ReleaseDtmSlwB();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::Widgets, [] { setup(); }, [] {
+        while (unit_budget::dtmBudzetJ()) unit_budget::TdtmBudzetJ::ReleaseInstance();
+        dictionaries::ReleaseDtmSlwB();
+    });
 }

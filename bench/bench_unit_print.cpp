@@ -4,6 +4,7 @@
 // the pages written. The bare client runs the same statements with the same values on the same
 // attachment and fetches every row, the positions into a memory table, and renders the same
 // template from that table to PDF. The counter vs_bare is our time over the bare client's.
+#include "BenchMain.h"
 #include "BarePrepared.h"
 #include "PrintSeed.h"
 #include "support/TestDatabase.h"
@@ -210,12 +211,5 @@ BENCHMARK(ours)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    setup();
-    benchmark::RunSpecifiedBenchmarks();
-    setup().logic.reset();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::Widgets, [] { setup(); }, [] { setup().logic.reset(); });
 }

@@ -5,6 +5,7 @@
 // its lookups, calculated columns and links; the bare client prepares the same texts, binds the
 // same values into the statements' own input messages and fetches every row on the same
 // attachment. The counter vs_bare is our time over the bare client's in this run.
+#include "BenchMain.h"
 #include "BarePrepared.h"
 #include "PrintSeed.h"
 #include "support/Builders.h"
@@ -142,10 +143,5 @@ BENCHMARK(ours)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    setup();
-    benchmark::RunSpecifiedBenchmarks();
-    setup().module.reset();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::None, [] { setup(); }, [] { setup().module.reset(); });
 }

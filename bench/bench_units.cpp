@@ -4,6 +4,7 @@
 // those rights rows in one statement, into the statement's own message buffer, on the same
 // attachment (in the list's order, and in none). The difference is the cost of our datasets, the
 // filter and the rights read.
+#include "BenchMain.h"
 #include "BareCursor.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
@@ -146,10 +147,5 @@ BENCHMARK(qryJBUserUnitsOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    setup();
-    benchmark::RunSpecifiedBenchmarks();
-    dictionaries::ReleaseDtmSlwB();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::None, [] { setup(); }, [] { dictionaries::ReleaseDtmSlwB(); });
 }

@@ -4,6 +4,7 @@
 // the same six statements once each with every row fetched; vs_bare is our time over the bare
 // one. The statements one reload runs are counted (SQL trace) with 12 and with 120 approved
 // demands: the figures are read once per unit, never per demand.
+#include "BenchMain.h"
 #include "BarePrepared.h"
 #include "support/Builders.h"
 #include "support/TestDatabase.h"
@@ -197,10 +198,5 @@ BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    setup();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::Core, [] { setup(); });
 }
