@@ -41,8 +41,7 @@ struct Setup : bench::ModuleOnCopy {
     {
         start(c.spec.rokb);
         organ_budget::SetBudzetOContext({[this] { return dm.get(); }, {}});
-        const QDir src(test::sourceDir() + QStringLiteral("/reports"));
-        for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), reports.filePath(f));
+        test::CopyShippedReports(reports);
         if (!organ_budget::AcquireDtmBudzetO()) return;
         if (!dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), c.openChange.id)) return;
         module = organ_budget::dtmBudzetO();

@@ -41,8 +41,7 @@ struct Setup {
     {
         conn = db.connect();
         const bench::PrintSeed seed(*conn, kPositions);
-        const QDir src(test::sourceDir() + QStringLiteral("/reports"));
-        for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), reports.filePath(f));
+        test::CopyShippedReports(reports);
         unit_budget::TBudzetJdrukEnv env;
         env.db = conn.get();
         env.current = {seed.change, QStringLiteral("2011"), QStringLiteral("KP"), 2, QDate(2011, 3, 1), QDate(2011, 3, 1), 1};

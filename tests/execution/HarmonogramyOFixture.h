@@ -79,9 +79,7 @@ protected:
     // The shipped report folder copied into a scratch folder.
     QString reports()
     {
-        const QDir src(sourceDir() + QStringLiteral("/reports"));
-        for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), reportDir.filePath(f));
-        return reportDir.path() + QLatin1Char('/');
+        return CopyShippedReports(reportDir);
     }
     execution::THarmDrukEnv printEnv()
     {

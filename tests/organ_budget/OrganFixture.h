@@ -10,6 +10,7 @@
 #include "organ_budget/dtmBudzetO.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace tarvo::test {
@@ -52,6 +53,20 @@ protected:
         ASSERT_TRUE(m.qryBudzetO.Locate(QStringLiteral("IDSPRAW"), idSpraw));
     }
 
+    // A budget project of 2011 (of 1 December) made current with its organ version over one plan
+    // of the unit JB01 selected; `positions` fills that plan first.
+    void currentProject(const std::function<void(int)>& positions)
+    {
+        const int p = resolution(QStringLiteral("PB"), 1, QDate(2011, 12, 1), 1, 8);
+        const int unit = plan(seeded.unitAll, p, 0);
+        positions(unit);
+        const int v = organ(p, 0, {unit});
+        seed().commit();
+        dm->qryUchwaly.Close();
+        dm->qryUchwaly.Open();
+        current(p);
+        selectVersion(v);
+    }
     // A resolution of 2011.
     int resolution(const QString& typ, int status, const QDate& day, int kolej = 1, int podtyp = -1)
     {

@@ -5,6 +5,7 @@
 
 #include "organ_budget/BudzetODruk.h"
 #include "organ_budget/OrganFixture.h"
+#include "organ_budget/OrganPrintChecks.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "platform/db/DbError.h"
@@ -24,14 +25,6 @@ using namespace tarvo::test;
 using namespace tarvo::organ_budget;
 
 namespace {
-
-// The shipped report folder copied into a scratch folder.
-QString copyReports(const QTemporaryDir& dir)
-{
-    const QDir src(sourceDir() + QStringLiteral("/reports"));
-    for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), dir.filePath(f));
-    return dir.path() + QLatin1Char('/');
-}
 
 QVariant scalar(db::Connection& c, const QString& sql, const QVariantMap& params = {}) { return c.scalar(sql, params); }
 
@@ -67,7 +60,7 @@ protected:
     TBudzetODrukEnv env(bool operatorsRight = true)
     {
         TBudzetODrukEnv e;
-        e.frmPath = copyReports(reports);
+        e.frmPath = CopyShippedReports(reports);
         e.operatorsRight = operatorsRight;
         e.serviceMode = service;
         return e;
@@ -353,15 +346,7 @@ TEST_F(BudzetODrukDb, EveryStatementTheDriverBuildsIsPrepared)
     int combination = 0;
     for (const char* typspr : {"KP", "PB"}) {
         if (QLatin1String(typspr) == QLatin1String("PB")) {
-            const int project = resolution(QStringLiteral("PB"), 1, QDate(2011, 12, 1), 1, 8);
-            const int unit = plan(seeded.unitAll, project, 0);
-            position(unit, 77);
-            const int v = organ(project, 0, {unit});
-            seed().commit();
-            dm->qryUchwaly.Close();
-            dm->qryUchwaly.Open();
-            current(project);
-            selectVersion(v);
+            currentProject([this](int unit) { position(unit, 77); });
             compute();
         }
         for (int kind = 0; kind < kReportKindCount; ++kind) {
@@ -394,11 +379,7 @@ TEST_F(BudzetODrukDb, EveryStatementTheDriverBuildsIsPrepared)
                     failures << where + QStringLiteral(": ") + QString::fromUtf8(ex.what());
                     continue;
                 }
-                for (TReportQuery* q : d.AllQueries()) {
-                    if (q->sql.Count() == 0) continue;
-                    const QString error = PrepareError(c, q->sql.Text());
-                    if (!error.isEmpty()) failures << where + QLatin1Char(' ') + q->ds.Name + QStringLiteral(": ") + error;
-                }
+                failures << UnpreparedStatements(c, d, where);
             }
         }
     }

@@ -7,10 +7,10 @@
 #include "organ_budget/BudzetODruk.h"
 #include "organ_budget/BudzetOJednostki.h"
 #include "organ_budget/OrganFixture.h"
+#include "organ_budget/OrganPrintChecks.h"
 
 #include "platform/report/Report.h"
 #include "support/PdfText.h"
-#include "support/SqlPrepare.h"
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>
@@ -114,9 +114,7 @@ protected:
     TBudzetODrukEnv env()
     {
         TBudzetODrukEnv e;
-        const QDir src(sourceDir() + QStringLiteral("/reports"));
-        for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), reports.filePath(f));
-        e.frmPath = reports.path() + QLatin1Char('/');
+        e.frmPath = CopyShippedReports(reports);
         e.operatorsRight = true;
         return e;
     }
@@ -424,11 +422,7 @@ protected:
                     continue;
                 }
                 EXPECT_TRUE(d.qryBO.ds.Active()) << where.toStdString();
-                for (TReportQuery* q : d.AllQueries()) {
-                    if (q->sql.Count() == 0) continue;
-                    const QString error = PrepareError(dm->DB, q->sql.Text());
-                    if (!error.isEmpty()) failures << where + QLatin1Char(' ') + q->ds.Name + QStringLiteral(": ") + error;
-                }
+                failures << UnpreparedStatements(dm->DB, d, where);
             }
         }
         EXPECT_TRUE(failures.isEmpty()) << failures.mid(0, 5).join(QLatin1Char('\n')).toStdString() << "\n(" << failures.size()

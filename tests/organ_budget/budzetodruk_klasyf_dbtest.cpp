@@ -7,10 +7,10 @@
 #include "organ_budget/BudzetODruk.h"
 #include "organ_budget/BudzetOKlasyf.h"
 #include "organ_budget/OrganFixture.h"
+#include "organ_budget/OrganPrintChecks.h"
 
 #include "platform/report/Report.h"
 #include "support/PdfText.h"
-#include "support/SqlPrepare.h"
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>
@@ -136,18 +136,6 @@ protected:
 
     // A budget project of 2011 of 1 December made current after the start, its organ version
     // selected; `positions` fills its unit plan.
-    void currentProject(const std::function<void(int)>& positions)
-    {
-        const int p = resolution(QStringLiteral("PB"), 1, QDate(2011, 12, 1), 1, 8);
-        const int unit = plan(seeded.unitAll, p, 0);
-        positions(unit);
-        const int v = organ(p, 0, {unit});
-        seed().commit();
-        dm->qryUchwaly.Close();
-        dm->qryUchwaly.Open();
-        current(p);
-        selectVersion(v);
-    }
     // An adopted budget of 2010 with 401 of 700.
     void lastYear(const QString& par = QStringLiteral("401"), double amount = 700)
     {
@@ -622,11 +610,7 @@ TEST_F(KlasyfDb, EveryStatementOfTheClassificationKindsIsPrepared)
                         failures << where + QStringLiteral(": ") + QString::fromUtf8(ex.what());
                         continue;
                     }
-                    for (TReportQuery* q : d->AllQueries()) {
-                        if (q->sql.Count() == 0) continue;
-                        const QString error = PrepareError(dm->DB, q->sql.Text());
-                        if (!error.isEmpty()) failures << where + QLatin1Char(' ') + q->ds.Name + QStringLiteral(": ") + error;
-                    }
+                    failures << UnpreparedStatements(dm->DB, *d, where);
                 }
             }
         }

@@ -8,11 +8,11 @@
 #include "organ_budget/BudzetODruk.h"
 #include "organ_budget/BudzetOZadania.h"
 #include "organ_budget/OrganFixture.h"
+#include "organ_budget/OrganPrintChecks.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "platform/report/Report.h"
 #include "support/PdfText.h"
-#include "support/SqlPrepare.h"
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>
@@ -25,13 +25,6 @@ using namespace tarvo::test;
 using namespace tarvo::organ_budget;
 
 namespace {
-
-QString copyReports(const QTemporaryDir& dir)
-{
-    const QDir src(sourceDir() + QStringLiteral("/reports"));
-    for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), dir.filePath(f));
-    return dir.path() + QLatin1Char('/');
-}
 
 double num(const data::DataSet& ds, const char* field) { return const_cast<data::DataSet&>(ds).FieldByName(field).AsFloat(); }
 
@@ -89,21 +82,15 @@ protected:
     // A budget project of 2011 (of 1 December, current, its organ version selected): W1 300, I1 50.
     void projectCurrent()
     {
-        const int project = resolution(QStringLiteral("PB"), 1, QDate(2011, 12, 1), 1, 8);
-        const int unit = plan(seeded.unitAll, project, 0);
-        position(unit, 300, QStringLiteral("605"), wpi, QStringLiteral("W"), QStringLiteral("600"), QStringLiteral("60014"));
-        position(unit, 50, QStringLiteral("605"), inw, QStringLiteral("W"), QStringLiteral("600"), QStringLiteral("60014"));
-        const int v = organ(project, 0, {unit});
-        seed().commit();
-        dm->qryUchwaly.Close();
-        dm->qryUchwaly.Open();
-        current(project);
-        selectVersion(v);
+        currentProject([this](int unit) {
+            position(unit, 300, QStringLiteral("605"), wpi, QStringLiteral("W"), QStringLiteral("600"), QStringLiteral("60014"));
+            position(unit, 50, QStringLiteral("605"), inw, QStringLiteral("W"), QStringLiteral("600"), QStringLiteral("60014"));
+        });
     }
     TBudzetODrukEnv env()
     {
         TBudzetODrukEnv e;
-        e.frmPath = copyReports(reports);
+        e.frmPath = CopyShippedReports(reports);
         return e;
     }
     // A driver on `kind` with a template of the given letters.
@@ -415,11 +402,7 @@ TEST_F(BudzetOZadaniaDb, EveryStatementOfTheTaskKindsIsPrepared)
                     failures << where + QStringLiteral(": ") + QString::fromUtf8(ex.what());
                     continue;
                 }
-                for (TReportQuery* q : d->AllQueries()) {
-                    if (q->sql.Count() == 0) continue;
-                    const QString error = PrepareError(c, q->sql.Text());
-                    if (!error.isEmpty()) failures << where + QLatin1Char(' ') + q->ds.Name + QStringLiteral(": ") + error;
-                }
+                failures << UnpreparedStatements(c, *d, where);
             }
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.mid(0, 5).join(QLatin1Char('\n')).toStdString() << "\n(" << failures.size() << " failures)";

@@ -6,10 +6,10 @@
 
 #include "organ_budget/BudzetODruk.h"
 #include "organ_budget/OrganFixture.h"
+#include "organ_budget/OrganPrintChecks.h"
 
 #include "platform/report/Report.h"
 #include "support/PdfText.h"
-#include "support/SqlPrepare.h"
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>
@@ -113,9 +113,7 @@ protected:
     TBudzetODrukEnv env(const QString& typJst = QStringLiteral("G"))
     {
         TBudzetODrukEnv e;
-        const QDir src(sourceDir() + QStringLiteral("/reports"));
-        for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), reports.filePath(f));
-        e.frmPath = reports.path() + QLatin1Char('/');
+        e.frmPath = CopyShippedReports(reports);
         e.typJst = typJst;
         return e;
     }
@@ -349,11 +347,7 @@ TEST_F(BudzetOParagrafyDb, EveryStatementOfTheseKindsIsPrepared)
                         p.Choices.czescPowiatowa = !on;
                         p.Controls.rodzajeZadan = on ? 1 : 0;
                     }, on ? QStringLiteral("M") : QStringLiteral("G"));
-                    for (TReportQuery* q : d->AllQueries()) {
-                        if (q->sql.Count() == 0) continue;
-                        const QString error = PrepareError(dm->DB, q->sql.Text());
-                        if (!error.isEmpty()) failures << where + QLatin1Char(' ') + q->ds.Name + QStringLiteral(": ") + error;
-                    }
+                    failures << UnpreparedStatements(dm->DB, *d, where);
                 } catch (const std::exception& ex) {
                     failures << where + QStringLiteral(": ") + QString::fromUtf8(ex.what());
                 }

@@ -64,8 +64,7 @@ protected:
         rights->OpenUserRights(op);
         dictionaries::SetDtmSlwBContext({[this] { return dm.get(); }, [this] { return rights.get(); }});
         EXPECT_TRUE(dictionaries::AcquireDtmSlwB());
-        const QDir src(sourceDir() + QStringLiteral("/reports"));
-        for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), reports.filePath(f));
+        CopyShippedReports(reports);
         SetBudzetODrukEnv([this] {
             TBudzetODrukEnv e;
             e.frmPath = reports.path() + QLatin1Char('/');

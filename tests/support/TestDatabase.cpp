@@ -22,6 +22,13 @@ QString sourceDir()
     return env.isEmpty() ? QStringLiteral(TARVO_SOURCE_DIR_DEFAULT) : env;
 }
 
+QString CopyShippedReports(const QTemporaryDir& dir)
+{
+    const QDir src(sourceDir() + QStringLiteral("/reports"));
+    for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), dir.filePath(f));
+    return dir.path() + QLatin1Char('/');
+}
+
 QString buildDir() { return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath(); }
 
 TestDatabase::TestDatabase() : TestDatabase(templateDatabasePath()) {}

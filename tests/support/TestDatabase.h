@@ -15,6 +15,10 @@ namespace tarvo::test {
 // The source tree ($TARVO_SOURCE_DIR when set, else the tree this build came from).
 QString sourceDir();
 
+// The shipped report folder's files (templates and their INI lists) copied into `dir`, as a
+// program's report folder; returns its path with a trailing slash.
+QString CopyShippedReports(const QTemporaryDir& dir);
+
 // The build folder (two levels above the test executable): where tests keep screenshots and PDFs.
 QString buildDir();
 

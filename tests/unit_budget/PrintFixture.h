@@ -141,9 +141,7 @@ protected:
         e.db = &dm->DB;
         e.current = unit_budget::UchwalaOf(dm->qryUchwaly);
         e.currentUnit = plan.unitPlan;
-        const QDir src(sourceDir() + QStringLiteral("/reports"));
-        for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), reports.filePath(f));
-        e.frmPath = reports.path() + QLatin1Char('/');
+        e.frmPath = CopyShippedReports(reports);
         e.programIni = reports.filePath(QStringLiteral("tarvo.ini"));
         return e;
     }

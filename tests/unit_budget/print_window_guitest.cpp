@@ -39,8 +39,7 @@ TEST_F(PrintWindowGui, KindsDriveTheControlsAndTheWindowIsPictured)
     start(plan.budget);
     ASSERT_TRUE(selectResolution(plan.budget));
     QTemporaryDir dir;
-    const QDir src(sourceDir() + QStringLiteral("/reports"));
-    for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), dir.filePath(f));
+    CopyShippedReports(dir);
     TBudzetJdrukEnv env;
     env.db = &dm->DB;
     env.current = UchwalaOf(dm->qryUchwaly);
