@@ -340,7 +340,7 @@ void step029(Ctx& c)
         c.addNotNullColumn(QStringLiteral("PB_S_JB"), QStringLiteral("ID_PARENT"), QStringLiteral("INTEGER"), QStringLiteral("0"),
                            QStringLiteral("UPDATE PB_S_JB SET ID_PARENT = ID_JB WHERE ID_PARENT = 0"));
     }
-    c.createTable(QStringLiteral("V_PB_S_JB"), QString::fromLatin1(kVPbSJb));
+    c.createTable(QStringLiteral("V_PB_S_JB"), UnitsView());
 }
 
 void step030(Ctx& c)
@@ -517,6 +517,8 @@ void step040(Ctx& c)
 }
 
 }  // namespace
+
+QString UnitsView() { return QString::fromLatin1(kVPbSJb); }
 
 void CreateMappingTable(UpgradeContext& c, const QString& table, const QString& key, const QString& pk,
                         const QString& trigger)

@@ -130,6 +130,9 @@ void step059(Ctx& c)
     if (c.columnLength(s("PB_S_JB"), s("KOD_JB")) < 15) {
         recreateViewAround(c, s("V_PB_S_JB"), [&c] { c.ddl(s("ALTER TABLE PB_S_JB ALTER KOD_JB TYPE VARCHAR(15) ")); });
     }
+    // A run ended after the view was dropped and before it was made again left it out (its text
+    // went with that run): it is made again as the schema defines it.
+    c.createTable(s("V_PB_S_JB"), UnitsView());
     c.addColumn(s("PB_ZADANIA_R"), s("KONTO"), s("CHAR(26) CHARACTER SET WIN1250"));
     c.addColumn(s("PB_ZADANIA"), s("ZAD_LEVEL"), s("INTEGER"));
     c.addColumn(s("PB_ZADANIA"), s("KOD_R"), s("CHAR(15) CHARACTER SET WIN1250"));

@@ -23,6 +23,9 @@ void InsertAndDefault(UpgradeContext& c, int first, int last);
 void CreateMappingTable(UpgradeContext& c, const QString& table, const QString& key, const QString& pk,
                         const QString& trigger);
 
+// The units view (V_PB_S_JB) as the schema defines it.
+QString UnitsView();
+
 // The every-start repairs and steps 0.2 to 0.40, then 0.41 to 0.52, in running order.
 std::vector<UpgradeStep> UpgradeSteps020();
 std::vector<UpgradeStep> UpgradeSteps041();

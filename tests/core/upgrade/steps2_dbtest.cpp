@@ -107,6 +107,33 @@ TEST_F(UpgradeBand053, TheResolutionsMoveBehindAViewWithEveryKindAndResumeAfterA
     EXPECT_EQ(count("SELECT ID_UCHWALY FROM PB_UCHWALY_N WHERE NR_U = '6/2011'"), before + 2);
 }
 
+// Step 0.59 widens the unit code under the units view, dropping the view and making it again; a
+// run ended in between leaves the view out, and the next run makes it again.
+TEST_F(UpgradeBand053, Step059MakesTheUnitsViewAgainAfterARunEndedBetweenDropAndCreate)
+{
+    const auto columns = [](test::BaseSchemaDatabase& d) {
+        return d.rows("SELECT TRIM(rf.RDB$FIELD_NAME) || ' ' || f.RDB$FIELD_LENGTH FROM RDB$RELATION_FIELDS rf"
+                      " JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE WHERE rf.RDB$RELATION_NAME = 'V_PB_S_JB'"
+                      " ORDER BY rf.RDB$FIELD_POSITION");
+    };
+    db.upgrade("0.59");
+    const QStringList whole = columns(db);
+    ASSERT_TRUE(whole.contains(QStringLiteral("KOD_JB 15")));
+    struct Cut {
+        const char* what;
+        bool widened;  // the column's change was committed too
+    };
+    for (const Cut& cut : {Cut{"after the drop", false}, Cut{"after the column's change", true}}) {
+        SCOPED_TRACE(cut.what);
+        test::BaseSchemaDatabase cutDb;
+        cutDb.upgrade("0.58");
+        cutDb.ddl("DROP VIEW V_PB_S_JB");
+        if (cut.widened) cutDb.ddl("ALTER TABLE PB_S_JB ALTER KOD_JB TYPE VARCHAR(15)");
+        cutDb.upgrade("0.59");
+        EXPECT_EQ(columns(cutDb), whole);
+    }
+}
+
 TEST_F(UpgradeBand053, Step066GivesEachCostRowTheTaskOfItsPositionUnderTheWaitWindow)
 {
     db.upgrade("0.52");
