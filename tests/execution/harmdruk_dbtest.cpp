@@ -326,7 +326,6 @@ TEST_F(HarmDruk, TheUnitListOfAUserWithoutTheAllUnitsRightFollowsTheirUnitRights
         EXPECT_FALSE(codes.contains(QStringLiteral("C3"))) << readEnough;
         druk.reset();
         organ.reset();
-        while (dictionaries::dtmSlwB()) dictionaries::ReleaseDtmSlwB();
-        dm.reset();
+        closeMainModule();
     }
 }

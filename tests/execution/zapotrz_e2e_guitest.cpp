@@ -167,7 +167,7 @@ TEST_F(ZapotrzEndToEnd, FromTheScheduleToThePaymentAndTheExpectedExecution)
                                 .toString();
     EXPECT_EQ(amounts, QStringLiteral("12000.00;1001.00"));
 
-    dm.reset();
+    closeMainModule();
     const QString kept = buildDir() + QStringLiteral("/e2e.fdb");
     QFile::remove(kept);
     EXPECT_TRUE(QFile::copy(db.dir() + QStringLiteral("/test.fdb"), kept));

@@ -30,6 +30,13 @@ protected:
         dictionaries::SetDtmSlwBContext({});
     }
 
+    // Closes the main data module after the dictionaries module, which refreshes the main module's
+    // decision makers when it goes.
+    void closeMainModule()
+    {
+        while (dictionaries::dtmSlwB()) dictionaries::ReleaseDtmSlwB();
+        dm.reset();
+    }
     // Connects, makes `year` current and signs `user` in (the operator with every right when 0).
     void start(const QString& year = QStringLiteral("2010"), int user = 0)
     {
