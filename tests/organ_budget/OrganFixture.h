@@ -53,6 +53,14 @@ protected:
         ASSERT_TRUE(m.qryBudzetO.Locate(QStringLiteral("IDSPRAW"), idSpraw));
     }
 
+    // Computes the organ plan of the selected version on the expenditure side.
+    void compute()
+    {
+        organ_budget::TdtmBudzetO& m = module();
+        m.LoadPlanyJ();
+        m.ScreenFlow = QStringLiteral("W");
+        m.CalcPlanOrganu();
+    }
     // A budget project of 2011 (of 1 December) made current with its organ version over one plan
     // of the unit JB01 selected; `positions` fills that plan first.
     void currentProject(const std::function<void(int)>& positions)

@@ -65,14 +65,6 @@ protected:
         e.serviceMode = service;
         return e;
     }
-    // Computes the organ plan of the selected version on the expenditure side.
-    void compute()
-    {
-        TdtmBudzetO& m = module();
-        m.LoadPlanyJ();
-        m.ScreenFlow = QStringLiteral("W");
-        m.CalcPlanOrganu();
-    }
     QString nag(TBudzetODruk& d, const char* field) { return d.memNag.FieldByName(field).AsString(); }
     int confRows() { return scalar(dm->DB, QStringLiteral("SELECT COUNT(*) FROM CONF")).toInt(); }
 

@@ -127,13 +127,6 @@ protected:
         d->CurrentFmt = 0;
         return d;
     }
-    void compute()
-    {
-        TdtmBudzetO& m = module();
-        m.LoadPlanyJ();
-        m.ScreenFlow = QStringLiteral("W");
-        m.CalcPlanOrganu();
-    }
     // The row of a plan-before dataset whose fields hold the values.
     QString sumOf(TReportQuery& q, const QString& keys, const QVariantList& values, const char* column)
     {
