@@ -18,6 +18,7 @@
 #include "core/mainwindow/Termination.h"
 #include "platform/db/EngineLock.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/QtTranslations.h"
 #include "platform/ui/WaitWindow.h"
 
 #include <cstdio>
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Ruriraderu Budżetu"));
     // The users work in Polish: standard dialogs, calendars and date pickers follow.
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    tarvo::ui::InstallQtTranslations(app);
     QApplication::setApplicationVersion(QStringLiteral("1.2.0.0"));
 
     const auto dialogService = tarvo::ui::makeWidgetDialogService();

@@ -115,7 +115,7 @@ void label(data::DataSet& ds, const char* field, const QString& text)
 }  // namespace
 
 TFrmKlasyfB::TFrmKlasyfB(TdtmKlasyFb& dm, const TKlasyfContext& ctx, QWidget* parent)
-    : QDialog(parent), dm_(dm), ctx_(ctx)
+    : ui::GuardedDialog(parent), dm_(dm), ctx_(ctx)
 {
     setWindowTitle(QStringLiteral("Klasyfikacja budżetowa"));
     Rozdz.list = TList::Rozdz;
@@ -490,13 +490,13 @@ void TFrmKlasyfB::PageControlChange(int index)
     if (index >= 0 && index < 4) Grids()[index]->setFocus();
 }
 
-void TFrmKlasyfB::done(int result)
+bool TFrmKlasyfB::CanClose(int)
 {
     if (operation_) {
         ui::dialogs().error(kKlasyfCloseRefused);
-        return;
+        return false;
     }
-    QDialog::done(result);
+    return true;
 }
 
 void TFrmKlasyfB::cbPokazChange(int index)

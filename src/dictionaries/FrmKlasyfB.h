@@ -7,7 +7,7 @@
 #include "core/signin/Rights.h"
 #include "dictionaries/dtmKlasyFb.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <QVariantList>
 #include <functional>
 
@@ -52,7 +52,7 @@ inline const QString kDeleteRozdzQuestion = QStringLiteral("Za chwilę rozdział
 inline const QString kDeleteParQuestion = QStringLiteral("Za chwilę paragraf zostanie usunięty. Czy kontynuować ?");
 inline const QString kNewRozdzHint = QStringLiteral("Dopisanie nowej pozycji do słownika rozdziałów");
 
-class TFrmKlasyfB : public QDialog {
+class TFrmKlasyfB : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TFrmKlasyfB(TdtmKlasyFb& dm, const TKlasyfContext& ctx, QWidget* parent = nullptr);
@@ -104,7 +104,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void done(int result) override;
+    bool CanClose(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -331,6 +331,7 @@ void TdtmSlwB::Create()
     for (data::DataSet* ds : std::initializer_list<data::DataSet*>{&qryLataB, &qryPB_GRUPYZ, &qryPB_S_GRUPYP, &qryPB_SL_ZADANIA,
                                                                    &qryDecyd, &qryKontr, &qryTypyZrFin, &qryZrFin})
         ds->Open();
+    LocateWorkingYear();
     auto fill = [](data::MemTable& m, const QStringList& labels) {
         m.Open();
         for (int i = 0; i < labels.size(); ++i) {

@@ -195,6 +195,9 @@ public:
     // current in qryLataB the current budget year. False with "Musisz wprowadzić rok!!!" when no
     // year exists.
     bool CloseLataB();
+    // Puts qryLataB on the working year (the main module's current budget year), so that the
+    // windows listing the years open on it and closing them keeps it; false when it is not listed.
+    bool LocateWorkingYear();
     // The decision makers window's default period for new rows (unset without the window: today
     // to 2080-12-31).
     std::optional<std::pair<QDate, QDate>> DecydPeriod;

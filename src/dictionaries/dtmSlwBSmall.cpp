@@ -195,6 +195,12 @@ bool TdtmSlwB::AddBudgetYear(int year)
     return true;
 }
 
+bool TdtmSlwB::LocateWorkingYear()
+{
+    const QString year = main_.CurrentYear();
+    return qryLataB.Active() && !year.isEmpty() && qryLataB.Locate(QStringLiteral("ROKB"), year);
+}
+
 bool TdtmSlwB::CloseLataB()
 {
     if (qryLataB.IsEditing()) qryLataB.Cancel();

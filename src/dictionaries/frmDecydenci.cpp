@@ -23,7 +23,7 @@ const QDate kOpenEnd(2080, 12, 31);
 
 }  // namespace
 
-TfrmDecydenci::TfrmDecydenci(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : QDialog(parent), dm_(dm), rights_(rights)
+TfrmDecydenci::TfrmDecydenci(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : ui::GuardedDialog(parent), dm_(dm), rights_(rights)
 {
     setObjectName(QStringLiteral("frmDecydenci"));
     setWindowTitle(QStringLiteral("Słownik decydentów"));
@@ -107,6 +107,12 @@ void TfrmDecydenci::showEvent(QShowEvent* event)
         navDecyd->setEditingAllowed(writable);
         pnlEdits->setEnabled(writable);
     });
+}
+
+bool TfrmDecydenci::CanClose(int)
+{
+    data::DataSet& d = dm_.qryDecyd;
+    return !(d.Active() && d.IsEditing()) || ui::runDataAction([&] { d.Post(); });
 }
 
 void TfrmDecydenci::dateTyped(const QDate& date, bool from)

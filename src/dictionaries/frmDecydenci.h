@@ -4,7 +4,7 @@
 // dates typed while a row is edited.
 
 #include <QDate>
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 
 class QPushButton;
 class QWidget;
@@ -24,7 +24,7 @@ namespace tarvo::dictionaries {
 
 class TdtmSlwB;
 
-class TfrmDecydenci : public QDialog {
+class TfrmDecydenci : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmDecydenci(TdtmSlwB& dm, core::TRights* rights, QWidget* parent = nullptr);
@@ -40,6 +40,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // What is being typed is posted; a refused post keeps the window open with the row in edit.
+    bool CanClose(int result) override;
 
 private:
     void dateTyped(const QDate& date, bool from);

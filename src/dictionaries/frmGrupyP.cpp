@@ -74,7 +74,7 @@ QButtonGroup* choice(QWidget* parent, QLayout* layout, const QStringList& labels
 
 }  // namespace
 
-TfrmGrupyP::TfrmGrupyP(TdtmSlwB& dm, const TGrupyPContext& ctx, QWidget* parent) : QDialog(parent), dm_(dm), ctx_(ctx)
+TfrmGrupyP::TfrmGrupyP(TdtmSlwB& dm, const TGrupyPContext& ctx, QWidget* parent) : ui::GuardedDialog(parent), dm_(dm), ctx_(ctx)
 {
     setWindowTitle(QStringLiteral("Grupy paragrafów"));
     canWrite_ = ctx_.Level == core::rlReadWrite;
@@ -382,17 +382,17 @@ void TfrmGrupyP::FormShow()
     btnGrupy2010->setVisible(ctx_.ReadSetting && ctx_.ReadSetting(QStringLiteral("GrPar2010")) == QLatin1String("NO"));
 }
 
-void TfrmGrupyP::done(int result)
+bool TfrmGrupyP::CanClose(int)
 {
     if (editing()) {
         ui::dialogs().error(kGrupyEditing);
-        return;
+        return false;
     }
     SetGrupyPWindow(dm_, nullptr);
     // The module outlives the window: other windows see the print groups again.
     state_.Rodzaj = 0;
     SetGrupyPRodzaj(dm_, 0);
-    QDialog::done(result);
+    return true;
 }
 
 void TfrmGrupyP::PageControlChange(int index)

@@ -6,7 +6,7 @@
 #include "core/signin/Rights.h"
 #include "dictionaries/GrupyPar.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <array>
 #include <functional>
 
@@ -57,7 +57,7 @@ struct TGrupyPContext {
 inline const QString kGrupyEditing = QStringLiteral("Jesteś w trybie edycji !!!\rZakończ lub anuluj wprowadzanie zmian");
 inline const QString kGrupyBadYear = QStringLiteral("Neprawidłowo określony rok!");
 
-class TfrmGrupyP : public QDialog {
+class TfrmGrupyP : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmGrupyP(TdtmSlwB& dm, const TGrupyPContext& ctx, QWidget* parent = nullptr);
@@ -111,7 +111,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    bool CanClose(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

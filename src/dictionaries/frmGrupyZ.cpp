@@ -66,7 +66,7 @@ ui::DataGrid* taskGrid(data::DataSet& ds, const char* name, QWidget* parent)
 }  // namespace
 
 TfrmGrupyZ::TfrmGrupyZ(TdtmSlwB& dm, core::TRights* rights, const TGrupyZOptions& options, QWidget* parent)
-    : QDialog(parent), dm_(dm), rights_(rights), options_(options)
+    : ui::GuardedDialog(parent), dm_(dm), rights_(rights), options_(options)
 {
     setObjectName(QStringLiteral("frmGrupyZ"));
     setWindowTitle(QStringLiteral("Grupy zadań"));
@@ -309,15 +309,13 @@ void TfrmGrupyZ::yearEditLeft()
     if (!ok) edRok->setFocus();
 }
 
-void TfrmGrupyZ::done(int result)
+bool TfrmGrupyZ::CanClose(int)
 {
     bool ok = true;
-    ui::RunGuarded(this, [&] {
-        // What is being typed is saved; a refused save keeps the window open.
-        for (data::DataSet* ds : {static_cast<data::DataSet*>(&dm_.qryPB_S_GRUPYZ), static_cast<data::DataSet*>(&dm_.qryPB_GRUPYZ)})
-            if (ds->Active() && ds->IsEditing() && !ui::runDataAction([&] { ds->Post(); })) ok = false;
-    });
-    if (ok) QDialog::done(result);
+    // What is being typed is saved; a refused save keeps the window open.
+    for (data::DataSet* ds : {static_cast<data::DataSet*>(&dm_.qryPB_S_GRUPYZ), static_cast<data::DataSet*>(&dm_.qryPB_GRUPYZ)})
+        if (ds->Active() && ds->IsEditing() && !ui::runDataAction([&] { ds->Post(); })) ok = false;
+    return ok;
 }
 
 void TfrmGrupyZ::SearchTimerFired()

@@ -6,7 +6,7 @@
 #include "core/signin/Rights.h"
 #include "dictionaries/GrupyZ.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <QTimer>
 #include <memory>
 
@@ -40,7 +40,7 @@ struct TGrupyZOptions {
     QDate resolutionDate;
 };
 
-class TfrmGrupyZ : public QDialog {
+class TfrmGrupyZ : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmGrupyZ(TdtmSlwB& dm, core::TRights* rights, const TGrupyZOptions& options, QWidget* parent = nullptr);
@@ -83,7 +83,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    bool CanClose(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -54,7 +54,7 @@ protected:
 
 }  // namespace
 
-TfrmKontr::TfrmKontr(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : QDialog(parent), dm_(dm), rights_(rights)
+TfrmKontr::TfrmKontr(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : ui::GuardedDialog(parent), dm_(dm), rights_(rights)
 {
     setObjectName(QStringLiteral("frmKontr"));
     resize(800, 600);
@@ -290,10 +290,10 @@ bool TfrmKontr::eventFilter(QObject* watched, QEvent* event)
     });
 }
 
-void TfrmKontr::done(int result)
+bool TfrmKontr::CanClose(int)
 {
     bool ok = true;
-    ui::RunGuarded(this, [&] {
+    [&] {
         for (data::DataSet* ds : {static_cast<data::DataSet*>(&dm_.qryKontr), static_cast<data::DataSet*>(&dm_.tblTypyKontr)})
             if (ds->Active() && ds->IsEditing() && !ui::runDataAction([&] { ds->Post(); })) ok = false;
         if (!ok) return;
@@ -301,8 +301,8 @@ void TfrmKontr::done(int result)
         data::DataSet& k = dm_.qryKontr;
         ResultId = k.Active() && !k.IsEmpty() ? k.FieldByName(QStringLiteral("ID_KONTR")).AsInteger() : 0;
         if (openedKontr_) k.Close();
-    });
-    if (ok) QDialog::done(result);
+    }();
+    return ok;
 }
 
 int ShowKontr(int flag, QWidget* parent)

@@ -3,7 +3,7 @@
 // every field of a contractor, and the contractor types. Also the picker: ShowKontr(0) gives the
 // chosen contractor's id, or 0.
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -27,7 +27,7 @@ namespace tarvo::dictionaries {
 
 class TdtmSlwB;
 
-class TfrmKontr : public QDialog {
+class TfrmKontr : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmKontr(TdtmSlwB& dm, core::TRights* rights, QWidget* parent = nullptr);
@@ -67,7 +67,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    bool CanClose(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

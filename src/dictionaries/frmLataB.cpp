@@ -18,7 +18,7 @@
 
 namespace tarvo::dictionaries {
 
-TfrmLataB::TfrmLataB(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : QDialog(parent), dm_(dm), rights_(rights)
+TfrmLataB::TfrmLataB(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : ui::GuardedDialog(parent), dm_(dm), rights_(rights)
 {
     setObjectName(QStringLiteral("frmLataB"));
     setWindowTitle(QStringLiteral("Lata budżetowe"));
@@ -71,6 +71,8 @@ void TfrmLataB::showEvent(QShowEvent* event)
     ui::RunGuarded(this, [this] {
         dm_.DB().commit();
         data::RefreshDataSet(dm_.qryLataB);
+        // The list opens on the working year: looking and closing changes nothing.
+        dm_.LocateWorkingYear();
         writable_ = HasRightLevel(rights_, QStringLiteral("S_Lata"), core::rlReadWrite);
         updateButtons();
     });
@@ -112,12 +114,7 @@ bool TfrmLataB::eventFilter(QObject* watched, QEvent* event)
     });
 }
 
-void TfrmLataB::done(int result)
-{
-    bool closes = false;
-    ui::RunGuarded(this, [&] { closes = dm_.CloseLataB(); });
-    if (closes) QDialog::done(result);
-}
+bool TfrmLataB::CanClose(int) { return dm_.CloseLataB(); }
 
 void ShowLataB(QWidget* parent)
 {

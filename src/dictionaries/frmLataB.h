@@ -3,7 +3,7 @@
 // "Usuń". Closing it makes the year it shows the current budget year; it cannot be closed while
 // no year exists. The rules live in the dictionaries module.
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 
 class QPushButton;
 class QSpinBox;
@@ -21,7 +21,7 @@ namespace tarvo::dictionaries {
 
 class TdtmSlwB;
 
-class TfrmLataB : public QDialog {
+class TfrmLataB : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmLataB(TdtmSlwB& dm, core::TRights* rights, QWidget* parent = nullptr);
@@ -41,7 +41,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    bool CanClose(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -53,7 +53,7 @@ QWidget* limitsPage(const QString& partsCaption, const QString& newPart, const Q
 
 }  // namespace
 
-TfrmLimity::TfrmLimity(const QString& year, QWidget* parent) : QDialog(parent)
+TfrmLimity::TfrmLimity(const QString& year, QWidget* parent) : ui::GuardedDialog(parent)
 {
     setObjectName(QStringLiteral("frmLimity"));
     setWindowTitle(QStringLiteral("Limity w planie budżetu"));

@@ -4,7 +4,7 @@
 // its grids and edits show no data. No command opens it: the main window's "Limity" opens the
 // multi-year limits.
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <functional>
 
 class QLineEdit;
@@ -18,7 +18,7 @@ class TMainForm;
 
 namespace tarvo::dictionaries {
 
-class TfrmLimity : public QDialog {
+class TfrmLimity : public ui::GuardedDialog {
     Q_OBJECT
 public:
     // `year`: the text of the main window's year selector.

@@ -46,7 +46,7 @@ ui::DBDateEdit* dateEdit(data::DataSet& ds, const char* field, QWidget* parent)
 
 }  // namespace
 
-TfrmWybJed::TfrmWybJed(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : QDialog(parent), dm_(dm), rights_(rights)
+TfrmWybJed::TfrmWybJed(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : ui::GuardedDialog(parent), dm_(dm), rights_(rights)
 {
     setObjectName(QStringLiteral("frmWybJed"));
     resize(820, 600);
@@ -438,10 +438,10 @@ void TfrmWybJed::Button1Click()
     dm_.FullDeleteUnit(id);
 }
 
-void TfrmWybJed::done(int result)
+bool TfrmWybJed::CanClose(int)
 {
     bool ok = true;
-    ui::RunGuarded(this, [&] {
+    [&] {
         // What is being typed is saved; a refused save keeps the window open.
         for (data::DataSet* ds : {static_cast<data::DataSet*>(&dm_.qryJB), static_cast<data::DataSet*>(&dm_.tblTypyJB)})
             if (ds->Active() && ds->IsEditing() && !ui::runDataAction([&] { ds->Post(); })) ok = false;
@@ -451,9 +451,8 @@ void TfrmWybJed::done(int result)
         if (openedJB_) dm_.qryJB.Close();
         dm_.qryS_JSTWyk.Close();
         dm_.qryParams.Close();
-    });
-    if (!ok) return;
-    QDialog::done(result);
+    }();
+    return ok;
 }
 
 int ShowWybJed(int flag, QWidget* parent)

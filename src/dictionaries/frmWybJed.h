@@ -6,7 +6,7 @@
 #include "core/signin/Rights.h"
 #include "platform/data/MemTable.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -28,7 +28,7 @@ namespace tarvo::dictionaries {
 
 class TdtmSlwB;
 
-class TfrmWybJed : public QDialog {
+class TfrmWybJed : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmWybJed(TdtmSlwB& dm, core::TRights* rights, QWidget* parent = nullptr);
@@ -93,7 +93,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    bool CanClose(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -113,7 +113,7 @@ TZadaniaOptions ZadaniaOptionsFromSettings(core::TdtmMain* main)
 }
 
 TfrmZadania::TfrmZadania(TdtmSlwB& dm, const TZadaniaOptions& options, QWidget* parent)
-    : QDialog(parent), dm_(dm), options_(options)
+    : ui::GuardedDialog(parent), dm_(dm), options_(options)
 {
     setObjectName(QStringLiteral("frmZadania"));
     setWindowTitle(QStringLiteral("Zadania"));
@@ -997,17 +997,15 @@ void TfrmZadania::yearChosen()
     }
 }
 
-void TfrmZadania::closeEvent(QCloseEvent* event)
+bool TfrmZadania::CanClose(int result)
 {
     data::DataSet& texts = dm_.qryPB_ZADANIA;
     if (texts.Active() && texts.IsEditing()) ui::runDataAction([&] { texts.Post(); });
     data::DataSet& gl = dm_.qryPB_ZADANIA_GL;
-    if (result() != QDialog::Rejected || !(gl.Active() && gl.IsEditing())) {
-        QDialog::closeEvent(event);
-        return;
-    }
+    // "Zapisz" has posted the task and "Anuluj" cancelled it before they close.
+    if (result != QDialog::Rejected || !(gl.Active() && gl.IsEditing())) return true;
     ui::dialogs().warning(s("Zatwierdź albo porzuć zmiany przed zamknięciem formatki!"));
-    event->ignore();
+    return false;
 }
 
 namespace {

@@ -8,7 +8,7 @@
 #include "dictionaries/ZadaniaRules.h"
 
 #include <QDate>
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <QList>
 #include <memory>
 
@@ -53,7 +53,7 @@ struct TZadaniaOptions {
 // occasion over the main module's CONF and program INI (all off without a main module).
 TZadaniaOptions ZadaniaOptionsFromSettings(core::TdtmMain* main = nullptr);
 
-class TfrmZadania : public QDialog {
+class TfrmZadania : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmZadania(TdtmSlwB& dm, const TZadaniaOptions& options, QWidget* parent = nullptr);
@@ -160,7 +160,7 @@ public:
     QPushButton* btnClose = nullptr;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    bool CanClose(int result) override;
 
 private:
     class TaskLink;

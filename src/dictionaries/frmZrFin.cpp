@@ -26,7 +26,7 @@ const QStringList kOrigins = {QStringLiteral("Budżet krajowy"), QStringLiteral(
 
 }  // namespace
 
-TfrmZrFin::TfrmZrFin(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : QDialog(parent), dm_(dm), rights_(rights)
+TfrmZrFin::TfrmZrFin(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : ui::GuardedDialog(parent), dm_(dm), rights_(rights)
 {
     setObjectName(QStringLiteral("frmZrFin"));
     setWindowTitle(QStringLiteral("Źródła / kierunki finansowania"));
@@ -203,15 +203,13 @@ void TfrmZrFin::pageChanged()
     typeMoved();
 }
 
-void TfrmZrFin::done(int result)
+bool TfrmZrFin::CanClose(int)
 {
     bool ok = true;
-    ui::RunGuarded(this, [&] {
-        for (data::DataSet* ds : {static_cast<data::DataSet*>(&dm_.qryZrFin), static_cast<data::DataSet*>(&dm_.qryTypyZrFin)})
-            if (ds->IsEditing() && !ui::runDataAction([&] { ds->Post(); })) ok = false;
-        if (ok) dm_.DB().commit();
-    });
-    if (ok) QDialog::done(result);
+    for (data::DataSet* ds : {static_cast<data::DataSet*>(&dm_.qryZrFin), static_cast<data::DataSet*>(&dm_.qryTypyZrFin)})
+        if (ds->IsEditing() && !ui::runDataAction([&] { ds->Post(); })) ok = false;
+    if (ok) dm_.DB().commit();
+    return ok;
 }
 
 void ShowZrFin(QWidget* parent)

@@ -5,7 +5,7 @@
 
 #include "platform/data/MemTable.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 
 class QButtonGroup;
 class QLabel;
@@ -27,7 +27,7 @@ namespace tarvo::dictionaries {
 
 class TdtmSlwB;
 
-class TfrmZrFin : public QDialog {
+class TfrmZrFin : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmZrFin(TdtmSlwB& dm, core::TRights* rights, QWidget* parent = nullptr);
@@ -52,7 +52,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    bool CanClose(int result) override;
 
 private:
     QWidget* buildSourcesPage();

@@ -908,10 +908,10 @@ bool TdtmHarmJ::CopyVersion()
 }
 
 // One change of the current version after the user's yes: `set` names its columns.
-bool TdtmHarmJ::changeVersion(const QString& question, const QString& set)
+bool TdtmHarmJ::changeVersion(const QString& question, const QString& set, bool irreversible)
 {
     if (currentVersionArchived()) return false;
-    if (!ui::dialogs().confirm(question)) return false;
+    if (!ui::dialogs().confirm(question, irreversible ? ui::Button::No : ui::Button::Yes)) return false;
     const int id = currentVersionId();
     const bool ok = versionCommand([&] {
         slwB_.DB().execute(s("UPDATE PB_HARM_J SET ") + set + s(", LASTMODIFY = :D, LASTOPERMOD = :U WHERE ID_HARM = :ID"),
@@ -921,7 +921,7 @@ bool TdtmHarmJ::changeVersion(const QString& question, const QString& set)
     return ok;
 }
 
-bool TdtmHarmJ::ApproveVersion() { return changeVersion(kAskApprove, s("DATAZATW = :D, ZATWOPER = :U")); }
+bool TdtmHarmJ::ApproveVersion() { return changeVersion(kAskApprove, s("DATAZATW = :D, ZATWOPER = :U"), true); }
 
 bool TdtmHarmJ::ArchiveVersion() { return changeVersion(kAskArchive, s("STATUS = 10")); }
 

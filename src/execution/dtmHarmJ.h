@@ -157,7 +157,8 @@ private:
     QString lineKey(const data::DataSet& ds, int row) const;
     QString positionText(const data::DataSet& ds, int row) const;
     int insertVersion();
-    bool changeVersion(const QString& question, const QString& set);
+    // `irreversible`: "Nie" is the question's default (an approval).
+    bool changeVersion(const QString& question, const QString& set, bool irreversible = false);
     bool versionCommand(const std::function<void()>& work);
     bool currentVersionArchived();
     int currentVersionId() const;

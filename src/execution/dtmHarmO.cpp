@@ -499,14 +499,15 @@ TdtmHarmO::TAdoptResult TdtmHarmO::AdoptSchedule()
         d.error(kNoAdoptedOrganVersion);
         return result;
     }
-    if (!d.confirm(kAskAdoptSchedule)) return result;
+    if (!d.confirmIrreversible(kAskAdoptSchedule)) return result;
     const std::vector<ui::Button> yesNoIgnore{ui::Button::Yes, ui::Button::No, ui::Button::Ignore};
     try {
         for (const auto& [missing, question] :
              {std::pair{&HarmStatMissingSchedules, kMissingSchedulesQuestion}, std::pair{&HarmStatMissingFinal, kMissingFinalQuestion}}) {
             if (!missing(conn, id, rights_)) continue;
             conn.commit();
-            const ui::Button b = d.ask(ui::DialogKind::Error, question, yesNoIgnore);
+            // "Ignoruj" adopts: Enter must not.
+            const ui::Button b = d.ask(ui::DialogKind::Error, question, yesNoIgnore, ui::Button::No);
             result.close = true;
             if (b == ui::Button::Yes) ShowHarmStat(conn, id, rights_);
             if (b != ui::Button::Ignore) return result;

@@ -31,6 +31,7 @@ int num(const DataSet& ds, const char* f) { return ds.FieldByName(f).AsInteger()
 QDateTime dayStamp(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 
 bool yes(const QString& text) { return ui::dialogs().confirm(text); }
+bool yesIrreversible(const QString& text) { return ui::dialogs().confirmIrreversible(text); }
 
 // A lock by another workstation with the shared message, anything else with its text.
 void reportFailure(const db::DbError& e)
@@ -814,7 +815,7 @@ void TdtmHarmonogramy::ZatwierdzWersje()
 {
     const int chosen = currentVersion();
     if (chosen == 0 || !versionEditable()) return;
-    if (!yes(kAskZatwierdzWersje)) return;
+    if (!yesIrreversible(kAskZatwierdzWersje)) return;
     const int schedule = currentSchedule();
     const QVariantMap ids{{QStringLiteral("H"), schedule}, {QStringLiteral("V"), chosen}};
     const db::SqlResult other = core::QueryValue(
@@ -825,7 +826,7 @@ void TdtmHarmonogramy::ZatwierdzWersje()
         if (other.status == db::SqlResult::Status::Error) ui::dialogs().error(kOperationFailed + other.errorText);
         return;
     }
-    if (other.value.toInt() > 0 && !yes(kAskZmienZatwierdzona)) return;
+    if (other.value.toInt() > 0 && !yesIrreversible(kAskZmienZatwierdzona)) return;
     {
         // Both versions change in one transaction: a lock on either leaves both as they were.
         Operation op(*this);
@@ -915,7 +916,7 @@ void TdtmHarmonogramy::ApproveKlasB()
         ui::dialogs().warning(kKlasBUnknownToken + parsed.unknownToken);
         return;
     }
-    if (!yes(AskApproveKlasB(KlasBLabel(parsed.parts), HarmPrzeplywLabel(str(qryHarmKlasB, "PRZEPLYW"))))) return;
+    if (!yesIrreversible(AskApproveKlasB(KlasBLabel(parsed.parts), HarmPrzeplywLabel(str(qryHarmKlasB, "PRZEPLYW"))))) return;
     editLevel([](DataSet& d) { d.FieldByName("STATUS").SetAsInteger(hkZatwierdzona); });
 }
 
@@ -923,7 +924,7 @@ void TdtmHarmonogramy::SetKlasBNone()
 {
     if (qryHarmKlasB.IsEmpty() || !levelRight()) return;
     if (EffectiveKlasBStatus(num(qryHarmKlasB, "STATUS"), str(qryHarmKlasB, "KLAS_B")) != hkNiezatwierdzona) return;
-    if (!yes(AskKlasBNone(HarmPrzeplywLabel(str(qryHarmKlasB, "PRZEPLYW"))))) return;
+    if (!yesIrreversible(AskKlasBNone(HarmPrzeplywLabel(str(qryHarmKlasB, "PRZEPLYW"))))) return;
     editLevel([](DataSet& d) {
         d.FieldByName("STATUS").SetAsInteger(hkBrak);
         d.FieldByName("KLAS_B").SetAsString(QString());

@@ -430,7 +430,7 @@ bool TdtmZapotrzPrzel::ApproveDemand()
 {
     const int id = CurrentDemand();
     if (!id || demandEdit_ || !DemandButtons().approve) return false;
-    if (!ui::dialogs().confirm(kAskApproveDemand)) return false;
+    if (!ui::dialogs().confirmIrreversible(kAskApproveDemand)) return false;
     const TZapResult r = work_->ApproveDemand(unit_, id, CurrentFlowLetter(), ConfirmByDialog());
     if (r != TZapResult::Done) return false;
     Reload();
@@ -747,7 +747,7 @@ bool TdtmZapotrzPrzel::ApproveTransfer()
 {
     const int id = CurrentTransfer();
     if (!id || transferEdit_ || !TransferButtons().approve) return false;
-    if (!ui::dialogs().confirm(kAskApproveTransfer)) return false;
+    if (!ui::dialogs().confirmIrreversible(kAskApproveTransfer)) return false;
     if (work_->ApproveTransfer(unit_, id, TransferDemand(), month_, CurrentFlowLetter(), ConfirmByDialog()) != TZapResult::Done) return false;
     Reload();
     return true;

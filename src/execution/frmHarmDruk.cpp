@@ -56,7 +56,7 @@ bool LoadHarmReport(report::Report& report, const QString& frmPath, const QStrin
 }
 
 TfrmHarmDruk::TfrmHarmDruk(TdtmHarmDruk& dm, QString frmPath, QWidget* parent)
-    : QDialog(parent), dm_(dm), frmPath_(std::move(frmPath))
+    : ui::GuardedDialog(parent), dm_(dm), frmPath_(std::move(frmPath))
 {
     setObjectName(s("frmHarmDruk"));
     setWindowTitle(QStringLiteral("Drukuj harmonogram"));

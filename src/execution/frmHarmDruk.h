@@ -6,7 +6,7 @@
 #include "execution/dtmHarmDruk.h"
 #include "platform/data/MemTable.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -30,7 +30,7 @@ namespace tarvo::execution {
 // missing.
 bool LoadHarmReport(report::Report& report, const QString& frmPath, const QString& file, TdtmHarmDruk& dm);
 
-class TfrmHarmDruk : public QDialog {
+class TfrmHarmDruk : public ui::GuardedDialog {
     Q_OBJECT
 public:
     enum Page { pgParGrp = 0, pgZad = 1, pgZadGrp = 2, pgJedn = 3, pgFormatka = 4 };

@@ -53,7 +53,7 @@ QString amountText(const Decimal& d) { return QLocale().toString(d.toDouble(), '
 TfrmHarmJ* frmHarmJ() { return g_form; }
 void SetHarmPrintRegistry(core::TCommandRegistry* registry) { g_registry = registry; }
 
-TfrmHarmJ::TfrmHarmJ(TdtmHarmJ& dm, QWidget* parent) : QDialog(parent), dm_(dm)
+TfrmHarmJ::TfrmHarmJ(TdtmHarmJ& dm, QWidget* parent) : ui::GuardedDialog(parent), dm_(dm)
 {
     setObjectName(s("frmHarmJ"));
     setWindowTitle(s("Harmonogram Jednostki"));
@@ -739,7 +739,7 @@ void TfrmHarmJ::BtPrintClick()
     else ui::dialogs().information(core::kFunctionUnavailable);
 }
 
-void TfrmHarmJ::done(int result)
+bool TfrmHarmJ::CanClose(int)
 {
     if (!closing_) {
         closing_ = true;
@@ -748,7 +748,7 @@ void TfrmHarmJ::done(int result)
             SaveLinesIfLoaded();
         });
     }
-    QDialog::done(result);
+    return true;
 }
 
 // ---- opener ------------------------------------------------------------------------------------

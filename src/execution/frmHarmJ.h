@@ -6,7 +6,7 @@
 #include "execution/HarmSchema.h"
 #include "platform/data/MemTable.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <array>
 
 class QButtonGroup;
@@ -38,7 +38,7 @@ class TdtmHarmJ;
 inline const QString kNoUnitsMessage = QStringLiteral("Brak zainicjowanych jednostek w systemie!");
 inline const QString kNoResolutionsMessage = QStringLiteral("Brak zainicjowanych uchwał dla aktywnego okresu w systemie!");
 
-class TfrmHarmJ : public QDialog {
+class TfrmHarmJ : public ui::GuardedDialog {
     Q_OBJECT
 public:
     enum Page { pgPlan = 0, pgInfo = 1, pgHarm = 2 };
@@ -126,7 +126,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    bool CanClose(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -47,7 +47,7 @@ QStringList monthColumns(bool unit)
 
 TfrmHarmO* frmHarmO() { return g_form; }
 
-TfrmHarmO::TfrmHarmO(TdtmHarmO& dm, QWidget* parent) : QDialog(parent), dm_(dm)
+TfrmHarmO::TfrmHarmO(TdtmHarmO& dm, QWidget* parent) : ui::GuardedDialog(parent), dm_(dm)
 {
     setObjectName(s("frmHarmO"));
     setWindowTitle(QStringLiteral("Harmonogram organu"));

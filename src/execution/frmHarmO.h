@@ -4,7 +4,7 @@
 // "Harmonogram organu" with the month grid per unit or for the organ; "Uchwal harmonogram" adopts
 // it. Everything it decides lives in TdtmHarmO.
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -20,7 +20,7 @@ namespace tarvo::execution {
 
 class TdtmHarmO;
 
-class TfrmHarmO : public QDialog {
+class TfrmHarmO : public ui::GuardedDialog {
     Q_OBJECT
 public:
     enum Page { pgPlan = 0, pgHarm = 1 };

@@ -105,7 +105,7 @@ THarmStatistics BuildHarmStatistics(db::Connection& conn, int idSpraw, core::TRi
 
 // ---- the dialog ----------------------------------------------------------------------------------
 
-TfrmHarmStat::TfrmHarmStat(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TfrmHarmStat::TfrmHarmStat(QWidget* parent) : ui::GuardedDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(s("frmHarmStat"));
     setWindowTitle(QStringLiteral("Statystyki harmonogramów"));

@@ -6,7 +6,7 @@
 
 #include "platform/data/MemTable.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <QString>
 #include <vector>
 
@@ -47,7 +47,7 @@ struct THarmStatistics {
 // is "none" only the user's units count. Throws db::DbError when the read fails.
 THarmStatistics BuildHarmStatistics(db::Connection& conn, int idSpraw, core::TRights* rights);
 
-class TfrmHarmStat : public QDialog {
+class TfrmHarmStat : public ui::GuardedDialog {
     Q_OBJECT
 public:
     explicit TfrmHarmStat(QWidget* parent = nullptr);

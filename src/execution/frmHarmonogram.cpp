@@ -134,7 +134,7 @@ private:
     std::function<void()> f_;
 };
 
-TfrmHarmonogram::TfrmHarmonogram(THarmonogramyWindowContext ctx, QWidget* parent) : QDialog(parent), ctx_(std::move(ctx))
+TfrmHarmonogram::TfrmHarmonogram(THarmonogramyWindowContext ctx, QWidget* parent) : ui::GuardedDialog(parent), ctx_(std::move(ctx))
 {
     setObjectName(QStringLiteral("frmHarmonogram"));
     setWindowTitle(QStringLiteral("Harmonogramy"));

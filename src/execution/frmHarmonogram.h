@@ -6,7 +6,7 @@
 #include "execution/Harmonogramy.h"
 #include "execution/IHarmonogramy.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <array>
 #include <memory>
 
@@ -49,7 +49,7 @@ QColor HarmBgr(unsigned v);
 inline const QString kLevelsNotApproved = QStringLiteral(
     "Wybór szczegółowości podziałki harmonogramów nie został w pełni zatwierdzony.\r\n\r\nNie można rozpocząć pracy nad harmonogramem.");
 
-class TfrmHarmonogram : public QDialog, public IHarmonogramyDataClient {
+class TfrmHarmonogram : public ui::GuardedDialog, public IHarmonogramyDataClient {
     Q_OBJECT
 public:
     explicit TfrmHarmonogram(THarmonogramyWindowContext ctx, QWidget* parent = nullptr);

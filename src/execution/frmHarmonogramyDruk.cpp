@@ -39,7 +39,7 @@ QButtonGroup* radioGroup(const QString& title, const QStringList& items, int che
 
 }  // namespace
 
-TfrmHarmonogramyDruk::TfrmHarmonogramyDruk(const THarmDrukEnv& env, QWidget* parent) : QDialog(parent), logic_(env)
+TfrmHarmonogramyDruk::TfrmHarmonogramyDruk(const THarmDrukEnv& env, QWidget* parent) : ui::GuardedDialog(parent), logic_(env)
 {
     setObjectName(QStringLiteral("frmHarmonogramyDruk"));
     setWindowTitle(QStringLiteral("Harmonogramy - wydruk"));

@@ -5,7 +5,7 @@
 
 #include "execution/HarmonogramyDruk.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <array>
 
 class QButtonGroup;
@@ -19,7 +19,7 @@ class QTabWidget;
 
 namespace tarvo::execution {
 
-class TfrmHarmonogramyDruk : public QDialog, public IHarmonogramyDataClient, public IHarmonogramyODataClient {
+class TfrmHarmonogramyDruk : public ui::GuardedDialog, public IHarmonogramyDataClient, public IHarmonogramyODataClient {
     Q_OBJECT
 public:
     explicit TfrmHarmonogramyDruk(const THarmDrukEnv& env, QWidget* parent = nullptr);

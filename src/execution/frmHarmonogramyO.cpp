@@ -24,7 +24,7 @@
 
 namespace tarvo::execution {
 
-TfrmHarmonogramyO::TfrmHarmonogramyO(THarmonogramyOWindowContext ctx, QWidget* parent) : QDialog(parent), ctx_(std::move(ctx))
+TfrmHarmonogramyO::TfrmHarmonogramyO(THarmonogramyOWindowContext ctx, QWidget* parent) : ui::GuardedDialog(parent), ctx_(std::move(ctx))
 {
     setObjectName(QStringLiteral("frmHarmonogramyO"));
     setWindowTitle(QStringLiteral("Harmonogram organu"));

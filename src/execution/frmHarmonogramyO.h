@@ -5,7 +5,7 @@
 
 #include "execution/IHarmonogramy.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <functional>
 
 class QButtonGroup;
@@ -31,7 +31,7 @@ inline const QString kOrganLevelsNotApproved = QStringLiteral(
     "Niektóre szczegółowości harmonogramów nie zostały jeszcze zatwierdzone.\r\n\r\nNależy najpierw zatwierdzić wszystkie "
     "szczegółowości w harmonogramie jednostki.");
 
-class TfrmHarmonogramyO : public QDialog, public IHarmonogramyODataClient {
+class TfrmHarmonogramyO : public ui::GuardedDialog, public IHarmonogramyODataClient {
     Q_OBJECT
 public:
     explicit TfrmHarmonogramyO(THarmonogramyOWindowContext ctx, QWidget* parent = nullptr);

@@ -165,7 +165,7 @@ void BindPWykReport(report::Report& r, TdtmPWykDruk& data, const QVariantMap& va
 // ---- Window ----
 
 TfrmPWykDruk::TfrmPWykDruk(int windowKind, TdtmPrzewidWykon& dm, TdtmPWykDruk& data, QWidget* parent)
-    : QDialog(parent), logic_(windowKind, PWykEnv().typJst ? PWykEnv().typJst() : QString()), dm_(dm), data_(data),
+    : ui::GuardedDialog(parent), logic_(windowKind, PWykEnv().typJst ? PWykEnv().typJst() : QString()), dm_(dm), data_(data),
       report_(std::make_unique<report::Report>())
 {
     setObjectName(s("frmPWykDruk"));

@@ -7,7 +7,7 @@
 #include "execution/dtmPWykDruk.h"
 #include "unit_budget/PrintOptions.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <QVariantMap>
 #include <vector>
 
@@ -75,7 +75,7 @@ public:
 // Binds the print data and the variables to a report loaded from an entry's template.
 void BindPWykReport(report::Report& r, TdtmPWykDruk& data, const QVariantMap& vars);
 
-class TfrmPWykDruk : public QDialog {
+class TfrmPWykDruk : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmPWykDruk(int windowKind, TdtmPrzewidWykon& dm, TdtmPWykDruk& data, QWidget* parent = nullptr);

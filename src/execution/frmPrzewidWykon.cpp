@@ -70,9 +70,10 @@ QSpinBox* coefficientBox(QGroupBox* box)
     return e;
 }
 
-bool yes(const QString& text, ui::DialogKind kind = ui::DialogKind::Confirmation, const QString& caption = {})
+bool yes(const QString& text, ui::DialogKind kind = ui::DialogKind::Confirmation, const QString& caption = {},
+         ui::Button defaultButton = ui::Button::None)
 {
-    return ui::dialogs().show({kind, caption, text, {ui::Button::Yes, ui::Button::No}, ui::Button::None}) == ui::Button::Yes;
+    return ui::dialogs().show({kind, caption, text, {ui::Button::Yes, ui::Button::No}, defaultButton}) == ui::Button::Yes;
 }
 
 }  // namespace
@@ -86,7 +87,7 @@ QString DocumentExistsMessage(const QDate& date)
 }
 
 TfrmPrzewidWykon::TfrmPrzewidWykon(TdtmPrzewidWykon& dm, int windowKind, const QString& openMode, QWidget* parent)
-    : QDialog(parent), dm_(dm), kind_(windowKind), openMode_(openMode)
+    : ui::GuardedDialog(parent), dm_(dm), kind_(windowKind), openMode_(openMode)
 {
     setObjectName(s("frmPrzewidWykon"));
     // Only the value column of the positions is edited in the grids.
@@ -512,7 +513,7 @@ void TfrmPrzewidWykon::TypeDoubleClicked()
 void TfrmPrzewidWykon::ApproveClick()
 {
     if (!dm_.CurrentDocument() || dm_.qryPB_PWYK.FieldByName("STATUS").AsInteger() == pwApproved) return;
-    if (!yes(kApproveQuestion, ui::DialogKind::Confirmation, s("Potwierdzenie"))) return;
+    if (!yes(kApproveQuestion, ui::DialogKind::Confirmation, s("Potwierdzenie"), ui::Button::No)) return;
     ui::ShowWaitMessage(s("Trwa zatwierdzanie"));
     dm_.ZatwierdzWykonNagl();
     ui::HideWaitMessage();
@@ -681,7 +682,7 @@ bool TfrmPrzewidWykon::askSaveOnClose()
     return true;
 }
 
-void TfrmPrzewidWykon::closeEvent(QCloseEvent* event)
+bool TfrmPrzewidWykon::CanClose(int)
 {
     ui::RunGuarded(this, [&] {
         if (!closing_) {
@@ -689,19 +690,7 @@ void TfrmPrzewidWykon::closeEvent(QCloseEvent* event)
             askSaveOnClose();
         }
     });
-    event->accept();
-    QDialog::closeEvent(event);
-}
-
-void TfrmPrzewidWykon::reject()
-{
-    ui::RunGuarded(this, [&] {
-        if (!closing_) {
-            closing_ = true;
-            askSaveOnClose();
-        }
-    });
-    QDialog::reject();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

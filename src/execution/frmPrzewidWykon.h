@@ -5,7 +5,7 @@
 
 #include "execution/PrzewidWykonLogic.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <functional>
 
 class QButtonGroup;
@@ -54,7 +54,7 @@ inline const QString kResetQuestion = QStringLiteral(
     "Status \"zatwierdzone \" zostanie zniesiony!!!\nTa operacja jest niebezpieczna !!!\n\n\nCzy chcesz kontynuować ?");
 QString DocumentExistsMessage(const QDate& date);
 
-class TfrmPrzewidWykon : public QDialog {
+class TfrmPrzewidWykon : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmPrzewidWykon(TdtmPrzewidWykon& dm, int windowKind, const QString& openMode, QWidget* parent = nullptr);
@@ -144,8 +144,7 @@ public:
     void PostRemarks(bool unitDocument);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
+    bool CanClose(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -67,7 +67,7 @@ ui::DataGrid* searchList(QGridLayout* grid, int row, int column, const char* cap
 
 TfrmSzacowanie::TfrmSzacowanie(const QString& flowKind, data::DataSet& target, bool addMode, TdtmPrzewidWykon* module,
                                QWidget* parent)
-    : QDialog(parent), logic_(std::make_unique<TSzacowanieLogic>(dictionaries::dtmSlwB()->DB(), flowKind, target)),
+    : ui::GuardedDialog(parent), logic_(std::make_unique<TSzacowanieLogic>(dictionaries::dtmSlwB()->DB(), flowKind, target)),
       module_(module), addMode_(addMode)
 {
     setObjectName(s("frmSzacowanie"));

@@ -6,7 +6,7 @@
 
 #include "execution/SzacowanieLogic.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <memory>
 
 class QButtonGroup;
@@ -31,7 +31,7 @@ namespace tarvo::execution {
 
 class TdtmPrzewidWykon;
 
-class TfrmSzacowanie : public QDialog {
+class TfrmSzacowanie : public ui::GuardedDialog {
     Q_OBJECT
 public:
     enum Tab { tabPrzelicz = 0, tabDodaj = 1 };

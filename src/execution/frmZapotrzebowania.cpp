@@ -235,7 +235,7 @@ void TZapTopBar::setChoicesEnabled(bool on)
 // ---- Demands ----
 
 TfrmZapotrzebowania::TfrmZapotrzebowania(TdtmZapotrzPrzel& dm, TZapWindowContext ctx, QWidget* parent)
-    : QDialog(parent), dm_(dm), ctx_(std::move(ctx))
+    : ui::GuardedDialog(parent), dm_(dm), ctx_(std::move(ctx))
 {
     setWindowTitle(s("Zapotrzebowania"));
     resize(900, 600);
@@ -538,18 +538,11 @@ void TfrmZapotrzebowania::keyPressEvent(QKeyEvent* e)
     });
 }
 
-void TfrmZapotrzebowania::closeEvent(QCloseEvent* e)
-{
-    if (dm_.DemandEditMode()) {
-        e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
-}
+bool TfrmZapotrzebowania::CanClose(int) { return !dm_.DemandEditMode(); }
 
 // ---- Transfers ----
 
-TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : QDialog(parent), dm_(dm)
+TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedDialog(parent), dm_(dm)
 {
     setWindowTitle(s("Przelewy"));
     resize(900, 600);
@@ -748,14 +741,7 @@ void TfrmPrzelewy::LeaveEditMode()
 
 void TfrmPrzelewy::keyPressEvent(QKeyEvent* e) { ui::RunGuarded(this, [&] { QDialog::keyPressEvent(e); }); }
 
-void TfrmPrzelewy::closeEvent(QCloseEvent* e)
-{
-    if (dm_.TransferEditMode()) {
-        e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
-}
+bool TfrmPrzelewy::CanClose(int) { return !dm_.TransferEditMode(); }
 
 // ---- Openers ----
 

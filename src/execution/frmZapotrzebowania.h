@@ -3,7 +3,7 @@
 // ("Przelewy"). Both bind the shared data module (TdtmZapotrzPrzel), which decides everything;
 // the windows show its lists and pass the user's choices and keys to it.
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <functional>
 
 class QBoxLayout;
@@ -58,7 +58,7 @@ private:
     TdtmZapotrzPrzel& dm_;
 };
 
-class TfrmZapotrzebowania : public QDialog {
+class TfrmZapotrzebowania : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmZapotrzebowania(TdtmZapotrzPrzel& dm, TZapWindowContext ctx, QWidget* parent = nullptr);
@@ -98,7 +98,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    bool CanClose(int result) override;
 
 private:
     void buildDemandsPage();
@@ -115,7 +115,7 @@ private:
     bool editMode_ = false;
 };
 
-class TfrmPrzelewy : public QDialog {
+class TfrmPrzelewy : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent = nullptr);
@@ -145,7 +145,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    bool CanClose(int result) override;
 
 private:
     void reloadAll();

@@ -484,7 +484,7 @@ bool TBudzetOWork::Revoke()
     const TUchwala u = dm.CurrentUchwala();
     const int selected = dm.SelectedVersion();
     if (!u.idUchwaly || !selected) return false;
-    if (!ui::dialogs().confirm(RevokeQuestion())) return false;
+    if (!ui::dialogs().confirmIrreversible(RevokeQuestion())) return false;
     const QVariant zatw = valueOf(dm.qryBudzetO, "DATAZATW");
     const bool ok = operation(u.idUchwaly, [&] {
         db::Connection& conn = dm.DB();

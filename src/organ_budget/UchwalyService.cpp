@@ -60,7 +60,8 @@ bool ignoreMissing(const QString& first, const QString& last, int idSpraw)
     const QString text = first + s("\nCzy wyświetlić informacje o brakujących harmonogramach?\n\nUWAGA: Naciśnięcie "
                                    "\"Ignoruj\" spowoduje zatwierdzenie uchwały z pominięciem\n") +
                          last;
-    const Button b = ui::dialogs().ask(DialogKind::Error, text, kYesNoIgnore);
+    // "Ignoruj" adopts: Enter must not.
+    const Button b = ui::dialogs().ask(DialogKind::Error, text, kYesNoIgnore, Button::No);
     if (b == Button::Yes) ShowHarmStat(idSpraw);
     return b == Button::Ignore;
 }
@@ -329,14 +330,14 @@ bool TUchwalyService::adoptBudget(int id, const QDate& dataU, const QDate& dataU
     }
     const QString dateFormat = s("dd.MM.yyyy");
     if (dataUod.isValid() && dataU.isValid() && dataUod < dataU &&
-        !d.confirm(s("UWAGA !!! Data uchwały (%1) jest późniejsza niż data od której uchwała ma obowiązywać (%2).\n"
+        !d.confirmIrreversible(s("UWAGA !!! Data uchwały (%1) jest późniejsza niż data od której uchwała ma obowiązywać (%2).\n"
                      "(Prawo nie działa wstecz)\nCzy na pewno chcesz oznaczyć jako uchwaloną ?")
                        .arg(dataU.toString(dateFormat), dataUod.toString(dateFormat))))
         return false;
-    if (!d.confirm(s("Wskazana wersja zostanie oznaczona jako uchwalona!!!\nTa operacja jest nieodwracalna !!!\n\n\n"
+    if (!d.confirmIrreversible(s("Wskazana wersja zostanie oznaczona jako uchwalona!!!\nTa operacja jest nieodwracalna !!!\n\n\n"
                      "Czy chcesz kontynuować ?")))
         return false;
-    bool schedules = d.confirm(kAdoptSchedulesQuestion);
+    bool schedules = d.confirmIrreversible(kAdoptSchedulesQuestion);
     try {
         if (schedules) {
             const int missing = HarmStatMissingSchedules(c, n);

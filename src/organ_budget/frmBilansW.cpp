@@ -64,7 +64,7 @@ int TfrmBilansW::FooterClicks = 0;
 TfrmBilansW* frmBilansW() { return g_form; }
 
 TfrmBilansW::TfrmBilansW(TdtmBilansW& dm, bool serviceMode, QWidget* parent)
-    : QDialog(parent), dm_(dm), serviceMode_(serviceMode)
+    : ui::GuardedDialog(parent), dm_(dm), serviceMode_(serviceMode)
 {
     setObjectName(QStringLiteral("frmBilansW"));
     setWindowTitle(s("Bilans wniosków"));

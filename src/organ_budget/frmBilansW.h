@@ -5,7 +5,7 @@
 
 #include "organ_budget/dtmBilansW.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <array>
 
 class QCheckBox;
@@ -28,7 +28,7 @@ class DataGrid;
 
 namespace tarvo::organ_budget {
 
-class TfrmBilansW : public QDialog {
+class TfrmBilansW : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmBilansW(TdtmBilansW& dm, bool serviceMode, QWidget* parent = nullptr);

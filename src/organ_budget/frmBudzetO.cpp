@@ -86,7 +86,7 @@ void setHeaders(ui::DataGrid* grid, const QStringList& fields, const QStringList
 TfrmBudzetO* frmBudzetO() { return g_form; }
 
 TfrmBudzetO::TfrmBudzetO(TdtmBudzetO& dm, const TBudzetORights& rights, core::TProfile* ini, QWidget* parent)
-    : QDialog(parent), dm_(dm), ini_(ini), work_(std::make_unique<TBudzetOWork>(dm)),
+    : ui::GuardedDialog(parent), dm_(dm), ini_(ini), work_(std::make_unique<TBudzetOWork>(dm)),
       plan_(std::make_unique<TBudzetOPlanPage>(dm, State, Selections))
 {
     setObjectName(QStringLiteral("frmBudzetO"));

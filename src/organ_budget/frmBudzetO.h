@@ -8,7 +8,7 @@
 #include "organ_budget/SelectionLists.h"
 #include "organ_budget/UnitTypeSums.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <map>
 #include <memory>
 
@@ -39,7 +39,7 @@ namespace tarvo::organ_budget {
 
 class TfrmBudzetORaporty;
 
-class TfrmBudzetO : public QDialog {
+class TfrmBudzetO : public ui::GuardedDialog {
     Q_OBJECT
 public:
     // `ini`: the main INI file (the amounts switch); may be null.

@@ -46,7 +46,7 @@ QLineEdit* valueField(QWidget* parent)
 TfrmKonntrolaB* frmKonntrolaB() { return g_form; }
 
 TfrmKonntrolaB::TfrmKonntrolaB(db::Connection& conn, int idSpraw, int idUchwaly, bool serviceMode, QWidget* parent)
-    : QDialog(parent), kontrola_(std::make_unique<TKontrolaB>(conn, idSpraw, idUchwaly))
+    : ui::GuardedDialog(parent), kontrola_(std::make_unique<TKontrolaB>(conn, idSpraw, idUchwaly))
 {
     setObjectName(QStringLiteral("frmKonntrolaB"));
     setWindowTitle(QStringLiteral("Weryfikacja formalna budżetu"));

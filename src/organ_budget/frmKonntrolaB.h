@@ -6,7 +6,7 @@
 
 #include "organ_budget/KontrolaB.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <memory>
 
 class QGroupBox;
@@ -21,7 +21,7 @@ class Connection;
 
 namespace tarvo::organ_budget {
 
-class TfrmKonntrolaB : public QDialog {
+class TfrmKonntrolaB : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmKonntrolaB(db::Connection& conn, int idSpraw, int idUchwaly, bool serviceMode, QWidget* parent = nullptr);

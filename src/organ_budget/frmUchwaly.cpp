@@ -114,7 +114,7 @@ TfrmUchwaly* frmUchwaly() { return g_form; }
 void SetUchwalyOpener(TUchwalyOpener o) { opener() = std::move(o); }
 
 TfrmUchwaly::TfrmUchwaly(core::TdtmMain& main, int mode, const QString& frmPath, bool mayDesign, QWidget* parent)
-    : QDialog(parent), main_(main), service_(main, mode), frmPath_(frmPath), mayDesign_(mayDesign)
+    : ui::GuardedDialog(parent), main_(main), service_(main, mode), frmPath_(frmPath), mayDesign_(mayDesign)
 {
     setObjectName(QStringLiteral("frmUchwaly"));
     setWindowTitle(QStringLiteral("Uchwaly"));

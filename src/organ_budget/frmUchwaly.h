@@ -5,7 +5,7 @@
 
 #include "organ_budget/UchwalyService.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <functional>
 
 class QCheckBox;
@@ -28,7 +28,7 @@ class DBMemo;
 
 namespace tarvo::organ_budget {
 
-class TfrmUchwaly : public QDialog {
+class TfrmUchwaly : public ui::GuardedDialog {
     Q_OBJECT
 public:
     // `frmPath`: the report folder; `mayDesign`: the service mode with the operators right.

@@ -16,9 +16,9 @@ namespace tarvo::unit_budget {
 
 namespace {
 
-bool askYesCancel(const QString& text)
+bool askYesCancel(const QString& text, ui::Button defaultButton = ui::Button::None)
 {
-    return ui::dialogs().ask(ui::DialogKind::Confirmation, text, {ui::Button::Yes, ui::Button::Cancel}) == ui::Button::Yes;
+    return ui::dialogs().ask(ui::DialogKind::Confirmation, text, {ui::Button::Yes, ui::Button::Cancel}, defaultButton) == ui::Button::Yes;
 }
 
 // One copied position as the position editor holds it: the plan of a project, or the increase
@@ -133,7 +133,7 @@ TCommandResult TdtmBudzetJ::CmdApprove()
         refreshVersions(version);
         return TCommandResult::Skipped;
     }
-    if (!askYesCancel(kAskApprove)) {
+    if (!askYesCancel(kAskApprove, ui::Button::Cancel)) {  // approving cannot be undone: Enter cancels
         refreshVersions(version);
         return TCommandResult::Cancelled;
     }

@@ -19,9 +19,9 @@ namespace tarvo::unit_budget {
 
 namespace {
 
-bool askYesNo(const QString& text)
+bool askYesNo(const QString& text, ui::Button defaultButton = ui::Button::None)
 {
-    return ui::dialogs().ask(ui::DialogKind::Confirmation, text, {ui::Button::Yes, ui::Button::No}) == ui::Button::Yes;
+    return ui::dialogs().ask(ui::DialogKind::Confirmation, text, {ui::Button::Yes, ui::Button::No}, defaultButton) == ui::Button::Yes;
 }
 
 // Every column of the current row of `s` under the names in `columns`.
@@ -299,7 +299,9 @@ TCommandResult TdtmBudzetJ::wniosekCommand(TWniosekCommand command, const QStrin
     }
     const TWniosekMachineState state = CurrentWniosekState();
     if (auto r = judged(WniosekTransition(command, state))) return *r;
-    if (!askYesNo(question)) return TCommandResult::Cancelled;
+    // Approving and rejecting cannot be undone: "Nie" is their default.
+    const bool irreversible = command == TWniosekCommand::Approve || command == TWniosekCommand::Reject;
+    if (!askYesNo(question, irreversible ? ui::Button::No : ui::Button::None)) return TCommandResult::Cancelled;
     TCommandResult result = TCommandResult::Done;
     try {
         db_.commit();

@@ -196,7 +196,7 @@ void SetBudzetJRegistry(core::TCommandRegistry* registry, std::function<bool()> 
 }
 
 TfrmBudzetJ::TfrmBudzetJ(TdtmBudzetJ& dm, int mode, int fixedJbId, QWidget* parent)
-    : QDialog(parent), dm_(dm), editor_(std::make_unique<TPlanPositionEditor>(dm.DB(), PositionLookupsOf(dm))), mode_(mode),
+    : ui::GuardedDialog(parent), dm_(dm), editor_(std::make_unique<TPlanPositionEditor>(dm.DB(), PositionLookupsOf(dm))), mode_(mode),
       fixedJbId_(fixedJbId)
 {
     UseWaitWindow(*editor_);
@@ -1937,34 +1937,26 @@ void TfrmBudzetJ::PrintClick()
     }
 }
 
-void TfrmBudzetJ::closeEvent(QCloseEvent* e)
+bool TfrmBudzetJ::CanClose(int)
 {
     const data::DataSetState st = editor_->memBudzet_J_POZ.State();
     if (st == data::DataSetState::Edit || st == data::DataSetState::Insert) {
         ui::dialogs().warning(kSaveBeforeClose);
-        e->ignore();
-        return;
+        return false;
     }
     if (dm_.qryWnioski.Active() && dm_.qryWnioski.State() != data::DataSetState::Browse) {
-        if (!ui::runDataAction([this] { dm_.qryWnioski.Post(); })) {
-            e->ignore();
-            return;
-        }
+        if (!ui::runDataAction([this] { dm_.qryWnioski.Post(); })) return false;
     }
     if (dm_.qryBudzetJ.Active() && dm_.qryBudzetJ.State() != data::DataSetState::Browse) {
-        if (!ui::runDataAction([this] { dm_.qryBudzetJ.Post(); })) {
-            e->ignore();
-            return;
-        }
+        if (!ui::runDataAction([this] { dm_.qryBudzetJ.Post(); })) return false;
     }
     editor_->Busy = true;
     if (SaveOnClose && !SavePositions()) {
         // The save failed: the window stays open with the rows kept.
         editor_->Busy = false;
-        e->ignore();
-        return;
+        return false;
     }
-    QDialog::closeEvent(e);
+    return true;
 }
 
 bool TfrmBudzetJ::onPositionPage() const

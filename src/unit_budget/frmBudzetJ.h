@@ -10,7 +10,7 @@
 #include "unit_budget/dtmBudzetJ.h"
 #include "platform/data/MemTable.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <array>
 #include <optional>
 #include <functional>
@@ -66,7 +66,7 @@ inline const QString kNoRequests = QStringLiteral("Brak zainicjowanych wniosków
 // year has a resolution.
 QString OpeningRefusal(int mode, int unitsInYear, bool yearHasResolution);
 
-class TfrmBudzetJ : public QDialog {
+class TfrmBudzetJ : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmBudzetJ(TdtmBudzetJ& dm, int mode, int fixedJbId, QWidget* parent = nullptr);
@@ -302,7 +302,7 @@ public:
     QToolButton* btnCloseMenu = nullptr;
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
+    bool CanClose(int result) override;
     void showEvent(QShowEvent* e) override;
 
 private:

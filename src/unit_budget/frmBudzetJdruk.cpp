@@ -29,7 +29,7 @@
 
 namespace tarvo::unit_budget {
 
-TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : QDialog(parent), logic_(logic)
+TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : ui::GuardedDialog(parent), logic_(logic)
 {
     setWindowTitle(QStringLiteral("Wydruki"));
     auto* top = new QVBoxLayout(this);

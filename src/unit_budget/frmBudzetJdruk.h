@@ -4,7 +4,7 @@
 
 #include "unit_budget/BudzetJdrukLogic.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <functional>
 
 class QButtonGroup;
@@ -28,7 +28,7 @@ class DataGrid;
 
 namespace tarvo::unit_budget {
 
-class TfrmBudzetJdruk : public QDialog {
+class TfrmBudzetJdruk : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent = nullptr);

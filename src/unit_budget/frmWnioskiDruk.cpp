@@ -24,7 +24,7 @@
 
 namespace tarvo::unit_budget {
 
-TfrmWnioskiDruk::TfrmWnioskiDruk(TWnioskiDrukLogic& logic, QWidget* parent) : QDialog(parent), logic_(logic)
+TfrmWnioskiDruk::TfrmWnioskiDruk(TWnioskiDrukLogic& logic, QWidget* parent) : ui::GuardedDialog(parent), logic_(logic)
 {
     setWindowTitle(QStringLiteral("Wydruki"));
     auto* top = new QVBoxLayout(this);

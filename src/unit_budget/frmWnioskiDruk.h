@@ -4,7 +4,7 @@
 
 #include "unit_budget/WnioskiDrukLogic.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -17,7 +17,7 @@ class QPushButton;
 
 namespace tarvo::unit_budget {
 
-class TfrmWnioskiDruk : public QDialog {
+class TfrmWnioskiDruk : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmWnioskiDruk(TWnioskiDrukLogic& logic, QWidget* parent = nullptr);

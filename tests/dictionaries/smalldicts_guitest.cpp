@@ -3,6 +3,7 @@
 
 #include "dictionaries/SlwBFixture.h"
 #include "support/OpenDispatchHost.h"
+#include "support/WindowHands.h"
 
 #include "core/mainwindow/Dispatcher.h"
 #include "dictionaries/Dictionaries.h"
@@ -194,4 +195,46 @@ TEST_F(SmallDictsWindows, TheLimitsWindowShowsTheMainWindowsYear)
     EXPECT_EQ(shown, QStringLiteral("2011"));
     // The main window's "Limity" stays with the multi-year limits.
     EXPECT_EQ(QLatin1String(core::FindCommand(QStringLiteral("MMb_limityWPF"))->opener), QStringLiteral("ShowLimityWPF"));
+}
+
+// Looking at the years and closing the window (by Escape, as by "Zamknij") keeps the working year:
+// the list opens on it, not on its first row.
+TEST_F(SmallDictsWindows, TheYearsWindowOpensOnTheWorkingYearAndClosingKeepsIt)
+{
+    start(QStringLiteral("2010"));
+    QString shown;
+    WhenModalShown<TfrmLataB>([&](TfrmLataB& f) {
+        hands::Activate(f);
+        shown = dtmSlwB()->qryLataB.FieldByName(QStringLiteral("ROKB")).AsString();
+        EXPECT_EQ(f.gridLata->currentIndex().data().toString(), QStringLiteral("2010"));
+        hands::PressEscape(f);
+        EXPECT_FALSE(f.isVisible());
+    });
+    EXPECT_EQ(command("MMb_LataB"), core::TDispatcher::Result::Done);
+    EXPECT_EQ(shown, QStringLiteral("2010"));
+    EXPECT_EQ(dm->CurrentYear(), QStringLiteral("2010"));
+}
+
+// Escape with a decision maker being entered goes through the window's close: the row is posted
+// with its checks; a refused post keeps the window and the row; a good one is stored.
+TEST_F(SmallDictsWindows, EscapeInAnEditOfTheDecisionMakersPostsOrKeepsTheRow)
+{
+    start();
+    bool stayed = false;
+    WhenModalShown<TfrmDecydenci>([&](TfrmDecydenci& f) {
+        hands::Activate(f);
+        hands::Click(f.navDecyd, ui::NavButton::Insert);
+        ASSERT_EQ(dtmSlwB()->qryDecyd.State(), data::DataSetState::Insert);
+        hands::PressEscape(f);
+        stayed = f.isVisible();
+        EXPECT_EQ(dtmSlwB()->qryDecyd.State(), data::DataSetState::Insert);
+        hands::TypeInto(f.edKod, QStringLiteral("WOJT"));
+        hands::Screenshot(f, "frmDecydenci_hands.png");
+        hands::PressEscape(f);
+        EXPECT_FALSE(f.isVisible());
+    });
+    EXPECT_EQ(command("MMb_dec"), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Kod musi zostac podany!")});
+    EXPECT_EQ(committed(QStringLiteral("select count(*) from PB_DECYDENCI where KOD = 'WOJT'")).toInt(), 1);
 }

@@ -1,5 +1,6 @@
 #include "dictionaries/SlwBFixture.h"
 #include "support/OpenDispatchHost.h"
+#include "support/WindowHands.h"
 
 #include "core/mainwindow/Dispatcher.h"
 #include "core/mainwindow/dmMain.h"
@@ -416,4 +417,41 @@ TEST_F(ZadaniaWindowTest, TheGroupsPageAssignsForTheBudgetYearAndNotBeforeTheTas
     EXPECT_EQ(committed(QStringLiteral("SELECT DATA_OD || '/' || DATA_DO FROM PB_GRUPY_Z WHERE ID_ZADANIA = :I"), {{"I", id}}).toString(),
               QStringLiteral("2010-01-01/2080-12-31"));
     EXPECT_EQ(year, QStringLiteral("2011"));
+}
+
+// The cost estimate typed and posted by the navigator's button straight away is stored; Escape in
+// a later edit is refused with the window's message and keeps the edit.
+TEST_F(ZadaniaWindowTest, CostEstimateTypedAndPostedStraightAwayIsStoredAndEscapeKeepsAnEdit)
+{
+    const int id = AddTask(seed(), task(QStringLiteral("E1")));
+    start();
+    bool stayed = false;
+    QString during;
+    whenShown([&](TfrmZadania& f) {
+        auto& gl = dictionaries::dtmSlwB()->qryPB_ZADANIA_GL;
+        hands::Activate(f);
+        hands::ChooseTab(f.PageControl, f.tsOpis);
+        hands::Click(f.navEdit, ui::NavButton::Edit);
+        ASSERT_EQ(gl.State(), data::DataSetState::Edit) << dialogs.texts().join('|').toStdString();
+        hands::TypeInto(f.edWartosc, QStringLiteral("1500"));
+        hands::Click(f.navEdit, ui::NavButton::Post);
+        EXPECT_EQ(gl.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        hands::Click(f.navEdit, ui::NavButton::Edit);
+        ASSERT_EQ(gl.State(), data::DataSetState::Edit);
+        hands::TypeInto(f.edWartosc, QStringLiteral("2000"));
+        dialogs.clear();
+        hands::PressEscape(f);
+        stayed = f.isVisible();
+        during = dialogs.texts().join('|');
+        EXPECT_EQ(gl.State(), data::DataSetState::Edit);
+        hands::Screenshot(f, "frmZadania_hands.png");
+        hands::Click(f.navEdit, ui::NavButton::Cancel);
+        hands::PressEscape(f);
+        EXPECT_FALSE(f.isVisible());
+    });
+    dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true});
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(during, QString::fromUtf8("Zatwierdź albo porzuć zmiany przed zamknięciem formatki!"));
+    EXPECT_DOUBLE_EQ(committed(QStringLiteral("select WARTOSC_K from PB_ZADANIA_GL where ID_ZADANIA = :I"), {{QStringLiteral("I"), id}}).toDouble(),
+                     1500.0);
 }

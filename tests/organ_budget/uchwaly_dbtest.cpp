@@ -253,6 +253,27 @@ TEST_F(UchwalyAdoption, SchedulesQuestionYesShowsTheListAndStops)
     EXPECT_EQ(status("PB_BUDZET_J", "IDSPRAW", a), 0);
 }
 
+// A stray Enter at a question that warns of the adoption, or at the missing-schedules question
+// whose "Ignoruj" adopts, answers "Nie": nothing is adopted.
+TEST_F(UchwalyAdoption, EnterAtTheAdoptionQuestionsAdoptsNothing)
+{
+    struct Case {
+        const char* name;
+        std::vector<Button> before;  // answered by hand before the Enter
+    };
+    for (const Case& c : {Case{"adoption", {}}, Case{"missing schedules", {Button::Yes, Button::Yes}}}) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        for (Button b : c.before) dialogs.answer(b);
+        dialogs.pressEnter();
+        EXPECT_FALSE(service().Adopt());
+        ASSERT_GT(dialogs.shown().size(), c.before.size());
+        EXPECT_EQ(dialogs.shown()[c.before.size()].defaultButton, Button::No) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(status("PB_UCHWALY_N", "ID_UCHWALY", kp), 1);
+        EXPECT_EQ(status("PB_BUDZET_J", "IDSPRAW", a), 0);
+    }
+}
+
 TEST_F(UchwalyAdoption, APlanLockedElsewhereLeavesEveryRowAsItWas)
 {
     auto other = db.connect();

@@ -5,6 +5,7 @@
 
 #include "support/OpenDispatchHost.h"
 #include "support/Picture.h"
+#include "support/WindowHands.h"
 
 #include "core/Profile.h"
 #include "core/mainwindow/CommandRegistry.h"
@@ -924,4 +925,49 @@ TEST_F(BudzetJWindow, RequestHeaderPersonsAndTheSelectedRowsColour)
         EXPECT_EQ(PersonShown(f.VersionPersons, "ZATWOPER"), "Jan Kowalski");
         SavePicture(f, "frmBudzetJ_InformacjeWersji.png");
     });
+}
+
+// The user's road through real keys and clicks: an amount typed and posted by the navigator's
+// button straight away reaches the row; Escape with the row still in insert is refused with the
+// window's message and keeps everything; Escape after the post saves the positions and closes.
+TEST_F(BudzetJWindow, AmountTypedAndPostedStraightAwayThenEscapeSaves)
+{
+    begin(plan.project);
+    int created = 0;
+    bool closedByEscape = false;
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        hands::Activate(f);
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.btnNowaWersja);
+        created = m().CurrentVersion();
+        ASSERT_NE(created, 0);
+        hands::ChooseTab(f.pgBudzetJ, f.tabBJPoz);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        hands::Click(f.navPoz, ui::NavButton::Insert);
+        ASSERT_EQ(mem.State(), data::DataSetState::Insert);
+        Choose(f.RxlcDzial, m().tblDzial, "DZIAL", "600");
+        Choose(f.rxlcRozdzial, m().tblRozdz, "ROZDZIAL", "60016");
+        Choose(f.lcPar, m().tblParW, "PAR", "430");
+        Choose(f.lcPar4, m().tblParW4, "PAR4", "0");
+        hands::TypeInto(f.edPlan, QStringLiteral("1500,50"));
+        dialogs.clear();
+        hands::PressEscape(f);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kSaveBeforeClose});
+        EXPECT_EQ(mem.State(), data::DataSetState::Insert);
+        EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 1500.5);  // written before the close check
+        hands::TypeInto(f.edPlan, QStringLiteral("1500"));
+        hands::Click(f.navPoz, ui::NavButton::Post);
+        ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 1500.0);
+        hands::Screenshot(f, "frmBudzetJ_hands.png");
+        hands::PressEscape(f);
+        closedByEscape = !f.isVisible();
+    });
+    EXPECT_TRUE(closedByEscape) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(committed(QStringLiteral("select sum(PLAN) from PB_BUDZET_J_POZ where IDSPRAW = :S and PRZEPLYW = 'W'"),
+                        {{QStringLiteral("S"), created}})
+                  .toDouble(),
+              1500.0);
 }

@@ -507,6 +507,16 @@ TEST_F(BudzetJStatus, ApproveOnceWithDateAndUser)
     EXPECT_EQ(m().CmdApprove(), TCommandResult::Skipped);
 }
 
+TEST_F(BudzetJStatus, EnterAtTheApprovalQuestionApprovesNothing)
+{
+    ASSERT_TRUE(toVersion(v2));
+    dialogs.pressEnter();
+    EXPECT_EQ(m().CmdApprove(), TCommandResult::Cancelled);
+    ASSERT_FALSE(dialogs.shown().empty());
+    EXPECT_EQ(dialogs.shown().back().defaultButton, Button::Cancel);
+    EXPECT_TRUE(committed(QStringLiteral("select DATAZATW from PB_BUDZET_J where IDSPRAW = :S"), {{QStringLiteral("S"), v2}}).isNull());
+}
+
 TEST_F(BudzetJStatus, ArchiveAndMakeFinalNeedTheUnitWriteLevel)
 {
     m().Window.UnitRightLevel = core::rlRead;

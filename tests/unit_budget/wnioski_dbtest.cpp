@@ -423,6 +423,17 @@ TEST_F(WnioskiDb, ApproveVerifyAndArchiveWriteTheirColumns)
     EXPECT_EQ(requestVersionStatus(rv2), 10);
 }
 
+TEST_F(WnioskiDb, EnterAtTheApprovalQuestionApprovesNothing)
+{
+    const int r = request(QStringLiteral("W/13/2011"), 1, false);
+    openOn(r, requestVersion(r));
+    dialogs.pressEnter();
+    EXPECT_EQ(m().CmdApproveWniosek(), TCommandResult::Cancelled) << shown();
+    ASSERT_FALSE(dialogs.shown().empty());
+    EXPECT_EQ(dialogs.shown().back().defaultButton, Button::No);
+    EXPECT_TRUE(committed(QStringLiteral("select DATAZATW from PB_WNIOSKI where ID_WNIOSKU = :W"), {{QStringLiteral("W"), r}}).isNull());
+}
+
 TEST_F(WnioskiDb, NewRequestWithTakenNumberIsRefused)
 {
     const int r = request(QStringLiteral("W/13/2011"));

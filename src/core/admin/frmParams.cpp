@@ -45,7 +45,7 @@ QCheckBox* TfrmParams::flagBox(const QString& caption, bool TParamsForm::*flag, 
 }
 
 TfrmParams::TfrmParams(TConfAccess& conf, TParamsPB& params, QWidget* parent)
-    : QDialog(parent), dm_(conf, params), params_(params)
+    : ui::GuardedDialog(parent), dm_(conf, params), params_(params)
 {
     setWindowTitle(QStringLiteral("Parametry"));
     auto* root = new QVBoxLayout(this);
@@ -246,11 +246,11 @@ bool TfrmParams::btnSaveClick()
     return ok;
 }
 
-void TfrmParams::done(int result)
+bool TfrmParams::CanClose(int)
 {
     dm_.qryJstWyk.AfterScroll = nullptr;
     dm_.Close();
-    QDialog::done(result);
+    return true;
 }
 
 void ShowParams(TConfAccess& conf, const QString& iniFileName, const QString& mainPath, QWidget* parent)

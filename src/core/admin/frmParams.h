@@ -4,7 +4,7 @@
 
 #include "core/admin/ParamsPB.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <array>
 #include <vector>
 
@@ -22,7 +22,7 @@ class DataGrid;
 
 namespace tarvo::core {
 
-class TfrmParams : public QDialog {
+class TfrmParams : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmParams(TConfAccess& conf, TParamsPB& params, QWidget* parent = nullptr);
@@ -55,7 +55,7 @@ public:
     TParamsForm FormState() const;
 
 protected:
-    void done(int result) override;
+    bool CanClose(int result) override;
 
 private:
     void FormShow();

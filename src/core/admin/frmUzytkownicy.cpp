@@ -58,7 +58,7 @@ ui::DBLineEdit* lineEdit(data::DataSet* ds, const char* field, QWidget* parent, 
 
 }  // namespace
 
-TfrmUzytkownicy::TfrmUzytkownicy(TdtmUzytkownicy& dm, QWidget* parent) : QDialog(parent), dm_(dm)
+TfrmUzytkownicy::TfrmUzytkownicy(TdtmUzytkownicy& dm, QWidget* parent) : ui::GuardedDialog(parent), dm_(dm)
 {
     setWindowTitle(QStringLiteral("Użytkownicy programu"));
     auto* root = new QVBoxLayout(this);
@@ -619,11 +619,10 @@ void TfrmUzytkownicy::btnPrintClick() { dm_.PrintPassword(this); }
 
 void TfrmUzytkownicy::btnSendClick() { dm_.SendPassword(); }
 
-void TfrmUzytkownicy::done(int result)
+bool TfrmUzytkownicy::CanClose(int)
 {
-    if (editing_ != TEditKind::None) return;  // closing waits for the editing to end
-    if (!dm_.Close()) return;                 // the signed-in user lost the operators right
-    QDialog::done(result);
+    if (editing_ != TEditKind::None) return false;  // closing waits for the editing to end
+    return dm_.Close();                             // false: the signed-in user lost the operators right
 }
 
 void ShowUzytkownicy(const TUzytkownicyContext& ctx, QWidget* parent)

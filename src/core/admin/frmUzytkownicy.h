@@ -4,7 +4,7 @@
 
 #include "core/admin/Uzytkownicy.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,7 +21,7 @@ class DBMemo;
 
 namespace tarvo::core {
 
-class TfrmUzytkownicy : public QDialog {
+class TfrmUzytkownicy : public ui::GuardedDialog {
     Q_OBJECT
 public:
     TfrmUzytkownicy(TdtmUzytkownicy& dm, QWidget* parent = nullptr);
@@ -98,7 +98,7 @@ public:
     void btnSendClick();
 
 protected:
-    void done(int result) override;
+    bool CanClose(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

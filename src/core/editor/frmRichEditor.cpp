@@ -11,7 +11,7 @@ namespace tarvo::core {
 
 TfrmRichEditor* frmRichEditor = nullptr;
 
-TfrmRichEditor::TfrmRichEditor(QWidget* parent) : QDialog(parent)
+TfrmRichEditor::TfrmRichEditor(QWidget* parent) : ui::GuardedDialog(parent)
 {
     setWindowTitle(QStringLiteral("Edycja tekstu"));
     resize(600, 400);

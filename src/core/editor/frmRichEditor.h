@@ -4,12 +4,12 @@
 
 #include "core/editor/RichEdytor.h"
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <QPushButton>
 
 namespace tarvo::core {
 
-class TfrmRichEditor : public QDialog {
+class TfrmRichEditor : public ui::GuardedDialog {
 public:
     explicit TfrmRichEditor(QWidget* parent = nullptr);
 

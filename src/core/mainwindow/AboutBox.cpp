@@ -19,7 +19,7 @@ QString VersionLabelText()
 
 QString DatabaseLabelText(const QString& verDb) { return QStringLiteral("baza: ") + verDb; }
 
-TAboutBox::TAboutBox(const QString& verDb, QWidget* parent) : QDialog(parent)
+TAboutBox::TAboutBox(const QString& verDb, QWidget* parent) : ui::GuardedDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("O programie ..."));

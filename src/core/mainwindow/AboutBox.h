@@ -1,7 +1,7 @@
 #pragma once
 // The about box and the program's version texts.
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +17,7 @@ QString VersionLabelText();
 // "baza: " and the schema version.
 QString DatabaseLabelText(const QString& verDb);
 
-class TAboutBox : public QDialog {
+class TAboutBox : public ui::GuardedDialog {
     Q_OBJECT
 public:
     explicit TAboutBox(const QString& verDb, QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "core/mainwindow/MainForm.h"
 
 #include "platform/ui/Guarded.h"
+#include "platform/ui/GuardedDialog.h"
 
 #include "core/mainwindow/AboutBox.h"
 #include "core/ErrorLog.h"
@@ -233,6 +234,12 @@ bool TMainForm::ServiceMode()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // The open windows close first through their own close path (checks, save on close); one that
+    // stays open keeps the program running.
+    if (!ui::CloseOpenWindows()) {
+        event->ignore();
+        return;
+    }
     ui::RunGuarded(this, [this] { FormClose(); });
     event->accept();
 }

@@ -38,7 +38,7 @@ void maskWithStars(QLineEdit* edit)
 
 }  // namespace
 
-TFrmPassDlg::TFrmPassDlg(TPassDlg& logic, QWidget* parent) : QDialog(parent), logic_(logic)
+TFrmPassDlg::TFrmPassDlg(TPassDlg& logic, QWidget* parent) : ui::GuardedDialog(parent), logic_(logic)
 {
     setObjectName(QStringLiteral("FrmPassDlg"));
     const TPassDlgTexts texts = logic.Texts();

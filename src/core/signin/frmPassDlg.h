@@ -1,7 +1,7 @@
 #pragma once
 // The sign-in, verification and password-change window over one TPassDlg run.
 
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -11,7 +11,7 @@ namespace tarvo::core {
 
 class TPassDlg;
 
-class TFrmPassDlg : public QDialog {
+class TFrmPassDlg : public ui::GuardedDialog {
     Q_OBJECT
 public:
     explicit TFrmPassDlg(TPassDlg& logic, QWidget* parent = nullptr);

@@ -1171,6 +1171,9 @@ void DataSet::Post()
 {
     checkActive();
     if (!IsEditing()) return;
+    // Even with the controls off: what is typed belongs to the row being posted.
+    for (DataLink* l : std::vector<DataLink*>(links_))
+        if (std::find(links_.begin(), links_.end(), l) != links_.end()) l->updateData();
     fire(BeforePost);
     runChecked([&] { internalPost(); }, OnPostError);
     ++version_;

@@ -30,6 +30,9 @@ public:
     virtual void scrolled() {}              // another row became current
     virtual void stateChanged() {}
     virtual void dataSetDestroyed() {}
+    // Before a post: write into the row what an editor holds and has not written yet (typed text
+    // waiting for the editor to be left). Throwing abandons the post.
+    virtual void updateData() {}
 };
 
 // A row's identity while the dataset stays open; valid across filtering and sorting.

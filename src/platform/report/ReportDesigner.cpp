@@ -16,7 +16,7 @@
 
 namespace tarvo::report {
 
-ReportDesigner::ReportDesigner(Report& report, QWidget* parent) : QDialog(parent), report_(report)
+ReportDesigner::ReportDesigner(Report& report, QWidget* parent) : ui::GuardedDialog(parent), report_(report)
 {
     const QString name = report_.FileName().isEmpty() ? QStringLiteral("(nowy)") : QFileInfo(report_.FileName()).fileName();
     setWindowTitle(QStringLiteral("Projektant wydruku - %1").arg(name));

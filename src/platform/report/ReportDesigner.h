@@ -1,7 +1,7 @@
 #pragma once
 // The service-mode designer: the template's text in an editor, reloaded from its file, saved back
 // and previewed over the data bound to the report.
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -11,7 +11,7 @@ namespace tarvo::report {
 
 class Report;
 
-class ReportDesigner : public QDialog {
+class ReportDesigner : public ui::GuardedDialog {
     Q_OBJECT
 public:
     explicit ReportDesigner(Report& report, QWidget* parent = nullptr);

@@ -35,7 +35,7 @@ std::function<QString(QWidget*, const QString&)> ReportPreview::askExportPath = 
                                                        "Obrazy JPEG (*.jpg);;Obrazy PNG (*.png)"));
 };
 
-ReportPreview::ReportPreview(Report& report, QWidget* parent) : QDialog(parent), report_(report)
+ReportPreview::ReportPreview(Report& report, QWidget* parent) : ui::GuardedDialog(parent), report_(report)
 {
     setWindowTitle(QStringLiteral("Podgląd wydruku"));
     setModal(true);

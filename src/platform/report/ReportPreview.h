@@ -1,6 +1,6 @@
 #pragma once
 // The modal preview of a prepared report: page navigation, zoom, printing and saving as PDF.
-#include <QDialog>
+#include "platform/ui/GuardedDialog.h"
 #include <functional>
 
 class QComboBox;
@@ -13,7 +13,7 @@ namespace tarvo::report {
 
 class Report;
 
-class ReportPreview : public QDialog {
+class ReportPreview : public ui::GuardedDialog {
     Q_OBJECT
 public:
     explicit ReportPreview(Report& report, QWidget* parent = nullptr);

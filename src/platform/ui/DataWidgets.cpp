@@ -64,6 +64,17 @@ bool FieldLink::write(const std::function<void(data::Field&)>& set)
     return ok;
 }
 
+bool FieldLink::beginEdit()
+{
+    if (!ds_ || !field() || ds_->IsEditing()) return ds_ && ds_->IsEditing();
+    const bool ok = runDataAction([&] {
+        if (!autoEdit) throw data::Abort();
+        ds_->Edit();
+    });
+    if (!ok) refresh_();
+    return ok;
+}
+
 // ---- DBLineEdit ----------------------------------------------------------------------------
 
 DBLineEdit::DBLineEdit(QWidget* parent) : BoundWidget(parent)
@@ -89,7 +100,33 @@ void DBLineEdit::refresh()
 DBNumberEdit::DBNumberEdit(QWidget* parent) : BoundWidget(parent)
 {
     setAlignment(Qt::AlignRight);
+    InstallCommitBeforeAction();
     ui::connectGuarded(this, &QLineEdit::editingFinished, this, &DBNumberEdit::commit);
+    ui::connectGuarded(this, &QLineEdit::textEdited, this, [this] {
+        if (!updating_) link_.beginEdit();
+    });
+    // A post takes what is typed; a text the field refuses abandons the post with its message.
+    link_.onUpdateData = [this] {
+        if (updating_ || !isModified()) return;
+        data::Field* f = link_.field();
+        if (!f) return;
+        f->SetText(text());
+        setModified(false);
+    };
+}
+
+void DBNumberEdit::show(data::Field* f)
+{
+    QString t;
+    if (f && hasFocus() && !f->IsNull()) {
+        // Editing shows the plain number, without thousands blanks.
+        t = data::displayText(f->Def(), f->Value());
+        t.remove(QLatin1Char(' '));
+    } else if (f) {
+        t = f->DisplayText();
+    }
+    setText(t);
+    setModified(false);
 }
 
 void DBNumberEdit::refresh()
@@ -97,36 +134,36 @@ void DBNumberEdit::refresh()
     if (hasFocus() && isModified()) return;  // the user's typing stays until it is committed
     updating_ = true;
     data::Field* f = link_.field();
-    setText(f ? f->DisplayText() : QString());
-    setModified(false);
+    show(f);
     setReadOnly(!link_.canWrite());
     updating_ = false;
 }
 
 void DBNumberEdit::focusInEvent(QFocusEvent* e)
 {
-    // Editing shows the plain number, without thousands blanks.
     RunGuarded(this, [this] {
         if (data::Field* f = link_.field(); f && !f->IsNull()) {
             updating_ = true;
-            QString plain = data::displayText(f->Def(), f->Value());
-            plain.remove(QLatin1Char(' '));
-            setText(plain);
-            setModified(false);
+            show(f);
         }
     });
     updating_ = false;
     QLineEdit::focusInEvent(e);
 }
 
-void DBNumberEdit::commit()
+bool DBNumberEdit::commitPending()
 {
-    if (updating_ || !isModified()) return;
-    setModified(false);
+    if (updating_ || !isModified()) return true;
     const QString t = text();
-    link_.write([&](data::Field& f) { f.SetText(t); });
+    // A refused text gives way to the field's value again (the message has told why).
+    setModified(false);
+    const bool ok = link_.write([&](data::Field& f) { f.SetText(t); });
+    if (!ok) NoteRefusedCommit();
     refresh();
+    return ok;
 }
+
+void DBNumberEdit::commit() { commitPending(); }
 
 // ---- DBDateEdit ----------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/TableModel.h"
+#include "platform/ui/PendingEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +27,11 @@ public:
     bool canWrite() const;
     // Writes through `set`; false when the dataset refused (its message was shown).
     bool write(const std::function<void(data::Field&)>& set);
+    // Puts the row into edit as the first key typed does; false when the dataset refused.
+    bool beginEdit();
+    // Called before the dataset posts: the widget writes what it still holds (throwing abandons
+    // the post).
+    std::function<void()> onUpdateData;
 
 private:
     void dataSetChanged() override { refresh_(); }
@@ -33,6 +39,10 @@ private:
     void scrolled() override { refresh_(); }
     void stateChanged() override { refresh_(); }
     void dataSetDestroyed() override;
+    void updateData() override
+    {
+        if (onUpdateData) onUpdateData();
+    }
 
     std::function<void()> refresh_;
     data::DataSet* ds_ = nullptr;
@@ -64,11 +74,13 @@ private:
     void refresh() override;
 };
 
-// Numbers: shown by the field's display format, typed with the Polish comma, written when the
-// edit is left (through the field's OnSetText).
-class DBNumberEdit : public BoundWidget<QLineEdit> {
+// Numbers: shown by the field's display format, typed with the Polish comma, written (through the
+// field's OnSetText) when the edit is left and before anything acts on the row (PendingEditor):
+// a post, a navigator button, a close, a click elsewhere. The first key typed puts the row into edit.
+class DBNumberEdit : public BoundWidget<QLineEdit>, public PendingEditor {
 public:
     explicit DBNumberEdit(QWidget* parent = nullptr);
+    bool commitPending() override;
 
 protected:
     void focusInEvent(QFocusEvent* e) override;
@@ -76,6 +88,8 @@ protected:
 private:
     void refresh() override;
     void commit();
+    // Shows the plain number while the edit has the focus, the display format otherwise.
+    void show(data::Field* f);
 };
 
 // Dates; an empty field shows blank (the minimum date stands for it).

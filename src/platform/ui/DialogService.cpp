@@ -33,13 +33,22 @@ QString buttonText(Button b)
     return QString();
 }
 
+Button enterButton(const DialogRequest& r)
+{
+    if (r.buttons.empty()) return Button::Ok;
+    if (r.defaultButton != Button::None) return r.defaultButton;
+    for (Button b : r.buttons)
+        if (b == Button::Yes || b == Button::Ok) return b;
+    return r.buttons.front();
+}
+
 void DialogService::warning(const QString& text) { ask(DialogKind::Warning, text, {Button::Ok}); }
 void DialogService::error(const QString& text) { ask(DialogKind::Error, text, {Button::Ok}); }
 void DialogService::information(const QString& text) { ask(DialogKind::Information, text, {Button::Ok}); }
 
-bool DialogService::confirm(const QString& text)
+bool DialogService::confirm(const QString& text, Button defaultButton)
 {
-    return ask(DialogKind::Confirmation, text, {Button::Yes, Button::No}, Button::Yes) == Button::Yes;
+    return ask(DialogKind::Confirmation, text, {Button::Yes, Button::No}, defaultButton) == Button::Yes;
 }
 
 Button DialogService::ask(DialogKind kind, const QString& text, std::vector<Button> buttons, Button defaultButton)
@@ -117,7 +126,7 @@ Button ScriptedDialogService::show(const DialogRequest& request)
     if (!answers_.empty()) {
         Button b = answers_.front();
         answers_.erase(answers_.begin());
-        return b;
+        return b == Button::None ? enterButton(request) : b;
     }
     return request.buttons.empty() ? Button::Ok : request.buttons.front();
 }

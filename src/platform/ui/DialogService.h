@@ -25,6 +25,9 @@ struct DialogRequest {
 // Polish caption of a kind and text of a button ("&Tak", "&Nie", "Anuluj", "OK", "&Ignoruj"...).
 QString captionFor(DialogKind kind);
 QString buttonText(Button b);
+// The button that Enter presses: the request's default, else the first "Tak" or "OK" (as the
+// message box chooses), else the first button.
+Button enterButton(const DialogRequest& request);
 
 class DialogService {
 public:
@@ -36,7 +39,10 @@ public:
     void warning(const QString& text);        // "Uwaga", OK
     void error(const QString& text);          // "Błąd", OK
     void information(const QString& text);    // "Informacja", OK
-    bool confirm(const QString& text);        // "Potwierdź", Yes/No; true for Yes
+    bool confirm(const QString& text, Button defaultButton = Button::Yes);  // "Potwierdź", Yes/No; true for Yes
+    // A question before a step that cannot be undone (an adoption, an approval, "Ta operacja jest
+    // nieodwracalna"): "Nie" is the default button, so that a stray Enter does nothing.
+    bool confirmIrreversible(const QString& text) { return confirm(text, Button::No); }
     Button ask(DialogKind kind, const QString& text, std::vector<Button> buttons,
                Button defaultButton = Button::None);
 };
@@ -55,6 +61,8 @@ class ScriptedDialogService : public DialogService {
 public:
     Button show(const DialogRequest& request) override;
     void answer(Button b) { answers_.push_back(b); }
+    // The next dialog is answered with Enter: its default button (enterButton).
+    void pressEnter() { answers_.push_back(Button::None); }
     const std::vector<DialogRequest>& shown() const { return shown_; }
     QStringList texts() const;
     void clear() { shown_.clear(); answers_.clear(); }
@@ -63,7 +71,7 @@ public:
 
 private:
     std::vector<DialogRequest> shown_;
-    std::vector<Button> answers_;
+    std::vector<Button> answers_;  // None: Enter
 };
 
 // Installs a service for the life of a scope (tests).

@@ -3,6 +3,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/PendingEdit.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -107,6 +108,9 @@ void NavigatorBar::updateButtons()
 
 void NavigatorBar::click(NavButton b)
 {
+    // The buttons take no focus: what is typed into the focused editor is written first (which
+    // may put the row into edit and so enable the post button).
+    if (!CommitPendingEdit(window())) return;
     if (!ds_ || !buttons_[int(b)]->isEnabled()) return;
     data::DataSet& ds = *ds_;
     runDataAction([&] {

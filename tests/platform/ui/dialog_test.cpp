@@ -1,5 +1,6 @@
 #include "platform/ui/DialogService.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tarvo::ui;
@@ -25,4 +26,34 @@ TEST(DialogService, PolishCaptionsAndButtons)
     EXPECT_EQ(buttonText(Button::Yes), QStringLiteral("&Tak"));
     EXPECT_EQ(buttonText(Button::No), QStringLiteral("&Nie"));
     EXPECT_EQ(buttonText(Button::Cancel), QStringLiteral("Anuluj"));
+}
+
+TEST(DialogService, IrreversibleQuestionsDefaultToNoAndEnterPressesTheDefault)
+{
+    ScriptedDialogService fake;
+    ScopedDialogService scope(&fake);
+    struct Case {
+        const char* name;
+        std::function<bool()> ask;
+        Button shownDefault;
+        bool enterAnswers;
+    };
+    const Case cases[] = {
+        {"irreversible", [] { return dialogs().confirmIrreversible(QStringLiteral("Ta operacja jest nieodwracalna!")); }, Button::No, false},
+        {"plain question", [] { return dialogs().confirm(QStringLiteral("Usunąć?")); }, Button::Yes, true},
+        {"question without a default",
+         [] { return dialogs().ask(DialogKind::Confirmation, QStringLiteral("?"), {Button::Cancel, Button::Yes}) == Button::Yes; },
+         Button::None, true},
+        {"Yes, No, Ignore with No",
+         [] { return dialogs().ask(DialogKind::Error, QStringLiteral("Brak"), {Button::Yes, Button::No, Button::Ignore}, Button::No) != Button::No; },
+         Button::No, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.clear();
+        fake.pressEnter();
+        EXPECT_EQ(c.ask(), c.enterAnswers);
+        ASSERT_EQ(fake.shown().size(), 1u);
+        EXPECT_EQ(fake.shown()[0].defaultButton, c.shownDefault);
+    }
 }

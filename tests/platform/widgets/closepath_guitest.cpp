@@ -1,0 +1,226 @@
+// The one close path of every window and the commit of typed text before an action, through real
+// key and mouse events on a small window over a memory table.
+#include "support/WindowHands.h"
+
+#include "platform/data/MemTable.h"
+#include "platform/ui/DataWidgets.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/GuardedDialog.h"
+#include "platform/ui/NavigatorBar.h"
+#include "platform/ui/QtTranslations.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::data;
+using namespace tarvo::test;
+
+namespace {
+
+struct Amounts {
+    MemTable t;
+    Amounts()
+    {
+        t.AddField(FieldDef::data("NAZWA", FieldType::String, 40));
+        t.AddField(FieldDef::data("KWOTA", FieldType::Float));
+        t.Open();
+        t.Append();
+        t.FieldByName("NAZWA").SetAsString(QStringLiteral("Szkoła"));
+        t.FieldByName("KWOTA").SetValue(0.0);
+        t.Post();
+    }
+    double amount() { return t.FieldByName("KWOTA").AsFloat(); }
+};
+
+// A window with an amount edit, a navigator, a command button, a radio and two pages; its close
+// check refuses while `refuse` is set and counts how often it was asked.
+class Window : public ui::GuardedDialog {
+public:
+    explicit Window(MemTable& t)
+    {
+        auto* l = new QVBoxLayout(this);
+        pages = new QTabWidget(this);
+        auto* first = new QWidget;
+        auto* fl = new QVBoxLayout(first);
+        amount = new ui::DBNumberEdit(first);
+        amount->bind(&t, QStringLiteral("KWOTA"));
+        name = new ui::DBLineEdit(first);
+        name->bind(&t, QStringLiteral("NAZWA"));
+        fl->addWidget(amount);
+        fl->addWidget(name);
+        second = new QWidget;
+        pages->addTab(first, QStringLiteral("Kwoty"));
+        pages->addTab(second, QStringLiteral("Inne"));
+        l->addWidget(pages);
+        nav = new ui::NavigatorBar(this);
+        nav->setDataSet(&t);
+        l->addWidget(nav);
+        radio = new QRadioButton(QStringLiteral("Dochody"), this);
+        l->addWidget(radio);
+        command = new QPushButton(QStringLiteral("Przelicz"), this);
+        l->addWidget(command);
+        closeButton = new QPushButton(QStringLiteral("Zamknij"), this);
+        l->addWidget(closeButton);
+        connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+        connect(command, &QPushButton::clicked, this, [this, &t] { amountSeenByCommand = t.FieldByName("KWOTA").AsFloat(); });
+        resize(400, 300);
+    }
+    bool CanClose(int result) override
+    {
+        ++asked;
+        lastResult = result;
+        if (refuse) ui::dialogs().warning(QStringLiteral("Nie teraz"));
+        return !refuse;
+    }
+
+    QTabWidget* pages;
+    QWidget* second;
+    ui::DBNumberEdit* amount;
+    ui::DBLineEdit* name;
+    ui::NavigatorBar* nav;
+    QRadioButton* radio;
+    QPushButton* command;
+    QPushButton* closeButton;
+    bool refuse = false;
+    int asked = 0;
+    int lastResult = -1;
+    double amountSeenByCommand = -1;
+};
+
+class ClosePath : public ::testing::Test {
+protected:
+    Amounts a;
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scope{&dialogs};
+    Window w{a.t};
+
+    void SetUp() override
+    {
+        w.show();
+        hands::Activate(w);
+    }
+};
+
+}  // namespace
+
+TEST_F(ClosePath, EveryWayOfClosingAsksTheWindowFirst)
+{
+    struct Way {
+        const char* name;
+        std::function<void(Window&)> close;
+        int result;
+    };
+    const Way ways[] = {
+        {"Escape", [](Window& w) { hands::PressEscape(w); }, QDialog::Rejected},
+        {"title bar", [](Window& w) { w.close(); }, QDialog::Rejected},
+        {"Zamknij", [](Window& w) { hands::Click(w.closeButton); }, QDialog::Rejected},
+        {"accept", [](Window& w) { w.accept(); }, QDialog::Accepted},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        w.show();
+        hands::Activate(w);
+        w.refuse = true;
+        w.asked = 0;
+        way.close(w);
+        EXPECT_EQ(w.asked, 1);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(dialogs.texts().value(0), "Nie teraz");
+        dialogs.clear();
+        w.refuse = false;
+        way.close(w);
+        EXPECT_EQ(w.asked, 2);
+        EXPECT_EQ(w.lastResult, way.result);
+        EXPECT_FALSE(w.isVisible());
+    }
+}
+
+TEST_F(ClosePath, TypedAmountIsWrittenBeforeTheNavigatorActs)
+{
+    hands::TypeInto(w.amount, QStringLiteral("1500,25"));
+    EXPECT_EQ(a.t.State(), DataSetState::Edit);  // the first key put the row into edit
+    hands::Click(w.nav, ui::NavButton::Post);    // the post button takes no focus
+    EXPECT_EQ(a.t.State(), DataSetState::Browse);
+    EXPECT_DOUBLE_EQ(a.amount(), 1500.25);
+    hands::Screenshot(w, "closepath.png");
+}
+
+TEST_F(ClosePath, TypedAmountIsWrittenBeforeAnyOtherAction)
+{
+    struct Action {
+        const char* name;
+        std::function<void(Window&)> act;
+    };
+    const Action actions[] = {
+        {"command button", [](Window& w) { hands::Click(w.command); }},
+        {"radio", [](Window& w) { hands::Click(w.radio); }},
+        {"page tab", [](Window& w) { hands::ChooseTab(w.pages, w.second); }},
+        {"post by the program", [](Window& w) { w.nav->dataSet()->Post(); }},
+    };
+    double typed = 10;
+    for (const Action& action : actions) {
+        SCOPED_TRACE(action.name);
+        w.pages->setCurrentIndex(0);
+        typed += 1;
+        hands::TypeInto(w.amount, QString::number(typed));
+        w.amountSeenByCommand = -1;
+        action.act(w);
+        EXPECT_DOUBLE_EQ(a.amount(), typed);
+        if (QByteArray(action.name) == "command button") {
+            EXPECT_DOUBLE_EQ(w.amountSeenByCommand, typed);
+        }
+        if (a.t.IsEditing()) a.t.Post();
+    }
+}
+
+TEST_F(ClosePath, EscapeWritesTheTypedAmountBeforeTheCloseCheck)
+{
+    hands::TypeInto(w.amount, QStringLiteral("42"));
+    double seen = -1;
+    w.refuse = true;
+    hands::PressEscape(w);
+    seen = a.amount();
+    EXPECT_DOUBLE_EQ(seen, 42.0);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(a.t.State(), DataSetState::Edit);  // refused: the edit is kept
+}
+
+TEST_F(ClosePath, AnAmountTheFieldRefusesStopsTheClickAndComesBack)
+{
+    a.t.FieldByName("KWOTA").OnSetText = [](Field&, const QString&) { throw DataError(QStringLiteral("Kwota poza zakresem")); };
+    hands::TypeInto(w.amount, QStringLiteral("7"));
+    hands::Click(w.command);
+    EXPECT_EQ(w.amountSeenByCommand, -1);  // the click did not reach the button
+    EXPECT_TRUE(dialogs.texts().join('|').contains("Kwota poza zakresem")) << dialogs.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(a.amount(), 0.0);
+    EXPECT_NE(w.amount->text(), "7");  // the field's value shows again
+}
+
+TEST_F(ClosePath, TheEndOfTheProgramClosesTheOpenWindowsThroughTheirChecks)
+{
+    Window second(a.t);
+    second.show();
+    EXPECT_TRUE(ui::CloseOpenWindows());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(second.isVisible());
+    EXPECT_EQ(w.asked, 1);
+    EXPECT_EQ(second.asked, 1);
+
+    w.show();
+    w.refuse = true;
+    EXPECT_FALSE(ui::CloseOpenWindows());
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST(QtTranslations, QtsOwnTextsArePolish)
+{
+    ASSERT_TRUE(ui::InstallQtTranslations(*qApp)) << "qt6-translations-l10n is missing (scripts/setup installs it)";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Anuluj"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("Zachowaj jako"));
+}
