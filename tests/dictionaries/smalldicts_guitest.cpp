@@ -13,6 +13,7 @@
 #include "dictionaries/frmLimity.h"
 #include "dictionaries/frmZrFin.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
 #include "platform/ui/LocateEdit.h"
 #include "platform/ui/NavigatorBar.h"
 

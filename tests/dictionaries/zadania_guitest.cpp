@@ -423,7 +423,9 @@ TEST_F(ZadaniaWindowTest, TheGroupsPageAssignsForTheBudgetYearAndNotBeforeTheTas
 // a later edit is refused with the window's message and keeps the edit.
 TEST_F(ZadaniaWindowTest, CostEstimateTypedAndPostedStraightAwayIsStoredAndEscapeKeepsAnEdit)
 {
-    const int id = AddTask(seed(), task(QStringLiteral("E1")));
+    TaskSpec spec = task(QStringLiteral("E1"));
+    spec.grupaWzp = seeded.group200;
+    const int id = AddTask(seed(), spec);
     start();
     bool stayed = false;
     QString during;
@@ -452,6 +454,6 @@ TEST_F(ZadaniaWindowTest, CostEstimateTypedAndPostedStraightAwayIsStoredAndEscap
     dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true});
     EXPECT_TRUE(stayed);
     EXPECT_EQ(during, QString::fromUtf8("Zatwierdź albo porzuć zmiany przed zamknięciem formatki!"));
-    EXPECT_DOUBLE_EQ(committed(QStringLiteral("select WARTOSC_K from PB_ZADANIA_GL where ID_ZADANIA = :I"), {{QStringLiteral("I"), id}}).toDouble(),
+    EXPECT_DOUBLE_EQ(committed(QStringLiteral("select WARTOSC_K from PB_ZADANIA where ID_ZADANIA = :I"), {{QStringLiteral("I"), id}}).toDouble(),
                      1500.0);
 }

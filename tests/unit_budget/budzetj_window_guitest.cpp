@@ -966,7 +966,7 @@ TEST_F(BudzetJWindow, AmountTypedAndPostedStraightAwayThenEscapeSaves)
         closedByEscape = !f.isVisible();
     });
     EXPECT_TRUE(closedByEscape) << dialogs.texts().join('|').toStdString();
-    EXPECT_EQ(committed(QStringLiteral("select sum(PLAN) from PB_BUDZET_J_POZ where IDSPRAW = :S and PRZEPLYW = 'W'"),
+    EXPECT_EQ(committed(QStringLiteral("select sum(WARTOSC) from PB_BUDZET_J_POZ where IDSPRAW = :S and PRZEPLYW = 'W'"),
                         {{QStringLiteral("S"), created}})
                   .toDouble(),
               1500.0);
