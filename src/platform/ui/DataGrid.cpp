@@ -6,6 +6,9 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace tarvo::ui {
 
@@ -74,6 +77,47 @@ DataGrid::DataGrid(data::DataSet* dataSet, QWidget* parent) : QTableView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     sync_ = new GridSync(this, model_);
+    connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::fitCaptions);
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, &DataGrid::fitCaptions);
+    fitCaptions();
+}
+
+int DataGrid::captionWidth(int column) const
+{
+    const QFontMetrics fm(horizontalHeader()->font());
+    int w = 0;
+    for (const QString& line : model_->headerData(column, Qt::Horizontal).toString().split(QLatin1Char('\n')))
+        w = std::max(w, fm.horizontalAdvance(line));
+    return w + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 4;
+}
+
+void DataGrid::fitCaptions()
+{
+    QHeaderView* header = horizontalHeader();
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (header->sectionSize(c) < captionWidth(c)) header->resizeSection(c, captionWidth(c));
+}
+
+void DataGrid::setColumns(const QList<data::TableModel::Column>& columns)
+{
+    model_->setColumns(columns);
+    const int average = fontMetrics().averageCharWidth();
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const int fieldIndex = model_->fieldOfColumn(c);
+        const data::Field& f = model_->dataSet()->FieldAt(fieldIndex);
+        int chars = model_->declaredChars(f.FieldName());
+        if (chars == 0) {
+            switch (f.DataType()) {
+            case data::FieldType::String: chars = std::clamp(f.Size(), 4, 30); break;
+            case data::FieldType::Date: chars = 10; break;
+            case data::FieldType::DateTime: chars = 16; break;
+            case data::FieldType::Float:
+            case data::FieldType::Decimal: chars = 15; break;
+            default: chars = 6;
+            }
+        }
+        horizontalHeader()->resizeSection(c, std::max(captionWidth(c), chars * average + 12));
+    }
 }
 
 }  // namespace tarvo::ui

@@ -31,9 +31,16 @@ class DataGrid : public QTableView {
 public:
     explicit DataGrid(data::DataSet* dataSet, QWidget* parent = nullptr);
     data::TableModel* tableModel() const { return model_; }
+    // Declares the columns (captions, widths, code texts) and sizes them: each at least as wide
+    // as its caption and its declared content.
+    void setColumns(const QList<data::TableModel::Column>& columns);
+    // Widens the columns whose caption does not fit (kept so whenever the columns change).
+    void fitCaptions();
     GridSync* sync() const { return sync_; }
 
 private:
+    int captionWidth(int column) const;
+
     data::TableModel* model_;
     GridSync* sync_;
 };
