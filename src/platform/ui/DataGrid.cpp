@@ -1,5 +1,6 @@
 #include "platform/ui/DataGrid.h"
 
+#include "platform/ui/GroupedHeader.h"
 #include "platform/ui/Guarded.h"
 
 #include "platform/ui/DialogService.h"
@@ -77,7 +78,11 @@ DataGrid::DataGrid(data::DataSet* dataSet, QWidget* parent) : QTableView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     sync_ = new GridSync(this, model_);
-    connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::fitCaptions);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        // A query's fields exist once it opens: the declared widths apply when the columns come.
+        if (declared_ && model_->columns() != sized_) sizeColumns();
+        fitCaptions();
+    });
     connect(model_, &QAbstractItemModel::headerDataChanged, this, &DataGrid::fitCaptions);
     fitCaptions();
 }
@@ -85,9 +90,10 @@ DataGrid::DataGrid(data::DataSet* dataSet, QWidget* parent) : QTableView(parent)
 int DataGrid::captionWidth(int column) const
 {
     const QFontMetrics fm(horizontalHeader()->font());
+    const auto* grouped = qobject_cast<const GroupedHeader*>(horizontalHeader());
+    const QString caption = grouped ? grouped->sectionText(column) : model_->headerData(column, Qt::Horizontal).toString();
     int w = 0;
-    for (const QString& line : model_->headerData(column, Qt::Horizontal).toString().split(QLatin1Char('\n')))
-        w = std::max(w, fm.horizontalAdvance(line));
+    for (const QString& line : caption.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line.trimmed()));
     return w + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 4;
 }
 
@@ -100,7 +106,14 @@ void DataGrid::fitCaptions()
 
 void DataGrid::setColumns(const QList<data::TableModel::Column>& columns)
 {
+    declared_ = true;
     model_->setColumns(columns);
+    sizeColumns();
+}
+
+void DataGrid::sizeColumns()
+{
+    sized_ = model_->columns();
     const int average = fontMetrics().averageCharWidth();
     for (int c = 0; c < model_->columnCount(); ++c) {
         const int fieldIndex = model_->fieldOfColumn(c);

@@ -40,9 +40,12 @@ public:
 
 private:
     int captionWidth(int column) const;
+    void sizeColumns();
 
     data::TableModel* model_;
     GridSync* sync_;
+    bool declared_ = false;
+    QStringList sized_;  // the columns the declared widths were applied to
 };
 
 // Runs a dataset operation for the user: a silent abort shows nothing, any other failure its
