@@ -9,6 +9,7 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
 #include "core/signin/Passwords.h"
+#include "platform/data/MemTable.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/GroupedHeader.h"
 
@@ -124,11 +125,20 @@ private:
             const auto* grouped = qobject_cast<const ui::GroupedHeader*>(header);
             const QString caption = grouped ? grouped->sectionText(s) : model->headerData(s, Qt::Horizontal).toString();
             if (header && header->isVisible()) {
-                if (fieldNames.contains(caption) || (raw.match(caption).hasMatch() && caption.size() > 1 && !acronym(caption)))
+                if (!acronym(caption) && (fieldNames.contains(caption) || (raw.match(caption).hasMatch() && caption.size() > 1)))
                     fault(view, QStringLiteral("raw column caption ") + caption);
                 if (textWidth(header->fontMetrics(), caption) + 2 * margin > header->sectionSize(s) &&
                     !(header->stretchLastSection() && s == model->columnCount() - 1))
                     fault(view, QStringLiteral("column caption cut off: ") + caption);
+            }
+            // Short values (codes, statuses, kinds, amounts) show whole.
+            const int columnWidth = header ? header->sectionSize(s) : view->width();
+            for (int r = 0; r < std::min(model->rowCount(), 50); ++r) {
+                const QString shown = model->data(model->index(r, s)).toString();
+                if (shown.size() <= 30 && view->fontMetrics().horizontalAdvance(shown) + 4 > columnWidth) {
+                    fault(view, QStringLiteral("value cut off in %1 (%2 px): %3").arg(caption).arg(columnWidth).arg(shown));
+                    break;
+                }
             }
             const int field = table ? table->fieldOfColumn(s) : -1;
             const bool statusColumn = (field >= 0 && table->dataSet()->FieldAt(field).FieldName().contains(
@@ -189,6 +199,38 @@ private:
 
 }  // namespace
 
+// The checks see what a user sees: a button, a column caption and a value too narrow for their text.
+TEST(WindowCheckTest, FindsCutOffTexts)
+{
+    QDialog window;
+    window.resize(400, 300);
+    auto* button = new QPushButton(QStringLiteral("Weryfikuj (wer. ostat.)"), &window);
+    button->setGeometry(10, 10, 60, 24);
+    auto* label = new QLabel(QStringLiteral("Zatwierdzone przez operatora"), &window);
+    label->setGeometry(10, 40, 50, 20);
+    data::MemTable table;
+    table.AddField(data::FieldDef::data(QStringLiteral("NAZWA_TYPU"), data::FieldType::String, 40));
+    table.Open();
+    table.Append();
+    table.FieldByName(QStringLiteral("NAZWA_TYPU")).SetAsString(QStringLiteral("Oświata i wychowanie"));
+    table.Post();
+    auto* grid = new QTableView(&window);
+    data::TableModel model(&table);
+    grid->setModel(&model);
+    grid->setGeometry(10, 70, 380, 200);
+    grid->horizontalHeader()->resizeSection(0, 40);
+    window.show();
+    QApplication::processEvents();
+    WindowCheck check(&window);
+    check.run();
+    const QString all = check.faults.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("text cut off: Weryfikuj"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("text cut off: Zatwierdzone"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("raw column caption NAZWA_TYPU"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("column caption cut off: NAZWA_TYPU"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("value cut off in NAZWA_TYPU (40 px): Oświata i wychowanie"))) << all.toStdString();
+}
+
 // The program as it starts: the unit plan seed, an operator with every right signed in, 2011
 // the working year.
 class AllWindowsTest : public UnitPlanDbFixture {
@@ -204,7 +246,7 @@ protected:
         EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("[Config]\nDBPath=%1/\nDBBase=test.fdb\nVerHarm=1\nROKB=2011\n").arg(db.dir()).toUtf8());
         ini.close();
-        seed().execute(QStringLiteral("UPDATE USER_ SET PAS = :P, PTYPE = :H WHERE ID = :U"),
+        seed().execute(QStringLiteral("UPDATE USER_ SET PAS = :P, PASS_HASH = :H WHERE ID = :U"),
                        {{QStringLiteral("P"), core::PasswordHash(kPassword)},
                         {QStringLiteral("H"), int(core::phArgon2id)},
                         {QStringLiteral("U"), fullRights}});
@@ -227,6 +269,7 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
     };
     ASSERT_TRUE(form.FormCreate(exePath, {})) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     form.show();
+    form.ChooseYear(QStringLiteral("2011"));
     QApplication::processEvents();
 
     const QString folder = QCoreApplication::applicationDirPath();
@@ -253,8 +296,10 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
             QApplication::processEvents();
             WindowCheck check(w);
             check.run();
-            for (const QString& f : check.faults)
-                faults << QStringLiteral("%1 \"%2\"%3: %4").arg(current, title, page, f);
+            for (const QString& f : check.faults) {
+                const QString line = QStringLiteral("%1 \"%2\": %3").arg(current, title, f);
+                if (!faults.contains(line)) faults << line;
+            }
             w->grab().save(QStringLiteral("%1/allwindows-%2-%3.png").arg(folder).arg(++shots, 2, 10, QLatin1Char('0')).arg(current));
         };
         look({});
@@ -293,6 +338,9 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
         visited << opener;
     }
     visited << QStringLiteral("ShowHarmonogramy") << QStringLiteral("ShowHarmonogramyO");
+    // The windows opened from other windows find the budget resolution current, as they would.
+    form.ChooseYear(QStringLiteral("2011"));
+    EXPECT_TRUE(form.dtmMain->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), plan.budget));
     // Openers that no command reaches directly: the windows opened from other windows.
     const std::vector<std::pair<QString, QVariantList>> inner = {
         {QStringLiteral("ShowBudzetJdruk"), {plan.projectV1, plan.unitPlan}},

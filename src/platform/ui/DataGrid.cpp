@@ -78,11 +78,16 @@ DataGrid::DataGrid(data::DataSet* dataSet, QWidget* parent) : QTableView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     sync_ = new GridSync(this, model_);
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        // A query's fields exist once it opens: the declared widths apply when the columns come.
-        if (declared_ && model_->columns() != sized_) sizeColumns();
-        fitCaptions();
-    });
+    // Queued: a header set later (a grouped one) lays its sections out anew on the same reset, after
+    // a direct handler here would have run.
+    connect(
+        model_, &QAbstractItemModel::modelReset, this,
+        [this] {
+            // A query's fields exist once it opens: the declared widths apply when the columns come.
+            if (declared_ && model_->columns() != sized_) sizeColumns();
+            else fitCaptions();
+        },
+        Qt::QueuedConnection);
     connect(model_, &QAbstractItemModel::headerDataChanged, this, &DataGrid::fitCaptions);
     fitCaptions();
 }
@@ -100,8 +105,20 @@ int DataGrid::captionWidth(int column) const
 void DataGrid::fitCaptions()
 {
     QHeaderView* header = horizontalHeader();
-    for (int c = 0; c < model_->columnCount(); ++c)
-        if (header->sectionSize(c) < captionWidth(c)) header->resizeSection(c, captionWidth(c));
+    // Values up to kUsualChars characters (codes, statuses, kinds, amounts, short names) show whole
+    // in the rows the grid holds when its data comes; longer names may be cut at the column's end.
+    constexpr int kUsualChars = 30, kRowsMeasured = 200;
+    const QFontMetrics fm(font());
+    const int rows = std::min(model_->rowCount(), kRowsMeasured);
+    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        int width = captionWidth(c);
+        for (int r = 0; r < rows; ++r) {
+            const QString text = model_->data(model_->index(r, c)).toString();
+            if (text.size() <= kUsualChars) width = std::max(width, fm.horizontalAdvance(text) + padding);
+        }
+        if (header->sectionSize(c) < width) header->resizeSection(c, width);
+    }
 }
 
 void DataGrid::setColumns(const QList<data::TableModel::Column>& columns)
@@ -131,6 +148,7 @@ void DataGrid::sizeColumns()
         }
         horizontalHeader()->resizeSection(c, std::max(captionWidth(c), chars * average + 12));
     }
+    fitCaptions();
 }
 
 }  // namespace tarvo::ui

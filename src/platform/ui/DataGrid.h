@@ -34,7 +34,8 @@ public:
     // Declares the columns (captions, widths, code texts) and sizes them: each at least as wide
     // as its caption and its declared content.
     void setColumns(const QList<data::TableModel::Column>& columns);
-    // Widens the columns whose caption does not fit (kept so whenever the columns change).
+    // Widens the columns whose caption or usual values do not fit (kept so whenever the data or
+    // the columns change).
     void fitCaptions();
     GridSync* sync() const { return sync_; }
 
