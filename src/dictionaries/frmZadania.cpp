@@ -171,10 +171,10 @@ void TfrmZadania::build()
     zl->addWidget(buildFilters());
     gridZad = new ui::DataGrid(&dm_.qryPB_ZADANIA_GL, tsZadania);
     gridZad->setObjectName(QStringLiteral("gridZad"));
-    gridZad->setColumns({{s("KOD_JB"), s("Jednostka"), 10},
-                         {s("KOD_Z"), s("Symbol zadania"), 14},
-                         {s("ID_ZHIST"), s("Historia"), 8},
-                         {s("NAZWA"), s("Nazwa zadania"), 50}});
+    gridZad->declareColumns({{s("KOD_JB"), s("Jednostka"), 10},
+                             {s("KOD_Z"), s("Symbol zadania"), 14},
+                             {s("ID_ZHIST"), s("Historia"), 8},
+                             {s("NAZWA"), s("Nazwa zadania"), 50}});
     gridZad->tableModel()->cellRole = [this](int r, int, int role) -> QVariant {
         if (role == Qt::BackgroundRole && greyRow(r)) return QColor(Qt::lightGray);
         return {};
@@ -427,7 +427,8 @@ QWidget* TfrmZadania::buildGroupsPage()
     gridGrz->setObjectName(QStringLiteral("gridGrz"));
     gridSlGrz = new ui::DataGrid(&dm_.qryPB_SL_GRZ);
     gridSlGrz->setObjectName(QStringLiteral("gridSlGrz"));
-    for (ui::DataGrid* g : {gridGrz, gridSlGrz}) g->setColumns({{s("KOD"), s("Kod grupy"), 10}, {s("NAZWA"), s("Nazwa grupy"), 30}});
+    for (ui::DataGrid* g : {gridGrz, gridSlGrz})
+        g->declareColumns({{s("KOD"), s("Kod grupy"), 10}, {s("NAZWA"), s("Nazwa grupy"), 30}});
     btnPrzypisz = new QPushButton(QStringLiteral("Przypisz"));
     btnUsunGrupe = new QPushButton(s("Usuń"));
     auto* buttons = new QVBoxLayout;
@@ -447,7 +448,7 @@ QWidget* TfrmZadania::buildSubtasksPage()
     auto* l = new QVBoxLayout(page);
     gridPod = new ui::DataGrid(&dm_.qryZADANIA_POD);
     gridPod->setObjectName(QStringLiteral("gridPod"));
-    gridPod->setColumns({{s("KOD_Z"), s("Kod zadania"), 14}, {s("NAZWA"), s("Nazwa zadania"), 50}});
+    gridPod->declareColumns({{s("KOD_Z"), s("Kod zadania"), 14}, {s("NAZWA"), s("Nazwa zadania"), 50}});
     btnUsunPrzypisanie = new QPushButton(s("Usuń przypisanie"));
     l->addWidget(gridPod, 1);
     l->addWidget(row({btnUsunPrzypisanie}));

@@ -64,7 +64,11 @@ TfrmHarmO::TfrmHarmO(TdtmHarmO& dm, QWidget* parent) : QDialog(parent), dm_(dm)
     planLayout->addWidget(new QLabel(QStringLiteral("Wybierz budżet organu, do którego chcesz utworzyć harmonogram organu:"), plan));
     gridBudzetO = new ui::DataGrid(&dm_.qryBudzetO, plan);
     gridBudzetO->setObjectName(s("gridBudzetO"));
-    gridBudzetO->setColumns({{s("ROK"), {}, 5}, {s("C_STATUS"), {}, 16}, {s("WERSJA"), {}, 6}, {s("DATAROZP"), {}, 10}, {s("DATAZATW"), {}, 10}});
+    gridBudzetO->declareColumns({{s("ROK"), {}, 5},
+                                 {s("C_STATUS"), {}, 16},
+                                 {s("WERSJA"), {}, 6},
+                                 {s("DATAROZP"), {}, 10},
+                                 {s("DATAZATW"), {}, 10}});
     gridBudzetO->horizontalHeader()->setStretchLastSection(true);
     planLayout->addWidget(gridBudzetO, 1);
     PageControl->addTab(plan, QStringLiteral("Plan organu"));
@@ -92,10 +96,10 @@ TfrmHarmO::TfrmHarmO(TdtmHarmO& dm, QWidget* parent) : QDialog(parent), dm_(dm)
     stackGrids = new QStackedWidget(harm);
     gridHarmJ = new ui::DataGrid(&dm_.memHarmJPoz, stackGrids);
     gridHarmJ->setObjectName(s("gridHarmJ"));
-    gridHarmJ->setColumns(monthColumns(true));
+    gridHarmJ->declareColumns(monthColumns(true));
     gridHarmO = new ui::DataGrid(&dm_.memHarmOPoz, stackGrids);
     gridHarmO->setObjectName(s("gridHarmO"));
-    gridHarmO->setColumns(monthColumns(false));
+    gridHarmO->declareColumns(monthColumns(false));
     stackGrids->addWidget(gridHarmJ);
     stackGrids->addWidget(gridHarmO);
     harmLayout->addWidget(stackGrids, 1);

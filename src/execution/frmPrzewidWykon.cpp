@@ -166,11 +166,11 @@ QWidget* TfrmPrzewidWykon::buildDocumentsPage()
     auto* page = new QWidget(this);
     auto* l = new QVBoxLayout(page);
     gridDocs = new ui::DataGrid(&dm_.qryPB_PWYK, page);
-    gridDocs->setColumns({{s("DATA_PWYK"), s("Na dzień"), 10},
-                          {s("sTYP"), s("Typ"), 14},
-                          {s("sStatus"), s("Status"), 16},
-                          {s("DATAROZP"), s("Rozpoczęcie"), 10},
-                          {s("DATAZATW"), s("Zatwierdzenie"), 10}});
+    gridDocs->declareColumns({{s("DATA_PWYK"), s("Na dzień"), 10},
+                              {s("sTYP"), s("Typ"), 14},
+                              {s("sStatus"), s("Status"), 16},
+                              {s("DATAROZP"), s("Rozpoczęcie"), 10},
+                              {s("DATAZATW"), s("Zatwierdzenie"), 10}});
     l->addWidget(gridDocs, 1);
     l->addWidget(new QLabel(s("Uwagi:"), page));
     memoUwagi = new QPlainTextEdit(page);
@@ -208,7 +208,7 @@ QWidget* TfrmPrzewidWykon::buildDocumentsPage()
     auto* mid = new QHBoxLayout;
     mid->addWidget(initBox);
     gridTypy = new ui::DataGrid(&dm_.qryPB_S_JB_TYPY, bandNew->content());
-    gridTypy->setColumns({{s("TYP_JB"), s("Typ"), 6}, {s("NAZWA"), s("Nazwa"), 30}});
+    gridTypy->declareColumns({{s("TYP_JB"), s("Typ"), 6}, {s("NAZWA"), s("Nazwa"), 30}});
     gridTypy->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
         if (role != Qt::BackgroundRole) return {};
         const QString typ = dm_.qryPB_S_JB_TYPY.ValueAt(row, dm_.qryPB_S_JB_TYPY.FieldByName("TYP_JB").Index()).toString();
@@ -260,11 +260,11 @@ QWidget* TfrmPrzewidWykon::buildUnitsPage()
     search->addWidget(edSzukajKod);
     bl->addLayout(search);
     gridUnits = new ui::DataGrid(&dm_.qryPB_PWYK_J, box);
-    gridUnits->setColumns({{s("sKOD"), s("Kod"), 8},
-                           {s("sNazwa"), s("Nazwa Jednostki"), 40},
-                           {s("sStatus"), s("Status"), 16},
-                           {s("DATAROZP"), s("Rozpoczęcie"), 10},
-                           {s("DATAZATW"), s("Zatwierdzenie"), 10}});
+    gridUnits->declareColumns({{s("sKOD"), s("Kod"), 8},
+                               {s("sNazwa"), s("Nazwa Jednostki"), 40},
+                               {s("sStatus"), s("Status"), 16},
+                               {s("DATAROZP"), s("Rozpoczęcie"), 10},
+                               {s("DATAZATW"), s("Zatwierdzenie"), 10}});
     bl->addWidget(gridUnits, 1);
     l->addWidget(box, 1);
     l->addWidget(new QLabel(s("Uwagi:"), page));
@@ -326,7 +326,7 @@ QWidget* TfrmPrzewidWykon::buildPositionsPage(bool income)
                     {s("budWARTOSC"), s("Plan"), 15},
                     {s("WARTOSC"), s("Wykonanie"), 15},
                     {s("zmWARTOSC"), {}, 9}});
-    grid->setColumns(columns);
+    grid->declareColumns(columns);
     grid->tableModel()->setEditable(true);
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     grid->installEventFilter(this);

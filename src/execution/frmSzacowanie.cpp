@@ -140,7 +140,10 @@ void TfrmSzacowanie::buildRecalcTab(QWidget* page)
     auto* pl = new QVBoxLayout(parPage);
     pl->addWidget(radioBox(s("Przepływ "), {s("Dochody"), s("Wydatki")}, rgParFlow, parPage));
     gridParGroups = new ui::DataGrid(&logic_->parGroups, parPage);
-    gridParGroups->setColumns({{s("wybrane"), {}, 3}, {s("KOD_GRPAR"), {}, 8}, {s("NAZWA"), {}, 40}, {s("PRZEPLYW"), {}, 10, core::FlowNames()}});
+    gridParGroups->declareColumns({{s("wybrane"), {}, 3},
+                                   {s("KOD_GRPAR"), {}, 8},
+                                   {s("NAZWA"), {}, 40},
+                                   {s("PRZEPLYW"), {}, 10, core::FlowNames()}});
     pl->addWidget(gridParGroups, 1);
 
     auto* taskPage = new QWidget(pgGroups);
@@ -162,7 +165,10 @@ void TfrmSzacowanie::buildRecalcTab(QWidget* page)
     gbGroupKind = radioBox(QString(), {s("Grupy wlasne"), s("Grupy na podst. Ustawy o f.p.")}, rgGroupKind, taskPage);
     tl->addWidget(gbGroupKind);
     gridTaskGroups = new ui::DataGrid(&logic_->taskGroups, taskPage);
-    gridTaskGroups->setColumns({{s("wybrane"), {}, 3}, {s("KOD"), {}, 8}, {s("NAZWA"), {}, 40}, {s("PRZEPLYW"), {}, 10, core::FlowNames()}});
+    gridTaskGroups->declareColumns({{s("wybrane"), {}, 3},
+                                    {s("KOD"), {}, 8},
+                                    {s("NAZWA"), {}, 40},
+                                    {s("PRZEPLYW"), {}, 10, core::FlowNames()}});
     tl->addWidget(gridTaskGroups, 1);
 
     pgGroups->addTab(parPage, s("Grupy paragrafów"));

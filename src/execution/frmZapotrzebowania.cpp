@@ -58,7 +58,7 @@ void columns(ui::DataGrid* g, data::DataSet&, const std::vector<std::pair<const 
 {
     QList<data::TableModel::Column> declared;
     for (const auto& [field, caption] : cols) declared.append({QString::fromLatin1(field), s(caption)});
-    g->setColumns(declared);
+    g->declareColumns(declared);
     g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 

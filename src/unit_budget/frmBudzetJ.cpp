@@ -249,7 +249,7 @@ void TfrmBudzetJ::build()
         ll->addWidget(unitFilterBoxes(chkJedenTyp, chkUkryj, dbgrTypyJB, QStringLiteral("Ukryj jednostki bez wersji planu")));
         dbgrJB = new ui::DataGrid(&dm_.qryJB, left);
         dbgrJB->setObjectName(QStringLiteral("dbgrJB"));
-        dbgrJB->setColumns(kUnitColumns);
+        dbgrJB->declareColumns(kUnitColumns);
         ll->addWidget(dbgrJB);
         auto* right = new QWidget(split);
         auto* rl = new QVBoxLayout(right);
@@ -445,7 +445,8 @@ QWidget* TfrmBudzetJ::unitFilterBoxes(QCheckBox*& oneType, QCheckBox*& hide, ui:
     ui::connectGuarded(search, &QToolButton::clicked, this, [this] { UnitSearch(); });
     auto* band = new ui::CollapsibleBand(QStringLiteral("Typy jednostek"), box);
     types = new ui::DataGrid(&dm_.qryTypyJB, band->content());
-    types->setColumns({{QStringLiteral("TYP_JB"), QStringLiteral("Typ"), 6}, {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 30}});
+    types->declareColumns({{QStringLiteral("TYP_JB"), QStringLiteral("Typ"), 6},
+                           {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 30}});
     band->contentLayout()->addWidget(types);
     band->setVisible(false);
     l->addWidget(band);
@@ -466,7 +467,7 @@ QWidget* TfrmBudzetJ::buildRequestPage()
     ll->addWidget(unitFilterBoxes(chkJedenTypW, chkUkryjW, dbgrTypyJBW, QStringLiteral("Ukryj jednostki bez wniosków")));
     dbgrJBW = new ui::DataGrid(&dm_.qryJB, left);
     dbgrJBW->setObjectName(QStringLiteral("dbgrJBW"));
-    dbgrJBW->setColumns(kUnitColumns);
+    dbgrJBW->declareColumns(kUnitColumns);
     ll->addWidget(dbgrJBW);
     auto* right = new QWidget(split);
     auto* rl = new QVBoxLayout(right);
@@ -640,11 +641,11 @@ QWidget* TfrmBudzetJ::buildTaskPage()
     l->addWidget(kinds);
     dbgrZadaniaWn = new ui::DataGrid(&dm_.qryZadaniaWn, page);
     dbgrZadaniaWn->setObjectName(QStringLiteral("dbgrZadaniaWn"));
-    dbgrZadaniaWn->setColumns({{QStringLiteral("sStatus"), QStringLiteral("Status"), 22},
-                               {QStringLiteral("ID_ZHIST"), QStringLiteral("Historia"), 8},
-                               {QStringLiteral("PRZEPLYW"), QStringLiteral("Przepływ"), 10, core::FlowNames()},
-                               {QStringLiteral("KOD_Z"), QStringLiteral("Kod"), 14},
-                               {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 50}});
+    dbgrZadaniaWn->declareColumns({{QStringLiteral("sStatus"), QStringLiteral("Status"), 22},
+                                   {QStringLiteral("ID_ZHIST"), QStringLiteral("Historia"), 8},
+                                   {QStringLiteral("PRZEPLYW"), QStringLiteral("Przepływ"), 10, core::FlowNames()},
+                                   {QStringLiteral("KOD_Z"), QStringLiteral("Kod"), 14},
+                                   {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 50}});
     l->addWidget(dbgrZadaniaWn);
 
     pnlZadButtons = new QWidget(page);
@@ -1059,11 +1060,11 @@ void TfrmBudzetJ::bindPositionEditors()
     navPoz->setDataSet(&m);
     navPozPR->setDataSet(&m);
     navZadK->setDataSet(&k);
-    GridZrFin->setColumns({{QStringLiteral("ZrFin"), QStringLiteral("Źródło finansowania"), 30},
-                           {QStringLiteral("PLAN"), QStringLiteral("Plan"), 15},
-                           {QStringLiteral("ZMIANA_P"), QStringLiteral("Zwiększenie"), 15},
-                           {QStringLiteral("ZMIANA_M"), QStringLiteral("Zmniejszenie"), 15},
-                           {QStringLiteral("PlanNowy"), QStringLiteral("Plan po zmianach"), 15}});
+    GridZrFin->declareColumns({{QStringLiteral("ZrFin"), QStringLiteral("Źródło finansowania"), 30},
+                               {QStringLiteral("PLAN"), QStringLiteral("Plan"), 15},
+                               {QStringLiteral("ZMIANA_P"), QStringLiteral("Zwiększenie"), 15},
+                               {QStringLiteral("ZMIANA_M"), QStringLiteral("Zmniejszenie"), 15},
+                               {QStringLiteral("PlanNowy"), QStringLiteral("Plan po zmianach"), 15}});
     GridZrFin->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
         if (role != Qt::ForegroundRole) return {};
         const data::DataSet& d = editor_->kbmZadaniaK;

@@ -118,6 +118,10 @@ private:
             for (int i = 0; i < table->dataSet()->FieldCount(); ++i) fieldNames.insert(table->dataSet()->FieldAt(i).FieldName());
         static const QRegularExpression raw(QStringLiteral("^[A-Z0-9_]+$"));
         const int margin = view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view);
+        // The captions over the current row show in bold.
+        QFont bold = header ? header->font() : view->font();
+        bold.setBold(true);
+        const QFontMetrics boldMetrics(bold);
         for (int s = 0; s < model->columnCount(); ++s) {
             if (header && (header->isSectionHidden(s) || header->sectionSize(s) == 0)) continue;
             if (!header && qobject_cast<QTreeView*>(view)) break;
@@ -127,7 +131,7 @@ private:
             if (header && header->isVisible()) {
                 if (!acronym(caption) && (fieldNames.contains(caption) || (raw.match(caption).hasMatch() && caption.size() > 1)))
                     fault(view, QStringLiteral("raw column caption ") + caption);
-                if (textWidth(header->fontMetrics(), caption) + 2 * margin > header->sectionSize(s) &&
+                if (textWidth(boldMetrics, caption) + 2 * margin > header->sectionSize(s) &&
                     !(header->stretchLastSection() && s == model->columnCount() - 1))
                     fault(view, QStringLiteral("column caption cut off: ") + caption);
             }

@@ -594,11 +594,11 @@ void TMainForm::bindDataModule()
     gridUchwalyWPF->setVisible(WpfBand->isChecked());
     WpfBand->setMaximumHeight(WpfBand->isChecked() ? QWIDGETSIZE_MAX : WpfBand->fontMetrics().height() * 2);
     for (ui::DataGrid* g : {gridUchwaly, gridUchwalyWPF}) {
-        g->setColumns({{QStringLiteral("DATAROZP"), QStringLiteral("Data rozpoczęcia"), 10},
-                       {QStringLiteral("s_STATUS"), QStringLiteral("Status"), 14},
-                       {QStringLiteral("s_TYP"), QStringLiteral("Typ"), 20},
-                       {QStringLiteral("NR_U"), QStringLiteral("Numer uchwały"), 16},
-                       {QStringLiteral("DATA_U"), QStringLiteral("Data uchwały"), 10}});
+        g->declareColumns({{QStringLiteral("DATAROZP"), QStringLiteral("Data rozpoczęcia"), 10},
+                           {QStringLiteral("s_STATUS"), QStringLiteral("Status"), 14},
+                           {QStringLiteral("s_TYP"), QStringLiteral("Typ"), 20},
+                           {QStringLiteral("NR_U"), QStringLiteral("Numer uchwały"), 16},
+                           {QStringLiteral("DATA_U"), QStringLiteral("Data uchwały"), 10}});
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
         g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         g->horizontalHeader()->setStretchLastSection(true);

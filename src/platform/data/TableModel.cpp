@@ -47,7 +47,7 @@ void TableModel::setColumns(const QStringList& fieldNames, const QStringList& ca
     setColumns(fieldNames);
 }
 
-void TableModel::setColumns(const QList<Column>& columns)
+void TableModel::declareColumns(const QList<Column>& columns)
 {
     QStringList fields, captions;
     chars_.clear();

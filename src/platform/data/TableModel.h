@@ -37,7 +37,7 @@ public:
         QHash<QString, QString> texts = {};
     };
     // Fields shown as declared, in order; fields not declared stay hidden.
-    void setColumns(const QList<Column>& columns);
+    void declareColumns(const QList<Column>& columns);
     // The declared width of a field's column in characters (0: none declared).
     int declaredChars(const QString& fieldName) const { return chars_.value(fieldName.toUpper()); }
     int fieldOfColumn(int column) const;

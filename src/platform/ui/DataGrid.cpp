@@ -94,7 +94,10 @@ DataGrid::DataGrid(data::DataSet* dataSet, QWidget* parent) : QTableView(parent)
 
 int DataGrid::captionWidth(int column) const
 {
-    const QFontMetrics fm(horizontalHeader()->font());
+    // The sections of the current row's columns show their captions in bold.
+    QFont bold = horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
     const auto* grouped = qobject_cast<const GroupedHeader*>(horizontalHeader());
     const QString caption = grouped ? grouped->sectionText(column) : model_->headerData(column, Qt::Horizontal).toString();
     int w = 0;
@@ -121,10 +124,10 @@ void DataGrid::fitCaptions()
     }
 }
 
-void DataGrid::setColumns(const QList<data::TableModel::Column>& columns)
+void DataGrid::declareColumns(const QList<data::TableModel::Column>& columns)
 {
     declared_ = true;
-    model_->setColumns(columns);
+    model_->declareColumns(columns);
     sizeColumns();
 }
 

@@ -33,7 +33,7 @@ public:
     data::TableModel* tableModel() const { return model_; }
     // Declares the columns (captions, widths, code texts) and sizes them: each at least as wide
     // as its caption and its declared content.
-    void setColumns(const QList<data::TableModel::Column>& columns);
+    void declareColumns(const QList<data::TableModel::Column>& columns);
     // Widens the columns whose caption or usual values do not fit (kept so whenever the data or
     // the columns change).
     void fitCaptions();

@@ -73,7 +73,10 @@ void GroupedHeader::setSectionCaption(int logical, const QString& caption)
     captions_.insert(logical, caption);
     // The column is at least as wide as its caption.
     int width = 0;
-    for (const QString& line : caption.split(QLatin1Char('\n'))) width = std::max(width, fontMetrics().horizontalAdvance(line.trimmed()));
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    for (const QString& line : caption.split(QLatin1Char('\n'))) width = std::max(width, fm.horizontalAdvance(line.trimmed()));
     width += 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 4;
     if (!caption.isEmpty() && sectionSize(logical) < width) resizeSection(logical, width);
     viewport()->update();
