@@ -32,8 +32,11 @@ TfrmDecydenci::TfrmDecydenci(TdtmSlwB& dm, core::TRights* rights, QWidget* paren
     auto* root = new QVBoxLayout(this);
     gridDecyd = new ui::DataGrid(&d, this);
     gridDecyd->setObjectName(QStringLiteral("gridDecyd"));
-    gridDecyd->tableModel()->setColumns({QStringLiteral("KOD"), QStringLiteral("SKROT"), QStringLiteral("TYP_U"),
-                                         QStringLiteral("DATA_OD"), QStringLiteral("DATA_DO")});
+    gridDecyd->declareColumns({{QStringLiteral("KOD"), QStringLiteral("Kod"), 8},
+                               {QStringLiteral("SKROT"), QStringLiteral("Skrót"), 16},
+                               {QStringLiteral("TYP_U"), QStringLiteral("Rodzaj aktu"), 14},
+                               {QStringLiteral("DATA_OD"), QStringLiteral("Obowiązuje od"), 10},
+                               {QStringLiteral("DATA_DO"), QStringLiteral("Obowiązuje do"), 10}});
     gridDecyd->horizontalHeader()->setStretchLastSection(true);
     root->addWidget(gridDecyd, 1);
     navDecyd = new ui::NavigatorBar(this);

@@ -198,9 +198,11 @@ QWidget* TfrmGrupyP::buildGroupsPage(int t)
     auto* body = new QHBoxLayout;
     tb.grid = new ui::DataGrid(&g, page);
     if (t == 0) {
-        tb.grid->tableModel()->setColumns({QStringLiteral("Kod_X"), QStringLiteral("NAZWA")});
+        tb.grid->declareColumns({{QStringLiteral("Kod_X"), QStringLiteral("Kod"), 10},
+                                 {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40}});
     } else {
-        tb.grid->tableModel()->setColumns({QStringLiteral("KOD_GRPAR"), QStringLiteral("NAZWA")});
+        tb.grid->declareColumns({{QStringLiteral("KOD_GRPAR"), QStringLiteral("Kod grupy"), 8},
+                                 {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40}});
         tb.grid->tableModel()->setEditable(true);
         Tree = new QTreeView(page);
         treeModel_ = new data::ParentTreeModel(&dm_.qryPB_S_GRUPYP, QStringLiteral("ID_GRPAR"), QStringLiteral("PARENT"),
@@ -296,7 +298,8 @@ QWidget* TfrmGrupyP::buildParagraphsPage(int t)
     auto* l = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     tb.gridPar = new ui::DataGrid(&dm_.qryPB_SL_PARAGRAFY, page);
-    tb.gridPar->tableModel()->setColumns({QStringLiteral("PAR"), QStringLiteral("NAZWA")});
+    tb.gridPar->declareColumns({{QStringLiteral("PAR"), QStringLiteral("Paragraf"), 8},
+                                {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40}});
     tb.gridPar->installEventFilter(this);
     tb.gridPar->horizontalHeader()->setStretchLastSection(true);
     left->addWidget(tb.gridPar, 1);
@@ -325,7 +328,8 @@ QWidget* TfrmGrupyP::buildParagraphsPage(int t)
     auto* box = new QGroupBox(QStringLiteral("Paragrafy w grupie"), page);
     auto* r = new QVBoxLayout(box);
     tb.gridMembers = new ui::DataGrid(&dm_.qryPB_GRUPY_P, box);
-    tb.gridMembers->tableModel()->setColumns({QStringLiteral("PAR"), QStringLiteral("NAZWA")});
+    tb.gridMembers->declareColumns({{QStringLiteral("PAR"), QStringLiteral("Paragraf"), 8},
+                                    {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40}});
     tb.gridMembers->installEventFilter(this);
     tb.gridMembers->horizontalHeader()->setStretchLastSection(true);
     r->addWidget(tb.gridMembers, 1);

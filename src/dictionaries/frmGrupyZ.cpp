@@ -58,7 +58,8 @@ ui::DataGrid* taskGrid(data::DataSet& ds, const char* name, QWidget* parent)
 {
     auto* g = new ui::DataGrid(&ds, parent);
     g->setObjectName(QLatin1String(name));
-    g->tableModel()->setColumns({QStringLiteral("KOD_Z"), QStringLiteral("NAZWA")});
+    g->declareColumns({{QStringLiteral("KOD_Z"), QStringLiteral("Kod zadania"), 14},
+                       {QStringLiteral("NAZWA"), QStringLiteral("Nazwa zadania"), 40}});
     g->horizontalHeader()->setStretchLastSection(true);
     return g;
 }
@@ -140,8 +141,11 @@ QWidget* TfrmGrupyZ::buildGroupsPage()
     auto* l = new QVBoxLayout(page);
     gridGrupy = new ui::DataGrid(&g, page);
     gridGrupy->setObjectName(QStringLiteral("gridGrupy"));
-    gridGrupy->tableModel()->setColumns(
-        {QStringLiteral("KOD"), QStringLiteral("NAZWA"), QStringLiteral("DATA_OD"), QStringLiteral("DATA_DO"), QStringLiteral("KOD_0")});
+    gridGrupy->declareColumns({{QStringLiteral("KOD"), QStringLiteral("Kod"), 8},
+                               {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40},
+                               {QStringLiteral("DATA_OD"), QStringLiteral("Od"), 10},
+                               {QStringLiteral("DATA_DO"), QStringLiteral("Do"), 10},
+                               {QStringLiteral("KOD_0"), QStringLiteral("Kod wzorcowy"), 8}});
     gridGrupy->horizontalHeader()->setStretchLastSection(true);
     l->addWidget(gridGrupy, 1);
 

@@ -130,7 +130,9 @@ QWidget* TfrmKontr::buildListPage()
 
     gridKontr = new ui::DataGrid(&k, page);
     gridKontr->setObjectName(QStringLiteral("gridKontr"));
-    gridKontr->tableModel()->setColumns({QStringLiteral("KOD_KONTR"), QStringLiteral("NIP"), QStringLiteral("NAZWA")});
+    gridKontr->declareColumns({{QStringLiteral("KOD_KONTR"), QStringLiteral("Kod"), 10},
+                               {QStringLiteral("NIP"), QStringLiteral("NIP"), 13},
+                               {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40}});
     gridKontr->horizontalHeader()->setStretchLastSection(true);
     gridKontr->horizontalHeader()->setSectionsClickable(true);
     gridKontr->installEventFilter(this);
@@ -185,7 +187,8 @@ QWidget* TfrmKontr::buildTypesPage()
     auto* layout = new QVBoxLayout(page);
     data::DataSet& t = dm_.tblTypyKontr;
     gridTypy = new ui::DataGrid(&t, page);
-    gridTypy->tableModel()->setColumns({QStringLiteral("TYP_KONTR"), QStringLiteral("NAZWA")});
+    gridTypy->declareColumns({{QStringLiteral("TYP_KONTR"), QStringLiteral("Typ"), 6},
+                              {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 30}});
     gridTypy->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(gridTypy, 1);
     pnlTypy = new QWidget(page);

@@ -26,7 +26,7 @@ TfrmLataB::TfrmLataB(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : ui:
     auto* root = new QHBoxLayout(this);
     gridLata = new ui::DataGrid(&dm_.qryLataB, this);
     gridLata->setObjectName(QStringLiteral("gridLata"));
-    gridLata->tableModel()->setColumns({QStringLiteral("ROKB")});
+    gridLata->declareColumns({{QStringLiteral("ROKB"), QStringLiteral("Rok budżetowy"), 6}});
     gridLata->horizontalHeader()->setStretchLastSection(true);
     root->addWidget(gridLata, 1);
 

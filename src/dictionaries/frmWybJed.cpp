@@ -128,8 +128,12 @@ QWidget* TfrmWybJed::buildListPage()
 
     gridJB = new ui::DataGrid(&dm_.qryJB, page);
     gridJB->setObjectName(QStringLiteral("gridJB"));
-    gridJB->tableModel()->setColumns({QStringLiteral("KOD_JB"), QStringLiteral("SKROT"), QStringLiteral("NAZWA"),
-                                      QStringLiteral("TYP_JB"), QStringLiteral("DPOCZ"), QStringLiteral("DKON")});
+    gridJB->declareColumns({{QStringLiteral("KOD_JB"), QStringLiteral("Kod"), 8},
+                            {QStringLiteral("SKROT"), QStringLiteral("Skrót"), 16},
+                            {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40},
+                            {QStringLiteral("TYP_JB"), QStringLiteral("Typ"), 6},
+                            {QStringLiteral("DPOCZ"), QStringLiteral("Od"), 10},
+                            {QStringLiteral("DKON"), QStringLiteral("Do"), 10}});
     gridJB->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(gridJB, 1);
     ui::connectGuarded(gridJB, &QAbstractItemView::doubleClicked, this, &TfrmWybJed::gridDoubleClicked);
@@ -306,8 +310,10 @@ QWidget* TfrmWybJed::buildTypesPage()
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
     gridTypy = new ui::DataGrid(&dm_.tblTypyJB, page);
-    gridTypy->tableModel()->setColumns(
-        {QStringLiteral("TYP_JB"), QStringLiteral("NAZWA"), QStringLiteral("t_RODZAJ"), QStringLiteral("t_BUDZET")});
+    gridTypy->declareColumns({{QStringLiteral("TYP_JB"), QStringLiteral("Typ"), 6},
+                              {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 30},
+                              {QStringLiteral("t_RODZAJ"), QStringLiteral("Rodzaj"), 14},
+                              {QStringLiteral("t_BUDZET"), QStringLiteral("Budżet"), 14}});
     gridTypy->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(gridTypy, 1);
     pnlTypy = new QWidget(page);

@@ -171,7 +171,10 @@ void TfrmZadania::build()
     zl->addWidget(buildFilters());
     gridZad = new ui::DataGrid(&dm_.qryPB_ZADANIA_GL, tsZadania);
     gridZad->setObjectName(QStringLiteral("gridZad"));
-    gridZad->tableModel()->setColumns({QStringLiteral("KOD_JB"), QStringLiteral("KOD_Z"), QStringLiteral("ID_ZHIST"), QStringLiteral("NAZWA")});
+    gridZad->declareColumns({{s("KOD_JB"), s("Jednostka"), 10},
+                             {s("KOD_Z"), s("Symbol zadania"), 14},
+                             {s("ID_ZHIST"), s("Historia"), 8},
+                             {s("NAZWA"), s("Nazwa zadania"), 50}});
     gridZad->tableModel()->cellRole = [this](int r, int, int role) -> QVariant {
         if (role == Qt::BackgroundRole && greyRow(r)) return QColor(Qt::lightGray);
         return {};
@@ -424,6 +427,8 @@ QWidget* TfrmZadania::buildGroupsPage()
     gridGrz->setObjectName(QStringLiteral("gridGrz"));
     gridSlGrz = new ui::DataGrid(&dm_.qryPB_SL_GRZ);
     gridSlGrz->setObjectName(QStringLiteral("gridSlGrz"));
+    for (ui::DataGrid* g : {gridGrz, gridSlGrz})
+        g->declareColumns({{s("KOD"), s("Kod grupy"), 10}, {s("NAZWA"), s("Nazwa grupy"), 30}});
     btnPrzypisz = new QPushButton(QStringLiteral("Przypisz"));
     btnUsunGrupe = new QPushButton(s("Usuń"));
     auto* buttons = new QVBoxLayout;
@@ -443,6 +448,7 @@ QWidget* TfrmZadania::buildSubtasksPage()
     auto* l = new QVBoxLayout(page);
     gridPod = new ui::DataGrid(&dm_.qryZADANIA_POD);
     gridPod->setObjectName(QStringLiteral("gridPod"));
+    gridPod->declareColumns({{s("KOD_Z"), s("Kod zadania"), 14}, {s("NAZWA"), s("Nazwa zadania"), 50}});
     btnUsunPrzypisanie = new QPushButton(s("Usuń przypisanie"));
     l->addWidget(gridPod, 1);
     l->addWidget(row({btnUsunPrzypisanie}));

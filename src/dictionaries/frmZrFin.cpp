@@ -98,8 +98,10 @@ QWidget* TfrmZrFin::buildSourcesPage()
     data::DataSet& z = dm_.qryZrFin;
     gridZrFin = new ui::DataGrid(&z, page);
     gridZrFin->setObjectName(QStringLiteral("gridZrFin"));
-    gridZrFin->tableModel()->setColumns(
-        {QStringLiteral("KOD_ZRFIN"), QStringLiteral("SKROT"), QStringLiteral("NAZWA"), QStringLiteral("LU_TYP")});
+    gridZrFin->declareColumns({{QStringLiteral("KOD_ZRFIN"), QStringLiteral("Kod"), 8},
+                               {QStringLiteral("SKROT"), QStringLiteral("Skrót"), 16},
+                               {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40},
+                               {QStringLiteral("LU_TYP"), QStringLiteral("Typ źródła"), 16}});
     gridZrFin->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(gridZrFin, 1);
     navZrFin = new ui::NavigatorBar(page);
@@ -143,7 +145,8 @@ QWidget* TfrmZrFin::buildTypesPage()
     data::DataSet& t = dm_.qryTypyZrFin;
     gridTypy = new ui::DataGrid(&t, page);
     gridTypy->setObjectName(QStringLiteral("gridTypy"));
-    gridTypy->tableModel()->setColumns({QStringLiteral("KOD"), QStringLiteral("NAZWA")});
+    gridTypy->declareColumns({{QStringLiteral("KOD"), QStringLiteral("Kod"), 8},
+                              {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40}});
     gridTypy->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(gridTypy, 1);
     navTypy = new ui::NavigatorBar(page);

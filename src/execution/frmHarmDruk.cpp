@@ -89,7 +89,7 @@ TfrmHarmDruk::TfrmHarmDruk(TdtmHarmDruk& dm, QString frmPath, QWidget* parent)
     Pages->setObjectName(s("Pages"));
     auto list = [this](data::MemTable& t, const QStringList& cols, const QString& title) {
         auto* g = new ui::DataGrid(&t, Pages);
-        g->tableModel()->setColumns(cols);
+        g->declareColumns({{cols[0], QStringLiteral("Kod"), 10}, {cols[1], QStringLiteral("Nazwa"), 40}});
         g->tableModel()->cellRole = [&t](int row, int, int role) -> QVariant {
             if (role != Qt::BackgroundRole || row < 0 || row >= t.RecordCount()) return {};
             return t.ValueAt(row, t.FieldByName("EDIT").Index()).toBool() ? QVariant(QColor(Qt::green)) : QVariant();

@@ -104,7 +104,9 @@ QWidget* TfrmHarmJ::buildPlanPage()
     lay->addWidget(new QLabel(s("Jednostki:"), page));
     gridJB = new ui::DataGrid(&dm_.SlwB().qryJB, page);
     gridJB->setObjectName(s("gridJB"));
-    gridJB->tableModel()->setColumns({s("KOD_JB"), s("NAZWA"), s("REGON")});
+    gridJB->declareColumns({{QStringLiteral("KOD_JB"), QStringLiteral("Kod"), 8},
+                            {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40},
+                            {QStringLiteral("REGON"), QStringLiteral("REGON"), 11}});
     gridJB->horizontalHeader()->setStretchLastSection(true);
     lay->addWidget(gridJB, 2);
 
@@ -115,7 +117,11 @@ QWidget* TfrmHarmJ::buildPlanPage()
     plans->addWidget(new QLabel(QStringLiteral("Plany budżetu:"), pnlPlan));
     gridBudzetJ = new ui::DataGrid(&dm_.qryBudzetJ, pnlPlan);
     gridBudzetJ->setObjectName(s("gridBudzetJ"));
-    gridBudzetJ->tableModel()->setColumns({s("ROK"), s("c_Status"), s("WERSJA"), s("DATAROZP"), s("DATAZATW")});
+    gridBudzetJ->declareColumns({{s("ROK"), {}, 5},
+                                 {s("c_Status"), {}, 16},
+                                 {s("WERSJA"), {}, 6},
+                                 {s("DATAROZP"), {}, 10},
+                                 {s("DATAZATW"), {}, 10}});
     plans->addWidget(gridBudzetJ);
     planLay->addLayout(plans, 1);
 
@@ -123,7 +129,10 @@ QWidget* TfrmHarmJ::buildPlanPage()
     versions->addWidget(new QLabel(s("Harmonogramy:"), pnlPlan));
     gridHarmJ = new ui::DataGrid(&dm_.qryHarmJ, pnlPlan);
     gridHarmJ->setObjectName(s("gridHarmJ"));
-    gridHarmJ->tableModel()->setColumns({s("WERSJA"), s("C_STAT"), s("DATAROZP"), s("DATAZATW")});
+    gridHarmJ->declareColumns({{s("WERSJA"), {}, 6},
+                               {s("C_STAT"), {}, 16},
+                               {s("DATAROZP"), {}, 10},
+                               {s("DATAZATW"), {}, 10}});
     versions->addWidget(gridHarmJ);
     versions->addWidget(new QLabel(s("Uwagi:"), pnlPlan));
     memoUwagi = new QPlainTextEdit(pnlPlan);
@@ -205,7 +214,13 @@ QWidget* TfrmHarmJ::buildHarmPage()
     auto* left = new QVBoxLayout;
     gridPoz = new ui::DataGrid(&dm_.memQryPoz, page);
     gridPoz->setObjectName(s("gridPoz"));
-    gridPoz->tableModel()->setColumns({s("EDIT"), s("DZIAL"), s("ROZDZIAL"), s("PAR"), s("PAR4"), s("KOD_ZADANIA"), s("WARTOSC")});
+    gridPoz->declareColumns({{s("EDIT"), {}, 2},
+                             {s("DZIAL"), {}, 5},
+                             {s("ROZDZIAL"), {}, 7},
+                             {s("PAR"), {}, 8},
+                             {s("PAR4"), {}, 2},
+                             {s("KOD_ZADANIA"), {}, 14},
+                             {s("WARTOSC"), {}, 15}});
     gridPoz->installEventFilter(this);
     left->addWidget(gridPoz, 1);
     lblPosition = new QLabel(page);
@@ -333,7 +348,8 @@ QWidget* TfrmHarmJ::buildHarmPage()
         auto* w = new QWidget(groups);
         auto* l = new QVBoxLayout(w);
         auto* g = new ui::DataGrid(ds, w);
-        g->tableModel()->setColumns(ds == &dm_.qryParGrp ? QStringList{s("KOD_GRPAR"), s("NAZWA")} : QStringList{s("KOD"), s("NAZWA")});
+        g->declareColumns({{ds == &dm_.qryParGrp ? s("KOD_GRPAR") : s("KOD"), QStringLiteral("Kod grupy"), 8},
+                           {s("NAZWA"), QStringLiteral("Nazwa"), 40}});
         l->addWidget(g);
         auto* b = new QHBoxLayout;
         mark = new QPushButton(QStringLiteral("Zaznacz grupę"), w);

@@ -33,13 +33,15 @@ TfrmHarmO* g_form = nullptr;
 
 QString s(const char* latin) { return QString::fromLatin1(latin); }
 
-QStringList monthColumns(bool unit)
+// The captions are the module's labels (months as Roman numerals).
+QList<data::TableModel::Column> monthColumns(bool unit)
 {
-    QStringList cols;
-    if (unit) cols << s("KOD_JB");
-    cols << s("DZIAL") << s("ROZDZ") << s("PAR") << s("PAR4") << s("KOD_ZADANIA") << s("WARTOSC");
-    for (int i = 1; i <= 12; ++i) cols << QStringLiteral("M%1").arg(i);
-    cols << s("SUM");
+    QList<data::TableModel::Column> cols;
+    if (unit) cols.append({s("KOD_JB"), {}, 8});
+    cols.append({{s("DZIAL"), {}, 5}, {s("ROZDZ"), {}, 7}, {s("PAR"), {}, 5}, {s("PAR4"), {}, 2}, {s("KOD_ZADANIA"), {}, 14},
+                 {s("WARTOSC"), {}, 15}});
+    for (int i = 1; i <= 12; ++i) cols.append({QStringLiteral("M%1").arg(i), {}, 13});
+    cols.append({s("SUM"), {}, 15});
     return cols;
 }
 
@@ -62,7 +64,11 @@ TfrmHarmO::TfrmHarmO(TdtmHarmO& dm, QWidget* parent) : ui::GuardedDialog(parent)
     planLayout->addWidget(new QLabel(QStringLiteral("Wybierz budżet organu, do którego chcesz utworzyć harmonogram organu:"), plan));
     gridBudzetO = new ui::DataGrid(&dm_.qryBudzetO, plan);
     gridBudzetO->setObjectName(s("gridBudzetO"));
-    gridBudzetO->tableModel()->setColumns({s("ROK"), s("C_STATUS"), s("WERSJA"), s("DATAROZP"), s("DATAZATW")});
+    gridBudzetO->declareColumns({{s("ROK"), {}, 5},
+                                 {s("C_STATUS"), {}, 16},
+                                 {s("WERSJA"), {}, 6},
+                                 {s("DATAROZP"), {}, 10},
+                                 {s("DATAZATW"), {}, 10}});
     gridBudzetO->horizontalHeader()->setStretchLastSection(true);
     planLayout->addWidget(gridBudzetO, 1);
     PageControl->addTab(plan, QStringLiteral("Plan organu"));
@@ -90,10 +96,10 @@ TfrmHarmO::TfrmHarmO(TdtmHarmO& dm, QWidget* parent) : ui::GuardedDialog(parent)
     stackGrids = new QStackedWidget(harm);
     gridHarmJ = new ui::DataGrid(&dm_.memHarmJPoz, stackGrids);
     gridHarmJ->setObjectName(s("gridHarmJ"));
-    gridHarmJ->tableModel()->setColumns(monthColumns(true));
+    gridHarmJ->declareColumns(monthColumns(true));
     gridHarmO = new ui::DataGrid(&dm_.memHarmOPoz, stackGrids);
     gridHarmO->setObjectName(s("gridHarmO"));
-    gridHarmO->tableModel()->setColumns(monthColumns(false));
+    gridHarmO->declareColumns(monthColumns(false));
     stackGrids->addWidget(gridHarmJ);
     stackGrids->addWidget(gridHarmO);
     harmLayout->addWidget(stackGrids, 1);

@@ -75,7 +75,9 @@ QWidget* TfrmHarmonogramyO::buildChoicePage()
     Calendar->setCurrentPage(today.year(), today.month());
     HarmPages->addTab(Calendar, QStringLiteral("Na dzień"));
     gridUchwaly = new ui::DataGrid(data_->GetUchwalySource(), harmBox);
-    gridUchwaly->tableModel()->setColumns({QStringLiteral("DATA_U"), QStringLiteral("NR_U"), QStringLiteral("C_TYP")});
+    gridUchwaly->declareColumns({{QStringLiteral("DATA_U"), QStringLiteral("Data uchwały"), 10},
+                                 {QStringLiteral("NR_U"), QStringLiteral("Numer uchwały"), 16},
+                                 {QStringLiteral("C_TYP"), QStringLiteral("Typ"), 20}});
     gridUchwaly->tableModel()->setEditable(false);
     gridUchwaly->horizontalHeader()->setStretchLastSection(true);
     HarmPages->addTab(gridUchwaly, QStringLiteral("Do uchwały"));
@@ -90,8 +92,9 @@ QWidget* TfrmHarmonogramyO::buildChoicePage()
     chWszystkieTypy->setChecked(true);
     tb->addWidget(chWszystkieTypy);
     gridTypy = new ui::DataGrid(data_->GetJBTypeSource(), typeBox);
+    gridTypy->declareColumns({{QStringLiteral("TYP_JB"), QStringLiteral("Typ"), 6},
+                              {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 30}});
     data::TableModel* types = gridTypy->tableModel();
-    types->setColumns({QStringLiteral("TYP_JB"), QStringLiteral("NAZWA")});
     types->setEditable(false);
     types->cellRole = [this, types](int row, int, int role) -> QVariant {
         if (role != Qt::BackgroundRole) return {};
@@ -107,8 +110,12 @@ QWidget* TfrmHarmonogramyO::buildChoicePage()
     l->addLayout(left, 2);
 
     gridHarm = new ui::DataGrid(data_->GetHarmSource(), page);
+    gridHarm->declareColumns({{QStringLiteral("KOD_JB"), QStringLiteral("Jednostka"), 8},
+                              {QStringLiteral("NAZWA"), QStringLiteral("Nazwa jednostki"), 40},
+                              {QStringLiteral("DATA_H"), QStringLiteral("Data"), 10},
+                              {QStringLiteral("NR_U"), QStringLiteral("Numer uchwały"), 16},
+                              {QStringLiteral("WERSJA"), QStringLiteral("Wersja"), 6}});
     data::TableModel* list = gridHarm->tableModel();
-    list->setColumns({QStringLiteral("KOD_JB"), QStringLiteral("NAZWA"), QStringLiteral("DATA_H"), QStringLiteral("NR_U"), QStringLiteral("WERSJA")});
     list->setEditable(false);
     // A unit without an approved version stands out: red on yellow (olive when selected).
     list->cellRole = [list](int row, int, int role) -> QVariant {

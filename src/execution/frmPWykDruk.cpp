@@ -1,5 +1,6 @@
 #include "execution/frmPWykDruk.h"
 
+#include "core/Flows.h"
 #include "execution/dtmPrzewidWykon.h"
 #include "execution/frmPrzewidWykon.h"
 #include "platform/report/Report.h"
@@ -160,6 +161,7 @@ void BindPWykReport(report::Report& r, TdtmPWykDruk& data, const QVariantMap& va
         r.SetDataSet(s(name), ds);
     }
     r.OnGetValue = [vars](const QString& name, QVariant& value) { return unit_budget::AnswerVariable(vars, name, value); };
+    core::AddFlowNameFunction(r);
 }
 
 // ---- Window ----

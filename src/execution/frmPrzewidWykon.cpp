@@ -167,7 +167,11 @@ QWidget* TfrmPrzewidWykon::buildDocumentsPage()
     auto* page = new QWidget(this);
     auto* l = new QVBoxLayout(page);
     gridDocs = new ui::DataGrid(&dm_.qryPB_PWYK, page);
-    gridDocs->tableModel()->setColumns({s("DATA_PWYK"), s("sTYP"), s("sStatus"), s("DATAROZP"), s("DATAZATW")});
+    gridDocs->declareColumns({{s("DATA_PWYK"), s("Na dzień"), 10},
+                              {s("sTYP"), s("Typ"), 14},
+                              {s("sStatus"), s("Status"), 16},
+                              {s("DATAROZP"), s("Rozpoczęcie"), 10},
+                              {s("DATAZATW"), s("Zatwierdzenie"), 10}});
     l->addWidget(gridDocs, 1);
     l->addWidget(new QLabel(s("Uwagi:"), page));
     memoUwagi = new QPlainTextEdit(page);
@@ -205,7 +209,7 @@ QWidget* TfrmPrzewidWykon::buildDocumentsPage()
     auto* mid = new QHBoxLayout;
     mid->addWidget(initBox);
     gridTypy = new ui::DataGrid(&dm_.qryPB_S_JB_TYPY, bandNew->content());
-    gridTypy->tableModel()->setColumns({s("TYP_JB"), s("NAZWA")});
+    gridTypy->declareColumns({{s("TYP_JB"), s("Typ"), 6}, {s("NAZWA"), s("Nazwa"), 30}});
     gridTypy->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
         if (role != Qt::BackgroundRole) return {};
         const QString typ = dm_.qryPB_S_JB_TYPY.ValueAt(row, dm_.qryPB_S_JB_TYPY.FieldByName("TYP_JB").Index()).toString();
@@ -257,7 +261,11 @@ QWidget* TfrmPrzewidWykon::buildUnitsPage()
     search->addWidget(edSzukajKod);
     bl->addLayout(search);
     gridUnits = new ui::DataGrid(&dm_.qryPB_PWYK_J, box);
-    gridUnits->tableModel()->setColumns({s("sKOD"), s("sNazwa"), s("sStatus"), s("DATAROZP"), s("DATAZATW")});
+    gridUnits->declareColumns({{s("sKOD"), s("Kod"), 8},
+                               {s("sNazwa"), s("Nazwa Jednostki"), 40},
+                               {s("sStatus"), s("Status"), 16},
+                               {s("DATAROZP"), s("Rozpoczęcie"), 10},
+                               {s("DATAZATW"), s("Zatwierdzenie"), 10}});
     bl->addWidget(gridUnits, 1);
     l->addWidget(box, 1);
     l->addWidget(new QLabel(s("Uwagi:"), page));
@@ -312,9 +320,14 @@ QWidget* TfrmPrzewidWykon::buildPositionsPage(bool income)
     QButtonGroup* flows = radios(l, page, income ? QStringList{s("Dochody"), s("Wydatki"), s("Stan środków")}
                                                  : QStringList{s("Przychody"), s("Rozchody")});
     auto* grid = new ui::DataGrid(&dm_.kbmPB_PWYK_J_POZ, page);
-    grid->tableModel()->setColumns(income ? QStringList{s("DZIAL"), s("ROZDZIAL"), s("sPARPAR4"), s("sKOD_Z"), s("budWARTOSC"),
-                                                        s("WARTOSC"), s("zmWARTOSC")}
-                                          : QStringList{s("sPARPAR4"), s("sKOD_Z"), s("budWARTOSC"), s("WARTOSC"), s("zmWARTOSC")});
+    QList<data::TableModel::Column> columns;
+    if (income) columns = {{s("DZIAL"), {}, 5}, {s("ROZDZIAL"), {}, 7}};
+    columns.append({{s("sPARPAR4"), {}, 8},
+                    {s("sKOD_Z"), {}, 14},
+                    {s("budWARTOSC"), s("Plan"), 15},
+                    {s("WARTOSC"), s("Wykonanie"), 15},
+                    {s("zmWARTOSC"), {}, 9}});
+    grid->declareColumns(columns);
     grid->tableModel()->setEditable(true);
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     grid->installEventFilter(this);

@@ -1,5 +1,6 @@
 #include "execution/frmSzacowanie.h"
 
+#include "core/Flows.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/dtmSlwB.h"
 #include "execution/dtmPrzewidWykon.h"
@@ -139,7 +140,10 @@ void TfrmSzacowanie::buildRecalcTab(QWidget* page)
     auto* pl = new QVBoxLayout(parPage);
     pl->addWidget(radioBox(s("Przepływ "), {s("Dochody"), s("Wydatki")}, rgParFlow, parPage));
     gridParGroups = new ui::DataGrid(&logic_->parGroups, parPage);
-    gridParGroups->tableModel()->setColumns({s("wybrane"), s("KOD_GRPAR"), s("NAZWA"), s("PRZEPLYW")});
+    gridParGroups->declareColumns({{s("wybrane"), {}, 3},
+                                   {s("KOD_GRPAR"), {}, 8},
+                                   {s("NAZWA"), {}, 40},
+                                   {s("PRZEPLYW"), {}, 10, core::FlowNames()}});
     pl->addWidget(gridParGroups, 1);
 
     auto* taskPage = new QWidget(pgGroups);
@@ -161,7 +165,10 @@ void TfrmSzacowanie::buildRecalcTab(QWidget* page)
     gbGroupKind = radioBox(QString(), {s("Grupy wlasne"), s("Grupy na podst. Ustawy o f.p.")}, rgGroupKind, taskPage);
     tl->addWidget(gbGroupKind);
     gridTaskGroups = new ui::DataGrid(&logic_->taskGroups, taskPage);
-    gridTaskGroups->tableModel()->setColumns({s("wybrane"), s("KOD"), s("NAZWA"), s("PRZEPLYW")});
+    gridTaskGroups->declareColumns({{s("wybrane"), {}, 3},
+                                    {s("KOD"), {}, 8},
+                                    {s("NAZWA"), {}, 40},
+                                    {s("PRZEPLYW"), {}, 10, core::FlowNames()}});
     tl->addWidget(gridTaskGroups, 1);
 
     pgGroups->addTab(parPage, s("Grupy paragrafów"));

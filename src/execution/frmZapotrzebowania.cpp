@@ -52,15 +52,13 @@ QString money(const QVariant& v)
 
 QString money(const Decimal& d) { return QLocale(QLocale::Polish).toString(d.toDouble(), 'f', 2); }
 
-// Shows the given fields with their captions.
-void columns(ui::DataGrid* g, data::DataSet& ds, const std::vector<std::pair<const char*, const char*>>& cols)
+// Shows the given fields with their captions (the captions belong to the grid: two grids show
+// the demands under different headings).
+void columns(ui::DataGrid* g, data::DataSet&, const std::vector<std::pair<const char*, const char*>>& cols)
 {
-    QStringList names;
-    for (const auto& [field, caption] : cols) {
-        ds.FieldByName(field).Def().displayLabel = s(caption);
-        names << QString::fromLatin1(field);
-    }
-    g->tableModel()->setColumns(names);
+    QList<data::TableModel::Column> declared;
+    for (const auto& [field, caption] : cols) declared.append({QString::fromLatin1(field), s(caption)});
+    g->declareColumns(declared);
     g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 

@@ -1,6 +1,7 @@
 #include "organ_budget/BudzetODruk.h"
 #include "organ_budget/BudzetOKinds.h"
 
+#include "core/Flows.h"
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"
 #include "core/mainwindow/dmMain.h"
@@ -1078,6 +1079,7 @@ void TBudzetODruk::Bind(report::Report& r)
     r.AddFunction(QStringLiteral("A_DateToStr"), [](const QString&, const QVariantList& args) -> QVariant {
         return args.isEmpty() ? QString() : core::DateToLongText(args[0].toDate());
     });
+    core::AddFlowNameFunction(r);
     r.AddFunction(QStringLiteral("Is_U_on_list"), [this](const QString&, const QVariantList& args) -> QVariant {
         return !args.isEmpty() && IsUOnList(args[0].toInt());
     });

@@ -54,6 +54,7 @@ ui::DataGrid* selectionGrid(data::DataSet& ds, const QStringList& fields, const 
     };
     grid->verticalHeader()->setVisible(false);
     grid->setColumnWidth(0, 24);
+    grid->fitCaptions();
     return grid;
 }
 

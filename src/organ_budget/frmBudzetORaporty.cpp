@@ -498,7 +498,8 @@ QWidget* TfrmBudzetORaporty::buildParametry()
     });
     if (dictionaries::TdtmSlwB* slw = dictionaries::dtmSlwB()) {
         gridGrupyP = new ui::DataGrid(&slw->tblS_GrupyP, page);
-        gridGrupyP->tableModel()->setColumns({QStringLiteral("KOD_GRPAR"), QStringLiteral("NAZWA")});
+        gridGrupyP->declareColumns({{QStringLiteral("KOD_GRPAR"), QStringLiteral("Kod grupy"), 8},
+                                    {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40}});
         gridGrupyP->tableModel()->cellRole = [this, slw](int row, int, int role) -> QVariant {
             if (role != Qt::BackgroundRole) return {};
             const data::DataSet& ds = slw->tblS_GrupyP;

@@ -1,5 +1,6 @@
 #include "unit_budget/BudzetJdrukLogic.h"
 
+#include "core/Flows.h"
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"
 #include "dictionaries/dtmSlwB.h"
@@ -53,6 +54,7 @@ int FindAdoptedVersion(db::Connection& db, const TUchwalaInfo& current, int idJb
 
 void AddPrintFunctions(report::Report& r, db::Connection& db)
 {
+    core::AddFlowNameFunction(r);
     r.AddFunction(QStringLiteral("A_DateToStr"), [](const QString&, const QVariantList& args) -> QVariant {
         return args.isEmpty() ? QString() : core::DateToLongText(args[0].toDate());
     });

@@ -7,6 +7,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/NavigatorBar.h"
+#include "core/Flows.h"
 #include "core/Profile.h"
 #include "core/editor/frmRichEditor.h"
 #include "unit_budget/PositionEntryAids.h"
@@ -51,6 +52,12 @@
 namespace tarvo::unit_budget {
 
 namespace {
+
+// The unit lists of the plan and request pages.
+const QList<data::TableModel::Column> kUnitColumns = {{QStringLiteral("KOD_JB"), QStringLiteral("Kod"), 8},
+                                                      {QStringLiteral("SKROT"), QStringLiteral("Skrót"), 16},
+                                                      {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40}};
+
 
 core::TCommandRegistry* g_registry = nullptr;
 std::function<bool()> g_serviceMode;
@@ -242,6 +249,7 @@ void TfrmBudzetJ::build()
         ll->addWidget(unitFilterBoxes(chkJedenTyp, chkUkryj, dbgrTypyJB, QStringLiteral("Ukryj jednostki bez wersji planu")));
         dbgrJB = new ui::DataGrid(&dm_.qryJB, left);
         dbgrJB->setObjectName(QStringLiteral("dbgrJB"));
+        dbgrJB->declareColumns(kUnitColumns);
         ll->addWidget(dbgrJB);
         auto* right = new QWidget(split);
         auto* rl = new QVBoxLayout(right);
@@ -437,6 +445,8 @@ QWidget* TfrmBudzetJ::unitFilterBoxes(QCheckBox*& oneType, QCheckBox*& hide, ui:
     ui::connectGuarded(search, &QToolButton::clicked, this, [this] { UnitSearch(); });
     auto* band = new ui::CollapsibleBand(QStringLiteral("Typy jednostek"), box);
     types = new ui::DataGrid(&dm_.qryTypyJB, band->content());
+    types->declareColumns({{QStringLiteral("TYP_JB"), QStringLiteral("Typ"), 6},
+                           {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 30}});
     band->contentLayout()->addWidget(types);
     band->setVisible(false);
     l->addWidget(band);
@@ -457,6 +467,7 @@ QWidget* TfrmBudzetJ::buildRequestPage()
     ll->addWidget(unitFilterBoxes(chkJedenTypW, chkUkryjW, dbgrTypyJBW, QStringLiteral("Ukryj jednostki bez wniosków")));
     dbgrJBW = new ui::DataGrid(&dm_.qryJB, left);
     dbgrJBW->setObjectName(QStringLiteral("dbgrJBW"));
+    dbgrJBW->declareColumns(kUnitColumns);
     ll->addWidget(dbgrJBW);
     auto* right = new QWidget(split);
     auto* rl = new QVBoxLayout(right);
@@ -630,6 +641,11 @@ QWidget* TfrmBudzetJ::buildTaskPage()
     l->addWidget(kinds);
     dbgrZadaniaWn = new ui::DataGrid(&dm_.qryZadaniaWn, page);
     dbgrZadaniaWn->setObjectName(QStringLiteral("dbgrZadaniaWn"));
+    dbgrZadaniaWn->declareColumns({{QStringLiteral("sStatus"), QStringLiteral("Status"), 22},
+                                   {QStringLiteral("ID_ZHIST"), QStringLiteral("Historia"), 8},
+                                   {QStringLiteral("PRZEPLYW"), QStringLiteral("Przepływ"), 10, core::FlowNames()},
+                                   {QStringLiteral("KOD_Z"), QStringLiteral("Kod"), 14},
+                                   {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 50}});
     l->addWidget(dbgrZadaniaWn);
 
     pnlZadButtons = new QWidget(page);
@@ -1044,11 +1060,11 @@ void TfrmBudzetJ::bindPositionEditors()
     navPoz->setDataSet(&m);
     navPozPR->setDataSet(&m);
     navZadK->setDataSet(&k);
-    GridZrFin->tableModel()->setColumns({QStringLiteral("ZrFin"), QStringLiteral("PLAN"), QStringLiteral("ZMIANA_P"), QStringLiteral("ZMIANA_M"),
-                                        QStringLiteral("PlanNowy")});
-    for (auto [f, caption] : {std::pair{"ZrFin", "Źródło finansowania"}, {"PLAN", "Plan"}, {"ZMIANA_P", "Zwiększenie"},
-                              {"ZMIANA_M", "Zmniejszenie"}, {"PlanNowy", "Plan po zmianach"}})
-        k.FieldByName(f).Def().displayLabel = QString::fromUtf8(caption);
+    GridZrFin->declareColumns({{QStringLiteral("ZrFin"), QStringLiteral("Źródło finansowania"), 30},
+                               {QStringLiteral("PLAN"), QStringLiteral("Plan"), 15},
+                               {QStringLiteral("ZMIANA_P"), QStringLiteral("Zwiększenie"), 15},
+                               {QStringLiteral("ZMIANA_M"), QStringLiteral("Zmniejszenie"), 15},
+                               {QStringLiteral("PlanNowy"), QStringLiteral("Plan po zmianach"), 15}});
     GridZrFin->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
         if (role != Qt::ForegroundRole) return {};
         const data::DataSet& d = editor_->kbmZadaniaK;

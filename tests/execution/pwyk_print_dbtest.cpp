@@ -184,8 +184,8 @@ TEST_F(PWykPrintDb, TheShippedEntriesRenderTheirTemplates)
         QStringList lines;
     };
     const Case cases[] = {
-        {0, "pwyk_F0.pdf", {q("Przewidywane wykonanie"), q("Przepływ D"), q("001"), q("1 000")}},
-        {2, "pwyk_F2.pdf", {q("Przepływ D"), q("Przepływ W"), q("A-01 Zadanie A-01"), q("Razem"), q("1 750")}},
+        {0, "pwyk_F0.pdf", {q("Przewidywane wykonanie"), q("Dochody"), q("001"), q("1 000")}},
+        {2, "pwyk_F2.pdf", {q("Dochody"), q("Wydatki"), q("A-01 Zadanie A-01"), q("Razem"), q("1 750")}},
     };
     for (const Case& c : cases) {
         TPWykDrukLogic l(0, q("G"));
@@ -201,6 +201,8 @@ TEST_F(PWykPrintDb, TheShippedEntriesRenderTheirTemplates)
         r.ExportPdf(pdf);
         const QString text = PdfText(pdf);
         for (const QString& line : c.lines) EXPECT_TRUE(text.contains(line)) << c.pdf << ": " << line.toStdString() << "\n" << text.toStdString();
+        // The flows print by their names, never as a letter.
+        EXPECT_FALSE(text.contains(q("Przepływ "))) << c.pdf;
     }
     // Every entry of the shipped list names a template that is there.
     TPWykDrukLogic all(0, {});

@@ -136,8 +136,13 @@ TfrmParams::TfrmParams(TConfAccess& conf, TParamsPB& params, QWidget* parent)
     // The unit's identity.
     QWidget* jst = page(PageControl, QStringLiteral("Dane o JST"));
     GridJst = new ui::DataGrid(&dm_.qryJstWyk, jst);
-    GridJst->tableModel()->setColumns({QStringLiteral("WK"), QStringLiteral("PK"), QStringLiteral("GK"), QStringLiteral("GT"),
-                                       QStringLiteral("PT"), QStringLiteral("NAZWA")});
+    // The codes of the territorial register.
+    GridJst->declareColumns({{QStringLiteral("WK"), QStringLiteral("Woj."), 4},
+                             {QStringLiteral("PK"), QStringLiteral("Pow."), 4},
+                             {QStringLiteral("GK"), QStringLiteral("Gm."), 4},
+                             {QStringLiteral("GT"), QStringLiteral("Typ gm."), 4},
+                             {QStringLiteral("PT"), QStringLiteral("Typ pow."), 4},
+                             {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40}});
     add(jst, GridJst);
     auto* identity = new QFormLayout;
     static_cast<QVBoxLayout*>(jst->layout())->addLayout(identity);

@@ -383,9 +383,12 @@ void TfrmUzytkownicy::buildMenuPage()
 {
     auto* page = new QWidget(PageControl);
     auto* layout = new QVBoxLayout(page);
-    GridMenu = grid(&dm_.qrySSecMenu, {QStringLiteral("KOD_POZ"), QStringLiteral("NAZWA"), QStringLiteral("c_TYP_U"),
-                                       QStringLiteral("c_TYP"), QStringLiteral("c_SYSTEM")},
-                    page);
+    GridMenu = grid(&dm_.qrySSecMenu, {}, page);
+    GridMenu->declareColumns({{QStringLiteral("KOD_POZ"), QStringLiteral("Kod"), 10},
+                              {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40},
+                              {QStringLiteral("c_TYP_U"), QStringLiteral("Rodzaj"), 20},
+                              {QStringLiteral("c_TYP"), QStringLiteral("Typ"), 18},
+                              {QStringLiteral("c_SYSTEM"), QStringLiteral("System"), 8}});
     layout->addWidget(GridMenu);
     layout->addWidget(new QLabel(QStringLiteral("Uwagi do funkcji:"), page));
     memUwagi = new ui::DBMemo(page);

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <functional>
 #include <vector>
@@ -42,6 +43,7 @@ public:
     // Registers (or replaces) the opener of a name such as "ShowBudzetJ".
     void Register(const QString& name, TOpener opener);
     bool IsRegistered(const QString& name) const { return openers_.contains(name); }
+    QStringList Names() const { return openers_.keys(); }
     // Runs the opener; an unregistered name shows the unavailable-function message.
     void Open(const QString& name, const QVariantList& args = {});
 

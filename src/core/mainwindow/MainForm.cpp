@@ -600,16 +600,12 @@ void TMainForm::bindDataModule()
     WpfBand->layout()->addWidget(gridUchwalyWPF);
     gridUchwalyWPF->setVisible(WpfBand->isChecked());
     WpfBand->setMaximumHeight(WpfBand->isChecked() ? QWIDGETSIZE_MAX : WpfBand->fontMetrics().height() * 2);
-    const std::pair<const char*, const char*> columns[] = {{"DATAROZP", "Data rozpoczęcia"}, {"s_STATUS", "Status"},
-                                                           {"s_TYP", "Typ"}, {"NR_U", "Numer uchwały"},
-                                                           {"DATA_U", "Data uchwały"}};
     for (ui::DataGrid* g : {gridUchwaly, gridUchwalyWPF}) {
-        QStringList names;
-        for (const auto& [field, label] : columns) {
-            names << QLatin1String(field);
-            g->tableModel()->dataSet()->FieldByName(QLatin1String(field)).Def().displayLabel = QString::fromUtf8(label);
-        }
-        g->tableModel()->setColumns(names);
+        g->declareColumns({{QStringLiteral("DATAROZP"), QStringLiteral("Data rozpoczęcia"), 10},
+                           {QStringLiteral("s_STATUS"), QStringLiteral("Status"), 14},
+                           {QStringLiteral("s_TYP"), QStringLiteral("Typ"), 20},
+                           {QStringLiteral("NR_U"), QStringLiteral("Numer uchwały"), 16},
+                           {QStringLiteral("DATA_U"), QStringLiteral("Data uchwały"), 10}});
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
         g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         g->horizontalHeader()->setStretchLastSection(true);

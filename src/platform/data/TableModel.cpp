@@ -47,6 +47,20 @@ void TableModel::setColumns(const QStringList& fieldNames, const QStringList& ca
     setColumns(fieldNames);
 }
 
+void TableModel::declareColumns(const QList<Column>& columns)
+{
+    QStringList fields, captions;
+    chars_.clear();
+    texts_.clear();
+    for (const Column& c : columns) {
+        fields << c.field;
+        captions << c.caption;
+        if (c.chars > 0) chars_.insert(c.field.toUpper(), c.chars);
+        if (!c.texts.isEmpty()) texts_.insert(c.field.toUpper(), c.texts);
+    }
+    setColumns(fields, captions);
+}
+
 void TableModel::setCaption(const QString& fieldName, const QString& caption)
 {
     if (caption.isEmpty()) captions_.remove(fieldName.toUpper());
@@ -159,7 +173,14 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
         }
     }
     switch (role) {
-    case Qt::DisplayRole: return displayText(f.Def(), ds_->ValueAt(row, cols_[col]));
+    case Qt::DisplayRole: {
+        QString text = displayText(f.Def(), ds_->ValueAt(row, cols_[col]));
+        if (!texts_.isEmpty()) {
+            const auto codes = texts_.constFind(f.FieldName().toUpper());
+            if (codes != texts_.cend()) text = codes->value(text.trimmed(), text);
+        }
+        return text;
+    }
     case Qt::EditRole: return ds_->ValueAt(row, cols_[col]);
     case Qt::TextAlignmentRole:
         return alignRight(f.DataType()) ? QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter)

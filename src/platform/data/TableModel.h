@@ -26,6 +26,20 @@ public:
     void setColumns(const QStringList& fieldNames, const QStringList& captions);
     // The caption of one field's header section in this model (empty: the field's display label).
     void setCaption(const QString& fieldName, const QString& caption);
+
+    // One column as a grid declares it: the field, its Polish caption, its width in average
+    // characters (0: from the field's size) and, for fields that hold codes (statuses, flows,
+    // kinds), the text the user reads for each code as the field shows it.
+    struct Column {
+        QString field;
+        QString caption;
+        int chars = 0;
+        QHash<QString, QString> texts = {};
+    };
+    // Fields shown as declared, in order; fields not declared stay hidden.
+    void declareColumns(const QList<Column>& columns);
+    // The declared width of a field's column in characters (0: none declared).
+    int declaredChars(const QString& fieldName) const { return chars_.value(fieldName.toUpper()); }
     int fieldOfColumn(int column) const;
     int columnOfField(const QString& name) const;
 
@@ -63,6 +77,8 @@ private:
     DataSet* ds_;
     QStringList wanted_;
     QHash<QString, QString> captions_;  // by field name in upper case
+    QHash<QString, int> chars_;          // by field name in upper case
+    QHash<QString, QHash<QString, QString>> texts_;  // code texts by field name in upper case
     std::vector<int> cols_;
     bool footer_ = false;
     QString footerField_, footerCaption_;

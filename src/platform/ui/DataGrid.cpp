@@ -1,11 +1,15 @@
 #include "platform/ui/DataGrid.h"
 
+#include "platform/ui/GroupedHeader.h"
 #include "platform/ui/Guarded.h"
 
 #include "platform/ui/DialogService.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace tarvo::ui {
 
@@ -74,6 +78,80 @@ DataGrid::DataGrid(data::DataSet* dataSet, QWidget* parent) : QTableView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     sync_ = new GridSync(this, model_);
+    // Queued: a header set later (a grouped one) lays its sections out anew on the same reset, after
+    // a direct handler here would have run.
+    connect(
+        model_, &QAbstractItemModel::modelReset, this,
+        [this] {
+            // A query's fields exist once it opens: the declared widths apply when the columns come.
+            if (declared_ && model_->columns() != sized_) sizeColumns();
+            else fitCaptions();
+        },
+        Qt::QueuedConnection);
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, &DataGrid::fitCaptions);
+    fitCaptions();
+}
+
+int DataGrid::captionWidth(int column) const
+{
+    // The sections of the current row's columns show their captions in bold.
+    QFont bold = horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const auto* grouped = qobject_cast<const GroupedHeader*>(horizontalHeader());
+    const QString caption = grouped ? grouped->sectionText(column) : model_->headerData(column, Qt::Horizontal).toString();
+    int w = 0;
+    for (const QString& line : caption.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line.trimmed()));
+    return w + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 4;
+}
+
+void DataGrid::fitCaptions()
+{
+    QHeaderView* header = horizontalHeader();
+    // Values up to kUsualChars characters (codes, statuses, kinds, amounts, short names) show whole
+    // in the rows the grid holds when its data comes; longer names may be cut at the column's end.
+    constexpr int kUsualChars = 30, kRowsMeasured = 200;
+    const QFontMetrics fm(font());
+    const int rows = std::min(model_->rowCount(), kRowsMeasured);
+    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        int width = captionWidth(c);
+        for (int r = 0; r < rows; ++r) {
+            const QString text = model_->data(model_->index(r, c)).toString();
+            if (text.size() <= kUsualChars) width = std::max(width, fm.horizontalAdvance(text) + padding);
+        }
+        if (header->sectionSize(c) < width) header->resizeSection(c, width);
+    }
+}
+
+void DataGrid::declareColumns(const QList<data::TableModel::Column>& columns)
+{
+    declared_ = true;
+    model_->declareColumns(columns);
+    sizeColumns();
+}
+
+void DataGrid::sizeColumns()
+{
+    sized_ = model_->columns();
+    const int average = fontMetrics().averageCharWidth();
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const int fieldIndex = model_->fieldOfColumn(c);
+        const data::Field& f = model_->dataSet()->FieldAt(fieldIndex);
+        int chars = model_->declaredChars(f.FieldName());
+        if (chars == 0) {
+            switch (f.DataType()) {
+            case data::FieldType::String: chars = std::clamp(f.Size(), 4, 30); break;
+            case data::FieldType::Date: chars = 10; break;
+            case data::FieldType::DateTime: chars = 16; break;
+            case data::FieldType::Float:
+            case data::FieldType::Decimal: chars = 15; break;
+            default: chars = 6;
+            }
+        }
+        horizontalHeader()->resizeSection(c, std::max(captionWidth(c), chars * average + 12));
+    }
+    fitCaptions();
 }
 
 }  // namespace tarvo::ui

@@ -31,11 +31,22 @@ class DataGrid : public QTableView {
 public:
     explicit DataGrid(data::DataSet* dataSet, QWidget* parent = nullptr);
     data::TableModel* tableModel() const { return model_; }
+    // Declares the columns (captions, widths, code texts) and sizes them: each at least as wide
+    // as its caption and its declared content.
+    void declareColumns(const QList<data::TableModel::Column>& columns);
+    // Widens the columns whose caption or usual values do not fit (kept so whenever the data or
+    // the columns change).
+    void fitCaptions();
     GridSync* sync() const { return sync_; }
 
 private:
+    int captionWidth(int column) const;
+    void sizeColumns();
+
     data::TableModel* model_;
     GridSync* sync_;
+    bool declared_ = false;
+    QStringList sized_;  // the columns the declared widths were applied to
 };
 
 // Runs a dataset operation for the user: a silent abort shows nothing, any other failure its

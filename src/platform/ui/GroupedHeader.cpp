@@ -3,7 +3,9 @@
 #include "platform/ui/Guarded.h"
 
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOptionHeader>
+#include <algorithm>
 #include <climits>
 
 namespace tarvo::ui {
@@ -60,9 +62,23 @@ QRect GroupedHeader::groupRect(int group) const
     return QRect(left, 0, right - left, height() - rowHeight());
 }
 
+QString GroupedHeader::sectionText(int logical) const
+{
+    const QString caption = captions_.value(logical);
+    return caption.isEmpty() && model() ? model()->headerData(logical, orientation()).toString() : caption;
+}
+
 void GroupedHeader::setSectionCaption(int logical, const QString& caption)
 {
     captions_.insert(logical, caption);
+    // The column is at least as wide as its caption.
+    int width = 0;
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    for (const QString& line : caption.split(QLatin1Char('\n'))) width = std::max(width, fm.horizontalAdvance(line.trimmed()));
+    width += 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 4;
+    if (!caption.isEmpty() && sectionSize(logical) < width) resizeSection(logical, width);
     viewport()->update();
 }
 

@@ -28,6 +28,8 @@ public:
 
     // The caption of a column in the lower row instead of the model's (empty: the model's).
     void setSectionCaption(int logical, const QString& caption);
+    // The caption the lower row shows for a column.
+    QString sectionText(int logical) const;
 
     QSize sizeHint() const override;
 
