@@ -5,6 +5,7 @@
 
 #include "core/SqlRoutines.h"
 #include "execution/dtmHarmJ.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/db/Connection.h"
 
 #include <gtest/gtest.h>
@@ -288,4 +289,44 @@ TEST_F(HarmJDb, TheUnitListGetsItsOwnFilterBackWhenTheModuleIsFreed)
     EXPECT_EQ(idsOf(slw.qryJB, QStringLiteral("ID_JB")), QList<int>{seeded.unitAll});
     harm.reset();
     EXPECT_GT(slw.qryJB.RecordCount(), 1);
+}
+
+// Another desk changes a line after this one loaded: the save writes only the lines this desk
+// changed, over their values as loaded. The other desk's line stays; its change to a line this
+// desk changed too refuses the whole save with the changed-rows message, nothing written.
+TEST_F(HarmJDb, AnotherDesksLineStaysAndItsChangeToTheSameLineRefusesTheSave)
+{
+    const int a = position(120, QStringLiteral("430"));
+    const int b = position(240, QStringLiteral("421"));
+    const int h = version();
+    for (int idd : {a, b}) {
+        ScheduleLineSpec l{h, idd};
+        l.months[0] = 1;
+        AddScheduleLine(seed(), l);
+    }
+    const QString line = QStringLiteral("UPDATE PB_HARM_J_POZ SET M1 = :M WHERE ID_HARM = :H AND ID_BUDZET_J_POZ = :P");
+    open();
+    for (const bool sameLine : {false, true}) {
+        SCOPED_TRACE(sameLine ? "the same line" : "another line");
+        harm->ReadPositions();
+        harm->LoadScheduleLines();
+        auto other = db.connect();
+        other->execute(line, {{QStringLiteral("M"), 7}, {QStringLiteral("H"), h}, {QStringLiteral("P"), sameLine ? a : b}});
+        other->commit();
+        other->close();
+        ASSERT_TRUE(harm->memQryPoz.Locate(QStringLiteral("IDD"), a));
+        harm->GenerateSchema(0, 0, 11, {}, false);  // 10 a month, the rest in December
+        const QString before = lines();
+        dialogs.clear();
+        EXPECT_EQ(harm->SaveSchedule(), !sameLine);
+        if (sameLine) {
+            EXPECT_EQ(dialogs.texts(), QStringList{data::kRowsChangedMessage});
+            EXPECT_EQ(lines(), before);
+            EXPECT_FALSE(harm->LinesSaved());
+        } else {
+            EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+            EXPECT_EQ(months(h, a).value(0), 10);
+            EXPECT_EQ(months(h, b).value(0), 7);  // the other desk's
+        }
+    }
 }

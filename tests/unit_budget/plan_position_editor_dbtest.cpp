@@ -520,16 +520,16 @@ TEST_F(PositionEditorDb, ClearedPositionRemarkDeletesItsRow)
 
 TEST_F(PositionEditorDb, VersionAndRequestMemosAreWritten)
 {
-    ASSERT_TRUE(ed->SaveVersionRemarks(QStringLiteral("uwagi do wersji")));
+    ASSERT_TRUE(ed->SaveVersionRemarks(QVariant(), QStringLiteral("uwagi do wersji")));
     EXPECT_EQ(value("SELECT UWAGI FROM PB_BUDZET_J WHERE IDSPRAW = :V", {{"V", version}}).toString(), "uwagi do wersji");
     const int request = test::AddRequest(*conn, {unit, QStringLiteral("2010"), QStringLiteral("W/1")});
     ed->Facts.requestId = request;
     for (const char* column : {"TRESC_W", "UWAGI", "UWAGIJST"}) {
-        ASSERT_TRUE(ed->SaveRequestText(column, QStringLiteral("tekst ") + column));
+        ASSERT_TRUE(ed->SaveRequestText(column, QVariant(), QStringLiteral("tekst ") + column));
         EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W").arg(column), {{"W", request}}).toString(),
                   QStringLiteral("tekst ") + column);
     }
-    EXPECT_FALSE(ed->SaveRequestText("NR_W", "x"));
+    EXPECT_FALSE(ed->SaveRequestText("NR_W", QVariant(), "x"));
 }
 
 TEST_F(PositionEditorDb, SummaryUnderABudgetResolutionIsReadOnly)
