@@ -18,13 +18,13 @@ namespace {
 
 const QString kFail = QStringLiteral("fail");
 
-// A trigger that refuses the line inserts `condition` names (on NEW), with its exception.
+// A trigger that refuses the line writes `condition` names (on NEW), with its exception.
 void refuseLines(db::Connection& conn, const QString& condition)
 {
     conn.execute(QStringLiteral("CREATE EXCEPTION E_REFUSED 'refused'"));
     conn.commit();
     db::Statement st(conn,
-                     QStringLiteral("CREATE TRIGGER T_REFUSE FOR PB_HARM_J_POZ ACTIVE BEFORE INSERT POSITION 5 AS BEGIN IF (%1) THEN "
+                     QStringLiteral("CREATE TRIGGER T_REFUSE FOR PB_HARM_J_POZ ACTIVE BEFORE INSERT OR UPDATE POSITION 5 AS BEGIN IF (%1) THEN "
                                     "EXCEPTION E_REFUSED; END")
                          .arg(condition),
                      db::Statement::ParamMode::None);
@@ -120,7 +120,7 @@ TEST_F(HarmJDb, LoadKeepsTheSchemeOfTheHighestPositionAndRegeneratesTheMonths)
     EXPECT_EQ(harm->memQryPoz.FieldByName("SUM").AsDecimal(), Decimal::fromInt(1200, 4));
 }
 
-TEST_F(HarmJDb, AFailureAtTheThirdInsertLeavesTheDatabaseUnchangedAndTheLinesLoaded)
+TEST_F(HarmJDb, AFailureAtTheThirdLineLeavesTheDatabaseUnchangedAndTheLinesLoaded)
 {
     const int a = position(120, QStringLiteral("430"));
     const int b = position(240, QStringLiteral("421"));
@@ -154,9 +154,10 @@ TEST_F(HarmJDb, ALockedLineShowsTheLockMessageWritesNothingAndARetryAfterItsComm
     const int h = version();
     for (int idd : {a, b}) AddScheduleLine(seed(), {h, idd});
     open();
+    // The other desk holds the line this one changes (the current one, of the first position).
     auto other = db.connect();
-    other->execute(QStringLiteral("UPDATE PB_HARM_J_POZ SET M2 = 5 WHERE ID_HARM = :H AND ID_BUDZET_J_POZ = :P"),
-                   {{QStringLiteral("H"), h}, {QStringLiteral("P"), b}});
+    other->execute(QStringLiteral("UPDATE PB_HARM_J_POZ SET M2 = M2 WHERE ID_HARM = :H AND ID_BUDZET_J_POZ = :P"),
+                   {{QStringLiteral("H"), h}, {QStringLiteral("P"), a}});
     const QString before = lines();
     harm->LoadScheduleLines();
     harm->GenerateSchema(0, 0, 11, {}, false);
@@ -296,7 +297,7 @@ TEST_F(HarmJDb, TheUnitListGetsItsOwnFilterBackWhenTheModuleIsFreed)
 // desk changed too refuses the whole save with the changed-rows message, nothing written.
 TEST_F(HarmJDb, AnotherDesksLineStaysAndItsChangeToTheSameLineRefusesTheSave)
 {
-    const int a = position(120, QStringLiteral("430"));
+    const int a = position(125, QStringLiteral("430"));
     const int b = position(240, QStringLiteral("421"));
     const int h = version();
     for (int idd : {a, b}) {
@@ -315,7 +316,8 @@ TEST_F(HarmJDb, AnotherDesksLineStaysAndItsChangeToTheSameLineRefusesTheSave)
         other->commit();
         other->close();
         ASSERT_TRUE(harm->memQryPoz.Locate(QStringLiteral("IDD"), a));
-        harm->GenerateSchema(0, 0, 11, {}, false);  // 10 a month, the rest in December
+        // 10 a month, the rest in December, then in January: the line changes each time.
+        harm->GenerateSchema(0, 0, sameLine ? 0 : 11, {}, false);
         const QString before = lines();
         dialogs.clear();
         EXPECT_EQ(harm->SaveSchedule(), !sameLine);

@@ -524,7 +524,7 @@ TEST_P(ZapotrzDesks, DemandSaveKeepsTheOtherDesksDayRowsOrIsRefused)
     }
     openDesks();
     TZapotrzWork wa(*a, k2011, 1, false), wb(*b, k2011, 1, false);
-    const QString lines = QStringLiteral("SELECT ROZDZIAL, DZIEN, WARTOSC FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB = ? ORDER BY ROZDZIAL, DZIEN");
+    const QString lines = QStringLiteral("SELECT ROZDZIAL, DZIEN, WARTOSC FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB = :Z ORDER BY ROZDZIAL, DZIEN");
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& t = cases[i];
         SCOPED_TRACE(t.name);
@@ -562,7 +562,7 @@ TEST_P(ZapotrzDesks, DemandSaveRefusesBadDayRowsAndDeletesARowSetToZero)
         const std::vector<TDemandLine> lines = BuildDemandLines(w.PlanChapters(unit), w.ReadFigures(unit), z, 3, days);
         return w.SaveDemand(unit, z, lines, days, loaded, kW, yes);
     };
-    const QString sql = QStringLiteral("SELECT ROZDZIAL, DZIEN, WARTOSC FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB = ? ORDER BY ROZDZIAL, DZIEN");
+    const QString sql = QStringLiteral("SELECT ROZDZIAL, DZIEN, WARTOSC FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB = :Z ORDER BY ROZDZIAL, DZIEN");
     const QString before = QStringLiteral("85401:2011-03-10:100 85401:2011-03-20:200");
 
     std::vector<TDayRow> days = loaded;
@@ -616,7 +616,7 @@ TEST_P(ZapotrzDesks, TransferSaveKeepsTheOtherDesksRowsOrIsRefused)
     openDesks();
     TZapotrzWork wa(*a, k2011, 1, false), wb(*b, k2011, 1, false);
     const QString paid = QStringLiteral("SELECT EXTRACT(DAY FROM zp.DZIEN), pz.WARTOSC FROM PB_PRZELEWY_ZAPOTRZEB pz"
-                                        " JOIN PB_ZAPOTRZEB_POZ zp ON zp.ID_ZAPOTRZEB_POZ = pz.ID_ZAPOTRZEB_POZ WHERE pz.ID_PRZELEW = ?"
+                                        " JOIN PB_ZAPOTRZEB_POZ zp ON zp.ID_ZAPOTRZEB_POZ = pz.ID_ZAPOTRZEB_POZ WHERE pz.ID_PRZELEW = :Z"
                                         " ORDER BY zp.DZIEN");
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& t = cases[i];

@@ -5,6 +5,7 @@
 #include "support/TestDatabase.h"
 
 #include "platform/data/DataError.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlTrace.h"
 #include "platform/text/Rtf.h"
@@ -283,7 +284,7 @@ TEST_F(PositionEditorDb, LockConflictLeavesTheDatabaseAndTheMarks)
     auto second = db.connect();
     second->execute(QStringLiteral("UPDATE PB_BUDZET_J_POZ SET WARTOSC = WARTOSC WHERE IDD = :I"), {{"I", b}});
     EXPECT_FALSE(ed->SavePositions());
-    EXPECT_EQ(dialogs.texts(), QStringList{kSaveError});
+    EXPECT_EQ(dialogs.texts(), QStringList{db::kLockConflictMessage});
     EXPECT_DOUBLE_EQ(amountOf(a), 100);
     EXPECT_EQ(count("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :V", {{"V", version}}), 3);
     ASSERT_EQ(ed->PendingDeletes().size(), 1u);  // the deletion waits for the next save
@@ -313,7 +314,7 @@ TEST_F(PositionEditorDb, RowDeletedElsewhereFailsTheSave)
     second->execute(QStringLiteral("DELETE FROM PB_BUDZET_J_POZ WHERE IDD = :I"), {{"I", a}});
     second->commit();
     EXPECT_FALSE(ed->SavePositions());
-    EXPECT_EQ(dialogs.texts(), QStringList{kSaveError});
+    EXPECT_EQ(dialogs.texts(), QStringList{data::kRowsChangedMessage});
     EXPECT_EQ(count("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :V", {{"V", version}}), 0);
     EXPECT_TRUE(ed->Modified);
 }
