@@ -1,9 +1,10 @@
 // The unit plan's position editor on one expenditure flow of 5,000 positions with 10,000
 // financing-source rows and 500 position remarks, on a copy of the template database.
 //
-// Save: every position changed, so every row, its remark and its sources are written. Our side
-// runs the editor's save; the bare client runs the same statements, prepared once, with hand-made
-// message buffers, in one transaction on the same attachment. Load: the editor fills its memory
+// Save: every position's amount changed, so every row's amount is written over the amount as
+// loaded (the row's other columns, its remark and its sources are unchanged and not written), then
+// the owner's stamp. Our side runs the editor's save; the bare client runs the same statements,
+// prepared once, with hand-made message buffers, in one transaction on the same attachment. Load: the editor fills its memory
 // tables; the bare client fetches the same rows of the same three statements into the statements'
 // own buffers. The ratios are printed as the counters save_vs_bare and load_vs_bare.
 #include "BareCursor.h"
@@ -187,36 +188,17 @@ void bareSave(benchmark::State& state)
 {
     Setup& s = setup();
     auto& m = s.ed->memBudzet_J_POZ;
-    auto& k = s.ed->kbmZadaniaK;
     db::Connection::Impl& c = s.conn->impl();
     s.ed->LoadPositions();
-    // The values the bare client writes, read once from the loaded rows.
+    // The amounts the bare client writes, read once from the loaded rows.
     struct Row {
         ISC_LONG idd;
-        QByteArray dzial, rozdzial, par, par4, remark;
         double amount;
-        std::vector<std::pair<ISC_LONG, double>> sources;
     };
     std::vector<Row> rows;
-    k.SetMasterSource(nullptr, {}, {});
-    QHash<int, std::vector<std::pair<ISC_LONG, double>>> sources;
-    for (int i = 0; i < k.RecordCount(); ++i)
-        sources[k.ValueAt(i, k.FieldByName("IDD").Index()).toInt()].push_back(
-            {k.ValueAt(i, k.FieldByName("ID_ZF").Index()).toInt(), k.ValueAt(i, k.FieldByName("KWOTA").Index()).toDouble()});
-    k.SetMasterSource(&m, "idd", "IDD");
-    for (m.First(); !m.Eof(); m.Next())
-        rows.push_back({m.FieldByName("IDD_SRC").AsInteger(), m.FieldByName("DZIAL").AsString().toLatin1(),
-                        m.FieldByName("ROZDZIAL").AsString().toLatin1(), m.FieldByName("PAR").AsString().toLatin1(),
-                        m.FieldByName("PAR4").AsString().toLatin1(), m.FieldByName("UWAGI").AsString().toLatin1(),
-                        m.FieldByName("PLAN").AsFloat(), sources.value(m.FieldByName("idd").AsInteger())});
+    for (m.First(); !m.Eof(); m.Next()) rows.push_back({m.FieldByName("IDD_SRC").AsInteger(), m.FieldByName("PLAN").AsFloat()});
     s.conn->commit();
-    Raw update(c, "UPDATE PB_BUDZET_J_POZ SET ID_ZADANIA = ?, DZIAL = ?, ROZDZIAL = ?, PAR = ?, PAR4 = ?, WARTOSC = ?,"
-                  " PRZEPLYW = ?, ID_ZRFIN = ?, ID_KONTR = ?, STAT_KONTR = ? WHERE IDD = ?");
-    Raw remark(c, "UPDATE PB_UWAGI SET IDSPRAW = ?, KOD = ?, UWAGI = ? WHERE IDD = ? AND ID_ZF IS NULL AND ID_UCHWALY IS NULL");
-    Raw deleteCosts(c, "DELETE FROM PB_ZADANIA_K WHERE IDD=?");
-    Raw deleteSourceRemarks(c, "DELETE FROM PB_UWAGI WHERE IDD=? AND ID_ZF IS NOT NULL AND ID_UCHWALY IS NULL");
-    Raw insertCost(c, "INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROKB, ROK, ID_ZF, IDD, ID_UCHWALY, KWOTA, RODZAJ,"
-                      " LASTMODIFY, LASTOPERMOD) VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?, ?)");
+    Raw update(c, "UPDATE PB_BUDZET_J_POZ SET WARTOSC = ? WHERE IDD IS NOT DISTINCT FROM ? AND WARTOSC IS NOT DISTINCT FROM ?");
     Raw stamp(c, "UPDATE PB_BUDZET_J SET LASTMODIFY = ?, LASTOPERMOD = ? WHERE IDSPRAW = ?");
     double step = 0;
     for (auto _ : state) {
@@ -224,41 +206,10 @@ void bareSave(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         const QDateTime now = QDateTime::currentDateTime();
         for (const Row& r : rows) {
-            update.setInt(0, 0);
-            update.setText(1, r.dzial);
-            update.setText(2, r.rozdzial);
-            update.setText(3, r.par);
-            update.setText(4, r.par4);
-            update.setDouble(5, r.amount + step);
-            update.setText(6, "W");
-            update.setInt(7, 0);
-            update.setInt(8, 0);
-            update.setText(9, "");
-            update.setInt(10, r.idd);
+            update.setDouble(0, r.amount + step);
+            update.setInt(1, r.idd);
+            update.setDouble(2, r.amount + step - 1);
             if (update.run() != 1) state.SkipWithError("row not updated");
-            if (!r.remark.isEmpty()) {
-                remark.setInt(0, s.version);
-                remark.setText(1, "POZB");
-                remark.setBlob(2, r.remark);
-                remark.setInt(3, r.idd);
-                remark.run();
-            }
-            deleteCosts.setInt(0, r.idd);
-            deleteCosts.run();
-            deleteSourceRemarks.setInt(0, r.idd);
-            deleteSourceRemarks.run();
-            for (const auto& [zf, kwota] : r.sources) {
-                insertCost.setInt(0, 0);
-                insertCost.setText(1, "2010");
-                insertCost.setText(2, "2010");
-                insertCost.setInt(3, zf);
-                insertCost.setInt(4, r.idd);
-                insertCost.setDouble(5, kwota);
-                insertCost.setText(6, "P");
-                insertCost.setTimestamp(7, now);
-                insertCost.setInt(8, 1);
-                insertCost.run();
-            }
         }
         stamp.setTimestamp(0, now);
         stamp.setInt(1, 1);

@@ -159,6 +159,26 @@ bool CheckDemand(const std::vector<TDemandLine>& lines, const QString& flow, con
     return true;
 }
 
+QString CheckDayRows(const std::vector<TDayRow>& days, const std::vector<TDayRow>& loaded, const QString& rok, int okres)
+{
+    QHash<int, const TDayRow*> before;
+    for (const TDayRow& l : loaded) before.insert(l.id, &l);
+    const QDate from = DemandFrom(rok, okres), to = DemandTo(rok, okres);
+    for (const TDayRow& d : days) {
+        const TDayRow* l = d.id ? before.value(d.id) : nullptr;
+        if (l && l->dzien == d.dzien && fixed(l->wartosc) == fixed(d.wartosc)) continue;  // as loaded
+        const Decimal v = fixed(d.wartosc);
+        if (v.units() == 0) continue;
+        const QString chapter = d.rozdzial.trimmed();
+        if (!d.dzien.isValid()) return kDayMissing.arg(chapter);
+        const QString day = d.dzien.toString(QStringLiteral("dd.MM.yyyy"));
+        if (v.units() < 0) return kDayAmountNegative.arg(day, chapter);
+        if (!from.isValid() || d.dzien < from || d.dzien > to)
+            return kDayOutsideDemandMonth.arg(day, chapter, from.toString(QStringLiteral("dd.MM.yyyy")), to.toString(QStringLiteral("dd.MM.yyyy")));
+    }
+    return {};
+}
+
 TDemandSavePlan PlanDemandSave(const std::vector<TDemandLine>& lines, const std::vector<TDayRow>& days, const std::vector<TDayRow>& stored)
 {
     TDemandSavePlan plan;
@@ -180,10 +200,11 @@ TDemandSavePlan PlanDemandSave(const std::vector<TDemandLine>& lines, const std:
             plan.deletes.clear();
             return plan;
         }
-        kept.insert(key);
         TDayRow w = d;
         w.id = storedByDay.value(key, 0);
         w.wartosc = fixed(d.wartosc);
+        if (w.wartosc.units() == 0) continue;  // a loaded row of 0 is deleted below, a new one not written
+        kept.insert(key);
         plan.writes.push_back(w);
     }
     for (const TDayRow& s : stored) {

@@ -128,13 +128,23 @@ using TAsk = std::function<bool(const QString&)>;
 bool CheckDemand(const std::vector<TDemandLine>& lines, const QString& flow, const Decimal& headerPrzelanoDrm,
                  const Decimal& headerPrzelanoPlan, const TAsk& ask);
 
-// What a demand save writes: stored line id (0 = new) with its values, ids deleted; or a refusal.
+// Day rows a demand save refuses: a day outside the demand's month (of the budget year), a row
+// without a day, a negative amount. Only rows that the save would write are checked (new rows and
+// loaded rows whose day or amount changed, not 0); the first fault's message, empty when none.
+inline const QString kDayOutsideDemandMonth = QStringLiteral("Dzień %1 w rozdziale %2 nie należy do okresu zapotrzebowania (%3 - %4).");
+inline const QString kDayMissing = QStringLiteral("Należy podać dzień w rozdziale %1.");
+inline const QString kDayAmountNegative = QStringLiteral("Kwota dnia %1 w rozdziale %2 nie może być ujemna.");
+QString CheckDayRows(const std::vector<TDayRow>& days, const std::vector<TDayRow>& loaded, const QString& rok, int okres);
+
+// What a demand save writes over the day rows as loaded: loaded line id (0 = new) with its
+// values, loaded ids deleted (gone from the view, left the plan, or set to 0; a new row of 0 is
+// not written); or a refusal.
 struct TDemandSavePlan {
     std::vector<TDayRow> writes;
     std::vector<int> deletes;
     QString error;  // "Dzień … występuje dwa razy w rozdziale …." when two day rows of a line share a day
 };
-TDemandSavePlan PlanDemandSave(const std::vector<TDemandLine>& lines, const std::vector<TDayRow>& days, const std::vector<TDayRow>& stored);
+TDemandSavePlan PlanDemandSave(const std::vector<TDemandLine>& lines, const std::vector<TDayRow>& days, const std::vector<TDayRow>& loaded);
 
 // One row of the transfer editor: a stored line of an approved demand in view.
 struct TTransferRow {

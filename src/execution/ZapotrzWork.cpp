@@ -1,6 +1,7 @@
 #include "execution/ZapotrzWork.h"
 
 #include "core/SqlRoutines.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -281,6 +282,11 @@ TZapResult TZapotrzWork::guarded(const std::function<TZapResult()>& work)
         if (e.is(db::ErrorKind::LockConflict) && !e.is(db::ErrorKind::UniqueViolation)) ui::dialogs().warning(core::kLockMessage);
         else ui::dialogs().error(e.text());
         return TZapResult::Failed;
+    } catch (const data::DataError& e) {
+        // A row another workstation changed or deleted since the load: nothing of the save stays.
+        conn_.rollback();
+        ui::dialogs().warning(data::SaveFailureText(e, e.text()));
+        return TZapResult::Failed;
     }
 }
 
@@ -357,40 +363,41 @@ bool TZapotrzWork::deleteWithLines(const char* header, const char* lines, const 
 bool TZapotrzWork::DeleteDemand(int idZapotrzeb) { return deleteWithLines("PB_ZAPOTRZEB", "PB_ZAPOTRZEB_POZ", "ID_ZAPOTRZEB", idZapotrzeb); }
 
 TZapResult TZapotrzWork::SaveDemand(int unit, int idZapotrzeb, const std::vector<TDemandLine>& lines, const std::vector<TDayRow>& days,
-                                    const QString& flow, const TAsk& ask)
+                                    const std::vector<TDayRow>& loaded, const QString& flow, const TAsk& ask)
 {
+    data::LoadedRows rows(conn_, s("PB_ZAPOTRZEB_POZ"), {s("ID_ZAPOTRZEB_POZ")},
+                          {s("DZIAL"), s("ROZDZIAL"), s("PRZEPLYW"), s("DZIEN"), s("WARTOSC")});
+    const auto values = [](const TDayRow& d) -> QVariantList { return {d.dzial, d.rozdzial, d.przeplyw, d.dzien, d.wartosc.toDouble()}; };
+    for (const TDayRow& d : loaded) rows.Add({d.id}, values(d));
     return guarded([&] {
         lockUnitPlan(unit);
         const TDemandHeader h = demand(idZapotrzeb);
         if (!h.id || h.status == zsApproved) return TZapResult::Refused;
+        if (const QString error = CheckDayRows(days, loaded, rok_, h.okres); !error.isEmpty()) {
+            ui::dialogs().error(error);
+            return TZapResult::Refused;
+        }
         // The figures as they stand now, the amounts as typed.
         const TZapFigures f = ReadFigures(unit);
         std::vector<TDemandLine> fresh = BuildDemandLines(PlanChapters(unit), f, idZapotrzeb, h.okres, {});
         QHash<QString, Decimal> typed;
         for (const TDemandLine& l : lines) typed.insert(ChapterKey(l.przeplyw, l.dzial, l.rozdzial), l.wartosc);
         for (TDemandLine& l : fresh) l.wartosc = typed.value(ChapterKey(l.przeplyw, l.dzial, l.rozdzial), Decimal(0, 4));
-        const TDemandSavePlan plan = PlanDemandSave(fresh, days, StoredLines(idZapotrzeb));
+        const TDemandSavePlan plan = PlanDemandSave(fresh, days, loaded);
         if (!plan.error.isEmpty()) {
             ui::dialogs().error(plan.error);
             return TZapResult::Refused;
         }
         const TDemandFigures hf = DemandFiguresOf(f, idZapotrzeb, h.okres, flow);
         if (!CheckDemand(fresh, flow, hf.przelanoDrm, hf.przelanoPlan, ask)) return TZapResult::Refused;
+        // Only what changed since the load, over rows that still hold what was loaded.
+        for (const int id : plan.deletes) rows.Delete({id});
         for (const TDayRow& w : plan.writes) {
-            if (w.id)
-                conn_.execute(s("UPDATE PB_ZAPOTRZEB_POZ SET WARTOSC = :V WHERE ID_ZAPOTRZEB_POZ = :I"),
-                              {{s("V"), w.wartosc.toDouble()}, {s("I"), w.id}});
+            if (w.id) rows.Update({w.id}, values(w));
             else
-                conn_.execute(s("INSERT INTO PB_ZAPOTRZEB_POZ (ID_ZAPOTRZEB, DZIAL, ROZDZIAL, DZIEN, PRZEPLYW, WARTOSC)"
-                                " VALUES (:Z, :D, :R, :DZIEN, :F, :V)"),
-                              {{s("Z"), idZapotrzeb},
-                               {s("D"), w.dzial},
-                               {s("R"), w.rozdzial},
-                               {s("DZIEN"), w.dzien},
-                               {s("F"), w.przeplyw},
-                               {s("V"), w.wartosc.toDouble()}});
+                rows.Insert(values(w), {{s("ID_ZAPOTRZEB"), idZapotrzeb}},
+                            {s("ID_ZAPOTRZEB"), s("PRZEPLYW"), s("DZIAL"), s("ROZDZIAL"), s("DZIEN")});
         }
-        for (const int id : plan.deletes) conn_.execute(s("DELETE FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB_POZ = :I"), {{s("I"), id}});
         return TZapResult::Done;
     });
 }
@@ -453,14 +460,22 @@ TDemandUnitFigures demandUnitFigures(const TZapFigures& f, int idZapotrzeb, int 
 }  // namespace
 
 TZapResult TZapotrzWork::SaveTransfer(int unit, int idPrzelew, int idZapotrzeb, int month, const QString& flow,
-                                      const std::vector<TTransferRow>& rowsInView, const TAsk& ask)
+                                      const std::vector<TTransferRow>& rowsInView, const std::vector<TTransferRow>& loaded,
+                                      const TAsk& ask)
 {
+    data::LoadedRows stored(conn_, s("PB_PRZELEWY_ZAPOTRZEB"), {s("ID_PRZELEW_POZ")}, {s("ID_ZAPOTRZEB_POZ"), s("WARTOSC")});
+    QHash<int, int> loadedByLine;  // stored transfer row by the demand line it pays
+    for (const TTransferRow& r : loaded)
+        if (r.idPrzelewPoz) {
+            stored.Add({r.idPrzelewPoz}, {r.idZapotrzebPoz, r.wartosc.toDouble()});
+            loadedByLine.insert(r.idZapotrzebPoz, r.idPrzelewPoz);
+        }
     return guarded([&] {
         lockUnitPlan(unit);
         if (conn_.scalar(s("SELECT STATUS FROM PB_PRZELEWY WHERE ID_PRZELEW = :P WITH LOCK"), {{s("P"), idPrzelew}}).toInt() == zsApproved)
             return TZapResult::Refused;
         const TZapFigures f = ReadFigures(unit);
-        // The figures and stored rows as they stand now, the user's choices over them.
+        // The figures as they stand now, the user's choices over them.
         QHash<int, const TTransferRow*> typed;
         for (const TTransferRow& r : rowsInView) typed.insert(r.idZapotrzebPoz, &r);
         std::vector<TTransferRow> rows;
@@ -469,22 +484,21 @@ TZapResult TZapotrzWork::SaveTransfer(int unit, int idPrzelew, int idZapotrzeb, 
             if (!t) continue;  // not in the user's view
             r.used = t->used && UsedAfterEdit(t->wartosc);
             r.wartosc = r.used ? t->wartosc : Decimal(0, 4);
+            r.idPrzelewPoz = loadedByLine.value(r.idZapotrzebPoz, 0);
             rows.push_back(r);
         }
         const TDemandHeader h = demand(idZapotrzeb);
         const TDemandUnitFigures u = demandUnitFigures(f, idZapotrzeb, h.okres, flow);
         if (!CheckTransfer(rows, u.harm, u.budzet, u.przelanoPlan, ask, [](const QString& e) { ui::dialogs().error(e); }))
             return TZapResult::Refused;
+        // Only what changed since the load, over rows that still hold what was loaded.
         const TTransferSavePlan plan = PlanTransferSave(rows);
+        for (const int id : plan.deletes) stored.Delete({id});
         for (const TTransferRow& w : plan.writes) {
-            if (w.idPrzelewPoz)
-                conn_.execute(s("UPDATE PB_PRZELEWY_ZAPOTRZEB SET WARTOSC = :V WHERE ID_PRZELEW_POZ = :I"),
-                              {{s("V"), w.wartosc.toDouble()}, {s("I"), w.idPrzelewPoz}});
-            else
-                conn_.execute(s("INSERT INTO PB_PRZELEWY_ZAPOTRZEB (ID_PRZELEW, ID_ZAPOTRZEB_POZ, WARTOSC) VALUES (:P, :Z, :V)"),
-                              {{s("P"), idPrzelew}, {s("Z"), w.idZapotrzebPoz}, {s("V"), w.wartosc.toDouble()}});
+            const QVariantList v{w.idZapotrzebPoz, w.wartosc.toDouble()};
+            if (w.idPrzelewPoz) stored.Update({w.idPrzelewPoz}, v);
+            else stored.Insert(v, {{s("ID_PRZELEW"), idPrzelew}}, {s("ID_PRZELEW"), s("ID_ZAPOTRZEB_POZ")});
         }
-        for (const int id : plan.deletes) conn_.execute(s("DELETE FROM PB_PRZELEWY_ZAPOTRZEB WHERE ID_PRZELEW_POZ = :I"), {{s("I"), id}});
         return TZapResult::Done;
     });
 }

@@ -77,10 +77,13 @@ public:
                             const QString& uwagi);
     // Deletes a working demand with its lines.
     bool DeleteDemand(int idZapotrzeb);
-    // Checks the lines of `flow` (questions through `ask`) against figures re-read under the lock
-    // and writes every day row of every line; refused without writing on a No or a duplicate day.
+    // Checks the day rows (CheckDayRows) and the lines of `flow` (questions through `ask`) against
+    // figures re-read under the lock, and writes what changed since `loaded` (the day rows as the
+    // editor loaded them): refused without writing on a bad day row, a No or a duplicate day;
+    // Failed with the changed-rows message when another workstation changed or deleted a row the
+    // save writes (or added its day) since the load, nothing written.
     TZapResult SaveDemand(int unit, int idZapotrzeb, const std::vector<TDemandLine>& lines, const std::vector<TDayRow>& days,
-                          const QString& flow, const TAsk& ask);
+                          const std::vector<TDayRow>& loaded, const QString& flow, const TAsk& ask);
     // Checks the stored lines of `flow` and approves (STATUS 20, once).
     TZapResult ApproveDemand(int unit, int idZapotrzeb, const QString& flow, const TAsk& ask);
 
@@ -90,9 +93,10 @@ public:
     // Sets the paying and receiving units of a working transfer.
     bool SetTransferUnits(int idPrzelew, int idOd, int idDo);
     // Checks the rows in view (user's `used`/`wartosc` over figures re-read under the lock) against
-    // the current demand's figures and writes them.
+    // the current demand's figures and writes what changed since `loaded` (the rows as the editor
+    // loaded them), as SaveDemand does.
     TZapResult SaveTransfer(int unit, int idPrzelew, int idZapotrzeb, int month, const QString& flow,
-                            const std::vector<TTransferRow>& rowsInView, const TAsk& ask);
+                            const std::vector<TTransferRow>& rowsInView, const std::vector<TTransferRow>& loaded, const TAsk& ask);
     // Checks the transfer's stored rows in view and approves it (STATUS 20, once).
     TZapResult ApproveTransfer(int unit, int idPrzelew, int idZapotrzeb, int month, const QString& flow, const TAsk& ask);
 

@@ -8,6 +8,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "core/signin/Rights.h"
 #include "dictionaries/dtmSlwB.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitWindow.h"
@@ -50,15 +51,6 @@ QString positionSelect()
     QStringList cols;
     for (const QString& c : positionColumns()) cols << s("P.") + c;
     return s("SELECT ") + cols.join(s(", ")) + s(", ") + lineColumns(s("H."));
-}
-
-QString lineInsertSql()
-{
-    QStringList params{s(":ID_HARM"), s(":ID_BUDZET_J_POZ")};
-    for (int i = 0; i < kMonths; ++i) params << s(":") + mName(i);
-    params << s(":SCHEMA_ID");
-    for (int i = 0; i < kMonths; ++i) params << s(":") + sName(i);
-    return s("INSERT INTO PB_HARM_J_POZ (") + lineColumns(QString()) + s(") VALUES (") + params.join(s(", ")) + s(")");
 }
 
 // The line table with every flow shown and its controls off for a scope.
@@ -621,10 +613,26 @@ bool TdtmHarmJ::SaveSchedule()
     }
 
     const int version = currentVersionId();
+    // The lines as the positions' query read them: only what the save changes is written, over
+    // lines that still hold what was read.
+    QStringList lineCols;
+    for (int i = 0; i < kMonths; ++i) lineCols << mName(i);
+    lineCols << s("SCHEMA_ID");
+    for (int i = 0; i < kMonths; ++i) lineCols << sName(i);
+    data::LoadedRows stored(conn, s("PB_HARM_J_POZ"), {s("ID_HARM"), s("ID_BUDZET_J_POZ")}, lineCols);
+    {
+        const int hIdHarm = qryPoz.FieldByName("ID_HARM").Index();
+        std::vector<int> cols;
+        for (const QString& c : lineCols) cols.push_back(qryPoz.FieldByName(c).Index());
+        for (int r = 0; r < rows; ++r) {
+            if (qryPoz.ValueAt(r, hIdHarm).isNull()) continue;
+            QVariantList v;
+            for (int c : cols) v << qryPoz.ValueAt(r, c);
+            stored.Add({qryPoz.ValueAt(r, hIdHarm), qryPoz.ValueAt(r, pIdd)}, v);
+        }
+    }
     int current = -1;
     try {
-        db::Statement del(conn, s("DELETE FROM PB_HARM_J_POZ WHERE ID_HARM = :ID_HARM AND ID_BUDZET_J_POZ = :IDD"));
-        db::Statement ins(conn, lineInsertSql());
         for (int r = 0; r < rows; ++r) {
             current = r;
             const auto g = groups.constFind(keys[r]);
@@ -636,22 +644,19 @@ bool TdtmHarmJ::SaveSchedule()
             const Decimal wartosc = amountOf(qryPoz.ValueAt(r, pW));
             const bool positionZero = wartosc == ZeroAmount();
             const bool groupZero = g->wartosc == ZeroAmount();
-            const int idd = qryPoz.ValueAt(r, pIdd).toInt();
-            del.bind(0, version);
-            del.bind(1, idd);
-            del.execute();
-            ins.bind(0, version);
-            ins.bind(1, idd);
+            const QVariantList key{version, qryPoz.ValueAt(r, pIdd)};
+            QVariantList now;
             for (int i = 0; i < kMonths; ++i) {
                 const Decimal m = SpreadMonth(info->months[i], info->ile, positionZero, groupZero);
                 info->months[i] -= m;
-                ins.bind(2 + i, m.toDouble());
+                now << m.toDouble();
             }
             info->ile -= 1;
             info->wartosc -= wartosc;
-            ins.bind(14, memQryPoz.ValueAt(g->row, fSchema));
-            for (int i = 0; i < kMonths; ++i) ins.bind(15 + i, memQryPoz.ValueAt(g->row, fS[i]));
-            ins.execute();
+            now << memQryPoz.ValueAt(g->row, fSchema);
+            for (int i = 0; i < kMonths; ++i) now << memQryPoz.ValueAt(g->row, fS[i]);
+            if (stored.Contains(key)) stored.Update(key, now);
+            else stored.Insert(now, {{s("ID_HARM"), key[0]}, {s("ID_BUDZET_J_POZ"), key[1]}}, {s("ID_HARM"), s("ID_BUDZET_J_POZ")});
         }
         conn.commit();
     } catch (const db::DbError& e) {
@@ -661,6 +666,11 @@ bool TdtmHarmJ::SaveSchedule()
         else
             ui::dialogs().error(kSaveExternalError + (current >= 0 ? positionText(qryPoz, current) : QString()) +
                                 QLatin1Char('\n') + e.text());
+        return false;
+    } catch (const data::DataError& e) {
+        // A line another workstation changed since the read: nothing of the save stays.
+        conn.rollback();
+        ui::dialogs().warning(data::SaveFailureText(e, e.text()));
         return false;
     }
     linesSaved_ = true;

@@ -6,6 +6,7 @@
 #include "core/signin/Rights.h"
 #include "dictionaries/dtmSlwB.h"
 #include "platform/db/Connection.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
@@ -547,8 +548,14 @@ void TdtmPrzewidWykon::Odczyt_PozWyk()
     qryPB_PWYK_J_POZ.Open();
     TAllRows all(kbmPB_PWYK_J_POZ);
     kbmPB_PWYK_J_POZ.EmptyTable();
+    if (!loadedPoz_) loadedPoz_ = std::make_unique<data::LoadedRows>(DB(), s("PB_PWYK_J_POZ"), QStringList{s("ID_PWYK_J_POZ")}, QStringList{s("WARTOSC")});
+    loadedPoz_->Clear();
+    loadedPozByKey_.clear();
     DataSet& q = qryPB_PWYK_J_POZ;
     for (q.First(); !q.Eof(); q.Next()) {
+        const QVariant id = q.FieldByName("ID_PWYK_J_POZ").Value();
+        loadedPoz_->Add({id}, {q.FieldByName("WARTOSC").Value()});
+        if (!loadedPozByKey_.contains(positionKey(q, false))) loadedPozByKey_.insert(positionKey(q, false), id.toInt());
         kbmPB_PWYK_J_POZ.Append();
         for (const char* f : {"ID_PWYK_J_POZ", "ID_PWYK_J", "DZIAL", "ROZDZIAL", "PAR", "PAR4", "PRZEPLYW", "WARTOSC"})
             kbmPB_PWYK_J_POZ.FieldByName(f).SetValue(q.FieldByName(f).Value());
@@ -626,56 +633,42 @@ bool TdtmPrzewidWykon::Zapis_PozWyk(int idPwykJ)
     DataSet& w = kbmPB_PWYK_J_POZ;
     if (w.IsEditing()) w.Post();
     db::Connection& conn = DB();
+    if (!loadedPoz_) loadedPoz_ = std::make_unique<data::LoadedRows>(conn, s("PB_PWYK_J_POZ"), QStringList{s("ID_PWYK_J_POZ")}, QStringList{s("WARTOSC")});
     std::vector<std::pair<int, int>> assigned;  // row position -> new key, kept only after the commit
+    QHash<QString, int> added;                    // classification -> new key, likewise
     try {
-        QHash<QString, std::pair<int, double>> stored;
-        {
-            db::Statement q(conn, s("SELECT ID_PWYK_J_POZ, DZIAL, ROZDZIAL, PAR, PAR4, coalesce(ID_ZADANIA, 0), WARTOSC"
-                                    " FROM PB_PWYK_J_POZ WHERE ID_PWYK_J = :J"));
-            q.bind(s("J"), idPwykJ);
-            q.execute();
-            while (q.next()) {
-                const QString key = trimmed(q.value(1)) + QLatin1Char('|') + trimmed(q.value(2)) + QLatin1Char('|') +
-                                    trimmed(q.value(3)) + QLatin1Char('|') + trimmed(q.value(4)) + QLatin1Char('|') +
-                                    QString::number(q.value(5).toInt());
-                if (!stored.contains(key)) stored.insert(key, {q.value(0).toInt(), q.value(6).toDouble()});
+        data::SaveInTransaction(conn, {loadedPoz_.get()}, [&] {
+            // A row of the working copy is a stored position by its key, or else by its
+            // classification (the plan's rows merged in carry no key); its amount is written only
+            // when it changed since the read, and only over the amount as read.
+            TAllRows all(w);
+            for (int row = 0; row < w.RecordCount(); ++row) {
+                w.MoveToIndex(row);
+                const QString key = positionKey(w, false);
+                const QVariant value = w.FieldByName("WARTOSC").Value();
+                int id = w.FieldByName("ID_PWYK_J_POZ").AsInteger();
+                if (!id || !loadedPoz_->Contains({id})) id = loadedPozByKey_.value(key, 0);
+                if (!id) id = added.value(key, 0);
+                if (id) {
+                    if (loadedPoz_->Contains({id})) loadedPoz_->Update({id}, {value});
+                    continue;
+                }
+                QVariantMap fixed{{s("ID_PWYK_J_POZ"), 0}, {s("ID_PWYK_J"), idPwykJ}, {s("ID_ZADANIA"), w.FieldByName("ID_ZADANIA").AsInteger()}};
+                for (const char* f : {"DZIAL", "ROZDZIAL", "PAR", "PAR4", "PRZEPLYW"}) fixed.insert(s(f), w.FieldByName(f).Value());
+                const int newId = loadedPoz_->Insert({value}, fixed, {s("ID_PWYK_J"), s("DZIAL"), s("ROZDZIAL"), s("PAR"), s("PAR4"), s("ID_ZADANIA")})
+                                      .value(0)
+                                      .toInt();
+                added.insert(key, newId);
+                assigned.emplace_back(row, newId);
             }
-        }
-        db::Statement upd(conn, s("UPDATE PB_PWYK_J_POZ SET WARTOSC = :W WHERE ID_PWYK_J_POZ = :ID"));
-        db::Statement ins(conn, s("INSERT INTO PB_PWYK_J_POZ (ID_PWYK_J_POZ, ID_PWYK_J, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC,"
-                                  " ID_ZADANIA, PRZEPLYW) VALUES (0, :J, :D, :R, :P, :P4, :W, :Z, :PRZ) RETURNING ID_PWYK_J_POZ"));
-        TAllRows all(w);
-        for (int row = 0; row < w.RecordCount(); ++row) {
-            w.MoveToIndex(row);
-            const QString key = positionKey(w, false);
-            const QVariant value = w.FieldByName("WARTOSC").Value();
-            auto it = stored.find(key);
-            if (it != stored.end()) {
-                if (!value.isNull() && it->second == value.toDouble()) continue;
-                upd.bind(s("W"), value);
-                upd.bind(s("ID"), it->first);
-                upd.execute();
-                continue;
-            }
-            ins.bind(s("J"), idPwykJ);
-            for (const auto& [param, field] : {std::pair{"D", "DZIAL"}, {"R", "ROZDZIAL"}, {"P", "PAR"}, {"P4", "PAR4"},
-                                               {"PRZ", "PRZEPLYW"}})
-                ins.bind(s(param), w.FieldByName(field).Value());
-            ins.bind(s("W"), value);
-            ins.bind(s("Z"), w.FieldByName("ID_ZADANIA").AsInteger());
-            ins.execute();
-            const int id = ins.next() ? ins.value(0).toInt() : 0;
-            ins.close();
-            stored.insert(key, {id, value.toDouble()});
-            assigned.emplace_back(row, id);
-        }
-        conn.commit();
-    } catch (const db::DbError& e) {
-        conn.rollback();
-        if (e.is(db::ErrorKind::LockConflict) && !e.is(db::ErrorKind::UniqueViolation)) ui::dialogs().warning(core::kLockMessage);
-        else ui::dialogs().error(kPozSaveError);
+        });
+    } catch (const std::exception& e) {
+        const QString conflict = data::SaveFailureText(e, QString());
+        if (conflict.isEmpty()) ui::dialogs().error(kPozSaveError);
+        else ui::dialogs().warning(conflict);
         return false;
     }
+    for (auto it = added.cbegin(); it != added.cend(); ++it) loadedPozByKey_.insert(it.key(), it.value());
     {
         TAllRows all(w);
         for (const auto& [row, id] : assigned) {

@@ -5,10 +5,12 @@
 // and is then edited in the working copy `kbmPB_PWYK_J_POZ`, which `Zapis_PozWyk` writes back.
 // Every operation that changes the database is one committed transaction.
 
+#include "platform/data/LoadedRows.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -155,6 +157,11 @@ public:
     int CurrentUnitDocument() const;
 
 private:
+    // The stored positions of the unit document in the working copy as Odczyt_PozWyk read them
+    // (by key, and their keys by classification): Zapis_PozWyk writes only amounts changed since.
+    std::unique_ptr<data::LoadedRows> loadedPoz_;
+    QHash<QString, int> loadedPozByKey_;
+
     void setupDataSets();
     void buildRightUnits();
     bool unitRowShown(data::DataSet& d);

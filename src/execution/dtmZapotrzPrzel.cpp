@@ -307,10 +307,12 @@ void TdtmZapotrzPrzel::RebuildDemandEditor()
     memZapotrzPoz.AfterScroll = nullptr;
     memZapotrzPoz.EmptyTable();
     memZapPozDays.EmptyTable();
+    loadedDays_.clear();
     const int id = CurrentDemand();
     if (id) {
         const int okres = qryZapotrz.FieldByName("OKRES").AsInteger();
         const std::vector<TDayRow> stored = work_->StoredLines(id);
+        loadedDays_ = stored;
         for (const TDemandLine& l : BuildDemandLines(work_->PlanChapters(unit_), figures_, id, okres, stored)) {
             memZapotrzPoz.Append();
             memZapotrzPoz.FieldByName("ID_ZAPOTRZEB").SetValue(id);
@@ -412,7 +414,8 @@ bool TdtmZapotrzPrzel::SaveDemand()
 {
     if (!demandEdit_) return false;
     if (memZapPozDays.IsEditing()) memZapPozDays.Post();
-    const TZapResult r = work_->SaveDemand(unit_, CurrentDemand(), editorLines(), editorDays(), CurrentFlowLetter(), ConfirmByDialog());
+    const TZapResult r = work_->SaveDemand(unit_, CurrentDemand(), editorLines(), editorDays(), loadedDays_, CurrentFlowLetter(),
+                                           ConfirmByDialog());
     if (r != TZapResult::Done) return false;  // stays in edit mode with what was typed
     demandEdit_ = false;
     Reload();
@@ -638,9 +641,11 @@ void TdtmZapotrzPrzel::RebuildTransferEditor()
 {
     memPrzelewyPoz.SetFiltered(false);
     memPrzelewyPoz.EmptyTable();
+    loadedTransfer_.clear();
     const int id = CurrentTransfer();
     if (id) {
-        for (const TTransferRow& r : work_->TransferRows(unit_, id, month_, CurrentFlowLetter(), figures_)) {
+        loadedTransfer_ = work_->TransferRows(unit_, id, month_, CurrentFlowLetter(), figures_);
+        for (const TTransferRow& r : loadedTransfer_) {
             memPrzelewyPoz.Append();
             memPrzelewyPoz.FieldByName("ID_PRZELEW_POZ").SetValue(r.idPrzelewPoz ? QVariant(r.idPrzelewPoz) : QVariant());
             memPrzelewyPoz.FieldByName("ID_PRZELEW").SetValue(id);
@@ -729,7 +734,7 @@ bool TdtmZapotrzPrzel::SaveTransfer()
     if (!transferEdit_) return false;
     if (memPrzelewyPoz.IsEditing()) memPrzelewyPoz.Post();
     const TZapResult r = work_->SaveTransfer(unit_, CurrentTransfer(), TransferDemand(), month_, CurrentFlowLetter(), editorTransferRows(),
-                                             ConfirmByDialog());
+                                             loadedTransfer_, ConfirmByDialog());
     if (r != TZapResult::Done) return false;
     transferEdit_ = false;
     Reload();

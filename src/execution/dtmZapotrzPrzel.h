@@ -155,6 +155,9 @@ private:
     int month_ = 0;
     int flow_ = 1;
     bool demandEdit_ = false, transferEdit_ = false;
+    // The editors' rows as loaded: a save writes only what changed since.
+    std::vector<TDayRow> loadedDays_;
+    std::vector<TTransferRow> loadedTransfer_;
 };
 
 TdtmZapotrzPrzel* dtmZapotrzPrzel();

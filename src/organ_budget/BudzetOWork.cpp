@@ -186,15 +186,20 @@ bool TBudzetOWork::SaveVersion(bool asNew, bool withLinks)
         } else {
             requireVersionState(selected, selStatus.toInt(), selZatw);
             if (selStatus.toInt() == bosAdopted) throw Conflict{};
-            dm.DeleteBudzetOJ(selected);
+            // The links as chosen replace those of the version only while no other workstation has
+            // saved the version since they were read (its stamp as read).
+            const bool overLoaded = withLinks && dm.PlanyJVersion == selected;
             const int n = conn.execute(QStringLiteral("UPDATE PB_BUDZET_O SET STATUS = 1, ROK = :ROK, ID_UCHWALY = :ID_UCHWALY,"
-                                                      " LASTMODIFY = :AT, LASTOPERMOD = :OPER WHERE IDSPRAW = :IDSPRAW"),
+                                                      " LASTMODIFY = :AT, LASTOPERMOD = :OPER WHERE IDSPRAW = :IDSPRAW") +
+                                           (overLoaded ? QStringLiteral(" AND LASTMODIFY IS NOT DISTINCT FROM :LOADED") : QString()),
                                        {{QStringLiteral("ROK"), u.rokb},
                                         {QStringLiteral("ID_UCHWALY"), u.idUchwaly},
                                         {QStringLiteral("AT"), at},
                                         {QStringLiteral("OPER"), QString::number(oper)},
-                                        {QStringLiteral("IDSPRAW"), selected}});
+                                        {QStringLiteral("IDSPRAW"), selected},
+                                        {QStringLiteral("LOADED"), dm.PlanyJStamp}});
             if (n != 1) throw Conflict{};
+            dm.DeleteBudzetOJ(selected);
             saved = selected;
         }
         for (const Link& l : links) {

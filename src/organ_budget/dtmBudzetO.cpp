@@ -572,6 +572,10 @@ void TdtmBudzetO::LoadPlanyJ()
     sql.Add(u.podtyp != 0 ? QStringLiteral("WHERE J.ROK=:ROK AND J.ID_UCHWALY=:ID_UCHWALY ")
                           : QStringLiteral("WHERE J.ROK=:ROK AND OJ.IDSPRAW=:IDSPRAW "));
     sql.Add(QStringLiteral(" ORDER BY KOD_JB,STATUS,WERSJA "));
+    PlanyJVersion = version;
+    PlanyJStamp = version ? db_.scalar(QStringLiteral("SELECT LASTMODIFY FROM PB_BUDZET_O WHERE IDSPRAW = :IDSPRAW"),
+                                       {{QStringLiteral("IDSPRAW"), version}})
+                          : QVariant();
     db::Statement st(db_, sql.Text());
     st.bindAll({{QStringLiteral("ROK"), u.rokb}, {QStringLiteral("ID_UCHWALY"), u.idUchwaly}, {QStringLiteral("IDSPRAW"), version}});
 

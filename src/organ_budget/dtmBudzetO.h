@@ -171,6 +171,10 @@ public:
     // Reloads memPlanyJ, memOJ_Sum, UnitCount and ChosenCount for the current resolution and the
     // selected version.
     void LoadPlanyJ();
+    // The version memPlanyJ's links were read for and its last-change stamp then: a save of the
+    // links writes only while the stamp, which every save of a version's links advances, stands.
+    int PlanyJVersion = 0;
+    QVariant PlanyJStamp;
     // The links of an organ version go; the caller commits.
     void DeleteBudzetOJ(int idSpraw);
     void setCalcFieldsStatus(data::DataSet& ds);

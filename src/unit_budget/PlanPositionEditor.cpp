@@ -8,6 +8,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 namespace tarvo::unit_budget {
 
@@ -87,36 +88,40 @@ void FloatFieldSetText(data::Field& f, const QString& value)
 
 }  // namespace
 
-// Statements of one save, prepared once and run for every row.
-struct TPlanPositionEditor::SaveStatements {
-    SaveStatements(db::Connection& c, const TPositionEditorFacts& f)
-        : insertPos(c, s("INSERT INTO ") + f.positionTable +
-                           s(" (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW, ID_ZRFIN, ID_KONTR,"
-                             " STAT_KONTR) VALUES (0, :IDSPRAW, :ID_ZADANIA, :DZIAL, :ROZDZIAL, :PAR, :PAR4, :WARTOSC,"
-                             " :PRZEPLYW, :ID_ZRFIN, :ID_KONTR, :STAT_KONTR) RETURNING IDD")),
-          updatePos(c, s("UPDATE ") + f.positionTable +
-                           s(" SET ID_ZADANIA = :ID_ZADANIA, DZIAL = :DZIAL, ROZDZIAL = :ROZDZIAL, PAR = :PAR, PAR4 = :PAR4,"
-                             " WARTOSC = :WARTOSC, PRZEPLYW = :PRZEPLYW, ID_ZRFIN = :ID_ZRFIN, ID_KONTR = :ID_KONTR,"
-                             " STAT_KONTR = :STAT_KONTR WHERE IDD = :IDD")),
-          deletePos(c, s("DELETE FROM ") + f.positionTable + s(" WHERE (IDD=:IDD)")),
-          deleteCosts(c, s("DELETE FROM PB_ZADANIA_K WHERE IDD=:IDD")),
-          deleteRemarks(c, s("DELETE FROM PB_UWAGI WHERE IDD=:IDD")),
-          deleteSourceRemark(c, s("DELETE FROM PB_UWAGI WHERE IDD=:IDD AND ID_ZF=:ID_ZF AND ID_UCHWALY IS NULL")),
-          deleteSourceRemarks(c, s("DELETE FROM PB_UWAGI WHERE IDD=:IDD AND ID_ZF IS NOT NULL AND ID_UCHWALY IS NULL")),
-          insertRemark(c, s("INSERT INTO PB_UWAGI (IDD, IDSPRAW, KOD, UWAGI) VALUES (:IDD, :IDSPRAW, :KOD, :UWAGI)")),
-          updateRemark(c, s("UPDATE PB_UWAGI SET IDSPRAW = :IDSPRAW, KOD = :KOD, UWAGI = :UWAGI"
-                            " WHERE IDD = :IDD AND ID_ZF IS NULL AND ID_UCHWALY IS NULL")),
-          deleteRemark(c, s("DELETE FROM PB_UWAGI WHERE IDD = :IDD AND ID_ZF IS NULL AND ID_UCHWALY IS NULL")),
-          insertCost(c, s("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROKB, ROK, ID_ZF, IDD, ID_UCHWALY, KWOTA, RODZAJ,"
-                          " LASTMODIFY, LASTOPERMOD) VALUES (:ID_ZADANIA, :ROKB, :ROK, :ID_ZF, :IDD, 0, :KWOTA, :RODZAJ,"
-                          " :LASTMODIFY, :LASTOPERMOD)")),
-          insertSourceRemark(c, s("INSERT INTO PB_UWAGI (IDD, IDSPRAW, ID_ZF, KOD, UWAGI)"
-                                  " VALUES (:IDD, :IDSPRAW, :ID_ZF, :KOD, :UWAGI)"))
-    {
-    }
-    db::Statement insertPos, updatePos, deletePos, deleteCosts, deleteRemarks, deleteSourceRemark, deleteSourceRemarks;
-    db::Statement insertRemark, updateRemark, deleteRemark, insertCost, insertSourceRemark;
-};
+namespace {
+
+// The columns of the stored rows the editor holds, as loaded and as written.
+const QStringList& positionColumns()
+{
+    static const QStringList c = {s("ID_ZADANIA"), s("DZIAL"),    s("ROZDZIAL"), s("PAR"),       s("PAR4"),
+                                  s("WARTOSC"),    s("ID_ZRFIN"), s("ID_KONTR"), s("STAT_KONTR")};
+    return c;
+}
+const QStringList& sourceColumns()
+{
+    static const QStringList c = {s("ID_ZADANIA"), s("ROKB"), s("ROK"), s("KWOTA"), s("RODZAJ"), s("LASTMODIFY"), s("LASTOPERMOD"), s("ID_UCHWALY")};
+    return c;
+}
+const QStringList& remarkKeys()
+{
+    static const QStringList c = {s("IDD"), s("ID_ZF"), s("ID_UCHWALY")};
+    return c;
+}
+const QStringList& remarkColumns()
+{
+    static const QStringList c = {s("IDSPRAW"), s("KOD"), s("UWAGI")};
+    return c;
+}
+
+// A value the memory holds for a loaded one: a 0 or empty text where a null was loaded is the null.
+QVariant asLoaded(const QVariant& now, const QVariant& loaded)
+{
+    if (!loaded.isNull() || now.isNull()) return now;
+    if (now.typeId() == QMetaType::QString) return now.toString().isEmpty() ? loaded : now;
+    return now.toDouble() == 0 ? loaded : now;
+}
+
+}  // namespace
 
 TPlanPositionEditor::TPlanPositionEditor(db::Connection& conn, TPositionLookups lookups)
     : conn_(conn), lookups_(lookups)
@@ -534,8 +539,11 @@ void TPlanPositionEditor::loadOwn()
     // Remarks of the version: the position's by its key, a source's by the key and the source.
     QHash<int, QString> positionRemarks;
     QHash<QPair<int, int>, QString> sourceRemarks;
+    storedPositions_ = std::make_unique<data::LoadedRows>(conn_, Facts.positionTable, QStringList{s("IDD")}, positionColumns());
+    storedSources_ = std::make_unique<data::LoadedRows>(conn_, s("PB_ZADANIA_K"), QStringList{s("IDD"), s("ID_ZF")}, sourceColumns());
+    storedRemarks_ = std::make_unique<data::LoadedRows>(conn_, s("PB_UWAGI"), remarkKeys(), remarkColumns());
     {
-        db::Statement r(conn_, s("SELECT IDD, ID_ZF, UWAGI FROM PB_UWAGI"
+        db::Statement r(conn_, s("SELECT IDD, ID_ZF, UWAGI, IDSPRAW, KOD FROM PB_UWAGI"
                                  " WHERE IDSPRAW = :IDSPRAW AND IDD IS NOT NULL AND ID_UCHWALY IS NULL"));
         r.bind(s("IDSPRAW"), Facts.versionId);
         r.execute();
@@ -543,6 +551,7 @@ void TPlanPositionEditor::loadOwn()
             const int idd = r.value(0).toInt();
             if (r.value(1).isNull()) positionRemarks.insert(idd, text(r.value(2)));
             else sourceRemarks.insert({idd, r.value(1).toInt()}, text(r.value(2)));
+            storedRemarks_->Add({r.value(0), r.value(1), QVariant()}, {r.value(3), r.value(4), r.value(2)});
         }
     }
 
@@ -550,16 +559,19 @@ void TPlanPositionEditor::loadOwn()
     QHash<int, std::vector<StoredSource>> sources;
     if (withSources) {
         db::Statement z(conn_, s("SELECT k.IDD, k.ID_ZF, k.ID_ZADANIA, k.ROKB, k.ROK, k.KWOTA, k.RODZAJ, k.LASTMODIFY,"
-                                 " k.LASTOPERMOD FROM PB_ZADANIA_K k JOIN ") +
+                                 " k.LASTOPERMOD, k.ID_UCHWALY FROM PB_ZADANIA_K k JOIN ") +
                                    Facts.positionTable +
                                    s(" p ON p.IDD = k.IDD WHERE p.IDSPRAW = :IDSPRAW AND p.PRZEPLYW = :PRZEPLYW"
                                      " ORDER BY k.IDD, k.ID_ZF"));
         z.bind(s("IDSPRAW"), Facts.versionId);
         z.bind(s("PRZEPLYW"), CurrentFlow);
         z.execute();
-        while (z.next())
+        while (z.next()) {
             sources[z.value(0).toInt()].push_back(
                 {z.value(1), z.value(2), z.value(3), z.value(4), z.value(5), z.value(6), z.value(7), z.value(8)});
+            storedSources_->Add({z.value(0), z.value(1)},
+                                {z.value(2), z.value(3), z.value(4), z.value(5), z.value(6), z.value(7), z.value(8), z.value(9)});
+        }
     }
 
     db::Statement p(conn_, s("SELECT IDD, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, ID_ZRFIN, ID_KONTR, STAT_KONTR FROM ") +
@@ -578,6 +590,8 @@ void TPlanPositionEditor::loadOwn()
     bool duplicates = false;
     while (p.next()) {
         const int idd = p.value(0).toInt();
+        storedPositions_->Add({p.value(0)}, {p.value(1), p.value(2), p.value(3), p.value(4), p.value(5), p.value(6), p.value(7),
+                                             p.value(8), p.value(9)});
         const int task = p.value(1).isNull() ? 0 : p.value(1).toInt();
         if (TaskFilterOn && task != TaskFilterId) continue;
         QVariant zhist;
@@ -591,7 +605,6 @@ void TPlanPositionEditor::loadOwn()
         }
         keys.insert(key);
         m.Append();
-        const int memIdd = F("idd").AsInteger();
         F("IDD_SRC").SetValue(idd);
         F("POSTED").SetValue(0);
         F("ID_ZADANIA").SetValue(task);
@@ -603,10 +616,7 @@ void TPlanPositionEditor::loadOwn()
         F("ID_KONTR").SetValue(p.value(8).isNull() ? 0 : p.value(8).toInt());
         F("STAT_KONTR").SetValue(text(p.value(9)));
         const auto remark = positionRemarks.constFind(idd);
-        if (remark != positionRemarks.cend()) {
-            F("UWAGI").SetValue(*remark);
-            shadows_[memIdd].remarkStored = true;
-        }
+        if (remark != positionRemarks.cend()) F("UWAGI").SetValue(*remark);
         if (!zhist.isNull()) F("ID_ZHIST").SetValue(zhist);
         const TSplitAmount a = SplitAmount(Facts.changeLayout, ToCurrency(p.value(6)));
         F("PLAN").SetValue(a.plan.toDouble());
@@ -951,44 +961,71 @@ void TPlanPositionEditor::ComputeColumnTotals()
 
 // ---- saving ----------------------------------------------------------------------------------
 
-// The sources of a written position (its old rows are gone), each with its remark. A row that
-// fails fails the save.
-void TPlanPositionEditor::SaveZrFin(SaveStatements& st, int row, int key, const std::vector<int>& sourceRows)
+// The sources of a written position against those loaded with it: each changed, new or removed
+// row with its remark. A row that fails fails the save.
+void TPlanPositionEditor::SaveZrFin(int row, int key, bool isNew, const std::vector<int>& sourceRows)
 {
     auto& m = memBudzet_J_POZ;
     auto& k = kbmZadaniaK;
     const QString kodZrf = s("ZRF") + Facts.remarkSuffix;
     const auto kv = [&k](int r, const char* f) { return k.ValueAt(r, k.FieldByName(f).Index()); };
     const QVariant task = m.ValueAt(row, m.FieldByName("ID_ZADANIA").Index());
-    for (int srow : sourceRows) {
-        try {
-            st.insertCost.bind(s("ID_ZADANIA"), task);
-            st.insertCost.bind(s("ROKB"), kv(srow, "ROKB"));
-            st.insertCost.bind(s("ROK"), kv(srow, "ROK"));
-            st.insertCost.bind(s("ID_ZF"), kv(srow, "ID_ZF"));
-            st.insertCost.bind(s("IDD"), key);
-            st.insertCost.bind(s("KWOTA"), kv(srow, "KWOTA"));
-            st.insertCost.bind(s("RODZAJ"), kv(srow, "RODZAJ"));
-            st.insertCost.bind(s("LASTMODIFY"), kv(srow, "LASTMODIFY"));
-            st.insertCost.bind(s("LASTOPERMOD"), kv(srow, "LASTOPERMOD"));
-            st.insertCost.execute();
-            const QString srcRemark = text(kv(srow, "UWAGI"));
-            if (!srcRemark.isEmpty()) {
-                st.insertSourceRemark.bind(s("IDD"), key);
-                st.insertSourceRemark.bind(s("IDSPRAW"), LoadedVersionId);
-                st.insertSourceRemark.bind(s("ID_ZF"), kv(srow, "ID_ZF"));
-                st.insertSourceRemark.bind(s("KOD"), kodZrf);
-                st.insertSourceRemark.bind(s("UWAGI"), srcRemark);
-                st.insertSourceRemark.execute();
+    std::vector<QVariantList> kept;
+    try {
+        for (int srow : sourceRows) {
+            const QVariant idZf = kv(srow, "ID_ZF");
+            const QVariantList sourceKey{key, idZf};
+            QVariantList now{task, kv(srow, "ROKB"), kv(srow, "ROK"), kv(srow, "KWOTA"), kv(srow, "RODZAJ"), kv(srow, "LASTMODIFY"),
+                             kv(srow, "LASTOPERMOD"), 0};
+            if (!isNew && storedSources_->Contains(sourceKey)) {
+                for (int c = 0; c < now.size(); ++c) now[c] = asLoaded(now[c], storedSources_->Value(sourceKey, c));
+                storedSources_->Update(sourceKey, now);
+            } else {
+                now.removeLast();  // ID_UCHWALY, fixed below
+                storedSources_->Insert(now, {{s("IDD"), key}, {s("ID_ZF"), idZf}, {s("ID_UCHWALY"), 0}}, {s("IDD"), s("ID_ZF"), s("ID_UCHWALY")});
             }
-        } catch (...) {
-            ui::dialogs().error(kSourceSaveFailed);
-            throw;
+            kept.push_back(sourceKey);
+            saveRemark({key, idZf, QVariant()}, kodZrf, text(kv(srow, "UWAGI")), isNew);
         }
+        if (isNew) return;
+        // Loaded sources of the position that the user removed, with their remarks.
+        for (const QVariantList& loaded : std::vector<QVariantList>(storedSources_->Keys())) {
+            if (loaded.value(0).toInt() != key) continue;
+            if (std::any_of(kept.begin(), kept.end(), [&](const QVariantList& k2) { return sameValue(k2.value(1), loaded.value(1)); }))
+                continue;
+            storedSources_->Delete(loaded);
+            storedRemarks_->Delete({key, loaded.value(1), QVariant()});
+        }
+    } catch (const data::DataError& e) {
+        if (e.kind() != data::ErrorKind::RowChanged) ui::dialogs().error(kSourceSaveFailed);
+        throw;
+    } catch (...) {
+        ui::dialogs().error(kSourceSaveFailed);
+        throw;
     }
 }
 
-void TPlanPositionEditor::saveRows(SaveStatements& st, QHash<int, int>& newKeys)
+// A remark of a position or a source as the user left it: written where it changed, deleted
+// where it was emptied, added where there was none.
+void TPlanPositionEditor::saveRemark(const QVariantList& key, const QString& kod, const QString& remark, bool isNew)
+{
+    const bool stored = !isNew && storedRemarks_->Contains(key);
+    if (remark.isEmpty()) {
+        if (stored) storedRemarks_->Delete(key);
+        return;
+    }
+    QVariantList now{LoadedVersionId, kod, remark};
+    if (stored) {
+        for (int c = 0; c < now.size(); ++c) now[c] = asLoaded(now[c], storedRemarks_->Value(key, c));
+        storedRemarks_->Update(key, now);
+    } else {
+        QVariantMap fixed{{s("IDD"), key.value(0)}};
+        if (!key.value(1).isNull()) fixed.insert(s("ID_ZF"), key.value(1));
+        storedRemarks_->Insert(now, fixed, remarkKeys());
+    }
+}
+
+void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
 {
     auto& m = memBudzet_J_POZ;
     auto& k = kbmZadaniaK;
@@ -996,16 +1033,21 @@ void TPlanPositionEditor::saveRows(SaveStatements& st, QHash<int, int>& newKeys)
     const bool withSources = CurrentFlow == QLatin1String("W") || CurrentFlow == QLatin1String("D");
 
     for (const TPendingDelete& p : pending_) {
-        if (p.idZf == 0) {
-            for (db::Statement* del : {&st.deletePos, &st.deleteCosts, &st.deleteRemarks}) {
-                del->bind(s("IDD"), p.idd);
-                del->execute();
-            }
-        } else {
-            st.deleteSourceRemark.bind(s("IDD"), p.idd);
-            st.deleteSourceRemark.bind(s("ID_ZF"), p.idZf);
-            st.deleteSourceRemark.execute();
+        if (p.idZf != 0) {
+            storedRemarks_->Delete({p.idd, p.idZf, QVariant()});
+            continue;
         }
+        // The position as loaded, its sources and remarks as loaded; one another workstation
+        // changed, or rows it added to the position since, refuse the save.
+        storedPositions_->Delete({p.idd});
+        for (const QVariantList& loaded : std::vector<QVariantList>(storedSources_->Keys()))
+            if (loaded.value(0).toInt() == p.idd) storedSources_->Delete(loaded);
+        for (const QVariantList& loaded : std::vector<QVariantList>(storedRemarks_->Keys()))
+            if (loaded.value(0).toInt() == p.idd) storedRemarks_->Delete(loaded);
+        const QVariant left = conn_.scalar(s("SELECT (SELECT COUNT(*) FROM PB_ZADANIA_K WHERE IDD = :IDD) +"
+                                             " (SELECT COUNT(*) FROM PB_UWAGI WHERE IDD = :IDD AND ID_UCHWALY IS NULL) FROM RDB$DATABASE"),
+                                           {{s("IDD"), p.idd}});
+        if (left.toInt() != 0) throw data::DataError(data::kRowsChangedMessage, data::ErrorKind::RowChanged);
     }
 
     // Source rows by the position's memory number, read once over the whole table.
@@ -1022,51 +1064,21 @@ void TPlanPositionEditor::saveRows(SaveStatements& st, QHash<int, int>& newKeys)
         const int idd = mv(row, "idd").toInt();
         int key = mv(row, "IDD_SRC").toInt();
         const bool isNew = key == 0;
-        db::Statement& w = isNew ? st.insertPos : st.updatePos;
-        w.bind(s("ID_ZADANIA"), mv(row, "ID_ZADANIA"));
-        for (const char* f : {"DZIAL", "ROZDZIAL", "PAR", "PAR4", "STAT_KONTR"}) w.bind(s(f), text(mv(row, f)));
-        w.bind(s("ID_ZRFIN"), mv(row, "ID_ZRFIN"));
-        w.bind(s("ID_KONTR"), mv(row, "ID_KONTR"));
-        w.bind(s("WARTOSC"), rowAmount(row).toDouble());
-        w.bind(s("PRZEPLYW"), CurrentFlow);
+        QVariantList now{mv(row, "ID_ZADANIA")};
+        for (const char* f : {"DZIAL", "ROZDZIAL", "PAR", "PAR4"}) now << text(mv(row, f));
+        now << rowAmount(row).toDouble() << mv(row, "ID_ZRFIN") << mv(row, "ID_KONTR") << text(mv(row, "STAT_KONTR"));
         if (isNew) {
-            w.bind(s("IDSPRAW"), LoadedVersionId);
-            w.execute();
-            if (!w.next()) throw data::DataError(s("INSERT ... RETURNING nie zwrócił klucza pozycji."));
-            key = w.value(0).toInt();
-            w.close();
+            key = storedPositions_->Insert(now, {{s("IDD"), 0}, {s("IDSPRAW"), LoadedVersionId}, {s("PRZEPLYW"), CurrentFlow}}).value(0).toInt();
             newKeys.insert(idd, key);
         } else {
-            w.bind(s("IDD"), key);
-            w.execute();
-            // Deleted on another workstation since the load: the save must not pretend it wrote it.
-            if (w.rowsAffected() != 1) throw data::DataError(data::kRowChangedMessage, data::ErrorKind::RowChanged);
+            // Only the columns the user changed, over the values as loaded: a change another
+            // workstation made to the others stays, one made to these refuses the save.
+            for (int c = 0; c < now.size(); ++c) now[c] = asLoaded(now[c], storedPositions_->Value({key}, c));
+            storedPositions_->Update({key}, now);
         }
-
-        const QString remark = text(mv(row, "UWAGI"));
-        const bool stored = !isNew && shadows_.value(idd).remarkStored;
-        if (remark.isEmpty()) {
-            if (stored) {
-                st.deleteRemark.bind(s("IDD"), key);
-                st.deleteRemark.execute();
-            }
-        } else {
-            db::Statement& r = stored ? st.updateRemark : st.insertRemark;
-            r.bind(s("IDD"), key);
-            r.bind(s("IDSPRAW"), LoadedVersionId);
-            r.bind(s("KOD"), kodPoz);
-            r.bind(s("UWAGI"), remark);
-            r.execute();
-        }
-
+        saveRemark({key, QVariant(), QVariant()}, kodPoz, text(mv(row, "UWAGI")), isNew);
         if (!withSources || shadows_.value(idd).sourcesBroken) continue;
-        if (!isNew) {
-            for (db::Statement* del : {&st.deleteCosts, &st.deleteSourceRemarks}) {
-                del->bind(s("IDD"), key);
-                del->execute();
-            }
-        }
-        SaveZrFin(st, row, key, sourceRows.value(idd));
+        SaveZrFin(row, key, isNew, sourceRows.value(idd));
     }
 
     // The owner's last change.
@@ -1098,27 +1110,25 @@ bool TPlanPositionEditor::SavePositions()
     wait(s("Zapisuję dane ..."));
     QHash<int, int> newKeys;
     try {
-        SaveStatements st(conn_, Facts);
+        if (!storedPositions_) throw data::DataError(kSaveError);  // nothing was loaded to save over
         // Every source row is read below, whichever position is current.
         k.DisableControls();
         k.SetMasterSource(nullptr, {}, {});
-        try {
-            saveRows(st, newKeys);
-        } catch (...) {
-            k.SetMasterSource(&m, s("idd"), s("IDD"));
-            k.EnableControls();
-            throw;
-        }
-        k.SetMasterSource(&m, s("idd"), s("IDD"));
-        k.EnableControls();
-        conn_.commit();
+        struct Restore {
+            TPlanPositionEditor& ed;
+            ~Restore()
+            {
+                ed.kbmZadaniaK.SetMasterSource(&ed.memBudzet_J_POZ, s("idd"), s("IDD"));
+                ed.kbmZadaniaK.EnableControls();
+            }
+        } restore{*this};
+        data::SaveInTransaction(conn_, {storedPositions_.get(), storedSources_.get(), storedRemarks_.get()}, [&] { saveRows(newKeys); });
     } catch (const std::exception& e) {
-        try {
-            conn_.rollback();
-        } catch (const std::exception&) {
-        }
         unwait();
-        ui::dialogs().error(kSaveError);
+        // Changed by another workstation since the load: the edits stay, a reload shows theirs.
+        const QString conflict = data::SaveFailureText(e, QString());
+        if (conflict.isEmpty()) ui::dialogs().error(kSaveError);
+        else ui::dialogs().warning(conflict);
         Busy = false;
         Loaded = true;
         return false;
@@ -1136,7 +1146,6 @@ bool TPlanPositionEditor::SavePositions()
         if (newKeys.contains(idd)) m.FieldByName("IDD_SRC").SetValue(newKeys.value(idd));
         m.FieldByName("POSTED").SetValue(0);
         m.Post();
-        shadows_[idd].remarkStored = !m.FieldByName("UWAGI").AsString().isEmpty();
     }
     if (here.isValid()) m.GotoBookmark(here);
     m.EnableControls();
@@ -1150,28 +1159,45 @@ bool TPlanPositionEditor::SavePositions()
 
 // ---- justification and memo columns -------------------------------------------------------------
 
-bool TPlanPositionEditor::execCommitted(const QString& sql, const QVariantMap& params)
+bool TPlanPositionEditor::saveMemo(data::LoadedRows& rows, const std::function<void()>& work)
 {
     try {
-        conn_.execute(sql, params);
-        conn_.commit();
+        data::SaveInTransaction(conn_, {&rows}, work);
         return true;
-    } catch (const std::exception&) {
-        try {
-            conn_.rollback();
-        } catch (const std::exception&) {
-        }
-        ui::dialogs().error(kSaveError);
+    } catch (const std::exception& e) {
+        const QString conflict = data::SaveFailureText(e, QString());
+        if (conflict.isEmpty()) ui::dialogs().error(kSaveError);
+        else ui::dialogs().warning(conflict);
         return false;
     }
+}
+
+QVariantList TPlanPositionEditor::justificationKey() const
+{
+    return {Facts.versionId, CurrentFlow, QVariant(), QVariant(), QVariant()};
+}
+
+void TPlanPositionEditor::loadJustification() const
+{
+    if (!justification_)
+        justification_ = std::make_unique<data::LoadedRows>(
+            conn_, s("PB_UWAGI"), QStringList{s("IDSPRAW"), s("PRZEPLYW"), s("IDD"), s("ID_ZF"), s("ID_UCHWALY")},
+            QStringList{s("KOD"), s("UWAGI")});
+    justification_->Clear();
+    justificationFor_ = justificationKey();
+    db::Statement st(conn_, s("SELECT FIRST 1 KOD, UWAGI FROM PB_UWAGI WHERE IDSPRAW = :IDSPRAW AND PRZEPLYW = :PRZEPLYW"
+                              " AND IDD IS NULL AND ID_ZF IS NULL AND ID_UCHWALY IS NULL"));
+    st.bind(s("IDSPRAW"), Facts.versionId);
+    st.bind(s("PRZEPLYW"), CurrentFlow);
+    st.execute();
+    if (st.next()) justification_->Add(justificationKey(), {st.value(0), st.value(1)});
 }
 
 QString TPlanPositionEditor::Justification() const
 {
     if (Facts.versionId == 0) return {};
-    return text(conn_.scalar(s("SELECT FIRST 1 UWAGI FROM PB_UWAGI WHERE IDSPRAW = :IDSPRAW AND PRZEPLYW = :PRZEPLYW"
-                               " AND IDD IS NULL AND ID_ZF IS NULL AND ID_UCHWALY IS NULL"),
-                             {{s("IDSPRAW"), Facts.versionId}, {s("PRZEPLYW"), CurrentFlow}}));
+    loadJustification();
+    return text(justification_->Value(justificationKey(), 1));
 }
 
 bool TPlanPositionEditor::HasJustification() const
@@ -1186,37 +1212,33 @@ bool TPlanPositionEditor::HasJustification() const
 bool TPlanPositionEditor::SaveJustification(const QString& value)
 {
     if (Facts.versionId == 0 || !Facts.hasOwnVersions) return false;
-    const QVariantMap key{{s("IDSPRAW"), Facts.versionId}, {s("PRZEPLYW"), CurrentFlow}};
-    const QString where = s(" WHERE IDSPRAW = :IDSPRAW AND PRZEPLYW = :PRZEPLYW AND IDD IS NULL AND ID_ZF IS NULL"
-                            " AND ID_UCHWALY IS NULL");
+    const QVariantList key = justificationKey();
+    // Over the text as shown (Justification()); a caller that showed none writes over the text as it stands.
+    if (!justification_ || justificationFor_ != key) loadJustification();
     const bool empty = text::memoPlainText(value).trimmed().isEmpty();
-    if (empty) return execCommitted(s("DELETE FROM PB_UWAGI") + where, key);
-    QVariantMap p = key;
-    p.insert(s("KOD"), s("PRZ") + Facts.remarkSuffix);
-    p.insert(s("UWAGI"), value);
-    try {
-        const bool exists = conn_.scalar(s("SELECT COUNT(*) FROM PB_UWAGI") + where, key).toInt() > 0;
-        if (exists) return execCommitted(s("UPDATE PB_UWAGI SET KOD = :KOD, UWAGI = :UWAGI") + where, p);
-    } catch (const std::exception&) {
-        ui::dialogs().error(kSaveError);
-        return false;
-    }
-    return execCommitted(s("INSERT INTO PB_UWAGI (IDSPRAW, KOD, PRZEPLYW, UWAGI) VALUES (:IDSPRAW, :KOD, :PRZEPLYW, :UWAGI)"), p);
+    return saveMemo(*justification_, [&] {
+        if (empty) justification_->Delete(key);
+        else if (justification_->Contains(key)) justification_->Update(key, {s("PRZ") + Facts.remarkSuffix, value});
+        else justification_->Insert({s("PRZ") + Facts.remarkSuffix, value}, {{s("IDSPRAW"), key[0]}, {s("PRZEPLYW"), key[1]}},
+                                    {s("IDSPRAW"), s("PRZEPLYW"), s("IDD"), s("ID_ZF"), s("ID_UCHWALY")});
+    });
 }
 
-bool TPlanPositionEditor::SaveVersionRemarks(const QString& value)
+bool TPlanPositionEditor::SaveVersionRemarks(const QVariant& shown, const QString& value)
 {
     if (Facts.versionId == 0) return false;
-    return execCommitted(s("UPDATE ") + Facts.versionTable + s(" SET UWAGI = :UWAGI WHERE IDSPRAW = :IDSPRAW"),
-                         {{s("UWAGI"), value}, {s("IDSPRAW"), Facts.versionId}});
+    data::LoadedRows rows(conn_, Facts.versionTable, {s("IDSPRAW")}, {s("UWAGI")});
+    rows.Add({Facts.versionId}, {shown});
+    return saveMemo(rows, [&] { rows.Update({Facts.versionId}, {value}); });
 }
 
-bool TPlanPositionEditor::SaveRequestText(const QString& column, const QString& value)
+bool TPlanPositionEditor::SaveRequestText(const QString& column, const QVariant& shown, const QString& value)
 {
     static const QStringList columns = {s("TRESC_W"), s("UWAGI"), s("UWAGIJST")};
     if (Facts.requestId == 0 || !columns.contains(column)) return false;
-    return execCommitted(s("UPDATE PB_WNIOSKI SET ") + column + s(" = :VALUE WHERE ID_WNIOSKU = :ID_WNIOSKU"),
-                         {{s("VALUE"), value}, {s("ID_WNIOSKU"), Facts.requestId}});
+    data::LoadedRows rows(conn_, s("PB_WNIOSKI"), {s("ID_WNIOSKU")}, {column});
+    rows.Add({Facts.requestId}, {shown});
+    return saveMemo(rows, [&] { rows.Update({Facts.requestId}, {value}); });
 }
 
 }  // namespace tarvo::unit_budget

@@ -6,12 +6,16 @@
 // A save is one transaction of the shared connection: the deletions the user made since the last
 // save (kept in a pending list, never run at once), then every row whose change flag is set, its
 // remark, its financing sources with theirs, and the owner's last-change stamp; the commit ends it.
+// It writes over the rows as loaded (data::LoadedRows): only the columns the user changed, never
+// a stored row that was not loaded; a row another workstation changed or deleted since refuses
+// the whole save with the changed-rows message, the edits staying for a reload.
 // Any failure rolls all of it back and leaves the memory as it was (flags, pending deletions,
 // Modified), so the same save can be run again. Keys of new rows come back from INSERT ...
 // RETURNING and reach the memory only once the commit succeeded.
 
 #include "unit_budget/PlanPositionRules.h"
 
+#include "platform/data/LoadedRows.h"
 #include "platform/data/MemTable.h"
 
 #include <QDate>
@@ -144,13 +148,16 @@ public:
     static const QStringList& TotalFields();
 
     // Justification of the current flow of the current version: the text the editor gave back
-    // (RTF or plain); empty plain text deletes it. Committed at once.
+    // (RTF or plain); empty plain text deletes it. Committed at once, over the text as
+    // Justification() read it: one another workstation changed since refuses the save with the
+    // changed-rows message.
     bool SaveJustification(const QString& text);
     QString Justification() const;
     bool HasJustification() const;
-    // Memo columns of the version (UWAGI) and the request (TRESC_W, UWAGI, UWAGIJST).
-    bool SaveVersionRemarks(const QString& text);
-    bool SaveRequestText(const QString& column, const QString& text);
+    // Memo columns of the version (UWAGI) and the request (TRESC_W, UWAGI, UWAGIJST): `shown` is
+    // the value as read (null or text), which the column must still hold.
+    bool SaveVersionRemarks(const QVariant& shown, const QString& text);
+    bool SaveRequestText(const QString& column, const QVariant& shown, const QString& text);
 
     const std::vector<TPendingDelete>& PendingDeletes() const { return pending_; }
 
@@ -160,16 +167,15 @@ public:
 
 private:
     struct RowShadow {
-        bool remarkStored = false;  // a position remark exists in the database
         bool sourcesBroken = false; // a source row failed to load: sources read-only, not rewritten
     };
-    struct SaveStatements;
     // A financing row as read from the database.
     struct StoredSource {
         QVariant idZf, idZadania, rokb, rok, kwota, rodzaj, lastModify, lastOper;
     };
     tarvo::Decimal LoadZrFin(int idd, const std::vector<StoredSource>& rows, const QHash<QPair<int, int>, QString>& sourceRemarks);
-    void SaveZrFin(SaveStatements& st, int row, int key, const std::vector<int>& sourceRows);
+    void SaveZrFin(int row, int key, bool isNew, const std::vector<int>& sourceRows);
+    void saveRemark(const QVariantList& key, const QString& kod, const QString& remark, bool isNew);
 
     void defineTables();
     void hookEvents();
@@ -187,13 +193,20 @@ private:
     void positionsBeforePost();
     void sourcesBeforePost();
     QVariant previousSourcePlan(int idZadania, int idZf) const;
-    void saveRows(SaveStatements& st, QHash<int, int>& newKeys);
+    void saveRows(QHash<int, int>& newKeys);
     void wait(const QString& text);
     void unwait();
-    bool execCommitted(const QString& sql, const QVariantMap& params);
+    bool saveMemo(data::LoadedRows& rows, const std::function<void()>& work);
+    QVariantList justificationKey() const;
+    void loadJustification() const;
 
     db::Connection& conn_;
     TPositionLookups lookups_;
+    // The stored rows of the loaded flow as read (positions, their sources, the remarks of both):
+    // a save writes only what the user changed, over rows that still hold what was read.
+    std::unique_ptr<data::LoadedRows> storedPositions_, storedSources_, storedRemarks_;
+    mutable std::unique_ptr<data::LoadedRows> justification_;  // as Justification() read it
+    mutable QVariantList justificationFor_;                    // the key it was read for
     QHash<int, RowShadow> shadows_;
     std::vector<TPendingDelete> pending_;
     TZrFinSummary summary_;

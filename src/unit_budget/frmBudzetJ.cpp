@@ -1523,9 +1523,9 @@ void TfrmBudzetJ::btnEdPodstPClick()
     const int version = dm_.CurrentVersion();
     if (!version) return;
     editor_->Facts.versionId = version;
-    const std::optional<QString> text = editMemo(QStringLiteral("Edycja uwag do wersji projektu"),
-                                                 dm_.qryBudzetJ.FieldByName("UWAGI").AsString(), states_.memosWritable);
-    if (!text || !editor_->SaveVersionRemarks(*text)) return;
+    const QVariant shown = dm_.qryBudzetJ.FieldByName("UWAGI").Value();
+    const std::optional<QString> text = editMemo(QStringLiteral("Edycja uwag do wersji projektu"), shown.toString(), states_.memosWritable);
+    if (!text || !editor_->SaveVersionRemarks(shown, *text)) return;
     data::RefreshDataSet(dm_.qryBudzetJ, QStringLiteral("IDSPRAW"));
 }
 
@@ -1537,8 +1537,9 @@ void TfrmBudzetJ::RequestTextEditClick(const QString& column)
     const QString caption = column == QLatin1String("TRESC_W") ? QStringLiteral("Edycja treści (uzasadnienia) wniosku")
                             : column == QLatin1String("UWAGI") ? QStringLiteral("Edycja uwag do wniosku")
                                                                 : QStringLiteral("Edycja uwag JST do wniosku");
-    const std::optional<QString> text = editMemo(caption, dm_.qryWnioski.FieldByName(column).AsString(), states_.memosWritable);
-    if (!text || !editor_->SaveRequestText(column, *text)) return;
+    const QVariant shown = dm_.qryWnioski.FieldByName(column).Value();
+    const std::optional<QString> text = editMemo(caption, shown.toString(), states_.memosWritable);
+    if (!text || !editor_->SaveRequestText(column, shown, *text)) return;
     data::RefreshDataSet(dm_.qryWnioski, QStringLiteral("ID_WNIOSKU"));
 }
 

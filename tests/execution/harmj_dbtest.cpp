@@ -5,6 +5,7 @@
 
 #include "core/SqlRoutines.h"
 #include "execution/dtmHarmJ.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/db/Connection.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +18,13 @@ namespace {
 
 const QString kFail = QStringLiteral("fail");
 
-// A trigger that refuses the line inserts `condition` names (on NEW), with its exception.
+// A trigger that refuses the line writes `condition` names (on NEW), with its exception.
 void refuseLines(db::Connection& conn, const QString& condition)
 {
     conn.execute(QStringLiteral("CREATE EXCEPTION E_REFUSED 'refused'"));
     conn.commit();
     db::Statement st(conn,
-                     QStringLiteral("CREATE TRIGGER T_REFUSE FOR PB_HARM_J_POZ ACTIVE BEFORE INSERT POSITION 5 AS BEGIN IF (%1) THEN "
+                     QStringLiteral("CREATE TRIGGER T_REFUSE FOR PB_HARM_J_POZ ACTIVE BEFORE INSERT OR UPDATE POSITION 5 AS BEGIN IF (%1) THEN "
                                     "EXCEPTION E_REFUSED; END")
                          .arg(condition),
                      db::Statement::ParamMode::None);
@@ -119,7 +120,7 @@ TEST_F(HarmJDb, LoadKeepsTheSchemeOfTheHighestPositionAndRegeneratesTheMonths)
     EXPECT_EQ(harm->memQryPoz.FieldByName("SUM").AsDecimal(), Decimal::fromInt(1200, 4));
 }
 
-TEST_F(HarmJDb, AFailureAtTheThirdInsertLeavesTheDatabaseUnchangedAndTheLinesLoaded)
+TEST_F(HarmJDb, AFailureAtTheThirdLineLeavesTheDatabaseUnchangedAndTheLinesLoaded)
 {
     const int a = position(120, QStringLiteral("430"));
     const int b = position(240, QStringLiteral("421"));
@@ -153,9 +154,10 @@ TEST_F(HarmJDb, ALockedLineShowsTheLockMessageWritesNothingAndARetryAfterItsComm
     const int h = version();
     for (int idd : {a, b}) AddScheduleLine(seed(), {h, idd});
     open();
+    // The other desk holds the line this one changes (the current one, of the first position).
     auto other = db.connect();
-    other->execute(QStringLiteral("UPDATE PB_HARM_J_POZ SET M2 = 5 WHERE ID_HARM = :H AND ID_BUDZET_J_POZ = :P"),
-                   {{QStringLiteral("H"), h}, {QStringLiteral("P"), b}});
+    other->execute(QStringLiteral("UPDATE PB_HARM_J_POZ SET M2 = M2 WHERE ID_HARM = :H AND ID_BUDZET_J_POZ = :P"),
+                   {{QStringLiteral("H"), h}, {QStringLiteral("P"), a}});
     const QString before = lines();
     harm->LoadScheduleLines();
     harm->GenerateSchema(0, 0, 11, {}, false);
@@ -288,4 +290,45 @@ TEST_F(HarmJDb, TheUnitListGetsItsOwnFilterBackWhenTheModuleIsFreed)
     EXPECT_EQ(idsOf(slw.qryJB, QStringLiteral("ID_JB")), QList<int>{seeded.unitAll});
     harm.reset();
     EXPECT_GT(slw.qryJB.RecordCount(), 1);
+}
+
+// Another desk changes a line after this one loaded: the save writes only the lines this desk
+// changed, over their values as loaded. The other desk's line stays; its change to a line this
+// desk changed too refuses the whole save with the changed-rows message, nothing written.
+TEST_F(HarmJDb, AnotherDesksLineStaysAndItsChangeToTheSameLineRefusesTheSave)
+{
+    const int a = position(125, QStringLiteral("430"));
+    const int b = position(240, QStringLiteral("421"));
+    const int h = version();
+    for (int idd : {a, b}) {
+        ScheduleLineSpec l{h, idd};
+        l.months[0] = 1;
+        AddScheduleLine(seed(), l);
+    }
+    const QString line = QStringLiteral("UPDATE PB_HARM_J_POZ SET M1 = :M WHERE ID_HARM = :H AND ID_BUDZET_J_POZ = :P");
+    open();
+    for (const bool sameLine : {false, true}) {
+        SCOPED_TRACE(sameLine ? "the same line" : "another line");
+        harm->ReadPositions();
+        harm->LoadScheduleLines();
+        auto other = db.connect();
+        other->execute(line, {{QStringLiteral("M"), 7}, {QStringLiteral("H"), h}, {QStringLiteral("P"), sameLine ? a : b}});
+        other->commit();
+        other->close();
+        ASSERT_TRUE(harm->memQryPoz.Locate(QStringLiteral("IDD"), a));
+        // 10 a month, the rest in December, then in January: the line changes each time.
+        harm->GenerateSchema(0, 0, sameLine ? 0 : 11, {}, false);
+        const QString before = lines();
+        dialogs.clear();
+        EXPECT_EQ(harm->SaveSchedule(), !sameLine);
+        if (sameLine) {
+            EXPECT_EQ(dialogs.texts(), QStringList{data::kRowsChangedMessage});
+            EXPECT_EQ(lines(), before);
+            EXPECT_FALSE(harm->LinesSaved());
+        } else {
+            EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+            EXPECT_EQ(months(h, a).value(0), 10);
+            EXPECT_EQ(months(h, b).value(0), 7);  // the other desk's
+        }
+    }
 }

@@ -6,6 +6,7 @@
 
 #include "core/SqlRoutines.h"
 #include "execution/dtmPrzewidWykon.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/db/Connection.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,38 @@ TEST_F(PWykDb, APositionHeldElsewhereShowsTheLockMessageAndSavesNothing)
     other->close();
     EXPECT_EQ(stored(unitDoc), before);
     EXPECT_EQ(working(m), (QStringList{q("401/0=55/100"), q("430/0=66/100")}));
+}
+
+// Another desk changes a position after this one read them: the save writes only the amounts this
+// desk changed, over the amounts as read. The other desk's amount stays; its change to an amount
+// this desk changed too refuses the whole save with the changed-rows message.
+TEST_F(PWykDb, AnotherDesksAmountStaysAndItsChangeToTheSameAmountRefusesTheSave)
+{
+    position(plan, "430", 0, 100);
+    position(plan, "401", 0, 100);
+    TdtmPrzewidWykon& m = open();
+    newDocument(m, QDate(2010, 6, 30));
+    const int unitDoc = m.CurrentUnitDocument();
+    const auto otherDesk = [&](const char* par, double v) {
+        auto other = db.connect();
+        other->execute(q("UPDATE PB_PWYK_J_POZ SET WARTOSC = :W WHERE ID_PWYK_J = :J AND PAR = :P"),
+                       {{q("W"), v}, {q("J"), unitDoc}, {q("P"), q(par)}});
+        other->commit();
+        other->close();
+    };
+    otherDesk("430", 1);
+    setValue(m, "401", 0, 55);
+    dialogs.clear();
+    ASSERT_TRUE(m.Zapis_PozWyk(unitDoc)) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(stored(unitDoc), (QStringList{q("401/0/W=55"), q("430/0/W=1")}));
+
+    otherDesk("401", 77);
+    setValue(m, "401", 0, 60);
+    setValue(m, "430", 0, 2);
+    EXPECT_FALSE(m.Zapis_PozWyk(unitDoc));
+    EXPECT_EQ(dialogs.texts(), QStringList{data::kRowsChangedMessage});
+    EXPECT_EQ(stored(unitDoc), (QStringList{q("401/0/W=77"), q("430/0/W=1")}));
+    EXPECT_EQ(working(m), (QStringList{q("401/0=60/100"), q("430/0=2/100")}));
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Demands for funds and transfers on a real database: the unit's figures against known totals,
 // the saves and approvals with their checks, and two workstations meeting on one unit's plan.
+#include "support/Desks.h"
 #include "support/MainModule.h"
 
 #include "core/SqlRoutines.h"
 #include "execution/ZapotrzWork.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/db/Connection.h"
+
+#include <functional>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -213,7 +217,8 @@ TEST_F(ZapotrzDb, DemandSaveWritesDaysDeletesWhatLeftThePlanAndRefusesDuplicates
     auto conn = attach();
     TZapotrzWork w(*conn, k2011, 1, false);
     const TZapFigures f = w.ReadFigures(unit);
-    std::vector<TDayRow> days = w.StoredLines(z);
+    const std::vector<TDayRow> loaded = w.StoredLines(z);
+    std::vector<TDayRow> days = loaded;
     std::vector<TDemandLine> lines = BuildDemandLines(w.PlanChapters(unit), f, z, 3, days);
     for (TDayRow& r : days)
         if (r.id == kept) r.wartosc = Decimal(12345678900, 4);  // 1 234 567.89
@@ -224,7 +229,7 @@ TEST_F(ZapotrzDb, DemandSaveWritesDaysDeletesWhatLeftThePlanAndRefusesDuplicates
     dialogs.answer(Button::Yes);
     dialogs.answer(Button::Yes);
     dialogs.answer(Button::Yes);
-    ASSERT_EQ(w.SaveDemand(unit, z, lines, days, kW, ConfirmByDialog()),
+    ASSERT_EQ(w.SaveDemand(unit, z, lines, days, loaded, kW, ConfirmByDialog()),
               TZapResult::Done)
         << dialogs.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT WARTOSC FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB_POZ = :I"), {{QStringLiteral("I"), kept}}).toDouble(),
@@ -242,9 +247,10 @@ TEST_F(ZapotrzDb, DemandSaveWritesDaysDeletesWhatLeftThePlanAndRefusesDuplicates
 
     // Two day rows of one line on one day: refused with the day and chapter, nothing written.
     days = w.StoredLines(z);
+    const std::vector<TDayRow> reloaded = days;
     days.push_back({0, QStringLiteral("801"), QStringLiteral("80101"), kW, QDate(2011, 3, 20), d(5)});
     dialogs.clear();
-    EXPECT_EQ(w.SaveDemand(unit, z, lines, days, kW, [](const QString&) { return true; }), TZapResult::Refused);
+    EXPECT_EQ(w.SaveDemand(unit, z, lines, days, reloaded, kW, [](const QString&) { return true; }), TZapResult::Refused);
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Dzień 20.03.2011 występuje dwa razy w rozdziale 80101.")});
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB = :Z"), {{QStringLiteral("Z"), z}}).toInt(), 3);
     conn->close();
@@ -261,11 +267,12 @@ TEST_F(ZapotrzDb, DemandSaveMeetingALockedLineWritesNothing)
 
     auto conn = attach();
     TZapotrzWork w(*conn, k2011, 1, false);
-    std::vector<TDayRow> days = w.StoredLines(z);
+    const std::vector<TDayRow> loaded = w.StoredLines(z);
+    std::vector<TDayRow> days = loaded;
     days[0].wartosc = d(300);
     days.push_back({0, QStringLiteral("801"), QStringLiteral("80101"), kW, QDate(2011, 3, 11), d(20)});
     const std::vector<TDemandLine> lines = BuildDemandLines(w.PlanChapters(unit), w.ReadFigures(unit), z, 3, days);
-    EXPECT_EQ(w.SaveDemand(unit, z, lines, days, kW, [](const QString&) { return true; }), TZapResult::Failed);
+    EXPECT_EQ(w.SaveDemand(unit, z, lines, days, loaded, kW, [](const QString&) { return true; }), TZapResult::Failed);
     EXPECT_EQ(dialogs.texts(), QStringList{core::kLockMessage});
     holder->rollback();
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB = :Z"), {{QStringLiteral("Z"), z}}).toInt(), 1);
@@ -333,19 +340,21 @@ TEST_F(ZapotrzDb, TransferSaveAndApproval)
     ASSERT_NE(t, 0);
     EXPECT_EQ(value(QStringLiteral("SELECT ID_OD || '>' || ID_DO FROM PB_PRZELEWY WHERE ID_PRZELEW = :P"), {{QStringLiteral("P"), t}}).toString(),
               QStringLiteral("%1>%1").arg(unit));
-    std::vector<TTransferRow> rows = w.TransferRows(unit, t, 3, kW, w.ReadFigures(unit));
+    std::vector<TTransferRow> loaded = w.TransferRows(unit, t, 3, kW, w.ReadFigures(unit));
+    std::vector<TTransferRow> rows = loaded;
     ASSERT_EQ(rows.size(), 2u);
     for (TTransferRow& r : rows) {
         r.used = true;
         r.wartosc = r.zapotrzeb;
     }
     const TAsk yes = [](const QString&) { return true; };
-    ASSERT_EQ(w.SaveTransfer(unit, t, z, 3, kW, rows, yes), TZapResult::Done) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-    rows = w.TransferRows(unit, t, 3, kW, w.ReadFigures(unit));
+    ASSERT_EQ(w.SaveTransfer(unit, t, z, 3, kW, rows, loaded, yes), TZapResult::Done) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    loaded = w.TransferRows(unit, t, 3, kW, w.ReadFigures(unit));
+    rows = loaded;
     ASSERT_TRUE(rows[0].used && rows[1].used);
     rows[1].wartosc = d(0);  // typed 0: no longer in use
     rows[1].used = UsedAfterEdit(rows[1].wartosc);
-    ASSERT_EQ(w.SaveTransfer(unit, t, z, 3, kW, rows, yes), TZapResult::Done);
+    ASSERT_EQ(w.SaveTransfer(unit, t, z, 3, kW, rows, loaded, yes), TZapResult::Done);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PB_PRZELEWY_ZAPOTRZEB WHERE ID_PRZELEW = :P AND ID_ZAPOTRZEB_POZ = :Z"),
                     {{QStringLiteral("P"), t}, {QStringLiteral("Z"), b}})
                   .toInt(),
@@ -406,4 +415,232 @@ TEST_F(ZapotrzDb, TwoWorkstationsCannotOverspendThePlanTogether)
               5500);
     first->close();
     second->close();
+}
+
+// Two desks on one demand and one transfer: B loads, A changes and commits, B saves its own
+// edits. A's change stays, or B's whole save is refused with the changed-rows message and nothing
+// of it is written. Run on the embedded engine and through the test run's server.
+class ZapotrzDesks : public ZapotrzDb, public ::testing::WithParamInterface<DeskLink> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == DeskLink::Server && !testServer()) GTEST_SKIP() << kNoServer;
+        ZapotrzDb::SetUp();
+    }
+    // The seeding attachment closes first: through the server every attachment goes that way.
+    void openDesks()
+    {
+        seed().commit();
+        seedConn->close();
+        seedConn.reset();
+        a = AttachDesk(db.path(), GetParam());
+        b = AttachDesk(db.path(), GetParam());
+    }
+    QString rows(const QString& sql, int id)
+    {
+        QStringList out;
+        db::Statement st(*a, sql);
+        st.bind(0, id);
+        st.execute();
+        while (st.next()) {
+            QStringList row;
+            for (int i = 0; i < st.columnCount(); ++i)
+                row << (st.value(i).typeId() == QMetaType::Double ? QString::number(st.value(i).toDouble()) : st.value(i).toString().trimmed());
+            out << row.join(QLatin1Char(':'));
+        }
+        a->commit();
+        return out.join(QLatin1Char(' '));
+    }
+    std::unique_ptr<db::Connection> a, b;
+    const TAsk yes = [](const QString&) { return true; };
+};
+
+INSTANTIATE_TEST_SUITE_P(Desks, ZapotrzDesks, ::testing::Values(DeskLink::Embedded, DeskLink::Server),
+                         [](const auto& info) { return DeskLinkName(info.param); });
+
+namespace {
+
+using DayEdit = std::function<void(std::vector<TDayRow>&)>;
+
+TDayRow* dayOf(std::vector<TDayRow>& days, const char* rozdzial, int day)
+{
+    for (TDayRow& d : days)
+        if (d.rozdzial == QLatin1String(rozdzial) && d.dzien.day() == day) return &d;
+    return nullptr;
+}
+
+DayEdit setDay(const char* rozdzial, int day, double v)
+{
+    return [=](std::vector<TDayRow>& days) { dayOf(days, rozdzial, day)->wartosc = Decimal::fromDouble(v, 4); };
+}
+
+DayEdit addDay(const char* rozdzial, int day, double v)
+{
+    return [=](std::vector<TDayRow>& days) {
+        days.push_back({0, QLatin1String(rozdzial).left(3), QLatin1String(rozdzial), QStringLiteral("W"), QDate(2011, 3, day),
+                        Decimal::fromDouble(v, 4)});
+    };
+}
+
+DayEdit dropDay(const char* rozdzial, int day)
+{
+    return [=](std::vector<TDayRow>& days) {
+        const TDayRow* d = dayOf(days, rozdzial, day);
+        days.erase(days.begin() + (d - days.data()));
+    };
+}
+
+}  // namespace
+
+TEST_P(ZapotrzDesks, DemandSaveKeepsTheOtherDesksDayRowsOrIsRefused)
+{
+    struct Case {
+        const char* name;
+        DayEdit a, b;
+        bool refused;
+        const char* after;  // every line: chapter:day:amount
+    } cases[] = {
+        {"other rows", setDay("85401", 10, 111), setDay("80101", 5, 55), false,
+         "80101:2011-03-05:55 85401:2011-03-10:111 85401:2011-03-20:200"},
+        {"a row added there", addDay("80101", 25, 25), setDay("85401", 20, 222), false,
+         "80101:2011-03-05:50 80101:2011-03-25:25 85401:2011-03-10:100 85401:2011-03-20:222"},
+        {"the same row", setDay("85401", 10, 111), setDay("85401", 10, 150), true,
+         "80101:2011-03-05:50 85401:2011-03-10:111 85401:2011-03-20:200"},
+        {"a row deleted there is changed here", dropDay("85401", 20), setDay("85401", 20, 250), true,
+         "80101:2011-03-05:50 85401:2011-03-10:100"},
+        {"a row changed there is deleted here", setDay("85401", 20, 210), dropDay("85401", 20), true,
+         "80101:2011-03-05:50 85401:2011-03-10:100 85401:2011-03-20:210"},
+        {"the same day added on both", addDay("80101", 25, 25), addDay("80101", 25, 30), true,
+         "80101:2011-03-05:50 80101:2011-03-25:25 85401:2011-03-10:100 85401:2011-03-20:200"},
+    };
+    db::Connection& c = seed();
+    std::vector<int> demands;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int z = AddDemand(c, {unit, k2011, 3, 1, QString::number(100 + i)});
+        AddDemandLine(c, z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 100);
+        AddDemandLine(c, z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 20), 200);
+        AddDemandLine(c, z, QStringLiteral("801"), QStringLiteral("80101"), QDate(2011, 3, 5), 50);
+        demands.push_back(z);
+    }
+    openDesks();
+    TZapotrzWork wa(*a, k2011, 1, false), wb(*b, k2011, 1, false);
+    const QString lines = QStringLiteral("SELECT ROZDZIAL, DZIEN, WARTOSC FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB = :Z ORDER BY ROZDZIAL, DZIEN");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& t = cases[i];
+        SCOPED_TRACE(t.name);
+        const int z = demands[i];
+        const auto save = [&](TZapotrzWork& w, const std::vector<TDayRow>& loaded, const DayEdit& edit) {
+            std::vector<TDayRow> days = loaded;
+            edit(days);
+            std::vector<TDemandLine> lines = BuildDemandLines(w.PlanChapters(unit), w.ReadFigures(unit), z, 3, days);
+            return w.SaveDemand(unit, z, lines, days, loaded, kW, yes);
+        };
+        const std::vector<TDayRow> loadedB = wb.StoredLines(z);
+        b->commit();
+        ASSERT_EQ(save(wa, wa.StoredLines(z), t.a), TZapResult::Done) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        dialogs.clear();
+        EXPECT_EQ(save(wb, loadedB, t.b), t.refused ? TZapResult::Failed : TZapResult::Done);
+        EXPECT_EQ(dialogs.texts(), t.refused ? QStringList{data::kRowsChangedMessage} : QStringList{});
+        EXPECT_EQ(rows(lines, z), QString::fromLatin1(t.after));
+        dialogs.clear();
+    }
+}
+
+// A day row outside the demand's month, or negative, is refused by the module with its message
+// and nothing is written; a loaded row set to 0 is deleted.
+TEST_P(ZapotrzDesks, DemandSaveRefusesBadDayRowsAndDeletesARowSetToZero)
+{
+    db::Connection& c = seed();
+    const int z = AddDemand(c, {unit, k2011, 3, 1, QStringLiteral("120")});
+    AddDemandLine(c, z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 100);
+    AddDemandLine(c, z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 20), 200);
+    openDesks();
+    TZapotrzWork w(*b, k2011, 1, false);
+    const std::vector<TDayRow> loaded = w.StoredLines(z);
+    const auto save = [&](std::vector<TDayRow> days) {
+        dialogs.clear();
+        const std::vector<TDemandLine> lines = BuildDemandLines(w.PlanChapters(unit), w.ReadFigures(unit), z, 3, days);
+        return w.SaveDemand(unit, z, lines, days, loaded, kW, yes);
+    };
+    const QString sql = QStringLiteral("SELECT ROZDZIAL, DZIEN, WARTOSC FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB = :Z ORDER BY ROZDZIAL, DZIEN");
+    const QString before = QStringLiteral("85401:2011-03-10:100 85401:2011-03-20:200");
+
+    std::vector<TDayRow> days = loaded;
+    days[0].wartosc = Decimal::fromDouble(150, 4);
+    days.push_back({0, QStringLiteral("854"), QStringLiteral("85401"), kW, QDate(2012, 3, 15), Decimal::fromDouble(5, 4)});
+    EXPECT_EQ(save(days), TZapResult::Refused);
+    EXPECT_EQ(dialogs.texts(), QStringList{kDayOutsideDemandMonth.arg(QStringLiteral("15.03.2012"), QStringLiteral("85401"),
+                                                                      QStringLiteral("01.03.2011"), QStringLiteral("31.03.2011"))});
+    days.back() = {0, QStringLiteral("854"), QStringLiteral("85401"), kW, QDate(2011, 3, 15), Decimal::fromDouble(-5, 4)};
+    EXPECT_EQ(save(days), TZapResult::Refused);
+    EXPECT_EQ(dialogs.texts(), QStringList{kDayAmountNegative.arg(QStringLiteral("15.03.2011"), QStringLiteral("85401"))});
+    EXPECT_EQ(rows(sql, z), before);
+
+    days = loaded;
+    days[1].wartosc = Decimal(0, 4);                                                                 // deleted
+    days.push_back({0, QStringLiteral("854"), QStringLiteral("85401"), kW, QDate(2011, 3, 15), Decimal(0, 4)});  // not written
+    EXPECT_EQ(save(days), TZapResult::Done) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(rows(sql, z), QStringLiteral("85401:2011-03-10:100"));
+}
+
+TEST_P(ZapotrzDesks, TransferSaveKeepsTheOtherDesksRowsOrIsRefused)
+{
+    using RowEdit = std::function<void(std::vector<TTransferRow>&)>;
+    const auto setRow = [](int index, double v) -> RowEdit {
+        return [=](std::vector<TTransferRow>& rows) {
+            rows[index].wartosc = Decimal::fromDouble(v, 4);
+            rows[index].used = UsedAfterEdit(rows[index].wartosc);
+        };
+    };
+    struct Case {
+        const char* name;
+        RowEdit a, b;
+        bool refused;
+        const char* after;  // line's day:amount paid
+    } cases[] = {
+        {"another row", setRow(0, 700), setRow(1, 150), false, "10:700 20:150"},
+        {"the same row", setRow(0, 700), setRow(0, 600), true, "10:700 20:200"},
+        {"a row removed there is changed here", setRow(1, 0), setRow(1, 150), true, "10:800"},
+    };
+    db::Connection& c = seed();
+    std::vector<std::pair<int, int>> made;  // demand, transfer
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int z = AddDemand(c, {unit, k2011, 3, 20, QString::number(130 + i)});
+        const int l1 = AddDemandLine(c, z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 800);
+        const int l2 = AddDemandLine(c, z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 20), 200);
+        const int t = AddTransfer(c, unit, unit, k2011, 1);
+        AddTransferLine(c, t, l1, 800);
+        AddTransferLine(c, t, l2, 200);
+        made.emplace_back(z, t);
+    }
+    openDesks();
+    TZapotrzWork wa(*a, k2011, 1, false), wb(*b, k2011, 1, false);
+    const QString paid = QStringLiteral("SELECT EXTRACT(DAY FROM zp.DZIEN), pz.WARTOSC FROM PB_PRZELEWY_ZAPOTRZEB pz"
+                                        " JOIN PB_ZAPOTRZEB_POZ zp ON zp.ID_ZAPOTRZEB_POZ = pz.ID_ZAPOTRZEB_POZ WHERE pz.ID_PRZELEW = :Z"
+                                        " ORDER BY zp.DZIEN");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& t = cases[i];
+        SCOPED_TRACE(t.name);
+        const auto [z, transfer] = made[i];
+        const auto save = [&](TZapotrzWork& w, const std::vector<TTransferRow>& loaded, const RowEdit& edit) {
+            std::vector<TTransferRow> rows = loaded;
+            edit(rows);
+            return w.SaveTransfer(unit, transfer, z, 3, kW, rows, loaded, yes);
+        };
+        // Only this transfer's demand is in view.
+        const auto view = [&](TZapotrzWork& w) {
+            std::vector<TTransferRow> out;
+            for (const TTransferRow& r : w.TransferRows(unit, transfer, 3, kW, w.ReadFigures(unit)))
+                if (r.idZapotrzeb == z) out.push_back(r);
+            return out;
+        };
+        const std::vector<TTransferRow> loadedB = view(wb);
+        b->commit();
+        ASSERT_EQ(save(wa, view(wa), t.a), TZapResult::Done) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        dialogs.clear();
+        EXPECT_EQ(save(wb, loadedB, t.b), t.refused ? TZapResult::Failed : TZapResult::Done);
+        EXPECT_EQ(dialogs.texts(), t.refused ? QStringList{data::kRowsChangedMessage} : QStringList{});
+        EXPECT_EQ(rows(paid, transfer), QString::fromLatin1(t.after));
+        dialogs.clear();
+    }
 }

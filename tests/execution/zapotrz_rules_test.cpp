@@ -191,6 +191,46 @@ TEST(ZapotrzRules, DemandSaveWritesByChapterAndDay)
               d(0.3));
 }
 
+// Day rows a demand of March 2011 refuses before anything is written, and those it lets pass.
+TEST(ZapotrzRules, DemandDayRowsOutsideTheMonthOrNegativeAreRefused)
+{
+    const QDate march(2011, 3, 10);
+    const std::vector<TDayRow> loaded = {day(11, "80101", QDate(2011, 4, 2), 100)};  // stored before this check existed
+    const QString outside = kDayOutsideDemandMonth.arg(QStringLiteral("%1"), QStringLiteral("80101"), QStringLiteral("01.03.2011"),
+                                                       QStringLiteral("31.03.2011"));
+    struct Case {
+        const char* name;
+        TDayRow row;
+        QString error;
+    } cases[] = {
+        {"a day of the month", day(0, "80101", march, 5), {}},
+        {"the first and last day", day(0, "80101", QDate(2011, 3, 31), 5), {}},
+        {"a day of another month", day(0, "80101", QDate(2011, 4, 1), 5), outside.arg(QStringLiteral("01.04.2011"))},
+        {"the month of another year", day(0, "80101", QDate(2012, 3, 10), 5), outside.arg(QStringLiteral("10.03.2012"))},
+        {"a negative amount", day(0, "80101", march, -0.01), kDayAmountNegative.arg(QStringLiteral("10.03.2011"), QStringLiteral("80101"))},
+        {"no day", day(0, "80101", QDate(), 5), kDayMissing.arg(QStringLiteral("80101"))},
+        {"a new row of 0 outside the month (not written)", day(0, "80101", QDate(2011, 5, 1), 0), {}},
+        {"a loaded row as loaded", day(11, "80101", QDate(2011, 4, 2), 100), {}},
+        {"a loaded row set to 0 (deleted)", day(11, "80101", QDate(2011, 4, 2), 0), {}},
+        {"a loaded row changed outside the month", day(11, "80101", QDate(2011, 4, 2), 120), outside.arg(QStringLiteral("02.04.2011"))},
+        {"a loaded row moved into the month", day(11, "80101", march, 100), {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CheckDayRows({day(0, "80101", march, 1), c.row}, loaded, QStringLiteral("2011"), 3), c.error) << c.name;
+}
+
+// A loaded day row set to 0 is deleted; a new row of 0 is not written.
+TEST(ZapotrzRules, DemandSaveDeletesARowSetToZero)
+{
+    const QDate d10(2011, 3, 10), d20(2011, 3, 20);
+    const std::vector<TDemandLine> lines = {line("80101", 0, 0, 0)};
+    const std::vector<TDayRow> loaded = {day(11, "80101", d10, 100), day(12, "80101", d20, 200)};
+    const TDemandSavePlan p = PlanDemandSave(lines, {day(11, "80101", d10, 0), day(12, "80101", d20, 200), day(0, "80101", QDate(2011, 3, 21), 0)}, loaded);
+    ASSERT_TRUE(p.error.isEmpty());
+    ASSERT_EQ(p.writes.size(), 1u);
+    EXPECT_EQ(p.writes[0].id, 12);
+    EXPECT_EQ(p.deletes, std::vector<int>{11});
+}
+
 TEST(ZapotrzRules, TransferSaveAndInfo)
 {
     std::vector<TTransferRow> rows = {row(3, "80101", 500, 1000, 9000), row(3, "80101", 0, 1000, 9000), row(4, "80101", 10, 800, 9000),

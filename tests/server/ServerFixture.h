@@ -4,6 +4,8 @@
 // "host/port") and SYSDBA password ($TARVO_FB_PASSWORD) to the tests; without them every server
 // test skips.
 
+#include "support/Desks.h"
+
 #include "platform/db/Connection.h"
 
 #include <QDir>
@@ -15,40 +17,6 @@
 #include <optional>
 
 namespace tarvo::test {
-
-struct TestServer {
-    QString host;
-    int port = 0;
-    QString password;  // SYSDBA's
-    // "host/port:path" of a database file on the server.
-    QString target(const QString& path) const { return QStringLiteral("%1/%2:%3").arg(host).arg(port).arg(path); }
-    db::ConnectParams params(const QString& path) const
-    {
-        db::ConnectParams p;
-        p.host = host;
-        p.port = port;
-        p.path = path;
-        p.password = password;
-        return p;
-    }
-};
-
-inline std::optional<TestServer> testServer()
-{
-    const QString address = qEnvironmentVariable("TARVO_TEST_SERVER");
-    const QString password = qEnvironmentVariable("TARVO_FB_PASSWORD");
-    const qsizetype slash = address.lastIndexOf(QLatin1Char('/'));
-    if (address.isEmpty() || password.isEmpty() || slash <= 0) return std::nullopt;
-    TestServer s;
-    s.host = address.left(slash);
-    s.port = address.mid(slash + 1).toInt();
-    s.password = password;
-    return s.port > 0 ? std::optional<TestServer>(s) : std::nullopt;
-}
-
-inline constexpr const char* kNoServer =
-    "no Firebird server for this run: scripts/test starts one with scripts/fbserver, or set "
-    "TARVO_TEST_SERVER=host/port and TARVO_FB_PASSWORD";
 
 // Skips the test when the run has no server.
 class ServerTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "support/TestDatabase.h"
 
 #include "platform/data/DataError.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlTrace.h"
 #include "platform/text/Rtf.h"
@@ -283,7 +284,7 @@ TEST_F(PositionEditorDb, LockConflictLeavesTheDatabaseAndTheMarks)
     auto second = db.connect();
     second->execute(QStringLiteral("UPDATE PB_BUDZET_J_POZ SET WARTOSC = WARTOSC WHERE IDD = :I"), {{"I", b}});
     EXPECT_FALSE(ed->SavePositions());
-    EXPECT_EQ(dialogs.texts(), QStringList{kSaveError});
+    EXPECT_EQ(dialogs.texts(), QStringList{db::kLockConflictMessage});
     EXPECT_DOUBLE_EQ(amountOf(a), 100);
     EXPECT_EQ(count("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :V", {{"V", version}}), 3);
     ASSERT_EQ(ed->PendingDeletes().size(), 1u);  // the deletion waits for the next save
@@ -313,7 +314,7 @@ TEST_F(PositionEditorDb, RowDeletedElsewhereFailsTheSave)
     second->execute(QStringLiteral("DELETE FROM PB_BUDZET_J_POZ WHERE IDD = :I"), {{"I", a}});
     second->commit();
     EXPECT_FALSE(ed->SavePositions());
-    EXPECT_EQ(dialogs.texts(), QStringList{kSaveError});
+    EXPECT_EQ(dialogs.texts(), QStringList{data::kRowsChangedMessage});
     EXPECT_EQ(count("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :V", {{"V", version}}), 0);
     EXPECT_TRUE(ed->Modified);
 }
@@ -520,16 +521,16 @@ TEST_F(PositionEditorDb, ClearedPositionRemarkDeletesItsRow)
 
 TEST_F(PositionEditorDb, VersionAndRequestMemosAreWritten)
 {
-    ASSERT_TRUE(ed->SaveVersionRemarks(QStringLiteral("uwagi do wersji")));
+    ASSERT_TRUE(ed->SaveVersionRemarks(QVariant(), QStringLiteral("uwagi do wersji")));
     EXPECT_EQ(value("SELECT UWAGI FROM PB_BUDZET_J WHERE IDSPRAW = :V", {{"V", version}}).toString(), "uwagi do wersji");
     const int request = test::AddRequest(*conn, {unit, QStringLiteral("2010"), QStringLiteral("W/1")});
     ed->Facts.requestId = request;
     for (const char* column : {"TRESC_W", "UWAGI", "UWAGIJST"}) {
-        ASSERT_TRUE(ed->SaveRequestText(column, QStringLiteral("tekst ") + column));
+        ASSERT_TRUE(ed->SaveRequestText(column, QVariant(), QStringLiteral("tekst ") + column));
         EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W").arg(column), {{"W", request}}).toString(),
                   QStringLiteral("tekst ") + column);
     }
-    EXPECT_FALSE(ed->SaveRequestText("NR_W", "x"));
+    EXPECT_FALSE(ed->SaveRequestText("NR_W", QVariant(), "x"));
 }
 
 TEST_F(PositionEditorDb, SummaryUnderABudgetResolutionIsReadOnly)

@@ -1,5 +1,7 @@
 #include "platform/data/QueryDataSet.h"
 
+#include "platform/data/LoadedRows.h"
+
 #include <algorithm>
 
 namespace tarvo::data {
@@ -28,12 +30,6 @@ FieldType typeOf(const tarvo::db::ColumnInfo& c)
 }
 
 }  // namespace
-
-// A prepared UPDATE of one set of changed fields.
-struct QueryDataSet::ChangedWrite {
-    tarvo::db::Statement statement;
-    std::vector<std::pair<int, bool>> values;  // per parameter: its field, and whether the value as read
-};
 
 QueryDataSet::QueryDataSet(tarvo::db::Connection& conn, QString sql) : conn_(&conn), sql_(std::move(sql)) {}
 
@@ -179,7 +175,10 @@ void QueryDataSet::generateStatements()
         ownFields_ = std::move(own);
         keyFields_ = std::move(keys);
         lockStatement_.reset();
-        writes_.clear();
+        QStringList keyCols, ownCols;
+        for (int f : keyFields_) keyCols << columnOf(f);
+        for (int f : ownFields_) ownCols << columnOf(f);
+        writer_ = std::make_unique<ChangedRowWriter>(*conn_, updateTable_, keyCols, ownCols);
     }
 }
 
@@ -287,49 +286,18 @@ void QueryDataSet::rollbackEdit()
 
 void QueryDataSet::writeChanged(const Row& row, const std::vector<QVariant>& oldValues)
 {
-    std::vector<int> changed;
-    for (int f : ownFields_) {
-        const QVariant& before = oldValues[f];
-        const QVariant& now = row.v[f];
-        if (before.isNull() != now.isNull() || compareValues(before, now) != 0) changed.push_back(f);
+    std::vector<int> changed;  // positions in ownFields_
+    QVariantList before, now, key;
+    for (size_t c = 0; c < ownFields_.size(); ++c) {
+        const int f = ownFields_[c];
+        before << oldValues[f];
+        now << row.v[f];
+        if (oldValues[f].isNull() != row.v[f].isNull() || compareValues(oldValues[f], row.v[f]) != 0) changed.push_back(int(c));
     }
     if (changed.empty()) return;
-    ChangedWrite& w = changedWrite(changed);
-    for (size_t i = 0; i < w.values.size(); ++i) {
-        const auto& [field, asRead] = w.values[i];
-        w.statement.bind(int(i), asRead ? oldValues[field] : row.v[field]);
-    }
-    w.statement.execute();
+    for (int f : keyFields_) key << oldValues[f];
     // The row no longer holds what was read: another workstation's change is not overwritten.
-    if (w.statement.rowsAffected() == 0) throw DataError(kRowChangedMessage, ErrorKind::RowChanged);
-}
-
-QueryDataSet::ChangedWrite& QueryDataSet::changedWrite(const std::vector<int>& changed)
-{
-    std::unique_ptr<ChangedWrite>& slot = writes_[changed];
-    if (slot) return *slot;
-    QStringList sets, where;
-    std::vector<std::pair<int, bool>> values;
-    for (int f : changed) {
-        sets << columnOf(f) + QStringLiteral(" = :") + FieldAt(f).FieldName();
-        values.emplace_back(f, false);
-    }
-    for (int f : keyFields_) {
-        where << columnOf(f) + QStringLiteral(" = :OLD_") + FieldAt(f).FieldName();
-        values.emplace_back(f, true);
-    }
-    for (int f : changed) {
-        if (std::find(keyFields_.begin(), keyFields_.end(), f) != keyFields_.end()) continue;
-        where << columnOf(f) + QStringLiteral(" IS NOT DISTINCT FROM :OLD_") + FieldAt(f).FieldName();
-        values.emplace_back(f, true);
-    }
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(updateTable_, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
-    tarvo::db::Statement st(*conn_, sql);
-    if (st.parameterNames().size() != qsizetype(values.size()))
-        throw DataError(QStringLiteral("%1: nazwy pól nie dają jednoznacznych parametrów: %2").arg(Name, sql));
-    slot = std::make_unique<ChangedWrite>(ChangedWrite{std::move(st), std::move(values)});
-    return *slot;
+    if (writer_->Update(key, changed, before, now) == 0) throw DataError(kRowChangedMessage, ErrorKind::RowChanged);
 }
 
 void QueryDataSet::masterChanged()

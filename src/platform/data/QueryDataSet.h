@@ -20,6 +20,8 @@
 
 namespace tarvo::data {
 
+class ChangedRowWriter;
+
 // Who owns the transaction around the edits of a dataset with an update table.
 enum class EditLocking {
     // Each edit is a transaction of its own: the connection commits before the edit starts and
@@ -78,13 +80,11 @@ protected:
     void editCancelled() override;
 
 private:
-    struct ChangedWrite;
 
     void buildFields(const std::vector<tarvo::db::ColumnInfo>& cols);
     void generateStatements();
     void run(const QString& sql, Row& row, const std::vector<QVariant>* oldValues);
     void writeChanged(const Row& row, const std::vector<QVariant>& oldValues);
-    ChangedWrite& changedWrite(const std::vector<int>& changed);
     QString columnOf(int field) const;
     bool shared() const { return !updateTable_.isEmpty(); }
     void commitEdit();
@@ -101,11 +101,12 @@ private:
     EditLocking locking_ = EditLocking::PerEdit;
 
     // The update table's fields and key fields (indexes), the lock-and-re-read statement and the
-    // updates of each set of changed fields, prepared once.
+    // updates of each set of changed fields (the writer rows edited in memory save through too),
+    // prepared once.
     std::vector<int> ownFields_, keyFields_;
     QString lockSql_;
     std::unique_ptr<tarvo::db::Statement> lockStatement_;
-    std::map<std::vector<int>, std::unique_ptr<ChangedWrite>> writes_;
+    std::unique_ptr<ChangedRowWriter> writer_;
     quint64 editTransaction_ = 0;  // the transaction of its own the current edit locked its row in
 };
 

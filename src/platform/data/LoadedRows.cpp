@@ -1,0 +1,265 @@
+#include "platform/data/LoadedRows.h"
+
+#include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+
+#include <algorithm>
+#include <set>
+
+namespace tarvo::data {
+
+namespace {
+
+// The row by its key as read: "K = :OLD_K", or "K IS NULL" for a key column read as null.
+QStringList keyConditions(const QStringList& keys, const QVariantList& key)
+{
+    QStringList where;
+    for (int k = 0; k < keys.size(); ++k)
+        where << (k < key.size() && !key[k].isNull() ? keys[k] + QStringLiteral(" = :OLD_") + keys[k] : keys[k] + QStringLiteral(" IS NULL"));
+    return where;
+}
+
+QVariant at(const QVariantList& values, int i) { return i < values.size() ? values[i] : QVariant(); }
+
+[[noreturn]] void rowChanged() { throw DataError(kRowsChangedMessage, ErrorKind::RowChanged); }
+
+}  // namespace
+
+bool SameStoredValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull()) {
+        const auto blank = [](const QVariant& v) { return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()); };
+        return blank(a) && blank(b);
+    }
+    return compareValues(a, b) == 0;
+}
+
+// ---- ChangedRowWriter ---------------------------------------------------------------------------
+
+ChangedRowWriter::ChangedRowWriter(db::Connection& conn, QString table, QStringList keys, QStringList columns)
+    : conn_(&conn), table_(std::move(table)), keys_(std::move(keys)), columns_(std::move(columns))
+{
+}
+
+ChangedRowWriter::~ChangedRowWriter() = default;
+
+std::vector<int> ChangedRowWriter::Changed(const QVariantList& before, const QVariantList& now) const
+{
+    std::vector<int> changed;
+    for (int c = 0; c < columns_.size(); ++c)
+        if (!SameStoredValue(at(before, c), at(now, c))) changed.push_back(c);
+    return changed;
+}
+
+int ChangedRowWriter::Update(const QVariantList& key, const std::vector<int>& changed, const QVariantList& before, const QVariantList& now)
+{
+    if (changed.empty()) return 1;
+    // One statement per set of changed columns and per key column that is null (IS NULL).
+    std::vector<int> shape = changed;
+    for (int k = 0; k < keys_.size(); ++k)
+        if (at(key, k).isNull()) shape.push_back(-1 - k);
+    std::unique_ptr<db::Statement>& st = updates_[shape];
+    if (!st) {
+        QStringList sets;
+        for (int c : changed) sets << columns_[c] + QStringLiteral(" = :") + columns_[c];
+        QStringList where = keyConditions(keys_, key);
+        for (int c : changed)
+            if (!keys_.contains(columns_[c], Qt::CaseInsensitive))
+                where << columns_[c] + QStringLiteral(" IS NOT DISTINCT FROM :OLD_") + columns_[c];
+        st = std::make_unique<db::Statement>(*conn_, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                                         .arg(table_, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
+    }
+    for (int c : changed) {
+        st->bind(columns_[c].toUpper(), at(now, c));
+        if (!keys_.contains(columns_[c], Qt::CaseInsensitive)) st->bind(QStringLiteral("OLD_") + columns_[c].toUpper(), at(before, c));
+    }
+    for (int k = 0; k < keys_.size(); ++k)
+        if (!at(key, k).isNull()) st->bind(QStringLiteral("OLD_") + keys_[k].toUpper(), at(key, k));
+    st->execute();
+    return st->rowsAffected();
+}
+
+// ---- LoadedRows ---------------------------------------------------------------------------------
+
+LoadedRows::LoadedRows(db::Connection& conn, QString table, QStringList keys, QStringList columns)
+    : writer_(conn, std::move(table), std::move(keys), std::move(columns))
+{
+}
+
+LoadedRows::~LoadedRows() = default;
+
+QString LoadedRows::keyText(const QVariantList& key)
+{
+    QString t;
+    for (const QVariant& v : key) {
+        t += v.isNull() ? QStringLiteral("\x1E") : v.toString();
+        t += QChar(0x1F);
+    }
+    return t;
+}
+
+void LoadedRows::Clear()
+{
+    rows_.clear();
+    order_.clear();
+    pending_.clear();
+}
+
+void LoadedRows::Add(const QVariantList& key, const QVariantList& values)
+{
+    const auto [it, added] = rows_.insert_or_assign(keyText(key), values);
+    if (added) order_.push_back(key);
+}
+
+const QVariantList* LoadedRows::Values(const QVariantList& key) const
+{
+    const auto it = rows_.find(keyText(key));
+    return it == rows_.end() ? nullptr : &it->second;
+}
+
+QVariant LoadedRows::Value(const QVariantList& key, int column) const
+{
+    const QVariantList* v = Values(key);
+    return v ? at(*v, column) : QVariant();
+}
+
+db::Statement& LoadedRows::statement(const QString& sql)
+{
+    std::unique_ptr<db::Statement>& st = statements_[sql];
+    if (!st) st = std::make_unique<db::Statement>(writer_.Connection(), sql);
+    return *st;
+}
+
+bool LoadedRows::Update(const QVariantList& key, const QVariantList& now)
+{
+    const QVariantList* before = Values(key);
+    if (!before) rowChanged();  // never loaded: nothing to compare with
+    const std::vector<int> changed = writer_.Changed(*before, now);
+    if (changed.empty()) return false;
+    if (writer_.Update(key, changed, *before, now) == 0) rowChanged();
+    QVariantList after = *before;
+    while (after.size() < writer_.Columns().size()) after << QVariant();
+    for (int c : changed) after[c] = at(now, c);
+    pending_.push_back({key, false, std::move(after)});
+    return true;
+}
+
+void LoadedRows::Delete(const QVariantList& key)
+{
+    const QVariantList* before = Values(key);
+    if (!before) return;
+    const QString k = keyText(key);
+    if (std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.removed && keyText(p.key) == k; }))
+        return;  // deleted already in this save
+    const QStringList& keys = writer_.Keys();
+    const QStringList& columns = writer_.Columns();
+    QStringList where = keyConditions(keys, key);
+    for (const QString& c : columns)
+        if (!keys.contains(c, Qt::CaseInsensitive)) where << c + QStringLiteral(" IS NOT DISTINCT FROM :OLD_") + c;
+    db::Statement& st = statement(QStringLiteral("DELETE FROM %1 WHERE %2").arg(Table(), where.join(QStringLiteral(" AND "))));
+    for (int k = 0; k < keys.size(); ++k)
+        if (!at(key, k).isNull()) st.bind(QStringLiteral("OLD_") + keys[k].toUpper(), at(key, k));
+    for (int c = 0; c < columns.size(); ++c)
+        if (!keys.contains(columns[c], Qt::CaseInsensitive)) st.bind(QStringLiteral("OLD_") + columns[c].toUpper(), at(*before, c));
+    st.execute();
+    if (st.rowsAffected() == 0) rowChanged();
+    pending_.push_back({key, true, {}});
+}
+
+void LoadedRows::DeleteMissing(const std::vector<QVariantList>& keep)
+{
+    std::set<QString> kept;
+    for (const QVariantList& k : keep) kept.insert(keyText(k));
+    for (const QVariantList& k : std::vector<QVariantList>(order_))
+        if (!kept.count(keyText(k))) Delete(k);
+}
+
+QVariantList LoadedRows::Insert(const QVariantList& now, const QVariantMap& fixed, const QStringList& uniqueBy)
+{
+    const QStringList& columns = writer_.Columns();
+    QStringList cols, params;
+    QVariantMap values;
+    for (int c = 0; c < columns.size(); ++c) {
+        if (fixed.contains(columns[c].toUpper())) continue;
+        cols << columns[c];
+        values.insert(columns[c].toUpper(), at(now, c));
+    }
+    for (auto it = fixed.cbegin(); it != fixed.cend(); ++it) {
+        cols << it.key();
+        values.insert(it.key().toUpper(), it.value());
+    }
+    for (const QString& c : cols) params << QLatin1Char(':') + c.toUpper();
+
+    if (!uniqueBy.isEmpty()) {
+        QStringList where;
+        for (const QString& u : uniqueBy) where << u + QStringLiteral(" IS NOT DISTINCT FROM :") + u.toUpper();
+        db::Statement& check = statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(Table(), where.join(QStringLiteral(" AND "))));
+        for (const QString& u : uniqueBy) check.bind(u.toUpper(), values.value(u.toUpper()));
+        check.execute();
+        const bool there = check.next() && check.value(0).toInt() > 0;
+        check.close();
+        if (there) rowChanged();
+    }
+
+    const QStringList& keys = writer_.Keys();
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Table(), cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+    if (!keys.isEmpty()) sql += QStringLiteral(" RETURNING ") + keys.join(QStringLiteral(", "));
+    db::Statement& st = statement(sql);
+    for (const QString& name : st.parameterNames()) st.bind(name, values.value(name));
+    st.execute();
+    QVariantList key;
+    if (!keys.isEmpty()) {
+        if (!st.next()) throw DataError(QStringLiteral("INSERT ... RETURNING nie zwrócił klucza wiersza tabeli %1.").arg(Table()));
+        for (int k = 0; k < keys.size(); ++k) key << st.value(k);
+        st.close();
+    }
+    QVariantList stored;
+    for (int c = 0; c < columns.size(); ++c) stored << values.value(columns[c].toUpper());
+    pending_.push_back({key, false, std::move(stored)});
+    return key;
+}
+
+void LoadedRows::Committed()
+{
+    for (Pending& p : pending_) {
+        const QString k = keyText(p.key);
+        if (p.removed) {
+            rows_.erase(k);
+            order_.erase(std::remove_if(order_.begin(), order_.end(), [&](const QVariantList& o) { return keyText(o) == k; }), order_.end());
+        } else {
+            Add(p.key, p.values);
+        }
+    }
+    pending_.clear();
+}
+
+void SaveInTransaction(db::Connection& conn, std::initializer_list<LoadedRows*> rows, const std::function<void()>& work)
+{
+    try {
+        work();
+        conn.commit();
+    } catch (...) {
+        try {
+            conn.rollback();
+        } catch (const std::exception&) {
+            // the transaction is gone either way
+        }
+        for (LoadedRows* r : rows) r->RolledBack();
+        throw;
+    }
+    for (LoadedRows* r : rows) r->Committed();
+}
+
+QString SaveFailureText(const std::exception& e, const QString& otherwise)
+{
+    if (const auto* d = dynamic_cast<const DataError*>(&e)) {
+        if (d->kind() == ErrorKind::RowChanged) return kRowsChangedMessage;
+        if (d->kind() == ErrorKind::LockConflict) return db::kLockConflictMessage;
+    }
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e); d && d->is(ErrorKind::LockConflict) && !d->is(ErrorKind::UniqueViolation))
+        return db::kLockConflictMessage;
+    return otherwise;
+}
+
+}  // namespace tarvo::data

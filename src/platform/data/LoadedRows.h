@@ -1,0 +1,140 @@
+#pragma once
+// Rows that an editor copied from one table into memory, kept as they were read, and the save
+// that writes back only what the user changed. Other workstations may have written the same rows
+// since the load, so a save never writes blind:
+//   - a changed row is updated in the columns that changed only, with the values as loaded in
+//     the WHERE (a change committed elsewhere in another column stays);
+//   - a removed row is deleted only while it still holds every value as loaded;
+//   - a stored row that was not loaded is never touched; a new row that another workstation has
+//     added meanwhile (the same values of `uniqueBy`) is not added twice;
+//   - any statement that finds its row changed or gone throws DataError of kind RowChanged with
+//     kRowsChangedMessage: the caller rolls the whole save back and keeps the user's edits.
+// The statements run in the caller's transaction; what they wrote becomes the loaded state only
+// when the caller says the save was committed. The dataset edit protocol writes its changed
+// columns through the same ChangedRowWriter.
+
+#include "platform/data/DataError.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tarvo::db {
+class Connection;
+class Statement;
+}  // namespace tarvo::db
+
+namespace tarvo::data {
+
+// Edits of memory rows saved over rows another workstation changed or deleted since the load:
+// nothing was written, the edits stay on screen.
+inline const QString kRowsChangedMessage = QStringLiteral(
+    "Modyfikacja rekordu niemozliwa! Ktos inny modyfikuje ten rekord!\n"
+    "Inny użytkownik zmienił lub usunął te dane po ich wczytaniu. Zmian nie zapisano; pozostają na ekranie.\n"
+    "Wczytaj dane ponownie, aby zobaczyć zmiany innego użytkownika, i wprowadź swoje jeszcze raz.");
+
+// Whether two values are the same to a stored row: a null and an empty text alike.
+bool SameStoredValue(const QVariant& a, const QVariant& b);
+
+// Updates of one table's rows by key that set only the given columns and find the row by its
+// key and the values as read; prepared once per set of columns.
+class ChangedRowWriter {
+public:
+    ChangedRowWriter(db::Connection& conn, QString table, QStringList keys, QStringList columns);
+    ~ChangedRowWriter();
+    ChangedRowWriter(const ChangedRowWriter&) = delete;
+    ChangedRowWriter& operator=(const ChangedRowWriter&) = delete;
+
+    const QString& Table() const { return table_; }
+    const QStringList& Keys() const { return keys_; }
+    const QStringList& Columns() const { return columns_; }
+    db::Connection& Connection() const { return *conn_; }
+
+    // The columns (indexes into Columns()) whose value differs between `before` and `now`.
+    std::vector<int> Changed(const QVariantList& before, const QVariantList& now) const;
+    // Sets the `changed` columns to their values in `now` where the row with `key` still holds
+    // `before` in them; gives the rows affected (0: changed or gone meanwhile).
+    int Update(const QVariantList& key, const std::vector<int>& changed, const QVariantList& before, const QVariantList& now);
+
+private:
+    db::Connection* conn_;
+    QString table_;
+    QStringList keys_, columns_;
+    std::map<std::vector<int>, std::unique_ptr<db::Statement>> updates_;
+};
+
+class LoadedRows {
+public:
+    // `keys` identify a row (a null key value stands for a null column; for new rows the keys are
+    // drawn by the database or given, and come back by RETURNING);
+    // `columns` are what the editor holds of a row, in the order its values are given.
+    LoadedRows(db::Connection& conn, QString table, QStringList keys, QStringList columns);
+    ~LoadedRows();
+    LoadedRows(const LoadedRows&) = delete;
+    LoadedRows& operator=(const LoadedRows&) = delete;
+
+    const QString& Table() const { return writer_.Table(); }
+
+    // ---- the load ----
+    void Clear();
+    // A row as read (values in column order, as the database gave them).
+    void Add(const QVariantList& key, const QVariantList& values);
+    bool Contains(const QVariantList& key) const { return rows_.count(keyText(key)) != 0; }
+    // The loaded values of a row; null when it was not loaded.
+    const QVariantList* Values(const QVariantList& key) const;
+    QVariant Value(const QVariantList& key, int column) const;
+    // Keys of the loaded rows, in the order they were added.
+    const std::vector<QVariantList>& Keys() const { return order_; }
+    int Count() const { return int(order_.size()); }
+
+    // ---- the save (in the caller's transaction) ----
+    // A loaded row with its values now: writes the columns that differ; false when none did.
+    bool Update(const QVariantList& key, const QVariantList& now);
+    // A loaded row the user removed; a key that was not loaded deletes nothing.
+    void Delete(const QVariantList& key);
+    // A new row: `now` in column order plus `fixed` columns (e.g. the parent's key). A stored
+    // row that has the same values in the `uniqueBy` columns (of either) refuses it. Gives the
+    // row's key as the database returned it.
+    QVariantList Insert(const QVariantList& now, const QVariantMap& fixed = {}, const QStringList& uniqueBy = {});
+    // Every loaded row the `keep` set lacks is deleted (rows that were never loaded stay).
+    void DeleteMissing(const std::vector<QVariantList>& keep);
+
+    // The caller committed: what this save wrote is now the loaded state. Or rolled back: the
+    // loaded state stays as it was, for the same save to run again after a reload.
+    void Committed();
+    void RolledBack() { pending_.clear(); }
+
+private:
+    struct Pending {
+        QVariantList key;
+        bool removed = false;
+        QVariantList values;
+    };
+    db::Statement& statement(const QString& sql);
+
+    ChangedRowWriter writer_;
+    static QString keyText(const QVariantList& key);
+
+    std::map<QString, QVariantList> rows_;  // by keyText
+    std::vector<QVariantList> order_;
+    std::vector<Pending> pending_;
+    std::map<QString, std::unique_ptr<db::Statement>> statements_;
+};
+
+// Runs one save in the connection's transaction: commits it and tells every `rows` so, or on any
+// error rolls it back, tells them, and rethrows. A row found changed or gone arrives as DataError
+// of kind RowChanged; a row another workstation holds as DbError of kind LockConflict.
+void SaveInTransaction(db::Connection& conn, std::initializer_list<LoadedRows*> rows, const std::function<void()>& work);
+
+// The message a failed save of memory rows shows: the changed-rows or the lock message, else
+// `otherwise` (the save's own error text).
+QString SaveFailureText(const std::exception& e, const QString& otherwise);
+
+}  // namespace tarvo::data
