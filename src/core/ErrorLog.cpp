@@ -5,6 +5,7 @@
 #include "platform/ui/Guarded.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -259,6 +260,20 @@ void TAppException::WriteReport(const QString& report)
         done += n;
     }
     if (::close(fd) != 0) throw ErrorLogWriteError(QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+void LogWithoutWindow(const QString& logPath, const QString& text, const QString& userName)
+{
+    qWarning().noquote() << text;
+    TAppException log;
+    log.setErrorLog(logPath);
+    log.setProgramFolder(QCoreApplication::applicationDirPath());
+    if (!userName.isEmpty()) log.setUserName(userName);
+    try {
+        log.WriteReport(log.ReportText(text));
+    } catch (const ErrorLogWriteError& e) {
+        qWarning().noquote() << "error log:" << e.reason();
+    }
 }
 
 void TAppException::HandleException(QObject* sender, const QString& message)

@@ -96,6 +96,11 @@ private:
     QString programFolder_;
 };
 
+// One line that no window shows (why the database could not be opened, why the program ended):
+// written to the standard error and as a report block to the error log at `logPath`; a log that
+// cannot be written is named on the standard error as well.
+void LogWithoutWindow(const QString& logPath, const QString& text, const QString& userName = {});
+
 // Points the guards of slots and event handlers (platform/ui/Guarded.h) at the handler; a null
 // handler restores their default.
 void RouteBoundaryExceptions(TAppException* handler);

@@ -313,6 +313,13 @@ bool TUchwalyService::adoptBudget(int id, const QDate& dataU, const QDate& dataU
     };
     int n = 0;
     try {
+        // Another desk may have adopted it since the list was read: its final version is then
+        // adopted too, and the check below would say that there is none.
+        if (c.scalar(s("SELECT STATUS FROM PB_UCHWALY_N WHERE ID_UCHWALY = :ID"), key).toInt() == 9) {
+            c.rollback();
+            d.warning(kAlreadyAdopted);
+            return false;
+        }
         const std::vector<int> found = finalVersions();
         if (found.size() > 1) {
             d.error(kManyFinalVersions);

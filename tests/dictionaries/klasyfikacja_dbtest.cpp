@@ -212,6 +212,35 @@ TEST_F(KlasyfikacjaDb, ChecksBeforeAPostInTheirOrder)
     EXPECT_TRUE(value(QStringLiteral("SELECT DKON FROM S_ROZDZ WHERE ROZDZIAL = '60095'")).isNull());
 }
 
+// Dates left empty in their boxes (an invalid date, an empty text) are stored as no date, never
+// refused with the statement's "Niepoprawna wartość parametru DPOCZ (data)".
+TEST_F(KlasyfikacjaDb, EmptyDatesOfAChapterAreStoredAsNoDate)
+{
+    auto dm = module();
+    goChapter(*dm, QStringLiteral("600"), QStringLiteral("60016"), 0);
+    const struct { const char* code; QVariant empty; } cases[] = {
+        {"60097", QVariant(QDate())},
+        {"60098", QVariant(QString())},
+        {"60099", QVariant(QStringLiteral("  "))},
+    };
+    for (const auto& c : cases) {
+        dialogs.clear();
+        dm->Append(TList::Rozdz);
+        data::QueryDataSet& ds = dm->DataSetOf(TList::Rozdz);
+        set(ds, "ROZDZIAL", QLatin1String(c.code));
+        set(ds, "NAZWA", QStringLiteral("Rozdział %1").arg(QLatin1String(c.code)));
+        set(ds, "DPOCZ", c.empty);
+        set(ds, "DKON", c.empty);
+        EXPECT_TRUE(dm->Post(TList::Rozdz)) << c.code << ": " << dialogs.texts().join('|').toStdString();
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << c.code << ": " << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM S_ROZDZ WHERE ROZDZIAL = :R AND DPOCZ IS NULL AND DKON IS NULL"),
+                        {{QStringLiteral("R"), QLatin1String(c.code)}})
+                      .toInt(),
+                  1)
+            << c.code;
+    }
+}
+
 TEST_F(KlasyfikacjaDb, ParagraphFlagsComposeGpwAndOtherColumnsTravelBack)
 {
     auto dm = module();

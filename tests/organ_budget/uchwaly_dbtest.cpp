@@ -314,6 +314,31 @@ TEST_F(UchwalyAdoption, TwoWorkstationsNeverShareFirstPlace)
     EXPECT_EQ(kolej(sibling), 2);
 }
 
+// A second workstation that loaded the list before the first adopted the same resolution is told
+// that it is adopted already (not that a final version is missing), and nothing changes.
+TEST_F(UchwalyAdoption, ASecondDeskAdoptingTheSameResolutionIsToldItIsAdopted)
+{
+    auto second = connect();
+    ASSERT_TRUE(second && second->SetYear(QStringLiteral("2011")));
+    ASSERT_TRUE(second->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), kp));
+    TUchwalyService other(*second, umBudget);
+    other.IsAdopter = [] { return true; };
+    dm->UserId = 7;
+    ASSERT_TRUE(adopt({Button::Yes, Button::No})) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    const QVariant adoptedAt = value(QStringLiteral("SELECT LASTMODIFY FROM PB_UCHWALY_N WHERE ID_UCHWALY = :ID"), {{QStringLiteral("ID"), kp}});
+
+    ASSERT_EQ(second->qryUchwaly.FieldByName("STATUS").AsInteger(), 1);  // its list is as loaded
+    dialogs.clear();
+    for (Button x : {Button::Yes, Button::No}) dialogs.answer(x);
+    EXPECT_FALSE(other.Adopt());
+    EXPECT_EQ(dialogs.texts(), QStringList{kAlreadyAdopted});
+    EXPECT_EQ(status("PB_UCHWALY_N", "ID_UCHWALY", kp), 9);
+    EXPECT_EQ(value(QStringLiteral("SELECT LASTMODIFY FROM PB_UCHWALY_N WHERE ID_UCHWALY = :ID"), {{QStringLiteral("ID"), kp}}), adoptedAt);
+    EXPECT_EQ(kolej(kp), 1);
+    // Its list now shows the resolution adopted.
+    EXPECT_EQ(second->qryUchwaly.FieldByName("STATUS").AsInteger(), 9);
+}
+
 TEST_F(UchwalyAdoption, RefusedWithoutTheRightOrAFinalVersion)
 {
     service().IsAdopter = [] { return false; };

@@ -171,6 +171,20 @@ TEST_F(ServerTest, DatabaseToolCreatesAndUpgradesThroughTheServer)
     const ProcessRun half = tool({QStringLiteral("create"), server.target(halfPath)}, toolEnvironment(server.password, badSchema.path()));
     EXPECT_EQ(half.exitCode, 1);
     EXPECT_FALSE(QFile::exists(halfPath)) << half.err.toStdString();
+
+    // A creation cut off on the server (it cannot be built under another name there) leaves its
+    // mark: the upgrade refuses the database and names the way out, which drops it there and makes it anew.
+    ASSERT_EQ(tool({QStringLiteral("sql"), target, QStringLiteral("CREATE TABLE TARVO$CREATING (X INTEGER)")}, env).exitCode, 0);
+    const ProcessRun unfinished = tool({QStringLiteral("upgrade"), target}, env);
+    EXPECT_EQ(unfinished.exitCode, 1);
+    EXPECT_TRUE(unfinished.err.contains(core::UnfinishedText())) << unfinished.err.toStdString();
+    const ProcessRun anew = tool({QStringLiteral("create"), target, QStringLiteral("--replace")}, env);
+    ASSERT_EQ(anew.exitCode, 0) << anew.err.toStdString();
+    const ProcessRun base = tool({QStringLiteral("sql"), target,
+                                  QStringLiteral("SELECT COUNT(*) AS wartosc FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN"
+                                                 " ('CONF', 'TARVO$CREATING', 'S_SEC_MENU')")},
+                                 env);
+    EXPECT_EQ(base.out.trimmed(), QStringLiteral("1")) << base.err.toStdString();  // the base schema only
 }
 
 // Two workstation processes on one database: the one that edits a resolution holds its row lock;

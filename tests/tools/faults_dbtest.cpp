@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -18,6 +19,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -182,7 +184,14 @@ TEST_F(ToolFaults, UpgradeKilledAnywhereIsCompletedByTheNextRun)
             // SIGKILL ends it as a crash; the other three end it at once with 128 + the signal.
             const bool killed = r.process->exitStatus() == QProcess::CrashExit || r.process->exitCode() == 128 + r.signal;
             if (killed) ++landed;
-            if (killed && r.signal != SIGKILL) endedBy.insert(r.signal);
+            if (killed && r.signal != SIGKILL) {
+                endedBy.insert(r.signal);
+                // One line says why it ended.
+                const QString err = QString::fromUtf8(r.process->readAllStandardError());
+                const QString line = QStringLiteral("tarvo-db: przerwano sygnałem %1\n")
+                                         .arg(QLatin1String(r.signal == SIGTERM ? "SIGTERM" : r.signal == SIGINT ? "SIGINT" : "SIGHUP"));
+                EXPECT_TRUE(err.endsWith(line)) << err.toStdString();
+            }
             // The next run, for the whole batch at once.
             r.process->start(QStringLiteral(TARVO_DB_TOOL), {QStringLiteral("upgrade"), r.path});
         }
@@ -212,6 +221,16 @@ TEST_F(ToolFaults, KilledCreatesAreFollowedByCreatesThatSucceed)
     clock.start();
     ASSERT_EQ(runTool({QStringLiteral("create"), path}, env).exitCode, 0);
     const qint64 duration = clock.elapsed();
+    // What the tool sees of the database at `path`: its tables, and whether the creation mark is there.
+    const auto tables = [this](const QString& path) {
+        return runTool({QStringLiteral("sql"), path,
+                        QStringLiteral("SELECT COUNT(*) || '/' || SUM(IIF(RDB$RELATION_NAME = 'TARVO$CREATING', 1, 0)) AS wartosc"
+                                       " FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")},
+                       env)
+            .out.trimmed();
+    };
+    const QString complete = tables(path);
+    ASSERT_TRUE(complete.endsWith(QLatin1String("/0"))) << complete.toStdString();
 
     constexpr int kKills = 6;
     for (int i = 0; i < kKills; ++i) {
@@ -222,6 +241,9 @@ TEST_F(ToolFaults, KilledCreatesAreFollowedByCreatesThatSucceed)
         QThread::msleep(duration * i / kKills);
         ::kill(pid_t(p.processId()), SIGKILL);
         ASSERT_TRUE(p.waitForFinished(60000));
+        // The database it was to replace is there as it was: the new one takes the name only
+        // when it is complete.
+        EXPECT_EQ(tables(path), complete) << "after kill " << i;
 
         const ToolRun again = runTool({QStringLiteral("create"), path, QStringLiteral("--replace")}, env);
         ASSERT_EQ(again.exitCode, 0) << "after kill " << i << ": " << again.err.toStdString();
@@ -233,6 +255,48 @@ TEST_F(ToolFaults, KilledCreatesAreFollowedByCreatesThatSucceed)
     // Only its owner may read or write a database file.
     EXPECT_EQ(QFile(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
               QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// A database whose creation was cut off (on a server, where it cannot be built under another
+// name) is refused by the upgrade with a message that says how to make it anew, and nothing runs.
+TEST_F(ToolFaults, AnUnfinishedDatabaseIsRefusedByTheUpgrade)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+    };
+    const Case cases[] = {
+        {"its creation mark left",
+         [this](const QString& path) {
+             ASSERT_EQ(runTool({QStringLiteral("create"), path}, env).exitCode, 0);
+             const ToolRun mark = runTool({QStringLiteral("sql"), path, QStringLiteral("CREATE TABLE TARVO$CREATING (X INTEGER)")}, env);
+             ASSERT_EQ(mark.exitCode, 0) << mark.err.toStdString();
+         }},
+        {"not even the mark made",
+         [](const QString& path) {
+             db::Connection c;
+             db::ConnectParams p;
+             p.path = path;
+             c.createDatabase(p);
+             c.close();
+         }},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("unfinished.fdb"));
+        QFile::remove(path);
+        c.make(path);
+        const ToolRun upgrade = runTool({QStringLiteral("upgrade"), path}, env);
+        EXPECT_EQ(upgrade.exitCode, 1) << c.name;
+        EXPECT_TRUE(upgrade.err.contains(core::UnfinishedText())) << c.name << "\n" << upgrade.err.toStdString();
+        EXPECT_TRUE(core::UnfinishedText().contains(QLatin1String("create PLIK --replace")));
+        EXPECT_FALSE(upgrade.err.contains(QLatin1String("Dynamic SQL"))) << c.name << "\n" << upgrade.err.toStdString();
+        // Made anew, it is a database of the base schema again.
+        const ToolRun made = runTool({QStringLiteral("create"), path, QStringLiteral("--replace")}, env);
+        EXPECT_EQ(made.exitCode, 0) << c.name << "\n" << made.err.toStdString();
+        const ToolRun version = runTool({QStringLiteral("sql"), path, QStringLiteral("SELECT COUNT(*) AS wartosc FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('CONF', 'TARVO$CREATING')")}, env);
+        EXPECT_EQ(version.out.trimmed(), QStringLiteral("1")) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".creating"))) << c.name;
+    }
 }
 
 // A process alive in the same engine folder holds the engine's lock and never lets it go: the

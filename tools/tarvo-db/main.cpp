@@ -18,9 +18,11 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <unistd.h>
 
@@ -146,29 +148,40 @@ void addDemoAdministrator(Connection& conn, const QString& password)
     conn.commit();
 }
 
+// A local database is built under a temporary name in its folder and takes its name only when it
+// is complete, so that a creation cut off anywhere leaves the name free (or the database it was to
+// replace as it was). On a server a database cannot be renamed: there the creation mark, made first
+// and dropped last, tells the upgrade that the database was never finished.
 int cmdCreate(const Options& o)
 {
     const QString target = o.args.at(0);
-    const ConnectParams params = connectParams(target, o);
+    ConnectParams params = connectParams(target, o);
     const bool local = params.host.isEmpty();
-    if (local && QFileInfo::exists(params.path)) {
-        if (!o.replace) {
-            err(QStringLiteral("%1 already exists; use --replace to make it anew").arg(params.path));
-            return kFailed;
-        }
-        if (!QFile::remove(params.path)) {
-            err(QStringLiteral("cannot delete %1").arg(params.path));
-            return kFailed;
-        }
-    } else if (!local && o.replace) {
-        err(QStringLiteral("--replace works on local files only"));
-        return kFailed;
-    }
+    const QString finalPath = params.path;
     if (local) {
-        const QFileInfo fi(params.path);
+        if (QFileInfo::exists(finalPath) && !o.replace) {
+            err(QStringLiteral("%1 already exists; use --replace to make it anew").arg(finalPath));
+            return kFailed;
+        }
+        const QFileInfo fi(finalPath);
         if (!QDir().mkpath(fi.absolutePath())) {
             err(QStringLiteral("cannot make folder %1").arg(fi.absolutePath()));
             return kFailed;
+        }
+        // What a creation cut off before left under the temporary name goes first.
+        params.path = finalPath + QStringLiteral(".creating");
+        if (QFileInfo::exists(params.path) && !QFile::remove(params.path)) {
+            err(QStringLiteral("cannot delete %1").arg(params.path));
+            return kFailed;
+        }
+    } else if (o.replace) {
+        // The database there is dropped first; one that does not exist (or cannot be attached)
+        // is left to the creation, which says why it fails.
+        try {
+            Connection old;
+            old.open(params);
+            old.dropDatabase();
+        } catch (const DbError&) {
         }
     }
 
@@ -179,6 +192,8 @@ int cmdCreate(const Options& o)
     try {
         conn.createDatabase(params);
         created = true;
+        conn.execute(QStringLiteral("CREATE TABLE %1 (X INTEGER)").arg(tarvo::core::kCreationMark));
+        conn.commit();
         ok = runScript(conn, QStringLiteral("base.sql"));
         if (ok && o.demo) {
             ok = runScript(conn, QStringLiteral("demo.sql"));
@@ -186,6 +201,10 @@ int cmdCreate(const Options& o)
                 password = makeDemoPassword();
                 addDemoAdministrator(conn, password);
             }
+        }
+        if (ok) {
+            conn.execute(QStringLiteral("DROP TABLE %1").arg(tarvo::core::kCreationMark));
+            conn.commit();
         }
     } catch (const DbError& e) {
         err(e.text());
@@ -202,6 +221,11 @@ int cmdCreate(const Options& o)
     conn.close();
     if (!ok) {
         if (created && local) QFile::remove(params.path);
+        return kFailed;
+    }
+    if (local && ::rename(QFile::encodeName(params.path).constData(), QFile::encodeName(finalPath).constData()) != 0) {
+        err(QStringLiteral("cannot rename %1 to %2: %3").arg(params.path, finalPath, QString::fromLocal8Bit(std::strerror(errno))));
+        QFile::remove(params.path);
         return kFailed;
     }
     out(QStringLiteral("created %1").arg(target));
@@ -325,8 +349,7 @@ int cmdUpgrade(const Options& o)
         return kFailed;
     }
     conn.close();
-    if (r.status == tarvo::core::UpgradeResult::Status::NewerSchema
-        || r.status == tarvo::core::UpgradeResult::Status::UnknownVersion) {
+    if (r.refused()) {
         err(QStringLiteral("error: %1").arg(r.errorText));
         return kFailed;
     }
@@ -358,7 +381,15 @@ int usage()
 
 // A signal ends the tool at once, with the database as after a kill; the upgrade goes on from
 // the last step it recorded at the next run.
-void endOnSignal(int signal) { ::_exit(128 + signal); }
+void endOnSignal(int signal)
+{
+    // Only what a signal handler may call: one fixed line, then the end.
+    const char* line = signal == SIGTERM ? "tarvo-db: przerwano sygnałem SIGTERM\n"
+                       : signal == SIGINT ? "tarvo-db: przerwano sygnałem SIGINT\n"
+                                          : "tarvo-db: przerwano sygnałem SIGHUP\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, std::strlen(line));
+    ::_exit(128 + signal);
+}
 
 int runCommand(QStringList args);
 

@@ -226,7 +226,7 @@ void TdtmMain::Connect(UpgradeUi& ui)
     DB.open(p);
 
     const UpgradeResult upgrade = UpgradeSchema(DB, ui);
-    if (upgrade.status == UpgradeResult::Status::NewerSchema || upgrade.status == UpgradeResult::Status::UnknownVersion)
+    if (upgrade.refused())
         throw SchemaRefused(upgrade.errorText);
     if (upgrade.status == UpgradeResult::Status::Fatal || upgrade.status == UpgradeResult::Status::NoVersionRow)
         throw std::runtime_error(upgrade.errorText.toStdString());
@@ -441,16 +441,7 @@ static void logOpenFailure(const TConfig& config, const QString& reason)
 {
     const QString database = (config.DBHost.trimmed().isEmpty() ? QString() : config.DBHost.trimmed() + QLatin1Char(':'))
                              + config.DBPath + config.DBBase;
-    const QString text = QStringLiteral("Błąd otwarcia bazy danych \"%1\": %2").arg(database, reason);
-    qWarning().noquote() << text;
-    TAppException log;
-    log.setErrorLog(config.ExceptLogPath());
-    log.setProgramFolder(QCoreApplication::applicationDirPath());
-    try {
-        log.WriteReport(log.ReportText(text));
-    } catch (const ErrorLogWriteError& e) {
-        qWarning().noquote() << "error log:" << e.reason();
-    }
+    LogWithoutWindow(config.ExceptLogPath(), QStringLiteral("Błąd otwarcia bazy danych \"%1\": %2").arg(database, reason));
 }
 
 std::unique_ptr<TdtmMain> CreateMainDataModule(TStartup& startup, const TConfig& config, TProfile& ini, UpgradeUi& ui)
@@ -464,7 +455,8 @@ std::unique_ptr<TdtmMain> CreateMainDataModule(TStartup& startup, const TConfig&
         dm->TypJst = typ.value.toString();
         return dm;
     } catch (const SchemaRefused& e) {
-        // Nothing ran on it; the refusal says why.
+        // Nothing ran on it; the refusal says why, to the user and in the log.
+        logOpenFailure(config, e.text());
         dm.reset();
         startup.FatalStop(e.text());
         return nullptr;

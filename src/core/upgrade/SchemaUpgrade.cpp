@@ -470,18 +470,32 @@ int orphanRelationPages(db::Connection& conn)
     return n;
 }
 
-// A version text as the chain writes it; anything else is no version.
-bool knownVersionText(const QString& v)
+// A version the chain writes: the base schema's "0.1" or the number of one of its steps.
+bool knownVersion(const QString& v)
 {
-    static const QRegularExpression re(QStringLiteral("^\\d+\\.\\d+$"));
-    return re.match(v).hasMatch();
+    if (v == QLatin1String("0.1")) return true;
+    const std::vector<UpgradeStep>& chain = UpgradeChain();
+    return std::any_of(chain.begin(), chain.end(), [&](const UpgradeStep& s) { return !s.number.isEmpty() && s.number == v; });
+}
+
+// The numbered step before `number` in the chain ("0.1" before the first).
+QString stepBefore(const QString& number)
+{
+    QString before = QStringLiteral("0.1");
+    for (const UpgradeStep& step : UpgradeChain()) {
+        if (step.number.isEmpty()) continue;
+        if (step.number == number) break;
+        before = step.number;
+    }
+    return before;
 }
 
 // Whether the schema already holds work of the chain (its first steps' objects).
 bool holdsUpgradeWork(UpgradeContext& c)
 {
     return c.relationExists(QStringLiteral("V_BJP_PARD")) || c.relationExists(QStringLiteral("PB_MAPOWANIE"))
-           || c.relationExists(QStringLiteral("S_SEC_MENU")) || c.columnExists(QStringLiteral("USER_"), QStringLiteral("GRUPA"));
+           || c.relationExists(QStringLiteral("S_SEC_MENU")) || c.columnExists(QStringLiteral("USER_"), QStringLiteral("GRUPA"))
+           || !HighestStepShown(c).isEmpty();
 }
 
 UpgradeResult refused(UpgradeResult::Status status, const QString& version, const QString& text)
@@ -494,6 +508,56 @@ UpgradeResult refused(UpgradeResult::Status status, const QString& version, cons
 }
 
 }  // namespace
+
+QString HighestStepShown(UpgradeContext& c)
+{
+    enum class Kind { Relation, Column, Procedure, Index };
+    struct Mark {
+        const char* step;
+        Kind kind;
+        const char* name;
+        const char* column;
+    };
+    // An object each of these steps makes and no later step removes, newest first.
+    static const Mark marks[] = {
+        {"0.96", Kind::Index, "PB_UWAGI_IDD", nullptr},
+        {"0.93", Kind::Procedure, "TEMP_GRP_PATH", nullptr},
+        {"0.90", Kind::Column, "PB_S_WPF", "VERALG"},
+        {"0.88", Kind::Column, "PB_S_WPF", "SKROT"},
+        {"0.86", Kind::Column, "PB_S_JB", "KOD_BESTIA"},
+        {"0.85", Kind::Relation, "PB_WPF_PROG_WSK", nullptr},
+        {"0.80", Kind::Relation, "PB_GRPAR_WPF", nullptr},
+        {"0.77", Kind::Relation, "PB_WNIOSKI_WPI", nullptr},
+        {"0.72", Kind::Column, "PB_PWYK", "TYP_WYK"},
+        {"0.69", Kind::Relation, "PB_UWAGI", nullptr},
+        {"0.68", Kind::Relation, "USER_HIST", nullptr},
+        {"0.63", Kind::Relation, "PB_S_GRUPY_PAR_X", nullptr},
+        {"0.53", Kind::Column, "PB_WNIOSKI", "DATAWERYF"},
+        {"0.46", Kind::Relation, "PB_WNIOSKI", nullptr},
+        {"0.42", Kind::Relation, "PB_PWYK", nullptr},
+        {"0.41", Kind::Relation, "PB_ZADANIA_UE", nullptr},
+        {"0.36", Kind::Column, "USER_", "GRUPA"},
+        {"0.31", Kind::Relation, "PB_ZAPOTRZEB", nullptr},
+        {"0.25", Kind::Relation, "PB_HARM_J", nullptr},
+        {"0.2", Kind::Relation, "V_BJP_PARD", nullptr},
+    };
+    for (const Mark& m : marks) {
+        const QString name = QLatin1String(m.name);
+        bool shown = false;
+        switch (m.kind) {
+        case Kind::Relation: shown = c.relationExists(name); break;
+        case Kind::Column: shown = c.columnExists(name, QLatin1String(m.column)); break;
+        case Kind::Procedure: shown = c.procedureExists(name); break;
+        case Kind::Index:
+            shown = c.value(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :N"), {{QStringLiteral("N"), name}})
+                        .toInt()
+                    > 0;
+            break;
+        }
+        if (shown) return QLatin1String(m.step);
+    }
+    return {};
+}
 
 void RepairOrphanRelationPages(db::Connection& conn)
 {
@@ -527,19 +591,43 @@ QString UnknownVersionText(const QString& version)
         .arg(version);
 }
 
+QString LowerVersionText(const QString& version, const QString& schemaStep)
+{
+    return QStringLiteral("Baza danych ma zapisaną wersję %1 (wiersz VerDB tabeli CONF), a zawiera już zmiany aktualizacji "
+                          "do wersji %2, więc wiersz wersji pochodzi zapewne ze starszej kopii. Ponowne wykonanie "
+                          "wcześniejszych kroków zniszczyłoby dane (członkostwa w grupach, profile uprawnień). "
+                          "Aktualizacja nie została wykonana; należy wpisać w tym wierszu wersję, do której baza była "
+                          "aktualizowana.")
+        .arg(version, schemaStep);
+}
+
+QString UnfinishedText()
+{
+    return QStringLiteral("Tworzenie tej bazy danych zostało przerwane, więc nie zawiera ona wszystkich tabel. "
+                          "Aktualizacja nie została wykonana; należy utworzyć bazę od nowa poleceniem "
+                          "\"tarvo-db create PLIK --replace\".");
+}
+
 UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOptions& options)
 {
     UpgradeContext ctx(conn, ui);
     QString version;
     bool hasRow = false;
     try {
+        // A creation cut off: its mark is still there, or not even the mark was made.
+        const int tables = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
+                               .toInt();
+        if (tables == 0 || ctx.relationExists(kCreationMark)) {
+            conn.rollback();
+            return refused(UpgradeResult::Status::Unfinished, version, UnfinishedText());
+        }
         hasRow = readVersion(conn, &version);
         conn.commit();
         if (hasRow && !version.isEmpty() && VersionBelow(ProgramSchemaVersion(), version))
             return refused(UpgradeResult::Status::NewerSchema, version, NewerSchemaText(version));
         // Without a version the chain would start from its beginning, which is right only for a
         // database that holds nothing of it yet.
-        const bool known = hasRow && knownVersionText(version.trimmed());
+        const bool known = hasRow && knownVersion(version);
         if (!known && (hasRow || holdsUpgradeWork(ctx))) {
             if (hasRow && version.trimmed().isEmpty() && !holdsUpgradeWork(ctx)) {
                 ctx.strict(QStringLiteral("UPDATE CONF SET PARSTR = '0.1' WHERE KOD = 'VerDB'"));
@@ -548,6 +636,15 @@ UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOp
                 conn.rollback();
                 return refused(UpgradeResult::Status::UnknownVersion, version, UnknownVersionText(version));
             }
+        }
+        // A version below work the schema holds (a version row from an old copy) would run steps
+        // again that are made for a schema without it. The step after the version may have done
+        // part of its work before it was cut off; it runs again.
+        if (known) {
+            const QString shown = HighestStepShown(ctx);
+            conn.commit();
+            if (!shown.isEmpty() && VersionBelow(version, stepBefore(shown)))
+                return refused(UpgradeResult::Status::LowerVersion, version, LowerVersionText(version, shown));
         }
         RepairOrphanRelationPages(conn);
     } catch (const std::exception& e) {

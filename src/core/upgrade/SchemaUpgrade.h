@@ -199,6 +199,8 @@ struct UpgradeResult {
         Fatal,         // a repair or an unguarded step failed: the start cannot go on
         NewerSchema,   // VerDB is above the program's version: nothing ran
         UnknownVersion,  // VerDB missing, empty or no version, on a schema the chain has worked on: nothing ran
+        LowerVersion,  // VerDB is below steps whose work the schema already holds: nothing ran
+        Unfinished,    // the database's creation was cut off: nothing ran
     };
     Status status = Status::Done;
     QString startVersion;
@@ -208,6 +210,12 @@ struct UpgradeResult {
     QStringList ran;        // numbers of the steps that ran and succeeded
     bool schemaChanged = false;  // a step ran, or a repair changed the schema
     bool ok() const { return status == Status::Done; }
+    // The schema's version was refused before anything ran.
+    bool refused() const
+    {
+        return status == Status::NewerSchema || status == Status::UnknownVersion || status == Status::LowerVersion
+               || status == Status::Unfinished;
+    }
 };
 
 // Runs `chain` from the version recorded in VerDB. Steps above that version run in order; the
@@ -216,14 +224,23 @@ struct UpgradeResult {
 // changes the schema.
 UpgradeResult RunUpgradeChain(db::Connection& conn, UpgradeUi& ui, const std::vector<UpgradeStep>& chain,
                               const UpgradeOptions& options = {});
-// The program's upgrade. A database of a newer schema, or one without a version that already holds
-// the chain's work, is refused with nothing changed (the status and its text; nothing is shown).
+// The program's upgrade. A database of a newer schema, one whose version is no step of the chain, or
+// one whose version lies below the steps whose work it already holds, or one whose creation was cut
+// off (its creation mark still there, or no table at all), is refused with nothing
+// changed (the status and its text; nothing is shown).
 // Then the engine's leftovers of an interrupted table creation are freed, the version row is
 // made ("0.1" for a database of the base schema), and the whole chain runs.
 UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOptions& options = {});
-// The texts of the two refusals.
+// The table a database's creation makes first and drops when it is complete.
+inline const QString kCreationMark = QStringLiteral("TARVO$CREATING");
+// The texts of the refusals.
 QString NewerSchemaText(const QString& version);
 QString UnknownVersionText(const QString& version);
+QString LowerVersionText(const QString& version, const QString& schemaStep);
+QString UnfinishedText();
+// The highest step of the chain whose work the schema shows (by an object that step makes), or an
+// empty text when it shows none.
+QString HighestStepShown(UpgradeContext& c);
 // Frees relation ids that own pages but no relation; throws StepError when some stay.
 void RepairOrphanRelationPages(db::Connection& conn);
 

@@ -589,8 +589,18 @@ void DataSet::setFieldValue(int index, QVariant&& value)
         throw DataError(QStringLiteral("Pole '%1' jest tylko do odczytu.").arg(d.name));
     QVariant v = toFieldValue(d.type, std::move(value), d.scale);
     if (d.type == FieldType::String && d.size > 0 && typeIdOf(v) == QMetaType::QString) {
+        // Longer text is refused, never cut; only blanks past the width (a CHAR value read back
+        // padded) go.
         const QString& text = *static_cast<const QString*>(v.constData());
-        if (text.size() > d.size) v = text.left(d.size);
+        if (text.size() > d.size) {
+            qsizetype end = text.size();
+            while (end > d.size && text.at(end - 1) == QLatin1Char(' ')) --end;
+            if (end > d.size)
+                throw DataError(QStringLiteral("Tekst w polu \"%1\" jest za długi: pole mieści najwyżej %2 znaków.")
+                                    .arg(f.DisplayLabel())
+                                    .arg(d.size));
+            v = text.left(d.size);
+        }
     }
     Row* r = currentRow();
     if (!r) return;

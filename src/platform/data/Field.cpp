@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/NumberFormat.h"
+#include "platform/db/DecimalRange.h"
 
 #include <cmath>
 
@@ -107,11 +108,21 @@ QVariant toFieldValue(FieldType type, const QVariant& value, int scale)
             return QVariant::fromValue(tarvo::Decimal::fromInt(value.toLongLong(), scale));
         const double v = value.toDouble(&ok);
         if (!ok) throw DataError(badValue(value, type));
-        return QVariant::fromValue(tarvo::Decimal::fromDouble(v, scale));
+        try {
+            return QVariant::fromValue(tarvo::Decimal::fromDouble(v, scale));
+        } catch (const tarvo::DecimalRangeError& e) {
+            throw DataError(e.text());
+        }
     }
     case FieldType::Date: {
-        if (id == QMetaType::QDate) return value;
-        if (id == QMetaType::QDateTime) return value.toDateTime().date();
+        // An empty date (a date box left empty, an empty text) is no date: the field is null,
+        // never an invalid date that no statement can bind.
+        if (id == QMetaType::QDate) return static_cast<const QDate*>(value.constData())->isValid() ? value : QVariant();
+        if (id == QMetaType::QDateTime) {
+            const QDateTime dt = value.toDateTime();
+            return dt.isValid() ? QVariant(dt.date()) : QVariant();
+        }
+        if (isText && value.toString().trimmed().isEmpty()) return QVariant();
         const QDate d = isText ? QDate::fromString(value.toString().trimmed(), Qt::ISODate) : value.toDate();
         if (!d.isValid()) throw DataError(badValue(value, type));
         return d;
@@ -154,7 +165,7 @@ QVariant toFieldValue(FieldType type, QVariant&& value, int scale)
     case FieldType::AutoInc: stored = QMetaType::Int; break;
     case FieldType::LargeInt: stored = QMetaType::LongLong; break;
     case FieldType::Float: stored = QMetaType::Double; break;
-    case FieldType::Date: stored = QMetaType::QDate; break;
+    case FieldType::Date: break;  // an invalid date becomes null
     case FieldType::Time: stored = QMetaType::QTime; break;
     case FieldType::DateTime: stored = QMetaType::QDateTime; break;
     case FieldType::Boolean: stored = QMetaType::Bool; break;
@@ -162,6 +173,8 @@ QVariant toFieldValue(FieldType type, QVariant&& value, int scale)
     case FieldType::Decimal: break;
     }
     if (stored != QMetaType::UnknownType && !isNullValue(value) && typeIdOf(value) == stored) return std::move(value);
+    if (type == FieldType::Date && typeIdOf(value) == QMetaType::QDate && static_cast<const QDate*>(value.constData())->isValid())
+        return std::move(value);
     return toFieldValue(type, std::as_const(value), scale);
 }
 
@@ -244,7 +257,13 @@ tarvo::Decimal Field::AsDecimal() const
     const int scale = def_.type == FieldType::Decimal ? def_.scale : 4;
     const QVariant v = Value();
     if (isNullValue(v)) return tarvo::Decimal(0, scale);
-    if (typeIdOf(v) == QMetaType::Double) return tarvo::Decimal::fromDouble(*static_cast<const double*>(v.constData()), scale);
+    if (typeIdOf(v) == QMetaType::Double) {
+        try {
+            return tarvo::Decimal::fromDouble(*static_cast<const double*>(v.constData()), scale);
+        } catch (const tarvo::DecimalRangeError& e) {
+            throw DataError(QStringLiteral("%1: %2").arg(def_.name, e.text()));
+        }
+    }
     return toFieldValue(FieldType::Decimal, v, scale).value<tarvo::Decimal>();
 }
 

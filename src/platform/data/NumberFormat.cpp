@@ -1,5 +1,7 @@
 #include "platform/data/NumberFormat.h"
 
+#include "platform/db/DecimalRange.h"
+
 namespace tarvo::data {
 
 namespace {
@@ -61,8 +63,10 @@ QString formatNumber(const tarvo::Decimal& value, const QString& format)
 QString formatNumber(double value, const QString& format)
 {
     const Picture p = parsePicture(format);
-    const tarvo::Decimal d = tarvo::Decimal::fromDouble(value, p.decimals);
-    return render(d.units(), p.decimals, p);
+    // A value no amount can hold is still shown, as the number it is.
+    const std::optional<tarvo::Decimal> d = tarvo::TryDecimalFromDouble(value, p.decimals);
+    if (!d) return QString::number(value, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+    return render(d->units(), p.decimals, p);
 }
 
 QString displayText(const FieldDef& def, const QVariant& value)

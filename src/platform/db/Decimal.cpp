@@ -1,5 +1,7 @@
 #include "platform/db/Decimal.h"
 
+#include "platform/db/DecimalRange.h"
+
 #include <cmath>
 #include <limits>
 
@@ -90,21 +92,45 @@ std::optional<Decimal> Decimal::parse(const QString& text, int scale)
     return Decimal(negative ? -mantissa : mantissa, scale);
 }
 
+namespace {
+
+// Whether a scaled, already rounded double fits the 64-bit units (2^63 itself does not).
+bool fitsUnits(double scaled) { return scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0; }
+
+[[noreturn]] void refuseDouble(double v, int scale)
+{
+    if (!std::isfinite(v))
+        throw DecimalRangeError(QStringLiteral("Wartość \"%1\" nie jest liczbą, której można użyć jako kwoty.").arg(v));
+    const QString limit = Decimal(std::numeric_limits<std::int64_t>::max(), scale).toString().replace(QLatin1Char('.'), QLatin1Char(','));
+    throw DecimalRangeError(QStringLiteral("Liczba %1 jest poza zakresem kwot (od -%2 do %2).")
+                                .arg(QString::number(v, 'g', 17).replace(QLatin1Char('.'), QLatin1Char(',')), limit));
+}
+
+}  // namespace
+
+std::optional<Decimal> TryDecimalFromDouble(double v, int scale)
+{
+    const int s = clampScale(scale);
+    const double scaled = std::round(v * static_cast<double>(kPow10[s]));
+    if (!std::isfinite(v) || !fitsUnits(scaled)) return std::nullopt;
+    return Decimal(static_cast<std::int64_t>(scaled), s);
+}
+
 Decimal Decimal::fromDouble(double v, int scale)
 {
-    scale = clampScale(scale);
-    const double scaled = std::round(v * static_cast<double>(kPow10[scale]));
-    return Decimal(static_cast<std::int64_t>(scaled), scale);
+    if (const std::optional<Decimal> d = TryDecimalFromDouble(v, scale)) return *d;
+    refuseDouble(v, clampScale(scale));
 }
 
 Decimal Decimal::fromDoubleHalfEven(double v, int scale)
 {
     scale = clampScale(scale);
-    if (!std::isfinite(v)) return Decimal(0, scale);
+    if (!std::isfinite(v)) refuseDouble(v, scale);
     const double scaled = v * static_cast<double>(kPow10[scale]);
     double whole = std::floor(scaled);
     const double fraction = scaled - whole;
     if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+    if (!fitsUnits(whole)) refuseDouble(v, scale);
     return Decimal(static_cast<std::int64_t>(whole), scale);
 }
 

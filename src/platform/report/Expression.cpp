@@ -1,6 +1,7 @@
 #include "platform/report/Expression.h"
 #include "platform/data/NumberFormat.h"
 #include "platform/db/Decimal.h"
+#include "platform/db/DecimalRange.h"
 #include <QDate>
 #include <QDateTime>
 #include <cmath>
@@ -383,7 +384,11 @@ QVariant builtin(const QString& f, const QVariantList& a, bool& known)
         const int places = a.size() == 2 ? int(a[1].toLongLong()) : 0;
         if (isDecimal(a[0])) return QVariant::fromValue(a[0].value<Decimal>().rescaled(std::clamp(places, 0, 18)));
         if (isIntegral(a[0])) return a[0];
-        return QVariant::fromValue(Decimal::fromDouble(toDouble(a[0]), std::clamp(places, 0, 18)));
+        try {
+            return QVariant::fromValue(Decimal::fromDouble(toDouble(a[0]), std::clamp(places, 0, 18)));
+        } catch (const DecimalRangeError& e) {
+            throw ReportError(QStringLiteral("ROUND: %1").arg(e.text()));
+        }
     }
     known = false;
     return QVariant();

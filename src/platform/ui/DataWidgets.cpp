@@ -90,7 +90,10 @@ void DBLineEdit::refresh()
     data::Field* f = link_.field();
     const QString t = f ? f->AsString() : QString();
     if (t != text()) setText(t);
-    if (f && f->Size() > 0) setMaxLength(f->Size());
+    // One character past the field's width gets through, so that a longer text (typed or pasted)
+    // reaches the field, which refuses it with a message naming it; the box then shows the
+    // field's text again. A limit at the width would cut the text silently.
+    if (f && f->Size() > 0) setMaxLength(f->Size() + 1);
     setReadOnly(!link_.canWrite());
     updating_ = false;
 }

@@ -5,6 +5,7 @@
 #include "core/signin/Passwords.h"
 #include "core/mainwindow/dmMain.h"
 #include "platform/ini/ProfileFile.h"
+#include "platform/text/Win1250.h"
 #include "support/FileBytes.h"
 #include "support/ScopedEnv.h"
 #include "support/ToolRun.h"
@@ -383,6 +384,7 @@ QStringList accountsAndRights(db::Connection& c)
 // start and by the tool alike, with nothing run on it.
 TEST_F(MainFormTest, NewerOrUnversionedSchemaIsRefusedByTheProgramAndTheTool)
 {
+    const QString logPath = QDir(config.dir()).filePath(QStringLiteral("except.log"));
     // Accounts in two profiles with rights set by hand, and one with rights of its own only.
     const QVariant admin = seed().scalar(QStringLiteral("SELECT ID FROM USER_ WHERE ISACTIVE = -10 AND USERID = 'Admin'"));
     const QVariant radny = seed().scalar(QStringLiteral("SELECT ID FROM USER_ WHERE ISACTIVE = -10 AND USERID = 'Radny'"));
@@ -411,18 +413,42 @@ TEST_F(MainFormTest, NewerOrUnversionedSchemaIsRefusedByTheProgramAndTheTool)
         {"1.0", "UPDATE CONF SET PARSTR = '1.0' WHERE KOD = 'VerDB'", core::NewerSchemaText(QStringLiteral("1.0"))},
         {"deleted", "DELETE FROM CONF WHERE KOD = 'VerDB'", core::UnknownVersionText(QString())},
         {"empty", "UPDATE CONF SET PARSTR = '' WHERE KOD = 'VerDB'", core::UnknownVersionText(QString())},
+        // No step of the chain (0.100 sorts below 0.2; 0.48 and 0.991 were never steps).
+        {"0.100", "UPDATE CONF SET PARSTR = '0.100' WHERE KOD = 'VerDB'", core::UnknownVersionText(QStringLiteral("0.100"))},
+        {"0.48", "UPDATE CONF SET PARSTR = '0.48' WHERE KOD = 'VerDB'", core::UnknownVersionText(QStringLiteral("0.48"))},
+        {"0.991", "UPDATE CONF SET PARSTR = '0.991' WHERE KOD = 'VerDB'", core::NewerSchemaText(QStringLiteral("0.991"))},
+        {"0.90 ", "UPDATE CONF SET PARSTR = '0.90 ' WHERE KOD = 'VerDB'", core::UnknownVersionText(QStringLiteral("0.90 "))},
+        // Below the work the schema holds: the chain would clear memberships and remake the profiles.
+        {"0.1", "UPDATE CONF SET PARSTR = '0.1' WHERE KOD = 'VerDB'",
+         core::LowerVersionText(QStringLiteral("0.1"), core::ProgramSchemaVersion())},
+        {"0.35", "UPDATE CONF SET PARSTR = '0.35' WHERE KOD = 'VerDB'",
+         core::LowerVersionText(QStringLiteral("0.35"), core::ProgramSchemaVersion())},
+        {"0.94", "UPDATE CONF SET PARSTR = '0.94' WHERE KOD = 'VerDB'",
+         core::LowerVersionText(QStringLiteral("0.94"), core::ProgramSchemaVersion())},
+        {"a version row from an old copy", "UPDATE CONF SET PARSTR = '0.62' WHERE KOD = 'VerDB'",
+         core::LowerVersionText(QStringLiteral("0.62"), core::ProgramSchemaVersion())},
     };
     for (const Case& c : cases) {
         seed().execute(QStringLiteral("DELETE FROM CONF WHERE KOD = 'VerDB'"));
-        seed().execute(QStringLiteral("INSERT INTO CONF (KOD, IDPAR, OPIS, PARSTR) VALUES ('VerDB', 0, 'Wersja bazy Tarvo', '0.94')"));
+        seed().execute(QStringLiteral("INSERT INTO CONF (KOD, IDPAR, OPIS, PARSTR) VALUES ('VerDB', 0, 'Wersja bazy Tarvo', :V)"),
+                       {{QStringLiteral("V"), core::ProgramSchemaVersion()}});
         seed().execute(QString::fromLatin1(c.change));
         seed().commit();
         const QStringList before = accountsAndRights(seed());
 
         dialogs = {};
+        QFile::remove(logPath);
+        QStringList messages;
+        g_messages = &messages;
+        const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
         auto form = start();
         EXPECT_FALSE(started) << c.name;
         EXPECT_EQ(dialogs.texts(), QStringList{c.message + QStringLiteral(" Program zakończy teraz pracę!")}) << c.name;
+        // The refusal is written down as well: the standard error and the error log.
+        qInstallMessageHandler(previous);
+        g_messages = nullptr;
+        EXPECT_TRUE(messages.join('\n').contains(c.message)) << c.name;
+        EXPECT_TRUE(text::decodeWin1250(test::readFileBytes(logPath)).contains(c.message)) << c.name;
         form.reset();
         EXPECT_EQ(accountsAndRights(seed()), before) << c.name;
 
@@ -509,7 +535,13 @@ TEST_F(MainFormTest, TerminationSignalEndsTheProgramInOrder)
     ASSERT_TRUE(p.waitForFinished(5000));
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    // The one trace of the end: a line on the standard error and a block in the error log.
+    const QString line = QStringLiteral("Program zakończył pracę na sygnał SIGTERM: otwarta praca została wycofana.");
+    EXPECT_EQ(err.count(line), 1) << err.toStdString();
+    const QString log = text::decodeWin1250(test::readFileBytes(QDir(config.dir()).filePath(QStringLiteral("except.log"))));
+    EXPECT_EQ(log.count(line), 1) << log.toStdString();
 
     EXPECT_EQ(seed().scalar(QStringLiteral("SELECT NR_U FROM PB_UCHWALY WHERE ID_UCHWALY = :ID"), {{QStringLiteral("ID"), id}}).toString(),
               QStringLiteral("XI/90/2010"));

@@ -149,10 +149,17 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     EXPECT_TRUE(db.ui.warnings.isEmpty() && db.ui.errors.isEmpty() && db.ui.logs.isEmpty()) << db.ui.logs.join('\n').toStdString();
     EXPECT_EQ(snapshot(db), before);
 
-    // Set back to 0.88: the warning, then 0.89 onwards once more, without doubling anything.
+    // Set back to 0.88, the program's upgrade refuses: the schema holds the work of 0.96.
     setVersion("0.88");
+    const QStringList setBack = snapshot(db);
     db.ui = {};
-    const UpgradeResult back = db.upgrade();
+    const UpgradeResult refused = UpgradeSchema(db.conn(), db.ui);
+    EXPECT_EQ(refused.status, UpgradeResult::Status::LowerVersion);
+    EXPECT_EQ(refused.errorText, LowerVersionText(QStringLiteral("0.88"), QStringLiteral("0.96")));
+    EXPECT_TRUE(refused.ran.isEmpty());
+    EXPECT_EQ(snapshot(db), setBack);
+    // The chain itself from 0.88: the warning, then 0.89 onwards once more, without doubling anything.
+    const UpgradeResult back = RunUpgradeChain(db.conn(), db.ui, UpgradeChain());
     EXPECT_EQ(db.ui.warnings, QStringList{UpgradeWarningText()});
     EXPECT_EQ(back.ran, QStringList({"0.89", "0.90", "0.91", "0.92", "0.93", "0.94", "0.95", "0.96"}));
     EXPECT_EQ(version(), QStringLiteral("0.96"));
@@ -161,7 +168,7 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     // The steps after 0.90 retype columns across tables: everybody must sign out for them too.
     setVersion("0.90");
     db.ui = {};
-    const UpgradeResult late = db.upgrade();
+    const UpgradeResult late = RunUpgradeChain(db.conn(), db.ui, UpgradeChain());
     EXPECT_EQ(db.ui.warnings, QStringList{UpgradeWarningText()});
     EXPECT_EQ(late.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96"}));
     EXPECT_EQ(snapshot(db), before);
@@ -296,6 +303,82 @@ TEST_F(WholeChain, Step085MovesThe2011CostsToAForecastProjectAndStep088LeavesADo
 
 // An empty version row on a database that holds nothing of the chain yet starts the chain from
 // its beginning; on one the chain has worked on, nothing runs and the refusal says why.
+// A version below the work the schema shows is refused before anything runs; the step after the
+// version may have done part of its work when its run was cut off, and runs again.
+TEST_F(WholeChain, AVersionBelowTheWorkTheSchemaShowsIsRefused)
+{
+    struct Case {
+        const char* upTo;     // the schema's work
+        const char* version;  // then written into VerDB
+        bool refused;
+    };
+    const Case cases[] = {
+        {"0.31", "0.1", true},    // memberships cleared and profiles made again otherwise
+        {"0.31", "0.25", true},
+        {"0.31", "0.30", false},  // 0.31 cut off after its tables: it runs again
+        {"0.36", "0.35", false},
+        {"0.36", "0.34", true},
+        {"0.42", "0.41", false},
+    };
+    for (const Case& c : cases) {
+        test::BaseSchemaDatabase fresh;
+        core::UpgradeOptions o;
+        o.until = QLatin1String(c.upTo);
+        ASSERT_TRUE(UpgradeSchema(fresh.conn(), fresh.ui, o).ok()) << c.upTo;
+        UpgradeContext ctx(fresh.conn(), fresh.ui);
+        EXPECT_EQ(HighestStepShown(ctx), QLatin1String(c.upTo));
+        fresh.conn().commit();
+        fresh.exec("UPDATE CONF SET PARSTR = :V WHERE KOD = 'VerDB'", {{"V", QLatin1String(c.version)}});
+        // The shape, the settings and the accounts with their profiles.
+        const auto state = [&fresh] {
+            QStringList out = fresh.rows("SELECT RDB$RELATION_NAME, RDB$FIELD_NAME FROM RDB$RELATION_FIELDS"
+                                         " WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1, 2");
+            out << fresh.rows("SELECT * FROM CONF ORDER BY 1, 2") << fresh.rows("SELECT * FROM USER_ ORDER BY 1");
+            return out;
+        };
+        const QStringList before = state();
+        fresh.ui = {};
+        const UpgradeResult r = UpgradeSchema(fresh.conn(), fresh.ui, o);
+        if (c.refused) {
+            EXPECT_EQ(r.status, UpgradeResult::Status::LowerVersion) << c.upTo << " " << c.version;
+            EXPECT_EQ(r.errorText, LowerVersionText(QLatin1String(c.version), QLatin1String(c.upTo)));
+            EXPECT_TRUE(r.ran.isEmpty());
+            EXPECT_EQ(state(), before) << c.upTo << " " << c.version;
+        } else {
+            EXPECT_TRUE(r.ok()) << c.upTo << " " << c.version << ": " << r.errorText.toStdString();
+            EXPECT_EQ(r.version, QLatin1String(c.upTo));
+        }
+        fresh.conn().rollback();
+    }
+}
+
+// Run step by step, the schema shows each step whose object is looked for from that step on, and
+// never earlier.
+TEST_F(WholeChain, TheWorkShownFollowsTheStepsRun)
+{
+    QString lastShown;
+    QStringList seen;
+    {
+        UpgradeContext ctx(db.conn(), db.ui);
+        EXPECT_EQ(HighestStepShown(ctx), QString());
+        db.conn().commit();
+    }
+    for (const UpgradeStep& step : UpgradeChain()) {
+        if (step.number.isEmpty()) continue;
+        db.upgrade(step.number);
+        UpgradeContext ctx(db.conn(), db.ui);
+        const QString shown = HighestStepShown(ctx);
+        db.conn().commit();
+        if (shown != lastShown) {
+            EXPECT_EQ(shown, step.number) << "after " << step.number.toStdString();
+            seen << shown;
+            lastShown = shown;
+        }
+    }
+    EXPECT_EQ(seen.size(), 20) << seen.join(' ').toStdString();
+    EXPECT_EQ(lastShown, ProgramSchemaVersion());
+}
+
 TEST_F(WholeChain, AnEmptyVersionStartsTheChainOnlyOnTheBaseSchema)
 {
     db.exec("INSERT INTO CONF (KOD, IDPAR, OPIS, PARSTR) VALUES ('VerDB', 0, 'Wersja bazy Tarvo', '')");

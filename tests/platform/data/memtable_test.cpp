@@ -4,6 +4,7 @@
 #include "platform/data/NumberFormat.h"
 
 #include <cstring>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace tarvo::data;
@@ -567,4 +568,67 @@ TEST(NumberFormat, MoneyPictures)
     };
     for (const Case& c : cases) EXPECT_EQ(formatNumber(c.value, c.format), c.text) << c.value;
     EXPECT_EQ(formatNumber(tarvo::Decimal(-12345678, 4), kMoneyFormat), "-1 234,57");
+}
+
+// A double that no amount can hold: an amount field refuses it with a data error and keeps its
+// value; a number picture still shows it, as the number it is.
+TEST(NumberFormat, DoublesBeyondAmountsAreRefusedByAmountFieldsAndStillShown)
+{
+    MemTable t;
+    t.AddField(FieldDef::data("KWOTA", FieldType::Decimal));
+    t.Open();
+    t.Append();
+    t.FieldByName("KWOTA").SetValue(12.5);
+    for (const double v : {1e15, 1e20, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_THROW(t.FieldByName("KWOTA").SetValue(v), DataError) << v;
+        EXPECT_EQ(t.FieldByName("KWOTA").AsDecimal().toString(), "12.5000") << v;
+    }
+    EXPECT_EQ(formatNumber(1e20, kMoneyFormat), "1e+20");
+    EXPECT_EQ(formatNumber(-1e15, kMoneyFormat), "-1 000 000 000 000 000,00");  // fits at two decimals
+    EXPECT_EQ(formatNumber(-1e17, kMoneyFormat), "-1e+17");
+    EXPECT_EQ(formatNumber(std::numeric_limits<double>::quiet_NaN(), kMoneyFormat), "nan");
+}
+
+// Text longer than a field is refused with a message naming the field, never cut; blanks past the
+// width (a CHAR value read back padded) go quietly.
+TEST(FieldWidth, LongerTextIsRefusedNamingTheField)
+{
+    MemTable t;
+    t.AddField(FieldDef::data("DZIAL", FieldType::String, 3));
+    t.AddField(FieldDef::data("NAZWA", FieldType::String, 252)).Def().displayLabel = QStringLiteral("Nazwa");
+    t.Open();
+    t.Append();
+    t.FieldByName("DZIAL").SetAsString("750");
+    t.FieldByName("NAZWA").SetAsString("Administracja");
+    t.Post();
+    struct Case {
+        const char* field;
+        QString text;
+        const char* stored;  // nullptr: refused, the field keeps its text
+        QString message;
+    };
+    const Case cases[] = {
+        {"DZIAL", "8011234", nullptr, "Tekst w polu \"DZIAL\" jest za długi: pole mieści najwyżej 3 znaków."},
+        {"DZIAL", "8010", nullptr, "Tekst w polu \"DZIAL\" jest za długi: pole mieści najwyżej 3 znaków."},
+        {"NAZWA", QString(400, QLatin1Char('x')), nullptr, "Tekst w polu \"Nazwa\" jest za długi: pole mieści najwyżej 252 znaków."},
+        {"NAZWA", QString(253, QLatin1Char('x')), nullptr, "Tekst w polu \"Nazwa\" jest za długi: pole mieści najwyżej 252 znaków."},
+        {"DZIAL", "801", "801", {}},
+        {"DZIAL", "801      ", "801", {}},
+        {"DZIAL", "80 ", "80 ", {}},
+        {"NAZWA", QString(252, QLatin1Char('y')), nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        t.Edit();
+        const QString before = t.FieldByName(c.field).AsString();
+        try {
+            t.FieldByName(c.field).SetAsString(c.text);
+            EXPECT_TRUE(c.message.isEmpty()) << c.field << " " << c.text.size();
+            if (c.stored) EXPECT_EQ(t.FieldByName(c.field).AsString(), QString::fromUtf8(c.stored));
+            else EXPECT_EQ(t.FieldByName(c.field).AsString(), c.text);
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.text(), c.message) << c.field << " " << c.text.size();
+            EXPECT_EQ(t.FieldByName(c.field).AsString(), before);
+        }
+        t.Post();
+    }
 }

@@ -1,6 +1,7 @@
 // Exact decimals: parsing user and database text, formatting, rounding half away from zero (and
 // half to even from doubles).
 #include "platform/db/Decimal.h"
+#include "platform/db/DecimalRange.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -99,5 +100,49 @@ TEST(Decimal, HalfEvenFromDouble)
         EXPECT_EQ(Decimal::fromDoubleHalfEven(c.value, c.scale).toString().toStdString(), c.halfEven) << c.value;
         EXPECT_EQ(Decimal::fromDouble(c.value, c.scale).toString().toStdString(), c.awayFromZero) << c.value;
     }
-    EXPECT_EQ(Decimal::fromDoubleHalfEven(std::numeric_limits<double>::quiet_NaN(), 4), Decimal(0, 4));
+}
+
+// A double beyond the 64-bit units of its scale, or not finite, is refused with a Polish message
+// (it became -922 337 203 685 477.58 through the cast); the edges that fit still convert.
+TEST(Decimal, RefusesDoublesNoAmountCanHold)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        int scale;
+        const char* converted;  // nullptr: refused
+        const char* says;       // a part of the refusal
+    };
+    const Case cases[] = {
+        {1e15, 4, nullptr, "poza zakresem kwot (od -922 337 203 685 477,5807 do 922 337 203 685 477,5807)"},
+        {1e20, 4, nullptr, "Liczba 1e+20 jest poza zakresem kwot"},
+        {-1e20, 2, nullptr, "poza zakresem kwot"},
+        {9.3e18, 0, nullptr, "poza zakresem kwot"},
+        {922337203685477.6, 4, nullptr, "poza zakresem kwot"},
+        {nan, 4, nullptr, "nie jest liczbą"},
+        {inf, 4, nullptr, "nie jest liczbą"},
+        {-inf, 0, nullptr, "nie jest liczbą"},
+        {1e15, 2, "1000000000000000.00", nullptr},
+        {900000000000000.0, 4, "900000000000000.0000", nullptr},
+        {-900000000000000.0, 4, "-900000000000000.0000", nullptr},
+        {9.2e18, 0, "9200000000000000000", nullptr},
+    };
+    for (const Case& c : cases) {
+        for (const bool halfEven : {false, true}) {
+            const auto convert = [&] { return halfEven ? Decimal::fromDoubleHalfEven(c.value, c.scale) : Decimal::fromDouble(c.value, c.scale); };
+            if (c.converted) {
+                EXPECT_EQ(convert().toString().toStdString(), c.converted) << c.value;
+                ASSERT_TRUE(tarvo::TryDecimalFromDouble(c.value, c.scale).has_value()) << c.value;
+                continue;
+            }
+            try {
+                const Decimal d = convert();
+                ADD_FAILURE() << c.value << " at scale " << c.scale << " became " << d.toString().toStdString();
+            } catch (const tarvo::DecimalRangeError& e) {
+                EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.says))) << e.text().toStdString();
+            }
+            EXPECT_FALSE(tarvo::TryDecimalFromDouble(c.value, c.scale).has_value()) << c.value;
+        }
+    }
 }

@@ -6,7 +6,10 @@
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tarvo::data;
@@ -207,4 +210,46 @@ TEST(DataGrid, HeaderCaptionsBelongToTheModel)
     second.setColumns({"ROZDZIAL"});
     EXPECT_EQ(second.headerData(0, Qt::Horizontal).toString(), "Rozdz.");
     EXPECT_EQ(second.headerData(0, Qt::Vertical).toString(), "1");
+}
+
+// A text longer than its field, typed or pasted into the edit box, is refused by the field with a
+// message naming it; neither the box nor the field cuts it silently, and the field keeps its text.
+TEST(DataWidgets, ATextLongerThanItsFieldIsRefusedNamingTheField)
+{
+    Fixture fx;
+    fx.pos.FieldByName("ROZDZIAL").Def().displayLabel = QStringLiteral("Rozdział");
+    const QString message = QStringLiteral("Tekst w polu \"Rozdział\" jest za długi: pole mieści najwyżej 5 znaków.");
+    DBLineEdit rozdzial;
+    rozdzial.bind(&fx.pos, "ROZDZIAL");
+    rozdzial.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rozdzial));
+    fx.pos.First();
+    struct Case {
+        const char* what;
+        std::function<void()> enter;
+        const char* kept;  // what the field holds after the refusal
+    };
+    const Case cases[] = {
+        // Each key writes the field: the sixth character is refused, what fitted stays.
+        {"typed", [&] { rozdzial.selectAll(); QTest::keyClicks(&rozdzial, "8011234"); }, "80112"},
+        {"pasted",
+         [&] {
+             QGuiApplication::clipboard()->setText(QString(400, QLatin1Char('7')));
+             rozdzial.selectAll();
+             QTest::keyClick(&rozdzial, Qt::Key_V, Qt::ControlModifier);
+         },
+         "80101"},
+    };
+    for (const Case& c : cases) {
+        ScriptedDialogService dialogs;
+        ScopedDialogService scope(&dialogs);
+        rozdzial.setFocus();
+        c.enter();
+        ASSERT_FALSE(dialogs.shown().empty()) << c.what;
+        EXPECT_EQ(dialogs.shown().front().text, message) << c.what;
+        EXPECT_EQ(fx.pos.FieldByName("ROZDZIAL").AsString(), QLatin1String(c.kept)) << c.what;
+        EXPECT_EQ(rozdzial.text(), fx.pos.FieldByName("ROZDZIAL").AsString()) << c.what;
+        fx.pos.Cancel();
+    }
+    EXPECT_EQ(fx.pos.FieldByName("ROZDZIAL").AsString(), QStringLiteral("80101"));
 }
