@@ -1,12 +1,17 @@
 #pragma once
-// The database layer alone running a statement that a module ran: the same text and parameters,
-// every row fetched and every column decoded, no dataset around it.
+// The bare client running statements given as our modules give theirs: the text with :NAME
+// parameters and the values by name (looked up without regard to case; a parameter without a
+// value stops the benchmark), every row fetched into memory. The answer is read from the rows
+// afterwards, outside the time measured.
+
+#include "BareClient.h"
 
 #include "platform/db/Connection.h"
 
 #include <QString>
 #include <QVariantMap>
-#include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
 
 namespace tarvo::bench {
 
@@ -15,19 +20,36 @@ struct Bare {
     QVariantMap params;
 };
 
-// Runs the statement; gives the row count.
-inline qint64 fetchBare(db::Connection& conn, const Bare& b)
+// The rows of one statement as fetched, with the statement that describes them.
+struct BareRows {
+    std::unique_ptr<BareStatement> statement;
+    std::vector<unsigned char> rows;
+    qint64 count = 0;
+};
+
+// Prepares, binds and fetches each statement in the connection's transaction.
+inline std::vector<BareRows> fetchBare(db::Connection& conn, const std::vector<Bare>& statements)
 {
-    db::Statement st(conn, b.sql);
-    for (const QString& name : st.parameterNames()) st.bind(name, b.params.value(name));
-    st.execute();
-    qint64 rows = 0;
-    const int columns = st.columnCount();
-    while (st.next()) {
-        for (int i = 0; i < columns; ++i) benchmark::DoNotOptimize(st.value(i));
-        ++rows;
+    db::Connection::Impl& c = conn.impl();
+    Firebird::ITransaction* tra = c.requireTransaction();
+    std::vector<BareRows> out(statements.size());
+    for (size_t i = 0; i < statements.size(); ++i) {
+        out[i].statement = std::make_unique<BareStatement>(c, tra, statements[i].sql);
+        out[i].statement->bindAll(statements[i].params);
+        out[i].count = out[i].statement->fetchRows(tra, out[i].rows);
     }
-    return rows;
+    return out;
 }
+
+// The statements' answers combined in their order.
+inline Answer AnswerOf(const std::vector<BareRows>& fetched)
+{
+    Answer all;
+    for (const BareRows& r : fetched) all = all + AnswerOf(*r.statement, r.rows);
+    return all;
+}
+
+// One statement fetched and its answer (for reading back what a benchmark wrote, not timed).
+inline Answer answerOf(db::Connection& conn, const Bare& b) { return AnswerOf(fetchBare(conn, {b})); }
 
 }  // namespace tarvo::bench

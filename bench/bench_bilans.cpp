@@ -13,7 +13,6 @@
 #include "core/mainwindow/dmMain.h"
 #include "organ_budget/dtmBilansW.h"
 
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 using namespace tarvo;
@@ -53,31 +52,27 @@ Setup& setup()
 void BuildBilans(benchmark::State& state)
 {
     Setup& s = setup();
-    if (!s.module || s.county.requestVersions.size() != 60) {
+    if (!s.module || s.county.requestVersions.size() != s.county.units.size()) {
         state.SkipWithError("the balance module did not open on the county");
         return;
     }
     organ_budget::TdtmBilansW& m = *s.module;
     m.BuildBilans();
     const std::vector<bench::Bare> statements{{m.qryPlan.Sql(), m.qryPlan.Params()}, {m.qryPozycje.Sql(), m.qryPozycje.Params()}};
-    double ours = 0, bare = 0;
-    qint64 rows = 0;
+    bench::Turns turns;
+    bench::Answer bare;
     for (auto _ : state) {
         // Unchanged statements are not reopened: closing the lines makes the next build run them.
         m.qryPozycje.Close();
-        QElapsedTimer t;
-        t.start();
-        m.BuildBilans();
-        ours += t.nsecsElapsed() / 1e9;
-        t.restart();
-        rows = 0;
-        for (const bench::Bare& b : statements) rows += bench::fetchBare(s.dm->DB, b);
-        bare += t.nsecsElapsed() / 1e9;
+        std::vector<bench::BareRows> fetched;
+        turns.run([&] { m.BuildBilans(); }, [&] { fetched = bench::fetchBare(s.dm->DB, statements); });
+        bare = bench::AnswerOf(fetched);
+        if (!bench::SameAnswer(state, bench::Answer{} + bench::AnswerOf(m.qryPlan) + bench::AnswerOf(m.qryPozycje), bare)) return;
     }
     state.counters["plan_rows"] = benchmark::Counter(double(m.qryPlan.RecordCount()));
     state.counters["lines"] = benchmark::Counter(double(m.qryPozycje.RecordCount()));
-    state.counters["rows"] = benchmark::Counter(double(rows));
-    state.counters["vs_bare"] = benchmark::Counter(ours / bare);
+    state.counters["rows"] = benchmark::Counter(double(bare.rows));
+    turns.report(state);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // calls with a hand-made message buffer, on the same attachment. The difference is the cost of
 // our layer (values decoded into QVariant, text into QString).
 #include "BenchTable.h"
-#include "BareCursor.h"
+#include "BareClient.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionImpl.h"
 #include "platform/db/Decimal.h"

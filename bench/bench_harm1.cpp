@@ -11,7 +11,7 @@
 // the bare client fetching the same sums by one GROUP BY statement; and preparing the print
 // "ogólny" from the counted table against the bare GROUP BY without the unit. Counter vs_bare.
 #include "BenchMain.h"
-#include "BareCursor.h"
+#include "BareClient.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
 #include "support/CountyData.h"
@@ -26,7 +26,6 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -34,8 +33,6 @@ using namespace tarvo;
 using namespace Firebird;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 QString lineColumns()
 {
@@ -108,9 +105,6 @@ Setup& setup()
     return s;
 }
 
-double bareSeconds[4] = {0, 0, 0, 0};
-double oursSeconds[4] = {0, 0, 0, 0};
-
 // One line as the bare client writes it.
 struct BareLine {
     int idd = 0;
@@ -139,50 +133,22 @@ std::vector<BareLine> readLines(db::Connection& conn, int idHarm)
     return lines;
 }
 
-// A prepared statement with its input message.
-struct BareStatement {
-    db::Connection::Impl& c;
-    IStatement* stmt = nullptr;
-    IMessageMetadata* meta = nullptr;
-    std::vector<unsigned> offsets, nulls;
-    std::unique_ptr<std::uint64_t[]> words;
+// The digest of the saved version's lines as they stand in the table.
+bench::Answer storedLines(db::Connection& conn, int idHarm)
+{
+    bench::Answer a;
+    for (const BareLine& l : readLines(conn, idHarm)) {
+        a.add(l.idd);
+        for (double m : l.months) a.add(m);
+        a.add(l.schema);
+        for (const QByteArray& cell : l.cells) a.add(QString::fromLatin1(cell));
+        a.endRow();
+    }
+    return a;
+}
 
-    BareStatement(db::Connection::Impl& impl, ITransaction* tra, const char* sql) : c(impl)
-    {
-        stmt = c.attachment->prepare(c.st(), tra, 0, sql, 3, IStatement::PREPARE_PREFETCH_METADATA);
-        c.check();
-        meta = stmt->getInputMetadata(c.st());
-        c.check();
-        const unsigned n = meta->getCount(c.st());
-        for (unsigned i = 0; i < n; ++i) {
-            offsets.push_back(meta->getOffset(c.st(), i));
-            nulls.push_back(meta->getNullOffset(c.st(), i));
-        }
-        words.reset(new std::uint64_t[meta->getMessageLength(c.st()) / 8 + 1]());
-        for (unsigned off : nulls) *reinterpret_cast<short*>(buffer() + off) = 0;
-    }
-    ~BareStatement()
-    {
-        meta->release();
-        stmt->free(c.st());
-    }
-    unsigned char* buffer() { return reinterpret_cast<unsigned char*>(words.get()); }
-    void setInt(int i, int v) { std::memcpy(buffer() + offsets[i], &v, sizeof v); }
-    void setDouble(int i, double v) { std::memcpy(buffer() + offsets[i], &v, sizeof v); }
-    void setChar15(int i, const QByteArray& v)
-    {
-        unsigned char* at = buffer() + offsets[i];
-        std::memset(at, ' ', 15);
-        std::memcpy(at, v.constData(), std::min<qsizetype>(v.size(), 15));
-    }
-    void run(ITransaction* tra)
-    {
-        stmt->execute(c.st(), tra, meta, buffer(), nullptr, nullptr);
-        c.check();
-    }
-};
-
-void bareClient(benchmark::State& state)
+// Our save of the unit's schedule and the bare client's delete and insert per line, in turns.
+void saveSchedule(benchmark::State& state)
 {
     Setup& s = setup();
     const int scenario = int(state.range(0));
@@ -191,14 +157,12 @@ void bareClient(benchmark::State& state)
     s.dm->DB.commit();
     db::Connection::Impl& c = s.dm->DB.impl();
     ITransaction* tra = c.requireTransaction();
-    BareStatement del(c, tra, "DELETE FROM PB_HARM_J_POZ WHERE ID_HARM = ? AND ID_BUDZET_J_POZ = ?");
+    bench::BareStatement del(c, tra, "DELETE FROM PB_HARM_J_POZ WHERE ID_HARM = ? AND ID_BUDZET_J_POZ = ?");
     const std::string insert = QStringLiteral("INSERT INTO PB_HARM_J_POZ (%1) VALUES (?%2)")
                                    .arg(lineColumns(), QStringLiteral(", ?").repeated(26))
                                    .toStdString();
-    BareStatement ins(c, tra, insert.c_str());
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
+    bench::BareStatement ins(c, tra, insert.c_str());
+    const auto bare = [&] {
         tra = c.requireTransaction();
         for (const BareLine& l : lines) {
             del.setInt(0, s.target);
@@ -206,33 +170,38 @@ void bareClient(benchmark::State& state)
             del.run(tra);
             ins.setInt(0, s.target);
             ins.setInt(1, l.idd);
-            for (int i = 0; i < 12; ++i) ins.setDouble(2 + i, l.months[i]);
+            for (unsigned i = 0; i < 12; ++i) ins.setDouble(2 + i, l.months[i]);
             ins.setInt(14, l.schema);
-            for (int i = 0; i < 12; ++i) ins.setChar15(15 + i, l.cells[i]);
+            for (unsigned i = 0; i < 12; ++i) ins.setChar(15 + i, l.cells[i]);
             ins.run(tra);
         }
         s.dm->DB.commit();
-        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-    }
-    bareSeconds[scenario] = seconds / double(state.iterations());
-    state.SetItemsProcessed(state.iterations() * qint64(lines.size()));
-}
-
-void saveSchedule(benchmark::State& state)
-{
-    Setup& s = setup();
-    const int scenario = int(state.range(0));
-    if (scenario == 1) s.fillAllUnits();
-    double seconds = 0;
+    };
+    static double oneUnitMs = 0;
+    bench::Turns turns;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (!s.harm->SaveSchedule()) state.SkipWithError("the save failed");
-        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        bool saved = true;
+        bench::Answer afterOurs, afterBare;
+        // Each side's lines are read back right after it ran (not timed).
+        turns.run([&] { saved = s.harm->SaveSchedule(); }, bare,
+                  [&] {
+                      afterOurs = storedLines(s.dm->DB, s.target);
+                      s.dm->DB.commit();
+                  },
+                  [&] {
+                      afterBare = storedLines(s.dm->DB, s.target);
+                      s.dm->DB.commit();
+                  });
+        if (!saved) {
+            state.SkipWithError("the save failed");
+            return;
+        }
+        if (!bench::SameAnswer(state, afterOurs, afterBare, "the stored lines")) return;
     }
-    oursSeconds[scenario] = seconds / double(state.iterations());
-    state.SetItemsProcessed(state.iterations() * s.harm->qryPoz.RecordCount());
-    if (bareSeconds[scenario] > 0) state.counters["vs_bare"] = benchmark::Counter(oursSeconds[scenario] / bareSeconds[scenario]);
-    if (scenario == 1 && oursSeconds[0] > 0) state.counters["vs_one_unit"] = benchmark::Counter(oursSeconds[1] / oursSeconds[0]);
+    state.SetItemsProcessed(state.iterations() * qint64(lines.size()));
+    turns.report(state);
+    if (scenario == 0) oneUnitMs = turns.oursMedian() * 1e3;
+    else if (oneUnitMs > 0) state.counters["vs_one_unit"] = turns.oursMedian() * 1e3 / oneUnitMs;
 }
 
 // ---- the organ schedule ----
@@ -274,95 +243,90 @@ std::string groupBySql(int organVersion, bool perUnit)
         .toStdString();
 }
 
-void bareGroupBy(benchmark::State& state)
+// The bare GROUP BY's sums over all rows (WARTOSC, M1..M12), one row of totals.
+bench::Answer bareTotals(db::Connection::Impl& c, ITransaction* tra, bench::BareStatement& st, bool perUnit)
+{
+    double totals[13] = {};
+    const unsigned first = perUnit ? 7 : 6;
+    st.fetch(tra, [&](const unsigned char* row) {
+        for (unsigned i = 0; i < 13; ++i) totals[i] += st.value(row, first + i).toDouble();
+    });
+    (void)c;
+    bench::Answer a;
+    for (double t : totals) a.add(t);
+    a.endRow();
+    return a;
+}
+
+// The same totals over every row of a month table (its filter lifted for the count).
+bench::Answer tableTotals(data::DataSet& t)
+{
+    double totals[13] = {};
+    const bool filtered = t.Filtered();
+    t.SetFiltered(false);
+    const int value = t.FieldByName("WARTOSC").Index();
+    for (int r = 0; r < t.RecordCount(); ++r) {
+        totals[0] += t.ValueAt(r, value).value<Decimal>().toDouble();
+        for (int m = 1; m <= 12; ++m) totals[m] += t.ValueAt(r, t.FieldByName(QStringLiteral("M%1").arg(m)).Index()).value<Decimal>().toDouble();
+    }
+    t.SetFiltered(filtered);
+    bench::Answer a;
+    for (double v : totals) a.add(v);
+    a.endRow();
+    return a;
+}
+
+// Ours (the count of the organ schedule, or the print "ogólny" from the counted table) against
+// the bare GROUP BY with or without the unit, in turns; the totals of both checked equal.
+void organSchedule(benchmark::State& state, bool print)
 {
     Setup& s = setup();
-    organSide();
-    const bool perUnit = state.range(0) == 2;
+    OrganSide& o = organSide();
     db::Connection::Impl& c = s.dm->DB.impl();
     ITransaction* tra = c.requireTransaction();
-    const std::string sql = groupBySql(s.county.budget.organVersion, perUnit);
-    IStatement* stmt = c.attachment->prepare(c.st(), tra, 0, sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-    c.check();
-    IMessageMetadata* meta = stmt->getOutputMetadata(c.st());
-    c.check();
-    const unsigned m1 = meta->getOffset(c.st(), perUnit ? 8 : 7);
-    double seconds = 0;
-    int rows = 0;
-    {
-        bench::BareCursor cursor(c, stmt, meta);
-        for (auto _ : state) {
-            const auto t0 = Clock::now();
-            double total = 0;
-            rows = cursor.fetchAll(tra, [&](const unsigned char* buf) {
-                double v;
-                std::memcpy(&v, buf + m1, sizeof v);
-                total += v;
-            });
-            benchmark::DoNotOptimize(total);
-            seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    bench::BareStatement st(c, tra, QString::fromStdString(groupBySql(s.county.budget.organVersion, !print)));
+    if (print) {
+        if (o.organ->memHarmJPoz.IsEmpty()) o.organ->CountOrganSchedule();
+        if (!o.druk) {
+            execution::THarmPrintSource src;
+            src.kind = execution::THarmPrintSource::Kind::Organ;
+            src.lines = &o.organ->memHarmJPoz;
+            src.split = false;
+            src.flow = 1;
+            src.typSpr = QStringLiteral("PB");
+            src.keyFields = o.organ->KeyFields();
+            src.keyFieldsRozdz = o.organ->KeyFieldsRozdz();
+            o.druk = std::make_unique<execution::TdtmHarmDruk>(*dictionaries::dtmSlwB(), src);
+            o.druk->Create();
         }
     }
-    meta->release();
-    stmt->free(c.st());
+    bench::Turns turns;
+    bench::Answer bare;
+    bool done = true;
+    for (auto _ : state) {
+        turns.run([&] { print ? done = o.druk->PreparePrint() : (o.organ->CountOrganSchedule(), done = true); },
+                  [&] { bare = bareTotals(c, tra, st, !print); });
+        if (!done) {
+            state.SkipWithError("nothing to print");
+            return;
+        }
+        if (!bench::SameAnswer(state, tableTotals(print ? static_cast<data::DataSet&>(o.druk->memPrint) : o.organ->memHarmJPoz), bare, "the totals")) return;
+    }
     s.dm->DB.commit();
-    bareSeconds[state.range(0)] = seconds / double(state.iterations());
-    state.counters["rows"] = rows;
+    state.counters["rows"] = print ? o.druk->memPrint.RecordCount() : o.organ->memHarmJPoz.RecordCount();
+    turns.report(state);
 }
 
-void countOrganSchedule(benchmark::State& state)
-{
-    OrganSide& o = organSide();
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        o.organ->CountOrganSchedule();
-        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-    }
-    setup().dm->DB.commit();
-    oursSeconds[2] = seconds / double(state.iterations());
-    state.counters["rows"] = o.organ->memHarmJPoz.RecordCount();
-    if (bareSeconds[2] > 0) state.counters["vs_bare"] = benchmark::Counter(oursSeconds[2] / bareSeconds[2]);
-}
-
-void preparePrintGeneral(benchmark::State& state)
-{
-    OrganSide& o = organSide();
-    if (o.organ->memHarmJPoz.IsEmpty()) o.organ->CountOrganSchedule();
-    if (!o.druk) {
-        execution::THarmPrintSource src;
-        src.kind = execution::THarmPrintSource::Kind::Organ;
-        src.lines = &o.organ->memHarmJPoz;
-        src.split = false;
-        src.flow = 1;
-        src.typSpr = QStringLiteral("PB");
-        src.keyFields = o.organ->KeyFields();
-        src.keyFieldsRozdz = o.organ->KeyFieldsRozdz();
-        o.druk = std::make_unique<execution::TdtmHarmDruk>(*dictionaries::dtmSlwB(), src);
-        o.druk->Create();
-    }
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (!o.druk->PreparePrint()) state.SkipWithError("nothing to print");
-        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-    }
-    oursSeconds[3] = seconds / double(state.iterations());
-    state.counters["rows"] = o.druk->memPrint.RecordCount();
-    if (bareSeconds[3] > 0) state.counters["vs_bare"] = benchmark::Counter(oursSeconds[3] / bareSeconds[3]);
-}
+void countOrganSchedule(benchmark::State& state) { organSchedule(state, false); }
+void preparePrintGeneral(benchmark::State& state) { organSchedule(state, true); }
 
 }  // namespace
 
 // 0: only the saved unit's lines in the table; 1: the lines of all 60 units.
-BENCHMARK(bareClient)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(saveSchedule)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(bareClient)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(saveSchedule)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-// 2: the organ schedule per unit; 3: the print "ogólny" (sums without the unit).
-BENCHMARK(bareGroupBy)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The organ schedule per unit; the print "ogólny" (sums without the unit).
 BENCHMARK(countOrganSchedule)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(bareGroupBy)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(preparePrintGeneral)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)

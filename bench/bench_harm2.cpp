@@ -5,15 +5,15 @@
 // positions, adds a position for every plan row and reads them again; the bare client fetches the
 // procedure's rows and inserts them through one prepared statement. Then the copy of a version of
 // those positions: ours through the module, the bare client one INSERT ... SELECT. Both sides run
-// on the same attachment in the same transaction mode; the counter vs_bare is ours over bare.
+// on the same attachment in the same transaction mode, in turns inside each iteration, and what
+// each side wrote is read back and checked equal; vs_bare is the median of ours over bare.
 // The organ side: every unit with an approved version of its 5,000 positions; the sums and the
 // plan of the organ schedule (ours: the module's two statements into datasets with the plan by
 // key; bare: the same two statements fetched), and the print query of the classification entry
-// of frm_Harm.ini (ours: the print's read-only SELECT into its dataset; bare: the same statement).
+// of frm_Harm.ini (ours: the print's read-only SELECT into its dataset; bare: the same statement),
+// the rows of both sides checked equal.
 #include "BenchMain.h"
-#include "BareCursor.h"
-#include "BarePrepared.h"
-#include "BareStatement.h"
+#include "BareFetch.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
 #include "support/CountyData.h"
@@ -27,15 +27,12 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <memory>
 
 using namespace tarvo;
 using namespace Firebird;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const char* const kLevel = ";DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA";
 
@@ -106,25 +103,20 @@ Setup& setup()
     return s;
 }
 
-double bareSeconds[4] = {0, 0, 0, 0};
-double oursSeconds[4] = {0, 0, 0, 0};
-
-template <typename F>
-double timed(F&& f)
+// The positions of a version as stored, without their own ids.
+bench::Answer storedPositions(db::Connection& conn, int idWersji)
 {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    const bench::Answer a = bench::answerOf(
+        conn, bench::Bare{QStringLiteral("SELECT PRZEPLYW, DZIAL, ROZDZIAL, ID_GR_PAR, PAR, PAR4, ID_GR_ZAD, ID_ZADANIA, ID_GR_ZF, ID_ZF,"
+                                         " M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12 FROM PB_HARM_POS WHERE ID_HARM_WERSJE = :V"),
+                          {{QStringLiteral("V"), idWersji}}});
+    conn.commit();
+    return a;
 }
 
-void report(benchmark::State& state, int which, double seconds, int rows, bool ours)
-{
-    (ours ? oursSeconds : bareSeconds)[which] = seconds / double(state.iterations());
-    state.counters["rows"] = benchmark::Counter(rows);
-    if (ours && bareSeconds[which] > 0) state.counters["vs_bare"] = benchmark::Counter(oursSeconds[which] / bareSeconds[which]);
-}
-
-void bareShow(benchmark::State& state)
+// The first showing of the positions: ours through the module, the bare client fetching the
+// plan procedure's rows and inserting them; in turns, each side's positions read back and removed.
+void showPositions(benchmark::State& state)
 {
     Setup& s = setup();
     db::Connection::Impl& c = s.dm->DB.impl();
@@ -138,51 +130,48 @@ void bareShow(benchmark::State& state)
                                 "INSERT INTO PB_HARM_POS (ID_HARM_POS, ID_HARM_WERSJE, PRZEPLYW, DZIAL, ROZDZIAL, PAR, PAR4, ID_ZADANIA,"
                                 " ID_GR_PAR, ID_GR_ZAD, ID_GR_ZF, ID_ZF, M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12)"
                                 " VALUES (0, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)");
-    bench::BareCursor cursor(c, plan.statement(), plan.output());
-    double seconds = 0;
+    const auto bare = [&] {
+        tra = c.requireTransaction();
+        plan.setInt(0, s.version);
+        plan.setInt(1, s.county.budget.id);
+        plan.setInt(2, s.unit);
+        IResultSet* rs = plan.open(tra);
+        while (rs->fetchNext(c.st(), plan.outBuf.data()) == IStatus::RESULT_OK) insert.run(tra, plan.output(), plan.outBuf.data());
+        c.check();
+        rs->close(c.st());
+        c.check();
+        s.dm->DB.commit();
+    };
+    const auto ours = [&] { s.harm->SetPrzeplyw(QStringLiteral("W")); };
+    bench::Turns turns;
     int rows = 0;
     for (auto _ : state) {
-        seconds += timed([&] {
-            tra = c.requireTransaction();
-            plan.setInt(0, s.version);
-            plan.setInt(1, s.county.budget.id);
-            plan.setInt(2, s.unit);
-            IResultSet* rs = plan.open(tra);
-            rows = 0;
-            while (rs->fetchNext(c.st(), cursor.buffer()) == IStatus::RESULT_OK) {
-                insert.run(tra, plan.output(), cursor.buffer());
-                ++rows;
-            }
-            c.check();
-            rs->close(c.st());
-            c.check();
-            s.dm->DB.commit();
-        });
-        state.PauseTiming();
-        s.clear(s.version);
-        state.ResumeTiming();
+        bench::Answer afterOurs, afterBare;
+        turns.run(ours, bare,
+                  [&] {
+                      rows = s.harm->qryHarmPos.RecordCount();
+                      afterOurs = storedPositions(s.dm->DB, s.version);
+                      s.clear(s.version);
+                      s.harm->qryHarmPos.Close();
+                      s.harm->qryPlan.Close();
+                  },
+                  [&] {
+                      afterBare = storedPositions(s.dm->DB, s.version);
+                      s.clear(s.version);
+                  });
+        if (rows == 0) {
+            state.SkipWithError("the positions were not added");
+            return;
+        }
+        if (!bench::SameAnswer(state, afterOurs, afterBare, "the added positions")) return;
     }
-    report(state, 0, seconds, rows, false);
+    state.counters["rows"] = rows;
+    turns.report(state);
 }
 
-void showPositions(benchmark::State& state)
-{
-    Setup& s = setup();
-    double seconds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        s.clear(s.version);
-        s.harm->qryHarmPos.Close();
-        s.harm->qryPlan.Close();
-        state.ResumeTiming();
-        seconds += timed([&] { s.harm->SetPrzeplyw(QStringLiteral("W")); });
-    }
-    const int rows = s.harm->qryHarmPos.RecordCount();
-    if (rows == 0 || s.positions(s.version) != rows) state.SkipWithError("the positions were not added");
-    report(state, 0, seconds, rows, true);
-}
-
-void bareCopy(benchmark::State& state)
+// The copy of a version's positions: ours through the module, the bare client one INSERT ...
+// SELECT; in turns, each side's copy read back and removed.
+void copyVersion(benchmark::State& state)
 {
     Setup& s = setup();
     if (s.positions(s.version) == 0) s.harm->SetPrzeplyw(QStringLiteral("W"));
@@ -193,36 +182,32 @@ void bareCopy(benchmark::State& state)
                               " ID_GR_ZAD, ID_ZADANIA, ID_GR_ZF, ID_ZF, M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12)"
                               " SELECT 0, ?, PRZEPLYW, DZIAL, ROZDZIAL, ID_GR_PAR, PAR, PAR4, ID_GR_ZAD, ID_ZADANIA, ID_GR_ZF, ID_ZF,"
                               " M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12 FROM PB_HARM_POS WHERE ID_HARM_WERSJE = ?");
-    double seconds = 0;
+    const bench::Answer source = storedPositions(s.dm->DB, s.version);
+    s.clear(s.target);
+    bench::Turns turns;
     for (auto _ : state) {
-        state.PauseTiming();
-        s.clear(s.target);
-        state.ResumeTiming();
-        seconds += timed([&] {
-            tra = c.requireTransaction();
-            copy.setInt(0, s.target);
-            copy.setInt(1, s.version);
-            copy.run(tra);
-            s.dm->DB.commit();
-        });
+        bench::Answer afterOurs, afterBare;
+        turns.run([&] { s.harm->CopyVersion(s.version, s.target); },
+                  [&] {
+                      tra = c.requireTransaction();
+                      copy.setInt(0, s.target);
+                      copy.setInt(1, s.version);
+                      copy.run(tra);
+                      s.dm->DB.commit();
+                  },
+                  [&] {
+                      afterOurs = storedPositions(s.dm->DB, s.target);
+                      s.clear(s.target);
+                  },
+                  [&] {
+                      afterBare = storedPositions(s.dm->DB, s.target);
+                      s.clear(s.target);
+                  });
+        if (!bench::SameAnswer(state, afterOurs, afterBare, "the copies") || !bench::SameAnswer(state, afterOurs, source, "the copy and its source"))
+            return;
     }
-    report(state, 1, seconds, s.positions(s.target), false);
-}
-
-void copyVersion(benchmark::State& state)
-{
-    Setup& s = setup();
-    if (s.positions(s.version) == 0) s.harm->SetPrzeplyw(QStringLiteral("W"));
-    double seconds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        s.clear(s.target);
-        state.ResumeTiming();
-        seconds += timed([&] { s.harm->CopyVersion(s.version, s.target); });
-    }
-    const int rows = s.positions(s.target);
-    if (rows != s.positions(s.version)) state.SkipWithError("the copy is incomplete");
-    report(state, 1, seconds, rows, true);
+    state.counters["rows"] = double(source.rows);
+    turns.report(state);
 }
 
 // ---- organ ---------------------------------------------------------------------------------------
@@ -282,87 +267,80 @@ Organ& organ()
     return o;
 }
 
-// A statement of ours with its parameters, for the bare client: the flow as its literal, the ids
-// as INTEGER parameters in the order of their places.
-struct BareOf {
-    QByteArray sql;
-    std::vector<int> ints;
-};
-BareOf bareOf(const data::QueryDataSet& q)
+// The statements of ours as the bare client runs them, with the same values.
+std::vector<bench::Bare> bareOf(std::initializer_list<const data::QueryDataSet*> datasets)
 {
-    BareOf b;
-    const db::sql::NamedSql named = db::sql::parseNamedParameters(QString(q.Sql()).replace(QStringLiteral(":PRZEPLYW"), QStringLiteral("'W'")));
-    b.sql = named.sql.toUtf8();
-    for (const QString& name : named.placeholders) b.ints.push_back(q.Param(name).toInt());
-    return b;
+    std::vector<bench::Bare> out;
+    for (const data::QueryDataSet* q : datasets) out.push_back({q->Sql(), q->Params()});
+    return out;
 }
 
-double bareFetch(db::Connection& conn, const std::vector<BareOf>& statements, int& rows)
-{
-    db::Connection::Impl& c = conn.impl();
-    return timed([&] {
-        Firebird::ITransaction* tra = c.requireTransaction();
-        rows = 0;
-        for (const BareOf& b : statements) {
-            bench::BarePrepared st(c, tra, b.sql.constData());
-            for (size_t i = 0; i < b.ints.size(); ++i) st.setInt(unsigned(i), b.ints[i]);
-            st.fetch(tra, [&](const unsigned char*) { ++rows; });
-        }
-        conn.commit();
-    });
-}
-
-void bareOrganSums(benchmark::State& state)
-{
-    Organ& o = organ();
-    o.module->SetPrzeplyw(QStringLiteral("W"));
-    const std::vector<BareOf> statements = {bareOf(o.module->qryHarmPos), bareOf(o.module->qryPlan)};
-    double seconds = 0;
-    int rows = 0;
-    for (auto _ : state) seconds += bareFetch(setup().dm->DB, statements, rows);
-    report(state, 2, seconds, rows, false);
-}
-
+// The organ schedule's sums and plan: the module's two statements into datasets against the same
+// statements fetched by the bare client, in turns, the rows checked equal.
 void organSums(benchmark::State& state)
 {
     Organ& o = organ();
-    double seconds = 0;
-    for (auto _ : state) seconds += timed([&] { o.module->SetPrzeplyw(QStringLiteral("W")); });
-    const int rows = o.module->qryHarmPos.RecordCount() + o.module->qryPlan.RecordCount();
-    if (o.module->qryHarmPos.RecordCount() == 0) state.SkipWithError("no sums");
-    report(state, 2, seconds, rows, true);
+    db::Connection& conn = setup().dm->DB;
+    o.module->SetPrzeplyw(QStringLiteral("W"));
+    const std::vector<bench::Bare> statements = bareOf({&o.module->qryHarmPos, &o.module->qryPlan});
+    bench::Turns turns;
+    bench::Answer bare;
+    for (auto _ : state) {
+        std::vector<bench::BareRows> fetched;
+        turns.run([&] { o.module->SetPrzeplyw(QStringLiteral("W")); },
+                  [&] {
+                      fetched = bench::fetchBare(conn, statements);
+                      conn.commit();
+                  });
+        bare = bench::AnswerOf(fetched);
+        if (o.module->qryHarmPos.RecordCount() == 0) {
+            state.SkipWithError("no sums");
+            return;
+        }
+        if (!bench::SameAnswer(state, bench::Answer{} + bench::AnswerOf(o.module->qryHarmPos) + bench::AnswerOf(o.module->qryPlan), bare))
+            return;
+    }
+    state.counters["rows"] = double(bare.rows);
+    turns.report(state);
 }
 
-void bareOrganPrint(benchmark::State& state)
-{
-    Organ& o = organ();
-    if (!o.print->PreparePositions()) state.SkipWithError("the print query failed");
-    const std::vector<BareOf> statements = {bareOf(o.print->FrxDBHarmPos)};
-    double seconds = 0;
-    int rows = 0;
-    for (auto _ : state) seconds += bareFetch(setup().dm->DB, statements, rows);
-    report(state, 3, seconds, rows, false);
-}
-
+// The print query of the classification entry: ours into its dataset, the bare client the same
+// statement; in turns, the rows checked equal.
 void organPrint(benchmark::State& state)
 {
     Organ& o = organ();
-    double seconds = 0;
+    db::Connection& conn = setup().dm->DB;
+    if (!o.print->PreparePositions()) {
+        state.SkipWithError("the print query failed");
+        return;
+    }
+    const std::vector<bench::Bare> statements = bareOf({&o.print->FrxDBHarmPos});
+    bench::Turns turns;
+    bench::Answer bare;
     bool ok = true;
-    for (auto _ : state) seconds += timed([&] { ok = o.print->PreparePositions() && ok; });
-    if (!ok) state.SkipWithError("the print query failed");
-    report(state, 3, seconds, o.print->FrxDBHarmPos.RecordCount(), true);
+    for (auto _ : state) {
+        std::vector<bench::BareRows> fetched;
+        turns.run([&] { ok = o.print->PreparePositions() && ok; },
+                  [&] {
+                      fetched = bench::fetchBare(conn, statements);
+                      conn.commit();
+                  });
+        bare = bench::AnswerOf(fetched);
+        if (!ok) {
+            state.SkipWithError("the print query failed");
+            return;
+        }
+        if (!bench::SameAnswer(state, bench::Answer{} + bench::AnswerOf(o.print->FrxDBHarmPos), bare)) return;
+    }
+    state.counters["rows"] = double(bare.rows);
+    turns.report(state);
 }
 
 }  // namespace
 
-BENCHMARK(bareShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(showPositions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(bareCopy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(copyVersion)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(bareOrganSums)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(organSums)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(bareOrganPrint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(organPrint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)

@@ -3,6 +3,7 @@
 // the same eight key values, made the same way, in the same run: its counters vs_bare (memory
 // table's time over the map's), growth and bare_growth (per-row time at 1,000,000 rows over
 // 100,000) are the figures to read.
+#include "BareClient.h"
 #include "BenchMain.h"
 #include "platform/data/MemTable.h"
 
@@ -208,6 +209,54 @@ void BM_AppendPostWithLookup(benchmark::State& state)
     perRow(state, rows);
 }
 BENCHMARK(BM_AppendPostWithLookup)->Unit(benchmark::kMillisecond);
+
+// Sorting 100,000 positions by section, chapter, paragraph (texts) and task (whole number), from
+// the order of entry each time: the table's SortBy against std::stable_sort of the same keys held
+// in plain structs (the texts compared without regard to case, as SortBy compares them), in turns;
+// both orders checked equal.
+void BM_SortBy(benchmark::State& state)
+{
+    MemTable t;
+    definePositions(t);
+    fill(t, kRows);
+    struct Key {
+        QString dzial, rozdzial, par;
+        int zadanie, idd;
+    };
+    std::vector<Key> entered;
+    for (t.First(); !t.Eof(); t.Next())
+        entered.push_back({t.FieldByName("DZIAL").AsString(), t.FieldByName("ROZDZIAL").AsString(), t.FieldByName("PAR").AsString(),
+                           t.FieldByName("ID_ZADANIA").AsInteger(), t.FieldByName("idd").AsInteger()});
+    tarvo::bench::Turns turns;
+    for (auto _ : state) {
+        std::vector<Key> keys = entered;
+        std::vector<int> ours, bare;
+        turns.run([&] { t.SortBy("DZIAL;ROZDZIAL;PAR;ID_ZADANIA"); },
+                  [&] {
+                      std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+                          for (int c : {QString::compare(a.dzial, b.dzial, Qt::CaseInsensitive),
+                                        QString::compare(a.rozdzial, b.rozdzial, Qt::CaseInsensitive),
+                                        QString::compare(a.par, b.par, Qt::CaseInsensitive)})
+                              if (c != 0) return c < 0;
+                          return a.zadanie < b.zadanie;
+                      });
+                  },
+                  [&] {
+                      for (t.First(); !t.Eof(); t.Next()) ours.push_back(t.FieldByName("idd").AsInteger());
+                      t.SortBy("");
+                      t.SortBy("idd");
+                  },
+                  [&] {
+                      for (const Key& k : keys) bare.push_back(k.idd);
+                  });
+        if (ours != bare) {
+            state.SkipWithError("the two orders differ");
+            return;
+        }
+    }
+    turns.report(state);
+}
+BENCHMARK(BM_SortBy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -1,9 +1,11 @@
 // The organ plan of a county: 60 units of 5,000 positions each under the budget resolution and
 // three adopted changes, and an open change whose final unit plans are chosen. "Licz plan
 // organu" opens the four levels with their comparison datasets and the sums by unit type; the
-// verification sums the limit's three amounts. Each is timed in the same iteration against the
-// same statements with the same parameters run through the bare database layer, every row fetched
-// and every column read; vs_bare is our time over the bare one.
+// verification sums the limit's three amounts ($TARVO_COUNTY_UNITS sets the county's size). The
+// yardstick is the bare client running the best statements written here by hand for the same rows
+// (driven from the chosen versions or the resolutions through the indexes), every row fetched;
+// both sides run in turns in each iteration and their rows are checked equal; vs_bare is the
+// median of our time over the yardstick's.
 #include "BenchMain.h"
 #include "BareFetch.h"
 #include "ModuleOnCopy.h"
@@ -14,7 +16,6 @@
 #include "organ_budget/dtmBudzetO.h"
 #include "platform/db/Connection.h"
 
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -53,6 +54,110 @@ Setup& setup()
 using bench::Bare;
 using bench::fetchBare;
 
+// ---- the yardstick: the same answer by the best statements written by hand ----
+
+// "col IN (:P0, :P1, ...)" over the ids, in lists of at most 1,500 joined by OR; the values go to
+// `params`.
+QString inList(const QString& column, const std::vector<int>& ids, const QString& prefix, QVariantMap& params)
+{
+    QStringList lists;
+    for (size_t from = 0; from < ids.size(); from += 1500) {
+        QStringList names;
+        for (size_t i = from; i < std::min(ids.size(), from + 1500); ++i) {
+            names << QStringLiteral(":%1%2").arg(prefix).arg(i);
+            params.insert(QStringLiteral("%1%2").arg(prefix).arg(i), ids[i]);
+        }
+        lists << QStringLiteral("%1 IN (%2)").arg(column, names.join(QStringLiteral(", ")));
+    }
+    return lists.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("(%1)").arg(lists.join(QStringLiteral(" OR ")));
+}
+
+// The columns of one level: the aggregate's select list and keys, and the keys of the comparisons.
+struct LevelColumns {
+    QString select, groupBy, orderBy, compare, execution;
+};
+
+const LevelColumns kLevels[] = {
+    {QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, bj.ID_JB, zad.KOD_Z, jb.KOD_JB, poz.PRZEPLYW"),
+     QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, bj.ID_JB, zad.KOD_Z, jb.KOD_JB, poz.PRZEPLYW"),
+     QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, jb.KOD_JB, zad.KOD_Z"),
+     QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, bj.ID_JB, poz.PRZEPLYW"),
+     QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, wykj.ID_JB, poz.PRZEPLYW")},
+    {QStringLiteral("poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, CAST(NULL AS VARCHAR(15))"),
+     QStringLiteral("poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4"), QStringLiteral("1, 2, 3, 4, 5"),
+     QStringLiteral("poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4"),
+     QStringLiteral("poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4")},
+    {QStringLiteral("poz.PRZEPLYW, poz.DZIAL, CAST(NULL AS VARCHAR(5)), CAST(NULL AS VARCHAR(3)), CAST(NULL AS VARCHAR(1)),"
+                    " CAST(NULL AS VARCHAR(15))"),
+     QStringLiteral("poz.PRZEPLYW, poz.DZIAL"), QStringLiteral("1, 2"), QStringLiteral("poz.PRZEPLYW, poz.DZIAL"),
+     QStringLiteral("poz.PRZEPLYW, poz.DZIAL")},
+    {QStringLiteral("poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, CAST(NULL AS VARCHAR(3)), CAST(NULL AS VARCHAR(1)), CAST(NULL AS VARCHAR(15))"),
+     QStringLiteral("poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL"), QStringLiteral("1, 2, 3"), QStringLiteral("poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL"),
+     QStringLiteral("poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL")},
+};
+
+// The adopted plans of the year before the resolution (as at its DATA_UOD), from its resolutions.
+const QString kEarlierFrom = QStringLiteral(
+    " FROM PB_UCHWALY u JOIN PB_BUDZET_J bj ON bj.ID_UCHWALY = u.ID_UCHWALY JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW");
+const QString kEarlierWhere = QStringLiteral(
+    " WHERE u.ROKB = :ROK AND bj.STATUS = 9 AND u.ID_UCHWALY <> :ID_UCHWALY"
+    " AND (u.DATA_U < :DATA_U OR (u.DATA_U = :DATA_U AND u.KOLEJ_U < :KOLEJ_U))");
+
+// What "Licz plan organu" reads, in the module's order of datasets: the execution documents, per
+// level the plan before, the plan of the year before, the execution and the aggregate, then the
+// sums by unit type. Each is driven from the chosen versions (or the resolutions) through indexes.
+std::vector<Bare> yardstick(organ_budget::TdtmBudzetO& m)
+{
+    const organ_budget::TUchwala u = m.CurrentUchwala();
+    const std::vector<int> chosen = m.ChosenSet();
+    const QVariantMap chain{{QStringLiteral("ROK"), u.rokb},
+                            {QStringLiteral("ID_UCHWALY"), u.idUchwaly},
+                            {QStringLiteral("DATA_U"), u.dataU},
+                            {QStringLiteral("KOLEJ_U"), u.kolejU}};
+    std::vector<Bare> out{{QStringLiteral("SELECT * FROM PB_PWYK WHERE DATA_PWYK <= :D AND ROKB = :R ORDER BY DATA_PWYK DESC"),
+                           {{QStringLiteral("D"), u.dataU},
+                            {QStringLiteral("R"), u.isPlan() ? QString::number(u.rokb.toInt() - 1) : u.rokb}}}};
+    const int idPWyk = m.qryPWykMain.IsEmpty() ? 0 : m.qryPWykMain.ValueAt(0, m.qryPWykMain.FieldByName("ID_PWYK").Index()).toInt();
+    for (const LevelColumns& l : kLevels) {
+        out.push_back({QStringLiteral("SELECT %1, SUM(poz.WARTOSC)").arg(l.compare) + kEarlierFrom + kEarlierWhere +
+                           QStringLiteral(" GROUP BY %1").arg(l.compare),
+                       chain});
+        out.push_back({QStringLiteral("SELECT %1, SUM(poz.WARTOSC) FROM PB_BUDZET_J bj JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
+                                      " WHERE bj.ROK = :ROK AND bj.STATUS = 9 GROUP BY %1")
+                           .arg(l.compare),
+                       {{QStringLiteral("ROK"), QString::number(u.rokb.toInt() - 1)}}});
+        out.push_back({QStringLiteral("SELECT %1, SUM(poz.WARTOSC) FROM PB_PWYK_J wykj JOIN PB_PWYK_J_POZ poz ON poz.ID_PWYK_J = wykj.ID_PWYK_J"
+                                      " WHERE wykj.ID_PWYK = :ID_PWYK GROUP BY %1")
+                           .arg(l.execution),
+                       {{QStringLiteral("ID_PWYK"), idPWyk}}});
+        QVariantMap params{{QStringLiteral("DATA"), u.dataUod}};
+        const QString where = inList(QStringLiteral("poz.IDSPRAW"), chosen, QStringLiteral("IDS"), params);
+        out.push_back({QStringLiteral("SELECT %1, SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
+                                      " JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA"
+                                      " AND :DATA BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0"
+                                      " WHERE %2 GROUP BY %3 ORDER BY %4")
+                           .arg(l.select, where, l.groupBy, l.orderBy),
+                       params});
+    }
+    // The sums by unit type: the linked plans, and for a change the adopted ones before it (as at DATA_UOD).
+    const QString linked = QStringLiteral(
+        "SELECT '%1', poz.PRZEPLYW, jb.TYP_JB, SUM(poz.WARTOSC) FROM (SELECT DISTINCT ID_BUD_J FROM PB_BUDZET_O_J WHERE IDSPRAW = :V) oj"
+        " JOIN PB_BUDZET_J bj ON bj.IDSPRAW = oj.ID_BUD_J JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
+        " JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB GROUP BY jb.TYP_JB, poz.PRZEPLYW");
+    QVariantMap sums = chain;
+    sums.insert(QStringLiteral("V"), m.SelectedVersion());
+    sums.insert(QStringLiteral("DATA_U"), u.dataUod);
+    if (u.isPlan()) {
+        out.push_back({linked.arg(QLatin1Char('P')) + QStringLiteral(" ORDER BY 3, 2, 1"), sums});
+    } else {
+        out.push_back({linked.arg(QLatin1Char('Z')) + QStringLiteral(" UNION SELECT 'P', poz.PRZEPLYW, jb.TYP_JB, SUM(poz.WARTOSC)") +
+                           kEarlierFrom + QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB") + kEarlierWhere +
+                           QStringLiteral(" GROUP BY jb.TYP_JB, poz.PRZEPLYW ORDER BY 3, 2, 1"),
+                       sums});
+    }
+    return out;
+}
+
 void CalcPlanOrganu(benchmark::State& state)
 {
     Setup& s = setup();
@@ -62,27 +167,23 @@ void CalcPlanOrganu(benchmark::State& state)
     }
     organ_budget::TdtmBudzetO& m = *s.module;
     m.CalcPlanOrganu();
-    // What the computation runs, in its order: per level the comparisons, then the sums.
-    std::vector<Bare> statements{{m.qryPWykMain.Sql(), m.qryPWykMain.Params()}};
-    for (data::QueryDataSet* ds : {&m.qryPlanPoZ, &m.qryUbR, &m.qryPWykZ, &m.qryBOrg0, &m.qryPlanPar, &m.qryUbRP, &m.qryPWykP,
-                                   &m.qryBOrgPar, &m.qryPlanDzial, &m.qryUbRD, &m.qryPWykD, &m.qryBOrgDzial, &m.qryPlanRozdz,
-                                   &m.qryUbRR, &m.qryPWykR, &m.qryBOrgRozdz, &m.qryBOsumy})
-        statements.push_back({ds->Sql(), ds->Params()});
-    double ours = 0, bare = 0;
-    qint64 rows = 0;
+    const std::vector<Bare> statements = yardstick(m);
+    const std::vector<data::QueryDataSet*> datasets{&m.qryPWykMain, &m.qryPlanPoZ, &m.qryUbR, &m.qryPWykZ, &m.qryBOrg0, &m.qryPlanPar,
+                                                   &m.qryUbRP, &m.qryPWykP, &m.qryBOrgPar, &m.qryPlanDzial, &m.qryUbRD, &m.qryPWykD,
+                                                   &m.qryBOrgDzial, &m.qryPlanRozdz, &m.qryUbRR, &m.qryPWykR, &m.qryBOrgRozdz, &m.qryBOsumy};
+    bench::Turns turns;
+    bench::Answer ours, bare;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        m.CalcPlanOrganu();
-        ours += t.nsecsElapsed() / 1e9;
-        t.restart();
-        rows = 0;
-        for (const Bare& b : statements) rows += fetchBare(m.DB(), b);
-        bare += t.nsecsElapsed() / 1e9;
+        std::vector<bench::BareRows> fetched;
+        turns.run([&] { m.CalcPlanOrganu(); }, [&] { fetched = fetchBare(m.DB(), statements); });
+        bare = bench::AnswerOf(fetched);
+        ours = {};
+        for (data::QueryDataSet* ds : datasets) ours = ours + bench::AnswerOfAllRows(*ds);
+        if (!bench::SameAnswer(state, ours, bare)) return;
     }
-    state.counters["rows"] = benchmark::Counter(double(rows));
+    state.counters["rows"] = benchmark::Counter(double(bare.rows));
     state.counters["positions_rows"] = benchmark::Counter(double(m.qryBOrg0.RecordCount()));
-    state.counters["vs_bare"] = benchmark::Counter(ours / bare);
+    turns.report(state);
 }
 
 void Weryfikacja(benchmark::State& state)
@@ -94,20 +195,46 @@ void Weryfikacja(benchmark::State& state)
         state.SkipWithError("no resolution");
         return;
     }
-    const std::vector<Bare> statements{{k.CurrentStatement().Text(), k.ParamsOf(k.CurrentStatement())},
-                                       {k.FundsStatement().Text(), k.ParamsOf(k.FundsStatement())}};
-    double ours = 0, bare = 0;
+    // The yardstick: driven from the resolutions of the year through their plans (the units of the
+    // budget kind first), each plan tested once against the linked and the earlier plans, then
+    // its positions through their index. (Driving from a derived table of the counted plans reads
+    // the groups before the unit kinds and took longer.)
+    const QString counted = QStringLiteral(
+        " FROM PB_UCHWALY uchw JOIN PB_BUDZET_J bj ON bj.ID_UCHWALY = uchw.ID_UCHWALY"
+        " JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB JOIN PB_S_JB_TYPY jbt ON jbt.TYP_JB = jb.TYP_JB AND jbt.BUDZET = 0"
+        " JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW %1"
+        " WHERE (bj.IDSPRAW IN (SELECT ID_BUD_J FROM PB_BUDZET_O_J WHERE IDSPRAW = :IDSPRAW)"
+        " OR bj.IDSPRAW IN (SELECT e.IDSPRAW FROM PB_BUDZET_J e JOIN PB_UCHWALY u ON u.ID_UCHWALY = e.ID_UCHWALY"
+        " WHERE u.ROKB = :ROK AND e.STATUS = 9 AND u.ID_UCHWALY <> :ID_UCHWALY"
+        " AND (u.DATA_U < :DATA_U OR (u.DATA_U = :DATA_U AND u.KOLEJ_U < :KOLEJ_U)))) %2");
+    const QString sum = QStringLiteral(
+        "SUM(CASE WHEN sgrp.KOD_0 = '%1' AND sgrp.PAR4Gset LIKE '%'||poz.PAR4||'%' THEN CAST(poz.WARTOSC AS NUMERIC(18,4)) ELSE 0 END)");
+    const QVariantMap values = k.ParamsOf(k.CurrentStatement());
+    const std::vector<Bare> statements{
+        {QStringLiteral("SELECT ") + sum.arg(QStringLiteral("B000")) + QStringLiteral(", ") + sum.arg(QStringLiteral("DB00")) +
+             counted.arg(QStringLiteral("JOIN PB_GRUPY_PAR grp ON grp.PAR = poz.PAR AND :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO"
+                                        " JOIN PB_S_GRUPY_PAR_X sgrp ON sgrp.ID_GRPAR = grp.ID_GRPAR AND sgrp.RODZAJ = 0"
+                                        " AND :DATA_U BETWEEN sgrp.DATA_OD AND sgrp.DATA_DO AND sgrp.KOD_0 IN ('B000', 'DB00')"
+                                        " AND sgrp.PRZEPLYW = poz.PRZEPLYW"),
+                         QString()),
+         values},
+        {QStringLiteral("SELECT SUM(CAST(poz.WARTOSC AS NUMERIC(18,4)))") + counted.arg(QString(), QStringLiteral("AND poz.PAR = '955'")),
+         values}};
+    bench::Turns turns;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        const organ_budget::TKontrolaVerdict v = k.Verify();
-        benchmark::DoNotOptimize(v.difference);
-        ours += t.nsecsElapsed() / 1e9;
-        t.restart();
-        for (const Bare& b : statements) fetchBare(s.dm->DB, b);
-        bare += t.nsecsElapsed() / 1e9;
+        bench::Answer bare, current, funds;
+        organ_budget::TKontrolaVerdict v;
+        std::vector<bench::BareRows> fetched;
+        turns.run([&] { v = k.Verify(); }, [&] { fetched = fetchBare(s.dm->DB, statements); });
+        bare = bench::AnswerOf(fetched);
+        current.add(QVariant::fromValue(v.pWb));
+        current.add(QVariant::fromValue(v.pDb));
+        current.endRow();
+        funds.add(QVariant::fromValue(v.NWs));
+        funds.endRow();
+        if (!bench::SameAnswer(state, bench::Answer{} + current + funds, bare)) return;
     }
-    state.counters["vs_bare"] = benchmark::Counter(ours / bare);
+    turns.report(state);
 }
 
 }  // namespace

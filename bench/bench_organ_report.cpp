@@ -2,9 +2,11 @@
 // change whose organ version is printed), for the report kind given as the argument, with the
 // kind's first shipped template and "1" added to its letters. Two measures in the same run:
 // - Datasets: "Drukuj" building and opening every statement of the kind, against the same final
-//   statements with the same values fetched through the bare database layer (vs_bare);
+//   statements with the same values fetched through the bare client (vs_bare), both answers checked
+//   equal;
 // - Layout: loading the template, binding and writing the PDF from the report's datasets, against
-//   the report engine laying out the same rows from memory tables (vs_memory).
+//   the report engine laying out the same rows from memory tables (layout_vs_bare).
+// Both pairs run in turns inside each iteration; the counters are medians.
 // Kinds whose family is not built yet print the base body; the bench measures whatever is built.
 #include "BenchMain.h"
 #include "BareFetch.h"
@@ -18,7 +20,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -129,28 +130,18 @@ void OrganReport(benchmark::State& state)
     }
     const QString templ = s.templateFile(*d);
     const QString pdf = s.reports.filePath(QStringLiteral("ours.pdf")), memPdf = s.reports.filePath(QStringLiteral("memory.pdf"));
-    double build = 0, bare = 0, layout = 0, memory = 0;
-    qint64 rows = 0;
+    d->BuildDatasets();
+    const std::vector<bench::Bare> statements = openStatements(*d);
+    bench::Turns datasets, layouts;
+    bench::Answer bare;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        d->BuildDatasets();
-        build += t.nsecsElapsed() / 1e9;
-
-        const std::vector<bench::Bare> statements = openStatements(*d);
-        t.restart();
-        rows = 0;
-        for (const bench::Bare& b : statements) rows += bench::fetchBare(d->DB(), b);
-        bare += t.nsecsElapsed() / 1e9;
-
-        t.restart();
-        {
-            report::Report r;
-            r.LoadFromFile(templ);
-            d->Bind(r);
-            r.ExportPdf(pdf);
-        }
-        layout += t.nsecsElapsed() / 1e9;
+        std::vector<bench::BareRows> fetched;
+        datasets.run([&] { d->BuildDatasets(); }, [&] { fetched = bench::fetchBare(d->DB(), statements); });
+        bare = bench::AnswerOf(fetched);
+        bench::Answer ours;
+        for (TReportQuery* q : d->AllQueries())
+            if (q->ds.Active()) ours = ours + bench::AnswerOf(q->ds);
+        if (!bench::SameAnswer(state, ours, bare)) return;
 
         // The same rows from memory: every bound query's rows copied (not timed).
         report::Report r;
@@ -164,14 +155,19 @@ void OrganReport(benchmark::State& state)
             if (!copy) copy = copyRows(*ds);
             r.SetDataSet(name, copy.get());
         }
-        t.restart();
-        r.ExportPdf(memPdf);
-        memory += t.nsecsElapsed() / 1e9;
+        layouts.run(
+            [&] {
+                report::Report ours;
+                ours.LoadFromFile(templ);
+                d->Bind(ours);
+                ours.ExportPdf(pdf);
+            },
+            [&] { r.ExportPdf(memPdf); });
     }
-    state.counters["rows"] = benchmark::Counter(double(rows));
+    state.counters["rows"] = benchmark::Counter(double(bare.rows));
     state.counters["positions"] = benchmark::Counter(double(d->qryBO.ds.Active() ? d->qryBO.ds.RecordCount() : 0));
-    state.counters["vs_bare"] = benchmark::Counter(build / bare);
-    state.counters["vs_memory"] = benchmark::Counter(layout / memory);
+    datasets.report(state);
+    layouts.report(state, "layout_");
 }
 
 }  // namespace

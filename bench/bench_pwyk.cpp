@@ -5,15 +5,15 @@
 //    client makes the same document and unit documents, fetches each unit's adopted plan and
 //    inserts its rows through one prepared statement.
 // 2. Saving a unit document of 5,000 positions, every value changed: ours `Zapis_PozWyk` of the
-//    working copy; the bare client one prepared UPDATE OR INSERT per row.
+//    working copy; the bare client one prepared UPDATE OR INSERT per row of a twin document.
 // 3. The print data of that unit document (flows D and W): ours the print module's four
 //    preparations (the plan, the positions with the plan beside each copied into memory, the sums
 //    by paragraph and by task group); the bare client prepares the same four statements, binds
 //    the same values and fetches every row.
-// Both sides run on the same attachment; the counter vs_bare is ours over bare in this run.
+// Both sides run on the same attachment, in turns inside each iteration, and what each wrote or
+// read is checked equal; vs_bare is the median of ours over bare.
 #include "BenchMain.h"
-#include "BareCursor.h"
-#include "BareStatement.h"
+#include "BareFetch.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
 #include "support/CountyData.h"
@@ -25,7 +25,6 @@
 #include "platform/ui/DialogService.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -34,12 +33,11 @@ using namespace Firebird;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 struct Setup : bench::ModuleOnCopy {
     const test::County& county;
     QDate date;
     int savedDoc = 0;   // the unit document that the save benchmarks write
+    int bareDoc = 0;    // its twin (the same plan, another document) that the bare client writes
     ui::ScriptedDialogService dialogs;
     std::unique_ptr<ui::ScopedDialogService> scope;
 
@@ -65,6 +63,10 @@ struct Setup : bench::ModuleOnCopy {
         m.qryPB_PWYK.Locate(QStringLiteral("ID_PWYK"), doc);
         m.qryPB_PWYK_J.First();
         savedDoc = m.CurrentUnitDocument();
+        const int twin = m.DodajWykonNagl(execution::ptExpected, date.addDays(-2), {county.units.front()}, 100);
+        m.qryPB_PWYK.Locate(QStringLiteral("ID_PWYK"), twin);
+        m.qryPB_PWYK_J.First();
+        bareDoc = m.CurrentUnitDocument();
         m.qryPB_PWYK.Close();  // the new-document benchmarks leave the list alone
     }
     execution::TdtmPrzewidWykon& module() { return *execution::dtmPrzewidWykon(); }
@@ -98,27 +100,22 @@ Setup& setup()
     return s;
 }
 
-double bareSeconds[3] = {0, 0, 0};
-double oursSeconds[3] = {0, 0, 0};
-
-template <typename F>
-double timed(F&& f)
+// The positions of the documents dated `date`, by unit, without their ids.
+bench::Answer madePositions(Setup& s)
 {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    const bench::Answer a = bench::answerOf(
+        s.dm->DB, bench::Bare{QStringLiteral("SELECT j.ID_JB, p.PRZEPLYW, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4, p.ID_ZADANIA, p.WARTOSC"
+                                             " FROM PB_PWYK_J_POZ p JOIN PB_PWYK_J j ON j.ID_PWYK_J = p.ID_PWYK_J"
+                                             " JOIN PB_PWYK d ON d.ID_PWYK = j.ID_PWYK WHERE d.DATA_PWYK = :D"),
+                              {{QStringLiteral("D"), s.date}}});
+    s.dm->DB.commit();
+    return a;
 }
 
-void report(benchmark::State& state, int which, double seconds, int rows, bool ours)
-{
-    (ours ? oursSeconds : bareSeconds)[which] = seconds / double(state.iterations());
-    state.counters["rows"] = benchmark::Counter(rows);
-    if (ours && bareSeconds[which] > 0) state.counters["vs_bare"] = benchmark::Counter(oursSeconds[which] / bareSeconds[which]);
-}
-
-int bareRows = 0;  // positions the bare client made from the plans
-
-void bareNewDocument(benchmark::State& state)
+// A new document for all units: ours through the module, the bare client making the same
+// documents and inserting each unit's adopted plan; in turns, each side's positions read back
+// and removed.
+void newDocument(benchmark::State& state)
 {
     Setup& s = setup();
     db::Connection::Impl& c = s.dm->DB.impl();
@@ -133,113 +130,94 @@ void bareNewDocument(benchmark::State& state)
     bench::BareStatement insert(c, tra,
                                 "insert into PB_PWYK_J_POZ (ID_PWYK_J_POZ, ID_PWYK_J, PRZEPLYW, DZIAL, ROZDZIAL, PAR, PAR4,"
                                 " ID_ZADANIA, WARTOSC) values (0, ?, ?, ?, ?, ?, ?, ?, ?)");
-    bench::BareCursor cursor(c, plan.statement(), plan.output());
+    bench::BareStatement document(c, tra,
+                                  "insert into PB_PWYK (ID_PWYK, ROKB, DATA_PWYK, STATUS, TYP_WYK) values (0, ?, ?, 1, 1) returning ID_PWYK");
+    bench::BareStatement unitDoc(c, tra,
+                                 "insert into PB_PWYK_J (ID_PWYK_J, ID_JB, ROK, ID_PWYK, STATUS) values (0, ?, ?, ?, 1) returning ID_PWYK_J");
     db::Connection& conn = s.dm->DB;
-    double seconds = 0;
-    for (auto _ : state) {
-        seconds += timed([&] {
-            const int doc = conn.scalar(QStringLiteral("INSERT INTO PB_PWYK (ID_PWYK, ROKB, DATA_PWYK, STATUS, TYP_WYK)"
-                                                       " VALUES (0, :R, :D, 1, 1) RETURNING ID_PWYK"),
-                                        {{QStringLiteral("R"), s.county.spec.rokb}, {QStringLiteral("D"), s.date}})
-                                .toInt();
-            db::Statement unitDoc(conn, QStringLiteral("INSERT INTO PB_PWYK_J (ID_PWYK_J, ID_JB, ROK, ID_PWYK, STATUS)"
-                                                       " VALUES (0, :JB, :R, :P, 1) RETURNING ID_PWYK_J"));
-            tra = c.requireTransaction();
-            for (int unit : s.county.units) {
-                unitDoc.bind(QStringLiteral("JB"), unit);
-                unitDoc.bind(QStringLiteral("R"), s.county.spec.rokb);
-                unitDoc.bind(QStringLiteral("P"), doc);
-                unitDoc.execute();
-                unitDoc.next();
-                const int j = unitDoc.value(0).toInt();
-                unitDoc.close();
-                plan.setInt(0, j);
-                plan.setInt(1, unit);
-                const QByteArray rok = s.county.spec.rokb.toLatin1();
-                // ROK is CHAR(4), DATA_U a DATE: the message carries them as the server described.
-                std::memcpy(plan.buffer() + plan.statement()->getInputMetadata(c.st())->getOffset(c.st(), 2), rok.constData(), 4);
-                *reinterpret_cast<ISC_DATE*>(plan.buffer() + plan.statement()->getInputMetadata(c.st())->getOffset(c.st(), 3)) =
-                    c.util->encodeDate(s.date.year(), s.date.month(), s.date.day());
-                IResultSet* rs = plan.open(tra);
-                while (rs->fetchNext(c.st(), cursor.buffer()) == IStatus::RESULT_OK) insert.run(tra, plan.output(), cursor.buffer());
-                c.check();
-                rs->close(c.st());
-                c.check();
-            }
-            conn.commit();
-        });
-        state.PauseTiming();
-        bareRows = s.positions();
-        s.clear();
-        state.ResumeTiming();
-    }
-    report(state, 0, seconds, bareRows, false);
-}
-
-void newDocument(benchmark::State& state)
-{
-    Setup& s = setup();
+    const auto bare = [&] {
+        tra = c.requireTransaction();
+        document.set(0, s.county.spec.rokb);
+        document.set(1, s.date);
+        document.run(tra);
+        const int doc = document.outInt(0);
+        for (int unit : s.county.units) {
+            unitDoc.setInt(0, unit);
+            unitDoc.set(1, s.county.spec.rokb);
+            unitDoc.setInt(2, doc);
+            unitDoc.run(tra);
+            plan.setInt(0, unitDoc.outInt(0));
+            plan.setInt(1, unit);
+            plan.set(2, s.county.spec.rokb);
+            plan.set(3, s.date);
+            IResultSet* rs = plan.open(tra);
+            while (rs->fetchNext(c.st(), plan.outBuf.data()) == IStatus::RESULT_OK) insert.run(tra, plan.output(), plan.outBuf.data());
+            c.check();
+            rs->close(c.st());
+            c.check();
+        }
+        conn.commit();
+    };
     QList<int> units(s.county.units.begin(), s.county.units.end());
-    double seconds = 0;
-    int rows = 0;
+    bench::Turns turns;
+    bench::Answer afterOurs, afterBare;
+    bool made = true;
     for (auto _ : state) {
-        state.PauseTiming();
-        s.clear();
-        state.ResumeTiming();
-        seconds += timed([&] {
-            if (!s.module().DodajWykonNagl(execution::ptExpected, s.date, units, 100)) state.SkipWithError("refused");
-        });
-        state.PauseTiming();
-        rows = s.positions();
-        state.ResumeTiming();
+        turns.run([&] { made = s.module().DodajWykonNagl(execution::ptExpected, s.date, units, 100) != 0; }, bare,
+                  [&] {
+                      afterOurs = madePositions(s);
+                      s.clear();
+                  },
+                  [&] {
+                      afterBare = madePositions(s);
+                      s.clear();
+                  });
+        if (!made || afterOurs.rows == 0) {
+            state.SkipWithError("the plans were not copied");
+            return;
+        }
+        if (!bench::SameAnswer(state, afterOurs, afterBare, "the new positions")) return;
     }
-    if (rows == 0 || (bareRows && rows != bareRows)) state.SkipWithError("the plans were not copied");
-    report(state, 0, seconds, rows, true);
+    state.counters["rows"] = double(afterOurs.rows);
+    turns.report(state);
 }
 
-// The saved unit document's stored ids, for the bare side.
-std::vector<int> storedIds(Setup& s)
+// A unit document's stored positions by key, without their ids.
+bench::Answer storedValues(Setup& s, int doc)
 {
-    std::vector<int> ids;
-    db::Statement q(s.dm->DB, QStringLiteral("SELECT ID_PWYK_J_POZ FROM PB_PWYK_J_POZ WHERE ID_PWYK_J = :J"));
-    q.bind(QStringLiteral("J"), s.savedDoc);
-    q.execute();
-    while (q.next()) ids.push_back(q.value(0).toInt());
-    q.close();
+    const bench::Answer a = bench::answerOf(
+        s.dm->DB, bench::Bare{QStringLiteral("SELECT PRZEPLYW, DZIAL, ROZDZIAL, PAR, PAR4, ID_ZADANIA, WARTOSC FROM PB_PWYK_J_POZ"
+                                             " WHERE ID_PWYK_J = :J"),
+                              {{QStringLiteral("J"), doc}}});
     s.dm->DB.commit();
-    return ids;
+    return a;
 }
 
-double bump = 0;
-
-void bareSave(benchmark::State& state)
+// The twin's id of each saved position, matched by key.
+QHash<int, int> twinIds(Setup& s)
 {
-    Setup& s = setup();
-    db::Connection::Impl& c = s.dm->DB.impl();
-    const std::vector<int> ids = storedIds(s);
-    ITransaction* tra = c.requireTransaction();
-    bench::BareStatement upsert(c, tra,
-                                "update or insert into PB_PWYK_J_POZ (ID_PWYK_J_POZ, ID_PWYK_J, WARTOSC) values (?, ?, ?)"
-                                " matching (ID_PWYK_J_POZ)");
-    const unsigned valueAt = upsert.statement()->getInputMetadata(c.st())->getOffset(c.st(), 2);
-    double seconds = 0;
-    for (auto _ : state) {
-        bump += 1;
-        seconds += timed([&] {
-            tra = c.requireTransaction();
-            for (size_t i = 0; i < ids.size(); ++i) {
-                upsert.setInt(0, ids[i]);
-                upsert.setInt(1, s.savedDoc);
-                const double v = 100.0 + double(i) + bump;
-                std::memcpy(upsert.buffer() + valueAt, &v, sizeof v);
-                upsert.run(tra);
-            }
-            s.dm->DB.commit();
-        });
-    }
-    report(state, 1, seconds, int(ids.size()), false);
+    const QString sql = QStringLiteral("SELECT ID_PWYK_J_POZ, PRZEPLYW || '|' || COALESCE(DZIAL, '') || '|' || COALESCE(ROZDZIAL, '') || '|' ||"
+                                       " COALESCE(PAR, '') || '|' || COALESCE(PAR4, '') || '|' || COALESCE(ID_ZADANIA, 0)"
+                                       " FROM PB_PWYK_J_POZ WHERE ID_PWYK_J = :J");
+    QHash<QString, int> twin;
+    db::Statement q(s.dm->DB, sql);
+    q.bind(QStringLiteral("J"), s.bareDoc);
+    q.execute();
+    while (q.next()) twin.insert(q.value(1).toString(), q.value(0).toInt());
+    q.close();
+    QHash<int, int> out;
+    db::Statement saved(s.dm->DB, sql);
+    saved.bind(QStringLiteral("J"), s.savedDoc);
+    saved.execute();
+    while (saved.next()) out.insert(saved.value(0).toInt(), twin.value(saved.value(1).toString()));
+    saved.close();
+    s.dm->DB.commit();
+    return out;
 }
 
+// Saving the unit document with every value changed: ours `Zapis_PozWyk` of the working copy, the
+// bare client one prepared UPDATE OR INSERT per row of the twin with the same values; in turns,
+// both documents read back and checked equal.
 void savePositions(benchmark::State& state)
 {
     Setup& s = setup();
@@ -248,22 +226,47 @@ void savePositions(benchmark::State& state)
     m.qryPB_PWYK.Locate(QStringLiteral("DATA_PWYK"), s.date.addDays(-1));
     m.qryPB_PWYK_J.Locate(QStringLiteral("ID_PWYK_J"), s.savedDoc);
     data::MemTable& w = m.kbmPB_PWYK_J_POZ;
-    double seconds = 0;
+    const QHash<int, int> twin = twinIds(s);
+    db::Connection::Impl& c = s.dm->DB.impl();
+    ITransaction* tra = c.requireTransaction();
+    bench::BareStatement upsert(c, tra,
+                                "update or insert into PB_PWYK_J_POZ (ID_PWYK_J_POZ, ID_PWYK_J, WARTOSC) values (?, ?, ?)"
+                                " matching (ID_PWYK_J_POZ)");
+    double bump = 0;
+    bool saved = true;
+    bench::Turns turns;
     for (auto _ : state) {
+        // The user's edits of the working copy, and the same values for the twin (not timed).
         state.PauseTiming();
         bump += 1;
+        std::vector<std::pair<int, double>> values;
         int i = 0;
         for (w.First(); !w.Eof(); w.Next(), ++i) {
             w.Edit();
             w.FieldByName("WARTOSC").SetAsFloat(100.0 + double(i) + bump);
             w.Post();
+            values.emplace_back(twin.value(w.FieldByName("ID_PWYK_J_POZ").AsInteger()), 100.0 + double(i) + bump);
         }
         state.ResumeTiming();
-        seconds += timed([&] {
-            if (!m.Zapis_PozWyk(s.savedDoc)) state.SkipWithError("refused");
-        });
+        turns.run([&] { saved = m.Zapis_PozWyk(s.savedDoc); },
+                  [&] {
+                      tra = c.requireTransaction();
+                      for (const auto& [id, v] : values) {
+                          upsert.setInt(0, id);
+                          upsert.setInt(1, s.bareDoc);
+                          upsert.setDouble(2, v);
+                          upsert.run(tra);
+                      }
+                      s.dm->DB.commit();
+                  });
+        if (!saved) {
+            state.SkipWithError("refused");
+            return;
+        }
+        if (!bench::SameAnswer(state, storedValues(s, s.savedDoc), storedValues(s, s.bareDoc), "the saved documents")) return;
     }
-    report(state, 1, seconds, w.RecordCount(), true);
+    state.counters["rows"] = w.RecordCount();
+    turns.report(state);
 }
 
 execution::TPWykPrintScope printScope(Setup& s)
@@ -277,39 +280,7 @@ execution::TPWykPrintScope printScope(Setup& s)
     return p;
 }
 
-// Sets input i of a bare statement from a value, by the type the server described.
-void setInput(db::Connection::Impl& c, bench::BareStatement& st, unsigned i, const QVariant& v)
-{
-    IMessageMetadata* in = st.statement()->getInputMetadata(c.st());
-    unsigned char* at = st.buffer() + in->getOffset(c.st(), i);
-    *reinterpret_cast<short*>(st.buffer() + in->getNullOffset(c.st(), i)) = 0;
-    switch (in->getType(c.st(), i) & ~1u) {
-    case SQL_LONG: *reinterpret_cast<ISC_LONG*>(at) = v.toInt(); break;
-    case SQL_TYPE_DATE: {
-        const QDate d = v.toDate();
-        *reinterpret_cast<ISC_DATE*>(at) = c.util->encodeDate(d.year(), d.month(), d.day());
-        break;
-    }
-    case SQL_TEXT: {
-        const QByteArray t = v.toString().toLatin1();
-        const unsigned n = in->getLength(c.st(), i);
-        std::memset(at, ' ', n);
-        std::memcpy(at, t.constData(), std::min<size_t>(size_t(t.size()), n));
-        break;
-    }
-    case SQL_VARYING: {
-        const QByteArray t = v.toString().toLatin1();
-        const short n = short(t.size());
-        std::memcpy(at, &n, sizeof n);
-        std::memcpy(at + 2, t.constData(), size_t(n));
-        break;
-    }
-    default: break;
-    }
-    in->release();
-}
-
-void barePrint(benchmark::State& state)
+void preparePrint(benchmark::State& state)
 {
     Setup& s = setup();
     db::Connection::Impl& c = s.dm->DB.impl();
@@ -351,52 +322,43 @@ void barePrint(benchmark::State& state)
     const QVariantList taskIn{p.date, p.idPwykJ, QStringLiteral("D"), QStringLiteral("W"), QStringLiteral("D"), QStringLiteral("W")};
     std::pair<bench::BareStatement*, const QVariantList*> all[] = {{&plan, &planIn}, {&positions, &groupIn}, {&parGroups, &groupIn},
                                                                     {&taskGroups, &taskIn}};
-    double seconds = 0;
-    int rows = 0;
-    for (auto _ : state) {
-        seconds += timed([&] {
-            tra = c.requireTransaction();
-            rows = 0;
-            for (auto& [st, in] : all) {
-                for (int i = 0; i < in->size(); ++i) setInput(c, *st, unsigned(i), in->at(i));
-                bench::BareCursor cursor(c, st->statement(), st->output());
-                IResultSet* rs = st->open(tra);
-                while (rs->fetchNext(c.st(), cursor.buffer()) == IStatus::RESULT_OK) ++rows;
-                c.check();
-                rs->close(c.st());
-                c.check();
-            }
-            s.dm->DB.commit();
-        });
-    }
-    report(state, 2, seconds, rows, false);
-}
-
-void preparePrint(benchmark::State& state)
-{
-    Setup& s = setup();
     execution::TdtmPWykDruk print(s.dm->DB);
-    const execution::TPWykPrintScope p = printScope(s);
-    double seconds = 0;
+    std::vector<unsigned char> rows[std::size(all)];
+    bench::Turns turns;
+    bench::Answer bare;
     for (auto _ : state) {
-        seconds += timed([&] {
-            print.PrepareAll(p);
-            s.dm->DB.commit();
-        });
+        turns.run(
+            [&] {
+                print.PrepareAll(p);
+                s.dm->DB.commit();
+            },
+            [&] {
+                tra = c.requireTransaction();
+                size_t k = 0;
+                for (auto& [st, in] : all) {
+                    for (int i = 0; i < in->size(); ++i) st->set(unsigned(i), in->at(i));
+                    st->fetchRows(tra, rows[k++]);
+                }
+                s.dm->DB.commit();
+            });
+        bare = {};
+        for (size_t k = 0; k < std::size(all); ++k) bare = bare + bench::AnswerOf(*all[k].first, rows[k]);
+        if (print.qryWykPoz_O.RecordCount() < 4000) {
+            state.SkipWithError("the unit document is not there");
+            return;
+        }
+        const bench::Answer ours = bench::Answer{} + bench::AnswerOf(print.qryPlanPierw) + bench::AnswerOf(print.qryWykPoz_O) +
+                                   bench::AnswerOf(print.qryWykPoz_P) + bench::AnswerOf(print.qryWykPoz_Z);
+        if (!bench::SameAnswer(state, ours, bare)) return;
     }
-    const int rows = print.qryPlanPierw.RecordCount() + print.qryWykPoz_O.RecordCount() + print.qryWykPoz_P.RecordCount() +
-                     print.qryWykPoz_Z.RecordCount();
-    if (print.qryWykPoz_O.RecordCount() < 4000) state.SkipWithError("the unit document is not there");
-    report(state, 2, seconds, rows, true);
+    state.counters["rows"] = double(bare.rows);
+    turns.report(state);
 }
 
 }  // namespace
 
-BENCHMARK(bareNewDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(newDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(bareSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(savePositions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(barePrint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(preparePrint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)

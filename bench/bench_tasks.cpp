@@ -1,13 +1,13 @@
 // The task dictionary's list with versioning on and "Aktualne": 60,000 task versions (20 units,
 // 3,000 tasks each, every task in two versions of which one is valid at the history date). Our
 // side is the task window's OpenTaskList (the bound statement into the module's task list); the
-// bare client runs the same statement with the same two parameters through a prepared cursor into
-// its own message buffer, on the same attachment.
+// bare client runs the same statement with the same parameters into memory, on the same attachment.
 // The task-groups window's candidate list over the same versions (one group holding every tenth
-// task): our OpenCandidateTasks against the bare client running the same statement, turn about in
-// each iteration; the counter vs_bare is our time over the bare client's.
+// task): our OpenCandidateTasks against the bare client running the same statement.
+// The sides run in turns in each iteration and their rows are checked equal; vs_bare is the median
+// of our time over the bare client's.
 #include "BenchMain.h"
-#include "BareCursor.h"
+#include "BareClient.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
 #include "support/QuietUpgradeUi.h"
@@ -103,6 +103,30 @@ dictionaries::TTaskListSpec listSpec()
     return spec;
 }
 
+// Ours (`open`) and the bare client running the same statement with the same values, in turns;
+// the rows of both checked equal.
+void againstBare(benchmark::State& state, const dictionaries::TSqlText& t, data::DataSet& list, int expected,
+                 const std::function<void()>& open)
+{
+    db::Connection::Impl& c = setup().dm->DB.impl();
+    Firebird::ITransaction* tra = c.requireTransaction();
+    bench::BareStatement bare(c, tra, t.sql);
+    bare.bindAll(t.params);
+    std::vector<unsigned char> rows;
+    bench::Turns turns;
+    for (auto _ : state) {
+        turns.run(open, [&] { bare.fetchRows(c.requireTransaction(), rows); });
+        if (list.RecordCount() != expected) {
+            state.SkipWithError("wrong row count");
+            return;
+        }
+        if (!bench::SameAnswer(state, bench::AnswerOf(list), bench::AnswerOf(bare, rows))) return;
+    }
+    state.SetItemsProcessed(state.iterations() * expected);
+    turns.report(state);
+}
+
+// The task window's list with versioning on and "Aktualne".
 void openTaskList(benchmark::State& state)
 {
     dictionaries::TdtmSlwB* m = dictionaries::dtmSlwB();
@@ -111,161 +135,10 @@ void openTaskList(benchmark::State& state)
         return;
     }
     dictionaries::TfrmZadania form(*m, {true, kHistory});
-    for (auto _ : state) {
-        form.OpenTaskList();
-        if (m->qryPB_ZADANIA_GL.RecordCount() != kCurrent) state.SkipWithError("wrong row count");
-    }
-    state.SetItemsProcessed(state.iterations() * kCurrent);
+    againstBare(state, dictionaries::BuildTaskList(listSpec()), m->qryPB_ZADANIA_GL, kCurrent, [&] { form.OpenTaskList(); });
 }
 
-void bareClient(benchmark::State& state)
-{
-    db::Connection::Impl& c = setup().dm->DB.impl();
-    const dictionaries::TSqlText t = dictionaries::BuildTaskList(listSpec());
-    QString sql = t.sql;
-    sql.replace(QStringLiteral(":HIST_DATE"), QStringLiteral("?")).replace(QStringLiteral(":TYP_RF"), QStringLiteral("?"));
-    const std::string text = sql.toStdString();
-    ITransaction* tra = c.requireTransaction();
-    IStatement* stmt = c.attachment->prepare(c.st(), tra, 0, text.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-    c.check();
-    IMessageMetadata* in = stmt->getInputMetadata(c.st());
-    IMessageMetadata* meta = stmt->getOutputMetadata(c.st());
-    c.check();
-    // The two parameters in the statement's own input message: the date, then the letter.
-    std::vector<unsigned char> input(in->getMessageLength(c.st()) + 8, 0);
-    const ISC_DATE date = c.util->encodeDate(kHistory.year(), kHistory.month(), kHistory.day());
-    std::memcpy(input.data() + in->getOffset(c.st(), 0), &date, sizeof date);
-    unsigned char* letter = input.data() + in->getOffset(c.st(), 1);
-    if ((in->getType(c.st(), 1) & ~1u) == SQL_VARYING) {
-        const short one = 1;
-        std::memcpy(letter, &one, sizeof one);
-        letter[2] = 'R';
-    } else {
-        std::memset(letter, ' ', in->getLength(c.st(), 1));
-        letter[0] = 'R';
-    }
-    const unsigned columns = meta->getCount(c.st());
-    std::vector<unsigned> nullOff(columns);
-    for (unsigned i = 0; i < columns; ++i) nullOff[i] = meta->getNullOffset(c.st(), i);
-    const unsigned length = meta->getMessageLength(c.st());
-    std::vector<std::uint64_t> out(length / 8 + 1);
-    auto* buf = reinterpret_cast<unsigned char*>(out.data());
-    for (auto _ : state) {
-        qint64 sum = 0;
-        int rows = 0;
-        IResultSet* rs = stmt->openCursor(c.st(), tra, in, input.data(), meta, 0);
-        c.check();
-        while (rs->fetchNext(c.st(), buf) == IStatus::RESULT_OK) {
-            for (unsigned i = 0; i < columns; ++i) sum += *reinterpret_cast<const short*>(buf + nullOff[i]);
-            ++rows;
-        }
-        rs->close(c.st());
-        c.check();
-        if (rows != kCurrent) state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kCurrent);
-    in->release();
-    meta->release();
-    stmt->free(c.st());
-}
-
-// A statement prepared by the bare client, its ":NAME" parameters turned into markers and its
-// input message filled once from the values (integers, dates, short texts) by the statement's own
-// input metadata; each run fetches every row into one output buffer.
-class BareStatement {
-public:
-    BareStatement(db::Connection::Impl& c, const dictionaries::TSqlText& t) : c_(c)
-    {
-        QStringList order;
-        QString sql = t.sql;
-        static const QRegularExpression name(QStringLiteral(":([A-Z_]+)"));
-        for (auto it = name.globalMatch(sql); it.hasNext();) order << it.next().captured(1);
-        sql.replace(name, QStringLiteral("?"));
-        const std::string text = sql.toStdString();
-        tra_ = c.requireTransaction();
-        stmt_ = c.attachment->prepare(c.st(), tra_, 0, text.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-        c.check();
-        in_ = stmt_->getInputMetadata(c.st());
-        meta_ = stmt_->getOutputMetadata(c.st());
-        c.check();
-        input_.assign(in_->getMessageLength(c.st()) + 8, 0);
-        for (int i = 0; i < order.size(); ++i) put(unsigned(i), t.params.value(order[i]));
-        out_ = std::make_unique<bench::BareCursor>(c, stmt_, meta_);
-        for (unsigned i = 0, n = meta_->getCount(c.st()); i < n; ++i) nullOff_.push_back(meta_->getNullOffset(c.st(), i));
-    }
-    ~BareStatement()
-    {
-        in_->release();
-        meta_->release();
-        stmt_->free(c_.st());
-    }
-    // The rows of one run; the null flags are summed so that every row is read.
-    int run(qint64& sum)
-    {
-        IResultSet* rs = stmt_->openCursor(c_.st(), tra_, in_, input_.data(), meta_, 0);
-        c_.check();
-        int rows = 0;
-        unsigned char* buf = out_->buffer();
-        while (rs->fetchNext(c_.st(), buf) == IStatus::RESULT_OK) {
-            for (unsigned off : nullOff_) sum += *reinterpret_cast<const short*>(buf + off);
-            ++rows;
-        }
-        rs->close(c_.st());
-        c_.check();
-        return rows;
-    }
-
-private:
-    void put(unsigned i, const QVariant& v)
-    {
-        unsigned char* at = input_.data() + in_->getOffset(c_.st(), i);
-        switch (in_->getType(c_.st(), i) & ~1u) {
-        case SQL_LONG: {
-            const ISC_LONG n = v.toInt();
-            std::memcpy(at, &n, sizeof n);
-            break;
-        }
-        case SQL_TYPE_DATE: {
-            const QDate d = v.toDate();
-            const ISC_DATE date = c_.util->encodeDate(d.year(), d.month(), d.day());
-            std::memcpy(at, &date, sizeof date);
-            break;
-        }
-        case SQL_VARYING: {
-            const QByteArray b = v.toString().toLatin1();
-            const short n = short(b.size());
-            std::memcpy(at, &n, sizeof n);
-            std::memcpy(at + 2, b.constData(), size_t(n));
-            break;
-        }
-        default: {  // fixed text
-            const QByteArray b = v.toString().toLatin1();
-            std::memset(at, ' ', in_->getLength(c_.st(), i));
-            std::memcpy(at, b.constData(), size_t(b.size()));
-        }
-        }
-    }
-
-    db::Connection::Impl& c_;
-    ITransaction* tra_ = nullptr;
-    IStatement* stmt_ = nullptr;
-    IMessageMetadata* in_ = nullptr;
-    IMessageMetadata* meta_ = nullptr;
-    std::vector<unsigned char> input_;
-    std::vector<unsigned> nullOff_;
-    std::unique_ptr<bench::BareCursor> out_;
-};
-
-double secondsOf(const std::function<void()>& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The window's candidate list with versioning on and "Aktualne", every year: ours and the bare
-// client's turn about, each timed; only ours counts as the benchmark's time.
+// The groups window's candidate list with versioning on and "Aktualne", every year.
 void openCandidateTasks(benchmark::State& state)
 {
     dictionaries::TdtmSlwB* m = dictionaries::dtmSlwB();
@@ -285,27 +158,11 @@ void openCandidateTasks(benchmark::State& state)
     spec.versioning = true;
     spec.historyDate = kHistory;
     spec.przeplyw = QStringLiteral("W");
-    BareStatement bare(setup().dm->DB.impl(), dictionaries::BuildCandidateTasks(spec));
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        qint64 sum = 0;
-        int rows = 0;
-        theirs += secondsOf([&] { rows = bare.run(sum); });
-        benchmark::DoNotOptimize(sum);
-        if (rows != kCandidates) state.SkipWithError("wrong bare row count");
-        state.ResumeTiming();
-        ours += secondsOf([&] { groups.OpenCandidateTasks(); });
-        if (m->qryPB_SL_ZADANIA.RecordCount() != kCandidates) state.SkipWithError("wrong row count");
-    }
-    state.SetItemsProcessed(state.iterations() * kCandidates);
-    state.counters["bare_ms"] = benchmark::Counter(1000.0 * theirs / double(state.iterations()));
-    state.counters["vs_bare"] = benchmark::Counter(theirs > 0 ? ours / theirs : 0);
+    againstBare(state, dictionaries::BuildCandidateTasks(spec), m->qryPB_SL_ZADANIA, kCandidates, [&] { groups.OpenCandidateTasks(); });
 }
 
 }  // namespace
 BENCHMARK(openCandidateTasks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(bareClient)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(openTaskList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)

@@ -5,7 +5,7 @@
 // read the financing rows, insert each on its new position, commit — with the client's own
 // message buffers; the counter vs_bare is the one time over the other.
 #include "BenchMain.h"
-#include "BarePrepared.h"
+#include "BareClient.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
 
@@ -24,7 +24,7 @@
 
 using namespace tarvo;
 using namespace Firebird;
-using bench::BarePrepared;
+using bench::BareStatement;
 using bench::copyColumn;
 
 namespace {
@@ -97,7 +97,7 @@ Setup& setup()
 int bareCopy(db::Connection::Impl& c, int source, int unit, int resolution)
 {
     ITransaction* tra = c.requireTransaction();
-    BarePrepared version(c, tra,
+    BareStatement version(c, tra,
                           "INSERT INTO PB_BUDZET_J (IDSPRAW, ID_JB, ROK, STATUS, WERSJA, DATAROZP, STARTOPER, ID_UCHWALY,"
                           " LASTMODIFY, LASTOPERMOD) VALUES (0, ?, '2011', 1, (SELECT COALESCE(MAX(WERSJA), 0) + 1 FROM"
                           " PB_BUDZET_J WHERE ID_UCHWALY = ? AND ID_JB = ?), CURRENT_DATE, 0, ?, CURRENT_TIMESTAMP, 0)"
@@ -110,7 +110,7 @@ int bareCopy(db::Connection::Impl& c, int source, int unit, int resolution)
     const int dest = version.outInt(0);
 
     // Positions: read all, then insert each with RETURNING.
-    BarePrepared read(c, tra,
+    BareStatement read(c, tra,
                        "select IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW, ID_ZRFIN, ID_KONTR,"
                        " STAT_KONTR from PB_BUDZET_J_POZ where (IDSPRAW=?) and ((PRZEPLYW=?) or (?='a'))");
     read.setInt(0, source);
@@ -134,7 +134,7 @@ int bareCopy(db::Connection::Impl& c, int source, int unit, int resolution)
     rs->close(c.st());
     c.check();
 
-    BarePrepared insert(c, tra,
+    BareStatement insert(c, tra,
                          "INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW,"
                          " ID_ZRFIN, ID_KONTR, STAT_KONTR) VALUES (0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING IDD");
     QHash<int, int> newIdd;
@@ -147,7 +147,7 @@ int bareCopy(db::Connection::Impl& c, int source, int unit, int resolution)
     }
 
     // Financing rows, attached to the new positions.
-    BarePrepared sources(c, tra,
+    BareStatement sources(c, tra,
                           "select z.IDD, z.ID_ZADANIA, z.ROK, z.ID_ZF, z.KWOTA, z.RODZAJ, z.DATA, z.LASTMODIFY, z.ROKB,"
                           " z.ID_UCHWALY, z.LASTOPERMOD from PB_BUDZET_J_POZ p join PB_ZADANIA_K z on z.IDD=p.IDD"
                           " where p.IDSPRAW = ?");
@@ -161,7 +161,7 @@ int bareCopy(db::Connection::Impl& c, int source, int unit, int resolution)
     c.check();
     rs->close(c.st());
     c.check();
-    BarePrepared insertSource(c, tra,
+    BareStatement insertSource(c, tra,
                                "insert into PB_ZADANIA_K (ID_ZADANIA, ROK, ID_ZF, KWOTA, RODZAJ, DATA, LASTMODIFY, ROKB,"
                                " ID_UCHWALY, LASTOPERMOD, IDD) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (size_t r = 0; r < sourceRows.size(); r += sourceLength) {

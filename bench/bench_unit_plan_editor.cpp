@@ -7,7 +7,7 @@
 // prepared once, with hand-made message buffers, in one transaction on the same attachment. Load: the editor fills its memory
 // tables; the bare client fetches the same rows of the same three statements into the statements'
 // own buffers. The ratios are printed as the counters save_vs_bare and load_vs_bare.
-#include "BareCursor.h"
+#include "BareClient.h"
 #include "support/Builders.h"
 #include "support/TestDatabase.h"
 

@@ -6,7 +6,7 @@
 // a commit after each of include and remove — with the client's own message buffers; the two take
 // turns at going first, and the counter vs_bare is the one total time over the other.
 #include "BenchMain.h"
-#include "BarePrepared.h"
+#include "BareClient.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
 
@@ -28,7 +28,7 @@
 
 using namespace tarvo;
 using namespace Firebird;
-using bench::BarePrepared;
+using bench::BareStatement;
 using bench::copyColumn;
 
 namespace {
@@ -130,12 +130,12 @@ struct BareMerge {
     db::Connection::Impl& c;
     ITransaction* tra;
     int user;
-    BarePrepared locate, sources, sourceUpdate, sourceDelete, sourceInsert, positionUpdate, positionDelete, positionInsert;
+    BareStatement locate, sources, sourceUpdate, sourceDelete, sourceInsert, positionUpdate, positionDelete, positionInsert;
     const size_t posLength, srcLength;
-    BarePrepared& pos;
-    BarePrepared& src;
+    BareStatement& pos;
+    BareStatement& src;
 
-    BareMerge(db::Connection::Impl& conn, ITransaction* t, int u, BarePrepared& p, BarePrepared& s)
+    BareMerge(db::Connection::Impl& conn, ITransaction* t, int u, BareStatement& p, BareStatement& s)
         : c(conn), tra(t), user(u),
           locate(conn, t, positional(unit_budget::kMergeLocateSql).constData()),
           sources(conn, t, positional(unit_budget::kMergeSourcesSql).constData()),
@@ -150,7 +150,7 @@ struct BareMerge {
     }
     double posDouble(const unsigned char* row, unsigned col) { return *reinterpret_cast<const double*>(row + pos.outOffset(col)); }
     int posInt(const unsigned char* row, unsigned col) { return *reinterpret_cast<const int*>(row + pos.outOffset(col)); }
-    void setTimestamp(BarePrepared& s, unsigned i)
+    void setTimestamp(BareStatement& s, unsigned i)
     {
         std::memset(&s.inBuf[s.inOffset(i)], 0, 8);
         std::memset(&s.inBuf[s.inNull(i)], 0, 2);
@@ -181,7 +181,7 @@ struct BareMerge {
             if (found < count) {
                 const unsigned char* row = &plan[found * len];
                 const std::int64_t sum = amount[found] + add;
-                BarePrepared& st = sum == 0 ? sourceDelete : sourceUpdate;
+                BareStatement& st = sum == 0 ? sourceDelete : sourceUpdate;
                 const unsigned base = sum == 0 ? 0 : 3;
                 st.setInt(base, posInt(q, 1));
                 st.setInt(base + 1, planIdd);
@@ -258,18 +258,18 @@ struct BareMerge {
 void bareMerge(db::Connection::Impl& c, int request, int resolution, int factor, int user)
 {
     ITransaction* tra = c.requireTransaction();
-    BarePrepared jb(c, tra, "select ID_JB from PB_WNIOSKI where ID_WNIOSKU=?");
+    BareStatement jb(c, tra, "select ID_JB from PB_WNIOSKI where ID_WNIOSKU=?");
     jb.setInt(0, request);
     int unit = 0;
     jb.fetch(tra, [&](const unsigned char*) { unit = jb.outInt(0); });
-    BarePrepared vers(c, tra, "select IDSPRAW from PB_BUDZET_J where ID_UCHWALY=? and ID_JB=? and STATUS<>? order by WERSJA");
+    BareStatement vers(c, tra, "select IDSPRAW from PB_BUDZET_J where ID_UCHWALY=? and ID_JB=? and STATUS<>? order by WERSJA");
     vers.setInt(0, resolution);
     vers.setInt(1, unit);
     vers.setInt(2, 10);
     std::vector<int> versions;
     vers.fetch(tra, [&](const unsigned char*) { versions.push_back(vers.outInt(0)); });
 
-    BarePrepared pos(c, tra,
+    BareStatement pos(c, tra,
                       "select p.IDD, p.ID_ZADANIA, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4, p.WARTOSC, p.PRZEPLYW, p.ID_ZRFIN, p.ID_KONTR,"
                       " p.STAT_KONTR from PB_WNIOSEK_J_POZ p join PB_WNIOSEK_J w on p.IDSPRAW=w.IDSPRAW where w.STATUS<>10"
                       " and w.ID_UCHWALY=? and p.PRZEPLYW<>'Z' order by p.IDD");
@@ -282,7 +282,7 @@ void bareMerge(db::Connection::Impl& c, int request, int resolution, int factor,
         index.insert(*reinterpret_cast<const int*>(row + pos.outOffset(0)), int(positions.size() / posLength));
         positions.insert(positions.end(), row, row + posLength);
     });
-    BarePrepared src(c, tra,
+    BareStatement src(c, tra,
                       "select z.IDD, z.ID_ZF, z.ROK, z.ROKB, z.RODZAJ, z.KWOTA, z.ID_ZADANIA from PB_WNIOSEK_J_POZ p"
                       " join PB_WNIOSEK_J w on p.IDSPRAW=w.IDSPRAW join PB_ZADANIA_K z on z.IDD=p.IDD where w.STATUS<>10"
                       " and w.ID_UCHWALY=? and p.PRZEPLYW<>'Z' order by z.IDD, z.ID_ZF");

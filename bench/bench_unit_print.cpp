@@ -5,7 +5,7 @@
 // attachment and fetches every row, the positions into a memory table, and renders the same
 // template from that table to PDF. The counter vs_bare is our time over the bare client's.
 #include "BenchMain.h"
-#include "BarePrepared.h"
+#include "BareClient.h"
 #include "PrintSeed.h"
 #include "support/TestDatabase.h"
 
@@ -166,29 +166,16 @@ void bareClient(benchmark::State& state)
         for (size_t k = 0; k < statements.size(); ++k) {
             const auto& [sql, values] = statements[k];
             const bool last = k + 1 == statements.size();
-            const db::sql::NamedSql named = db::sql::parseNamedParameters(sql);
-            const std::string text = named.sql.toStdString();
-            IStatement* stmt = c.attachment->prepare(c.st(), tra, 0, text.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-            c.check();
-            IMessageMetadata* in = stmt->getInputMetadata(c.st());
-            IMessageMetadata* out = stmt->getOutputMetadata(c.st());
-            c.check();
-            std::vector<unsigned char> input = bench::InputMessage(c, in, named.placeholders, values);
-            std::vector<std::uint64_t> buf(out->getMessageLength(c.st()) / 8 + 1);
+            bench::BareStatement st(c, tra, sql);
+            st.bindAll(values);
             std::vector<Column> cols;
             if (last) {
-                cols = columnsOf(c, out, positions);
+                cols = columnsOf(c, st.out, positions);
                 positions.Open();
             }
-            IResultSet* rs = stmt->openCursor(c.st(), tra, in, input.data(), out, 0);
-            c.check();
-            while (rs->fetchNext(c.st(), reinterpret_cast<unsigned char*>(buf.data())) == IStatus::RESULT_OK)
-                if (last) appendRow(cols, reinterpret_cast<const unsigned char*>(buf.data()), positions);
-            rs->close(c.st());
-            c.check();
-            in->release();
-            out->release();
-            stmt->free(c.st());
+            st.fetch(tra, [&](const unsigned char* row) {
+                if (last) appendRow(cols, row, positions);
+            });
         }
         report::Report r;
         r.LoadFromFile(templ);

@@ -6,7 +6,7 @@
 // same values into the statements' own input messages and fetches every row on the same
 // attachment. The counter vs_bare is our time over the bare client's in this run.
 #include "BenchMain.h"
-#include "BarePrepared.h"
+#include "BareClient.h"
 #include "PrintSeed.h"
 #include "support/Builders.h"
 #include "support/TestDatabase.h"
@@ -112,23 +112,9 @@ void bareClient(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         qint64 rows = 0;
         for (const auto& [sql, values] : statements) {
-            const db::sql::NamedSql named = db::sql::parseNamedParameters(sql);
-            const std::string text = named.sql.toStdString();
-            IStatement* stmt = c.attachment->prepare(c.st(), tra, 0, text.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-            c.check();
-            IMessageMetadata* in = stmt->getInputMetadata(c.st());
-            IMessageMetadata* out = stmt->getOutputMetadata(c.st());
-            c.check();
-            std::vector<unsigned char> input = bench::InputMessage(c, in, named.placeholders, values);
-            std::vector<std::uint64_t> buf(out->getMessageLength(c.st()) / 8 + 1);
-            IResultSet* rs = stmt->openCursor(c.st(), tra, in, input.data(), out, 0);
-            c.check();
-            while (rs->fetchNext(c.st(), reinterpret_cast<unsigned char*>(buf.data())) == IStatus::RESULT_OK) ++rows;
-            rs->close(c.st());
-            c.check();
-            in->release();
-            out->release();
-            stmt->free(c.st());
+            bench::BareStatement st(c, tra, sql);
+            st.bindAll(values);
+            rows += st.fetch(tra, [](const unsigned char*) {});
         }
         benchmark::DoNotOptimize(rows);
         s.bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

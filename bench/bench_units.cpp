@@ -5,7 +5,7 @@
 // attachment (in the list's order, and in none). The difference is the cost of our datasets, the
 // filter and the rights read.
 #include "BenchMain.h"
-#include "BareCursor.h"
+#include "BareClient.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
 #include "support/QuietUpgradeUi.h"

@@ -5,7 +5,7 @@
 // one. The statements one reload runs are counted (SQL trace) with 12 and with 120 approved
 // demands: the figures are read once per unit, never per demand.
 #include "BenchMain.h"
-#include "BarePrepared.h"
+#include "BareClient.h"
 #include "support/Builders.h"
 #include "support/TestDatabase.h"
 
@@ -179,7 +179,7 @@ void BM_Reload(benchmark::State& state)
         Firebird::ITransaction* tra = impl.requireTransaction();
         long rows = 0;
         for (const QByteArray& q : bare) {
-            bench::BarePrepared st(impl, tra, q.constData());
+            bench::BareStatement st(impl, tra, q.constData());
             st.fetch(tra, [&rows](const unsigned char*) { ++rows; });
         }
         benchmark::DoNotOptimize(rows);

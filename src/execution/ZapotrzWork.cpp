@@ -16,7 +16,14 @@ QString s(const char* text) { return QString::fromUtf8(text); }
 
 Decimal amount(const QVariant& v) { return Decimal::fromDouble(v.toDouble(), 4); }
 
-void add(QHash<QString, Decimal>& h, const QString& key, const Decimal& v) { h[key] = TZapFigures::get(h, key) + v; }
+// One lookup per amount: an absent key starts from the amount itself (a zero at the amounts' scale
+// plus it, as TZapFigures::get reads an absent key).
+void add(QHash<QString, Decimal>& h, const QString& key, const Decimal& v)
+{
+    const auto it = h.find(key);
+    if (it == h.end()) h.insert(key, Decimal(0, 4) + v);
+    else *it = *it + v;
+}
 
 void addMonths(QHash<QString, std::vector<Decimal>>& h, const QString& key, const std::vector<Decimal>& months)
 {
@@ -116,32 +123,36 @@ TZapFigures TZapotrzWork::ReadFigures(int unit) const
         addMonths(f.harmChapter, ChapterKey(flow, text(st, 1), text(st, 2)), months);
     });
     each(conn_, kPaidSql, p, [&](const db::Statement& st) {
+        // The keys share their parts: each part is made once per row (as MonthKey and
+        // MonthChapterKey would make them from the trimmed texts).
         const QString demand = QString::number(st.value(0).toInt()) + QLatin1Char('|');
-        const int okres = st.value(1).toInt();
-        const QString flow = text(st, 2), dzial = text(st, 3), rozdzial = text(st, 4);
+        const QString month = QString::number(st.value(1).toInt()) + QLatin1Char('|');
+        const QString flow = text(st, 2);
         const Decimal v = amount(st.value(5));
-        const QString chapter = ChapterKey(flow, dzial, rozdzial);
+        const QString chapter = ChapterKey(flow, text(st, 3), text(st, 4));
         add(f.paidYear, flow, v);
         add(f.paidYearChapter, chapter, v);
-        add(f.paidMonth, MonthKey(okres, flow), v);
-        add(f.paidMonthChapter, MonthChapterKey(okres, flow, dzial, rozdzial), v);
+        add(f.paidMonth, month + flow, v);
+        add(f.paidMonthChapter, month + chapter, v);
         add(f.demandPaid, demand + flow, v);
         add(f.demandPaidChapter, demand + chapter, v);
     });
     each(conn_, kDemandedSql, p, [&](const db::Statement& st) {
         const QString demand = QString::number(st.value(0).toInt()) + QLatin1Char('|');
-        const int okres = st.value(1).toInt();
-        const QString flow = text(st, 3), dzial = text(st, 4), rozdzial = text(st, 5);
+        const QString flow = text(st, 3);
         const Decimal v = amount(st.value(6));
         add(f.demandTotal, demand + flow, v);
         if (st.value(2).toInt() != zsApproved) return;
-        add(f.demandedMonth, MonthKey(okres, flow), v);
-        add(f.demandedMonthChapter, MonthChapterKey(okres, flow, dzial, rozdzial), v);
+        const QString month = QString::number(st.value(1).toInt()) + QLatin1Char('|');
+        add(f.demandedMonth, month + flow, v);
+        add(f.demandedMonthChapter, month + ChapterKey(flow, text(st, 4), text(st, 5)), v);
     });
     each(conn_, kTransfersSql, p, [&](const db::Statement& st) {
         const int id = st.value(0).toInt();
         add(f.transferTotal, QString::number(id) + QLatin1Char('|') + text(st, 1), amount(st.value(2)));
-        f.transferDemanded[id] = f.transferDemanded.value(id, Decimal(0, 4)) + amount(st.value(3));
+        const auto it = f.transferDemanded.find(id);
+        if (it == f.transferDemanded.end()) f.transferDemanded.insert(id, Decimal(0, 4) + amount(st.value(3)));
+        else *it = *it + amount(st.value(3));
     });
     return f;
 }

@@ -117,13 +117,14 @@ const LevelText& levelText(int level)
     return texts[level];
 }
 
+// Driven from the resolutions of the year: their adopted plans, then those plans' positions.
 QString planBeforeSql(const LevelText& t)
 {
     return TSqlLines{QStringLiteral(" SELECT %1, SUM(poz.WARTOSC) as PlanPoZ ").arg(t.compareColumns),
-                     QStringLiteral(" FROM PB_BUDZET_J_POZ poz, PB_BUDZET_J bj "),
-                     QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY "),
-                     QStringLiteral(" WHERE poz.IDSPRAW = bj.IDSPRAW "),
-                     core::BuildUchwalyBeforeCondition(QStringLiteral("AND "), std::nullopt, QStringLiteral("u"), true,
+                     QStringLiteral(" FROM PB_UCHWALY u "),
+                     QStringLiteral(" JOIN PB_BUDZET_J bj ON bj.ID_UCHWALY=u.ID_UCHWALY "),
+                     QStringLiteral(" JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW "),
+                     core::BuildUchwalyBeforeCondition(QStringLiteral(" WHERE "), std::nullopt, QStringLiteral("u"), true,
                                                        QStringLiteral("bj")),
                      QStringLiteral(" GROUP BY %1 ").arg(t.compareColumns)}
         .Text();
@@ -856,7 +857,9 @@ void TdtmBudzetO::openLevel(Level& l, const TUchwala& u, const std::vector<int>&
     l.agg.Close();
     TSqlLines sql(t.select);
     sql.Add(kAggregateFrom);
-    const TBoundList set = BindIds(QStringLiteral("bj.IDSPRAW"), chosen, QStringLiteral("IDS"));
+    // The list binds the positions' own column: the engine reads the chosen plans' positions
+    // through their index instead of testing every position against the list.
+    const TBoundList set = BindIds(QStringLiteral("poz.IDSPRAW"), chosen, QStringLiteral("IDS"));
     sql.Add(QStringLiteral("WHERE ") + set.condition);
     sql.Add(t.groupBy.split(QLatin1Char('\n')));
     sql.Add(t.orderBy);
@@ -893,32 +896,30 @@ void TdtmBudzetO::openLevel(Level& l, const TUchwala& u, const std::vector<int>&
 
 void TdtmBudzetO::openSumy(const TUchwala& u)
 {
-    const QStringList select = {QStringLiteral("SELECT '%1' AS TYP, poz.PRZEPLYW, jb.TYP_JB, SUM(poz.WARTOSC) AS WARTOSC "),
-                                QStringLiteral("FROM PB_BUDZET_J_POZ poz ")};
-    TSqlLines sql;
-    const QStringList linked = {QStringLiteral("JOIN PB_BUDZET_J bjz ON poz.IDSPRAW = bjz.IDSPRAW "),
-                                QStringLiteral("JOIN PB_S_JB jb ON jb.ID_JB=bjz.ID_JB "), QStringLiteral("WHERE bjz.IDSPRAW IN ( "),
-                                QStringLiteral("SELECT ID_BUD_J FROM  PB_BUDZET_O_J OJ "), QStringLiteral("WHERE OJ.IDSPRAW=:IDSPRAW ) ")};
+    // Each part is driven from the plans it sums (those the organ version links, or the adopted
+    // ones before the resolution) and reads their positions through the index.
+    const QString select = QStringLiteral("SELECT '%1' AS TYP, poz.PRZEPLYW, jb.TYP_JB, SUM(poz.WARTOSC) AS WARTOSC ");
+    const QStringList linked = {QStringLiteral("FROM (SELECT DISTINCT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:IDSPRAW) OJ "),
+                                QStringLiteral("JOIN PB_BUDZET_J bjz ON bjz.IDSPRAW = OJ.ID_BUD_J "),
+                                QStringLiteral("JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bjz.IDSPRAW "),
+                                QStringLiteral("JOIN PB_S_JB jb ON jb.ID_JB=bjz.ID_JB ")};
     const QStringList tail = {QStringLiteral("GROUP BY jb.TYP_JB, poz.PRZEPLYW ")};
+    TSqlLines sql;
     if (u.isPlan()) {
-        sql.Add(select.at(0).arg(QLatin1Char('P')));
-        sql.Add(select.at(1));
+        sql.Add(select.arg(QLatin1Char('P')));
         sql.Add(linked);
     } else {
-        sql.Add(select.at(0).arg(QLatin1Char('Z')));
-        sql.Add(select.at(1));
+        sql.Add(select.arg(QLatin1Char('Z')));
         sql.Add(linked);
         sql.Add(tail);
         sql.Add(QStringLiteral("UNION "));
-        sql.Add(select.at(0).arg(QLatin1Char('P')));
-        sql.Add(select.at(1));
-        sql.Add(QStringLiteral("JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "));
+        sql.Add(select.arg(QLatin1Char('P')));
+        sql.Add(QStringLiteral("FROM PB_UCHWALY u "));
+        sql.Add(QStringLiteral("JOIN PB_BUDZET_J bj ON bj.ID_UCHWALY=u.ID_UCHWALY "));
+        sql.Add(QStringLiteral("JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW "));
         sql.Add(QStringLiteral("JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "));
-        sql.Add(QStringLiteral("WHERE bj.IDSPRAW IN(SELECT IDSPRAW FROM PB_BUDZET_J bj "));
         // The chain as at the resolution's DATA_UOD, its values bound.
-        sql.Add(QStringLiteral("JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY ") +
-                core::BuildUchwalyBeforeCondition(QStringLiteral(" WHERE "), std::nullopt, QStringLiteral("u"), true, QStringLiteral("bj")) +
-                QStringLiteral(") "));
+        sql.Add(core::BuildUchwalyBeforeCondition(QStringLiteral(" WHERE "), std::nullopt, QStringLiteral("u"), true, QStringLiteral("bj")));
     }
     sql.Add(tail);
     sql.Add(QStringLiteral("ORDER BY 3, 2, 1 "));

@@ -275,6 +275,8 @@ void TPlanPositionEditor::hookEvents()
         return data::ErrorAction::Abort;
     };
     m.AfterPost = [this, &k](DataSet& d) {
+        // Every post of a loaded row moves its share of the totals, the editor's own too.
+        if (!loading_ && Loaded) columnSums_.UpdateCurrent(d);
         if (loading_ || Busy) return;
         const bool marked = d.FieldByName("POSTED").AsInteger() == 1;
         // The row's sources follow its task.
@@ -293,7 +295,7 @@ void TPlanPositionEditor::hookEvents()
         if (Loaded) {
             SetZrFinEditing(false);
             SetPositionEditing(false);
-            ComputeColumnTotals();
+            ColumnTotals = columnSums_.Totals(Facts.changeLayout);
         }
     };
     m.AfterCancel = [this](DataSet&) {
@@ -302,6 +304,7 @@ void TPlanPositionEditor::hookEvents()
         SetPositionEditing(false);
     };
     m.BeforeDelete = [this](DataSet& d) {
+        deletedIdd_ = d.FieldByName("idd").Value();
         if (loading_ || Busy) return;
         if (!Facts.hasOwnVersions || !Facts.editable) throw data::Abort();
         const int iddSrc = d.FieldByName("IDD_SRC").AsInteger();
@@ -324,6 +327,7 @@ void TPlanPositionEditor::hookEvents()
         shadows_.remove(d.FieldByName("idd").AsInteger());
     };
     m.AfterDelete = [this](DataSet& d) {
+        if (!loading_ && Loaded) columnSums_.Remove(deletedIdd_);
         if (loading_ || Busy) return;
         // Something is left to write only when a deletion waits or a row is still marked.
         bool marked = !pending_.empty();
@@ -332,7 +336,7 @@ void TPlanPositionEditor::hookEvents()
         Modified = marked;
         SetZrFinEditing(false);
         SetPositionEditing(false);
-        if (Loaded) ComputeColumnTotals();
+        if (Loaded) ColumnTotals = columnSums_.Totals(Facts.changeLayout);
     };
     m.AfterScroll = [this](DataSet& d) {
         if (loading_ || !Loaded || Busy || d.IsEditing()) return;
@@ -956,7 +960,8 @@ const QStringList& TPlanPositionEditor::TotalFields()
 void TPlanPositionEditor::ComputeColumnTotals()
 {
     if (Busy) return;
-    ColumnTotals = unit_budget::ComputeColumnTotals(memBudzet_J_POZ, TotalFields(), Facts.changeLayout);
+    columnSums_.Reset(memBudzet_J_POZ, TotalFields(), QStringLiteral("idd"));
+    ColumnTotals = columnSums_.Totals(Facts.changeLayout);
 }
 
 // ---- saving ----------------------------------------------------------------------------------

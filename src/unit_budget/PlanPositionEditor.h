@@ -142,7 +142,8 @@ public:
     void SetPositionEditing(bool on);
     void SetZrFinEditing(bool on);
 
-    // Totals under the grid, recomputed after a load and after each post.
+    // Totals under the grid: summed over every row after a load (and when asked), then changed by
+    // the posted or deleted row alone.
     TColumnTotals ColumnTotals;
     void ComputeColumnTotals();
     static const QStringList& TotalFields();
@@ -166,6 +167,8 @@ public:
     std::function<void()> HideWait;
 
 private:
+    TColumnSums columnSums_;
+    QVariant deletedIdd_;  // the key of the row being deleted, for its share of the totals
     struct RowShadow {
         bool sourcesBroken = false; // a source row failed to load: sources read-only, not rewritten
     };

@@ -33,8 +33,8 @@ Decimal ToCurrency(double value) { return Decimal::fromDouble(value, kCurrencySc
 Decimal ToCurrency(const QVariant& value)
 {
     if (value.isNull()) return kZero;
-    if (value.canConvert<Decimal>() && value.metaType() == QMetaType::fromType<Decimal>())
-        return value.value<Decimal>().rescaled(kCurrencyScale);
+    // The type compared by id: asking whether a conversion exists takes the registry's lock.
+    if (value.metaType() == QMetaType::fromType<Decimal>()) return value.value<Decimal>().rescaled(kCurrencyScale);
     bool ok = false;
     const double d = value.toDouble(&ok);
     return ok ? ToCurrency(d) : kZero;
@@ -230,29 +230,63 @@ QString TColumnTotals::text(const QString& field) const
     return data::formatNumber(sums.value(field), data::kMoneyFormat);
 }
 
-TColumnTotals ComputeColumnTotals(data::DataSet& positions, const QStringList& fields, bool changeLayout)
+void TColumnSums::Reset(data::DataSet& positions, const QStringList& fields, const QString& keyField)
 {
     // The ratio columns need these sums whatever the caller shows.
     static const QStringList ratioInputs = {QStringLiteral("PLAN"),     QStringLiteral("ZMIANA_P"),
                                             QStringLiteral("ZMIANA_M"), QStringLiteral("PlanPoZm"),
                                             QStringLiteral("PlanNowy"), QStringLiteral("PlanUb"),
                                             QStringLiteral("WykPrzew")};
-    TColumnTotals t;
+    names_.clear();
+    columns_.clear();
+    shares_.clear();
     QStringList names = fields;
     for (const QString& f : ratioInputs)
         if (!names.contains(f)) names << f;
-    std::vector<std::pair<QString, int>> columns;
     for (const QString& f : names) {
         if (f == QLatin1String("5_6") || f == QLatin1String("8_10") || f == QLatin1String("8_14")) continue;
-        if (auto* field = positions.FindField(f)) columns.emplace_back(f, field->Index());
-        t.sums.insert(f, kZero);
+        names_ << f;
+        const data::Field* field = positions.FindField(f);
+        columns_.push_back(field ? field->Index() : -1);
     }
-    if (positions.Active()) {
-        std::vector<Decimal> acc(columns.size(), kZero);
-        for (int row = 0; row < positions.RecordCount(); ++row)
-            for (size_t c = 0; c < columns.size(); ++c) acc[c] += ToCurrency(positions.ValueAt(row, columns[c].second));
-        for (size_t c = 0; c < columns.size(); ++c) t.sums.insert(columns[c].first, acc[c]);
+    acc_.assign(columns_.size(), kZero);
+    const data::Field* key = keyField.isEmpty() ? nullptr : positions.FindField(keyField);
+    key_ = key ? key->Index() : -1;
+    if (!positions.Active()) return;
+    std::vector<Decimal> share(columns_.size(), kZero);
+    for (int row = 0; row < positions.RecordCount(); ++row) {
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            share[c] = columns_[c] < 0 ? kZero : ToCurrency(positions.ValueAt(row, columns_[c]));
+            acc_[c] += share[c];
+        }
+        if (key_ >= 0) shares_.insert(positions.ValueAt(row, key_).toLongLong(), share);
     }
+}
+
+void TColumnSums::UpdateCurrent(data::DataSet& positions)
+{
+    if (key_ < 0 || !positions.Active() || positions.IsEmpty()) return;
+    std::vector<Decimal>& share = shares_[positions.FieldAt(key_).Value().toLongLong()];
+    share.resize(columns_.size(), kZero);
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        const Decimal now = columns_[c] < 0 ? kZero : ToCurrency(positions.FieldAt(columns_[c]).Value());
+        acc_[c] += now - share[c];
+        share[c] = now;
+    }
+}
+
+void TColumnSums::Remove(const QVariant& key)
+{
+    const auto it = shares_.find(key.toLongLong());
+    if (it == shares_.end()) return;
+    for (size_t c = 0; c < columns_.size() && c < it->size(); ++c) acc_[c] -= (*it)[c];
+    shares_.erase(it);
+}
+
+TColumnTotals TColumnSums::Totals(bool changeLayout) const
+{
+    TColumnTotals t;
+    for (int c = 0; c < names_.size(); ++c) t.sums.insert(names_[c], acc_[size_t(c)]);
     const Decimal planNowy = t.sum(QStringLiteral("PlanNowy"));
     if (changeLayout) {
         t.p5_6 = percent(t.sum(QStringLiteral("ZMIANA_P")) - t.sum(QStringLiteral("ZMIANA_M")), t.sum(QStringLiteral("PlanPoZm")));
@@ -262,6 +296,13 @@ TColumnTotals ComputeColumnTotals(data::DataSet& positions, const QStringList& f
     }
     if (!isZero(planNowy)) t.p8_14 = percent(planNowy, t.sum(QStringLiteral("WykPrzew")));
     return t;
+}
+
+TColumnTotals ComputeColumnTotals(data::DataSet& positions, const QStringList& fields, bool changeLayout)
+{
+    TColumnSums sums;
+    sums.Reset(positions, fields, QString());
+    return sums.Totals(changeLayout);
 }
 
 }  // namespace tarvo::unit_budget

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <optional>
+#include <vector>
 
 namespace tarvo::data {
 class DataSet;
@@ -137,5 +138,25 @@ struct TColumnTotals {
     QString text(const QString& field) const;
 };
 TColumnTotals ComputeColumnTotals(tarvo::data::DataSet& positions, const QStringList& fields, bool changeLayout);
+
+// The sums behind the totals kept row by row (each row's share under its key field), so that a
+// post or a delete changes them by that row alone instead of summing every row again.
+class TColumnSums {
+public:
+    // Every row of the table, by the fields named and the ratio columns' inputs.
+    void Reset(tarvo::data::DataSet& positions, const QStringList& fields, const QString& keyField);
+    // The current row's share replaces the one it had (a new row adds its own).
+    void UpdateCurrent(tarvo::data::DataSet& positions);
+    // The share of the row with this key leaves the sums.
+    void Remove(const QVariant& key);
+    TColumnTotals Totals(bool changeLayout) const;
+
+private:
+    QStringList names_;
+    std::vector<int> columns_;  // field index by name, -1 for a field the table lacks
+    std::vector<tarvo::Decimal> acc_;
+    QHash<qint64, std::vector<tarvo::Decimal>> shares_;
+    int key_ = -1;
+};
 
 }  // namespace tarvo::unit_budget

@@ -411,6 +411,13 @@ QString cacheDir()
 
 }  // namespace
 
+int DefaultCountyUnits()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("TARVO_COUNTY_UNITS", &ok);
+    return ok && n > 0 ? n : 60;
+}
+
 QString CountySpec::key() const
 {
     const QString text = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10")

@@ -7,7 +7,8 @@
 //
 // Building a county of benchmark size takes a while, so CachedCounty() keeps the finished
 // database in the build folder (one file per set of options and schema version) with a manifest
-// of its keys; callers copy the file (TestDatabase(county.path)) before they write to it.
+// of its keys; callers copy the file (TestDatabase(county.path)) before they write to it. Each
+// size is its own file, built the first time a run asks for it.
 // The county starts from a bare copy of the template: do not seed SeedDictionaries() beside it
 // (both add the unit types JB and ZB).
 
@@ -21,9 +22,13 @@ class Connection;
 
 namespace tarvo::test {
 
+// The number of units of a county unless a spec says otherwise: $TARVO_COUNTY_UNITS when it holds
+// a positive number (the benchmarks' size knob: 600 for the large county), else 60.
+int DefaultCountyUnits();
+
 struct CountySpec {
     QString rokb = QStringLiteral("2026");
-    int units = 60;               // every tenth (from the tenth) of type ZB, which has BUDZET 1
+    int units = DefaultCountyUnits();  // every tenth (from the tenth) of type ZB, which has BUDZET 1
     int tasksPerUnit = 20;        // expenditure tasks of each unit
     int positionsPerUnit = 5000;  // positions of each unit's plan under the budget resolution
     int changeResolutions = 3;    // adopted 'KP' resolutions after the budget resolution

@@ -343,6 +343,43 @@ TEST_F(PositionTableTest, TotalsSumAtCurrencyPrecisionAndRatiosOfTotals)
     EXPECT_EQ(ed->ColumnTotals.text("Wyk1"), QString());
 }
 
+TEST_F(PositionTableTest, RunningTotalsFollowPostsInsertsAndDeletesAsASumOverEveryRow)
+{
+    before("421", 100);
+    before("422", 300);
+    position("421", 150);
+    position("422", 100.005);
+    position("423", 7);
+    auto& m = ed->memBudzet_J_POZ;
+    const QStringList fields = SummedPositionFields();
+    TColumnSums sums;
+    sums.Reset(m, fields, QStringLiteral("idd"));
+    const auto same = [&](const char* after) {
+        const TColumnTotals running = sums.Totals(false), full = ComputeColumnTotals(m, fields, false);
+        EXPECT_EQ(running.sums, full.sums) << after;
+        EXPECT_EQ(running.p5_6, full.p5_6) << after;
+        EXPECT_EQ(running.p8_14, full.p8_14) << after;
+    };
+    same("a reset");
+    m.First();
+    m.Edit();
+    m.FieldByName("PLAN").SetValue(90.125);
+    m.Post();
+    sums.UpdateCurrent(m);
+    same("an edit");
+    position("424", 12.5);
+    sums.UpdateCurrent(m);
+    same("an append");
+    m.First();
+    m.Next();
+    const QVariant key = m.FieldByName("idd").Value();
+    m.Delete();
+    sums.Remove(key);
+    same("a delete");
+    sums.Remove(key);
+    same("a key removed twice");
+}
+
 TEST(PositionEditorLayout, ChangeLayoutAndEditabilityRules)
 {
     EXPECT_TRUE(IsChangeLayout(bmPlans, true, "KP", 1));

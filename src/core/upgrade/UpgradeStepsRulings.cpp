@@ -143,6 +143,10 @@ void step096(Ctx& c)
                   });
 }
 
+// The repair of financing kinds that runs at every start looks for RODZAJ = 'Z': through an index
+// it reads nothing instead of every financing row of every plan.
+void step097(Ctx& c) { addIndexes(c, {{"PB_ZADANIA_K_RODZAJ", "PB_ZADANIA_K", {s("RODZAJ")}}}); }
+
 }  // namespace
 
 std::vector<UpgradeStep> UpgradeStepsRulings()
@@ -155,6 +159,7 @@ std::vector<UpgradeStep> UpgradeStepsRulings()
         {s("0.94"), G::Rollback, step094},
         {s("0.95"), G::Rollback, step095},
         {s("0.96"), G::Rollback, step096},
+        {s("0.97"), G::Rollback, step097},
     };
 }
 

@@ -947,10 +947,106 @@ std::function<bool(const DataSet::Row*, const DataSet::Row*)> DataSet::sortLess(
     };
 }
 
+namespace {
+
+// One sort field's keys, read once from every row before the sort: typed where the field holds
+// one kind of value (texts case-folded, whole numbers, decimals at the field's widest scale, reals,
+// dates), otherwise the stored values compared as compareValues does.
+struct SortColumn {
+    KeyKind kind = KeyKind::Null;  // Null: every value is null; Other: kinds mixed
+    std::vector<char> null;
+    std::vector<QString> text;
+    std::vector<qint64> whole;  // Whole, Decimal (units), Date (day number)
+    std::vector<double> real;
+    std::vector<const QVariant*> value;
+
+    int compare(size_t a, size_t b) const
+    {
+        if (null[a] || null[b]) return null[a] == null[b] ? 0 : (null[a] ? -1 : 1);
+        auto cmp = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
+        switch (kind) {
+        case KeyKind::Text: return QString::compare(text[a], text[b], Qt::CaseSensitive);
+        case KeyKind::Whole:
+        case KeyKind::Decimal:
+        case KeyKind::Date: return cmp(whole[a], whole[b]);
+        case KeyKind::Real: return cmp(real[a], real[b]);
+        default: return compareValues(*value[a], *value[b], true);
+        }
+    }
+};
+
+SortColumn sortColumn(const std::vector<const std::pmr::vector<QVariant>*>& rows, int field)
+{
+    SortColumn c;
+    const size_t n = rows.size();
+    c.null.resize(n);
+    int scale = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const QVariant& v = (*rows[i])[size_t(field)];
+        const KeyKind k = keyKindOf(v);
+        c.null[i] = k == KeyKind::Null;
+        if (k == KeyKind::Null) continue;
+        if (c.kind == KeyKind::Null) c.kind = k;
+        else if (c.kind != k) c.kind = KeyKind::Other;
+        if (k == KeyKind::Decimal) scale = std::max(scale, v.value<tarvo::Decimal>().scale());
+    }
+    switch (c.kind) {
+    case KeyKind::Text:
+        c.text.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            if (!c.null[i]) c.text[i] = static_cast<const QString*>((*rows[i])[size_t(field)].constData())->toCaseFolded();
+        break;
+    case KeyKind::Whole:
+    case KeyKind::Decimal:
+    case KeyKind::Date:
+        c.whole.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (c.null[i]) continue;
+            const QVariant& v = (*rows[i])[size_t(field)];
+            c.whole[i] = c.kind == KeyKind::Whole     ? v.toLongLong()
+                         : c.kind == KeyKind::Decimal ? v.value<tarvo::Decimal>().rescaled(scale).units()
+                                                      : v.toDate().toJulianDay();
+        }
+        break;
+    case KeyKind::Real:
+        c.real.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            if (!c.null[i]) c.real[i] = *static_cast<const double*>((*rows[i])[size_t(field)].constData());
+        break;
+    default:
+        c.kind = KeyKind::Other;
+        c.value.resize(n);
+        for (size_t i = 0; i < n; ++i) c.value[i] = &(*rows[i])[size_t(field)];
+    }
+    return c;
+}
+
+}  // namespace
+
 void DataSet::applySort()
 {
     ++version_;
-    std::stable_sort(order_.begin(), order_.end(), sortLess());
+    // The keys are read once per row, then row numbers are sorted by them: no value is converted
+    // or looked up inside a comparison.
+    const size_t n = order_.size();
+    if (n < 2) return;
+    std::vector<const std::pmr::vector<QVariant>*> rows(n);
+    for (size_t i = 0; i < n; ++i) rows[i] = &order_[i]->v;
+    std::vector<SortColumn> columns;
+    for (int k : fieldList(sortFields_)) columns.push_back(sortColumn(rows, k));
+    std::vector<quint32> index(n);
+    for (size_t i = 0; i < n; ++i) index[i] = quint32(i);
+    const bool desc = sortDescending_;
+    std::stable_sort(index.begin(), index.end(), [&columns, desc](quint32 a, quint32 b) {
+        for (const SortColumn& c : columns) {
+            const int r = c.compare(a, b);
+            if (r != 0) return desc ? r > 0 : r < 0;
+        }
+        return false;
+    });
+    std::vector<Row*> sorted(n);
+    for (size_t i = 0; i < n; ++i) sorted[i] = order_[index[i]];
+    order_.swap(sorted);
 }
 
 void DataSet::SortBy(const QString& fields, bool descending)

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace tarvo::data;
@@ -517,6 +518,49 @@ TEST(MemTable, NavigationBookmarksSortAndInsertPosition)
     EXPECT_FALSE(t.BookmarkValid(Bookmark{0}));
     EXPECT_EQ(t.RecordCount(), 3);
     EXPECT_EQ(t.FieldByName("N").AsInteger(), 1) << "after a delete the next row is current";
+}
+
+TEST(MemTable, SortByTextDecimalAndDateOrdersWithoutRegardToCaseNullsFirstAndKeepsTies)
+{
+    MemTable t("sorted");
+    t.AddField(FieldDef::data("ID", FieldType::Integer));
+    t.AddField(FieldDef::data("S", FieldType::String, 10));
+    FieldDef amount = FieldDef::data("D", FieldType::Decimal);
+    amount.scale = 2;
+    t.AddField(amount);
+    t.AddField(FieldDef::data("T", FieldType::Date));
+    t.Open();
+    struct Row { int id; const char* s; std::optional<tarvo::Decimal> d; QDate day; };
+    const Row rows[] = {
+        {1, "żaba", tarvo::Decimal(250, 2), QDate(2026, 1, 2)}, {2, "Żaba", tarvo::Decimal(25, 1), QDate(2026, 1, 1)},
+        {3, "ala", tarvo::Decimal(-1, 0), {}}, {4, nullptr, tarvo::Decimal(7, 0), QDate(2025, 12, 31)},
+        {5, "Ala", std::nullopt, QDate(2026, 1, 1)}, {6, "żaba", tarvo::Decimal(1000, 2), QDate(2026, 1, 1)},
+        {7, "zebra", tarvo::Decimal(1, 2), QDate(2026, 1, 1)}, {8, "ala", tarvo::Decimal(-100, 2), QDate(2026, 1, 3)},
+    };
+    for (const Row& r : rows) {
+        t.Append();
+        t.FieldByName("ID").SetAsInteger(r.id);
+        if (r.s) t.FieldByName("S").SetAsString(QString::fromUtf8(r.s));
+        if (r.d) t.FieldByName("D").SetAsDecimal(*r.d);
+        if (r.day.isValid()) t.FieldByName("T").SetAsDate(r.day);
+        t.Post();
+    }
+    auto ids = [&t] {
+        QList<int> out;
+        for (t.First(); !t.Eof(); t.Next()) out << t.FieldByName("ID").AsInteger();
+        return out;
+    };
+    // Ties ("ala" -1 and -1.00, "żaba" 2.50 and 2.5) keep the order the previous sort left.
+    const struct { const char* fields; bool descending; QList<int> expected; } cases[] = {
+        {"S;D", false, {4, 5, 3, 8, 7, 1, 2, 6}},
+        {"S;D", true, {6, 1, 2, 7, 3, 8, 5, 4}},
+        {"T;ID", false, {3, 4, 2, 5, 6, 7, 1, 8}},
+        {"D", false, {5, 3, 8, 7, 2, 1, 4, 6}},
+    };
+    for (const auto& c : cases) {
+        t.SortBy(c.fields, c.descending);
+        EXPECT_EQ(ids(), c.expected) << c.fields << (c.descending ? " descending" : "");
+    }
 }
 
 TEST(MemTable, DetailFollowsTheMastersCurrentRow)
