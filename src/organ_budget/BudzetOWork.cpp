@@ -2,6 +2,7 @@
 
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
+#include "platform/data/NumberFormat.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
@@ -145,6 +146,8 @@ bool TBudzetOWork::SaveVersion(bool asNew, bool withLinks)
     if (!u.idUchwaly) return false;
     const int selected = dm.SelectedVersion();
     if (!asNew && !selected) return false;
+    // The choice of an adopted version is not saved, neither into it nor as a new version.
+    if (withLinks && SelectedAdopted()) return false;
     const QVariant selStatus = selected ? valueOf(dm.qryBudzetO, "STATUS") : QVariant();
     const QVariant selZatw = selected ? valueOf(dm.qryBudzetO, "DATAZATW") : QVariant();
 
@@ -460,7 +463,8 @@ bool TBudzetOWork::SaveInitialBalances()
     // A balance becomes positions of exactly its amount: more would make money, less would lose it.
     for (const auto& [id, unit] : units)
         if (unit.entered != unit.balance) {
-            ui::dialogs().error(kBalanceMismatch.arg(unit.kod, unit.entered.toString(), unit.balance.toString()));
+            ui::dialogs().error(kBalanceMismatch.arg(unit.kod, data::formatNumber(unit.entered, data::kMoneyFormat),
+                                                     data::formatNumber(unit.balance, data::kMoneyFormat)));
             return false;
         }
 

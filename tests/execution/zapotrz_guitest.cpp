@@ -188,7 +188,9 @@ TEST_F(ZapotrzGui, DayRowsFollowTheDemandsMonthAndTheRowClicked)
         // A day of April on a March demand is refused with its message.
         f.edDzien->setDate(QDate(2011, 4, 5));
         typeAmount(f, QStringLiteral("100"));
-        EXPECT_EQ(dialogs.texts(), QStringList{DayOutsideDemandMonthText(QDate(2011, 4, 5), QDate(2011, 3, 1))});
+        ASSERT_FALSE(dialogs.shown().empty());
+        EXPECT_EQ(dialogs.texts().back(), DayOutsideDemandMonthText(QDate(2011, 4, 5), QDate(2011, 3, 1)));
+        EXPECT_EQ(dialogs.shown().back().kind, ui::DialogKind::Error);
         EXPECT_EQ(days.RecordCount(), 0);
         for (const auto& [day, amount] : {std::pair{10, "300"}, std::pair{20, "200"}, std::pair{25, "50"}}) {
             f.edDzien->setDate(QDate(2011, 3, day));

@@ -391,6 +391,17 @@ void typeIntoCell(ui::DataGrid* grid, int row, int column, const QString& text)
     editor->selectAll();
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
+    // The closed editor goes now, so that the next one is the only editor of the grid.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A double click as the hands make it: a click, then the second press (a double click) and its release.
+void doubleClickRow(QAbstractItemView* grid, int row, int column = 0)
+{
+    const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, at);
 }
 
 }  // namespace
@@ -516,8 +527,7 @@ TEST_F(BudzetOWindowTest, RazemMarksByDoubleClickAndSpace)
         f.tblSumy->setFocus();
         clickRow(f.tblSumy, 0);
         // A double click on a row that is not the current one marks it.
-        const QRect second = f.tblSumy->visualRect(f.tblSumy->model()->index(1, 0));
-        QTest::mouseDClick(f.tblSumy->viewport(), Qt::LeftButton, {}, second.center());
+        doubleClickRow(f.tblSumy, 1);
         EXPECT_TRUE(f.Sumy.Rows()[1].marked);
         EXPECT_EQ(f.Sumy.Licznik(), 1);
         EXPECT_EQ(f.tblSumy->item(1, 0)->background().color(), QColor(Qt::green));

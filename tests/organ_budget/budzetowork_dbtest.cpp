@@ -155,6 +155,23 @@ TEST_F(BudzetOWorkTest, AFailedLinkLeavesNeitherVersionNorLinks)
     EXPECT_EQ(module().SelectedVersion(), v1);
 }
 
+TEST_F(BudzetOWorkTest, AnAdoptedVersionsChoiceIsSavedNeitherIntoItNorAsNew)
+{
+    const int kp = resolution(QStringLiteral("KP"), 9, QDate(2011, 3, 1));
+    const int a = plan(seeded.unitAll, kp, 9);
+    const int adopted = organ(kp, 9, {a}, QDate(2011, 3, 2));
+    open(kp);
+    selectVersion(adopted);
+    module().LoadPlanyJ();
+    for (bool asNew : {false, true}) {
+        SCOPED_TRACE(asNew);
+        EXPECT_FALSE(work->SaveVersion(asNew, true));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_O")), 1);
+        EXPECT_EQ(status(adopted), bosAdopted);
+    }
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(BudzetOWorkTest, AnotherWorkstationHoldingTheResolutionStopsEveryChange)
 {
     const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1));
