@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -712,6 +713,13 @@ void TfrmBudzetO::buildBalancesPage()
     gridStP->tableModel()->setEditable(true);
     gridStP->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     gridStP->installEventFilter(this);
+    // A read-only column sends the cursor to the amount of its row.
+    ui::connectGuarded(gridStP->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                       [this](const QModelIndex& current, const QModelIndex&) {
+                           const int amount = gridStP->tableModel()->columnOfField(QStringLiteral("VAL_R1"));
+                           if (current.isValid() && amount >= 0 && current.column() != amount)
+                               gridStP->setCurrentIndex(gridStP->tableModel()->index(current.row(), amount));
+                       });
     layout->addWidget(gridStP, 1);
     lblNazwaStP = new QLabel(page);
     layout->addWidget(lblNazwaStP);

@@ -385,14 +385,12 @@ void typeIntoCell(ui::DataGrid* grid, int row, int column, const QString& text)
     grid->setFocus();
     clickRow(grid, row, column);
     QTest::keyClick(grid, Qt::Key_F2);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    if (!editor) editor = grid->viewport()->findChild<QLineEdit*>();
+    // The editor the key opened on the current cell.
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
     ASSERT_NE(editor, nullptr) << "no editor opened";
     editor->selectAll();
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
-    // The closed editor goes now, so that the next one is the only editor of the grid.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A double click as the hands make it: a click, then the second press (a double click) and its release.
