@@ -391,6 +391,9 @@ void typeIntoCell(ui::DataGrid* grid, int row, int column, const QString& text)
     editor->selectAll();
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits and closes the editor from the event loop.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->indexWidget(grid->model()->index(row, column)), nullptr) << "the editor stayed open";
 }
 
 // A double click as the hands make it: a click, then the second press (a double click) and its release.
@@ -446,7 +449,8 @@ TEST_F(BudzetOWindowTest, InitialBalancesTypedIntoTheGridAndSavedOnce)
         // The balance split by typing: 600 and 400.
         typeIntoCell(g, 0, amount, QStringLiteral("600"));
         typeIntoCell(g, 1, amount, QStringLiteral("400"));
-        EXPECT_NE(shown(0), shown(1));
+        EXPECT_EQ(shown(0), QStringLiteral("600,00"));
+        EXPECT_EQ(shown(1), QStringLiteral("400,00"));
         SavePicture(f, "frmBudzetO_stany.png");
         f.btnZapiszStP->click();
         EXPECT_EQ(dialogs.shown().size(), 1u) << dialogs.texts().join(QLatin1Char('|')).toStdString();
