@@ -62,6 +62,13 @@ void forEachRow(data::DataSet& t, const std::function<void(data::DataSet&)>& vis
 
 }  // namespace
 
+QString DayOutsideDemandMonthText(const QDate& day, const QDate& first)
+{
+    if (!first.isValid()) return s("Zapotrzebowanie nie ma okresu: nie można wpisać dnia.");
+    return s("Dzień %1 nie należy do miesiąca zapotrzebowania (%2 %3).")
+        .arg(day.toString(QStringLiteral("dd.MM.yyyy")), MonthName(first.month()), QString::number(first.year()));
+}
+
 TdtmZapotrzPrzel* dtmZapotrzPrzel() { return g_module.get(); }
 
 TdtmZapotrzPrzel::TdtmZapotrzPrzel(dictionaries::TdtmSlwB& slwB, TZapWindow window)
@@ -441,49 +448,82 @@ bool TdtmZapotrzPrzel::ApproveDemand()
     return true;
 }
 
-void TdtmZapotrzPrzel::SetDayAmount(const QDate& day, const Decimal& amount)
+QDate TdtmZapotrzPrzel::DemandFirstDay() const
 {
-    if (!demandEdit_ || memZapotrzPoz.IsEmpty()) return;
+    if (!CurrentDemand()) return {};
+    const int okres = qryZapotrz.FieldByName("OKRES").AsInteger();
+    return okres >= 1 && okres <= 12 ? QDate(work_->Rok().toInt(), okres, 1) : QDate();
+}
+
+bool TdtmZapotrzPrzel::checkDemandDay(const QDate& day) const
+{
+    const QDate first = DemandFirstDay();
+    if (first.isValid() && day.year() == first.year() && day.month() == first.month()) return true;
+    ui::dialogs().error(DayOutsideDemandMonthText(day, first));
+    return false;
+}
+
+void TdtmZapotrzPrzel::updateLineTotal()
+{
     const QString flow = memZapotrzPoz.FieldByName("PRZEPLYW").AsString(), dzial = memZapotrzPoz.FieldByName("DZIAL").AsString(),
                   rozdzial = memZapotrzPoz.FieldByName("ROZDZIAL").AsString();
-    if (memZapPozDays.Locate(s("DZIEN"), day)) {
-        memZapPozDays.Edit();
-    } else {
-        memZapPozDays.Append();
-        memZapPozDays.FieldByName("ID_ZAPOTRZEB").SetValue(CurrentDemand());
-        memZapPozDays.FieldByName("DZIAL").SetValue(dzial);
-        memZapPozDays.FieldByName("ROZDZIAL").SetValue(rozdzial);
-        memZapPozDays.FieldByName("PRZEPLYW").SetValue(flow);
-        memZapPozDays.FieldByName("DZIEN").SetValue(day);
-    }
-    memZapPozDays.FieldByName("WARTOSC").SetAsDecimal(amount);
-    memZapPozDays.Post();
     memZapotrzPoz.Edit();
     memZapotrzPoz.FieldByName("WARTOSC").SetAsDecimal(LineTotal(editorDays(), flow, dzial, rozdzial));
     memZapotrzPoz.Post();
 }
 
+bool TdtmZapotrzPrzel::SetDayAmount(const QDate& day, const Decimal& amount)
+{
+    if (!demandEdit_ || memZapotrzPoz.IsEmpty()) return false;
+    if (!checkDemandDay(day)) return false;
+    const bool found = memZapPozDays.Locate(s("DZIEN"), day);
+    // 0 takes the day off the line; a stored day goes at the next save.
+    if (amount == Decimal(0, 4)) {
+        if (found) memZapPozDays.Delete();
+        updateLineTotal();
+        return true;
+    }
+    if (found) {
+        memZapPozDays.Edit();
+    } else {
+        memZapPozDays.Append();
+        memZapPozDays.FieldByName("ID_ZAPOTRZEB").SetValue(CurrentDemand());
+        memZapPozDays.FieldByName("DZIAL").SetValue(memZapotrzPoz.FieldByName("DZIAL").AsString());
+        memZapPozDays.FieldByName("ROZDZIAL").SetValue(memZapotrzPoz.FieldByName("ROZDZIAL").AsString());
+        memZapPozDays.FieldByName("PRZEPLYW").SetValue(memZapotrzPoz.FieldByName("PRZEPLYW").AsString());
+        memZapPozDays.FieldByName("DZIEN").SetValue(day);
+    }
+    memZapPozDays.FieldByName("WARTOSC").SetAsDecimal(amount);
+    memZapPozDays.Post();
+    updateLineTotal();
+    return true;
+}
+
+bool TdtmZapotrzPrzel::RemoveDay()
+{
+    if (!demandEdit_ || memZapotrzPoz.IsEmpty() || memZapPozDays.IsEmpty()) return false;
+    if (memZapPozDays.IsEditing()) memZapPozDays.Cancel();
+    memZapPozDays.Delete();
+    updateLineTotal();
+    return true;
+}
+
 bool TdtmZapotrzPrzel::MoveDay(int days)
 {
     if (!demandEdit_ || memZapPozDays.IsEmpty()) return false;
+    const QDate day = memZapPozDays.FieldByName("DZIEN").AsDate().addDays(days);
+    if (!checkDemandDay(day)) return false;
     memZapPozDays.Edit();
-    memZapPozDays.FieldByName("DZIEN").SetValue(memZapPozDays.FieldByName("DZIEN").AsDate().addDays(days));
+    memZapPozDays.FieldByName("DZIEN").SetValue(day);
     memZapPozDays.Post();
     return true;
 }
 
 QStringList TdtmZapotrzPrzel::DemandDays() const
 {
-    const int id = CurrentDemand();
-    if (!id) return {};
     // Days on which the demand has lines, with the flows it has on them.
-    QMap<QDate, TDemandDay> byDay;
-    for (const TDayRow& d : work_->StoredLines(id)) {
-        TDemandDay& day = byDay[d.dzien];
-        day.day = d.dzien;
-        (d.przeplyw == QStringLiteral("D") ? day.dochody : day.wydatki) = true;
-    }
-    std::vector<TDemandDay> days(byDay.begin(), byDay.end());
+    std::vector<TDemandDay> days;
+    for (const TPrintDay& d : PrintDays()) days.push_back({d.dzien, d.dochody.has_value(), d.wydatki.has_value()});
     return MarkDemandDays(days, flow_ == 0);
 }
 
@@ -500,6 +540,20 @@ QStringList TdtmZapotrzPrzel::AddressLines(int idJb) const
     }
     st.close();
     return lines;
+}
+
+std::vector<TPrintDay> TdtmZapotrzPrzel::PrintDays() const
+{
+    const int id = CurrentDemand();
+    if (!id) return {};
+    QMap<QDate, TPrintDay> days;
+    for (const TDayRow& d : work_->StoredLines(id)) {
+        TPrintDay& day = days[d.dzien];
+        day.dzien = d.dzien;
+        std::optional<Decimal>& slot = d.przeplyw == s("D") ? day.dochody : day.wydatki;
+        slot = slot.value_or(Decimal(0, 4)) + d.wartosc;
+    }
+    return {days.begin(), days.end()};
 }
 
 bool TdtmZapotrzPrzel::PrepareDemandPrint(report::Report& r, const QString& frmPath, const QString& nadawca, const QString& adresat,
@@ -527,17 +581,11 @@ bool TdtmZapotrzPrzel::PrepareDemandPrint(report::Report& r, const QString& frmP
         memPrintDays.Open();
     }
     memPrintDays.EmptyTable();
-    QMap<QDate, std::pair<std::optional<Decimal>, std::optional<Decimal>>> days;
-    for (const TDayRow& d : work_->StoredLines(id)) {
-        auto& day = days[d.dzien];
-        std::optional<Decimal>& slot = d.przeplyw == s("D") ? day.first : day.second;
-        slot = slot.value_or(Decimal(0, 4)) + d.wartosc;
-    }
-    for (auto it = days.begin(); it != days.end(); ++it) {
+    for (const TPrintDay& day : PrintDays()) {
         memPrintDays.Append();
-        memPrintDays.FieldByName("DZIEN").SetValue(it.key());
-        setDecimal(memPrintDays, "DOCHODY", it->first);
-        setDecimal(memPrintDays, "WYDATKI", it->second);
+        memPrintDays.FieldByName("DZIEN").SetValue(day.dzien);
+        setDecimal(memPrintDays, "DOCHODY", day.dochody);
+        setDecimal(memPrintDays, "WYDATKI", day.wydatki);
         memPrintDays.Post();
     }
     memPrintDays.First();

@@ -11,6 +11,8 @@
 #include "platform/data/QueryDataSet.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tarvo::report {
 class Report;
@@ -29,6 +31,9 @@ namespace tarvo::execution {
 
 enum class TZapWindow { Demands, Transfers };
 
+// The refusal of a day typed outside the demand's month (`first`: its first day).
+QString DayOutsideDemandMonthText(const QDate& day, const QDate& first);
+
 // What the demands window lets the user do in view mode.
 struct TDemandButtons {
     bool edit = false, approve = false, headerEditors = false, secondNavigator = false, firstNavigatorInsert = false;
@@ -36,6 +41,12 @@ struct TDemandButtons {
 // What the transfers window lets the user do in view mode.
 struct TTransferButtons {
     bool edit = false, approve = false, remove = false, units = false;
+};
+
+// A day of the printed demand: its income and expenditure (empty: none that day).
+struct TPrintDay {
+    QDate dzien;
+    std::optional<Decimal> dochody, wydatki;
 };
 
 class TdtmZapotrzPrzel {
@@ -96,9 +107,14 @@ public:
     void DiscardDemand();
     // Asks, checks and approves the current demand.
     bool ApproveDemand();
-    // A day row typed into the current line: appended (or changed) and the line's total updated.
-    void SetDayAmount(const QDate& day, const Decimal& amount);
-    // Moves the current day row's date by `days` (Ctrl+arrows) — only in edit mode.
+    // The first day of the current demand's month (the day editor starts there); invalid without one.
+    QDate DemandFirstDay() const;
+    // A day row typed into the current line: appended (or changed), or taken off the line by 0, and
+    // the line's total updated. A day outside the demand's month is refused with its message.
+    bool SetDayAmount(const QDate& day, const Decimal& amount);
+    // Takes the current day row off its line (Delete in the day grid) — only in edit mode.
+    bool RemoveDay();
+    // Moves the current day row's date by `days` (Ctrl+arrows) — only in edit mode, within the month.
     bool MoveDay(int days);
     // The calendar's bold days of the current demand for the chosen flow.
     QStringList DemandDays() const;
@@ -106,6 +122,8 @@ public:
     // with "Pokaż kalendarz dla wszystkich jednostek").
     QStringList AllUnitsDays() const;
 
+    // The days of the current demand's stored lines, in date order (the print's "Pozycje").
+    std::vector<TPrintDay> PrintDays() const;
     // The address lines of a unit: name; city; postcode, post office and street; phone; tax ids.
     QStringList AddressLines(int idJb) const;
     // The demand print: template `frmPath`/Zap.fr3 over "Zapotrzebowanie" (the current demand),
@@ -135,6 +153,8 @@ public:
     int TransferDemand() const;
 
 private:
+    bool checkDemandDay(const QDate& day) const;
+    void updateLineTotal();
     void setupTables();
     void fillDemands();
     void fillTransfers();

@@ -180,7 +180,10 @@ QWidget* TfrmHarmDruk::buildFormatka()
     cbSeparator = new QCheckBox(QStringLiteral("Kreska oddzielająca"), numbering);
     cbSeparator->setChecked(dm_.Options.pages.separator);
     nl->addWidget(cbSeparator);
-    nl->addWidget(choice(QStringLiteral("Postać:"), unit_budget::PageNumberFormats(), rgFormat, dm_.Options.pages.format));
+    // The schedule print names the page count in full; the indexes are those of the other prints.
+    static const QStringList formats{QStringLiteral("brak numeracji"), QStringLiteral("<nr strony>"),
+                                     QStringLiteral("<nr strony> / <ilość stron>")};
+    nl->addWidget(choice(QStringLiteral("Postać:"), formats, rgFormat, dm_.Options.pages.format));
     nl->addWidget(choice(QStringLiteral("Tekst:"), unit_budget::PageNumberTexts(), rgText, dm_.Options.pages.text));
     nl->addWidget(choice(QStringLiteral("Wyrównanie:"), unit_budget::PageNumberAligns(), rgAlign, dm_.Options.pages.align));
     l->addWidget(numbering);

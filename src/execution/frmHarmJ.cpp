@@ -60,6 +60,23 @@ TfrmHarmJ::TfrmHarmJ(TdtmHarmJ& dm, QWidget* parent) : ui::GuardedDialog(parent)
     resize(1000, 700);
     memHarmJPoz.Name = s("memHarmJPoz");
     auto* root = new QVBoxLayout(this);
+    // The top line: which unit and which versions the month lines belong to.
+    auto* top = new QHBoxLayout;
+    const auto topLabel = [&](const QString& caption) {
+        top->addWidget(new QLabel(caption, this));
+        auto* value = new QLabel(this);
+        QFont bold = value->font();
+        bold.setBold(true);
+        value->setFont(bold);
+        top->addWidget(value);
+        top->addSpacing(16);
+        return value;
+    };
+    lblJednostka = topLabel(QStringLiteral("Jednostka:"));
+    lblWersjaPlanu = topLabel(QStringLiteral("Wersja planu budżetu:"));
+    lblWersjaHarm = topLabel(QStringLiteral("Wersja harmonogramu:"));
+    top->addStretch();
+    root->addLayout(top);
     HarmPageControl = new QTabWidget(this);
     HarmPageControl->setObjectName(s("HarmPageControl"));
     HarmPageControl->addTab(buildPlanPage(), s("Plan"));
@@ -104,7 +121,7 @@ QWidget* TfrmHarmJ::buildPlanPage()
     lay->addWidget(new QLabel(s("Jednostki:"), page));
     gridJB = new ui::DataGrid(&dm_.SlwB().qryJB, page);
     gridJB->setObjectName(s("gridJB"));
-    gridJB->declareColumns({{QStringLiteral("KOD_JB"), QStringLiteral("Kod"), 8},
+    gridJB->declareColumns({{QStringLiteral("KOD_JB"), QStringLiteral("Kod jednostki"), 13},
                             {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40},
                             {QStringLiteral("REGON"), QStringLiteral("REGON"), 11}});
     gridJB->horizontalHeader()->setStretchLastSection(true);
@@ -440,7 +457,19 @@ void TfrmHarmJ::updateButtons()
                        static_cast<QWidget*>(navHarmJ)})
         w->setEnabled(versions);
     pnlVersions->setVisible(dm_.VersionPanelVisible());
+    showTopLine();
     updateTabs();
+}
+
+void TfrmHarmJ::showTopLine()
+{
+    dictionaries::TdtmSlwB& slw = dm_.SlwB();
+    const auto text = [](const data::DataSet& ds, const char* field) {
+        return ds.Active() && !ds.IsEmpty() ? ds.FieldByName(field).AsString() : QString();
+    };
+    lblJednostka->setText(text(slw.qryJB, "NAZWA"));
+    lblWersjaPlanu->setText(text(dm_.qryBudzetJ, "WERSJA"));
+    lblWersjaHarm->setText(dm_.NoVersions() ? QString() : text(dm_.qryHarmJ, "WERSJA"));
 }
 
 void TfrmHarmJ::versionChanged()
@@ -455,6 +484,7 @@ void TfrmHarmJ::versionChanged()
     for (QWidget* w : {static_cast<QWidget*>(SchemaCombo), static_cast<QWidget*>(StartCombo), static_cast<QWidget*>(RemainderCombo),
                        static_cast<QWidget*>(MonthList), static_cast<QWidget*>(BtMonthsAll), static_cast<QWidget*>(BtMonthsNone)})
         w->setEnabled(editable);
+    showTopLine();
     // The details page.
     dictionaries::TdtmSlwB& slw = dm_.SlwB();
     lblInfoUnit->setText(slw.qryJB.Active() && !slw.qryJB.IsEmpty() ? slw.qryJB.FieldByName("NAZWA").AsString() : QString());

@@ -66,6 +66,10 @@ public:
     QPushButton* BtLast = nullptr;
     ui::NavigatorBar* navHarmJ = nullptr;
     // "Dodatkowe informacje"
+    // The top line: "Jednostka:", "Wersja planu budżetu:", "Wersja harmonogramu:".
+    QLabel* lblJednostka = nullptr;
+    QLabel* lblWersjaPlanu = nullptr;
+    QLabel* lblWersjaHarm = nullptr;
     QLabel* lblInfoUnit = nullptr;
     QLabel* lblInfoPlan = nullptr;
     QLabel* lblInfoVersion = nullptr;
@@ -135,6 +139,7 @@ private:
     QWidget* buildHarmPage();
     void updateButtons();
     void versionChanged();
+    void showTopLine();
     void updateTabs();
     void applyEditorState();
     void fillStartList(int schema);

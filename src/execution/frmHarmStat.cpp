@@ -123,7 +123,9 @@ TfrmHarmStat::TfrmHarmStat(QWidget* parent) : ui::GuardedDialog(parent, Qt::Dial
     layout->addWidget(frame);
     gridStat = new ui::DataGrid(&memStat, this);
     gridStat->setObjectName(s("gridStat"));
-    gridStat->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The unit code and "Użyta wersja" take the width of their texts ("3 - zatwierdzona"); the yes/no
+    // column the rest.
+    gridStat->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     gridStat->verticalHeader()->hide();
     layout->addWidget(gridStat, 1);
     gridStat->tableModel()->cellRole = [this](int row, int column, int role) -> QVariant {
@@ -173,6 +175,7 @@ void TfrmHarmStat::BuildStatistics(db::Connection& conn, int idSpraw, core::TRig
     memStat.FieldByName("O").Def().displayLabel = stat_.oTitle();
     memStat.EnableControls();
     gridStat->tableModel()->setColumns({s("JB"), s("O"), s("WERSJA")});
+    gridStat->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     LabelSumO->setText(QString::number(stat_.sumO));
     LabelSumH->setText(QString::number(stat_.sumH));
 }

@@ -344,6 +344,8 @@ void TfrmZapotrzebowania::buildLinesPage()
     columns(gridDays, dm_.memZapPozDays, {{"DZIEN", "Dzień"}, {"WARTOSC", "Kwota"}});
     gridDays->installEventFilter(this);
     dl->addWidget(gridDays);
+    // The day under the cursor is what "Zapisz kwotę" changes: its date and amount go to the editors.
+    ui::connectGuarded(gridDays->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) { loadDayEditors(); });
     auto* edits = new QHBoxLayout;
     edDzien = new QDateEdit(days);
     edDzien->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -411,6 +413,19 @@ void TfrmZapotrzebowania::buildPrintPage()
     auto* title = new QLabel(s("ZAPOTRZEBOWANIE NA ŚRODKI FINANSOWE"), page);
     title->setAlignment(Qt::AlignCenter);
     l->addWidget(title, 2, 0, 1, 3);
+    // "NA MIESIĄC" <month> <year> "ROKU", then the days with their amounts.
+    auto* month = new QHBoxLayout;
+    month->addStretch();
+    month->addWidget(new QLabel(s("NA MIESIĄC"), page));
+    lblPrintMiesiac = new QLabel(page);
+    month->addWidget(lblPrintMiesiac);
+    lblPrintRok = new QLabel(page);
+    month->addWidget(lblPrintRok);
+    month->addWidget(new QLabel(s("ROKU"), page));
+    month->addStretch();
+    l->addLayout(month, 3, 0, 1, 3);
+    gridPrintDays = dayGrid(page);
+    l->addWidget(gridPrintDays, 4, 0, 1, 3);
     auto* footer = new QGroupBox(s("Stopka zapotrzebowania:"), page);
     auto* fl = new QHBoxLayout(footer);
     fl->addWidget(new QLabel(s("Podpisy:"), footer));
@@ -420,7 +435,7 @@ void TfrmZapotrzebowania::buildPrintPage()
     cbDyr->setChecked(true);
     fl->addWidget(cbKsie);
     fl->addWidget(cbDyr);
-    l->addWidget(footer, 3, 0, 1, 3);
+    l->addWidget(footer, 5, 0, 1, 3);
     BtPrint = new QPushButton(s("&Drukuj"), page);
     btnDesign = new QToolButton(page);
     btnDesign->setText(s("…"));
@@ -428,13 +443,65 @@ void TfrmZapotrzebowania::buildPrintPage()
     pl->addStretch();
     pl->addWidget(BtPrint);
     pl->addWidget(btnDesign);
-    l->addLayout(pl, 4, 0, 1, 3);
+    l->addLayout(pl, 6, 0, 1, 3);
     Pages->addTab(page, s("Wydruk"));
     ui::connectGuarded(LookupDoJB, &QComboBox::currentIndexChanged, this, [this] { FillAddresseeMemo(); });
+    // The list chose its first unit while it was filled, before the handler above listened.
+    FillAddresseeMemo();
     ui::connectGuarded(BtPrint, &QPushButton::clicked, this, [this] { Print(); });
     ui::connectGuarded(btnDesign, &QToolButton::clicked, this, [this] {
         if (++designClicks_ >= 7) btnDesign->setText(s("✎"));
     });
+}
+
+void TfrmZapotrzebowania::showPrintDays()
+{
+    if (!gridPrintDays) return;  // not built yet
+    const data::DataSet& z = dm_.qryZapotrz;
+    const bool any = z.Active() && !z.IsEmpty();
+    lblPrintMiesiac->setText(any ? z.FieldByName("c_Miesiac").AsString() : QString());
+    lblPrintRok->setText(any ? dm_.Work().Rok() : QString());
+    const std::vector<TPrintDay> days = dm_.PrintDays();
+    gridPrintDays->clear();
+    gridPrintDays->setColumnCount(3);
+    gridPrintDays->setHorizontalHeaderLabels({s("Dzień"), s("Wydatki"), s("Dochody")});
+    gridPrintDays->setRowCount(int(days.size()));
+    const auto amount = [](const std::optional<Decimal>& v) { return v ? money(*v) : QString(); };
+    for (int i = 0; i < int(days.size()); ++i) {
+        const TPrintDay& d = days[size_t(i)];
+        gridPrintDays->setItem(i, 0, new QTableWidgetItem(d.dzien.toString(QStringLiteral("dd.MM.yyyy"))));
+        gridPrintDays->setItem(i, 1, new QTableWidgetItem(amount(d.wydatki)));
+        gridPrintDays->setItem(i, 2, new QTableWidgetItem(amount(d.dochody)));
+    }
+    gridPrintDays->resizeColumnsToContents();
+}
+
+void TfrmZapotrzebowania::loadDayEditors()
+{
+    if (!edDzien) return;  // not built yet
+    const data::DataSet& days = dm_.memZapPozDays;
+    if (days.Active() && !days.IsEmpty() && !days.FieldByName("DZIEN").IsNull()) {
+        edDzien->setDate(days.FieldByName("DZIEN").AsDate());
+        edKwota->setText(money(days.FieldByName("WARTOSC").Value()));
+        return;
+    }
+    const QDate first = dm_.DemandFirstDay();
+    if (first.isValid()) edDzien->setDate(first);
+    edKwota->clear();
+}
+
+bool TfrmZapotrzebowania::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == gridDays && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && dm_.DemandEditMode()) {
+            ui::RunGuarded(this, [this] {
+                if (dm_.RemoveDay()) UpdateControls();
+            });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmZapotrzebowania::FillSenderMemo() { memoNadawca->setPlainText(dm_.AddressLines(dm_.Unit()).join(QLatin1Char('\n'))); }
@@ -485,6 +552,8 @@ void TfrmZapotrzebowania::UpdateControls()
     memoUwagi->setReadOnly(edit || !b.headerEditors);
     switchEditMode(edit, {BitBtnSave, BitBtnCancel, edDzien, edKwota, btnSetDay}, {BitBtnClose, gridZapotrz, navMove});
     TopBar->setChoicesEnabled(!edit);
+    loadDayEditors();
+    showPrintDays();
 }
 
 void TfrmZapotrzebowania::EnterEditMode()

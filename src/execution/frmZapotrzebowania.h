@@ -92,6 +92,8 @@ public:
     QTableWidget *gridNaDzien = nullptr, *gridDoDnia = nullptr;
     QPlainTextEdit *memoNadawca = nullptr, *memoAdresat = nullptr;
     QComboBox* LookupDoJB = nullptr;
+    QLabel *lblPrintMiesiac = nullptr, *lblPrintRok = nullptr;  // "NA MIESIĄC" <month> <year> "ROKU"
+    QTableWidget* gridPrintDays = nullptr;                       // "Dzień", "Wydatki", "Dochody"
     QCheckBox *cbKsie = nullptr, *cbDyr = nullptr;
     QPushButton* BtPrint = nullptr;
     QToolButton* btnDesign = nullptr;
@@ -99,8 +101,12 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool CanClose(int result) override;
+    // Delete in the day grid takes the day off its line.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void loadDayEditors();
+    void showPrintDays();
     void buildDemandsPage();
     void buildLinesPage();
     void buildDaysPage();

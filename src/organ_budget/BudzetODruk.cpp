@@ -146,7 +146,13 @@ TBudzetODruk::TBudzetODruk(TdtmBudzetO& dm, TBudzetODrukEnv env)
         d.displayFormat = QStringLiteral("### ### ### ### ##0");
         qryBO.ds.AddField(d);
     }
-    qryBO.ds.OnCalcFields = [this](data::DataSet& ds) { CalcPlanFields(ds, dm_.CalcOptions()); };
+    qryBO.ds.OnCalcFields = [this](data::DataSet& ds) {
+        // On paper "Plan przed zmianą" is the plan before the change as looked up: a plan
+        // resolution's own amount is not put there (nothing came before the year's first one).
+        TCalcOptions options = dm_.CalcOptions();
+        options.planResolution = false;
+        CalcPlanFields(ds, options);
+    };
     qryBO.ds.OnFilterRecord = [this](data::DataSet& ds) {
         if (!ReportFlows.isEmpty()) {
             const QString flow = ds.FieldByName("PRZEPLYW").AsString().trimmed();
@@ -1046,6 +1052,24 @@ bool TBudzetODruk::IsUOnList(int idUchwaly)
     return qryUWdet.ds.Lookup(QStringLiteral("ID_UCHWALY"), {idUchwaly}, QStringLiteral("ID_UCHWALY")).isValid();
 }
 
+tarvo::Decimal TBudzetODruk::PlanBeforeTotal(const data::DataSet& ds, int idJb) const
+{
+    tarvo::Decimal total = tarvo::Decimal::fromInt(0, 4);
+    if (!ds.Active()) return total;
+    const data::Field* flow = ds.FindField("PRZEPLYW");
+    const data::Field* unit = idJb ? ds.FindField("ID_JB") : nullptr;
+    const data::Field* amount = ds.FindField("PLANPOZ");
+    if (!flow || !amount || (idJb && !unit)) return total;
+    for (int row = 0; row < ds.RecordCount(); ++row) {
+        const QString f = ds.ValueAt(row, flow->Index()).toString().trimmed();
+        if (f.isEmpty() || (!ReportFlows.isEmpty() && !ReportFlows.contains(f))) continue;
+        if (unit && ds.ValueAt(row, unit->Index()).toInt() != idJb) continue;
+        const QVariant v = ds.ValueAt(row, amount->Index());
+        if (!v.isNull()) total = total + data::toFieldValue(data::FieldType::Decimal, v, 4).value<tarvo::Decimal>();
+    }
+    return total;
+}
+
 QVariantMap TBudzetODruk::Variables() const
 {
     TBudzetOPrintControls c = Controls;
@@ -1082,6 +1106,14 @@ void TBudzetODruk::Bind(report::Report& r)
     core::AddFlowNameFunction(r);
     r.AddFunction(QStringLiteral("Is_U_on_list"), [this](const QString&, const QVariantList& args) -> QVariant {
         return !args.isEmpty() && IsUOnList(args[0].toInt());
+    });
+    // The plan before the change of the whole report and of one unit, over the report's flows:
+    // the totals of that column where a group spans several flows.
+    r.AddFunction(QStringLiteral("PlanPoZ_Sum"), [this](const QString&, const QVariantList&) -> QVariant {
+        return QVariant::fromValue(PlanBeforeTotal(qryBOPoZSum.ds, 0));
+    });
+    r.AddFunction(QStringLiteral("PlanPoZ_JB"), [this](const QString&, const QVariantList& args) -> QVariant {
+        return QVariant::fromValue(PlanBeforeTotal(qryBOPoZJB.ds, args.isEmpty() ? 0 : args[0].toInt()));
     });
 }
 

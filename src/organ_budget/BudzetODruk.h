@@ -218,6 +218,9 @@ public:
     bool IsUOnList(int idUchwaly);
     // The report variables now.
     QVariantMap Variables() const;
+    // The plan before the change summed over the report's flows (of one unit when `idJb` is not 0)
+    // from a plan-before dataset with PRZEPLYW (and ID_JB): the functions PlanPoZ_Sum and PlanPoZ_JB.
+    tarvo::Decimal PlanBeforeTotal(const data::DataSet& ds, int idJb) const;
     // Binds the report links, variables and functions.
     void Bind(report::Report& r);
     // Report links a kind pointed at its own datasets in this print; bound after the defaults.

@@ -2,6 +2,7 @@
 
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
+#include "platform/data/NumberFormat.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
@@ -34,14 +35,14 @@ QString RevokeQuestion()
     return QStringLiteral("Status \"uchwalona\" zostanie zniesiony!!!\nTa operacja jest niebezpieczna !!!\n\n\nCzy chcesz kontynuować ?");
 }
 
-TVersionButtons ButtonsByStatus(const TBudzetORights& rights, bool empty, bool adopted)
+TVersionButtons ButtonsByStatus(const TBudzetORights& rights, bool empty, bool adopted, bool final)
 {
     TVersionButtons b;
     b.approve = !empty && !adopted && rights.bo1 == core::rlYes;
     b.remove = !empty && !adopted && rights.bo2 == core::rlYes;
     if (rights.bo == core::rlReadWrite) {
         b.newChange = !adopted;
-        b.makeFinal = !empty && !adopted;
+        b.makeFinal = !empty && !adopted && !final;  // a final version is final already
         b.archive = !empty && !adopted;
     }
     return b;
@@ -134,7 +135,9 @@ bool TBudzetOWork::SelectedAdopted() const
 TVersionButtons TBudzetOWork::SetButtonsByStatus() const
 {
     const bool empty = !dm.qryBudzetO.Active() || dm.qryBudzetO.IsEmpty();
-    return ButtonsByStatus(Rights, empty, SelectedAdopted());
+    const QVariant status = empty ? QVariant() : valueOf(dm.qryBudzetO, "STATUS");
+    const bool final = !status.isNull() && status.toInt() == bosFinal;
+    return ButtonsByStatus(Rights, empty, SelectedAdopted(), final);
 }
 
 bool TBudzetOWork::SaveVersion(bool asNew, bool withLinks)
@@ -143,6 +146,8 @@ bool TBudzetOWork::SaveVersion(bool asNew, bool withLinks)
     if (!u.idUchwaly) return false;
     const int selected = dm.SelectedVersion();
     if (!asNew && !selected) return false;
+    // The choice of an adopted version is not saved, neither into it nor as a new version.
+    if (withLinks && SelectedAdopted()) return false;
     const QVariant selStatus = selected ? valueOf(dm.qryBudzetO, "STATUS") : QVariant();
     const QVariant selZatw = selected ? valueOf(dm.qryBudzetO, "DATAZATW") : QVariant();
 
@@ -415,10 +420,19 @@ void TBudzetOWork::LoadInitialBalances()
     memStP.EnableControls();
 }
 
+void TBudzetOWork::ClearInitialBalance()
+{
+    if (!memStP.Active() || memStP.IsEmpty()) return;
+    if (!memStP.IsEditing()) memStP.Edit();
+    memStP.FieldByName("VAL_R1").SetValue(QVariant::fromValue(tarvo::Decimal::fromInt(0, 2)));
+    memStP.Post();
+}
+
 bool TBudzetOWork::SaveInitialBalances()
 {
     if (memStP.IsEmpty()) return false;
-    // Per unit plan: the amounts entered against its whole balance.
+    if (memStP.IsEditing()) memStP.Post();
+    // Per unit plan: the amounts entered against its whole balance as loaded.
     struct Unit {
         QString kod;
         tarvo::Decimal balance, entered;
@@ -430,30 +444,46 @@ bool TBudzetOWork::SaveInitialBalances()
         tarvo::Decimal amount;
     };
     std::vector<Row> rows;
-    memStP.First();
-    while (!memStP.Eof()) {
-        const int id = intOf(memStP, "IDSPRAW");
-        const tarvo::Decimal amount = memStP.FieldByName("VAL_R1").IsNull() ? tarvo::Decimal::fromInt(0, 2)
-                                                                            : memStP.FieldByName("VAL_R1").AsDecimal();
+    const tarvo::Decimal zero = tarvo::Decimal::fromInt(0, 2);
+    const int fId = memStP.FieldByName("IDSPRAW").Index(), fKod = memStP.FieldByName("KOD_JB").Index(),
+              fDzial = memStP.FieldByName("DZIAL").Index(), fRozdzial = memStP.FieldByName("ROZDZIAL").Index(),
+              fAmount = memStP.FieldByName("VAL_R1").Index(), fBalance = memStP.FieldByName("BALANCE").Index();
+    const auto amountAt = [&](int row, int field) {
+        const QVariant v = memStP.ValueAt(row, field);
+        return v.isNull() ? zero : v.value<tarvo::Decimal>();
+    };
+    for (int row = 0; row < memStP.RecordCount(); ++row) {
+        const int id = memStP.ValueAt(row, fId).toInt();
+        const tarvo::Decimal amount = amountAt(row, fAmount);
         auto [it, fresh] = units.try_emplace(id);
         if (fresh) {
-            it->second.kod = valueOf(memStP, "KOD_JB").toString().trimmed();
-            it->second.balance = memStP.FieldByName("BALANCE").AsDecimal();
-            it->second.entered = tarvo::Decimal::fromInt(0, 2);
+            it->second.kod = memStP.ValueAt(row, fKod).toString().trimmed();
+            it->second.balance = amountAt(row, fBalance);
+            it->second.entered = zero;
         }
         it->second.entered = it->second.entered + amount;
-        if (!(amount == tarvo::Decimal::fromInt(0, 2)))
-            rows.push_back({id, valueOf(memStP, "DZIAL").toString(), valueOf(memStP, "ROZDZIAL").toString(), amount});
-        memStP.Next();
+        if (amount != zero)
+            rows.push_back({id, memStP.ValueAt(row, fDzial).toString(), memStP.ValueAt(row, fRozdzial).toString(), amount});
     }
-    memStP.First();
+    // A balance becomes positions of exactly its amount: more would make money, less would lose it.
     for (const auto& [id, unit] : units)
-        if (!(unit.entered == unit.balance) &&
-            !ui::dialogs().confirm(kAskBalanceMismatch.arg(unit.kod, unit.entered.toString(), unit.balance.toString())))
+        if (unit.entered != unit.balance) {
+            ui::dialogs().error(kBalanceMismatch.arg(unit.kod, data::formatNumber(unit.entered, data::kMoneyFormat),
+                                                     data::formatNumber(unit.balance, data::kMoneyFormat)));
             return false;
+        }
 
     const bool ok = operation(dm.CurrentUchwala().idUchwaly, [&] {
         db::Connection& conn = dm.DB();
+        // Each unit plan's balance is locked and must still be the one loaded: another desk that
+        // saved or changed it meanwhile makes the whole save roll back.
+        for (const auto& [id, unit] : units) {
+            db::Statement st(conn, QStringLiteral("SELECT VAL_R1 FROM PB_BUDZET_J WHERE IDSPRAW = :IDSPRAW WITH LOCK"));
+            st.bind(QStringLiteral("IDSPRAW"), id);
+            st.execute();
+            if (!st.next() || st.value(0).isNull() || tarvo::Decimal::fromDouble(st.value(0).toDouble(), 2) != unit.balance) throw Conflict{};
+            st.close();
+        }
         for (const Row& r : rows) {
             conn.execute(QStringLiteral("INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW,"
                                         " ID_ZRFIN, ID_KONTR, STAT_KONTR) VALUES (0, :IDSPRAW, 0, :DZIAL, :ROZDZIAL, '', '', :WARTOSC,"
@@ -461,15 +491,12 @@ bool TBudzetOWork::SaveInitialBalances()
                          {{QStringLiteral("IDSPRAW"), r.idSpraw},
                           {QStringLiteral("DZIAL"), r.dzial},
                           {QStringLiteral("ROZDZIAL"), r.rozdzial},
-                          {QStringLiteral("WARTOSC"), r.amount.toDouble()}});
+                          {QStringLiteral("WARTOSC"), QVariant::fromValue(r.amount)}});
         }
-        for (const auto& [id, unit] : units) {
-            // Only a balance still standing is turned into positions: a second save finds it cleared.
-            const int n = conn.execute(QStringLiteral("UPDATE PB_BUDZET_J SET VAL_R1 = 0 WHERE IDSPRAW=:IDSPRAW AND VAL_R1 <> 0"),
-                                       {{QStringLiteral("IDSPRAW"), id}});
-            if (n != 1) throw Conflict{};
-        }
+        for (const auto& [id, unit] : units)
+            conn.execute(QStringLiteral("UPDATE PB_BUDZET_J SET VAL_R1 = 0 WHERE IDSPRAW=:IDSPRAW"), {{QStringLiteral("IDSPRAW"), id}});
     });
+    // Saved rows leave the list, so that nothing is turned into positions twice.
     if (ok) memStP.EmptyTable();
     return ok;
 }

@@ -19,10 +19,10 @@ inline const QString kReadOnlyBudget = QStringLiteral("Uchwała budżetowa - tyl
 inline const QString kReadOnlyApproved = QStringLiteral("Wersja zatwierdzona - tylko do odczytu!!!");
 inline const QString kReadOnlyArchived = QStringLiteral("Wersja archiwalna - tylko do odczytu!!!");
 inline const QString kNoUnitPlanChosen = QStringLiteral("Nie wskazano żadnego planu jednostkowego !!!");
-// The question before an initial balance is saved whose amounts do not add up to it.
-inline const QString kAskBalanceMismatch = QStringLiteral(
+// An initial balance whose amounts do not add up to it is not saved.
+inline const QString kBalanceMismatch = QStringLiteral(
     "Kwoty wpisane dla jednostki %1 (%2) różnią się od jej stanu na początek roku (%3).\n"
-    "Czy mimo to zapisać?");
+    "Zapis niemożliwy.");
 QString RevokeQuestion();
 
 // The rights the window reads at its creation.
@@ -35,7 +35,7 @@ struct TVersionButtons {
     bool approve = false, remove = false, newChange = false, makeFinal = false, archive = false;
     bool operator==(const TVersionButtons&) const = default;
 };
-TVersionButtons ButtonsByStatus(const TBudzetORights& rights, bool empty, bool adopted);
+TVersionButtons ButtonsByStatus(const TBudzetORights& rights, bool empty, bool adopted, bool final = false);
 
 // "Wybrano: n" and " z m" for a resolution of a subtype other than 0.
 QString ChosenCountText(int chosen, int units, int podtyp);
@@ -72,8 +72,14 @@ public:
 
     // ---- initial balances ----
     data::MemTable memStP{QStringLiteral("memStP")};
-    void LoadInitialBalances();  // "Wczytaj"
-    bool SaveInitialBalances();  // "Zapisz"; saved rows leave the list
+    // "Wczytaj": one row per unit plan and chapter, each with the whole balance; only the amount
+    // `VAL_R1` is edited.
+    void LoadInitialBalances();
+    // Delete on a row: its amount becomes 0, the row stays.
+    void ClearInitialBalance();
+    // "Zapisz": the amounts shown become 'S' positions, once; refused when a unit's amounts do not
+    // add up to its balance, rolled back when another desk changed a balance since "Wczytaj".
+    bool SaveInitialBalances();
 
     // ---- revocation of an adoption (service mode) ----
     bool RevokeVisible() const;

@@ -27,6 +27,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -194,7 +196,7 @@ void TfrmBudzetO::buildVersionsPage()
         const int status = ds.ValueAt(row, ds.FieldByName("STATUS").Index()).toInt();
         const bool approved = !ds.ValueAt(row, ds.FieldByName("DATAZATW").Index()).isNull();
         const bool selected = row == ds.CurrentIndex();
-        if (role == Qt::FontRole && status == bosAdopted) {
+        if (role == Qt::FontRole && approved) {
             QFont f = font();
             f.setBold(true);
             return f;
@@ -444,7 +446,8 @@ void TfrmBudzetO::buildPlanPage()
     Pages->addTab(page, QStringLiteral("Plan organu"));
 
     ui::connectGuarded(tblSumy, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { ToggleSumyMark(row); });
-    ui::connectGuarded(tblSumy, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) { ShowSumy(); });
+    ui::connectGuarded(tblSumy, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) { ShowSumyPanel(); });
+    tblSumy->installEventFilter(this);
     ui::connectGuarded(btnUsunZaznSumy, &QPushButton::clicked, this, [this] {
         const int row = tblSumy->currentRow();
         Sumy.ClearMarks();
@@ -701,11 +704,29 @@ void TfrmBudzetO::buildBalancesPage()
 {
     auto* page = new QWidget(Pages);
     auto* layout = new QVBoxLayout(page);
+    // Only the amount is edited; the unit, section and chapter say where it goes.
+    for (const char* field : {"IDSPRAW", "KOD_JB", "NAZWA", "DZIAL", "ROZDZIAL", "BALANCE"})
+        work_->memStP.FieldByName(field).Def().readOnly = true;
     gridStP = new ui::DataGrid(&work_->memStP, page);
     setHeaders(gridStP, {QStringLiteral("KOD_JB"), QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("VAL_R1")},
                {QStringLiteral("Kod JB"), QStringLiteral("Dział"), QStringLiteral("Rozdział"), QStringLiteral("Stan na początek roku")});
     gridStP->tableModel()->setEditable(true);
+    gridStP->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    gridStP->installEventFilter(this);
+    // A read-only column sends the cursor to the amount of its row.
+    ui::connectGuarded(gridStP->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                       [this](const QModelIndex& current, const QModelIndex&) {
+                           const int amount = gridStP->tableModel()->columnOfField(QStringLiteral("VAL_R1"));
+                           if (current.isValid() && amount >= 0 && current.column() != amount)
+                               gridStP->setCurrentIndex(gridStP->tableModel()->index(current.row(), amount));
+                       });
     layout->addWidget(gridStP, 1);
+    lblNazwaStP = new QLabel(page);
+    layout->addWidget(lblNazwaStP);
+    ui::connectGuarded(gridStP->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) {
+        const data::DataSet& ds = work_->memStP;
+        lblNazwaStP->setText(ds.Active() && !ds.IsEmpty() ? ds.FieldByName("NAZWA").AsString() : QString());
+    });
     auto* buttons = new QHBoxLayout;
     btnWczytaj = button(QStringLiteral("Wczytaj"), page);
     btnZapiszStP = button(QStringLiteral("Zapisz"), page);
@@ -725,18 +746,43 @@ void TfrmBudzetO::buildBalancesPage()
     });
 }
 
+bool TfrmBudzetO::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == gridStP && key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            ui::RunGuarded(this, [this] { work_->ClearInitialBalance(); });
+            return true;
+        }
+        if (watched == tblSumy && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            if (tblSumy->currentRow() >= 0) ui::RunGuarded(this, [this] { ToggleSumyMark(tblSumy->currentRow()); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TfrmBudzetO::ToggleSumyMark(int row)
 {
+    if (row < 0 || row >= int(Sumy.Rows().size())) return;
     Sumy.Toggle(row);
-    ShowSumy();
+    // The row's colour changes in place: rebuilding the table between the two clicks of a double
+    // click would lose the second one.
+    const bool marked = Sumy.Rows()[size_t(row)].marked;
+    for (int c = 0; c < tblSumy->columnCount(); ++c)
+        if (QTableWidgetItem* item = tblSumy->item(row, c)) item->setBackground(marked ? QBrush(QColor(Qt::green)) : QBrush());
+    ShowSumyPanel();
+}
+
+QString TfrmBudzetO::sumyMoney(const tarvo::Decimal& d) const
+{
+    return cbGrosze->isChecked() ? QString::number(d.toDouble(), 'f', 2) : QString::number(d.toDouble(), 'f', 0);
 }
 
 void TfrmBudzetO::ShowSumy()
 {
     const bool plan = dm_.CurrentUchwala().isPlan();
-    const auto money = [&](const tarvo::Decimal& d) {
-        return cbGrosze->isChecked() ? QString::number(d.toDouble(), 'f', 2) : QString::number(d.toDouble(), 'f', 0);
-    };
+    const auto money = [this](const tarvo::Decimal& d) { return sumyMoney(d); };
     const QStringList heads = plan ? QStringList{QStringLiteral("Typ"), QStringLiteral("Nazwa"), QStringLiteral("PLAN D"), QStringLiteral("PLAN W"),
                                                  QStringLiteral("D-W")}
                                    : QStringList{QStringLiteral("Typ"), QStringLiteral("Nazwa"), QStringLiteral("D"), QStringLiteral("W"),
@@ -758,6 +804,13 @@ void TfrmBudzetO::ShowSumy()
         }
     }
     if (current >= 0) tblSumy->setCurrentCell(current, 0);
+    ShowSumyPanel();
+}
+
+void TfrmBudzetO::ShowSumyPanel()
+{
+    const bool plan = dm_.CurrentUchwala().isPlan();
+    const auto money = [this](const tarvo::Decimal& d) { return sumyMoney(d); };
     const TTypeAmounts panel = Sumy.Panel(tblSumy->currentRow() < 0 ? 0 : tblSumy->currentRow());
     // The panel: plan, change and the plan after it by flow; a 'PB' resolution shows only "PLAN".
     tblPanel->setHorizontalHeaderLabels(
@@ -817,6 +870,7 @@ void TfrmBudzetO::versionChanged()
     if (page_ == pgUnitPlans) {
         dm_.LoadPlanyJ();
         ShowChosenCount();
+        setUnitPlanButtons();
     }
     SetButtonsByStatus();
     setPageVisible(pgBalances, work_->HasInitialBalances());
@@ -842,20 +896,28 @@ bool TfrmBudzetO::GoToPage(int page)
         dm_.LoadPlanyJ();
         ApplyUnitPlanFilter();
         ShowChosenCount();
-        if (dm_.CurrentUchwala().podtyp != 0) {
-            const bool adopted = work_->SelectedAdopted();
-            const bool write = work_->Rights.bo == core::rlReadWrite;
-            btnZapisz->setEnabled(write);
-            btnZapiszNowa->setEnabled(write);
-            btnOstat->setVisible(write && !adopted);
-            btnWszystkie->setVisible(!adopted);
-            btnZadne->setVisible(!adopted);
-            boxPlanyFilter->setVisible(!adopted);
-            btnPokazWersje->setVisible(!adopted);
-            if (adopted) pnlWersje->setVisible(false);
-        }
+        setUnitPlanButtons();
     }
     return true;
+}
+
+void TfrmBudzetO::setUnitPlanButtons()
+{
+    // A budget resolution's single version is only viewed: its buttons stay hidden.
+    if (dm_.CurrentUchwala().podtyp == 0) return;
+    // An adopted version is neither saved nor saved as a new one.
+    const bool adopted = work_->SelectedAdopted();
+    const bool write = work_->Rights.bo == core::rlReadWrite;
+    btnZapisz->setVisible(!adopted);
+    btnZapiszNowa->setVisible(!adopted);
+    btnZapisz->setEnabled(write);
+    btnZapiszNowa->setEnabled(write);
+    btnOstat->setVisible(write && !adopted);
+    btnWszystkie->setVisible(!adopted);
+    btnZadne->setVisible(!adopted);
+    boxPlanyFilter->setVisible(!adopted);
+    btnPokazWersje->setVisible(!adopted);
+    if (adopted) pnlWersje->setVisible(false);
 }
 
 void TfrmBudzetO::ApplyVersionFilter()
@@ -875,7 +937,7 @@ void TfrmBudzetO::ApplyUnitPlanFilter()
 void TfrmBudzetO::CalcPlan()
 {
     if (dm_.ChosenSet().empty()) {
-        ui::dialogs().warning(kNoUnitPlanChosen);
+        ui::dialogs().error(kNoUnitPlanChosen);
         return;
     }
     {

@@ -132,16 +132,24 @@ public:
     QLabel *lblDW = nullptr, *lblPR = nullptr, *lblDPWR = nullptr;
     QPushButton* btnUsunZaznSumy = nullptr;
     TUnitTypeSums Sumy;
-    void ToggleSumyMark(int row);
-    void ShowSumy();
+    void ToggleSumyMark(int row);  // double click or Space on a type row
+    void ShowSumy();               // the type rows and the panel
+    void ShowSumyPanel();          // the panel only
     QCheckBox* cbGrosze = nullptr;
     ui::DataGrid* gridStP = nullptr;
+    QLabel* lblNazwaStP = nullptr;  // the unit's name of the row under the cursor
     QPushButton *btnWczytaj = nullptr, *btnZapiszStP = nullptr;
     QPushButton* btnRevoke = nullptr;  // "!"
     TfrmBudzetORaporty* Raporty = nullptr;  // "Raporty i wydruki"
 
+protected:
+    // Delete on the initial balances, Space on the unit types of "RAZEM".
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void versionChanged();
+    void setUnitPlanButtons();
+    QString sumyMoney(const tarvo::Decimal& d) const;
     void buildVersionsPage();
     void buildUnitPlansPage();
     void buildPlanPage();

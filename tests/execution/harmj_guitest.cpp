@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTabWidget>
@@ -121,5 +122,29 @@ TEST_F(HarmJGui, TypingIntoAMonthIsDiscardedUnderAnEqualAmountsScheme)
     emit jan->editingFinished();  // leaving the editor
     EXPECT_EQ(harm->memQryPoz.FieldByName("M1").AsDecimal(), Decimal::fromInt(50, 4));
     EXPECT_EQ(form->edDiff->text(), QStringLiteral("50,00"));
+    form->close();
+}
+
+TEST_F(HarmJGui, TheTopLineNamesTheUnitAndBothVersions)
+{
+    position(1200);
+    version(1);
+    version(2);
+    open();
+    const QString name = committed(QStringLiteral("SELECT NAZWA FROM PB_S_JB WHERE ID_JB=:J"), {{QStringLiteral("J"), seeded.unitAll}}).toString();
+    auto form = showForm();
+    EXPECT_EQ(form->lblJednostka->text(), name);
+    EXPECT_EQ(form->lblWersjaPlanu->text(), QStringLiteral("1"));
+    EXPECT_EQ(form->gridJB->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Kod jednostki"));
+    // The schedule version follows the one clicked in "Harmonogramy:".
+    const data::DataSet& versions = harm->qryHarmJ;
+    ASSERT_EQ(versions.RecordCount(), 2);
+    for (int row : {0, 1}) {
+        const QRect r = form->gridHarmJ->visualRect(form->gridHarmJ->model()->index(row, 0));
+        QTest::mouseClick(form->gridHarmJ->viewport(), Qt::LeftButton, {}, r.center());
+        EXPECT_EQ(form->lblWersjaHarm->text(), versions.FieldByName("WERSJA").AsString()) << row;
+        EXPECT_FALSE(form->lblWersjaHarm->text().isEmpty());
+    }
+    EXPECT_TRUE(form->grab().save(buildDir() + QStringLiteral("/frmHarmJ_naglowek.png")));
     form->close();
 }

@@ -18,6 +18,7 @@
 #include "support/TestDatabase.h"
 
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -76,6 +77,15 @@ TEST_F(HarmOGui, TheOrganCommandOpensTheFirstGenerationCountsPrintsAndAdopts)
             EXPECT_EQ(s.size(), QSize(300, 300));
             EXPECT_EQ(s.LabelSumO->text(), QStringLiteral("1"));
             EXPECT_EQ(s.LabelSumH->text(), QStringLiteral("1"));
+            // "Użyta wersja" is as wide as its caption and its texts ("1 - ostateczna").
+            const int wersja = s.gridStat->tableModel()->columnOfField(QStringLiteral("WERSJA"));
+            QHeaderView* header = s.gridStat->horizontalHeader();
+            EXPECT_EQ(s.gridStat->model()->headerData(wersja, Qt::Horizontal).toString(), QStringLiteral("Użyta wersja"));
+            EXPECT_GE(header->sectionSize(wersja), header->fontMetrics().horizontalAdvance(QStringLiteral("Użyta wersja")));
+            for (int row = 0; row < s.gridStat->model()->rowCount(); ++row) {
+                const QString text = s.gridStat->model()->index(row, wersja).data().toString();
+                EXPECT_GE(header->sectionSize(wersja), s.gridStat->fontMetrics().horizontalAdvance(text) + 6) << text.toStdString();
+            }
             EXPECT_TRUE(s.grab().save(buildDir() + QStringLiteral("/frmHarmStat.png")));
             s.BtOk->click();
         });
@@ -96,6 +106,7 @@ TEST_F(HarmOGui, TheOrganCommandOpensTheFirstGenerationCountsPrintsAndAdopts)
             EXPECT_EQ(d.Module().Options.budzetOrganu, 0);  // the split was unticked
             EXPECT_TRUE(d.gbJednostki->isVisible());
             EXPECT_EQ(d.memFrm.RecordCount(), 1);  // no frmH.ini in this report folder
+            EXPECT_EQ(d.rgFormat->button(2)->text(), QStringLiteral("<nr strony> / <ilość stron>"));
             for (int i = 0; i < 7; ++i) d.BtDesign->click();
             EXPECT_TRUE(d.DesignArmed());
             EXPECT_TRUE(d.grab().save(buildDir() + QStringLiteral("/frmHarmDruk.png")));

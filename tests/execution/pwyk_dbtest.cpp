@@ -175,6 +175,7 @@ TEST_F(PWykDb, RefreshingTheWholePlanKeepsValuesUpdatesThePlanAndAppendsMissingR
     setValue(m, "430", 0, 150);
     data::MemTable& w = m.kbmPB_PWYK_J_POZ;
     EXPECT_DOUBLE_EQ(w.FieldByName("zmWARTOSC").AsFloat(), 75.0);
+    EXPECT_EQ(w.FieldByName("zmWARTOSC").DisplayText(), q("75,00 %"));  // "% planu" shows its sign
     // The plan changes after the document was made: a new adopted position and a changed one.
     position(plan, "430", 0, 50);
     position(plan, "401", 0, 0);

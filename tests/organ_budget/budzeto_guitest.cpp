@@ -13,6 +13,10 @@
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 #include <QAction>
 #include <QCheckBox>
@@ -109,6 +113,8 @@ TEST_F(BudzetOWindowTest, NothingChosenRefusesTheComputation)
     });
     openFromMenu();
     EXPECT_EQ(dialogs.texts(), QStringList{kNoUnitPlanChosen});
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown().front().kind, ui::DialogKind::Error);
 }
 
 namespace {
@@ -347,4 +353,197 @@ TEST_F(BudzetOWindowTest, SelectionGridsAndThePageWybor)
     EXPECT_EQ(w.Pages->currentIndex(), 2);
     EXPECT_EQ(f.GetSelectionList(skRodzZ), QStringList{w.gridRodzZ->CurrentKey()});
     EXPECT_EQ(w.gridRodzZ->btnClear, nullptr);
+}
+
+// ---- faults found in use ----------------------------------------------------------------------
+
+namespace {
+
+// The row of a dataset whose field holds `value`, as the grid shows it.
+int rowOf(const data::DataSet& ds, const char* field, const QVariant& value)
+{
+    const int f = ds.FieldByName(field).Index();
+    for (int row = 0; row < ds.RecordCount(); ++row)
+        if (ds.ValueAt(row, f) == value) return row;
+    return -1;
+}
+
+void clickRow(QAbstractItemView* grid, int row, int column = 0)
+{
+    const QRect r = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+void clickTab(QTabWidget* pages, int page)
+{
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(page).center());
+}
+
+// Types `text` over the cell's amount through the grid's editor (F2, select all, Enter).
+void typeIntoCell(ui::DataGrid* grid, int row, int column, const QString& text)
+{
+    grid->setFocus();
+    clickRow(grid, row, column);
+    QTest::keyClick(grid, Qt::Key_F2);
+    // The editor the key opened on the current cell.
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+    ASSERT_NE(editor, nullptr) << "no editor opened";
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits and closes the editor from the event loop.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->indexWidget(grid->model()->index(row, column)), nullptr) << "the editor stayed open";
+}
+
+// A double click as the hands make it: a click, then the second press (a double click) and its release.
+void doubleClickRow(QAbstractItemView* grid, int row, int column = 0)
+{
+    const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, at);
+}
+
+}  // namespace
+
+TEST_F(BudzetOWindowTest, InitialBalancesTypedIntoTheGridAndSavedOnce)
+{
+    const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1));
+    const int unitPlan = plan(seeded.unitAll, kp, 1);
+    position(unitPlan, 10, QStringLiteral("401"), 0, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"));
+    position(unitPlan, 20, QStringLiteral("401"), 0, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80104"));
+    seed().execute(QStringLiteral("UPDATE PB_BUDZET_J SET VAL_R1 = 1000 WHERE IDSPRAW=:I"), {{QStringLiteral("I"), unitPlan}});
+    const QString name = seed().scalar(QStringLiteral("SELECT NAZWA FROM PB_S_JB WHERE ID_JB=:J"), {{QStringLiteral("J"), seeded.unitAll}}).toString();
+    organ(kp, 1, {unitPlan});
+    start();
+    current(kp);
+    const QString sPositions = QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE PRZEPLYW='S'");
+    WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
+        f.show();
+        ASSERT_TRUE(f.Pages->isTabVisible(TfrmBudzetO::pgBalances));
+        clickTab(f.Pages, TfrmBudzetO::pgBalances);
+        ASSERT_EQ(f.Pages->currentIndex(), int(TfrmBudzetO::pgBalances));
+        f.btnWczytaj->click();
+        ui::DataGrid* g = f.gridStP;
+        ASSERT_EQ(g->model()->rowCount(), 2);
+        EXPECT_EQ(f.lblNazwaStP->text(), name);
+        const int amount = g->tableModel()->columnOfField(QStringLiteral("VAL_R1"));
+        const auto shown = [&](int row) { return g->model()->index(row, amount).data().toString(); };
+        // Only the amount opens an editor.
+        for (const char* field : {"KOD_JB", "DZIAL", "ROZDZIAL"})
+            EXPECT_FALSE(g->model()->flags(g->model()->index(0, g->tableModel()->columnOfField(QLatin1String(field)))) & Qt::ItemIsEditable)
+                << field;
+        // The whole balance on both chapters would be 2000 of 1000: refused, nothing written.
+        f.btnZapiszStP->click();
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown().front().kind, ui::DialogKind::Error);
+        EXPECT_EQ(dm->DB.scalar(sPositions).toInt(), 0);
+        // Delete on the second row sets its amount to 0 and keeps the row.
+        clickRow(g, 1, amount);
+        QTest::keyClick(g, Qt::Key_Delete);
+        EXPECT_EQ(g->model()->rowCount(), 2);
+        EXPECT_EQ(dtmBudzetO() ? f.Work().memStP.ValueAt(1, f.Work().memStP.FieldByName("VAL_R1").Index()).value<tarvo::Decimal>()
+                               : tarvo::Decimal(),
+                  tarvo::Decimal::fromInt(0, 2));
+        // The balance split by typing: 600 and 400.
+        typeIntoCell(g, 0, amount, QStringLiteral("600"));
+        typeIntoCell(g, 1, amount, QStringLiteral("400"));
+        EXPECT_EQ(shown(0), QStringLiteral("600,00"));
+        EXPECT_EQ(shown(1), QStringLiteral("400,00"));
+        SavePicture(f, "frmBudzetO_stany.png");
+        f.btnZapiszStP->click();
+        EXPECT_EQ(dialogs.shown().size(), 1u) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(g->model()->rowCount(), 0);
+        EXPECT_FALSE(f.btnZapiszStP->isEnabled());
+        f.reject();
+    });
+    openFromMenu();
+    EXPECT_EQ(seed().scalar(sPositions).toInt(), 2);
+    EXPECT_EQ(seed().scalar(QStringLiteral("SELECT SUM(WARTOSC) FROM PB_BUDZET_J_POZ WHERE PRZEPLYW='S' AND ROZDZIAL='80101'")).toDouble(), 600);
+    EXPECT_EQ(seed().scalar(QStringLiteral("SELECT SUM(WARTOSC) FROM PB_BUDZET_J_POZ WHERE PRZEPLYW='S' AND ROZDZIAL='80104'")).toDouble(), 400);
+    EXPECT_EQ(seed().scalar(QStringLiteral("SELECT VAL_R1 FROM PB_BUDZET_J WHERE IDSPRAW=:I"), {{QStringLiteral("I"), unitPlan}}).toDouble(), 0);
+}
+
+TEST_F(BudzetOWindowTest, TheSelectedVersionDecidesButtonsAndBold)
+{
+    const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1));
+    plan(seeded.unitAll, kp, 1, 1);
+    const int final = organ(kp, 0, {}, {}, 1);
+    const int approved = organ(kp, 1, {}, QDate(2011, 3, 2), 2);
+    const int adopted = organ(kp, 9, {}, {}, 3);
+    start();
+    current(kp);
+    WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
+        f.show();
+        const data::DataSet& versions = dtmBudzetO()->qryBudzetO;
+        const auto bold = [&](int id) {
+            return f.gridVersions->model()->index(rowOf(versions, "IDSPRAW", id), 1).data(Qt::FontRole).value<QFont>().bold();
+        };
+        // Approved (a date of approval) is bold, whatever the status.
+        EXPECT_TRUE(bold(approved));
+        EXPECT_FALSE(bold(final));
+        EXPECT_FALSE(bold(adopted));
+        // A final version is not made final again; a working one may be.
+        clickRow(f.gridVersions, rowOf(versions, "IDSPRAW", final));
+        ASSERT_EQ(dtmBudzetO()->SelectedVersion(), final);
+        EXPECT_FALSE(f.btnOstateczna->isEnabled());
+        clickRow(f.gridVersions, rowOf(versions, "IDSPRAW", approved));
+        ASSERT_EQ(dtmBudzetO()->SelectedVersion(), approved);
+        EXPECT_TRUE(f.btnOstateczna->isEnabled());
+        // An adopted version hides both saves on the unit plans.
+        clickTab(f.Pages, TfrmBudzetO::pgUnitPlans);
+        EXPECT_FALSE(f.btnZapisz->isHidden());
+        EXPECT_FALSE(f.btnZapiszNowa->isHidden());
+        clickTab(f.Pages, TfrmBudzetO::pgVersions);
+        clickRow(f.gridVersions, rowOf(versions, "IDSPRAW", adopted));
+        ASSERT_EQ(dtmBudzetO()->SelectedVersion(), adopted);
+        clickTab(f.Pages, TfrmBudzetO::pgUnitPlans);
+        ASSERT_EQ(f.Pages->currentIndex(), int(TfrmBudzetO::pgUnitPlans));
+        EXPECT_TRUE(f.btnZapisz->isHidden());
+        EXPECT_TRUE(f.btnZapiszNowa->isHidden());
+        SavePicture(f, "frmBudzetO_uchwalona.png");
+        f.reject();
+    });
+    openFromMenu();
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(seed().scalar(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_O WHERE ID_UCHWALY=:U"), {{QStringLiteral("U"), kp}}).toInt(), 3);
+}
+
+TEST_F(BudzetOWindowTest, RazemMarksByDoubleClickAndSpace)
+{
+    const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1));
+    const int a = plan(seeded.unitAll, kp, 0, 1);
+    position(a, 1500, QStringLiteral("401"));
+    organ(kp, 1, {a});
+    start();
+    current(kp);
+    WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
+        f.show();
+        clickTab(f.Pages, TfrmBudzetO::pgUnitPlans);
+        f.btnWszystkie->click();
+        f.btnLicz->click();
+        clickTab(f.PlanPages, 2);
+        ASSERT_EQ(f.PlanPages->currentIndex(), 2);
+        ASSERT_GE(f.tblSumy->rowCount(), 2);
+        f.tblSumy->setFocus();
+        clickRow(f.tblSumy, 0);
+        // A double click on a row that is not the current one marks it.
+        doubleClickRow(f.tblSumy, 1);
+        EXPECT_TRUE(f.Sumy.Rows()[1].marked);
+        EXPECT_EQ(f.Sumy.Licznik(), 1);
+        EXPECT_EQ(f.tblSumy->item(1, 0)->background().color(), QColor(Qt::green));
+        // Space inverts the mark of the current row.
+        clickRow(f.tblSumy, 0);
+        QTest::keyClick(f.tblSumy, Qt::Key_Space);
+        EXPECT_TRUE(f.Sumy.Rows()[0].marked);
+        EXPECT_EQ(f.Sumy.Licznik(), 2);
+        QTest::keyClick(f.tblSumy, Qt::Key_Space);
+        EXPECT_FALSE(f.Sumy.Rows()[0].marked);
+        EXPECT_EQ(f.Sumy.Licznik(), 1);
+        EXPECT_TRUE(f.lblPanel->text().startsWith(QStringLiteral("RAZEM (1)"))) << f.lblPanel->text().toStdString();
+        SavePicture(f, "frmBudzetO_razem_znaczniki.png");
+        f.reject();
+    });
+    openFromMenu();
 }

@@ -640,6 +640,17 @@ TEST_F(KlasyfDb, EachKindPrintsItsSectionsAndTotals)
             ExpectGoldenText(sourceDir() + QStringLiteral("/tests/organ_budget/golden/") + name + QStringLiteral(".txt"), text);
             EXPECT_TRUE(text.contains(QStringLiteral("Ogółem")));
             EXPECT_TRUE(text.contains(QStringLiteral(" razem")));
+            // Every total line fills both amount columns: the plan before and the amount.
+            for (const QString& line : text.split(QLatin1Char('\n'))) {
+                const QString t = line.trimmed();
+                if (t.contains(QStringLiteral(" razem")) || t.startsWith(QStringLiteral("Ogółem")))
+                    EXPECT_GE(t.split(QRegularExpression(QStringLiteral("\\s{2,}"))).size(), 3) << line.toStdString();
+            }
+            // The year's first resolution had no plan before it: its amount is not printed as one.
+            if (QLatin1String(typspr) == QLatin1String("PB")) {
+                EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("1 234\\s{2,}1 234")))) << text.toStdString();
+                EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("800\\s{2,}800")))) << text.toStdString();
+            }
         }
     }
 }

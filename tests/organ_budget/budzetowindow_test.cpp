@@ -23,17 +23,19 @@ TEST(BudzetOButtons, FollowRightsAndTheSelectedVersion)
         TBudzetORights rights;
         bool empty, adopted;
         TVersionButtons want;  // approve, remove, newChange, makeFinal, archive
+        bool final = false;
     };
     const Case cases[] = {
         {"no versions: only a new change", all, true, false, {false, false, true, false, false}},
         {"a working version: everything", all, false, false, {true, true, true, true, true}},
         {"an adopted version: nothing", all, false, true, {false, false, false, false, false}},
+        {"a final version: not made final again", all, false, false, {true, true, true, false, true}, true},
         {"approve without write: approves, cannot save", approveOnly, false, false, {true, false, false, false, false}},
         {"no rights at all", {}, false, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ButtonsByStatus(c.rights, c.empty, c.adopted), c.want);
+        EXPECT_EQ(ButtonsByStatus(c.rights, c.empty, c.adopted, c.final), c.want);
     }
 }
 

@@ -155,6 +155,23 @@ TEST_F(BudzetOWorkTest, AFailedLinkLeavesNeitherVersionNorLinks)
     EXPECT_EQ(module().SelectedVersion(), v1);
 }
 
+TEST_F(BudzetOWorkTest, AnAdoptedVersionsChoiceIsSavedNeitherIntoItNorAsNew)
+{
+    const int kp = resolution(QStringLiteral("KP"), 9, QDate(2011, 3, 1));
+    const int a = plan(seeded.unitAll, kp, 9);
+    const int adopted = organ(kp, 9, {a}, QDate(2011, 3, 2));
+    open(kp);
+    selectVersion(adopted);
+    module().LoadPlanyJ();
+    for (bool asNew : {false, true}) {
+        SCOPED_TRACE(asNew);
+        EXPECT_FALSE(work->SaveVersion(asNew, true));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_O")), 1);
+        EXPECT_EQ(status(adopted), bosAdopted);
+    }
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(BudzetOWorkTest, AnotherWorkstationHoldingTheResolutionStopsEveryChange)
 {
     const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1));
@@ -343,15 +360,29 @@ TEST_F(InitialBalances, TheBalanceBecomesOnePositionOnce)
     EXPECT_FALSE(work->HasInitialBalances());
 }
 
-TEST_F(InitialBalances, AmountsNotAddingUpAreAskedAbout)
+TEST_F(InitialBalances, AmountsNotAddingUpAreRefused)
 {
     load();  // both chapters keep 1000: 2000 against a balance of 1000
-    dialogs.answer(ui::Button::No);
     EXPECT_FALSE(work->SaveInitialBalances());
     ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown().front().kind, ui::DialogKind::Error);
     EXPECT_TRUE(dialogs.texts().front().contains(QStringLiteral("JB01")));
     EXPECT_EQ(sPositions(), 0);
     EXPECT_EQ(balance(), 1000.0);
+}
+
+TEST_F(InitialBalances, ABalanceChangedByAnotherDeskRollsEverythingBack)
+{
+    load();
+    zeroSecond();
+    // Another desk sets the balance to 400 after "Wczytaj".
+    seed().execute(QStringLiteral("UPDATE PB_BUDZET_J SET VAL_R1 = 400 WHERE IDSPRAW=:I"), {{QStringLiteral("I"), unitPlan}});
+    seed().commit();
+    EXPECT_FALSE(work->SaveInitialBalances());
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Modyfikacja rekordu niemozliwa! Ktos inny modyfikuje ten rekord!")});
+    EXPECT_EQ(sPositions(), 0);
+    EXPECT_EQ(balance(), 400.0);
+    EXPECT_EQ(work->memStP.RecordCount(), 2);
 }
 
 TEST_F(InitialBalances, AFailedUpdateLeavesNoPosition)

@@ -69,7 +69,8 @@ QStringList columns(const QString& line)
 
 // The totals of a print by classification: "Dział <code> razem" under each section (under the
 // header "Jednostka <code>" of a print by unit, keyed "<unit>/<section>"), "Jednostka <code> razem",
-// "Przepływ <flow> razem" (per unit in a print by unit, keyed "<unit>/<flow>") and "Ogółem". A
+// "Przepływ <flow> razem" (per unit in a print by unit, keyed "<unit>/<flow>") and "Ogółem", each
+// with the plan before the change and the amount (the amount is read). A
 // group printed in pieces (rows out of its order) is listed under `repeated`.
 struct PrintedTotals {
     std::map<QString, qint64> sections, units, flows;
@@ -88,8 +89,9 @@ PrintedTotals ReadTotals(const QString& text)
             if (const auto m = unitHeader.match(cols[0]); m.hasMatch()) unit = m.captured(1);
             continue;
         }
-        if (cols.size() != 2) continue;
-        const qint64 amount = printedGrosze(cols[1]);
+        // A total line: its caption, the plan before the change and, last, the amount.
+        if (cols.size() != 3) continue;
+        const qint64 amount = printedGrosze(cols[2]);
         const auto add = [&](std::map<QString, qint64>& totals, const QString& key) {
             if (!totals.emplace(key, amount).second) {
                 t.repeated << cols[0];

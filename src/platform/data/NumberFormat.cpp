@@ -10,11 +10,29 @@ struct Picture {
     int decimals = 0;
     int minInt = 1;
     bool group = false;
+    QString prefix, suffix;  // text before the first and after the last digit ("0.00 %")
 };
 
-Picture parsePicture(const QString& format)
+bool isDigitPlaceholder(QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('#'); }
+
+Picture parsePicture(const QString& picture)
 {
     Picture p;
+    QString format = picture;
+    qsizetype first = 0;
+    while (first < picture.size() && !isDigitPlaceholder(picture[first])) ++first;
+    if (first < picture.size()) {
+        qsizetype last = picture.size() - 1;
+        while (!isDigitPlaceholder(picture[last])) --last;
+        p.prefix = picture.left(first);
+        p.suffix = picture.mid(last + 1);
+        // A leading decimal point belongs to the number (".00").
+        if (p.prefix.endsWith(QLatin1Char('.'))) {
+            p.prefix.chop(1);
+            --first;
+        }
+        format = picture.mid(first, last - first + 1);
+    }
     const int dot = format.indexOf(QLatin1Char('.'));
     const QString intPart = dot < 0 ? format : format.left(dot);
     p.group = intPart.contains(QLatin1Char(' ')) || intPart.contains(QLatin1Char(','));
@@ -49,7 +67,7 @@ QString render(std::int64_t units, int scale, const Picture& p)
         out += frac;
     }
     if (neg && mag != 0) out.prepend(QLatin1Char('-'));
-    return out;
+    return p.prefix + out + p.suffix;
 }
 
 }  // namespace

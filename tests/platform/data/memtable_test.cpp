@@ -609,6 +609,10 @@ TEST(NumberFormat, MoneyPictures)
         {-12, kMoneyFormatWhole, "-12"},
         {0.5, "#.00", ",50"},
         {12.25, "#0.0", "12,3"},
+        // Text around the digits stays: the percentage of a plan.
+        {75, "0.00 %", "75,00 %"},
+        {-5.5, "0.00 %", "-5,50 %"},
+        {7, "Nr 0", "Nr 7"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatNumber(c.value, c.format), c.text) << c.value;
     EXPECT_EQ(formatNumber(tarvo::Decimal(-12345678, 4), kMoneyFormat), "-1 234,57");
