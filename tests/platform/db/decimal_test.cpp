@@ -115,7 +115,7 @@ TEST(Decimal, RefusesDoublesNoAmountCanHold)
         const char* says;       // a part of the refusal
     };
     const Case cases[] = {
-        {1e15, 4, nullptr, "poza zakresem kwot (od -922 337 203 685 477,5807 do 922 337 203 685 477,5807)"},
+        {1e15, 4, nullptr, "poza zakresem kwot (od -922337203685477,5807 do 922337203685477,5807)"},
         {1e20, 4, nullptr, "Liczba 1e+20 jest poza zakresem kwot"},
         {-1e20, 2, nullptr, "poza zakresem kwot"},
         {9.3e18, 0, nullptr, "poza zakresem kwot"},
