@@ -21,7 +21,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTabBar>
+#include <QTest>
 #include <QTimer>
+
+#include "support/Picture.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -416,4 +420,113 @@ TEST_F(ZadaniaWindowTest, TheGroupsPageAssignsForTheBudgetYearAndNotBeforeTheTas
     EXPECT_EQ(committed(QStringLiteral("SELECT DATA_OD || '/' || DATA_DO FROM PB_GRUPY_Z WHERE ID_ZADANIA = :I"), {{"I", id}}).toString(),
               QStringLiteral("2010-01-01/2080-12-31"));
     EXPECT_EQ(year, QStringLiteral("2011"));
+}
+
+namespace {
+
+void activate(QWidget& w)
+{
+    w.activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != &w; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void typeInto(QWidget* w, const QString& text)
+{
+    w->setFocus();
+    QTest::keyClicks(w, text);
+}
+
+// Steps a closed list down with the arrow key until its item holds `data`.
+void stepTo(QComboBox* c, const QVariant& data)
+{
+    c->setFocus();
+    for (int i = 0; i <= c->count() && c->currentData() != data; ++i) QTest::keyClick(c, Qt::Key_Down);
+    ASSERT_EQ(c->currentData(), data);
+}
+
+void clickTab(QTabWidget* tabs, QWidget* page)
+{
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tabs->indexOf(page)).center());
+}
+
+}  // namespace
+
+// The root code of every task typed into the dictionary: a parent's own code, a child's the code
+// of the parent chosen for it (not the parent list's first row), none without a parent.
+TEST_F(ZadaniaWindowTest, RootCodesFollowTheCodeEditAndTheChosenParent)
+{
+    start();
+    struct Case {
+        const char* kod;
+        bool parent;
+        const char* chosenParent;  // nullptr: none chosen
+        const char* kodR;
+    };
+    const std::vector<Case> cases = {
+        {"PAR1", true, nullptr, "PAR1"}, {"PAR2", true, nullptr, "PAR2"}, {"DZ1", false, "PAR2", "PAR2"},
+        {"DZ2", false, "PAR1", "PAR1"},  {"DZ3", false, nullptr, ""},
+    };
+    whenShown([&](TfrmZadania& f) {
+        activate(f);
+        // Children are entered for one unit.
+        f.cbUnitFilter->setFocus();
+        QTest::keyClick(f.cbUnitFilter, Qt::Key_Down);
+        EXPECT_EQ(f.cbUnitFilter->currentIndex(), 1);
+        stepTo(f.cbUnitList, seeded.unitAll);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.kod);
+            clickTab(f.PageControl, f.tsZadania);
+            QTest::mouseClick(c.parent ? f.rbNadrzedne : f.rbPodrzedne, Qt::LeftButton);
+            clickTab(f.PageControl, f.tsOpis);
+            QTest::mouseClick(f.navEdit->button(ui::NavButton::Insert), Qt::LeftButton);
+            typeInto(f.edKod, QLatin1String(c.kod));
+            typeInto(f.edNazwa, QStringLiteral("Zadanie ") + QLatin1String(c.kod));
+            if (c.chosenParent) typeInto(f.cbParent, QLatin1String(c.chosenParent));
+            dialogs.clear();
+            QTest::mouseClick(f.navEdit->button(ui::NavButton::Post), Qt::LeftButton);
+            EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+        }
+        f.btnClose->click();
+    });
+    dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true});
+    for (const Case& c : cases)
+        EXPECT_EQ(committed(QStringLiteral("SELECT coalesce(trim(KOD_R), '') FROM PB_ZADANIA WHERE KOD_Z = :K"), {{"K", QLatin1String(c.kod)}})
+                      .toString(),
+                  QLatin1String(c.kodR))
+            << c.kod;
+}
+
+// What a parent task does not have is hidden with its caption; the filters and the list speak
+// the register's words.
+TEST_F(ZadaniaWindowTest, ParentTasksHideTheCaptionsWithTheirEditorsAndTheListIsCaptioned)
+{
+    start();
+    whenShown([&](TfrmZadania& f) {
+        data::TableModel& model = *f.gridZad->tableModel();
+        QStringList headers;
+        for (int c = 0; c < model.columnCount(); ++c) headers << model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_EQ(headers, (QStringList{"Jednostka", "Symbol zadania", "Historia", "Nazwa zadania"}));
+        QStringList captions;
+        for (QLabel* l : f.tsZadania->findChildren<QLabel*>()) captions << l->text();
+        EXPECT_TRUE(captions.contains(QStringLiteral("Typ jedn.:")));
+        EXPECT_FALSE(captions.contains(QStringLiteral("Część")));
+        const auto captionShown = [&](const QString& text) {
+            for (QLabel* l : f.tsOpis->findChildren<QLabel*>())
+                if (l->text() == text) return l->isVisibleTo(&f);
+            ADD_FAILURE() << text.toStdString() << " missing";
+            return false;
+        };
+        const QStringList levelOne = {QStringLiteral("Jednostka realizująca"), QStringLiteral("Zadanie nadrzędne"), QStringLiteral("Grupa zadań")};
+        QTest::mouseClick(f.rbNadrzedne, Qt::LeftButton);
+        clickTab(f.PageControl, f.tsOpis);
+        for (const QString& c : levelOne) EXPECT_FALSE(captionShown(c)) << c.toStdString();
+        EXPECT_FALSE(f.cbParent->isVisibleTo(&f));
+        SavePicture(f, "frmZadania_Nadrzedne.png");
+        clickTab(f.PageControl, f.tsZadania);
+        QTest::mouseClick(f.rbPodrzedne, Qt::LeftButton);
+        clickTab(f.PageControl, f.tsOpis);
+        for (const QString& c : levelOne) EXPECT_TRUE(captionShown(c)) << c.toStdString();
+        f.btnClose->click();
+    });
+    dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true});
 }
