@@ -175,9 +175,9 @@ TEST_F(GrupyZWindowTest, TheYearEditShowsTheWholeYear)
         f.edRok->selectAll();
         QTest::keyClicks(f.edRok, QStringLiteral("2026"));
         EXPECT_EQ(f.edRok->text(), QStringLiteral("2026"));
-        // With the cursor after the last digit, the first digit still starts inside the edit.
-        const int firstDigit = f.edRok->cursorRect().center().x() - f.edRok->fontMetrics().horizontalAdvance(f.edRok->text());
-        EXPECT_GT(firstDigit, 0);
+        // With the cursor after the last digit, the first digit is still the one at the edit's left.
+        EXPECT_EQ(f.edRok->cursorPosition(), 4);
+        EXPECT_EQ(f.edRok->cursorPositionAt(QPoint(4, f.edRok->height() / 2)), 0);
         if (!points) tarvo::test::SavePicture(f, "frmGrupyZ.png");
         f.edRok->setText(QStringLiteral("2010"));
     }

@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 
@@ -430,8 +431,11 @@ void activate(QWidget& w)
     for (int i = 0; i < 100 && QApplication::activeWindow() != &w; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// Types into an editor; a closed list takes the typed letters as a search for its item, a new
+// search once the list's keyboard interval has passed.
 void typeInto(QWidget* w, const QString& text)
 {
+    if (qobject_cast<QComboBox*>(w)) QTest::qWait(QApplication::keyboardInputInterval() + 50);
     w->setFocus();
     QTest::keyClicks(w, text);
 }
@@ -468,15 +472,17 @@ TEST_F(ZadaniaWindowTest, RootCodesFollowTheCodeEditAndTheChosenParent)
     };
     whenShown([&](TfrmZadania& f) {
         activate(f);
-        // Children are entered for one unit.
-        f.cbUnitFilter->setFocus();
-        QTest::keyClick(f.cbUnitFilter, Qt::Key_Down);
-        EXPECT_EQ(f.cbUnitFilter->currentIndex(), 1);
-        stepTo(f.cbUnitList, seeded.unitAll);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.kod);
             clickTab(f.PageControl, f.tsZadania);
             QTest::mouseClick(c.parent ? f.rbNadrzedne : f.rbPodrzedne, Qt::LeftButton);
+            if (!c.parent && f.cbUnitFilter->currentIndex() != 1) {
+                // Children are entered for one unit ("Wybrana").
+                f.cbUnitFilter->setFocus();
+                QTest::keyClick(f.cbUnitFilter, Qt::Key_Down);
+                EXPECT_EQ(f.cbUnitFilter->currentIndex(), 1);
+                stepTo(f.cbUnitList, seeded.unitAll);
+            }
             clickTab(f.PageControl, f.tsOpis);
             QTest::mouseClick(f.navEdit->button(ui::NavButton::Insert), Qt::LeftButton);
             typeInto(f.edKod, QLatin1String(c.kod));
@@ -485,6 +491,8 @@ TEST_F(ZadaniaWindowTest, RootCodesFollowTheCodeEditAndTheChosenParent)
             dialogs.clear();
             QTest::mouseClick(f.navEdit->button(ui::NavButton::Post), Qt::LeftButton);
             EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+            if (dictionaries::dtmSlwB()->qryPB_ZADANIA_GL.IsEditing())
+                QTest::mouseClick(f.navEdit->button(ui::NavButton::Cancel), Qt::LeftButton);
         }
         f.btnClose->click();
     });
