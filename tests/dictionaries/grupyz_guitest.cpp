@@ -154,19 +154,20 @@ TEST_F(GrupyZWindowTest, WithoutTheWriteRightEnterMovesNothingAndTypingSearches)
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
 
-// The year edit shows the whole year in the window's font and in a larger one, typed in with the
-// cursor at its end.
+// The year edit shows the whole year in the program's font and in a large one (a screen set to
+// large text), typed in with the cursor at its end.
 TEST_F(GrupyZWindowTest, TheYearEditShowsTheWholeYear)
 {
     start(QStringLiteral("2010"));
-    for (int points : {0, 16}) {
+    const QFont programFont = QApplication::font();
+    for (int points : {0, 24}) {
         SCOPED_TRACE(points);
-        TfrmGrupyZ f(module(), rights.get(), {true, 2010, QDate(2010, 1, 15)});
         if (points) {
-            QFont larger = f.font();
+            QFont larger = programFont;
             larger.setPointSize(points);
-            f.setFont(larger);
+            QApplication::setFont(larger);
         }
+        TfrmGrupyZ f(module(), rights.get(), {true, 2010, QDate(2010, 1, 15)});
         f.show();
         QTest::qWait(10);
         f.activateWindow();
@@ -180,5 +181,6 @@ TEST_F(GrupyZWindowTest, TheYearEditShowsTheWholeYear)
         EXPECT_EQ(f.edRok->cursorPositionAt(QPoint(4, f.edRok->height() / 2)), 0);
         if (!points) tarvo::test::SavePicture(f, "frmGrupyZ.png");
         f.edRok->setText(QStringLiteral("2010"));
+        QApplication::setFont(programFont);
     }
 }
