@@ -61,12 +61,29 @@ QVariant group100(TdtmSlwB& m)
     return m.tblS_GrupyZ.Lookup(QStringLiteral("KOD_0"), {QStringLiteral("100")}, QStringLiteral("ID_GRZ"));
 }
 
+// The root code of a task of level 1: the code of the parent chosen in its ZAD_PARENT (empty
+// without one), as the parent list shows it, or as the register holds it when the list does not.
+QString parentCode(TdtmSlwB& m, data::DataSet& d)
+{
+    const int parent = f(d, "ZAD_PARENT").AsInteger();
+    if (parent == 0) return {};
+    data::DataSet& list = m.qryZADANIA_PARENT;
+    if (list.Active()) {
+        const QVariant kod = list.Lookup(QStringLiteral("ID_ZADANIA"), {parent}, QStringLiteral("KOD_Z"));
+        if (!kod.isNull()) return kod.toString();
+    }
+    return m.DB()
+        .scalar(QStringLiteral("select first 1 KOD_Z from PB_ZADANIA where ID_ZADANIA=:ID and ID_UCHWALY>=0 order by ID_ZHIST desc"),
+                {{QStringLiteral("ID"), parent}})
+        .toString();
+}
+
 // The window's material/financial choice and the list's level into the row; true for a parent task.
-bool setLevel(data::DataSet& d, const TZadaniaChoices& w)
+bool setLevel(TdtmSlwB& m, data::DataSet& d, const TZadaniaChoices& w)
 {
     f(d, "TYP_RF").SetValue(w.financial ? QStringLiteral("F") : QStringLiteral("R"));
     f(d, "ZAD_LEVEL").SetValue(w.parents ? 0 : 1);
-    f(d, "KOD_R").SetValue(w.parents ? w.codeText : w.parentKod);
+    f(d, "KOD_R").SetValue(w.parents ? w.codeText : parentCode(m, d));
     return w.parents;
 }
 
@@ -100,7 +117,7 @@ void newRowDefaults(TdtmSlwB& m, data::DataSet& d)
     if (!w->kind.isEmpty()) f(d, "RODZAJ").SetValue(w->kind);
     const char* flows[3][2] = {{"W", "R"}, {"D", "P"}, {"W", "R"}};
     f(d, "PRZEPLYW").SetValue(QString::fromLatin1(flows[qBound(0, w->flow, 2)][material ? 0 : 1]));
-    if (!setLevel(d, *w)) {
+    if (!setLevel(m, d, *w)) {
         if (w->group) f(d, "GRUPA_WZP").SetValue(w->group);
         if (w->prog) f(d, "ID_PROG").SetValue(w->prog);
         if (w->ue) f(d, "ID_UE").SetValue(w->ue);
@@ -184,7 +201,7 @@ void checkPost(TdtmSlwB& m, data::DataSet& d)
         }
     }
 
-    if (w && !setLevel(d, *w)) {
+    if (w && !setLevel(m, d, *w)) {
         if (f(d, "ID_JB").AsInteger() == 0) refuse(s("Należy wybrać jednostkę realizującą!"));
         if (f(d, "GRUPA_WZP").AsInteger() == 0) refuse(s("Należy wybrać  rodzaj  zadania!"));
     }

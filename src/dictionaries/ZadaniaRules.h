@@ -29,7 +29,6 @@ struct TZadaniaChoices {
     QString part;              // part filter: "", "G" or "P"
     int group = 0, prog = 0, ue = 0;  // group, programme and EU filters on "Wybrany": the value
     QString codeText;          // the code edit's text
-    QString parentKod;         // KOD_Z of the parent list's current row
     std::function<void()> focusCode;
     std::function<void()> refreshParents;
 };

@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -93,7 +95,16 @@ TfrmGrupyZ::TfrmGrupyZ(TdtmSlwB& dm, core::TRights* rights, const TGrupyZOptions
     rgPokaz->button(1)->setChecked(true);
     edRok = new QLineEdit(gbPokaz);
     edRok->setObjectName(QStringLiteral("edRok"));
-    edRok->setMaximumWidth(60);
+    {
+        // Wide enough for a year with a digit to spare in any font: frame and margins come from the style.
+        QStyleOptionFrame opt;
+        opt.initFrom(edRok);
+        opt.lineWidth = edRok->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edRok);
+        const QSize text(edRok->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 4, edRok->fontMetrics().height());
+        const int width = edRok->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, edRok).width();
+        edRok->setMinimumWidth(width);
+        edRok->setMaximumWidth(qMax(width, 60));
+    }
     edRok->installEventFilter(this);
     gbPokaz->layout()->addWidget(edRok);
     choices->addWidget(flowBox);

@@ -301,7 +301,7 @@ QWidget* TfrmZadania::buildFilters()
     g->addWidget(cbFlowFilter, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("Rodzaj")), 0, 3);
     g->addWidget(cbKindFilter, 1, 3);
-    g->addWidget(new QLabel(s("Część")), 0, 4);
+    g->addWidget(new QLabel(s("Typ jedn.:")), 0, 4);
     g->addWidget(cbPartFilter, 1, 4);
     g->addWidget(hist, 0, 5, 4, 1);
     g->addWidget(new QLabel(QStringLiteral("Jednostka")), 2, 0);
@@ -388,21 +388,23 @@ QWidget* TfrmZadania::buildTaskEditors()
 
     int r = 0;
     auto add = [&](const QString& label, QWidget* w, int col = 0) {
-        g->addWidget(new QLabel(label), r, col);
+        auto* caption = new QLabel(label);
+        g->addWidget(caption, r, col);
         g->addWidget(w, r, col + 1);
+        return caption;
     };
     add(QStringLiteral("Symbol"), edKod);
     add(QStringLiteral("Nazwa"), edNazwa, 2);
     ++r;
-    add(s("Jednostka realizująca"), row({lblUnit, btnUnit}));
-    add(s("Zadanie nadrzędne"), cbParent, 2);
+    lblJednostkaR = add(s("Jednostka realizująca"), row({lblUnit, btnUnit}));
+    lblParent = add(s("Zadanie nadrzędne"), cbParent, 2);
     ++r;
     add(QStringLiteral("Inwestor"), row({lblInwestor, btnInwestor}));
     add(QStringLiteral("Dysponent"), row({lblDysp, btnDysp}), 2);
     ++r;
     g->addWidget(lblKonto, r, 0);
     g->addWidget(edKonto, r, 1);
-    add(s("Grupa zadań"), cbGroup, 2);
+    lblGroup = add(s("Grupa zadań"), cbGroup, 2);
     ++r;
     g->addWidget(flowBox, r, 0, 1, 2);
     g->addWidget(kindBox, r, 2);
@@ -457,6 +459,8 @@ QWidget* TfrmZadania::buildSubtasksPage()
 
 void TfrmZadania::connectControls()
 {
+    // A parent task's root code is the text of the code edit.
+    ui::connectGuarded(edKod, &QLineEdit::textChanged, this, [this](const QString& text) { choices_.codeText = text; });
     ui::connectGuarded(rbFinansowe, &QRadioButton::toggled, this, [this](bool) {
         choices_.financial = rbFinansowe->isChecked();
         relabelFlows();
@@ -717,7 +721,6 @@ void TfrmZadania::OpenParentList()
     p.SetSql(t.sql);
     bindParams(p, t);
     ui::runDataAction([&] { p.Open(); });
-    choices_.parentKod = p.Active() && !p.IsEmpty() ? f(p, "KOD_Z").AsString() : QString();
 }
 
 void TfrmZadania::OpenSubtaskList()
@@ -868,7 +871,10 @@ void TfrmZadania::applyControls()
     cbUeList->setVisible(c.ueFilter && cbUeFilter->currentIndex() == 1);
 
     // Editors.
-    for (QWidget* w : {static_cast<QWidget*>(cbParent), static_cast<QWidget*>(partBox), static_cast<QWidget*>(cbGroup)}) w->setVisible(c.levelOne);
+    // A parent task has no parent, unit, part or group: the editors go with their captions.
+    for (QWidget* w : {static_cast<QWidget*>(cbParent), static_cast<QWidget*>(partBox), static_cast<QWidget*>(cbGroup),
+                       static_cast<QWidget*>(lblParent), static_cast<QWidget*>(lblGroup), static_cast<QWidget*>(lblJednostkaR)})
+        w->setVisible(c.levelOne);
     for (QWidget* w : {static_cast<QWidget*>(lblUnit), static_cast<QWidget*>(btnUnit)}) w->setVisible(c.levelOne);
     kindBox->setVisible(c.kind);
     edKod->setReadOnly(!c.editing || c.codeReadOnly);

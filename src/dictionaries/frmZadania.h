@@ -112,6 +112,9 @@ public:
     ui::DBLineEdit* edKod = nullptr;
     ui::DBLineEdit* edNazwa = nullptr;
     QLabel* lblUnit = nullptr;
+    QLabel* lblJednostkaR = nullptr;  // captions of the editors a parent task does not have
+    QLabel* lblParent = nullptr;
+    QLabel* lblGroup = nullptr;
     QLabel* lblInwestor = nullptr;
     QLabel* lblDysp = nullptr;
     QPushButton* btnUnit = nullptr;

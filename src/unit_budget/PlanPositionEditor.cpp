@@ -293,6 +293,8 @@ void TPlanPositionEditor::hookEvents()
         Busy = wasBusy;
         if (marked) Modified = true;
         if (Loaded) {
+            // The posted row is current again: its amount against its sources.
+            RefreshZrFinSummary();
             SetZrFinEditing(false);
             SetPositionEditing(false);
             ColumnTotals = columnSums_.Totals(Facts.changeLayout);
@@ -845,12 +847,14 @@ void TPlanPositionEditor::RefreshZrFinSummary()
     auto& m = memBudzet_J_POZ;
     if (m.IsEmpty()) {
         summary_ = EmptyZrFinSummary();
+        if (SummaryChanged) SummaryChanged();
         return;
     }
     if (!Facts.hasOwnVersions) loadSummarySources(m.RecNo() - 1);
     const Decimal sum = SumZrFin();
     summary_ = ZrFinSummaryOf(sum, positionAmount());
     if (ToCurrency(m.FieldByName("sZrFin").Value()) != sum) setCurrentSZrFin(sum, false);
+    if (SummaryChanged) SummaryChanged();
 }
 
 void TPlanPositionEditor::markCurrentPosition()
@@ -858,6 +862,7 @@ void TPlanPositionEditor::markCurrentPosition()
     const Decimal sum = SumZrFin();
     summary_ = ZrFinSummaryOf(sum, positionAmount());
     setCurrentSZrFin(sum, true);
+    if (SummaryChanged) SummaryChanged();
 }
 
 void TPlanPositionEditor::CopyZrFinSumToPosition()
@@ -876,6 +881,7 @@ void TPlanPositionEditor::CopyZrFinSumToPosition()
         m.FieldByName("PLAN").SetValue(sum.toDouble());
     }
     summary_ = ZrFinSummaryOf(sum, sum);
+    if (SummaryChanged) SummaryChanged();
 }
 
 void TPlanPositionEditor::PrzepiszSumeClick()

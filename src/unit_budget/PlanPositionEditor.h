@@ -116,6 +116,8 @@ public:
     tarvo::Decimal SumZrFin() const;
     void RefreshZrFinSummary();
     const TZrFinSummary& ZrFinSummary() const { return summary_; }
+    // Told whenever the summary was computed again (the window shows it).
+    std::function<void()> SummaryChanged;
     void CopyZrFinSumToPosition();
     // "Przepisz sumę": the question when there are no sources, the copy, then the save.
     void PrzepiszSumeClick();

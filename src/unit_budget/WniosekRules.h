@@ -38,6 +38,8 @@ TWniosekTransition WniosekTransition(TWniosekCommand command, const TWniosekMach
 // ---- Texts of the requests page ----
 inline const QString kNoWnioski = QStringLiteral("Brak wniosków dla tej jednostki.");
 inline const QString kWniosekNrExists = QStringLiteral("Wniosek o tym numerze już istnieje w jednostce.");
+// The number names the request in the prints and the exchange, so a request has one.
+inline const QString kWniosekNrEmpty = QStringLiteral("Należy podać numer wniosku!");
 inline const QString kWniosekNotAdded = QStringLiteral("Wniosek nie został dodany.");
 inline const QString kIncludeFailed =
     QStringLiteral("Operacja włączania do uchwały nie powiodła się.") + QStringLiteral("\r\n\r\n") +

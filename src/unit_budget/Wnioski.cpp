@@ -101,6 +101,10 @@ TCommandResult TdtmBudzetJ::CmdNewWniosek(const QString& nrW, bool copyCurrent)
     const int source = copyCurrent ? CurrentVersion() : 0;
     const int jb = CurrentJb();
     const QString nr = nrW.trimmed();
+    if (nr.isEmpty()) {
+        ui::dialogs().warning(kWniosekNrEmpty);
+        return TCommandResult::Refused;
+    }
     int id = 0, version = 0;
     try {
         const int taken = db_.scalar(QStringLiteral("select count(*) from PB_WNIOSKI where ID_JB=:ID_JB and ROKB=:ROKB and NR_W=:NR_W"),

@@ -562,6 +562,10 @@ void TdtmBudzetJ::refreshVersions(int keepIdSpraw)
 bool TdtmBudzetJ::versionNrTaken()
 {
     const QString nr = qryWnioski.FieldByName("NR_W").AsString().trimmed();
+    if (nr.isEmpty()) {
+        ui::dialogs().warning(kWniosekNrEmpty);
+        return true;
+    }
     const db::SqlResult taken = core::QueryValue(
         db_,
         QStringLiteral("select count(*) as wartosc from PB_WNIOSKI where ID_JB = :ID_JB and ROKB = :ROKB and NR_W = :NR_W"

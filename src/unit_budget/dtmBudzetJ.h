@@ -350,6 +350,7 @@ private:
     // Archive and make final change a version only at unit level 5.
     bool unitMayChange();
     void refreshVersions(int keepIdSpraw);
+    // The request's number is empty or another request of the unit and year has it (message shown).
     bool versionNrTaken();
     // The request's positions times `factor` into every non-archived plan version of its unit.
     void mergeIntoPlans(int idWniosku, int factor, bool createVersion);

@@ -168,7 +168,10 @@ void SetUpPositionGrid(ui::DataGrid& grid, const std::vector<TPositionColumn>& c
         const bool changeColumn = QLatin1String(it->field) == QLatin1String("ZMIANA_P") || QLatin1String(it->field) == QLatin1String("ZMIANA_M");
         if (changeColumn) {
             if (!changeLayout) grid.setColumnHidden(col, true);
-            if (QLatin1String(it->field) == QLatin1String("ZMIANA_P")) {
+            // "Zmiana" spans "Zwiększenie" and "Zmniejszenie".
+            const bool increase = QLatin1String(it->field) == QLatin1String("ZMIANA_P");
+            header->setSubCaption(col, increase ? QStringLiteral("Zwiększenie") : QStringLiteral("Zmniejszenie"));
+            if (increase) {
                 const int next = col + 1 < shown.size() && shown[col + 1] == QLatin1String("ZMIANA_M") ? col + 1 : col;
                 header->addGroup(col, next, QStringLiteral("Zmiana"));
             }
@@ -266,6 +269,13 @@ void TfrmBudzetJ::build()
         rl->addWidget(filters);
         dbgrBudzetJ = new ui::DataGrid(&dm_.qryBudzetJ, right);
         dbgrBudzetJ->setObjectName(QStringLiteral("dbgrBudzetJ"));
+        // The state in words first, then the version's number, kind and dates.
+        dbgrBudzetJ->tableModel()->setColumns(
+            {QStringLiteral("c_status"), QStringLiteral("WERSJA"), QStringLiteral("c_TypSpr"), QStringLiteral("DATAROZP"),
+             QStringLiteral("DATAZATW"), QStringLiteral("ZATWOPERLOGIN"), QStringLiteral("DATAWYS"), QStringLiteral("LASTMODIFY")},
+            {QStringLiteral("Status"), QStringLiteral("Wersja"), QStringLiteral("Rodzaj"), QStringLiteral("Data rozpoczęcia"),
+             QStringLiteral("Data zatwierdzenia"), QStringLiteral("Zatwierdził"), QStringLiteral("Data wysłania"),
+             QStringLiteral("Ostatnia zmiana")});
         rl->addWidget(dbgrBudzetJ);
         auto* bar = new QHBoxLayout;
         btnNowaWersja = Button(QStringLiteral("Nowa wersja"), "btnNowaWersja", right, bar);
@@ -490,6 +500,13 @@ QWidget* TfrmBudzetJ::buildRequestPage()
     rl->addWidget(filters);
     dbgrWnioski = new ui::DataGrid(&dm_.qryWnioski, right);
     dbgrWnioski->setObjectName(QStringLiteral("dbgrWnioski"));
+    dbgrWnioski->tableModel()->setColumns(
+        {QStringLiteral("C_STATUS"), QStringLiteral("NR_W"), QStringLiteral("DATA_W"), QStringLiteral("C_PODTYP"),
+         QStringLiteral("LU_DECYDENT"), QStringLiteral("LU_UCHWALA"), QStringLiteral("DATAZATW"), QStringLiteral("DATAWYS"),
+         QStringLiteral("DATAWERYF")},
+        {QStringLiteral("Status"), QStringLiteral("Numer wniosku"), QStringLiteral("Data wniosku"), QStringLiteral("Rodzaj"),
+         QStringLiteral("Decydent"), QStringLiteral("Uchwała"), QStringLiteral("Data zatwierdzenia"), QStringLiteral("Data wysłania"),
+         QStringLiteral("Data weryfikacji")});
     dbgrWnioski->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
         const data::DataSet& d = dm_.qryWnioski;
         const auto value = [&](const char* f) { return d.ValueAt(row, d.FieldByName(f).Index()); };
@@ -977,10 +994,11 @@ QWidget* TfrmBudzetJ::buildSourcePanel()
     auto* bar = new QHBoxLayout;
     btnPrzepiszSumeZrodel = Button(QStringLiteral("Przepisz sumę"), "btnPrzepiszSumeZrodel", pnlEdZadK, bar);
     btnPrzepiszSumeZrodel->setToolTip(QStringLiteral("Przepisz sumę źródeł do pozycji planu/wniosku"));
-    auto* uwagi = new QToolButton;
-    uwagi->setText(QStringLiteral("Uwagi"));
-    uwagi->setToolTip(QStringLiteral("Uwagi do źródła finansowania"));
-    bar->addWidget(uwagi);
+    spbUwagiZF = new QToolButton;
+    spbUwagiZF->setObjectName(QStringLiteral("spbUwagiZF"));
+    spbUwagiZF->setText(QStringLiteral("Uwagi"));
+    spbUwagiZF->setToolTip(QStringLiteral("Uwagi do źródła finansowania"));
+    bar->addWidget(spbUwagiZF);
     bar->addStretch();
     l->addLayout(bar);
     navZadK = new ui::NavigatorBar(pnlEdZadK);
@@ -994,7 +1012,7 @@ QWidget* TfrmBudzetJ::buildSourcePanel()
     edUwagiZF->setMaximumHeight(60);
     l->addWidget(edUwagiZF);
 
-    ui::connectGuarded(uwagi, &QToolButton::clicked, this, [this] { edUwagiZF->setVisible(!edUwagiZF->isVisible()); });
+    ui::connectGuarded(spbUwagiZF, &QToolButton::clicked, this, [this] { edUwagiZF->setVisible(!edUwagiZF->isVisible()); });
     ui::connectGuarded(btnRozszerz, &QPushButton::clicked, this, [this] {
         pnlEdZadK->setFixedWidth(600);
         btnRozszerz->setVisible(false);
@@ -1161,6 +1179,7 @@ void TfrmBudzetJ::bindPositionEditors()
         if (edNazwaZadania) edNazwaZadania->setText(d.IsEmpty() ? QString() : d.FieldByName("NazwaZadania").AsString());
     };
     editor_->EditingChanged = [this] { editingChanged(); };
+    editor_->SummaryChanged = [this] { updateSourceSummary(); };
 }
 
 void TfrmBudzetJ::editingChanged()
@@ -1218,11 +1237,14 @@ void TfrmBudzetJ::applyFlowWidgets()
     if (!w.sourcesBox || editor_->memBudzet_J_POZ.IsEmpty()) chkEdZadK->setChecked(false);
     const bool income = FlowChoice == QLatin1String("D");
     chkEdZadK->setText(income ? QStringLiteral("Źródła dochodów (Ctrl+Z)") : QStringLiteral("Źródła finansowania (Ctrl+Z)"));
+    spbUwagiZF->setToolTip(income ? QStringLiteral("Uwagi do źródła dochodów") : QStringLiteral("Uwagi do źródła finansowania"));
     const bool pr = pgBudzetJ->currentWidget() == TabPrzyRoz;
-    // Income paragraphs for flows D, S and P; expenditure paragraphs for W and R.
+    // Income paragraphs for flows D, S and P; expenditure paragraphs for W and R. The table is read
+    // again so that its filter takes the flow just loaded.
     const QString flow = pr ? FlowChoicePR : FlowChoice;
-    data::DataSet* pars = flow == QLatin1String("W") || flow == QLatin1String("R") ? &dm_.tblParW : &dm_.tblParD;
+    data::QueryDataSet* pars = flow == QLatin1String("W") || flow == QLatin1String("R") ? &dm_.tblParW : &dm_.tblParD;
     data::DataSet* par4s = pars == &dm_.tblParD ? &dm_.tblParD4 : &dm_.tblParW4;
+    if (pars->Active()) data::RefreshDataSet(*pars);
     for (ui::DBLookupCombo* c : {lcPar, lcParPR}) {
         c->setList(pars, QStringLiteral("PAR"), QStringLiteral("PAR"));
         c->setListColumns({QStringLiteral("PAR"), QStringLiteral("NAZWA")}, 400);
@@ -1727,6 +1749,9 @@ void TfrmBudzetJ::prepare()
     dm_.Window.allUnitsLevel = slots_[slAllUnits];
     ui::StepWaitProgress();
     const bool tasksVisible = dm_.Main().GetConfNum(QStringLiteral("WnZad")) == 1 && slots_[slTasks] != core::rlNone;
+    // Hiding the shown page moves the tab widget to another one; that is no page change of the
+    // user's, so the page guard does not run for it.
+    QSignalBlocker pagesQuiet(pgBudzetJ);
     if (IsPlanMode()) {
         pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabWnioski), false);
         pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(TabWnioskiInfo), false);
@@ -1739,12 +1764,10 @@ void TfrmBudzetJ::prepare()
         pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabZadania), tasksVisible);
         dbgrJBW->parentWidget()->setVisible(fixedJbId_ == 0);
         setWindowTitle(QStringLiteral("Wnioski"));
-        {
-            QSignalBlocker block(pgBudzetJ);
-            pgBudzetJ->setCurrentWidget(tabWnioski);
-        }
-        currentPage_ = pgBudzetJ->currentIndex();
+        pgBudzetJ->setCurrentWidget(tabWnioski);
     }
+    currentPage_ = pgBudzetJ->currentIndex();
+    pagesQuiet.unblock();
     ui::StepWaitProgress();
     if (!states_.showArchivedBox) {
         cbArchiwalna->setChecked(false);
@@ -1901,7 +1924,7 @@ void TfrmBudzetJ::versionRadioChanged()
     {
         const QSignalBlocker b1(cbOstateczna), b2(cbRobocza), b3(cbZamknieta), b4(cbArchiwalna);
         cbOstateczna->setChecked(true);
-        cbRobocza->setChecked(all);
+        cbRobocza->setChecked(!finished);
         cbZamknieta->setChecked(all || finished);
         if (cbArchiwalna->isVisible() || all) cbArchiwalna->setChecked((all || finished) && states_.showArchivedBox);
     }

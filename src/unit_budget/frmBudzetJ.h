@@ -225,6 +225,7 @@ public:
     ui::NavigatorBar* navZadK = nullptr;
     ui::DataGrid* GridZrFin = nullptr;
     ui::DBMemo* edUwagiZF = nullptr;
+    QToolButton* spbUwagiZF = nullptr;  // shows the source's remark; its hint names the flow's sources
     // ... and of "Przychody/rozchody".
     ui::DBLookupCombo* lcParPR = nullptr;
     ui::DBLookupCombo* lcPar4PR = nullptr;

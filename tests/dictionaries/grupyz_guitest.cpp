@@ -2,6 +2,7 @@
 
 #include "dictionaries/SlwBFixture.h"
 #include "support/OpenDispatchHost.h"
+#include "support/Picture.h"
 
 #include "core/mainwindow/Dispatcher.h"
 #include "dictionaries/Dictionaries.h"
@@ -151,4 +152,35 @@ TEST_F(GrupyZWindowTest, WithoutTheWriteRightEnterMovesNothingAndTypingSearches)
     EXPECT_EQ(module().qryPB_SL_ZADANIA.FieldByName(QStringLiteral("KOD_Z")).AsString(), QStringLiteral("SZ01"));
     EXPECT_TRUE(f.SearchKeys().isEmpty());
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// The year edit shows the whole year in the program's font and in a large one (a screen set to
+// large text), typed in with the cursor at its end.
+TEST_F(GrupyZWindowTest, TheYearEditShowsTheWholeYear)
+{
+    start(QStringLiteral("2010"));
+    const QFont programFont = QApplication::font();
+    for (int points : {0, 24}) {
+        SCOPED_TRACE(points);
+        if (points) {
+            QFont larger = programFont;
+            larger.setPointSize(points);
+            QApplication::setFont(larger);
+        }
+        TfrmGrupyZ f(module(), rights.get(), {true, 2010, QDate(2010, 1, 15)});
+        f.show();
+        QTest::qWait(10);
+        f.activateWindow();
+        ASSERT_TRUE(f.edRok->isEnabled());
+        f.edRok->setFocus();
+        f.edRok->selectAll();
+        QTest::keyClicks(f.edRok, QStringLiteral("2026"));
+        EXPECT_EQ(f.edRok->text(), QStringLiteral("2026"));
+        // With the cursor after the last digit, the first digit is still the one at the edit's left.
+        EXPECT_EQ(f.edRok->cursorPosition(), 4);
+        EXPECT_EQ(f.edRok->cursorPositionAt(QPoint(4, f.edRok->height() / 2)), 0);
+        if (!points) tarvo::test::SavePicture(f, "frmGrupyZ.png");
+        f.edRok->setText(QStringLiteral("2010"));
+        QApplication::setFont(programFont);
+    }
 }

@@ -22,7 +22,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTest>
 #include <QTimer>
+
+#include "support/Picture.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -456,4 +461,120 @@ TEST_F(ZadaniaWindowTest, CostEstimateTypedAndPostedStraightAwayIsStoredAndEscap
     EXPECT_EQ(during, QString::fromUtf8("Zatwierdź albo porzuć zmiany przed zamknięciem formatki!"));
     EXPECT_DOUBLE_EQ(committed(QStringLiteral("select WARTOSC_K from PB_ZADANIA where ID_ZADANIA = :I"), {{QStringLiteral("I"), id}}).toDouble(),
                      1500.0);
+}
+
+namespace {
+
+void activate(QWidget& w)
+{
+    w.activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != &w; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Types into an editor; a closed list takes the typed letters as a search for its item, a new
+// search once the list's keyboard interval has passed.
+void typeInto(QWidget* w, const QString& text)
+{
+    if (qobject_cast<QComboBox*>(w)) QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    w->setFocus();
+    QTest::keyClicks(w, text);
+}
+
+// Steps a closed list down with the arrow key until its item holds `data`.
+void stepTo(QComboBox* c, const QVariant& data)
+{
+    c->setFocus();
+    for (int i = 0; i <= c->count() && c->currentData() != data; ++i) QTest::keyClick(c, Qt::Key_Down);
+    ASSERT_EQ(c->currentData(), data);
+}
+
+void clickTab(QTabWidget* tabs, QWidget* page)
+{
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tabs->indexOf(page)).center());
+}
+
+}  // namespace
+
+// The root code of every task typed into the dictionary: a parent's own code, a child's the code
+// of the parent chosen for it (not the parent list's first row), none without a parent.
+TEST_F(ZadaniaWindowTest, RootCodesFollowTheCodeEditAndTheChosenParent)
+{
+    start();
+    struct Case {
+        const char* kod;
+        bool parent;
+        const char* chosenParent;  // nullptr: none chosen
+        const char* kodR;
+    };
+    const std::vector<Case> cases = {
+        {"PAR1", true, nullptr, "PAR1"}, {"PAR2", true, nullptr, "PAR2"}, {"DZ1", false, "PAR2", "PAR2"},
+        {"DZ2", false, "PAR1", "PAR1"},  {"DZ3", false, nullptr, ""},
+    };
+    whenShown([&](TfrmZadania& f) {
+        activate(f);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.kod);
+            clickTab(f.PageControl, f.tsZadania);
+            QTest::mouseClick(c.parent ? f.rbNadrzedne : f.rbPodrzedne, Qt::LeftButton);
+            if (!c.parent && f.cbUnitFilter->currentIndex() != 1) {
+                // Children are entered for one unit ("Wybrana").
+                f.cbUnitFilter->setFocus();
+                QTest::keyClick(f.cbUnitFilter, Qt::Key_Down);
+                EXPECT_EQ(f.cbUnitFilter->currentIndex(), 1);
+                stepTo(f.cbUnitList, seeded.unitAll);
+            }
+            clickTab(f.PageControl, f.tsOpis);
+            QTest::mouseClick(f.navEdit->button(ui::NavButton::Insert), Qt::LeftButton);
+            typeInto(f.edKod, QLatin1String(c.kod));
+            typeInto(f.edNazwa, QStringLiteral("Zadanie ") + QLatin1String(c.kod));
+            if (c.chosenParent) typeInto(f.cbParent, QLatin1String(c.chosenParent));
+            dialogs.clear();
+            QTest::mouseClick(f.navEdit->button(ui::NavButton::Post), Qt::LeftButton);
+            EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+            if (dictionaries::dtmSlwB()->qryPB_ZADANIA_GL.IsEditing())
+                QTest::mouseClick(f.navEdit->button(ui::NavButton::Cancel), Qt::LeftButton);
+        }
+        f.btnClose->click();
+    });
+    dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true});
+    for (const Case& c : cases)
+        EXPECT_EQ(committed(QStringLiteral("SELECT coalesce(trim(KOD_R), '') FROM PB_ZADANIA WHERE KOD_Z = :K"), {{"K", QLatin1String(c.kod)}})
+                      .toString(),
+                  QLatin1String(c.kodR))
+            << c.kod;
+}
+
+// What a parent task does not have is hidden with its caption; the filters and the list speak
+// the register's words.
+TEST_F(ZadaniaWindowTest, ParentTasksHideTheCaptionsWithTheirEditorsAndTheListIsCaptioned)
+{
+    start();
+    whenShown([&](TfrmZadania& f) {
+        data::TableModel& model = *f.gridZad->tableModel();
+        QStringList headers;
+        for (int c = 0; c < model.columnCount(); ++c) headers << model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_EQ(headers, (QStringList{"Jednostka", "Symbol zadania", "Historia", "Nazwa zadania"}));
+        QStringList captions;
+        for (QLabel* l : f.tsZadania->findChildren<QLabel*>()) captions << l->text();
+        EXPECT_TRUE(captions.contains(QStringLiteral("Typ jedn.:")));
+        EXPECT_FALSE(captions.contains(QStringLiteral("Część")));
+        const auto captionShown = [&](const QString& text) {
+            for (QLabel* l : f.tsOpis->findChildren<QLabel*>())
+                if (l->text() == text) return l->isVisibleTo(&f);
+            ADD_FAILURE() << text.toStdString() << " missing";
+            return false;
+        };
+        const QStringList levelOne = {QStringLiteral("Jednostka realizująca"), QStringLiteral("Zadanie nadrzędne"), QStringLiteral("Grupa zadań")};
+        QTest::mouseClick(f.rbNadrzedne, Qt::LeftButton);
+        clickTab(f.PageControl, f.tsOpis);
+        for (const QString& c : levelOne) EXPECT_FALSE(captionShown(c)) << c.toStdString();
+        EXPECT_FALSE(f.cbParent->isVisibleTo(&f));
+        SavePicture(f, "frmZadania_Nadrzedne.png");
+        clickTab(f.PageControl, f.tsZadania);
+        QTest::mouseClick(f.rbPodrzedne, Qt::LeftButton);
+        clickTab(f.PageControl, f.tsOpis);
+        for (const QString& c : levelOne) EXPECT_TRUE(captionShown(c)) << c.toStdString();
+        f.btnClose->click();
+    });
+    dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true});
 }

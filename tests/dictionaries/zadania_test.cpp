@@ -41,7 +41,7 @@ TEST(TaskListStatement, FiltersVersioningAndModesGiveFragmentsAndBoundValues)
         {"every filter",
          dictionary([](TTaskListSpec& s) {
              s.current = false;
-             s.choices = {0, true, true, 7, QStringLiteral("B"), 1, QStringLiteral("P"), 11, 12, 13, {}, {}, {}, {}};
+             s.choices = {0, true, true, 7, QStringLiteral("B"), 1, QStringLiteral("P"), 11, 12, 13, {}, {}, {}};
          }),
          {QStringLiteral("AND zad.ID_JB=:ID_JB "), QStringLiteral("AND (zad.ZAD_LEVEL=0) "), QStringLiteral("AND zad.RODZAJ=:RODZAJ "),
           QStringLiteral("AND zad.TYP_RF=:TYP_RF "), QStringLiteral("AND zad.PRZEPLYW=:PRZEPLYW "), QStringLiteral("AND zad.TYP_PG=:TYP_PG "),

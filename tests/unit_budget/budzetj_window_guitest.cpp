@@ -36,7 +36,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QRadioButton>
+#include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -970,4 +973,320 @@ TEST_F(BudzetJWindow, AmountTypedAndPostedStraightAwayThenEscapeSaves)
                         {{QStringLiteral("S"), created}})
                   .toDouble(),
               1500.0);
+}
+
+// ---- The window as a user's hands meet it: keys and clicks into the real widgets ----
+
+namespace {
+
+// A click on a page's tab, as the mouse gives it.
+void ClickTab(TfrmBudzetJ& f, QWidget* page)
+{
+    QTabBar* bar = f.pgBudzetJ->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f.pgBudzetJ->indexOf(page)).center());
+}
+
+// The window made the active one, so that keys go to the focused editor and focus moves.
+void Focused(QWidget& w)
+{
+    Activate(w);
+    if (QApplication::activeWindow() != &w) QApplication::setActiveWindow(&w);
+}
+
+// A click on a check box or radio button, on its indicator.
+void ClickBox(QAbstractButton* b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+}
+
+// A click on a grid's row (its first visible column).
+void ClickRow(ui::DataGrid* grid, int row)
+{
+    int col = 0;
+    while (grid->isColumnHidden(col)) ++col;
+    const QRect cell = grid->visualRect(grid->model()->index(row, col));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// The row of `dataSet` whose `key` is `value`, -1 when none.
+int RowOf(data::DataSet& dataSet, const char* key, const QVariant& value)
+{
+    for (int row = 0; row < dataSet.RecordCount(); ++row)
+        if (dataSet.ValueAt(row, dataSet.FieldByName(key).Index()) == value) return row;
+    return -1;
+}
+
+// The items a picker offers.
+QStringList Offered(QComboBox* c)
+{
+    QStringList items;
+    for (int i = 0; i < c->count(); ++i) items << c->itemText(i).trimmed();
+    items.sort();
+    return items;
+}
+
+// Types into a picker as into a closed list: the item that begins with the text is chosen.
+// (a new search once the list's keyboard interval has passed).
+void TypeInto(QWidget* w, const QString& text)
+{
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    w->setFocus();
+    QTest::keyClicks(w, text);
+}
+
+// Types an amount and leaves the edit with Enter. The offscreen platform gives the modal window
+// no activation, so the focus leaving the edit is delivered to it as the window would.
+void TypeAmount(QLineEdit* e, const QString& text)
+{
+    e->setFocus();
+    QFocusEvent entering(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(e, &entering);
+    e->selectAll();
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Return);
+    if (QApplication::focusWidget() != e) {
+        QFocusEvent leaving(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(e, &leaving);
+    }
+}
+
+QStringList ColumnTexts(ui::DataGrid* grid, int col)
+{
+    QStringList out;
+    for (int r = 0; r < grid->tableModel()->rowCount(); ++r) {
+        if (r == grid->tableModel()->footerRow()) continue;
+        out << grid->tableModel()->data(grid->tableModel()->index(r, col)).toString();
+    }
+    return out;
+}
+
+}  // namespace
+
+// Every flow's paragraph picker offers that flow's paragraphs valid at the working date, after
+// any switch, and an income position typed in is stored.
+TEST_F(BudzetJWindow, EachFlowOffersItsParagraphsAndAnIncomePositionIsStored)
+{
+    begin(plan.project);
+    // The paragraphs of a flow valid at the project's working date, as the database holds them.
+    const auto valid = [&](const char* table, const char* flow) {
+        const QString sql = QStringLiteral("select list(PAR, ',') from (select trim(PAR) as PAR from %1 where PRZEPLYW = :F"
+                                           " and DPOCZ <= '2011-01-01' and DKON >= '2011-01-01' order by PAR)");
+        QStringList pars = committed(sql.arg(QLatin1String(table)), {{QStringLiteral("F"), QLatin1String(flow)}}).toString().split(
+            QLatin1Char(','), Qt::SkipEmptyParts);
+        pars.sort();
+        return pars;
+    };
+    const QStringList income = valid("S_PARD", "D");
+    ASSERT_TRUE(income.contains(QStringLiteral("097")));
+    ASSERT_FALSE(income.contains(QStringLiteral("069")));  // ended with 2010
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Focused(f);
+        const int v2 = RowOf(m().qryBudzetJ, "IDSPRAW", plan.projectV2);
+        ASSERT_GE(v2, 0);
+        ClickRow(f.dbgrBudzetJ, v2);
+        ASSERT_EQ(m().CurrentVersion(), plan.projectV2);
+        ClickTab(f, f.tabBJPoz);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        struct Case {
+            QWidget* page;
+            QRadioButton* radio;
+            QComboBox* picker;
+            QStringList offered;
+        };
+        const std::vector<Case> cases = {
+            {f.tabBJPoz, f.rbDochody, f.lcPar, income},
+            {f.tabBJPoz, f.rbSrodki, f.lcPar, valid("S_PARD", "S")},
+            {f.tabBJPoz, f.rbWydatki, f.lcPar, valid("S_PARW", "W")},
+            {f.TabPrzyRoz, f.rbPrzychody, f.lcParPR, valid("S_PARD", "P")},
+            {f.TabPrzyRoz, f.rbRozchody, f.lcParPR, valid("S_PARW", "R")},
+            {f.TabPrzyRoz, f.rbPrzychody, f.lcParPR, valid("S_PARD", "P")},
+            {f.tabBJPoz, f.rbDochody, f.lcPar, income},
+        };
+        for (const Case& c : cases) {
+            EXPECT_FALSE(c.offered.isEmpty());
+            if (f.pgBudzetJ->currentWidget() != c.page) ClickTab(f, c.page);
+            ASSERT_EQ(f.pgBudzetJ->currentWidget(), c.page);
+            ClickBox(c.radio);
+            EXPECT_TRUE(c.radio->isChecked()) << c.radio->text().toStdString();
+            EXPECT_EQ(Offered(c.picker), c.offered) << c.radio->text().toStdString();
+        }
+        // "Dochody": an income position typed in through the editors and saved.
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        const int rows = mem.RecordCount();
+        QTest::mouseClick(f.navPoz->button(ui::NavButton::Insert), Qt::LeftButton);
+        ASSERT_EQ(mem.State(), data::DataSetState::Insert);
+        TypeInto(f.RxlcDzial, QStringLiteral("801"));
+        TypeInto(f.rxlcRozdzial, QStringLiteral("80101"));
+        TypeInto(f.lcPar, QStringLiteral("097"));
+        TypeInto(f.lcPar4, QStringLiteral("1"));
+        TypeAmount(f.edPlan, QStringLiteral("150"));
+        QTest::mouseClick(f.navPoz->button(ui::NavButton::Post), Qt::LeftButton);
+        ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(mem.RecordCount(), rows + 1);
+        QTest::mouseClick(f.btnZapisz, Qt::LeftButton);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ where IDSPRAW = :S and PRZEPLYW = 'D' and DZIAL = '801'"
+                                       " and ROZDZIAL = '80101' and PAR = '097' and PAR4 = '1' and WARTOSC = 150"),
+                        {{QStringLiteral("S"), plan.projectV2}}),
+                  1);
+        SavePicture(f, "frmBudzetJ_Dochody.png");
+    });
+}
+
+// The source panel: its remark button names the flow's sources, and the summary follows a post in
+// the currency format with the difference.
+TEST_F(BudzetJWindow, SourceSummaryFollowsEachPostAndTheRemarkHintTheFlow)
+{
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Focused(f);
+        ClickRow(f.dbgrBudzetJ, RowOf(m().qryBudzetJ, "IDSPRAW", plan.projectV2));
+        ASSERT_EQ(m().CurrentVersion(), plan.projectV2);
+        ClickTab(f, f.tabBJPoz);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        ClickBox(f.rbDochody);
+        EXPECT_EQ(f.spbUwagiZF->toolTip(), "Uwagi do źródła dochodów");
+        EXPECT_EQ(f.chkEdZadK->text(), "Źródła dochodów (Ctrl+Z)");
+        ClickBox(f.rbWydatki);
+        EXPECT_EQ(f.spbUwagiZF->toolTip(), "Uwagi do źródła finansowania");
+        ClickBox(f.chkEdZadK);
+        ASSERT_TRUE(f.pnlEdZadK->isVisibleTo(&f));
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        QTest::mouseClick(f.navPoz->button(ui::NavButton::Insert), Qt::LeftButton);
+        ASSERT_EQ(mem.State(), data::DataSetState::Insert);
+        TypeInto(f.RxlcDzial, QStringLiteral("600"));
+        TypeInto(f.rxlcRozdzial, QStringLiteral("60016"));
+        TypeInto(f.lcPar, QStringLiteral("430"));
+        TypeInto(f.lcPar4, QStringLiteral("1"));
+        TypeAmount(f.edPlan, QStringLiteral("1200"));
+        QTest::mouseClick(f.navPoz->button(ui::NavButton::Post), Qt::LeftButton);
+        ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(f.lblWartosc->text(), "1 200,00");
+        EXPECT_EQ(f.lblSuma->text(), "0,00");
+        EXPECT_TRUE(f.lblRoznica->isVisibleTo(&f));
+        EXPECT_EQ(f.lblRoznicaCaption->text(), "Różnica:");
+        EXPECT_TRUE(f.lblRoznicaCaption->isVisibleTo(&f));
+        EXPECT_EQ(f.lblRoznica->text(), "-1 200,00");
+        // A source of the whole amount: the difference goes.
+        QTest::mouseClick(f.navZadK->button(ui::NavButton::Insert), Qt::LeftButton);
+        TypeInto(f.DBZrFin, QStringLiteral("ZF1"));
+        TypeAmount(f.edZfPlan, QStringLiteral("1200"));
+        QTest::mouseClick(f.navZadK->button(ui::NavButton::Post), Qt::LeftButton);
+        EXPECT_EQ(f.Editor().kbmZadaniaK.RecordCount(), 1) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(f.lblSuma->text(), "1 200,00");
+        EXPECT_FALSE(f.lblRoznica->isVisibleTo(&f));
+        EXPECT_FALSE(f.lblRoznicaCaption->isVisibleTo(&f));
+        SavePicture(f, "frmBudzetJ_ZrodlaFinansowania.png");
+    });
+}
+
+// The change layout's heading: "Zmiana" over "Zwiększenie" and "Zmniejszenie", on both pages.
+TEST_F(BudzetJWindow, ChangeLayoutHeadingSpansIncreaseAndDecrease)
+{
+    begin(plan.correction);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ClickRow(f.dbgrBudzetJ, RowOf(m().qryBudzetJ, "IDSPRAW", plan.correctionV1));
+        ASSERT_EQ(m().CurrentVersion(), plan.correctionV1);
+        for (QWidget* page : {f.tabBJPoz, f.TabPrzyRoz}) {
+            ClickTab(f, page);
+            ASSERT_EQ(f.pgBudzetJ->currentWidget(), page);
+            ui::DataGrid* grid = page == f.tabBJPoz ? f.dbgrBJPoz : f.dbgrBJPozPR;
+            auto* header = qobject_cast<ui::GroupedHeader*>(grid->horizontalHeader());
+            ASSERT_NE(header, nullptr);
+            const int increase = grid->tableModel()->columnOfField(QStringLiteral("ZMIANA_P"));
+            const int decrease = grid->tableModel()->columnOfField(QStringLiteral("ZMIANA_M"));
+            EXPECT_FALSE(grid->isColumnHidden(increase));
+            EXPECT_EQ(header->groupOf(increase), header->groupOf(decrease));
+            EXPECT_EQ(header->groupCaption(header->groupOf(increase)), "Zmiana");
+            EXPECT_EQ(header->subCaption(increase), "Zwiększenie");
+            EXPECT_EQ(header->subCaption(decrease), "Zmniejszenie");
+        }
+        SavePicture(f, "frmBudzetJ_Korekta.png");
+    });
+}
+
+// The version filter's radios tick the boxes the names say, and the version grid shows each
+// version's state in words in its first column.
+TEST_F(BudzetJWindow, VersionFilterRadiosAndTheStatusColumn)
+{
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Focused(f);
+        data::TableModel& model = *f.dbgrBudzetJ->tableModel();
+        EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Status");
+        EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Wersja");
+        ClickBox(f.rbNiezakonczone);
+        EXPECT_TRUE(f.cbRobocza->isChecked());
+        EXPECT_TRUE(f.cbOstateczna->isChecked());
+        EXPECT_FALSE(f.cbZamknieta->isChecked());
+        EXPECT_FALSE(f.cbArchiwalna->isChecked());
+        // The final version of the unit is approved, so closed: only the working one stays.
+        EXPECT_EQ(ColumnTexts(f.dbgrBudzetJ, 0), QStringList{"robocza"});
+        ClickBox(f.rbZakonczone);
+        EXPECT_FALSE(f.cbRobocza->isChecked());
+        EXPECT_TRUE(f.cbOstateczna->isChecked());
+        EXPECT_TRUE(f.cbZamknieta->isChecked());
+        EXPECT_TRUE(ColumnTexts(f.dbgrBudzetJ, 0).contains(QStringLiteral("ostateczna")));
+        EXPECT_FALSE(ColumnTexts(f.dbgrBudzetJ, 0).contains(QStringLiteral("robocza")));
+        ClickBox(f.rbWszystkie);
+        EXPECT_TRUE(f.cbRobocza->isChecked());
+        EXPECT_TRUE(f.cbZamknieta->isChecked());
+        EXPECT_EQ(ColumnTexts(f.dbgrBudzetJ, 0).mid(0, 2), (QStringList{"ostateczna", "robocza"}));
+        SavePicture(f, "frmBudzetJ_Wersje.png");
+    });
+}
+
+// "Wnioski" opens without a message, whichever unit comes first; its grid shows the request's
+// state in words first; a request without a number is refused.
+TEST_F(BudzetJWindow, RequestsOpenQuietlyShowStatesAndRefuseAnEmptyNumber)
+{
+    begin(plan.project);
+    for (int unit : {0, plan.unitEmpty}) {
+        dialogs.clear();
+        show(1, unit, [&](TfrmBudzetJ& f) {
+            EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+            EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabWnioski);
+        });
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << unit;
+    }
+    show(1, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Focused(f);
+        data::TableModel& model = *f.dbgrWnioski->tableModel();
+        EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Status");
+        EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Numer wniosku");
+        QStringList states = ColumnTexts(f.dbgrWnioski, 0);
+        states.sort();
+        EXPECT_EQ(states, (QStringList{"otwarty", "przyjęty"}));
+        const QString requests = QStringLiteral("select count(*) from PB_WNIOSKI where ID_JB = :J");
+        const QVariantMap unit{{QStringLiteral("J"), plan.unitPlan}};
+        const int before = count(requests, unit);
+        QTest::mouseClick(f.btnNowyWniosek, Qt::LeftButton);
+        ASSERT_TRUE(f.BandNewW->isExpanded());
+        for (const QString& typed : {QString(), QStringLiteral("   ")}) {
+            f.edNrW->setFocus();
+            f.edNrW->selectAll();
+            QTest::keyClick(f.edNrW, Qt::Key_Delete);
+            QTest::keyClicks(f.edNrW, typed);
+            dialogs.clear();
+            QTest::mouseClick(f.BtNewWniosek, Qt::LeftButton);
+            EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kWniosekNrEmpty});
+            EXPECT_EQ(count(requests, unit), before);
+            EXPECT_TRUE(f.BandNewW->isExpanded());
+        }
+        // Nor may the request's header lose its number.
+        ClickTab(f, f.TabWnioskiInfo);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.TabWnioskiInfo);
+        const int id = m().CurrentWniosek();
+        f.DBEdNrW->setFocus();
+        f.DBEdNrW->selectAll();
+        QTest::keyClick(f.DBEdNrW, Qt::Key_Delete);
+        dialogs.clear();
+        ClickTab(f, f.tabWnioski);
+        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.TabWnioskiInfo);
+        EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kWniosekNrEmpty});
+        EXPECT_FALSE(committed(QStringLiteral("select trim(NR_W) from PB_WNIOSKI where ID_WNIOSKU = :W"), {{QStringLiteral("W"), id}})
+                         .toString()
+                         .isEmpty());
+        m().qryWnioski.Cancel();
+        SavePicture(f, "frmBudzetJ_NowyWniosek.png");
+    });
 }

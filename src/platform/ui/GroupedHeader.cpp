@@ -82,6 +82,12 @@ void GroupedHeader::setSectionCaption(int logical, const QString& caption)
     viewport()->update();
 }
 
+void GroupedHeader::setSubCaption(int logical, const QString& caption)
+{
+    subCaptions_.insert(logical, caption);
+    viewport()->update();
+}
+
 void GroupedHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const
 {
     const QRect lower = groupOf(logical) < 0 ? rect : rect.adjusted(0, height() - rowHeight(), 0, 0);
@@ -103,16 +109,31 @@ void GroupedHeader::paintEvent(QPaintEvent* e)
 {
     QHeaderView::paintEvent(e);
     QPainter p(viewport());
-    for (int i = 0; i < groupCount(); ++i) {
-        const QRect r = groupRect(i);
-        if (r.isEmpty()) continue;
+    const auto draw = [&](const QRect& rect, const QString& text) {
         QStyleOptionHeader opt;
         initStyleOption(&opt);
-        opt.rect = r;
-        opt.text = groups_[size_t(i)].caption;
+        opt.rect = rect;
+        opt.text = text;
         opt.textAlignment = Qt::AlignCenter;
         opt.position = QStyleOptionHeader::Middle;
         style()->drawControl(QStyle::CE_Header, &opt, &p, this);
+    };
+    for (int i = 0; i < groupCount(); ++i) {
+        const QRect r = groupRect(i);
+        if (r.isEmpty()) continue;
+        const Group& g = groups_[size_t(i)];
+        bool subs = false;
+        for (int logical = g.first; logical <= g.last && !subs; ++logical) subs = !subCaption(logical).isEmpty();
+        if (!subs) {
+            draw(r, g.caption);
+            continue;
+        }
+        const int half = r.height() / 2;
+        draw(QRect(r.left(), r.top(), r.width(), half), g.caption);
+        for (int logical = g.first; logical <= g.last && logical < count(); ++logical) {
+            if (isSectionHidden(logical) || sectionSize(logical) == 0) continue;
+            draw(QRect(sectionViewportPosition(logical), r.top() + half, sectionSize(logical), r.height() - half), subCaption(logical));
+        }
     }
 }
 

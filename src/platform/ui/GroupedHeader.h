@@ -1,7 +1,8 @@
 #pragma once
 // A horizontal grid header of two rows: a group caption spans the columns of its group above
 // their own captions; columns outside every group take both rows. The group follows its columns
-// when they are hidden, resized or moved.
+// when they are hidden, resized or moved. A group whose columns have sub-captions shows its
+// caption over the sub-captions, both within the upper row.
 
 #include <QHash>
 #include <QHeaderView>
@@ -30,6 +31,9 @@ public:
     void setSectionCaption(int logical, const QString& caption);
     // The caption the lower row shows for a column.
     QString sectionText(int logical) const;
+    // The caption of a grouped column just under its group's caption.
+    void setSubCaption(int logical, const QString& caption);
+    QString subCaption(int logical) const { return subCaptions_.value(logical); }
 
     QSize sizeHint() const override;
 
@@ -45,6 +49,7 @@ private:
     int rowHeight() const;
     std::vector<Group> groups_;
     QHash<int, QString> captions_;
+    QHash<int, QString> subCaptions_;
 };
 
 }  // namespace tarvo::ui
