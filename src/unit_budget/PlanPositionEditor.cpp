@@ -1000,8 +1000,7 @@ void TPlanPositionEditor::SaveZrFin(int row, int key, bool isNew, const std::vec
         }
         if (isNew) return;
         // Loaded sources of the position that the user removed, with their remarks.
-        for (const QVariantList& loaded : std::vector<QVariantList>(storedSources_->Keys())) {
-            if (loaded.value(0).toInt() != key) continue;
+        for (const QVariantList& loaded : storedSources_->KeysWith(key)) {
             if (std::any_of(kept.begin(), kept.end(), [&](const QVariantList& k2) { return sameValue(k2.value(1), loaded.value(1)); }))
                 continue;
             storedSources_->Delete(loaded);
@@ -1051,10 +1050,8 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         // The position as loaded, its sources and remarks as loaded; one another workstation
         // changed, or rows it added to the position since, refuse the save.
         storedPositions_->Delete({p.idd});
-        for (const QVariantList& loaded : std::vector<QVariantList>(storedSources_->Keys()))
-            if (loaded.value(0).toInt() == p.idd) storedSources_->Delete(loaded);
-        for (const QVariantList& loaded : std::vector<QVariantList>(storedRemarks_->Keys()))
-            if (loaded.value(0).toInt() == p.idd) storedRemarks_->Delete(loaded);
+        for (const QVariantList& loaded : storedSources_->KeysWith(p.idd)) storedSources_->Delete(loaded);
+        for (const QVariantList& loaded : storedRemarks_->KeysWith(p.idd)) storedRemarks_->Delete(loaded);
         const QVariant left = conn_.scalar(s("SELECT (SELECT COUNT(*) FROM PB_ZADANIA_K WHERE IDD = :IDD) +"
                                              " (SELECT COUNT(*) FROM PB_UWAGI WHERE IDD = :IDD AND ID_UCHWALY IS NULL) FROM RDB$DATABASE"),
                                            {{s("IDD"), p.idd}});

@@ -70,12 +70,13 @@ int ChangedRowWriter::Update(const QVariantList& key, const std::vector<int>& ch
         st = std::make_unique<db::Statement>(*conn_, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                                          .arg(table_, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
     }
-    for (int c : changed) {
-        st->bind(columns_[c].toUpper(), at(now, c));
-        if (!keys_.contains(columns_[c], Qt::CaseInsensitive)) st->bind(QStringLiteral("OLD_") + columns_[c].toUpper(), at(before, c));
-    }
+    // By position, in the order the text names them: the new values, the key, the values as read.
+    int p = 0;
+    for (int c : changed) st->bind(p++, at(now, c));
     for (int k = 0; k < keys_.size(); ++k)
-        if (!at(key, k).isNull()) st->bind(QStringLiteral("OLD_") + keys_[k].toUpper(), at(key, k));
+        if (!at(key, k).isNull()) st->bind(p++, at(key, k));
+    for (int c : changed)
+        if (!keys_.contains(columns_[c], Qt::CaseInsensitive)) st->bind(p++, at(before, c));
     st->execute();
     return st->rowsAffected();
 }
@@ -104,18 +105,27 @@ void LoadedRows::Clear()
     rows_.clear();
     order_.clear();
     pending_.clear();
+    removed_.clear();
 }
 
 void LoadedRows::Add(const QVariantList& key, const QVariantList& values)
 {
-    const auto [it, added] = rows_.insert_or_assign(keyText(key), values);
+    const auto [it, added] = rows_.insert_or_assign(keyText(key), Entry{key, values});
     if (added) order_.push_back(key);
 }
 
 const QVariantList* LoadedRows::Values(const QVariantList& key) const
 {
     const auto it = rows_.find(keyText(key));
-    return it == rows_.end() ? nullptr : &it->second;
+    return it == rows_.end() ? nullptr : &it->second.values;
+}
+
+std::vector<QVariantList> LoadedRows::KeysWith(const QVariant& first) const
+{
+    const QString prefix = keyText({first});
+    std::vector<QVariantList> keys;
+    for (auto it = rows_.lower_bound(prefix); it != rows_.end() && it->first.startsWith(prefix); ++it) keys.push_back(it->second.key);
+    return keys;
 }
 
 QVariant LoadedRows::Value(const QVariantList& key, int column) const
@@ -149,9 +159,7 @@ void LoadedRows::Delete(const QVariantList& key)
 {
     const QVariantList* before = Values(key);
     if (!before) return;
-    const QString k = keyText(key);
-    if (std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.removed && keyText(p.key) == k; }))
-        return;  // deleted already in this save
+    if (removed_.count(keyText(key))) return;  // deleted already in this save
     const QStringList& keys = writer_.Keys();
     const QStringList& columns = writer_.Columns();
     QStringList where = keyConditions(keys, key);
@@ -165,6 +173,7 @@ void LoadedRows::Delete(const QVariantList& key)
     st.execute();
     if (st.rowsAffected() == 0) rowChanged();
     pending_.push_back({key, true, {}});
+    removed_.insert(keyText(key));
 }
 
 void LoadedRows::DeleteMissing(const std::vector<QVariantList>& keep)
@@ -222,16 +231,14 @@ QVariantList LoadedRows::Insert(const QVariantList& now, const QVariantMap& fixe
 
 void LoadedRows::Committed()
 {
-    for (Pending& p : pending_) {
-        const QString k = keyText(p.key);
-        if (p.removed) {
-            rows_.erase(k);
-            order_.erase(std::remove_if(order_.begin(), order_.end(), [&](const QVariantList& o) { return keyText(o) == k; }), order_.end());
-        } else {
-            Add(p.key, p.values);
-        }
-    }
+    for (Pending& p : pending_)
+        if (p.removed) rows_.erase(keyText(p.key));
+        else Add(p.key, p.values);
+    if (!removed_.empty())
+        order_.erase(std::remove_if(order_.begin(), order_.end(), [&](const QVariantList& o) { return removed_.count(keyText(o)) != 0; }),
+                     order_.end());
     pending_.clear();
+    removed_.clear();
 }
 
 void SaveInTransaction(db::Connection& conn, std::initializer_list<LoadedRows*> rows, const std::function<void()>& work)

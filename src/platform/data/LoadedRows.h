@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace tarvo::db {
@@ -92,6 +93,8 @@ public:
     QVariant Value(const QVariantList& key, int column) const;
     // Keys of the loaded rows, in the order they were added.
     const std::vector<QVariantList>& Keys() const { return order_; }
+    // Keys of the loaded rows whose first key column holds `first` (e.g. the rows of one parent).
+    std::vector<QVariantList> KeysWith(const QVariant& first) const;
     int Count() const { return int(order_.size()); }
 
     // ---- the save (in the caller's transaction) ----
@@ -109,7 +112,11 @@ public:
     // The caller committed: what this save wrote is now the loaded state. Or rolled back: the
     // loaded state stays as it was, for the same save to run again after a reload.
     void Committed();
-    void RolledBack() { pending_.clear(); }
+    void RolledBack()
+    {
+        pending_.clear();
+        removed_.clear();
+    }
 
 private:
     struct Pending {
@@ -122,9 +129,13 @@ private:
     ChangedRowWriter writer_;
     static QString keyText(const QVariantList& key);
 
-    std::map<QString, QVariantList> rows_;  // by keyText
+    struct Entry {
+        QVariantList key, values;
+    };
+    std::map<QString, Entry> rows_;  // by keyText
     std::vector<QVariantList> order_;
     std::vector<Pending> pending_;
+    std::set<QString> removed_;  // keys this save deleted
     std::map<QString, std::unique_ptr<db::Statement>> statements_;
 };
 
