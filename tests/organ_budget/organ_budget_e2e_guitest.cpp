@@ -69,7 +69,7 @@ QStringList columns(const QString& line)
 
 // The totals of a print by classification: "Dział <code> razem" under each section (under the
 // header "Jednostka <code>" of a print by unit, keyed "<unit>/<section>"), "Jednostka <code> razem",
-// "Przepływ <flow> razem" (per unit in a print by unit, keyed "<unit>/<flow>") and "Ogółem", each
+// "<flow name> razem" (per unit in a print by unit, keyed "<unit>/<flow>") and "Ogółem", each
 // with the plan before the change and the amount (the amount is read). A
 // group printed in pieces (rows out of its order) is listed under `repeated`.
 struct PrintedTotals {
@@ -80,7 +80,7 @@ struct PrintedTotals {
 PrintedTotals ReadTotals(const QString& text)
 {
     static const QRegularExpression unitHeader(QStringLiteral("^Jednostka (\\S+)$")), section(QStringLiteral("^Dział (\\S+) razem$")),
-        unitTotal(QStringLiteral("^Jednostka (\\S+) razem$")), flowTotal(QStringLiteral("^Przepływ (\\S+) razem$"));
+        unitTotal(QStringLiteral("^Jednostka (\\S+) razem$")), flowTotal(QStringLiteral("^(Dochody|Wydatki|Stan środków|Przychody|Rozchody) razem$"));
     PrintedTotals t;
     QString unit;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
@@ -104,7 +104,7 @@ PrintedTotals ReadTotals(const QString& text)
         else if (const auto m = unitTotal.match(cols[0]); m.hasMatch())
             add(t.units, m.captured(1));
         else if (const auto m = flowTotal.match(cols[0]); m.hasMatch())
-            add(t.flows, within + m.captured(1));
+            add(t.flows, within + m.captured(1).left(1));  // the flow by its name's first letter
         else if (cols[0] == QStringLiteral("Ogółem"))
             t.grand += amount;
     }

@@ -135,7 +135,10 @@ TEST_F(PrintWindowDb, KindsToPdfTotalsEqualTheSums)
             double total = 0;
             for (bo.First(); !bo.Eof(); bo.Next()) {
                 const double v = bo.FieldByName("WARTOSC").AsFloat();
-                sums["Przepływ " + bo.FieldByName("PRZEPLYW").AsString()] += v;
+                // The flow's total stands beside the flow's name.
+                static const QMap<QString, QString> flowNames = {
+                    {"D", "Dochody"}, {"W", "Wydatki"}, {"S", "Stan środków"}, {"P", "Przychody"}, {"R", "Rozchody"}};
+                sums[flowNames.value(bo.FieldByName("PRZEPLYW").AsString())] += v;
                 sums[bo.FieldByName("PRZEPLYW").AsString() + "|Dział " + bo.FieldByName("DZIAL").AsString()] += v;
                 total += v;
             }

@@ -8,6 +8,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QApplication>
+#include <QHeaderView>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -252,4 +254,40 @@ TEST(DataWidgets, ATextLongerThanItsFieldIsRefusedNamingTheField)
         fx.pos.Cancel();
     }
     EXPECT_EQ(fx.pos.FieldByName("ROZDZIAL").AsString(), QStringLiteral("80101"));
+}
+
+// A declared grid: only its fields, in its order, under its captions, codes as their texts, and
+// columns wide enough for the caption and the usual values, also under a header set afterwards
+// and when the rows come after the declaration.
+TEST(DataGrid, DeclaredColumnsShowCaptionsTextsAndFitTheirValues)
+{
+    MemTable t;
+    t.AddField(FieldDef::data("ID", FieldType::Integer));
+    t.AddField(FieldDef::data("PRZEPLYW", FieldType::String, 1));
+    t.AddField(FieldDef::data("NAZWA_TYPU", FieldType::String, 40));
+    DataGrid grid(&t);
+    grid.resize(600, 200);
+    grid.declareColumns({{"PRZEPLYW", "Przepływ", 3, {{"W", "Wydatki"}, {"D", "Dochody"}}}, {"NAZWA_TYPU", "Typ jednostki", 4}});
+    grid.setHorizontalHeader(new QHeaderView(Qt::Horizontal, &grid));
+    t.Open();
+    for (const char* flow : {"W", "D", "X"}) {
+        t.Append();
+        t.FieldByName("ID").SetAsInteger(1);
+        t.FieldByName("PRZEPLYW").SetAsString(flow);
+        t.FieldByName("NAZWA_TYPU").SetAsString("Oświata i wychowanie");
+        t.Post();
+    }
+    grid.show();
+    QApplication::processEvents();
+    TableModel& m = *grid.tableModel();
+    ASSERT_EQ(m.columnCount(), 2);
+    EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), "Przepływ");
+    EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), "Typ jednostki");
+    EXPECT_EQ(m.data(m.index(0, 0)).toString(), "Wydatki");
+    EXPECT_EQ(m.data(m.index(1, 0)).toString(), "Dochody");
+    EXPECT_EQ(m.data(m.index(2, 0)).toString(), "X");  // a code without a text shows as it is
+    const QFontMetrics fm(grid.font());
+    EXPECT_GT(grid.columnWidth(0), fm.horizontalAdvance("Wydatki"));
+    EXPECT_GT(grid.columnWidth(1), fm.horizontalAdvance("Oświata i wychowanie"));
+    EXPECT_GT(grid.columnWidth(1), fm.horizontalAdvance("Typ jednostki"));
 }
