@@ -369,6 +369,20 @@ inline Answer AnswerOf(const data::DataSet& ds, Answer a = {})
     return a;
 }
 
+// Every row of an open dataset, the named fields in the order given (a table that holds more than
+// the statement it mirrors).
+inline Answer AnswerOf(const data::DataSet& ds, const QStringList& fields)
+{
+    std::vector<int> columns;
+    for (const QString& f : fields) columns.push_back(ds.FieldByName(f).Index());
+    Answer a;
+    for (int r = 0; r < ds.RecordCount(); ++r) {
+        for (int f : columns) a.add(ds.ValueAt(r, f));
+        a.endRow();
+    }
+    return a;
+}
+
 // Every row of a dataset whatever its filter shows (the filter lifted for the count).
 inline Answer AnswerOfAllRows(data::DataSet& ds)
 {

@@ -140,7 +140,7 @@ void OrganReport(benchmark::State& state)
         bare = bench::AnswerOf(fetched);
         bench::Answer ours;
         for (TReportQuery* q : d->AllQueries())
-            if (q->ds.Active()) ours = ours + bench::AnswerOf(q->ds);
+            if (q->ds.Active()) ours = ours + bench::AnswerOfAllRows(q->ds);
         if (!bench::SameAnswer(state, ours, bare)) return;
 
         // The same rows from memory: every bound query's rows copied (not timed).

@@ -347,9 +347,17 @@ void preparePrint(benchmark::State& state)
             state.SkipWithError("the unit document is not there");
             return;
         }
-        const bench::Answer ours = bench::Answer{} + bench::AnswerOf(print.qryPlanPierw) + bench::AnswerOf(print.qryWykPoz_O) +
-                                   bench::AnswerOf(print.qryWykPoz_P) + bench::AnswerOf(print.qryWykPoz_Z);
-        if (!bench::SameAnswer(state, ours, bare)) return;
+        // The positions' table holds the plan beside each row as well: its columns as the statement gives them.
+        const bench::Answer positions = bench::AnswerOf(print.qryWykPoz_O, QStringList{QStringLiteral("WARTOSC"), QStringLiteral("PRZEPLYW"),
+                                                                                       QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"),
+                                                                                       QStringLiteral("PAR"), QStringLiteral("PAR4"),
+                                                                                       QStringLiteral("KOD_Z"), QStringLiteral("ID_ZADANIA"),
+                                                                                       QStringLiteral("NAZWA"), QStringLiteral("GRUPA_WZP")});
+        const bench::Answer parts[] = {bench::AnswerOf(print.qryPlanPierw), positions, bench::AnswerOf(print.qryWykPoz_P),
+                                       bench::AnswerOf(print.qryWykPoz_Z)};
+        const char* names[] = {"the plans", "the positions", "the sums by paragraph group", "the sums by task group"};
+        for (size_t k = 0; k < std::size(all); ++k)
+            if (!bench::SameAnswer(state, parts[k], bench::AnswerOf(*all[k].first, rows[k]), names[k])) return;
     }
     state.counters["rows"] = double(bare.rows);
     turns.report(state);
