@@ -2,6 +2,7 @@
 
 #include "core/Profile.h"
 #include "platform/ini/ProfileFile.h"
+#include "platform/report/Report.h"
 #include "platform/ui/DialogService.h"
 
 #include <QDebug>
@@ -69,6 +70,29 @@ QString DefaultProgramIniPath(const QString& mainPath, bool mainPathWritable)
     return folder + QStringLiteral("Tarvo.ini");
 }
 
+QString FindDataFile(const QStringList& folders, const QString& name)
+{
+    for (const QString& folder : folders) {
+        if (folder.isEmpty()) continue;
+        const QString found = report::findFileNoCase(folder, name);
+        if (!found.isEmpty()) return found;
+    }
+    return folders.isEmpty() ? name : withSlash(folders.first()) + name;
+}
+
+QStringList DataFolders(const TConfig& c) { return {c.MainPath, c.ProgramPath}; }
+
+QString ReportFolder(const QString& frmPath, const QString& programPath)
+{
+    const auto holdsReports = [](const QString& folder) {
+        return !folder.isEmpty() && !QDir(folder).entryList({QStringLiteral("*.fr3")}, QDir::Files).isEmpty();
+    };
+    if (holdsReports(frmPath)) return frmPath;
+    const QString shipped = withSlash(programPath) + QStringLiteral("reports/");
+    if (!programPath.isEmpty() && holdsReports(shipped)) return shipped;
+    return frmPath;
+}
+
 TConfig ReadConfig(TProfile& ini, const QString& exePath)
 {
     TConfig c;
@@ -116,7 +140,9 @@ TConfig ReadConfig(TProfile& ini, const QString& exePath)
     c.DBHost = readOr("DBHost", QString());  // creates the empty entry
     c.DBBase = readOr("DBBase", QStringLiteral("selvanejb.gdb"));
     c.DBPort = readOr("DBPort", QStringLiteral("0"));
-    c.FrmPath = readOr("FrmPath", c.MainPath);
+    // The folder as written stays in the INI; the one used may be the shipped one beside the program.
+    c.FrmPath = ReportFolder(readOr("FrmPath", c.MainPath), exeFolder);
+    c.ProgramPath = exeFolder;
 
     c.DBUser = QStringLiteral("SYSDBA");
     const QString defaultPassword = read("DBDefPass");

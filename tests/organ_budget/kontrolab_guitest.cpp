@@ -114,3 +114,35 @@ TEST_F(KontrolaWindow, RefusesWithoutAVersionOrAResolution)
     ShowKontrolaB(77, 0);
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Brak uchwały. Weryfikacja niemożliwa !!! ")});
 }
+
+// A database without the groups of current flows: "Weryfikacja" warns and shows no verdict.
+class KontrolaWindowWithoutGroups : public OrganFixture {};
+
+TEST_F(KontrolaWindowWithoutGroups, WarnsThatTheCheckCouldNotRun)
+{
+    const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 6, 1));
+    const int p = plan(seeded.unitAll, kp, 0);
+    position(p, 100, QStringLiteral("401"));
+    organ(kp, 0, {p});
+    start();
+    current(kp);
+    bool shown = false;
+    WhenModalShown<TfrmKonntrolaB>([&](TfrmKonntrolaB& f) {
+        shown = true;
+        f.btnWeryfikacja->click();
+        const QString text = QStringLiteral("Brak grup paragrafów bieżących (B000, DB00) ważnych w dniu 01.06.2011"
+                                            " — weryfikacja nie może być wykonana.");
+        EXPECT_EQ(dialogs.texts(), QStringList{text});
+        EXPECT_EQ(f.lblWynik->text(), text);
+        EXPECT_TRUE(f.ResultRed());
+        EXPECT_TRUE(f.edPWb->text().isEmpty());
+        EXPECT_TRUE(f.lblWzor->text().isEmpty());
+        SavePicture(f, "frmKonntrolaB_bez_grup.png");
+        f.btnZamknij->click();
+    });
+    core::TCommandRegistry registry;
+    RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
+    registry.Open(QStringLiteral("ShowKontrolaB"), {0, 0});
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(dialogs.shown().back().kind, ui::DialogKind::Warning);
+}
