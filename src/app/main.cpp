@@ -1,20 +1,8 @@
+#include "app/Registration.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/ErrorLog.h"
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
-#include "dictionaries/Dictionaries.h"
-#include "dictionaries/FrmKlasyfB.h"
-#include "dictionaries/frmLimity.h"
-#include "dictionaries/frmGrupyP.h"
-#include "unit_budget/UnitBudget.h"
-#include "unit_budget/frmBudzetJdruk.h"
-#include "core/signin/Rights.h"
-#include "organ_budget/OrganBudget.h"
-#include "execution/Execution.h"
-#include "execution/Harmonogramy.h"
-#include "execution/frmZapotrzebowania.h"
-#include "execution/frmPrzewidWykon.h"
-#include "execution/HarmonogramyO.h"
 #include "core/mainwindow/Termination.h"
 #include "platform/db/EngineLock.h"
 #include "platform/ui/DialogService.h"
@@ -48,32 +36,7 @@ int main(int argc, char** argv)
     int rc = 1;
     {
         tarvo::core::TMainForm mainForm(registry);
-        tarvo::dictionaries::RegisterDictionaries(
-            registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }});
-        tarvo::dictionaries::RegisterKlasyfB(registry, mainForm);
-        tarvo::dictionaries::RegisterLimity(registry, mainForm);
-        tarvo::dictionaries::RegisterGrupyP(registry, mainForm);
-        tarvo::unit_budget::RegisterUnitBudget(
-            registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }, {}},
-            [&mainForm] { return mainForm.ServiceMode(); });
-        tarvo::unit_budget::RegisterPrintWindows(registry, [&mainForm] {
-            tarvo::unit_budget::TBudzetJdrukEnv env;
-            env.db = &mainForm.dtmMain->DB;
-            env.current = tarvo::unit_budget::UchwalaOf(mainForm.dtmMain->qryUchwaly);
-            env.typJst = mainForm.dtmMain->TypJst;
-            env.frmPath = mainForm.Config.FrmPath;
-            env.programIni = mainForm.Ini.FileName();
-            env.serviceMode = mainForm.ServiceMode();
-            env.operatorsRight = mainForm.Rights &&
-                                 tarvo::core::WriteGranted(mainForm.Rights->GetRightLevel(tarvo::core::kOperatorsRight));
-            return env;
-        });
-        tarvo::organ_budget::RegisterOrganBudget(registry, mainForm);
-        tarvo::execution::RegisterExecution(registry);
-        tarvo::execution::RegisterHarmonogramy(registry, mainForm);
-        tarvo::execution::RegisterZapotrzebowania(registry, mainForm);
-        tarvo::execution::RegisterPrzewidWykon(registry, mainForm);
-        tarvo::execution::RegisterHarmonogramyO(registry, mainForm);
+        tarvo::app::RegisterSubsystems(registry, mainForm);
         mainForm.AppException = &appException;
         tarvo::core::EndOnTerminationSignals(mainForm);
         if (mainForm.FormCreate(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {

@@ -2,7 +2,7 @@
 
 #include "core/Profile.h"
 #include "platform/ini/ProfileFile.h"
-#include "platform/report/Report.h"
+#include "core/DataFiles.h"
 #include "platform/ui/DialogService.h"
 
 #include <QDebug>
@@ -70,29 +70,6 @@ QString DefaultProgramIniPath(const QString& mainPath, bool mainPathWritable)
     return folder + QStringLiteral("Tarvo.ini");
 }
 
-QString FindDataFile(const QStringList& folders, const QString& name)
-{
-    for (const QString& folder : folders) {
-        if (folder.isEmpty()) continue;
-        const QString found = report::findFileNoCase(folder, name);
-        if (!found.isEmpty()) return found;
-    }
-    return folders.isEmpty() ? name : withSlash(folders.first()) + name;
-}
-
-QStringList DataFolders(const TConfig& c) { return {c.MainPath, c.ProgramPath}; }
-
-QString ReportFolder(const QString& frmPath, const QString& programPath)
-{
-    const auto holdsReports = [](const QString& folder) {
-        return !folder.isEmpty() && !QDir(folder).entryList({QStringLiteral("*.fr3")}, QDir::Files).isEmpty();
-    };
-    if (holdsReports(frmPath)) return frmPath;
-    const QString shipped = withSlash(programPath) + QStringLiteral("reports/");
-    if (!programPath.isEmpty() && holdsReports(shipped)) return shipped;
-    return frmPath;
-}
-
 TConfig ReadConfig(TProfile& ini, const QString& exePath)
 {
     TConfig c;
@@ -142,7 +119,6 @@ TConfig ReadConfig(TProfile& ini, const QString& exePath)
     c.DBPort = readOr("DBPort", QStringLiteral("0"));
     // The folder as written stays in the INI; the one used may be the shipped one beside the program.
     c.FrmPath = ReportFolder(readOr("FrmPath", c.MainPath), exeFolder);
-    c.ProgramPath = exeFolder;
 
     c.DBUser = QStringLiteral("SYSDBA");
     const QString defaultPassword = read("DBDefPass");

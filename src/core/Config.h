@@ -23,8 +23,7 @@ struct TConfig {
     QString DBHost;      // empty: embedded database
     QString DBBase;
     QString DBPort;
-    QString FrmPath;     // the report folder as used: see ReportFolder
-    QString ProgramPath; // the program's own folder
+    QString FrmPath;
     QString VerHarm;     // "0", "1", or "9" not decided yet
     QString SQLMonitor;  // empty: no SQL trace
     QString DBUser;
@@ -36,16 +35,6 @@ struct TConfig {
     // Service mode: the whole first command-line parameter equals the service word, case-sensitive.
     bool IsServiceMode(const QString& firstParameter) const;
 };
-
-// Data files the program reads (GrPar2010.dat) are looked for in MainPath, then beside the
-// program, where the build puts them: an installation whose MainPath holds only the database and
-// the INI still finds them. The first folder holding `name` (matched without regard to case)
-// wins; when none holds it, the name in the first folder, for the message that says so.
-QString FindDataFile(const QStringList& folders, const QString& name);
-QStringList DataFolders(const TConfig& c);
-// The report folder: `frmPath` when it holds report templates (*.fr3), else the folder "reports"
-// beside the program when that does, else `frmPath` as it is.
-QString ReportFolder(const QString& frmPath, const QString& programPath);
 
 // A configuration file exists but cannot be read; its text names the file.
 class ConfigError : public std::runtime_error {

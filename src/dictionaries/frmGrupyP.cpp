@@ -1,6 +1,6 @@
 #include "dictionaries/frmGrupyP.h"
 
-#include "core/Config.h"
+#include "core/DataFiles.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
@@ -693,7 +693,7 @@ TGrupyPContext GrupyPContextOf(core::TMainForm& form)
     if (form.dtmMain) ctx.Rokb = form.dtmMain->CurrentYear().toInt();
     if (form.Rights) ctx.Level = form.Rights->GetRightLevel(QStringLiteral("S_GrP"));
     ctx.MainPath = form.Config.MainPath;
-    ctx.ProgramPath = form.Config.ProgramPath;
+    ctx.ProgramPath = core::ProgramFolder();
     ctx.ReadSetting = [&form](const QString& key) {
         // A marker default tells a missing entry from an empty one.
         const QString missing = QStringLiteral("\x01");

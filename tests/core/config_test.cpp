@@ -1,4 +1,5 @@
 #include "core/Config.h"
+#include "core/DataFiles.h"
 #include "core/Profile.h"
 #include "platform/ini/ProfileFile.h"
 #include "platform/ui/DialogService.h"
@@ -215,9 +216,9 @@ TEST_F(ConfigFixture, DataFilesAndReportsAreFoundInMainPathThenBesideTheProgram)
     // Nothing anywhere: the name in MainPath, for the message that names it.
     TProfile ini;
     TConfig c = ReadConfig(ini, exe());
-    EXPECT_EQ(c.ProgramPath, folder());
-    EXPECT_EQ(DataFolders(c), (QStringList{mainPath, folder()}));
-    EXPECT_EQ(FindDataFile(DataFolders(c), "GrPar2010.dat"), mainPath + "GrPar2010.dat");
+    const QStringList folders{c.MainPath, folder()};
+    EXPECT_EQ(c.MainPath, mainPath);
+    EXPECT_EQ(FindDataFile(folders, "GrPar2010.dat"), mainPath + "GrPar2010.dat");
     EXPECT_EQ(c.FrmPath, mainPath);
 
     // Beside the program: found there, the report folder too (its INI entry stays as written).
@@ -226,7 +227,7 @@ TEST_F(ConfigFixture, DataFilesAndReportsAreFoundInMainPathThenBesideTheProgram)
     writeFileBytes(programDir.filePath("reports/Zap.fr3"), "<report/>");
     TProfile again;
     c = ReadConfig(again, exe());
-    EXPECT_EQ(FindDataFile(DataFolders(c), "GrPar2010.dat"), programDir.filePath("GrPar2010.dat"));
+    EXPECT_EQ(FindDataFile(folders, "GrPar2010.dat"), programDir.filePath("GrPar2010.dat"));
     EXPECT_EQ(c.FrmPath, folder() + "reports/");
     EXPECT_TRUE(QString::fromUtf8(readFileBytes(programIni())).contains("FrmPath=" + mainPath + "\n"));
 
@@ -235,6 +236,6 @@ TEST_F(ConfigFixture, DataFilesAndReportsAreFoundInMainPathThenBesideTheProgram)
     writeFileBytes(mainDir.filePath("Zap.fr3"), "<report/>");
     TProfile third;
     c = ReadConfig(third, exe());
-    EXPECT_EQ(FindDataFile(DataFolders(c), "GrPar2010.dat"), mainDir.filePath("grpar2010.DAT"));
+    EXPECT_EQ(FindDataFile(folders, "GrPar2010.dat"), mainDir.filePath("grpar2010.DAT"));
     EXPECT_EQ(c.FrmPath, mainPath);
 }
