@@ -1717,15 +1717,17 @@ void TfrmBudzetJ::prepare()
         pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabZadania), IsProjectResolution(r) && tasksVisible);
         dbgrJB->parentWidget()->setVisible(fixedJbId_ == 0);
     } else {
-        pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabPlany), false);
-        pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabWersionInfo), false);
-        pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabZadania), tasksVisible);
-        dbgrJBW->parentWidget()->setVisible(fixedJbId_ == 0);
-        setWindowTitle(QStringLiteral("Wnioski"));
         {
+            // On the requests page before the plan page goes: hiding the current page would move
+            // to another as a user's click does and ask for a version nobody has chosen yet.
             QSignalBlocker block(pgBudzetJ);
             pgBudzetJ->setCurrentWidget(tabWnioski);
+            pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabPlany), false);
+            pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabWersionInfo), false);
+            pgBudzetJ->setTabVisible(pgBudzetJ->indexOf(tabZadania), tasksVisible);
         }
+        dbgrJBW->parentWidget()->setVisible(fixedJbId_ == 0);
+        setWindowTitle(QStringLiteral("Wnioski"));
         currentPage_ = pgBudzetJ->currentIndex();
     }
     ui::StepWaitProgress();

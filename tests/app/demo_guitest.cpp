@@ -10,7 +10,7 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
-#include "core/signin/SignIn.h"
+#include "core/signin/PassDlg.h"
 #include "organ_budget/KontrolaB.h"
 #include "organ_budget/dtmBudzetO.h"
 #include "platform/db/Connection.h"
@@ -78,6 +78,9 @@ protected:
         };
         ASSERT_TRUE(form->FormCreate(exePath, {})) << dialogs.texts().join(QLatin1Char('|')).toStdString();
         ASSERT_EQ(form->User.UserLogin, QStringLiteral("ADM"));
+        // The forced change of the empty password is the one message of the first sign-in.
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Hasło zostało zmienione.")});
+        dialogs.clear();
     }
     // Makes a resolution of the demo current by its number.
     void current(const QString& rokb, const QString& nr)

@@ -31,7 +31,8 @@ QStringList column(Connection& c, const QString& sql)
     return values;
 }
 
-// One base database and one demo database per test program; tests that write take copies.
+// One base database per test program and one demo database, made by the first test that asks for
+// it (it runs the whole upgrade); tests that write take copies.
 class TarvoDb : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -39,16 +40,23 @@ protected:
         dir_ = new QTemporaryDir;
         const ToolRun base = runTool({QStringLiteral("create"), basePath()});
         ASSERT_EQ(base.exitCode, 0) << base.err.toStdString();
-        demoRun_ = new ToolRun(runTool({QStringLiteral("create"), demoPath(), QStringLiteral("--demo")}));
-        ASSERT_EQ(demoRun_->exitCode, 0) << demoRun_->err.toStdString();
     }
     static void TearDownTestSuite()
     {
         delete demoRun_;
+        demoRun_ = nullptr;
         delete dir_;
     }
     static QString basePath() { return dir_->filePath(QStringLiteral("base.fdb")); }
-    static QString demoPath() { return dir_->filePath(QStringLiteral("demo.fdb")); }
+    static QString demoPath()
+    {
+        const QString path = dir_->filePath(QStringLiteral("demo.fdb"));
+        if (!demoRun_) {
+            demoRun_ = new ToolRun(runTool({QStringLiteral("create"), path, QStringLiteral("--demo")}));
+            EXPECT_EQ(demoRun_->exitCode, 0) << demoRun_->err.toStdString();
+        }
+        return path;
+    }
 
     static QTemporaryDir* dir_;
     static ToolRun* demoRun_;
@@ -312,11 +320,12 @@ TEST_F(TarvoDb, DemoDatabaseHoldsTheCommuneAndNamesTheStartingAccounts)
         EXPECT_GE(c->scalar(QString::fromLatin1(k.sql)).toInt(), k.atLeast) << k.sql;
 
     // No account with a made-up password: the starting accounts of the schema, whose empty
-    // password must be changed at the first sign-in, as the README says.
-    EXPECT_EQ(column(*c, QStringLiteral("select USERID from USER_ order by 1")),
+    // password must be changed at the first sign-in, as the README says (the rights profiles,
+    // ISACTIVE -10, cannot sign in).
+    EXPECT_EQ(column(*c, QStringLiteral("select USERID from USER_ where ISACTIVE <> -10 order by 1")),
               (QStringList{QStringLiteral("ADM"), QStringLiteral("KSIE"), QStringLiteral("OPER"), QStringLiteral("SKAR")}));
     EXPECT_TRUE(demoRun_->out.contains(QStringLiteral("sign in as ADM with an empty password"))) << demoRun_->out.toStdString();
-    QFile readme(sourceDir() + QStringLiteral("/README.md"));
+    QFile readme(tarvo::test::sourceDir() + QStringLiteral("/README.md"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(readme.readAll()).contains(QStringLiteral("ADM, KSIE, OPER and SKAR with an empty password")));
 }
