@@ -19,7 +19,18 @@ using namespace tarvo::test;
 using namespace tarvo::organ_budget;
 
 
-class KontrolaWindow : public OrganFixture {
+// "Weryfikacja" of the main window's resolution list.
+class KontrolaWindowBase : public OrganFixture {
+protected:
+    void verifyFromMainWindow()
+    {
+        core::TCommandRegistry registry;
+        RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
+        registry.Open(QStringLiteral("ShowKontrolaB"), {0, 0});
+    }
+};
+
+class KontrolaWindow : public KontrolaWindowBase {
 protected:
     KontrolaWindow()
     {
@@ -31,13 +42,6 @@ protected:
         d.przeplyw = QStringLiteral("D");
         AddGroupParagraph(seed(), AddParagraphGroup(seed(), d), QStringLiteral("001"));
         kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 6, 1));
-    }
-    // "Weryfikacja" of the main window's resolution list.
-    void verifyFromMainWindow()
-    {
-        core::TCommandRegistry registry;
-        RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
-        registry.Open(QStringLiteral("ShowKontrolaB"), {0, 0});
     }
     int kp = 0;
 };
@@ -116,7 +120,7 @@ TEST_F(KontrolaWindow, RefusesWithoutAVersionOrAResolution)
 }
 
 // A database without the groups of current flows: "Weryfikacja" warns and shows no verdict.
-class KontrolaWindowWithoutGroups : public OrganFixture {};
+class KontrolaWindowWithoutGroups : public KontrolaWindowBase {};
 
 TEST_F(KontrolaWindowWithoutGroups, WarnsThatTheCheckCouldNotRun)
 {
@@ -140,9 +144,7 @@ TEST_F(KontrolaWindowWithoutGroups, WarnsThatTheCheckCouldNotRun)
         SavePicture(f, "frmKonntrolaB_bez_grup.png");
         f.btnZamknij->click();
     });
-    core::TCommandRegistry registry;
-    RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
-    registry.Open(QStringLiteral("ShowKontrolaB"), {0, 0});
+    verifyFromMainWindow();
     EXPECT_TRUE(shown);
     EXPECT_EQ(dialogs.shown().back().kind, ui::DialogKind::Warning);
 }
