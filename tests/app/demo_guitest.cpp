@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace tarvo;
@@ -112,7 +113,9 @@ TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
     QObject::connect(&closer, &QTimer::timeout, [&] {
         QWidget* w = QApplication::activeModalWidget();
         if (!w) return;
-        const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+        const QString name = w->objectName().isEmpty()
+                                 ? QString::fromLatin1(w->metaObject()->className()).section(QStringLiteral("::"), -1)
+                                 : w->objectName();
         shown << name;
         if (!pictured.contains(name)) {
             pictured.insert(name);
@@ -122,28 +125,45 @@ TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
     });
     closer.start();
 
-    int opened = 0;
-    for (const core::TCommandDef& c : core::CommandTable()) {
-        const QString opener = QLatin1String(c.opener);
-        // The password change has a test of its own; it asks for the password again.
-        if (opener.isEmpty() || !registry.IsRegistered(opener) || opener == QLatin1String("ChangePasswordDlg")) continue;
-        SCOPED_TRACE(c.command().toStdString() + " " + opener.toStdString());
+    // Runs one way into a window and checks that a window showed and no message did.
+    const auto open = [&](const std::string& what, const std::function<bool()>& run) {
+        SCOPED_TRACE(what);
         dialogs.clear();
         shown.clear();
-        const core::TDispatcher::Result r = form->ItemClick(c.command());
+        const bool done = run();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != form.get() && w->isVisible() && !w->inherits("QMenu")) {
                 shown << w->objectName();
                 w->close();
             }
         QApplication::processEvents();
-        EXPECT_EQ(r, core::TDispatcher::Result::Done);
+        EXPECT_TRUE(done);
         EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(shown.isEmpty()) << "no window showed";
-        ++opened;
+    };
+    int opened = 0;
+    // The year of the project first (the program starts on it), then the adopted year.
+    for (const char* year : {"2027", "2026"}) {
+        form->ChooseYear(QLatin1String(year));
+        ASSERT_EQ(form->dtmMain->CurrentYear(), QLatin1String(year));
+        for (const core::TCommandDef& c : core::CommandTable()) {
+            const QString opener = QLatin1String(c.opener);
+            // The schedules are the dispatcher's own branch (by the generation in VerHarm); the
+            // password change has a test of its own.
+            const bool schedule = c.command() == QLatin1String("MMb_harm_jed") || c.command() == QLatin1String("MMb_harm_org");
+            if (!schedule && (opener.isEmpty() || !registry.IsRegistered(opener) || opener == QLatin1String("ChangePasswordDlg"))) continue;
+            open(std::string(year) + " " + c.command().toStdString() + " " + opener.toStdString(),
+                 [&] { return form->ItemClick(c.command()) == core::TDispatcher::Result::Done; });
+            ++opened;
+        }
+        // "Weryfikacja" of the resolution list's menu, on the current resolution of the year.
+        open(std::string(year) + " Weryfikacja", [&] {
+            registry.Open(QStringLiteral("ShowKontrolaB"), {0, 0});
+            return true;
+        });
     }
     closer.stop();
-    EXPECT_GE(opened, 20);
+    EXPECT_GE(opened, 40);
 }
 
 TEST_F(DemoCommune, TheOrganPlanIsTheSumOfItsUnitPlansAndTheVerificationHasFigures)

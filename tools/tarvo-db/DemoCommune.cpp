@@ -431,9 +431,11 @@ private:
     void schedules(const QString& rok, const QDate& day,
                    const std::map<std::tuple<QString, QString, QString, QString>, double>& chapters)
     {
-        for (const char* flow : {"W", "D"})
-            conn_.execute(QStringLiteral("INSERT INTO PB_HARM_KLAS_B (ROKB, PRZEPLYW, KLAS_B, STATUS) VALUES (:R, :P, ';DZIAL;ROZDZIAL', 9)"),
-                          {{QStringLiteral("R"), rok}, {QStringLiteral("P"), QLatin1String(flow)}});
+        // The level is decided for the year being planned too, so that its schedules can start.
+        for (const QString& year : {rok, kThisYear})
+            for (const char* flow : {"W", "D"})
+                conn_.execute(QStringLiteral("INSERT INTO PB_HARM_KLAS_B (ROKB, PRZEPLYW, KLAS_B, STATUS) VALUES (:R, :P, ';DZIAL;ROZDZIAL', 9)"),
+                              {{QStringLiteral("R"), year}, {QStringLiteral("P"), QLatin1String(flow)}});
         QHash<QString, int> versions;
         for (const char* u : kUnits) {
             const int h = id(QStringLiteral("INSERT INTO PB_HARMONOGRAMY (ID_HARMONOGRAMY, DATA_H, ROKB, ID_JB, ID_UCHWALY)"
@@ -473,9 +475,10 @@ private:
             const QDate from(rok.toInt(), month, 1);
             return id(QStringLiteral("INSERT INTO PB_ZAPOTRZEB (PREFIX, NUMER, POSTFIX, ID_JB, ROK, OKRES, DATA_OD, DATA_DO, STATUS, DATA, OPER)"
                                      " VALUES (:PRE, :NR, :POST, :J, :R, :M, :OD, :DO, :S, :OD, 0) RETURNING ID_ZAPOTRZEB"),
-                      {{QStringLiteral("PRE"), QLatin1String(unit) + QLatin1Char('/')},
+                      // The window joins the three parts with "/": SP1/4/2026.
+                      {{QStringLiteral("PRE"), QLatin1String(unit)},
                        {QStringLiteral("NR"), QLatin1String(numer)},
-                       {QStringLiteral("POST"), QLatin1Char('/') + rok},
+                       {QStringLiteral("POST"), rok},
                        {QStringLiteral("J"), units_.value(QLatin1String(unit))},
                        {QStringLiteral("R"), rok},
                        {QStringLiteral("M"), month},
