@@ -2,6 +2,7 @@
 
 #include "core/Profile.h"
 #include "platform/ini/ProfileFile.h"
+#include "core/DataFiles.h"
 #include "platform/ui/DialogService.h"
 
 #include <QDebug>
@@ -116,7 +117,8 @@ TConfig ReadConfig(TProfile& ini, const QString& exePath)
     c.DBHost = readOr("DBHost", QString());  // creates the empty entry
     c.DBBase = readOr("DBBase", QStringLiteral("selvanejb.gdb"));
     c.DBPort = readOr("DBPort", QStringLiteral("0"));
-    c.FrmPath = readOr("FrmPath", c.MainPath);
+    // The folder as written stays in the INI; the one used may be the shipped one beside the program.
+    c.FrmPath = ReportFolder(readOr("FrmPath", c.MainPath), exeFolder);
 
     c.DBUser = QStringLiteral("SYSDBA");
     const QString defaultPassword = read("DBDefPass");

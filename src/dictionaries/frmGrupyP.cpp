@@ -1,5 +1,6 @@
 #include "dictionaries/frmGrupyP.h"
 
+#include "core/DataFiles.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
@@ -652,7 +653,7 @@ void TfrmGrupyP::Grupy2010()
 {
     TGrPar2010File file;
     QString error;
-    if (!ReadGrPar2010(ctx_.MainPath + kGrPar2010File, file, error)) {
+    if (!ReadGrPar2010(core::FindDataFile({ctx_.MainPath, ctx_.ProgramPath}, kGrPar2010File), file, error)) {
         ui::dialogs().error(error);
         return;
     }
@@ -696,6 +697,7 @@ TGrupyPContext GrupyPContextOf(core::TMainForm& form)
     if (form.dtmMain) ctx.Rokb = form.dtmMain->CurrentYear().toInt();
     if (form.Rights) ctx.Level = form.Rights->GetRightLevel(QStringLiteral("S_GrP"));
     ctx.MainPath = form.Config.MainPath;
+    ctx.ProgramPath = core::ProgramFolder();
     ctx.ReadSetting = [&form](const QString& key) {
         // A marker default tells a missing entry from an empty one.
         const QString missing = QStringLiteral("\x01");

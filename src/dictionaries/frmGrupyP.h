@@ -49,6 +49,7 @@ struct TGrupyPContext {
     int Rokb = 0;                              // the current budget year
     core::TRightLevel Level = core::rlNone;    // the user's level of S_GrP
     QString MainPath;                          // the program folder, ending with '/'
+    QString ProgramPath;                       // where the program runs: data files not in MainPath
     // The entry of the program INI's section Settings; a missing entry reads as a null string.
     std::function<QString(const QString&)> ReadSetting;
     std::function<void(const QString&, const QString&)> WriteSetting;

@@ -169,8 +169,38 @@ QVariantMap TKontrolaB::ParamsOf(const TSqlLines& sql) const
     return present;
 }
 
+QStringList TKontrolaB::MissingGroups() const
+{
+    QStringList missing;
+    const struct { const char* kod; const char* przeplyw; } needed[] = {{"B000", "W"}, {"DB00", "D"}};
+    db::Statement st(conn_, QStringLiteral("SELECT COUNT(*) FROM PB_S_GRUPY_PAR_X sgrp"
+                                           " JOIN PB_GRUPY_PAR grp ON grp.ID_GRPAR = sgrp.ID_GRPAR"
+                                           "  AND :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO"
+                                           " WHERE sgrp.KOD_0 = :KOD AND sgrp.PRZEPLYW = :PRZEPLYW AND sgrp.RODZAJ = 0"
+                                           " AND :DATA_U BETWEEN sgrp.DATA_OD AND sgrp.DATA_DO"));
+    for (const auto& n : needed) {
+        st.bindAll({{QStringLiteral("DATA_U"), dataUod_}, {QStringLiteral("KOD"), QLatin1String(n.kod)},
+                    {QStringLiteral("PRZEPLYW"), QLatin1String(n.przeplyw)}});
+        st.execute();
+        if (!st.next() || st.value(0).toInt() == 0) missing << QLatin1String(n.kod);
+        st.close();
+    }
+    return missing;
+}
+
 TKontrolaVerdict TKontrolaB::Verify()
 {
+    const QStringList missing = MissingGroups();
+    if (!missing.isEmpty()) {
+        TKontrolaVerdict none = KontrolaVerdict(tarvo::Decimal::fromInt(0, 4), tarvo::Decimal::fromInt(0, 4),
+                                                tarvo::Decimal::fromInt(0, 4));
+        none.met = false;
+        none.sign.clear();
+        none.formula.clear();
+        none.notRun = kNoCurrentGroups.arg(missing.join(QStringLiteral(", ")), dataUod_.toString(QStringLiteral("dd.MM.yyyy")));
+        none.verdict = none.notRun;
+        return none;
+    }
     const TSqlLines current = CurrentStatement();
     last_ = current;
     db::Statement first(conn_, current.Text());

@@ -25,6 +25,10 @@ inline const QString kNoResolution = QStringLiteral("Brak uchwały.");
 inline const QString kVerificationImpossible = QStringLiteral(" Weryfikacja niemożliwa !!! ");
 inline const QString kLimitMet = QStringLiteral("Ograniczenie jest spełnione");
 inline const QString kLimitNotMet = QStringLiteral("Ograniczenie NIE jest spełnione");
+// Without the groups of current expenditure (B000) and current revenue (DB00) valid on the
+// resolution's date both sums are zero whatever the plan holds: that is no verdict.
+inline const QString kNoCurrentGroups =
+    QStringLiteral("Brak grup paragrafów bieżących (%1) ważnych w dniu %2 — weryfikacja nie może być wykonana.");
 
 struct TKontrolaVerdict {
     tarvo::Decimal pWb, pDb, NWs;
@@ -33,6 +37,7 @@ struct TKontrolaVerdict {
     bool met = true;
     QString verdict;            // kLimitMet or kLimitNotMet
     QString formula;            // "%8.2n %s %8.2n + %8.2n" of pWb, the sign, pDb and NWs
+    QString notRun;             // why the check could not run (kNoCurrentGroups); empty when it ran
 };
 TKontrolaVerdict KontrolaVerdict(const tarvo::Decimal& pWb, const tarvo::Decimal& pDb, const tarvo::Decimal& NWs);
 
@@ -55,8 +60,12 @@ public:
     int IdUchwaly() const { return idUchwaly_; }
     // Reads the resolution (ROKB, DATA_UOD, KOLEJ_U); false when there is no such resolution.
     bool OpenResolution();
-    // "Weryfikacja": both statements run afresh.
+    // "Weryfikacja": both statements run afresh. When a group the sums need is missing nothing is
+    // summed and the verdict carries `notRun` (met is false).
     TKontrolaVerdict Verify();
+    // The codes of the groups of current flows (B000, DB00) that no group valid on the
+    // resolution's date carries, with the paragraphs in it.
+    QStringList MissingGroups() const;
 
     // The statements as built (the second is what the service-mode panel shows).
     TSqlLines CurrentStatement() const;

@@ -121,6 +121,15 @@ void TfrmKonntrolaB::paintResult(bool red)
 void TfrmKonntrolaB::btnWeryfikacjaClick()
 {
     const TKontrolaVerdict v = kontrola_->Verify();
+    if (!v.notRun.isEmpty()) {
+        // A check that could not run shows no figures and no verdict of a limit.
+        for (QLineEdit* e : {edPWb, edPDb, edNWs}) e->clear();
+        lblWzor->clear();
+        lblWynik->setText(v.notRun);
+        paintResult(true);
+        ui::dialogs().warning(v.notRun);
+        return;
+    }
     edPWb->setText(MoneyText(v.pWb));
     edPDb->setText(MoneyText(v.pDb));
     edNWs->setText(MoneyText(v.NWs));

@@ -1,4 +1,5 @@
 #include "core/Config.h"
+#include "core/DataFiles.h"
 #include "core/Profile.h"
 #include "platform/ini/ProfileFile.h"
 #include "platform/ui/DialogService.h"
@@ -201,4 +202,40 @@ TEST_F(ConfigFixture, UnreadableConfigurationStopsTheStartOnce)
     EXPECT_TRUE(dialogs.shown()[0].text.startsWith("Błąd w odczycie konfiguracji systemu. Program zakończy teraz pracę!\n\n"))
         << dialogs.shown()[0].text.toStdString();
     EXPECT_TRUE(dialogs.shown()[0].text.contains("konfiguracji \"")) << dialogs.shown()[0].text.toStdString();
+}
+
+// An installation whose MainPath holds only the database and the INI (as scripts/run makes it)
+// finds the data files and the report folder the build puts beside the program.
+TEST_F(ConfigFixture, DataFilesAndReportsAreFoundInMainPathThenBesideTheProgram)
+{
+    QTemporaryDir mainDir;
+    const QString mainPath = mainDir.path() + "/";
+    writeFileBytes(programIni(), ("[Config]\nMainPath=" + mainPath + "\n").toUtf8());
+    writeFileBytes(config.winIni(), ("[KWENDOR]\ntarvo=" + programIni() + "\n").toUtf8());
+
+    // Nothing anywhere: the name in MainPath, for the message that names it.
+    TProfile ini;
+    TConfig c = ReadConfig(ini, exe());
+    const QStringList folders{c.MainPath, folder()};
+    EXPECT_EQ(c.MainPath, mainPath);
+    EXPECT_EQ(FindDataFile(folders, "GrPar2010.dat"), mainPath + "GrPar2010.dat");
+    EXPECT_EQ(c.FrmPath, mainPath);
+
+    // Beside the program: found there, the report folder too (its INI entry stays as written).
+    writeFileBytes(programDir.filePath("GrPar2010.dat"), "401\n");
+    QDir(programDir.path()).mkpath("reports");
+    writeFileBytes(programDir.filePath("reports/Zap.fr3"), "<report/>");
+    TProfile again;
+    c = ReadConfig(again, exe());
+    EXPECT_EQ(FindDataFile(folders, "GrPar2010.dat"), programDir.filePath("GrPar2010.dat"));
+    EXPECT_EQ(c.FrmPath, folder() + "reports/");
+    EXPECT_TRUE(QString::fromUtf8(readFileBytes(programIni())).contains("FrmPath=" + mainPath + "\n"));
+
+    // MainPath first, its name matched without regard to case; a FrmPath with templates wins.
+    writeFileBytes(mainDir.filePath("grpar2010.DAT"), "411\n");
+    writeFileBytes(mainDir.filePath("Zap.fr3"), "<report/>");
+    TProfile third;
+    c = ReadConfig(third, exe());
+    EXPECT_EQ(FindDataFile(folders, "GrPar2010.dat"), mainDir.filePath("grpar2010.DAT"));
+    EXPECT_EQ(c.FrmPath, mainPath);
 }

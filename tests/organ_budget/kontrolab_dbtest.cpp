@@ -7,6 +7,8 @@
 
 #include "core/mainwindow/dmMain.h"
 
+#include <vector>
+
 using namespace tarvo;
 using namespace tarvo::test;
 using namespace tarvo::organ_budget;
@@ -148,4 +150,60 @@ TEST_F(Kontrola, TheServicePanelListsTheStatementAndItsParameters)
                            QStringLiteral("KOLEJ_U:=5"), QStringLiteral("StatusU:=9"), QStringLiteral("--------------------*/")}));
     // No value is written into the statement itself.
     EXPECT_FALSE(k.LastStatementDump().section(QStringLiteral("/*"), 0, 0).contains(QString::number(resolutionKp)));
+}
+
+// Without the groups of current expenditure and revenue both sums would be zero whatever the plans
+// hold, and zero never breaks the limit: the check says it could not run instead.
+class KontrolaWithoutGroups : public OrganFixture {};
+
+TEST_F(KontrolaWithoutGroups, AMissingGroupOfCurrentFlowsIsNoVerdict)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> groups;  // code, flow; valid from 2010
+        QDate from;
+        const char* missing;  // empty: the check runs
+    };
+    const Case cases[] = {
+        {"none", {}, QDate(2010, 1, 1), "B000, DB00"},
+        {"expenditure only", {{"B000", "W"}}, QDate(2010, 1, 1), "DB00"},
+        {"revenue only", {{"DB00", "D"}}, QDate(2010, 1, 1), "B000"},
+        {"revenue on the wrong flow", {{"B000", "W"}, {"DB00", "W"}}, QDate(2010, 1, 1), "DB00"},
+        {"both, valid only later", {{"B000", "W"}, {"DB00", "D"}}, QDate(2011, 7, 1), "B000, DB00"},
+        {"both", {{"B000", "W"}, {"DB00", "D"}}, QDate(2010, 1, 1), ""},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed().execute(QStringLiteral("DELETE FROM PB_GRUPY_PAR"));
+        seed().execute(QStringLiteral("DELETE FROM PB_S_GRUPY_PAR_X"));
+        for (const auto& [kod, przeplyw] : c.groups) {
+            ParagraphGroupSpec g;
+            g.kod = g.kod0 = QLatin1String(kod);
+            g.przeplyw = QLatin1String(przeplyw);
+            g.dataOd = c.from;
+            AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QStringLiteral("401"));
+        }
+        seed().commit();
+        const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 6, 1));
+        const int p = plan(seeded.unitAll, kp, 0);
+        position(p, 500, QStringLiteral("401"));
+        TKontrolaB k(dm->DB, organ(kp, 0, {p}), kp);
+        dm->DB.commit();
+        ASSERT_TRUE(k.OpenResolution());
+        const TKontrolaVerdict v = k.Verify();
+        if (*c.missing) {
+            EXPECT_EQ(k.MissingGroups().join(QStringLiteral(", ")), QLatin1String(c.missing));
+            EXPECT_EQ(v.notRun, QStringLiteral("Brak grup paragrafów bieżących (%1) ważnych w dniu 01.06.2011"
+                                               " — weryfikacja nie może być wykonana.")
+                                    .arg(QLatin1String(c.missing)));
+            EXPECT_EQ(v.verdict, v.notRun);
+            EXPECT_FALSE(v.met);
+            EXPECT_TRUE(v.formula.isEmpty());
+        } else {
+            EXPECT_TRUE(v.notRun.isEmpty());
+            EXPECT_EQ(v.pWb, money("500"));
+            EXPECT_EQ(v.verdict, QStringLiteral("Ograniczenie NIE jest spełnione"));
+        }
+    }
 }

@@ -19,7 +19,18 @@ using namespace tarvo::test;
 using namespace tarvo::organ_budget;
 
 
-class KontrolaWindow : public OrganFixture {
+// "Weryfikacja" of the main window's resolution list.
+class KontrolaWindowBase : public OrganFixture {
+protected:
+    void verifyFromMainWindow()
+    {
+        core::TCommandRegistry registry;
+        RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
+        registry.Open(QStringLiteral("ShowKontrolaB"), {0, 0});
+    }
+};
+
+class KontrolaWindow : public KontrolaWindowBase {
 protected:
     KontrolaWindow()
     {
@@ -31,13 +42,6 @@ protected:
         d.przeplyw = QStringLiteral("D");
         AddGroupParagraph(seed(), AddParagraphGroup(seed(), d), QStringLiteral("001"));
         kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 6, 1));
-    }
-    // "Weryfikacja" of the main window's resolution list.
-    void verifyFromMainWindow()
-    {
-        core::TCommandRegistry registry;
-        RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
-        registry.Open(QStringLiteral("ShowKontrolaB"), {0, 0});
     }
     int kp = 0;
 };
@@ -113,4 +117,34 @@ TEST_F(KontrolaWindow, RefusesWithoutAVersionOrAResolution)
     dm->qryUchwaly.Close();
     ShowKontrolaB(77, 0);
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Brak uchwały. Weryfikacja niemożliwa !!! ")});
+}
+
+// A database without the groups of current flows: "Weryfikacja" warns and shows no verdict.
+class KontrolaWindowWithoutGroups : public KontrolaWindowBase {};
+
+TEST_F(KontrolaWindowWithoutGroups, WarnsThatTheCheckCouldNotRun)
+{
+    const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 6, 1));
+    const int p = plan(seeded.unitAll, kp, 0);
+    position(p, 100, QStringLiteral("401"));
+    organ(kp, 0, {p});
+    start();
+    current(kp);
+    bool shown = false;
+    WhenModalShown<TfrmKonntrolaB>([&](TfrmKonntrolaB& f) {
+        shown = true;
+        f.btnWeryfikacja->click();
+        const QString text = QStringLiteral("Brak grup paragrafów bieżących (B000, DB00) ważnych w dniu 01.06.2011"
+                                            " — weryfikacja nie może być wykonana.");
+        EXPECT_EQ(dialogs.texts(), QStringList{text});
+        EXPECT_EQ(f.lblWynik->text(), text);
+        EXPECT_TRUE(f.ResultRed());
+        EXPECT_TRUE(f.edPWb->text().isEmpty());
+        EXPECT_TRUE(f.lblWzor->text().isEmpty());
+        SavePicture(f, "frmKonntrolaB_bez_grup.png");
+        f.btnZamknij->click();
+    });
+    verifyFromMainWindow();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(dialogs.shown().back().kind, ui::DialogKind::Warning);
 }

@@ -31,7 +31,8 @@ QStringList column(Connection& c, const QString& sql)
     return values;
 }
 
-// One base database and one demo database per test program; tests that write take copies.
+// One base database per test program and one demo database, made by the first test that asks for
+// it (it runs the whole upgrade); tests that write take copies.
 class TarvoDb : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -39,16 +40,23 @@ protected:
         dir_ = new QTemporaryDir;
         const ToolRun base = runTool({QStringLiteral("create"), basePath()});
         ASSERT_EQ(base.exitCode, 0) << base.err.toStdString();
-        demoRun_ = new ToolRun(runTool({QStringLiteral("create"), demoPath(), QStringLiteral("--demo")}));
-        ASSERT_EQ(demoRun_->exitCode, 0) << demoRun_->err.toStdString();
     }
     static void TearDownTestSuite()
     {
         delete demoRun_;
+        demoRun_ = nullptr;
         delete dir_;
     }
     static QString basePath() { return dir_->filePath(QStringLiteral("base.fdb")); }
-    static QString demoPath() { return dir_->filePath(QStringLiteral("demo.fdb")); }
+    static QString demoPath()
+    {
+        const QString path = dir_->filePath(QStringLiteral("demo.fdb"));
+        if (!demoRun_) {
+            demoRun_ = new ToolRun(runTool({QStringLiteral("create"), path, QStringLiteral("--demo")}));
+            EXPECT_EQ(demoRun_->exitCode, 0) << demoRun_->err.toStdString();
+        }
+        return path;
+    }
 
     static QTemporaryDir* dir_;
     static ToolRun* demoRun_;
@@ -271,43 +279,55 @@ TEST_F(TarvoDb, FailingSchemaScriptLeavesNoDatabaseBehind)
     EXPECT_FALSE(QFile::exists(path));
 }
 
-TEST_F(TarvoDb, DemoDatabaseHoldsYearsUnitsResolutionsAndAnAdministrator)
+TEST_F(TarvoDb, DemoDatabaseHoldsTheCommuneAndNamesTheStartingAccounts)
 {
     auto c = tarvo::test::openDatabase(demoPath());
     EXPECT_EQ(column(*c, QStringLiteral("select ROKB from PB_LATA order by 1")),
               (QStringList{QStringLiteral("2026"), QStringLiteral("2027")}));
     EXPECT_EQ(column(*c, QStringLiteral("select KOD_JB from PB_S_JB order by 1")),
-              (QStringList{QStringLiteral("GOPS"), QStringLiteral("PRZ"), QStringLiteral("SP1"), QStringLiteral("UG")}));
+              (QStringList{QStringLiteral("GOK"), QStringLiteral("GOPS"), QStringLiteral("PRZ"), QStringLiteral("SP1"),
+                           QStringLiteral("SP2"), QStringLiteral("UG")}));
     EXPECT_EQ(c->scalar(QStringLiteral("select NAZWA from PB_S_JB where KOD_JB = 'PRZ'")).toString(),
               QStringLiteral("Przedszkole Samorządowe „Słoneczko”"));
     EXPECT_EQ(c->scalar(QStringLiteral("select TYPJST from PARAMS")).toString(), QStringLiteral("G"));
+    // The database is at the program's schema version: the program starts on it without upgrading.
+    EXPECT_FALSE(c->scalar(QStringLiteral("select PARSTR from CONF where KOD = 'VerDB'")).toString().isEmpty());
     // Resolutions of both years, each year known, each naming an existing decision maker.
     EXPECT_EQ(column(*c, QStringLiteral("select distinct u.ROKB from PB_UCHWALY u"
                                         " join PB_LATA l on l.ROKB = u.ROKB"
                                         " join PB_DECYDENCI d on d.ID_DECYD = u.ID_DECYD order by 1")),
               (QStringList{QStringLiteral("2026"), QStringLiteral("2027")}));
-    EXPECT_GE(c->scalar(QStringLiteral("select count(*) from PB_UCHWALY where ROKB = '2026'")).toInt(), 2);
+    // What the windows need of the dictionaries, counted.
+    const struct { const char* sql; int atLeast; } counts[] = {
+        {"select count(*) from S_DZIAL", 10},
+        {"select count(*) from S_ROZDZ", 25},
+        {"select (select count(*) from S_PARD) + (select count(*) from S_PARW) from rdb$database", 40},
+        {"select count(distinct PRZEPLYW) from PB_S_ZRFIN", 3},
+        {"select count(distinct TYP_JB) from PB_S_JB", 4},
+        {"select count(*) from PB_S_GRUPY_PAR_X where KOD_0 in ('B000', 'DB00') and RODZAJ = 0", 2},
+        {"select count(*) from PB_S_GRUPY_PAR_X where ROK_OD <> '2010'", 2},
+        {"select count(distinct RODZAJ) from PB_ZADANIA", 2},
+        {"select count(*) from PB_ZADANIA where STATUS_WPI = 1 and DATA_DO > DATE '2027-12-31'", 1},
+        {"select count(*) from PB_ZADANIA where KOD_Z starting with 'SB_'", 1},
+        {"select count(*) from PB_S_KONTR", 2},
+        {"select count(*) from PB_HARM_KLAS_B where ROKB = '2026' and STATUS = 9", 2},
+        {"select count(*) from PB_ZAPOTRZEB", 2},
+        {"select count(*) from PB_PRZELEWY_ZAPOTRZEB", 1},
+        {"select count(*) from PB_PWYK_J_POZ", 40},
+        {"select count(*) from PB_WNIOSEK_J_POZ", 1},
+    };
+    for (const auto& k : counts)
+        EXPECT_GE(c->scalar(QString::fromLatin1(k.sql)).toInt(), k.atLeast) << k.sql;
 
-    // The password is shown once and only its digest is stored.
-    static const QRegularExpression shown(QStringLiteral("login ADMIN, password (\\S+)"));
-    const QRegularExpressionMatch m = shown.match(demoRun_->out);
-    ASSERT_TRUE(m.hasMatch()) << demoRun_->out.toStdString();
-    const QString password = m.captured(1);
-    EXPECT_EQ(demoRun_->out.count(password), 1);
-    Statement st(*c, QStringLiteral("select PAS, PASS_HASH, ISACTIVE from USER_ where USERID = 'ADMIN'"));
-    st.execute();
-    ASSERT_TRUE(st.next());
-    EXPECT_EQ(st.value(0).toString(),
-              QString::fromLatin1(QCryptographicHash::hash(password.toLatin1(), QCryptographicHash::Md5).toHex().toUpper()));
-    EXPECT_EQ(st.value(1).toInt(), 1);
-    EXPECT_EQ(st.value(2).toInt(), 1);
-    EXPECT_FALSE(st.next());
-
-    // A second demo database gets a password of its own.
-    QTemporaryDir other;
-    const ToolRun again = runTool({QStringLiteral("create"), other.filePath(QStringLiteral("d.fdb")), QStringLiteral("--demo")});
-    ASSERT_EQ(again.exitCode, 0);
-    EXPECT_FALSE(again.out.contains(password));
+    // No account with a made-up password: the starting accounts of the schema, whose empty
+    // password must be changed at the first sign-in, as the README says (the rights profiles,
+    // ISACTIVE -10, cannot sign in).
+    EXPECT_EQ(column(*c, QStringLiteral("select USERID from USER_ where ISACTIVE <> -10 order by 1")),
+              (QStringList{QStringLiteral("ADM"), QStringLiteral("KSIE"), QStringLiteral("OPER"), QStringLiteral("SKAR")}));
+    EXPECT_TRUE(demoRun_->out.contains(QStringLiteral("sign in as ADM with an empty password"))) << demoRun_->out.toStdString();
+    QFile readme(tarvo::test::sourceDir() + QStringLiteral("/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(readme.readAll()).contains(QStringLiteral("ADM, KSIE, OPER and SKAR with an empty password")));
 }
 
 TEST_F(TarvoDb, SqlPrintsTheTypedResultOfASingleValue)

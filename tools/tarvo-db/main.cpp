@@ -1,6 +1,7 @@
 // tarvo-db: makes Tarvo databases from the base schema and runs single statements on them.
 // Used by the run script, the test fixtures and administrators.
 
+#include "DemoCommune.h"
 #include "core/upgrade/SchemaUpgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -8,13 +9,10 @@
 #include "platform/db/ScriptRunner.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -39,8 +37,10 @@ constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
-// Login of the administrator that --demo adds; the password is made up at creation time.
-const char* const kDemoLogin = "ADMIN";
+// What the README says of the first sign-in, said again where the database is made.
+const QString kStartingAccounts = QStringLiteral(
+    "starting accounts: ADM (administrator), KSIE, OPER and SKAR, each with an empty password;\n"
+    "sign in as ADM with an empty password and the program asks for a new one at once");
 
 void out(const QString& s) { std::fputs((s + QLatin1Char('\n')).toUtf8().constData(), stdout); }
 void err(const QString& s) { std::fputs((s + QLatin1Char('\n')).toUtf8().constData(), stderr); }
@@ -114,38 +114,66 @@ bool runScript(Connection& conn, const QString& name)
     return false;
 }
 
-QString makeDemoPassword()
-{
-    // No look-alike characters: the password is read off the screen and typed in.
-    static const QString alphabet = QStringLiteral("abcdefghjkmnpqrstuvwxyzABCDEFGHJKMNPQRSTUVWXYZ23456789");
-    QString pw;
-    for (int i = 0; i < 12; ++i)
-        pw += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
-    return pw;
-}
+// The upgrade's messages on the console; the wait window becomes progress lines.
+class ConsoleUpgradeUi : public tarvo::core::UpgradeUi {
+public:
+    // Quiet: errors only (the upgrade of a database just made: nobody else is signed in).
+    explicit ConsoleUpgradeUi(bool quiet = false) : quiet_(quiet) {}
+    void warning(const QString& text) override
+    {
+        if (!quiet_) err(QStringLiteral("warning: %1").arg(text));
+    }
+    void error(const QString& text) override { err(QStringLiteral("error: %1").arg(text)); }
+    void showWait(const QString& text) override
+    {
+        if (!quiet_) err(text);
+    }
+    void setWaitProgressMax(int maximum) override { max_ = maximum; done_ = 0; }
+    void stepWaitProgress() override
+    {
+        ++done_;
+        if (!quiet_ && max_ > 0 && (done_ == max_ || done_ % 100 == 0)) err(QStringLiteral("  %1/%2").arg(done_).arg(max_));
+    }
+    void hideWait() override {}
+    void log(const QString& text) override
+    {
+        if (!quiet_) err(text);
+    }
 
-// The base schema keeps passwords as MD5 digests (PASS_HASH 1); sign-in replaces them with a
-// stronger digest on first use.
-void addDemoAdministrator(Connection& conn, const QString& password)
+private:
+    bool quiet_ = false;
+    int max_ = 0;
+    int done_ = 0;
+};
+
+// The demo needs the program's schema: the upgrade runs first (committing as it goes), then the
+// demo commune is written in one transaction of its own.
+bool makeDemo(Connection& conn)
 {
-    const QByteArray md5 =
-        QCryptographicHash::hash(password.toLatin1(), QCryptographicHash::Md5).toHex().toUpper();
-    const QDate today = QDate::currentDate();
-    conn.execute(QStringLiteral(
-                     "INSERT INTO USER_ (ID, USERID, PAS, PTYPE, PASS_HASH, LAST_PASS_CH, NEXT_PASS_CH,"
-                     " FAIL_CNT, FAIL_MAX, FAIL_LAST, ISACTIVE, CREATOR, CR_DATE, OPERATOR_, OP_DATE,"
-                     " IMIE, NAZWISKO, POSITION_, ID_JEDN)"
-                     " SELECT 0, :USERID, :PAS, 0, 1, :TODAY, :NEXT_CH, 0, 0, :TODAY, 1, 0, :TODAY, 0, :TODAY,"
-                     " :IMIE, :NAZWISKO, :POSITION_, ID_JB FROM PB_S_JB WHERE KOD_JB = :KOD_JB"),
-                 {{QStringLiteral("USERID"), QString::fromLatin1(kDemoLogin)},
-                  {QStringLiteral("PAS"), QString::fromLatin1(md5)},
-                  {QStringLiteral("TODAY"), today},
-                  {QStringLiteral("NEXT_CH"), QDate(2080, 12, 31)},
-                  {QStringLiteral("IMIE"), QStringLiteral("Anna")},
-                  {QStringLiteral("NAZWISKO"), QStringLiteral("Żmudzińska")},
-                  {QStringLiteral("POSITION_"), QStringLiteral("Administrator")},
-                  {QStringLiteral("KOD_JB"), QStringLiteral("UG")}});
-    conn.commit();
+    ConsoleUpgradeUi ui(true);
+    tarvo::core::UpgradeOptions options;
+    options.creating = true;
+    const tarvo::core::UpgradeResult up = tarvo::core::UpgradeSchema(conn, ui, options);
+    if (!up.ok()) {
+        err(QStringLiteral("the schema upgrade of the demo failed: %1").arg(up.errorText));
+        return false;
+    }
+    QString script;
+    if (!readScript(QStringLiteral("demo.sql"), script)) return false;
+    QFile grPar(QStringLiteral(TARVO_GRPAR2010));
+    if (!grPar.open(QIODevice::ReadOnly)) {
+        err(QStringLiteral("cannot read %1: %2").arg(grPar.fileName(), grPar.errorString()));
+        return false;
+    }
+    try {
+        tarvo::demo::BuildDemoCommune(conn, script, QString::fromLatin1(grPar.readAll()));
+        conn.commit();
+    } catch (const DbError& e) {
+        err(QStringLiteral("demo: %1").arg(e.text()));
+        conn.rollback();
+        return false;
+    }
+    return true;
 }
 
 // A local database is built under a temporary name in its folder and takes its name only when it
@@ -188,20 +216,13 @@ int cmdCreate(const Options& o)
     Connection conn;
     bool created = false;
     bool ok = false;
-    QString password;
     try {
         conn.createDatabase(params);
         created = true;
         conn.execute(QStringLiteral("CREATE TABLE %1 (X INTEGER)").arg(tarvo::core::kCreationMark));
         conn.commit();
         ok = runScript(conn, QStringLiteral("base.sql"));
-        if (ok && o.demo) {
-            ok = runScript(conn, QStringLiteral("demo.sql"));
-            if (ok) {
-                password = makeDemoPassword();
-                addDemoAdministrator(conn, password);
-            }
-        }
+        if (ok && o.demo) ok = makeDemo(conn);
         if (ok) {
             conn.execute(QStringLiteral("DROP TABLE %1").arg(tarvo::core::kCreationMark));
             conn.commit();
@@ -229,7 +250,7 @@ int cmdCreate(const Options& o)
         return kFailed;
     }
     out(QStringLiteral("created %1").arg(target));
-    if (o.demo) out(QStringLiteral("demo administrator: login %1, password %2").arg(QLatin1String(kDemoLogin), password));
+    if (o.demo) out(kStartingAccounts);
     return kOk;
 }
 
@@ -312,26 +333,6 @@ int cmdSql(const Options& o)
     else out(valueText(r.value));
     return kOk;
 }
-
-// The upgrade's messages on the console; the wait window becomes progress lines.
-class ConsoleUpgradeUi : public tarvo::core::UpgradeUi {
-public:
-    void warning(const QString& text) override { err(QStringLiteral("warning: %1").arg(text)); }
-    void error(const QString& text) override { err(QStringLiteral("error: %1").arg(text)); }
-    void showWait(const QString& text) override { err(text); }
-    void setWaitProgressMax(int maximum) override { max_ = maximum; done_ = 0; }
-    void stepWaitProgress() override
-    {
-        ++done_;
-        if (max_ > 0 && (done_ == max_ || done_ % 100 == 0)) err(QStringLiteral("  %1/%2").arg(done_).arg(max_));
-    }
-    void hideWait() override {}
-    void log(const QString& text) override { err(text); }
-
-private:
-    int max_ = 0;
-    int done_ = 0;
-};
 
 int cmdUpgrade(const Options& o)
 {

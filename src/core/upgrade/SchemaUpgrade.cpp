@@ -617,7 +617,7 @@ UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOp
         // A creation cut off: its mark is still there, or not even the mark was made.
         const int tables = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
                                .toInt();
-        if (tables == 0 || ctx.relationExists(kCreationMark)) {
+        if (tables == 0 || (!options.creating && ctx.relationExists(kCreationMark))) {
             conn.rollback();
             return refused(UpgradeResult::Status::Unfinished, version, UnfinishedText());
         }

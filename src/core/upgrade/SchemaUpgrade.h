@@ -189,6 +189,9 @@ QString ProgramSchemaVersion();
 
 struct UpgradeOptions {
     QString until;  // stop after this step number; empty: the whole chain
+    // The creation of the database runs the upgrade itself (the demo): its own creation mark does
+    // not refuse it.
+    bool creating = false;
 };
 
 struct UpgradeResult {

@@ -1,0 +1,218 @@
+// The demo commune of `tarvo-db create --demo` as a newcomer meets it through scripts/run: the
+// starting administrator signs in, every window the main window's commands open shows without a
+// message, and the figures of the organ budget and of the verification hold together.
+
+#include "support/QuietUpgradeUi.h"
+#include "support/TestDatabase.h"
+#include "support/ToolRun.h"
+
+#include "app/Openers.h"
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/MainForm.h"
+#include "core/mainwindow/dmMain.h"
+#include "core/signin/PassDlg.h"
+#include "organ_budget/KontrolaB.h"
+#include "organ_budget/dtmBudzetO.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/DialogService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+// One demo database per test program, made by the tool; each test works on a copy.
+QTemporaryDir* g_demoDir = nullptr;
+QString demoPath() { return g_demoDir->filePath(QStringLiteral("demo.fdb")); }
+
+}  // namespace
+
+class DemoCommune : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_demoDir = new QTemporaryDir;
+        const ToolRun r = runTool({QStringLiteral("create"), demoPath(), QStringLiteral("--demo")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete g_demoDir;
+        g_demoDir = nullptr;
+    }
+
+    // The program as scripts/run starts it: the data files and reports of the source tree, the
+    // second-generation schedules; ADM signs in with the empty password and sets a new one.
+    void start()
+    {
+        ASSERT_TRUE(QFile::exists(demoPath()));
+        const QString exePath = QDir(config.dir()).filePath(QStringLiteral("tarvo"));
+        const QString iniPath = QDir(config.dir()).filePath(QStringLiteral("Tarvo.ini"));
+        QFile win(config.winIni());
+        ASSERT_TRUE(win.open(QIODevice::WriteOnly));
+        win.write(QStringLiteral("[KWENDOR]\ntarvo=%1\n").arg(iniPath).toUtf8());
+        win.close();
+        QFile ini(iniPath);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Config]\nMainPath=%1/src/app/\nDataPath=%2/\nDBPath=%3/\nDBBase=%4\nFrmPath=%1/reports/\nVerHarm=1\n")
+                      .arg(sourceDir(), config.dir(), db.dir(), QFileInfo(db.path()).fileName())
+                      .toUtf8());
+        ini.close();
+        form = std::make_unique<core::TMainForm>(registry);
+        app::RegisterOpeners(registry, *form);
+        form->UpgradeMessages = &upgradeUi;
+        form->SignIn.ShowDialog = [](core::TPassDlg& d) {
+            const QString chosen = QStringLiteral("Zielona-Laka-2027!");
+            const bool change = d.mode() == core::TPassDlgMode::Change;
+            return (change ? d.Ok(chosen, chosen) : d.Ok(QStringLiteral("ADM"), QString())).outcome == core::TPassDlg::Outcome::Accept;
+        };
+        ASSERT_TRUE(form->FormCreate(exePath, {})) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(form->User.UserLogin, QStringLiteral("ADM"));
+        // The forced change of the empty password is the one message of the first sign-in.
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Hasło zostało zmienione.")});
+        dialogs.clear();
+    }
+    // Makes a resolution of the demo current by its number.
+    void current(const QString& rokb, const QString& nr)
+    {
+        ASSERT_TRUE(form->dtmMain->SetYear(rokb));
+        ASSERT_TRUE(form->dtmMain->qryUchwaly.Locate(QStringLiteral("NR_U"), nr)) << nr.toStdString();
+    }
+    double scalar(const QString& sql, const QVariantMap& params) { return form->dtmMain->DB.scalar(sql, params).toDouble(); }
+
+    TempConfig config;
+    TestDatabase db{demoPath()};
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scopedDialogs{&dialogs};
+    QuietUpgradeUi upgradeUi;
+    core::TCommandRegistry registry;
+    std::unique_ptr<core::TMainForm> form;
+};
+
+TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
+{
+    start();
+    ASSERT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    // Whatever shows modally is looked at and closed as a user would close it; a window of its
+    // own is closed after the command.
+    QStringList shown;
+    QSet<QString> pictured;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) return;
+        const QString name = w->objectName().isEmpty()
+                                 ? QString::fromLatin1(w->metaObject()->className()).section(QStringLiteral("::"), -1)
+                                 : w->objectName();
+        shown << name;
+        if (!pictured.contains(name)) {
+            pictured.insert(name);
+            w->grab().save(buildDir() + QStringLiteral("/demo_") + name + QStringLiteral(".png"));
+        }
+        w->close();
+    });
+    closer.start();
+
+    // Runs one way into a window and checks that a window showed and no message did.
+    const auto open = [&](const std::string& what, const std::function<bool()>& run) {
+        SCOPED_TRACE(what);
+        dialogs.clear();
+        shown.clear();
+        const bool done = run();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != form.get() && w->isVisible() && !w->inherits("QMenu")) {
+                shown << w->objectName();
+                w->close();
+            }
+        QApplication::processEvents();
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(shown.isEmpty()) << "no window showed";
+    };
+    int opened = 0;
+    // The year of the project first (the program starts on it), then the adopted year.
+    for (const char* year : {"2027", "2026"}) {
+        form->ChooseYear(QLatin1String(year));
+        ASSERT_EQ(form->dtmMain->CurrentYear(), QLatin1String(year));
+        for (const core::TCommandDef& c : core::CommandTable()) {
+            const QString opener = QLatin1String(c.opener);
+            // The schedules are the dispatcher's own branch (by the generation in VerHarm); the
+            // password change has a test of its own.
+            const bool schedule = c.command() == QLatin1String("MMb_harm_jed") || c.command() == QLatin1String("MMb_harm_org");
+            if (!schedule && (opener.isEmpty() || !registry.IsRegistered(opener) || opener == QLatin1String("ChangePasswordDlg"))) continue;
+            open(std::string(year) + " " + c.command().toStdString() + " " + opener.toStdString(),
+                 [&] { return form->ItemClick(c.command()) == core::TDispatcher::Result::Done; });
+            ++opened;
+        }
+        // "Weryfikacja" of the resolution list's menu, on the current resolution of the year.
+        open(std::string(year) + " Weryfikacja", [&] {
+            registry.Open(QStringLiteral("ShowKontrolaB"), {0, 0});
+            return true;
+        });
+    }
+    closer.stop();
+    EXPECT_GE(opened, 40);
+}
+
+TEST_F(DemoCommune, TheOrganPlanIsTheSumOfItsUnitPlansAndTheVerificationHasFigures)
+{
+    start();
+    const struct {
+        const char* rokb;
+        const char* nr;
+        int status;  // of the organ version
+    } resolutions[] = {{"2026", "XXI/145/2025", 9}, {"2026", "XXV/171/2026", 9}, {"2027", "projekt/2027", 0}};
+    for (const auto& res : resolutions) {
+        SCOPED_TRACE(res.nr);
+        current(QLatin1String(res.rokb), QLatin1String(res.nr));
+        const int idUchwaly = form->dtmMain->qryUchwaly.FieldByName("ID_UCHWALY").AsInteger();
+        const int version = organ_budget::VersionToVerify(form->dtmMain->DB, idUchwaly);
+        ASSERT_GT(version, 0);
+        EXPECT_EQ(int(scalar(QStringLiteral("SELECT STATUS FROM PB_BUDZET_O WHERE IDSPRAW = :V"), {{QStringLiteral("V"), version}})), res.status);
+
+        ASSERT_TRUE(organ_budget::AcquireDtmBudzetO()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        organ_budget::TdtmBudzetO& m = *organ_budget::dtmBudzetO();
+        m.qryBudzetO.Open();
+        ASSERT_TRUE(m.qryBudzetO.Locate(QStringLiteral("IDSPRAW"), version));
+        m.LoadPlanyJ();
+        for (const char* flow : {"W", "D"}) {
+            SCOPED_TRACE(flow);
+            m.ScreenFlow = QLatin1String(flow);
+            m.CalcPlanOrganu();
+            double organ = 0;
+            for (m.qryBOrgDzial.First(); !m.qryBOrgDzial.Eof(); m.qryBOrgDzial.Next())
+                organ += m.qryBOrgDzial.FieldByName("WARTOSC").AsFloat();
+            const double units = scalar(QStringLiteral("SELECT SUM(p.WARTOSC) FROM PB_BUDZET_O_J oj"
+                                                       " JOIN PB_BUDZET_J_POZ p ON p.IDSPRAW = oj.ID_BUD_J"
+                                                       " WHERE oj.IDSPRAW = :V AND p.PRZEPLYW = :F"),
+                                        {{QStringLiteral("V"), version}, {QStringLiteral("F"), QLatin1String(flow)}});
+            EXPECT_NE(units, 0.0);
+            EXPECT_NEAR(organ, units, 0.005);
+        }
+        organ_budget::ReleaseDtmBudzetO();
+
+        organ_budget::TKontrolaB k(form->dtmMain->DB, version, idUchwaly);
+        ASSERT_TRUE(k.OpenResolution());
+        const organ_budget::TKontrolaVerdict v = k.Verify();
+        EXPECT_TRUE(v.notRun.isEmpty()) << v.notRun.toStdString();
+        EXPECT_GT(v.pWb.toDouble(), 0.0);
+        EXPECT_GT(v.pDb.toDouble(), 0.0);
+    }
+    // Every unit has a plan last year under the budget resolution and a final one this year.
+    EXPECT_EQ(int(scalar(QStringLiteral("SELECT COUNT(DISTINCT ID_JB) FROM PB_BUDZET_J WHERE ROK = '2026' AND STATUS = 9"), {})), 6);
+    EXPECT_EQ(int(scalar(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J WHERE ROK = '2027' AND STATUS = 0"), {})), 6);
+    EXPECT_EQ(int(scalar(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J WHERE ROK = '2027' AND STATUS = 1"), {})), 1);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
