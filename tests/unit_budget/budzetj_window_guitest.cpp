@@ -11,6 +11,7 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "unit_budget/frmBudzetJ.h"
+#include "platform/db/DbError.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GroupedHeader.h"
@@ -620,7 +621,7 @@ TEST_F(BudzetJWindow, SaveRefusedByAnotherWorkstationKeepsTheFlow)
         second->execute(QStringLiteral("UPDATE PB_BUDZET_J_POZ SET WARTOSC = WARTOSC WHERE IDD = :I"), {{QStringLiteral("I"), idd}});
         dialogs.clear();
         f.rbDochody->click();
-        EXPECT_TRUE(dialogs.texts().contains(unit_budget::kSaveError));
+        EXPECT_TRUE(dialogs.texts().contains(db::kLockConflictMessage)) << dialogs.texts().join('|').toStdString();
         EXPECT_TRUE(f.rbWydatki->isChecked());
         EXPECT_EQ(f.Editor().CurrentFlow, "W");
         ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("421")));

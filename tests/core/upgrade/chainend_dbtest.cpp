@@ -149,13 +149,13 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     EXPECT_TRUE(db.ui.warnings.isEmpty() && db.ui.errors.isEmpty() && db.ui.logs.isEmpty()) << db.ui.logs.join('\n').toStdString();
     EXPECT_EQ(snapshot(db), before);
 
-    // Set back to 0.88, the program's upgrade refuses: the schema holds the work of 0.96.
+    // Set back to 0.88, the program's upgrade refuses: the schema holds the work of 0.97.
     setVersion("0.88");
     const QStringList setBack = snapshot(db);
     db.ui = {};
     const UpgradeResult refused = UpgradeSchema(db.conn(), db.ui);
     EXPECT_EQ(refused.status, UpgradeResult::Status::LowerVersion);
-    EXPECT_EQ(refused.errorText, LowerVersionText(QStringLiteral("0.88"), QStringLiteral("0.96")));
+    EXPECT_EQ(refused.errorText, LowerVersionText(QStringLiteral("0.88"), QStringLiteral("0.97")));
     EXPECT_TRUE(refused.ran.isEmpty());
     EXPECT_EQ(snapshot(db), setBack);
     // The chain itself from 0.88: the warning, then 0.89 onwards once more, without doubling anything.
@@ -375,7 +375,7 @@ TEST_F(WholeChain, TheWorkShownFollowsTheStepsRun)
             lastShown = shown;
         }
     }
-    EXPECT_EQ(seen.size(), 20) << seen.join(' ').toStdString();
+    EXPECT_EQ(seen.size(), 21) << seen.join(' ').toStdString();
     EXPECT_EQ(lastShown, ProgramSchemaVersion());
 }
 
