@@ -143,7 +143,11 @@ TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
     };
     int opened = 0;
     // The year of the project first (the program starts on it), then the adopted year.
-    for (const char* year : {"2027", "2026"}) {
+    const struct {
+        const char* year;
+        const char* budget;  // the resolution whose organ budget "Weryfikacja" checks
+    } years[] = {{"2027", "projekt/2027"}, {"2026", "XXV/171/2026"}};
+    for (const auto& [year, budget] : years) {
         form->ChooseYear(QLatin1String(year));
         ASSERT_EQ(form->dtmMain->CurrentYear(), QLatin1String(year));
         for (const core::TCommandDef& c : core::CommandTable()) {
@@ -156,7 +160,9 @@ TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
                  [&] { return form->ItemClick(c.command()) == core::TDispatcher::Result::Done; });
             ++opened;
         }
-        // "Weryfikacja" of the resolution list's menu, on the current resolution of the year.
+        // "Weryfikacja" of the resolution list's menu, on the year's budget resolution chosen in the
+        // list ("Plan - projekt" made the temporary project current, which has no organ version).
+        current(QLatin1String(year), QLatin1String(budget));
         open(std::string(year) + " Weryfikacja", [&] {
             registry.Open(QStringLiteral("ShowKontrolaB"), {0, 0});
             return true;

@@ -463,37 +463,6 @@ TEST_F(ZadaniaWindowTest, CostEstimateTypedAndPostedStraightAwayIsStoredAndEscap
                      1500.0);
 }
 
-namespace {
-
-void activate(QWidget& w)
-{
-    w.activateWindow();
-    for (int i = 0; i < 100 && QApplication::activeWindow() != &w; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// Types into an editor; a closed list takes the typed letters as a search for its item, a new
-// search once the list's keyboard interval has passed.
-void typeInto(QWidget* w, const QString& text)
-{
-    if (qobject_cast<QComboBox*>(w)) QTest::qWait(QApplication::keyboardInputInterval() + 50);
-    w->setFocus();
-    QTest::keyClicks(w, text);
-}
-
-// Steps a closed list down with the arrow key until its item holds `data`.
-void stepTo(QComboBox* c, const QVariant& data)
-{
-    c->setFocus();
-    for (int i = 0; i <= c->count() && c->currentData() != data; ++i) QTest::keyClick(c, Qt::Key_Down);
-    ASSERT_EQ(c->currentData(), data);
-}
-
-void clickTab(QTabWidget* tabs, QWidget* page)
-{
-    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tabs->indexOf(page)).center());
-}
-
-}  // namespace
 
 // The root code of every task typed into the dictionary: a parent's own code, a child's the code
 // of the parent chosen for it (not the parent list's first row), none without a parent.
@@ -511,23 +480,25 @@ TEST_F(ZadaniaWindowTest, RootCodesFollowTheCodeEditAndTheChosenParent)
         {"DZ2", false, "PAR1", "PAR1"},  {"DZ3", false, nullptr, ""},
     };
     whenShown([&](TfrmZadania& f) {
-        activate(f);
+        hands::Activate(f);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.kod);
-            clickTab(f.PageControl, f.tsZadania);
+            hands::ChooseTab(f.PageControl, f.tsZadania);
             QTest::mouseClick(c.parent ? f.rbNadrzedne : f.rbPodrzedne, Qt::LeftButton);
             if (!c.parent && f.cbUnitFilter->currentIndex() != 1) {
                 // Children are entered for one unit ("Wybrana").
                 f.cbUnitFilter->setFocus();
                 QTest::keyClick(f.cbUnitFilter, Qt::Key_Down);
                 EXPECT_EQ(f.cbUnitFilter->currentIndex(), 1);
-                stepTo(f.cbUnitList, seeded.unitAll);
+                hands::StepListTo(f.cbUnitList, seeded.unitAll);
             }
-            clickTab(f.PageControl, f.tsOpis);
+            hands::ChooseTab(f.PageControl, f.tsOpis);
             QTest::mouseClick(f.navEdit->button(ui::NavButton::Insert), Qt::LeftButton);
-            typeInto(f.edKod, QLatin1String(c.kod));
-            typeInto(f.edNazwa, QStringLiteral("Zadanie ") + QLatin1String(c.kod));
-            if (c.chosenParent) typeInto(f.cbParent, QLatin1String(c.chosenParent));
+            f.edKod->setFocus();
+            QTest::keyClicks(f.edKod, QLatin1String(c.kod));
+            f.edNazwa->setFocus();
+            QTest::keyClicks(f.edNazwa, QStringLiteral("Zadanie ") + QLatin1String(c.kod));
+            if (c.chosenParent) hands::TypeIntoList(f.cbParent, QLatin1String(c.chosenParent));
             dialogs.clear();
             QTest::mouseClick(f.navEdit->button(ui::NavButton::Post), Qt::LeftButton);
             EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
@@ -566,13 +537,13 @@ TEST_F(ZadaniaWindowTest, ParentTasksHideTheCaptionsWithTheirEditorsAndTheListIs
         };
         const QStringList levelOne = {QStringLiteral("Jednostka realizująca"), QStringLiteral("Zadanie nadrzędne"), QStringLiteral("Grupa zadań")};
         QTest::mouseClick(f.rbNadrzedne, Qt::LeftButton);
-        clickTab(f.PageControl, f.tsOpis);
+        hands::ChooseTab(f.PageControl, f.tsOpis);
         for (const QString& c : levelOne) EXPECT_FALSE(captionShown(c)) << c.toStdString();
         EXPECT_FALSE(f.cbParent->isVisibleTo(&f));
         SavePicture(f, "frmZadania_Nadrzedne.png");
-        clickTab(f.PageControl, f.tsZadania);
+        hands::ChooseTab(f.PageControl, f.tsZadania);
         QTest::mouseClick(f.rbPodrzedne, Qt::LeftButton);
-        clickTab(f.PageControl, f.tsOpis);
+        hands::ChooseTab(f.PageControl, f.tsOpis);
         for (const QString& c : levelOne) EXPECT_TRUE(captionShown(c)) << c.toStdString();
         f.btnClose->click();
     });

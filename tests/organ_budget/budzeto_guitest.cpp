@@ -2,6 +2,7 @@
 // computed organ plan.
 
 #include "organ_budget/OrganFixture.h"
+#include "support/WindowHands.h"
 #include "support/ModalShown.h"
 #include "support/Picture.h"
 
@@ -368,43 +369,6 @@ int rowOf(const data::DataSet& ds, const char* field, const QVariant& value)
     return -1;
 }
 
-void clickRow(QAbstractItemView* grid, int row, int column = 0)
-{
-    const QRect r = grid->visualRect(grid->model()->index(row, column));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
-}
-
-void clickTab(QTabWidget* pages, int page)
-{
-    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(page).center());
-}
-
-// Types `text` over the cell's amount through the grid's editor (F2, select all, Enter).
-void typeIntoCell(ui::DataGrid* grid, int row, int column, const QString& text)
-{
-    grid->setFocus();
-    clickRow(grid, row, column);
-    QTest::keyClick(grid, Qt::Key_F2);
-    // The editor the key opened on the current cell.
-    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
-    ASSERT_NE(editor, nullptr) << "no editor opened";
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The delegate commits and closes the editor from the event loop.
-    QCoreApplication::processEvents();
-    EXPECT_EQ(grid->indexWidget(grid->model()->index(row, column)), nullptr) << "the editor stayed open";
-}
-
-// A double click as the hands make it: a click, then the second press (a double click) and its release.
-void doubleClickRow(QAbstractItemView* grid, int row, int column = 0)
-{
-    const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, at);
-}
-
 }  // namespace
 
 TEST_F(BudzetOWindowTest, InitialBalancesTypedIntoTheGridAndSavedOnce)
@@ -422,7 +386,7 @@ TEST_F(BudzetOWindowTest, InitialBalancesTypedIntoTheGridAndSavedOnce)
     WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
         f.show();
         ASSERT_TRUE(f.Pages->isTabVisible(TfrmBudzetO::pgBalances));
-        clickTab(f.Pages, TfrmBudzetO::pgBalances);
+        hands::ChooseTab(f.Pages, TfrmBudzetO::pgBalances);
         ASSERT_EQ(f.Pages->currentIndex(), int(TfrmBudzetO::pgBalances));
         f.btnWczytaj->click();
         ui::DataGrid* g = f.gridStP;
@@ -440,15 +404,15 @@ TEST_F(BudzetOWindowTest, InitialBalancesTypedIntoTheGridAndSavedOnce)
         EXPECT_EQ(dialogs.shown().front().kind, ui::DialogKind::Error);
         EXPECT_EQ(dm->DB.scalar(sPositions).toInt(), 0);
         // Delete on the second row sets its amount to 0 and keeps the row.
-        clickRow(g, 1, amount);
+        hands::ClickRow(g, 1, amount);
         QTest::keyClick(g, Qt::Key_Delete);
         EXPECT_EQ(g->model()->rowCount(), 2);
         EXPECT_EQ(dtmBudzetO() ? f.Work().memStP.ValueAt(1, f.Work().memStP.FieldByName("VAL_R1").Index()).value<tarvo::Decimal>()
                                : tarvo::Decimal(),
                   tarvo::Decimal::fromInt(0, 2));
         // The balance split by typing: 600 and 400.
-        typeIntoCell(g, 0, amount, QStringLiteral("600"));
-        typeIntoCell(g, 1, amount, QStringLiteral("400"));
+        hands::TypeIntoCell(g, 0, amount, QStringLiteral("600"));
+        hands::TypeIntoCell(g, 1, amount, QStringLiteral("400"));
         EXPECT_EQ(shown(0), QStringLiteral("600,00"));
         EXPECT_EQ(shown(1), QStringLiteral("400,00"));
         SavePicture(f, "frmBudzetO_stany.png");
@@ -485,20 +449,20 @@ TEST_F(BudzetOWindowTest, TheSelectedVersionDecidesButtonsAndBold)
         EXPECT_FALSE(bold(final));
         EXPECT_FALSE(bold(adopted));
         // A final version is not made final again; a working one may be.
-        clickRow(f.gridVersions, rowOf(versions, "IDSPRAW", final));
+        hands::ClickRow(f.gridVersions, rowOf(versions, "IDSPRAW", final));
         ASSERT_EQ(dtmBudzetO()->SelectedVersion(), final);
         EXPECT_FALSE(f.btnOstateczna->isEnabled());
-        clickRow(f.gridVersions, rowOf(versions, "IDSPRAW", approved));
+        hands::ClickRow(f.gridVersions, rowOf(versions, "IDSPRAW", approved));
         ASSERT_EQ(dtmBudzetO()->SelectedVersion(), approved);
         EXPECT_TRUE(f.btnOstateczna->isEnabled());
         // An adopted version hides both saves on the unit plans.
-        clickTab(f.Pages, TfrmBudzetO::pgUnitPlans);
+        hands::ChooseTab(f.Pages, TfrmBudzetO::pgUnitPlans);
         EXPECT_FALSE(f.btnZapisz->isHidden());
         EXPECT_FALSE(f.btnZapiszNowa->isHidden());
-        clickTab(f.Pages, TfrmBudzetO::pgVersions);
-        clickRow(f.gridVersions, rowOf(versions, "IDSPRAW", adopted));
+        hands::ChooseTab(f.Pages, TfrmBudzetO::pgVersions);
+        hands::ClickRow(f.gridVersions, rowOf(versions, "IDSPRAW", adopted));
         ASSERT_EQ(dtmBudzetO()->SelectedVersion(), adopted);
-        clickTab(f.Pages, TfrmBudzetO::pgUnitPlans);
+        hands::ChooseTab(f.Pages, TfrmBudzetO::pgUnitPlans);
         ASSERT_EQ(f.Pages->currentIndex(), int(TfrmBudzetO::pgUnitPlans));
         EXPECT_TRUE(f.btnZapisz->isHidden());
         EXPECT_TRUE(f.btnZapiszNowa->isHidden());
@@ -520,21 +484,21 @@ TEST_F(BudzetOWindowTest, RazemMarksByDoubleClickAndSpace)
     current(kp);
     WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
         f.show();
-        clickTab(f.Pages, TfrmBudzetO::pgUnitPlans);
+        hands::ChooseTab(f.Pages, TfrmBudzetO::pgUnitPlans);
         f.btnWszystkie->click();
         f.btnLicz->click();
-        clickTab(f.PlanPages, 2);
+        hands::ChooseTab(f.PlanPages, 2);
         ASSERT_EQ(f.PlanPages->currentIndex(), 2);
         ASSERT_GE(f.tblSumy->rowCount(), 2);
         f.tblSumy->setFocus();
-        clickRow(f.tblSumy, 0);
+        hands::ClickRow(f.tblSumy, 0);
         // A double click on a row that is not the current one marks it.
-        doubleClickRow(f.tblSumy, 1);
+        hands::DoubleClickRow(f.tblSumy, 1);
         EXPECT_TRUE(f.Sumy.Rows()[1].marked);
         EXPECT_EQ(f.Sumy.Licznik(), 1);
         EXPECT_EQ(f.tblSumy->item(1, 0)->background().color(), QColor(Qt::green));
         // Space inverts the mark of the current row.
-        clickRow(f.tblSumy, 0);
+        hands::ClickRow(f.tblSumy, 0);
         QTest::keyClick(f.tblSumy, Qt::Key_Space);
         EXPECT_TRUE(f.Sumy.Rows()[0].marked);
         EXPECT_EQ(f.Sumy.Licznik(), 2);

@@ -10,6 +10,8 @@
 #include "platform/ui/NavigatorBar.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTabBar>
@@ -66,6 +68,64 @@ inline void ChooseTab(QTabWidget* tabs, QWidget* page)
     ASSERT_GE(index, 0);
     QTabBar* bar = tabs->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+// Clicks the tab at `index`.
+inline void ChooseTab(QTabWidget* tabs, int index)
+{
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+// A click on a grid's cell.
+inline void ClickRow(QAbstractItemView* grid, int row, int column = 0)
+{
+    const QRect r = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+// A double click as the hands make it: a click, then the second press (a double click) and its
+// release.
+inline void DoubleClickRow(QAbstractItemView* grid, int row, int column = 0)
+{
+    const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Types `text` over a cell through the grid's editor (F2, select all, Enter).
+inline void TypeIntoCell(QAbstractItemView* grid, int row, int column, const QString& text)
+{
+    grid->setFocus();
+    ClickRow(grid, row, column);
+    QTest::keyClick(grid, Qt::Key_F2);
+    // The editor the key opened on the current cell.
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+    ASSERT_NE(editor, nullptr) << "no editor opened";
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits and closes the editor from the event loop.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->indexWidget(grid->model()->index(row, column)), nullptr) << "the editor stayed open";
+}
+
+// Types into a closed list, which takes the letters as a search for its item: a new search once
+// the list's keyboard interval has passed.
+inline void TypeIntoList(QComboBox* list, const QString& text)
+{
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    list->setFocus();
+    QTest::keyClicks(list, text);
+}
+
+// Steps a closed list down with the arrow key until its item holds `data`.
+inline void StepListTo(QComboBox* list, const QVariant& data)
+{
+    list->setFocus();
+    for (int i = 0; i <= list->count() && list->currentData() != data; ++i) QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentData(), data);
 }
 
 // The picture of the window, into the build folder.
