@@ -328,16 +328,8 @@ QWidget* TfrmPrzewidWykon::buildPositionsPage(bool income)
                     {s("WARTOSC"), s("Wykonanie"), 15},
                     {s("zmWARTOSC"), {}, 9}});
     grid->declareColumns(columns);
-    grid->tableModel()->setEditable(true);
-    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    grid->editOnlyField(QStringLiteral("WARTOSC"));
     grid->installEventFilter(this);
-    // A read-only column sends the cursor to the value column of the row.
-    ui::connectGuarded(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                       [grid](const QModelIndex& current, const QModelIndex&) {
-                           const int value = grid->tableModel()->columnOfField(QStringLiteral("WARTOSC"));
-                           if (current.isValid() && value >= 0 && current.column() != value)
-                               grid->setCurrentIndex(grid->tableModel()->index(current.row(), value));
-                       });
     l->addWidget(grid, 1);
     auto* bottom = new QHBoxLayout;
     auto* nav = new ui::NavigatorBar(page);

@@ -710,16 +710,8 @@ void TfrmBudzetO::buildBalancesPage()
     gridStP = new ui::DataGrid(&work_->memStP, page);
     setHeaders(gridStP, {QStringLiteral("KOD_JB"), QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("VAL_R1")},
                {QStringLiteral("Kod JB"), QStringLiteral("Dział"), QStringLiteral("Rozdział"), QStringLiteral("Stan na początek roku")});
-    gridStP->tableModel()->setEditable(true);
-    gridStP->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    gridStP->editOnlyField(QStringLiteral("VAL_R1"));
     gridStP->installEventFilter(this);
-    // A read-only column sends the cursor to the amount of its row.
-    ui::connectGuarded(gridStP->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                       [this](const QModelIndex& current, const QModelIndex&) {
-                           const int amount = gridStP->tableModel()->columnOfField(QStringLiteral("VAL_R1"));
-                           if (current.isValid() && amount >= 0 && current.column() != amount)
-                               gridStP->setCurrentIndex(gridStP->tableModel()->index(current.row(), amount));
-                       });
     layout->addWidget(gridStP, 1);
     lblNazwaStP = new QLabel(page);
     layout->addWidget(lblNazwaStP);

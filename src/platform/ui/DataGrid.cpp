@@ -154,4 +154,14 @@ void DataGrid::sizeColumns()
     fitCaptions();
 }
 
+void DataGrid::editOnlyField(const QString& field)
+{
+    tableModel()->setEditable(true);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this, field](const QModelIndex& current, const QModelIndex&) {
+        const int column = tableModel()->columnOfField(field);
+        if (current.isValid() && column >= 0 && current.column() != column) setCurrentIndex(tableModel()->index(current.row(), column));
+    });
+}
+
 }  // namespace tarvo::ui

@@ -34,6 +34,9 @@ public:
     // Declares the columns (captions, widths, code texts) and sizes them: each at least as wide
     // as its caption and its declared content.
     void declareColumns(const QList<data::TableModel::Column>& columns);
+    // Only `field` is edited, in place (double click, F2 or any key); a click on another column
+    // sends the cursor to that field of its row.
+    void editOnlyField(const QString& field);
     // Widens the columns whose caption or usual values do not fit (kept so whenever the data or
     // the columns change).
     void fitCaptions();
