@@ -1,0 +1,70 @@
+#include "exchange/codec/KindSchema.h"
+
+#include "exchange/codec/ExchangeError.h"
+#include "exchange/codec/ExchangeHeader.h"
+
+namespace tarvo::exchange {
+
+bool TypeClassFits(TTypeClass wanted, TTypeClass actual)
+{
+    switch (wanted) {
+    case TTypeClass::Float:
+    case TTypeClass::Decimal:
+        return actual == TTypeClass::Integer || actual == TTypeClass::Float || actual == TTypeClass::Decimal;
+    case TTypeClass::Date:
+    case TTypeClass::DateTime: return actual == TTypeClass::Date || actual == TTypeClass::DateTime;
+    case TTypeClass::Blob: return actual == TTypeClass::Blob || actual == TTypeClass::Text;
+    default: return actual == wanted;
+    }
+}
+
+void ValidateKind(const TKindSchema& schema, const TSlotTables& tables)
+{
+    for (const TSchemaDataset& ds : schema.datasets) {
+        const TExchangeTable* t = ds.slot >= 0 && ds.slot < int(tables.size()) ? tables[size_t(ds.slot)] : nullptr;
+        if (!t || t->FieldCount() == 0) throw TExchangeError(QStringLiteral("Błąd: W pliku brak zbioru %1!").arg(ds.name));
+        for (const TSchemaField& f : ds.fields) {
+            const int i = t->FieldIndex(f.name);
+            if (i < 0) throw TExchangeError(QStringLiteral("Błąd: W zbiorze %1 brak pola %2!").arg(ds.name, f.name));
+            if (!TypeClassFits(f.typeClass, TypeClassOf(t->Field(i).type)))
+                throw TExchangeError(QStringLiteral("Błąd: Pole %1 zbioru %2 ma nieprawidłowy typ (%3)!")
+                                         .arg(f.name, ds.name, FieldTypeToXmlName(t->Field(i).type)));
+            if (f.size <= 0 || TypeClassOf(t->Field(i).type) != TTypeClass::Text) continue;
+            for (int r = 0; r < t->RowCount(); ++r) {
+                const QVariant& v = t->Value(r, i);
+                if (v.isValid() && v.toString().size() > f.size)
+                    throw TExchangeError(QStringLiteral("Błąd: Tekst w polu %1 zbioru %2 (wiersz %3) jest dłuższy niż %4 znaków!")
+                                             .arg(f.name, ds.name)
+                                             .arg(r + 1)
+                                             .arg(f.size));
+            }
+        }
+    }
+}
+
+const std::vector<TKindSchema>& KindSchemas()
+{
+    // The kinds' datasets join here as their exchanges are built; until then a kind's schema
+    // holds its header.
+    static const std::vector<TKindSchema> schemas = [] {
+        std::vector<TKindSchema> s;
+        for (const TDocumentKind& k : DocumentKinds()) {
+            if (!k.headerName || k.layout == THeaderLayout::None) continue;
+            TKindSchema schema;
+            schema.id = QLatin1String(k.id);
+            schema.datasets.push_back(TExchangeHeader::Schema(k.layout, QString::fromUtf8(k.headerName)));
+            s.push_back(std::move(schema));
+        }
+        return s;
+    }();
+    return schemas;
+}
+
+const TKindSchema* FindKindSchema(const QString& id)
+{
+    for (const TKindSchema& s : KindSchemas())
+        if (s.id == id) return &s;
+    return nullptr;
+}
+
+}  // namespace tarvo::exchange

@@ -1,0 +1,96 @@
+#pragma once
+// Tables and files the exchange tests share: the two-slot file of the golden test (its tables and
+// its fixed clock) and the locale switches of the texts-without-locale tests.
+
+#include "exchange/codec/ExchangeTable.h"
+#include "exchange/codec/XMLDataset.h"
+
+#include <QLocale>
+#include <QProcess>
+#include <QString>
+#include <clocale>
+#include <string>
+
+namespace tarvo::test {
+
+inline QDateTime fixedClock() { return QDateTime(QDate(2009, 3, 17), QTime(14, 5, 9, 7)); }
+
+inline exchange::TExchangeTable goldenHeader()
+{
+    using exchange::TFieldType;
+    exchange::TExchangeTable t;
+    t.AddField(QStringLiteral("Rok_budzetowy"), TFieldType::String, 4);
+    t.AddField(QStringLiteral("Data_eksportu"), TFieldType::DateTime);
+    t.AddField(QStringLiteral("STARTOPER"), TFieldType::Integer);
+    const int r = t.AppendRow();
+    t.SetValue(r, 0, QStringLiteral("2009"));
+    t.SetValue(r, 1, QDateTime(QDate(2009, 3, 17), QTime(14, 5, 9)));
+    return t;
+}
+
+inline exchange::TExchangeTable goldenPositions()
+{
+    using exchange::TFieldType;
+    exchange::TExchangeTable t;
+    exchange::TExchangeFieldDef id;
+    id.name = QStringLiteral("ID");
+    id.type = TFieldType::Integer;
+    id.required = true;
+    t.AddField(id);
+    exchange::TExchangeFieldDef name;
+    name.name = QStringLiteral("NAZWA");
+    name.type = TFieldType::String;
+    name.size = 40;
+    name.displayLabel = QStringLiteral("Nazwa pozycji");
+    t.AddField(name);
+    t.AddField(QStringLiteral("KWOTA"), TFieldType::Float);
+    t.AddField(QStringLiteral("OPIS"), TFieldType::Memo);
+    t.AddField(QStringLiteral("DATA"), TFieldType::Date);
+    int r = t.AppendRow();
+    t.SetValue(r, 0, 1);
+    t.SetValue(r, 1, QStringLiteral("Łódź"));
+    t.SetValue(r, 2, 1234.5);
+    t.SetValue(r, 3, QStringLiteral("a\r\nb"));
+    t.SetValue(r, 4, QDate(2009, 3, 17));
+    r = t.AppendRow();
+    t.SetValue(r, 0, 2);
+    t.SetValue(r, 1, QStringLiteral(""));
+    t.SetValue(r, 2, 0.1);
+    return t;
+}
+
+// The process switched to Polish number and date conventions for one scope: the C library's
+// locale (when the system has pl_PL.UTF-8, or one can be compiled into `localeDir`) and Qt's
+// default locale.
+class PolishLocale {
+public:
+    explicit PolishLocale(const QString& localeDir) : oldQt_(QLocale())
+    {
+        if (const char* c = std::setlocale(LC_ALL, nullptr)) oldC_ = c;
+        cSet_ = std::setlocale(LC_ALL, "pl_PL.UTF-8") != nullptr;
+        if (!cSet_ && !localeDir.isEmpty()) {
+            // glibc reads LOCPATH at each call; the locale is compiled from the system's sources.
+            const QString target = localeDir + QStringLiteral("/pl_PL.UTF-8");
+            QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("pl_PL"), QStringLiteral("-f"),
+                                                            QStringLiteral("UTF-8"), target});
+            qputenv("LOCPATH", localeDir.toLocal8Bit());
+            cSet_ = std::setlocale(LC_ALL, "pl_PL.UTF-8") != nullptr;
+        }
+        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    }
+    ~PolishLocale()
+    {
+        std::setlocale(LC_ALL, oldC_.empty() ? "C" : oldC_.c_str());
+        QLocale::setDefault(oldQt_);
+    }
+    PolishLocale(const PolishLocale&) = delete;
+    PolishLocale& operator=(const PolishLocale&) = delete;
+    bool cLocaleSet() const { return cSet_; }
+
+private:
+    std::string oldC_;
+    QLocale oldQt_;
+    bool cSet_ = false;
+};
+
+}  // namespace tarvo::test
