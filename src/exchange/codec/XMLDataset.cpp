@@ -5,11 +5,16 @@
 #include "platform/text/Win1250.h"
 
 #include <QIODevice>
-#include <QSaveFile>
+#include <QFile>
+#include <QRandomGenerator>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tarvo::exchange {
 namespace {
@@ -174,10 +179,17 @@ public:
         out_.append("<recorddata");
         attr("count", t.RowCount());
         out_.append(">\r\n", 3);
+        const qsizetype rowsFrom = out_.size();
         for (int r = 0; r < t.RowCount(); ++r) {
             line("<row>");
             for (int i = 0; i < t.FieldCount(); ++i) field(t, name, r, i, names[size_t(i)]);
             line("</row>");
+            // Room for the rest once the first rows tell their length: growing a buffer of many
+            // megabytes step by step copies it again and again.
+            if (r == 31 && t.RowCount() > 64) {
+                const qsizetype perRow = (out_.size() - rowsFrom) / 32;
+                out_.reserve(out_.size() + perRow * (t.RowCount() - 32) * 5 / 4 + 4096);
+            }
         }
         line("</recorddata>");
         line("</datapacket>");
@@ -227,7 +239,7 @@ private:
             out_.append("\"/>\r\n", 5);
             return;
         }
-        text_.clear();
+        text_.resize(0);
         textOf(f, v, dataset, row);
         out_.append("\" size=\"", 8);
         AppendInteger(out_, text_.size());
@@ -737,11 +749,29 @@ void TXMLDataset::SaveToFile(const QString& fileName)
         e.setFileName(fileName);
         throw;
     }
-    // Written beside the target under a temporary name and renamed when complete.
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
+    // Written beside the target under a temporary name, flushed and renamed when complete.
+    const QByteArray target = QFile::encodeName(fileName);
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate() % 1000000);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) throw TExchangeError(QStringLiteral("Błąd: Nie można zapisać pliku!"), fileName);
+    bool ok = true;
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += n;
+    }
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
+    if (!ok) {
+        ::unlink(temp.constData());
         throw TExchangeError(QStringLiteral("Błąd: Nie można zapisać pliku!"), fileName);
+    }
     FileName = fileName;
 }
 

@@ -1,0 +1,324 @@
+// Exchange files of 25,000 rows of 12 fields: writing and reading through the file component
+// against a bare loop in the same iteration. Writing's yardstick appends the same bytes to one
+// buffer and writes it; reading's scans the file with indexOf and pulls the same values into
+// vectors. Both answers are checked equal; the counters ours_ms, bare_ms and vs_bare are the
+// figures to read.
+#include "BenchMain.h"
+#include "exchange/codec/FieldText.h"
+#include "exchange/codec/XMLDataset.h"
+#include "platform/text/Win1250.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <vector>
+
+using namespace tarvo;
+using namespace tarvo::exchange;
+
+namespace {
+
+constexpr int kRows = 25000;
+const QDateTime kNow(QDate(2009, 3, 17), QTime(14, 5, 9));
+
+// ID, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, NAZWA, PLAN, ZMIANA, DATA_U, DATA_MOD, UWAGI, STATUS.
+TExchangeTable makeTable()
+{
+    TExchangeTable t;
+    t.AddField(QStringLiteral("ID"), TFieldType::Integer);
+    t.AddField(QStringLiteral("ID_ZADANIA"), TFieldType::Integer);
+    t.AddField(QStringLiteral("DZIAL"), TFieldType::String, 3);
+    t.AddField(QStringLiteral("ROZDZIAL"), TFieldType::String, 5);
+    t.AddField(QStringLiteral("PAR"), TFieldType::String, 4);
+    t.AddField(QStringLiteral("NAZWA"), TFieldType::String, 250);
+    t.AddField(QStringLiteral("PLAN"), TFieldType::Float);
+    t.AddField(QStringLiteral("ZMIANA"), TFieldType::Float);
+    t.AddField(QStringLiteral("DATA_U"), TFieldType::Date);
+    t.AddField(QStringLiteral("DATA_MOD"), TFieldType::DateTime);
+    t.AddField(QStringLiteral("UWAGI"), TFieldType::Memo);
+    t.AddField(QStringLiteral("STATUS"), TFieldType::Integer);
+    t.Reserve(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        const int r = t.AppendRow();
+        t.SetValue(r, 0, i + 1);
+        t.SetValue(r, 1, 1000 + i % 500);
+        t.SetValue(r, 2, i % 2 ? QStringLiteral("801") : QStringLiteral("600"));
+        t.SetValue(r, 3, QString::number(80100 + i % 97));
+        t.SetValue(r, 4, QString::number(4210 + i % 89));
+        t.SetValue(r, 5, QStringLiteral("Zakup materiałów i wyposażenia nr %1").arg(i));
+        t.SetValue(r, 6, i * 1.25 + 0.01);
+        t.SetValue(r, 7, i % 3 ? QVariant(-0.5 * i) : QVariant());
+        t.SetValue(r, 8, QDate(2009, 1, 1).addDays(i % 365));
+        t.SetValue(r, 9, QDateTime(QDate(2009, 3, 17), QTime(i % 24, i % 60, i % 60)));
+        t.SetValue(r, 10, i % 5 ? QString() : QStringLiteral("Uwaga do pozycji\r\nw dwóch wierszach"));
+        t.SetValue(r, 11, i % 4);
+    }
+    return t;
+}
+
+// ---- Bare writer: the same layout, the field types known in advance ----
+
+void bareTextField(QByteArray& out, const char* name, const QByteArray& text)
+{
+    out += "<field name=\"";
+    out += name;
+    out += "\" size=\"";
+    out += QByteArray::number(text.size());
+    out += "\">\r\n";
+    if (!text.isEmpty()) {
+        out += "<![CDATA[\r\n";
+        out += text;
+        out += "\r\n]]>\r\n";
+    }
+    out += "</field>\r\n";
+}
+
+void bareValueField(QByteArray& out, const char* name, const QByteArray& text)
+{
+    out += "<field name=\"";
+    out += name;
+    out += "\" value=\"";
+    out += text;
+    out += "\"/>\r\n";
+}
+
+void bareNull(QByteArray& out, const char* name)
+{
+    out += "<field name=\"";
+    out += name;
+    out += "\" size=\"-1\"/>\r\n";
+}
+
+QByteArray bareBytes(const TExchangeTable& t)
+{
+    QByteArray out;
+    out.reserve(qsizetype(t.RowCount()) * 900);
+    out += "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n";
+    out += "<datapacket version=\"2.000\" destination=\"POZYCJE\" day=\"17\" month=\"3\" year=\"2009\" hour=\"14\" min=\"5\" sec=\"9\" msec=\"0\">\r\n";
+    out += "<metadata fielddefs=\"yes\" indexdefs=\"no\" recorddata=\"yes\" changes=\"yes\">\r\n<fielddefs count=\"12\">\r\n";
+    for (int i = 0; i < t.FieldCount(); ++i) {
+        const TExchangeFieldDef& f = t.Field(i);
+        out += "<fielddef name=\"" + f.name.toLatin1() + "\" fieldkind=\"data\" datatype=\"" + FieldTypeToXmlName(f.type).toLatin1() +
+               "\" fieldsize=\"" + QByteArray::number(f.size) + "\" displaylabel=\"" + f.name.toLatin1() +
+               "\" editmask=\"\" displaywidth=\"" + QByteArray::number(f.width()) + "\" fieldindex=\"" + QByteArray::number(i) +
+               "\" required=\"false\" readonly=\"false\"/>\r\n";
+    }
+    out += "</fielddefs>\r\n<indexdefs count=\"0\">\r\n</indexdefs>\r\n</metadata>\r\n<recorddata count=\"" + QByteArray::number(t.RowCount()) + "\">\r\n";
+    static const char* names[] = {"ID", "ID_ZADANIA", "DZIAL", "ROZDZIAL", "PAR", "NAZWA", "PLAN", "ZMIANA", "DATA_U", "DATA_MOD", "UWAGI", "STATUS"};
+    QByteArray text;
+    for (int r = 0; r < t.RowCount(); ++r) {
+        out += "<row>\r\n";
+        for (int i = 0; i < 12; ++i) {
+            const QVariant& v = t.Value(r, i);
+            if (!v.isValid()) {
+                bareNull(out, names[i]);
+                continue;
+            }
+            text.clear();
+            switch (i) {
+            case 0: case 1: case 11: AppendInteger(text, v.toInt()); bareValueField(out, names[i], text); break;
+            case 6: case 7: AppendFloat(text, v.toDouble()); bareValueField(out, names[i], text); break;
+            case 8: AppendDate(text, v.toDate()); bareTextField(out, names[i], text); break;
+            case 9: AppendDateTime(text, v.toDateTime()); bareTextField(out, names[i], text); break;
+            default: bareTextField(out, names[i], *text::encodeWin1250(v.toString())); break;
+            }
+        }
+        out += "</row>\r\n";
+    }
+    out += "</recorddata>\r\n</datapacket>\r\n";
+    return out;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) std::abort();
+}
+
+double secondsOf(const std::function<void()>& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void report(benchmark::State& state, const std::vector<double>& ours, const std::vector<double>& bare)
+{
+    state.counters["ours_ms"] = median(ours) * 1000;
+    state.counters["bare_ms"] = median(bare) * 1000;
+    state.counters["vs_bare"] = median(ours) / median(bare);
+}
+
+void BM_WriteVsBare(benchmark::State& state)
+{
+    const TExchangeTable table = makeTable();
+    QTemporaryDir dir;
+    const QString oursPath = dir.filePath(QStringLiteral("ours.xml"));
+    const QString barePath = dir.filePath(QStringLiteral("bare.xml"));
+    TExchangeTable copy = table;
+    TXMLDataset xml;
+    xml.Clock = [] { return kNow; };
+    xml.SetDataSet(0, &copy, QStringLiteral("POZYCJE"));
+    std::vector<double> ours, bare;
+    bool bareFirst = true;
+    for (auto _ : state) {
+        // In turns, so that neither side always meets the other's dirty pages.
+        auto runBare = [&] { bare.push_back(secondsOf([&] { writeFile(barePath, bareBytes(table)); })); };
+        auto runOurs = [&] { ours.push_back(secondsOf([&] { xml.SaveToFile(oursPath); })); };
+        if (bareFirst) runBare(), runOurs();
+        else runOurs(), runBare();
+        bareFirst = !bareFirst;
+        state.PauseTiming();
+        QFile a(oursPath), b(barePath);
+        a.open(QIODevice::ReadOnly);
+        b.open(QIODevice::ReadOnly);
+        if (a.readAll() != b.readAll()) state.SkipWithError("the two files differ");
+        state.ResumeTiming();
+    }
+    report(state, ours, bare);
+}
+BENCHMARK(BM_WriteVsBare)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+void BM_BytesVsBare(benchmark::State& state)
+{
+    const TExchangeTable table = makeTable();
+    TExchangeTable copy = table;
+    TXMLDataset xml;
+    xml.Clock = [] { return kNow; };
+    xml.SetDataSet(0, &copy, QStringLiteral("POZYCJE"));
+    std::vector<double> ours, bare;
+    for (auto _ : state) {
+        QByteArray a, b;
+        bare.push_back(secondsOf([&] { b = bareBytes(table); }));
+        ours.push_back(secondsOf([&] { a = xml.SaveToBytes(); }));
+        if (a != b) state.SkipWithError("the two files differ");
+    }
+    report(state, ours, bare);
+}
+BENCHMARK(BM_BytesVsBare)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// ---- Bare reader: indexOf from one field to the next, values into vectors ----
+
+struct BareColumns {
+    std::vector<int> id, zadanie, status;
+    std::vector<QString> dzial, rozdzial, par, nazwa, uwagi;
+    std::vector<double> plan, zmiana;
+    std::vector<QDate> dataU;
+    std::vector<QDateTime> dataMod;
+    std::vector<bool> zmianaNull, uwagiNull;
+};
+
+// The next field's text (value or CDATA) after `p`; empty view for NULL.
+QByteArrayView nextField(const QByteArray& b, qsizetype& p, bool& isNull)
+{
+    p = b.indexOf("<field name=\"", p);
+    const qsizetype q = b.indexOf('"', p + 13);
+    const qsizetype attr = q + 2;
+    isNull = false;
+    if (b.at(attr) == 'v') {  // value="..."
+        const qsizetype e = b.indexOf('"', attr + 7);
+        p = e;
+        return QByteArrayView(b.constData() + attr + 7, e - attr - 7);
+    }
+    const qsizetype e = b.indexOf('"', attr + 6);
+    const QByteArrayView size(b.constData() + attr + 6, e - attr - 6);
+    if (size == QByteArrayView("-1")) {
+        isNull = true;
+        p = e;
+        return {};
+    }
+    if (size == QByteArrayView("0")) {
+        p = e;
+        return QByteArrayView("", 0);
+    }
+    const qsizetype cs = b.indexOf("<![CDATA[\r\n", e) + 11;
+    const qsizetype ce = b.indexOf("\r\n]]>", cs);
+    p = ce;
+    return QByteArrayView(b.constData() + cs, ce - cs);
+}
+
+BareColumns bareRead(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) std::abort();
+    const QByteArray b = f.readAll();
+    BareColumns c;
+    qsizetype p = b.indexOf("<recorddata");
+    bool isNull = false;
+    auto text = [&](QByteArrayView v) { return text::decodeWin1250(v.data(), v.size()); };
+    for (;;) {
+        p = b.indexOf("<row>", p);
+        if (p < 0) break;
+        c.id.push_back(int(*ParseInteger(nextField(b, p, isNull))));
+        c.zadanie.push_back(int(*ParseInteger(nextField(b, p, isNull))));
+        c.dzial.push_back(text(nextField(b, p, isNull)));
+        c.rozdzial.push_back(text(nextField(b, p, isNull)));
+        c.par.push_back(text(nextField(b, p, isNull)));
+        c.nazwa.push_back(text(nextField(b, p, isNull)));
+        c.plan.push_back(*ParseFloat(nextField(b, p, isNull)));
+        const QByteArrayView z = nextField(b, p, isNull);
+        c.zmianaNull.push_back(isNull);
+        c.zmiana.push_back(isNull ? 0 : *ParseFloat(z));
+        c.dataU.push_back(*ParseDate(nextField(b, p, isNull)));
+        c.dataMod.push_back(*ParseDateTime(nextField(b, p, isNull)));
+        const QByteArrayView u = nextField(b, p, isNull);
+        c.uwagiNull.push_back(isNull);
+        c.uwagi.push_back(isNull ? QString() : text(u));
+        c.status.push_back(int(*ParseInteger(nextField(b, p, isNull))));
+    }
+    return c;
+}
+
+bool sameAnswer(const TExchangeTable& t, const BareColumns& c)
+{
+    if (int(c.id.size()) != t.RowCount()) return false;
+    for (int r = 0; r < t.RowCount(); ++r) {
+        if (t.Value(r, 0).toInt() != c.id[size_t(r)] || t.Value(r, 1).toInt() != c.zadanie[size_t(r)] ||
+            t.Value(r, 2).toString() != c.dzial[size_t(r)] || t.Value(r, 3).toString() != c.rozdzial[size_t(r)] ||
+            t.Value(r, 4).toString() != c.par[size_t(r)] || t.Value(r, 5).toString() != c.nazwa[size_t(r)] ||
+            t.Value(r, 6).toDouble() != c.plan[size_t(r)] || t.Value(r, 7).isValid() == c.zmianaNull[size_t(r)] ||
+            t.Value(r, 7).toDouble() != c.zmiana[size_t(r)] || t.Value(r, 8).toDate() != c.dataU[size_t(r)] ||
+            t.Value(r, 9).toDateTime() != c.dataMod[size_t(r)] || t.Value(r, 10).isValid() == c.uwagiNull[size_t(r)] ||
+            t.Value(r, 10).toString() != c.uwagi[size_t(r)] || t.Value(r, 11).toInt() != c.status[size_t(r)])
+            return false;
+    }
+    return true;
+}
+
+void BM_ReadVsBare(benchmark::State& state)
+{
+    TExchangeTable table = makeTable();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pozycje.xml"));
+    {
+        TXMLDataset xml;
+        xml.SetDataSet(0, &table, QStringLiteral("POZYCJE"));
+        xml.SaveToFile(path);
+    }
+    std::vector<double> ours, bare;
+    for (auto _ : state) {
+        BareColumns columns;
+        bare.push_back(secondsOf([&] { columns = bareRead(path); }));
+        TExchangeTable read;
+        TXMLDataset xml;
+        xml.SetDataSet(0, &read, QStringLiteral("POZYCJE"));
+        ours.push_back(secondsOf([&] { xml.LoadFromFile(path); }));
+        state.PauseTiming();
+        if (!sameAnswer(read, columns)) state.SkipWithError("the two reads differ");
+        state.ResumeTiming();
+    }
+    report(state, ours, bare);
+}
+BENCHMARK(BM_ReadVsBare)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+}  // namespace
+
+int main(int argc, char** argv) { return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::Core); }
