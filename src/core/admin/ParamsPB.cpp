@@ -173,8 +173,9 @@ QString TParamsPB::sisterBestiaDir()
 
 void TParamsPB::Load()
 {
-    // ProgFTP has no default: it is only read.
+    // ProgFTP has no default: it is only read; ID_SRC is drawn when an export first needs it.
     ProgFTP = read(kSettings, QStringLiteral("ProgFTP"));
+    ID_SRC = read(kSettings, QStringLiteral("ID_SRC"));
     for (const FlagSpec& spec : kFlags)
         this->*spec.field = flag(QString::fromLatin1(spec.key), QString::fromLatin1(spec.defaultText));
     QString lu = read(kSettings, QStringLiteral("LiveUpdate"));
@@ -219,6 +220,7 @@ void TParamsPB::Save()
     write(kEksportObcy, QStringLiteral("FTPFolderW"), FTPFolderW.isEmpty() ? kBrak : FTPFolderW);
     write(kEksportObcy, QStringLiteral("FTPFolderRoot"), FTPFolderRoot);
     write(kEksportWewn, QStringLiteral("ExportDir"), ExportDir);
+    if (!ID_SRC.isEmpty()) write(kSettings, QStringLiteral("ID_SRC"), ID_SRC);
 }
 
 TParamsPB* ParamsPB() { return shared().get(); }

@@ -91,6 +91,9 @@ public:
     QString ExportDir, BestiaDir;
     bool PrzepDR = false, EnterNew = false;
     QString FTPFolder, FTPFolderW, FTPFolderRoot;
+    // This installation's sender id in exchange files, `[Settings] ID_SRC`; empty until an export
+    // first needs it (the exchange subsystem draws it then).
+    QString ID_SRC;
     bool BlkMin = false, WnZad = false, UsrCap = false, ZapHVO = false;
 
     QString MainPath;
