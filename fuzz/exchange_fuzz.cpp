@@ -1,9 +1,11 @@
 // Any bytes as an exchange file: the reader must give tables or one Polish error, never a fault;
 // tables it gave must pass or fail every registered kind's check with a Polish error, and must
-// survive writing and reading again.
+// survive writing and reading again. The same bytes as a job list of the transfer program: every
+// line it parses must be written back as the same line.
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/KindSchema.h"
 #include "exchange/codec/XMLDataset.h"
+#include "exchange/transfer/JobList.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -65,5 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     readAll(bytes, false);
     readAll(bytes, true);
+    const QByteArray list(bytes.data(), bytes.size());
+    for (const QString& line : ParseJobListLines(list)) {
+        const std::optional<TJobLine> job = ParseJobLine(line);
+        if (!job) continue;
+        try {
+            if (JobLineText(*job) != line && !(job->extra.isEmpty() && line.endsWith(QLatin1Char('|')))) std::abort();
+        } catch (const TJobListError&) {
+            std::abort();  // a parsed line holds nothing the writer refuses
+        }
+    }
     return 0;
 }
