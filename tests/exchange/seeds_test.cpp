@@ -31,7 +31,9 @@ TEST(ExchangeSeeds, EveryKindAndEveryFieldTypeIsWrittenIntoTheFuzzCorpus)
             if (xml.DataSet(i)) reader.SetDataSet(i, &t[i], xml.DataSetName(i));
         reader.ReadPackets(bytes);
         for (int i = 0; i < TXMLDataset::kSlotCount; ++i)
-            if (xml.DataSet(i)) EXPECT_EQ(t[i], *xml.DataSet(i)) << name.toStdString();
+            if (xml.DataSet(i)) {
+                EXPECT_EQ(t[i], *xml.DataSet(i)) << name.toStdString();
+            }
     };
 
     {
