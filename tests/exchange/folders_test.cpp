@@ -4,6 +4,7 @@
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/folders/ExchangeFolders.h"
 #include "exchange/folders/SenderId.h"
+#include "exchange/transfer/JobList.h"
 #include "support/FileBytes.h"
 #include "support/ScopedEnv.h"
 
@@ -90,6 +91,10 @@ TEST(ExchangeFolders, DocumentFoldersStayInsideTheExchangeFolder)
         const QString path = LocalDocumentFolder(exportDir, code, QStringLiteral("2009"), TExchangeFamily::Request, QStringLiteral(".."));
         EXPECT_TRUE(LiesInside(exportDir, path)) << path.toStdString();
         EXPECT_EQ(QDir(exportDir).relativeFilePath(path).count(QLatin1Char('/')), 3) << path.toStdString();
+        // Sent, the file is one job of the transfer program.
+        const QString remote = BuildRemoteFolder({QStringLiteral("/Kod jednostki/Typ uchwaly/Brak/Brak"), {}, {}}, code, QStringLiteral("2009"),
+                                                 TExchangeFamily::Request);
+        EXPECT_EQ(JobListBytes({{remote, path + QStringLiteral("/w.xml"), {}}}).count("\r\n"), 1) << remote.toStdString();
     }
     // A link out of the exchange folder is outside.
     ASSERT_TRUE(QFile::link(dir.path(), exportDir + QStringLiteral("/out")));
