@@ -1,4 +1,4 @@
-#include "dictionaries/FrmKlasyfB.h"
+#include "dictionaries/classification/FrmKlasyfB.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"

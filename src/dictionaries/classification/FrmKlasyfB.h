@@ -5,7 +5,7 @@
 // edited (the operation flag) the window keeps to its tab and cannot be closed.
 
 #include "core/signin/Rights.h"
-#include "dictionaries/dtmKlasyFb.h"
+#include "dictionaries/classification/dtmKlasyFb.h"
 
 #include "platform/ui/GuardedDialog.h"
 #include <QVariantList>

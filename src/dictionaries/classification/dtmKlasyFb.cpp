@@ -1,4 +1,4 @@
-#include "dictionaries/dtmKlasyFb.h"
+#include "dictionaries/classification/dtmKlasyFb.h"
 
 #include "core/SqlRoutines.h"
 #include "platform/ui/DataGrid.h"

@@ -1,4 +1,4 @@
-#include "dictionaries/GrupyPar.h"
+#include "dictionaries/groups/GrupyPar.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/EditProtocol.h"

@@ -1,8 +1,8 @@
-#include "dictionaries/GrupyZ.h"
+#include "dictionaries/groups/GrupyZ.h"
 
 #include "dictionaries/EditProtocol.h"
-#include "dictionaries/GrupyPar.h"  // the group checks' messages
-#include "dictionaries/frmGrupyP.h"  // the year edit's message
+#include "dictionaries/groups/GrupyPar.h"  // the group checks' messages
+#include "dictionaries/groups/frmGrupyP.h"  // the year edit's message
 #include "dictionaries/dtmSlwB.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"

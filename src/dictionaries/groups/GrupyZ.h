@@ -5,7 +5,7 @@
 // TGrupyZWindow while it is open. Memberships are added and removed each in a transaction of its
 // own; a group goes with its memberships in the delete's transaction.
 
-#include "dictionaries/ZadaniaRules.h"
+#include "dictionaries/tasks/ZadaniaRules.h"
 
 #include <QDate>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "dictionaries/frmGrupyP.h"
+#include "dictionaries/groups/frmGrupyP.h"
 
 #include "core/DataFiles.h"
 #include "core/mainwindow/CommandRegistry.h"

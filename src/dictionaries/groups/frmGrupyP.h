@@ -4,7 +4,7 @@
 // whose rules (GrupyPar.h) read the window's state through TGrupyPWindow while it is open.
 
 #include "core/signin/Rights.h"
-#include "dictionaries/GrupyPar.h"
+#include "dictionaries/groups/GrupyPar.h"
 
 #include "platform/ui/GuardedDialog.h"
 #include <array>

@@ -1,4 +1,4 @@
-#include "dictionaries/frmGrupyZ.h"
+#include "dictionaries/groups/frmGrupyZ.h"
 
 #include "core/SqlRoutines.h"
 #include "core/admin/ParamsPB.h"

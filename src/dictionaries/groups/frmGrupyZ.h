@@ -4,7 +4,7 @@
 // that may join it. The window binds the module's datasets; its logic is TGrupyZ (GrupyZ.h).
 
 #include "core/signin/Rights.h"
-#include "dictionaries/GrupyZ.h"
+#include "dictionaries/groups/GrupyZ.h"
 
 #include "platform/ui/GuardedDialog.h"
 #include <QTimer>

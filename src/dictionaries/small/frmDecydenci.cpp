@@ -1,4 +1,4 @@
-#include "dictionaries/frmDecydenci.h"
+#include "dictionaries/small/frmDecydenci.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/WindowSupport.h"

@@ -1,4 +1,4 @@
-#include "dictionaries/frmKontr.h"
+#include "dictionaries/small/frmKontr.h"
 
 #include "dictionaries/WindowSupport.h"
 #include "dictionaries/dtmSlwB.h"

@@ -1,4 +1,4 @@
-#include "dictionaries/frmLataB.h"
+#include "dictionaries/small/frmLataB.h"
 
 #include "core/signin/Rights.h"
 #include "dictionaries/WindowSupport.h"

@@ -1,4 +1,4 @@
-#include "dictionaries/frmLimity.h"
+#include "dictionaries/small/frmLimity.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"

@@ -1,4 +1,4 @@
-#include "dictionaries/frmZrFin.h"
+#include "dictionaries/small/frmZrFin.h"
 
 #include "dictionaries/WindowSupport.h"
 #include "dictionaries/dtmSlwB.h"

@@ -1,4 +1,4 @@
-#include "dictionaries/ZadaniaControls.h"
+#include "dictionaries/tasks/ZadaniaControls.h"
 
 namespace tarvo::dictionaries {
 

@@ -1,4 +1,4 @@
-#include "dictionaries/ZadaniaRules.h"
+#include "dictionaries/tasks/ZadaniaRules.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/EditProtocol.h"

@@ -6,7 +6,7 @@
 // and any failure rolls all of it back with the row left open. The task window's choices reach
 // the rules through TZadaniaChoices, which the window sets while it is open.
 
-#include "dictionaries/dtmKlasyFb.h"  // kOpenEnd
+#include "dictionaries/classification/dtmKlasyFb.h"  // kOpenEnd
 
 #include <QDate>
 #include <QString>

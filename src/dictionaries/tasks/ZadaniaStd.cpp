@@ -1,4 +1,4 @@
-#include "dictionaries/ZadaniaStd.h"
+#include "dictionaries/tasks/ZadaniaStd.h"
 
 #include "core/SqlRoutines.h"
 #include "dictionaries/dtmSlwB.h"

@@ -1,9 +1,9 @@
-#include "dictionaries/frmZadania.h"
+#include "dictionaries/tasks/frmZadania.h"
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/dtmSlwB.h"
-#include "dictionaries/frmWybJed.h"
+#include "dictionaries/units/frmWybJed.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"

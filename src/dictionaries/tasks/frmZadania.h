@@ -4,8 +4,8 @@
 // window hands them its choices (TZadaniaChoices) while it is open and builds its lists through
 // the bound statements of ZadaniaRules.h. ShowZadania is the window as a function.
 
-#include "dictionaries/ZadaniaControls.h"
-#include "dictionaries/ZadaniaRules.h"
+#include "dictionaries/tasks/ZadaniaControls.h"
+#include "dictionaries/tasks/ZadaniaRules.h"
 
 #include <QDate>
 #include "platform/ui/GuardedDialog.h"

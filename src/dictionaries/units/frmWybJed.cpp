@@ -1,7 +1,7 @@
-#include "dictionaries/frmWybJed.h"
+#include "dictionaries/units/frmWybJed.h"
 
 #include "dictionaries/WindowSupport.h"
-#include "dictionaries/ZadaniaStd.h"
+#include "dictionaries/tasks/ZadaniaStd.h"
 #include "dictionaries/dtmSlwB.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"

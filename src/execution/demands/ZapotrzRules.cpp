@@ -1,4 +1,4 @@
-#include "execution/ZapotrzRules.h"
+#include "execution/demands/ZapotrzRules.h"
 
 #include <QSet>
 

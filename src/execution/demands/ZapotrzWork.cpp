@@ -1,4 +1,4 @@
-#include "execution/ZapotrzWork.h"
+#include "execution/demands/ZapotrzWork.h"
 
 #include "core/SqlRoutines.h"
 #include "platform/data/LoadedRows.h"

@@ -6,7 +6,7 @@
 // checks against them, so that two workstations cannot both spend what only one may: the second
 // gets the lock message at once, or, once the first has committed, a check that counts it.
 
-#include "execution/ZapotrzRules.h"
+#include "execution/demands/ZapotrzRules.h"
 
 #include <QDate>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "execution/dtmZapotrzPrzel.h"
+#include "execution/demands/dtmZapotrzPrzel.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/dtmSlwB.h"

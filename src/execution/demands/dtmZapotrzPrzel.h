@@ -6,7 +6,7 @@
 // window state (edit mode, which buttons work) lives here so that tests drive it without widgets.
 
 #include "core/signin/Rights.h"
-#include "execution/ZapotrzWork.h"
+#include "execution/demands/ZapotrzWork.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
 

@@ -1,4 +1,4 @@
-#include "execution/frmZapotrzebowania.h"
+#include "execution/demands/frmZapotrzebowania.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
@@ -6,7 +6,7 @@
 #include "core/signin/Rights.h"
 #include "dictionaries/WindowSupport.h"
 #include "dictionaries/dtmSlwB.h"
-#include "execution/dtmZapotrzPrzel.h"
+#include "execution/demands/dtmZapotrzPrzel.h"
 #include "platform/data/TableModel.h"
 #include "platform/db/DbError.h"
 #include "platform/report/Report.h"

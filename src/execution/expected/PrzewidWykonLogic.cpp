@@ -1,4 +1,4 @@
-#include "execution/PrzewidWykonLogic.h"
+#include "execution/expected/PrzewidWykonLogic.h"
 
 namespace tarvo::execution {
 

@@ -1,6 +1,6 @@
-#include "execution/SzacowanieLogic.h"
+#include "execution/expected/SzacowanieLogic.h"
 
-#include "execution/dtmPrzewidWykon.h"
+#include "execution/expected/dtmPrzewidWykon.h"
 #include "platform/db/Connection.h"
 
 namespace tarvo::execution {

@@ -1,4 +1,4 @@
-#include "execution/dtmPWykDruk.h"
+#include "execution/expected/dtmPWykDruk.h"
 
 #include "core/SharedModule.h"
 #include "dictionaries/dtmSlwB.h"

@@ -1,4 +1,4 @@
-#include "execution/dtmPrzewidWykon.h"
+#include "execution/expected/dtmPrzewidWykon.h"
 
 #include "core/SqlRoutines.h"
 #include "execution/DataSetScope.h"

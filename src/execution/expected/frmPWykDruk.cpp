@@ -1,8 +1,8 @@
-#include "execution/frmPWykDruk.h"
+#include "execution/expected/frmPWykDruk.h"
 
 #include "core/Flows.h"
-#include "execution/dtmPrzewidWykon.h"
-#include "execution/frmPrzewidWykon.h"
+#include "execution/expected/dtmPrzewidWykon.h"
+#include "execution/expected/frmPrzewidWykon.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
 #include "platform/ui/CollapsibleBand.h"

@@ -4,8 +4,8 @@
 // prepares the data of the current unit document and shows the entry's template. The choices
 // and what follows from them live in TPWykDrukLogic.
 
-#include "execution/dtmPWykDruk.h"
-#include "unit_budget/PrintOptions.h"
+#include "execution/expected/dtmPWykDruk.h"
+#include "unit_budget/print/PrintOptions.h"
 
 #include "platform/ui/GuardedDialog.h"
 #include <QVariantMap>

@@ -3,7 +3,7 @@
 // the positions of the current unit document on two pages. The data work is the module's
 // (TdtmPrzewidWykon); the decisions are PrzewidWykonLogic's; the window binds them.
 
-#include "execution/PrzewidWykonLogic.h"
+#include "execution/expected/PrzewidWykonLogic.h"
 
 #include "platform/ui/GuardedDialog.h"
 #include <functional>

@@ -1,9 +1,9 @@
-#include "execution/frmSzacowanie.h"
+#include "execution/expected/frmSzacowanie.h"
 
 #include "core/Flows.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/dtmSlwB.h"
-#include "execution/dtmPrzewidWykon.h"
+#include "execution/expected/dtmPrzewidWykon.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"

@@ -4,7 +4,7 @@
 // in add mode the choice of an income position to add. Every decision lives in
 // TSzacowanieLogic; the dialog binds its widgets to it.
 
-#include "execution/SzacowanieLogic.h"
+#include "execution/expected/SzacowanieLogic.h"
 
 #include "platform/ui/GuardedDialog.h"
 #include <memory>

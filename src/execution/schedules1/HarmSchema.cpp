@@ -1,4 +1,4 @@
-#include "execution/HarmSchema.h"
+#include "execution/schedules1/HarmSchema.h"
 
 #include <QLocale>
 #include <QRegularExpression>

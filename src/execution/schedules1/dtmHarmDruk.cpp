@@ -1,10 +1,10 @@
-#include "execution/dtmHarmDruk.h"
+#include "execution/schedules1/dtmHarmDruk.h"
 
 #include "core/signin/Rights.h"
 #include "dictionaries/dtmSlwB.h"
 #include "execution/DataSetScope.h"
-#include "execution/HarmSchema.h"
-#include "execution/dtmHarmJ.h"
+#include "execution/schedules1/HarmSchema.h"
+#include "execution/schedules1/dtmHarmJ.h"
 #include "platform/ini/ProfileFile.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitWindow.h"

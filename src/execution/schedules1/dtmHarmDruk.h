@@ -7,7 +7,7 @@
 
 #include "execution/LoadedTable.h"
 #include "platform/data/QueryDataSet.h"
-#include "unit_budget/PrintOptions.h"
+#include "unit_budget/print/PrintOptions.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "execution/dtmHarmJ.h"
+#include "execution/schedules1/dtmHarmJ.h"
 
 #include "execution/DataSetScope.h"
 

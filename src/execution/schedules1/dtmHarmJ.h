@@ -6,7 +6,7 @@
 // spreads the line's months back over them, in one transaction. The version commands and the
 // state of the lines (loaded or saved) live here too, so that tests drive them without a window.
 
-#include "execution/HarmSchema.h"
+#include "execution/schedules1/HarmSchema.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
 

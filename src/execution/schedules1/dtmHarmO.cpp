@@ -1,4 +1,4 @@
-#include "execution/dtmHarmO.h"
+#include "execution/schedules1/dtmHarmO.h"
 
 #include "core/SqlRoutines.h"
 #include "core/admin/ParamsPB.h"
@@ -6,9 +6,9 @@
 #include "core/signin/Rights.h"
 #include "dictionaries/dtmSlwB.h"
 #include "execution/DataSetScope.h"
-#include "execution/HarmSchema.h"
-#include "execution/dtmHarmJ.h"
-#include "execution/frmHarmStat.h"
+#include "execution/schedules1/HarmSchema.h"
+#include "execution/schedules1/dtmHarmJ.h"
+#include "execution/schedules1/frmHarmStat.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/text/Win1250.h"

@@ -3,7 +3,7 @@
 // the selection lists and the template list ("Formatka") on the right. TdtmHarmDruk builds the
 // print table; the window copies its controls into the options and hands the table to the report.
 
-#include "execution/dtmHarmDruk.h"
+#include "execution/schedules1/dtmHarmDruk.h"
 #include "platform/data/MemTable.h"
 
 #include "platform/ui/GuardedDialog.h"

@@ -1,11 +1,11 @@
-#include "execution/frmHarmJ.h"
+#include "execution/schedules1/frmHarmJ.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/WindowSupport.h"
 #include "dictionaries/dtmSlwB.h"
 #include "execution/OpenerChecks.h"
-#include "execution/dtmHarmJ.h"
+#include "execution/schedules1/dtmHarmJ.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"

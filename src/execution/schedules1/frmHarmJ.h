@@ -3,7 +3,7 @@
 // versions on "Plan", the version's details on "Dodatkowe informacje", and the grouped lines with
 // the month split on "Harmonogram". Everything it decides lives in TdtmHarmJ; the window binds it.
 
-#include "execution/HarmSchema.h"
+#include "execution/schedules1/HarmSchema.h"
 #include "platform/data/MemTable.h"
 
 #include "platform/ui/GuardedDialog.h"

@@ -1,9 +1,9 @@
-#include "execution/frmHarmStat.h"
+#include "execution/schedules1/frmHarmStat.h"
 
 #include "core/signin/Rights.h"
 #include "dictionaries/dtmSlwB.h"
 #include "execution/DataSetScope.h"
-#include "organ_budget/HarmStat.h"
+#include "organ_budget/resolutions/HarmStat.h"
 #include "platform/data/TableModel.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DataGrid.h"

@@ -1,4 +1,4 @@
-#include "execution/HarmKlasB.h"
+#include "execution/schedules2/HarmKlasB.h"
 
 namespace tarvo::execution {
 

@@ -1,10 +1,10 @@
-#include "execution/Harmonogramy.h"
+#include "execution/schedules2/Harmonogramy.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/WindowSupport.h"
-#include "execution/frmHarmonogram.h"
+#include "execution/schedules2/frmHarmonogram.h"
 
 #include <memory>
 

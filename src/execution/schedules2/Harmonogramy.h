@@ -2,7 +2,7 @@
 // The second-generation unit schedules at start-up: the opener ShowHarmonogramy and what it
 // needs of the program.
 
-#include "execution/dtmHarmonogramy.h"
+#include "execution/schedules2/dtmHarmonogramy.h"
 
 #include <functional>
 

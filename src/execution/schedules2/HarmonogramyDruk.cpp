@@ -1,6 +1,6 @@
-#include "execution/HarmonogramyDruk.h"
+#include "execution/schedules2/HarmonogramyDruk.h"
 
-#include "execution/dtmHarmonogramyO.h"
+#include "execution/schedules2/dtmHarmonogramyO.h"
 #include "organ_budget/SqlLines.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlLexer.h"

@@ -9,7 +9,7 @@
 // temporary table whose rows each connection sees alone: concurrent prints never meet, and
 // nothing is created or dropped while the program runs.
 
-#include "execution/IHarmonogramy.h"
+#include "execution/schedules2/IHarmonogramy.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
 

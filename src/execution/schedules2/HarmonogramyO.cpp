@@ -1,10 +1,10 @@
-#include "execution/HarmonogramyO.h"
+#include "execution/schedules2/HarmonogramyO.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/WindowSupport.h"
-#include "execution/Harmonogramy.h"
+#include "execution/schedules2/Harmonogramy.h"
 #include "platform/ui/DialogService.h"
 
 #include <memory>

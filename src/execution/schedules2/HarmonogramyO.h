@@ -2,9 +2,9 @@
 // The organ schedule (second generation) and the schedule print at start-up: the opener
 // ShowHarmonogramyO and the print openers PrintHarmonogramy and PrintHarmonogramyO.
 
-#include "execution/HarmonogramyDruk.h"
-#include "execution/dtmHarmonogramyO.h"
-#include "execution/frmHarmonogramyO.h"
+#include "execution/schedules2/HarmonogramyDruk.h"
+#include "execution/schedules2/dtmHarmonogramyO.h"
+#include "execution/schedules2/frmHarmonogramyO.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 // source is a dataset: windows bind grids, edits and navigators to it and read its current row.
 // The module object belongs to the opener that created it; nothing here frees it.
 
-#include "execution/HarmKlasB.h"
+#include "execution/schedules2/HarmKlasB.h"
 
 #include <QDate>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "execution/dtmHarmonogramy.h"
+#include "execution/schedules2/dtmHarmonogramy.h"
 
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"

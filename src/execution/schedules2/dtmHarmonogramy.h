@@ -10,7 +10,7 @@
 // the plan, a copy of a version) commit together or roll back together and say why.
 
 #include "core/signin/Rights.h"
-#include "execution/IHarmonogramy.h"
+#include "execution/schedules2/IHarmonogramy.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/Decimal.h"
 

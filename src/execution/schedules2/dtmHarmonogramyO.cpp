@@ -1,4 +1,4 @@
-#include "execution/dtmHarmonogramyO.h"
+#include "execution/schedules2/dtmHarmonogramyO.h"
 
 #include "core/Utils.h"
 #include "organ_budget/SqlLines.h"

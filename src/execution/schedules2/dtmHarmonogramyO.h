@@ -8,8 +8,8 @@
 // Every value reaches the statements as a parameter: the date, the resolution, the chosen unit
 // types and the listed versions (IN lists of at most 1,000 ids joined by OR).
 
-#include "execution/IHarmonogramy.h"
-#include "execution/dtmHarmonogramy.h"
+#include "execution/schedules2/IHarmonogramy.h"
+#include "execution/schedules2/dtmHarmonogramy.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
 

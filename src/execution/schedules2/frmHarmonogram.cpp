@@ -1,4 +1,4 @@
-#include "execution/frmHarmonogram.h"
+#include "execution/schedules2/frmHarmonogram.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "platform/data/DataSet.h"

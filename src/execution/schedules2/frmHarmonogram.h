@@ -3,8 +3,8 @@
 // IHarmonogramyData: the lists are the interface's datasets, and every command asks and acts in
 // the module. The window shows what the module's edit state allows and keeps the pages in order.
 
-#include "execution/Harmonogramy.h"
-#include "execution/IHarmonogramy.h"
+#include "execution/schedules2/Harmonogramy.h"
+#include "execution/schedules2/IHarmonogramy.h"
 
 #include "platform/ui/GuardedDialog.h"
 #include <array>

@@ -1,4 +1,4 @@
-#include "execution/frmHarmonogramyDruk.h"
+#include "execution/schedules2/frmHarmonogramyDruk.h"
 
 #include "dictionaries/WindowSupport.h"
 #include "platform/report/Report.h"

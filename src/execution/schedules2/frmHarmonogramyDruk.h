@@ -3,7 +3,7 @@
 // THarmonogramyDruk; the window shows the choices, copies them into the logic before a print and
 // shows the preview (or, with the service functions, the designer).
 
-#include "execution/HarmonogramyDruk.h"
+#include "execution/schedules2/HarmonogramyDruk.h"
 
 #include "platform/ui/GuardedDialog.h"
 #include <array>

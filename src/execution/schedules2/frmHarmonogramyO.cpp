@@ -1,8 +1,8 @@
-#include "execution/frmHarmonogramyO.h"
+#include "execution/schedules2/frmHarmonogramyO.h"
 
 #include "core/mainwindow/CommandRegistry.h"
-#include "execution/dtmHarmonogramy.h"
-#include "execution/frmHarmonogram.h"
+#include "execution/schedules2/dtmHarmonogramy.h"
+#include "execution/schedules2/frmHarmonogram.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/DataGrid.h"

@@ -3,7 +3,7 @@
 // through IHarmonogramyOData: the window chooses the mode, the date, the unit types and the flow,
 // and shows the list and the sums the module computes. Nothing here writes.
 
-#include "execution/IHarmonogramy.h"
+#include "execution/schedules2/IHarmonogramy.h"
 
 #include "platform/ui/GuardedDialog.h"
 #include <functional>

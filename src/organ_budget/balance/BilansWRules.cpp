@@ -1,4 +1,4 @@
-#include "organ_budget/BilansWRules.h"
+#include "organ_budget/balance/BilansWRules.h"
 
 #include <QHash>
 

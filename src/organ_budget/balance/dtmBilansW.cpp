@@ -1,4 +1,4 @@
-#include "organ_budget/dtmBilansW.h"
+#include "organ_budget/balance/dtmBilansW.h"
 
 #include "core/SharedModule.h"
 #include "core/SqlRoutines.h"

@@ -6,7 +6,7 @@
 // the user has a right to, and every value reaches SQL as a parameter.
 
 #include "core/signin/Rights.h"
-#include "organ_budget/BilansWRules.h"
+#include "organ_budget/balance/BilansWRules.h"
 #include "platform/data/QueryDataSet.h"
 
 #include <QDate>

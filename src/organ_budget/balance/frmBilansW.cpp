@@ -1,4 +1,4 @@
-#include "organ_budget/frmBilansW.h"
+#include "organ_budget/balance/frmBilansW.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "platform/report/Report.h"

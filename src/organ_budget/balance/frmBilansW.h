@@ -3,7 +3,7 @@
 // "Ustawienia", the balance of the chosen requests against the plan on the page "Pozycje", its
 // copy to the clipboard and its print. The window binds widgets to TdtmBilansW and forwards.
 
-#include "organ_budget/dtmBilansW.h"
+#include "organ_budget/balance/dtmBilansW.h"
 
 #include "platform/ui/GuardedDialog.h"
 #include <array>

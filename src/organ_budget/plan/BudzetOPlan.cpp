@@ -1,4 +1,4 @@
-#include "organ_budget/BudzetOPlan.h"
+#include "organ_budget/plan/BudzetOPlan.h"
 
 namespace tarvo::organ_budget {
 

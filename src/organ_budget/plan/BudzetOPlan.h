@@ -5,7 +5,7 @@
 // four aggregated statements). The window only shows what this class decides.
 
 #include "organ_budget/SelectionLists.h"
-#include "organ_budget/dtmBudzetO.h"
+#include "organ_budget/plan/dtmBudzetO.h"
 
 #include <QString>
 #include <QStringList>

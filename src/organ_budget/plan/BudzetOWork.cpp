@@ -1,4 +1,4 @@
-#include "organ_budget/BudzetOWork.h"
+#include "organ_budget/plan/BudzetOWork.h"
 
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"

@@ -5,7 +5,7 @@
 // workstations never change the versions of one resolution at the same time.
 
 #include "core/signin/Rights.h"
-#include "organ_budget/dtmBudzetO.h"
+#include "organ_budget/plan/dtmBudzetO.h"
 #include "platform/data/MemTable.h"
 
 #include <QString>

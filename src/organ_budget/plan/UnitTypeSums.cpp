@@ -1,4 +1,4 @@
-#include "organ_budget/UnitTypeSums.h"
+#include "organ_budget/plan/UnitTypeSums.h"
 
 #include "platform/data/DataSet.h"
 

@@ -1,4 +1,4 @@
-#include "organ_budget/dtmBudzetO.h"
+#include "organ_budget/plan/dtmBudzetO.h"
 
 #include "core/SharedModule.h"
 #include "core/SqlRoutines.h"

@@ -1,10 +1,10 @@
-#include "organ_budget/frmBudzetO.h"
+#include "organ_budget/plan/frmBudzetO.h"
 
 #include "core/Profile.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/dtmSlwB.h"
-#include "organ_budget/frmBudzetORaporty.h"
-#include "organ_budget/frmKonntrolaB.h"
+#include "organ_budget/reports/frmBudzetORaporty.h"
+#include "organ_budget/resolutions/frmKonntrolaB.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"

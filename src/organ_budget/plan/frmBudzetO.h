@@ -2,11 +2,11 @@
 // "Budżet organu": the organ's workplace for the current resolution. The window shows and forwards;
 // what its buttons do is TBudzetOWork's.
 
-#include "organ_budget/BudzetOPlan.h"
-#include "organ_budget/BudzetOWork.h"
+#include "organ_budget/plan/BudzetOPlan.h"
+#include "organ_budget/plan/BudzetOWork.h"
 #include "organ_budget/MarkGrid.h"
 #include "organ_budget/SelectionLists.h"
-#include "organ_budget/UnitTypeSums.h"
+#include "organ_budget/plan/UnitTypeSums.h"
 
 #include "platform/ui/GuardedDialog.h"
 #include <map>

@@ -1,5 +1,5 @@
-#include "organ_budget/BudzetODruk.h"
-#include "organ_budget/BudzetOKinds.h"
+#include "organ_budget/reports/BudzetODruk.h"
+#include "organ_budget/reports/BudzetOKinds.h"
 
 #include "core/Flows.h"
 #include "core/SqlRoutines.h"

@@ -12,9 +12,9 @@
 // qryBO and its own detail datasets for its kinds, then the driver runs the common tail. A kind
 // without a family prints the linked plans' positions as they stand (BuildBasePositions).
 
-#include "organ_budget/BudzetODrukOptions.h"
+#include "organ_budget/reports/BudzetODrukOptions.h"
 #include "organ_budget/SelectionLists.h"
-#include "organ_budget/dtmBudzetO.h"
+#include "organ_budget/plan/dtmBudzetO.h"
 
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"

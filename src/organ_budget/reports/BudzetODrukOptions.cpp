@@ -1,4 +1,4 @@
-#include "organ_budget/BudzetODrukOptions.h"
+#include "organ_budget/reports/BudzetODrukOptions.h"
 
 #include "platform/ini/ProfileFile.h"
 

@@ -9,7 +9,7 @@
 // trailing blanks and the words overlap ("zadanie" is in both 4 and 10).
 
 #include "organ_budget/SqlLines.h"
-#include "unit_budget/PrintOptions.h"
+#include "unit_budget/print/PrintOptions.h"
 
 #include <QDate>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "organ_budget/BudzetOJednostki.h"
+#include "organ_budget/reports/BudzetOJednostki.h"
 
 namespace tarvo::organ_budget {
 

@@ -8,7 +8,7 @@
 // The three share the position statement (income, expenditure and funds; revenue and
 // disbursement never) and differ in its ordering and in the plan-before statements.
 
-#include "organ_budget/BudzetODruk.h"
+#include "organ_budget/reports/BudzetODruk.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "organ_budget/BudzetOKinds.h"
-#include "organ_budget/BudzetOKlasyf.h"
-#include "organ_budget/BudzetOZadania.h"
-#include "organ_budget/BudzetOJednostki.h"
-#include "organ_budget/BudzetOParagrafy.h"
+#include "organ_budget/reports/BudzetOKinds.h"
+#include "organ_budget/reports/BudzetOKlasyf.h"
+#include "organ_budget/reports/BudzetOZadania.h"
+#include "organ_budget/reports/BudzetOJednostki.h"
+#include "organ_budget/reports/BudzetOParagrafy.h"
 
 namespace tarvo::organ_budget {
 

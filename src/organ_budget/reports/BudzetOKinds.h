@@ -2,7 +2,7 @@
 // The organ report kinds the program ships: one family per group of kinds that share their
 // statements. Each family lives in its own file and adds itself to BuiltInKindFamilies.
 
-#include "organ_budget/BudzetODruk.h"
+#include "organ_budget/reports/BudzetODruk.h"
 
 #include <memory>
 #include <vector>

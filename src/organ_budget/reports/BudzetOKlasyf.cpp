@@ -1,4 +1,4 @@
-#include "organ_budget/BudzetOKlasyf.h"
+#include "organ_budget/reports/BudzetOKlasyf.h"
 
 #include <algorithm>
 

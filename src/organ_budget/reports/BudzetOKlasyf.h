@@ -9,7 +9,7 @@
 // WARTOSC, PRZEPLYW, DZIAL, ROZDZIAL (unless no chapter level), KOD_JB (by unit), KOD_GRPAR,
 // KOD_R, LEVEL_GRP, NAZWA and, with "M", WARTOSC_P (the county part).
 
-#include "organ_budget/BudzetODruk.h"
+#include "organ_budget/reports/BudzetODruk.h"
 
 namespace tarvo::organ_budget {
 

@@ -1,4 +1,4 @@
-#include "organ_budget/BudzetOParagrafy.h"
+#include "organ_budget/reports/BudzetOParagrafy.h"
 
 namespace tarvo::organ_budget {
 

@@ -4,7 +4,7 @@
 // income and expenditure in the budget classification (kind 12): their position datasets, the
 // paragraph-group sums and the financing-source totals, built before the driver's common tail.
 
-#include "organ_budget/BudzetODruk.h"
+#include "organ_budget/reports/BudzetODruk.h"
 
 namespace tarvo::organ_budget {
 

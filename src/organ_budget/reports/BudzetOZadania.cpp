@@ -1,4 +1,4 @@
-#include "organ_budget/BudzetOZadania.h"
+#include "organ_budget/reports/BudzetOZadania.h"
 
 #include "core/mainwindow/dmMain.h"
 

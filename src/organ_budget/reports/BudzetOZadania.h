@@ -6,7 +6,7 @@
 // "_": without it the multi-year financing layout (task outlays by financing source and year),
 // with it the layout by plan positions (tasks, their positions and their financing rows).
 
-#include "organ_budget/BudzetODruk.h"
+#include "organ_budget/reports/BudzetODruk.h"
 
 namespace tarvo::organ_budget {
 

@@ -1,4 +1,4 @@
-#include "organ_budget/ServiceSql.h"
+#include "organ_budget/reports/ServiceSql.h"
 
 namespace tarvo::organ_budget {
 

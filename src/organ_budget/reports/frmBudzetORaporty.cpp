@@ -1,7 +1,7 @@
-#include "organ_budget/frmBudzetORaporty.h"
+#include "organ_budget/reports/frmBudzetORaporty.h"
 
 #include "organ_budget/MarkGrid.h"
-#include "organ_budget/ServiceSql.h"
+#include "organ_budget/reports/ServiceSql.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/dtmSlwB.h"

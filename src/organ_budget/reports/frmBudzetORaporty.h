@@ -3,7 +3,7 @@
 // template list, the header texts and "Drukuj". The tab shows and copies its controls into the
 // driver (TBudzetODruk); what a print does is the driver's.
 
-#include "organ_budget/BudzetODruk.h"
+#include "organ_budget/reports/BudzetODruk.h"
 #include "organ_budget/SelectionLists.h"
 #include "platform/data/MemTable.h"
 #include "platform/report/Report.h"

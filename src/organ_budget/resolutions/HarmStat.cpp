@@ -1,4 +1,4 @@
-#include "organ_budget/HarmStat.h"
+#include "organ_budget/resolutions/HarmStat.h"
 
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"

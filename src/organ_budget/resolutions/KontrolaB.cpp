@@ -1,4 +1,4 @@
-#include "organ_budget/KontrolaB.h"
+#include "organ_budget/resolutions/KontrolaB.h"
 
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"

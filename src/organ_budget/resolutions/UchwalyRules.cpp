@@ -1,4 +1,4 @@
-#include "organ_budget/UchwalyRules.h"
+#include "organ_budget/resolutions/UchwalyRules.h"
 
 namespace tarvo::organ_budget {
 

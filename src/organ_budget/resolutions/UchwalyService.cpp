@@ -1,8 +1,8 @@
-#include "organ_budget/UchwalyService.h"
+#include "organ_budget/resolutions/UchwalyService.h"
 
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
-#include "organ_budget/HarmStat.h"
+#include "organ_budget/resolutions/HarmStat.h"
 #include "core/Utils.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"

@@ -7,7 +7,7 @@
 // that two workstations cannot adopt the same resolution or give two resolutions of one date the
 // same place in the order.
 
-#include "organ_budget/UchwalyRules.h"
+#include "organ_budget/resolutions/UchwalyRules.h"
 
 #include <QDate>
 #include <QDateTime>

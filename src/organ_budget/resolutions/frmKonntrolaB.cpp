@@ -1,7 +1,7 @@
-#include "organ_budget/frmKonntrolaB.h"
+#include "organ_budget/resolutions/frmKonntrolaB.h"
 
 #include "core/mainwindow/dmMain.h"
-#include "organ_budget/dtmBudzetO.h"
+#include "organ_budget/plan/dtmBudzetO.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitCursor.h"

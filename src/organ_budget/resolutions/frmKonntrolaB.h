@@ -4,7 +4,7 @@
 // "Weryfikacja" computes afresh. In service mode a text panel shows, on a double click, the last
 // statement with its parameters.
 
-#include "organ_budget/KontrolaB.h"
+#include "organ_budget/resolutions/KontrolaB.h"
 
 #include "platform/ui/GuardedDialog.h"
 #include <memory>

@@ -1,4 +1,4 @@
-#include "organ_budget/frmUchwaly.h"
+#include "organ_budget/resolutions/frmUchwaly.h"
 
 #include "core/Utils.h"
 #include "core/editor/frmRichEditor.h"

@@ -3,7 +3,7 @@
 // multi-year forecast). The window binds widgets to the main module's list of its mode; what is
 // stored, refused and adopted is decided by TUchwalyService.
 
-#include "organ_budget/UchwalyService.h"
+#include "organ_budget/resolutions/UchwalyService.h"
 
 #include "platform/ui/GuardedDialog.h"
 #include <functional>

@@ -1,4 +1,4 @@
-#include "unit_budget/BudzetJRights.h"
+#include "unit_budget/plan/BudzetJRights.h"
 
 namespace tarvo::unit_budget {
 

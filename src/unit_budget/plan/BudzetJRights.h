@@ -5,7 +5,7 @@
 // version, the request or the flow changes. Tests drive the same functions by tables.
 
 #include "core/signin/Rights.h"
-#include "unit_budget/BudzetJRules.h"
+#include "unit_budget/plan/BudzetJRules.h"
 
 #include <QString>
 #include <array>

@@ -1,4 +1,4 @@
-#include "unit_budget/BudzetJRules.h"
+#include "unit_budget/plan/BudzetJRules.h"
 
 namespace tarvo::unit_budget {
 

@@ -2,7 +2,7 @@
 // is one transaction: it commits its own work or rolls all of it back and says so.
 
 #include "unit_budget/UnitBudget.h"
-#include "unit_budget/dtmBudzetJ.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
 #include "unit_budget/WaitScope.h"
 
 #include "core/SqlRoutines.h"

@@ -1,4 +1,4 @@
-#include "unit_budget/TaskPage.h"
+#include "unit_budget/plan/TaskPage.h"
 
 namespace tarvo::unit_budget {
 

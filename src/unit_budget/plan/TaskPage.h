@@ -3,8 +3,8 @@
 // request (requests) that owns the proposals, the proposal list and the task states the rights
 // give (BudzetJRights.h). The window only shows the answer.
 
-#include "unit_budget/BudzetJRights.h"
-#include "unit_budget/WniosekRules.h"
+#include "unit_budget/plan/BudzetJRights.h"
+#include "unit_budget/requests/WniosekRules.h"
 
 #include <QString>
 

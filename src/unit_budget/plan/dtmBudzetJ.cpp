@@ -1,4 +1,4 @@
-#include "unit_budget/dtmBudzetJ.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
 
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"

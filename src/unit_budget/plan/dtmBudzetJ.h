@@ -11,8 +11,8 @@
 #include "core/signin/Rights.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
-#include "unit_budget/BudzetJRules.h"
-#include "unit_budget/WniosekRules.h"
+#include "unit_budget/plan/BudzetJRules.h"
+#include "unit_budget/requests/WniosekRules.h"
 
 #include <QDate>
 #include <QDateTime>

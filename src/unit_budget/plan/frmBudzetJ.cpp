@@ -1,4 +1,4 @@
-#include "unit_budget/frmBudzetJ.h"
+#include "unit_budget/plan/frmBudzetJ.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/dmMain.h"
@@ -10,15 +10,15 @@
 #include "core/Flows.h"
 #include "core/Profile.h"
 #include "core/editor/frmRichEditor.h"
-#include "unit_budget/PositionEntryAids.h"
+#include "unit_budget/positions/PositionEntryAids.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GroupedHeader.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitWindow.h"
-#include "dictionaries/frmWybJed.h"
-#include "dictionaries/frmZadania.h"
-#include "unit_budget/PlanPositionBinding.h"
-#include "unit_budget/dtmBudzetJ.h"
+#include "dictionaries/units/frmWybJed.h"
+#include "dictionaries/tasks/frmZadania.h"
+#include "unit_budget/positions/PlanPositionBinding.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,11 +3,11 @@
 // and their versions (mode 1, "Wnioski"). The window binds the data module's lists and applies the
 // command and editor states that BudzetJRights.h computes from the rights and the current rows.
 
-#include "unit_budget/BudzetJRights.h"
-#include "unit_budget/PlanPositionEditor.h"
-#include "unit_budget/TaskPage.h"
-#include "unit_budget/WnioskiPage.h"
-#include "unit_budget/dtmBudzetJ.h"
+#include "unit_budget/plan/BudzetJRights.h"
+#include "unit_budget/positions/PlanPositionEditor.h"
+#include "unit_budget/plan/TaskPage.h"
+#include "unit_budget/requests/WnioskiPage.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
 #include "platform/data/MemTable.h"
 
 #include "platform/ui/GuardedDialog.h"

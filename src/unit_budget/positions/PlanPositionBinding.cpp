@@ -1,6 +1,6 @@
-#include "unit_budget/PlanPositionBinding.h"
+#include "unit_budget/positions/PlanPositionBinding.h"
 
-#include "unit_budget/dtmBudzetJ.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "platform/ui/WaitWindow.h"

@@ -4,7 +4,7 @@
 // before a load or a save. The window adds what only it knows (the page, the flow radio, the task
 // view, the settings) and fills the editor's facts through PositionFactsOf.
 
-#include "unit_budget/PlanPositionEditor.h"
+#include "unit_budget/positions/PlanPositionEditor.h"
 
 #include "core/signin/Rights.h"
 

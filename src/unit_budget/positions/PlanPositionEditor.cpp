@@ -1,6 +1,6 @@
-#include "unit_budget/PlanPositionEditor.h"
+#include "unit_budget/positions/PlanPositionEditor.h"
 
-#include "unit_budget/dtmBudzetJ.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
 
 #include "platform/data/DataError.h"
 #include "platform/db/Connection.h"

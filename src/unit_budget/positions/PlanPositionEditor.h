@@ -13,7 +13,7 @@
 // Modified), so the same save can be run again. Keys of new rows come back from INSERT ...
 // RETURNING and reach the memory only once the commit succeeded.
 
-#include "unit_budget/PlanPositionRules.h"
+#include "unit_budget/positions/PlanPositionRules.h"
 
 #include "platform/data/LoadedRows.h"
 #include "platform/data/MemTable.h"

@@ -1,4 +1,4 @@
-#include "unit_budget/PlanPositionRules.h"
+#include "unit_budget/positions/PlanPositionRules.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/NumberFormat.h"

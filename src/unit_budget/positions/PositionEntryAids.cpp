@@ -1,7 +1,7 @@
-#include "unit_budget/PositionEntryAids.h"
+#include "unit_budget/positions/PositionEntryAids.h"
 
 #include "platform/data/DataSet.h"
-#include "unit_budget/PlanPositionRules.h"
+#include "unit_budget/positions/PlanPositionRules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "unit_budget/BudzetJdrukLogic.h"
+#include "unit_budget/print/BudzetJdrukLogic.h"
 
 #include "core/Flows.h"
 #include "core/SqlRoutines.h"

@@ -3,8 +3,8 @@
 // report list, the header rows, the choice of a kind and the print into a report. The window
 // copies its controls into `controls`/`sql` and calls these routines; tests drive them directly.
 
-#include "unit_budget/PrintOptions.h"
-#include "unit_budget/dtmBudzetJdruk.h"
+#include "unit_budget/print/PrintOptions.h"
+#include "unit_budget/print/dtmBudzetJdruk.h"
 
 #include "platform/data/MemTable.h"
 

@@ -1,4 +1,4 @@
-#include "unit_budget/BudzetJdrukSql.h"
+#include "unit_budget/print/BudzetJdrukSql.h"
 
 #include "core/Utils.h"
 

@@ -9,7 +9,7 @@
 // tasks proposed as new enter the task join as the subquery that finds them, so their number is
 // not limited by the server's limit on IN lists.
 
-#include "dictionaries/ZadaniaRules.h"
+#include "dictionaries/tasks/ZadaniaRules.h"
 
 #include <QDate>
 #include <QString>

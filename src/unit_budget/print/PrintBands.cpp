@@ -1,4 +1,4 @@
-#include "unit_budget/PrintBands.h"
+#include "unit_budget/print/PrintBands.h"
 
 #include "platform/ui/Guarded.h"
 

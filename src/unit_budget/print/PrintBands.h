@@ -2,7 +2,7 @@
 // Bands both print windows show: the page footer with its page numbering, and the two budget parts
 // of which one always stays ticked.
 
-#include "unit_budget/PrintOptions.h"
+#include "unit_budget/print/PrintOptions.h"
 
 class QButtonGroup;
 class QCheckBox;

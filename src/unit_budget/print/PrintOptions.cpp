@@ -1,6 +1,6 @@
-#include "unit_budget/PrintOptions.h"
+#include "unit_budget/print/PrintOptions.h"
 
-#include "unit_budget/BudzetJdrukSql.h"
+#include "unit_budget/print/BudzetJdrukSql.h"
 
 #include "platform/ini/ProfileFile.h"
 

@@ -1,4 +1,4 @@
-#include "unit_budget/RequestHeader.h"
+#include "unit_budget/print/RequestHeader.h"
 
 #include "core/Utils.h"
 

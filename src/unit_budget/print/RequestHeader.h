@@ -3,7 +3,7 @@
 // placeholders in the current row's memos for the time of the print; the guard puts the texts
 // back on every way out of the print (empty template name, an error, a finished preview).
 
-#include "unit_budget/PrintOptions.h"
+#include "unit_budget/print/PrintOptions.h"
 
 #include "platform/data/MemTable.h"
 

@@ -1,4 +1,4 @@
-#include "unit_budget/WnioskiDrukLogic.h"
+#include "unit_budget/print/WnioskiDrukLogic.h"
 
 #include "unit_budget/WaitScope.h"
 

@@ -4,9 +4,9 @@
 // kind, the print into a report and the service band's statements. The window copies its controls
 // into `controls` and calls these routines; tests drive them directly.
 
-#include "unit_budget/BudzetJdrukLogic.h"
-#include "unit_budget/RequestHeader.h"
-#include "unit_budget/dtmWnioskiDruk.h"
+#include "unit_budget/print/BudzetJdrukLogic.h"
+#include "unit_budget/print/RequestHeader.h"
+#include "unit_budget/print/dtmWnioskiDruk.h"
 
 #include <functional>
 #include <memory>

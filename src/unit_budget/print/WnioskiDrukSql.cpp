@@ -1,4 +1,4 @@
-#include "unit_budget/WnioskiDrukSql.h"
+#include "unit_budget/print/WnioskiDrukSql.h"
 
 #include "core/Utils.h"
 

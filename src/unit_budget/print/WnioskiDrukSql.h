@@ -3,7 +3,7 @@
 // bind. The task's validity on the request date stands in the task join, so a position whose task
 // has no version valid on that date still prints (without the task's columns).
 
-#include "unit_budget/BudzetJdrukSql.h"
+#include "unit_budget/print/BudzetJdrukSql.h"
 
 namespace tarvo::unit_budget {
 

@@ -1,4 +1,4 @@
-#include "unit_budget/dtmBudzetJdruk.h"
+#include "unit_budget/print/dtmBudzetJdruk.h"
 
 #include "core/SqlRoutines.h"
 #include "platform/ui/DialogService.h"

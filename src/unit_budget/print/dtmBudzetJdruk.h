@@ -7,7 +7,7 @@
 // The print routines live here rather than in the window, so that tests drive a whole print of
 // any kind without widgets; the window only gathers the options and binds the report.
 
-#include "unit_budget/BudzetJdrukSql.h"
+#include "unit_budget/print/BudzetJdrukSql.h"
 
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"

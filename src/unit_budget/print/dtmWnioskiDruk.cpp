@@ -1,4 +1,4 @@
-#include "unit_budget/dtmWnioskiDruk.h"
+#include "unit_budget/print/dtmWnioskiDruk.h"
 
 #include "dictionaries/EditProtocol.h"
 

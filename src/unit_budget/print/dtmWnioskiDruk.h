@@ -5,8 +5,8 @@
 // texts of group "Wn". A print rebuilds the positions and the plan-before queries from the
 // window's options (WnioskiDrukSql.h); the rest keeps the state of the module's creation.
 
-#include "unit_budget/WnioskiDrukSql.h"
-#include "unit_budget/dtmBudzetJdruk.h"
+#include "unit_budget/print/WnioskiDrukSql.h"
+#include "unit_budget/print/dtmBudzetJdruk.h"
 
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"

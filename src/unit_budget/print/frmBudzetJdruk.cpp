@@ -1,6 +1,6 @@
-#include "unit_budget/frmBudzetJdruk.h"
-#include "unit_budget/PrintBands.h"
-#include "unit_budget/frmWnioskiDruk.h"
+#include "unit_budget/print/frmBudzetJdruk.h"
+#include "unit_budget/print/PrintBands.h"
+#include "unit_budget/print/frmWnioskiDruk.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 

@@ -2,7 +2,7 @@
 // The unit budget print window "Wydruki". Its logic is TBudzetJdrukLogic; the window shows the
 // controls, copies them into the logic before a print and shows the preview (or the designer).
 
-#include "unit_budget/BudzetJdrukLogic.h"
+#include "unit_budget/print/BudzetJdrukLogic.h"
 
 #include "platform/ui/GuardedDialog.h"
 #include <functional>

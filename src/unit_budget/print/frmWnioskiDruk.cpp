@@ -1,5 +1,5 @@
-#include "unit_budget/frmWnioskiDruk.h"
-#include "unit_budget/PrintBands.h"
+#include "unit_budget/print/frmWnioskiDruk.h"
+#include "unit_budget/print/PrintBands.h"
 
 #include "platform/report/Report.h"
 #include "platform/ui/DialogService.h"

@@ -2,7 +2,7 @@
 // The request print window "Wydruki". Its logic is TWnioskiDrukLogic; the window shows the
 // controls, copies them into the logic before a print and shows the preview (or the designer).
 
-#include "unit_budget/WnioskiDrukLogic.h"
+#include "unit_budget/print/WnioskiDrukLogic.h"
 
 #include "platform/ui/GuardedDialog.h"
 

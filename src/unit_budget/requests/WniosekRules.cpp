@@ -1,7 +1,7 @@
 // The status machine of budget requests: one row per command, its checks in the order the
 // command makes them.
 
-#include "unit_budget/WniosekRules.h"
+#include "unit_budget/requests/WniosekRules.h"
 
 namespace tarvo::unit_budget {
 

@@ -3,7 +3,7 @@
 // refuses (with its text) or ignores, and the state it leads to. The commands of the data module
 // read it; tests drive it by the same table.
 
-#include "unit_budget/BudzetJRules.h"
+#include "unit_budget/plan/BudzetJRules.h"
 
 #include <QString>
 

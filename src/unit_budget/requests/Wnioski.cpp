@@ -5,8 +5,8 @@
 // and the task approvals into that one transaction.
 
 #include "unit_budget/WaitScope.h"
-#include "unit_budget/WnioskiMerge.h"
-#include "unit_budget/dtmBudzetJ.h"
+#include "unit_budget/requests/WnioskiMerge.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "platform/db/Connection.h"

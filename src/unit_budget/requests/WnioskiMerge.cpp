@@ -4,12 +4,12 @@
 // paragraph tables, so an income amount must not land in a position of another income flow.
 // Everything here runs in the caller's transaction; statements are prepared once per operation.
 
-#include "unit_budget/WnioskiMerge.h"
+#include "unit_budget/requests/WnioskiMerge.h"
 #include "unit_budget/WaitScope.h"
-#include "unit_budget/dtmBudzetJ.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
 
 #include "core/mainwindow/dmMain.h"
-#include "dictionaries/ZadaniaRules.h"
+#include "dictionaries/tasks/ZadaniaRules.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"

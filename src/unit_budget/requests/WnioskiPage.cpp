@@ -1,4 +1,4 @@
-#include "unit_budget/WnioskiPage.h"
+#include "unit_budget/requests/WnioskiPage.h"
 
 namespace tarvo::unit_budget {
 

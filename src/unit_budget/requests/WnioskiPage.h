@@ -3,8 +3,8 @@
 // "Wszystkie" over them) and how a request row is drawn. The window keeps one TWniosekBoxes, asks
 // these functions after every click and copies the answer into the module's window state.
 
-#include "unit_budget/BudzetJRules.h"
-#include "unit_budget/PlanPositionRules.h"
+#include "unit_budget/plan/BudzetJRules.h"
+#include "unit_budget/positions/PlanPositionRules.h"
 
 #include <array>
 #include <optional>

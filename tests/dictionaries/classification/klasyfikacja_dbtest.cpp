@@ -5,7 +5,7 @@
 #include "support/TestDatabase.h"
 
 #include "core/SqlRoutines.h"
-#include "dictionaries/dtmKlasyFb.h"
+#include "dictionaries/classification/dtmKlasyFb.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
 

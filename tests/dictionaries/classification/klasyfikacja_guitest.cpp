@@ -8,7 +8,7 @@
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
-#include "dictionaries/FrmKlasyfB.h"
+#include "dictionaries/classification/FrmKlasyfB.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"

@@ -1,6 +1,6 @@
 // The classification's rules over plain values: overlapping periods, the GPW letters, the first
 // day of a quarter and the view filter.
-#include "dictionaries/dtmKlasyFb.h"
+#include "dictionaries/classification/dtmKlasyFb.h"
 
 #include <gtest/gtest.h>
 

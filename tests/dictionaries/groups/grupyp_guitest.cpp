@@ -5,7 +5,7 @@
 
 #include "core/mainwindow/Dispatcher.h"
 #include "dictionaries/Dictionaries.h"
-#include "dictionaries/frmGrupyP.h"
+#include "dictionaries/groups/frmGrupyP.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/NavigatorBar.h"

@@ -1,7 +1,7 @@
 #include "dictionaries/SlwBFixture.h"
 
 #include "core/SqlRoutines.h"
-#include "dictionaries/GrupyPar.h"
+#include "dictionaries/groups/GrupyPar.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QDir>

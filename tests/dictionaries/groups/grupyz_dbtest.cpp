@@ -5,8 +5,8 @@
 
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
-#include "dictionaries/GrupyZ.h"
-#include "dictionaries/frmGrupyP.h"
+#include "dictionaries/groups/GrupyZ.h"
+#include "dictionaries/groups/frmGrupyP.h"
 #include "platform/ui/DataGrid.h"
 
 using namespace tarvo;

@@ -6,8 +6,8 @@
 
 #include "core/mainwindow/Dispatcher.h"
 #include "dictionaries/Dictionaries.h"
-#include "dictionaries/frmGrupyP.h"
-#include "dictionaries/frmGrupyZ.h"
+#include "dictionaries/groups/frmGrupyP.h"
+#include "dictionaries/groups/frmGrupyZ.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/NavigatorBar.h"

@@ -1,7 +1,7 @@
 // The statements of the task-groups window and the standard-task code lists, without a database.
 
-#include "dictionaries/GrupyZ.h"
-#include "dictionaries/ZadaniaStd.h"
+#include "dictionaries/groups/GrupyZ.h"
+#include "dictionaries/tasks/ZadaniaStd.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "dictionaries/ZadaniaControls.h"
-#include "dictionaries/ZadaniaRules.h"
+#include "dictionaries/tasks/ZadaniaControls.h"
+#include "dictionaries/tasks/ZadaniaRules.h"
 
 #include <gtest/gtest.h>
 #include <functional>

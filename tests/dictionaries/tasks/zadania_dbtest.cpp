@@ -1,7 +1,7 @@
 #include "dictionaries/SlwBFixture.h"
 
 #include "core/mainwindow/dmMain.h"
-#include "dictionaries/ZadaniaRules.h"
+#include "dictionaries/tasks/ZadaniaRules.h"
 #include "platform/ui/DataGrid.h"
 
 using namespace tarvo;

@@ -5,7 +5,7 @@
 #include "core/mainwindow/Dispatcher.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/Dictionaries.h"
-#include "dictionaries/frmZadania.h"
+#include "dictionaries/tasks/frmZadania.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"

@@ -1,4 +1,4 @@
-#include "dictionaries/ZadaniaRules.h"
+#include "dictionaries/tasks/ZadaniaRules.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

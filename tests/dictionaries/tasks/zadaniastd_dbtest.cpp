@@ -3,7 +3,7 @@
 #include "dictionaries/SlwBFixture.h"
 
 #include "core/mainwindow/dmMain.h"
-#include "dictionaries/ZadaniaStd.h"
+#include "dictionaries/tasks/ZadaniaStd.h"
 #include "platform/data/MemTable.h"
 
 using namespace tarvo;

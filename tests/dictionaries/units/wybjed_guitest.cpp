@@ -3,7 +3,7 @@
 
 #include "core/mainwindow/Dispatcher.h"
 #include "dictionaries/Dictionaries.h"
-#include "dictionaries/frmWybJed.h"
+#include "dictionaries/units/frmWybJed.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"

@@ -5,7 +5,7 @@
 
 #include "support/SlwBFixture.h"
 
-#include "execution/dtmZapotrzPrzel.h"
+#include "execution/demands/dtmZapotrzPrzel.h"
 
 namespace tarvo::test {
 

@@ -4,7 +4,7 @@
 #include "support/MainModule.h"
 
 #include "core/SqlRoutines.h"
-#include "execution/ZapotrzWork.h"
+#include "execution/demands/ZapotrzWork.h"
 #include "platform/data/LoadedRows.h"
 #include "platform/db/Connection.h"
 

@@ -3,14 +3,14 @@
 // the organ schedule adopted, a demand for March approved without a question, a transfer of
 // 1 000 approved, the expected execution on 31 March at 100 %, and the unit schedule's print. The
 // database stays in the build folder as e2e.fdb.
-#include "ZapotrzModuleFixture.h"
+#include "execution/demands/ZapotrzModuleFixture.h"
 
-#include "execution/dtmHarmDruk.h"
-#include "execution/dtmHarmJ.h"
-#include "execution/dtmHarmO.h"
-#include "execution/dtmPrzewidWykon.h"
-#include "execution/frmHarmDruk.h"
-#include "execution/frmHarmJ.h"
+#include "execution/schedules1/dtmHarmDruk.h"
+#include "execution/schedules1/dtmHarmJ.h"
+#include "execution/schedules1/dtmHarmO.h"
+#include "execution/expected/dtmPrzewidWykon.h"
+#include "execution/schedules1/frmHarmDruk.h"
+#include "execution/schedules1/frmHarmJ.h"
 #include "platform/report/Report.h"
 #include "support/PdfText.h"
 #include "support/TestDatabase.h"

@@ -1,10 +1,10 @@
 // The demands and transfers windows offscreen: opened from the menu commands, a demand typed,
 // saved and approved through the buttons, a transfer paid through the line editor.
-#include "ZapotrzModuleFixture.h"
+#include "execution/demands/ZapotrzModuleFixture.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
-#include "execution/frmZapotrzebowania.h"
+#include "execution/demands/frmZapotrzebowania.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MonthCalendar.h"
 #include "support/OpenDispatchHost.h"

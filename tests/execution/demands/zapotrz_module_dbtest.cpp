@@ -1,8 +1,8 @@
 // The demands and transfers module as the two windows drive it: units offered, rights, the demand
 // editor's save and approval, the transfer list per flow and the transfer editor.
-#include "ZapotrzModuleFixture.h"
+#include "execution/demands/ZapotrzModuleFixture.h"
 
-#include "execution/ZapotrzRules.h"
+#include "execution/demands/ZapotrzRules.h"
 #include "platform/report/Report.h"
 #include "support/PdfText.h"
 #include "support/TestDatabase.h"

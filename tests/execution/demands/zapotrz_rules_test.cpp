@@ -1,6 +1,6 @@
 // Demands and transfers without a database: labels, numbers, dates, the checks against plan and
 // schedule, what a save writes and the calendar's bold days.
-#include "execution/ZapotrzRules.h"
+#include "execution/demands/ZapotrzRules.h"
 
 #include <gtest/gtest.h>
 

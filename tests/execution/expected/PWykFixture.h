@@ -5,7 +5,7 @@
 
 #include "support/SlwBFixture.h"
 
-#include "execution/dtmPrzewidWykon.h"
+#include "execution/expected/dtmPrzewidWykon.h"
 #include "platform/db/Connection.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // initialised from the adopted plan, the merge of the plan into the working copy, and saving
 // (repeatable, all or nothing, and refused while another workstation holds a position).
 
-#include "PWykFixture.h"
+#include "execution/expected/PWykFixture.h"
 
 #include "core/SqlRoutines.h"
-#include "execution/dtmPrzewidWykon.h"
+#include "execution/expected/dtmPrzewidWykon.h"
 #include "platform/data/LoadedRows.h"
 #include "platform/db/Connection.h"
 

@@ -3,12 +3,12 @@
 // the service reset, and the print data (flows, budget part, ordering, plan beside each position)
 // with the shipped templates rendered to PDF.
 
-#include "PWykFixture.h"
+#include "execution/expected/PWykFixture.h"
 
 #include "core/SqlRoutines.h"
-#include "execution/PrzewidWykonLogic.h"
-#include "execution/dtmPWykDruk.h"
-#include "execution/frmPWykDruk.h"
+#include "execution/expected/PrzewidWykonLogic.h"
+#include "execution/expected/dtmPWykDruk.h"
+#include "execution/expected/frmPWykDruk.h"
 #include "platform/report/Report.h"
 #include "support/PdfText.h"
 

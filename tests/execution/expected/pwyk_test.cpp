@@ -1,7 +1,7 @@
 // The rules of expected execution that need no database: the working year, the kinds a window
 // lists, list parsing and the coefficient pass over a table of positions.
 
-#include "execution/dtmPrzewidWykon.h"
+#include "execution/expected/dtmPrzewidWykon.h"
 
 #include "platform/data/MemTable.h"
 

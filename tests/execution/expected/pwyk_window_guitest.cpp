@@ -2,12 +2,12 @@
 // registry, the new-document band, the closing question, the buttons bound to their rules, and
 // the pictures of the positions page and of the print window.
 
-#include "PWykFixture.h"
+#include "execution/expected/PWykFixture.h"
 
 #include "core/mainwindow/CommandRegistry.h"
-#include "execution/dtmPWykDruk.h"
-#include "execution/frmPWykDruk.h"
-#include "execution/frmPrzewidWykon.h"
+#include "execution/expected/dtmPWykDruk.h"
+#include "execution/expected/frmPWykDruk.h"
+#include "execution/expected/frmPrzewidWykon.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DataGrid.h"
 #include "support/ModalShown.h"

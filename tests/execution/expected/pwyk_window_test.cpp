@@ -2,8 +2,8 @@
 // document's type, the unit types, the landing page for a unit, the button states with rights,
 // and the print window's choices (flows, budget part, entry letters, variables, template files).
 
-#include "execution/PrzewidWykonLogic.h"
-#include "execution/frmPWykDruk.h"
+#include "execution/expected/PrzewidWykonLogic.h"
+#include "execution/expected/frmPWykDruk.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 
 #include "support/SlwBFixture.h"
 
-#include "execution/SzacowanieLogic.h"
-#include "execution/dtmPrzewidWykon.h"
+#include "execution/expected/SzacowanieLogic.h"
+#include "execution/expected/dtmPrzewidWykon.h"
 #include "platform/db/Connection.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // recalculation through the unit budget's hook, a whole-plan recalculation of the
 // expected-execution working copy, and the add page choosing an income position.
 
-#include "PWykFixture.h"
+#include "execution/expected/PWykFixture.h"
 
-#include "execution/frmSzacowanie.h"
+#include "execution/expected/frmSzacowanie.h"
 #include "platform/ui/DataGrid.h"
 #include "support/ModalShown.h"
 #include "unit_budget/UnitBudget.h"

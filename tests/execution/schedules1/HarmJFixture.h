@@ -4,7 +4,7 @@
 
 #include "support/SlwBFixture.h"
 
-#include "execution/dtmHarmJ.h"
+#include "execution/schedules1/dtmHarmJ.h"
 #include "platform/db/Connection.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 
 #include "support/SlwBFixture.h"
 
-#include "execution/dtmHarmO.h"
+#include "execution/schedules1/dtmHarmO.h"
 #include "platform/db/Connection.h"
 
 #include <memory>

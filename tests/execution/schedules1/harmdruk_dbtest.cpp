@@ -2,11 +2,11 @@
 // and the organ schedules, the earlier adopted schedules, the unit, task and paragraph-group
 // selections, and the printed pages of the shipped templates as text.
 
-#include "HarmOFixture.h"
+#include "execution/schedules1/HarmOFixture.h"
 
 #include "execution/DataSetScope.h"
-#include "execution/dtmHarmDruk.h"
-#include "execution/frmHarmDruk.h"
+#include "execution/schedules1/dtmHarmDruk.h"
+#include "execution/schedules1/frmHarmDruk.h"
 #include "platform/report/Report.h"
 #include "support/PdfText.h"
 #include "support/TestDatabase.h"
@@ -274,7 +274,7 @@ TEST_F(HarmDruk, ShippedTemplatesPrintTheUnitAndTheOrganSchedule)
 {
     const std::vector<Unit> units = fiveUnits();
     const QString reports = sourceDir() + QStringLiteral("/reports");
-    const QString golden = sourceDir() + QStringLiteral("/tests/execution/golden/");
+    const QString golden = sourceDir() + QStringLiteral("/tests/execution/schedules1/golden/");
     for (const char* section : {"FJ", "FO"}) {
         const bool unitPrint = QLatin1String(section) == QLatin1String("FJ");
         std::unique_ptr<TdtmHarmDruk> druk;

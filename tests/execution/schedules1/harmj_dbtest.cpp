@@ -1,10 +1,10 @@
 // The unit schedule module on a real database: grouping and spreading, the one-transaction save
 // (a failure or a lock leaves the database as it was), and the version commands.
 
-#include "HarmJFixture.h"
+#include "execution/schedules1/HarmJFixture.h"
 
 #include "core/SqlRoutines.h"
-#include "execution/dtmHarmJ.h"
+#include "execution/schedules1/dtmHarmJ.h"
 #include "platform/data/LoadedRows.h"
 #include "platform/db/Connection.h"
 

@@ -2,9 +2,9 @@
 // adopted schedules lock the month editors, the value editors take typing only under the manual
 // scheme, and the window's picture.
 
-#include "HarmJFixture.h"
+#include "execution/schedules1/HarmJFixture.h"
 
-#include "execution/frmHarmJ.h"
+#include "execution/schedules1/frmHarmJ.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QAbstractButton>

@@ -2,11 +2,11 @@
 // and for the organ at two grouping levels, and the adoption of the organ schedule as one
 // transaction (its questions, its refusal without an adopted organ version, a lock conflict).
 
-#include "HarmOFixture.h"
+#include "execution/schedules1/HarmOFixture.h"
 
 #include "execution/DataSetScope.h"
-#include "execution/frmHarmStat.h"
-#include "organ_budget/HarmStat.h"
+#include "execution/schedules1/frmHarmStat.h"
+#include "organ_budget/resolutions/HarmStat.h"
 #include "core/SqlRoutines.h"
 #include "support/ModalShown.h"
 

@@ -2,17 +2,17 @@
 // schedule generation chosen: statistics, counting, the print window, and the adoption's
 // shortfall answer closing the window; their pictures.
 
-#include "HarmOFixture.h"
+#include "execution/schedules1/HarmOFixture.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "execution/Execution.h"
-#include "execution/frmHarmDruk.h"
-#include "execution/dtmHarmJ.h"
-#include "execution/frmHarmJ.h"
-#include "execution/frmHarmO.h"
-#include "execution/frmHarmStat.h"
-#include "organ_budget/HarmStat.h"
+#include "execution/schedules1/frmHarmDruk.h"
+#include "execution/schedules1/dtmHarmJ.h"
+#include "execution/schedules1/frmHarmJ.h"
+#include "execution/schedules1/frmHarmO.h"
+#include "execution/schedules1/frmHarmStat.h"
+#include "organ_budget/resolutions/HarmStat.h"
 #include "platform/ui/DataGrid.h"
 #include "support/OpenDispatchHost.h"
 #include "support/TestDatabase.h"

@@ -1,8 +1,8 @@
 // The organ schedule's rules without a database: which schedule version a unit plan contributes,
 // which print options show, and the template list of frmH.ini.
 
-#include "execution/dtmHarmDruk.h"
-#include "execution/dtmHarmO.h"
+#include "execution/schedules1/dtmHarmDruk.h"
+#include "execution/schedules1/dtmHarmO.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The month split of a schedule line and the spreading of a grouped line over its positions.
 
-#include "execution/HarmSchema.h"
+#include "execution/schedules1/HarmSchema.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "support/SlwBFixture.h"
 
-#include "execution/dtmHarmonogramy.h"
+#include "execution/schedules2/dtmHarmonogramy.h"
 
 #include <memory>
 

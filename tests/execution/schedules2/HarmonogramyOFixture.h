@@ -3,10 +3,10 @@
 // units of type JB with adopted plans of resolution 5/2010 and a unit of type ZB, each with the
 // schedules a test gives them; the organ module and the print logic on the same connection.
 
-#include "HarmonogramyFixture.h"
+#include "execution/schedules2/HarmonogramyFixture.h"
 
-#include "execution/HarmonogramyDruk.h"
-#include "execution/dtmHarmonogramyO.h"
+#include "execution/schedules2/HarmonogramyDruk.h"
+#include "execution/schedules2/dtmHarmonogramyO.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The unit schedules module of the second generation on a real database: levels, schedules,
 // versions, the plan merged into positions, copies, approvals and their transactions.
 
-#include "HarmonogramyFixture.h"
+#include "execution/schedules2/HarmonogramyFixture.h"
 
 #include "core/SqlRoutines.h"
 #include "platform/db/Connection.h"

@@ -1,11 +1,11 @@
 // The unit schedules window (second generation) offscreen: the page it opens on, the refusal to
 // leave the levels while one is not approved, the cover over a flow without schedules.
 
-#include "HarmonogramyFixture.h"
+#include "execution/schedules2/HarmonogramyFixture.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
-#include "execution/frmHarmonogram.h"
+#include "execution/schedules2/frmHarmonogram.h"
 #include "support/OpenDispatchHost.h"
 #include "platform/ui/DataGrid.h"
 

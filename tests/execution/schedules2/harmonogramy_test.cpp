@@ -1,8 +1,8 @@
 // The detail-level model of the second-generation schedules, the box rules, the labels, the edit
 // rules of the unit schedules window and the calendar's bold-day list.
 
-#include "execution/IHarmonogramy.h"
-#include "execution/frmHarmonogram.h"
+#include "execution/schedules2/IHarmonogramy.h"
+#include "execution/schedules2/frmHarmonogram.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/MonthCalendar.h"
 

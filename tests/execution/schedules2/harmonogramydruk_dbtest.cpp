@@ -2,7 +2,7 @@
 // of both interfaces, the report query of the list entries with its refusals, and the unit and
 // organ prints of a two-unit fixture read back from PDF and compared with golden text.
 
-#include "HarmonogramyOFixture.h"
+#include "execution/schedules2/HarmonogramyOFixture.h"
 
 #include "platform/report/Report.h"
 #include "support/PdfText.h"
@@ -278,7 +278,7 @@ TEST_F(HarmonogramyDrukDb, UnitAndOrganPrintsOfTwoUnits)
     EXPECT_TRUE(unitText.contains(QStringLiteral("WYDATKI")));
     EXPECT_TRUE(unitText.contains(QStringLiteral("Strona: 1/1")));
     EXPECT_FALSE(unitText.contains(QStringLiteral("5 000,00")));  // the other unit's line
-    ExpectGoldenText(sourceDir() + QStringLiteral("/tests/execution/golden/harm2_unit.txt"), unitText);
+    ExpectGoldenText(sourceDir() + QStringLiteral("/tests/execution/schedules2/golden/harm2_unit.txt"), unitText);
 
     TdtmHarmonogramyO o(context());
     o.Create();
@@ -295,5 +295,5 @@ TEST_F(HarmonogramyDrukDb, UnitAndOrganPrintsOfTwoUnits)
     EXPECT_TRUE(organText.contains(QStringLiteral("1 300,00")));  // 600 60016 430 of both units in January
     EXPECT_TRUE(organText.contains(QStringLiteral("5 000,00")));
     EXPECT_TRUE(QString(organText).remove(QLatin1Char(' ')).contains(QStringLiteral("\n-1-")));  // "- [Page] -"
-    ExpectGoldenText(sourceDir() + QStringLiteral("/tests/execution/golden/harm2_organ.txt"), organText);
+    ExpectGoldenText(sourceDir() + QStringLiteral("/tests/execution/schedules2/golden/harm2_organ.txt"), organText);
 }

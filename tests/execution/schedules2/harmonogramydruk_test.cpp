@@ -1,8 +1,8 @@
 // The schedule print without a database: the footer text, the report list of frm_Harm.ini and
 // the report query composed from an entry's fragments.
 
-#include "execution/HarmonogramyDruk.h"
-#include "execution/dtmHarmonogramyO.h"
+#include "execution/schedules2/HarmonogramyDruk.h"
+#include "execution/schedules2/dtmHarmonogramyO.h"
 #include "organ_budget/SqlLines.h"
 #include "support/TestDatabase.h"
 

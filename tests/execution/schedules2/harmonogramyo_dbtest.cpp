@@ -2,9 +2,9 @@
 // each unit in both modes, the unit-type filter, the sums of the listed versions and the plan of
 // all units (or of the chosen types), and the opener's refusal while a level is not approved.
 
-#include "HarmonogramyOFixture.h"
+#include "execution/schedules2/HarmonogramyOFixture.h"
 
-#include "execution/HarmonogramyO.h"
+#include "execution/schedules2/HarmonogramyO.h"
 #include "platform/data/Field.h"
 
 using namespace tarvo;

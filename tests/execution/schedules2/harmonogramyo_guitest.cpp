@@ -2,14 +2,14 @@
 // registry as the main window opens them: the list's colours, the unit types, the sums page, the
 // print window with its choices, and the paths a print leaves behind (none).
 
-#include "HarmonogramyOFixture.h"
+#include "execution/schedules2/HarmonogramyOFixture.h"
 
 #include "core/mainwindow/CommandRegistry.h"
-#include "execution/Harmonogramy.h"
-#include "execution/HarmonogramyO.h"
-#include "execution/frmHarmonogram.h"
+#include "execution/schedules2/Harmonogramy.h"
+#include "execution/schedules2/HarmonogramyO.h"
+#include "execution/schedules2/frmHarmonogram.h"
 #include "platform/report/Report.h"
-#include "execution/frmHarmonogramyDruk.h"
+#include "execution/schedules2/frmHarmonogramyDruk.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/DataGrid.h"
 #include "support/Picture.h"

@@ -5,7 +5,7 @@
 
 #include "organ_budget/OrganFixture.h"
 
-#include "organ_budget/dtmBilansW.h"
+#include "organ_budget/balance/dtmBilansW.h"
 
 namespace tarvo::test {
 

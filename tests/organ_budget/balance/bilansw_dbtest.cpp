@@ -1,7 +1,7 @@
 // The balance of requests on the database: which requests the list offers, the balance of the
 // chosen ones against the plan before the resolution, their verification and the clipboard text.
 
-#include "organ_budget/BilansFixture.h"
+#include "organ_budget/balance/BilansFixture.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "platform/db/Connection.h"

@@ -2,14 +2,14 @@
 // the positions page and the print, whose text is compared with golden files
 // (TARVO_UPDATE_GOLDEN=1 rewrites them after a deliberate change).
 
-#include "organ_budget/BilansFixture.h"
+#include "organ_budget/balance/BilansFixture.h"
 #include "support/ModalShown.h"
 #include "support/PdfText.h"
 #include "support/Picture.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "organ_budget/OrganBudget.h"
-#include "organ_budget/frmBilansW.h"
+#include "organ_budget/balance/frmBilansW.h"
 #include "platform/report/Report.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
@@ -36,7 +36,7 @@ namespace {
 
 void expectGolden(const QString& name, const QString& actual)
 {
-    const QString path = sourceDir() + QStringLiteral("/tests/organ_budget/golden/") + name;
+    const QString path = sourceDir() + QStringLiteral("/tests/organ_budget/balance/golden/") + name;
     QFile f(path);
     if (qEnvironmentVariableIntValue("TARVO_UPDATE_GOLDEN") == 1) {
         QDir().mkpath(QFileInfo(path).absolutePath());

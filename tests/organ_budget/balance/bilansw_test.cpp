@@ -1,7 +1,7 @@
 // The balance of requests without a database: id lists, request states, the statements' shape,
 // the balance arithmetic, the clipboard lines and the print variables.
 
-#include "organ_budget/BilansWRules.h"
+#include "organ_budget/balance/BilansWRules.h"
 #include "platform/report/Report.h"
 #include "support/TestDatabase.h"
 

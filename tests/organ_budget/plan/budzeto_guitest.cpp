@@ -9,8 +9,8 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "dictionaries/dtmSlwB.h"
 #include "organ_budget/OrganBudget.h"
-#include "organ_budget/frmBudzetO.h"
-#include "organ_budget/frmBudzetORaporty.h"
+#include "organ_budget/plan/frmBudzetO.h"
+#include "organ_budget/reports/frmBudzetORaporty.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 

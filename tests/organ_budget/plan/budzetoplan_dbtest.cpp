@@ -5,8 +5,8 @@
 #include "organ_budget/OrganFixture.h"
 
 #include "core/mainwindow/dmMain.h"
-#include "organ_budget/BudzetOPlan.h"
-#include "organ_budget/UnitTypeSums.h"
+#include "organ_budget/plan/BudzetOPlan.h"
+#include "organ_budget/plan/UnitTypeSums.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -1,10 +1,10 @@
 // The organ budget window's plain rules: which version buttons its rights and the selected version
 // allow, the label of the chosen count, and the mark lists of its selection grids.
 
-#include "organ_budget/BudzetOPlan.h"
-#include "organ_budget/BudzetOWork.h"
+#include "organ_budget/plan/BudzetOPlan.h"
+#include "organ_budget/plan/BudzetOWork.h"
 #include "organ_budget/SelectionLists.h"
-#include "organ_budget/UnitTypeSums.h"
+#include "organ_budget/plan/UnitTypeSums.h"
 #include "platform/data/MemTable.h"
 
 #include <tuple>

@@ -5,8 +5,8 @@
 #include "organ_budget/OrganFixture.h"
 
 #include "core/mainwindow/dmMain.h"
-#include "organ_budget/BudzetOWork.h"
-#include "organ_budget/UnitTypeSums.h"
+#include "organ_budget/plan/BudzetOWork.h"
+#include "organ_budget/plan/UnitTypeSums.h"
 #include "platform/db/Connection.h"
 
 using namespace tarvo;

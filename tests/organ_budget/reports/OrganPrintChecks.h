@@ -3,7 +3,7 @@
 
 #include "support/SqlPrepare.h"
 
-#include "organ_budget/BudzetODruk.h"
+#include "organ_budget/reports/BudzetODruk.h"
 
 #include <QStringList>
 

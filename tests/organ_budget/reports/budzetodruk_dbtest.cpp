@@ -3,9 +3,9 @@
 // print without a template, the designer's right, the executive layout's resolutions, a sweep that
 // prepares every statement the driver builds, and the working print read back as text.
 
-#include "organ_budget/BudzetODruk.h"
+#include "organ_budget/reports/BudzetODruk.h"
 #include "organ_budget/OrganFixture.h"
-#include "organ_budget/OrganPrintChecks.h"
+#include "organ_budget/reports/OrganPrintChecks.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "platform/db/DbError.h"
@@ -419,7 +419,7 @@ TEST_F(BudzetODrukDb, WorkingPrintMatchesItsGoldenText)
         rep.ExportPdf(pdf);
         printed = PdfText(pdf);
     }));
-    QFile golden(sourceDir() + QStringLiteral("/tests/organ_budget/golden/BO_Roboczy.txt"));
+    QFile golden(sourceDir() + QStringLiteral("/tests/organ_budget/reports/golden/BO_Roboczy.txt"));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
     EXPECT_EQ(printed.trimmed(), QString::fromUtf8(golden.readAll()).trimmed()) << printed.toStdString();
 

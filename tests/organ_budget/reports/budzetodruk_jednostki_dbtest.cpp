@@ -4,10 +4,10 @@
 // types restrict, the group memberships following the position, the row filter of the
 // paragraph-group datasets, every statement prepared, and the shipped templates printed.
 
-#include "organ_budget/BudzetODruk.h"
-#include "organ_budget/BudzetOJednostki.h"
+#include "organ_budget/reports/BudzetODruk.h"
+#include "organ_budget/reports/BudzetOJednostki.h"
 #include "organ_budget/OrganFixture.h"
-#include "organ_budget/OrganPrintChecks.h"
+#include "organ_budget/reports/OrganPrintChecks.h"
 
 #include "platform/report/Report.h"
 #include "support/PdfText.h"
@@ -456,7 +456,7 @@ protected:
                     rep.ExportPdf(pdf);
                     printed = PdfText(pdf);
                 }));
-                ExpectGoldenText(sourceDir() + QStringLiteral("/tests/organ_budget/golden/") + name + QStringLiteral(".txt"), printed);
+                ExpectGoldenText(sourceDir() + QStringLiteral("/tests/organ_budget/reports/golden/") + name + QStringLiteral(".txt"), printed);
             }
         }
     }

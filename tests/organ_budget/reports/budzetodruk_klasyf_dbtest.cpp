@@ -4,10 +4,10 @@
 // 8, the last year's rows, the parent units, the datasets left closed, the mended statements, a
 // sweep that prepares every statement of these kinds, and the printed text of each kind.
 
-#include "organ_budget/BudzetODruk.h"
-#include "organ_budget/BudzetOKlasyf.h"
+#include "organ_budget/reports/BudzetODruk.h"
+#include "organ_budget/reports/BudzetOKlasyf.h"
 #include "organ_budget/OrganFixture.h"
-#include "organ_budget/OrganPrintChecks.h"
+#include "organ_budget/reports/OrganPrintChecks.h"
 
 #include "platform/report/Report.h"
 #include "support/PdfText.h"
@@ -637,7 +637,7 @@ TEST_F(KlasyfDb, EachKindPrintsItsSectionsAndTotals)
             EXPECT_EQ(d.Listed.front().fmt, QLatin1String(fmt));
             const QString name = QStringLiteral("budzeto_klasyf_%1_%2").arg(QLatin1String(typspr)).arg(kind);
             const QString text = printed(d, name);
-            ExpectGoldenText(sourceDir() + QStringLiteral("/tests/organ_budget/golden/") + name + QStringLiteral(".txt"), text);
+            ExpectGoldenText(sourceDir() + QStringLiteral("/tests/organ_budget/reports/golden/") + name + QStringLiteral(".txt"), text);
             EXPECT_TRUE(text.contains(QStringLiteral("Ogółem")));
             EXPECT_TRUE(text.contains(QStringLiteral(" razem")));
             // Every total line fills both amount columns: the plan before and the amount.

@@ -2,8 +2,8 @@
 // option controls of each kind, the detail levels, the report variables, the header texts and
 // the helpers that adapt the report statements.
 
-#include "organ_budget/BudzetODrukOptions.h"
-#include "organ_budget/ServiceSql.h"
+#include "organ_budget/reports/BudzetODrukOptions.h"
+#include "organ_budget/reports/ServiceSql.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,10 +5,10 @@
 // print's own, the detail datasets of other kinds left closed, the prints read back as text against
 // golden files, and a sweep that prepares every statement of these kinds.
 
-#include "organ_budget/BudzetODruk.h"
-#include "organ_budget/BudzetOZadania.h"
+#include "organ_budget/reports/BudzetODruk.h"
+#include "organ_budget/reports/BudzetOZadania.h"
 #include "organ_budget/OrganFixture.h"
-#include "organ_budget/OrganPrintChecks.h"
+#include "organ_budget/reports/OrganPrintChecks.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "platform/report/Report.h"
@@ -435,6 +435,6 @@ TEST_F(BudzetOZadaniaDb, ShippedTemplatesPrintAsTheirGoldenText)
             rep.ExportPdf(pdf);
             printed = PdfText(pdf);
         }));
-        ExpectGoldenText(sourceDir() + QStringLiteral("/tests/organ_budget/golden/%1.txt").arg(QLatin1String(c.golden)), printed);
+        ExpectGoldenText(sourceDir() + QStringLiteral("/tests/organ_budget/reports/golden/%1.txt").arg(QLatin1String(c.golden)), printed);
     }
 }

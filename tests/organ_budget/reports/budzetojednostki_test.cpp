@@ -1,7 +1,7 @@
 // The unit reports without a database: the paragraph-group sum columns and the templates the
 // shipped FRM_O.ini lists for the three unit kinds.
 
-#include "organ_budget/BudzetOJednostki.h"
+#include "organ_budget/reports/BudzetOJednostki.h"
 
 #include "support/TestDatabase.h"
 

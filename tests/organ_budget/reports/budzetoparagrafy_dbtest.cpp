@@ -4,9 +4,9 @@
 // financing-source split, a city printing one part, every statement prepared by Firebird, and the
 // shipped templates printed and compared with their golden text.
 
-#include "organ_budget/BudzetODruk.h"
+#include "organ_budget/reports/BudzetODruk.h"
 #include "organ_budget/OrganFixture.h"
-#include "organ_budget/OrganPrintChecks.h"
+#include "organ_budget/reports/OrganPrintChecks.h"
 
 #include "platform/report/Report.h"
 #include "support/PdfText.h"
@@ -381,7 +381,7 @@ TEST_F(BudzetOParagrafyDb, ShippedTemplatesPrintTheirGoldenText)
                 rep.ExportPdf(pdf);
                 printed = PdfText(pdf);
             }));
-            ExpectGoldenText(sourceDir() + QStringLiteral("/tests/organ_budget/golden/BO_%1_%2.txt")
+            ExpectGoldenText(sourceDir() + QStringLiteral("/tests/organ_budget/reports/golden/BO_%1_%2.txt")
                                                .arg(QLatin1String(c.name), change ? QStringLiteral("KP") : QStringLiteral("PB")),
                              printed);
         }

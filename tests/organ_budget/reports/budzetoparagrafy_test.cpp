@@ -1,6 +1,6 @@
 // The ordering of the paragraph kinds' positions by the template letters.
 
-#include "organ_budget/BudzetOParagrafy.h"
+#include "organ_budget/reports/BudzetOParagrafy.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include "core/signin/Rights.h"
 #include "dictionaries/dtmSlwB.h"
 #include "organ_budget/OrganBudget.h"
-#include "organ_budget/frmBudzetO.h"
+#include "organ_budget/plan/frmBudzetO.h"
 #include "organ_budget/MarkGrid.h"
-#include "organ_budget/frmBudzetORaporty.h"
+#include "organ_budget/reports/frmBudzetORaporty.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/CollapsibleBand.h"
 

@@ -3,7 +3,7 @@
 
 #include "organ_budget/OrganFixture.h"
 
-#include "organ_budget/KontrolaB.h"
+#include "organ_budget/resolutions/KontrolaB.h"
 
 #include "core/mainwindow/dmMain.h"
 

@@ -7,7 +7,7 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/dmMain.h"
 #include "organ_budget/OrganBudget.h"
-#include "organ_budget/frmKonntrolaB.h"
+#include "organ_budget/resolutions/frmKonntrolaB.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -5,8 +5,8 @@
 #include "organ_budget/OrganFixture.h"
 
 #include "core/mainwindow/dmMain.h"
-#include "organ_budget/HarmStat.h"
-#include "organ_budget/UchwalyService.h"
+#include "organ_budget/resolutions/HarmStat.h"
+#include "organ_budget/resolutions/UchwalyService.h"
 #include "platform/report/Report.h"
 #include "support/PdfText.h"
 #include "support/TestDatabase.h"

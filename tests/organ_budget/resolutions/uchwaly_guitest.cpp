@@ -12,7 +12,7 @@
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
 #include "organ_budget/OrganBudget.h"
-#include "organ_budget/frmUchwaly.h"
+#include "organ_budget/resolutions/frmUchwaly.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"

@@ -1,7 +1,7 @@
 // The rules of the resolutions window: the allowed types of a new resolution, its kind, the type
 // list of the description and the controls.
 
-#include "organ_budget/UchwalyRules.h"
+#include "organ_budget/resolutions/UchwalyRules.h"
 
 #include <gtest/gtest.h>
 

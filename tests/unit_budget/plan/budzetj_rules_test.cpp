@@ -1,5 +1,5 @@
 // The status texts and the record filters of the unit plan lists, by tables of cases.
-#include "unit_budget/BudzetJRules.h"
+#include "unit_budget/plan/BudzetJRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The unit plan window offscreen over the unit plan seed: opening checks, the three commands of
 // the main window, the pages of each mode, the version commands and their states, the page guard
 // and the print routing.
-#include "BudzetJFixture.h"
+#include "unit_budget/BudzetJFixture.h"
 
 #include "support/OpenDispatchHost.h"
 #include "support/Picture.h"
@@ -10,7 +10,7 @@
 #include "core/Profile.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
-#include "unit_budget/frmBudzetJ.h"
+#include "unit_budget/plan/frmBudzetJ.h"
 #include "platform/db/DbError.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/DataGrid.h"

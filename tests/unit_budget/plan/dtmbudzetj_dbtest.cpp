@@ -1,6 +1,6 @@
 // The unit plan data module on the unit plan seed: unit list by rights, versions, the plan of a
 // budget resolution, last year's copy, the version copy and the status commands.
-#include "BudzetJFixture.h"
+#include "unit_budget/BudzetJFixture.h"
 
 #include "support/Accounts.h"
 #include "support/SqlPrepare.h"

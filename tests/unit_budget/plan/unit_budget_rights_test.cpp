@@ -1,5 +1,5 @@
 // The rights rightSlots of the unit plan window and the states of its commands and editors, by tables.
-#include "unit_budget/BudzetJRights.h"
+#include "unit_budget/plan/BudzetJRights.h"
 
 #include <gtest/gtest.h>
 

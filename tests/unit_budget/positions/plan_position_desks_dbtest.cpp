@@ -3,7 +3,7 @@
 // changed-rows message, nothing of it written and B's edits kept for a reload. The memo saves
 // (version remarks, request texts, the justification) alike. On the embedded engine and through
 // the test run's server.
-#include "unit_budget/PlanPositionEditor.h"
+#include "unit_budget/positions/PlanPositionEditor.h"
 
 #include "support/Builders.h"
 #include "support/Desks.h"

@@ -1,5 +1,5 @@
-#include "unit_budget/PlanPositionEditor.h"
-#include "unit_budget/dtmBudzetJ.h"
+#include "unit_budget/positions/PlanPositionEditor.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
 
 #include "support/Builders.h"
 #include "support/TestDatabase.h"

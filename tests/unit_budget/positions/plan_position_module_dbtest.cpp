@@ -1,9 +1,9 @@
 // The position editor over the unit plan data module, end to end: versions of the seed entered
 // through the editor (positions, sources, remarks, the justification), saved, loaded again and
 // compared.
-#include "unit_budget/PlanPositionBinding.h"
-#include "unit_budget/PlanPositionEditor.h"
-#include "unit_budget/dtmBudzetJ.h"
+#include "unit_budget/positions/PlanPositionBinding.h"
+#include "unit_budget/positions/PlanPositionEditor.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
 
 #include "support/UnitPlanFixture.h"
 

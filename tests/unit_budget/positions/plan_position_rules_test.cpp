@@ -1,7 +1,7 @@
-#include "unit_budget/PlanPositionBinding.h"
-#include "unit_budget/PlanPositionEditor.h"
-#include "unit_budget/BudzetJRules.h"
-#include "unit_budget/PlanPositionRules.h"
+#include "unit_budget/positions/PlanPositionBinding.h"
+#include "unit_budget/positions/PlanPositionEditor.h"
+#include "unit_budget/plan/BudzetJRules.h"
+#include "unit_budget/positions/PlanPositionRules.h"
 
 #include "platform/data/DataError.h"
 #include "platform/db/Connection.h"

@@ -1,7 +1,7 @@
 // The entry aids of the position pages on memory tables: the section rule, the fourth digit, the
 // last-year percentage, the ±1 scroll bar, the pickers a flow shows, the keys and the order of
 // the source dictionary.
-#include "unit_budget/PositionEntryAids.h"
+#include "unit_budget/positions/PositionEntryAids.h"
 
 #include "platform/data/MemTable.h"
 

@@ -17,8 +17,8 @@
 
 #include "support/TestDatabase.h"
 
-#include "unit_budget/BudzetJdrukLogic.h"
-#include "unit_budget/dtmBudzetJdruk.h"
+#include "unit_budget/print/BudzetJdrukLogic.h"
+#include "unit_budget/print/dtmBudzetJdruk.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,11 +29,11 @@
 
 namespace tarvo::test {
 
-// The stored text of a print (tests/unit_budget/golden/<name>.txt); TARVO_UPDATE_GOLDEN=1 writes it
+// The stored text of a print (tests/unit_budget/print/golden/<name>.txt); TARVO_UPDATE_GOLDEN=1 writes it
 // anew from the run.
 inline void CompareGolden(const QString& name, const QString& text)
 {
-    const QString path = sourceDir() + QStringLiteral("/tests/unit_budget/golden/") + name + QStringLiteral(".txt");
+    const QString path = sourceDir() + QStringLiteral("/tests/unit_budget/print/golden/") + name + QStringLiteral(".txt");
     QFile f(path);
     if (qEnvironmentVariableIntValue("TARVO_UPDATE_GOLDEN") == 1) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -3,7 +3,7 @@
 // every text the print can build. The level items are taken one per class of equal effect
 // (chapter, paragraph, task in the text; task codes in the keys), the group ids are fixed ones.
 
-#include "unit_budget/BudzetJdrukSql.h"
+#include "unit_budget/print/BudzetJdrukSql.h"
 
 #include <functional>
 

@@ -1,10 +1,10 @@
 // The print statements as texts: the safe forms every builder keeps over all the options, and the
 // pieces whose form the options decide.
 
-#include "PrintOptionsProduct.h"
+#include "unit_budget/print/PrintOptionsProduct.h"
 
-#include "unit_budget/BudzetJdrukSql.h"
-#include "unit_budget/dtmBudzetJdruk.h"
+#include "unit_budget/print/BudzetJdrukSql.h"
+#include "unit_budget/print/dtmBudzetJdruk.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

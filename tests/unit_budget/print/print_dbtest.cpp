@@ -1,7 +1,7 @@
 // Prints of the unit budget print data module on the unit plan seed: positions, plan before,
 // group sums, comparisons, report dates and the task reports.
 
-#include "PrintFixture.h"
+#include "unit_budget/print/PrintFixture.h"
 
 #include "platform/ui/DialogService.h"
 

@@ -1,9 +1,9 @@
 // The unit budget print window's logic on the print seed: finding the version, the header rows,
 // the shipped report list and templates, and prints to PDF read back as text.
-#include "PrintFixture.h"
+#include "unit_budget/print/PrintFixture.h"
 #include "support/TestDatabase.h"
 
-#include "unit_budget/BudzetJdrukLogic.h"
+#include "unit_budget/print/BudzetJdrukLogic.h"
 
 #include "platform/report/Report.h"
 #include "platform/ui/DialogService.h"

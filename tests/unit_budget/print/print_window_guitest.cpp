@@ -1,8 +1,8 @@
 // The unit budget print window offscreen: its controls follow the kind, and its picture.
-#include "PrintFixture.h"
+#include "unit_budget/print/PrintFixture.h"
 #include "support/TestDatabase.h"
 
-#include "unit_budget/frmBudzetJdruk.h"
+#include "unit_budget/print/frmBudzetJdruk.h"
 
 #include "dictionaries/dtmSlwB.h"
 

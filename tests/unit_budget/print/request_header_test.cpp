@@ -1,5 +1,5 @@
 // The request print's header rows and the placeholders restored on every way out of a print.
-#include "unit_budget/RequestHeader.h"
+#include "unit_budget/print/RequestHeader.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 // valid on the request date, and a position whose task expired before that date still printed.
 #include "support/UnitPlanFixture.h"
 
-#include "unit_budget/WnioskiDrukSql.h"
+#include "unit_budget/print/WnioskiDrukSql.h"
 
 #include "platform/db/Connection.h"
 

@@ -1,11 +1,11 @@
 // The request print window's logic on the print seed: the opening, the standard header texts, the
 // header placeholders, the five kinds to PDF against stored text, the plan before the request and
 // the budget-part restriction.
-#include "PrintFixture.h"
+#include "unit_budget/print/PrintFixture.h"
 #include "support/PdfText.h"
 #include "support/TestDatabase.h"
 
-#include "unit_budget/WnioskiDrukLogic.h"
+#include "unit_budget/print/WnioskiDrukLogic.h"
 
 #include "core/Utils.h"
 #include "platform/report/Report.h"

@@ -1,11 +1,11 @@
 // The request print window offscreen: its items and bands, the memo commands, the opener through the
 // command registry, and its picture.
-#include "PrintFixture.h"
+#include "unit_budget/print/PrintFixture.h"
 #include "support/ModalShown.h"
 #include "support/TestDatabase.h"
 
-#include "unit_budget/frmBudzetJdruk.h"
-#include "unit_budget/frmWnioskiDruk.h"
+#include "unit_budget/print/frmBudzetJdruk.h"
+#include "unit_budget/print/frmWnioskiDruk.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "platform/report/Report.h"

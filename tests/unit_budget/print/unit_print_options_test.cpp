@@ -1,7 +1,7 @@
 // The print options as plain values: kinds, report variables, the report list, paragraph groups
 // and header placeholders.
-#include "unit_budget/BudzetJdrukSql.h"
-#include "unit_budget/PrintOptions.h"
+#include "unit_budget/print/BudzetJdrukSql.h"
+#include "unit_budget/print/PrintOptions.h"
 
 #include <QDate>
 #include <QFile>

@@ -1,12 +1,12 @@
 // Every statement the unit budget print builds, over the product of the options that change the
 // texts, prepares and runs on the template database.
 
-#include "PrintOptionsProduct.h"
+#include "unit_budget/print/PrintOptionsProduct.h"
 
 #include "support/TestDatabase.h"
 
 #include "platform/db/Connection.h"
-#include "unit_budget/BudzetJdrukSql.h"
+#include "unit_budget/print/BudzetJdrukSql.h"
 
 #include <QHash>
 #include <QSet>

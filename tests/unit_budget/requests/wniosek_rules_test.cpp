@@ -1,5 +1,5 @@
 // The status machine of budget requests: every command in every state the page meets.
-#include "unit_budget/WniosekRules.h"
+#include "unit_budget/requests/WniosekRules.h"
 
 #include <gtest/gtest.h>
 

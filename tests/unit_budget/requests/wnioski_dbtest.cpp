@@ -1,9 +1,9 @@
 // The request commands, the merge of requests into the unit's plan versions and the approval of
 // task changes, on the unit plan seed. The unit without anything of its own (unitEmpty) gets the
 // versions and requests each test needs, so every figure is the test's own.
-#include "BudzetJFixture.h"
+#include "unit_budget/BudzetJFixture.h"
 
-#include "dictionaries/ZadaniaRules.h"
+#include "dictionaries/tasks/ZadaniaRules.h"
 #include "platform/db/Connection.h"
 
 using namespace tarvo;

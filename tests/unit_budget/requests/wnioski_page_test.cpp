@@ -1,5 +1,5 @@
 // The request list's boxes and the colours of its rows.
-#include "unit_budget/WnioskiPage.h"
+#include "unit_budget/requests/WnioskiPage.h"
 
 #include <gtest/gtest.h>
 
