@@ -417,33 +417,47 @@ std::vector<TDayRow> TdtmZapotrzPrzel::editorDays() const
     return out;
 }
 
-bool TdtmZapotrzPrzel::SaveDemand()
+bool TdtmZapotrzPrzel::saveEditor(bool& editing, data::DataSet& rows, const std::function<TZapResult()>& save)
 {
-    if (!demandEdit_) return false;
-    if (memZapPozDays.IsEditing()) memZapPozDays.Post();
-    const TZapResult r = work_->SaveDemand(unit_, CurrentDemand(), editorLines(), editorDays(), loadedDays_, CurrentFlowLetter(),
-                                           ConfirmByDialog());
-    if (r != TZapResult::Done) return false;  // stays in edit mode with what was typed
-    demandEdit_ = false;
+    if (!editing) return false;
+    if (rows.IsEditing()) rows.Post();
+    if (save() != TZapResult::Done) return false;  // stays in edit mode with what was typed
+    editing = false;
     Reload();
     return true;
 }
 
-void TdtmZapotrzPrzel::DiscardDemand()
+void TdtmZapotrzPrzel::discardEditor(bool& editing, data::DataSet& rows, void (TdtmZapotrzPrzel::*rebuild)())
 {
-    if (memZapPozDays.IsEditing()) memZapPozDays.Cancel();
-    demandEdit_ = false;
-    RebuildDemandEditor();  // the stored amounts again
+    if (rows.IsEditing()) rows.Cancel();
+    editing = false;
+    (this->*rebuild)();  // the stored amounts again
 }
+
+bool TdtmZapotrzPrzel::approveAsked(bool allowed, const QString& question, const std::function<TZapResult()>& approve)
+{
+    if (!allowed) return false;
+    if (!ui::dialogs().confirmIrreversible(question)) return false;
+    if (approve() != TZapResult::Done) return false;
+    Reload();
+    return true;
+}
+
+bool TdtmZapotrzPrzel::SaveDemand()
+{
+    return saveEditor(demandEdit_, memZapPozDays, [this] {
+        return work_->SaveDemand(unit_, CurrentDemand(), editorLines(), editorDays(), loadedDays_, CurrentFlowLetter(), ConfirmByDialog());
+    });
+}
+
+void TdtmZapotrzPrzel::DiscardDemand() { discardEditor(demandEdit_, memZapPozDays, &TdtmZapotrzPrzel::RebuildDemandEditor); }
 
 bool TdtmZapotrzPrzel::ApproveDemand()
 {
     const int id = CurrentDemand();
-    if (!id || demandEdit_ || !DemandButtons().approve) return false;
-    if (!ui::dialogs().confirmIrreversible(kAskApproveDemand)) return false;
-    const TZapResult r = work_->ApproveDemand(unit_, id, CurrentFlowLetter(), ConfirmByDialog());
-    if (r != TZapResult::Done) return false;
-    Reload();
+    if (!approveAsked(id && !demandEdit_ && DemandButtons().approve, kAskApproveDemand,
+                      [&] { return work_->ApproveDemand(unit_, id, CurrentFlowLetter(), ConfirmByDialog()); }))
+        return false;
     qryZapotrz.First();  // the list starts again from its first demand
     return true;
 }
@@ -779,31 +793,19 @@ void TdtmZapotrzPrzel::SetTransferAmount(const Decimal& amount)
 
 bool TdtmZapotrzPrzel::SaveTransfer()
 {
-    if (!transferEdit_) return false;
-    if (memPrzelewyPoz.IsEditing()) memPrzelewyPoz.Post();
-    const TZapResult r = work_->SaveTransfer(unit_, CurrentTransfer(), TransferDemand(), month_, CurrentFlowLetter(), editorTransferRows(),
-                                             loadedTransfer_, ConfirmByDialog());
-    if (r != TZapResult::Done) return false;
-    transferEdit_ = false;
-    Reload();
-    return true;
+    return saveEditor(transferEdit_, memPrzelewyPoz, [this] {
+        return work_->SaveTransfer(unit_, CurrentTransfer(), TransferDemand(), month_, CurrentFlowLetter(), editorTransferRows(),
+                                   loadedTransfer_, ConfirmByDialog());
+    });
 }
 
-void TdtmZapotrzPrzel::DiscardTransfer()
-{
-    if (memPrzelewyPoz.IsEditing()) memPrzelewyPoz.Cancel();
-    transferEdit_ = false;
-    RebuildTransferEditor();  // the stored amounts again
-}
+void TdtmZapotrzPrzel::DiscardTransfer() { discardEditor(transferEdit_, memPrzelewyPoz, &TdtmZapotrzPrzel::RebuildTransferEditor); }
 
 bool TdtmZapotrzPrzel::ApproveTransfer()
 {
     const int id = CurrentTransfer();
-    if (!id || transferEdit_ || !TransferButtons().approve) return false;
-    if (!ui::dialogs().confirmIrreversible(kAskApproveTransfer)) return false;
-    if (work_->ApproveTransfer(unit_, id, TransferDemand(), month_, CurrentFlowLetter(), ConfirmByDialog()) != TZapResult::Done) return false;
-    Reload();
-    return true;
+    return approveAsked(id && !transferEdit_ && TransferButtons().approve, kAskApproveTransfer,
+                        [&] { return work_->ApproveTransfer(unit_, id, TransferDemand(), month_, CurrentFlowLetter(), ConfirmByDialog()); });
 }
 
 // ---- Acquiring ----

@@ -10,6 +10,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -159,6 +160,14 @@ private:
     void fillDemands();
     void fillTransfers();
     void refilterEditor();
+    // The save, discard and approve of the demand editor and of the transfer editor, one way each:
+    // a save posts the row being typed and, once the work has written it, leaves edit mode and reads
+    // everything again (a refused save keeps what was typed); a discard cancels that row, leaves edit
+    // mode and rebuilds the editor from the stored amounts; an approval, when allowed, asks first
+    // and reads everything again once approved.
+    bool saveEditor(bool& editing, data::DataSet& rows, const std::function<TZapResult()>& save);
+    void discardEditor(bool& editing, data::DataSet& rows, void (TdtmZapotrzPrzel::*rebuild)());
+    bool approveAsked(bool allowed, const QString& question, const std::function<TZapResult()>& approve);
     std::vector<TDemandLine> editorLines() const;
     std::vector<TDayRow> editorDays() const;
     std::vector<TTransferRow> editorTransferRows() const;

@@ -107,6 +107,45 @@ QWidget* BuildHarmPositionsStack(data::DataSet* positions, ui::DataGrid*& grid, 
     return stack;
 }
 
+QGroupBox* BuildHarmFlowBox(QWidget* parent, QButtonGroup*& flows, bool twoRows)
+{
+    auto* flowBox = new QGroupBox(QStringLiteral("Harmonogram:"), parent);
+    auto* grid = twoRows ? new QGridLayout(flowBox) : nullptr;
+    auto* row = twoRows ? nullptr : new QHBoxLayout(flowBox);
+    flows = new QButtonGroup(flowBox);
+    const char* const names[4] = {"dochody", "wydatki", "przychody", "rozchody"};
+    for (int i = 0; i < 4; ++i) {
+        auto* b = new QRadioButton(QString::fromUtf8(names[i]), flowBox);
+        flows->addButton(b, i);
+        if (grid)
+            grid->addWidget(b, i / 2, i % 2);
+        else
+            row->addWidget(b);
+    }
+    flows->button(0)->setChecked(true);
+    return flowBox;
+}
+
+void AddHarmBottomButtons(QWidget* window, QBoxLayout* root, QPushButton*& print, QPushButton*& close)
+{
+    auto* bottom = new QHBoxLayout;
+    print = new QPushButton(QStringLiteral("&Drukuj"), window);
+    close = new QPushButton(QStringLiteral("&Zamknij"), window);
+    bottom->addStretch();
+    bottom->addWidget(print);
+    bottom->addWidget(close);
+    root->addLayout(bottom);
+}
+
+void ShowHarmLevelPositions(const THarmLevel& level, ui::DataGrid& grid, QLabel& cover)
+{
+    const bool approved = level.found && level.status == hkZatwierdzona;
+    cover.setVisible(!approved);
+    cover.raise();
+    grid.setVisible(approved);
+    ShowHarmLevelColumns(grid, level.parts);
+}
+
 void ShowHarmLevelColumns(ui::DataGrid& grid, const TKlasBParts& parts)
 {
     const std::array<bool, 9> shown = KlasBGridColumns(parts);
@@ -182,13 +221,7 @@ void TfrmHarmonogram::AttachData(IHarmonogramyData& data)
     root->addWidget(PageControl, 1);
     ui::connectGuarded(PageControl, &QTabWidget::currentChanged, this, [this](int i) { PageChanged(i); });
 
-    auto* bottom = new QHBoxLayout;
-    btnDrukuj = new QPushButton(QStringLiteral("&Drukuj"), this);
-    btnZamknij = new QPushButton(QStringLiteral("&Zamknij"), this);
-    bottom->addStretch();
-    bottom->addWidget(btnDrukuj);
-    bottom->addWidget(btnZamknij);
-    root->addLayout(bottom);
+    AddHarmBottomButtons(this, root, btnDrukuj, btnZamknij);
     ui::connectGuarded(btnDrukuj, &QPushButton::clicked, this, [this] { Print(); });
     ui::connectGuarded(btnZamknij, &QPushButton::clicked, this, [this] { accept(); });
 
@@ -386,16 +419,7 @@ QWidget* TfrmHarmonogram::buildPositionsPage()
 {
     auto* page = new QWidget;
     auto* l = new QVBoxLayout(page);
-    auto* flowBox = new QGroupBox(QStringLiteral("Harmonogram:"), page);
-    auto* fl = new QGridLayout(flowBox);
-    rgPrzeplyw = new QButtonGroup(flowBox);
-    const char* const flows[4] = {"dochody", "wydatki", "przychody", "rozchody"};
-    for (int i = 0; i < 4; ++i) {
-        auto* b = new QRadioButton(QString::fromUtf8(flows[i]), flowBox);
-        rgPrzeplyw->addButton(b, i);
-        fl->addWidget(b, i / 2, i % 2);
-    }
-    rgPrzeplyw->button(0)->setChecked(true);
+    auto* flowBox = BuildHarmFlowBox(page, rgPrzeplyw, true);
     ui::connectGuarded(rgPrzeplyw, &QButtonGroup::idClicked, this, [this] { ShowPositions(); });
     l->addWidget(flowBox);
 
@@ -519,12 +543,7 @@ void TfrmHarmonogram::ShowPositions()
 {
     const int flow = std::max(0, rgPrzeplyw->checkedId());
     data_->SetPrzeplyw(THarmFlows[size_t(flow)]);
-    const THarmLevel level = data_->Level(THarmFlows[size_t(flow)]);
-    const bool approved = level.found && level.status == hkZatwierdzona;
-    pnlBrak->setVisible(!approved);
-    pnlBrak->raise();
-    gridPos->setVisible(approved);
-    ShowHarmLevelColumns(*gridPos, level.parts);
+    ShowHarmLevelPositions(data_->Level(THarmFlows[size_t(flow)]), *gridPos, *pnlBrak);
     data::DataSet* pos = data_->GetPositionSource();
     if (pos->Active()) gridPos->setEnabled(!pos->IsEmpty());
     ApplyState();

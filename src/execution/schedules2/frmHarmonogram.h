@@ -11,6 +11,7 @@
 #include <memory>
 
 class QAction;
+class QBoxLayout;
 class QColor;
 class QButtonGroup;
 class QCheckBox;
@@ -43,6 +44,14 @@ void MarkCalendarBoldDays(data::DataSet& ds, const QString& field, ui::MonthCale
 QWidget* BuildHarmPositionsStack(data::DataSet* positions, ui::DataGrid*& grid, QLabel*& cover, QWidget* parent);
 // Shows the first nine columns of the grid the level names.
 void ShowHarmLevelColumns(ui::DataGrid& grid, const TKlasBParts& parts);
+// The box "Harmonogram:" of both schedule windows: one radio per flow (dochody, wydatki, przychody,
+// rozchody; ids 0-3, the first chosen) in two rows or in one.
+QGroupBox* BuildHarmFlowBox(QWidget* parent, QButtonGroup*& flows, bool twoRows);
+// The buttons under both schedule windows: "Drukuj" and "Zamknij" at the right.
+void AddHarmBottomButtons(QWidget* window, QBoxLayout* root, QPushButton*& print, QPushButton*& close);
+// The positions of a flow at its level: the grid with the level's columns when the level is
+// approved, else the cover "Brak harmonogramów".
+void ShowHarmLevelPositions(const THarmLevel& level, ui::DataGrid& grid, QLabel& cover);
 // A colour given as $BBGGRR.
 QColor HarmBgr(unsigned v);
 

@@ -44,13 +44,7 @@ void TfrmHarmonogramyO::AttachData(IHarmonogramyOData& data)
     ui::connectGuarded(PageControl, &QTabWidget::currentChanged, this, [this](int i) {
         if (i == pgHarmonogram) ShowPositions();
     });
-    auto* bottom = new QHBoxLayout;
-    btnDrukuj = new QPushButton(QStringLiteral("&Drukuj"), this);
-    btnZamknij = new QPushButton(QStringLiteral("&Zamknij"), this);
-    bottom->addStretch();
-    bottom->addWidget(btnDrukuj);
-    bottom->addWidget(btnZamknij);
-    root->addLayout(bottom);
+    AddHarmBottomButtons(this, root, btnDrukuj, btnZamknij);
     ui::connectGuarded(btnDrukuj, &QPushButton::clicked, this, [this] {
         if (ctx_.Print) ctx_.Print(*data_);
         else ui::dialogs().information(core::kFunctionUnavailable);
@@ -133,16 +127,7 @@ QWidget* TfrmHarmonogramyO::buildPositionsPage()
 {
     auto* page = new QWidget;
     auto* l = new QVBoxLayout(page);
-    auto* flowBox = new QGroupBox(QStringLiteral("Harmonogram:"), page);
-    auto* fl = new QHBoxLayout(flowBox);
-    rgPrzeplyw = new QButtonGroup(flowBox);
-    const char* const flows[4] = {"dochody", "wydatki", "przychody", "rozchody"};
-    for (int i = 0; i < 4; ++i) {
-        auto* b = new QRadioButton(QString::fromUtf8(flows[i]), flowBox);
-        rgPrzeplyw->addButton(b, i);
-        fl->addWidget(b);
-    }
-    rgPrzeplyw->button(0)->setChecked(true);
+    auto* flowBox = BuildHarmFlowBox(page, rgPrzeplyw, false);
     ui::connectGuarded(rgPrzeplyw, &QButtonGroup::idClicked, this, [this] { ShowPositions(); });
     l->addWidget(flowBox);
     QWidget* stack = BuildHarmPositionsStack(data_->GetPositionSource(), gridPos, pnlBrak, page);
@@ -191,12 +176,7 @@ void TfrmHarmonogramyO::ShowPositions()
 {
     const int flow = std::max(0, rgPrzeplyw->checkedId());
     data_->SetPrzeplyw(THarmFlows[size_t(flow)]);
-    const THarmLevel level = HarmLevelOf(*data_->GetKlasBSource(), THarmFlows[size_t(flow)]);
-    const bool approved = level.found && level.status == hkZatwierdzona;
-    pnlBrak->setVisible(!approved);
-    pnlBrak->raise();
-    gridPos->setVisible(approved);
-    ShowHarmLevelColumns(*gridPos, level.parts);
+    ShowHarmLevelPositions(HarmLevelOf(*data_->GetKlasBSource(), THarmFlows[size_t(flow)]), *gridPos, *pnlBrak);
 }
 
 }  // namespace tarvo::execution

@@ -1,7 +1,11 @@
 #pragma once
 // The unit plan window: a unit's plan versions (mode 0, "Budżet jednostki") or its budget requests
-// and their versions (mode 1, "Wnioski"). The window binds the data module's lists and applies the
-// command and editor states that BudzetJRights.h computes from the rights and the current rows.
+// and their versions (mode 1, "Wnioski"). The window holds the frame (the pages, the bottom buttons),
+// the page switch with its guard, the close path and the command and editor states that
+// BudzetJRights.h computes from the rights and the current rows; each page is a class of its own
+// over the same data module (BudzetJVersionsPage, BudzetJRequestsPage, BudzetJPositionsPage with
+// BudzetJSourcesPanel, BudzetJTasksPage, BudzetJInfoPage), which builds its controls into the
+// window's members below.
 
 #include "unit_budget/plan/BudzetJRights.h"
 #include "unit_budget/positions/PlanPositionEditor.h"
@@ -25,6 +29,7 @@ class QLabel;
 class QGridLayout;
 class QHBoxLayout;
 class QScrollBar;
+class QSplitter;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -50,6 +55,12 @@ class NavigatorBar;
 namespace tarvo::unit_budget {
 
 class TdtmBudzetJ;
+class TBudzetJInfoPage;
+class TBudzetJPositionsPage;
+class TBudzetJRequestsPage;
+class TBudzetJSourcesPanel;
+class TBudzetJTasksPage;
+class TBudzetJVersionsPage;
 
 inline const QString kNoUnits = QStringLiteral("Brak zainicjowanych jednostek w systemie!");
 inline const QString kNoResolutions = QStringLiteral("Brak zainicjowanych uchwał dla aktywnego okresu w systemie!");
@@ -307,36 +318,22 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    friend class TBudzetJInfoPage;
+    friend class TBudzetJPositionsPage;
+    friend class TBudzetJRequestsPage;
+    friend class TBudzetJSourcesPanel;
+    friend class TBudzetJTasksPage;
+    friend class TBudzetJVersionsPage;
+
     void build();
     void prepare();
     void pageChanged(int index);
-    void versionBoxesChanged();
-    void versionRadioChanged();
-    QWidget* buildRequestPage();
+    // The unit list at the left of the plans and the requests page, under its filter boxes.
+    ui::DataGrid* unitList(QSplitter* split, QCheckBox*& oneType, QCheckBox*& hide, ui::DataGrid*& types, const QString& hideCaption,
+                           const char* name);
     QWidget* unitFilterBoxes(QCheckBox*& oneType, QCheckBox*& hide, ui::DataGrid*& types, const QString& hideCaption);
-    void wniosekBoxesChanged();
     void unitFiltersChanged();
-    QWidget* buildTaskPage();
-    QWidget* buildPositionEditor(bool pr);
-    void editorTail(QGridLayout* g, QHBoxLayout* outer, int columns, const char* navName, const char* memoName, const char* barName,
-                    ui::NavigatorBar*& nav, ui::DBMemo*& memo, QScrollBar*& bar);
-    QWidget* buildSourcePanel();
-    void buildMemoEditors();
-    void buildInfoHeaders();
-    std::optional<QString> editMemo(const QString& caption, const QString& text, bool writable, int width = 0, int height = 0);
-    void bindPositionEditors();
-    void editingChanged();
-    void updatePercentBoxes();
-    void updateSourceSummary();
-    void applyFlowWidgets();
-    void insertPosition();
-    bool handleKey(QObject* target, QKeyEvent* e);
     bool eventFilter(QObject* watched, QEvent* e) override;
-    void refreshTaskLists();
-    void btnZadWnOKClick();
-    void btnOdtwierdzZadClick();
-
-    void syncFlowRadios();
     bool onPositionPage() const;
 
     TdtmBudzetJ& dm_;
@@ -357,6 +354,12 @@ private:
     const QEvent* lastKey_ = nullptr;
     TTaskButtons taskButtons_;
     std::unique_ptr<data::MemTable> memPodtyp_;  // the kinds the request's kind picker lists
+    std::unique_ptr<TBudzetJVersionsPage> versions_;
+    std::unique_ptr<TBudzetJRequestsPage> requests_;
+    std::unique_ptr<TBudzetJPositionsPage> positions_;
+    std::unique_ptr<TBudzetJSourcesPanel> sources_;
+    std::unique_ptr<TBudzetJTasksPage> tasks_;
+    std::unique_ptr<TBudzetJInfoPage> info_;
 };
 
 // Opens the window modally and frees it afterwards; the opening checks first.

@@ -1,5 +1,6 @@
 #include "unit_budget/print/PrintBands.h"
 
+#include "platform/data/MemTable.h"
 #include "platform/ui/Guarded.h"
 
 #include <QButtonGroup>
@@ -7,10 +8,32 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace tarvo::unit_budget {
+
+QGroupBox* MakeHeaderBand(QWidget* parent, QPlainTextEdit*& nag0, QPlainTextEdit*& nag1, QPlainTextEdit*& nag2)
+{
+    auto* box = new QGroupBox(QStringLiteral("Nagłówek"), parent);
+    auto* l = new QHBoxLayout(box);
+    nag0 = new QPlainTextEdit(box);
+    nag1 = new QPlainTextEdit(box);
+    nag2 = new QPlainTextEdit(box);
+    for (auto* m : {nag0, nag1, nag2}) l->addWidget(m);
+    return box;
+}
+
+void WriteHeaderMemos(data::MemTable& nag, const QPlainTextEdit* nag0, const QPlainTextEdit* nag1, const QPlainTextEdit* nag2)
+{
+    if (!nag.IsEditing()) nag.Edit();
+    nag.FieldByName("Nag0").SetAsString(nag0->toPlainText());
+    nag.FieldByName("Nag1").SetAsString(nag1->toPlainText());
+    nag.FieldByName("Nag2").SetAsString(nag2->toPlainText());
+    nag.Post();
+}
 
 TPageNumberOptions TFooterBand::PageNumbers() const
 {

@@ -72,13 +72,7 @@ TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : ui
 
     auto* pNag = new QWidget(pages);
     auto* lNag = new QVBoxLayout(pNag);
-    auto* gbHead = new QGroupBox(QStringLiteral("Nagłówek"), pNag);
-    auto* lHead = new QHBoxLayout(gbHead);
-    memNag0 = new QPlainTextEdit(gbHead);
-    memNag1 = new QPlainTextEdit(gbHead);
-    memNag2 = new QPlainTextEdit(gbHead);
-    for (auto* m : {memNag0, memNag1, memNag2}) lHead->addWidget(m);
-    lNag->addWidget(gbHead);
+    lNag->addWidget(MakeHeaderBand(pNag, memNag0, memNag1, memNag2));
     const TFooterBand foot = MakeFooterBand(pNag);
     cbFootVer = foot.cbFootVer;
     chSep = foot.chSep;
@@ -287,12 +281,7 @@ void TfrmBudzetJdruk::ReadControls()
     c.isGrupaZ = rgGrupaZ->checkedId() < 0 ? 0 : rgGrupaZ->checkedId();
     logic_.selectedParGroups = rgGrupyP->checkedId() == 1;
     logic_.dateChoice = {dtStan->date(), dtWyk->date(), dtPWyk->date(), chTylkoUchw->isChecked()};
-    data::MemTable& nag = logic_.memNag;
-    if (!nag.IsEditing()) nag.Edit();
-    nag.FieldByName("Nag0").SetAsString(memNag0->toPlainText());
-    nag.FieldByName("Nag1").SetAsString(memNag1->toPlainText());
-    nag.FieldByName("Nag2").SetAsString(memNag2->toPlainText());
-    nag.Post();
+    WriteHeaderMemos(logic_.memNag, memNag0, memNag1, memNag2);
 }
 
 void TfrmBudzetJdruk::btnDrukClick()

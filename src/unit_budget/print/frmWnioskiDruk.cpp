@@ -47,14 +47,9 @@ TfrmWnioskiDruk::TfrmWnioskiDruk(TWnioskiDrukLogic& logic, QWidget* parent) : ui
 
     auto* right = new QVBoxLayout;
     body->addLayout(right, 1);
-    auto* gbHead = new QGroupBox(QStringLiteral("Nagłówek"), this);
-    auto* lHead = new QHBoxLayout(gbHead);
-    memNag0 = new QPlainTextEdit(gbHead);
-    memNag1 = new QPlainTextEdit(gbHead);
-    memNag2 = new QPlainTextEdit(gbHead);
+    auto* gbHead = MakeHeaderBand(this, memNag0, memNag1, memNag2);
     for (auto* m : {memNag0, memNag1, memNag2}) {
         m->setContextMenuPolicy(Qt::CustomContextMenu);
-        lHead->addWidget(m);
         ui::connectGuarded(m, &QPlainTextEdit::customContextMenuRequested, this, [this, m](const QPoint& p) { memoMenu(m, p); });
     }
     right->addWidget(gbHead);
@@ -175,12 +170,7 @@ void TfrmWnioskiDruk::ReadControls()
     c.pages = {chSep->isChecked(), cbPostac->currentIndex(), cbTekst->currentIndex(), cbAlign->currentIndex()};
     c.czescGminna = chGminna->isChecked();
     c.czescPowiatowa = chPowiatowa->isChecked();
-    data::MemTable& nag = logic_.memNag;
-    if (!nag.IsEditing()) nag.Edit();
-    nag.FieldByName("Nag0").SetAsString(memNag0->toPlainText());
-    nag.FieldByName("Nag1").SetAsString(memNag1->toPlainText());
-    nag.FieldByName("Nag2").SetAsString(memNag2->toPlainText());
-    nag.Post();
+    WriteHeaderMemos(logic_.memNag, memNag0, memNag1, memNag2);
 }
 
 void TfrmWnioskiDruk::btnDrukClick()
