@@ -11,7 +11,7 @@
 #include "support/CountyData.h"
 
 #include "core/mainwindow/dmMain.h"
-#include "organ_budget/dtmBilansW.h"
+#include "organ_budget/balance/dtmBilansW.h"
 
 #include <benchmark/benchmark.h>
 

@@ -18,9 +18,9 @@
 
 #include "core/signin/Rights.h"
 #include "dictionaries/dtmSlwB.h"
-#include "execution/dtmHarmDruk.h"
-#include "execution/dtmHarmJ.h"
-#include "execution/dtmHarmO.h"
+#include "execution/schedules1/dtmHarmDruk.h"
+#include "execution/schedules1/dtmHarmJ.h"
+#include "execution/schedules1/dtmHarmO.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionImpl.h"
 

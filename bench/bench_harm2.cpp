@@ -19,9 +19,9 @@
 #include "support/CountyData.h"
 
 #include "dictionaries/dtmSlwB.h"
-#include "execution/HarmonogramyDruk.h"
-#include "execution/dtmHarmonogramy.h"
-#include "execution/dtmHarmonogramyO.h"
+#include "execution/schedules2/HarmonogramyDruk.h"
+#include "execution/schedules2/dtmHarmonogramy.h"
+#include "execution/schedules2/dtmHarmonogramyO.h"
 #include "platform/db/SqlLexer.h"
 #include "platform/db/Connection.h"
 

@@ -12,8 +12,8 @@
 #include "support/CountyData.h"
 
 #include "core/mainwindow/dmMain.h"
-#include "organ_budget/KontrolaB.h"
-#include "organ_budget/dtmBudzetO.h"
+#include "organ_budget/resolutions/KontrolaB.h"
+#include "organ_budget/plan/dtmBudzetO.h"
 #include "platform/db/Connection.h"
 
 #include <benchmark/benchmark.h>

@@ -13,8 +13,8 @@
 #include "ModuleOnCopy.h"
 #include "support/CountyData.h"
 
-#include "organ_budget/BudzetODruk.h"
-#include "organ_budget/dtmBudzetO.h"
+#include "organ_budget/reports/BudzetODruk.h"
+#include "organ_budget/plan/dtmBudzetO.h"
 #include "platform/data/MemTable.h"
 #include "platform/report/Report.h"
 

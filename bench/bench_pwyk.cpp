@@ -19,8 +19,8 @@
 #include "support/CountyData.h"
 
 #include "dictionaries/dtmSlwB.h"
-#include "execution/dtmPWykDruk.h"
-#include "execution/dtmPrzewidWykon.h"
+#include "execution/expected/dtmPWykDruk.h"
+#include "execution/expected/dtmPrzewidWykon.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
 

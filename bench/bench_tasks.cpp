@@ -17,10 +17,10 @@
 #include "core/Profile.h"
 #include "core/mainwindow/dmMain.h"
 #include "core/signin/Rights.h"
-#include "dictionaries/GrupyZ.h"
-#include "dictionaries/ZadaniaRules.h"
+#include "dictionaries/groups/GrupyZ.h"
+#include "dictionaries/tasks/ZadaniaRules.h"
 #include "dictionaries/dtmSlwB.h"
-#include "dictionaries/frmZadania.h"
+#include "dictionaries/tasks/frmZadania.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionImpl.h"
 

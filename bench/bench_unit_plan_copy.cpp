@@ -12,7 +12,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionImpl.h"
 #include "platform/ui/DialogService.h"
-#include "unit_budget/dtmBudzetJ.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
 
 #include <QApplication>
 #include <QHash>

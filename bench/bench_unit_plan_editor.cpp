@@ -13,7 +13,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionImpl.h"
-#include "unit_budget/PlanPositionEditor.h"
+#include "unit_budget/positions/PlanPositionEditor.h"
 
 #include <QDateTime>
 #include <benchmark/benchmark.h>

@@ -13,8 +13,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionImpl.h"
 #include "platform/ui/DialogService.h"
-#include "unit_budget/WnioskiMerge.h"
-#include "unit_budget/dtmBudzetJ.h"
+#include "unit_budget/requests/WnioskiMerge.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
 
 #include <QApplication>
 #include <QHash>

@@ -12,7 +12,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/db/SqlLexer.h"
 #include "platform/report/Report.h"
-#include "unit_budget/BudzetJdrukLogic.h"
+#include "unit_budget/print/BudzetJdrukLogic.h"
 
 #include <QApplication>
 #include <QDir>

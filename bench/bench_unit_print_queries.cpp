@@ -14,8 +14,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionImpl.h"
 #include "platform/db/SqlLexer.h"
-#include "unit_budget/BudzetJdrukSql.h"
-#include "unit_budget/dtmBudzetJdruk.h"
+#include "unit_budget/print/BudzetJdrukSql.h"
+#include "unit_budget/print/dtmBudzetJdruk.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

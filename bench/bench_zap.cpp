@@ -9,7 +9,7 @@
 #include "support/Builders.h"
 #include "support/TestDatabase.h"
 
-#include "execution/ZapotrzWork.h"
+#include "execution/demands/ZapotrzWork.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionImpl.h"
 #include "platform/db/SqlTrace.h"

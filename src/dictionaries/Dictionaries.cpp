@@ -1,13 +1,13 @@
 #include "dictionaries/Dictionaries.h"
 
 #include "core/mainwindow/CommandRegistry.h"
-#include "dictionaries/frmDecydenci.h"
-#include "dictionaries/frmGrupyZ.h"
-#include "dictionaries/frmKontr.h"
-#include "dictionaries/frmLataB.h"
-#include "dictionaries/frmWybJed.h"
-#include "dictionaries/frmZrFin.h"
-#include "dictionaries/frmZadania.h"
+#include "dictionaries/small/frmDecydenci.h"
+#include "dictionaries/groups/frmGrupyZ.h"
+#include "dictionaries/small/frmKontr.h"
+#include "dictionaries/small/frmLataB.h"
+#include "dictionaries/units/frmWybJed.h"
+#include "dictionaries/small/frmZrFin.h"
+#include "dictionaries/tasks/frmZadania.h"
 
 #include <QApplication>
 

@@ -4,9 +4,9 @@
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/EditProtocol.h"
-#include "dictionaries/GrupyPar.h"
-#include "dictionaries/GrupyZ.h"
-#include "dictionaries/ZadaniaRules.h"
+#include "dictionaries/groups/GrupyPar.h"
+#include "dictionaries/groups/GrupyZ.h"
+#include "dictionaries/tasks/ZadaniaRules.h"
 #include "platform/ui/DialogService.h"
 
 #include <QCursor>

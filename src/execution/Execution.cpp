@@ -1,11 +1,11 @@
 #include "execution/Execution.h"
 
 #include "core/mainwindow/CommandRegistry.h"
-#include "execution/frmHarmDruk.h"
-#include "execution/frmHarmJ.h"
-#include "execution/frmHarmO.h"
-#include "execution/frmHarmStat.h"
-#include "execution/frmSzacowanie.h"
+#include "execution/schedules1/frmHarmDruk.h"
+#include "execution/schedules1/frmHarmJ.h"
+#include "execution/schedules1/frmHarmO.h"
+#include "execution/schedules1/frmHarmStat.h"
+#include "execution/expected/frmSzacowanie.h"
 
 #include <QApplication>
 

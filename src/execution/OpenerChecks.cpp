@@ -2,7 +2,7 @@
 
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/dtmSlwB.h"
-#include "execution/frmHarmJ.h"
+#include "execution/schedules1/frmHarmJ.h"
 #include "platform/ui/DialogService.h"
 
 namespace tarvo::execution {

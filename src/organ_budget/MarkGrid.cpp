@@ -1,6 +1,6 @@
 #include "organ_budget/MarkGrid.h"
 
-#include "organ_budget/dtmBudzetO.h"
+#include "organ_budget/plan/dtmBudzetO.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Guarded.h"

@@ -2,7 +2,7 @@
 // The organ budget subsystem at start-up: the data module's context and the openers of its
 // windows.
 
-#include "organ_budget/dtmBudzetO.h"
+#include "organ_budget/plan/dtmBudzetO.h"
 
 namespace tarvo::core {
 class TCommandRegistry;

@@ -2,7 +2,7 @@
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "platform/ui/DialogService.h"
-#include "unit_budget/frmBudzetJ.h"
+#include "unit_budget/plan/frmBudzetJ.h"
 
 #include <QApplication>
 

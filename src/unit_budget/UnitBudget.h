@@ -3,7 +3,7 @@
 // subsystems it calls through interfaces that those fill in when they start. Until one is filled
 // its entry says that the function is not available.
 
-#include "unit_budget/dtmBudzetJ.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
 
 #include <QString>
 #include <functional>

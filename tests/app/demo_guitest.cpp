@@ -11,8 +11,8 @@
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
 #include "core/signin/PassDlg.h"
-#include "organ_budget/KontrolaB.h"
-#include "organ_budget/dtmBudzetO.h"
+#include "organ_budget/resolutions/KontrolaB.h"
+#include "organ_budget/plan/dtmBudzetO.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
 

@@ -7,7 +7,7 @@
 #include "support/MainModule.h"
 
 #include "dictionaries/dtmSlwB.h"
-#include "organ_budget/dtmBudzetO.h"
+#include "organ_budget/plan/dtmBudzetO.h"
 
 #include <gtest/gtest.h>
 #include <functional>

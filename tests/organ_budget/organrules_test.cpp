@@ -2,9 +2,9 @@
 // parameters, the version filters, the calculated columns of the aggregated plan and the verdict
 // of the verification.
 
-#include "organ_budget/KontrolaB.h"
+#include "organ_budget/resolutions/KontrolaB.h"
 #include "organ_budget/SqlLines.h"
-#include "organ_budget/dtmBudzetO.h"
+#include "organ_budget/plan/dtmBudzetO.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "support/UnitPlanFixture.h"
 
 #include "unit_budget/UnitBudget.h"
-#include "unit_budget/dtmBudzetJ.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
 
 #include "platform/ui/WaitWindow.h"
 

@@ -2,13 +2,13 @@
 // unit without versions that year, positions of two flows typed through the position editor with
 // financing sources, saved; copied into version 2, made final and approved; printed as kind 1 to
 // PDF. The PDF and the database stay in the build folder (unit_plan_e2e.pdf, unit_plan_e2e.fdb).
-#include "BudzetJFixture.h"
-#include "PrintFixture.h"
+#include "unit_budget/BudzetJFixture.h"
+#include "unit_budget/print/PrintFixture.h"
 #include "support/PdfText.h"
 #include "support/TestDatabase.h"
 
-#include "unit_budget/PlanPositionBinding.h"
-#include "unit_budget/PlanPositionEditor.h"
+#include "unit_budget/positions/PlanPositionBinding.h"
+#include "unit_budget/positions/PlanPositionEditor.h"
 
 #include "platform/report/Report.h"
 

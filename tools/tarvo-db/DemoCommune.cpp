@@ -1,6 +1,6 @@
 #include "DemoCommune.h"
 
-#include "dictionaries/GrupyPar.h"
+#include "dictionaries/groups/GrupyPar.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/ScriptRunner.h"

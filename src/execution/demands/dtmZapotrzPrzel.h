@@ -1,0 +1,198 @@
+#pragma once
+// The data module shared by the demands window and the transfers window (never open together):
+// the units offered, the chosen unit, month and flow, the demand and transfer lists with their
+// computed figures, and the editing tables of the current demand and transfer. The figures are
+// read once per unit and flow and again after every write (TZapotrzWork), never per row; the
+// window state (edit mode, which buttons work) lives here so that tests drive it without widgets.
+
+#include "core/signin/Rights.h"
+#include "execution/demands/ZapotrzWork.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/QueryDataSet.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvo::report {
+class Report;
+}
+
+namespace tarvo::core {
+class TdtmMain;
+class TRights;
+}
+
+namespace tarvo::dictionaries {
+class TdtmSlwB;
+}
+
+namespace tarvo::execution {
+
+enum class TZapWindow { Demands, Transfers };
+
+// The refusal of a day typed outside the demand's month (`first`: its first day).
+QString DayOutsideDemandMonthText(const QDate& day, const QDate& first);
+
+// What the demands window lets the user do in view mode.
+struct TDemandButtons {
+    bool edit = false, approve = false, headerEditors = false, secondNavigator = false, firstNavigatorInsert = false;
+};
+// What the transfers window lets the user do in view mode.
+struct TTransferButtons {
+    bool edit = false, approve = false, remove = false, units = false;
+};
+
+// A day of the printed demand: its income and expenditure (empty: none that day).
+struct TPrintDay {
+    QDate dzien;
+    std::optional<Decimal> dochody, wydatki;
+};
+
+class TdtmZapotrzPrzel {
+public:
+    TdtmZapotrzPrzel(dictionaries::TdtmSlwB& slwB, TZapWindow window);
+    ~TdtmZapotrzPrzel();
+    TdtmZapotrzPrzel(const TdtmZapotrzPrzel&) = delete;
+    TdtmZapotrzPrzel& operator=(const TdtmZapotrzPrzel&) = delete;
+
+    // Reads the switch (with its warning), opens the unit list on the dictionaries' current unit
+    // and everything for it. False with "Nieprawidłowe informacje o roku budżetowym." without a year.
+    bool Create();
+
+    TZapotrzWork& Work() { return *work_; }
+    dictionaries::TdtmSlwB& Slw() const { return slwB_; }
+    // The level of the approval right of the open window (R_Zap1 or R_Prz1): at 1 the approval
+    // button is hidden.
+    int ApproveRightLevel();
+    TZapWindow Window() const { return window_; }
+    const TZapFigures& Figures() const { return figures_; }
+
+    data::QueryDataSet qryFilteredJB;  // units valid for the whole year, by the window's rights rule
+    data::MemTable qryZapotrz;          // the unit's demands of the year with their figures
+    data::MemTable memZapotrzPoz;       // demand editor: one line per plan chapter
+    data::MemTable memZapPozDays;       // demand editor: the day amounts of the lines
+    data::MemTable qryPrzelewy;         // the unit's transfers, one row per flow of their lines
+    data::MemTable memPrzelewyPoz;      // transfer editor: the lines of the approved demands in view
+
+    // ---- Choices ----
+    int Unit() const { return unit_; }
+    void SetUnit(int idJb);
+    // 0 "(wszystkie)", 1..12 the months.
+    int MonthItem() const { return month_; }
+    void SetMonth(int item);
+    // 0 "dochody", 1 "wydatki".
+    void SetFlow(int item);
+    QString CurrentFlowLetter() const { return flow_ == 0 ? QStringLiteral("D") : QStringLiteral("W"); }
+    // Re-reads the figures and both lists (keeping the current rows where they still exist).
+    void Reload();
+
+    // ---- Demands ----
+    int CurrentDemand() const;
+    int CurrentDemandStatus() const;
+    // A new working demand of the month (the chosen month, or `okres`); its key or 0.
+    int NewDemand(int okres, const QString& prefix = {}, const QString& numer = {}, const QString& postfix = {});
+    // Writes the header editors of the current working demand.
+    bool UpdateDemandHeader(const QString& prefix, const QString& numer, const QString& postfix, int okres, const QString& uwagi);
+    // Asks the navigator's question, deletes the current working demand with its lines.
+    bool DeleteDemand();
+    // Rebuilds the editing tables for the current demand.
+    void RebuildDemandEditor();
+    TDemandButtons DemandButtons();
+    bool DemandEditMode() const { return demandEdit_; }
+    bool EnterDemandEditMode();
+    // Checks and writes the editing tables; leaves edit mode when written.
+    bool SaveDemand();
+    // Leaves edit mode and re-reads the stored amounts.
+    void DiscardDemand();
+    // Asks, checks and approves the current demand.
+    bool ApproveDemand();
+    // The first day of the current demand's month (the day editor starts there); invalid without one.
+    QDate DemandFirstDay() const;
+    // A day row typed into the current line: appended (or changed), or taken off the line by 0, and
+    // the line's total updated. A day outside the demand's month is refused with its message.
+    bool SetDayAmount(const QDate& day, const Decimal& amount);
+    // Takes the current day row off its line (Delete in the day grid) — only in edit mode.
+    bool RemoveDay();
+    // Moves the current day row's date by `days` (Ctrl+arrows) — only in edit mode, within the month.
+    bool MoveDay(int days);
+    // The calendar's bold days of the current demand for the chosen flow.
+    QStringList DemandDays() const;
+    // The days of every unit's approved lines of the chosen flow (the transfers window's calendar
+    // with "Pokaż kalendarz dla wszystkich jednostek").
+    QStringList AllUnitsDays() const;
+
+    // The days of the current demand's stored lines, in date order (the print's "Pozycje").
+    std::vector<TPrintDay> PrintDays() const;
+    // The address lines of a unit: name; city; postcode, post office and street; phone; tax ids.
+    QStringList AddressLines(int idJb) const;
+    // The demand print: template `frmPath`/Zap.fr3 over "Zapotrzebowanie" (the current demand),
+    // "Pozycje" (its days with DOCHODY and WYDATKI) and "Jednostka" (the sender), with the
+    // variables Nadawca, Adresat, Ksie and Dyr. False with the message shown when the template
+    // is missing or there is no demand.
+    bool PrepareDemandPrint(report::Report& r, const QString& frmPath, const QString& nadawca, const QString& adresat, bool ksie,
+                            bool dyr);
+    data::MemTable memPrintDemand, memPrintDays;
+    data::QueryDataSet qryPrintUnit;
+
+    // ---- Transfers ----
+    int CurrentTransfer() const;
+    int NewTransfer();
+    bool DeleteTransfer();
+    void RebuildTransferEditor();
+    TTransferButtons TransferButtons();
+    TTransferInfo TransferInfoRow() const;
+    bool TransferEditMode() const { return transferEdit_; }
+    bool EnterTransferEditMode();
+    // Types an amount into the current editor row: used when not 0.
+    void SetTransferAmount(const Decimal& amount);
+    bool SaveTransfer();
+    void DiscardTransfer();
+    bool ApproveTransfer();
+    // The demand the transfer checks compare with: the first approved demand of the month in view.
+    int TransferDemand() const;
+
+private:
+    bool checkDemandDay(const QDate& day) const;
+    void updateLineTotal();
+    void setupTables();
+    void fillDemands();
+    void fillTransfers();
+    void refilterEditor();
+    // The save, discard and approve of the demand editor and of the transfer editor, one way each:
+    // a save posts the row being typed and, once the work has written it, leaves edit mode and reads
+    // everything again (a refused save keeps what was typed); a discard cancels that row, leaves edit
+    // mode and rebuilds the editor from the stored amounts; an approval, when allowed, asks first
+    // and reads everything again once approved.
+    bool saveEditor(bool& editing, data::DataSet& rows, const std::function<TZapResult()>& save);
+    void discardEditor(bool& editing, data::DataSet& rows, void (TdtmZapotrzPrzel::*rebuild)());
+    bool approveAsked(bool allowed, const QString& question, const std::function<TZapResult()>& approve);
+    std::vector<TDemandLine> editorLines() const;
+    std::vector<TDayRow> editorDays() const;
+    std::vector<TTransferRow> editorTransferRows() const;
+    core::TRightLevel right(const QString& code);
+    core::TRightLevel unitRight(int unit);
+
+    dictionaries::TdtmSlwB& slwB_;
+    core::TdtmMain& main_;
+    core::TRights* rights_;
+    TZapWindow window_;
+    std::unique_ptr<TZapotrzWork> work_;
+    TZapFigures figures_;
+    int unit_ = 0;
+    int month_ = 0;
+    int flow_ = 1;
+    bool demandEdit_ = false, transferEdit_ = false;
+    // The editors' rows as loaded: a save writes only what changed since.
+    std::vector<TDayRow> loadedDays_;
+    std::vector<TTransferRow> loadedTransfer_;
+};
+
+TdtmZapotrzPrzel* dtmZapotrzPrzel();
+// Acquires the dictionaries module and creates the data module for one of the two windows; false
+// with the message shown when there are no units, no resolutions of the year or no budget year.
+bool AcquireDtmZapotrzPrzel(TZapWindow window);
+void ReleaseDtmZapotrzPrzel();
+
+}  // namespace tarvo::execution

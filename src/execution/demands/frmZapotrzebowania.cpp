@@ -1,0 +1,859 @@
+#include "execution/demands/frmZapotrzebowania.h"
+
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/MainForm.h"
+#include "core/mainwindow/dmMain.h"
+#include "core/signin/Rights.h"
+#include "dictionaries/WindowSupport.h"
+#include "dictionaries/dtmSlwB.h"
+#include "execution/demands/dtmZapotrzPrzel.h"
+#include "platform/data/TableModel.h"
+#include "platform/db/DbError.h"
+#include "platform/report/Report.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/Guarded.h"
+#include "platform/ui/MonthCalendar.h"
+#include "platform/ui/NavigatorBar.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarvo::execution {
+
+namespace {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+QString money(const QVariant& v)
+{
+    if (v.isNull()) return {};
+    return QLocale(QLocale::Polish).toString(v.value<Decimal>().toDouble(), 'f', 2);
+}
+
+QString money(const Decimal& d) { return QLocale(QLocale::Polish).toString(d.toDouble(), 'f', 2); }
+
+// Shows the given fields with their captions (the captions belong to the grid: two grids show
+// the demands under different headings).
+void columns(ui::DataGrid* g, data::DataSet&, const std::vector<std::pair<const char*, const char*>>& cols)
+{
+    QList<data::TableModel::Column> declared;
+    for (const auto& [field, caption] : cols) declared.append({QString::fromLatin1(field), s(caption)});
+    g->declareColumns(declared);
+    g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+}
+
+QSet<QDate> demandDaySet(TdtmZapotrzPrzel& dm)
+{
+    QSet<QDate> days;
+    if (dm.CurrentDemand())
+        for (const TDayRow& d : dm.Work().StoredLines(dm.CurrentDemand())) days.insert(d.dzien);
+    return days;
+}
+
+std::vector<TDayViewRow> dayRows(TdtmZapotrzPrzel& dm, int unit, const QDate& day, bool upTo)
+{
+    const QSet<QDate> days = demandDaySet(dm);
+    std::vector<TDayViewRow> out;
+    for (const TDayViewRow& r : dm.Work().DayView(unit, day, upTo, dm.CurrentFlowLetter()))
+        if (days.contains(r.dzien)) out.push_back(r);
+    return out;
+}
+
+QTableWidget* dayGrid(QWidget* parent)
+{
+    auto* g = new QTableWidget(parent);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->hide();
+    return g;
+}
+
+// A caption and its right-aligned figure in one row of a grid layout; the figure from `column` on.
+QLabel* figureLabel(QGridLayout* l, QWidget* box, int row, const char* caption, int column)
+{
+    l->addWidget(new QLabel(s(caption), box), row, 0, 1, column);
+    auto* v = new QLabel(box);
+    v->setAlignment(Qt::AlignRight);
+    l->addWidget(v, row, column, 1, column);
+    return v;
+}
+
+// Controls that work only in edit mode and those that work only outside it.
+void switchEditMode(bool edit, std::initializer_list<QWidget*> inEdit, std::initializer_list<QWidget*> outside)
+{
+    for (QWidget* w : inEdit) w->setEnabled(edit);
+    for (QWidget* w : outside) w->setEnabled(!edit);
+}
+
+// The edit-mode buttons of both windows and the amount typed into the current row.
+struct TEditButtons {
+    QPushButton *edit, *save, *cancel, *set;
+    QLineEdit* amount;
+};
+struct TEditActions {
+    std::function<void()> enter;
+    std::function<bool()> save;
+    std::function<void()> discard;
+    std::function<void(const Decimal&)> setAmount;
+    std::function<void()> leave, reload, update;
+};
+
+void connectEditButtons(QWidget* w, const TEditButtons& b, const TEditActions& a)
+{
+    ui::connectGuarded(b.edit, &QPushButton::clicked, w, a.enter);
+    ui::connectGuarded(b.save, &QPushButton::clicked, w, [a] {
+        if (!a.save()) return;  // refused: edit mode and what was typed stay
+        a.leave();
+        a.reload();
+    });
+    ui::connectGuarded(b.cancel, &QPushButton::clicked, w, [a] {
+        a.discard();
+        a.leave();
+    });
+    ui::connectGuarded(b.set, &QPushButton::clicked, w, [a, amount = b.amount] {
+        const std::optional<Decimal> v = Decimal::parse(amount->text(), 4);
+        if (!v) {
+            ui::dialogs().error(s("Nieprawidłowa kwota."));
+            return;
+        }
+        a.setAmount(*v);
+        a.update();
+    });
+}
+
+}  // namespace
+
+void FillDayGrid(QTableWidget* grid, const std::vector<TDayViewRow>& rows, bool withDay)
+{
+    QStringList headers;
+    if (withDay) headers << s("Na dzień");
+    headers << s("Dział") << s("Rozdział") << s("Zapotrzebowano") << s("Zrealizowano");
+    grid->clear();
+    grid->setColumnCount(int(headers.size()));
+    grid->setHorizontalHeaderLabels(headers);
+    grid->setRowCount(int(rows.size()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const TDayViewRow& r = rows[size_t(i)];
+        int c = 0;
+        if (withDay) grid->setItem(i, c++, new QTableWidgetItem(r.dzien.toString(QStringLiteral("dd.MM.yyyy"))));
+        grid->setItem(i, c++, new QTableWidgetItem(r.dzial));
+        grid->setItem(i, c++, new QTableWidgetItem(r.rozdzial));
+        grid->setItem(i, c++, new QTableWidgetItem(money(r.wartosc)));
+        grid->setItem(i, c++, new QTableWidgetItem(money(r.przelano)));
+    }
+    grid->resizeColumnsToContents();
+}
+
+// ---- The top bar ----
+
+TZapTopBar::TZapTopBar(TdtmZapotrzPrzel& dm, QWidget* parent) : QWidget(parent), dm_(dm)
+{
+    auto* l = new QHBoxLayout(this);
+    l->addWidget(new QLabel(s("Jednostka:"), this));
+    Lookup_JB = new QComboBox(this);
+    Lookup_JB->setMinimumWidth(260);
+    l->addWidget(Lookup_JB, 1);
+    l->addWidget(new QLabel(s("Miesiąc:"), this));
+    ComboMonth = new QComboBox(this);
+    ComboMonth->addItem(s("(wszystkie)"));
+    for (int m = 1; m <= 12; ++m) ComboMonth->addItem(MonthName(m));
+    ComboMonth->setCurrentIndex(dm.MonthItem());
+    l->addWidget(ComboMonth);
+    auto* box = new QGroupBox(s("Przepływ:"), this);
+    auto* bl = new QHBoxLayout(box);
+    RadioGroupPrzeplyw = new QButtonGroup(this);
+    for (const char* caption : {"dochody", "wydatki"}) {
+        auto* r = new QRadioButton(s(caption), box);
+        bl->addWidget(r);
+        RadioGroupPrzeplyw->addButton(r, RadioGroupPrzeplyw->buttons().size());
+    }
+    RadioGroupPrzeplyw->button(dm.CurrentFlowLetter() == QStringLiteral("D") ? 0 : 1)->setChecked(true);
+    l->addWidget(box);
+    // The units of the module's list.
+    for (dm.qryFilteredJB.First(); !dm.qryFilteredJB.Eof(); dm.qryFilteredJB.Next())
+        Lookup_JB->addItem(dm.qryFilteredJB.FieldByName("KOD_JB").AsString() + QStringLiteral(" - ") +
+                               dm.qryFilteredJB.FieldByName("NAZWA").AsString(),
+                           dm.qryFilteredJB.FieldByName("ID_JB").AsInteger());
+    Lookup_JB->setCurrentIndex(Lookup_JB->findData(dm.Unit()));
+}
+
+QPushButton* TZapTopBar::addCloseButton(QDialog* window, QBoxLayout* root)
+{
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    auto* close = new QPushButton(s("&Zamknij"), window);
+    bottom->addWidget(close);
+    root->addLayout(bottom);
+    ui::connectGuarded(close, &QPushButton::clicked, window, [window] { window->close(); });
+    return close;
+}
+
+void TZapTopBar::connectChoices(QWidget* window, std::function<void(bool unitChanged)> after)
+{
+    ui::connectGuarded(Lookup_JB, &QComboBox::currentIndexChanged, window, [this, after] {
+        dm_.SetUnit(Lookup_JB->currentData().toInt());
+        after(true);
+    });
+    ui::connectGuarded(ComboMonth, &QComboBox::currentIndexChanged, window, [this, after](int i) {
+        dm_.SetMonth(i);
+        after(false);
+    });
+    ui::connectGuarded(RadioGroupPrzeplyw, &QButtonGroup::idClicked, window, [this, after](int id) {
+        dm_.SetFlow(id);
+        after(false);
+    });
+}
+
+void TZapTopBar::setChoicesEnabled(bool on)
+{
+    Lookup_JB->setEnabled(on);
+    ComboMonth->setEnabled(on);
+    for (QAbstractButton* b : RadioGroupPrzeplyw->buttons()) b->setEnabled(on);
+}
+
+// ---- Demands ----
+
+TfrmZapotrzebowania::TfrmZapotrzebowania(TdtmZapotrzPrzel& dm, TZapWindowContext ctx, QWidget* parent)
+    : ui::GuardedDialog(parent), dm_(dm), ctx_(std::move(ctx))
+{
+    setWindowTitle(s("Zapotrzebowania"));
+    resize(900, 600);
+    auto* root = new QVBoxLayout(this);
+    TopBar = new TZapTopBar(dm_, this);
+    root->addWidget(TopBar);
+    Pages = new QTabWidget(this);
+    root->addWidget(Pages, 1);
+    buildDemandsPage();
+    buildLinesPage();
+    buildDaysPage();
+    buildPrintPage();
+    BitBtnClose = TopBar->addCloseButton(this, root);
+    TopBar->connectChoices(this, [this](bool unitChanged) {
+        if (unitChanged) FillSenderMemo();
+        reloadAll();
+    });
+    FillSenderMemo();
+    reloadAll();
+}
+
+TfrmZapotrzebowania::~TfrmZapotrzebowania() = default;
+
+void TfrmZapotrzebowania::buildDemandsPage()
+{
+    auto* page = new QWidget(Pages);
+    auto* l = new QGridLayout(page);
+    gridZapotrz = new ui::DataGrid(&dm_.qryZapotrz, page);
+    columns(gridZapotrz, dm_.qryZapotrz,
+            {{"c_NUMER", "Numer"}, {"c_Status", "Status"}, {"WYSLANE", "Data wysłania"}, {"DATA", "Data"}, {"OKRES", "M-c"},
+             {"c_WARTOSC", "Kwota zapotrzeb."}, {"c_PRZELANO", "Realizacja zapotrzeb."}});
+    l->addWidget(gridZapotrz, 0, 0, 1, 2);
+    auto* side = new QGroupBox(page);
+    auto* sl = new QGridLayout(side);
+    const auto figure = [&](int row, const char* caption) { return figureLabel(sl, side, row, caption, 1); };
+    lblPlan = figure(0, "Plan na dzień:");
+    lblRealizacja = figure(1, "Realizacja planu:");
+    lblHarm = figure(2, "Harmonogram (miesięcznie):");
+    lblZatw = figure(3, "Zapotrzebowano:");
+    lblZrealizowano = figure(4, "Zrealizowano:");
+    l->addWidget(side, 0, 2);
+    navMove = new ui::NavigatorBar(page);
+    navMove->setDataSet(&dm_.qryZapotrz);
+    navMove->setButtonsVisible({ui::NavButton::First, ui::NavButton::Prior, ui::NavButton::Next, ui::NavButton::Last});
+    l->addWidget(navMove, 1, 0);
+    auto* header = new QHBoxLayout;
+    header->addWidget(new QLabel(s("Numer zapotrzebowania:"), page));
+    edPrefix = new QLineEdit(page);
+    edNumer = new QLineEdit(page);
+    edPostfix = new QLineEdit(page);
+    header->addWidget(edPrefix);
+    header->addWidget(new QLabel(s("/"), page));
+    header->addWidget(edNumer);
+    header->addWidget(new QLabel(s("/"), page));
+    header->addWidget(edPostfix);
+    header->addWidget(new QLabel(s("Okres zapotrzebowania:"), page));
+    cbOkres = new QComboBox(page);
+    for (int m = 1; m <= 12; ++m) cbOkres->addItem(MonthName(m), m);
+    header->addWidget(cbOkres);
+    btnNew = new QPushButton(s("Nowe zapotrzebowanie"), page);
+    btnChange = new QPushButton(s("Zmień zapotrzebowanie"), page);
+    btnDelete = new QPushButton(s("Skasuj zapotrzebowanie"), page);
+    header->addWidget(btnNew);
+    header->addWidget(btnChange);
+    header->addWidget(btnDelete);
+    l->addLayout(header, 2, 0, 1, 3);
+    l->addWidget(new QLabel(s("Uwagi:"), page), 3, 0);
+    memoUwagi = new QPlainTextEdit(page);
+    memoUwagi->setMaximumHeight(60);
+    l->addWidget(memoUwagi, 4, 0, 1, 3);
+    BtZatw = new QPushButton(s("Zatwierdź zapotrzebowanie"), page);
+    l->addWidget(BtZatw, 5, 2);
+    Pages->addTab(page, s("Zapotrzebowania"));
+
+    ui::connectGuarded(btnNew, &QPushButton::clicked, this, [this] {
+        if (dm_.NewDemand(cbOkres->currentData().toInt(), edPrefix->text(), edNumer->text(), edPostfix->text())) reloadAll();
+    });
+    ui::connectGuarded(btnDelete, &QPushButton::clicked, this, [this] {
+        if (dm_.DeleteDemand()) reloadAll();
+    });
+    ui::connectGuarded(btnChange, &QPushButton::clicked, this, [this] {
+        if (dm_.UpdateDemandHeader(edPrefix->text(), edNumer->text(), edPostfix->text(), cbOkres->currentData().toInt(),
+                                   memoUwagi->toPlainText()))
+            reloadAll();
+    });
+    ui::connectGuarded(BtZatw, &QPushButton::clicked, this, [this] {
+        if (dm_.ApproveDemand()) reloadAll();
+    });
+    dm_.qryZapotrz.AfterScroll = [this, scroll = std::move(dm_.qryZapotrz.AfterScroll)](data::DataSet& d) {
+        if (scroll) scroll(d);
+        UpdateControls();
+    };
+}
+
+void TfrmZapotrzebowania::buildLinesPage()
+{
+    auto* page = new QWidget(Pages);
+    auto* l = new QGridLayout(page);
+    gridPoz = new ui::DataGrid(&dm_.memZapotrzPoz, page);
+    columns(gridPoz, dm_.memZapotrzPoz,
+            {{"DZIAL", "Dział"}, {"ROZDZIAL", "Rozdział"}, {"c_BUDZET", "Plan na dzień"}, {"c_HARM", "Harmonogram (miesięcznie)"},
+             {"c_ZATW", "Zapotrzebowano"}, {"WARTOSC", "Kwota zapotrzebowania"}, {"PRZEPLYW", " "},
+             {"C_PRZELANO_PLAN", "Realizacja: plan"}, {"c_PRZELANO_DRM", "Realizacja: miesiąc"}, {"c_PRZELANO", "Realizacja: zapotrz."}});
+    l->addWidget(gridPoz, 0, 0, 1, 2);
+    auto* days = new QGroupBox(s("Kwota na dzień:"), page);
+    auto* dl = new QVBoxLayout(days);
+    gridDays = new ui::DataGrid(&dm_.memZapPozDays, days);
+    columns(gridDays, dm_.memZapPozDays, {{"DZIEN", "Dzień"}, {"WARTOSC", "Kwota"}});
+    gridDays->installEventFilter(this);
+    dl->addWidget(gridDays);
+    // The day under the cursor is what "Zapisz kwotę" changes: its date and amount go to the editors.
+    ui::connectGuarded(gridDays->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) { loadDayEditors(); });
+    auto* edits = new QHBoxLayout;
+    edDzien = new QDateEdit(days);
+    edDzien->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edDzien->setCalendarPopup(true);
+    edKwota = new QLineEdit(days);
+    btnSetDay = new QPushButton(s("Zapisz kwotę"), days);
+    edits->addWidget(edDzien);
+    edits->addWidget(edKwota);
+    edits->addWidget(btnSetDay);
+    dl->addLayout(edits);
+    l->addWidget(days, 0, 2);
+    l->setColumnStretch(0, 3);
+    l->setColumnStretch(2, 1);
+    lblLacznie = new QLabel(page);
+    l->addWidget(lblLacznie, 1, 0);
+    auto* buttons = new QHBoxLayout;
+    BitBtnSave = new QPushButton(s("Zapi&sz zmiany"), page);
+    BitBtnCancel = new QPushButton(s("&Porzuć zmiany"), page);
+    BitBtnEdit = new QPushButton(s("&Edytuj zapotrzebowanie"), page);
+    buttons->addWidget(BitBtnSave);
+    buttons->addWidget(BitBtnCancel);
+    buttons->addWidget(BitBtnEdit);
+    l->addLayout(buttons, 1, 1, 1, 2);
+    Pages->addTab(page, s("Pozycje zapotrzebowania"));
+
+    connectEditButtons(this, {BitBtnEdit, BitBtnSave, BitBtnCancel, btnSetDay, edKwota},
+                       {[this] { EnterEditMode(); }, [this] { return dm_.SaveDemand(); }, [this] { dm_.DiscardDemand(); },
+                        [this](const Decimal& v) { dm_.SetDayAmount(edDzien->date(), v); }, [this] { LeaveEditMode(); },
+                        [this] { reloadAll(); }, [this] { UpdateControls(); }});
+}
+
+void TfrmZapotrzebowania::buildDaysPage()
+{
+    auto* page = new QWidget(Pages);
+    auto* l = new QGridLayout(page);
+    Calendar = new ui::MonthCalendar(page);
+    Calendar->setSelectedDate(QDate::currentDate());
+    l->addWidget(Calendar, 0, 0, 2, 1);
+    l->addWidget(new QLabel(s("Na dzień:"), page), 0, 1);
+    gridNaDzien = dayGrid(page);
+    l->addWidget(gridNaDzien, 1, 1);
+    l->addWidget(new QLabel(s("Do dnia:"), page), 2, 1);
+    gridDoDnia = dayGrid(page);
+    l->addWidget(gridDoDnia, 3, 1);
+    Pages->addTab(page, s("Na dzień"));
+    ui::connectGuarded(Calendar, &QCalendarWidget::clicked, this, [this](const QDate& d) { refreshDayViews(d); });
+}
+
+void TfrmZapotrzebowania::buildPrintPage()
+{
+    auto* page = new QWidget(Pages);
+    auto* l = new QGridLayout(page);
+    l->addWidget(new QLabel(s("Nadawca:"), page), 0, 0);
+    memoNadawca = new QPlainTextEdit(page);
+    l->addWidget(memoNadawca, 1, 0);
+    l->addWidget(new QLabel(s("Adresat:"), page), 0, 1);
+    LookupDoJB = new QComboBox(page);
+    dictionaries::TdtmSlwB& slw = dm_.Slw();
+    for (slw.qryJB.First(); !slw.qryJB.Eof(); slw.qryJB.Next())
+        LookupDoJB->addItem(slw.qryJB.FieldByName("KOD_JB").AsString() + QStringLiteral(" - ") + slw.qryJB.FieldByName("NAZWA").AsString(),
+                            slw.qryJB.FieldByName("ID_JB").AsInteger());
+    l->addWidget(LookupDoJB, 0, 2);
+    memoAdresat = new QPlainTextEdit(page);
+    l->addWidget(memoAdresat, 1, 1, 1, 2);
+    auto* title = new QLabel(s("ZAPOTRZEBOWANIE NA ŚRODKI FINANSOWE"), page);
+    title->setAlignment(Qt::AlignCenter);
+    l->addWidget(title, 2, 0, 1, 3);
+    // "NA MIESIĄC" <month> <year> "ROKU", then the days with their amounts.
+    auto* month = new QHBoxLayout;
+    month->addStretch();
+    month->addWidget(new QLabel(s("NA MIESIĄC"), page));
+    lblPrintMiesiac = new QLabel(page);
+    month->addWidget(lblPrintMiesiac);
+    lblPrintRok = new QLabel(page);
+    month->addWidget(lblPrintRok);
+    month->addWidget(new QLabel(s("ROKU"), page));
+    month->addStretch();
+    l->addLayout(month, 3, 0, 1, 3);
+    gridPrintDays = dayGrid(page);
+    l->addWidget(gridPrintDays, 4, 0, 1, 3);
+    auto* footer = new QGroupBox(s("Stopka zapotrzebowania:"), page);
+    auto* fl = new QHBoxLayout(footer);
+    fl->addWidget(new QLabel(s("Podpisy:"), footer));
+    cbKsie = new QCheckBox(s("Główny Księgowy"), footer);
+    cbDyr = new QCheckBox(s("Dyrektor jednostki"), footer);
+    cbKsie->setChecked(true);
+    cbDyr->setChecked(true);
+    fl->addWidget(cbKsie);
+    fl->addWidget(cbDyr);
+    l->addWidget(footer, 5, 0, 1, 3);
+    BtPrint = new QPushButton(s("&Drukuj"), page);
+    btnDesign = new QToolButton(page);
+    btnDesign->setText(s("…"));
+    auto* pl = new QHBoxLayout;
+    pl->addStretch();
+    pl->addWidget(BtPrint);
+    pl->addWidget(btnDesign);
+    l->addLayout(pl, 6, 0, 1, 3);
+    Pages->addTab(page, s("Wydruk"));
+    ui::connectGuarded(LookupDoJB, &QComboBox::currentIndexChanged, this, [this] { FillAddresseeMemo(); });
+    // The list chose its first unit while it was filled, before the handler above listened.
+    FillAddresseeMemo();
+    ui::connectGuarded(BtPrint, &QPushButton::clicked, this, [this] { Print(); });
+    ui::connectGuarded(btnDesign, &QToolButton::clicked, this, [this] {
+        if (++designClicks_ >= 7) btnDesign->setText(s("✎"));
+    });
+}
+
+void TfrmZapotrzebowania::showPrintDays()
+{
+    if (!gridPrintDays) return;  // not built yet
+    const data::DataSet& z = dm_.qryZapotrz;
+    const bool any = z.Active() && !z.IsEmpty();
+    lblPrintMiesiac->setText(any ? z.FieldByName("c_Miesiac").AsString() : QString());
+    lblPrintRok->setText(any ? dm_.Work().Rok() : QString());
+    const std::vector<TPrintDay> days = dm_.PrintDays();
+    gridPrintDays->clear();
+    gridPrintDays->setColumnCount(3);
+    gridPrintDays->setHorizontalHeaderLabels({s("Dzień"), s("Wydatki"), s("Dochody")});
+    gridPrintDays->setRowCount(int(days.size()));
+    const auto amount = [](const std::optional<Decimal>& v) { return v ? money(*v) : QString(); };
+    for (int i = 0; i < int(days.size()); ++i) {
+        const TPrintDay& d = days[size_t(i)];
+        gridPrintDays->setItem(i, 0, new QTableWidgetItem(d.dzien.toString(QStringLiteral("dd.MM.yyyy"))));
+        gridPrintDays->setItem(i, 1, new QTableWidgetItem(amount(d.wydatki)));
+        gridPrintDays->setItem(i, 2, new QTableWidgetItem(amount(d.dochody)));
+    }
+    gridPrintDays->resizeColumnsToContents();
+}
+
+void TfrmZapotrzebowania::loadDayEditors()
+{
+    if (!edDzien) return;  // not built yet
+    const data::DataSet& days = dm_.memZapPozDays;
+    if (days.Active() && !days.IsEmpty() && !days.FieldByName("DZIEN").IsNull()) {
+        edDzien->setDate(days.FieldByName("DZIEN").AsDate());
+        edKwota->setText(money(days.FieldByName("WARTOSC").Value()));
+        return;
+    }
+    const QDate first = dm_.DemandFirstDay();
+    if (first.isValid()) edDzien->setDate(first);
+    edKwota->clear();
+}
+
+bool TfrmZapotrzebowania::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == gridDays && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && dm_.DemandEditMode()) {
+            ui::RunGuarded(this, [this] {
+                if (dm_.RemoveDay()) UpdateControls();
+            });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmZapotrzebowania::FillSenderMemo() { memoNadawca->setPlainText(dm_.AddressLines(dm_.Unit()).join(QLatin1Char('\n'))); }
+
+void TfrmZapotrzebowania::FillAddresseeMemo()
+{
+    memoAdresat->setPlainText(dm_.AddressLines(LookupDoJB->currentData().toInt()).join(QLatin1Char('\n')));
+}
+
+void TfrmZapotrzebowania::MarkDemandDays() { Calendar->SetBoldDays(dm_.DemandDays()); }
+
+void TfrmZapotrzebowania::refreshDayViews(const QDate& day)
+{
+    FillDayGrid(gridNaDzien, dayRows(dm_, dm_.Unit(), day, false), false);
+    FillDayGrid(gridDoDnia, dayRows(dm_, dm_.Unit(), day, true), true);
+}
+
+void TfrmZapotrzebowania::reloadAll()
+{
+    UpdateControls();
+    MarkDemandDays();
+    refreshDayViews(Calendar->selectedDate());
+}
+
+void TfrmZapotrzebowania::UpdateControls()
+{
+    const data::DataSet& z = dm_.qryZapotrz;
+    const bool any = !z.IsEmpty();
+    lblPlan->setText(any ? money(z.FieldByName("c_Budzet").Value()) : QString());
+    lblRealizacja->setText(any ? money(z.FieldByName("C_PRZELANO_PLAN").Value()) : QString());
+    lblHarm->setText(any ? money(z.FieldByName("c_Harm").Value()) : QString());
+    lblZatw->setText(any ? money(z.FieldByName("c_ZATW").Value()) : QString());
+    lblZrealizowano->setText(any ? money(z.FieldByName("c_PRZELANO_DRM").Value()) : QString());
+    edPrefix->setText(any ? z.FieldByName("PREFIX").AsString() : QString());
+    edNumer->setText(any ? z.FieldByName("NUMER").AsString() : QString());
+    edPostfix->setText(any ? z.FieldByName("POSTFIX").AsString() : QString());
+    if (any) cbOkres->setCurrentIndex(cbOkres->findData(z.FieldByName("OKRES").AsInteger()));
+    memoUwagi->setPlainText(any ? z.FieldByName("UWAGI").AsString() : QString());
+    lblLacznie->setText(s("Łącznie: ") + (any ? money(z.FieldByName("c_WARTOSC").Value()) : QString()));
+    const TDemandButtons b = dm_.DemandButtons();
+    const bool edit = dm_.DemandEditMode();
+    BitBtnEdit->setEnabled(!edit && b.edit);
+    BtZatw->setEnabled(!edit && b.approve);
+    BtZatw->setVisible(core::TRightLevel(dm_.ApproveRightLevel()) != core::rlNone);
+    btnNew->setEnabled(!edit && (b.firstNavigatorInsert || b.secondNavigator));
+    btnDelete->setEnabled(!edit && b.secondNavigator);
+    btnChange->setEnabled(!edit && b.headerEditors);
+    memoUwagi->setReadOnly(edit || !b.headerEditors);
+    switchEditMode(edit, {BitBtnSave, BitBtnCancel, edDzien, edKwota, btnSetDay}, {BitBtnClose, gridZapotrz, navMove});
+    TopBar->setChoicesEnabled(!edit);
+    loadDayEditors();
+    showPrintDays();
+}
+
+void TfrmZapotrzebowania::EnterEditMode()
+{
+    if (!dm_.EnterDemandEditMode()) return;
+    editMode_ = true;
+    Pages->setCurrentIndex(1);
+    UpdateControls();
+}
+
+void TfrmZapotrzebowania::LeaveEditMode()
+{
+    editMode_ = false;
+    UpdateControls();
+}
+
+void TfrmZapotrzebowania::Print()
+{
+    report::Report r;
+    {
+        dictionaries::THourglass wait;
+        if (!dm_.PrepareDemandPrint(r, ctx_.FrmPath, memoNadawca->toPlainText(), memoAdresat->toPlainText(), cbKsie->isChecked(),
+                                    cbDyr->isChecked()))
+            return;
+    }
+    if (designClicks_ >= 7 && ctx_.MayDesign) {
+        designClicks_ = 0;
+        btnDesign->setText(s("…"));
+        r.DesignReport(this);
+    } else {
+        r.ShowReport(this);
+    }
+}
+
+void TfrmZapotrzebowania::keyPressEvent(QKeyEvent* e)
+{
+    ui::RunGuarded(this, [&] {
+        // Ctrl+arrows move the current day's date, in edit mode only.
+        if (e->modifiers() == Qt::ControlModifier && gridDays->hasFocus()) {
+            const int days = e->key() == Qt::Key_Up ? -1 : e->key() == Qt::Key_Down ? 1 : e->key() == Qt::Key_PageUp ? -30
+                             : e->key() == Qt::Key_PageDown                          ? 30
+                                                                                     : 0;
+            if (days) {
+                dm_.MoveDay(days);
+                return;
+            }
+        }
+        QDialog::keyPressEvent(e);
+    });
+}
+
+bool TfrmZapotrzebowania::CanClose(int) { return !dm_.DemandEditMode(); }
+
+// ---- Transfers ----
+
+TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedDialog(parent), dm_(dm)
+{
+    setWindowTitle(s("Przelewy"));
+    resize(900, 600);
+    auto* root = new QVBoxLayout(this);
+    TopBar = new TZapTopBar(dm_, this);
+    root->addWidget(TopBar);
+    Pages = new QTabWidget(this);
+    root->addWidget(Pages, 1);
+
+    auto* page = new QWidget(Pages);
+    auto* l = new QGridLayout(page);
+    auto* list = new QGroupBox(s("Przelewy:"), page);
+    auto* ll = new QGridLayout(list);
+    gridPrzelewy = new ui::DataGrid(&dm_.qryPrzelewy, list);
+    columns(gridPrzelewy, dm_.qryPrzelewy,
+            {{"DATA", "Data"}, {"c_STATUS", "Status"}, {"WYSLANE", "Data wysłania"}, {"c_Zapotrz", "Zapotrzebowano"}, {"c_Wartosc", "Kwota przelewu"}});
+    ll->addWidget(gridPrzelewy, 0, 0, 1, 4);
+    ll->addWidget(new QLabel(s("Od:"), list), 1, 0);
+    cbOd = new QComboBox(list);
+    ll->addWidget(cbOd, 1, 1);
+    ll->addWidget(new QLabel(s("Do:"), list), 1, 2);
+    cbDo = new QComboBox(list);
+    ll->addWidget(cbDo, 1, 3);
+    navPrzelewy = new ui::NavigatorBar(list);
+    navPrzelewy->setDataSet(&dm_.qryPrzelewy);
+    navPrzelewy->setButtonsVisible({ui::NavButton::First, ui::NavButton::Prior, ui::NavButton::Next, ui::NavButton::Last});
+    ll->addWidget(navPrzelewy, 2, 0, 1, 2);
+    BtNew = new QPushButton(s("Nowy przelew"), list);
+    BtZatw = new QPushButton(s("Zatwierdź przelew"), list);
+    BtDelete = new QPushButton(s("Kasuj przelew"), list);
+    auto* bl = new QHBoxLayout;
+    bl->addWidget(BtNew);
+    bl->addWidget(BtZatw);
+    bl->addWidget(BtDelete);
+    ll->addLayout(bl, 2, 2, 1, 2);
+    const auto figure = [&](int row, const char* caption) { return figureLabel(ll, list, row, caption, 2); };
+    lblHarm = figure(3, "Harmonogram (miesięcznie):");
+    lblZrealizowane = figure(4, "Zrealizowane:");
+    lblPlan = figure(5, "Plan na dzień:");
+    l->addWidget(list, 0, 0);
+    auto* purpose = new QGroupBox(s("Przeznaczenie przelewu:"), page);
+    auto* pl = new QGridLayout(purpose);
+    gridPoz = new ui::DataGrid(&dm_.memPrzelewyPoz, purpose);
+    columns(gridPoz, dm_.memPrzelewyPoz,
+            {{"USED", "Użyj"}, {"NUMER_ZAP", "Numer zapotrzeb."}, {"OKRES", "M-c"}, {"DZIAL", "Dział"}, {"ROZDZIAL", "Rozdział"},
+             {"BUDZET", "Plan na dzień"}, {"HARM", "Harmonogram (miesięcznie)"}, {"ZAPOTRZEB", "Zapotrzebowano"},
+             {"WARTOSC", "Kwota przelewu"}, {"C_PRZELANO_PLAN", "Realizacja: plan"}, {"ZREALIZOWANE", "Realizacja: miesiąc"},
+             {"PRZELEWY", "Realizacja: zapotrz."}});
+    pl->addWidget(gridPoz, 0, 0, 1, 4);
+    pl->addWidget(new QLabel(s("Kwota przelewu"), purpose), 1, 0);
+    edKwota = new QLineEdit(purpose);
+    pl->addWidget(edKwota, 1, 1);
+    btnSetKwota = new QPushButton(s("Użyj"), purpose);
+    pl->addWidget(btnSetKwota, 1, 2);
+    lblLacznie = new QLabel(purpose);
+    pl->addWidget(lblLacznie, 1, 3);
+    BitBtnSave = new QPushButton(s("Zapi&sz zmiany"), purpose);
+    BitBtnCancel = new QPushButton(s("&Porzuć zmiany"), purpose);
+    BitBtnEdit = new QPushButton(s("&Edytuj przelew"), purpose);
+    pl->addWidget(BitBtnSave, 2, 1);
+    pl->addWidget(BitBtnCancel, 2, 2);
+    pl->addWidget(BitBtnEdit, 2, 3);
+    l->addWidget(purpose, 0, 1);
+    l->setColumnStretch(1, 2);
+    Pages->addTab(page, s("Przelewy"));
+
+    auto* demands = new QWidget(Pages);
+    auto* dl = new QGridLayout(demands);
+    auto* stats = new QGroupBox(s("Statystyki:"), demands);
+    auto* stl = new QGridLayout(stats);
+    const auto stat = [&](int row, const char* caption) { return figureLabel(stl, stats, row, caption, 1); };
+    lblStHarm = stat(0, "Harmonogram na ten miesiąc:");
+    lblStZatw = stat(1, "Zapotrzebowania na ten miesiąc:");
+    lblStPrzel = stat(2, "Przelewy w tym miesiącu:");
+    lblStBudzet = stat(3, "Roczny budżet jednostki:");
+    dl->addWidget(stats, 0, 0);
+    gridZapotrz = new ui::DataGrid(&dm_.qryZapotrz, demands);
+    columns(gridZapotrz, dm_.qryZapotrz, {{"c_NUMER", "Numer"}, {"OKRES", "M-c"}, {"c_WARTOSC", "Kwota"}, {"c_PRZELANO", "Zrealizowane"}});
+    dl->addWidget(new QLabel(s("Zapotrzebowania:"), demands), 1, 0);
+    dl->addWidget(gridZapotrz, 2, 0);
+    Calendar = new ui::MonthCalendar(demands);
+    Calendar->setSelectedDate(QDate::currentDate());
+    dl->addWidget(Calendar, 0, 1);
+    CheckBoxAllJB = new QCheckBox(s("Pokaż kalendarz dla wszystkich jednostek"), demands);
+    dl->addWidget(CheckBoxAllJB, 1, 1);
+    gridNaDzien = dayGrid(demands);
+    gridDoDnia = dayGrid(demands);
+    dl->addWidget(gridNaDzien, 2, 1);
+    dl->addWidget(gridDoDnia, 3, 1);
+    Pages->addTab(demands, s("Zapotrzebowania"));
+
+    BitBtnClose = TopBar->addCloseButton(this, root);
+    TopBar->connectChoices(this, [this](bool) { reloadAll(); });
+    ui::connectGuarded(BtNew, &QPushButton::clicked, this, [this] {
+        if (dm_.NewTransfer()) reloadAll();
+    });
+    ui::connectGuarded(BtDelete, &QPushButton::clicked, this, [this] {
+        if (dm_.DeleteTransfer()) reloadAll();
+    });
+    ui::connectGuarded(BtZatw, &QPushButton::clicked, this, [this] {
+        if (dm_.ApproveTransfer()) reloadAll();
+    });
+    connectEditButtons(this, {BitBtnEdit, BitBtnSave, BitBtnCancel, btnSetKwota, edKwota},
+                       {[this] { EnterEditMode(); }, [this] { return dm_.SaveTransfer(); }, [this] { dm_.DiscardTransfer(); },
+                        [this](const Decimal& v) { dm_.SetTransferAmount(v); }, [this] { LeaveEditMode(); }, [this] { reloadAll(); },
+                        [this] { UpdateControls(); }});
+    ui::connectGuarded(cbOd, &QComboBox::activated, this, [this] {
+        dm_.Work().SetTransferUnits(dm_.CurrentTransfer(), cbOd->currentData().toInt(), cbDo->currentData().toInt());
+        reloadAll();
+    });
+    ui::connectGuarded(cbDo, &QComboBox::activated, this, [this] {
+        dm_.Work().SetTransferUnits(dm_.CurrentTransfer(), cbOd->currentData().toInt(), cbDo->currentData().toInt());
+        reloadAll();
+    });
+    ui::connectGuarded(CheckBoxAllJB, &QCheckBox::toggled, this, [this] { reloadAll(); });
+    ui::connectGuarded(Calendar, &QCalendarWidget::clicked, this, [this](const QDate& d) { refreshDayViews(d); });
+    dm_.qryPrzelewy.AfterScroll = [this, scroll = std::move(dm_.qryPrzelewy.AfterScroll)](data::DataSet& d) {
+        if (scroll) scroll(d);
+        UpdateControls();
+    };
+    fillUnitCombos();
+    reloadAll();
+}
+
+TfrmPrzelewy::~TfrmPrzelewy() = default;
+
+void TfrmPrzelewy::fillUnitCombos()
+{
+    dictionaries::TdtmSlwB& slw = dm_.Slw();
+    for (QComboBox* c : {cbOd, cbDo}) {
+        c->clear();
+        for (slw.qryJB.First(); !slw.qryJB.Eof(); slw.qryJB.Next())
+            c->addItem(slw.qryJB.FieldByName("KOD_JB").AsString() + QStringLiteral(" - ") + slw.qryJB.FieldByName("NAZWA").AsString(),
+                       slw.qryJB.FieldByName("ID_JB").AsInteger());
+    }
+}
+
+void TfrmPrzelewy::refreshDayViews(const QDate& day)
+{
+    const int unit = CheckBoxAllJB->isChecked() ? 0 : dm_.Unit();
+    FillDayGrid(gridNaDzien, dayRows(dm_, unit, day, false), false);
+    FillDayGrid(gridDoDnia, dayRows(dm_, unit, day, true), true);
+}
+
+void TfrmPrzelewy::reloadAll()
+{
+    UpdateControls();
+    Calendar->SetBoldDays(CheckBoxAllJB->isChecked() ? dm_.AllUnitsDays() : dm_.DemandDays());
+    refreshDayViews(Calendar->selectedDate());
+}
+
+void TfrmPrzelewy::UpdateControls()
+{
+    const data::DataSet& p = dm_.qryPrzelewy;
+    const data::DataSet& z = dm_.qryZapotrz;
+    const bool any = !p.IsEmpty();
+    if (any) {
+        cbOd->setCurrentIndex(cbOd->findData(p.FieldByName("ID_OD").AsInteger()));
+        cbDo->setCurrentIndex(cbDo->findData(p.FieldByName("ID_DO").AsInteger()));
+    }
+    const TTransferInfo info = dm_.TransferInfoRow();
+    lblHarm->setText(money(info.harm));
+    lblPlan->setText(money(info.budzet));
+    lblZrealizowane->setText(any ? money(p.FieldByName("c_Przelano").Value()) : QString());
+    lblLacznie->setText(s("Łącznie: ") + (any ? money(p.FieldByName("c_Wartosc").Value()) : QString()));
+    const bool demand = !z.IsEmpty();
+    lblStHarm->setText(demand ? money(z.FieldByName("c_Harm").Value()) : QString());
+    lblStZatw->setText(demand ? money(z.FieldByName("c_ZATW").Value()) : QString());
+    lblStPrzel->setText(demand ? money(z.FieldByName("c_PRZELANO_DRM").Value()) : QString());
+    lblStBudzet->setText(demand ? money(z.FieldByName("c_Budzet").Value()) : QString());
+    const TTransferButtons b = dm_.TransferButtons();
+    const bool edit = dm_.TransferEditMode();
+    BitBtnEdit->setEnabled(!edit && b.edit);
+    BtZatw->setEnabled(!edit && b.approve);
+    BtZatw->setVisible(core::TRightLevel(dm_.ApproveRightLevel()) != core::rlNone);
+    BtDelete->setEnabled(!edit && b.remove);
+    BtNew->setEnabled(!edit);
+    cbOd->setEnabled(!edit && b.units);
+    cbDo->setEnabled(!edit && b.units);
+    switchEditMode(edit, {BitBtnSave, BitBtnCancel, edKwota, btnSetKwota}, {BitBtnClose, gridPrzelewy, navPrzelewy});
+    TopBar->setChoicesEnabled(!edit);
+}
+
+void TfrmPrzelewy::EnterEditMode()
+{
+    if (!dm_.EnterTransferEditMode()) return;
+    editMode_ = true;
+    UpdateControls();
+}
+
+void TfrmPrzelewy::LeaveEditMode()
+{
+    editMode_ = false;
+    UpdateControls();
+}
+
+void TfrmPrzelewy::keyPressEvent(QKeyEvent* e) { ui::RunGuarded(this, [&] { QDialog::keyPressEvent(e); }); }
+
+bool TfrmPrzelewy::CanClose(int) { return !dm_.TransferEditMode(); }
+
+// ---- Openers ----
+
+void ShowZapotrzebowania(const TZapWindowContext& ctx, QWidget* parent)
+{
+    dictionaries::THourglass wait;
+    if (!AcquireDtmZapotrzPrzel(TZapWindow::Demands)) return;
+    struct Release {
+        ~Release() { ReleaseDtmZapotrzPrzel(); }
+    } release;
+    TfrmZapotrzebowania form(*dtmZapotrzPrzel(), ctx, parent);
+    wait.restore();
+    form.exec();
+}
+
+void ShowPrzelewy(QWidget* parent)
+{
+    dictionaries::THourglass wait;
+    if (!AcquireDtmZapotrzPrzel(TZapWindow::Transfers)) return;
+    struct Release {
+        ~Release() { ReleaseDtmZapotrzPrzel(); }
+    } release;
+    TfrmPrzelewy form(*dtmZapotrzPrzel(), parent);
+    wait.restore();
+    form.exec();
+}
+
+void RegisterZapotrzebowania(core::TCommandRegistry& registry, std::function<TZapWindowContext()> context)
+{
+    registry.Register(QStringLiteral("ShowZapotrzebowania"),
+                      [context](const QVariantList&) { ShowZapotrzebowania(context(), QApplication::activeWindow()); });
+    registry.Register(QStringLiteral("ShowPrzelewy"), [](const QVariantList&) { ShowPrzelewy(QApplication::activeWindow()); });
+}
+
+void RegisterZapotrzebowania(core::TCommandRegistry& registry, core::TMainForm& form)
+{
+    RegisterZapotrzebowania(registry, [&form] {
+        bool mayDesign = false;
+        try {
+            mayDesign = form.ServiceMode() && form.Rights && form.Rights->GetRightLevel(core::kOperatorsRight) == core::rlReadWrite;
+        } catch (const db::DbError& e) {
+            ui::dialogs().error(e.text());
+        }
+        return TZapWindowContext{form.Config.FrmPath, mayDesign};
+    });
+}
+
+}  // namespace tarvo::execution

@@ -1,0 +1,555 @@
+#include "execution/schedules1/dtmHarmO.h"
+
+#include "core/SqlRoutines.h"
+#include "core/admin/ParamsPB.h"
+#include "core/mainwindow/dmMain.h"
+#include "core/signin/Rights.h"
+#include "dictionaries/dtmSlwB.h"
+#include "execution/DataSetScope.h"
+#include "execution/schedules1/HarmSchema.h"
+#include "execution/schedules1/dtmHarmJ.h"
+#include "execution/schedules1/frmHarmStat.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/text/Win1250.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/WaitWindow.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <charconv>
+#include <string>
+#include <unordered_map>
+
+namespace tarvo::execution {
+
+using data::DataSet;
+using data::FieldDef;
+using data::FieldType;
+
+namespace {
+
+QString s(const char* latin) { return QString::fromLatin1(latin); }
+QString mName(int i) { return QStringLiteral("M%1").arg(i + 1); }
+
+QString trimmed(const QVariant& v)
+{
+    QString t = v.toString();
+    while (!t.isEmpty() && t.back().isSpace()) t.chop(1);
+    return t;
+}
+
+// An amount in units of the split's scale, as Amount rounds it.
+std::int64_t amountUnits(double v) { return Amount(v).units(); }
+
+// Trailing characters QString's isSpace() takes for blanks, as bytes of the Windows-1250 text.
+bool blankByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == char(0xA0); }
+
+// The columns of a line as counting reads them; the key candidates first, in this order.
+enum LineColumn { cPrzeplyw, cDzial, cRozdzial, cPar, cPar4, cZadanie, cWartosc, cMonth1 };
+const char* const kKeyColumns[] = {"PRZEPLYW", "DZIAL", "ROZDZIAL", "PAR", "PAR4", "ID_ZADANIA"};
+constexpr int kKeyCount = 6;
+
+// A grouping key met in the lines, numbered in the order of its first line: its columns' values
+// (codes trimmed, never null: the rows keep which of theirs were null) and the first row summed
+// under it, whose further rows follow by `nextOfKey`.
+struct TKey {
+    std::array<QVariant, kKeyCount> values;
+    int firstRow = -1;
+};
+
+// A summed row of a month table; the amounts in units of the split's scale.
+struct TSum {
+    int idHarm = 0;
+    int idJb = 0;
+    int key = 0;          // index of its TKey
+    int nextOfKey = -1;   // the next row of the same key (another unit)
+    unsigned nulls = 0;   // bit k: key column k of the row's first line was null
+    std::int64_t wartosc = 0;
+    std::array<std::int64_t, kMonths> months{};
+    std::string flow;  // the flow's bytes of the row's last line
+    bool flowNull = true;
+};
+
+// One key column of the current line: a code without its trailing blanks, a task by its number
+// (a null gives an empty part, as an empty code does), then a separator.
+void appendKeyPart(std::string& key, const db::Statement& q, int column, bool number)
+{
+    if (number) {
+        if (!q.isNull(column)) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, q.intValue(column)).ptr;
+            key.append(digits, end);
+        }
+    } else {
+        const QByteArrayView bytes = q.textBytes(column);
+        qsizetype n = bytes.size();
+        while (n > 0 && blankByte(bytes[n - 1])) --n;
+        key.append(bytes.data(), size_t(n));
+    }
+    key += char(0x1f);
+}
+
+// A key column of the current line as the month tables hold it: a task's number, a code trimmed.
+QVariant keyValue(const db::Statement& q, int column, bool number)
+{
+    if (number) return int(q.intValue(column));
+    const QByteArrayView bytes = q.textBytes(column);
+    qsizetype n = bytes.size();
+    while (n > 0 && blankByte(bytes[n - 1])) --n;
+    return text::decodeWin1250(bytes.data(), n);
+}
+
+}  // namespace
+
+int ChooseScheduleVersion(const std::vector<THarmVersionFacts>& versions, bool resolutionAdopted)
+{
+    int pick = 0, approved = 0, any = 0;
+    for (const THarmVersionFacts& v : versions) {
+        if (v.status == 9 || v.status == 0) pick = v.idHarm;
+        if (v.approved) approved = v.idHarm;
+        any = v.idHarm;
+    }
+    if (pick) return pick;
+    if (resolutionAdopted) return 0;
+    return approved ? approved : any;
+}
+
+QString PrevLinesSql(bool unitOnly)
+{
+    QString sql = s("SELECT B.ID_JB, H.ID_HARM, P.DZIAL, P.ROZDZIAL, P.PAR, P.PAR4, P.ID_ZADANIA, P.WARTOSC, P.PRZEPLYW");
+    for (int i = 0; i < kMonths; ++i) sql += s(", L.") + mName(i);
+    sql += s(" FROM PB_UCHWALY U"
+             " JOIN PB_BUDZET_J B ON B.ID_UCHWALY = U.ID_UCHWALY"
+             " JOIN PB_HARM_J H ON H.ID_BUDZET_J = B.IDSPRAW AND H.STATUS IN (9, 0)"
+             " JOIN PB_HARM_J_POZ L ON L.ID_HARM = H.ID_HARM"
+             " JOIN PB_BUDZET_J_POZ P ON P.IDD = L.ID_BUDZET_J_POZ"
+             " WHERE U.STATUS = 9 AND U.ROKB = :ROKB AND U.DATA_UOD < :DATA_UOD");
+    if (unitOnly) sql += s(" AND B.ID_JB = :ID_JB AND U.PODTYP <> 0");
+    sql += s(" ORDER BY P.DZIAL, P.ROZDZIAL, P.PAR, P.PAR4, P.ID_ZADANIA");
+    return sql;
+}
+
+TdtmHarmO::TdtmHarmO(dictionaries::TdtmSlwB& slwB)
+    : qryBudzetO(slwB.DB()), qryBudzetJ(slwB.DB()), qryHarmJ(slwB.DB()), qryHarmJPoz(slwB.DB()), qryPrevJPoz(slwB.DB()),
+      slwB_(slwB), main_(slwB.Main()), rights_(slwB.Rights())
+{
+    qryBudzetO.Name = s("qryBudzetO");
+    qryBudzetO.SetSql(s("SELECT * FROM PB_BUDZET_O WHERE ID_UCHWALY = :ID_UCHWALY AND STATUS <> 10 ORDER BY WERSJA"));
+    qryBudzetO.SetReadOnly(true);
+    qryBudzetO.AddField(FieldDef::calculated(s("C_STATUS"), FieldType::String, 20));
+    qryBudzetO.OnCalcFields = [](DataSet& d) { d.FieldByName("C_STATUS").SetValue(BudzetStatusText(d.FieldByName("STATUS").AsInteger())); };
+    qryBudzetO.AfterOpen = [](DataSet& d) {
+        LabelFields(d, {{"ROK", "Rok"}, {"C_STATUS", "Status"}, {"WERSJA", "Wersja"}, {"DATAROZP", "Data rozpoczęcia"},
+                        {"DATAZATW", "Data zatwierdzenia"}});
+    };
+
+    qryBudzetJ.Name = s("qryBudzetJ");
+    qryBudzetJ.SetSql(s("SELECT B.* FROM PB_BUDZET_J B JOIN PB_BUDZET_O_J OJ ON OJ.ID_BUD_J = B.IDSPRAW"
+                        " WHERE OJ.IDSPRAW = :IDSPRAW ORDER BY B.ID_JB"));
+    qryBudzetJ.SetReadOnly(true);
+    qryHarmJ.Name = s("qryHarmJ");
+    qryHarmJ.SetSql(s("SELECT * FROM PB_HARM_J WHERE ID_BUDZET_J = :IDSPRAW ORDER BY WERSJA"));
+    qryHarmJ.SetReadOnly(true);
+    qryHarmJPoz.Name = s("qryHarmJPoz");
+    QString poz = s("SELECT P.*, L.ID_HARM");
+    for (int i = 0; i < kMonths; ++i) poz += s(", L.") + mName(i);
+    qryHarmJPoz.SetSql(poz + s(" FROM PB_BUDZET_J_POZ P JOIN PB_HARM_J_POZ L ON L.ID_BUDZET_J_POZ = P.IDD"
+                               " WHERE P.IDSPRAW = :IDSPRAW AND L.ID_HARM = :ID_HARM"
+                               " ORDER BY P.DZIAL, P.ROZDZIAL, P.PAR, P.PAR4, P.ID_ZADANIA"));
+    qryHarmJPoz.SetReadOnly(true);
+    qryPrevJPoz.Name = s("qryPrevJPoz");
+    qryPrevJPoz.SetSql(PrevLinesSql(false));
+    qryPrevJPoz.SetReadOnly(true);
+
+    memHarmJPoz.Name = s("memHarmJPoz");
+    memHarmOPoz.Name = s("memHarmOPoz");
+    setupMonthTable(memHarmJPoz);
+    setupMonthTable(memHarmOPoz);
+}
+
+TdtmHarmO::~TdtmHarmO()
+{
+    for (DataSet* ds : std::initializer_list<DataSet*>{&memHarmJPoz, &memHarmOPoz, &qryHarmJPoz, &qryHarmJ, &qryBudzetJ,
+                                                        &qryBudzetO, &qryPrevJPoz}) {
+        try {
+            ds->Close();
+        } catch (...) {
+        }
+    }
+}
+
+void TdtmHarmO::setupMonthTable(data::MemTable& t)
+{
+    t.AddField(FieldDef::data(s("ID_HARM"), FieldType::Integer));
+    t.AddField(FieldDef::data(s("ID_JEDN"), FieldType::String, 20));
+    t.AddField(FieldDef::data(s("DZIAL"), FieldType::String, 3));
+    t.AddField(FieldDef::data(s("ROZDZ"), FieldType::String, 5));
+    t.AddField(FieldDef::data(s("PAR"), FieldType::String, 3));
+    t.AddField(FieldDef::data(s("PAR4"), FieldType::String, 1));
+    t.AddField(FieldDef::data(s("ID_ZADANIA"), FieldType::Integer));
+    FieldDef w = FieldDef::data(s("WARTOSC"), FieldType::Decimal);
+    w.displayFormat = s("### ### ### ##0.00");
+    t.AddField(w);
+    static const char* const roman[] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
+    for (int i = 0; i < kMonths; ++i) {
+        FieldDef m = FieldDef::data(mName(i), FieldType::Decimal);
+        m.displayFormat = s("### ### ### ##0.00");
+        m.displayLabel = s(roman[i]);
+        t.AddField(m);
+    }
+    t.AddField(FieldDef::data(s("PRZEPLYW"), FieldType::String, 1));
+    // The months' total, written with the row (the tables are read-only).
+    FieldDef sum = FieldDef::data(s("SUM"), FieldType::Decimal);
+    sum.displayFormat = s("### ### ### ##0.00");
+    sum.displayLabel = s("Suma");
+    t.AddField(sum);
+    t.AddField(FieldDef::data(s("KOD_JB"), FieldType::String, 15));
+    // Written with the row from the task list: a lookup per row would search the list each time.
+    t.AddField(FieldDef::data(s("KOD_ZADANIA"), FieldType::String, 40));
+    LabelFields(t, {{"KOD_JB", "Jednostka"}, {"DZIAL", "Dział"}, {"ROZDZ", "Rozdział"}, {"PAR", "Par."}, {"PAR4", " "},
+                    {"KOD_ZADANIA", "Zadanie"}, {"WARTOSC", "Plan"}});
+    t.OnFilterRecord = [this](DataSet& d) { return linePasses(d); };
+}
+
+bool TdtmHarmO::linePasses(DataSet& d) const
+{
+    const QString flow = d.FieldByName("PRZEPLYW").AsString();
+    const qsizetype at = flow.isEmpty() ? -1 : kFlowLetters.indexOf(flow.at(0));
+    return at < 0 || at == flow_;
+}
+
+void TdtmHarmO::readResolution()
+{
+    DataSet& u = main_.qryUchwaly;
+    if (!u.Active() || u.IsEmpty()) return;
+    resolutionId_ = u.FieldByName("ID_UCHWALY").AsInteger();
+    resolutionStatus_ = u.FieldByName("STATUS").AsInteger();
+    statusH_ = u.FieldByName("STATUS_H").AsInteger();
+    typSpr_ = u.FieldByName("TYPSPR").AsString().trimmed();
+    dataUod_ = u.FieldByName("DATA_UOD").Value();
+    if (dataUod_.isNull()) dataUod_ = u.FieldByName("DATA_U").Value();
+}
+
+void TdtmHarmO::Create()
+{
+    if (!slwB_.qryJB.Active()) slwB_.qryJB.Open();
+    if (!slwB_.qryPB_SL_ZADANIA.Active()) slwB_.qryPB_SL_ZADANIA.Open();
+    readResolution();
+    rokb_ = main_.CurrentYear();
+    core::TMainConf conf(main_);
+    keyFields_ = core::HKlBKeyFields(conf).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    keyFieldsRozdz_ = core::HKlBKeyFieldsRozdz(conf).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    qryBudzetO.SetParam(s("ID_UCHWALY"), resolutionId_);
+    qryBudzetO.Open();
+    // The plan of the adopted or the final version first.
+    if (!qryBudzetO.Locate(s("STATUS"), 9) && !qryBudzetO.Locate(s("STATUS"), 0)) qryBudzetO.First();
+    qryBudzetJ.SetMasterSource(&qryBudzetO, s("IDSPRAW"), s("IDSPRAW"));
+    qryBudzetJ.Open();
+    qryHarmJ.SetMasterSource(&qryBudzetJ, s("IDSPRAW"), s("IDSPRAW"));
+    qryHarmJ.Open();
+    memHarmJPoz.Open();
+    memHarmOPoz.Open();
+    memHarmJPoz.SetFiltered(true);
+    memHarmOPoz.SetFiltered(true);
+}
+
+int TdtmHarmO::CurrentOrganVersion() const
+{
+    if (!qryBudzetO.Active() || qryBudzetO.IsEmpty()) return 0;
+    return qryBudzetO.FieldByName("IDSPRAW").AsInteger();
+}
+
+void TdtmHarmO::SetFlow(int flow)
+{
+    flow_ = std::clamp(flow, 0, 3);
+    for (DataSet* t : {static_cast<DataSet*>(&memHarmJPoz), static_cast<DataSet*>(&memHarmOPoz)})
+        if (t->Active()) {
+            t->Refilter();
+            t->First();
+        }
+}
+
+void TdtmHarmO::CountOrganSchedule()
+{
+    ui::ShowWaitMessage(kOrganScheduleWait);
+    struct Hide {
+        ~Hide() { ui::HideWaitMessage(); }
+    } hide;
+    db::Connection& conn = slwB_.DB();
+    const int organ = CurrentOrganVersion();
+    const bool adopted = ResolutionAdopted();
+
+    // The version each linked unit plan contributes.
+    std::unordered_map<int, int> unitOf;  // chosen ID_HARM -> ID_JB
+    {
+        db::Statement q(conn, s("SELECT B.IDSPRAW, B.ID_JB, H.ID_HARM, H.STATUS, H.DATAZATW FROM PB_BUDZET_O_J OJ"
+                                " JOIN PB_BUDZET_J B ON B.IDSPRAW = OJ.ID_BUD_J"
+                                " LEFT JOIN PB_HARM_J H ON H.ID_BUDZET_J = B.IDSPRAW"
+                                " WHERE OJ.IDSPRAW = :ID ORDER BY B.IDSPRAW, H.WERSJA, H.ID_HARM"));
+        q.bind(s("ID"), organ);
+        q.execute();
+        int plan = 0, unit = 0;
+        std::vector<THarmVersionFacts> versions;
+        auto flush = [&] {
+            if (const int chosen = ChooseScheduleVersion(versions, adopted)) unitOf[chosen] = unit;
+            versions.clear();
+        };
+        while (q.next()) {
+            const int p = q.value(0).toInt();
+            if (p != plan) {
+                flush();
+                plan = p;
+                unit = q.value(1).toInt();
+            }
+            if (q.value(2).isNull()) continue;
+            versions.push_back({q.value(2).toInt(), q.value(3).toInt(), !q.value(4).isNull()});
+        }
+        flush();
+        q.close();
+    }
+
+    // The key fields of the level, as indexes of the key candidates.
+    std::array<bool, kKeyCount> named{};
+    for (int k = 0; k < kKeyCount; ++k) named[k] = keyFields_.contains(s(kKeyColumns[k]));
+
+    std::vector<TKey> keys;
+    std::unordered_map<std::string, int> keyOf;  // key bytes -> index in `keys`
+    std::vector<TSum> units;
+    {
+        QString sql = s("SELECT H.ID_HARM, P.PRZEPLYW, P.DZIAL, P.ROZDZIAL, P.PAR, P.PAR4, P.ID_ZADANIA, P.WARTOSC");
+        for (int i = 0; i < kMonths; ++i) sql += s(", L.") + mName(i);
+        sql += s(" FROM PB_BUDZET_O_J OJ"
+                 " JOIN PB_HARM_J H ON H.ID_BUDZET_J = OJ.ID_BUD_J"
+                 " JOIN PB_HARM_J_POZ L ON L.ID_HARM = H.ID_HARM"
+                 " JOIN PB_BUDZET_J_POZ P ON P.IDD = L.ID_BUDZET_J_POZ AND P.IDSPRAW = H.ID_BUDZET_J"
+                 " WHERE OJ.IDSPRAW = :ID");
+        db::Statement q(conn, sql);
+        q.bind(s("ID"), organ);
+        q.execute();
+        // The values are read in place: the key from the column bytes, the amounts as doubles
+        // rounded to the split's scale (a null reads 0, as a null amount counts nothing).
+        std::string bytes;
+        while (q.next()) {
+            const int idHarm = int(q.intValue(0));
+            const auto u = unitOf.find(idHarm);
+            if (u == unitOf.end()) continue;
+            bytes.clear();
+            for (int k = 0; k < kKeyCount; ++k)
+                if (named[k]) appendKeyPart(bytes, q, 1 + k, k == cZadanie);
+            auto known = keyOf.find(bytes);
+            if (known == keyOf.end()) {
+                known = keyOf.emplace(bytes, int(keys.size())).first;
+                TKey fresh;
+                for (int k = 0; k < kKeyCount; ++k)
+                    if (named[k]) fresh.values[k] = keyValue(q, 1 + k, k == cZadanie);
+                keys.push_back(std::move(fresh));
+            }
+            TKey& key = keys[size_t(known->second)];
+            int at = key.firstRow;
+            while (at >= 0 && units[size_t(at)].idJb != u->second) at = units[size_t(at)].nextOfKey;
+            if (at < 0) {
+                at = int(units.size());
+                TSum fresh;
+                fresh.idJb = u->second;
+                fresh.key = known->second;
+                for (int k = 0; k < kKeyCount; ++k)
+                    if (named[k] && q.isNull(1 + k)) fresh.nulls |= 1u << k;
+                if (key.firstRow < 0) {
+                    key.firstRow = at;
+                } else {
+                    fresh.nextOfKey = units[size_t(key.firstRow)].nextOfKey;
+                    units[size_t(key.firstRow)].nextOfKey = at;
+                }
+                units.push_back(std::move(fresh));
+            }
+            TSum& row = units[size_t(at)];
+            row.idHarm = idHarm;
+            row.wartosc += amountUnits(q.doubleValue(1 + cWartosc));
+            for (int i = 0; i < kMonths; ++i) row.months[i] += amountUnits(q.doubleValue(1 + cMonth1 + i));
+            row.flowNull = q.isNull(1 + cPrzeplyw);
+            const QByteArrayView flow = q.textBytes(1 + cPrzeplyw);
+            row.flow.assign(flow.data(), size_t(flow.size()));
+        }
+        q.close();
+    }
+
+    // The organ's total by key alone, in the order of the keys' first lines; each takes the
+    // nulls of its key's first unit row.
+    std::vector<TSum> organRows(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        organRows[k].idHarm = -1;
+        organRows[k].idJb = -1;
+        organRows[k].key = int(k);
+        organRows[k].nulls = units[size_t(keys[k].firstRow)].nulls;
+    }
+    for (const TSum& r : units) {
+        TSum& o = organRows[size_t(r.key)];
+        o.wartosc += r.wartosc;
+        for (int i = 0; i < kMonths; ++i) o.months[i] += r.months[i];
+        o.flow = r.flow;
+        o.flowNull = r.flowNull;
+    }
+
+    // Unit codes once, from the whole unit dictionary.
+    QHash<int, QString> codes;
+    {
+        db::Statement q(conn, s("SELECT ID_JB, KOD_JB FROM PB_S_JB"));
+        q.execute();
+        while (q.next()) codes.insert(q.value(0).toInt(), q.value(1).toString().trimmed());
+        q.close();
+    }
+    QHash<int, QString> tasks;
+    {
+        DataSet& z = slwB_.qryPB_SL_ZADANIA;
+        if (z.Active()) {
+            const int fId = z.FieldByName("ID_ZADANIA").Index(), fKod = z.FieldByName("KOD_Z").Index();
+            for (int r = 0; r < z.RecordCount(); ++r) tasks.insert(z.ValueAt(r, fId).toInt(), z.ValueAt(r, fKod).toString());
+        }
+    }
+    auto load = [&](const std::vector<TSum>& sums, TLoadedTable& t) {
+        const int fKod = t.FieldByName("KOD_JB").Index();
+        const int fSum = t.FieldByName("SUM").Index();
+        const int fTask = t.FieldByName("KOD_ZADANIA").Index();
+        const int fHarm = t.FieldByName("ID_HARM").Index(), fJedn = t.FieldByName("ID_JEDN").Index(),
+                  fW = t.FieldByName("WARTOSC").Index(), fFlow = t.FieldByName("PRZEPLYW").Index();
+        const int fKey[kKeyCount] = {-1, t.FieldByName("DZIAL").Index(), t.FieldByName("ROZDZ").Index(),
+                                     t.FieldByName("PAR").Index(), t.FieldByName("PAR4").Index(),
+                                     t.FieldByName("ID_ZADANIA").Index()};
+        std::array<int, kMonths> fM{};
+        for (int i = 0; i < kMonths; ++i) fM[i] = t.FieldByName(mName(i)).Index();
+        QHash<int, QString> unitText;  // ID_JEDN, written once per unit
+        QString flowText;
+        std::string flowBytes;  // the bytes flowText was made of
+        bool flowMade = false;
+        t.LoadRows(sums.size(), [&](size_t at, std::vector<QVariant>& v) {
+            const TSum& r = sums[at];
+            v[size_t(fHarm)] = r.idHarm;
+            auto text = unitText.find(r.idJb);
+            if (text == unitText.end()) text = unitText.insert(r.idJb, QString::number(r.idJb));
+            v[size_t(fJedn)] = *text;
+            if (r.idJb > 0) v[size_t(fKod)] = codes.value(r.idJb);
+            const TKey& key = keys[size_t(r.key)];
+            for (int k = 1; k < kKeyCount; ++k)
+                if (named[k] && !(r.nulls & (1u << k))) v[size_t(fKey[k])] = key.values[k];
+            v[size_t(fW)] = QVariant::fromValue(Decimal(r.wartosc, kAmountScale));
+            std::int64_t total = 0;
+            for (int i = 0; i < kMonths; ++i) {
+                v[size_t(fM[i])] = QVariant::fromValue(Decimal(r.months[i], kAmountScale));
+                total += r.months[i];
+            }
+            v[size_t(fSum)] = QVariant::fromValue(Decimal(total, kAmountScale));
+            if (named[cZadanie] && !(r.nulls & (1u << cZadanie))) v[size_t(fTask)] = tasks.value(key.values[cZadanie].toInt());
+            if (!r.flowNull) {
+                if (!flowMade || r.flow != flowBytes) {
+                    flowMade = true;
+                    flowBytes = r.flow;
+                    flowText = trimmed(text::decodeWin1250(r.flow.data(), qsizetype(r.flow.size())));
+                }
+                v[size_t(fFlow)] = flowText;
+            }
+        });
+    };
+    load(units, memHarmJPoz);
+    load(organRows, memHarmOPoz);
+    memHarmJPoz.SetFiltered(true);
+    memHarmOPoz.SetFiltered(true);
+    memHarmJPoz.First();
+    memHarmOPoz.First();
+}
+
+void TdtmHarmO::OpenPrevLines()
+{
+    qryPrevJPoz.Close();
+    qryPrevJPoz.SetParam(s("ROKB"), rokb_);
+    qryPrevJPoz.SetParam(s("DATA_UOD"), dataUod_);
+    qryPrevJPoz.Open();
+}
+
+// ---- adoption ----------------------------------------------------------------------------------
+
+bool TdtmHarmO::AdoptVisible() { return !rights_ || rights_->GetRightLevel(s("P_HOz")) != core::rlNone; }
+
+bool TdtmHarmO::AdoptEnabled()
+{
+    readResolution();
+    if (resolutionStatus_ != 9 || statusH_ == 9) return false;
+    return rights_ && rights_->GetRightLevel(s("P_HO_U")) == core::rlYes;
+}
+
+TdtmHarmO::TAdoptResult TdtmHarmO::AdoptSchedule()
+{
+    ui::DialogService& d = ui::dialogs();
+    db::Connection& conn = slwB_.DB();
+    readResolution();
+    TAdoptResult result;
+    int id = 0;
+    try {
+        const QVariant v = conn.scalar(s("SELECT IDSPRAW FROM PB_BUDZET_O WHERE ID_UCHWALY = :U AND STATUS = 9 ORDER BY WERSJA DESC"),
+                                       {{s("U"), resolutionId_}});
+        conn.commit();
+        id = v.isNull() ? 0 : v.toInt();
+    } catch (const db::DbError& e) {
+        conn.rollback();
+        d.error(e.text());
+        return result;
+    }
+    if (id <= 0) {
+        d.error(kNoAdoptedOrganVersion);
+        return result;
+    }
+    if (!d.confirmIrreversible(kAskAdoptSchedule)) return result;
+    const std::vector<ui::Button> yesNoIgnore{ui::Button::Yes, ui::Button::No, ui::Button::Ignore};
+    try {
+        for (const auto& [missing, question] :
+             {std::pair{&HarmStatMissingSchedules, kMissingSchedulesQuestion}, std::pair{&HarmStatMissingFinal, kMissingFinalQuestion}}) {
+            if (!missing(conn, id, rights_)) continue;
+            conn.commit();
+            // "Ignoruj" adopts: Enter must not.
+            const ui::Button b = d.ask(ui::DialogKind::Error, question, yesNoIgnore, ui::Button::No);
+            result.close = true;
+            if (b == ui::Button::Yes) ShowHarmStat(conn, id, rights_);
+            if (b != ui::Button::Ignore) return result;
+        }
+        conn.commit();
+    } catch (const db::DbError& e) {
+        conn.rollback();
+        d.error(e.text());
+        return result;
+    }
+    result.adopted = adopt(id);
+    return result;
+}
+
+bool TdtmHarmO::adopt(int idSpraw)
+{
+    db::Connection& conn = slwB_.DB();
+    try {
+        conn.execute(s("UPDATE PB_HARM_J SET STATUS = 9, LASTMODIFY = :D, LASTOPERMOD = :OPER WHERE STATUS = 0"
+                       " AND ID_BUDZET_J IN (SELECT ID_BUD_J FROM PB_BUDZET_O_J WHERE IDSPRAW = :N)"),
+                     {{s("N"), idSpraw}, {s("D"), QDate::currentDate()}, {s("OPER"), main_.UserId}});
+        conn.execute(s("UPDATE PB_HARM_J SET STATUS = 10, LASTMODIFY = :D, LASTOPERMOD = :OPER WHERE STATUS <> 9 AND STATUS <> 10"
+                       " AND ID_BUDZET_J IN (SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_UCHWALY = :U)"),
+                     {{s("U"), resolutionId_}, {s("D"), QDate::currentDate()}, {s("OPER"), main_.UserId}});
+        conn.execute(s("UPDATE PB_UCHWALY_N SET STATUS_H = 9, LASTMODIFY = :AT, LASTOPERMOD = :OPER WHERE ID_UCHWALY = :U"),
+                     {{s("U"), resolutionId_}, {s("AT"), QDateTime::currentDateTime()}, {s("OPER"), main_.UserId}});
+        conn.commit();
+    } catch (const db::DbError& e) {
+        conn.rollback();
+        if (e.is(db::ErrorKind::LockConflict) && !e.is(db::ErrorKind::UniqueViolation))
+            ui::dialogs().warning(core::kLockMessage);
+        else
+            ui::dialogs().error(e.text());
+        return false;
+    }
+    statusH_ = 9;
+    try {
+        data::RefreshDataSet(main_.qryUchwaly, s("ID_UCHWALY"));
+    } catch (const std::exception&) {
+        // the resolution list shows the change at its next read
+    }
+    return true;
+}
+
+}  // namespace tarvo::execution

@@ -1,0 +1,1176 @@
+#include "organ_budget/reports/BudzetODruk.h"
+#include "organ_budget/reports/BudzetOKinds.h"
+
+#include "core/Flows.h"
+#include "core/SqlRoutines.h"
+#include "core/Utils.h"
+#include "core/mainwindow/dmMain.h"
+#include "platform/db/DbError.h"
+#include "platform/report/Report.h"
+#include "platform/ui/DialogService.h"
+#include "unit_budget/WaitScope.h"
+
+#include <QRegularExpression>
+
+namespace tarvo::organ_budget {
+
+using data::FieldDef;
+using data::FieldType;
+
+namespace {
+
+const QString kNoTemplate = QStringLiteral("Dla wybranego rodzaju wydruku nie ma formatki - wydruk niemożliwy !!!");
+const QString kMissingTemplate = QStringLiteral("Brak pliku wzoru wydruku: ");
+const QDate kZeroDate(1899, 12, 30);
+
+QDate orZero(const QDate& d) { return d.isValid() ? d : kZeroDate; }
+
+// Restores the typed header texts however the print ends.
+struct NagGuard {
+    TBudzetODruk& d;
+    explicit NagGuard(TBudzetODruk& druk) : d(druk) { d.ConvertNag(0); }
+    ~NagGuard()
+    {
+        try {
+            d.ConvertNag(1);
+        } catch (...) {
+        }
+    }
+};
+
+QVariant scalarOrNull(db::Connection& db, const QString& sql, const QVariantMap& params)
+{
+    const db::SqlResult r = core::QueryValue(db, sql, params);
+    return r.ok() ? r.value : QVariant();
+}
+
+}  // namespace
+
+namespace {
+std::function<TBudzetODrukEnv()>& envProvider()
+{
+    static std::function<TBudzetODrukEnv()> provider;
+    return provider;
+}
+}  // namespace
+
+void SetBudzetODrukEnv(std::function<TBudzetODrukEnv()> provider) { envProvider() = std::move(provider); }
+
+TBudzetODrukEnv BudzetODrukEnv(TdtmBudzetO& dm)
+{
+    if (envProvider()) return envProvider()();
+    TBudzetODrukEnv env;
+    env.typJst = dm.Main().TypJst.trimmed();
+    env.serviceMode = BudzetOContext().serviceMode && BudzetOContext().serviceMode();
+    return env;
+}
+
+std::vector<std::shared_ptr<IBudzetOKindFamily>>& BudzetOKindFamilies()
+{
+    static std::vector<std::shared_ptr<IBudzetOKindFamily>> families = BuiltInKindFamilies();
+    return families;
+}
+
+void TReportQuery::Reset(const QStringList& lines)
+{
+    ds.Close();
+    sql = TSqlLines(lines);
+    params.clear();
+    masterFields.clear();
+    linkFields.clear();
+    master = nullptr;
+}
+
+// ---- construction ------------------------------------------------------------------------------
+
+TBudzetODruk::TBudzetODruk(TdtmBudzetO& dm, TBudzetODrukEnv env)
+    : qryBO(dm.DB(), QStringLiteral("qryBO")), qryBOPR(dm.DB(), QStringLiteral("qryBOPR")), qryBOx(dm.DB(), QStringLiteral("qryBOx")),
+      qryBOxU(dm.DB(), QStringLiteral("qryBOxU")), qryBOxPWyk(dm.DB(), QStringLiteral("qryBOxPWyk")),
+      qryBOxz(dm.DB(), QStringLiteral("qryBOxz")), qryBOx1(dm.DB(), QStringLiteral("qryBOx1")),
+      qryBOZad(dm.DB(), QStringLiteral("qryBOZad")), qryBOr(dm.DB(), QStringLiteral("qryBOr")),
+      qryBOPoZ(dm.DB(), QStringLiteral("qryBOPoZ")), qryBOPoZP(dm.DB(), QStringLiteral("qryBOPoZP")),
+      qryBOPoZR(dm.DB(), QStringLiteral("qryBOPoZR")), qryBOPoZD(dm.DB(), QStringLiteral("qryBOPoZD")),
+      qryBOPoZJB(dm.DB(), QStringLiteral("qryBOPoZJB")), qryBOPoZSum(dm.DB(), QStringLiteral("qryBOPoZSum")),
+      qryBOPoZKodZ(dm.DB(), QStringLiteral("qryBOPoZKodZ")), qryBOPoZPJB(dm.DB(), QStringLiteral("qryBOPoZPJB")),
+      qryBOPoZZad(dm.DB(), QStringLiteral("qryBOPoZZad")), qryBOUbR(dm.DB(), QStringLiteral("qryBOUbR")),
+      qryBOUbRJB(dm.DB(), QStringLiteral("qryBOUbRJB")), qryBOUbRD(dm.DB(), QStringLiteral("qryBOUbRD")),
+      qryBOUbRR(dm.DB(), QStringLiteral("qryBOUbRR")), qryBOUbRP(dm.DB(), QStringLiteral("qryBOUbRP")),
+      qryBOUbRKodZ(dm.DB(), QStringLiteral("qryBOUbRKodZ")), qryBOUbRSum(dm.DB(), QStringLiteral("qryBOUbRSum")),
+      qryBOPWyk(dm.DB(), QStringLiteral("qryBOPWyk")), qryBOPWykJB(dm.DB(), QStringLiteral("qryBOPWykJB")),
+      qryBOPWykD(dm.DB(), QStringLiteral("qryBOPWykD")), qryBOPWykR(dm.DB(), QStringLiteral("qryBOPWykR")),
+      qryBOPWykP(dm.DB(), QStringLiteral("qryBOPWykP")), qryBOPWykKodZ(dm.DB(), QStringLiteral("qryBOPWykKodZ")),
+      qryBOPWykSum(dm.DB(), QStringLiteral("qryBOPWykSum")), qryBOZrFSum(dm.DB(), QStringLiteral("qryBOZrFSum")),
+      qryBOPoZZrF(dm.DB(), QStringLiteral("qryBOPoZZrF")), qryUchwUW(dm.DB(), QStringLiteral("qryUchwUW")),
+      qryUWdet(dm.DB(), QStringLiteral("qryUWdet")), qryBOxGrP(dm.DB(), QStringLiteral("qryBOxGrP")),
+      qryBOxGrP0(dm.DB(), QStringLiteral("qryBOxGrP0")), qryBOxGrPSum(dm.DB(), QStringLiteral("qryBOxGrPSum")),
+      qryBOxGrPSumU(dm.DB(), QStringLiteral("qryBOxGrPSumU")), qryBOxGrPSumPWyk(dm.DB(), QStringLiteral("qryBOxGrPSumPWyk")),
+      qryBOZrF(dm.DB(), QStringLiteral("qryBOZrF")),
+      qryBOrJB(dm.DB(), QStringLiteral("qryBOrJB")), qryBOrZad(dm.DB(), QStringLiteral("qryBOrZad")), dm_(dm), env_(std::move(env))
+{
+    for (TReportQuery* q : AllQueries()) q->ds.SetReadOnly(true);
+
+    // Print parameters: one row.
+    for (const char* f : {"dataStan", "dataUchwB", "dataProj", "dataWykUbR", "dataWykNaDz", "dataPWyk"})
+        memParDr.AddField(FieldDef::data(QLatin1String(f), FieldType::Date));
+    for (const char* f : {"idWykUbR", "idWykNaDz", "idPWyk"}) memParDr.AddField(FieldDef::data(QLatin1String(f), FieldType::Integer));
+    memParDr.Open();
+
+    // Header texts: one row per kind.
+    memNag.AddField(FieldDef::data(QStringLiteral("KodW"), FieldType::Integer));
+    for (const QString& f : NagFields()) {
+        memNag.AddField(FieldDef::data(f, FieldType::Memo));
+        memNag.AddField(FieldDef::data(f + QStringLiteral("_o"), FieldType::Memo));
+    }
+    memNag.Open();
+    const TUchwala u = dm_.CurrentUchwala();
+    const QString nrU = u.idUchwaly ? dm_.Main().qryUchwaly.FieldByName("NR_U").AsString() : QString();
+    FrmO = ReadFrmO(env_.frmPath + QStringLiteral("FRM_O.ini"), u.typspr);
+    for (int k = 0; k < kReportKindCount; ++k) {
+        memNag.Append();
+        memNag.FieldByName("KodW").SetValue(k);
+        QString nag0 = DefaultNag0(u.podtyp, nrU, ShortDate(u.dataU));
+        if (const auto it = FrmO.nag0.find(k); it != FrmO.nag0.end()) nag0 = ReplaceFirstLine(nag0, it->second);
+        memNag.FieldByName("Nag0").SetValue(nag0);
+        memNag.Post();
+    }
+    memNag.First();
+
+    // The position dataset: plan-before lookups, the calculated columns, the flows filter.
+    AddPlanFields(qryBO.ds, &qryBOPoZ.ds, nullptr, nullptr, QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA"));
+    const std::pair<const char*, TReportQuery*> lookups[] = {{"PlanP", &qryBOPoZP},     {"PlanR", &qryBOPoZR},   {"PlanD", &qryBOPoZD},
+                                                             {"PlanJB", &qryBOPoZJB},   {"PlanSum", &qryBOPoZSum},
+                                                             {"PlanKodZ", &qryBOPoZKodZ}, {"PlanPJB", &qryBOPoZPJB}};
+    for (const auto& [name, q] : lookups) {
+        FieldDef d = FieldDef::lookup(QLatin1String(name), FieldType::Decimal, 0, &q->ds, QStringLiteral("PRZEPLYW"),
+                                      QStringLiteral("PRZEPLYW"), QStringLiteral("PLANPOZ"));
+        d.displayFormat = QStringLiteral("### ### ### ### ##0");
+        qryBO.ds.AddField(d);
+    }
+    qryBO.ds.OnCalcFields = [this](data::DataSet& ds) {
+        // On paper "Plan przed zmianą" is the plan before the change as looked up: a plan
+        // resolution's own amount is not put there (nothing came before the year's first one).
+        TCalcOptions options = dm_.CalcOptions();
+        options.planResolution = false;
+        CalcPlanFields(ds, options);
+    };
+    qryBO.ds.OnFilterRecord = [this](data::DataSet& ds) {
+        if (!ReportFlows.isEmpty()) {
+            const QString flow = ds.FieldByName("PRZEPLYW").AsString().trimmed();
+            if (flow.isEmpty() || !ReportFlows.contains(flow)) return false;
+        }
+        if (InvestmentTaskFilter == 1) {
+            if (!qryBOr.ds.Active() || qryBOr.ds.IsEmpty()) return false;
+            return ds.FieldByName("ID_ZADANIA").Value() == qryBOr.ds.FieldByName("ID_ZADANIA").Value();
+        }
+        return true;
+    };
+    qryBO.ds.SetFiltered(true);
+
+    // Standard code prefixes and the stored list.
+    const auto conf = [this](const char* kod) {
+        return scalarOrNull(dm_.DB(), QStringLiteral("SELECT PARSTR AS wartosc FROM CONF WHERE KOD=:KOD "),
+                            {{QStringLiteral("KOD"), QLatin1String(kod)}})
+            .toString();
+    };
+    PrefixStdB = conf("pzB");
+    PrefixStdM = conf("pzM");
+    Controls.prefixStdB = PrefixStdB;
+    Controls.prefixStdM = PrefixStdM;
+    Controls.typJst = env_.typJst;
+
+    // The executive layout's base resolution.
+    if (u.podtyp > 2) {
+        qryUchwUW.sql = TSqlLines{QStringLiteral(" SELECT * FROM PB_UCHWALY "),
+                                  QStringLiteral(" WHERE DATA_U = (SELECT max(DATA_U) FROM PB_UCHWALY "),
+                                  QStringLiteral("                 WHERE DATA_U < :DataU "),
+                                  QStringLiteral("                 AND PODTYP < 3 "),
+                                  QStringLiteral("                 AND STATUS = :StatusU) "),
+                                  QStringLiteral(" AND PODTYP < 3 "),
+                                  QStringLiteral(" AND STATUS = :StatusU ")};
+        qryUchwUW.params = {{QStringLiteral("DataU"), u.dataUod}, {QStringLiteral("StatusU"), 9}};
+        Apply(qryUchwUW);
+        qryUchwUW.ds.Open();
+        qryUchwUW.ds.First();
+    }
+    ChooseKind(0);
+}
+
+TBudzetODruk::~TBudzetODruk() = default;
+
+std::vector<TReportQuery*> TBudzetODruk::AllQueries()
+{
+    return {&qryBO,       &qryBOPR,      &qryBOx,      &qryBOxU,      &qryBOxPWyk,  &qryBOxz,      &qryBOx1,    &qryBOZad,
+            &qryBOr,      &qryBOPoZ,     &qryBOPoZP,   &qryBOPoZR,    &qryBOPoZD,   &qryBOPoZJB,   &qryBOPoZSum, &qryBOPoZKodZ,
+            &qryBOPoZPJB, &qryBOPoZZad,  &qryBOUbR,    &qryBOUbRJB,   &qryBOUbRD,   &qryBOUbRR,    &qryBOUbRP,  &qryBOUbRKodZ,
+            &qryBOUbRSum, &qryBOPWyk,    &qryBOPWykJB, &qryBOPWykD,   &qryBOPWykR,  &qryBOPWykP,   &qryBOPWykKodZ,
+            &qryBOPWykSum, &qryBOZrFSum, &qryBOPoZZrF, &qryUchwUW,    &qryUWdet,
+            &qryBOxGrP,   &qryBOxGrP0,   &qryBOxGrPSum, &qryBOxGrPSumU, &qryBOxGrPSumPWyk,
+            &qryBOZrF,    &qryBOrJB,     &qryBOrZad};
+}
+
+TReportQuery* TBudzetODruk::FindQuery(const QString& name)
+{
+    for (TReportQuery* q : AllQueries())
+        if (q->ds.Name.compare(name, Qt::CaseInsensitive) == 0) return q;
+    return nullptr;
+}
+
+// ---- the tab's choices --------------------------------------------------------------------------
+
+const TFmtRow* TBudzetODruk::CurrentTemplate() const
+{
+    return CurrentFmt >= 0 && CurrentFmt < int(Listed.size()) ? &Listed[CurrentFmt] : nullptr;
+}
+
+QString TBudzetODruk::Param() const
+{
+    const TFmtRow* t = CurrentTemplate();
+    return t ? t->param : QString();
+}
+
+void TBudzetODruk::ChooseKind(int kind)
+{
+    ReportKind = kind;
+    Choices.kind = kind;
+    Controls.kind = kind;
+    ReportFlows = ReportKindInfo(kind).flows;
+    if (memNag.IsEditing()) memNag.Post();
+    memNag.Locate(QStringLiteral("KodW"), kind);
+    RefilterTemplates();
+}
+
+void TBudzetODruk::RefilterTemplates()
+{
+    Listed = ListedFmts(FrmO, ReportKind, Choices.uklWyk, env_.typJst);
+    ChooseTemplate(Listed.empty() ? -1 : 0);
+}
+
+void TBudzetODruk::ChooseTemplate(int index)
+{
+    CurrentFmt = index;
+    Controls.parFrf = Param();
+}
+
+// ---- header texts -------------------------------------------------------------------------------
+
+void TBudzetODruk::ConvertNag(int mode)
+{
+    if (memNag.IsEditing()) memNag.Post();
+    if (memNag.IsEmpty()) return;
+    const TUchwala u = dm_.CurrentUchwala();
+    const QString nrU = u.idUchwaly ? dm_.Main().qryUchwaly.FieldByName("NR_U").AsString() : QString();
+    memNag.Edit();
+    for (const QString& f : NagFields()) {
+        data::Field& text = memNag.FieldByName(f);
+        data::Field& saved = memNag.FieldByName(f + QStringLiteral("_o"));
+        if (mode == 0) {
+            saved.SetValue(text.AsString());
+            text.SetValue(ReplaceNagPlaceholders(saved.AsString(), nrU, u.dataUod));
+        } else {
+            text.SetValue(saved.AsString());
+        }
+    }
+    memNag.Post();
+}
+
+void TBudzetODruk::WriteStdNag(const QString& field, int version)
+{
+    if (memNag.IsEditing()) memNag.Post();
+    data::QueryDataSet& q = dm_.qryStdT;
+    if (!q.Active()) q.Open();
+    const QString code = StdTextCode(field, version);
+    if (q.Locate(QStringLiteral("KOD_STD"), code)) {
+        q.Edit();
+    } else {
+        q.Append();
+        q.FieldByName("KOD_STD").SetValue(code);
+        q.FieldByName("NAZWA_STD").SetValue(StdTextName(field, version));
+    }
+    q.FieldByName("TRESC_STD").SetValue(memNag.FieldByName(field).AsString());
+    q.Post();
+}
+
+bool TBudzetODruk::ReadStdNag(const QString& field, int version)
+{
+    if (memNag.IsEditing()) memNag.Post();
+    data::QueryDataSet& q = dm_.qryStdT;
+    if (!q.Active()) q.Open();
+    else data::RefreshDataSet(q);
+    if (!q.Locate(QStringLiteral("KOD_STD"), StdTextCode(field, version))) return false;
+    memNag.Edit();
+    memNag.FieldByName(field).SetValue(q.FieldByName("TRESC_STD").AsString());
+    memNag.Post();
+    return true;
+}
+
+// ---- stored list DrO12d -------------------------------------------------------------------------
+
+bool TBudzetODruk::SaveDrO12d(bool focusInEdGrPD)
+{
+    if (!focusInEdGrPD || ReportKind != rkDWKlas) return false;
+    const TGrPList& l = GrPLists.List(QStringLiteral("GrPD"));
+    db::Connection& db = dm_.DB();
+    if (db.inTransaction()) db.commit();
+    const db::SqlResult r = core::ExecSql(db, QStringLiteral("UPDATE CONF SET OPIS = :OPIS, PARSTR = :PARSTR WHERE KOD = :KOD "),
+                                          {{QStringLiteral("OPIS"), l.codes},
+                                           {QStringLiteral("PARSTR"), l.ids},
+                                           {QStringLiteral("KOD"), QStringLiteral("DrO12d")}});
+    if (!r.ok()) {
+        db.rollback();
+        if (!r.errorText.isEmpty()) ui::dialogs().error(r.errorText);
+        return false;
+    }
+    db.commit();
+    return true;
+}
+
+void TBudzetODruk::LoadDrO12d()
+{
+    db::Connection& db = dm_.DB();
+    data::QueryDataSet q(db, QStringLiteral("SELECT * FROM CONF  WHERE KOD = 'DrO12d'"));
+    q.SetReadOnly(true);
+    q.Open();
+    if (q.IsEmpty()) {
+        q.Close();
+        const db::SqlResult r = core::ExecSql(db, QStringLiteral("INSERT INTO CONF (KOD, IDPAR) values ('DrO12d', 0) "));
+        if (r.ok()) db.commit();
+        else db.rollback();
+        return;
+    }
+    // The stored ids come back as integers only, whatever the row holds.
+    QStringList ids;
+    for (int id : ParseIdList(q.FieldByName("PARSTR").AsString())) ids << QString::number(id);
+    QString shown;
+    for (const QString& id : ids) AppendListItem(shown, id);
+    GrPLists.SetGrPDLists(QStringLiteral("GrPD"), q.FieldByName("OPIS").AsString(), shown);
+    q.Close();
+    if (db.inTransaction()) db.commit();
+}
+
+// ---- print dates --------------------------------------------------------------------------------
+
+void TBudzetODruk::SetmemParDr()
+{
+    const TUchwala u = dm_.CurrentUchwala();
+    const QString param = Param();
+    const QString y = ComparisonYear(u.rokb, param);
+    ParDr = {};
+    ParDr.dataStan = u.dataU;
+    if (!dm_.qryPWykMain.Active()) dm_.OpenPWykMain();
+    dm_.qryPWykMain.First();
+    if (!dm_.qryPWykMain.IsEmpty()) {
+        ParDr.dataPWyk = dm_.qryPWykMain.FieldByName("DATA_PWYK").AsDate();
+        ParDr.idPWyk = dm_.qryPWykMain.FieldByName("ID_PWYK").AsInteger();
+    }
+    if (param.contains(QLatin1Char('1'))) {
+        db::Connection& db = dm_.DB();
+        const QString r = u.isPlan() ? y : u.rokb;
+        const auto resolutionDate = [&](int podtyp) {
+            return scalarOrNull(db, QStringLiteral("SELECT FIRST (1) DATA_U AS WARTOSC FROM PB_UCHWALY WHERE TYPSPR = 'PB' AND PODTYP = :PODTYP AND ROKB=:ROKB "
+                                               "ORDER BY DATA_U DESC, KOLEJ_U DESC"),
+                                {{QStringLiteral("PODTYP"), podtyp}, {QStringLiteral("ROKB"), r}})
+                .toDate();
+        };
+        const auto document = [&](const QDate& day) {
+            return scalarOrNull(db, QStringLiteral("SELECT FIRST (1) ID_PWYK AS WARTOSC FROM PB_PWYK WHERE  STATUS = :STATUS AND DATA_PWYK <= :DATA ORDER BY DATA_PWYK DESC"),
+                                {{QStringLiteral("STATUS"), 9}, {QStringLiteral("DATA"), orZero(day)}})
+                .toInt();
+        };
+        const auto documentDate = [&](int id) {
+            return scalarOrNull(db, QStringLiteral("SELECT DATA_PWYK AS WARTOSC FROM PB_PWYK WHERE ID_PWYK = :ID"), {{QStringLiteral("ID"), id}})
+                .toDate();
+        };
+        ParDr.dataUchwB = resolutionDate(0);
+        ParDr.dataProj = resolutionDate(8);
+        ParDr.idWykUbR = document(QDate(y.toInt() - 1, 12, 31));
+        ParDr.idWykNaDz = document(Choices.wykNaDzien);
+        ParDr.idPWyk = document(Choices.pwykNaDzien);
+        ParDr.dataStan = Choices.stanNaDzien;
+        ParDr.dataPWyk = ParDr.idPWyk > 0 ? documentDate(ParDr.idPWyk) : QDate();
+        ParDr.dataWykUbR = ParDr.idWykUbR > 0 ? documentDate(ParDr.idWykUbR) : QDate();
+        ParDr.dataWykNaDz = ParDr.idWykNaDz > 0 ? documentDate(ParDr.idWykNaDz) : QDate();
+        if (db.inTransaction()) db.commit();
+    }
+    if (memParDr.IsEditing()) memParDr.Post();
+    memParDr.EmptyTable();
+    memParDr.Append();
+    const std::pair<const char*, QDate> dates[] = {{"dataStan", ParDr.dataStan},     {"dataUchwB", ParDr.dataUchwB},
+                                                   {"dataProj", ParDr.dataProj},     {"dataWykUbR", ParDr.dataWykUbR},
+                                                   {"dataWykNaDz", ParDr.dataWykNaDz}, {"dataPWyk", ParDr.dataPWyk}};
+    for (const auto& [f, d] : dates)
+        if (d.isValid()) memParDr.FieldByName(f).SetValue(d);
+    memParDr.FieldByName("idWykUbR").SetValue(ParDr.idWykUbR);
+    memParDr.FieldByName("idWykNaDz").SetValue(ParDr.idWykNaDz);
+    memParDr.FieldByName("idPWyk").SetValue(ParDr.idPWyk);
+    memParDr.Post();
+}
+
+// ---- fragments ----------------------------------------------------------------------------------
+
+QString TBudzetODruk::uniqueParam(const QString& prefix) { return QStringLiteral("%1%2_").arg(prefix).arg(++paramSerial_); }
+
+QStringList TBudzetODruk::TaskJoin() const
+{
+    return {QStringLiteral(" LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA "),
+            QStringLiteral(" and (:DATAH between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0) ) ")};
+}
+
+QStringList TBudzetODruk::LinkedPlans() const
+{
+    return {QStringLiteral("bj.IDSPRAW IN ( "), QStringLiteral(" SELECT ID_BUD_J FROM  PB_BUDZET_O_J OJ "),
+            QStringLiteral(" WHERE OJ.IDSPRAW=:IDSPRAW ) ")};
+}
+
+QString TBudzetODruk::BeforeCondition(const QString& prefix) const
+{
+    return core::BuildUchwalyBeforeCondition(prefix, std::nullopt, QStringLiteral("u"), true, QStringLiteral("bj"));
+}
+
+QStringList TBudzetODruk::EarlierPlans(bool whereOneEqualsOne) const
+{
+    QStringList l = {QStringLiteral(" OR bj.IDSPRAW IN( "), QStringLiteral(" SELECT IDSPRAW FROM PB_BUDZET_J bj "),
+                     QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY ")};
+    if (whereOneEqualsOne) l << QStringLiteral(" WHERE 1 = 1 ");
+    if (Choices.tylkoZeZmianami)
+        l << QStringLiteral(" AND bj.ID_JB IN ( SELECT ID_JB FROM  PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:IDSPRAW ) ");
+    l << BeforeCondition(whereOneEqualsOne ? QStringLiteral("AND ") : QStringLiteral(" WHERE ")) + QStringLiteral(") ");
+    return l;
+}
+
+QStringList TBudzetODruk::ExecutiveBranch() const
+{
+    return {QStringLiteral("  OR (uchw.ID_UCHWALY = :IdUchw) "),
+            QStringLiteral("  OR ((uchw.DATA_U > :DataUod "),
+            QStringLiteral("   OR (uchw.DATA_U = :DataUod AND uchw.KOLEJ_U >= :KolejU0)) "),
+            QStringLiteral(" AND (uchw.DATA_U < :DataUdo "),
+            QStringLiteral("   OR (uchw.DATA_U = :DataUdo AND uchw.KOLEJ_U <= :KolejU)) "),
+            QStringLiteral(" AND uchw.PODTYP >= 3 "),
+            QStringLiteral(" AND bj.STATUS = :StatusU) ")};
+}
+
+QStringList TBudzetODruk::boundCondition(const QString& column, const QStringList& keys, const QString& prefix, const QString& lead)
+{
+    if (keys.isEmpty()) return {};
+    QVariantList values;
+    for (const QString& k : keys) values << k;
+    const TBoundList l = BindList(column, values, uniqueParam(prefix));
+    ListParams.insert(l.params);
+    return {lead + l.condition + QLatin1Char(' ')};
+}
+
+QStringList TBudzetODruk::UnitTypeFilter(const QString& lead)
+{
+    return boundCondition(QStringLiteral("jb.TYP_JB"), Ctx.unitTypes, QStringLiteral("TYPJB"), lead);
+}
+
+QStringList TBudzetODruk::PartFilter()
+{
+    if (Ctx.partLetter.isEmpty()) return {};
+    ListParams.insert(QStringLiteral("TYPPG"), Ctx.partLetter);
+    return {QStringLiteral(" AND zad.TYP_PG=:TYPPG ")};
+}
+
+QStringList TBudzetODruk::ChapterFilter(const QString& lead)
+{
+    return boundCondition(QStringLiteral("poz.ROZDZIAL"), Ctx.chapters, QStringLiteral("ROZDZ"), lead);
+}
+
+QStringList TBudzetODruk::ParentTaskFilter()
+{
+    if (Ctx.parentTasks.empty()) return {};
+    const TBoundList l = BindIds(QStringLiteral("zad.ZAD_PARENT"), Ctx.parentTasks, uniqueParam(QStringLiteral("ZADP")));
+    ListParams.insert(l.params);
+    return {QStringLiteral(" AND ") + l.condition + QLatin1Char(' ')};
+}
+
+QStringList TBudzetODruk::ParGroupFilter()
+{
+    const TBoundList l = ParGroupCondition(Choices.parGroups, uniqueParam(QStringLiteral("GRPAR")));
+    if (l.condition.isEmpty()) return {};
+    ListParams.insert(l.params);
+    return {l.condition};
+}
+
+void TBudzetODruk::BuildBasePositions()
+{
+    TSqlLines s{QStringLiteral(" SELECT bj.ID_UCHWALY, poz.WARTOSC, poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.IDD, "),
+                QStringLiteral("        CAST('B' AS CHAR(1)) AS RODZAJ, zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_JB, poz.ID_ZADANIA, bj.ID_JB, zad.NAZWA "),
+                QStringLiteral(" FROM PB_BUDZET_J_POZ poz "),
+                QStringLiteral(" JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "),
+                QStringLiteral(" JOIN PB_UCHWALY uchw ON bj.ID_UCHWALY = uchw.ID_UCHWALY "),
+                QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB ")};
+    s.Add(TaskJoin());
+    s.Add(QStringLiteral(" WHERE ( "));
+    s.Add(LinkedPlans());
+    if (Choices.pokazPozycje == 1) s.Add(EarlierPlans(true));
+    if (Choices.uklWyk) s.Add(ExecutiveBranch());
+    s.Add(QStringLiteral(" ) "));
+    s.Add(UnitTypeFilter());
+    s.Add(PartFilter());
+    s.Add(ChapterFilter());
+    s.Add(ParentTaskFilter());
+    s.Add(ParGroupFilter());
+    s.Add(QStringLiteral(" ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z "));
+    qryBO.ds.Close();
+    qryBO.sql = s;
+    ExecutionList = UnitTypeFilter() + PartFilter() + ChapterFilter() + ParentTaskFilter();
+    ComparisonList = ExecutionList;
+}
+
+// ---- parameters ---------------------------------------------------------------------------------
+
+void TBudzetODruk::SetParamsSQL(TReportQuery& q)
+{
+    const TUchwala& u = Ctx.current;
+    static const QRegularExpression names(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    QStringList present;
+    for (auto it = names.globalMatch(q.sql.Text()); it.hasNext();) present << it.next().captured(1).toUpper();
+    const auto has = [&](const char* n) { return present.contains(QLatin1String(n).toString().toUpper()); };
+    const auto set = [&](const char* n, const QVariant& v) {
+        if (has(n)) q.params.insert(QLatin1String(n), v);
+    };
+    set("KOLEJ_U", u.kolejU);
+    set("DATA_U", u.dataUod);
+    set("DATAH", u.dataUod);
+    set("IDSPRAW", Ctx.idSpraw);
+    set("ROK", u.rokb);
+    set("ROKB", u.rokb);
+    set("StatusU", 9);
+    set("ID_UCHWALY", u.idUchwaly);
+    set("RokU", ComparisonYear(u.rokb, Param()));
+    for (auto it = ListParams.cbegin(); it != ListParams.cend(); ++it)
+        if (present.contains(it.key().toUpper())) q.params.insert(it.key(), it.value());
+}
+
+void TBudzetODruk::Apply(TReportQuery& q)
+{
+    q.ds.Close();
+    q.ds.SetSql(q.sql.Text());
+    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it) q.ds.SetParam(it.key(), it.value());
+}
+
+// ---- plan-before queries ------------------------------------------------------------------------
+
+void TBudzetODruk::buildPlanBefore()
+{
+    const QStringList joins = {QStringLiteral(" FROM PB_BUDZET_J_POZ poz "), QStringLiteral(" JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "),
+                               QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY ")};
+    // The WHERE stands on a line of its own, the chain on the next: the financing-source split
+    // takes the lines after the WHERE as the chain and the report's filters.
+    const QStringList where = {QStringLiteral(" WHERE "), BeforeCondition(QString())};
+    const QString planB = Param().contains(QLatin1Char('R'))
+                              ? QStringLiteral(", SUM(CASE WHEN poz.PAR IN (SELECT PAR FROM PB_GRUPY_PAR grp \n"
+                                               "                       JOIN PB_S_GRUPY_PAR_X sgrp ON (sgrp.ID_GRPAR=grp.ID_GRPAR AND sgrp.RODZAJ=0 \n"
+                                               "                                       AND (:DATAH BETWEEN sgrp.DATA_OD and sgrp.DATA_DO)) \n"
+                                               "                       WHERE sgrp.KOD_0='B000') \n"
+                                               "      THEN poz.WARTOSC ELSE 0 END) AS PlanPoZB ")
+                              : QStringLiteral(", 0 AS PlanPoZB ");
+    const auto build = [&](TReportQuery& q, const QString& select, const QString& extra, bool unitsAndTasks) {
+        q.Reset({select});
+        if (!extra.isEmpty()) q.sql.Add(extra.split(QLatin1Char('\n')));
+        q.sql.Add(joins);
+        if (unitsAndTasks) {
+            q.sql.Add(QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "));
+            q.sql.Add(TaskJoin());
+        }
+        q.sql.Add(where);
+    };
+    build(qryBOPoZ,
+          QStringLiteral(" SELECT poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, bj.ID_JB, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "),
+          {}, false);
+    qryBOPoZ.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, bj.ID_JB, poz.PRZEPLYW "));
+    build(qryBOPoZP,
+          QStringLiteral(" SELECT 0 as ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "), {}, true);
+    build(qryBOPoZR, QStringLiteral(" SELECT 0 as ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "), planB, true);
+    build(qryBOPoZD, QStringLiteral(" SELECT 0 as ID_JB, poz.DZIAL, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "), planB, true);
+    build(qryBOPoZJB, QStringLiteral(" SELECT bj.ID_JB, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "), {}, true);
+    build(qryBOPoZSum, QStringLiteral(" SELECT poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "), {}, true);
+    build(qryBOPoZKodZ,
+          QStringLiteral(" SELECT 0 as ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "),
+          {}, true);
+    build(qryBOPoZZad, QStringLiteral(" SELECT poz.DZIAL, poz.ROZDZIAL, poz.ID_ZADANIA, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "), {},
+          false);
+    qryBOPoZPJB.Reset();
+    // Filters that count in the plan amounts.
+    if (Choices.unitTypesInPlan)
+        for (TReportQuery* q : {&qryBOPoZP, &qryBOPoZR, &qryBOPoZD, &qryBOPoZJB, &qryBOPoZSum, &qryBOPoZKodZ})
+            q->sql.Add(UnitTypeFilter());
+    for (TReportQuery* q : {&qryBOPoZP, &qryBOPoZR, &qryBOPoZD, &qryBOPoZJB, &qryBOPoZSum, &qryBOPoZKodZ}) {
+        q->sql.Add(PartFilter());
+        q->sql.Add(ChapterFilter(QStringLiteral("  AND ")));
+    }
+}
+
+void TBudzetODruk::setPlanLookups()
+{
+    const std::pair<const char*, QString> keys[] = {{"Plan", QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA")},
+                                                   {"PlanP", QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;PAR;PAR4")},
+                                                   {"PlanR", QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL")},
+                                                   {"PlanD", QStringLiteral("PRZEPLYW;DZIAL")},
+                                                   {"PlanJB", QStringLiteral("PRZEPLYW;ID_JB")},
+                                                   {"PlanSum", QStringLiteral("PRZEPLYW")},
+                                                   {"PlanKodZ", QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;PAR;PAR4;KOD_Z")},
+                                                   {"PlanPJB", QStringLiteral("ID_JB;PRZEPLYW;DZIAL;ROZDZIAL;PAR;PAR4")}};
+    for (const auto& [name, key] : keys) {
+        data::FieldDef& d = qryBO.ds.FieldByName(name).Def();
+        d.keyFields = key;
+        d.lookupKeyFields = key;
+    }
+}
+
+// ---- the print ----------------------------------------------------------------------------------
+
+void TBudzetODruk::readContext()
+{
+    Ctx = {};
+    ListParams.clear();
+    paramSerial_ = 0;
+    Ctx.current = dm_.CurrentUchwala();
+    Ctx.nrU = Ctx.current.idUchwaly ? dm_.Main().qryUchwaly.FieldByName("NR_U").AsString() : QString();
+    Ctx.idSpraw = dm_.SelectedVersion();
+    Ctx.base = Ctx.current;
+    if (Choices.uklWyk && qryUchwUW.ds.Active() && !qryUchwUW.ds.IsEmpty()) {
+        qryUchwUW.ds.First();
+        Ctx.base.idUchwaly = qryUchwUW.ds.FieldByName("ID_UCHWALY").AsInteger();
+        Ctx.base.dataU = qryUchwUW.ds.FieldByName("DATA_U").AsDate();
+        Ctx.base.dataUod = qryUchwUW.ds.FieldByName("DATA_UOD").AsDate();
+        Ctx.base.kolejU = qryUchwUW.ds.FieldByName("KOLEJ_U").AsInteger();
+    }
+    if (Ctx.current.isPlan()) {
+        Ctx.cmpYear = QString::number(Ctx.current.rokb.toInt() - 1);
+        Ctx.cmpDate = QDate(Ctx.current.rokb.toInt(), 12, 31);
+        Ctx.cmpId = -1;
+        Ctx.cmpKolej = -1;
+    } else {
+        Ctx.cmpYear = Ctx.current.rokb;
+        Ctx.cmpDate = Ctx.base.dataU;
+        Ctx.cmpId = Ctx.base.idUchwaly;
+        Ctx.cmpKolej = Ctx.base.kolejU;
+    }
+    NoChapterLevel = !DetailLevel(Choices.level).chapter;
+    Ctx.noChapter = NoChapterLevel;
+    Ctx.partLetter = unit_budget::TypPGFilter(env_.typJst, Choices.czescGminna, Choices.czescPowiatowa);
+    if (Selections) {
+        Ctx.unitTypes = Selections->GetSelectionList(skTypyJ);
+        Ctx.chapters = Selections->GetSelectionList(skRozdzSel);
+        for (const QString& id : Selections->GetSelectionList(skZadNSel))
+            if (bool ok = false; id.toInt(&ok), ok) Ctx.parentTasks.push_back(id.toInt());
+    }
+}
+
+void TBudzetODruk::closeAll()
+{
+    for (TReportQuery* q : AllQueries())
+        if (q != &qryUchwUW) q->ds.Close();
+    tblGrPar.Close();
+}
+
+void TBudzetODruk::BuildDatasets()
+{
+    const QString param = Param();
+    readContext();
+    InvestmentTaskFilter = 0;
+    ReportFlows = PrintFlows(ReportKind);
+    Links.clear();
+    closeAll();
+    buildPlanBefore();
+    setPlanLookups();
+    SetmemParDr();
+    if (Choices.uklWyk) {
+        qryUWdet.Reset({QStringLiteral(" SELECT DISTINCT bj.ID_UCHWALY "), QStringLiteral("  FROM PB_BUDZET_J_POZ poz "),
+                        QStringLiteral("  JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "),
+                        QStringLiteral(" JOIN PB_UCHWALY uchw ON bj.ID_UCHWALY = uchw.ID_UCHWALY "),
+                        QStringLiteral(" WHERE uchw.ID_UCHWALY = :IdUchw "), QStringLiteral("  OR ((uchw.DATA_U > :DataUod "),
+                        QStringLiteral("     OR (uchw.DATA_U = :DataUod AND uchw.KOLEJ_U >= :KolejU0)) "),
+                        QStringLiteral(" AND (uchw.DATA_U < :DataUdo "),
+                        QStringLiteral("     OR (uchw.DATA_U = :DataUdo AND uchw.KOLEJ_U <= :KolejU)) "),
+                        QStringLiteral(" AND uchw.PODTYP >= 3 "), QStringLiteral(" AND uchw.STATUS = :StatusU) "),
+                        QStringLiteral(" ORDER BY uchw.DATA_U, uchw.KOLEJ_U ")});
+        // DISTINCT needs the ordering columns selected.
+        qryUWdet.sql.Replace(QStringLiteral("SELECT DISTINCT"), QStringLiteral(" SELECT DISTINCT bj.ID_UCHWALY, uchw.DATA_U, uchw.KOLEJ_U "));
+        qryUWdet.params = {{QStringLiteral("IdUchw"), Ctx.base.idUchwaly}, {QStringLiteral("DataUod"), Ctx.base.dataU},
+                           {QStringLiteral("KolejU0"), Ctx.base.kolejU},  {QStringLiteral("DataUdo"), Ctx.current.dataU},
+                           {QStringLiteral("KolejU"), Ctx.current.kolejU}, {QStringLiteral("StatusU"), 9}};
+        Apply(qryUWdet);
+        qryUWdet.ds.Open();
+    }
+    Links[QStringLiteral("frDBDataSet1")] = &qryBO.ds;
+    for (TReportQuery* q : {&qryBOx, &qryBOx1}) {
+        q->ds.SetFiltered(false);
+        q->ds.OnFilterRecord = nullptr;
+    }
+    TKindBuild build;
+    bool built = false;
+    for (const auto& family : BudzetOKindFamilies())
+        if (family && family->Handles(ReportKind)) {
+            build = family->Build(*this, ReportKind);
+            built = true;
+            break;
+        }
+    if (!built) BuildBasePositions();
+    if (CurrentTemplate() && !CurrentTemplate()->fmt.isEmpty()) commonTail(build);
+    (void)param;
+}
+
+void TBudzetODruk::commonTail(const TKindBuild& b)
+{
+    const QString param = Param();
+    const bool taskLevel = IsTaskLevel(param, Choices.level);
+    // 1. The plan before by unit (or by parent unit).
+    qryBOPoZPJB.Reset();
+    qryBOPoZPJB.sql = WithoutGroupLines(qryBOPoZP.sql);
+    if (Choices.wgNadrz) {
+        qryBOPoZPJB.sql.Replace(QStringLiteral("SELECT"), QStringLiteral(" SELECT jb.ID_PARENT ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "));
+        qryBOPoZPJB.sql.Add(QStringLiteral(" GROUP BY jb.ID_PARENT, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.PRZEPLYW "));
+    } else {
+        qryBOPoZPJB.sql.Replace(QStringLiteral("SELECT"), QStringLiteral(" SELECT bj.ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "));
+        qryBOPoZPJB.sql.Add(QStringLiteral(" GROUP BY bj.ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.PRZEPLYW "));
+    }
+    // 2. Default grouping; at task level the select lines follow the grouping, whatever the kind
+    // put there, so that the lookup keys find their columns.
+    const auto setKey = [this](const char* field, const QString& key) {
+        data::FieldDef& d = qryBO.ds.FieldByName(field).Def();
+        d.keyFields = key;
+        d.lookupKeyFields = key;
+    };
+    if (!b.ownGrouping) {
+        qryBOPoZSum.sql.Add(QStringLiteral(" GROUP BY poz.PRZEPLYW "));
+        qryBOPoZJB.sql.Add(QStringLiteral(" GROUP BY bj.ID_JB, poz.PRZEPLYW "));
+        qryBOPoZD.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.PRZEPLYW "));
+        qryBOPoZR.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PRZEPLYW "));
+        if (!qryBOPoZZad.sql.Contains(QStringLiteral("GROUP")))
+            qryBOPoZZad.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.ID_ZADANIA, poz.PRZEPLYW "));
+        if (taskLevel) {
+            qryBOPoZP.sql.Replace(QStringLiteral("SELECT"), QStringLiteral(" SELECT 0 as ID_JB, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, poz.PAR, poz.PAR4, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "));
+            qryBOPoZP.sql.Add(QStringLiteral(" GROUP BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, poz.PAR, poz.PAR4 "));
+            setKey("PlanP", QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;KOD_Z;PAR;PAR4"));
+            qryBOPoZKodZ.sql.Replace(QStringLiteral("SELECT"), QStringLiteral(" SELECT 0 as ID_JB, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "));
+            qryBOPoZKodZ.sql.Add(QStringLiteral(" GROUP BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z "));
+            qryBOPoZKodZ.sql.Add(QStringLiteral(" ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z "));
+            setKey("PlanKodZ", QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;KOD_Z"));
+        } else {
+            qryBOPoZP.sql.Add(QStringLiteral(" GROUP BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4 "));
+            setKey("PlanP", QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;PAR;PAR4"));
+            qryBOPoZKodZ.sql.Add(QStringLiteral(" GROUP BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z "));
+            qryBOPoZKodZ.sql.Add(QStringLiteral(" ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z "));
+            setKey("PlanKodZ", QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;PAR;PAR4;KOD_Z"));
+        }
+    }
+    // 3. The paragraph-group dataset, when a kind built it.
+    if (!param.contains(QLatin1Char('x')) && b.wantsGrPar && qryBOx.sql.Count() > 0) {
+        SetParamsSQL(qryBOx);
+        Apply(qryBOx);
+        qryBOx.ds.Open();
+        for (TReportQuery* q : {&qryBOxU, &qryBOxPWyk})
+            if ((Ctx.current.isPlan() || param.contains(QLatin1Char('1'))) && q->sql.Count() > 0) {
+                if (q->params.isEmpty()) SetParamsSQL(*q);  // a builder that bound them keeps its values
+                Apply(*q);
+                q->ds.Open();
+            }
+    }
+    // 4. Comparison year and execution.
+    if (Ctx.current.isPlan() || param.contains(QLatin1Char('2'))) {
+        SetQryBOUbR(ReportKind, ComparisonList);
+        SetQryBOPWyk(ReportKind, ComparisonList);
+    }
+    // 5. The plan before and the positions.
+    const bool sourcesOnly = (ReportKind == rkDochodyPar || ReportKind == rkWydatkiPar) && param.contains(QLatin1Char('F'));
+    if (ReportKind == rkZadania || sourcesOnly) return;
+    const std::vector<TReportQuery*> before = {&qryBOPoZ, &qryBOPoZP, &qryBOPoZPJB, &qryBOPoZR, &qryBOPoZD, &qryBOPoZJB, &qryBOPoZSum, &qryBOPoZKodZ};
+    for (TReportQuery* q : before) {
+        SetParamsSQL(*q);
+        q->params.insert(QStringLiteral("ROK"), Ctx.cmpYear);
+        q->params.insert(QStringLiteral("ID_UCHWALY"), Ctx.cmpId);
+        q->params.insert(QStringLiteral("DATA_U"), Ctx.cmpDate);
+        q->params.insert(QStringLiteral("KOLEJ_U"), Ctx.cmpKolej);
+        q->params.insert(QStringLiteral("StatusU"), 9);
+    }
+    if (ReportKind != rkWPI && ReportKind != rkZadaniaInw) {
+        if (NoChapterLevel) {
+            QString master, link;
+            DropChapterLevel(true, qryBOPoZP.sql, master, link);
+            data::FieldDef& d = qryBO.ds.FieldByName("PlanP").Def();
+            d.keyFields.remove(QStringLiteral(";ROZDZIAL"));
+            d.lookupKeyFields.remove(QStringLiteral(";ROZDZIAL"));
+        }
+        for (TReportQuery* q : before) {
+            Apply(*q);
+            q->ds.Open();
+        }
+    }
+    if (param.contains(QLatin1Char('F'))) SetZrFin();
+    if (ReportFlows != QLatin1String("PR") && ReportKind != rkDWKlas) {
+        SetParamsSQL(qryBO);
+        const std::pair<const char*, QVariant> executive[] = {{"IdUchw", Ctx.base.idUchwaly}, {"DataUod", Ctx.base.dataU},
+                                                              {"KolejU0", Ctx.base.kolejU},  {"DataUdo", Ctx.current.dataU},
+                                                              {"KolejU", Ctx.current.kolejU}};
+        if (Choices.uklWyk)
+            for (const auto& [n, v] : executive) qryBO.params.insert(QLatin1String(n), v);
+        qryBO.params.insert(QStringLiteral("RokU"), QString::number(Ctx.current.rokb.toInt() - 1));
+        if (!qryBO.sql.Text().contains(QLatin1String(":RokU"), Qt::CaseInsensitive)) qryBO.params.remove(QStringLiteral("RokU"));
+        if (OptionVisibility({ReportKind, Ctx.current.typspr, Ctx.current.podtyp, env_.typJst, param}).levelBand) {
+            const TDetailLevel level = DetailLevel(Choices.level);
+            TrimOrderBy(qryBO.sql, !level.chapter, !level.task);
+        }
+        // The task kinds open the plan before only as the lookups of their positions.
+        if (ReportKind == rkWPI || ReportKind == rkZadaniaInw)
+            for (TReportQuery* q : before) {
+                Apply(*q);
+                q->ds.Open();
+            }
+        Apply(qryBO);
+        qryBO.ds.Open();
+    } else if (qryBOPR.sql.Count() > 0) {
+        SetParamsSQL(qryBOPR);
+        Apply(qryBOPR);
+        qryBOPR.ds.Open();
+    }
+}
+
+// ---- comparison year, execution, financing sources ----------------------------------------------
+
+namespace {
+
+// The seven detail datasets of the comparison year and of the execution share their columns,
+// grouping and link fields; the unit kinds put the unit in front of the section and chapter ones.
+struct DetailShape {
+    TReportQuery* q;
+    QString columns;  // without the unit prefix
+    QString link;
+    bool unitPrefix;
+    bool ordered;
+};
+
+// In the order main, by unit, section, chapter, paragraph, task code, sum.
+std::vector<DetailShape> detailShapes(const std::array<TReportQuery*, 7>& q, bool taskLevel)
+{
+    return {
+        {q[0], QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, bj.ID_JB, poz.PRZEPLYW"),
+         QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA;ID_JB"), false, false},
+        {q[1], QStringLiteral("bj.ID_JB, poz.PRZEPLYW"), QStringLiteral("ID_JB;PRZEPLYW"), false, false},
+        {q[2], QStringLiteral("poz.DZIAL, poz.PRZEPLYW"), QStringLiteral("PRZEPLYW;DZIAL"), true, false},
+        {q[3], QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PRZEPLYW"), QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL"), true, false},
+        {q[4],
+         taskLevel ? QStringLiteral("poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, poz.PAR, poz.PAR4, poz.PRZEPLYW")
+                   : QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.PRZEPLYW"),
+         taskLevel ? QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;KOD_Z;PAR;PAR4") : QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;PAR;PAR4"), true, false},
+        {q[5],
+         taskLevel ? QStringLiteral("poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z")
+                   : QStringLiteral("poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z"),
+         taskLevel ? QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;KOD_Z") : QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;PAR;PAR4;KOD_Z"), true, true},
+        {q[6], QStringLiteral("poz.PRZEPLYW"), QStringLiteral("PRZEPLYW"), false, false},
+    };
+}
+
+// Three sums of one amount by a bound value each, and with "M" their twins for the county part.
+QStringList stateColumns(const QString& param, const QString& test, const std::array<std::pair<const char*, const char*>, 3>& cols)
+{
+    QStringList out;
+    for (const auto& [p, col] : cols)
+        out << QStringLiteral(", SUM(case when %1 :%2 then poz.WARTOSC else 0 end) as %3 ").arg(test, QLatin1String(p), QLatin1String(col));
+    if (param.contains(QLatin1Char('M')))
+        for (const auto& [p, col] : cols)
+            out << QStringLiteral(", SUM(case when zad.TYP_PG = 'P' AND %1 :%2 then poz.WARTOSC else 0 end) as %3_P ")
+                       .arg(test, QLatin1String(p), QLatin1String(col));
+    return out;
+}
+
+}  // namespace
+
+void TBudzetODruk::buildDetails(const std::array<TReportQuery*, 7>& queries, int kind, const QStringList& tail, const QString& amount,
+                                const QVariantMap& params)
+{
+    const bool units = kind == rkDochodyJedKlas || kind == rkWydatkiJedKlas;
+    const QString prefix = units ? QStringLiteral("bj.ID_JB, ") : QString();
+    const QString linkPrefix = units ? QStringLiteral("ID_JB;") : QString();
+    for (const DetailShape& s : detailShapes(queries, IsTaskLevel(Param(), Choices.level))) {
+        const QString cols = (s.unitPrefix ? prefix : QString()) + s.columns;
+        s.q->Reset({QStringLiteral(" SELECT ") + cols + QStringLiteral(", SUM(poz.WARTOSC) as ") + amount + QLatin1Char(' ')});
+        s.q->sql.Add(tail);
+        s.q->sql.Add(QStringLiteral(" GROUP BY ") + cols + QLatin1Char(' '));
+        if (s.ordered) s.q->sql.Add(QStringLiteral(" ORDER BY ") + cols + QLatin1Char(' '));
+        s.q->linkFields = (s.unitPrefix ? linkPrefix : QString()) + s.link;
+        s.q->masterFields = s.q->linkFields;
+        s.q->master = &qryBO.ds;
+        SetParamsSQL(*s.q);
+        s.q->params.insert(params);
+        Apply(*s.q);
+    }
+}
+
+void TBudzetODruk::SetQryBOUbR(int kind, const QStringList& filterLines)
+{
+    const QString param = Param();
+    QStringList tail;
+    QVariantMap params{{QStringLiteral("CMP_DATA_U"), Ctx.current.dataU},
+                       {QStringLiteral("ROK"), ComparisonYear(Ctx.current.rokb, param)},
+                       {QStringLiteral("StatusU"), 9},
+                       {QStringLiteral("DATAH"), Ctx.current.dataUod}};
+    if (param.contains(QLatin1Char('1'))) {
+        tail << stateColumns(param, QStringLiteral("U.DATA_U <="),
+                             {{{"dataStan", "Plan_UPoZ"}, {"dataUchwB", "Plan_UUchw"}, {"dataProj", "Plan_UProj"}}});
+        params.insert(QStringLiteral("dataStan"), orZero(ParDr.dataStan));
+        params.insert(QStringLiteral("dataUchwB"), orZero(ParDr.dataUchwB));
+        params.insert(QStringLiteral("dataProj"), orZero(ParDr.dataProj));
+    }
+    tail << QStringLiteral(" FROM PB_BUDZET_J_POZ poz ") << QStringLiteral(" JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW ")
+         << QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY ") << QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB ")
+         << TaskJoin() << QStringLiteral(" WHERE ") << QStringLiteral(" bj.STATUS = :StatusU ") << QStringLiteral(" AND bj.ROK = :ROK ")
+         << QStringLiteral(" AND U.DATA_U <= :CMP_DATA_U ") << filterLines;
+    const std::array<TReportQuery*, 7> q = {&qryBOUbR, &qryBOUbRJB, &qryBOUbRD, &qryBOUbRR, &qryBOUbRP, &qryBOUbRKodZ, &qryBOUbRSum};
+    buildDetails(q, kind, tail, QStringLiteral("PlanPoZ"), params);
+    for (TReportQuery* d : q) d->ds.Open();
+}
+
+void TBudzetODruk::SetQryBOPWyk(int kind, const QStringList& filterLines)
+{
+    const QString param = Param();
+    std::vector<int> documents;
+    QVariantMap params{{QStringLiteral("DATAH"), Ctx.current.dataUod}};
+    QStringList tail;
+    if (param.contains(QLatin1Char('1'))) {
+        documents = {ParDr.idWykUbR, ParDr.idWykNaDz, ParDr.idPWyk};
+        tail << stateColumns(param, QStringLiteral("bj.ID_PWYK ="), {{{"idWykUbR", "Wyk_UbR"}, {"idWykNaDz", "Wyk_NaDz"}, {"idPWyk", "Wyk_PWyk"}}});
+        params.insert(QStringLiteral("idWykUbR"), ParDr.idWykUbR);
+        params.insert(QStringLiteral("idWykNaDz"), ParDr.idWykNaDz);
+        params.insert(QStringLiteral("idPWyk"), ParDr.idPWyk);
+    } else {
+        data::QueryDataSet& main = dm_.qryPWykMain;
+        if (!main.Active()) dm_.OpenPWykMain();
+        main.First();
+        documents = {main.IsEmpty() ? 0 : main.FieldByName("ID_PWYK").AsInteger()};
+    }
+    const TBoundList docs = BindIds(QStringLiteral("bj.ID_PWYK"), documents, QStringLiteral("DOC"));
+    params.insert(docs.params);
+    tail << QStringLiteral(" FROM PB_PWYK_J_POZ poz ") << QStringLiteral(" JOIN PB_PWYK_J bj on poz.ID_PWYK_J = bj.ID_PWYK_J ")
+         << QStringLiteral(" JOIN PB_PWYK u ON bj.ID_PWYK=u.ID_PWYK ") << QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB ") << TaskJoin()
+         << QStringLiteral(" WHERE ") + docs.condition + QLatin1Char(' ') << filterLines;
+    buildDetails({&qryBOPWyk, &qryBOPWykJB, &qryBOPWykD, &qryBOPWykR, &qryBOPWykP, &qryBOPWykKodZ, &qryBOPWykSum}, kind, tail,
+                 QStringLiteral("PlanWyk"), params);
+    for (TReportQuery* d : {&qryBOPWyk, &qryBOPWykSum, &qryBOPWykJB, &qryBOPWykD, &qryBOPWykR, &qryBOPWykP, &qryBOPWykKodZ}) d->ds.Open();
+}
+
+void TBudzetODruk::SetZrFin()
+{
+    bool chapter = true, paragraph = true, task = true;
+    if (OptionVisibility({ReportKind, Ctx.current.typspr, Ctx.current.podtyp, env_.typJst, Param()}).levelBand) {
+        const TDetailLevel l = DetailLevel(Choices.level);
+        chapter = l.chapter;
+        paragraph = l.paragraph;
+        task = l.task;
+    }
+    QStringList keyLines;
+    QString keys = QStringLiteral("poz.PRZEPLYW, poz.DZIAL");
+    QString link = QStringLiteral("PRZEPLYW; DZIAL");
+    if (chapter) {
+        keyLines << QStringLiteral("        poz.ROZDZIAL, ");
+        keys += QStringLiteral(", poz.ROZDZIAL");
+        link += QStringLiteral("; ROZDZIAL");
+    }
+    if (paragraph) {
+        keyLines << QStringLiteral("        poz.PAR, poz.PAR4, ");
+        keys += QStringLiteral(", poz.PAR, poz.PAR4");
+        link += QStringLiteral("; PAR; PAR4");
+    }
+    if (task) {
+        keyLines << QStringLiteral("        zad.KOD_Z, ");
+        keys += QStringLiteral(", zad.KOD_Z");
+        link += QStringLiteral("; KOD_Z");
+    }
+    keys += QStringLiteral(", zk.ID_ZF ");
+    const bool change = !Ctx.current.isPlan();
+
+    qryBOZrFSum.Reset({QStringLiteral(" SELECT poz.PRZEPLYW, poz.DZIAL, ")});
+    qryBOZrFSum.sql.Add(keyLines);
+    qryBOZrFSum.sql.Add(QStringLiteral("        zk.ID_ZF ID_ZRFIN, "));
+    if (change)
+        qryBOZrFSum.sql.Add({QStringLiteral("        SUM(CASE WHEN (zk.KWOTA >= 0) AND (bj.ID_UCHWALY=:ID_UCHWALY) "),
+                             QStringLiteral("            THEN zk.KWOTA ELSE 0 END) AS Zwiekszenie, "),
+                             QStringLiteral("        SUM(CASE WHEN (zk.KWOTA < 0) AND (bj.ID_UCHWALY=:ID_UCHWALY) "),
+                             QStringLiteral("            THEN -zk.KWOTA ELSE 0 END) AS Zmniejszenie, ")});
+    qryBOZrFSum.sql.Add({QStringLiteral("        SUM(zk.KWOTA) KWOTA "), QStringLiteral(" FROM PB_ZADANIA_K zk "),
+                         QStringLiteral(" JOIN PB_BUDZET_J_POZ poz ON poz.IDD = zk.IDD "),
+                         QStringLiteral(" JOIN PB_S_ZRFIN szrf ON szrf.ID_ZRFIN = zk.ID_ZF ")});
+    // The main FROM line: a sub-select in the select list (the kind column "R") holds the word too.
+    int from = -1;
+    for (int i = 0; i < qryBO.sql.Count() && from < 0; ++i)
+        if (qryBO.sql.Line(i).trimmed().startsWith(QLatin1String("FROM "), Qt::CaseInsensitive)) from = i;
+    for (int i = from + 1; from >= 0 && i < qryBO.sql.Count(); ++i)
+        if (!qryBO.sql.Line(i).contains(QLatin1String("ORDER BY"), Qt::CaseInsensitive)) qryBOZrFSum.sql.Add(qryBO.sql.Line(i));
+    qryBOZrFSum.sql.Add({QStringLiteral(" AND zk.RODZAJ='P' AND zk.ROK=:ROK "), QStringLiteral(" GROUP BY ") + keys,
+                         QStringLiteral(" ORDER BY ") + keys});
+    qryBOZrFSum.linkFields = link;
+    qryBOZrFSum.masterFields = link;
+    qryBOZrFSum.master = &qryBO.ds;
+    SetParamsSQL(qryBOZrFSum);
+    if (Choices.uklWyk)
+        for (const auto& [n, v] : std::initializer_list<std::pair<const char*, QVariant>>{{"IdUchw", Ctx.base.idUchwaly},
+                                                                                         {"DataUod", Ctx.base.dataU},
+                                                                                         {"KolejU0", Ctx.base.kolejU},
+                                                                                         {"DataUdo", Ctx.current.dataU},
+                                                                                         {"KolejU", Ctx.current.kolejU}})
+            qryBOZrFSum.params.insert(QLatin1String(n), v);
+    if (qryBOZrFSum.sql.Text().contains(QLatin1String(":RokU"), Qt::CaseInsensitive))
+        qryBOZrFSum.params.insert(QStringLiteral("RokU"), QString::number(Ctx.current.rokb.toInt() - 1));
+    Apply(qryBOZrFSum);
+
+    qryBOPoZZrF.Reset({QStringLiteral(" SELECT poz.PRZEPLYW, poz.DZIAL, ")});
+    qryBOPoZZrF.sql.Add(keyLines);
+    qryBOPoZZrF.sql.Add({QStringLiteral("        zk.ID_ZF ID_ZRFIN, "), QStringLiteral("        SUM(zk.KWOTA) PlanPoZ "),
+                         QStringLiteral(" FROM PB_ZADANIA_K zk "), QStringLiteral(" JOIN PB_BUDZET_J_POZ poz ON poz.IDD = zk.IDD "),
+                         QStringLiteral(" JOIN PB_S_ZRFIN szrf ON szrf.ID_ZRFIN = zk.ID_ZF "),
+                         QStringLiteral(" JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "),
+                         QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY "), QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "),
+                         QStringLiteral(" LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA "),
+                         QStringLiteral(" AND (:DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO) AND (zad.ID_UCHWALY>=0) ) "),
+                         QStringLiteral(" WHERE ")});
+    // The WHERE line of its own: sum columns put before it may hold sub-selects with their WHERE.
+    int where = -1;
+    for (int i = 0; where < 0 && i < qryBOPoZKodZ.sql.Count(); ++i)
+        if (qryBOPoZKodZ.sql.Line(i).trimmed().compare(QLatin1String("WHERE"), Qt::CaseInsensitive) == 0) where = i;
+    for (int i = where + 1; where >= 0 && i < qryBOPoZKodZ.sql.Count(); ++i) {
+        const QString& line = qryBOPoZKodZ.sql.Line(i);
+        if (line.contains(QLatin1String("ORDER BY"), Qt::CaseInsensitive) || line.contains(QLatin1String("GROUP"), Qt::CaseInsensitive)) break;
+        qryBOPoZZrF.sql.Add(line);
+    }
+    qryBOPoZZrF.sql.Add({QStringLiteral(" AND zk.RODZAJ='P' AND zk.ROK=:ROK "), QStringLiteral(" GROUP BY ") + keys,
+                         QStringLiteral(" ORDER BY ") + keys});
+    qryBOPoZZrF.linkFields = link + QStringLiteral("; ID_ZRFIN ");
+    qryBOPoZZrF.masterFields = qryBOPoZZrF.linkFields;
+    qryBOPoZZrF.master = &qryBOZrFSum.ds;
+    SetParamsSQL(qryBOPoZZrF);
+    Apply(qryBOPoZZrF);
+    if (change) qryBOPoZZrF.ds.Open();
+    qryBOZrFSum.ds.Open();
+}
+
+// ---- report -------------------------------------------------------------------------------------
+
+bool TBudzetODruk::IsUOnList(int idUchwaly)
+{
+    if (!qryUWdet.ds.Active()) return false;
+    return qryUWdet.ds.Lookup(QStringLiteral("ID_UCHWALY"), {idUchwaly}, QStringLiteral("ID_UCHWALY")).isValid();
+}
+
+tarvo::Decimal TBudzetODruk::PlanBeforeTotal(const data::DataSet& ds, int idJb) const
+{
+    tarvo::Decimal total = tarvo::Decimal::fromInt(0, 4);
+    if (!ds.Active()) return total;
+    const data::Field* flow = ds.FindField("PRZEPLYW");
+    const data::Field* unit = idJb ? ds.FindField("ID_JB") : nullptr;
+    const data::Field* amount = ds.FindField("PLANPOZ");
+    if (!flow || !amount || (idJb && !unit)) return total;
+    for (int row = 0; row < ds.RecordCount(); ++row) {
+        const QString f = ds.ValueAt(row, flow->Index()).toString().trimmed();
+        if (f.isEmpty() || (!ReportFlows.isEmpty() && !ReportFlows.contains(f))) continue;
+        if (unit && ds.ValueAt(row, unit->Index()).toInt() != idJb) continue;
+        const QVariant v = ds.ValueAt(row, amount->Index());
+        if (!v.isNull()) total = total + data::toFieldValue(data::FieldType::Decimal, v, 4).value<tarvo::Decimal>();
+    }
+    return total;
+}
+
+QVariantMap TBudzetODruk::Variables() const
+{
+    TBudzetOPrintControls c = Controls;
+    c.parFrf = Param();
+    c.przeplyw = ReportFlows;
+    c.kind = ReportKind;
+    c.poziomK = Choices.level;
+    c.uklWyk = Choices.uklWyk;
+    c.pokazPozycje = Choices.pokazPozycje;
+    c.czescGminna = Choices.czescGminna;
+    c.czescPowiatowa = Choices.czescPowiatowa;
+    c.typJst = env_.typJst;
+    for (const QString& name : GrPListNames()) c.grPLists[name] = GrPLists.List(name).ids;
+    return BudzetOPrintVariables(c);
+}
+
+void TBudzetODruk::Bind(report::Report& r)
+{
+    r.SetDataSet(QStringLiteral("frDBDataSet1"), &qryBO.ds);
+    r.SetDataSet(QStringLiteral("frxDS5"), &qryUWdet.ds);
+    r.SetDataSet(QStringLiteral("frxDsZrFin"), &qryBOZrFSum.ds);
+    r.SetDataSet(QStringLiteral("frxRoboczy"), &dm_.qryBOrgPar);
+    r.SetDataSet(QStringLiteral("memNag"), &memNag);
+    r.SetDataSet(QStringLiteral("memParDr"), &memParDr);
+    for (TReportQuery* q : AllQueries()) r.SetDataSet(q->ds.Name, &q->ds);
+    r.SetDataSet(tblGrPar.Name, &tblGrPar);
+    for (const auto& [link, ds] : Links)
+        if (ds) r.SetDataSet(link, ds);
+    const QVariantMap vars = Variables();
+    r.OnGetValue = [vars](const QString& name, QVariant& value) { return unit_budget::AnswerVariable(vars, name, value); };
+    r.AddFunction(QStringLiteral("A_DateToStr"), [](const QString&, const QVariantList& args) -> QVariant {
+        return args.isEmpty() ? QString() : core::DateToLongText(args[0].toDate());
+    });
+    core::AddFlowNameFunction(r);
+    r.AddFunction(QStringLiteral("Is_U_on_list"), [this](const QString&, const QVariantList& args) -> QVariant {
+        return !args.isEmpty() && IsUOnList(args[0].toInt());
+    });
+    // The plan before the change of the whole report and of one unit, over the report's flows:
+    // the totals of that column where a group spans several flows.
+    r.AddFunction(QStringLiteral("PlanPoZ_Sum"), [this](const QString&, const QVariantList&) -> QVariant {
+        return QVariant::fromValue(PlanBeforeTotal(qryBOPoZSum.ds, 0));
+    });
+    r.AddFunction(QStringLiteral("PlanPoZ_JB"), [this](const QString&, const QVariantList& args) -> QVariant {
+        return QVariant::fromValue(PlanBeforeTotal(qryBOPoZJB.ds, args.isEmpty() ? 0 : args[0].toInt()));
+    });
+}
+
+bool TBudzetODruk::PictureDoubleClicked()
+{
+    if (!env_.operatorsRight) return false;
+    if (env_.serviceMode) {
+        DesignerCounter = 4;
+        return true;
+    }
+    ++DesignerCounter;
+    return false;
+}
+
+bool TBudzetODruk::Print(report::Report& r, const ShowReport& show)
+{
+    const TFmtRow* t = CurrentTemplate();
+    if (!t || t->fmt.trimmed().isEmpty()) {
+        ui::dialogs().warning(kNoTemplate);
+        return false;
+    }
+    const QString file = report::findFileNoCase(env_.frmPath, t->fmt + QStringLiteral(".fr3"));
+    if (file.isEmpty()) {
+        ui::dialogs().warning(kMissingTemplate + unit_budget::TemplatePath(env_.frmPath, t->fmt));
+        return false;
+    }
+    NagGuard nag(*this);
+    {
+        unit_budget::TWaitMessage wait(ui::WaitMessageStack::defaultText());
+        BuildDatasets();
+    }
+    r.LoadFromFile(file);
+    if (Choices.fontChange != 0) r.ChangeFontSize(Choices.fontChange);
+    r.printMode = Param().contains(QLatin1Char('p')) ? report::PrintMode::Scale : report::PrintMode::Default;
+    Bind(r);
+    bool designer = false;
+    if (DesignerCounter >= 4) {
+        DesignerCounter = 0;
+        designer = env_.operatorsRight;
+    }
+    if (show) show(r, designer);
+    return true;
+}
+
+bool TBudzetODruk::WorkingPrint(report::Report& r, const ShowReport& show)
+{
+    const QString name = FrmO.roboczy;
+    const QString file = name.isEmpty() ? QString() : report::findFileNoCase(env_.frmPath, name);
+    if (file.isEmpty()) {
+        ui::dialogs().warning(kMissingTemplate + env_.frmPath + name);
+        return false;
+    }
+    r.LoadFromFile(file);
+    Bind(r);
+    const bool wqd = env_.args.value(0) == QLatin1String("wqd") || env_.args.value(1) == QLatin1String("wqd");
+    if (show) show(r, wqd && env_.operatorsRight);
+    return true;
+}
+
+}  // namespace tarvo::organ_budget

@@ -1,0 +1,259 @@
+#pragma once
+// The organ budget's report driver ("Drukuj" on "Raporty i wydruki") as a plain class: the print
+// context, the report datasets and their statements, the plan-before queries, the shared
+// fragments and option filters, the executive layout, the common tail, the comparison-year,
+// execution and financing-source details, the print dates, the header texts and the working print.
+//
+// Statements are lists of lines (TSqlLines) because later steps find, replace or drop lines by
+// the words they hold; every value the user chose (lists, dates, the budget part, flows) travels
+// as a bound parameter, kept beside the statement and bound by SetParamsSQL.
+//
+// The report kinds plug in by family (IBudzetOKindFamily): a family builds the position dataset
+// qryBO and its own detail datasets for its kinds, then the driver runs the common tail. A kind
+// without a family prints the linked plans' positions as they stand (BuildBasePositions).
+
+#include "organ_budget/reports/BudzetODrukOptions.h"
+#include "organ_budget/SelectionLists.h"
+#include "organ_budget/plan/dtmBudzetO.h"
+
+#include "platform/data/MemTable.h"
+#include "platform/data/QueryDataSet.h"
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace tarvo::report {
+class Report;
+}
+
+namespace tarvo::organ_budget {
+
+class TBudzetODruk;
+
+// One report statement: the dataset, its lines, its own bound values and its master link.
+struct TReportQuery {
+    TReportQuery(db::Connection& c, const QString& name) : ds(c) { ds.Name = name; }
+    data::QueryDataSet ds;
+    TSqlLines sql;
+    QVariantMap params;
+    QString masterFields, linkFields;
+    data::DataSet* master = nullptr;
+    void Reset(const QStringList& lines = {});
+};
+
+// What a kind family's body adds to a print.
+struct TKindBuild {
+    bool ownGrouping = false;  // the family grouped the plan-before statements itself
+    bool wantsGrPar = false;   // the paragraph-group dataset (qryBOx) is opened in the tail
+};
+class IBudzetOKindFamily {
+public:
+    virtual ~IBudzetOKindFamily() = default;
+    virtual bool Handles(int kind) const = 0;
+    // Builds qryBO (and the kind's own datasets) for `kind`; fills the execution and comparison
+    // lists; may rebind report links.
+    virtual TKindBuild Build(TBudzetODruk& d, int kind) = 0;
+};
+// The families the program offers (the shipped ones first; a kind no family handles prints the
+// base body).
+std::vector<std::shared_ptr<IBudzetOKindFamily>>& BudzetOKindFamilies();
+
+// What the driver reads of the program and the tab.
+struct TBudzetODrukEnv {
+    QString frmPath;               // the report folder
+    QString typJst;                // "M": a city with county rights
+    bool serviceMode = false;
+    bool operatorsRight = false;   // the right to administer operators
+    QStringList args;              // command-line parameters after the program ("wqd")
+};
+
+// The program's side of the environment, installed at start-up; unset, the module's context gives
+// the service mode and the main module the kind of local government.
+void SetBudzetODrukEnv(std::function<TBudzetODrukEnv()> provider);
+TBudzetODrukEnv BudzetODrukEnv(TdtmBudzetO& dm);
+
+// The tab's choices the statements read.
+struct TBudzetODrukChoices {
+    int kind = 0;
+    int level = 1;                  // detail level item
+    bool uklWyk = false;            // "układ wykonawczy do uchwały "
+    bool ubRok = false;             // "uwzględnij dane z ub.roku"
+    bool wgNadrz = false;           // "wg. jednostki nadrzędnej"
+    int pokazPozycje = 0;           // 0 "Zmienione", 1 "Wszystkie "
+    bool tylkoZeZmianami = false;   // "Jednostki": "Tylko ze zmianmi"
+    bool czescGminna = true, czescPowiatowa = true;
+    bool unitTypesInPlan = false;   // "Uwzględnij w kwotach planu" beside the unit types
+    QDate stanNaDzien, wykNaDzien, pwykNaDzien;  // "Parametry formatki"; null: the zero date
+    int fontChange = 0;             // "Zmiana rozmiaru czcionki:  " -6..4
+    std::vector<int> parGroups;     // paragraph groups "Wybrane" (empty: all)
+    // "Uwzględnij w kwotach planu" beside the task kinds, the task groups and the income
+    // paragraph groups.
+    bool taskKindsInPlan = false, taskGroupsInPlan = false, parGroupsInPlan = false;
+    bool zadaniaWPI = false;        // "uwzględniaj zadania WPI"
+    bool zeStanem = false;          // kind 12: "ze stanem środków"
+};
+
+// The print context read at the start of every print.
+struct TDrukContext {
+    TUchwala current;
+    QString nrU;
+    int idSpraw = 0;
+    TUchwala base;                  // the executive layout's base resolution, else the current one
+    QString cmpYear;
+    QDate cmpDate;
+    int cmpId = 0, cmpKolej = 0;
+    bool noChapter = false;
+    QString partLetter;
+    QStringList unitTypes, chapters;
+    std::vector<int> parentTasks;
+};
+
+class TBudzetODruk {
+public:
+    TBudzetODruk(TdtmBudzetO& dm, TBudzetODrukEnv env);
+    ~TBudzetODruk();
+    TBudzetODruk(const TBudzetODruk&) = delete;
+    TBudzetODruk& operator=(const TBudzetODruk&) = delete;
+
+    TdtmBudzetO& Module() const { return dm_; }
+    db::Connection& DB() const { return dm_.DB(); }
+    const TBudzetODrukEnv& Env() const { return env_; }
+
+    // ---- Tab state ----
+    TFrmO FrmO;                      // the template list read at creation
+    int ReportKind = 0;
+    QString ReportFlows;             // empty until a kind is chosen
+    TBudzetODrukChoices Choices;
+    TBudzetOPrintControls Controls;  // the report variables' controls
+    TSelectionLists* Selections = nullptr;  // the window's mark lists (may be null)
+    TGrPLists GrPLists;
+    int InvestmentTaskFilter = 0;
+    bool NoChapterLevel = false;
+    QString PrefixStdB, PrefixStdM;
+
+    // The template rows listed for the kind and the current one (-1 when none).
+    std::vector<TFmtRow> Listed;
+    int CurrentFmt = -1;
+    const TFmtRow* CurrentTemplate() const;
+    QString Param() const;
+    // Chooses a kind: the flows, the header row and the listed templates.
+    void ChooseKind(int kind);
+    // Refilters the template list (after the executive layout box changed).
+    void RefilterTemplates();
+    void ChooseTemplate(int index);
+
+    // ---- Header texts ----
+    data::MemTable memNag{QStringLiteral("memNag")};
+    // Mode 0: the typed texts saved and the placeholders replaced; mode 1: the typed texts back.
+    void ConvertNag(int mode);
+    // "&Zapisz tekst standardowy" / "&Wczytaj tekst standardowy" of a header field, version 1..3.
+    void WriteStdNag(const QString& field, int version);
+    bool ReadStdNag(const QString& field, int version);
+
+    // ---- Stored list DrO12d ----
+    // "Zapisz parametr": only with the focus in edGrPD and kind 12; false when nothing is written.
+    bool SaveDrO12d(bool focusInEdGrPD);
+    // "Wczytaj parametr": the codes and the ids (parsed into integers) of the stored list; the row
+    // is inserted when missing.
+    void LoadDrO12d();
+
+    // ---- Print dates ----
+    data::MemTable memParDr{QStringLiteral("memParDr")};
+    TParDr ParDr;
+    void SetmemParDr();
+    QStringList PrintDateText() { SetmemParDr(); return PrintDateLines(ParDr); }
+
+    // ---- Datasets ----
+    TReportQuery qryBO, qryBOPR, qryBOx, qryBOxU, qryBOxPWyk, qryBOxz, qryBOx1, qryBOZad, qryBOr;
+    TReportQuery qryBOPoZ, qryBOPoZP, qryBOPoZR, qryBOPoZD, qryBOPoZJB, qryBOPoZSum, qryBOPoZKodZ, qryBOPoZPJB, qryBOPoZZad;
+    TReportQuery qryBOUbR, qryBOUbRJB, qryBOUbRD, qryBOUbRR, qryBOUbRP, qryBOUbRKodZ, qryBOUbRSum;
+    TReportQuery qryBOPWyk, qryBOPWykJB, qryBOPWykD, qryBOPWykR, qryBOPWykP, qryBOPWykKodZ, qryBOPWykSum;
+    TReportQuery qryBOZrFSum, qryBOPoZZrF;
+    TReportQuery qryUchwUW, qryUWdet;
+    TReportQuery qryBOxGrP, qryBOxGrP0, qryBOxGrPSum, qryBOxGrPSumU, qryBOxGrPSumPWyk;
+    TReportQuery qryBOZrF, qryBOrJB, qryBOrZad;
+    // The paragraph-group memberships (PB_GRUPY_PAR valid at the resolution) of the current
+    // position's paragraph, for the unit kinds.
+    data::MemTable tblGrPar{QStringLiteral("tblGrPar")};
+    // Every report statement, for the service panel and the tests' prepare sweep.
+    std::vector<TReportQuery*> AllQueries();
+    TReportQuery* FindQuery(const QString& name);
+
+    // ---- Building blocks for the kinds ----
+    TDrukContext Ctx;
+    QStringList ExecutionList, ComparisonList;  // condition lines for the detail builders
+    QVariantMap ListParams;                     // values of the generated list parameters
+    QString ChapterColumn() const { return NoChapterLevel ? QString() : QStringLiteral("poz.ROZDZIAL, "); }
+    QString ChapterKey() const { return NoChapterLevel ? QString() : QStringLiteral(";ROZDZIAL"); }
+    QStringList TaskJoin() const;
+    QStringList LinkedPlans() const;         // "bj.IDSPRAW IN ( " ... ") "
+    QString BeforeCondition(const QString& prefix) const;
+    QStringList EarlierPlans(bool whereOneEqualsOne) const;
+    QStringList ExecutiveBranch() const;
+    // Option filter lines (values bound through ListParams).
+    QStringList UnitTypeFilter(const QString& lead = QStringLiteral("  AND ")) ;
+    QStringList PartFilter();
+    QStringList ChapterFilter(const QString& lead = QStringLiteral(" AND "));
+    QStringList ParentTaskFilter();
+    QStringList ParGroupFilter();
+    // The positions of the linked plans (and of the earlier plans with "Wszystkie "), with the
+    // option filters, ordered by flow and classification.
+    void BuildBasePositions();
+    // Binds the standard parameters that the statement holds, and the list values it names.
+    void SetParamsSQL(TReportQuery& q);
+    void Apply(TReportQuery& q);            // statement text into the dataset, parameters bound
+
+    // The builders of the detail datasets.
+    void SetQryBOUbR(int kind, const QStringList& filterLines);
+    void SetQryBOPWyk(int kind, const QStringList& filterLines);
+    void SetZrFin();
+
+    // ---- The print ----
+    // Steps 1 to 15 of "Drukuj": the datasets of the chosen kind and template, built and opened.
+    // Throws on database errors (the header texts are restored all the same).
+    void BuildDatasets();
+    // Is_U_on_list: whether a resolution is among the executive layout's resolutions.
+    bool IsUOnList(int idUchwaly);
+    // The report variables now.
+    QVariantMap Variables() const;
+    // The plan before the change summed over the report's flows (of one unit when `idJb` is not 0)
+    // from a plan-before dataset with PRZEPLYW (and ID_JB): the functions PlanPoZ_Sum and PlanPoZ_JB.
+    tarvo::Decimal PlanBeforeTotal(const data::DataSet& ds, int idJb) const;
+    // Binds the report links, variables and functions.
+    void Bind(report::Report& r);
+    // Report links a kind pointed at its own datasets in this print; bound after the defaults.
+    std::map<QString, data::DataSet*> Links;
+
+    // The designer counter of the tab's picture. In service mode with the operators right a
+    // double click arms the designer at once and asks the caller to print (true).
+    int DesignerCounter = 0;
+    bool PictureDoubleClicked();
+
+    // "Drukuj": refused with a message when the kind lists no template; builds the datasets,
+    // loads the template (a missing file is named in a warning), applies the font change and the
+    // scaling, then calls `show` (preview or designer) and restores the header texts, also when
+    // anything failed. False when nothing was shown.
+    using ShowReport = std::function<void(report::Report&, bool designer)>;
+    bool Print(report::Report& r, const ShowReport& show);
+    // "Wydruk roboczy": the paragraph-level plan of the plan page in the template of FRM_O.ini
+    // section "Roboczy"; the designer with "wqd" (and the operators right).
+    bool WorkingPrint(report::Report& r, const ShowReport& show);
+
+private:
+    void buildDetails(const std::array<TReportQuery*, 7>& queries, int kind, const QStringList& tail, const QString& amount,
+                      const QVariantMap& params);
+    void buildPlanBefore();
+    void commonTail(const TKindBuild& b);
+    void setPlanLookups();
+    void readContext();
+    void closeAll();
+    QString uniqueParam(const QString& prefix);
+    QStringList boundCondition(const QString& column, const QStringList& keys, const QString& prefix, const QString& lead);
+    TdtmBudzetO& dm_;
+    TBudzetODrukEnv env_;
+    int paramSerial_ = 0;
+};
+
+}  // namespace tarvo::organ_budget

@@ -1,0 +1,267 @@
+#include "unit_budget/plan/BudzetJInfoPage.h"
+
+#include "unit_budget/plan/BudzetJPageSupport.h"
+#include "unit_budget/plan/frmBudzetJ.h"
+#include "platform/ui/DataGrid.h"
+#include "core/mainwindow/dmMain.h"
+#include "platform/ui/DataWidgets.h"
+#include "core/editor/frmRichEditor.h"
+#include "platform/ui/Guarded.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <vector>
+
+namespace tarvo::unit_budget {
+
+using namespace budzetj;
+
+namespace {
+
+TfrmBudzetJ::TMemoEditor g_memoEditor;
+
+// The caption of the justification editor for a flow.
+QString JustificationCaption(const QString& flow)
+{
+    if (flow == QLatin1String("D")) return QStringLiteral("Uzasadnienie dochodów");
+    if (flow == QLatin1String("S")) return QStringLiteral("Uzasadnienie stanu środków");
+    if (flow == QLatin1String("P")) return QStringLiteral("Uzasadnienie przychodów");
+    if (flow == QLatin1String("R")) return QStringLiteral("Uzasadnienie rozchodów");
+    return QStringLiteral("Uzasadnienie wydatków");
+}
+
+// A picker of one person field: the user's name from the program's users, never typed.
+ui::DBLookupCombo* PersonPicker(data::DataSet& ds, const char* column, data::DataSet& users, QWidget* parent)
+{
+    auto* picker = new ui::DBLookupCombo(parent);
+    picker->setObjectName(QStringLiteral("lc") + QLatin1String(column));
+    picker->setList(&users, QStringLiteral("ID"), QStringLiteral("NAME"));
+    picker->setListColumns({QStringLiteral("NAME"), QStringLiteral("USERID")});
+    picker->bind(&ds, QLatin1String(column));
+    return picker;
+}
+
+// The person fields of a page: (caption, person column, date column) one per row.
+struct TPersonRow {
+    const char* caption;
+    const char* person;
+    const char* date;
+};
+
+QWidget* PersonBox(data::DataSet& ds, data::DataSet& users, std::initializer_list<TPersonRow> rows, QWidget* parent,
+                   std::vector<std::pair<QString, ui::DBLookupCombo*>>& pickers)
+{
+    auto* box = new QGroupBox(QStringLiteral("Osoby"), parent);
+    auto* g = new QGridLayout(box);
+    int r = 0;
+    for (const TPersonRow& row : rows) {
+        g->addWidget(new QLabel(QString::fromUtf8(row.caption), box), r, 0);
+        ui::DBLookupCombo* picker = PersonPicker(ds, row.person, users, box);
+        g->addWidget(picker, r, 1);
+        pickers.emplace_back(QLatin1String(row.person), picker);
+        auto* date = new ui::DBLineEdit(box);
+        date->setObjectName(QStringLiteral("ed") + QLatin1String(row.date));
+        date->bind(&ds, QLatin1String(row.date));
+        g->addWidget(date, r, 2);
+        ++r;
+    }
+    g->setColumnStretch(1, 1);
+    // The commands stamp these fields; here they are only shown.
+    box->setEnabled(false);
+    return box;
+}
+
+}  // namespace
+
+void TfrmBudzetJ::SetMemoEditor(TMemoEditor editor) { g_memoEditor = std::move(editor); }
+
+TBudzetJInfoPage::TBudzetJInfoPage(TfrmBudzetJ& w, TdtmBudzetJ& dm) : w_(w), dm_(dm) {}
+
+void TBudzetJInfoPage::buildMemoEditors()
+{
+    // The version's remarks: read-only in place, edited in the rich-text editor.
+    {
+        auto* box = new QGroupBox(QStringLiteral("Uwagi:"), w_.tabPlany);
+        auto* l = new QHBoxLayout(box);
+        w_.edUwagiDoWersji = new ui::DBMemo(box);
+        w_.edUwagiDoWersji->setObjectName(QStringLiteral("edUwagiDoWersji"));
+        w_.edUwagiDoWersji->setReadOnly(true);
+        w_.edUwagiDoWersji->setMaximumHeight(60);
+        w_.edUwagiDoWersji->bind(&dm_.qryBudzetJ, QStringLiteral("UWAGI"));
+        l->addWidget(w_.edUwagiDoWersji, 1);
+        w_.btnEdPodstP = Button(QStringLiteral("Edytuj"), "btnEdPodstP", box, l);
+        static_cast<QVBoxLayout*>(w_.dbgrBudzetJ->parentWidget()->layout())->addWidget(box);
+        ui::connectGuarded(w_.btnEdPodstP, &QPushButton::clicked, &w_, [this] { btnEdPodstPClick(); });
+    }
+    {
+        auto* l = new QVBoxLayout(w_.tabWersionInfo);
+        auto* box = new QGroupBox(QStringLiteral("Uwagi"), w_.tabWersionInfo);
+        auto* bl = new QHBoxLayout(box);
+        auto* memo = new ui::DBMemo(box);
+        memo->setReadOnly(true);
+        memo->bind(&dm_.qryBudzetJ, QStringLiteral("UWAGI"));
+        bl->addWidget(memo, 1);
+        auto* edit = Button(QStringLiteral("Edytuj"), "SpeedButton1", box, bl);
+        l->addWidget(box);
+        ui::connectGuarded(edit, &QPushButton::clicked, &w_, [this] { btnEdPodstPClick(); });
+    }
+    // The request's texts on its "Informacje dodatkowe".
+    auto* l = new QVBoxLayout(w_.TabWnioskiInfo);
+    for (auto [memo, button, caption, field, name] :
+         {std::tuple{&w_.Ed_Tresc, &w_.SpeedButtonTrescEdit, "Treść wniosku (uzasadnienie)", "TRESC_W", "SpeedButtonTrescEdit"},
+          std::tuple{&w_.Ed_Uwagi, &w_.SpeedButtonUwagiEdit, "Uwagi", "UWAGI", "SpeedButtonUwagiEdit"},
+          std::tuple{&w_.Ed_UwagiJST, &w_.SpeedButtonUwagiJSTEdit, "Uwagi JST", "UWAGIJST", "SpeedButtonUwagiJSTEdit"}}) {
+        auto* box = new QGroupBox(QString::fromUtf8(caption), w_.TabWnioskiInfo);
+        auto* bl = new QHBoxLayout(box);
+        *memo = new ui::DBMemo(box);
+        (*memo)->setReadOnly(true);
+        (*memo)->bind(&dm_.qryWnioski, QLatin1String(field));
+        bl->addWidget(*memo, 1);
+        *button = Button(QStringLiteral("Edytuj"), name, box, bl);
+        l->addWidget(box);
+        const QString column = QLatin1String(field);
+        ui::connectGuarded(*button, &QPushButton::clicked, &w_, [this, column] { RequestTextEditClick(column); });
+    }
+}
+
+void TBudzetJInfoPage::buildInfoHeaders()
+{
+    // The request: number, date, kind of act and decision maker above its texts.
+    auto* requestPage = static_cast<QVBoxLayout*>(w_.TabWnioskiInfo->layout());
+    auto* header = new QGroupBox(QStringLiteral("Wniosek"), w_.TabWnioskiInfo);
+    header->setObjectName(QStringLiteral("pnlWniosekNag"));
+    w_.pnlWniosekNag = header;
+    auto* g = new QGridLayout(header);
+    w_.DBEdNrW = new ui::DBLineEdit(header);
+    w_.DBEdNrW->setObjectName(QStringLiteral("DBEdNrW"));
+    w_.DBEdNrW->bind(&dm_.qryWnioski, QStringLiteral("NR_W"));
+    w_.DBEdDataW = new ui::DBDateEdit(header);
+    w_.DBEdDataW->setObjectName(QStringLiteral("DBEdDataW"));
+    w_.DBEdDataW->bind(&dm_.qryWnioski, QStringLiteral("DATA_W"));
+    w_.memPodtyp_ = std::make_unique<data::MemTable>();
+    w_.memPodtyp_->AddField(data::FieldDef::data(QStringLiteral("PODTYP"), data::FieldType::Integer));
+    w_.memPodtyp_->AddField(data::FieldDef::data(QStringLiteral("NAZWA"), data::FieldType::String, 15));
+    w_.memPodtyp_->Open();
+    for (int kind : RequestKinds()) {
+        w_.memPodtyp_->Append();
+        w_.memPodtyp_->FieldByName("PODTYP").SetAsInteger(kind);
+        w_.memPodtyp_->FieldByName("NAZWA").SetAsString(PodtypText(kind));
+        w_.memPodtyp_->Post();
+    }
+    w_.lcPodtyp = new ui::DBLookupCombo(header);
+    w_.lcPodtyp->setObjectName(QStringLiteral("lcPodtyp"));
+    w_.lcPodtyp->setList(w_.memPodtyp_.get(), QStringLiteral("PODTYP"), QStringLiteral("NAZWA"));
+    w_.lcPodtyp->bind(&dm_.qryWnioski, QStringLiteral("PODTYP"));
+    w_.lcDecydent = new ui::DBLookupCombo(header);
+    w_.lcDecydent->setObjectName(QStringLiteral("lcDecydent"));
+    w_.lcDecydent->setList(&dm_.Main().tblDecyd, QStringLiteral("ID_DECYD"), QStringLiteral("SKROT"));
+    w_.lcDecydent->setListColumns({QStringLiteral("SKROT"), QStringLiteral("KOD")}, 300);
+    w_.lcDecydent->bind(&dm_.qryWnioski, QStringLiteral("ID_DECYD"));
+    int r = 0;
+    for (auto [caption, editor] : {std::pair<const char*, QWidget*>{"Numer wniosku:", w_.DBEdNrW},
+                                   {"Data wniosku:", w_.DBEdDataW},
+                                   {"Rodzaj:", w_.lcPodtyp},
+                                   {"Decydent:", w_.lcDecydent}}) {
+        g->addWidget(new QLabel(QString::fromUtf8(caption), header), r, 0);
+        g->addWidget(editor, r, 1);
+        ++r;
+    }
+    g->setColumnStretch(1, 1);
+    requestPage->insertWidget(0, header);
+    w_.pnlOsobyWniosku = PersonBox(dm_.qryWnioski, dm_.qryUsers,
+                                {{"Wprowadził:", "STARTOPER", "DATAROZP"},
+                                 {"Ostatnio zmienił:", "LASTOPERMOD", "LASTMODIFY"},
+                                 {"Zatwierdził:", "ZATWOPER", "DATAZATW"},
+                                 {"Zweryfikował:", "WERYFOPER", "DATAWERYF"},
+                                 {"Decyzja JST:", "DECYZJAJST_OPER", "DECYZJAJST"}},
+                                w_.TabWnioskiInfo, w_.RequestPersons);
+    w_.pnlOsobyWniosku->setObjectName(QStringLiteral("pnlOsobyWniosku"));
+    requestPage->insertWidget(1, w_.pnlOsobyWniosku);
+    // The version: its persons above its remarks.
+    w_.pnlOsobyWersji = PersonBox(dm_.qryBudzetJ, dm_.qryUsers,
+                               {{"Wprowadził:", "STARTOPER", "DATAROZP"},
+                                {"Ostatnio zmienił:", "LASTOPERMOD", "LASTMODIFY"},
+                                {"Zatwierdził:", "ZATWOPER", "DATAZATW"}},
+                               w_.tabWersionInfo, w_.VersionPersons);
+    w_.pnlOsobyWersji->setObjectName(QStringLiteral("pnlOsobyWersji"));
+    static_cast<QVBoxLayout*>(w_.tabWersionInfo->layout())->insertWidget(0, w_.pnlOsobyWersji);
+}
+
+std::optional<QString> TBudzetJInfoPage::editMemo(const QString& caption, const QString& text, bool writable, int width, int height)
+{
+    if (g_memoEditor) return g_memoEditor(caption, text, writable, width, height);
+    data::MemTable memo;
+    memo.AddField(data::FieldDef::data(QStringLiteral("UWAGI"), data::FieldType::Memo));
+    memo.Open();
+    memo.Append();
+    memo.FieldByName("UWAGI").SetValue(text);
+    memo.Post();
+    memo.Edit();
+    core::CreateRichEditorForm();
+    core::frmRichEditor->setWindowTitle(caption);
+    if (width > 0) core::frmRichEditor->resize(width, height);
+    core::frmRichEditor->rtfDBEdit->Tresc->bind(&memo, QStringLiteral("UWAGI"));
+    // Without the unit's write level the text is only read.
+    core::frmRichEditor->rtfDBEdit->Tresc->setReadOnly(!writable);
+    core::frmRichEditor->btnSaveChanges->setVisible(writable);
+    core::ShowRichEditorForm();
+    if (!writable) return std::nullopt;
+    if (memo.IsEditing()) memo.Post();
+    return memo.FieldByName("UWAGI").AsString();
+}
+
+void TBudzetJInfoPage::spbUwagiPrzepClick()
+{
+    if (!dm_.CurrentVersion() || !w_.editor_->Facts.hasOwnVersions) return;
+    const int request = dm_.CurrentWniosek();
+    const int version = dm_.CurrentVersion();
+    const std::optional<QString> text =
+        editMemo(JustificationCaption(w_.editor_->CurrentFlow), w_.editor_->Justification(), w_.states_.memosWritable, 660, 300);
+    if (text) w_.editor_->SaveJustification(*text);
+    if (request) dm_.qryWnioski.Locate(QStringLiteral("ID_WNIOSKU"), request);
+    dm_.qryBudzetJ.Locate(QStringLiteral("IDSPRAW"), version);
+    UpdateJustificationButtons();
+}
+
+void TBudzetJInfoPage::UpdateJustificationButtons()
+{
+    const bool shown = w_.editor_->Facts.hasOwnVersions;
+    const bool has = shown && w_.editor_->HasJustification();
+    const bool pr = w_.pgBudzetJ->currentWidget() == w_.TabPrzyRoz;
+    w_.spbUwagiPrzep11->setVisible(shown && !pr && has);
+    w_.spbUwagiPrzep12->setVisible(shown && !pr && !has);
+    w_.spbUwagiPrzep21->setVisible(shown && pr && has);
+    w_.spbUwagiPrzep22->setVisible(shown && pr && !has);
+}
+
+void TBudzetJInfoPage::btnEdPodstPClick()
+{
+    const int version = dm_.CurrentVersion();
+    if (!version) return;
+    w_.editor_->Facts.versionId = version;
+    const QVariant shown = dm_.qryBudzetJ.FieldByName("UWAGI").Value();
+    const std::optional<QString> text = editMemo(QStringLiteral("Edycja uwag do wersji projektu"), shown.toString(), w_.states_.memosWritable);
+    if (!text || !w_.editor_->SaveVersionRemarks(shown, *text)) return;
+    data::RefreshDataSet(dm_.qryBudzetJ, QStringLiteral("IDSPRAW"));
+}
+
+void TBudzetJInfoPage::RequestTextEditClick(const QString& column)
+{
+    const int request = dm_.CurrentWniosek();
+    if (!request) return;
+    w_.editor_->Facts.requestId = request;
+    const QString caption = column == QLatin1String("TRESC_W") ? QStringLiteral("Edycja treści (uzasadnienia) wniosku")
+                            : column == QLatin1String("UWAGI") ? QStringLiteral("Edycja uwag do wniosku")
+                                                                : QStringLiteral("Edycja uwag JST do wniosku");
+    const QVariant shown = dm_.qryWnioski.FieldByName(column).Value();
+    const std::optional<QString> text = editMemo(caption, shown.toString(), w_.states_.memosWritable);
+    if (!text || !w_.editor_->SaveRequestText(column, shown, *text)) return;
+    data::RefreshDataSet(dm_.qryWnioski, QStringLiteral("ID_WNIOSKU"));
+}
+
+}  // namespace tarvo::unit_budget

@@ -1,0 +1,30 @@
+#pragma once
+// The page "Plany" of the unit plan window: the units, the unit's plan versions with their state
+// filters, and the version commands (new version, copies, approve, archive, make final).
+
+class QWidget;
+
+namespace tarvo::unit_budget {
+
+class TdtmBudzetJ;
+class TfrmBudzetJ;
+
+class TBudzetJVersionsPage {
+public:
+    TBudzetJVersionsPage(TfrmBudzetJ& w, TdtmBudzetJ& dm);
+
+    QWidget* buildVersionsPage();
+    void NewVersionClick();
+    void ApproveClick();
+    void ArchiveClick();
+    void MakeFinalClick();
+
+private:
+    void versionBoxesChanged();
+    void versionRadioChanged();
+
+    TfrmBudzetJ& w_;
+    TdtmBudzetJ& dm_;
+};
+
+}  // namespace tarvo::unit_budget

@@ -1,0 +1,56 @@
+#pragma once
+// The two position pages of the unit plan window ("Dochody/Wydatki", "Przychody/rozchody"): the
+// position grid with its two-row heading, the flow radios, the editors under the grid, the task
+// view, the keys of the pages, and the load and save of the page's flow through the position editor.
+
+#include <QString>
+
+class QGridLayout;
+class QHBoxLayout;
+class QKeyEvent;
+class QObject;
+class QScrollBar;
+class QWidget;
+
+namespace tarvo::ui {
+class DBMemo;
+class NavigatorBar;
+}
+
+namespace tarvo::unit_budget {
+
+class TdtmBudzetJ;
+class TfrmBudzetJ;
+
+class TBudzetJPositionsPage {
+public:
+    TBudzetJPositionsPage(TfrmBudzetJ& w, TdtmBudzetJ& dm);
+
+    // "Dochody/Wydatki" (pr false) or "Przychody/rozchody" (pr true).
+    QWidget* buildPositionPage(bool pr);
+    // The columns of both grids, once, and the editors bound to the position editor's tables.
+    void layOutGrids(bool changeLayout);
+    void bindPositionEditors();
+    // A key at a control of the window; true when the page used it.
+    bool handleKey(QObject* target, QKeyEvent* e);
+    void LoadPositions();
+    bool SavePositions();
+    bool SwitchFlow(const QString& flow);
+    void TaskViewClicked(bool on);
+    void TaskViewChosen(int row);
+
+private:
+    QWidget* buildPositionEditor(bool pr);
+    void editorTail(QGridLayout* g, QHBoxLayout* outer, int columns, const char* navName, const char* memoName, const char* barName,
+                    ui::NavigatorBar*& nav, ui::DBMemo*& memo, QScrollBar*& bar);
+    void editingChanged();
+    void updatePercentBoxes();
+    void applyFlowWidgets();
+    void insertPosition();
+    void syncFlowRadios();
+
+    TfrmBudzetJ& w_;
+    TdtmBudzetJ& dm_;
+};
+
+}  // namespace tarvo::unit_budget

@@ -1,0 +1,239 @@
+// The demands and transfers windows offscreen: opened from the menu commands, a demand typed,
+// saved and approved through the buttons, a transfer paid through the line editor.
+#include "execution/demands/ZapotrzModuleFixture.h"
+
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/Dispatcher.h"
+#include "execution/demands/frmZapotrzebowania.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MonthCalendar.h"
+#include "support/OpenDispatchHost.h"
+#include "support/TestDatabase.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace tarvo::execution;
+using ui::Button;
+
+class ZapotrzGui : public ZapotrzModuleFixture {
+protected:
+    void openSigned()
+    {
+        seed().close();
+        start(QStringLiteral("2011"));
+        dm->UserId = fullRights;
+        module();
+    }
+};
+
+TEST_F(ZapotrzGui, DemandTypedSavedAndApprovedThroughTheWindow)
+{
+    const int z = AddDemand(seed(), {unit, QStringLiteral("2011"), 3, 20, QStringLiteral("1")});
+    AddDemandLine(seed(), z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 4), 500);
+    seed().commit();
+    openSigned();
+    core::TCommandRegistry registry;
+    RegisterZapotrzebowania(registry, [] { return TZapWindowContext{sourceDir() + QStringLiteral("/reports"), false}; });
+    OpenDispatchHost host;
+    core::TDispatcher dispatcher(registry, host);
+    bool seen = false;
+    WhenModalShown<TfrmZapotrzebowania>([&](TfrmZapotrzebowania& f) {
+        seen = true;
+        TdtmZapotrzPrzel& m = f.Module();
+        f.TopBar->ComboMonth->setCurrentIndex(3);  // "marzec"
+        f.edNumer->setText(QStringLiteral("2"));
+        f.cbOkres->setCurrentIndex(2);
+        f.btnNew->click();
+        ASSERT_NE(m.CurrentDemand(), z);
+        ASSERT_TRUE(f.BitBtnEdit->isEnabled());
+        f.BitBtnEdit->click();
+        EXPECT_FALSE(f.BitBtnClose->isEnabled());
+        EXPECT_FALSE(f.TopBar->Lookup_JB->isEnabled());
+        f.edDzien->setDate(QDate(2011, 3, 10));
+        f.edKwota->setText(QStringLiteral("300"));
+        f.btnSetDay->click();
+        f.edDzien->setDate(QDate(2011, 3, 20));
+        f.edKwota->setText(QStringLiteral("200"));
+        f.btnSetDay->click();
+        f.BitBtnSave->click();
+        EXPECT_FALSE(m.DemandEditMode()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(f.BitBtnClose->isEnabled());
+        EXPECT_EQ(f.Calendar->BoldDays(), QStringList{QStringLiteral("201103=10,20")});
+        f.Calendar->setSelectedDate(QDate(2011, 3, 20));
+        emit f.Calendar->clicked(QDate(2011, 3, 20));
+        // The approved demand's line of the 4th is not a day of this demand.
+        EXPECT_EQ(f.gridDoDnia->rowCount(), 0);
+        f.Pages->setCurrentIndex(1);
+        f.resize(1000, 620);
+        QTest::qWait(20);
+        EXPECT_TRUE(f.grab().save(buildDir() + QStringLiteral("/frmZapotrzebowania.png")));
+        dialogs.answer(Button::Yes);
+        f.BtZatw->click();
+        EXPECT_EQ(m.CurrentDemandStatus(), int(zsApproved));
+        f.close();
+    });
+    EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_zapotrz")), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(committed(QStringLiteral("SELECT SUM(p.WARTOSC) FROM PB_ZAPOTRZEB_POZ p JOIN PB_ZAPOTRZEB z ON z.ID_ZAPOTRZEB = p.ID_ZAPOTRZEB"
+                                       " WHERE z.NUMER = '2' AND z.STATUS = 20"))
+                  .toDouble(),
+              500);
+    EXPECT_EQ(dtmZapotrzPrzel(), nullptr);  // released when the window closed
+}
+
+TEST_F(ZapotrzGui, TransferPaidThroughTheWindow)
+{
+    const int z = AddDemand(seed(), {unit, QStringLiteral("2011"), 3, 20, QStringLiteral("1")});
+    AddDemandLine(seed(), z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 800);
+    AddDemandLine(seed(), z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 20), 200);
+    seed().commit();
+    openSigned();
+    core::TCommandRegistry registry;
+    RegisterZapotrzebowania(registry, [] { return TZapWindowContext{}; });
+    OpenDispatchHost host;
+    core::TDispatcher dispatcher(registry, host);
+    bool seen = false;
+    WhenModalShown<TfrmPrzelewy>([&](TfrmPrzelewy& f) {
+        seen = true;
+        TdtmZapotrzPrzel& m = f.Module();
+        f.TopBar->ComboMonth->setCurrentIndex(3);
+        f.BtNew->click();
+        ASSERT_NE(m.CurrentTransfer(), 0);
+        f.BitBtnEdit->click();
+        ASSERT_TRUE(m.TransferEditMode());
+        EXPECT_EQ(m.memPrzelewyPoz.RecordCount(), 2);
+        for (const char* amount : {"800", "200"}) {
+            f.edKwota->setText(QLatin1String(amount));
+            f.btnSetKwota->click();
+            m.memPrzelewyPoz.Next();
+        }
+        f.BitBtnSave->click();
+        EXPECT_FALSE(m.TransferEditMode()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        f.resize(1100, 620);
+        QTest::qWait(20);
+        EXPECT_TRUE(f.grab().save(buildDir() + QStringLiteral("/frmPrzelewy.png")));
+        dialogs.answer(Button::Yes);
+        f.BtZatw->click();
+        EXPECT_EQ(m.qryPrzelewy.FieldByName("c_STATUS").AsString(), QStringLiteral("zatwierdzony"));
+        EXPECT_FALSE(f.BtDelete->isEnabled());
+        f.close();
+    });
+    EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_przelewy")), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(committed(QStringLiteral("SELECT SUM(pz.WARTOSC) FROM PB_PRZELEWY_ZAPOTRZEB pz JOIN PB_PRZELEWY p ON p.ID_PRZELEW = pz.ID_PRZELEW"
+                                       " WHERE p.STATUS = 20"))
+                  .toDouble(),
+              1000);
+}
+
+namespace {
+
+// The row of the day grid that shows `day`.
+int dayRow(const data::DataSet& days, const QDate& day)
+{
+    const int f = days.FieldByName("DZIEN").Index();
+    for (int row = 0; row < days.RecordCount(); ++row)
+        if (days.ValueAt(row, f).toDate() == day) return row;
+    return -1;
+}
+
+void clickDay(ui::DataGrid* grid, const data::DataSet& days, const QDate& day)
+{
+    const int row = dayRow(days, day);
+    ASSERT_GE(row, 0) << day.toString(Qt::ISODate).toStdString();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
+}
+
+// Types an amount over the amount editor and presses "Zapisz kwotę".
+void typeAmount(TfrmZapotrzebowania& f, const QString& amount)
+{
+    f.edKwota->setFocus();
+    f.edKwota->selectAll();
+    QTest::keyClicks(f.edKwota, amount);
+    f.btnSetDay->click();
+}
+
+}  // namespace
+
+TEST_F(ZapotrzGui, DayRowsFollowTheDemandsMonthAndTheRowClicked)
+{
+    openSigned();
+    core::TCommandRegistry registry;
+    RegisterZapotrzebowania(registry, [] { return TZapWindowContext{}; });
+    OpenDispatchHost host;
+    core::TDispatcher dispatcher(registry, host);
+    int demand = 0;
+    WhenModalShown<TfrmZapotrzebowania>([&](TfrmZapotrzebowania& f) {
+        TdtmZapotrzPrzel& m = f.Module();
+        const data::DataSet& days = m.memZapPozDays;
+        f.TopBar->ComboMonth->setCurrentIndex(3);  // "marzec"
+        f.cbOkres->setCurrentIndex(2);
+        f.btnNew->click();
+        demand = m.CurrentDemand();
+        ASSERT_NE(demand, 0);
+        f.BitBtnEdit->click();
+        ASSERT_TRUE(m.DemandEditMode());
+        // The day editor starts at the demand's first day.
+        EXPECT_EQ(f.edDzien->date(), QDate(2011, 3, 1));
+        // A day of April on a March demand is refused with its message.
+        f.edDzien->setDate(QDate(2011, 4, 5));
+        typeAmount(f, QStringLiteral("100"));
+        ASSERT_FALSE(dialogs.shown().empty());
+        EXPECT_EQ(dialogs.texts().back(), DayOutsideDemandMonthText(QDate(2011, 4, 5), QDate(2011, 3, 1)));
+        EXPECT_EQ(dialogs.shown().back().kind, ui::DialogKind::Error);
+        EXPECT_EQ(days.RecordCount(), 0);
+        for (const auto& [day, amount] : {std::pair{10, "300"}, std::pair{20, "200"}, std::pair{25, "50"}}) {
+            f.edDzien->setDate(QDate(2011, 3, day));
+            typeAmount(f, QLatin1String(amount));
+        }
+        ASSERT_EQ(days.RecordCount(), 3);
+        // Clicking a day brings its date and amount; the amount typed then goes to that day.
+        clickDay(f.gridDays, days, QDate(2011, 3, 20));
+        EXPECT_EQ(f.edDzien->date(), QDate(2011, 3, 20));
+        EXPECT_EQ(Decimal::parse(f.edKwota->text(), 4), Decimal::fromInt(200, 4));
+        typeAmount(f, QStringLiteral("250"));
+        // 0 takes the 25th off the line; Delete in the day grid the 10th.
+        clickDay(f.gridDays, days, QDate(2011, 3, 25));
+        typeAmount(f, QStringLiteral("0"));
+        EXPECT_EQ(dayRow(days, QDate(2011, 3, 25)), -1);
+        clickDay(f.gridDays, days, QDate(2011, 3, 10));
+        QTest::keyClick(f.gridDays, Qt::Key_Delete);
+        EXPECT_EQ(dayRow(days, QDate(2011, 3, 10)), -1);
+        ASSERT_EQ(days.RecordCount(), 1);
+        EXPECT_EQ(m.memZapotrzPoz.FieldByName("WARTOSC").AsDecimal(), Decimal::fromInt(250, 4));
+        f.BitBtnSave->click();
+        EXPECT_FALSE(m.DemandEditMode()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        // The print tab: the month and year line and the day list of the demand.
+        f.Pages->setCurrentIndex(3);
+        EXPECT_EQ(f.lblPrintMiesiac->text(), QStringLiteral("marzec"));
+        EXPECT_EQ(f.lblPrintRok->text(), QStringLiteral("2011"));
+        ASSERT_EQ(f.gridPrintDays->rowCount(), 1);
+        EXPECT_EQ(f.gridPrintDays->item(0, 0)->text(), QStringLiteral("20.03.2011"));
+        EXPECT_EQ(Decimal::parse(f.gridPrintDays->item(0, 1)->text(), 4), Decimal::fromInt(250, 4));
+        EXPECT_TRUE(f.gridPrintDays->item(0, 2)->text().isEmpty());
+        // The addressee is filled from the first unit of its list.
+        EXPECT_EQ(f.memoAdresat->toPlainText(), m.AddressLines(f.LookupDoJB->currentData().toInt()).join(QLatin1Char('\n')));
+        EXPECT_FALSE(f.memoAdresat->toPlainText().isEmpty());
+        f.resize(1000, 620);
+        QTest::qWait(20);
+        EXPECT_TRUE(f.grab().save(buildDir() + QStringLiteral("/frmZapotrzebowania_wydruk.png")));
+        f.close();
+    });
+    EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_zapotrz")), core::TDispatcher::Result::Done);
+    ASSERT_NE(demand, 0);
+    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB=:Z"), {{QStringLiteral("Z"), demand}}).toInt(), 1);
+    EXPECT_EQ(committed(QStringLiteral("SELECT WARTOSC FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB=:Z AND DZIEN='2011-03-20'"),
+                        {{QStringLiteral("Z"), demand}})
+                  .toDouble(),
+              250);
+}

@@ -1,0 +1,259 @@
+// The expected-execution window and its print window offscreen: opening for a unit through the
+// registry, the new-document band, the closing question, the buttons bound to their rules, and
+// the pictures of the positions page and of the print window.
+
+#include "execution/expected/PWykFixture.h"
+
+#include "core/mainwindow/CommandRegistry.h"
+#include "execution/expected/dtmPWykDruk.h"
+#include "execution/expected/frmPWykDruk.h"
+#include "execution/expected/frmPrzewidWykon.h"
+#include "platform/report/Report.h"
+#include "platform/ui/DataGrid.h"
+#include "support/ModalShown.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace tarvo::test {
+namespace {
+
+using namespace execution;
+
+class PWykWindowGui : public PWykDb {
+protected:
+    PWykWindowGui()
+    {
+        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+        TPWykEnv env;
+        env.serviceMode = [] { return false; };
+        env.operatorsRight = [] { return true; };
+        env.typJst = [] { return q("M"); };
+        env.frmPath = [] { return sourceDir() + q("/reports"); };
+        SetPWykEnv(env);
+    }
+    ~PWykWindowGui() override
+    {
+        SetPWykEnv({});
+        QLocale::setDefault(QLocale::system());
+    }
+    void plan3()
+    {
+        position(plan, "430", 0, 200);
+        position(plan, "401", 0, 100);
+        position(plan, "001", 0, 500, "D");
+    }
+};
+
+TEST_F(PWykWindowGui, OpeningForAUnitLandsOnItsPage)
+{
+    plan3();
+    start(q("2010"));
+    dm->UserId = fullRights;
+    core::TCommandRegistry registry;
+    RegisterPrzewidWykon(registry, PWykEnv());
+    struct Case {
+        const char* flow;
+        int unit;
+        int page;
+        const char* checked;
+        QStringList warnings;
+    };
+    auto run = [&](const Case& c) {
+        dialogs.clear();
+        int page = -1;
+        QString checked;
+        WhenModalShown<TfrmPrzewidWykon>([&](TfrmPrzewidWykon& f) {
+            page = f.pgMain->currentIndex();
+            if (page == ppDochodyWydatki) checked = f.rgFlowDW->checkedButton()->text();
+            if (page == ppPrzychodyRozchody) checked = f.rgFlowPR->checkedButton()->text();
+            f.close();
+        });
+        registry.Open(q("ShowPrzewidWykonForUnit"), {c.unit, q(c.flow), q("2010")});
+        EXPECT_EQ(page, c.page) << c.flow;
+        EXPECT_EQ(checked, q(c.checked)) << c.flow;
+        EXPECT_EQ(dialogs.texts(), c.warnings) << c.flow;
+        EXPECT_EQ(dtmPrzewidWykon(), nullptr);  // released when the window closed
+    };
+    run({"D", seeded.unitAll, ppWykonanie, "", {kNoExecutions}});
+    // A document with the unit JB01 only.
+    {
+        execution::PWykWorkingYear = q("2010");
+        ASSERT_TRUE(AcquireDtmPrzewidWykon());
+        ASSERT_NE(dtmPrzewidWykon()->DodajWykonNagl(ptExpected, QDate(2010, 6, 30), {seeded.unitAll}), 0);
+        ReleaseDtmPrzewidWykon();
+    }
+    run({"W", seeded.unitMarch05, ppJednostkowe, "", {kNoUnitInExecution}});
+    run({"D", seeded.unitAll, ppDochodyWydatki, "Dochody", {}});
+    run({"W", seeded.unitAll, ppDochodyWydatki, "Wydatki", {}});
+    run({"S", seeded.unitAll, ppDochodyWydatki, "Stan środków", {}});
+    run({"P", seeded.unitAll, ppPrzychodyRozchody, "Przychody", {}});
+    run({"R", seeded.unitAll, ppPrzychodyRozchody, "Rozchody", {}});
+    run({"Z", seeded.unitAll, ppPrzychodyRozchody, "Rozchody", {}});
+}
+
+TEST_F(PWykWindowGui, ASecondDocumentOnADateIsRefusedInItsKindOnly)
+{
+    plan3();
+    TdtmPrzewidWykon& m = open();
+    newDocument(m, QDate(2010, 6, 30));
+    {
+        TfrmPrzewidWykon f(m, 0, q("0"));
+        f.edNaDzien->setDate(QDate(2010, 6, 30));
+        dialogs.clear();
+        f.NewDocumentClick();
+        EXPECT_EQ(dialogs.texts(), QStringList{DocumentExistsMessage(QDate(2010, 6, 30))});
+        EXPECT_EQ(m.qryPB_PWYK.RecordCount(), 1);
+    }
+    m.SelectKind(2);
+    {
+        TfrmPrzewidWykon f(m, 2, q("0"));
+        EXPECT_EQ(f.windowTitle(), q("Zaangażowanie"));
+        f.edNaDzien->setDate(QDate(2010, 6, 30));
+        dialogs.clear();
+        f.NewDocumentClick();
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(q("|")).toStdString();
+        ASSERT_EQ(m.qryPB_PWYK.RecordCount(), 1);
+        EXPECT_EQ(m.qryPB_PWYK.FieldByName("TYP_WYK").AsInteger(), ptCommitment);
+        // A commitment starts at 0 on every plan position.
+        EXPECT_EQ(committed(q("SELECT SUM(p.WARTOSC) FROM PB_PWYK_J_POZ p JOIN PB_PWYK_J j ON j.ID_PWYK_J = p.ID_PWYK_J"
+                              " WHERE j.ID_PWYK = :D"),
+                            {{q("D"), m.CurrentDocument()}})
+                      .toDouble(),
+                  0.0);
+    }
+}
+
+TEST_F(PWykWindowGui, ClosingAsksAfterAChangedRowNotAfterAppendedOnes)
+{
+    plan3();
+    TdtmPrzewidWykon& m = open();
+    newDocument(m, QDate(2010, 6, 30));
+    {
+        TfrmPrzewidWykon f(m, 0, q("0"));
+        f.show();
+        f.pgMain->setCurrentIndex(ppDochodyWydatki);
+        // A position appended (as "Dodaj pozycję" does): no question on closing.
+        data::MemTable& w = m.kbmPB_PWYK_J_POZ;
+        w.Append();
+        for (const auto& [field, v] : {std::pair{"PRZEPLYW", "D"}, {"DZIAL", "756"}, {"ROZDZIAL", "75615"}, {"PAR", "031"}, {"PAR4", "0"}})
+            w.FieldByName(field).SetValue(q(v));
+        w.FieldByName("ID_ZADANIA").SetAsInteger(0);
+        w.Post();
+        dialogs.clear();
+        f.close();
+        EXPECT_TRUE(dialogs.texts().isEmpty());
+    }
+    {
+        TfrmPrzewidWykon f(m, 0, q("0"));
+        f.show();
+        f.pgMain->setCurrentIndex(ppDochodyWydatki);
+        f.rgFlowDW->button(1)->click();  // "Wydatki"
+        EXPECT_TRUE(f.btnDodajPoz->isHidden());
+        EXPECT_TRUE(f.btnZapiszDW->isEnabled());
+        setValue(m, "430", 0, 150);
+        EXPECT_TRUE(f.grab().save(buildDir() + q("/frmPrzewidWykon.png")));
+        // Without R_PWe "Zapisz zmiany " stays disabled.
+        f.Rights.R_PWe = false;
+        f.UpdateButtons();
+        EXPECT_FALSE(f.btnZapiszDW->isEnabled());
+        EXPECT_FALSE(f.btnPrzeliczDW->isEnabled());
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        f.close();
+        EXPECT_EQ(dialogs.texts(), QStringList{kCloseQuestion});
+        ASSERT_FALSE(dialogs.shown().empty());
+        EXPECT_EQ(dialogs.shown().front().caption, q("Potwierdzenie"));
+    }
+    // Yes saved the changed value.
+    EXPECT_EQ(committed(q("SELECT WARTOSC FROM PB_PWYK_J_POZ WHERE ID_PWYK_J = :J AND PAR = '430'"),
+                        {{q("J"), m.CurrentUnitDocument()}})
+                  .toDouble(),
+              150.0);
+}
+
+TEST_F(PWykWindowGui, TheServiceResetNeedsTheServiceModeAndTheOperatorsRight)
+{
+    plan3();
+    TdtmPrzewidWykon& m = open();
+    const int doc = newDocument(m, QDate(2010, 6, 30));
+    ASSERT_TRUE(m.ZatwierdzWykonNagl());
+    const QVariantMap id{{q("D"), doc}};
+    const QString working = q("SELECT COUNT(*) FROM PB_PWYK_J WHERE ID_PWYK = :D AND STATUS = 1");
+    struct Case {
+        bool service, operators, done;
+    };
+    for (const Case& c : {Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
+        TPWykEnv env = PWykEnv();
+        env.serviceMode = [c] { return c.service; };
+        env.operatorsRight = [c] { return c.operators; };
+        SetPWykEnv(env);
+        TfrmPrzewidWykon f(m, 0, q("0"));
+        EXPECT_EQ(!f.btnReset->isHidden(), c.service);
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        f.ResetClick();
+        EXPECT_EQ(dialogs.texts(), c.done ? QStringList{kResetQuestion} : QStringList{}) << c.service << c.operators;
+        EXPECT_EQ(committed(working, id).toInt(), c.done ? 1 : 0) << c.service << c.operators;
+    }
+    EXPECT_EQ(committed(q("SELECT STATUS FROM PB_PWYK WHERE ID_PWYK = :D"), id).toInt(), 1);
+}
+
+TEST_F(PWykWindowGui, AnAnnualExecutionIsDatedTheLastDayOfTheYear)
+{
+    TdtmPrzewidWykon& m = open();
+    m.SelectKind(1);
+    TfrmPrzewidWykon f(m, 1, q("0"));
+    EXPECT_FALSE(f.pnlTyp->isHidden());
+    f.cbTyp->setCurrentIndex(1);  // "Wykonanie Roczne"
+    EXPECT_EQ(f.edNaDzien->date(), QDate(2010, 12, 31));
+    EXPECT_FALSE(f.edNaDzien->isEnabled());
+    f.NewDocumentClick();
+    ASSERT_EQ(m.qryPB_PWYK.RecordCount(), 1);
+    EXPECT_EQ(m.qryPB_PWYK.FieldByName("TYP_WYK").AsInteger(), ptAnnual);
+    f.cbTyp->setCurrentIndex(0);
+    EXPECT_EQ(f.edNaDzien->date(), QDate::currentDate());
+    EXPECT_TRUE(f.edNaDzien->isEnabled());
+}
+
+TEST_F(PWykWindowGui, ThePrintWindowPreparesTheChosenEntry)
+{
+    plan3();
+    TdtmPrzewidWykon& m = open();
+    newDocument(m, QDate(2010, 6, 30));
+    ASSERT_TRUE(AcquireDtmPWykDruk());
+    {
+        TfrmPWykDruk f(0, m, *dtmPWykDruk());
+        f.show();
+        f.showReports = false;
+        EXPECT_FALSE(f.pnlParts->isHidden());  // TypJst "M"
+        EXPECT_EQ(f.edNag[0]->text(), q("Przewidywane wykonanie "));
+        f.rgWydruk->button(1)->click();  // "Wydatki"
+        ASSERT_EQ(f.lstEntries->count(), 3);
+        f.lstEntries->setCurrentRow(2);  // "gZ"
+        EXPECT_FALSE(f.cbGrosze->isHidden());
+        EXPECT_TRUE(f.Logic().OrderByTask());
+        f.rgWydruk->button(2)->click();  // "Dochody i Wydatki"
+        EXPECT_EQ(f.Logic().Flows(), q("DW"));
+        EXPECT_TRUE(f.grab().save(buildDir() + q("/frmPWykDruk.png")));
+        f.PrintClick();
+        EXPECT_FALSE(f.LastReport().IsEmpty());
+        EXPECT_EQ(dtmPWykDruk()->qryWykPoz_O.RecordCount(), 3);
+        // Only "Część powiatowa": positions of tasks of part P, none here.
+        f.cbGminna->setChecked(false);
+        f.PrintClick();
+        EXPECT_EQ(dtmPWykDruk()->qryWykPoz_O.RecordCount(), 0);
+    }
+    EXPECT_TRUE(ReleaseDtmPWykDruk());
+}
+
+}  // namespace
+}  // namespace tarvo::test

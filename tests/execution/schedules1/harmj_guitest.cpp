@@ -1,0 +1,150 @@
+// The unit schedule window offscreen: tab changes load and save the lines only when they must,
+// adopted schedules lock the month editors, the value editors take typing only under the manual
+// scheme, and the window's picture.
+
+#include "execution/schedules1/HarmJFixture.h"
+
+#include "execution/schedules1/frmHarmJ.h"
+#include "platform/ui/DataGrid.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTabWidget>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+using execution::TfrmHarmJ;
+
+namespace {
+
+
+}  // namespace
+
+class HarmJGui : public HarmJFixture {
+protected:
+    // The program works in Polish: amounts show with a decimal comma.
+    HarmJGui() { QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland)); }
+    ~HarmJGui() override { QLocale::setDefault(QLocale::system()); }
+
+    std::unique_ptr<TfrmHarmJ> showForm()
+    {
+        auto form = std::make_unique<TfrmHarmJ>(*harm);
+        form->show();
+        QApplication::processEvents();
+        form->rgFlow->button(1)->click();  // "wydatki"
+        return form;
+    }
+};
+
+TEST_F(HarmJGui, ThePlanTabSavesTheDetailsTabNeitherSavesNorReloads)
+{
+    const int a = position(1200, QStringLiteral("430"));
+    position(600, QStringLiteral("421"));
+    const int h = version();
+    open();
+    auto form = showForm();
+    EXPECT_TRUE(form->HarmPageControl->isTabVisible(TfrmHarmJ::pgHarm));
+    form->HarmPageControl->setCurrentIndex(TfrmHarmJ::pgHarm);
+    form->cbMulti->setChecked(false);  // the scheme goes to the current line only
+    ASSERT_EQ(harm->memQryPoz.RecordCount(), 2);
+    ASSERT_TRUE(harm->memQryPoz.Locate(QStringLiteral("IDD"), a));
+    form->SchemaCombo->setCurrentIndex(0);
+    form->SchemaComboChange();
+    EXPECT_EQ(form->edValue[0]->text(), QStringLiteral("100,00"));
+    EXPECT_TRUE(form->pnlMonths->isVisible());
+    EXPECT_TRUE(form->grab().save(buildDir() + QStringLiteral("/frmHarmJ.png")));
+
+    form->HarmPageControl->setCurrentIndex(TfrmHarmJ::pgInfo);
+    form->HarmPageControl->setCurrentIndex(TfrmHarmJ::pgHarm);
+    EXPECT_TRUE(months(h, a).isEmpty());  // not saved
+    ASSERT_TRUE(harm->memQryPoz.Locate(QStringLiteral("IDD"), a));
+    EXPECT_EQ(harm->memQryPoz.FieldByName("SCHEMA_ID").AsInteger(), 0);  // not reloaded
+
+    form->HarmPageControl->setCurrentIndex(TfrmHarmJ::pgPlan);
+    EXPECT_EQ(months(h, a).value(0), 100);
+    EXPECT_TRUE(harm->LinesSaved());
+    form->close();
+}
+
+TEST_F(HarmJGui, AdoptedSchedulesDisableTheTwentyFourMonthEditors)
+{
+    position(1200);
+    version();
+    seed().execute(QStringLiteral("UPDATE PB_UCHWALY_N SET STATUS_H = 9 WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), resolution}});
+    seed().commit();
+    open();
+    auto form = showForm();
+    EXPECT_FALSE(form->pnlVersions->isVisible());
+    form->HarmPageControl->setCurrentIndex(TfrmHarmJ::pgHarm);
+    ASSERT_EQ(harm->memQryPoz.RecordCount(), 1);
+    for (int i = 0; i < execution::kMonths; ++i) {
+        EXPECT_FALSE(form->edValue[i]->isEnabled()) << i;
+        EXPECT_FALSE(form->edShare[i]->isEnabled()) << i;
+    }
+    EXPECT_TRUE(form->gridPoz->isEnabled());
+    form->close();
+}
+
+TEST_F(HarmJGui, TypingIntoAMonthIsDiscardedUnderAnEqualAmountsScheme)
+{
+    position(1200);
+    version();
+    open();
+    auto form = showForm();
+    form->HarmPageControl->setCurrentIndex(TfrmHarmJ::pgHarm);
+    form->cbMulti->setChecked(false);
+    form->SchemaCombo->setCurrentIndex(0);
+    form->SchemaComboChange();
+    QLineEdit* jan = form->edValue[0];
+    jan->setFocus();
+    QTest::keyClicks(jan, QStringLiteral("5"));
+    EXPECT_EQ(jan->text(), QStringLiteral("100,00"));
+    EXPECT_EQ(harm->memQryPoz.FieldByName("M1").AsDecimal(), Decimal::fromInt(100, 4));
+
+    // Under the manual scheme the typed month stands and the difference shows.
+    form->SchemaCombo->setCurrentIndex(execution::kManualSchema);
+    form->SchemaComboChange();
+    jan->setFocus();
+    jan->selectAll();
+    QTest::keyClicks(jan, QStringLiteral("50"));
+    EXPECT_EQ(jan->text(), QStringLiteral("50"));
+    emit jan->editingFinished();  // leaving the editor
+    EXPECT_EQ(harm->memQryPoz.FieldByName("M1").AsDecimal(), Decimal::fromInt(50, 4));
+    EXPECT_EQ(form->edDiff->text(), QStringLiteral("50,00"));
+    form->close();
+}
+
+TEST_F(HarmJGui, TheTopLineNamesTheUnitAndBothVersions)
+{
+    position(1200);
+    version(1);
+    version(2);
+    open();
+    const QString name = committed(QStringLiteral("SELECT NAZWA FROM PB_S_JB WHERE ID_JB=:J"), {{QStringLiteral("J"), seeded.unitAll}}).toString();
+    auto form = showForm();
+    EXPECT_EQ(form->lblJednostka->text(), name);
+    EXPECT_EQ(form->lblWersjaPlanu->text(), QStringLiteral("1"));
+    EXPECT_EQ(form->gridJB->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Kod jednostki"));
+    // The schedule version follows the one clicked in "Harmonogramy:".
+    const data::DataSet& versions = harm->qryHarmJ;
+    ASSERT_EQ(versions.RecordCount(), 2);
+    for (int row : {0, 1}) {
+        const QRect r = form->gridHarmJ->visualRect(form->gridHarmJ->model()->index(row, 0));
+        QTest::mouseClick(form->gridHarmJ->viewport(), Qt::LeftButton, {}, r.center());
+        EXPECT_EQ(form->lblWersjaHarm->text(), versions.FieldByName("WERSJA").AsString()) << row;
+        EXPECT_FALSE(form->lblWersjaHarm->text().isEmpty());
+    }
+    EXPECT_TRUE(form->grab().save(buildDir() + QStringLiteral("/frmHarmJ_naglowek.png")));
+    form->close();
+}

@@ -1,0 +1,177 @@
+// The organ schedule window and the schedule print window offscreen, opened through the command
+// registry as the main window opens them: the list's colours, the unit types, the sums page, the
+// print window with its choices, and the paths a print leaves behind (none).
+
+#include "execution/schedules2/HarmonogramyOFixture.h"
+
+#include "core/mainwindow/CommandRegistry.h"
+#include "execution/schedules2/Harmonogramy.h"
+#include "execution/schedules2/HarmonogramyO.h"
+#include "execution/schedules2/frmHarmonogram.h"
+#include "platform/report/Report.h"
+#include "execution/schedules2/frmHarmonogramyDruk.h"
+#include "platform/data/TableModel.h"
+#include "platform/ui/DataGrid.h"
+#include "support/Picture.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace tarvo;
+using namespace tarvo::execution;
+using namespace tarvo::test;
+
+class HarmonogramyOGui : public HarmonogramyOFixture {
+protected:
+    void SetUp() override
+    {
+        levels(QStringLiteral(";DZIAL"));
+        planRow(QStringLiteral("600"), QStringLiteral("60016"), QStringLiteral("430"), 1000);
+        const int a = schedule(seeded.unitAll, QDate(2010, 2, 1), adopted);
+        schedule(second, QDate(2010, 2, 1), adopted, hwRobocza);
+        position(a, QStringLiteral("600"), 400, {}, {}, 600);
+        position(a, QStringLiteral("700"), 30);
+        start();
+        userId = fullRights;
+        RegisterHarmonogramyO(registry, [this] { return context(); }, [this] {
+            THarmDrukEnv env = printEnv();
+            env.ServiceMode = serviceMode;
+            return env;
+        });
+    }
+    // Opens the window through the registry and runs `act` on it once it shows.
+    void show(const std::function<void(TfrmHarmonogramyO&)>& act)
+    {
+        bool seen = false;
+        WhenModalShown<TfrmHarmonogramyO>([&](TfrmHarmonogramyO& f) {
+            seen = true;
+            act(f);
+            f.close();
+        });
+        registry.Open(QStringLiteral("ShowHarmonogramyO"));
+        EXPECT_TRUE(seen);
+    }
+    QVariant cell(ui::DataGrid* grid, int row, int column, int role = Qt::DisplayRole)
+    {
+        return grid->model()->index(row, column).data(role);
+    }
+    QString objectCounts()
+    {
+        return value(QStringLiteral("SELECT (SELECT COUNT(*) FROM RDB$RELATIONS) || '/' || (SELECT COUNT(*) FROM RDB$PROCEDURES)"
+                                    " FROM RDB$DATABASE"))
+            .toString();
+    }
+
+    core::TCommandRegistry registry;
+    bool serviceMode = false;
+};
+
+TEST_F(HarmonogramyOGui, TheListTheTypesAndTheSums)
+{
+    show([&](TfrmHarmonogramyO& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Harmonogram organu"));
+        EXPECT_EQ(f.PageControl->currentIndex(), int(TfrmHarmonogramyO::pgWybor));
+        EXPECT_EQ(f.HarmPages->currentIndex(), 1);
+        EXPECT_TRUE(f.chWszystkieTypy->isChecked());
+        // JB01 has an approved version; JB02 only a working one: red on yellow.
+        ASSERT_EQ(f.gridHarm->model()->rowCount(), 4);
+        EXPECT_EQ(cell(f.gridHarm, 0, 4).toString(), QStringLiteral("1"));
+        EXPECT_FALSE(cell(f.gridHarm, 1, 0, Qt::ForegroundRole).isNull());
+        EXPECT_EQ(cell(f.gridHarm, 1, 0, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        EXPECT_EQ(cell(f.gridHarm, 1, 0, Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xFF, 0));
+        EXPECT_TRUE(cell(f.gridHarm, 0, 0, Qt::BackgroundRole).isNull());
+        // A chosen unit type is drawn on lime.
+        f.gridTypy->setCurrentIndex(f.gridTypy->model()->index(1, 0));
+        f.ToggleType();
+        EXPECT_EQ(cell(f.gridTypy, 1, 0, Qt::BackgroundRole).value<QColor>(), QColor(0, 0x80, 0));
+        f.gridTypy->setCurrentIndex(f.gridTypy->model()->index(0, 0));
+        EXPECT_EQ(cell(f.gridTypy, 1, 0, Qt::BackgroundRole).value<QColor>(), QColor(0, 0xFF, 0));
+        f.resize(900, 620);
+        QTest::qWait(20);
+        SavePicture(f, "frmHarmonogramyO.png");
+
+        // The sums of the expenditure: the cover goes, the section column shows, a difference is red.
+        f.PageControl->setCurrentIndex(TfrmHarmonogramyO::pgHarmonogram);
+        f.rgPrzeplyw->button(1)->click();
+        EXPECT_FALSE(f.pnlBrak->isVisibleTo(&f));
+        EXPECT_FALSE(f.gridPos->isColumnHidden(0));
+        EXPECT_TRUE(f.gridPos->isColumnHidden(1));
+        ASSERT_EQ(f.gridPos->model()->rowCount(), 2);
+        EXPECT_EQ(cell(f.gridPos, 1, 11, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));  // 700: 30 against no plan
+        EXPECT_TRUE(cell(f.gridPos, 0, 11, Qt::ForegroundRole).isNull());                         // 600: 1 000 against 1 000
+        // Income has no schedules: the cover.
+        f.rgPrzeplyw->button(0)->click();
+        EXPECT_TRUE(f.pnlBrak->isVisibleTo(&f));
+    });
+}
+
+TEST_F(HarmonogramyOGui, ThePrintWindowOpensFromDrukujAndLeavesNoPaths)
+{
+    const int p = AddParagraphGroup(seed(), {QStringLiteral("P"), QStringLiteral("W"), 1});
+    const int g = AddParagraphGroup(seed(), {QStringLiteral("G"), QStringLiteral("W"), 1, p});
+    AddGroupParagraph(seed(), g, QStringLiteral("430"));
+    const QString before = objectCounts();
+    bool printShown = false;
+    show([&](TfrmHarmonogramyO& f) {
+        WhenModalShown<TfrmHarmonogramyDruk>([&](TfrmHarmonogramyDruk& d) {
+            printShown = true;
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Harmonogramy - wydruk"));
+            EXPECT_FALSE(d.btnProjektuj->isVisible());
+            EXPECT_GE(d.lstFormatki->count(), 2);
+            EXPECT_EQ(d.rgAlign->checkedId(), 2);
+            EXPECT_TRUE(d.chKreska->isChecked());
+            // The paths stand while the window is open.
+            EXPECT_EQ(dm->DB.scalar(QStringLiteral("SELECT COUNT(*) FROM TEMP_PAR_IN_GRP")).toInt(), 2);
+            dm->DB.commit();
+            d.resize(640, 460);
+            QTest::qWait(20);
+            SavePicture(d, "frmHarmonogramyDruk.png");
+            d.close();
+        });
+        f.btnDrukuj->click();
+    });
+    EXPECT_TRUE(printShown);
+    EXPECT_EQ(dm->DB.scalar(QStringLiteral("SELECT COUNT(*) FROM TEMP_PAR_IN_GRP")).toInt(), 0);
+    dm->DB.commit();
+    EXPECT_EQ(objectCounts(), before);
+}
+
+TEST_F(HarmonogramyOGui, TheDesignerButtonOnlyWithTheServiceFunctions)
+{
+    for (bool service : {false, true}) {
+        serviceMode = service;
+        THarmDrukEnv env = printEnv();
+        env.ServiceMode = service;
+        TfrmHarmonogramyDruk d(env);
+        d.show();
+        EXPECT_EQ(d.btnProjektuj->isVisible(), service);
+    }
+}
+
+TEST_F(HarmonogramyOGui, TheUnitWindowsDrukujOpensThePrintWithItsInterface)
+{
+    RegisterHarmonogramy(registry, [this] { return context(); }, [] { return false; });
+    bool printShown = false;
+    WhenModalShown<TfrmHarmonogram>([&](TfrmHarmonogram& f) {
+        WhenModalShown<TfrmHarmonogramyDruk>([&](TfrmHarmonogramyDruk& d) {
+            printShown = true;
+            d.ReadControls();
+            report::Report r;
+            d.Logic().FlowIndex = 1;
+            EXPECT_TRUE(d.Logic().PrepareHead(r));
+            EXPECT_EQ(d.Logic().FrxDBHead.FieldByName("HEADER").AsString(), QStringLiteral("do uchwały 5/2010"));
+            d.close();
+        });
+        ASSERT_TRUE(f.btnDrukuj->isEnabled());
+        f.btnDrukuj->click();
+        f.close();
+    });
+    registry.Open(QStringLiteral("ShowHarmonogramy"));
+    EXPECT_TRUE(printShown);
+}

@@ -1,0 +1,275 @@
+// The tab "Raporty i wydruki" of the organ budget window: shown once the plan is computed, the
+// options of the kinds, the template list, a print through "Drukuj", and the dictionaries
+// module's paragraph-group filter given back when the window closes.
+
+#include "organ_budget/OrganFixture.h"
+#include "support/ModalShown.h"
+#include "support/PdfText.h"
+#include "support/Picture.h"
+#include "support/TestDatabase.h"
+
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/signin/Rights.h"
+#include "dictionaries/dtmSlwB.h"
+#include "organ_budget/OrganBudget.h"
+#include "organ_budget/plan/frmBudzetO.h"
+#include "organ_budget/MarkGrid.h"
+#include "organ_budget/reports/frmBudzetORaporty.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/CollapsibleBand.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
+#include <functional>
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace tarvo::organ_budget;
+
+class BudzetORaportyWindow : public OrganFixture {
+protected:
+    ~BudzetORaportyWindow() override
+    {
+        SetBudzetODrukEnv({});
+        while (dictionaries::dtmSlwB()) dictionaries::ReleaseDtmSlwB();
+        dictionaries::SetDtmSlwBContext({});
+    }
+    // A 'PB' plan of 1000 and a change of it (250 expenditure, 90 income) in the organ version of
+    // the current 'KP' resolution, an operator with every right, the dictionaries acquired and the
+    // shipped templates in a folder of their own; returns the 'KP' resolution.
+    int seedChangeAndStart()
+    {
+        const int pb = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+        position(plan(seeded.unitAll, pb, 9), 1000, QStringLiteral("401"));
+        const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 3);
+        const int change = plan(seeded.unitAll, kp, 0);
+        position(change, 250, QStringLiteral("401"));
+        position(change, 90, QStringLiteral("097"), 0, QStringLiteral("D"), QStringLiteral("756"), QStringLiteral("75615"));
+        organ(kp, 0, {change});
+        const int op = AddOperator(seed(), QStringLiteral("JAN"), QByteArray(20, char(0xFF)), QByteArray(20, char(0xFF)));
+        start();
+        current(kp);
+        rights = std::make_unique<core::TRights>(dm->DB);
+        rights->OpenUserRights(op);
+        dictionaries::SetDtmSlwBContext({[this] { return dm.get(); }, [this] { return rights.get(); }});
+        EXPECT_TRUE(dictionaries::AcquireDtmSlwB());
+        CopyShippedReports(reports);
+        SetBudzetODrukEnv([this] {
+            TBudzetODrukEnv e;
+            e.frmPath = reports.path() + QLatin1Char('/');
+            e.operatorsRight = true;
+            e.serviceMode = service;
+            return e;
+        });
+        return kp;
+    }
+    // Opens the window, computes the plan and runs `body` on the report tab; closes the window.
+    void onReportTab(const std::function<void(TfrmBudzetO&, TfrmBudzetORaporty&)>& body)
+    {
+        bool shown = false;
+        WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
+            shown = true;
+            f.Pages->setCurrentIndex(TfrmBudzetO::pgUnitPlans);
+            f.btnLicz->click();
+            f.Pages->setCurrentIndex(TfrmBudzetO::pgReports);
+            body(f, *f.Raporty);
+            f.reject();
+        });
+        core::TCommandRegistry registry;
+        RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
+        registry.Open(QStringLiteral("ShowBudzetO"), {});
+        EXPECT_TRUE(shown);
+    }
+    QTemporaryDir reports;
+    std::unique_ptr<core::TRights> rights;
+};
+
+TEST_F(BudzetORaportyWindow, KindsTemplatesPrintAndTheGroupFilterGivenBack)
+{
+    seedChangeAndStart();
+    data::QueryDataSet& groups = dictionaries::dtmSlwB()->tblS_GrupyP;
+    groups.Refilter();
+    const int groupsShown = groups.RecordCount();
+
+    bool shown = false;
+    WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
+        shown = true;
+        EXPECT_FALSE(f.Pages->isTabVisible(TfrmBudzetO::pgReports));
+        f.Pages->setCurrentIndex(TfrmBudzetO::pgUnitPlans);
+        f.btnLicz->click();
+        ASSERT_TRUE(f.Pages->isTabVisible(TfrmBudzetO::pgReports));
+        f.Pages->setCurrentIndex(TfrmBudzetO::pgReports);
+        TfrmBudzetORaporty& t = *f.Raporty;
+        EXPECT_EQ(t.rgPoziomK->buttons().size(), 12);  // item 11 added at show, 12 only in service mode
+
+        t.rgDrukButtons->button(rkWydatkiKlas)->click();
+        EXPECT_EQ(t.Druk().ReportFlows, QStringLiteral("W"));
+        EXPECT_FALSE(t.bandPoziomK->isHidden());
+        EXPECT_FALSE(t.cbUklWyk->isHidden());
+        EXPECT_EQ(t.lblUklWyk->text(), QStringLiteral("PB/2011-01-10"));
+        EXPECT_TRUE(t.pgPar->isTabVisible(TfrmBudzetORaporty::opWydatki));
+        EXPECT_FALSE(t.pgPar->isTabVisible(TfrmBudzetORaporty::opParametry));
+        ASSERT_EQ(t.gridFmt->rowCount(), 1);
+        EXPECT_EQ(t.gridFmt->item(0, 1)->text(), QStringLiteral("Zmiany wydatków w układzie klasyfikacji budżetowej"));
+        EXPECT_FALSE(t.cbGrosze->isHidden());
+        // With the executive layout ticked only "U" templates are listed: none ship.
+        t.cbUklWyk->setChecked(true);
+        EXPECT_EQ(t.gridFmt->rowCount(), 0);
+        t.cbUklWyk->setChecked(false);
+        EXPECT_EQ(t.gridFmt->rowCount(), 1);
+
+        // Kind 6 puts the window's filter on the dictionaries module's paragraph groups.
+        t.rgDrukButtons->button(rkJednostki)->click();
+        EXPECT_TRUE(t.pgPar->isTabVisible(TfrmBudzetORaporty::opParametry));
+        EXPECT_TRUE(t.bandPoziomK->isHidden());
+        EXPECT_FALSE(t.cbDrukujPar->isHidden());
+
+        t.rgDrukButtons->button(rkWydatkiKlas)->click();
+        t.pgPar->setCurrentIndex(TfrmBudzetORaporty::opNaglowek);
+        t.memNag[1]->setPlainText(QStringLiteral("Zmiany planu wydatków do <NR_U>"));
+        QString printed;
+        t.ShowReportFn = [&](report::Report& r, bool designer) {
+            EXPECT_FALSE(designer);
+            const QString pdf = QCoreApplication::applicationDirPath() + QStringLiteral("/budzeto_raporty.pdf");
+            r.ExportPdf(pdf);
+            printed = PdfText(pdf);
+        };
+        t.btnDruk->click();
+        EXPECT_TRUE(printed.contains(QStringLiteral("Zmiany planu wydatków do KP/2011-03-01"))) << printed.toStdString();
+        EXPECT_EQ(t.memNag[1]->toPlainText(), QStringLiteral("Zmiany planu wydatków do <NR_U>"));
+        SavePicture(f, "frmBudzetO_raporty.png");
+        t.rgDrukButtons->button(rkJednostki)->click();  // left with the window's filter on
+        f.reject();
+    });
+    core::TCommandRegistry registry;
+    RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
+    registry.Open(QStringLiteral("ShowBudzetO"), {});
+    EXPECT_TRUE(shown);
+    // The module outlives the window and filters by its own rule again.
+    groups.Refilter();
+    EXPECT_EQ(groups.RecordCount(), groupsShown);
+}
+
+TEST_F(BudzetORaportyWindow, ServiceModeSqlPanel)
+{
+    service = true;
+    seedChangeAndStart();
+    onReportTab([&](TfrmBudzetO& f, TfrmBudzetORaporty& t) {
+        EXPECT_EQ(t.rgPoziomK->buttons().size(), 13);
+        ASSERT_TRUE(t.bandSql->isVisibleTo(&t));
+        // Folded it waits low and narrow; unfolded it lies over the tab.
+        EXPECT_EQ(t.bandSql->geometry().top(), 373);
+        EXPECT_EQ(t.bandSql->width(), 90);
+        t.bandSql->captionButton()->click();
+        EXPECT_EQ(t.bandSql->geometry().top(), 12);
+        EXPECT_EQ(t.bandSql->width(), 720);
+        // The statements of the last print.
+        t.rgDrukButtons->button(rkWydatkiKlas)->click();
+        t.ShowReportFn = [](report::Report&, bool) {};
+        t.btnDruk->click();
+        t.cbSqlQuery->setCurrentText(QStringLiteral("qryBO"));
+        t.btnSqlReport->click();
+        const QString report = t.memSql->toPlainText();
+        EXPECT_TRUE(report.contains(QStringLiteral(" FROM PB_BUDZET_J_POZ poz "))) << report.toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("\n\n/*--------------------\n\n")));
+        EXPECT_TRUE(report.endsWith(QStringLiteral("--------------------*/")));
+        // A query of the data module by its typed name, "ACTIVE" while it is open.
+        t.edSqlModule->setText(QStringLiteral("qryBOrgPar"));
+        t.btnSqlModule->click();
+        EXPECT_EQ(t.lblSqlActive->text(), QStringLiteral("ACTIVE"));
+        const QString module = t.memSql->toPlainText();
+        EXPECT_TRUE(module.contains(QStringLiteral("SELECT"), Qt::CaseInsensitive)) << module.toStdString();
+        EXPECT_TRUE(module.endsWith(QStringLiteral("--------------------*/")));
+        t.edSqlModule->setText(QStringLiteral("qryNieMa"));
+        t.btnSqlModule->click();
+        EXPECT_EQ(t.lblSqlActive->text(), QString());
+        EXPECT_EQ(t.memSql->toPlainText(), QString());
+        // A report link: the dataset it reads, ERROR without such a link.
+        for (auto [link, answer] : {std::pair{"frDBDataSet1", "qryBO"}, std::pair{"frxRoboczy", "qryBOrgPar"}, std::pair{"frxNieMa", "ERROR"}}) {
+            t.edSqlLink->setText(QLatin1String(link));
+            t.btnSqlLink->click();
+            EXPECT_EQ(t.memSql->toPlainText(), QLatin1String(answer)) << link;
+        }
+        SavePicture(f, "frmBudzetO_raporty_sql.png");
+        t.bandSql->captionButton()->click();
+        EXPECT_EQ(t.bandSql->geometry().top(), 373);
+    });
+}
+
+// The option pages' grids: each choice governs its grid's list, a grid without marks gives the row
+// under its cursor, and a filter reaches the plan before only with its "Uwzględnij w kwotach planu".
+TEST_F(BudzetORaportyWindow, OptionPagesGridsChoicesAndBoxesReachThePrint)
+{
+    AddTaskGroup(seed(), TaskGroupSpec{QStringLiteral("D1"), QStringLiteral("Dochody z majątku"), 2, QStringLiteral("D")});
+    seedChangeAndStart();
+    onReportTab([&](TfrmBudzetO& f, TfrmBudzetORaporty& t) {
+        t.ShowReportFn = [](report::Report&, bool) {};
+        TSelectionLists& lists = f.Selections;
+
+        // Expenditure: the task kind under the cursor, then with its box also in the plan before.
+        t.rgDrukButtons->button(rkWydatkiKlas)->click();
+        ASSERT_EQ(t.pgPar->currentIndex(), TfrmBudzetORaporty::opWydatki);
+        ASSERT_FALSE(t.gridRodzZW->CurrentKey().isEmpty()) << "the task kinds are listed";
+        const QString kindKey = t.gridRodzZW->CurrentKey();
+        EXPECT_TRUE(lists.GetSelectionList(skRodzZW).isEmpty()) << "\"Wszystkie\" restricts nothing";
+        EXPECT_EQ(t.cbRodzZWPlan->text(), QStringLiteral("Uwzględnij w kwotach planu"));
+        t.cbGrupaZW->setCurrentIndex(1);
+        EXPECT_EQ(lists.GetSelectionList(skRodzZW), QStringList{kindKey});
+        TBudzetODruk& d = t.Druk();
+        struct Step {
+            const char* what;
+            bool inPlan;
+        };
+        for (const Step& step : {Step{"without the box", false}, Step{"with the box", true}}) {
+            SCOPED_TRACE(step.what);
+            t.cbRodzZWPlan->setChecked(step.inPlan);
+            t.btnDruk->click();
+            EXPECT_TRUE(d.qryBO.sql.Text().contains(QStringLiteral(":KRODZ")));
+            EXPECT_EQ(d.qryBOPoZP.sql.Text().contains(QStringLiteral(":KRODZ")), step.inPlan);
+        }
+        t.pgWydatki->setCurrentIndex(0);
+        SavePicture(f, "frmBudzetO_raporty_wydatki.png");
+        t.cbGrupaZW->setCurrentIndex(0);
+        t.btnDruk->click();
+        EXPECT_FALSE(d.qryBO.sql.Text().contains(QStringLiteral(":KRODZ")));
+
+        // Income: the task-group, paragraph-group and sum grids wait for their choice; the task
+        // groups take the row under the cursor, marks or not.
+        t.rgDrukButtons->button(rkDochodyKlas)->click();
+        for (auto [choice, grid] : {std::pair{t.cbGrZD, t.gridGrZD}, std::pair{t.cbGrParD, t.gridGrParDSel}, std::pair{t.cbGrP0, t.gridGrP0}}) {
+            EXPECT_FALSE(grid->isEnabled());
+            choice->setCurrentIndex(1);
+            EXPECT_TRUE(grid->isEnabled());
+        }
+        EXPECT_EQ(t.gridGrZD->btnClear, nullptr) << "the income task groups mark nothing";
+        ASSERT_FALSE(t.gridGrZD->CurrentKey().isEmpty()) << "the income task group is listed";
+        EXPECT_EQ(lists.GetSelectionList(skGrZD), QStringList{t.gridGrZD->CurrentKey()});
+        t.btnDruk->click();
+        EXPECT_TRUE(t.Druk().qryBO.sql.Text().contains(QStringLiteral(":KGRZAD")));
+        EXPECT_TRUE(t.gridGrParDSel->Grid->isEnabled());
+
+        // Unit types: marks in marking order.
+        data::DataSet& types = dictionaries::dtmSlwB()->tblTypyJB;
+        ASSERT_GE(types.RecordCount(), 2);
+        t.cbTypyJ->setCurrentIndex(1);
+        types.Last();
+        t.gridTypyJ->Toggle();
+        const QString last = t.gridTypyJ->CurrentKey();
+        types.First();
+        t.gridTypyJ->Toggle();
+        EXPECT_EQ(lists.GetSelectionList(skTypyJ), (QStringList{last, t.gridTypyJ->CurrentKey()}));
+        t.cbTypyJ->setCurrentIndex(0);
+        EXPECT_TRUE(lists.GetSelectionList(skTypyJ).isEmpty());
+    });
+}

@@ -1,0 +1,200 @@
+// The resolutions window offscreen: both lists, the description page, the new-resolution band,
+// the buttons by the rights and the order page's date filter.
+
+#include "organ_budget/OrganFixture.h"
+#include "support/Picture.h"
+
+#include "support/ModalShown.h"
+#include "support/OpenDispatchHost.h"
+
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/Dispatcher.h"
+#include "core/SqlRoutines.h"
+#include "core/mainwindow/dmMain.h"
+#include "organ_budget/OrganBudget.h"
+#include "organ_budget/resolutions/frmUchwaly.h"
+#include "platform/data/QueryDataSet.h"
+#include "platform/ui/CollapsibleBand.h"
+#include "platform/ui/DataGrid.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace tarvo::organ_budget;
+
+class UchwalyWindow : public OrganFixture {
+protected:
+    void rights(TfrmUchwaly& f, bool editor, bool adopter)
+    {
+        f.Service().IsEditor = [editor] { return editor; };
+        f.Service().IsAdopter = [adopter] { return adopter; };
+        f.SetButProps();
+    }
+};
+
+TEST_F(UchwalyWindow, BudgetListDescriptionAndOrder)
+{
+    const QDate day(2011, 3, 5);
+    resolution(QStringLiteral("PB"), 9, QDate(2010, 11, 15), 1, 8);
+    const int first = resolution(QStringLiteral("KP"), 1, day, 100, 3);
+    resolution(QStringLiteral("KP"), 1, day, 101, 2);
+    resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 100, 2);
+    start();
+    TfrmUchwaly f(*dm, umBudget, cfg.FrmPath, false);
+    rights(f, true, false);
+    ASSERT_TRUE(dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), first));
+    EXPECT_TRUE(f.btnKasuj->isEnabled());
+    EXPECT_FALSE(f.btnZatw->isEnabled());
+    rights(f, false, true);
+    EXPECT_FALSE(f.btnKasuj->isEnabled());
+    EXPECT_TRUE(f.btnZatw->isEnabled());
+    EXPECT_FALSE(f.bndNowa->isEnabled());
+    rights(f, true, true);
+    // The description offers 2, 3 and 9 for a type 3.
+    EXPECT_EQ(f.cbOpisTyp->count(), 3);
+
+    f.bndNowa->setExpanded(true);
+    EXPECT_EQ(f.lblNowaRodzaj->text(), QStringLiteral("KP - Korekta planu"));
+    EXPECT_EQ(f.cbNowaTyp->count(), 2);
+    f.show();
+    SavePicture(f, "frmUchwaly.png");
+    f.bndNowa->setExpanded(false);
+
+    f.Pages->setCurrentIndex(1);
+    SavePicture(f, "frmUchwaly_opis.png");
+
+    const int all = dm->qryUchwaly.RecordCount();
+    f.Pages->setCurrentIndex(2);
+    EXPECT_EQ(dm->qryUchwaly.RecordCount(), 2);
+    f.Pages->setCurrentIndex(0);
+    EXPECT_EQ(dm->qryUchwaly.RecordCount(), all);
+}
+
+TEST_F(UchwalyWindow, ForecastList)
+{
+    AddResolution(seed(), {QStringLiteral("2011"), 1, QStringLiteral("PW"), 8, QDate(2010, 11, 15), 100, QStringLiteral("WPF/1")},
+                  QStringLiteral("PB_UCHWALY_N"));
+    start();
+    TfrmUchwaly f(*dm, umForecast, cfg.FrmPath, false);
+    rights(f, true, true);
+    EXPECT_EQ(f.lblNr->text(), QStringLiteral("WPF/1"));
+    f.bndNowa->setExpanded(true);
+    EXPECT_EQ(f.lblNowaRodzaj->text(), QStringLiteral("KW - Korekta WPF"));
+    f.show();
+    SavePicture(f, "frmUchwaly_WPF.png");
+}
+
+namespace {
+
+QStringList headers(const ui::DataGrid* grid)
+{
+    QStringList out;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) out << grid->model()->headerData(c, Qt::Horizontal).toString();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(UchwalyWindow, GridsAreCaptionedAndTheOrderGridKeepsToItsColumn)
+{
+    const QDate day(2011, 3, 5);
+    resolution(QStringLiteral("KP"), 1, day, 100, 3);
+    resolution(QStringLiteral("KP"), 1, day, 101, 2);
+    start();
+    TfrmUchwaly f(*dm, umBudget, cfg.FrmPath, false);
+    rights(f, true, true);
+    f.show();
+    const QStringList list = {"Data rozp.", "Status", "Typ", "Numer uchwały", "Data uchwały"};
+    EXPECT_EQ(headers(f.grdUchwaly), list);
+    EXPECT_EQ(headers(f.grdKolejnosc), QStringList(list) << "Kolejność");
+    // The shared list's own labels stay as they were.
+    EXPECT_EQ(dm->qryUchwaly.FieldByName("NR_U").DisplayLabel(), QStringLiteral("NR_U"));
+
+    f.Pages->setCurrentIndex(2);
+    const int order = f.OrderColumn();
+    ASSERT_EQ(order, 5);
+    EXPECT_EQ(f.grdKolejnosc->currentIndex().column(), order);
+    // A click on another column of another row moves the row and returns to "Kolejność".
+    const int rows = dm->qryUchwaly.RecordCount();
+    ASSERT_EQ(rows, 2);
+    const int other = 1 - dm->qryUchwaly.CurrentIndex();
+    f.grdKolejnosc->setCurrentIndex(f.grdKolejnosc->model()->index(other, 3));
+    EXPECT_EQ(f.grdKolejnosc->currentIndex().column(), order);
+    EXPECT_EQ(f.grdKolejnosc->currentIndex().row(), other);
+    EXPECT_EQ(dm->qryUchwaly.CurrentIndex(), other);
+    // Delete, alone or with Ctrl, removes nothing and does not reach the grid.
+    for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, mods);
+        QCoreApplication::sendEvent(f.grdKolejnosc, &press);
+        EXPECT_TRUE(press.isAccepted());
+    }
+    EXPECT_EQ(dm->qryUchwaly.RecordCount(), rows);
+    EXPECT_FALSE(dm->qryUchwaly.IsEditing());
+    f.Pages->setCurrentIndex(0);
+}
+
+TEST_F(UchwalyWindow, AnEmptyEntryIntoForceTakesTheResolutionDate)
+{
+    const int id = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 5), 100, 3);
+    seed().execute(QStringLiteral("UPDATE PB_UCHWALY_N SET DATA_UOD = NULL WHERE ID_UCHWALY = %1").arg(id));
+    seed().commit();
+    start();
+    TfrmUchwaly f(*dm, umBudget, cfg.FrmPath, false);
+    rights(f, true, true);
+    current(id);
+    // The band: an emptied "data wejścia w życie" follows "z dnia"; a set one stays.
+    f.bndNowa->setExpanded(true);
+    f.edNowaOd->setDate(f.edNowaOd->minimumDate());
+    f.edNowaData->setDate(QDate(2011, 5, 10));
+    EXPECT_EQ(f.edNowaOd->date(), QDate(2011, 5, 10));
+    f.edNowaData->setDate(QDate(2011, 5, 12));
+    EXPECT_EQ(f.edNowaOd->date(), QDate(2011, 5, 10));
+    f.bndNowa->setExpanded(false);
+    // The description page on a resolution stored without it.
+    f.Pages->setCurrentIndex(1);
+    QDateEdit* edit = nullptr;
+    for (QDateEdit* e : f.findChildren<QDateEdit*>())
+        if (e->date() == QDate(2011, 3, 5) && e != f.edNowaData && e != f.edNowaOd) edit = e;
+    ASSERT_NE(edit, nullptr);
+    edit->setDate(QDate(2011, 3, 7));
+    EXPECT_EQ(dm->qryUchwaly.FieldByName("DATA_UOD").AsDate(), QDate(2011, 3, 7));
+    f.btnZapiszDoBazy->click();
+    const db::SqlResult stored = core::QueryValue(dm->DB, QStringLiteral("SELECT DATA_UOD AS wartosc FROM PB_UCHWALY_N WHERE ID_UCHWALY = :ID"),
+                                                  {{QStringLiteral("ID"), id}});
+    EXPECT_EQ(stored.value.toDate(), QDate(2011, 3, 7));
+}
+
+TEST_F(UchwalyWindow, MenuCommandsOpenBothLists)
+{
+    resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 100, 8);
+    start();
+    core::TCommandRegistry registry;
+    organ_budget::RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
+    OpenDispatchHost host;
+    core::TDispatcher dispatcher(registry, host);
+    for (const auto& [command, mode] : {std::pair{"MMb_uchw", int(umBudget)}, std::pair{"MMb_UchwWPF", int(umForecast)}}) {
+        bool shown = false;
+        WhenModalShown<TfrmUchwaly>([&, mode = mode](TfrmUchwaly& f) {
+            shown = true;
+            EXPECT_EQ(frmUchwaly(), &f);
+            EXPECT_EQ(f.Mode(), mode);
+            EXPECT_EQ(f.windowTitle(), QStringLiteral("Uchwaly"));
+            // Every right counts as granted without a signed-in operator.
+            EXPECT_TRUE(f.bndNowa->isEnabled());
+            f.reject();
+        });
+        dialogs.clear();
+        EXPECT_EQ(dispatcher.ItemClick(QLatin1String(command)), core::TDispatcher::Result::Done) << command;
+        EXPECT_TRUE(shown) << command;
+        EXPECT_EQ(frmUchwaly(), nullptr);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    }
+}

@@ -1,0 +1,1293 @@
+// The unit plan window offscreen over the unit plan seed: opening checks, the three commands of
+// the main window, the pages of each mode, the version commands and their states, the page guard
+// and the print routing.
+#include "unit_budget/BudzetJFixture.h"
+
+#include "support/OpenDispatchHost.h"
+#include "support/Picture.h"
+#include "support/WindowHands.h"
+
+#include "core/Profile.h"
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/Dispatcher.h"
+#include "unit_budget/plan/frmBudzetJ.h"
+#include "platform/db/DbError.h"
+#include "platform/data/TableModel.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/GroupedHeader.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QMenu>
+#include <QToolButton>
+#include "support/Accounts.h"
+#include <QFocusEvent>
+#include <QImage>
+#include <algorithm>
+#include <map>
+#include <QPixmap>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include "platform/ui/DataWidgets.h"
+#include "platform/ui/NavigatorBar.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include "platform/ui/CollapsibleBand.h"
+#include <QPushButton>
+#include <QTimer>
+#include <QRadioButton>
+#include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace tarvo;
+using namespace tarvo::test;
+using unit_budget::TfrmBudzetJ;
+
+namespace {
+
+// Runs `act` on the unit plan window once it runs modally (the wait window of its opening may
+// show first); gives up after a few seconds.
+void WhenWindowRuns(std::function<void(TfrmBudzetJ&)> act, int triesLeft = 300)
+{
+    QTimer::singleShot(10, [act = std::move(act), triesLeft]() mutable {
+        auto* form = qobject_cast<TfrmBudzetJ*>(QApplication::activeModalWidget());
+        const bool waiting = ui::frmCzekajObliczenia() && ui::frmCzekajObliczenia()->isVisible();
+        if (form && form->isVisible() && !waiting) {
+            act(*form);
+            return;
+        }
+        if (triesLeft > 0) {
+            WhenWindowRuns(std::move(act), triesLeft - 1);
+            return;
+        }
+        ADD_FAILURE() << "the unit plan window did not show";
+    });
+}
+
+class BudzetJWindow : public BudzetJFixture {
+protected:
+    ~BudzetJWindow() override { unit_budget::SetBudzetJRegistry(nullptr); }
+
+    // Session on `uchwala` with the module's context installed and the window registered.
+    void begin(int uchwala, int user = 0)
+    {
+        start(uchwala, QStringLiteral("2011"), user);
+        ASSERT_FALSE(HasFatalFailure());
+        unit_budget::RegisterUnitBudget(registry, {[this] { return dm.get(); }, [this] { return rights.get(); }, [this] { return clock; }});
+    }
+    // Shows the window through the registry and runs `act` inside its modal run, then closes it.
+    void show(int mode, int unit, std::function<void(TfrmBudzetJ&)> act)
+    {
+        bool ran = false;
+        WhenWindowRuns([&](TfrmBudzetJ& f) {
+            ran = true;
+            act(f);
+            f.close();
+        });
+        registry.Open(QStringLiteral("ShowBudzetJ"), {mode, unit});
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(unit_budget::dtmBudzetJ(), nullptr);
+    }
+    static bool pageVisible(TfrmBudzetJ& f, QWidget* page) { return f.pgBudzetJ->isTabVisible(f.pgBudzetJ->indexOf(page)); }
+
+    core::TCommandRegistry registry;
+};
+
+}  // namespace
+
+TEST(BudzetJOpening, RefusalTexts)
+{
+    using unit_budget::OpeningRefusal;
+    EXPECT_EQ(OpeningRefusal(0, 0, true), "Brak zainicjowanych jednostek w systemie!");
+    EXPECT_EQ(OpeningRefusal(1, 0, false), "Brak zainicjowanych jednostek w systemie!");
+    EXPECT_EQ(OpeningRefusal(0, 3, false), "Brak zainicjowanych uchwał dla aktywnego okresu w systemie!");
+    EXPECT_EQ(OpeningRefusal(1, 3, false), "");
+    EXPECT_EQ(OpeningRefusal(0, 3, true), "");
+}
+
+TEST_F(BudzetJWindow, UnitCountBindsTheYear)
+{
+    // Every unit ended before the current year: nothing opens.
+    seed().execute(QStringLiteral("update PB_S_JB set DPOCZ = '2000-01-01', DKON = '2009-12-31'"));
+    seed().commit();
+    begin(plan.project);
+    dialogs.clear();
+    registry.Open(QStringLiteral("ShowBudzetJ"), {0, 0});
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Brak zainicjowanych jednostek w systemie!")});
+    EXPECT_EQ(unit_budget::dtmBudzetJ(), nullptr);
+}
+
+TEST_F(BudzetJWindow, MainWindowCommandsOpenTheWindow)
+{
+    begin(plan.project);
+    OpenDispatchHost host;
+    core::TDispatcher dispatcher(registry, host);
+    for (const char* command : {"MMb_jed", "MMb_plan_pr", "MMb_wnios"}) {
+        bool shown = false;
+        WhenWindowRuns([&](TfrmBudzetJ& f) {
+            shown = true;
+            EXPECT_EQ(f.Mode(), QLatin1String(command) == QLatin1String("MMb_wnios") ? 1 : 0);
+            f.close();
+        });
+        dialogs.clear();
+        dispatcher.ItemClick(QLatin1String(command));
+        EXPECT_TRUE(shown) << command;
+        EXPECT_FALSE(dialogs.texts().contains(core::kFunctionUnavailable)) << command;
+    }
+}
+
+TEST_F(BudzetJWindow, PlanModeUnderProjectResolution)
+{
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        EXPECT_EQ(f.windowTitle(), "Budżet jednostki");
+        EXPECT_FALSE(pageVisible(f, f.tabWnioski));
+        EXPECT_FALSE(pageVisible(f, f.TabWnioskiInfo));
+        EXPECT_TRUE(pageVisible(f, f.tabWersionInfo));
+        EXPECT_TRUE(pageVisible(f, f.tabPlany));
+        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabPlany);
+        // Every command on for the operator with every right.
+        EXPECT_TRUE(f.btnNowaWersja->isEnabled());
+        EXPECT_TRUE(f.btnPrint->isEnabled());
+        const int before = versionCount(plan.unitPlan, plan.project);
+        dialogs.answer(ui::Button::Yes);
+        f.btnNowaWersja->click();
+        EXPECT_EQ(versionCount(plan.unitPlan, plan.project), before + 1);
+        const int created = f.States().newVersion ? m().CurrentVersion() : 0;
+        EXPECT_NE(created, 0);
+        // A new working version may be made final, then not again.
+        EXPECT_TRUE(f.btnOstateczna->isEnabled());
+        dialogs.answer(ui::Button::Yes);
+        f.btnOstateczna->click();
+        EXPECT_EQ(statusOf(created), 0);
+        SavePicture(f, "frmBudzetJ_Plany.png");
+        // Print goes to the print window, not built here: the unavailable answer.
+        dialogs.clear();
+        f.btnPrint->click();
+        EXPECT_TRUE(dialogs.texts().contains(core::kFunctionUnavailable));
+        // Entering the positions page.
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        SavePicture(f, "frmBudzetJ_DochodyWydatki.png");
+    });
+}
+
+TEST_F(BudzetJWindow, WithoutRightsEveryVersionCommandIsOff)
+{
+    const int reader = AddOperator(seed(), QStringLiteral("EWA"), QByteArray(20, char(0)), QByteArray(20, char(0)));
+    seed().commit();
+    begin(plan.correction, reader);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        EXPECT_FALSE(f.btnNowaWersja->isEnabled());
+        EXPECT_FALSE(f.btnZatwierdz->isEnabled());
+        EXPECT_FALSE(f.btnArchiwum->isEnabled());
+        EXPECT_FALSE(f.btnOstateczna->isEnabled());
+        EXPECT_FALSE(f.States().memosWritable && f.States().positionsEditable);
+    });
+}
+
+TEST_F(BudzetJWindow, BudgetResolutionPrintsButRefusesNothing)
+{
+    begin(plan.budget);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        EXPECT_FALSE(pageVisible(f, f.tabWersionInfo));
+        EXPECT_FALSE(f.btnNowaWersja->isEnabled());
+        EXPECT_TRUE(f.btnPrint->isEnabled());
+        // Nothing is edited: the positions page opens without a version.
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        EXPECT_EQ(f.DefaultStdTaskId, -1);
+    });
+}
+
+TEST_F(BudzetJWindow, LeavingPlansWithoutVersionIsRefused)
+{
+    begin(plan.project);
+    show(0, plan.unitEmpty, [&](TfrmBudzetJ& f) {
+        dialogs.clear();
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabPlany);
+        EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kNoPlan});
+        dialogs.clear();
+        f.PrintClick();
+        EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kNoUnitBudgets});
+    });
+}
+
+TEST_F(BudzetJWindow, RequestMode)
+{
+    begin(plan.project);
+    show(1, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        EXPECT_EQ(f.windowTitle(), "Wnioski");
+        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabWnioski);
+        EXPECT_FALSE(pageVisible(f, f.tabPlany));
+        EXPECT_FALSE(pageVisible(f, f.tabWersionInfo));
+        EXPECT_TRUE(f.btnNowyWniosek->isEnabled());
+        SavePicture(f, "frmBudzetJ_Wnioski.png");
+    });
+}
+
+TEST_F(BudzetJWindow, FlowSwitchLoadsTheChosenFlow)
+{
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(plan.projectV1));
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        EXPECT_EQ(f.Editor().CurrentFlow, "W");
+        EXPECT_EQ(f.Editor().memBudzet_J_POZ.RecordCount(), 1);  // the W row of the version
+        // Sixteen columns under the two-row heading; the project shows plan values, so the change
+        // columns hide under their group, and the totals row is captioned under the task.
+        data::TableModel& model = *f.dbgrBJPoz->tableModel();
+        EXPECT_EQ(model.columns().size(), 16);
+        auto* header = qobject_cast<ui::GroupedHeader*>(f.dbgrBJPoz->horizontalHeader());
+        ASSERT_NE(header, nullptr);
+        const int increase = model.columnOfField(QStringLiteral("ZMIANA_P"));
+        EXPECT_TRUE(f.dbgrBJPoz->isColumnHidden(increase));
+        EXPECT_EQ(header->groupCaption(header->groupOf(increase)), "Zmiana");
+        EXPECT_EQ(header->groupCaption(header->groupOf(model.columnOfField(QStringLiteral("PlanNowy")))), "Zmiana");
+        EXPECT_EQ(model.data(model.index(model.footerRow(), model.columnOfField(QStringLiteral("KodZadania")))).toString(),
+                  "OGÓŁEM:");
+        EXPECT_EQ(f.dbgrBJPozPR->tableModel()->columns().size(), 14);
+        f.rbDochody->click();
+        EXPECT_EQ(f.Editor().CurrentFlow, "D");
+        EXPECT_TRUE(f.rbDochody->isChecked());
+        EXPECT_EQ(f.Editor().memBudzet_J_POZ.RecordCount(), 1);  // the D row
+        f.rbWydatki->click();
+        EXPECT_EQ(f.Editor().CurrentFlow, "W");
+        // An edit in progress refuses the page change silently.
+        f.Editor().memBudzet_J_POZ.Edit();
+        dialogs.clear();
+        f.pgBudzetJ->setCurrentWidget(f.tabPlany);
+        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        EXPECT_TRUE(dialogs.texts().isEmpty());
+        // ... and closing with the warning.
+        EXPECT_FALSE(f.close());
+        EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kSaveBeforeClose});
+        f.Editor().memBudzet_J_POZ.Cancel();
+    });
+}
+
+TEST_F(BudzetJWindow, RequestsWindowNewApproveInclude)
+{
+    begin(plan.project);
+    show(1, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        // The list starts with the working, approved, verified and adopted requests.
+        EXPECT_TRUE(f.cbWnioski[unit_budget::wbRobocze]->isChecked());
+        EXPECT_FALSE(f.cbWnioski[unit_budget::wbOdrzucone]->isChecked());
+        EXPECT_FALSE(f.cbWszystkie->isChecked());
+        // Expanding the band clears the number typed before.
+        f.edNrW->setText(QStringLiteral("stary"));
+        f.btnNowyWniosek->click();
+        EXPECT_TRUE(f.BandNewW->isExpanded());
+        EXPECT_TRUE(f.edNrW->text().isEmpty());
+        // A number the unit already has is refused and nothing is added.
+        const QString requests = QStringLiteral("select count(*) from PB_WNIOSKI where ID_JB = :J");
+        const QVariantMap unit{{QStringLiteral("J"), plan.unitPlan}};
+        const int before = count(requests, unit);
+        f.edNrW->setText(QStringLiteral("W/1/2011"));
+        dialogs.clear();
+        f.BtNewWniosek->click();
+        EXPECT_EQ(count(requests, unit), before);
+        EXPECT_FALSE(dialogs.texts().isEmpty());
+        EXPECT_TRUE(f.BandNewW->isExpanded());
+        // A new number: the request with its final first version, the band folds away.
+        f.edNrW->setText(QStringLiteral("W/7/2011"));
+        dialogs.clear();
+        f.BtNewWniosek->click();
+        EXPECT_EQ(count(requests, unit), before + 1);
+        EXPECT_FALSE(f.BandNewW->isExpanded());
+        ASSERT_EQ(m().qryWnioski.FieldByName("NR_W").AsString(), "W/7/2011");
+        const int id = m().CurrentWniosek();
+        const QVariantMap req{{QStringLiteral("W"), id}};
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_WNIOSEK_J where ID_UCHWALY = :W and STATUS = 0"), req), 1);
+        EXPECT_TRUE(f.btnPrint->isEnabled());
+        // Approve, then include into the project resolution (an empty request: both questions Yes).
+        dialogs.answer(ui::Button::Yes);
+        f.btnZatwierdzWn->click();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_WNIOSKI where ID_WNIOSKU = :W and DATAZATW is not null"), req), 1);
+        ASSERT_EQ(m().CurrentWniosek(), id);
+        ASSERT_TRUE(f.btnWlacz->isEnabled());
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        dialogs.answer(ui::Button::Yes);
+        f.btnWlacz->click();
+        EXPECT_EQ(count(QStringLiteral("select STATUS from PB_WNIOSKI where ID_WNIOSKU = :W"), req), 9) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(count(QStringLiteral("select ID_UCHWALY from PB_WNIOSKI where ID_WNIOSKU = :W"), req), plan.project);
+        // Included requests are drawn bold.
+        data::TableModel& model = *f.dbgrWnioski->tableModel();
+        const int row = m().qryWnioski.CurrentIndex();
+        EXPECT_TRUE(model.data(model.index(row, 0), Qt::FontRole).value<QFont>().bold());
+        // "Wszystkie" ticks the rejected and sent boxes; clearing one clears it again.
+        f.cbWszystkie->click();
+        EXPECT_TRUE(f.cbWnioski[unit_budget::wbOdrzucone]->isChecked());
+        EXPECT_TRUE(m().Window.wOdrzucone);
+        f.cbWnioski[unit_budget::wbWyslane]->click();
+        EXPECT_FALSE(f.cbWszystkie->isChecked());
+        EXPECT_FALSE(m().Window.wWyslane);
+        // The unit boxes mirror each other between the pages.
+        f.chkUkryjW->click();
+        EXPECT_TRUE(f.chkUkryj->isChecked());
+        EXPECT_TRUE(m().Window.hideUnitsWithout);
+        f.chkUkryjW->click();
+        SavePicture(f, "frmBudzetJ_Wnioski.png");
+    });
+}
+
+TEST_F(BudzetJWindow, TaskPageProposesApprovesAndUnapproves)
+{
+    seed().execute(QStringLiteral("UPDATE CONF SET PARNUM = 1 WHERE KOD = 'WnZad'"));
+    seed().commit();
+    begin(plan.project);
+    struct Call {
+        int mode, task, hist;
+        QString status, kind;
+        int unit, version;
+    };
+    std::vector<Call> calls;
+    int answer = 0;
+    unit_budget::SetBudzetJTaskWindow([&](int mode, int task, int hist, const QString& status, const QString& kind, int unit, int version) {
+        calls.push_back({mode, task, hist, status, kind, unit, version});
+        return answer;
+    });
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(pageVisible(f, f.tabZadania));
+        // The final, approved version: its proposals are only looked at.
+        ASSERT_TRUE(toVersion(plan.projectV1));
+        f.pgBudzetJ->setCurrentWidget(f.tabZadania);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabZadania);
+        EXPECT_EQ(f.CurrentFlow, "Z");
+        EXPECT_EQ(f.btnEdycjaZad->text(), "Podgląd");
+        EXPECT_FALSE(f.btnNoweZad->isEnabled());
+        // The working version with its unapproved proposal.
+        f.pgBudzetJ->setCurrentWidget(f.tabPlany);
+        ASSERT_TRUE(toVersion(plan.projectV2));
+        f.pgBudzetJ->setCurrentWidget(f.tabZadania);
+        ASSERT_EQ(m().qryZadaniaWn.RecordCount(), 1);
+        EXPECT_EQ(m().qryZadaniaWn.FieldByName("ID_ZADANIA").AsInteger(), plan.taskUnapproved);
+        EXPECT_EQ(f.btnEdycjaZad->text(), "Zmień");
+        EXPECT_TRUE(f.btnNoweZad->isEnabled());
+        EXPECT_TRUE(f.btnZatwierdzZad->isEnabled());
+        EXPECT_TRUE(f.btnZatwierdzZadWszystkie->isEnabled());
+        EXPECT_FALSE(f.btnOdtwierdzZad->isEnabled());
+        const QString approved = QStringLiteral("select count(*) from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY = :S");
+        const QVariantMap key{{QStringLiteral("T"), plan.taskUnapproved}, {QStringLiteral("S"), plan.projectV2}};
+        f.btnZatwierdzZad->click();
+        EXPECT_EQ(count(approved, key), 1);
+        EXPECT_FALSE(f.btnZatwierdzZad->isEnabled());
+        EXPECT_FALSE(f.btnZatwierdzZadWszystkie->isEnabled());
+        EXPECT_TRUE(f.btnOdtwierdzZad->isEnabled());
+        // Un-approving asks first; Cancel keeps the approval, Yes removes it.
+        dialogs.clear();
+        dialogs.answer(ui::Button::Cancel);
+        f.btnOdtwierdzZad->click();
+        EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kAskUnapproveTask});
+        EXPECT_EQ(count(approved, key), 1);
+        dialogs.answer(ui::Button::Yes);
+        f.btnOdtwierdzZad->click();
+        EXPECT_EQ(count(approved, key), 0);
+        EXPECT_TRUE(f.btnZatwierdzZad->isEnabled());
+        // A new task: the task window cancelled leaves no marker; confirmed, the marker is written.
+        const QString markers = QStringLiteral(
+            "select count(*) from PB_BUDZET_J_POZ where IDSPRAW = :S and PRZEPLYW = 'Z' and STAT_KONTR = 'N' and ID_ZADANIA = :T");
+        const int rows = f.Editor().memBudzet_J_POZ.RecordCount();
+        answer = 0;
+        f.btnNoweZad->click();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].mode, 1);
+        EXPECT_EQ(calls[0].task, 0);
+        EXPECT_EQ(calls[0].status, "N");
+        EXPECT_EQ(calls[0].kind, "R");
+        EXPECT_EQ(calls[0].unit, plan.unitPlan);
+        EXPECT_EQ(calls[0].version, plan.projectV2);
+        EXPECT_EQ(f.Editor().memBudzet_J_POZ.RecordCount(), rows);
+        answer = plan.taskD;
+        f.btnNoweZad->click();
+        EXPECT_EQ(count(markers, {{QStringLiteral("S"), plan.projectV2}, {QStringLiteral("T"), plan.taskD}}), 1);
+        EXPECT_EQ(f.Editor().memBudzet_J_POZ.RecordCount(), rows + 1);
+        // A change of the proposal opens it in the task window with its own numbers.
+        f.btnEdycjaZad->click();
+        ASSERT_EQ(calls.size(), 3u);
+        EXPECT_EQ(calls[2].mode, 4);
+        EXPECT_EQ(calls[2].task, m().qryZadaniaWn.FieldByName("ID_ZADANIA").AsInteger());
+    });
+    unit_budget::SetBudzetJTaskWindow(nullptr);
+}
+
+namespace {
+
+// Chooses the row of a picker's list whose `key` is `value`, as a click in its list does.
+void Choose(ui::DBLookupCombo* c, data::DataSet& list, const char* key, const QVariant& value)
+{
+    for (int row = 0; row < list.RecordCount(); ++row)
+        if (list.ValueAt(row, list.FieldByName(key).Index()).toString().trimmed() == value.toString()) {
+            c->setCurrentIndex(row);
+            emit c->activated(row);
+            return;
+        }
+    ADD_FAILURE() << "no " << key << " " << value.toString().toStdString() << " in the list";
+}
+
+// Makes the window the active one, so that its controls take the focus.
+void Activate(QWidget& w)
+{
+    w.activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != &w; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Types an amount into a number edit and leaves it.
+void Type(ui::DBNumberEdit* e, const QString& text)
+{
+    e->setText(text);
+    e->setModified(true);
+    emit e->editingFinished();
+}
+
+// A key pressed while `target` has the focus.
+void Press(QWidget* target, int key, Qt::KeyboardModifiers mods)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(target, &press);
+}
+
+}  // namespace
+
+TEST_F(BudzetJWindow, PositionsTypedThroughTheEditorsSurviveAFlowSwitchAndAReopen)
+{
+    begin(plan.project);
+    int created = 0;
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        dialogs.answer(ui::Button::Yes);
+        f.btnNowaWersja->click();
+        created = m().CurrentVersion();
+        ASSERT_NE(created, 0);
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        EXPECT_EQ(mem.RecordCount(), 0);
+        struct Row {
+            const char *dzial, *rozdzial, *par;
+            QString plan;
+        };
+        for (const Row& r : {Row{"600", "60016", "430", QStringLiteral("1 000,00")}, Row{"801", "80101", "421", QStringLiteral("250,5")}}) {
+            f.navPoz->click(ui::NavButton::Insert);
+            ASSERT_EQ(mem.State(), data::DataSetState::Insert);
+            EXPECT_FALSE(f.rbDochody->isEnabled());  // no flow switch while a row is edited
+            Choose(f.RxlcDzial, m().tblDzial, "DZIAL", r.dzial);
+            Choose(f.rxlcRozdzial, m().tblRozdz, "ROZDZIAL", r.rozdzial);
+            Choose(f.lcPar, m().tblParW, "PAR", r.par);
+            Choose(f.lcPar4, m().tblParW4, "PAR4", "0");
+            Type(f.edPlan, r.plan);
+            f.navPoz->click(ui::NavButton::Post);
+            ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        }
+        EXPECT_EQ(mem.RecordCount(), 2);
+        EXPECT_TRUE(f.rbDochody->isEnabled());
+        // One financing source for the first row, through the source panel.
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("430")));
+        f.chkEdZadK->setChecked(true);
+        EXPECT_TRUE(f.pnlEdZadK->isVisibleTo(&f));
+        EXPECT_EQ(f.pnlEdZadK->width(), 380);
+        f.navZadK->click(ui::NavButton::Insert);
+        Choose(f.DBZrFin, m().tblZrFin, "ID_ZRFIN", plan.sourceBudget);
+        Type(f.edZfPlan, QStringLiteral("1000"));
+        f.navZadK->click(ui::NavButton::Post);
+        EXPECT_EQ(f.Editor().kbmZadaniaK.RecordCount(), 1) << dialogs.texts().join('|').toStdString();
+        f.btnZapisz->click();
+        const QVariantMap v{{QStringLiteral("S"), created}};
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ where IDSPRAW = :S and PRZEPLYW = 'W'"), v), 2);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_ZADANIA_K k join PB_BUDZET_J_POZ p on p.IDD = k.IDD where p.IDSPRAW = :S"), v), 1);
+        // To the income flow and back.
+        f.rbDochody->click();
+        EXPECT_EQ(f.Editor().CurrentFlow, "D");
+        EXPECT_EQ(mem.RecordCount(), 0);
+        f.rbWydatki->click();
+        EXPECT_EQ(mem.RecordCount(), 2);
+    });
+    // Reopened: the rows and the source are there.
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(created));
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        ASSERT_EQ(mem.RecordCount(), 2);
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("430")));
+        EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 1000.0);
+        EXPECT_EQ(f.Editor().kbmZadaniaK.RecordCount(), 1);
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("421")));
+        EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 250.5);
+    });
+}
+
+TEST_F(BudzetJWindow, EntryAidsOnTheExpenditurePage)
+{
+    // A chapter of section 801 that ended before the year comes first in code order but is not valid.
+    AddChapter(seed(), {QStringLiteral("801"), QStringLiteral("80100"), 0, QStringLiteral("Stary"), QDate(2000, 1, 1), QDate(2010, 12, 31)});
+    // Last year's plan of 801 80101 421 without a task: 300 + 1 700.
+    PositionSpec last;
+    last.idSpraw = plan.lastYearAdopted2;
+    last.dzial = QStringLiteral("801");
+    last.rozdzial = QStringLiteral("80101");
+    last.par = QStringLiteral("421");
+    last.wartosc = 1700;
+    last.przeplyw = QStringLiteral("W");
+    AddPosition(seed(), last);
+    seed().commit();
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Activate(f);
+        ASSERT_TRUE(toVersion(plan.projectV2));
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("421")));
+        // PlanUb 2 000: the percentage box shows, and 110.0 there gives 2 200,00.
+        ASSERT_DOUBLE_EQ(mem.FieldByName("PlanUb").AsFloat(), 2000.0);
+        EXPECT_TRUE(f.spnProcentUb->isVisibleTo(&f));
+        f.spnProcentUb->setValue(110.0);
+        EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 2200.0);
+        EXPECT_EQ(mem.FieldByName("PLAN").DisplayText(), "2 200,00");
+        mem.Cancel();
+        // Section 801 in a row whose chapter is 75011: the first chapter of 801 valid at the date.
+        f.navPoz->click(ui::NavButton::Insert);
+        mem.FieldByName("DZIAL").SetValue(QStringLiteral("750"));
+        mem.FieldByName("ROZDZIAL").SetValue(QStringLiteral("75011"));
+        Choose(f.RxlcDzial, m().tblDzial, "DZIAL", "801");
+        EXPECT_EQ(mem.FieldByName("ROZDZIAL").AsString(), "80101");
+        // Entering the fourth digit of a row without one gives "0".
+        QFocusEvent entering(QEvent::FocusIn);
+        QApplication::sendEvent(f.lcPar4, &entering);
+        EXPECT_EQ(mem.FieldByName("PAR4").AsString(), "0");
+        mem.Cancel();
+        f.Editor().SetPositionEditing(false);
+        // Ctrl+Num + inserts in the working version ...
+        const int rows = mem.RecordCount();
+        Press(f.dbgrBJPoz, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+        EXPECT_EQ(mem.State(), data::DataSetState::Insert);
+        mem.Cancel();
+        f.Editor().SetPositionEditing(false);
+        EXPECT_EQ(mem.RecordCount(), rows);
+        // ... Ctrl+Del goes nowhere ...
+        const int before = mem.RecordCount();
+        Press(f.dbgrBJPoz, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(mem.RecordCount(), before);
+        // ... and the scroll bar: down on the last row stays at its end, the next up returns to the middle.
+        mem.Last();
+        f.ScrollBarDW->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_EQ(f.ScrollBarDW->value(), 1);
+        EXPECT_EQ(mem.RecNo(), mem.RecordCount());
+        f.ScrollBarDW->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_EQ(f.ScrollBarDW->value(), 0);
+        EXPECT_EQ(mem.RecNo(), mem.RecordCount());
+        f.ScrollBarDW->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_EQ(mem.RecNo(), mem.RecordCount() - 1);
+        EXPECT_EQ(f.ScrollBarDW->value(), 0);
+        // "Stan środków" for a unit of a budgetary type: no task or fourth-digit picker, no sources.
+        f.rbSrodki->click();
+        EXPECT_EQ(f.Editor().CurrentFlow, "S");
+        for (QWidget* w : std::initializer_list<QWidget*>{f.lcZadanie, f.lcPar4, f.chkEdZadK, f.chkPokazNiezgodnosci})
+            EXPECT_FALSE(w->isVisibleTo(&f)) << w->objectName().toStdString();
+        f.rbWydatki->click();
+        for (QWidget* w : std::initializer_list<QWidget*>{f.lcZadanie, f.lcPar4, f.chkEdZadK, f.chkPokazNiezgodnosci})
+            EXPECT_TRUE(w->isVisibleTo(&f)) << w->objectName().toStdString();
+    });
+    // The final version is not working: Ctrl+Num + does nothing there.
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Activate(f);
+        ASSERT_TRUE(toVersion(plan.projectV1));
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        const int rows = mem.RecordCount();
+        Press(f.dbgrBJPoz, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+        EXPECT_EQ(mem.State(), data::DataSetState::Browse);
+        EXPECT_EQ(mem.RecordCount(), rows);
+    });
+}
+
+TEST_F(BudzetJWindow, SaveRefusedByAnotherWorkstationKeepsTheFlow)
+{
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(plan.projectV2));
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("421")));
+        const int idd = mem.FieldByName("IDD_SRC").AsInteger();
+        mem.Edit();
+        mem.FieldByName("PLAN").SetValue(77.0);
+        mem.Post();
+        auto second = db.connect();
+        second->execute(QStringLiteral("UPDATE PB_BUDZET_J_POZ SET WARTOSC = WARTOSC WHERE IDD = :I"), {{QStringLiteral("I"), idd}});
+        dialogs.clear();
+        f.rbDochody->click();
+        EXPECT_TRUE(dialogs.texts().contains(db::kLockConflictMessage)) << dialogs.texts().join('|').toStdString();
+        EXPECT_TRUE(f.rbWydatki->isChecked());
+        EXPECT_EQ(f.Editor().CurrentFlow, "W");
+        ASSERT_TRUE(mem.Locate(QStringLiteral("PAR"), QStringLiteral("421")));
+        EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 77.0);
+        EXPECT_EQ(mem.FieldByName("POSTED").AsInteger(), 1);
+        // Leaving the page is refused the same way; once the other side lets go, the save goes through.
+        f.pgBudzetJ->setCurrentWidget(f.tabPlany);
+        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        // ... and so is closing: the window stays open with the rows.
+        EXPECT_FALSE(f.close());
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(mem.FieldByName("POSTED").AsInteger(), 1);
+        second->rollback();
+        f.rbDochody->click();
+        EXPECT_EQ(f.Editor().CurrentFlow, "D");
+        EXPECT_EQ(count(QStringLiteral("select cast(WARTOSC as integer) from PB_BUDZET_J_POZ where IDD = :I"), {{QStringLiteral("I"), idd}}), 77);
+    });
+}
+
+TEST_F(BudzetJWindow, MemoAndJustificationEditorsWriteOnlyWithTheUnitsWriteLevel)
+{
+    struct Opened {
+        QString caption, text;
+        bool writable;
+        int width, height;
+    };
+    std::vector<Opened> opened;
+    std::optional<QString> answer;
+    TfrmBudzetJ::SetMemoEditor([&](const QString& caption, const QString& text, bool writable, int w, int h) -> std::optional<QString> {
+        opened.push_back({caption, text, writable, w, h});
+        return writable ? answer : std::nullopt;
+    });
+    const QString remarks = QStringLiteral("select cast(UWAGI as varchar(200)) from PB_BUDZET_J where IDSPRAW = :S");
+    const QString justifications = QStringLiteral(
+        "select count(*) from PB_UWAGI where IDSPRAW = :S and PRZEPLYW = 'W' and KOD = 'PRZB' and IDD is null and ID_ZF is null");
+    const QVariantMap v2{{QStringLiteral("S"), plan.projectV2}};
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(plan.projectV2));
+        answer = QStringLiteral("Uwagi do wersji 2");
+        f.btnEdPodstP->click();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].caption, "Edycja uwag do wersji projektu");
+        EXPECT_TRUE(opened[0].writable);
+        EXPECT_EQ(committed(remarks, v2).toString(), "Uwagi do wersji 2");
+        // The justification of the expenditure flow: shown by the first button while it exists;
+        // emptied (blanks and line breaks only) it is deleted, and written again from the second.
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        ASSERT_TRUE(f.spbUwagiPrzep11->isVisibleTo(&f));
+        EXPECT_FALSE(f.spbUwagiPrzep12->isVisibleTo(&f));
+        EXPECT_EQ(count(justifications, v2), 1);
+        answer = QStringLiteral("  \n \r\n ");
+        f.spbUwagiPrzep11->click();
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_EQ(opened[1].caption, "Uzasadnienie wydatków");
+        EXPECT_EQ(opened[1].text, "Inna wersja");
+        EXPECT_EQ(opened[1].width, 660);
+        EXPECT_EQ(opened[1].height, 300);
+        EXPECT_EQ(count(justifications, v2), 0);
+        EXPECT_FALSE(f.spbUwagiPrzep11->isVisibleTo(&f));
+        ASSERT_TRUE(f.spbUwagiPrzep12->isVisibleTo(&f));
+        answer = QStringLiteral("Remonty dróg gminnych");
+        f.spbUwagiPrzep12->click();
+        EXPECT_EQ(count(justifications, v2), 1);
+        EXPECT_TRUE(f.spbUwagiPrzep11->isVisibleTo(&f));
+        // The income flow has none: its caption, and the second button.
+        f.rbDochody->click();
+        EXPECT_TRUE(f.spbUwagiPrzep12->isVisibleTo(&f));
+        answer = std::nullopt;
+        f.spbUwagiPrzep12->click();
+        EXPECT_EQ(opened.back().caption, "Uzasadnienie dochodów");
+    });
+    // An operator who only reads the unit opens the texts read-only; nothing is written.
+    const int reader = AddOperator(seed(), QStringLiteral("OLA"), rightsWith({}), rightsWith({}));
+    SetUnitRight(seed(), reader, plan.unitPlan, true, false);
+    seed().commit();
+    opened.clear();
+    begin(plan.project, reader);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(plan.projectV2));
+        EXPECT_FALSE(f.States().memosWritable);
+        answer = QStringLiteral("Nadpisane");
+        f.btnEdPodstP->click();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_FALSE(opened[0].writable);
+        EXPECT_EQ(opened[0].text, "Uwagi do wersji 2");
+        EXPECT_EQ(committed(remarks, v2).toString(), "Uwagi do wersji 2");
+    });
+    TfrmBudzetJ::SetMemoEditor(nullptr);
+}
+
+TEST_F(BudzetJWindow, EndToEndVersionEnteredSavedCopiedMadeFinal)
+{
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        // A new version with one expenditure position typed in and saved.
+        dialogs.answer(ui::Button::Yes);
+        f.btnNowaWersja->click();
+        const int entered = m().CurrentVersion();
+        ASSERT_NE(entered, 0);
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        Press(f.dbgrBJPoz, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        ASSERT_EQ(mem.State(), data::DataSetState::Insert);
+        Choose(f.RxlcDzial, m().tblDzial, "DZIAL", "600");
+        Choose(f.rxlcRozdzial, m().tblRozdz, "ROZDZIAL", "60016");
+        Choose(f.lcPar, m().tblParW, "PAR", "430");
+        Choose(f.lcPar4, m().tblParW4, "PAR4", "0");
+        Type(f.edPlan, QStringLiteral("4 321,09"));
+        f.navPoz->click(ui::NavButton::Post);
+        ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        f.btnZapisz->click();
+        const QString amounts = QStringLiteral("select cast(sum(WARTOSC) * 100 as integer) from PB_BUDZET_J_POZ where IDSPRAW = :S");
+        EXPECT_EQ(count(amounts, {{QStringLiteral("S"), entered}}), 432109);
+        // Back on "Plany": copied into a new version, which is then made final.
+        f.pgBudzetJ->setCurrentWidget(f.tabPlany);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabPlany);
+        ASSERT_TRUE(toVersion(entered));
+        const int before = versionCount(plan.unitPlan, plan.project);
+        dialogs.answer(ui::Button::Yes);
+        f.btnKopiujWersje->click();
+        ASSERT_EQ(versionCount(plan.unitPlan, plan.project), before + 1);
+        const int copy = m().CurrentVersion();
+        ASSERT_NE(copy, entered);
+        EXPECT_EQ(count(amounts, {{QStringLiteral("S"), copy}}), 432109);
+        dialogs.answer(ui::Button::Yes);
+        f.btnOstateczna->click();
+        EXPECT_EQ(statusOf(copy), 0);
+        EXPECT_EQ(statusOf(plan.projectV1), 1);  // the former final version is working again
+        EXPECT_EQ(statusOf(entered), 1);
+    });
+}
+
+TEST_F(BudzetJWindow, SourceOrderFromTheProgramIni)
+{
+    seed().execute(QStringLiteral("update PB_S_ZRFIN set NAZWA = 'Zielone' where KOD_ZRFIN = 'ZF1'"));
+    seed().execute(QStringLiteral("update PB_S_ZRFIN set NAZWA = 'Alfa' where KOD_ZRFIN = 'ZF2'"));
+    seed().commit();
+    core::TProfile* previous = core::setProgramIni(&ini);
+    const auto entry = [] { return core::IniValue(QStringLiteral("DBZrFinSort"), {}, QStringLiteral("Settings")).toString(); };
+    const auto firstCode = [&] {
+        m().tblZrFin.First();
+        return m().tblZrFin.FieldByName("KOD_ZRFIN").AsString();
+    };
+    begin(plan.project);
+    // The entry missing: written as "KOD_ZRFIN", the sources by code.
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        EXPECT_EQ(entry(), "KOD_ZRFIN");
+        EXPECT_EQ(f.ZrFinSort, "KOD_ZRFIN");
+        EXPECT_EQ(firstCode(), "ZF1");
+        // "Sortuj wg nazwy" writes its value back and sorts at once.
+        f.btnZrFinSort->menu()->actions()[1]->trigger();
+        EXPECT_EQ(entry(), "NAZWA");
+        EXPECT_EQ(firstCode(), "ZF2");
+    });
+    // Reopened with "NAZWA" in the INI.
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        EXPECT_EQ(f.ZrFinSort, "NAZWA");
+        EXPECT_TRUE(f.btnZrFinSort->menu()->actions()[1]->isChecked());
+        EXPECT_EQ(firstCode(), "ZF2");
+    });
+    core::setProgramIni(previous);
+}
+
+TEST_F(BudzetJWindow, TaskViewLoadsOnlyTheChosenTask)
+{
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(plan.projectV1));
+        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        ASSERT_EQ(mem.RecordCount(), 1);  // the W row of taskW
+        f.chkWgZadan->click();
+        ASSERT_TRUE(f.chkWgZadan->isChecked());
+        EXPECT_TRUE(f.lcWgZadan->isVisibleTo(&f));
+        EXPECT_FALSE(f.lcZadanie->isEnabled());
+        // Each task of the list: only its rows.
+        for (int row = 0; row < f.lcWgZadan->count(); ++row) {
+            f.lcWgZadan->setCurrentIndex(row);
+            emit f.lcWgZadan->activated(row);
+            const int task = f.lcWgZadan->itemData(row).toInt();
+            EXPECT_EQ(mem.RecordCount(), task == plan.taskW ? 1 : 0) << task;
+        }
+        f.chkWgZadan->click();
+        EXPECT_FALSE(f.lcWgZadan->isVisibleTo(&f));
+        EXPECT_EQ(mem.RecordCount(), 1);
+        // Without tasks in the dictionary the view stays off with its message.
+        m().tblZadania.Close();
+        dialogs.clear();
+        f.chkWgZadan->click();
+        EXPECT_FALSE(f.chkWgZadan->isChecked());
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Brak odpowiednich danych w słowniku zadań!")});
+        m().tblZadania.Open();
+    });
+}
+
+namespace {
+
+// The colour the grid paints most of `row`'s cell in `column` with (its background).
+QColor PaintedAt(ui::DataGrid* grid, int row, int column)
+{
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRect cell = grid->visualRect(grid->tableModel()->index(row, column)).adjusted(1, 1, -1, -1);
+    std::map<QRgb, int> counts;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x) ++counts[image.pixel(x, y)];
+    const auto most = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? QColor() : QColor(most->first);
+}
+
+// Picks the item of a picker by its text, as a click in its list does.
+void ChooseText(ui::DBLookupCombo* c, const QString& text)
+{
+    const int row = c->findText(text);
+    ASSERT_GE(row, 0) << text.toStdString();
+    c->setCurrentIndex(row);
+    emit c->activated(row);
+}
+
+QString PersonShown(const std::vector<std::pair<QString, ui::DBLookupCombo*>>& persons, const char* column)
+{
+    for (const auto& [name, picker] : persons)
+        if (name == QLatin1String(column)) return picker->currentText();
+    return QStringLiteral("<no picker>");
+}
+
+}  // namespace
+
+TEST_F(BudzetJWindow, RequestHeaderPersonsAndTheSelectedRowsColour)
+{
+    const int decyd = AddDecisionMaker(seed(), QStringLiteral("Rada"));
+    const int rejected = AddRequest(seed(), {plan.unitPlan, QStringLiteral("2011"), QStringLiteral("W/3/2011"), 11, 2, QDate(2011, 3, 1)});
+    const QVariantMap req{{QStringLiteral("W"), plan.requestOpen}, {QStringLiteral("U"), fullRights}};
+    seed().execute(QStringLiteral("UPDATE PB_WNIOSKI SET STARTOPER = :U, ZATWOPER = :U WHERE ID_WNIOSKU = :W"), req);
+    seed().execute(QStringLiteral("UPDATE PB_BUDZET_J SET ZATWOPER = :U WHERE IDSPRAW = :W"),
+                   {{QStringLiteral("W"), plan.projectV1}, {QStringLiteral("U"), QString::number(fullRights)}});
+    seed().commit();
+    begin(plan.project);
+    show(1, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(m().qryWnioski.Locate(QStringLiteral("ID_WNIOSKU"), QVariant(plan.requestOpen)));
+        f.pgBudzetJ->setCurrentWidget(f.TabWnioskiInfo);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.TabWnioskiInfo);
+        // The person fields name the program's users; they are shown, not typed.
+        EXPECT_EQ(PersonShown(f.RequestPersons, "STARTOPER"), "Jan Kowalski");
+        EXPECT_EQ(PersonShown(f.RequestPersons, "ZATWOPER"), "Jan Kowalski");
+        EXPECT_EQ(PersonShown(f.RequestPersons, "DECYZJAJST_OPER"), "");
+        EXPECT_FALSE(f.pnlOsobyWniosku->isEnabled());
+        // Number, date, kind and decision maker typed in place and posted on leaving the page.
+        ASSERT_TRUE(f.pnlWniosekNag->isEnabled());
+        EXPECT_EQ(f.DBEdNrW->text(), "W/1/2011");
+        EXPECT_EQ(f.lcPodtyp->currentText(), "uchwała");
+        f.DBEdNrW->setText(QStringLiteral("W/1a/2011"));
+        emit f.DBEdNrW->textEdited(f.DBEdNrW->text());
+        f.DBEdDataW->setDate(QDate(2011, 3, 7));
+        ChooseText(f.lcPodtyp, QStringLiteral("zarządzenie"));
+        ChooseText(f.lcDecydent, QStringLiteral("Rada"));
+        EXPECT_TRUE(m().qryWnioski.IsEditing());
+        f.pgBudzetJ->setCurrentWidget(f.tabWnioski);
+        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabWnioski) << dialogs.texts().join('|').toStdString();
+        const QString row = QStringLiteral("select trim(NR_W) || '|' || DATA_W || '|' || PODTYP || '|' || ID_DECYD from PB_WNIOSKI"
+                                           " where ID_WNIOSKU = :W");
+        EXPECT_EQ(committed(row, req).toString().trimmed(),
+                  QStringLiteral("W/1a/2011|2011-03-07|3|%1").arg(decyd));
+        // A number the unit already has is refused: the page stays with the row in edit.
+        f.pgBudzetJ->setCurrentWidget(f.TabWnioskiInfo);
+        f.DBEdNrW->setText(QStringLiteral("W/2/2011"));
+        emit f.DBEdNrW->textEdited(f.DBEdNrW->text());
+        dialogs.clear();
+        f.pgBudzetJ->setCurrentWidget(f.tabWnioski);
+        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.TabWnioskiInfo);
+        EXPECT_EQ(dialogs.texts().size(), 1);
+        m().qryWnioski.Cancel();
+        EXPECT_TRUE(committed(row, req).toString().startsWith(QStringLiteral("W/1a/2011")));
+        f.pgBudzetJ->setCurrentWidget(f.tabWnioski);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabWnioski);
+        // The selected rejected request is maroon, the selected open one aqua: the rule's colours
+        // show in the selected row too.
+        f.cbWnioski[unit_budget::wbOdrzucone]->click();
+        for (auto [id, colour] : {std::pair{rejected, QColor(128, 0, 0)}, std::pair{plan.requestOpen, QColor(0, 255, 255)}}) {
+            ASSERT_TRUE(m().qryWnioski.Locate(QStringLiteral("ID_WNIOSKU"), QVariant(id)));
+            QApplication::processEvents();
+            EXPECT_EQ(PaintedAt(f.dbgrWnioski, m().qryWnioski.CurrentIndex(), 1), colour) << id;
+        }
+    });
+    // An operator who only reads the unit sees the header but cannot change it.
+    const int reader = AddOperator(seed(), QStringLiteral("OLA"), rightsWith({}), rightsWith({}));
+    SetUnitRight(seed(), reader, plan.unitPlan, true, false);
+    seed().commit();
+    begin(plan.project, reader);
+    show(1, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(m().qryWnioski.Locate(QStringLiteral("ID_WNIOSKU"), QVariant(plan.requestOpen)));
+        f.pgBudzetJ->setCurrentWidget(f.TabWnioskiInfo);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.TabWnioskiInfo);
+        EXPECT_EQ(f.DBEdNrW->text(), "W/1a/2011");
+        EXPECT_FALSE(f.pnlWniosekNag->isEnabled());
+        EXPECT_FALSE(f.lcDecydent->isEnabled());
+    });
+    begin(plan.project);
+    // The version's page: its persons by the same list.
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ASSERT_TRUE(toVersion(plan.projectV1));
+        f.pgBudzetJ->setCurrentWidget(f.tabWersionInfo);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabWersionInfo);
+        EXPECT_EQ(PersonShown(f.VersionPersons, "ZATWOPER"), "Jan Kowalski");
+        SavePicture(f, "frmBudzetJ_InformacjeWersji.png");
+    });
+}
+
+// The user's road through real keys and clicks: an amount typed and posted by the navigator's
+// button straight away reaches the row; Escape with the row still in insert is refused with the
+// window's message and keeps everything; Escape after the post saves the positions and closes.
+TEST_F(BudzetJWindow, AmountTypedAndPostedStraightAwayThenEscapeSaves)
+{
+    begin(plan.project);
+    int created = 0;
+    bool closedByEscape = false;
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        hands::Activate(f);
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.btnNowaWersja);
+        created = m().CurrentVersion();
+        ASSERT_NE(created, 0);
+        hands::ChooseTab(f.pgBudzetJ, f.tabBJPoz);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        hands::Click(f.navPoz, ui::NavButton::Insert);
+        ASSERT_EQ(mem.State(), data::DataSetState::Insert);
+        Choose(f.RxlcDzial, m().tblDzial, "DZIAL", "600");
+        Choose(f.rxlcRozdzial, m().tblRozdz, "ROZDZIAL", "60016");
+        Choose(f.lcPar, m().tblParW, "PAR", "430");
+        Choose(f.lcPar4, m().tblParW4, "PAR4", "0");
+        hands::TypeInto(f.edPlan, QStringLiteral("1500,50"));
+        dialogs.clear();
+        hands::PressEscape(f);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kSaveBeforeClose});
+        EXPECT_EQ(mem.State(), data::DataSetState::Insert);
+        EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 1500.5);  // written before the close check
+        hands::TypeInto(f.edPlan, QStringLiteral("1500"));
+        hands::Click(f.navPoz, ui::NavButton::Post);
+        ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 1500.0);
+        hands::Screenshot(f, "frmBudzetJ_hands.png");
+        hands::PressEscape(f);
+        closedByEscape = !f.isVisible();
+    });
+    EXPECT_TRUE(closedByEscape) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(committed(QStringLiteral("select sum(WARTOSC) from PB_BUDZET_J_POZ where IDSPRAW = :S and PRZEPLYW = 'W'"),
+                        {{QStringLiteral("S"), created}})
+                  .toDouble(),
+              1500.0);
+}
+
+// ---- The window as a user's hands meet it: keys and clicks into the real widgets ----
+
+namespace {
+
+// A click on a page's tab, as the mouse gives it.
+void ClickTab(TfrmBudzetJ& f, QWidget* page)
+{
+    QTabBar* bar = f.pgBudzetJ->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f.pgBudzetJ->indexOf(page)).center());
+}
+
+// The window made the active one, so that keys go to the focused editor and focus moves.
+void Focused(QWidget& w)
+{
+    Activate(w);
+    if (QApplication::activeWindow() != &w) QApplication::setActiveWindow(&w);
+}
+
+// A click on a check box or radio button, on its indicator.
+void ClickBox(QAbstractButton* b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+}
+
+// A click on a grid's row (its first visible column).
+void ClickRow(ui::DataGrid* grid, int row)
+{
+    int col = 0;
+    while (grid->isColumnHidden(col)) ++col;
+    const QRect cell = grid->visualRect(grid->model()->index(row, col));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// The row of `dataSet` whose `key` is `value`, -1 when none.
+int RowOf(data::DataSet& dataSet, const char* key, const QVariant& value)
+{
+    for (int row = 0; row < dataSet.RecordCount(); ++row)
+        if (dataSet.ValueAt(row, dataSet.FieldByName(key).Index()) == value) return row;
+    return -1;
+}
+
+// The items a picker offers.
+QStringList Offered(QComboBox* c)
+{
+    QStringList items;
+    for (int i = 0; i < c->count(); ++i) items << c->itemText(i).trimmed();
+    items.sort();
+    return items;
+}
+
+// Types into a picker as into a closed list: the item that begins with the text is chosen.
+// (a new search once the list's keyboard interval has passed).
+void TypeInto(QWidget* w, const QString& text)
+{
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    w->setFocus();
+    QTest::keyClicks(w, text);
+}
+
+// Types an amount and leaves the edit with Enter. The offscreen platform gives the modal window
+// no activation, so the focus leaving the edit is delivered to it as the window would.
+void TypeAmount(QLineEdit* e, const QString& text)
+{
+    e->setFocus();
+    QFocusEvent entering(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(e, &entering);
+    e->selectAll();
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Return);
+    if (QApplication::focusWidget() != e) {
+        QFocusEvent leaving(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(e, &leaving);
+    }
+}
+
+QStringList ColumnTexts(ui::DataGrid* grid, int col)
+{
+    QStringList out;
+    for (int r = 0; r < grid->tableModel()->rowCount(); ++r) {
+        if (r == grid->tableModel()->footerRow()) continue;
+        out << grid->tableModel()->data(grid->tableModel()->index(r, col)).toString();
+    }
+    return out;
+}
+
+}  // namespace
+
+// Every flow's paragraph picker offers that flow's paragraphs valid at the working date, after
+// any switch, and an income position typed in is stored.
+TEST_F(BudzetJWindow, EachFlowOffersItsParagraphsAndAnIncomePositionIsStored)
+{
+    begin(plan.project);
+    // The paragraphs of a flow valid at the project's working date, as the database holds them.
+    const auto valid = [&](const char* table, const char* flow) {
+        const QString sql = QStringLiteral("select list(PAR, ',') from (select trim(PAR) as PAR from %1 where PRZEPLYW = :F"
+                                           " and DPOCZ <= '2011-01-01' and DKON >= '2011-01-01' order by PAR)");
+        QStringList pars = committed(sql.arg(QLatin1String(table)), {{QStringLiteral("F"), QLatin1String(flow)}}).toString().split(
+            QLatin1Char(','), Qt::SkipEmptyParts);
+        pars.sort();
+        return pars;
+    };
+    const QStringList income = valid("S_PARD", "D");
+    ASSERT_TRUE(income.contains(QStringLiteral("097")));
+    ASSERT_FALSE(income.contains(QStringLiteral("069")));  // ended with 2010
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Focused(f);
+        const int v2 = RowOf(m().qryBudzetJ, "IDSPRAW", plan.projectV2);
+        ASSERT_GE(v2, 0);
+        ClickRow(f.dbgrBudzetJ, v2);
+        ASSERT_EQ(m().CurrentVersion(), plan.projectV2);
+        ClickTab(f, f.tabBJPoz);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        struct Case {
+            QWidget* page;
+            QRadioButton* radio;
+            QComboBox* picker;
+            QStringList offered;
+        };
+        const std::vector<Case> cases = {
+            {f.tabBJPoz, f.rbDochody, f.lcPar, income},
+            {f.tabBJPoz, f.rbSrodki, f.lcPar, valid("S_PARD", "S")},
+            {f.tabBJPoz, f.rbWydatki, f.lcPar, valid("S_PARW", "W")},
+            {f.TabPrzyRoz, f.rbPrzychody, f.lcParPR, valid("S_PARD", "P")},
+            {f.TabPrzyRoz, f.rbRozchody, f.lcParPR, valid("S_PARW", "R")},
+            {f.TabPrzyRoz, f.rbPrzychody, f.lcParPR, valid("S_PARD", "P")},
+            {f.tabBJPoz, f.rbDochody, f.lcPar, income},
+        };
+        for (const Case& c : cases) {
+            EXPECT_FALSE(c.offered.isEmpty());
+            if (f.pgBudzetJ->currentWidget() != c.page) ClickTab(f, c.page);
+            ASSERT_EQ(f.pgBudzetJ->currentWidget(), c.page);
+            ClickBox(c.radio);
+            EXPECT_TRUE(c.radio->isChecked()) << c.radio->text().toStdString();
+            EXPECT_EQ(Offered(c.picker), c.offered) << c.radio->text().toStdString();
+        }
+        // "Dochody": an income position typed in through the editors and saved.
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        const int rows = mem.RecordCount();
+        QTest::mouseClick(f.navPoz->button(ui::NavButton::Insert), Qt::LeftButton);
+        ASSERT_EQ(mem.State(), data::DataSetState::Insert);
+        TypeInto(f.RxlcDzial, QStringLiteral("801"));
+        TypeInto(f.rxlcRozdzial, QStringLiteral("80101"));
+        TypeInto(f.lcPar, QStringLiteral("097"));
+        TypeInto(f.lcPar4, QStringLiteral("1"));
+        TypeAmount(f.edPlan, QStringLiteral("150"));
+        QTest::mouseClick(f.navPoz->button(ui::NavButton::Post), Qt::LeftButton);
+        ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(mem.RecordCount(), rows + 1);
+        QTest::mouseClick(f.btnZapisz, Qt::LeftButton);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ where IDSPRAW = :S and PRZEPLYW = 'D' and DZIAL = '801'"
+                                       " and ROZDZIAL = '80101' and PAR = '097' and PAR4 = '1' and WARTOSC = 150"),
+                        {{QStringLiteral("S"), plan.projectV2}}),
+                  1);
+        SavePicture(f, "frmBudzetJ_Dochody.png");
+    });
+}
+
+// The source panel: its remark button names the flow's sources, and the summary follows a post in
+// the currency format with the difference.
+TEST_F(BudzetJWindow, SourceSummaryFollowsEachPostAndTheRemarkHintTheFlow)
+{
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Focused(f);
+        ClickRow(f.dbgrBudzetJ, RowOf(m().qryBudzetJ, "IDSPRAW", plan.projectV2));
+        ASSERT_EQ(m().CurrentVersion(), plan.projectV2);
+        ClickTab(f, f.tabBJPoz);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        ClickBox(f.rbDochody);
+        EXPECT_EQ(f.spbUwagiZF->toolTip(), "Uwagi do źródła dochodów");
+        EXPECT_EQ(f.chkEdZadK->text(), "Źródła dochodów (Ctrl+Z)");
+        ClickBox(f.rbWydatki);
+        EXPECT_EQ(f.spbUwagiZF->toolTip(), "Uwagi do źródła finansowania");
+        ClickBox(f.chkEdZadK);
+        ASSERT_TRUE(f.pnlEdZadK->isVisibleTo(&f));
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        QTest::mouseClick(f.navPoz->button(ui::NavButton::Insert), Qt::LeftButton);
+        ASSERT_EQ(mem.State(), data::DataSetState::Insert);
+        TypeInto(f.RxlcDzial, QStringLiteral("600"));
+        TypeInto(f.rxlcRozdzial, QStringLiteral("60016"));
+        TypeInto(f.lcPar, QStringLiteral("430"));
+        TypeInto(f.lcPar4, QStringLiteral("1"));
+        TypeAmount(f.edPlan, QStringLiteral("1200"));
+        QTest::mouseClick(f.navPoz->button(ui::NavButton::Post), Qt::LeftButton);
+        ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(f.lblWartosc->text(), "1 200,00");
+        EXPECT_EQ(f.lblSuma->text(), "0,00");
+        EXPECT_TRUE(f.lblRoznica->isVisibleTo(&f));
+        EXPECT_EQ(f.lblRoznicaCaption->text(), "Różnica:");
+        EXPECT_TRUE(f.lblRoznicaCaption->isVisibleTo(&f));
+        EXPECT_EQ(f.lblRoznica->text(), "-1 200,00");
+        // A source of the whole amount: the difference goes.
+        QTest::mouseClick(f.navZadK->button(ui::NavButton::Insert), Qt::LeftButton);
+        TypeInto(f.DBZrFin, QStringLiteral("ZF1"));
+        TypeAmount(f.edZfPlan, QStringLiteral("1200"));
+        QTest::mouseClick(f.navZadK->button(ui::NavButton::Post), Qt::LeftButton);
+        EXPECT_EQ(f.Editor().kbmZadaniaK.RecordCount(), 1) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(f.lblSuma->text(), "1 200,00");
+        EXPECT_FALSE(f.lblRoznica->isVisibleTo(&f));
+        EXPECT_FALSE(f.lblRoznicaCaption->isVisibleTo(&f));
+        SavePicture(f, "frmBudzetJ_ZrodlaFinansowania.png");
+    });
+}
+
+// The change layout's heading: "Zmiana" over "Zwiększenie" and "Zmniejszenie", on both pages.
+TEST_F(BudzetJWindow, ChangeLayoutHeadingSpansIncreaseAndDecrease)
+{
+    begin(plan.correction);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ClickRow(f.dbgrBudzetJ, RowOf(m().qryBudzetJ, "IDSPRAW", plan.correctionV1));
+        ASSERT_EQ(m().CurrentVersion(), plan.correctionV1);
+        for (QWidget* page : {f.tabBJPoz, f.TabPrzyRoz}) {
+            ClickTab(f, page);
+            ASSERT_EQ(f.pgBudzetJ->currentWidget(), page);
+            ui::DataGrid* grid = page == f.tabBJPoz ? f.dbgrBJPoz : f.dbgrBJPozPR;
+            auto* header = qobject_cast<ui::GroupedHeader*>(grid->horizontalHeader());
+            ASSERT_NE(header, nullptr);
+            const int increase = grid->tableModel()->columnOfField(QStringLiteral("ZMIANA_P"));
+            const int decrease = grid->tableModel()->columnOfField(QStringLiteral("ZMIANA_M"));
+            EXPECT_FALSE(grid->isColumnHidden(increase));
+            EXPECT_EQ(header->groupOf(increase), header->groupOf(decrease));
+            EXPECT_EQ(header->groupCaption(header->groupOf(increase)), "Zmiana");
+            EXPECT_EQ(header->subCaption(increase), "Zwiększenie");
+            EXPECT_EQ(header->subCaption(decrease), "Zmniejszenie");
+        }
+        SavePicture(f, "frmBudzetJ_Korekta.png");
+    });
+}
+
+// The version filter's radios tick the boxes the names say, and the version grid shows each
+// version's state in words in its first column.
+TEST_F(BudzetJWindow, VersionFilterRadiosAndTheStatusColumn)
+{
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Focused(f);
+        data::TableModel& model = *f.dbgrBudzetJ->tableModel();
+        EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Status");
+        EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Wersja");
+        ClickBox(f.rbNiezakonczone);
+        EXPECT_TRUE(f.cbRobocza->isChecked());
+        EXPECT_TRUE(f.cbOstateczna->isChecked());
+        EXPECT_FALSE(f.cbZamknieta->isChecked());
+        EXPECT_FALSE(f.cbArchiwalna->isChecked());
+        // The final version of the unit is approved, so closed: only the working one stays.
+        EXPECT_EQ(ColumnTexts(f.dbgrBudzetJ, 0), QStringList{"robocza"});
+        ClickBox(f.rbZakonczone);
+        EXPECT_FALSE(f.cbRobocza->isChecked());
+        EXPECT_TRUE(f.cbOstateczna->isChecked());
+        EXPECT_TRUE(f.cbZamknieta->isChecked());
+        EXPECT_TRUE(ColumnTexts(f.dbgrBudzetJ, 0).contains(QStringLiteral("ostateczna")));
+        EXPECT_FALSE(ColumnTexts(f.dbgrBudzetJ, 0).contains(QStringLiteral("robocza")));
+        ClickBox(f.rbWszystkie);
+        EXPECT_TRUE(f.cbRobocza->isChecked());
+        EXPECT_TRUE(f.cbZamknieta->isChecked());
+        EXPECT_EQ(ColumnTexts(f.dbgrBudzetJ, 0).mid(0, 2), (QStringList{"ostateczna", "robocza"}));
+        SavePicture(f, "frmBudzetJ_Wersje.png");
+    });
+}
+
+// "Wnioski" opens without a message, whichever unit comes first; its grid shows the request's
+// state in words first; a request without a number is refused.
+TEST_F(BudzetJWindow, RequestsOpenQuietlyShowStatesAndRefuseAnEmptyNumber)
+{
+    begin(plan.project);
+    for (int unit : {0, plan.unitEmpty}) {
+        dialogs.clear();
+        show(1, unit, [&](TfrmBudzetJ& f) {
+            EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+            EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabWnioski);
+        });
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << unit;
+    }
+    show(1, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Focused(f);
+        data::TableModel& model = *f.dbgrWnioski->tableModel();
+        EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Status");
+        EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Numer wniosku");
+        QStringList states = ColumnTexts(f.dbgrWnioski, 0);
+        states.sort();
+        EXPECT_EQ(states, (QStringList{"otwarty", "przyjęty"}));
+        const QString requests = QStringLiteral("select count(*) from PB_WNIOSKI where ID_JB = :J");
+        const QVariantMap unit{{QStringLiteral("J"), plan.unitPlan}};
+        const int before = count(requests, unit);
+        QTest::mouseClick(f.btnNowyWniosek, Qt::LeftButton);
+        ASSERT_TRUE(f.BandNewW->isExpanded());
+        for (const QString& typed : {QString(), QStringLiteral("   ")}) {
+            f.edNrW->setFocus();
+            f.edNrW->selectAll();
+            QTest::keyClick(f.edNrW, Qt::Key_Delete);
+            QTest::keyClicks(f.edNrW, typed);
+            dialogs.clear();
+            QTest::mouseClick(f.BtNewWniosek, Qt::LeftButton);
+            EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kWniosekNrEmpty});
+            EXPECT_EQ(count(requests, unit), before);
+            EXPECT_TRUE(f.BandNewW->isExpanded());
+        }
+        // Nor may the request's header lose its number.
+        ClickTab(f, f.TabWnioskiInfo);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.TabWnioskiInfo);
+        const int id = m().CurrentWniosek();
+        f.DBEdNrW->setFocus();
+        f.DBEdNrW->selectAll();
+        QTest::keyClick(f.DBEdNrW, Qt::Key_Delete);
+        dialogs.clear();
+        ClickTab(f, f.tabWnioski);
+        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.TabWnioskiInfo);
+        EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kWniosekNrEmpty});
+        EXPECT_FALSE(committed(QStringLiteral("select trim(NR_W) from PB_WNIOSKI where ID_WNIOSKU = :W"), {{QStringLiteral("W"), id}})
+                         .toString()
+                         .isEmpty());
+        m().qryWnioski.Cancel();
+        SavePicture(f, "frmBudzetJ_NowyWniosek.png");
+    });
+}

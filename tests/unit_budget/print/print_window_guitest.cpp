@@ -1,0 +1,204 @@
+// The unit budget print window offscreen: its controls follow the kind, and its picture.
+#include "unit_budget/print/PrintFixture.h"
+#include "support/TestDatabase.h"
+
+#include "unit_budget/print/frmBudzetJdruk.h"
+
+#include "dictionaries/dtmSlwB.h"
+
+#include "platform/report/Report.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DialogService.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColor>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+using namespace unit_budget;
+
+class PrintWindowGui : public PrintDbFixture {};
+
+TEST_F(PrintWindowGui, KindsDriveTheControlsAndTheWindowIsPictured)
+{
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    start(plan.budget);
+    ASSERT_TRUE(selectResolution(plan.budget));
+    QTemporaryDir dir;
+    CopyShippedReports(dir);
+    TBudzetJdrukEnv env;
+    env.db = &dm->DB;
+    env.current = UchwalaOf(dm->qryUchwaly);
+    env.currentUnit = plan.unitPlan;
+    env.frmPath = dir.path() + QLatin1Char('/');
+    env.programIni = dir.filePath(QStringLiteral("tarvo.ini"));
+    TBudzetJdrukLogic logic(env, budgetAdopted, plan.unitPlan);
+    ASSERT_TRUE(logic.Open());
+    TfrmBudzetJdruk w(logic);
+    w.resize(980, 620);
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "Wydruki");
+    EXPECT_FALSE(w.cbPokaz->isEnabled());
+    EXPECT_EQ(w.cbPokaz->currentText(), "Wszystkie ");
+    EXPECT_EQ(w.cbPoziom->count(), 9);
+    EXPECT_FALSE(w.chStan->isHidden());
+    w.rgDruk->button(2)->click();
+    EXPECT_EQ(logic.Przeplyw, "PR");
+    EXPECT_TRUE(w.cbPoziom->isHidden());
+    EXPECT_TRUE(w.chStan->isHidden());
+    w.rgDruk->button(4)->click();
+    EXPECT_FALSE(w.chWpi->isHidden());
+    w.rgDruk->button(1)->click();
+    EXPECT_EQ(w.lstFmt->count(), 1);
+    w.cbPostac->setCurrentIndex(2);
+    w.ReadControls();
+    EXPECT_EQ(logic.Variables().value("PgFtNum_Format"), QVariant(2));
+    EXPECT_TRUE(w.grab().save(buildDir() + QStringLiteral("/frmBudzetJdruk.png")));
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(PrintWindowGui, DatesNoteAndServiceSqlBand)
+{
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    TBudzetJdrukEnv env = printEnv(plan.correction);
+    env.serviceMode = true;
+    TBudzetJdrukLogic logic(env, plan.correctionV1, plan.unitPlan);
+    ASSERT_TRUE(logic.Open());
+    logic.KindRows[0].param = "g1";
+    logic.ChooseRow(0);
+    TfrmBudzetJdruk w(logic);
+    w.show();
+    EXPECT_FALSE(w.gbParFmt->isHidden());
+    EXPECT_FALSE(w.gbSql->isHidden());
+    EXPECT_EQ(w.lblParam->text(), "g1");
+    EXPECT_TRUE(w.memNote->isHidden());
+    w.ToggleDatesNote();
+    ASSERT_FALSE(w.memNote->isHidden());
+    const QStringList note = w.memNote->toPlainText().split('\n');
+    ASSERT_EQ(note.size(), 6);
+    EXPECT_EQ(note[0], "Stan na dzień:            " + env.current.dataU.toString("dd.MM.yyyy"));
+    EXPECT_TRUE(note[3].startsWith("Wykonanie za ub. rok: z dnia     "));
+    w.ToggleDatesNote();
+    EXPECT_TRUE(w.memNote->isHidden());
+
+    w.ShowSql("qryBO");
+    EXPECT_TRUE(w.lblActive->text().isEmpty());
+    w.ReadControls();
+    report::Report r;
+    ASSERT_TRUE(logic.Print(r));
+    w.ShowSql("qryBO");
+    EXPECT_EQ(w.lblActive->text(), "ACTIVE");
+    EXPECT_TRUE(w.memSql->toPlainText().contains("\n/*\n--------------------\n\n")) << w.memSql->toPlainText().toStdString();
+    EXPECT_TRUE(w.memSql->toPlainText().contains(QString("IDSPRAW:=%1").arg(plan.correctionV1)));
+    w.ShowSql("dtmMain.qryRob");
+    EXPECT_TRUE(w.memSql->toPlainText().isEmpty());
+    w.pages->setCurrentIndex(0);
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+int tabIndex(QTabWidget* pages, const QString& caption)
+{
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->tabText(i) == caption) return i;
+    return -1;
+}
+
+TEST_F(PrintWindowGui, GroupGridsFollowTheKindAndTheirChoices)
+{
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    TBudzetJdrukLogic logic(printEnv(plan.correction), plan.correctionV1, plan.unitPlan);
+    ASSERT_TRUE(logic.Open());
+    TfrmBudzetJdruk w(logic);
+    w.show();
+    const int paragrafy = tabIndex(w.pages, "Paragrafy");
+    ASSERT_GE(tabIndex(w.pages, "Zadania"), 0);
+    ASSERT_GE(paragrafy, 0);
+    struct Case {
+        int kind;
+        bool tab;
+    } cases[] = {{0, true}, {1, true}, {2, false}, {3, false}, {4, false}, {7, true}};
+    for (const Case& c : cases) {
+        w.rgDruk->button(c.kind)->click();
+        EXPECT_EQ(w.pages->isTabVisible(paragrafy), c.tab) << c.kind;
+    }
+    w.rgDruk->button(1)->click();
+    const auto* model = w.gridGrupyP->tableModel();
+    ASSERT_GE(model->rowCount(), 2);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Kod");
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Nazwa");
+
+    // With all groups the grid is disabled and a double-click marks nothing.
+    EXPECT_FALSE(w.gridGrupyP->isEnabled());
+    emit w.gridGrupyP->doubleClicked(model->index(0, 0));
+    EXPECT_TRUE(logic.parGroupSelection.isEmpty());
+
+    w.rgGrupyP->button(1)->click();
+    EXPECT_TRUE(w.gridGrupyP->isEnabled());
+    w.gridGrupyP->setCurrentIndex(model->index(1, 0));
+    emit w.gridGrupyP->doubleClicked(model->index(1, 0));
+    EXPECT_EQ(model->data(model->index(1, 1), Qt::BackgroundRole).value<QColor>(), QColor(0, 255, 0));
+    EXPECT_FALSE(model->data(model->index(0, 1), Qt::BackgroundRole).isValid());
+    const QString marked = logic.ParGroupList();
+    EXPECT_EQ(marked, logic.ParGroups().FieldByName("ID_GRPAR").AsString());
+    w.pages->setCurrentIndex(paragrafy);
+    w.gridGrupyP->setCurrentIndex(model->index(0, 0));  // the marked row shows its lime
+    EXPECT_TRUE(w.grab().save(buildDir() + QStringLiteral("/frmBudzetJdruk_paragrafy.png")));
+    w.btnClearGrP->click();
+    EXPECT_TRUE(logic.parGroupSelection.isEmpty());
+    EXPECT_FALSE(model->data(model->index(1, 1), Qt::BackgroundRole).isValid());
+
+    // The task group choice reaches the variables and the statements.
+    w.rgGrupaZ->button(1)->click();
+    w.gridGrupyZ->setCurrentIndex(w.gridGrupyZ->tableModel()->index(0, 0));
+    w.ReadControls();
+    EXPECT_EQ(logic.Variables().value("IsGrupaZ"), QVariant(1));
+    ASSERT_TRUE(logic.ChosenTaskGroup().has_value());
+    EXPECT_EQ(*logic.ChosenTaskGroup(), logic.TaskGroups().FieldByName("ID_GRZ").AsInteger());
+    w.rgGrupaZ->button(0)->click();
+    w.ReadControls();
+    EXPECT_FALSE(logic.ChosenTaskGroup().has_value());
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(PrintWindowGui, TheDictionariesGroupsFollowTheWindowsFlowsWhileItIsOpen)
+{
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    const TBudzetJdrukEnv env = printEnv(plan.correction);
+    dictionaries::SetDtmSlwBContext({[this] { return dm.get(); }, [this] { return rights.get(); }});
+    ASSERT_TRUE(dictionaries::AcquireDtmSlwB()) << dialogs.texts().join('|').toStdString();
+    dictionaries::TdtmSlwB& slw = *dictionaries::dtmSlwB();
+    {
+        TBudzetJdrukLogic logic(env, plan.correctionV1, plan.unitPlan);
+        ASSERT_TRUE(logic.Open());
+        EXPECT_EQ(slw.UnitPrintFlows(), "D");
+        logic.ChooseKind(3);
+        EXPECT_EQ(slw.UnitPrintFlows(), "DWS");
+        logic.ChooseKind(1);
+        EXPECT_EQ(slw.UnitPrintFlows(), "W");
+        for (int row = 0; row < slw.tblS_GrupyP.RecordCount(); ++row)
+            EXPECT_EQ(slw.tblS_GrupyP.ValueAt(row, slw.tblS_GrupyP.FieldByName("PRZEPLYW").Index()).toString().trimmed(), "W");
+    }
+    EXPECT_TRUE(slw.UnitPrintFlows().isEmpty());
+    dictionaries::ReleaseDtmSlwB();
+    dictionaries::SetDtmSlwBContext({});
+}
+
+}  // namespace
+}  // namespace tarvo::test
