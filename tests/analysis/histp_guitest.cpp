@@ -41,6 +41,9 @@ class HistWindow : public HistFixture {
 protected:
     HistWindow()
     {
+        for (auto [par, nazwa] : {std::pair{"401", "Wynagrodzenia osobowe pracowników"}, std::pair{"430", "Zakup usług pozostałych"}})
+            AddParagraph(seed(), {QLatin1String(par), 0, QString::fromUtf8(nazwa), {}, QStringLiteral("W"), QDate(2000, 1, 1), QDate(2080, 12, 31)},
+                         true);
         budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0, QStringLiteral("U1"));
         change = resolution(QStringLiteral("KP"), 9, QDate(2011, 3, 1), 1, 2, QStringLiteral("U2"));
         now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2, QStringLiteral("U3"));
@@ -68,7 +71,7 @@ protected:
             return c;
         });
         bool shown = false;
-        WhenModalShown<TfrmHistP>([&](TfrmHistP& f) {
+        WhenModalReady<TfrmHistP>([&](TfrmHistP& f) {
             shown = true;
             act(f);
             if (f.isVisible()) f.reject();
@@ -85,7 +88,10 @@ protected:
         data::DataSet& h = f.Module().qryHistP;
         for (int r = 0; r < h.RecordCount(); ++r) {
             QStringList values;
-            for (const QString& n : fields) values << h.ValueAt(r, h.FieldByName(n).Index()).toString().trimmed();
+            for (const QString& n : fields) {
+                const QVariant v = h.ValueAt(r, h.FieldByName(n).Index());
+                values << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 2) : v.toString().trimmed());
+            }
             out << values.join(QLatin1Char('|'));
         }
         return out;
@@ -138,8 +144,8 @@ TEST_F(HistWindow, AParagraphsHistoryFilteredCopiedAndPrinted)
         for (THistLevel l : {hlGrPar, hlDzial, hlRozdzial, hlZadanie, hlJB}) hands::Click(f.levels[size_t(l)]);
         hands::Click(f.Panel->Button4);
         EXPECT_EQ(gridRows(f, {QStringLiteral("PAR"), QStringLiteral("NR_U"), QStringLiteral("TypU"), QStringLiteral("WARTOSC")}),
-                  (QStringList{QStringLiteral("401|U1|Plan - uchwała budżetowa|100000"), QStringLiteral("401|U2|Korekta - uchwała|20000"),
-                               QStringLiteral("401|U3|Korekta - uchwała|-3000")}));
+                  (QStringList{QStringLiteral("401|U1|Plan - uchwała budżetowa|100000.00"), QStringLiteral("401|U2|Korekta - uchwała|20000.00"),
+                               QStringLiteral("401|U3|Korekta - uchwała|-3000.00")}));
         EXPECT_EQ(f.lblSPlan->text(), QStringLiteral("117 000"));
 
         hands::Click(f.sbtnCopy);

@@ -64,6 +64,12 @@ bool ReleaseDtmHistP()
 
 int DtmHistPUses() { return g_module.uses(); }
 
+bool HistPHasResolution()
+{
+    core::TdtmMain* main = g_context.main ? g_context.main() : nullptr;
+    return main && main->qryUchwaly.Active() && !main->qryUchwaly.IsEmpty();
+}
+
 QString TypUText(const QString& typSpr, const QVariant& podtyp)
 {
     QString prefix;
@@ -215,12 +221,12 @@ void TdtmHistP::Create()
     const bool current = u.Active() && !u.IsEmpty();
     qryUchBudzet.SetParam(QStringLiteral("ROKB"), RokB());
     qryUchBudzet.SetParam(QStringLiteral("KOLEJ"), current ? u.FieldByName("KOLEJ_U").Value() : QVariant());
-    qryUchBudzet.SetParam(QStringLiteral("DATAU"), DataU());
+    qryUchBudzet.SetParam(QStringLiteral("DATAU"), current ? u.FieldByName("DATA_U").Value() : QVariant());
     qryUchBudzet.Open();
     qryBudzetO.SetParam(QStringLiteral("ID_UCHWALY"), IdUchwaly());
     qryBudzetO.Open();
     for (data::QueryDataSet* q : {&qryDzialF, &qryRozdzialF}) {
-        q->SetParam(QStringLiteral("NOW"), DataU());
+        q->SetParam(QStringLiteral("NOW"), current ? u.FieldByName("DATA_U").Value() : QVariant());
         q->Open();
     }
     qryPar4F.Open();

@@ -134,6 +134,8 @@ TdtmHistP* dtmHistP();
 bool AcquireDtmHistP();
 bool ReleaseDtmHistP();
 int DtmHistPUses();
+// Whether the main module has a current resolution (the window works on it).
+bool HistPHasResolution();
 
 // The resolution kind in words: "Plan - " / "Korekta - " and the kind's name.
 QString TypUText(const QString& typSpr, const QVariant& podtyp);

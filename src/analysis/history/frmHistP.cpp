@@ -465,16 +465,16 @@ bool TfrmHistP::eventFilter(QObject* watched, QEvent* event)
 void ShowHistP(const THistPWindowContext& context, QWidget* parent)
 {
     ui::WaitCursor cursor;
+    if (!HistPHasResolution()) {
+        cursor.restore();
+        ui::dialogs().warning(organ_budget::kNoResolution);
+        return;
+    }
     if (!AcquireDtmHistP()) return;
     struct Release {
         ~Release() { ReleaseDtmHistP(); }
     } release;
     TdtmHistP& dm = *dtmHistP();
-    if (dm.IdUchwaly() == 0) {
-        cursor.restore();
-        ui::dialogs().warning(organ_budget::kNoResolution);
-        return;
-    }
     TfrmHistP form(dm, context, parent ? parent : QApplication::activeWindow());
     struct Global {
         explicit Global(TfrmHistP* f) { g_form = f; }
