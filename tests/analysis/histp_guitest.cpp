@@ -223,3 +223,19 @@ TEST_F(HistWindow, AnotherDesksUncommittedChangeDoesNotHoldTheFilter)
     });
     other->rollback();
 }
+
+// A resolution without a number prints as "Brak numeru".
+TEST_F(HistWindow, AResolutionWithoutANumberPrintsBrakNumeru)
+{
+    const int unnumbered = AddResolution(seed(), {QStringLiteral("2011"), 9, QStringLiteral("KP"), 2, QDate(2011, 2, 1), 1, QString()});
+    position(plan(unnumbered), 700, QStringLiteral("401"));
+    seed().commit();
+    start();
+    current(now);
+    open([&](TfrmHistP& f) {
+        hands::Click(f.Panel->rbFlow[1]);
+        hands::Click(f.Panel->Button4);
+        const QString text = printed(f, nullptr);
+        EXPECT_TRUE(text.contains(QStringLiteral("Brak numeru Korekta - uchwała z dnia 01.02.2011"))) << text.toStdString();
+    });
+}

@@ -350,12 +350,17 @@ void TFilterPanelWidget::fillCheckList(TCheckList list)
     syncing_ = was;
 }
 
+QString TFilterPanelWidget::ReadFlowLetter() const
+{
+    for (int i = 0; i < 5; ++i)
+        if (rbFlow[size_t(i)]->isChecked()) return FlowLetters().at(i);
+    return panel_.Flow();
+}
+
 void TFilterPanelWidget::rbPrzeplywClick()
 {
-    QString letter;
-    for (int i = 0; i < 5; ++i)
-        if (rbFlow[size_t(i)]->isChecked()) letter = FlowLetters().at(i);
-    if (!panel_.SetFlow(letter)) return;
+    // The flow dictionaries' parameters follow the new letter (the host's flowChanged).
+    if (!panel_.SetFlow(ReadFlowLetter())) return;
     if (sources_.flowChanged) sources_.flowChanged();
     SyncFromPanel();
 }

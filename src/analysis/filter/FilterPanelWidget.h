@@ -49,6 +49,8 @@ public:
     // A box of the band "Dodatkowe filtry" where the host puts its own choices.
     QWidget* HostBox() const { return hostBox_; }
 
+    // The flow letter of the checked flow button.
+    QString ReadFlowLetter() const;
     // Handlers as the user reaches them.
     void rbPrzeplywClick();
     void rbCBClick();
