@@ -7,6 +7,7 @@
 #include "support/TestDatabase.h"
 #include "support/ToolRun.h"
 
+#include "analysis/filter/FilterPanelWidget.h"
 #include "analysis/history/frmHistP.h"
 #include "app/Openers.h"
 #include "core/mainwindow/CommandRegistry.h"
