@@ -153,6 +153,19 @@ void TdtmHistP::setupDataSets()
         ds.FieldByName("c_status").SetValue(versionStatus(ds.FieldByName("STATUS").AsInteger()));
     };
 
+    // The fields as the window shows them, also before the first "Filtruj".
+    const struct {
+        const char* name;
+        FieldType type;
+        int size;
+    } fields[] = {{"KOD_GRPAR", FieldType::String, 6}, {"NAZWA_GRPAR", FieldType::String, 250}, {"PAR", FieldType::String, 3},
+                  {"PAR4", FieldType::String, 1},       {"DATA_U", FieldType::Date, 0},          {"NR_U", FieldType::String, 25},
+                  {"KOLEJ_U", FieldType::Integer, 0},   {"TYPSPR", FieldType::String, 4},        {"PODTYP", FieldType::Integer, 0},
+                  {"DZIAL", FieldType::String, 3},      {"ROZDZIAL", FieldType::String, 5},      {"KOD_Z", FieldType::String, 15},
+                  {"NAZWA_Z", FieldType::String, 250},  {"KOD_JB", FieldType::String, 15},       {"KOD_ZRFIN", FieldType::String, 15},
+                  {"NAZWA_ZF", FieldType::String, 250}, {"WARTOSC", FieldType::Float, 0}};
+    for (const auto& f : fields) qryHistP.AddField(FieldDef::data(QLatin1String(f.name), f.type, f.size));
+    qryHistP.FieldByName("WARTOSC").Def().displayFormat = kAmountFormat;
     qryHistP.AddField(FieldDef::calculated(QStringLiteral("TypU"), FieldType::String, 40));
     qryHistP.AddField(FieldDef::calculated(QStringLiteral("PARN"), FieldType::String, 250));
     qryHistP.OnCalcFields = [this](DataSet& ds) {
@@ -162,9 +175,6 @@ void TdtmHistP::setupDataSets()
         if (!par.isEmpty() && qryParF.Active())
             parn = qryParF.Lookup(QStringLiteral("PAR"), {par}, QStringLiteral("NAZWA")).toString();
         ds.FieldByName("PARN").SetValue(parn);
-    };
-    qryHistP.AfterOpen = [](DataSet& ds) {
-        if (data::Field* f = ds.FindField("WARTOSC")) f->Def().displayFormat = kAmountFormat;
     };
     qrySumaKwota.AfterOpen = [this](DataSet& ds) {
         SumaKwota = ds.IsEmpty() ? 0.0 : ds.FieldByName("WARTOSC").AsFloat();
