@@ -1,5 +1,6 @@
 #include "app/Openers.h"
 
+#include "analysis/Analysis.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
@@ -48,6 +49,7 @@ void RegisterOpeners(core::TCommandRegistry& registry, core::TMainForm& mainForm
     execution::RegisterPrzewidWykon(registry, mainForm);
     execution::RegisterHarmonogramyO(registry, mainForm);
     exchange::RegisterExchange(registry, mainForm);
+    analysis::RegisterAnalysis(registry, mainForm);
 }
 
 }  // namespace tarvo::app

@@ -2,10 +2,13 @@
 // starting administrator signs in, every window the main window's commands open shows without a
 // message, and the figures of the organ budget and of the verification hold together.
 
+#include "support/ModalShown.h"
 #include "support/QuietUpgradeUi.h"
 #include "support/TestDatabase.h"
 #include "support/ToolRun.h"
 
+#include "analysis/filter/FilterPanelWidget.h"
+#include "analysis/history/frmHistP.h"
 #include "app/Openers.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
@@ -17,6 +20,10 @@
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -220,5 +227,44 @@ TEST_F(DemoCommune, TheOrganPlanIsTheSumOfItsUnitPlansAndTheVerificationHasFigur
     EXPECT_EQ(int(scalar(QStringLiteral("SELECT COUNT(DISTINCT ID_JB) FROM PB_BUDZET_J WHERE ROK = '2026' AND STATUS = 9"), {})), 6);
     EXPECT_EQ(int(scalar(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J WHERE ROK = '2027' AND STATUS = 0"), {})), 6);
     EXPECT_EQ(int(scalar(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J WHERE ROK = '2027' AND STATUS = 1"), {})), 1);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// "Historia zmian" on the change of 2026: the budget resolution and the change, each with its
+// expenditure, adding up to the plans adopted before the change and those of its organ version.
+TEST_F(DemoCommune, TheChangeHistoryOfTheYearAddsUpToThePlanInForce)
+{
+    start();
+    current(QStringLiteral("2026"), QStringLiteral("XXV/171/2026"));
+    const double expected = scalar(QStringLiteral(
+        "SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J bj ON bj.IDSPRAW = p.IDSPRAW"
+        " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY WHERE p.PRZEPLYW = 'W' AND ("
+        " (u.NR_U = 'XXI/145/2025' AND bj.STATUS = 9)"
+        " OR bj.IDSPRAW IN (SELECT oj.ID_BUD_J FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_O o ON o.IDSPRAW = oj.IDSPRAW"
+        " JOIN PB_UCHWALY c ON c.ID_UCHWALY = o.ID_UCHWALY WHERE c.NR_U = 'XXV/171/2026'))"), {});
+    ASSERT_GT(expected, 0.0);
+    bool shown = false;
+    WhenModalReady<analysis::TfrmHistP>([&](analysis::TfrmHistP& f) {
+        shown = true;
+        f.Panel->rbFlow[1]->click();  // "Wydatki"
+        for (analysis::THistLevel l : {analysis::hlGrPar, analysis::hlParagraf, analysis::hlDzial, analysis::hlRozdzial,
+                                       analysis::hlZadanie, analysis::hlJB})
+            f.levels[size_t(l)]->click();
+        f.Panel->Button4->click();
+        data::DataSet& h = f.Module().qryHistP;
+        ASSERT_EQ(h.RecordCount(), 2);
+        double total = 0;
+        QStringList kinds;
+        for (h.First(); !h.Eof(); h.Next()) {
+            total += h.FieldByName("WARTOSC").AsFloat();
+            kinds << h.FieldByName("TypU").AsString();
+        }
+        EXPECT_EQ(kinds, (QStringList{QStringLiteral("Plan - uchwała budżetowa"), QStringLiteral("Korekta - uchwała")}));
+        EXPECT_NEAR(total, expected, 0.005);
+        EXPECT_NEAR(f.Module().SumaKwota, expected, 0.005);
+        f.btnZamknij->click();
+    });
+    form->ItemClick(QStringLiteral("MMb_HistP"));
+    EXPECT_TRUE(shown);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }

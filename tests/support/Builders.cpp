@@ -425,7 +425,7 @@ int AddParagraphGroup(db::Connection& conn, const ParagraphGroupSpec& g)
 {
     const int id = conn.scalar(QStringLiteral("INSERT INTO PB_S_GRUPY_PAR_X (ID_GRPAR, PRZEPLYW, KOD_GRPAR, NAZWA, DATA_OD, DATA_DO,"
                                               " PARENT, KOD_R, LEVEL_GRP, ROK_OD, ROK_DO, RODZAJ, PAR4G, PAR4GSET, WPF, KOD_0) VALUES (0, :P,"
-                                              " :K, :N, :OD, :DO, :PARENT, :R, :L, :ROD, :RDO, :RODZAJ, 0, :SET, 'N', :K0)"
+                                              " :K, :N, :OD, :DO, :PARENT, :R, :L, :ROD, :RDO, :RODZAJ, :PAR4G, :SET, 'N', :K0)"
                                               " RETURNING ID_GRPAR"),
                                {{QStringLiteral("P"), orNull(g.przeplyw)},
                                 {QStringLiteral("K"), g.kod},
@@ -439,6 +439,7 @@ int AddParagraphGroup(db::Connection& conn, const ParagraphGroupSpec& g)
                                 {QStringLiteral("RDO"), g.rokDo},
                                 {QStringLiteral("RODZAJ"), g.rodzaj},
                                 {QStringLiteral("SET"), g.par4Gset},
+                                {QStringLiteral("PAR4G"), g.par4G},
                                 {QStringLiteral("K0"), orNull(g.kod0)}})
                          .toInt();
     conn.commit();

@@ -337,6 +337,7 @@ struct ParagraphGroupSpec {
     QString nazwa = QStringLiteral("Grupa");
     QString kod0{};  // top-level code (KOD_0); empty: none
     QString par4Gset = QStringLiteral("0123456789");
+    int par4G = 0;  // the fourth digits joined: 0 every digit, 1 the digit 0, 2 digits 1-9, 3 digits 8 and 9
 };
 int AddParagraphGroup(db::Connection& conn, const ParagraphGroupSpec& g);
 // A paragraph of a group (PB_GRUPY_PAR) from 2010 to 2080.

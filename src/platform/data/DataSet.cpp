@@ -937,11 +937,11 @@ void DataSet::Refilter()
 std::function<bool(const DataSet::Row*, const DataSet::Row*)> DataSet::sortLess() const
 {
     const std::vector<int> keys = fieldList(sortFields_);
-    const bool desc = sortDescending_;
+    const std::vector<bool> desc = sortDirections();
     return [keys, desc](const Row* a, const Row* b) {
-        for (int k : keys) {
-            const int c = compareValues(a->v[k], b->v[k], true);
-            if (c != 0) return desc ? c > 0 : c < 0;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const int c = compareValues(a->v[keys[i]], b->v[keys[i]], true);
+            if (c != 0) return desc[i] ? c > 0 : c < 0;
         }
         return false;
     };
@@ -1036,11 +1036,11 @@ void DataSet::applySort()
     for (int k : fieldList(sortFields_)) columns.push_back(sortColumn(rows, k));
     std::vector<quint32> index(n);
     for (size_t i = 0; i < n; ++i) index[i] = quint32(i);
-    const bool desc = sortDescending_;
-    std::stable_sort(index.begin(), index.end(), [&columns, desc](quint32 a, quint32 b) {
-        for (const SortColumn& c : columns) {
-            const int r = c.compare(a, b);
-            if (r != 0) return desc ? r > 0 : r < 0;
+    const std::vector<bool> desc = sortDirections();
+    std::stable_sort(index.begin(), index.end(), [&columns, &desc](quint32 a, quint32 b) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const int r = columns[i].compare(a, b);
+            if (r != 0) return desc[i] ? r > 0 : r < 0;
         }
         return false;
     });
@@ -1049,11 +1049,30 @@ void DataSet::applySort()
     order_.swap(sorted);
 }
 
+std::vector<bool> DataSet::sortDirections() const
+{
+    std::vector<bool> out;
+    for (bool d : sortFieldDesc_) out.push_back(d != sortDescending_);
+    return out;
+}
+
 void DataSet::SortBy(const QString& fields, bool descending)
 {
     if (Active()) checkBrowseMode();
-    fieldList(fields);  // validates the names
-    sortFields_ = fields;
+    // Each name may carry its own direction: "PAR Desc;DATA_U Asc".
+    QStringList names;
+    std::vector<bool> directions;
+    for (const QString& entry : splitNames(fields)) {
+        const QStringList words = entry.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const bool desc = words.size() > 1 && words.last().compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+        const bool asc = words.size() > 1 && words.last().compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0;
+        names << ((desc || asc) ? words.mid(0, words.size() - 1).join(QLatin1Char(' ')) : entry.trimmed());
+        directions.push_back(desc);
+    }
+    const QString plain = names.join(QLatin1Char(';'));
+    fieldList(plain);  // validates the names
+    sortFields_ = plain;
+    sortFieldDesc_ = std::move(directions);
     sortDescending_ = descending;
     if (!Active()) return;
     Row* keep = currentRow();

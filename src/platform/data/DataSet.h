@@ -126,7 +126,8 @@ public:
     bool Filtered() const { return filtered_; }
     void Refilter();
 
-    // Client-side order by fields (";"-separated), kept across reopening.
+    // Client-side order by fields (";"-separated), kept across reopening. A name may be followed by
+    // " Asc" or " Desc", its own direction ("PAR Desc;DATA_U Asc"); `descending` reverses them all.
     void SortBy(const QString& fields, bool descending = false);
     QString SortFields() const { return sortFields_; }
 
@@ -250,6 +251,7 @@ private:
     void applySort();
     void dropRows();
     std::function<bool(const Row*, const Row*)> sortLess() const;
+    std::vector<bool> sortDirections() const;  // per sort field: descending
 
     std::vector<std::unique_ptr<Field>> fields_;
     std::vector<size_t> fieldHashes_;  // of each field's name, folded to upper case
@@ -283,6 +285,7 @@ private:
     bool filtered_ = false;
     QString sortFields_;
     bool sortDescending_ = false;
+    std::vector<bool> sortFieldDesc_;  // per sort field, as SortBy was given
 
     DataSet* master_ = nullptr;
     std::unique_ptr<MasterLink> masterLink_;

@@ -680,3 +680,45 @@ TEST(FieldWidth, LongerTextIsRefusedNamingTheField)
         t.Post();
     }
 }
+
+// Each sort field may carry its own direction; "descending" reverses them all, and a row posted
+// later finds its place by the same directions.
+TEST(MemTable, SortFieldsCarryTheirOwnDirections)
+{
+    MemTable t;
+    t.AddField(FieldDef::data("A", FieldType::String, 5));
+    t.AddField(FieldDef::data("B", FieldType::Integer));
+    t.Open();
+    for (auto [a, b] : {std::pair{"x", 1}, std::pair{"y", 2}, std::pair{"x", 3}, std::pair{"y", 1}}) {
+        t.Append();
+        t.FieldByName("A").SetAsString(a);
+        t.FieldByName("B").SetAsInteger(b);
+        t.Post();
+    }
+    auto order = [&t] {
+        QStringList out;
+        for (t.First(); !t.Eof(); t.Next()) out << t.FieldByName("A").AsString() + t.FieldByName("B").AsString();
+        return out;
+    };
+    const struct {
+        const char* fields;
+        bool descending;
+        QStringList expected;
+    } cases[] = {
+        {"A Asc;B Desc", false, {"x3", "x1", "y2", "y1"}},
+        {"A Desc; B Asc", false, {"y1", "y2", "x1", "x3"}},
+        {"A desc;B", false, {"y1", "y2", "x1", "x3"}},
+        {"A Asc;B Desc", true, {"y1", "y2", "x1", "x3"}},
+    };
+    for (const auto& c : cases) {
+        t.SortBy(c.fields, c.descending);
+        EXPECT_EQ(order(), c.expected) << c.fields;
+        EXPECT_EQ(t.SortFields(), "A;B") << c.fields;
+    }
+    t.SortBy("A Asc;B Desc");
+    t.Append();
+    t.FieldByName("A").SetAsString("x");
+    t.FieldByName("B").SetAsInteger(2);
+    t.Post();
+    EXPECT_EQ(order(), (QStringList{"x3", "x2", "x1", "y2", "y1"}));
+}

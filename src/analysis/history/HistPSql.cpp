@@ -1,0 +1,182 @@
+#include "analysis/history/HistPSql.h"
+
+#include <QStringList>
+
+namespace tarvo::analysis {
+
+THistLevels DefaultHistLevels() { return {true, true, true, true, true, true, true, false}; }
+
+std::array<THistLevel, hlCount> HistLevelOrder(bool parFirst)
+{
+    if (parFirst) return {hlGrPar, hlParagraf, hlUchwala, hlDzial, hlRozdzial, hlZadanie, hlJB, hlZF};
+    return {hlDzial, hlRozdzial, hlGrPar, hlParagraf, hlZadanie, hlUchwala, hlJB, hlZF};
+}
+
+namespace {
+
+// The fourth digit decides which groups of a paragraph a position belongs to: every digit (0),
+// the digit 0 (1), the digits 1 to 9 (2), the digits 8 and 9 (3). Compared as text, so that a
+// position with a blank fourth digit joins only the groups of every digit.
+const QString kGroupJoin = QStringLiteral(
+    " left join (PB_GRUPY_PAR par join PB_S_GRUPY_PAR_X parx on (par.ID_GRPAR=parx.ID_GRPAR and parx.RODZAJ=0"
+    " and (CAST(:H_DATAU AS DATE) between parx.DATA_OD and parx.DATA_DO) and parx.PRZEPLYW=:H_PRZEPLYW)) "
+    " on (poz.PAR=par.PAR and (parx.PAR4G=0 or (parx.PAR4G=1 and poz.PAR4='0')"
+    " or (parx.PAR4G=2 and poz.PAR4 between '1' and '9') or (parx.PAR4G=3 and poz.PAR4 in ('8','9')))) ");
+
+const QString kSourceJoin = QStringLiteral(
+    " LEFT OUTER JOIN ( PB_ZADANIA_K zk JOIN PB_S_ZRFIN zf ON zk.ID_ZF=zf.ID_ZRFIN) ON (poz.IDD=zk.IDD AND zad.ID_ZADANIA=zk.ID_ZADANIA) ");
+
+// The budget resolution's five values as one row, joined to every position.
+const QString kFoldedRow = QStringLiteral(
+    " CROSS JOIN (SELECT CAST(:B_DATA_U AS DATE) AS DATA_U, CAST(:B_NR_U AS VARCHAR(25)) AS NR_U,"
+    " CAST(:B_KOLEJ_U AS INTEGER) AS KOLEJ_U, CAST(:B_TYPSPR AS VARCHAR(4)) AS TYPSPR, CAST(:B_PODTYP AS INTEGER) AS PODTYP"
+    " FROM RDB$DATABASE) bu ");
+
+QString folded(const char* column)
+{
+    return QStringLiteral("CASE WHEN u.PODTYP=1 OR u.PODTYP=8 THEN bu.%1 ELSE u.%1 END").arg(QLatin1String(column));
+}
+
+struct TLevelItems {
+    QString select;   // when ticked
+    QString blank;    // when not ticked
+    QString group;    // grouping item
+};
+
+TLevelItems levelItems(THistLevel level, bool isFolded)
+{
+    switch (level) {
+    case hlGrPar:
+        return {QStringLiteral(" parx.KOD_GRPAR, parx.NAZWA as NAZWA_GRPAR, "), QStringLiteral(" NULL as KOD_GRPAR, NULL as NAZWA_GRPAR,"),
+                QStringLiteral("parx.KOD_GRPAR, parx.NAZWA,")};
+    case hlParagraf:
+        return {QStringLiteral(" poz.PAR, poz.PAR4, "), QStringLiteral(" NULL as PAR, NULL as PAR4, "), QStringLiteral("poz.PAR, poz.PAR4,")};
+    case hlUchwala: {
+        const QString blank = QStringLiteral(
+            " CAST(NULL as DATE) as DATA_U, CAST(NULL as varchar(25)) as NR_U, CAST(NULL as Integer) as KOLEJ_U,"
+            " NULL as TYPSPR, CAST(NULL as Integer) as PODTYP, ");
+        if (!isFolded)
+            return {QStringLiteral(" u.DATA_U, u.NR_U, u.KOLEJ_U, u.TYPSPR, u.PODTYP, "), blank,
+                    QStringLiteral("u.DATA_U, u.NR_U, u.KOLEJ_U, u.TYPSPR, u.PODTYP,")};
+        QString select, group;
+        for (const char* c : {"DATA_U", "NR_U", "KOLEJ_U", "TYPSPR", "PODTYP"}) {
+            select += folded(c) + QStringLiteral(" as ") + QLatin1String(c) + QLatin1Char(',');
+            group += folded(c) + QLatin1Char(',');
+        }
+        return {select, blank, group};
+    }
+    case hlDzial: return {QStringLiteral(" poz.DZIAL, "), QStringLiteral(" NULL as DZIAL, "), QStringLiteral("poz.DZIAL,")};
+    case hlRozdzial:
+        return {QStringLiteral(" poz.ROZDZIAL, "), QStringLiteral(" NULL as ROZDZIAL, "), QStringLiteral("poz.ROZDZIAL,")};
+    case hlZadanie:
+        return {QStringLiteral(" zad.KOD_Z, zad.NAZWA as NAZWA_Z, "), QStringLiteral(" NULL as KOD_Z,  NULL as NAZWA_Z, "),
+                QStringLiteral("zad.KOD_Z,zad.NAZWA,")};
+    case hlJB: return {QStringLiteral(" sjb.KOD_JB, "), QStringLiteral(" NULL as KOD_JB, "), QStringLiteral("sjb.KOD_JB,")};
+    case hlZF:
+        return {QStringLiteral(" CASE WHEN zf.KOD_ZRFIN IS NULL THEN 'brak źródła' ELSE zf.KOD_ZRFIN END as KOD_ZRFIN, zf.NAZWA as NAZWA_ZF, "),
+                QStringLiteral(" NULL as KOD_ZRFIN, NULL as NAZWA_ZF, "), QStringLiteral("zf.KOD_ZRFIN, zf.NAZWA,")};
+    case hlCount: break;
+    }
+    return {};
+}
+
+void merge(THistStatement& into, const THistStatement& part)
+{
+    into.text += part.text;
+    into.params.insert(part.params);
+}
+
+}  // namespace
+
+THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions& options)
+{
+    THistStatement s;
+    s.text = QStringLiteral(
+        "FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW JOIN PB_UCHWALY u ON (u.ID_UCHWALY=bj.ID_UCHWALY)"
+        " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
+        " and (zad.ID_UCHWALY>=0) ) LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
+    s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
+    if (options.levels[hlGrPar]) {
+        s.text += kGroupJoin;
+        s.params.insert(QStringLiteral("H_DATAU"), ctx.dataU);
+        s.params.insert(QStringLiteral("H_PRZEPLYW"), options.flow);
+    }
+    return s;
+}
+
+THistStatement HistWhere(const THistContext& ctx)
+{
+    THistStatement s;
+    s.text = QStringLiteral(
+        " WHERE (bj.IDSPRAW IN ( SELECT bj2.IDSPRAW FROM PB_BUDZET_J bj2 JOIN PB_UCHWALY u2 ON bj2.ID_UCHWALY=u2.ID_UCHWALY"
+        " AND u2.ROKB = :W_ROKB AND bj2.STATUS = 9 AND u2.ID_UCHWALY <> :W_ID_UCHWALY"
+        " AND (u2.DATA_U < :W_DATAU OR (u2.DATA_U = :W_DATAU AND u2.KOLEJ_U < :W_KOLEJ)))");
+    s.params.insert(QStringLiteral("W_ROKB"), ctx.rokb);
+    s.params.insert(QStringLiteral("W_ID_UCHWALY"), ctx.idUchwaly);
+    s.params.insert(QStringLiteral("W_DATAU"), ctx.dataU);
+    s.params.insert(QStringLiteral("W_KOLEJ"), ctx.kolejU);
+    if (ctx.organIdSpraw != 0) {
+        s.text += QStringLiteral(" OR bj.IDSPRAW IN (SELECT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:W_IDSPRAW )");
+        s.params.insert(QStringLiteral("W_IDSPRAW"), ctx.organIdSpraw);
+    }
+    s.text += QStringLiteral(") ");
+    return s;
+}
+
+THistStatement BuildHistSelect(const THistContext& ctx, const THistOptions& options, const QString& filter,
+                               const QVariantMap& filterParams)
+{
+    const bool isFolded = options.levels[hlUchwala] && options.folded.has_value();
+    THistStatement s;
+    s.text = QStringLiteral("SELECT ");
+    QString group;
+    for (THistLevel level : HistLevelOrder(options.parFirst)) {
+        const TLevelItems items = levelItems(level, isFolded);
+        s.text += options.levels[level] ? items.select : items.blank;
+        if (options.levels[level]) group += items.group;
+    }
+    s.text += options.levels[hlZF] ? QStringLiteral(" SUM(zk.KWOTA) AS WARTOSC ") : QStringLiteral(" SUM(poz.WARTOSC) AS WARTOSC ");
+    merge(s, BuildHistFrom(ctx, options));
+    if (options.levels[hlZF]) s.text += kSourceJoin;
+    if (isFolded) {
+        const TBudgetResolution& b = *options.folded;
+        s.text += kFoldedRow;
+        s.params.insert(QStringLiteral("B_DATA_U"), b.dataU);
+        s.params.insert(QStringLiteral("B_NR_U"), b.nrU);
+        s.params.insert(QStringLiteral("B_KOLEJ_U"), b.kolejU);
+        s.params.insert(QStringLiteral("B_TYPSPR"), b.typSpr);
+        s.params.insert(QStringLiteral("B_PODTYP"), b.podtyp);
+    }
+    merge(s, HistWhere(ctx));
+    s.text += filter;
+    s.params.insert(filterParams);
+    if (!group.isEmpty()) {
+        group.chop(1);
+        s.text += QStringLiteral(" GROUP BY ") + group + QStringLiteral(" ORDER BY ") + group;
+    }
+    return s;
+}
+
+THistStatement BuildHistSumSelect(const THistContext& ctx, const THistOptions& options, const QString& filter,
+                                  const QVariantMap& filterParams)
+{
+    THistStatement s;
+    if (!options.levels[hlZF]) {
+        s.text = QStringLiteral("SELECT SUM(poz.WARTOSC) AS WARTOSC ");
+        merge(s, BuildHistFrom(ctx, options));
+        merge(s, HistWhere(ctx));
+        s.text += QStringLiteral(" AND poz.WARTOSC<>0 AND poz.WARTOSC IS NOT NULL ");
+    } else {
+        s.text = QStringLiteral("SELECT SUM(zk.KWOTA) AS WARTOSC ");
+        merge(s, BuildHistFrom(ctx, options));
+        s.text += QStringLiteral(
+            " JOIN ( PB_ZADANIA_K zk JOIN PB_S_ZRFIN zf ON zk.ID_ZF=zf.ID_ZRFIN) ON (poz.IDD=zk.IDD AND zad.ID_ZADANIA=zk.ID_ZADANIA) ");
+        merge(s, HistWhere(ctx));
+        s.text += QStringLiteral(" AND zk.KWOTA<>0 AND zk.KWOTA IS NOT NULL ");
+    }
+    s.text += filter;
+    s.params.insert(filterParams);
+    return s;
+}
+
+}  // namespace tarvo::analysis

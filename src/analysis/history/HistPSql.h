@@ -1,0 +1,67 @@
+#pragma once
+// The statements of the change history: the FROM clause, the plan-version condition (the unit
+// plans adopted under the year's earlier resolutions and those linked to the current resolution's
+// organ version), the grouped history and its total. Every value is a named parameter; the folded
+// resolution's values come from a one-row derived table, since the server refuses one parameter
+// standing both in the select list and in GROUP BY.
+
+#include <QDate>
+#include <QString>
+#include <QVariantMap>
+#include <array>
+#include <optional>
+
+namespace tarvo::analysis {
+
+// The levels in the window's fixed order.
+enum THistLevel { hlGrPar, hlParagraf, hlUchwala, hlDzial, hlRozdzial, hlZadanie, hlJB, hlZF, hlCount };
+using THistLevels = std::array<bool, hlCount>;
+// All ticked but the financing source, as the window opens.
+THistLevels DefaultHistLevels();
+
+// The current resolution and its organ version.
+struct THistContext {
+    QString rokb;
+    int idUchwaly = 0;
+    QDate dataU;
+    QDate dataUod;
+    int kolejU = 0;
+    int organIdSpraw = 0;  // 0: the resolution has no organ version
+};
+
+// The adopted budget resolution the project and its amendments fold into.
+struct TBudgetResolution {
+    QString nrU;
+    QDate dataU;
+    int kolejU = 0;
+    QString typSpr;
+    int podtyp = 0;
+};
+
+struct THistOptions {
+    THistLevels levels = DefaultHistLevels();
+    bool parFirst = true;                          // "Par, Uchw, Dzi, Rozdzi, Zad", else "Dzi, Rozdzi, Par, Zad, Uchw"
+    std::optional<TBudgetResolution> folded;       // set: "Uchwała budżetowa"
+    QString flow = QStringLiteral("D");
+};
+
+struct THistStatement {
+    QString text;
+    QVariantMap params;
+};
+
+// The FROM clause (with the paragraph-group join while that level is ticked).
+THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions& options);
+// " WHERE (...) ": the plan versions the history reads.
+THistStatement HistWhere(const THistContext& ctx);
+// The history with the filter's conditions appended.
+THistStatement BuildHistSelect(const THistContext& ctx, const THistOptions& options, const QString& filter,
+                               const QVariantMap& filterParams);
+// The total of the filtered positions (non-zero amounts only).
+THistStatement BuildHistSumSelect(const THistContext& ctx, const THistOptions& options, const QString& filter,
+                                  const QVariantMap& filterParams);
+
+// The level order of the select and grouping items.
+std::array<THistLevel, hlCount> HistLevelOrder(bool parFirst);
+
+}  // namespace tarvo::analysis

@@ -1,0 +1,248 @@
+// The change history on a real database: which plan versions count up to the current resolution,
+// the levels, the folded budget resolution, the financing-source level, the paragraph groups and
+// every condition the filter panel writes.
+
+#include "analysis/HistFixture.h"
+
+#include "core/mainwindow/dmMain.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace tarvo::analysis;
+
+namespace {
+
+THistLevels only(std::initializer_list<THistLevel> on)
+{
+    THistLevels l{};
+    for (THistLevel x : on) l[size_t(x)] = true;
+    return l;
+}
+
+// The rows as "field|field|...=amount" lines.
+QStringList rows(TdtmHistP& m, const QStringList& fields)
+{
+    QStringList out;
+    data::DataSet& h = m.qryHistP;
+    for (h.First(); !h.Eof(); h.Next()) {
+        QStringList values;
+        for (const QString& f : fields) values << h.FieldByName(f).AsString().trimmed();
+        out << values.join(QLatin1Char('|')) + QLatin1Char('=') + QString::number(h.FieldByName("WARTOSC").AsFloat(), 'f', 2);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Earlier resolutions by date and, on one date, by KOLEJ_U; the current resolution only through
+// its organ version; later ones never.
+TEST_F(HistFixture, TheHistoryRunsUpToTheCurrentResolutionThroughItsOrganVersion)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0, QStringLiteral("U1"));
+    const int before = resolution(QStringLiteral("KP"), 9, QDate(2011, 3, 1), 1, 2, QStringLiteral("U2"));
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 2, 2, QStringLiteral("U3"));
+    const int sameDayLater = resolution(QStringLiteral("KP"), 9, QDate(2011, 3, 1), 3, 2, QStringLiteral("U4"));
+    const int later = resolution(QStringLiteral("KP"), 9, QDate(2011, 5, 1), 1, 2, QStringLiteral("U5"));
+    position(plan(budget), 100);
+    position(plan(before), 20);
+    position(plan(now), 5);  // adopted under the current resolution, but not in its organ version
+    const int linked = plan(now, 1);
+    position(linked, 7);
+    organ(now, {linked});
+    position(plan(sameDayLater), 300);
+    position(plan(later), 1000);
+    seed().commit();
+    start();
+    current(now);
+    TdtmHistP& m = module();
+    THistOptions o;
+    o.levels = only({hlUchwala});
+    o.flow = QStringLiteral("W");
+    m.RefreshHistory(o);
+    EXPECT_EQ(rows(m, {QStringLiteral("NR_U"), QStringLiteral("TypU")}),
+              (QStringList{QStringLiteral("U1|Plan - uchwała budżetowa=100.00"), QStringLiteral("U2|Korekta - uchwała=20.00"),
+                           QStringLiteral("U3|Korekta - uchwała=7.00")}));
+    EXPECT_DOUBLE_EQ(m.SumaKwota, 127);
+
+    // No level ticked: one row with the total.
+    o.levels = only({});
+    m.RefreshHistory(o);
+    EXPECT_EQ(rows(m, {QStringLiteral("NR_U")}), QStringList{QStringLiteral("=127.00")});
+
+    // Without the organ version only the earlier resolutions count.
+    m.qryBudzetO.Close();
+    m.RefreshHistory(o);
+    EXPECT_EQ(rows(m, {QStringLiteral("NR_U")}), QStringList{QStringLiteral("=120.00")});
+}
+
+// "Uchwała budżetowa": the project and its amendment carry the budget resolution's number and
+// add up with its rows; apart they stay apart.
+TEST_F(HistFixture, TheProjectAndItsAmendmentFoldIntoTheBudgetResolution)
+{
+    const int project = resolution(QStringLiteral("PB"), 9, QDate(2010, 11, 15), 1, 8, QStringLiteral("P1"));
+    const int amendment = resolution(QStringLiteral("PB"), 9, QDate(2010, 12, 1), 1, 1, QStringLiteral("A1"));
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0, QStringLiteral("U1"));
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2, QStringLiteral("U2"));
+    position(plan(project), 50);
+    position(plan(amendment), 10);
+    position(plan(budget), 5);
+    seed().commit();
+    start();
+    current(now);
+    TdtmHistP& m = module();
+    ASSERT_TRUE(m.BudgetResolution().has_value());
+    THistOptions o;
+    o.levels = only({hlParagraf, hlUchwala});
+    o.flow = QStringLiteral("W");
+    m.RefreshHistory(o);
+    EXPECT_EQ(rows(m, {QStringLiteral("PAR"), QStringLiteral("NR_U")}),
+              (QStringList{QStringLiteral("401|P1=50.00"), QStringLiteral("401|A1=10.00"), QStringLiteral("401|U1=5.00")}));
+    o.folded = m.BudgetResolution();
+    m.RefreshHistory(o);
+    EXPECT_EQ(rows(m, {QStringLiteral("PAR"), QStringLiteral("NR_U"), QStringLiteral("TypU")}),
+              QStringList{QStringLiteral("401|U1|Plan - uchwała budżetowa=65.00")});
+    EXPECT_TRUE(m.HistStatement().text.contains(QStringLiteral("RDB$DATABASE")));
+}
+
+// Why the folded values come from a derived row: one parameter in both the select list and GROUP
+// BY is refused by the server.
+TEST_F(HistFixture, TheServerRefusesOneParameterInTheSelectListAndGroupBy)
+{
+    db::Connection& c = seed();
+    EXPECT_THROW(c.execute(QStringLiteral("SELECT CASE WHEN u.PODTYP=1 THEN :NR ELSE u.NR_U END, COUNT(*) FROM PB_UCHWALY u"
+                                          " GROUP BY CASE WHEN u.PODTYP=1 THEN :NR ELSE u.NR_U END"),
+                           {{QStringLiteral("NR"), QStringLiteral("X")}}),
+                 db::DbError);
+}
+
+// The financing-source level: amounts from the cost rows; a task without a cost row for the
+// position, and a position without a task, show "brak źródła" and 0. The total is the sum.
+TEST_F(HistFixture, TheSourceLevelSplitsByFinancingSource)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0, QStringLiteral("U1"));
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2, QStringLiteral("U2"));
+    TaskSpec t;
+    t.idJb = seeded.unitAll;
+    t.kod = QStringLiteral("Z01");
+    t.nazwa = QStringLiteral("Szkoła");
+    const int task = AddTask(seed(), t);
+    t.kod = QStringLiteral("Z02");
+    const int bare = AddTask(seed(), t);
+    const int bg = AddFinancingSource(seed(), QStringLiteral("BG"));
+    const int ue = AddFinancingSource(seed(), QStringLiteral("UE1"));
+    const int p = plan(budget);
+    const int withSources = position(p, 100, QStringLiteral("401"), task);
+    AddPositionSource(seed(), {withSources, task, bg, 60, QStringLiteral("2011")});
+    AddPositionSource(seed(), {withSources, task, ue, 40, QStringLiteral("2011")});
+    position(p, 30, QStringLiteral("401"), bare);
+    position(p, 9, QStringLiteral("430"));
+    seed().commit();
+    start();
+    current(now);
+    TdtmHistP& m = module();
+    THistOptions o;
+    o.levels = only({hlZadanie, hlZF});
+    o.flow = QStringLiteral("W");
+    m.RefreshHistory(o);
+    EXPECT_EQ(rows(m, {QStringLiteral("KOD_Z"), QStringLiteral("KOD_ZRFIN")}),
+              (QStringList{QStringLiteral("|brak źródła=0.00"), QStringLiteral("Z01|BG=60.00"), QStringLiteral("Z01|UE1=40.00"),
+                           QStringLiteral("Z02|brak źródła=0.00")}));
+    EXPECT_DOUBLE_EQ(m.SumaKwota, 100);
+}
+
+// The fourth digit joins the groups of its kind; a kind-3 group ("8 or 9") shows its positions, and
+// a blank fourth digit does not stop the statement.
+TEST_F(HistFixture, ParagraphGroupsJoinByTheirFourthDigitKind)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0, QStringLiteral("U1"));
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2, QStringLiteral("U2"));
+    ParagraphGroupSpec g;
+    g.kod = QStringLiteral("G89");
+    g.par4G = 3;
+    g.par4Gset = QStringLiteral("89");
+    AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QStringLiteral("401"));
+    g.kod = QStringLiteral("G0");
+    g.par4G = 1;
+    g.par4Gset = QStringLiteral("0");
+    AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QStringLiteral("401"));
+    const int p = plan(budget);
+    position(p, 1, QStringLiteral("401"), 0, QStringLiteral("0"));
+    position(p, 8, QStringLiteral("401"), 0, QStringLiteral("8"));
+    position(p, 9, QStringLiteral("401"), 0, QStringLiteral("9"));
+    position(p, 5, QStringLiteral("401"), 0, QStringLiteral("5"));
+    position(p, 70, QStringLiteral("401"), 0, QStringLiteral(" "));
+    seed().commit();
+    start();
+    current(now);
+    TdtmHistP& m = module();
+    THistOptions o;
+    o.levels = only({hlGrPar, hlParagraf});
+    o.flow = QStringLiteral("W");
+    m.RefreshHistory(o);
+    EXPECT_EQ(rows(m, {QStringLiteral("KOD_GRPAR"), QStringLiteral("PAR4")}),
+              (QStringList{QStringLiteral("|=70.00"), QStringLiteral("|5=5.00"), QStringLiteral("G0|0=1.00"), QStringLiteral("G89|8=8.00"),
+                           QStringLiteral("G89|9=9.00")}));
+}
+
+// Every condition the panel writes runs, with the source level and every level on.
+TEST_F(HistFixture, EveryFilterConditionRuns)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0, QStringLiteral("U1"));
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2, QStringLiteral("U2"));
+    position(plan(budget), 10);
+    seed().commit();
+    start();
+    current(now);
+    TdtmHistP& m = module();
+    TFilterPanel& p = m.Panel;
+    p.Add(clDzial, QStringLiteral("801"), QStringLiteral("x"));
+    p.Add(clRozdzial, QStringLiteral("80101"), QStringLiteral("x"));
+    p.Add(clPar, QStringLiteral("401"), QStringLiteral("x"));
+    p.Add(clPar4, QStringLiteral("0"), QStringLiteral("x"));
+    p.Add(clZadanie, QStringLiteral("Z'1"), QStringLiteral("x"));
+    p.Add(clJB, QStringLiteral("JB01"), QStringLiteral("x"));
+    p.Add(clZF, QStringLiteral("BG"), QStringLiteral("x"));
+    p.BudgetPart = TBudgetPart::Gmina;
+    p.Biezace = p.Majatkowe = false;
+    p.Wpi = p.Ue = true;
+    p.SetDictionary(ckZadNad, {{QStringLiteral("N1"), QStringLiteral("n")}});
+    p.SetDictionary(ckTypJB, {{QStringLiteral("JB"), QStringLiteral("t")}});
+    p.SetDictionary(ckGrZad, {{QStringLiteral("1"), QStringLiteral("g")}});
+    p.SetDictionary(ckRodzZad, {{QStringLiteral("2"), QStringLiteral("r")}});
+    p.SetDictionary(ckGrPar, {{QStringLiteral("3"), QStringLiteral("p"), {QStringLiteral("401")}, QStringLiteral("0123")}});
+    for (TCheckList l : {ckZadNad, ckTypJB, ckGrZad, ckRodzZad, ckGrPar}) {
+        p.SetWybrane(l, true);
+        p.SetChecked(l, 0, true);
+    }
+    THistOptions o;
+    o.levels.fill(true);
+    o.flow = QStringLiteral("W");
+    for (bool parFirst : {true, false}) {
+        o.parFirst = parFirst;
+        o.folded = TBudgetResolution{QStringLiteral("U1"), QDate(2011, 1, 10), 1, QStringLiteral("PB"), 0};
+        EXPECT_NO_THROW(m.RefreshHistory(o)) << m.HistStatement().text.toStdString();
+        EXPECT_TRUE(m.qryHistP.IsEmpty());
+    }
+    for (const QString& name : m.HistStatement().params.keys()) EXPECT_TRUE(m.ServiceText(QStringLiteral("qryHistP")).contains(name + QStringLiteral(":=")));
+}
+
+// A failed statement leaves the history as it was.
+TEST_F(HistFixture, AFailedStatementKeepsTheRowsShown)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0, QStringLiteral("U1"));
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2, QStringLiteral("U2"));
+    position(plan(budget), 10);
+    seed().commit();
+    start();
+    current(now);
+    TdtmHistP& m = module();
+    THistOptions o;
+    o.flow = QStringLiteral("W");
+    m.RefreshHistory(o);
+    ASSERT_EQ(m.qryHistP.RecordCount(), 1);
+    m.Panel.Add(clPar4, QStringLiteral("za długi"), QStringLiteral("x"));  // does not fit CHAR(1)
+    EXPECT_ANY_THROW(m.RefreshHistory(o));
+    EXPECT_EQ(m.qryHistP.RecordCount(), 1);
+}

@@ -1,0 +1,241 @@
+// "Historia zmian" as the main window's command opens it: the flow, a paragraph chosen, the
+// levels ticked off, "Filtruj", the copy to the clipboard and the print in both orders, with its
+// text compared with golden files.
+
+#include "analysis/HistFixture.h"
+#include "support/ModalShown.h"
+#include "support/OpenDispatchHost.h"
+#include "support/PdfText.h"
+#include "support/Picture.h"
+#include "support/WindowHands.h"
+
+#include "analysis/Analysis.h"
+#include "analysis/filter/FilterPanelWidget.h"
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/Dispatcher.h"
+#include "core/mainwindow/dmMain.h"
+#include "platform/report/Report.h"
+#include "platform/ui/CollapsibleBand.h"
+#include "platform/ui/DataGrid.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace tarvo::analysis;
+namespace hands = tarvo::test::hands;
+
+namespace {
+
+class HistWindow : public HistFixture {
+protected:
+    HistWindow()
+    {
+        for (auto [par, nazwa] : {std::pair{"401", "Wynagrodzenia osobowe pracowników"}, std::pair{"430", "Zakup usług pozostałych"}})
+            AddParagraph(seed(), {QLatin1String(par), 0, QString::fromUtf8(nazwa), {}, QStringLiteral("W"), QDate(2000, 1, 1), QDate(2080, 12, 31)},
+                         true);
+        budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0, QStringLiteral("U1"));
+        change = resolution(QStringLiteral("KP"), 9, QDate(2011, 3, 1), 1, 2, QStringLiteral("U2"));
+        now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2, QStringLiteral("U3"));
+        const int p1 = plan(budget);
+        position(p1, 100000, QStringLiteral("401"));
+        position(p1, 50000.5, QStringLiteral("430"), 0, QStringLiteral("0"), QStringLiteral("600"), QStringLiteral("60016"));
+        position(plan(change), 20000, QStringLiteral("401"));
+        const int linked = plan(now, 1);
+        changed = position(linked, -3000, QStringLiteral("401"));
+        organ(now, {linked});
+        seed().commit();
+    }
+
+    // Opens the window through the main window's command.
+    void open(const std::function<void(TfrmHistP&)>& act)
+    {
+        core::TCommandRegistry registry;
+        OpenDispatchHost host;
+        core::TDispatcher dispatcher(registry, host);
+        RegisterAnalysis(registry, {[this] { return dm.get(); }}, [this] {
+            THistPWindowContext c;
+            c.frmPath = frmPath;
+            c.today = [] { return QDate(2011, 4, 20); };
+            c.show = [this](report::Report&, bool designer, QWidget*) { shownDesigner << designer; };
+            return c;
+        });
+        bool shown = false;
+        WhenModalReady<TfrmHistP>([&](TfrmHistP& f) {
+            shown = true;
+            act(f);
+            if (f.isVisible()) f.reject();
+        });
+        dispatcher.ItemClick(QStringLiteral("MMb_HistP"));
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(frmHistP(), nullptr);
+        EXPECT_EQ(dtmHistP(), nullptr);
+    }
+
+    static QStringList gridRows(TfrmHistP& f, const QStringList& fields)
+    {
+        QStringList out;
+        data::DataSet& h = f.Module().qryHistP;
+        for (int r = 0; r < h.RecordCount(); ++r) {
+            QStringList values;
+            for (const QString& n : fields) {
+                const QVariant v = h.ValueAt(r, h.FieldByName(n).Index());
+                values << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 2) : v.toString().trimmed());
+            }
+            out << values.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    QString printed(TfrmHistP& f, const char* golden)
+    {
+        report::Report r;
+        EXPECT_TRUE(f.PrepareReport(r, QDate(2011, 4, 20)));
+        const QString pdf = QDir(config.dir()).filePath(QStringLiteral("HistP.pdf"));
+        r.ExportPdf(pdf);
+        const QString text = PdfText(pdf);
+        if (golden) ExpectGoldenText(sourceDir() + QStringLiteral("/tests/analysis/golden/") + QLatin1String(golden), text);
+        return text;
+    }
+
+    int budget = 0, change = 0, now = 0, changed = 0;
+    QString frmPath = sourceDir() + QStringLiteral("/reports/");
+    QList<bool> shownDesigner;
+};
+
+}  // namespace
+
+TEST_F(HistWindow, AParagraphsHistoryFilteredCopiedAndPrinted)
+{
+    start();
+    current(now);
+    open([&](TfrmHistP& f) {
+        hands::Activate(f);
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Historia zmian"));
+        EXPECT_EQ(f.edNrU->text(), QStringLiteral("U3"));
+        EXPECT_EQ(f.edStatus->text(), QStringLiteral("robocza"));
+        EXPECT_FALSE(f.Panel->JvScrollMaxBand1->isExpanded());
+        EXPECT_FALSE(f.Panel->JvScrollMaxBand2->isExpanded());
+        EXPECT_FALSE(f.scrlMaxSQL->isVisible());
+        // Copy and print before "Filtruj" do nothing.
+        QGuiApplication::clipboard()->setText(QStringLiteral("przed"));
+        hands::Click(f.sbtnCopy);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("przed"));
+        hands::Click(f.sbtnDrukuj);
+        EXPECT_TRUE(shownDesigner.isEmpty());
+
+        hands::Click(f.Panel->rbFlow[1]);  // "Wydatki"
+        hands::Click(f.Panel->JvScrollMaxBand1->captionButton());
+        EXPECT_TRUE(f.Panel->JvScrollMaxBand1->isExpanded());
+        hands::ChooseTab(f.Panel->PageControl2, 0);  // "Paragraf"
+        hands::TypeIntoList(f.Panel->choosers[clPar], QStringLiteral("401"));
+        hands::Press(f, Qt::Key_Return);
+        EXPECT_EQ(f.Panel->grids[clPar]->rowCount(), 1);
+        for (THistLevel l : {hlGrPar, hlDzial, hlRozdzial, hlZadanie, hlJB}) hands::Click(f.levels[size_t(l)]);
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(gridRows(f, {QStringLiteral("PAR"), QStringLiteral("NR_U"), QStringLiteral("TypU"), QStringLiteral("WARTOSC")}),
+                  (QStringList{QStringLiteral("401|U1|Plan - uchwała budżetowa|100000.00"), QStringLiteral("401|U2|Korekta - uchwała|20000.00"),
+                               QStringLiteral("401|U3|Korekta - uchwała|-3000.00")}));
+        EXPECT_EQ(f.lblSPlan->text(), QStringLiteral("117 000"));
+
+        hands::Click(f.sbtnCopy);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                  QStringLiteral("Paragraf\t4-ta cyfra\tNr uchwały\tData uchwały\tTyp uchwały\tKwota\t\r\n"
+                                 "401\t0\tU1\t10.01.2011\tPlan - uchwała budżetowa\t100000\t\r\n"
+                                 "401\t0\tU2\t01.03.2011\tKorekta - uchwała\t20000\t\r\n"
+                                 "401\t0\tU3\t01.04.2011\tKorekta - uchwała\t-3000\t\r\n"));
+
+        // The date header sorts the newest first; a second click back.
+        f.Label6Click();
+        EXPECT_EQ(gridRows(f, {QStringLiteral("NR_U")}), (QStringList{QStringLiteral("U3"), QStringLiteral("U2"), QStringLiteral("U1")}));
+        f.Label6Click();
+        printed(f, "histp_par_first.txt");
+        hands::Click(f.rbDziFirst);
+        hands::Click(f.levels[hlDzial]);
+        hands::Click(f.Panel->Button4);
+        printed(f, "histp_dzial_first.txt");
+        SavePicture(f, "frmHistP.png");
+
+        // Six clicks on the footer, then "Drukuj", open the designer; the next "Drukuj" the preview.
+        for (int i = 0; i < 6; ++i) hands::Click(f.pnlFooter);
+        hands::Click(f.sbtnDrukuj);
+        hands::Click(f.sbtnDrukuj);
+        EXPECT_EQ(shownDesigner, (QList<bool>{true, false}));
+        hands::Click(f.btnZamknij);
+    });
+}
+
+// Without the template in the report folder the window prints its own copy of it, the same text.
+TEST_F(HistWindow, AMissingTemplatePrintsTheBuiltInCopy)
+{
+    start();
+    current(now);
+    QString fromFile;
+    open([&](TfrmHistP& f) {
+        hands::Click(f.Panel->rbFlow[1]);
+        hands::Click(f.Panel->Button4);
+        fromFile = printed(f, nullptr);
+    });
+    QTemporaryDir empty;
+    frmPath = empty.path() + QLatin1Char('/');
+    open([&](TfrmHistP& f) {
+        hands::Click(f.Panel->rbFlow[1]);
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(printed(f, nullptr).toStdString(), fromFile.toStdString());
+    });
+    EXPECT_TRUE(fromFile.contains(QStringLiteral("Razem:")));
+}
+
+TEST_F(HistWindow, WithoutACurrentResolutionNothingOpens)
+{
+    start(QStringLiteral("2009"));
+    core::TCommandRegistry registry;
+    OpenDispatchHost host;
+    core::TDispatcher dispatcher(registry, host);
+    RegisterAnalysis(registry, {[this] { return dm.get(); }}, [] { return THistPWindowContext{}; });
+    dispatcher.ItemClick(QStringLiteral("MMb_HistP"));
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Brak uchwały.")});
+    EXPECT_EQ(dtmHistP(), nullptr);
+}
+
+// Another desk holds an uncommitted change of a position: "Filtruj" does not wait for it and
+// shows the committed figures.
+TEST_F(HistWindow, AnotherDesksUncommittedChangeDoesNotHoldTheFilter)
+{
+    start();
+    current(now);
+    auto other = db.connect();
+    other->execute(QStringLiteral("UPDATE PB_BUDZET_J_POZ SET WARTOSC = 1 WHERE IDD = :IDD"), {{QStringLiteral("IDD"), changed}});
+    open([&](TfrmHistP& f) {
+        hands::Click(f.Panel->rbFlow[1]);
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(f.lblSPlan->text(), QStringLiteral("167 001"));
+    });
+    other->rollback();
+}
+
+// A resolution without a number prints as "Brak numeru".
+TEST_F(HistWindow, AResolutionWithoutANumberPrintsBrakNumeru)
+{
+    const int unnumbered = AddResolution(seed(), {QStringLiteral("2011"), 9, QStringLiteral("KP"), 2, QDate(2011, 2, 1), 1, QString()});
+    position(plan(unnumbered), 700, QStringLiteral("401"));
+    seed().commit();
+    start();
+    current(now);
+    open([&](TfrmHistP& f) {
+        hands::Click(f.Panel->rbFlow[1]);
+        hands::Click(f.Panel->Button4);
+        const QString text = printed(f, nullptr);
+        EXPECT_TRUE(text.contains(QStringLiteral("Brak numeru Korekta - uchwała z dnia 01.02.2011"))) << text.toStdString();
+    });
+}
