@@ -13,6 +13,7 @@
 #include "execution/HarmonogramyO.h"
 #include "execution/frmPrzewidWykon.h"
 #include "execution/frmZapotrzebowania.h"
+#include "multiyear/Multiyear.h"
 #include "organ_budget/OrganBudget.h"
 #include "unit_budget/UnitBudget.h"
 #include "unit_budget/frmBudzetJdruk.h"
@@ -46,6 +47,7 @@ void RegisterOpeners(core::TCommandRegistry& registry, core::TMainForm& mainForm
     execution::RegisterZapotrzebowania(registry, mainForm);
     execution::RegisterPrzewidWykon(registry, mainForm);
     execution::RegisterHarmonogramyO(registry, mainForm);
+    multiyear::RegisterMultiyear(registry, mainForm);
 }
 
 }  // namespace tarvo::app
