@@ -239,6 +239,60 @@ TEST_F(WpfModule, TheCopyReadsTheAdoptedVersionsPastYearsAndAmountsDerivedFromAm
     EXPECT_TRUE(m.qryProgWartKopia.IsEmpty());
 }
 
+TEST_F(WpfModule, AVersionLoadsItsHorizonStartingValuesDebtAndIndicators)
+{
+    year(QStringLiteral("2011"));
+    const int u = forecastResolution(QDate(2011, 3, 1));
+    const int v = test::AddForecastVersion(seed(), {u, 1, QStringLiteral("2011"), QStringLiteral("2011"), QStringLiteral("2013")});
+    const int approved = test::AddForecastVersion(
+        seed(), {u, 1, QStringLiteral("2011"), QStringLiteral("2011"), QStringLiteral("2012"), 2, QStringLiteral("B"), QDate(2011, 3, 2)});
+    const int a110 = test::AddForecastPosition(seed(), v, QStringLiteral("A110"));
+    const struct {
+        const char* rok;
+        double amount;
+    } a110Rows[] = {{"2008", 100}, {"2009", 200}, {"2010", 300}, {"2011", 1234567.89}, {"2012", 1000.5}, {"2014", 9}};
+    for (const auto& r : a110Rows) test::AddForecastAmount(seed(), a110, QLatin1String(r.rok), r.amount);
+    const int a100 = test::AddForecastPosition(seed(), v, QStringLiteral("A100"));
+    test::AddForecastAmount(seed(), a100, QStringLiteral("2010"), 1000);
+    const int m100 = test::AddForecastPosition(seed(), v, QStringLiteral("M100"));
+    test::AddForecastAmount(seed(), m100, QStringLiteral("2010"), 5000);
+    const int b100 = test::AddForecastPosition(seed(), v, QStringLiteral("B100"));
+    test::AddForecastIndicator(seed(), b100, QStringLiteral("2012"), 105, waByHand);
+    test::AddForecastIndicator(seed(), b100, QStringLiteral("2011"), 999, waByHand);  // the first year has none
+    TdtmWPF& m = open(u);
+
+    ASSERT_TRUE(m.qryProg.Locate(QStringLiteral("ID_WPF_PROG"), v));
+    TForecastModel* f = m.LoadCurrentVersion(101.0L);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->FirstYear(), 2011);
+    EXPECT_EQ(f->LastYear(), 2013);
+    EXPECT_EQ(f->Amount(QStringLiteral("A110"), 2011).toString(), QStringLiteral("1234567.8900"));
+    EXPECT_EQ(f->Amount(QStringLiteral("A110"), 2012).toString(), QStringLiteral("1000.5000"));
+    EXPECT_EQ(f->Amount(QStringLiteral("A100"), 2011).toString(), QStringLiteral("1234567.8900"));  // the sum
+    EXPECT_EQ(f->StartingValue(srA110, 2008).toString(), QStringLiteral("100.0000"));
+    EXPECT_EQ(f->StartingValue(srA110, 2010).toString(), QStringLiteral("300.0000"));
+    EXPECT_EQ(f->StartingValue(srA100, 2010).toString(), QStringLiteral("1000.0000"));
+    EXPECT_EQ(f->Debt().toString(), QStringLiteral("5000.0000"));
+    EXPECT_EQ(f->Amount(QStringLiteral("M100"), 2011).toString(), QStringLiteral("5000.0000"));  // computed
+    EXPECT_NEAR(double(f->Ratio(QStringLiteral("O110"), 2011)), 10.0, 1e-12);  // (0 + 0 + 30) / 3
+    EXPECT_EQ(f->Indicator(QStringLiteral("B100"), 2012), 105.0L);
+    EXPECT_EQ(f->IndicatorAttr(QStringLiteral("B100"), 2012), waByHand);
+    EXPECT_EQ(f->Indicator(QStringLiteral("B100"), 2013), 101.0L);
+    EXPECT_EQ(f->IndicatorAttr(QStringLiteral("B100"), 2013), waDefault);
+    EXPECT_EQ(f->Indicator(QStringLiteral("C100"), 2013), 0.0L);  // computed: written by the computation
+    EXPECT_TRUE(f->Editable);
+    EXPECT_FALSE(f->Changed);
+    EXPECT_EQ(m.Prognoza.get(), f);
+
+    ASSERT_TRUE(m.qryProg.Locate(QStringLiteral("ID_WPF_PROG"), approved));
+    f = m.LoadCurrentVersion();
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->Editable);
+    EXPECT_EQ(f->Nr(), QStringLiteral("B"));
+    EXPECT_EQ(f->Amount(QStringLiteral("A110"), 2011).toString(), QStringLiteral("0.0000"));
+    EXPECT_EQ(f->Indicator(QStringLiteral("A110"), 2012), 100.0L);
+}
+
 TEST_F(WpfModule, TheModuleLivesWhileAnybodyHoldsIt)
 {
     year(QStringLiteral("2011"));

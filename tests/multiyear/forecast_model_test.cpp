@@ -12,22 +12,7 @@ using tarvo::Decimal;
 
 Decimal d(const char* text) { return *Decimal::parse(QString::fromLatin1(text), 4); }
 
-std::vector<TWpfItem> seededItems(const char* without = nullptr)
-{
-    std::vector<TWpfItem> items;
-    for (const auto& r : test::kForecastItems) {
-        if (without && QLatin1String(r.id) == QLatin1String(without)) continue;
-        TWpfItem it;
-        it.id = QLatin1String(r.id);
-        it.kolej = r.kolej;
-        it.poziom = r.poziom;
-        it.parent = r.parent;
-        it.suma = r.suma;
-        it.veralg = r.veralg;
-        items.push_back(it);
-    }
-    return items;
-}
+std::vector<TWpfItem> seededItems(const char* without = nullptr) { return test::ForecastItemsAs<TWpfItem>(without); }
 
 // A horizon of 2011-2014 over the seeded dictionary.
 class Forecast : public ::testing::Test {

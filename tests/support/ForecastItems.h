@@ -2,7 +2,10 @@
 // The forecast item dictionary as the upgrade leaves it (44 items), for tests of the computation
 // that run without a database; a db test checks it against the template database.
 
+#include <QLatin1String>
 #include <array>
+#include <cstring>
+#include <vector>
 
 namespace tarvo::test {
 
@@ -32,5 +35,25 @@ inline constexpr std::array<ForecastItemRow, 44> kForecastItems = {{
     {"Z110", 24110, 1, 24100, 1, 0}, {"Z120", 24120, 1, 24100, 1, 0}, {"Z130", 24130, 1, 24100, 1, 0},
     {"Z140", 24140, 1, 24100, 1, 0}, {"Z150", 24150, 1, 24100, 1, 0},
 }};
+
+// The rows as items of the forecast model (a struct with id, kolej, poziom, parent, suma and
+// veralg), leaving out the one named `without`.
+template <typename Item>
+std::vector<Item> ForecastItemsAs(const char* without = nullptr)
+{
+    std::vector<Item> items;
+    for (const ForecastItemRow& r : kForecastItems) {
+        if (without && std::strcmp(r.id, without) == 0) continue;
+        Item it;
+        it.id = QLatin1String(r.id);
+        it.kolej = r.kolej;
+        it.poziom = r.poziom;
+        it.parent = r.parent;
+        it.suma = r.suma;
+        it.veralg = r.veralg;
+        items.push_back(it);
+    }
+    return items;
+}
 
 }  // namespace tarvo::test

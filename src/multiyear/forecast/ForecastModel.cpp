@@ -386,4 +386,82 @@ void TForecastModel::RecalculateByIndicators(bool allIndicators)
     Changed = Editable;
 }
 
+bool TForecastModel::TypeAmount(const QString& id, int year, const Decimal& amount, bool deriveIndicators)
+{
+    TForecastRow* rw = row(id);
+    if (!Editable || !rw || rw->item.suma != wkManual || !InHorizon(year)) return false;
+    const size_t c = size_t(col(year));
+    const Decimal typed = amount.rescaled(4);
+    const Decimal before = rw->amounts[c];
+    rw->amounts[c] = typed;
+    if (deriveIndicators) {
+        const auto units = [](const Decimal& d) { return static_cast<long double>(d.units()); };
+        if (year > first_) {
+            const Decimal prev = rw->amounts[c - 1];
+            rw->indicators[c] = prev.units() == 0 ? 0 : units(typed) / units(prev) * 100.0L;
+            rw->attrs[c] = waFromAmount;
+        }
+        if (year < last_ && rw->attrs[c + 1] == waFromAmount)
+            rw->indicators[c + 1] = typed.units() == 0 ? 0 : units(rw->amounts[c + 1]) / units(typed) * 100.0L;
+    }
+    // Up the chain of sum parents.
+    const Decimal change = typed - before;
+    int parent = rw->item.parent;
+    while (parent != 0 && change.units() != 0) {
+        TForecastRow* p = nullptr;
+        for (TForecastRow& candidate : rows_)
+            if (candidate.item.kolej == parent) p = &candidate;
+        if (!p || p->item.suma != wkSum) break;
+        p->amounts[c] += change;
+        parent = p->item.parent;
+    }
+    ComputeDerivedItems(year, false);
+    Changed = true;
+    return true;
+}
+
+bool TForecastModel::TypeIndicator(const QString& id, int year, long double value)
+{
+    TForecastRow* rw = row(id);
+    if (!Editable || !rw || rw->item.suma != wkManual || year <= first_ || year > last_) return false;
+    rw->indicators[size_t(col(year))] = value;
+    rw->attrs[size_t(col(year))] = value == DefaultIndicator ? waDefault : waByHand;
+    Changed = true;
+    return true;
+}
+
+bool TForecastModel::FillDefaultIndicators(int fromYear)
+{
+    if (!Editable) return false;
+    for (TForecastRow& rw : rows_) {
+        if (rw.item.suma != wkManual) continue;
+        for (int y = std::max(fromYear, first_ + 1); y <= last_; ++y) {
+            rw.indicators[size_t(col(y))] = DefaultIndicator;
+            rw.attrs[size_t(col(y))] = waDefault;
+        }
+    }
+    Changed = true;
+    return true;
+}
+
+bool TForecastModel::TypeStartingValue(TStartingRow rw, int year, const Decimal& amount)
+{
+    const int k = year - (first_ - 3);
+    if (!Editable || rw < 0 || rw >= srCount || k < 0 || k >= 3) return false;
+    starting_[size_t(rw)][size_t(k)] = amount.rescaled(4);
+    ComputeDerivedItems(first_, false);
+    Changed = true;
+    return true;
+}
+
+bool TForecastModel::TypeDebt(const Decimal& debt)
+{
+    if (!Editable) return false;
+    if (debt.rescaled(4) == debt_) return true;
+    debt_ = debt.rescaled(4);
+    ComputeDerivedItems(first_, false);
+    Changed = true;
+    return true;
+}
+
 }  // namespace tarvo::multiyear

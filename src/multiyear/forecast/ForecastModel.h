@@ -145,6 +145,25 @@ public:
     // of kind 2 (a child of a manual or computed item is an "of which" line).
     void ResumYear(int year);
 
+    // ---- Editing: what the grids let a user change, with the sums, indicators and computed items
+    // kept current. Each gives false and changes nothing where the grid would be read-only (a
+    // version that is not editable, an item that is not manual, a year outside the range). ----
+    // The indicator a new or defaulted one takes (the indicators tab's default, 100 % at first).
+    long double DefaultIndicator = 100.0L;
+    // An amount typed into a year of a manual item. With `deriveIndicators` (a typed digit, a
+    // fetch asked to) the year's indicator becomes the ratio to the year before with attribute
+    // -2, and the next year's is derived again when it was derived from an amount. The change
+    // goes up the chain of sum parents and the computed items of the year are recomputed.
+    bool TypeAmount(const QString& id, int year, const tarvo::Decimal& amount, bool deriveIndicators = true);
+    // An indicator typed into a year after the first: attribute -1, or 0 when it equals the default.
+    bool TypeIndicator(const QString& id, int year, long double value);
+    // The default indicator (attribute 0) for every manual item from `fromYear` to the last year.
+    bool FillDefaultIndicators(int fromYear);
+    // A starting value typed (rows 1 to 4); the allowed ratio of the horizon follows.
+    bool TypeStartingValue(TStartingRow row, int year, const tarvo::Decimal& amount);
+    // The debt at the end of the year before the horizon typed; a change recomputes from the first year.
+    bool TypeDebt(const tarvo::Decimal& debt);
+
     // "TAK" for a P100 of 0 or more, "NIE" below.
     static QString P100Text(long double value);
 

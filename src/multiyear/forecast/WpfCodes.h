@@ -44,4 +44,35 @@ struct TWpfStatusFilter {
 // Whether the list shows a version of these facts under the boxes.
 bool WpfVersionShown(const TWpfStatusFilter& filter, int status, const QDate& dataZatw, const QDate& dataWeryf);
 
+// Amounts of a version can be changed while it is open and not approved.
+bool WpfVersionEditable(int status, const QDate& dataZatw);
+
+// What the forecast window's buttons and tabs depend on: the current version of the list (none
+// when the list is empty), the current forecast resolution (none: status -1) and how many of its
+// versions are adopted.
+struct TWpfButtonFacts {
+    bool hasVersion = false;
+    int status = 0;
+    QDate dataZatw;
+    QDate dataWeryf;
+    int resolutionStatus = -1;
+    int adoptedVersions = 0;
+};
+struct TWpfButtonState {
+    bool tabs = false;      // "Informacje dodatkowe" and the three forecast tabs
+    bool approve = false;   // "Zatwierdź"
+    bool verify = false;    // "Weryfikuj (wer. ostat.)"
+    bool include = false;   // "Włącz do uchwały"
+    bool exclude = false;   // "Usuń z uchwały"
+    bool reject = false;    // "Odrzuć"
+    bool archive = false;   // "Przenieś do archiwum"
+    bool editing = false;   // "Edytuj WPF", the fetch, projection and default buttons, "Zapisz do bazy", the debt box
+    bool operator==(const TWpfButtonState&) const = default;
+};
+TWpfButtonState UpdateWPFButtonStates(const TWpfButtonFacts& facts);
+
+// The horizon typed for a new or changed version: four-digit years, the last from the first to
+// 2080. Empty when accepted, else "Rok zakończenia prognozy musi być liczbą z zakresu <od>–2080."
+QString CheckForecastYears(const QString& rokOd, const QString& rokDo);
+
 }  // namespace tarvo::multiyear

@@ -2,6 +2,7 @@
 
 #include "core/SharedModule.h"
 #include "core/mainwindow/dmMain.h"
+#include "multiyear/forecast/ForecastLoad.h"
 
 #include <stdexcept>
 
@@ -206,6 +207,21 @@ std::vector<TWpfItem> TdtmWPF::Items()
         items.push_back(std::move(it));
     }
     return items;
+}
+
+TForecastModel* TdtmWPF::LoadCurrentVersion(long double defaultIndicator)
+{
+    Prognoza.reset();
+    if (!qryProg.Active() || qryProg.IsEmpty()) return nullptr;
+    TWpfVersion v;
+    v.id = intOf(qryProg, "ID_WPF_PROG");
+    v.nr = textOf(qryProg, "NR").trimmed();
+    v.rokOd = textOf(qryProg, "ROK_OD").trimmed().toInt();
+    v.rokDo = textOf(qryProg, "ROK_DO").trimmed().toInt();
+    v.status = intOf(qryProg, "STATUS");
+    v.dataZatw = dateOf(qryProg, "DATAZATW");
+    Prognoza = LoadForecast(main_.DB, Items(), v, defaultIndicator);
+    return Prognoza.get();
 }
 
 bool TdtmWPF::AcquireInstance()

@@ -70,6 +70,9 @@ public:
 
     // The loaded version, once the window has loaded one (read by the forecast's exports).
     std::unique_ptr<TForecastModel> Prognoza;
+    // Loads the current version of the list into Prognoza (none when the list is empty); the
+    // model's missing-item messages are for the caller to show. Throws db::DbError.
+    TForecastModel* LoadCurrentVersion(long double defaultIndicator = 100.0L);
 
     // Called when another version becomes current in the list (the window's buttons and panels).
     std::function<void()> OnVersionChanged;
