@@ -47,6 +47,51 @@ private:
 
 }  // namespace
 
+void SaveForecastRows(db::Connection& conn, int idWpfProg, const TForecastModel& model)
+{
+    Positions positions(conn, idWpfProg);
+    db::Statement deleteAmounts(conn, QStringLiteral("DELETE FROM PB_WPF_PROG_WART WHERE IDD = :IDD"));
+    db::Statement deleteIndicators(conn, QStringLiteral("DELETE FROM PB_WPF_PROG_WSK WHERE IDD = :IDD"));
+    db::Statement insertAmount(conn, QStringLiteral("INSERT INTO PB_WPF_PROG_WART (IDD_W, IDD, ROK, WARTOSC) VALUES (0, :IDD, :ROK, :W)"));
+    db::Statement insertIndicator(
+        conn, QStringLiteral("INSERT INTO PB_WPF_PROG_WSK (IDD_WSK, IDD, ROK, WARTOSC, ATTR) VALUES (0, :IDD, :ROK, :W, :A)"));
+    // Starting years and the debt: one row per position and year, whatever was stored before.
+    db::Statement storeAmount(conn, QStringLiteral("UPDATE OR INSERT INTO PB_WPF_PROG_WART (IDD, ROK, WARTOSC) VALUES (:IDD, :ROK, :W)"
+                                                   " MATCHING (IDD, ROK)"));
+    const int first = model.FirstYear(), last = model.LastYear();
+    for (const TForecastRow& rw : model.Rows()) {
+        if (rw.item.suma != wkManual) continue;
+        const int key = positions.of(rw.item.id);
+        deleteAmounts.bind(QStringLiteral("IDD"), key);
+        deleteAmounts.execute();
+        deleteIndicators.bind(QStringLiteral("IDD"), key);
+        deleteIndicators.execute();
+        for (int y = first; y <= last; ++y) {
+            const size_t c = size_t(y - first);
+            insertAmount.bind(QStringLiteral("IDD"), key);
+            insertAmount.bind(QStringLiteral("ROK"), yearText(y));
+            insertAmount.bind(QStringLiteral("W"), rw.amounts[c].toDouble());
+            insertAmount.execute();
+            if (y == first) continue;
+            insertIndicator.bind(QStringLiteral("IDD"), key);
+            insertIndicator.bind(QStringLiteral("ROK"), yearText(y));
+            insertIndicator.bind(QStringLiteral("W"), double(rw.indicators[c]));
+            insertIndicator.bind(QStringLiteral("A"), rw.attrs[c]);
+            insertIndicator.execute();
+        }
+    }
+    const auto store = [&](const QString& id, int year, const tarvo::Decimal& amount) {
+        storeAmount.bind(QStringLiteral("IDD"), positions.of(id));
+        storeAmount.bind(QStringLiteral("ROK"), yearText(year));
+        storeAmount.bind(QStringLiteral("W"), amount.toDouble());
+        storeAmount.execute();
+    };
+    for (int r = 0; r < srCount; ++r)
+        for (int y = first - 3; y < first; ++y)
+            store(QLatin1String(kStartingRows[size_t(r)].kod), y, model.StartingValue(TStartingRow(r), y));
+    store(QStringLiteral("M100"), first - 1, model.Debt());
+}
+
 TForecastSaveResult SaveForecast(db::Connection& conn, int idWpfProg, TForecastModel& model)
 {
     TForecastSaveResult result;
@@ -64,47 +109,7 @@ TForecastSaveResult SaveForecast(db::Connection& conn, int idWpfProg, TForecastM
             return {TForecastSaveResult::Status::StateChanged, kForecastStateChanged};
         }
 
-        Positions positions(conn, idWpfProg);
-        db::Statement deleteAmounts(conn, QStringLiteral("DELETE FROM PB_WPF_PROG_WART WHERE IDD = :IDD"));
-        db::Statement deleteIndicators(conn, QStringLiteral("DELETE FROM PB_WPF_PROG_WSK WHERE IDD = :IDD"));
-        db::Statement insertAmount(conn, QStringLiteral("INSERT INTO PB_WPF_PROG_WART (IDD_W, IDD, ROK, WARTOSC) VALUES (0, :IDD, :ROK, :W)"));
-        db::Statement insertIndicator(
-            conn, QStringLiteral("INSERT INTO PB_WPF_PROG_WSK (IDD_WSK, IDD, ROK, WARTOSC, ATTR) VALUES (0, :IDD, :ROK, :W, :A)"));
-        // Starting years and the debt: one row per position and year, whatever was stored before.
-        db::Statement storeAmount(conn, QStringLiteral("UPDATE OR INSERT INTO PB_WPF_PROG_WART (IDD, ROK, WARTOSC) VALUES (:IDD, :ROK, :W)"
-                                                       " MATCHING (IDD, ROK)"));
-        const int first = model.FirstYear(), last = model.LastYear();
-        for (const TForecastRow& rw : model.Rows()) {
-            if (rw.item.suma != wkManual) continue;
-            const int key = positions.of(rw.item.id);
-            deleteAmounts.bind(QStringLiteral("IDD"), key);
-            deleteAmounts.execute();
-            deleteIndicators.bind(QStringLiteral("IDD"), key);
-            deleteIndicators.execute();
-            for (int y = first; y <= last; ++y) {
-                const size_t c = size_t(y - first);
-                insertAmount.bind(QStringLiteral("IDD"), key);
-                insertAmount.bind(QStringLiteral("ROK"), yearText(y));
-                insertAmount.bind(QStringLiteral("W"), rw.amounts[c].toDouble());
-                insertAmount.execute();
-                if (y == first) continue;
-                insertIndicator.bind(QStringLiteral("IDD"), key);
-                insertIndicator.bind(QStringLiteral("ROK"), yearText(y));
-                insertIndicator.bind(QStringLiteral("W"), double(rw.indicators[c]));
-                insertIndicator.bind(QStringLiteral("A"), rw.attrs[c]);
-                insertIndicator.execute();
-            }
-        }
-        const auto store = [&](const QString& id, int year, const tarvo::Decimal& amount) {
-            storeAmount.bind(QStringLiteral("IDD"), positions.of(id));
-            storeAmount.bind(QStringLiteral("ROK"), yearText(year));
-            storeAmount.bind(QStringLiteral("W"), amount.toDouble());
-            storeAmount.execute();
-        };
-        for (int r = 0; r < srCount; ++r)
-            for (int y = first - 3; y < first; ++y)
-                store(QLatin1String(kStartingRows[size_t(r)].kod), y, model.StartingValue(TStartingRow(r), y));
-        store(QStringLiteral("M100"), first - 1, model.Debt());
+        SaveForecastRows(conn, idWpfProg, model);
         conn.commit();
         model.Changed = false;
         return result;

@@ -31,5 +31,7 @@ struct TForecastSaveResult {
 // back otherwise (the model keeps its edits). Nothing of the connection's transaction before the
 // call may be pending: the save commits or rolls back the connection.
 TForecastSaveResult SaveForecast(db::Connection& conn, int idWpfProg, TForecastModel& model);
+// The writes of a save inside the caller's transaction (the creation of a version); throws db::DbError.
+void SaveForecastRows(db::Connection& conn, int idWpfProg, const TForecastModel& model);
 
 }  // namespace tarvo::multiyear
