@@ -15,6 +15,7 @@
 #include "execution/expected/frmPrzewidWykon.h"
 #include "execution/demands/frmZapotrzebowania.h"
 #include "exchange/Exchange.h"
+#include "multiyear/Multiyear.h"
 #include "organ_budget/OrganBudget.h"
 #include "unit_budget/UnitBudget.h"
 #include "unit_budget/print/frmBudzetJdruk.h"
@@ -48,6 +49,7 @@ void RegisterOpeners(core::TCommandRegistry& registry, core::TMainForm& mainForm
     execution::RegisterZapotrzebowania(registry, mainForm);
     execution::RegisterPrzewidWykon(registry, mainForm);
     execution::RegisterHarmonogramyO(registry, mainForm);
+    multiyear::RegisterMultiyear(registry, mainForm);
     exchange::RegisterExchange(registry, mainForm);
     analysis::RegisterAnalysis(registry, mainForm);
 }

@@ -533,6 +533,49 @@ int AddForecastVersion(db::Connection& conn, int idUchwaly, int status, const QS
     return id;
 }
 
+int AddForecastVersion(db::Connection& conn, const ForecastVersionSpec& v)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_WPF_PROG (NR, ROK, ROK_OD, ROK_DO, STATUS, WERSJA, ID_UCHWALY, DATAROZP,"
+                                              " DATAZATW, DATAWERYF) VALUES (:NR, :R, :OD, :DO, :ST, :W, :U, CURRENT_DATE, :DZ, :DW)"
+                                              " RETURNING ID_WPF_PROG"),
+                               {{QStringLiteral("NR"), v.nr},
+                                {QStringLiteral("R"), v.rok},
+                                {QStringLiteral("OD"), v.rokOd.isEmpty() ? v.rok : v.rokOd},
+                                {QStringLiteral("DO"), v.rokDo.isEmpty() ? v.rok : v.rokDo},
+                                {QStringLiteral("ST"), v.status},
+                                {QStringLiteral("W"), v.wersja},
+                                {QStringLiteral("U"), orNull(v.idUchwaly)},
+                                {QStringLiteral("DZ"), orNull(v.dataZatw)},
+                                {QStringLiteral("DW"), orNull(v.dataWeryf)}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+int AddForecastPosition(db::Connection& conn, int idWpfProg, const QString& idSPoz)
+{
+    const int idd = conn.scalar(QStringLiteral("INSERT INTO PB_WPF_PROG_POZ (IDD, ID_WPF_PROG, ID_S_POZ) VALUES (0, :P, :S)"
+                                               " RETURNING IDD"),
+                                {{QStringLiteral("P"), idWpfProg}, {QStringLiteral("S"), idSPoz}})
+                        .toInt();
+    conn.commit();
+    return idd;
+}
+
+void AddForecastAmount(db::Connection& conn, int idd, const QString& rok, double wartosc)
+{
+    conn.execute(QStringLiteral("INSERT INTO PB_WPF_PROG_WART (IDD_W, IDD, ROK, WARTOSC) VALUES (0, :IDD, :R, :W)"),
+                 {{QStringLiteral("IDD"), idd}, {QStringLiteral("R"), rok}, {QStringLiteral("W"), wartosc}});
+    conn.commit();
+}
+
+void AddForecastIndicator(db::Connection& conn, int idd, const QString& rok, double wartosc, int attr)
+{
+    conn.execute(QStringLiteral("INSERT INTO PB_WPF_PROG_WSK (IDD_WSK, IDD, ROK, WARTOSC, ATTR) VALUES (0, :IDD, :R, :W, :A)"),
+                 {{QStringLiteral("IDD"), idd}, {QStringLiteral("R"), rok}, {QStringLiteral("W"), wartosc}, {QStringLiteral("A"), attr}});
+    conn.commit();
+}
+
 void LinkOrganVersion(db::Connection& conn, int organVersion, int unitVersion, int idJb, const QString& rok)
 {
     conn.execute(QStringLiteral("INSERT INTO PB_BUDZET_O_J (IDSPRAW, ROK, ID_BUD_J, ID_JB) VALUES (:O, :R, :J, :JB)"),

@@ -171,6 +171,24 @@ void LinkOrganVersion(db::Connection& conn, int organVersion, int unitVersion);
 
 // A multi-year forecast version (PB_WPF_PROG) of a resolution (0: detached); returns ID_WPF_PROG.
 int AddForecastVersion(db::Connection& conn, int idUchwaly, int status, const QString& rok = QStringLiteral("2011"));
+// The same with its horizon, order and approval dates.
+struct ForecastVersionSpec {
+    int idUchwaly = 0;
+    int status = 1;
+    QString rok = QStringLiteral("2011");
+    QString rokOd{};  // empty: rok
+    QString rokDo{};  // empty: rok
+    int wersja = 1;
+    QString nr = QStringLiteral("WPF");
+    QDate dataZatw{};
+    QDate dataWeryf{};
+};
+int AddForecastVersion(db::Connection& conn, const ForecastVersionSpec& v);
+// An item of a forecast version (PB_WPF_PROG_POZ); its IDD. Its amount of a year
+// (PB_WPF_PROG_WART) and its indicator of a year (PB_WPF_PROG_WSK).
+int AddForecastPosition(db::Connection& conn, int idWpfProg, const QString& idSPoz);
+void AddForecastAmount(db::Connection& conn, int idd, const QString& rok, double wartosc);
+void AddForecastIndicator(db::Connection& conn, int idd, const QString& rok, double wartosc, int attr);
 
 // A budget request of a unit (PB_WNIOSKI); returns ID_WNIOSKU.
 struct RequestSpec {

@@ -368,8 +368,9 @@ std::vector<int> intsFromJson(const QJsonValue& v)
 
 QByteArray manifestOf(const County& c)
 {
-    QJsonArray changes, types;
+    QJsonArray changes, types, forecasts;
     for (const CountyResolution& r : c.changes) changes.append(toJson(r));
+    for (const CountyResolution& r : c.forecasts) forecasts.append(toJson(r));
     for (const QString& t : c.unitTypes) types.append(t);
     const QJsonObject o{{QStringLiteral("units"), intArray(c.units)},
                         {QStringLiteral("unitTypes"), types},
@@ -380,7 +381,8 @@ QByteArray manifestOf(const County& c)
                         {QStringLiteral("budget"), toJson(c.budget)},
                         {QStringLiteral("changes"), changes},
                         {QStringLiteral("openChange"), toJson(c.openChange)},
-                        {QStringLiteral("requestVersions"), intArray(c.requestVersions)}};
+                        {QStringLiteral("requestVersions"), intArray(c.requestVersions)},
+                        {QStringLiteral("forecasts"), forecasts}};
     return QJsonDocument(o).toJson();
 }
 
@@ -400,6 +402,7 @@ bool readManifest(const QString& file, County& c)
     for (const QJsonValue& r : o.value(QStringLiteral("changes")).toArray()) c.changes.push_back(resolutionFromJson(r.toObject()));
     c.openChange = resolutionFromJson(o.value(QStringLiteral("openChange")).toObject());
     c.requestVersions = intsFromJson(o.value(QStringLiteral("requestVersions")));
+    for (const QJsonValue& r : o.value(QStringLiteral("forecasts")).toArray()) c.forecasts.push_back(resolutionFromJson(r.toObject()));
     return !c.units.empty();
 }
 
@@ -431,7 +434,8 @@ QString CountySpec::key() const
                              .arg(openChange)
                              .arg(lastYear)
                              .arg(sources) +
-                         (requestsPerUnit > 0 ? QStringLiteral("|%1|%2").arg(requestsPerUnit).arg(positionsPerRequest) : QString());
+                         (requestsPerUnit > 0 ? QStringLiteral("|%1|%2").arg(requestsPerUnit).arg(positionsPerRequest) : QString()) +
+                         (forecast ? QStringLiteral("|wpf") : QString());
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 
@@ -486,6 +490,21 @@ County BuildCounty(db::Connection& conn, const CountySpec& spec)
     }
     if (spec.openChange)
         c.openChange = w.resolution(spec.rokb, QStringLiteral("KP"), 1, QDate(year, 10, 15), 100, 0, change(spec.changeResolutions + 1));
+    if (spec.forecast) {
+        for (int y = spec.lastYear ? year - 1 : year; y <= year; ++y) {
+            for (const auto& [status, dataU] : {std::pair{9, QDate(y, 1, 20)}, std::pair{1, QDate(y, 11, 1)}}) {
+                CountyResolution r;
+                r.rokb = QString::number(y);
+                r.typspr = QStringLiteral("PW");
+                r.status = status;
+                r.dataU = dataU;
+                r.id = AddResolution(conn, {r.rokb, status, r.typspr, status == 9 ? 2 : 8, dataU, 1,
+                                            QStringLiteral("WPF/%1").arg(dataU.toString(Qt::ISODate))},
+                                     QStringLiteral("PB_UCHWALY_N"));
+                c.forecasts.push_back(r);
+            }
+        }
+    }
     if (spec.requestsPerUnit > 0) {
         // Spread over the plan like the changes, each request its own stretch, up and down by a twentieth.
         w.requests([&spec, n](int u, int k, const auto& put) {

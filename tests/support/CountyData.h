@@ -38,6 +38,7 @@ struct CountySpec {
     bool sources = true;          // a financing row (PB_ZADANIA_K) for every position with a task
     int requestsPerUnit = 0;       // budget-change requests of each unit (one version each), tied to no resolution
     int positionsPerRequest = 250; // signed changes of a request's version, spread over the unit's plan
+    bool forecast = false;         // each year's forecast resolutions: an adopted 'PW' (20 January) and a project (1 November)
 
     // Names the cached file; every option is part of it.
     QString key() const;
@@ -67,6 +68,7 @@ struct County {
     std::vector<CountyResolution> changes{};  // adopted, in their order
     CountyResolution openChange{};
     std::vector<int> requestVersions{};  // PB_WNIOSEK_J, requestsPerUnit per unit in unit order
+    std::vector<CountyResolution> forecasts{};  // 'PW' without plans: last year's adopted and project, then the year's
 
     // Every resolution generated, in the order of the year (last year's first).
     std::vector<const CountyResolution*> resolutions() const;

@@ -520,6 +520,7 @@ QString HighestStepShown(UpgradeContext& c)
     };
     // An object each of these steps makes and no later step removes, newest first.
     static const Mark marks[] = {
+        {"0.98", Kind::Index, "PB_WPF_PROG_WSK_IDD", nullptr},
         {"0.97", Kind::Index, "PB_ZADANIA_K_RODZAJ", nullptr},
         {"0.96", Kind::Index, "PB_UWAGI_IDD", nullptr},
         {"0.93", Kind::Procedure, "TEMP_GRP_PATH", nullptr},

@@ -147,6 +147,17 @@ void step096(Ctx& c)
 // it reads nothing instead of every financing row of every plan.
 void step097(Ctx& c) { addIndexes(c, {{"PB_ZADANIA_K_RODZAJ", "PB_ZADANIA_K", {s("RODZAJ")}}}); }
 
+// The forecast tables had only their keys: the forecast module reads a version's positions and
+// their amounts and indicators by these columns, and the save deletes by them.
+void step098(Ctx& c)
+{
+    addIndexes(c, {
+                      {"PB_WPF_PROG_POZ_PROG", "PB_WPF_PROG_POZ", {s("ID_WPF_PROG")}},
+                      {"PB_WPF_PROG_WART_IDD", "PB_WPF_PROG_WART", {s("IDD")}},
+                      {"PB_WPF_PROG_WSK_IDD", "PB_WPF_PROG_WSK", {s("IDD")}},
+                  });
+}
+
 }  // namespace
 
 std::vector<UpgradeStep> UpgradeStepsRulings()
@@ -160,6 +171,7 @@ std::vector<UpgradeStep> UpgradeStepsRulings()
         {s("0.95"), G::Rollback, step095},
         {s("0.96"), G::Rollback, step096},
         {s("0.97"), G::Rollback, step097},
+        {s("0.98"), G::Rollback, step098},
     };
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+// The multi-year planning subsystem at start-up: the forecast module's context and the openers
+// of its windows.
+
+namespace tarvo::core {
+class TCommandRegistry;
+class TMainForm;
+}  // namespace tarvo::core
+
+namespace tarvo::multiyear {
+
+void RegisterMultiyear(core::TCommandRegistry& registry, core::TMainForm& mainForm);
+
+}  // namespace tarvo::multiyear

@@ -1,0 +1,102 @@
+#include "multiyear/forecast/ForecastFetch.h"
+
+#include "multiyear/forecast/FormulaRunner.h"
+#include "platform/db/Connection.h"
+
+namespace tarvo::multiyear {
+
+TPlanResolution PlanResolutionOf(db::Connection& conn, int year, int firstYear, const TPlanResolution& current)
+{
+    if (year == firstYear) return current;
+    db::Statement st(conn, QStringLiteral("SELECT FIRST 1 ID_UCHWALY, DATA_U FROM PB_UCHWALY_N WHERE TYPSPR = 'PB' AND PODTYP = 8"
+                                          " AND ROKB = :ROKB ORDER BY DATA_U, KOLEJ_U"));
+    st.bind(QStringLiteral("ROKB"), QString::number(year));
+    st.execute();
+    TPlanResolution r;
+    if (st.next()) {
+        r.id = st.value(0).toInt();
+        r.dataU = st.value(1).toDate();
+    }
+    st.close();
+    return r;
+}
+
+TFetchResult FetchBudgetValues(db::Connection& conn, TForecastModel& model, int year, const TPlanResolution& current,
+                               bool derive)
+{
+    if (!model.Editable || !model.InHorizon(year)) return {};
+    const TForecastModel before = model;
+    const TPlanResolution res = PlanResolutionOf(conn, year, model.FirstYear(), current);
+    const bool known = res.id != 0 && res.dataU.isValid();
+    for (const TForecastRow& rw : before.Rows()) {
+        if (rw.item.suma != wkManual || rw.item.sql.trimmed().isEmpty()) continue;
+        if (year > model.FirstYear()) model.SetIndicator(rw.item.id, year, model.DefaultIndicator, waDefault);
+        tarvo::Decimal amount{0, 4};
+        if (known) {
+            const TFormulaResult r = TFormulaRunner::Run(conn, rw.item.id, rw.item.sql, {res.id, res.dataU, year}, TFormulaColumn::Plan);
+            if (!r.ok) {
+                model = before;
+                return {false, r.error};
+            }
+            amount = r.value;
+        }
+        model.TypeAmount(rw.item.id, year, amount, known && derive);
+    }
+    model.Changed = model.Editable;
+    return {};
+}
+
+TFetchResult RefreshItemFromFormula(db::Connection& conn, TForecastModel& model, const QString& id, int from, int to,
+                                    const TPlanResolution& current)
+{
+    const int r = model.RowOf(id);
+    if (r < 0 || !model.Editable) return {};
+    const TWpfItem item = model.Rows()[size_t(r)].item;
+    if (item.sql.trimmed().isEmpty()) return {};
+    const TForecastModel before = model;
+    for (int y = std::max(from, model.FirstYear()); y <= std::min(to, model.LastYear()); ++y) {
+        const TPlanResolution res = PlanResolutionOf(conn, y, model.FirstYear(), current);
+        const TFormulaResult f = TFormulaRunner::Run(conn, id, item.sql, {res.id, res.dataU, y}, TFormulaColumn::Plan);
+        if (!f.ok) {
+            model = before;
+            return {false, f.error};
+        }
+        if (f.value != model.Amount(id, y)) model.TypeAmount(id, y, f.value, true);
+    }
+    return {};
+}
+
+TFetchResult FetchStartingValues(db::Connection& conn, db::Connection* sister, TForecastModel& model)
+{
+    if (!model.Editable) return {};
+    const TForecastModel before = model;
+    const int first = model.FirstYear();
+    for (int y = first - 3; y < first; ++y) {
+        const bool own = y == first - 1;
+        if (!own && !sister) continue;
+        for (int r = 0; r < srCount; ++r) {
+            const QString id = QLatin1String(kStartingRows[size_t(r)].kod);
+            const int row = model.RowOf(id);
+            const QString formula =
+                row < 0 ? QString() : own ? model.Rows()[size_t(row)].item.sqlTarvo : model.Rows()[size_t(row)].item.sqlJst;
+            tarvo::Decimal amount{0, 4};
+            if (!formula.trimmed().isEmpty()) {
+                const TFormulaResult f = TFormulaRunner::Run(own ? conn : *sister, id, formula, {0, QDate(), y},
+                                                             own ? TFormulaColumn::Executed : TFormulaColumn::Sister);
+                if (!f.ok) {
+                    model = before;
+                    return {false, f.error};
+                }
+                amount = f.value;
+            }
+            model.TypeStartingValue(TStartingRow(r), y, amount);
+        }
+    }
+    if (!sister)
+        return {true, QStringLiteral("Nie wskazano bazy danych programu księgowego. Wartości za lata %1 i %2 należy wpisać ręcznie.")
+                           .arg(first - 3)
+                           .arg(first - 2)};
+    return {};
+}
+
+}  // namespace tarvo::multiyear

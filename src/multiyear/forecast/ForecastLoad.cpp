@@ -1,0 +1,69 @@
+#include "multiyear/forecast/ForecastLoad.h"
+
+#include "platform/db/Connection.h"
+
+namespace tarvo::multiyear {
+
+namespace {
+
+// The starting-values row an item's amounts of the years before the horizon go to.
+int startingRowOf(const QString& id)
+{
+    for (int r = 0; r < srCount; ++r)
+        if (id == QLatin1String(kStartingRows[size_t(r)].kod)) return r;
+    return -1;
+}
+
+}  // namespace
+
+std::unique_ptr<TForecastModel> LoadForecast(db::Connection& conn, std::vector<TWpfItem> items, const TWpfVersion& v,
+                                              long double defaultIndicator)
+{
+    auto m = std::make_unique<TForecastModel>(std::move(items), v.rokOd, v.rokDo);
+    TForecastModel& f = *m;
+    f.SetNr(v.nr);
+    f.DefaultIndicator = defaultIndicator;
+    const int first = f.FirstYear(), last = f.LastYear();
+    for (int i = 0; i < int(f.Rows().size()); ++i) {
+        TForecastRow& rw = f.Row(i);
+        if (rw.item.suma != wkManual) continue;
+        for (int y = first + 1; y <= last; ++y) f.SetIndicator(rw.item.id, y, defaultIndicator, waDefault);
+    }
+
+    const QVariantMap version{{QStringLiteral("V"), v.id}};
+    db::Statement amounts(conn, QStringLiteral("SELECT poz.ID_S_POZ, w.ROK, w.WARTOSC FROM PB_WPF_PROG_POZ poz"
+                                               " JOIN PB_WPF_PROG_WART w ON w.IDD = poz.IDD WHERE poz.ID_WPF_PROG = :V"));
+    amounts.bindAll(version);
+    amounts.execute();
+    while (amounts.next()) {
+        const QString id = amounts.value(0).toString().trimmed();
+        const int year = amounts.value(1).toString().trimmed().toInt();
+        const tarvo::Decimal amount = tarvo::Decimal::fromDoubleHalfEven(amounts.doubleValue(2), 4);
+        if (f.InHorizon(year)) {
+            f.SetAmount(id, year, amount);
+        } else if (year >= first - 3 && year < first) {
+            if (const int r = startingRowOf(id); r >= 0) f.SetStartingValue(TStartingRow(r), year, amount);
+            if (id == QLatin1String("M100") && year == first - 1) f.SetDebt(amount);
+        }
+    }
+
+    db::Statement indicators(conn, QStringLiteral("SELECT poz.ID_S_POZ, k.ROK, k.WARTOSC, k.ATTR FROM PB_WPF_PROG_POZ poz"
+                                                  " JOIN PB_WPF_PROG_WSK k ON k.IDD = poz.IDD WHERE poz.ID_WPF_PROG = :V"));
+    indicators.bindAll(version);
+    indicators.execute();
+    while (indicators.next()) {
+        const QString id = indicators.value(0).toString().trimmed();
+        const int year = indicators.value(1).toString().trimmed().toInt();
+        const int r = f.RowOf(id);
+        if (r < 0 || f.Rows()[size_t(r)].item.suma != wkManual || year <= first || year > last) continue;
+        f.SetIndicator(id, year, static_cast<long double>(indicators.doubleValue(2)), int(indicators.intValue(3)));
+    }
+
+    for (int y = first; y <= last; ++y) f.ResumYear(y);
+    f.ComputeDerivedItems(first, true);
+    f.Editable = WpfVersionEditable(v.status, v.dataZatw);
+    f.Changed = false;
+    return m;
+}
+
+}  // namespace tarvo::multiyear

@@ -1,0 +1,37 @@
+#pragma once
+// Writes a loaded forecast version back: for every manual item its amounts of the horizon and its
+// indicators of the years after the first (the item's stored rows replaced), the starting values
+// of the three years before the horizon and the debt at the end of the year before. One
+// transaction with prepared statements and bound values; the version's row is locked and re-read
+// first, so a version approved or moved on at another desk meanwhile is not overwritten.
+
+#include "multiyear/forecast/ForecastModel.h"
+
+#include <QString>
+
+namespace tarvo::db {
+class Connection;
+}
+
+namespace tarvo::multiyear {
+
+inline const QString kForecastSaveFailed =
+    QStringLiteral("Wystąpił błąd w czasie zapisywania danych. Zmiany nie zostały zapisane do bazy danych. ");
+inline const QString kForecastStateChanged =
+    QStringLiteral("Wersja prognozy została w międzyczasie zatwierdzona lub zmieniła status. Zmiany nie zostały zapisane.");
+
+struct TForecastSaveResult {
+    enum class Status { Ok, StateChanged, Locked, Error };
+    Status status = Status::Ok;
+    QString text;  // for the user: the state message, the shared lock message, or the failure with the database's text
+    bool ok() const { return status == Status::Ok; }
+};
+
+// Saves `model` as version `idWpfProg`: committed on success (the model is then unchanged), rolled
+// back otherwise (the model keeps its edits). Nothing of the connection's transaction before the
+// call may be pending: the save commits or rolls back the connection.
+TForecastSaveResult SaveForecast(db::Connection& conn, int idWpfProg, TForecastModel& model);
+// The writes of a save inside the caller's transaction (the creation of a version); throws db::DbError.
+void SaveForecastRows(db::Connection& conn, int idWpfProg, const TForecastModel& model);
+
+}  // namespace tarvo::multiyear
