@@ -3,6 +3,7 @@
 // and program INI and scripted dialogs; rows are seeded through the builders before it connects.
 
 #include "support/Builders.h"
+#include "support/Desks.h"
 #include "support/QuietUpgradeUi.h"
 #include "support/TestDatabase.h"
 
@@ -61,6 +62,22 @@ protected:
         return ini.GetText();
     }
 
+    // From here on the module connects through the test run's server, and desk() attaches there
+    // too; false (nothing changed) when the run has no server. The seeding attachment must be
+    // closed by the time the module connects, as connect() does.
+    bool throughServer()
+    {
+        const auto server = testServer();
+        if (!server) return false;
+        cfg.DBHost = server->host;
+        cfg.DBPort = QString::number(server->port);
+        cfg.DBPassword = server->password;
+        link = DeskLink::Server;
+        return true;
+    }
+    // Another workstation's attachment to the copy, the way the module is attached.
+    std::unique_ptr<db::Connection> desk() const { return AttachDesk(db.path(), link); }
+
     // The module connected to the copy; fails the test when the start-up stopped.
     std::unique_ptr<core::TdtmMain> connect()
     {
@@ -83,6 +100,7 @@ protected:
     ui::ScriptedDialogService dialogs;
     ui::ScopedDialogService scopedDialogs{&dialogs};
     std::unique_ptr<db::Connection> seedConn;
+    DeskLink link = DeskLink::Embedded;
 };
 
 // Ids of the rows of a dataset in their order (what the list shows).

@@ -61,7 +61,7 @@ protected:
     // A value read on a separate attachment (what other workstations see).
     QVariant committed(const QString& sql, const QVariantMap& params = {})
     {
-        auto other = db.connect();
+        auto other = desk();
         const QVariant v = other->scalar(sql, params);
         other->close();
         return v;

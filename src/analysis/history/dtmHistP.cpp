@@ -3,7 +3,7 @@
 #include "core/SharedModule.h"
 #include "core/Utils.h"
 #include "core/mainwindow/dmMain.h"
-#include "organ_budget/BilansWRules.h"
+#include "organ_budget/balance/BilansWRules.h"
 #include "platform/report/Report.h"
 
 #include <QFile>

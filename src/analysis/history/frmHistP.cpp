@@ -2,7 +2,7 @@
 
 #include "analysis/filter/FilterPanelWidget.h"
 #include "core/mainwindow/dmMain.h"
-#include "organ_budget/KontrolaB.h"
+#include "organ_budget/resolutions/KontrolaB.h"
 #include "platform/data/NumberFormat.h"
 #include "platform/report/Report.h"
 #include "platform/ui/CollapsibleBand.h"

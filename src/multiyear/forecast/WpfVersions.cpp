@@ -5,7 +5,7 @@
 #include "multiyear/forecast/WpfCodes.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
-#include "unit_budget/dtmBudzetJ.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
 
 namespace tarvo::multiyear {
 

@@ -2,6 +2,7 @@
 
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/data/NumberFormat.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -70,6 +71,8 @@ TBudzetOWork::TBudzetOWork(TdtmBudzetO& module) : dm(module)
                      : QStringLiteral("PB_UCHWALY_N");
 }
 
+TBudzetOWork::~TBudzetOWork() = default;
+
 // ---- the frame of every change ------------------------------------------------------------
 
 void TBudzetOWork::lockResolution(int idUchwaly)
@@ -110,6 +113,11 @@ bool TBudzetOWork::operation(int idUchwaly, Body&& body)
         conn.rollback();
         if (e.is(db::ErrorKind::LockConflict)) ui::dialogs().warning(core::kLockMessage);
         else ui::dialogs().error(e.text());
+    } catch (const data::DataError& e) {
+        conn.rollback();
+        const QString conflict = data::SaveFailureText(e, QString());
+        if (conflict.isEmpty()) ui::dialogs().error(e.text());
+        else ui::dialogs().warning(conflict);
     } catch (const std::exception& e) {
         conn.rollback();
         ui::dialogs().error(QString::fromUtf8(e.what()));
@@ -403,8 +411,12 @@ void TBudzetOWork::LoadInitialBalances()
                                              " ORDER BY jb.KOD_JB, jb.NAZWA, poz.DZIAL, poz.ROZDZIAL "));
     st.bind(QStringLiteral("IDSPRAW"), selected);
     st.execute();
+    // Each unit plan's balance as read: the save sets it to 0 only where it still holds that.
+    balances_ = std::make_unique<data::LoadedRows>(dm.DB(), QStringLiteral("PB_BUDZET_J"), QStringList{QStringLiteral("IDSPRAW")},
+                                                   QStringList{QStringLiteral("VAL_R1")});
     memStP.DisableControls();
     while (st.next()) {
+        if (!balances_->Contains({st.value(2)})) balances_->Add({st.value(2)}, {st.value(5)});
         memStP.Append();
         memStP.FieldByName("KOD_JB").SetValue(st.value(0));
         memStP.FieldByName("NAZWA").SetValue(st.value(1));
@@ -430,7 +442,7 @@ void TBudzetOWork::ClearInitialBalance()
 
 bool TBudzetOWork::SaveInitialBalances()
 {
-    if (memStP.IsEmpty()) return false;
+    if (memStP.IsEmpty() || !balances_) return false;
     if (memStP.IsEditing()) memStP.Post();
     // Per unit plan: the amounts entered against its whole balance as loaded.
     struct Unit {
@@ -475,15 +487,10 @@ bool TBudzetOWork::SaveInitialBalances()
 
     const bool ok = operation(dm.CurrentUchwala().idUchwaly, [&] {
         db::Connection& conn = dm.DB();
-        // Each unit plan's balance is locked and must still be the one loaded: another desk that
+        // Each unit plan's balance becomes 0 where it still is the one loaded: another desk that
         // saved or changed it meanwhile makes the whole save roll back.
-        for (const auto& [id, unit] : units) {
-            db::Statement st(conn, QStringLiteral("SELECT VAL_R1 FROM PB_BUDZET_J WHERE IDSPRAW = :IDSPRAW WITH LOCK"));
-            st.bind(QStringLiteral("IDSPRAW"), id);
-            st.execute();
-            if (!st.next() || st.value(0).isNull() || tarvo::Decimal::fromDouble(st.value(0).toDouble(), 2) != unit.balance) throw Conflict{};
-            st.close();
-        }
+        for (const auto& [id, unit] : units)
+            balances_->Update({id}, {QVariant::fromValue(zero)});
         for (const Row& r : rows) {
             conn.execute(QStringLiteral("INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW,"
                                         " ID_ZRFIN, ID_KONTR, STAT_KONTR) VALUES (0, :IDSPRAW, 0, :DZIAL, :ROZDZIAL, '', '', :WARTOSC,"
@@ -493,9 +500,9 @@ bool TBudzetOWork::SaveInitialBalances()
                           {QStringLiteral("ROZDZIAL"), r.rozdzial},
                           {QStringLiteral("WARTOSC"), QVariant::fromValue(r.amount)}});
         }
-        for (const auto& [id, unit] : units)
-            conn.execute(QStringLiteral("UPDATE PB_BUDZET_J SET VAL_R1 = 0 WHERE IDSPRAW=:IDSPRAW"), {{QStringLiteral("IDSPRAW"), id}});
     });
+    if (ok) balances_->Committed();
+    else balances_->RolledBack();
     // Saved rows leave the list, so that nothing is turned into positions twice.
     if (ok) memStP.EmptyTable();
     return ok;

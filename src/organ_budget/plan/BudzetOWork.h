@@ -8,9 +8,14 @@
 #include "organ_budget/plan/dtmBudzetO.h"
 #include "platform/data/MemTable.h"
 
+namespace tarvo::data {
+class LoadedRows;
+}
+
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 
 namespace tarvo::organ_budget {
 
@@ -43,6 +48,7 @@ QString ChosenCountText(int chosen, int units, int podtyp);
 class TBudzetOWork {
 public:
     explicit TBudzetOWork(TdtmBudzetO& dm);
+    ~TBudzetOWork();
     TdtmBudzetO& dm;
     TBudzetORights Rights;
 
@@ -96,6 +102,7 @@ private:
     void setVersionColumns(int selected, const QString& assignments, QVariantMap params = {});
     void setChoice(const std::function<bool(data::DataSet&)>& choose);
     QString lockTable_;
+    std::unique_ptr<data::LoadedRows> balances_;  // the unit plans' balances as "Wczytaj" read them
 };
 
 }  // namespace tarvo::organ_budget

@@ -504,3 +504,42 @@ TEST_F(TaskRegisterTest, TheUnitPickersAndUnassigningASubtaskWriteTheirColumns)
     EXPECT_TRUE(UnassignSubtask(m, sub, 0));
     EXPECT_EQ(committed(QStringLiteral("SELECT ZAD_PARENT FROM PB_ZADANIA WHERE ID_ZADANIA = :I"), {{"I", sub}}).toInt(), 0);
 }
+
+// A new task with a required field left empty (an empty or blank text, a date box left empty or
+// cleared to an empty text) is refused before the post with the message naming that field, never
+// with the statement's "Niepoprawna wartość parametru"; nothing is written and the row stays open.
+TEST_F(TaskRegisterTest, ARequiredFieldLeftEmptyIsRefusedNamingIt)
+{
+    const QString kod = S("Należy podać kod zadania!"), nazwa = S("Należy podać nazwę zadania!"),
+                  od = S("Należy podać datę obowiązywania \"od\" zadania!"), doo = S("Należy podać datę obowiązywania \"do\" zadania!");
+    const struct Case {
+        const char* field;
+        QVariant empty;
+        QString message;
+    } cases[] = {
+        {"KOD_Z", QString(), kod},        {"KOD_Z", S("   "), kod},    {"NAZWA", QVariant(), nazwa}, {"NAZWA", S(" "), nazwa},
+        {"DATA_OD", QDate(), od},         {"DATA_OD", S(""), od},      {"DATA_OD", S("  "), od},    {"DATA_DO", QDate(), doo},
+        {"DATA_DO", S(""), doo},          {"DATA_DO", QVariant(), doo},
+    };
+    auto& m = open();
+    data::DataSet& gl = m.qryPB_ZADANIA_GL;
+    const int before = committed(S("SELECT COUNT(*) FROM PB_ZADANIA")).toInt();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " = \"" + c.empty.toString().toStdString() + "\"");
+        gl.Append();
+        gl.FieldByName(S("ID_JB")).SetValue(seeded.unitAll);
+        gl.FieldByName(S("KOD_Z")).SetValue(S("ZP"));
+        gl.FieldByName(S("NAZWA")).SetValue(S("Zadanie ZP"));
+        gl.FieldByName(S("DATAH_OD")).SetValue(QDate(2010, 1, 1));
+        gl.FieldByName(QString::fromLatin1(c.field)).SetValue(c.empty);
+        dialogs.clear();
+        EXPECT_FALSE(post(gl));
+        EXPECT_EQ(dialogs.texts(), QStringList{c.message});
+        EXPECT_EQ(gl.State(), data::DataSetState::Insert);
+        gl.Cancel();
+    }
+    EXPECT_EQ(committed(S("SELECT COUNT(*) FROM PB_ZADANIA")).toInt(), before);
+    // The same row with every field given is written.
+    EXPECT_TRUE(newTask(m, seeded.unitAll, S("ZP"))) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(committed(S("SELECT COUNT(*) FROM PB_ZADANIA")).toInt(), before + 1);
+}

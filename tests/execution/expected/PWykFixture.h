@@ -62,7 +62,7 @@ protected:
     // The stored positions of a unit document: "PAR/task/flow=value" in key order.
     QStringList stored(int idPwykJ)
     {
-        auto other = db.connect();
+        auto other = desk();
         db::Statement st(*other, q("SELECT PAR, ID_ZADANIA, PRZEPLYW, WARTOSC FROM PB_PWYK_J_POZ WHERE ID_PWYK_J = :J"
                                    " ORDER BY PAR, ID_ZADANIA, PRZEPLYW"));
         st.bind(q("J"), idPwykJ);

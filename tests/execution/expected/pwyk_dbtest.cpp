@@ -254,18 +254,33 @@ TEST_F(PWykDb, APositionHeldElsewhereShowsTheLockMessageAndSavesNothing)
     EXPECT_EQ(working(m), (QStringList{q("401/0=55/100"), q("430/0=66/100")}));
 }
 
+// Two desks on one expected execution, on the embedded engine and through the test run's server.
+class PWykDesks : public PWykDb, public ::testing::WithParamInterface<DeskLink> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == DeskLink::Server && !throughServer()) GTEST_SKIP() << kNoServer;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desks, PWykDesks, ::testing::Values(DeskLink::Embedded, DeskLink::Server),
+                         [](const auto& info) { return DeskLinkName(info.param); });
+
 // Another desk changes a position after this one read them: the save writes only the amounts this
 // desk changed, over the amounts as read. The other desk's amount stays; its change to an amount
 // this desk changed too refuses the whole save with the changed-rows message.
-TEST_F(PWykDb, AnotherDesksAmountStaysAndItsChangeToTheSameAmountRefusesTheSave)
+TEST_P(PWykDesks, AnotherDesksAmountStaysAndItsChangeToTheSameAmountRefusesTheSave)
 {
     position(plan, "430", 0, 100);
     position(plan, "401", 0, 100);
     TdtmPrzewidWykon& m = open();
+    // The module's attachment goes the way of the run (a server attachment names its protocol).
+    EXPECT_EQ(dm->DB.scalar(QStringLiteral("SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")).isNull(),
+              GetParam() == DeskLink::Embedded);
     newDocument(m, QDate(2010, 6, 30));
     const int unitDoc = m.CurrentUnitDocument();
     const auto otherDesk = [&](const char* par, double v) {
-        auto other = db.connect();
+        auto other = desk();
         other->execute(q("UPDATE PB_PWYK_J_POZ SET WARTOSC = :W WHERE ID_PWYK_J = :J AND PAR = :P"),
                        {{q("W"), v}, {q("J"), unitDoc}, {q("P"), q(par)}});
         other->commit();

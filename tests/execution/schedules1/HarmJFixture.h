@@ -48,7 +48,7 @@ protected:
     // The stored line of a position in a version: months, or empty when there is none.
     QList<double> months(int idHarm, int idd)
     {
-        auto other = db.connect();
+        auto other = desk();
         db::Statement st(*other, QStringLiteral("SELECT M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12 FROM PB_HARM_J_POZ"
                                                 " WHERE ID_HARM = :H AND ID_BUDZET_J_POZ = :P"));
         st.bind(QStringLiteral("H"), idHarm);
@@ -64,7 +64,7 @@ protected:
     // Every stored line in a fixed order, as text (for "nothing changed").
     QString lines()
     {
-        auto other = db.connect();
+        auto other = desk();
         db::Statement st(*other, QStringLiteral("SELECT * FROM PB_HARM_J_POZ ORDER BY ID_HARM, ID_BUDZET_J_POZ"));
         st.execute();
         QStringList rows;

@@ -292,10 +292,23 @@ TEST_F(HarmJDb, TheUnitListGetsItsOwnFilterBackWhenTheModuleIsFreed)
     EXPECT_GT(slw.qryJB.RecordCount(), 1);
 }
 
-// Another desk changes a line after this one loaded: the save writes only the lines this desk
-// changed, over their values as loaded. The other desk's line stays; its change to a line this
-// desk changed too refuses the whole save with the changed-rows message, nothing written.
-TEST_F(HarmJDb, AnotherDesksLineStaysAndItsChangeToTheSameLineRefusesTheSave)
+// Two desks on one schedule version, on the embedded engine and through the test run's server:
+// this one (B) loads, the other (A) changes a line and commits, B changes a line and saves.
+class HarmJDesks : public HarmJFixture, public ::testing::WithParamInterface<DeskLink> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == DeskLink::Server && !throughServer()) GTEST_SKIP() << kNoServer;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desks, HarmJDesks, ::testing::Values(DeskLink::Embedded, DeskLink::Server),
+                         [](const auto& info) { return DeskLinkName(info.param); });
+
+// The save writes only the lines B changed, over their values as loaded. A's line stays; A's
+// change to a line B changed too refuses B's whole save with the changed-rows message, nothing
+// written.
+TEST_P(HarmJDesks, AnotherDesksLineStaysAndItsChangeToTheSameLineRefusesTheSave)
 {
     const int a = position(125, QStringLiteral("430"));
     const int b = position(240, QStringLiteral("421"));
@@ -307,11 +320,14 @@ TEST_F(HarmJDb, AnotherDesksLineStaysAndItsChangeToTheSameLineRefusesTheSave)
     }
     const QString line = QStringLiteral("UPDATE PB_HARM_J_POZ SET M1 = :M WHERE ID_HARM = :H AND ID_BUDZET_J_POZ = :P");
     open();
+    // The module's attachment goes the way of the run (a server attachment names its protocol).
+    EXPECT_EQ(dm->DB.scalar(QStringLiteral("SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")).isNull(),
+              GetParam() == DeskLink::Embedded);
     for (const bool sameLine : {false, true}) {
         SCOPED_TRACE(sameLine ? "the same line" : "another line");
         harm->ReadPositions();
         harm->LoadScheduleLines();
-        auto other = db.connect();
+        auto other = desk();
         other->execute(line, {{QStringLiteral("M"), 7}, {QStringLiteral("H"), h}, {QStringLiteral("P"), sameLine ? a : b}});
         other->commit();
         other->close();

@@ -5,9 +5,13 @@
 #include "organ_budget/OrganFixture.h"
 
 #include "core/mainwindow/dmMain.h"
+#include "core/SqlRoutines.h"
 #include "organ_budget/plan/BudzetOWork.h"
 #include "organ_budget/plan/UnitTypeSums.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/db/Connection.h"
+
+#include <functional>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -371,18 +375,57 @@ TEST_F(InitialBalances, AmountsNotAddingUpAreRefused)
     EXPECT_EQ(balance(), 1000.0);
 }
 
+// Another desk after "Wczytaj": it turned the balance into positions itself, changed it, or holds
+// it with a change not yet committed. This desk's save is refused whole, nothing of it written,
+// and its rows stay for a reload.
 TEST_F(InitialBalances, ABalanceChangedByAnotherDeskRollsEverythingBack)
 {
+    const QString insertS = QStringLiteral("INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC,"
+                                           " PRZEPLYW, ID_ZRFIN, ID_KONTR, STAT_KONTR) VALUES (0, :I, 0, '801', '80104', '', '', 1000,"
+                                           " 'S', 0, 0, 0)");
+    const QString setBalance = QStringLiteral("UPDATE PB_BUDZET_J SET VAL_R1 = :V WHERE IDSPRAW=:I");
+    struct Case {
+        const char* name;
+        std::function<void(db::Connection&)> other;
+        bool commit;
+        QString message;
+        int positions;     // 'S' positions afterwards
+        double balance;    // afterwards
+    } cases[] = {
+        {"turned into positions there",
+         [&](db::Connection& c) {
+             c.execute(insertS, {{QStringLiteral("I"), unitPlan}});
+             c.execute(setBalance, {{QStringLiteral("V"), 0}, {QStringLiteral("I"), unitPlan}});
+         },
+         true, data::kRowsChangedMessage, 1, 0.0},
+        {"set to 400 there",
+         [&](db::Connection& c) { c.execute(setBalance, {{QStringLiteral("V"), 400}, {QStringLiteral("I"), unitPlan}}); }, true,
+         data::kRowsChangedMessage, 0, 400.0},
+        {"held there, not committed",
+         [&](db::Connection& c) { c.execute(setBalance, {{QStringLiteral("V"), 1000}, {QStringLiteral("I"), unitPlan}}); }, false,
+         core::kLockMessage, 0, 1000.0},
+    };
     load();
-    zeroSecond();
-    // Another desk sets the balance to 400 after "Wczytaj".
-    seed().execute(QStringLiteral("UPDATE PB_BUDZET_J SET VAL_R1 = 400 WHERE IDSPRAW=:I"), {{QStringLiteral("I"), unitPlan}});
-    seed().commit();
-    EXPECT_FALSE(work->SaveInitialBalances());
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Modyfikacja rekordu niemozliwa! Ktos inny modyfikuje ten rekord!")});
-    EXPECT_EQ(sPositions(), 0);
-    EXPECT_EQ(balance(), 400.0);
-    EXPECT_EQ(work->memStP.RecordCount(), 2);
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        seed().execute(QStringLiteral("DELETE FROM PB_BUDZET_J_POZ WHERE PRZEPLYW='S'"));
+        seed().execute(setBalance, {{QStringLiteral("V"), 1000}, {QStringLiteral("I"), unitPlan}});
+        seed().commit();
+        work->LoadInitialBalances();
+        ASSERT_EQ(work->memStP.RecordCount(), 2);
+        zeroSecond();
+        auto other = db.connect();
+        t.other(*other);
+        if (t.commit) other->commit();
+        dialogs.clear();
+        EXPECT_FALSE(work->SaveInitialBalances());
+        EXPECT_EQ(dialogs.texts(), QStringList{t.message});
+        if (!t.commit) other->rollback();
+        other->close();
+        EXPECT_EQ(sPositions(), t.positions);
+        EXPECT_EQ(balance(), t.balance);
+        EXPECT_EQ(work->memStP.RecordCount(), 2);
+    }
 }
 
 TEST_F(InitialBalances, AFailedUpdateLeavesNoPosition)
