@@ -291,6 +291,7 @@ void organSchedule(benchmark::State& state, bool print)
             execution::THarmPrintSource src;
             src.kind = execution::THarmPrintSource::Kind::Organ;
             src.lines = &o.organ->memHarmJPoz;
+            src.organLines = &o.organ->memHarmOPoz;
             src.split = false;
             src.flow = 1;
             src.typSpr = QStringLiteral("PB");
