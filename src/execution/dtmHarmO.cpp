@@ -95,6 +95,14 @@ QVariant keyValue(const db::Statement& q, int column, bool number)
     return text::decodeWin1250(bytes.data(), n);
 }
 
+// A DOUBLE PRECISION amount in units of the split's scale as Amount rounds it: half away from
+// zero, decided on the exact fraction (the server's own rounding of a double differs next to halves).
+QString AmountUnitsSql(const QString& column)
+{
+    const QString scaled = s("%1 * %2").arg(column).arg(std::int64_t(Amount(1.0).units()));
+    return s("CAST(TRUNC(%1) + CASE WHEN ABS(%1 - TRUNC(%1)) >= 0.5 THEN SIGN(%2) ELSE 0 END AS BIGINT)").arg(scaled, column);
+}
+
 }  // namespace
 
 int ChooseScheduleVersion(const std::vector<THarmVersionFacts>& versions, bool resolutionAdopted)
@@ -311,8 +319,8 @@ void TdtmHarmO::CountOrganSchedule()
     const int flowColumn = named[cPrzeplyw] ? valueColumn[cPrzeplyw] : columns++;
     if (!named[cPrzeplyw]) values += s("MAX(P.PRZEPLYW), ");
     const int unitColumn = columns++, harmColumn = columns++, amountColumn = columns;
-    QString sql = s("SELECT ") + groups + values + s("B.ID_JB, MAX(H.ID_HARM), SUM(CAST(P.WARTOSC * 10000 AS BIGINT))");
-    for (int i = 0; i < kMonths; ++i) sql += s(", SUM(CAST(L.%1 * 10000 AS BIGINT))").arg(mName(i));
+    QString sql = s("SELECT ") + groups + values + s("B.ID_JB, MAX(H.ID_HARM), SUM(") + AmountUnitsSql(s("P.WARTOSC")) + s(")");
+    for (int i = 0; i < kMonths; ++i) sql += s(", SUM(") + AmountUnitsSql(s("L.") + mName(i)) + s(")");
     sql += s(" FROM PB_BUDZET_O_J OJ"
              " JOIN PB_BUDZET_J B ON B.IDSPRAW = OJ.ID_BUD_J"
              " JOIN PB_HARM_J H ON H.ID_BUDZET_J = B.IDSPRAW AND H.ID_HARM = (") +
