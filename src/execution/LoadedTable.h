@@ -13,8 +13,8 @@ namespace tarvo::execution {
 class TLoadedTable : public data::MemTable {
 public:
     using Rows = std::vector<std::vector<QVariant>>;
-    // Writes row `i`'s values by field index into a row of nulls (in place: one value per field).
-    using RowFiller = std::function<void(size_t i, QVariant* row)>;
+    // Writes row `i`'s values by field index into a row of nulls.
+    using RowFiller = std::function<void(size_t i, std::vector<QVariant>& row)>;
 
     // Replaces every row by `rows` (values by field index; calculated and lookup fields follow).
     void LoadRows(Rows&& rows)
@@ -43,7 +43,12 @@ protected:
     void doOpen() override
     {
         if (filler_) {
-            for (size_t i = 0; i < fillCount_; ++i) (*filler_)(i, addLoadedRow());
+            std::vector<QVariant> row;
+            for (size_t i = 0; i < fillCount_; ++i) {
+                row.assign(size_t(FieldCount()), QVariant());
+                (*filler_)(i, row);
+                addLoadedRow(std::move(row));
+            }
             return;
         }
         for (auto& r : pending_) addLoadedRow(std::move(r));

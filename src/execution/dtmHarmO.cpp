@@ -417,7 +417,7 @@ void TdtmHarmO::CountOrganSchedule()
         QString flowText;
         std::string flowBytes;  // the bytes flowText was made of
         bool flowMade = false;
-        t.LoadRows(sums.size(), [&](size_t at, QVariant* v) {
+        t.LoadRows(sums.size(), [&](size_t at, std::vector<QVariant>& v) {
             const TSum& r = sums[at];
             v[size_t(fHarm)] = r.idHarm;
             auto text = unitText.find(r.idJb);

@@ -714,14 +714,6 @@ void DataSet::addLoadedRow(std::vector<QVariant>&& values)
     order_.push_back(r);
 }
 
-QVariant* DataSet::addLoadedRow()
-{
-    Row* r = newRow();
-    r->v.resize(fields_.size());
-    order_.push_back(r);
-    return r->v.data();
-}
-
 DataSet::Row* DataSet::newRow()
 {
     Row* r = std::pmr::polymorphic_allocator<Row>(rowMemory_.get()).new_object<Row>(rowMemory_.get());

@@ -188,8 +188,6 @@ protected:
     virtual bool rangeByFields() const { return true; }
     // Adds a fetched row during doOpen (values in field order; calculated ones are ignored).
     void addLoadedRow(std::vector<QVariant>&& values);
-    // Adds a row of nulls (every field) in the same way and gives its values to be written in place.
-    QVariant* addLoadedRow();
     const QStringList& detailNames() const { return detailNames_; }
     QVariantList masterValues() const;
     void notifyDataSetChanged();
