@@ -6,10 +6,11 @@
 // then with the lines of all 60 units. Counters: vs_bare (ours over the bare client of the same
 // table) and, for the full table, vs_one_unit (ours over ours with one unit's lines).
 //
-// The organ side, with the lines of all 60 units made final: counting the organ schedule (every
-// line of the organ version's unit plans summed per unit and key, then for the organ) against
-// the bare client fetching the same sums by one GROUP BY statement; and preparing the print
-// "ogólny" from the counted table against the bare GROUP BY without the unit. Counter vs_bare.
+// The organ side, with the lines of all 60 units made final: counting the organ schedule (the
+// organ version's unit plan lines summed on the server per unit and key, the organ's rows from
+// those) against the bare client fetching the same sums by one GROUP BY statement; and preparing
+// the print "ogólny" from the counted organ table against the bare GROUP BY without the unit.
+// Counter vs_bare.
 #include "BenchMain.h"
 #include "BareClient.h"
 #include "ModuleOnCopy.h"
@@ -291,6 +292,7 @@ void organSchedule(benchmark::State& state, bool print)
             execution::THarmPrintSource src;
             src.kind = execution::THarmPrintSource::Kind::Organ;
             src.lines = &o.organ->memHarmJPoz;
+            src.organLines = &o.organ->memHarmOPoz;
             src.split = false;
             src.flow = 1;
             src.typSpr = QStringLiteral("PB");

@@ -317,24 +317,35 @@ QString TdtmHarmDruk::keyOf(const DataSet& source, int row, const std::vector<in
     return key;
 }
 
-void TdtmHarmDruk::appendRow(const DataSet& source, int row, const QString& unit, const QString& chapterField,
-                             const QString& locateKey)
+TdtmHarmDruk::TSourceColumns TdtmHarmDruk::columnsOf(const DataSet& source, const QString& chapterField) const
+{
+    auto index = [&](const QString& name) {
+        const data::Field* f = source.FindField(name);
+        return f ? f->Index() : -1;
+    };
+    TSourceColumns c;
+    c.harm = index(s("ID_HARM"));
+    c.flow = index(s("PRZEPLYW"));
+    c.wartosc = index(s("WARTOSC"));
+    for (int k = 0; k < kCandidateCount; ++k)
+        c.candidates[size_t(k)] = listed(source_.keyFieldsRozdz, k) ? index(candidateName(k, chapterField)) : -1;
+    for (int i = 0; i < kMonths; ++i) c.months[size_t(i)] = index(mName(i));
+    return c;
+}
+
+void TdtmHarmDruk::appendRow(const DataSet& source, const TSourceColumns& cols, int row, const QString& unit, const QString& locateKey)
 {
     std::vector<QVariant> v(static_cast<size_t>(pDataCount));
-    auto value = [&](const QString& name) -> QVariant {
-        const data::Field* f = source.FindField(name);
-        return f ? source.ValueAt(row, f->Index()) : QVariant();
-    };
-    v[pHarm] = value(s("ID_HARM"));
+    auto value = [&](int column) { return column >= 0 ? source.ValueAt(row, column) : QVariant(); };
+    v[pHarm] = value(cols.harm);
     for (int k = 0; k < kCandidateCount; ++k) {
-        if (!listed(source_.keyFieldsRozdz, k)) continue;
-        const QVariant x = value(candidateName(k, chapterField));
+        const QVariant x = value(cols.candidates[size_t(k)]);
         if (x.isNull()) continue;
         v[size_t(kCandidateField[k])] = k == 5 ? QVariant(x.toInt()) : QVariant(trimmed(x));
     }
     // The flow is always kept: the print is filtered by it.
     if (v[pPrzeplyw].isNull()) {
-        const QVariant flow = value(s("PRZEPLYW"));
+        const QVariant flow = value(cols.flow);
         if (!flow.isNull()) v[pPrzeplyw] = trimmed(flow);
     }
     v[pJedn] = unit;
@@ -354,22 +365,21 @@ void TdtmHarmDruk::appendRow(const DataSet& source, int row, const QString& unit
             v[pZadanieNazwa] = task->second;
         }
     }
-    v[pWartosc] = QVariant::fromValue(amountOf(value(s("WARTOSC"))));
-    for (int i = 0; i < kMonths; ++i) v[size_t(pMonth1 + i)] = QVariant::fromValue(amountOf(value(mName(i))));
+    v[pWartosc] = QVariant::fromValue(amountOf(value(cols.wartosc)));
+    for (int i = 0; i < kMonths; ++i) v[size_t(pMonth1 + i)] = QVariant::fromValue(amountOf(value(cols.months[size_t(i)])));
     at_.insert(locateKey, int(rows_.size()));
     rows_.push_back(std::move(v));
 }
 
-void TdtmHarmDruk::addTo(int target, const DataSet& source, int row)
+void TdtmHarmDruk::addTo(int target, const DataSet& source, const TSourceColumns& cols, int row)
 {
     std::vector<QVariant>& v = rows_[size_t(target)];
-    auto add = [&](int field, const QString& name) {
-        const data::Field* f = source.FindField(name);
-        if (!f) return;
-        v[size_t(field)] = QVariant::fromValue(amountOf(v[size_t(field)]) + amountOf(source.ValueAt(row, f->Index())));
+    auto add = [&](int field, int column) {
+        if (column < 0) return;
+        v[size_t(field)] = QVariant::fromValue(amountOf(v[size_t(field)]) + amountOf(source.ValueAt(row, column)));
     };
-    add(pWartosc, s("WARTOSC"));
-    for (int i = 0; i < kMonths; ++i) add(pMonth1 + i, mName(i));
+    add(pWartosc, cols.wartosc);
+    for (int i = 0; i < kMonths; ++i) add(pMonth1 + i, cols.months[size_t(i)]);
 }
 
 namespace {
@@ -387,15 +397,16 @@ std::vector<int> keyIndexes(const DataSet& source, const QStringList& keys, cons
 
 }  // namespace
 
-void TdtmHarmDruk::copyRows(DataSet& source, bool byUnit)
+void TdtmHarmDruk::copyRows(DataSet& source, const QString& prefix, bool byUnit)
 {
     const std::vector<int> keyIdx = keyIndexes(source, source_.keyFieldsRozdz, s("ROZDZ"));
+    const TSourceColumns cols = columnsOf(source, s("ROZDZ"));
     const data::Field* unitField = source.FindField(s("ID_JEDN"));
     TAllRows all(source);
     for (int r = 0; r < source.RecordCount(); ++r) {
         const QString unit = unitField ? trimmed(source.ValueAt(r, unitField->Index())) : QString();
         const QString key = keyOf(source, r, keyIdx);
-        appendRow(source, r, unit, s("ROZDZ"), byUnit ? s("U") + unit + QChar(0x1e) + key : s("K") + key);
+        appendRow(source, cols, r, unit, byUnit ? prefix + unit + QChar(0x1e) + key : prefix + key);
     }
 }
 
@@ -403,6 +414,7 @@ void TdtmHarmDruk::MergeScheduleRows(DataSet& source, const QString& chapterFiel
 {
     const bool split = Options.budzetOrganu == 1;
     const std::vector<int> keyIdx = keyIndexes(source, source_.keyFieldsRozdz, chapterField);
+    const TSourceColumns cols = columnsOf(source, chapterField);
     const data::Field* uf = source.FindField(unitField);
     TAllRows all(source);
     for (int r = 0; r < source.RecordCount(); ++r) {
@@ -420,8 +432,8 @@ void TdtmHarmDruk::MergeScheduleRows(DataSet& source, const QString& chapterFiel
             locate = s("U") + unit + QChar(0x1e) + key;
         }
         const auto found = at_.constFind(locate);
-        if (found != at_.constEnd()) addTo(*found, source, r);
-        else appendRow(source, r, rowUnit, chapterField, locate);
+        if (found != at_.constEnd()) addTo(*found, source, cols, r);
+        else appendRow(source, cols, r, rowUnit, locate);
     }
 }
 
@@ -449,22 +461,25 @@ bool TdtmHarmDruk::PreparePrint()
         at_.clear();
         const bool withPrev = Options.pokazPozycje == 0 && source_.prevLines;
         if (source_.kind == Kind::Unit && source_.lines) {
-            copyRows(*source_.lines, false);
+            copyRows(*source_.lines, s("K"), false);
             if (withPrev) {
                 if (DataSet* prev = source_.prevLines()) {
                     const std::vector<int> keyIdx = keyIndexes(*prev, source_.keyFields, s("ROZDZIAL"));
+                    const TSourceColumns cols = columnsOf(*prev, s("ROZDZIAL"));
                     const QString unit = source_.unitId;
                     TAllRows all(*prev);
                     for (int r = 0; r < prev->RecordCount(); ++r) {
                         const QString locate = s("K") + keyOf(*prev, r, keyIdx);
                         const auto at = at_.constFind(locate);
-                        if (at != at_.constEnd()) addTo(*at, *prev, r);
-                        else appendRow(*prev, r, unit, s("ROZDZIAL"), locate);
+                        if (at != at_.constEnd()) addTo(*at, *prev, cols, r);
+                        else appendRow(*prev, cols, r, unit, locate);
                     }
                 }
             }
         } else if (source_.kind == Kind::Organ && source_.lines) {
-            if (split) copyRows(*source_.lines, true);
+            if (split) copyRows(*source_.lines, s("U"), true);
+            // Every unit in one: the organ's sums by key, as the count made them.
+            else if (source_.organLines && !Options.jednostkiWybrane) copyRows(*source_.organLines, s("O"), false);
             else MergeScheduleRows(*source_.lines, s("ROZDZ"), s("ID_JEDN"));
             if (withPrev)
                 if (DataSet* prev = source_.prevLines()) MergeScheduleRows(*prev, s("ROZDZIAL"), s("ID_JB"));

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct THarmPrintSource {
     enum class Kind { None, Unit, Organ };
     Kind kind = Kind::None;
     data::DataSet* lines = nullptr;  // the window's memHarmJPoz
+    // Organ: the window's memHarmOPoz, the same lines summed by key alone; the general print of
+    // every unit takes its rows from there instead of summing `lines` again.
+    data::DataSet* organLines = nullptr;
     // Opens and returns the earlier adopted lines (the window's qryPrevJPoz); empty: none.
     std::function<data::DataSet*()> prevLines;
     int flow = 0;
@@ -119,10 +123,18 @@ private:
     void fillList(data::QueryDataSet& query, data::MemTable& list, const QString& keyField, const QStringList& fields);
     bool groupPasses(data::DataSet& d) const;
     bool unitTicked(const QString& unit) const;
+    // Where a source dataset holds what the print rows take, found once per source.
+    struct TSourceColumns {
+        int harm = -1, flow = -1, wartosc = -1;
+        std::array<int, 6> candidates{};  // by key candidate; -1: not a key or not in the source
+        std::array<int, 12> months{};  // M1..M12
+    };
+    TSourceColumns columnsOf(const data::DataSet& source, const QString& chapterField) const;
     QString keyOf(const data::DataSet& source, int row, const std::vector<int>& keyIdx) const;
-    void appendRow(const data::DataSet& source, int row, const QString& unit, const QString& chapterField, const QString& locateKey);
-    void addTo(int target, const data::DataSet& source, int row);
-    void copyRows(data::DataSet& source, bool byUnit);
+    void appendRow(const data::DataSet& source, const TSourceColumns& cols, int row, const QString& unit, const QString& locateKey);
+    void addTo(int target, const data::DataSet& source, const TSourceColumns& cols, int row);
+    // `prefix` starts every row's locate key; `byUnit`: the unit's code follows it.
+    void copyRows(data::DataSet& source, const QString& prefix, bool byUnit);
     void flush();
     void buildSelections();
 

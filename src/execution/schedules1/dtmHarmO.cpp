@@ -40,9 +40,6 @@ QString trimmed(const QVariant& v)
     return t;
 }
 
-// An amount in units of the split's scale, as Amount rounds it.
-std::int64_t amountUnits(double v) { return Amount(v).units(); }
-
 // Trailing characters QString's isSpace() takes for blanks, as bytes of the Windows-1250 text.
 bool blankByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == char(0xA0); }
 
@@ -51,12 +48,10 @@ enum LineColumn { cPrzeplyw, cDzial, cRozdzial, cPar, cPar4, cZadanie, cWartosc,
 const char* const kKeyColumns[] = {"PRZEPLYW", "DZIAL", "ROZDZIAL", "PAR", "PAR4", "ID_ZADANIA"};
 constexpr int kKeyCount = 6;
 
-// A grouping key met in the lines, numbered in the order of its first line: its columns' values
-// (codes trimmed, never null: the rows keep which of theirs were null) and the first row summed
-// under it, whose further rows follow by `nextOfKey`.
+// A grouping key met in the sums, numbered in the order of its first row: its columns' values
+// (codes trimmed, never null: the rows keep which of theirs were null).
 struct TKey {
     std::array<QVariant, kKeyCount> values;
-    int firstRow = -1;
 };
 
 // A summed row of a month table; the amounts in units of the split's scale.
@@ -64,11 +59,10 @@ struct TSum {
     int idHarm = 0;
     int idJb = 0;
     int key = 0;          // index of its TKey
-    int nextOfKey = -1;   // the next row of the same key (another unit)
-    unsigned nulls = 0;   // bit k: key column k of the row's first line was null
+    unsigned nulls = 0;   // bit k: key column k was null in every line of the row
     std::int64_t wartosc = 0;
     std::array<std::int64_t, kMonths> months{};
-    std::string flow;  // the flow's bytes of the row's last line
+    std::string flow;  // the flow's bytes
     bool flowNull = true;
 };
 
@@ -101,6 +95,14 @@ QVariant keyValue(const db::Statement& q, int column, bool number)
     return text::decodeWin1250(bytes.data(), n);
 }
 
+// A DOUBLE PRECISION amount in units of the split's scale as Amount rounds it: half away from
+// zero, decided on the exact fraction (the server's own rounding of a double differs next to halves).
+QString AmountUnitsSql(const QString& column)
+{
+    const QString scaled = s("%1 * %2").arg(column).arg(std::int64_t(Amount(1.0).units()));
+    return s("CAST(TRUNC(%1) + CASE WHEN ABS(%1 - TRUNC(%1)) >= 0.5 THEN SIGN(%2) ELSE 0 END AS BIGINT)").arg(scaled, column);
+}
+
 }  // namespace
 
 int ChooseScheduleVersion(const std::vector<THarmVersionFacts>& versions, bool resolutionAdopted)
@@ -114,6 +116,16 @@ int ChooseScheduleVersion(const std::vector<THarmVersionFacts>& versions, bool r
     if (pick) return pick;
     if (resolutionAdopted) return 0;
     return approved ? approved : any;
+}
+
+QString ChosenScheduleVersionSql(const QString& plan, const QString& adopted)
+{
+    // Final or adopted first, then approved, then any; among equals the last in WERSJA, ID_HARM
+    // order (ascending with nulls first, so descending with nulls last).
+    return s("SELECT FIRST 1 C.ID_HARM FROM PB_HARM_J C WHERE C.ID_BUDZET_J = %1 AND (C.STATUS IN (0, 9) OR %2 = 0)"
+             " ORDER BY CASE WHEN C.STATUS IN (0, 9) THEN 2 WHEN C.DATAZATW IS NOT NULL THEN 1 ELSE 0 END DESC,"
+             " C.WERSJA DESC NULLS LAST, C.ID_HARM DESC")
+        .arg(plan, adopted);
 }
 
 QString PrevLinesSql(bool unitOnly)
@@ -281,115 +293,97 @@ void TdtmHarmO::CountOrganSchedule()
     const int organ = CurrentOrganVersion();
     const bool adopted = ResolutionAdopted();
 
-    // The version each linked unit plan contributes.
-    std::unordered_map<int, int> unitOf;  // chosen ID_HARM -> ID_JB
-    {
-        db::Statement q(conn, s("SELECT B.IDSPRAW, B.ID_JB, H.ID_HARM, H.STATUS, H.DATAZATW FROM PB_BUDZET_O_J OJ"
-                                " JOIN PB_BUDZET_J B ON B.IDSPRAW = OJ.ID_BUD_J"
-                                " LEFT JOIN PB_HARM_J H ON H.ID_BUDZET_J = B.IDSPRAW"
-                                " WHERE OJ.IDSPRAW = :ID ORDER BY B.IDSPRAW, H.WERSJA, H.ID_HARM"));
-        q.bind(s("ID"), organ);
-        q.execute();
-        int plan = 0, unit = 0;
-        std::vector<THarmVersionFacts> versions;
-        auto flush = [&] {
-            if (const int chosen = ChooseScheduleVersion(versions, adopted)) unitOf[chosen] = unit;
-            versions.clear();
-        };
-        while (q.next()) {
-            const int p = q.value(0).toInt();
-            if (p != plan) {
-                flush();
-                plan = p;
-                unit = q.value(1).toInt();
-            }
-            if (q.value(2).isNull()) continue;
-            versions.push_back({q.value(2).toInt(), q.value(3).toInt(), !q.value(4).isNull()});
-        }
-        flush();
-        q.close();
-    }
-
     // The key fields of the level, as indexes of the key candidates.
     std::array<bool, kKeyCount> named{};
     for (int k = 0; k < kKeyCount; ++k) named[k] = keyFields_.contains(s(kKeyColumns[k]));
 
+    // The server sums the chosen versions' lines per key and unit, each amount rounded to the
+    // split's scale first (as Amount rounds it), and gives the rows ordered by key, so that the
+    // organ's rows are the runs of equal keys. A null code groups with a blank one; the row's
+    // own value tells whether every line of it held null.
+    QString groups, values;
+    std::vector<int> keyColumn(kKeyCount, -1), valueColumn(kKeyCount, -1);
+    int columns = 0;
+    for (int k = 0; k < kKeyCount; ++k) {
+        if (!named[k]) continue;
+        const QString col = s("P.") + s(kKeyColumns[k]);
+        groups += (k == cZadanie ? col : s("COALESCE(%1, '')").arg(col)) + s(", ");
+        keyColumn[size_t(k)] = columns++;
+    }
+    for (int k = 0; k < kKeyCount; ++k) {
+        if (!named[k] || k == cZadanie) continue;
+        values += s("MAX(P.%1), ").arg(s(kKeyColumns[k]));
+        valueColumn[size_t(k)] = columns++;
+    }
+    valueColumn[cZadanie] = keyColumn[cZadanie];
+    const int flowColumn = named[cPrzeplyw] ? valueColumn[cPrzeplyw] : columns++;
+    if (!named[cPrzeplyw]) values += s("MAX(P.PRZEPLYW), ");
+    const int unitColumn = columns++, harmColumn = columns++, amountColumn = columns;
+    QString sql = s("SELECT ") + groups + values + s("B.ID_JB, MAX(H.ID_HARM), SUM(") + AmountUnitsSql(s("P.WARTOSC")) + s(")");
+    for (int i = 0; i < kMonths; ++i) sql += s(", SUM(") + AmountUnitsSql(s("L.") + mName(i)) + s(")");
+    sql += s(" FROM PB_BUDZET_O_J OJ"
+             " JOIN PB_BUDZET_J B ON B.IDSPRAW = OJ.ID_BUD_J"
+             " JOIN PB_HARM_J H ON H.ID_BUDZET_J = B.IDSPRAW AND H.ID_HARM = (") +
+           ChosenScheduleVersionSql(s("B.IDSPRAW"), s(":ADOPTED")) +
+           s(") JOIN PB_HARM_J_POZ L ON L.ID_HARM = H.ID_HARM"
+             " JOIN PB_BUDZET_J_POZ P ON P.IDD = L.ID_BUDZET_J_POZ AND P.IDSPRAW = H.ID_BUDZET_J"
+             " WHERE OJ.IDSPRAW = :ID GROUP BY ") +
+           groups + s("B.ID_JB ORDER BY ") + groups + s("B.ID_JB");
+
     std::vector<TKey> keys;
-    std::unordered_map<std::string, int> keyOf;  // key bytes -> index in `keys`
-    std::vector<TSum> units;
+    std::vector<TSum> units, organRows;
     {
-        QString sql = s("SELECT H.ID_HARM, P.PRZEPLYW, P.DZIAL, P.ROZDZIAL, P.PAR, P.PAR4, P.ID_ZADANIA, P.WARTOSC");
-        for (int i = 0; i < kMonths; ++i) sql += s(", L.") + mName(i);
-        sql += s(" FROM PB_BUDZET_O_J OJ"
-                 " JOIN PB_HARM_J H ON H.ID_BUDZET_J = OJ.ID_BUD_J"
-                 " JOIN PB_HARM_J_POZ L ON L.ID_HARM = H.ID_HARM"
-                 " JOIN PB_BUDZET_J_POZ P ON P.IDD = L.ID_BUDZET_J_POZ AND P.IDSPRAW = H.ID_BUDZET_J"
-                 " WHERE OJ.IDSPRAW = :ID");
         db::Statement q(conn, sql);
         q.bind(s("ID"), organ);
+        q.bind(s("ADOPTED"), adopted ? 1 : 0);
         q.execute();
-        // The values are read in place: the key from the column bytes, the amounts as doubles
-        // rounded to the split's scale (a null reads 0, as a null amount counts nothing).
-        std::string bytes;
+        auto units4 = [&q](int column) { return q.isNull(column) ? std::int64_t(0) : std::int64_t(q.intValue(column)); };
+        // Equal keys come in runs: a key is looked up when it changes.
+        std::unordered_map<std::string, int> keyOf;  // key bytes -> index in `keys`
+        std::string bytes, last;
+        int current = -1;
         while (q.next()) {
-            const int idHarm = int(q.intValue(0));
-            const auto u = unitOf.find(idHarm);
-            if (u == unitOf.end()) continue;
             bytes.clear();
             for (int k = 0; k < kKeyCount; ++k)
-                if (named[k]) appendKeyPart(bytes, q, 1 + k, k == cZadanie);
-            auto known = keyOf.find(bytes);
-            if (known == keyOf.end()) {
-                known = keyOf.emplace(bytes, int(keys.size())).first;
-                TKey fresh;
-                for (int k = 0; k < kKeyCount; ++k)
-                    if (named[k]) fresh.values[k] = keyValue(q, 1 + k, k == cZadanie);
-                keys.push_back(std::move(fresh));
-            }
-            TKey& key = keys[size_t(known->second)];
-            int at = key.firstRow;
-            while (at >= 0 && units[size_t(at)].idJb != u->second) at = units[size_t(at)].nextOfKey;
-            if (at < 0) {
-                at = int(units.size());
-                TSum fresh;
-                fresh.idJb = u->second;
-                fresh.key = known->second;
-                for (int k = 0; k < kKeyCount; ++k)
-                    if (named[k] && q.isNull(1 + k)) fresh.nulls |= 1u << k;
-                if (key.firstRow < 0) {
-                    key.firstRow = at;
-                } else {
-                    fresh.nextOfKey = units[size_t(key.firstRow)].nextOfKey;
-                    units[size_t(key.firstRow)].nextOfKey = at;
-                }
-                units.push_back(std::move(fresh));
-            }
-            TSum& row = units[size_t(at)];
-            row.idHarm = idHarm;
-            row.wartosc += amountUnits(q.doubleValue(1 + cWartosc));
-            for (int i = 0; i < kMonths; ++i) row.months[i] += amountUnits(q.doubleValue(1 + cMonth1 + i));
-            row.flowNull = q.isNull(1 + cPrzeplyw);
-            const QByteArrayView flow = q.textBytes(1 + cPrzeplyw);
+                if (named[k]) appendKeyPart(bytes, q, keyColumn[size_t(k)], k == cZadanie);
+            TSum row;
+            row.idJb = int(q.intValue(unitColumn));
+            row.idHarm = int(q.intValue(harmColumn));
+            for (int k = 0; k < kKeyCount; ++k)
+                if (named[k] && q.isNull(valueColumn[size_t(k)])) row.nulls |= 1u << k;
+            row.wartosc = units4(amountColumn);
+            for (int i = 0; i < kMonths; ++i) row.months[i] = units4(amountColumn + 1 + i);
+            row.flowNull = q.isNull(flowColumn);
+            const QByteArrayView flow = q.textBytes(flowColumn);
             row.flow.assign(flow.data(), size_t(flow.size()));
+            if (keys.empty() || bytes != last) {
+                last = bytes;
+                auto known = keyOf.find(bytes);
+                if (known == keyOf.end()) {
+                    // A new key: its values, and the organ's row, which takes the nulls of the key's first unit row.
+                    known = keyOf.emplace(bytes, int(keys.size())).first;
+                    TKey fresh;
+                    for (int k = 0; k < kKeyCount; ++k)
+                        if (named[k]) fresh.values[k] = keyValue(q, keyColumn[size_t(k)], k == cZadanie);
+                    keys.push_back(std::move(fresh));
+                    TSum o;
+                    o.idHarm = -1;
+                    o.idJb = -1;
+                    o.key = known->second;
+                    o.nulls = row.nulls;
+                    organRows.push_back(std::move(o));
+                }
+                current = known->second;
+            }
+            row.key = current;
+            TSum& o = organRows[size_t(current)];
+            o.wartosc += row.wartosc;
+            for (int i = 0; i < kMonths; ++i) o.months[i] += row.months[i];
+            o.flow = row.flow;
+            o.flowNull = row.flowNull;
+            units.push_back(std::move(row));
         }
         q.close();
-    }
-
-    // The organ's total by key alone, in the order of the keys' first lines; each takes the
-    // nulls of its key's first unit row.
-    std::vector<TSum> organRows(keys.size());
-    for (size_t k = 0; k < keys.size(); ++k) {
-        organRows[k].idHarm = -1;
-        organRows[k].idJb = -1;
-        organRows[k].key = int(k);
-        organRows[k].nulls = units[size_t(keys[k].firstRow)].nulls;
-    }
-    for (const TSum& r : units) {
-        TSum& o = organRows[size_t(r.key)];
-        o.wartosc += r.wartosc;
-        for (int i = 0; i < kMonths; ++i) o.months[i] += r.months[i];
-        o.flow = r.flow;
-        o.flowNull = r.flowNull;
     }
 
     // Unit codes once, from the whole unit dictionary.

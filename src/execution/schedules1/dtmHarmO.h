@@ -2,9 +2,9 @@
 // The data module of the organ schedule (first generation): the organ plan versions of the
 // current resolution, their unit plans with the schedule versions, and the two month tables the
 // window shows: the sums per unit (memHarmJPoz) and the organ's total (memHarmOPoz, unit -1).
-// Counting reads every line of the linked unit plans in one statement and sums them by the
+// Counting sums the lines of the linked unit plans on the server, in one statement, by the
 // grouping key of the database-wide level HKlB; the choice of the version per unit plan is a
-// plain rule (ChooseScheduleVersion). Adopting the organ schedule is one transaction.
+// plain rule (ChooseScheduleVersion, and the same in SQL for the count). Adopting the organ schedule is one transaction.
 
 #include "execution/LoadedTable.h"
 #include "platform/data/QueryDataSet.h"
@@ -51,6 +51,9 @@ struct THarmVersionFacts {
 // the last final or adopted one; else, while the resolution is not adopted, the last approved
 // one, or the last of all.
 int ChooseScheduleVersion(const std::vector<THarmVersionFacts>& versions, bool resolutionAdopted);
+// The same choice as a subquery giving the ID_HARM of the unit plan `plan` (an SQL expression)
+// while `adopted` (an SQL expression, 1 or 0) tells whether the resolution is adopted.
+QString ChosenScheduleVersionSql(const QString& plan, const QString& adopted);
 
 // The earlier adopted schedules of a year, as the prints add them: the lines of final or adopted
 // versions of unit plans of adopted resolutions in force before `:DATA_UOD`, with each line's unit.

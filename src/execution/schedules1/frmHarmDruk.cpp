@@ -280,6 +280,7 @@ THarmPrintSource CurrentHarmPrintSource()
         TdtmHarmO& dm = o->Module();
         src.kind = THarmPrintSource::Kind::Organ;
         src.lines = &dm.memHarmJPoz;
+        src.organLines = &dm.memHarmOPoz;
         src.prevLines = [&dm]() -> data::DataSet* {
             dm.OpenPrevLines();
             return &dm.qryPrevJPoz;

@@ -707,6 +707,8 @@ void DataSet::checkActive() const
 void DataSet::addLoadedRow(std::vector<QVariant>&& values)
 {
     Row* r = newRow();
+    // Room for the calculated fields too, so that the values are moved once.
+    r->v.reserve(std::max(fields_.size(), values.size()));
     r->v.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
     r->v.resize(fields_.size());
     order_.push_back(r);

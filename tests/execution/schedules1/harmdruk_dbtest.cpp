@@ -121,6 +121,7 @@ protected:
         THarmPrintSource src;
         src.kind = THarmPrintSource::Kind::Organ;
         src.lines = &organ->memHarmJPoz;
+        src.organLines = &organ->memHarmOPoz;
         src.prevLines = [this]() -> data::DataSet* {
             organ->OpenPrevLines();
             return &organ->qryPrevJPoz;

@@ -5,12 +5,14 @@
 #include "execution/schedules1/HarmOFixture.h"
 
 #include "execution/DataSetScope.h"
+#include "execution/schedules1/HarmSchema.h"
 #include "execution/schedules1/frmHarmStat.h"
 #include "organ_budget/resolutions/HarmStat.h"
 #include "core/SqlRoutines.h"
 #include "support/ModalShown.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <map>
 
 using namespace tarvo;
@@ -224,6 +226,101 @@ TEST_F(HarmO, EachLineCountsItsAmountsRoundedToFourDecimals)
         EXPECT_EQ(t->FieldByName("SUM").AsDecimal().toString(), QStringLiteral("0.0002"));
     }
 }
+
+// The server's rounding of each line matches Amount's, halves away from zero on both sides, for
+// amounts of every size; each value is its own paragraph, so its own row.
+TEST_F(HarmO, TheServerRoundsEachLineAsAmountDoes)
+{
+    const double values[] = {0.00005, -0.00005, 0.00015, -0.00025, 0.000049999, 1234567.12345, -1234567.12345, 0.1 + 0.2, 99999999.99995};
+    const int o = AddOrganVersion(seed(), resolution, QStringLiteral("2010"), 1);
+    const Unit a = unit(QStringLiteral("A1"), o);
+    const int h = version(a.plan, 1, 0);
+    std::map<QString, double> byPar;
+    int n = 0;
+    for (double v : values) {
+        const QString par = QString::number(401 + n++);
+        line(h, position(a.plan, v, par), v, -v);
+        byPar[par] = v;
+    }
+    SetScheduleLevel(seed(), 0);
+    open(o);
+    organ->CountOrganSchedule();
+    data::DataSet& t = organ->memHarmJPoz;
+    TAllRows all(t);
+    ASSERT_EQ(t.RecordCount(), int(byPar.size()));
+    for (int r = 0; r < t.RecordCount(); ++r) {
+        const double v = byPar.at(t.ValueAt(r, t.FieldByName("PAR").Index()).toString());
+        SCOPED_TRACE(QString::number(v, 'g', 17).toStdString());
+        EXPECT_EQ(t.ValueAt(r, t.FieldByName("WARTOSC").Index()).value<Decimal>(), Amount(v));
+        EXPECT_EQ(t.ValueAt(r, t.FieldByName("M1").Index()).value<Decimal>(), Amount(v));
+        EXPECT_EQ(t.ValueAt(r, t.FieldByName("M2").Index()).value<Decimal>(), Amount(-v));
+    }
+}
+
+// The count takes from each unit plan the version ChooseScheduleVersion picks from the same
+// versions (each case one unit, its versions' lines told apart by their amount), while the
+// resolution is open and once it is adopted.
+class HarmOChoice : public HarmOFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HarmOChoice, TheCountSumsTheVersionTheRuleChooses)
+{
+    struct Version {
+        int wersja, status;
+        bool approved;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Version> versions;  // in the order they are made
+    };
+    const Case cases[] = {
+        {"final and a later approved", {{1, 0, false}, {2, 1, true}}},
+        {"adopted among working ones", {{1, 1, false}, {2, 9, false}, {3, 1, false}}},
+        {"two finals", {{1, 0, false}, {2, 0, false}}},
+        {"approved and a later working one", {{1, 1, true}, {2, 1, false}}},
+        {"two working ones", {{1, 1, false}, {2, 1, false}}},
+        {"the higher version made first", {{2, 1, false}, {1, 1, false}}},
+        {"two approved, the higher made first", {{3, 1, true}, {1, 1, true}, {2, 1, false}}},
+        {"archived only", {{1, 10, false}}},
+        {"no version", {}},
+    };
+    const bool adopted = GetParam();
+    const int o = AddOrganVersion(seed(), resolution, QStringLiteral("2010"), 1);
+    std::map<int, std::pair<const char*, double>> expected;  // unit -> case, its M1 (0: no row)
+    int n = 0;
+    for (const Case& c : cases) {
+        const Unit u = unit(QStringLiteral("U%1").arg(++n), o);
+        const int p = position(u.plan, 1000);
+        std::vector<std::pair<int, THarmVersionFacts>> made;
+        std::map<int, double> amountOf;
+        for (size_t j = 0; j < c.versions.size(); ++j) {
+            const Version& v = c.versions[j];
+            const int h = version(u.plan, v.wersja, v.status, v.approved ? QDate(2010, 5, 1) : QDate());
+            amountOf[h] = 10.0 * double(j + 1);
+            line(h, p, amountOf[h]);
+            made.push_back({v.wersja, {h, v.status, v.approved}});
+        }
+        std::stable_sort(made.begin(), made.end(), [](const auto& x, const auto& y) {
+            return x.first != y.first ? x.first < y.first : x.second.idHarm < y.second.idHarm;
+        });
+        std::vector<THarmVersionFacts> facts;
+        for (const auto& m : made) facts.push_back(m.second);
+        const int chosen = ChooseScheduleVersion(facts, adopted);
+        expected[u.id] = {c.what, chosen ? amountOf[chosen] : 0.0};
+    }
+    open(o, 0, adopted);
+    organ->CountOrganSchedule();
+    std::map<int, double> counted;
+    data::DataSet& t = organ->memHarmJPoz;
+    TAllRows all(t);
+    for (int r = 0; r < t.RecordCount(); ++r)
+        counted[t.ValueAt(r, t.FieldByName("ID_JEDN").Index()).toInt()] = t.ValueAt(r, t.FieldByName("M1").Index()).value<Decimal>().toDouble();
+    for (const auto& [unitId, e] : expected) {
+        const auto c = counted.find(unitId);
+        EXPECT_EQ(c == counted.end() ? 0.0 : c->second, e.second) << e.first;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenAndAdopted, HarmOChoice, ::testing::Bool());
 
 // A null code and a blank one are the same key: the lines sum together per unit and in the
 // organ's total, and each unit row keeps what its own first line held (null or empty).
