@@ -309,6 +309,6 @@ void load(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(load)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(save)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(save)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 BENCHMARK_MAIN();
