@@ -1,6 +1,8 @@
 // Fetching 100,000 rows of five columns: through our Statement API and through bare client
 // calls with a hand-made message buffer, on the same attachment. The difference is the cost of
-// our layer (values decoded into QVariant, text into QString).
+// our layer (values decoded into QVariant, text into QString). The two sides run in turns inside
+// each iteration; both reduce every row to the same sum (key, name length, amount in units of
+// the scale, day number, whole rate), checked equal, and vs_bare is the median of their ratio.
 #include "BenchTable.h"
 #include "BareClient.h"
 #include "platform/db/Connection.h"
@@ -27,11 +29,15 @@ tarvo::bench::BenchTable& database()
     return db;
 }
 
-void ourLayer(benchmark::State& state)
+// The day number of a date as the server stores it (days from 17 November 1858).
+qint64 serverDay(const QDate& d) { return d.toJulianDay() - QDate(1858, 11, 17).toJulianDay(); }
+
+void fetch(benchmark::State& state)
 {
     db::Connection& conn = database().conn;
     db::Statement s(conn, kSelect);
-    for (auto _ : state) {
+    qint64 oursSum = 0, bareSum = 0;
+    const auto ours = [&] {
         s.execute();
         qint64 sum = 0;
         int rows = 0;
@@ -39,23 +45,18 @@ void ourLayer(benchmark::State& state)
             sum += s.value(0).toInt();
             sum += s.value(1).toString().size();
             sum += s.value(2).value<Decimal>().units();
-            sum += s.value(3).toDate().day();
+            sum += serverDay(s.value(3).toDate());
             sum += static_cast<qint64>(s.value(4).toDouble());
             ++rows;
         }
         if (rows != kRows) state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
-}
+        oursSum = sum;
+    };
 
-void bareClient(benchmark::State& state)
-{
-    db::Connection::Impl& c = database().conn.impl();
+    db::Connection::Impl& c = conn.impl();
     ITransaction* tra = c.requireTransaction();
     IStatement* stmt = c.attachment->prepare(c.st(), tra, 0, kSelect, 3, 0);
     c.check();
-
     // The output message made by hand: the five columns in their own types.
     IMetadataBuilder* b = c.master->getMetadataBuilder(c.st(), 5);
     b->setType(c.st(), 0, SQL_LONG);
@@ -80,10 +81,9 @@ void bareClient(benchmark::State& state)
     }
     bench::BareCursor cursor(c, stmt, meta);
     char name[41];
-
-    for (auto _ : state) {
+    const auto bare = [&] {
         qint64 sum = 0;
-        const int rows = cursor.fetchAll(tra, [&](const unsigned char* buf) {
+        const int rows = cursor.fetchAll(c.requireTransaction(), [&](const unsigned char* buf) {
             ISC_LONG id;
             std::memcpy(&id, buf + off[0], sizeof id);
             unsigned short n;
@@ -97,11 +97,23 @@ void bareClient(benchmark::State& state)
             std::memcpy(&rate, buf + off[4], sizeof rate);
             short nulls = 0;
             for (unsigned i = 0; i < 5; ++i) nulls |= *reinterpret_cast<const short*>(buf + nullOff[i]);
-            sum += id + n + amount + day + static_cast<qint64>(rate) + nulls + name[0];
+            // The name's text is decoded by our side; here its bytes are only touched.
+            benchmark::DoNotOptimize(name[0]);
+            sum += id + n + amount + day + static_cast<qint64>(rate) + nulls;
         });
         if (rows != kRows) state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(sum);
+        bareSum = sum;
+    };
+
+    bench::Turns turns;
+    for (auto _ : state) {
+        turns.run(ours, bare);
+        if (oursSum != bareSum) {
+            state.SkipWithError("the two sides' sums of the rows differ");
+            break;
+        }
     }
+    turns.report(state);
     state.SetItemsProcessed(state.iterations() * kRows);
     meta->release();
     stmt->free(c.st());
@@ -109,7 +121,6 @@ void bareClient(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(bareClient)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(ourLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(fetch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK_MAIN();

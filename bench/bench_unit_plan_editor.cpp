@@ -4,9 +4,10 @@
 // Save: every position's amount changed, so every row's amount is written over the amount as
 // loaded (the row's other columns, its remark and its sources are unchanged and not written), then
 // the owner's stamp. Our side runs the editor's save; the bare client runs the same statements,
-// prepared once, with hand-made message buffers, in one transaction on the same attachment. Load: the editor fills its memory
-// tables; the bare client fetches the same rows of the same three statements into the statements'
-// own buffers. The ratios are printed as the counters save_vs_bare and load_vs_bare.
+// prepared once, with hand-made message buffers, in one transaction on the same attachment. Load:
+// the editor fills its memory tables; the bare client fetches the same rows of the same three
+// statements into the statements' own buffers. The two sides run in turns inside each iteration;
+// the medians are printed as save_ours_ms, save_bare_ms, save_vs_bare (and load_...).
 #include "BareClient.h"
 #include "support/Builders.h"
 #include "support/TestDatabase.h"
@@ -17,7 +18,7 @@
 
 #include <QDateTime>
 #include <benchmark/benchmark.h>
-#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -90,24 +91,6 @@ Setup& setup()
     return s;
 }
 
-// Mean seconds of one iteration of each side, for the ratios.
-struct Mean {
-    double total = 0;
-    int count = 0;
-    void add(double s)
-    {
-        total += s;
-        ++count;
-    }
-    double value() const { return count ? total / count : 0; }
-};
-Mean g_ourSave, g_bareSave, g_ourLoad, g_bareLoad;
-
-double seconds(std::chrono::steady_clock::time_point from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
 // ---- the bare client ---------------------------------------------------------------------------
 
 // A statement prepared once, its input message built by hand from the server's own description.
@@ -142,37 +125,12 @@ struct Raw {
         std::memcpy(at(i), &v, sizeof v);
         notNull(i);
     }
-    void setText(unsigned i, const QByteArray& text)
-    {
-        unsigned char* p = at(i);
-        if ((in->getType(c.st(), i) & ~1u) == SQL_VARYING) {
-            const unsigned short n = static_cast<unsigned short>(text.size());
-            std::memcpy(p, &n, 2);
-            std::memcpy(p + 2, text.constData(), n);
-        } else {
-            const unsigned length = in->getLength(c.st(), i);
-            std::memset(p, ' ', length);
-            std::memcpy(p, text.constData(), std::min<unsigned>(length, unsigned(text.size())));
-        }
-        notNull(i);
-    }
     void setTimestamp(unsigned i, const QDateTime& t)
     {
         ISC_TIMESTAMP ts;
         ts.timestamp_date = c.util->encodeDate(t.date().year(), t.date().month(), t.date().day());
         ts.timestamp_time = c.util->encodeTime(t.time().hour(), t.time().minute(), t.time().second(), 0);
         std::memcpy(at(i), &ts, sizeof ts);
-        notNull(i);
-    }
-    void setBlob(unsigned i, const QByteArray& text)
-    {
-        ISC_QUAD id;
-        IBlob* blob = c.attachment->createBlob(c.st(), c.requireTransaction(), &id, 0, nullptr);
-        c.check();
-        blob->putSegment(c.st(), unsigned(text.size()), text.constData());
-        blob->close(c.st());
-        c.check();
-        std::memcpy(at(i), &id, sizeof id);
         notNull(i);
     }
     unsigned run()
@@ -183,14 +141,36 @@ struct Raw {
     }
 };
 
-// What the editor's save runs for a W flow whose every row changed, in the same order.
-void bareSave(benchmark::State& state)
+// The flow's stored amounts less what the sides have added to them: each side must leave the
+// amounts as first loaded.
+bench::Answer storedAmounts(double added)
+{
+    Setup& s = setup();
+    db::Statement q(*s.conn, "SELECT IDD, WARTOSC FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :V AND PRZEPLYW = 'W'");
+    q.bind(QStringLiteral("V"), s.version);
+    q.execute();
+    bench::Answer a;
+    while (q.next()) {
+        a.add(q.value(0));
+        a.add(q.value(1).toDouble() - added);
+        a.endRow();
+    }
+    q.close();
+    s.conn->commit();
+    return a;
+}
+
+// Save, both sides in turns inside each iteration. Our side: the editor holds every position's
+// amount raised by one (made untimed before its turn) and saves. The bare side: what that save
+// runs for a W flow whose every row changed, in the same order. After each turn the stored amounts
+// less the amount added so far are checked equal to those first loaded; after the bare turn the
+// editor reloads, as its rows changed under it.
+void save(benchmark::State& state)
 {
     Setup& s = setup();
     auto& m = s.ed->memBudzet_J_POZ;
     db::Connection::Impl& c = s.conn->impl();
     s.ed->LoadPositions();
-    // The amounts the bare client writes, read once from the loaded rows.
     struct Row {
         ISC_LONG idd;
         double amount;
@@ -198,74 +178,95 @@ void bareSave(benchmark::State& state)
     std::vector<Row> rows;
     for (m.First(); !m.Eof(); m.Next()) rows.push_back({m.FieldByName("IDD_SRC").AsInteger(), m.FieldByName("PLAN").AsFloat()});
     s.conn->commit();
-    Raw update(c, "UPDATE PB_BUDZET_J_POZ SET WARTOSC = ? WHERE IDD IS NOT DISTINCT FROM ? AND WARTOSC IS NOT DISTINCT FROM ?");
+    const bench::Answer loaded = storedAmounts(0);
+    Raw update(c, "UPDATE PB_BUDZET_J_POZ SET WARTOSC = ? WHERE IDD = ? AND WARTOSC IS NOT DISTINCT FROM ?");
     Raw stamp(c, "UPDATE PB_BUDZET_J SET LASTMODIFY = ?, LASTOPERMOD = ? WHERE IDSPRAW = ?");
-    double step = 0;
-    for (auto _ : state) {
-        step += 1;
-        const auto start = std::chrono::steady_clock::now();
-        const QDateTime now = QDateTime::currentDateTime();
-        for (const Row& r : rows) {
-            update.setDouble(0, r.amount + step);
-            update.setInt(1, r.idd);
-            update.setDouble(2, r.amount + step - 1);
-            if (update.run() != 1) state.SkipWithError("row not updated");
-        }
-        stamp.setTimestamp(0, now);
-        stamp.setInt(1, 1);
-        stamp.setInt(2, s.version);
-        stamp.run();
-        s.conn->commit();
-        const double took = seconds(start);
-        g_bareSave.add(took);
-        state.SetIterationTime(took);
-    }
-}
-
-void editorSave(benchmark::State& state)
-{
-    Setup& s = setup();
-    s.ed->LoadPositions();
     s.conn->commit();
-    for (auto _ : state) {
+    const auto changed = [&] {
         s.changeEveryRow(1);
         s.conn->commit();
-        const auto start = std::chrono::steady_clock::now();
-        if (!s.ed->SavePositions()) state.SkipWithError("save failed");
-        const double took = seconds(start);
-        g_ourSave.add(took);
-        state.SetIterationTime(took);
+    };
+    changed();
+    double added = 0;  // what the sides have added to every amount so far
+    bool ok = true;
+    const auto check = [&](const char* what) {
+        added += 1;
+        if (!bench::SameAnswer(state, storedAmounts(added), loaded, what)) ok = false;
+    };
+    bench::Turns turns;
+    for (auto _ : state) {
+        turns.run(
+            [&] {
+                if (!s.ed->SavePositions()) ok = false;
+            },
+            [&] {
+                const QDateTime now = QDateTime::currentDateTime();
+                for (const Row& r : rows) {
+                    update.setDouble(0, r.amount + added + 1);
+                    update.setInt(1, r.idd);
+                    update.setDouble(2, r.amount + added);
+                    if (update.run() != 1) ok = false;
+                }
+                stamp.setTimestamp(0, now);
+                stamp.setInt(1, 1);
+                stamp.setInt(2, s.version);
+                stamp.run();
+                s.conn->commit();
+            },
+            [&] {
+                check("the editor's stored amounts");
+                changed();
+            },
+            [&] {
+                check("the bare statements' stored amounts");
+                s.ed->LoadPositions();
+                changed();
+            });
+        if (!ok) {
+            state.SkipWithError("a save did not write every row once");
+            break;
+        }
+        state.SetIterationTime(turns.oursMedian());
     }
-    if (g_bareSave.count) state.counters["save_vs_bare"] = g_ourSave.value() / g_bareSave.value();
+    turns.report(state, "save_");
 }
 
-void bareLoad(benchmark::State& state)
+// Load, both sides in turns: the editor fills its memory tables; the bare client runs the same
+// three statements and fetches their rows into the statements' own buffers (the remarks' texts
+// read as the editor reads them) and decodes the positions, as the editor does. The positions as
+// held are checked equal to the bare rows.
+void load(benchmark::State& state)
 {
     Setup& s = setup();
     db::Connection::Impl& c = s.conn->impl();
-    const QByteArray remarks = "SELECT IDD, ID_ZF, UWAGI FROM PB_UWAGI WHERE IDSPRAW = " + QByteArray::number(s.version) +
+    const QByteArray version = QByteArray::number(s.version);
+    const QByteArray remarks = "SELECT IDD, ID_ZF, UWAGI, IDSPRAW, KOD FROM PB_UWAGI WHERE IDSPRAW = " + version +
                                " AND IDD IS NOT NULL AND ID_UCHWALY IS NULL";
     const QByteArray sources = "SELECT k.IDD, k.ID_ZF, k.ID_ZADANIA, k.ROKB, k.ROK, k.KWOTA, k.RODZAJ, k.LASTMODIFY,"
-                               " k.LASTOPERMOD FROM PB_ZADANIA_K k JOIN PB_BUDZET_J_POZ p ON p.IDD = k.IDD WHERE p.IDSPRAW = " +
-                               QByteArray::number(s.version) + " AND p.PRZEPLYW = 'W' ORDER BY k.IDD, k.ID_ZF";
+                               " k.LASTOPERMOD, k.ID_UCHWALY FROM PB_ZADANIA_K k JOIN PB_BUDZET_J_POZ p ON p.IDD = k.IDD"
+                               " WHERE p.IDSPRAW = " +
+                               version + " AND p.PRZEPLYW = 'W' ORDER BY k.IDD, k.ID_ZF";
     const QByteArray positions = "SELECT IDD, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, ID_ZRFIN, ID_KONTR, STAT_KONTR"
                                  " FROM PB_BUDZET_J_POZ WHERE (IDSPRAW = " +
-                                 QByteArray::number(s.version) + ") AND (PRZEPLYW = 'W') ORDER BY IDD";
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        int rows = 0;
+                                 version + ") AND (PRZEPLYW = 'W') ORDER BY IDD";
+    bench::Answer bareAnswer;
+    int bareRows = 0;
+    const auto bare = [&] {
+        bareRows = 0;
         for (const QByteArray* sql : {&remarks, &sources, &positions}) {
-            IStatement* st = c.attachment->prepare(c.st(), c.requireTransaction(), 0, sql->constData(), 3,
-                                                   IStatement::PREPARE_PREFETCH_METADATA);
-            c.check();
-            IMessageMetadata* meta = st->getOutputMetadata(c.st());
-            c.check();
-            bench::BareCursor cursor(c, st, meta);
-            // The remarks' texts are read as well, as the editor reads them.
+            bench::BareStatement st(c, c.requireTransaction(), sql->constData());
             const bool remarkTexts = sql == &remarks;
-            const unsigned blobAt = remarkTexts ? meta->getOffset(c.st(), 2) : 0;
-            const unsigned blobNull = remarkTexts ? meta->getNullOffset(c.st(), 2) : 0;
-            rows += cursor.fetchAll(c.requireTransaction(), [&](const unsigned char* row) {
+            if (sql == &positions) {
+                bareAnswer = {};
+                bareRows += int(st.fetch(c.requireTransaction(), [&](const unsigned char* row) {
+                    for (unsigned i : {0u, 2u, 3u, 4u, 5u, 6u}) bareAnswer.add(st.value(row, i));
+                    bareAnswer.endRow();
+                }));
+                continue;
+            }
+            const unsigned blobAt = remarkTexts ? st.outOffset(2) : 0;
+            const unsigned blobNull = remarkTexts ? st.outNull(2) : 0;
+            bareRows += int(st.fetch(c.requireTransaction(), [&](const unsigned char* row) {
                 benchmark::DoNotOptimize(row[0]);
                 if (!remarkTexts) return;
                 short isNull = 0;
@@ -284,38 +285,30 @@ void bareLoad(benchmark::State& state)
                 }
                 blob->close(c.st());
                 c.check();
-            });
-            meta->release();
-            st->free(c.st());
+            }));
         }
         s.conn->commit();
-        if (rows != kPositions * 3 + kRemarks) state.SkipWithError("wrong row count");
-        const double took = seconds(start);
-        g_bareLoad.add(took);
-        state.SetIterationTime(took);
-    }
-}
-
-void editorLoad(benchmark::State& state)
-{
-    Setup& s = setup();
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    };
+    const auto ours = [&] {
         s.ed->LoadPositions();
         s.conn->commit();
-        const double took = seconds(start);
-        g_ourLoad.add(took);
-        state.SetIterationTime(took);
-        if (s.ed->memBudzet_J_POZ.RecordCount() != kPositions) state.SkipWithError("wrong row count");
+    };
+    bench::Turns turns;
+    for (auto _ : state) {
+        turns.run(ours, bare);
+        const bench::Answer held =
+            bench::AnswerOf(s.ed->memBudzet_J_POZ, {QStringLiteral("IDD_SRC"), QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"),
+                                                    QStringLiteral("PAR"), QStringLiteral("PAR4"), QStringLiteral("PLAN")});
+        if (bareRows != kPositions * 3 + kRemarks) state.SkipWithError("wrong row count");
+        if (!bench::SameAnswer(state, held, bareAnswer, "the loaded positions")) break;
+        state.SetIterationTime(turns.oursMedian());
     }
-    if (g_bareLoad.count) state.counters["load_vs_bare"] = g_ourLoad.value() / g_bareLoad.value();
+    turns.report(state, "load_");
 }
 
 }  // namespace
 
-BENCHMARK(bareLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(editorLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(bareSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-BENCHMARK(editorSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(load)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(save)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 BENCHMARK_MAIN();

@@ -124,6 +124,47 @@ void bareClient(benchmark::State& state)
     stmt->free(c.st());
 }
 
+// The list the window shows, both sides in turns inside each iteration: our module's filtered
+// list against the bare statement in the list's order; the units' keys of both, in order, are
+// checked equal, and vs_bare is the median of the ratio of the two times.
+void unitsInTurns(benchmark::State& state)
+{
+    dictionaries::TdtmSlwB* m = dictionaries::dtmSlwB();
+    if (!m) {
+        state.SkipWithError("the dictionaries module did not open");
+        return;
+    }
+    m->qryJB.Close();
+    m->SetUserUnitsOnly(true);
+    db::Connection::Impl& c = setup().dm->DB.impl();
+    const QString sql = QStringLiteral(
+                            "SELECT J.* FROM PB_S_JB J JOIN S_SEC_R R ON R.ID_SYS = 1 AND R.USERID = %1 AND R.HIST = 0"
+                            " AND R.TYP = 1 AND R.ID_POZ = J.ID_JB"
+                            " WHERE J.DPOCZ <= DATE '2010-01-01' AND J.DKON >= DATE '2010-12-31' ORDER BY J.KOD_JB")
+                            .arg(setup().user);
+    bench::BareStatement st(c, c.requireTransaction(), sql.toStdString().c_str());
+    unsigned key = 0;
+    while (key < st.outCount() && QLatin1String(st.out->getField(c.st(), key)) != QLatin1String("ID_JB")) ++key;
+    std::vector<unsigned char> rows;
+    bench::Turns turns;
+    for (auto _ : state) {
+        turns.run(
+            [&] {
+                m->qryJB.Close();
+                m->qryJB.Open();
+            },
+            [&] { st.fetchRows(c.requireTransaction(), rows); });
+        bench::Answer bare;
+        for (size_t at = 0; at + st.outBuf.size() <= rows.size(); at += st.outBuf.size()) {
+            bare.add(st.value(rows.data() + at, key));
+            bare.endRow();
+        }
+        if (bare.rows != kWithRights) state.SkipWithError("wrong row count");
+        if (!bench::SameAnswer(state, bench::AnswerOf(m->qryJB, {QStringLiteral("ID_JB")}), bare, "the units listed")) break;
+    }
+    turns.report(state);
+}
+
 // Every unit, unfiltered and in no order: what a record filter's fetch costs at the least.
 void bareAll(benchmark::State& state)
 {
@@ -144,6 +185,7 @@ BENCHMARK(bareAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // 1: in the list's order, as the window shows it; 0: in no order.
 BENCHMARK(bareClient)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(qryJBUserUnitsOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(unitsInTurns)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {

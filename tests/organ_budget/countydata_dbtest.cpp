@@ -2,9 +2,13 @@
 #include "support/CountyData.h"
 #include "support/TestDatabase.h"
 
+#include "core/upgrade/SchemaUpgrade.h"
 #include "platform/db/Connection.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace tarvo::test {
@@ -65,6 +69,61 @@ TEST(CountyData, SecondRequestReusesTheFile)
     CountySpec other = smallCounty();
     other.sources = false;
     EXPECT_NE(other.key(), smallCounty().key());
+}
+
+}  // namespace
+}  // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+// A county kept for the schema before the last step (the step's indexes dropped, its version
+// written back) is copied and upgraded, not built again: a row only the kept file holds is there,
+// and so are the step's indexes and the program's version.
+TEST(CountyData, ACountyOfAnOlderSchemaIsUpgradedNotBuiltAgain)
+{
+    CountySpec spec = smallCounty();
+    spec.units = 3;
+    QTemporaryDir built, kept;
+    const QByteArray before = qgetenv("TARVO_COUNTY_DIR");
+    qputenv("TARVO_COUNTY_DIR", built.path().toUtf8());
+    const County& fresh = CachedCounty(spec);
+    const QString name = QFileInfo(fresh.path).completeBaseName();
+    const QString older = name.left(name.lastIndexOf(QLatin1Char('-')) + 1) + QStringLiteral("0.97");
+    const QString olderFile = QDir(kept.path()).filePath(older + QStringLiteral(".fdb"));
+    ASSERT_TRUE(QFile::copy(fresh.path, olderFile));
+    QFile(olderFile).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(QFile::copy(QDir(built.path()).filePath(name + QStringLiteral(".json")),
+                            QDir(kept.path()).filePath(older + QStringLiteral(".json"))));
+    {
+        auto conn = openDatabase(olderFile);
+        for (const char* sql : {"DROP INDEX PB_ZADANIA_TYP_PRZEPLYW", "DROP INDEX PB_BUDZET_J_STATUS"}) {
+            conn->execute(QString::fromLatin1(sql));
+            conn->commit();
+        }
+        conn->execute(QStringLiteral("UPDATE CONF SET PARSTR = '0.97' WHERE KOD = 'VerDB'"));
+        conn->execute(QStringLiteral("INSERT INTO PB_LATA (ROKB) VALUES ('1999')"));
+        conn->commit();
+        conn->close();
+    }
+
+    qputenv("TARVO_COUNTY_DIR", kept.path().toUtf8());
+    const County& upgraded = CachedCounty(spec);
+    if (before.isNull()) qunsetenv("TARVO_COUNTY_DIR");
+    else qputenv("TARVO_COUNTY_DIR", before);
+
+    EXPECT_EQ(QFileInfo(upgraded.path).dir().path(), QDir(kept.path()).path());
+    EXPECT_EQ(upgraded.units, fresh.units);
+    EXPECT_EQ(upgraded.budget.unitPlans, fresh.budget.unitPlans);
+    TestDatabase db(upgraded.path);
+    auto conn = db.connect();
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM PB_LATA WHERE ROKB = '1999'")).toInt(), 1);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN"
+                                          " ('PB_ZADANIA_TYP_PRZEPLYW', 'PB_BUDZET_J_STATUS')"))
+                  .toInt(),
+              2);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = 'VerDB'")).toString().trimmed(),
+              core::ProgramSchemaVersion());
 }
 
 }  // namespace

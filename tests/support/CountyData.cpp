@@ -1,8 +1,10 @@
 #include "support/CountyData.h"
 
 #include "support/Builders.h"
+#include "support/QuietUpgradeUi.h"
 #include "support/TestDatabase.h"
 
+#include "core/upgrade/SchemaUpgrade.h"
 #include "platform/db/Connection.h"
 
 #include <QCryptographicHash>
@@ -518,6 +520,40 @@ County BuildCounty(db::Connection& conn, const CountySpec& spec)
     return c;
 }
 
+namespace {
+
+// The newest county of the same options kept for an older schema version: its base name, or empty.
+QString olderCounty(const QDir& dir, const QString& key, const QString& version)
+{
+    const QString prefix = QStringLiteral("county-%1-").arg(key);
+    QString best, bestVersion;
+    for (const QString& f : dir.entryList({prefix + QStringLiteral("*.fdb")}, QDir::Files)) {
+        const QString v = f.mid(prefix.size()).chopped(4);
+        if (!core::VersionBelow(v, version) || (!bestVersion.isEmpty() && !core::VersionBelow(bestVersion, v))) continue;
+        if (!QFile::exists(dir.filePath(f.chopped(4) + QStringLiteral(".json")))) continue;
+        best = f.chopped(4);
+        bestVersion = v;
+    }
+    return best;
+}
+
+// The older county copied over `work` and brought up to the program's schema; false when the
+// upgrade did not complete (the county is then built anew).
+bool upgradeOlder(const QDir& dir, const QString& older, TestDatabase& work, County& county)
+{
+    if (!readManifest(dir.filePath(older + QStringLiteral(".json")), county)) return false;
+    QFile::remove(work.path());
+    if (!QFile::copy(dir.filePath(older + QStringLiteral(".fdb")), work.path())) return false;
+    QFile(work.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto conn = openDatabase(work.path());
+    QuietUpgradeUi ui;
+    const bool done = core::UpgradeSchema(*conn, ui).ok();
+    conn->close();
+    return done;
+}
+
+}  // namespace
+
 const County& CachedCounty(const CountySpec& spec)
 {
     static QMutex mutex;
@@ -532,11 +568,12 @@ const County& CachedCounty(const CountySpec& spec)
         version = conn->scalar(QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = 'VerDB'")).toString().trimmed();
     }
     const QString name = QStringLiteral("county-%1-%2").arg(key, version);
-    auto it = counties.find(name);
-    if (it != counties.end()) return *it->second;
-
     QDir dir(cacheDir());
     dir.mkpath(QStringLiteral("."));
+    const QString held = dir.filePath(name);  // the folder may change between requests
+    auto it = counties.find(held);
+    if (it != counties.end()) return *it->second;
+
     const QString file = dir.filePath(name + QStringLiteral(".fdb"));
     const QString manifest = dir.filePath(name + QStringLiteral(".json"));
     QLockFile lock(dir.filePath(name + QStringLiteral(".lock")));
@@ -545,7 +582,11 @@ const County& CachedCounty(const CountySpec& spec)
     auto county = std::make_unique<County>();
     if (!(QFile::exists(file) && readManifest(manifest, *county))) {
         *county = County{};
-        {
+        // A county kept for an older schema is upgraded rather than built again: a large one
+        // takes most of an hour to build, and the upgrade steps keep its rows and keys.
+        const QString older = olderCounty(dir, key, version);
+        if (older.isEmpty() || !upgradeOlder(dir, older, work, *county)) {
+            *county = County{};
             auto conn = work.connect();
             *county = BuildCounty(*conn, spec);
         }
@@ -562,7 +603,7 @@ const County& CachedCounty(const CountySpec& spec)
     lock.unlock();
     county->spec = spec;
     county->path = file;
-    return *counties.emplace(name, std::move(county)).first->second;
+    return *counties.emplace(held, std::move(county)).first->second;
 }
 
 }  // namespace tarvo::test

@@ -521,6 +521,7 @@ QString HighestStepShown(UpgradeContext& c)
     // An object each of these steps makes and no later step removes, newest first.
     static const Mark marks[] = {
         {"0.98", Kind::Index, "PB_WPF_PROG_WSK_IDD", nullptr},
+        {"0.971", Kind::Index, "PB_BUDZET_J_STATUS", nullptr},
         {"0.97", Kind::Index, "PB_ZADANIA_K_RODZAJ", nullptr},
         {"0.96", Kind::Index, "PB_UWAGI_IDD", nullptr},
         {"0.93", Kind::Procedure, "TEMP_GRP_PATH", nullptr},
@@ -564,7 +565,9 @@ QString HighestStepShown(UpgradeContext& c)
 void RepairOrphanRelationPages(db::Connection& conn)
 {
     // Creating a table takes the orphaned id and dropping it frees the id together with its pages.
+    // A sound database (every start but the one after such a kill) reads the pages once.
     const int found = orphanRelationPages(conn);
+    if (found == 0) return;
     for (int i = 0; i < found + 2 && orphanRelationPages(conn) > 0; ++i) {
         for (const char* sql : {"CREATE TABLE TARVO$SCRATCH (X INTEGER)", "DROP TABLE TARVO$SCRATCH"}) {
             db::Statement s(conn, QString::fromLatin1(sql), db::Statement::ParamMode::None);

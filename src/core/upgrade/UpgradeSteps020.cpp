@@ -97,10 +97,11 @@ void repairsAfter026(Ctx& c)
     // Financing tasks carry the flows of revenue and outgoings.
     c.strict(QStringLiteral("UPDATE PB_ZADANIA SET PRZEPLYW = 'P' WHERE PRZEPLYW = 'D' AND TYP_RF = 'F'"));
     c.strict(QStringLiteral("UPDATE PB_ZADANIA SET PRZEPLYW = 'R' WHERE PRZEPLYW = 'W' AND TYP_RF = 'F'"));
-    // Unit plan versions of a resolution whose organ plan is adopted are archived unless adopted.
+    // Unit plan versions of a resolution whose organ plan is adopted are archived unless adopted
+    // (the status as two ranges, so that the index on it finds the few plans still open).
     c.strict(QStringLiteral("UPDATE PB_BUDZET_J SET STATUS = 10"
-                            " WHERE ID_UCHWALY IN (SELECT ID_UCHWALY FROM PB_BUDZET_O WHERE STATUS = 9)"
-                            " AND STATUS <> 9 AND STATUS <> 10"));
+                            " WHERE (STATUS < 9 OR STATUS > 10)"
+                            " AND ID_UCHWALY IN (SELECT ID_UCHWALY FROM PB_BUDZET_O WHERE STATUS = 9)"));
 }
 
 void repairsAfter032(Ctx& c) { c.strict(QStringLiteral("UPDATE PB_ZADANIA_K SET RODZAJ = 'P' WHERE RODZAJ = 'Z'")); }

@@ -147,6 +147,17 @@ void step096(Ctx& c)
 // it reads nothing instead of every financing row of every plan.
 void step097(Ctx& c) { addIndexes(c, {{"PB_ZADANIA_K_RODZAJ", "PB_ZADANIA_K", {s("RODZAJ")}}}); }
 
+// The other every-start repairs look for financing tasks with an outgoing flow and for unit plans
+// neither adopted nor archived: through these indexes they read only such rows instead of every
+// task and every unit plan.
+void step0971(Ctx& c)
+{
+    addIndexes(c, {
+                      {"PB_ZADANIA_TYP_PRZEPLYW", "PB_ZADANIA", {s("TYP_RF"), s("PRZEPLYW")}},
+                      {"PB_BUDZET_J_STATUS", "PB_BUDZET_J", {s("STATUS")}},
+                  });
+}
+
 // The forecast tables had only their keys: the forecast module reads a version's positions and
 // their amounts and indicators by these columns, and the save deletes by them.
 void step098(Ctx& c)
@@ -171,6 +182,7 @@ std::vector<UpgradeStep> UpgradeStepsRulings()
         {s("0.95"), G::Rollback, step095},
         {s("0.96"), G::Rollback, step096},
         {s("0.97"), G::Rollback, step097},
+        {s("0.971"), G::Rollback, step0971},
         {s("0.98"), G::Rollback, step098},
     };
 }

@@ -90,14 +90,35 @@ LoadedRows::LoadedRows(db::Connection& conn, QString table, QStringList keys, QS
 
 LoadedRows::~LoadedRows() = default;
 
-QString LoadedRows::keyText(const QVariantList& key)
+LoadedRows::RowKey::RowKey(const QVariantList& key)
 {
-    QString t;
-    for (const QVariant& v : key) {
-        t += v.isNull() ? QStringLiteral("\x1E") : v.toString();
-        t += QChar(0x1F);
+    parts.resize(size_t(key.size()));
+    for (int i = 0; i < key.size(); ++i) {
+        const QVariant& v = key[i];
+        Part& p = parts[size_t(i)];
+        if (v.isNull()) continue;
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UInt:
+            p.kind = 1;
+            p.number = v.toLongLong();
+            continue;
+        default: break;
+        }
+        // A text or a fraction: a whole number written out counts as that number.
+        p.text = v.toString();
+        bool whole = false;
+        const qint64 n = p.text.toLongLong(&whole);
+        if (whole && QString::number(n) == p.text) {
+            p.kind = 1;
+            p.number = n;
+            p.text.clear();
+        } else {
+            p.kind = 2;
+        }
     }
-    return t;
 }
 
 void LoadedRows::Clear()
@@ -110,19 +131,19 @@ void LoadedRows::Clear()
 
 void LoadedRows::Add(const QVariantList& key, const QVariantList& values)
 {
-    const auto [it, added] = rows_.insert_or_assign(keyText(key), Entry{key, values});
+    const auto [it, added] = rows_.insert_or_assign(RowKey(key), Entry{key, values});
     if (added) order_.push_back(key);
 }
 
 const QVariantList* LoadedRows::Values(const QVariantList& key) const
 {
-    const auto it = rows_.find(keyText(key));
+    const auto it = rows_.find(RowKey(key));
     return it == rows_.end() ? nullptr : &it->second.values;
 }
 
 std::vector<QVariantList> LoadedRows::KeysWith(const QVariant& first) const
 {
-    const QString prefix = keyText({first});
+    const RowKey prefix({first});
     std::vector<QVariantList> keys;
     for (auto it = rows_.lower_bound(prefix); it != rows_.end() && it->first.startsWith(prefix); ++it) keys.push_back(it->second.key);
     return keys;
@@ -159,7 +180,7 @@ void LoadedRows::Delete(const QVariantList& key)
 {
     const QVariantList* before = Values(key);
     if (!before) return;
-    if (removed_.count(keyText(key))) return;  // deleted already in this save
+    if (removed_.count(RowKey(key))) return;  // deleted already in this save
     const QStringList& keys = writer_.Keys();
     const QStringList& columns = writer_.Columns();
     QStringList where = keyConditions(keys, key);
@@ -173,15 +194,15 @@ void LoadedRows::Delete(const QVariantList& key)
     st.execute();
     if (st.rowsAffected() == 0) rowChanged();
     pending_.push_back({key, true, {}});
-    removed_.insert(keyText(key));
+    removed_.insert(RowKey(key));
 }
 
 void LoadedRows::DeleteMissing(const std::vector<QVariantList>& keep)
 {
-    std::set<QString> kept;
-    for (const QVariantList& k : keep) kept.insert(keyText(k));
+    std::set<RowKey> kept;
+    for (const QVariantList& k : keep) kept.insert(RowKey(k));
     for (const QVariantList& k : std::vector<QVariantList>(order_))
-        if (!kept.count(keyText(k))) Delete(k);
+        if (!kept.count(RowKey(k))) Delete(k);
 }
 
 QVariantList LoadedRows::Insert(const QVariantList& now, const QVariantMap& fixed, const QStringList& uniqueBy)
@@ -232,10 +253,10 @@ QVariantList LoadedRows::Insert(const QVariantList& now, const QVariantMap& fixe
 void LoadedRows::Committed()
 {
     for (Pending& p : pending_)
-        if (p.removed) rows_.erase(keyText(p.key));
+        if (p.removed) rows_.erase(RowKey(p.key));
         else Add(p.key, p.values);
     if (!removed_.empty())
-        order_.erase(std::remove_if(order_.begin(), order_.end(), [&](const QVariantList& o) { return removed_.count(keyText(o)) != 0; }),
+        order_.erase(std::remove_if(order_.begin(), order_.end(), [&](const QVariantList& o) { return removed_.count(RowKey(o)) != 0; }),
                      order_.end());
     pending_.clear();
     removed_.clear();

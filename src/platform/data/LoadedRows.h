@@ -20,6 +20,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -87,7 +88,7 @@ public:
     void Clear();
     // A row as read (values in column order, as the database gave them).
     void Add(const QVariantList& key, const QVariantList& values);
-    bool Contains(const QVariantList& key) const { return rows_.count(keyText(key)) != 0; }
+    bool Contains(const QVariantList& key) const { return rows_.count(RowKey(key)) != 0; }
     // The loaded values of a row; null when it was not loaded.
     const QVariantList* Values(const QVariantList& key) const;
     QVariant Value(const QVariantList& key, int column) const;
@@ -127,15 +128,37 @@ private:
     db::Statement& statement(const QString& sql);
 
     ChangedRowWriter writer_;
-    static QString keyText(const QVariantList& key);
+
+    // A row's key as compared: each value a null, a whole number (5, 5.0 and "5" alike) or a text.
+    struct RowKey {
+        struct Part {
+            int kind = 0;  // 0 null, 1 number, 2 text
+            qint64 number = 0;
+            QString text;
+            bool operator<(const Part& o) const
+            {
+                if (kind != o.kind) return kind < o.kind;
+                return kind == 1 ? number < o.number : kind == 2 && text < o.text;
+            }
+            bool operator==(const Part& o) const { return kind == o.kind && number == o.number && text == o.text; }
+        };
+        std::vector<Part> parts;
+        explicit RowKey(const QVariantList& key);
+        bool operator<(const RowKey& o) const { return parts < o.parts; }
+        // Whether this key begins with the parts of `prefix`.
+        bool startsWith(const RowKey& prefix) const
+        {
+            return prefix.parts.size() <= parts.size() && std::equal(prefix.parts.begin(), prefix.parts.end(), parts.begin());
+        }
+    };
 
     struct Entry {
         QVariantList key, values;
     };
-    std::map<QString, Entry> rows_;  // by keyText
+    std::map<RowKey, Entry> rows_;
     std::vector<QVariantList> order_;
     std::vector<Pending> pending_;
-    std::set<QString> removed_;  // keys this save deleted
+    std::set<RowKey> removed_;  // keys this save deleted
     std::map<QString, std::unique_ptr<db::Statement>> statements_;
 };
 

@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 namespace tarvo::unit_budget {
 
@@ -979,24 +981,28 @@ void TPlanPositionEditor::SaveZrFin(int row, int key, bool isNew, const std::vec
     auto& m = memBudzet_J_POZ;
     auto& k = kbmZadaniaK;
     const QString kodZrf = s("ZRF") + Facts.remarkSuffix;
-    const auto kv = [&k](int r, const char* f) { return k.ValueAt(r, k.FieldByName(f).Index()); };
+    // The fields by index, found once: a save reads every source row of every written position.
+    static const char* const names[] = {"ID_ZF", "ROKB", "ROK", "KWOTA", "RODZAJ", "LASTMODIFY", "LASTOPERMOD", "UWAGI"};
+    int at[std::size(names)];
+    for (size_t i = 0; i < std::size(names); ++i) at[i] = k.FieldByName(names[i]).Index();
+    const auto kv = [&k, &at](int r, int i) { return k.ValueAt(r, at[i]); };
     const QVariant task = m.ValueAt(row, m.FieldByName("ID_ZADANIA").Index());
     std::vector<QVariantList> kept;
     try {
         for (int srow : sourceRows) {
-            const QVariant idZf = kv(srow, "ID_ZF");
+            const QVariant idZf = kv(srow, 0);
             const QVariantList sourceKey{key, idZf};
-            QVariantList now{task, kv(srow, "ROKB"), kv(srow, "ROK"), kv(srow, "KWOTA"), kv(srow, "RODZAJ"), kv(srow, "LASTMODIFY"),
-                             kv(srow, "LASTOPERMOD"), 0};
-            if (!isNew && storedSources_->Contains(sourceKey)) {
-                for (int c = 0; c < now.size(); ++c) now[c] = asLoaded(now[c], storedSources_->Value(sourceKey, c));
+            QVariantList now{task, kv(srow, 1), kv(srow, 2), kv(srow, 3), kv(srow, 4), kv(srow, 5), kv(srow, 6), 0};
+            const QVariantList* loaded = isNew ? nullptr : storedSources_->Values(sourceKey);
+            if (loaded) {
+                for (int c = 0; c < now.size(); ++c) now[c] = asLoaded(now[c], loaded->value(c));
                 storedSources_->Update(sourceKey, now);
             } else {
                 now.removeLast();  // ID_UCHWALY, fixed below
                 storedSources_->Insert(now, {{s("IDD"), key}, {s("ID_ZF"), idZf}, {s("ID_UCHWALY"), 0}}, {s("IDD"), s("ID_ZF"), s("ID_UCHWALY")});
             }
             kept.push_back(sourceKey);
-            saveRemark({key, idZf, QVariant()}, kodZrf, text(kv(srow, "UWAGI")), isNew);
+            saveRemark({key, idZf, QVariant()}, kodZrf, text(kv(srow, 7)), isNew);
         }
         if (isNew) return;
         // Loaded sources of the position that the user removed, with their remarks.
@@ -1019,14 +1025,14 @@ void TPlanPositionEditor::SaveZrFin(int row, int key, bool isNew, const std::vec
 // where it was emptied, added where there was none.
 void TPlanPositionEditor::saveRemark(const QVariantList& key, const QString& kod, const QString& remark, bool isNew)
 {
-    const bool stored = !isNew && storedRemarks_->Contains(key);
+    const QVariantList* stored = isNew ? nullptr : storedRemarks_->Values(key);
     if (remark.isEmpty()) {
         if (stored) storedRemarks_->Delete(key);
         return;
     }
     QVariantList now{LoadedVersionId, kod, remark};
     if (stored) {
-        for (int c = 0; c < now.size(); ++c) now[c] = asLoaded(now[c], storedRemarks_->Value(key, c));
+        for (int c = 0; c < now.size(); ++c) now[c] = asLoaded(now[c], stored->value(c));
         storedRemarks_->Update(key, now);
     } else {
         QVariantMap fixed{{s("IDD"), key.value(0)}};
@@ -1064,7 +1070,19 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         const int iddField = k.FieldByName("IDD").Index();
         for (int i = 0; i < k.RecordCount(); ++i) sourceRows[k.ValueAt(i, iddField).toInt()].push_back(i);
     }
-    const auto mv = [&m](int row, const char* f) { return m.ValueAt(row, m.FieldByName(f).Index()); };
+    // The fields by index, found once: a save of a whole plan reads every row.
+    struct FieldIndex {
+        const char* name;
+        int index;
+    };
+    std::vector<FieldIndex> fields;
+    for (const char* f : {"idd", "IDD_SRC", "ID_ZADANIA", "DZIAL", "ROZDZIAL", "PAR", "PAR4", "ID_ZRFIN", "ID_KONTR", "STAT_KONTR", "UWAGI"})
+        fields.push_back({f, m.FieldByName(f).Index()});
+    const auto mv = [&m, &fields](int row, const char* f) {
+        for (const FieldIndex& i : fields)
+            if (std::strcmp(i.name, f) == 0) return m.ValueAt(row, i.index);
+        return m.ValueAt(row, m.FieldByName(f).Index());
+    };
     const int postedField = m.FieldByName("POSTED").Index();
 
     for (int row = 0; row < m.RecordCount(); ++row) {
@@ -1081,7 +1099,9 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         } else {
             // Only the columns the user changed, over the values as loaded: a change another
             // workstation made to the others stays, one made to these refuses the save.
-            for (int c = 0; c < now.size(); ++c) now[c] = asLoaded(now[c], storedPositions_->Value({key}, c));
+            const QVariantList* loaded = storedPositions_->Values({key});
+            if (loaded)
+                for (int c = 0; c < now.size(); ++c) now[c] = asLoaded(now[c], loaded->value(c));
             storedPositions_->Update({key}, now);
         }
         saveRemark({key, QVariant(), QVariant()}, kodPoz, text(mv(row, "UWAGI")), isNew);

@@ -105,10 +105,11 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
         {"views", "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NOT NULL", 7},
         {"procedures", "SELECT COUNT(*) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0", 11},
         {"generators", "SELECT COUNT(*) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0", 2},
-        {"position, remark, task, resolution, financing kind and forecast indexes",
+        {"position, remark, task, resolution, financing kind, task flow, plan status and forecast indexes",
          "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN ('PB_ZADANIA_K_IDD', 'PB_UWAGI_IDD', 'PB_BUDZET_J_POZ_ZAD_KONTR',"
-         " 'PB_BUDZET_J_UCHWALY', 'PB_ZADANIA_K_RODZAJ', 'PB_WPF_PROG_POZ_PROG', 'PB_WPF_PROG_WART_IDD', 'PB_WPF_PROG_WSK_IDD')",
-         8},
+         " 'PB_BUDZET_J_UCHWALY', 'PB_ZADANIA_K_RODZAJ', 'PB_ZADANIA_TYP_PRZEPLYW', 'PB_BUDZET_J_STATUS',"
+         " 'PB_WPF_PROG_POZ_PROG', 'PB_WPF_PROG_WART_IDD', 'PB_WPF_PROG_WSK_IDD')",
+         10},
         {"invalid procedures", "SELECT COUNT(*) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VALID_BLR IS DISTINCT FROM 1", 0},
         {"invalid triggers", "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VALID_BLR IS DISTINCT FROM 1", 0},
         {"catalogue", "SELECT COUNT(*) FROM S_SEC_MENU", 100},
@@ -161,7 +162,7 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     // The chain itself from 0.88: the warning, then 0.89 onwards once more, without doubling anything.
     const UpgradeResult back = RunUpgradeChain(db.conn(), db.ui, UpgradeChain());
     EXPECT_EQ(db.ui.warnings, QStringList{UpgradeWarningText()});
-    EXPECT_EQ(back.ran, QStringList({"0.89", "0.90", "0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.98"}));
+    EXPECT_EQ(back.ran, QStringList({"0.89", "0.90", "0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98"}));
     EXPECT_EQ(version(), QStringLiteral("0.98"));
     EXPECT_EQ(snapshot(db), before);
 
@@ -170,7 +171,7 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     db.ui = {};
     const UpgradeResult late = RunUpgradeChain(db.conn(), db.ui, UpgradeChain());
     EXPECT_EQ(db.ui.warnings, QStringList{UpgradeWarningText()});
-    EXPECT_EQ(late.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.98"}));
+    EXPECT_EQ(late.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98"}));
     EXPECT_EQ(snapshot(db), before);
 }
 
@@ -219,7 +220,7 @@ TEST_F(WholeChain, TheStepsAfter090GrantTheMissingRightsWidenFloatsAndMakeThePri
             {{"U", member}, {"E", QByteArray(20, char(0x80))}});
 
     const UpgradeResult r = db.upgrade();
-    EXPECT_EQ(r.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.98"}));
+    EXPECT_EQ(r.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98"}));
 
     // Every code that windows check is in the catalogue now and still granted to everybody.
     TRights rights(db.conn());
