@@ -89,7 +89,7 @@ TEST(CountyData, ACountyOfAnOlderSchemaIsUpgradedNotBuiltAgain)
     qputenv("TARVO_COUNTY_DIR", built.path().toUtf8());
     const County& fresh = CachedCounty(spec);
     const QString name = QFileInfo(fresh.path).completeBaseName();
-    const QString older = name.left(name.lastIndexOf(QLatin1Char('-')) + 1) + QStringLiteral("0.97");
+    const QString older = name.left(name.lastIndexOf(QLatin1Char('-')) + 1) + QStringLiteral("0.971");
     const QString olderFile = QDir(kept.path()).filePath(older + QStringLiteral(".fdb"));
     ASSERT_TRUE(QFile::copy(fresh.path, olderFile));
     QFile(olderFile).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -97,11 +97,11 @@ TEST(CountyData, ACountyOfAnOlderSchemaIsUpgradedNotBuiltAgain)
                             QDir(kept.path()).filePath(older + QStringLiteral(".json"))));
     {
         auto conn = openDatabase(olderFile);
-        for (const char* sql : {"DROP INDEX PB_ZADANIA_TYP_PRZEPLYW", "DROP INDEX PB_BUDZET_J_STATUS"}) {
+        for (const char* sql : {"DROP INDEX PB_WPF_PROG_POZ_PROG", "DROP INDEX PB_WPF_PROG_WART_IDD", "DROP INDEX PB_WPF_PROG_WSK_IDD"}) {
             conn->execute(QString::fromLatin1(sql));
             conn->commit();
         }
-        conn->execute(QStringLiteral("UPDATE CONF SET PARSTR = '0.97' WHERE KOD = 'VerDB'"));
+        conn->execute(QStringLiteral("UPDATE CONF SET PARSTR = '0.971' WHERE KOD = 'VerDB'"));
         conn->execute(QStringLiteral("INSERT INTO PB_LATA (ROKB) VALUES ('1999')"));
         conn->commit();
         conn->close();
@@ -119,9 +119,9 @@ TEST(CountyData, ACountyOfAnOlderSchemaIsUpgradedNotBuiltAgain)
     auto conn = db.connect();
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM PB_LATA WHERE ROKB = '1999'")).toInt(), 1);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN"
-                                          " ('PB_ZADANIA_TYP_PRZEPLYW', 'PB_BUDZET_J_STATUS')"))
+                                          " ('PB_WPF_PROG_POZ_PROG', 'PB_WPF_PROG_WART_IDD', 'PB_WPF_PROG_WSK_IDD')"))
                   .toInt(),
-              2);
+              3);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = 'VerDB'")).toString().trimmed(),
               core::ProgramSchemaVersion());
 }

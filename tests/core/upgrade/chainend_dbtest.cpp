@@ -376,7 +376,7 @@ TEST_F(WholeChain, TheWorkShownFollowsTheStepsRun)
             lastShown = shown;
         }
     }
-    EXPECT_EQ(seen.size(), 22) << seen.join(' ').toStdString();
+    EXPECT_EQ(seen.size(), 23) << seen.join(' ').toStdString();
     EXPECT_EQ(lastShown, ProgramSchemaVersion());
 }
 
