@@ -184,7 +184,9 @@ TEST_F(ToolFaults, UpgradeKilledAnywhereIsCompletedByTheNextRun)
             // SIGKILL ends it as a crash; the other three end it at once with 128 + the signal.
             const bool killed = r.process->exitStatus() == QProcess::CrashExit || r.process->exitCode() == 128 + r.signal;
             if (killed) ++landed;
-            if (killed && r.signal != SIGKILL) {
+            // A process the signal reached before its handlers were in place (a slow start, e.g. under the
+            // sanitizers) ended as a crash and had nothing to say; one whose handler ran says why it ended.
+            if (killed && r.signal != SIGKILL && r.process->exitStatus() == QProcess::NormalExit) {
                 endedBy.insert(r.signal);
                 // One line says why it ended.
                 const QString err = QString::fromUtf8(r.process->readAllStandardError());
