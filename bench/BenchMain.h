@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <memory>
@@ -12,6 +13,15 @@
 namespace tarvo::bench {
 
 enum class App { None, Core, Widgets };
+
+// Temporary folders (the databases the benchmarks copy or create there) in /dev/shm where there is
+// one, so that the figures measure the program and the engine and not the disk under whatever else
+// the machine does; TARVO_BENCH_ON_DISK=1 keeps them in the usual temporary folder.
+inline void TemporaryFilesInMemory()
+{
+    if (qEnvironmentVariableIntValue("TARVO_BENCH_ON_DISK") == 0 && QDir(QStringLiteral("/dev/shm")).exists())
+        qputenv("TMPDIR", "/dev/shm");
+}
 
 inline int RunBenchmarks(int argc, char** argv, App app, const std::function<void()>& prepare = {},
                          const std::function<void()>& release = {})

@@ -7,8 +7,10 @@
 // prepared once, with hand-made message buffers, in one transaction on the same attachment. Load:
 // the editor fills its memory tables; the bare client fetches the same rows of the same three
 // statements into the statements' own buffers. The two sides run in turns inside each iteration;
-// the medians are printed as save_ours_ms, save_bare_ms, save_vs_bare (and load_...).
+// the medians are printed as save_ours_ms, save_bare_ms, save_vs_bare (and load_...). The database
+// lives in /dev/shm where there is one (TARVO_BENCH_ON_DISK=1: in the temporary folder).
 #include "BareClient.h"
+#include "BenchMain.h"
 #include "support/Builders.h"
 #include "support/TestDatabase.h"
 
@@ -311,4 +313,8 @@ void load(benchmark::State& state)
 BENCHMARK(load)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(save)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    bench::TemporaryFilesInMemory();
+    return bench::RunBenchmarks(argc, argv, bench::App::None);
+}

@@ -4,6 +4,13 @@
 // the same six statements once each with every row fetched; vs_bare is our time over the bare
 // one. The statements one reload runs are counted (SQL trace) with 12 and with 120 approved
 // demands: the figures are read once per unit, never per demand.
+//
+// Saving a working demand of 300 day rows (one per chapter) whose every amount the user changed:
+// the save locks the unit's plan, reads the header and the figures, checks, and writes each
+// changed row over its amount as loaded. Timed in turns against the bare client running the same
+// statements, prepared once, in one transaction; after each turn the stored rows less what the
+// sides added are checked equal to those first loaded. The database lives in /dev/shm where there
+// is one (TARVO_BENCH_ON_DISK=1: in the temporary folder).
 #include "BenchMain.h"
 #include "BareClient.h"
 #include "support/Builders.h"
@@ -25,6 +32,31 @@ namespace {
 
 const QString kRok = QStringLiteral("2011");
 constexpr int kChapters = 300, kDemands = 120, kLines = 60, kTransfers = 100;
+
+// The statements of the demand save as the module runs them (its figures, with :NAME parameters).
+const char* const kSavePlanSql =
+    "SELECT p.PRZEPLYW, p.DZIAL, p.ROZDZIAL, SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J b ON b.IDSPRAW = p.IDSPRAW"
+    " JOIN PB_UCHWALY u ON u.ID_UCHWALY = b.ID_UCHWALY WHERE b.ID_JB = :J AND b.ROK = :R AND b.STATUS = 9 AND u.DATA_U <= :NA_DZIEN"
+    " AND p.PRZEPLYW IN ('D', 'W') GROUP BY p.PRZEPLYW, p.DZIAL, p.ROZDZIAL ORDER BY p.PRZEPLYW, p.DZIAL, p.ROZDZIAL";
+const char* const kSaveHarmSql =
+    "SELECT p.PRZEPLYW, p.DZIAL, p.ROZDZIAL, SUM(h.M1), SUM(h.M2), SUM(h.M3), SUM(h.M4), SUM(h.M5), SUM(h.M6),"
+    " SUM(h.M7), SUM(h.M8), SUM(h.M9), SUM(h.M10), SUM(h.M11), SUM(h.M12) FROM PB_HARM_J_POZ h JOIN PB_HARM_J v ON v.ID_HARM = h.ID_HARM"
+    " JOIN PB_BUDZET_J b ON b.IDSPRAW = v.ID_BUDZET_J JOIN PB_BUDZET_J_POZ p ON p.IDD = h.ID_BUDZET_J_POZ"
+    " WHERE b.ID_JB = :J AND b.ROK = :R AND b.STATUS = 9 AND (v.STATUS = 9 OR v.STATUS = :STATUS_O) AND p.PRZEPLYW IN ('D', 'W')"
+    " GROUP BY p.PRZEPLYW, p.DZIAL, p.ROZDZIAL";
+const char* const kSavePaidSql =
+    "SELECT z.ID_ZAPOTRZEB, z.OKRES, zp.PRZEPLYW, zp.DZIAL, zp.ROZDZIAL, SUM(pz.WARTOSC) FROM PB_PRZELEWY_ZAPOTRZEB pz"
+    " JOIN PB_PRZELEWY p ON p.ID_PRZELEW = pz.ID_PRZELEW JOIN PB_ZAPOTRZEB_POZ zp ON zp.ID_ZAPOTRZEB_POZ = pz.ID_ZAPOTRZEB_POZ"
+    " JOIN PB_ZAPOTRZEB z ON z.ID_ZAPOTRZEB = zp.ID_ZAPOTRZEB WHERE p.STATUS = 20 AND p.ROK = :R AND (p.ID_OD = :J OR p.ID_DO = :J)"
+    " GROUP BY z.ID_ZAPOTRZEB, z.OKRES, zp.PRZEPLYW, zp.DZIAL, zp.ROZDZIAL";
+const char* const kSaveDemandedSql =
+    "SELECT z.ID_ZAPOTRZEB, z.OKRES, z.STATUS, zp.PRZEPLYW, zp.DZIAL, zp.ROZDZIAL, SUM(zp.WARTOSC) FROM PB_ZAPOTRZEB_POZ zp"
+    " JOIN PB_ZAPOTRZEB z ON z.ID_ZAPOTRZEB = zp.ID_ZAPOTRZEB WHERE z.ID_JB = :J AND z.ROK = :R"
+    " GROUP BY z.ID_ZAPOTRZEB, z.OKRES, z.STATUS, zp.PRZEPLYW, zp.DZIAL, zp.ROZDZIAL";
+const char* const kSaveTransfersSql =
+    "SELECT p.ID_PRZELEW, zp.PRZEPLYW, SUM(pz.WARTOSC), SUM(zp.WARTOSC) FROM PB_PRZELEWY p"
+    " JOIN PB_PRZELEWY_ZAPOTRZEB pz ON pz.ID_PRZELEW = p.ID_PRZELEW JOIN PB_ZAPOTRZEB_POZ zp ON zp.ID_ZAPOTRZEB_POZ = pz.ID_ZAPOTRZEB_POZ"
+    " WHERE p.ROK = :R AND (p.ID_OD = :J OR p.ID_DO = :J) GROUP BY p.ID_PRZELEW, zp.PRZEPLYW";
 
 struct Setup {
     test::TestDatabase db;
@@ -192,11 +224,147 @@ void BM_Reload(benchmark::State& state)
     state.counters["vs_bare"] = ours / theirs;
 }
 
+
+
+constexpr int kSavedLines = 300;
+
+// A working demand of March with one day row per chapter; its key.
+int workingDemand(Setup& s)
+{
+    static int id = 0;
+    if (id) return id;
+    db::Connection& c = *s.conn;
+    id = c.scalar(QStringLiteral("INSERT INTO PB_ZAPOTRZEB (PREFIX, NUMER, POSTFIX, ID_JB, ROK, OKRES, STATUS, DATA, OPER)"
+                                 " VALUES ('', '9000', '', :J, '2011', 3, 1, DATE '2011-03-01', 0) RETURNING ID_ZAPOTRZEB"),
+                  {{QStringLiteral("J"), s.unit}})
+             .toInt();
+    c.execute(QStringLiteral("EXECUTE BLOCK (Z INTEGER = :Z, N INTEGER = :N) AS DECLARE I INTEGER = 0; BEGIN\n"
+                             "  WHILE (I < N) DO BEGIN\n"
+                             "    INSERT INTO PB_ZAPOTRZEB_POZ (ID_ZAPOTRZEB, DZIAL, ROZDZIAL, DZIEN, PRZEPLYW, WARTOSC) VALUES (:Z, '801',"
+                             "      '8' || LPAD(:I, 4, '0'), DATEADD(MOD(:I, 28) DAY TO DATE '2011-03-01'), 'W', 10);\n"
+                             "    I = I + 1;\n"
+                             "  END\n"
+                             "END"),
+              {{QStringLiteral("Z"), id}, {QStringLiteral("N"), kSavedLines}});
+    c.commit();
+    return id;
+}
+
+// The demand's stored rows less what the sides have added to every amount.
+bench::Answer storedDemand(db::Connection& c, int demand, double added)
+{
+    db::Statement q(c, QStringLiteral("SELECT ID_ZAPOTRZEB_POZ, DZIAL, ROZDZIAL, PRZEPLYW, DZIEN, WARTOSC FROM PB_ZAPOTRZEB_POZ"
+                                      " WHERE ID_ZAPOTRZEB = :Z"));
+    q.bind(QStringLiteral("Z"), demand);
+    q.execute();
+    bench::Answer a;
+    while (q.next()) {
+        for (int i = 0; i < 5; ++i) a.add(q.value(i));
+        const QVariant v = q.value(5);
+        a.add((v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>().toDouble() : v.toDouble()) - added);
+        a.endRow();
+    }
+    q.close();
+    c.commit();
+    return a;
+}
+
+void BM_SaveDemand(benchmark::State& state)
+{
+    Setup& s = setup();
+    db::Connection& c = *s.conn;
+    const int demand = workingDemand(s);
+    execution::TZapotrzWork w(c, kRok, 1, false);
+    const execution::TAsk yes = [](const QString&) { return true; };
+    const bench::Answer first = storedDemand(c, demand, 0);
+
+    // The bare side: the save's statements, prepared once.
+    db::Connection::Impl& impl = c.impl();
+    Firebird::ITransaction* tra = impl.requireTransaction();
+    const QVariantMap p{{QStringLiteral("J"), s.unit}, {QStringLiteral("R"), kRok}, {QStringLiteral("NA_DZIEN"), QDate(2011, 12, 31)},
+                        {QStringLiteral("STATUS_O"), 9}, {QStringLiteral("Z"), demand}};
+    bench::BareStatement firstPlan(impl, tra, QStringLiteral("SELECT MIN(IDSPRAW) FROM PB_BUDZET_J WHERE ID_JB = :J AND ROK = :R"));
+    bench::BareStatement lock(impl, tra, "SELECT IDSPRAW FROM PB_BUDZET_J WHERE IDSPRAW = ? WITH LOCK");
+    bench::BareStatement header(impl, tra, QStringLiteral("SELECT ID_ZAPOTRZEB, OKRES, STATUS FROM PB_ZAPOTRZEB WHERE ID_ZAPOTRZEB = :Z"));
+    std::vector<std::unique_ptr<bench::BareStatement>> figures;
+    for (const char* sql : {kSavePlanSql, kSaveHarmSql, kSavePaidSql, kSaveDemandedSql, kSaveTransfersSql}) {
+        figures.push_back(std::make_unique<bench::BareStatement>(impl, tra, QString::fromUtf8(sql)));
+        figures.back()->bindAll(p);
+    }
+    firstPlan.bindAll(p);
+    header.bindAll(p);
+    bench::BareStatement update(impl, tra, "UPDATE PB_ZAPOTRZEB_POZ SET WARTOSC = ? WHERE ID_ZAPOTRZEB_POZ = ? AND WARTOSC IS NOT DISTINCT FROM ?");
+    c.commit();
+
+    std::vector<execution::TDayRow> loaded = w.StoredLines(demand);
+    c.commit();
+    double added = 0;
+    bool ok = true;
+    const auto check = [&](const char* what) {
+        added += 1;
+        if (!bench::SameAnswer(state, storedDemand(c, demand, added), first, what)) ok = false;
+    };
+    // What the editor holds after the user raised every day amount by one, and its lines.
+    std::vector<execution::TDayRow> days;
+    std::vector<execution::TDemandLine> lines;
+    const auto edited = [&] {
+        days = loaded;
+        for (execution::TDayRow& d : days) d.wartosc = d.wartosc + Decimal(1, 0);
+        lines = execution::BuildDemandLines(w.PlanChapters(s.unit), w.ReadFigures(s.unit), demand, 3, days);
+        c.commit();
+    };
+    edited();
+    bench::Turns turns;
+    for (auto _ : state) {
+        turns.run(
+            [&] {
+                if (w.SaveDemand(s.unit, demand, lines, days, loaded, QStringLiteral("W"), yes) != execution::TZapResult::Done) ok = false;
+            },
+            [&] {
+                Firebird::ITransaction* t = impl.requireTransaction();
+                int plan = 0;
+                firstPlan.fetch(t, [&](const unsigned char*) { plan = firstPlan.outInt(0); });
+                lock.setInt(0, plan);
+                lock.fetch(t, [](const unsigned char*) {});
+                header.fetch(t, [](const unsigned char*) {});
+                for (auto& f : figures) f->fetch(t, [](const unsigned char* row) { benchmark::DoNotOptimize(row[0]); });
+                for (const execution::TDayRow& d : loaded) {
+                    update.set(0, d.wartosc.toDouble() + 1);
+                    update.setInt(1, d.id);
+                    update.set(2, d.wartosc.toDouble());
+                    update.run(t);
+                    if (update.stmt->getAffectedRecords(impl.st()) != 1) ok = false;
+                }
+                c.commit();
+            },
+            [&] {
+                check("the save's stored rows");
+                loaded = w.StoredLines(demand);
+                c.commit();
+                edited();
+            },
+            [&] {
+                check("the bare statements' stored rows");
+                loaded = w.StoredLines(demand);
+                c.commit();
+                edited();
+            });
+        if (!ok) {
+            state.SkipWithError("a save did not write every row once");
+            break;
+        }
+        state.SetIterationTime(turns.oursMedian());
+    }
+    turns.report(state, "save_");
+}
+
 }  // namespace
 
 BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SaveDemand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 int main(int argc, char** argv)
 {
+    tarvo::bench::TemporaryFilesInMemory();
     return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::Core, [] { setup(); });
 }

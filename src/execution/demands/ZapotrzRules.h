@@ -65,9 +65,15 @@ QString MonthChapterKey(int okres, const QString& flow, const QString& dzial, co
 
 // The unit's figures of one budget year, read at once (TZapotrzWork::ReadFigures). Absent keys
 // read 0; `HasSchedule` tells an empty schedule from a zero one.
+// A chapter of the adopted plan (flow, section, chapter).
+struct TPlanChapter {
+    QString przeplyw, dzial, rozdzial;
+};
+
 struct TZapFigures {
-    // Plan as of the plan date: per flow and per flow/chapter.
+    // Plan as of the plan date: per flow and per flow/chapter, and its chapters in order.
     QHash<QString, Decimal> plan, planChapter;
+    std::vector<TPlanChapter> chapters;
     // Schedule months 1..12 (index 0 unused): per flow and per flow/chapter.
     QHash<QString, std::vector<Decimal>> harm, harmChapter;
     // Paid by approved transfers to the unit in the year: per flow and per flow/chapter.
@@ -108,10 +114,6 @@ struct TDayRow {
     QString dzial, rozdzial, przeplyw;
     QDate dzien;
     Decimal wartosc;
-};
-// A chapter of the adopted plan (flow, section, chapter).
-struct TPlanChapter {
-    QString przeplyw, dzial, rozdzial;
 };
 
 // The editor's lines of a demand: one per plan chapter, with the demand's stored total and the

@@ -112,8 +112,10 @@ TZapFigures TZapotrzWork::ReadFigures(int unit) const
     each(conn_, kPlanSql, p, [&](const db::Statement& st) {
         const QString flow = text(st, 0);
         const Decimal v = amount(st.value(3));
+        const QString dzial = text(st, 1), rozdzial = text(st, 2);
         add(f.plan, flow, v);
-        add(f.planChapter, ChapterKey(flow, text(st, 1), text(st, 2)), v);
+        add(f.planChapter, ChapterKey(flow, dzial, rozdzial), v);
+        f.chapters.push_back({flow, dzial, rozdzial});
     });
     each(conn_, kHarmSql, p, [&](const db::Statement& st) {
         const QString flow = text(st, 0);
@@ -390,7 +392,7 @@ TZapResult TZapotrzWork::SaveDemand(int unit, int idZapotrzeb, const std::vector
         }
         // The figures as they stand now, the amounts as typed.
         const TZapFigures f = ReadFigures(unit);
-        std::vector<TDemandLine> fresh = BuildDemandLines(PlanChapters(unit), f, idZapotrzeb, h.okres, {});
+        std::vector<TDemandLine> fresh = BuildDemandLines(f.chapters, f, idZapotrzeb, h.okres, {});
         QHash<QString, Decimal> typed;
         for (const TDemandLine& l : lines) typed.insert(ChapterKey(l.przeplyw, l.dzial, l.rozdzial), l.wartosc);
         for (TDemandLine& l : fresh) l.wartosc = typed.value(ChapterKey(l.przeplyw, l.dzial, l.rozdzial), Decimal(0, 4));
@@ -420,7 +422,7 @@ TZapResult TZapotrzWork::ApproveDemand(int unit, int idZapotrzeb, const QString&
         const TDemandHeader h = demand(idZapotrzeb);
         if (!h.id || h.status == zsApproved) return TZapResult::Refused;
         const TZapFigures f = ReadFigures(unit);
-        const std::vector<TDemandLine> lines = BuildDemandLines(PlanChapters(unit), f, idZapotrzeb, h.okres, StoredLines(idZapotrzeb));
+        const std::vector<TDemandLine> lines = BuildDemandLines(f.chapters, f, idZapotrzeb, h.okres, StoredLines(idZapotrzeb));
         const TDemandFigures hf = DemandFiguresOf(f, idZapotrzeb, h.okres, flow);
         if (!CheckDemand(lines, flow, hf.przelanoDrm, hf.przelanoPlan, ask)) return TZapResult::Refused;
         const int n = conn_.execute(s("UPDATE PB_ZAPOTRZEB SET STATUS = 20 WHERE ID_ZAPOTRZEB = :Z AND STATUS <> 20"),

@@ -574,6 +574,30 @@ QVariant DataSet::ValueAt(int row, int field) const
     return v[row]->v[field];
 }
 
+quint64 DataSet::RowWrittenAt(int row) const
+{
+    const auto& v = view();
+    return row < 0 || row >= int(v.size()) ? 0 : v[row]->written;
+}
+
+void DataSet::SetMarkAt(int row, int field, const QVariant& value)
+{
+    checkActive();
+    if (IsEditing()) throw DataError(QStringLiteral("%1: znacznik wiersza nie może być zmieniony w trybie edycji.").arg(Name));
+    const auto& v = view();
+    if (row < 0 || row >= int(v.size()) || field < 0 || field >= FieldCount())
+        throw DataError(QStringLiteral("%1: nie ma wiersza %2 lub pola %3.").arg(Name).arg(row).arg(field));
+    const FieldDef& d = fields_[field]->Def();
+    bool keyed = d.kind != FieldKind::Data || std::find(detailFieldIdx_.begin(), detailFieldIdx_.end(), field) != detailFieldIdx_.end() ||
+                 sortFields_.contains(d.name, Qt::CaseInsensitive);
+    for (const auto& ix : indexes_)
+        keyed = keyed || std::find(ix->fields.begin(), ix->fields.end(), field) != ix->fields.end();
+    if (keyed) throw DataError(QStringLiteral("Pole '%1' nie może służyć za znacznik wiersza.").arg(d.name));
+    v[row]->v[field] = toFieldValue(d.type, QVariant(value), d.scale);
+    ++version_;
+    notifyDataSetChanged();
+}
+
 void DataSet::setFieldValue(int index, QVariant&& value)
 {
     Field& f = *fields_[index];
@@ -608,7 +632,7 @@ void DataSet::setFieldValue(int index, QVariant&& value)
         return;
     r->v[index] = std::move(v);
     modified_ = true;
-    ++version_;
+    r->written = ++version_;
     if (hasComputed_) staleRow_ = r;
     forLinks([&](DataLink* l) { l->recordChanged(index); });
     if (OnDataChange) OnDataChange(*this, &f);
@@ -1173,6 +1197,7 @@ void DataSet::beginNewRow(bool append)
     fire(BeforeScroll);
     Row* r = newRow();
     r->v.resize(fields_.size());
+    r->written = ++version_;
     Row* at = append ? nullptr : currentRow();
     if (at) order_.insert(order_.begin() + orderIndex(at), r);
     else order_.push_back(r);
@@ -1263,7 +1288,7 @@ void DataSet::Edit()
 
 void DataSet::refreshRow(Row* row, std::vector<QVariant>&& values)
 {
-    ++version_;
+    row->written = ++version_;
     for (auto& ix : indexes_) ix->remove(ix->hash(row->v.data()), row);
     row->v.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
     for (auto& ix : indexes_) ix->add(ix->hash(row->v.data()), row);

@@ -148,6 +148,18 @@ public:
 
     // For item models and widgets: rows by position in what the filter lets through.
     QVariant ValueAt(int row, int field) const;
+    // Change marks: WriteMark() grows whenever anything in the dataset changes; RowWrittenAt(row)
+    // (0-based in the view) is the mark at the last change of a value of that row (0: none since
+    // it was fetched). A row whose mark is not above one taken earlier holds the values it held
+    // then, so an editor that takes a mark after its load and after each save skips such rows.
+    quint64 WriteMark() const { return version_; }
+    quint64 RowWrittenAt(int row) const;
+    // Sets a data field of a row (0-based in the view) in place, outside the edit protocol: no
+    // events, no write to the store, no new change mark of the row and no calculation. Only for a
+    // memory table's own bookkeeping marks that no calculation, filter or sort reads; refused for
+    // a field of a unique index or of the master range, and while a row is edited. Callers that
+    // mark many rows disable the controls around it.
+    void SetMarkAt(int row, int field, const QVariant& value);
     int CurrentIndex() const { settleRange(); return cur_; }
     void MoveToIndex(int row);  // 0-based; posts a pending edit first
     void AddLink(DataLink* link);
@@ -166,6 +178,7 @@ protected:
     struct Row {
         explicit Row(std::pmr::memory_resource* memory) : v(memory) {}
         quint64 id = 0;
+        quint64 written = 0;           // WriteMark() when a value of the row last changed
         std::pmr::vector<QVariant> v;  // in the dataset's row memory
     };
 

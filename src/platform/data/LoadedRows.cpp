@@ -40,6 +40,7 @@ bool SameStoredValue(const QVariant& a, const QVariant& b)
 ChangedRowWriter::ChangedRowWriter(db::Connection& conn, QString table, QStringList keys, QStringList columns)
     : conn_(&conn), table_(std::move(table)), keys_(std::move(keys)), columns_(std::move(columns))
 {
+    for (const QString& c : columns_) columnIsKey_.push_back(keys_.contains(c, Qt::CaseInsensitive));
 }
 
 ChangedRowWriter::~ChangedRowWriter() = default;
@@ -52,33 +53,41 @@ std::vector<int> ChangedRowWriter::Changed(const QVariantList& before, const QVa
     return changed;
 }
 
+std::unique_ptr<db::Statement> ChangedRowWriter::prepareUpdate(const QVariantList& key, const std::vector<int>& changed) const
+{
+    QStringList sets;
+    for (int c : changed) sets << columns_[c] + QStringLiteral(" = :") + columns_[c];
+    QStringList where = keyConditions(keys_, key);
+    for (int c : changed)
+        if (!columnIsKey_[c]) where << columns_[c] + QStringLiteral(" IS NOT DISTINCT FROM :OLD_") + columns_[c];
+    return std::make_unique<db::Statement>(
+        *conn_, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table_, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
+}
+
 int ChangedRowWriter::Update(const QVariantList& key, const std::vector<int>& changed, const QVariantList& before, const QVariantList& now)
 {
     if (changed.empty()) return 1;
-    // One statement per set of changed columns and per key column that is null (IS NULL).
-    std::vector<int> shape = changed;
+    // One statement per set of changed columns and per key column that is null (IS NULL); a
+    // save that changes the same columns row after row finds it without a search.
+    shape_.assign(changed.begin(), changed.end());
     for (int k = 0; k < keys_.size(); ++k)
-        if (at(key, k).isNull()) shape.push_back(-1 - k);
-    std::unique_ptr<db::Statement>& st = updates_[shape];
-    if (!st) {
-        QStringList sets;
-        for (int c : changed) sets << columns_[c] + QStringLiteral(" = :") + columns_[c];
-        QStringList where = keyConditions(keys_, key);
-        for (int c : changed)
-            if (!keys_.contains(columns_[c], Qt::CaseInsensitive))
-                where << columns_[c] + QStringLiteral(" IS NOT DISTINCT FROM :OLD_") + columns_[c];
-        st = std::make_unique<db::Statement>(*conn_, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                                         .arg(table_, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
+        if (at(key, k).isNull()) shape_.push_back(-1 - k);
+    if (!last_ || shape_ != lastShape_) {
+        std::unique_ptr<db::Statement>& made = updates_[shape_];
+        if (!made) made = prepareUpdate(key, changed);
+        last_ = made.get();
+        lastShape_ = shape_;
     }
+    db::Statement& st = *last_;
     // By position, in the order the text names them: the new values, the key, the values as read.
     int p = 0;
-    for (int c : changed) st->bind(p++, at(now, c));
+    for (int c : changed) st.bind(p++, at(now, c));
     for (int k = 0; k < keys_.size(); ++k)
-        if (!at(key, k).isNull()) st->bind(p++, at(key, k));
+        if (!at(key, k).isNull()) st.bind(p++, at(key, k));
     for (int c : changed)
-        if (!keys_.contains(columns_[c], Qt::CaseInsensitive)) st->bind(p++, at(before, c));
-    st->execute();
-    return st->rowsAffected();
+        if (!columnIsKey_[c]) st.bind(p++, at(before, c));
+    st.execute();
+    return st.rowsAffected();
 }
 
 // ---- LoadedRows ---------------------------------------------------------------------------------
@@ -92,10 +101,10 @@ LoadedRows::~LoadedRows() = default;
 
 LoadedRows::RowKey::RowKey(const QVariantList& key)
 {
-    parts.resize(size_t(key.size()));
+    parts.resize(key.size());
     for (int i = 0; i < key.size(); ++i) {
         const QVariant& v = key[i];
-        Part& p = parts[size_t(i)];
+        Part& p = parts[i];
         if (v.isNull()) continue;
         switch (v.typeId()) {
         case QMetaType::Int:
@@ -141,6 +150,14 @@ const QVariantList* LoadedRows::Values(const QVariantList& key) const
     return it == rows_.end() ? nullptr : &it->second.values;
 }
 
+int LoadedRows::CountWith(const QVariant& first) const
+{
+    const RowKey prefix({first});
+    int n = 0;
+    for (auto it = rows_.lower_bound(prefix); it != rows_.end() && it->first.startsWith(prefix); ++it) ++n;
+    return n;
+}
+
 std::vector<QVariantList> LoadedRows::KeysWith(const QVariant& first) const
 {
     const RowKey prefix({first});
@@ -164,15 +181,16 @@ db::Statement& LoadedRows::statement(const QString& sql)
 
 bool LoadedRows::Update(const QVariantList& key, const QVariantList& now)
 {
-    const QVariantList* before = Values(key);
-    if (!before) rowChanged();  // never loaded: nothing to compare with
-    const std::vector<int> changed = writer_.Changed(*before, now);
+    const auto it = rows_.find(RowKey(key));
+    if (it == rows_.end()) rowChanged();  // never loaded: nothing to compare with
+    const QVariantList& before = it->second.values;
+    std::vector<int> changed = writer_.Changed(before, now);
     if (changed.empty()) return false;
-    if (writer_.Update(key, changed, *before, now) == 0) rowChanged();
-    QVariantList after = *before;
-    while (after.size() < writer_.Columns().size()) after << QVariant();
-    for (int c : changed) after[c] = at(now, c);
-    pending_.push_back({key, false, std::move(after)});
+    if (writer_.Update(key, changed, before, now) == 0) rowChanged();
+    // The values as now (shared, not copied) and which of them were written; a save of many rows
+    // finds room for them at once.
+    if (pending_.empty()) pending_.reserve(rows_.size());
+    pending_.push_back({key, false, now, it, true, std::move(changed)});
     return true;
 }
 
@@ -250,10 +268,26 @@ QVariantList LoadedRows::Insert(const QVariantList& now, const QVariantMap& fixe
     return key;
 }
 
+// The loaded values of a row an update wrote, with its written columns as they are now.
+void LoadedRows::written(const Pending& p)
+{
+    QVariantList* values = nullptr;
+    if (removed_.empty() || !removed_.count(RowKey(p.key))) {
+        values = &p.updated->second.values;
+    } else {
+        // deleted earlier in the same save: loaded again as the update left it
+        Add(p.key, {});
+        values = &rows_.find(RowKey(p.key))->second.values;
+    }
+    while (values->size() < writer_.Columns().size()) *values << QVariant();
+    for (int c : p.changed) (*values)[c] = at(p.values, c);
+}
+
 void LoadedRows::Committed()
 {
     for (Pending& p : pending_)
         if (p.removed) rows_.erase(RowKey(p.key));
+        else if (p.known) written(p);
         else Add(p.key, p.values);
     if (!removed_.empty())
         order_.erase(std::remove_if(order_.begin(), order_.end(), [&](const QVariantList& o) { return removed_.count(RowKey(o)) != 0; }),

@@ -17,6 +17,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -69,7 +70,12 @@ private:
     db::Connection* conn_;
     QString table_;
     QStringList keys_, columns_;
+    std::unique_ptr<db::Statement> prepareUpdate(const QVariantList& key, const std::vector<int>& changed) const;
+
+    std::vector<bool> columnIsKey_;
     std::map<std::vector<int>, std::unique_ptr<db::Statement>> updates_;
+    std::vector<int> shape_, lastShape_;  // of this update and of the one before (a save repeats one)
+    db::Statement* last_ = nullptr;
 };
 
 class LoadedRows {
@@ -96,6 +102,8 @@ public:
     const std::vector<QVariantList>& Keys() const { return order_; }
     // Keys of the loaded rows whose first key column holds `first` (e.g. the rows of one parent).
     std::vector<QVariantList> KeysWith(const QVariant& first) const;
+    // How many loaded rows have `first` in their first key column.
+    int CountWith(const QVariant& first) const;
     int Count() const { return int(order_.size()); }
 
     // ---- the save (in the caller's transaction) ----
@@ -120,11 +128,6 @@ public:
     }
 
 private:
-    struct Pending {
-        QVariantList key;
-        bool removed = false;
-        QVariantList values;
-    };
     db::Statement& statement(const QString& sql);
 
     ChangedRowWriter writer_;
@@ -142,9 +145,12 @@ private:
             }
             bool operator==(const Part& o) const { return kind == o.kind && number == o.number && text == o.text; }
         };
-        std::vector<Part> parts;
+        QVarLengthArray<Part, 5> parts;  // no allocation for the keys the editors use
         explicit RowKey(const QVariantList& key);
-        bool operator<(const RowKey& o) const { return parts < o.parts; }
+        bool operator<(const RowKey& o) const
+        {
+            return std::lexicographical_compare(parts.begin(), parts.end(), o.parts.begin(), o.parts.end());
+        }
         // Whether this key begins with the parts of `prefix`.
         bool startsWith(const RowKey& prefix) const
         {
@@ -155,7 +161,17 @@ private:
     struct Entry {
         QVariantList key, values;
     };
-    std::map<RowKey, Entry> rows_;
+    using Rows = std::map<RowKey, Entry>;
+    struct Pending {
+        QVariantList key;
+        bool removed = false;
+        QVariantList values;
+        Rows::iterator updated;  // the loaded row an update wrote (valid when `known`)
+        bool known = false;
+        std::vector<int> changed;  // the columns of `values` the update wrote
+    };
+    void written(const Pending& p);
+    Rows rows_;
     std::vector<QVariantList> order_;
     std::vector<Pending> pending_;
     std::set<RowKey> removed_;  // keys this save deleted

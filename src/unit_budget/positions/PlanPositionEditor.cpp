@@ -780,6 +780,7 @@ void TPlanPositionEditor::finishLoad()
     Busy = false;
     EditIdle = true;
     ComputeColumnTotals();
+    sourcesMark_ = k.WriteMark();
 }
 
 // ---- sources of the current position ----------------------------------------------------------
@@ -1064,35 +1065,50 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         if (left.toInt() != 0) throw data::DataError(data::kRowsChangedMessage, data::ErrorKind::RowChanged);
     }
 
-    // Source rows by the position's memory number, read once over the whole table.
-    QHash<int, std::vector<int>> sourceRows;
+    // Source rows by the position's memory number, read once over the whole table: pairs of the
+    // number and the row, in order.
+    std::vector<std::pair<int, int>> sourceRows;
     if (withSources) {
         const int iddField = k.FieldByName("IDD").Index();
-        for (int i = 0; i < k.RecordCount(); ++i) sourceRows[k.ValueAt(i, iddField).toInt()].push_back(i);
+        sourceRows.reserve(size_t(k.RecordCount()));
+        for (int i = 0; i < k.RecordCount(); ++i) sourceRows.emplace_back(k.ValueAt(i, iddField).toInt(), i);
+        std::sort(sourceRows.begin(), sourceRows.end());
     }
     // The fields by index, found once: a save of a whole plan reads every row.
-    struct FieldIndex {
-        const char* name;
-        int index;
+    const auto at = [&m](const char* f) { return m.FieldByName(f).Index(); };
+    const int iddAt = at("idd"), keyAt = at("IDD_SRC"), taskAt = at("ID_ZADANIA"), zrfinAt = at("ID_ZRFIN"), kontrAt = at("ID_KONTR"),
+              statAt = at("STAT_KONTR"), remarkAt = at("UWAGI"), planAt = at("PLAN"), plusAt = at("ZMIANA_P"), minusAt = at("ZMIANA_M");
+    const int classAt[] = {at("DZIAL"), at("ROZDZIAL"), at("PAR"), at("PAR4")};
+    const int postedField = at("POSTED");
+    const int sourceTaskAt = k.FieldByName("ID_ZADANIA").Index();
+    using SourceRange = std::pair<std::vector<std::pair<int, int>>::const_iterator, std::vector<std::pair<int, int>>::const_iterator>;
+    const auto sourcesOf = [&sourceRows](int idd) -> SourceRange {
+        return {std::lower_bound(sourceRows.cbegin(), sourceRows.cend(), std::pair(idd, 0)),
+                std::lower_bound(sourceRows.cbegin(), sourceRows.cend(), std::pair(idd + 1, 0))};
     };
-    std::vector<FieldIndex> fields;
-    for (const char* f : {"idd", "IDD_SRC", "ID_ZADANIA", "DZIAL", "ROZDZIAL", "PAR", "PAR4", "ID_ZRFIN", "ID_KONTR", "STAT_KONTR", "UWAGI"})
-        fields.push_back({f, m.FieldByName(f).Index()});
-    const auto mv = [&m, &fields](int row, const char* f) {
-        for (const FieldIndex& i : fields)
-            if (std::strcmp(i.name, f) == 0) return m.ValueAt(row, i.index);
-        return m.ValueAt(row, m.FieldByName(f).Index());
+
+    // Sources that did not change since they last matched the stored rows, all of them still
+    // there and under the position's task, have nothing to write.
+    const auto sourcesUntouched = [&](int key, const QVariant& task, const SourceRange& rows) {
+        if (int(rows.second - rows.first) != storedSources_->CountWith(key)) return false;
+        return std::all_of(rows.first, rows.second, [&](const std::pair<int, int>& srow) {
+            return k.RowWrittenAt(srow.second) <= sourcesMark_ && sameValue(k.ValueAt(srow.second, sourceTaskAt), task);
+        });
     };
-    const int postedField = m.FieldByName("POSTED").Index();
 
     for (int row = 0; row < m.RecordCount(); ++row) {
         if (m.ValueAt(row, postedField).toInt() != 1) continue;
-        const int idd = mv(row, "idd").toInt();
-        int key = mv(row, "IDD_SRC").toInt();
+        const int idd = m.ValueAt(row, iddAt).toInt();
+        int key = m.ValueAt(row, keyAt).toInt();
         const bool isNew = key == 0;
-        QVariantList now{mv(row, "ID_ZADANIA")};
-        for (const char* f : {"DZIAL", "ROZDZIAL", "PAR", "PAR4"}) now << text(mv(row, f));
-        now << rowAmount(row).toDouble() << mv(row, "ID_ZRFIN") << mv(row, "ID_KONTR") << text(mv(row, "STAT_KONTR"));
+        const QVariant task = m.ValueAt(row, taskAt);
+        QVariantList now;
+        now.reserve(9);
+        now << task;
+        for (int c : classAt) now << text(m.ValueAt(row, c));
+        const Decimal amount = PositionAmount(Facts.changeLayout, ToCurrency(m.ValueAt(row, planAt)), ToCurrency(m.ValueAt(row, plusAt)),
+                                              ToCurrency(m.ValueAt(row, minusAt)));
+        now << amount.toDouble() << m.ValueAt(row, zrfinAt) << m.ValueAt(row, kontrAt) << text(m.ValueAt(row, statAt));
         if (isNew) {
             key = storedPositions_->Insert(now, {{s("IDD"), 0}, {s("IDSPRAW"), LoadedVersionId}, {s("PRZEPLYW"), CurrentFlow}}).value(0).toInt();
             newKeys.insert(idd, key);
@@ -1101,12 +1117,17 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
             // workstation made to the others stays, one made to these refuses the save.
             const QVariantList* loaded = storedPositions_->Values({key});
             if (loaded)
-                for (int c = 0; c < now.size(); ++c) now[c] = asLoaded(now[c], loaded->value(c));
+                for (int c = 0; c < now.size() && c < loaded->size(); ++c) now[c] = asLoaded(now[c], (*loaded)[c]);
             storedPositions_->Update({key}, now);
         }
-        saveRemark({key, QVariant(), QVariant()}, kodPoz, text(mv(row, "UWAGI")), isNew);
-        if (!withSources || shadows_.value(idd).sourcesBroken) continue;
-        SaveZrFin(row, key, isNew, sourceRows.value(idd));
+        saveRemark({key, QVariant(), QVariant()}, kodPoz, text(m.ValueAt(row, remarkAt)), isNew);
+        if (!withSources) continue;
+        if (const auto shadow = shadows_.constFind(idd); shadow != shadows_.cend() && shadow->sourcesBroken) continue;
+        const SourceRange sources = sourcesOf(idd);
+        if (!isNew && sourcesUntouched(key, task, sources)) continue;
+        std::vector<int> rows;
+        for (auto it = sources.first; it != sources.second; ++it) rows.push_back(it->second);
+        SaveZrFin(row, key, isNew, rows);
     }
 
     // The owner's last change.
@@ -1162,21 +1183,19 @@ bool TPlanPositionEditor::SavePositions()
         return false;
     }
 
-    // Written: the memory takes the new keys and loses its marks.
+    // Written: the memory takes the new keys and loses its marks, the sources' rows are the stored ones.
     const int postedField = m.FieldByName("POSTED").Index();
-    const data::Bookmark here = m.GetBookmark();
+    const int iddField = m.FieldByName("idd").Index();
+    const int keyField = m.FieldByName("IDD_SRC").Index();
     m.DisableControls();
     for (int row = 0; row < m.RecordCount(); ++row) {
         if (m.ValueAt(row, postedField).toInt() != 1) continue;
-        m.MoveToIndex(row);
-        const int idd = m.FieldByName("idd").AsInteger();
-        m.Edit();
-        if (newKeys.contains(idd)) m.FieldByName("IDD_SRC").SetValue(newKeys.value(idd));
-        m.FieldByName("POSTED").SetValue(0);
-        m.Post();
+        const auto key = newKeys.constFind(m.ValueAt(row, iddField).toInt());
+        if (key != newKeys.cend()) m.SetMarkAt(row, keyField, *key);
+        m.SetMarkAt(row, postedField, 0);
     }
-    if (here.isValid()) m.GotoBookmark(here);
     m.EnableControls();
+    sourcesMark_ = k.WriteMark();
     pending_.clear();
     unwait();
     Loaded = true;

@@ -213,6 +213,9 @@ private:
     mutable std::unique_ptr<data::LoadedRows> justification_;  // as Justification() read it
     mutable QVariantList justificationFor_;                    // the key it was read for
     QHash<int, RowShadow> shadows_;
+    // The source table's change mark when its rows last held what storedSources_ holds (after the
+    // load and after each save): a position's sources none of which changed since are not compared.
+    quint64 sourcesMark_ = 0;
     std::vector<TPendingDelete> pending_;
     TZrFinSummary summary_;
     QString lastDzial_, lastRozdzial_;

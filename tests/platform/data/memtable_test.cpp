@@ -4,6 +4,7 @@
 #include "platform/data/NumberFormat.h"
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <gtest/gtest.h>
@@ -721,4 +722,105 @@ TEST(MemTable, SortFieldsCarryTheirOwnDirections)
     t.FieldByName("B").SetAsInteger(2);
     t.Post();
     EXPECT_EQ(order(), (QStringList{"x3", "x2", "x1", "y2", "y1"}));
+}
+
+// The change marks an editor compares with one taken after its load: every way a row's values
+// change moves its mark above the one taken; moving about, a cancelled insert and a bookkeeping
+// mark do not.
+TEST(MemTable, RowMarksMoveWithEveryChangeOfTheRowOnly)
+{
+    struct Case {
+        const char* what;
+        std::function<void(MemTable&)> act;
+        bool firstMoved, secondMoved;
+    };
+    const int planAt = 8;
+    const std::vector<Case> cases = {
+        {"edit and post of the first row",
+         [](MemTable& t) {
+             t.First();
+             t.Edit();
+             t.FieldByName("PLAN").SetAsFloat(150);
+             t.Post();
+         },
+         true, false},
+        {"edit and cancel of the second row (its values come back, the mark stays moved)",
+         [](MemTable& t) {
+             t.Last();
+             t.Edit();
+             t.FieldByName("PLAN").SetAsFloat(1);
+             t.Cancel();
+         },
+         false, true},
+        {"edit posting the same value",
+         [](MemTable& t) {
+             t.First();
+             t.Edit();
+             t.FieldByName("PLAN").SetAsFloat(100);
+             t.Post();
+         },
+         false, false},
+        {"navigation and a cancelled insert",
+         [](MemTable& t) {
+             t.Last();
+             t.First();
+             t.Append();
+             t.FieldByName("PLAN").SetAsFloat(5);
+             t.Cancel();
+         },
+         false, false},
+        {"bookkeeping mark set on the first row",
+         [planAt](MemTable& t) { t.SetMarkAt(0, planAt, 999.0); },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemTable t("memBudzet_J_POZ");
+        definePositions(t);
+        t.Open();
+        addPosition(t, "801", "80101", 7, 100);
+        addPosition(t, "801", "80102", 7, 200);
+        const quint64 mark = t.WriteMark();
+        ASSERT_LE(t.RowWrittenAt(0), mark);
+        ASSERT_LE(t.RowWrittenAt(1), mark);
+        c.act(t);
+        EXPECT_EQ(t.RowWrittenAt(0) > mark, c.firstMoved);
+        EXPECT_EQ(t.RowWrittenAt(1) > mark, c.secondMoved);
+        EXPECT_GE(t.WriteMark(), mark);
+    }
+}
+
+// A bookkeeping mark is written in place without events; fields a key, range or sort reads are
+// refused, and so is a row being edited.
+TEST(MemTable, BookkeepingMarksStayOutOfKeysAndEdits)
+{
+    MemTable t("memBudzet_J_POZ");
+    definePositions(t);
+    t.AddField(FieldDef::data("POSTED", FieldType::Integer));
+    t.Open();
+    addPosition(t, "801", "80101", 7, 100);
+    int events = 0;
+    t.BeforeEdit = t.AfterPost = [&](DataSet&) { ++events; };
+    const int posted = t.FieldByName("POSTED").Index();
+    t.SetMarkAt(0, posted, 1);
+    EXPECT_EQ(t.FieldByName("POSTED").AsInteger(), 1);
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(t.State(), DataSetState::Browse);
+
+    struct Refused {
+        const char* what;
+        int row, field;
+    };
+    for (const Refused& r : {Refused{"a field of the unique index", 0, t.FieldByName("ROZDZIAL").Index()},
+                             Refused{"a row that is not there", 5, posted}, Refused{"a field that is not there", 0, 99}}) {
+        SCOPED_TRACE(r.what);
+        EXPECT_THROW(t.SetMarkAt(r.row, r.field, 2), DataError);
+    }
+    t.SortBy("POSTED");
+    EXPECT_THROW(t.SetMarkAt(0, posted, 2), DataError);
+    t.SortBy(QString());
+    t.Edit();
+    EXPECT_THROW(t.SetMarkAt(0, posted, 2), DataError);
+    t.Cancel();
+    EXPECT_EQ(t.FieldByName("POSTED").AsInteger(), 1);
 }

@@ -12,6 +12,8 @@
 #include "platform/ui/DialogService.h"
 
 #include <QDir>
+#include <functional>
+#include <map>
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -584,4 +586,72 @@ TEST_F(PositionEditorDb, RowsTheMemoryCannotHoldTwiceStayAsStored)
     setPlan(120);
     ASSERT_TRUE(ed->SavePositions());
     EXPECT_DOUBLE_EQ(amountOf(twin), 40);
+}
+
+// After a save the sources as written are the stored ones: the next save writes what was changed
+// since (an amount, a removal, a new row) and leaves the sources nobody touched without a statement.
+TEST_F(PositionEditorDb, SourcesChangedAfterASaveGoWithTheNextOne)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::map<int, double> stored;  // the position's sources after the second save, by ID_ZF
+    };
+    const std::vector<Case> cases = {
+        {"an amount changed",
+         [this] {
+             auto& k = ed->kbmZadaniaK;
+             ASSERT_TRUE(k.Locate("ID_ZF", 5));
+             k.Edit();
+             k.FieldByName("PLAN").SetValue(70.0);
+             k.Post();
+         },
+         {{5, 70}, {6, 40}}},
+        {"a source removed",
+         [this] {
+             auto& k = ed->kbmZadaniaK;
+             ASSERT_TRUE(k.Locate("ID_ZF", 6));
+             k.Delete();
+         },
+         {{5, 60}}},
+        {"a source added", [this] { addSource(9, 10); }, {{5, 60}, {6, 40}, {9, 10}}},
+        {"only the position's amount", [this] { setPlan(130); }, {{5, 60}, {6, 40}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        conn->execute(QStringLiteral("DELETE FROM PB_ZADANIA_K"));
+        conn->execute(QStringLiteral("DELETE FROM PB_BUDZET_J_POZ"));
+        conn->commit();
+        const int idd = position(100, "421");
+        source(idd, 5, 60);
+        source(idd, 6, 40);
+        const int other = position(10, "422");
+        load();
+        // A first save of both positions' amounts takes the sources as stored.
+        ASSERT_TRUE(gotoIddSrc(idd));
+        setPlan(110);
+        ASSERT_TRUE(gotoIddSrc(other));
+        setPlan(20);
+        ASSERT_TRUE(ed->SavePositions());
+        ASSERT_TRUE(gotoIddSrc(idd));
+        c.act();
+        ASSERT_TRUE(gotoIddSrc(other));
+        setPlan(30);
+        StatementLog log(*conn);
+        ASSERT_TRUE(ed->SavePositions());
+        const QString all = log.statements().join('\n');
+        std::map<int, double> stored;
+        db::Statement q(*conn, QStringLiteral("SELECT ID_ZF, KWOTA FROM PB_ZADANIA_K WHERE IDD = :I"));
+        q.bind(QStringLiteral("I"), idd);
+        q.execute();
+        while (q.next()) stored[q.value(0).toInt()] = q.value(1).toDouble();
+        conn->commit();
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_DOUBLE_EQ(amountOf(other), 30);
+        if (c.stored == std::map<int, double>{{5, 60}, {6, 40}}) EXPECT_FALSE(all.contains(QStringLiteral("PB_ZADANIA_K"))) << all.toStdString();
+        // What was saved is what a reload shows.
+        load();
+        ASSERT_TRUE(gotoIddSrc(idd));
+        EXPECT_EQ(ed->kbmZadaniaK.RecordCount(), int(c.stored.size()));
+    }
 }
