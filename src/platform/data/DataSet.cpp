@@ -788,6 +788,11 @@ void DataSet::Open()
         packed_.reset();
         if (packing()) packed_ = std::make_unique<PackedRows>(FieldCount());
         doOpen();
+        if (packed_) {
+            // A large loaded table keeps no room ahead: its rows are not added to one by one.
+            packed_->shrink();
+            order_.shrink_to_fit();
+        }
         lookupKeyIdx_.assign(fields_.size(), {});
         for (auto& f : fields_)
             if (f->Kind() == FieldKind::Lookup) lookupKeyIdx_[f->Index()] = fieldList(f->Def().keyFields);

@@ -181,6 +181,20 @@ size_t PackedRows::add(const std::vector<QVariant>& values)
     return row;
 }
 
+void PackedRows::shrink()
+{
+    for (Column& c : columns_) {
+        c.has.shrink_to_fit();
+        c.narrow.shrink_to_fit();
+        c.units.shrink_to_fit();
+        c.flag.shrink_to_fit();
+        c.text16.shrink_to_fit();
+        c.text32.shrink_to_fit();
+        c.texts.shrink_to_fit();
+        c.plain.shrink_to_fit();
+    }
+}
+
 QVariant PackedRows::get(size_t row, int column) const { return cell(columns_[size_t(column)], row); }
 
 void PackedRows::set(size_t row, int column, const QVariant& value) { store(columns_[size_t(column)], row, value); }

@@ -25,6 +25,8 @@ public:
     // Adds a row of `values` by column (columns past its end are missing); returns its number.
     size_t add(const std::vector<QVariant>& values);
     QVariant get(size_t row, int column) const;
+    // Gives back the room the columns took ahead while they grew (after the last row is added).
+    void shrink();
     void set(size_t row, int column, const QVariant& value);
 
 private:
