@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <charconv>
+#include <deque>
 #include <string>
 #include <unordered_map>
 
@@ -358,7 +359,7 @@ void TdtmHarmO::CountOrganSchedule()
         std::int64_t wartosc = 0;
         std::array<std::int64_t, kMonths> months{};
     };
-    std::vector<TOrganSum> organRows;
+    std::deque<TOrganSum> organRows;  // grows in blocks: no copy of all the sums, no room doubled ahead
     memHarmJPoz.SetFiltered(false);
     memHarmOPoz.SetFiltered(false);
     {
