@@ -10,6 +10,8 @@
 // organ version's unit plan lines summed on the server per unit and key, the organ's rows from
 // those) against the bare client fetching the same sums by one GROUP BY statement; and preparing
 // the print "ogólny" from the counted organ table against the bare GROUP BY without the unit.
+// Both yardsticks round each line's amounts to ten-thousandths before summing, as the count
+// does, so that the answers are the same; the totals are checked equal.
 // Counter vs_bare.
 #include "BenchMain.h"
 #include "BareClient.h"
@@ -228,11 +230,20 @@ OrganSide& organSide()
     return o;
 }
 
-// The sums of the organ version's lines by one statement, with or without the unit.
+// A line's amount in ten-thousandths, rounded half away from zero on the exact fraction: the
+// count sums each line's amount rounded so, and the yardstick gives the same answer.
+QString roundedUnits(const QString& column)
+{
+    const QString scaled = QStringLiteral("%1 * 10000").arg(column);
+    return QStringLiteral("CAST(TRUNC(%1) + CASE WHEN ABS(%1 - TRUNC(%1)) >= 0.5 THEN SIGN(%2) ELSE 0 END AS BIGINT)").arg(scaled, column);
+}
+
+// The sums of the organ version's lines by one statement, with or without the unit, each line's
+// amounts rounded as the count rounds them.
 std::string groupBySql(int organVersion, bool perUnit)
 {
-    QString sums = QStringLiteral("SUM(P.WARTOSC)");
-    for (int i = 1; i <= 12; ++i) sums += QStringLiteral(", SUM(L.M%1)").arg(i);
+    QString sums = QStringLiteral("SUM(%1)").arg(roundedUnits(QStringLiteral("P.WARTOSC")));
+    for (int i = 1; i <= 12; ++i) sums += QStringLiteral(", SUM(%1)").arg(roundedUnits(QStringLiteral("L.M%1").arg(i)));
     const QString keys = QStringLiteral("P.PRZEPLYW, P.DZIAL, P.ROZDZIAL, P.PAR, P.PAR4, P.ID_ZADANIA");
     const QString group = perUnit ? QStringLiteral("B.ID_JB, ") + keys : keys;
     return QStringLiteral("SELECT %1, %2 FROM PB_BUDZET_O_J OJ JOIN PB_BUDZET_J B ON B.IDSPRAW = OJ.ID_BUD_J"
@@ -247,14 +258,14 @@ std::string groupBySql(int organVersion, bool perUnit)
 // The bare GROUP BY's sums over all rows (WARTOSC, M1..M12), one row of totals.
 bench::Answer bareTotals(db::Connection::Impl& c, ITransaction* tra, bench::BareStatement& st, bool perUnit)
 {
-    double totals[13] = {};
+    qint64 totals[13] = {};
     const unsigned first = perUnit ? 7 : 6;
     st.fetch(tra, [&](const unsigned char* row) {
-        for (unsigned i = 0; i < 13; ++i) totals[i] += st.value(row, first + i).toDouble();
+        for (unsigned i = 0; i < 13; ++i) totals[i] += st.value(row, first + i).toLongLong();
     });
     (void)c;
     bench::Answer a;
-    for (double t : totals) a.add(t);
+    for (qint64 t : totals) a.add(double(t) / 10000);
     a.endRow();
     return a;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A memory table filled in one go from rows computed elsewhere: loading moves the rows in as an
 // open does, without a post per row, and the table opens over them with its filter and sort.
+// The rows are kept packed (typed columns) until one is edited: these tables are mostly read.
 
 #include "platform/data/MemTable.h"
 
@@ -15,6 +16,11 @@ public:
     using Rows = std::vector<std::vector<QVariant>>;
     // Writes row `i`'s values by field index into a row of nulls.
     using RowFiller = std::function<void(size_t i, std::vector<QVariant>& row)>;
+
+    // Writes the next row's values by field index into a row of nulls; false when there is none.
+    using RowSource = std::function<bool(std::vector<QVariant>& row)>;
+
+    TLoadedTable() { setPackLoadedRows(true); }
 
     // Replaces every row by `rows` (values by field index; calculated and lookup fields follow).
     void LoadRows(Rows&& rows)
@@ -39,15 +45,35 @@ public:
         Open();
     }
 
+    // Replaces every row by the rows `next` gives until it says there is none.
+    void LoadRows(const RowSource& next)
+    {
+        struct Reset {
+            TLoadedTable& t;
+            ~Reset() { t.source_ = nullptr; }
+        } reset{*this};
+        source_ = &next;
+        Close();
+        Open();
+    }
+
 protected:
     void doOpen() override
     {
+        if (source_) {
+            std::vector<QVariant> row;
+            for (;;) {
+                row.assign(size_t(FieldCount()), QVariant());
+                if (!(*source_)(row)) return;
+                addLoadedRow(std::move(row));
+            }
+        }
         if (filler_) {
             std::vector<QVariant> row;
             for (size_t i = 0; i < fillCount_; ++i) {
                 row.assign(size_t(FieldCount()), QVariant());
                 (*filler_)(i, row);
-                addLoadedRow(std::move(row));
+                addLoadedRow(std::move(row));  // packed: the values are copied and `row` is reused
             }
             return;
         }
@@ -57,6 +83,7 @@ protected:
 private:
     Rows pending_;
     const RowFiller* filler_ = nullptr;
+    const RowSource* source_ = nullptr;
     size_t fillCount_ = 0;
 };
 

@@ -336,6 +336,13 @@ TdtmHarmDruk::TSourceColumns TdtmHarmDruk::columnsOf(const DataSet& source, cons
 void TdtmHarmDruk::appendRow(const DataSet& source, const TSourceColumns& cols, int row, const QString& unit, const QString& locateKey)
 {
     std::vector<QVariant> v(static_cast<size_t>(pDataCount));
+    fillRow(v, source, cols, row, unit);
+    at_.insert(locateKey, int(rows_.size()));
+    rows_.push_back(std::move(v));
+}
+
+void TdtmHarmDruk::fillRow(std::vector<QVariant>& v, const DataSet& source, const TSourceColumns& cols, int row, const QString& unit) const
+{
     auto value = [&](int column) { return column >= 0 ? source.ValueAt(row, column) : QVariant(); };
     v[pHarm] = value(cols.harm);
     for (int k = 0; k < kCandidateCount; ++k) {
@@ -367,8 +374,6 @@ void TdtmHarmDruk::appendRow(const DataSet& source, const TSourceColumns& cols, 
     }
     v[pWartosc] = QVariant::fromValue(amountOf(value(cols.wartosc)));
     for (int i = 0; i < kMonths; ++i) v[size_t(pMonth1 + i)] = QVariant::fromValue(amountOf(value(cols.months[size_t(i)])));
-    at_.insert(locateKey, int(rows_.size()));
-    rows_.push_back(std::move(v));
 }
 
 void TdtmHarmDruk::addTo(int target, const DataSet& source, const TSourceColumns& cols, int row)
@@ -396,6 +401,17 @@ std::vector<int> keyIndexes(const DataSet& source, const QStringList& keys, cons
 }
 
 }  // namespace
+
+void TdtmHarmDruk::loadRows(DataSet& source)
+{
+    const TSourceColumns cols = columnsOf(source, s("ROZDZ"));
+    const data::Field* unitField = source.FindField(s("ID_JEDN"));
+    TAllRows all(source);
+    memPrint.LoadRows(size_t(source.RecordCount()), [&](size_t r, std::vector<QVariant>& v) {
+        const QString unit = unitField ? trimmed(source.ValueAt(int(r), unitField->Index())) : QString();
+        fillRow(v, source, cols, int(r), unit);
+    });
+}
 
 void TdtmHarmDruk::copyRows(DataSet& source, const QString& prefix, bool byUnit)
 {
@@ -460,7 +476,14 @@ bool TdtmHarmDruk::PreparePrint()
         rows_.clear();
         at_.clear();
         const bool withPrev = Options.pokazPozycje == 0 && source_.prevLines;
-        if (source_.kind == Kind::Unit && source_.lines) {
+        // Rows that nothing merges into afterwards go straight into the print table, one at a time.
+        DataSet* copied = nullptr;
+        if (!withPrev && source_.kind == Kind::Unit) copied = source_.lines;
+        else if (!withPrev && source_.kind == Kind::Organ && source_.lines)
+            copied = split ? source_.lines : (source_.organLines && !Options.jednostkiWybrane ? source_.organLines : nullptr);
+        if (copied) {
+            loadRows(*copied);
+        } else if (source_.kind == Kind::Unit && source_.lines) {
             copyRows(*source_.lines, s("K"), false);
             if (withPrev) {
                 if (DataSet* prev = source_.prevLines()) {
@@ -486,7 +509,7 @@ bool TdtmHarmDruk::PreparePrint()
         } else {
             found = false;
         }
-        flush();
+        if (!copied) flush();
         memPrint.SetFiltered(true);
         memPrint.First();
     }

@@ -132,6 +132,10 @@ private:
     TSourceColumns columnsOf(const data::DataSet& source, const QString& chapterField) const;
     QString keyOf(const data::DataSet& source, int row, const std::vector<int>& keyIdx) const;
     void appendRow(const data::DataSet& source, const TSourceColumns& cols, int row, const QString& unit, const QString& locateKey);
+    // The print row of a source row (data fields by index).
+    void fillRow(std::vector<QVariant>& v, const data::DataSet& source, const TSourceColumns& cols, int row, const QString& unit) const;
+    // Every row of `source` as a print row of its own, straight into the print table.
+    void loadRows(data::DataSet& source);
     void addTo(int target, const data::DataSet& source, const TSourceColumns& cols, int row);
     // `prefix` starts every row's locate key; `byUnit`: the unit's code follows it.
     void copyRows(data::DataSet& source, const QString& prefix, bool byUnit);

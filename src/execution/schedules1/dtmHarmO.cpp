@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <charconv>
+#include <deque>
 #include <string>
 #include <unordered_map>
 
@@ -47,24 +48,6 @@ bool blankByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == cha
 enum LineColumn { cPrzeplyw, cDzial, cRozdzial, cPar, cPar4, cZadanie, cWartosc, cMonth1 };
 const char* const kKeyColumns[] = {"PRZEPLYW", "DZIAL", "ROZDZIAL", "PAR", "PAR4", "ID_ZADANIA"};
 constexpr int kKeyCount = 6;
-
-// A grouping key met in the sums, numbered in the order of its first row: its columns' values
-// (codes trimmed, never null: the rows keep which of theirs were null).
-struct TKey {
-    std::array<QVariant, kKeyCount> values;
-};
-
-// A summed row of a month table; the amounts in units of the split's scale.
-struct TSum {
-    int idHarm = 0;
-    int idJb = 0;
-    int key = 0;          // index of its TKey
-    unsigned nulls = 0;   // bit k: key column k was null in every line of the row
-    std::int64_t wartosc = 0;
-    std::array<std::int64_t, kMonths> months{};
-    std::string flow;  // the flow's bytes
-    bool flowNull = true;
-};
 
 // One key column of the current line: a code without its trailing blanks, a task by its number
 // (a null gives an empty part, as an empty code does), then a separator.
@@ -330,62 +313,6 @@ void TdtmHarmO::CountOrganSchedule()
              " WHERE OJ.IDSPRAW = :ID GROUP BY ") +
            groups + s("B.ID_JB ORDER BY ") + groups + s("B.ID_JB");
 
-    std::vector<TKey> keys;
-    std::vector<TSum> units, organRows;
-    {
-        db::Statement q(conn, sql);
-        q.bind(s("ID"), organ);
-        q.bind(s("ADOPTED"), adopted ? 1 : 0);
-        q.execute();
-        auto units4 = [&q](int column) { return q.isNull(column) ? std::int64_t(0) : std::int64_t(q.intValue(column)); };
-        // Equal keys come in runs: a key is looked up when it changes.
-        std::unordered_map<std::string, int> keyOf;  // key bytes -> index in `keys`
-        std::string bytes, last;
-        int current = -1;
-        while (q.next()) {
-            bytes.clear();
-            for (int k = 0; k < kKeyCount; ++k)
-                if (named[k]) appendKeyPart(bytes, q, keyColumn[size_t(k)], k == cZadanie);
-            TSum row;
-            row.idJb = int(q.intValue(unitColumn));
-            row.idHarm = int(q.intValue(harmColumn));
-            for (int k = 0; k < kKeyCount; ++k)
-                if (named[k] && q.isNull(valueColumn[size_t(k)])) row.nulls |= 1u << k;
-            row.wartosc = units4(amountColumn);
-            for (int i = 0; i < kMonths; ++i) row.months[i] = units4(amountColumn + 1 + i);
-            row.flowNull = q.isNull(flowColumn);
-            const QByteArrayView flow = q.textBytes(flowColumn);
-            row.flow.assign(flow.data(), size_t(flow.size()));
-            if (keys.empty() || bytes != last) {
-                last = bytes;
-                auto known = keyOf.find(bytes);
-                if (known == keyOf.end()) {
-                    // A new key: its values, and the organ's row, which takes the nulls of the key's first unit row.
-                    known = keyOf.emplace(bytes, int(keys.size())).first;
-                    TKey fresh;
-                    for (int k = 0; k < kKeyCount; ++k)
-                        if (named[k]) fresh.values[k] = keyValue(q, keyColumn[size_t(k)], k == cZadanie);
-                    keys.push_back(std::move(fresh));
-                    TSum o;
-                    o.idHarm = -1;
-                    o.idJb = -1;
-                    o.key = known->second;
-                    o.nulls = row.nulls;
-                    organRows.push_back(std::move(o));
-                }
-                current = known->second;
-            }
-            row.key = current;
-            TSum& o = organRows[size_t(current)];
-            o.wartosc += row.wartosc;
-            for (int i = 0; i < kMonths; ++i) o.months[i] += row.months[i];
-            o.flow = row.flow;
-            o.flowNull = row.flowNull;
-            units.push_back(std::move(row));
-        }
-        q.close();
-    }
-
     // Unit codes once, from the whole unit dictionary.
     QHash<int, QString> codes;
     {
@@ -402,51 +329,113 @@ void TdtmHarmO::CountOrganSchedule()
             for (int r = 0; r < z.RecordCount(); ++r) tasks.insert(z.ValueAt(r, fId).toInt(), z.ValueAt(r, fKod).toString());
         }
     }
-    auto load = [&](const std::vector<TSum>& sums, TLoadedTable& t) {
-        const int fKod = t.FieldByName("KOD_JB").Index();
-        const int fSum = t.FieldByName("SUM").Index();
-        const int fTask = t.FieldByName("KOD_ZADANIA").Index();
-        const int fHarm = t.FieldByName("ID_HARM").Index(), fJedn = t.FieldByName("ID_JEDN").Index(),
-                  fW = t.FieldByName("WARTOSC").Index(), fFlow = t.FieldByName("PRZEPLYW").Index();
-        const int fKey[kKeyCount] = {-1, t.FieldByName("DZIAL").Index(), t.FieldByName("ROZDZ").Index(),
-                                     t.FieldByName("PAR").Index(), t.FieldByName("PAR4").Index(),
-                                     t.FieldByName("ID_ZADANIA").Index()};
-        std::array<int, kMonths> fM{};
-        for (int i = 0; i < kMonths; ++i) fM[i] = t.FieldByName(mName(i)).Index();
+    // Both tables have the same fields.
+    DataSet& t = memHarmJPoz;
+    const int fKod = t.FieldByName("KOD_JB").Index();
+    const int fSum = t.FieldByName("SUM").Index();
+    const int fTask = t.FieldByName("KOD_ZADANIA").Index();
+    const int fHarm = t.FieldByName("ID_HARM").Index(), fJedn = t.FieldByName("ID_JEDN").Index(),
+              fW = t.FieldByName("WARTOSC").Index(), fFlow = t.FieldByName("PRZEPLYW").Index();
+    const int fKey[kKeyCount] = {-1, t.FieldByName("DZIAL").Index(), t.FieldByName("ROZDZ").Index(),
+                                 t.FieldByName("PAR").Index(), t.FieldByName("PAR4").Index(),
+                                 t.FieldByName("ID_ZADANIA").Index()};
+    std::array<int, kMonths> fM{};
+    for (int i = 0; i < kMonths; ++i) fM[i] = t.FieldByName(mName(i)).Index();
+    auto amounts = [&](std::vector<QVariant>& v, std::int64_t wartosc, const std::array<std::int64_t, kMonths>& months) {
+        v[size_t(fW)] = QVariant::fromValue(Decimal(wartosc, kAmountScale));
+        std::int64_t total = 0;
+        for (int i = 0; i < kMonths; ++i) {
+            v[size_t(fM[i])] = QVariant::fromValue(Decimal(months[i], kAmountScale));
+            total += months[i];
+        }
+        v[size_t(fSum)] = QVariant::fromValue(Decimal(total, kAmountScale));
+    };
+
+    // The unit rows go into their table as the statement gives them; the organ keeps, per key,
+    // its sums and the unit rows its key values and its flow come from (the key's first row gives
+    // the key and which of its columns are null, the last one the flow).
+    struct TOrganSum {
+        std::uint32_t first = 0, last = 0;
+        std::int64_t wartosc = 0;
+        std::array<std::int64_t, kMonths> months{};
+    };
+    std::deque<TOrganSum> organRows;  // grows in blocks: no copy of all the sums, no room doubled ahead
+    memHarmJPoz.SetFiltered(false);
+    memHarmOPoz.SetFiltered(false);
+    {
+        db::Statement q(conn, sql);
+        q.bind(s("ID"), organ);
+        q.bind(s("ADOPTED"), adopted ? 1 : 0);
+        q.execute();
+        auto units4 = [&q](int column) { return q.isNull(column) ? std::int64_t(0) : std::int64_t(q.intValue(column)); };
+        // Equal keys come in runs: a key is looked up when it changes.
+        std::unordered_map<std::string, int> keyOf;  // key bytes -> index in `organRows`
+        std::string bytes, last;
+        int current = -1;
+        std::array<QVariant, kKeyCount> keyValues;  // of the current run (equal bytes decode alike)
         QHash<int, QString> unitText;  // ID_JEDN, written once per unit
         QString flowText;
         std::string flowBytes;  // the bytes flowText was made of
         bool flowMade = false;
-        t.LoadRows(sums.size(), [&](size_t at, std::vector<QVariant>& v) {
-            const TSum& r = sums[at];
-            v[size_t(fHarm)] = r.idHarm;
-            auto text = unitText.find(r.idJb);
-            if (text == unitText.end()) text = unitText.insert(r.idJb, QString::number(r.idJb));
-            v[size_t(fJedn)] = *text;
-            if (r.idJb > 0) v[size_t(fKod)] = codes.value(r.idJb);
-            const TKey& key = keys[size_t(r.key)];
-            for (int k = 1; k < kKeyCount; ++k)
-                if (named[k] && !(r.nulls & (1u << k))) v[size_t(fKey[k])] = key.values[k];
-            v[size_t(fW)] = QVariant::fromValue(Decimal(r.wartosc, kAmountScale));
-            std::int64_t total = 0;
-            for (int i = 0; i < kMonths; ++i) {
-                v[size_t(fM[i])] = QVariant::fromValue(Decimal(r.months[i], kAmountScale));
-                total += r.months[i];
+        std::uint32_t at = 0;
+        memHarmJPoz.LoadRows([&](std::vector<QVariant>& v) {
+            if (!q.next()) return false;
+            bytes.clear();
+            for (int k = 0; k < kKeyCount; ++k)
+                if (named[k]) appendKeyPart(bytes, q, keyColumn[size_t(k)], k == cZadanie);
+            if (current < 0 || bytes != last) {
+                last = bytes;
+                for (int k = 0; k < kKeyCount; ++k)
+                    if (named[k]) keyValues[k] = keyValue(q, keyColumn[size_t(k)], k == cZadanie);
+                auto known = keyOf.find(bytes);
+                if (known == keyOf.end()) {
+                    known = keyOf.emplace(bytes, int(organRows.size())).first;
+                    organRows.push_back(TOrganSum{at, at});
+                }
+                current = known->second;
             }
-            v[size_t(fSum)] = QVariant::fromValue(Decimal(total, kAmountScale));
-            if (named[cZadanie] && !(r.nulls & (1u << cZadanie))) v[size_t(fTask)] = tasks.value(key.values[cZadanie].toInt());
-            if (!r.flowNull) {
-                if (!flowMade || r.flow != flowBytes) {
+            TOrganSum& o = organRows[size_t(current)];
+            o.last = at;
+            const int idJb = int(q.intValue(unitColumn));
+            v[size_t(fHarm)] = int(q.intValue(harmColumn));
+            auto text = unitText.find(idJb);
+            if (text == unitText.end()) text = unitText.insert(idJb, QString::number(idJb));
+            v[size_t(fJedn)] = *text;
+            if (idJb > 0) v[size_t(fKod)] = codes.value(idJb);
+            for (int k = 1; k < kKeyCount; ++k)
+                if (named[k] && !q.isNull(valueColumn[size_t(k)])) v[size_t(fKey[k])] = keyValues[k];
+            if (named[cZadanie] && !q.isNull(valueColumn[cZadanie])) v[size_t(fTask)] = tasks.value(keyValues[cZadanie].toInt());
+            const std::int64_t wartosc = units4(amountColumn);
+            std::array<std::int64_t, kMonths> months{};
+            for (int i = 0; i < kMonths; ++i) months[i] = units4(amountColumn + 1 + i);
+            amounts(v, wartosc, months);
+            o.wartosc += wartosc;
+            for (int i = 0; i < kMonths; ++i) o.months[i] += months[i];
+            if (!q.isNull(flowColumn)) {
+                const QByteArrayView flow = q.textBytes(flowColumn);
+                if (!flowMade || QByteArrayView(flowBytes) != flow) {
                     flowMade = true;
-                    flowBytes = r.flow;
-                    flowText = trimmed(text::decodeWin1250(r.flow.data(), qsizetype(r.flow.size())));
+                    flowBytes.assign(flow.data(), size_t(flow.size()));
+                    flowText = trimmed(text::decodeWin1250(flow.data(), flow.size()));
                 }
                 v[size_t(fFlow)] = flowText;
             }
+            ++at;
+            return true;
         });
-    };
-    load(units, memHarmJPoz);
-    load(organRows, memHarmOPoz);
+        q.close();
+    }
+    // The organ's rows: its key and task code as in the key's first unit row, the flow of its last.
+    const QString organUnit = QString::number(-1);
+    memHarmOPoz.LoadRows(organRows.size(), [&](size_t i, std::vector<QVariant>& v) {
+        const TOrganSum& o = organRows[i];
+        v[size_t(fHarm)] = -1;
+        v[size_t(fJedn)] = organUnit;
+        for (int k = 1; k < kKeyCount; ++k) v[size_t(fKey[k])] = memHarmJPoz.ValueAt(int(o.first), fKey[k]);
+        v[size_t(fTask)] = memHarmJPoz.ValueAt(int(o.first), fTask);
+        amounts(v, o.wartosc, o.months);
+        v[size_t(fFlow)] = memHarmJPoz.ValueAt(int(o.last), fFlow);
+    });
     memHarmJPoz.SetFiltered(true);
     memHarmOPoz.SetFiltered(true);
     memHarmJPoz.First();

@@ -1,5 +1,7 @@
 #include "platform/data/DataSet.h"
 
+#include "platform/data/PackedRows.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -294,7 +296,7 @@ struct DataSet::RangeIndex {
     std::vector<KeyKind> kinds;  // per field: the one kind of its values (Null: every row null)
     std::unordered_map<size_t, std::vector<Row*>> rows;
 
-    void build(const std::vector<Row*>& order, const std::vector<int>& keyFields)
+    void build(const DataSet& ds, const std::vector<Row*>& order, const std::vector<int>& keyFields)
     {
         built = true;
         usable = true;
@@ -305,7 +307,7 @@ struct DataSet::RangeIndex {
             size_t h = 0;
             bool anyNull = false;
             for (size_t i = 0; i < fields.size(); ++i) {
-                const QVariant& v = r->v[fields[i]];
+                const QVariant v = ds.cellOf(r, fields[i]);
                 const KeyKind k = keyKindOf(v);
                 if (k == KeyKind::Null) {
                     anyNull = true;
@@ -538,8 +540,10 @@ void DataSet::AddUniqueIndex(const QString& name, const QString& fields)
     auto ix = std::make_unique<UniqueIndex>();
     ix->name = name;
     ix->fields = fieldList(fields);
-    if (Active())
+    if (Active()) {
+        unpackAll();
         for (Row* r : order_) ix->add(ix->hash(r->v.data()), r);
+    }
     indexes_.push_back(std::move(ix));
 }
 
@@ -563,7 +567,7 @@ QVariant DataSet::fieldValue(int index) const
     const Row* r = activeRow();
     if (!r) return QVariant();
     if (staleRow_) calculateIfStale(r, index);
-    return r->v[index];
+    return cellOf(r, index);
 }
 
 QVariant DataSet::ValueAt(int row, int field) const
@@ -571,7 +575,40 @@ QVariant DataSet::ValueAt(int row, int field) const
     const auto& v = view();
     if (row < 0 || row >= int(v.size())) return QVariant();
     if (staleRow_) calculateIfStale(v[row], field);
-    return v[row]->v[field];
+    return cellOf(v[row], field);
+}
+
+QVariant DataSet::cellOf(const Row* row, int field) const
+{
+    return row->packed < 0 ? row->v[size_t(field)] : packed_->get(size_t(row->packed), field);
+}
+
+void DataSet::setCell(Row* row, int field, QVariant&& value)
+{
+    if (row->packed < 0) row->v[size_t(field)] = std::move(value);
+    else packed_->set(size_t(row->packed), field, value);
+}
+
+void DataSet::unpack(Row* row)
+{
+    if (!row || row->packed < 0) return;
+    row->v.resize(fields_.size());
+    for (size_t f = 0; f < fields_.size(); ++f) row->v[f] = packed_->get(size_t(row->packed), int(f));
+    row->packed = -1;  // its packed cells stay unused until the rows are dropped
+}
+
+void DataSet::unpackAll()
+{
+    if (!packed_ || packed_->size() == 0) return;
+    for (Row* r : order_) unpack(r);
+}
+
+bool DataSet::packing() const
+{
+    if (!packLoaded_ || !indexes_.empty()) return false;
+    for (const auto& f : fields_)
+        if (f->Kind() == FieldKind::Lookup) return false;
+    return true;
 }
 
 quint64 DataSet::RowWrittenAt(int row) const
@@ -593,7 +630,7 @@ void DataSet::SetMarkAt(int row, int field, const QVariant& value)
     for (const auto& ix : indexes_)
         keyed = keyed || std::find(ix->fields.begin(), ix->fields.end(), field) != ix->fields.end();
     if (keyed) throw DataError(QStringLiteral("Pole '%1' nie może służyć za znacznik wiersza.").arg(d.name));
-    v[row]->v[field] = toFieldValue(d.type, QVariant(value), d.scale);
+    setCell(v[row], field, toFieldValue(d.type, QVariant(value), d.scale));
     ++version_;
     notifyDataSetChanged();
 }
@@ -604,7 +641,7 @@ void DataSet::setFieldValue(int index, QVariant&& value)
     const FieldDef& d = f.Def();
     if (state_ == DataSetState::CalcFields) {
         if (d.kind == FieldKind::Data) throw DataError(QStringLiteral("Pole '%1' nie jest polem obliczanym.").arg(d.name));
-        calcRow_->v[index] = toFieldValue(d.type, std::move(value), d.scale);
+        setCell(calcRow_, index, toFieldValue(d.type, std::move(value), d.scale));
         return;
     }
     if (!IsEditing())
@@ -628,6 +665,7 @@ void DataSet::setFieldValue(int index, QVariant&& value)
     }
     Row* r = currentRow();
     if (!r) return;
+    unpack(r);
     if (typeIdOf(r->v[index]) == typeIdOf(v) && compareValues(r->v[index], v) == 0 && isNullValue(r->v[index]) == isNullValue(v))
         return;
     r->v[index] = std::move(v);
@@ -656,19 +694,19 @@ void DataSet::computeFields(Row* row)
     RowScope scope(this, row, state_);
     for (auto& f : fields_) {
         const FieldDef& d = f->Def();
-        if (d.kind == FieldKind::Calculated) row->v[f->Index()] = QVariant();
+        if (d.kind == FieldKind::Calculated) setCell(row, f->Index(), QVariant());
         else if (d.kind == FieldKind::Lookup) {
             QVariant result;
             if (d.lookupDataSet && d.lookupDataSet->Active()) {
                 QVariantList keys;
                 bool anyNull = false;
                 for (int k : lookupKeyIdx_[f->Index()]) {
-                    keys << row->v[k];
-                    anyNull = anyNull || row->v[k].isNull();
+                    keys << cellOf(row, k);
+                    anyNull = anyNull || keys.back().isNull();
                 }
                 if (!anyNull) result = d.lookupDataSet->Lookup(d.lookupKeyFields, keys, d.lookupResultField);
             }
-            row->v[f->Index()] = toFieldValue(d.type, result, d.scale);
+            setCell(row, f->Index(), toFieldValue(d.type, result, d.scale));
         }
     }
     if (OnCalcFields) {
@@ -731,6 +769,11 @@ void DataSet::checkActive() const
 void DataSet::addLoadedRow(std::vector<QVariant>&& values)
 {
     Row* r = newRow();
+    if (packed_) {
+        r->packed = qint64(packed_->add(values));
+        order_.push_back(r);
+        return;
+    }
     // Room for the calculated fields too, so that the values are moved once.
     r->v.reserve(std::max(fields_.size(), values.size()));
     r->v.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
@@ -751,6 +794,7 @@ void DataSet::dropRows()
 {
     for (Row* r : order_) freeRow(r);
     rowMemory_->release();
+    packed_.reset();
     order_.clear();
     visible_.clear();
     staleRow_ = nullptr;
@@ -765,7 +809,14 @@ void DataSet::Open()
     fire(BeforeOpen);
     nextId_ = 1;
     try {
+        packed_.reset();
+        if (packing()) packed_ = std::make_unique<PackedRows>(FieldCount());
         doOpen();
+        if (packed_) {
+            // A large loaded table keeps no room ahead: its rows are not added to one by one.
+            packed_->shrink();
+            order_.shrink_to_fit();
+        }
         lookupKeyIdx_.assign(fields_.size(), {});
         for (auto& f : fields_)
             if (f->Kind() == FieldKind::Lookup) lookupKeyIdx_[f->Index()] = fieldList(f->Def().keyFields);
@@ -852,12 +903,12 @@ bool DataSet::passes(Row* row)
         if (t_rangeKey && t_rangeKey->owner == this) {
             if (t_rangeKey->matchesNothing) return false;
             for (size_t i = 0; i < detailFieldIdx_.size(); ++i)
-                if (compareValues(row->v[detailFieldIdx_[i]], t_rangeKey->values[i]) != 0) return false;
+                if (compareValues(cellOf(row, detailFieldIdx_[i]), t_rangeKey->values[i]) != 0) return false;
         } else {
             const QVariantList mv = masterValues();
             if (mv.size() != int(detailFieldIdx_.size())) return false;
             for (size_t i = 0; i < detailFieldIdx_.size(); ++i)
-                if (mv[int(i)].isNull() || compareValues(row->v[detailFieldIdx_[i]],
+                if (mv[int(i)].isNull() || compareValues(cellOf(row, detailFieldIdx_[i]),
                                                          toFieldValue(fields_[detailFieldIdx_[i]]->DataType(), mv[int(i)],
                                                                       fields_[detailFieldIdx_[i]]->Def().scale)) != 0)
                     return false;
@@ -882,7 +933,7 @@ const std::vector<DataSet::Row*>* DataSet::rangeCandidates(const std::vector<QVa
         ix.built = false;
         return nullptr;
     }
-    if (!ix.built || ix.fields != detailFieldIdx_) ix.build(order_, detailFieldIdx_);
+    if (!ix.built || ix.fields != detailFieldIdx_) ix.build(*this, order_, detailFieldIdx_);
     return ix.find(key);
 }
 
@@ -964,9 +1015,9 @@ std::function<bool(const DataSet::Row*, const DataSet::Row*)> DataSet::sortLess(
 {
     const std::vector<int> keys = fieldList(sortFields_);
     const std::vector<bool> desc = sortDirections();
-    return [keys, desc](const Row* a, const Row* b) {
+    return [this, keys, desc](const Row* a, const Row* b) {
         for (size_t i = 0; i < keys.size(); ++i) {
-            const int c = compareValues(a->v[keys[i]], b->v[keys[i]], true);
+            const int c = compareValues(cellOf(a, keys[i]), cellOf(b, keys[i]), true);
             if (c != 0) return desc[i] ? c > 0 : c < 0;
         }
         return false;
@@ -1001,14 +1052,15 @@ struct SortColumn {
     }
 };
 
-SortColumn sortColumn(const std::vector<const std::pmr::vector<QVariant>*>& rows, int field)
+// `cells`: the field's value in every row.
+SortColumn sortColumn(const std::vector<const QVariant*>& cells)
 {
     SortColumn c;
-    const size_t n = rows.size();
+    const size_t n = cells.size();
     c.null.resize(n);
     int scale = 0;
     for (size_t i = 0; i < n; ++i) {
-        const QVariant& v = (*rows[i])[size_t(field)];
+        const QVariant& v = *cells[i];
         const KeyKind k = keyKindOf(v);
         c.null[i] = k == KeyKind::Null;
         if (k == KeyKind::Null) continue;
@@ -1020,7 +1072,7 @@ SortColumn sortColumn(const std::vector<const std::pmr::vector<QVariant>*>& rows
     case KeyKind::Text:
         c.text.resize(n);
         for (size_t i = 0; i < n; ++i)
-            if (!c.null[i]) c.text[i] = static_cast<const QString*>((*rows[i])[size_t(field)].constData())->toCaseFolded();
+            if (!c.null[i]) c.text[i] = static_cast<const QString*>(cells[i]->constData())->toCaseFolded();
         break;
     case KeyKind::Whole:
     case KeyKind::Decimal:
@@ -1028,7 +1080,7 @@ SortColumn sortColumn(const std::vector<const std::pmr::vector<QVariant>*>& rows
         c.whole.resize(n);
         for (size_t i = 0; i < n; ++i) {
             if (c.null[i]) continue;
-            const QVariant& v = (*rows[i])[size_t(field)];
+            const QVariant& v = *cells[i];
             c.whole[i] = c.kind == KeyKind::Whole     ? v.toLongLong()
                          : c.kind == KeyKind::Decimal ? v.value<tarvo::Decimal>().rescaled(scale).units()
                                                       : v.toDate().toJulianDay();
@@ -1037,12 +1089,12 @@ SortColumn sortColumn(const std::vector<const std::pmr::vector<QVariant>*>& rows
     case KeyKind::Real:
         c.real.resize(n);
         for (size_t i = 0; i < n; ++i)
-            if (!c.null[i]) c.real[i] = *static_cast<const double*>((*rows[i])[size_t(field)].constData());
+            if (!c.null[i]) c.real[i] = *static_cast<const double*>(cells[i]->constData());
         break;
     default:
         c.kind = KeyKind::Other;
         c.value.resize(n);
-        for (size_t i = 0; i < n; ++i) c.value[i] = &(*rows[i])[size_t(field)];
+        for (size_t i = 0; i < n; ++i) c.value[i] = cells[i];
     }
     return c;
 }
@@ -1056,10 +1108,26 @@ void DataSet::applySort()
     // or looked up inside a comparison.
     const size_t n = order_.size();
     if (n < 2) return;
-    std::vector<const std::pmr::vector<QVariant>*> rows(n);
-    for (size_t i = 0; i < n; ++i) rows[i] = &order_[i]->v;
     std::vector<SortColumn> columns;
-    for (int k : fieldList(sortFields_)) columns.push_back(sortColumn(rows, k));
+    std::vector<const QVariant*> cells(n);
+    std::vector<QVariant> unpacked;  // a packed field's values while its keys are read
+    std::vector<std::vector<QVariant>> kept;
+    for (int k : fieldList(sortFields_)) {
+        if (packed_ && packed_->size() > 0) unpacked.assign(n, QVariant());
+        for (size_t i = 0; i < n; ++i) {
+            const Row* r = order_[i];
+            if (r->packed < 0) {
+                cells[i] = &r->v[size_t(k)];
+            } else {
+                unpacked[i] = packed_->get(size_t(r->packed), k);
+                cells[i] = &unpacked[i];
+            }
+        }
+        columns.push_back(sortColumn(cells));
+        // Mixed kinds are compared by the values themselves: they stay (a moved vector keeps its values' places).
+        if (columns.back().kind == KeyKind::Other && !unpacked.empty()) kept.push_back(std::move(unpacked));
+        unpacked.clear();
+    }
     std::vector<quint32> index(n);
     for (size_t i = 0; i < n; ++i) index[i] = quint32(i);
     const std::vector<bool> desc = sortDirections();
@@ -1268,6 +1336,7 @@ void DataSet::Edit()
         [&] {
             fire(BeforeEdit);
             r = currentRow();
+            unpack(r);
             start = startEdit(*r, fresh);
         },
         OnEditError);
@@ -1289,6 +1358,7 @@ void DataSet::Edit()
 void DataSet::refreshRow(Row* row, std::vector<QVariant>&& values)
 {
     row->written = ++version_;
+    unpack(row);
     for (auto& ix : indexes_) ix->remove(ix->hash(row->v.data()), row);
     row->v.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
     for (auto& ix : indexes_) ix->add(ix->hash(row->v.data()), row);
@@ -1421,6 +1491,7 @@ void DataSet::dropCurrentRow()
 {
     Row* r = currentRow();
     ++version_;
+    unpack(r);
     for (auto& ix : indexes_) ix->remove(ix->hash(r->v.data()), r);
     order_.erase(order_.begin() + orderIndex(r));
     if (rangeOrFilter()) visible_.erase(visible_.begin() + cur_);
@@ -1517,7 +1588,7 @@ bool DataSet::Locate(const QString& fields, const QVariantList& values, int opti
     }
     auto matches = [&](const Row* r) {
         for (size_t i = 0; i < keys.size(); ++i) {
-            const QVariant& have = r->v[keys[i]];
+            const QVariant have = cellOf(r, keys[i]);
             if (partial && wanted[i].typeId() == QMetaType::QString) {
                 if (have.isNull() || !have.toString().startsWith(wanted[i].toString(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive))
                     return false;
@@ -1571,6 +1642,7 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariantList& values, c
         }
     }
     if (staleRow_) recompute(staleRow_);  // the result may be a computed field of the edited row
+    unpackAll();
     const auto& v = view();
     if (ix->version != version_) {
         ix->map.clear();

@@ -18,6 +18,8 @@
 
 namespace tarvo::data {
 
+class PackedRows;
+
 enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields, Filter };
 
 // Observers of a dataset (item models, data-aware widgets, detail datasets). They are told
@@ -179,7 +181,8 @@ protected:
         explicit Row(std::pmr::memory_resource* memory) : v(memory) {}
         quint64 id = 0;
         quint64 written = 0;           // WriteMark() when a value of the row last changed
-        std::pmr::vector<QVariant> v;  // in the dataset's row memory
+        std::pmr::vector<QVariant> v;  // in the dataset's row memory; empty while the row is packed
+        qint64 packed = -1;            // the row's number among the packed rows, or -1
     };
 
     // Where rows come from and go to.
@@ -202,6 +205,10 @@ protected:
     virtual bool rangeByFields() const { return true; }
     // Adds a fetched row during doOpen (values in field order; calculated ones are ignored).
     void addLoadedRow(std::vector<QVariant>&& values);
+    // Rows added by addLoadedRow are kept packed (typed columns, see PackedRows) while nobody
+    // edits them: for large tables that are only read. An edited row is unpacked first. Tables
+    // with unique indexes or lookup fields keep their rows as they are.
+    void setPackLoadedRows(bool on) { packLoaded_ = on; }
     const QStringList& detailNames() const { return detailNames_; }
     QVariantList masterValues() const;
     void notifyDataSetChanged();
@@ -235,6 +242,11 @@ private:
     bool rangeOrFilter() const { return (filtered_ && OnFilterRecord) || fieldRange_; }
     Row* newRow();
     void freeRow(Row* row);
+    QVariant cellOf(const Row* row, int field) const;
+    void setCell(Row* row, int field, QVariant&& value);
+    void unpack(Row* row);
+    void unpackAll();
+    bool packing() const;
     Row* currentRow() const;
     Row* activeRow() const { return calcRow_ ? calcRow_ : currentRow(); }
     QVariant fieldValue(int index) const;
@@ -277,6 +289,8 @@ private:
     class RowMemory;
     std::unique_ptr<RowMemory> rowMemory_;
     std::vector<Row*> order_;                 // all rows in order; owned
+    std::unique_ptr<PackedRows> packed_;      // the values of the packed rows
+    bool packLoaded_ = false;
     std::vector<Row*> visible_;               // rows through filter and range
     std::vector<std::unique_ptr<UniqueIndex>> indexes_;
     std::vector<DataLink*> links_;

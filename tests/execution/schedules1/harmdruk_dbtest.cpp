@@ -219,6 +219,39 @@ TEST_F(HarmDruk, OrganPrintByUnitCopiesTheRowsAndMergesEarlierLinesPerUnit)
     EXPECT_EQ(druk->memPrint.SortFields(), QStringLiteral("ID_JEDN;DZIAL;ROZDZ;PAR;PAR4;ID_ZADANIA"));
 }
 
+// Without the earlier schedules nothing merges into the print rows: each source row becomes a
+// print row as it stands, the same at a second print.
+TEST_F(HarmDruk, PrintsWithoutEarlierSchedulesCopyEverySourceRow)
+{
+    const std::vector<Unit> units = fiveUnits();
+    unitLines();
+    addLine(units[0].id, QStringLiteral("60016"), QStringLiteral("430"), 7);
+    addLine(units[0].id, QStringLiteral("75023"), QStringLiteral("421"), 3, QStringLiteral("D"));
+    auto byUnit = [&](int i) { return QString::number(units[size_t(i)].id) + QStringLiteral("|600|60016|430|%1|T|T|T").arg(10 * (i + 1)); };
+    QStringList everyUnit{byUnit(0), byUnit(1), byUnit(2), byUnit(3), byUnit(4)};
+    everyUnit.sort();
+    const QString u0 = QString::number(units[0].id);
+    struct Case {
+        const char* name;
+        THarmPrintSource source;
+        QStringList rows;
+    };
+    const std::vector<Case> cases = {
+        {"the organ in general", organSource(false), {"-1|600|60016|430|150|T|T|T"}},
+        {"the organ by unit", organSource(true), everyUnit},
+        {"a unit", unitSource(units[0].id), {u0 + "|600|60016|430|7|T|T|T", u0 + "|750|75023|421|3|T|T|T"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto druk = print(c.source);
+        druk->Options.pokazPozycje = 1;
+        for (int time = 0; time < 2; ++time) {
+            ASSERT_TRUE(druk->PreparePrint());
+            EXPECT_EQ(printed(druk->memPrint), c.rows);
+        }
+    }
+}
+
 TEST_F(HarmDruk, SelectedTasksWithNothingTickedHideEveryTaskLine)
 {
     const int o = AddOrganVersion(seed(), resolution, QStringLiteral("2010"), 1);

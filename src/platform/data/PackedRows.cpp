@@ -1,0 +1,202 @@
+#include "platform/data/PackedRows.h"
+
+#include "platform/db/Decimal.h"
+
+#include <limits>
+
+namespace tarvo::data {
+
+namespace {
+
+bool fitsNarrow(std::int64_t v) { return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max(); }
+
+}  // namespace
+
+void PackedRows::reset(int columns)
+{
+    columns_.clear();
+    columns_.resize(size_t(std::max(columns, 0)));
+    rows_ = 0;
+}
+
+PackedRows::Kind PackedRows::kindOf(const QVariant& v)
+{
+    if (v.isNull()) return Kind::Plain;  // a typed null keeps its type only as it stands
+    switch (v.typeId()) {
+    case QMetaType::Int: return Kind::Whole;
+    case QMetaType::Bool: return Kind::Flag;
+    case QMetaType::QString: return Kind::Text;
+    default: return v.typeId() == qMetaTypeId<Decimal>() ? Kind::Decimal : Kind::Plain;
+    }
+}
+
+bool PackedRows::fits(const Column& c, const QVariant& v) const
+{
+    if (!v.isValid() || c.kind == Kind::Plain || c.kind == Kind::Empty) return true;
+    const Kind k = kindOf(v);
+    if (k != c.kind || k == Kind::Plain) return false;
+    return k != Kind::Decimal || static_cast<const Decimal*>(v.constData())->scale() == c.scale;
+}
+
+void PackedRows::setHas(Column& c, size_t row, bool on)
+{
+    const std::uint64_t bit = std::uint64_t(1) << (row & 63);
+    if (on) c.has[row >> 6] |= bit;
+    else c.has[row >> 6] &= ~bit;
+}
+
+void PackedRows::grow(Column& c)
+{
+    // Called before rows_ counts the new row.
+    switch (c.kind) {
+    case Kind::Empty: return;
+    case Kind::Plain: c.plain.emplace_back(); return;
+    case Kind::Whole: c.narrow.push_back(0); break;
+    case Kind::Decimal:
+        if (c.wide) c.units.push_back(0);
+        else c.narrow.push_back(0);
+        break;
+    case Kind::Flag: c.flag.push_back(0); break;
+    case Kind::Text:
+        if (c.wide) c.text32.push_back(0);
+        else c.text16.push_back(0);
+        break;
+    }
+    if ((rows_ & 63) == 0) c.has.push_back(0);
+}
+
+void PackedRows::start(Column& c, const QVariant& v)
+{
+    // The rows before the first value are missing.
+    c.kind = kindOf(v);
+    if (c.kind == Kind::Plain) {
+        c.plain.assign(rows_, QVariant());
+        return;
+    }
+    c.has.assign((rows_ + 63) / 64, 0);
+    switch (c.kind) {
+    case Kind::Whole: c.narrow.assign(rows_, 0); break;
+    case Kind::Decimal:
+        c.narrow.assign(rows_, 0);
+        c.scale = static_cast<const Decimal*>(v.constData())->scale();
+        break;
+    case Kind::Flag: c.flag.assign(rows_, 0); break;
+    case Kind::Text:
+        c.text16.assign(rows_, 0);
+        c.texts.assign(1, QString());  // number 0: the null text
+        break;
+    default: break;
+    }
+}
+
+std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
+{
+    if (t.isNull()) return 0;
+    if (c.lastText && t.constData() == c.lastText && c.texts[c.lastTextAt].size() == t.size()) return c.lastTextAt;
+    auto it = c.textAt.constFind(t);
+    if (it == c.textAt.constEnd()) {
+        it = c.textAt.insert(t, std::uint32_t(c.texts.size()));
+        c.texts.push_back(t);
+    }
+    c.lastText = c.texts[*it].constData();
+    c.lastTextAt = *it;
+    return *it;
+}
+
+void PackedRows::store(Column& c, size_t row, const QVariant& v)
+{
+    if (!fits(c, v)) toPlain(c);
+    if (c.kind == Kind::Empty) {
+        if (!v.isValid()) return;
+        start(c, v);
+    }
+    if (c.kind == Kind::Plain) {
+        c.plain[row] = v;
+        return;
+    }
+    setHas(c, row, v.isValid());
+    if (!v.isValid()) return;
+    switch (c.kind) {
+    case Kind::Whole: c.narrow[row] = *static_cast<const int*>(v.constData()); break;
+    case Kind::Decimal: {
+        const std::int64_t u = static_cast<const Decimal*>(v.constData())->units();
+        if (!c.wide && !fitsNarrow(u)) {
+            c.units.assign(c.narrow.begin(), c.narrow.end());
+            c.narrow = {};
+            c.wide = true;
+        }
+        if (c.wide) c.units[row] = u;
+        else c.narrow[row] = std::int32_t(u);
+        break;
+    }
+    case Kind::Flag: c.flag[row] = *static_cast<const bool*>(v.constData()) ? 1 : 0; break;
+    case Kind::Text: {
+        const std::uint32_t n = textNumber(c, *static_cast<const QString*>(v.constData()));
+        if (!c.wide && n > std::numeric_limits<std::uint16_t>::max()) {
+            c.text32.assign(c.text16.begin(), c.text16.end());
+            c.text16 = {};
+            c.wide = true;
+        }
+        if (c.wide) c.text32[row] = n;
+        else c.text16[row] = std::uint16_t(n);
+        break;
+    }
+    default: break;
+    }
+}
+
+void PackedRows::toPlain(Column& c)
+{
+    std::vector<QVariant> plain(rows_);
+    for (size_t r = 0; r < rows_; ++r) plain[r] = cell(c, r);
+    c = Column{};
+    c.kind = Kind::Plain;
+    c.plain = std::move(plain);
+}
+
+QVariant PackedRows::cell(const Column& c, size_t row) const
+{
+    switch (c.kind) {
+    case Kind::Empty: return QVariant();
+    case Kind::Plain: return c.plain[row];
+    default: break;
+    }
+    if (!hasValue(c, row)) return QVariant();
+    switch (c.kind) {
+    case Kind::Whole: return QVariant(int(c.narrow[row]));
+    case Kind::Decimal: return QVariant::fromValue(Decimal(c.wide ? c.units[row] : c.narrow[row], c.scale));
+    case Kind::Flag: return QVariant(c.flag[row] != 0);
+    case Kind::Text: return QVariant(c.texts[c.wide ? c.text32[row] : c.text16[row]]);
+    default: return QVariant();
+    }
+}
+
+size_t PackedRows::add(const std::vector<QVariant>& values)
+{
+    const size_t row = rows_;
+    for (Column& c : columns_) grow(c);
+    ++rows_;
+    for (size_t i = 0; i < columns_.size() && i < values.size(); ++i)
+        if (values[i].isValid()) store(columns_[i], row, values[i]);
+    return row;
+}
+
+void PackedRows::shrink()
+{
+    for (Column& c : columns_) {
+        c.has.shrink_to_fit();
+        c.narrow.shrink_to_fit();
+        c.units.shrink_to_fit();
+        c.flag.shrink_to_fit();
+        c.text16.shrink_to_fit();
+        c.text32.shrink_to_fit();
+        c.texts.shrink_to_fit();
+        c.plain.shrink_to_fit();
+    }
+}
+
+QVariant PackedRows::get(size_t row, int column) const { return cell(columns_[size_t(column)], row); }
+
+void PackedRows::set(size_t row, int column, const QVariant& value) { store(columns_[size_t(column)], row, value); }
+
+}  // namespace tarvo::data

@@ -1,0 +1,68 @@
+#pragma once
+// Rows kept as typed columns instead of a QVariant per cell: a column holds whole numbers,
+// decimals of one scale, yes/no values or texts (each distinct text once, the cells its number),
+// and falls back to plain values when its cells are of mixed kinds. A value read back is equal
+// to the one stored, of the same type; a missing value (an invalid QVariant) reads back as one.
+// Large read-only tables (counted sums, print rows) take a fraction of the memory this way.
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <vector>
+
+namespace tarvo::data {
+
+class PackedRows {
+public:
+    explicit PackedRows(int columns = 0) { reset(columns); }
+
+    // Drops every row and sets the number of columns.
+    void reset(int columns);
+    int columnCount() const { return int(columns_.size()); }
+    size_t size() const { return rows_; }
+
+    // Adds a row of `values` by column (columns past its end are missing); returns its number.
+    size_t add(const std::vector<QVariant>& values);
+    QVariant get(size_t row, int column) const;
+    // Gives back the room the columns took ahead while they grew (after the last row is added).
+    void shrink();
+    void set(size_t row, int column, const QVariant& value);
+
+private:
+    enum class Kind : std::uint8_t { Empty, Whole, Decimal, Flag, Text, Plain };
+    // Numbers narrow while they fit: whole numbers, decimal units and text numbers take 4 or 2
+    // bytes until a value needs more, then the column is widened once.
+    struct Column {
+        Kind kind = Kind::Empty;
+        bool wide = false;
+        int scale = 0;                     // Decimal
+        std::vector<std::uint64_t> has;    // bit per row: a value (not missing); not for Plain
+        std::vector<std::int32_t> narrow;  // Whole; Decimal units while not wide
+        std::vector<std::int64_t> units;   // Decimal units once wide
+        std::vector<std::uint8_t> flag;
+        std::vector<std::uint16_t> text16; // Text: number in `texts` while not wide
+        std::vector<std::uint32_t> text32;
+        std::vector<QString> texts;
+        QHash<QString, std::uint32_t> textAt;
+        const void* lastText = nullptr;  // the data of the text added last, and its number
+        std::uint32_t lastTextAt = 0;
+        std::vector<QVariant> plain;
+    };
+
+    static Kind kindOf(const QVariant& v);
+    bool fits(const Column& c, const QVariant& v) const;
+    void grow(Column& c);  // one more missing cell
+    void start(Column& c, const QVariant& v);  // the first value of an empty column
+    void store(Column& c, size_t row, const QVariant& v);
+    void toPlain(Column& c);
+    QVariant cell(const Column& c, size_t row) const;
+    std::uint32_t textNumber(Column& c, const QString& t);
+    static bool hasValue(const Column& c, size_t row) { return (c.has[row >> 6] >> (row & 63)) & 1u; }
+    static void setHas(Column& c, size_t row, bool on);
+
+    std::vector<Column> columns_;
+    size_t rows_ = 0;
+};
+
+}  // namespace tarvo::data

@@ -1,0 +1,207 @@
+// Packed rows: typed columns that give back every value as it was stored, and tables whose
+// loaded rows are packed behaving as tables of plain rows do (reading, sorting, filtering,
+// locating, lookups, calculated fields, edits, deletes and appends).
+#include "platform/data/MemTable.h"
+#include "platform/data/PackedRows.h"
+#include "platform/db/Decimal.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::data;
+
+namespace {
+
+QVariant dec(std::int64_t units, int scale) { return QVariant::fromValue(Decimal(units, scale)); }
+
+// Same type, same null state, same value.
+::testing::AssertionResult Same(const QVariant& got, const QVariant& want)
+{
+    if (got.isValid() != want.isValid() || got.typeId() != want.typeId() || got.isNull() != want.isNull())
+        return ::testing::AssertionFailure() << "type/null differ: " << got.typeName() << " vs " << want.typeName();
+    if (want.typeId() == qMetaTypeId<Decimal>()) {
+        const Decimal a = got.value<Decimal>(), b = want.value<Decimal>();
+        if (a.units() != b.units() || a.scale() != b.scale())
+            return ::testing::AssertionFailure() << a.toString().toStdString() << " vs " << b.toString().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    if (want.typeId() == QMetaType::QString && got.toString().isNull() != want.toString().isNull())
+        return ::testing::AssertionFailure() << "null text and empty text differ";
+    if (got != want) return ::testing::AssertionFailure() << got.toString().toStdString() << " vs " << want.toString().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(PackedRows, EveryColumnGivesBackWhatWasStored)
+{
+    // Each case: the values of one column, row by row.
+    const std::vector<std::pair<const char*, std::vector<QVariant>>> cases = {
+        {"whole numbers with gaps", {QVariant(), 7, -2147483647 - 1, QVariant(), 2147483647, 0}},
+        {"decimals of one scale", {dec(12345, 4), QVariant(), dec(-1, 4), dec(std::numeric_limits<std::int64_t>::max(), 4)}},
+        {"decimals of two scales", {dec(12345, 4), dec(12345, 2), QVariant(), dec(5, 0)}},
+        {"texts, repeated, empty and null", {QString("801"), QString("801"), QString(""), QString(), QVariant(), QString("Zadanie ąę")}},
+        {"yes and no", {true, false, QVariant(), true}},
+        {"mixed kinds", {7, QString("7"), dec(7, 0), 7.5, QDate(2026, 1, 15), QVariant(), true}},
+        {"typed nulls", {QVariant(QMetaType::fromType<int>()), 5, QVariant(QMetaType::fromType<QString>()), QVariant()}},
+        {"only missing", {QVariant(), QVariant()}},
+        {"first value late", {QVariant(), QVariant(), QVariant(), QString("JB001")}},
+        {"reals and dates", {1.25, QDate(2026, 12, 31), QVariant(), qint64(1) << 40}},
+    };
+    for (const auto& [name, values] : cases) {
+        SCOPED_TRACE(name);
+        PackedRows p(2);  // the second column stays missing
+        for (const QVariant& v : values) p.add({v});
+        ASSERT_EQ(p.size(), values.size());
+        for (size_t r = 0; r < values.size(); ++r) {
+            EXPECT_TRUE(Same(p.get(r, 0), values[r])) << "row " << r;
+            EXPECT_FALSE(p.get(r, 1).isValid());
+        }
+    }
+}
+
+TEST(PackedRows, ChangedCellsKeepTheOthersAndMayChangeTheColumnsKind)
+{
+    struct Case {
+        const char* name;
+        std::vector<QVariant> before;
+        size_t row;
+        QVariant value;
+    };
+    const std::vector<Case> cases = {
+        {"a whole number replaced", {1, 2, 3}, 1, 20},
+        {"a value made missing", {1, 2, 3}, 0, QVariant()},
+        {"a missing column gets a text in its last row", {QVariant(), QVariant()}, 1, QString("A")},
+        {"a decimal of another scale", {dec(100, 4), dec(200, 4)}, 0, dec(1, 2)},
+        {"a text among whole numbers", {1, 2, 3}, 2, QString("x")},
+        {"a new text among texts", {QString("a"), QString("b")}, 0, QString("c")},
+        {"a flag set", {false, QVariant()}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackedRows p(1);
+        for (const QVariant& v : c.before) p.add({v});
+        p.set(c.row, 0, c.value);
+        for (size_t r = 0; r < c.before.size(); ++r) EXPECT_TRUE(Same(p.get(r, 0), r == c.row ? c.value : c.before[r])) << "row " << r;
+    }
+}
+
+namespace {
+
+// A memory table filled at its open from given rows, packed or not.
+class LoadedTable : public MemTable {
+public:
+    explicit LoadedTable(bool packed) { setPackLoadedRows(packed); }
+    std::vector<std::vector<QVariant>> rows;
+
+protected:
+    void doOpen() override
+    {
+        for (const auto& r : rows) addLoadedRow(std::vector<QVariant>(r));
+    }
+};
+
+void define(LoadedTable& t)
+{
+    t.AddField(FieldDef::data("ID", FieldType::Integer));
+    t.AddField(FieldDef::data("DZIAL", FieldType::String, 3));
+    t.AddField(FieldDef::data("KWOTA", FieldType::Decimal));
+    t.AddField(FieldDef::data("PRZEPLYW", FieldType::String, 1));
+    t.AddField(FieldDef::calculated("PODWOJNA", FieldType::Decimal));
+    t.OnCalcFields = [](DataSet& d) {
+        const QVariant k = d.FieldByName("KWOTA").Value();
+        if (!k.isNull()) d.FieldByName("PODWOJNA").SetAsDecimal(k.value<Decimal>() + k.value<Decimal>());
+    };
+    t.rows = {
+        {1, QString("801"), dec(1000000, 4), QString("W")},
+        {2, QString("600"), dec(-25000, 4), QString("D")},
+        {3, QString("801"), QVariant(), QString("W")},
+        {4, QVariant(), dec(5, 4), QVariant()},
+        {5, QString("010"), dec(700000, 4), QString("W")},
+    };
+}
+
+// Every visible row's values, all fields.
+std::vector<std::vector<QVariant>> shown(const DataSet& t)
+{
+    std::vector<std::vector<QVariant>> out;
+    for (int r = 0; r < t.RecordCount(); ++r) {
+        out.emplace_back();
+        for (int f = 0; f < t.FieldCount(); ++f) out.back().push_back(t.ValueAt(r, f));
+    }
+    return out;
+}
+
+void expectSame(const DataSet& packed, const DataSet& plain)
+{
+    const auto a = shown(packed), b = shown(plain);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t r = 0; r < a.size(); ++r)
+        for (size_t f = 0; f < a[r].size(); ++f) EXPECT_TRUE(Same(a[r][f], b[r][f])) << "row " << r << " field " << f;
+}
+
+}  // namespace
+
+TEST(PackedRows, APackedTableShowsWhatAPlainOneShows)
+{
+    // Each step is done to both tables, then both are read whole.
+    const std::vector<std::pair<const char*, std::function<void(LoadedTable&)>>> steps = {
+        {"opened", [](LoadedTable&) {}},
+        {"sorted by text then amount", [](LoadedTable& t) { t.SortBy("DZIAL;KWOTA Desc"); }},
+        {"filtered to one flow",
+         [](LoadedTable& t) {
+             t.OnFilterRecord = [](DataSet& d) { return d.FieldByName("PRZEPLYW").AsString() == QLatin1String("W"); };
+             t.SetFiltered(true);
+         }},
+        {"located and edited",
+         [](LoadedTable& t) {
+             ASSERT_TRUE(t.Locate("ID", 5));
+             t.Edit();
+             t.FieldByName("KWOTA").SetAsDecimal(Decimal(1, 4));
+             t.FieldByName("DZIAL").SetAsString("852");
+             t.Post();
+         }},
+        {"an edit cancelled",
+         [](LoadedTable& t) {
+             ASSERT_TRUE(t.Locate("ID", 1));
+             t.Edit();
+             t.FieldByName("DZIAL").SetAsString("999");
+             t.Cancel();
+         }},
+        {"a row deleted",
+         [](LoadedTable& t) {
+             ASSERT_TRUE(t.Locate("ID", 3));
+             t.Delete();
+         }},
+        {"a row appended",
+         [](LoadedTable& t) {
+             t.Append();
+             t.FieldByName("ID").SetAsInteger(6);
+             t.FieldByName("DZIAL").SetAsString("700");
+             t.FieldByName("KWOTA").SetAsDecimal(Decimal(3, 4));
+             t.FieldByName("PRZEPLYW").SetAsString("W");
+             t.Post();
+         }},
+        {"unfiltered", [](LoadedTable& t) { t.SetFiltered(false); }},
+        {"reopened", [](LoadedTable& t) {
+             t.Close();
+             t.Open();
+         }},
+    };
+    LoadedTable packed(true), plain(false);
+    define(packed);
+    define(plain);
+    packed.Open();
+    plain.Open();
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step(packed);
+        step(plain);
+        expectSame(packed, plain);
+        EXPECT_EQ(packed.RecNo(), plain.RecNo());
+    }
+    // A lookup into the packed table.
+    EXPECT_TRUE(Same(packed.Lookup("ID", {2}, "DZIAL"), QVariant(QString("600"))));
+    EXPECT_TRUE(Same(packed.Lookup("DZIAL", {QString("010")}, "KWOTA"), dec(700000, 4)));
+}
