@@ -135,6 +135,13 @@ public:
         const size_t length = outBuf.size();
         return fetch(tra, [&](const unsigned char* row) { rows.insert(rows.end(), row, row + length); });
     }
+    // The names of the output columns (their aliases), as a dataset names its fields.
+    QStringList columnNames() const
+    {
+        QStringList names;
+        for (unsigned i = 0; i < outCount(); ++i) names << QString::fromUtf8(out->getAlias(c.st(), i));
+        return names;
+    }
     int outInt(unsigned i) const { return *reinterpret_cast<const int*>(&outBuf[outOffsets_[i]]); }
     double outDouble(unsigned i) const { return *reinterpret_cast<const double*>(&outBuf[outOffsets_[i]]); }
     // Column i of a fetched row decoded as our layer would give it (texts from Windows-1250,
@@ -389,6 +396,27 @@ inline Answer AnswerOfAllRows(data::DataSet& ds)
     const bool filtered = ds.Filtered();
     if (filtered) ds.SetFiltered(false);
     const Answer a = AnswerOf(ds);
+    if (filtered) ds.SetFiltered(true);
+    return a;
+}
+
+// Every row a dataset holds, whatever its filter and its master's range show: a detail that
+// follows its master by fields shows the master's current rows only, so it is let go of its
+// master first. For the check after the last run: the dataset keeps no master.
+inline Answer AnswerOfEveryRow(data::DataSet& ds)
+{
+    if (ds.MasterSource()) ds.SetMasterSource(nullptr, QString(), QString());
+    return AnswerOfAllRows(ds);
+}
+
+// The same by the named fields in the order given (a dataset whose fields are declared in an
+// order of their own, or that holds more than its statement gives).
+inline Answer AnswerOfEveryRow(data::DataSet& ds, const QStringList& fields)
+{
+    if (ds.MasterSource()) ds.SetMasterSource(nullptr, QString(), QString());
+    const bool filtered = ds.Filtered();
+    if (filtered) ds.SetFiltered(false);
+    const Answer a = AnswerOf(ds, fields);
     if (filtered) ds.SetFiltered(true);
     return a;
 }

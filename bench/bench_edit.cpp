@@ -4,6 +4,9 @@
 // attachment. Once as a data module that owns its transaction (one commit at the end), once with
 // each edit a transaction of its own (a commit before the edit and after the post). The database
 // lives in /dev/shm where there is one, so that the commits' disk writes do not hide the layer.
+// The two sides run in turns inside each iteration, each adding one to every amount, and the table
+// is read back after each (not timed); the counters are the medians of the times and their ratio.
+#include "BareFetch.h"
 #include "BenchTable.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/Connection.h"
@@ -31,29 +34,6 @@ tarvo::bench::BenchTable& database()
 {
     static tarvo::bench::BenchTable db(kRows, true);
     return db;
-}
-
-void throughDataSet(benchmark::State& state, data::EditLocking locking)
-{
-    db::Connection& conn = database().conn;
-    data::QueryDataSet ds(conn, kSelect);
-    ds.SetUpdateTable("BENCH", "ID");
-    ds.SetEditLocking(locking);
-    ds.Open();
-    data::Field& amount = ds.FieldByName("AMOUNT");
-    const Decimal step(1, 0);
-    for (auto _ : state) {
-        int rows = 0;
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            ds.Edit();
-            amount.SetAsDecimal(amount.AsDecimal() + step);
-            ds.Post();
-            ++rows;
-        }
-        conn.commit();
-        if (rows != kRows) state.SkipWithError("wrong row count");
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
 }
 
 // A prepared statement with the server's own message formats.
@@ -109,58 +89,109 @@ void put(unsigned char* p, T v)
     std::memcpy(p, &v, sizeof v);
 }
 
-void bareClient(benchmark::State& state, bool perEdit)
+// One pass of the bare client over every row; the rows it updated.
+int barePass(Prepared& lock, Prepared& update, bool perEdit)
 {
     db::Connection& conn = database().conn;
     db::Connection::Impl& c = conn.impl();
-    Prepared lock(c, kLock), update(c, kUpdate);
     char name[41];
-    for (auto _ : state) {
-        int rows = 0;
-        for (ISC_LONG id = 0; id < kRows; ++id) {
-            if (perEdit) conn.commit();
-            // The lock and the re-read of the row.
-            put<ISC_LONG>(lock.input() + lock.inOff[0], id);
-            put<short>(lock.input() + lock.inNull[0], 0);
-            IResultSet* rs = lock.stmt->openCursor(c.st(), c.requireTransaction(), lock.in, lock.input(), lock.out, 0);
-            c.check();
-            if (rs->fetchNext(c.st(), lock.output()) != IStatus::RESULT_OK) state.SkipWithError("row missing");
-            c.check();
-            rs->close(c.st());
-            c.check();
-            const unsigned char* row = lock.output();
-            const unsigned short n = get<unsigned short>(row + lock.outOff[1]);
-            std::memcpy(name, row + lock.outOff[1] + 2, n);
-            const ISC_INT64 amount = get<ISC_INT64>(row + lock.outOff[2]);
-            benchmark::DoNotOptimize(get<ISC_DATE>(row + lock.outOff[3]) + get<double>(row + lock.outOff[4]) + name[0]);
-            // The update of the changed column, found by its value as read.
-            unsigned char* p = update.input();
-            put<ISC_INT64>(p + update.inOff[0], amount + 10000);
-            put<ISC_LONG>(p + update.inOff[1], id);
-            put<ISC_INT64>(p + update.inOff[2], amount);
-            for (unsigned i = 0; i < 3; ++i) put<short>(p + update.inNull[i], 0);
-            update.stmt->execute(c.st(), c.requireTransaction(), update.in, p, nullptr, nullptr);
-            c.check();
-            if (update.stmt->getAffectedRecords(c.st()) != 1) state.SkipWithError("row not updated");
-            if (perEdit) conn.commit();
-            ++rows;
-        }
-        conn.commit();
-        if (rows != kRows) state.SkipWithError("wrong row count");
+    int rows = 0;
+    for (ISC_LONG id = 0; id < kRows; ++id) {
+        if (perEdit) conn.commit();
+        // The lock and the re-read of the row.
+        put<ISC_LONG>(lock.input() + lock.inOff[0], id);
+        put<short>(lock.input() + lock.inNull[0], 0);
+        IResultSet* rs = lock.stmt->openCursor(c.st(), c.requireTransaction(), lock.in, lock.input(), lock.out, 0);
+        c.check();
+        const bool found = rs->fetchNext(c.st(), lock.output()) == IStatus::RESULT_OK;
+        c.check();
+        rs->close(c.st());
+        c.check();
+        if (!found) continue;
+        const unsigned char* row = lock.output();
+        const unsigned short n = get<unsigned short>(row + lock.outOff[1]);
+        std::memcpy(name, row + lock.outOff[1] + 2, n);
+        const ISC_INT64 amount = get<ISC_INT64>(row + lock.outOff[2]);
+        benchmark::DoNotOptimize(get<ISC_DATE>(row + lock.outOff[3]) + get<double>(row + lock.outOff[4]) + name[0]);
+        // The update of the changed column, found by its value as read.
+        unsigned char* p = update.input();
+        put<ISC_INT64>(p + update.inOff[0], amount + 10000);
+        put<ISC_LONG>(p + update.inOff[1], id);
+        put<ISC_INT64>(p + update.inOff[2], amount);
+        for (unsigned i = 0; i < 3; ++i) put<short>(p + update.inNull[i], 0);
+        update.stmt->execute(c.st(), c.requireTransaction(), update.in, p, nullptr, nullptr);
+        c.check();
+        if (update.stmt->getAffectedRecords(c.st()) == 1) ++rows;
+        if (perEdit) conn.commit();
     }
+    conn.commit();
+    return rows;
+}
+
+// One pass through the dataset over every row; the rows it posted.
+int dataSetPass(data::QueryDataSet& ds)
+{
+    data::Field& amount = ds.FieldByName("AMOUNT");
+    const Decimal step(1, 0);
+    int rows = 0;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        ds.Edit();
+        amount.SetAsDecimal(amount.AsDecimal() + step);
+        ds.Post();
+        ++rows;
+    }
+    database().conn.commit();
+    return rows;
+}
+
+// The table as stored, each amount less `less`: after a pass that added one to every amount,
+// with one it gives the table as it was before the pass.
+bench::Answer tableLess(int less)
+{
+    db::Connection& conn = database().conn;
+    const bench::Answer a = bench::answerOf(
+        conn, {QStringLiteral("SELECT ID, NAME, AMOUNT - CAST(:LESS AS INTEGER), DT, RATE FROM BENCH"), {{QStringLiteral("LESS"), less}}});
+    conn.commit();
+    return a;
+}
+
+// Both sides in turns inside each iteration, each adding one to every amount; the table is read
+// back after each side (not timed) and must be the table before it with every amount one more.
+void editAll(benchmark::State& state, data::EditLocking locking)
+{
+    db::Connection& conn = database().conn;
+    data::QueryDataSet ds(conn, kSelect);
+    ds.SetUpdateTable("BENCH", "ID");
+    ds.SetEditLocking(locking);
+    ds.Open();
+    Prepared lock(conn.impl(), kLock), update(conn.impl(), kUpdate);
+    const bool perEdit = locking == data::EditLocking::PerEdit;
+    bench::Turns turns;
+    for (auto _ : state) {
+        int ours = 0, bare = 0;
+        // The side that goes second finds the first side's pass in the table.
+        const bool oursFirst = turns.oursFirst();
+        const bench::Answer before = tableLess(0);
+        bench::Answer afterOurs, afterBare;
+        turns.run([&] { ours = dataSetPass(ds); }, [&] { bare = barePass(lock, update, perEdit); },
+                  [&] { afterOurs = tableLess(oursFirst ? 1 : 2); }, [&] { afterBare = tableLess(oursFirst ? 2 : 1); });
+        if (ours != kRows || bare != kRows) {
+            state.SkipWithError("a side did not update every row");
+            break;
+        }
+        if (!bench::SameAnswer(state, afterOurs, before, "the dataset's table less one and the table before")) break;
+        if (!bench::SameAnswer(state, afterBare, before, "the bare client's table less its passes and the table before")) break;
+    }
+    turns.report(state);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void dataSetOwner(benchmark::State& s) { throughDataSet(s, data::EditLocking::Owner); }
-void bareOwner(benchmark::State& s) { bareClient(s, false); }
-void dataSetPerEdit(benchmark::State& s) { throughDataSet(s, data::EditLocking::PerEdit); }
-void barePerEdit(benchmark::State& s) { bareClient(s, true); }
+void Owner(benchmark::State& s) { editAll(s, data::EditLocking::Owner); }
+void PerEdit(benchmark::State& s) { editAll(s, data::EditLocking::PerEdit); }
 
 }  // namespace
 
-BENCHMARK(bareOwner)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(dataSetOwner)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(barePerEdit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(dataSetPerEdit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Owner)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(PerEdit)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 BENCHMARK_MAIN();

@@ -6,7 +6,10 @@
 //   equal;
 // - Layout: loading the template, binding and writing the PDF from the report's datasets, against
 //   the report engine laying out the same rows from memory tables (layout_vs_bare).
-// Both pairs run in turns inside each iteration; the counters are medians.
+// Both pairs run in turns inside each iteration; the counters are medians. With
+// $TARVO_BENCH_SUBQUERIES set, the statements with the plans counted written as subqueries (as the
+// print wrote them before it bound them as lists) run once first (subqueries_ms), their rows
+// checked equal to the statements'.
 // Kinds whose family is not built yet print the base body; the bench measures whatever is built.
 #include "BenchMain.h"
 #include "BareFetch.h"
@@ -20,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -85,6 +89,26 @@ std::vector<bench::Bare> openStatements(TBudzetODruk& d)
     return out;
 }
 
+// The statements with the bound lists of plans put back as the subqueries they stand for.
+std::vector<bench::Bare> subqueryStatements(TBudzetODruk& d, std::vector<bench::Bare> statements)
+{
+    const QString earlier = QStringLiteral("(bj.IDSPRAW IN (SELECT IDSPRAW FROM PB_BUDZET_J bj JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY"
+                                           " WHERE ") +
+                            d.BeforeCondition(QString());
+    const QString linkedUnits = QStringLiteral(" AND bj.ID_JB IN (SELECT ID_JB FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:IDSPRAW)");
+    const std::pair<QString, QString> lists[] = {
+        {d.EarlierCondition(true), earlier + linkedUnits + QStringLiteral("))")},
+        {d.EarlierCondition(false), earlier + QStringLiteral("))")},
+        {d.LinkedCondition(), QStringLiteral("(bj.IDSPRAW IN (SELECT ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:IDSPRAW))")}};
+    const organ_budget::TUchwala& u = d.Ctx.current;
+    for (bench::Bare& b : statements) {
+        for (const auto& [list, subquery] : lists) b.sql.replace(list, subquery);
+        b.params.insert({{QStringLiteral("IDSPRAW"), d.Ctx.idSpraw}, {QStringLiteral("KOLEJ_U"), u.kolejU}, {QStringLiteral("DATA_U"), u.dataUod},
+                         {QStringLiteral("ROK"), u.rokb}, {QStringLiteral("StatusU"), 9}, {QStringLiteral("ID_UCHWALY"), u.idUchwaly}});
+    }
+    return statements;
+}
+
 // A memory table holding the rows a dataset shows, its calculated and looked-up values as data.
 std::unique_ptr<data::MemTable> copyRows(data::DataSet& ds)
 {
@@ -132,6 +156,17 @@ void OrganReport(benchmark::State& state)
     const QString pdf = s.reports.filePath(QStringLiteral("ours.pdf")), memPdf = s.reports.filePath(QStringLiteral("memory.pdf"));
     d->BuildDatasets();
     const std::vector<bench::Bare> statements = openStatements(*d);
+    if (qEnvironmentVariableIsSet("TARVO_BENCH_SUBQUERIES")) {
+        // The same statements with the plans counted given as subqueries again, as the print
+        // wrote them before it bound them as lists: run once, their rows must be the same.
+        QElapsedTimer t;
+        t.start();
+        const std::vector<bench::BareRows> old = bench::fetchBare(d->DB(), subqueryStatements(*d, statements));
+        state.counters["subqueries_ms"] = double(t.elapsed());
+        if (!bench::SameAnswer(state, bench::AnswerOf(old), bench::AnswerOf(bench::fetchBare(d->DB(), statements)),
+                               "the statements with subqueries and with lists"))
+            return;
+    }
     bench::Turns datasets, layouts;
     bench::Answer bare;
     for (auto _ : state) {

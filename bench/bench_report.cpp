@@ -1,14 +1,21 @@
 // Report speed: 100,000 plan positions in two group levels (section, chapter) with totals in the
 // group headers, laid out into about 2,000 A4 pages and written as a PDF. Counters: report pages
-// per second for the layout alone and for layout plus PDF.
+// per second for the layout alone and for layout plus PDF, and our layout and PDF against Qt's PDF
+// writer painting the same texts, fonts and rectangles by hand.
+#include "BareClient.h"
 #include "BenchMain.h"
 #include "platform/data/MemTable.h"
 #include "platform/report/Report.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
 
 using namespace tarvo;
 using namespace tarvo::data;
@@ -112,6 +119,117 @@ void BM_ReportToPdf(benchmark::State& state)
     state.counters["pages_per_s"] = benchmark::Counter(double(pages) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The yardstick of the PDF: Qt's PDF writer painting the same prepared pages by hand — each text
+// in its font and rectangle, each frame side a line, all of a page's lines in one call — at the
+// resolution and paper our export uses.
+void barePdf(const PreparedReport& prepared, const QString& path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(300);
+    const auto layoutOf = [](const PreparedPage& p) {
+        QSizeF portrait = p.sizeMm;
+        if (p.orientation == QPageLayout::Landscape) portrait.transpose();
+        return QPageLayout(QPageSize(portrait, QPageSize::Millimeter), p.orientation, QMarginsF());
+    };
+    writer.setPageLayout(layoutOf(prepared.pages.front()));
+    QPainter painter(&writer);
+    const double px = writer.resolution() / 25.4;
+    std::vector<QFont> fonts = prepared.fonts;  // point sizes hold on the writer's own resolution
+    std::map<std::pair<QRgb, float>, std::vector<QLineF>> lines;  // by pen
+    for (size_t p = 0; p < prepared.pages.size(); ++p) {
+        if (p) {
+            writer.setPageLayout(layoutOf(prepared.pages[p]));
+            writer.newPage();
+        }
+        int font = -1;
+        for (const PreparedItem& it : prepared.pages[p].items) {
+            const QRectF r(it.rect.left() * px, it.rect.top() * px, it.rect.width() * px, it.rect.height() * px);
+            if (it.fill.isValid()) painter.fillRect(r, it.fill);
+            if (it.kind == PreparedItem::Text) {
+                if (it.font != font) painter.setFont(fonts[size_t(font = it.font)]);
+                painter.setPen(it.color);
+                painter.drawText(r.adjusted(0.5 * px, 0, -0.5 * px, 0), int(it.align) | (it.wrap ? Qt::TextWordWrap : 0), it.text);
+            } else if (it.kind == PreparedItem::Line) {
+                lines[{it.color.rgba(), it.lineWidth}].emplace_back(r.topLeft(), r.bottomRight());
+            }
+            if (!it.frame || it.lineWidth <= 0) continue;
+            std::vector<QLineF>& l = lines[{it.color.rgba(), it.lineWidth}];
+            if (it.frame & ReportObject::FrameTop) l.emplace_back(r.topLeft(), r.topRight());
+            if (it.frame & ReportObject::FrameBottom) l.emplace_back(r.bottomLeft(), r.bottomRight());
+            if (it.frame & ReportObject::FrameLeft) l.emplace_back(r.topLeft(), r.bottomLeft());
+            if (it.frame & ReportObject::FrameRight) l.emplace_back(r.topRight(), r.bottomRight());
+        }
+        for (auto& [pen, l] : lines) {
+            QPen framePen{QColor::fromRgba(pen.first)};
+            framePen.setWidthF(double(pen.second) * px);
+            painter.setPen(framePen);
+            painter.drawLines(l.data(), int(l.size()));
+            l.clear();
+        }
+    }
+}
+
+// The pages of a PDF file as its page objects count them.
+int pdfPages(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
+    int n = 0;
+    for (auto it = page.globalMatch(QString::fromLatin1(f.readAll())); it.hasNext(); it.next()) ++n;
+    return n;
+}
+
+// Every page's text in reading order, one text.
+QString allText(const PreparedReport& p)
+{
+    QString t;
+    for (int i = 0; i < int(p.pages.size()); ++i) t += p.pageText(i) + QLatin1Char('\f');
+    return t;
+}
+
+// Our layout and PDF against the hand-painted PDF of the same pages, in turns inside each
+// iteration: ours_ms/vs_bare the layout and the PDF together, pdf_ the PDF alone. The layout of
+// each iteration must give the texts the yardstick paints, and both files the same pages.
+void BM_ReportVsPdfWriter(benchmark::State& state)
+{
+    Report r;
+    loadReport(r);
+    r.PrepareReport();
+    const PreparedReport pages = r.Prepared();
+    const QString text = allText(pages);
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("ours.pdf")), bare = dir.filePath(QStringLiteral("bare.pdf"));
+    bench::Turns whole, pdf;
+    for (auto _ : state) {
+        whole.run(
+            [&] {
+                r.PrepareReport();
+                r.ExportPdf(ours);
+            },
+            [&] { barePdf(pages, bare); });
+        if (allText(r.Prepared()) != text) {
+            state.SkipWithError("the layout gave other texts than the pages painted by hand");
+            break;
+        }
+        pdf.run([&] { r.ExportPdf(ours); }, [&] { barePdf(pages, bare); });
+        const int oursPages = pdfPages(ours), barePages = pdfPages(bare);
+        if (oursPages != barePages || oursPages != r.PageCount()) {
+            state.SkipWithError(QStringLiteral("the PDFs' pages differ: ours %1, the yardstick %2, the report %3")
+                                    .arg(oursPages)
+                                    .arg(barePages)
+                                    .arg(r.PageCount())
+                                    .toStdString()
+                                    .c_str());
+            break;
+        }
+    }
+    state.counters["pages"] = r.PageCount();
+    whole.report(state);
+    pdf.report(state, "pdf_");
+}
+BENCHMARK(BM_ReportVsPdfWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

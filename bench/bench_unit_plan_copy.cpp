@@ -3,9 +3,10 @@
 // the data module's command is taken turn about with the bare client issuing the same statements
 // on the same attachment — insert the version, read the positions, insert each with RETURNING,
 // read the financing rows, insert each on its new position, commit — with the client's own
-// message buffers; the counter vs_bare is the one time over the other.
+// message buffers. Each side's copy is read back (not timed) and must hold what the source holds;
+// the counters are the medians of the two times and of their ratio.
 #include "BenchMain.h"
-#include "BareClient.h"
+#include "BareFetch.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
 
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QHash>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -173,9 +173,15 @@ int bareCopy(db::Connection::Impl& c, int source, int unit, int resolution)
     return dest;
 }
 
-int countOf(db::Connection& conn, const QString& sql, int id)
+// What a version holds, without its keys and stamps: every position with its financing rows
+// (a position without them gives one row of nulls). A copy must hold what its source holds.
+bench::Answer contentOf(db::Connection& conn, int version)
 {
-    return conn.scalar(sql, {{QStringLiteral("ID"), id}}).toInt();
+    return bench::answerOf(
+        conn, {QStringLiteral("SELECT p.ID_ZADANIA, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4, p.WARTOSC, p.PRZEPLYW, p.ID_ZRFIN, p.ID_KONTR,"
+                              " p.STAT_KONTR, z.ID_ZADANIA, z.ROK, z.ID_ZF, z.KWOTA, z.RODZAJ, z.DATA, z.ROKB, z.ID_UCHWALY"
+                              " FROM PB_BUDZET_J_POZ p LEFT JOIN PB_ZADANIA_K z ON z.IDD = p.IDD WHERE p.IDSPRAW = :ID"),
+               {{QStringLiteral("ID"), version}}});
 }
 
 void BM_CopyVersion(benchmark::State& state)
@@ -186,38 +192,42 @@ void BM_CopyVersion(benchmark::State& state)
         return;
     }
     db::Connection& conn = s.dm->DB;
-    double moduleSeconds = 0, bareSeconds = 0;
+    const bench::Answer source = contentOf(conn, s.source);
+    conn.commit();
+    if (source.rows != 2 * kPositions) {
+        state.SkipWithError("the source version is not as seeded");
+        return;
+    }
+    bench::Turns turns;
     for (auto _ : state) {
-        s.m().qryBudzetJ.Locate(QStringLiteral("IDSPRAW"), QVariant(s.source));
-        const auto start = std::chrono::steady_clock::now();
-        const unit_budget::TCommandResult r = s.m().CmdCopyVersion();
-        moduleSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        const int copied = s.m().CurrentVersion();
-        if (r != unit_budget::TCommandResult::Done ||
-            countOf(conn, QStringLiteral("select count(*) from PB_ZADANIA_K z join PB_BUDZET_J_POZ p on p.IDD = z.IDD"
-                                         " where p.IDSPRAW = :ID"),
-                    copied) != 2 * kPositions) {
-            state.SkipWithError("the module's copy is incomplete");
+        unit_budget::TCommandResult r{};
+        int bare = 0;
+        bench::Answer ours, theirs;
+        turns.run(
+            [&] {
+                s.m().qryBudzetJ.Locate(QStringLiteral("IDSPRAW"), QVariant(s.source));
+                r = s.m().CmdCopyVersion();
+            },
+            [&] {
+                bare = bareCopy(conn.impl(), s.source, s.unit, s.resolution);
+                conn.commit();
+            },
+            [&] {
+                ours = r == unit_budget::TCommandResult::Done ? contentOf(conn, s.m().CurrentVersion()) : bench::Answer{};
+                conn.commit();
+            },
+            [&] {
+                theirs = contentOf(conn, bare);
+                conn.commit();
+            });
+        if (ours != source) {
+            state.SkipWithError("the module's copy differs from its source");
             fprintf(stderr, "%s\n", qPrintable(dialogs().texts().join(QLatin1Char('|'))));
             break;
         }
-        conn.commit();
-        const auto bareStart = std::chrono::steady_clock::now();
-        const int bare = bareCopy(conn.impl(), s.source, s.unit, s.resolution);
-        conn.commit();
-        bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
-        if (countOf(conn, QStringLiteral("select count(*) from PB_ZADANIA_K z join PB_BUDZET_J_POZ p on p.IDD = z.IDD"
-                                         " where p.IDSPRAW = :ID"),
-                    bare) != 2 * kPositions) {
-            state.SkipWithError("the bare copy is incomplete");
-            break;
-        }
-        conn.commit();
-        state.ResumeTiming();
+        if (!bench::SameAnswer(state, ours, theirs, "the copies")) break;
     }
-    state.counters["bare_ms"] = benchmark::Counter(bareSeconds * 1e3 / double(state.iterations()));
-    state.counters["vs_bare"] = benchmark::Counter(moduleSeconds / bareSeconds);
+    turns.report(state);
     state.SetItemsProcessed(state.iterations() * kPositions * 3);
 }
 

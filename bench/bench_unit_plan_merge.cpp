@@ -4,9 +4,11 @@
 // the plan versions, the request positions and their financing rows, then for every pair a locate,
 // the plan position's financing rows, an update, insert or delete of each row and of the position,
 // a commit after each of include and remove — with the client's own message buffers; the two take
-// turns at going first, and the counter vs_bare is the one total time over the other.
+// turns at going first. The plans are read back (not timed) after each step: both sides must give
+// the same plans with the request included and the plans as they were after its removal. The
+// counters are the medians of the two times and of their ratio.
 #include "BenchMain.h"
-#include "BareClient.h"
+#include "BareFetch.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
 
@@ -20,7 +22,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <benchmark/benchmark.h>
-#include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -305,10 +307,19 @@ void bareMerge(db::Connection::Impl& c, int request, int resolution, int factor,
         for (size_t i = 0; i < count; ++i) m.merge(v, factor, &positions[i * posLength], reqSources[i]);
 }
 
-double planTotal(db::Connection& conn, int version)
+// What the unit's plan versions hold, without keys and stamps: every position with its financing
+// rows (a position without them gives one row of nulls).
+bench::Answer plansOf(db::Connection& conn, const std::vector<int>& versions)
 {
-    return conn.scalar(QStringLiteral("select sum(WARTOSC) from PB_BUDZET_J_POZ where IDSPRAW = :S"), {{QStringLiteral("S"), version}})
-        .toDouble();
+    bench::Answer all;
+    for (const int v : versions)
+        all = all + bench::answerOf(conn, {QStringLiteral("SELECT p.IDSPRAW, p.ID_ZADANIA, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4, p.WARTOSC,"
+                                                          " p.PRZEPLYW, p.ID_ZRFIN, p.ID_KONTR, p.STAT_KONTR, z.ID_ZF, z.ROK, z.ROKB,"
+                                                          " z.RODZAJ, z.KWOTA, z.ID_ZADANIA FROM PB_BUDZET_J_POZ p"
+                                                          " LEFT JOIN PB_ZADANIA_K z ON z.IDD = p.IDD WHERE p.IDSPRAW = :S"),
+                                           {{QStringLiteral("S"), v}}});
+    conn.commit();
+    return all;
 }
 
 void BM_IncludeAndRemove(benchmark::State& state)
@@ -319,54 +330,54 @@ void BM_IncludeAndRemove(benchmark::State& state)
         return;
     }
     db::Connection& conn = s.dm->DB;
-    const double before = planTotal(conn, s.versions.front());
-    conn.commit();
-    double moduleSeconds = 0, bareSeconds = 0;
+    const bench::Answer before = plansOf(conn, s.versions);
+    // One round of a side: the request included, the plans read back (not timed), the request
+    // removed, the plans read back again; the round's time.
+    struct Round {
+        bench::Answer included, removed;
+        double seconds = 0;
+    };
+    const auto round = [&](const std::function<void(int)>& merge) {
+        Round r;
+        r.seconds = bench::Turns::timed([&] {
+            merge(+1);
+            conn.commit();
+        });
+        r.included = plansOf(conn, s.versions);
+        r.seconds += bench::Turns::timed([&] {
+            merge(-1);
+            conn.commit();
+        });
+        r.removed = plansOf(conn, s.versions);
+        return r;
+    };
+    const auto moduleMerge = [&](int factor) {
+        if (factor > 0) s.m().AddWniosekToPlans(s.request);
+        else s.m().RemoveWniosekFromPlans(s.request);
+    };
+    const auto bareSide = [&](int factor) { bareMerge(conn.impl(), s.request, s.resolution, factor, s.user); };
     // Each round leaves old record versions behind for the next statements to clean up, so the two
     // sides take turns at going first.
-    const auto moduleRound = [&] {
-        const auto start = std::chrono::steady_clock::now();
-        s.m().AddWniosekToPlans(s.request);
-        conn.commit();
-        s.m().RemoveWniosekFromPlans(s.request);
-        conn.commit();
-        moduleSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return std::abs(planTotal(conn, s.versions.back()) - before) <= 1e-6;
-    };
-    const auto bareRound = [&] {
-        const auto start = std::chrono::steady_clock::now();
-        bareMerge(conn.impl(), s.request, s.resolution, +1, s.user);
-        conn.commit();
-        bareMerge(conn.impl(), s.request, s.resolution, -1, s.user);
-        conn.commit();
-        bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return std::abs(planTotal(conn, s.versions.back()) - before) <= 1e-6;
-    };
-    bool moduleFirst = true;
+    bench::Turns turns;
     for (auto _ : state) {
-        bool moduleOk = true, bareOk = true;
-        if (moduleFirst) {
-            moduleOk = moduleRound();
-            conn.commit();
-            bareOk = bareRound();
+        Round ours, bare;
+        if (turns.oursFirst()) {
+            ours = round(moduleMerge);
+            bare = round(bareSide);
         } else {
-            bareOk = bareRound();
-            conn.commit();
-            moduleOk = moduleRound();
+            bare = round(bareSide);
+            ours = round(moduleMerge);
         }
-        conn.commit();
-        moduleFirst = !moduleFirst;
-        if (!moduleOk) {
-            state.SkipWithError("the module's merge does not restore the plan");
+        turns.add(ours.seconds, bare.seconds);
+        if (!bench::SameAnswer(state, ours.included, bare.included, "the plans with the request included")) break;
+        if (ours.included == before) {
+            state.SkipWithError("including the request changed nothing");
             break;
         }
-        if (!bareOk) {
-            state.SkipWithError("the bare merge does not restore the plan");
-            break;
-        }
+        if (!bench::SameAnswer(state, ours.removed, before, "the module's plans after the removal and before the request")) break;
+        if (!bench::SameAnswer(state, bare.removed, before, "the bare plans after the removal and before the request")) break;
     }
-    state.counters["bare_ms"] = benchmark::Counter(bareSeconds * 1e3 / double(state.iterations()));
-    state.counters["vs_bare"] = benchmark::Counter(moduleSeconds / bareSeconds);
+    turns.report(state);
     state.SetItemsProcessed(state.iterations() * kPositions * 3 * 2);
 }
 

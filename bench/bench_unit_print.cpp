@@ -3,9 +3,11 @@
 // the print data module's datasets with their lookups and links, the template loaded and bound, and
 // the pages written. The bare client runs the same statements with the same values on the same
 // attachment and fetches every row, the positions into a memory table, and renders the same
-// template from that table to PDF. The counter vs_bare is our time over the bare client's.
+// template from that table to PDF. Both run in turns inside each iteration; the two PDFs' page
+// counts are checked equal in each, and every statement's rows of both sides after the runs. The counters are the
+// medians of the two times and of their ratio.
 #include "BenchMain.h"
-#include "BareClient.h"
+#include "BareFetch.h"
 #include "PrintSeed.h"
 #include "support/TestDatabase.h"
 
@@ -19,7 +21,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <memory>
 
 using namespace tarvo;
@@ -34,8 +35,6 @@ struct Setup {
     std::unique_ptr<db::Connection> conn;
     QTemporaryDir reports;
     std::unique_ptr<unit_budget::TBudzetJdrukLogic> logic;
-    double oursSeconds = 0, bareSeconds = 0;
-    int oursRuns = 0, bareRuns = 0;
 
     Setup()
     {
@@ -59,27 +58,6 @@ Setup& setup()
 {
     static Setup s;
     return s;
-}
-
-void counters(benchmark::State& state)
-{
-    const Setup& s = setup();
-    if (s.oursRuns && s.bareRuns) state.counters["vs_bare"] = (s.oursSeconds / s.oursRuns) / (s.bareSeconds / s.bareRuns);
-}
-
-void ours(benchmark::State& state)
-{
-    Setup& s = setup();
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        report::Report r;
-        if (!s.logic->Print(r)) state.SkipWithError("nothing printed");
-        r.ExportPdf(s.pdf("ours.pdf"));
-        if (s.logic->Module().qryBO.RecordCount() != kPositions) state.SkipWithError("wrong row count");
-        s.oursSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++s.oursRuns;
-    }
-    counters(state);
 }
 
 // The columns of a bare result row the template reads: texts and scaled numbers.
@@ -139,7 +117,27 @@ void appendRow(const std::vector<Column>& cols, const unsigned char* row, data::
     table.Post();
 }
 
-void bareClient(benchmark::State& state)
+// The names of the statements the print opens, the positions' last: the comparison and source
+// queries are opened at every print of the kind, whether the template reads them or not.
+const char* const kQueries[] = {"qryBOPoZ",  "qryBOPoZP",  "qryBOPoZR",    "qryBOPoZD",   "qryBOPoZKodZ", "qryBOPoZJB",
+                                "qryUwagiPrzep", "qryBOx", "qryBOx1",      "qryBOxz",     "qryBOxz1",     "qryBOxU",
+                                "qryBOUbR",  "qryBOUbRD",  "qryBOUbRR",    "qryBOUbRP",   "qryBOUbRKodZ", "qryBOUbRSum",
+                                "qryBOPWyk", "qryBOPWykD", "qryBOPWykR",   "qryBOPWykP",  "qryBOPWykKodZ", "qryBOPWykSum",
+                                "qryBOxPWyk", "qryBOPoZZrF", "qryBOZrF",   "tblZrFin",    "qryBO"};
+
+// Every open statement's rows as our print holds them, in the order of kQueries, each by its
+// statement's columns (the details let go of their masters: after the runs).
+bench::Answer oursAnswer(unit_budget::TdtmBudzetJdruk& m, const std::vector<bench::BareRows>& fetched)
+{
+    bench::Answer a;
+    size_t k = 0;
+    for (const char* name : kQueries)
+        if (data::QueryDataSet* q = m.PrintQuery(QLatin1String(name)); q && q->Active())
+            a = a + bench::AnswerOfEveryRow(*q, fetched[k++].statement->columnNames());
+    return a;
+}
+
+void Print(benchmark::State& state)
 {
     Setup& s = setup();
     db::Connection::Impl& c = s.conn->impl();
@@ -147,53 +145,69 @@ void bareClient(benchmark::State& state)
     report::Report first;
     s.logic->Print(first);
     unit_budget::TdtmBudzetJdruk& m = s.logic->Module();
-    // Every statement the print opens, the positions' last: the comparison and source queries
-    // are opened at every print of the kind, whether the template reads them or not.
     std::vector<std::pair<QString, QVariantMap>> statements;
-    for (const char* name : {"qryBOPoZ", "qryBOPoZP", "qryBOPoZR", "qryBOPoZD", "qryBOPoZKodZ", "qryBOPoZJB", "qryUwagiPrzep", "qryBOx",
-                             "qryBOx1", "qryBOxz", "qryBOxz1", "qryBOxU", "qryBOUbR", "qryBOUbRD", "qryBOUbRR", "qryBOUbRP",
-                             "qryBOUbRKodZ", "qryBOUbRSum", "qryBOPWyk", "qryBOPWykD", "qryBOPWykR", "qryBOPWykP", "qryBOPWykKodZ",
-                             "qryBOPWykSum", "qryBOxPWyk", "qryBOPoZZrF", "qryBOZrF", "tblZrFin", "qryBO"}) {
+    for (const char* name : kQueries) {
         const data::QueryDataSet* q = m.PrintQuery(QLatin1String(name));
         if (q && q->Active()) statements.emplace_back(q->Sql(), q->Params());
     }
     const QString templ = report::findFileNoCase(s.reports.path(), QStringLiteral("BJ_Klas.fr3"));
     const QVariantMap vars = s.logic->Variables();
-    ITransaction* tra = c.requireTransaction();
+    bench::Turns turns;
+    std::vector<bench::BareRows> last;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        data::MemTable positions(QStringLiteral("positions"));
-        for (size_t k = 0; k < statements.size(); ++k) {
-            const auto& [sql, values] = statements[k];
-            const bool last = k + 1 == statements.size();
-            bench::BareStatement st(c, tra, sql);
-            st.bindAll(values);
-            std::vector<Column> cols;
-            if (last) {
-                cols = columnsOf(c, st.out, positions);
+        int oursPages = 0, barePages = 0;
+        std::vector<bench::BareRows> fetched;
+        turns.run(
+            [&] {
+                report::Report r;
+                if (!s.logic->Print(r)) state.SkipWithError("nothing printed");
+                r.ExportPdf(s.pdf("ours.pdf"));
+                oursPages = r.PageCount();
+            },
+            [&] {
+                ITransaction* tra = c.requireTransaction();
+                fetched.clear();
+                fetched.resize(statements.size());
+                for (size_t k = 0; k < statements.size(); ++k) {
+                    fetched[k].statement = std::make_unique<bench::BareStatement>(c, tra, statements[k].first);
+                    fetched[k].statement->bindAll(statements[k].second);
+                    fetched[k].count = fetched[k].statement->fetchRows(tra, fetched[k].rows);
+                }
+                // The positions, the last statement, into a memory table the template reads.
+                bench::BareStatement& last = *fetched.back().statement;
+                const std::vector<unsigned char>& rows = fetched.back().rows;
+                data::MemTable positions(QStringLiteral("positions"));
+                const std::vector<Column> cols = columnsOf(c, last.out, positions);
                 positions.Open();
-            }
-            st.fetch(tra, [&](const unsigned char* row) {
-                if (last) appendRow(cols, row, positions);
+                for (size_t at = 0; at + last.outBuf.size() <= rows.size(); at += last.outBuf.size())
+                    appendRow(cols, rows.data() + at, positions);
+                report::Report r;
+                r.LoadFromFile(templ);
+                r.SetDataSet(QStringLiteral("frDBDataSet1"), &positions);
+                r.SetDataSet(QStringLiteral("frDSmain"), &m.qryMain);
+                r.SetDataSet(QStringLiteral("memNag"), &s.logic->memNag);
+                r.OnGetValue = [&vars](const QString& name, QVariant& value) { return unit_budget::AnswerVariable(vars, name, value); };
+                unit_budget::AddPrintFunctions(r, *s.conn);
+                r.ExportPdf(s.pdf("bare.pdf"));
+                barePages = r.PageCount();
             });
+        if (s.logic->Module().qryBO.RecordCount() != kPositions) {
+            state.SkipWithError("wrong row count");
+            break;
         }
-        report::Report r;
-        r.LoadFromFile(templ);
-        r.SetDataSet(QStringLiteral("frDBDataSet1"), &positions);
-        r.SetDataSet(QStringLiteral("frDSmain"), &m.qryMain);
-        r.SetDataSet(QStringLiteral("memNag"), &s.logic->memNag);
-        r.OnGetValue = [&vars](const QString& name, QVariant& value) { return unit_budget::AnswerVariable(vars, name, value); };
-        r.ExportPdf(s.pdf("bare.pdf"));
-        if (positions.RecordCount() != kPositions) state.SkipWithError("wrong row count");
-        s.bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++s.bareRuns;
+        if (oursPages != barePages || oursPages == 0) {
+            state.SkipWithError(QStringLiteral("the pages differ: ours %1, the yardstick %2").arg(oursPages).arg(barePages).toStdString().c_str());
+            break;
+        }
+        state.counters["pages"] = benchmark::Counter(double(oursPages));
+        last = std::move(fetched);
     }
-    counters(state);
+    if (!last.empty()) bench::SameAnswer(state, oursAnswer(s.logic->Module(), last), bench::AnswerOf(last), "the statements' rows");
+    turns.report(state);
 }
 
 }  // namespace
-BENCHMARK(bareClient)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(ours)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(Print)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char** argv)
 {

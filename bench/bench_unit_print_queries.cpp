@@ -4,9 +4,10 @@
 // builds the statements and opens every dataset of the kind through the print data module, with
 // its lookups, calculated columns and links; the bare client prepares the same texts, binds the
 // same values into the statements' own input messages and fetches every row on the same
-// attachment. The counter vs_bare is our time over the bare client's in this run.
+// attachment. Both run in turns inside each iteration, and every row of both sides is checked
+// equal after the runs; the counters are the medians of the two times and of their ratio.
 #include "BenchMain.h"
-#include "BareClient.h"
+#include "BareFetch.h"
 #include "PrintSeed.h"
 #include "support/Builders.h"
 #include "support/TestDatabase.h"
@@ -18,7 +19,6 @@
 #include "unit_budget/print/dtmBudzetJdruk.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -34,8 +34,6 @@ struct Setup {
     std::unique_ptr<db::Connection> conn;
     std::unique_ptr<unit_budget::TdtmBudzetJdruk> module;
     unit_budget::TJdrukOptions options;
-    double oursSeconds = 0, bareSeconds = 0;
-    int oursRuns = 0, bareRuns = 0;
 
     Setup()
     {
@@ -52,6 +50,15 @@ struct Setup {
         module->OpenExecutionList();
         options.kind = 1;
     }
+    // Every statement the kind opens.
+    std::vector<data::QueryDataSet*> queries()
+    {
+        unit_budget::TdtmBudzetJdruk& m = *module;
+        return {&m.qryBOPoZ,      &m.qryBOPoZP,    &m.qryBOPoZR,     &m.qryBOPoZD,   &m.qryBOPoZKodZ, &m.qryBOPoZJB,
+                &m.qryBO,         &m.qryUwagiPrzep, &m.qryBOx,       &m.qryBOx1,     &m.qryBOxz,      &m.qryBOxz1,
+                &m.qryBOUbR,      &m.qryBOUbRD,    &m.qryBOUbRR,     &m.qryBOUbRP,   &m.qryBOUbRKodZ, &m.qryBOUbRSum,
+                &m.qryBOPWyk,     &m.qryBOPWykD,   &m.qryBOPWykR,    &m.qryBOPWykP,  &m.qryBOPWykKodZ, &m.qryBOPWykSum};
+    }
 };
 
 Setup& setup()
@@ -60,72 +67,40 @@ Setup& setup()
     return s;
 }
 
-void counters(benchmark::State& state)
-{
-    const Setup& s = setup();
-    if (s.oursRuns && s.bareRuns) state.counters["vs_bare"] = (s.oursSeconds / s.oursRuns) / (s.bareSeconds / s.bareRuns);
-}
-
-void ours(benchmark::State& state)
+void Print(benchmark::State& state)
 {
     Setup& s = setup();
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        s.module->Print(s.options);
-        if (s.module->qryBO.RecordCount() != kPositions) state.SkipWithError("wrong row count");
-        s.oursSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++s.oursRuns;
-    }
-    counters(state);
-}
-
-void bareClient(benchmark::State& state)
-{
-    Setup& s = setup();
-    db::Connection::Impl& c = s.conn->impl();
     // The texts and values of the print just made, as the module bound them.
     s.module->Print(s.options);
-    std::vector<std::pair<QString, QVariantMap>> statements;
-    for (data::QueryDataSet* q : {&s.module->qryBOPoZ, &s.module->qryBOPoZP, &s.module->qryBOPoZR, &s.module->qryBOPoZD,
-                                  &s.module->qryBOPoZKodZ, &s.module->qryBOPoZJB,
-                                  static_cast<data::QueryDataSet*>(&s.module->qryBO),
-                                  static_cast<data::QueryDataSet*>(&s.module->qryUwagiPrzep),
-                                  static_cast<data::QueryDataSet*>(&s.module->qryBOx),
-                                  static_cast<data::QueryDataSet*>(&s.module->qryBOx1),
-                                  static_cast<data::QueryDataSet*>(&s.module->qryBOxz),
-                                  static_cast<data::QueryDataSet*>(&s.module->qryBOxz1),
-                                  static_cast<data::QueryDataSet*>(&s.module->qryBOUbR),
-                                  static_cast<data::QueryDataSet*>(&s.module->qryBOUbRD),
-                                  static_cast<data::QueryDataSet*>(&s.module->qryBOUbRR),
-                                  static_cast<data::QueryDataSet*>(&s.module->qryBOUbRP),
-                                  static_cast<data::QueryDataSet*>(&s.module->qryBOUbRKodZ),
-                                  static_cast<data::QueryDataSet*>(&s.module->qryBOUbRSum),
-                                  static_cast<data::QueryDataSet*>(&s.module->qryBOPWyk),
-                                  static_cast<data::QueryDataSet*>(&s.module->qryBOPWykD),
-                                  static_cast<data::QueryDataSet*>(&s.module->qryBOPWykR),
-                                  static_cast<data::QueryDataSet*>(&s.module->qryBOPWykP),
-                                  static_cast<data::QueryDataSet*>(&s.module->qryBOPWykKodZ),
-                                  static_cast<data::QueryDataSet*>(&s.module->qryBOPWykSum)})
-        statements.emplace_back(q->Sql(), q->Params());
-    ITransaction* tra = c.requireTransaction();
+    std::vector<bench::Bare> statements;
+    for (data::QueryDataSet* q : s.queries())
+        if (q->Active()) statements.push_back({q->Sql(), q->Params()});
+    bench::Turns turns;
+    std::vector<bench::BareRows> last;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        qint64 rows = 0;
-        for (const auto& [sql, values] : statements) {
-            bench::BareStatement st(c, tra, sql);
-            st.bindAll(values);
-            rows += st.fetch(tra, [](const unsigned char*) {});
+        std::vector<bench::BareRows> fetched;
+        turns.run([&] { s.module->Print(s.options); }, [&] { fetched = bench::fetchBare(*s.conn, statements); });
+        if (s.module->qryBO.RecordCount() != kPositions) {
+            state.SkipWithError("wrong row count");
+            break;
         }
-        benchmark::DoNotOptimize(rows);
-        s.bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++s.bareRuns;
+        last = std::move(fetched);
     }
-    counters(state);
+    // Every row of both sides, once after the runs (the details that follow a master by fields show
+    // the master's current rows only while they have it), each dataset by its statement's columns.
+    if (!last.empty()) {
+        bench::Answer ours;
+        size_t k = 0;
+        for (data::QueryDataSet* q : s.queries())
+            if (q->Active()) ours = ours + bench::AnswerOfEveryRow(*q, last[k++].statement->columnNames());
+        bench::SameAnswer(state, ours, bench::AnswerOf(last));
+    }
+    state.counters["statements"] = benchmark::Counter(double(statements.size()));
+    turns.report(state);
 }
 
 }  // namespace
-BENCHMARK(bareClient)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(ours)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(Print)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char** argv)
 {

@@ -5,12 +5,14 @@
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"
 #include "core/mainwindow/dmMain.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DialogService.h"
 #include "unit_budget/WaitScope.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace tarvo::organ_budget {
 
@@ -415,26 +417,42 @@ QStringList TBudzetODruk::TaskJoin() const
             QStringLiteral(" and (:DATAH between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0) ) ")};
 }
 
-QStringList TBudzetODruk::LinkedPlans() const
-{
-    return {QStringLiteral("bj.IDSPRAW IN ( "), QStringLiteral(" SELECT ID_BUD_J FROM  PB_BUDZET_O_J OJ "),
-            QStringLiteral(" WHERE OJ.IDSPRAW=:IDSPRAW ) ")};
-}
-
 QString TBudzetODruk::BeforeCondition(const QString& prefix) const
 {
     return core::BuildUchwalyBeforeCondition(prefix, std::nullopt, QStringLiteral("u"), true, QStringLiteral("bj"));
 }
 
-QStringList TBudzetODruk::EarlierPlans(bool whereOneEqualsOne) const
+QStringList TBudzetODruk::EarlierPlans(bool) const
 {
-    QStringList l = {QStringLiteral(" OR bj.IDSPRAW IN( "), QStringLiteral(" SELECT IDSPRAW FROM PB_BUDZET_J bj "),
-                     QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY ")};
-    if (whereOneEqualsOne) l << QStringLiteral(" WHERE 1 = 1 ");
-    if (Choices.tylkoZeZmianami)
-        l << QStringLiteral(" AND bj.ID_JB IN ( SELECT ID_JB FROM  PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:IDSPRAW ) ");
-    l << BeforeCondition(whereOneEqualsOne ? QStringLiteral("AND ") : QStringLiteral(" WHERE ")) + QStringLiteral(") ");
-    return l;
+    return {QStringLiteral(" OR ") + EarlierCondition(Choices.tylkoZeZmianami) + QLatin1Char(' ')};
+}
+
+void TBudzetODruk::readPlanLists()
+{
+    const TUchwala& u = Ctx.current;
+    const QVariantMap values{{QStringLiteral("IDSPRAW"), Ctx.idSpraw}, {QStringLiteral("KOLEJ_U"), u.kolejU},
+                             {QStringLiteral("DATA_U"), u.dataUod},    {QStringLiteral("ROK"), u.rokb},
+                             {QStringLiteral("ROKB"), u.rokb},         {QStringLiteral("StatusU"), 9},
+                             {QStringLiteral("ID_UCHWALY"), u.idUchwaly}};
+    const auto ids = [&](const QString& sql) {
+        std::vector<int> out;
+        db::Statement st(DB(), sql);
+        st.bindAll(values);
+        st.execute();
+        while (st.next()) out.push_back(st.value(0).toInt());
+        return out;
+    };
+    const auto bind = [&](const std::vector<int>& list, const QString& prefix) {
+        const TBoundList l = BindIds(QStringLiteral("poz.IDSPRAW"), list, prefix);
+        ListParams.insert(l.params);
+        return l.condition;
+    };
+    const QString earlier = QStringLiteral("SELECT bj.IDSPRAW FROM PB_BUDZET_J bj JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY WHERE ") +
+                            BeforeCondition(QString());
+    linkedCondition_ = bind(ids(QStringLiteral("SELECT DISTINCT ID_BUD_J FROM PB_BUDZET_O_J WHERE IDSPRAW = :IDSPRAW")), QStringLiteral("LNK"));
+    earlierCondition_ = bind(ids(earlier), QStringLiteral("ERL"));
+    earlierLinkedUnitsCondition_ =
+        bind(ids(earlier + QStringLiteral(" AND bj.ID_JB IN (SELECT ID_JB FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:IDSPRAW)")), QStringLiteral("ERLJ"));
 }
 
 QStringList TBudzetODruk::ExecutiveBranch() const
@@ -523,8 +541,8 @@ void TBudzetODruk::SetParamsSQL(TReportQuery& q)
 {
     const TUchwala& u = Ctx.current;
     static const QRegularExpression names(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
-    QStringList present;
-    for (auto it = names.globalMatch(q.sql.Text()); it.hasNext();) present << it.next().captured(1).toUpper();
+    QSet<QString> present;
+    for (auto it = names.globalMatch(q.sql.Text()); it.hasNext();) present.insert(it.next().captured(1).toUpper());
     const auto has = [&](const char* n) { return present.contains(QLatin1String(n).toString().toUpper()); };
     const auto set = [&](const char* n, const QVariant& v) {
         if (has(n)) q.params.insert(QLatin1String(n), v);
@@ -656,6 +674,7 @@ void TBudzetODruk::readContext()
         for (const QString& id : Selections->GetSelectionList(skZadNSel))
             if (bool ok = false; id.toInt(&ok), ok) Ctx.parentTasks.push_back(id.toInt());
     }
+    readPlanLists();
 }
 
 void TBudzetODruk::closeAll()

@@ -188,9 +188,18 @@ public:
     QString ChapterColumn() const { return NoChapterLevel ? QString() : QStringLiteral("poz.ROZDZIAL, "); }
     QString ChapterKey() const { return NoChapterLevel ? QString() : QStringLiteral(";ROZDZIAL"); }
     QStringList TaskJoin() const;
-    QStringList LinkedPlans() const;         // "bj.IDSPRAW IN ( " ... ") "
+    // The unit plans a print counts, as lists bound on the positions' own IDSPRAW (read once per
+    // print): the server then reads the positions of those plans through their index instead of
+    // testing every position of the year against a subquery.
+    // Those the printed organ version links: "(poz.IDSPRAW IN (...))".
+    QString LinkedCondition() const { return linkedCondition_; }
+    // The adopted plans of the earlier resolutions of the year; `linkedUnitsOnly` keeps those of
+    // the units the printed version links.
+    QString EarlierCondition(bool linkedUnitsOnly) const { return linkedUnitsOnly ? earlierLinkedUnitsCondition_ : earlierCondition_; }
+    QStringList LinkedPlans() const { return {LinkedCondition()}; }
     QString BeforeCondition(const QString& prefix) const;
-    QStringList EarlierPlans(bool whereOneEqualsOne) const;
+    // " OR " and the earlier adopted plans (of the linked units only with "Tylko ze zmianami").
+    QStringList EarlierPlans(bool whereOneEqualsOne = false) const;
     QStringList ExecutiveBranch() const;
     // Option filter lines (values bound through ListParams).
     QStringList UnitTypeFilter(const QString& lead = QStringLiteral("  AND ")) ;
@@ -248,12 +257,15 @@ private:
     void commonTail(const TKindBuild& b);
     void setPlanLookups();
     void readContext();
+    void readPlanLists();
     void closeAll();
     QString uniqueParam(const QString& prefix);
     QStringList boundCondition(const QString& column, const QStringList& keys, const QString& prefix, const QString& lead);
     TdtmBudzetO& dm_;
     TBudzetODrukEnv env_;
     int paramSerial_ = 0;
+    QString linkedCondition_ = QStringLiteral("(1=0)"), earlierCondition_ = QStringLiteral("(1=0)"),
+            earlierLinkedUnitsCondition_ = QStringLiteral("(1=0)");
 };
 
 }  // namespace tarvo::organ_budget

@@ -23,30 +23,21 @@ QStringList groupJoin()
             QStringLiteral("   AND (:DATA_U BETWEEN sgrp.DATA_OD and sgrp.DATA_DO) ) ")};
 }
 
-QString linkedCondition()
-{
-    return QStringLiteral(" AND bj.IDSPRAW IN ( ") + QStringLiteral(" SELECT ID_BUD_J FROM  PB_BUDZET_O_J OJ ") +
-           QStringLiteral(" WHERE OJ.IDSPRAW=:IDSPRAW ) ");
-}
+// The positions of the linked plans.
+QString linkedCondition(const TBudzetODruk& d) { return QStringLiteral(" AND ") + d.LinkedCondition() + QLatin1Char(' '); }
 
 QString earlierSelect()
 {
     return QStringLiteral(" SELECT IDSPRAW FROM PB_BUDZET_J bj ") + QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY ");
 }
 
-// The adopted unit plans of the earlier resolutions of the year.
-QString beforeCondition(const TBudzetODruk& d)
-{
-    return QStringLiteral(" AND bj.IDSPRAW IN( ") + earlierSelect() + QStringLiteral(" WHERE 1 = 1 ") + d.BeforeCondition(QStringLiteral("AND ")) +
-           QStringLiteral(") ");
-}
+// The positions of the adopted plans of the earlier resolutions of the year.
+QString beforeCondition(const TBudzetODruk& d) { return QStringLiteral(" AND ") + d.EarlierCondition(false) + QLatin1Char(' '); }
 
-// The linked plans or the earlier adopted ones.
+// The positions of the linked plans or of the earlier adopted ones.
 QString bothCondition(const TBudzetODruk& d)
 {
-    return QStringLiteral(" AND (bj.IDSPRAW IN ( ") + QStringLiteral(" SELECT ID_BUD_J FROM  PB_BUDZET_O_J OJ ") +
-           QStringLiteral(" WHERE OJ.IDSPRAW=:IDSPRAW ) ") + QStringLiteral(" OR bj.IDSPRAW IN( ") + earlierSelect() +
-           QStringLiteral(" WHERE 1 = 1 ") + d.BeforeCondition(QStringLiteral("AND ")) + QStringLiteral(")) ");
+    return QStringLiteral(" AND (") + d.LinkedCondition() + QStringLiteral(" OR ") + d.EarlierCondition(false) + QStringLiteral(") ");
 }
 
 QString groupLine(int mode, bool noChapter)
@@ -237,8 +228,7 @@ TSqlLines positions(TBudzetODruk& d, int kind)
         s.Add(d.TaskJoin());
     }
     s.Add(QStringLiteral(" LEFT OUTER JOIN V_PB_S_JB jb ON jb.ID_JB=bj.ID_JB "));
-    s.Add(QStringLiteral(" WHERE ((bj.IDSPRAW IN ( "));
-    s.Add(d.LinkedPlans().mid(1));
+    s.Add(QStringLiteral(" WHERE ((") + d.LinkedCondition() + QLatin1Char(' '));
     const bool all = d.Choices.pokazPozycje == 1;
     if (all && (income || !d.Ctx.current.isPlan())) s.Add(d.EarlierPlans(false));
     const QString lastYear = QStringLiteral("OR (bj.ROK = :RokU AND bj.STATUS = :StatusU) ) ");
@@ -301,8 +291,8 @@ void buildTaskKindsByGroup(TBudzetODruk& d, const TKlasFilters& f)
     q.sql.Add(d.TaskJoin());
     q.sql.Add({QStringLiteral(" LEFT OUTER JOIN PB_S_GRUPYZ grz ON zad.GRUPA_WZP=grz.ID_GRZ "), QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "),
                QStringLiteral(" WHERE 1=1 "), QStringLiteral(" AND poz.PRZEPLYW=:PRZEPLYW "), QStringLiteral(" AND sgrp.PRZEPLYW=:PRZEPLYW "),
-               QStringLiteral(" AND :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO "), QStringLiteral(" AND (bj.IDSPRAW IN ( ")});
-    q.sql.Add(d.LinkedPlans().mid(1));
+               QStringLiteral(" AND :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO "), QStringLiteral(" AND ( ")});
+    q.sql.Add(d.LinkedPlans());
     // The earlier adopted plans always count here, whatever the positions shown.
     q.sql.Add(d.EarlierPlans(true));
     q.sql.Add(QStringLiteral(" ) "));
@@ -487,7 +477,7 @@ void SetQryGrPar(TBudzetODruk& d, const QString& flow, int mode)
     const QString grLine = groupLine(mode, noChapter);
     const QString chapterKey = d.ChapterKey();
     const QStringList twin = twinColumn(param);
-    const QString linked = linkedCondition();
+    const QString linked = linkedCondition(d);
     const QStringList fromBody = fromPart(body, {QStringLiteral("GROUP")});
     const QString selectGroup = QStringLiteral(" SELECT ") + GroupSumColumn() + QStringLiteral(", ") + uCol + QStringLiteral("poz.PRZEPLYW, poz.DZIAL, ") + kGroupCols;
     const QString groupByGroup = QStringLiteral(" GROUP BY ") + uCol + QStringLiteral("poz.PRZEPLYW, poz.DZIAL, ") + kGroupCols;

@@ -6,18 +6,11 @@ namespace {
 
 bool isParagraphKind(int kind) { return kind == rkDochodyPar || kind == rkWydatkiPar; }
 
-// The earlier adopted plans of the year as a branch of an IN condition. The paragraph kinds take
-// them with the chain after a WHERE and without the "Tylko ze zmianmi" restriction; revenue and
-// disbursement keep the restriction and put the chain into the join.
+// The earlier adopted plans of the year as a branch of the plans counted. The paragraph kinds take
+// them without the "Tylko ze zmianami" restriction; revenue and disbursement keep it.
 QStringList earlierBranch(TBudzetODruk& d, bool withUnitRestriction)
 {
-    QStringList l;
-    for (const QString& line : d.EarlierPlans(withUnitRestriction)) {
-        if (line.contains(QLatin1String("WHERE 1 = 1"))) continue;
-        if (!withUnitRestriction && line.contains(QLatin1String("bj.ID_JB IN"))) continue;
-        l << line;
-    }
-    return l;
+    return {QStringLiteral(" OR ") + d.EarlierCondition(withUnitRestriction && d.Choices.tylkoZeZmianami) + QLatin1Char(' ')};
 }
 
 // The sum of a position's amount over the paragraph group's fourth digits.
@@ -227,7 +220,7 @@ void TBudzetOParagrafy::buildRevenue(TBudzetODruk& d, int kind)
     d.ListParams.insert(f.params);
     q.sql.Add(QStringLiteral(" WHERE ") + f.condition + QLatin1Char(' '));
     q.sql.Add(optionFilters(d));
-    q.sql.Add({QStringLiteral(" AND ( bj.IDSPRAW IN ( SELECT ID_BUD_J FROM  PB_BUDZET_O_J OJ "), QStringLiteral(" WHERE OJ.IDSPRAW=:IDSPRAW) ")});
+    q.sql.Add(QStringLiteral(" AND ( ") + d.LinkedCondition() + QLatin1Char(' '));
     if (d.Choices.pokazPozycje == 1) q.sql.Add(earlierBranch(d, true));
     q.sql.Add(QStringLiteral(" ) "));
     const QString keys = QStringLiteral("poz.DZIAL, poz.ROZDZIAL,prze.KOLEJ1, poz.PRZEPLYW, poz.PAR, poz.PAR4, poz.ID_ZADANIA, poz.ID_ZRFIN, bj.ID_UCHWALY, jb.KOD_JB ");
@@ -260,10 +253,8 @@ void TBudzetOParagrafy::buildGroupChanges(TBudzetODruk& d)
         g.sql.Add(QStringLiteral(" AND ") + l.condition + QLatin1Char(' '));
     }
     g.sql.Add(optionFilters(d));
-    g.sql.Add(QStringLiteral(" AND (") + d.LinkedPlans().join(QString()));
-    g.sql.Add({QStringLiteral(" OR bj.IDSPRAW IN( "), QStringLiteral(" SELECT IDSPRAW FROM PB_BUDZET_J bj "),
-               QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY "), QStringLiteral(" WHERE 1 = 1 "),
-               d.BeforeCondition(QStringLiteral("AND ")) + QStringLiteral(")) ")});
+    g.sql.Add(QStringLiteral(" AND (") + d.LinkedCondition());
+    g.sql.Add(QStringLiteral(" OR ") + d.EarlierCondition(false) + QStringLiteral(") "));
     g.sql.Add({QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, sgrp.KOD_GRPAR, sgrp.KOD_R, sgrp.KOD_0, sgrp.LEVEL_GRP, sgrp.NAZWA, sgrp.ID_GRPAR, poz.PRZEPLYW "),
                QStringLiteral(" ORDER BY poz.DZIAL, poz.ROZDZIAL, sgrp.KOD_GRPAR, poz.PRZEPLYW ")});
     d.SetParamsSQL(g);

@@ -108,10 +108,8 @@ TKindBuild buildTaskList(TBudzetODruk& d)
     z.sql.Add(kPropertyTasks);
     z.sql.Add(d.UnitTypeFilter());
     z.sql.Add(d.PartFilter());
-    z.sql.Add(QStringLiteral(" AND (bj.IDSPRAW IN ( SELECT ID_BUD_J FROM  PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:IDSPRAW ) "));
-    if (d.Choices.pokazPozycje == 1)
-        z.sql.Add({QStringLiteral(" OR bj.IDSPRAW IN(SELECT IDSPRAW FROM PB_BUDZET_J bj "), QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY "),
-                   d.BeforeCondition(QStringLiteral("AND ")) + QStringLiteral(") ")});
+    z.sql.Add(QStringLiteral(" AND (") + d.LinkedCondition() + QLatin1Char(' '));
+    if (d.Choices.pokazPozycje == 1) z.sql.Add(QStringLiteral(" OR ") + d.EarlierCondition(false) + QLatin1Char(' '));
     z.sql.Add({QStringLiteral(" ) "),
                QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.ID_ZADANIA, zad.KOD_Z, zad.GRUPA_WZP, sgrz.KOD, zad.NAZWA, sgrz.NAZWA, bj.ID_UCHWALY "),
                QStringLiteral(" ORDER BY sgrz.KOD, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, bj.ID_UCHWALY ")});

@@ -392,7 +392,7 @@ TEST_F(KlasyfDb, APlanResolutionNeverListsEarlierPlansInExpenditure)
         auto d = druk(kind, QString());
         d->Choices.pokazPozycje = 1;  // "Wszystkie "
         d->BuildDatasets();
-        EXPECT_EQ(d->qryBO.sql.Text().contains(QStringLiteral(" OR bj.IDSPRAW IN( ")), kind == rkDochodyKlas) << kind;
+        EXPECT_EQ(d->qryBO.sql.Text().contains(d->EarlierPlans().front()), kind == rkDochodyKlas) << kind;
     }
 }
 

@@ -208,7 +208,8 @@ TEST_F(BudzetOZadaniaDb, ByPositionsTheTaskRowsCarryTheirPositionsAndFinancingAn
     EXPECT_FALSE(d->qryBOxPWyk.ds.Active());
     EXPECT_EQ(d->qryBOxU.sql.Count(), 0);
     for (TReportQuery* q : {&d->qryBO, &d->qryBOr})
-        EXPECT_TRUE(q->sql.Text().contains(QStringLiteral("AND bj.ID_JB IN ( SELECT ID_JB FROM  PB_BUDZET_O_J OJ"))) << q->sql.Text().toStdString();
+        EXPECT_TRUE(q->sql.Text().contains(QStringLiteral(" OR ") + d->EarlierCondition(true))) << q->sql.Text().toStdString();
+    EXPECT_NE(d->EarlierCondition(true), d->EarlierCondition(false));
     // With "Wszystkie " the earlier adopted plan adds to the task row.
     EXPECT_EQ(rows(d->qryBOr.ds, {QStringLiteral("KOD_Z"), QStringLiteral("WARTOSC"), QStringLiteral("KOD_WPI")}),
               QStringList{QStringLiteral("W1 1200 P01")});
