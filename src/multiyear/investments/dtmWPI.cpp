@@ -52,7 +52,7 @@ QString taskListSql(TWpiMode mode)
                "select zad.ID_UCHWALY, zad.ID_ZADANIA, zad.ID_ZHIST, zad.ID_JB, jb.KOD_JB, zad.KOD_Z, zad.NAZWA, zad.DATA_OD,"
                " zad.DATA_DO, cast(zad.WARTOSC_K as numeric(18,2)) as WARTOSC_K, zad.OPIS, zad.ID_PROG, zad.TYP_WPF, zad.PRZEPLYW"
                " from PB_ZADANIA zad left join PB_S_JB jb on jb.ID_JB = zad.ID_JB"
-               " where %1 and ("
+               " where %1%2 and ("
                // the latest approved version
                "(zad.ID_UCHWALY > -1 and zad.ID_ZHIST = (select max(z2.ID_ZHIST) from PB_ZADANIA z2"
                " where z2.ID_ZADANIA = zad.ID_ZADANIA and z2.ID_UCHWALY > -1))"
@@ -61,7 +61,7 @@ QString taskListSql(TWpiMode mode)
                " and 1 = (select count(*) from PB_ZADANIA z3 join PB_UCHWALY u3 on u3.ID_UCHWALY = -z3.ID_UCHWALY"
                " where z3.ID_ZADANIA = zad.ID_ZADANIA and u3.ROKB = :ROKB)))"
                " order by zad.KOD_Z, zad.ID_UCHWALY desc")
-        .arg(modeCondition(mode));
+        .arg(modeCondition(mode), mode == TWpiMode::Wpi ? QStringLiteral(" and zad.ID_PROG = :ID_PROG") : QString());
 }
 
 QString budgetSql(TWpiMode mode, bool perTask)
@@ -74,7 +74,7 @@ QString budgetSql(TWpiMode mode, bool perTask)
                " and exists (select 1 from PB_ZADANIA zad where zad.ID_ZADANIA = k.ID_ZADANIA and %4 and %5)"
                " group by bj.ID_JB, k.ID_ZADANIA%6")
         .arg(perTask ? QStringLiteral(" k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA,") : QString(),
-             perTask ? QStringLiteral(" join PB_S_ZRFIN zf on zf.ID_ZF = k.ID_ZF") : QString(),
+             perTask ? QStringLiteral(" join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF") : QString(),
              perTask ? QStringLiteral(" and bj.ID_JB = :ID_JB and k.ID_ZADANIA = :ID_ZADANIA") : QString(), modeCondition(mode),
              kLatestVersion, perTask ? QStringLiteral(", k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA order by zf.KOD_ZRFIN") : QString());
 }
@@ -227,7 +227,7 @@ void TdtmWPI::setupDataSets()
     define(qryNakPoniesione, "qryNakPoniesione",
            QStringLiteral("select k.ID_ZADANIA, k.ROK, k.ROKB, k.ID_ZF, k.IDD, k.ID_UCHWALY, cast(k.KWOTA as numeric(18,2)) as KWOTA,"
                           " cast(k.KWOTA as numeric(18,2)) as KWOTAD, k.DATA, k.LASTMODIFY, k.LASTOPERMOD, k.RODZAJ,"
-                          " zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA from PB_ZADANIA_K k left join PB_S_ZRFIN zf on zf.ID_ZF = k.ID_ZF"
+                          " zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA from PB_ZADANIA_K k left join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF"
                           " where k.IDD = 0 and k.RODZAJ = 'U' and k.ROK < :ROK and k.ID_ZADANIA = :ID_ZADANIA"
                           " order by k.ROK, zf.KOD_ZRFIN"));
     follow(qryNakPoniesione);
@@ -246,7 +246,7 @@ void TdtmWPI::setupDataSets()
     define(qryPlanyL, "qryPlanyL",
            QStringLiteral("select k.ROK, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, sum(case when k.ID_UCHWALY = :IDUCHWALY then 0"
                           " else cast(k.KWOTA as numeric(18,2)) end) as KWOTA, -1.0 as ZW, -1.0 as ZM, -1.0 as PO") +
-               QStringLiteral(" from PB_ZADANIA_K k left join PB_S_ZRFIN zf on zf.ID_ZF = k.ID_ZF where k.ROK >= :ROK and ") +
+               QStringLiteral(" from PB_ZADANIA_K k left join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where k.ROK >= :ROK and ") +
                AsAtResolution(QStringLiteral("k"), QStringLiteral("KWOTA")).condition + kLimitRows +
                QStringLiteral(" and k.ID_ZADANIA = :ID_ZADANIA group by k.ROK, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA"
                               " order by k.ROK, k.ID_ZF"));
