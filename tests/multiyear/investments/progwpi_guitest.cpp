@@ -57,9 +57,14 @@ protected:
         seed().commit();
         return id;
     }
-    int taskOf(int idProg, const QString& kod, int idZhist = 1, int idZadania = 0)
+    // A task version of the programme; a version ending on `until` covers only the year before.
+    int taskOf(int idProg, const QString& kod, int idZhist = 1, int idZadania = 0, const QDate& until = {})
     {
         TaskSpec t;
+        if (until.isValid()) {
+            t.datahOd = t.dataOd = QDate(until.year(), 1, 1);
+            t.datahDo = t.dataDo = until;
+        }
         t.idJb = seeded.unitAll;
         t.kod = kod;
         t.idProg = idProg;
@@ -88,8 +93,8 @@ TEST_F(ProgWPIWindow, CaptionsAndTheDeleteWordsFollowTheBudgetYear)
         const char* word;
     } cases[] = {{"2010", "Programy WPI", "WPI"}, {"2011", "Programy WPF", "WPF"}};
     const int used = programme(QStringLiteral("UZYTY"), QDate(2008, 1, 1), QDate(2012, 12, 31));
-    // Only an old version of a task still names the programme: it counts all the same.
-    const int t = taskOf(used, QStringLiteral("Z1"), 1);
+    // Only a version of 2009 still names the programme: it counts all the same.
+    const int t = taskOf(used, QStringLiteral("Z1"), 1, 0, QDate(2009, 12, 31));
     taskOf(0, QStringLiteral("Z1"), 2, t);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.year);
