@@ -2,7 +2,6 @@
 
 #include "core/SharedModule.h"
 #include "core/mainwindow/dmMain.h"
-#include "dictionaries/tasks/ZadaniaRules.h"
 #include "dictionaries/tasks/frmZadania.h"
 
 #include <stdexcept>
@@ -31,6 +30,8 @@ QString asAtFrom(const QString& table, const QString& extra)
 QString asAtSums() { return AsAtResolution(QStringLiteral("k"), QStringLiteral("KWOTA")).sums; }
 QString asAtGroupSums() { return AsAtResolution(QStringLiteral("k"), QStringLiteral("WARTOSC")).sums; }
 
+// The sums over every task group by an expression of the key (ID_ZADANIA + 0): the server then sorts
+// the rows its conditions found rather than walking the whole key of PB_ZADANIA_K in its order.
 // The financing-source limits of the module: multi-year rows (IDD 0) that change a limit.
 const QString kLimitRows = QStringLiteral(" and k.IDD = 0 and k.RODZAJ in ('P', 'Z')");
 // Costs incurred: multi-year rows of kind U before the budget year.
@@ -64,19 +65,27 @@ QString taskListSql(TWpiMode mode)
         .arg(modeCondition(mode), mode == TWpiMode::Wpi ? QStringLiteral(" and zad.ID_PROG = :ID_PROG") : QString());
 }
 
+// The unit plans' financing rows of the mode's tasks, driven from the tasks (their rows are found
+// by the key's leading ID_ZADANIA).
 QString budgetSql(TWpiMode mode, bool perTask)
 {
+    if (!perTask)
+        return QStringLiteral(
+                   "select bj.ID_JB + 0 as ID_JB, k.ID_ZADANIA + 0 as ID_ZADANIA, sum(cast(k.KWOTA as numeric(18,2))) as SUMA"
+                   " from PB_ZADANIA zad join PB_ZADANIA_K k on k.ID_ZADANIA = zad.ID_ZADANIA"
+                   " join PB_BUDZET_J_POZ p on p.IDD = k.IDD and p.ID_ZADANIA = k.ID_ZADANIA"
+                   " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW"
+                   " where %1 and %2 and bj.ROK = :ROK and bj.STATUS in (0, 9) group by 1, 2")
+            .arg(modeCondition(mode), kLatestVersion);
     return QStringLiteral(
-               "select bj.ID_JB, k.ID_ZADANIA,%1 sum(cast(k.KWOTA as numeric(18,2))) as SUMA"
+               "select bj.ID_JB, k.ID_ZADANIA, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, sum(cast(k.KWOTA as numeric(18,2))) as SUMA"
                " from PB_BUDZET_J bj join PB_BUDZET_J_POZ p on p.IDSPRAW = bj.IDSPRAW"
-               " join PB_ZADANIA_K k on k.IDD = p.IDD and k.ID_ZADANIA = p.ID_ZADANIA%2"
-               " where bj.ROK = :ROK and bj.STATUS in (0, 9)%3"
-               " and exists (select 1 from PB_ZADANIA zad where zad.ID_ZADANIA = k.ID_ZADANIA and %4 and %5)"
-               " group by bj.ID_JB, k.ID_ZADANIA%6")
-        .arg(perTask ? QStringLiteral(" k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA,") : QString(),
-             perTask ? QStringLiteral(" join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF") : QString(),
-             perTask ? QStringLiteral(" and bj.ID_JB = :ID_JB and k.ID_ZADANIA = :ID_ZADANIA") : QString(), modeCondition(mode),
-             kLatestVersion, perTask ? QStringLiteral(", k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA order by zf.KOD_ZRFIN") : QString());
+               " join PB_ZADANIA_K k on k.IDD = p.IDD and k.ID_ZADANIA = p.ID_ZADANIA"
+               " join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF"
+               " where bj.ROK = :ROK and bj.STATUS in (0, 9) and bj.ID_JB = :ID_JB and k.ID_ZADANIA = :ID_ZADANIA"
+               " and exists (select 1 from PB_ZADANIA zad where zad.ID_ZADANIA = k.ID_ZADANIA and %1 and %2)"
+               " group by bj.ID_JB, k.ID_ZADANIA, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA order by zf.KOD_ZRFIN")
+        .arg(modeCondition(mode), kLatestVersion);
 }
 
 int intOf(const DataSet& ds, const char* field)
@@ -236,11 +245,11 @@ void TdtmWPI::setupDataSets()
                QStringLiteral(" and k.ID_ZADANIA = :ID_ZADANIA group by k.ROK order by k.ROK"));
     follow(qryNakPoniesioneLata);
     define(qryNakPoniesioneSuma, "qryNakPoniesioneSuma",
-           QStringLiteral("select k.ID_ZADANIA, sum(cast(k.KWOTA as numeric(18,2))) as SUMA") + kCostRows +
-               QStringLiteral(" group by k.ID_ZADANIA"));
+           QStringLiteral("select k.ID_ZADANIA + 0 as ID_ZADANIA, sum(cast(k.KWOTA as numeric(18,2))) as SUMA") + kCostRows +
+               QStringLiteral(" group by 1"));
     define(qryNakPoniesioneZ, "qryNakPoniesioneZ",
-           QStringLiteral("select k.ID_ZADANIA, k.ID_ZF, sum(cast(k.KWOTA as numeric(18,2))) as KWOTA") + kCostRows +
-               QStringLiteral(" group by k.ID_ZADANIA, k.ID_ZF"));
+           QStringLiteral("select k.ID_ZADANIA + 0 as ID_ZADANIA, k.ID_ZF + 0 as ID_ZF, sum(cast(k.KWOTA as numeric(18,2))) as KWOTA") +
+               kCostRows + QStringLiteral(" group by 1, 2"));
 
     // Limits by financing source as at R.
     define(qryPlanyL, "qryPlanyL",
@@ -278,8 +287,8 @@ void TdtmWPI::setupDataSets()
                QStringLiteral(" and k.ID_ZADANIA = :ID_ZADANIA group by k.ROK order by k.ROK"));
     follow(qryPlanySumaLata);
     define(qryPlanySuma, "qryPlanySuma",
-           QStringLiteral("select k.ID_ZADANIA, ") + asAtSums() + asAtFrom(QStringLiteral("PB_ZADANIA_K"), kLimitRows) +
-               QStringLiteral(" group by k.ID_ZADANIA"));
+           QStringLiteral("select k.ID_ZADANIA + 0 as ID_ZADANIA, ") + asAtSums() + asAtFrom(QStringLiteral("PB_ZADANIA_K"), kLimitRows) +
+               QStringLiteral(" group by 1"));
 
     // Amounts of the unit plans of the year.
     define(qryBudzetJ, "qryBudzetJ", budgetSql(mode_, true));
