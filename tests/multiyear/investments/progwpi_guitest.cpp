@@ -215,4 +215,32 @@ TEST_F(ProgWPIWindow, ARowHeldAtAnotherDeskIsNotEdited)
     other->close();
 }
 
+TEST_F(ProgWPIWindow, ATaskGivenTheProgrammeWhileTheUserIsAskedKeepsIt)
+{
+    const int id = programme(QStringLiteral("P1"), QDate(2010, 1, 1), QDate(2012, 12, 31));
+    start(QStringLiteral("2011"));
+    // Another desk gives a task the programme while the question is on screen.
+    dialogs.onShow = [&](const ui::DialogRequest& r) {
+        if (!r.text.startsWith(QStringLiteral("Czy na pewno"))) return;
+        auto other = desk();
+        TaskSpec t;
+        t.idJb = seeded.unitAll;
+        t.kod = QStringLiteral("Z9");
+        t.idProg = id;
+        AddTask(*other, t);
+        other->close();
+    };
+    dialogs.answer(ui::Button::Yes);
+    WhenModalShown<TfrmProgWPI>([&](TfrmProgWPI& f) {
+        hands::ClickRow(f.GridProgWPI, 0);
+        hands::Click(f.BtDelete);
+        EXPECT_EQ(listedCodes(f), QStringList{QStringLiteral("P1")});
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Czy na pewno usunąć program WPF?"),
+                                            QStringLiteral("Istnieją zadania w tym programie WPF. Nie można usunąć.")}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_S_PROGRAMY_WPI")), 1);
+}
+
 }  // namespace
