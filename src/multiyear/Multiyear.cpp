@@ -4,13 +4,16 @@
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
 #include "multiyear/forecast/dtmWPF.h"
+#include "multiyear/investments/dtmWPI.h"
+#include "multiyear/investments/frmProgWPI.h"
 
 namespace tarvo::multiyear {
 
 void RegisterMultiyear(core::TCommandRegistry& registry, core::TMainForm& mainForm)
 {
-    (void)registry;  // the forecast window's opener joins here
     SetWpfContext({[&mainForm] { return mainForm.dtmMain.get(); }});
+    SetWpiContext({[&mainForm] { return mainForm.dtmMain.get(); }, {}});
+    RegisterProgWPI(registry, &mainForm);
 }
 
 }  // namespace tarvo::multiyear

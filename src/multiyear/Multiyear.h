@@ -1,6 +1,6 @@
 #pragma once
-// The multi-year planning subsystem at start-up: the forecast module's context and the openers
-// of its windows.
+// The multi-year planning subsystem at start-up: the contexts of the forecast and investment plan
+// modules and the openers of its windows.
 
 namespace tarvo::core {
 class TCommandRegistry;

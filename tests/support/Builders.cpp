@@ -143,8 +143,8 @@ int AddPlanVersion(db::Connection& conn, const PlanVersionSpec& v, const QString
 int AddTask(db::Connection& conn, const TaskSpec& t)
 {
     const int id = conn.scalar(QStringLiteral("INSERT INTO PB_ZADANIA (ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, ID_ZHIST, DATA_OD, DATA_DO,"
-                                              " DATAH_OD, DATAH_DO, ID_UCHWALY, PRZEPLYW, TYP_RF, ZAD_PARENT, ZAD_LEVEL, GRUPA_WZP, RODZAJ, ID_PROG) VALUES (:ID,"
-                                              " :JB, :K, :N, :WPI, :H, :DOD, :DDO, :HOD, :HDO, :U, :P, :RF, :ZP, :ZL, :GR, :RODZAJ, :PROG)"
+                                              " DATAH_OD, DATAH_DO, ID_UCHWALY, PRZEPLYW, TYP_RF, ZAD_PARENT, ZAD_LEVEL, GRUPA_WZP, RODZAJ, ID_PROG, TYP_WPF) VALUES (:ID,"
+                                              " :JB, :K, :N, :WPI, :H, :DOD, :DDO, :HOD, :HDO, :U, :P, :RF, :ZP, :ZL, :GR, :RODZAJ, :PROG, :TWPF)"
                                               " RETURNING ID_ZADANIA"),
                                {{QStringLiteral("ID"), t.idZadania},
                                 {QStringLiteral("JB"), t.idJb},
@@ -163,7 +163,8 @@ int AddTask(db::Connection& conn, const TaskSpec& t)
                                 {QStringLiteral("GR"), t.grupaWzp ? QVariant(t.grupaWzp) : QVariant()},
                                 {QStringLiteral("WPI"), t.statusWpi},
                                 {QStringLiteral("RODZAJ"), orNull(t.rodzaj)},
-                                {QStringLiteral("PROG"), t.idProg ? QVariant(t.idProg) : QVariant()}})
+                                {QStringLiteral("PROG"), t.idProg ? QVariant(t.idProg) : QVariant()},
+                                {QStringLiteral("TWPF"), t.typWpf ? QVariant(t.typWpf) : QVariant()}})
                        .toInt();
     conn.commit();
     return id;

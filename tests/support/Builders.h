@@ -115,6 +115,7 @@ struct TaskSpec {
     QString rodzaj{};   // RODZAJ ('M' a property task); empty: none
     int statusWpi = 0;  // 1: a task of the multi-year investment programme
     int idProg = 0;     // the investment programme; 0: none
+    int typWpf = 0;     // the multi-year forecast type (TYP_WPF); 0: none
 };
 int AddTask(db::Connection& conn, const TaskSpec& t);
 // Rows that name a task: a plan position (PB_BUDZET_J_POZ), a request position

@@ -321,6 +321,88 @@ public:
         pending_ = 0;
     }
 
+    // The multi-year tasks with their limit changes, group split and costs incurred.
+    void multiYear()
+    {
+        const int year = spec_.rokb.toInt();
+        for (int k = 0; k < 5; ++k) {
+            CountyResolution r;
+            r.rokb = spec_.rokb;
+            r.typspr = k == 0 ? QStringLiteral("PW") : QStringLiteral("KW");
+            r.status = k == 4 ? 1 : 9;
+            r.dataU = QDate(year, 1, 25).addMonths(k);
+            r.kolejU = 1;
+            r.id = AddResolution(conn_, {r.rokb, r.status, r.typspr, k == 0 ? 2 : 3, r.dataU, 1,
+                                         QStringLiteral("WPF-Z/%1").arg(r.dataU.toString(Qt::ISODate))},
+                                 QStringLiteral("PB_UCHWALY_N"));
+            c_.multiYear.push_back(r);
+        }
+        for (size_t u = 0; u < tasks_.size() && int(c_.multiYearTasks.size()) < spec_.multiYearTasks; ++u)
+            for (size_t t = 0; t < tasks_[u].size() && int(c_.multiYearTasks.size()) < spec_.multiYearTasks; ++t)
+                c_.multiYearTasks.push_back(tasks_[u][t]);
+        conn_.execute(QStringLiteral("UPDATE PB_S_GRUPY_PAR_X SET WPF = 'T' WHERE ID_GRPAR IN (:A, :B)"),
+                      {{QStringLiteral("A"), c_.groupCurrentExpenditure}, {QStringLiteral("B"), c_.groupCurrentRevenue}});
+        db::Statement mark(conn_, QStringLiteral("UPDATE PB_ZADANIA SET TYP_WPF = 1, WARTOSC_K = :W WHERE ID_ZADANIA = :Z"));
+        db::Statement version(conn_, QStringLiteral(
+                                         "INSERT INTO PB_ZADANIA (ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, ID_ZHIST, DATA_OD, DATA_DO,"
+                                         " DATAH_OD, DATAH_DO, ID_UCHWALY, PRZEPLYW, TYP_RF, RODZAJ, TYP_PG, ZAD_PARENT, ZAD_LEVEL, TYP_WPF,"
+                                         " WARTOSC_K) SELECT ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, 2, DATA_OD, DATA_DO, DATAH_OD,"
+                                         " DATAH_DO, 0, PRZEPLYW, TYP_RF, RODZAJ, TYP_PG, ZAD_PARENT, ZAD_LEVEL, TYP_WPF, WARTOSC_K"
+                                         " FROM PB_ZADANIA WHERE ID_ZADANIA = :Z AND ID_ZHIST = 1"));
+        db::Statement row(conn_, QStringLiteral("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROKB, ROK, ID_ZF, IDD, ID_UCHWALY, KWOTA, RODZAJ)"
+                                                " VALUES (:Z, :RB, :R, :ZF, 0, :U, :K, :RODZAJ)"));
+        db::Statement split(conn_, QStringLiteral("INSERT INTO PB_GRPAR_WPF (ID_ZADANIA, ID_GRPAR, ID_UCHWALY, ROK, WARTOSC)"
+                                                  " VALUES (:Z, :G, :U, :R, :W)"));
+        const int groups[] = {c_.groupCurrentExpenditure, c_.groupCurrentRevenue};
+        int n = 0;
+        for (int z : c_.multiYearTasks) {
+            ++n;
+            mark.bind(QStringLiteral("W"), grosze(qint64(n % 97 + 1) * 1000000));
+            mark.bind(QStringLiteral("Z"), z);
+            mark.execute();
+            version.bind(QStringLiteral("Z"), z);
+            version.execute();
+            for (size_t k = 0; k < c_.multiYear.size(); ++k) {
+                for (int y = year; y < year + 6; ++y) {
+                    for (size_t s = 0; s < c_.sources.size(); ++s) {
+                        // The later resolutions change some limits downwards.
+                        const qint64 g = qint64((n * 7 + y * 3 + int(s) * 11 + int(k) * 5) % 500 + 1) * 10000 * ((k > 0 && (n + y) % 3 == 0) ? -1 : 1);
+                        row.bind(QStringLiteral("Z"), z);
+                        row.bind(QStringLiteral("RB"), spec_.rokb);
+                        row.bind(QStringLiteral("R"), QString::number(y));
+                        row.bind(QStringLiteral("ZF"), c_.sources[s]);
+                        row.bind(QStringLiteral("U"), c_.multiYear[k].id);
+                        row.bind(QStringLiteral("K"), grosze(g));
+                        row.bind(QStringLiteral("RODZAJ"), QStringLiteral("P"));
+                        row.execute();
+                    }
+                    for (int g = 0; g < 2; ++g) {
+                        split.bind(QStringLiteral("Z"), z);
+                        split.bind(QStringLiteral("G"), groups[g]);
+                        split.bind(QStringLiteral("U"), c_.multiYear[k].id);
+                        split.bind(QStringLiteral("R"), QString::number(y));
+                        split.bind(QStringLiteral("W"), grosze(qint64((n + y + g + int(k)) % 300 + 1) * 10000));
+                        split.execute();
+                    }
+                }
+            }
+            for (int y = year - 3; y < year; ++y) {
+                for (size_t s = 0; s < c_.sources.size(); ++s) {
+                    row.bind(QStringLiteral("Z"), z);
+                    row.bind(QStringLiteral("RB"), spec_.rokb);
+                    row.bind(QStringLiteral("R"), QString::number(y));
+                    row.bind(QStringLiteral("ZF"), c_.sources[s]);
+                    row.bind(QStringLiteral("U"), 0);
+                    row.bind(QStringLiteral("K"), grosze(qint64((n + y + int(s)) % 200 + 1) * 10000));
+                    row.bind(QStringLiteral("RODZAJ"), QStringLiteral("U"));
+                    row.execute();
+                }
+            }
+            if (n % 50 == 0) conn_.commit();
+        }
+        conn_.commit();
+    }
+
 private:
     db::Connection& conn_;
     const CountySpec& spec_;
@@ -370,9 +452,10 @@ std::vector<int> intsFromJson(const QJsonValue& v)
 
 QByteArray manifestOf(const County& c)
 {
-    QJsonArray changes, types, forecasts;
+    QJsonArray changes, types, forecasts, multiYear;
     for (const CountyResolution& r : c.changes) changes.append(toJson(r));
     for (const CountyResolution& r : c.forecasts) forecasts.append(toJson(r));
+    for (const CountyResolution& r : c.multiYear) multiYear.append(toJson(r));
     for (const QString& t : c.unitTypes) types.append(t);
     const QJsonObject o{{QStringLiteral("units"), intArray(c.units)},
                         {QStringLiteral("unitTypes"), types},
@@ -384,7 +467,9 @@ QByteArray manifestOf(const County& c)
                         {QStringLiteral("changes"), changes},
                         {QStringLiteral("openChange"), toJson(c.openChange)},
                         {QStringLiteral("requestVersions"), intArray(c.requestVersions)},
-                        {QStringLiteral("forecasts"), forecasts}};
+                        {QStringLiteral("forecasts"), forecasts},
+                        {QStringLiteral("multiYear"), multiYear},
+                        {QStringLiteral("multiYearTasks"), intArray(c.multiYearTasks)}};
     return QJsonDocument(o).toJson();
 }
 
@@ -405,6 +490,8 @@ bool readManifest(const QString& file, County& c)
     c.openChange = resolutionFromJson(o.value(QStringLiteral("openChange")).toObject());
     c.requestVersions = intsFromJson(o.value(QStringLiteral("requestVersions")));
     for (const QJsonValue& r : o.value(QStringLiteral("forecasts")).toArray()) c.forecasts.push_back(resolutionFromJson(r.toObject()));
+    for (const QJsonValue& r : o.value(QStringLiteral("multiYear")).toArray()) c.multiYear.push_back(resolutionFromJson(r.toObject()));
+    c.multiYearTasks = intsFromJson(o.value(QStringLiteral("multiYearTasks")));
     return !c.units.empty();
 }
 
@@ -437,7 +524,8 @@ QString CountySpec::key() const
                              .arg(lastYear)
                              .arg(sources) +
                          (requestsPerUnit > 0 ? QStringLiteral("|%1|%2").arg(requestsPerUnit).arg(positionsPerRequest) : QString()) +
-                         (forecast ? QStringLiteral("|wpf") : QString());
+                         (forecast ? QStringLiteral("|wpf") : QString()) +
+                         (multiYearTasks > 0 ? QStringLiteral("|my%1").arg(multiYearTasks) : QString());
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 
@@ -507,6 +595,7 @@ County BuildCounty(db::Connection& conn, const CountySpec& spec)
             }
         }
     }
+    if (spec.multiYearTasks > 0) w.multiYear();
     if (spec.requestsPerUnit > 0) {
         // Spread over the plan like the changes, each request its own stretch, up and down by a twentieth.
         w.requests([&spec, n](int u, int k, const auto& put) {

@@ -39,6 +39,12 @@ struct CountySpec {
     int requestsPerUnit = 0;       // budget-change requests of each unit (one version each), tied to no resolution
     int positionsPerRequest = 250; // signed changes of a request's version, spread over the unit's plan
     bool forecast = false;         // each year's forecast resolutions: an adopted 'PW' (20 January) and a project (1 November)
+    // Multi-year tasks: the first this many tasks of the units (in unit order) take a forecast type
+    // and a second version; five forecast resolutions of the year (see County::multiYear) change
+    // their limits for six years from the year by each of the three sources, the split of those
+    // limits over the two paragraph groups follows, and each has costs incurred by source in the
+    // three years before. Their plan positions keep their financing rows.
+    int multiYearTasks = 0;
 
     // Names the cached file; every option is part of it.
     QString key() const;
@@ -69,6 +75,8 @@ struct County {
     CountyResolution openChange{};
     std::vector<int> requestVersions{};  // PB_WNIOSEK_J, requestsPerUnit per unit in unit order
     std::vector<CountyResolution> forecasts{};  // 'PW' without plans: last year's adopted and project, then the year's
+    std::vector<CountyResolution> multiYear{};  // the limit changes' resolutions: 'PW' and 'KW', the last one open
+    std::vector<int> multiYearTasks{};          // ID_ZADANIA of the multi-year tasks
 
     // Every resolution generated, in the order of the year (last year's first).
     std::vector<const CountyResolution*> resolutions() const;

@@ -1,0 +1,211 @@
+#pragma once
+// The data module of the multi-year investment plan. Up to budget year 2010 it serves the
+// investment plan (tasks with STATUS_WPI = 1, resolution kinds PB and KP), from 2011 the
+// undertakings of the multi-year forecast (tasks with a TYP_WPF, kinds PW and KW). For the tasks of
+// its mode it holds the task list with per-task totals, the costs incurred before the budget year,
+// the yearly limits by financing source and by paragraph group as at the current resolution, the
+// budget-year amounts of the unit plans and the forecast's task limits.
+//
+// Limits are stored as signed changes, one row per resolution; their state as at the current
+// resolution R is read everywhere through one statement fragment (AsAtResolution): the
+// resolutions of the mode's kinds dated (DATAROZP) on or before R count as "before", R's own rows
+// as increase and decrease. Every value of the context is a bound parameter.
+//
+// Shared by its holders through AcquireInstance/ReleaseInstance (the first makes it, the last
+// frees it); it holds the dictionaries module meanwhile.
+
+#include "dictionaries/dtmSlwB.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/QueryDataSet.h"
+#include "platform/db/Decimal.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace tarvo::core {
+class TdtmMain;
+}
+
+namespace tarvo::multiyear {
+
+struct TWpiContext {
+    std::function<core::TdtmMain*()> main;
+    // The program setting "Pobieraj umowy z zaangażowania" (PobUmZZaa); unset reads the settings.
+    std::function<bool()> pobUmZZaa;
+};
+// Installed once at start-up (and by tests); acquiring without a main module fails.
+void SetWpiContext(TWpiContext context);
+
+enum class TWpiMode { Wpi, Wpf };
+
+// The budget year from which the module serves the forecast's undertakings.
+inline constexpr int kFirstWpfYear = 2011;
+inline TWpiMode WpiModeOf(int year) { return year >= kFirstWpfYear ? TWpiMode::Wpf : TWpiMode::Wpi; }
+// The two resolution kinds of a mode: PB and KP, or PW and KW.
+std::pair<QString, QString> ResolutionKindsOf(TWpiMode mode);
+
+// The sums of a limit as at the resolution: before, increase, decrease and after.
+struct TAsAt {
+    Decimal przed, zw, zm;
+    Decimal po() const { return przed + zw - zm; }
+};
+
+// The statement fragment that reads limits as at the resolution. `alias` is the limit table's
+// alias, `amount` its amount column. It gives the select items PRZED, ZWIEKSZENIE, ZMNIEJSZENIE and
+// PO (exact sums at two decimals) and the condition on the resolution of the row; the parameters
+// are IDUCHWALY, DATAROZP, TYPSPR1 and TYPSPR2.
+struct TAsAtFragment {
+    QString sums;
+    QString condition;
+};
+TAsAtFragment AsAtResolution(const QString& alias, const QString& amount);
+
+class TdtmWPI {
+public:
+    TdtmWPI(core::TdtmMain& main, dictionaries::TdtmSlwB& slw, bool pobUmZZaa);
+    ~TdtmWPI();
+    TdtmWPI(const TdtmWPI&) = delete;
+    TdtmWPI& operator=(const TdtmWPI&) = delete;
+
+    // Fixes the context (year, mode, resolution) and opens the datasets; throws on a refusal.
+    void Open();
+    void Close();
+
+    // The first holder makes the module (hourglass meanwhile); a failure shows "Niepowodzenie
+    // przy otwieraniu tabel bazy danych. [dtmWPI]" and gives false. The last release frees it;
+    // a failure there shows "Niepowodzenie przy zwalnianiu zasobów modułu. [dtmWPI]".
+    static bool AcquireInstance();
+    static bool ReleaseInstance();
+    static int UseCount();
+
+    core::TdtmMain& Main() const { return main_; }
+    dictionaries::TdtmSlwB& Slw() const { return slw_; }
+
+    // ---- The context, fixed when the module opens ----
+    int Rok() const { return rok_; }
+    QString RokText() const { return QString::number(rok_); }
+    TWpiMode Mode() const { return mode_; }
+    // The mode's resolution kinds as a list text: "('PB','KP')" or "('PW','KW')" (for display and
+    // the reports; statements bind the two codes).
+    QString TypSprList() const;
+    // The current resolution R: its id (0 when the year has none), DATAROZP, DATA_U, KOLEJ_U.
+    int IdUchwaly() const { return idUchwaly_; }
+    QDate DataRozp() const { return dataRozp_; }
+    QDate DataU() const { return dataU_; }
+    int KolejU() const { return kolejU_; }
+    // Whether the contracts of the accounting module are offered: forecast mode, the setting on
+    // and the table FK_DOKUMENTY present.
+    bool ContractsAvailable() const { return contractsAvailable_; }
+    // "Budżet na rok " + the year, for the window's label.
+    QString BudzetLabel() const { return QStringLiteral("Budżet na rok ") + RokText(); }
+
+    // ---- Datasets ----
+    data::QueryDataSet qryListZadWPI;
+    data::QueryDataSet qryNakPoniesione;
+    data::QueryDataSet qryNakPoniesioneLata;
+    data::QueryDataSet qryNakPoniesioneSuma;
+    data::QueryDataSet qryNakPoniesioneZ;
+    data::QueryDataSet qryPlanyL;
+    data::QueryDataSet qryZmianyL;
+    data::QueryDataSet qryPlanySumaLata;
+    data::QueryDataSet qryPlanySuma;
+    data::QueryDataSet qryBudzetJ;
+    data::QueryDataSet qryBudzetJSuma;
+    data::QueryDataSet qrySlGrPar;
+    data::QueryDataSet qryGrParPlany;
+    data::QueryDataSet qryGrParZmiany;
+    data::QueryDataSet qryGrParSumaLata;
+    data::QueryDataSet qryGrParSuma;
+    data::QueryDataSet qryLimityZ;
+    // The multi-year task types valid on 1 January of the year: the module's own list, without
+    // "umowy" while contracts come from the accounting module.
+    data::QueryDataSet qryTypyWPF;
+    data::MemTable kbmLataNak;
+    data::MemTable kbmLataPlany;
+
+    // ---- Data sources: what the grids, totals and handlers read. The contracts view points
+    // them at its own datasets; everything built on them follows. ----
+    data::DataSet* dsListZadWPI = &qryListZadWPI;
+    data::DataSet* dsNakPoniesione = &qryNakPoniesione;
+    data::DataSet* dsNakPoniesioneLata = &qryNakPoniesioneLata;
+    data::DataSet* dsNakPoniesioneSuma = &qryNakPoniesioneSuma;
+    data::DataSet* dsPlanyL = &qryPlanyL;
+    data::DataSet* dsZmianyL = &qryZmianyL;
+    data::DataSet* dsPlanySumaLata = &qryPlanySumaLata;
+    data::DataSet* dsPlanySuma = &qryPlanySuma;
+    data::DataSet* dsBudzetJ = &qryBudzetJ;
+    data::DataSet* dsBudzetJSuma = &qryBudzetJSuma;
+    data::DataSet* dsGrParPlany = &qryGrParPlany;
+    data::DataSet* dsGrParZmiany = &qryGrParZmiany;
+    data::DataSet* dsGrParSumaLata = &qryGrParSumaLata;
+    data::DataSet* dsGrParSuma = &qryGrParSuma;
+    data::DataSet* dsSlGrPar = &qrySlGrPar;
+    data::DataSet* dsLataNak = &kbmLataNak;
+    data::DataSet* dsLataPlany = &kbmLataPlany;
+    data::DataSet* dsLimity = &qryLimityZ;
+    data::DataSet* dsUchwaly = nullptr;  // the main module's resolution list of the mode
+
+    // The per-task totals of the task list (and of any list that shows them) from the data
+    // sources above, each found through a hash of its rows. After a data source's rows change
+    // (a reopen, a post), RebuildTotals brings the hashes up to date.
+    TAsAt PlanOf(int idZadania) const;
+    Decimal NakladyOf(int idZadania) const;
+    Decimal BudzetOf(int idJb, int idZadania) const;
+    Decimal LimitOf(int idZadania) const;
+    void RebuildTotals();
+    // Fills the calculated totals of the current row of `list` (C_PLAN, C_ZW, C_ZM, C_PO,
+    // C_NAKLADY, C_BUDZET, C_LACZNIE, C_ROZNICA); the list needs ID_ZADANIA, ID_JB and WARTOSC_K.
+    void CalcTotals(data::DataSet& list) const;
+    // Adds the calculated total fields to a list that shows them.
+    static void AddTotalFields(data::DataSet& list);
+
+    // The sums of R's changes of the current task by year and source (from dsZmianyL), which the
+    // limits grid shows beside "before".
+    TAsAt ChangesOf(const QString& rok, int idZf) const;
+    void RebuildChanges();
+
+private:
+    void setupDataSets();
+    void readContext();
+    void bindContext(data::QueryDataSet& q) const;
+
+    core::TdtmMain& main_;
+    dictionaries::TdtmSlwB& slw_;
+    bool pobUmZZaa_ = false;
+    int rok_ = 0;
+    TWpiMode mode_ = TWpiMode::Wpi;
+    int idUchwaly_ = 0;
+    QDate dataRozp_, dataU_;
+    int kolejU_ = 0;
+    bool contractsAvailable_ = false;
+
+    QHash<int, TAsAt> plan_;
+    QHash<int, Decimal> naklady_;
+    QHash<qint64, Decimal> budzet_;
+    QHash<int, Decimal> limity_;
+    QHash<QString, TAsAt> changes_;
+};
+
+// The module while somebody holds it, else nullptr.
+TdtmWPI* dtmWPI();
+
+// Holds the module for a scope.
+class TDtmWPIHolder {
+public:
+    TDtmWPIHolder() : held_(TdtmWPI::AcquireInstance()) {}
+    ~TDtmWPIHolder()
+    {
+        if (held_) TdtmWPI::ReleaseInstance();
+    }
+    TDtmWPIHolder(const TDtmWPIHolder&) = delete;
+    TDtmWPIHolder& operator=(const TDtmWPIHolder&) = delete;
+    explicit operator bool() const { return held_; }
+
+private:
+    bool held_;
+};
+
+}  // namespace tarvo::multiyear
