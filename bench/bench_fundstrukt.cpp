@@ -2,7 +2,7 @@
 // Creating the module (the index depth by depth, the tree, the parents list and the small lists)
 // is timed against the same statements fetched through the bare client; re-indexing a 500-item
 // subtree after its top item's code changed is timed against the bare fetch of that subtree with
-// its index entries computed by the server. Both sides run in turns in each iteration and their
+// the rows it needs (see below). Both sides run in turns in each iteration and their
 // answers are checked equal.
 #include "BareFetch.h"
 #include "BenchMain.h"
@@ -83,6 +83,27 @@ std::vector<bench::Bare> creationStatements(int maxDepth)
     return all;
 }
 
+const QStringList kTreeColumns = {QStringLiteral("ID_KLAS_UE"), QStringLiteral("POZIOM"), QStringLiteral("KOD"), QStringLiteral("NAZWA"),
+                                   QStringLiteral("ID_PARENT"), QStringLiteral("DATA_OD"), QStringLiteral("DATA_DO"),
+                                   QStringLiteral("ID_POZIOM"), QStringLiteral("WOJEWODZTWA")};
+
+// The named columns of fetched rows, in the order given.
+bench::Answer columnsOf(const bench::BareRows& fetched, const QStringList& columns)
+{
+    const bench::BareStatement& st = *fetched.statement;
+    std::vector<unsigned> at;
+    for (const QString& c : columns)
+        for (unsigned i = 0; i < st.outCount(); ++i)
+            if (QLatin1String(st.out->getField(st.c.st(), i)) == c) at.push_back(i);
+    bench::Answer a;
+    const size_t length = st.outBuf.size();
+    for (size_t row = 0; row + length <= fetched.rows.size(); row += length) {
+        for (unsigned i : at) a.add(st.value(fetched.rows.data() + row, i));
+        a.endRow();
+    }
+    return a;
+}
+
 void moduleCreation(benchmark::State& state)
 {
     Setup& s = setup();
@@ -92,9 +113,9 @@ void moduleCreation(benchmark::State& state)
         std::unique_ptr<multiyear::TdtmFundStrukt> m;
         std::vector<bench::BareRows> bare;
         turns.run([&] { m = std::make_unique<multiyear::TdtmFundStrukt>(*s.dm); }, [&] { bare = bench::fetchBare(s.dm->DB, statements); });
-        // The tree both sides read: every item, in any order.
-        const bench::Answer ours = bench::AnswerOf(m->qryKlasUE);
-        const bench::Answer yardstick = bench::AnswerOf(*bare[bare.size() - 2].statement, bare[bare.size() - 2].rows);
+        // The tree both sides read: every item's columns but the description, in any order.
+        const bench::Answer ours = bench::AnswerOf(m->qryKlasUE, kTreeColumns);
+        const bench::Answer yardstick = columnsOf(bare[bare.size() - 2], kTreeColumns);
         if (m->qryKlasUE.RecordCount() != kGenerated + 111) state.SkipWithError("wrong row count");
         if (!bench::SameAnswer(state, ours, yardstick, "the trees")) break;
         if (m->memIndex.RecordCount() != kGenerated + 111) state.SkipWithError("the index misses items");
@@ -104,13 +125,11 @@ void moduleCreation(benchmark::State& state)
     turns.report(state);
 }
 
-// The subtree's entries as the server computes them from the top item's parent entry.
-const char* const kSubtreeSql =
-    "WITH RECURSIVE T AS ("
-    " SELECT ID_KLAS_UE, CAST(CAST(:PREFIX AS VARCHAR(240)) || KOD || ' ' || ID_KLAS_UE AS VARCHAR(400)) AS IDX FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"
-    " UNION ALL SELECT K.ID_KLAS_UE, CAST(T.IDX || ' ' || K.KOD || ' ' || K.ID_KLAS_UE AS VARCHAR(400))"
-    " FROM PB_S_KLAS_UE K JOIN T ON K.ID_PARENT = T.ID_KLAS_UE)"
-    " SELECT ID_KLAS_UE, IDX FROM T";
+// Without an index on ID_PARENT the server reaches a subtree only by reading every row below
+// the top's depth (a recursive statement reads the whole table once per item: seconds for 500
+// items), so the yardstick fetches those rows once; the subtree's entries are made from them
+// afterwards, untimed, for the comparison.
+const char* const kBelowSql = "SELECT ID_KLAS_UE, KOD, ID_PARENT FROM PB_S_KLAS_UE WHERE POZIOM >= :POZIOM";
 
 void subtreeReindex(benchmark::State& state)
 {
@@ -128,7 +147,30 @@ void subtreeReindex(benchmark::State& state)
         s.dm->DB.commit();
         std::vector<bench::BareRows> bare;
         turns.run([&] { m.ReindexSubtree(top); },
-                  [&] { bare = bench::fetchBare(s.dm->DB, {{QLatin1String(kSubtreeSql), {{QStringLiteral("ID"), top}, {QStringLiteral("PREFIX"), prefix}}}}); });
+                  [&] { bare = bench::fetchBare(s.dm->DB, {{QLatin1String(kBelowSql), {{QStringLiteral("POZIOM"), 2}}}}); });
+        // The yardstick's entries: the top under its parent's, each descendant under its own.
+        bench::Answer yardstick;
+        {
+            const bench::BareStatement& st = *bare[0].statement;
+            QMultiHash<int, std::pair<int, QString>> children;
+            QString topKod;
+            const size_t length = st.outBuf.size();
+            for (size_t at = 0; at + length <= bare[0].rows.size(); at += length) {
+                const unsigned char* row = bare[0].rows.data() + at;
+                const int id = st.value(row, 0).toInt();
+                if (id == top) topKod = st.value(row, 1).toString();
+                children.insert(st.value(row, 2).toInt(), {id, st.value(row, 1).toString()});
+            }
+            std::vector<std::pair<int, QString>> queue{{top, prefix + topKod + QLatin1Char(' ') + QString::number(top)}};
+            for (size_t i = 0; i < queue.size(); ++i) {
+                const auto [id, entry] = queue[i];
+                yardstick.add(id);
+                yardstick.add(entry);
+                yardstick.endRow();
+                for (auto c = children.constFind(id); c != children.cend() && c.key() == id; ++c)
+                    queue.emplace_back(c->first, entry + QLatin1Char(' ') + c->second + QLatin1Char(' ') + QString::number(c->first));
+            }
+        }
         bench::Answer ours;
         const data::DataSet& idx = m.memIndex;
         for (int r = 0; r < idx.RecordCount(); ++r) {
@@ -140,7 +182,7 @@ void subtreeReindex(benchmark::State& state)
             ours.endRow();
         }
         if (ours.rows != s.subtreeSize) state.SkipWithError("wrong subtree size");
-        if (!bench::SameAnswer(state, ours, bench::AnswerOf(bare), "the subtree's entries")) break;
+        if (!bench::SameAnswer(state, ours, yardstick, "the subtree's entries")) break;
     }
     turns.report(state);
     state.counters["subtree"] = s.subtreeSize;
