@@ -77,7 +77,7 @@ std::vector<bench::Bare> creationStatements(int maxDepth)
                    {{QStringLiteral("OD"), QDate(2010, 1, 1)}}});
     all.push_back({QStringLiteral("SELECT ID, USERID FROM USER_"), {}});
     all.push_back({QStringLiteral("SELECT * FROM PB_S_POZ_KLAS_UE"), {}});
-    all.push_back({QStringLiteral("SELECT * FROM PB_S_KLAS_UE"), {}});
+    all.push_back({QStringLiteral("SELECT ID_KLAS_UE, POZIOM, KOD, NAZWA, ID_PARENT, DATA_OD, DATA_DO, ID_POZIOM, WOJEWODZTWA FROM PB_S_KLAS_UE"), {}});
     all.push_back({QStringLiteral("SELECT * FROM PB_S_KLAS_UE"), {}});
     all.push_back({QStringLiteral("SELECT * FROM PB_S_KATEGORIE_UE"), {}});
     return all;

@@ -19,6 +19,8 @@ namespace {
 
 const QString kIdKlas = QStringLiteral("ID_KLAS_UE");
 
+const QString kParentsList = QStringLiteral(
+    "SELECT ID_KLAS_UE, POZIOM, KOD, NAZWA, ID_PARENT, DATA_OD, DATA_DO, ID_POZIOM, WOJEWODZTWA FROM PB_S_KLAS_UE");
 const QString kDepthRows = QStringLiteral("SELECT ID_KLAS_UE, KOD, ID_PARENT FROM PB_S_KLAS_UE WHERE POZIOM = :POZIOM");
 const QString kParentRow = QStringLiteral("SELECT POZIOM, DATA_OD, DATA_DO FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID");
 // Level codes are CHAR and stored padded; the database layer gives them trimmed.
@@ -157,8 +159,11 @@ void TdtmFundStrukt::setupDataSets()
     qryPoziomy.SetSql(kPoziomy);
     qryKategorieUE.SetSql(QStringLiteral("SELECT * FROM PB_S_KATEGORIE_UE"));
 
+    // The parents list holds what a parent gives its items, without the description and the audit
+    // columns.
+    qryKlasUE.SetSql(QStringLiteral("SELECT * FROM PB_S_KLAS_UE"));
+    qryKlasUEParents.SetSql(kParentsList);
     for (data::QueryDataSet* d : {&qryKlasUE, &qryKlasUEParents}) {
-        d->SetSql(QStringLiteral("SELECT * FROM PB_S_KLAS_UE"));
         d->AddField(FieldDef::lookup(QStringLiteral("LU_INDEX"), FieldType::String, 240, &memIndex, kIdKlas, kIdKlas,
                                      QStringLiteral("INDEX")));
     }
