@@ -321,3 +321,22 @@ TEST_F(FundStruktModule, AnItemHeldByAnotherWorkstationIsNeitherEditedNorDeleted
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_S_KLAS_UE")), 111);
     EXPECT_TRUE(t.Locate(QStringLiteral("ID_KLAS_UE"), leaf));
 }
+
+TEST_F(FundStruktModule, AsAboveCopiesTheParentsVoivodeshipsOrSaysThereIsNoParent)
+{
+    const int rpo04 = KlasUEId(seed(), QStringLiteral("RPO"), QStringLiteral("04"));
+    const int child = AddKlasUE(seed(), {QStringLiteral("1"), rpo04, 3, PoziomId(seed(), QStringLiteral("Priorytet"))});
+    TdtmFundStrukt& m = open();
+    data::DataSet& t = m.qryKlasUE;
+    ASSERT_TRUE(t.Locate(QStringLiteral("ID_KLAS_UE"), child));
+    EXPECT_TRUE(m.ApplyParentWojewodztwa()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(t.State(), data::DataSetState::Browse);
+    EXPECT_EQ(committed(QStringLiteral("SELECT WOJEWODZTWA FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"), {{"ID", child}}).toString().trimmed(),
+              QStringLiteral("04"));
+    EXPECT_EQ(intOf(t, "ID_KLAS_UE"), child);
+    // A root has no parent to copy from.
+    t.First();
+    dialogs.clear();
+    EXPECT_FALSE(m.ApplyParentWojewodztwa());
+    EXPECT_EQ(dialogs.texts(), QStringList{kNoParentFound});
+}
