@@ -3,6 +3,7 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
+#include "multiyear/eufunds/frmFundStrukt.h"
 #include "multiyear/forecast/dtmWPF.h"
 #include "multiyear/investments/dtmWPI.h"
 #include "multiyear/investments/frmProgWPI.h"
@@ -14,6 +15,7 @@ void RegisterMultiyear(core::TCommandRegistry& registry, core::TMainForm& mainFo
     SetWpfContext({[&mainForm] { return mainForm.dtmMain.get(); }});
     SetWpiContext({[&mainForm] { return mainForm.dtmMain.get(); }, {}});
     RegisterProgWPI(registry, &mainForm);
+    RegisterFundStrukt(registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }});
 }
 
 }  // namespace tarvo::multiyear

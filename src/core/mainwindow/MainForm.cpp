@@ -559,8 +559,7 @@ void TMainForm::buildMenu()
         const QString suffix = QLatin1String(c.suffix);
         QAction* a = menu->addAction(QString::fromUtf8(c.menu));
         a->setObjectName(QStringLiteral("MMb_") + suffix);
-        if (suffix != QLatin1String("KlasUE"))  // this menu item gives no command
-            ui::connectGuarded(a, &QAction::triggered, this, [this, a] { ItemClick(a->objectName()); });
+        ui::connectGuarded(a, &QAction::triggered, this, [this, a] { ItemClick(a->objectName()); });
         actions_.insert(suffix.toLower(), a);
     };
     const std::pair<const char*, QList<TNavBar>> menus[] = {

@@ -1,0 +1,456 @@
+#include "multiyear/eufunds/dtmFundStrukt.h"
+
+#include "core/SqlRoutines.h"
+#include "core/mainwindow/dmMain.h"
+#include "dictionaries/EditProtocol.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DialogService.h"
+
+#include <QDateTime>
+#include <QSet>
+
+namespace tarvo::multiyear {
+
+using data::FieldDef;
+using data::FieldType;
+
+namespace {
+
+const QString kIdKlas = QStringLiteral("ID_KLAS_UE");
+
+const QString kParentsList = QStringLiteral(
+    "SELECT ID_KLAS_UE, POZIOM, KOD, NAZWA, ID_PARENT, DATA_OD, DATA_DO, ID_POZIOM, WOJEWODZTWA FROM PB_S_KLAS_UE");
+const QString kDepthRows = QStringLiteral("SELECT ID_KLAS_UE, KOD, ID_PARENT FROM PB_S_KLAS_UE WHERE POZIOM = :POZIOM");
+const QString kParentRow = QStringLiteral("SELECT POZIOM, DATA_OD, DATA_DO FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID");
+// Level codes are CHAR and stored padded; the database layer gives them trimmed.
+const QString kPoziomy = QStringLiteral("SELECT * FROM PB_S_POZ_KLAS_UE");
+const QString kWojewodztwa = QStringLiteral(
+    "SELECT WK, NAZWA FROM S_JSTWYK WHERE PK = '00' AND GK = '00'"
+    " AND (DATA_ZAK IS NULL OR DATA_ZAK >= :OD) ORDER BY WK");
+
+// Guarded deletes: each refuses (changes no row) while something still names the row.
+const QString kDeleteItem = QStringLiteral(
+    "DELETE FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"
+    " AND NOT EXISTS (SELECT 1 FROM PB_S_KLAS_UE c WHERE c.ID_PARENT = :ID)"
+    " AND NOT EXISTS (SELECT 1 FROM PB_ZADANIA_UE u WHERE u.ID_KLAS_UE = :ID)");
+const QString kDeletePoziom = QStringLiteral(
+    "DELETE FROM PB_S_POZ_KLAS_UE WHERE ID_POZIOM = :ID"
+    " AND NOT EXISTS (SELECT 1 FROM PB_S_KLAS_UE k WHERE k.ID_POZIOM = :ID)");
+const QString kDeleteKategoria = QStringLiteral(
+    "DELETE FROM PB_S_KATEGORIE_UE WHERE ID_KAT = :ID"
+    " AND NOT EXISTS (SELECT 1 FROM PB_ZADANIA_UE u WHERE u.ID_KAT = :ID)");
+
+const QString kHasChildren = QStringLiteral("SELECT FIRST 1 1 FROM PB_S_KLAS_UE WHERE ID_PARENT = :ID");
+const QString kItemInEu = QStringLiteral("SELECT FIRST 1 1 FROM PB_ZADANIA_UE WHERE ID_KLAS_UE = :ID");
+const QString kPoziomInUse = QStringLiteral("SELECT FIRST 1 1 FROM PB_S_KLAS_UE WHERE ID_POZIOM = :ID");
+const QString kKategoriaInEu = QStringLiteral("SELECT FIRST 1 1 FROM PB_ZADANIA_UE WHERE ID_KAT = :ID");
+
+data::Field& F(const data::DataSet& d, const char* name) { return d.FieldByName(name); }
+
+// A refused check: its message as an error, the row left in edit.
+[[noreturn]] void refuse(const QString& message)
+{
+    ui::dialogs().error(message);
+    throw data::Abort();
+}
+
+bool exists(db::Connection& conn, const QString& sql, const QVariant& id)
+{
+    db::Statement st(conn, sql);
+    st.bind(QStringLiteral("ID"), id);
+    st.execute();
+    return st.next();
+}
+
+// The guarded delete of the current row in the delete's own transaction; refused with `message`
+// when it changes nothing, with the shared text on a lock conflict.
+std::function<void(data::DataSet&)> guardedDelete(db::Connection& conn, QString sql, const char* key, QString message)
+{
+    return [&conn, sql = std::move(sql), key, message = std::move(message)](data::DataSet& d) {
+        int changed = 0;
+        try {
+            db::Statement st(conn, sql);
+            st.bind(QStringLiteral("ID"), d.FieldByName(key).Value());
+            st.execute();
+            changed = st.rowsAffected();
+        } catch (const db::DbError& e) {
+            conn.rollback();
+            if (e.is(db::ErrorKind::LockConflict)) ui::dialogs().warning(core::kLockMessage);
+            else ui::dialogs().error(e.text());
+            throw data::Abort();
+        }
+        if (changed == 0) {
+            conn.rollback();
+            refuse(message);
+        }
+    };
+}
+
+QDate dateOf(const data::DataSet& d, const char* field)
+{
+    const data::Field& f = d.FieldByName(field);
+    return f.IsNull() ? QDate() : f.AsDate();
+}
+
+}  // namespace
+
+TdtmFundStrukt::TdtmFundStrukt(core::TdtmMain& main)
+    : qryKlasUE(main.DB), qryKlasUEParents(main.DB), qryPoziomy(main.DB), qryKategorieUE(main.DB), qryWojewodztwa(main.DB),
+      qryWojewodztwo(main.DB), qryUsers(main.DB), main_(main)
+{
+    year_ = main_.CurrentYear().toInt();
+    setupDataSets();
+    memIndex.Open();
+    BuildTreeIndex();
+    qryWojewodztwa.SetParam(QStringLiteral("OD"), QDate(year_ > 0 ? year_ : QDate::currentDate().year(), 1, 1));
+    qryWojewodztwo.Open();
+    ownWk_ = qryWojewodztwo.IsEmpty() ? QString() : F(qryWojewodztwo, "WK").AsString().trimmed();
+    qryWojewodztwa.Open();
+    memKlasUEWoj.Open();
+    qryUsers.Open();
+    // Sorted once their fields stand; the order stays through every re-read.
+    qryPoziomy.Open();
+    qryPoziomy.SortBy(QStringLiteral("KOD"));
+    qryKlasUEParents.Open();
+    qryKlasUEParents.SortBy(QStringLiteral("LU_INDEX"));
+    qryKlasUE.Open();
+    qryKlasUE.SortBy(QStringLiteral("LU_INDEX"));
+    qryKategorieUE.Open();
+    qryKategorieUE.SortBy(QStringLiteral("KOD;DATA_OD"));
+    for (data::DataSet* d : std::initializer_list<data::DataSet*>{&qryPoziomy, &qryKlasUEParents, &qryKlasUE, &qryKategorieUE}) d->First();
+    treeScrolled();
+}
+
+TdtmFundStrukt::~TdtmFundStrukt()
+{
+    TreeTabShown = nullptr;
+    TreeWritable = nullptr;
+    ItemStateChanged = nullptr;
+    for (data::DataSet* d : std::initializer_list<data::DataSet*>{&qryKlasUE, &qryKategorieUE, &qryPoziomy})
+        if (d->Active() && d->IsEditing()) d->Cancel();
+}
+
+void TdtmFundStrukt::setupDataSets()
+{
+    db::Connection& conn = main_.DB;
+    qryKlasUE.Name = QStringLiteral("qryKlasUE");
+    qryKlasUEParents.Name = QStringLiteral("qryKlasUEParents");
+    qryPoziomy.Name = QStringLiteral("qryPoziomy");
+    qryKategorieUE.Name = QStringLiteral("qryKategorieUE");
+    qryWojewodztwa.Name = QStringLiteral("qryWojewodztwa");
+    qryWojewodztwo.Name = QStringLiteral("qryWojewodztwo");
+    qryUsers.Name = QStringLiteral("qryUsers");
+
+    memIndex.AddField(FieldDef::data(kIdKlas, FieldType::Integer));
+    memIndex.AddField(FieldDef::data(QStringLiteral("ID_PARENT"), FieldType::Integer));
+    memIndex.AddField(FieldDef::data(QStringLiteral("INDEX"), FieldType::String, 240));
+    memKlasUEWoj.AddField(FieldDef::data(QStringLiteral("KW"), FieldType::String, 2));
+    memKlasUEWoj.AddField(FieldDef::data(QStringLiteral("NAZWA"), FieldType::String, 252));
+    memKlasUEWoj.AddField(FieldDef::data(QStringLiteral("CHECKED"), FieldType::Boolean));
+
+    qryUsers.SetSql(QStringLiteral("SELECT ID, USERID FROM USER_"));
+    qryUsers.SetReadOnly(true);
+    qryWojewodztwo.SetSql(QStringLiteral("SELECT WK FROM PARAMS"));
+    qryWojewodztwo.SetReadOnly(true);
+    qryWojewodztwa.SetSql(kWojewodztwa);
+    qryWojewodztwa.SetReadOnly(true);
+
+    qryPoziomy.SetSql(kPoziomy);
+    qryKategorieUE.SetSql(QStringLiteral("SELECT * FROM PB_S_KATEGORIE_UE"));
+
+    // The parents list holds what a parent gives its items, without the description and the audit
+    // columns.
+    qryKlasUE.SetSql(QStringLiteral("SELECT * FROM PB_S_KLAS_UE"));
+    qryKlasUEParents.SetSql(kParentsList);
+    for (data::QueryDataSet* d : {&qryKlasUE, &qryKlasUEParents}) {
+        d->AddField(FieldDef::lookup(QStringLiteral("LU_INDEX"), FieldType::String, 240, &memIndex, kIdKlas, kIdKlas,
+                                     QStringLiteral("INDEX")));
+    }
+    qryKlasUEParents.SetReadOnly(true);
+    qryKlasUE.AddField(FieldDef::calculated(QStringLiteral("C_NAZWA"), FieldType::String, 240));
+    qryKlasUE.AddField(FieldDef::lookup(QStringLiteral("LU_POZ_KOD"), FieldType::String, 15, &qryPoziomy,
+                                        QStringLiteral("ID_POZIOM"), QStringLiteral("ID_POZIOM"), QStringLiteral("KOD")));
+    qryKlasUE.AddField(FieldDef::lookup(QStringLiteral("LU_USERID"), FieldType::String, 40, &qryUsers,
+                                        QStringLiteral("LASTOPERMOD"), QStringLiteral("ID"), QStringLiteral("USERID")));
+    qryKlasUE.OnCalcFields = [](data::DataSet& d) {
+        const int poziom = F(d, "POZIOM").IsNull() ? 1 : F(d, "POZIOM").AsInteger();
+        F(d, "C_NAZWA").SetValue(QString(2 * std::max(0, poziom - 1), QLatin1Char(' ')) + F(d, "NAZWA").AsString());
+    };
+
+    dictionaries::TEditHooks item;
+    item.beforePost = [this](data::DataSet& d) {
+        TKlasUEItem it;
+        it.id = F(d, "ID_KLAS_UE").IsNull() ? 0 : F(d, "ID_KLAS_UE").AsInteger();
+        if (!F(d, "ID_PARENT").IsNull()) it.parent = F(d, "ID_PARENT").AsInteger();
+        it.kod = F(d, "KOD").AsString();
+        it.hasLevel = !F(d, "ID_POZIOM").IsNull() && F(d, "ID_POZIOM").AsInteger() != 0;
+        it.dataOd = dateOf(d, "DATA_OD");
+        it.dataDo = dateOf(d, "DATA_DO");
+        std::optional<TKlasUEParent> parent;
+        if (it.parent && *it.parent != it.id && !it.kod.trimmed().isEmpty() && it.hasLevel) {
+            db::Statement st(main_.DB, kParentRow);
+            st.bind(QStringLiteral("ID"), *it.parent);
+            st.execute();
+            if (st.next()) parent = TKlasUEParent{st.value(0).toInt(), st.value(1).toDate(), st.value(2).toDate()};
+        }
+        F(d, "LASTMODIFY").SetValue(QDateTime::currentDateTime());
+        F(d, "LASTOPERMOD").SetValue(main_.UserId);
+        const QString refusal = CheckKlasUE(it, parent);
+        if (!refusal.isEmpty()) refuse(refusal);
+        F(d, "DATA_OD").SetValue(it.dataOd);
+        F(d, "DATA_DO").SetValue(it.dataDo);
+        F(d, "POZIOM").SetValue(it.poziom);
+        if (F(d, "WOJEWODZTWA").IsNull()) F(d, "WOJEWODZTWA").SetValue(QString());
+    };
+    item.afterCommit = [this](data::DataSet& d) { refreshTree(F(d, "ID_KLAS_UE").AsInteger()); };
+    item.beforeDelete = guardedDelete(conn, kDeleteItem, "ID_KLAS_UE", kKlasUEUsed);
+    dictionaries::BindEditProtocol(qryKlasUE, {QStringLiteral("PB_S_KLAS_UE"), kIdKlas, kIdKlas, true, {}, false, true}, item);
+    qryKlasUE.AfterScroll = [this](data::DataSet&) { treeScrolled(); };
+
+    dictionaries::TEditHooks poziom;
+    poziom.beforePost = [](data::DataSet& d) {
+        const QString refusal = CheckPoziom(F(d, "KOD").AsString());
+        if (!refusal.isEmpty()) refuse(refusal);
+    };
+    poziom.beforeDelete = guardedDelete(conn, kDeletePoziom, "ID_POZIOM", kPoziomUsed);
+    dictionaries::BindEditProtocol(qryPoziomy, {QStringLiteral("PB_S_POZ_KLAS_UE"), QStringLiteral("ID_POZIOM"), QStringLiteral("ID_POZIOM"), true, {},
+                                                true, true},
+                                   poziom);
+
+    dictionaries::TEditHooks kat;
+    kat.beforePost = [](data::DataSet& d) {
+        TKategoria k{F(d, "KOD").AsString(), dateOf(d, "DATA_OD"), dateOf(d, "DATA_DO")};
+        const QString refusal = CheckKategoria(k);
+        if (!refusal.isEmpty()) refuse(refusal);
+        F(d, "DATA_OD").SetValue(k.dataOd);
+        F(d, "DATA_DO").SetValue(k.dataDo);
+    };
+    kat.beforeDelete = guardedDelete(conn, kDeleteKategoria, "ID_KAT", kKategoriaUsed);
+    dictionaries::BindEditProtocol(qryKategorieUE, {QStringLiteral("PB_S_KATEGORIE_UE"), QStringLiteral("ID_KAT"), QStringLiteral("ID_KAT"), true, {},
+                                                    true, true},
+                                   kat);
+}
+
+void TdtmFundStrukt::BuildTreeIndex()
+{
+    db::Statement st(main_.DB, kDepthRows);
+    const std::vector<TKlasUEIndexEntry> entries = multiyear::BuildTreeIndex([&st](int depth) {
+        std::vector<TKlasUEIndexRow> rows;
+        st.bind(QStringLiteral("POZIOM"), depth);
+        st.execute();
+        while (st.next()) rows.push_back({int(st.intValue(0)), st.value(1).toString(), int(st.intValue(2))});
+        st.close();
+        return rows;
+    });
+    index_.clear();
+    children_.clear();
+    memRows_.clear();
+    index_.reserve(qsizetype(entries.size()));
+    memIndex.DisableControls();
+    memIndex.EmptyTable();
+    for (const TKlasUEIndexEntry& e : entries) {
+        index_.insert(e.id, e);
+        children_.insert(e.parent, e.id);
+        memRows_.insert(e.id, memIndex.RecordCount());
+        memIndex.Append();
+        F(memIndex, "ID_KLAS_UE").SetValue(e.id);
+        F(memIndex, "ID_PARENT").SetValue(e.parent);
+        F(memIndex, "INDEX").SetValue(e.index);
+        memIndex.Post();
+    }
+    memIndex.EnableControls();
+}
+
+void TdtmFundStrukt::putEntry(int id, int parent, const QString& index)
+{
+    const auto old = index_.constFind(id);
+    if (old == index_.cend() || old->parent != parent) {
+        if (old != index_.cend()) children_.remove(old->parent, id);
+        children_.insert(parent, id);
+    }
+    index_.insert(id, {id, parent, index});
+    const auto row = memRows_.constFind(id);
+    if (row != memRows_.cend()) {
+        memIndex.MoveToIndex(*row);
+        memIndex.Edit();
+    } else {
+        memRows_.insert(id, memIndex.RecordCount());
+        memIndex.Append();
+        F(memIndex, "ID_KLAS_UE").SetValue(id);
+    }
+    F(memIndex, "ID_PARENT").SetValue(parent);
+    F(memIndex, "INDEX").SetValue(index);
+    memIndex.Post();
+}
+
+void TdtmFundStrukt::ReindexSubtree(int id)
+{
+    // The item as stored now; its descendants keep their own part of the entry ("code id") under
+    // the item's new one.
+    db::Statement st(main_.DB, QStringLiteral("SELECT KOD, ID_PARENT FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"));
+    st.bind(QStringLiteral("ID"), id);
+    st.execute();
+    if (!st.next()) return;
+    const QString kod = st.value(0).toString();
+    const int parent = int(st.intValue(1));
+    st.close();
+
+    // The descendants with their entries as they stand, parents before children.
+    std::vector<std::pair<int, QString>> below;
+    QSet<int> seen{id};
+    std::vector<int> queue{id};
+    for (size_t at = 0; at < queue.size(); ++at) {
+        const int from = queue[at];
+        for (auto c = children_.constFind(from); c != children_.cend() && c.key() == from; ++c) {
+            if (seen.contains(*c)) continue;  // a cycle in the stored tree ends here
+            seen.insert(*c);
+            queue.push_back(*c);
+            below.emplace_back(*c, index_.value(*c).index);
+        }
+    }
+    QHash<int, QString> oldIndex;
+    oldIndex.insert(id, index_.value(id).index);
+    for (const auto& [child, index] : below) oldIndex.insert(child, index);
+
+    memIndex.DisableControls();
+    const auto p = index_.constFind(parent);
+    putEntry(id, parent, IndexEntry(p == index_.cend() ? nullptr : &p->index, kod, id));
+    for (const auto& [child, index] : below) {
+        const int up = index_.value(child).parent;
+        const QString& upOld = oldIndex.value(up);
+        if (upOld.isEmpty() || !index.startsWith(upOld + QLatin1Char(' '))) continue;  // "!!!" or never indexed
+        putEntry(child, up, index_.value(up).index + index.mid(upOld.size()));
+    }
+    memIndex.EnableControls();
+}
+
+void TdtmFundStrukt::refreshTree(int id)
+{
+    ReindexSubtree(id);
+    data::RefreshDataSet(qryKlasUEParents);
+    data::RefreshDataSet(qryKlasUE);
+    qryKlasUE.Locate(kIdKlas, id);
+    treeScrolled();
+}
+
+void TdtmFundStrukt::treeScrolled()
+{
+    const bool window = bool(TreeTabShown);
+    if (window && !TreeTabShown()) return;
+    fillWojewodztwa();
+    if (!window) return;
+    itemState_ = {};
+    if (qryKlasUE.Active() && !qryKlasUE.IsEmpty() && qryKlasUE.State() != data::DataSetState::Insert) {
+        const QVariant id = F(qryKlasUE, "ID_KLAS_UE").Value();
+        itemState_.root = F(qryKlasUE, "POZIOM").AsInteger() == 1;
+        itemState_.hasChildren = exists(main_.DB, kHasChildren, id);
+        itemState_.usedInEu = exists(main_.DB, kItemInEu, id);
+    }
+    if (ItemStateChanged) ItemStateChanged();
+}
+
+void TdtmFundStrukt::fillWojewodztwa()
+{
+    const QString stored = qryKlasUE.Active() && !qryKlasUE.IsEmpty() ? F(qryKlasUE, "WOJEWODZTWA").AsString() : QString();
+    memKlasUEWoj.DisableControls();
+    memKlasUEWoj.EmptyTable();
+    for (int row = 0; row < qryWojewodztwa.RecordCount(); ++row) {
+        const QString wk = qryWojewodztwa.ValueAt(row, F(qryWojewodztwa, "WK").Index()).toString().trimmed();
+        memKlasUEWoj.Append();
+        F(memKlasUEWoj, "KW").SetValue(wk);
+        F(memKlasUEWoj, "NAZWA").SetValue(qryWojewodztwa.ValueAt(row, F(qryWojewodztwa, "NAZWA").Index()));
+        F(memKlasUEWoj, "CHECKED").SetValue(AppliesIn(stored, wk));
+        memKlasUEWoj.Post();
+    }
+    memKlasUEWoj.First();
+    memKlasUEWoj.EnableControls();
+}
+
+bool TdtmFundStrukt::PoziomUsed()
+{
+    if (!qryPoziomy.Active() || qryPoziomy.IsEmpty() || qryPoziomy.State() == data::DataSetState::Insert) return false;
+    return exists(main_.DB, kPoziomInUse, F(qryPoziomy, "ID_POZIOM").Value());
+}
+
+bool TdtmFundStrukt::KategoriaUsed()
+{
+    if (!qryKategorieUE.Active() || qryKategorieUE.IsEmpty() || qryKategorieUE.State() == data::DataSetState::Insert) return false;
+    return exists(main_.DB, kKategoriaInEu, F(qryKategorieUE, "ID_KAT").Value());
+}
+
+TdtmFundStrukt::TWojClick TdtmFundStrukt::ClickWojewodztwo(int row)
+{
+    if (row < 0 || row >= memKlasUEWoj.RecordCount() || qryKlasUE.IsEmpty()) return TWojClick::ReadOnly;
+    if (itemState_.root || (TreeWritable && !TreeWritable())) return TWojClick::ReadOnly;
+    const int checked = F(memKlasUEWoj, "CHECKED").Index();
+    const int kw = F(memKlasUEWoj, "KW").Index();
+    std::vector<std::pair<QString, bool>> ticks;
+    for (int r = 0; r < memKlasUEWoj.RecordCount(); ++r) {
+        const bool on = memKlasUEWoj.ValueAt(r, checked).toBool();
+        ticks.emplace_back(memKlasUEWoj.ValueAt(r, kw).toString(), r == row ? !on : on);
+    }
+    const std::optional<QString> stored = StoredWojewodztwa(ticks);
+    if (!stored) {
+        ui::dialogs().warning(kWojNoneTicked);
+        return TWojClick::Warned;
+    }
+    if (!ui::runDataAction([&] { qryKlasUE.Edit(); })) return TWojClick::ReadOnly;
+    F(qryKlasUE, "WOJEWODZTWA").SetValue(*stored);
+    memKlasUEWoj.MoveToIndex(row);
+    memKlasUEWoj.Edit();
+    F(memKlasUEWoj, "CHECKED").SetValue(ticks[size_t(row)].second);
+    memKlasUEWoj.Post();
+    return TWojClick::Changed;
+}
+
+bool TdtmFundStrukt::ApplyParentWojewodztwa()
+{
+    if (qryKlasUE.IsEmpty()) return false;
+    const QVariant parent = F(qryKlasUE, "ID_PARENT").Value();
+    if (parent.isNull() || !qryKlasUEParents.Locate(kIdKlas, parent)) {
+        ui::dialogs().information(kNoParentFound);
+        return false;
+    }
+    const QString wojewodztwa = F(qryKlasUEParents, "WOJEWODZTWA").AsString();
+    return ui::runDataAction([&] {
+        qryKlasUE.Edit();
+        F(qryKlasUE, "WOJEWODZTWA").SetValue(wojewodztwa);
+        qryKlasUE.Post();
+    });
+}
+
+QString TdtmFundStrukt::LastModified()
+{
+    if (!qryKlasUE.Active() || qryKlasUE.IsEmpty()) return QStringLiteral("Ostatnia modyfikacja: ");
+    return QStringLiteral("Ostatnia modyfikacja: ") + F(qryKlasUE, "LU_USERID").AsString().trimmed() + QStringLiteral(" w dniu ") +
+           LastModifiedText(F(qryKlasUE, "LASTMODIFY").AsDateTime());
+}
+
+TKlasUERowStyle TdtmFundStrukt::TreeRowStyle(int row, bool highlighted) const
+{
+    const data::DataSet& d = qryKlasUE;
+    TKlasUERowFacts f;
+    f.poziom = d.ValueAt(row, F(d, "POZIOM").Index()).toInt();
+    f.dataOd = d.ValueAt(row, F(d, "DATA_OD").Index()).toDate();
+    f.dataDo = d.ValueAt(row, F(d, "DATA_DO").Index()).toDate();
+    f.wojewodztwa = d.ValueAt(row, F(d, "WOJEWODZTWA").Index()).toString();
+    f.ownWk = ownWk_;
+    f.year = year_;
+    f.highlighted = highlighted;
+    return KlasUERowStyle(f);
+}
+
+TKlasUERowStyle TdtmFundStrukt::KategoriaRowStyle(int row, bool highlighted) const
+{
+    const data::DataSet& d = qryKategorieUE;
+    TKlasUERowFacts f;
+    f.poziom = 0;
+    f.dataOd = d.ValueAt(row, F(d, "DATA_OD").Index()).toDate();
+    f.dataDo = d.ValueAt(row, F(d, "DATA_DO").Index()).toDate();
+    f.year = year_;
+    f.highlighted = highlighted;
+    return KlasUERowStyle(f);
+}
+
+}  // namespace tarvo::multiyear

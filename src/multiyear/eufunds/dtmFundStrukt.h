@@ -1,0 +1,101 @@
+#pragma once
+// The structural-funds classification module: the tree of items in index order, its levels, the
+// categories of intervention and the voivodeships of the budget year. A plain object its creator
+// owns and frees (the dictionary window, the EU projects window). Writes follow the dictionaries'
+// edit protocol: each post and each delete commits its own work; a delete is one guarded
+// statement that refuses when a child, an EU project or an item naming the level exists, also one
+// made meanwhile on another workstation.
+//
+// The index is built once at creation and then kept: a written item and its whole subtree get
+// their entries again, so that descendants stay under a renamed item.
+
+#include "multiyear/eufunds/FundStruktRules.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/QueryDataSet.h"
+
+#include <QHash>
+#include <functional>
+
+namespace tarvo::core {
+class TdtmMain;
+}
+
+namespace tarvo::multiyear {
+
+class TdtmFundStrukt {
+public:
+    // Builds the index and opens every dataset for the current budget year. Throws when the
+    // database refuses.
+    explicit TdtmFundStrukt(core::TdtmMain& main);
+    ~TdtmFundStrukt();
+    TdtmFundStrukt(const TdtmFundStrukt&) = delete;
+    TdtmFundStrukt& operator=(const TdtmFundStrukt&) = delete;
+
+    core::TdtmMain& Main() const { return main_; }
+
+    data::QueryDataSet qryKlasUE;
+    data::QueryDataSet qryKlasUEParents;
+    data::QueryDataSet qryPoziomy;
+    data::QueryDataSet qryKategorieUE;
+    data::QueryDataSet qryWojewodztwa;
+    data::QueryDataSet qryWojewodztwo;
+    data::QueryDataSet qryUsers;
+    data::MemTable memIndex{QStringLiteral("memIndex")};
+    data::MemTable memKlasUEWoj{QStringLiteral("memKlasUEWoj")};
+
+    // Rebuilds memIndex from the table, depth by depth.
+    void BuildTreeIndex();
+    // Gives the item its entry from its parent's, as stored now, and its descendants theirs
+    // under it.
+    void ReindexSubtree(int id);
+    // The index entry of an item (empty when it has none).
+    QString IndexOf(int id) const { return index_.value(id).index; }
+
+    int Year() const { return year_; }
+    QString OwnWk() const { return ownWk_; }
+
+    // What the window shows for the current item, read when the tree moves.
+    struct TItemState {
+        bool root = false;
+        bool hasChildren = false;
+        bool usedInEu = false;
+    };
+    const TItemState& ItemState() const { return itemState_; }
+    bool PoziomUsed();     // the current level names an item
+    bool KategoriaUsed();  // the current category names an EU project
+
+    // A click in the check-box column of the voivodeship list (row 0-based). The item is put into
+    // edit with the new list; none ticked warns and leaves it as it was.
+    enum class TWojClick { ReadOnly, Warned, Changed };
+    TWojClick ClickWojewodztwo(int row);
+    // "Jak wyżej": the parent's voivodeships copied into the item and posted; false when refused
+    // or no parent is found (its information shown).
+    bool ApplyParentWojewodztwa();
+    // "Ostatnia modyfikacja: <login> w dniu <date>" of the current item.
+    QString LastModified();
+    // The style of row `row` of the tree or of the categories (poziom 0).
+    TKlasUERowStyle TreeRowStyle(int row, bool highlighted) const;
+    TKlasUERowStyle KategoriaRowStyle(int row, bool highlighted) const;
+
+    // Set by the window. Without one, moving in the tree only fills the voivodeships.
+    std::function<bool()> TreeTabShown;
+    std::function<bool()> TreeWritable;  // the user may write the tree (S_UE 5)
+    std::function<void()> ItemStateChanged;
+
+private:
+    void setupDataSets();
+    void treeScrolled();
+    void fillWojewodztwa();
+    void putEntry(int id, int parent, const QString& index);
+    void refreshTree(int id);
+
+    core::TdtmMain& main_;
+    int year_ = 0;
+    QString ownWk_;
+    QHash<int, TKlasUEIndexEntry> index_;
+    QMultiHash<int, int> children_;  // parent -> items, as indexed
+    QHash<int, int> memRows_;        // item -> its row in memIndex
+    TItemState itemState_;
+};
+
+}  // namespace tarvo::multiyear

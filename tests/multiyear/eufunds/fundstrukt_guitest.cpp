@@ -1,0 +1,256 @@
+// The structural-funds window as the hands use it: opened by the command's button and by its menu
+// item, an item added under a programme and found in its place after reopening, the voivodeship
+// ticks, the states of roots and used items, and the window below the right to write.
+
+#include "support/EuFunds.h"
+#include "support/OpenDispatchHost.h"
+#include "support/Picture.h"
+#include "support/SlwBFixture.h"
+#include "support/WindowHands.h"
+
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/Dispatcher.h"
+#include "core/mainwindow/MainForm.h"
+#include "core/signin/Passwords.h"
+#include "multiyear/Multiyear.h"
+#include "multiyear/eufunds/dtmFundStrukt.h"
+#include "multiyear/eufunds/frmFundStrukt.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
+#include "platform/ui/NavigatorBar.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace tarvo::multiyear;
+
+namespace {
+
+// Steps a closed list down with the arrow key until it stands on the row of `key`.
+void StepLookupTo(ui::DBLookupCombo* list, const QVariant& key)
+{
+    list->setFocus();
+    for (int i = 0; i <= list->count() && list->keyValue() != key; ++i) QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->keyValue(), key);
+}
+
+// Hides the window when an act ends early on a failed assertion, so that the test ends.
+struct HideOnExit {
+    QWidget& w;
+    ~HideOnExit()
+    {
+        if (w.isVisible()) w.hide();
+    }
+};
+
+int rowOf(data::DataSet& d, const char* field, const QVariant& value)
+{
+    for (int r = 0; r < d.RecordCount(); ++r)
+        if (d.ValueAt(r, d.FieldByName(field).Index()) == value) return r;
+    return -1;
+}
+
+}  // namespace
+
+class FundStruktWindow : public SlwBFixture {
+protected:
+    FundStruktWindow()
+    {
+        AddVoivodeship(seed(), 20000, QStringLiteral("02"), QStringLiteral("dolnośląskie"));
+        AddVoivodeship(seed(), 40000, QStringLiteral("04"), QStringLiteral("kujawsko-pomorskie"));
+        programme = KlasUEId(seed(), QStringLiteral("POIiŚ"));
+        priorytet = PoziomId(seed(), QStringLiteral("Priorytet"));
+    }
+    core::TDispatcher::Result command()
+    {
+        dm->UserId = rights->SignedInUserId();  // as the main window's sign-in sets it
+        core::TCommandRegistry registry;
+        RegisterFundStrukt(registry, {[this] { return dm.get(); }, [this] { return rights.get(); }});
+        core::TDispatcher dispatcher(registry, host);
+        return dispatcher.ItemClick(QStringLiteral("MMb_KlasUE"));
+    }
+    OpenDispatchHost host;
+    int programme = 0;
+    int priorytet = 0;
+};
+
+TEST_F(FundStruktWindow, AnItemAddedUnderAProgrammeIsFoundInItsPlaceAfterReopening)
+{
+    start();
+    int added = 0;
+    WhenModalShown<TfrmFundStrukt>([&](TfrmFundStrukt& f) {
+        HideOnExit guard{f};
+        hands::Activate(f);
+        TdtmFundStrukt& m = f.Module();
+        EXPECT_EQ(f.PageControl->currentWidget(), f.tsKlasUE);
+        EXPECT_TRUE(f.navKlasUEEdit->isVisible());
+        // A root is read only.
+        EXPECT_EQ(m.qryKlasUE.FieldByName("POZIOM").AsInteger(), 1);
+        EXPECT_FALSE(f.edKod->isEnabled());
+        EXPECT_FALSE(f.btnUsunKlasUE->isEnabled());  // it has children
+
+        hands::ClickRow(f.gridKlasUE, rowOf(m.qryKlasUE, "ID_KLAS_UE", programme), 1);
+        EXPECT_EQ(m.qryKlasUE.FieldByName("ID_KLAS_UE").AsInteger(), programme);
+        EXPECT_TRUE(f.edKod->isEnabled());
+        EXPECT_FALSE(f.cbParent->isEnabled());  // an item with children keeps its parent
+        EXPECT_TRUE(f.lblLastModify->text().startsWith(QStringLiteral("Ostatnia modyfikacja: ")));
+        EXPECT_TRUE(f.lblLastModify->text().contains(QStringLiteral(" w dniu 1 sty 2007 o godzinie 0:00")));
+
+        hands::Click(f.navKlasUEEdit, ui::NavButton::Insert);
+        ASSERT_EQ(m.qryKlasUE.State(), data::DataSetState::Insert);
+        EXPECT_TRUE(f.cbParent->isEnabled());
+        hands::TypeInto(f.edKod, QStringLiteral("XVI. "));
+        hands::TypeInto(f.edNazwa, QStringLiteral("Nowy priorytet"));
+        StepLookupTo(f.cbParent, programme);
+        StepLookupTo(f.cbPoziom, priorytet);
+        hands::Click(f.navKlasUEEdit, ui::NavButton::Post);
+        EXPECT_EQ(m.qryKlasUE.State(), data::DataSetState::Browse) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        added = m.qryKlasUE.FieldByName("ID_KLAS_UE").AsInteger();
+        SavePicture(f, "frmFundStrukt.png");
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    ASSERT_GT(added, 0);
+    EXPECT_EQ(committed(QStringLiteral("SELECT ID_PARENT FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"), {{"ID", added}}).toInt(), programme);
+    EXPECT_EQ(committed(QStringLiteral("SELECT POZIOM FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"), {{"ID", added}}).toInt(), 3);
+
+    // Reopened: the new priority stands after the programme's priorities by code, inside its block.
+    WhenModalShown<TfrmFundStrukt>([&](TfrmFundStrukt& f) {
+        HideOnExit guard{f};
+        data::DataSet& t = f.Module().qryKlasUE;
+        const int at = rowOf(t, "ID_KLAS_UE", added);
+        const int above = rowOf(t, "ID_KLAS_UE", programme);
+        ASSERT_GT(at, above);
+        for (int r = above + 1; r <= at; ++r) EXPECT_EQ(t.ValueAt(r, t.FieldByName("ID_PARENT").Index()).toInt(), programme);
+        EXPECT_EQ(t.ValueAt(at, t.FieldByName("C_NAZWA").Index()).toString(), QStringLiteral("    Nowy priorytet"));
+        hands::PressEscape(f);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(FundStruktWindow, VoivodeshipTicksAndTheStatesOfUsedItemsLevelsAndCategories)
+{
+    const int rpo02 = KlasUEId(seed(), QStringLiteral("RPO"), QStringLiteral("02"));
+    const int used = KlasUEId(seed(), QStringLiteral("II. "));
+    const int category = AddKategoriaUE(seed(), QStringLiteral("K1"), QDate(2004, 1, 1), QDate(2006, 12, 31));
+    AddEuProject(seed(), QStringLiteral("P1"), used, category);
+    start();
+    WhenModalShown<TfrmFundStrukt>([&](TfrmFundStrukt& f) {
+        HideOnExit guard{f};
+        hands::Activate(f);
+        TdtmFundStrukt& m = f.Module();
+        hands::ClickRow(f.gridKlasUE, rowOf(m.qryKlasUE, "ID_KLAS_UE", rpo02), 0);
+        ASSERT_EQ(m.qryKlasUE.FieldByName("ID_KLAS_UE").AsInteger(), rpo02);
+        ASSERT_EQ(f.GridKlasUEWoj->model()->rowCount(), 2);
+        EXPECT_EQ(f.GridKlasUEWoj->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        // Unticking the only one warns; ticking the last stores the empty list.
+        hands::ClickRow(f.GridKlasUEWoj, 0, 0);
+        EXPECT_EQ(dialogs.texts(), QStringList{kWojNoneTicked});
+        EXPECT_EQ(m.qryKlasUE.State(), data::DataSetState::Browse);
+        dialogs.clear();
+        hands::ClickRow(f.GridKlasUEWoj, 1, 0);
+        EXPECT_EQ(m.qryKlasUE.State(), data::DataSetState::Edit);
+        EXPECT_EQ(f.GridKlasUEWoj->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        hands::Click(f.navKlasUEEdit, ui::NavButton::Post);
+        EXPECT_EQ(committed(QStringLiteral("SELECT WOJEWODZTWA FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"), {{"ID", rpo02}}).toString().trimmed(),
+                  QString());
+
+        // An item of an EU project cannot be deleted and says why.
+        hands::ClickRow(f.gridKlasUE, rowOf(m.qryKlasUE, "ID_KLAS_UE", used), 0);
+        EXPECT_TRUE(f.lblKlasUEUzyta->isVisible());
+        EXPECT_FALSE(f.btnUsunKlasUE->isEnabled());
+
+        // A level in use; a free category is deleted after the question.
+        hands::ChooseTab(f.PageControl, f.tsPoziomy);
+        hands::ClickRow(f.gridPoziomy, rowOf(m.qryPoziomy, "ID_POZIOM", priorytet), 0);
+        EXPECT_TRUE(f.lblPoziomUzyty->isVisible());
+        EXPECT_FALSE(f.btnUsunPoziom->isEnabled());
+        hands::ChooseTab(f.PageControl, f.tsKategorie);
+        EXPECT_TRUE(f.lblKategoriaUzyta->isVisible());
+        EXPECT_FALSE(f.btnUsunKategoria->isEnabled());
+        hands::Click(f.navKategorieEdit, ui::NavButton::Insert);
+        hands::TypeInto(f.edKatKod, QStringLiteral("K2"));
+        hands::Click(f.navKategorieEdit, ui::NavButton::Post);
+        EXPECT_EQ(m.qryKategorieUE.FieldByName("KOD").AsString(), QStringLiteral("K2"));
+        EXPECT_FALSE(f.lblKategoriaUzyta->isVisible());
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.btnUsunKategoria);
+        EXPECT_EQ(dialogs.texts(), QStringList{kKlasUEDeleteQuestion});
+        EXPECT_EQ(m.qryKategorieUE.RecordCount(), 1);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_S_KATEGORIE_UE")).toInt(), 1);
+    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_S_KLAS_UE")).toInt(), 111);
+}
+
+TEST_F(FundStruktWindow, BelowTheRightToWriteTheEditorsAreDisabledAndTheirButtonsHidden)
+{
+    const int reader = AddOperator(seed(), QStringLiteral("OLA"), rightsOf({"S_UE"}), rightsOf({}));
+    start(QStringLiteral("2010"), reader);
+    WhenModalShown<TfrmFundStrukt>([&](TfrmFundStrukt& f) {
+        HideOnExit guard{f};
+        TdtmFundStrukt& m = f.Module();
+        EXPECT_FALSE(f.Writable());
+        hands::ClickRow(f.gridKlasUE, rowOf(m.qryKlasUE, "ID_KLAS_UE", programme), 0);
+        for (QWidget* w : std::initializer_list<QWidget*>{f.edKod, f.edNazwa, f.cbParent, f.cbPoziom, f.GridKlasUEWoj, f.BtApplyWojToChildren,
+                                                          f.edPozKod, f.edKatKod})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        for (QWidget* w : std::initializer_list<QWidget*>{f.navKlasUEEdit, f.navPoziomyEdit, f.navKategorieEdit, f.btnUsunKlasUE,
+                                                          f.btnUsunPoziom, f.btnUsunKategoria})
+            EXPECT_FALSE(w->isVisibleTo(&f)) << w->objectName().toStdString();
+        EXPECT_TRUE(f.navKlasUE->isVisible());
+        hands::PressEscape(f);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+}
+
+TEST_F(FundStruktWindow, TheMainWindowsMenuItemOpensTheWindow)
+{
+    const QString password = QStringLiteral("Kwiecien-2011!");
+    seed().execute(QStringLiteral("UPDATE USER_ SET PAS = :P, PASS_HASH = :H WHERE ID = :U"),
+                   {{QStringLiteral("P"), core::PasswordHash(password)}, {QStringLiteral("H"), int(core::phArgon2id)}, {QStringLiteral("U"), fullRights}});
+    seed().commit();
+    seedConn->close();
+    seedConn.reset();
+    const QString exePath = QDir(config.dir()).filePath(QStringLiteral("tarvo"));
+    QFile win(config.winIni());
+    ASSERT_TRUE(win.open(QIODevice::WriteOnly));
+    win.write(QStringLiteral("[KWENDOR]\ntarvo=%1\n").arg(iniPath).toUtf8());
+    win.close();
+    QFile ini(iniPath);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Config]\nDBPath=%1/\nDBBase=test.fdb\nVerHarm=1\nROKB=2010\n").arg(db.dir()).toUtf8());
+    ini.close();
+
+    core::TCommandRegistry registry;
+    core::TMainForm form(registry);
+    RegisterMultiyear(registry, form);
+    form.UpgradeMessages = &upgradeUi;
+    form.SignIn.ShowDialog = [&](core::TPassDlg& d) { return d.Ok(QStringLiteral("JAN"), password).outcome == core::TPassDlg::Outcome::Accept; };
+    ASSERT_TRUE(form.FormCreate(exePath, {})) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    QAction* item = form.MenuItem(QStringLiteral("KlasUE"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->objectName(), QStringLiteral("MMb_KlasUE"));
+    EXPECT_TRUE(item->isEnabled());
+    bool shown = false;
+    WhenModalShown<TfrmFundStrukt>([&](TfrmFundStrukt& f) {
+        HideOnExit guard{f};
+        shown = true;
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Fundusze strukturalne"));
+        EXPECT_TRUE(f.Writable());
+        EXPECT_EQ(f.Module().qryKlasUE.RecordCount(), 111);
+        hands::Click(f.btnZamknij);
+    });
+    item->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
