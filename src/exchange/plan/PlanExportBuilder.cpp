@@ -234,10 +234,12 @@ void TPlanExportBuilder::computePositionKinds()
             if (it != byId.cend()) task = *it;
         }
         const TPositionKind k = PositionKindOf(task, pos.Value(r, pFlow).toString(), pos.Value(r, pPar).toString(), settings_.ekspZadBestia);
-        pos.SetValue(r, fRodz, k.rodzZad);
-        pos.SetValue(r, fBest, k.rZadBest);
-        pos.SetValue(r, fTyp, k.typPg);
-        pos.SetValue(r, fTpg, k.tPgBest);
+        // A computed text left empty travels as NULL.
+        auto text = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+        pos.SetValue(r, fRodz, text(k.rodzZad));
+        pos.SetValue(r, fBest, text(k.rZadBest));
+        pos.SetValue(r, fTyp, text(k.typPg));
+        pos.SetValue(r, fTpg, text(k.tPgBest));
     }
 }
 
