@@ -39,6 +39,9 @@ struct CountySpec {
     int requestsPerUnit = 0;       // budget-change requests of each unit (one version each), tied to no resolution
     int positionsPerRequest = 250; // signed changes of a request's version, spread over the unit's plan
     bool forecast = false;         // each year's forecast resolutions: an adopted 'PW' (20 January) and a project (1 November)
+    int chainTasksOfFirstUnit = 0; // the first unit's task positions spread over this many tasks of its own, each in a
+                                   // chain of three (task, one of a tenth as many parents, one of a hundredth as many grandparents)
+    int financingRowsPerPosition = 1;  // financing rows of every position with a task, each of another source
 
     // Names the cached file; every option is part of it.
     QString key() const;

@@ -162,6 +162,7 @@ void TPlanExportBuilder::readInto(int slot, const QString& select, const QVarian
     std::vector<std::pair<int, TFieldType>> target;  // file field of each selected column
     for (int i = 0; i < int(def.fields.size()); ++i)
         if (def.fields[size_t(i)].column) target.emplace_back(i, def.fields[size_t(i)].type);
+    if (OnStatement) OnStatement(slot, select, params);
     db::Statement q(conn_, select);
     q.bindAll(params);
     q.execute();
@@ -184,6 +185,7 @@ void TPlanExportBuilder::buildTaskList(const QVariantMap& base)
                              .arg(inVersions(QStringLiteral("budp.IDSPRAW"), p));
     std::vector<std::pair<int, int>> seeds;
     {
+        if (OnStatement) OnStatement(-1, seed, p);
         db::Statement q(conn_, seed);
         q.bindAll(p);
         q.execute();
@@ -191,9 +193,13 @@ void TPlanExportBuilder::buildTaskList(const QVariantMap& base)
     }
     tasks_.clear();
     QSet<int> seen;
-    db::Statement chain(conn_, QStringLiteral("SELECT ID_ZADANIA FROM ZADANIE_AND_PARENT(:DATAH_IN, :ID_ZAD_IN, :ID_ZHIST_IN)"));
+    const QString chainSql = QStringLiteral("SELECT ID_ZADANIA FROM ZADANIE_AND_PARENT(:DATAH_IN, :ID_ZAD_IN, :ID_ZHIST_IN)");
+    db::Statement chain(conn_, chainSql);
     chain.bind(QStringLiteral("DATAH_IN"), base.value(QStringLiteral("DATA_U")));
     for (const auto& [id, zhist] : seeds) {
+        if (OnStatement)
+            OnStatement(-1, chainSql, {{QStringLiteral("DATAH_IN"), base.value(QStringLiteral("DATA_U"))}, {QStringLiteral("ID_ZAD_IN"), id},
+                                       {QStringLiteral("ID_ZHIST_IN"), zhist}});
         chain.bind(QStringLiteral("ID_ZAD_IN"), id);
         chain.bind(QStringLiteral("ID_ZHIST_IN"), zhist);
         chain.execute();
@@ -211,7 +217,9 @@ void TPlanExportBuilder::computePositionKinds()
 {
     QHash<int, QString> groups;
     {
-        db::Statement q(conn_, QStringLiteral("SELECT ID_GRZ, KOD_0 FROM PB_S_GRUPYZ"));
+        const QString sql = QStringLiteral("SELECT ID_GRZ, KOD_0 FROM PB_S_GRUPYZ");
+        if (OnStatement) OnStatement(-1, sql, {});
+        db::Statement q(conn_, sql);
         q.execute();
         while (q.next()) groups.insert(int(q.intValue(0)), q.value(1).toString());
     }
@@ -254,10 +262,12 @@ void TPlanExportBuilder::fill()
                      {QStringLiteral("DATA"), r.dataU}};
     r2_.clear();
     if (budget) {
-        db::Statement q(conn_, QStringLiteral("SELECT DISTINCT budj.ID_UCHWALY FROM PB_BUDZET_J budj"
-                                              " JOIN PB_BUDZET_O_J budoj ON (budj.IDSPRAW = budoj.ID_BUD_J)"
-                                              " JOIN PB_BUDZET_O budo ON (budo.IDSPRAW = budoj.IDSPRAW)"
-                                              " WHERE budo.ID_UCHWALY = :ID_UCHWALY AND budj.ID_UCHWALY IS NOT NULL"));
+        const QString sql = QStringLiteral("SELECT DISTINCT budj.ID_UCHWALY FROM PB_BUDZET_J budj"
+                                           " JOIN PB_BUDZET_O_J budoj ON (budj.IDSPRAW = budoj.ID_BUD_J)"
+                                           " JOIN PB_BUDZET_O budo ON (budo.IDSPRAW = budoj.IDSPRAW)"
+                                           " WHERE budo.ID_UCHWALY = :ID_UCHWALY AND budj.ID_UCHWALY IS NOT NULL");
+        if (OnStatement) OnStatement(-1, sql, base);
+        db::Statement q(conn_, sql);
         q.bindAll(base);
         q.execute();
         while (q.next()) r2_.push_back(int(q.intValue(0)));
@@ -337,10 +347,12 @@ void TPlanExportBuilder::fill()
     // The financing rows of the positions without a source of their own.
     pairing_.clear();
     QVariantMap p = base;
-    db::Statement q(conn_, QStringLiteral("SELECT zk.IDD, zk.ID_ZF FROM PB_ZADANIA_K zk WHERE zk.IDD IN"
-                                          " (SELECT budp.IDD FROM PB_BUDZET_J_POZ budp WHERE %1 AND budp.ID_ZRFIN = 0)"
-                                          " ORDER BY zk.IDD, zk.ID_ZF")
-                               .arg(inVersions(QStringLiteral("budp.IDSPRAW"), p)));
+    const QString pairing = QStringLiteral("SELECT zk.IDD, zk.ID_ZF FROM PB_ZADANIA_K zk WHERE zk.IDD IN"
+                                           " (SELECT budp.IDD FROM PB_BUDZET_J_POZ budp WHERE %1 AND budp.ID_ZRFIN = 0)"
+                                           " ORDER BY zk.IDD, zk.ID_ZF")
+                                .arg(inVersions(QStringLiteral("budp.IDSPRAW"), p));
+    if (OnStatement) OnStatement(-1, pairing, p);
+    db::Statement q(conn_, pairing);
     q.bindAll(p);
     q.execute();
     while (q.next()) pairing_[int(q.intValue(0))].push_back(int(q.intValue(1)));

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QString>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -102,6 +103,10 @@ public:
     const TExchangeTable& FileTable(int slot) const { return file_[size_t(slot)]; }
     // Assigns the file tables (and `header`) to their slots of `xml`.
     void AssignTo(TXMLDataset& xml, TExchangeTable* header);
+
+    // Called with every statement the fill runs, before it runs (the dataset's slot, -1 for the
+    // statements that feed no dataset): what a yardstick runs to compare.
+    std::function<void(int slot, const QString& sql, const QVariantMap& params)> OnStatement;
 
     // The task list of the last fill: each task once, in the order first met.
     const std::vector<int>& TaskList() const { return tasks_; }
