@@ -62,6 +62,13 @@ protected:
         c.execute(QStringLiteral("UPDATE PB_BUDZET_J SET VAL_R1 = 2.5, VAL_R2 = -2.5, VAL_R3 = 1.49 WHERE IDSPRAW = :V"),
                   {{QStringLiteral("V"), plan.projectV1}});
         c.commit();
+        // A position of projectV2 that names a source no financing row names: the source and
+        // its type travel so that the receiver can translate it.
+        test::AddFinancingSourceType(c, QStringLiteral("WL"));
+        ownSource = test::AddFinancingSource(c, QStringLiteral("ZF3"), QStringLiteral("Z"), QStringLiteral("WL"));
+        test::PositionSpec named{plan.projectV2, 0, QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("421"), QStringLiteral("0"), 25};
+        named.idZrfin = ownSource;
+        namedSource = test::AddPosition(c, named);
         wpfTypes = c.scalar(QStringLiteral("SELECT COUNT(*) FROM PB_S_TYPY_WPF")).toInt();
     }
 
@@ -77,7 +84,7 @@ protected:
         return s;
     }
 
-    int grandParent = 0, parent = 0, euProject = 0, euTask = 0, programmeNow = 0, programmeLater = 0, wpfTypes = 0;
+    int grandParent = 0, parent = 0, ownSource = 0, namedSource = 0, euProject = 0, euTask = 0, programmeNow = 0, programmeLater = 0, wpfTypes = 0;
 };
 
 TEST_F(PlanExportDb, EachWayOfChoosingFillsEveryDataset)
@@ -97,26 +104,27 @@ TEST_F(PlanExportDb, EachWayOfChoosingFillsEveryDataset)
     };
     const int v1 = plan.projectV1, v2 = plan.projectV2;
     const QSet<qint64> chainOfW{plan.taskW, parent, grandParent};
+    const QSet<qint64> sources{plan.sourceBudget, plan.sourceUe, ownSource};
     const Case cases[] = {
         {"A: every plan of the project resolution; the archived version stays home",
          plan.project, TPlanExportCase::AllPlans, {},
          {v1, v2},
          // v1W has no source of its own and two financing rows: written three times.
-         {plan.v1W, plan.v1W, plan.v1W, plan.v1D, plan.v1P, plan.v1Z, 0, 0},
+         {plan.v1W, plan.v1W, plan.v1W, plan.v1D, plan.v1P, plan.v1Z, 0, 0, 0},
          chainOfW + QSet<qint64>{plan.taskP, euTask, plan.taskProposed},
-         5, {plan.sourceBudget, plan.sourceUe}, 4, {plan.project}},
+         5, sources, 4, {plan.project}},
         {"B: the chosen version only",
          plan.project, TPlanExportCase::ChosenPlans, {v2},
          {v2},
-         {0, 0},
+         {0, 0, 0},
          chainOfW + QSet<qint64>{euTask},
-         5, {plan.sourceBudget, plan.sourceUe}, 1, {plan.project}},
+         5, sources, 1, {plan.project}},
         {"C: the versions of the budget resolution's organ version, with their resolutions",
          plan.budget, TPlanExportCase::BudgetResolution, {},
          {v1, v2},
-         {plan.v1W, plan.v1W, plan.v1W, plan.v1D, plan.v1P, plan.v1Z, 0, 0},
+         {plan.v1W, plan.v1W, plan.v1W, plan.v1D, plan.v1P, plan.v1Z, 0, 0, 0},
          chainOfW + QSet<qint64>{plan.taskP, euTask, plan.taskProposed},
-         5, {plan.sourceBudget, plan.sourceUe}, 4, {plan.project, plan.budget}},
+         5, sources, 4, {plan.project, plan.budget}},
     };
     start();
     for (const Case& c : cases) {
@@ -141,7 +149,7 @@ TEST_F(PlanExportDb, EachWayOfChoosingFillsEveryDataset)
         for (qint64& i : idds)
             if (i != plan.v1W && i != plan.v1D && i != plan.v1P && i != plan.v1Z) i = 0;
         EXPECT_EQ(idds, c.positionIdds);
-        if (c.positionIdds.size() == 8) {
+        if (c.positionIdds.size() == 9) {
             EXPECT_EQ(columnOf(pos, "ID_ZRFIN")[0], plan.sourceBudget);
             EXPECT_EQ(columnOf(pos, "ID_ZRFIN")[1], plan.sourceUe);
             EXPECT_EQ(columnOf(pos, "ID_ZRFIN")[2], 0);
@@ -162,7 +170,8 @@ TEST_F(PlanExportDb, EachWayOfChoosingFillsEveryDataset)
         EXPECT_EQ(b.FileTable(kPlanTaskAmounts).RowCount(), c.taskAmounts);
         EXPECT_EQ(idsOf(b.FileTable(kPlanTaskYears), "ID_ZADANIA"), QSet<qint64>{plan.taskW});
         EXPECT_EQ(idsOf(b.FileTable(kPlanSources), "ID_ZRFIN"), c.sources);
-        EXPECT_EQ(b.FileTable(kPlanSourceTypes).RowCount(), 2);
+        EXPECT_EQ(b.FileTable(kPlanSourceTypes).RowCount(), 3);
+        EXPECT_EQ(columnOf(pos, "ID_ZRFIN").back(), ownSource);
         EXPECT_EQ(b.FileTable(kPlanRemarks).RowCount(), c.remarks);
         EXPECT_EQ(columnOf(b.FileTable(kPlanResolutions), "ID_UCHWALY"), c.resolutions);
         EXPECT_EQ(idsOf(b.FileTable(kPlanEuProjects), "ID_UE"), QSet<qint64>{euProject});
