@@ -136,12 +136,7 @@ QString TPlanExportBuilder::cols(int slot, const QString& alias) const
 
 QString TPlanExportBuilder::inVersions(const QString& column, QVariantMap& params) const
 {
-    switch (settings_.exportCase) {
-    case TPlanExportCase::AllPlans: return column + QStringLiteral(" IN (") + kVersionSetAll + QLatin1Char(')');
-    case TPlanExportCase::BudgetResolution: return column + QStringLiteral(" IN (") + kVersionSetBudget + QLatin1Char(')');
-    case TPlanExportCase::ChosenPlans: break;
-    }
-    const organ_budget::TBoundList l = BindIds(column, settings_.versions, QStringLiteral("L"));
+    const organ_budget::TBoundList l = BindIds(column, versions_, QStringLiteral("L"));
     params.insert(l.params);
     return l.condition;
 }
@@ -260,6 +255,26 @@ void TPlanExportBuilder::fill()
                      {QStringLiteral("ROK"), settings_.rok},
                      {QStringLiteral("DATA_U"), TaskVersionDate(r)},
                      {QStringLiteral("DATA"), r.dataU}};
+    // The versions of the case, resolved once: every statement then reads them through the
+    // index of its version column instead of testing each row against the choice.
+    versions_.clear();
+    if (settings_.exportCase == TPlanExportCase::ChosenPlans) {
+        versions_ = settings_.versions;
+    } else {
+        const QString sql = settings_.exportCase == TPlanExportCase::AllPlans ? kVersionSetAll : kVersionSetBudget;
+        if (OnStatement) OnStatement(-1, sql, base);
+        db::Statement q(conn_, sql);
+        q.bindAll(base);
+        q.execute();
+        QSet<int> seen;
+        while (q.next()) {
+            const int id = int(q.intValue(0));
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                versions_.push_back(id);
+            }
+        }
+    }
     r2_.clear();
     if (budget) {
         const QString sql = QStringLiteral("SELECT DISTINCT budj.ID_UCHWALY FROM PB_BUDZET_J budj"
@@ -304,9 +319,12 @@ void TPlanExportBuilder::fill()
         versions(QStringLiteral("budp.IDSPRAW")));
     computePositionKinds();
     run(kPlanTaskAmounts,
-        QStringLiteral("SELECT %1 FROM PB_ZADANIA_K zk WHERE %2 OR (%3 AND zk.ID_ZADANIA IN (SELECT ID_ZADANIA FROM PB_ZADANIA WHERE ID_JB = :JB))")
-            .arg(cols(kPlanTaskAmounts, QStringLiteral("zk")), QStringLiteral("%1"), QStringLiteral("%2")),
-        taskList(QStringLiteral("zk.ID_ZADANIA")), resolutions(QStringLiteral("zk.ID_UCHWALY")));
+        QStringLiteral("SELECT %1 FROM PB_ZADANIA_K zk WHERE %3"
+                       " UNION SELECT %2 FROM PB_ZADANIA zad JOIN PB_ZADANIA_K zk2 ON (zk2.ID_ZADANIA = zad.ID_ZADANIA)"
+                       " WHERE zad.ID_JB = :JB AND %4")
+            .arg(cols(kPlanTaskAmounts, QStringLiteral("zk")), cols(kPlanTaskAmounts, QStringLiteral("zk2")), QStringLiteral("%1"),
+                 QStringLiteral("%2")),
+        taskList(QStringLiteral("zk.ID_ZADANIA")), resolutions(QStringLiteral("zk2.ID_UCHWALY")));
     run(kPlanTaskYears,
         budget ? QStringLiteral("SELECT %1 FROM PB_ZADANIA_R zr WHERE %2 OR zr.ID_ZADANIA IN (SELECT ID_ZADANIA FROM PB_ZADANIA"
                                 " WHERE (ID_UE IN (SELECT ID_UE FROM PB_ZADANIA_UE) OR ID_PROG IN (SELECT ID_PROG FROM PB_S_PROGRAMY_WPI))"
@@ -316,22 +334,42 @@ void TPlanExportBuilder::fill()
         taskList(QStringLiteral("zr.ID_ZADANIA")));
     // The sources of the financing rows, and those the positions name themselves, so that the
     // receiver can translate every source a position carries.
-    const QString sourceIds = QStringLiteral(
-        "(SELECT zk.ID_ZF FROM PB_ZADANIA_K zk WHERE zk.IDD IN (SELECT budp.IDD FROM PB_BUDZET_J_POZ budp WHERE %1)"
-        " OR (%2 AND zk.ID_ZADANIA IN (SELECT ID_ZADANIA FROM PB_ZADANIA WHERE ID_JB = :JB)))"
-        " OR zrf.ID_ZRFIN IN (SELECT budp.ID_ZRFIN FROM PB_BUDZET_J_POZ budp WHERE %3 AND budp.ID_ZRFIN <> 0)");
-    run(kPlanSources, QStringLiteral("SELECT %1 FROM PB_S_ZRFIN zrf WHERE zrf.ID_ZRFIN IN ").arg(cols(kPlanSources, QStringLiteral("zrf"))) + sourceIds,
-        versions(QStringLiteral("budp.IDSPRAW")), resolutions(QStringLiteral("zk.ID_UCHWALY")), versions(QStringLiteral("budp.IDSPRAW")));
+    {
+        QVariantMap p = base;
+        const QString sql = QStringLiteral(
+                                "SELECT zk.ID_ZF FROM PB_BUDZET_J_POZ budp JOIN PB_ZADANIA_K zk ON (zk.IDD = budp.IDD) WHERE %1"
+                                " UNION SELECT zk2.ID_ZF FROM PB_ZADANIA zad JOIN PB_ZADANIA_K zk2 ON (zk2.ID_ZADANIA = zad.ID_ZADANIA)"
+                                " WHERE zad.ID_JB = :JB AND %2"
+                                " UNION SELECT pos.ID_ZRFIN FROM PB_BUDZET_J_POZ pos WHERE %3 AND pos.ID_ZRFIN <> 0")
+                                .arg(inVersions(QStringLiteral("budp.IDSPRAW"), p), inResolutions(QStringLiteral("zk2.ID_UCHWALY"), p),
+                                     inVersions(QStringLiteral("pos.IDSPRAW"), p));
+        if (OnStatement) OnStatement(-1, sql, p);
+        db::Statement q(conn_, sql);
+        q.bindAll(p);
+        q.execute();
+        sources_.clear();
+        while (q.next())
+            if (!q.isNull(0)) sources_.push_back(int(q.intValue(0)));
+    }
+    auto sourceList = [&](const QString& col) {
+        return [this, col](QVariantMap& p) {
+            const organ_budget::TBoundList l = BindIds(col, sources_, QStringLiteral("S"));
+            p.insert(l.params);
+            return l.condition;
+        };
+    };
+    run(kPlanSources, QStringLiteral("SELECT %1 FROM PB_S_ZRFIN zrf WHERE %2").arg(cols(kPlanSources, QStringLiteral("zrf")), QStringLiteral("%1")),
+        sourceList(QStringLiteral("zrf.ID_ZRFIN")));
     run(kPlanSourceTypes,
-        QStringLiteral("SELECT %1 FROM PB_S_TYPY_ZRFIN tzf WHERE tzf.ID_TYP IN (SELECT zrf.ID_TYP FROM PB_S_ZRFIN zrf WHERE zrf.ID_ZRFIN IN ")
-                .arg(cols(kPlanSourceTypes, QStringLiteral("tzf"))) + sourceIds + QLatin1Char(')'),
-        versions(QStringLiteral("budp.IDSPRAW")), resolutions(QStringLiteral("zk.ID_UCHWALY")), versions(QStringLiteral("budp.IDSPRAW")));
+        QStringLiteral("SELECT %1 FROM PB_S_TYPY_ZRFIN tzf WHERE tzf.ID_TYP IN (SELECT zrf.ID_TYP FROM PB_S_ZRFIN zrf WHERE %2)")
+            .arg(cols(kPlanSourceTypes, QStringLiteral("tzf")), QStringLiteral("%1")),
+        sourceList(QStringLiteral("zrf.ID_ZRFIN")));
     run(kPlanEuProjects, QStringLiteral("SELECT %1 FROM PB_ZADANIA_UE ue").arg(cols(kPlanEuProjects, QStringLiteral("ue"))));
     run(kPlanProgrammes, QStringLiteral("SELECT %1 FROM PB_S_PROGRAMY_WPI pr WHERE :DATA BETWEEN pr.DATA_OD AND pr.DATA_DO")
                              .arg(cols(kPlanProgrammes, QStringLiteral("pr"))));
     // Remarks of the versions (through their positions) and of the positions.
     run(kPlanRemarks,
-        QStringLiteral("SELECT %1 FROM PB_UWAGI uw WHERE uw.IDD IN (SELECT jp.IDD FROM PB_BUDZET_J_POZ jp WHERE %3)"
+        QStringLiteral("SELECT %1 FROM PB_BUDZET_J_POZ jp JOIN PB_UWAGI uw ON (uw.IDD = jp.IDD) WHERE %3"
                        " UNION SELECT %2 FROM PB_UWAGI uw2 WHERE uw2.IDSPRAW IN (SELECT jp.IDSPRAW FROM PB_BUDZET_J_POZ jp WHERE %4)")
             .arg(cols(kPlanRemarks, QStringLiteral("uw")), cols(kPlanRemarks, QStringLiteral("uw2")), QStringLiteral("%1"), QStringLiteral("%2")),
         versions(QStringLiteral("jp.IDSPRAW")), versions(QStringLiteral("jp.IDSPRAW")));
@@ -347,9 +385,8 @@ void TPlanExportBuilder::fill()
     // The financing rows of the positions without a source of their own.
     pairing_.clear();
     QVariantMap p = base;
-    const QString pairing = QStringLiteral("SELECT zk.IDD, zk.ID_ZF FROM PB_ZADANIA_K zk WHERE zk.IDD IN"
-                                           " (SELECT budp.IDD FROM PB_BUDZET_J_POZ budp WHERE %1 AND budp.ID_ZRFIN = 0)"
-                                           " ORDER BY zk.IDD, zk.ID_ZF")
+    const QString pairing = QStringLiteral("SELECT zk.IDD, zk.ID_ZF FROM PB_BUDZET_J_POZ budp JOIN PB_ZADANIA_K zk ON (zk.IDD = budp.IDD)"
+                                           " WHERE %1 AND budp.ID_ZRFIN = 0 ORDER BY zk.IDD, zk.ID_ZF")
                                 .arg(inVersions(QStringLiteral("budp.IDSPRAW"), p));
     if (OnStatement) OnStatement(-1, pairing, p);
     db::Statement q(conn_, pairing);

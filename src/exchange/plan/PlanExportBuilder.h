@@ -127,7 +127,9 @@ private:
     int unit_ = 0;
     bool filled_ = false;
     std::vector<int> tasks_;
-    std::vector<int> r2_;  // resolutions of the linked unit versions (budget resolution)
+    std::vector<int> versions_;  // the versions of the case
+    std::vector<int> r2_;        // resolutions of the linked unit versions (budget resolution)
+    std::vector<int> sources_;   // the financing sources of the versions and of the unit's tasks
     std::array<TExchangeTable, 15> source_;
     std::array<TExchangeTable, 15> file_;
     QHash<int, std::vector<int>> pairing_;  // IDD of a sourceless position -> ID_ZF of its financing rows
