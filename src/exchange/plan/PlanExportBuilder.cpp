@@ -172,11 +172,11 @@ void TPlanExportBuilder::buildTaskList(const QVariantMap& base)
     QVariantMap p = base;
     const QString seed = QStringLiteral(
                              "SELECT zad.ID_ZADANIA, zad.ID_ZHIST FROM PB_ZADANIA zad"
-                             " WHERE (zad.ID_ZADANIA IN (SELECT budp.ID_ZADANIA FROM PB_BUDZET_J_POZ budp"
-                             " WHERE %1 AND budp.PRZEPLYW <> 'Z')"
+                             " WHERE zad.ID_JB = :JB AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0"
+                             " AND (EXISTS (SELECT 1 FROM PB_BUDZET_J_POZ budp WHERE budp.ID_ZADANIA = zad.ID_ZADANIA AND %1"
+                             " AND budp.PRZEPLYW <> 'Z')"
                              " OR zad.ID_UE IN (SELECT ID_UE FROM PB_ZADANIA_UE)"
-                             " OR zad.ID_PROG IN (SELECT ID_PROG FROM PB_S_PROGRAMY_WPI))"
-                             " AND zad.ID_JB = :JB AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0")
+                             " OR zad.ID_PROG IN (SELECT ID_PROG FROM PB_S_PROGRAMY_WPI))")
                              .arg(inVersions(QStringLiteral("budp.IDSPRAW"), p));
     std::vector<std::pair<int, int>> seeds;
     {
@@ -337,7 +337,7 @@ void TPlanExportBuilder::fill()
     {
         QVariantMap p = base;
         const QString sql = QStringLiteral(
-                                "SELECT zk.ID_ZF FROM PB_BUDZET_J_POZ budp JOIN PB_ZADANIA_K zk ON (zk.IDD = budp.IDD) WHERE %1"
+                                "SELECT zk.ID_ZF FROM PB_BUDZET_J_POZ budp JOIN PB_ZADANIA_K zk ON (zk.IDD = budp.IDD + 0) WHERE %1"
                                 " UNION SELECT zk2.ID_ZF FROM PB_ZADANIA zad JOIN PB_ZADANIA_K zk2 ON (zk2.ID_ZADANIA = zad.ID_ZADANIA)"
                                 " WHERE zad.ID_JB = :JB AND %2"
                                 " UNION SELECT pos.ID_ZRFIN FROM PB_BUDZET_J_POZ pos WHERE %3 AND pos.ID_ZRFIN <> 0")
@@ -382,10 +382,12 @@ void TPlanExportBuilder::fill()
         run(kPlanResolutions, QStringLiteral("SELECT %1 FROM PB_UCHWALY u WHERE u.ID_UCHWALY = :ID_UCHWALY").arg(cols(kPlanResolutions, QStringLiteral("u"))));
     run(kPlanUnit, QStringLiteral("SELECT %1 FROM PB_S_JB jb WHERE jb.ID_JB = :JB").arg(cols(kPlanUnit, QStringLiteral("jb"))));
 
-    // The financing rows of the positions without a source of their own.
+    // The financing rows of the positions without a source of their own. (In the joins from the
+    // positions to their financing rows, "+ 0" keeps the server from reading every financing row
+    // and looking its position up: the positions come by their version, the rows by IDD.)
     pairing_.clear();
     QVariantMap p = base;
-    const QString pairing = QStringLiteral("SELECT zk.IDD, zk.ID_ZF FROM PB_BUDZET_J_POZ budp JOIN PB_ZADANIA_K zk ON (zk.IDD = budp.IDD)"
+    const QString pairing = QStringLiteral("SELECT zk.IDD, zk.ID_ZF FROM PB_BUDZET_J_POZ budp JOIN PB_ZADANIA_K zk ON (zk.IDD = budp.IDD + 0)"
                                            " WHERE %1 AND budp.ID_ZRFIN = 0 ORDER BY zk.IDD, zk.ID_ZF")
                                 .arg(inVersions(QStringLiteral("budp.IDSPRAW"), p));
     if (OnStatement) OnStatement(-1, pairing, p);
