@@ -88,6 +88,8 @@ TEST(ExchangeSeeds, EveryKindAndEveryFieldTypeIsWrittenIntoTheFuzzCorpus)
                 const TTypeClass c = TypeClassOf(tables[i].Field(k).type);
                 tables[i].SetValue(r, k, c == TTypeClass::Integer ? QVariant(k + 1)
                                          : c == TTypeClass::DateTime ? QVariant(QDateTime(QDate(2009, 3, 17), QTime(14, 5, 9)))
+                                         : c == TTypeClass::Date ? QVariant(QDate(2009, 3, 17))
+                                         : c == TTypeClass::Blob ? QVariant(schema.id.toLatin1())
                                          : c == TTypeClass::Text ? QVariant(schema.id.left(std::max(1, tables[i].Field(k).size)))
                                                                  : QVariant(1.5));
             }

@@ -77,8 +77,8 @@ TEST(CountyData, SecondRequestReusesTheFile)
 namespace tarvo::test {
 namespace {
 
-// A county kept for the schema before the last step (the step's indexes dropped, its version
-// written back) is copied and upgraded, not built again: a row only the kept file holds is there,
+// A county kept for an older schema (the later steps' indexes dropped, its version written
+// back) is copied and upgraded, not built again: a row only the kept file holds is there,
 // and so are the step's indexes and the program's version.
 TEST(CountyData, ACountyOfAnOlderSchemaIsUpgradedNotBuiltAgain)
 {
@@ -97,7 +97,11 @@ TEST(CountyData, ACountyOfAnOlderSchemaIsUpgradedNotBuiltAgain)
                             QDir(kept.path()).filePath(older + QStringLiteral(".json"))));
     {
         auto conn = openDatabase(olderFile);
-        for (const char* sql : {"DROP INDEX PB_WPF_PROG_POZ_PROG", "DROP INDEX PB_WPF_PROG_WART_IDD", "DROP INDEX PB_WPF_PROG_WSK_IDD"}) {
+        // The work of the steps after 0.971: the forecast indexes and the mapping indexes.
+        for (const char* sql : {"DROP INDEX PB_WPF_PROG_POZ_PROG", "DROP INDEX PB_WPF_PROG_WART_IDD", "DROP INDEX PB_WPF_PROG_WSK_IDD",
+                                "DROP INDEX PB_MAPOWANIE_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_ZF_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_UCHWALY_SRC_ZEWN",
+                                "DROP INDEX PB_MAPOWANIE_JED_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_TYP_ZF_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_UE_SRC_ZEWN",
+                                "DROP INDEX PB_MAPOWANIE_WPI_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_GPAR_SRC_ZEWN"}) {
             conn->execute(QString::fromLatin1(sql));
             conn->commit();
         }

@@ -143,8 +143,9 @@ int AddPlanVersion(db::Connection& conn, const PlanVersionSpec& v, const QString
 int AddTask(db::Connection& conn, const TaskSpec& t)
 {
     const int id = conn.scalar(QStringLiteral("INSERT INTO PB_ZADANIA (ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, ID_ZHIST, DATA_OD, DATA_DO,"
-                                              " DATAH_OD, DATAH_DO, ID_UCHWALY, PRZEPLYW, TYP_RF, ZAD_PARENT, ZAD_LEVEL, GRUPA_WZP, RODZAJ, ID_PROG, TYP_WPF) VALUES (:ID,"
-                                              " :JB, :K, :N, :WPI, :H, :DOD, :DDO, :HOD, :HDO, :U, :P, :RF, :ZP, :ZL, :GR, :RODZAJ, :PROG, :TWPF)"
+                                              " DATAH_OD, DATAH_DO, ID_UCHWALY, PRZEPLYW, TYP_RF, ZAD_PARENT, ZAD_LEVEL, GRUPA_WZP, RODZAJ, ID_PROG, TYP_WPF, TYP_PG, ID_UE)"
+                                              " VALUES (:ID, :JB, :K, :N, :WPI, :H, :DOD, :DDO, :HOD, :HDO, :U, :P, :RF, :ZP, :ZL, :GR, :RODZAJ, :PROG,"
+                                              " :TWPF, :TYPPG, :UE)"
                                               " RETURNING ID_ZADANIA"),
                                {{QStringLiteral("ID"), t.idZadania},
                                 {QStringLiteral("JB"), t.idJb},
@@ -164,7 +165,9 @@ int AddTask(db::Connection& conn, const TaskSpec& t)
                                 {QStringLiteral("WPI"), t.statusWpi},
                                 {QStringLiteral("RODZAJ"), orNull(t.rodzaj)},
                                 {QStringLiteral("PROG"), t.idProg ? QVariant(t.idProg) : QVariant()},
-                                {QStringLiteral("TWPF"), t.typWpf ? QVariant(t.typWpf) : QVariant()}})
+                                {QStringLiteral("TWPF"), t.typWpf ? QVariant(t.typWpf) : QVariant()},
+                                {QStringLiteral("TYPPG"), orNull(t.typPg)},
+                                {QStringLiteral("UE"), t.idUe ? QVariant(t.idUe) : QVariant()}})
                        .toInt();
     conn.commit();
     return id;
@@ -491,6 +494,44 @@ void AddPositionSource(db::Connection& conn, const PositionSourceSpec& s)
                   {QStringLiteral("RODZAJ"), s.rodzaj},
                   {QStringLiteral("IDD"), s.idd},
                   {QStringLiteral("U"), s.idUchwaly}});
+    conn.commit();
+}
+
+int AddInvestmentProgramme(db::Connection& conn, const QString& kod, const QDate& od, const QDate& to)
+{
+    const int id = AddInvestmentProgramme(conn, kod);
+    conn.execute(QStringLiteral("UPDATE PB_S_PROGRAMY_WPI SET DATA_OD = :OD, DATA_DO = :DO WHERE ID_PROG = :ID"),
+                 {{QStringLiteral("OD"), od}, {QStringLiteral("DO"), to}, {QStringLiteral("ID"), id}});
+    conn.commit();
+    return id;
+}
+
+int AddEuProject(db::Connection& conn, const QString& kod, const QDate& od, const QDate& to)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_ZADANIA_UE (ID_UE, KOD, NAZWA, ID_KLAS_UE, ID_KAT, DATA_OD, DATA_DO)"
+                                              " VALUES (0, :K, :N, 1, 1, :OD, :DO) RETURNING ID_UE"),
+                               {{QStringLiteral("K"), kod}, {QStringLiteral("N"), QStringLiteral("Projekt ") + kod},
+                                {QStringLiteral("OD"), od}, {QStringLiteral("DO"), to}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+int AddMultiYearTaskType(db::Connection& conn, const QString& kod, const QString& nazwa)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_S_TYPY_WPF (ID, KOD, NAZWA, DATA_OD, DATA_DO)"
+                                              " VALUES (0, :K, :N,"
+                                              " '2001-01-01 00:00:00', '2080-12-31 00:00:00') RETURNING ID"),
+                               {{QStringLiteral("K"), kod}, {QStringLiteral("N"), nazwa}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+void AddTaskYear(db::Connection& conn, int idZadania, const QString& rok, const QString& stanFp)
+{
+    conn.execute(QStringLiteral("INSERT INTO PB_ZADANIA_R (ID_ZADANIA, ROK, STAN_FP) VALUES (:Z, :R, :S)"),
+                 {{QStringLiteral("Z"), idZadania}, {QStringLiteral("R"), rok}, {QStringLiteral("S"), stanFp}});
     conn.commit();
 }
 

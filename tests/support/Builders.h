@@ -116,6 +116,8 @@ struct TaskSpec {
     int statusWpi = 0;  // 1: a task of the multi-year investment programme
     int idProg = 0;     // the investment programme; 0: none
     int typWpf = 0;     // the multi-year forecast type (TYP_WPF); 0: none
+    QString typPg{};    // 'G' a municipal, 'P' a district task; empty: none
+    int idUe = 0;       // the EU project; 0: none
 };
 int AddTask(db::Connection& conn, const TaskSpec& t);
 // Rows that name a task: a plan position (PB_BUDZET_J_POZ), a request position
@@ -153,8 +155,14 @@ struct PositionSourceSpec {
     QString rokb{};  // the budget year of the entry; empty: ROK
 };
 void AddPositionSource(db::Connection& conn, const PositionSourceSpec& s);
-// An investment programme (PB_S_PROGRAMY_WPI); its ID_PROG.
+// An investment programme (PB_S_PROGRAMY_WPI); its ID_PROG. The second form with its validity.
 int AddInvestmentProgramme(db::Connection& conn, const QString& kod, const QString& nazwa = QString());
+int AddInvestmentProgramme(db::Connection& conn, const QString& kod, const QDate& od, const QDate& to);
+// An EU project (PB_ZADANIA_UE) and a multi-year task type (PB_S_TYPY_WPF); each returns its key.
+int AddEuProject(db::Connection& conn, const QString& kod, const QDate& od = QDate(2007, 1, 1), const QDate& to = QDate(2015, 12, 31));
+int AddMultiYearTaskType(db::Connection& conn, const QString& kod, const QString& nazwa);
+// A task's description of a year (PB_ZADANIA_R) with its financial state text.
+void AddTaskYear(db::Connection& conn, int idZadania, const QString& rok, const QString& stanFp);
 
 // An organ plan version (PB_BUDZET_O) of a resolution, and its link to a unit's plan version
 // (PB_BUDZET_O_J; the short form reads the unit and year from the unit's version).

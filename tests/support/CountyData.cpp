@@ -172,7 +172,34 @@ public:
                 tasks_[u].push_back(task.value(0).toInt());
             }
         }
+        if (spec_.chainTasksOfFirstUnit > 0 && !c_.units.empty()) chains(c_.units.front());
         conn_.commit();
+    }
+
+    // Tasks of the first unit in chains of three: each task under one of a tenth as many parents,
+    // each parent under one of a hundredth as many grandparents.
+    void chains(int unit)
+    {
+        db::Statement task(conn_, QStringLiteral(
+                                      "INSERT INTO PB_ZADANIA (ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, ID_ZHIST, DATA_OD, DATA_DO,"
+                                      " DATAH_OD, DATAH_DO, ID_UCHWALY, PRZEPLYW, TYP_RF, RODZAJ, TYP_PG, ZAD_PARENT, ZAD_LEVEL)"
+                                      " VALUES (0, :JB, :K, :N, 0, 1, DATE '2001-01-01', DATE '2080-12-31', DATE '2001-01-01',"
+                                      " DATE '2080-12-31', 0, 'W', 'R', 'B', 'P', :P, :L) RETURNING ID_ZADANIA"));
+        auto add = [&](const QString& kod, int parent, int level) {
+            task.bind(QStringLiteral("JB"), unit);
+            task.bind(QStringLiteral("K"), kod);
+            task.bind(QStringLiteral("N"), QStringLiteral("Zadanie ") + kod);
+            task.bind(QStringLiteral("P"), parent);
+            task.bind(QStringLiteral("L"), level);
+            task.execute();
+            task.next();
+            return task.value(0).toInt();
+        };
+        const int n = spec_.chainTasksOfFirstUnit;
+        std::vector<int> grand, parents;
+        for (int i = 0; i < std::max(1, n / 100); ++i) grand.push_back(add(QStringLiteral("G%1").arg(i), 0, 1));
+        for (int i = 0; i < std::max(1, n / 10); ++i) parents.push_back(add(QStringLiteral("P%1").arg(i), grand[size_t(i) % grand.size()], 2));
+        for (int i = 0; i < n; ++i) chainTasks_.push_back(add(QStringLiteral("C%1").arg(i), parents[size_t(i) % parents.size()], 3));
     }
 
     // Position `i` of unit `u` with the amount `g` (grosze) through a prepared insert of a plan's or
@@ -181,7 +208,8 @@ public:
     {
         const PositionKey k = keyOf(i, spec_.tasksPerUnit);
         position.bind(0, idSpraw);
-        position.bind(1, k.task >= 0 ? tasks_[u][size_t(k.task)] : 0);
+        const int task = k.task < 0 ? 0 : (u == 0 && !chainTasks_.empty()) ? chainTasks_[size_t(i) % chainTasks_.size()] : tasks_[u][size_t(k.task)];
+        position.bind(1, task);
         position.bind(2, QLatin1String(k.dzial));
         position.bind(3, QLatin1String(k.rozdzial));
         position.bind(4, k.par);
@@ -244,9 +272,10 @@ public:
     // The rows that finance the positions of a plan, spread over the sources.
     void financing(int idSpraw, const QString& rokb, int idUchwaly)
     {
-        conn_.execute(QStringLiteral("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROKB, ROK, ID_ZF, IDD, ID_UCHWALY, KWOTA, RODZAJ)"
+        for (int row = 0; row < std::max(1, spec_.financingRowsPerPosition); ++row) {
+            conn_.execute(QStringLiteral("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROKB, ROK, ID_ZF, IDD, ID_UCHWALY, KWOTA, RODZAJ)"
                                      " SELECT poz.ID_ZADANIA, CAST(:ROK AS CHAR(4)), CAST(:ROK AS CHAR(4)),"
-                                     " CASE MOD(poz.IDD, 3) WHEN 0 THEN CAST(:Z0 AS INTEGER) WHEN 1 THEN CAST(:Z1 AS INTEGER)"
+                                     " CASE MOD(poz.IDD + :ROW, 3) WHEN 0 THEN CAST(:Z0 AS INTEGER) WHEN 1 THEN CAST(:Z1 AS INTEGER)"
                                      " ELSE CAST(:Z2 AS INTEGER) END, poz.IDD, CAST(:U AS INTEGER), poz.WARTOSC, 'P'"
                                      " FROM PB_BUDZET_J_POZ poz WHERE poz.IDSPRAW = :S AND poz.ID_ZADANIA <> 0"),
                       {{QStringLiteral("ROK"), rokb},
@@ -254,7 +283,9 @@ public:
                        {QStringLiteral("Z1"), c_.sources[1]},
                        {QStringLiteral("Z2"), c_.sources[2]},
                        {QStringLiteral("U"), idUchwaly},
-                       {QStringLiteral("S"), idSpraw}});
+                       {QStringLiteral("S"), idSpraw},
+                       {QStringLiteral("ROW"), row}});
+        }
         conn_.commit();
     }
 
@@ -408,6 +439,7 @@ private:
     const CountySpec& spec_;
     County& c_;
     std::vector<std::vector<int>> tasks_;
+    std::vector<int> chainTasks_;  // the first unit's tasks in chains, when asked for
     int pending_ = 0;
 };
 
@@ -525,7 +557,9 @@ QString CountySpec::key() const
                              .arg(sources) +
                          (requestsPerUnit > 0 ? QStringLiteral("|%1|%2").arg(requestsPerUnit).arg(positionsPerRequest) : QString()) +
                          (forecast ? QStringLiteral("|wpf") : QString()) +
-                         (multiYearTasks > 0 ? QStringLiteral("|my%1").arg(multiYearTasks) : QString());
+                         (multiYearTasks > 0 ? QStringLiteral("|my%1").arg(multiYearTasks) : QString()) +
+                         (chainTasksOfFirstUnit > 0 ? QStringLiteral("|chains%1").arg(chainTasksOfFirstUnit) : QString()) +
+                         (financingRowsPerPosition > 1 ? QStringLiteral("|fin%1").arg(financingRowsPerPosition) : QString());
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 

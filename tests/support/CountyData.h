@@ -45,6 +45,9 @@ struct CountySpec {
     // limits over the two paragraph groups follows, and each has costs incurred by source in the
     // three years before. Their plan positions keep their financing rows.
     int multiYearTasks = 0;
+    int chainTasksOfFirstUnit = 0; // the first unit's task positions spread over this many tasks of its own, each in a
+                                   // chain of three (task, one of a tenth as many parents, one of a hundredth as many grandparents)
+    int financingRowsPerPosition = 1;  // financing rows of every position with a task, each of another source
 
     // Names the cached file; every option is part of it.
     QString key() const;

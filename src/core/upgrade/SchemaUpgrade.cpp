@@ -520,6 +520,7 @@ QString HighestStepShown(UpgradeContext& c)
     };
     // An object each of these steps makes and no later step removes, newest first.
     static const Mark marks[] = {
+        {"0.987", Kind::Index, "PB_MAPOWANIE_GPAR_SRC_ZEWN", nullptr},
         {"0.98", Kind::Index, "PB_WPF_PROG_WSK_IDD", nullptr},
         {"0.971", Kind::Index, "PB_BUDZET_J_STATUS", nullptr},
         {"0.97", Kind::Index, "PB_ZADANIA_K_RODZAJ", nullptr},

@@ -169,6 +169,22 @@ void step098(Ctx& c)
                   });
 }
 
+// The mapping tables of the exchange had only their keys: every reconciliation looks a pair up by
+// the sender and the sender's id, for every entry of every file.
+void step0987(Ctx& c)
+{
+    addIndexes(c, {
+                      {"PB_MAPOWANIE_SRC_ZEWN", "PB_MAPOWANIE", {s("ID_ZRODLA"), s("ID_ZEWN")}},
+                      {"PB_MAPOWANIE_ZF_SRC_ZEWN", "PB_MAPOWANIE_ZF", {s("ID_ZRODLA"), s("ID_ZEWN")}},
+                      {"PB_MAPOWANIE_UCHWALY_SRC_ZEWN", "PB_MAPOWANIE_UCHWALY", {s("ID_ZRODLA"), s("ID_ZEWN")}},
+                      {"PB_MAPOWANIE_JED_SRC_ZEWN", "PB_MAPOWANIE_JED", {s("ID_ZRODLA"), s("ID_ZEWN")}},
+                      {"PB_MAPOWANIE_TYP_ZF_SRC_ZEWN", "PB_MAPOWANIE_TYP_ZF", {s("ID_ZRODLA"), s("ID_ZEWN")}},
+                      {"PB_MAPOWANIE_UE_SRC_ZEWN", "PB_MAPOWANIE_UE", {s("ID_ZRODLA"), s("ID_ZEWN")}},
+                      {"PB_MAPOWANIE_WPI_SRC_ZEWN", "PB_MAPOWANIE_WPI", {s("ID_ZRODLA"), s("ID_ZEWN")}},
+                      {"PB_MAPOWANIE_GPAR_SRC_ZEWN", "PB_MAPOWANIE_GPAR", {s("ID_ZRODLA"), s("ID_ZEWN")}},
+                  });
+}
+
 }  // namespace
 
 std::vector<UpgradeStep> UpgradeStepsRulings()
@@ -184,6 +200,7 @@ std::vector<UpgradeStep> UpgradeStepsRulings()
         {s("0.97"), G::Rollback, step097},
         {s("0.971"), G::Rollback, step0971},
         {s("0.98"), G::Rollback, step098},
+        {s("0.987"), G::Rollback, step0987},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
+#include "exchange/codec/PlanFile.h"
 
 namespace tarvo::exchange {
 
@@ -45,9 +46,10 @@ void ValidateKind(const TKindSchema& schema, const TSlotTables& tables)
 const std::vector<TKindSchema>& KindSchemas()
 {
     // The kinds' datasets join here as their exchanges are built; until then a kind's schema
-    // holds its header.
+    // holds its header. The plan file has a header of its own.
     static const std::vector<TKindSchema> schemas = [] {
         std::vector<TKindSchema> s;
+        s.push_back(PlanKindSchema());
         for (const TDocumentKind& k : DocumentKinds()) {
             if (!k.headerName || k.layout == THeaderLayout::None) continue;
             TKindSchema schema;
