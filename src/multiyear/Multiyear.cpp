@@ -3,14 +3,24 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
+#include "multiyear/dictionary/frmSlownikWPF.h"
 #include "multiyear/forecast/dtmWPF.h"
+
+#include <QApplication>
 
 namespace tarvo::multiyear {
 
 void RegisterMultiyear(core::TCommandRegistry& registry, core::TMainForm& mainForm)
 {
-    (void)registry;  // the forecast window's opener joins here
     SetWpfContext({[&mainForm] { return mainForm.dtmMain.get(); }});
+    RegisterMultiyearOpeners(registry, [&mainForm] { return mainForm.dtmMain.get(); });
+}
+
+void RegisterMultiyearOpeners(core::TCommandRegistry& registry, std::function<core::TdtmMain*()> main)
+{
+    registry.Register(QStringLiteral("ShowSlownikWPF"), [main](const QVariantList&) {
+        if (core::TdtmMain* dm = main ? main() : nullptr) ShowSlownikWPF(*dm, QApplication::activeWindow());
+    });
 }
 
 }  // namespace tarvo::multiyear
