@@ -113,7 +113,7 @@ void PlanFormulas(benchmark::State& state)
     state.counters["non_zero"] = benchmark::Counter(double(nonZero));
     turns.report(state);
 }
-BENCHMARK(PlanFormulas)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PlanFormulas)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "support/TestDatabase.h"
 
 #include "core/upgrade/SchemaUpgrade.h"
+#include "core/upgrade/UpgradeProcedures.h"
 #include "platform/db/Connection.h"
 
 #include <QDir>
@@ -77,9 +78,9 @@ TEST(CountyData, SecondRequestReusesTheFile)
 namespace tarvo::test {
 namespace {
 
-// A county kept for an older schema (the later steps' indexes dropped, its version written
-// back) is copied and upgraded, not built again: a row only the kept file holds is there,
-// and so are the step's indexes and the program's version.
+// A county kept for the schema before the last steps (their indexes dropped, the plan formulas as
+// seeded, the version written back) is copied and upgraded, not built again: a row only the kept
+// file holds is there, and so are the steps' indexes, the rewritten formulas and the program's version.
 TEST(CountyData, ACountyOfAnOlderSchemaIsUpgradedNotBuiltAgain)
 {
     CountySpec spec = smallCounty();
@@ -105,6 +106,10 @@ TEST(CountyData, ACountyOfAnOlderSchemaIsUpgradedNotBuiltAgain)
             conn->execute(QString::fromLatin1(sql));
             conn->commit();
         }
+        // The plan formulas as seeded before the last step's rewrite.
+        for (const core::WpfFormulaRewrite& r : core::WpfPlanFormulaRewrites())
+            conn->execute(QStringLiteral("UPDATE PB_S_WPF SET %1 = :T WHERE ID = :ID").arg(QLatin1String(r.column)),
+                          {{QStringLiteral("T"), r.was}, {QStringLiteral("ID"), QString::fromUtf8(r.id)}});
         conn->execute(QStringLiteral("UPDATE CONF SET PARSTR = '0.971' WHERE KOD = 'VerDB'"));
         conn->execute(QStringLiteral("INSERT INTO PB_LATA (ROKB) VALUES ('1999')"));
         conn->commit();
@@ -128,6 +133,8 @@ TEST(CountyData, ACountyOfAnOlderSchemaIsUpgradedNotBuiltAgain)
               3);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = 'VerDB'")).toString().trimmed(),
               core::ProgramSchemaVersion());
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT SQL FROM PB_S_WPF WHERE ID = 'A110'")).toString(),
+              core::WpfPlanFormulaRewrites().front().now);
 }
 
 }  // namespace

@@ -708,15 +708,18 @@ const County& CachedCounty(const CountySpec& spec)
         // A county kept for an older schema is upgraded rather than built again: a large one
         // takes most of an hour to build, and the upgrade steps keep its rows and keys.
         const QString older = olderCounty(dir, key, version);
+        // A failed upgrade leaves the older county in `work`: the new one is built on a clean copy.
+        std::unique_ptr<TestDatabase> clean;
         if (older.isEmpty() || !upgradeOlder(dir, older, work, *county)) {
             *county = County{};
-            auto conn = work.connect();
+            clean = std::make_unique<TestDatabase>();
+            auto conn = clean->connect();
             *county = BuildCounty(*conn, spec);
         }
         QFile::remove(file);
         const QString partial = file + QStringLiteral(".part");
         QFile::remove(partial);
-        QFile::copy(work.path(), partial);
+        QFile::copy(clean ? clean->path() : work.path(), partial);
         QFile::rename(partial, file);
         QSaveFile out(manifest);
         out.open(QIODevice::WriteOnly);

@@ -511,16 +511,20 @@ UpgradeResult refused(UpgradeResult::Status status, const QString& version, cons
 
 QString HighestStepShown(UpgradeContext& c)
 {
-    enum class Kind { Relation, Column, Procedure, Index };
+    enum class Kind { Relation, Column, Procedure, Index, Text };
     struct Mark {
         const char* step;
         Kind kind;
         const char* name;
         const char* column;
+        const char* text = nullptr;  // Text: a row whose column holds it
     };
     // An object each of these steps makes and no later step removes, newest first.
     static const Mark marks[] = {
         {"0.987", Kind::Index, "PB_MAPOWANIE_GPAR_SRC_ZEWN", nullptr},
+        // A plan formula in the form that picks the plan versions first (gone only if the user has
+        // changed every one of them).
+        {"0.983", Kind::Text, "PB_S_WPF", "SQL", "from (Select bj.IDSPRAW, bj.ID_UCHWALY from PB_BUDZET_J bj"},
         {"0.98", Kind::Index, "PB_WPF_PROG_WSK_IDD", nullptr},
         {"0.971", Kind::Index, "PB_BUDZET_J_STATUS", nullptr},
         {"0.97", Kind::Index, "PB_ZADANIA_K_RODZAJ", nullptr},
@@ -556,6 +560,13 @@ QString HighestStepShown(UpgradeContext& c)
             shown = c.value(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :N"), {{QStringLiteral("N"), name}})
                         .toInt()
                     > 0;
+            break;
+        case Kind::Text:
+            shown = c.columnExists(name, QLatin1String(m.column))
+                    && c.value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 CONTAINING :T").arg(name, QLatin1String(m.column)),
+                               {{QStringLiteral("T"), QLatin1String(m.text)}})
+                               .toInt()
+                           > 0;
             break;
         }
         if (shown) return QLatin1String(m.step);

@@ -59,4 +59,15 @@ std::vector<WpfFormula> WpfFormulas2011();
 std::vector<WpfFormula> WpfFormulasLater();
 void StoreWpfFormulas(UpgradeContext& c, const std::vector<WpfFormula>& formulas);
 
+// The plan formulas as first seeded and in the form that picks the plan versions before reading
+// their positions (the same sums); the rewrite replaces only formulas still stored as seeded.
+struct WpfFormulaRewrite {
+    const char* id;
+    const char* column;
+    QString was;
+    QString now;
+};
+std::vector<WpfFormulaRewrite> WpfPlanFormulaRewrites();
+void RewriteWpfPlanFormulas(UpgradeContext& c);
+
 }  // namespace tarvo::core

@@ -31,7 +31,27 @@ const char* const kPlanAsOfDate =
     "where bj.ID_JB in (Select ID_JB from PB_S_JB where TYP_JB in (Select TYP_JB from PB_S_JB_TYPY where BUDZET=0))\n"
     "and bj.STATUS in (9, 0) and (u.DATA_U <= #data#) and bj.ROK = #rok#\n";
 
+// The same sum with the plan versions chosen first: only their positions are read, not every
+// position of every plan. The positions are joined outer so that the versions lead the join; the
+// conditions after "where" all test a position column, so a version without positions adds nothing.
+const char* const kPlanVersionsAsOfResolution =
+    "Select COALESCE((SUM(CASE WHEN bj.ID_UCHWALY=#idUchwaly# THEN  poz.WARTOSC  ELSE 0 END))"
+    " + (SUM(CASE WHEN bj.ID_UCHWALY<>#idUchwaly# THEN  poz.WARTOSC  ELSE 0 END)),0) as Wartosc\n"
+    "from (Select bj.IDSPRAW, bj.ID_UCHWALY from PB_BUDZET_J bj\n"
+    "  left join PB_UCHWALY u on u.ID_UCHWALY = bj.ID_UCHWALY\n"
+    "  where bj.ID_JB in (Select ID_JB from PB_S_JB where TYP_JB in (Select TYP_JB from PB_S_JB_TYPY where BUDZET=0))\n"
+    "  and ((bj.STATUS in (9, 0) and u.ROKB = #rok# and u.ID_UCHWALY <> #idUchwaly#"
+    " and (u.DATA_U <#dataU# OR (u.DATA_U =#dataU#  AND u.KOLEJ_U < 1)))\n"
+    "    or bj.IDSPRAW in (Select oj.ID_BUD_J from PB_BUDZET_O_J oj where oj.IDSPRAW ="
+    " (Select max(o.IDSPRAW) from PB_BUDZET_O o where o.ID_UCHWALY = #idUchwaly# and o.STATUS in (0, 9))))) bj\n"
+    "left join PB_BUDZET_J_POZ poz on poz.IDSPRAW = bj.IDSPRAW\n"
+    "left join PB_ZADANIA zad on zad.ID_ZADANIA = poz.ID_ZADANIA and #dataU# between zad.DATAH_OD and zad.DATAH_DO\n"
+    "where ";
+
+using PlanText = QString (*)(const QString& condition);
+
 QString asOfResolution(const QString& condition) { return QLatin1String(kPlanAsOfResolution) + QStringLiteral("and ") + condition; }
+QString versionsAsOfResolution(const QString& condition) { return QLatin1String(kPlanVersionsAsOfResolution) + condition; }
 QString asOfDate(const QString& condition) { return QLatin1String(kPlanAsOfDate) + QStringLiteral("and ") + condition; }
 
 QString flow(char f) { return QStringLiteral("poz.PRZEPLYW = '%1'").arg(QString(QLatin1Char(f))); }
@@ -162,7 +182,9 @@ void InsertWpfItems(UpgradeContext& c, const std::vector<WpfItemSeed>& items)
     }
 }
 
-std::vector<WpfFormula> WpfFormulas2011()
+namespace {
+
+std::vector<WpfFormula> formulas2011(PlanText asOfResolution)
 {
     const QString d = flow('D');
     const QString w = flow('W');
@@ -198,7 +220,7 @@ std::vector<WpfFormula> WpfFormulas2011()
     };
 }
 
-std::vector<WpfFormula> WpfFormulasLater()
+std::vector<WpfFormula> formulasLater(PlanText asOfResolution)
 {
     return {
         {"B120", "SQL",
@@ -210,6 +232,36 @@ std::vector<WpfFormula> WpfFormulasLater()
         {"K100", "SQL",
          asOfResolution(flow('P') + QStringLiteral(" and ") + paragraphs("'931', '941', '942', '951', '952', '953'", false))},
     };
+}
+
+}  // namespace
+
+std::vector<WpfFormula> WpfFormulas2011() { return formulas2011(asOfResolution); }
+std::vector<WpfFormula> WpfFormulasLater() { return formulasLater(asOfResolution); }
+
+std::vector<WpfFormulaRewrite> WpfPlanFormulaRewrites()
+{
+    std::vector<WpfFormulaRewrite> rewrites;
+    const auto pair = [&rewrites](const std::vector<WpfFormula>& was, const std::vector<WpfFormula>& now) {
+        for (size_t i = 0; i < was.size(); ++i)
+            if (was[i].text != now[i].text) rewrites.push_back({was[i].id, was[i].column, was[i].text, now[i].text});
+    };
+    pair(formulas2011(asOfResolution), formulas2011(versionsAsOfResolution));
+    pair(formulasLater(asOfResolution), formulasLater(versionsAsOfResolution));
+    return rewrites;
+}
+
+void RewriteWpfPlanFormulas(UpgradeContext& c)
+{
+    for (const WpfFormulaRewrite& r : WpfPlanFormulaRewrites()) {
+        const QString column = QLatin1String(r.column);
+        const QVariant stored =
+            c.value(QStringLiteral("SELECT %1 FROM PB_S_WPF WHERE ID = :ID").arg(column), {{QStringLiteral("ID"), QString::fromUtf8(r.id)}});
+        // A formula the user has changed is his own: it stays as it is.
+        if (stored.toString() != r.was) continue;
+        c.strict(QStringLiteral("UPDATE PB_S_WPF SET %1 = :T WHERE ID = :ID").arg(column),
+                 {{QStringLiteral("T"), r.now}, {QStringLiteral("ID"), QString::fromUtf8(r.id)}});
+    }
 }
 
 void StoreWpfFormulas(UpgradeContext& c, const std::vector<WpfFormula>& formulas)

@@ -185,6 +185,11 @@ void step0987(Ctx& c)
                   });
 }
 
+// The seeded plan formulas of the forecast read every position of every plan, of any year, for
+// each item and year; rewritten to pick the plan versions first they read only those versions'
+// positions. Formulas the user has changed stay.
+void step0983(Ctx& c) { RewriteWpfPlanFormulas(c); }
+
 }  // namespace
 
 std::vector<UpgradeStep> UpgradeStepsRulings()
@@ -200,6 +205,7 @@ std::vector<UpgradeStep> UpgradeStepsRulings()
         {s("0.97"), G::Rollback, step097},
         {s("0.971"), G::Rollback, step0971},
         {s("0.98"), G::Rollback, step098},
+        {s("0.983"), G::Rollback, step0983},
         {s("0.987"), G::Rollback, step0987},
     };
 }

@@ -1,8 +1,11 @@
 // The seeded forecast formulas run with their placeholders filled in on a small plan of 2012.
 #include "UpgradeFixture.h"
 
+#include "core/upgrade/UpgradeProcedures.h"
+
 #include <QDate>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 using namespace tarvo;
@@ -126,15 +129,19 @@ protected:
     // The formula with its placeholders replaced as the forecast does it, run as one SELECT.
     double run(const char* item, const char* column)
     {
-        QString text = db.scalar(QStringLiteral("SELECT %1 FROM PB_S_WPF WHERE ID = :I").arg(QLatin1String(column)), {{"I", item}}).toString();
+        const QString text = db.scalar(QStringLiteral("SELECT %1 FROM PB_S_WPF WHERE ID = :I").arg(QLatin1String(column)), {{"I", item}}).toString();
         EXPECT_FALSE(text.isEmpty()) << item << " " << column;
+        return runText(text, "cur", QStringLiteral("'2012-06-01'"), QStringLiteral("'2012'"));
+    }
+    double runText(QString text, const char* resolution, const QString& dataU, const QString& rok)
+    {
         const auto put = [&text](const char* placeholder, const QString& value) {
             text.replace(QRegularExpression(QRegularExpression::escape(QLatin1String(placeholder)), QRegularExpression::CaseInsensitiveOption), value);
         };
-        put("#idUchwaly#", resolutions["cur"].toString());
-        put("#dataU#", QStringLiteral("'2012-06-01'"));
-        put("#rok#", QStringLiteral("'2012'"));
-        put("#data#", QStringLiteral("'2012-09-30'"));
+        put("#idUchwaly#", resolutions[QLatin1String(resolution)].toString());
+        put("#dataU#", dataU);
+        put("#rok#", rok);
+        put("#data#", rok.chopped(1) + QStringLiteral("-09-30'"));
         db::Statement s(db.conn(), text, db::Statement::ParamMode::None);
         s.execute();
         EXPECT_TRUE(s.next());
@@ -191,4 +198,47 @@ TEST_F(Formulas, EachSeededFormulaGivesTheSumOfItsPositions)
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(run(c.item, c.column), c.expected) << c.item << " " << c.column;
     // An item without a plan formula has none stored.
     EXPECT_TRUE(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'C100'").isNull());
+}
+
+// The plan formulas as first seeded and as the upgrade rewrites them give the same sums for
+// resolutions before, at and after the organ plans, the same date, and a year without plans.
+TEST_F(Formulas, RewrittenPlanFormulasGiveTheSumsOfTheSeededOnes)
+{
+    const struct { const char* resolution; const char* dataU; const char* rok; } cases[] = {
+        {"cur", "'2012-06-01'", "'2012'"},   // its latest organ plan and the plans before it
+        {"same", "'2012-06-01'", "'2012'"},  // same date, no organ plan of its own
+        {"prev", "'2012-01-10'", "'2012'"},  // nothing before it
+        {"late", "'2012-10-15'", "'2012'"},  // every adopted plan before it
+        {"cur", "'2012-06-01'", "'2013'"},   // a year without plans
+    };
+    const std::vector<WpfFormulaRewrite> rewrites = WpfPlanFormulaRewrites();
+    ASSERT_EQ(rewrites.size(), 14u);  // nine first seeded (all but the two limits), five replaced later
+    int nonZero = 0;
+    for (const WpfFormulaRewrite& r : rewrites) {
+        for (const auto& c : cases) {
+            const double was = runText(r.was, c.resolution, QString::fromLatin1(c.dataU), QString::fromLatin1(c.rok));
+            EXPECT_DOUBLE_EQ(runText(r.now, c.resolution, QString::fromLatin1(c.dataU), QString::fromLatin1(c.rok)), was)
+                << r.id << " " << c.resolution << " " << c.rok;
+            nonZero += was != 0;
+        }
+    }
+    EXPECT_GT(nonZero, 30);
+}
+
+// Run again from the step before, the rewrite replaces a formula still as first seeded and leaves
+// one the user has changed.
+TEST_F(Formulas, TheRewriteKeepsAFormulaTheUserChanged)
+{
+    const std::vector<WpfFormulaRewrite> rewrites = WpfPlanFormulaRewrites();
+    const auto find = [&rewrites](const char* id) {
+        return *std::find_if(rewrites.begin(), rewrites.end(), [id](const WpfFormulaRewrite& r) { return qstrcmp(r.id, id) == 0; });
+    };
+    const QString own = find("A110").was + QStringLiteral(" and poz.PAR <> '999'");
+    db.exec("UPDATE PB_S_WPF SET SQL = :T WHERE ID = 'A110'", {{"T", own}});
+    db.exec("UPDATE PB_S_WPF SET SQL = :T WHERE ID = 'A120'", {{"T", find("A120").was}});
+    db.exec("UPDATE CONF SET PARSTR = '0.98' WHERE KOD = 'VerDB'");
+    EXPECT_EQ(db.upgrade().ran, QStringList{QStringLiteral("0.983")});
+    EXPECT_EQ(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'A110'").toString(), own);
+    EXPECT_EQ(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'A120'").toString(), find("A120").now);
+    EXPECT_EQ(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'B100'").toString(), find("B100").now);
 }
