@@ -715,6 +715,8 @@ void TfrmWPF::editVersionOk()
         ui::dialogs().warning(refused);
         return;
     }
+    // The grids let go of the version before it goes.
+    for (TForecastGridModel* g : {prognoza_, wskazniki_, wPocz_, wKontr_}) g->SetForecast(nullptr);
     loaded_ = -1;
     dm_.Prognoza.reset();
     bndEdytuj->setExpanded(false);

@@ -95,14 +95,8 @@ TEST_F(WpfWindowGui, WithoutACurrentForecastResolutionNothingOpens)
     year(q("2011"));
     start(0);
     dm->qryUchwalyWPF.Close();  // the year holds no forecast resolution
-    bool shown = false;
-    WhenModalShown<TfrmWPF>([&](TfrmWPF& f) {
-        shown = true;
-        f.close();
-    });
-    registry.Open(q("ShowWPF"));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(shown);
+    registry.Open(q("ShowWPF"));  // would not return while a window were open
+    EXPECT_EQ(dtmWPF(), nullptr);
     EXPECT_EQ(dialogs.texts(), QStringList{kNoForecastResolution});
 }
 

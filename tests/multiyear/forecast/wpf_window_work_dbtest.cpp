@@ -39,7 +39,7 @@ TEST_F(WpfWork, ShorteningTheHorizonDeletesTheLaterYearsAtOnce)
     EXPECT_EQ(committed(q("SELECT COUNT(*) FROM PB_WPF_PROG_WART WHERE IDD = :I"), {{q("I"), a}}).toInt(), 2);
     EXPECT_EQ(committed(q("SELECT COUNT(*) FROM PB_WPF_PROG_WSK WHERE IDD = :I"), {{q("I"), a}}).toInt(), 1);
     EXPECT_EQ(committed(q("SELECT COUNT(*) FROM PB_WPF_PROG_WART WHERE IDD = :I"), {{q("I"), b}}).toInt(), 4);  // another version
-    EXPECT_EQ(committed(q("SELECT NR || '|' || ROK_DO || '|' || LASTOPERMOD FROM PB_WPF_PROG WHERE ID_WPF_PROG = :V"), {{q("V"), v}})
+    EXPECT_EQ(committed(q("SELECT TRIM(NR) || '|' || TRIM(ROK_DO) || '|' || LASTOPERMOD FROM PB_WPF_PROG WHERE ID_WPF_PROG = :V"), {{q("V"), v}})
                   .toString()
                   .trimmed(),
               q("WPF/2|2012|7"));
@@ -107,6 +107,7 @@ TEST_F(WpfWork, DetachedVersionsGoToTheFirstForecastResolution)
 
 TEST_F(WpfWork, AFormulaIsStoredInItsColumnOnlyAndAnEmptyTextClearsIt)
 {
+    year(q("2011"));
     core::TdtmMain& m = start(0);
     EXPECT_EQ(StoreItemFormula(m.DB, q("A110"), q("sqljst"), q("select 1 as wartosc from rdb$database")), QString());
     EXPECT_EQ(committed(q("SELECT SQLJST FROM PB_S_WPF WHERE ID = 'A110'")).toString(), q("select 1 as wartosc from rdb$database"));
