@@ -125,6 +125,8 @@ TfrmWPF::TfrmWPF(TdtmWPF& dm, QWidget* parent)
     auto* top = new QHBoxLayout;
     lblUchwala = new QLabel(this);
     lblWpf = new QLabel(this);
+    lblUchwala->setMinimumWidth(360);
+    lblWpf->setMinimumWidth(360);
     top->addWidget(lblUchwala);
     top->addSpacing(30);
     top->addWidget(lblWpf);

@@ -9,6 +9,7 @@
 #include "multiyear/forecast/ForecastGrids.h"
 #include "multiyear/forecast/WpfWindowWork.h"
 #include "multiyear/forecast/frmWPF.h"
+#include "platform/ini/ProfileFile.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/CollapsibleBand.h"
@@ -19,6 +20,7 @@
 #include "support/WindowHands.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -118,6 +120,7 @@ TEST_F(WpfWindowGui, ANewVersionIsTypedSavedAndApprovedThroughTheWindow)
         EXPECT_EQ(f.Module().qryProg.FieldByName("ROK_DO").AsString().trimmed(), q("2014"));  // no multi-year task: +3
         EXPECT_TRUE(f.btnZatwierdz->isEnabled());
         EXPECT_FALSE(f.btnWeryfikuj->isEnabled());
+        EXPECT_EQ(f.lblWpf->text(), q("WPF: WPF 2011/1  otwarty"));
         SavePicture(f, "wpf_versions.png");
 
         hands::ChooseTab(f.pgMain, wpForecast);
@@ -241,6 +244,53 @@ TEST_F(WpfWindowGui, ShorteningTheHorizonInTheBandReloadsTheShorterVersion)
         EXPECT_EQ(f.ForecastGrid()->columnCount(), 2 + 2);
     });
     EXPECT_EQ(committed(q("SELECT COUNT(*) FROM PB_WPF_PROG_WART WHERE IDD = :I"), {{q("I"), a}}).toInt(), 2);
+}
+
+TEST_F(WpfWindowGui, StartingValuesWithoutAReachableSisterDatabase)
+{
+    year(q("2011"));
+    const int u = forecastResolution();
+    AddForecastVersion(seed(), {u, 1, q("2011"), q("2011"), q("2013")});
+    // The year before the horizon from the own database, the older ones from the sister's.
+    seed().execute(q("UPDATE PB_S_WPF SET SQLTARVO = 'select 1234.5 as wartosc from rdb$database',"
+                     " SQLJST = 'select 99 as wartosc from rdb$database' WHERE ID = 'A110'"));
+    seed().commit();
+    start(u);
+    const QString sisterIni = QDir(config.dir()).filePath(q("selvane.ini"));
+    ini::writeEntry(iniPath, q("Config"), q("SelvanePass"), q("sekretne-haslo"));
+    const struct {
+        const char* name;
+        bool named;        // WIN.INI names the sister INI
+        const char* gdb;   // its database
+        const char* message;
+        const char* startYear2010;
+    } cases[] = {
+        {"none configured", false, "", "Nie wskazano bazy danych programu księgowego. Wartości za lata 2008 i 2009 należy wpisać ręcznie.",
+         "1 234,50"},
+        // The first case was saved on closing; the own year's formula now reads 777, which an
+        // unreachable sister database must keep from being fetched at all.
+        {"unreachable", true, "/nie/ma/takiej/bazy.fdb", "W czasie pobierania danych wystąpił błąd !", "1 234,50"},
+    };
+    for (const auto& c : cases) {
+        ini::writeEntry(q("WIN.INI"), q("KWENDOR"), q("SELVANE"), c.named ? sisterIni : QString());
+        ini::writeEntry(sisterIni, q("ConfigSelvane"), q("GDBPath"), q(c.gdb));
+        dialogs.clear();
+        openFromMenu([&](TfrmWPF& f) {
+            hands::ChooseTab(f.pgMain, wpOther);
+            hands::Click(f.btnPobDane2);
+            ASSERT_EQ(dialogs.texts().size(), 1) << c.name;
+            EXPECT_TRUE(dialogs.texts()[0].startsWith(q(c.message))) << dialogs.texts()[0].toStdString();
+            EXPECT_FALSE(dialogs.texts()[0].contains(q("sekretne-haslo"))) << c.name;
+            TForecastModel& m = *f.Module().Prognoza;
+            EXPECT_EQ(ForecastAmountText(m.StartingValue(srA110, 2010)), q(c.startYear2010)) << c.name;
+            EXPECT_EQ(ForecastAmountText(m.StartingValue(srA110, 2009)), q("0,00")) << c.name;
+            SavePicture(f, "wpf_other_fetched.png");
+        });
+        auto c2 = db.connect();
+        c2->execute(q("UPDATE PB_S_WPF SET SQLTARVO = 'select 777 as wartosc from rdb$database' WHERE ID = 'A110'"));
+        c2->commit();
+        c2->close();
+    }
 }
 
 }  // namespace
