@@ -542,7 +542,14 @@ private:
             }
             return formatValue(v, proto);
         };
+        // A line is as tall as its wrapped title needs, the same on every page of columns.
         QFontMetricsF fm(out_.fonts[size_t(titleFont)], &measureDevice_);
+        std::vector<double> lineHeights(size_t(lineKeys.size()), std::max(x.height, fm.height() / kPtPerMm + 1.0));
+        for (int l = 0; l < int(lineKeys.size()); ++l)
+            if (fm.horizontalAdvance(lineKeys[l]) > x.rowWidth * kPtPerMm - 4) {
+                const QRectF br = fm.boundingRect(QRectF(0, 0, x.rowWidth * kPtPerMm - 4, 1e6), Qt::TextWordWrap, lineKeys[l]);
+                lineHeights[size_t(l)] = std::max(x.height, br.height() / kPtPerMm + 1.0);
+            }
         for (int from = 0; from < int(columnKeys.size()); from += perPage) {
             const int to = std::min(int(columnKeys.size()), from + perPage);
             if (from > 0) newPage();
@@ -565,8 +572,7 @@ private:
             };
             header();
             for (int l = 0; l < int(lineKeys.size()); ++l) {
-                const QRectF br = fm.boundingRect(QRectF(0, 0, x.rowWidth * kPtPerMm - 4, 1e6), Qt::TextWordWrap, lineKeys[l]);
-                const double h = std::max(x.height, br.height() / kPtPerMm + 1.0);
+                const double h = lineHeights[size_t(l)];
                 if (y_ + h > bodyLimit() + 1e-6 && y_ > bodyStart_ + 1e-6) {
                     newPage();
                     header();
