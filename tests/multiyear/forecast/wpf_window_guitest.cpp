@@ -126,6 +126,12 @@ TEST_F(WpfWindowGui, ANewVersionIsTypedSavedAndApprovedThroughTheWindow)
         hands::ChooseTab(f.pgMain, wpForecast);
         ASSERT_EQ(f.LoadedVersion(), version);
         TForecastGridModel* grid = f.ForecastGrid();
+        // The plan of the first year (no budget resolution yet: every formula item 0) and the
+        // projection by the indicators, then the amounts typed.
+        dialogs.clear();
+        hands::Click(f.btnPobierz);
+        hands::Click(f.btnWylicz);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(q("|")).toStdString();
         typeCell(f.grdPrognoza, grid, "A110", 2011, q("1 234 567,89"));
         typeCell(f.grdPrognoza, grid, "A110", 2012, q("2469135,78"));
         TForecastModel& m = *f.Module().Prognoza;
@@ -168,6 +174,16 @@ TEST_F(WpfWindowGui, ANewVersionIsTypedSavedAndApprovedThroughTheWindow)
         EXPECT_EQ(dialogs.texts(), QStringList{q("Czy jesteś pewien, że chcesz zatwierdzić wybraną prognozę ?")});
         EXPECT_FALSE(f.btnZatwierdz->isEnabled());
         EXPECT_TRUE(f.btnWeryfikuj->isEnabled());
+        // Verified, then included into the resolution.
+        for (QPushButton* step : {f.btnWeryfikuj, f.btnWlacz}) {
+            dialogs.clear();
+            dialogs.answer(ui::Button::Yes);
+            hands::Click(step);
+            EXPECT_EQ(dialogs.texts().size(), 1) << step->text().toStdString();
+        }
+        EXPECT_FALSE(f.btnWlacz->isEnabled());
+        EXPECT_TRUE(f.btnUsunZUchwaly->isEnabled());
+        EXPECT_FALSE(f.bndNowy->isEnabled());  // no new version while one is adopted
         // The approved version opens read-only.
         hands::ChooseTab(f.pgMain, wpForecast);
         EXPECT_FALSE(f.Module().Prognoza->Editable);
@@ -175,7 +191,10 @@ TEST_F(WpfWindowGui, ANewVersionIsTypedSavedAndApprovedThroughTheWindow)
     });
     EXPECT_DOUBLE_EQ(stored(version, "A110", "2011").toDouble(), 1234567.89);
     EXPECT_DOUBLE_EQ(stored(version, "A110", "2012").toDouble(), 2469135.78);
-    EXPECT_EQ(committed(q("SELECT ZATWOPER FROM PB_WPF_PROG WHERE ID_WPF_PROG = :V"), {{q("V"), version}}).toInt(), 5);
+    EXPECT_EQ(committed(q("SELECT ZATWOPER || '|' || WERYFOPER || '|' || STATUS FROM PB_WPF_PROG WHERE ID_WPF_PROG = :V"),
+                        {{q("V"), version}})
+                  .toString(),
+              q("5|5|9"));
 }
 
 TEST_F(WpfWindowGui, UnsavedAmountsAreAskedForOnLeavingAndOnClosing)
