@@ -20,6 +20,8 @@
 #include "support/WindowHands.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QLabel>
 #include <QDir>
 #include <QFile>
@@ -310,6 +312,51 @@ TEST_F(WpfWindowGui, StartingValuesWithoutAReachableSisterDatabase)
         c2->commit();
         c2->close();
     }
+}
+
+TEST_F(WpfWindowGui, ServiceModeRevokesTheAdoptionAndEditsAFormula)
+{
+    year(q("2011"));
+    const int u = forecastResolution(QDate(2011, 3, 1), 9);
+    const int v = AddForecastVersion(seed(), {u, 9, q("2011"), q("2011"), q("2013"), 1, q("WPF"), QDate(2011, 3, 2), QDate(2011, 3, 3)});
+    seed().commit();
+    start(u);
+    service = true;
+    const QString formula = q("select 5 as wartosc from rdb$database");
+    openFromMenu([&](TfrmWPF& f) {
+        ASSERT_TRUE(f.btnRevoke->isVisible());
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.btnRevoke);
+        EXPECT_EQ(dialogs.texts(), QStringList{kRevokeQuestion});
+        EXPECT_FALSE(f.btnRevoke->isVisible());  // the resolution is open again
+        EXPECT_TRUE(f.btnZatwierdz->isEnabled());
+
+        hands::ChooseTab(f.pgMain, wpForecast);
+        ASSERT_TRUE(f.Module().Prognoza && f.Module().Prognoza->Editable);
+        hands::Click(f.btnSqlEdit);
+        ASSERT_TRUE(f.memSql->isVisible());
+        const int row = f.Module().Prognoza->RowOf(q("A110"));
+        hands::ClickRow(f.grdPrognoza, row, 1);
+        const struct {
+            QString text;
+            bool stored;
+        } cases[] = {{q("delete from PB_S_WPF"), false}, {formula, true}};
+        for (const auto& c : cases) {
+            dialogs.clear();
+            hands::Click(f.memSql);
+            QTest::keyClick(f.memSql, Qt::Key_A, Qt::ControlModifier);  // the old text replaced
+            QTest::keyClicks(f.memSql, c.text);
+            hands::Click(f.btnSqlZapisz);
+            EXPECT_EQ(dialogs.texts().isEmpty(), c.stored) << c.text.toStdString();
+            EXPECT_EQ(committed(q("SELECT SQL FROM PB_S_WPF WHERE ID = 'A110'")).toString() == c.text, c.stored)
+                << c.text.toStdString();
+        }
+        hands::Click(f.btnSqlWyjdz);
+        EXPECT_FALSE(f.memSql->isVisible());
+        EXPECT_TRUE(f.btnSqlEdit->isVisible());
+    });
+    EXPECT_EQ(committed(q("SELECT STATUS FROM PB_UCHWALY_N WHERE ID_UCHWALY = :U"), {{q("U"), u}}).toInt(), 1);
+    EXPECT_EQ(committed(q("SELECT STATUS FROM PB_WPF_PROG WHERE ID_WPF_PROG = :V"), {{q("V"), v}}).toInt(), 1);
 }
 
 }  // namespace
