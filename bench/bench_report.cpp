@@ -1,7 +1,8 @@
 // Report speed: 100,000 plan positions in two group levels (section, chapter) with totals in the
 // group headers, laid out into about 2,000 A4 pages and written as a PDF. Counters: report pages
 // per second for the layout alone and for layout plus PDF, and our layout and PDF against Qt's PDF
-// writer painting the same texts, fonts and rectangles by hand.
+// writer painting the same texts, fonts and rectangles by hand; a cross table of the forecast's
+// shape against the same cells as a data band.
 #include "BareClient.h"
 #include "BenchMain.h"
 #include "platform/data/MemTable.h"
@@ -12,6 +13,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -230,6 +233,97 @@ void BM_ReportVsPdfWriter(benchmark::State& state)
     pdf.report(state, "pdf_");
 }
 BENCHMARK(BM_ReportVsPdfWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A cross table of 44 lines by 30 years (the forecast's shape) against the same 1,320 cells laid
+// out as a data band, both from one memory table, in turns in each iteration; the cell texts of
+// both are checked equal. Counters: ours_ms, bare_ms and vs_bare (medians).
+const char* kCrossTemplate = R"(<report><page orientation="landscape" fontsize="8"/>
+  <crosstab dataset="c" row='c."NAZWA"' column='c."ROK"' rowwidth="105" columnwidth="28" format="'### ### ### ### ##0.00'">
+    <cell value='c."WARTOSC"'/></crosstab></report>)";
+const char* kBandTemplate = R"(<report><page orientation="landscape" fontsize="8"/>
+  <data dataset="c"><row height="5">
+    <text width="105" height="5" frame="all" wrap="true">[c."NAZWA"]</text>
+    <text left="105" width="28" height="5" frame="all" align="center">[c."ROK"]</text>
+    <text left="133" width="28" height="5" frame="all" align="right" format="### ### ### ### ##0.00">[c."WARTOSC"]</text>
+  </row></data></report>)";
+
+MemTable& forecastCells()
+{
+    static MemTable* t = [] {
+        auto* m = new MemTable(QStringLiteral("c"));
+        m->AddField(FieldDef::data("NAZWA", FieldType::String, 120));
+        m->AddField(FieldDef::data("ROK", FieldType::String, 12));
+        m->AddField(FieldDef::data("WARTOSC", FieldType::Decimal));
+        m->Open();
+        for (int line = 0; line < 44; ++line)
+            for (int year = 2011; year < 2041; ++year) {
+                m->Append();
+                m->FieldAt(0).SetValue(QStringLiteral("%1. Pozycja prognozy numer %1, z tego:").arg(line + 1));
+                m->FieldAt(1).SetValue(QString::number(year));
+                m->FieldAt(2).SetValue(QVariant::fromValue(Decimal(qint64(line) * 1000000 + year * 123 + 45, 4)));
+                m->Post();
+            }
+        m->First();
+        return m;
+    }();
+    return *t;
+}
+
+// The amounts the pages show, sorted: the answer both layouts must give.
+QStringList amountsOf(const Report& r)
+{
+    QStringList out;
+    for (const PreparedPage& p : r.Prepared().pages)
+        for (const PreparedItem& it : p.items)
+            if (it.kind == PreparedItem::Text && it.align & Qt::AlignRight) out << it.text;
+    out.sort();
+    return out;
+}
+
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void BM_CrossTabVsBand(benchmark::State& state)
+{
+    Report cross, band;
+    cross.LoadFromText(QString::fromUtf8(kCrossTemplate), QStringLiteral("cross.fr3"));
+    band.LoadFromText(QString::fromUtf8(kBandTemplate), QStringLiteral("band.fr3"));
+    cross.SetDataSet(QStringLiteral("c"), &forecastCells());
+    band.SetDataSet(QStringLiteral("c"), &forecastCells());
+    std::vector<double> ours, bare, ratio;
+    int turn = 0;
+    for (auto _ : state) {
+        const auto timed = [](Report& r) {
+            QElapsedTimer t;
+            t.start();
+            r.PrepareReport();
+            return double(t.nsecsElapsed()) / 1e6;
+        };
+        double o = 0, b = 0;
+        if (turn++ % 2 == 0) {
+            o = timed(cross);
+            b = timed(band);
+        } else {
+            b = timed(band);
+            o = timed(cross);
+        }
+        ours.push_back(o);
+        bare.push_back(b);
+        ratio.push_back(o / b);
+        if (amountsOf(cross) != amountsOf(band)) {
+            state.SkipWithError("the cross table and the data band show different cells");
+            return;
+        }
+    }
+    state.counters["cells"] = double(amountsOf(cross).size());
+    state.counters["ours_ms"] = medianOf(ours);
+    state.counters["bare_ms"] = medianOf(bare);
+    state.counters["vs_bare"] = medianOf(ratio);
+}
+BENCHMARK(BM_CrossTabVsBand)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 

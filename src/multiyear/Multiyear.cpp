@@ -3,9 +3,11 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
+#include "core/signin/Rights.h"
 #include "multiyear/eufunds/frmFundStrukt.h"
 #include "multiyear/dictionary/frmSlownikWPF.h"
 #include "multiyear/forecast/dtmWPF.h"
+#include "multiyear/forecast/frmWPF.h"
 #include "multiyear/investments/dtmWPI.h"
 #include "multiyear/investments/frmProgWPI.h"
 
@@ -19,6 +21,14 @@ void RegisterMultiyear(core::TCommandRegistry& registry, core::TMainForm& mainFo
     SetWpiContext({[&mainForm] { return mainForm.dtmMain.get(); }, {}});
     RegisterProgWPI(registry, &mainForm);
     RegisterFundStrukt(registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }});
+    TWpfEnv env;
+    env.serviceMode = [&mainForm] { return mainForm.ServiceMode(); };
+    env.operatorsRight = [&mainForm] {
+        return mainForm.Rights && core::WriteGranted(mainForm.Rights->GetRightLevel(core::kOperatorsRight));
+    };
+    env.frmPath = [&mainForm] { return mainForm.Config.FrmPath; };
+    env.programIni = [&mainForm] { return mainForm.Config.IniPath; };
+    RegisterWpfWindow(registry, std::move(env));
     RegisterMultiyearOpeners(registry, [&mainForm] { return mainForm.dtmMain.get(); });
 }
 

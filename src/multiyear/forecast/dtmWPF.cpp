@@ -39,6 +39,8 @@ QString textOf(const DataSet& ds, const char* field)
 
 void SetWpfContext(TWpfContext context) { g_context = std::move(context); }
 
+core::TdtmMain* WpfContextMain() { return g_context.main ? g_context.main() : nullptr; }
+
 TdtmWPF* dtmWPF() { return g_module.get(); }
 
 TdtmWPF::TdtmWPF(core::TdtmMain& main)

@@ -25,6 +25,8 @@ struct TWpfContext {
 };
 // Installed once at start-up (and by tests); acquiring without a main module fails.
 void SetWpfContext(TWpfContext context);
+// The main data module of the installed context, nullptr without one.
+core::TdtmMain* WpfContextMain();
 
 class TdtmWPF {
 public:

@@ -1,4 +1,6 @@
 #include "platform/report/Report.h"
+
+#include <QRegularExpression>
 #include "platform/data/DataSet.h"
 #include "platform/data/NumberFormat.h"
 #include <QDir>
@@ -305,6 +307,10 @@ private:
             data::DataSet* ds = dataSet(d.dataset);
             std::vector<int> rows(ds->RecordCount());
             for (int i = 0; i < int(rows.size()); ++i) rows[i] = i;
+            if (d.cross) {
+                printCross(d, ds, rows);
+                continue;
+            }
             // Page totals follow the first data band only.
             printData(d, ds, rows, &d == &t_.data.front());
         }
@@ -434,6 +440,154 @@ private:
             const std::vector<int> rows = detailRows(child, cds, ds);
             printData(child, cds, rows, false);
             ds->MoveToIndex(row);
+        }
+    }
+
+    // ---- cross tables ----
+    void printCross(const DataBand& d, data::DataSet* ds, const std::vector<int>& rows)
+    {
+        const CrossTab& x = *d.cross;
+        if (x.newPage && y_ > bodyStart_ + 1e-6) newPage();
+        scopes_.push_back(Scope{&d, ds, &rows, 0, int(rows.size()), {}});
+        struct Pop {
+            std::vector<Scope>& s;
+            ~Pop() { s.pop_back(); }
+        } pop{scopes_};
+        if (x.header) place(*x.header, &scopes_.back());
+        if (rows.empty()) return;
+
+        // The cells' look, evaluated once.
+        ReportObject proto;
+        proto.frame = ReportObject::FrameAll;
+        proto.wrap = true;
+        if (x.fontSize) {
+            if (!rows.empty()) ds->MoveToIndex(rows.front());
+            proto.fontSize = std::clamp(evaluate(*x.fontSize, *this).toDouble(), 1.0, 200.0);
+        }
+        if (x.format) proto.format = evaluate(*x.format, *this).toString();
+        ReportObject bold = proto;
+        bold.bold = true;
+
+        // Lines and columns in the order they first appear; a cell adds up the rows that meet in it.
+        const int nc = int(x.cells.size());
+        QStringList lineKeys, columnKeys;
+        QHash<QString, int> lineIndex, columnIndex;
+        std::vector<std::vector<QVariant>> values;  // [line][column * nc + cell]
+        for (int r : rows) {
+            ds->MoveToIndex(r);
+            const QString lk = formatValue(evaluate(*x.row, *this), proto);
+            const QString ck = formatValue(evaluate(*x.column, *this), ReportObject());
+            auto li = lineIndex.constFind(lk);
+            if (li == lineIndex.cend()) {
+                li = lineIndex.insert(lk, int(lineKeys.size()));
+                lineKeys << lk;
+                values.emplace_back(size_t(columnKeys.size() * nc));
+            }
+            auto ci = columnIndex.constFind(ck);
+            if (ci == columnIndex.cend()) {
+                ci = columnIndex.insert(ck, int(columnKeys.size()));
+                columnKeys << ck;
+                for (auto& line : values) line.resize(size_t(columnKeys.size() * nc));
+            }
+            std::vector<QVariant>& line = values[size_t(*li)];
+            for (int k = 0; k < nc; ++k) {
+                const QVariant v = evaluate(*x.cells[size_t(k)].value, *this);
+                QVariant& cell = line[size_t(*ci * nc + k)];
+                cell = cell.isNull() ? v : addNumbers(cell, v);
+            }
+        }
+        const int dataColumns = int(columnKeys.size());
+        if (x.rowTotals) {
+            columnKeys << QStringLiteral("Razem");
+            for (auto& line : values) {
+                line.resize(size_t(columnKeys.size() * nc));
+                for (int k = 0; k < nc; ++k) {
+                    QVariant sum;
+                    for (int c = 0; c < dataColumns; ++c) sum = addNumbers(sum, line[size_t(c * nc + k)]);
+                    line[size_t(dataColumns * nc + k)] = sum;
+                }
+            }
+        }
+        if (x.columnTotals) {
+            std::vector<QVariant> total(size_t(columnKeys.size() * nc));
+            for (const auto& line : values)
+                for (size_t i = 0; i < total.size(); ++i) total[i] = addNumbers(total[i], line[i]);
+            lineKeys << QStringLiteral("Razem");
+            values.push_back(std::move(total));
+        }
+
+        // Columns per page, the row titles taking their width on every page.
+        const double usable = pageSize_.width() - t_.page.margins.left() - t_.page.margins.right() - x.rowWidth;
+        const int perPage = std::max(1, int(usable / (x.columnWidth * nc) + 1e-6));
+        const int titleFont = fontFor(proto), boldFont = fontFor(bold);
+        const auto cell = [&](double left, double width, double height, const QString& text, Qt::Alignment align, int font) {
+            PreparedItem it;
+            it.kind = PreparedItem::Text;
+            it.rect = QRectF(t_.page.margins.left() + left, y_, width, height);
+            it.font = font;
+            it.align = align | Qt::AlignVCenter;
+            it.wrap = true;
+            it.frame = ReportObject::FrameAll;
+            it.lineWidth = float(proto.lineWidth);
+            it.color = Qt::black;
+            it.text = text;
+            out_.pages.back().items.push_back(std::move(it));
+        };
+        // A cell value held as text that is a plain number takes the number picture too.
+        const auto cellText = [&proto, this](const QVariant& v) {
+            if (!proto.format.isEmpty() && v.typeId() == QMetaType::QString) {
+                static const QRegularExpression plain(QStringLiteral("^\\s*-?[0-9]+([.,][0-9]+)?\\s*$"));
+                if (plain.match(v.toString()).hasMatch())
+                    if (const auto d = Decimal::parse(v.toString(), 4)) return data::formatNumber(*d, proto.format);
+            }
+            return formatValue(v, proto);
+        };
+        // A line is as tall as its wrapped title needs, the same on every page of columns.
+        QFontMetricsF fm(out_.fonts[size_t(titleFont)], &measureDevice_);
+        std::vector<double> lineHeights(size_t(lineKeys.size()), std::max(x.height, fm.height() / kPtPerMm + 1.0));
+        for (int l = 0; l < int(lineKeys.size()); ++l)
+            if (fm.horizontalAdvance(lineKeys[l]) > x.rowWidth * kPtPerMm - 4) {
+                const QRectF br = fm.boundingRect(QRectF(0, 0, x.rowWidth * kPtPerMm - 4, 1e6), Qt::TextWordWrap, lineKeys[l]);
+                lineHeights[size_t(l)] = std::max(x.height, br.height() / kPtPerMm + 1.0);
+            }
+        for (int from = 0; from < int(columnKeys.size()); from += perPage) {
+            const int to = std::min(int(columnKeys.size()), from + perPage);
+            if (from > 0) newPage();
+            const double headerHeight = x.headerHeight * (nc > 1 ? 2 : 1);
+            const auto header = [&] {
+                if (y_ + headerHeight > bodyLimit() + 1e-6 && y_ > bodyStart_ + 1e-6) newPage();
+                cell(0, x.rowWidth, headerHeight, x.rowCaption, Qt::AlignLeft, boldFont);
+                for (int c = from; c < to; ++c) {
+                    const double left = x.rowWidth + (c - from) * nc * x.columnWidth;
+                    cell(left, nc * x.columnWidth, x.headerHeight, columnKeys[c], Qt::AlignHCenter, boldFont);
+                    if (nc > 1)
+                        for (int k = 0; k < nc; ++k) {
+                            y_ += x.headerHeight;
+                            cell(left + k * x.columnWidth, x.columnWidth, x.headerHeight, x.cells[size_t(k)].title, Qt::AlignHCenter,
+                                 boldFont);
+                            y_ -= x.headerHeight;
+                        }
+                }
+                y_ += headerHeight;
+            };
+            header();
+            for (int l = 0; l < int(lineKeys.size()); ++l) {
+                const double h = lineHeights[size_t(l)];
+                if (y_ + h > bodyLimit() + 1e-6 && y_ > bodyStart_ + 1e-6) {
+                    newPage();
+                    header();
+                }
+                const bool totals = x.columnTotals && l == int(lineKeys.size()) - 1;
+                cell(0, x.rowWidth, h, lineKeys[l], Qt::AlignLeft, totals ? boldFont : titleFont);
+                for (int c = from; c < to; ++c)
+                    for (int k = 0; k < nc; ++k) {
+                        const double left = x.rowWidth + ((c - from) * nc + k) * x.columnWidth;
+                        const bool total = totals || (x.rowTotals && c == int(columnKeys.size()) - 1);
+                        cell(left, x.columnWidth, h, cellText(values[size_t(l)][size_t(c * nc + k)]), Qt::AlignRight,
+                             total ? boldFont : titleFont);
+                    }
+                y_ += h;
+            }
         }
     }
 

@@ -83,6 +83,7 @@ public:
             else if (e.name == QLatin1String("pagefooter")) setOnce(t.pageFooter, e);
             else if (e.name == QLatin1String("summary")) setOnce(t.summary, e);
             else if (e.name == QLatin1String("data")) t.data.push_back(readData(e, 1));
+            else if (e.name == QLatin1String("crosstab")) t.data.push_back(readCross(e));
             else fail(QStringLiteral("nieznany element <%1>.").arg(e.name), e.line);
         }
         return t;
@@ -211,6 +212,46 @@ private:
                 fail(QStringLiteral("nieznany element <%1> w <data>.").arg(k.name), k.line);
             }
         }
+        return d;
+    }
+
+    DataBand readCross(const Element& e)
+    {
+        checkAttrs(e, {"name", "dataset", "row", "column", "rowcaption", "rowwidth", "columnwidth", "height", "headerheight",
+                       "rowtotals", "columntotals", "newpage", "fontsize", "format"});
+        DataBand d;
+        d.name = e.attrs.value(QStringLiteral("name"));
+        d.dataset = e.attrs.value(QStringLiteral("dataset")).trimmed();
+        if (d.dataset.isEmpty()) fail(QStringLiteral("element <crosstab> bez atrybutu \"dataset\"."), e.line);
+        CrossTab x;
+        x.row = expr(e, "row");
+        x.column = expr(e, "column");
+        if (!x.row || !x.column) fail(QStringLiteral("element <crosstab> wymaga atrybutów \"row\" i \"column\"."), e.line);
+        x.rowCaption = e.attrs.value(QStringLiteral("rowcaption"));
+        x.rowWidth = number(e, "rowwidth", x.rowWidth, 1, 1000);
+        x.columnWidth = number(e, "columnwidth", x.columnWidth, 1, 1000);
+        x.height = number(e, "height", x.height, 1, 1000);
+        x.headerHeight = number(e, "headerheight", x.headerHeight, 1, 1000);
+        x.rowTotals = flag(e, "rowtotals");
+        x.columnTotals = flag(e, "columntotals");
+        x.newPage = flag(e, "newpage");
+        x.fontSize = expr(e, "fontsize");
+        x.format = expr(e, "format");
+        for (const auto& c : e.children) {
+            const Element& k = *c;
+            if (k.name == QLatin1String("header")) {
+                setOnce(x.header, k);
+            } else if (k.name == QLatin1String("cell")) {
+                checkAttrs(k, {"value", "title"});
+                CrossCell cell{expr(k, "value"), k.attrs.value(QStringLiteral("title"))};
+                if (!cell.value) fail(QStringLiteral("element <cell> bez atrybutu \"value\"."), k.line);
+                x.cells.push_back(std::move(cell));
+            } else {
+                fail(QStringLiteral("nieznany element <%1> w <crosstab>.").arg(k.name), k.line);
+            }
+        }
+        if (x.cells.empty()) fail(QStringLiteral("element <crosstab> bez elementu <cell>."), e.line);
+        d.cross = std::move(x);
         return d;
     }
 
@@ -385,6 +426,7 @@ void ReportTemplate::changeFontSize(int delta)
         fix(d.footer);
         fixBand(d.row);
         for (auto& c : d.details) fixData(c);
+        if (d.cross) fix(d.cross->header);
     };
     fix(reportTitle);
     fix(pageHeader);

@@ -63,6 +63,31 @@ struct GroupBand {
     std::optional<Band> header, footer;
 };
 
+// A cross table over the rows of a dataset: a line per value of `row`, a column per value of
+// `column` (both in the order they first appear), each column holding one or more cell values
+// (added up where several rows meet in one cell); optional totals. Columns that do not fit the
+// page's width continue on further pages, the row titles printed again; a line that does not fit
+// the page goes to the next one under the column titles printed again.
+struct CrossCell {
+    ExprPtr value;
+    QString title;  // the sub-column's title when a column holds several values
+};
+struct CrossTab {
+    ExprPtr row, column;
+    std::vector<CrossCell> cells;
+    QString rowCaption;          // the title of the row-title column
+    double rowWidth = 60;        // the row-title column
+    double columnWidth = 25;     // one cell value
+    double height = 5;           // a line at least (row titles wrap and make it taller)
+    double headerHeight = 6;     // a line of column titles
+    bool rowTotals = false;      // a column "Razem" at the end of every line
+    bool columnTotals = false;   // a line "Razem" at the end of the table
+    bool newPage = false;        // the table starts a page
+    ExprPtr fontSize;            // points, evaluated once per table; none: the page's size
+    ExprPtr format;              // number picture of the cells, evaluated once; none: the money picture
+    std::optional<Band> header;  // printed before the table on its first page
+};
+
 struct DataBand {
     QString name;
     QString dataset;            // name of a dataset link bound to the report
@@ -72,6 +97,7 @@ struct DataBand {
     std::optional<Band> header, footer;
     Band row;
     std::vector<DataBand> details;
+    std::optional<CrossTab> cross;  // a cross table over `dataset` instead of the bands above
 };
 
 struct PageSetup {

@@ -1,0 +1,363 @@
+// The forecast window offscreen, driven by the hands: opened from the main window's command, a
+// new version made in its band, an amount typed into the forecast grid and saved, the version
+// approved, the save questions on leaving and closing, and the pictures of its tabs.
+
+#include "multiyear/forecast/WpfFixture.h"
+
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/Dispatcher.h"
+#include "multiyear/forecast/ForecastGrids.h"
+#include "multiyear/forecast/WpfWindowWork.h"
+#include "multiyear/forecast/frmWPF.h"
+#include "platform/ini/ProfileFile.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/ui/CollapsibleBand.h"
+#include "platform/ui/DataGrid.h"
+#include "support/ModalShown.h"
+#include "support/PdfText.h"
+#include "support/OpenDispatchHost.h"
+#include "support/WindowHands.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QLabel>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+
+namespace tarvo::test {
+namespace {
+
+using namespace multiyear;
+
+QString q(const char* t) { return QString::fromUtf8(t); }
+
+class WpfWindowGui : public WpfDb {
+protected:
+    WpfWindowGui()
+    {
+        TWpfEnv env;
+        env.serviceMode = [this] { return service; };
+        env.operatorsRight = [] { return true; };
+        env.frmPath = [this] { return cfg.FrmPath; };
+        env.programIni = [this] { return iniPath; };
+        RegisterWpfWindow(registry, env);
+    }
+    ~WpfWindowGui() override { SetWpfEnv({}); }
+
+    // Runs the command of the main window's menu with `act` on the window once it shows.
+    void openFromMenu(std::function<void(TfrmWPF&)> act)
+    {
+        WhenModalReady<TfrmWPF>([act = std::move(act)](TfrmWPF& f) {
+            hands::Activate(f);
+            act(f);
+            if (f.isVisible()) f.close();
+        });
+        core::TDispatcher dispatcher(registry, host);
+        EXPECT_EQ(dispatcher.ItemClick(q("MMb_ProgWPF")), core::TDispatcher::Result::Done);
+        EXPECT_EQ(dtmWPF(), nullptr);  // released with the window
+    }
+
+    // A new version through the band "Nowy WPF": its number typed, its years as proposed.
+    static void newVersion(TfrmWPF& f, const char* nr)
+    {
+        hands::Click(f.bndNowy->captionButton());
+        hands::TypeInto(f.edNowyNr, q(nr));
+        hands::Click(f.btnNowyOk);
+    }
+
+    // Types into the cell of an item and year of a forecast grid.
+    static void typeCell(QTableView* grid, TForecastGridModel* model, const char* item, int year, const QString& text)
+    {
+        int row = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->ItemOf(r) == q(item)) row = r;
+        ASSERT_GE(row, 0) << item;
+        grid->scrollTo(model->index(row, model->ColumnOf(year)));
+        hands::TypeIntoCell(grid, row, model->ColumnOf(year), text);
+    }
+
+    QVariant stored(int version, const char* item, const char* year)
+    {
+        return committed(q("SELECT w.WARTOSC FROM PB_WPF_PROG_WART w JOIN PB_WPF_PROG_POZ p ON p.IDD = w.IDD"
+                           " WHERE p.ID_WPF_PROG = :V AND p.ID_S_POZ = :S AND w.ROK = :R"),
+                         {{q("V"), version}, {q("S"), q(item)}, {q("R"), q(year)}});
+    }
+
+    bool service = false;
+    core::TCommandRegistry registry;
+    OpenDispatchHost host;
+};
+
+TEST_F(WpfWindowGui, WithoutACurrentForecastResolutionNothingOpens)
+{
+    year(q("2011"));
+    start(0);
+    dm->qryUchwalyWPF.Close();  // the year holds no forecast resolution
+    registry.Open(q("ShowWPF"));  // would not return while a window were open
+    EXPECT_EQ(dtmWPF(), nullptr);
+    EXPECT_EQ(dialogs.texts(), QStringList{kNoForecastResolution});
+}
+
+TEST_F(WpfWindowGui, ANewVersionIsTypedSavedAndApprovedThroughTheWindow)
+{
+    year(q("2011"));
+    const int u = forecastResolution();
+    seed().commit();
+    start(u);
+    dm->UserId = 5;
+    int version = 0;
+    openFromMenu([&](TfrmWPF& f) {
+        EXPECT_EQ(f.windowTitle(), q("Wieloletnia Prognoza Finansowa"));
+        // No version yet: only the version list is there.
+        EXPECT_FALSE(f.pgMain->isTabVisible(wpForecast));
+        newVersion(f, "WPF 2011/1");
+        ASSERT_EQ(f.Module().qryProg.RecordCount(), 1) << dialogs.texts().join(q("|")).toStdString();
+        version = f.Module().qryProg.FieldByName("ID_WPF_PROG").AsInteger();
+        EXPECT_EQ(f.Module().qryProg.FieldByName("ROK_DO").AsString().trimmed(), q("2014"));  // no multi-year task: +3
+        EXPECT_TRUE(f.btnZatwierdz->isEnabled());
+        EXPECT_FALSE(f.btnWeryfikuj->isEnabled());
+        EXPECT_EQ(f.lblWpf->text(), q("WPF: WPF 2011/1  otwarty"));
+        SavePicture(f, "wpf_versions.png");
+
+        hands::ChooseTab(f.pgMain, wpForecast);
+        ASSERT_EQ(f.LoadedVersion(), version);
+        TForecastGridModel* grid = f.ForecastGrid();
+        // The plan of the first year (no budget resolution yet: every formula item 0) and the
+        // projection by the indicators, then the amounts typed.
+        dialogs.clear();
+        hands::Click(f.btnPobierz);
+        hands::Click(f.btnWylicz);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(q("|")).toStdString();
+        typeCell(f.grdPrognoza, grid, "A110", 2011, q("1 234 567,89"));
+        typeCell(f.grdPrognoza, grid, "A110", 2012, q("2469135,78"));
+        TForecastModel& m = *f.Module().Prognoza;
+        EXPECT_EQ(m.Amount(q("A110"), 2011).toString(), q("1234567.8900"));
+        EXPECT_EQ(m.Amount(q("A100"), 2011).toString(), q("1234567.8900"));  // the sum above it
+        EXPECT_DOUBLE_EQ(double(m.Indicator(q("A110"), 2012)), 200.0);      // derived from the amounts
+        EXPECT_EQ(m.IndicatorAttr(q("A110"), 2012), waFromAmount);
+        // "e" never reaches a cell, and a sum item takes nothing.
+        const int a100 = 0;
+        EXPECT_FALSE(grid->flags(grid->index(a100, grid->ColumnOf(2011))) & Qt::ItemIsEditable);
+        EXPECT_TRUE(m.Changed);
+        SavePicture(f, "wpf_forecast.png");
+        hands::ChooseTab(f.pgMain, wpIndicators);
+        SavePicture(f, "wpf_indicators.png");
+        hands::ChooseTab(f.pgMain, wpOther);
+        SavePicture(f, "wpf_other.png");
+
+        hands::Click(f.btnZapisz);
+        EXPECT_FALSE(m.Changed);
+        // The print of the saved version in the preview.
+        const QString pdf = QDir(QCoreApplication::applicationDirPath() + q("/../..")).absoluteFilePath(q("wpf_window.pdf"));
+        QFile::remove(pdf);
+        const auto ask = report::ReportPreview::askPdfPath;
+        report::ReportPreview::askPdfPath = [pdf](QWidget*, const QString&) { return pdf; };
+        WhenModalShown<report::ReportPreview>([&](report::ReportPreview& p) {
+            hands::Click(p.pdfButton());
+            p.close();
+        });
+        hands::Click(f.btnDrukuj);
+        report::ReportPreview::askPdfPath = ask;
+        const QString printed = PdfText(pdf);
+        EXPECT_TRUE(printed.contains(q("Wieloletnia Prognoza Finansowa"))) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(q("1 234 567,89"))) << printed.toStdString();
+        dialogs.clear();
+        hands::ChooseTab(f.pgMain, wpVersions);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << "saved: nothing to ask";
+
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.btnZatwierdz);
+        EXPECT_EQ(dialogs.texts(), QStringList{q("Czy jesteś pewien, że chcesz zatwierdzić wybraną prognozę ?")});
+        EXPECT_FALSE(f.btnZatwierdz->isEnabled());
+        EXPECT_TRUE(f.btnWeryfikuj->isEnabled());
+        // Verified, then included into the resolution.
+        for (QPushButton* step : {f.btnWeryfikuj, f.btnWlacz}) {
+            dialogs.clear();
+            dialogs.answer(ui::Button::Yes);
+            hands::Click(step);
+            EXPECT_EQ(dialogs.texts().size(), 1) << step->text().toStdString();
+        }
+        EXPECT_FALSE(f.btnWlacz->isEnabled());
+        EXPECT_TRUE(f.btnUsunZUchwaly->isEnabled());
+        EXPECT_FALSE(f.bndNowy->isEnabled());  // no new version while one is adopted
+        // The approved version opens read-only.
+        hands::ChooseTab(f.pgMain, wpForecast);
+        EXPECT_FALSE(f.Module().Prognoza->Editable);
+        EXPECT_FALSE(f.btnPobierz->isEnabled());
+    });
+    EXPECT_DOUBLE_EQ(stored(version, "A110", "2011").toDouble(), 1234567.89);
+    EXPECT_DOUBLE_EQ(stored(version, "A110", "2012").toDouble(), 2469135.78);
+    EXPECT_EQ(committed(q("SELECT ZATWOPER || '|' || WERYFOPER || '|' || STATUS FROM PB_WPF_PROG WHERE ID_WPF_PROG = :V"),
+                        {{q("V"), version}})
+                  .toString(),
+              q("5|5|9"));
+}
+
+TEST_F(WpfWindowGui, UnsavedAmountsAreAskedForOnLeavingAndOnClosing)
+{
+    year(q("2011"));
+    const int u = forecastResolution();
+    const int v = AddForecastVersion(seed(), {u, 1, q("2011"), q("2011"), q("2013")});
+    seed().commit();
+    start(u);
+    const struct {
+        const char* name;
+        bool leave;           // back to the version list first, else closing on the forecast tab
+        ui::Button answer;
+        QString question;
+        double stored;        // what the database holds afterwards
+    } cases[] = {
+        {"leave, no", true, ui::Button::No, kSaveOnLeaveQuestion, 0},
+        {"leave, yes", true, ui::Button::Yes, kSaveOnLeaveQuestion, 22},
+        {"close, no", false, ui::Button::No, kSaveOnCloseQuestion, 22},
+        {"close, yes", false, ui::Button::Yes, kSaveOnCloseQuestion, 44},
+    };
+    double typed = 0;
+    for (const auto& c : cases) {
+        dialogs.clear();
+        typed += 11;
+        openFromMenu([&](TfrmWPF& f) {
+            hands::ChooseTab(f.pgMain, wpForecast);
+            typeCell(f.grdPrognoza, f.ForecastGrid(), "B110", 2012, QString::number(typed));
+            dialogs.answer(c.answer);
+            if (c.leave) {
+                hands::ChooseTab(f.pgMain, wpVersions);
+                EXPECT_EQ(dialogs.texts(), QStringList{c.question}) << c.name;
+                dialogs.clear();  // closing from the list asks nothing
+            } else {
+                f.close();
+                EXPECT_EQ(dialogs.texts(), QStringList{c.question}) << c.name;
+            }
+        });
+        if (c.leave) EXPECT_TRUE(dialogs.texts().isEmpty()) << c.name;
+        EXPECT_DOUBLE_EQ(stored(v, "B110", "2012").toDouble(), c.stored) << c.name;
+    }
+}
+
+TEST_F(WpfWindowGui, ShorteningTheHorizonInTheBandReloadsTheShorterVersion)
+{
+    year(q("2011"));
+    const int u = forecastResolution();
+    const int v = AddForecastVersion(seed(), {u, 1, q("2011"), q("2011"), q("2014")});
+    const int a = AddForecastPosition(seed(), v, q("B110"));
+    for (int y = 2011; y <= 2014; ++y) AddForecastAmount(seed(), a, QString::number(y), y);
+    seed().commit();
+    start(u);
+    openFromMenu([&](TfrmWPF& f) {
+        hands::ChooseTab(f.pgMain, wpForecast);
+        EXPECT_EQ(f.Module().Prognoza->LastYear(), 2014);
+        hands::ChooseTab(f.pgMain, wpVersions);
+        hands::Click(f.bndEdytuj->captionButton());
+        EXPECT_EQ(f.edEdytujDo->text(), q("2014"));
+        hands::TypeInto(f.edEdytujDo, q("2081"));
+        hands::Click(f.btnEdytujOk);
+        EXPECT_EQ(dialogs.texts().value(0), q("Rok zakończenia prognozy musi być liczbą z zakresu 2011–2080."));
+        hands::TypeInto(f.edEdytujDo, q("2012"));
+        hands::Click(f.btnEdytujOk);
+        hands::ChooseTab(f.pgMain, wpForecast);
+        EXPECT_EQ(f.Module().Prognoza->LastYear(), 2012);
+        EXPECT_EQ(f.ForecastGrid()->columnCount(), 2 + 2);
+    });
+    EXPECT_EQ(committed(q("SELECT COUNT(*) FROM PB_WPF_PROG_WART WHERE IDD = :I"), {{q("I"), a}}).toInt(), 2);
+}
+
+TEST_F(WpfWindowGui, StartingValuesWithoutAReachableSisterDatabase)
+{
+    year(q("2011"));
+    const int u = forecastResolution();
+    AddForecastVersion(seed(), {u, 1, q("2011"), q("2011"), q("2013")});
+    // The year before the horizon from the own database, the older ones from the sister's.
+    seed().execute(q("UPDATE PB_S_WPF SET SQLTARVO = 'select 1234.5 as wartosc from rdb$database',"
+                     " SQLJST = 'select 99 as wartosc from rdb$database' WHERE ID = 'A110'"));
+    seed().commit();
+    start(u);
+    const QString sisterIni = QDir(config.dir()).filePath(q("selvane.ini"));
+    ini::writeEntry(iniPath, q("Config"), q("SelvanePass"), q("sekretne-haslo"));
+    const struct {
+        const char* name;
+        bool named;        // WIN.INI names the sister INI
+        const char* gdb;   // its database
+        const char* message;
+        const char* startYear2010;
+    } cases[] = {
+        {"none configured", false, "", "Nie wskazano bazy danych programu księgowego. Wartości za lata 2008 i 2009 należy wpisać ręcznie.",
+         "1 234,50"},
+        // The first case was saved on closing; the own year's formula now reads 777, which an
+        // unreachable sister database must keep from being fetched at all.
+        {"unreachable", true, "/nie/ma/takiej/bazy.fdb", "W czasie pobierania danych wystąpił błąd !", "1 234,50"},
+    };
+    for (const auto& c : cases) {
+        ini::writeEntry(q("WIN.INI"), q("KWENDOR"), q("SELVANE"), c.named ? sisterIni : QString());
+        ini::writeEntry(sisterIni, q("ConfigSelvane"), q("GDBPath"), q(c.gdb));
+        dialogs.clear();
+        openFromMenu([&](TfrmWPF& f) {
+            hands::ChooseTab(f.pgMain, wpOther);
+            hands::Click(f.btnPobDane2);
+            ASSERT_EQ(dialogs.texts().size(), 1) << c.name;
+            EXPECT_TRUE(dialogs.texts()[0].startsWith(q(c.message))) << dialogs.texts()[0].toStdString();
+            EXPECT_FALSE(dialogs.texts()[0].contains(q("sekretne-haslo"))) << c.name;
+            TForecastModel& m = *f.Module().Prognoza;
+            EXPECT_EQ(ForecastAmountText(m.StartingValue(srA110, 2010)), q(c.startYear2010)) << c.name;
+            EXPECT_EQ(ForecastAmountText(m.StartingValue(srA110, 2009)), q("0,00")) << c.name;
+            SavePicture(f, "wpf_other_fetched.png");
+        });
+        auto c2 = db.connect();
+        c2->execute(q("UPDATE PB_S_WPF SET SQLTARVO = 'select 777 as wartosc from rdb$database' WHERE ID = 'A110'"));
+        c2->commit();
+        c2->close();
+    }
+}
+
+TEST_F(WpfWindowGui, ServiceModeRevokesTheAdoptionAndEditsAFormula)
+{
+    year(q("2011"));
+    const int u = forecastResolution(QDate(2011, 3, 1), 9);
+    const int v = AddForecastVersion(seed(), {u, 9, q("2011"), q("2011"), q("2013"), 1, q("WPF"), QDate(2011, 3, 2), QDate(2011, 3, 3)});
+    seed().commit();
+    start(u);
+    service = true;
+    const QString formula = q("select 5 as wartosc from rdb$database");
+    openFromMenu([&](TfrmWPF& f) {
+        ASSERT_TRUE(f.btnRevoke->isVisible());
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.btnRevoke);
+        EXPECT_EQ(dialogs.texts(), QStringList{kRevokeQuestion});
+        EXPECT_FALSE(f.btnRevoke->isVisible());  // the resolution is open again
+        EXPECT_TRUE(f.btnZatwierdz->isEnabled());
+
+        hands::ChooseTab(f.pgMain, wpForecast);
+        ASSERT_TRUE(f.Module().Prognoza && f.Module().Prognoza->Editable);
+        hands::Click(f.btnSqlEdit);
+        ASSERT_TRUE(f.memSql->isVisible());
+        const int row = f.Module().Prognoza->RowOf(q("A110"));
+        hands::ClickRow(f.grdPrognoza, row, 1);
+        const struct {
+            QString text;
+            bool stored;
+        } cases[] = {{q("delete from PB_S_WPF"), false}, {formula, true}};
+        for (const auto& c : cases) {
+            dialogs.clear();
+            hands::Click(f.memSql);
+            QTest::keyClick(f.memSql, Qt::Key_A, Qt::ControlModifier);  // the old text replaced
+            QTest::keyClicks(f.memSql, c.text);
+            hands::Click(f.btnSqlZapisz);
+            EXPECT_EQ(dialogs.texts().isEmpty(), c.stored) << c.text.toStdString();
+            EXPECT_EQ(committed(q("SELECT SQL FROM PB_S_WPF WHERE ID = 'A110'")).toString() == c.text, c.stored)
+                << c.text.toStdString();
+        }
+        hands::Click(f.btnSqlWyjdz);
+        EXPECT_FALSE(f.memSql->isVisible());
+        EXPECT_TRUE(f.btnSqlEdit->isVisible());
+    });
+    EXPECT_EQ(committed(q("SELECT STATUS FROM PB_UCHWALY_N WHERE ID_UCHWALY = :U"), {{q("U"), u}}).toInt(), 1);
+    EXPECT_EQ(committed(q("SELECT STATUS FROM PB_WPF_PROG WHERE ID_WPF_PROG = :V"), {{q("V"), v}}).toInt(), 1);
+}
+
+}  // namespace
+}  // namespace tarvo::test
