@@ -98,6 +98,22 @@ SELECT GEN_ID(GEN_PB, 1), '2027', 1, 'PB', 8, 1, 1, DATE '2026-10-01',
        'projekt uchwały budżetowej Gminy Zielona Łąka na rok 2027', ID_DECYD
   FROM PB_DECYDENCI WHERE KOD = 'BURM';
 
+/* The multi-year financial forecast: last year's adopted with the budget, this year's project with
+   the budget's project. */
+INSERT INTO PB_UCHWALY_N (ID_UCHWALY, ROKB, STATUS, TYPSPR, PODTYP, KOLEJ_U, STATUS_H, DATAROZP, DATAZATW,
+                          DATA_U, DATA_UOD, NR_U, TRESC_U, ID_DECYD)
+SELECT GEN_ID(GEN_PB, 1), '2026', 9, 'PW', 0, 1, 1, DATE '2025-11-14', DATE '2025-12-18',
+       DATE '2025-12-18', DATE '2026-01-01', 'XXI/146/2025',
+       'w sprawie Wieloletniej Prognozy Finansowej Gminy Zielona Łąka na lata 2026-2035', ID_DECYD
+  FROM PB_DECYDENCI WHERE KOD = 'RG';
+
+INSERT INTO PB_UCHWALY_N (ID_UCHWALY, ROKB, STATUS, TYPSPR, PODTYP, KOLEJ_U, STATUS_H, DATAROZP,
+                          DATA_U, DATA_UOD, NR_U, TRESC_U, ID_DECYD)
+SELECT GEN_ID(GEN_PB, 1), '2027', 1, 'PW', 8, 1, 1, DATE '2026-10-01',
+       DATE '2026-11-13', DATE '2027-01-01', 'projekt WPF/2027',
+       'projekt uchwały w sprawie Wieloletniej Prognozy Finansowej Gminy Zielona Łąka na lata 2027-2036', ID_DECYD
+  FROM PB_DECYDENCI WHERE KOD = 'BURM';
+
 /* The budget classification the units use: sections, chapters, income and expenditure paragraphs
    (three digits; the fourth digit apart). */
 INSERT INTO S_DZIAL (DZIAL, HISTORIA, NAZWA, DPOCZ, DKON) VALUES ('010', 0, 'Rolnictwo i łowiectwo', DATE '2001-01-01', DATE '2080-12-31');
