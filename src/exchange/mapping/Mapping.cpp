@@ -87,6 +87,42 @@ bool TMapping::PairedTask(int idZewn, int zhistZ, int& ownId, int& ownZhist)
     return found;
 }
 
+int TMapping::insertReturningId(const QString& sql, const QVariantMap& values)
+{
+    db::Statement& q = Prepared(sql);
+    q.bindAll(values);
+    q.execute();
+    q.next();
+    const int id = int(q.intValue(0));
+    q.close();
+    return id;
+}
+
+QVariantMap TMapping::fileValues(const TExchangeTable& table, int row, std::initializer_list<const char*> fields)
+{
+    QVariantMap v;
+    for (const char* f : fields) v.insert(QLatin1String(f), FileValue(table, row, f));
+    return v;
+}
+
+// Points our versions of the file's tasks at our own row of what the file's `column` names (paired in
+// `mapTable`), for the tasks `applies` picks.
+void TMapping::relinkTasks(const TExchangeTable& tasks, const char* column, const char* mapTable,
+                           const std::function<bool(const TExchangeTable&, int)>& applies)
+{
+    db::Statement& q = Prepared(QStringLiteral("UPDATE PB_ZADANIA SET %1 = :OWN WHERE ID_ZADANIA = :ID_ZADANIA AND ID_ZHIST = :ID_ZHIST")
+                                    .arg(QLatin1String(column)));
+    for (int r = 0; r < tasks.RowCount(); ++r) {
+        const QVariant theirs = FileValue(tasks, r, column);
+        if (theirs.isNull() || !applies(tasks, r)) continue;
+        const int own = PairedId(mapTable, intOf(theirs));
+        int ownId = 0, ownZhist = 0;
+        if (!own || !PairedTask(intOf(FileValue(tasks, r, "ID_ZADANIA")), intOf(FileValue(tasks, r, "ID_ZHIST")), ownId, ownZhist)) continue;
+        q.bindAll({{QStringLiteral("OWN"), own}, {QStringLiteral("ID_ZADANIA"), ownId}, {QStringLiteral("ID_ZHIST"), ownZhist}});
+        q.execute();
+    }
+}
+
 void TMapping::DeletePairs(const char* table, int idZewn)
 {
     db::Statement& q = Prepared(QStringLiteral("DELETE FROM %1 WHERE ID_ZEWN = :ZEWN AND ID_ZRODLA = :SRC").arg(QLatin1String(table)));
@@ -150,10 +186,8 @@ QVariant TMapping::programme(const TExchangeTable* programmes, const QVariant& f
 
 QVariantMap TMapping::taskValues(const TExchangeTable& tasks, int row, const TExchangeTable* wpfTypes, const TExchangeTable* programmes)
 {
-    QVariantMap v;
-    for (const char* f : {"TYP_PG", "KOD_Z", "KOD_SUBZ", "NAZWA", "OPIS", "DATA_OD", "DATA_DO", "RODZAJ", "PRZEPLYW", "WARTOSC_K", "TYP_RF",
-                          "GRUPA_WZP", "ID_ZHIST", "ZAD_LEVEL", "KOD_R", "CEL"})
-        v.insert(QLatin1String(f), FileValue(tasks, row, f));
+    QVariantMap v = fileValues(tasks, row, {"TYP_PG", "KOD_Z", "KOD_SUBZ", "NAZWA", "OPIS", "DATA_OD", "DATA_DO", "RODZAJ", "PRZEPLYW", "WARTOSC_K", "TYP_RF",
+                          "GRUPA_WZP", "ID_ZHIST", "ZAD_LEVEL", "KOD_R", "CEL"});
     const QVariant status = FileValue(tasks, row, "STATUS_WPI");
     v.insert(QStringLiteral("STATUS_WPI"), status.isNull() ? QVariant(0) : status);
     const QVariant od = FileValue(tasks, row, "DATAH_OD"), to = FileValue(tasks, row, "DATAH_DO");
@@ -179,12 +213,7 @@ int TMapping::InsertZadanieFromFile(const TExchangeTable& tasks, int row, const 
     QVariantMap v = taskValues(tasks, row, wpfTypes, programmes);
     v.insert(QStringLiteral("ID_ZADANIA"), 0);
     v.insert(QStringLiteral("ID_JB"), ownUnit);
-    db::Statement& q = Prepared(kTaskInsert);
-    q.bindAll(v);
-    q.execute();
-    q.next();
-    const int id = int(q.intValue(0));
-    q.close();
+    const int id = insertReturningId(kTaskInsert, v);
     return id;
 }
 
@@ -194,11 +223,7 @@ int TMapping::InsertZadanieVersionFromFile(const TExchangeTable& tasks, int row,
     QVariantMap v = taskValues(tasks, row, wpfTypes, programmes);
     v.insert(QStringLiteral("ID_ZADANIA"), ownId);
     v.insert(QStringLiteral("ID_JB"), ownUnit);
-    db::Statement& q = Prepared(kTaskInsert);
-    q.bindAll(v);
-    q.execute();
-    q.next();
-    q.close();
+    insertReturningId(kTaskInsert, v);
     if (intOf(FileValue(tasks, row, "ID_UCHWALY")) < 0) return ownId;
     // The lower versions end the day before this one starts.
     const QDate dayBefore = v.value(QStringLiteral("DATAH_OD")).toDate().addDays(-1);
@@ -221,9 +246,7 @@ void TMapping::UpdateZadaniaFromFile(const TExchangeTable& tasks, int row, const
 {
     int ownId = 0, ownZhist = 0;
     if (!PairedTask(intOf(FileValue(tasks, row, "ID_ZADANIA")), intOf(FileValue(tasks, row, "ID_ZHIST")), ownId, ownZhist)) return;
-    QVariantMap v;
-    for (const char* f : {"TYP_PG", "NAZWA", "OPIS", "RODZAJ", "GRUPA_WZP", "WARTOSC_K", "DATA_OD", "DATA_DO", "DATAH_OD", "DATAH_DO", "CEL"})
-        v.insert(QLatin1String(f), FileValue(tasks, row, f));
+    QVariantMap v = fileValues(tasks, row, {"TYP_PG", "NAZWA", "OPIS", "RODZAJ", "GRUPA_WZP", "WARTOSC_K", "DATA_OD", "DATA_DO", "DATAH_OD", "DATAH_DO", "CEL"});
     v.insert(QStringLiteral("TYP_WPF"), wpfType(wpfTypes, FileValue(tasks, row, "TYP_WPF")));
     v.insert(QStringLiteral("ID_ZADANIA"), ownId);
     v.insert(QStringLiteral("ID_ZHIST"), ownZhist);
@@ -255,30 +278,15 @@ void TMapping::InsertMapowanieUE(const TExchangeTable& eu, int row, int ownId) {
 
 int TMapping::InsertZadanieUEFromFile(const TExchangeTable& eu, int row)
 {
-    QVariantMap v;
-    for (const char* f : {"KOD", "NAZWA", "ID_KLAS_UE", "ID_KAT", "OPIS", "DATA_OD", "DATA_DO"}) v.insert(QLatin1String(f), FileValue(eu, row, f));
-    db::Statement& q = Prepared(QStringLiteral("INSERT INTO PB_ZADANIA_UE (ID_UE, KOD, NAZWA, ID_KLAS_UE, ID_KAT, OPIS, DATA_OD, DATA_DO)"
-                                               " VALUES (0, :KOD, :NAZWA, :ID_KLAS_UE, :ID_KAT, :OPIS, :DATA_OD, :DATA_DO) RETURNING ID_UE"));
-    q.bindAll(v);
-    q.execute();
-    q.next();
-    const int id = int(q.intValue(0));
-    q.close();
+    QVariantMap v = fileValues(eu, row, {"KOD", "NAZWA", "ID_KLAS_UE", "ID_KAT", "OPIS", "DATA_OD", "DATA_DO"});
+    const int id = insertReturningId(QStringLiteral("INSERT INTO PB_ZADANIA_UE (ID_UE, KOD, NAZWA, ID_KLAS_UE, ID_KAT, OPIS, DATA_OD, DATA_DO)"
+                                               " VALUES (0, :KOD, :NAZWA, :ID_KLAS_UE, :ID_KAT, :OPIS, :DATA_OD, :DATA_DO) RETURNING ID_UE"), v);
     return id;
 }
 
 void TMapping::RelinkZadaniaUE(const TExchangeTable& tasks)
 {
-    db::Statement& q = Prepared(QStringLiteral("UPDATE PB_ZADANIA SET ID_UE = :ID_UE WHERE ID_ZADANIA = :ID_ZADANIA AND ID_ZHIST = :ID_ZHIST"));
-    for (int r = 0; r < tasks.RowCount(); ++r) {
-        const QVariant ue = FileValue(tasks, r, "ID_UE");
-        if (ue.isNull()) continue;
-        const int own = PairedId("PB_MAPOWANIE_UE", intOf(ue));
-        int ownId = 0, ownZhist = 0;
-        if (!own || !PairedTask(intOf(FileValue(tasks, r, "ID_ZADANIA")), intOf(FileValue(tasks, r, "ID_ZHIST")), ownId, ownZhist)) continue;
-        q.bindAll({{QStringLiteral("ID_UE"), own}, {QStringLiteral("ID_ZADANIA"), ownId}, {QStringLiteral("ID_ZHIST"), ownZhist}});
-        q.execute();
-    }
+    relinkTasks(tasks, "ID_UE", "PB_MAPOWANIE_UE", [](const TExchangeTable&, int) { return true; });
 }
 
 void TMapping::InsertMapowanieWPI(const TExchangeTable& programmes, int row, int ownId)
@@ -288,31 +296,16 @@ void TMapping::InsertMapowanieWPI(const TExchangeTable& programmes, int row, int
 
 int TMapping::InsertProgramWPIFromFile(const TExchangeTable& programmes, int row)
 {
-    QVariantMap v;
-    for (const char* f : {"KOD", "NAZWA", "DATA_OD", "DATA_DO", "OPIS", "UWAGI"}) v.insert(QLatin1String(f), FileValue(programmes, row, f));
-    db::Statement& q = Prepared(QStringLiteral("INSERT INTO PB_S_PROGRAMY_WPI (ID_PROG, KOD, NAZWA, DATA_OD, DATA_DO, OPIS, UWAGI)"
-                                               " VALUES (0, :KOD, :NAZWA, :DATA_OD, :DATA_DO, :OPIS, :UWAGI) RETURNING ID_PROG"));
-    q.bindAll(v);
-    q.execute();
-    q.next();
-    const int id = int(q.intValue(0));
-    q.close();
+    QVariantMap v = fileValues(programmes, row, {"KOD", "NAZWA", "DATA_OD", "DATA_DO", "OPIS", "UWAGI"});
+    const int id = insertReturningId(QStringLiteral("INSERT INTO PB_S_PROGRAMY_WPI (ID_PROG, KOD, NAZWA, DATA_OD, DATA_DO, OPIS, UWAGI)"
+                                               " VALUES (0, :KOD, :NAZWA, :DATA_OD, :DATA_DO, :OPIS, :UWAGI) RETURNING ID_PROG"), v);
     ownProgByKod_.emplace(v.value(QStringLiteral("KOD")).toString().toStdString(), id);
     return id;
 }
 
 void TMapping::RelinkZadaniaProgramWPI(const TExchangeTable& tasks)
 {
-    db::Statement& q = Prepared(QStringLiteral("UPDATE PB_ZADANIA SET ID_PROG = :ID_PROG WHERE ID_ZADANIA = :ID_ZADANIA AND ID_ZHIST = :ID_ZHIST"));
-    for (int r = 0; r < tasks.RowCount(); ++r) {
-        const QVariant prog = FileValue(tasks, r, "ID_PROG");
-        if (prog.isNull() || intOf(FileValue(tasks, r, "STATUS_WPI")) != 1) continue;
-        const int own = PairedId("PB_MAPOWANIE_WPI", intOf(prog));
-        int ownId = 0, ownZhist = 0;
-        if (!own || !PairedTask(intOf(FileValue(tasks, r, "ID_ZADANIA")), intOf(FileValue(tasks, r, "ID_ZHIST")), ownId, ownZhist)) continue;
-        q.bindAll({{QStringLiteral("ID_PROG"), own}, {QStringLiteral("ID_ZADANIA"), ownId}, {QStringLiteral("ID_ZHIST"), ownZhist}});
-        q.execute();
-    }
+    relinkTasks(tasks, "ID_PROG", "PB_MAPOWANIE_WPI", [](const TExchangeTable& t, int r) { return intOf(FileValue(t, r, "STATUS_WPI")) == 1; });
 }
 
 // ---- Financing sources, their types, paragraph groups ----
@@ -324,16 +317,10 @@ void TMapping::InsertMapowanieZrFin(const TExchangeTable& sources, int row, int 
 
 int TMapping::InsertZrFinFromFile(const TExchangeTable& sources, int row)
 {
-    QVariantMap v;
-    for (const char* f : {"PRZEPLYW", "KOD_ZRFIN", "SKROT", "NAZWA", "OPIS"}) v.insert(QLatin1String(f), FileValue(sources, row, f));
+    QVariantMap v = fileValues(sources, row, {"PRZEPLYW", "KOD_ZRFIN", "SKROT", "NAZWA", "OPIS"});
     v.insert(QStringLiteral("ID_TYP"), PairedId("PB_MAPOWANIE_TYP_ZF", intOf(FileValue(sources, row, "ID_TYP"))));
-    db::Statement& q = Prepared(QStringLiteral("INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, SKROT, NAZWA, ID_TYP, OPIS)"
-                                               " VALUES (0, :PRZEPLYW, :KOD_ZRFIN, :SKROT, :NAZWA, :ID_TYP, :OPIS) RETURNING ID_ZRFIN"));
-    q.bindAll(v);
-    q.execute();
-    q.next();
-    const int id = int(q.intValue(0));
-    q.close();
+    const int id = insertReturningId(QStringLiteral("INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, SKROT, NAZWA, ID_TYP, OPIS)"
+                                               " VALUES (0, :PRZEPLYW, :KOD_ZRFIN, :SKROT, :NAZWA, :ID_TYP, :OPIS) RETURNING ID_ZRFIN"), v);
     return id;
 }
 
@@ -344,15 +331,9 @@ void TMapping::InsertMapowanieTypZrFin(const TExchangeTable& types, int row, int
 
 int TMapping::InsertTypZrFinFromFile(const TExchangeTable& types, int row)
 {
-    QVariantMap v;
-    for (const char* f : {"KOD", "NAZWA", "RODZAJ"}) v.insert(QLatin1String(f), FileValue(types, row, f));
-    db::Statement& q = Prepared(QStringLiteral("INSERT INTO PB_S_TYPY_ZRFIN (ID_TYP, KOD, NAZWA, RODZAJ) VALUES (0, :KOD, :NAZWA, :RODZAJ)"
-                                               " RETURNING ID_TYP"));
-    q.bindAll(v);
-    q.execute();
-    q.next();
-    const int id = int(q.intValue(0));
-    q.close();
+    QVariantMap v = fileValues(types, row, {"KOD", "NAZWA", "RODZAJ"});
+    const int id = insertReturningId(QStringLiteral("INSERT INTO PB_S_TYPY_ZRFIN (ID_TYP, KOD, NAZWA, RODZAJ) VALUES (0, :KOD, :NAZWA, :RODZAJ)"
+                                               " RETURNING ID_TYP"), v);
     return id;
 }
 
@@ -363,19 +344,12 @@ void TMapping::InsertMapowanieGrupaPar(const TExchangeTable& groups, int row, in
 
 int TMapping::InsertGrupaParFromFile(const TExchangeTable& groups, int row)
 {
-    QVariantMap v;
-    for (const char* f : {"PRZEPLYW", "KOD_GRPAR", "NAZWA", "DATA_OD", "DATA_DO", "KOD_R", "LEVEL_GRP", "UWAGI", "ROK_OD", "ROK_DO", "RODZAJ"})
-        v.insert(QLatin1String(f), FileValue(groups, row, f));
+    QVariantMap v = fileValues(groups, row, {"PRZEPLYW", "KOD_GRPAR", "NAZWA", "DATA_OD", "DATA_DO", "KOD_R", "LEVEL_GRP", "UWAGI", "ROK_OD", "ROK_DO", "RODZAJ"});
     v.insert(QStringLiteral("KOD_0"), context_.login.left(4));
-    db::Statement& q = Prepared(QStringLiteral(
+    const int id = insertReturningId(QStringLiteral(
         "INSERT INTO PB_S_GRUPY_PAR_X (ID_GRPAR, PRZEPLYW, KOD_GRPAR, NAZWA, DATA_OD, DATA_DO, PARENT, KOD_R, LEVEL_GRP, KOD_0, UWAGI,"
         " ROK_OD, ROK_DO, RODZAJ) VALUES (0, :PRZEPLYW, :KOD_GRPAR, :NAZWA, :DATA_OD, :DATA_DO, 0, :KOD_R, :LEVEL_GRP, :KOD_0, :UWAGI,"
-        " :ROK_OD, :ROK_DO, :RODZAJ) RETURNING ID_GRPAR"));
-    q.bindAll(v);
-    q.execute();
-    q.next();
-    const int id = int(q.intValue(0));
-    q.close();
+        " :ROK_OD, :ROK_DO, :RODZAJ) RETURNING ID_GRPAR"), v);
     return id;
 }
 

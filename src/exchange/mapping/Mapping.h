@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -81,6 +82,11 @@ public:
 
 private:
     void insertPair(const char* table, int idZewn, int ownId);
+    // Runs an INSERT … RETURNING of this import with `values` and gives the new key.
+    int insertReturningId(const QString& sql, const QVariantMap& values);
+    static QVariantMap fileValues(const TExchangeTable& table, int row, std::initializer_list<const char*> fields);
+    void relinkTasks(const TExchangeTable& tasks, const char* column, const char* mapTable,
+                     const std::function<bool(const TExchangeTable&, int)>& applies);
     QVariant wpfType(const TExchangeTable* wpfTypes, const QVariant& fileTypWpf);
     QVariant programme(const TExchangeTable* programmes, const QVariant& fileProg);
     QVariantMap taskValues(const TExchangeTable& tasks, int row, const TExchangeTable* wpfTypes, const TExchangeTable* programmes);
