@@ -1,5 +1,6 @@
 #include "platform/ui/DataWidgets.h"
 
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -179,6 +180,33 @@ DBDateEdit::DBDateEdit(QWidget* parent) : BoundWidget(parent)
     ui::connectGuarded(this, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         if (!updating_) link_.write([&](data::Field& f) { f.SetValue(d == kNullDate ? QVariant() : QVariant(d)); });
     });
+}
+
+// A whole date is typed from its first digit, as it reads: into the blank of an empty field (no date
+// the editor could type into; it starts from today's date, not yet written) and over a date selected
+// as a whole, the first digit goes to the year and each "-" moves on to the next part.
+void DBDateEdit::keyPressEvent(QKeyEvent* e)
+{
+    const bool digit = !e->text().isEmpty() && e->text().front().isDigit();
+    const bool blank = date() == minimumDate();
+    if (digit && !isReadOnly() && (blank || (lineEdit()->hasSelectedText() && lineEdit()->selectedText() == lineEdit()->text()))) {
+        if (blank) {
+            updating_ = true;
+            setDate(QDate::currentDate());
+            updating_ = false;
+        }
+        setCurrentSection(QDateTimeEdit::YearSection);
+        setSelectedSection(QDateTimeEdit::YearSection);
+    }
+    // A part typed whole moves on by itself; the "-" typed after it is then already passed.
+    if (e->text() == QLatin1String("-") && movedOn_) {
+        movedOn_ = false;
+        e->accept();
+        return;
+    }
+    const Section before = currentSection();
+    BoundWidget::keyPressEvent(e);
+    movedOn_ = digit && currentSection() != before;
 }
 
 void DBDateEdit::refresh()

@@ -97,8 +97,12 @@ class DBDateEdit : public BoundWidget<QDateEdit> {
 public:
     explicit DBDateEdit(QWidget* parent = nullptr);
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     void refresh() override;
+    bool movedOn_ = false;  // the last digit typed completed its part and the editor moved on
 };
 
 class DBCheckBox : public BoundWidget<QCheckBox> {

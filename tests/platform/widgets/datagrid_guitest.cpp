@@ -182,6 +182,34 @@ TEST(DataWidgets, EditsFollowScrollingAndWriteTheCurrentRow)
     EXPECT_EQ(uwagi.toPlainText(), "uwaga");
 }
 
+// A date is typed as the user sees it, into an empty field and over a date already there; Escape
+// leaves what was typed to the dataset's own cancel.
+TEST(DataWidgets, ADateIsTypedIntoAnEmptyFieldAndOverAnother)
+{
+    Fixture fx;
+    DBDateEdit data;
+    data.bind(&fx.pos, "DATA");
+    data.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&data));
+    fx.pos.First();
+    ASSERT_TRUE(fx.pos.FieldByName("DATA").IsNull());
+    const struct {
+        const char* typed;
+        QDate want;
+    } cases[] = {{"2027-01-01", QDate(2027, 1, 1)}, {"2030-12-31", QDate(2030, 12, 31)}};
+    for (const auto& c : cases) {
+        data.setFocus();
+        data.selectAll();
+        QTest::keyClicks(&data, c.typed);
+        QTest::keyClick(&data, Qt::Key_Tab);
+        EXPECT_EQ(fx.pos.FieldByName("DATA").AsDate(), c.want) << c.typed;
+        EXPECT_EQ(data.text(), QString::fromLatin1(c.typed));
+    }
+    fx.pos.Cancel();
+    EXPECT_TRUE(fx.pos.FieldByName("DATA").IsNull());
+    EXPECT_EQ(data.date(), QDate(1899, 12, 30));
+}
+
 TEST(DataGrid, HeaderCaptionsBelongToTheModel)
 {
     Fixture fx;
