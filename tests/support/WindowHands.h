@@ -52,6 +52,16 @@ inline void TypeInto(QWidget* editor, const QString& text)
     QTest::keyClicks(editor, text);
 }
 
+// Types `text` key by key into `w` as a Polish keyboard does: letters beyond ASCII ("ą", "ę")
+// come as keys that carry their text.
+inline void KeyClicks(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) QTest::keyClick(w, c.toLatin1());
+        else QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 // Presses a key where the focus is (the window itself when nothing in it has the focus).
 inline void Press(QWidget& window, Qt::Key key, Qt::KeyboardModifiers mods = {})
 {

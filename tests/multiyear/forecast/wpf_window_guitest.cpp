@@ -1,9 +1,11 @@
 // The forecast window offscreen, driven by the hands: opened from the main window's command, a
-// new version made in its band, an amount typed into the forecast grid and saved, the version
-// approved, the save questions on leaving and closing, and the pictures of its tabs.
+// new version made in its band (empty, or a copy of the adopted forecast), an amount typed into
+// the forecast grid and saved, the version approved, the remarks written in the rich-text editor,
+// the save questions on leaving and closing, and the pictures of its tabs.
 
 #include "multiyear/forecast/WpfFixture.h"
 
+#include "core/editor/frmRichEditor.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "multiyear/forecast/ForecastGrids.h"
@@ -12,6 +14,8 @@
 #include "platform/ini/ProfileFile.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportPreview.h"
+#include "platform/text/Rtf.h"
+#include "platform/ui/RichTextEdit.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 #include "support/ModalShown.h"
@@ -29,6 +33,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
 
 namespace tarvo::test {
 namespace {
@@ -357,6 +364,119 @@ TEST_F(WpfWindowGui, ServiceModeRevokesTheAdoptionAndEditsAFormula)
     });
     EXPECT_EQ(committed(q("SELECT STATUS FROM PB_UCHWALY_N WHERE ID_UCHWALY = :U"), {{q("U"), u}}).toInt(), 1);
     EXPECT_EQ(committed(q("SELECT STATUS FROM PB_WPF_PROG WHERE ID_WPF_PROG = :V"), {{q("V"), v}}).toInt(), 1);
+}
+
+TEST_F(WpfWindowGui, RemarksWrittenInTheEditorAreStoredAsRichText)
+{
+    year(q("2011"));
+    const int u = forecastResolution();
+    const int v = AddForecastVersion(seed(), {u, 1, q("2011"), q("2011"), q("2013")});
+    seed().commit();
+    start(u);
+    openFromMenu([&](TfrmWPF& f) {
+        hands::ChooseTab(f.pgMain, wpInfo);
+        EXPECT_TRUE(f.memUwagi->toPlainText().isEmpty());
+        EXPECT_TRUE(f.memUwagi->isReadOnly());
+        // The shared editor window, once it shows modally.
+        QTimer::singleShot(0, [] {
+            ASSERT_NE(core::frmRichEditor, nullptr);
+            core::TfrmRichEditor& e = *core::frmRichEditor;
+            ASSERT_EQ(QApplication::activeModalWidget(), &e);
+            EXPECT_EQ(e.windowTitle(), q("Edycja uwag do wieloletniego programu finansowego"));
+            hands::Activate(e);
+            ui::DBRichEdit* text = e.rtfDBEdit->Tresc;
+            hands::Click(text);
+            hands::KeyClicks(text, q("Prognoza przyjęta "));
+            hands::Click(e.rtfDBEdit->btnBold);
+            text->setFocus();
+            hands::KeyClicks(text, q("warunkowo"));
+            hands::Screenshot(e, "wpf_remarks_editor.png");
+            hands::Click(e.btnSaveChanges);
+        });
+        hands::Click(f.btnUwagi);
+        EXPECT_EQ(f.memUwagi->toPlainText(), q("Prognoza przyjęta warunkowo"));
+        hands::Screenshot(f, "wpf_info.png");
+    });
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(q("|")).toStdString();
+    // Stored (committed) as RTF: the plain words, then the bold one.
+    const QString stored = committed(q("SELECT UWAGI FROM PB_WPF_PROG WHERE ID_WPF_PROG = :V"), {{q("V"), v}}).toString();
+    ASSERT_TRUE(text::isRtf(stored)) << stored.toStdString();
+    const text::RtfReadResult read = text::readRtf(stored);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.document.plainText(), q("Prognoza przyjęta warunkowo"));
+    std::vector<std::pair<QString, bool>> runs;
+    for (const text::RtfParagraph& p : read.document.paragraphs)
+        for (const text::RtfRun& r : p.runs) runs.emplace_back(r.text, r.format.bold);
+    EXPECT_EQ(runs, (std::vector<std::pair<QString, bool>>{{q("Prognoza przyjęta "), false}, {q("warunkowo"), true}}));
+}
+
+TEST_F(WpfWindowGui, ANewVersionCopiesTheAdoptedForecastAndRecalculatesWhenAsked)
+{
+    year(q("2011"));
+    // The adopted forecast of January: E100 with an amount derived into its indicator in 2012 (so
+    // the amount travels with the copy), a hand-set indicator in 2013 and an amount of 2014 that
+    // stays behind; H100 with an amount of 2012 without an indicator (stays behind); a starting
+    // value of A110.
+    const int adopted = forecastResolution(QDate(2011, 1, 20), 9);
+    const int source = AddForecastVersion(seed(), {adopted, 9, q("2011"), q("2011"), q("2014"), 1, q("WPF styczeń"),
+                                                   QDate(2011, 1, 18), QDate(2011, 1, 19)});
+    const int e100 = AddForecastPosition(seed(), source, q("E100"));
+    AddForecastAmount(seed(), e100, q("2011"), 100);
+    AddForecastAmount(seed(), e100, q("2012"), 115);
+    AddForecastIndicator(seed(), e100, q("2012"), 110, waFromAmount);
+    AddForecastIndicator(seed(), e100, q("2013"), 105, waByHand);
+    AddForecastAmount(seed(), e100, q("2014"), 999);
+    const int h100 = AddForecastPosition(seed(), source, q("H100"));
+    AddForecastAmount(seed(), h100, q("2011"), 50);
+    AddForecastAmount(seed(), h100, q("2012"), 99);
+    const int a110 = AddForecastPosition(seed(), source, q("A110"));
+    AddForecastAmount(seed(), a110, q("2010"), 1000);
+    const int u = forecastResolution(QDate(2011, 3, 1), 1);
+    seed().commit();
+    start(u);
+    const struct {
+        const char* name;
+        ui::Button answer;     // to "Czy przeliczyć prognozę na podstawie wskaźników?"
+        QStringList shown;
+        double e100[4];        // 2011..2014 as stored
+    } cases[] = {
+        // Every indicator projects: 2012 from 2011 by 110 %, 2013 by 105 %, 2014 by the default.
+        {"recalculated", ui::Button::Yes, {kCopyQuestion, kCopyWarning}, {100, 110, 115.5, 115.5}},
+        // Only the copied amount of 2012 stays as it came; the later years follow from it.
+        {"copied", ui::Button::No, {kCopyQuestion}, {100, 115, 120.75, 120.75}},
+    };
+    for (const auto& c : cases) {
+        dialogs.clear();
+        int version = 0;
+        openFromMenu([&](TfrmWPF& f) {
+            ASSERT_EQ(f.Module().CopySource(), adopted);
+            dialogs.answer(c.answer);
+            newVersion(f, c.name);
+            EXPECT_EQ(dialogs.texts(), c.shown) << c.name;
+            version = f.Module().qryProg.FieldByName("ID_WPF_PROG").AsInteger();
+            EXPECT_EQ(f.Module().qryProg.FieldByName("NR").AsString().trimmed(), q(c.name));
+            hands::ChooseTab(f.pgMain, wpForecast);
+            ASSERT_EQ(f.LoadedVersion(), version);
+            EXPECT_FALSE(f.Module().Prognoza->Changed) << "the copy is saved as made";
+            hands::Screenshot(f, c.answer == ui::Button::Yes ? "wpf_copy_recalculated.png" : "wpf_copy.png");
+        });
+        ASSERT_NE(version, 0) << c.name;
+        for (int y = 2011; y <= 2014; ++y)
+            EXPECT_DOUBLE_EQ(stored(version, "E100", QString::number(y).toLatin1().constData()).toDouble(), c.e100[y - 2011])
+                << c.name << " " << y;
+        EXPECT_DOUBLE_EQ(stored(version, "H100", "2012").toDouble(), 50) << c.name;
+        EXPECT_DOUBLE_EQ(stored(version, "A110", "2010").toDouble(), 1000) << c.name;
+        EXPECT_EQ(committed(q("SELECT k.WARTOSC || '|' || k.ATTR FROM PB_WPF_PROG_WSK k JOIN PB_WPF_PROG_POZ p ON p.IDD = k.IDD"
+                              " WHERE p.ID_WPF_PROG = :V AND p.ID_S_POZ = 'E100' AND k.ROK = '2013'"),
+                            {{q("V"), version}})
+                      .toString()
+                      .startsWith(q("105")),
+                  true)
+            << c.name;
+    }
+    // The source is as it was.
+    EXPECT_DOUBLE_EQ(stored(source, "E100", "2014").toDouble(), 999);
+    EXPECT_EQ(committed(q("SELECT COUNT(*) FROM PB_WPF_PROG WHERE ID_UCHWALY = :U"), {{q("U"), u}}).toInt(), 2);
 }
 
 }  // namespace
