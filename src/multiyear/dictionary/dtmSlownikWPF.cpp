@@ -40,6 +40,7 @@ QString TdtmSlownikWPF::StandardItemText()
     return s("Pozycja standardowa: pól Id, Kolej, Kod, Rodzic, Suma, Data od, Data do, Skrót i Nazwa nie można zmieniać.");
 }
 QString TdtmSlownikWPF::NotDeletableText() { return s("Tej pozycji nie można usunąć."); }
+QString TdtmSlownikWPF::OwnParentText() { return s("Pozycja nie może być swoją pozycją nadrzędną."); }
 
 TdtmSlownikWPF::TdtmSlownikWPF(core::TdtmMain& main) : tblPB_S_WPF(main.DB), qryParents(main.DB), qryKolejOst(main.DB), main_(main)
 {
@@ -179,6 +180,8 @@ void TdtmSlownikWPF::beforePost(data::DataSet& d)
         if ((changed(d, "KOLEJ") || changed(d, "PARENT") || changed(d, "POZIOM"))
             && count(QStringLiteral("SELECT COUNT(*) FROM PB_S_WPF WHERE PARENT = :K AND :K <> 0"), {{QStringLiteral("K"), old(d, "KOLEJ")}}) > 0)
             refuse(HasChildrenText());
+        // Under its own old number the item would hang from a number nobody carries any more.
+        if (parent != 0 && parent == old(d, "KOLEJ").toInt()) refuse(OwnParentText());
     }
     const QVariant oldId = inserting ? QVariant(QString()) : QVariant(old(d, "ID").toString().trimmed());
     if ((inserting || changed(d, "ID"))

@@ -45,6 +45,7 @@ public:
     static QString HasChildrenText();    // "Pozycja ma pozycje podrzędne."
     static QString StandardItemText();   // a standard item's identity changed
     static QString NotDeletableText();   // an item USUWANIE 0
+    static QString OwnParentText();      // an item chosen as its own parent
 
 private:
     void beforePost(data::DataSet& d);

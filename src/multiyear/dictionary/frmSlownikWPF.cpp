@@ -2,6 +2,7 @@
 
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/WindowSupport.h"
+#include "multiyear/forecast/WpfCodes.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
@@ -12,8 +13,10 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,6 +25,31 @@ namespace tarvo::multiyear {
 namespace {
 
 const char* const kFormulaFields[] = {"SQL", "SQLJST", "SQLTARVO"};
+
+// A list of codes and their texts for a picker.
+void fillCodes(data::MemTable& t, std::initializer_list<std::pair<int, const char*>> codes)
+{
+    t.AddField(data::FieldDef::data(QStringLiteral("ID"), data::FieldType::Integer));
+    t.AddField(data::FieldDef::data(QStringLiteral("NAZWA"), data::FieldType::String, 40));
+    t.Open();
+    for (const auto& [code, text] : codes) {
+        t.Append();
+        t.FieldByName(QStringLiteral("ID")).SetValue(code);
+        t.FieldByName(QStringLiteral("NAZWA")).SetValue(QString::fromUtf8(text));
+        t.Post();
+    }
+    t.First();
+}
+
+ui::DBLookupCombo* picker(data::DataSet& d, const char* field, data::DataSet& list, const char* key, const char* display,
+                          QWidget* parent, const char* name)
+{
+    auto* c = new ui::DBLookupCombo(parent);
+    c->setObjectName(QLatin1String(name));
+    c->bind(&d, QLatin1String(field));
+    c->setList(&list, QLatin1String(key), QLatin1String(display));
+    return c;
+}
 
 }  // namespace
 
@@ -43,20 +71,70 @@ TfrmSlownikWPF::TfrmSlownikWPF(core::TdtmMain& main, QWidget* parent)
     grid->horizontalHeader()->setStretchLastSection(true);
     root->addWidget(grid, 1);
 
+    // Top-level items bold, items that cannot be deleted on grey (the selection covers it).
+    grid->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
+        const data::DataSet& t = dm_->tblPB_S_WPF;
+        if (role == Qt::FontRole) {
+            if (t.ValueAt(row, t.FieldByName(QStringLiteral("POZIOM")).Index()).toInt() != 0) return {};
+            QFont f = grid->font();
+            f.setBold(true);
+            return f;
+        }
+        if (role == Qt::BackgroundRole && t.ValueAt(row, t.FieldByName(QStringLiteral("USUWANIE")).Index()).toInt() == 0)
+            return QColor(Qt::lightGray);
+        return {};
+    };
+
+    fillCodes(memRodzaje_, {{wkManual, "Wpisywana ręcznie"}, {wkSum, "Suma dzieci"}, {wkComputed, "Wyliczana"}});
+    memRodzaje_.OnFilterRecord = [this](data::DataSet& k) {
+        return offerComputed_ || k.FieldByName(QStringLiteral("ID")).AsInteger() != wkComputed;
+    };
+    memRodzaje_.SetFiltered(true);
+    fillCodes(memTakNie_, {{1, "Tak"}, {0, "Nie"}});
+
     auto* edycja = new ui::CollapsibleBand(QStringLiteral("Edycja"), this);
     edycja->setObjectName(QStringLiteral("bandEdycja"));
-    auto* form = new QFormLayout;
-    edycja->contentLayout()->addLayout(form);
-    const std::pair<const char*, const char*> fields[] = {{"Id", "ID"},       {"Kolej", "KOLEJ"}, {"Kod", "KOD"},     {"Rodzic", "PARENT"},
-                                                          {"Suma", "SUMA"},   {"Data od", "DATA_OD"}, {"Data do", "DATA_DO"},
-                                                          {"Skrót", "SKROT"}, {"Nazwa", "NAZWA"}};
-    for (const auto& [caption, field] : fields) {
-        ui::DBLineEdit* e = dictionaries::BoundLineEdit(d, field, edycja->content());
-        form->addRow(QString::fromUtf8(caption) + QLatin1Char(':'), e);
-        identity_.push_back(e);
-    }
-    form->addRow(QStringLiteral("Drukuj:"), dictionaries::BoundLineEdit(d, "DRUKOWANIE", edycja->content()));
-    form->addRow(QStringLiteral("Poziom:"), dictionaries::BoundLineEdit(d, "POZIOM", edycja->content()));
+    pnlIdentity = new QWidget(edycja->content());
+    pnlIdentity->setObjectName(QStringLiteral("pnlIdentity"));
+    auto* form = new QFormLayout(pnlIdentity);
+    form->setContentsMargins(0, 0, 0, 0);
+    const auto line = [&](const char* caption, const char* field) {
+        form->addRow(QString::fromUtf8(caption) + QLatin1Char(':'), dictionaries::BoundLineEdit(d, field, pnlIdentity));
+    };
+    line("Id", "ID");
+    line("Kolej", "KOLEJ");
+    line("Kod", "KOD");
+    cbParent = picker(d, "PARENT", dm_->qryParents, "KOLEJ", "KOLEJ", pnlIdentity, "cbParent");
+    form->addRow(QStringLiteral("Rodzic:"), cbParent);
+    cbSuma = picker(d, "SUMA", memRodzaje_, "ID", "NAZWA", pnlIdentity, "cbSuma");
+    form->addRow(QStringLiteral("Suma:"), cbSuma);
+    line("Data od", "DATA_OD");
+    line("Data do", "DATA_DO");
+    line("Skrót", "SKROT");
+    line("Nazwa", "NAZWA");
+    edycja->contentLayout()->addWidget(pnlIdentity);
+    // The chosen parent numbers the item under it.
+    ui::connectGuarded(cbParent, &QComboBox::activated, this, [this](int) {
+        const QVariant parent = cbParent->keyValue();
+        if (!parent.isNull() && dm_->tblPB_S_WPF.IsEditing()) dm_->SetParent(parent.toInt());
+    });
+
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(new QLabel(QStringLiteral("Drukuj:"), edycja->content()));
+    cbDrukuj = picker(d, "DRUKOWANIE", memTakNie_, "ID", "NAZWA", edycja->content(), "cbDrukuj");
+    lower->addWidget(cbDrukuj);
+    lower->addWidget(new QLabel(QStringLiteral("Poziom:"), edycja->content()));
+    ui::DBLineEdit* poziom = dictionaries::BoundLineEdit(d, "POZIOM", edycja->content());
+    poziom->setMaximumWidth(60);
+    lower->addWidget(poziom);
+    lblVeralg = new QLabel(QStringLiteral("Wersja algorytmu:"), edycja->content());
+    lblVeralg->setObjectName(QStringLiteral("lblVeralg"));
+    edVeralg = dictionaries::BoundLineEdit(d, "VERALG", edycja->content());
+    edVeralg->setMaximumWidth(60);
+    lower->addWidget(lblVeralg);
+    lower->addWidget(edVeralg);
+    lower->addStretch();
+    edycja->contentLayout()->addLayout(lower);
     nav = new ui::NavigatorBar(edycja->content());
     nav->setObjectName(QStringLiteral("nav"));
     nav->setDataSet(&d);
@@ -129,13 +207,21 @@ void TfrmSlownikWPF::formulaChosen(int index)
     memSQL->bind(&dm_->tblPB_S_WPF, QLatin1String(kFormulaFields[index]));
 }
 
-// A standard item's identity is locked while it is not being inserted; the rest stays open.
+// A standard item's identity is locked while it is not being inserted, and its kind may be
+// "Wyliczana"; the rest stays open. "Wersja algorytmu" shows for a version above 0 only.
 void TfrmSlownikWPF::rowChanged()
 {
     data::DataSet& d = dm_->tblPB_S_WPF;
     const bool standard = d.Active() && d.RecordCount() > 0 && d.State() != data::DataSetState::Insert
                           && d.FieldByName(QStringLiteral("EDYCJA")).AsInteger() == 0;
-    for (ui::DBLineEdit* e : identity_) e->setEnabled(!standard);
+    pnlIdentity->setEnabled(!standard);
+    if (offerComputed_ != standard) {
+        offerComputed_ = standard;
+        memRodzaje_.Refilter();
+    }
+    const bool veralg = d.Active() && d.RecordCount() > 0 && d.FieldByName(QStringLiteral("VERALG")).AsInteger() > 0;
+    lblVeralg->setVisible(veralg);
+    edVeralg->setVisible(veralg);
     const bool browsing = d.Active() && d.State() == data::DataSetState::Browse && d.RecordCount() > 0;
     nav->setButtonVisible(ui::NavButton::Delete, browsing && d.FieldByName(QStringLiteral("USUWANIE")).AsInteger() != 0);
     nav->setButtonVisible(ui::NavButton::Insert, browsing && WpfCanHaveChildren(d.FieldByName(QStringLiteral("KOLEJ")).AsInteger()));

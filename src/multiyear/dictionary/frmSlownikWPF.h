@@ -1,18 +1,23 @@
 #pragma once
-// "Słownik WPF": the forecast items in their order with the edit band and the formula band
-// (one formula at a time, chosen by the selector). Inserting opens a numbered child of the current
-// item below its last descendant.
+// "Słownik WPF": the forecast items in their order (top-level items bold, items that cannot be
+// deleted on grey) with the edit band and the formula band (one formula at a time, chosen by the
+// selector). Inserting opens a numbered child of the current item below its last descendant;
+// choosing another parent numbers the item under it. A standard item's identity is locked and its
+// kind list also offers "Wyliczana".
 
 #include "multiyear/dictionary/dtmSlownikWPF.h"
+#include "platform/data/MemTable.h"
 #include "platform/ui/GuardedDialog.h"
 
 #include <memory>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace tarvo::ui {
 class DataGrid;
+class DBLookupCombo;
 class DBMemo;
 class DBLineEdit;
 class NavigatorBar;
@@ -29,6 +34,12 @@ public:
     TdtmSlownikWPF& Module() { return *dm_; }
 
     ui::DataGrid* grid = nullptr;
+    QWidget* pnlIdentity = nullptr;        // "Id" to "Nazwa": locked for a standard item
+    ui::DBLookupCombo* cbParent = nullptr; // "Rodzic": the items that can be parents, and 0
+    ui::DBLookupCombo* cbSuma = nullptr;   // the item's kind
+    ui::DBLookupCombo* cbDrukuj = nullptr; // "Tak", "Nie"
+    QLabel* lblVeralg = nullptr;           // "Wersja algorytmu", shown only for a version above 0
+    ui::DBLineEdit* edVeralg = nullptr;
     ui::NavigatorBar* nav = nullptr;
     QComboBox* cbSQL = nullptr;      // "SQL ", "SQL JST ", "SQL Tarvo"
     ui::DBMemo* memSQL = nullptr;
@@ -43,7 +54,9 @@ private:
     void rowChanged();
 
     std::unique_ptr<TdtmSlownikWPF> dm_;
-    std::vector<ui::DBLineEdit*> identity_;
+    data::MemTable memRodzaje_{QStringLiteral("memRodzaje")};  // the kinds; "Wyliczana" only while offered
+    data::MemTable memTakNie_{QStringLiteral("memTakNie")};
+    bool offerComputed_ = true;
 };
 
 // Shows the window modally over the main data module; a database failure is shown.
