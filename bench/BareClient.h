@@ -14,6 +14,7 @@
 #include "platform/text/Win1250.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QStringList>
@@ -219,6 +220,16 @@ inline void BareStatement::set(unsigned i, const QVariant& v)
         const QDate d = v.toDate();
         const ISC_DATE date = c.util->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
         std::memcpy(at, &date, sizeof date);
+        break;
+    }
+    case SQL_TIMESTAMP: {
+        // A date alone stands for its midnight.
+        const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+        const QTime t = dt.time();
+        ISC_TIMESTAMP ts;
+        ts.timestamp_date = c.util->encodeDate(unsigned(dt.date().year()), unsigned(dt.date().month()), unsigned(dt.date().day()));
+        ts.timestamp_time = c.util->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()), unsigned(t.msec()) * 10);
+        std::memcpy(at, &ts, sizeof ts);
         break;
     }
     case SQL_VARYING: {

@@ -1,17 +1,42 @@
-// The forecast's plan formulas on the generated county: the 15 stored plan formulas of the item
-// dictionary filled for ten years of a horizon (the year's forecast project as the resolution)
-// and run through the formula runner, each in a read-only transaction of its own. The yardstick is
-// the bare db::Statement preparing and fetching the same filled texts in the connection's
-// transaction; both sides run in turns in each iteration, their 150 values checked equal.
-#include "BenchMain.h"
+// The forecast on the generated county.
+// PlanFormulas: the 15 stored plan formulas of the item dictionary filled for ten years of a
+// horizon (the year's forecast project as the resolution) and run through the formula runner, each
+// in a read-only transaction of its own. The yardstick is the bare db::Statement preparing and
+// fetching the same filled texts in the connection's transaction; both sides run in turns in each
+// iteration, their 150 values checked equal.
+// NewForecast and CopiedForecast: a ten-year version of the year's forecast project made the way
+// the forecast window makes it (an empty one: created, loaded, each year fetched, recalculated by
+// the indicators, saved and loaded again; a copy of the adopted forecast of the year: created with
+// its rows, loaded, the first year fetched, recalculated and saved in one transaction). The
+// yardstick is the bare client running the same statements in the same order; the amounts it
+// writes are those the model computes (taken once before the runs: the computation is ours, the
+// statements are the yardstick's), except the fetched ones, which it fetches itself. Each
+// iteration checks the yardstick's fetched values against the model's and the rows both versions
+// hold against each other.
+// OpenDictionary: the item dictionary's module opened over the seeded items and 2 000 items of the
+// users (200 top-level ones with nine children each, every one with a plan formula), against the
+// bare client fetching the module's three statements with the text blobs read, answers checked
+// equal.
 #include "BareClient.h"
+#include "BareFetch.h"
+#include "BenchMain.h"
+#include "ModuleOnCopy.h"
 #include "support/CountyData.h"
 #include "support/TestDatabase.h"
 
+#include "multiyear/dictionary/dtmSlownikWPF.h"
+#include "multiyear/forecast/ForecastFetch.h"
+#include "multiyear/forecast/ForecastLoad.h"
+#include "multiyear/forecast/ForecastSave.h"
 #include "multiyear/forecast/FormulaRunner.h"
+#include "multiyear/forecast/WpfVersions.h"
 #include "platform/db/Connection.h"
+#include "platform/text/Win1250.h"
 
+#include <QHash>
+#include <QSet>
 #include <benchmark/benchmark.h>
+#include <functional>
 
 using namespace tarvo;
 
@@ -24,12 +49,50 @@ struct Formula {
     QString text;
 };
 
+// The dictionary rows valid in the forecast's years, in KOLEJ order, as the forecast window's module
+// gives them to the library.
+std::vector<multiyear::TWpfItem> readItems(db::Connection& conn)
+{
+    db::Statement st(conn, QStringLiteral("SELECT ID, KOLEJ, KOD, NAZWA, POZIOM, PARENT, SUMA, EDYCJA, USUWANIE, DRUKOWANIE,"
+                                          " POKAZYWANIE, VERALG, SQL, SQLJST, SQLTARVO FROM PB_S_WPF"
+                                          " WHERE :NOW BETWEEN DATA_OD AND DATA_DO ORDER BY KOLEJ"));
+    st.bind(QStringLiteral("NOW"), QDate(2011, 1, 1));
+    st.execute();
+    std::vector<multiyear::TWpfItem> items;
+    while (st.next()) {
+        multiyear::TWpfItem it;
+        it.id = st.value(0).toString().trimmed();
+        it.kolej = st.value(1).toInt();
+        it.kod = st.value(2).toString().trimmed();
+        it.nazwa = st.value(3).toString();
+        it.poziom = st.value(4).toInt();
+        it.parent = st.value(5).toInt();
+        it.suma = st.value(6).toInt();
+        it.edycja = st.value(7).toInt();
+        it.usuwanie = st.value(8).toInt();
+        it.drukowanie = st.value(9).toInt();
+        it.pokazywanie = st.value(10).toInt();
+        it.veralg = st.value(11).toInt();
+        it.sql = st.value(12).toString();
+        it.sqlJst = st.value(13).toString();
+        it.sqlTarvo = st.value(14).toString();
+        items.push_back(std::move(it));
+    }
+    conn.commit();
+    return items;
+}
+
 struct Setup {
     const test::County& county;
     test::TestDatabase db;
     std::unique_ptr<db::Connection> conn;
     std::vector<Formula> formulas;
     test::CountyResolution project;
+    std::vector<multiyear::TWpfItem> items;
+    test::CountyResolution adopted;       // the year's adopted forecast resolution: the copy source
+    multiyear::TPlanResolution current;   // the budget resolution the first year is fetched as of
+    int adoptedVersion = 0;               // its adopted ten-year version
+    QString failure;
 
     explicit Setup(const test::County& c) : county(c), db(c.path), conn(db.connect())
     {
@@ -37,8 +100,76 @@ struct Setup {
         st.execute();
         while (st.next()) formulas.push_back({st.value(0).toString().trimmed(), st.value(1).toString()});
         conn->commit();
-        for (const test::CountyResolution& r : c.forecasts)
-            if (r.rokb == c.spec.rokb && r.status != 9) project = r;
+        for (const test::CountyResolution& r : c.forecasts) {
+            if (r.rokb != c.spec.rokb) continue;
+            (r.status == 9 ? adopted : project) = r;
+        }
+        items = readItems(*conn);
+        const test::CountyResolution& budget = c.changes.empty() ? c.budget : c.changes.back();
+        current = {budget.id, budget.dataU};
+        if (project.id && adopted.id) makeAdoptedVersion();
+    }
+
+    int first() const { return county.spec.rokb.toInt(); }
+    int last() const { return first() + kYears - 1; }
+
+    // `current`: the budget resolution the first year is fetched as of (none: every fetched amount 0).
+    multiyear::TNewWpf newVersion(int idUchwaly, const QString& nr, int copySource, const multiyear::TPlanResolution& current) const
+    {
+        multiyear::TNewWpf v;
+        v.idUchwaly = idUchwaly;
+        v.rok = county.spec.rokb;
+        v.nr = nr;
+        v.rokDo = QString::number(last());
+        v.today = QDate(first(), 11, 2);
+        v.copySource = copySource;
+        v.recalculate = copySource != 0;
+        v.current = current;
+        return v;
+    }
+
+    // The adopted forecast the copies start from: the first year fetched, a third of the manual
+    // items with indicators typed and a few with amounts typed over the next years (indicators
+    // derived from them, so those amounts travel with the copy), the starting values and the
+    // debt, projected over the horizon; then approved, verified and included.
+    void makeAdoptedVersion()
+    {
+        const multiyear::TWpfResult r = multiyear::CreateWpfVersion(*conn, newVersion(adopted.id, QStringLiteral("WPF przyjęta"), 0, current), items);
+        if (!r.ok) {
+            failure = r.message;
+            return;
+        }
+        auto m = multiyear::LoadForecast(*conn, items, {r.id, QStringLiteral("WPF przyjęta"), first(), last(), multiyear::wsOpen, {}});
+        const multiyear::TFetchResult f = multiyear::FetchBudgetValues(*conn, *m, first(), current, true);
+        if (!f.ok) {
+            failure = f.message;
+            return;
+        }
+        int k = 0;
+        for (const multiyear::TForecastRow& rw : std::vector<multiyear::TForecastRow>(m->Rows())) {
+            if (rw.item.suma != multiyear::wkManual) continue;
+            if (k % 3 == 0)
+                for (int y = first() + 1; y <= last(); ++y) m->TypeIndicator(rw.item.id, y, 101.5L + (k + y) % 4);
+            if (k % 7 == 1)
+                for (int y = first() + 1; y <= first() + 3; ++y)
+                    m->TypeAmount(rw.item.id, y, tarvo::Decimal::fromDoubleHalfEven(1000.0 * (k + 1) + 250.5 * (y - first()), 4));
+            ++k;
+        }
+        for (int row = 0; row < multiyear::srCount; ++row)
+            for (int y = first() - 3; y < first(); ++y)
+                m->TypeStartingValue(multiyear::TStartingRow(row), y,
+                                     tarvo::Decimal::fromDoubleHalfEven(1.0e6 * (row + 1) + 1234.56 * (first() - y), 4));
+        m->TypeDebt(tarvo::Decimal::fromDoubleHalfEven(4567890.12, 4));
+        m->RecalculateByIndicators(false);
+        const multiyear::TForecastSaveResult saved = multiyear::SaveForecast(*conn, r.id, *m);
+        if (!saved.ok()) {
+            failure = saved.text;
+            return;
+        }
+        conn->execute(QStringLiteral("UPDATE PB_WPF_PROG SET STATUS = 9, DATAZATW = :D, DATAWERYF = :D WHERE ID_WPF_PROG = :V"),
+                      {{QStringLiteral("D"), adopted.dataU}, {QStringLiteral("V"), r.id}});
+        conn->commit();
+        adoptedVersion = r.id;
     }
 };
 
@@ -114,6 +245,524 @@ void PlanFormulas(benchmark::State& state)
     turns.report(state);
 }
 BENCHMARK(PlanFormulas)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The rows a version holds, without their keys: amounts and indicators by item and year.
+bench::Answer contentOf(db::Connection& conn, int version)
+{
+    const QVariantMap v{{QStringLiteral("V"), version}};
+    const bench::Answer a =
+        bench::answerOf(conn, {QStringLiteral("SELECT poz.ID_S_POZ, w.ROK, w.WARTOSC FROM PB_WPF_PROG_POZ poz"
+                                              " JOIN PB_WPF_PROG_WART w ON w.IDD = poz.IDD WHERE poz.ID_WPF_PROG = :V"),
+                               v}) +
+        bench::answerOf(conn, {QStringLiteral("SELECT poz.ID_S_POZ, k.ROK, k.WARTOSC, k.ATTR FROM PB_WPF_PROG_POZ poz"
+                                              " JOIN PB_WPF_PROG_WSK k ON k.IDD = poz.IDD WHERE poz.ID_WPF_PROG = :V"),
+                               v});
+    conn.commit();
+    return a;
+}
+
+// The library's statements for a version, run by the bare client in the connection's transaction.
+class BareForecast {
+public:
+    explicit BareForecast(db::Connection& conn) : conn_(conn), c_(conn.impl()) {}
+
+    // The version row: the resolution locked, its adopted versions counted, numbered one above its highest.
+    int create(const multiyear::TNewWpf& v)
+    {
+        conn_.commit();
+        const QVariantMap u{{QStringLiteral("U"), v.idUchwaly}};
+        first(QStringLiteral("SELECT STATUS FROM PB_UCHWALY_N WHERE ID_UCHWALY = :U WITH LOCK"), u);
+        first(QStringLiteral("SELECT COUNT(*) FROM PB_WPF_PROG WHERE ID_UCHWALY = :U AND STATUS = 9"), u);
+        const int wersja = first(QStringLiteral("SELECT COALESCE(MAX(WERSJA), 0) FROM PB_WPF_PROG WHERE ID_UCHWALY = :U"), u).toInt() + 1;
+        bench::BareStatement insert(c_, tra(),
+                                    QStringLiteral("INSERT INTO PB_WPF_PROG (ID_WPF_PROG, NR, ROK, ROK_OD, ROK_DO, STATUS, WERSJA,"
+                                                   " STARTOPER, LASTOPERMOD, DATAROZP, LASTMODIFY, ID_UCHWALY)"
+                                                   " VALUES (0, :NR, :ROK, :ROK, :DO, 1, :W, :USER, :USER, :TODAY, :TODAY, :U)"
+                                                   " RETURNING ID_WPF_PROG"));
+        insert.bindAll({{QStringLiteral("NR"), v.nr},
+                        {QStringLiteral("ROK"), v.rok},
+                        {QStringLiteral("DO"), v.rokDo},
+                        {QStringLiteral("W"), wersja},
+                        {QStringLiteral("USER"), v.userId},
+                        {QStringLiteral("TODAY"), v.today},
+                        {QStringLiteral("U"), v.idUchwaly}});
+        insert.run(tra());
+        return insert.outInt(0);
+    }
+
+    // The adopted version's positions of the dictionary's items, each with its amounts up to the
+    // budget year and those derived from amounts, and all its indicators.
+    void copy(int version, int copySource, const QString& rok, const std::vector<multiyear::TWpfItem>& items)
+    {
+        QSet<QString> known;
+        for (const multiyear::TWpfItem& it : items) known.insert(it.id);
+        bench::BareStatement source(c_, tra(),
+                                    QStringLiteral("SELECT poz.IDD, poz.ID_S_POZ FROM PB_WPF_PROG_POZ poz JOIN PB_WPF_PROG p"
+                                                   " ON p.ID_WPF_PROG = poz.ID_WPF_PROG WHERE p.ID_UCHWALY = :U AND p.STATUS = 9"
+                                                   " ORDER BY poz.ID_S_POZ, poz.IDD"));
+        source.bindAll({{QStringLiteral("U"), copySource}});
+        std::vector<std::pair<int, QString>> positions;
+        source.fetch(tra(), [&](const unsigned char* row) {
+            const QString id = source.value(row, 1).toString().trimmed();
+            if (known.contains(id)) positions.emplace_back(source.value(row, 0).toInt(), id);
+        });
+        bench::BareStatement insert(
+            c_, tra(), QStringLiteral("INSERT INTO PB_WPF_PROG_POZ (IDD, ID_WPF_PROG, ID_S_POZ) VALUES (0, :V, :S) RETURNING IDD"));
+        bench::BareStatement amounts(c_, tra(),
+                                     QStringLiteral("INSERT INTO PB_WPF_PROG_WART (IDD_W, IDD, ROK, WARTOSC)"
+                                                    " SELECT 0, :NEW, w.ROK, w.WARTOSC FROM PB_WPF_PROG_WART w"
+                                                    " LEFT JOIN PB_WPF_PROG_WSK k ON k.IDD = w.IDD AND k.ROK = w.ROK"
+                                                    " WHERE w.IDD = :OLD AND (w.ROK <= :ROK OR k.ATTR = -2)"));
+        bench::BareStatement indicators(c_, tra(),
+                                        QStringLiteral("INSERT INTO PB_WPF_PROG_WSK (IDD_WSK, IDD, ROK, WARTOSC, ATTR)"
+                                                       " SELECT 0, :NEW, ROK, WARTOSC, ATTR FROM PB_WPF_PROG_WSK WHERE IDD = :OLD"));
+        for (const auto& [old, id] : positions) {
+            insert.bindAll({{QStringLiteral("V"), version}, {QStringLiteral("S"), id}});
+            insert.run(tra());
+            const int fresh = insert.outInt(0);
+            amounts.bindAll({{QStringLiteral("NEW"), fresh}, {QStringLiteral("OLD"), old}, {QStringLiteral("ROK"), rok}});
+            amounts.run(tra());
+            indicators.bindAll({{QStringLiteral("NEW"), fresh}, {QStringLiteral("OLD"), old}});
+            indicators.run(tra());
+        }
+    }
+
+    // The version's amounts and indicators read whole; the rows fetched.
+    qint64 load(int version)
+    {
+        const QVariantMap v{{QStringLiteral("V"), version}};
+        qint64 rows = 0;
+        for (const bench::BareRows& r :
+             bench::fetchBare(conn_, {{QStringLiteral("SELECT poz.ID_S_POZ, w.ROK, w.WARTOSC FROM PB_WPF_PROG_POZ poz"
+                                                      " JOIN PB_WPF_PROG_WART w ON w.IDD = poz.IDD WHERE poz.ID_WPF_PROG = :V"),
+                                       v},
+                                      {QStringLiteral("SELECT poz.ID_S_POZ, k.ROK, k.WARTOSC, k.ATTR FROM PB_WPF_PROG_POZ poz"
+                                                      " JOIN PB_WPF_PROG_WSK k ON k.IDD = poz.IDD WHERE poz.ID_WPF_PROG = :V"),
+                                       v}}))
+            rows += r.count;
+        return rows;
+    }
+
+    // A year's plan amounts of the items with a plan formula: the year's resolution found (the
+    // current one for the first year), each filled formula run. Gives "ID year" -> amount.
+    void fetch(int year, int firstYear, const multiyear::TPlanResolution& current, const std::vector<multiyear::TWpfItem>& items,
+               QHash<QString, QString>& values)
+    {
+        multiyear::TPlanResolution res = current;
+        if (year != firstYear) {
+            res = {};
+            bench::BareStatement st(c_, tra(),
+                                    QStringLiteral("SELECT FIRST 1 ID_UCHWALY, DATA_U FROM PB_UCHWALY_N WHERE TYPSPR = 'PB'"
+                                                   " AND PODTYP = 8 AND ROKB = :ROKB ORDER BY DATA_U, KOLEJ_U"));
+            st.bindAll({{QStringLiteral("ROKB"), QString::number(year)}});
+            st.fetch(tra(), [&](const unsigned char* row) { res = {st.value(row, 0).toInt(), st.value(row, 1).toDate()}; });
+        }
+        const bool known = res.id && res.dataU.isValid();
+        for (const multiyear::TWpfItem& it : items) {
+            if (it.suma != multiyear::wkManual || it.sql.trimmed().isEmpty()) continue;
+            if (!known) {
+                if (year == firstYear) values.insert(it.id + QLatin1Char(' ') + QString::number(year), tarvo::Decimal(0, 4).toString());
+                continue;
+            }
+            bench::BareStatement st(c_, tra(),
+                                    multiyear::TFormulaRunner::Fill(it.sql, {res.id, res.dataU, year}, multiyear::TFormulaColumn::Plan));
+            QVariant v;
+            st.fetch(tra(), [&](const unsigned char* row) {
+                if (!v.isValid()) v = st.value(row, 0);
+            });
+            const tarvo::Decimal d = v.isNull() || !v.isValid() ? tarvo::Decimal(0, 4)
+                                     : v.userType() == qMetaTypeId<tarvo::Decimal>()
+                                         ? v.value<tarvo::Decimal>().rescaled(4)
+                                         : tarvo::Decimal::fromDoubleHalfEven(v.toDouble(), 4);
+            values.insert(it.id + QLatin1Char(' ') + QString::number(year), d.toString());
+        }
+    }
+
+    // The save of `model` as `version`: the version row locked, the rows written; committed.
+    void save(int version, const multiyear::TForecastModel& model)
+    {
+        conn_.commit();
+        first(QStringLiteral("SELECT STATUS, DATAZATW FROM PB_WPF_PROG WHERE ID_WPF_PROG = :V WITH LOCK"), {{QStringLiteral("V"), version}});
+        saveRows(version, model);
+        conn_.commit();
+    }
+
+    // Each manual item's rows replaced, the starting years and the debt written over.
+    void saveRows(int version, const multiyear::TForecastModel& model)
+    {
+        QHash<QString, int> keys;
+        {
+            bench::BareStatement st(c_, tra(), QStringLiteral("SELECT ID_S_POZ, IDD FROM PB_WPF_PROG_POZ WHERE ID_WPF_PROG = :V ORDER BY IDD"));
+            st.bindAll({{QStringLiteral("V"), version}});
+            st.fetch(tra(), [&](const unsigned char* row) {
+                const QString id = st.value(row, 0).toString().trimmed();
+                if (!keys.contains(id)) keys.insert(id, st.value(row, 1).toInt());
+            });
+        }
+        bench::BareStatement insertPosition(
+            c_, tra(), QStringLiteral("INSERT INTO PB_WPF_PROG_POZ (IDD, ID_WPF_PROG, ID_S_POZ) VALUES (0, :V, :S) RETURNING IDD"));
+        const auto keyOf = [&](const QString& id) {
+            if (const auto it = keys.constFind(id); it != keys.cend()) return *it;
+            insertPosition.bindAll({{QStringLiteral("V"), version}, {QStringLiteral("S"), id}});
+            insertPosition.run(tra());
+            const int key = insertPosition.outInt(0);
+            keys.insert(id, key);
+            return key;
+        };
+        bench::BareStatement deleteAmounts(c_, tra(), QStringLiteral("DELETE FROM PB_WPF_PROG_WART WHERE IDD = :IDD"));
+        bench::BareStatement deleteIndicators(c_, tra(), QStringLiteral("DELETE FROM PB_WPF_PROG_WSK WHERE IDD = :IDD"));
+        bench::BareStatement insertAmount(
+            c_, tra(), QStringLiteral("INSERT INTO PB_WPF_PROG_WART (IDD_W, IDD, ROK, WARTOSC) VALUES (0, :IDD, :ROK, :W)"));
+        bench::BareStatement insertIndicator(
+            c_, tra(), QStringLiteral("INSERT INTO PB_WPF_PROG_WSK (IDD_WSK, IDD, ROK, WARTOSC, ATTR) VALUES (0, :IDD, :ROK, :W, :A)"));
+        bench::BareStatement storeAmount(c_, tra(),
+                                         QStringLiteral("UPDATE OR INSERT INTO PB_WPF_PROG_WART (IDD, ROK, WARTOSC) VALUES (:IDD, :ROK, :W)"
+                                                        " MATCHING (IDD, ROK)"));
+        const int first = model.FirstYear(), last = model.LastYear();
+        for (const multiyear::TForecastRow& rw : model.Rows()) {
+            if (rw.item.suma != multiyear::wkManual) continue;
+            const int key = keyOf(rw.item.id);
+            deleteAmounts.setInt(0, key);
+            deleteAmounts.run(tra());
+            deleteIndicators.setInt(0, key);
+            deleteIndicators.run(tra());
+            for (int y = first; y <= last; ++y) {
+                const size_t col = size_t(y - first);
+                const QString year = QString::number(y);
+                insertAmount.bindAll({{QStringLiteral("IDD"), key}, {QStringLiteral("ROK"), year}, {QStringLiteral("W"), rw.amounts[col].toDouble()}});
+                insertAmount.run(tra());
+                if (y == first) continue;
+                insertIndicator.bindAll({{QStringLiteral("IDD"), key},
+                                         {QStringLiteral("ROK"), year},
+                                         {QStringLiteral("W"), double(rw.indicators[col])},
+                                         {QStringLiteral("A"), rw.attrs[col]}});
+                insertIndicator.run(tra());
+            }
+        }
+        const auto store = [&](const QString& id, int year, const tarvo::Decimal& amount) {
+            storeAmount.bindAll({{QStringLiteral("IDD"), keyOf(id)}, {QStringLiteral("ROK"), QString::number(year)}, {QStringLiteral("W"), amount.toDouble()}});
+            storeAmount.run(tra());
+        };
+        for (int r = 0; r < multiyear::srCount; ++r)
+            for (int y = first - 3; y < first; ++y)
+                store(QLatin1String(multiyear::kStartingRows[size_t(r)].kod), y, model.StartingValue(multiyear::TStartingRow(r), y));
+        store(QStringLiteral("M100"), first - 1, model.Debt());
+    }
+
+private:
+    Firebird::ITransaction* tra() { return c_.requireTransaction(); }
+    // The first column of the first row (a statement that locks or counts).
+    QVariant first(const QString& sql, const QVariantMap& params)
+    {
+        bench::BareStatement st(c_, tra(), sql);
+        st.bindAll(params);
+        QVariant v;
+        st.fetch(tra(), [&](const unsigned char* row) {
+            if (!v.isValid()) v = st.value(row, 0);
+        });
+        return v;
+    }
+
+    db::Connection& conn_;
+    db::Connection::Impl& c_;
+};
+
+// The model's fetched amounts of the formula items in the years `from`..`to`, as the yardstick keys them.
+QHash<QString, QString> fetchedOf(const multiyear::TForecastModel& m, int from, int to)
+{
+    QHash<QString, QString> values;
+    for (const multiyear::TForecastRow& rw : m.Rows()) {
+        if (rw.item.suma != multiyear::wkManual || rw.item.sql.trimmed().isEmpty()) continue;
+        for (int y = from; y <= to; ++y) values.insert(rw.item.id + QLatin1Char(' ') + QString::number(y), m.Amount(rw.item.id, y).toString());
+    }
+    return values;
+}
+
+// What a version of the horizon loads as.
+std::unique_ptr<multiyear::TForecastModel> loaded(Setup& s, int version, const QString& nr)
+{
+    return multiyear::LoadForecast(*s.conn, s.items, {version, nr, s.first(), s.last(), multiyear::wsOpen, {}});
+}
+
+// One side's turn in either benchmark, and what the checks read after it.
+struct Made {
+    int version = 0;
+    QString failure;
+    QHash<QString, QString> fetched;  // the yardstick's fetched amounts
+};
+
+// Runs both sides in turns: `ours` and `bare` each make a version; after each the version's rows
+// are read (untimed). Stops at the first disagreement with the model's rows or fetched amounts.
+void runTurns(benchmark::State& state, Setup& s, const bench::Answer& expected, const QHash<QString, QString>& expectedFetch,
+              const std::function<Made()>& ours, const std::function<Made()>& bare)
+{
+    bench::Turns turns;
+    for (auto _ : state) {
+        Made o, b;
+        bench::Answer oursRows, bareRows;
+        turns.run([&] { o = ours(); }, [&] { b = bare(); }, [&] { oursRows = contentOf(*s.conn, o.version); },
+                  [&] { bareRows = contentOf(*s.conn, b.version); });
+        if (!o.failure.isEmpty() || !b.failure.isEmpty()) {
+            state.SkipWithError((o.failure + b.failure).toStdString().c_str());
+            return;
+        }
+        if (b.fetched != expectedFetch) {
+            state.SkipWithError("the yardstick's fetched amounts differ from the model's");
+            return;
+        }
+        if (!bench::SameAnswer(state, oursRows, expected, "our version and the first one") ||
+            !bench::SameAnswer(state, bareRows, expected, "the yardstick's version and ours"))
+            return;
+    }
+    state.counters["rows"] = benchmark::Counter(double(expected.rows));
+    state.counters["fetched"] = benchmark::Counter(double(expectedFetch.size()));
+    turns.report(state);
+}
+
+// The budget resolution the first year is fetched as of: the current one (/1), or none (/0: no
+// formula runs, so the figures show the rest of the work alone).
+multiyear::TPlanResolution fetchedAsOf(const benchmark::State& state, const Setup& s)
+{
+    return state.range(0) ? s.current : multiyear::TPlanResolution{};
+}
+
+// A new ten-year version: created empty, loaded, each year fetched (the first as of the budget's
+// current resolution, later years as of their projects: there are none yet, as in the autumn of
+// the first year), recalculated by the indicators, saved and loaded again.
+void NewForecast(benchmark::State& state)
+{
+    Setup& s = setup();
+    const multiyear::TPlanResolution current = fetchedAsOf(state, s);
+    if (!s.failure.isEmpty() || !s.project.id) {
+        state.SkipWithError(s.failure.isEmpty() ? "the county has no forecast project" : s.failure.toStdString().c_str());
+        return;
+    }
+    int n = 0;
+    const auto oursCycle = [&]() -> Made {
+        Made made;
+        const QString nr = QStringLiteral("WPF %1").arg(++n);
+        const multiyear::TWpfResult r = multiyear::CreateWpfVersion(*s.conn, s.newVersion(s.project.id, nr, 0, current), s.items);
+        if (!r.ok) return {0, r.message, {}};
+        auto m = loaded(s, r.id, nr);
+        for (int y = s.first(); y <= s.last(); ++y) {
+            const multiyear::TFetchResult f = multiyear::FetchBudgetValues(*s.conn, *m, y, current, true);
+            if (!f.ok) return {r.id, f.message, {}};
+        }
+        m->RecalculateByIndicators(false);
+        const multiyear::TForecastSaveResult saved = multiyear::SaveForecast(*s.conn, r.id, *m);
+        if (!saved.ok()) return {r.id, saved.text, {}};
+        m = loaded(s, r.id, nr);
+        benchmark::DoNotOptimize(m->Rows().data());
+        return {r.id, {}, {}};
+    };
+    // The first run gives the rows the model computes.
+    const Made reference = oursCycle();
+    if (!reference.failure.isEmpty()) {
+        state.SkipWithError(reference.failure.toStdString().c_str());
+        return;
+    }
+    const auto plan = loaded(s, reference.version, QStringLiteral("WPF 1"));
+    const bench::Answer expected = contentOf(*s.conn, reference.version);
+    const QHash<QString, QString> expectedFetch = fetchedOf(*plan, s.first(), s.first());
+    BareForecast bare(*s.conn);
+    runTurns(state, s, expected, expectedFetch, oursCycle, [&]() -> Made {
+        Made made;
+        made.version = bare.create(s.newVersion(s.project.id, QStringLiteral("WPF %1").arg(++n), 0, current));
+        s.conn->commit();
+        bare.load(made.version);
+        for (int y = s.first(); y <= s.last(); ++y) bare.fetch(y, s.first(), current, s.items, made.fetched);
+        bare.save(made.version, *plan);
+        bare.load(made.version);
+        s.conn->commit();
+        return made;
+    });
+}
+BENCHMARK(NewForecast)->ArgName("formulas")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// "Nowy WPF" answered "Tak" to the recalculation: a copy of the year's adopted forecast, loaded,
+// its first year fetched, recalculated by every indicator and saved, in one transaction.
+void CopiedForecast(benchmark::State& state)
+{
+    Setup& s = setup();
+    const multiyear::TPlanResolution current = fetchedAsOf(state, s);
+    if (!s.failure.isEmpty() || !s.adoptedVersion) {
+        state.SkipWithError(s.failure.isEmpty() ? "the county has no adopted forecast" : s.failure.toStdString().c_str());
+        return;
+    }
+    int n = 0;
+    const auto oursCycle = [&]() -> Made {
+        const multiyear::TWpfResult r =
+            multiyear::CreateWpfVersion(*s.conn, s.newVersion(s.project.id, QStringLiteral("Kopia %1").arg(++n), s.adopted.id, current), s.items);
+        return {r.id, r.ok ? QString() : r.message, {}};
+    };
+    const Made reference = oursCycle();
+    if (!reference.failure.isEmpty()) {
+        state.SkipWithError(reference.failure.toStdString().c_str());
+        return;
+    }
+    const auto plan = loaded(s, reference.version, QStringLiteral("Kopia 1"));
+    const bench::Answer expected = contentOf(*s.conn, reference.version);
+    const QHash<QString, QString> expectedFetch = fetchedOf(*plan, s.first(), s.first());
+    BareForecast bare(*s.conn);
+    runTurns(state, s, expected, expectedFetch, oursCycle, [&]() -> Made {
+        Made made;
+        const multiyear::TNewWpf v = s.newVersion(s.project.id, QStringLiteral("Kopia %1").arg(++n), s.adopted.id, current);
+        made.version = bare.create(v);
+        bare.copy(made.version, v.copySource, v.rok, s.items);
+        bare.load(made.version);
+        bare.fetch(s.first(), s.first(), current, s.items, made.fetched);
+        bare.saveRows(made.version, *plan);
+        s.conn->commit();
+        return made;
+    });
+}
+BENCHMARK(CopiedForecast)->ArgName("formulas")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// ---- The item dictionary ----
+
+constexpr int kUserItems = 2000;
+
+struct DictionarySetup : bench::ModuleOnCopy {
+    DictionarySetup()
+    {
+        {
+            auto conn = db.connect();
+            db::Statement insert(*conn, QStringLiteral("INSERT INTO PB_S_WPF (ID, KOLEJ, KOD, NAZWA, POZIOM, PARENT, SUMA, EDYCJA, USUWANIE,"
+                                                       " DATA_OD, DATA_DO, SKROT, DRUKOWANIE, POKAZYWANIE, VERALG, SQL)"
+                                                       " VALUES (:ID, :K, :KOD, :N, :P, :PAR, :S, 1, 1, '2013-01-01', '2080-12-31',"
+                                                       " :SKROT, 1, 1, 0, :SQL)"));
+            for (int i = 0; i < kUserItems; ++i) {
+                const int top = i / 10, child = i % 10;
+                const int topKolej = 25100 + 1000 * top;
+                insert.bindAll({{QStringLiteral("ID"), QStringLiteral("%1%2").arg(i < 1000 ? 'X' : 'Y').arg(i % 1000, 3, 10, QLatin1Char('0'))},
+                                {QStringLiteral("K"), topKolej + 10 * child},
+                                {QStringLiteral("KOD"), child ? QStringLiteral("%1)").arg(QChar(u'a' + child - 1)) : QStringLiteral("%1.").arg(25 + top)},
+                                {QStringLiteral("N"), QStringLiteral("Pozycja użytkownika %1").arg(i)},
+                                {QStringLiteral("P"), child ? 1 : 0},
+                                {QStringLiteral("PAR"), child ? topKolej : 0},
+                                {QStringLiteral("S"), child ? 1 : 2},
+                                {QStringLiteral("SKROT"), QStringLiteral("Poz. %1").arg(i)},
+                                {QStringLiteral("SQL"), QStringLiteral("select %1 as Wartosc from RDB$DATABASE where #rok# = #rok#").arg(i)}});
+                insert.execute();
+            }
+            conn->commit();
+            conn->close();
+        }
+        start(QStringLiteral("2013"));
+    }
+};
+
+DictionarySetup& dictionarySetup()
+{
+    static DictionarySetup s;
+    return s;
+}
+
+// The rows of a statement as the bare client fetches them, with every text blob read.
+struct BareBlobRows {
+    std::unique_ptr<bench::BareStatement> st;
+    std::vector<unsigned char> rows;
+    std::vector<QByteArray> blobs;  // per row, per blob column (in order); null for a null blob
+    std::vector<unsigned> blobColumns;
+
+    void fetch(db::Connection& conn, const QString& sql)
+    {
+        db::Connection::Impl& c = conn.impl();
+        Firebird::ITransaction* tra = c.requireTransaction();
+        st = std::make_unique<bench::BareStatement>(c, tra, sql);
+        blobColumns.clear();
+        for (unsigned i = 0; i < st->outCount(); ++i)
+            if (st->outType(i) == SQL_BLOB) blobColumns.push_back(i);
+        const size_t length = st->outBuf.size();
+        rows.clear();
+        blobs.clear();
+        st->fetch(tra, [&](const unsigned char* row) {
+            rows.insert(rows.end(), row, row + length);
+            for (unsigned col : blobColumns) {
+                if (*reinterpret_cast<const short*>(row + st->outNull(col))) {
+                    blobs.emplace_back();
+                    continue;
+                }
+                ISC_QUAD id;
+                std::memcpy(&id, row + st->outOffset(col), sizeof id);
+                Firebird::IBlob* blob = c.attachment->openBlob(c.st(), tra, &id, 0, nullptr);
+                c.check();
+                QByteArray bytes;
+                char chunk[4096];
+                unsigned got = 0;
+                for (;;) {
+                    const int r = blob->getSegment(c.st(), sizeof chunk, chunk, &got);
+                    if (r != Firebird::IStatus::RESULT_OK && r != Firebird::IStatus::RESULT_SEGMENT) break;
+                    bytes.append(chunk, int(got));
+                }
+                blob->close(c.st());
+                c.check();
+                if (bytes.isNull()) bytes = QByteArray("");
+                blobs.push_back(std::move(bytes));
+            }
+        });
+    }
+    // The answer as a dataset gives it: blobs as their texts.
+    bench::Answer answer() const
+    {
+        bench::Answer a;
+        const size_t length = st->outBuf.size();
+        size_t b = 0;
+        for (size_t at = 0; at + length <= rows.size(); at += length) {
+            for (unsigned i = 0; i < st->outCount(); ++i) {
+                if (st->outType(i) == SQL_BLOB) {
+                    const QByteArray& bytes = blobs[b++];
+                    a.add(bytes.isNull() ? QVariant() : QVariant(text::decodeWin1250(bytes.constData(), bytes.size())));
+                } else {
+                    a.add(st->value(rows.data() + at, i));
+                }
+            }
+            a.endRow();
+        }
+        return a;
+    }
+};
+
+void OpenDictionary(benchmark::State& state)
+{
+    DictionarySetup& s = dictionarySetup();
+    db::Connection& conn = s.dm->DB;
+    std::unique_ptr<multiyear::TdtmSlownikWPF> module;
+    BareBlobRows last, items, parents;
+    bench::Turns turns;
+    for (auto _ : state) {
+        bench::Answer ours, bare;
+        turns.run(
+            [&] {
+                module = std::make_unique<multiyear::TdtmSlownikWPF>(*s.dm);
+                module->Open();
+            },
+            [&] {
+                last.fetch(conn, QStringLiteral("select POZIOM,PARENT, max(KOLEJ) as LAST from PB_S_WPF group by POZIOM,PARENT"));
+                items.fetch(conn, QStringLiteral("select * from PB_S_WPF order by KOLEJ"));
+                parents.fetch(conn, QStringLiteral("select KOLEJ,POZIOM from PB_S_WPF union select 0,0 from PB_S_WPF"));
+            },
+            [&] {
+                ours = bench::AnswerOf(module->qryKolejOst) + bench::AnswerOf(module->tblPB_S_WPF) +
+                       bench::AnswerOfAllRows(module->qryParents);
+                module->Close();
+                module.reset();
+                conn.commit();
+            },
+            [&] {
+                bare = last.answer() + items.answer() + parents.answer();
+                conn.commit();
+            });
+        if (!bench::SameAnswer(state, ours, bare, "the dictionary's rows")) return;
+        if (ours.rows < 2 * kUserItems) {
+            state.SkipWithError("the user items are missing");
+            return;
+        }
+    }
+    state.counters["items"] = benchmark::Counter(double(kUserItems + 44));
+    turns.report(state);
+}
+BENCHMARK(OpenDictionary)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
