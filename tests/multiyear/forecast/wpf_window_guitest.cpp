@@ -321,6 +321,83 @@ TEST_F(WpfWindowGui, StartingValuesWithoutAReachableSisterDatabase)
     }
 }
 
+// The sister accounting database of tests/support/sister_stub.sql in a file of its own.
+class SisterStub {
+public:
+    SisterStub()
+    {
+        QFile f(sourceDir() + QStringLiteral("/tests/support/sister_stub.sql"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        QString statement;
+        auto c = db_.connect();
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QStringLiteral("--"))) continue;
+            statement += line + QLatin1Char('\n');
+            if (!line.trimmed().endsWith(QLatin1Char(';'))) continue;
+            statement = statement.trimmed();
+            statement.chop(1);
+            c->execute(statement);
+            c->commit();
+            statement.clear();
+        }
+        c->close();
+    }
+    QString path() const { return db_.path(); }
+
+private:
+    TestDatabase db_;
+};
+
+TEST_F(WpfWindowGui, StartingValuesOfTheOlderYearsComeFromTheSisterDatabase)
+{
+    year(q("2011"));
+    const int u = forecastResolution();
+    const int v = AddForecastVersion(seed(), {u, 1, q("2011"), q("2011"), q("2013")});
+    seed().commit();
+    start(u);
+    SisterStub sister;
+    const QString sisterIni = QDir(config.dir()).filePath(q("selvane.ini"));
+    ini::writeEntry(q("WIN.INI"), q("KWENDOR"), q("SELVANE"), sisterIni);
+    ini::writeEntry(sisterIni, q("ConfigSelvane"), q("GDBPath"), sister.path());
+    ini::writeEntry(iniPath, q("Config"), q("SelvaneUser"), q("SYSDBA"));
+    ini::writeEntry(iniPath, q("Config"), q("SelvanePass"), q("sekretne-haslo"));
+    const QString trace = QDir(config.dir()).filePath(q("sql.log"));
+    dm->StartSqlMonitor(trace);
+    openFromMenu([&](TfrmWPF& f) {
+        hands::ChooseTab(f.pgMain, wpOther);
+        hands::Click(f.btnPobDane2);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(q("|")).toStdString();
+        const TForecastModel& m = *f.Module().Prognoza;
+        // The two older years by their reports (the fourth quarter, status 0, the row's group).
+        const struct {
+            TStartingRow row;
+            const char* y2008;
+            const char* y2009;
+        } rows[] = {
+            {srA110, "1 000,50", "2 000,00"},
+            {srA130, "70,25", "90,00"},
+            {srS100, "800,00", "1 500,75"},
+            {srA100, "1 070,75", "2 090,00"},
+        };
+        for (const auto& r : rows) {
+            EXPECT_EQ(ForecastAmountText(m.StartingValue(r.row, 2008)), q(r.y2008)) << kStartingRows[size_t(r.row)].kod;
+            EXPECT_EQ(ForecastAmountText(m.StartingValue(r.row, 2009)), q(r.y2009)) << kStartingRows[size_t(r.row)].kod;
+        }
+        EXPECT_NEAR(double(m.StartingRatio(2008)), (1000.50 + 70.25 - 800) / 1070.75 * 100, 1e-9);
+        hands::Screenshot(f, "wpf_other_sister.png");
+        hands::Click(f.btnZapisz);
+        EXPECT_FALSE(m.Changed);
+    });
+    EXPECT_DOUBLE_EQ(stored(v, "S100", "2009").toDouble(), 1500.75);
+    EXPECT_DOUBLE_EQ(stored(v, "A110", "2008").toDouble(), 1000.50);
+    // The session traced its statements; the sister's password is in none of them.
+    QFile log(trace);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray traced = log.readAll();
+    EXPECT_TRUE(traced.contains("PB_WPF_PROG")) << "the trace holds the session's statements";
+    EXPECT_FALSE(traced.contains("sekretne-haslo"));
+}
+
 TEST_F(WpfWindowGui, ServiceModeRevokesTheAdoptionAndEditsAFormula)
 {
     year(q("2011"));
