@@ -43,6 +43,9 @@ using namespace tarvo;
 namespace {
 
 constexpr int kYears = 10;
+// The items whose amounts the forecast window takes again from their formulas when it opens an
+// editable version.
+const char* const kLimitItems[] = {"B150", "J110"};
 
 struct Formula {
     QString id;
@@ -343,39 +346,58 @@ public:
         return rows;
     }
 
-    // A year's plan amounts of the items with a plan formula: the year's resolution found (the
-    // current one for the first year), each filled formula run. Gives "ID year" -> amount.
+    // The resolution a year's plan is read as of: the current one for the first year, else the
+    // year's earliest budget project.
+    multiyear::TPlanResolution resolutionOf(int year, int firstYear, const multiyear::TPlanResolution& current)
+    {
+        if (year == firstYear) return current;
+        multiyear::TPlanResolution res;
+        bench::BareStatement st(c_, tra(),
+                                QStringLiteral("SELECT FIRST 1 ID_UCHWALY, DATA_U FROM PB_UCHWALY_N WHERE TYPSPR = 'PB'"
+                                               " AND PODTYP = 8 AND ROKB = :ROKB ORDER BY DATA_U, KOLEJ_U"));
+        st.bindAll({{QStringLiteral("ROKB"), QString::number(year)}});
+        st.fetch(tra(), [&](const unsigned char* row) { res = {st.value(row, 0).toInt(), st.value(row, 1).toDate()}; });
+        return res;
+    }
+
+    // A plan formula filled for the year and run; its value as the runner gives it.
+    QString formula(const QString& text, const multiyear::TPlanResolution& res, int year)
+    {
+        bench::BareStatement st(c_, tra(), multiyear::TFormulaRunner::Fill(text, {res.id, res.dataU, year}, multiyear::TFormulaColumn::Plan));
+        QVariant v;
+        st.fetch(tra(), [&](const unsigned char* row) {
+            if (!v.isValid()) v = st.value(row, 0);
+        });
+        const tarvo::Decimal d = v.isNull() || !v.isValid() ? tarvo::Decimal(0, 4)
+                                 : v.userType() == qMetaTypeId<tarvo::Decimal>()
+                                     ? v.value<tarvo::Decimal>().rescaled(4)
+                                     : tarvo::Decimal::fromDoubleHalfEven(v.toDouble(), 4);
+        return d.toString();
+    }
+
+    // A year's plan amounts of the items with a plan formula (0 without a resolution). Gives
+    // "ID year" -> amount for the first year.
     void fetch(int year, int firstYear, const multiyear::TPlanResolution& current, const std::vector<multiyear::TWpfItem>& items,
                QHash<QString, QString>& values)
     {
-        multiyear::TPlanResolution res = current;
-        if (year != firstYear) {
-            res = {};
-            bench::BareStatement st(c_, tra(),
-                                    QStringLiteral("SELECT FIRST 1 ID_UCHWALY, DATA_U FROM PB_UCHWALY_N WHERE TYPSPR = 'PB'"
-                                                   " AND PODTYP = 8 AND ROKB = :ROKB ORDER BY DATA_U, KOLEJ_U"));
-            st.bindAll({{QStringLiteral("ROKB"), QString::number(year)}});
-            st.fetch(tra(), [&](const unsigned char* row) { res = {st.value(row, 0).toInt(), st.value(row, 1).toDate()}; });
-        }
+        const multiyear::TPlanResolution res = resolutionOf(year, firstYear, current);
         const bool known = res.id && res.dataU.isValid();
         for (const multiyear::TWpfItem& it : items) {
             if (it.suma != multiyear::wkManual || it.sql.trimmed().isEmpty()) continue;
-            if (!known) {
-                if (year == firstYear) values.insert(it.id + QLatin1Char(' ') + QString::number(year), tarvo::Decimal(0, 4).toString());
-                continue;
-            }
-            bench::BareStatement st(c_, tra(),
-                                    multiyear::TFormulaRunner::Fill(it.sql, {res.id, res.dataU, year}, multiyear::TFormulaColumn::Plan));
-            QVariant v;
-            st.fetch(tra(), [&](const unsigned char* row) {
-                if (!v.isValid()) v = st.value(row, 0);
-            });
-            const tarvo::Decimal d = v.isNull() || !v.isValid() ? tarvo::Decimal(0, 4)
-                                     : v.userType() == qMetaTypeId<tarvo::Decimal>()
-                                         ? v.value<tarvo::Decimal>().rescaled(4)
-                                         : tarvo::Decimal::fromDoubleHalfEven(v.toDouble(), 4);
-            values.insert(it.id + QLatin1Char(' ') + QString::number(year), d.toString());
+            const QString value = known ? formula(it.sql, res, year) : tarvo::Decimal(0, 4).toString();
+            if (year == firstYear) values.insert(it.id + QLatin1Char(' ') + QString::number(year), value);
         }
+    }
+
+    // What opening an editable version adds to its load: the formulas of the limit items run
+    // for every year of the horizon, each year's resolution found first.
+    void refreshLimits(int firstYear, int lastYear, const multiyear::TPlanResolution& current,
+                       const std::vector<multiyear::TWpfItem>& items)
+    {
+        for (const char* id : kLimitItems)
+            for (const multiyear::TWpfItem& it : items)
+                if (it.id == QLatin1String(id) && !it.sql.trimmed().isEmpty())
+                    for (int y = firstYear; y <= lastYear; ++y) benchmark::DoNotOptimize(formula(it.sql, resolutionOf(y, firstYear, current), y));
     }
 
     // The save of `model` as `version`: the version row locked, the rows written; committed.
@@ -484,6 +506,16 @@ std::unique_ptr<multiyear::TForecastModel> loaded(Setup& s, int version, const Q
     return multiyear::LoadForecast(*s.conn, s.items, {version, nr, s.first(), s.last(), multiyear::wsOpen, {}});
 }
 
+// The window's refresh of the limit items on opening an editable version; the failure's text.
+QString refreshLimits(Setup& s, multiyear::TForecastModel& m, const multiyear::TPlanResolution& current)
+{
+    for (const char* id : kLimitItems) {
+        const multiyear::TFetchResult r = multiyear::RefreshItemFromFormula(*s.conn, m, QLatin1String(id), s.first(), s.last(), current);
+        if (!r.ok) return r.message;
+    }
+    return {};
+}
+
 // One side's turn in either benchmark, and what the checks read after it.
 struct Made {
     int version = 0;
@@ -526,9 +558,10 @@ multiyear::TPlanResolution fetchedAsOf(const benchmark::State& state, const Setu
     return state.range(0) ? s.current : multiyear::TPlanResolution{};
 }
 
-// A new ten-year version: created empty, loaded, each year fetched (the first as of the budget's
-// current resolution, later years as of their projects: there are none yet, as in the autumn of
-// the first year), recalculated by the indicators, saved and loaded again.
+// A new ten-year version: created empty, loaded (as the window opens an editable version: the limit
+// items taken again from their formulas), each year fetched (the first as of the budget's current
+// resolution, later years as of their projects: there are none yet, as in the autumn of the first
+// year), recalculated by the indicators, saved and loaded again.
 void NewForecast(benchmark::State& state)
 {
     Setup& s = setup();
@@ -544,6 +577,7 @@ void NewForecast(benchmark::State& state)
         const multiyear::TWpfResult r = multiyear::CreateWpfVersion(*s.conn, s.newVersion(s.project.id, nr, 0, current), s.items);
         if (!r.ok) return {0, r.message, {}};
         auto m = loaded(s, r.id, nr);
+        if (const QString refused = refreshLimits(s, *m, current); !refused.isEmpty()) return {r.id, refused, {}};
         for (int y = s.first(); y <= s.last(); ++y) {
             const multiyear::TFetchResult f = multiyear::FetchBudgetValues(*s.conn, *m, y, current, true);
             if (!f.ok) return {r.id, f.message, {}};
@@ -552,6 +586,7 @@ void NewForecast(benchmark::State& state)
         const multiyear::TForecastSaveResult saved = multiyear::SaveForecast(*s.conn, r.id, *m);
         if (!saved.ok()) return {r.id, saved.text, {}};
         m = loaded(s, r.id, nr);
+        if (const QString refused = refreshLimits(s, *m, current); !refused.isEmpty()) return {r.id, refused, {}};
         benchmark::DoNotOptimize(m->Rows().data());
         return {r.id, {}, {}};
     };
@@ -570,14 +605,19 @@ void NewForecast(benchmark::State& state)
         made.version = bare.create(s.newVersion(s.project.id, QStringLiteral("WPF %1").arg(++n), 0, current));
         s.conn->commit();
         bare.load(made.version);
+        bare.refreshLimits(s.first(), s.last(), current, s.items);
         for (int y = s.first(); y <= s.last(); ++y) bare.fetch(y, s.first(), current, s.items, made.fetched);
         bare.save(made.version, *plan);
         bare.load(made.version);
+        bare.refreshLimits(s.first(), s.last(), current, s.items);
         s.conn->commit();
         return made;
     });
 }
-BENCHMARK(NewForecast)->ArgName("formulas")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(8);
+// The formulas take seconds a turn: fewer turns with them, more without (the rest is short and
+// the figures of a busy machine scatter).
+BENCHMARK(NewForecast)->ArgName("formulas")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(NewForecast)->ArgName("formulas")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // "Nowy WPF" answered "Tak" to the recalculation: a copy of the year's adopted forecast, loaded,
 // its first year fetched, recalculated by every indicator and saved, in one transaction.
@@ -616,7 +656,8 @@ void CopiedForecast(benchmark::State& state)
         return made;
     });
 }
-BENCHMARK(CopiedForecast)->ArgName("formulas")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(CopiedForecast)->ArgName("formulas")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(CopiedForecast)->ArgName("formulas")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // ---- The item dictionary ----
 
