@@ -53,6 +53,7 @@ QLineEdit* readOnlyEdit(const char* name, QWidget* parent, bool right = true)
     e->setObjectName(QLatin1String(name));
     e->setReadOnly(true);
     if (right) e->setAlignment(Qt::AlignRight);
+    e->setMinimumWidth(130);
     return e;
 }
 
@@ -114,7 +115,7 @@ void fillChooser(QComboBox* c, data::DataSet& d, const char* shown, const char* 
 void fillYears(QComboBox* c, const QStringList& years)
 {
     c->clear();
-    c->addItems(years);
+    for (const QString& y : years) c->addItem(y, y);
     c->setMaxVisibleItems(DropDownRows(int(years.size())));
 }
 
@@ -234,7 +235,7 @@ void TfrmWPI::build()
     right->addRow(lblLimit, edLimit);
     auto* rightBox = new QWidget(this);
     rightBox->setLayout(right);
-    rightBox->setMaximumWidth(330);
+    rightBox->setMaximumWidth(360);
     middle->addWidget(rightBox);
     root->addLayout(middle, 1);
 
@@ -289,6 +290,8 @@ void TfrmWPI::build()
             return DifferenceColour(r, palette().color(QPalette::Text));
         };
     }
+    // Enter belongs to the editors, never to a default button.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     dm_.qrySlGrPar.OnFilterRecord = [this](data::DataSet& g) {
         const data::Field* flow = dm_.dsListZadWPI->FindField("PRZEPLYW");
         if (!flow || dm_.dsListZadWPI->IsEmpty()) return false;
