@@ -4,12 +4,19 @@
 // year's last (open) forecast resolution current, against the same statements with the same
 // values fetched through the bare client in the same iteration. Both answers (every row of every
 // dataset the module opens) are checked equal; the module is released untimed after its turn.
+//
+// PostLimit: one save of a limits line of the investment plan window (R's change row written and
+// committed, then the per-task sums, R's change rows, the limits lines and the yearly sums read
+// again) against the bare client's check, update, commit and the same four statements. Both sides
+// write the same amount in an iteration, so both read the same answer, checked equal.
 #include "BareFetch.h"
 #include "BenchMain.h"
 #include "ModuleOnCopy.h"
 #include "support/CountyData.h"
 
+#include "multiyear/investments/WpiEdits.h"
 #include "multiyear/investments/dtmWPI.h"
+#include "platform/ui/DialogService.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,6 +127,117 @@ void Acquire(benchmark::State& state)
     turns.report(state);
 }
 BENCHMARK(Acquire)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A dataset's statement with the values it was read with (the master's key included).
+bench::Bare statementOf(data::QueryDataSet& q)
+{
+    QVariantMap used;
+    QVariantMap params = q.Params();
+    if (data::DataSet* master = q.MasterSource())
+        for (const char* key : {"ID_ZADANIA", "ID_JB"})
+            if (q.Sql().contains(QLatin1Char(':') + QLatin1String(key))) params.insert(QLatin1String(key), master->FieldByName(key).Value());
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        if (q.Sql().contains(QLatin1Char(':') + it.key(), Qt::CaseInsensitive)) used.insert(it.key(), it.value());
+    return {q.Sql(), used};
+}
+
+void PostLimit(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (s.county.multiYearTasks.size() != 500 || s.county.multiYear.size() != 5) {
+        state.SkipWithError("the county has no multi-year tasks");
+        return;
+    }
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    multiyear::TDtmWPIHolder hold;
+    if (!hold) {
+        state.SkipWithError("the module did not open");
+        return;
+    }
+    multiyear::TdtmWPI& m = *multiyear::dtmWPI();
+    // A task with R's change row on one of its lines.
+    int task = 0;
+    QString rok, rokb;
+    int zf = 0;
+    // (R's only row of that year and source, so that both sides write the same row.)
+    for (int id : s.county.multiYearTasks) {
+        if (!m.qryListZadWPI.Locate(QStringLiteral("ID_ZADANIA"), id)) continue;
+        data::DataSet& z = m.qryZmianyL;
+        const int rokField = z.FieldByName("ROK").Index(), zfField = z.FieldByName("ID_ZF").Index();
+        for (int i = 0; i < z.RecordCount() && !task; ++i) {
+            int same = 0;
+            for (int j = 0; j < z.RecordCount(); ++j)
+                if (z.ValueAt(j, rokField) == z.ValueAt(i, rokField) && z.ValueAt(j, zfField) == z.ValueAt(i, zfField)) ++same;
+            if (same != 1) continue;
+            task = id;
+            rok = z.ValueAt(i, rokField).toString().trimmed();
+            rokb = z.ValueAt(i, z.FieldByName("ROKB").Index()).toString().trimmed();
+            zf = z.ValueAt(i, zfField).toInt();
+        }
+        if (task) break;
+    }
+    if (!task) {
+        state.SkipWithError("no task with a change row of the resolution");
+        return;
+    }
+    db::Connection& conn = m.Main().DB;
+    const QVariantMap key{{QStringLiteral("Z"), task}, {QStringLiteral("ROK"), rok}, {QStringLiteral("ZF"), zf},
+                          {QStringLiteral("U"), m.IdUchwaly()}, {QStringLiteral("ROKB"), rokb}};
+    const QString count = QStringLiteral("select count(ID_ZADANIA) from PB_ZADANIA_K where IDD = 0 and RODZAJ in ('P', 'Z') and ROK = :ROK"
+                                         " and ID_ZF = :ZF and ID_ZADANIA = :Z");
+    const QString update = QStringLiteral("update PB_ZADANIA_K set KWOTA = :K, LASTMODIFY = current_timestamp, LASTOPERMOD = 0"
+                                          " where ID_ZADANIA = :Z and ROK = :ROK and ID_ZF = :ZF and ID_UCHWALY = :U and IDD = 0"
+                                          " and RODZAJ in ('P', 'Z') and ROKB = :ROKB");
+    const std::vector<data::QueryDataSet*> shown{&m.qryPlanySuma, &m.qryZmianyL, &m.qryPlanyL, &m.qryPlanySumaLata};
+    std::vector<bench::Bare> reads;
+    for (data::QueryDataSet* q : shown) reads.push_back(statementOf(*q));
+    // Each side's write stamps its own time: R's change rows are compared without it.
+    QStringList changeFields;
+    for (int f = 0; f < m.qryZmianyL.FieldCount(); ++f)
+        if (m.qryZmianyL.FieldAt(f).Kind() == data::FieldKind::Data && m.qryZmianyL.FieldAt(f).FieldName() != QLatin1String("LASTMODIFY"))
+            changeFields << m.qryZmianyL.FieldAt(f).FieldName();
+    reads[1].sql.replace(QStringLiteral(" k.LASTMODIFY,"), QString());
+
+    bench::Turns turns;
+    bench::Answer ours, bare;
+    int iteration = 0;
+    bool saved = true;
+    for (auto _ : state) {
+        const Decimal amount = Decimal::fromInt(1000 + ++iteration, 2);
+        const multiyear::TLimitLine line{rok, zf, amount, Decimal(0, 2)};
+        turns.run(
+            [&] { saved = multiyear::SaveLimit(m, task, line, line) == multiyear::TWpiSave::Saved; },
+            [&] {
+                db::Connection::Impl& c = conn.impl();
+                Firebird::ITransaction* tra = c.requireTransaction();
+                bench::BareStatement check(c, tra, count);
+                check.bindAll(key);
+                std::vector<unsigned char> rows;
+                check.fetchRows(tra, rows);
+                bench::BareStatement write(c, tra, update);
+                QVariantMap values = key;
+                values.insert(QStringLiteral("K"), QVariant::fromValue(amount));
+                write.bindAll(values);
+                write.execute(tra);
+                conn.commit();
+                bare = bench::AnswerOf(bench::fetchBare(conn, reads));
+            },
+            [&] {
+                ours = bench::Answer{};
+                for (data::QueryDataSet* q : shown)
+                    ours = ours + (q == &m.qryZmianyL ? bench::AnswerOf(*q, changeFields) : bench::AnswerOf(*q));
+            },
+            [&] { conn.commit(); });
+        if (!saved) {
+            state.SkipWithError(dialogs.texts().join(QLatin1Char('|')).toStdString().c_str());
+            return;
+        }
+        if (!bench::SameAnswer(state, ours, bare)) return;
+    }
+    turns.report(state);
+}
+BENCHMARK(PostLimit)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
 

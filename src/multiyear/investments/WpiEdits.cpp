@@ -53,11 +53,6 @@ void reread(data::DataSet* d, const QString& keys = {})
     else data::RefreshDataSet(*d, keys);
 }
 
-// The task list after its totals, the current task staying current.
-void refreshList(TdtmWPI& m)
-{
-    reread(m.dsListZadWPI, s("ID_ZADANIA;ID_ZHIST"));
-}
 
 }  // namespace
 
@@ -208,10 +203,11 @@ TWpiSave DeleteGroup(TdtmWPI& m, int idZadania, const QString& rok, int idGrpar)
     return r;
 }
 
+// A save changes no row of the task list, only its totals: the per-task sums are read again and
+// the list's totals follow them (RebuildTotals after the sums open).
 void RefreshCosts(TdtmWPI& m)
 {
     reread(&m.qryNakPoniesioneSuma);
-    refreshList(m);
     reread(m.dsNakPoniesione);
     reread(m.dsNakPoniesioneLata);
 }
@@ -219,7 +215,6 @@ void RefreshCosts(TdtmWPI& m)
 void RefreshLimits(TdtmWPI& m)
 {
     reread(&m.qryPlanySuma);
-    refreshList(m);
     reread(m.dsZmianyL);
     reread(m.dsPlanyL, s("ROK;ID_ZF"));
     reread(m.dsPlanySumaLata);
