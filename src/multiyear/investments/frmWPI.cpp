@@ -290,6 +290,7 @@ void TfrmWPI::build()
             return DifferenceColour(r, palette().color(QPalette::Text));
         };
     }
+    for (QComboBox* c : {cbLimRok, cbLimKod, cbLimSkrot, cbNakRok, cbNakKod, cbNakSkrot, cbGrRok, cbGrKod, cbGrNazwa}) c->installEventFilter(this);
     // Enter belongs to the editors, never to a default button.
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     dm_.qrySlGrPar.OnFilterRecord = [this](data::DataSet& g) {
@@ -328,6 +329,15 @@ QWidget* TfrmWPI::buildListWpi()
     gridProg->setMaximumHeight(130);
     v->addWidget(new QLabel(s("Programy"), page));
     v->addWidget(gridProg);
+    pnlProgram = new QWidget(page);
+    pnlProgram->setObjectName(s("pnlProgram"));
+    auto* pf = new QFormLayout(pnlProgram);
+    edKodProg = readOnlyEdit("edKodProg", pnlProgram, false);
+    edNazwaProg = readOnlyEdit("edNazwaProg", pnlProgram, false);
+    pf->addRow(s("Kod programu:"), edKodProg);
+    pf->addRow(s("Nazwa programu:"), edNazwaProg);
+    pnlProgram->hide();
+    v->addWidget(pnlProgram);
     gridLista = new TInpGrid(&dm_.qryListZadWPI, page);
     gridLista->setObjectName(s("gridLista"));
     gridLista->declareColumns({{s("KOD_JB"), s("JB"), 6}, {s("KOD_Z"), s("Kod"), 10}, {s("NAZWA"), s("Nazwa zadania"), 40}});
@@ -337,6 +347,7 @@ QWidget* TfrmWPI::buildListWpi()
         filter_.wpiProg = c;
         // "Z programem WPI" lists the chosen programme's tasks; otherwise every programme's.
         gridProg->setVisible(c == TProgChoice::With);
+        pnlProgram->setVisible(c != TProgChoice::With);
         dm_.qryListZadWPI.SetMasterSource(c == TProgChoice::With ? &dm_.Slw().qryPB_PROGRAMY_WPI : nullptr, s("ID_PROG"), s("ID_PROG"));
         if (c != TProgChoice::With) dm_.qryListZadWPI.SetParam(s("ID_PROG"), QVariant());
         ApplyFilter();
@@ -803,6 +814,14 @@ void TfrmWPI::CurrentTaskChanged()
     edOD->setText(od.isValid() ? od.toString(s("yyyy-MM-dd")) : QString());
     edDO->setText(to.isValid() ? to.toString(s("yyyy-MM-dd")) : QString());
     FillTotals();
+    // The current task's programme (shown while the list holds every programme's tasks).
+    if (dm_.Mode() == TWpiMode::Wpi) {
+        const QVariant prog = rows ? l.FieldByName("ID_PROG").Value() : QVariant();
+        data::DataSet& programmes = dm_.Slw().qryPB_PROGRAMY_WPI;
+        const bool known = !prog.isNull() && programmes.Active();
+        edKodProg->setText(known ? programmes.Lookup(s("ID_PROG"), {prog}, s("KOD")).toString() : QString());
+        edNazwaProg->setText(known ? programmes.Lookup(s("ID_PROG"), {prog}, s("NAZWA")).toString() : QString());
+    }
     if (rows) {
         const TYearRanges r = YearRanges(od, to, dm_.Rok());
         lblNaklady->setText(r.lblNaklady);
@@ -976,6 +995,7 @@ bool TfrmWPI::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && escapeLine(watched)) return true;
     if (watched == edNakKwota) {
         if (event->type() == QEvent::FocusIn) {
             costs_.remembered = ParseAmount(edNakKwota->text());
@@ -1063,6 +1083,28 @@ void TfrmWPI::endEdit(QWidget* panel)
 {
     panel->hide();
     updateButtons();
+}
+
+bool TfrmWPI::escapeLine(QObject* chooser)
+{
+    const struct {
+        std::initializer_list<QComboBox*> choosers;
+        bool* active;
+        QWidget* panel;
+        QWidget* grid;
+    } lines[] = {
+        {{cbLimRok, cbLimKod, cbLimSkrot}, &limits_.active, pnlLimity, grdLimity},
+        {{cbNakRok, cbNakKod, cbNakSkrot}, &costs_.active, pnlNaklady, grdNaklady},
+        {{cbGrRok, cbGrKod, cbGrNazwa}, &groups_.active, pnlGrPar, grdGrPar},
+    };
+    for (const auto& l : lines) {
+        if (std::find(l.choosers.begin(), l.choosers.end(), chooser) == l.choosers.end()) continue;
+        *l.active = false;
+        l.grid->setFocus();
+        endEdit(l.panel);
+        return true;
+    }
+    return false;
 }
 
 void TfrmWPI::CancelWPIEdits()

@@ -69,6 +69,8 @@ public:
     QRadioButton *rbtnZadWszystkie = nullptr, *rbtnZadZProg = nullptr, *rbtnZadBProg = nullptr;
     QComboBox* lcJB = nullptr;
     ui::DataGrid* gridProg = nullptr;
+    QWidget* pnlProgram = nullptr;  // the current task's programme, while the programme grid is hidden
+    QLineEdit *edKodProg = nullptr, *edNazwaProg = nullptr;
     TInpGrid* gridLista = nullptr;
     // "Lista" from 2011.
     QTabWidget* pcWPF = nullptr;
@@ -153,6 +155,8 @@ private:
     void beginCost(bool inserting);
     void saveCosts();
     void endEdit(QWidget* panel);
+    // Escape in a chooser of an edited line: the line is forgotten and the grid takes the focus.
+    bool escapeLine(QObject* chooser);
     void updateButtons();
 
     TdtmWPI& dm_;

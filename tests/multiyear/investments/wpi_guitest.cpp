@@ -54,14 +54,14 @@ protected:
         estimate(zad, 5000);
         row(zad, QStringLiteral("U"), QStringLiteral("2010"), zf, 400);
     }
-    // Budget year 2011 with `resolution` current, then the command.
-    core::TDispatcher::Result command(int resolution)
+    // Budget year `year` with `resolution` current (0: as the year opens), then the command.
+    core::TDispatcher::Result command(int resolution, const QString& year = QStringLiteral("2011"))
     {
         if (!dm) {
-            start(QStringLiteral("2011"));
+            start(year);
             SetWpiContext({[this] { return dm.get(); }, [] { return false; }});
         }
-        EXPECT_TRUE(dm->qryUchwalyWPF.Locate(QStringLiteral("ID_UCHWALY"), resolution));
+        if (resolution) EXPECT_TRUE(dm->qryUchwalyWPF.Locate(QStringLiteral("ID_UCHWALY"), resolution));
         core::TCommandRegistry registry;
         RegisterWPI(registry);
         core::TDispatcher dispatcher(registry, host);
@@ -194,6 +194,89 @@ TEST_F(WpiWindow, UnderAnAdoptedResolutionTheGridsAreOnlyRead)
         hands::Click(f.btnZamknij);
     });
     EXPECT_EQ(command(adopted), core::TDispatcher::Result::Done);
+}
+
+TEST_F(WpiWindow, TheBudgetYearChoosesTheCaptionAndThePages)
+{
+    const struct {
+        const char* year;
+        const char* caption;
+        bool wpf;
+    } cases[] = {{"2010", "WPI", false}, {"2011", "WPF", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.year);
+        WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+            EXPECT_EQ(f.windowTitle(), QLatin1String(c.caption));
+            EXPECT_EQ(f.pgWPI->isTabVisible(f.pgWPI->indexOf(f.tabLista)), !c.wpf);
+            EXPECT_EQ(f.pgWPI->isTabVisible(f.pgWPI->indexOf(f.tabListaWPF)), c.wpf);
+            EXPECT_EQ(f.pgWPI->isTabVisible(f.pgWPI->indexOf(f.tabGrPar)), c.wpf);
+            EXPECT_EQ(f.pgWPI->currentWidget(), c.wpf ? f.tabListaWPF : f.tabLista);
+            EXPECT_EQ(f.edLimit->isVisible(), c.wpf);
+            // Contracts are not offered without the setting.
+            EXPECT_FALSE(f.pcWPF->isTabVisible(f.pcWPF->indexOf(f.tabG3)));
+            EXPECT_EQ(f.lblBudzet->text(), QStringLiteral("Budżet na rok ") + QLatin1String(c.year));
+            hands::Click(f.btnZamknij);
+        });
+        EXPECT_EQ(command(0, QLatin1String(c.year)), core::TDispatcher::Result::Done);
+        closeMainModule();
+    }
+}
+
+TEST_F(WpiWindow, CostsAreTypedWithTheirDateAndABadDateIsRefused)
+{
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Activate(f);
+        hands::ChooseTab(f.pgWPI, f.tabNaklady);
+        ASSERT_EQ(f.grdNaklady->model()->rowCount(), 1);
+        // The 2010 cost of 400 edited: a date that is no date is refused and the line stays.
+        hands::ClickRow(f.grdNaklady, 0);
+        hands::Click(f.navNaklady.edit);
+        EXPECT_EQ(f.cbNakRok->currentText(), QStringLiteral("2010"));
+        hands::TypeInto(f.edNakData, QStringLiteral("20101340"));
+        hands::Click(f.navNaklady.post);
+        EXPECT_EQ(dialogs.texts(), QStringList{kWpiBadDate});
+        EXPECT_TRUE(f.CostsEditing());
+        f.edNakData->clear();
+        hands::TypeInto(f.edNakData, QStringLiteral("20100615"));
+        // Entering the amount clears it; left empty it keeps the amount it had.
+        hands::TypeInto(f.edNakKwota, QString());
+        hands::Click(f.navNaklady.post);
+        EXPECT_FALSE(f.CostsEditing());
+        EXPECT_EQ(f.edNakSum->text(), QStringLiteral("400,00"));
+        // A second cost of the same year and source is refused.
+        hands::Click(f.navNaklady.insert);
+        hands::StepListTo(f.cbNakRok, QStringLiteral("2010"));
+        hands::StepListTo(f.cbNakKod, zf);
+        hands::TypeInto(f.edNakKwota, QStringLiteral("-5"));
+        hands::Click(f.navNaklady.post);
+        EXPECT_EQ(dialogs.texts(), (QStringList{kWpiBadDate, kWpiNotUnique}));
+        // Escape in the year chooser forgets the line.
+        hands::Click(f.cbNakRok);
+        QTest::keyClick(f.cbNakRok, Qt::Key_Escape);
+        EXPECT_FALSE(f.CostsEditing());
+        EXPECT_TRUE(f.isVisible());
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+    EXPECT_EQ(committed(QStringLiteral("select DATA from PB_ZADANIA_K where RODZAJ = 'U' and ID_ZADANIA = :Z"), {{QStringLiteral("Z"), zad}})
+                  .toDate(),
+              QDate(2010, 6, 15));
+    EXPECT_EQ(committed(QStringLiteral("select cast(KWOTA as numeric(18,2)) from PB_ZADANIA_K where RODZAJ = 'U' and ID_ZADANIA = :Z"),
+                        {{QStringLiteral("Z"), zad}})
+                  .value<Decimal>(),
+              money(400));
+}
+
+TEST_F(WpiWindow, WithoutTheModuleTheCommandShowsItsMessageAndOpensNothing)
+{
+    start(QStringLiteral("2011"));
+    SetWpiContext({[] { return static_cast<core::TdtmMain*>(nullptr); }, [] { return false; }});
+    core::TCommandRegistry registry;
+    RegisterWPI(registry);
+    core::TDispatcher dispatcher(registry, host);
+    EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_WPI")), core::TDispatcher::Result::Done);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Niepowodzenie przy otwieraniu tabel bazy danych. [dtmWPI]")});
+    EXPECT_EQ(dtmWPI(), nullptr);
 }
 
 }  // namespace
