@@ -3,6 +3,8 @@
 
 #include "WpiFixture.h"
 
+#include "support/AccountingStub.h"
+
 #include "core/SharedModule.h"
 #include "core/mainwindow/dmMain.h"
 
@@ -259,8 +261,8 @@ TEST_F(WpiModule, ContractsAreOfferedOnlyWithTheSettingAndTheAccountingTable)
         SCOPED_TRACE(QStringLiteral("%1 setting %2 table %3").arg(QLatin1String(c.year)).arg(c.setting).arg(c.table).toStdString());
         if (c.table && !desk()->scalar(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = 'FK_DOKUMENTY'")).toInt()) {
             auto other = desk();
-            other->execute(QStringLiteral("CREATE TABLE FK_DOKUMENTY (ID INTEGER NOT NULL PRIMARY KEY)"));
-            other->commit();
+            // The accounting module's tables, as far as the contract statements read them.
+            test::AddAccountingStub(*other);
             other->close();
         }
         TdtmWPI& m = open(QLatin1String(c.year), 0, c.setting);
