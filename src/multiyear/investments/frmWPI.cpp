@@ -161,6 +161,10 @@ TfrmWPI::TfrmWPI(TdtmWPI& dm, core::TRights* rights, QWidget* parent) : ui::Guar
 TfrmWPI::~TfrmWPI()
 {
     // The module may outlive the window.
+    dm_.SetContractsView(false);
+    dm_.qryUmowy.AfterScroll = nullptr;
+    dm_.qryUmowy.OnFilterRecord = nullptr;
+    dm_.qryUmowy.SetFiltered(false);
     data::DataSet& l = dm_.qryListZadWPI;
     l.AfterScroll = nullptr;
     l.AfterOpen = nullptr;
@@ -181,6 +185,7 @@ void TfrmWPI::build()
     top->addWidget(edRokB);
     auto* zad = new QGroupBox(s("Zadanie"), this);
     zad->setObjectName(s("grpZadanie"));
+    grpZadanie = zad;
     auto* zl = new QHBoxLayout(zad);
     edKodZ = readOnlyEdit("edKodZ", zad, false);
     edKodZ->setMaximumWidth(110);
@@ -276,6 +281,8 @@ void TfrmWPI::build()
         return AcceptTask(filter_, dm_.Mode(), dm_.Rok(), row);
     };
     l.AfterScroll = [this](data::DataSet&) { CurrentTaskChanged(); };
+    dm_.qryUmowy.OnFilterRecord = l.OnFilterRecord;
+    dm_.qryUmowy.AfterScroll = l.AfterScroll;
     // A row below its estimate is red, above it blue.
     for (TInpGrid* g : {gridLista, gridListaWPF}) {
         g->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
@@ -291,6 +298,18 @@ void TfrmWPI::build()
         };
     }
     for (QComboBox* c : {cbLimRok, cbLimKod, cbLimSkrot, cbNakRok, cbNakKod, cbNakSkrot, cbGrRok, cbGrKod, cbGrNazwa}) c->installEventFilter(this);
+    if (dm_.ContractsAvailable()) {
+        const data::TableModel::Column rok{s("ROK"), s("Rok"), 5};
+        contractTwin(grdLimity, &dm_.qryUmowyL, {rok, {s("KOD_ZRFIN"), s("Kod"), 8}, {s("SKROT"), s("Skrót"), 12}, {s("KWOTA"), s("Kwota"), 14}});
+        contractTwin(grdPlanyLata, &dm_.qryUmowyLS, {rok, {s("PRZED"), s("Kwota"), 14}});
+        contractTwin(grdNaklady, &dm_.qryNakUmowyPoniesione,
+                     {rok, {s("KOD_ZRFIN"), s("Kod"), 8}, {s("SKROT"), s("Skrót"), 12}, {s("KWOTAD"), s("Kwota"), 14}});
+        contractTwin(grdNakLata, &dm_.qryNakUmowyLata, {rok, {s("SUMA"), s("Suma"), 14}});
+        contractTwin(grdNakLata1, &dm_.qryNakUmowyLata, {rok, {s("SUMA"), s("Suma"), 14}});
+        contractTwin(grdGrPar, &dm_.qryUmGrPar, {rok, {s("KOD_GRPAR"), s("Kod"), 8}, {s("NAZWA"), s("Nazwa"), 24}, {s("PRZED"), s("Kwota"), 14}});
+        contractTwin(grdGrParLata, &dm_.qryUmGrParLata, {rok, {s("PRZED"), s("Kwota"), 14}});
+        contractTwin(grdBudzet, &dm_.qryUmowyB, {{s("KOD_ZRFIN"), s("Kod"), 8}, {s("SKROT"), s("Skrót"), 14}, {s("SUMA"), s("Kwota"), 14}});
+    }
     // Enter belongs to the editors, never to a default button.
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     dm_.qrySlGrPar.OnFilterRecord = [this](data::DataSet& g) {
@@ -384,6 +403,11 @@ QWidget* TfrmWPI::buildListWpf()
     g1->addWidget(gridListaWPF);
     tabG3 = new QWidget(pcWPF);
     tabG3->setObjectName(s("tabG3"));
+    auto* g3 = new QVBoxLayout(tabG3);
+    gridUmowy = new TInpGrid(&dm_.qryUmowy, tabG3);
+    gridUmowy->setObjectName(s("gridUmowy"));
+    gridUmowy->declareColumns({{s("KOD_JB"), s("JB"), 6}, {s("KOD_Z"), s("Kod"), 30}});
+    g3->addWidget(gridUmowy);
     pcWPF->addTab(tabG1, s("Dochody/Wydatki"));
     pcWPF->addTab(tabG3, s("Umowy"));
     v->addWidget(pcWPF, 1);
@@ -449,10 +473,7 @@ QWidget* TfrmWPI::buildListWpf()
         for (QCheckBox* c : {cbWRoku, cbZakonczone, cbNierozpoczete}) c->setChecked(true);
         btnFiltruj->click();
     });
-    connect(pcWPF, &QTabWidget::currentChanged, this, [this](int) {
-        filter_.flowPage = pcWPF->currentWidget() == tabG1;
-        ApplyFilter();
-    });
+    connect(pcWPF, &QTabWidget::currentChanged, this, [this](int) { ui::RunGuarded(this, [this] { pcWPFChange(); }); });
     return page;
 }
 
@@ -516,9 +537,9 @@ QWidget* TfrmWPI::buildPlan()
     sums->addLayout(yearly, 3);
     auto* costs = new QVBoxLayout;
     costs->addWidget(new QLabel(s("Suma nakładów w latach"), page));
-    auto* nak = new ui::DataGrid(dm_.dsNakPoniesioneLata, page);
-    nak->declareColumns({{s("ROK"), s("Rok"), 5}, {s("SUMA"), s("Suma"), 14}});
-    costs->addWidget(nak);
+    grdNakLata1 = new ui::DataGrid(dm_.dsNakPoniesioneLata, page);
+    grdNakLata1->declareColumns({{s("ROK"), s("Rok"), 5}, {s("SUMA"), s("Suma"), 14}});
+    costs->addWidget(grdNakLata1);
     auto* r2 = new QHBoxLayout;
     r2->addWidget(new QLabel(s("Razem:"), page));
     lblNakSum1 = amountLabel("lblNakSum1", page);
@@ -581,9 +602,9 @@ QWidget* TfrmWPI::buildNaklady()
     pnlNaklady->hide();
     v->addWidget(pnlNaklady);
     v->addWidget(new QLabel(s("Suma nakładów w latach"), page));
-    auto* nak = new ui::DataGrid(dm_.dsNakPoniesioneLata, page);
-    nak->declareColumns({{s("ROK"), s("Rok"), 5}, {s("SUMA"), s("Suma"), 14}});
-    v->addWidget(nak, 1);
+    grdNakLata = new ui::DataGrid(dm_.dsNakPoniesioneLata, page);
+    grdNakLata->declareColumns({{s("ROK"), s("Rok"), 5}, {s("SUMA"), s("Suma"), 14}});
+    v->addWidget(grdNakLata, 1);
     auto* r = new QHBoxLayout;
     r->addWidget(new QLabel(s("Razem:"), page));
     lblNakSum = amountLabel("lblNakSum", page);
@@ -785,9 +806,53 @@ void TfrmWPI::ApplyYearLayout()
     pcWPF->setCurrentWidget(tabG1);
 }
 
+void TfrmWPI::pcWPFChange()
+{
+    const bool contracts = pcWPF->currentWidget() == tabG3;
+    CancelWPIEdits();
+    dm_.SetContractsView(contracts);
+    filter_.flowPage = pcWPF->currentWidget() == tabG1;
+    grpZadanie->setTitle(contracts ? s("Umowa") : s("Zadanie"));
+    edNazwaZ->setVisible(!contracts);
+    // The contract grids stand in for the task grids.
+    for (const auto& [task, contract] : twins_) {
+        task->setVisible(!contracts);
+        contract->setVisible(contracts);
+    }
+    for (const TLineButtons* b : {&navLimity, &navNaklady, &navGrPar})
+        for (QToolButton* t : {b->insert, b->remove, b->edit, b->post, b->cancel}) t->setVisible(!contracts);
+    for (QLabel* l : {lblZWS, lblZMS, lblPOS, lblParZWS, lblParZMS, lblParPOS}) l->setVisible(!contracts);
+    edOpis->bind(dm_.dsListZadWPI, s("OPIS"));
+    data::DataSet& l = *dm_.dsListZadWPI;
+    if (l.Active()) {
+        l.SetFiltered(true);
+        l.Last();
+    }
+    ApplyFilter();
+}
+
+bool TfrmWPI::contractsView() const { return dm_.ContractsView(); }
+
+ui::DataGrid* TfrmWPI::contractTwin(ui::DataGrid* grid, data::DataSet* ds, const QList<data::TableModel::Column>& columns)
+{
+    auto* twin = new ui::DataGrid(ds, grid->parentWidget());
+    twin->setObjectName(grid->objectName() + s("Umowy"));
+    twin->declareColumns(columns);
+    twin->hide();
+    // In the task grid's place.
+    for (QBoxLayout* l : grid->parentWidget()->findChildren<QBoxLayout*>()) {
+        const int at = l->indexOf(grid);
+        if (at < 0) continue;
+        l->insertWidget(at + 1, twin, l->stretch(at));
+        break;
+    }
+    twins_.emplace_back(grid, twin);
+    return twin;
+}
+
 void TfrmWPI::ApplyFilter()
 {
-    data::DataSet& l = dm_.qryListZadWPI;
+    data::DataSet& l = *dm_.dsListZadWPI;
     if (!l.Active()) return;
     l.DisableControls();
     l.Refilter();
@@ -889,12 +954,12 @@ void TfrmWPI::FillTotals()
 
 void TfrmWPI::updateButtons()
 {
-    const bool task = currentTask() != 0;
+    const bool task = currentTask() != 0 && !contractsView();
     const auto set = [&](const TLineButtons& b, bool editing, data::DataSet* d) {
         const bool rows = d && d->Active() && !d->IsEmpty();
         b.insert->setEnabled(editable_ && task && !editing);
-        b.edit->setEnabled(editable_ && rows && !editing);
-        b.remove->setEnabled(editable_ && rows && !editing);
+        b.edit->setEnabled(editable_ && task && rows && !editing);
+        b.remove->setEnabled(editable_ && task && rows && !editing);
         b.post->setEnabled(editable_ && editing);
         b.cancel->setEnabled(editable_ && editing);
     };
@@ -905,7 +970,7 @@ void TfrmWPI::updateButtons()
 
 void TfrmWPI::beginChange(TChangeLine& line, data::DataSet* ds, const char* idField, bool inserting)
 {
-    if (!editable_ || line.active || !currentTask()) return;
+    if (!editable_ || line.active || !currentTask() || contractsView()) return;
     const bool isLimits = &line == &limits_;
     QWidget* panel = isLimits ? pnlLimity : pnlGrPar;
     QComboBox* rok = isLimits ? cbLimRok : cbGrRok;
@@ -1035,7 +1100,7 @@ void TfrmWPI::saveGroups()
 void TfrmWPI::beginCost(bool inserting)
 {
     data::DataSet* d = dm_.dsNakPoniesione;
-    if (!editable_ || costs_.active || !currentTask()) return;
+    if (!editable_ || costs_.active || !currentTask() || contractsView()) return;
     costs_ = TCostLine{};
     costs_.active = true;
     costs_.inserting = inserting;

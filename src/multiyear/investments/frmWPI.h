@@ -9,13 +9,16 @@
 #include "multiyear/investments/InpGrid.h"
 #include "multiyear/investments/WpiEdits.h"
 #include "multiyear/investments/WpiRules.h"
+#include "platform/data/TableModel.h"
 #include "platform/ui/GuardedDialog.h"
 
 #include <QPointer>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -56,6 +59,8 @@ public:
     bool GroupsEditing() const { return groups_.active; }
     // Runs the list filter again and goes to the first row.
     void ApplyFilter();
+    // The inner page of the list changed: the task view or, on "Umowy", the read-only contracts view.
+    void pcWPFChange();
 
     // Top and the current task.
     QLineEdit *edRokB = nullptr, *edKodZ = nullptr, *edNazwaZ = nullptr, *edKodJB = nullptr;
@@ -76,6 +81,8 @@ public:
     QTabWidget* pcWPF = nullptr;
     QWidget *tabG1 = nullptr, *tabG3 = nullptr;
     TInpGrid* gridListaWPF = nullptr;
+    TInpGrid* gridUmowy = nullptr;  // the accounting module's contracts ("Umowy")
+    QGroupBox* grpZadanie = nullptr;
     QCheckBox *cbWRoku = nullptr, *cbZakonczone = nullptr, *cbNierozpoczete = nullptr;
     QComboBox *lcTypWPF = nullptr, *lcJBF = nullptr;
     QRadioButton *rbtnFWszystkie = nullptr, *rbtnFZProg = nullptr, *rbtnFBProg = nullptr;
@@ -89,6 +96,7 @@ public:
     QComboBox *cbLimRok = nullptr, *cbLimKod = nullptr, *cbLimSkrot = nullptr;
     QLineEdit *edLimPlan = nullptr, *edLimZW = nullptr, *edLimZM = nullptr, *edLimPO = nullptr;
     ui::DataGrid* grdPlanyLata = nullptr;
+    ui::DataGrid* grdNakLata1 = nullptr;
     QLabel *lblPrzedS = nullptr, *lblZWS = nullptr, *lblZMS = nullptr, *lblPOS = nullptr, *lblNakSum1 = nullptr;
     // "Nakłady".
     QLabel* lblNaklady = nullptr;
@@ -98,6 +106,7 @@ public:
     QComboBox *cbNakRok = nullptr, *cbNakKod = nullptr, *cbNakSkrot = nullptr;
     QLineEdit *edNakData = nullptr, *edNakKwota = nullptr;
     QLabel* lblNakSum = nullptr;
+    ui::DataGrid* grdNakLata = nullptr;
     // "Grupy paragrafów".
     QPushButton* btnSprawdzLimity = nullptr;
     ui::DataGrid* grdGrParLata = nullptr;
@@ -144,6 +153,10 @@ private:
     void FillTotals();
     bool LeavePage(int from);
     int currentTask() const;
+    bool contractsView() const;
+    // The read-only grid of the contracts view that stands in for `grid` (same place, the
+    // contract query, `columns`).
+    ui::DataGrid* contractTwin(ui::DataGrid* grid, data::DataSet* ds, const QList<data::TableModel::Column>& columns);
 
     // The change editors of a line (limits or groups).
     void beginChange(TChangeLine& line, data::DataSet* ds, const char* idField, bool inserting);
@@ -164,6 +177,7 @@ private:
     bool editable_ = false;
     bool shown_ = false;
     int lastPage_ = -1;
+    std::vector<std::pair<ui::DataGrid*, ui::DataGrid*>> twins_;  // task grid, contract grid
     TChangeLine limits_, groups_;
     TCostLine costs_;
     TWpiFilter filter_;

@@ -6,6 +6,7 @@
 #include "WpiFixture.h"
 
 #include "multiyear/investments/frmWPI.h"
+#include "support/AccountingStub.h"
 #include "support/OpenDispatchHost.h"
 #include "support/WindowHands.h"
 
@@ -14,6 +15,7 @@
 #include "platform/ui/DataGrid.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,11 +57,11 @@ protected:
         row(zad, QStringLiteral("U"), QStringLiteral("2010"), zf, 400);
     }
     // Budget year `year` with `resolution` current (0: as the year opens), then the command.
-    core::TDispatcher::Result command(int resolution, const QString& year = QStringLiteral("2011"))
+    core::TDispatcher::Result command(int resolution, const QString& year = QStringLiteral("2011"), bool contracts = false)
     {
         if (!dm) {
             start(year);
-            SetWpiContext({[this] { return dm.get(); }, [] { return false; }});
+            SetWpiContext({[this] { return dm.get(); }, [contracts] { return contracts; }});
         }
         if (resolution) EXPECT_TRUE(dm->qryUchwalyWPF.Locate(QStringLiteral("ID_UCHWALY"), resolution));
         core::TCommandRegistry registry;
@@ -265,6 +267,47 @@ TEST_F(WpiWindow, CostsAreTypedWithTheirDateAndABadDateIsRefused)
                         {{QStringLiteral("Z"), zad}})
                   .value<Decimal>(),
               money(400));
+}
+
+TEST_F(WpiWindow, TheContractsPageShowsTheAccountingContractsReadOnly)
+{
+    test::AddAccountingStub(seed());
+    const int umowy = seed().scalar(QStringLiteral("select ID from PB_S_TYPY_WPF where KOD = 'umowy'")).toInt();
+    test::AddContractVersion(seed(), {101, 100, 1, seeded.unitAll, QStringLiteral("UM/2010/7"), QDate(2010, 6, 1), umowy});
+    test::AddContractPayment(seed(), 101, 1, QDate(2010, 9, 30), 100, QStringLiteral("605"), zf);
+    test::AddContractPayment(seed(), 101, 2, QDate(2011, 9, 30), 200, QStringLiteral("605"), zf);
+    test::AddContractPayment(seed(), 101, 3, QDate(2012, 9, 30), 300, QStringLiteral("605"), zf);
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Activate(f);
+        ASSERT_TRUE(f.pcWPF->isTabVisible(f.pcWPF->indexOf(f.tabG3)));
+        hands::ChooseTab(f.pcWPF, f.tabG3);
+        EXPECT_EQ(f.grpZadanie->title(), QStringLiteral("Umowa"));
+        ASSERT_EQ(f.gridUmowy->model()->rowCount(), 1);
+        EXPECT_EQ(f.edKodZ->text(), QStringLiteral("UM/2010/7"));
+        EXPECT_EQ(f.edNakSum->text(), QStringLiteral("100,00"));
+        EXPECT_EQ(f.edBJSum->text(), QStringLiteral("200,00"));
+        EXPECT_EQ(f.edPlanSum->text(), QStringLiteral("300,00"));
+        EXPECT_EQ(f.edWarK->text(), QStringLiteral("600,00"));
+        hands::Screenshot(f, "frmWPI_umowy.png");
+        hands::ChooseTab(f.pgWPI, f.tabPlan);
+        EXPECT_FALSE(f.grdLimity->isVisible());
+        auto* limits = f.findChild<ui::DataGrid*>(QStringLiteral("grdLimityUmowy"));
+        ASSERT_NE(limits, nullptr);
+        EXPECT_TRUE(limits->isVisible());
+        ASSERT_EQ(limits->model()->rowCount(), 1);
+        EXPECT_EQ(limits->model()->index(0, 3).data().toString(), QStringLiteral("300,00"));
+        EXPECT_FALSE(f.navLimity.insert->isVisible());
+        // Back on the tasks the task grids and the line editing come back.
+        hands::ChooseTab(f.pgWPI, f.tabListaWPF);
+        hands::ChooseTab(f.pcWPF, f.tabG1);
+        EXPECT_EQ(f.grpZadanie->title(), QStringLiteral("Zadanie"));
+        EXPECT_EQ(f.edKodZ->text(), QStringLiteral("INW1"));
+        hands::ChooseTab(f.pgWPI, f.tabPlan);
+        EXPECT_TRUE(f.grdLimity->isVisible());
+        EXPECT_TRUE(f.navLimity.insert->isEnabled());
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r, QStringLiteral("2011"), true), core::TDispatcher::Result::Done);
 }
 
 TEST_F(WpiWindow, WithoutTheModuleTheCommandShowsItsMessageAndOpensNothing)
