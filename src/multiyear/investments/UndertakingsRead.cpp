@@ -31,7 +31,12 @@ QVariantMap contextOf(const TdtmWPI& m)
             {s("IDUCHWALY"), m.IdUchwaly()},
             {s("DATAROZP"), m.DataRozp().isValid() ? QVariant(m.DataRozp()) : QVariant()},
             {s("TYPSPR1"), a},
-            {s("TYPSPR2"), b}};
+            {s("TYPSPR2"), b},
+            {s("T1"), kTypeUe},
+            {s("T2"), kTypePpp},
+            {s("T3"), kTypeInne},
+            {s("T4"), kTypeUmowy},
+            {s("T5"), kTypeGwarancje}};
 }
 
 int groupId(db::Connection& db, const QString& name)
@@ -61,6 +66,43 @@ QString MissingGroupWarning(const QString& name)
     return s("Brak grupy paragrafów WPF „") + name + s("”. Wiersze wydatków bieżących i majątkowych będą puste.");
 }
 
+TUndertakingStatements UndertakingStatements()
+{
+    TUndertakingStatements st;
+    st.tasks = kTasks;
+    // The rows of the listed task versions, found through the key of each task.
+    const QString typed = s(" from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF and t.KOD in (:T1, :T2, :T3, :T4, :T5)"
+                            " join PB_ZADANIA_K k on k.ID_ZADANIA = zad.ID_ZADANIA");
+    const QString latest = s(" zad.ID_UCHWALY >= 0 and zad.ID_ZHIST = (select max(z2.ID_ZHIST) from PB_ZADANIA z2"
+                             " where z2.ID_ZADANIA = zad.ID_ZADANIA and z2.ID_UCHWALY >= 0)");
+    {
+        const TAsAtFragment f = AsAtResolution(s("k"), s("KWOTA"));
+        st.limits = s("select k.ID_ZADANIA, k.ROK, zf.KOD_ZRFIN, zf.SKROT, ") + f.sums + typed +
+                    s(" join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where") + latest +
+                    s(" and k.IDD = 0 and k.RODZAJ in ('P', 'Z') and k.ROK >= :ROK and ") + f.condition + s(" group by 1, 2, 3, 4");
+    }
+    st.budget = s("select bj.ID_JB, k.ID_ZADANIA, zf.KOD_ZRFIN, zf.NAZWA, sum(cast(k.KWOTA as numeric(18,2)))") + typed +
+                s(" join PB_BUDZET_J_POZ p on p.IDD = k.IDD and p.ID_ZADANIA = k.ID_ZADANIA join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW"
+                  " join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where") +
+                latest + s(" and bj.ROK = :ROK and bj.STATUS in (0, 9) group by 1, 2, 3, 4");
+    {
+        const TAsAtFragment f = AsAtResolution(s("k"), s("WARTOSC"));
+        st.groups = s("select k.ID_ZADANIA, k.ROK, k.ID_GRPAR, ") + f.sums +
+                    s(" from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF and t.KOD in (:T1, :T2, :T3, :T4, :T5)"
+                      " join PB_GRPAR_WPF k on k.ID_ZADANIA = zad.ID_ZADANIA where") +
+                    latest + s(" and k.ROK >= :ROK and ") + f.condition + s(" and k.ID_GRPAR in (:G1, :G2) group by 1, 2, 3");
+    }
+    return st;
+}
+
+QVariantMap UndertakingParams(const TdtmWPI& m, int g1, int g2)
+{
+    QVariantMap p = contextOf(m);
+    p.insert(s("G1"), g1);
+    p.insert(s("G2"), g2);
+    return p;
+}
+
 TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, const std::function<bool(const TTaskRow&)>& accepts)
 {
     db::Connection& db = m.Main().DB;
@@ -71,6 +113,7 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
     in.g2 = groupId(db, kGroupCapital);
     in.n = db.scalar(s("select GEN_ID(GEN_PB, 0) from RDB$DATABASE")).toLongLong();
     const QVariantMap ctx = contextOf(m);
+    const TUndertakingStatements sql = UndertakingStatements();
 
     // The accepted tasks, each in its part.
     QHash<int, TUndertakingPart*> partOf;
@@ -78,7 +121,7 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
     const QHash<QString, TUndertakingPart*> parts{
         {kTypeUe, &in.ue}, {kTypePpp, &in.ppp}, {kTypeInne, &in.inne}, {kTypeUmowy, &in.umowy}, {kTypeGwarancje, &in.gwarancje}};
     {
-        db::Statement st(db, kTasks);
+        db::Statement st(db, sql.tasks);
         st.execute();
         while (st.next()) {
             TUndertakingPart* part = parts.value(st.value(15).toString().trimmed());
@@ -109,13 +152,7 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
     // The limits by year and source as at R; the later years' sum makes the computed limit.
     QHash<int, Decimal> afterB;
     {
-        const TAsAtFragment f = AsAtResolution(s("k"), s("KWOTA"));
-        db::Statement st(db, s("select k.ID_ZADANIA, k.ROK, zf.KOD_ZRFIN, zf.SKROT, ") + f.sums +
-                                 s(" from PB_ZADANIA_K k join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where k.IDD = 0 and k.RODZAJ in ('P', 'Z')"
-                                   " and k.ROK >= :ROK and ") +
-                                 f.condition +
-                                 s(" and exists (select 1 from PB_ZADANIA zad where zad.ID_ZADANIA = k.ID_ZADANIA and zad.TYP_WPF is not null)"
-                                   " group by 1, 2, 3, 4"));
+        db::Statement st(db, sql.limits);
         st.bindAll(ctx);
         st.execute();
         while (st.next()) {
@@ -131,13 +168,7 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
     // The unit plans' amounts of the budget year: added to the source's budget-year limit, or a
     // source row of their own.
     {
-        db::Statement st(db, s("select bj.ID_JB, k.ID_ZADANIA, zf.KOD_ZRFIN, zf.NAZWA, sum(cast(k.KWOTA as numeric(18,2)))"
-                               " from PB_BUDZET_J bj join PB_BUDZET_J_POZ p on p.IDSPRAW = bj.IDSPRAW"
-                               " join PB_ZADANIA_K k on k.IDD = p.IDD and k.ID_ZADANIA = p.ID_ZADANIA"
-                               " join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF"
-                               " where bj.ROK = :ROK and bj.STATUS in (0, 9)"
-                               " and exists (select 1 from PB_ZADANIA zad where zad.ID_ZADANIA = k.ID_ZADANIA and zad.TYP_WPF is not null)"
-                               " group by 1, 2, 3, 4"));
+        db::Statement st(db, sql.budget);
         st.bindAll(ctx);
         st.execute();
         while (st.next()) {
@@ -155,9 +186,7 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
     }
     // The group split as at R, per part and year.
     if (in.g1 || in.g2) {
-        const TAsAtFragment f = AsAtResolution(s("k"), s("WARTOSC"));
-        db::Statement st(db, s("select k.ID_ZADANIA, k.ROK, k.ID_GRPAR, ") + f.sums + s(" from PB_GRPAR_WPF k where k.ROK >= :ROK and ") +
-                                 f.condition + s(" and k.ID_GRPAR in (:G1, :G2) group by 1, 2, 3"));
+        db::Statement st(db, sql.groups);
         QVariantMap p = ctx;
         p.insert(s("G1"), in.g1);
         p.insert(s("G2"), in.g2);

@@ -7,6 +7,7 @@
 #include "multiyear/investments/Undertakings.h"
 #include "multiyear/investments/WpiRules.h"
 
+#include <QVariantMap>
 #include <functional>
 
 namespace tarvo::multiyear {
@@ -32,6 +33,15 @@ inline const QString kTypeGwarancje = QStringLiteral("gwarancje");
 inline const QString kGroupCurrent = QStringLiteral("Wydatki bieżące");
 inline const QString kGroupCapital = QStringLiteral("Wydatki majątkowe");
 QString MissingGroupWarning(const QString& name);
+
+// The statements the list reads: the task versions of the WPF types, their limits by year and
+// source as at R, the unit plans' amounts of the budget year, the group split as at R; and their
+// parameters (the groups of current and capital expenditure given).
+struct TUndertakingStatements {
+    QString tasks, limits, budget, groups;
+};
+TUndertakingStatements UndertakingStatements();
+QVariantMap UndertakingParams(const TdtmWPI& m, int g1, int g2);
 
 // Reads the inputs; `accepts` is the task list's filter. A missing group is warned about (its rows
 // stay empty).
