@@ -322,7 +322,10 @@ void BuildUndertakings(benchmark::State& state)
                 });
                 QSet<QString> keys;
                 bare = {};
-                const auto amount = [](const QVariant& v) { return v.isNull() ? Decimal(0, 2) : v.value<Decimal>(); };
+                const auto amount = [](const QVariant& v) {
+                    if (v.isNull()) return Decimal(0, 2);
+                    return v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>() : Decimal::fromDoubleHalfEven(v.toDouble(), 2);
+                };
                 each(f[4], [&](const unsigned char* row) {
                     const BareStatementRef st = f[4].statement.get();
                     const int id = st->value(row, 0).toInt();

@@ -137,8 +137,18 @@ TWpiSave SaveLimit(TdtmWPI& m, int idZadania, const std::optional<TLimitLine>& o
                                " and IDD = 0 and RODZAJ in ('P', 'Z')");
         // R's change is the sum of its rows of the year and source: one row (the budget year's
         // where there is one) takes what the others leave.
-        const QVariant first = db.scalar(s("select first 1 ROKB") + mine + s(" order by case when ROKB = :B then 0 else 1 end, ROKB"), key);
-        if (first.isNull()) {
+        db::Statement rows(db, s("select first 1 k.ROKB, (select sum(cast(o.KWOTA as numeric(18,2))) from PB_ZADANIA_K o"
+                                 " where o.ID_ZADANIA = k.ID_ZADANIA and o.ROK = k.ROK and o.ID_ZF = k.ID_ZF and o.ID_UCHWALY = k.ID_UCHWALY"
+                                 " and o.IDD = 0 and o.RODZAJ in ('P', 'Z') and o.ROKB <> k.ROKB)") +
+                                   QString(mine).replace(s(" from PB_ZADANIA_K where "), s(" from PB_ZADANIA_K k where k.")) +
+                                   s(" order by case when k.ROKB = :B then 0 else 1 end, k.ROKB"));
+        rows.bindAll(key);
+        rows.execute();
+        const bool found = rows.next();
+        const QVariant first = found ? rows.value(0) : QVariant();
+        const QVariant others = found ? rows.value(1) : QVariant();
+        rows.close();
+        if (!found) {
             if (old && change == zero()) return true;
             key.insert(s("K"), QVariant::fromValue(change));
             db.execute(s("insert into PB_ZADANIA_K (ID_ZADANIA, ROK, ROKB, LASTMODIFY, LASTOPERMOD, ID_ZF, ID_UCHWALY, KWOTA, RODZAJ, IDD)"
@@ -147,7 +157,6 @@ TWpiSave SaveLimit(TdtmWPI& m, int idZadania, const std::optional<TLimitLine>& o
             return true;
         }
         key.insert(s("FIRST"), first);
-        const QVariant others = db.scalar(s("select sum(cast(KWOTA as numeric(18,2)))") + mine + s(" and ROKB <> :FIRST"), key);
         Decimal rest = zero();
         if (!others.isNull()) rest = others.userType() == qMetaTypeId<Decimal>() ? others.value<Decimal>() : Decimal::fromDouble(others.toDouble(), 2);
         key.insert(s("K"), QVariant::fromValue(change - rest));
