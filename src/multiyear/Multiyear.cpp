@@ -10,6 +10,7 @@
 #include "multiyear/forecast/frmWPF.h"
 #include "multiyear/investments/dtmWPI.h"
 #include "multiyear/investments/frmProgWPI.h"
+#include "multiyear/investments/frmWPI.h"
 
 #include <QApplication>
 
@@ -20,6 +21,7 @@ void RegisterMultiyear(core::TCommandRegistry& registry, core::TMainForm& mainFo
     SetWpfContext({[&mainForm] { return mainForm.dtmMain.get(); }});
     SetWpiContext({[&mainForm] { return mainForm.dtmMain.get(); }, {}});
     RegisterProgWPI(registry, &mainForm);
+    RegisterWPI(registry, &mainForm);
     RegisterFundStrukt(registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }});
     TWpfEnv env;
     env.serviceMode = [&mainForm] { return mainForm.ServiceMode(); };

@@ -119,6 +119,43 @@ int columnOf(const DataSet& ds, const char* field)
     return f ? f->Index() : -1;
 }
 
+
+// ---- the accounting module's contracts ----
+
+// A usable contract (alias a): kind 'U', not deleted, approved.
+QString usableContract(const QString& a)
+{
+    return QStringLiteral("exists (select 1 from FK_S_DOKUMENTY sd where sd.ID = %1.ID_S_DOKUMENTY and sd.KOD = 'U')"
+                          " and exists (select 1 from FK_S_STATUSY st where st.ID = %1.STATUS and st.CZY_USUNIETY = 'N'"
+                          " and st.CZY_ZATWIERDZONY = 'T')")
+        .arg(a);
+}
+const QString kUsableContract = usableContract(QStringLiteral("d"));
+// Contract versions that count: a first document, a WPF type, dated up to R's DATA_U.
+QString datedContract(const QString& a)
+{
+    return QStringLiteral("%1.ID_PIERWOTNY > 0 and %1.ID_S_TYPY_WPF is not null and %1.DATA_DOK <= :DATA_DOK and ").arg(a) + usableContract(a);
+}
+const QString kDatedContract = datedContract(QStringLiteral("d"));
+const QString kTermYear = QStringLiteral("cast(extract(year from t.TERMIN) as varchar(4))");
+// A contract's source amounts (z) by term (t) and posting (k).
+const QString kContractSources = QStringLiteral(
+    " from FK_DOKUMENTY d join FK_TERMINY t on t.ID_DOKUMENTY = d.ID join FK_DEKRETACJA k on k.ID_TERMINY = t.ID"
+    " join FK_ZR_FIN z on z.ID_DEKRETACJA = k.ID left join PB_S_ZRFIN zf on zf.ID_ZRFIN = z.ID_ZR_FIN where ") + kUsableContract;
+// A contract's posting amounts (k) on paragraphs of a WPF group (g).
+const QString kContractGroups = QStringLiteral(
+    " from FK_DOKUMENTY d join FK_TERMINY t on t.ID_DOKUMENTY = d.ID join FK_DEKRETACJA k on k.ID_TERMINY = t.ID"
+    " join PB_GRUPY_PAR gp on gp.PAR = k.PAR join PB_S_GRUPY_PAR_X g on g.ID_GRPAR = gp.ID_GRPAR and g.WPF = 'T' where ") +
+    kUsableContract;
+const QString kSourceAmount = QStringLiteral("sum(cast(z.KWOTA as numeric(18,2)))");
+const QString kPostingAmount = QStringLiteral("sum(cast(k.KWOTA as numeric(18,2)))");
+// The as-at columns of a contract amount: all of it before, nothing changed.
+QString fixedSums(const QString& amount)
+{
+    return amount + QStringLiteral(" as PRZED, cast(0 as numeric(18,2)) as ZWIEKSZENIE, cast(0 as numeric(18,2)) as ZMNIEJSZENIE, ") + amount +
+           QStringLiteral(" as PO");
+}
+
 }  // namespace
 
 void SetWpiContext(TWpiContext context) { g_context = std::move(context); }
@@ -168,6 +205,19 @@ TdtmWPI::TdtmWPI(core::TdtmMain& main, dictionaries::TdtmSlwB& slw, bool pobUmZZ
       qryTypyWPF(main.DB),
       kbmLataNak(QStringLiteral("kbmLataNak")),
       kbmLataPlany(QStringLiteral("kbmLataPlany")),
+      qryUmowy(main.DB),
+      qryUmowyMaxV(main.DB),
+      qryNakUmowyPoniesione(main.DB),
+      qryNakUmowyLata(main.DB),
+      qryNakUmowySuma(main.DB),
+      qryUmowyB(main.DB),
+      qryUmowyBS(main.DB),
+      qryUmowyL(main.DB),
+      qryUmowyLS(main.DB),
+      qryUmowyLSuma(main.DB),
+      qryUmGrPar(main.DB),
+      qryUmGrParLata(main.DB),
+      qryUmGrParSuma(main.DB),
       main_(main),
       slw_(slw),
       pobUmZZaa_(pobUmZZaa)
@@ -334,6 +384,76 @@ void TdtmWPI::setupDataSets()
 
     for (data::MemTable* m : {&kbmLataNak, &kbmLataPlany}) m->AddField(FieldDef::data(QStringLiteral("ROK"), FieldType::String, 4));
 
+    // The contracts.
+    define(qryUmowyMaxV, "qryUmowyMaxV",
+           QStringLiteral("select d.ID_PIERWOTNY, max(d.WERSJA) as WERSJA from FK_DOKUMENTY d where ") + kDatedContract +
+               QStringLiteral(" group by d.ID_PIERWOTNY"));
+    // The latest usable version of each contract (the pair of qryUmowyMaxV, checked by the server).
+    define(qryUmowy, "qryUmowy",
+           QStringLiteral("select d.ID as ID_ZADANIA, d.ID_PIERWOTNY, d.ID_JB, jb.KOD_JB, d.NUMER as KOD_Z, d.DATA_DOK, d.DATA_OD, d.DATA_DO,"
+                          " d.WERSJA, d.ID_S_TYPY_WPF as TYP_WPF, cast('W' as char(1)) as PRZEPLYW, cast('' as varchar(250)) as NAZWA,"
+                          " cast(null as integer) as ID_PROG, cast(null as blob sub_type text) as OPIS, d.WERSJA as ID_ZHIST,"
+                          " (select sum(cast(k.KWOTA as numeric(18,2))) from FK_TERMINY t join FK_DEKRETACJA k on k.ID_TERMINY = t.ID"
+                          " where t.ID_DOKUMENTY = d.ID) as WARTOSC_K"
+                          " from FK_DOKUMENTY d left join PB_S_JB jb on jb.ID_JB = d.ID_JB where ") +
+               kDatedContract +
+               QStringLiteral(" and d.WERSJA = (select max(d2.WERSJA) from FK_DOKUMENTY d2 where d2.ID_PIERWOTNY = d.ID_PIERWOTNY and ") +
+               datedContract(QStringLiteral("d2")) +
+               QStringLiteral(") order by d.NUMER"));
+    AddTotalFields(qryUmowy);
+    qryUmowy.OnCalcFields = [this](DataSet& d) { CalcTotals(d); };
+    const auto followContract = [this](data::QueryDataSet& q, const QString& keys = QStringLiteral("ID_ZADANIA")) {
+        q.SetMasterSource(&qryUmowy, keys, keys);
+    };
+    define(qryNakUmowyPoniesione, "qryNakUmowyPoniesione",
+           QStringLiteral("select ") + kTermYear +
+               QStringLiteral(" as ROK, z.ID_ZR_FIN as ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, ") + kSourceAmount + QStringLiteral(" as KWOTA, ") +
+               kSourceAmount + QStringLiteral(" as KWOTAD, cast(null as date) as DATA, cast(:ROK as varchar(4)) as ROKB") + kContractSources +
+               QStringLiteral(" and d.ID = :ID_ZADANIA and ") + kTermYear + QStringLiteral(" < :ROK group by 1, 2, 3, 4, 5 order by 1, 3"));
+    followContract(qryNakUmowyPoniesione);
+    define(qryNakUmowyLata, "qryNakUmowyLata",
+           QStringLiteral("select ") + kTermYear + QStringLiteral(" as ROK, ") + kSourceAmount + QStringLiteral(" as SUMA") + kContractSources +
+               QStringLiteral(" and d.ID = :ID_ZADANIA and ") + kTermYear + QStringLiteral(" < :ROK group by 1 order by 1"));
+    followContract(qryNakUmowyLata);
+    define(qryNakUmowySuma, "qryNakUmowySuma",
+           QStringLiteral("select d.ID as ID_ZADANIA, ") + kSourceAmount + QStringLiteral(" as SUMA") + kContractSources + QStringLiteral(" and ") +
+               kTermYear + QStringLiteral(" < :ROK group by 1"));
+    define(qryUmowyB, "qryUmowyB",
+           QStringLiteral("select d.ID_JB, d.ID as ID_ZADANIA, z.ID_ZR_FIN as ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, ") + kSourceAmount +
+               QStringLiteral(" as SUMA") + kContractSources + QStringLiteral(" and d.ID = :ID_ZADANIA and ") + kTermYear +
+               QStringLiteral(" = :ROK group by 1, 2, 3, 4, 5, 6 order by 4"));
+    followContract(qryUmowyB);
+    define(qryUmowyBS, "qryUmowyBS",
+           QStringLiteral("select d.ID_JB, d.ID as ID_ZADANIA, ") + kSourceAmount + QStringLiteral(" as SUMA") + kContractSources + QStringLiteral(" and ") +
+               kTermYear + QStringLiteral(" = :ROK group by 1, 2"));
+    define(qryUmowyL, "qryUmowyL",
+           QStringLiteral("select ") + kTermYear +
+               QStringLiteral(" as ROK, z.ID_ZR_FIN as ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, ") + kSourceAmount +
+               QStringLiteral(" as KWOTA, cast(0 as numeric(18,2)) as ZW, cast(0 as numeric(18,2)) as ZM, cast(0 as numeric(18,2)) as PO") +
+               kContractSources + QStringLiteral(" and d.ID = :ID_ZADANIA and ") + kTermYear + QStringLiteral(" > :ROK group by 1, 2, 3, 4, 5 order by 1, 2"));
+    followContract(qryUmowyL);
+    define(qryUmowyLS, "qryUmowyLS",
+           QStringLiteral("select ") + kTermYear + QStringLiteral(" as ROK, ") + fixedSums(kSourceAmount) + kContractSources +
+               QStringLiteral(" and d.ID = :ID_ZADANIA and ") + kTermYear + QStringLiteral(" > :ROK group by 1 order by 1"));
+    followContract(qryUmowyLS);
+    define(qryUmowyLSuma, "qryUmowyLSuma",
+           QStringLiteral("select d.ID as ID_ZADANIA, ") + fixedSums(kSourceAmount) + kContractSources + QStringLiteral(" and ") + kTermYear +
+               QStringLiteral(" > :ROK group by 1"));
+    define(qryUmGrPar, "qryUmGrPar",
+           QStringLiteral("select ") + kTermYear + QStringLiteral(" as ROK, g.ID_GRPAR, g.KOD_GRPAR, g.NAZWA, ") + fixedSums(kPostingAmount) +
+               kContractGroups + QStringLiteral(" and d.ID = :ID_ZADANIA and ") + kTermYear + QStringLiteral(" >= :ROK group by 1, 2, 3, 4 order by 1, 3"));
+    followContract(qryUmGrPar);
+    define(qryUmGrParLata, "qryUmGrParLata",
+           QStringLiteral("select ") + kTermYear + QStringLiteral(" as ROK, ") + fixedSums(kPostingAmount) + kContractGroups +
+               QStringLiteral(" and d.ID = :ID_ZADANIA and ") + kTermYear + QStringLiteral(" >= :ROK group by 1 order by 1"));
+    followContract(qryUmGrParLata);
+    define(qryUmGrParSuma, "qryUmGrParSuma",
+           QStringLiteral("select d.ID as ID_ZADANIA, ") + fixedSums(kPostingAmount) + kContractGroups + QStringLiteral(" and d.ID = :ID_ZADANIA and ") +
+               kTermYear + QStringLiteral(" >= :ROK group by 1"));
+    followContract(qryUmGrParSuma);
+    for (data::QueryDataSet* q : {&qryUmowyLSuma, &qryNakUmowySuma, &qryUmowyBS})
+        q->AfterOpen = [this](DataSet&) { RebuildTotals(); };
+
     // The totals follow their sources whenever these are read again.
     for (data::QueryDataSet* q : {&qryPlanySuma, &qryNakPoniesioneSuma, &qryBudzetJSuma, &qryLimityZ})
         q->AfterOpen = [this](DataSet&) { RebuildTotals(); };
@@ -380,6 +500,15 @@ void TdtmWPI::Open()
     qrySlGrPar.Open();
     for (data::QueryDataSet* q : {&qryGrParZmiany, &qryGrParPlany, &qryGrParSumaLata, &qryGrParSuma}) q->Open();
 
+    // The contracts, read once as the window opens.
+    if (contractsAvailable_) {
+        for (data::QueryDataSet* q : contractQueries()) q->SetParam(QStringLiteral("DATA_DOK"), dataU_.isValid() ? QVariant(dataU_) : QVariant());
+        for (data::QueryDataSet* q : {&qryUmowyMaxV, &qryNakUmowySuma, &qryUmowyBS, &qryUmowyLSuma, &qryUmowy, &qryNakUmowyPoniesione,
+                                      &qryNakUmowyLata, &qryUmowyB, &qryUmowyL, &qryUmowyLS, &qryUmGrPar, &qryUmGrParLata, &qryUmGrParSuma})
+            q->Open();
+        RebuildTotals();
+    }
+
     // The module's own type list: "umowy" leaves it while contracts come from the accounting module.
     qryTypyWPF.SetParam(QStringLiteral("NOW"), QDate(rok_, 1, 1));
     qryTypyWPF.SetParam(QStringLiteral("KOD_BEZ"), contractsAvailable_ ? QVariant(QStringLiteral("umowy")) : QVariant());
@@ -389,8 +518,35 @@ void TdtmWPI::Open()
     qryListZadWPI.First();
 }
 
+std::vector<data::QueryDataSet*> TdtmWPI::contractQueries()
+{
+    return {&qryUmowy,  &qryUmowyMaxV, &qryNakUmowyPoniesione, &qryNakUmowyLata, &qryNakUmowySuma, &qryUmowyB,     &qryUmowyBS,
+            &qryUmowyL, &qryUmowyLS,   &qryUmowyLSuma,         &qryUmGrPar,      &qryUmGrParLata,  &qryUmGrParSuma};
+}
+
+void TdtmWPI::SetContractsView(bool on)
+{
+    contractsView_ = on && contractsAvailable_;
+    const bool c = contractsView_;
+    dsPlanySuma = c ? static_cast<DataSet*>(&qryUmowyLSuma) : &qryPlanySuma;
+    dsNakPoniesioneSuma = c ? static_cast<DataSet*>(&qryNakUmowySuma) : &qryNakPoniesioneSuma;
+    dsListZadWPI = c ? static_cast<DataSet*>(&qryUmowy) : &qryListZadWPI;
+    dsZmianyL = c ? nullptr : &qryZmianyL;
+    dsPlanyL = c ? static_cast<DataSet*>(&qryUmowyL) : &qryPlanyL;
+    dsPlanySumaLata = c ? static_cast<DataSet*>(&qryUmowyLS) : &qryPlanySumaLata;
+    dsNakPoniesione = c ? static_cast<DataSet*>(&qryNakUmowyPoniesione) : &qryNakPoniesione;
+    dsNakPoniesioneLata = c ? static_cast<DataSet*>(&qryNakUmowyLata) : &qryNakPoniesioneLata;
+    dsBudzetJ = c ? static_cast<DataSet*>(&qryUmowyB) : &qryBudzetJ;
+    dsBudzetJSuma = c ? static_cast<DataSet*>(&qryUmowyBS) : &qryBudzetJSuma;
+    dsGrParPlany = c ? static_cast<DataSet*>(&qryUmGrPar) : &qryGrParPlany;
+    dsGrParSumaLata = c ? static_cast<DataSet*>(&qryUmGrParLata) : &qryGrParSumaLata;
+    dsGrParSuma = c ? static_cast<DataSet*>(&qryUmGrParSuma) : &qryGrParSuma;
+    RebuildTotals();
+}
+
 void TdtmWPI::Close()
 {
+    for (data::QueryDataSet* q : contractQueries()) q->Close();
     for (data::QueryDataSet* q : {&qryTypyWPF, &qryLimityZ, &qryGrParSuma, &qryGrParSumaLata, &qryGrParPlany, &qryGrParZmiany, &qrySlGrPar,
                                   &qryBudzetJ, &qryNakPoniesioneLata, &qryNakPoniesione, &qryPlanySumaLata, &qryPlanyL, &qryZmianyL,
                                   &qryListZadWPI, &qryBudzetJSuma, &qryNakPoniesioneSuma, &qryNakPoniesioneZ, &qryPlanySuma})
@@ -434,6 +590,7 @@ void TdtmWPI::RebuildTotals()
         for (int i = 0; i < d.RecordCount(); ++i) limity_.insert(d.ValueAt(i, id).toInt(), decimalAt(d, i, s));
     }
     if (qryListZadWPI.Active()) qryListZadWPI.RecalcFields();
+    if (qryUmowy.Active()) qryUmowy.RecalcFields();
 }
 
 TAsAt TdtmWPI::PlanOf(int idZadania) const

@@ -24,6 +24,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tarvo::core {
 class TdtmMain;
@@ -125,6 +126,22 @@ public:
     data::QueryDataSet qryTypyWPF;
     data::MemTable kbmLataNak;
     data::MemTable kbmLataPlany;
+    // The accounting module's contracts (opened only while ContractsAvailable): the list of the
+    // latest usable version of each contract dated up to R's DATA_U, and for the current one its
+    // amounts by year and source before, in and after the budget year and by WPF group. Read only.
+    data::QueryDataSet qryUmowy;
+    data::QueryDataSet qryUmowyMaxV;
+    data::QueryDataSet qryNakUmowyPoniesione;
+    data::QueryDataSet qryNakUmowyLata;
+    data::QueryDataSet qryNakUmowySuma;
+    data::QueryDataSet qryUmowyB;
+    data::QueryDataSet qryUmowyBS;
+    data::QueryDataSet qryUmowyL;
+    data::QueryDataSet qryUmowyLS;
+    data::QueryDataSet qryUmowyLSuma;
+    data::QueryDataSet qryUmGrPar;
+    data::QueryDataSet qryUmGrParLata;
+    data::QueryDataSet qryUmGrParSuma;
 
     // ---- Data sources: what the grids, totals and handlers read. The contracts view points
     // them at its own datasets; everything built on them follows. ----
@@ -167,10 +184,16 @@ public:
     TAsAt ChangesOf(const QString& rok, int idZf) const;
     void RebuildChanges();
 
+    // Points the data sources at the contract queries (true) or back at the task queries, and
+    // brings the totals up to date.
+    void SetContractsView(bool on);
+    bool ContractsView() const { return contractsView_; }
+
 private:
     void setupDataSets();
     void readContext();
     void bindContext(data::QueryDataSet& q) const;
+    std::vector<data::QueryDataSet*> contractQueries();
 
     core::TdtmMain& main_;
     dictionaries::TdtmSlwB& slw_;
@@ -181,6 +204,7 @@ private:
     QDate dataRozp_, dataU_;
     int kolejU_ = 0;
     bool contractsAvailable_ = false;
+    bool contractsView_ = false;
 
     QHash<int, TAsAt> plan_;
     QHash<int, Decimal> naklady_;

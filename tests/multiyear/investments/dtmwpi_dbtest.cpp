@@ -1,8 +1,9 @@
 // The investment plan data module over the main and dictionaries modules on a seeded copy of the
 // template: its modes, the task list, the limits as at the current resolution and the totals.
 
-#include "multiyear/investments/dtmWPI.h"
-#include "support/SlwBFixture.h"
+#include "WpiFixture.h"
+
+#include "support/AccountingStub.h"
 
 #include "core/SharedModule.h"
 #include "core/mainwindow/dmMain.h"
@@ -14,72 +15,9 @@ namespace {
 
 using test::AddResolution;
 using test::AddTask;
+using test_support::money;
 
-Decimal money(double v) { return Decimal::fromDouble(v, 2); }
-
-class WpiModule : public test::SlwBFixture {
-public:
-    ~WpiModule() override
-    {
-        while (dtmWPI()) TdtmWPI::ReleaseInstance();
-        SetWpiContext({});
-    }
-
-    int resolution(const QString& rokb, const QString& typspr, const QDate& dataU, int status = 1, int kolejU = 1)
-    {
-        return AddResolution(seed(), {rokb, status, typspr, 0, dataU, kolejU, typspr + dataU.toString(QStringLiteral("MMdd"))},
-                             QStringLiteral("PB_UCHWALY_N"));
-    }
-    // A task of the forecast (TYP_WPF set) or of the investment plan (STATUS_WPI 1).
-    int task(const QString& kod, bool wpf = true, int idUchwaly = 0, int idZadania = 0, int idZhist = 1)
-    {
-        test::TaskSpec t;
-        t.idJb = seeded.unitAll;
-        t.kod = kod;
-        t.idZadania = idZadania;
-        t.idZhist = idZhist;
-        t.idUchwaly = idUchwaly;
-        if (wpf) t.typWpf = 1;
-        else t.statusWpi = 1;
-        return AddTask(seed(), t);
-    }
-    void estimate(int idZadania, double wartosc)
-    {
-        seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET WARTOSC_K = :W WHERE ID_ZADANIA = :Z"),
-                       {{QStringLiteral("W"), wartosc}, {QStringLiteral("Z"), idZadania}});
-        seed().commit();
-    }
-    // A multi-year row of a task (IDD 0 unless given).
-    void row(int idZadania, const QString& rodzaj, const QString& rok, int idZf, double kwota, int idUchwaly = 0, int idd = 0,
-             const QString& rokb = QStringLiteral("2011"))
-    {
-        test::AddPositionSource(seed(), {idd, idZadania, idZf, kwota, rok, idUchwaly, rodzaj, rokb});
-    }
-
-    // Connects, makes `year` current with the resolution `idUchwaly` (0: as the year opens) and
-    // acquires the module with the given contracts setting.
-    TdtmWPI& open(const QString& year, int idUchwaly = 0, bool pobUmZZaa = false)
-    {
-        start(year);
-        data::DataSet& u = year.toInt() >= 2011 ? static_cast<data::DataSet&>(dm->qryUchwalyWPF) : dm->qryUchwaly;
-        if (idUchwaly) EXPECT_TRUE(u.Locate(QStringLiteral("ID_UCHWALY"), idUchwaly));
-        SetWpiContext({[this] { return dm.get(); }, [pobUmZZaa] { return pobUmZZaa; }});
-        if (!TdtmWPI::AcquireInstance()) {
-            ADD_FAILURE() << dialogs.texts().join('|').toStdString();
-            throw std::runtime_error("the module did not open");
-        }
-        return *dtmWPI();
-    }
-
-    // The ids of the task list in its order.
-    static QList<int> listed(TdtmWPI& m)
-    {
-        QList<int> ids;
-        data::DataSet& l = m.qryListZadWPI;
-        for (int i = 0; i < l.RecordCount(); ++i) ids << l.ValueAt(i, l.FieldByName("ID_ZADANIA").Index()).toInt();
-        return ids;
-    }
-};
+class WpiModule : public test_support::WpiFixture {};
 
 TEST_F(WpiModule, TheBudgetYearChoosesTheModeItsResolutionKindsAndResolutionList)
 {
@@ -323,8 +261,8 @@ TEST_F(WpiModule, ContractsAreOfferedOnlyWithTheSettingAndTheAccountingTable)
         SCOPED_TRACE(QStringLiteral("%1 setting %2 table %3").arg(QLatin1String(c.year)).arg(c.setting).arg(c.table).toStdString());
         if (c.table && !desk()->scalar(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = 'FK_DOKUMENTY'")).toInt()) {
             auto other = desk();
-            other->execute(QStringLiteral("CREATE TABLE FK_DOKUMENTY (ID INTEGER NOT NULL PRIMARY KEY)"));
-            other->commit();
+            // The accounting module's tables, as far as the contract statements read them.
+            test::AddAccountingStub(*other);
             other->close();
         }
         TdtmWPI& m = open(QLatin1String(c.year), 0, c.setting);

@@ -1,0 +1,216 @@
+#include "multiyear/investments/UndertakingsRead.h"
+
+#include "core/mainwindow/dmMain.h"
+#include "multiyear/investments/dtmWPI.h"
+#include "platform/db/Connection.h"
+#include "platform/text/Rtf.h"
+#include "platform/ui/DialogService.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace tarvo::multiyear {
+
+namespace {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+Decimal zero() { return Decimal(0, 2); }
+
+Decimal decimalOf(const QVariant& v)
+{
+    if (v.isNull()) return zero();
+    if (v.userType() == qMetaTypeId<Decimal>()) return v.value<Decimal>();
+    return Decimal::fromDoubleHalfEven(v.toDouble(), 2);
+}
+
+QVariantMap contextOf(const TdtmWPI& m)
+{
+    const auto [a, b] = ResolutionKindsOf(m.Mode());
+    return {{s("ROK"), m.RokText()},
+            {s("IDUCHWALY"), m.IdUchwaly()},
+            {s("DATAROZP"), m.DataRozp().isValid() ? QVariant(m.DataRozp()) : QVariant()},
+            {s("TYPSPR1"), a},
+            {s("TYPSPR2"), b},
+            {s("T1"), kTypeUe},
+            {s("T2"), kTypePpp},
+            {s("T3"), kTypeInne},
+            {s("T4"), kTypeUmowy},
+            {s("T5"), kTypeGwarancje}};
+}
+
+int groupId(db::Connection& db, const QString& name)
+{
+    const QVariant v = db.scalar(s("select first 1 ID_GRPAR from PB_S_GRUPY_PAR_X where NAZWA = :N and WPF = 'T' order by ID_GRPAR"),
+                                 {{s("N"), name}});
+    if (v.isNull()) ui::dialogs().warning(MissingGroupWarning(name));
+    return v.isNull() ? 0 : v.toInt();
+}
+
+// The task versions the list reads: of each task of a WPF type its latest version under a
+// resolution (ID_UCHWALY 0 or more).
+const QString kTasks = s(
+    "select zad.ID_ZADANIA, zad.ID_JB, jb.NAZWA as NAZWA_JB, jb.ID_PARENT, jp.NAZWA as NAZWA_PARENT, zad.KOD_Z, zad.NAZWA, zad.DATA_OD,"
+    " zad.DATA_DO, cast(zad.WARTOSC_K as numeric(18,2)) as WARTOSC_K, zad.ID_PROG, p.NAZWA as NAZWA_P, zad.CEL, zad.TYP_WPF,"
+    " zad.PRZEPLYW, t.KOD as KOD_TYPU"
+    " from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF"
+    " left join PB_S_JB jb on jb.ID_JB = zad.ID_JB left join PB_S_JB jp on jp.ID_JB = jb.ID_PARENT"
+    " left join PB_S_PROGRAMY_WPI p on p.ID_PROG = zad.ID_PROG"
+    " where zad.ID_UCHWALY >= 0 and zad.ID_ZHIST = (select max(z2.ID_ZHIST) from PB_ZADANIA z2 where z2.ID_ZADANIA = zad.ID_ZADANIA"
+    " and z2.ID_UCHWALY >= 0)");
+
+}  // namespace
+
+QString MissingGroupWarning(const QString& name)
+{
+    return s("Brak grupy paragrafów WPF „") + name + s("”. Wiersze wydatków bieżących i majątkowych będą puste.");
+}
+
+TUndertakingStatements UndertakingStatements()
+{
+    TUndertakingStatements st;
+    st.tasks = kTasks;
+    // The rows of the listed task versions, found through the key of each task.
+    const QString typed = s(" from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF and t.KOD in (:T1, :T2, :T3, :T4, :T5)"
+                            " join PB_ZADANIA_K k on k.ID_ZADANIA = zad.ID_ZADANIA");
+    const QString latest = s(" zad.ID_UCHWALY >= 0 and zad.ID_ZHIST = (select max(z2.ID_ZHIST) from PB_ZADANIA z2"
+                             " where z2.ID_ZADANIA = zad.ID_ZADANIA and z2.ID_UCHWALY >= 0)");
+    {
+        const TAsAtFragment f = AsAtResolution(s("k"), s("KWOTA"));
+        st.limits = s("select k.ID_ZADANIA, k.ROK, zf.KOD_ZRFIN, zf.SKROT, ") + f.sums + typed +
+                    s(" join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where") + latest +
+                    s(" and k.IDD = 0 and k.RODZAJ in ('P', 'Z') and k.ROK >= :ROK and ") + f.condition + s(" group by 1, 2, 3, 4");
+    }
+    st.budget = s("select bj.ID_JB, k.ID_ZADANIA, zf.KOD_ZRFIN, zf.NAZWA, sum(cast(k.KWOTA as numeric(18,2)))") + typed +
+                s(" join PB_BUDZET_J_POZ p on p.IDD = k.IDD and p.ID_ZADANIA = k.ID_ZADANIA join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW"
+                  " join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where") +
+                latest + s(" and bj.ROK = :ROK and bj.STATUS in (0, 9) group by 1, 2, 3, 4");
+    {
+        const TAsAtFragment f = AsAtResolution(s("k"), s("WARTOSC"));
+        st.groups = s("select k.ID_ZADANIA, k.ROK, k.ID_GRPAR, ") + f.sums +
+                    s(" from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF and t.KOD in (:T1, :T2, :T3, :T4, :T5)"
+                      " join PB_GRPAR_WPF k on k.ID_ZADANIA = zad.ID_ZADANIA where") +
+                    latest + s(" and k.ROK >= :ROK and ") + f.condition + s(" and k.ID_GRPAR in (:G1, :G2) group by 1, 2, 3");
+    }
+    return st;
+}
+
+QVariantMap UndertakingParams(const TdtmWPI& m, int g1, int g2)
+{
+    QVariantMap p = contextOf(m);
+    p.insert(s("G1"), g1);
+    p.insert(s("G2"), g2);
+    return p;
+}
+
+TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, const std::function<bool(const TTaskRow&)>& accepts)
+{
+    db::Connection& db = m.Main().DB;
+    TUndertakingInput in;
+    in.rok = m.Rok();
+    in.dropProgrammes = o.zadaniaWpi;
+    in.g1 = groupId(db, kGroupCurrent);
+    in.g2 = groupId(db, kGroupCapital);
+    in.n = db.scalar(s("select GEN_ID(GEN_PB, 0) from RDB$DATABASE")).toLongLong();
+    const QVariantMap ctx = contextOf(m);
+    const TUndertakingStatements sql = UndertakingStatements();
+
+    // The accepted tasks, each in its part.
+    QHash<int, TUndertakingPart*> partOf;
+    QHash<int, TUndertakingTask*> taskOf;
+    const QHash<QString, TUndertakingPart*> parts{
+        {kTypeUe, &in.ue}, {kTypePpp, &in.ppp}, {kTypeInne, &in.inne}, {kTypeUmowy, &in.umowy}, {kTypeGwarancje, &in.gwarancje}};
+    {
+        db::Statement st(db, sql.tasks);
+        st.execute();
+        while (st.next()) {
+            TUndertakingPart* part = parts.value(st.value(15).toString().trimmed());
+            if (!part) continue;
+            const TTaskRow row{st.value(7).toDate(), st.value(8).toDate(), st.value(1), st.value(10), st.value(13), st.value(14).toString()};
+            if (accepts && !accepts(row)) continue;
+            TUndertakingTask t;
+            t.id = st.value(0).toInt();
+            t.idJb = st.value(1).toInt();
+            const bool hasParent = !st.value(3).isNull() && st.value(3).toInt() != t.idJb;
+            t.nazwaJb = (o.parentUnit && hasParent ? st.value(4) : st.value(2)).toString();
+            t.kodZ = st.value(5).toString();
+            t.nazwaZ = st.value(6).toString();
+            t.dataOd = row.od;
+            t.dataDo = row.doDate;
+            t.wartoscK = decimalOf(st.value(9));
+            t.idProg = st.value(10).isNull() ? 0 : st.value(10).toLongLong();
+            t.nazwaP = st.value(11).toString();
+            if (o.cel) t.cel = text::memoPlainText(st.value(12).toString()).trimmed();
+            t.budzet = m.BudzetOf(t.idJb, t.id);
+            part->tasks.push_back(t);
+            partOf.insert(t.id, part);
+        }
+    }
+    for (TUndertakingPart* part : {&in.ue, &in.ppp, &in.inne, &in.umowy, &in.gwarancje})
+        for (TUndertakingTask& t : part->tasks) taskOf.insert(t.id, &t);
+
+    // The limits by year and source as at R; the later years' sum makes the computed limit.
+    QHash<int, Decimal> afterB;
+    {
+        db::Statement st(db, sql.limits);
+        st.bindAll(ctx);
+        st.execute();
+        while (st.next()) {
+            const int id = st.value(0).toInt();
+            TUndertakingPart* part = partOf.value(id);
+            if (!part) continue;
+            const QString rok = st.value(1).toString().trimmed();
+            const Decimal po = decimalOf(st.value(7));
+            part->sources.push_back({id, rok, st.value(2).toString().trimmed(), st.value(3).toString().trimmed(), po});
+            if (rok.toInt() > in.rok) afterB[id] += po;
+        }
+    }
+    // The unit plans' amounts of the budget year: added to the source's budget-year limit, or a
+    // source row of their own.
+    {
+        db::Statement st(db, sql.budget);
+        st.bindAll(ctx);
+        st.execute();
+        while (st.next()) {
+            const int id = st.value(1).toInt();
+            const TUndertakingTask* task = taskOf.value(id);
+            if (!task || task->idJb != st.value(0).toInt()) continue;
+            TUndertakingPart* part = partOf.value(id);
+            const QString kod = st.value(2).toString().trimmed();
+            const Decimal suma = decimalOf(st.value(4));
+            auto it = std::find_if(part->sources.begin(), part->sources.end(),
+                                   [&](const TUndertakingSource& x) { return x.id == id && x.rok == m.RokText() && x.kodZrfin == kod; });
+            if (it != part->sources.end()) it->kwota += suma;
+            else part->sources.push_back({id, m.RokText(), kod, st.value(3).toString().trimmed(), suma});
+        }
+    }
+    // The group split as at R, per part and year.
+    if (in.g1 || in.g2) {
+        db::Statement st(db, sql.groups);
+        QVariantMap p = ctx;
+        p.insert(s("G1"), in.g1);
+        p.insert(s("G2"), in.g2);
+        st.bindAll(p);
+        st.execute();
+        while (st.next()) {
+            TUndertakingPart* part = partOf.value(st.value(0).toInt());
+            if (!part) continue;
+            auto& sums = part->groups[st.value(1).toString().trimmed()];
+            if (sums.first.scale() == 0) sums = {zero(), zero()};
+            (st.value(2).toInt() == in.g1 ? sums.first : sums.second) += decimalOf(st.value(6));
+        }
+    }
+    // The liability limits.
+    for (TUndertakingTask* t : taskOf) {
+        const TAsAt plan = m.PlanOf(t->id);
+        t->lim = LiabilityLimit(m.LimitOf(t->id), o.limityWyliczane, t->wartoscK, afterB.value(t->id, zero()), plan.po(), m.NakladyOf(t->id));
+    }
+    return in;
+}
+
+std::vector<TUndertakingRow> BuildUndertakingsList(TdtmWPI& m, const TUndertakingOptions& o, const std::function<bool(const TTaskRow&)>& accepts)
+{
+    return BuildUndertakingsTable(ReadUndertakings(m, o, accepts));
+}
+
+}  // namespace tarvo::multiyear

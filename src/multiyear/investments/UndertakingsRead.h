@@ -1,0 +1,52 @@
+#pragma once
+// The list of undertakings read from the database as at the module's resolution: the tasks of the
+// five WPF types that the window's list filter accepts, their limits by year and source, the unit
+// plans' amounts of the budget year, the paragraph-group split and the liability limits, then the
+// list built from them (Undertakings.h).
+
+#include "multiyear/investments/Undertakings.h"
+#include "multiyear/investments/WpiRules.h"
+
+#include <QVariantMap>
+#include <functional>
+
+namespace tarvo::multiyear {
+
+class TdtmWPI;
+
+// The print options the list reads.
+struct TUndertakingOptions {
+    bool cel = false;               // "Cel"
+    bool parentUnit = false;        // "Nazwa nadrzędnej JB"
+    bool limityWyliczane = false;   // "Limity zobowiązań wyliczane"
+    bool zadaniaWpi = false;        // "Zadania WPI"
+};
+
+// The WPF types of the parts, by their codes.
+inline const QString kTypeUe = QStringLiteral("ue");
+inline const QString kTypePpp = QStringLiteral("ppp");
+inline const QString kTypeInne = QStringLiteral("zad.inw.");
+inline const QString kTypeUmowy = QStringLiteral("umowy");
+inline const QString kTypeGwarancje = QStringLiteral("gwarancje");
+
+// The two WPF groups the expenditure rows sum.
+inline const QString kGroupCurrent = QStringLiteral("Wydatki bieżące");
+inline const QString kGroupCapital = QStringLiteral("Wydatki majątkowe");
+QString MissingGroupWarning(const QString& name);
+
+// The statements the list reads: the task versions of the WPF types, their limits by year and
+// source as at R, the unit plans' amounts of the budget year, the group split as at R; and their
+// parameters (the groups of current and capital expenditure given).
+struct TUndertakingStatements {
+    QString tasks, limits, budget, groups;
+};
+TUndertakingStatements UndertakingStatements();
+QVariantMap UndertakingParams(const TdtmWPI& m, int g1, int g2);
+
+// Reads the inputs; `accepts` is the task list's filter. A missing group is warned about (its rows
+// stay empty).
+TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, const std::function<bool(const TTaskRow&)>& accepts);
+std::vector<TUndertakingRow> BuildUndertakingsList(TdtmWPI& m, const TUndertakingOptions& o,
+                                                   const std::function<bool(const TTaskRow&)>& accepts);
+
+}  // namespace tarvo::multiyear

@@ -1,0 +1,69 @@
+#pragma once
+// The writes of the investment plan window: costs incurred (rows of kind U), the yearly limits by
+// source (R's signed change row of kind P, the move of a line's year and source, the delete of a
+// line) and the paragraph-group split (R's row of PB_GRPAR_WPF). Each save and delete is one
+// transaction of the module's connection, committed before the datasets that show it are read
+// again; a refusal or a database error rolls it back whole and is told to the user through the
+// dialog service (uniqueness and lock conflicts with their shared texts). Every value is bound.
+
+#include "multiyear/investments/dtmWPI.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace tarvo::multiyear {
+
+inline const QString kWpiMissingSource = QStringLiteral("[Rok][Żródło finansowania] - Wartości muszą być podane !");
+inline const QString kWpiNotUnique = QStringLiteral("[Rok][Żródło finansowania] - Wartosc musi byc unikalna!");
+inline const QString kWpiMissingGroup = QStringLiteral("[Rok][Grupa paragrafów] - Wartości muszą być podane !");
+inline const QString kWpiBadDate = QStringLiteral("Źle wprowadzona data !");
+inline const QString kWpiDeleteQuestion = QStringLiteral("Czy na pewno usunąć tę pozycję z tabeli?");
+
+enum class TWpiSave { Saved, Refused, NotConfirmed, Failed };
+
+// A costs row as the grid holds it. An empty amount is stored as 0, a negative one as 0.
+struct TCostRow {
+    QString rok;
+    int idZf = 0;
+    std::optional<Decimal> kwota;
+    QDate data;
+    QString rokb;  // of an existing row; a new row takes the budget year
+};
+// `old` is the row before the edit, none for a new row.
+TWpiSave SaveCost(TdtmWPI& m, int idZadania, const std::optional<TCostRow>& old, const TCostRow& now);
+TWpiSave DeleteCost(TdtmWPI& m, int idZadania, const TCostRow& row);
+
+// A limits line: its year and source and the increase and decrease R makes.
+struct TLimitLine {
+    QString rok;
+    int idZf = 0;
+    Decimal zw = Decimal(0, 2), zm = Decimal(0, 2);
+};
+// An edit (with `old`) first moves the multi-year rows of kinds P and Z of the old year and source
+// to the new ones, then stores R's change under the new key; a new line (without `old`) stores R's
+// change even when it is 0.
+TWpiSave SaveLimit(TdtmWPI& m, int idZadania, const std::optional<TLimitLine>& old, const TLimitLine& now);
+// Removes the line with the changes of every resolution (after the question).
+TWpiSave DeleteLimit(TdtmWPI& m, int idZadania, const QString& rok, int idZf);
+
+struct TGroupLine {
+    QString rok;
+    int idGrpar = 0;
+    Decimal zw = Decimal(0, 2), zm = Decimal(0, 2);
+};
+TWpiSave SaveGroup(TdtmWPI& m, int idZadania, const TGroupLine& line);
+TWpiSave DeleteGroup(TdtmWPI& m, int idZadania, const QString& rok, int idGrpar);
+
+// Re-reads what a save shows, the current task staying current.
+void RefreshCosts(TdtmWPI& m);
+void RefreshLimits(TdtmWPI& m);
+void RefreshGroups(TdtmWPI& m);
+
+// "Porównaj z limitami" over the yearly grids of the two pages; the years found, and the message
+// shown.
+QStringList CompareGroupsWithLimits(TdtmWPI& m);
+void ShowComparison(TdtmWPI& m);
+
+}  // namespace tarvo::multiyear

@@ -1,0 +1,122 @@
+// The list of undertakings read from a real database as at the current resolution: the parts by
+// WPF type, the limits with R's changes, the group split, the liability limit, the list filter,
+// and the warning when a WPF group is missing.
+
+#include "WpiFixture.h"
+
+#include "multiyear/investments/UndertakingsRead.h"
+
+namespace tarvo::multiyear {
+namespace {
+
+using test_support::money;
+
+class UndertakingsDb : public test_support::WpiFixture {
+protected:
+    void SetUp() override
+    {
+        adopted = resolution(QStringLiteral("2011"), QStringLiteral("PW"), QDate(2011, 1, 10), 9);
+        r = resolution(QStringLiteral("2011"), QStringLiteral("KW"), QDate(2011, 3, 10));
+        zf = test::AddFinancingSource(seed(), QStringLiteral("ZF1"));
+        test::ParagraphGroupSpec g;
+        g.kod = QStringLiteral("WB");
+        g.nazwa = QStringLiteral("Wydatki bieżące");
+        current = test::AddParagraphGroup(seed(), g);
+        g.kod = QStringLiteral("WM");
+        g.nazwa = QStringLiteral("Wydatki majątkowe");
+        capital = test::AddParagraphGroup(seed(), g);
+        seed().execute(QStringLiteral("UPDATE PB_S_GRUPY_PAR_X SET WPF = 'T'"));
+        seed().commit();
+        prog = test::AddInvestmentProgramme(seed(), QStringLiteral("P1"), QStringLiteral("Drogi"));
+        ue = wpfTask("UE1", "ue", prog, QDate(2010, 1, 1), QDate(2012, 12, 31));
+        inne = wpfTask("INW", "zad.inw.", 0, QDate(2011, 1, 1), QDate(2012, 12, 31));
+        old = wpfTask("STARE", "ue", 0, QDate(2007, 1, 1), QDate(2009, 12, 31));
+        row(ue, QStringLiteral("P"), QStringLiteral("2011"), zf, 100, adopted);
+        row(ue, QStringLiteral("P"), QStringLiteral("2012"), zf, 200, adopted);
+        row(ue, QStringLiteral("P"), QStringLiteral("2012"), zf, 50, r);
+        row(inne, QStringLiteral("P"), QStringLiteral("2012"), zf, 30, adopted);
+        row(inne, QStringLiteral("U"), QStringLiteral("2010"), zf, 50);
+        row(old, QStringLiteral("P"), QStringLiteral("2011"), zf, 999, adopted);
+        estimate(inne, 500);
+        split(ue, capital, "2011", 100, adopted);
+        split(ue, capital, "2012", 200, adopted);
+        split(ue, capital, "2012", 50, r);
+        split(inne, current, "2012", 30, adopted);
+    }
+    int wpfTask(const char* kod, const char* typ, int idProg, const QDate& od, const QDate& to)
+    {
+        test::TaskSpec t;
+        t.idJb = seeded.unitAll;
+        t.kod = QLatin1String(kod);
+        t.nazwa = QStringLiteral("Zadanie ") + QLatin1String(kod);
+        t.idProg = idProg;
+        t.dataOd = od;
+        t.dataDo = to;
+        t.typWpf = seed().scalar(QStringLiteral("select ID from PB_S_TYPY_WPF where KOD = :K"), {{QStringLiteral("K"), QLatin1String(typ)}}).toInt();
+        return test::AddTask(seed(), t);
+    }
+    void split(int idZadania, int group, const char* rok, double value, int idUchwaly)
+    {
+        seed().execute(QStringLiteral("INSERT INTO PB_GRPAR_WPF (ID_ZADANIA, ID_GRPAR, ID_UCHWALY, ROK, WARTOSC) VALUES (:Z, :G, :U, :R, :W)"),
+                       {{QStringLiteral("Z"), idZadania}, {QStringLiteral("G"), group}, {QStringLiteral("U"), idUchwaly},
+                        {QStringLiteral("R"), QLatin1String(rok)}, {QStringLiteral("W"), value}});
+        seed().commit();
+    }
+    // The rows of a kind and key (before the offsets: `offset` added), by year.
+    static QStringList amounts(const std::vector<TUndertakingRow>& rows, int kind, qint64 idProg, int id = -1)
+    {
+        QStringList out;
+        for (const TUndertakingRow& x : rows)
+            if (x.sZrodlo == kind && x.idProg == idProg && (id < 0 || x.id == id))
+                out << x.rok + QLatin1Char(':') + (x.kwotaP ? x.kwotaP->toString() : QStringLiteral("-"));
+        return out;
+    }
+
+    int adopted = 0, r = 0, zf = 0, current = 0, capital = 0, prog = 0, ue = 0, inne = 0, old = 0;
+};
+
+TEST_F(UndertakingsDb, ThePartsAreReadAsAtTheResolutionThroughTheListFilter)
+{
+    TdtmWPI& m = open(QStringLiteral("2011"), r);
+    TWpiFilter filter;
+    filter.zakonczone = false;  // the finished task stays out
+    const auto accepts = [&](const TTaskRow& row) { return AcceptTask(filter, TWpiMode::Wpf, 2011, row); };
+    TUndertakingOptions o;
+    o.limityWyliczane = true;
+    const TUndertakingInput in = ReadUndertakings(m, o, accepts);
+    ASSERT_EQ(in.ue.tasks.size(), 1u);
+    EXPECT_EQ(in.ue.tasks[0].id, ue);
+    ASSERT_EQ(in.inne.tasks.size(), 1u);
+    // Without a forecast limit the computed limit is the estimate less the limits and the costs.
+    EXPECT_EQ(in.inne.tasks[0].lim, money(500 - 30 - 50));
+    EXPECT_EQ(in.g1, current);
+    EXPECT_EQ(in.g2, capital);
+
+    const std::vector<TUndertakingRow> rows = BuildUndertakingsTable(in);
+    EXPECT_EQ(amounts(rows, ukTask, prog, ue), (QStringList{"2011:100.00", "2012:250.00"}));
+    EXPECT_EQ(amounts(rows, ukProgramme, prog), (QStringList{"2011:100.00", "2012:250.00"}));
+    EXPECT_EQ(amounts(rows, ukCategory, -12), (QStringList{"2011:100.00", "2012:250.00"}));
+    const qint64 c = 2 * in.n + 20000;
+    EXPECT_EQ(amounts(rows, ukTask, in.n + c, inne), (QStringList{"2011:0.00", "2012:30.00"}));
+    // Section 1 and the grand total: current and capital expenditure, the total.
+    EXPECT_EQ(amounts(rows, ukExpenditure, -14), (QStringList{"2011:0.00", "2012:30.00"}));
+    EXPECT_EQ(amounts(rows, ukExpenditure, -13), (QStringList{"2011:100.00", "2012:250.00"}));
+    EXPECT_EQ(amounts(rows, ukSection, -25), (QStringList{"2011:100.00", "2012:280.00"}));
+    EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [&](const TUndertakingRow& x) { return x.id == old; }));
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+}
+
+TEST_F(UndertakingsDb, AMissingGroupIsWarnedAboutAndItsRowsStayEmpty)
+{
+    seed().execute(QStringLiteral("UPDATE PB_S_GRUPY_PAR_X SET WPF = 'N' WHERE ID_GRPAR = :G"), {{QStringLiteral("G"), current}});
+    seed().commit();
+    TdtmWPI& m = open(QStringLiteral("2011"), r);
+    const std::vector<TUndertakingRow> rows = BuildUndertakingsList(m, {}, {});
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("Brak grupy paragrafów WPF „Wydatki bieżące”. Wiersze wydatków bieżących i majątkowych będą puste.")});
+    EXPECT_EQ(amounts(rows, ukExpenditure, -24), (QStringList{"2011:0.00", "2012:0.00"}));
+    EXPECT_EQ(amounts(rows, ukExpenditure, -23), (QStringList{"2011:100.00", "2012:250.00"}));
+}
+
+}  // namespace
+}  // namespace tarvo::multiyear

@@ -1,0 +1,326 @@
+// The investment plan window opened through the main menu's command and driven through its widgets:
+// a limit typed on "Plan limitów", its split on "Grupy paragrafów", the comparison, the figures
+// after reopening, the questions before an unsaved line is dropped, and read-only grids under an
+// adopted resolution.
+
+#include "WpiFixture.h"
+
+#include "multiyear/investments/frmWPI.h"
+#include "support/AccountingStub.h"
+#include "support/OpenDispatchHost.h"
+#include "support/WindowHands.h"
+
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/Dispatcher.h"
+#include "platform/ui/DataGrid.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace tarvo::multiyear {
+namespace {
+
+using namespace tarvo::test;
+using test_support::money;
+
+class WpiWindow : public test_support::WpiFixture {
+protected:
+    void SetUp() override
+    {
+        adopted = resolution(QStringLiteral("2011"), QStringLiteral("PW"), QDate(2011, 1, 10), 9);
+        r = resolution(QStringLiteral("2011"), QStringLiteral("KW"), QDate(2011, 3, 10));
+        zf = test::AddFinancingSource(seed(), QStringLiteral("ZF1"));
+        test::ParagraphGroupSpec g;
+        g.kod = QStringLiteral("WM");
+        g.nazwa = QStringLiteral("Wydatki majątkowe");
+        group = test::AddParagraphGroup(seed(), g);
+        g.kod = QStringLiteral("DB");
+        g.nazwa = QStringLiteral("Dochody bieżące");
+        g.przeplyw = QStringLiteral("D");
+        test::AddParagraphGroup(seed(), g);
+        seed().execute(QStringLiteral("UPDATE PB_S_GRUPY_PAR_X SET WPF = 'T'"));
+        seed().commit();
+        test::TaskSpec t;
+        t.idJb = seeded.unitAll;
+        t.kod = QStringLiteral("INW1");
+        t.nazwa = QStringLiteral("Budowa drogi");
+        t.typWpf = 1;
+        t.dataOd = QDate(2010, 3, 1);
+        t.dataDo = QDate(2013, 11, 30);
+        zad = test::AddTask(seed(), t);
+        estimate(zad, 5000);
+        row(zad, QStringLiteral("U"), QStringLiteral("2010"), zf, 400);
+    }
+    // Budget year `year` with `resolution` current (0: as the year opens), then the command.
+    core::TDispatcher::Result command(int resolution, const QString& year = QStringLiteral("2011"), bool contracts = false)
+    {
+        if (!dm) {
+            start(year);
+            SetWpiContext({[this] { return dm.get(); }, [contracts] { return contracts; }});
+        }
+        if (resolution) EXPECT_TRUE(dm->qryUchwalyWPF.Locate(QStringLiteral("ID_UCHWALY"), resolution));
+        core::TCommandRegistry registry;
+        RegisterWPI(registry);
+        core::TDispatcher dispatcher(registry, host);
+        return dispatcher.ItemClick(QStringLiteral("MMb_WPI"));
+    }
+    QVariant rValue(const QString& sql) { return committed(sql, {{QStringLiteral("Z"), zad}, {QStringLiteral("U"), r}}); }
+
+    int adopted = 0, r = 0, zf = 0, group = 0, zad = 0;
+    OpenDispatchHost host;
+};
+
+TEST_F(WpiWindow, ALimitAndItsSplitAreTypedComparedAndShownAgainAfterReopening)
+{
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Activate(f);
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("WPF"));
+        EXPECT_TRUE(f.WPIEditable());
+        EXPECT_EQ(f.pgWPI->currentWidget(), f.tabListaWPF);
+        EXPECT_FALSE(f.pgWPI->isTabVisible(f.pgWPI->indexOf(f.tabLista)));
+        EXPECT_EQ(f.edKodZ->text(), QStringLiteral("INW1"));
+        EXPECT_EQ(f.edNakSum->text(), QStringLiteral("400,00"));
+        EXPECT_EQ(f.edWarK->text(), QStringLiteral("5 000,00"));
+        EXPECT_EQ(f.edLimit->text(), QStringLiteral("brak"));
+        EXPECT_EQ(f.lblNaklady->text(), QStringLiteral("Nakłady finansowe poniesione w latach 2010 - 2010"));
+        EXPECT_EQ(f.lblPlan->text(), QStringLiteral("Planowane limity finansowe na lata 2011 - 2013"));
+        hands::Screenshot(f, "frmWPI.png");
+
+        // A new limits line: 2012, the source, 1 000 after the change.
+        hands::ChooseTab(f.pgWPI, f.tabPlan);
+        hands::Click(f.navLimity.insert);
+        EXPECT_TRUE(f.pnlLimity->isVisible());
+        hands::StepListTo(f.cbLimRok, QStringLiteral("2012"));
+        hands::StepListTo(f.cbLimKod, zf);
+        EXPECT_EQ(f.cbLimSkrot->currentData(), QVariant(zf));
+        hands::TypeInto(f.edLimPO, QStringLiteral("1000"));
+        hands::Press(f, Qt::Key_Return);
+        EXPECT_EQ(f.edLimZW->text(), QStringLiteral("1 000,00"));
+        EXPECT_EQ(f.edLimZM->text(), QStringLiteral("0,00"));
+        // Escape in the increase gives back what it remembered.
+        hands::TypeInto(f.edLimZW, QStringLiteral("7"));
+        hands::PressEscape(f);
+        EXPECT_EQ(f.edLimZW->text(), QStringLiteral("1 000,00"));
+        hands::Screenshot(f, "frmWPI_plan.png");
+        hands::Click(f.navLimity.post);
+        EXPECT_FALSE(f.pnlLimity->isVisible());
+        EXPECT_EQ(f.lblPOS->text(), QStringLiteral("1 000,00"));
+        EXPECT_EQ(f.edPlanSum->text(), QStringLiteral("1 000,00"));
+        EXPECT_EQ(f.edLKoszt->text(), QStringLiteral("1 400,00"));
+        EXPECT_EQ(f.edRoznica->text(), QStringLiteral("-3 600,00"));
+        EXPECT_EQ(f.edRoznica->palette().color(QPalette::Text), QColor(Qt::red));
+
+        // Its split: 2012, the expenditure group (the income group is not offered), 1 000.
+        hands::ChooseTab(f.pgWPI, f.tabGrPar);
+        EXPECT_EQ(f.lblParPOS->text(), QStringLiteral("0.0"));
+        hands::Click(f.navGrPar.insert);
+        ASSERT_EQ(f.cbGrKod->count(), 1);
+        hands::StepListTo(f.cbGrRok, QStringLiteral("2012"));
+        hands::StepListTo(f.cbGrKod, group);
+        hands::TypeInto(f.edGrPO, QStringLiteral("1000"));
+        hands::Press(f, Qt::Key_Return);
+        hands::Screenshot(f, "frmWPI_grupy.png");
+        hands::Click(f.navGrPar.post);
+        EXPECT_EQ(f.lblParPOS->text(), QStringLiteral("1 000,00"));
+        dialogs.clear();
+        hands::Click(f.btnSprawdzLimity);
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Podsumowania roczne zgodne z planami limitów")});
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+    EXPECT_EQ(rValue(QStringLiteral("select cast(KWOTA as numeric(18,2)) from PB_ZADANIA_K where ID_ZADANIA = :Z and ID_UCHWALY = :U"
+                                    " and ROK = '2012' and RODZAJ = 'P' and IDD = 0"))
+                  .value<Decimal>(),
+              money(1000));
+    EXPECT_EQ(rValue(QStringLiteral("select cast(WARTOSC as numeric(18,2)) from PB_GRPAR_WPF where ID_ZADANIA = :Z and ID_UCHWALY = :U"
+                                    " and ROK = '2012'"))
+                  .value<Decimal>(),
+              money(1000));
+
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        EXPECT_EQ(f.lblPOS->text(), QStringLiteral("1 000,00"));
+        hands::ChooseTab(f.pgWPI, f.tabPlan);
+        auto* model = f.grdLimity->model();
+        ASSERT_EQ(model->rowCount(), 1);
+        EXPECT_EQ(model->index(0, 0).data().toString().trimmed(), QStringLiteral("2012"));
+        EXPECT_EQ(model->index(0, 6).data().toString(), QStringLiteral("1 000,00"));
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+    EXPECT_EQ(dtmWPI(), nullptr);
+}
+
+TEST_F(WpiWindow, AnUnsavedLineIsDroppedOnlyAfterTheQuestion)
+{
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Activate(f);
+        hands::ChooseTab(f.pgWPI, f.tabPlan);
+        hands::Click(f.navLimity.insert);
+        hands::StepListTo(f.cbLimRok, QStringLiteral("2013"));
+        const QString question =
+            QStringLiteral("Plany limitów są w stanie edycji. Wprowadzone zmiany zostaną utracone.\n\rCzy chcesz kontynuować ?");
+        // "No" keeps the page and the line.
+        dialogs.answer(ui::Button::No);
+        hands::ChooseTab(f.pgWPI, f.tabInfo);
+        EXPECT_EQ(f.pgWPI->currentWidget(), f.tabPlan);
+        EXPECT_TRUE(f.LimitsEditing());
+        // A save without a source is refused and the line stays.
+        hands::Click(f.navLimity.post);
+        EXPECT_TRUE(f.LimitsEditing());
+        // "No" on closing keeps the window open; "Yes" drops the line.
+        dialogs.answer(ui::Button::No);
+        hands::Click(f.btnZamknij);
+        EXPECT_TRUE(f.isVisible());
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.btnZamknij);
+        EXPECT_EQ(dialogs.texts(), (QStringList{question, kWpiMissingSource, question, question}));
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+    EXPECT_EQ(committed(QStringLiteral("select count(*) from PB_ZADANIA_K where RODZAJ = 'P'")).toInt(), 0);
+}
+
+TEST_F(WpiWindow, UnderAnAdoptedResolutionTheGridsAreOnlyRead)
+{
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        EXPECT_FALSE(f.WPIEditable());
+        for (const TLineButtons* b : {&f.navLimity, &f.navNaklady, &f.navGrPar})
+            for (QToolButton* t : {b->insert, b->edit, b->remove, b->post, b->cancel}) EXPECT_FALSE(t->isEnabled()) << t->objectName().toStdString();
+        hands::ChooseTab(f.pgWPI, f.tabPlan);
+        hands::Click(f.navLimity.insert);
+        EXPECT_FALSE(f.LimitsEditing());
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(adopted), core::TDispatcher::Result::Done);
+}
+
+TEST_F(WpiWindow, TheBudgetYearChoosesTheCaptionAndThePages)
+{
+    const struct {
+        const char* year;
+        const char* caption;
+        bool wpf;
+    } cases[] = {{"2010", "WPI", false}, {"2011", "WPF", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.year);
+        WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+            EXPECT_EQ(f.windowTitle(), QLatin1String(c.caption));
+            EXPECT_EQ(f.pgWPI->isTabVisible(f.pgWPI->indexOf(f.tabLista)), !c.wpf);
+            EXPECT_EQ(f.pgWPI->isTabVisible(f.pgWPI->indexOf(f.tabListaWPF)), c.wpf);
+            EXPECT_EQ(f.pgWPI->isTabVisible(f.pgWPI->indexOf(f.tabGrPar)), c.wpf);
+            EXPECT_EQ(f.pgWPI->currentWidget(), c.wpf ? f.tabListaWPF : f.tabLista);
+            EXPECT_EQ(f.edLimit->isVisible(), c.wpf);
+            // Contracts are not offered without the setting.
+            EXPECT_FALSE(f.pcWPF->isTabVisible(f.pcWPF->indexOf(f.tabG3)));
+            EXPECT_EQ(f.lblBudzet->text(), QStringLiteral("Budżet na rok ") + QLatin1String(c.year));
+            hands::Click(f.btnZamknij);
+        });
+        EXPECT_EQ(command(0, QLatin1String(c.year)), core::TDispatcher::Result::Done);
+        closeMainModule();
+    }
+}
+
+TEST_F(WpiWindow, CostsAreTypedWithTheirDateAndABadDateIsRefused)
+{
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Activate(f);
+        hands::ChooseTab(f.pgWPI, f.tabNaklady);
+        ASSERT_EQ(f.grdNaklady->model()->rowCount(), 1);
+        // The 2010 cost of 400 edited: a date that is no date is refused and the line stays.
+        hands::ClickRow(f.grdNaklady, 0);
+        hands::Click(f.navNaklady.edit);
+        EXPECT_EQ(f.cbNakRok->currentText(), QStringLiteral("2010"));
+        hands::TypeInto(f.edNakData, QStringLiteral("20101340"));
+        hands::Click(f.navNaklady.post);
+        EXPECT_EQ(dialogs.texts(), QStringList{kWpiBadDate});
+        EXPECT_TRUE(f.CostsEditing());
+        f.edNakData->clear();
+        hands::TypeInto(f.edNakData, QStringLiteral("20100615"));
+        // Entering the amount clears it; left empty it keeps the amount it had.
+        hands::TypeInto(f.edNakKwota, QString());
+        hands::Click(f.navNaklady.post);
+        EXPECT_FALSE(f.CostsEditing());
+        EXPECT_EQ(f.edNakSum->text(), QStringLiteral("400,00"));
+        // A second cost of the same year and source is refused.
+        hands::Click(f.navNaklady.insert);
+        hands::StepListTo(f.cbNakRok, QStringLiteral("2010"));
+        hands::StepListTo(f.cbNakKod, zf);
+        hands::TypeInto(f.edNakKwota, QStringLiteral("-5"));
+        hands::Click(f.navNaklady.post);
+        EXPECT_EQ(dialogs.texts(), (QStringList{kWpiBadDate, kWpiNotUnique}));
+        // Escape in the year chooser forgets the line.
+        hands::Click(f.cbNakRok);
+        QTest::keyClick(f.cbNakRok, Qt::Key_Escape);
+        EXPECT_FALSE(f.CostsEditing());
+        EXPECT_TRUE(f.isVisible());
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+    EXPECT_EQ(committed(QStringLiteral("select DATA from PB_ZADANIA_K where RODZAJ = 'U' and ID_ZADANIA = :Z"), {{QStringLiteral("Z"), zad}})
+                  .toDate(),
+              QDate(2010, 6, 15));
+    EXPECT_EQ(committed(QStringLiteral("select cast(KWOTA as numeric(18,2)) from PB_ZADANIA_K where RODZAJ = 'U' and ID_ZADANIA = :Z"),
+                        {{QStringLiteral("Z"), zad}})
+                  .value<Decimal>(),
+              money(400));
+}
+
+TEST_F(WpiWindow, TheContractsPageShowsTheAccountingContractsReadOnly)
+{
+    test::AddAccountingStub(seed());
+    const int umowy = seed().scalar(QStringLiteral("select ID from PB_S_TYPY_WPF where KOD = 'umowy'")).toInt();
+    test::AddContractVersion(seed(), {101, 100, 1, seeded.unitAll, QStringLiteral("UM/2010/7"), QDate(2010, 6, 1), umowy});
+    test::AddContractPayment(seed(), 101, 1, QDate(2010, 9, 30), 100, QStringLiteral("605"), zf);
+    test::AddContractPayment(seed(), 101, 2, QDate(2011, 9, 30), 200, QStringLiteral("605"), zf);
+    test::AddContractPayment(seed(), 101, 3, QDate(2012, 9, 30), 300, QStringLiteral("605"), zf);
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Activate(f);
+        ASSERT_TRUE(f.pcWPF->isTabVisible(f.pcWPF->indexOf(f.tabG3)));
+        hands::ChooseTab(f.pcWPF, f.tabG3);
+        EXPECT_EQ(f.grpZadanie->title(), QStringLiteral("Umowa"));
+        ASSERT_EQ(f.gridUmowy->model()->rowCount(), 1);
+        EXPECT_EQ(f.edKodZ->text(), QStringLiteral("UM/2010/7"));
+        EXPECT_EQ(f.edNakSum->text(), QStringLiteral("100,00"));
+        EXPECT_EQ(f.edBJSum->text(), QStringLiteral("200,00"));
+        EXPECT_EQ(f.edPlanSum->text(), QStringLiteral("300,00"));
+        EXPECT_EQ(f.edWarK->text(), QStringLiteral("600,00"));
+        hands::Screenshot(f, "frmWPI_umowy.png");
+        hands::ChooseTab(f.pgWPI, f.tabPlan);
+        EXPECT_FALSE(f.grdLimity->isVisible());
+        auto* limits = f.findChild<ui::DataGrid*>(QStringLiteral("grdLimityUmowy"));
+        ASSERT_NE(limits, nullptr);
+        EXPECT_TRUE(limits->isVisible());
+        ASSERT_EQ(limits->model()->rowCount(), 1);
+        EXPECT_EQ(limits->model()->index(0, 3).data().toString(), QStringLiteral("300,00"));
+        EXPECT_FALSE(f.navLimity.insert->isVisible());
+        // Back on the tasks the task grids and the line editing come back.
+        hands::ChooseTab(f.pgWPI, f.tabListaWPF);
+        hands::ChooseTab(f.pcWPF, f.tabG1);
+        EXPECT_EQ(f.grpZadanie->title(), QStringLiteral("Zadanie"));
+        EXPECT_EQ(f.edKodZ->text(), QStringLiteral("INW1"));
+        hands::ChooseTab(f.pgWPI, f.tabPlan);
+        EXPECT_TRUE(f.grdLimity->isVisible());
+        EXPECT_TRUE(f.navLimity.insert->isEnabled());
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r, QStringLiteral("2011"), true), core::TDispatcher::Result::Done);
+}
+
+TEST_F(WpiWindow, WithoutTheModuleTheCommandShowsItsMessageAndOpensNothing)
+{
+    start(QStringLiteral("2011"));
+    SetWpiContext({[] { return static_cast<core::TdtmMain*>(nullptr); }, [] { return false; }});
+    core::TCommandRegistry registry;
+    RegisterWPI(registry);
+    core::TDispatcher dispatcher(registry, host);
+    EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_WPI")), core::TDispatcher::Result::Done);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Niepowodzenie przy otwieraniu tabel bazy danych. [dtmWPI]")});
+    EXPECT_EQ(dtmWPI(), nullptr);
+}
+
+}  // namespace
+}  // namespace tarvo::multiyear
