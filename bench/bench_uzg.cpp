@@ -8,6 +8,7 @@
 #include "BenchMain.h"
 #include "BareClient.h"
 #include "support/Builders.h"
+#include "support/FileRows.h"
 #include "support/TestDatabase.h"
 
 #include "exchange/codec/PlanFile.h"
@@ -44,20 +45,7 @@ struct Setup {
             const QString kod = QStringLiteral("U%1").arg(i, 4, 10, QLatin1Char('0'));
             ins.bindAll({{QStringLiteral("JB"), unit}, {QStringLiteral("KOD"), kod}, {QStringLiteral("NAZWA"), QStringLiteral("Zadanie %1").arg(i)}});
             ins.execute();
-            const int r = tasks.AppendRow();
-            tasks.SetValue(r, u"ID_ZADANIA", 200000 + i);
-            tasks.SetValue(r, u"ID_ZHIST", 1);
-            tasks.SetValue(r, u"KOD_Z", kod);
-            tasks.SetValue(r, u"NAZWA", i % 10 == 0 ? QStringLiteral("Inna nazwa %1").arg(i) : QStringLiteral("Zadanie %1").arg(i));
-            tasks.SetValue(r, u"ZAD_LEVEL", 1);
-            tasks.SetValue(r, u"PRZEPLYW", QStringLiteral("W"));
-            tasks.SetValue(r, u"TYP_RF", QStringLiteral("R"));
-            tasks.SetValue(r, u"DATA_OD", QDate(2001, 1, 1));
-            tasks.SetValue(r, u"DATA_DO", QDate(2080, 12, 31));
-            tasks.SetValue(r, u"DATAH_OD", QDate(2001, 1, 1));
-            tasks.SetValue(r, u"DATAH_DO", QDate(2080, 12, 31));
-            tasks.SetValue(r, u"ID_UCHWALY", 0);
-            tasks.SetValue(r, u"STATUS_WPI", 0);
+            test::AddFileTask(tasks, {200000 + i, kod, 1, i % 10 == 0 ? QStringLiteral("Inna nazwa %1").arg(i) : QStringLiteral("Zadanie %1").arg(i)});
         }
         conn->commit();
     }

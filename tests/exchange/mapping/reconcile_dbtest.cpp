@@ -6,6 +6,7 @@
 #include "exchange/mapping/ReconcileEngine.h"
 #include "platform/db/Connection.h"
 #include "support/Builders.h"
+#include "support/FileRows.h"
 #include "support/ScriptedReconcileUi.h"
 #include "support/TestDatabase.h"
 
@@ -19,33 +20,8 @@ namespace {
 constexpr int kSender = 1001;
 const QDate kToday(2011, 3, 15);
 
-struct FileTask {
-    int id;
-    QString kod;
-    int zhist = 1;
-    QString nazwa = QStringLiteral("Z pliku");
-    int level = 1;
-    QDate od{2001, 1, 1};
-    QDate to{2080, 12, 31};
-    int idUchwaly = 0;
-    int parent = 0;  // 0: none
-};
-
-void addFileTask(TExchangeTable& t, const FileTask& f)
-{
-    const int r = t.AppendRow();
-    t.SetValue(r, u"ID_ZADANIA", f.id);
-    t.SetValue(r, u"KOD_Z", f.kod);
-    t.SetValue(r, u"ID_ZHIST", f.zhist);
-    t.SetValue(r, u"NAZWA", f.nazwa);
-    t.SetValue(r, u"ZAD_LEVEL", f.level);
-    t.SetValue(r, u"PRZEPLYW", QStringLiteral("W"));
-    t.SetValue(r, u"TYP_RF", QStringLiteral("R"));
-    t.SetValue(r, u"DATAH_OD", f.od.isValid() ? QVariant(f.od) : QVariant());
-    t.SetValue(r, u"DATAH_DO", f.to.isValid() ? QVariant(f.to) : QVariant());
-    t.SetValue(r, u"ID_UCHWALY", f.idUchwaly);
-    if (f.parent) t.SetValue(r, u"ZAD_PARENT", f.parent);
-}
+using FileTask = test::FileTaskSpec;
+const auto addFileTask = test::AddFileTask;
 
 }  // namespace
 

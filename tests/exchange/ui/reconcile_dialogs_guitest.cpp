@@ -8,6 +8,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 #include "support/Builders.h"
+#include "support/FileRows.h"
 #include "support/ModalShown.h"
 #include "support/TestDatabase.h"
 #include "support/WindowHands.h"
@@ -35,21 +36,9 @@ struct HideOnExit {
     }
 };
 
-void addTask(TExchangeTable& t, int id, const QString& kod, int level = 1, const QDate& datahDo = QDate(2080, 12, 31), int zhist = 1)
+void addTask(TExchangeTable& t, int id, const QString& kod, int level = 1, const QDate& datahDo = QDate(2080, 12, 31))
 {
-    const int r = t.AppendRow();
-    t.SetValue(r, u"ID_ZADANIA", id);
-    t.SetValue(r, u"KOD_Z", kod);
-    t.SetValue(r, u"ID_ZHIST", zhist);
-    t.SetValue(r, u"ZAD_LEVEL", level);
-    t.SetValue(r, u"NAZWA", QStringLiteral("Zadanie ") + kod);
-    t.SetValue(r, u"PRZEPLYW", QStringLiteral("W"));
-    t.SetValue(r, u"TYP_RF", QStringLiteral("R"));
-    t.SetValue(r, u"DATA_OD", QDate(2001, 1, 1));
-    t.SetValue(r, u"DATA_DO", QDate(2080, 12, 31));
-    t.SetValue(r, u"DATAH_OD", QDate(2001, 1, 1));
-    t.SetValue(r, u"DATAH_DO", datahDo);
-    t.SetValue(r, u"ID_UCHWALY", 0);
+    AddFileTask(t, {id, kod, 1, QStringLiteral("Zadanie ") + kod, level, QDate(2001, 1, 1), datahDo});
 }
 
 // The grid row whose first column reads `text`.
@@ -203,13 +192,7 @@ TEST_F(ReconcileDialogs, TaskDialogPaintsTheDifferenceAndPairsAddsAndFiltersByLe
 TEST_F(ReconcileDialogs, UnitDialogAddsAUnitOfAnExistingNameAfterTheQuestion)
 {
     TExchangeTable units = MakePlanTable(PlanDataset(kPlanUnit));
-    const int r = units.AppendRow();
-    units.SetValue(r, u"ID_JB", 17);
-    units.SetValue(r, u"ID_SRC", kSender);
-    units.SetValue(r, u"KOD_JB", QStringLiteral("SP9"));
-    units.SetValue(r, u"TYP_JB", QStringLiteral("JB"));
-    units.SetValue(r, u"NAZWA", QStringLiteral("Szkoła Podstawowa nr 1"));
-    units.SetValue(r, u"REGON", QStringLiteral("999999999"));
+    AddFileUnit(units, {kSender, QStringLiteral("Szkoła Podstawowa nr 1"), QStringLiteral("999999999")});
     dialogs.answer(ui::Button::Yes);
     WhenModalShown<TfrmUzgJednst>([&](TfrmUzgJednst& f) {
         HideOnExit guard{f};

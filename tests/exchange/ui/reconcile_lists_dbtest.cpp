@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
 #include "support/Builders.h"
+#include "support/FileRows.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -159,32 +160,10 @@ TEST_F(ReconcileLists, DictionaryWithOurListEmptyPairsNothingAndSaysSo)
 
 namespace {
 
-struct FileTask {
-    int id;
-    QString kod;
-    int zhist = 1;
-    int level = 1;
-    QString nazwa = QStringLiteral("Z pliku");
-};
-
-TExchangeTable taskFile(const std::vector<FileTask>& tasks)
+TExchangeTable taskFile(const std::vector<test::FileTaskSpec>& tasks)
 {
     TExchangeTable t = MakePlanTable(PlanDataset(kPlanTasks));
-    for (const FileTask& f : tasks) {
-        const int r = t.AppendRow();
-        t.SetValue(r, u"ID_ZADANIA", f.id);
-        t.SetValue(r, u"KOD_Z", f.kod);
-        t.SetValue(r, u"ID_ZHIST", f.zhist);
-        t.SetValue(r, u"ZAD_LEVEL", f.level);
-        t.SetValue(r, u"NAZWA", f.nazwa);
-        t.SetValue(r, u"PRZEPLYW", QStringLiteral("W"));
-        t.SetValue(r, u"TYP_RF", QStringLiteral("R"));
-        t.SetValue(r, u"DATA_OD", QDate(2001, 1, 1));
-        t.SetValue(r, u"DATA_DO", QDate(2080, 12, 31));
-        t.SetValue(r, u"DATAH_OD", QDate(2001, 1, 1));
-        t.SetValue(r, u"DATAH_DO", QDate(2080, 12, 31));
-        t.SetValue(r, u"ID_UCHWALY", 0);
-    }
+    for (const test::FileTaskSpec& f : tasks) test::AddFileTask(t, f);
     return t;
 }
 
@@ -221,7 +200,7 @@ protected:
 TEST_F(ReconcileTaskList, AutomaticWithAddMissingPairsEveryTaskAndCloses)
 {
     TExchangeTable tasks = taskFile({{501, QStringLiteral("T01")}, {502, QStringLiteral("N01")}, {503, QStringLiteral("N01"), 2},
-                                     {504, QStringLiteral("T00"), 1, 0}, {505, QStringLiteral("T01"), 3}});
+                                     {504, QStringLiteral("T00"), 1, QStringLiteral("Z pliku"), 0}, {505, QStringLiteral("T01"), 3}});
     TTaskReconcile logic(*conn, mapping, tasks, options());
     logic.Automatic(false);
     // Same code and version only: T01 v1 and the level-0 T00.
@@ -239,7 +218,7 @@ TEST_F(ReconcileTaskList, AutomaticWithAddMissingPairsEveryTaskAndCloses)
 
 TEST_F(ReconcileTaskList, TopLevelModeHidesLevelOneTasksAndClosingCountsThemAgain)
 {
-    TExchangeTable tasks = taskFile({{501, QStringLiteral("T01")}, {504, QStringLiteral("T00"), 1, 0}});
+    TExchangeTable tasks = taskFile({{501, QStringLiteral("T01")}, {504, QStringLiteral("T00"), 1, QStringLiteral("Z pliku"), 0}});
     TTaskReconcile logic(*conn, mapping, tasks, options());
     logic.SetMode(TTaskReconcile::Mode::TopLevel);
     EXPECT_EQ(logic.FileRows(), std::vector<int>{1});
@@ -293,7 +272,7 @@ TEST_F(ReconcileTaskList, PairAndAddVersionCheckTheVersions)
 
 TEST_F(ReconcileTaskList, UndoAllReturnsTasksPairedBeforeTheDialogOpened)
 {
-    TExchangeTable tasks = taskFile({{501, QStringLiteral("T01")}, {502, QStringLiteral("T00"), 1, 0}});
+    TExchangeTable tasks = taskFile({{501, QStringLiteral("T01")}, {502, QStringLiteral("T00"), 1, QStringLiteral("Z pliku"), 0}});
     // Paired by an earlier import: the pairs stored, the markers set.
     mapping.InsertMapowanieZadanie(tasks, 0, own1, 1);
     mapping.InsertMapowanieZadanie(tasks, 1, own0, 1);
@@ -352,16 +331,10 @@ TEST_F(ReconcileTaskList, ComparisonNamesExactlyTheDifferingColumns)
 
 namespace {
 
-TExchangeTable unitFile(const QString& nazwa, int sender = kSender)
+TExchangeTable unitFile(const QString& nazwa)
 {
     TExchangeTable t = MakePlanTable(PlanDataset(kPlanUnit));
-    const int r = t.AppendRow();
-    t.SetValue(r, u"ID_JB", 17);
-    t.SetValue(r, u"ID_SRC", sender);
-    t.SetValue(r, u"KOD_JB", QStringLiteral("SP9"));
-    t.SetValue(r, u"TYP_JB", QStringLiteral("JB"));
-    t.SetValue(r, u"NAZWA", nazwa);
-    t.SetValue(r, u"REGON", QStringLiteral("999999999"));
+    test::AddFileUnit(t, {kSender, nazwa, QStringLiteral("999999999")});
     return t;
 }
 
