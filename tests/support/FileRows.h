@@ -1,12 +1,13 @@
 #pragma once
-// Rows of a sender's file tables as the exchange tests build them: a task version and the
-// sender's unit. Each appends one row to a table made from the file's kind (MakePlanTable) and
+// Rows of a sender's file tables as the exchange tests build them: a task version, the sender's
+// unit and a resolution. Each appends one row to a table made from the file's kind (MakePlanTable) and
 // returns its index; fields the table lacks are left out.
 
 #include "exchange/codec/ExchangeTable.h"
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 
 namespace tarvo::test {
 
@@ -60,6 +61,31 @@ inline int AddFileUnit(exchange::TExchangeTable& t, const FileUnitSpec& u)
     t.SetValue(r, u"TYP_JB", u.typ);
     t.SetValue(r, u"NAZWA", u.nazwa);
     t.SetValue(r, u"REGON", u.regon);
+    return r;
+}
+
+struct FileResolutionSpec {
+    int id = 0;
+    int status = 1;
+    QString typspr = QStringLiteral("PB");
+    QDate dataU{2011, 1, 20};
+    QString rokb = QStringLiteral("2011");
+    QVariant statusH = 0;  // NULL: a file of an installation that lacks it
+};
+
+inline int AddFileResolution(exchange::TExchangeTable& t, const FileResolutionSpec& f)
+{
+    const int r = t.AppendRow();
+    t.SetValue(r, u"ID_UCHWALY", f.id);
+    t.SetValue(r, u"ROKB", f.rokb);
+    t.SetValue(r, u"STATUS", f.status);
+    t.SetValue(r, u"TYPSPR", f.typspr);
+    t.SetValue(r, u"PODTYP", 0);
+    t.SetValue(r, u"STATUS_H", f.statusH);
+    t.SetValue(r, u"DATAROZP", QDate(2011, 1, 2));
+    t.SetValue(r, u"DATAZATW", QDate(2011, 1, 25));
+    t.SetValue(r, u"DATA_U", f.dataU);
+    t.SetValue(r, u"NR_U", QStringLiteral("III/%1/2011").arg(f.id));
     return r;
 }
 

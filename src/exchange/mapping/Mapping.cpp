@@ -375,4 +375,11 @@ int TMapping::InsertGrupaParFromFile(const TExchangeTable& groups, int row)
     return id;
 }
 
+// ---- Resolutions ----
+
+void TMapping::InsertMapowanieUchwaly(const TExchangeTable& resolutions, int row, int ownId)
+{
+    insertPair("PB_MAPOWANIE_UCHWALY", IntOf(FileValue(resolutions, row, "ID_UCHWALY")), ownId);
+}
+
 }  // namespace tarvo::exchange

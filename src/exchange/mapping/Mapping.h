@@ -76,6 +76,9 @@ public:
     void InsertMapowanieGrupaPar(const TExchangeTable& groups, int row, int ownId);
     int InsertGrupaParFromFile(const TExchangeTable& groups, int row);
 
+    // ---- Resolutions ----
+    void InsertMapowanieUchwaly(const TExchangeTable& resolutions, int row, int ownId);
+
     // ---- Lookups of the sender's pairs ----
     // The own id paired with the sender's `idZewn` in `table` (the first pair), 0 when none.
     int PairedId(const char* table, int idZewn);

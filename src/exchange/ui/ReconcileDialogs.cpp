@@ -453,6 +453,58 @@ void TfrmUzgJednst::refresh(int keepOwn)
     btnDopisz->setEnabled(logic_.CanAdd());
 }
 
+// ---- The file's resolution ----
+
+TfrmUzgUchwal::TfrmUzgUchwal(TResolutionReconcile& logic, QWidget* parent) : ui::GuardedDialog(parent), logic_(logic)
+{
+    setObjectName(QStringLiteral("frmUzgUchwal"));
+    setWindowTitle(QStringLiteral("Uzgadnianie Uchwał"));
+    resize(1000, 480);
+    const QList<std::pair<QString, QString>> columns{{QStringLiteral("DATAROZP"), QStringLiteral("DATAROZP")},
+                                                     {QStringLiteral("s_STATUS"), QStringLiteral("s_STATUS")},
+                                                     {QStringLiteral("s_TYPSPR"), QStringLiteral("s_TYPSPR")},
+                                                     {QStringLiteral("NR_U"), QStringLiteral("NR_U")},
+                                                     {QStringLiteral("DATA_U"), QStringLiteral("DATA_U")}};
+    auto* root = new QVBoxLayout(this);
+    fileList = new TReconcileGrid(this, QStringLiteral("gridPlik"), columns);
+    ownList = new TReconcileGrid(this, QStringLiteral("gridWlasne"), columns);
+    btnWybierz = button(this, QStringLiteral("btnWybierz"), QStringLiteral("Wybierz uchwałę"));
+    btnDopisz = button(this, QStringLiteral("btnDopisz"), QStringLiteral("Dopisz uchwałę z pliku importowanego -->"));
+    btnCofnij = button(this, QStringLiteral("btnCofnij"), QStringLiteral("<-- Cofnij wybór"));
+    listsAndButtons(root, this, QStringLiteral("Uchwała z pliku importowanego"), fileList, {btnWybierz, btnDopisz, btnCofnij},
+                    QStringLiteral("Uchwały "), ownList);
+    btnZamknij = closeButton(root, this, QStringLiteral("&Zamknij"));
+
+    ui::connectGuarded(btnWybierz, &QPushButton::clicked, this, [this] {
+        RunReconcileStep([this] { logic_.Choose(fileList->Current(), ownList->Current()); });
+        refresh(ownList->Current());
+    });
+    ui::connectGuarded(btnDopisz, &QPushButton::clicked, this, [this] {
+        int added = -1;
+        RunReconcileStep([&] { added = logic_.Add(fileList->Current()); });
+        refresh(added);
+    });
+    ui::connectGuarded(btnCofnij, &QPushButton::clicked, this, [this] {
+        RunReconcileStep([this] { logic_.Undo(); });
+        refresh(ownList->Current());
+    });
+    ui::connectGuarded(btnZamknij, &QPushButton::clicked, this, [this] { done(logic_.Finished() ? QDialog::Accepted : QDialog::Rejected); });
+    refresh();
+}
+
+void TfrmUzgUchwal::refresh(int keepOwn)
+{
+    std::vector<int> file(size_t(logic_.File().RowCount())), own(size_t(logic_.Own().RowCount()));
+    for (int i = 0; i < int(file.size()); ++i) file[size_t(i)] = i;
+    for (int i = 0; i < int(own.size()); ++i) own[size_t(i)] = i;
+    fileList->Show(logic_.File(), file, fileList->Current());
+    ownList->Show(logic_.Own(), own, keepOwn);
+    btnWybierz->setEnabled(logic_.CanChoose());
+    btnDopisz->setEnabled(logic_.CanAdd());
+    ownList->grid()->setEnabled(!logic_.Finished());
+    fileList->grid()->setEnabled(!logic_.Finished());
+}
+
 // ---- Openers ----
 
 bool ReconcileZadanie(db::Connection& conn, TMapping& mapping, TExchangeTable& tasks, int ownUnit, const TReconcileDialogContext& c)
@@ -503,6 +555,19 @@ int ReconcileJednostka(db::Connection& conn, const TMappingContext& context, con
     if (form.exec() == QDialog::Accepted) return logic.Result();
     ui::dialogs().warning(QStringLiteral("Procedura uzgadniania jednostek nie została w pełni ukończona!Nie można kontynuować importu."));
     return 0;
+}
+
+bool ReconcileUchwala(db::Connection& conn, TMapping& mapping, const TExchangeTable& resolutions, const TResolutionReconcileOptions& options,
+                      const TReconcileDialogContext& c)
+{
+    TResolutionReconcile logic(conn, mapping, resolutions, options);
+    TfrmUzgUchwal form(logic, c.parent);
+    if (form.exec() != QDialog::Accepted) {
+        ui::dialogs().warning(QStringLiteral("Procedura uzgadniania uchwały nie została w pełni ukończona! Nie można dalej kontynuować importu."));
+        return false;
+    }
+    if (c.resolutionChosen) c.resolutionChosen(logic.Chosen());
+    return true;
 }
 
 TReconcileDialogContext TReconcileDialogs::with(const QString& kind) const

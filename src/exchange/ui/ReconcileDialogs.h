@@ -136,6 +136,23 @@ private:
     TUnitReconcile& logic_;
 };
 
+// ---- The file's resolution ----
+
+class TfrmUzgUchwal : public ui::GuardedDialog {
+    Q_OBJECT
+public:
+    TfrmUzgUchwal(TResolutionReconcile& logic, QWidget* parent = nullptr);
+
+    TReconcileGrid* fileList;
+    TReconcileGrid* ownList;
+    QPushButton *btnWybierz, *btnDopisz, *btnCofnij, *btnZamknij;
+
+private:
+    void refresh(int keepOwn = -1);
+
+    TResolutionReconcile& logic_;
+};
+
 // ---- Openers ----
 
 // What an import tells its dialogs in place of its own fields: the unit name shown, task
@@ -148,6 +165,9 @@ struct TReconcileDialogContext {
     bool relinkProgrammes = true;
     QString investorField = QStringLiteral("ID_INWESTOR");
     QWidget* parent = nullptr;
+    // After the resolution dialog finished: our resolution chosen or added (the main module
+    // re-reads its resolutions and makes it the current one).
+    std::function<void(int idUchwaly)> resolutionChosen = {};
 };
 
 bool ReconcileZadanie(db::Connection& conn, TMapping& mapping, TExchangeTable& tasks, int ownUnit, const TReconcileDialogContext& c);
@@ -155,6 +175,11 @@ bool ReconcileZrFin(db::Connection& conn, TMapping& mapping, TExchangeTable& sou
 bool ReconcileTypZrFin(db::Connection& conn, TMapping& mapping, TExchangeTable& types, const TReconcileDialogContext& c);
 // Our unit's ID_JB, 0 when the dialog was not finished.
 int ReconcileJednostka(db::Connection& conn, const TMappingContext& context, const TExchangeTable& units, const TReconcileDialogContext& c);
+
+// True when a resolution was chosen or added (`options`: the budget year listed, adding
+// forbidden, the file's plan adopted).
+bool ReconcileUchwala(db::Connection& conn, TMapping& mapping, const TExchangeTable& resolutions, const TResolutionReconcileOptions& options,
+                      const TReconcileDialogContext& c);
 
 // The import windows' dialogs of the reconciliation.
 class TReconcileDialogs : public IReconcileUi {

@@ -1,5 +1,6 @@
 #include "exchange/ui/ReconcileLists.h"
 
+#include "core/Utils.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
 
@@ -416,6 +417,127 @@ void TUnitReconcile::UndoAll()
     pairedRow_ = -1;
     ownUnit_ = 0;
     added_ = false;
+}
+
+// ---- The file's resolution ----
+
+QString ResolutionStatusText(int status)
+{
+    switch (status) {
+    case 0: return QStringLiteral("zamknnięty");
+    case 1: return QStringLiteral("otwarty");
+    case 9: return QStringLiteral("uchwalona");
+    case 10: return QStringLiteral("archiwalna");
+    default: return {};
+    }
+}
+
+QString ResolutionKindText(const QString& typspr, int podtyp)
+{
+    const QString kind = typspr.trimmed();
+    const QString word = kind == QLatin1String("PB") ? QStringLiteral("Plan") : kind == QLatin1String("KP") ? QStringLiteral("Korekta") : kind;
+    int i = core::IndexOfPodtyp(podtyp);
+    if (i < 0) i = kind == QLatin1String("PB") ? 0 : 1;
+    const auto& types = core::PodtypyUchwal();
+    return word + QStringLiteral(" - ") + (i < types.size() ? types[i].name : QString());
+}
+
+namespace {
+
+void addResolutionTexts(TExchangeTable& t)
+{
+    const int status = t.FieldIndex(u"STATUS"), typspr = t.FieldIndex(u"TYPSPR"), podtyp = t.FieldIndex(u"PODTYP");
+    const int sStatus = t.AddField(QStringLiteral("s_STATUS"), TFieldType::String, 20);
+    const int sTypspr = t.AddField(QStringLiteral("s_TYPSPR"), TFieldType::String, 60);
+    for (int r = 0; r < t.RowCount(); ++r) {
+        t.SetValue(r, sStatus, status < 0 ? QString() : ResolutionStatusText(IntOf(t.Value(r, status))));
+        t.SetValue(r, sTypspr, ResolutionKindText(typspr < 0 ? QString() : t.Value(r, typspr).toString(), podtyp < 0 ? 0 : IntOf(t.Value(r, podtyp))));
+    }
+}
+
+}  // namespace
+
+TResolutionReconcile::TResolutionReconcile(db::Connection& conn, TMapping& mapping, const TExchangeTable& resolutions,
+                                           TResolutionReconcileOptions options)
+    : conn_(conn), mapping_(mapping), file_(resolutions), options_(std::move(options))
+{
+    addResolutionTexts(file_);
+    Reload();
+}
+
+void TResolutionReconcile::Reload()
+{
+    own_ = ReadRows(conn_, QStringLiteral("SELECT * FROM PB_UCHWALY WHERE ROKB = :ROKB ORDER BY DATA_U DESC, DATAROZP DESC, STATUS, ID_UCHWALY"),
+                    {{QStringLiteral("ROKB"), options_.rokb}});
+    addResolutionTexts(own_);
+}
+
+void TResolutionReconcile::pairWith(int fileRow, int ownId)
+{
+    mapping_.DeletePairs("PB_MAPOWANIE_UCHWALY", IntOf(FileValue(file_, fileRow, "ID_UCHWALY")));
+    mapping_.InsertMapowanieUchwaly(file_, fileRow, ownId);
+    chosen_ = true;
+    ownId_ = ownId;
+}
+
+bool TResolutionReconcile::Choose(int fileRow, int ownRow)
+{
+    if (fileRow < 0 || ownRow < 0 || !CanChoose()) return false;
+    if (own_.Value(ownRow, u"TYPSPR").toString().trimmed() != FileValue(file_, fileRow, "TYPSPR").toString().trimmed()) {
+        ui::dialogs().warning(QStringLiteral("Nie można przypisać uchwał o niezgodnym typie !"));
+        return false;
+    }
+    const int own = IntOf(own_.Value(ownRow, u"ID_UCHWALY"));
+    if (options_.filePlanAdopted)
+        conn_.execute(QStringLiteral("UPDATE PB_UCHWALY_N SET STATUS = 9, DATAZATW = :DATAZATW WHERE ID_UCHWALY = :ID_UCHWALY"),
+                      {{QStringLiteral("DATAZATW"), FileValue(file_, fileRow, "DATAZATW")}, {QStringLiteral("ID_UCHWALY"), own}});
+    pairWith(fileRow, own);
+    Reload();
+    return true;
+}
+
+int TResolutionReconcile::NextOrder(db::Connection& conn, int status, const QDate& dataU)
+{
+    const QVariantMap p{{QStringLiteral("STATUS"), status}, {QStringLiteral("DATA_U"), dataU}};
+    const int n = conn.scalar(QStringLiteral("SELECT COUNT(KOLEJ_U) FROM PB_UCHWALY WHERE STATUS = :STATUS AND DATA_U = :DATA_U"), p).toInt();
+    if (n > 0) return conn.scalar(QStringLiteral("SELECT MAX(KOLEJ_U) FROM PB_UCHWALY WHERE STATUS = :STATUS AND DATA_U = :DATA_U"), p).toInt() + 1;
+    return status == 9 ? 1 : 100;
+}
+
+int TResolutionReconcile::Add(int fileRow)
+{
+    if (fileRow < 0 || !CanAdd()) return -1;
+    ui::DialogRequest ask;
+    ask.kind = ui::DialogKind::Confirmation;
+    ask.caption = QStringLiteral("Potwierdzenie");
+    ask.text = QStringLiteral("Czy chcesz dodać uchwałę z importowanego pliku do programu ?");
+    ask.buttons = {ui::Button::Yes, ui::Button::No};
+    if (ui::dialogs().show(ask) != ui::Button::Yes) return -1;
+    QVariantMap v;
+    for (const char* f : {"ROKB", "STATUS", "TYPSPR", "DATAROZP", "DATAZATW", "UWAGI", "PODSTAWAP", "DATA_U", "NR_U", "TRESC_U", "ID_DECYD",
+                          "DATA_UOD", "PODTYP", "STATUS_H"})
+        v.insert(QLatin1String(f), FileValue(file_, fileRow, f));
+    v.insert(QStringLiteral("LASTMODIFY"), QDate(1899, 12, 30));
+    v.insert(QStringLiteral("KOLEJ_U"), NextOrder(conn_, IntOf(v.value(QStringLiteral("STATUS"))), v.value(QStringLiteral("DATA_U")).toDate()));
+    // Into the base table: the view of the same name is for reading.
+    const int id = conn_.scalar(QStringLiteral("INSERT INTO PB_UCHWALY_N (ID_UCHWALY, ROKB, STATUS, TYPSPR, DATAROZP, DATAZATW, LASTMODIFY, UWAGI,"
+                                               " PODSTAWAP, DATA_U, NR_U, TRESC_U, ID_DECYD, DATA_UOD, PODTYP, STATUS_H, KOLEJ_U) VALUES (0, :ROKB,"
+                                               " :STATUS, :TYPSPR, :DATAROZP, :DATAZATW, :LASTMODIFY, :UWAGI, :PODSTAWAP, :DATA_U, :NR_U, :TRESC_U,"
+                                               " :ID_DECYD, :DATA_UOD, :PODTYP, :STATUS_H, :KOLEJ_U) RETURNING ID_UCHWALY"),
+                                v)
+                       .toInt();
+    pairWith(fileRow, id);
+    Reload();
+    for (int r = 0; r < own_.RowCount(); ++r)
+        if (IntOf(own_.Value(r, u"ID_UCHWALY")) == id) return r;
+    return -1;
+}
+
+void TResolutionReconcile::Undo()
+{
+    for (int r = 0; r < file_.RowCount(); ++r) mapping_.DeletePairs("PB_MAPOWANIE_UCHWALY", IntOf(FileValue(file_, r, "ID_UCHWALY")));
+    chosen_ = false;
+    ownId_ = 0;
 }
 
 }  // namespace tarvo::exchange

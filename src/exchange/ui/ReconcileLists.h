@@ -173,6 +173,56 @@ private:
     bool added_ = false;
 };
 
+// ---- The file's resolution ----
+
+struct TResolutionReconcileOptions {
+    QString rokb;                  // our resolutions of this budget year are listed
+    bool addForbidden = false;
+    bool filePlanAdopted = false;  // the file's plan is adopted: the chosen resolution becomes adopted too
+};
+
+class TResolutionReconcile {
+public:
+    TResolutionReconcile(db::Connection& conn, TMapping& mapping, const TExchangeTable& resolutions, TResolutionReconcileOptions options);
+
+    void Reload();
+    // Both lists carry the texts s_STATUS and s_TYPSPR.
+    const TExchangeTable& Own() const { return own_; }
+    const TExchangeTable& File() const { return file_; }
+    bool CanChoose() const { return !chosen_ && own_.RowCount() > 0; }
+    bool CanAdd() const { return !chosen_ && !options_.addForbidden; }
+
+    // Pairs the file resolution with ours; refused (and said) for another TYPSPR. With the file's
+    // plan adopted, ours becomes adopted on the file's date of adoption.
+    bool Choose(int fileRow, int ownRow);
+    // Asks, then adds the file resolution to ours and pairs it; its index in Own(), -1 when declined.
+    int Add(int fileRow);
+    // Forgets the choice and drops the sender's pair of the file resolution.
+    void Undo();
+    bool Finished() const { return chosen_; }
+    // Our resolution chosen or added; 0 when none.
+    int Chosen() const { return chosen_ ? ownId_ : 0; }
+
+    // KOLEJ_U of a resolution added with `status` on `dataU`: after the last of that status and
+    // date, else 1 for an adopted one and 100 for any other.
+    static int NextOrder(db::Connection& conn, int status, const QDate& dataU);
+
+private:
+    void pairWith(int fileRow, int ownId);
+
+    db::Connection& conn_;
+    TMapping& mapping_;
+    TExchangeTable file_;
+    TResolutionReconcileOptions options_;
+    TExchangeTable own_;
+    bool chosen_ = false;
+    int ownId_ = 0;
+};
+
+// The texts of a resolution's status ("otwarty", "uchwalona" …) and kind ("Plan - …").
+QString ResolutionStatusText(int status);
+QString ResolutionKindText(const QString& typspr, int podtyp);
+
 // Reads a query's rows into a table of its columns (types taken from the values).
 TExchangeTable ReadRows(db::Connection& conn, const QString& sql, const QVariantMap& params = {});
 

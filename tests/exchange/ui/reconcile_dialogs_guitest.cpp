@@ -5,6 +5,7 @@
 #include "exchange/codec/PlanFile.h"
 #include "exchange/ui/ReconcileDialogs.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 #include "support/Builders.h"
@@ -296,4 +297,86 @@ TEST_F(ReconcileDialogs, AnImportThroughItsDialogsKeepsEveryPairAfterItsCommit)
                                        " WHERE z.KOD_ZRFIN = 'ZNOWY' AND t.KOD = 'TNOWY'")),
               1);
     EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_MAPOWANIE_ZF WHERE ID_ZRODLA = :S AND ID_ZEWN = 81"), s), 1);
+}
+
+TEST_F(ReconcileDialogs, ResolutionDialogAddsAndOnAHeldRowStaysUnfinished)
+{
+    AddYear(*conn, QStringLiteral("2011"));
+    const int plan = AddResolution(*conn, {QStringLiteral("2011"), 1, QStringLiteral("PB"), 0, QDate(2011, 1, 10)}, QStringLiteral("PB_UCHWALY_N"));
+    TExchangeTable file = MakePlanTable(PlanDataset(kPlanResolutions));
+    AddFileResolution(file, {301, 9});
+    const TResolutionReconcileOptions options{QStringLiteral("2011"), false, true};
+    TReconcileDialogContext dc;
+    int current = 0;
+    dc.resolutionChosen = [&](int id) { current = id; };
+
+    // Added from the file after the question: finished, and it becomes the current resolution.
+    {
+        TMapping mapping(*conn, context());
+        dialogs.answer(ui::Button::Yes);
+        WhenModalShown<TfrmUzgUchwal>([&](TfrmUzgUchwal& f) {
+            HideOnExit guard{f};
+            hands::Activate(f);
+            ASSERT_EQ(f.fileList->Count(), 1);
+            EXPECT_TRUE(f.btnWybierz->isEnabled());
+            hands::ClickRow(f.fileList->grid(), 0);
+            hands::Screenshot(f, "frmUzgUchwal.png");
+            hands::Click(f.btnDopisz);
+            EXPECT_FALSE(f.btnWybierz->isEnabled());
+            EXPECT_FALSE(f.btnDopisz->isEnabled());
+            hands::Click(f.btnZamknij);
+        });
+        EXPECT_TRUE(ReconcileUchwala(*conn, mapping, file, options, dc));
+        EXPECT_NE(current, 0);
+        EXPECT_NE(current, plan);
+        EXPECT_EQ(count(QStringLiteral("SELECT KOLEJ_U FROM PB_UCHWALY_N WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), current}}), 1);
+        conn->rollback();
+    }
+
+    // Another desk holds our plan's row, which choosing it would adopt: the shared message, the
+    // dialog stays unfinished, and nothing stays after the import's rollback.
+    {
+        auto other = db.connect();
+        other->execute(QStringLiteral("UPDATE PB_UCHWALY_N SET NR_U = 'na drugim stanowisku' WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), plan}});
+        dialogs.clear();
+        TMapping mapping(*conn, context());
+        WhenModalShown<TfrmUzgUchwal>([&](TfrmUzgUchwal& f) {
+            HideOnExit guard{f};
+            hands::Activate(f);
+            hands::ClickRow(f.fileList->grid(), 0);
+            hands::ClickRow(f.ownList->grid(), 0);  // the year's only resolution
+            hands::Click(f.btnWybierz);
+            EXPECT_TRUE(f.btnWybierz->isEnabled());
+            hands::Click(f.btnZamknij);
+        });
+        EXPECT_FALSE(ReconcileUchwala(*conn, mapping, file, options, dc));
+        EXPECT_EQ(dialogs.texts(), (QStringList{db::kLockConflictMessage,
+                                                QStringLiteral("Procedura uzgadniania uchwały nie została w pełni ukończona! Nie można dalej kontynuować importu.")}));
+        conn->rollback();
+        other->rollback();
+        EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_MAPOWANIE_UCHWALY")), 0);
+        EXPECT_EQ(committed(QStringLiteral("SELECT STATUS FROM PB_UCHWALY WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), plan}}), 1);
+    }
+
+    // A file resolution the database refuses (no history status): its error shown, not finished.
+    {
+        TExchangeTable refused = MakePlanTable(PlanDataset(kPlanResolutions));
+        AddFileResolution(refused, {302, 9, QStringLiteral("PB"), QDate(2011, 1, 20), QStringLiteral("2011"), QVariant()});
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        TMapping mapping(*conn, context());
+        WhenModalShown<TfrmUzgUchwal>([&](TfrmUzgUchwal& f) {
+            HideOnExit guard{f};
+            hands::Activate(f);
+            hands::ClickRow(f.fileList->grid(), 0);
+            hands::Click(f.btnDopisz);
+            EXPECT_TRUE(f.btnDopisz->isEnabled());
+            hands::Click(f.btnZamknij);
+        });
+        EXPECT_FALSE(ReconcileUchwala(*conn, mapping, refused, options, dc));
+        ASSERT_EQ(dialogs.shown().size(), 3u);
+        EXPECT_EQ(dialogs.shown()[1].kind, ui::DialogKind::Error);
+        EXPECT_TRUE(dialogs.shown()[1].text.contains(QStringLiteral("STATUS_H"))) << dialogs.shown()[1].text.toStdString();
+        conn->rollback();
+    }
 }

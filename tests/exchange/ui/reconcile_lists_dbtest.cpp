@@ -405,3 +405,109 @@ TEST_F(ReconcileTaskList, UnitPairAddWithTheSameNameQuestionAndUndo)
     EXPECT_TRUE(empty.Finished());
     EXPECT_EQ(empty.Result(), 0);
 }
+
+// ---- The file's resolution ----
+
+namespace {
+
+using FileResolution = test::FileResolutionSpec;
+
+TExchangeTable resolutionFile(const FileResolution& f)
+{
+    TExchangeTable t = MakePlanTable(PlanDataset(kPlanResolutions));
+    test::AddFileResolution(t, f);
+    return t;
+}
+
+}  // namespace
+
+class ReconcileResolutionList : public ReconcileLists {
+protected:
+    ReconcileResolutionList()
+    {
+        test::AddYear(*conn, QStringLiteral("2011"));
+        plan = test::AddResolution(*conn, {QStringLiteral("2011"), 1, QStringLiteral("PB"), 0, QDate(2011, 1, 10)}, QStringLiteral("PB_UCHWALY_N"));
+        correction = test::AddResolution(*conn, {QStringLiteral("2011"), 1, QStringLiteral("KP"), 1, QDate(2011, 2, 10)}, QStringLiteral("PB_UCHWALY_N"));
+    }
+    int rowOf(const TResolutionReconcile& l, int id) const
+    {
+        for (int r = 0; r < l.Own().RowCount(); ++r)
+            if (l.Own().Value(r, u"ID_UCHWALY").toInt() == id) return r;
+        return -1;
+    }
+    TResolutionReconcileOptions options(bool adopted = true) const { return {QStringLiteral("2011"), false, adopted}; }
+    int plan = 0, correction = 0;
+};
+
+TEST_F(ReconcileResolutionList, ChooseChecksTheKindAdoptsAndUndoes)
+{
+    const TExchangeTable file = resolutionFile({301, 9});
+    TResolutionReconcile logic(*conn, mapping, file, options());
+    EXPECT_EQ(logic.File().Value(0, u"s_STATUS").toString(), QStringLiteral("uchwalona"));
+    EXPECT_TRUE(logic.File().Value(0, u"s_TYPSPR").toString().startsWith(QStringLiteral("Plan - ")));
+    ASSERT_TRUE(logic.CanChoose());
+    // Another kind cannot be chosen.
+    EXPECT_FALSE(logic.Choose(0, rowOf(logic, correction)));
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Nie można przypisać uchwał o niezgodnym typie !")});
+    EXPECT_FALSE(logic.Finished());
+    // The plan: paired, and adopted as the file's plan is, on its date.
+    ASSERT_TRUE(logic.Choose(0, rowOf(logic, plan)));
+    EXPECT_TRUE(logic.Finished());
+    EXPECT_EQ(logic.Chosen(), plan);
+    EXPECT_FALSE(logic.CanChoose());
+    EXPECT_FALSE(logic.CanAdd());
+    const QVariantMap p{{QStringLiteral("U"), plan}, {QStringLiteral("S"), kSender}};
+    EXPECT_EQ(count(QStringLiteral("SELECT STATUS FROM PB_UCHWALY WHERE ID_UCHWALY = :U"), p), 9);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT DATAZATW FROM PB_UCHWALY WHERE ID_UCHWALY = :U"), p).toDate(), QDate(2011, 1, 25));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_MAPOWANIE_UCHWALY WHERE ID_ZRODLA = :S AND ID_ZEWN = 301 AND ID_WLASNY = :U"), p), 1);
+    logic.Undo();
+    EXPECT_FALSE(logic.Finished());
+    EXPECT_TRUE(logic.CanChoose());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_MAPOWANIE_UCHWALY WHERE ID_ZRODLA = :S"), p), 0);
+    // A working file plan leaves ours as it is.
+    conn->rollback();
+    TResolutionReconcile working(*conn, mapping, file, options(false));
+    ASSERT_TRUE(working.Choose(0, rowOf(working, plan)));
+    EXPECT_EQ(count(QStringLiteral("SELECT STATUS FROM PB_UCHWALY WHERE ID_UCHWALY = :U"), p), 1);
+}
+
+TEST_F(ReconcileResolutionList, AddedResolutionsTakeTheirOrderOfTheDay)
+{
+    struct Case {
+        const char* what;
+        FileResolution file;
+        ui::Button answer;
+        int kolejU;  // 0: nothing added
+    };
+    const Case cases[] = {
+        {"declined", {401, 9}, ui::Button::No, 0},
+        {"the first adopted one of its day", {402, 9}, ui::Button::Yes, 1},
+        {"the second adopted one of that day", {403, 9}, ui::Button::Yes, 2},
+        {"an adopted one of another day", {404, 9, QStringLiteral("PB"), QDate(2011, 1, 21)}, ui::Button::Yes, 1},
+        {"a working one", {405, 1}, ui::Button::Yes, 100},
+        {"a second working one of that day", {406, 1}, ui::Button::Yes, 101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.clear();
+        dialogs.answer(c.answer);
+        const TExchangeTable file = resolutionFile(c.file);
+        TResolutionReconcile logic(*conn, mapping, file, options());
+        const int row = logic.Add(0);
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Czy chcesz dodać uchwałę z importowanego pliku do programu ?")});
+        EXPECT_EQ(dialogs.shown().front().caption, QStringLiteral("Potwierdzenie"));
+        EXPECT_EQ(logic.Finished(), c.kolejU != 0);
+        if (!c.kolejU) {
+            EXPECT_EQ(row, -1);
+            continue;
+        }
+        ASSERT_GE(row, 0);
+        const QVariantMap p{{QStringLiteral("U"), logic.Chosen()}};
+        EXPECT_EQ(count(QStringLiteral("SELECT KOLEJ_U FROM PB_UCHWALY_N WHERE ID_UCHWALY = :U"), p), c.kolejU);
+        EXPECT_EQ(conn->scalar(QStringLiteral("SELECT NR_U FROM PB_UCHWALY WHERE ID_UCHWALY = :U"), p).toString().trimmed(),
+                  QStringLiteral("III/%1/2011").arg(c.file.id));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_MAPOWANIE_UCHWALY WHERE ID_ZEWN = :F AND ID_WLASNY = :U"),
+                        {{QStringLiteral("F"), c.file.id}, {QStringLiteral("U"), logic.Chosen()}}),
+                  1);
+    }
+}
