@@ -22,7 +22,7 @@ public:
 
     void Information(const QString& text) override { informations << text; }
     void Error(const QString& text) override { errors << text; }
-    int ChooseUnit(const QString& kind, const exchange::TExchangeTable&) override
+    int ChooseUnit(const QString& kind, const exchange::TExchangeTable&, exchange::TMapping&) override
     {
         dialogs << QStringLiteral("jednostki ") + kind;
         return unitAnswer;

@@ -25,9 +25,16 @@ bool givenDate(const QVariant& v)
 
 QDate dateOf(const QVariant& v) { return v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate(); }
 
-int intOf(const QVariant& v) { return v.isNull() ? 0 : int(v.toLongLong()); }
 
 }  // namespace
+
+int IntOf(const QVariant& v) { return v.isNull() ? 0 : int(v.toLongLong()); }
+
+int MarkerField(TExchangeTable& t, const char* name)
+{
+    const int i = t.FieldIndex(QString::fromLatin1(name));
+    return i >= 0 ? i : t.AddField(QString::fromLatin1(name), TFieldType::Integer);
+}
 
 QVariant FileValue(const TExchangeTable& t, int row, const char* field)
 {
@@ -59,6 +66,13 @@ void TMapping::insertPair(const char* table, int idZewn, int ownId)
                {QStringLiteral("KOD_0"), context_.login.left(4)},
                {QStringLiteral("DZIEN"), context_.today}});
     q.execute();
+    paired();
+}
+
+void TMapping::paired()
+{
+    ++pairs_;
+    if (context_.afterPair) context_.afterPair(pairs_);
 }
 
 int TMapping::PairedId(const char* table, int idZewn)
@@ -115,9 +129,9 @@ void TMapping::relinkTasks(const TExchangeTable& tasks, const char* column, cons
     for (int r = 0; r < tasks.RowCount(); ++r) {
         const QVariant theirs = FileValue(tasks, r, column);
         if (theirs.isNull() || !applies(tasks, r)) continue;
-        const int own = PairedId(mapTable, intOf(theirs));
+        const int own = PairedId(mapTable, IntOf(theirs));
         int ownId = 0, ownZhist = 0;
-        if (!own || !PairedTask(intOf(FileValue(tasks, r, "ID_ZADANIA")), intOf(FileValue(tasks, r, "ID_ZHIST")), ownId, ownZhist)) continue;
+        if (!own || !PairedTask(IntOf(FileValue(tasks, r, "ID_ZADANIA")), IntOf(FileValue(tasks, r, "ID_ZHIST")), ownId, ownZhist)) continue;
         q.bindAll({{QStringLiteral("OWN"), own}, {QStringLiteral("ID_ZADANIA"), ownId}, {QStringLiteral("ID_ZHIST"), ownZhist}});
         q.execute();
     }
@@ -127,6 +141,13 @@ void TMapping::DeletePairs(const char* table, int idZewn)
 {
     db::Statement& q = Prepared(QStringLiteral("DELETE FROM %1 WHERE ID_ZEWN = :ZEWN AND ID_ZRODLA = :SRC").arg(QLatin1String(table)));
     q.bindAll({{QStringLiteral("SRC"), context_.sender}, {QStringLiteral("ZEWN"), idZewn}});
+    q.execute();
+}
+
+void TMapping::DeleteAllPairs(const char* table)
+{
+    db::Statement& q = Prepared(QStringLiteral("DELETE FROM %1 WHERE ID_ZRODLA = :SRC").arg(QLatin1String(table)));
+    q.bindAll({{QStringLiteral("SRC"), context_.sender}});
     q.execute();
 }
 
@@ -144,6 +165,7 @@ void TMapping::InsertMapowanieZadanie(const TExchangeTable& tasks, int row, int 
                {QStringLiteral("ZHIST_Z"), FileValue(tasks, row, "ID_ZHIST")},
                {QStringLiteral("ZHIST_W"), ownZhist}});
     q.execute();
+    paired();
 }
 
 QVariant TMapping::wpfType(const TExchangeTable* wpfTypes, const QVariant& fileTypWpf)
@@ -224,11 +246,11 @@ int TMapping::InsertZadanieVersionFromFile(const TExchangeTable& tasks, int row,
     v.insert(QStringLiteral("ID_ZADANIA"), ownId);
     v.insert(QStringLiteral("ID_JB"), ownUnit);
     insertReturningId(kTaskInsert, v);
-    if (intOf(FileValue(tasks, row, "ID_UCHWALY")) < 0) return ownId;
+    if (IntOf(FileValue(tasks, row, "ID_UCHWALY")) < 0) return ownId;
     // The lower versions end the day before this one starts.
     const QDate dayBefore = v.value(QStringLiteral("DATAH_OD")).toDate().addDays(-1);
     const QVariantMap keys{{QStringLiteral("ID_ZADANIA"), ownId},
-                           {QStringLiteral("ID_ZHIST"), intOf(v.value(QStringLiteral("ID_ZHIST"))) - 1},
+                           {QStringLiteral("ID_ZHIST"), IntOf(v.value(QStringLiteral("ID_ZHIST"))) - 1},
                            {QStringLiteral("DATAH_DO"), dayBefore}};
     db::Statement& previous = Prepared(QStringLiteral("UPDATE PB_ZADANIA SET DATAH_DO = :DATAH_DO WHERE ID_ZADANIA = :ID_ZADANIA AND ID_ZHIST = :ID_ZHIST"));
     previous.bindAll(keys);
@@ -245,7 +267,7 @@ int TMapping::InsertZadanieVersionFromFile(const TExchangeTable& tasks, int row,
 void TMapping::UpdateZadaniaFromFile(const TExchangeTable& tasks, int row, const TExchangeTable* wpfTypes)
 {
     int ownId = 0, ownZhist = 0;
-    if (!PairedTask(intOf(FileValue(tasks, row, "ID_ZADANIA")), intOf(FileValue(tasks, row, "ID_ZHIST")), ownId, ownZhist)) return;
+    if (!PairedTask(IntOf(FileValue(tasks, row, "ID_ZADANIA")), IntOf(FileValue(tasks, row, "ID_ZHIST")), ownId, ownZhist)) return;
     QVariantMap v = fileValues(tasks, row, {"TYP_PG", "NAZWA", "OPIS", "RODZAJ", "GRUPA_WZP", "WARTOSC_K", "DATA_OD", "DATA_DO", "DATAH_OD", "DATAH_DO", "CEL"});
     v.insert(QStringLiteral("TYP_WPF"), wpfType(wpfTypes, FileValue(tasks, row, "TYP_WPF")));
     v.insert(QStringLiteral("ID_ZADANIA"), ownId);
@@ -264,9 +286,9 @@ void TMapping::FixZadaniaParents(const TExchangeTable& tasks)
     for (int r = 0; r < tasks.RowCount(); ++r) {
         const QVariant parent = FileValue(tasks, r, "ZAD_PARENT");
         if (parent.isNull()) continue;
-        const int ownParent = PairedId("PB_MAPOWANIE", intOf(parent));
+        const int ownParent = PairedId("PB_MAPOWANIE", IntOf(parent));
         int ownId = 0, ownZhist = 0;
-        if (!ownParent || !PairedTask(intOf(FileValue(tasks, r, "ID_ZADANIA")), intOf(FileValue(tasks, r, "ID_ZHIST")), ownId, ownZhist)) continue;
+        if (!ownParent || !PairedTask(IntOf(FileValue(tasks, r, "ID_ZADANIA")), IntOf(FileValue(tasks, r, "ID_ZHIST")), ownId, ownZhist)) continue;
         q.bindAll({{QStringLiteral("ZAD_PARENT"), ownParent}, {QStringLiteral("ID_ZADANIA"), ownId}, {QStringLiteral("ID_ZHIST"), ownZhist}});
         q.execute();
     }
@@ -274,7 +296,7 @@ void TMapping::FixZadaniaParents(const TExchangeTable& tasks)
 
 // ---- EU projects and programmes ----
 
-void TMapping::InsertMapowanieUE(const TExchangeTable& eu, int row, int ownId) { insertPair("PB_MAPOWANIE_UE", intOf(FileValue(eu, row, "ID_UE")), ownId); }
+void TMapping::InsertMapowanieUE(const TExchangeTable& eu, int row, int ownId) { insertPair("PB_MAPOWANIE_UE", IntOf(FileValue(eu, row, "ID_UE")), ownId); }
 
 int TMapping::InsertZadanieUEFromFile(const TExchangeTable& eu, int row)
 {
@@ -291,7 +313,7 @@ void TMapping::RelinkZadaniaUE(const TExchangeTable& tasks)
 
 void TMapping::InsertMapowanieWPI(const TExchangeTable& programmes, int row, int ownId)
 {
-    insertPair("PB_MAPOWANIE_WPI", intOf(FileValue(programmes, row, "ID_PROG")), ownId);
+    insertPair("PB_MAPOWANIE_WPI", IntOf(FileValue(programmes, row, "ID_PROG")), ownId);
 }
 
 int TMapping::InsertProgramWPIFromFile(const TExchangeTable& programmes, int row)
@@ -305,20 +327,20 @@ int TMapping::InsertProgramWPIFromFile(const TExchangeTable& programmes, int row
 
 void TMapping::RelinkZadaniaProgramWPI(const TExchangeTable& tasks)
 {
-    relinkTasks(tasks, "ID_PROG", "PB_MAPOWANIE_WPI", [](const TExchangeTable& t, int r) { return intOf(FileValue(t, r, "STATUS_WPI")) == 1; });
+    relinkTasks(tasks, "ID_PROG", "PB_MAPOWANIE_WPI", [](const TExchangeTable& t, int r) { return IntOf(FileValue(t, r, "STATUS_WPI")) == 1; });
 }
 
 // ---- Financing sources, their types, paragraph groups ----
 
 void TMapping::InsertMapowanieZrFin(const TExchangeTable& sources, int row, int ownId)
 {
-    insertPair("PB_MAPOWANIE_ZF", intOf(FileValue(sources, row, "ID_ZRFIN")), ownId);
+    insertPair("PB_MAPOWANIE_ZF", IntOf(FileValue(sources, row, "ID_ZRFIN")), ownId);
 }
 
 int TMapping::InsertZrFinFromFile(const TExchangeTable& sources, int row)
 {
     QVariantMap v = fileValues(sources, row, {"PRZEPLYW", "KOD_ZRFIN", "SKROT", "NAZWA", "OPIS"});
-    v.insert(QStringLiteral("ID_TYP"), PairedId("PB_MAPOWANIE_TYP_ZF", intOf(FileValue(sources, row, "ID_TYP"))));
+    v.insert(QStringLiteral("ID_TYP"), PairedId("PB_MAPOWANIE_TYP_ZF", IntOf(FileValue(sources, row, "ID_TYP"))));
     const int id = insertReturningId(QStringLiteral("INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, SKROT, NAZWA, ID_TYP, OPIS)"
                                                " VALUES (0, :PRZEPLYW, :KOD_ZRFIN, :SKROT, :NAZWA, :ID_TYP, :OPIS) RETURNING ID_ZRFIN"), v);
     return id;
@@ -326,7 +348,7 @@ int TMapping::InsertZrFinFromFile(const TExchangeTable& sources, int row)
 
 void TMapping::InsertMapowanieTypZrFin(const TExchangeTable& types, int row, int ownId)
 {
-    insertPair("PB_MAPOWANIE_TYP_ZF", intOf(FileValue(types, row, "ID_TYP")), ownId);
+    insertPair("PB_MAPOWANIE_TYP_ZF", IntOf(FileValue(types, row, "ID_TYP")), ownId);
 }
 
 int TMapping::InsertTypZrFinFromFile(const TExchangeTable& types, int row)
@@ -339,7 +361,7 @@ int TMapping::InsertTypZrFinFromFile(const TExchangeTable& types, int row)
 
 void TMapping::InsertMapowanieGrupaPar(const TExchangeTable& groups, int row, int ownId)
 {
-    insertPair("PB_MAPOWANIE_GPAR", intOf(FileValue(groups, row, "ID_GRPAR")), ownId);
+    insertPair("PB_MAPOWANIE_GPAR", IntOf(FileValue(groups, row, "ID_GRPAR")), ownId);
 }
 
 int TMapping::InsertGrupaParFromFile(const TExchangeTable& groups, int row)
@@ -351,6 +373,13 @@ int TMapping::InsertGrupaParFromFile(const TExchangeTable& groups, int row)
         " ROK_OD, ROK_DO, RODZAJ) VALUES (0, :PRZEPLYW, :KOD_GRPAR, :NAZWA, :DATA_OD, :DATA_DO, 0, :KOD_R, :LEVEL_GRP, :KOD_0, :UWAGI,"
         " :ROK_OD, :ROK_DO, :RODZAJ) RETURNING ID_GRPAR"), v);
     return id;
+}
+
+// ---- Resolutions ----
+
+void TMapping::InsertMapowanieUchwaly(const TExchangeTable& resolutions, int row, int ownId)
+{
+    insertPair("PB_MAPOWANIE_UCHWALY", IntOf(FileValue(resolutions, row, "ID_UCHWALY")), ownId);
 }
 
 }  // namespace tarvo::exchange

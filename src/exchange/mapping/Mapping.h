@@ -27,10 +27,17 @@ struct TMappingContext {
     int sender = 0;   // the sender's installation id (ID_ZRODLA)
     QString login;    // the signed-in user's login; its first four characters sign the pairs
     QDate today;      // DATA_ZMIANY, and the year of a new task's default start
+    // Called after each pair written, with the pairs of this import so far (an import window's
+    // progress; a test's point to stop a run).
+    std::function<void(int pairs)> afterPair = {};
 };
 
 // Reads a file row's field by name; NULL when the table has no such field.
 QVariant FileValue(const TExchangeTable& t, int row, const char* field);
+// A file or list value as a whole number, 0 for NULL.
+int IntOf(const QVariant& v);
+// The working marker of a file dataset (0 unpaired, 1 paired): its field, added when missing.
+int MarkerField(TExchangeTable& t, const char* name);
 
 class TMapping {
 public:
@@ -69,6 +76,9 @@ public:
     void InsertMapowanieGrupaPar(const TExchangeTable& groups, int row, int ownId);
     int InsertGrupaParFromFile(const TExchangeTable& groups, int row);
 
+    // ---- Resolutions ----
+    void InsertMapowanieUchwaly(const TExchangeTable& resolutions, int row, int ownId);
+
     // ---- Lookups of the sender's pairs ----
     // The own id paired with the sender's `idZewn` in `table` (the first pair), 0 when none.
     int PairedId(const char* table, int idZewn);
@@ -76,11 +86,14 @@ public:
     bool PairedTask(int idZewn, int zhistZ, int& ownId, int& ownZhist);
     // Drops the sender's pairs of `idZewn` in `table` (every version for tasks).
     void DeletePairs(const char* table, int idZewn);
+    // Drops every pair of the sender in `table`.
+    void DeleteAllPairs(const char* table);
 
     // A prepared statement of this import, made once.
     db::Statement& Prepared(const QString& sql);
 
 private:
+    void paired();
     void insertPair(const char* table, int idZewn, int ownId);
     // Runs an INSERT … RETURNING of this import with `values` and gives the new key.
     int insertReturningId(const QString& sql, const QVariantMap& values);
@@ -97,6 +110,7 @@ private:
     std::unordered_map<std::string, int> ownWpfByKod_;
     std::unordered_map<std::string, int> ownProgByKod_;
     bool ownWpfRead_ = false, ownProgRead_ = false;
+    int pairs_ = 0;
 };
 
 }  // namespace tarvo::exchange

@@ -8,15 +8,6 @@
 namespace tarvo::exchange {
 namespace {
 
-int intOf(const QVariant& v) { return v.isNull() ? 0 : int(v.toLongLong()); }
-
-// The working marker of a file dataset (0 unpaired, 1 paired), made when the file lacks it.
-int markerOf(TExchangeTable& t, const char* name)
-{
-    const int i = t.FieldIndex(QString::fromLatin1(name));
-    return i >= 0 ? i : t.AddField(QString::fromLatin1(name), TFieldType::Integer);
-}
-
 QString codeOf(const TExchangeTable& t, int row, const char* field) { return FileValue(t, row, field).toString(); }
 
 }  // namespace
@@ -28,7 +19,7 @@ TReconcileEngine::TReconcileEngine(db::Connection& conn, IReconcileUi& ui, TReco
 
 int TReconcileEngine::IdentifySenderUnit(const TExchangeTable& units)
 {
-    if (units.RowCount() == 0) return ui_.ChooseUnit(context_.kind, units);
+    if (units.RowCount() == 0) return ui_.ChooseUnit(context_.kind, units, mapping_);
     const QString regon = codeOf(units, 0, "REGON").trimmed(), regon2 = codeOf(units, 0, "REGON2").trimmed();
     if (options_.unitByRegon && !regon.isEmpty()) {
         db::Statement& q = mapping_.Prepared(
@@ -42,7 +33,7 @@ int TReconcileEngine::IdentifySenderUnit(const TExchangeTable& units)
         while (q.next()) found.push_back(int(q.intValue(0)));
         if (found.size() == 1) return found.front();
     }
-    return ui_.ChooseUnit(context_.kind, units);
+    return ui_.ChooseUnit(context_.kind, units, mapping_);
 }
 
 void TReconcileEngine::reconcileByCodeInForce(TExchangeTable& file, const char* mappingTable, const char* idField, const char* ownTable,
@@ -58,8 +49,8 @@ void TReconcileEngine::reconcileByCodeInForce(TExchangeTable& file, const char* 
         const QString kod = q.value(1).toString();
         if (!own.contains(kod)) own.insert(kod, int(q.intValue(0)));
     }
-    const int marker = markerOf(file, "ID_FILTR");
-    for (int r = 0; r < file.RowCount(); ++r) mapping_.DeletePairs(mappingTable, intOf(FileValue(file, r, idField)));
+    const int marker = MarkerField(file, "ID_FILTR");
+    for (int r = 0; r < file.RowCount(); ++r) mapping_.DeletePairs(mappingTable, IntOf(FileValue(file, r, idField)));
     for (int r = 0; r < file.RowCount(); ++r) {
         const QString kod = codeOf(file, r, "KOD");
         int id = own.value(kod);
@@ -92,9 +83,9 @@ bool TReconcileEngine::reconcileDictionary(TExchangeTable& file, const TDictiona
                                            const QString& beforeDialog, const QString& shownText, const QString& failAfterShown,
                                            const QString& failAfterUnpaired)
 {
-    const int marker = markerOf(file, "ID_FILTR");
+    const int marker = MarkerField(file, "ID_FILTR");
     if (d.byCode && !d.show) {
-        for (int r = 0; r < file.RowCount(); ++r) mapping_.DeletePairs(d.mappingTable, intOf(FileValue(file, r, d.idField)));
+        for (int r = 0; r < file.RowCount(); ++r) mapping_.DeletePairs(d.mappingTable, IntOf(FileValue(file, r, d.idField)));
         QHash<QString, int> own;
         db::Statement q(conn_, QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1").arg(QLatin1String(d.ownId), QLatin1String(d.ownCode), QLatin1String(d.ownTable)));
         q.execute();
@@ -119,7 +110,7 @@ bool TReconcileEngine::reconcileDictionary(TExchangeTable& file, const TDictiona
     }
     int unpaired = 0;
     for (int r = 0; r < file.RowCount(); ++r) {
-        const bool paired = mapping_.PairedId(d.mappingTable, intOf(FileValue(file, r, d.idField))) != 0;
+        const bool paired = mapping_.PairedId(d.mappingTable, IntOf(FileValue(file, r, d.idField))) != 0;
         file.SetValue(r, marker, paired ? 1 : 0);
         if (!paired) ++unpaired;
     }
@@ -161,10 +152,37 @@ bool TReconcileEngine::ReconcileFinancingSources(TExchangeTable& sources)
         QStringLiteral("Procedura uzgadniania źródel finansowania nie została w pełni ukończona! Nie można dalej kontynuować importu."));
 }
 
+void TReconcileEngine::ReconcileParagraphGroups(TExchangeTable& groups)
+{
+    QHash<QString, int> own;
+    {
+        db::Statement q(conn_, QStringLiteral("SELECT ID_GRPAR, KOD_GRPAR FROM PB_S_GRUPY_PAR_X WHERE RODZAJ <> 0 ORDER BY ID_GRPAR"));
+        q.execute();
+        while (q.next()) {
+            const QString kod = q.value(1).toString();
+            if (!own.contains(kod)) own.insert(kod, int(q.intValue(0)));
+        }
+    }
+    const int marker = MarkerField(groups, "ID_FILTR");
+    for (int r = 0; r < groups.RowCount(); ++r) mapping_.DeletePairs("PB_MAPOWANIE_GPAR", IntOf(FileValue(groups, r, "ID_GRPAR")));
+    for (int r = 0; r < groups.RowCount(); ++r) {
+        groups.SetValue(r, marker, 0);
+        const auto it = own.constFind(codeOf(groups, r, "KOD_GRPAR"));
+        if (it == own.cend()) continue;
+        mapping_.InsertMapowanieGrupaPar(groups, r, *it);
+        groups.SetValue(r, marker, 1);
+    }
+    for (int r = 0; r < groups.RowCount(); ++r) {
+        if (groups.Value(r, marker).toInt() == 1) continue;
+        mapping_.InsertMapowanieGrupaPar(groups, r, mapping_.InsertGrupaParFromFile(groups, r));
+        groups.SetValue(r, marker, 1);
+    }
+}
+
 bool TReconcileEngine::ReconcileTasks(TExchangeTable& tasks, int ownUnit, const TExchangeTable* wpfTypes, const TExchangeTable* programmes,
                                       bool withEu, bool withProgrammes)
 {
-    const int marker = markerOf(tasks, "ID_JO");
+    const int marker = MarkerField(tasks, "ID_JO");
     // Our tasks of the unit and the shared level-0 tasks: by code, version and unit, and by code and unit.
     QHash<QString, int> byVersion, byCode;
     QSet<int> ownIds;
@@ -183,7 +201,7 @@ bool TReconcileEngine::ReconcileTasks(TExchangeTable& tasks, int ownUnit, const 
             if (!byCode.contains(key(kod, jb))) byCode.insert(key(kod, jb), id);
         }
     }
-    auto unitOf = [&](int r) { return intOf(FileValue(tasks, r, "ZAD_LEVEL")) == 0 ? 0 : ownUnit; };
+    auto unitOf = [&](int r) { return IntOf(FileValue(tasks, r, "ZAD_LEVEL")) == 0 ? 0 : ownUnit; };
     auto afterPairs = [&] {
         if (options_.fixParents) mapping_.FixZadaniaParents(tasks);
         if (options_.relinkEuAndProgrammes && withEu) mapping_.RelinkZadaniaUE(tasks);
@@ -191,11 +209,11 @@ bool TReconcileEngine::ReconcileTasks(TExchangeTable& tasks, int ownUnit, const 
     };
 
     if (options_.tasksByCode && !options_.showTasks) {
-        for (int r = 0; r < tasks.RowCount(); ++r) mapping_.DeletePairs("PB_MAPOWANIE", intOf(FileValue(tasks, r, "ID_ZADANIA")));
+        for (int r = 0; r < tasks.RowCount(); ++r) mapping_.DeletePairs("PB_MAPOWANIE", IntOf(FileValue(tasks, r, "ID_ZADANIA")));
         // 1. Same code, version and unit: paired (and overwritten).
         for (int r = 0; r < tasks.RowCount(); ++r) {
             tasks.SetValue(r, marker, 0);
-            const int zhist = intOf(FileValue(tasks, r, "ID_ZHIST"));
+            const int zhist = IntOf(FileValue(tasks, r, "ID_ZHIST"));
             const int own = byVersion.value(versionKey(codeOf(tasks, r, "KOD_Z"), zhist, unitOf(r)));
             if (!own) continue;
             mapping_.InsertMapowanieZadanie(tasks, r, own, zhist);
@@ -208,7 +226,7 @@ bool TReconcileEngine::ReconcileTasks(TExchangeTable& tasks, int ownUnit, const 
             for (int r = 0; r < tasks.RowCount(); ++r) {
                 if (tasks.Value(r, marker).toInt() == 1) continue;
                 const QString kod = codeOf(tasks, r, "KOD_Z");
-                const int unit = unitOf(r), zhist = intOf(FileValue(tasks, r, "ID_ZHIST"));
+                const int unit = unitOf(r), zhist = IntOf(FileValue(tasks, r, "ID_ZHIST"));
                 int own = byCode.value(key(kod, unit));
                 if (own) own = mapping_.InsertZadanieVersionFromFile(tasks, r, own, wpfTypes, programmes, unit);
                 else if (step == 3) own = mapping_.InsertZadanieFromFile(tasks, r, wpfTypes, unit, programmes);

@@ -1,6 +1,6 @@
 #pragma once
 // The reconciliation an import runs before it stores a document: each dictionary of the file (the
-// sender's unit, EU projects, programmes, tasks, financing-source types, then the sources) is
+// sender's unit, EU projects, programmes, tasks, financing-source types, the sources, paragraph groups) is
 // paired entry by entry with our own, automatically by code or through the sender's earlier pairs
 // and a dialog. The imports differ only in their options and the kind word of their texts and
 // dialogs, so each configures this one engine.
@@ -29,8 +29,9 @@ public:
     virtual ~IReconcileUi() = default;
     virtual void Information(const QString& text) = 0;
     virtual void Error(const QString& text) = 0;
-    // The own unit paired with the file's unit (row 0 of `units`); 0 when the user gave up.
-    virtual int ChooseUnit(const QString& kind, const TExchangeTable& units) = 0;
+    // The own unit paired with the file's unit (row 0 of `units`); 0 when the user gave up. The
+    // mapping signs the pairs (login, date).
+    virtual int ChooseUnit(const QString& kind, const TExchangeTable& units, TMapping& mapping) = 0;
     // Pair the unpaired rows (marker 0 in `marker`) of `file`; false when some stay unpaired.
     virtual bool PairTasks(const QString& kind, TExchangeTable& tasks, int ownUnit, TMapping& mapping) = 0;
     virtual bool PairTypes(const QString& kind, TExchangeTable& types, TMapping& mapping) = 0;
@@ -70,6 +71,9 @@ public:
                         bool withEu, bool withProgrammes);
     bool ReconcileFinancingSourceTypes(TExchangeTable& types);
     bool ReconcileFinancingSources(TExchangeTable& sources);
+    // Always automatic: paired by KOD_GRPAR with our groups of a kind (RODZAJ not 0), the missing
+    // ones added.
+    void ReconcileParagraphGroups(TExchangeTable& groups);
 
     TMapping& Mapping() { return mapping_; }
 

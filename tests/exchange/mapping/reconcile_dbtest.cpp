@@ -6,6 +6,7 @@
 #include "exchange/mapping/ReconcileEngine.h"
 #include "platform/db/Connection.h"
 #include "support/Builders.h"
+#include "support/FileRows.h"
 #include "support/ScriptedReconcileUi.h"
 #include "support/TestDatabase.h"
 
@@ -19,33 +20,8 @@ namespace {
 constexpr int kSender = 1001;
 const QDate kToday(2011, 3, 15);
 
-struct FileTask {
-    int id;
-    QString kod;
-    int zhist = 1;
-    QString nazwa = QStringLiteral("Z pliku");
-    int level = 1;
-    QDate od{2001, 1, 1};
-    QDate to{2080, 12, 31};
-    int idUchwaly = 0;
-    int parent = 0;  // 0: none
-};
-
-void addFileTask(TExchangeTable& t, const FileTask& f)
-{
-    const int r = t.AppendRow();
-    t.SetValue(r, u"ID_ZADANIA", f.id);
-    t.SetValue(r, u"KOD_Z", f.kod);
-    t.SetValue(r, u"ID_ZHIST", f.zhist);
-    t.SetValue(r, u"NAZWA", f.nazwa);
-    t.SetValue(r, u"ZAD_LEVEL", f.level);
-    t.SetValue(r, u"PRZEPLYW", QStringLiteral("W"));
-    t.SetValue(r, u"TYP_RF", QStringLiteral("R"));
-    t.SetValue(r, u"DATAH_OD", f.od.isValid() ? QVariant(f.od) : QVariant());
-    t.SetValue(r, u"DATAH_DO", f.to.isValid() ? QVariant(f.to) : QVariant());
-    t.SetValue(r, u"ID_UCHWALY", f.idUchwaly);
-    if (f.parent) t.SetValue(r, u"ZAD_PARENT", f.parent);
-}
+using FileTask = test::FileTaskSpec;
+const auto addFileTask = test::AddFileTask;
 
 }  // namespace
 
@@ -322,4 +298,64 @@ TEST_F(ReconcileDb, AnotherDeskHoldingTheTaskRollsTheImportBackAndAReRunSucceeds
     tx.Commit();
     auto third = db.connect();
     EXPECT_EQ(third->scalar(QStringLiteral("SELECT NAZWA FROM PB_ZADANIA WHERE KOD_Z = 'L01'")).toString(), QStringLiteral("Z pliku"));
+}
+
+TEST_F(ReconcileDb, ParagraphGroupsArePairedByCodeWithGroupsOfAKindOrAdded)
+{
+    const int kind = test::AddParagraphGroup(*conn, {QStringLiteral("G1"), QStringLiteral("W"), 1});
+    test::AddParagraphGroup(*conn, {QStringLiteral("G0"), QStringLiteral("W"), 0});
+    TExchangeTable groups;
+    for (const char* f : {"ID_GRPAR", "LEVEL_GRP", "RODZAJ"}) groups.AddField(QLatin1String(f), TFieldType::Integer);
+    for (const char* f : {"PRZEPLYW", "KOD_GRPAR", "NAZWA", "KOD_R", "UWAGI", "ROK_OD", "ROK_DO"})
+        groups.AddField(QLatin1String(f), TFieldType::String, 100);
+    for (const char* f : {"DATA_OD", "DATA_DO"}) groups.AddField(QLatin1String(f), TFieldType::Date);
+    struct Case {
+        const char* what;
+        int id;
+        QString kod;
+        int rodzaj;
+        int ownGroupsOfCode;  // afterwards
+        bool toTheKindGroup;  // paired with the fixture's group of a kind
+    };
+    const Case cases[] = {
+        {"the code of our group of a kind: paired", 41, QStringLiteral("G1"), 1, 1, true},
+        {"the code of our group without a kind: added", 42, QStringLiteral("G0"), 1, 2, false},
+        {"a code we lack: added", 43, QStringLiteral("GN"), 2, 1, false},
+    };
+    for (const Case& c : cases) {
+        const int r = groups.AppendRow();
+        groups.SetValue(r, u"ID_GRPAR", c.id);
+        groups.SetValue(r, u"KOD_GRPAR", c.kod);
+        groups.SetValue(r, u"RODZAJ", c.rodzaj);
+        groups.SetValue(r, u"NAZWA", QStringLiteral("Z pliku ") + c.kod);
+        groups.SetValue(r, u"PRZEPLYW", QStringLiteral("W"));
+        groups.SetValue(r, u"DATA_OD", QDate(2010, 1, 1));
+        groups.SetValue(r, u"DATA_DO", QDate(2080, 12, 31));
+    }
+    // Another sender's pair of the same file id stays.
+    conn->execute(QStringLiteral("INSERT INTO PB_MAPOWANIE_GPAR (ID_MAP, ID_ZRODLA, ID_ZEWN, ID_WLASNY) VALUES (0, 2002, 41, 1)"));
+    // A second run pairs the same way and adds nothing.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        engine().ReconcileParagraphGroups(groups);
+        for (int r = 0; r < int(std::size(cases)); ++r) {
+            const Case& c = cases[r];
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(groups.Value(r, u"ID_FILTR").toInt(), 1);
+            const QVariantMap p{{QStringLiteral("K"), c.kod}, {QStringLiteral("F"), c.id}, {QStringLiteral("S"), kSender}};
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_S_GRUPY_PAR_X WHERE KOD_GRPAR = :K"), p), c.ownGroupsOfCode);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_MAPOWANIE_GPAR WHERE ID_ZRODLA = :S AND ID_ZEWN = :F"), p), 1);
+            const int own = count(QStringLiteral("SELECT ID_WLASNY FROM PB_MAPOWANIE_GPAR WHERE ID_ZRODLA = :S AND ID_ZEWN = :F"), p);
+            if (c.toTheKindGroup) {
+                EXPECT_EQ(own, kind);
+            } else {
+                // An added group: the file's fields, no parent, signed by the user.
+                EXPECT_EQ(text(QStringLiteral("SELECT NAZWA || '|' || PARENT || '|' || TRIM(KOD_0) || '|' || RODZAJ FROM PB_S_GRUPY_PAR_X"
+                                              " WHERE ID_GRPAR = :G"),
+                               {{QStringLiteral("G"), own}}),
+                          QStringLiteral("Z pliku %1|0|JANK|%2").arg(c.kod).arg(c.rodzaj));
+            }
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_MAPOWANIE_GPAR WHERE ID_ZRODLA = 2002 AND ID_ZEWN = 41")), 1);
 }
