@@ -1003,7 +1003,8 @@ void TPlanPositionEditor::SaveZrFin(int row, int key, bool isNew, const std::vec
                 storedSources_->Insert(now, {{s("IDD"), key}, {s("ID_ZF"), idZf}, {s("ID_UCHWALY"), 0}}, {s("IDD"), s("ID_ZF"), s("ID_UCHWALY")});
             }
             kept.push_back(sourceKey);
-            saveRemark({key, idZf, QVariant()}, kodZrf, text(kv(srow, 7)), isNew);
+            const QVariant remarkKey[] = {key, idZf, QVariant()};
+            saveRemark(remarkKey, kodZrf, text(kv(srow, 7)), isNew);
         }
         if (isNew) return;
         // Loaded sources of the position that the user removed, with their remarks.
@@ -1024,21 +1025,21 @@ void TPlanPositionEditor::SaveZrFin(int row, int key, bool isNew, const std::vec
 
 // A remark of a position or a source as the user left it: written where it changed, deleted
 // where it was emptied, added where there was none.
-void TPlanPositionEditor::saveRemark(const QVariantList& key, const QString& kod, const QString& remark, bool isNew)
+void TPlanPositionEditor::saveRemark(data::Cells key, const QString& kod, const QString& remark, bool isNew)
 {
     const QVariantList* stored = isNew ? nullptr : storedRemarks_->Values(key);
     if (remark.isEmpty()) {
-        if (stored) storedRemarks_->Delete(key);
+        if (stored) storedRemarks_->Delete(QVariantList(key.begin(), key.end()));
         return;
     }
-    QVariantList now{LoadedVersionId, kod, remark};
+    QVariant now[] = {LoadedVersionId, kod, remark};
     if (stored) {
-        for (int c = 0; c < now.size(); ++c) now[c] = asLoaded(now[c], stored->value(c));
+        for (int c = 0; c < int(std::size(now)); ++c) now[c] = asLoaded(now[c], stored->value(c));
         storedRemarks_->Update(key, now);
     } else {
-        QVariantMap fixed{{s("IDD"), key.value(0)}};
-        if (!key.value(1).isNull()) fixed.insert(s("ID_ZF"), key.value(1));
-        storedRemarks_->Insert(now, fixed, remarkKeys());
+        QVariantMap fixed{{s("IDD"), key[0]}};
+        if (!key[1].isNull()) fixed.insert(s("ID_ZF"), key[1]);
+        storedRemarks_->Insert(QVariantList(std::begin(now), std::end(now)), fixed, remarkKeys());
     }
 }
 
@@ -1102,25 +1103,34 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         int key = m.ValueAt(row, keyAt).toInt();
         const bool isNew = key == 0;
         const QVariant task = m.ValueAt(row, taskAt);
-        QVariantList now;
-        now.reserve(9);
-        now << task;
-        for (int c : classAt) now << text(m.ValueAt(row, c));
+        // The row in the loaded rows' column order, on the stack: a save of a whole plan builds one per position.
+        QVariant now[9];
+        now[0] = task;
+        for (int c = 0; c < 4; ++c) now[1 + c] = text(m.ValueAt(row, classAt[c]));
         const Decimal amount = PositionAmount(Facts.changeLayout, ToCurrency(m.ValueAt(row, planAt)), ToCurrency(m.ValueAt(row, plusAt)),
                                               ToCurrency(m.ValueAt(row, minusAt)));
-        now << amount.toDouble() << m.ValueAt(row, zrfinAt) << m.ValueAt(row, kontrAt) << text(m.ValueAt(row, statAt));
+        now[5] = amount.toDouble();
+        now[6] = m.ValueAt(row, zrfinAt);
+        now[7] = m.ValueAt(row, kontrAt);
+        now[8] = text(m.ValueAt(row, statAt));
         if (isNew) {
-            key = storedPositions_->Insert(now, {{s("IDD"), 0}, {s("IDSPRAW"), LoadedVersionId}, {s("PRZEPLYW"), CurrentFlow}}).value(0).toInt();
+            key = storedPositions_->Insert(QVariantList(std::begin(now), std::end(now)),
+                                           {{s("IDD"), 0}, {s("IDSPRAW"), LoadedVersionId}, {s("PRZEPLYW"), CurrentFlow}})
+                      .value(0)
+                      .toInt();
             newKeys.insert(idd, key);
         } else {
             // Only the columns the user changed, over the values as loaded: a change another
             // workstation made to the others stays, one made to these refuses the save.
-            const QVariantList* loaded = storedPositions_->Values({key});
+            const QVariant positionKey(key);
+            const data::Cells keyCells(&positionKey, 1);
+            const QVariantList* loaded = storedPositions_->Values(keyCells);
             if (loaded)
-                for (int c = 0; c < now.size() && c < loaded->size(); ++c) now[c] = asLoaded(now[c], (*loaded)[c]);
-            storedPositions_->Update({key}, now);
+                for (int c = 0; c < int(std::size(now)) && c < loaded->size(); ++c) now[c] = asLoaded(now[c], (*loaded)[c]);
+            storedPositions_->Update(keyCells, now);
         }
-        saveRemark({key, QVariant(), QVariant()}, kodPoz, text(m.ValueAt(row, remarkAt)), isNew);
+        const QVariant remarkKey[] = {key, QVariant(), QVariant()};
+        saveRemark(remarkKey, kodPoz, text(m.ValueAt(row, remarkAt)), isNew);
         if (!withSources) continue;
         if (const auto shadow = shadows_.constFind(idd); shadow != shadows_.cend() && shadow->sourcesBroken) continue;
         const SourceRange sources = sourcesOf(idd);

@@ -180,7 +180,7 @@ private:
     };
     tarvo::Decimal LoadZrFin(int idd, const std::vector<StoredSource>& rows, const QHash<QPair<int, int>, QString>& sourceRemarks);
     void SaveZrFin(int row, int key, bool isNew, const std::vector<int>& sourceRows);
-    void saveRemark(const QVariantList& key, const QString& kod, const QString& remark, bool isNew);
+    void saveRemark(data::Cells key, const QString& kod, const QString& remark, bool isNew);
 
     void defineTables();
     void hookEvents();
