@@ -35,6 +35,20 @@ const QVariant& at(Cells values, int i)
 
 bool SameStoredValue(const QVariant& a, const QVariant& b)
 {
+    // Values of one type, as a save compares most: read in place.
+    if (a.typeId() == b.typeId() && !a.isNull() && !b.isNull()) {
+        switch (a.typeId()) {
+        case QMetaType::Int: return *static_cast<const int*>(a.constData()) == *static_cast<const int*>(b.constData());
+        case QMetaType::LongLong: return *static_cast<const qlonglong*>(a.constData()) == *static_cast<const qlonglong*>(b.constData());
+        case QMetaType::Double: {
+            const double x = *static_cast<const double*>(a.constData()), y = *static_cast<const double*>(b.constData());
+            return !(x < y) && !(y < x);
+        }
+        case QMetaType::QString:
+            return *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData());
+        default: break;
+        }
+    }
     if (a.isNull() || b.isNull()) {
         const auto blank = [](const QVariant& v) { return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()); };
         return blank(a) && blank(b);
@@ -140,11 +154,22 @@ LoadedRows::RowKey::RowKey(Cells key)
 void LoadedRows::Clear()
 {
     rows_.clear();
+    lastValid_ = false;
     countByFirst_.clear();
     order_.clear();
     pending_.clear();
     written_.clear();
     removed_.clear();
+}
+
+void LoadedRows::Renew(std::unique_ptr<LoadedRows>& rows, db::Connection& conn, const QString& table, const QStringList& keys,
+                       const QStringList& columns)
+{
+    if (rows && &rows->writer_.Connection() == &conn && rows->Table() == table && rows->writer_.Keys() == keys &&
+        rows->writer_.Columns() == columns)
+        rows->Clear();
+    else
+        rows = std::make_unique<LoadedRows>(conn, table, keys, columns);
 }
 
 void LoadedRows::counted(const RowKey& key, int by)
@@ -161,9 +186,18 @@ void LoadedRows::Add(const QVariantList& key, const QVariantList& values)
     counted(it->first, 1);
 }
 
+LoadedRows::Rows::iterator LoadedRows::find(const RowKey& key) const
+{
+    if (lastValid_ && lastFound_->first == key) return lastFound_;
+    const auto it = const_cast<Rows&>(rows_).find(key);
+    lastValid_ = it != rows_.end();
+    if (lastValid_) lastFound_ = it;
+    return it;
+}
+
 const QVariantList* LoadedRows::Values(Cells key) const
 {
-    const auto it = rows_.find(RowKey(key));
+    const auto it = find(RowKey(key));
     return it == rows_.end() ? nullptr : &it->second.values;
 }
 
@@ -203,7 +237,7 @@ db::Statement& LoadedRows::statement(const QString& sql)
 bool LoadedRows::Update(Cells key, Cells now)
 {
     RowKey rowKey(key);
-    const auto it = rows_.find(rowKey);
+    const auto it = find(rowKey);
     if (it == rows_.end()) rowChanged();  // never loaded: nothing to compare with
     const Cells before = CellsOf(it->second.values);
     const ColumnSet changed = writer_.Changed(before, now);
@@ -325,6 +359,7 @@ void LoadedRows::Committed()
         case Did::Removed:
             if (const auto it = rows_.find(RowKey(CellsOf(p.key))); it != rows_.end()) {
                 counted(it->first, -1);
+                lastValid_ = false;
                 rows_.erase(it);
             }
             break;

@@ -106,6 +106,10 @@ public:
 
     // ---- the load ----
     void Clear();
+    // `rows` emptied for a new load of the same table, keys and columns on the same connection
+    // (the statements it prepared are kept for the next save), else made anew.
+    static void Renew(std::unique_ptr<LoadedRows>& rows, db::Connection& conn, const QString& table, const QStringList& keys,
+                      const QStringList& columns);
     // A row as read (values in column order, as the database gave them).
     void Add(const QVariantList& key, const QVariantList& values);
     bool Contains(const QVariantList& key) const { return rows_.count(RowKey(CellsOf(key))) != 0; }
@@ -168,6 +172,10 @@ private:
         {
             return std::lexicographical_compare(parts.begin(), parts.end(), o.parts.begin(), o.parts.end());
         }
+        bool operator==(const RowKey& o) const
+        {
+            return parts.size() == o.parts.size() && std::equal(parts.begin(), parts.end(), o.parts.begin());
+        }
         // Whether this key begins with the parts of `prefix`.
         bool startsWith(const RowKey& prefix) const
         {
@@ -192,6 +200,10 @@ private:
     void written(Pending& p);
     // The number of loaded rows by their first key part, where it is a number.
     void counted(const RowKey& key, int by);
+    // The row found by the last look-up (an editor reads a row's loaded values, then saves it).
+    Rows::iterator find(const RowKey& key) const;
+    mutable Rows::iterator lastFound_;
+    mutable bool lastValid_ = false;
     Rows rows_;
     std::unordered_map<qint64, int> countByFirst_;
     std::vector<QVariantList> order_;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <span>
 
 namespace tarvo::unit_budget {
 
@@ -121,6 +122,16 @@ QVariant asLoaded(const QVariant& now, const QVariant& loaded)
     if (!loaded.isNull() || now.isNull()) return now;
     if (now.typeId() == QMetaType::QString) return now.toString().isEmpty() ? loaded : now;
     return now.toDouble() == 0 ? loaded : now;
+}
+
+// The same over a row in place: only a value that is to become the loaded null is touched.
+void asLoaded(std::span<QVariant> now, const QVariantList& loaded)
+{
+    static const QVariant null;
+    for (size_t c = 0; c < now.size(); ++c) {
+        const QVariant& loadedValue = qsizetype(c) < loaded.size() ? loaded[qsizetype(c)] : null;
+        if (loadedValue.isNull() && !now[c].isNull()) now[c] = asLoaded(now[c], loadedValue);
+    }
 }
 
 }  // namespace
@@ -547,9 +558,9 @@ void TPlanPositionEditor::loadOwn()
     // Remarks of the version: the position's by its key, a source's by the key and the source.
     QHash<int, QString> positionRemarks;
     QHash<QPair<int, int>, QString> sourceRemarks;
-    storedPositions_ = std::make_unique<data::LoadedRows>(conn_, Facts.positionTable, QStringList{s("IDD")}, positionColumns());
-    storedSources_ = std::make_unique<data::LoadedRows>(conn_, s("PB_ZADANIA_K"), QStringList{s("IDD"), s("ID_ZF")}, sourceColumns());
-    storedRemarks_ = std::make_unique<data::LoadedRows>(conn_, s("PB_UWAGI"), remarkKeys(), remarkColumns());
+    data::LoadedRows::Renew(storedPositions_, conn_, Facts.positionTable, {s("IDD")}, positionColumns());
+    data::LoadedRows::Renew(storedSources_, conn_, s("PB_ZADANIA_K"), {s("IDD"), s("ID_ZF")}, sourceColumns());
+    data::LoadedRows::Renew(storedRemarks_, conn_, s("PB_UWAGI"), remarkKeys(), remarkColumns());
     {
         db::Statement r(conn_, s("SELECT IDD, ID_ZF, UWAGI, IDSPRAW, KOD FROM PB_UWAGI"
                                  " WHERE IDSPRAW = :IDSPRAW AND IDD IS NOT NULL AND ID_UCHWALY IS NULL"));
@@ -1034,7 +1045,7 @@ void TPlanPositionEditor::saveRemark(data::Cells key, const QString& kod, const 
     }
     QVariant now[] = {LoadedVersionId, kod, remark};
     if (stored) {
-        for (int c = 0; c < int(std::size(now)); ++c) now[c] = asLoaded(now[c], stored->value(c));
+        asLoaded(now, *stored);
         storedRemarks_->Update(key, now);
     } else {
         QVariantMap fixed{{s("IDD"), key[0]}};
@@ -1093,26 +1104,34 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
     const auto sourcesUntouched = [&](int key, const QVariant& task, const SourceRange& rows) {
         if (int(rows.second - rows.first) != storedSources_->CountWith(key)) return false;
         return std::all_of(rows.first, rows.second, [&](const std::pair<int, int>& srow) {
-            return k.RowWrittenAt(srow.second) <= sourcesMark_ && sameValue(k.ValueAt(srow.second, sourceTaskAt), task);
+            QVariant sourceSpare;
+            return k.RowWrittenAt(srow.second) <= sourcesMark_ && sameValue(k.ValueRefAt(srow.second, sourceTaskAt, sourceSpare), task);
         });
     };
 
+    // The cells are read in place: a save of a whole plan reads every row.
+    QVariant spare;
+    const auto cell = [&](int row, int field) -> const QVariant& { return m.ValueRefAt(row, field, spare); };
+    const auto textCell = [&](int row, int field) {
+        const QVariant& v = cell(row, field);
+        return v.typeId() == QMetaType::QString && !v.isNull() ? v : QVariant(text(v));
+    };
     for (int row = 0; row < m.RecordCount(); ++row) {
-        if (m.ValueAt(row, postedField).toInt() != 1) continue;
-        const int idd = m.ValueAt(row, iddAt).toInt();
-        int key = m.ValueAt(row, keyAt).toInt();
+        if (cell(row, postedField).toInt() != 1) continue;
+        const int idd = cell(row, iddAt).toInt();
+        int key = cell(row, keyAt).toInt();
         const bool isNew = key == 0;
-        const QVariant task = m.ValueAt(row, taskAt);
+        const QVariant task = cell(row, taskAt);
         // The row in the loaded rows' column order, on the stack: a save of a whole plan builds one per position.
         QVariant now[9];
         now[0] = task;
-        for (int c = 0; c < 4; ++c) now[1 + c] = text(m.ValueAt(row, classAt[c]));
-        const Decimal amount = PositionAmount(Facts.changeLayout, ToCurrency(m.ValueAt(row, planAt)), ToCurrency(m.ValueAt(row, plusAt)),
-                                              ToCurrency(m.ValueAt(row, minusAt)));
+        for (int c = 0; c < 4; ++c) now[1 + c] = textCell(row, classAt[c]);
+        const Decimal amount = PositionAmount(Facts.changeLayout, ToCurrency(cell(row, planAt)), ToCurrency(cell(row, plusAt)),
+                                              ToCurrency(cell(row, minusAt)));
         now[5] = amount.toDouble();
-        now[6] = m.ValueAt(row, zrfinAt);
-        now[7] = m.ValueAt(row, kontrAt);
-        now[8] = text(m.ValueAt(row, statAt));
+        now[6] = cell(row, zrfinAt);
+        now[7] = cell(row, kontrAt);
+        now[8] = textCell(row, statAt);
         if (isNew) {
             key = storedPositions_->Insert(QVariantList(std::begin(now), std::end(now)),
                                            {{s("IDD"), 0}, {s("IDSPRAW"), LoadedVersionId}, {s("PRZEPLYW"), CurrentFlow}})
@@ -1125,12 +1144,11 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
             const QVariant positionKey(key);
             const data::Cells keyCells(&positionKey, 1);
             const QVariantList* loaded = storedPositions_->Values(keyCells);
-            if (loaded)
-                for (int c = 0; c < int(std::size(now)) && c < loaded->size(); ++c) now[c] = asLoaded(now[c], (*loaded)[c]);
+            if (loaded) asLoaded(now, *loaded);
             storedPositions_->Update(keyCells, now);
         }
         const QVariant remarkKey[] = {key, QVariant(), QVariant()};
-        saveRemark(remarkKey, kodPoz, text(m.ValueAt(row, remarkAt)), isNew);
+        saveRemark(remarkKey, kodPoz, text(cell(row, remarkAt)), isNew);
         if (!withSources) continue;
         if (const auto shadow = shadows_.constFind(idd); shadow != shadows_.cend() && shadow->sourcesBroken) continue;
         const SourceRange sources = sourcesOf(idd);
@@ -1142,8 +1160,10 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
 
     // The owner's last change.
     if (Facts.stampId != 0) {
-        db::Statement stamp(conn_, s("UPDATE ") + Facts.stampTable + s(" SET LASTMODIFY = :LASTMODIFY, LASTOPERMOD = :LASTOPERMOD WHERE ") +
-                                       Facts.stampKey + s(" = :ID"));
+        const QString sql = s("UPDATE ") + Facts.stampTable + s(" SET LASTMODIFY = :LASTMODIFY, LASTOPERMOD = :LASTOPERMOD WHERE ") +
+                            Facts.stampKey + s(" = :ID");
+        if (!stamp_ || stamp_->sql() != sql) stamp_ = std::make_unique<db::Statement>(conn_, sql);
+        db::Statement& stamp = *stamp_;
         stamp.bind(s("LASTMODIFY"), QDateTime::currentDateTime());
         stamp.bind(s("LASTOPERMOD"), Facts.userId);
         stamp.bind(s("ID"), Facts.stampId);
