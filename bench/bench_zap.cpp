@@ -9,8 +9,15 @@
 // the save locks the unit's plan, reads the header and the figures, checks, and writes each
 // changed row over its amount as loaded. Timed in turns against the bare client running the same
 // statements, prepared once, in one transaction; after each turn the stored rows less what the
-// sides added are checked equal to those first loaded. The database lives in /dev/shm where there
-// is one (TARVO_BENCH_ON_DISK=1: in the temporary folder).
+// sides added are checked equal to those first loaded.
+//
+// Saving a working transfer of March that pays 300 of the month's 600 approved demand lines, each
+// amount changed by the user: the save locks the unit's plan and the transfer, reads the figures,
+// the month's demand lines with what the transfer pays and the demand's header, checks, and
+// writes each changed row over its amount as loaded. In turns against the bare client running the
+// same statements, prepared once; after each turn both sides' stored rows are checked equal to
+// what the turn was to leave. The database lives in /dev/shm where there is one
+// (TARVO_BENCH_ON_DISK=1: in the temporary folder).
 #include "BenchMain.h"
 #include "BareClient.h"
 #include "support/Builders.h"
@@ -250,17 +257,17 @@ int workingDemand(Setup& s)
     return id;
 }
 
-// The demand's stored rows less what the sides have added to every amount.
-bench::Answer storedDemand(db::Connection& c, int demand, double added)
+// The rows `sql` reads for the key `id` (its last column an amount), each amount less `added`.
+bench::Answer storedRows(db::Connection& c, const QString& sql, int id, double added)
 {
-    db::Statement q(c, QStringLiteral("SELECT ID_ZAPOTRZEB_POZ, DZIAL, ROZDZIAL, PRZEPLYW, DZIEN, WARTOSC FROM PB_ZAPOTRZEB_POZ"
-                                      " WHERE ID_ZAPOTRZEB = :Z"));
-    q.bind(QStringLiteral("Z"), demand);
+    db::Statement q(c, sql);
+    q.bind(0, id);
     q.execute();
     bench::Answer a;
+    const int amountAt = q.columnCount() - 1;
     while (q.next()) {
-        for (int i = 0; i < 5; ++i) a.add(q.value(i));
-        const QVariant v = q.value(5);
+        for (int i = 0; i < amountAt; ++i) a.add(q.value(i));
+        const QVariant v = q.value(amountAt);
         a.add((v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>().toDouble() : v.toDouble()) - added);
         a.endRow();
     }
@@ -269,6 +276,41 @@ bench::Answer storedDemand(db::Connection& c, int demand, double added)
     return a;
 }
 
+// The demand's stored rows, and the transfer's.
+const char* const kStoredDemandSql =
+    "SELECT ID_ZAPOTRZEB_POZ, DZIAL, ROZDZIAL, PRZEPLYW, DZIEN, WARTOSC FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB = :Z";
+const char* const kStoredTransferSql =
+    "SELECT ID_PRZELEW_POZ, ID_ZAPOTRZEB_POZ, WARTOSC FROM PB_PRZELEWY_ZAPOTRZEB WHERE ID_PRZELEW = :P ORDER BY ID_PRZELEW_POZ";
+
+// The bare side's lock of the unit's plan and its read of the unit's figures, as a save runs
+// them, prepared once.
+struct BarePlanLockAndFigures {
+    bench::BareStatement firstPlan, lock;
+    std::vector<std::unique_ptr<bench::BareStatement>> figures;
+
+    BarePlanLockAndFigures(db::Connection::Impl& impl, Firebird::ITransaction* tra, const QVariantMap& p)
+        : firstPlan(impl, tra, QStringLiteral("SELECT MIN(IDSPRAW) FROM PB_BUDZET_J WHERE ID_JB = :J AND ROK = :R")),
+          lock(impl, tra, "SELECT IDSPRAW FROM PB_BUDZET_J WHERE IDSPRAW = ? WITH LOCK")
+    {
+        firstPlan.bindAll(p);
+        for (const char* sql : {kSavePlanSql, kSaveHarmSql, kSavePaidSql, kSaveDemandedSql, kSaveTransfersSql}) {
+            figures.push_back(std::make_unique<bench::BareStatement>(impl, tra, QString::fromUtf8(sql)));
+            figures.back()->bindAll(p);
+        }
+    }
+    void lockPlan(Firebird::ITransaction* t)
+    {
+        int plan = 0;
+        firstPlan.fetch(t, [&](const unsigned char*) { plan = firstPlan.outInt(0); });
+        lock.setInt(0, plan);
+        lock.fetch(t, [](const unsigned char*) {});
+    }
+    void readFigures(Firebird::ITransaction* t)
+    {
+        for (auto& f : figures) f->fetch(t, [](const unsigned char* row) { benchmark::DoNotOptimize(row[0]); });
+    }
+};
+
 void BM_SaveDemand(benchmark::State& state)
 {
     Setup& s = setup();
@@ -276,22 +318,15 @@ void BM_SaveDemand(benchmark::State& state)
     const int demand = workingDemand(s);
     execution::TZapotrzWork w(c, kRok, 1, false);
     const execution::TAsk yes = [](const QString&) { return true; };
-    const bench::Answer first = storedDemand(c, demand, 0);
+    const bench::Answer first = storedRows(c, QString::fromUtf8(kStoredDemandSql), demand, 0);
 
     // The bare side: the save's statements, prepared once.
     db::Connection::Impl& impl = c.impl();
     Firebird::ITransaction* tra = impl.requireTransaction();
     const QVariantMap p{{QStringLiteral("J"), s.unit}, {QStringLiteral("R"), kRok}, {QStringLiteral("NA_DZIEN"), QDate(2011, 12, 31)},
                         {QStringLiteral("STATUS_O"), 9}, {QStringLiteral("Z"), demand}};
-    bench::BareStatement firstPlan(impl, tra, QStringLiteral("SELECT MIN(IDSPRAW) FROM PB_BUDZET_J WHERE ID_JB = :J AND ROK = :R"));
-    bench::BareStatement lock(impl, tra, "SELECT IDSPRAW FROM PB_BUDZET_J WHERE IDSPRAW = ? WITH LOCK");
+    BarePlanLockAndFigures unitSide(impl, tra, p);
     bench::BareStatement header(impl, tra, QStringLiteral("SELECT ID_ZAPOTRZEB, OKRES, STATUS FROM PB_ZAPOTRZEB WHERE ID_ZAPOTRZEB = :Z"));
-    std::vector<std::unique_ptr<bench::BareStatement>> figures;
-    for (const char* sql : {kSavePlanSql, kSaveHarmSql, kSavePaidSql, kSaveDemandedSql, kSaveTransfersSql}) {
-        figures.push_back(std::make_unique<bench::BareStatement>(impl, tra, QString::fromUtf8(sql)));
-        figures.back()->bindAll(p);
-    }
-    firstPlan.bindAll(p);
     header.bindAll(p);
     bench::BareStatement update(impl, tra, "UPDATE PB_ZAPOTRZEB_POZ SET WARTOSC = ? WHERE ID_ZAPOTRZEB_POZ = ? AND WARTOSC IS NOT DISTINCT FROM ?");
     c.commit();
@@ -302,7 +337,7 @@ void BM_SaveDemand(benchmark::State& state)
     bool ok = true;
     const auto check = [&](const char* what) {
         added += 1;
-        if (!bench::SameAnswer(state, storedDemand(c, demand, added), first, what)) ok = false;
+        if (!bench::SameAnswer(state, storedRows(c, QString::fromUtf8(kStoredDemandSql), demand, added), first, what)) ok = false;
     };
     // What the editor holds after the user raised every day amount by one, and its lines.
     std::vector<execution::TDayRow> days;
@@ -322,12 +357,9 @@ void BM_SaveDemand(benchmark::State& state)
             },
             [&] {
                 Firebird::ITransaction* t = impl.requireTransaction();
-                int plan = 0;
-                firstPlan.fetch(t, [&](const unsigned char*) { plan = firstPlan.outInt(0); });
-                lock.setInt(0, plan);
-                lock.fetch(t, [](const unsigned char*) {});
+                unitSide.lockPlan(t);
                 header.fetch(t, [](const unsigned char*) {});
-                for (auto& f : figures) f->fetch(t, [](const unsigned char* row) { benchmark::DoNotOptimize(row[0]); });
+                unitSide.readFigures(t);
                 for (const execution::TDayRow& d : loaded) {
                     update.set(0, d.wartosc.toDouble() + 1);
                     update.setInt(1, d.id);
@@ -358,10 +390,125 @@ void BM_SaveDemand(benchmark::State& state)
     turns.report(state, "save_");
 }
 
+// A working transfer of March paying 300 approved demand lines of the month 1 each; its key and
+// the demand it is saved against.
+std::pair<int, int> workingTransfer(Setup& s)
+{
+    static std::pair<int, int> ids;
+    if (ids.first) return ids;
+    s.approve(kDemands);
+    db::Connection& c = *s.conn;
+    const int transfer = c.scalar(QStringLiteral("INSERT INTO PB_PRZELEWY (ID_OD, ID_DO, TYP_OD, TYP_DO, ROK, STATUS, DATA, OPER)"
+                                                 " VALUES (:J, :J, 'J', 'J', '2011', 1, DATE '2011-03-01', 0) RETURNING ID_PRZELEW"),
+                                  {{QStringLiteral("J"), s.unit}})
+                             .toInt();
+    c.execute(QStringLiteral("INSERT INTO PB_PRZELEWY_ZAPOTRZEB (ID_PRZELEW, ID_ZAPOTRZEB_POZ, WARTOSC)"
+                             " SELECT FIRST 300 :P, zp.ID_ZAPOTRZEB_POZ, 1 FROM PB_ZAPOTRZEB_POZ zp"
+                             " JOIN PB_ZAPOTRZEB z ON z.ID_ZAPOTRZEB = zp.ID_ZAPOTRZEB"
+                             " WHERE z.ID_JB = :J AND z.OKRES = 3 AND z.STATUS = 20 ORDER BY zp.ID_ZAPOTRZEB_POZ"),
+              {{QStringLiteral("P"), transfer}, {QStringLiteral("J"), s.unit}});
+    const int demand = c.scalar(QStringLiteral("SELECT MIN(ID_ZAPOTRZEB) FROM PB_ZAPOTRZEB WHERE ID_JB = :J AND OKRES = 3 AND STATUS = 20"),
+                                {{QStringLiteral("J"), s.unit}})
+                           .toInt();
+    c.commit();
+    ids = {transfer, demand};
+    return ids;
+}
+
+// The statements of the transfer save besides the figures, with :NAME parameters.
+const char* const kTransferStatusSql = "SELECT STATUS FROM PB_PRZELEWY WHERE ID_PRZELEW = :P WITH LOCK";
+const char* const kTransferRowsSql =
+    "SELECT z.ID_ZAPOTRZEB, z.PREFIX, z.NUMER, z.POSTFIX, z.OKRES, zp.ID_ZAPOTRZEB_POZ, zp.DZIAL, zp.ROZDZIAL,"
+    " zp.PRZEPLYW, zp.DZIEN, zp.WARTOSC, pz.ID_PRZELEW_POZ, pz.WARTOSC FROM PB_ZAPOTRZEB z"
+    " JOIN PB_ZAPOTRZEB_POZ zp ON zp.ID_ZAPOTRZEB = z.ID_ZAPOTRZEB"
+    " LEFT JOIN PB_PRZELEWY_ZAPOTRZEB pz ON pz.ID_ZAPOTRZEB_POZ = zp.ID_ZAPOTRZEB_POZ AND pz.ID_PRZELEW = :P"
+    " WHERE z.ID_JB = :J AND z.ROK = :R AND z.STATUS = 20 AND zp.WARTOSC <> 0 AND zp.PRZEPLYW = :F AND z.OKRES = :M"
+    " ORDER BY z.OKRES, z.PREFIX, z.NUMER, z.POSTFIX, zp.DZIAL, zp.ROZDZIAL, zp.DZIEN, zp.ID_ZAPOTRZEB_POZ";
+
+void BM_SaveTransfer(benchmark::State& state)
+{
+    Setup& s = setup();
+    db::Connection& c = *s.conn;
+    const auto [transfer, demand] = workingTransfer(s);
+    execution::TZapotrzWork w(c, kRok, 1, false);
+    const execution::TAsk yes = [](const QString&) { return true; };
+    const QString flow = QStringLiteral("W");
+    const bench::Answer first = storedRows(c, QString::fromUtf8(kStoredTransferSql), transfer, 0);
+
+    db::Connection::Impl& impl = c.impl();
+    Firebird::ITransaction* tra = impl.requireTransaction();
+    const QVariantMap p{{QStringLiteral("J"), s.unit}, {QStringLiteral("R"), kRok}, {QStringLiteral("NA_DZIEN"), QDate(2011, 12, 31)},
+                        {QStringLiteral("STATUS_O"), 9}, {QStringLiteral("Z"), demand}, {QStringLiteral("P"), transfer},
+                        {QStringLiteral("F"), flow}, {QStringLiteral("M"), 3}};
+    BarePlanLockAndFigures unitSide(impl, tra, p);
+    bench::BareStatement status(impl, tra, QString::fromUtf8(kTransferStatusSql));
+    bench::BareStatement rowsOf(impl, tra, QString::fromUtf8(kTransferRowsSql));
+    bench::BareStatement header(impl, tra, QStringLiteral("SELECT ID_ZAPOTRZEB, OKRES, STATUS FROM PB_ZAPOTRZEB WHERE ID_ZAPOTRZEB = :Z"));
+    for (bench::BareStatement* st : {&status, &rowsOf, &header}) st->bindAll(p);
+    bench::BareStatement update(impl, tra,
+                                "UPDATE PB_PRZELEWY_ZAPOTRZEB SET WARTOSC = ? WHERE ID_PRZELEW_POZ = ? AND WARTOSC IS NOT DISTINCT FROM ?");
+    c.commit();
+
+    // The rows as the window loaded them and as the user left them: every paid amount one up or
+    // one down (turn by turn, so the checks never refuse a growing sum).
+    std::vector<execution::TTransferRow> loaded, view;
+    double added = 0;  // what the stored amounts hold over those first loaded
+    const auto edited = [&] {
+        loaded = w.TransferRows(s.unit, transfer, 3, flow, w.ReadFigures(s.unit));
+        c.commit();
+        view = loaded;
+        const Decimal step(added == 0 ? 1 : -1, 0);
+        for (execution::TTransferRow& r : view)
+            if (r.used) r.wartosc = r.wartosc + step;
+    };
+    bool ok = true;
+    const auto check = [&](const char* what) {
+        added = added == 0 ? 1 : 0;
+        if (!bench::SameAnswer(state, storedRows(c, QString::fromUtf8(kStoredTransferSql), transfer, added), first, what)) ok = false;
+        edited();
+    };
+    edited();
+    int paid = 0;
+    for (const execution::TTransferRow& r : loaded) paid += r.used ? 1 : 0;
+    if (paid != kSavedLines || loaded.size() != size_t(2 * kSavedLines)) state.SkipWithError("the transfer's rows are not as set up");
+    bench::Turns turns;
+    for (auto _ : state) {
+        turns.run(
+            [&] {
+                if (w.SaveTransfer(s.unit, transfer, demand, 3, flow, view, loaded, yes) != execution::TZapResult::Done) ok = false;
+            },
+            [&] {
+                Firebird::ITransaction* t = impl.requireTransaction();
+                unitSide.lockPlan(t);
+                status.fetch(t, [](const unsigned char*) {});
+                unitSide.readFigures(t);
+                rowsOf.fetch(t, [](const unsigned char* row) { benchmark::DoNotOptimize(row[0]); });
+                header.fetch(t, [](const unsigned char*) {});
+                for (size_t i = 0; i < loaded.size(); ++i) {
+                    if (!loaded[i].used) continue;
+                    update.set(0, view[i].wartosc.toDouble());
+                    update.setInt(1, loaded[i].idPrzelewPoz);
+                    update.set(2, loaded[i].wartosc.toDouble());
+                    update.run(t);
+                    if (update.stmt->getAffectedRecords(impl.st()) != 1) ok = false;
+                }
+                c.commit();
+            },
+            [&] { check("the transfer save's stored rows"); }, [&] { check("the bare statements' stored rows"); });
+        if (!ok) {
+            state.SkipWithError("a save did not write every row once");
+            break;
+        }
+        state.SetIterationTime(turns.oursMedian());
+    }
+    turns.report(state, "save_");
+}
+
 }  // namespace
 
 BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SaveDemand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_SaveTransfer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 int main(int argc, char** argv)
 {

@@ -578,6 +578,16 @@ QVariant DataSet::ValueAt(int row, int field) const
     return cellOf(v[row], field);
 }
 
+const QVariant& DataSet::ValueRefAt(int row, int field, QVariant& spare) const
+{
+    const auto& v = view();
+    if (row < 0 || row >= int(v.size())) return spare = QVariant();
+    const Row* r = v[row];
+    if (staleRow_) calculateIfStale(r, field);
+    if (r->packed < 0) return r->v[size_t(field)];
+    return spare = packed_->get(size_t(r->packed), field);
+}
+
 QVariant DataSet::cellOf(const Row* row, int field) const
 {
     return row->packed < 0 ? row->v[size_t(field)] : packed_->get(size_t(row->packed), field);

@@ -150,6 +150,9 @@ public:
 
     // For item models and widgets: rows by position in what the filter lets through.
     QVariant ValueAt(int row, int field) const;
+    // The same read in place where the row holds its own values (`spare` holds it where the row
+    // is packed): a loop over every row reads without a copy. Valid until the dataset changes.
+    const QVariant& ValueRefAt(int row, int field, QVariant& spare) const;
     // Change marks: WriteMark() grows whenever anything in the dataset changes; RowWrittenAt(row)
     // (0-based in the view) is the mark at the last change of a value of that row (0: none since
     // it was fetched). A row whose mark is not above one taken earlier holds the values it held

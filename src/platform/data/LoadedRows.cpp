@@ -12,15 +12,22 @@ namespace tarvo::data {
 namespace {
 
 // The row by its key as read: "K = :OLD_K", or "K IS NULL" for a key column read as null.
-QStringList keyConditions(const QStringList& keys, const QVariantList& key)
+QStringList keyConditions(const QStringList& keys, Cells key)
 {
     QStringList where;
     for (int k = 0; k < keys.size(); ++k)
-        where << (k < key.size() && !key[k].isNull() ? keys[k] + QStringLiteral(" = :OLD_") + keys[k] : keys[k] + QStringLiteral(" IS NULL"));
+        where << (size_t(k) < key.size() && !key[size_t(k)].isNull() ? keys[k] + QStringLiteral(" = :OLD_") + keys[k] : keys[k] + QStringLiteral(" IS NULL"));
     return where;
 }
 
 QVariant at(const QVariantList& values, int i) { return i < values.size() ? values[i] : QVariant(); }
+
+// A value of `values`, or a null past its end; no copy.
+const QVariant& at(Cells values, int i)
+{
+    static const QVariant null;
+    return size_t(i) < values.size() ? values[size_t(i)] : null;
+}
 
 [[noreturn]] void rowChanged() { throw DataError(kRowsChangedMessage, ErrorKind::RowChanged); }
 
@@ -28,6 +35,20 @@ QVariant at(const QVariantList& values, int i) { return i < values.size() ? valu
 
 bool SameStoredValue(const QVariant& a, const QVariant& b)
 {
+    // Values of one type, as a save compares most: read in place.
+    if (a.typeId() == b.typeId() && !a.isNull() && !b.isNull()) {
+        switch (a.typeId()) {
+        case QMetaType::Int: return *static_cast<const int*>(a.constData()) == *static_cast<const int*>(b.constData());
+        case QMetaType::LongLong: return *static_cast<const qlonglong*>(a.constData()) == *static_cast<const qlonglong*>(b.constData());
+        case QMetaType::Double: {
+            const double x = *static_cast<const double*>(a.constData()), y = *static_cast<const double*>(b.constData());
+            return !(x < y) && !(y < x);
+        }
+        case QMetaType::QString:
+            return *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData());
+        default: break;
+        }
+    }
     if (a.isNull() || b.isNull()) {
         const auto blank = [](const QVariant& v) { return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()); };
         return blank(a) && blank(b);
@@ -45,15 +66,15 @@ ChangedRowWriter::ChangedRowWriter(db::Connection& conn, QString table, QStringL
 
 ChangedRowWriter::~ChangedRowWriter() = default;
 
-std::vector<int> ChangedRowWriter::Changed(const QVariantList& before, const QVariantList& now) const
+ColumnSet ChangedRowWriter::Changed(Cells before, Cells now) const
 {
-    std::vector<int> changed;
+    ColumnSet changed;
     for (int c = 0; c < columns_.size(); ++c)
         if (!SameStoredValue(at(before, c), at(now, c))) changed.push_back(c);
     return changed;
 }
 
-std::unique_ptr<db::Statement> ChangedRowWriter::prepareUpdate(const QVariantList& key, const std::vector<int>& changed) const
+std::unique_ptr<db::Statement> ChangedRowWriter::prepareUpdate(Cells key, std::span<const int> changed) const
 {
     QStringList sets;
     for (int c : changed) sets << columns_[c] + QStringLiteral(" = :") + columns_[c];
@@ -64,7 +85,7 @@ std::unique_ptr<db::Statement> ChangedRowWriter::prepareUpdate(const QVariantLis
         *conn_, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table_, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
 }
 
-int ChangedRowWriter::Update(const QVariantList& key, const std::vector<int>& changed, const QVariantList& before, const QVariantList& now)
+int ChangedRowWriter::Update(Cells key, std::span<const int> changed, Cells before, Cells now)
 {
     if (changed.empty()) return 1;
     // One statement per set of changed columns and per key column that is null (IS NULL); a
@@ -99,12 +120,12 @@ LoadedRows::LoadedRows(db::Connection& conn, QString table, QStringList keys, QS
 
 LoadedRows::~LoadedRows() = default;
 
-LoadedRows::RowKey::RowKey(const QVariantList& key)
+LoadedRows::RowKey::RowKey(Cells key)
 {
-    parts.resize(key.size());
-    for (int i = 0; i < key.size(); ++i) {
+    parts.resize(qsizetype(key.size()));
+    for (size_t i = 0; i < key.size(); ++i) {
         const QVariant& v = key[i];
-        Part& p = parts[i];
+        Part& p = parts[qsizetype(i)];
         if (v.isNull()) continue;
         switch (v.typeId()) {
         case QMetaType::Int:
@@ -133,26 +154,60 @@ LoadedRows::RowKey::RowKey(const QVariantList& key)
 void LoadedRows::Clear()
 {
     rows_.clear();
+    lastValid_ = false;
+    countByFirst_.clear();
     order_.clear();
     pending_.clear();
+    written_.clear();
     removed_.clear();
+}
+
+void LoadedRows::Renew(std::unique_ptr<LoadedRows>& rows, db::Connection& conn, const QString& table, const QStringList& keys,
+                       const QStringList& columns)
+{
+    if (rows && &rows->writer_.Connection() == &conn && rows->Table() == table && rows->writer_.Keys() == keys &&
+        rows->writer_.Columns() == columns)
+        rows->Clear();
+    else
+        rows = std::make_unique<LoadedRows>(conn, table, keys, columns);
+}
+
+void LoadedRows::counted(const RowKey& key, int by)
+{
+    if (!key.parts.isEmpty() && key.parts.front().kind == 1) countByFirst_[key.parts.front().number] += by;
 }
 
 void LoadedRows::Add(const QVariantList& key, const QVariantList& values)
 {
-    const auto [it, added] = rows_.insert_or_assign(RowKey(key), Entry{key, values});
-    if (added) order_.push_back(key);
+    RowKey k(CellsOf(key));
+    const auto [it, added] = rows_.insert_or_assign(std::move(k), Entry{key, values});
+    if (!added) return;
+    order_.push_back(key);
+    counted(it->first, 1);
 }
 
-const QVariantList* LoadedRows::Values(const QVariantList& key) const
+LoadedRows::Rows::iterator LoadedRows::find(const RowKey& key) const
 {
-    const auto it = rows_.find(RowKey(key));
+    if (lastValid_ && lastFound_->first == key) return lastFound_;
+    const auto it = const_cast<Rows&>(rows_).find(key);
+    lastValid_ = it != rows_.end();
+    if (lastValid_) lastFound_ = it;
+    return it;
+}
+
+const QVariantList* LoadedRows::Values(Cells key) const
+{
+    const auto it = find(RowKey(key));
     return it == rows_.end() ? nullptr : &it->second.values;
 }
 
 int LoadedRows::CountWith(const QVariant& first) const
 {
-    const RowKey prefix({first});
+    const RowKey prefix(Cells(&first, 1));
+    if (prefix.parts.front().kind == 1) {
+        const auto c = countByFirst_.find(prefix.parts.front().number);
+        return c == countByFirst_.end() ? 0 : c->second;
+    }
     int n = 0;
     for (auto it = rows_.lower_bound(prefix); it != rows_.end() && it->first.startsWith(prefix); ++it) ++n;
     return n;
@@ -160,7 +215,7 @@ int LoadedRows::CountWith(const QVariant& first) const
 
 std::vector<QVariantList> LoadedRows::KeysWith(const QVariant& first) const
 {
-    const RowKey prefix({first});
+    const RowKey prefix(Cells(&first, 1));
     std::vector<QVariantList> keys;
     for (auto it = rows_.lower_bound(prefix); it != rows_.end() && it->first.startsWith(prefix); ++it) keys.push_back(it->second.key);
     return keys;
@@ -179,18 +234,32 @@ db::Statement& LoadedRows::statement(const QString& sql)
     return *st;
 }
 
-bool LoadedRows::Update(const QVariantList& key, const QVariantList& now)
+bool LoadedRows::Update(Cells key, Cells now)
 {
-    const auto it = rows_.find(RowKey(key));
+    RowKey rowKey(key);
+    const auto it = find(rowKey);
     if (it == rows_.end()) rowChanged();  // never loaded: nothing to compare with
-    const QVariantList& before = it->second.values;
-    std::vector<int> changed = writer_.Changed(before, now);
+    const Cells before = CellsOf(it->second.values);
+    const ColumnSet changed = writer_.Changed(before, now);
     if (changed.empty()) return false;
     if (writer_.Update(key, changed, before, now) == 0) rowChanged();
-    // The values as now (shared, not copied) and which of them were written; a save of many rows
-    // finds room for them at once.
-    if (pending_.empty()) pending_.reserve(rows_.size());
-    pending_.push_back({key, false, now, it, true, std::move(changed)});
+    // Only the written columns are kept for the commit; a save of many rows finds room for them at once.
+    if (pending_.empty()) {
+        pending_.reserve(rows_.size());
+        written_.reserve(rows_.size() * size_t(changed.size()));
+    }
+    Pending p;
+    p.from = int(written_.size());
+    p.count = int(changed.size());
+    for (int c : changed) written_.emplace_back(c, at(now, c));
+    if (!removed_.empty() && removed_.count(rowKey)) {
+        p.did = Did::UpdatedRemoved;
+        p.key = QVariantList(key.begin(), key.end());
+    } else {
+        p.did = Did::Updated;
+        p.updated = it;
+    }
+    pending_.push_back(std::move(p));
     return true;
 }
 
@@ -198,10 +267,10 @@ void LoadedRows::Delete(const QVariantList& key)
 {
     const QVariantList* before = Values(key);
     if (!before) return;
-    if (removed_.count(RowKey(key))) return;  // deleted already in this save
+    if (removed_.count(RowKey(CellsOf(key)))) return;  // deleted already in this save
     const QStringList& keys = writer_.Keys();
     const QStringList& columns = writer_.Columns();
-    QStringList where = keyConditions(keys, key);
+    QStringList where = keyConditions(keys, CellsOf(key));
     for (const QString& c : columns)
         if (!keys.contains(c, Qt::CaseInsensitive)) where << c + QStringLiteral(" IS NOT DISTINCT FROM :OLD_") + c;
     db::Statement& st = statement(QStringLiteral("DELETE FROM %1 WHERE %2").arg(Table(), where.join(QStringLiteral(" AND "))));
@@ -211,16 +280,16 @@ void LoadedRows::Delete(const QVariantList& key)
         if (!keys.contains(columns[c], Qt::CaseInsensitive)) st.bind(QStringLiteral("OLD_") + columns[c].toUpper(), at(*before, c));
     st.execute();
     if (st.rowsAffected() == 0) rowChanged();
-    pending_.push_back({key, true, {}});
-    removed_.insert(RowKey(key));
+    pending_.push_back({Did::Removed, key, {}, {}, 0, 0});
+    removed_.insert(RowKey(CellsOf(key)));
 }
 
 void LoadedRows::DeleteMissing(const std::vector<QVariantList>& keep)
 {
     std::set<RowKey> kept;
-    for (const QVariantList& k : keep) kept.insert(RowKey(k));
+    for (const QVariantList& k : keep) kept.insert(RowKey(CellsOf(k)));
     for (const QVariantList& k : std::vector<QVariantList>(order_))
-        if (!kept.count(RowKey(k))) Delete(k);
+        if (!kept.count(RowKey(CellsOf(k)))) Delete(k);
 }
 
 QVariantList LoadedRows::Insert(const QVariantList& now, const QVariantMap& fixed, const QStringList& uniqueBy)
@@ -264,35 +333,47 @@ QVariantList LoadedRows::Insert(const QVariantList& now, const QVariantMap& fixe
     }
     QVariantList stored;
     for (int c = 0; c < columns.size(); ++c) stored << values.value(columns[c].toUpper());
-    pending_.push_back({key, false, std::move(stored)});
+    pending_.push_back({Did::Inserted, key, std::move(stored), {}, 0, 0});
     return key;
 }
 
 // The loaded values of a row an update wrote, with its written columns as they are now.
-void LoadedRows::written(const Pending& p)
+void LoadedRows::written(Pending& p)
 {
     QVariantList* values = nullptr;
-    if (removed_.empty() || !removed_.count(RowKey(p.key))) {
+    if (p.did == Did::Updated) {
         values = &p.updated->second.values;
     } else {
         // deleted earlier in the same save: loaded again as the update left it
         Add(p.key, {});
-        values = &rows_.find(RowKey(p.key))->second.values;
+        values = &rows_.find(RowKey(CellsOf(p.key)))->second.values;
     }
     while (values->size() < writer_.Columns().size()) *values << QVariant();
-    for (int c : p.changed) (*values)[c] = at(p.values, c);
+    for (int i = p.from; i < p.from + p.count; ++i) (*values)[written_[size_t(i)].first] = std::move(written_[size_t(i)].second);
 }
 
 void LoadedRows::Committed()
 {
-    for (Pending& p : pending_)
-        if (p.removed) rows_.erase(RowKey(p.key));
-        else if (p.known) written(p);
-        else Add(p.key, p.values);
+    for (Pending& p : pending_) {
+        switch (p.did) {
+        case Did::Removed:
+            if (const auto it = rows_.find(RowKey(CellsOf(p.key))); it != rows_.end()) {
+                counted(it->first, -1);
+                lastValid_ = false;
+                rows_.erase(it);
+            }
+            break;
+        case Did::Inserted: Add(p.key, p.values); break;
+        case Did::Updated:
+        case Did::UpdatedRemoved: written(p); break;
+        }
+    }
     if (!removed_.empty())
-        order_.erase(std::remove_if(order_.begin(), order_.end(), [&](const QVariantList& o) { return removed_.count(RowKey(o)) != 0; }),
+        order_.erase(std::remove_if(order_.begin(), order_.end(),
+                                    [&](const QVariantList& o) { return removed_.count(RowKey(CellsOf(o))) != 0; }),
                      order_.end());
     pending_.clear();
+    written_.clear();
     removed_.clear();
 }
 

@@ -22,11 +22,14 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvo::db {
@@ -46,6 +49,13 @@ inline const QString kRowsChangedMessage = QStringLiteral(
 // Whether two values are the same to a stored row: a null and an empty text alike.
 bool SameStoredValue(const QVariant& a, const QVariant& b);
 
+// The values of a row, or of its key, in column order, wherever they are held (a list, an array
+// on the stack); a value past the end stands for a null.
+using Cells = std::span<const QVariant>;
+inline Cells CellsOf(const QVariantList& values) { return {values.constData(), size_t(values.size())}; }
+// Columns by their index in a writer's column list; no allocation for the usual few.
+using ColumnSet = QVarLengthArray<int, 16>;
+
 // Updates of one table's rows by key that set only the given columns and find the row by its
 // key and the values as read; prepared once per set of columns.
 class ChangedRowWriter {
@@ -61,16 +71,20 @@ public:
     db::Connection& Connection() const { return *conn_; }
 
     // The columns (indexes into Columns()) whose value differs between `before` and `now`.
-    std::vector<int> Changed(const QVariantList& before, const QVariantList& now) const;
+    ColumnSet Changed(Cells before, Cells now) const;
     // Sets the `changed` columns to their values in `now` where the row with `key` still holds
     // `before` in them; gives the rows affected (0: changed or gone meanwhile).
-    int Update(const QVariantList& key, const std::vector<int>& changed, const QVariantList& before, const QVariantList& now);
+    int Update(Cells key, std::span<const int> changed, Cells before, Cells now);
+    int Update(const QVariantList& key, const std::vector<int>& changed, const QVariantList& before, const QVariantList& now)
+    {
+        return Update(CellsOf(key), changed, CellsOf(before), CellsOf(now));
+    }
 
 private:
     db::Connection* conn_;
     QString table_;
     QStringList keys_, columns_;
-    std::unique_ptr<db::Statement> prepareUpdate(const QVariantList& key, const std::vector<int>& changed) const;
+    std::unique_ptr<db::Statement> prepareUpdate(Cells key, std::span<const int> changed) const;
 
     std::vector<bool> columnIsKey_;
     std::map<std::vector<int>, std::unique_ptr<db::Statement>> updates_;
@@ -92,11 +106,16 @@ public:
 
     // ---- the load ----
     void Clear();
+    // `rows` emptied for a new load of the same table, keys and columns on the same connection
+    // (the statements it prepared are kept for the next save), else made anew.
+    static void Renew(std::unique_ptr<LoadedRows>& rows, db::Connection& conn, const QString& table, const QStringList& keys,
+                      const QStringList& columns);
     // A row as read (values in column order, as the database gave them).
     void Add(const QVariantList& key, const QVariantList& values);
-    bool Contains(const QVariantList& key) const { return rows_.count(RowKey(key)) != 0; }
+    bool Contains(const QVariantList& key) const { return rows_.count(RowKey(CellsOf(key))) != 0; }
     // The loaded values of a row; null when it was not loaded.
-    const QVariantList* Values(const QVariantList& key) const;
+    const QVariantList* Values(Cells key) const;
+    const QVariantList* Values(const QVariantList& key) const { return Values(CellsOf(key)); }
     QVariant Value(const QVariantList& key, int column) const;
     // Keys of the loaded rows, in the order they were added.
     const std::vector<QVariantList>& Keys() const { return order_; }
@@ -108,7 +127,8 @@ public:
 
     // ---- the save (in the caller's transaction) ----
     // A loaded row with its values now: writes the columns that differ; false when none did.
-    bool Update(const QVariantList& key, const QVariantList& now);
+    bool Update(Cells key, Cells now);
+    bool Update(const QVariantList& key, const QVariantList& now) { return Update(CellsOf(key), CellsOf(now)); }
     // A loaded row the user removed; a key that was not loaded deletes nothing.
     void Delete(const QVariantList& key);
     // A new row: `now` in column order plus `fixed` columns (e.g. the parent's key). A stored
@@ -124,6 +144,7 @@ public:
     void RolledBack()
     {
         pending_.clear();
+        written_.clear();
         removed_.clear();
     }
 
@@ -146,10 +167,14 @@ private:
             bool operator==(const Part& o) const { return kind == o.kind && number == o.number && text == o.text; }
         };
         QVarLengthArray<Part, 5> parts;  // no allocation for the keys the editors use
-        explicit RowKey(const QVariantList& key);
+        explicit RowKey(Cells key);
         bool operator<(const RowKey& o) const
         {
             return std::lexicographical_compare(parts.begin(), parts.end(), o.parts.begin(), o.parts.end());
+        }
+        bool operator==(const RowKey& o) const
+        {
+            return parts.size() == o.parts.size() && std::equal(parts.begin(), parts.end(), o.parts.begin());
         }
         // Whether this key begins with the parts of `prefix`.
         bool startsWith(const RowKey& prefix) const
@@ -162,18 +187,28 @@ private:
         QVariantList key, values;
     };
     using Rows = std::map<RowKey, Entry>;
+    // What the save wrote, in order: a row removed or inserted (`key`, and an insert's `values`),
+    // or the written columns of a loaded row, in `written_` from `from` on: the row itself while
+    // it stays loaded, its key when the same save deleted it first.
+    enum class Did : std::uint8_t { Removed, Inserted, Updated, UpdatedRemoved };
     struct Pending {
-        QVariantList key;
-        bool removed = false;
-        QVariantList values;
-        Rows::iterator updated;  // the loaded row an update wrote (valid when `known`)
-        bool known = false;
-        std::vector<int> changed;  // the columns of `values` the update wrote
+        Did did = Did::Inserted;
+        QVariantList key, values;
+        Rows::iterator updated;
+        int from = 0, count = 0;
     };
-    void written(const Pending& p);
+    void written(Pending& p);
+    // The number of loaded rows by their first key part, where it is a number.
+    void counted(const RowKey& key, int by);
+    // The row found by the last look-up (an editor reads a row's loaded values, then saves it).
+    Rows::iterator find(const RowKey& key) const;
+    mutable Rows::iterator lastFound_;
+    mutable bool lastValid_ = false;
     Rows rows_;
+    std::unordered_map<qint64, int> countByFirst_;
     std::vector<QVariantList> order_;
     std::vector<Pending> pending_;
+    std::vector<std::pair<int, QVariant>> written_;  // column and value of every column the updates wrote
     std::set<RowKey> removed_;  // keys this save deleted
     std::map<QString, std::unique_ptr<db::Statement>> statements_;
 };

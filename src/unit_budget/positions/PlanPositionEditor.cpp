@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <span>
 
 namespace tarvo::unit_budget {
 
@@ -121,6 +122,16 @@ QVariant asLoaded(const QVariant& now, const QVariant& loaded)
     if (!loaded.isNull() || now.isNull()) return now;
     if (now.typeId() == QMetaType::QString) return now.toString().isEmpty() ? loaded : now;
     return now.toDouble() == 0 ? loaded : now;
+}
+
+// The same over a row in place: only a value that is to become the loaded null is touched.
+void asLoaded(std::span<QVariant> now, const QVariantList& loaded)
+{
+    static const QVariant null;
+    for (size_t c = 0; c < now.size(); ++c) {
+        const QVariant& loadedValue = qsizetype(c) < loaded.size() ? loaded[qsizetype(c)] : null;
+        if (loadedValue.isNull() && !now[c].isNull()) now[c] = asLoaded(now[c], loadedValue);
+    }
 }
 
 }  // namespace
@@ -547,9 +558,9 @@ void TPlanPositionEditor::loadOwn()
     // Remarks of the version: the position's by its key, a source's by the key and the source.
     QHash<int, QString> positionRemarks;
     QHash<QPair<int, int>, QString> sourceRemarks;
-    storedPositions_ = std::make_unique<data::LoadedRows>(conn_, Facts.positionTable, QStringList{s("IDD")}, positionColumns());
-    storedSources_ = std::make_unique<data::LoadedRows>(conn_, s("PB_ZADANIA_K"), QStringList{s("IDD"), s("ID_ZF")}, sourceColumns());
-    storedRemarks_ = std::make_unique<data::LoadedRows>(conn_, s("PB_UWAGI"), remarkKeys(), remarkColumns());
+    data::LoadedRows::Renew(storedPositions_, conn_, Facts.positionTable, {s("IDD")}, positionColumns());
+    data::LoadedRows::Renew(storedSources_, conn_, s("PB_ZADANIA_K"), {s("IDD"), s("ID_ZF")}, sourceColumns());
+    data::LoadedRows::Renew(storedRemarks_, conn_, s("PB_UWAGI"), remarkKeys(), remarkColumns());
     {
         db::Statement r(conn_, s("SELECT IDD, ID_ZF, UWAGI, IDSPRAW, KOD FROM PB_UWAGI"
                                  " WHERE IDSPRAW = :IDSPRAW AND IDD IS NOT NULL AND ID_UCHWALY IS NULL"));
@@ -1003,7 +1014,8 @@ void TPlanPositionEditor::SaveZrFin(int row, int key, bool isNew, const std::vec
                 storedSources_->Insert(now, {{s("IDD"), key}, {s("ID_ZF"), idZf}, {s("ID_UCHWALY"), 0}}, {s("IDD"), s("ID_ZF"), s("ID_UCHWALY")});
             }
             kept.push_back(sourceKey);
-            saveRemark({key, idZf, QVariant()}, kodZrf, text(kv(srow, 7)), isNew);
+            const QVariant remarkKey[] = {key, idZf, QVariant()};
+            saveRemark(remarkKey, kodZrf, text(kv(srow, 7)), isNew);
         }
         if (isNew) return;
         // Loaded sources of the position that the user removed, with their remarks.
@@ -1024,21 +1036,21 @@ void TPlanPositionEditor::SaveZrFin(int row, int key, bool isNew, const std::vec
 
 // A remark of a position or a source as the user left it: written where it changed, deleted
 // where it was emptied, added where there was none.
-void TPlanPositionEditor::saveRemark(const QVariantList& key, const QString& kod, const QString& remark, bool isNew)
+void TPlanPositionEditor::saveRemark(data::Cells key, const QString& kod, const QString& remark, bool isNew)
 {
     const QVariantList* stored = isNew ? nullptr : storedRemarks_->Values(key);
     if (remark.isEmpty()) {
-        if (stored) storedRemarks_->Delete(key);
+        if (stored) storedRemarks_->Delete(QVariantList(key.begin(), key.end()));
         return;
     }
-    QVariantList now{LoadedVersionId, kod, remark};
+    QVariant now[] = {LoadedVersionId, kod, remark};
     if (stored) {
-        for (int c = 0; c < now.size(); ++c) now[c] = asLoaded(now[c], stored->value(c));
+        asLoaded(now, *stored);
         storedRemarks_->Update(key, now);
     } else {
-        QVariantMap fixed{{s("IDD"), key.value(0)}};
-        if (!key.value(1).isNull()) fixed.insert(s("ID_ZF"), key.value(1));
-        storedRemarks_->Insert(now, fixed, remarkKeys());
+        QVariantMap fixed{{s("IDD"), key[0]}};
+        if (!key[1].isNull()) fixed.insert(s("ID_ZF"), key[1]);
+        storedRemarks_->Insert(QVariantList(std::begin(now), std::end(now)), fixed, remarkKeys());
     }
 }
 
@@ -1092,35 +1104,51 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
     const auto sourcesUntouched = [&](int key, const QVariant& task, const SourceRange& rows) {
         if (int(rows.second - rows.first) != storedSources_->CountWith(key)) return false;
         return std::all_of(rows.first, rows.second, [&](const std::pair<int, int>& srow) {
-            return k.RowWrittenAt(srow.second) <= sourcesMark_ && sameValue(k.ValueAt(srow.second, sourceTaskAt), task);
+            QVariant sourceSpare;
+            return k.RowWrittenAt(srow.second) <= sourcesMark_ && sameValue(k.ValueRefAt(srow.second, sourceTaskAt, sourceSpare), task);
         });
     };
 
+    // The cells are read in place: a save of a whole plan reads every row.
+    QVariant spare;
+    const auto cell = [&](int row, int field) -> const QVariant& { return m.ValueRefAt(row, field, spare); };
+    const auto textCell = [&](int row, int field) {
+        const QVariant& v = cell(row, field);
+        return v.typeId() == QMetaType::QString && !v.isNull() ? v : QVariant(text(v));
+    };
     for (int row = 0; row < m.RecordCount(); ++row) {
-        if (m.ValueAt(row, postedField).toInt() != 1) continue;
-        const int idd = m.ValueAt(row, iddAt).toInt();
-        int key = m.ValueAt(row, keyAt).toInt();
+        if (cell(row, postedField).toInt() != 1) continue;
+        const int idd = cell(row, iddAt).toInt();
+        int key = cell(row, keyAt).toInt();
         const bool isNew = key == 0;
-        const QVariant task = m.ValueAt(row, taskAt);
-        QVariantList now;
-        now.reserve(9);
-        now << task;
-        for (int c : classAt) now << text(m.ValueAt(row, c));
-        const Decimal amount = PositionAmount(Facts.changeLayout, ToCurrency(m.ValueAt(row, planAt)), ToCurrency(m.ValueAt(row, plusAt)),
-                                              ToCurrency(m.ValueAt(row, minusAt)));
-        now << amount.toDouble() << m.ValueAt(row, zrfinAt) << m.ValueAt(row, kontrAt) << text(m.ValueAt(row, statAt));
+        const QVariant task = cell(row, taskAt);
+        // The row in the loaded rows' column order, on the stack: a save of a whole plan builds one per position.
+        QVariant now[9];
+        now[0] = task;
+        for (int c = 0; c < 4; ++c) now[1 + c] = textCell(row, classAt[c]);
+        const Decimal amount = PositionAmount(Facts.changeLayout, ToCurrency(cell(row, planAt)), ToCurrency(cell(row, plusAt)),
+                                              ToCurrency(cell(row, minusAt)));
+        now[5] = amount.toDouble();
+        now[6] = cell(row, zrfinAt);
+        now[7] = cell(row, kontrAt);
+        now[8] = textCell(row, statAt);
         if (isNew) {
-            key = storedPositions_->Insert(now, {{s("IDD"), 0}, {s("IDSPRAW"), LoadedVersionId}, {s("PRZEPLYW"), CurrentFlow}}).value(0).toInt();
+            key = storedPositions_->Insert(QVariantList(std::begin(now), std::end(now)),
+                                           {{s("IDD"), 0}, {s("IDSPRAW"), LoadedVersionId}, {s("PRZEPLYW"), CurrentFlow}})
+                      .value(0)
+                      .toInt();
             newKeys.insert(idd, key);
         } else {
             // Only the columns the user changed, over the values as loaded: a change another
             // workstation made to the others stays, one made to these refuses the save.
-            const QVariantList* loaded = storedPositions_->Values({key});
-            if (loaded)
-                for (int c = 0; c < now.size() && c < loaded->size(); ++c) now[c] = asLoaded(now[c], (*loaded)[c]);
-            storedPositions_->Update({key}, now);
+            const QVariant positionKey(key);
+            const data::Cells keyCells(&positionKey, 1);
+            const QVariantList* loaded = storedPositions_->Values(keyCells);
+            if (loaded) asLoaded(now, *loaded);
+            storedPositions_->Update(keyCells, now);
         }
-        saveRemark({key, QVariant(), QVariant()}, kodPoz, text(m.ValueAt(row, remarkAt)), isNew);
+        const QVariant remarkKey[] = {key, QVariant(), QVariant()};
+        saveRemark(remarkKey, kodPoz, text(cell(row, remarkAt)), isNew);
         if (!withSources) continue;
         if (const auto shadow = shadows_.constFind(idd); shadow != shadows_.cend() && shadow->sourcesBroken) continue;
         const SourceRange sources = sourcesOf(idd);
@@ -1132,8 +1160,10 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
 
     // The owner's last change.
     if (Facts.stampId != 0) {
-        db::Statement stamp(conn_, s("UPDATE ") + Facts.stampTable + s(" SET LASTMODIFY = :LASTMODIFY, LASTOPERMOD = :LASTOPERMOD WHERE ") +
-                                       Facts.stampKey + s(" = :ID"));
+        const QString sql = s("UPDATE ") + Facts.stampTable + s(" SET LASTMODIFY = :LASTMODIFY, LASTOPERMOD = :LASTOPERMOD WHERE ") +
+                            Facts.stampKey + s(" = :ID");
+        if (!stamp_ || stamp_->sql() != sql) stamp_ = std::make_unique<db::Statement>(conn_, sql);
+        db::Statement& stamp = *stamp_;
         stamp.bind(s("LASTMODIFY"), QDateTime::currentDateTime());
         stamp.bind(s("LASTOPERMOD"), Facts.userId);
         stamp.bind(s("ID"), Facts.stampId);

@@ -180,7 +180,7 @@ private:
     };
     tarvo::Decimal LoadZrFin(int idd, const std::vector<StoredSource>& rows, const QHash<QPair<int, int>, QString>& sourceRemarks);
     void SaveZrFin(int row, int key, bool isNew, const std::vector<int>& sourceRows);
-    void saveRemark(const QVariantList& key, const QString& kod, const QString& remark, bool isNew);
+    void saveRemark(data::Cells key, const QString& kod, const QString& remark, bool isNew);
 
     void defineTables();
     void hookEvents();
@@ -216,6 +216,7 @@ private:
     // The source table's change mark when its rows last held what storedSources_ holds (after the
     // load and after each save): a position's sources none of which changed since are not compared.
     quint64 sourcesMark_ = 0;
+    std::unique_ptr<db::Statement> stamp_;  // the owner's stamp, prepared once
     std::vector<TPendingDelete> pending_;
     TZrFinSummary summary_;
     QString lastDzial_, lastRozdzial_;
