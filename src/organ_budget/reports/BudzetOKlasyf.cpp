@@ -26,11 +26,6 @@ QStringList groupJoin()
 // The positions of the linked plans.
 QString linkedCondition(const TBudzetODruk& d) { return QStringLiteral(" AND ") + d.LinkedCondition() + QLatin1Char(' '); }
 
-QString earlierSelect()
-{
-    return QStringLiteral(" SELECT IDSPRAW FROM PB_BUDZET_J bj ") + QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY ");
-}
-
 // The positions of the adopted plans of the earlier resolutions of the year.
 QString beforeCondition(const TBudzetODruk& d) { return QStringLiteral(" AND ") + d.EarlierCondition(false) + QLatin1Char(' '); }
 
@@ -38,6 +33,12 @@ QString beforeCondition(const TBudzetODruk& d) { return QStringLiteral(" AND ") 
 QString bothCondition(const TBudzetODruk& d)
 {
     return QStringLiteral(" AND (") + d.LinkedCondition() + QStringLiteral(" OR ") + d.EarlierCondition(false) + QStringLiteral(") ");
+}
+
+// The adopted plans of the comparison year (last year, or this year with "2").
+QString comparisonYearCondition(TBudzetODruk& d)
+{
+    return QStringLiteral(" AND ") + d.LastYearCondition(ComparisonYear(d.Ctx.current.rokb, d.Param())) + QLatin1Char(' ');
 }
 
 QString groupLine(int mode, bool noChapter)
@@ -231,7 +232,10 @@ TSqlLines positions(TBudzetODruk& d, int kind)
     s.Add(QStringLiteral(" WHERE ((") + d.LinkedCondition() + QLatin1Char(' '));
     const bool all = d.Choices.pokazPozycje == 1;
     if (all && (income || !d.Ctx.current.isPlan())) s.Add(d.EarlierPlans(false));
-    const QString lastYear = QStringLiteral("OR (bj.ROK = :RokU AND bj.STATUS = :StatusU) ) ");
+    // Last year's adopted plans join with the option "ubiegły rok" (their amounts zeroed above).
+    const QString lastYear = d.Choices.ubRok ? QStringLiteral("OR ") + d.LastYearCondition(QString::number(d.Ctx.current.rokb.toInt() - 1)) +
+                                                   QStringLiteral(" ) ")
+                                             : QString();
     const bool executive = !all && d.Choices.uklWyk;
     if (income) {
         s.Add(QStringLiteral(" ) "));
@@ -528,14 +532,10 @@ void SetQryGrPar(TBudzetODruk& d, const QString& flow, int mode)
             }
             g0.sql.Add(l);
         }
-        g0.sql.Add({QStringLiteral(" AND bj.IDSPRAW IN ( "), QStringLiteral(" SELECT ID_BUD_J FROM  PB_BUDZET_O_J OJ "),
-                    QStringLiteral(" WHERE (OJ.IDSPRAW=:IDSPRAW ) ")});
-        if (d.Choices.pokazPozycje == 1) {
-            g0.sql.Add(QStringLiteral(" OR bj.IDSPRAW IN( ") + earlierSelect());
-            if (d.Choices.tylkoZeZmianami)
-                g0.sql.Add(QStringLiteral(" AND bj.ID_JB IN ( SELECT ID_JB FROM  PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:IDSPRAW ) "));
-            g0.sql.Add(d.BeforeCondition(QStringLiteral("AND ")) + QStringLiteral(") "));
-        }
+        // The linked plans, and with "Wszystkie " the earlier adopted ones (of the linked units with
+        // "Tylko ze zmianami").
+        g0.sql.Add(QStringLiteral(" AND (") + d.LinkedCondition() + QLatin1Char(' '));
+        if (d.Choices.pokazPozycje == 1) g0.sql.Add(d.EarlierPlans());
         g0.sql.Add({QStringLiteral(" ) "), QStringLiteral(" GROUP BY ") + uCol + QStringLiteral("poz.PRZEPLYW, poz.DZIAL, ") + kGroupCols +
                                                QStringLiteral(", dz.NAZWA ")});
         link(g, g0, unitKey(mode) + QStringLiteral("PRZEPLYW;DZIAL;KOD_GRPAR"));
@@ -603,8 +603,7 @@ void SetQryGrPar(TBudzetODruk& d, const QString& flow, int mode)
         u.sql.Add(QStringLiteral(" SELECT '0' AS TYP, "));
         if (has(param, '1')) u.sql.Add(stateColumns(param, QStringLiteral(" "), QStringLiteral(", ")));
         u.sql.Add(body.Lines());
-        u.sql.Add({QStringLiteral(" AND bj.ROK = :RokU "), QStringLiteral(" AND bj.STATUS = :StatusU "), QStringLiteral(" AND uchw.DATA_U <= :Data_U "),
-                   grLine});
+        u.sql.Add({comparisonYearCondition(d), QStringLiteral(" AND uchw.DATA_U <= :Data_U "), grLine});
         const QStringList xFrom = fromPart(x.sql, {QStringLiteral("GROUP")});
         TReportQuery& g = d.qryBOxGrP;
         g.sql.Add(selectGroup);
@@ -648,7 +647,6 @@ void SetQryGrPar(TBudzetODruk& d, const QString& flow, int mode)
         u.params.insert(QStringLiteral("PRZEPLYW"), flow);
         u.params.insert(QStringLiteral("DATA_U"), d.Ctx.current.dataU);
         if (u.params.contains(QStringLiteral("DATAH"))) u.params.insert(QStringLiteral("DATAH"), d.Ctx.current.dataU);
-        u.params.insert(QStringLiteral("RokU"), ComparisonYear(d.Ctx.current.rokb, param));
         bindStateDates(d, u);
         d.Apply(u);
     }
@@ -663,8 +661,7 @@ void SetQryBOxU(TBudzetODruk& d, const QString& flow, int mode, const TSqlLines&
     u.Reset({QStringLiteral(" SELECT '0' AS TYP, ")});
     u.sql.Add(stateColumns(param, QStringLiteral(" "), QStringLiteral(", ")));
     u.sql.Add(body.Lines());
-    u.sql.Add({QStringLiteral(" AND bj.ROK = :RokU "), QStringLiteral(" AND bj.STATUS = :StatusU "), QStringLiteral(" AND uchw.DATA_U <= :Data_U "),
-               groupLine(mode, noChapter)});
+    u.sql.Add({comparisonYearCondition(d), QStringLiteral(" AND uchw.DATA_U <= :Data_U "), groupLine(mode, noChapter)});
     if (has(param, 'M')) u.sql.Add(noChapter ? QStringLiteral(" ORDER BY 9, 10, 12, 1 ") : QStringLiteral(" ORDER BY 9, 10, 11, 12, 1 "));
     else u.sql.Add(noChapter ? QStringLiteral(" ORDER BY 6, 7, 9, 1 ") : QStringLiteral(" ORDER BY 6, 7, 8, 9, 1 "));
     link(u, d.qryBOx,
