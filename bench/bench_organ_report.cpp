@@ -9,7 +9,8 @@
 // Both pairs run in turns inside each iteration; the counters are medians. With
 // $TARVO_BENCH_SUBQUERIES set, the statements with the plans counted written as the conditions the
 // lists stand for (as the print wrote them before it bound them as lists) run once first
-// (subqueries_ms), their rows checked equal to the statements'.
+// (subqueries_ms), their rows checked equal to the statements'. With $TARVO_BENCH_STATEMENTS set,
+// each statement's time alone in both forms goes to the error output.
 // Kinds whose family is not built yet print the base body; the bench measures whatever is built.
 #include "BenchMain.h"
 #include "BareFetch.h"
@@ -147,6 +148,21 @@ void OrganReport(benchmark::State& state)
     const QString pdf = s.reports.filePath(QStringLiteral("ours.pdf")), memPdf = s.reports.filePath(QStringLiteral("memory.pdf"));
     d->BuildDatasets();
     const std::vector<bench::Bare> statements = openStatements(*d);
+    if (qEnvironmentVariableIsSet("TARVO_BENCH_STATEMENTS")) {
+        // Each open statement alone through the bare client, with both forms of its plans.
+        const std::vector<bench::Bare> conditions = subqueryStatements(*d, statements);
+        std::vector<QString> names;
+        for (TReportQuery* q : d->AllQueries())
+            if (q->ds.Active()) names.push_back(q->ds.Name);
+        for (size_t i = 0; i < statements.size(); ++i) {
+            QElapsedTimer t;
+            t.start();
+            const qint64 rows = bench::fetchBare(d->DB(), {statements[i]}).front().count;
+            const qint64 lists = t.restart();
+            bench::fetchBare(d->DB(), {conditions[i]});
+            fprintf(stderr, "%-20s rows %8lld lists %8lld ms conditions %8lld ms\n", qPrintable(names[i]), rows, lists, t.elapsed());
+        }
+    }
     if (qEnvironmentVariableIsSet("TARVO_BENCH_SUBQUERIES")) {
         // The same statements with the plans counted given as subqueries again, as the print
         // wrote them before it bound them as lists: run once, their rows must be the same.

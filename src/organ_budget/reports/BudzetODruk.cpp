@@ -456,12 +456,6 @@ void TBudzetODruk::readPlanLists()
     earlierLinkedUnitsCondition_ = bind(
         planIds(earlier + QStringLiteral(" AND bj.ID_JB IN (SELECT ID_JB FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:IDSPRAW)"), values),
         QStringLiteral("ERLJ"));
-    comparisonCondition_ = bind(planIds(earlier, {{QStringLiteral("ROK"), Ctx.cmpYear},
-                                                  {QStringLiteral("ID_UCHWALY"), Ctx.cmpId},
-                                                  {QStringLiteral("DATA_U"), Ctx.cmpDate},
-                                                  {QStringLiteral("KOLEJ_U"), Ctx.cmpKolej},
-                                                  {QStringLiteral("StatusU"), 9}}),
-                                QStringLiteral("CMP"));
     lastYearConditions_.clear();
     executiveCondition_ = QStringLiteral("(1=0)");
     if (!Choices.uklWyk) return;
@@ -600,9 +594,11 @@ void TBudzetODruk::buildPlanBefore()
 {
     const QStringList joins = {QStringLiteral(" FROM PB_BUDZET_J_POZ poz "), QStringLiteral(" JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "),
                                QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY ")};
-    // The WHERE stands on a line of its own, the plans counted on the next: the financing-source
-    // split takes the lines after the WHERE as its plans and the report's filters.
-    const QStringList where = {QStringLiteral(" WHERE "), ComparisonCondition()};
+    // The WHERE stands on a line of its own, the chain on the next: the financing-source split
+    // takes the lines after the WHERE as the chain and the report's filters. The chain stays a
+    // join from the resolutions: the plans before are most of the year's positions, and a list
+    // of them bound on poz.IDSPRAW is tested item by item on every row read (twice the time).
+    const QStringList where = {QStringLiteral(" WHERE "), BeforeCondition(QString())};
     const QString planB = Param().contains(QLatin1Char('R'))
                               ? QStringLiteral(", SUM(CASE WHEN poz.PAR IN (SELECT PAR FROM PB_GRUPY_PAR grp \n"
                                                "                       JOIN PB_S_GRUPY_PAR_X sgrp ON (sgrp.ID_GRPAR=grp.ID_GRPAR AND sgrp.RODZAJ=0 \n"
@@ -1074,11 +1070,10 @@ void TBudzetODruk::SetZrFin()
     int where = -1;
     for (int i = 0; where < 0 && i < qryBOPoZKodZ.sql.Count(); ++i)
         if (qryBOPoZKodZ.sql.Line(i).trimmed().compare(QLatin1String("WHERE"), Qt::CaseInsensitive) == 0) where = i;
-    // Its plans are the earlier adopted ones of the printed resolution's own year and day.
     for (int i = where + 1; where >= 0 && i < qryBOPoZKodZ.sql.Count(); ++i) {
         const QString& line = qryBOPoZKodZ.sql.Line(i);
         if (line.contains(QLatin1String("ORDER BY"), Qt::CaseInsensitive) || line.contains(QLatin1String("GROUP"), Qt::CaseInsensitive)) break;
-        qryBOPoZZrF.sql.Add(line == ComparisonCondition() ? EarlierCondition(false) : line);
+        qryBOPoZZrF.sql.Add(line);
     }
     qryBOPoZZrF.sql.Add({QStringLiteral(" AND zk.RODZAJ='P' AND zk.ROK=:ROK "), QStringLiteral(" GROUP BY ") + keys,
                          QStringLiteral(" ORDER BY ") + keys});

@@ -208,9 +208,6 @@ public:
     // The adopted plans of `year` (the last-year comparison), as a list on poz.IDSPRAW; read once
     // per year and print.
     QString LastYearCondition(const QString& year);
-    // The adopted plans before the comparison resolution (the plan before a change; last year's
-    // with a plan), as a list on poz.IDSPRAW.
-    QString ComparisonCondition() const { return comparisonCondition_; }
     // Option filter lines (values bound through ListParams).
     QStringList UnitTypeFilter(const QString& lead = QStringLiteral("  AND ")) ;
     QStringList PartFilter();
@@ -275,8 +272,7 @@ private:
     TBudzetODrukEnv env_;
     int paramSerial_ = 0;
     QString linkedCondition_ = QStringLiteral("(1=0)"), earlierCondition_ = QStringLiteral("(1=0)"),
-            earlierLinkedUnitsCondition_ = QStringLiteral("(1=0)"), executiveCondition_ = QStringLiteral("(1=0)"),
-            comparisonCondition_ = QStringLiteral("(1=0)");
+            earlierLinkedUnitsCondition_ = QStringLiteral("(1=0)"), executiveCondition_ = QStringLiteral("(1=0)");
     std::map<QString, QString> lastYearConditions_;
     std::vector<int> planIds(const QString& sql, const QVariantMap& values);
 };

@@ -35,12 +35,6 @@ QString bothCondition(const TBudzetODruk& d)
     return QStringLiteral(" AND (") + d.LinkedCondition() + QStringLiteral(" OR ") + d.EarlierCondition(false) + QStringLiteral(") ");
 }
 
-// The adopted plans of the comparison year (last year, or this year with "2").
-QString comparisonYearCondition(TBudzetODruk& d)
-{
-    return QStringLiteral(" AND ") + d.LastYearCondition(ComparisonYear(d.Ctx.current.rokb, d.Param())) + QLatin1Char(' ');
-}
-
 QString groupLine(int mode, bool noChapter)
 {
     return (mode == gpmUnits ? QStringLiteral(" GROUP BY jb.KOD_JB, poz.PRZEPLYW, poz.DZIAL, ") : QStringLiteral(" GROUP BY poz.PRZEPLYW, poz.DZIAL, ")) +
@@ -603,7 +597,8 @@ void SetQryGrPar(TBudzetODruk& d, const QString& flow, int mode)
         u.sql.Add(QStringLiteral(" SELECT '0' AS TYP, "));
         if (has(param, '1')) u.sql.Add(stateColumns(param, QStringLiteral(" "), QStringLiteral(", ")));
         u.sql.Add(body.Lines());
-        u.sql.Add({comparisonYearCondition(d), QStringLiteral(" AND uchw.DATA_U <= :Data_U "), grLine});
+        u.sql.Add({QStringLiteral(" AND bj.ROK = :RokU "), QStringLiteral(" AND bj.STATUS = :StatusU "), QStringLiteral(" AND uchw.DATA_U <= :Data_U "),
+                   grLine});
         const QStringList xFrom = fromPart(x.sql, {QStringLiteral("GROUP")});
         TReportQuery& g = d.qryBOxGrP;
         g.sql.Add(selectGroup);
@@ -647,6 +642,7 @@ void SetQryGrPar(TBudzetODruk& d, const QString& flow, int mode)
         u.params.insert(QStringLiteral("PRZEPLYW"), flow);
         u.params.insert(QStringLiteral("DATA_U"), d.Ctx.current.dataU);
         if (u.params.contains(QStringLiteral("DATAH"))) u.params.insert(QStringLiteral("DATAH"), d.Ctx.current.dataU);
+        u.params.insert(QStringLiteral("RokU"), ComparisonYear(d.Ctx.current.rokb, param));
         bindStateDates(d, u);
         d.Apply(u);
     }
@@ -661,7 +657,8 @@ void SetQryBOxU(TBudzetODruk& d, const QString& flow, int mode, const TSqlLines&
     u.Reset({QStringLiteral(" SELECT '0' AS TYP, ")});
     u.sql.Add(stateColumns(param, QStringLiteral(" "), QStringLiteral(", ")));
     u.sql.Add(body.Lines());
-    u.sql.Add({comparisonYearCondition(d), QStringLiteral(" AND uchw.DATA_U <= :Data_U "), groupLine(mode, noChapter)});
+    u.sql.Add({QStringLiteral(" AND bj.ROK = :RokU "), QStringLiteral(" AND bj.STATUS = :StatusU "), QStringLiteral(" AND uchw.DATA_U <= :Data_U "),
+               groupLine(mode, noChapter)});
     if (has(param, 'M')) u.sql.Add(noChapter ? QStringLiteral(" ORDER BY 9, 10, 12, 1 ") : QStringLiteral(" ORDER BY 9, 10, 11, 12, 1 "));
     else u.sql.Add(noChapter ? QStringLiteral(" ORDER BY 6, 7, 9, 1 ") : QStringLiteral(" ORDER BY 6, 7, 8, 9, 1 "));
     link(u, d.qryBOx,

@@ -46,16 +46,13 @@ inline std::vector<PrintStatement> PlanListsAsConditions(organ_budget::TBudzetOD
         {d.LinkedCondition(), QStringLiteral("(bj.IDSPRAW IN (SELECT ID_BUD_J FROM PB_BUDZET_O_J WHERE IDSPRAW = :OLD_IDSPRAW))")},
         {d.EarlierCondition(true), QLatin1Char('(') + EarlierPlansSubquery(QStringLiteral("OLD_")) + linkedUnits + QStringLiteral("))")},
         {d.EarlierCondition(false), QLatin1Char('(') + EarlierPlansSubquery(QStringLiteral("OLD_")) + QStringLiteral("))")},
-        {d.ComparisonCondition(), QLatin1Char('(') + EarlierPlansSubquery(QStringLiteral("CMP_")) + QStringLiteral("))")},
         {d.ExecutiveCondition(),
          QStringLiteral("(uchw.ID_UCHWALY = :OLD_IDUCHW OR ((uchw.DATA_U > :OLD_DATAUOD OR (uchw.DATA_U = :OLD_DATAUOD AND uchw.KOLEJ_U >= :OLD_KOLEJU0))"
                         " AND (uchw.DATA_U < :OLD_DATAUDO OR (uchw.DATA_U = :OLD_DATAUDO AND uchw.KOLEJ_U <= :OLD_KOLEJU))"
                         " AND uchw.PODTYP >= 3 AND bj.STATUS = 9))")}};
     QVariantMap values{{QStringLiteral("OLD_IDSPRAW"), c.idSpraw},       {QStringLiteral("OLD_ROK"), c.current.rokb},
                        {QStringLiteral("OLD_ID"), c.current.idUchwaly},  {QStringLiteral("OLD_DATA"), c.current.dataUod},
-                       {QStringLiteral("OLD_KOLEJ"), c.current.kolejU},  {QStringLiteral("CMP_ROK"), c.cmpYear},
-                       {QStringLiteral("CMP_ID"), c.cmpId},              {QStringLiteral("CMP_DATA"), c.cmpDate},
-                       {QStringLiteral("CMP_KOLEJ"), c.cmpKolej},        {QStringLiteral("OLD_IDUCHW"), c.base.idUchwaly},
+                       {QStringLiteral("OLD_KOLEJ"), c.current.kolejU},  {QStringLiteral("OLD_IDUCHW"), c.base.idUchwaly},
                        {QStringLiteral("OLD_DATAUOD"), c.base.dataU},    {QStringLiteral("OLD_KOLEJU0"), c.base.kolejU},
                        {QStringLiteral("OLD_DATAUDO"), c.current.dataU}, {QStringLiteral("OLD_KOLEJU"), c.current.kolejU}};
     for (const QString& year : {QString::number(c.current.rokb.toInt() - 1), c.current.rokb.trimmed()}) {

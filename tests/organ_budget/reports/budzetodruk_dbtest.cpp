@@ -573,7 +573,7 @@ TEST_F(BudzetODrukDb, PlansReadAsListsGiveTheRowsOfTheConditionsTheyStandFor)
                 ASSERT_NO_THROW(d.BuildDatasets());
                 for (const auto& [name, list] : {std::pair{"linked", d.LinkedCondition()}, std::pair{"earlier", d.EarlierCondition(false)},
                                                  std::pair{"earlier of linked units", d.EarlierCondition(true)},
-                                                 std::pair{"executive", d.ExecutiveCondition()}, std::pair{"comparison", d.ComparisonCondition()},
+                                                 std::pair{"executive", d.ExecutiveCondition()},
                                                  std::pair{"last year", d.LastYearCondition(QStringLiteral("2010"))}})
                     if (list != QLatin1String("(1=0)")) listed.insert(QLatin1String(name));
                 const std::vector<PrintStatement> lists = OpenPrintStatements(d);
@@ -588,5 +588,5 @@ TEST_F(BudzetODrukDb, PlansReadAsListsGiveTheRowsOfTheConditionsTheyStandFor)
     }
     EXPECT_GT(compared, 0);
     EXPECT_EQ(listed, (QSet<QString>{QStringLiteral("linked"), QStringLiteral("earlier"), QStringLiteral("earlier of linked units"),
-                                     QStringLiteral("executive"), QStringLiteral("comparison"), QStringLiteral("last year")}));
+                                     QStringLiteral("executive"), QStringLiteral("last year")}));
 }
