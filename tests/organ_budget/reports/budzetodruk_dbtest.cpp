@@ -518,8 +518,8 @@ TEST_F(BudzetODrukDb, AtTaskLevelTheDefaultGroupingSelectsWhatTheLookupsKeyOn)
 }
 
 // Each print reads the unit plans its statements count once and binds them as lists. On a year with
-// last year's budget, an earlier adopted budget and execution change of two units, and a change of
-// one of them, every statement of every kind gives the rows of the conditions the lists stand for,
+// last year's budget, an earlier adopted budget, execution change and other change of two units,
+// and a change of one of them, every statement of every kind gives the rows of the conditions the lists stand for,
 // whatever the options that choose the plans.
 TEST_F(BudzetODrukDb, PlansReadAsListsGiveTheRowsOfTheConditionsTheyStandFor)
 {
@@ -535,6 +535,8 @@ TEST_F(BudzetODrukDb, PlansReadAsListsGiveTheRowsOfTheConditionsTheyStandFor)
     const int exec = resolution(QStringLiteral("KP"), 9, QDate(2011, 2, 1), 1, 3);
     position(plan(seeded.unitAll, exec, 9), 10, QStringLiteral("401"));
     position(plan(seeded.unitMarch05, exec, 9), 20, QStringLiteral("411"));
+    // A change that is no execution change: earlier, but not of the executive layout.
+    position(plan(seeded.unitMarch05, resolution(QStringLiteral("KP"), 9, QDate(2011, 2, 15), 1, 2), 9), 30, QStringLiteral("401"));
     kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 3);
     const int change = plan(seeded.unitAll, kp, 0);
     position(change, 100, QStringLiteral("401"));
