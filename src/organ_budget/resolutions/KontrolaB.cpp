@@ -110,24 +110,27 @@ bool TKontrolaB::OpenResolution()
 
 TSqlLines TKontrolaB::CurrentStatement() const
 {
-    // Driven from the plans of the resolutions (of the units of a budget kind), each plan tested
-    // once against the counted ones, then its positions through their index.
+    // Every table joined explicitly: a join that refers back to a comma-joined table is refused.
     TSqlLines sql{
         QStringLiteral(" SELECT "),
         QStringLiteral(" SUM(CASE WHEN sgrp.KOD_0 = 'B000' AND (sgrp.PAR4Gset LIKE '%'||poz.PAR4||'%')"),
         QStringLiteral("          THEN CAST(poz.WARTOSC AS NUMERIC(18,4)) ELSE 0 END) AS pWb, "),
         QStringLiteral(" SUM(CASE WHEN sgrp.KOD_0 = 'DB00' AND (sgrp.PAR4Gset LIKE '%'||poz.PAR4||'%')"),
         QStringLiteral("          THEN CAST(poz.WARTOSC AS NUMERIC(18,4)) ELSE 0 END) AS pDb "),
-        QStringLiteral(" FROM PB_UCHWALY uchw "),
-        QStringLiteral(" JOIN PB_BUDZET_J bj ON bj.ID_UCHWALY = uchw.ID_UCHWALY "),
-        QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "),
-        QStringLiteral(" JOIN PB_S_JB_TYPY jbt ON jbt.TYP_JB = jb.TYP_JB AND jbt.BUDZET=0 "),
+        QStringLiteral(" FROM PB_BUDZET_J bj "),
         QStringLiteral(" JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW "),
-        QStringLiteral(" JOIN PB_GRUPY_PAR grp ON grp.PAR=poz.PAR AND :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO "),
+        QStringLiteral(" JOIN PB_GRUPY_PAR grp ON grp.PAR=poz.PAR "),
         QStringLiteral(" JOIN PB_S_GRUPY_PAR_X sgrp ON (sgrp.ID_GRPAR=grp.ID_GRPAR AND sgrp.RODZAJ=0 "),
-        QStringLiteral("   AND (:DATA_U BETWEEN sgrp.DATA_OD and sgrp.DATA_DO) "),
-        QStringLiteral("   AND sgrp.KOD_0 IN ('B000','DB00') AND sgrp.PRZEPLYW=poz.PRZEPLYW) "),
-        QStringLiteral(" WHERE 1=1 "),
+        QStringLiteral("   AND (:DATA_U BETWEEN sgrp.DATA_OD and sgrp.DATA_DO) ) "),
+        QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "),
+        QStringLiteral("  JOIN PB_S_JB_TYPY jbt ON jbt.TYP_JB = jb.TYP_JB "),
+        QStringLiteral(" JOIN PB_UCHWALY uchw ON bj.ID_UCHWALY = uchw.ID_UCHWALY "),
+        QStringLiteral("  "),
+        QStringLiteral(" WHERE poz.IDSPRAW = bj.IDSPRAW "),
+        QStringLiteral(" AND :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO "),
+        QStringLiteral(" AND (sgrp.KOD_0 IN ('B000','DB00')) "),
+        QStringLiteral(" AND jbt.BUDZET=0 "),
+        QStringLiteral(" AND sgrp.PRZEPLYW=poz.PRZEPLYW "),
     };
     sql.Add(countedPlans(QString()));
     return sql;
@@ -137,14 +140,16 @@ TSqlLines TKontrolaB::FundsStatement() const
 {
     TSqlLines sql{
         QStringLiteral("  SELECT "),
-        QStringLiteral("   SUM(CAST(poz.WARTOSC AS NUMERIC(18,4))) AS NWs "),
-        QStringLiteral("   FROM PB_UCHWALY uchw "),
-        QStringLiteral("   JOIN PB_BUDZET_J bj ON bj.ID_UCHWALY = uchw.ID_UCHWALY "),
+        QStringLiteral("   SUM(CASE WHEN poz.PAR='955' "),
+        QStringLiteral("            THEN CAST(poz.WARTOSC AS NUMERIC(18,4)) ELSE 0 END) AS NWs "),
+        QStringLiteral("   FROM PB_BUDZET_J_POZ poz "),
+        QStringLiteral("   JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "),
+        QStringLiteral("   JOIN PB_UCHWALY uchw ON bj.ID_UCHWALY = uchw.ID_UCHWALY "),
         QStringLiteral("   JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "),
-        QStringLiteral("   JOIN PB_S_JB_TYPY jbt ON jbt.TYP_JB = jb.TYP_JB AND jbt.BUDZET=0 "),
-        QStringLiteral("   JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW "),
+        QStringLiteral("    JOIN PB_S_JB_TYPY jbt ON jbt.TYP_JB = jb.TYP_JB "),
         QStringLiteral("   WHERE "),
         QStringLiteral("   poz.PAR='955' "),
+        QStringLiteral("   AND jbt.BUDZET=0 "),
     };
     sql.Add(countedPlans(QStringLiteral(" ")));
     return sql;
