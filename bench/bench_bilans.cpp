@@ -2,9 +2,11 @@
 // the budget resolution and three adopted changes, one request of 250 signed changes per unit,
 // all 60 chosen, balanced against the plan before the open change (expenditure by section,
 // chapter and paragraph). BuildBilans (both sides opened, the plan looked up for every request
-// line) is timed in the same iteration against its two statements with the same parameters run
-// through the bare database layer, every row fetched and every column read; vs_bare is our time
-// over the bare one.
+// line) is timed in the same iteration against the bare client running hand-written statements
+// for the same two answers: the amounts summed by section, chapter and paragraph from the plans
+// (driven from the resolutions) and from the chosen request versions (bound on their positions),
+// the names of the few groups joined after the sums. Both answers are checked equal; vs_bare is
+// our time over the bare one.
 #include "BenchMain.h"
 #include "BareFetch.h"
 #include "ModuleOnCopy.h"
@@ -58,7 +60,31 @@ void BuildBilans(benchmark::State& state)
     }
     organ_budget::TdtmBilansW& m = *s.module;
     m.BuildBilans();
-    const std::vector<bench::Bare> statements{{m.qryPlan.Sql(), m.qryPlan.Params()}, {m.qryPozycje.Sql(), m.qryPozycje.Params()}};
+    if (m.Poziomy != organ_budget::DefaultPoziomy()) {
+        state.SkipWithError("the yardstick sums by section, chapter and paragraph");
+        return;
+    }
+    // The same columns as the balance's (the levels that are off as nulls); WJ_… are the chosen
+    // request versions as the module binds them.
+    const QString names = QStringLiteral(
+        "SELECT g.DZIAL, sdz.NAZWA, g.ROZDZIAL, sroz.NAZWA, CAST(NULL AS VARCHAR(6)), CAST(NULL AS VARCHAR(250)),"
+        " g.PAR, g.PAR4, spar.NAZWA, CAST(NULL AS VARCHAR(15)), CAST(NULL AS VARCHAR(250)), CAST(NULL AS VARCHAR(15)),"
+        " CAST(NULL AS VARCHAR(200)), CAST(NULL AS VARCHAR(5)), CAST(NULL AS VARCHAR(120)), g.WARTOSC FROM (%1) g"
+        " JOIN S_DZIAL sdz ON sdz.DZIAL = g.DZIAL AND :DATA_U BETWEEN sdz.DPOCZ AND sdz.DKON"
+        " JOIN S_ROZDZ sroz ON sroz.ROZDZIAL = g.ROZDZIAL AND :DATA_U BETWEEN sroz.DPOCZ AND sroz.DKON"
+        " JOIN S_PARW spar ON spar.PAR = g.PAR AND spar.PRZEPLYW = :PRZ AND :DATA_U BETWEEN spar.DPOCZ AND spar.DKON");
+    const QString sums = QStringLiteral("SELECT poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, SUM(poz.WARTOSC) AS WARTOSC ");
+    const QString plan = sums + QStringLiteral(
+        "FROM PB_UCHWALY u JOIN PB_BUDZET_J wj ON wj.ID_UCHWALY = u.ID_UCHWALY JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = wj.IDSPRAW"
+        " WHERE u.ROKB = :ROKB AND wj.STATUS = 9 AND u.ID_UCHWALY <> :ID_UCHWALY"
+        " AND (u.DATA_U < :DATA_U OR (u.DATA_U = :DATA_U AND u.KOLEJ_U < 100)) AND poz.PRZEPLYW = :PRZ GROUP BY 1, 2, 3, 4");
+    QStringList versions;
+    for (auto it = m.qryPozycje.Params().cbegin(); it != m.qryPozycje.Params().cend(); ++it)
+        if (it.key().startsWith(QLatin1String("WJ"))) versions << QLatin1Char(':') + it.key();
+    const QString requests = sums + QStringLiteral(
+        "FROM PB_WNIOSEK_J_POZ poz JOIN PB_WNIOSEK_J wj ON wj.IDSPRAW = poz.IDSPRAW JOIN PB_WNIOSKI w ON w.ID_WNIOSKU = wj.ID_UCHWALY"
+        " WHERE poz.IDSPRAW IN (%1) AND poz.PRZEPLYW = :PRZ GROUP BY 1, 2, 3, 4").arg(versions.join(QStringLiteral(", ")));
+    const std::vector<bench::Bare> statements{{names.arg(plan), m.qryPlan.Params()}, {names.arg(requests), m.qryPozycje.Params()}};
     bench::Turns turns;
     bench::Answer bare;
     for (auto _ : state) {

@@ -7,14 +7,16 @@
 // - Layout: loading the template, binding and writing the PDF from the report's datasets, against
 //   the report engine laying out the same rows from memory tables (layout_vs_bare).
 // Both pairs run in turns inside each iteration; the counters are medians. With
-// $TARVO_BENCH_SUBQUERIES set, the statements with the plans counted written as subqueries (as the
-// print wrote them before it bound them as lists) run once first (subqueries_ms), their rows
-// checked equal to the statements'.
+// $TARVO_BENCH_SUBQUERIES set, the statements with the plans counted written as the conditions the
+// lists stand for (as the print wrote them before it bound them as lists) run once first
+// (subqueries_ms), their rows checked equal to the statements'. With $TARVO_BENCH_STATEMENTS set,
+// each statement's time alone in both forms goes to the error output.
 // Kinds whose family is not built yet print the base body; the bench measures whatever is built.
 #include "BenchMain.h"
 #include "BareFetch.h"
 #include "ModuleOnCopy.h"
 #include "support/CountyData.h"
+#include "organ_budget/reports/PlanListsAsConditions.h"
 
 #include "organ_budget/reports/BudzetODruk.h"
 #include "organ_budget/plan/dtmBudzetO.h"
@@ -89,24 +91,14 @@ std::vector<bench::Bare> openStatements(TBudzetODruk& d)
     return out;
 }
 
-// The statements with the bound lists of plans put back as the subqueries they stand for.
-std::vector<bench::Bare> subqueryStatements(TBudzetODruk& d, std::vector<bench::Bare> statements)
+// The statements with the bound lists of plans put back as the conditions they stand for.
+std::vector<bench::Bare> subqueryStatements(TBudzetODruk& d, const std::vector<bench::Bare>& statements)
 {
-    const QString earlier = QStringLiteral("(bj.IDSPRAW IN (SELECT IDSPRAW FROM PB_BUDZET_J bj JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY"
-                                           " WHERE ") +
-                            d.BeforeCondition(QString());
-    const QString linkedUnits = QStringLiteral(" AND bj.ID_JB IN (SELECT ID_JB FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:IDSPRAW)");
-    const std::pair<QString, QString> lists[] = {
-        {d.EarlierCondition(true), earlier + linkedUnits + QStringLiteral("))")},
-        {d.EarlierCondition(false), earlier + QStringLiteral("))")},
-        {d.LinkedCondition(), QStringLiteral("(bj.IDSPRAW IN (SELECT ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:IDSPRAW))")}};
-    const organ_budget::TUchwala& u = d.Ctx.current;
-    for (bench::Bare& b : statements) {
-        for (const auto& [list, subquery] : lists) b.sql.replace(list, subquery);
-        b.params.insert({{QStringLiteral("IDSPRAW"), d.Ctx.idSpraw}, {QStringLiteral("KOLEJ_U"), u.kolejU}, {QStringLiteral("DATA_U"), u.dataUod},
-                         {QStringLiteral("ROK"), u.rokb}, {QStringLiteral("StatusU"), 9}, {QStringLiteral("ID_UCHWALY"), u.idUchwaly}});
-    }
-    return statements;
+    std::vector<test::PrintStatement> in;
+    for (const bench::Bare& b : statements) in.push_back({b.sql, b.params});
+    std::vector<bench::Bare> out;
+    for (const test::PrintStatement& s : test::PlanListsAsConditions(d, in)) out.push_back({s.sql, s.params});
+    return out;
 }
 
 // A memory table holding the rows a dataset shows, its calculated and looked-up values as data.
@@ -156,6 +148,21 @@ void OrganReport(benchmark::State& state)
     const QString pdf = s.reports.filePath(QStringLiteral("ours.pdf")), memPdf = s.reports.filePath(QStringLiteral("memory.pdf"));
     d->BuildDatasets();
     const std::vector<bench::Bare> statements = openStatements(*d);
+    if (qEnvironmentVariableIsSet("TARVO_BENCH_STATEMENTS")) {
+        // Each open statement alone through the bare client, with both forms of its plans.
+        const std::vector<bench::Bare> conditions = subqueryStatements(*d, statements);
+        std::vector<QString> names;
+        for (TReportQuery* q : d->AllQueries())
+            if (q->ds.Active()) names.push_back(q->ds.Name);
+        for (size_t i = 0; i < statements.size(); ++i) {
+            QElapsedTimer t;
+            t.start();
+            const qint64 rows = bench::fetchBare(d->DB(), {statements[i]}).front().count;
+            const qint64 lists = t.restart();
+            bench::fetchBare(d->DB(), {conditions[i]});
+            fprintf(stderr, "%-20s rows %8lld lists %8lld ms conditions %8lld ms\n", qPrintable(names[i]), rows, lists, t.elapsed());
+        }
+    }
     if (qEnvironmentVariableIsSet("TARVO_BENCH_SUBQUERIES")) {
         // The same statements with the plans counted given as subqueries again, as the print
         // wrote them before it bound them as lists: run once, their rows must be the same.

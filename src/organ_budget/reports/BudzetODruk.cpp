@@ -427,6 +427,16 @@ QStringList TBudzetODruk::EarlierPlans(bool) const
     return {QStringLiteral(" OR ") + EarlierCondition(Choices.tylkoZeZmianami) + QLatin1Char(' ')};
 }
 
+std::vector<int> TBudzetODruk::planIds(const QString& sql, const QVariantMap& values)
+{
+    std::vector<int> out;
+    db::Statement st(DB(), sql);
+    st.bindAll(values);
+    st.execute();
+    while (st.next()) out.push_back(st.value(0).toInt());
+    return out;
+}
+
 void TBudzetODruk::readPlanLists()
 {
     const TUchwala& u = Ctx.current;
@@ -434,14 +444,6 @@ void TBudzetODruk::readPlanLists()
                              {QStringLiteral("DATA_U"), u.dataUod},    {QStringLiteral("ROK"), u.rokb},
                              {QStringLiteral("ROKB"), u.rokb},         {QStringLiteral("StatusU"), 9},
                              {QStringLiteral("ID_UCHWALY"), u.idUchwaly}};
-    const auto ids = [&](const QString& sql) {
-        std::vector<int> out;
-        db::Statement st(DB(), sql);
-        st.bindAll(values);
-        st.execute();
-        while (st.next()) out.push_back(st.value(0).toInt());
-        return out;
-    };
     const auto bind = [&](const std::vector<int>& list, const QString& prefix) {
         const TBoundList l = BindIds(QStringLiteral("poz.IDSPRAW"), list, prefix);
         ListParams.insert(l.params);
@@ -449,22 +451,41 @@ void TBudzetODruk::readPlanLists()
     };
     const QString earlier = QStringLiteral("SELECT bj.IDSPRAW FROM PB_BUDZET_J bj JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY WHERE ") +
                             BeforeCondition(QString());
-    linkedCondition_ = bind(ids(QStringLiteral("SELECT DISTINCT ID_BUD_J FROM PB_BUDZET_O_J WHERE IDSPRAW = :IDSPRAW")), QStringLiteral("LNK"));
-    earlierCondition_ = bind(ids(earlier), QStringLiteral("ERL"));
-    earlierLinkedUnitsCondition_ =
-        bind(ids(earlier + QStringLiteral(" AND bj.ID_JB IN (SELECT ID_JB FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:IDSPRAW)")), QStringLiteral("ERLJ"));
+    linkedCondition_ = bind(planIds(QStringLiteral("SELECT DISTINCT ID_BUD_J FROM PB_BUDZET_O_J WHERE IDSPRAW = :IDSPRAW"), values), QStringLiteral("LNK"));
+    earlierCondition_ = bind(planIds(earlier, values), QStringLiteral("ERL"));
+    earlierLinkedUnitsCondition_ = bind(
+        planIds(earlier + QStringLiteral(" AND bj.ID_JB IN (SELECT ID_JB FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:IDSPRAW)"), values),
+        QStringLiteral("ERLJ"));
+    lastYearConditions_.clear();
+    executiveCondition_ = QStringLiteral("(1=0)");
+    if (!Choices.uklWyk) return;
+    const QString executive = QStringLiteral(
+        "SELECT bj.IDSPRAW FROM PB_BUDZET_J bj JOIN PB_UCHWALY uchw ON bj.ID_UCHWALY = uchw.ID_UCHWALY"
+        " WHERE uchw.ID_UCHWALY = :IdUchw"
+        " OR ((uchw.DATA_U > :DataUod OR (uchw.DATA_U = :DataUod AND uchw.KOLEJ_U >= :KolejU0))"
+        " AND (uchw.DATA_U < :DataUdo OR (uchw.DATA_U = :DataUdo AND uchw.KOLEJ_U <= :KolejU))"
+        " AND uchw.PODTYP >= 3 AND bj.STATUS = :StatusU)");
+    executiveCondition_ = bind(planIds(executive, {{QStringLiteral("IdUchw"), Ctx.base.idUchwaly},
+                                                   {QStringLiteral("DataUod"), Ctx.base.dataU},
+                                                   {QStringLiteral("KolejU0"), Ctx.base.kolejU},
+                                                   {QStringLiteral("DataUdo"), Ctx.current.dataU},
+                                                   {QStringLiteral("KolejU"), Ctx.current.kolejU},
+                                                   {QStringLiteral("StatusU"), 9}}),
+                               QStringLiteral("EXE"));
 }
 
-QStringList TBudzetODruk::ExecutiveBranch() const
+QString TBudzetODruk::LastYearCondition(const QString& year)
 {
-    return {QStringLiteral("  OR (uchw.ID_UCHWALY = :IdUchw) "),
-            QStringLiteral("  OR ((uchw.DATA_U > :DataUod "),
-            QStringLiteral("   OR (uchw.DATA_U = :DataUod AND uchw.KOLEJ_U >= :KolejU0)) "),
-            QStringLiteral(" AND (uchw.DATA_U < :DataUdo "),
-            QStringLiteral("   OR (uchw.DATA_U = :DataUdo AND uchw.KOLEJ_U <= :KolejU)) "),
-            QStringLiteral(" AND uchw.PODTYP >= 3 "),
-            QStringLiteral(" AND bj.STATUS = :StatusU) ")};
+    const auto it = lastYearConditions_.find(year);
+    if (it != lastYearConditions_.end()) return it->second;
+    const std::vector<int> ids = planIds(QStringLiteral("SELECT IDSPRAW FROM PB_BUDZET_J WHERE ROK = :ROK AND STATUS = :StatusU"),
+                                         {{QStringLiteral("ROK"), year}, {QStringLiteral("StatusU"), 9}});
+    const TBoundList l = BindIds(QStringLiteral("poz.IDSPRAW"), ids, QStringLiteral("LY%1").arg(year));
+    ListParams.insert(l.params);
+    return lastYearConditions_[year] = l.condition;
 }
+
+QStringList TBudzetODruk::ExecutiveBranch() const { return {QStringLiteral("  OR ") + executiveCondition_ + QLatin1Char(' ')}; }
 
 QStringList TBudzetODruk::boundCondition(const QString& column, const QStringList& keys, const QString& prefix, const QString& lead)
 {
@@ -574,7 +595,9 @@ void TBudzetODruk::buildPlanBefore()
     const QStringList joins = {QStringLiteral(" FROM PB_BUDZET_J_POZ poz "), QStringLiteral(" JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "),
                                QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY ")};
     // The WHERE stands on a line of its own, the chain on the next: the financing-source split
-    // takes the lines after the WHERE as the chain and the report's filters.
+    // takes the lines after the WHERE as the chain and the report's filters. The chain stays a
+    // join from the resolutions: the plans before are most of the year's positions, and a list
+    // of them bound on poz.IDSPRAW is tested item by item on every row read (twice the time).
     const QStringList where = {QStringLiteral(" WHERE "), BeforeCondition(QString())};
     const QString planB = Param().contains(QLatin1Char('R'))
                               ? QStringLiteral(", SUM(CASE WHEN poz.PAR IN (SELECT PAR FROM PB_GRUPY_PAR grp \n"

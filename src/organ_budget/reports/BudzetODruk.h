@@ -200,7 +200,14 @@ public:
     QString BeforeCondition(const QString& prefix) const;
     // " OR " and the earlier adopted plans (of the linked units only with "Tylko ze zmianami").
     QStringList EarlierPlans(bool whereOneEqualsOne = false) const;
+    // " OR " and the plans of the executive layout: every plan of the base resolution and the
+    // adopted plans of the resolutions from the base to the printed one that carry execution
+    // (PODTYP from 3), bound as a list like the others.
     QStringList ExecutiveBranch() const;
+    QString ExecutiveCondition() const { return executiveCondition_; }
+    // The adopted plans of `year` (the last-year comparison), as a list on poz.IDSPRAW; read once
+    // per year and print.
+    QString LastYearCondition(const QString& year);
     // Option filter lines (values bound through ListParams).
     QStringList UnitTypeFilter(const QString& lead = QStringLiteral("  AND ")) ;
     QStringList PartFilter();
@@ -265,7 +272,9 @@ private:
     TBudzetODrukEnv env_;
     int paramSerial_ = 0;
     QString linkedCondition_ = QStringLiteral("(1=0)"), earlierCondition_ = QStringLiteral("(1=0)"),
-            earlierLinkedUnitsCondition_ = QStringLiteral("(1=0)");
+            earlierLinkedUnitsCondition_ = QStringLiteral("(1=0)"), executiveCondition_ = QStringLiteral("(1=0)");
+    std::map<QString, QString> lastYearConditions_;
+    std::vector<int> planIds(const QString& sql, const QVariantMap& values);
 };
 
 }  // namespace tarvo::organ_budget

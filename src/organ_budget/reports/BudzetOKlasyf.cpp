@@ -26,11 +26,6 @@ QStringList groupJoin()
 // The positions of the linked plans.
 QString linkedCondition(const TBudzetODruk& d) { return QStringLiteral(" AND ") + d.LinkedCondition() + QLatin1Char(' '); }
 
-QString earlierSelect()
-{
-    return QStringLiteral(" SELECT IDSPRAW FROM PB_BUDZET_J bj ") + QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY ");
-}
-
 // The positions of the adopted plans of the earlier resolutions of the year.
 QString beforeCondition(const TBudzetODruk& d) { return QStringLiteral(" AND ") + d.EarlierCondition(false) + QLatin1Char(' '); }
 
@@ -231,7 +226,10 @@ TSqlLines positions(TBudzetODruk& d, int kind)
     s.Add(QStringLiteral(" WHERE ((") + d.LinkedCondition() + QLatin1Char(' '));
     const bool all = d.Choices.pokazPozycje == 1;
     if (all && (income || !d.Ctx.current.isPlan())) s.Add(d.EarlierPlans(false));
-    const QString lastYear = QStringLiteral("OR (bj.ROK = :RokU AND bj.STATUS = :StatusU) ) ");
+    // Last year's adopted plans join with the option "ubiegły rok" (their amounts zeroed above).
+    const QString lastYear = d.Choices.ubRok ? QStringLiteral("OR ") + d.LastYearCondition(QString::number(d.Ctx.current.rokb.toInt() - 1)) +
+                                                   QStringLiteral(" ) ")
+                                             : QString();
     const bool executive = !all && d.Choices.uklWyk;
     if (income) {
         s.Add(QStringLiteral(" ) "));
@@ -528,14 +526,10 @@ void SetQryGrPar(TBudzetODruk& d, const QString& flow, int mode)
             }
             g0.sql.Add(l);
         }
-        g0.sql.Add({QStringLiteral(" AND bj.IDSPRAW IN ( "), QStringLiteral(" SELECT ID_BUD_J FROM  PB_BUDZET_O_J OJ "),
-                    QStringLiteral(" WHERE (OJ.IDSPRAW=:IDSPRAW ) ")});
-        if (d.Choices.pokazPozycje == 1) {
-            g0.sql.Add(QStringLiteral(" OR bj.IDSPRAW IN( ") + earlierSelect());
-            if (d.Choices.tylkoZeZmianami)
-                g0.sql.Add(QStringLiteral(" AND bj.ID_JB IN ( SELECT ID_JB FROM  PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:IDSPRAW ) "));
-            g0.sql.Add(d.BeforeCondition(QStringLiteral("AND ")) + QStringLiteral(") "));
-        }
+        // The linked plans, and with "Wszystkie " the earlier adopted ones (of the linked units with
+        // "Tylko ze zmianami").
+        g0.sql.Add(QStringLiteral(" AND (") + d.LinkedCondition() + QLatin1Char(' '));
+        if (d.Choices.pokazPozycje == 1) g0.sql.Add(d.EarlierPlans());
         g0.sql.Add({QStringLiteral(" ) "), QStringLiteral(" GROUP BY ") + uCol + QStringLiteral("poz.PRZEPLYW, poz.DZIAL, ") + kGroupCols +
                                                QStringLiteral(", dz.NAZWA ")});
         link(g, g0, unitKey(mode) + QStringLiteral("PRZEPLYW;DZIAL;KOD_GRPAR"));

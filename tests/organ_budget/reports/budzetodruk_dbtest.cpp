@@ -6,6 +6,7 @@
 #include "organ_budget/reports/BudzetODruk.h"
 #include "organ_budget/OrganFixture.h"
 #include "organ_budget/reports/OrganPrintChecks.h"
+#include "organ_budget/reports/PlanListsAsConditions.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "platform/db/DbError.h"
@@ -18,7 +19,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -27,6 +30,22 @@ using namespace tarvo::organ_budget;
 namespace {
 
 QVariant scalar(db::Connection& c, const QString& sql, const QVariantMap& params = {}) { return c.scalar(sql, params); }
+
+// The rows of a statement, each as its values joined, sorted (orders that leave ties may differ).
+QStringList sortedRows(db::Connection& c, const PrintStatement& s)
+{
+    db::Statement st(c, s.sql);
+    st.bindAll(s.params);
+    st.execute();
+    QStringList rows;
+    while (st.next()) {
+        QStringList values;
+        for (int i = 0; i < st.columnCount(); ++i) values << st.value(i).toString();
+        rows << values.join(QLatin1Char('|'));
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
 
 // A kind family that fails while it builds, as a database error would.
 struct FailingFamily : IBudzetOKindFamily {
@@ -496,4 +515,80 @@ TEST_F(BudzetODrukDb, AtTaskLevelTheDefaultGroupingSelectsWhatTheLookupsKeyOn)
             }
         }
     }
+}
+
+// Each print reads the unit plans its statements count once and binds them as lists. On a year with
+// last year's budget, an earlier adopted budget, execution change and other change of two units,
+// and a change of one of them, every statement of every kind gives the rows of the conditions the lists stand for,
+// whatever the options that choose the plans.
+TEST_F(BudzetODrukDb, PlansReadAsListsGiveTheRowsOfTheConditionsTheyStandFor)
+{
+    const int r2010 = AddResolution(seed(), {QStringLiteral("2010"), 9, QStringLiteral("PB"), 0, QDate(2010, 1, 20), 1, QStringLiteral("PB/2010")});
+    for (const auto& [unit, par, amount] : {std::tuple{seeded.unitAll, "401", 700.0}, std::tuple{seeded.unitMarch05, "411", 50.0}})
+        position(AddPlanVersion(seed(), {unit, QStringLiteral("2010"), 9, 1, QStringLiteral("W"), r2010}), amount, QLatin1String(par));
+    pb = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    const int budget = plan(seeded.unitAll, pb, 9);
+    position(budget, 1000, QStringLiteral("401"));
+    position(budget, 500, QStringLiteral("411"));
+    position(budget, 2000, QStringLiteral("097"), 0, QStringLiteral("D"), QStringLiteral("756"), QStringLiteral("75615"));
+    position(plan(seeded.unitMarch05, pb, 9), 300, QStringLiteral("401"));
+    const int exec = resolution(QStringLiteral("KP"), 9, QDate(2011, 2, 1), 1, 3);
+    position(plan(seeded.unitAll, exec, 9), 10, QStringLiteral("401"));
+    position(plan(seeded.unitMarch05, exec, 9), 20, QStringLiteral("411"));
+    // A change that is no execution change: earlier, but not of the executive layout.
+    position(plan(seeded.unitMarch05, resolution(QStringLiteral("KP"), 9, QDate(2011, 2, 15), 1, 2), 9), 30, QStringLiteral("401"));
+    kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 3);
+    const int change = plan(seeded.unitAll, kp, 0);
+    position(change, 100, QStringLiteral("401"));
+    position(change, -40, QStringLiteral("411"));
+    position(change, 300, QStringLiteral("097"), 0, QStringLiteral("D"), QStringLiteral("756"), QStringLiteral("75615"));
+    version = organ(kp, 0, {change});
+    start();
+    current(kp);
+    selectVersion(version);
+    compute();
+    db::Connection& c = dm->DB;
+
+    struct Options {
+        bool uklWyk, wszystkie, tylkoZmiany, ubRok;
+        const char* letters;
+    };
+    const Options options[] = {{false, false, false, false, ""},     {true, false, false, true, "1"},   {false, true, false, true, "2"},
+                               {false, true, true, false, "1M"},     {true, true, true, true, "12F"},   {false, false, false, true, "x1"},
+                               {true, true, false, false, "RZ"},     {false, true, true, true, "2RFZ"}};
+    int compared = 0;
+    QSet<QString> listed;  // the lists some print held plans in
+    for (int kind = 0; kind < kReportKindCount; ++kind) {
+        for (const Options& o : options) {
+            for (int level : {0, 4, 10}) {
+                const QString where = QStringLiteral("kind %1 level %2 letters '%3' options %4").arg(kind).arg(level).arg(QLatin1String(o.letters)).arg(&o - options);
+                SCOPED_TRACE(where.toStdString());
+                TBudzetODruk d(module(), env());
+                d.ChooseKind(kind);
+                d.Listed = {{kind, 0, QStringLiteral("BO_Pozycje"), QString(), QLatin1String(o.letters)}};
+                d.CurrentFmt = 0;
+                d.Choices.level = level;
+                d.Choices.uklWyk = o.uklWyk;
+                d.Choices.pokazPozycje = o.wszystkie ? 1 : 0;
+                d.Choices.tylkoZeZmianami = o.tylkoZmiany;
+                d.Choices.ubRok = o.ubRok;
+                ASSERT_NO_THROW(d.BuildDatasets());
+                for (const auto& [name, list] : {std::pair{"linked", d.LinkedCondition()}, std::pair{"earlier", d.EarlierCondition(false)},
+                                                 std::pair{"earlier of linked units", d.EarlierCondition(true)},
+                                                 std::pair{"executive", d.ExecutiveCondition()},
+                                                 std::pair{"last year", d.LastYearCondition(QStringLiteral("2010"))}})
+                    if (list != QLatin1String("(1=0)")) listed.insert(QLatin1String(name));
+                const std::vector<PrintStatement> lists = OpenPrintStatements(d);
+                const std::vector<PrintStatement> conditions = PlanListsAsConditions(d, lists);
+                for (size_t i = 0; i < lists.size(); ++i) {
+                    if (lists[i].sql == conditions[i].sql) continue;
+                    ++compared;
+                    EXPECT_EQ(sortedRows(c, lists[i]), sortedRows(c, conditions[i])) << lists[i].sql.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 0);
+    EXPECT_EQ(listed, (QSet<QString>{QStringLiteral("linked"), QStringLiteral("earlier"), QStringLiteral("earlier of linked units"),
+                                     QStringLiteral("executive"), QStringLiteral("last year")}));
 }
