@@ -115,13 +115,13 @@ TdtmUE::TdtmUE(core::TdtmMain& main, TdtmFundStrukt& fundStrukt, TUeResolution r
 {
     filter_.budgetYear = resolution_.rokb.toInt();
     setupDataSets();
+    memKlas.Open();
     qryZrFin.Open();
     qryProjektyUE.Open();
     qryProjektyUE.SortBy(QStringLiteral("KOD"));
     loadSums();
     qryZadaniaUE.Open();
     qryZadaniaUE.SortBy(QStringLiteral("KODJB;KOD_Z"));
-    memKlas.Open();
     qryProjektyUE.First();
     ProjectScrolled();
 }
