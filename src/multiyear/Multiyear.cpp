@@ -5,6 +5,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "core/signin/Rights.h"
 #include "multiyear/eufunds/frmFundStrukt.h"
+#include "multiyear/eufunds/frmUE.h"
 #include "multiyear/dictionary/frmSlownikWPF.h"
 #include "multiyear/forecast/dtmWPF.h"
 #include "multiyear/forecast/frmWPF.h"
@@ -21,6 +22,7 @@ void RegisterMultiyear(core::TCommandRegistry& registry, core::TMainForm& mainFo
     SetWpiContext({[&mainForm] { return mainForm.dtmMain.get(); }, {}});
     RegisterProgWPI(registry, &mainForm);
     RegisterFundStrukt(registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }});
+    RegisterUE(registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }, nullptr});
     TWpfEnv env;
     env.serviceMode = [&mainForm] { return mainForm.ServiceMode(); };
     env.operatorsRight = [&mainForm] {
