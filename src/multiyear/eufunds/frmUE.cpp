@@ -441,6 +441,7 @@ void TfrmUE::showEvent(QShowEvent* event)
     }
     ApplyResolutionLayout();
     applyRights();
+    for (ui::DataGrid* g : {gridProjekty, gridKlas, gridZadania, gridN0, ExRxDBGrid1, gridNaklady, gridPlanJ}) g->fitCaptions();
     gridZadania->setFocus();
 }
 
