@@ -5,6 +5,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "core/signin/Rights.h"
 #include "multiyear/eufunds/frmFundStrukt.h"
+#include "multiyear/eufunds/frmUE.h"
 #include "multiyear/dictionary/frmSlownikWPF.h"
 #include "multiyear/forecast/dtmWPF.h"
 #include "multiyear/forecast/frmWPF.h"
@@ -23,6 +24,7 @@ void RegisterMultiyear(core::TCommandRegistry& registry, core::TMainForm& mainFo
     RegisterProgWPI(registry, &mainForm);
     RegisterWPI(registry, &mainForm);
     RegisterFundStrukt(registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }});
+    RegisterUE(registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }, nullptr});
     TWpfEnv env;
     env.serviceMode = [&mainForm] { return mainForm.ServiceMode(); };
     env.operatorsRight = [&mainForm] {

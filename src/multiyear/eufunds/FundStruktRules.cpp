@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <algorithm>
+
 namespace tarvo::multiyear {
 
 QString IndexEntry(const QString* parentIndex, const QString& kod, int id)
@@ -33,6 +35,20 @@ std::vector<TKlasUEIndexEntry> BuildTreeIndex(const std::function<std::vector<TK
         }
     }
     return entries;
+}
+
+std::vector<int> TreePositions(const std::vector<const QString*>& indexes)
+{
+    std::vector<int> order(indexes.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+    std::sort(order.begin(), order.end(), [&indexes](int a, int b) { return QString::compare(*indexes[size_t(a)], *indexes[size_t(b)], Qt::CaseSensitive) < 0; });
+    std::vector<int> positions(indexes.size());
+    int place = -1;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i == 0 || *indexes[size_t(order[i])] != *indexes[size_t(order[i - 1])]) ++place;
+        positions[size_t(order[i])] = place;
+    }
+    return positions;
 }
 
 QString CheckKlasUE(TKlasUEItem& item, const std::optional<TKlasUEParent>& parent)

@@ -51,6 +51,10 @@ struct TKlasUEIndexEntry {
 // Depth by depth (1, 2, ...) through `rowsAtDepth` until a depth has no items; an item whose
 // parent has no entry is indexed as a root would be, "!!!" when its entry cannot be made.
 std::vector<TKlasUEIndexEntry> BuildTreeIndex(const std::function<std::vector<TKlasUEIndexRow>(int depth)>& rowsAtDepth);
+// The place of each entry in index order (0, 1, ...), equal texts one place: sorting rows by it
+// gives the order sorting them by the texts gives (texts compared character by character, case
+// counting), without comparing texts again at every sort.
+std::vector<int> TreePositions(const std::vector<const QString*>& indexes);
 
 // ---- An item before it is written ----
 struct TKlasUEParent {

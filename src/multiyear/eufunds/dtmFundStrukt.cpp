@@ -18,6 +18,10 @@ using data::FieldType;
 namespace {
 
 const QString kIdKlas = QStringLiteral("ID_KLAS_UE");
+// The tree is shown in the order of the index texts (LU_INDEX); it is sorted by their places in
+// that order, counted once per change of the index, instead of comparing the long texts at every
+// sort.
+const QString kTreeOrder = QStringLiteral("LU_POS");
 
 const QString kParentsList = QStringLiteral(
     "SELECT ID_KLAS_UE, POZIOM, KOD, NAZWA, ID_PARENT, DATA_OD, DATA_DO, ID_POZIOM, WOJEWODZTWA FROM PB_S_KLAS_UE");
@@ -113,9 +117,9 @@ TdtmFundStrukt::TdtmFundStrukt(core::TdtmMain& main)
     qryPoziomy.Open();
     qryPoziomy.SortBy(QStringLiteral("KOD"));
     qryKlasUEParents.Open();
-    qryKlasUEParents.SortBy(QStringLiteral("LU_INDEX"));
+    qryKlasUEParents.SortBy(kTreeOrder);
     qryKlasUE.Open();
-    qryKlasUE.SortBy(QStringLiteral("LU_INDEX"));
+    qryKlasUE.SortBy(kTreeOrder);
     qryKategorieUE.Open();
     qryKategorieUE.SortBy(QStringLiteral("KOD;DATA_OD"));
     for (data::DataSet* d : std::initializer_list<data::DataSet*>{&qryPoziomy, &qryKlasUEParents, &qryKlasUE, &qryKategorieUE}) d->First();
@@ -145,6 +149,7 @@ void TdtmFundStrukt::setupDataSets()
     memIndex.AddField(FieldDef::data(kIdKlas, FieldType::Integer));
     memIndex.AddField(FieldDef::data(QStringLiteral("ID_PARENT"), FieldType::Integer));
     memIndex.AddField(FieldDef::data(QStringLiteral("INDEX"), FieldType::String, 240));
+    memIndex.AddField(FieldDef::data(QStringLiteral("POS"), FieldType::Integer));
     memKlasUEWoj.AddField(FieldDef::data(QStringLiteral("KW"), FieldType::String, 2));
     memKlasUEWoj.AddField(FieldDef::data(QStringLiteral("NAZWA"), FieldType::String, 252));
     memKlasUEWoj.AddField(FieldDef::data(QStringLiteral("CHECKED"), FieldType::Boolean));
@@ -163,10 +168,10 @@ void TdtmFundStrukt::setupDataSets()
     // columns.
     qryKlasUE.SetSql(QStringLiteral("SELECT * FROM PB_S_KLAS_UE"));
     qryKlasUEParents.SetSql(kParentsList);
-    for (data::QueryDataSet* d : {&qryKlasUE, &qryKlasUEParents}) {
-        d->AddField(FieldDef::lookup(QStringLiteral("LU_INDEX"), FieldType::String, 240, &memIndex, kIdKlas, kIdKlas,
-                                     QStringLiteral("INDEX")));
-    }
+    // The tree shows each item's index text; the parents list is only kept in the same order.
+    qryKlasUE.AddField(FieldDef::lookup(QStringLiteral("LU_INDEX"), FieldType::String, 240, &memIndex, kIdKlas, kIdKlas, QStringLiteral("INDEX")));
+    for (data::QueryDataSet* d : {&qryKlasUE, &qryKlasUEParents})
+        d->AddField(FieldDef::lookup(kTreeOrder, FieldType::Integer, 0, &memIndex, kIdKlas, kIdKlas, QStringLiteral("POS")));
     qryKlasUEParents.SetReadOnly(true);
     qryKlasUE.AddField(FieldDef::calculated(QStringLiteral("C_NAZWA"), FieldType::String, 240));
     qryKlasUE.AddField(FieldDef::lookup(QStringLiteral("LU_POZ_KOD"), FieldType::String, 15, &qryPoziomy,
@@ -247,9 +252,14 @@ void TdtmFundStrukt::BuildTreeIndex()
     children_.clear();
     memRows_.clear();
     index_.reserve(qsizetype(entries.size()));
+    std::vector<const QString*> texts;
+    texts.reserve(entries.size());
+    for (const TKlasUEIndexEntry& e : entries) texts.push_back(&e.index);
+    const std::vector<int> positions = TreePositions(texts);
     memIndex.DisableControls();
     memIndex.EmptyTable();
-    for (const TKlasUEIndexEntry& e : entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TKlasUEIndexEntry& e = entries[i];
         index_.insert(e.id, e);
         children_.insert(e.parent, e.id);
         memRows_.insert(e.id, memIndex.RecordCount());
@@ -257,6 +267,7 @@ void TdtmFundStrukt::BuildTreeIndex()
         F(memIndex, "ID_KLAS_UE").SetValue(e.id);
         F(memIndex, "ID_PARENT").SetValue(e.parent);
         F(memIndex, "INDEX").SetValue(e.index);
+        F(memIndex, "POS").SetValue(positions[i]);
         memIndex.Post();
     }
     memIndex.EnableControls();
@@ -322,7 +333,30 @@ void TdtmFundStrukt::ReindexSubtree(int id)
         if (upOld.isEmpty() || !index.startsWith(upOld + QLatin1Char(' '))) continue;  // "!!!" or never indexed
         putEntry(child, up, index_.value(up).index + index.mid(upOld.size()));
     }
+    placeEntries();
     memIndex.EnableControls();
+}
+
+void TdtmFundStrukt::placeEntries()
+{
+    std::vector<int> ids;
+    std::vector<const QString*> texts;
+    ids.reserve(size_t(index_.size()));
+    texts.reserve(size_t(index_.size()));
+    for (auto e = index_.cbegin(); e != index_.cend(); ++e) {
+        ids.push_back(e.key());
+        texts.push_back(&e->index);
+    }
+    const std::vector<int> positions = TreePositions(texts);
+    const int pos = F(memIndex, "POS").Index();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const int row = memRows_.value(ids[i], -1);
+        if (row < 0 || memIndex.ValueAt(row, pos) == QVariant(positions[i])) continue;
+        memIndex.MoveToIndex(row);
+        memIndex.Edit();
+        F(memIndex, "POS").SetValue(positions[i]);
+        memIndex.Post();
+    }
 }
 
 void TdtmFundStrukt::refreshTree(int id)

@@ -87,6 +87,7 @@ private:
     void treeScrolled();
     void fillWojewodztwa();
     void putEntry(int id, int parent, const QString& index);
+    void placeEntries();  // memIndex.POS again from the entries as they stand
     void refreshTree(int id);
 
     core::TdtmMain& main_;

@@ -72,8 +72,21 @@ static bool preparedEngineLock()
     }
 }
 
+// Each local date and time the layer makes (every TIMESTAMP read) asks the C library for the
+// zone's offset, and with TZ unset the library looks at /etc/localtime afresh at every such call
+// (a file system call per value read). Pinned to that same file once, the zone is read once; the
+// local time stays what it was. A TZ the user set is left as it is.
+static bool pinnedLocalTimeZone()
+{
+    static const bool pinned = [] {
+        if (!qEnvironmentVariableIsSet("TZ")) qputenv("TZ", ":/etc/localtime");
+        return true;
+    }();
+    return pinned;
+}
+
 Connection::Impl::Impl()
-    : master((preparedEngineLock(), fb_get_master_interface())),
+    : master((pinnedLocalTimeZone(), preparedEngineLock(), fb_get_master_interface())),
       util(master->getUtilInterface()),
       provider(master->getDispatcher()),
       statusObject(master->getStatus()),

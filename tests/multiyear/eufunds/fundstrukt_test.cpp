@@ -104,6 +104,41 @@ TEST(FundStruktRules, IndexPutsEachItemAfterItsAncestorsAndSiblingsByCodeThenId)
     EXPECT_EQ(IndexEntry(&a, QStringLiteral("P"), 5), QStringLiteral("A 1 P 5"));
 }
 
+TEST(FundStruktRules, TreePositionsOrderRowsAsTheirIndexTextsDo)
+{
+    // Each case: the texts in load order and the places expected. A row sorted (stably) by its
+    // place lands where sorting by its text puts it: a prefix before what continues it, a blank
+    // before digits, capitals before small letters, equal texts ("!!!") one place.
+    struct Case {
+        const char* name;
+        QStringList texts;
+        std::vector<int> places;
+    };
+    const Case cases[] = {
+        {"none", {}, {}},
+        {"one", {QStringLiteral("A 1")}, {0}},
+        {"child after its parent, before the parent's longer sibling",
+         {QStringLiteral("A 12"), QStringLiteral("A 1"), QStringLiteral("A 1 P 5")},
+         {2, 0, 1}},
+        {"capitals first", {QStringLiteral("b 2"), QStringLiteral("B 3"), QStringLiteral("a 1")}, {2, 0, 1}},
+        {"equal texts share a place", {QStringLiteral("!!!"), QStringLiteral("A 1"), QStringLiteral("!!!")}, {0, 1, 0}},
+        {"Polish letters after ASCII", {QStringLiteral("Ż 1"), QStringLiteral("Z 2")}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<const QString*> texts;
+        for (const QString& t : c.texts) texts.push_back(&t);
+        const std::vector<int> places = TreePositions(texts);
+        EXPECT_EQ(places, c.places);
+        // Sorting by places and by texts gives one order.
+        std::vector<int> byPlace(texts.size()), byText(texts.size());
+        for (size_t i = 0; i < texts.size(); ++i) byPlace[i] = byText[i] = int(i);
+        std::stable_sort(byPlace.begin(), byPlace.end(), [&](int a, int b) { return places[size_t(a)] < places[size_t(b)]; });
+        std::stable_sort(byText.begin(), byText.end(), [&](int a, int b) { return QString::compare(*texts[size_t(a)], *texts[size_t(b)]) < 0; });
+        EXPECT_EQ(byPlace, byText);
+    }
+}
+
 TEST(FundStruktRules, VoivodeshipLists)
 {
     struct Case {

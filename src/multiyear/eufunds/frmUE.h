@@ -1,0 +1,150 @@
+#pragma once
+// The window "Projekty współfinansowane przez Unię Europejską" over the EU projects module: the
+// register with its editor band and the tasks of the selected project ("Lista"), the task's
+// limits under the current resolution ("Plan limitów"), its costs of the years before the budget
+// year ("Nakłady") and its unit plan versions ("Budżet jednostki"). Level 5 of P_UE enables every
+// editor. A value typed into a change editor is written when the editor is left (Enter, another
+// field, another page, closing), once.
+
+#include "multiyear/eufunds/dtmUE.h"
+#include "platform/ui/GuardedDialog.h"
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+namespace tarvo::core {
+class TCommandRegistry;
+class TdtmMain;
+class TRights;
+}  // namespace tarvo::core
+
+namespace tarvo::ui {
+class DataGrid;
+class DBDateEdit;
+class DBLineEdit;
+class DBLookupCombo;
+class NavigatorBar;
+}  // namespace tarvo::ui
+
+namespace tarvo::multiyear {
+
+class TfrmUE : public ui::GuardedDialog {
+    Q_OBJECT
+public:
+    TfrmUE(TdtmUE& dm, std::function<void()> print, QWidget* parent = nullptr);
+    ~TfrmUE() override;
+    TdtmUE& Module() const { return dm_; }
+
+    QTabWidget* PageControl = nullptr;
+    QWidget* tsLista = nullptr;
+    QWidget* tsPlan = nullptr;
+    QWidget* tsNaklady = nullptr;
+    QWidget* tsBudzet = nullptr;
+    // "Lista"
+    ui::DataGrid* gridProjekty = nullptr;
+    ui::NavigatorBar* NavGrp2 = nullptr;
+    QGroupBox* bandProjekt = nullptr;  // "Edycja projektu UE"
+    ui::DBLineEdit* Ed_KodGrp = nullptr;
+    ui::DBLineEdit* Ed_NazwaGrp = nullptr;
+    ui::DBLookupCombo* Ed_KlasUEGrp = nullptr;
+    ui::DBLookupCombo* Ed_KatGrp = nullptr;
+    ui::DBDateEdit* Ed_DataOdGrp = nullptr;
+    ui::DBDateEdit* Ed_DataDoGrp = nullptr;
+    ui::DataGrid* gridKlas = nullptr;
+    QCheckBox* cbRokB = nullptr;
+    QRadioButton* rbWszystkie = nullptr;
+    QRadioButton* rbWybrana = nullptr;
+    QComboBox* cbJednostka = nullptr;
+    ui::DataGrid* gridZadania = nullptr;
+    // "Plan limitów"
+    QLabel* lblPlan = nullptr;
+    ui::DataGrid* gridN0 = nullptr;
+    ui::DataGrid* ExRxDBGrid1 = nullptr;
+    QComboBox* edRok = nullptr;
+    QComboBox* edZrFin = nullptr;
+    QLineEdit* KwotaCalcEdit = nullptr;
+    QPushButton* btnDodajLimit = nullptr;
+    QPushButton* btnUsunLimit = nullptr;
+    QLineEdit* ZmCalcEdit = nullptr;
+    QLineEdit* ZwCalcEdit = nullptr;
+    QLineEdit* PoCalcEdit = nullptr;
+    QLabel* lblZm = nullptr;
+    QLabel* lblZw = nullptr;
+    QLabel* lblPo = nullptr;
+    QLabel* lblKwota = nullptr;
+    QLabel* edSumaZad = nullptr;
+    QLabel* edSumaPrzedZad = nullptr;
+    QLabel* edSumaPoZad = nullptr;
+    QLabel* edSumaZadNU = nullptr;
+    QLabel* edRoznica = nullptr;
+    QLabel* edSumRazem = nullptr;
+    QPushButton* ButtonBJToUE = nullptr;
+    // "Nakłady"
+    QLabel* lblNaklady = nullptr;
+    ui::DataGrid* gridNaklady = nullptr;
+    QComboBox* edRokN = nullptr;
+    QComboBox* edZrFinN = nullptr;
+    QLineEdit* KwotaN = nullptr;
+    QPushButton* btnDodajNaklad = nullptr;
+    QPushButton* btnUsunNaklad = nullptr;
+    QLabel* RxCalcEdit1 = nullptr;
+    // "Budżet jednostki"
+    QLabel* lblPlanRB = nullptr;
+    ui::DataGrid* gridPlanJ = nullptr;
+
+    QPushButton* BitBtnPrint = nullptr;
+    QPushButton* btnZamknij = nullptr;
+
+    bool Modified = false;  // a change editor holds a typed value not written yet
+    const TTaskTotals& Totals() const { return totals_; }
+
+    void RefreshTaskTotals();
+    void ApplyResolutionLayout();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool CanClose(int result) override;
+
+private:
+    QWidget* buildList();
+    QWidget* buildPlan();
+    QWidget* buildNaklady();
+    QWidget* buildBudzet();
+    void pageChanging(int index);
+    void showTotals();
+    void showChangeEditors();
+    // Writes the value of the change editor that has the focus, when one was typed.
+    void leaveChangeEditor();
+    void writeEditor(QLineEdit* editor);
+    void addLimit();
+    void addIncurred();
+    void applyRights();
+
+    TdtmUE& dm_;
+    std::function<void()> print_;
+    TTaskTotals totals_;
+    int page_ = 0;
+    bool shown_ = false;
+};
+
+// What the opener needs of the program.
+struct TUEContext {
+    std::function<core::TdtmMain*()> main;
+    std::function<core::TRights*()> rights;
+    core::TCommandRegistry* registry = nullptr;  // "Drukuj" opens ShowUEDruk through it
+};
+
+// Creates the structural-funds module, the EU projects module and the window under the hourglass,
+// shows the window modally and frees all three, also when showing fails.
+void ShowUE(const TUEContext& context, QWidget* parent = nullptr);
+void RegisterUE(core::TCommandRegistry& registry, TUEContext context);
+
+}  // namespace tarvo::multiyear

@@ -1,0 +1,164 @@
+// The EU projects window as the hands use it: opened by its command, "Kwota" only under a plan
+// resolution, an increase typed on a placeholder under a change and entered, the editors below the
+// right to write, and the list page kept while the project has no task.
+
+#include "support/EuFunds.h"
+#include "support/OpenDispatchHost.h"
+#include "support/Picture.h"
+#include "support/SlwBFixture.h"
+#include "support/WindowHands.h"
+
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/Dispatcher.h"
+#include "multiyear/eufunds/dtmUE.h"
+#include "multiyear/eufunds/frmUE.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
+#include "platform/ui/NavigatorBar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace tarvo::multiyear;
+
+namespace {
+
+struct HideOnExit {
+    QWidget& w;
+    ~HideOnExit()
+    {
+        if (w.isVisible()) w.hide();
+    }
+};
+
+}  // namespace
+
+class EuProjectWindow : public SlwBFixture {
+protected:
+    EuProjectWindow()
+    {
+        db::Connection& c = seed();
+        plan = AddResolution(c, {QStringLiteral("2010"), 1, QStringLiteral("PB"), 0, QDate(2010, 1, 10)});
+        change = AddResolution(c, {QStringLiteral("2010"), 1, QStringLiteral("KP"), 0, QDate(2010, 3, 10), 2});
+        unit = AddUnit(c, {QStringLiteral("SP1"), QStringLiteral("JB"), QStringLiteral("Szkoła")});
+        zf = AddFinancingSource(c, QStringLiteral("01"));
+        klas = c.scalar(QStringLiteral("SELECT FIRST 1 ID_KLAS_UE FROM PB_S_KLAS_UE WHERE POZIOM = 2")).toInt();
+        project = AddEuProject(c, QStringLiteral("UE-1"), klas);
+        empty = AddEuProject(c, QStringLiteral("UE-2"), klas);
+        TaskSpec t;
+        t.idJb = unit;
+        t.kod = QStringLiteral("Z1");
+        t.nazwa = QStringLiteral("Termomodernizacja szkoły");
+        t.idUe = project;
+        t.dataOd = QDate(2009, 1, 1);
+        t.dataDo = QDate(2012, 12, 31);
+        task = AddTask(c, t);
+    }
+    // Signs `user` in, makes `resolution` current and seeds the plan's limits, then runs MMb_ZadUE.
+    core::TDispatcher::Result command(int resolution)
+    {
+        EXPECT_TRUE(dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), resolution));
+        dm->UserId = rights->SignedInUserId();
+        core::TCommandRegistry registry;
+        RegisterUE(registry, {[this] { return dm.get(); }, [this] { return rights.get(); }, nullptr});
+        core::TDispatcher dispatcher(registry, host);
+        return dispatcher.ItemClick(QStringLiteral("MMb_ZadUE"));
+    }
+    void seedLimits() { AddPositionSource(seed(), {0, task, zf, 250, QStringLiteral("2010"), plan, QStringLiteral("P"), QStringLiteral("2010")}); }
+    QStringList rowsOfChange()
+    {
+        QStringList out;
+        auto other = desk();
+        db::Statement st(*other, QStringLiteral("SELECT ROK, KWOTA FROM PB_ZADANIA_K WHERE ID_UCHWALY = :U AND IDD = 0 ORDER BY ROK"));
+        st.bind(QStringLiteral("U"), change);
+        st.execute();
+        while (st.next()) out << st.value(0).toString() + QLatin1Char(' ') + QString::number(st.value(1).toDouble());
+        st.close();
+        other->close();
+        return out;
+    }
+    OpenDispatchHost host;
+    int plan = 0, change = 0, unit = 0, zf = 0, klas = 0, project = 0, empty = 0, task = 0;
+};
+
+TEST_F(EuProjectWindow, UnderAChangeAnIncreaseTypedOnAPlaceholderIsStoredOnce)
+{
+    start();
+    seedLimits();
+    WhenModalShown<TfrmUE>([&](TfrmUE& f) {
+        HideOnExit guard{f};
+        hands::Activate(f);
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Projekty współfinansowane przez Unię Europejską"));
+        EXPECT_EQ(f.PageControl->currentWidget(), f.tsLista);
+        ASSERT_TRUE(f.Module().qryProjektyUE.Locate(QStringLiteral("ID_UE"), project));
+        ASSERT_EQ(f.Module().qryZadaniaUE.RecordCount(), 1);
+        EXPECT_GE(f.Module().memKlas.RecordCount(), 1);
+        SavePicture(f, "frmUE.png");
+
+        f.PageControl->setCurrentWidget(f.tsPlan);
+        ASSERT_EQ(f.PageControl->currentWidget(), f.tsPlan);
+        // Under a change: "Przed zmianą"/"Po zmianie" and the change editors, no "Kwota".
+        EXPECT_TRUE(f.gridN0->isColumnHidden(3));
+        EXPECT_FALSE(f.gridN0->isColumnHidden(4));
+        EXPECT_TRUE(f.ZwCalcEdit->isVisible());
+        EXPECT_FALSE(f.KwotaCalcEdit->isVisible());
+        ASSERT_EQ(f.Module().qryZadaniaKUE.RecordCount(), 1);
+        EXPECT_FALSE(f.btnUsunLimit->isEnabled());  // a placeholder offers no delete
+        hands::TypeInto(f.ZwCalcEdit, QStringLiteral("100"));
+        EXPECT_TRUE(f.Modified);
+        QTest::keyClick(f.ZwCalcEdit, Qt::Key_Return);
+        EXPECT_FALSE(f.Modified);
+        EXPECT_EQ(f.PoCalcEdit->text(), QStringLiteral("350,00"));
+        EXPECT_EQ(f.edSumaPoZad->text(), QStringLiteral("350,00"));
+        SavePicture(f, "frmUE_limity.png");
+        // Leaving the page does not write it again.
+        f.PageControl->setCurrentWidget(f.tsLista);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(change), core::TDispatcher::Result::Done);
+    EXPECT_EQ(rowsOfChange(), QStringList{QStringLiteral("2010 100")});
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(EuProjectWindow, UnderAPlanOnlyTheAmountColumns)
+{
+    start();
+    seedLimits();
+    WhenModalShown<TfrmUE>([&](TfrmUE& f) {
+        HideOnExit guard{f};
+        ASSERT_TRUE(f.Module().qryProjektyUE.Locate(QStringLiteral("ID_UE"), project));
+        f.PageControl->setCurrentWidget(f.tsPlan);
+        EXPECT_FALSE(f.gridN0->isColumnHidden(3));
+        EXPECT_TRUE(f.gridN0->isColumnHidden(4));
+        EXPECT_TRUE(f.gridN0->isColumnHidden(5));
+        EXPECT_TRUE(f.KwotaCalcEdit->isVisible());
+        EXPECT_FALSE(f.ZwCalcEdit->isVisible());
+        EXPECT_EQ(f.lblPlan->text(), QStringLiteral("Planowane limity finansowe na lata 2010 - 2012"));
+        hands::PressEscape(f);
+    });
+    EXPECT_EQ(command(plan), core::TDispatcher::Result::Done);
+}
+
+TEST_F(EuProjectWindow, BelowTheRightEveryEditorIsDisabledAndAnEmptyListKeepsTheListPage)
+{
+    const int reader = AddOperator(seed(), QStringLiteral("OLA"), rightsOf({"P_UE"}), rightsOf({}));
+    start(QStringLiteral("2010"), reader);
+    WhenModalShown<TfrmUE>([&](TfrmUE& f) {
+        HideOnExit guard{f};
+        EXPECT_FALSE(f.Module().CanWrite());
+        for (QWidget* w : std::initializer_list<QWidget*>{f.ZwCalcEdit, f.ZmCalcEdit, f.PoCalcEdit, f.KwotaCalcEdit, f.NavGrp2, f.Ed_KodGrp,
+                                                          f.ButtonBJToUE, f.btnDodajLimit, f.btnDodajNaklad})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        ASSERT_TRUE(f.Module().qryProjektyUE.Locate(QStringLiteral("ID_UE"), empty));
+        EXPECT_EQ(f.Module().qryZadaniaUE.RecordCount(), 0);
+        f.PageControl->setCurrentWidget(f.tsPlan);
+        EXPECT_EQ(f.PageControl->currentWidget(), f.tsLista);
+        hands::PressEscape(f);
+    });
+    EXPECT_EQ(command(change), core::TDispatcher::Result::Done);
+}
