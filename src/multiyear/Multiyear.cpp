@@ -8,6 +8,7 @@
 #include "multiyear/dictionary/frmSlownikWPF.h"
 #include "multiyear/forecast/dtmWPF.h"
 #include "multiyear/forecast/frmWPF.h"
+#include "multiyear/groupindicators/frmWskGrupowe.h"
 #include "multiyear/investments/dtmWPI.h"
 #include "multiyear/investments/frmProgWPI.h"
 
@@ -29,6 +30,7 @@ void RegisterMultiyear(core::TCommandRegistry& registry, core::TMainForm& mainFo
     env.frmPath = [&mainForm] { return mainForm.Config.FrmPath; };
     env.programIni = [&mainForm] { return mainForm.Config.IniPath; };
     RegisterWpfWindow(registry, std::move(env));
+    RegisterWskGrupoweWPF(registry);
     RegisterMultiyearOpeners(registry, [&mainForm] { return mainForm.dtmMain.get(); });
 }
 
