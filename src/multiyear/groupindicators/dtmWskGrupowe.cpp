@@ -67,7 +67,7 @@ TdtmWskGrupowe::TdtmWskGrupowe(core::TdtmMain& main, int firstYear)
                         " INSERT INTO PB_WPF_ZESTAWY_WSK (ID_ZW, NAZWA_ZESTAWU, ROK) VALUES (0, :NAZWA, :ROK) RETURNING ID_ZW INTO :ID_ZW;"
                         " INSERT INTO PB_WPF_WSKAZNIK_GRUPOWY (ID_WG, ID_ZW, NAZWA_WSKAZNIKA, WARTOSC_WSKAZNIKA) VALUES (0, :ID_ZW, :N1, :W1);"
                         " INSERT INTO PB_WPF_WSKAZNIK_GRUPOWY (ID_WG, ID_ZW, NAZWA_WSKAZNIKA, WARTOSC_WSKAZNIKA) VALUES (0, :ID_ZW, :N2, :W2);"
-                        " END"));
+                        " SUSPEND; END"));
     sets.SetParam(s("N1"), s(kNewSetIndicators[0].name));
     sets.SetParam(s("W1"), kNewSetIndicators[0].value);
     sets.SetParam(s("N2"), s(kNewSetIndicators[1].name));
