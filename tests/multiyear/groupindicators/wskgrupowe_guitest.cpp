@@ -119,6 +119,25 @@ TEST_F(WskGrupoweGui, ANewSetIsAssignedByBlocksStoredAndWrittenIntoTheForecast)
             ASSERT_EQ(groups.size(), 2u);
             pkb = groups[0].id;
             cpi = groups[1].id;
+            // The second indicator's value typed over; a third one added and deleted again.
+            hands::ClickRow(w.grdGrupy, 1);
+            hands::TypeInto(w.edWartoscWskaznika, q("103,5"));
+            hands::Click(w.navGrupy, ui::NavButton::Post);
+            hands::Click(w.navGrupy, ui::NavButton::Insert);
+            hands::TypeInto(w.edNazwaWskaznika, q("Indeks gminy"));
+            hands::TypeInto(w.edWartoscWskaznika, q("99,25"));
+            hands::Click(w.navGrupy, ui::NavButton::Post);
+            EXPECT_EQ(w.grdGrupy->model()->rowCount(), 3);
+            EXPECT_EQ(committed(q("SELECT WARTOSC_WSKAZNIKA FROM PB_WPF_WSKAZNIK_GRUPOWY WHERE NAZWA_WSKAZNIKA = :N"),
+                                {{q("N"), q("Indeks gminy")}})
+                          .toDouble(),
+                      99.25);
+            dialogs.answer(ui::Button::Yes);
+            hands::Click(w.navGrupy, ui::NavButton::Delete);
+            EXPECT_EQ(w.grdGrupy->model()->rowCount(), 2);
+            EXPECT_DOUBLE_EQ(committed(q("SELECT WARTOSC_WSKAZNIKA FROM PB_WPF_WSKAZNIK_GRUPOWY WHERE ID_WG = :G"), {{q("G"), cpi}}).toDouble(),
+                             103.5);
+            hands::ClickRow(w.grdGrupy, 0);  // the current indicator is the one chosen on the next tab
 
             hands::ChooseTab(w.pgMain, 1);
             EXPECT_EQ(w.cbZestaw->currentText(), q("Zestaw 2011"));
@@ -137,7 +156,7 @@ TEST_F(WskGrupoweGui, ANewSetIsAssignedByBlocksStoredAndWrittenIntoTheForecast)
             w.cbGrupa->setFocus();
             QTest::keyClick(w.cbGrupa, Qt::Key_Down);
             EXPECT_EQ(w.SelectedGroup(), cpi);
-            EXPECT_EQ(w.lblWartosc->text(), q("102,50%"));
+            EXPECT_EQ(w.lblWartosc->text(), q("103,50%"));
             selectBlock(w, "B110", 2013, "B120", 2014);
             hands::Click(w.btnPrzypisz);
             EXPECT_EQ(code(w, "B110", 2013), waByHand);
@@ -172,8 +191,8 @@ TEST_F(WskGrupoweGui, ANewSetIsAssignedByBlocksStoredAndWrittenIntoTheForecast)
                 double value;
                 int attr;
             } cases[] = {
-                {"A110", 2012, 104.8, pkb}, {"A130", 2012, 104.8, pkb}, {"B110", 2013, 102.5, cpi},
-                {"B120", 2014, 102.5, cpi}, {"A130", 2013, 100, waDefault}, {"A110", 2014, 100, waDefault},
+                {"A110", 2012, 104.8, pkb}, {"A130", 2012, 104.8, pkb}, {"B110", 2013, 103.5, cpi},
+                {"B120", 2014, 103.5, cpi}, {"A130", 2013, 100, waDefault}, {"A110", 2014, 100, waDefault},
             };
             for (const auto& c : cases) {
                 EXPECT_DOUBLE_EQ(double(m.Indicator(q(c.item), c.year)), c.value) << c.item << ' ' << c.year;
