@@ -180,5 +180,20 @@ TEST_F(WskGrupoweDb, AnotherDesksLockOnTheSetRefusesEachChangeWithNothingChanged
     }
 }
 
+TEST_F(WskGrupoweDb, ASetAnotherDeskDeletedMeanwhileStoresNothing)
+{
+    const int z1 = AddIndicatorSet(seed(), q("Z1"), q("2012"));
+    const int g1 = AddGroupIndicator(seed(), z1, q("PKB"), 104.8);
+    TdtmWskGrupowe& m = open(2012);
+    auto other = desk();
+    other->execute(q("DELETE FROM PB_WPF_WSKAZNIK_GRUPOWY WHERE ID_ZW = :Z"), {{q("Z"), z1}});
+    other->execute(q("DELETE FROM PB_WPF_ZESTAWY_WSK WHERE ID_ZW = :Z"), {{q("Z"), z1}});
+    other->commit();
+    other->close();
+    EXPECT_FALSE(m.SaveAssignments(z1, 2013, 2015, {{q("A110"), 2013, g1}}));
+    EXPECT_EQ(dialogs.texts(), QStringList{data::kRowDeletedMessage});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PB_WPF_WSKAZNIKI_W_GRUPIE"), 0);
+}
+
 }  // namespace
 }  // namespace tarvo::test
