@@ -91,9 +91,10 @@ TEST_F(WskGrupoweDb, SavingReplacesOnlyThatSetsAssignmentsOfTheOpenYears)
 
     // The cells of a 2012-2015 forecast: the 2040 assignment has no cell.
     TWskGrupoweGrid grid;
-    grid.BuildGroupGrid({TWpfItem{q("A110"), 1110, q("A110"), q("Dochody"), 1, 1100, wkManual},
-                         TWpfItem{q("B110"), 2110, q("B110"), q("Wydatki"), 1, 2100, wkManual}},
-                        2012, 2015, 100);
+    std::vector<TWpfItem> items(2);
+    items[0].id = q("A110");
+    items[1].id = q("B110");
+    grid.BuildGroupGrid(items, 2012, 2015, 100);
     grid.ApplySetAssignments(m.Assignments(z1));
     EXPECT_EQ(grid.GroupCells(), std::vector<TGroupCell>{(TGroupCell{q("A110"), 2013, g1})});
     EXPECT_DOUBLE_EQ(double(grid.Value(0, 2013)), 104.8);
