@@ -17,10 +17,18 @@
 // users (200 top-level ones with nine children each, every one with a plan formula), against the
 // bare client fetching the module's three statements with the text blobs read, answers checked
 // equal.
+//
+// "Zapisz zmiany do bazy" of the group indicators over the 44 seeded items and a 30-year horizon
+// with every manual cell after the first year assigned to one of four group indicators: the
+// set's stored assignments read and applied to the cells, then stored again (the set row locked,
+// its rows of the horizon deleted, one insert per cell, one commit). The yardstick is the bare
+// client's delete and the inserts of the same rows in one transaction; after each side the stored
+// rows are read back and checked equal.
 #include "BareClient.h"
 #include "BareFetch.h"
 #include "BenchMain.h"
 #include "ModuleOnCopy.h"
+#include "support/Builders.h"
 #include "support/CountyData.h"
 #include "support/TestDatabase.h"
 
@@ -30,6 +38,7 @@
 #include "multiyear/forecast/ForecastSave.h"
 #include "multiyear/forecast/FormulaRunner.h"
 #include "multiyear/forecast/WpfVersions.h"
+#include "multiyear/groupindicators/dtmWskGrupowe.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Win1250.h"
 
@@ -260,6 +269,56 @@ bench::Answer contentOf(db::Connection& conn, int version)
         bench::answerOf(conn, {QStringLiteral("SELECT poz.ID_S_POZ, k.ROK, k.WARTOSC, k.ATTR FROM PB_WPF_PROG_POZ poz"
                                               " JOIN PB_WPF_PROG_WSK k ON k.IDD = poz.IDD WHERE poz.ID_WPF_PROG = :V"),
                                v});
+    conn.commit();
+    return a;
+}
+
+constexpr int kFirstYear = 2011, kLastYear = 2040;
+
+struct GroupSetup : bench::ModuleOnCopy {
+    int set = 0;
+    std::vector<int> groups;
+    std::vector<multiyear::TWpfItem> items;
+
+    GroupSetup()
+    {
+        {
+            auto conn = db.connect();
+            test::AddYear(*conn, QString::number(kFirstYear));
+            set = test::AddIndicatorSet(*conn, QStringLiteral("Zestaw"), QString::number(kFirstYear));
+            for (int i = 0; i < 4; ++i)
+                groups.push_back(test::AddGroupIndicator(*conn, set, QStringLiteral("Wskaźnik %1").arg(i), 101.0 + i));
+            conn->close();
+        }
+        start(QString::number(kFirstYear));
+        db::Statement st(dm->DB, QStringLiteral("SELECT ID, KOLEJ, KOD, NAZWA, POZIOM, PARENT, SUMA FROM PB_S_WPF ORDER BY KOLEJ"));
+        st.execute();
+        while (st.next()) {
+            multiyear::TWpfItem item;
+            item.id = st.value(0).toString().trimmed();
+            item.kolej = st.value(1).toInt();
+            item.kod = st.value(2).toString();
+            item.nazwa = st.value(3).toString();
+            item.poziom = st.value(4).toInt();
+            item.parent = st.value(5).toInt();
+            item.suma = st.value(6).toInt();
+            items.push_back(item);
+        }
+        dm->DB.commit();
+    }
+};
+
+GroupSetup& groupSetup()
+{
+    static GroupSetup s;
+    return s;
+}
+
+bench::Answer storedAssignments(db::Connection& conn, int set)
+{
+    const bench::Answer a = bench::answerOf(
+        conn, bench::Bare{QStringLiteral("SELECT ID_WG, ID_POZ_WPF, ROK FROM PB_WPF_WSKAZNIKI_W_GRUPIE WHERE ID_ZW = :Z ORDER BY ID_POZ_WPF, ROK"),
+                          {{QStringLiteral("Z"), set}}});
     conn.commit();
     return a;
 }
@@ -804,10 +863,79 @@ void OpenDictionary(benchmark::State& state)
     turns.report(state);
 }
 BENCHMARK(OpenDictionary)->Unit(benchmark::kMillisecond)->Iterations(20);
+void SaveGroupAssignments(benchmark::State& state)
+{
+    GroupSetup& s = groupSetup();
+    multiyear::TdtmWskGrupowe m(*s.dm, kFirstYear);
+    // Every manual cell after the first year assigned, the groups in bands of years; stored once
+    // so that each run reads them back.
+    multiyear::TWskGrupoweGrid grid;
+    grid.BuildGroupGrid(s.items, kFirstYear, kLastYear, 100);
+    for (int y = kFirstYear + 1; y <= kLastYear; ++y) {
+        const int g = (y - kFirstYear) % int(s.groups.size());
+        grid.AssignGroup({0, grid.RowCount() - 1, y, y}, s.groups[size_t(g)], 101.0 + g, false);
+    }
+    const std::vector<multiyear::TGroupCell> cells = grid.GroupCells();
+    if (cells.size() < 500 || !m.SaveAssignments(s.set, kFirstYear + 1, kLastYear, cells)) {
+        state.SkipWithError("the cells could not be prepared");
+        return;
+    }
+    db::Connection::Impl& c = s.dm->DB.impl();
+    Firebird::ITransaction* tra = c.requireTransaction();
+    bench::BareStatement del(c, tra, "DELETE FROM PB_WPF_WSKAZNIKI_W_GRUPIE WHERE ID_ZW = ? AND ROK BETWEEN ? AND ?");
+    bench::BareStatement ins(c, tra, "INSERT INTO PB_WPF_WSKAZNIKI_W_GRUPIE (ID_WWG, ID_ZW, ID_WG, ID_POZ_WPF, ROK) VALUES (0, ?, ?, ?, ?)");
+    s.dm->DB.commit();
+    std::vector<QByteArray> itemBytes, yearBytes;
+    for (const multiyear::TGroupCell& cell : cells) {
+        itemBytes.push_back(cell.item.toLatin1());
+        yearBytes.push_back(QByteArray::number(cell.year));
+    }
+    bench::Turns turns;
+    bool saved = true;
+    for (auto _ : state) {
+        bench::Answer afterOurs, afterBare;
+        turns.run(
+            [&] {
+                multiyear::TWskGrupoweGrid cellsNow;
+                cellsNow.BuildGroupGrid(s.items, kFirstYear, kLastYear, 100);
+                cellsNow.ApplySetAssignments(m.Assignments(s.set));
+                saved = m.SaveAssignments(s.set, kFirstYear + 1, kLastYear, cellsNow.GroupCells());
+            },
+            [&] {
+                tra = c.requireTransaction();
+                del.setInt(0, s.set);
+                del.setChar(1, QByteArray::number(kFirstYear + 1));
+                del.setChar(2, QByteArray::number(kLastYear));
+                del.run(tra);
+                ins.setInt(0, s.set);
+                for (size_t i = 0; i < cells.size(); ++i) {
+                    ins.setInt(1, cells[i].idWg);
+                    ins.setChar(2, itemBytes[i]);
+                    ins.setChar(3, yearBytes[i]);
+                    ins.run(tra);
+                }
+                s.dm->DB.commit();
+            },
+            [&] { afterOurs = storedAssignments(s.dm->DB, s.set); }, [&] { afterBare = storedAssignments(s.dm->DB, s.set); });
+        if (!saved) {
+            state.SkipWithError("the module did not store the assignments");
+            return;
+        }
+        if (!bench::SameAnswer(state, afterOurs, afterBare, "the stored assignments")) return;
+        if (afterOurs.rows != qint64(cells.size())) {
+            state.SkipWithError("not every cell was stored");
+            return;
+        }
+    }
+    state.counters["cells"] = benchmark::Counter(double(cells.size()));
+    turns.report(state);
+}
+BENCHMARK(SaveGroupAssignments)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::RunBenchmarks(argc, argv, bench::App::Core, [] { setup(); });
+    // Each benchmark makes its data on first use, so that a filter runs only what it needs.
+    return bench::RunBenchmarks(argc, argv, bench::App::Core);
 }

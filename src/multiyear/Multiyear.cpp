@@ -9,6 +9,7 @@
 #include "multiyear/dictionary/frmSlownikWPF.h"
 #include "multiyear/forecast/dtmWPF.h"
 #include "multiyear/forecast/frmWPF.h"
+#include "multiyear/groupindicators/frmWskGrupowe.h"
 #include "multiyear/investments/dtmWPI.h"
 #include "multiyear/investments/frmProgWPI.h"
 #include "multiyear/investments/frmWPI.h"
@@ -33,6 +34,7 @@ void RegisterMultiyear(core::TCommandRegistry& registry, core::TMainForm& mainFo
     env.frmPath = [&mainForm] { return mainForm.Config.FrmPath; };
     env.programIni = [&mainForm] { return mainForm.Config.IniPath; };
     RegisterWpfWindow(registry, std::move(env));
+    RegisterWskGrupoweWPF(registry);
     RegisterMultiyearOpeners(registry, [&mainForm] { return mainForm.dtmMain.get(); });
 }
 

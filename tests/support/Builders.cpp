@@ -618,6 +618,37 @@ void AddForecastIndicator(db::Connection& conn, int idd, const QString& rok, dou
     conn.commit();
 }
 
+namespace {
+int insertReturning(db::Connection& conn, const char* sql, const QVariantMap& params)
+{
+    const int key = conn.scalar(QLatin1String(sql), params).toInt();
+    conn.commit();
+    return key;
+}
+}  // namespace
+
+int AddIndicatorSet(db::Connection& conn, const QString& name, const QString& rok)
+{
+    return insertReturning(conn, "INSERT INTO PB_WPF_ZESTAWY_WSK (ID_ZW, NAZWA_ZESTAWU, ROK) VALUES (0, :N, :R) RETURNING ID_ZW",
+                           {{QStringLiteral("N"), name}, {QStringLiteral("R"), rok}});
+}
+
+int AddGroupIndicator(db::Connection& conn, int idZw, const QString& name, double value)
+{
+    return insertReturning(conn,
+                           "INSERT INTO PB_WPF_WSKAZNIK_GRUPOWY (ID_WG, ID_ZW, NAZWA_WSKAZNIKA, WARTOSC_WSKAZNIKA)"
+                           " VALUES (0, :Z, :N, :W) RETURNING ID_WG",
+                           {{QStringLiteral("Z"), idZw}, {QStringLiteral("N"), name}, {QStringLiteral("W"), value}});
+}
+
+int AddGroupAssignment(db::Connection& conn, int idZw, int idWg, const QString& item, const QString& rok)
+{
+    return insertReturning(conn,
+                           "INSERT INTO PB_WPF_WSKAZNIKI_W_GRUPIE (ID_WWG, ID_ZW, ID_WG, ID_POZ_WPF, ROK)"
+                           " VALUES (0, :Z, :G, :P, :R) RETURNING ID_WWG",
+                           {{QStringLiteral("Z"), idZw}, {QStringLiteral("G"), idWg}, {QStringLiteral("P"), item}, {QStringLiteral("R"), rok}});
+}
+
 void LinkOrganVersion(db::Connection& conn, int organVersion, int unitVersion, int idJb, const QString& rok)
 {
     conn.execute(QStringLiteral("INSERT INTO PB_BUDZET_O_J (IDSPRAW, ROK, ID_BUD_J, ID_JB) VALUES (:O, :R, :J, :JB)"),

@@ -198,6 +198,12 @@ int AddForecastVersion(db::Connection& conn, const ForecastVersionSpec& v);
 int AddForecastPosition(db::Connection& conn, int idWpfProg, const QString& idSPoz);
 void AddForecastAmount(db::Connection& conn, int idd, const QString& rok, double wartosc);
 void AddForecastIndicator(db::Connection& conn, int idd, const QString& rok, double wartosc, int attr);
+// A set of group indicators (PB_WPF_ZESTAWY_WSK), a group indicator of a set
+// (PB_WPF_WSKAZNIK_GRUPOWY) and a forecast cell assigned to one (PB_WPF_WSKAZNIKI_W_GRUPIE); each
+// returns its key.
+int AddIndicatorSet(db::Connection& conn, const QString& name, const QString& rok);
+int AddGroupIndicator(db::Connection& conn, int idZw, const QString& name, double value);
+int AddGroupAssignment(db::Connection& conn, int idZw, int idWg, const QString& item, const QString& rok);
 
 // A budget request of a unit (PB_WNIOSKI); returns ID_WNIOSKU.
 struct RequestSpec {

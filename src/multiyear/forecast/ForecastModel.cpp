@@ -430,6 +430,13 @@ bool TForecastModel::TypeIndicator(const QString& id, int year, long double valu
     return true;
 }
 
+bool TForecastModel::AssignGroupIndicator(const QString& id, int year, long double value, int idWg)
+{
+    if (!IsGroupIndicator(idWg) || !TypeIndicator(id, year, value)) return false;
+    if (IndicatorAttr(id, year) != waDefault) SetIndicator(id, year, value, idWg);
+    return true;
+}
+
 bool TForecastModel::FillDefaultIndicators(int fromYear)
 {
     if (!Editable) return false;

@@ -157,6 +157,9 @@ public:
     bool TypeAmount(const QString& id, int year, const tarvo::Decimal& amount, bool deriveIndicators = true);
     // An indicator typed into a year after the first: attribute -1, or 0 when it equals the default.
     bool TypeIndicator(const QString& id, int year, long double value);
+    // A group indicator's value written into a year after the first: attribute `idWg`, or 0 when
+    // the value equals the default.
+    bool AssignGroupIndicator(const QString& id, int year, long double value, int idWg);
     // The default indicator (attribute 0) for every manual item from `fromYear` to the last year.
     bool FillDefaultIndicators(int fromYear);
     // A starting value typed (rows 1 to 4); the allowed ratio of the horizon follows.

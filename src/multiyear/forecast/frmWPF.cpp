@@ -412,7 +412,13 @@ QWidget* TfrmWPF::buildIndicatorsPage()
     b->addStretch(1);
     l->addLayout(b);
     ui::connectGuarded(btnDomyslne, &QPushButton::clicked, this, [this] { fillDefaults(); });
-    ui::connectGuarded(btnGrupowe, &QPushButton::clicked, this, [] { openRegistered("ShowWskGrupoweWPF"); });
+    // The group indicators take the default typed here as their global one; what they write into
+    // the indicators shows at once.
+    ui::connectGuarded(btnGrupowe, &QPushButton::clicked, this, [this] {
+        if (dm_.Prognoza) dm_.Prognoza->DefaultIndicator = static_cast<long double>(edDomyslny->value());
+        openRegistered("ShowWskGrupoweWPF");
+        refreshGrids();
+    });
     return page;
 }
 
