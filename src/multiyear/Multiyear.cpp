@@ -10,6 +10,7 @@
 #include "multiyear/forecast/frmWPF.h"
 #include "multiyear/investments/dtmWPI.h"
 #include "multiyear/investments/frmProgWPI.h"
+#include "multiyear/requests/frmWnioskiWPI.h"
 
 #include <QApplication>
 
@@ -30,6 +31,13 @@ void RegisterMultiyear(core::TCommandRegistry& registry, core::TMainForm& mainFo
     env.programIni = [&mainForm] { return mainForm.Config.IniPath; };
     RegisterWpfWindow(registry, std::move(env));
     RegisterMultiyearOpeners(registry, [&mainForm] { return mainForm.dtmMain.get(); });
+    TWnioskiContext requests;
+    requests.main = [&mainForm] { return mainForm.dtmMain.get(); };
+    requests.canWrite = [&mainForm] {
+        return mainForm.Rights && core::WriteGranted(mainForm.Rights->GetRightLevel(QStringLiteral("P_WPI")));
+    };
+    requests.frmPath = [&mainForm] { return mainForm.Config.FrmPath; };
+    RegisterWnioskiWPI(registry, std::move(requests));
 }
 
 void RegisterMultiyearOpeners(core::TCommandRegistry& registry, std::function<core::TdtmMain*()> main)
