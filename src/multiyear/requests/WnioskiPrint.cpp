@@ -67,7 +67,7 @@ TWnioskiReport::TWnioskiReport(TdtmWnioskiWPI& dm, int idWniosku)
         const QString r = t.value(s("RODZAJ")).toString().trimmed();
         set("RODZAJ", r == QLatin1String("B") ? s("bieżące") : r == QLatin1String("M") ? s("majątkowe") : kBrak);
         const QVariant g = t.value(s("GRUPA_WZP"));
-        set("GRUPA", g.isNull() ? kBrak : orBrak(dm.tblS_GrupyZ.Lookup(s("ID_GRUPYZ"), {g}, s("NAZWA")).toString()));
+        set("GRUPA", g.isNull() ? kBrak : orBrak(dm.tblS_GrupyZ.Lookup(s("ID_GRZ"), {g}, s("NAZWA")).toString()));
         const QVariant pr = t.value(s("ID_PROG"));
         set("PROG", pr.isNull() ? kBrak : orBrak(dm.tblProgramyWPI.Lookup(s("ID_PROG"), {pr}, s("NAZWA")).toString()));
         set("DATA_OD", t.value(s("DATA_OD")).toDate().toString(Qt::ISODate));

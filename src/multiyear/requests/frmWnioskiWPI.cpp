@@ -725,7 +725,7 @@ void TfrmWnioskiWPI::buildEditorPage()
     };
     for (QComboBox* b : {lcJB, lcInwestor, lcDysp}) fillLookup(b, dm_.tblS_JedB, "ID_JB", unitText);
     fillLookup(lcProgram, dm_.tblProgramyWPI, "ID_PROG", [](data::DataSet& d) { return d.FieldByName("NAZWA").AsString().trimmed(); });
-    fillLookup(lcRodzaj, dm_.tblS_GrupyZ, "ID_GRUPYZ", [](data::DataSet& d) { return d.FieldByName("NAZWA").AsString().trimmed(); });
+    fillLookup(lcRodzaj, dm_.tblS_GrupyZ, "ID_GRZ", [](data::DataSet& d) { return d.FieldByName("NAZWA").AsString().trimmed(); });
     fillLookup(lcTypWPF, dm_.qryTypyWPF, "ID", [](data::DataSet& d) { return d.FieldByName("KOD").AsString().trimmed(); });
     fillLookup(lcUE, dm_.qryZadaniaUE, "ID_UE", [](data::DataSet& d) { return d.FieldByName("NAZWA").AsString().trimmed(); });
     cbTyp->addItem(s("M - majątkowe"), s("M"));
@@ -850,7 +850,7 @@ void TfrmWnioskiWPI::markChanges()
     const auto names = [this](const QString& column, const QVariant& v) -> QString {
         if (v.isNull()) return {};
         if (column == QLatin1String("ID_PROG")) return dm_.tblProgramyWPI.Lookup(s("ID_PROG"), {v}, s("NAZWA")).toString().trimmed();
-        if (column == QLatin1String("GRUPA_WZP")) return dm_.tblS_GrupyZ.Lookup(s("ID_GRUPYZ"), {v}, s("NAZWA")).toString().trimmed();
+        if (column == QLatin1String("GRUPA_WZP")) return dm_.tblS_GrupyZ.Lookup(s("ID_GRZ"), {v}, s("NAZWA")).toString().trimmed();
         return dm_.tblS_JedB.Lookup(s("ID_JB"), {v}, s("KOD_JB")).toString().trimmed() + s(" - ") +
                dm_.tblS_JedB.Lookup(s("ID_JB"), {v}, s("SKROT")).toString().trimmed();
     };

@@ -99,7 +99,7 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
         EXPECT_EQ(f.lblNaglowek->text(), QStringLiteral("Tworzenie nowego zadania"));
         EXPECT_FALSE(f.pgWnioski->isTabVisible(0));
         hands::TypeInto(f.edKod, QStringLiteral("SZK/1"));
-        hands::TypeInto(f.edNazwa, QStringLiteral("Budowa szkoły"));
+        hands::TypeInto(f.edNazwa, QStringLiteral("Budowa drogi"));
         hands::TypeInto(f.edWartosc, QStringLiteral("500000"));
         hands::TypeInto(f.edOd, QStringLiteral("2010-01-01"));
         hands::TypeInto(f.edDo, QStringLiteral("2012-12-31"));
@@ -107,6 +107,12 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
         hands::StepListTo(f.lcRodzaj, seeded.group10);
         hands::Screenshot(f, "frmWnioskiWPI_edycja.png");
         hands::Click(f.btnZapisz);
+        // Back on the items with the new item chosen.
+        ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabPozycje);
+        EXPECT_TRUE(f.pgWnioski->isTabVisible(0));
+        EXPECT_FALSE(f.pgWnioski->isTabVisible(3));
+        EXPECT_EQ(f.gridPozycje->model()->index(0, 2).data().toString(), QStringLiteral("Nowe zadanie"));
+        hands::Click(f.btnZamknij);
     });
     EXPECT_EQ(command(), core::TDispatcher::Result::Done);
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Nowe zadanie zostało zapisane we wniosku.")}) << dialogs.texts().join('|').toStdString();
