@@ -315,7 +315,8 @@ void TfrmWnioskiWPI::UpdateStates()
     const bool hasRequest = r.id != 0;
     btnEdytujTresc->setEnabled(hasRequest);
     btnEdytujUwagi->setEnabled(hasRequest);
-    if (pgWnioski->currentWidget() == tabPozycje && gridZrFin) {
+    if (pgWnioski->currentWidget() == tabEdycja && !(dm_.Edit().active && !dm_.Edit().readOnly)) pnlZrFin->setVisible(false);
+    if ((pgWnioski->currentWidget() == tabPozycje || pgWnioski->currentWidget() == tabEdycja) && gridZrFin) {
         const int row = gridZrFin->currentRow();
         btnUsunZmiane->setEnabled(dm_.grid.CanRemove(row, dm_.stored));
         btnZmienKwote->setEnabled(row >= 0);
@@ -374,16 +375,21 @@ void TfrmWnioskiWPI::buildItemsPage()
     top->addWidget(totals, 2);
     v->addLayout(top, 1);
 
-    gridZrFin = new QTableWidget(0, 7, tabPozycje);
+    finBox_ = new QWidget(tabPozycje);
+    finBox_->setObjectName(s("finBox"));
+    auto* fv = new QVBoxLayout(finBox_);
+    fv->setContentsMargins(0, 0, 0, 0);
+    itemsLayout_ = v;
+    gridZrFin = new QTableWidget(0, 7, finBox_);
     gridZrFin->setObjectName(s("gridZrFin"));
     gridZrFin->setHorizontalHeaderLabels({s("Rok"), s("Kod"), s("Skrót"), s("Plan"), s("Zwiększenie"), s("Zmniejszenie"), s("Plan po zmianie")});
     gridZrFin->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridZrFin->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridZrFin->setSelectionMode(QAbstractItemView::SingleSelection);
     gridZrFin->horizontalHeader()->setStretchLastSection(true);
-    v->addWidget(gridZrFin, 1);
+    fv->addWidget(gridZrFin, 1);
 
-    pnlZrFin = new QWidget(tabPozycje);
+    pnlZrFin = new QWidget(finBox_);
     pnlZrFin->setObjectName(s("pnlZrFin"));
     auto* pl = new QHBoxLayout(pnlZrFin);
     pl->setContentsMargins(0, 0, 0, 0);
@@ -424,7 +430,8 @@ void TfrmWnioskiWPI::buildItemsPage()
     pl->addWidget(btnFinOk);
     pl->addWidget(btnFinAnuluj);
     pl->addStretch();
-    v->addWidget(pnlZrFin);
+    fv->addWidget(pnlZrFin);
+    v->addWidget(finBox_, 1);
     for (QWidget* w : {pnlZmiana, pnlDodaj, static_cast<QWidget*>(btnFinOk), static_cast<QWidget*>(btnFinAnuluj)}) w->setVisible(false);
     fillLookup(lcZrodlo, dm_.tblS_ZrFin, "ID_ZRFIN", [](data::DataSet& d) { return d.FieldByName("SKROT").AsString().trimmed(); }, QString());
 
@@ -629,6 +636,7 @@ void TfrmWnioskiWPI::buildEditorPage()
     tabEdycja = new QWidget;
     tabEdycja->setObjectName(s("tabEdycja"));
     auto* v = new QVBoxLayout(tabEdycja);
+    editorLayout_ = v;
     lblNaglowek = new QLabel(tabEdycja);
     lblNaglowek->setObjectName(s("lblNaglowek"));
     QFont f = lblNaglowek->font();
@@ -712,6 +720,7 @@ void TfrmWnioskiWPI::buildEditorPage()
     editors.insert(s("OPIS"), edOpis);
     editors.insert(s("CEL"), edCel);
     v->addWidget(pgOpis, 1);
+    // The item's financing grid moves here while the editor is shown.
     auto* bl = new QHBoxLayout;
     bl->addStretch();
     btnZapisz = button("Zapisz", "btnZapisz", tabEdycja);
@@ -764,12 +773,14 @@ void TfrmWnioskiWPI::showEditor(const QString& heading)
     pgWnioski->setTabVisible(3, true);
     pgWnioski->setCurrentWidget(tabEdycja);
     lblNaglowek->setText(heading);
+    editorLayout_->insertWidget(editorLayout_->count() - 1, finBox_, 1);
     fillEditor();
     showGrid();
     showTotals();
     fillYearList();
     // The grid stays on the items page; the editor shows the same grid through its page switch.
     markChanges();
+    UpdateStates();
 }
 
 void TfrmWnioskiWPI::fillEditor()
@@ -894,6 +905,7 @@ void TfrmWnioskiWPI::clearMarks()
 void TfrmWnioskiWPI::afterEditorClosed()
 {
     clearMarks();
+    itemsLayout_->addWidget(finBox_, 1);
     mode_ = TItemEditMode::Existing;
     pgWnioski->setTabVisible(3, false);
     pgWnioski->setTabVisible(4, false);

@@ -18,6 +18,7 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace tarvo::core {
 class TCommandRegistry;
@@ -133,6 +134,9 @@ private:
     bool financingCommits() const;
 
     TdtmWnioskiWPI& dm_;
+    QWidget* finBox_ = nullptr;        // the financing grid and its panel
+    QVBoxLayout* itemsLayout_ = nullptr;
+    QVBoxLayout* editorLayout_ = nullptr;
     TItemEditMode mode_ = TItemEditMode::Existing;
     bool itemsEditable_ = false;
     int clickedRow_ = -1;

@@ -105,13 +105,21 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
         hands::TypeInto(f.edDo, QStringLiteral("2012-12-31"));
         QTest::keyClick(f.edDo, Qt::Key_Tab);
         hands::StepListTo(f.lcRodzaj, seeded.group10);
+        // A source of the new task waits in memory for "Zapisz".
+        hands::Click(f.btnDodajZrodlo);
+        hands::TypeIntoList(f.cbRok, QStringLiteral("2010"));
+        hands::StepListTo(f.lcZrodlo, zf);
+        hands::TypeInto(f.edKwota, QStringLiteral("10"));
+        hands::Click(f.btnFinOk);
+        EXPECT_EQ(f.gridZrFin->rowCount(), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_WNIOSKI_WPI_ZF")), 0);
         hands::Screenshot(f, "frmWnioskiWPI_edycja.png");
         hands::Click(f.btnZapisz);
         // Back on the items with the new item chosen.
         ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabPozycje);
         EXPECT_TRUE(f.pgWnioski->isTabVisible(0));
         EXPECT_FALSE(f.pgWnioski->isTabVisible(3));
-        EXPECT_EQ(f.gridPozycje->model()->index(0, 2).data().toString(), QStringLiteral("Nowe zadanie"));
+        EXPECT_EQ(f.gridPozycje->model()->index(0, 2).data().toString(), QStringLiteral("Nowe zadanie ze źr. finansowania"));
         hands::Click(f.btnZamknij);
     });
     EXPECT_EQ(command(), core::TDispatcher::Result::Done);
@@ -123,13 +131,13 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
                     {{"W", w}})
                   .toString()
                   .trimmed(),
-              QStringLiteral("SZK/1/NZ  /500000"));
+              QStringLiteral("SZK/1/NZ+Z/500000"));
 
     // The item again: a source added on the items page is stored at once.
     dialogs.clear();
     WhenModalShown<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
         openRequest(f, QStringLiteral("W/1"));
-        ASSERT_EQ(f.gridZrFin->rowCount(), 0);
+        ASSERT_EQ(f.gridZrFin->rowCount(), 1);
         hands::Click(f.btnDodajZrodlo);
         EXPECT_EQ(f.cbRok->count(), 3);  // 2010 to 2012
         hands::TypeIntoList(f.cbRok, QStringLiteral("2011"));
@@ -138,16 +146,19 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
         hands::Click(f.btnFinOk);  // a zero amount is missing
         hands::TypeInto(f.edKwota, QStringLiteral("25"));
         hands::Click(f.btnFinOk);
-        ASSERT_EQ(f.gridZrFin->rowCount(), 1);
-        EXPECT_EQ(f.gridZrFin->item(0, 6)->text(), QStringLiteral("25,00"));
-        EXPECT_EQ(f.lblLimity->text(), QStringLiteral("25,00"));
+        ASSERT_EQ(f.gridZrFin->rowCount(), 2);
+        EXPECT_EQ(f.gridZrFin->item(1, 6)->text(), QStringLiteral("25,00"));
+        EXPECT_EQ(f.lblLimity->text(), QStringLiteral("35,00"));
         hands::Screenshot(f, "frmWnioskiWPI.png");
         hands::Click(f.btnZamknij);
     });
     EXPECT_EQ(command(), core::TDispatcher::Result::Done);
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Rok, nazwa i kwota źródła finansowania są wymagane.")});
-    EXPECT_EQ(other(QStringLiteral("SELECT ROK || '/' || CAST(KWOTA AS INTEGER) FROM PB_WNIOSKI_WPI_ZF WHERE ID_WNIOSKU = :W"), {{"W", w}}).toString(),
-              QStringLiteral("2011/25"));
+    EXPECT_EQ(other(QStringLiteral("SELECT LIST(ROK || '/' || CAST(KWOTA AS INTEGER), ' ') FROM (SELECT ROK, KWOTA FROM PB_WNIOSKI_WPI_ZF"
+                                   " WHERE ID_WNIOSKU = :W ORDER BY ROK)"),
+                    {{"W", w}})
+                  .toString(),
+              QStringLiteral("2010/10 2011/25"));
 }
 
 TEST_F(WnioskiWindow, EditingControlsFollowApprovalAndTheRight)
