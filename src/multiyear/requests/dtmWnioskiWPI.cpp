@@ -3,6 +3,8 @@
 #include "core/SharedModule.h"
 #include "core/mainwindow/dmMain.h"
 #include "organ_budget/SqlLines.h"
+#include "platform/ui/WaitWindow.h"
+#include "unit_budget/WaitScope.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
 
@@ -220,11 +222,21 @@ void TdtmWnioskiWPI::setupDataSets()
 
 void TdtmWnioskiWPI::Open()
 {
+    unit_budget::TWaitMessage wait(s("Otwieranie modułu..."), true);
+    ui::SetWaitProgressMax(6);
     const QDate now = Today();
     for (data::QueryDataSet* q : {&qryZadaniaWPI, &qryTypyWPF, &tblProgramyWPI}) q->SetParam(s("NOW"), now);
-    for (DataSet* d : std::initializer_list<DataSet*>{&qryJB, &qryTypyWPF, &tblProgramyWPI, &tblS_JedB, &tblS_ZrFin, &tblS_GrupyZ,
-                                                      &qryZadaniaUE, &qryUsers, &qryWnioskiWPI, &qryWnioskiWPI_Zad, &qryZadaniaWPI, &qryZrFin})
-        d->Open();
+    // Six steps, as the wait window counts them.
+    const std::vector<std::vector<DataSet*>> steps = {{&qryJB, &qryZadaniaWPI},
+                                                      {&qryTypyWPF, &tblProgramyWPI, &tblS_JedB},
+                                                      {&tblS_ZrFin, &tblS_GrupyZ, &qryZadaniaUE},
+                                                      {&qryZrFin},
+                                                      {&qryUsers},
+                                                      {&qryWnioskiWPI, &qryWnioskiWPI_Zad}};
+    for (const auto& step : steps) {
+        for (DataSet* d : step) d->Open();
+        ui::StepWaitProgress();
+    }
 }
 
 void TdtmWnioskiWPI::Close()

@@ -179,6 +179,24 @@ void TfrmWnioskiWPI::buildRequestsPage()
                                  {s("DATAZATW"), s("Data zatwierdzenia"), 10},
                                  {s("DECYZJAJST"), s("Data decyzji"), 16}});
     rl->addWidget(gridWnioski, 1);
+    // Included requests bold; rejected red, archived purple, verified green, working blue.
+    gridWnioski->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
+        const data::DataSet& d = dm_.qryWnioskiWPI;
+        const int status = d.ValueAt(row, d.FieldByName("STATUS").Index()).toInt();
+        const bool approved = !d.ValueAt(row, d.FieldByName("DATAZATW").Index()).isNull();
+        const bool verified = !d.ValueAt(row, d.FieldByName("DATAWERYF").Index()).isNull();
+        if (role == Qt::FontRole && status == wsIncluded) {
+            QFont f = gridWnioski->font();
+            f.setBold(true);
+            return f;
+        }
+        if (role != Qt::ForegroundRole) return {};
+        if (status == wsRejected) return QColor(Qt::red);
+        if (status == wsArchived) return QColor(128, 0, 128);
+        if (status == wsOpen && verified) return QColor(0, 128, 0);
+        if (status == wsOpen && !approved) return QColor(Qt::blue);
+        return {};
+    };
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(s("Pokaż wnioski: "), requests));
     const char* names[6] = {"robocze", "zatwierdzone", "zweryfikowane", "przyjęte", "odrzucone", "archiwalne"};
@@ -313,8 +331,8 @@ void TfrmWnioskiWPI::UpdateStates()
     btnDrukuj->setEnabled(hasItems);
     btnSzczegoly->setEnabled(hasItems);
     const bool hasRequest = r.id != 0;
-    btnEdytujTresc->setEnabled(hasRequest);
-    btnEdytujUwagi->setEnabled(hasRequest);
+    btnEdytujTresc->setEnabled(hasRequest && write);
+    btnEdytujUwagi->setEnabled(hasRequest && write);
     if (pgWnioski->currentWidget() == tabEdycja && !(dm_.Edit().active && !dm_.Edit().readOnly)) pnlZrFin->setVisible(false);
     if ((pgWnioski->currentWidget() == tabPozycje || pgWnioski->currentWidget() == tabEdycja) && gridZrFin) {
         const int row = gridZrFin->currentRow();

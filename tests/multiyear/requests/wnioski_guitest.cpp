@@ -84,7 +84,7 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
     const int zf = financingSource("ZF1");
     begin();
     dialogs.answer(ui::Button::Ok);
-    WhenModalShown<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Wnioski WPI"));
         EXPECT_FALSE(f.lcTypWPF->isVisibleTo(&f));
         hands::ClickRow(f.gridJB, rowOf(f.gridJB, QStringLiteral("ID_JB"), seeded.unitAll));
@@ -135,7 +135,7 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
 
     // The item again: a source added on the items page is stored at once.
     dialogs.clear();
-    WhenModalShown<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
         openRequest(f, QStringLiteral("W/1"));
         ASSERT_EQ(f.gridZrFin->rowCount(), 1);
         hands::Click(f.btnDodajZrodlo);
@@ -178,7 +178,7 @@ TEST_F(WnioskiWindow, EditingControlsFollowApprovalAndTheRight)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         canWrite = c.write;
-        WhenModalShown<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
             EXPECT_EQ(f.btnNowyWniosek->isEnabled(), c.write);
             openRequest(f, QLatin1String(c.nr));
             for (QWidget* w : {static_cast<QWidget*>(f.btnEdytujPozycje), static_cast<QWidget*>(f.btnUsunPozycje),
@@ -204,7 +204,7 @@ TEST_F(WnioskiWindow, ClosingIsRefusedWhileAnItemIsEditedAndApprovalGoesThroughI
     const int w = request(QStringLiteral("R/1"));
     item(w, t, QStringLiteral("ZW"), 2);
     begin();
-    WhenModalShown<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
         openRequest(f, QStringLiteral("R/1"));
         hands::Click(f.btnEdytujPozycje);
         ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
