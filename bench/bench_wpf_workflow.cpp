@@ -204,7 +204,7 @@ void IncludeExclude(benchmark::State& state)
     turns.report(state);
     multiyear::TdtmWnioskiWPI::ReleaseInstance();
 }
-BENCHMARK(IncludeExclude)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(IncludeExclude)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The bare grid and totals of one item: the plan rows, the stored changes and the four sums.
 void bareItem(db::Connection& c, Setup& su, int z, bench::Answer& a)
@@ -280,7 +280,7 @@ void MoveOverItems(benchmark::State& state)
     turns.report(state);
     multiyear::TdtmWnioskiWPI::ReleaseInstance();
 }
-BENCHMARK(MoveOverItems)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(MoveOverItems)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

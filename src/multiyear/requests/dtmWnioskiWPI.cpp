@@ -87,7 +87,80 @@ void failWith(const QString& message, db::Connection& conn)
     ui::dialogs().error(message);
 }
 
+using TChange = TdtmWnioskiWPI::TStoredChange;
+
+// A plan row of a task under the resolution, as found.
+struct TPlanRow {
+    bool found = false;
+    Decimal kwota{0, 4};
+};
+
+// The plan rows (IDD 0, 'P' or 'Z') of the resolution, reached through statements prepared once
+// for a whole inclusion or exclusion; each found row is locked.
+class TPlanRows {
+public:
+    TPlanRows(db::Connection& c, int idUchwaly, const QString& rokb, int op, const QDateTime& now)
+        : find_(c, s("select cast(KWOTA as numeric(18,4)) from PB_ZADANIA_K where ID_ZADANIA=:Z and ROK=:ROK and ID_ZF=:ZF"
+                     " and ID_UCHWALY=:U and IDD=0 and (RODZAJ='P' or RODZAJ='Z') with lock")),
+          addTo_(c, s("update PB_ZADANIA_K set KWOTA=:K, ROKB=:ROKB, LASTOPERMOD=:OP, LASTMODIFY=:NOW where ID_ZADANIA=:Z and ROK=:ROK"
+                      " and ID_ZF=:ZF and ID_UCHWALY=:U and IDD=0 and (RODZAJ='P' or RODZAJ='Z')")),
+          takeFrom_(c, s("update PB_ZADANIA_K set KWOTA=:K, LASTOPERMOD=:OP, LASTMODIFY=:NOW where ID_ZADANIA=:Z and ROK=:ROK"
+                         " and ID_ZF=:ZF and ID_UCHWALY=:U and IDD=0 and (RODZAJ='P' or RODZAJ='Z')")),
+          insert_(c, s("insert into PB_ZADANIA_K (ID_ZADANIA, ROK, ID_ZF, IDD, ID_UCHWALY, RODZAJ, KWOTA, ROKB, LASTOPERMOD, LASTMODIFY)"
+                       " values (:Z, :ROK, :ZF, 0, :U, 'P', :K, :ROKB, :OP, :NOW)")),
+          delete_(c, s("delete from PB_ZADANIA_K where ID_ZADANIA=:Z and ROK=:ROK and ID_ZF=:ZF and ID_UCHWALY=:U and IDD=0"
+                       " and (RODZAJ='P' or RODZAJ='Z')"))
+    {
+        for (db::Statement* st : {&find_, &addTo_, &takeFrom_, &insert_, &delete_}) st->bind(s("U"), idUchwaly);
+        for (db::Statement* st : {&addTo_, &insert_}) st->bind(s("ROKB"), rokb);
+        for (db::Statement* st : {&addTo_, &takeFrom_, &insert_}) {
+            st->bind(s("OP"), op);
+            st->bind(s("NOW"), now);
+        }
+    }
+    TPlanRow find(int z, const TChange& ch)
+    {
+        key(find_, z, ch);
+        find_.execute();
+        TPlanRow r;
+        if (find_.next()) {
+            r.found = true;
+            r.kwota = decimalOf(find_.value(0));
+        }
+        find_.close();
+        return r;
+    }
+    void update(int z, const TChange& ch, const Decimal& kwota, bool adding)
+    {
+        db::Statement& st = adding ? addTo_ : takeFrom_;
+        key(st, z, ch);
+        st.bind(s("K"), QVariant::fromValue(kwota));
+        st.execute();
+    }
+    void insert(int z, const TChange& ch)
+    {
+        key(insert_, z, ch);
+        insert_.bind(s("K"), QVariant::fromValue(ch.kwota));
+        insert_.execute();
+    }
+    void remove(int z, const TChange& ch)
+    {
+        key(delete_, z, ch);
+        delete_.execute();
+    }
+
+private:
+    static void key(db::Statement& st, int z, const TChange& ch)
+    {
+        st.bind(s("Z"), z);
+        st.bind(s("ROK"), ch.rok);
+        st.bind(s("ZF"), ch.idZf);
+    }
+    db::Statement find_, addTo_, takeFrom_, insert_, delete_;
+};
+
 }  // namespace
+
 
 void SetWnioskiContext(TWnioskiContext context) { g_context = std::move(context); }
 TdtmWnioskiWPI* dtmWnioskiWPI() { return g_module.get(); }
@@ -876,6 +949,16 @@ bool TdtmWnioskiWPI::Run(TAction action, int idWniosku)
     return false;
 }
 
+std::vector<TdtmWnioskiWPI::TStoredChange> TdtmWnioskiWPI::changesOf(int idWniosku, int idZadania)
+{
+    std::vector<TChange> out;
+    for (const QVariantMap& ch : rowsOf(main_.DB, s("select ROK, ID_ZF, cast(KWOTA as numeric(18,4)) as KWOTA from PB_WNIOSKI_WPI_ZF"
+                                                    " where ID_WNIOSKU=:W and ID_ZADANIA=:Z order by ROK, ID_ZF"),
+                                        {{s("W"), idWniosku}, {s("Z"), idZadania}}))
+        out.push_back({ch.value(s("ROK")).toString().trimmed(), ch.value(s("ID_ZF")).toInt(), decimalOf(ch.value(s("KWOTA")))});
+    return out;
+}
+
 void TdtmWnioskiWPI::include(const TRequestRow& r)
 {
     db::Connection& c = main_.DB;
@@ -898,6 +981,7 @@ void TdtmWnioskiWPI::include(const TRequestRow& r)
         if (!conflicts.empty()) throw Refusal(ConflictMessage(conflicts));
     }
     const QStringList cols = proposalColumns(c);
+    TPlanRows plan(c, idUchwaly_, RokText(), UserId(), QDateTime(Today(), QTime::currentTime()));
     int index = 0;
     for (const QVariantMap& it : items) {
         if (beforeItem) beforeItem(index);
@@ -926,29 +1010,12 @@ void TdtmWnioskiWPI::include(const TRequestRow& r)
             const int h = c.scalar(s("select max(ID_ZHIST) from PB_ZADANIA where ID_ZADANIA=:Z"), {{s("Z"), z}}).toInt() + 1;
             c.execute(copy, {{s("H"), h}, {s("PLUS"), r.id}, {s("Z"), z}, {s("MINUS"), -r.id}});
         }
-        for (const QVariantMap& ch : rowsOf(c, s("select ROK, ID_ZF, cast(KWOTA as numeric(18,4)) as KWOTA from PB_WNIOSKI_WPI_ZF"
-                                                 " where ID_WNIOSKU=:W and ID_ZADANIA=:Z order by ROK, ID_ZF"),
-                                            {{s("W"), r.id}, {s("Z"), z}})) {
-            const Decimal change = decimalOf(ch.value(s("KWOTA")));
-            const QVariantMap key{{s("Z"), z}, {s("ROK"), ch.value(s("ROK"))}, {s("ZF"), ch.value(s("ID_ZF"))}, {s("U"), idUchwaly_}};
-            const auto found = rowsOf(c, s("select cast(KWOTA as numeric(18,4)) as KWOTA from PB_ZADANIA_K where ID_ZADANIA=:Z and ROK=:ROK"
-                                           " and ID_ZF=:ZF and ID_UCHWALY=:U and IDD=0 and (RODZAJ='P' or RODZAJ='Z') with lock"),
-                                      key);
-            QVariantMap w = key;
-            w.insert(s("ROKB"), RokText());
-            w.insert(s("OP"), UserId());
-            w.insert(s("NOW"), QDateTime(Today(), QTime::currentTime()));
-            if (!found.empty()) {
-                w.insert(s("K"), QVariant::fromValue(decimalOf(found.front().value(s("KWOTA"))) + change));
-                c.execute(s("update PB_ZADANIA_K set KWOTA=:K, ROKB=:ROKB, LASTOPERMOD=:OP, LASTMODIFY=:NOW where ID_ZADANIA=:Z and ROK=:ROK"
-                            " and ID_ZF=:ZF and ID_UCHWALY=:U and IDD=0 and (RODZAJ='P' or RODZAJ='Z')"),
-                          w);
-            } else {
-                w.insert(s("K"), QVariant::fromValue(change));
-                c.execute(s("insert into PB_ZADANIA_K (ID_ZADANIA, ROK, ID_ZF, IDD, ID_UCHWALY, RODZAJ, KWOTA, ROKB, LASTOPERMOD, LASTMODIFY)"
-                            " values (:Z, :ROK, :ZF, 0, :U, 'P', :K, :ROKB, :OP, :NOW)"),
-                          w);
-            }
+        for (const TChange& ch : changesOf(r.id, z)) {
+            const TPlanRow row = plan.find(z, ch);
+            if (row.found)
+                plan.update(z, ch, row.kwota + ch.kwota, true);
+            else
+                plan.insert(z, ch);
         }
     }
 }
@@ -957,6 +1024,7 @@ void TdtmWnioskiWPI::exclude(const TRequestRow& r)
 {
     db::Connection& c = main_.DB;
     const auto items = rowsOf(c, s("select ID_ZADANIA, STAT_KONTR from PB_WNIOSKI_WPI_ZAD where ID_WNIOSKU=:W order by ID_ZADANIA"), {{s("W"), r.id}});
+    TPlanRows plan(c, idUchwaly_, RokText(), UserId(), QDateTime(Today(), QTime::currentTime()));
     int index = 0;
     for (const QVariantMap& it : items) {
         if (beforeItem) beforeItem(index);
@@ -970,25 +1038,14 @@ void TdtmWnioskiWPI::exclude(const TRequestRow& r)
             c.execute(s("update PB_ZADANIA set DATAH_DO=:END where ID_ZADANIA=:Z and ID_ZHIST=(select max(w.ID_ZHIST) from PB_ZADANIA w"
                         " where w.ID_ZADANIA=:Z and w.ID_UCHWALY>=0) and (DATAH_DO is null or DATAH_DO<>:END)"),
                       {{s("Z"), z}, {s("END"), kOpenEnd}});
-        for (const QVariantMap& ch : rowsOf(c, s("select ROK, ID_ZF, cast(KWOTA as numeric(18,4)) as KWOTA from PB_WNIOSKI_WPI_ZF"
-                                                 " where ID_WNIOSKU=:W and ID_ZADANIA=:Z order by ROK, ID_ZF"),
-                                            {{s("W"), r.id}, {s("Z"), z}})) {
-            const Decimal change = decimalOf(ch.value(s("KWOTA")));
-            if (change == kZero) continue;
-            const QVariantMap key{{s("Z"), z}, {s("ROK"), ch.value(s("ROK"))}, {s("ZF"), ch.value(s("ID_ZF"))}, {s("U"), idUchwaly_}};
-            const QString where = s(" where ID_ZADANIA=:Z and ROK=:ROK and ID_ZF=:ZF and ID_UCHWALY=:U and IDD=0 and (RODZAJ='P' or RODZAJ='Z')");
-            const auto found = rowsOf(c, s("select cast(KWOTA as numeric(18,4)) as KWOTA from PB_ZADANIA_K") + where + s(" with lock"), key);
-            if (found.empty()) throw std::runtime_error("plan row missing");
-            const Decimal have = decimalOf(found.front().value(s("KWOTA")));
-            if (have == change) {
-                c.execute(s("delete from PB_ZADANIA_K") + where, key);
-            } else {
-                QVariantMap w = key;
-                w.insert(s("K"), QVariant::fromValue(have - change));
-                w.insert(s("OP"), UserId());
-                w.insert(s("NOW"), QDateTime(Today(), QTime::currentTime()));
-                c.execute(s("update PB_ZADANIA_K set KWOTA=:K, LASTOPERMOD=:OP, LASTMODIFY=:NOW") + where, w);
-            }
+        for (const TChange& ch : changesOf(r.id, z)) {
+            if (ch.kwota == kZero) continue;
+            const TPlanRow row = plan.find(z, ch);
+            if (!row.found) throw std::runtime_error("plan row missing");
+            if (row.kwota == ch.kwota)
+                plan.remove(z, ch);
+            else
+                plan.update(z, ch, row.kwota - ch.kwota, false);
         }
     }
 }

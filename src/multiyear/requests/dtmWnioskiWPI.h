@@ -158,6 +158,13 @@ public:
     // Asks the action's question, then runs it; false when declined, refused or failed (message shown).
     bool Run(TAction action, int idWniosku);
 
+    // A stored change of an item as the workflow applies it.
+    struct TStoredChange {
+        QString rok;
+        int idZf = 0;
+        Decimal kwota{0, 4};
+    };
+
     // ---- Print ----
     struct TPrintRow {
         QVariantMap j, b;  // proposal and preceding version, columns without their prefix
@@ -176,6 +183,7 @@ private:
     void include(const TRequestRow& r);
     void exclude(const TRequestRow& r);
     TRequestRow lockRequest(int idWniosku);
+    std::vector<TStoredChange> changesOf(int idWniosku, int idZadania);
     void filterRequests();
 
     core::TdtmMain& main_;
