@@ -233,6 +233,30 @@ TEST_F(WnioskiWindow, ClosingIsRefusedWhileAnItemIsEditedAndApprovalGoesThroughI
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA WHERE NAZWA = 'Inna nazwa'")), 0);
 }
 
+TEST_F(WnioskiWindow, UnitSearchAndUnitsWithoutRequestsHidden)
+{
+    request(QStringLiteral("R/1"));
+    begin();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        data::DataSet& jb = *f.gridJB->tableModel()->dataSet();
+        const int units = jb.RecordCount();
+        ASSERT_GT(units, 1);
+        hands::TypeInto(f.edSzukajKod, QStringLiteral("JB02"));
+        EXPECT_EQ(jb.FieldByName("ID_JB").AsInteger(), seeded.unitMarch05);
+        EXPECT_TRUE(f.gridWnioski->tableModel()->dataSet()->IsEmpty());
+        // the unit without requests keeps the requests page
+        hands::ChooseTab(f.pgWnioski, f.tabPozycje);
+        EXPECT_EQ(f.pgWnioski->currentWidget(), f.tabWnioski);
+        hands::Click(f.cbUkryj);
+        EXPECT_EQ(jb.RecordCount(), 1);
+        EXPECT_EQ(jb.FieldByName("ID_JB").AsInteger(), seeded.unitAll);
+        hands::Click(f.cbUkryj);
+        EXPECT_EQ(jb.RecordCount(), units);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+}
+
 TEST_F(WnioskiWindow, ThePrintSetsTheProposalBesideThePrecedingVersion)
 {
     const int zf = financingSource("ZF1");
