@@ -13,6 +13,7 @@
 #include "multiyear/investments/dtmWPI.h"
 #include "multiyear/investments/frmProgWPI.h"
 #include "multiyear/investments/frmWPI.h"
+#include "multiyear/requests/frmWnioskiWPI.h"
 
 #include <QApplication>
 
@@ -36,6 +37,13 @@ void RegisterMultiyear(core::TCommandRegistry& registry, core::TMainForm& mainFo
     RegisterWpfWindow(registry, std::move(env));
     RegisterWskGrupoweWPF(registry);
     RegisterMultiyearOpeners(registry, [&mainForm] { return mainForm.dtmMain.get(); });
+    TWnioskiContext requests;
+    requests.main = [&mainForm] { return mainForm.dtmMain.get(); };
+    requests.canWrite = [&mainForm] {
+        return mainForm.Rights && core::WriteGranted(mainForm.Rights->GetRightLevel(QStringLiteral("P_WPI")));
+    };
+    requests.frmPath = [&mainForm] { return mainForm.Config.FrmPath; };
+    RegisterWnioskiWPI(registry, std::move(requests));
 }
 
 void RegisterMultiyearOpeners(core::TCommandRegistry& registry, std::function<core::TdtmMain*()> main)

@@ -521,7 +521,7 @@ int AddMultiYearTaskType(db::Connection& conn, const QString& kod, const QString
 {
     const int id = conn.scalar(QStringLiteral("INSERT INTO PB_S_TYPY_WPF (ID, KOD, NAZWA, DATA_OD, DATA_DO)"
                                               " VALUES (0, :K, :N,"
-                                              " '2001-01-01 00:00:00', '2080-12-31 00:00:00') RETURNING ID"),
+                                              " DATE '2001-01-01', DATE '2080-12-31') RETURNING ID"),
                                {{QStringLiteral("K"), kod}, {QStringLiteral("N"), nazwa}})
                        .toInt();
     conn.commit();

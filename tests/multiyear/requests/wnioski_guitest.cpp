@@ -1,0 +1,280 @@
+// The requests window opened through the main menu's command and driven through its widgets: a new
+// request, a new task with a source typed into the editor, the read-only states, the refused close,
+// approval through its button, and the print's text.
+
+#include "multiyear/requests/WnioskiFixture.h"
+#include "multiyear/requests/WnioskiPrint.h"
+#include "multiyear/requests/frmWnioskiWPI.h"
+#include "support/OpenDispatchHost.h"
+#include "support/PdfText.h"
+#include "support/Picture.h"
+#include "support/TestDatabase.h"
+#include "support/WindowHands.h"
+
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/Dispatcher.h"
+#include "platform/ui/DataGrid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace tarvo::multiyear {
+namespace {
+
+using namespace tarvo::test;
+
+// Chooses `action` from the drop-down menu of `button`, as the hands do.
+void ChooseFromMenu(QToolButton* button, QAction* action)
+{
+    QTimer::singleShot(0, [action] {
+        for (int i = 0; i < 200 && !qobject_cast<QMenu*>(QApplication::activePopupWidget()); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    });
+    hands::Click(button);
+}
+
+class WnioskiWindow : public test_support::WnioskiFixture {
+protected:
+    core::TDispatcher::Result command()
+    {
+        core::TCommandRegistry registry;
+        RegisterWnioskiWPI(registry, {[this] { return dm.get(); }, [this] { return canWrite; }, [this] { return today; }, {}});
+        core::TDispatcher dispatcher(registry, host);
+        return dispatcher.ItemClick(QStringLiteral("MMb_WPIwski"));
+    }
+    void begin(const QString& year = QStringLiteral("2010"))
+    {
+        start(year);
+        dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), seeded.resolutionPB);
+    }
+    static int rowOf(ui::DataGrid* grid, const QString& field, const QVariant& v)
+    {
+        data::DataSet* ds = grid->tableModel()->dataSet();
+        for (int i = 0; i < ds->RecordCount(); ++i)
+            if (ds->ValueAt(i, ds->FieldByName(field).Index()).toString().trimmed() == v.toString()) return i;
+        return -1;
+    }
+    void openRequest(TfrmWnioskiWPI& f, const QString& nr)
+    {
+        hands::ClickRow(f.gridJB, rowOf(f.gridJB, QStringLiteral("ID_JB"), seeded.unitAll));
+        const int row = rowOf(f.gridWnioski, QStringLiteral("NR_W"), nr);
+        ASSERT_GE(row, 0);
+        hands::ClickRow(f.gridWnioski, row);
+        hands::ClickRow(f.gridWnioski, row);  // the second click on the chosen request opens it
+        ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabPozycje);
+    }
+
+    OpenDispatchHost host;
+};
+
+TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
+{
+    const int zf = financingSource("ZF1");
+    begin();
+    dialogs.answer(ui::Button::Ok);
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Wnioski WPI"));
+        EXPECT_FALSE(f.lcTypWPF->isVisibleTo(&f));
+        hands::ClickRow(f.gridJB, rowOf(f.gridJB, QStringLiteral("ID_JB"), seeded.unitAll));
+        hands::Click(f.btnNowyWniosek);
+        hands::TypeInto(f.edNumer, QStringLiteral("W/1"));
+        hands::Click(f.btnNowyOK);
+        EXPECT_FALSE(f.bandNowy->isVisible());
+        openRequest(f, QStringLiteral("W/1"));
+
+        ChooseFromMenu(f.btnNoweZadanie, f.actNoweZadanie);
+        ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
+        EXPECT_EQ(f.lblNaglowek->text(), QStringLiteral("Tworzenie nowego zadania"));
+        EXPECT_FALSE(f.pgWnioski->isTabVisible(0));
+        hands::TypeInto(f.edKod, QStringLiteral("SZK/1"));
+        hands::TypeInto(f.edNazwa, QStringLiteral("Budowa drogi"));
+        hands::TypeInto(f.edWartosc, QStringLiteral("500000"));
+        hands::TypeInto(f.edOd, QStringLiteral("2010-01-01"));
+        hands::TypeInto(f.edDo, QStringLiteral("2012-12-31"));
+        QTest::keyClick(f.edDo, Qt::Key_Tab);
+        hands::StepListTo(f.lcRodzaj, seeded.group10);
+        // A source of the new task waits in memory for "Zapisz".
+        hands::Click(f.btnDodajZrodlo);
+        hands::TypeIntoList(f.cbRok, QStringLiteral("2010"));
+        hands::StepListTo(f.lcZrodlo, zf);
+        hands::TypeInto(f.edKwota, QStringLiteral("10"));
+        hands::Click(f.btnFinOk);
+        EXPECT_EQ(f.gridZrFin->rowCount(), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_WNIOSKI_WPI_ZF")), 0);
+        hands::Screenshot(f, "frmWnioskiWPI_edycja.png");
+        hands::Click(f.btnZapisz);
+        // Back on the items with the new item chosen.
+        ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabPozycje);
+        EXPECT_TRUE(f.pgWnioski->isTabVisible(0));
+        EXPECT_FALSE(f.pgWnioski->isTabVisible(3));
+        EXPECT_EQ(f.gridPozycje->model()->index(0, 2).data().toString(), QStringLiteral("Nowe zadanie ze źr. finansowania"));
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Nowe zadanie zostało zapisane we wniosku.")}) << dialogs.texts().join('|').toStdString();
+    const int w = other(QStringLiteral("SELECT ID_WNIOSKU FROM PB_WNIOSKI_WPI WHERE NR_W = 'W/1'")).toInt();
+    EXPECT_GT(w, 0);
+    EXPECT_EQ(other(QStringLiteral("SELECT z.KOD_Z || '/' || p.STAT_KONTR || '/' || CAST(z.WARTOSC_K AS INTEGER) FROM PB_WNIOSKI_WPI_ZAD p"
+                                   " JOIN PB_ZADANIA z ON z.ID_ZADANIA = p.ID_ZADANIA AND z.ID_UCHWALY = -p.ID_WNIOSKU WHERE p.ID_WNIOSKU = :W"),
+                    {{"W", w}})
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("SZK/1/NZ+Z/500000"));
+
+    // The item again: a source added on the items page is stored at once.
+    dialogs.clear();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        openRequest(f, QStringLiteral("W/1"));
+        ASSERT_EQ(f.gridZrFin->rowCount(), 1);
+        hands::Click(f.btnDodajZrodlo);
+        EXPECT_EQ(f.cbRok->count(), 3);  // 2010 to 2012
+        hands::TypeIntoList(f.cbRok, QStringLiteral("2011"));
+        hands::StepListTo(f.lcZrodlo, zf);
+        hands::TypeInto(f.edKwota, QStringLiteral("0,00"));
+        hands::Click(f.btnFinOk);  // a zero amount is missing
+        hands::TypeInto(f.edKwota, QStringLiteral("25"));
+        hands::Click(f.btnFinOk);
+        ASSERT_EQ(f.gridZrFin->rowCount(), 2);
+        EXPECT_EQ(f.gridZrFin->item(1, 6)->text(), QStringLiteral("25,00"));
+        EXPECT_EQ(f.lblLimity->text(), QStringLiteral("35,00"));
+        hands::Screenshot(f, "frmWnioskiWPI.png");
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Rok, nazwa i kwota źródła finansowania są wymagane.")});
+    EXPECT_EQ(other(QStringLiteral("SELECT LIST(ROK || '/' || CAST(KWOTA AS INTEGER), ' ') FROM (SELECT ROK, KWOTA FROM PB_WNIOSKI_WPI_ZF"
+                                   " WHERE ID_WNIOSKU = :W ORDER BY ROK)"),
+                    {{"W", w}})
+                  .toString(),
+              QStringLiteral("2010/10 2011/25"));
+}
+
+TEST_F(WnioskiWindow, EditingControlsFollowApprovalAndTheRight)
+{
+    const int t = task(QStringLiteral("T1"));
+    const int approved = request(QStringLiteral("A/1"), 1, true);
+    item(approved, t, QStringLiteral("ZW"), 2);
+    const int working = request(QStringLiteral("R/1"));
+    item(working, t, QStringLiteral("+Z"), 3);
+    begin();
+    const struct {
+        const char* name;
+        bool write;
+        const char* nr;
+        bool editable;
+    } cases[] = {{"approved", true, "A/1", false}, {"working", true, "R/1", true}, {"working, read only", false, "R/1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        canWrite = c.write;
+        WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+            EXPECT_EQ(f.btnNowyWniosek->isEnabled(), c.write);
+            openRequest(f, QLatin1String(c.nr));
+            for (QWidget* w : {static_cast<QWidget*>(f.btnEdytujPozycje), static_cast<QWidget*>(f.btnUsunPozycje),
+                               static_cast<QWidget*>(f.btnNoweZadanie), f.pnlZrFin})
+                EXPECT_EQ(w->isVisible(), c.editable) << w->objectName().toStdString();
+            EXPECT_TRUE(f.btnSzczegoly->isVisible());
+            EXPECT_TRUE(f.btnDrukuj->isEnabled());
+            hands::Click(f.btnSzczegoly);
+            EXPECT_EQ(f.lblNaglowek->text(), QStringLiteral("Szczegóły pozycji wniosku"));
+            EXPECT_FALSE(f.edKod->isEnabled());
+            EXPECT_FALSE(f.btnZapisz->isVisible());
+            EXPECT_EQ(f.btnAnulujEdycje->text(), QStringLiteral("OK"));
+            hands::Click(f.btnAnulujEdycje);
+            hands::Click(f.btnZamknij);
+        });
+        EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    }
+}
+
+TEST_F(WnioskiWindow, ClosingIsRefusedWhileAnItemIsEditedAndApprovalGoesThroughItsButton)
+{
+    const int t = task(QStringLiteral("T1"));
+    const int w = request(QStringLiteral("R/1"));
+    item(w, t, QStringLiteral("ZW"), 2);
+    begin();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        openRequest(f, QStringLiteral("R/1"));
+        hands::Click(f.btnEdytujPozycje);
+        ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
+        EXPECT_EQ(f.lblNaglowek->text(), QStringLiteral("Edycja pozycji wniosku"));
+        // The symbol of a changed version stays; the name is marked as changed when it differs.
+        EXPECT_FALSE(f.edKod->isEnabled());
+        hands::TypeInto(f.edNazwa, QStringLiteral("Inna nazwa"));
+        hands::PressEscape(f);
+        EXPECT_TRUE(f.isVisible());
+        hands::Click(f.btnAnulujEdycje);
+        hands::ChooseTab(f.pgWnioski, f.tabWnioski);
+        ASSERT_TRUE(f.btnZatwierdz->isEnabled());
+        hands::Click(f.btnZatwierdz);
+        EXPECT_FALSE(f.btnZatwierdz->isEnabled());
+        EXPECT_TRUE(f.btnWeryfikuj->isEnabled());
+        EXPECT_TRUE(f.btnWlacz->isEnabled());
+        hands::Click(f.btnZamknij);
+    });
+    dialogs.answer(ui::Button::Ok);
+    dialogs.answer(ui::Button::Yes);
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Pozycja wniosku jest w stanie edycji. Aby wyjść zapisz lub anuluj zmiany."),
+                                            QStringLiteral("Czy jesteś pewien, że chcesz zatwierdzić wybrany wniosek?")}));
+    EXPECT_EQ(other(QStringLiteral("SELECT DATAZATW FROM PB_WNIOSKI_WPI WHERE ID_WNIOSKU=:W"), {{"W", w}}).toDate(), today);
+    // The edit was cancelled: the name is as it was.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA WHERE NAZWA = 'Inna nazwa'")), 0);
+}
+
+TEST_F(WnioskiWindow, UnitSearchAndUnitsWithoutRequestsHidden)
+{
+    request(QStringLiteral("R/1"));
+    begin();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        data::DataSet& jb = *f.gridJB->tableModel()->dataSet();
+        const int units = jb.RecordCount();
+        ASSERT_GT(units, 1);
+        hands::TypeInto(f.edSzukajKod, QStringLiteral("JB02"));
+        EXPECT_EQ(jb.FieldByName("ID_JB").AsInteger(), seeded.unitMarch05);
+        EXPECT_TRUE(f.gridWnioski->tableModel()->dataSet()->IsEmpty());
+        // the unit without requests keeps the requests page
+        hands::ChooseTab(f.pgWnioski, f.tabPozycje);
+        EXPECT_EQ(f.pgWnioski->currentWidget(), f.tabWnioski);
+        hands::Click(f.cbUkryj);
+        EXPECT_EQ(jb.RecordCount(), 1);
+        EXPECT_EQ(jb.FieldByName("ID_JB").AsInteger(), seeded.unitAll);
+        hands::Click(f.cbUkryj);
+        EXPECT_EQ(jb.RecordCount(), units);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+}
+
+TEST_F(WnioskiWindow, ThePrintSetsTheProposalBesideThePrecedingVersion)
+{
+    const int zf = financingSource("ZF1");
+    const int t = task(QStringLiteral("T1"));
+    const int w = request(QStringLiteral("W/7"));
+    item(w, t, QStringLiteral("ZW+Z"), 2);
+    seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET NAZWA = 'Droga po zmianie', OPIS = 'Nowy opis', WARTOSC_K = 1500 WHERE ID_UCHWALY = :U"),
+                   {{"U", -w}});
+    seed().commit();
+    change(w, t, zf, QStringLiteral("2011"), 100);
+    TdtmWnioskiWPI& m = open();
+    m.qryWnioskiWPI.Locate(QStringLiteral("ID_WNIOSKU"), w);
+    TWnioskiReport r(m, w);
+    r.Load(QString());
+    const QString pdf = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absoluteFilePath(QStringLiteral("wnioski_wpi.pdf"));
+    r.Report().ExportPdf(pdf);
+    ExpectGoldenText(sourceDir() + QStringLiteral("/tests/multiyear/requests/golden/wnioski_wpi.txt"), PdfText(pdf));
+}
+
+}  // namespace
+}  // namespace tarvo::multiyear
