@@ -362,7 +362,8 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
         visited << name;
     }
     // Openers that need the data of the window that calls them.
-    visited << QStringLiteral("PrintHarmonogramy") << QStringLiteral("PrintHarmonogramyO");
+    visited << QStringLiteral("PrintHarmonogramy") << QStringLiteral("PrintHarmonogramyO")
+            << QStringLiteral("ShowWskGrupoweWPF");
     for (const QString& name : registry.Names())
         EXPECT_TRUE(visited.contains(name)) << name.toStdString() << " is not opened by this test";
 

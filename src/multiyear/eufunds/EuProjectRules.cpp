@@ -33,7 +33,7 @@ std::vector<TKlasStep> KlasPath(int id, const std::function<std::optional<TKlasS
     return path;
 }
 
-bool TaskShown(const TTaskFilter& f, const TTaskRow& t)
+bool TaskShown(const TTaskFilter& f, const TUeTaskRow& t)
 {
     if (f.onlyBudgetYear) {
         if (t.dataOd.isValid() && t.dataOd.year() > f.budgetYear) return false;
@@ -45,12 +45,12 @@ bool TaskShown(const TTaskFilter& f, const TTaskRow& t)
     return f.limitedToWritableUnits ? right == 5 : right != 1;
 }
 
-Decimal ChangeAmount(TChangeEditor editor, const Decimal& typed, const Decimal& before)
+Decimal ChangeAmount(TUeChangeEditor editor, const Decimal& typed, const Decimal& before)
 {
     switch (editor) {
-    case TChangeEditor::Decrease: return -typed;
-    case TChangeEditor::Increase: return typed;
-    case TChangeEditor::After: return typed - before;
+    case TUeChangeEditor::Decrease: return -typed;
+    case TUeChangeEditor::Increase: return typed;
+    case TUeChangeEditor::After: return typed - before;
     }
     return typed;
 }

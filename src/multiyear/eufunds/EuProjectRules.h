@@ -64,17 +64,17 @@ struct TTaskFilter {
     bool limitedToWritableUnits = false;  // I_JB_RW not 1: only units the user writes
     std::function<int(int unit)> unitRight;  // the user's level on a unit (1 none, 3 read, 5 write)
 };
-struct TTaskRow {
+struct TUeTaskRow {
     int unit = 0;
     int project = 0;
     QDate dataOd, dataDo;
 };
-bool TaskShown(const TTaskFilter& f, const TTaskRow& t);
+bool TaskShown(const TTaskFilter& f, const TUeTaskRow& t);
 
 // ---- The change editors of a limit row ----
-enum class TChangeEditor { Decrease, Increase, After };
+enum class TUeChangeEditor { Decrease, Increase, After };
 // The amount a value typed in an editor writes: −V, V, or V less the amount before.
-Decimal ChangeAmount(TChangeEditor editor, const Decimal& typed, const Decimal& before);
+Decimal ChangeAmount(TUeChangeEditor editor, const Decimal& typed, const Decimal& before);
 // A row of the current resolution is edited; a placeholder (a year and source with amounts only
 // under earlier resolutions) gets a new 'Z' row of the current resolution.
 enum class TChangeWrite { EditRow, AppendRow };

@@ -202,7 +202,7 @@ void TdtmUE::setupDataSets()
         F(d, "PlanRB").SetValue(toVariant(budgetYear_.value(task, Decimal::fromInt(0, 2))));
     };
     qryZadaniaUE.OnFilterRecord = [this](data::DataSet& d) {
-        TTaskRow t;
+        TUeTaskRow t;
         t.unit = F(d, "ID_JB").IsNull() ? 0 : F(d, "ID_JB").AsInteger();
         t.project = F(d, "ID_UE").IsNull() ? 0 : F(d, "ID_UE").AsInteger();
         t.dataOd = F(d, "DATA_OD").IsNull() ? QDate() : F(d, "DATA_OD").AsDate();
@@ -318,7 +318,7 @@ void TdtmUE::openTaskDatasets()
     }
 }
 
-TTaskTotals TdtmUE::RefreshTaskTotals()
+TUeTaskTotals TdtmUE::RefreshTaskTotals()
 {
     loadSums();
     if (qryZadaniaUE.Active()) {
@@ -327,7 +327,7 @@ TTaskTotals TdtmUE::RefreshTaskTotals()
         if (task) qryZadaniaUE.Locate(QStringLiteral("ID_ZADANIA"), task);
     }
     openTaskDatasets();
-    TTaskTotals t;
+    TUeTaskTotals t;
     const int task = SelectedTask();
     const int y = filter_.budgetYear;
     if (!task) return t;
@@ -383,7 +383,7 @@ bool TdtmUE::CurrentLimitIsPlaceholder() const
     return qryZadaniaKUE.Active() && !qryZadaniaKUE.IsEmpty() && F(qryZadaniaKUE, "ID_UCHWALY").AsInteger() != resolution_.idUchwaly;
 }
 
-bool TdtmUE::ApplyChange(TChangeEditor editor, const Decimal& typed)
+bool TdtmUE::ApplyChange(TUeChangeEditor editor, const Decimal& typed)
 {
     if (!canWrite_ || !qryZadaniaKUE.Active() || qryZadaniaKUE.IsEmpty()) return false;
     data::DataSet& k = qryZadaniaKUE;
@@ -435,8 +435,8 @@ bool TdtmUE::AddLimit(const QString& rok, int idZf, const Decimal& kwota)
 
 bool TdtmUE::SetLimitAmount(const Decimal& kwota)
 {
-    if (CurrentLimitIsPlaceholder()) return ApplyChange(TChangeEditor::Increase, kwota);
-    return ApplyChange(TChangeEditor::Increase, kwota);
+    if (CurrentLimitIsPlaceholder()) return ApplyChange(TUeChangeEditor::Increase, kwota);
+    return ApplyChange(TUeChangeEditor::Increase, kwota);
 }
 
 bool TdtmUE::DeleteLimit()

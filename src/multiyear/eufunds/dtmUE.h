@@ -34,7 +34,7 @@ struct TUeResolution {
 };
 
 // The sums of one task as the limits page shows them.
-struct TTaskTotals {
+struct TUeTaskTotals {
     Decimal incurred;   // costs of the years before the budget year
     Decimal current;    // the current resolution's limit rows ("RAZEM")
     Decimal before;     // the limits before the resolution
@@ -77,11 +77,11 @@ public:
     void ProjectScrolled();
     int SelectedTask() const;
     // Reopens the task-dependent datasets and the sums (after every write, on entering a page).
-    TTaskTotals RefreshTaskTotals();
+    TUeTaskTotals RefreshTaskTotals();
 
     // A typed value of a change editor on the current limit row: the row of R edited, or for a
     // placeholder a 'Z' row of R appended. False when refused (its message shown).
-    bool ApplyChange(TChangeEditor editor, const Decimal& typed);
+    bool ApplyChange(TUeChangeEditor editor, const Decimal& typed);
     // A new limit row of R ('P' under "PB", else 'Z'); false when refused (its message shown).
     bool AddLimit(const QString& rok, int idZf, const Decimal& kwota);
     // The current limit row set to `kwota` (a row of R only).

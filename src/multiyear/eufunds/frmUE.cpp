@@ -501,7 +501,7 @@ void TfrmUE::RefreshTaskTotals()
 
 void TfrmUE::showTotals()
 {
-    const TTaskTotals& t = totals_;
+    const TUeTaskTotals& t = totals_;
     lblPlan->setText(t.planCaption);
     lblNaklady->setText(t.incurredCaption);
     edSumaZad->setText(money(t.current));
@@ -542,7 +542,7 @@ void TfrmUE::writeEditor(QLineEdit* editor)
         showChangeEditors();
         return;
     }
-    const TChangeEditor which = editor == ZmCalcEdit ? TChangeEditor::Decrease : editor == ZwCalcEdit ? TChangeEditor::Increase : TChangeEditor::After;
+    const TUeChangeEditor which = editor == ZmCalcEdit ? TUeChangeEditor::Decrease : editor == ZwCalcEdit ? TUeChangeEditor::Increase : TUeChangeEditor::After;
     dm_.ApplyChange(which, *v);
     totals_ = dm_.RefreshTaskTotals();
     showTotals();

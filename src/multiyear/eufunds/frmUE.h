@@ -104,7 +104,7 @@ public:
     QPushButton* btnZamknij = nullptr;
 
     bool Modified = false;  // a change editor holds a typed value not written yet
-    const TTaskTotals& Totals() const { return totals_; }
+    const TUeTaskTotals& Totals() const { return totals_; }
 
     void RefreshTaskTotals();
     void ApplyResolutionLayout();
@@ -130,7 +130,7 @@ private:
 
     TdtmUE& dm_;
     std::function<void()> print_;
-    TTaskTotals totals_;
+    TUeTaskTotals totals_;
     int page_ = 0;
     bool shown_ = false;
 };

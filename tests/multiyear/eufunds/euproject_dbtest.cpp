@@ -100,21 +100,21 @@ TEST_F(EuProjectModule, ChangeEditorsOnAPlaceholderAndOnRowsOfTheResolution)
     EXPECT_EQ(decimalIn(m.qryZadaniaKUE, "C_PRZED"), money(25000));
     EXPECT_FALSE(m.DeleteLimit());  // a placeholder offers no delete
     // "Zwiększenie:" 100 on the placeholder: a new 'Z' row of R, after = 350.
-    ASSERT_TRUE(m.ApplyChange(TChangeEditor::Increase, money(10000)));
+    ASSERT_TRUE(m.ApplyChange(TUeChangeEditor::Increase, money(10000)));
     EXPECT_EQ(rowsOf(change), QStringList{QStringLiteral("2010/01 100 Z")});
     ASSERT_TRUE(onRow(QStringLiteral("2010"), zf));
     EXPECT_FALSE(m.CurrentLimitIsPlaceholder());
     EXPECT_EQ(decimalIn(m.qryZadaniaKUE, "C_PO"), money(35000));
     // A decrease of 40 on R's row writes -40.
-    ASSERT_TRUE(m.ApplyChange(TChangeEditor::Decrease, money(4000)));
+    ASSERT_TRUE(m.ApplyChange(TUeChangeEditor::Decrease, money(4000)));
     EXPECT_EQ(rowsOf(change), QStringList{QStringLiteral("2010/01 -40 Z")});
     // "Kwota po zmianach" equal to the amount before: a row of 0, kept.
     ASSERT_TRUE(onRow(QStringLiteral("2011"), zf));
-    ASSERT_TRUE(m.ApplyChange(TChangeEditor::After, money(8000)));
+    ASSERT_TRUE(m.ApplyChange(TUeChangeEditor::After, money(8000)));
     EXPECT_EQ(rowsOf(change), (QStringList{QStringLiteral("2010/01 -40 Z"), QStringLiteral("2011/01 0 Z")}));
     EXPECT_EQ(rowsOf(plan), (QStringList{QStringLiteral("2010/01 250 P"), QStringLiteral("2011/01 80 P")}));
     // The sums: before 330, R's change -40, after 290.
-    const TTaskTotals t = m.RefreshTaskTotals();
+    const TUeTaskTotals t = m.RefreshTaskTotals();
     EXPECT_EQ(t.before, money(33000));
     EXPECT_EQ(t.current, money(-4000));
     EXPECT_EQ(t.after, money(29000));
@@ -260,7 +260,7 @@ TEST_F(EuProjectModule, ASecondWorkstationHoldingARowGetsTheLockMessageAndNothin
     auto other = desk();
     other->execute(QStringLiteral("UPDATE PB_ZADANIA_K SET KWOTA = KWOTA WHERE ID_ZADANIA = :T"), {{QStringLiteral("T"), task}});
     ASSERT_TRUE(onRow(QStringLiteral("2010"), zf));
-    EXPECT_FALSE(m.ApplyChange(TChangeEditor::Increase, money(10000)));
+    EXPECT_FALSE(m.ApplyChange(TUeChangeEditor::Increase, money(10000)));
     EXPECT_EQ(dialogs.texts().last(), core::kLockMessage);
     other->execute(QStringLiteral("UPDATE PB_ZADANIA_UE SET NAZWA = NAZWA WHERE ID_UE = :U"), {{QStringLiteral("U"), project}});
     ASSERT_TRUE(m.qryProjektyUE.Locate(QStringLiteral("ID_UE"), project));
@@ -276,7 +276,7 @@ TEST_F(EuProjectModule, WithoutTheRightNothingIsWrittenAndAYearWithoutResolution
     limit(change, QStringLiteral("2010"), zf, 30, 0, QStringLiteral("Z"));
     TdtmUE& reader = open(change, QStringLiteral("KP"), QDate(2010, 3, 10), false);
     ASSERT_TRUE(onRow(QStringLiteral("2010"), zf));
-    EXPECT_FALSE(reader.ApplyChange(TChangeEditor::Increase, money(100)));
+    EXPECT_FALSE(reader.ApplyChange(TUeChangeEditor::Increase, money(100)));
     EXPECT_FALSE(reader.AddLimit(QStringLiteral("2011"), zf, money(100)));
     EXPECT_FALSE(reader.AddIncurred(QStringLiteral("2009"), zf, money(100), QDate(2009, 5, 5)));  // costs need the right too
     EXPECT_FALSE(reader.CopyPlanToLimits());

@@ -81,11 +81,11 @@ TEST(EuProjectRules, TaskFilter)
 {
     // Unit 10 written by the user, 20 read only, 30 not granted.
     const auto rights = [](int unit) { return unit == 10 ? 5 : unit == 20 ? 3 : 1; };
-    const TTaskRow inYear{10, 4, QDate(2009, 3, 1), QDate(2011, 6, 30)};
+    const TUeTaskRow inYear{10, 4, QDate(2009, 3, 1), QDate(2011, 6, 30)};
     struct Case {
         const char* name;
         TTaskFilter filter;
-        TTaskRow task;
+        TUeTaskRow task;
         bool shown;
     };
     const Case cases[] = {
@@ -113,10 +113,10 @@ TEST(EuProjectRules, ChangeEditorsAndNewRows)
 {
     const Decimal before = Decimal::fromInt(250, 2);
     const Decimal hundred = Decimal::fromInt(100, 2);
-    EXPECT_EQ(ChangeAmount(TChangeEditor::Increase, hundred, before), hundred);
-    EXPECT_EQ(ChangeAmount(TChangeEditor::Decrease, Decimal::fromInt(40, 2), before), Decimal::fromInt(-40, 2));
-    EXPECT_EQ(ChangeAmount(TChangeEditor::After, before, before), Decimal::fromInt(0, 2));  // a row of 0, kept
-    EXPECT_EQ(ChangeAmount(TChangeEditor::After, Decimal::fromInt(200, 2), before), Decimal::fromInt(-50, 2));
+    EXPECT_EQ(ChangeAmount(TUeChangeEditor::Increase, hundred, before), hundred);
+    EXPECT_EQ(ChangeAmount(TUeChangeEditor::Decrease, Decimal::fromInt(40, 2), before), Decimal::fromInt(-40, 2));
+    EXPECT_EQ(ChangeAmount(TUeChangeEditor::After, before, before), Decimal::fromInt(0, 2));  // a row of 0, kept
+    EXPECT_EQ(ChangeAmount(TUeChangeEditor::After, Decimal::fromInt(200, 2), before), Decimal::fromInt(-50, 2));
     EXPECT_EQ(ChangeWriteFor(7, 7), TChangeWrite::EditRow);
     EXPECT_EQ(ChangeWriteFor(0, 7), TChangeWrite::AppendRow);  // a placeholder
     EXPECT_EQ(ChangeWriteFor(6, 7), TChangeWrite::AppendRow);
