@@ -11,6 +11,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/NavigatorBar.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -445,27 +446,18 @@ void ShowFundStrukt(const TFundStruktContext& context, QWidget* parent)
         ui::dialogs().error(kOpenFailed);
         return;
     }
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    struct Restore {
-        bool on = true;
-        void operator()()
-        {
-            if (on) QApplication::restoreOverrideCursor();
-            on = false;
-        }
-        ~Restore() { (*this)(); }
-    } restore;
+    ui::WaitCursor wait;
     std::unique_ptr<TdtmFundStrukt> dm;
     try {
         dm = std::make_unique<TdtmFundStrukt>(*main);
     } catch (const std::exception&) {
-        restore();
+        wait.restore();
         main->DB.rollback();
         ui::dialogs().error(kOpenFailed);
         return;
     }
     auto form = std::make_unique<TfrmFundStrukt>(*dm, context.rights ? context.rights() : nullptr, parent);
-    restore();
+    wait.restore();
     form->exec();
     form.reset();  // the window goes before its module
     dm.reset();

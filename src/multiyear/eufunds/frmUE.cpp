@@ -9,6 +9,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/NavigatorBar.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -587,23 +588,14 @@ void ShowUE(const TUEContext& context, QWidget* parent)
     }
     core::TRights* rights = context.rights ? context.rights() : nullptr;
     const bool canWrite = rights && rights->GetRightLevel(QStringLiteral("P_UE")) == core::rlReadWrite;
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    struct Restore {
-        bool on = true;
-        void operator()()
-        {
-            if (on) QApplication::restoreOverrideCursor();
-            on = false;
-        }
-        ~Restore() { (*this)(); }
-    } restore;
+    ui::WaitCursor wait;
     std::unique_ptr<TdtmFundStrukt> fundStrukt;
     std::unique_ptr<TdtmUE> dm;
     try {
         fundStrukt = std::make_unique<TdtmFundStrukt>(*main);
         dm = std::make_unique<TdtmUE>(*main, *fundStrukt, TdtmUE::CurrentResolution(*main), canWrite);
     } catch (const std::exception&) {
-        restore();
+        wait.restore();
         dm.reset();
         fundStrukt.reset();
         main->DB.rollback();
@@ -616,7 +608,7 @@ void ShowUE(const TUEContext& context, QWidget* parent)
     }, parent);
     form->Ed_KlasUEGrp->setList(&fundStrukt->qryKlasUEParents, QStringLiteral("ID_KLAS_UE"), QStringLiteral("KOD"));
     form->Ed_KatGrp->setList(&fundStrukt->qryKategorieUE, QStringLiteral("ID_KAT"), QStringLiteral("KOD"));
-    restore();
+    wait.restore();
     form->exec();
     form.reset();  // the window goes before its modules
     dm.reset();

@@ -27,6 +27,13 @@ const Decimal kZero(0, 4);
 
 QString s(const char* t) { return QString::fromUtf8(t); }
 
+// Whether the request already has an item for the task.
+bool requestHoldsTask(db::Connection& c, int idWniosku, int idZadania)
+{
+    return c.scalar(s("select count(*) from PB_WNIOSKI_WPI_ZAD where ID_WNIOSKU=:W and ID_ZADANIA=:Z"), {{s("W"), idWniosku}, {s("Z"), idZadania}})
+               .toInt() > 0;
+}
+
 // A refusal whose text the user sees as it stands.
 struct Refusal : std::runtime_error {
     explicit Refusal(QString t) : std::runtime_error("refused"), text(std::move(t)) {}
@@ -485,8 +492,7 @@ bool TdtmWnioskiWPI::BeginNewVersion(int idWniosku, int idZadania, bool* already
 {
     if (alreadyHeld) *alreadyHeld = false;
     db::Connection& c = main_.DB;
-    if (c.scalar(s("select count(*) from PB_WNIOSKI_WPI_ZAD where ID_WNIOSKU=:W and ID_ZADANIA=:Z"), {{s("W"), idWniosku}, {s("Z"), idZadania}})
-            .toInt() > 0) {
+    if (requestHoldsTask(c, idWniosku, idZadania)) {
         if (alreadyHeld) *alreadyHeld = true;
         return false;
     }
@@ -655,8 +661,7 @@ bool TdtmWnioskiWPI::FinancingOnlyItem(int idWniosku, int idZadania, bool* edite
     if (edited) *edited = false;
     db::Connection& c = main_.DB;
     // A task the request already holds: its item is edited instead.
-    if (c.scalar(s("select count(*) from PB_WNIOSKI_WPI_ZAD where ID_WNIOSKU=:W and ID_ZADANIA=:Z"), {{s("W"), idWniosku}, {s("Z"), idZadania}})
-            .toInt() > 0) {
+    if (requestHoldsTask(c, idWniosku, idZadania)) {
         if (edited) *edited = true;
         return BeginEditItem(idWniosku, idZadania, true);
     }
