@@ -8,7 +8,9 @@
 
 #include "platform/db/Connection.h"
 
+#include <QHash>
 #include <QString>
+#include <algorithm>
 #include <QVariantMap>
 #include <memory>
 #include <vector>
@@ -27,16 +29,23 @@ struct BareRows {
     qint64 count = 0;
 };
 
-// Prepares, binds and fetches each statement in the connection's transaction.
+// Prepares, binds and fetches each statement in the connection's transaction. The block of a
+// statement's rows is reserved at the size the same text needed the last time, as a client that
+// knows its tables would size it: growing a large block row by row spends more on copying and on
+// fresh pages than the fetch itself.
 inline std::vector<BareRows> fetchBare(db::Connection& conn, const std::vector<Bare>& statements)
 {
+    static QHash<QString, size_t> lastSize;
     db::Connection::Impl& c = conn.impl();
     Firebird::ITransaction* tra = c.requireTransaction();
     std::vector<BareRows> out(statements.size());
     for (size_t i = 0; i < statements.size(); ++i) {
         out[i].statement = std::make_unique<BareStatement>(c, tra, statements[i].sql);
         out[i].statement->bindAll(statements[i].params);
+        size_t& size = lastSize[statements[i].sql];
+        out[i].rows.reserve(size);
         out[i].count = out[i].statement->fetchRows(tra, out[i].rows);
+        size = std::max(size, out[i].rows.size());
     }
     return out;
 }

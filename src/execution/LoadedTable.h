@@ -20,7 +20,9 @@ public:
     // Writes the next row's values by field index into a row of nulls; false when there is none.
     using RowSource = std::function<bool(std::vector<QVariant>& row)>;
 
-    TLoadedTable() { setPackLoadedRows(true); }
+    // `packed` false keeps the rows as they are: for a table that is edited or looked up in
+    // (a lookup unpacks every row).
+    explicit TLoadedTable(bool packed = true) { setPackLoadedRows(packed); }
 
     // Replaces every row by `rows` (values by field index; calculated and lookup fields follow).
     void LoadRows(Rows&& rows)

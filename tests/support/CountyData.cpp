@@ -434,6 +434,71 @@ public:
         conn_.commit();
     }
 
+    // EU projects on the seeded items below the roots, their tasks, and the tasks' limits and costs.
+    void eu()
+    {
+        const int year = spec_.rokb.toInt();
+        std::vector<int> items;
+        {
+            db::Statement st(conn_, QStringLiteral("SELECT ID_KLAS_UE FROM PB_S_KLAS_UE WHERE POZIOM > 1 ORDER BY ID_KLAS_UE"));
+            st.execute();
+            while (st.next()) items.push_back(int(st.intValue(0)));
+        }
+        db::Statement project(conn_, QStringLiteral("INSERT INTO PB_ZADANIA_UE (ID_UE, KOD, NAZWA, ID_KLAS_UE, DATA_OD, DATA_DO)"
+                                                    " VALUES (0, :K, :N, :KL, :OD, :DO) RETURNING ID_UE"));
+        for (int p = 0; p < spec_.euProjects; ++p) {
+            const QString kod = QStringLiteral("UE%1").arg(p + 1, 4, 10, QLatin1Char('0'));
+            project.bind(QStringLiteral("K"), kod);
+            project.bind(QStringLiteral("N"), QStringLiteral("Projekt unijny ") + kod);
+            project.bind(QStringLiteral("KL"), items.empty() ? QVariant() : QVariant(items[size_t(p) % items.size()]));
+            project.bind(QStringLiteral("OD"), QDate(year - 3, 1, 1));
+            project.bind(QStringLiteral("DO"), QDate(year + spec_.euYears, 12, 31));
+            project.execute();
+            project.next();
+            c_.euProjects.push_back(project.value(0).toInt());
+        }
+        if (c_.euProjects.empty()) return;
+        for (size_t u = 0; u < tasks_.size() && int(c_.euTasks.size()) < spec_.euTasks; ++u)
+            for (size_t t = 0; t < tasks_[u].size() && int(c_.euTasks.size()) < spec_.euTasks; ++t) c_.euTasks.push_back(tasks_[u][t]);
+        db::Statement mark(conn_, QStringLiteral("UPDATE PB_ZADANIA SET ID_UE = :UE, WARTOSC_K = :W, DATA_OD = :OD, DATA_DO = :DO"
+                                                 " WHERE ID_ZADANIA = :Z"));
+        db::Statement row(conn_, QStringLiteral("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROKB, ROK, ID_ZF, IDD, ID_UCHWALY, KWOTA, RODZAJ)"
+                                                " VALUES (:Z, :RB, :R, :ZF, 0, :U, :K, :RODZAJ)"));
+        std::vector<int> resolutions{c_.budget.id};
+        for (const CountyResolution& r : c_.changes) resolutions.push_back(r.id);
+        auto put = [&](int z, int y, int zf, int u, qint64 g, const QString& rodzaj) {
+            row.bind(QStringLiteral("Z"), z);
+            row.bind(QStringLiteral("RB"), spec_.rokb);
+            row.bind(QStringLiteral("R"), QString::number(y));
+            row.bind(QStringLiteral("ZF"), zf);
+            row.bind(QStringLiteral("U"), u);
+            row.bind(QStringLiteral("K"), grosze(g));
+            row.bind(QStringLiteral("RODZAJ"), rodzaj);
+            row.execute();
+        };
+        int n = 0;
+        for (int z : c_.euTasks) {
+            mark.bind(QStringLiteral("UE"), c_.euProjects[size_t(n) % c_.euProjects.size()]);
+            mark.bind(QStringLiteral("W"), grosze(qint64(n % 89 + 10) * 10000000));
+            mark.bind(QStringLiteral("OD"), QDate(year - 3, 1, 1));
+            mark.bind(QStringLiteral("DO"), QDate(year + spec_.euYears - 1, 12, 31));
+            mark.bind(QStringLiteral("Z"), z);
+            mark.execute();
+            ++n;
+            for (size_t k = 0; k < resolutions.size(); ++k)
+                for (int y = year; y < year + spec_.euYears; ++y)
+                    for (size_t s = 0; s < c_.sources.size(); ++s) {
+                        // A change moves some limits down.
+                        const qint64 g = qint64((n * 7 + y * 3 + int(s) * 11 + int(k) * 5) % 400 + 1) * 10000 * ((k > 0 && (n + y) % 3 == 0) ? -1 : 1);
+                        put(z, y, c_.sources[s], resolutions[k], g, k == 0 ? QStringLiteral("P") : QStringLiteral("Z"));
+                    }
+            for (int y = year - 3; y < year; ++y)
+                for (size_t s = 0; s < c_.sources.size(); ++s) put(z, y, c_.sources[s], 0, qint64((n + y + int(s)) % 200 + 1) * 10000, QStringLiteral("U"));
+            if (n % 50 == 0) conn_.commit();
+        }
+        conn_.commit();
+    }
+
 private:
     db::Connection& conn_;
     const CountySpec& spec_;
@@ -501,7 +566,9 @@ QByteArray manifestOf(const County& c)
                         {QStringLiteral("requestVersions"), intArray(c.requestVersions)},
                         {QStringLiteral("forecasts"), forecasts},
                         {QStringLiteral("multiYear"), multiYear},
-                        {QStringLiteral("multiYearTasks"), intArray(c.multiYearTasks)}};
+                        {QStringLiteral("multiYearTasks"), intArray(c.multiYearTasks)},
+                        {QStringLiteral("euProjects"), intArray(c.euProjects)},
+                        {QStringLiteral("euTasks"), intArray(c.euTasks)}};
     return QJsonDocument(o).toJson();
 }
 
@@ -524,6 +591,8 @@ bool readManifest(const QString& file, County& c)
     for (const QJsonValue& r : o.value(QStringLiteral("forecasts")).toArray()) c.forecasts.push_back(resolutionFromJson(r.toObject()));
     for (const QJsonValue& r : o.value(QStringLiteral("multiYear")).toArray()) c.multiYear.push_back(resolutionFromJson(r.toObject()));
     c.multiYearTasks = intsFromJson(o.value(QStringLiteral("multiYearTasks")));
+    c.euProjects = intsFromJson(o.value(QStringLiteral("euProjects")));
+    c.euTasks = intsFromJson(o.value(QStringLiteral("euTasks")));
     return !c.units.empty();
 }
 
@@ -559,7 +628,8 @@ QString CountySpec::key() const
                          (forecast ? QStringLiteral("|wpf") : QString()) +
                          (multiYearTasks > 0 ? QStringLiteral("|my%1").arg(multiYearTasks) : QString()) +
                          (chainTasksOfFirstUnit > 0 ? QStringLiteral("|chains%1").arg(chainTasksOfFirstUnit) : QString()) +
-                         (financingRowsPerPosition > 1 ? QStringLiteral("|fin%1").arg(financingRowsPerPosition) : QString());
+                         (financingRowsPerPosition > 1 ? QStringLiteral("|fin%1").arg(financingRowsPerPosition) : QString()) +
+                         (euProjects > 0 ? QStringLiteral("|eu%1.%2.%3").arg(euProjects).arg(euTasks).arg(euYears) : QString());
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 
@@ -630,6 +700,7 @@ County BuildCounty(db::Connection& conn, const CountySpec& spec)
         }
     }
     if (spec.multiYearTasks > 0) w.multiYear();
+    if (spec.euProjects > 0) w.eu();
     if (spec.requestsPerUnit > 0) {
         // Spread over the plan like the changes, each request its own stretch, up and down by a twentieth.
         w.requests([&spec, n](int u, int k, const auto& put) {

@@ -48,6 +48,14 @@ struct CountySpec {
     int chainTasksOfFirstUnit = 0; // the first unit's task positions spread over this many tasks of its own, each in a
                                    // chain of three (task, one of a tenth as many parents, one of a hundredth as many grandparents)
     int financingRowsPerPosition = 1;  // financing rows of every position with a task, each of another source
+    // EU projects (PB_ZADANIA_UE) on the seeded structural-funds items below the roots, and the first
+    // euTasks tasks (in unit order) spread over them in turn. Each such task has limits (PB_ZADANIA_K,
+    // IDD 0) for euYears years from the budget year by every source: a 'P' row of the budget
+    // resolution and a 'Z' row of each adopted change, and by every source a 'U' row (costs
+    // incurred) of each of the three years before.
+    int euProjects = 0;
+    int euTasks = 0;
+    int euYears = 0;
 
     // Names the cached file; every option is part of it.
     QString key() const;
@@ -80,6 +88,8 @@ struct County {
     std::vector<CountyResolution> forecasts{};  // 'PW' without plans: last year's adopted and project, then the year's
     std::vector<CountyResolution> multiYear{};  // the limit changes' resolutions: 'PW' and 'KW', the last one open
     std::vector<int> multiYearTasks{};          // ID_ZADANIA of the multi-year tasks
+    std::vector<int> euProjects{};              // ID_UE of the EU projects
+    std::vector<int> euTasks{};                 // ID_ZADANIA of the tasks of EU projects
 
     // Every resolution generated, in the order of the year (last year's first).
     std::vector<const CountyResolution*> resolutions() const;

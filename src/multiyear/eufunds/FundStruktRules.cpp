@@ -4,13 +4,26 @@
 #include <QHash>
 
 #include <algorithm>
+#include <charconv>
 
 namespace tarvo::multiyear {
 
 QString IndexEntry(const QString* parentIndex, const QString& kod, int id)
 {
-    const QString own = kod + QLatin1Char(' ') + QString::number(id);
-    return parentIndex ? *parentIndex + QLatin1Char(' ') + own : own;
+    // One allocation per entry: there is one entry per item of the tree.
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+    const QLatin1StringView number(digits, end - digits);
+    QString entry;
+    entry.reserve((parentIndex ? parentIndex->size() + 1 : 0) + kod.size() + 1 + number.size());
+    if (parentIndex) {
+        entry += *parentIndex;
+        entry += QLatin1Char(' ');
+    }
+    entry += kod;
+    entry += QLatin1Char(' ');
+    entry += number;
+    return entry;
 }
 
 std::vector<TKlasUEIndexEntry> BuildTreeIndex(const std::function<std::vector<TKlasUEIndexRow>(int depth)>& rowsAtDepth)

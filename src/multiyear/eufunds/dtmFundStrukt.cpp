@@ -146,6 +146,8 @@ void TdtmFundStrukt::setupDataSets()
     qryWojewodztwo.Name = QStringLiteral("qryWojewodztwo");
     qryUsers.Name = QStringLiteral("qryUsers");
 
+    memIndex.Name = QStringLiteral("memIndex");
+    // Loaded by field index: the order of these four counts.
     memIndex.AddField(FieldDef::data(kIdKlas, FieldType::Integer));
     memIndex.AddField(FieldDef::data(QStringLiteral("ID_PARENT"), FieldType::Integer));
     memIndex.AddField(FieldDef::data(QStringLiteral("INDEX"), FieldType::String, 240));
@@ -179,8 +181,15 @@ void TdtmFundStrukt::setupDataSets()
     qryKlasUE.AddField(FieldDef::lookup(QStringLiteral("LU_USERID"), FieldType::String, 40, &qryUsers,
                                         QStringLiteral("LASTOPERMOD"), QStringLiteral("ID"), QStringLiteral("USERID")));
     qryKlasUE.OnCalcFields = [](data::DataSet& d) {
-        const int poziom = F(d, "POZIOM").IsNull() ? 1 : F(d, "POZIOM").AsInteger();
-        F(d, "C_NAZWA").SetValue(QString(2 * std::max(0, poziom - 1), QLatin1Char(' ')) + F(d, "NAZWA").AsString());
+        const data::Field& level = F(d, "POZIOM");
+        const int poziom = level.IsNull() ? 1 : level.AsInteger();
+        const QString nazwa = F(d, "NAZWA").AsString();
+        const qsizetype indent = 2 * std::max(0, poziom - 1);
+        QString shown;
+        shown.reserve(indent + nazwa.size());
+        shown.fill(QLatin1Char(' '), indent);
+        shown += nazwa;
+        F(d, "C_NAZWA").SetValue(std::move(shown));
     };
 
     dictionaries::TEditHooks item;
@@ -256,21 +265,20 @@ void TdtmFundStrukt::BuildTreeIndex()
     texts.reserve(entries.size());
     for (const TKlasUEIndexEntry& e : entries) texts.push_back(&e.index);
     const std::vector<int> positions = TreePositions(texts);
-    memIndex.DisableControls();
-    memIndex.EmptyTable();
     for (size_t i = 0; i < entries.size(); ++i) {
         const TKlasUEIndexEntry& e = entries[i];
         index_.insert(e.id, e);
         children_.insert(e.parent, e.id);
-        memRows_.insert(e.id, memIndex.RecordCount());
-        memIndex.Append();
-        F(memIndex, "ID_KLAS_UE").SetValue(e.id);
-        F(memIndex, "ID_PARENT").SetValue(e.parent);
-        F(memIndex, "INDEX").SetValue(e.index);
-        F(memIndex, "POS").SetValue(positions[i]);
-        memIndex.Post();
+        memRows_.insert(e.id, int(i));
     }
-    memIndex.EnableControls();
+    // The entries' rows in one go, in the order of the entries (memRows_).
+    memIndex.LoadRows(entries.size(), [&entries, &positions](size_t i, std::vector<QVariant>& row) {
+        const TKlasUEIndexEntry& e = entries[i];
+        row[0] = e.id;
+        row[1] = e.parent;
+        row[2] = e.index;
+        row[3] = positions[i];
+    });
 }
 
 void TdtmFundStrukt::putEntry(int id, int parent, const QString& index)

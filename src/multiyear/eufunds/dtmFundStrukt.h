@@ -9,6 +9,7 @@
 // The index is built once at creation and then kept: a written item and its whole subtree get
 // their entries again, so that descendants stay under a renamed item.
 
+#include "execution/LoadedTable.h"
 #include "multiyear/eufunds/FundStruktRules.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
@@ -40,7 +41,7 @@ public:
     data::QueryDataSet qryWojewodztwa;
     data::QueryDataSet qryWojewodztwo;
     data::QueryDataSet qryUsers;
-    data::MemTable memIndex{QStringLiteral("memIndex")};
+    execution::TLoadedTable memIndex{false};  // loaded in one go, then edited entry by entry
     data::MemTable memKlasUEWoj{QStringLiteral("memKlasUEWoj")};
 
     // Rebuilds memIndex from the table, depth by depth.

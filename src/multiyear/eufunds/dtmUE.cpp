@@ -3,6 +3,7 @@
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/EditProtocol.h"
+#include "multiyear/eufunds/EuProjectSql.h"
 #include "multiyear/eufunds/dtmFundStrukt.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -14,67 +15,9 @@ namespace tarvo::multiyear {
 
 using data::FieldDef;
 using data::FieldType;
+using namespace eusql;
 
 namespace {
-
-// Each task's current version: the largest ID_ZHIST that is not a proposal (ID_UCHWALY >= 0).
-const QString kTasks = QStringLiteral(
-    "SELECT z.ID_ZADANIA, z.ID_ZHIST, z.ID_JB, z.ID_UE, z.KOD_Z, z.NAZWA, z.OPIS, z.DATA_OD, z.DATA_DO, z.WARTOSC_K,"
-    " (SELECT FIRST 1 j.KOD_JB FROM PB_S_JB j WHERE j.ID_JB = z.ID_JB) AS KODJB"
-    " FROM PB_ZADANIA z WHERE z.ID_UE IN (SELECT ID_UE FROM PB_ZADANIA_UE) AND z.ID_UCHWALY >= 0"
-    " AND z.ID_ZHIST = (SELECT MAX(h.ID_ZHIST) FROM PB_ZADANIA h WHERE h.ID_ZADANIA = z.ID_ZADANIA AND h.ID_UCHWALY >= 0)");
-
-// The three sums of every task, each one grouped statement.
-const QString kSumPlanned = QStringLiteral(
-    "SELECT ID_ZADANIA, CAST(SUM(KWOTA) AS NUMERIC(18, 2)) FROM PB_ZADANIA_K WHERE ROKB = :ROKB AND IDD = 0"
-    " AND (RODZAJ = 'P' OR RODZAJ = 'Z') GROUP BY ID_ZADANIA");
-const QString kSumIncurred = QStringLiteral(
-    "SELECT ID_ZADANIA, CAST(SUM(KWOTA) AS NUMERIC(18, 2)) FROM PB_ZADANIA_K WHERE ROK < :ROKB AND RODZAJ = 'U' GROUP BY ID_ZADANIA");
-const QString kSumBudgetYear = QStringLiteral(
-    "SELECT ID_ZADANIA, CAST(SUM(KWOTA) AS NUMERIC(18, 2)) FROM PB_ZADANIA_K WHERE ROKB = :ROKB AND ROK = ROKB AND IDD = 0"
-    " AND (RODZAJ = 'P' OR RODZAJ = 'Z') GROUP BY ID_ZADANIA");
-
-// The limits of a task under R: its rows of R (increases and decreases apart), and one placeholder
-// per year and source that has task-level amounts only under earlier resolutions. C_PRZED is the
-// amount before R of that year and source.
-const QString kLimits = QStringLiteral(
-    "SELECT z.ID_ZADANIA, z.ROKB, z.ROK, z.ID_ZF, zr.KOD_ZRFIN, zr.SKROT, CAST(z.KWOTA AS NUMERIC(18, 2)) AS KWOTA, z.RODZAJ,"
-    " z.ID_UCHWALY, z.IDD,"
-    " CAST(CASE WHEN z.KWOTA >= 0 THEN z.KWOTA ELSE 0 END AS NUMERIC(18, 2)) AS C_ZW,"
-    " CAST(CASE WHEN z.KWOTA < 0 THEN -z.KWOTA ELSE 0 END AS NUMERIC(18, 2)) AS C_ZM,"
-    " CAST(COALESCE((SELECT SUM(p.KWOTA) FROM PB_ZADANIA_K p WHERE p.ID_ZADANIA = z.ID_ZADANIA AND p.ROKB = z.ROKB"
-    "   AND p.ROK = z.ROK AND p.ID_ZF = z.ID_ZF AND p.IDD = 0 AND (p.RODZAJ = 'P' OR p.RODZAJ = 'Z')"
-    "   AND p.ID_UCHWALY IN (SELECT u.ID_UCHWALY FROM PB_UCHWALY u WHERE u.DATAROZP < :DATAROZP)), 0) AS NUMERIC(18, 2)) AS C_PRZED"
-    " FROM PB_ZADANIA_K z JOIN PB_S_ZRFIN zr ON zr.ID_ZRFIN = z.ID_ZF"
-    " WHERE z.ID_ZADANIA = :ID_ZADANIA AND z.ROK >= :ROKB AND (z.RODZAJ = 'P' OR z.RODZAJ = 'Z') AND z.IDD = 0"
-    " AND z.ID_UCHWALY = :ID_UCHWALY"
-    " UNION ALL"
-    " SELECT z.ID_ZADANIA, z.ROKB, z.ROK, z.ID_ZF, MAX(zr.KOD_ZRFIN), MAX(zr.SKROT), CAST(0 AS NUMERIC(18, 2)), 'Z', 0, 0,"
-    " CAST(0 AS NUMERIC(18, 2)), CAST(0 AS NUMERIC(18, 2)), CAST(SUM(z.KWOTA) AS NUMERIC(18, 2))"
-    " FROM PB_ZADANIA_K z JOIN PB_S_ZRFIN zr ON zr.ID_ZRFIN = z.ID_ZF"
-    " WHERE z.ID_ZADANIA = :ID_ZADANIA AND z.ROK >= :ROKB AND (z.RODZAJ = 'P' OR z.RODZAJ = 'Z') AND z.IDD = 0"
-    " AND z.ID_UCHWALY IN (SELECT u.ID_UCHWALY FROM PB_UCHWALY u WHERE u.DATAROZP < :DATAROZP)"
-    " AND NOT EXISTS (SELECT 1 FROM PB_ZADANIA_K c WHERE c.ID_ZADANIA = z.ID_ZADANIA AND c.ROK = z.ROK AND c.ID_ZF = z.ID_ZF"
-    "   AND c.IDD = 0 AND c.ID_UCHWALY = :ID_UCHWALY)"
-    " GROUP BY z.ID_ZADANIA, z.ROKB, z.ROK, z.ID_ZF");
-
-const QString kIncurred = QStringLiteral(
-    "SELECT z.ID_ZADANIA, z.ROKB, z.ROK, z.ID_ZF, zr.KOD_ZRFIN, zr.SKROT, CAST(z.KWOTA AS NUMERIC(18, 2)) AS KWOTA, z.DATA,"
-    " z.ID_UCHWALY FROM PB_ZADANIA_K z JOIN PB_S_ZRFIN zr ON zr.ID_ZRFIN = z.ID_ZF"
-    " WHERE z.ID_ZADANIA = :ID_ZADANIA AND z.RODZAJ = 'U' AND z.ROK < :ROKB AND z.IDD = 0 ORDER BY z.ROK, zr.KOD_ZRFIN");
-
-// Per year: the limits up to and including R, and before R.
-const QString kPerYear = QStringLiteral(
-    "SELECT k.ROK, CAST(SUM(k.KWOTA) AS NUMERIC(18, 2)) AS KWOTA,"
-    " CAST(SUM(CASE WHEN u.DATAROZP < :DATAROZP THEN k.KWOTA ELSE 0 END) AS NUMERIC(18, 2)) AS C_PRZED"
-    " FROM PB_ZADANIA_K k JOIN PB_UCHWALY u ON u.ID_UCHWALY = k.ID_UCHWALY"
-    " WHERE k.ID_ZADANIA = :ID_ZADANIA AND k.ROKB <= :ROKB AND k.ROK >= :ROKB AND k.IDD = 0"
-    " AND (k.RODZAJ = 'P' OR k.RODZAJ = 'Z') AND u.DATAROZP <= :DATAROZP GROUP BY k.ROK ORDER BY k.ROK");
-
-const QString kPlanJ = QStringLiteral(
-    "SELECT poz.IDSPRAW, bj.WERSJA, bj.STATUS, CAST(SUM(poz.WARTOSC) AS NUMERIC(18, 2)) AS TARVO FROM PB_BUDZET_J_POZ poz"
-    " JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW WHERE bj.ROK = :ROKB AND poz.ID_ZADANIA = :ID_ZADANIA"
-    " GROUP BY poz.IDSPRAW, bj.WERSJA, bj.STATUS ORDER BY poz.IDSPRAW, bj.WERSJA, bj.STATUS");
 
 const QString kInsertRow = QStringLiteral(
     "INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROK, ROKB, ID_ZF, KWOTA, RODZAJ, DATA, LASTMODIFY, LASTOPERMOD, ID_UCHWALY)"
@@ -111,7 +54,7 @@ TUeResolution TdtmUE::CurrentResolution(core::TdtmMain& main)
 
 TdtmUE::TdtmUE(core::TdtmMain& main, TdtmFundStrukt& fundStrukt, TUeResolution resolution, bool canWrite)
     : qryProjektyUE(main.DB), qryZadaniaUE(main.DB), qryZadaniaKUE(main.DB), qryZadaniaKUEu(main.DB), qryZadaniaKSum(main.DB),
-      qryPlanJ(main.DB), qryZrFin(main.DB), main_(main), fundStrukt_(fundStrukt), resolution_(std::move(resolution)), canWrite_(canWrite)
+      qryZadaniaKSumNU(main.DB), qryPlanJ(main.DB), qryZrFin(main.DB), main_(main), fundStrukt_(fundStrukt), resolution_(std::move(resolution)), canWrite_(canWrite)
 {
     filter_.budgetYear = resolution_.rokb.toInt();
     setupDataSets();
@@ -139,13 +82,14 @@ void TdtmUE::setupDataSets()
     qryZadaniaKUE.Name = QStringLiteral("qryZadaniaKUE");
     qryZadaniaKUEu.Name = QStringLiteral("qryZadaniaKUEu");
     qryZadaniaKSum.Name = QStringLiteral("qryZadaniaKSum");
+    qryZadaniaKSumNU.Name = QStringLiteral("qryZadaniaKSumNU");
     qryPlanJ.Name = QStringLiteral("qryPlanJ");
     qryZrFin.Name = QStringLiteral("qryZrFin");
 
-    qryZrFin.SetSql(QStringLiteral("SELECT ID_ZRFIN, KOD_ZRFIN, SKROT, NAZWA FROM PB_S_ZRFIN WHERE PRZEPLYW = 'Z' ORDER BY ID_ZRFIN"));
+    qryZrFin.SetSql(kSources);
     qryZrFin.SetReadOnly(true);
 
-    qryProjektyUE.SetSql(QStringLiteral("SELECT * FROM PB_ZADANIA_UE"));
+    qryProjektyUE.SetSql(kProjects);
     dictionaries::TEditHooks project;
     project.beforePost = [this](data::DataSet& d) {
         TProjektUE p;
@@ -226,6 +170,8 @@ void TdtmUE::setupDataSets()
         // The year's amount after R: the amount before R and R's own change of that year.
         F(d, "c_PO").SetValue(toVariant(decimalOf(F(d, "KWOTA").Value())));
     };
+    qryZadaniaKSumNU.SetSql(kIncurredPerYear);
+    qryZadaniaKSumNU.SetReadOnly(true);
     qryPlanJ.SetSql(kPlanJ);
     qryPlanJ.SetReadOnly(true);
     qryPlanJ.AddField(FieldDef::calculated(QStringLiteral("c_status"), FieldType::String, 20));
@@ -308,7 +254,7 @@ int TdtmUE::SelectedTask() const
 void TdtmUE::openTaskDatasets()
 {
     const int task = SelectedTask();
-    for (data::QueryDataSet* d : {&qryZadaniaKUE, &qryZadaniaKUEu, &qryZadaniaKSum, &qryPlanJ}) {
+    for (data::QueryDataSet* d : {&qryZadaniaKUE, &qryZadaniaKUEu, &qryZadaniaKSum, &qryZadaniaKSumNU, &qryPlanJ}) {
         d->SetParam(QStringLiteral("ID_ZADANIA"), task);
         d->SetParam(QStringLiteral("ROKB"), resolution_.rokb);
         d->SetParam(QStringLiteral("ID_UCHWALY"), resolution_.idUchwaly);
@@ -331,18 +277,15 @@ TUeTaskTotals TdtmUE::RefreshTaskTotals()
     const int task = SelectedTask();
     const int y = filter_.budgetYear;
     if (!task) return t;
-    const auto sum = [this, task](const QString& where, const QVariantMap& more) {
+    const auto sum = [this, task](const QString& sql, const QVariantMap& more) {
         QVariantMap p = more;
         p.insert(QStringLiteral("T"), task);
         p.insert(QStringLiteral("ROKB"), resolution_.rokb);
-        return decimalOf(main_.DB.scalar(QStringLiteral("SELECT CAST(SUM(KWOTA) AS NUMERIC(18, 2)) FROM PB_ZADANIA_K WHERE ID_ZADANIA = :T AND ") + where, p));
+        return decimalOf(main_.DB.scalar(sql, p));
     };
-    t.incurred = sum(QStringLiteral("RODZAJ = 'U' AND ROK < :ROKB"), {});
-    t.current = sum(QStringLiteral("(RODZAJ = 'P' OR RODZAJ = 'Z') AND IDD = 0 AND ID_UCHWALY = :U AND ROK >= :ROKB"),
-                    {{QStringLiteral("U"), resolution_.idUchwaly}});
-    t.before = sum(QStringLiteral("(RODZAJ = 'P' OR RODZAJ = 'Z') AND IDD = 0 AND ROK >= :ROKB"
-                                  " AND ID_UCHWALY IN (SELECT u.ID_UCHWALY FROM PB_UCHWALY u WHERE u.DATAROZP < :D)"),
-                   {{QStringLiteral("D"), resolution_.dataRozp}});
+    t.incurred = sum(kTaskIncurred, {});
+    t.current = sum(kTaskCurrent, {{QStringLiteral("U"), resolution_.idUchwaly}});
+    t.before = sum(kTaskBefore, {{QStringLiteral("D"), resolution_.dataRozp}});
     t.after = t.current + t.before;
     t.difference = decimalOf(F(qryZadaniaUE, "WARTOSC_K").Value()) - t.incurred - t.after;
     t.total = t.incurred + t.after;

@@ -63,6 +63,7 @@ public:
     data::QueryDataSet qryZadaniaKUE;  // the selected task's limits (rows of R and placeholders)
     data::QueryDataSet qryZadaniaKUEu; // the selected task's incurred costs
     data::QueryDataSet qryZadaniaKSum; // limits per year
+    data::QueryDataSet qryZadaniaKSumNU; // costs incurred per year before the budget year
     data::QueryDataSet qryPlanJ;       // unit plan versions of the budget year holding the task
     data::QueryDataSet qryZrFin;       // financing sources
     data::MemTable memKlas{QStringLiteral("memKlas")};

@@ -55,6 +55,16 @@ QLabel* sumLabel(QWidget* parent, const char* name)
     return l;
 }
 
+// The costs incurred per year (qryZadaniaKSumNU), shown on two pages.
+ui::DataGrid* incurredPerYearGrid(data::DataSet& perYear, QWidget* parent, const char* name)
+{
+    auto* g = new ui::DataGrid(&perYear, parent);
+    g->setObjectName(QString::fromLatin1(name));
+    g->declareColumns({{QStringLiteral("ROK"), QStringLiteral("Rok"), 6}, {QStringLiteral("KWOTA"), QStringLiteral("Nakłady"), 14}});
+    g->setMaximumHeight(g->fontMetrics().height() * 8);
+    return g;
+}
+
 QLineEdit* amountEdit(QWidget* parent, const char* name)
 {
     auto* e = new QLineEdit(parent);
@@ -309,6 +319,11 @@ QWidget* TfrmUE::buildPlan()
                                  {QStringLiteral("c_PO"), QStringLiteral("Po zmianie"), 14}});
     layout->addWidget(new QLabel(QStringLiteral("Planowane limity"), page));
     layout->addWidget(ExRxDBGrid1, 1);
+    lblPlanNU = new QLabel(page);
+    lblPlanNU->setObjectName(QStringLiteral("lblPlanNU"));
+    gridNU = incurredPerYearGrid(dm_.qryZadaniaKSumNU, page, "gridNU");
+    layout->addWidget(lblPlanNU);
+    layout->addWidget(gridNU);
 
     auto* sums = new QFormLayout;
     edSumaZad = sumLabel(page, "edSumaZad");
@@ -370,6 +385,8 @@ QWidget* TfrmUE::buildNaklady()
                                  {QStringLiteral("KWOTA"), QStringLiteral("Kwota"), 14},
                                  {QStringLiteral("DATA"), QStringLiteral("Data"), 10}});
     layout->addWidget(gridNaklady, 1);
+    gridNakladyLata = incurredPerYearGrid(dm_.qryZadaniaKSumNU, page, "gridNakladyLata");
+    layout->addWidget(gridNakladyLata);
     auto* add = new QHBoxLayout;
     edRokN = new QComboBox(page);
     edRokN->setObjectName(QStringLiteral("edRokN"));
@@ -442,7 +459,8 @@ void TfrmUE::showEvent(QShowEvent* event)
     }
     ApplyResolutionLayout();
     applyRights();
-    for (ui::DataGrid* g : {gridProjekty, gridKlas, gridZadania, gridN0, ExRxDBGrid1, gridNaklady, gridPlanJ}) g->fitCaptions();
+    for (ui::DataGrid* g : {gridProjekty, gridKlas, gridZadania, gridN0, ExRxDBGrid1, gridNU, gridNaklady, gridNakladyLata, gridPlanJ})
+        g->fitCaptions();
     gridZadania->setFocus();
 }
 
@@ -510,6 +528,9 @@ void TfrmUE::showTotals()
     edSumaPoZad->setText(money(t.after));
     edSumaZadNU->setText(money(t.incurred));
     edSumaZadNU->setVisible(t.startsBeforeBudgetYear);
+    lblPlanNU->setText(t.incurredCaption);
+    lblPlanNU->setVisible(t.startsBeforeBudgetYear);
+    gridNU->setVisible(t.startsBeforeBudgetYear);
     edRoznica->setText(money(t.difference));
     const bool negative = t.difference < Decimal(0, 2);
     edRoznica->setStyleSheet(negative ? QStringLiteral("color: red;") : QString());

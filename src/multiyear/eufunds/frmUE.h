@@ -84,12 +84,15 @@ public:
     QLabel* edSumaPrzedZad = nullptr;
     QLabel* edSumaPoZad = nullptr;
     QLabel* edSumaZadNU = nullptr;
+    QLabel* lblPlanNU = nullptr;
+    ui::DataGrid* gridNU = nullptr;  // costs incurred per year, for a task that starts before the budget year
     QLabel* edRoznica = nullptr;
     QLabel* edSumRazem = nullptr;
     QPushButton* ButtonBJToUE = nullptr;
     // "Nakłady"
     QLabel* lblNaklady = nullptr;
     ui::DataGrid* gridNaklady = nullptr;
+    ui::DataGrid* gridNakladyLata = nullptr;  // the same costs per year
     QComboBox* edRokN = nullptr;
     QComboBox* edZrFinN = nullptr;
     QLineEdit* KwotaN = nullptr;

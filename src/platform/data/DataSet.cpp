@@ -225,7 +225,7 @@ private:
 struct DataSet::LookupIndex {
     quint64 version = ~0ULL;
     std::vector<int> keys;
-    std::unordered_multimap<size_t, int> map;  // hash of the key values -> position in the view
+    QMultiHash<size_t, int> map;  // hash of the key values -> position in the view
 };
 
 namespace {
@@ -708,13 +708,17 @@ void DataSet::computeFields(Row* row)
         else if (d.kind == FieldKind::Lookup) {
             QVariant result;
             if (d.lookupDataSet && d.lookupDataSet->Active()) {
-                QVariantList keys;
+                const std::vector<int>& here = lookupKeyIdx_[f->Index()];
+                std::array<QVariant, 4> inPlace;
+                std::vector<QVariant> more;
+                if (here.size() > inPlace.size()) more.resize(here.size());
+                QVariant* keys = here.size() > inPlace.size() ? more.data() : inPlace.data();
                 bool anyNull = false;
-                for (int k : lookupKeyIdx_[f->Index()]) {
-                    keys << cellOf(row, k);
-                    anyNull = anyNull || keys.back().isNull();
+                for (size_t i = 0; i < here.size(); ++i) {
+                    keys[i] = cellOf(row, here[i]);
+                    anyNull = anyNull || keys[i].isNull();
                 }
-                if (!anyNull) result = d.lookupDataSet->Lookup(d.lookupKeyFields, keys, d.lookupResultField);
+                if (!anyNull) result = d.lookupDataSet->Lookup(d.lookupKeyFields, keys, int(here.size()), d.lookupResultField);
             }
             setCell(row, f->Index(), toFieldValue(d.type, result, d.scale));
         }
@@ -776,12 +780,15 @@ void DataSet::checkActive() const
     if (!Active()) throw DataError(QStringLiteral("%1: zbiór danych jest zamknięty.").arg(Name));
 }
 
-void DataSet::addLoadedRow(std::vector<QVariant>&& values)
+void DataSet::addLoadedRow(std::vector<QVariant>&& values) { addLoadedRow(values); }
+
+void DataSet::addLoadedRow(std::vector<QVariant>& values)
 {
     Row* r = newRow();
     if (packed_) {
         r->packed = qint64(packed_->add(values));
         order_.push_back(r);
+        for (QVariant& v : values) v = QVariant();
         return;
     }
     // Room for the calculated fields too, so that the values are moved once.
@@ -1634,6 +1641,11 @@ bool DataSet::Locate(const QString& fields, const QVariantList& values, int opti
 
 QVariant DataSet::Lookup(const QString& keyFields, const QVariantList& values, const QString& resultField)
 {
+    return Lookup(keyFields, values.constData(), int(values.size()), resultField);
+}
+
+QVariant DataSet::Lookup(const QString& keyFields, const QVariant* values, int count, const QString& resultField)
+{
     checkActive();
     auto& ix = lookupIndexes_[keyFields];
     if (!ix) {
@@ -1641,15 +1653,24 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariantList& values, c
         ix->keys = fieldList(keyFields);
     }
     const int result = FieldByName(resultField).Index();
-    if (int(ix->keys.size()) != values.size()) return QVariant();
-    std::vector<QVariant> wanted(fields_.size());
-    for (size_t i = 0; i < ix->keys.size(); ++i) {
+    const size_t n = ix->keys.size();
+    if (int(n) != count) return QVariant();
+    // The wanted values in key order, converted to the key fields' types; most lookups have one
+    // or two keys, held here without an allocation.
+    constexpr size_t kInPlace = 4;
+    std::array<QVariant, kInPlace> inPlace;
+    std::vector<QVariant> more;
+    if (n > kInPlace) more.resize(n);
+    QVariant* wanted = n > kInPlace ? more.data() : inPlace.data();
+    size_t h = 0;
+    for (size_t i = 0; i < n; ++i) {
         const FieldDef& d = fields_[ix->keys[i]]->Def();
         try {
-            wanted[ix->keys[i]] = toFieldValue(d.type, values[int(i)], d.scale);
+            wanted[i] = toFieldValue(d.type, values[i], d.scale);
         } catch (const DataError&) {
             return QVariant();
         }
+        h = hashValue(wanted[i], h * 31 + 7);  // as hashKeys() over a row
     }
     if (staleRow_) recompute(staleRow_);  // the result may be a computed field of the edited row
     unpackAll();
@@ -1657,17 +1678,20 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariantList& values, c
     if (ix->version != version_) {
         ix->map.clear();
         ix->map.reserve(v.size());
-        for (int pos = 0; pos < int(v.size()); ++pos) ix->map.emplace(hashKeys(v[pos]->v.data(), ix->keys), pos);
+        for (int pos = 0; pos < int(v.size()); ++pos) ix->map.insert(hashKeys(v[pos]->v.data(), ix->keys), pos);
         ix->version = version_;
     }
     int best = -1;
-    const auto range = ix->map.equal_range(hashKeys(wanted.data(), ix->keys));
+    const auto range = ix->map.equal_range(h);
     for (auto it = range.first; it != range.second; ++it) {
-        if (best >= 0 && it->second > best) continue;
+        const int pos = it.value();
+        if (best >= 0 && pos > best) continue;
         bool ok = true;
-        for (int k : ix->keys)
-            ok = ok && !v[it->second]->v[k].isNull() && compareValues(v[it->second]->v[k], wanted[k]) == 0;
-        if (ok) best = it->second;
+        for (size_t i = 0; ok && i < n; ++i) {
+            const QVariant& have = v[pos]->v[ix->keys[i]];
+            ok = !have.isNull() && compareValues(have, wanted[i]) == 0;
+        }
+        if (ok) best = pos;
     }
     return best >= 0 ? v[best]->v[result] : QVariant();
 }

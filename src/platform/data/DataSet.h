@@ -112,6 +112,8 @@ public:
         return Locate(field, QVariantList{value}, options);
     }
     QVariant Lookup(const QString& keyFields, const QVariantList& values, const QString& resultField);
+    // The same for `count` key values given in place (a lookup field's keys read from a row).
+    QVariant Lookup(const QString& keyFields, const QVariant* values, int count, const QString& resultField);
 
     Bookmark GetBookmark() const;
     Bookmark BookmarkAt(int row) const;  // of a row by its 0-based position in the view
@@ -208,6 +210,8 @@ protected:
     virtual bool rangeByFields() const { return true; }
     // Adds a fetched row during doOpen (values in field order; calculated ones are ignored).
     void addLoadedRow(std::vector<QVariant>&& values);
+    // The same, the cells moved out of `values` (left empty, its size kept for the next row).
+    void addLoadedRow(std::vector<QVariant>& values);
     // Rows added by addLoadedRow are kept packed (typed columns, see PackedRows) while nobody
     // edits them: for large tables that are only read. An edited row is unpacked first. Tables
     // with unique indexes or lookup fields keep their rows as they are.

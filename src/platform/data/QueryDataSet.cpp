@@ -123,14 +123,14 @@ void QueryDataSet::doOpen()
         const int c = st.columnIndex(FieldAt(i).FieldName());
         if (c >= 0) map.emplace_back(i, c);
     }
-    const int n = FieldCount();
+    // One row of values reused: the cells are moved out into each loaded row.
+    std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
     while (st.next()) {
-        std::vector<QVariant> v(n);
         for (const auto& [f, c] : map) {
             const FieldDef& d = FieldAt(f).Def();
             v[f] = toFieldValue(d.type, st.value(c), d.scale);
         }
-        addLoadedRow(std::move(v));
+        addLoadedRow(v);
     }
     if (!updateTable_.isEmpty()) generateStatements();
 }

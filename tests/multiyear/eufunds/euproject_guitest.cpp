@@ -162,3 +162,46 @@ TEST_F(EuProjectWindow, BelowTheRightEveryEditorIsDisabledAndAnEmptyListKeepsThe
     });
     EXPECT_EQ(command(change), core::TDispatcher::Result::Done);
 }
+
+// A task that starts before the budget year: its costs incurred per year show under the limits and
+// on "Nakłady"; a cost added there joins its year's sum (two sources of one year are one row).
+TEST_F(EuProjectWindow, CostsIncurredShowPerYearAndAnAddedCostJoinsItsYear)
+{
+    start();
+    db::Connection& c = seed();
+    const int second = AddFinancingSource(c, QStringLiteral("02"));
+    const int third = AddFinancingSource(c, QStringLiteral("03"));
+    AddPositionSource(c, {0, task, zf, 30, QStringLiteral("2009"), plan, QStringLiteral("U"), QStringLiteral("2010")});
+    AddPositionSource(c, {0, task, second, 20, QStringLiteral("2009"), plan, QStringLiteral("U"), QStringLiteral("2010")});
+    WhenModalShown<TfrmUE>([&](TfrmUE& f) {
+        HideOnExit guard{f};
+        hands::Activate(f);
+        ASSERT_TRUE(f.Module().qryProjektyUE.Locate(QStringLiteral("ID_UE"), project));
+        hands::ChooseTab(f.PageControl, f.tsPlan);
+        ASSERT_EQ(f.PageControl->currentWidget(), f.tsPlan);
+        EXPECT_TRUE(f.gridNU->isVisible());
+        EXPECT_EQ(f.lblPlanNU->text(), QStringLiteral("Nakłady poniesione w latach 2009 - 2009"));
+        data::DataSet& perYear = f.Module().qryZadaniaKSumNU;
+        ASSERT_EQ(perYear.RecordCount(), 1);
+        EXPECT_EQ(perYear.FieldByName("ROK").AsString(), QStringLiteral("2009"));
+        EXPECT_EQ(perYear.FieldByName("KWOTA").AsFloat(), 50.0);
+
+        hands::ChooseTab(f.PageControl, f.tsNaklady);
+        ASSERT_EQ(f.PageControl->currentWidget(), f.tsNaklady);
+        EXPECT_TRUE(f.gridNakladyLata->isVisible());
+        EXPECT_EQ(f.gridNaklady->model()->rowCount(), 2);
+        EXPECT_EQ(f.gridNakladyLata->model()->rowCount(), 1);
+        EXPECT_EQ(f.edRokN->currentText(), QStringLiteral("2009"));  // the only year before the budget year
+        hands::StepListTo(f.edZrFinN, third);
+        hands::TypeInto(f.KwotaN, QStringLiteral("15"));
+        hands::Click(f.btnDodajNaklad);
+        EXPECT_EQ(f.gridNaklady->model()->rowCount(), 3);
+        ASSERT_EQ(f.gridNakladyLata->model()->rowCount(), 1);
+        EXPECT_EQ(perYear.FieldByName("KWOTA").AsFloat(), 65.0);
+        EXPECT_EQ(f.RxCalcEdit1->text(), QStringLiteral("65,00"));
+        SavePicture(f, "frmUE_naklady.png");
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(plan), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}

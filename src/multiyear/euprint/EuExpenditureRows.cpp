@@ -1,0 +1,205 @@
+#include "multiyear/euprint/EuExpenditureRows.h"
+
+#include <QHash>
+#include <algorithm>
+#include <map>
+
+namespace tarvo::multiyear {
+
+namespace {
+
+Decimal zero() { return Decimal::fromInt(0, 2); }
+
+void clearAmounts(TEuExpenditureRow& r)
+{
+    for (Decimal* d : {&r.bkPozyczki, &r.bkObligacje, &r.bkInne, &r.uePre, &r.uePozyczki, &r.ueObligacje, &r.ueInne, &r.bkRazem,
+                       &r.ueRazem, &r.srodkiInne, &r.razem})
+        *d = zero();
+}
+
+TEuExpenditureRow newRow(TEuExpenditureRowLevel kolej)
+{
+    TEuExpenditureRow r;
+    r.kolej = kolej;
+    clearAmounts(r);
+    return r;
+}
+
+Decimal& columnOf(TEuExpenditureRow& r, TEuColumn c)
+{
+    switch (c) {
+    case TEuColumn::BkPozyczki: return r.bkPozyczki;
+    case TEuColumn::BkObligacje: return r.bkObligacje;
+    case TEuColumn::BkInne: return r.bkInne;
+    case TEuColumn::UePre: return r.uePre;
+    case TEuColumn::UePozyczki: return r.uePozyczki;
+    case TEuColumn::UeObligacje: return r.ueObligacje;
+    default: return r.ueInne;
+    }
+}
+
+// The seven budget-year columns of `from` added into `to`.
+void addColumns(TEuExpenditureRow& to, const TEuExpenditureRow& from)
+{
+    to.bkPozyczki += from.bkPozyczki;
+    to.bkObligacje += from.bkObligacje;
+    to.bkInne += from.bkInne;
+    to.uePre += from.uePre;
+    to.uePozyczki += from.uePozyczki;
+    to.ueObligacje += from.ueObligacje;
+    to.ueInne += from.ueInne;
+}
+
+void addTotals(TEuExpenditureRow& r)
+{
+    r.ueRazem = r.uePre + r.uePozyczki + r.ueObligacje + r.ueInne;
+    r.bkRazem = r.bkPozyczki + r.bkObligacje + r.bkInne;
+    r.razem = r.bkRazem + r.ueRazem;
+}
+
+// The path of `id` from the root down to it; a position not found or met twice ends the walk up.
+std::vector<TEuKlasItem> pathOf(int id, const TEuKlasLookup& klas)
+{
+    std::vector<TEuKlasItem> up;
+    QSet<int> seen;
+    for (int at = id; !seen.contains(at);) {
+        seen.insert(at);
+        const std::optional<TEuKlasItem> item = klas(at);
+        if (!item) break;
+        up.push_back(*item);
+        at = item->parent;
+    }
+    std::reverse(up.begin(), up.end());
+    return up;
+}
+
+}  // namespace
+
+TEuColumn EuColumnOf(int pochodzenie, int idZrFin, const TEuSourceLists& lists)
+{
+    if (pochodzenie == 1) {
+        if (lists.bkLoans.contains(idZrFin)) return TEuColumn::BkPozyczki;
+        if (lists.bkBonds.contains(idZrFin)) return TEuColumn::BkObligacje;
+        return TEuColumn::BkInne;
+    }
+    if (pochodzenie == 2) {
+        if (lists.uePre.contains(idZrFin)) return TEuColumn::UePre;
+        if (lists.ueLoans.contains(idZrFin)) return TEuColumn::UePozyczki;
+        if (lists.ueBonds.contains(idZrFin)) return TEuColumn::UeObligacje;
+        return TEuColumn::UeInne;
+    }
+    return TEuColumn::None;
+}
+
+QString EuKlasyfikacja(int id, const TEuKlasLookup& klas)
+{
+    const std::vector<TEuKlasItem> path = pathOf(id, klas);
+    QString text;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) text += it->kod + QLatin1Char(' ');
+    return text.left(kEuKlasyfikacjaWidth);
+}
+
+std::vector<TEuExpenditureRow> BuildEuExpenditureRows(const QString& budgetYear, const std::vector<TEuAmount>& budgetYearAmounts,
+                                                      const std::vector<TEuAmount>& laterAmounts, const TEuSourceLists& lists,
+                                                      const TEuKlasLookup& klas)
+{
+    // The projects by ID_UE; each holds its budget-year columns from the start, so the detail rows
+    // of the budget year are never kept.
+    std::map<int, TEuExpenditureRow> projects;
+    for (const TEuAmount& a : budgetYearAmounts) {
+        auto it = projects.find(a.idUe);
+        if (it == projects.end()) {
+            TEuExpenditureRow p = newRow(TEuExpenditureRowLevel::Project);
+            p.idUe = a.idUe;
+            p.nazwa = a.nazwa;
+            p.nazwaP = a.nazwaP;
+            p.idKlasUE = a.idKlasUE;
+            p.klasyfikacjaUE = EuKlasyfikacja(a.idKlasUE, klas);
+            it = projects.emplace(a.idUe, std::move(p)).first;
+        }
+        const TEuColumn c = EuColumnOf(a.pochodzenie, a.idZrFin, lists);
+        if (c != TEuColumn::None) columnOf(it->second, c) += a.kwota;
+    }
+
+    // Classification rows: each project's sums added into its own position and every ancestor.
+    std::map<int, TEuExpenditureRow> positions;
+    std::map<int, std::vector<int>> pathIds;  // position -> ids from the root down to it
+    for (const auto& [idUe, p] : projects) {
+        const std::vector<TEuKlasItem> path = pathOf(p.idKlasUE, klas);
+        std::vector<int> ids;
+        for (const TEuKlasItem& item : path) {
+            ids.push_back(item.id);
+            auto it = positions.find(item.id);
+            if (it == positions.end()) {
+                TEuExpenditureRow k = newRow(TEuExpenditureRowLevel::Classification);
+                k.idKlasUE = item.id;
+                k.nazwaP = item.nazwa;
+                for (int id : ids) k.ueKolej += QString::number(id) + QLatin1Char(' ');
+                it = positions.emplace(item.id, std::move(k)).first;
+                pathIds.emplace(item.id, ids);
+            }
+            addColumns(it->second, p);
+        }
+    }
+
+    TEuExpenditureRow total = newRow(TEuExpenditureRowLevel::Total);
+    total.nazwaP = QStringLiteral("Wydatki");
+    for (const auto& [idUe, p] : projects) addColumns(total, p);
+    addTotals(total);
+    for (auto& [idUe, p] : projects) addTotals(p);
+    for (auto& [id, k] : positions) addTotals(k);
+
+    // Later years: a project without a budget-year row gets a zero row of the budget year labelled
+    // with its task's name; each year of a project is one row.
+    std::map<std::pair<int, QString>, TEuExpenditureRow> years;
+    for (const TEuAmount& a : laterAmounts) {
+        if (!projects.count(a.idUe)) {
+            TEuExpenditureRow p = newRow(TEuExpenditureRowLevel::Project);
+            p.idUe = a.idUe;
+            p.rok = budgetYear;
+            p.nazwaP = a.nazwa;
+            p.idKlasUE = a.idKlasUE;
+            p.klasyfikacjaUE = EuKlasyfikacja(a.idKlasUE, klas);
+            projects.emplace(a.idUe, std::move(p));
+        }
+        auto it = years.find({a.idUe, a.rok});
+        if (it == years.end()) {
+            TEuExpenditureRow y = newRow(TEuExpenditureRowLevel::Year);
+            y.idUe = a.idUe;
+            y.nazwaP = a.rok;
+            y.rok = a.rok;
+            y.idKlasUE = a.idKlasUE;
+            it = years.emplace(std::pair{a.idUe, a.rok}, std::move(y)).first;
+        }
+        TEuExpenditureRow& y = it->second;
+        if (a.pochodzenie == 1) y.bkRazem += a.kwota;
+        else if (a.pochodzenie == 2) y.ueRazem += a.kwota;
+        else if (a.pochodzenie == 3) y.srodkiInne += a.kwota;
+        y.razem = y.bkRazem + y.ueRazem + y.srodkiInne;
+    }
+
+    // Print order: the total, the positions by their paths, each followed by the projects on it (by
+    // ID_UE) and each project by its years; projects on no position last.
+    std::vector<TEuExpenditureRow> out{total};
+    QHash<int, std::vector<int>> onPosition;
+    std::vector<int> elsewhere;
+    for (const auto& [idUe, p] : projects) {
+        if (positions.count(p.idKlasUE)) onPosition[p.idKlasUE].push_back(idUe);
+        else elsewhere.push_back(idUe);
+    }
+    const auto putProject = [&](int idUe) {
+        out.push_back(projects.at(idUe));
+        for (auto it = years.lower_bound({idUe, QString()}); it != years.end() && it->first.first == idUe; ++it) out.push_back(it->second);
+    };
+    std::vector<int> order;
+    for (const auto& [id, k] : positions) order.push_back(id);
+    std::sort(order.begin(), order.end(), [&pathIds](int a, int b) { return pathIds.at(a) < pathIds.at(b); });
+    for (int id : order) {
+        out.push_back(positions.at(id));
+        for (int idUe : onPosition.value(id)) putProject(idUe);
+    }
+    for (int idUe : elsewhere) putProject(idUe);
+    return out;
+}
+
+}  // namespace tarvo::multiyear
