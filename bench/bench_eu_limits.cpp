@@ -14,6 +14,7 @@
 #include "multiyear/eufunds/dtmFundStrukt.h"
 #include "multiyear/eufunds/dtmUE.h"
 #include "multiyear/eufunds/frmUE.h"
+#include "platform/ui/DataWidgets.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

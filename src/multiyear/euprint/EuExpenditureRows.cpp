@@ -1,5 +1,7 @@
 #include "multiyear/euprint/EuExpenditureRows.h"
 
+#include "platform/db/Connection.h"
+
 #include <QHash>
 #include <algorithm>
 #include <map>
@@ -73,7 +75,56 @@ std::vector<TEuKlasItem> pathOf(int id, const TEuKlasLookup& klas)
     return up;
 }
 
+// What both statements share: the task's current version in a project, its task-level limit rows
+// of the plan and the changes, and the rows' sources.
+const QString kAmountsFrom = QStringLiteral(
+    " FROM PB_ZADANIA z JOIN PB_ZADANIA_UE x ON x.ID_UE = z.ID_UE JOIN PB_ZADANIA_K zk ON zk.ID_ZADANIA = z.ID_ZADANIA"
+    " JOIN PB_S_ZRFIN zf ON zf.ID_ZRFIN = zk.ID_ZF"
+    " WHERE zk.ID_UCHWALY >= 0 AND zk.IDD = 0 AND (zk.RODZAJ = 'P' OR zk.RODZAJ = 'Z') AND z.ID_UCHWALY >= 0"
+    " AND z.ID_ZHIST = (SELECT MAX(h.ID_ZHIST) FROM PB_ZADANIA h WHERE h.ID_ZADANIA = z.ID_ZADANIA AND h.ID_UCHWALY >= 0)");
+
+std::vector<TEuAmount> readAmounts(db::Connection& conn, const QString& sql, const QString& budgetYear, bool later)
+{
+    std::vector<TEuAmount> out;
+    db::Statement st(conn, sql);
+    st.bind(QStringLiteral("ROK"), budgetYear);
+    st.execute();
+    while (st.next()) {
+        TEuAmount a;
+        a.idUe = int(st.intValue(0));
+        a.idZadania = int(st.intValue(1));
+        a.nazwa = st.value(2).toString().trimmed();
+        a.nazwaP = st.value(3).toString().trimmed();
+        a.idKlasUE = st.isNull(4) ? 0 : int(st.intValue(4));
+        if (later) a.rok = st.value(5).toString();
+        else a.idZrFin = int(st.intValue(5));
+        a.pochodzenie = st.isNull(6) ? 0 : int(st.intValue(6));
+        const QVariant kwota = st.value(7);
+        a.kwota = kwota.isNull() ? zero() : kwota.value<Decimal>().rescaled(2);
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
 }  // namespace
+
+std::vector<TEuAmount> ReadEuBudgetYearAmounts(db::Connection& conn, const QString& budgetYear)
+{
+    return readAmounts(conn,
+                       QStringLiteral("SELECT x.ID_UE, z.ID_ZADANIA, MAX(z.NAZWA), MAX(x.NAZWA), MAX(x.ID_KLAS_UE), zf.ID_ZRFIN, zf.POCHODZENIE,"
+                                      " CAST(SUM(zk.KWOTA) AS NUMERIC(18, 2))") +
+                           kAmountsFrom + QStringLiteral(" AND zk.ROK = :ROK GROUP BY x.ID_UE, z.ID_ZADANIA, zf.ID_ZRFIN, zf.POCHODZENIE"),
+                       budgetYear, false);
+}
+
+std::vector<TEuAmount> ReadEuLaterAmounts(db::Connection& conn, const QString& budgetYear)
+{
+    return readAmounts(conn,
+                       QStringLiteral("SELECT x.ID_UE, z.ID_ZADANIA, MAX(z.NAZWA), MAX(x.NAZWA), MAX(x.ID_KLAS_UE), zk.ROK, zf.POCHODZENIE,"
+                                      " CAST(SUM(zk.KWOTA) AS NUMERIC(18, 2))") +
+                           kAmountsFrom + QStringLiteral(" AND zk.ROK > :ROK GROUP BY x.ID_UE, z.ID_ZADANIA, zk.ROK, zf.POCHODZENIE"),
+                       budgetYear, true);
+}
 
 TEuColumn EuColumnOf(int pochodzenie, int idZrFin, const TEuSourceLists& lists)
 {

@@ -13,6 +13,10 @@
 #include <optional>
 #include <vector>
 
+namespace tarvo::db {
+class Connection;
+}
+
 namespace tarvo::multiyear {
 
 // Row levels of the report (KOLEJ).
@@ -77,5 +81,11 @@ QString EuKlasyfikacja(int id, const TEuKlasLookup& klas);
 std::vector<TEuExpenditureRow> BuildEuExpenditureRows(const QString& budgetYear, const std::vector<TEuAmount>& budgetYearAmounts,
                                                       const std::vector<TEuAmount>& laterAmounts, const TEuSourceLists& lists,
                                                       const TEuKlasLookup& klas);
+
+// The rows of the two statements for `budgetYear`: task-level limits only (IDD 0; the financing
+// rows of plan positions repeat every plan version) of each task's current version (the largest
+// ID_ZHIST that is not a proposal).
+std::vector<TEuAmount> ReadEuBudgetYearAmounts(db::Connection& conn, const QString& budgetYear);
+std::vector<TEuAmount> ReadEuLaterAmounts(db::Connection& conn, const QString& budgetYear);
 
 }  // namespace tarvo::multiyear

@@ -1,6 +1,8 @@
 #include "platform/text/Win1250.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace tarvo::text {
 namespace {
@@ -53,6 +55,14 @@ int byteFor(char16_t c)
 
 QString decodeWin1250(const char* data, qsizetype size)
 {
+    // Text that is all ASCII (codes, most names) is widened by the library's vector path.
+    qsizetype ascii = 0;
+    for (std::uint64_t word = 0; ascii + 8 <= size; ascii += 8) {
+        std::memcpy(&word, data + ascii, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (ascii < size && static_cast<unsigned char>(data[ascii]) < 0x80) ++ascii;
+    if (ascii == size) return QString::fromLatin1(data, size);
     QString out(size, Qt::Uninitialized);
     QChar* dst = out.data();
     for (qsizetype i = 0; i < size; ++i) {

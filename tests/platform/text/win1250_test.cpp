@@ -35,3 +35,18 @@ TEST(Win1250, UnmappableCharacterIsReported)
     EXPECT_TRUE(isValidUtf8(QByteArray("Rok bud\xc5\xbc" "etowy")));
     EXPECT_FALSE(isValidUtf8(QByteArray("Rok bud\xbf" "etowy")));
 }
+
+// ASCII text takes a shorter road than text with a letter above 0x7F; a Polish letter anywhere,
+// before, on and after the eight-byte steps, still decodes.
+TEST(Win1250, ALetterAboveAsciiAtAnyPlace)
+{
+    for (const int length : {0, 1, 7, 8, 9, 16, 17, 31}) {
+        const QString ascii = QString(length, QLatin1Char('a'));
+        EXPECT_EQ(decodeWin1250(ascii.toLatin1()), ascii) << length;
+        for (int at = 0; at < length; ++at) {
+            QString text = ascii;
+            text[at] = QChar(0x0142);  // ł
+            EXPECT_EQ(decodeWin1250(*encodeWin1250(text)), text) << length << " at " << at;
+        }
+    }
+}
