@@ -13,6 +13,7 @@
 #include "support/WindowHands.h"
 
 #include "core/editor/RichEdytor.h"
+#include "core/editor/frmRichEditor.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "platform/text/Rtf.h"
@@ -425,6 +426,61 @@ TEST_F(WnioskiWindow, RequestRowsTakeTheirStatusColours)
         hands::Click(f.btnZamknij);
     });
     EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+}
+
+// "Edytuj" on the information page: the content goes through the shared rich-text editor window,
+// its stored formatting kept and a word typed in bold added; the remarks' "Edytuj" and the
+// content's are offered only with the right to write.
+TEST_F(WnioskiWindow, TheRequestsTextsEditedInTheRichTextEditor)
+{
+    const int w = request(QStringLiteral("R/1"));
+    text::RtfParagraph para;
+    text::RtfCharFormat bold;
+    bold.bold = true;
+    para.append(QStringLiteral("Wniosek "), {});
+    para.append(QStringLiteral("pilny"), bold);
+    text::RtfDocument doc;
+    doc.paragraphs.push_back(para);
+    seed().execute(QStringLiteral("UPDATE PB_WNIOSKI_WPI SET TRESC_W = :T WHERE ID_WNIOSKU = :W"), {{"T", text::writeRtf(doc)}, {"W", w}});
+    seed().commit();
+    begin();
+    for (const bool write : {false, true}) {
+        SCOPED_TRACE(write ? "write" : "read only");
+        canWrite = write;
+        WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+            hands::ClickRow(f.gridJB, rowOf(f.gridJB, QStringLiteral("ID_JB"), seeded.unitAll));
+            hands::ClickRow(f.gridWnioski, rowOf(f.gridWnioski, QStringLiteral("NR_W"), QStringLiteral("R/1")));
+            hands::ChooseTab(f.pgWnioski, f.tabInfo);
+            EXPECT_EQ(f.txtTresc->toPlainText(), QStringLiteral("Wniosek pilny"));
+            EXPECT_EQ(f.btnEdytujTresc->isEnabled(), write);
+            EXPECT_EQ(f.btnEdytujUwagi->isEnabled(), write);
+            if (write) {
+                QTimer::singleShot(0, [] {
+                    ASSERT_NE(core::frmRichEditor, nullptr);
+                    core::TfrmRichEditor& e = *core::frmRichEditor;
+                    EXPECT_EQ(e.windowTitle(), QStringLiteral("Edycja treści (uzasadnienia) wniosku"));
+                    hands::Activate(e);
+                    ui::DBRichEdit* text = e.rtfDBEdit->Tresc;
+                    hands::Click(text);
+                    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+                    hands::Click(e.rtfDBEdit->btnBold);  // ends the bold run
+                    text->setFocus();
+                    hands::KeyClicks(text, QStringLiteral(", dotyczy szkoły"));
+                    hands::Click(e.btnSaveChanges);
+                });
+                hands::Click(f.btnEdytujTresc);
+                EXPECT_EQ(f.txtTresc->toPlainText(), QStringLiteral("Wniosek pilny, dotyczy szkoły"));
+            }
+            hands::Click(f.btnZamknij);
+        });
+        EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    }
+    const QString stored = other(QStringLiteral("SELECT TRESC_W FROM PB_WNIOSKI_WPI WHERE ID_WNIOSKU = :W"), {{"W", w}}).toString();
+    std::vector<std::pair<QString, bool>> runs;
+    for (const text::RtfParagraph& p : text::memoDocument(stored).paragraphs)
+        for (const text::RtfRun& r : p.runs) runs.emplace_back(r.text, r.format.bold);
+    EXPECT_EQ(runs, (std::vector<std::pair<QString, bool>>{{QStringLiteral("Wniosek "), false}, {QStringLiteral("pilny"), true},
+                                                            {QStringLiteral(", dotyczy szkoły"), false}}));
 }
 
 TEST_F(WnioskiWindow, ThePrintSetsTheProposalBesideThePrecedingVersion)
