@@ -95,17 +95,37 @@ inline void bareItem(db::Connection& c, Setup& su, int z, bench::Answer& a)
     a.endRow();
 }
 
-inline void MoveOverItemsOf(benchmark::State& state, Setup& su)
+// The request on the county with `tasks` multi-year tasks, set up once per program.
+inline Setup& SetupOnCounty(int tasks)
 {
-    if (su.county.multiYearTasks.size() < size_t(kItems)) {
+    static Setup s(test::CachedCounty([tasks] {
+        test::CountySpec spec;
+        spec.multiYearTasks = tasks;
+        return spec;
+    }()));
+    return s;
+}
+
+// The module acquired for a benchmark; none (the benchmark skipped) without the county's tasks
+// and resolution or when the module does not open.
+inline multiyear::TdtmWnioskiWPI* AcquireFor(benchmark::State& state, Setup& su)
+{
+    if (su.county.multiYearTasks.size() < size_t(kItems) || !su.resolution) {
         state.SkipWithError("the county has no multi-year tasks");
-        return;
+        return nullptr;
     }
     if (!multiyear::TdtmWnioskiWPI::AcquireInstance()) {
         state.SkipWithError("the module did not open");
-        return;
+        return nullptr;
     }
-    multiyear::TdtmWnioskiWPI& m = *multiyear::dtmWnioskiWPI();
+    return multiyear::dtmWnioskiWPI();
+}
+
+inline void MoveOverItemsOf(benchmark::State& state, Setup& su)
+{
+    multiyear::TdtmWnioskiWPI* module = AcquireFor(state, su);
+    if (!module) return;
+    multiyear::TdtmWnioskiWPI& m = *module;
     db::Connection& conn = su.m.dm->DB;
     bench::Turns turns;
     for (auto _ : state) {

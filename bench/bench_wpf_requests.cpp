@@ -21,18 +21,7 @@ namespace {
 
 using namespace tarvo::bench::wnioski;
 
-test::CountySpec county()
-{
-    test::CountySpec spec;
-    spec.multiYearTasks = 5000;
-    return spec;
-}
-
-Setup& setup()
-{
-    static Setup s(test::CachedCounty(county()));
-    return s;
-}
+Setup& setup() { return SetupOnCounty(5000); }
 
 void MoveOverItems(benchmark::State& state) { MoveOverItemsOf(state, setup()); }
 BENCHMARK(MoveOverItems)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -18,18 +18,7 @@ namespace {
 
 using namespace tarvo::bench::wnioski;
 
-test::CountySpec county()
-{
-    test::CountySpec spec;
-    spec.multiYearTasks = 500;
-    return spec;
-}
-
-Setup& setup()
-{
-    static Setup s(test::CachedCounty(county()));
-    return s;
-}
+Setup& setup() { return SetupOnCounty(500); }
 
 // The plan rows of the resolution: their count and sum.
 bench::Answer planRows(db::Connection& conn, int resolution)
@@ -91,15 +80,9 @@ bool ours(multiyear::TdtmWnioskiWPI& m, Setup& su, multiyear::TdtmWnioskiWPI::TA
 void IncludeExclude(benchmark::State& state)
 {
     Setup& su = setup();
-    if (su.county.multiYearTasks.size() < size_t(kItems) || !su.resolution) {
-        state.SkipWithError("the county has no multi-year tasks");
-        return;
-    }
-    if (!multiyear::TdtmWnioskiWPI::AcquireInstance()) {
-        state.SkipWithError("the module did not open");
-        return;
-    }
-    multiyear::TdtmWnioskiWPI& m = *multiyear::dtmWnioskiWPI();
+    multiyear::TdtmWnioskiWPI* module = AcquireFor(state, su);
+    if (!module) return;
+    multiyear::TdtmWnioskiWPI& m = *module;
     db::Connection& conn = su.m.dm->DB;
     using A = multiyear::TdtmWnioskiWPI::TAction;
     const bench::Answer before = planRows(conn, su.resolution);
