@@ -6,7 +6,7 @@
 //    the grids' and totals' figures are checked equal.
 //  - IncludeExclude: the inclusion of the request into the resolution and its exclusion (two
 //    transactions with their locks, checks and re-reads), against the same changes of the plan rows
-//    through bare set-based statements in one transaction each; after both sides the plan rows
+//    through one bare MERGE in one transaction each; after both sides the plan rows
 //    of the resolution are checked back where they were, and once before timing the two inclusions
 //    are checked to write the same rows.
 #include "BenchMain.h"
@@ -36,34 +36,28 @@ bench::Answer planRows(db::Connection& conn, int resolution)
 }
 
 // The bare inclusion (sign +1) or exclusion (-1) of the request's changes, one transaction, set-based:
-// the plan rows that have a change are updated (on exclusion those equal to their change deleted
-// first), the changes without a plan row inserted, all in NUMERIC(18,4) as the module adds in Decimal.
+// one MERGE driven by the request's changes adds each to its plan row or inserts it (inclusion), or
+// deletes the row equal to its change and takes the others back (exclusion), in NUMERIC(18,4) as the
+// module adds in Decimal. IDD and RODZAJ as expressions: their indexes (few distinct values) are not
+// to drive the look-up of the plan row.
 void bareApply(Setup& su, int sign)
 {
     db::Connection& c = su.m.dm->DB;
     const QVariantMap wu{{s("W"), su.request}, {s("U"), su.resolution}};
     c.scalar(s("select STATUS from PB_WNIOSKI_WPI where ID_WNIOSKU=:W with lock"), {{s("W"), su.request}});
-    const QString row = s(" k.ID_UCHWALY=:U and k.IDD=0 and (k.RODZAJ='P' or k.RODZAJ='Z')");
-    const QString same = s(" z.ID_WNIOSKU=:W and z.ID_ZADANIA=k.ID_ZADANIA and z.ROK=k.ROK and z.ID_ZF=k.ID_ZF");
-    if (sign > 0) {
-        c.execute(s("update PB_ZADANIA_K k set k.KWOTA=cast(k.KWOTA as numeric(18,4))+(select cast(z.KWOTA as numeric(18,4)) from PB_WNIOSKI_WPI_ZF z"
-                    " where") + same + s("), k.LASTMODIFY=CURRENT_TIMESTAMP where") + row +
-                      s(" and exists (select 1 from PB_WNIOSKI_WPI_ZF z where") + same + s(")"),
+    const QString merge = s("merge into PB_ZADANIA_K k using (select ID_ZADANIA, ROK, ID_ZF, cast(KWOTA as numeric(18,4)) as KWOTA"
+                            " from PB_WNIOSKI_WPI_ZF where ID_WNIOSKU=:W) z on (k.ID_ZADANIA=z.ID_ZADANIA and k.ROK=z.ROK and k.ID_ZF=z.ID_ZF"
+                            " and k.ID_UCHWALY=:U and k.IDD+0=0 and (k.RODZAJ||''='P' or k.RODZAJ||''='Z'))");
+    if (sign > 0)
+        c.execute(merge + s(" when matched then update set k.KWOTA=cast(k.KWOTA as numeric(18,4))+z.KWOTA, k.LASTMODIFY=CURRENT_TIMESTAMP"
+                            " when not matched then insert (ID_ZADANIA, ROK, ID_ZF, IDD, ID_UCHWALY, RODZAJ, KWOTA, ROKB, LASTMODIFY)"
+                            " values (z.ID_ZADANIA, z.ROK, z.ID_ZF, 0, :U, 'P', z.KWOTA, z.ROK, CURRENT_TIMESTAMP)"),
                   wu);
-        c.execute(s("insert into PB_ZADANIA_K (ID_ZADANIA, ROK, ID_ZF, IDD, ID_UCHWALY, RODZAJ, KWOTA, ROKB, LASTMODIFY)"
-                    " select z.ID_ZADANIA, z.ROK, z.ID_ZF, 0, :U, 'P', z.KWOTA, z.ROK, CURRENT_TIMESTAMP from PB_WNIOSKI_WPI_ZF z"
-                    " where z.ID_WNIOSKU=:W and not exists (select 1 from PB_ZADANIA_K k where") + row +
-                      s(" and k.ID_ZADANIA=z.ID_ZADANIA and k.ROK=z.ROK and k.ID_ZF=z.ID_ZF)"),
+    else
+        c.execute(merge + s(" when matched and z.KWOTA<>0 and cast(k.KWOTA as numeric(18,4))=z.KWOTA then delete"
+                            " when matched and z.KWOTA<>0 then update set k.KWOTA=cast(k.KWOTA as numeric(18,4))-z.KWOTA,"
+                            " k.LASTMODIFY=CURRENT_TIMESTAMP"),
                   wu);
-    } else {
-        c.execute(s("delete from PB_ZADANIA_K k where") + row + s(" and exists (select 1 from PB_WNIOSKI_WPI_ZF z where") + same +
-                      s(" and z.KWOTA<>0 and cast(z.KWOTA as numeric(18,4))=cast(k.KWOTA as numeric(18,4)))"),
-                  wu);
-        c.execute(s("update PB_ZADANIA_K k set k.KWOTA=cast(k.KWOTA as numeric(18,4))-(select cast(z.KWOTA as numeric(18,4)) from PB_WNIOSKI_WPI_ZF z"
-                    " where") + same + s("), k.LASTMODIFY=CURRENT_TIMESTAMP where") + row +
-                      s(" and exists (select 1 from PB_WNIOSKI_WPI_ZF z where") + same + s(" and z.KWOTA<>0)"),
-                  wu);
-    }
     c.execute(sign > 0 ? s("update PB_WNIOSKI_WPI set STATUS=9, ID_UCHWALY=:U, DECYZJAJST=CURRENT_DATE, LASTMODIFY=CURRENT_TIMESTAMP where ID_WNIOSKU=:W")
                        : s("update PB_WNIOSKI_WPI set STATUS=1, ID_UCHWALY=null, DECYZJAJST=null, LASTMODIFY=CURRENT_TIMESTAMP where ID_WNIOSKU=:W"),
               sign > 0 ? wu : QVariantMap{{s("W"), su.request}});
