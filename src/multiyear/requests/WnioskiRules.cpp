@@ -128,6 +128,9 @@ QString CheckProposal(const QVariantMap& p, bool wpfYear)
         return QStringLiteral("Musisz podać rodzaj zadania.");
     if (wpfYear && comparable(QStringLiteral("ID_TYP_WPF"), p.value(QStringLiteral("TYP_WPF"))).isEmpty())
         return QStringLiteral("Musisz podać typ WPF.");
+    const QString nazwa = p.value(QStringLiteral("NAZWA")).toString();
+    if (nazwa.size() > kNazwaWidth && text::isRtf(nazwa))
+        return QStringLiteral("Nazwa zadania z formatowaniem nie mieści się w %1 znakach zapisu. Skróć nazwę lub usuń formatowanie.").arg(kNazwaWidth);
     return {};
 }
 
@@ -356,6 +359,17 @@ std::vector<TMarkedField> MarkChangedFields(const QVariantMap& p, const QVariant
     mark(QStringLiteral("OPIS"), PlainOf(b.value(QStringLiteral("OPIS"))));
     mark(QStringLiteral("CEL"), PlainOf(b.value(QStringLiteral("CEL"))));
     return out;
+}
+
+QVariant TextToStore(const QVariant& stored, const QVariant& edited)
+{
+    const QString memo = edited.isNull() ? QString() : edited.toString();
+    if (memo == (stored.isNull() ? QString() : stored.toString())) return stored;
+    const QString plain = text::memoPlainText(memo);
+    if (plain.trimmed().isEmpty()) return {};
+    const bool storedRich = text::isRtf(stored.toString());
+    if (!storedRich && text::memoDocument(memo) == text::plainTextDocument(plain)) return plain;
+    return memo;
 }
 
 }  // namespace tarvo::multiyear

@@ -148,6 +148,15 @@ QString ConflictMessage(const std::vector<std::pair<QString, QString>>& rows);
 // The plain text of a stored rich text (RTF) or of a plain one, trimmed.
 QString PlainOf(const QVariant& text);
 
+// What a text column of the editor stores after the rich-text control had it: the stored value
+// while the control left it as it was (formatting and all), none when emptied, the plain text while
+// a plain stored text was edited without formatting (lists and prints show names as they are stored),
+// else the control's rich text.
+QVariant TextToStore(const QVariant& stored, const QVariant& edited);
+
+// The width of PB_ZADANIA.NAZWA; a formatted name is stored with its RTF and must fit too.
+inline constexpr int kNazwaWidth = 250;
+
 // A changed field of the editor: its column and the hint "Zmiana z:\n<baseline as shown>".
 struct TMarkedField {
     QString column;

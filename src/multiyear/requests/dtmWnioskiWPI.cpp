@@ -9,6 +9,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QSet>
+#include <map>
 #include <stdexcept>
 
 namespace tarvo::multiyear {
@@ -100,25 +101,30 @@ using TChange = TdtmWnioskiWPI::TStoredChange;
 struct TPlanRow {
     bool found = false;
     Decimal kwota{0, 4};
+    QString rokb;  // the row's budget year (a part of its key)
 };
 
 // The plan rows (IDD 0, 'P' or 'Z') of the resolution, reached through statements prepared once
-// for a whole inclusion or exclusion; each found row is locked.
+// for a whole inclusion or exclusion. The rows of one task are read (and locked) together when the
+// first change of the task asks for one; each row is then written by its whole key. The indexes on
+// IDD and RODZAJ hold few distinct values: their columns are written as expressions so that the
+// key drives every statement whatever the index statistics say.
 class TPlanRows {
 public:
     TPlanRows(db::Connection& c, int idUchwaly, const QString& rokb, int op, const QDateTime& now)
-        : find_(c, s("select cast(KWOTA as numeric(18,4)) from PB_ZADANIA_K where ID_ZADANIA=:Z and ROK=:ROK and ID_ZF=:ZF"
-                     " and ID_UCHWALY=:U and IDD=0 and (RODZAJ='P' or RODZAJ='Z') with lock")),
-          addTo_(c, s("update PB_ZADANIA_K set KWOTA=:K, ROKB=:ROKB, LASTOPERMOD=:OP, LASTMODIFY=:NOW where ID_ZADANIA=:Z and ROK=:ROK"
-                      " and ID_ZF=:ZF and ID_UCHWALY=:U and IDD=0 and (RODZAJ='P' or RODZAJ='Z')")),
-          takeFrom_(c, s("update PB_ZADANIA_K set KWOTA=:K, LASTOPERMOD=:OP, LASTMODIFY=:NOW where ID_ZADANIA=:Z and ROK=:ROK"
-                         " and ID_ZF=:ZF and ID_UCHWALY=:U and IDD=0 and (RODZAJ='P' or RODZAJ='Z')")),
+        : read_(c, s("select ROKB, ROK, ID_ZF, cast(KWOTA as numeric(18,4)) from PB_ZADANIA_K where ID_ZADANIA=:Z and ID_UCHWALY=:U"
+                     " and IDD+0=0 and (RODZAJ||''='P' or RODZAJ||''='Z') with lock")),
+          addTo_(c, s("update PB_ZADANIA_K set KWOTA=:K, ROKB=:ROKB, LASTOPERMOD=:OP, LASTMODIFY=:NOW where ID_ZADANIA=:Z and ROKB=:RB"
+                      " and ROK=:ROK and ID_ZF=:ZF and ID_UCHWALY=:U and IDD+0=0 and (RODZAJ||''='P' or RODZAJ||''='Z')")),
+          takeFrom_(c, s("update PB_ZADANIA_K set KWOTA=:K, LASTOPERMOD=:OP, LASTMODIFY=:NOW where ID_ZADANIA=:Z and ROKB=:RB and ROK=:ROK"
+                         " and ID_ZF=:ZF and ID_UCHWALY=:U and IDD+0=0 and (RODZAJ||''='P' or RODZAJ||''='Z')")),
           insert_(c, s("insert into PB_ZADANIA_K (ID_ZADANIA, ROK, ID_ZF, IDD, ID_UCHWALY, RODZAJ, KWOTA, ROKB, LASTOPERMOD, LASTMODIFY)"
                        " values (:Z, :ROK, :ZF, 0, :U, 'P', :K, :ROKB, :OP, :NOW)")),
-          delete_(c, s("delete from PB_ZADANIA_K where ID_ZADANIA=:Z and ROK=:ROK and ID_ZF=:ZF and ID_UCHWALY=:U and IDD=0"
-                       " and (RODZAJ='P' or RODZAJ='Z')"))
+          delete_(c, s("delete from PB_ZADANIA_K where ID_ZADANIA=:Z and ROKB=:RB and ROK=:ROK and ID_ZF=:ZF and ID_UCHWALY=:U and IDD+0=0"
+                       " and (RODZAJ||''='P' or RODZAJ||''='Z')")),
+          rokb_(rokb)
     {
-        for (db::Statement* st : {&find_, &addTo_, &takeFrom_, &insert_, &delete_}) st->bind(s("U"), idUchwaly);
+        for (db::Statement* st : {&read_, &addTo_, &takeFrom_, &insert_, &delete_}) st->bind(s("U"), idUchwaly);
         for (db::Statement* st : {&addTo_, &insert_}) st->bind(s("ROKB"), rokb);
         for (db::Statement* st : {&addTo_, &takeFrom_, &insert_}) {
             st->bind(s("OP"), op);
@@ -127,43 +133,57 @@ public:
     }
     TPlanRow find(int z, const TChange& ch)
     {
-        key(find_, z, ch);
-        find_.execute();
-        TPlanRow r;
-        if (find_.next()) {
-            r.found = true;
-            r.kwota = decimalOf(find_.value(0));
-        }
-        find_.close();
-        return r;
+        if (z != task_) load(z);
+        const auto it = rows_.find({ch.rok, ch.idZf});
+        return it == rows_.end() ? TPlanRow{} : it->second;
     }
-    void update(int z, const TChange& ch, const Decimal& kwota, bool adding)
+    void update(int z, const TChange& ch, const TPlanRow& row, const Decimal& kwota, bool adding)
     {
         db::Statement& st = adding ? addTo_ : takeFrom_;
-        key(st, z, ch);
+        key(st, z, ch, row.rokb);
         st.bind(s("K"), QVariant::fromValue(kwota));
         st.execute();
+        rows_[{ch.rok, ch.idZf}] = {true, kwota, adding ? rokb_ : row.rokb};
     }
     void insert(int z, const TChange& ch)
     {
-        key(insert_, z, ch);
+        key(insert_, z, ch, {});
         insert_.bind(s("K"), QVariant::fromValue(ch.kwota));
         insert_.execute();
+        rows_[{ch.rok, ch.idZf}] = {true, ch.kwota, rokb_};
     }
-    void remove(int z, const TChange& ch)
+    void remove(int z, const TChange& ch, const TPlanRow& row)
     {
-        key(delete_, z, ch);
+        key(delete_, z, ch, row.rokb);
         delete_.execute();
+        rows_.erase({ch.rok, ch.idZf});
     }
 
 private:
-    static void key(db::Statement& st, int z, const TChange& ch)
+    void load(int z)
+    {
+        rows_.clear();
+        task_ = z;
+        read_.bind(s("Z"), z);
+        read_.execute();
+        while (read_.next()) {
+            const std::pair<QString, int> k{read_.value(1).toString(), read_.value(2).toInt()};
+            // The first row of a key speaks, as a single look-up would find it.
+            if (!rows_.count(k)) rows_[k] = {true, decimalOf(read_.value(3)), read_.value(0).toString()};
+        }
+        read_.close();
+    }
+    static void key(db::Statement& st, int z, const TChange& ch, const QString& rokb)
     {
         st.bind(s("Z"), z);
         st.bind(s("ROK"), ch.rok);
         st.bind(s("ZF"), ch.idZf);
+        if (!rokb.isNull()) st.bind(s("RB"), rokb);
     }
-    db::Statement find_, addTo_, takeFrom_, insert_, delete_;
+    db::Statement read_, addTo_, takeFrom_, insert_, delete_;
+    QString rokb_;
+    int task_ = 0;
+    std::map<std::pair<QString, int>, TPlanRow> rows_;  // (ROK, ID_ZF) of the loaded task
 };
 
 }  // namespace
@@ -1018,7 +1038,7 @@ void TdtmWnioskiWPI::include(const TRequestRow& r)
         for (const TChange& ch : changesOf(r.id, z)) {
             const TPlanRow row = plan.find(z, ch);
             if (row.found)
-                plan.update(z, ch, row.kwota + ch.kwota, true);
+                plan.update(z, ch, row, row.kwota + ch.kwota, true);
             else
                 plan.insert(z, ch);
         }
@@ -1048,9 +1068,9 @@ void TdtmWnioskiWPI::exclude(const TRequestRow& r)
             const TPlanRow row = plan.find(z, ch);
             if (!row.found) throw std::runtime_error("plan row missing");
             if (row.kwota == ch.kwota)
-                plan.remove(z, ch);
+                plan.remove(z, ch, row);
             else
-                plan.update(z, ch, row.kwota - ch.kwota, false);
+                plan.update(z, ch, row, row.kwota - ch.kwota, false);
         }
     }
 }

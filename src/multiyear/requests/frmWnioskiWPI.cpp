@@ -1,10 +1,12 @@
 #include "multiyear/requests/frmWnioskiWPI.h"
 
+#include "core/editor/RichEdytor.h"
 #include "core/editor/frmRichEditor.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "multiyear/requests/WnioskiPrint.h"
 #include "platform/text/Rtf.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitCursor.h"
@@ -21,6 +23,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -33,6 +36,13 @@ namespace {
 QString s(const char* t) { return QString::fromUtf8(t); }
 
 const QColor kChanged(192, 220, 192);
+
+// The part of an editor control a change marks: the text of a rich-text editor, not its toolbar.
+QWidget* markedPart(QWidget* editor)
+{
+    if (auto* rich = dynamic_cast<core::TRichEdytor*>(editor)) return rich->Tresc;
+    return editor;
+}
 
 QPushButton* button(const char* caption, const char* name, QWidget* parent)
 {
@@ -637,8 +647,8 @@ void TfrmWnioskiWPI::fillYearList()
 {
     QDate od, to;
     if (dm_.Edit().active || pgWnioski->currentWidget() == tabEdycja) {
-        od = QDate::fromString(edOd->text().trimmed(), Qt::ISODate);
-        to = QDate::fromString(edDo->text().trimmed(), Qt::ISODate);
+        od = memEdycja_.FieldByName("DATA_OD").AsDate();
+        to = memEdycja_.FieldByName("DATA_DO").AsDate();
     } else if (!dm_.qryWnioskiWPI_Zad.IsEmpty()) {
         od = dm_.qryWnioskiWPI_Zad.FieldByName("DATA_OD").AsDate();
         to = dm_.qryWnioskiWPI_Zad.FieldByName("DATA_DO").AsDate();
@@ -671,9 +681,23 @@ void TfrmWnioskiWPI::buildEditorPage()
     };
     edKod = new QLineEdit(tabEdycja);
     edKod->setObjectName(s("edKod"));
-    edNazwa = new QPlainTextEdit(tabEdycja);
-    edNazwa->setObjectName(s("edNazwa"));
-    edNazwa->setMaximumHeight(60);
+    memEdycja_.AddField(data::FieldDef::data(s("NAZWA"), data::FieldType::Memo));
+    memEdycja_.AddField(data::FieldDef::data(s("OPIS"), data::FieldType::Memo));
+    memEdycja_.AddField(data::FieldDef::data(s("CEL"), data::FieldType::Memo));
+    memEdycja_.AddField(data::FieldDef::data(s("DATA_OD"), data::FieldType::Date));
+    memEdycja_.AddField(data::FieldDef::data(s("DATA_DO"), data::FieldType::Date));
+    memEdycja_.Open();
+    // The texts in the rich-text editor with its toolbar, so that their formatting is kept and can be changed.
+    const auto richText = [&](QWidget* parent, const char* column, const char* name) {
+        auto* e = new core::TRichEdytor(parent);
+        e->setObjectName(QLatin1String(name));
+        e->Tresc->setObjectName(QLatin1String(name) + s("Tresc"));
+        e->SetDataField(QLatin1String(column));
+        e->SetDataSource(&memEdycja_);
+        return e;
+    };
+    edNazwa = richText(tabEdycja, "NAZWA", "edNazwa");
+    edNazwa->setFixedHeight(90);  // the toolbar and three lines of the name
     const auto lookup = [&](QComboBox*& box, const char* name) {
         box = new QComboBox(tabEdycja);
         box->setObjectName(QLatin1String(name));
@@ -689,12 +713,14 @@ void TfrmWnioskiWPI::buildEditorPage()
     lookup(lcUE, "lcUE");
     edWartosc = new QLineEdit(tabEdycja);
     edWartosc->setObjectName(s("edWartosc"));
-    edOd = new QLineEdit(tabEdycja);
-    edOd->setObjectName(s("edOd"));
-    edOd->setPlaceholderText(s("RRRR-MM-DD"));
-    edDo = new QLineEdit(tabEdycja);
-    edDo->setObjectName(s("edDo"));
-    edDo->setPlaceholderText(s("RRRR-MM-DD"));
+    const auto dateEdit = [&](const char* column, const char* name) {
+        auto* e = new ui::DBDateEdit(tabEdycja);
+        e->setObjectName(QLatin1String(name));
+        e->bind(&memEdycja_, QLatin1String(column));
+        return e;
+    };
+    edOd = dateEdit("DATA_OD", "edOd");
+    edDo = dateEdit("DATA_DO", "edDo");
     cbUE = new QCheckBox(s("UE"), tabEdycja);
     cbUE->setObjectName(s("cbUE"));
     row("KOD_Z", "Symbol:", edKod);
@@ -713,6 +739,7 @@ void TfrmWnioskiWPI::buildEditorPage()
     period->addWidget(new QLabel(s("Do:"), tabEdycja));
     period->addWidget(edDo);
     auto* periodBox = new QWidget(tabEdycja);
+    period->setContentsMargins(0, 0, 0, 0);
     periodBox->setLayout(period);
     form->addRow(s("Okres realizacji"), periodBox);
     editors.insert(s("DATA_OD"), edOd);
@@ -724,19 +751,28 @@ void TfrmWnioskiWPI::buildEditorPage()
     ue->addWidget(cbUE);
     ue->addWidget(lcUE, 1);
     auto* ueBox = new QWidget(tabEdycja);
+    ue->setContentsMargins(0, 0, 0, 0);
     ueBox->setLayout(ue);
     form->addRow(s("Projekt UE:"), ueBox);
     editors.insert(s("ID_UE"), lcUE);
-    v->addLayout(form);
+    // The fields scroll when the window is lower than they need.
+    auto* formBox = new QWidget;
+    formBox->setLayout(form);
+    auto* fields = new QScrollArea(tabEdycja);
+    fields->setObjectName(s("sbPola"));
+    fields->setFrameShape(QFrame::NoFrame);
+    fields->setWidgetResizable(true);
+    fields->setWidget(formBox);
+    fields->setMinimumHeight(std::min(formBox->sizeHint().height(), 300));
+    v->addWidget(fields, 3);
     pgOpis = new QTabWidget(tabEdycja);
-    edOpis = new QPlainTextEdit(pgOpis);
-    edOpis->setObjectName(s("edOpis"));
-    edCel = new QPlainTextEdit(pgOpis);
-    edCel->setObjectName(s("edCel"));
+    edOpis = richText(pgOpis, "OPIS", "edOpis");
+    edCel = richText(pgOpis, "CEL", "edCel");
     pgOpis->addTab(edOpis, s("Opis zadania"));
     pgOpis->addTab(edCel, s("Cel Zadania"));
     editors.insert(s("OPIS"), edOpis);
     editors.insert(s("CEL"), edCel);
+    pgOpis->setMinimumHeight(120);
     v->addWidget(pgOpis, 1);
     // The item's financing grid moves here while the editor is shown.
     auto* bl = new QHBoxLayout;
@@ -760,7 +796,7 @@ void TfrmWnioskiWPI::buildEditorPage()
     cbTypJedn->addItem(s("G - gmina"), s("G"));
     cbTypJedn->addItem(s("P - powiat"), s("P"));
     ui::connectGuarded(cbUE, &QCheckBox::toggled, this, [this](bool on) { lcUE->setEnabled(on && !dm_.Edit().readOnly && dm_.Edit().active); });
-    for (QLineEdit* e : {edOd, edDo}) ui::connectGuarded(e, &QLineEdit::editingFinished, this, [this] { fillYearList(); });
+    for (ui::DBDateEdit* e : {edOd, edDo}) ui::connectGuarded(e, &QDateEdit::dateChanged, this, [this] { fillYearList(); });
     ui::connectGuarded(btnZapisz, &QPushButton::clicked, this, [this] {
         collectEditor();
         if (!dm_.SaveEdit()) {
@@ -805,17 +841,14 @@ void TfrmWnioskiWPI::fillEditor()
 {
     const auto& e = dm_.Edit();
     const QVariantMap& p = e.proposal;
-    shownTexts_.clear();
     edKod->setText(p.value(s("KOD_Z")).toString().trimmed());
-    const auto text = [&](QPlainTextEdit* w, const char* column) {
-        const QString stored = p.value(QLatin1String(column)).toString();
-        const QString plain = PlainOf(stored);
-        w->setPlainText(plain);
-        shownTexts_.insert(QLatin1String(column), QVariantList{plain, stored});
-    };
-    text(edNazwa, "NAZWA");
-    text(edOpis, "OPIS");
-    text(edCel, "CEL");
+    // Texts and dates go to the editor's row as stored; the controls edit the row.
+    if (memEdycja_.IsEditing()) memEdycja_.Cancel();
+    memEdycja_.EmptyTable();
+    memEdycja_.Append();
+    for (const char* c : {"NAZWA", "OPIS", "CEL", "DATA_OD", "DATA_DO"}) memEdycja_.FieldByName(c).SetValue(p.value(QLatin1String(c)));
+    memEdycja_.Post();
+    memEdycja_.Edit();
     chooseData(lcJB, p.value(s("ID_JB")));
     chooseData(lcInwestor, p.value(s("ID_INWESTOR")));
     chooseData(lcDysp, p.value(s("ID_DYSP")));
@@ -827,8 +860,6 @@ void TfrmWnioskiWPI::fillEditor()
     cbTypJedn->setCurrentIndex(p.value(s("TYP_PG")).toString().trimmed() == QLatin1String("P") ? 1 : 0);
     const QVariant w = p.value(s("WARTOSC_K"));
     edWartosc->setText(w.isNull() ? QString() : amountText(w.userType() == qMetaTypeId<Decimal>() ? w.value<Decimal>() : Decimal::fromDouble(w.toDouble(), 2)));
-    edOd->setText(p.value(s("DATA_OD")).toDate().toString(Qt::ISODate));
-    edDo->setText(p.value(s("DATA_DO")).toDate().toString(Qt::ISODate));
     cbUE->setChecked(!p.value(s("ID_UE")).isNull() && p.value(s("ID_UE")).toInt() != 0);
     const bool editable = e.active && !e.readOnly && itemsEditable_;
     // The symbol and the unit: a new task, or an item that is one.
@@ -846,15 +877,8 @@ void TfrmWnioskiWPI::collectEditor()
 {
     QVariantMap& p = dm_.EditRef().proposal;
     p[s("KOD_Z")] = edKod->text().trimmed();
-    const auto text = [&](QPlainTextEdit* w, const char* column) {
-        const QVariantList shown = shownTexts_.value(QLatin1String(column)).toList();
-        // An unchanged text keeps its stored form (its formatting too).
-        if (shown.size() == 2 && w->toPlainText() == shown[0].toString()) return;
-        p[QLatin1String(column)] = w->toPlainText().isEmpty() ? QVariant() : QVariant(w->toPlainText());
-    };
-    text(edNazwa, "NAZWA");
-    text(edOpis, "OPIS");
-    text(edCel, "CEL");
+    for (const char* c : {"NAZWA", "OPIS", "CEL"})
+        p[QLatin1String(c)] = TextToStore(p.value(QLatin1String(c)), memEdycja_.FieldByName(c).Value());
     p[s("ID_JB")] = chosen(lcJB);
     p[s("ID_INWESTOR")] = chosen(lcInwestor);
     p[s("ID_DYSP")] = chosen(lcDysp);
@@ -866,9 +890,10 @@ void TfrmWnioskiWPI::collectEditor()
     p[s("TYP_PG")] = cbTypJedn->currentData();
     const auto w = Decimal::parse(edWartosc->text(), 2);
     p[s("WARTOSC_K")] = edWartosc->text().trimmed().isEmpty() || !w ? QVariant() : QVariant(w->toDouble());
-    const QDate od = QDate::fromString(edOd->text().trimmed(), Qt::ISODate), to = QDate::fromString(edDo->text().trimmed(), Qt::ISODate);
-    p[s("DATA_OD")] = od.isValid() ? QVariant(od) : QVariant();
-    p[s("DATA_DO")] = to.isValid() ? QVariant(to) : QVariant();
+    for (const char* c : {"DATA_OD", "DATA_DO"}) {
+        const QDate d = memEdycja_.FieldByName(c).AsDate();
+        p[QLatin1String(c)] = d.isValid() && !memEdycja_.FieldByName(c).IsNull() ? QVariant(d) : QVariant();
+    }
 }
 
 void TfrmWnioskiWPI::markChanges()
@@ -893,8 +918,8 @@ void TfrmWnioskiWPI::markChanges()
             l->setToolTip(m.hint);
         }
         if (w && m.colour) {
-            w->setStyleSheet(s("background-color: rgb(192, 220, 192);"));
-            w->setToolTip(m.hint);
+            markedPart(w)->setStyleSheet(s("background-color: rgb(192, 220, 192);"));
+            markedPart(w)->setToolTip(m.hint);
         }
         if (m.column == QLatin1String("OPIS") || m.column == QLatin1String("CEL")) description = true;
     }
@@ -907,7 +932,8 @@ void TfrmWnioskiWPI::markChanges()
 
 void TfrmWnioskiWPI::clearMarks()
 {
-    for (QWidget* w : editors) {
+    for (QWidget* e : editors) {
+        QWidget* w = markedPart(e);
         w->setStyleSheet(QString());
         w->setToolTip(QString());
     }

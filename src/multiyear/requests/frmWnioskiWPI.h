@@ -23,11 +23,13 @@ class QVBoxLayout;
 namespace tarvo::core {
 class TCommandRegistry;
 class TMainForm;
+class TRichEdytor;
 }  // namespace tarvo::core
 
 namespace tarvo::ui {
 class DataGrid;
-}
+class DBDateEdit;
+}  // namespace tarvo::ui
 
 namespace tarvo::multiyear {
 
@@ -76,14 +78,15 @@ public:
     // "Edycja zadania"
     QLabel* lblNaglowek = nullptr;
     QLineEdit* edKod = nullptr;
-    QPlainTextEdit* edNazwa = nullptr;
+    core::TRichEdytor* edNazwa = nullptr;
     QComboBox *lcJB = nullptr, *lcInwestor = nullptr, *lcDysp = nullptr, *lcProgram = nullptr, *lcRodzaj = nullptr, *cbTyp = nullptr,
               *cbTypJedn = nullptr, *lcTypWPF = nullptr, *lcUE = nullptr;
-    QLineEdit *edWartosc = nullptr, *edOd = nullptr, *edDo = nullptr;
+    QLineEdit* edWartosc = nullptr;
+    ui::DBDateEdit *edOd = nullptr, *edDo = nullptr;
     QCheckBox* cbUE = nullptr;
     QLabel *lblTypWPF = nullptr, *lblProgram = nullptr;
     QTabWidget* pgOpis = nullptr;
-    QPlainTextEdit *edOpis = nullptr, *edCel = nullptr;
+    core::TRichEdytor *edOpis = nullptr, *edCel = nullptr;
     QPushButton *btnZapisz = nullptr, *btnAnulujEdycje = nullptr;
     QHash<QString, QWidget*> editors;  // column -> control
     QHash<QString, QLabel*> labels;    // column -> caption
@@ -142,7 +145,8 @@ private:
     int clickedRow_ = -1;
     bool finAdding_ = false;
     data::MemTable memText_{QStringLiteral("memText")};
-    QVariantMap shownTexts_;  // the editor's text columns as shown (plain) and as stored
+    // The proposal's texts and dates as the editor's rich-text and date controls edit them.
+    data::MemTable memEdycja_{QStringLiteral("memEdycja")};
 };
 
 // The opener of MMb_WPIwski: acquires the module, shows the window modally, releases the module.

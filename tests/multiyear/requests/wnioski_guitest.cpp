@@ -1,6 +1,7 @@
 // The requests window opened through the main menu's command and driven through its widgets: a new
-// request, a new task with a source typed into the editor, the read-only states, the refused close,
-// approval through its button, and the print's text.
+// request, a new task with a source typed into the editor, the texts' formatting kept through an edit,
+// the read-only states, the refused close, approval through its button, the unit search, the request
+// colours and the print's text.
 
 #include "multiyear/requests/WnioskiFixture.h"
 #include "multiyear/requests/WnioskiPrint.h"
@@ -11,9 +12,13 @@
 #include "support/TestDatabase.h"
 #include "support/WindowHands.h"
 
+#include "core/editor/RichEdytor.h"
+#include "core/editor/frmRichEditor.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
+#include "platform/text/Rtf.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,6 +48,24 @@ void ChooseFromMenu(QToolButton* button, QAction* action)
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     });
     hands::Click(button);
+}
+
+// A date typed whole over what the date editor shows, then the editor left.
+void TypeDate(ui::DBDateEdit* editor, const QString& date)
+{
+    hands::Activate(*editor->window());
+    hands::Click(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, date);
+    QTest::keyClick(editor, Qt::Key_Tab);
+}
+
+// Clicks into a rich-text editor and moves to the end of its text.
+void ToEndOf(core::TRichEdytor* editor)
+{
+    hands::Activate(*editor->window());
+    hands::Click(editor->Tresc);
+    QTest::keyClick(editor->Tresc, Qt::Key_End, Qt::ControlModifier);
 }
 
 class WnioskiWindow : public test_support::WnioskiFixture {
@@ -99,11 +122,10 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
         EXPECT_EQ(f.lblNaglowek->text(), QStringLiteral("Tworzenie nowego zadania"));
         EXPECT_FALSE(f.pgWnioski->isTabVisible(0));
         hands::TypeInto(f.edKod, QStringLiteral("SZK/1"));
-        hands::TypeInto(f.edNazwa, QStringLiteral("Budowa drogi"));
+        hands::TypeInto(f.edNazwa->Tresc, QStringLiteral("Budowa drogi"));
         hands::TypeInto(f.edWartosc, QStringLiteral("500000"));
-        hands::TypeInto(f.edOd, QStringLiteral("2010-01-01"));
-        hands::TypeInto(f.edDo, QStringLiteral("2012-12-31"));
-        QTest::keyClick(f.edDo, Qt::Key_Tab);
+        TypeDate(f.edOd, QStringLiteral("2010-01-01"));
+        TypeDate(f.edDo, QStringLiteral("2012-12-31"));
         hands::StepListTo(f.lcRodzaj, seeded.group10);
         // A source of the new task waits in memory for "Zapisz".
         hands::Click(f.btnDodajZrodlo);
@@ -132,6 +154,9 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
                   .toString()
                   .trimmed(),
               QStringLiteral("SZK/1/NZ+Z/500000"));
+    // A name typed without formatting is stored as the plain text it is.
+    EXPECT_EQ(other(QStringLiteral("SELECT NAZWA || '/' || DATA_OD || '/' || DATA_DO FROM PB_ZADANIA WHERE ID_UCHWALY = :U"), {{"U", -w}}).toString(),
+              QStringLiteral("Budowa drogi/2010-01-01/2012-12-31"));
 
     // The item again: a source added on the items page is stored at once.
     dialogs.clear();
@@ -159,6 +184,74 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
                     {{"W", w}})
                   .toString(),
               QStringLiteral("2010/10 2011/25"));
+}
+
+// The proposal's texts through the editor's rich-text controls: a formatted name typed on keeps its
+// bold word, a plain goal made bold with the toolbar is stored as rich text, a description left alone
+// stays as stored to the character; the end date typed into its date editor.
+TEST_F(WnioskiWindow, TheTextsKeepTheirFormattingThroughAnEdit)
+{
+    const int t = task(QStringLiteral("T1"));
+    const int w = request(QStringLiteral("R/1"));
+    item(w, t, QStringLiteral("ZW"), 2);
+    const auto rich = [](std::initializer_list<std::pair<const char*, bool>> runs) {
+        text::RtfParagraph p;
+        for (const auto& [text, bold] : runs) {
+            text::RtfCharFormat f;
+            f.bold = bold;
+            p.append(QString::fromUtf8(text), f);
+        }
+        text::RtfDocument d;
+        d.paragraphs.push_back(p);
+        return text::writeRtf(d);
+    };
+    const QString nazwa = rich({{"Droga ", false}, {"gminna", true}, {" w Lesie", false}});
+    const QString opis = rich({{"Opis ", false}, {"pogrubiony", true}});
+    seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET NAZWA = :N, OPIS = :O, CEL = 'Cel zadania' WHERE ID_UCHWALY = :U"),
+                   {{"N", nazwa}, {"O", opis}, {"U", -w}});
+    seed().commit();
+    begin();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        openRequest(f, QStringLiteral("R/1"));
+        hands::Click(f.btnEdytujPozycje);
+        ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
+        EXPECT_EQ(f.edNazwa->Tresc->toPlainText(), QStringLiteral("Droga gminna w Lesie"));
+        EXPECT_EQ(f.edOd->date(), QDate(2009, 1, 1));
+        ToEndOf(f.edNazwa);
+        hands::KeyClicks(f.edNazwa->Tresc, QStringLiteral(" – etap II"));
+        hands::ChooseTab(f.pgOpis, f.edCel);
+        hands::Click(f.edCel->Tresc);
+        QTest::keyClick(f.edCel->Tresc, Qt::Key_A, Qt::ControlModifier);
+        hands::Click(f.edCel->btnBold);
+        TypeDate(f.edDo, QStringLiteral("2013-06-30"));
+        EXPECT_EQ(f.cbRok->count(), 4);  // 2010 to 2013
+        hands::Screenshot(f, "frmWnioskiWPI_teksty.png");
+        hands::Click(f.btnZapisz);
+        EXPECT_EQ(f.pgWnioski->currentWidget(), f.tabPozycje);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    const auto stored = [&](const char* column) {
+        return other(QStringLiteral("SELECT %1 FROM PB_ZADANIA WHERE ID_UCHWALY = :U").arg(QLatin1String(column)), {{"U", -w}}).toString();
+    };
+    const auto boldText = [](const QString& memo) {
+        QString out;
+        for (const auto& p : text::memoDocument(memo).paragraphs)
+            for (const auto& r : p.runs)
+                if (r.format.bold) out += r.text;
+        return out;
+    };
+    const QString n = stored("NAZWA");
+    EXPECT_TRUE(text::isRtf(n)) << n.toStdString();
+    EXPECT_EQ(text::memoPlainText(n), QStringLiteral("Droga gminna w Lesie – etap II"));
+    EXPECT_EQ(boldText(n), QStringLiteral("gminna"));
+    EXPECT_EQ(stored("OPIS"), opis);
+    const QString c = stored("CEL");
+    EXPECT_TRUE(text::isRtf(c)) << c.toStdString();
+    EXPECT_EQ(boldText(c), QStringLiteral("Cel zadania"));
+    EXPECT_EQ(other(QStringLiteral("SELECT DATA_DO FROM PB_ZADANIA WHERE ID_UCHWALY = :U"), {{"U", -w}}).toDate(), QDate(2013, 6, 30));
+    EXPECT_EQ(other(QStringLiteral("SELECT STAT_KONTR FROM PB_WNIOSKI_WPI_ZAD WHERE ID_WNIOSKU = :W"), {{"W", w}}).toString().trimmed(),
+              QStringLiteral("ZW"));
 }
 
 TEST_F(WnioskiWindow, EditingControlsFollowApprovalAndTheRight)
@@ -211,7 +304,7 @@ TEST_F(WnioskiWindow, ClosingIsRefusedWhileAnItemIsEditedAndApprovalGoesThroughI
         EXPECT_EQ(f.lblNaglowek->text(), QStringLiteral("Edycja pozycji wniosku"));
         // The symbol of a changed version stays; the name is marked as changed when it differs.
         EXPECT_FALSE(f.edKod->isEnabled());
-        hands::TypeInto(f.edNazwa, QStringLiteral("Inna nazwa"));
+        hands::TypeInto(f.edNazwa->Tresc, QStringLiteral("Inna nazwa"));
         hands::PressEscape(f);
         EXPECT_TRUE(f.isVisible());
         hands::Click(f.btnAnulujEdycje);
@@ -255,6 +348,139 @@ TEST_F(WnioskiWindow, UnitSearchAndUnitsWithoutRequestsHidden)
         hands::Click(f.btnZamknij);
     });
     EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+}
+
+// The two searches over the units: each finds the first unit whose code or name begins with what is
+// typed (letter case aside, Polish letters typed as such), clears the other search, and an emptied
+// search goes back to the first unit.
+TEST_F(WnioskiWindow, UnitSearchByCodeAndByName)
+{
+    begin();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        data::DataSet& jb = *f.gridJB->tableModel()->dataSet();
+        jb.First();
+        const int first = jb.FieldByName("ID_JB").AsInteger();
+        const struct {
+            const char* name;
+            QLineEdit* edit;
+            const char* typed;
+            int unit;  // 0: the first unit
+        } cases[] = {
+            {"name", f.edSzukajNazwa, "Szkoła", seeded.unitMarch05},
+            {"name in small letters", f.edSzukajNazwa, "urząd", seeded.unitAll},
+            {"code", f.edSzukajKod, "JB02", seeded.unitMarch05},
+            {"name after code", f.edSzukajNazwa, "Urz", seeded.unitAll},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            QLineEdit* otherEdit = c.edit == f.edSzukajKod ? f.edSzukajNazwa : f.edSzukajKod;
+            hands::Activate(f);
+            hands::Click(c.edit);
+            c.edit->selectAll();
+            hands::KeyClicks(c.edit, QString::fromUtf8(c.typed));
+            EXPECT_EQ(jb.FieldByName("ID_JB").AsInteger(), c.unit ? c.unit : first);
+            EXPECT_TRUE(otherEdit->text().isEmpty());
+        }
+        // Emptied with the keys: back to the first unit.
+        hands::Click(f.edSzukajNazwa);
+        for (int i = 0; i < 3; ++i) QTest::keyClick(f.edSzukajNazwa, Qt::Key_Backspace);
+        EXPECT_EQ(jb.FieldByName("ID_JB").AsInteger(), first);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+}
+
+// The requests list with every status shown: included bold, rejected red, archived purple, verified
+// green, working blue, approved in the grid's own colour.
+TEST_F(WnioskiWindow, RequestRowsTakeTheirStatusColours)
+{
+    request(QStringLiteral("R/1"));
+    request(QStringLiteral("R/2"), wsOpen, true);
+    request(QStringLiteral("R/3"), wsOpen, true, true);
+    request(QStringLiteral("R/4"), wsIncluded, true, true, seeded.resolutionPB);
+    request(QStringLiteral("R/5"), wsRejected, true, true);
+    request(QStringLiteral("R/6"), wsArchived);
+    begin();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        hands::ClickRow(f.gridJB, rowOf(f.gridJB, QStringLiteral("ID_JB"), seeded.unitAll));
+        hands::Click(f.cbWszystkie);
+        const struct {
+            const char* nr;
+            QColor colour;  // invalid: the grid's own
+            bool bold;
+        } cases[] = {
+            {"R/1", QColor(Qt::blue), false},  {"R/2", QColor(), false},         {"R/3", QColor(0, 128, 0), false},
+            {"R/4", QColor(), true},           {"R/5", QColor(Qt::red), false}, {"R/6", QColor(128, 0, 128), false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.nr);
+            const int row = rowOf(f.gridWnioski, QStringLiteral("NR_W"), QLatin1String(c.nr));
+            ASSERT_GE(row, 0);
+            const QModelIndex cell = f.gridWnioski->model()->index(row, 0);
+            const QVariant colour = cell.data(Qt::ForegroundRole);
+            EXPECT_EQ(colour.isValid() ? colour.value<QColor>() : QColor(), c.colour);
+            const QVariant font = cell.data(Qt::FontRole);
+            EXPECT_EQ(font.isValid() && font.value<QFont>().bold(), c.bold);
+        }
+        hands::Screenshot(f, "frmWnioskiWPI_kolory.png");
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+}
+
+// "Edytuj" on the information page: the content goes through the shared rich-text editor window,
+// its stored formatting kept and a word typed in bold added; the remarks' "Edytuj" and the
+// content's are offered only with the right to write.
+TEST_F(WnioskiWindow, TheRequestsTextsEditedInTheRichTextEditor)
+{
+    const int w = request(QStringLiteral("R/1"));
+    text::RtfParagraph para;
+    text::RtfCharFormat bold;
+    bold.bold = true;
+    para.append(QStringLiteral("Wniosek "), {});
+    para.append(QStringLiteral("pilny"), bold);
+    text::RtfDocument doc;
+    doc.paragraphs.push_back(para);
+    seed().execute(QStringLiteral("UPDATE PB_WNIOSKI_WPI SET TRESC_W = :T WHERE ID_WNIOSKU = :W"), {{"T", text::writeRtf(doc)}, {"W", w}});
+    seed().commit();
+    begin();
+    for (const bool write : {false, true}) {
+        SCOPED_TRACE(write ? "write" : "read only");
+        canWrite = write;
+        WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+            hands::ClickRow(f.gridJB, rowOf(f.gridJB, QStringLiteral("ID_JB"), seeded.unitAll));
+            hands::ClickRow(f.gridWnioski, rowOf(f.gridWnioski, QStringLiteral("NR_W"), QStringLiteral("R/1")));
+            hands::ChooseTab(f.pgWnioski, f.tabInfo);
+            EXPECT_EQ(f.txtTresc->toPlainText(), QStringLiteral("Wniosek pilny"));
+            EXPECT_EQ(f.btnEdytujTresc->isEnabled(), write);
+            EXPECT_EQ(f.btnEdytujUwagi->isEnabled(), write);
+            if (write) {
+                QTimer::singleShot(0, [] {
+                    ASSERT_NE(core::frmRichEditor, nullptr);
+                    core::TfrmRichEditor& e = *core::frmRichEditor;
+                    EXPECT_EQ(e.windowTitle(), QStringLiteral("Edycja treści (uzasadnienia) wniosku"));
+                    hands::Activate(e);
+                    ui::DBRichEdit* text = e.rtfDBEdit->Tresc;
+                    hands::Click(text);
+                    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+                    hands::Click(e.rtfDBEdit->btnBold);  // ends the bold run
+                    text->setFocus();
+                    hands::KeyClicks(text, QStringLiteral(", dotyczy szkoły"));
+                    hands::Click(e.btnSaveChanges);
+                });
+                hands::Click(f.btnEdytujTresc);
+                EXPECT_EQ(f.txtTresc->toPlainText(), QStringLiteral("Wniosek pilny, dotyczy szkoły"));
+            }
+            hands::Click(f.btnZamknij);
+        });
+        EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    }
+    const QString stored = other(QStringLiteral("SELECT TRESC_W FROM PB_WNIOSKI_WPI WHERE ID_WNIOSKU = :W"), {{"W", w}}).toString();
+    std::vector<std::pair<QString, bool>> runs;
+    for (const text::RtfParagraph& p : text::memoDocument(stored).paragraphs)
+        for (const text::RtfRun& r : p.runs) runs.emplace_back(r.text, r.format.bold);
+    EXPECT_EQ(runs, (std::vector<std::pair<QString, bool>>{{QStringLiteral("Wniosek "), false}, {QStringLiteral("pilny"), true},
+                                                            {QStringLiteral(", dotyczy szkoły"), false}}));
 }
 
 TEST_F(WnioskiWindow, ThePrintSetsTheProposalBesideThePrecedingVersion)

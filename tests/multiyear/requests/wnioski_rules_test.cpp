@@ -3,6 +3,8 @@
 
 #include "multiyear/requests/WnioskiRules.h"
 
+#include "platform/text/Rtf.h"
+
 #include <gtest/gtest.h>
 
 namespace tarvo::multiyear {
@@ -118,6 +120,10 @@ TEST(WnioskiRules, EditorChecksInOrder)
         {"GRUPA_WZP", QVariant(), false, "Musisz podać rodzaj zadania."},
         {"TYP_WPF", QVariant(), true, "Musisz podać typ WPF."},
         {"TYP_WPF", QVariant(), false, ""},
+        // a formatted name carries its RTF into the 250 characters of the column
+        {"NAZWA", QStringLiteral("{\\rtf1 {\\b %1}}").arg(QString(240, u'a')), false,
+         "Nazwa zadania z formatowaniem nie mieści się w 250 znakach zapisu. Skróć nazwę lub usuń formatowanie."},
+        {"NAZWA", QStringLiteral("{\\rtf1 {\\b %1}}").arg(QString(200, u'a')), false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.warning);
@@ -130,6 +136,41 @@ TEST(WnioskiRules, EditorChecksInOrder)
     p.remove(QStringLiteral("KOD_Z"));
     p.remove(QStringLiteral("NAZWA"));
     EXPECT_EQ(CheckProposal(p, true), QStringLiteral("Musisz podać kod zadania."));
+}
+
+// What the editor's rich-text control leaves to store: the stored form when untouched, a plain text
+// kept plain unless it was formatted, a rich text kept rich, an emptied text none.
+TEST(WnioskiRules, TextToStoreAfterTheRichTextControl)
+{
+    const auto rich = [](const char* plain, bool bold) {
+        text::RtfCharFormat f;
+        f.bold = bold;
+        text::RtfParagraph p;
+        p.append(QString::fromUtf8(plain), f);
+        text::RtfDocument d;
+        d.paragraphs.push_back(p);
+        return QVariant(text::writeRtf(d));
+    };
+    const struct {
+        const char* name;
+        QVariant stored, edited, want;
+    } cases[] = {
+        {"untouched plain", "Droga", "Droga", "Droga"},
+        {"untouched rich", rich("Droga", true), rich("Droga", true), rich("Droga", true)},
+        {"untouched none", QVariant(), QVariant(), QVariant()},
+        {"plain typed on", "Droga", rich("Droga nowa", false), "Droga nowa"},
+        {"none typed in", QVariant(), rich("Droga", false), "Droga"},
+        {"plain made bold", "Droga", rich("Droga", true), rich("Droga", true)},
+        {"rich typed on without formatting stays rich", rich("Droga", true), rich("Droga nowa", false), rich("Droga nowa", false)},
+        {"emptied", "Droga", QVariant(), QVariant()},
+        {"emptied to blanks", rich("Droga", true), rich("  ", false), QVariant()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariant got = TextToStore(c.stored, c.edited);
+        EXPECT_EQ(got.isNull(), c.want.isNull());
+        EXPECT_EQ(got.toString(), c.want.toString());
+    }
 }
 
 TEST(WnioskiRules, ChangeFieldsSetTheOtherTwo)

@@ -101,6 +101,45 @@ TEST_F(WnioskiWorkflow, InclusionAddsChangesAndExclusionTakesThemBack)
     EXPECT_EQ(amount(t, QStringLiteral("2010"), zf, R()), money("150"));
 }
 
+// The plan rows of a task are read together and written by their whole key: a row of R stored
+// under another budget year with a position's row (IDD not 0) of the same year and source beside it;
+// only R's IDD 0 rows take the changes, and a task of the request without any row of R gets a new one.
+TEST_F(WnioskiWorkflow, PlanRowsAreFoundAndWrittenByTheirWholeKey)
+{
+    const int zf = financingSource("ZF1");
+    const int zf2 = financingSource("ZF2");
+    const int t = task(QStringLiteral("T1"));
+    const int t2 = task(QStringLiteral("T2"));
+    test::AddPositionSource(seed(), {0, t, zf, 70, QStringLiteral("2011"), R(), QStringLiteral("P"), QStringLiteral("2009")});
+    plan(t, QStringLiteral("2012"), zf2, 30, R());
+    test::AddPositionSource(seed(), {7, t, zf, 500, QStringLiteral("2011"), R(), QStringLiteral("P"), QStringLiteral("2010")});
+    const int w = request(QStringLiteral("W1"), 1, true);
+    item(w, t, QStringLiteral("+Z"), 2);
+    item(w, t2, QStringLiteral("+Z"), 2);
+    change(w, t, zf, QStringLiteral("2011"), 5);
+    change(w, t, zf2, QStringLiteral("2012"), 30);
+    change(w, t2, zf, QStringLiteral("2011"), 8);
+    const auto rows = [&] {
+        return other(QStringLiteral("SELECT LIST(r, ' ') FROM (SELECT ID_ZADANIA || ':' || ROKB || '/' || ROK || '/' || IDD || '/' || RODZAJ || '='"
+                                    " || CAST(KWOTA AS INTEGER) r FROM PB_ZADANIA_K WHERE ID_UCHWALY = :U AND ID_ZADANIA IN (:T, :T2)"
+                                    " ORDER BY ID_ZADANIA, ROK, IDD)"),
+                     {{"U", R()}, {"T", t}, {"T2", t2}})
+            .toString()
+            .toStdString();
+    };
+    EXPECT_EQ(rows(), (QString::number(t) + ":2009/2011/0/P=70 " + QString::number(t) + ":2010/2011/7/P=500 " + QString::number(t) +
+                       ":2010/2012/0/P=30")
+                          .toStdString());
+    TdtmWnioskiWPI& m = open();
+    ASSERT_TRUE(run(m, A::Include, w)) << dialogs.texts().join('|').toStdString();
+    const QString T = QString::number(t), T2 = QString::number(t2);
+    EXPECT_EQ(rows(), (T + ":2010/2011/0/P=75 " + T + ":2010/2011/7/P=500 " + T + ":2010/2012/0/P=60 " + T2 + ":2010/2011/0/P=8").toStdString());
+    ASSERT_TRUE(run(m, A::Exclude, w)) << dialogs.texts().join('|').toStdString();
+    // 30 taken back from 60 leaves 30; T2's new row, equal to its change, goes; the row of another
+    // budget year was written by its key and keeps the year of the inclusion.
+    EXPECT_EQ(rows(), (T + ":2010/2011/0/P=70 " + T + ":2010/2011/7/P=500 " + T + ":2010/2012/0/P=30").toStdString());
+}
+
 TEST_F(WnioskiWorkflow, AnEqualChangeDeletesTheRowOnExclusion)
 {
     const int zf = financingSource("ZF1");
