@@ -124,6 +124,9 @@ QVariant asLoaded(const QVariant& now, const QVariant& loaded)
     return now.toDouble() == 0 ? loaded : now;
 }
 
+// A whole-number cell, read in place where it holds an int.
+int intOf(const QVariant& v) { return v.typeId() == QMetaType::Int ? *static_cast<const int*>(v.constData()) : v.toInt(); }
+
 // The same over a row in place: only a value that is to become the loaded null is touched.
 void asLoaded(std::span<QVariant> now, const QVariantList& loaded)
 {
@@ -567,10 +570,11 @@ void TPlanPositionEditor::loadOwn()
         r.bind(s("IDSPRAW"), Facts.versionId);
         r.execute();
         while (r.next()) {
-            const int idd = r.value(0).toInt();
-            if (r.value(1).isNull()) positionRemarks.insert(idd, text(r.value(2)));
-            else sourceRemarks.insert({idd, r.value(1).toInt()}, text(r.value(2)));
-            storedRemarks_->Add({r.value(0), r.value(1), QVariant()}, {r.value(3), r.value(4), r.value(2)});
+            // Each value read once: the memory and the stored rows share it.
+            const QVariant idd = r.value(0), idZf = r.value(1), remark = r.value(2);
+            if (idZf.isNull()) positionRemarks.insert(idd.toInt(), text(remark));
+            else sourceRemarks.insert({idd.toInt(), idZf.toInt()}, text(remark));
+            storedRemarks_->Add({idd, idZf, QVariant()}, {r.value(3), r.value(4), remark});
         }
     }
 
@@ -585,11 +589,11 @@ void TPlanPositionEditor::loadOwn()
         z.bind(s("IDSPRAW"), Facts.versionId);
         z.bind(s("PRZEPLYW"), CurrentFlow);
         z.execute();
+        QVariant v[10];
         while (z.next()) {
-            sources[z.value(0).toInt()].push_back(
-                {z.value(1), z.value(2), z.value(3), z.value(4), z.value(5), z.value(6), z.value(7), z.value(8)});
-            storedSources_->Add({z.value(0), z.value(1)},
-                                {z.value(2), z.value(3), z.value(4), z.value(5), z.value(6), z.value(7), z.value(8), z.value(9)});
+            for (int i = 0; i < 10; ++i) v[i] = z.value(i);
+            sources[v[0].toInt()].push_back({v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]});
+            storedSources_->Add({v[0], v[1]}, {v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]});
         }
     }
 
@@ -607,16 +611,17 @@ void TPlanPositionEditor::loadOwn()
     // the load, and so out of the save, with one message.
     QSet<QString> keys;
     bool duplicates = false;
+    QVariant v[10];
     while (p.next()) {
-        const int idd = p.value(0).toInt();
-        storedPositions_->Add({p.value(0)}, {p.value(1), p.value(2), p.value(3), p.value(4), p.value(5), p.value(6), p.value(7),
-                                             p.value(8), p.value(9)});
-        const int task = p.value(1).isNull() ? 0 : p.value(1).toInt();
+        for (int i = 0; i < 10; ++i) v[i] = p.value(i);
+        const int idd = v[0].toInt();
+        storedPositions_->Add({v[0]}, {v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]});
+        const int task = v[1].isNull() ? 0 : v[1].toInt();
         if (TaskFilterOn && task != TaskFilterId) continue;
         QVariant zhist;
         if (proposals) zhist = proposals->Lookup(s("ID_ZADANIA;ID_UCHWALY"), {task, proposalKey}, s("ID_ZHIST"));
-        const QString key = QStringList{text(p.value(2)), text(p.value(3)), text(p.value(4)), text(p.value(5)),
-                                        QString::number(task), zhist.toString(), text(p.value(7)), text(p.value(8))}
+        const QString key = QStringList{text(v[2]), text(v[3]), text(v[4]), text(v[5]),
+                                        QString::number(task), zhist.toString(), text(v[7]), text(v[8])}
                                 .join(QChar(0x1F));
         if (keys.contains(key)) {
             duplicates = true;
@@ -627,17 +632,17 @@ void TPlanPositionEditor::loadOwn()
         F("IDD_SRC").SetValue(idd);
         F("POSTED").SetValue(0);
         F("ID_ZADANIA").SetValue(task);
-        F("DZIAL").SetValue(text(p.value(2)));
-        F("ROZDZIAL").SetValue(text(p.value(3)));
-        F("PAR").SetValue(text(p.value(4)));
-        F("PAR4").SetValue(text(p.value(5)));
-        F("ID_ZRFIN").SetValue(p.value(7).isNull() ? 0 : p.value(7).toInt());
-        F("ID_KONTR").SetValue(p.value(8).isNull() ? 0 : p.value(8).toInt());
-        F("STAT_KONTR").SetValue(text(p.value(9)));
+        F("DZIAL").SetValue(text(v[2]));
+        F("ROZDZIAL").SetValue(text(v[3]));
+        F("PAR").SetValue(text(v[4]));
+        F("PAR4").SetValue(text(v[5]));
+        F("ID_ZRFIN").SetValue(v[7].isNull() ? 0 : v[7].toInt());
+        F("ID_KONTR").SetValue(v[8].isNull() ? 0 : v[8].toInt());
+        F("STAT_KONTR").SetValue(text(v[9]));
         const auto remark = positionRemarks.constFind(idd);
         if (remark != positionRemarks.cend()) F("UWAGI").SetValue(*remark);
         if (!zhist.isNull()) F("ID_ZHIST").SetValue(zhist);
-        const TSplitAmount a = SplitAmount(Facts.changeLayout, ToCurrency(p.value(6)));
+        const TSplitAmount a = SplitAmount(Facts.changeLayout, ToCurrency(v[6]));
         F("PLAN").SetValue(a.plan.toDouble());
         F("ZMIANA_P").SetValue(a.zmianaP.toDouble());
         F("ZMIANA_M").SetValue(a.zmianaM.toDouble());
@@ -1083,7 +1088,8 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
     if (withSources) {
         const int iddField = k.FieldByName("IDD").Index();
         sourceRows.reserve(size_t(k.RecordCount()));
-        for (int i = 0; i < k.RecordCount(); ++i) sourceRows.emplace_back(k.ValueAt(i, iddField).toInt(), i);
+        QVariant spare;
+        for (int i = 0; i < k.RecordCount(); ++i) sourceRows.emplace_back(intOf(k.ValueRefAt(i, iddField, spare)), i);
         std::sort(sourceRows.begin(), sourceRows.end());
     }
     // The fields by index, found once: a save of a whole plan reads every row.
@@ -1117,9 +1123,9 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         return v.typeId() == QMetaType::QString && !v.isNull() ? v : QVariant(text(v));
     };
     for (int row = 0; row < m.RecordCount(); ++row) {
-        if (cell(row, postedField).toInt() != 1) continue;
-        const int idd = cell(row, iddAt).toInt();
-        int key = cell(row, keyAt).toInt();
+        if (intOf(cell(row, postedField)) != 1) continue;
+        const int idd = intOf(cell(row, iddAt));
+        int key = intOf(cell(row, keyAt));
         const bool isNew = key == 0;
         const QVariant task = cell(row, taskAt);
         // The row in the loaded rows' column order, on the stack: a save of a whole plan builds one per position.
@@ -1218,9 +1224,10 @@ bool TPlanPositionEditor::SavePositions()
     const int iddField = m.FieldByName("idd").Index();
     const int keyField = m.FieldByName("IDD_SRC").Index();
     m.DisableControls();
+    QVariant spare;
     for (int row = 0; row < m.RecordCount(); ++row) {
-        if (m.ValueAt(row, postedField).toInt() != 1) continue;
-        const auto key = newKeys.constFind(m.ValueAt(row, iddField).toInt());
+        if (intOf(m.ValueRefAt(row, postedField, spare)) != 1) continue;
+        const auto key = newKeys.isEmpty() ? newKeys.cend() : newKeys.constFind(intOf(m.ValueRefAt(row, iddField, spare)));
         if (key != newKeys.cend()) m.SetMarkAt(row, keyField, *key);
         m.SetMarkAt(row, postedField, 0);
     }
