@@ -313,13 +313,21 @@ db::Statement& LoadedRows::statement(const QString& sql)
     return *st;
 }
 
-bool LoadedRows::Update(Cells key, Cells now)
+LoadedRows::Change LoadedRows::Compare(Cells key, Cells now) const
 {
-    const int e = find(key);
-    if (e < 0) rowChanged();  // never loaded: nothing to compare with
-    const Cells before = CellsOf(entries_[size_t(e)].values);
-    const ColumnSet changed = writer_.Changed(before, now);
+    Change change;
+    change.entry = find(key);
+    if (change.entry < 0) rowChanged();  // never loaded: nothing to compare with
+    change.columns = writer_.Changed(CellsOf(entries_[size_t(change.entry)].values), now);
+    return change;
+}
+
+bool LoadedRows::Write(Cells key, const Change& change, Cells now)
+{
+    const ColumnSet& changed = change.columns;
     if (changed.empty()) return false;
+    const int e = change.entry;
+    const Cells before = CellsOf(entries_[size_t(e)].values);
     if (writer_.Update(key, changed, before, now) == 0) rowChanged();
     // Only the written columns are kept for the commit; a save of many rows finds room for them at once.
     if (pending_.empty()) {

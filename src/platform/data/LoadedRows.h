@@ -128,7 +128,15 @@ public:
 
     // ---- the save (in the caller's transaction) ----
     // A loaded row with its values now: writes the columns that differ; false when none did.
-    bool Update(Cells key, Cells now);
+    bool Update(Cells key, Cells now) { return Write(key, Compare(key, now), now); }
+    // The same in two steps, for a save of many rows that compares them all before it writes:
+    // the columns of a loaded row that differ from `now` (nothing written yet), then the write.
+    struct Change {
+        int entry = -1;
+        ColumnSet columns;
+    };
+    Change Compare(Cells key, Cells now) const;
+    bool Write(Cells key, const Change& change, Cells now);
     bool Update(const QVariantList& key, const QVariantList& now) { return Update(CellsOf(key), CellsOf(now)); }
     // A loaded row the user removed; a key that was not loaded deletes nothing.
     void Delete(const QVariantList& key);

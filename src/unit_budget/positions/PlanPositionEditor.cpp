@@ -1020,7 +1020,7 @@ void TPlanPositionEditor::SaveZrFin(int row, int key, bool isNew, const std::vec
             }
             kept.push_back(sourceKey);
             const QVariant remarkKey[] = {key, idZf, QVariant()};
-            saveRemark(remarkKey, kodZrf, text(kv(srow, 7)), isNew);
+            saveRemark(remarkKey, kodZrf, text(kv(srow, 7)), isNew ? nullptr : storedRemarks_->Values(remarkKey));
         }
         if (isNew) return;
         // Loaded sources of the position that the user removed, with their remarks.
@@ -1041,9 +1041,8 @@ void TPlanPositionEditor::SaveZrFin(int row, int key, bool isNew, const std::vec
 
 // A remark of a position or a source as the user left it: written where it changed, deleted
 // where it was emptied, added where there was none.
-void TPlanPositionEditor::saveRemark(data::Cells key, const QString& kod, const QString& remark, bool isNew)
+void TPlanPositionEditor::saveRemark(data::Cells key, const QString& kod, const QString& remark, const QVariantList* stored)
 {
-    const QVariantList* stored = isNew ? nullptr : storedRemarks_->Values(key);
     if (remark.isEmpty()) {
         if (stored) storedRemarks_->Delete(QVariantList(key.begin(), key.end()));
         return;
@@ -1122,15 +1121,27 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         const QVariant& v = cell(row, field);
         return v.typeId() == QMetaType::QString && !v.isNull() ? v : QVariant(text(v));
     };
+    // First every written row is read and compared with the stored one, then the statements run
+    // in the rows' order: the comparisons of a whole plan run together, not each between two
+    // statements.
+    struct Written {
+        int row = 0, idd = 0, key = 0;
+        QVariant now[9];  // in the stored rows' column order
+        QString remark;
+        const QVariantList* storedRemark = nullptr;  // as loaded
+        data::LoadedRows::Change change;
+        bool sourcesUntouched = false;
+    };
+    std::vector<Written> written;
+    written.reserve(size_t(m.RecordCount()));
     for (int row = 0; row < m.RecordCount(); ++row) {
         if (intOf(cell(row, postedField)) != 1) continue;
-        const int idd = intOf(cell(row, iddAt));
-        int key = intOf(cell(row, keyAt));
-        const bool isNew = key == 0;
-        const QVariant task = cell(row, taskAt);
-        // The row in the loaded rows' column order, on the stack: a save of a whole plan builds one per position.
-        QVariant now[9];
-        now[0] = task;
+        Written& w = written.emplace_back();
+        w.row = row;
+        w.idd = intOf(cell(row, iddAt));
+        w.key = intOf(cell(row, keyAt));
+        QVariant* now = w.now;
+        now[0] = cell(row, taskAt);
         for (int c = 0; c < 4; ++c) now[1 + c] = textCell(row, classAt[c]);
         const Decimal amount = PositionAmount(Facts.changeLayout, ToCurrency(cell(row, planAt)), ToCurrency(cell(row, plusAt)),
                                               ToCurrency(cell(row, minusAt)));
@@ -1138,27 +1149,40 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         now[6] = cell(row, zrfinAt);
         now[7] = cell(row, kontrAt);
         now[8] = textCell(row, statAt);
+        w.remark = text(cell(row, remarkAt));
+        if (w.key == 0) continue;  // new: inserted below
+        // Only the columns the user changed, over the values as loaded: a change another
+        // workstation made to the others stays, one made to these refuses the save.
+        const QVariant positionKey(w.key);
+        const data::Cells keyCells(&positionKey, 1);
+        if (const QVariantList* loaded = storedPositions_->Values(keyCells)) asLoaded(std::span<QVariant>(now, 9), *loaded);
+        w.change = storedPositions_->Compare(keyCells, std::span<const QVariant>(now, 9));
+        w.sourcesUntouched = withSources && sourcesUntouched(w.key, now[0], sourcesOf(w.idd));
+        const QVariant remarkKey[] = {w.key, QVariant(), QVariant()};
+        w.storedRemark = storedRemarks_->Values(remarkKey);
+    }
+
+    for (Written& w : written) {
+        const int row = w.row, idd = w.idd;
+        int key = w.key;
+        const bool isNew = key == 0;
+        const data::Cells now(w.now, 9);
         if (isNew) {
-            key = storedPositions_->Insert(QVariantList(std::begin(now), std::end(now)),
+            key = storedPositions_->Insert(QVariantList(now.begin(), now.end()),
                                            {{s("IDD"), 0}, {s("IDSPRAW"), LoadedVersionId}, {s("PRZEPLYW"), CurrentFlow}})
                       .value(0)
                       .toInt();
             newKeys.insert(idd, key);
         } else {
-            // Only the columns the user changed, over the values as loaded: a change another
-            // workstation made to the others stays, one made to these refuses the save.
             const QVariant positionKey(key);
-            const data::Cells keyCells(&positionKey, 1);
-            const QVariantList* loaded = storedPositions_->Values(keyCells);
-            if (loaded) asLoaded(now, *loaded);
-            storedPositions_->Update(keyCells, now);
+            storedPositions_->Write(data::Cells(&positionKey, 1), w.change, now);
         }
         const QVariant remarkKey[] = {key, QVariant(), QVariant()};
-        saveRemark(remarkKey, kodPoz, text(cell(row, remarkAt)), isNew);
+        saveRemark(remarkKey, kodPoz, w.remark, w.storedRemark);
         if (!withSources) continue;
         if (const auto shadow = shadows_.constFind(idd); shadow != shadows_.cend() && shadow->sourcesBroken) continue;
+        if (w.sourcesUntouched) continue;
         const SourceRange sources = sourcesOf(idd);
-        if (!isNew && sourcesUntouched(key, task, sources)) continue;
         std::vector<int> rows;
         for (auto it = sources.first; it != sources.second; ++it) rows.push_back(it->second);
         SaveZrFin(row, key, isNew, rows);
