@@ -151,11 +151,58 @@ LoadedRows::RowKey::RowKey(Cells key)
     }
 }
 
+bool LoadedRows::numberKey(Cells key, NumberKey& out)
+{
+    if (key.size() > 3) return false;
+    out.size = quint8(key.size());
+    for (size_t i = 0; i < key.size(); ++i) {
+        const QVariant& v = key[i];
+        if (v.isNull()) {
+            out.nulls |= quint8(1u << i);
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Int: out.n[i] = *static_cast<const int*>(v.constData()); continue;
+        case QMetaType::LongLong: out.n[i] = *static_cast<const qlonglong*>(v.constData()); continue;
+        case QMetaType::Short:
+        case QMetaType::UInt: out.n[i] = v.toLongLong(); continue;
+        default: break;
+        }
+        // as RowKey reads it: a whole number written out counts as that number
+        const QString text = v.toString();
+        bool whole = false;
+        const qint64 n = text.toLongLong(&whole);
+        if (!whole || QString::number(n) != text) return false;
+        out.n[i] = n;
+    }
+    return true;
+}
+
+int LoadedRows::find(Cells key) const
+{
+    NumberKey nk;
+    if (numberKey(key, nk)) {
+        const auto it = numberIndex_.constFind(nk);
+        return it == numberIndex_.cend() ? -1 : *it;
+    }
+    const auto it = index_.constFind(RowKey(key));
+    return it == index_.cend() ? -1 : *it;
+}
+
+void LoadedRows::unindex(Cells key)
+{
+    NumberKey nk;
+    if (numberKey(key, nk)) numberIndex_.remove(nk);
+    else index_.remove(RowKey(key));
+}
+
 void LoadedRows::Clear()
 {
-    rows_.clear();
-    lastValid_ = false;
-    countByFirst_.clear();
+    entries_.clear();
+    numberIndex_.clear();
+    index_.clear();
+    byFirst_.clear();
+    byFirstStale_ = false;
     order_.clear();
     pending_.clear();
     written_.clear();
@@ -172,52 +219,84 @@ void LoadedRows::Renew(std::unique_ptr<LoadedRows>& rows, db::Connection& conn, 
         rows = std::make_unique<LoadedRows>(conn, table, keys, columns);
 }
 
-void LoadedRows::counted(const RowKey& key, int by)
-{
-    if (!key.parts.isEmpty() && key.parts.front().kind == 1) countByFirst_[key.parts.front().number] += by;
-}
-
 void LoadedRows::Add(const QVariantList& key, const QVariantList& values)
 {
-    RowKey k(CellsOf(key));
-    const auto [it, added] = rows_.insert_or_assign(std::move(k), Entry{key, values});
-    if (!added) return;
+    if (const int found = find(CellsOf(key)); found >= 0) {
+        entries_[size_t(found)].values = values;
+        return;
+    }
+    const int slot = int(entries_.size());
+    NumberKey nk;
+    qint64 first = 0;
+    bool firstIsNumber = false;
+    if (numberKey(CellsOf(key), nk)) {
+        numberIndex_.insert(nk, slot);
+        firstIsNumber = nk.size > 0 && !(nk.nulls & 1u);
+        first = nk.n[0];
+    } else {
+        RowKey k(CellsOf(key));
+        firstIsNumber = !k.parts.isEmpty() && k.parts.front().kind == 1;
+        first = k.parts.isEmpty() ? 0 : k.parts.front().number;
+        index_.insert(std::move(k), slot);
+    }
+    if (firstIsNumber) {
+        byFirstStale_ = byFirstStale_ || (!byFirst_.empty() && first < byFirst_.back().first);
+        byFirst_.emplace_back(first, slot);
+    }
+    entries_.push_back({key, values, true});
     order_.push_back(key);
-    counted(it->first, 1);
-}
-
-LoadedRows::Rows::iterator LoadedRows::find(const RowKey& key) const
-{
-    if (lastValid_ && lastFound_->first == key) return lastFound_;
-    const auto it = const_cast<Rows&>(rows_).find(key);
-    lastValid_ = it != rows_.end();
-    if (lastValid_) lastFound_ = it;
-    return it;
 }
 
 const QVariantList* LoadedRows::Values(Cells key) const
 {
-    const auto it = find(RowKey(key));
-    return it == rows_.end() ? nullptr : &it->second.values;
+    const int e = find(key);
+    return e < 0 ? nullptr : &entries_[size_t(e)].values;
+}
+
+std::pair<const std::pair<qint64, int>*, const std::pair<qint64, int>*> LoadedRows::withFirst(qint64 first) const
+{
+    if (byFirstStale_) {
+        std::stable_sort(byFirst_.begin(), byFirst_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        byFirstStale_ = false;
+    }
+    const auto lo = std::lower_bound(byFirst_.cbegin(), byFirst_.cend(), first, [](const auto& a, qint64 n) { return a.first < n; });
+    auto hi = lo;
+    while (hi != byFirst_.cend() && hi->first == first) ++hi;
+    return {byFirst_.data() + (lo - byFirst_.cbegin()), byFirst_.data() + (hi - byFirst_.cbegin())};
 }
 
 int LoadedRows::CountWith(const QVariant& first) const
 {
     const RowKey prefix(Cells(&first, 1));
-    if (prefix.parts.front().kind == 1) {
-        const auto c = countByFirst_.find(prefix.parts.front().number);
-        return c == countByFirst_.end() ? 0 : c->second;
-    }
     int n = 0;
-    for (auto it = rows_.lower_bound(prefix); it != rows_.end() && it->first.startsWith(prefix); ++it) ++n;
+    if (prefix.parts.front().kind == 1) {
+        const auto [from, to] = withFirst(prefix.parts.front().number);
+        for (auto it = from; it != to; ++it) n += entries_[size_t(it->second)].live ? 1 : 0;
+        return n;
+    }
+    for (const Entry& e : entries_)
+        if (e.live && RowKey(CellsOf(e.key)).startsWith(prefix)) ++n;
     return n;
 }
 
 std::vector<QVariantList> LoadedRows::KeysWith(const QVariant& first) const
 {
     const RowKey prefix(Cells(&first, 1));
+    std::vector<std::pair<RowKey, int>> found;
+    if (prefix.parts.front().kind == 1) {
+        const auto [from, to] = withFirst(prefix.parts.front().number);
+        for (auto it = from; it != to; ++it)
+            if (entries_[size_t(it->second)].live) found.emplace_back(RowKey(CellsOf(entries_[size_t(it->second)].key)), it->second);
+    } else {
+        for (size_t e = 0; e < entries_.size(); ++e)
+            if (entries_[e].live)
+                if (RowKey k(CellsOf(entries_[e].key)); k.startsWith(prefix)) found.emplace_back(std::move(k), int(e));
+    }
+    // In the order of their keys, whatever the order they were loaded in.
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<QVariantList> keys;
-    for (auto it = rows_.lower_bound(prefix); it != rows_.end() && it->first.startsWith(prefix); ++it) keys.push_back(it->second.key);
+    keys.reserve(found.size());
+    for (const auto& f : found) keys.push_back(entries_[size_t(f.second)].key);
     return keys;
 }
 
@@ -234,30 +313,37 @@ db::Statement& LoadedRows::statement(const QString& sql)
     return *st;
 }
 
-bool LoadedRows::Update(Cells key, Cells now)
+LoadedRows::Change LoadedRows::Compare(Cells key, Cells now) const
 {
-    RowKey rowKey(key);
-    const auto it = find(rowKey);
-    if (it == rows_.end()) rowChanged();  // never loaded: nothing to compare with
-    const Cells before = CellsOf(it->second.values);
-    const ColumnSet changed = writer_.Changed(before, now);
+    Change change;
+    change.entry = find(key);
+    if (change.entry < 0) rowChanged();  // never loaded: nothing to compare with
+    change.columns = writer_.Changed(CellsOf(entries_[size_t(change.entry)].values), now);
+    return change;
+}
+
+bool LoadedRows::Write(Cells key, const Change& change, Cells now)
+{
+    const ColumnSet& changed = change.columns;
     if (changed.empty()) return false;
+    const int e = change.entry;
+    const Cells before = CellsOf(entries_[size_t(e)].values);
     if (writer_.Update(key, changed, before, now) == 0) rowChanged();
     // Only the written columns are kept for the commit; a save of many rows finds room for them at once.
     if (pending_.empty()) {
-        pending_.reserve(rows_.size());
-        written_.reserve(rows_.size() * size_t(changed.size()));
+        pending_.reserve(entries_.size());
+        written_.reserve(entries_.size() * size_t(changed.size()));
     }
     Pending p;
     p.from = int(written_.size());
     p.count = int(changed.size());
     for (int c : changed) written_.emplace_back(c, at(now, c));
-    if (!removed_.empty() && removed_.count(rowKey)) {
+    if (!removed_.empty() && removed_.count(RowKey(key))) {
         p.did = Did::UpdatedRemoved;
         p.key = QVariantList(key.begin(), key.end());
     } else {
         p.did = Did::Updated;
-        p.updated = it;
+        p.updated = e;
     }
     pending_.push_back(std::move(p));
     return true;
@@ -280,7 +366,7 @@ void LoadedRows::Delete(const QVariantList& key)
         if (!keys.contains(columns[c], Qt::CaseInsensitive)) st.bind(QStringLiteral("OLD_") + columns[c].toUpper(), at(*before, c));
     st.execute();
     if (st.rowsAffected() == 0) rowChanged();
-    pending_.push_back({Did::Removed, key, {}, {}, 0, 0});
+    pending_.push_back({Did::Removed, key, {}, -1, 0, 0});
     removed_.insert(RowKey(CellsOf(key)));
 }
 
@@ -333,7 +419,7 @@ QVariantList LoadedRows::Insert(const QVariantList& now, const QVariantMap& fixe
     }
     QVariantList stored;
     for (int c = 0; c < columns.size(); ++c) stored << values.value(columns[c].toUpper());
-    pending_.push_back({Did::Inserted, key, std::move(stored), {}, 0, 0});
+    pending_.push_back({Did::Inserted, key, std::move(stored), -1, 0, 0});
     return key;
 }
 
@@ -342,11 +428,11 @@ void LoadedRows::written(Pending& p)
 {
     QVariantList* values = nullptr;
     if (p.did == Did::Updated) {
-        values = &p.updated->second.values;
+        values = &entries_[size_t(p.updated)].values;
     } else {
         // deleted earlier in the same save: loaded again as the update left it
         Add(p.key, {});
-        values = &rows_.find(RowKey(CellsOf(p.key)))->second.values;
+        values = &entries_[size_t(find(CellsOf(p.key)))].values;
     }
     while (values->size() < writer_.Columns().size()) *values << QVariant();
     for (int i = p.from; i < p.from + p.count; ++i) (*values)[written_[size_t(i)].first] = std::move(written_[size_t(i)].second);
@@ -357,10 +443,11 @@ void LoadedRows::Committed()
     for (Pending& p : pending_) {
         switch (p.did) {
         case Did::Removed:
-            if (const auto it = rows_.find(RowKey(CellsOf(p.key))); it != rows_.end()) {
-                counted(it->first, -1);
-                lastValid_ = false;
-                rows_.erase(it);
+            if (const int found = find(CellsOf(p.key)); found >= 0) {
+                Entry& e = entries_[size_t(found)];
+                e.live = false;
+                e.values.clear();
+                unindex(CellsOf(p.key));
             }
             break;
         case Did::Inserted: Add(p.key, p.values); break;

@@ -15,6 +15,7 @@
 
 #include "platform/data/DataError.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -112,7 +113,7 @@ public:
                       const QStringList& columns);
     // A row as read (values in column order, as the database gave them).
     void Add(const QVariantList& key, const QVariantList& values);
-    bool Contains(const QVariantList& key) const { return rows_.count(RowKey(CellsOf(key))) != 0; }
+    bool Contains(const QVariantList& key) const { return find(CellsOf(key)) >= 0; }
     // The loaded values of a row; null when it was not loaded.
     const QVariantList* Values(Cells key) const;
     const QVariantList* Values(const QVariantList& key) const { return Values(CellsOf(key)); }
@@ -127,7 +128,15 @@ public:
 
     // ---- the save (in the caller's transaction) ----
     // A loaded row with its values now: writes the columns that differ; false when none did.
-    bool Update(Cells key, Cells now);
+    bool Update(Cells key, Cells now) { return Write(key, Compare(key, now), now); }
+    // The same in two steps, for a save of many rows that compares them all before it writes:
+    // the columns of a loaded row that differ from `now` (nothing written yet), then the write.
+    struct Change {
+        int entry = -1;
+        ColumnSet columns;
+    };
+    Change Compare(Cells key, Cells now) const;
+    bool Write(Cells key, const Change& change, Cells now);
     bool Update(const QVariantList& key, const QVariantList& now) { return Update(CellsOf(key), CellsOf(now)); }
     // A loaded row the user removed; a key that was not loaded deletes nothing.
     void Delete(const QVariantList& key);
@@ -176,6 +185,11 @@ private:
         {
             return parts.size() == o.parts.size() && std::equal(parts.begin(), parts.end(), o.parts.begin());
         }
+        friend size_t qHash(const RowKey& k, size_t seed = 0) noexcept
+        {
+            for (const Part& p : k.parts) seed = qHashMulti(seed, p.kind, p.number, p.text);
+            return seed;
+        }
         // Whether this key begins with the parts of `prefix`.
         bool startsWith(const RowKey& prefix) const
         {
@@ -183,10 +197,12 @@ private:
         }
     };
 
+    // The loaded rows in the order added, found by a hash of their key; a row the save removed
+    // stays in place, dead, until the next load.
     struct Entry {
         QVariantList key, values;
+        bool live = true;
     };
-    using Rows = std::map<RowKey, Entry>;
     // What the save wrote, in order: a row removed or inserted (`key`, and an insert's `values`),
     // or the written columns of a loaded row, in `written_` from `from` on: the row itself while
     // it stays loaded, its key when the same save deleted it first.
@@ -194,18 +210,35 @@ private:
     struct Pending {
         Did did = Did::Inserted;
         QVariantList key, values;
-        Rows::iterator updated;
+        int updated = -1;
         int from = 0, count = 0;
     };
     void written(Pending& p);
-    // The number of loaded rows by their first key part, where it is a number.
-    void counted(const RowKey& key, int by);
-    // The row found by the last look-up (an editor reads a row's loaded values, then saves it).
-    Rows::iterator find(const RowKey& key) const;
-    mutable Rows::iterator lastFound_;
-    mutable bool lastValid_ = false;
-    Rows rows_;
-    std::unordered_map<qint64, int> countByFirst_;
+    // A key of at most three parts, each a null or a whole number, as the editors' keys are: found
+    // by a small flat value, without the texts of a RowKey.
+    struct NumberKey {
+        qint64 n[3] = {0, 0, 0};
+        quint8 size = 0, nulls = 0;  // parts; bit i set: part i is null
+        bool operator==(const NumberKey& o) const
+        {
+            return size == o.size && nulls == o.nulls && n[0] == o.n[0] && n[1] == o.n[1] && n[2] == o.n[2];
+        }
+        friend size_t qHash(const NumberKey& k, size_t seed = 0) noexcept { return qHashMulti(seed, k.n[0], k.n[1], k.n[2], k.size, k.nulls); }
+    };
+    // False when a part is a text or a fraction, or there are more than three.
+    static bool numberKey(Cells key, NumberKey& out);
+    // The entry of a loaded row, or -1.
+    int find(Cells key) const;
+    // The row's entry dropped from the index (it stays in place, dead).
+    void unindex(Cells key);
+    // The live entries whose first key part is the number `first`, by a sorted list of first parts
+    // made again only after rows were added.
+    std::pair<const std::pair<qint64, int>*, const std::pair<qint64, int>*> withFirst(qint64 first) const;
+    std::vector<Entry> entries_;
+    QHash<NumberKey, int> numberIndex_;  // keys of numbers and nulls
+    QHash<RowKey, int> index_;           // the other keys
+    mutable std::vector<std::pair<qint64, int>> byFirst_;  // number of the first key part, entry
+    mutable bool byFirstStale_ = false;
     std::vector<QVariantList> order_;
     std::vector<Pending> pending_;
     std::vector<std::pair<int, QVariant>> written_;  // column and value of every column the updates wrote

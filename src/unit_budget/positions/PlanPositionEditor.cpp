@@ -124,6 +124,9 @@ QVariant asLoaded(const QVariant& now, const QVariant& loaded)
     return now.toDouble() == 0 ? loaded : now;
 }
 
+// A whole-number cell, read in place where it holds an int.
+int intOf(const QVariant& v) { return v.typeId() == QMetaType::Int ? *static_cast<const int*>(v.constData()) : v.toInt(); }
+
 // The same over a row in place: only a value that is to become the loaded null is touched.
 void asLoaded(std::span<QVariant> now, const QVariantList& loaded)
 {
@@ -567,10 +570,11 @@ void TPlanPositionEditor::loadOwn()
         r.bind(s("IDSPRAW"), Facts.versionId);
         r.execute();
         while (r.next()) {
-            const int idd = r.value(0).toInt();
-            if (r.value(1).isNull()) positionRemarks.insert(idd, text(r.value(2)));
-            else sourceRemarks.insert({idd, r.value(1).toInt()}, text(r.value(2)));
-            storedRemarks_->Add({r.value(0), r.value(1), QVariant()}, {r.value(3), r.value(4), r.value(2)});
+            // Each value read once: the memory and the stored rows share it.
+            const QVariant idd = r.value(0), idZf = r.value(1), remark = r.value(2);
+            if (idZf.isNull()) positionRemarks.insert(idd.toInt(), text(remark));
+            else sourceRemarks.insert({idd.toInt(), idZf.toInt()}, text(remark));
+            storedRemarks_->Add({idd, idZf, QVariant()}, {r.value(3), r.value(4), remark});
         }
     }
 
@@ -585,11 +589,11 @@ void TPlanPositionEditor::loadOwn()
         z.bind(s("IDSPRAW"), Facts.versionId);
         z.bind(s("PRZEPLYW"), CurrentFlow);
         z.execute();
+        QVariant v[10];
         while (z.next()) {
-            sources[z.value(0).toInt()].push_back(
-                {z.value(1), z.value(2), z.value(3), z.value(4), z.value(5), z.value(6), z.value(7), z.value(8)});
-            storedSources_->Add({z.value(0), z.value(1)},
-                                {z.value(2), z.value(3), z.value(4), z.value(5), z.value(6), z.value(7), z.value(8), z.value(9)});
+            for (int i = 0; i < 10; ++i) v[i] = z.value(i);
+            sources[v[0].toInt()].push_back({v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]});
+            storedSources_->Add({v[0], v[1]}, {v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]});
         }
     }
 
@@ -607,16 +611,17 @@ void TPlanPositionEditor::loadOwn()
     // the load, and so out of the save, with one message.
     QSet<QString> keys;
     bool duplicates = false;
+    QVariant v[10];
     while (p.next()) {
-        const int idd = p.value(0).toInt();
-        storedPositions_->Add({p.value(0)}, {p.value(1), p.value(2), p.value(3), p.value(4), p.value(5), p.value(6), p.value(7),
-                                             p.value(8), p.value(9)});
-        const int task = p.value(1).isNull() ? 0 : p.value(1).toInt();
+        for (int i = 0; i < 10; ++i) v[i] = p.value(i);
+        const int idd = v[0].toInt();
+        storedPositions_->Add({v[0]}, {v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]});
+        const int task = v[1].isNull() ? 0 : v[1].toInt();
         if (TaskFilterOn && task != TaskFilterId) continue;
         QVariant zhist;
         if (proposals) zhist = proposals->Lookup(s("ID_ZADANIA;ID_UCHWALY"), {task, proposalKey}, s("ID_ZHIST"));
-        const QString key = QStringList{text(p.value(2)), text(p.value(3)), text(p.value(4)), text(p.value(5)),
-                                        QString::number(task), zhist.toString(), text(p.value(7)), text(p.value(8))}
+        const QString key = QStringList{text(v[2]), text(v[3]), text(v[4]), text(v[5]),
+                                        QString::number(task), zhist.toString(), text(v[7]), text(v[8])}
                                 .join(QChar(0x1F));
         if (keys.contains(key)) {
             duplicates = true;
@@ -627,17 +632,17 @@ void TPlanPositionEditor::loadOwn()
         F("IDD_SRC").SetValue(idd);
         F("POSTED").SetValue(0);
         F("ID_ZADANIA").SetValue(task);
-        F("DZIAL").SetValue(text(p.value(2)));
-        F("ROZDZIAL").SetValue(text(p.value(3)));
-        F("PAR").SetValue(text(p.value(4)));
-        F("PAR4").SetValue(text(p.value(5)));
-        F("ID_ZRFIN").SetValue(p.value(7).isNull() ? 0 : p.value(7).toInt());
-        F("ID_KONTR").SetValue(p.value(8).isNull() ? 0 : p.value(8).toInt());
-        F("STAT_KONTR").SetValue(text(p.value(9)));
+        F("DZIAL").SetValue(text(v[2]));
+        F("ROZDZIAL").SetValue(text(v[3]));
+        F("PAR").SetValue(text(v[4]));
+        F("PAR4").SetValue(text(v[5]));
+        F("ID_ZRFIN").SetValue(v[7].isNull() ? 0 : v[7].toInt());
+        F("ID_KONTR").SetValue(v[8].isNull() ? 0 : v[8].toInt());
+        F("STAT_KONTR").SetValue(text(v[9]));
         const auto remark = positionRemarks.constFind(idd);
         if (remark != positionRemarks.cend()) F("UWAGI").SetValue(*remark);
         if (!zhist.isNull()) F("ID_ZHIST").SetValue(zhist);
-        const TSplitAmount a = SplitAmount(Facts.changeLayout, ToCurrency(p.value(6)));
+        const TSplitAmount a = SplitAmount(Facts.changeLayout, ToCurrency(v[6]));
         F("PLAN").SetValue(a.plan.toDouble());
         F("ZMIANA_P").SetValue(a.zmianaP.toDouble());
         F("ZMIANA_M").SetValue(a.zmianaM.toDouble());
@@ -1015,7 +1020,7 @@ void TPlanPositionEditor::SaveZrFin(int row, int key, bool isNew, const std::vec
             }
             kept.push_back(sourceKey);
             const QVariant remarkKey[] = {key, idZf, QVariant()};
-            saveRemark(remarkKey, kodZrf, text(kv(srow, 7)), isNew);
+            saveRemark(remarkKey, kodZrf, text(kv(srow, 7)), isNew ? nullptr : storedRemarks_->Values(remarkKey));
         }
         if (isNew) return;
         // Loaded sources of the position that the user removed, with their remarks.
@@ -1036,9 +1041,8 @@ void TPlanPositionEditor::SaveZrFin(int row, int key, bool isNew, const std::vec
 
 // A remark of a position or a source as the user left it: written where it changed, deleted
 // where it was emptied, added where there was none.
-void TPlanPositionEditor::saveRemark(data::Cells key, const QString& kod, const QString& remark, bool isNew)
+void TPlanPositionEditor::saveRemark(data::Cells key, const QString& kod, const QString& remark, const QVariantList* stored)
 {
-    const QVariantList* stored = isNew ? nullptr : storedRemarks_->Values(key);
     if (remark.isEmpty()) {
         if (stored) storedRemarks_->Delete(QVariantList(key.begin(), key.end()));
         return;
@@ -1083,7 +1087,8 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
     if (withSources) {
         const int iddField = k.FieldByName("IDD").Index();
         sourceRows.reserve(size_t(k.RecordCount()));
-        for (int i = 0; i < k.RecordCount(); ++i) sourceRows.emplace_back(k.ValueAt(i, iddField).toInt(), i);
+        QVariant spare;
+        for (int i = 0; i < k.RecordCount(); ++i) sourceRows.emplace_back(intOf(k.ValueRefAt(i, iddField, spare)), i);
         std::sort(sourceRows.begin(), sourceRows.end());
     }
     // The fields by index, found once: a save of a whole plan reads every row.
@@ -1116,15 +1121,27 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         const QVariant& v = cell(row, field);
         return v.typeId() == QMetaType::QString && !v.isNull() ? v : QVariant(text(v));
     };
+    // First every written row is read and compared with the stored one, then the statements run
+    // in the rows' order: the comparisons of a whole plan run together, not each between two
+    // statements.
+    struct Written {
+        int row = 0, idd = 0, key = 0;
+        QVariant now[9];  // in the stored rows' column order
+        QString remark;
+        const QVariantList* storedRemark = nullptr;  // as loaded
+        data::LoadedRows::Change change;
+        bool sourcesUntouched = false;
+    };
+    std::vector<Written> written;
+    written.reserve(size_t(m.RecordCount()));
     for (int row = 0; row < m.RecordCount(); ++row) {
-        if (cell(row, postedField).toInt() != 1) continue;
-        const int idd = cell(row, iddAt).toInt();
-        int key = cell(row, keyAt).toInt();
-        const bool isNew = key == 0;
-        const QVariant task = cell(row, taskAt);
-        // The row in the loaded rows' column order, on the stack: a save of a whole plan builds one per position.
-        QVariant now[9];
-        now[0] = task;
+        if (intOf(cell(row, postedField)) != 1) continue;
+        Written& w = written.emplace_back();
+        w.row = row;
+        w.idd = intOf(cell(row, iddAt));
+        w.key = intOf(cell(row, keyAt));
+        QVariant* now = w.now;
+        now[0] = cell(row, taskAt);
         for (int c = 0; c < 4; ++c) now[1 + c] = textCell(row, classAt[c]);
         const Decimal amount = PositionAmount(Facts.changeLayout, ToCurrency(cell(row, planAt)), ToCurrency(cell(row, plusAt)),
                                               ToCurrency(cell(row, minusAt)));
@@ -1132,27 +1149,40 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         now[6] = cell(row, zrfinAt);
         now[7] = cell(row, kontrAt);
         now[8] = textCell(row, statAt);
+        w.remark = text(cell(row, remarkAt));
+        if (w.key == 0) continue;  // new: inserted below
+        // Only the columns the user changed, over the values as loaded: a change another
+        // workstation made to the others stays, one made to these refuses the save.
+        const QVariant positionKey(w.key);
+        const data::Cells keyCells(&positionKey, 1);
+        if (const QVariantList* loaded = storedPositions_->Values(keyCells)) asLoaded(std::span<QVariant>(now, 9), *loaded);
+        w.change = storedPositions_->Compare(keyCells, std::span<const QVariant>(now, 9));
+        w.sourcesUntouched = withSources && sourcesUntouched(w.key, now[0], sourcesOf(w.idd));
+        const QVariant remarkKey[] = {w.key, QVariant(), QVariant()};
+        w.storedRemark = storedRemarks_->Values(remarkKey);
+    }
+
+    for (Written& w : written) {
+        const int row = w.row, idd = w.idd;
+        int key = w.key;
+        const bool isNew = key == 0;
+        const data::Cells now(w.now, 9);
         if (isNew) {
-            key = storedPositions_->Insert(QVariantList(std::begin(now), std::end(now)),
+            key = storedPositions_->Insert(QVariantList(now.begin(), now.end()),
                                            {{s("IDD"), 0}, {s("IDSPRAW"), LoadedVersionId}, {s("PRZEPLYW"), CurrentFlow}})
                       .value(0)
                       .toInt();
             newKeys.insert(idd, key);
         } else {
-            // Only the columns the user changed, over the values as loaded: a change another
-            // workstation made to the others stays, one made to these refuses the save.
             const QVariant positionKey(key);
-            const data::Cells keyCells(&positionKey, 1);
-            const QVariantList* loaded = storedPositions_->Values(keyCells);
-            if (loaded) asLoaded(now, *loaded);
-            storedPositions_->Update(keyCells, now);
+            storedPositions_->Write(data::Cells(&positionKey, 1), w.change, now);
         }
         const QVariant remarkKey[] = {key, QVariant(), QVariant()};
-        saveRemark(remarkKey, kodPoz, text(cell(row, remarkAt)), isNew);
+        saveRemark(remarkKey, kodPoz, w.remark, w.storedRemark);
         if (!withSources) continue;
         if (const auto shadow = shadows_.constFind(idd); shadow != shadows_.cend() && shadow->sourcesBroken) continue;
+        if (w.sourcesUntouched) continue;
         const SourceRange sources = sourcesOf(idd);
-        if (!isNew && sourcesUntouched(key, task, sources)) continue;
         std::vector<int> rows;
         for (auto it = sources.first; it != sources.second; ++it) rows.push_back(it->second);
         SaveZrFin(row, key, isNew, rows);
@@ -1218,9 +1248,10 @@ bool TPlanPositionEditor::SavePositions()
     const int iddField = m.FieldByName("idd").Index();
     const int keyField = m.FieldByName("IDD_SRC").Index();
     m.DisableControls();
+    QVariant spare;
     for (int row = 0; row < m.RecordCount(); ++row) {
-        if (m.ValueAt(row, postedField).toInt() != 1) continue;
-        const auto key = newKeys.constFind(m.ValueAt(row, iddField).toInt());
+        if (intOf(m.ValueRefAt(row, postedField, spare)) != 1) continue;
+        const auto key = newKeys.isEmpty() ? newKeys.cend() : newKeys.constFind(intOf(m.ValueRefAt(row, iddField, spare)));
         if (key != newKeys.cend()) m.SetMarkAt(row, keyField, *key);
         m.SetMarkAt(row, postedField, 0);
     }

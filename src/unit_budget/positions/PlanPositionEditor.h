@@ -180,7 +180,8 @@ private:
     };
     tarvo::Decimal LoadZrFin(int idd, const std::vector<StoredSource>& rows, const QHash<QPair<int, int>, QString>& sourceRemarks);
     void SaveZrFin(int row, int key, bool isNew, const std::vector<int>& sourceRows);
-    void saveRemark(data::Cells key, const QString& kod, const QString& remark, bool isNew);
+    // `stored`: the remark's row as loaded, null when there was none.
+    void saveRemark(data::Cells key, const QString& kod, const QString& remark, const QVariantList* stored);
 
     void defineTables();
     void hookEvents();
