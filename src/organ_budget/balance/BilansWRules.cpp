@@ -223,11 +223,14 @@ TBilansSql ComposeBilans(const TBilansInput& in)
     TBilansSql out;
     // The adopted plans of the other resolutions of the year passed before the resolution's date, or
     // on that date with KOLEJ_U below 100: joined from the resolutions, so that the server starts
-    // from the few plans that count rather than testing every position of the year.
+    // from the few plans that count rather than testing every position of the year. Left joined,
+    // the positions are read after their plans through the plan's index (an inner join lets the
+    // server scan every position of every year first); the condition on the flow keeps only the
+    // plans' own positions.
     out.plan = TSqlLines{QStringLiteral("select") + select,
                          QStringLiteral(" from (") + sums,
                          QStringLiteral(" from PB_UCHWALY u join PB_BUDZET_J wj ON wj.ID_UCHWALY = u.ID_UCHWALY"
-                                        " join PB_BUDZET_J_POZ poz ON poz.IDSPRAW = wj.IDSPRAW ") + sourceJoin,
+                                        " left join PB_BUDZET_J_POZ poz ON poz.IDSPRAW = wj.IDSPRAW ") + sourceJoin,
                          QStringLiteral(" WHERE u.ROKB = :ROKB AND wj.STATUS = 9 AND u.ID_UCHWALY <> :ID_UCHWALY"
                                         " AND (u.DATA_U < :DATA_U OR (u.DATA_U = :DATA_U  AND u.KOLEJ_U < 100)) "),
                          QStringLiteral(" AND poz.PRZEPLYW=:PRZ"),
