@@ -359,7 +359,8 @@ TEST_F(BilansW, SumsJoinedToTheirNamesGiveTheRowsOfEveryPositionJoined)
 {
     // Keys that find two names or none: a task with two versions at the date and one with its only
     // version later, a position of no task; a fourth digit in two groups' sets; a section with no
-    // name (its rows drop out); two sources of one position; two units.
+    // name (its rows drop out); two sources of one position; two units; an adopted plan with no
+    // positions.
     const int twice = AddTask(seed(), {seeded.unitAll, QStringLiteral("Z1"), QStringLiteral("Zadanie 1")});
     TaskSpec again{seeded.unitAll, QStringLiteral("Z1"), QStringLiteral("Zadanie 1 (2)")};
     again.idZadania = twice;
@@ -384,6 +385,7 @@ TEST_F(BilansW, SumsJoinedToTheirNamesGiveTheRowsOfEveryPositionJoined)
     const int planIdd = position(planMarch, 33.33, QStringLiteral("401"), twice);
     AddPositionSource(seed(), {planIdd, twice, zfA, 33.33, QStringLiteral("2011")});
     position(planMarch, 8, QStringLiteral("001"), 0, QStringLiteral("D"));
+    plan(seeded.unitAll, resolution(QStringLiteral("KP"), 9, QDate(2011, 4, 1), 1), 9);  // adopted, no positions
 
     const Request a = request(seeded.unitAll, QStringLiteral("A"));
     const Request b = request(seeded.unitMarch05, QStringLiteral("B"));
