@@ -4,7 +4,8 @@
 // chapter and paragraph). BuildBilans (both sides opened, the plan looked up for every request
 // line) is timed in the same iteration against the bare client running hand-written statements
 // for the same two answers: the amounts summed by section, chapter and paragraph from the plans
-// (driven from the resolutions) and from the chosen request versions (bound on their positions),
+// (driven from the resolutions, the positions left joined so that the server reads them through
+// the plans' index) and from the chosen request versions (bound on their positions),
 // the names of the few groups joined after the sums. Both answers are checked equal; vs_bare is
 // our time over the bare one.
 #include "BenchMain.h"
@@ -75,7 +76,7 @@ void BuildBilans(benchmark::State& state)
         " JOIN S_PARW spar ON spar.PAR = g.PAR AND spar.PRZEPLYW = :PRZ AND :DATA_U BETWEEN spar.DPOCZ AND spar.DKON");
     const QString sums = QStringLiteral("SELECT poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, SUM(poz.WARTOSC) AS WARTOSC ");
     const QString plan = sums + QStringLiteral(
-        "FROM PB_UCHWALY u JOIN PB_BUDZET_J wj ON wj.ID_UCHWALY = u.ID_UCHWALY JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = wj.IDSPRAW"
+        "FROM PB_UCHWALY u JOIN PB_BUDZET_J wj ON wj.ID_UCHWALY = u.ID_UCHWALY LEFT JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = wj.IDSPRAW"
         " WHERE u.ROKB = :ROKB AND wj.STATUS = 9 AND u.ID_UCHWALY <> :ID_UCHWALY"
         " AND (u.DATA_U < :DATA_U OR (u.DATA_U = :DATA_U AND u.KOLEJ_U < 100)) AND poz.PRZEPLYW = :PRZ GROUP BY 1, 2, 3, 4");
     QStringList versions;

@@ -105,38 +105,46 @@ namespace {
 
 struct LevelSql {
     const char* caption;
-    const char* selectOn;
-    const char* join;  // :DATA_U the resolution's date, :PRZ the flow, %1 the paragraph dictionary
+    const char* selectOn;  // over the summed rows, named poz
+    const char* join;      // :DATA_U the resolution's date, :PRZ the flow, %1 the paragraph dictionary
     const char* selectOff;
+    const char* key;  // what the sums are grouped by for the level's names to be joined to
 };
 
 // Every level's columns cast to the width the dataset shows, so that a level that is off gives
-// typed NULL columns of the same shape.
+// typed NULL columns of the same shape. The positions are summed by their keys first and the
+// names joined to the few sums after: joined to every position row, the dictionaries' date
+// ranges would be looked up hundreds of thousands of times.
 const LevelSql kLevels[pzCount] = {
     {"Dział", " poz.DZIAL, sdz.NAZWA as NAZWA_DZ,",
      " join S_DZIAL sdz on (poz.DZIAL=sdz.DZIAL and :DATA_U between sdz.DPOCZ and sdz.DKON)",
-     " CAST(NULL AS CHAR(3)) as DZIAL, CAST(NULL AS VARCHAR(252)) as NAZWA_DZ,"},
+     " CAST(NULL AS CHAR(3)) as DZIAL, CAST(NULL AS VARCHAR(252)) as NAZWA_DZ,", "poz.DZIAL"},
     {"Rozdział", " poz.ROZDZIAL, sroz.NAZWA as NAZWA_ROZ,",
      " join S_ROZDZ sroz on (poz.ROZDZIAL=sroz.ROZDZIAL and :DATA_U between sroz.DPOCZ and sroz.DKON)",
-     " CAST(NULL AS CHAR(5)) as ROZDZIAL, CAST(NULL AS VARCHAR(252)) as NAZWA_ROZ,"},
+     " CAST(NULL AS CHAR(5)) as ROZDZIAL, CAST(NULL AS VARCHAR(252)) as NAZWA_ROZ,", "poz.ROZDZIAL"},
     {"Grupa paragrafów", " parx.KOD_GRPAR, parx.NAZWA as NAZWA_GRPAR,",
      " left join (PB_GRUPY_PAR par join PB_S_GRUPY_PAR_X parx on (par.ID_GRPAR=parx.ID_GRPAR"
      " and (:DATA_U between par.DATA_OD and par.DATA_DO) and (:DATA_U between parx.DATA_OD and parx.DATA_DO)"
      " and parx.PRZEPLYW=:PRZ)) on (poz.PAR=par.PAR and parx.PAR4GSET like '%' || poz.PAR4 || '%')",
-     " CAST(NULL AS VARCHAR(6)) as KOD_GRPAR, CAST(NULL AS VARCHAR(250)) as NAZWA_GRPAR,"},
+     " CAST(NULL AS VARCHAR(6)) as KOD_GRPAR, CAST(NULL AS VARCHAR(250)) as NAZWA_GRPAR,", "poz.PAR, poz.PAR4"},
     {"Paragraf", " poz.PAR, poz.PAR4, spar.NAZWA as NAZWA_PAR,",
      " join %1 spar on (poz.PAR=spar.PAR and spar.PRZEPLYW=:PRZ and :DATA_U between spar.DPOCZ and spar.DKON)",
-     " CAST(NULL AS CHAR(3)) as PAR, CAST(NULL AS CHAR(1)) as PAR4, CAST(NULL AS VARCHAR(252)) as NAZWA_PAR,"},
+     " CAST(NULL AS CHAR(3)) as PAR, CAST(NULL AS CHAR(1)) as PAR4, CAST(NULL AS VARCHAR(252)) as NAZWA_PAR,", "poz.PAR, poz.PAR4"},
     {"Zadanie", " zad.KOD_Z, zad.NAZWA as NAZWA_Z,",
      " left join PB_ZADANIA zad on (poz.ID_ZADANIA=zad.ID_ZADANIA and zad.ID_UCHWALY>-1"
      " and (:DATA_U between zad.DATAH_OD and zad.DATAH_DO))",
-     " CAST(NULL AS VARCHAR(15)) as KOD_Z, CAST(NULL AS VARCHAR(250)) as NAZWA_Z,"},
-    {"Jednostka budżetowa", " sjb.KOD_JB, sjb.NAZWA as NAZWA_JB,", " left join PB_S_JB sjb ON sjb.ID_JB=wj.ID_JB",
-     " CAST(NULL AS VARCHAR(15)) as KOD_JB, CAST(NULL AS VARCHAR(200)) as NAZWA_JB,"},
-    {"Źródło finansowania", " zf.KOD_ZRFIN, zf.NAZWA as NAZWA_ZF, SUM(zk.KWOTA) AS WARTOSC ",
-     " left join ( PB_ZADANIA_K zk JOIN PB_S_ZRFIN zf ON zk.ID_ZF=zf.ID_ZRFIN) ON (poz.IDD=zk.IDD AND poz.ID_ZADANIA=zk.ID_ZADANIA)",
-     " CAST(NULL AS VARCHAR(5)) as KOD_ZRFIN, CAST(NULL AS VARCHAR(120)) as NAZWA_ZF, SUM(poz.WARTOSC) AS WARTOSC "},
+     " CAST(NULL AS VARCHAR(15)) as KOD_Z, CAST(NULL AS VARCHAR(250)) as NAZWA_Z,", "poz.ID_ZADANIA"},
+    {"Jednostka budżetowa", " sjb.KOD_JB, sjb.NAZWA as NAZWA_JB,", " left join PB_S_JB sjb ON sjb.ID_JB=poz.ID_JB",
+     " CAST(NULL AS VARCHAR(15)) as KOD_JB, CAST(NULL AS VARCHAR(200)) as NAZWA_JB,", "wj.ID_JB"},
+    // The sources split a position by its task's financing rows: they are joined to the positions
+    // and summed with them.
+    {"Źródło finansowania", " poz.KOD_ZRFIN, poz.NAZWA_ZF, SUM(poz.WARTOSC) AS WARTOSC ", "",
+     " CAST(NULL AS VARCHAR(5)) as KOD_ZRFIN, CAST(NULL AS VARCHAR(120)) as NAZWA_ZF, SUM(poz.WARTOSC) AS WARTOSC ",
+     "zf.KOD_ZRFIN, zf.NAZWA as NAZWA_ZF"},
 };
+
+const QString kSourceJoin = QStringLiteral(
+    " left join ( PB_ZADANIA_K zk JOIN PB_S_ZRFIN zf ON zk.ID_ZF=zf.ID_ZRFIN) ON (poz.IDD=zk.IDD AND poz.ID_ZADANIA=zk.ID_ZADANIA)");
 
 const QString kGroupBy = QStringLiteral(" group by 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15");
 // Rows in the order of the print's groups.
@@ -187,30 +195,47 @@ TBilansSql ComposeBilans(const TBilansInput& in)
 {
     const TPrzeplyw& flow = Przeplyw(in.przeplyw);
     QString select, joins;
+    // The flow is one value under the condition: grouped by, it keeps the sums grouped (no row
+    // for no positions) when every level is off.
+    QStringList keys{QStringLiteral("poz.PRZEPLYW")};
     for (int i = 0; i < pzCount; ++i) {
         const LevelSql& l = kLevels[i];
         if (in.poziomy[size_t(i)]) {
             select += QLatin1String(l.selectOn);
             const QString join = QString::fromLatin1(l.join);
             joins += i == pzParagraf ? join.arg(QLatin1String(flow.dictionary)) : join;
+            if (!keys.contains(QLatin1String(l.key))) keys << QLatin1String(l.key);
         } else {
             select += QLatin1String(l.selectOff);
         }
     }
+    const bool sources = in.poziomy[pzZrodlo];
+    const int keyColumns = int(keys.join(QLatin1Char(',')).count(QLatin1Char(',')) + 1);
+    QStringList groupBy;
+    for (int i = 1; i <= keyColumns; ++i) groupBy << QString::number(i);
+    const QString sums = QStringLiteral("select ") + keys.join(QStringLiteral(", ")) +
+                         (sources ? QStringLiteral(", SUM(zk.KWOTA) AS WARTOSC") : QStringLiteral(", SUM(poz.WARTOSC) AS WARTOSC"));
+    const QString sourceJoin = sources ? kSourceJoin : QString();
+    const QString summed = QStringLiteral(" group by ") + groupBy.join(QLatin1Char(',')) + QStringLiteral(") poz ");
     QVariantMap common{{QStringLiteral("DATA_U"), in.dataU.isValid() ? QVariant(in.dataU) : QVariant(QMetaType(QMetaType::QDate))},
                        {QStringLiteral("PRZ"), QLatin1String(flow.flow)}};
 
     TBilansSql out;
     // The adopted plans of the other resolutions of the year passed before the resolution's date, or
     // on that date with KOLEJ_U below 100: joined from the resolutions, so that the server starts
-    // from the few plans that count rather than testing every position of the year.
+    // from the few plans that count rather than testing every position of the year. Left joined,
+    // the positions are read after their plans through the plan's index (an inner join lets the
+    // server scan every position of every year first); the condition on the flow keeps only the
+    // plans' own positions.
     out.plan = TSqlLines{QStringLiteral("select") + select,
+                         QStringLiteral(" from (") + sums,
                          QStringLiteral(" from PB_UCHWALY u join PB_BUDZET_J wj ON wj.ID_UCHWALY = u.ID_UCHWALY"
-                                        " join PB_BUDZET_J_POZ poz ON poz.IDSPRAW = wj.IDSPRAW "),
-                         joins,
+                                        " left join PB_BUDZET_J_POZ poz ON poz.IDSPRAW = wj.IDSPRAW ") + sourceJoin,
                          QStringLiteral(" WHERE u.ROKB = :ROKB AND wj.STATUS = 9 AND u.ID_UCHWALY <> :ID_UCHWALY"
                                         " AND (u.DATA_U < :DATA_U OR (u.DATA_U = :DATA_U  AND u.KOLEJ_U < 100)) "),
                          QStringLiteral(" AND poz.PRZEPLYW=:PRZ"),
+                         summed,
+                         joins,
                          kGroupBy};
     out.planParams = common;
     out.planParams.insert(QStringLiteral("ROKB"), in.rokb);
@@ -218,10 +243,12 @@ TBilansSql ComposeBilans(const TBilansInput& in)
 
     const TBoundList versions = BindIds(QStringLiteral("poz.IDSPRAW"), in.wersje, QStringLiteral("WJ"));
     out.pozycje = TSqlLines{QStringLiteral("select") + select,
+                            QStringLiteral(" from (") + sums,
                             QStringLiteral(" from PB_WNIOSKI w join PB_WNIOSEK_J wj on w.ID_WNIOSKU=wj.ID_UCHWALY"
-                                           " join PB_WNIOSEK_J_POZ poz on wj.IDSPRAW=poz.IDSPRAW"),
-                            joins,
+                                           " join PB_WNIOSEK_J_POZ poz on wj.IDSPRAW=poz.IDSPRAW") + sourceJoin,
                             QStringLiteral(" where ") + versions.condition + QStringLiteral(" and poz.PRZEPLYW=:PRZ"),
+                            summed,
+                            joins,
                             kGroupBy,
                             kOrderBy};
     out.pozycjeParams = common;

@@ -39,6 +39,90 @@ QStringList linesOf(data::DataSet& ds)
     return out;
 }
 
+
+// The balance's two statements in their direct form: every position row joined to its names
+// and summed after. The module sums first and joins the names to the sums; both must give the
+// same rows, however many names a key finds.
+TBilansSql directForm(const TBilansInput& in)
+{
+    struct Level {
+        const char* on;
+        const char* join;
+        const char* off;
+    };
+    static const Level levels[pzCount] = {
+        {" poz.DZIAL, sdz.NAZWA as NAZWA_DZ,", " join S_DZIAL sdz on (poz.DZIAL=sdz.DZIAL and :DATA_U between sdz.DPOCZ and sdz.DKON)",
+         " CAST(NULL AS CHAR(3)) as DZIAL, CAST(NULL AS VARCHAR(252)) as NAZWA_DZ,"},
+        {" poz.ROZDZIAL, sroz.NAZWA as NAZWA_ROZ,",
+         " join S_ROZDZ sroz on (poz.ROZDZIAL=sroz.ROZDZIAL and :DATA_U between sroz.DPOCZ and sroz.DKON)",
+         " CAST(NULL AS CHAR(5)) as ROZDZIAL, CAST(NULL AS VARCHAR(252)) as NAZWA_ROZ,"},
+        {" parx.KOD_GRPAR, parx.NAZWA as NAZWA_GRPAR,",
+         " left join (PB_GRUPY_PAR par join PB_S_GRUPY_PAR_X parx on (par.ID_GRPAR=parx.ID_GRPAR"
+         " and (:DATA_U between par.DATA_OD and par.DATA_DO) and (:DATA_U between parx.DATA_OD and parx.DATA_DO)"
+         " and parx.PRZEPLYW=:PRZ)) on (poz.PAR=par.PAR and parx.PAR4GSET like '%' || poz.PAR4 || '%')",
+         " CAST(NULL AS VARCHAR(6)) as KOD_GRPAR, CAST(NULL AS VARCHAR(250)) as NAZWA_GRPAR,"},
+        {" poz.PAR, poz.PAR4, spar.NAZWA as NAZWA_PAR,",
+         " join %1 spar on (poz.PAR=spar.PAR and spar.PRZEPLYW=:PRZ and :DATA_U between spar.DPOCZ and spar.DKON)",
+         " CAST(NULL AS CHAR(3)) as PAR, CAST(NULL AS CHAR(1)) as PAR4, CAST(NULL AS VARCHAR(252)) as NAZWA_PAR,"},
+        {" zad.KOD_Z, zad.NAZWA as NAZWA_Z,",
+         " left join PB_ZADANIA zad on (poz.ID_ZADANIA=zad.ID_ZADANIA and zad.ID_UCHWALY>-1 and (:DATA_U between zad.DATAH_OD and zad.DATAH_DO))",
+         " CAST(NULL AS VARCHAR(15)) as KOD_Z, CAST(NULL AS VARCHAR(250)) as NAZWA_Z,"},
+        {" sjb.KOD_JB, sjb.NAZWA as NAZWA_JB,", " left join PB_S_JB sjb ON sjb.ID_JB=wj.ID_JB",
+         " CAST(NULL AS VARCHAR(15)) as KOD_JB, CAST(NULL AS VARCHAR(200)) as NAZWA_JB,"},
+        {" zf.KOD_ZRFIN, zf.NAZWA as NAZWA_ZF, SUM(zk.KWOTA) AS WARTOSC ",
+         " left join ( PB_ZADANIA_K zk JOIN PB_S_ZRFIN zf ON zk.ID_ZF=zf.ID_ZRFIN) ON (poz.IDD=zk.IDD AND poz.ID_ZADANIA=zk.ID_ZADANIA)",
+         " CAST(NULL AS VARCHAR(5)) as KOD_ZRFIN, CAST(NULL AS VARCHAR(120)) as NAZWA_ZF, SUM(poz.WARTOSC) AS WARTOSC "},
+    };
+    QString select, joins;
+    for (int i = 0; i < pzCount; ++i) {
+        select += QLatin1String(in.poziomy[size_t(i)] ? levels[i].on : levels[i].off);
+        if (!in.poziomy[size_t(i)]) continue;
+        const QString join = QString::fromLatin1(levels[i].join);
+        joins += i == pzParagraf ? join.arg(QLatin1String(Przeplyw(in.przeplyw).dictionary)) : join;
+    }
+    const TBilansSql ours = ComposeBilans(in);
+    const QString groupBy = QStringLiteral(" group by 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15");
+    TBilansSql direct = ours;
+    direct.plan = TSqlLines{QStringLiteral("select") + select +
+                            QStringLiteral(" from PB_UCHWALY u join PB_BUDZET_J wj ON wj.ID_UCHWALY = u.ID_UCHWALY"
+                                           " join PB_BUDZET_J_POZ poz ON poz.IDSPRAW = wj.IDSPRAW ") +
+                            joins +
+                            QStringLiteral(" WHERE u.ROKB = :ROKB AND wj.STATUS = 9 AND u.ID_UCHWALY <> :ID_UCHWALY"
+                                           " AND (u.DATA_U < :DATA_U OR (u.DATA_U = :DATA_U AND u.KOLEJ_U < 100)) AND poz.PRZEPLYW=:PRZ") +
+                            groupBy};
+    QStringList versions;
+    for (int v : in.wersje) versions << QString::number(v);
+    direct.pozycje = TSqlLines{QStringLiteral("select") + select +
+                               QStringLiteral(" from PB_WNIOSKI w join PB_WNIOSEK_J wj on w.ID_WNIOSKU=wj.ID_UCHWALY"
+                                              " join PB_WNIOSEK_J_POZ poz on wj.IDSPRAW=poz.IDSPRAW") +
+                               joins + QStringLiteral(" where poz.IDSPRAW IN (%1) and poz.PRZEPLYW=:PRZ").arg(versions.join(QLatin1Char(','))) +
+                               groupBy};
+    return direct;
+}
+
+// Every row of a statement as its values (amounts to the cent), sorted.
+QStringList rowsOf(db::Connection& conn, const TSqlLines& sql, const QVariantMap& params)
+{
+    data::QueryDataSet q(conn, sql.Text());
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        if (sql.Text().contains(QLatin1Char(':') + it.key())) q.SetParam(it.key(), it.value());
+    q.Open();
+    QStringList rows;
+    for (int i = 0; i < q.RecordCount(); ++i) {
+        QStringList values;
+        for (int f = 0; f < q.FieldCount(); ++f) {
+            const QVariant v = q.ValueAt(i, f);
+            if (v.isNull()) values << QStringLiteral("-");
+            else if (q.FieldAt(f).FieldName() == QLatin1String("WARTOSC")) values << QString::number(v.toDouble(), 'f', 2);
+            else values << v.toString().trimmed();
+        }
+        rows << values.join(QLatin1Char('/'));
+    }
+    q.Close();
+    rows.sort();
+    return rows;
+}
+
 }  // namespace
 
 class BilansW : public BilansFixture {};
@@ -269,6 +353,75 @@ TEST_F(BilansW, ParagraphGroupsByTheirFourthDigitSet)
     m.Poziomy[pzParagraf] = true;
     ASSERT_TRUE(m.BuildBilans());
     EXPECT_EQ(linesOf(m.qryPozycje), QStringList{QStringLiteral("-/-/S/950/0/-/-/- | 0 5 0 5")});
+}
+
+TEST_F(BilansW, SumsJoinedToTheirNamesGiveTheRowsOfEveryPositionJoined)
+{
+    // Keys that find two names or none: a task with two versions at the date and one with its only
+    // version later, a position of no task; a fourth digit in two groups' sets; a section with no
+    // name (its rows drop out); two sources of one position; two units; an adopted plan with no
+    // positions.
+    const int twice = AddTask(seed(), {seeded.unitAll, QStringLiteral("Z1"), QStringLiteral("Zadanie 1")});
+    TaskSpec again{seeded.unitAll, QStringLiteral("Z1"), QStringLiteral("Zadanie 1 (2)")};
+    again.idZadania = twice;
+    again.idZhist = 2;
+    AddTask(seed(), again);
+    TaskSpec late{seeded.unitMarch05, QStringLiteral("Z2"), QStringLiteral("Zadanie 2")};
+    late.datahOd = QDate(2012, 1, 1);
+    const int later = AddTask(seed(), late);
+    for (const char* kod : {"G0", "G01"}) {
+        ParagraphGroupSpec g;
+        g.kod = QLatin1String(kod);
+        g.par4Gset = QLatin1String(kod).mid(1);
+        AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QStringLiteral("401"));
+    }
+    const int zfA = AddFinancingSource(seed(), QStringLiteral("ZA"));
+    const int zfB = AddFinancingSource(seed(), QStringLiteral("ZB"));
+
+    const int planAll = adoptedPlan(QDate(2011, 2, 1), 1, 1000);
+    position(planAll, 70, QStringLiteral("430"), twice);
+    position(planAll, 15, QStringLiteral("401"), later);
+    const int planMarch = adoptedPlan(QDate(2011, 3, 1), 1, 400, QStringLiteral("401"), QStringLiteral("W"), seeded.unitMarch05);
+    const int planIdd = position(planMarch, 33.33, QStringLiteral("401"), twice);
+    AddPositionSource(seed(), {planIdd, twice, zfA, 33.33, QStringLiteral("2011")});
+    position(planMarch, 8, QStringLiteral("001"), 0, QStringLiteral("D"));
+    plan(seeded.unitAll, resolution(QStringLiteral("KP"), 9, QDate(2011, 4, 1), 1), 9);  // adopted, no positions
+
+    const Request a = request(seeded.unitAll, QStringLiteral("A"));
+    const Request b = request(seeded.unitMarch05, QStringLiteral("B"));
+    const int financed = requestPosition(a.version, 100, QStringLiteral("401"), twice);
+    AddPositionSource(seed(), {financed, twice, zfA, 60, QStringLiteral("2011")});
+    AddPositionSource(seed(), {financed, twice, zfB, 40, QStringLiteral("2011")});
+    requestPosition(a.version, -20.5, QStringLiteral("430"), twice);
+    requestPosition(a.version, 7, QStringLiteral("401"), later, QStringLiteral("W"), QStringLiteral("1"));
+    requestPosition(b.version, 12.25, QStringLiteral("401"));
+    requestPosition(b.version, -3, QStringLiteral("401"), 0, QStringLiteral("W"), QStringLiteral(" "));
+    requestPosition(b.version, 9, QStringLiteral("001"), 0, QStringLiteral("D"));
+    AddPosition(seed(), {b.version, 0, QStringLiteral("600"), QStringLiteral("60016"), QStringLiteral("401"), QStringLiteral("0"), 500,
+                         QStringLiteral("W")},
+                QStringLiteral("PB_WNIOSEK_J_POZ"));
+    seed().commit();
+
+    TBilansInput in;
+    in.dataU = QDate(2011, 6, 1);
+    in.rokb = QStringLiteral("2011");
+    in.idUchwaly = kp;
+    in.wersje = {a.version, b.version};
+    int rowsSeen = 0;
+    for (int przeplyw : {0, 1}) {
+        in.przeplyw = przeplyw;
+        for (int levels = 0; levels < (1 << pzCount); ++levels) {
+            for (int i = 0; i < pzCount; ++i) in.poziomy[size_t(i)] = (levels >> i & 1) != 0;
+            const TBilansSql ours = ComposeBilans(in);
+            const TBilansSql direct = directForm(in);
+            const QStringList plan = rowsOf(seed(), ours.plan, ours.planParams);
+            const QStringList lines = rowsOf(seed(), ours.pozycje, ours.pozycjeParams);
+            EXPECT_EQ(plan, rowsOf(seed(), direct.plan, ours.planParams)) << "flow " << przeplyw << " levels " << levels;
+            EXPECT_EQ(lines, rowsOf(seed(), direct.pozycje, ours.pozycjeParams)) << "flow " << przeplyw << " levels " << levels;
+            rowsSeen += int(plan.size() + lines.size());
+        }
+    }
+    EXPECT_GT(rowsSeen, 0);
 }
 
 TEST_F(BilansW, VerificationByState)
