@@ -22,7 +22,7 @@ namespace tarvo::multiyear {
 void RegisterMultiyear(core::TCommandRegistry& registry, core::TMainForm& mainForm)
 {
     SetWpfContext({[&mainForm] { return mainForm.dtmMain.get(); }});
-    SetWpiContext({[&mainForm] { return mainForm.dtmMain.get(); }, {}});
+    SetWpiContext({[&mainForm] { return mainForm.dtmMain.get(); }, {}, [&mainForm] { return mainForm.Config.FrmPath; }});
     RegisterProgWPI(registry, &mainForm);
     RegisterWPI(registry, &mainForm);
     RegisterFundStrukt(registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }});

@@ -6,6 +6,7 @@
 #include "support/QuietUpgradeUi.h"
 #include "support/TestDatabase.h"
 #include "support/ToolRun.h"
+#include "support/WindowHands.h"
 
 #include "analysis/filter/FilterPanelWidget.h"
 #include "analysis/history/frmHistP.h"
@@ -14,6 +15,7 @@
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
 #include "core/signin/PassDlg.h"
+#include "multiyear/investments/frmWPI.h"
 #include "organ_budget/resolutions/KontrolaB.h"
 #include "organ_budget/plan/dtmBudzetO.h"
 #include "platform/db/Connection.h"
@@ -265,6 +267,41 @@ TEST_F(DemoCommune, TheChangeHistoryOfTheYearAddsUpToThePlanInForce)
         f.btnZamknij->click();
     });
     form->ItemClick(QStringLiteral("MMb_HistP"));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// The forecast's undertakings of the project year in "Przedsięwzięcia": the road, the school's
+// thermal upgrade and the transport contract, with their limits as the project leaves them.
+TEST_F(DemoCommune, TheUndertakingsOfTheForecastAreListedWithTheirLimits)
+{
+    start();
+    ASSERT_EQ(form->dtmMain->CurrentYear(), QStringLiteral("2027"));
+    bool shown = false;
+    WhenModalShown<multiyear::TfrmWPI>([&](multiyear::TfrmWPI& f) {
+        shown = true;
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("WPF"));
+        QAbstractItemModel* list = f.gridListaWPF->model();
+        QStringList codes;
+        for (int r = 0; r < list->rowCount(); ++r) codes << list->index(r, 1).data().toString().trimmed();
+        EXPECT_EQ(codes.size(), 3) << codes.join(QLatin1Char(' ')).toStdString();
+        const struct {
+            const char* kod;
+            const char* plan;  // the limits from the budget year as the project leaves them
+            const char* naklady;
+        } cases[] = {{"DOWOZ-UM", "450 000,00", "0,00"}, {"DR-ZLD", "2 996 000,00", "240 000,00"}, {"TERMO-SP1", "870 000,00", "0,00"}};
+        for (const auto& c : cases) {
+            const int r = codes.indexOf(QLatin1String(c.kod));
+            ASSERT_GE(r, 0) << c.kod;
+            hands::ClickRow(f.gridListaWPF, r);
+            EXPECT_EQ(f.edKodZ->text(), QLatin1String(c.kod));
+            EXPECT_EQ(f.edPlanSum->text(), QLatin1String(c.plan)) << c.kod;
+            EXPECT_EQ(f.edNakSum->text(), QLatin1String(c.naklady)) << c.kod;
+        }
+        hands::Screenshot(f, "demo_frmWPI_lista.png");
+        hands::Click(f.btnZamknij);
+    });
+    form->ItemClick(QStringLiteral("MMb_WPI"));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }

@@ -197,6 +197,7 @@ public:
         tasks();
         lastYear();
         thisYear();
+        undertakings();
     }
 
 private:
@@ -570,6 +571,100 @@ private:
         // A request's version names its request in ID_UCHWALY.
         const int version = planVersion(QStringLiteral("PB_WNIOSEK_J"), gops, rok, 1, 1, request, {});
         for (const Line& l : kRequest) position(QStringLiteral("PB_WNIOSEK_J_POZ"), version, l, l.amount, rok, request);
+    }
+
+    // The forecast's undertakings: the road of the programme, the school's thermal upgrade with the
+    // regional programme's money and the pupils' transport contract. Their limits by year and
+    // source were adopted with last year's forecast; this year's project moves two of them. The
+    // costs incurred before, the split over the two expenditure groups the forecast marks as its
+    // own (the standard groups of current and capital expenditure).
+    void undertakings()
+    {
+        struct Limit {
+            const char* rok;
+            const char* source;
+            double amount;
+        };
+        const struct {
+            const char* kod;      // task of the office; a new one unless among kTasks
+            const char* nazwa;
+            const char* rodzaj;
+            const char* type;     // PB_S_TYPY_WPF.KOD
+            QDate od, to;
+            double value;         // the undertaking's total cost
+            const char* cel;
+            const char* group;    // of the split: B000 current, M000 capital
+            std::vector<Limit> adopted, project;
+            std::vector<Limit> costs;
+        } rows[] = {
+            {"DR-ZLD", nullptr, "M", "zad.inw.", QDate(2025, 3, 1), QDate(2028, 10, 31), 5936000,
+             "Poprawa bezpieczeństwa i dostępności komunikacyjnej sołectw Dąbrówka i Zielona Łąka", "M000",
+             {{"2026", "BG", 1700000}, {"2026", "UE", 1000000}, {"2027", "BG", 1456000}, {"2027", "UE", 1040000}, {"2028", "BG", 400000}},
+             {{"2028", "BG", 100000}},
+             {{"2025", "BG", 240000}}},
+            {"TERMO-SP1", "Termomodernizacja budynku Szkoły Podstawowej nr 1", "M", "ue", QDate(2026, 4, 1), QDate(2028, 9, 30), 980000,
+             "Zmniejszenie zużycia energii cieplnej w budynku szkoły o 40%", "M000",
+             {{"2026", "BG", 50000}, {"2027", "BG", 120000}, {"2027", "UE", 480000}, {"2028", "BG", 60000}, {"2028", "UE", 240000}},
+             {{"2027", "UE", -30000}},
+             {}},
+            {"DOWOZ-UM", "Dowóz uczniów do szkół – umowa przewozowa na lata 2026–2028", "B", "umowy", QDate(2026, 1, 1),
+             QDate(2028, 12, 31), 660000, "Zapewnienie bezpłatnego transportu uczniów do szkół gminnych", "B000",
+             {{"2026", "BG", 210000}, {"2027", "BG", 220000}, {"2028", "BG", 230000}},
+             {},
+             {}},
+        };
+        for (const char* kod : {"B000", "M000"})
+            conn_.execute(QStringLiteral("UPDATE PB_S_GRUPY_PAR_X SET WPF = 'T' WHERE KOD_GRPAR = :K AND PRZEPLYW = 'W'"),
+                          {{QStringLiteral("K"), QLatin1String(kod)}});
+        auto resolution = [this](const char* nr) {
+            return id(QStringLiteral("SELECT ID_UCHWALY FROM PB_UCHWALY_N WHERE NR_U = :N"), {{QStringLiteral("N"), QLatin1String(nr)}});
+        };
+        const int adopted = resolution("XXI/146/2025"), project = resolution("projekt WPF/2027");
+        const int own = id(QStringLiteral("SELECT ID_GRZ FROM PB_S_GRUPYZ WHERE KOD = '100' AND TYP_GR = 1"));
+        const int office = units_.value(QStringLiteral("UG"));
+        for (const auto& u : rows) {
+            const QString key = QStringLiteral("UG/") + QLatin1String(u.kod);
+            int task = tasks_.value(key);
+            if (!task) {
+                task = addTask(office, QLatin1String(u.kod), QString::fromUtf8(u.nazwa), QLatin1String(u.rodzaj), own, 0, u.od, u.to);
+                tasks_[key] = task;
+                conn_.execute(QStringLiteral("INSERT INTO PB_GRUPY_Z (ID_ZADANIA, ID_GRZ, DATA_OD, DATA_DO) VALUES (:Z, :G, :OD, :DO)"),
+                              {{QStringLiteral("Z"), task}, {QStringLiteral("G"), own}, {QStringLiteral("OD"), u.od}, {QStringLiteral("DO"), u.to}});
+            }
+            conn_.execute(QStringLiteral("UPDATE PB_ZADANIA SET TYP_WPF = (SELECT ID FROM PB_S_TYPY_WPF WHERE KOD = :T), WARTOSC_K = :W,"
+                                         " CEL = :C WHERE ID_ZADANIA = :Z"),
+                          {{QStringLiteral("T"), QLatin1String(u.type)},
+                           {QStringLiteral("W"), u.value},
+                           {QStringLiteral("C"), QString::fromUtf8(u.cel)},
+                           {QStringLiteral("Z"), task}});
+            const auto write = [&](const std::vector<Limit>& limits, const char* rodzaj, const QString& rokb, int idUchwaly) {
+                for (const Limit& l : limits)
+                    conn_.execute(QStringLiteral("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROK, ROKB, ID_ZF, KWOTA, RODZAJ, DATA, LASTMODIFY, IDD,"
+                                                 " ID_UCHWALY, LASTOPERMOD) VALUES (:Z, :R, :B, :ZF, :K, :RODZAJ, :D, CURRENT_TIMESTAMP, 0, :U, 0)"),
+                                  {{QStringLiteral("Z"), task},
+                                   {QStringLiteral("R"), QLatin1String(l.rok)},
+                                   {QStringLiteral("B"), rokb},
+                                   {QStringLiteral("ZF"), sources_.value(QLatin1String(l.source))},
+                                   {QStringLiteral("K"), l.amount},
+                                   {QStringLiteral("RODZAJ"), QLatin1String(rodzaj)},
+                                   {QStringLiteral("D"), *rodzaj == 'U' ? QVariant(QDate(QByteArray(l.rok).toInt(), 12, 31)) : QVariant()},
+                                   {QStringLiteral("U"), idUchwaly}});
+            };
+            write(u.costs, "U", kLastYear, 0);
+            write(u.adopted, "P", kLastYear, adopted);
+            write(u.project, "P", kThisYear, project);
+            // The split over the groups: each year's limits as its resolution left them.
+            const int group = id(QStringLiteral("SELECT ID_GRPAR FROM PB_S_GRUPY_PAR_X WHERE KOD_GRPAR = :K AND PRZEPLYW = 'W'"),
+                                 {{QStringLiteral("K"), QLatin1String(u.group)}});
+            for (const auto& [limits, idUchwaly] : {std::pair{&u.adopted, adopted}, std::pair{&u.project, project}}) {
+                std::map<QString, double> years;
+                for (const Limit& l : *limits) years[QLatin1String(l.rok)] += l.amount;
+                for (const auto& [rok, amount] : years)
+                    conn_.execute(QStringLiteral("INSERT INTO PB_GRPAR_WPF (ID_ZADANIA, ID_GRPAR, ID_UCHWALY, ROK, WARTOSC) VALUES (:Z, :G, :U, :R, :W)"),
+                                  {{QStringLiteral("Z"), task}, {QStringLiteral("G"), group}, {QStringLiteral("U"), idUchwaly},
+                                   {QStringLiteral("R"), rok}, {QStringLiteral("W"), amount}});
+            }
+        }
     }
 
     Connection& conn_;

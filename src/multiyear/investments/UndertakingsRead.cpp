@@ -92,6 +92,15 @@ TUndertakingStatements UndertakingStatements()
                       " join PB_GRPAR_WPF k on k.ID_ZADANIA = zad.ID_ZADANIA where") +
                     latest + s(" and k.ROK >= :ROK and ") + f.condition + s(" and k.ID_GRPAR in (:G1, :G2) group by 1, 2, 3");
     }
+    // The positions of the task's own unit plans of the budget year that it finances.
+    st.classification = s("select zad.ID_ZADANIA, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4"
+                          " from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF and t.KOD in (:T1, :T2, :T3, :T4, :T5)"
+                          " join PB_BUDZET_J_POZ p on p.ID_ZADANIA = zad.ID_ZADANIA"
+                          " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW and bj.ID_JB = zad.ID_JB where") +
+                        latest +
+                        s(" and bj.ROK = :ROK and bj.STATUS in (0, 9) and exists (select 1 from PB_ZADANIA_K k"
+                          " where k.ID_ZADANIA = p.ID_ZADANIA and k.IDD = p.IDD)"
+                          " group by 1, 2, 3, 4, 5 order by 1, 2, 3, 4, 5");
     return st;
 }
 
@@ -199,6 +208,18 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
             if (sums.first.scale() == 0) sums = {zero(), zero()};
             (st.value(2).toInt() == in.g1 ? sums.first : sums.second) += decimalOf(st.value(6));
         }
+    }
+    // The classification lines: section, chapter, paragraph and its fourth digit, one a line.
+    if (o.klasB) {
+        db::Statement st(db, sql.classification);
+        st.bindAll(ctx);
+        st.execute();
+        while (st.next())
+            if (TUndertakingTask* t = taskOf.value(st.value(0).toInt()))
+                t->klasB += QStringList{st.value(1).toString().trimmed(), st.value(2).toString().trimmed(), st.value(3).toString().trimmed(),
+                                        st.value(4).toString().trimmed()}
+                                .join(QLatin1Char(' ')) +
+                            QLatin1Char('\n');
     }
     // The liability limits.
     for (TUndertakingTask* t : taskOf) {

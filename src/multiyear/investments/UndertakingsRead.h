@@ -20,6 +20,7 @@ struct TUndertakingOptions {
     bool parentUnit = false;        // "Nazwa nadrzędnej JB"
     bool limityWyliczane = false;   // "Limity zobowiązań wyliczane"
     bool zadaniaWpi = false;        // "Zadania WPI"
+    bool klasB = false;             // "Klasyfikację budżetową"
 };
 
 // The WPF types of the parts, by their codes.
@@ -35,10 +36,11 @@ inline const QString kGroupCapital = QStringLiteral("Wydatki majątkowe");
 QString MissingGroupWarning(const QString& name);
 
 // The statements the list reads: the task versions of the WPF types, their limits by year and
-// source as at R, the unit plans' amounts of the budget year, the group split as at R; and their
+// source as at R, the unit plans' amounts of the budget year, the group split as at R, the
+// classifications the tasks are planned under in their units' plans of the budget year; and their
 // parameters (the groups of current and capital expenditure given).
 struct TUndertakingStatements {
-    QString tasks, limits, budget, groups;
+    QString tasks, limits, budget, groups, classification;
 };
 TUndertakingStatements UndertakingStatements();
 QVariantMap UndertakingParams(const TdtmWPI& m, int g1, int g2);

@@ -160,6 +160,8 @@ QString fixedSums(const QString& amount)
 
 void SetWpiContext(TWpiContext context) { g_context = std::move(context); }
 
+QString WpiFrmPath() { return g_context.frmPath ? g_context.frmPath() : QString(); }
+
 TdtmWPI* dtmWPI() { return g_module.get(); }
 
 std::pair<QString, QString> ResolutionKindsOf(TWpiMode mode)

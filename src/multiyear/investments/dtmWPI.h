@@ -36,9 +36,12 @@ struct TWpiContext {
     std::function<core::TdtmMain*()> main;
     // The program setting "Pobieraj umowy z zaangażowania" (PobUmZZaa); unset reads the settings.
     std::function<bool()> pobUmZZaa;
+    // The report folder of the prints.
+    std::function<QString()> frmPath;
 };
 // Installed once at start-up (and by tests); acquiring without a main module fails.
 void SetWpiContext(TWpiContext context);
+QString WpiFrmPath();
 
 enum class TWpiMode { Wpi, Wpf };
 

@@ -5,7 +5,9 @@
 #include "core/signin/Rights.h"
 #include "dictionaries/WindowSupport.h"
 #include "dictionaries/dtmSlwB.h"
+#include "multiyear/investments/UndertakingsRead.h"
 #include "platform/data/NumberFormat.h"
+#include "platform/report/ReportError.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
@@ -14,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -258,10 +261,21 @@ void TfrmWPI::build()
     swatch(s("red"), "Wartość łącznych kosztów finansowych jest niższa niż wartość kosztorysowa.");
     swatch(s("blue"), "Wartość łącznych kosztów finansowych jest wyższa niż wartość kosztorysowa.");
     swatch(palette().color(QPalette::WindowText).name(), "Wartość łącznych kosztów finansowych jest równa wartości kosztorysowej.");
+    sbtnUstawWydruk = new QPushButton(s("Ustawienia wydruku"), this);
+    sbtnUstawWydruk->setObjectName(s("sbtnUstawWydruk"));
+    sbtnDrukuj = new QPushButton(s("Drukuj"), this);
+    sbtnDrukuj->setObjectName(s("sbtnDrukuj"));
     btnZamknij = new QPushButton(s("&Zamknij"), this);
     btnZamknij->setObjectName(s("btnZamknij"));
+    legend->addWidget(sbtnUstawWydruk);
+    legend->addWidget(sbtnDrukuj);
     legend->addWidget(btnZamknij);
+    pnlOpcje = buildPrintOptions();
+    pnlOpcje->setVisible(false);
+    root->addWidget(pnlOpcje);
     root->addLayout(legend);
+    ui::connectGuarded(sbtnUstawWydruk, &QPushButton::clicked, this, [this] { pnlOpcje->setVisible(!pnlOpcje->isVisible()); });
+    ui::connectGuarded(sbtnDrukuj, &QPushButton::clicked, this, [this] { sbtnDrukujClick(); });
 
     ui::connectGuarded(btnZamknij, &QPushButton::clicked, this, [this] { reject(); });
     connect(pgWPI, &QTabWidget::currentChanged, this, [this](int to) {
@@ -317,6 +331,130 @@ void TfrmWPI::build()
         if (!flow || dm_.dsListZadWPI->IsEmpty()) return false;
         return g.FieldByName("PRZEPLYW").AsString().trimmed() == flow->AsString().trimmed();
     };
+}
+
+QGroupBox* TfrmWPI::buildPrintOptions()
+{
+    auto* panel = new QGroupBox(s("Opcje wydruku raportu"), this);
+    panel->setObjectName(s("pnlOpcje"));
+    auto* h = new QHBoxLayout(panel);
+    auto* drukuj = new QGroupBox(s("Drukuj"), panel);
+    auto* g = new QGridLayout(drukuj);
+    const auto box = [&](QCheckBox*& c, const char* name, const char* caption, bool checked, int row, int column) {
+        c = new QCheckBox(s(caption), drukuj);
+        c->setObjectName(QLatin1String(name));
+        c->setChecked(checked);
+        g->addWidget(c, row, column, Qt::AlignLeft);
+    };
+    box(cbxK, "cbxK", "Klasyfikację budżetową", false, 0, 0);
+    box(cbxDataW, "cbxDataW", "Datę wydruku", true, 1, 0);
+    box(cbxNrS, "cbxNrS", "Numerację stron", true, 2, 0);
+    box(cbxGrosze, "cbxGrosze", "Kwoty z groszami", false, 0, 1);
+    box(cbxLim, "cbxLim", "Limity zobowiązań wyliczane", true, 1, 1);
+    box(cbxCel, "cbxCel", "Cel", false, 2, 1);
+    box(cbxNadrzednaJ, "cbxNadrzednaJ", "Nazwa nadrzędnej JB", false, 0, 2);
+    auto* size = new QHBoxLayout;
+    size->addWidget(new QLabel(s("Rozmiar czcionki"), drukuj));
+    cmbFSize = new QComboBox(drukuj);
+    cmbFSize->setObjectName(s("cmbFSize"));
+    cmbFSize->addItems({s("5"), s("6"), s("8"), s("9"), s("10")});
+    cmbFSize->setCurrentText(s("8"));
+    size->addWidget(cmbFSize);
+    g->addLayout(size, 1, 2);
+    h->addWidget(drukuj, 1);
+    auto* kind = new QVBoxLayout;
+    rbtnP = new QRadioButton(s("Programy WPI"), panel);
+    rbtnP->setObjectName(s("rbtnP"));
+    rbtnZ = new QRadioButton(s("Zadania WPI"), panel);
+    rbtnZ->setObjectName(s("rbtnZ"));
+    rbtnZ->setChecked(true);
+    kind->addWidget(rbtnP);
+    kind->addWidget(rbtnZ);
+    h->addLayout(kind);
+    // The classification prints only with the tasks.
+    for (QRadioButton* r : {rbtnP, rbtnZ})
+        connect(r, &QRadioButton::toggled, this, [this] { cbxK->setEnabled(!rbtnP->isChecked()); });
+    return panel;
+}
+
+TWpiPrintOptions TfrmWPI::PrintOptions() const
+{
+    TWpiPrintOptions o;
+    o.klasB = cbxK->isChecked() && cbxK->isEnabled();
+    o.fsize = cmbFSize->currentText().toInt();
+    o.dataW = cbxDataW->isChecked();
+    o.nrS = cbxNrS->isChecked();
+    o.grosze = cbxGrosze->isChecked();
+    o.limWyliczane = cbxLim->isChecked();
+    o.cel = cbxCel->isChecked();
+    o.nadrzednaJ = cbxNadrzednaJ->isChecked();
+    o.programy = rbtnP->isChecked();
+    return o;
+}
+
+bool TfrmWPI::AskBeforePrint()
+{
+    QWidget* page = pgWPI->currentWidget();
+    const struct {
+        bool editing;
+        const char* question;
+    } grids[] = {
+        {page == tabPlan && limits_.active, "Plany limitów są w stanie edycji. Wprowadzone zmiany zostaną utracone.\n\rCzy chcesz kontynuować ?"},
+        {page == tabNaklady && costs_.active, "Nakłady są w stanie edycji. Wprowadzone zmiany zostaną utracone.\n\rCzy chcesz kontynuować ?"},
+    };
+    for (const auto& g : grids) {
+        if (!g.editing) continue;
+        if (!ui::dialogs().confirm(s(g.question))) return false;
+        CancelWPIEdits();
+    }
+    return true;
+}
+
+void TfrmWPI::sbtnDrukujClick()
+{
+    data::DataSet& list = dm_.qryListZadWPI;
+    const int task = currentTask();
+    if (!AskBeforePrint()) return;
+    const TWpiPrintOptions o = PrintOptions();
+    if (dm_.Mode() == TWpiMode::Wpf) {
+        TUndertakingOptions u;
+        u.cel = o.cel;
+        u.parentUnit = o.nadrzednaJ;
+        u.limityWyliczane = o.limWyliczane;
+        u.zadaniaWpi = !o.programy;
+        u.klasB = o.klasB;
+        TWpiUndertakingsReport r(o, dm_.RokText());
+        try {
+            r.Load(WpiFrmPath());
+        } catch (const report::ReportError& e) {
+            ui::dialogs().error(e.text());
+            return;
+        }
+        r.Fill(BuildUndertakingsList(dm_, u, [this](const TTaskRow& row) { return AcceptTask(filter_, dm_.Mode(), dm_.Rok(), row); }));
+        r.Report().ShowReport(this);
+    } else {
+        TWpiReportQuery q;
+        q.rok = dm_.Rok();
+        q.today = QDate::currentDate();
+        q.tylkoBiezacy = filter_.tylkoBiezacy;
+        q.prog = filter_.wpiProg;
+        const data::DataSet& prog = dm_.Slw().qryPB_PROGRAMY_WPI;
+        q.idProg = prog.Active() && !prog.IsEmpty() ? prog.FieldByName("ID_PROG").AsInteger() : 0;
+        q.idJb = filter_.idJb;
+        q.programy = o.programy;
+        q.grosze = o.grosze;
+        q.klasB = o.klasB;
+        TWpiReport r(ReadWpiReport(dm_.Main().DB, q), o, dm_.RokText());
+        try {
+            r.Load(WpiFrmPath());
+        } catch (const report::ReportError& e) {
+            ui::dialogs().error(e.text());
+            return;
+        }
+        r.Report().ShowReport(this);
+    }
+    pnlOpcje->setVisible(false);
+    if (!task || !list.Locate(QStringLiteral("ID_ZADANIA"), task)) list.First();
 }
 
 QWidget* TfrmWPI::buildListWpi()

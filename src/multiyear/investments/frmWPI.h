@@ -8,6 +8,7 @@
 
 #include "multiyear/investments/InpGrid.h"
 #include "multiyear/investments/WpiEdits.h"
+#include "multiyear/investments/WpiPrint.h"
 #include "multiyear/investments/WpiRules.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/GuardedDialog.h"
@@ -120,6 +121,19 @@ public:
     QLabel *lblBudzet = nullptr, *lblBudzetSum = nullptr;
     ui::DataGrid* grdBudzet = nullptr;
     QPushButton* btnZamknij = nullptr;
+    // The print: "Drukuj", the button that shows the options panel, the panel.
+    QPushButton *sbtnDrukuj = nullptr, *sbtnUstawWydruk = nullptr;
+    QGroupBox* pnlOpcje = nullptr;
+    QCheckBox *cbxK = nullptr, *cbxDataW = nullptr, *cbxNrS = nullptr, *cbxGrosze = nullptr, *cbxLim = nullptr, *cbxCel = nullptr,
+              *cbxNadrzednaJ = nullptr;
+    QComboBox* cmbFSize = nullptr;
+    QRadioButton *rbtnP = nullptr, *rbtnZ = nullptr;
+
+    // The options panel's settings.
+    TWpiPrintOptions PrintOptions() const;
+    // "Drukuj": after the editing questions, the list of undertakings (from 2011) or the task or
+    // programme report, in the preview.
+    void sbtnDrukujClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -148,6 +162,9 @@ private:
     QWidget* buildNaklady();
     QWidget* buildGrPar();
     QWidget* buildInfo();
+    QGroupBox* buildPrintOptions();
+    // The question of a grid being edited before a print: false when the user keeps the edits.
+    bool AskBeforePrint();
     void FormShow();
     void CurrentTaskChanged();
     void FillTotals();

@@ -447,6 +447,10 @@ private:
     void printCross(const DataBand& d, data::DataSet* ds, const std::vector<int>& rows)
     {
         const CrossTab& x = *d.cross;
+        if (x.visible) {
+            if (!rows.empty()) ds->MoveToIndex(rows.front());
+            if (!toBool(evaluate(*x.visible, *this))) return;
+        }
         if (x.newPage && y_ > bodyStart_ + 1e-6) newPage();
         scopes_.push_back(Scope{&d, ds, &rows, 0, int(rows.size()), {}});
         struct Pop {
@@ -470,18 +474,26 @@ private:
 
         // Lines and columns in the order they first appear; a cell adds up the rows that meet in it.
         const int nc = int(x.cells.size());
+        const int nf = int(x.rowFields.size());
         QStringList lineKeys, columnKeys;
         QHash<QString, int> lineIndex, columnIndex;
         std::vector<std::vector<QVariant>> values;  // [line][column * nc + cell]
+        std::vector<QStringList> lineFields;        // [line][field]: the further title columns
+        std::vector<bool> lineBold;
         for (int r : rows) {
             ds->MoveToIndex(r);
-            const QString lk = formatValue(evaluate(*x.row, *this), proto);
+            const QString title = formatValue(evaluate(*x.row, *this), proto);
+            const QString lk = x.rowKey ? formatValue(evaluate(*x.rowKey, *this), ReportObject()) : title;
             const QString ck = formatValue(evaluate(*x.column, *this), ReportObject());
             auto li = lineIndex.constFind(lk);
             if (li == lineIndex.cend()) {
                 li = lineIndex.insert(lk, int(lineKeys.size()));
-                lineKeys << lk;
+                lineKeys << title;
                 values.emplace_back(size_t(columnKeys.size() * nc));
+                QStringList fields;
+                for (const CrossRowField& f : x.rowFields) fields << formatValue(evaluate(*f.value, *this), proto);
+                lineFields.push_back(fields);
+                lineBold.push_back(x.rowBold && toBool(evaluate(*x.rowBold, *this)));
             }
             auto ci = columnIndex.constFind(ck);
             if (ci == columnIndex.cend()) {
@@ -514,10 +526,16 @@ private:
                 for (size_t i = 0; i < total.size(); ++i) total[i] = addNumbers(total[i], line[i]);
             lineKeys << QStringLiteral("Razem");
             values.push_back(std::move(total));
+            lineFields.emplace_back();
+            for (int f = 0; f < nf; ++f) lineFields.back() << QString();
+            lineBold.push_back(true);
         }
+        // The row title and the further title columns, on every page.
+        double titlesWidth = x.rowWidth;
+        for (const CrossRowField& f : x.rowFields) titlesWidth += f.width;
 
         // Columns per page, the row titles taking their width on every page.
-        const double usable = pageSize_.width() - t_.page.margins.left() - t_.page.margins.right() - x.rowWidth;
+        const double usable = pageSize_.width() - t_.page.margins.left() - t_.page.margins.right() - titlesWidth;
         const int perPage = std::max(1, int(usable / (x.columnWidth * nc) + 1e-6));
         const int titleFont = fontFor(proto), boldFont = fontFor(bold);
         const auto cell = [&](double left, double width, double height, const QString& text, Qt::Alignment align, int font) {
@@ -544,12 +562,18 @@ private:
         };
         // A line is as tall as its wrapped title needs, the same on every page of columns.
         QFontMetricsF fm(out_.fonts[size_t(titleFont)], &measureDevice_);
+        QFontMetricsF fmBold(out_.fonts[size_t(boldFont)], &measureDevice_);
         std::vector<double> lineHeights(size_t(lineKeys.size()), std::max(x.height, fm.height() / kPtPerMm + 1.0));
-        for (int l = 0; l < int(lineKeys.size()); ++l)
-            if (fm.horizontalAdvance(lineKeys[l]) > x.rowWidth * kPtPerMm - 4) {
-                const QRectF br = fm.boundingRect(QRectF(0, 0, x.rowWidth * kPtPerMm - 4, 1e6), Qt::TextWordWrap, lineKeys[l]);
-                lineHeights[size_t(l)] = std::max(x.height, br.height() / kPtPerMm + 1.0);
-            }
+        const auto fit = [&](int l, const QString& text, double width) {
+            const QFontMetricsF& m = lineBold[size_t(l)] ? fmBold : fm;
+            if (m.horizontalAdvance(text) <= width * kPtPerMm - 4 && !text.contains(QLatin1Char('\n'))) return;
+            const QRectF br = m.boundingRect(QRectF(0, 0, width * kPtPerMm - 4, 1e6), Qt::TextWordWrap, text);
+            lineHeights[size_t(l)] = std::max(lineHeights[size_t(l)], br.height() / kPtPerMm + 1.0);
+        };
+        for (int l = 0; l < int(lineKeys.size()); ++l) {
+            fit(l, lineKeys[l], x.rowWidth);
+            for (int f = 0; f < nf; ++f) fit(l, lineFields[size_t(l)][f], x.rowFields[size_t(f)].width);
+        }
         for (int from = 0; from < int(columnKeys.size()); from += perPage) {
             const int to = std::min(int(columnKeys.size()), from + perPage);
             if (from > 0) newPage();
@@ -557,8 +581,13 @@ private:
             const auto header = [&] {
                 if (y_ + headerHeight > bodyLimit() + 1e-6 && y_ > bodyStart_ + 1e-6) newPage();
                 cell(0, x.rowWidth, headerHeight, x.rowCaption, Qt::AlignLeft, boldFont);
+                double fieldLeft = x.rowWidth;
+                for (const CrossRowField& f : x.rowFields) {
+                    cell(fieldLeft, f.width, headerHeight, f.title, Qt::AlignHCenter, boldFont);
+                    fieldLeft += f.width;
+                }
                 for (int c = from; c < to; ++c) {
-                    const double left = x.rowWidth + (c - from) * nc * x.columnWidth;
+                    const double left = titlesWidth + (c - from) * nc * x.columnWidth;
                     cell(left, nc * x.columnWidth, x.headerHeight, columnKeys[c], Qt::AlignHCenter, boldFont);
                     if (nc > 1)
                         for (int k = 0; k < nc; ++k) {
@@ -577,11 +606,19 @@ private:
                     newPage();
                     header();
                 }
-                const bool totals = x.columnTotals && l == int(lineKeys.size()) - 1;
+                const bool totals = lineBold[size_t(l)];
                 cell(0, x.rowWidth, h, lineKeys[l], Qt::AlignLeft, totals ? boldFont : titleFont);
+                double fieldLeft = x.rowWidth;
+                for (int f = 0; f < nf; ++f) {
+                    const QString& text = lineFields[size_t(l)][f];
+                    static const QRegularExpression number(QStringLiteral("^-?[0-9 ]+([.,][0-9]+)?$"));
+                    cell(fieldLeft, x.rowFields[size_t(f)].width, h, text,
+                         number.match(text).hasMatch() ? Qt::AlignRight : Qt::AlignLeft, totals ? boldFont : titleFont);
+                    fieldLeft += x.rowFields[size_t(f)].width;
+                }
                 for (int c = from; c < to; ++c)
                     for (int k = 0; k < nc; ++k) {
-                        const double left = x.rowWidth + ((c - from) * nc + k) * x.columnWidth;
+                        const double left = titlesWidth + ((c - from) * nc + k) * x.columnWidth;
                         const bool total = totals || (x.rowTotals && c == int(columnKeys.size()) - 1);
                         cell(left, x.columnWidth, h, cellText(values[size_t(l)][size_t(c * nc + k)]), Qt::AlignRight,
                              total ? boldFont : titleFont);

@@ -218,7 +218,7 @@ private:
     DataBand readCross(const Element& e)
     {
         checkAttrs(e, {"name", "dataset", "row", "column", "rowcaption", "rowwidth", "columnwidth", "height", "headerheight",
-                       "rowtotals", "columntotals", "newpage", "fontsize", "format"});
+                       "rowtotals", "columntotals", "newpage", "fontsize", "format", "rowkey", "rowbold", "visible"});
         DataBand d;
         d.name = e.attrs.value(QStringLiteral("name"));
         d.dataset = e.attrs.value(QStringLiteral("dataset")).trimmed();
@@ -237,6 +237,9 @@ private:
         x.newPage = flag(e, "newpage");
         x.fontSize = expr(e, "fontsize");
         x.format = expr(e, "format");
+        x.rowKey = expr(e, "rowkey");
+        x.rowBold = expr(e, "rowbold");
+        x.visible = expr(e, "visible");
         for (const auto& c : e.children) {
             const Element& k = *c;
             if (k.name == QLatin1String("header")) {
@@ -246,6 +249,11 @@ private:
                 CrossCell cell{expr(k, "value"), k.attrs.value(QStringLiteral("title"))};
                 if (!cell.value) fail(QStringLiteral("element <cell> bez atrybutu \"value\"."), k.line);
                 x.cells.push_back(std::move(cell));
+            } else if (k.name == QLatin1String("rowfield")) {
+                checkAttrs(k, {"value", "title", "width"});
+                CrossRowField f{expr(k, "value"), k.attrs.value(QStringLiteral("title")), number(k, "width", 25, 1, 1000)};
+                if (!f.value) fail(QStringLiteral("element <rowfield> bez atrybutu \"value\"."), k.line);
+                x.rowFields.push_back(std::move(f));
             } else {
                 fail(QStringLiteral("nieznany element <%1> w <crosstab>.").arg(k.name), k.line);
             }

@@ -72,8 +72,18 @@ struct CrossCell {
     ExprPtr value;
     QString title;  // the sub-column's title when a column holds several values
 };
+// A further title column of a line, after the row title: its value on the line's first row.
+struct CrossRowField {
+    ExprPtr value;
+    QString title;
+    double width = 25;
+};
 struct CrossTab {
     ExprPtr row, column;
+    ExprPtr rowKey;              // what makes a line, when the titles may repeat; none: the row title
+    ExprPtr rowBold;             // on the line's first row: the line prints bold
+    ExprPtr visible;             // false: the table and its header are left out
+    std::vector<CrossRowField> rowFields;
     std::vector<CrossCell> cells;
     QString rowCaption;          // the title of the row-title column
     double rowWidth = 60;        // the row-title column

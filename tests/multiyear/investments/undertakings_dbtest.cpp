@@ -1,10 +1,16 @@
 // The list of undertakings read from a real database as at the current resolution: the parts by
 // WPF type, the limits with R's changes, the group split, the liability limit, the list filter,
-// and the warning when a WPF group is missing.
+// the warning when a WPF group is missing, the classification lines, and the list printed through
+// the shipped template "WPI_1.fr3".
 
 #include "WpiFixture.h"
 
 #include "multiyear/investments/UndertakingsRead.h"
+#include "multiyear/investments/WpiPrint.h"
+#include "platform/report/ReportError.h"
+#include "support/PdfText.h"
+
+#include <QTemporaryDir>
 
 namespace tarvo::multiyear {
 namespace {
@@ -116,6 +122,82 @@ TEST_F(UndertakingsDb, AMissingGroupIsWarnedAboutAndItsRowsStayEmpty)
               QStringList{QStringLiteral("Brak grupy paragrafów WPF „Wydatki bieżące”. Wiersze wydatków bieżących i majątkowych będą puste.")});
     EXPECT_EQ(amounts(rows, ukExpenditure, -24), (QStringList{"2011:0.00", "2012:0.00"}));
     EXPECT_EQ(amounts(rows, ukExpenditure, -23), (QStringList{"2011:100.00", "2012:250.00"}));
+}
+
+// The classification lines come from the task's own unit plans of the budget year, one a line in
+// their order, and only when the print asks for them.
+TEST_F(UndertakingsDb, TheClassificationLinesOfATaskComeFromItsUnitPlansOfTheYear)
+{
+    const int plan = test::AddPlanVersion(seed(), {seeded.unitAll, QStringLiteral("2011"), 0});
+    const int other = test::AddPlanVersion(seed(), {seeded.unitAll, QStringLiteral("2012"), 0});
+    const struct {
+        int idSpraw;
+        const char* rozdzial;
+        const char* par;
+    } positions[] = {{plan, "60016", "605"}, {plan, "60014", "605"}, {plan, "60014", "605"}, {other, "60095", "605"}};
+    for (const auto& x : positions) {
+        test::PositionSpec p;
+        p.idSpraw = x.idSpraw;
+        p.idZadania = inne;
+        p.dzial = QStringLiteral("600");
+        p.rozdzial = QLatin1String(x.rozdzial);
+        p.par = QLatin1String(x.par);
+        p.wartosc = 10;
+        const int idd = test::AddPosition(seed(), p);
+        row(inne, QStringLiteral("P"), x.idSpraw == plan ? QStringLiteral("2011") : QStringLiteral("2012"), zf, 10, 0, idd);
+    }
+    TdtmWPI& m = open(QStringLiteral("2011"), r);
+    for (const bool asked : {false, true}) {
+        TUndertakingOptions o;
+        o.klasB = asked;
+        const TUndertakingInput in = ReadUndertakings(m, o, {});
+        ASSERT_EQ(in.inne.tasks.size(), 1u);
+        EXPECT_EQ(in.inne.tasks[0].klasB, asked ? QStringLiteral("600 60014 605 0\n600 60016 605 0\n") : QString()) << asked;
+        EXPECT_EQ(in.ue.tasks[0].klasB, QString());
+    }
+}
+
+// The list as the print shows it: the shipped template over MemRZ_1, the text of the PDF compared
+// with the golden file; one line per row key, the years as columns.
+TEST_F(UndertakingsDb, TheListPrintsThroughTheShippedTemplate)
+{
+    TdtmWPI& m = open(QStringLiteral("2011"), r);
+    TUndertakingOptions u;
+    u.limityWyliczane = true;
+    TWpiPrintOptions o;
+    o.programy = true;
+    TWpiUndertakingsReport report(o, QStringLiteral("2011"), QDate(2011, 5, 20));
+    report.Load(test::sourceDir() + QStringLiteral("/reports"));
+    report.Fill(BuildUndertakingsList(m, u, {}));
+    EXPECT_GT(report.MemRZ_1.RecordCount(), 20);
+    const QString pdf = test::buildDir() + QStringLiteral("/wpi_1.pdf");
+    report.Report().ExportPdf(pdf);
+    const QString text = test::PdfText(pdf);
+    for (const char* expected : {"1) Programy, projekty lub zadania razem", "Program - Drogi", "Zadania bez programu", "Rok 2011", "Rok 2012",
+                                 "Data wydruku: 20.05.2011", "Strona 2 z 2"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    test::ExpectGoldenText(test::sourceDir() + QStringLiteral("/tests/multiyear/investments/golden/wpi_1.txt"), text);
+}
+
+// A template that is missing or that the loader refuses is named in the error, and nothing prints.
+TEST_F(UndertakingsDb, AMissingOrBrokenTemplateIsNamedInTheError)
+{
+    QTemporaryDir folder;
+    TWpiUndertakingsReport report({}, QStringLiteral("2011"));
+    for (const bool broken : {false, true}) {
+        if (broken) {
+            QFile f(folder.filePath(QStringLiteral("WPI_1.fr3")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("<report><tabela/></report>");
+        }
+        try {
+            report.Load(folder.path());
+            ADD_FAILURE() << broken;
+        } catch (const report::ReportError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("WPI_1.fr3"))) << e.text().toStdString();
+        }
+        EXPECT_TRUE(report.Report().IsEmpty());
+    }
 }
 
 }  // namespace

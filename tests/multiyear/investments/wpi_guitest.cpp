@@ -1,20 +1,27 @@
 // The investment plan window opened through the main menu's command and driven through its widgets:
 // a limit typed on "Plan limitów", its split on "Grupy paragrafów", the comparison, the figures
-// after reopening, the questions before an unsaved line is dropped, and read-only grids under an
-// adopted resolution.
+// after reopening, the questions before an unsaved line is dropped, read-only grids under an
+// adopted resolution, and "Drukuj" with its options panel.
 
 #include "WpiFixture.h"
 
+#include "multiyear/investments/UndertakingsRead.h"
 #include "multiyear/investments/frmWPI.h"
 #include "support/AccountingStub.h"
 #include "support/OpenDispatchHost.h"
+#include "support/PdfText.h"
 #include "support/WindowHands.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/ui/DataGrid.h"
 
+#include <QCheckBox>
+#include <QRadioButton>
+
 #include <QComboBox>
+#include <QTemporaryDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,7 +68,8 @@ protected:
     {
         if (!dm) {
             start(year);
-            SetWpiContext({[this] { return dm.get(); }, [contracts] { return contracts; }});
+            SetWpiContext({[this] { return dm.get(); }, [contracts] { return contracts; },
+                           [] { return test::sourceDir() + QStringLiteral("/reports"); }});
         }
         if (resolution) EXPECT_TRUE(dm->qryUchwalyWPF.Locate(QStringLiteral("ID_UCHWALY"), resolution));
         core::TCommandRegistry registry;
@@ -308,6 +316,97 @@ TEST_F(WpiWindow, TheContractsPageShowsTheAccountingContractsReadOnly)
         hands::Click(f.btnZamknij);
     });
     EXPECT_EQ(command(r, QStringLiteral("2011"), true), core::TDispatcher::Result::Done);
+}
+
+// "Drukuj": the options panel with its defaults, the classification offered with the tasks only,
+// the question while a limits line is edited ("Nie" prints nothing and keeps the panel), then the
+// list of undertakings in the preview, saved as PDF.
+TEST_F(WpiWindow, DrukujPrintsTheListOfUndertakingsAfterTheEditingQuestion)
+{
+    row(zad, QStringLiteral("P"), QStringLiteral("2012"), zf, 1500, adopted);
+    seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET TYP_WPF = (SELECT ID FROM PB_S_TYPY_WPF WHERE KOD = 'zad.inw.') WHERE ID_ZADANIA = :Z"),
+                   {{QStringLiteral("Z"), zad}});
+    seed().commit();
+    const QString pdf = test::buildDir() + QStringLiteral("/frmWPI_druk.pdf");
+    QFile::remove(pdf);
+    const auto ask = report::ReportPreview::askPdfPath;
+    report::ReportPreview::askPdfPath = [pdf](QWidget*, const QString&) { return pdf; };
+    int previews = 0;
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Activate(f);
+        EXPECT_FALSE(f.pnlOpcje->isVisible());
+        hands::Click(f.sbtnUstawWydruk);
+        ASSERT_TRUE(f.pnlOpcje->isVisible());
+        EXPECT_EQ(f.pnlOpcje->title(), QStringLiteral("Opcje wydruku raportu"));
+        // The defaults.
+        const struct {
+            QCheckBox* box;
+            bool checked;
+        } boxes[] = {{f.cbxK, false},  {f.cbxDataW, true}, {f.cbxNrS, true},         {f.cbxGrosze, false},
+                     {f.cbxLim, true}, {f.cbxCel, false},  {f.cbxNadrzednaJ, false}};
+        for (const auto& b : boxes) EXPECT_EQ(b.box->isChecked(), b.checked) << b.box->objectName().toStdString();
+        EXPECT_EQ(f.cmbFSize->currentText(), QStringLiteral("8"));
+        EXPECT_TRUE(f.rbtnZ->isChecked());
+        hands::Click(f.rbtnP);
+        EXPECT_FALSE(f.cbxK->isEnabled());
+        hands::Click(f.rbtnZ);
+        EXPECT_TRUE(f.cbxK->isEnabled());
+        hands::Click(f.cbxCel);
+        hands::Click(f.cbxGrosze);
+        EXPECT_TRUE(f.PrintOptions().grosze);
+        EXPECT_TRUE(f.PrintOptions().cel);
+        hands::Screenshot(f, "frmWPI_druk.png");
+
+        // A limits line being edited: "Nie" keeps it and prints nothing.
+        hands::ChooseTab(f.pgWPI, f.tabPlan);
+        hands::Click(f.navLimity.insert);
+        const QString question =
+            QStringLiteral("Plany limitów są w stanie edycji. Wprowadzone zmiany zostaną utracone.\n\rCzy chcesz kontynuować ?");
+        dialogs.answer(ui::Button::No);
+        hands::Click(f.sbtnDrukuj);
+        EXPECT_EQ(dialogs.texts(), QStringList{question});
+        EXPECT_TRUE(f.LimitsEditing());
+        EXPECT_TRUE(f.pnlOpcje->isVisible());
+        EXPECT_EQ(previews, 0);
+
+        // "Tak" forgets the line and prints.
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        WhenModalShown<report::ReportPreview>([&](report::ReportPreview& p) {
+            ++previews;
+            hands::Click(p.pdfButton());
+            p.close();
+        });
+        hands::Click(f.sbtnDrukuj);
+        // The fixture has no WPF group of current expenditure: the print runs and says so.
+        EXPECT_EQ(dialogs.texts(), (QStringList{question, MissingGroupWarning(QStringLiteral("Wydatki bieżące"))}));
+        EXPECT_FALSE(f.LimitsEditing());
+        EXPECT_FALSE(f.pnlOpcje->isVisible());
+        EXPECT_EQ(f.edKodZ->text(), QStringLiteral("INW1"));
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+    report::ReportPreview::askPdfPath = ask;
+    EXPECT_EQ(previews, 1);
+    const QString text = PdfText(pdf);
+    for (const char* expected : {"Wykaz przedsięwzięć do Wieloletniej Prognozy Finansowej", "Budowa drogi", "Rok 2012", "1 500,00", "5 000,00",
+                                 "1) Programy, projekty lub zadania razem"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
+// Without the template in the report folder the print names the file and shows no preview.
+TEST_F(WpiWindow, DrukujWithoutTheTemplateNamesTheFile)
+{
+    start(QStringLiteral("2011"));
+    QTemporaryDir empty;
+    SetWpiContext({[this] { return dm.get(); }, [] { return false; }, [&empty] { return empty.path(); }});
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Click(f.sbtnDrukuj);
+        ASSERT_EQ(dialogs.texts().size(), 1);
+        EXPECT_EQ(dialogs.texts().front(), QStringLiteral("Brak szablonu wydruku: ") + QDir(empty.path()).filePath(QStringLiteral("WPI_1.fr3")));
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
 }
 
 TEST_F(WpiWindow, WithoutTheModuleTheCommandShowsItsMessageAndOpensNothing)

@@ -1,6 +1,7 @@
 // What the investment plan window decides without a widget: the year ranges of a task, the list
 // filter of each mode, the panel's texts and colours, the change editors and the comparison.
 
+#include "multiyear/investments/WpiPrint.h"
 #include "multiyear/investments/WpiRules.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,45 @@ TEST(WpiRules, TheComparisonReportsTheYearsThatDifferButNeverTheBudgetYear)
     }
     EXPECT_EQ(ComparisonMessage({QStringLiteral("2013")}), QStringLiteral("Niezgodność z planami limitów dla:\n     \n     2013"));
     EXPECT_EQ(ComparisonMessage({}), QStringLiteral("Podsumowania roczne zgodne z planami limitów"));
+}
+
+// The report variables of the options panel, by any spelling of their names.
+TEST(WpiPrint, TheReportVariablesFollowTheOptionsPanel)
+{
+    TWpiPrintOptions o;
+    o.programy = true;
+    o.klasB = true;
+    o.fsize = 10;
+    o.dataW = false;
+    const struct {
+        const char* name;
+        QVariant value;  // invalid: not a variable of the panel
+    } cases[] = {{"zad", false}, {"PLAN", true}, {"kb", true},   {"dataw", false}, {"NrS", true},
+                 {"grosze", false}, {"fsize", 10}, {"rokB", {}}, {"Date", {}}};
+    for (const auto& c : cases) {
+        QVariant v;
+        EXPECT_EQ(WpiReportVariable(o, QLatin1String(c.name), v), c.value.isValid()) << c.name;
+        if (c.value.isValid()) EXPECT_EQ(v, c.value) << c.name;
+    }
+}
+
+// The name column of the list: the markup of the bold titles taken out, the goal under the name,
+// the classification lines under both.
+TEST(WpiPrint, TheLineTextDropsTheMarkupAndAddsTheClassification)
+{
+    const struct {
+        const char* sNazwa;
+        const char* klasB;
+        const char* text;
+    } cases[] = {
+        {"<b>Budowa drogi</b>\r\nDojazd do szkoły", "", "Budowa drogi\nDojazd do szkoły"},
+        {"<b>Budowa drogi</b>\r\n", "600 60016 605 0\n", "Budowa drogi\n600 60016 605 0"},
+        {"<b>Wydatki bieżace</b>", "", "Wydatki bieżace"},
+        {"      Budżet gminy", "", "      Budżet gminy"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UndertakingLineText(QString::fromUtf8(c.sNazwa), QString::fromUtf8(c.klasB)), QString::fromUtf8(c.text)) << c.sNazwa;
 }
 
 }  // namespace

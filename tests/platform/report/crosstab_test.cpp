@@ -129,6 +129,73 @@ TEST(ReportCrossTab, FontSizeAndNumberPictureComeFromExpressions)
     }
 }
 
+// A list whose titles repeat (the same source under two tasks): the key makes the lines, the
+// further title columns and the boldness come from each line's first row.
+TEST(ReportCrossTab, AKeyMakesTheLinesWhereTitlesRepeatWithFurtherTitleColumns)
+{
+    auto d = makeTable(q("c"),
+                       {FieldDef::data("KLUCZ", FieldType::String, 10), FieldDef::data("WIERSZ", FieldType::String, 40),
+                        FieldDef::data("JB", FieldType::String, 20), FieldDef::data("LIM", FieldType::Decimal),
+                        FieldDef::data("KOL", FieldType::String, 10), FieldDef::data("A", FieldType::Decimal),
+                        FieldDef::data("B", FieldType::Integer)},
+                       {{q("1"), q("Droga"), q("Urząd"), money("350"), q("2012"), money("100"), 1},
+                        {q("1a"), q("  Budżet gminy"), q(""), money("0"), q("2012"), money("100"), 0},
+                        {q("2"), q("Szkoła"), q("SP 1"), money("20"), q("2012"), money("40"), 1},
+                        {q("2a"), q("  Budżet gminy"), q(""), money("0"), q("2012"), money("40"), 0},
+                        {q("1"), q("Droga"), q("Urząd"), money("999"), q("2013"), money("50"), 1},  // not the first row
+                        {q("1a"), q("  Budżet gminy"), q(""), money("0"), q("2013"), money("50"), 0}});
+    // (An empty cell has no text of its own in the page's lines.)
+    const struct {
+        const char* attrs;
+        QStringList lines;
+    } cases[] = {
+        // Without the key the two sources meet in one line under the first task.
+        {"", {q("Wiersz\tJednostka\tLimit\t2012\t2013"), q("Droga\tUrząd\t350\t100\t50"), q("Budżet gminy\t0\t140\t50"),
+              q("Szkoła\tSP 1\t20\t40")}},
+        {"rowkey='c.\"KLUCZ\"'",
+         {q("Wiersz\tJednostka\tLimit\t2012\t2013"), q("Droga\tUrząd\t350\t100\t50"), q("Budżet gminy\t0\t100\t50"),
+          q("Szkoła\tSP 1\t20\t40"), q("Budżet gminy\t0\t40")}},
+    };
+    for (const auto& c : cases) {
+        Report r;
+        r.SetDataSet(q("c"), d.get());
+        r.LoadFromText(q("<report><page orientation='landscape'/><crosstab dataset='c' row='c.\"WIERSZ\"' column='c.\"KOL\"'"
+                         " rowcaption='Wiersz' rowbold='c.\"B\" = 1' format=\"'### ##0'\" %1>"
+                         "<rowfield value='c.\"JB\"' title='Jednostka' width='30'/><rowfield value='c.\"LIM\"' title='Limit' width='20'/>"
+                         "<cell value='c.\"A\"'/></crosstab></report>")
+                           .arg(q(c.attrs)),
+                       q("x.fr3"));
+        r.PrepareReport();
+        QStringList lines = r.Prepared().pageText(0).split(q("\n"));
+        for (QString& l : lines) l = l.trimmed();
+        EXPECT_EQ(lines, c.lines) << c.attrs;
+        // The task lines are bold, the source lines are not.
+        for (const PreparedItem& it : r.Prepared().pages[0].items)
+            if (it.text == q("Droga") || it.text.trimmed() == q("Budżet gminy"))
+                EXPECT_EQ(r.Prepared().fonts[size_t(it.font)].bold(), it.text == q("Droga")) << c.attrs;
+    }
+}
+
+TEST(ReportCrossTab, AVisibilityExpressionChoosesOneOfSeveralTables)
+{
+    auto d = cells({{q("Dochody"), q("2011"), money("5"), money("6")}});
+    for (const bool first : {true, false}) {
+        Report r;
+        r.SetDataSet(q("c"), d.get());
+        r.SetVariable(q("pierwsza"), first);
+        r.LoadFromText(q("<report><crosstab dataset='c' row='c.\"WIERSZ\"' column='c.\"KOL\"' rowcaption='Pierwsza' visible='pierwsza'>"
+                         "<cell value='c.\"A\"'/></crosstab>"
+                         "<crosstab dataset='c' row='c.\"WIERSZ\"' column='c.\"KOL\"' rowcaption='Druga' visible='not pierwsza'>"
+                         "<header height='8'><text width='100' height='6'>Nagłówek drugiej</text></header>"
+                         "<cell value='c.\"B\"'/></crosstab></report>"),
+                       q("x.fr3"));
+        r.PrepareReport();
+        EXPECT_EQ(r.Prepared().pageText(0).split(q("\n")),
+                  first ? QStringList({q("Pierwsza\t2011"), q("Dochody\t5,00")})
+                        : QStringList({q("Nagłówek drugiej"), q("Druga\t2011"), q("Dochody\t6,00")}));
+    }
+}
+
 TEST(ReportCrossTab, TheTemplateRulesOfTheElement)
 {
     const struct {
@@ -142,6 +209,10 @@ TEST(ReportCrossTab, TheTemplateRulesOfTheElement)
         {"<report><crosstab dataset='c' row='1' column='1' colour='red'><cell value='1'/></crosstab></report>", "nieznany atrybut"},
         {"<report><crosstab dataset='c' row='1' column='1'><row height='5'/><cell value='1'/></crosstab></report>",
          "nieznany element <row>"},
+        {"<report><crosstab dataset='c' row='1' column='1'><rowfield title='x'/><cell value='1'/></crosstab></report>",
+         "<rowfield> bez atrybutu"},
+        {"<report><crosstab dataset='c' row='1' column='1'><rowfield value='1' colour='red'/><cell value='1'/></crosstab></report>",
+         "nieznany atrybut"},
     };
     for (const auto& c : cases) {
         Report r;

@@ -1,0 +1,168 @@
+// The task and programme report of the investment plan up to 2010, read from a real database: the
+// plan rows of every resolution from the budget year on, a task without them kept with an empty
+// entry in the budget year, the unit plans' amounts added in the task report only, the filter bar's
+// choices bound, and the text of both prints through the shipped template "WPI.fr3".
+
+#include "WpiFixture.h"
+
+#include "multiyear/investments/WpiPrint.h"
+#include "support/PdfText.h"
+
+namespace tarvo::multiyear {
+namespace {
+
+using test_support::money;
+
+class WpiReportDb : public test_support::WpiFixture {
+protected:
+    void SetUp() override
+    {
+        res = resolution(QStringLiteral("2010"), QStringLiteral("PB"), QDate(2009, 12, 20), 9);
+        zf = test::AddFinancingSource(seed(), QStringLiteral("ZF1"));
+        prog = test::AddInvestmentProgramme(seed(), QStringLiteral("P1"), QStringLiteral("Drogi gminne"));
+        road = wpiTask("DROGA", "Przebudowa drogi", prog, QDate(2009, 4, 1), QDate(2011, 10, 31));
+        hall = wpiTask("SALA", "Sala gimnastyczna", 0, QDate(2010, 1, 1), QDate(2012, 12, 31));
+        estimate(road, 900);
+        estimate(hall, 400);
+        row(road, QStringLiteral("U"), QStringLiteral("2009"), zf, 120, 0, 0, QStringLiteral("2009"));
+        row(road, QStringLiteral("P"), QStringLiteral("2010"), zf, 100, res, 0, QStringLiteral("2010"));
+        row(road, QStringLiteral("P"), QStringLiteral("2011"), zf, 300, res, 0, QStringLiteral("2010"));
+        // Not plan rows: before the budget year, and without a resolution.
+        row(road, QStringLiteral("P"), QStringLiteral("2009"), zf, 77, res, 0, QStringLiteral("2009"));
+        row(hall, QStringLiteral("P"), QStringLiteral("2011"), zf, 55, 0, 0, QStringLiteral("2010"));
+        // The road's unit plan of 2010 finances it from the same source.
+        const int plan = test::AddPlanVersion(seed(), {seeded.unitAll, QStringLiteral("2010"), 0});
+        test::PositionSpec p;
+        p.idSpraw = plan;
+        p.idZadania = road;
+        p.dzial = QStringLiteral("600");
+        p.rozdzial = QStringLiteral("60016");
+        p.par = QStringLiteral("605");
+        p.wartosc = 50;
+        const int idd = test::AddPosition(seed(), p);
+        row(road, QStringLiteral("P"), QStringLiteral("2010"), zf, 50, res, idd, QStringLiteral("2010"));
+    }
+    int wpiTask(const char* kod, const char* nazwa, int idProg, const QDate& od, const QDate& to)
+    {
+        test::TaskSpec t;
+        t.idJb = seeded.unitAll;
+        t.kod = QLatin1String(kod);
+        t.nazwa = QString::fromUtf8(nazwa);
+        t.statusWpi = 1;
+        t.idProg = idProg;
+        t.dataOd = od;
+        t.dataDo = to;
+        return test::AddTask(seed(), t);
+    }
+    static QStringList lines(const std::vector<TWpiReportRow>& rows)
+    {
+        QStringList out;
+        for (const TWpiReportRow& r : rows)
+            out << QStringLiteral("%1|%2|%3|%4|%5").arg(r.cZadanie.section(QLatin1Char('\n'), 0, 0), r.rok, r.kwotaP.toString(),
+                                                        r.cPoniesione.toString(), QString(r.cZrfin).replace(QLatin1Char('\n'), QLatin1Char('/')));
+        return out;
+    }
+    std::vector<TWpiReportRow> read(TWpiReportQuery q)
+    {
+        q.rok = 2010;
+        q.today = QDate(2010, 6, 1);
+        return ReadWpiReport(seed(), q);
+    }
+
+    int res = 0, zf = 0, prog = 0, road = 0, hall = 0;
+};
+
+TEST_F(WpiReportDb, TheLinesOfTheTaskAndProgrammeReports)
+{
+    TWpiReportQuery tasks;
+    TWpiReportQuery programmes;
+    programmes.programy = true;
+    const struct {
+        const char* name;
+        TWpiReportQuery q;
+        QStringList expected;
+    } cases[] = {
+        // The budget year adds the unit plan's 50 to the plan row's 100; the hall has no plan row
+        // and keeps an empty entry in 2010.
+        {"tasks", tasks,
+         {"Przebudowa drogi|2010|150.00|120.00|ZF1:/150/", "Przebudowa drogi|2011|300.00|120.00|ZF1:/300/", "Sala gimnastyczna|2010|0.00|0.00|"}},
+        // The programme report: its tasks with a programme, without the unit plan.
+        {"programmes", programmes, {"Drogi gminne|2010|100.00|120.00|ZF1:/100/", "Drogi gminne|2011|300.00|120.00|ZF1:/300/"}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<TWpiReportRow> rows = read(c.q);
+        EXPECT_EQ(lines(rows), c.expected) << c.name;
+    }
+    // The programme's estimate is the sum of its tasks', the task's its own.
+    EXPECT_EQ(read(programmes).front().wartoscK, money(900));
+    EXPECT_EQ(read(tasks).back().wartoscK, money(400));
+}
+
+TEST_F(WpiReportDb, TheFilterBarChoosesTheTasksWithBoundValues)
+{
+    const struct {
+        const char* name;
+        bool tylkoBiezacy;
+        TProgChoice prog;
+        int idProg;  // -1: the fixture's programme
+        bool unit;
+        QStringList tasks;  // the first lines of the task texts
+    } cases[] = {
+        {"every task", false, TProgChoice::All, 0, false, {"Przebudowa drogi", "Sala gimnastyczna"}},
+        {"with the current programme", false, TProgChoice::With, -1, false, {"Przebudowa drogi"}},
+        {"with a programme, none current", false, TProgChoice::With, 0, false, {}},
+        {"without a programme", false, TProgChoice::Without, 0, false, {"Sala gimnastyczna"}},
+        {"the unit", false, TProgChoice::All, 0, true, {"Przebudowa drogi", "Sala gimnastyczna"}},
+        // Today (1 June 2010) falls in both tasks' periods.
+        {"only the current year", true, TProgChoice::All, 0, false, {"Przebudowa drogi", "Sala gimnastyczna"}},
+    };
+    for (const auto& c : cases) {
+        TWpiReportQuery q;
+        q.tylkoBiezacy = c.tylkoBiezacy;
+        q.prog = c.prog;
+        q.idProg = c.idProg < 0 ? prog : c.idProg;
+        if (c.unit) q.idJb = seeded.unitAll;
+        QStringList tasks;
+        for (const TWpiReportRow& r : read(q))
+            if (!tasks.contains(r.cZadanie.section(QLatin1Char('\n'), 0, 0))) tasks << r.cZadanie.section(QLatin1Char('\n'), 0, 0);
+        EXPECT_EQ(tasks, c.tasks) << c.name;
+    }
+    // A unit without tasks and a day outside every period leave the report empty.
+    TWpiReportQuery q;
+    q.idJb = seeded.unitAll + 1000;
+    EXPECT_TRUE(read(q).empty());
+    q = {};
+    q.tylkoBiezacy = true;
+    q.rok = 2010;
+    q.today = QDate(2008, 1, 1);
+    EXPECT_TRUE(ReadWpiReport(seed(), q).empty());
+}
+
+TEST_F(WpiReportDb, BothReportsPrintThroughTheShippedTemplate)
+{
+    const struct {
+        const char* file;
+        bool programy;
+        bool klasB;
+    } cases[] = {{"wpi_zadania", false, true}, {"wpi_programy", true, false}};
+    for (const auto& c : cases) {
+        TWpiReportQuery q;
+        q.programy = c.programy;
+        q.klasB = c.klasB;
+        TWpiPrintOptions o;
+        o.programy = c.programy;
+        o.klasB = c.klasB;
+        TWpiReport report(read(q), o, QStringLiteral("2010"), QDate(2010, 6, 1));
+        report.Load(test::sourceDir() + QStringLiteral("/reports"));
+        const QString pdf = test::buildDir() + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".pdf");
+        report.Report().ExportPdf(pdf);
+        const QString text = test::PdfText(pdf);
+        EXPECT_TRUE(text.contains(c.programy ? QStringLiteral("Kod programu:") : QStringLiteral("600 60016 605"))) << text.toStdString();
+        test::ExpectGoldenText(test::sourceDir() + QStringLiteral("/tests/multiyear/investments/golden/") + QLatin1String(c.file) +
+                                   QStringLiteral(".txt"),
+                               text);
+    }
+}
+
+}  // namespace
+}  // namespace tarvo::multiyear
