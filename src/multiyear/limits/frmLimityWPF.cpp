@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -241,6 +242,12 @@ void TfrmLimityWPF::startEdit(TLimitLevel level, bool isNew)
         p.edZm->setText(amountEditText(l, "ZMNIEJSZENIE"));
         p.edPo->setText(amountEditText(l, "PO"));
     }
+    // The selection of the grid that waits would hide the red row: it is red too.
+    QPalette palette = p.limits->palette();
+    if (!isNew)
+        for (QPalette::ColorGroup g : {QPalette::Disabled, QPalette::Inactive, QPalette::Active})
+            palette.setColor(g, QPalette::Highlight, QColor(Qt::red));
+    p.limits->setPalette(palette);
     p.pnlEdycja->show();
     p.limits->viewport()->update();
     updateButtons(level);
@@ -257,6 +264,7 @@ void TfrmLimityWPF::endEdit(TLimitLevel level)
     p.entities->setEnabled(true);
     p.limits->setEnabled(true);
     for (const TPage& other : pages) pgLimity->setTabEnabled(pgLimity->indexOf(other.tab), true);
+    p.limits->setPalette(QPalette());
     p.limits->viewport()->update();
     updateButtons(level);
 }
