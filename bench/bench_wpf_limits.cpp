@@ -153,8 +153,6 @@ void Acquire(benchmark::State& state)
     }
     std::vector<bench::Bare> statements;
     for (data::QueryDataSet* q : lists(*multiyear::dtmLimityWPF())) statements.push_back(statementOf(*q));
-    const qint64 taskLimits = multiyear::dtmLimityWPF()->qryZadaniaLimity.Filtered() ? 0 : 0;
-    (void)taskLimits;
     multiyear::TdtmLimityWPF::ReleaseInstance();
     db::Connection& conn = su.m.dm->DB;
 

@@ -482,40 +482,38 @@ bool TdtmLimityWPF::Save(const TLimitSave& save)
     return true;
 }
 
+TdtmLimityWPF::TKey TdtmLimityWPF::rowOfR(TLimitLevel level, const QString& year) const
+{
+    TKey k = keyOf(level);
+    k.where.replace(QLatin1String("x."), QString());
+    k.where += s(" and ID_UCHWALY = :U and ROK = :ROK");
+    k.params.insert(s("U"), r_.id);
+    k.params.insert(s("ROK"), year);
+    return k;
+}
+
 void TdtmLimityWPF::store(TLimitLevel level, const QString& year, const Decimal& change)
 {
     const TLevelTable t = tableOf(level);
-    const TKey key = keyOf(level);
-    QVariantMap p = key.params;
-    p.insert(s("U"), r_.id);
-    p.insert(s("ROK"), year);
-    p.insert(s("KWOTA"), QVariant::fromValue(change));
-    QString where = key.where;
-    where.replace(QLatin1String("x."), QString());
+    TKey row = rowOfR(level, year);
+    row.params.insert(s("KWOTA"), QVariant::fromValue(change));
     db::Connection& c = main_.DB;
-    const int updated = c.execute(s("update %1 set KWOTA = :KWOTA where %2 and ID_UCHWALY = :U and ROK = :ROK").arg(QLatin1String(t.table), where), p);
-    if (updated > 0) return;
+    if (c.execute(s("update %1 set KWOTA = :KWOTA where %2").arg(QLatin1String(t.table), row.where), row.params) > 0) return;
     const bool type = level == TLimitLevel::Type;
     c.execute(s("insert into %1 (%2,%3 ID_UCHWALY, ROK, KWOTA) values (:K,%4 :U, :ROK, :KWOTA)")
                   .arg(QLatin1String(t.table), QLatin1String(t.key), type ? s(" ID_JB,") : QString(), type ? s(" :JB,") : QString()),
-              p);
+              row.params);
 }
 
 bool TdtmLimityWPF::Delete(TLimitLevel level)
 {
     if (!CanEdit(level)) return false;
     const QString year = Limits(level).FieldByName("ROK").AsString().trimmed();
-    const TLevelTable t = tableOf(level);
-    const TKey key = keyOf(level);
-    QVariantMap p = key.params;
-    p.insert(s("U"), r_.id);
-    p.insert(s("ROK"), year);
-    QString where = key.where;
-    where.replace(QLatin1String("x."), QString());
+    const TKey row = rowOfR(level, year);
     db::Connection& c = main_.DB;
     try {
         c.commit();
-        c.execute(s("delete from %1 where %2 and ID_UCHWALY = :U and ROK = :ROK").arg(QLatin1String(t.table), where), p);
+        c.execute(s("delete from %1 where %2").arg(QLatin1String(tableOf(level).table), row.where), row.params);
         c.commit();
     } catch (const db::DbError& e) {
         c.rollback();

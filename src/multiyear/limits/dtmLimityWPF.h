@@ -94,6 +94,8 @@ private:
         QVariantMap params;
     };
     TKey keyOf(TLimitLevel level) const;
+    // R's row of the selected entity and the year (the condition without aliases).
+    TKey rowOfR(TLimitLevel level, const QString& year) const;
     void store(TLimitLevel level, const QString& year, const Decimal& change);
 
     core::TdtmMain& main_;
