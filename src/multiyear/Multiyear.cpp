@@ -13,6 +13,7 @@
 #include "multiyear/investments/dtmWPI.h"
 #include "multiyear/investments/frmProgWPI.h"
 #include "multiyear/investments/frmWPI.h"
+#include "multiyear/limits/frmLimityWPF.h"
 #include "multiyear/requests/frmWnioskiWPI.h"
 
 #include <QApplication>
@@ -51,6 +52,8 @@ void RegisterMultiyearOpeners(core::TCommandRegistry& registry, std::function<co
     registry.Register(QStringLiteral("ShowSlownikWPF"), [main](const QVariantList&) {
         if (core::TdtmMain* dm = main ? main() : nullptr) ShowSlownikWPF(*dm, QApplication::activeWindow());
     });
+    SetLimityContext(main);
+    registry.Register(QStringLiteral("ShowLimityWPF"), [](const QVariantList&) { ShowLimityWPF(QApplication::activeWindow()); });
 }
 
 }  // namespace tarvo::multiyear

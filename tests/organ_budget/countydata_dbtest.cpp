@@ -98,11 +98,13 @@ TEST(CountyData, ACountyOfAnOlderSchemaIsUpgradedNotBuiltAgain)
                             QDir(kept.path()).filePath(older + QStringLiteral(".json"))));
     {
         auto conn = openDatabase(olderFile);
-        // The work of the steps after 0.971: the forecast indexes and the mapping indexes.
+        // The work of the steps after 0.971: the forecast indexes, the mapping indexes and the type limits' key.
         for (const char* sql : {"DROP INDEX PB_WPF_PROG_POZ_PROG", "DROP INDEX PB_WPF_PROG_WART_IDD", "DROP INDEX PB_WPF_PROG_WSK_IDD",
                                 "DROP INDEX PB_MAPOWANIE_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_ZF_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_UCHWALY_SRC_ZEWN",
                                 "DROP INDEX PB_MAPOWANIE_JED_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_TYP_ZF_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_UE_SRC_ZEWN",
-                                "DROP INDEX PB_MAPOWANIE_WPI_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_GPAR_SRC_ZEWN"}) {
+                                "DROP INDEX PB_MAPOWANIE_WPI_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_GPAR_SRC_ZEWN",
+                                "ALTER TABLE PB_LIMITY_WPF_TYP DROP CONSTRAINT PB_LIMITY_WPF_TYP_PRIMARY",
+                                "ALTER TABLE PB_LIMITY_WPF_TYP ADD CONSTRAINT PB_LIMITY_WPF_TYP_PRIMARY PRIMARY KEY (ID_TYP, ID_UCHWALY, ROK)"}) {
             conn->execute(QString::fromLatin1(sql));
             conn->commit();
         }

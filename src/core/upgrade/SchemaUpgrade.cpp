@@ -511,16 +511,17 @@ UpgradeResult refused(UpgradeResult::Status status, const QString& version, cons
 
 QString HighestStepShown(UpgradeContext& c)
 {
-    enum class Kind { Relation, Column, Procedure, Index, Text };
+    enum class Kind { Relation, Column, Procedure, Index, Text, KeyColumn };
     struct Mark {
         const char* step;
         Kind kind;
         const char* name;
         const char* column;
         const char* text = nullptr;  // Text: a row whose column holds it
-    };
+    };  // KeyColumn: the column is part of the table's primary key
     // An object each of these steps makes and no later step removes, newest first.
     static const Mark marks[] = {
+        {"0.993", Kind::KeyColumn, "PB_LIMITY_WPF_TYP", "ID_JB"},
         {"0.987", Kind::Index, "PB_MAPOWANIE_GPAR_SRC_ZEWN", nullptr},
         // A plan formula in the form that picks the plan versions first (gone only if the user has
         // changed every one of them).
@@ -556,6 +557,7 @@ QString HighestStepShown(UpgradeContext& c)
         case Kind::Relation: shown = c.relationExists(name); break;
         case Kind::Column: shown = c.columnExists(name, QLatin1String(m.column)); break;
         case Kind::Procedure: shown = c.procedureExists(name); break;
+        case Kind::KeyColumn: shown = c.primaryKeyColumns(name).contains(QLatin1String(m.column)); break;
         case Kind::Index:
             shown = c.value(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :N"), {{QStringLiteral("N"), name}})
                         .toInt()

@@ -190,6 +190,14 @@ void step0987(Ctx& c)
 // positions. Formulas the user has changed stay.
 void step0983(Ctx& c) { RewriteWpfPlanFormulas(c); }
 
+// A type limit belongs to a unit: with the unit in the key two units can each limit the same type
+// for one resolution and year.
+void step0993(Ctx& c)
+{
+    if (!c.relationExists(s("PB_LIMITY_WPF_TYP"))) return;
+    c.rebuildPrimaryKey(s("PB_LIMITY_WPF_TYP"), s("PB_LIMITY_WPF_TYP_PRIMARY"), {s("ID_TYP"), s("ID_JB"), s("ID_UCHWALY"), s("ROK")});
+}
+
 }  // namespace
 
 std::vector<UpgradeStep> UpgradeStepsRulings()
@@ -207,6 +215,7 @@ std::vector<UpgradeStep> UpgradeStepsRulings()
         {s("0.98"), G::Rollback, step098},
         {s("0.983"), G::Rollback, step0983},
         {s("0.987"), G::Rollback, step0987},
+        {s("0.993"), G::Rollback, step0993},
     };
 }
 

@@ -409,14 +409,15 @@ TEST_F(MainFormTest, NewerOrUnversionedSchemaIsRefusedByTheProgramAndTheTool)
         QString message;
     };
     const Case cases[] = {
-        {"0.99", "UPDATE CONF SET PARSTR = '0.99' WHERE KOD = 'VerDB'", core::NewerSchemaText(QStringLiteral("0.99"))},
+        {"0.999", "UPDATE CONF SET PARSTR = '0.999' WHERE KOD = 'VerDB'", core::NewerSchemaText(QStringLiteral("0.999"))},
         {"1.0", "UPDATE CONF SET PARSTR = '1.0' WHERE KOD = 'VerDB'", core::NewerSchemaText(QStringLiteral("1.0"))},
         {"deleted", "DELETE FROM CONF WHERE KOD = 'VerDB'", core::UnknownVersionText(QString())},
         {"empty", "UPDATE CONF SET PARSTR = '' WHERE KOD = 'VerDB'", core::UnknownVersionText(QString())},
-        // No step of the chain (0.100 sorts below 0.2; 0.48 and 0.991 were never steps).
+        // No step of the chain (0.100 sorts below 0.2; 0.48, 0.99 and 0.991 were never steps).
         {"0.100", "UPDATE CONF SET PARSTR = '0.100' WHERE KOD = 'VerDB'", core::UnknownVersionText(QStringLiteral("0.100"))},
         {"0.48", "UPDATE CONF SET PARSTR = '0.48' WHERE KOD = 'VerDB'", core::UnknownVersionText(QStringLiteral("0.48"))},
-        {"0.991", "UPDATE CONF SET PARSTR = '0.991' WHERE KOD = 'VerDB'", core::NewerSchemaText(QStringLiteral("0.991"))},
+        {"0.99", "UPDATE CONF SET PARSTR = '0.99' WHERE KOD = 'VerDB'", core::UnknownVersionText(QStringLiteral("0.99"))},
+        {"0.991", "UPDATE CONF SET PARSTR = '0.991' WHERE KOD = 'VerDB'", core::UnknownVersionText(QStringLiteral("0.991"))},
         {"0.90 ", "UPDATE CONF SET PARSTR = '0.90 ' WHERE KOD = 'VerDB'", core::UnknownVersionText(QStringLiteral("0.90 "))},
         // Below the work the schema holds: the chain would clear memberships and remake the profiles.
         {"0.1", "UPDATE CONF SET PARSTR = '0.1' WHERE KOD = 'VerDB'",

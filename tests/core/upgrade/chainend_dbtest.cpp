@@ -96,8 +96,8 @@ protected:
 TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
 {
     const UpgradeResult r = db.upgrade();
-    EXPECT_EQ(r.version, QStringLiteral("0.987"));
-    EXPECT_EQ(ProgramSchemaVersion(), QStringLiteral("0.987"));
+    EXPECT_EQ(r.version, QStringLiteral("0.993"));
+    EXPECT_EQ(ProgramSchemaVersion(), QStringLiteral("0.993"));
     EXPECT_TRUE(db.ui.errors.isEmpty()) << db.ui.errors.join('\n').toStdString();
 
     const struct { const char* what; const char* sql; int expected; } counts[] = {
@@ -157,20 +157,20 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     EXPECT_TRUE(db.ui.warnings.isEmpty() && db.ui.errors.isEmpty() && db.ui.logs.isEmpty()) << db.ui.logs.join('\n').toStdString();
     EXPECT_EQ(snapshot(db), before);
 
-    // Set back to 0.88, the program's upgrade refuses: the schema holds the work of 0.987.
+    // Set back to 0.88, the program's upgrade refuses: the schema holds the work of 0.993.
     setVersion("0.88");
     const QStringList setBack = snapshot(db);
     db.ui = {};
     const UpgradeResult refused = UpgradeSchema(db.conn(), db.ui);
     EXPECT_EQ(refused.status, UpgradeResult::Status::LowerVersion);
-    EXPECT_EQ(refused.errorText, LowerVersionText(QStringLiteral("0.88"), QStringLiteral("0.987")));
+    EXPECT_EQ(refused.errorText, LowerVersionText(QStringLiteral("0.88"), QStringLiteral("0.993")));
     EXPECT_TRUE(refused.ran.isEmpty());
     EXPECT_EQ(snapshot(db), setBack);
     // The chain itself from 0.88: the warning, then 0.89 onwards once more, without doubling anything.
     const UpgradeResult back = RunUpgradeChain(db.conn(), db.ui, UpgradeChain());
     EXPECT_EQ(db.ui.warnings, QStringList{UpgradeWarningText()});
-    EXPECT_EQ(back.ran, QStringList({"0.89", "0.90", "0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987"}));
-    EXPECT_EQ(version(), QStringLiteral("0.987"));
+    EXPECT_EQ(back.ran, QStringList({"0.89", "0.90", "0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993"}));
+    EXPECT_EQ(version(), QStringLiteral("0.993"));
     EXPECT_EQ(snapshot(db), before);
 
     // The steps after 0.90 retype columns across tables: everybody must sign out for them too.
@@ -178,7 +178,7 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     db.ui = {};
     const UpgradeResult late = RunUpgradeChain(db.conn(), db.ui, UpgradeChain());
     EXPECT_EQ(db.ui.warnings, QStringList{UpgradeWarningText()});
-    EXPECT_EQ(late.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987"}));
+    EXPECT_EQ(late.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993"}));
     EXPECT_EQ(snapshot(db), before);
 }
 
@@ -227,7 +227,7 @@ TEST_F(WholeChain, TheStepsAfter090GrantTheMissingRightsWidenFloatsAndMakeThePri
             {{"U", member}, {"E", QByteArray(20, char(0x80))}});
 
     const UpgradeResult r = db.upgrade();
-    EXPECT_EQ(r.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987"}));
+    EXPECT_EQ(r.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993"}));
 
     // Every code that windows check is in the catalogue now and still granted to everybody.
     TRights rights(db.conn());
@@ -383,8 +383,45 @@ TEST_F(WholeChain, TheWorkShownFollowsTheStepsRun)
             lastShown = shown;
         }
     }
-    EXPECT_EQ(seen.size(), 25) << seen.join(' ').toStdString();
+    EXPECT_EQ(seen.size(), 26) << seen.join(' ').toStdString();
     EXPECT_EQ(lastShown, ProgramSchemaVersion());
+}
+
+// The type limits take the unit into their key: two units can limit one type for one resolution
+// and year. Rows already there stay, and a second run leaves the key as it is.
+TEST_F(WholeChain, TheTypeLimitsKeyTakesTheUnit)
+{
+    db.upgrade("0.96");
+    const auto key = [this] {
+        return db.rows("SELECT TRIM(sg.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS rc JOIN RDB$INDEX_SEGMENTS sg"
+                       " ON sg.RDB$INDEX_NAME = rc.RDB$INDEX_NAME WHERE rc.RDB$RELATION_NAME = 'PB_LIMITY_WPF_TYP'"
+                       " AND rc.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' AND TRIM(rc.RDB$CONSTRAINT_NAME) = 'PB_LIMITY_WPF_TYP_PRIMARY'"
+                       " ORDER BY sg.RDB$FIELD_POSITION");
+    };
+    EXPECT_EQ(key(), QStringList({"ID_TYP", "ID_UCHWALY", "ROK"}));
+    db.exec("INSERT INTO PB_LIMITY_WPF_TYP (ID_TYP, ID_JB, ID_UCHWALY, ROK, KWOTA) VALUES (1, 10, 5, '2012', 100)");
+    db.exec("INSERT INTO PB_LIMITY_WPF_TYP (ID_TYP, ID_JB, ID_UCHWALY, ROK, KWOTA) VALUES (1, 10, 5, '2013', -40.5)");
+    EXPECT_THROW(db.exec("INSERT INTO PB_LIMITY_WPF_TYP (ID_TYP, ID_JB, ID_UCHWALY, ROK, KWOTA) VALUES (1, 11, 5, '2012', 7)"),
+                 db::DbError);
+    db.conn().rollback();
+
+    db.upgrade();
+    EXPECT_EQ(key(), QStringList({"ID_TYP", "ID_JB", "ID_UCHWALY", "ROK"}));
+    EXPECT_EQ(db.rows("SELECT ID_TYP, ID_JB, ID_UCHWALY, ROK, KWOTA FROM PB_LIMITY_WPF_TYP ORDER BY ROK"),
+              QStringList({"1|10|5|2012|100", "1|10|5|2013|-40.5"}));
+    db.exec("INSERT INTO PB_LIMITY_WPF_TYP (ID_TYP, ID_JB, ID_UCHWALY, ROK, KWOTA) VALUES (1, 11, 5, '2012', 7)");
+    EXPECT_THROW(db.exec("INSERT INTO PB_LIMITY_WPF_TYP (ID_TYP, ID_JB, ID_UCHWALY, ROK, KWOTA) VALUES (1, 11, 5, '2012', 8)"),
+                 db::DbError);
+    db.conn().rollback();
+
+    // The step once more: nothing to change.
+    const QStringList before = snapshot(db);
+    setVersion("0.987");
+    const UpgradeResult again = db.upgrade();
+    EXPECT_EQ(again.ran, QStringList{"0.993"});
+    EXPECT_EQ(key(), QStringList({"ID_TYP", "ID_JB", "ID_UCHWALY", "ROK"}));
+    EXPECT_EQ(snapshot(db), before);
+    EXPECT_EQ(db.count("SELECT COUNT(*) FROM PB_LIMITY_WPF_TYP"), 3);
 }
 
 TEST_F(WholeChain, AnEmptyVersionStartsTheChainOnlyOnTheBaseSchema)

@@ -236,11 +236,13 @@ TEST_F(Formulas, TheRewriteKeepsAFormulaTheUserChanged)
     const QString own = find("A110").was + QStringLiteral(" and poz.PAR <> '999'");
     db.exec("UPDATE PB_S_WPF SET SQL = :T WHERE ID = 'A110'", {{"T", own}});
     db.exec("UPDATE PB_S_WPF SET SQL = :T WHERE ID = 'A120'", {{"T", find("A120").was}});
-    // Back before the rewrite: the later steps' work (the mapping indexes) goes too.
+    // Back before the rewrite: the later steps' work (the mapping indexes, the type limits' key) goes too.
     for (const char* table : {"", "_ZF", "_UCHWALY", "_JED", "_TYP_ZF", "_UE", "_WPI", "_GPAR"})
         db.exec(QStringLiteral("DROP INDEX PB_MAPOWANIE%1_SRC_ZEWN").arg(QLatin1String(table)));
+    db.exec("ALTER TABLE PB_LIMITY_WPF_TYP DROP CONSTRAINT PB_LIMITY_WPF_TYP_PRIMARY");
+    db.exec("ALTER TABLE PB_LIMITY_WPF_TYP ADD CONSTRAINT PB_LIMITY_WPF_TYP_PRIMARY PRIMARY KEY (ID_TYP, ID_UCHWALY, ROK)");
     db.exec("UPDATE CONF SET PARSTR = '0.98' WHERE KOD = 'VerDB'");
-    EXPECT_EQ(db.upgrade().ran, (QStringList{QStringLiteral("0.983"), QStringLiteral("0.987")}));
+    EXPECT_EQ(db.upgrade().ran, (QStringList{QStringLiteral("0.983"), QStringLiteral("0.987"), QStringLiteral("0.993")}));
     EXPECT_EQ(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'A110'").toString(), own);
     EXPECT_EQ(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'A120'").toString(), find("A120").now);
     EXPECT_EQ(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'B100'").toString(), find("B100").now);

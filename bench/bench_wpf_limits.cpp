@@ -1,0 +1,276 @@
+// The multi-year limits' data on the county extended for the forecast: its 60 units, the five
+// WPF types, 5 000 forecast tasks and twelve forecast resolutions (eleven adopted, the last one
+// open and current) each changing the limits of every unit, unit and type, and task for ten
+// years.
+//
+// Acquire: AcquireInstance (eleven lists, the limit lists and sums grouped over every resolution
+// as at R) against the same statements with the same values fetched through the bare client in
+// the same iteration. The answer of both: every row of every list, the links set aside.
+//
+// SaveTaskLimit: one save of a task's limit for a year R has a row of (its amounts, the type's
+// limit and the tasks' sum read inside the save, R's row updated and committed, the task limits
+// and their sums read again) against the bare client running the same reads, update, commit and
+// the two lists. Both write the same amount in an iteration and read the same answer back.
+#include "BareFetch.h"
+#include "BenchMain.h"
+#include "ModuleOnCopy.h"
+#include "support/Builders.h"
+#include "support/CountyData.h"
+
+#include "multiyear/limits/dtmLimityWPF.h"
+#include "platform/ui/DialogService.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace tarvo;
+
+namespace {
+
+QString s(const char* t) { return QString::fromLatin1(t); }
+
+test::CountySpec limitsCounty()
+{
+    test::CountySpec spec;
+    spec.units = 60;
+    spec.positionsPerUnit = 20;
+    spec.changeResolutions = 0;
+    spec.changesPerUnit = 0;
+    spec.openChange = false;
+    spec.lastYear = false;
+    return spec;
+}
+
+constexpr int kTasks = 5000, kResolutions = 12, kYears = 10;
+
+struct Setup {
+    const test::County& county;
+    bench::ModuleOnCopy m;
+    std::vector<int> types, tasks, resolutions;
+
+    explicit Setup(const test::County& c) : county(c), m(c.path)
+    {
+        seed();
+        m.start(c.spec.rokb);
+        m.dm->qryUchwalyWPF.Locate(s("ID_UCHWALY"), resolutions.back());
+        multiyear::SetLimityContext([this] { return m.dm.get(); });
+    }
+
+    void seed()
+    {
+        auto conn = m.db.connect();
+        const int rokb = county.spec.rokb.toInt();
+        {
+            db::Statement st(*conn, s("select ID from PB_S_TYPY_WPF order by ID"));
+            st.execute();
+            while (st.next()) types.push_back(st.value(0).toInt());
+        }
+        for (int i = 0; i < kResolutions; ++i)
+            resolutions.push_back(test::AddResolution(*conn,
+                                                      {county.spec.rokb, i + 1 < kResolutions ? 9 : 1, s("PW"), 0, QDate(rokb, 1, 10).addDays(20 * i), 1,
+                                                       QStringLiteral("WPF/%1").arg(i + 1)},
+                                                      s("PB_UCHWALY_N")));
+        {
+            db::Statement st(*conn, s("insert into PB_ZADANIA (ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, ID_ZHIST, DATA_OD, DATA_DO, DATAH_OD,"
+                                      " DATAH_DO, ID_UCHWALY, PRZEPLYW, TYP_RF, ZAD_PARENT, ZAD_LEVEL, TYP_WPF) values (0, :JB, :K, :K, 0, 1,"
+                                      " :OD, :DO, DATE '2001-01-01', DATE '2080-12-31', 0, 'W', 'R', 0, 1, :T) returning ID_ZADANIA"));
+            for (int i = 0; i < kTasks; ++i) {
+                st.bindAll({{s("JB"), county.units[size_t(i) % county.units.size()]},
+                            {s("K"), QStringLiteral("WPF/%1").arg(i, 5, 10, QLatin1Char('0'))},
+                            {s("OD"), QDate(rokb, 1, 1)},
+                            {s("DO"), QDate(rokb + kYears - 1, 12, 31)},
+                            {s("T"), types[size_t(i / int(county.units.size())) % types.size()]}});
+                st.execute();
+                st.next();
+                tasks.push_back(st.value(0).toInt());
+                st.close();
+            }
+        }
+        db::Statement jb(*conn, s("insert into PB_LIMITY_WPF_JB (ID_JB, ID_UCHWALY, ROK, KWOTA) values (:K, :U, :R, :A)"));
+        db::Statement typ(*conn, s("insert into PB_LIMITY_WPF_TYP (ID_TYP, ID_JB, ID_UCHWALY, ROK, KWOTA) values (:T, :K, :U, :R, :A)"));
+        db::Statement zad(*conn, s("insert into PB_LIMITY_WPF_ZAD (ID_ZADANIA, ID_UCHWALY, ROK, KWOTA) values (:K, :U, :R, :A)"));
+        for (int u : resolutions) {
+            for (int y = 0; y < kYears; ++y) {
+                const QString rok = QString::number(rokb + y);
+                for (int unit : county.units) {
+                    jb.bindAll({{s("K"), unit}, {s("U"), u}, {s("R"), rok}, {s("A"), 100000000.0}});
+                    jb.execute();
+                    for (int t : types) {
+                        typ.bindAll({{s("T"), t}, {s("K"), unit}, {s("U"), u}, {s("R"), rok}, {s("A"), 10000000.0}});
+                        typ.execute();
+                    }
+                }
+                for (size_t i = 0; i < tasks.size(); ++i) {
+                    zad.bindAll({{s("K"), tasks[i]}, {s("U"), u}, {s("R"), rok}, {s("A"), double(1000 + i % 100)}});
+                    zad.execute();
+                }
+            }
+            conn->commit();
+        }
+        conn->close();
+    }
+};
+
+Setup& setup()
+{
+    static Setup s(test::CachedCounty(limitsCounty()));
+    return s;
+}
+
+std::vector<data::QueryDataSet*> lists(multiyear::TdtmLimityWPF& w)
+{
+    return {&w.qryZadaniaLimity, &w.qryTypyLimity, &w.qryJBLimity, &w.qrySumaLT, &w.qrySumaLZ, &w.qryZadaniaWPF, &w.qryTypyWPF, &w.qryJB};
+}
+
+bench::Bare statementOf(const data::QueryDataSet& q)
+{
+    QVariantMap used;
+    for (auto it = q.Params().cbegin(); it != q.Params().cend(); ++it)
+        if (q.Sql().contains(QLatin1Char(':') + it.key(), Qt::CaseInsensitive)) used.insert(it.key(), it.value());
+    return {q.Sql(), used};
+}
+
+// Every row of the lists, whatever is selected.
+bench::Answer answerOf(const std::vector<data::QueryDataSet*>& qs)
+{
+    bench::Answer a;
+    for (data::QueryDataSet* q : qs) {
+        const bool filtered = q->Filtered();
+        q->SetFiltered(false);
+        a = a + bench::AnswerOf(*q);
+        q->SetFiltered(filtered);
+    }
+    return a;
+}
+
+void Acquire(benchmark::State& state)
+{
+    Setup& su = setup();
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    if (!multiyear::TdtmLimityWPF::AcquireInstance()) {
+        state.SkipWithError("the module did not open");
+        return;
+    }
+    std::vector<bench::Bare> statements;
+    for (data::QueryDataSet* q : lists(*multiyear::dtmLimityWPF())) statements.push_back(statementOf(*q));
+    multiyear::TdtmLimityWPF::ReleaseInstance();
+    db::Connection& conn = su.m.dm->DB;
+
+    bench::Turns turns;
+    bench::Answer ours, bare;
+    bool opened = true;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        turns.run([&] { opened = multiyear::TdtmLimityWPF::AcquireInstance(); },
+                  [&] {
+                      const std::vector<bench::BareRows> fetched = bench::fetchBare(conn, statements);
+                      bare = bench::AnswerOf(fetched);
+                      rows = 0;
+                      for (const bench::BareRows& r : fetched) rows += r.count;
+                  },
+                  [&] {
+                      ours = bench::Answer{};
+                      if (multiyear::TdtmLimityWPF* w = multiyear::dtmLimityWPF()) ours = answerOf(lists(*w));
+                      multiyear::TdtmLimityWPF::ReleaseInstance();
+                  },
+                  [&] { conn.commit(); });
+        if (!opened) {
+            state.SkipWithError("the module did not open");
+            return;
+        }
+        if (!bench::SameAnswer(state, ours, bare)) return;
+    }
+    state.counters["rows"] = benchmark::Counter(double(rows));
+    turns.report(state);
+}
+BENCHMARK(Acquire)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void SaveTaskLimit(benchmark::State& state)
+{
+    Setup& su = setup();
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    if (!multiyear::TdtmLimityWPF::AcquireInstance()) {
+        state.SkipWithError("the module did not open");
+        return;
+    }
+    multiyear::TdtmLimityWPF& m = *multiyear::dtmLimityWPF();
+    // The first unit's first task of the first type, its second year.
+    const int task = su.tasks.front();
+    const int unit = su.county.units.front();
+    const QString rok = QString::number(su.county.spec.rokb.toInt() + 1);
+    if (!m.qryJB.Locate(s("ID_JB"), unit) || !m.qryTypyWPF.Locate(s("ID"), su.types.front()) || !m.qryZadaniaWPF.Locate(s("ID_ZADANIA"), task)
+        || !m.qryZadaniaLimity.Locate(s("ROK"), rok)) {
+        state.SkipWithError("the task is not listed");
+        multiyear::TdtmLimityWPF::ReleaseInstance();
+        return;
+    }
+    db::Connection& conn = m.qryJB.Connection();
+    const QVariantMap r{{s("IDUCHWALY"), m.Resolution().id}, {s("DATAU"), m.Resolution().dataU}, {s("KOLEJ"), m.Resolution().kolejU}};
+    const auto with = [&r](QVariantMap p) {
+        for (auto it = r.cbegin(); it != r.cend(); ++it) p.insert(it.key(), it.value());
+        return p;
+    };
+    const QString asAt = s("(u.ID_UCHWALY = :IDUCHWALY or (u.STATUS = 9 and (u.DATA_U < :DATAU or (u.DATA_U = :DATAU and u.KOLEJ_U < :KOLEJ))))");
+    // The task's own amounts, its type's limit for the unit, the unit's tasks of the type.
+    const std::vector<bench::Bare> reads{
+        {s("select sum(case when u.ID_UCHWALY <> :IDUCHWALY and u.STATUS = 9 then cast(x.KWOTA as numeric(18,2)) else 0 end),"
+           " sum(case when u.ID_UCHWALY = :IDUCHWALY then cast(x.KWOTA as numeric(18,2)) else 0 end)"
+           " from PB_LIMITY_WPF_ZAD x join PB_UCHWALY_N u on u.ID_UCHWALY = x.ID_UCHWALY where ") + asAt +
+             s(" and x.ID_ZADANIA = :K and x.ROK = :ROK"),
+         with({{s("K"), task}, {s("ROK"), rok}})},
+        {s("select sum(cast(x.KWOTA as numeric(18,2))) from PB_LIMITY_WPF_TYP x join PB_UCHWALY_N u on u.ID_UCHWALY = x.ID_UCHWALY where ") +
+             asAt + s(" and x.ID_TYP = :T and x.ID_JB = :JB and x.ROK = :ROK"),
+         with({{s("T"), su.types.front()}, {s("JB"), unit}, {s("ROK"), rok}})},
+        {s("select sum(cast(x.KWOTA as numeric(18,2))) from PB_LIMITY_WPF_ZAD x join PB_UCHWALY_N u on u.ID_UCHWALY = x.ID_UCHWALY"
+           " join PB_ZADANIA z on z.ID_ZADANIA = x.ID_ZADANIA join PB_S_JB j on j.ID_JB = z.ID_JB where ") +
+             asAt + s(" and j.ID_PARENT = :JB and z.TYP_WPF = :T and x.ROK = :ROK"),
+         with({{s("T"), su.types.front()}, {s("JB"), unit}, {s("ROK"), rok}})},
+    };
+    const QString update = s("update PB_LIMITY_WPF_ZAD set KWOTA = :A where ID_ZADANIA = :K and ID_UCHWALY = :U and ROK = :ROK");
+    const std::vector<data::QueryDataSet*> shown{&m.qryZadaniaLimity, &m.qrySumaLZ};
+    std::vector<bench::Bare> after;
+    for (data::QueryDataSet* q : shown) after.push_back(statementOf(*q));
+
+    bench::Turns turns;
+    bench::Answer ours, bare;
+    bool saved = true;
+    int iteration = 0;
+    for (auto _ : state) {
+        const int amount = 500 + ++iteration;
+        turns.run(
+            [&] { saved = m.Save({multiyear::TLimitLevel::Task, false, rok, QString::number(amount), s("0")}); },
+            [&] {
+                db::Connection::Impl& c = conn.impl();
+                Firebird::ITransaction* tra = c.requireTransaction();
+                for (const bench::Bare& b : reads) {
+                    bench::BareStatement st(c, tra, b.sql);
+                    st.bindAll(b.params);
+                    std::vector<unsigned char> rows;
+                    st.fetchRows(tra, rows);
+                }
+                bench::BareStatement write(c, tra, update);
+                write.bindAll({{s("A"), QVariant::fromValue(Decimal::fromInt(amount, 2))}, {s("K"), task}, {s("U"), m.Resolution().id}, {s("ROK"), rok}});
+                write.execute(tra);
+                conn.commit();
+                bare = bench::AnswerOf(bench::fetchBare(conn, after));
+            },
+            [&] { ours = answerOf(shown); },
+            [&] { conn.commit(); });
+        if (!saved) {
+            state.SkipWithError(dialogs.texts().join(QLatin1Char('|')).toStdString().c_str());
+            break;
+        }
+        if (!bench::SameAnswer(state, ours, bare)) break;
+    }
+    turns.report(state);
+    multiyear::TdtmLimityWPF::ReleaseInstance();
+}
+BENCHMARK(SaveTaskLimit)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::RunBenchmarks(argc, argv, bench::App::Widgets, [] { setup(); });
+}

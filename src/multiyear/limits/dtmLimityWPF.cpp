@@ -1,0 +1,546 @@
+#include "multiyear/limits/dtmLimityWPF.h"
+
+#include "core/Profile.h"
+#include "core/SharedModule.h"
+#include "core/SqlRoutines.h"
+#include "core/mainwindow/dmMain.h"
+#include "platform/data/NumberFormat.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/DialogService.h"
+
+namespace tarvo::multiyear {
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+std::function<core::TdtmMain*()> g_main;
+core::TSharedModule<TdtmLimityWPF> g_module{QStringLiteral("dtmLimityWPF")};
+
+struct TLevelTable {
+    const char* table;
+    const char* key;
+};
+TLevelTable tableOf(TLimitLevel level)
+{
+    switch (level) {
+    case TLimitLevel::Unit: return {"PB_LIMITY_WPF_JB", "ID_JB"};
+    case TLimitLevel::Type: return {"PB_LIMITY_WPF_TYP", "ID_TYP"};
+    case TLimitLevel::Task: return {"PB_LIMITY_WPF_ZAD", "ID_ZADANIA"};
+    case TLimitLevel::Contract: return {"PB_LIMITY_WPF_UM", "ID_UMOWY"};
+    }
+    return {"", ""};
+}
+
+const QString kAmount = s("cast(x.KWOTA as numeric(18,2))");
+// The rows of R and of the adopted resolutions before it.
+const QString kAsAtR = s("(u.ID_UCHWALY = :IDUCHWALY or (u.STATUS = 9 and (u.DATA_U < :DATAU or (u.DATA_U = :DATAU and u.KOLEJ_U < :KOLEJ))))");
+// The rows of every resolution up to R's place in the order, adopted or not (the contracts).
+const QString kUpToR = s("(u.DATA_U < :DATAU or (u.DATA_U = :DATAU and u.KOLEJ_U <= :KOLEJ))");
+// "Plan", "Zwiększenie", "Zmniejszenie", "Po zmianie" of the rows of alias x.
+const QString kSums =
+    s("sum(case when u.ID_UCHWALY <> :IDUCHWALY and u.STATUS = 9 then %1 else 0 end) as PRZED,"
+      " sum(case when u.ID_UCHWALY = :IDUCHWALY and x.KWOTA > 0 then %1 else 0 end) as ZWIEKSZENIE,"
+      " sum(case when u.ID_UCHWALY = :IDUCHWALY and x.KWOTA < 0 then -%1 else 0 end) as ZMNIEJSZENIE,"
+      " sum(case when u.ID_UCHWALY = :IDUCHWALY or u.STATUS = 9 then %1 else 0 end) as PO")
+        .arg(kAmount);
+
+// A limit list: its key columns, the year and the four amounts, `extra` narrowing the rows.
+QString limitListSql(TLimitLevel level, const QString& extra = {})
+{
+    const TLevelTable t = tableOf(level);
+    QString keys = s("x.%1").arg(QLatin1String(t.key));
+    if (level == TLimitLevel::Type) keys += s(", x.ID_JB");
+    return s("select %1, x.ROK, %2 from %3 x join PB_UCHWALY_N u on u.ID_UCHWALY = x.ID_UCHWALY where %4%5 group by %1, x.ROK"
+             " order by %1, x.ROK")
+        .arg(keys, kSums, QLatin1String(t.table), level == TLimitLevel::Contract ? kUpToR : kAsAtR, extra);
+}
+
+// The types' limits of a unit and year.
+QString sumLtSql(const QString& extra = {})
+{
+    return s("select x.ID_JB, x.ROK, sum(%1) as SUMA from PB_LIMITY_WPF_TYP x join PB_UCHWALY_N u on u.ID_UCHWALY = x.ID_UCHWALY"
+             " where %2%3 group by x.ID_JB, x.ROK")
+        .arg(kAmount, kAsAtR, extra);
+}
+// The tasks' limits of a unit, type and year: each task once, by its current version, under the
+// unit the tasks page lists it for (its unit's parent).
+const QString kCurrentTask = s("z.ID_UCHWALY >= 0 and z.TYP_WPF is not null and z.ID_ZHIST = (select max(w.ID_ZHIST) from PB_ZADANIA w"
+                               " where w.ID_ZADANIA = z.ID_ZADANIA and w.ID_UCHWALY >= 0 and w.TYP_WPF is not null)");
+QString sumLzSql(const QString& extra = {})
+{
+    return s("select j.ID_PARENT as ID_JB, z.TYP_WPF, x.ROK, sum(%1) as SUMA from PB_LIMITY_WPF_ZAD x"
+             " join PB_UCHWALY_N u on u.ID_UCHWALY = x.ID_UCHWALY join PB_ZADANIA z on z.ID_ZADANIA = x.ID_ZADANIA"
+             " join PB_S_JB j on j.ID_JB = z.ID_JB where %2 and %3%4 group by j.ID_PARENT, z.TYP_WPF, x.ROK")
+        .arg(kAmount, kAsAtR, kCurrentTask, extra);
+}
+// A contract's limits of a year.
+QString sumLuSql(const QString& extra = {})
+{
+    return s("select x.ID_UMOWY, x.ROK, sum(%1) as SUMA from PB_LIMITY_WPF_UM x join PB_UCHWALY_N u on u.ID_UCHWALY = x.ID_UCHWALY"
+             " where %2%3 group by x.ID_UMOWY, x.ROK")
+        .arg(kAmount, kAsAtR, extra);
+}
+
+Decimal decimalOf(const QVariant& v)
+{
+    if (v.isNull()) return Decimal(0, 2);
+    if (v.userType() == qMetaTypeId<Decimal>()) return v.value<Decimal>().rescaled(2);
+    return Decimal::fromDoubleHalfEven(v.toDouble(), 2);
+}
+
+int intOf(const data::DataSet& d, const char* field)
+{
+    if (!d.Active() || d.IsEmpty()) return 0;
+    const data::Field& f = d.FieldByName(field);
+    return f.IsNull() ? 0 : f.AsInteger();
+}
+
+// A field of the row being filtered.
+int rowInt(data::DataSet& d, const char* field)
+{
+    const data::Field& f = d.FieldByName(field);
+    return f.IsNull() ? 0 : f.AsInteger();
+}
+
+void showInfo(const QString& text)
+{
+    ui::DialogRequest r;
+    r.kind = ui::DialogKind::Information;
+    r.caption = kLimitInfoCaption;
+    r.text = text;
+    ui::dialogs().show(r);
+}
+
+// A database error of a save or delete: the two conflicts users cause with their shared texts,
+// anything else with its own.
+void showDbError(const db::DbError& e)
+{
+    if (e.is(db::ErrorKind::UniqueViolation)) {
+        ui::dialogs().warning(core::kUniqueMessage);
+        return;
+    }
+    if (e.is(db::ErrorKind::LockConflict)) {
+        ui::dialogs().warning(core::kLockMessage);
+        return;
+    }
+    ui::DialogRequest r;
+    r.kind = ui::DialogKind::Error;
+    r.caption = kLimitSaveFailedCaption;
+    r.text = kLimitSaveFailed + QLatin1Char('\n') + e.text();
+    ui::dialogs().show(r);
+}
+
+}  // namespace
+
+void SetLimityContext(std::function<core::TdtmMain*()> main) { g_main = std::move(main); }
+
+TdtmLimityWPF* dtmLimityWPF() { return g_module.get(); }
+
+TdtmLimityWPF::TdtmLimityWPF(core::TdtmMain& main, const TLimitResolution& r, bool contracts)
+    : qryJB(main.DB),
+      qryTypyWPF(main.DB),
+      qryZadaniaWPF(main.DB),
+      qryUmowy(main.DB),
+      qryJBLimity(main.DB),
+      qryTypyLimity(main.DB),
+      qryZadaniaLimity(main.DB),
+      qryUmowyLimity(main.DB),
+      qrySumaLT(main.DB),
+      qrySumaLZ(main.DB),
+      qrySumaLU(main.DB),
+      main_(main),
+      r_(r),
+      contracts_(contracts)
+{
+    const auto define = [this](data::QueryDataSet& q, const char* name, const QString& sql) {
+        q.Name = QLatin1String(name);
+        q.SetSql(sql);
+        q.SetReadOnly(true);
+        if (q.Sql().contains(QLatin1String(":IDUCHWALY"))) {
+            q.SetParam(s("IDUCHWALY"), r_.id);
+            q.SetParam(s("DATAU"), r_.dataU);
+            q.SetParam(s("KOLEJ"), r_.kolejU);
+        }
+    };
+    define(qryZadaniaLimity, "qryZadaniaLimity", limitListSql(TLimitLevel::Task));
+    define(qryTypyLimity, "qryTypyLimity", limitListSql(TLimitLevel::Type));
+    define(qryJBLimity, "qryJBLimity", limitListSql(TLimitLevel::Unit));
+    define(qryUmowyLimity, "qryUmowyLimity", limitListSql(TLimitLevel::Contract));
+    define(qrySumaLT, "qrySumaLT", sumLtSql());
+    define(qrySumaLZ, "qrySumaLZ", sumLzSql());
+    define(qrySumaLU, "qrySumaLU", sumLuSql());
+    define(qryUmowy, "qryUmowy",
+           s("select dok.ID as ID_UMOWY, dok.ID_JB, dok.NUMER, dok.DATA_OD, dok.DATA_DO, max(dok.WERSJA) as WERSJA from FK_DOKUMENTY dok"
+             " join FK_TERMINY ter on ter.ID_DOKUMENTY = dok.ID join FK_DEKRETACJA dek on dek.ID_TERMINY = ter.ID"
+             " join FK_S_DOKUMENTY sdok on (dok.ID_S_DOKUMENTY = sdok.ID and sdok.KOD = 'U')"
+             " join FK_S_STATUSY sta on (sta.ID = dok.STATUS and sta.CZY_USUNIETY = 'N' and sta.CZY_ZATWIERDZONY = 'T')"
+             " where dok.ID_PIERWOTNY > 0 group by 1, 2, 3, 4, 5 order by 3, 1"));
+    define(qryZadaniaWPF, "qryZadaniaWPF",
+           s("select z.ID_ZADANIA, z.ID_JB, j.ID_PARENT, z.KOD_Z, z.NAZWA, z.PRZEPLYW, z.DATA_OD, z.DATA_DO, z.TYP_WPF"
+             " from PB_ZADANIA z join PB_S_JB j on j.ID_JB = z.ID_JB where ") +
+               kCurrentTask + s(" order by z.KOD_Z, z.ID_ZADANIA"));
+    define(qryTypyWPF, "qryTypyWPF", s("select ID, KOD, NAZWA from PB_S_TYPY_WPF where DATA_DO = '2080-12-31' order by ID"));
+    define(qryJB, "qryJB", s("select ID_JB, KOD_JB, SKROT, NAZWA from PB_S_JB where DKON = '2080-12-31' and ID_PARENT = ID_JB order by KOD_JB"));
+
+    // The amounts in whole units.
+    for (data::QueryDataSet* q : {&qryJBLimity, &qryTypyLimity, &qryZadaniaLimity, &qryUmowyLimity}) {
+        q->AfterOpen = [](data::DataSet& d) {
+            for (const char* f : {"PRZED", "ZWIEKSZENIE", "ZMNIEJSZENIE", "PO"}) d.FieldByName(f).Def().displayFormat = data::kMoneyFormatWhole;
+        };
+    }
+
+    // The links: each list keeps the rows of what is selected above it.
+    qryJBLimity.OnFilterRecord = [this](data::DataSet& d) { return rowInt(d, "ID_JB") == selUnit_; };
+    qryTypyLimity.OnFilterRecord = [this](data::DataSet& d) { return rowInt(d, "ID_TYP") == selType_ && rowInt(d, "ID_JB") == selUnit_; };
+    qryZadaniaWPF.OnFilterRecord = [this](data::DataSet& d) { return rowInt(d, "ID_PARENT") == selUnit_ && rowInt(d, "TYP_WPF") == selType_; };
+    qryZadaniaLimity.OnFilterRecord = [this](data::DataSet& d) { return rowInt(d, "ID_ZADANIA") == selTask_; };
+    qryUmowy.OnFilterRecord = [this](data::DataSet& d) { return rowInt(d, "ID_JB") == selUnit_; };
+    qryUmowyLimity.OnFilterRecord = [this](data::DataSet& d) { return rowInt(d, "ID_UMOWY") == selContract_; };
+    for (data::QueryDataSet* q : {&qryJBLimity, &qryTypyLimity, &qryZadaniaWPF, &qryZadaniaLimity, &qryUmowy, &qryUmowyLimity})
+        q->SetFiltered(true);
+    for (data::QueryDataSet* q : {&qryJB, &qryTypyWPF, &qryZadaniaWPF, &qryUmowy})
+        q->OnDataChange = [this](data::DataSet&, data::Field* f) {
+            if (!f) Follow();
+        };
+}
+
+void TdtmLimityWPF::Open()
+{
+    qryZadaniaLimity.Open();
+    qryTypyLimity.Open();
+    qryJBLimity.Open();
+    qrySumaLT.Open();
+    qrySumaLZ.Open();
+    if (contracts_) {
+        qrySumaLU.Open();
+        qryUmowyLimity.Open();
+        qryUmowy.Open();
+    }
+    qryZadaniaWPF.Open();
+    qryTypyWPF.Open();
+    qryJB.Open();
+    Follow();
+}
+
+void TdtmLimityWPF::Close()
+{
+    for (data::QueryDataSet* q : {&qryJB, &qryTypyWPF, &qryZadaniaWPF, &qryUmowy, &qryJBLimity, &qryTypyLimity, &qryZadaniaLimity,
+                                  &qryUmowyLimity, &qrySumaLT, &qrySumaLZ, &qrySumaLU})
+        q->Close();
+}
+
+bool TdtmLimityWPF::ContractsAvailable(core::TdtmMain& main)
+{
+    core::TProfile ini;
+    ini.SetFileName(main.IniPath());
+    ini.SetSection(s("Settings"));
+    ini.SetEntry(s("PobUmZZaa"));
+    if (ini.GetText() != QLatin1String("True")) return false;
+    const db::SqlResult r = main.QueryValue(s("select count(rdb$relation_name) as wartosc from rdb$relations where rdb$flags is not null"
+                                              " and rdb$relation_name = :NAME"),
+                                            {{s("NAME"), s("FK_DOKUMENTY")}});
+    return r.ok() && r.value.toInt() != 0;
+}
+
+bool TdtmLimityWPF::AcquireInstance()
+{
+    return g_module.Acquire([] {
+        core::TdtmMain* main = g_main ? g_main() : nullptr;
+        if (!main) throw std::runtime_error("no main data module");
+        TLimitResolution r;
+        const data::DataSet& u = main->qryUchwalyWPF;
+        if (u.Active() && !u.IsEmpty()) {
+            r.id = u.FieldByName("ID_UCHWALY").AsInteger();
+            r.dataU = u.FieldByName("DATA_U").AsDate();
+            r.kolejU = u.FieldByName("KOLEJ_U").AsInteger();
+            r.status = u.FieldByName("STATUS").AsInteger();
+        }
+        auto module = std::make_unique<TdtmLimityWPF>(*main, r, ContractsAvailable(*main));
+        module->Open();
+        return module;
+    });
+}
+
+bool TdtmLimityWPF::ReleaseInstance()
+{
+    return g_module.Release([](TdtmLimityWPF& module) { module.Close(); });
+}
+
+int TdtmLimityWPF::UseCount() { return g_module.uses(); }
+
+data::QueryDataSet& TdtmLimityWPF::Entities(TLimitLevel level)
+{
+    switch (level) {
+    case TLimitLevel::Unit: return qryJB;
+    case TLimitLevel::Type: return qryTypyWPF;
+    case TLimitLevel::Task: return qryZadaniaWPF;
+    case TLimitLevel::Contract: return qryUmowy;
+    }
+    return qryJB;
+}
+
+data::QueryDataSet& TdtmLimityWPF::Limits(TLimitLevel level)
+{
+    switch (level) {
+    case TLimitLevel::Unit: return qryJBLimity;
+    case TLimitLevel::Type: return qryTypyLimity;
+    case TLimitLevel::Task: return qryZadaniaLimity;
+    case TLimitLevel::Contract: return qryUmowyLimity;
+    }
+    return qryJBLimity;
+}
+
+void TdtmLimityWPF::Follow()
+{
+    if (following_) return;
+    following_ = true;
+    const auto refilter = [](data::QueryDataSet& q) {
+        if (q.Active()) q.Refilter();
+    };
+    selUnit_ = intOf(qryJB, "ID_JB");
+    selType_ = intOf(qryTypyWPF, "ID");
+    refilter(qryJBLimity);
+    refilter(qryTypyLimity);
+    refilter(qryZadaniaWPF);
+    refilter(qryUmowy);
+    selTask_ = intOf(qryZadaniaWPF, "ID_ZADANIA");
+    selContract_ = intOf(qryUmowy, "ID_UMOWY");
+    refilter(qryZadaniaLimity);
+    refilter(qryUmowyLimity);
+    following_ = false;
+}
+
+bool TdtmLimityWPF::ContractsType() const
+{
+    return qryTypyWPF.Active() && !qryTypyWPF.IsEmpty() && qryTypyWPF.FieldByName("KOD").AsString().trimmed() == kContractsTypeCode;
+}
+
+bool TdtmLimityWPF::CanAdd(TLimitLevel level)
+{
+    if (r_.status != 1) return false;
+    const data::QueryDataSet& e = Entities(level);
+    if (level == TLimitLevel::Type && qryJB.IsEmpty()) return false;
+    return e.Active() && !e.IsEmpty();
+}
+
+bool TdtmLimityWPF::CanEdit(TLimitLevel level)
+{
+    const data::QueryDataSet& l = Limits(level);
+    return CanAdd(level) && l.Active() && !l.IsEmpty();
+}
+
+TdtmLimityWPF::TKey TdtmLimityWPF::keyOf(TLimitLevel level) const
+{
+    TKey k;
+    k.where = s("x.%1 = :K").arg(QLatin1String(tableOf(level).key));
+    switch (level) {
+    case TLimitLevel::Unit: k.params.insert(s("K"), selUnit_); break;
+    case TLimitLevel::Type:
+        k.params.insert(s("K"), selType_);
+        k.where += s(" and x.ID_JB = :JB");
+        k.params.insert(s("JB"), selUnit_);
+        break;
+    case TLimitLevel::Task: k.params.insert(s("K"), selTask_); break;
+    case TLimitLevel::Contract: k.params.insert(s("K"), selContract_); break;
+    }
+    return k;
+}
+
+namespace {
+
+struct TReadAsAt {
+    bool found = false;
+    Decimal przed{0, 2}, zw{0, 2}, zm{0, 2}, po{0, 2};
+};
+
+QVariantMap withR(QVariantMap p, const TLimitResolution& r)
+{
+    p.insert(s("IDUCHWALY"), r.id);
+    p.insert(s("DATAU"), r.dataU);
+    p.insert(s("KOLEJ"), r.kolejU);
+    return p;
+}
+
+// The one row of a limit list or sum narrowed to a key and year.
+TReadAsAt readRow(db::Connection& c, const QString& sql, const QVariantMap& params, bool sums)
+{
+    db::Statement st(c, sql);
+    st.bindAll(params);
+    st.execute();
+    TReadAsAt r;
+    if (st.next()) {
+        r.found = true;
+        if (sums) {
+            r.przed = decimalOf(st.value(s("PRZED")));
+            r.zw = decimalOf(st.value(s("ZWIEKSZENIE")));
+            r.zm = decimalOf(st.value(s("ZMNIEJSZENIE")));
+            r.po = decimalOf(st.value(s("PO")));
+        } else {
+            r.po = decimalOf(st.value(s("SUMA")));
+        }
+    }
+    st.close();
+    return r;
+}
+
+std::optional<Decimal> sumOrNothing(const TReadAsAt& r) { return r.found ? std::optional<Decimal>(r.po) : std::nullopt; }
+
+}  // namespace
+
+bool TdtmLimityWPF::Save(const TLimitSave& save)
+{
+    const TLimitLevel level = save.level;
+    if (!CanAdd(level) || (!save.isNew && !CanEdit(level))) return false;
+    QDate from, to;
+    if (level == TLimitLevel::Task || level == TLimitLevel::Contract) {
+        const data::DataSet& e = Entities(level);
+        from = e.FieldByName("DATA_OD").AsDate();
+        to = e.FieldByName("DATA_DO").AsDate();
+    }
+    if (const auto refusal = LimitYearRefusal(level, save.year, from, to)) {
+        ui::dialogs().warning(*refusal);
+        return false;
+    }
+    const std::optional<Decimal> zw = ParseLimitAmount(save.zw), zm = ParseLimitAmount(save.zm);
+    if (!zw || !zm) {
+        ui::dialogs().warning(kLimitBadInput);
+        return false;
+    }
+    const QString year = QString::number(save.year.trimmed().toInt());
+    const Decimal change = *zw - *zm;
+
+    db::Connection& c = main_.DB;
+    try {
+        // Whatever the shared connection had pending is not this save's.
+        c.commit();
+        const TKey key = keyOf(level);
+        QVariantMap p = withR(key.params, r_);
+        p.insert(s("ROK"), year);
+        const TReadAsAt own = readRow(c, limitListSql(level, s(" and ") + key.where + s(" and x.ROK = :ROK")), p, true);
+        if (save.isNew && own.found) {
+            c.rollback();
+            showInfo(kLimitDuplicate);
+            return false;
+        }
+        TLimitCheck check;
+        check.level = level;
+        check.plan = own.przed;
+        check.stored = own.zw - own.zm;
+        check.change = change;
+        QVariantMap unit = withR({{s("JB"), selUnit_}, {s("ROK"), year}}, r_);
+        QVariantMap unitType = unit;
+        unitType.insert(s("TYP"), selType_);
+        const auto typeLimit = [&] {
+            QVariantMap t = unitType;
+            t.insert(s("K"), selType_);
+            return readRow(c, limitListSql(TLimitLevel::Type, s(" and x.ID_TYP = :K and x.ID_JB = :JB and x.ROK = :ROK")), t, true);
+        };
+        const auto tasksSum = [&] {
+            return readRow(c, sumLzSql(s(" and j.ID_PARENT = :JB and z.TYP_WPF = :TYP and x.ROK = :ROK")), unitType, false);
+        };
+        switch (level) {
+        case TLimitLevel::Unit:
+            check.below = sumOrNothing(readRow(c, sumLtSql(s(" and x.ID_JB = :JB and x.ROK = :ROK")), unit, false));
+            break;
+        case TLimitLevel::Type: {
+            QVariantMap u = unit;
+            u.insert(s("K"), selUnit_);
+            const TReadAsAt unitLimit = readRow(c, limitListSql(TLimitLevel::Unit, s(" and x.ID_JB = :K and x.ROK = :ROK")), u, true);
+            if (unitLimit.found) check.above = unitLimit.po;
+            check.same = sumOrNothing(readRow(c, sumLtSql(s(" and x.ID_JB = :JB and x.ROK = :ROK")), unit, false));
+            check.below = sumOrNothing(tasksSum());
+            break;
+        }
+        case TLimitLevel::Task: {
+            const TReadAsAt t = typeLimit();
+            if (t.found) check.above = t.po;
+            check.same = sumOrNothing(tasksSum());
+            break;
+        }
+        case TLimitLevel::Contract: {
+            const TReadAsAt t = typeLimit();
+            if (t.found) check.above = t.po;
+            QVariantMap k = withR({{s("K"), selContract_}, {s("ROK"), year}}, r_);
+            check.same = sumOrNothing(readRow(c, sumLuSql(s(" and x.ID_UMOWY = :K and x.ROK = :ROK")), k, false));
+            break;
+        }
+        }
+        if (const auto refusal = LimitConsistencyRefusal(check)) {
+            c.rollback();
+            showInfo(*refusal);
+            return false;
+        }
+        store(level, year, change);
+        c.commit();
+    } catch (const db::DbError& e) {
+        c.rollback();
+        showDbError(e);
+        return false;
+    }
+    Refresh(level, year);
+    return true;
+}
+
+TdtmLimityWPF::TKey TdtmLimityWPF::rowOfR(TLimitLevel level, const QString& year) const
+{
+    TKey k = keyOf(level);
+    k.where.replace(QLatin1String("x."), QString());
+    k.where += s(" and ID_UCHWALY = :U and ROK = :ROK");
+    k.params.insert(s("U"), r_.id);
+    k.params.insert(s("ROK"), year);
+    return k;
+}
+
+void TdtmLimityWPF::store(TLimitLevel level, const QString& year, const Decimal& change)
+{
+    const TLevelTable t = tableOf(level);
+    TKey row = rowOfR(level, year);
+    row.params.insert(s("KWOTA"), QVariant::fromValue(change));
+    db::Connection& c = main_.DB;
+    if (c.execute(s("update %1 set KWOTA = :KWOTA where %2").arg(QLatin1String(t.table), row.where), row.params) > 0) return;
+    const bool type = level == TLimitLevel::Type;
+    c.execute(s("insert into %1 (%2,%3 ID_UCHWALY, ROK, KWOTA) values (:K,%4 :U, :ROK, :KWOTA)")
+                  .arg(QLatin1String(t.table), QLatin1String(t.key), type ? s(" ID_JB,") : QString(), type ? s(" :JB,") : QString()),
+              row.params);
+}
+
+bool TdtmLimityWPF::Delete(TLimitLevel level)
+{
+    if (!CanEdit(level)) return false;
+    const QString year = Limits(level).FieldByName("ROK").AsString().trimmed();
+    const TKey row = rowOfR(level, year);
+    db::Connection& c = main_.DB;
+    try {
+        c.commit();
+        c.execute(s("delete from %1 where %2").arg(QLatin1String(tableOf(level).table), row.where), row.params);
+        c.commit();
+    } catch (const db::DbError& e) {
+        c.rollback();
+        showDbError(e);
+        return false;
+    }
+    Refresh(level, year);
+    return true;
+}
+
+void TdtmLimityWPF::Refresh(TLimitLevel level, const QString& year)
+{
+    const auto reopen = [](data::QueryDataSet& q) {
+        if (!q.Active()) return;
+        q.Close();
+        q.Open();
+    };
+    data::QueryDataSet& limits = Limits(level);
+    if (level != TLimitLevel::Contract || contracts_) reopen(limits);
+    switch (level) {
+    case TLimitLevel::Unit: break;
+    case TLimitLevel::Type: reopen(qrySumaLT); break;
+    case TLimitLevel::Task: reopen(qrySumaLZ); break;
+    case TLimitLevel::Contract: reopen(qrySumaLU); break;
+    }
+    Follow();
+    if (!year.isEmpty() && limits.Active()) limits.Locate(s("ROK"), QVariant(year));
+}
+
+}  // namespace tarvo::multiyear

@@ -1,0 +1,258 @@
+// "frmLimityWPF" from the main menu's "Limity", used by the hands: limits of a unit, its type and a
+// task typed and saved, found again after reopening; "Po zmianie" typed over a plan and the
+// editors coupled by leaving, by digits and by Enter; no other page while the panel is open; a
+// row another workstation holds keeps the panel with what was typed; a closed resolution offers
+// nothing.
+
+#include "multiyear/limits/LimitsFixture.h"
+
+#include "core/SqlRoutines.h"
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/Dispatcher.h"
+#include "multiyear/Multiyear.h"
+#include "multiyear/limits/frmLimityWPF.h"
+#include "platform/ui/DataGrid.h"
+#include "support/ModalShown.h"
+#include "support/OpenDispatchHost.h"
+#include "support/WindowHands.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace tarvo::test {
+namespace {
+
+using namespace multiyear;
+using TPage = TfrmLimityWPF::TPage;
+
+QString q(const char* t) { return QString::fromUtf8(t); }
+
+class LimitsWindow : public LimitsDb {
+protected:
+    // The window through the main menu's command over R, with `act` on it.
+    void command(std::function<void(TfrmLimityWPF&)> act, int idUchwaly = 0)
+    {
+        start(idUchwaly ? idUchwaly : r);
+        core::TCommandRegistry registry;
+        RegisterMultiyearOpeners(registry, [this] { return dm.get(); });
+        bool shown = false;
+        WhenModalReady<TfrmLimityWPF>([&](TfrmLimityWPF& f) {
+            shown = true;
+            hands::Activate(f);
+            act(f);
+            if (f.isVisible()) hands::Click(f.btnZamknij);
+        });
+        core::TDispatcher dispatcher(registry, host);
+        EXPECT_EQ(dispatcher.ItemClick(q("MMb_limityWPF")), core::TDispatcher::Result::Done);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(TdtmLimityWPF::UseCount(), 0);
+        dm.reset();
+    }
+    static int rowOf(ui::DataGrid* grid, const char* field, const QVariant& v)
+    {
+        data::DataSet* ds = grid->tableModel()->dataSet();
+        for (int i = 0; i < ds->RecordCount(); ++i)
+            if (ds->ValueAt(i, ds->FieldByName(field).Index()).toString().trimmed() == v.toString()) return i;
+        return -1;
+    }
+    static void pick(ui::DataGrid* grid, const char* field, const QVariant& v)
+    {
+        const int row = rowOf(grid, field, v);
+        ASSERT_GE(row, 0) << field << " " << v.toString().toStdString();
+        hands::ClickRow(grid, row);
+    }
+    // A new limit typed into the page's panel and saved.
+    static void addLimit(TPage& p, const char* year, const char* increase)
+    {
+        hands::Click(p.btnDodaj);
+        ASSERT_TRUE(p.pnlEdycja->isVisible());
+        EXPECT_EQ(p.lblTryb->text(), kLimitNewMode);
+        hands::TypeInto(p.edRok, q(year));
+        hands::TypeInto(p.edZw, q(increase));
+        hands::Click(p.btnZapisz);
+    }
+    static QStringList shown(ui::DataGrid* grid)
+    {
+        QStringList out;
+        const QAbstractItemModel* m = grid->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < m->columnCount(); ++c) row << m->index(r, c).data().toString();
+            out << row.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    OpenDispatchHost host;
+};
+
+TEST_F(LimitsWindow, AUnitATypeAndATaskLimitAreTypedSavedAndShownAgain)
+{
+    command([&](TfrmLimityWPF& f) {
+        EXPECT_EQ(f.windowTitle(), q("frmLimityWPF"));
+        EXPECT_EQ(f.pgLimity->currentIndex(), 0);
+        EXPECT_FALSE(f.pgLimity->isTabVisible(f.pgLimity->indexOf(f.Page(TLimitLevel::Contract).tab)));
+        TPage& units = f.Page(TLimitLevel::Unit);
+        pick(units.entities, "ID_JB", unit);
+        EXPECT_TRUE(units.btnDodaj->isEnabled());
+        EXPECT_FALSE(units.btnEdytuj->isEnabled());
+        addLimit(units, "2012", "1 000");
+        EXPECT_FALSE(units.pnlEdycja->isVisible()) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(shown(units.limits), QStringList({"2012|0|1 000|0|1 000"}));
+        EXPECT_TRUE(units.btnEdytuj->isEnabled());
+
+        hands::ChooseTab(f.pgLimity, f.Page(TLimitLevel::Type).tab);
+        TPage& types = f.Page(TLimitLevel::Type);
+        pick(types.entities, "ID", type);
+        addLimit(types, "2012", "600");
+        EXPECT_FALSE(types.pnlEdycja->isVisible()) << dialogs.texts().join('|').toStdString();
+
+        hands::ChooseTab(f.pgLimity, f.Page(TLimitLevel::Task).tab);
+        TPage& tasks = f.Page(TLimitLevel::Task);
+        EXPECT_EQ(tasks.entities->model()->rowCount(), 2);  // the unit's and its subordinate's
+        pick(tasks.entities, "ID_ZADANIA", task2);
+        addLimit(tasks, "2012", "250");
+        EXPECT_FALSE(tasks.pnlEdycja->isVisible()) << dialogs.texts().join('|').toStdString();
+        hands::Screenshot(f, "frmLimityWPF.png");
+    });
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(stored("PB_LIMITY_WPF_JB", r), QStringList{QStringLiteral("%1|2012|1000").arg(unit)});
+    EXPECT_EQ(stored("PB_LIMITY_WPF_TYP", r), QStringList{QStringLiteral("%1|%2|2012|600").arg(type).arg(unit)});
+    EXPECT_EQ(stored("PB_LIMITY_WPF_ZAD", r), QStringList{QStringLiteral("%1|2012|250").arg(task2)});
+
+    command([&](TfrmLimityWPF& f) {
+        pick(f.Page(TLimitLevel::Unit).entities, "ID_JB", unit);
+        EXPECT_EQ(shown(f.Page(TLimitLevel::Unit).limits), QStringList({"2012|0|1 000|0|1 000"}));
+        hands::ChooseTab(f.pgLimity, f.Page(TLimitLevel::Type).tab);
+        pick(f.Page(TLimitLevel::Type).entities, "ID", type);
+        EXPECT_EQ(shown(f.Page(TLimitLevel::Type).limits), QStringList({"2012|0|600|0|600"}));
+        hands::ChooseTab(f.pgLimity, f.Page(TLimitLevel::Task).tab);
+        pick(f.Page(TLimitLevel::Task).entities, "ID_ZADANIA", task2);
+        EXPECT_EQ(shown(f.Page(TLimitLevel::Task).limits), QStringList({"2012|0|250|0|250"}));
+        pick(f.Page(TLimitLevel::Task).entities, "ID_ZADANIA", task1);
+        EXPECT_TRUE(shown(f.Page(TLimitLevel::Task).limits).isEmpty());
+    });
+}
+
+TEST_F(LimitsWindow, TheEditorsKeepEachOtherConsistentAndTheChangeIsStored)
+{
+    unitLimit(earlier, "2012", 100);
+    command([&](TfrmLimityWPF& f) {
+        TPage& p = f.Page(TLimitLevel::Unit);
+        pick(p.entities, "ID_JB", unit);
+        hands::ClickRow(p.limits, 0);
+        hands::Click(p.btnEdytuj);
+        EXPECT_EQ(p.lblTryb->text(), kLimitChangeMode);
+        EXPECT_FALSE(p.edRok->isEnabled());
+        EXPECT_EQ(p.edRok->text(), q("2012"));
+        EXPECT_EQ(p.edPlan->text(), q("100"));
+        EXPECT_FALSE(p.entities->isEnabled());
+        EXPECT_EQ(p.limits->model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+        // No other page while the panel is open.
+        hands::ChooseTab(f.pgLimity, f.Page(TLimitLevel::Type).tab);
+        EXPECT_EQ(f.pgLimity->currentWidget(), p.tab);
+
+        // A digit into "Zwiększenie" clears the decrease and puts the plan into "Po zmianie".
+        hands::TypeInto(p.edZm, q("7"));
+        hands::TypeInto(p.edZw, q("5"));
+        EXPECT_EQ(p.edZm->text(), q("0"));
+        EXPECT_EQ(p.edPo->text(), q("100"));
+        // Leaving it: "Po zmianie" follows.
+        hands::Click(p.edZm);
+        EXPECT_EQ(p.edPo->text(), q("105"));
+        // Enter in an emptied editor puts 0 there and goes to "Zapisz".
+        p.edZm->selectAll();
+        QTest::keyClick(p.edZm, Qt::Key_Delete);
+        QTest::keyClick(p.edZm, Qt::Key_Return);
+        EXPECT_EQ(p.edZm->text(), q("0"));
+        EXPECT_EQ(QApplication::focusWidget(), p.btnZapisz);
+        // "Po zmianie" 80 over a plan of 100: a decrease of 20.
+        hands::TypeInto(p.edPo, q("80"));
+        EXPECT_EQ(p.edZw->text(), q("0"));
+        EXPECT_EQ(p.edZm->text(), q("0"));
+        QTest::keyClick(p.edPo, Qt::Key_Tab);
+        EXPECT_EQ(p.edZw->text(), q("0"));
+        EXPECT_EQ(p.edZm->text(), q("20"));
+        hands::Screenshot(f, "frmLimityWPF_edycja.png");
+        hands::Click(p.btnZapisz);
+        EXPECT_FALSE(p.pnlEdycja->isVisible());
+        EXPECT_TRUE(p.entities->isEnabled());
+        EXPECT_EQ(shown(p.limits), QStringList({"2012|100|0|20|80"}));
+        EXPECT_FALSE(p.limits->model()->index(0, 1).data(Qt::BackgroundRole).isValid());
+        hands::ChooseTab(f.pgLimity, f.Page(TLimitLevel::Type).tab);
+        EXPECT_EQ(f.pgLimity->currentWidget(), f.Page(TLimitLevel::Type).tab);
+    });
+    EXPECT_EQ(stored("PB_LIMITY_WPF_JB", r), QStringList{QStringLiteral("%1|2012|-20").arg(unit)});
+}
+
+TEST_F(LimitsWindow, ARefusedOrFailedSaveKeepsThePanelWithWhatWasTyped)
+{
+    unitLimit(r, "2012", 100);
+    typeLimit(r, "2012", 100);
+    auto desk2 = desk();
+    command([&](TfrmLimityWPF& f) {
+        TPage& p = f.Page(TLimitLevel::Unit);
+        pick(p.entities, "ID_JB", unit);
+        // Below the type's limit.
+        hands::Click(p.btnEdytuj);
+        hands::TypeInto(p.edPo, q("90"));
+        hands::Click(p.btnZapisz);
+        EXPECT_EQ(dialogs.texts().last(),
+                  q("Limit nie może być mniejszy od sumy limitów na typy WPF na dany rok.\n\rMinimalna wartosc limitu: 100"));
+        EXPECT_TRUE(p.pnlEdycja->isVisible());
+        EXPECT_EQ(p.edZw->text(), q("90"));  // all of R's own: the plan is 0
+        // Held by another workstation.
+        desk2->execute(q("UPDATE PB_LIMITY_WPF_JB SET KWOTA = 150 WHERE ID_JB = :J"), {{q("J"), unit}});
+        hands::TypeInto(p.edPo, q("200"));
+        hands::Click(p.btnZapisz);
+        EXPECT_EQ(dialogs.texts().last(), core::kLockMessage);
+        EXPECT_TRUE(p.pnlEdycja->isVisible());
+        EXPECT_EQ(p.edPo->text(), q("200"));
+        EXPECT_EQ(p.edZw->text(), q("200"));
+        // A new limit for a year already there.
+        hands::Click(p.btnAnuluj);
+        addLimit(p, "2012", "1");
+        EXPECT_EQ(dialogs.texts().last(), kLimitDuplicate);
+        EXPECT_TRUE(p.pnlEdycja->isVisible());
+        hands::TypeInto(p.edRok, q("abc"));
+        hands::Click(p.btnZapisz);
+        EXPECT_EQ(dialogs.texts().last(), kLimitBadInput);
+        EXPECT_TRUE(p.pnlEdycja->isVisible());
+        hands::Click(p.btnAnuluj);
+        EXPECT_FALSE(p.pnlEdycja->isVisible());
+    });
+    desk2->rollback();
+    desk2->close();
+    EXPECT_EQ(stored("PB_LIMITY_WPF_JB", r), QStringList{QStringLiteral("%1|2012|100").arg(unit)});
+}
+
+TEST_F(LimitsWindow, AClosedResolutionOffersNoChangesAndTheContractsTypeShowsItsPage)
+{
+    unitLimit(earlier, "2012", 100);
+    command(
+        [&](TfrmLimityWPF& f) {
+            pick(f.Page(TLimitLevel::Unit).entities, "ID_JB", unit);
+            for (const TPage& p : f.pages)
+                for (QPushButton* b : {p.btnDodaj, p.btnEdytuj, p.btnUsun}) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+            EXPECT_EQ(shown(f.Page(TLimitLevel::Unit).limits), QStringList({"2012|100|0|0|100"}));
+            hands::ChooseTab(f.pgLimity, f.Page(TLimitLevel::Type).tab);
+            pick(f.Page(TLimitLevel::Type).entities, "ID", contracts);
+            const int umowy = f.pgLimity->indexOf(f.Page(TLimitLevel::Contract).tab);
+            EXPECT_TRUE(f.pgLimity->isTabVisible(umowy));
+            EXPECT_FALSE(f.pgLimity->isTabVisible(f.pgLimity->indexOf(f.Page(TLimitLevel::Task).tab)));
+            hands::ChooseTab(f.pgLimity, umowy);
+            EXPECT_EQ(f.pgLimity->currentIndex(), umowy);
+            EXPECT_EQ(f.Page(TLimitLevel::Contract).entities->model()->rowCount(), 0);
+            hands::ChooseTab(f.pgLimity, f.Page(TLimitLevel::Type).tab);
+            pick(f.Page(TLimitLevel::Type).entities, "ID", type);
+            EXPECT_FALSE(f.pgLimity->isTabVisible(umowy));
+        },
+        later);
+}
+
+}  // namespace
+}  // namespace tarvo::test
