@@ -1,6 +1,7 @@
 // The organ's Bestia plan document without a database: the grouping of positions into the four
 // sections (kinds, the city's budget parts, tasks), the element tree and its presence rules, the
 // amounts with a point under a Polish locale, texts XML refuses, and the prefill of the data page.
+#include "../ExchangeTestFiles.h"
 #include "exchange/bestia/BestiaPlan.h"
 #include "support/FileBytes.h"
 
@@ -11,7 +12,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
-#include <clocale>
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -219,20 +219,17 @@ TEST(BestiaPlan, TheDocumentsElementTreeReadsBackInItsOrder)
 
 TEST(BestiaPlan, AKeptDocumentIsWellFormedWithPointAmountsUnderAPolishLocale)
 {
-    const char* old = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = old ? old : "C";
-    std::setlocale(LC_ALL, "pl_PL.UTF-8");
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bestia_plan.xml"));
     const QString log = dir.filePath(QStringLiteral("Eksport.log"));
-    TBestiaEksport w(false);
-    w.TakeUnitData(page());
-    w.WriteDocument(file, {pos("W", "801", "80101", "421", "0", 1234.5), pos("W", "801", "80102", "421", "0", -12)},
-                    QStringLiteral("Treść uchwały."), log);
-    QLocale::setDefault(before);
-    std::setlocale(LC_ALL, saved.c_str());
+    {
+        test::PolishLocale pl(dir.filePath(QStringLiteral("locale")));
+        EXPECT_TRUE(pl.cLocaleSet());
+        TBestiaEksport w(false);
+        w.TakeUnitData(page());
+        w.WriteDocument(file, {pos("W", "801", "80101", "421", "0", 1234.5), pos("W", "801", "80102", "421", "0", -12)},
+                        QStringLiteral("Treść uchwały."), log);
+    }
     const QByteArray bytes = test::readFileBytes(file);
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(bytes.contains("<Wartosc>1234.50</Wartosc>"));

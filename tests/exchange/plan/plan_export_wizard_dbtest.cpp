@@ -2,7 +2,7 @@
 // pages skipped both ways, the files written per unit with their names and folders, the job list
 // and the one run of the transfer program for the files written, a failing unit named while the
 // others are written, a cancelled save dialog writing nothing.
-#include "../ExchangeTestFiles.h"
+#include "PlanExportPlace.h"
 #include "core/Profile.h"
 #include "core/admin/ParamsPB.h"
 #include "exchange/codec/ExchangeBytes.h"
@@ -27,72 +27,6 @@ using namespace tarvo::exchange;
 
 namespace {
 
-// Where a wizard writes: the program folder, its INI, the exchange and Bestia folders, and the
-// recording stand-in of the transfer program.
-struct ExportPlace {
-    QTemporaryDir dir;
-    test::ScopedEnv winIni{"TARVO_WININI", dir.filePath(QStringLiteral("win.ini"))};
-    QString main = dir.path() + QLatin1Char('/');
-    core::TParamsPB params{dir.filePath(QStringLiteral("Tarvo.ini")), nullptr, main};
-    QString program = dir.filePath(QStringLiteral("fake_transfer.sh"));
-    QString record = dir.filePath(QStringLiteral("record.txt"));
-
-    explicit ExportPlace(bool transfer)
-    {
-        QFile::copy(test::sourceDir() + QStringLiteral("/tests/exchange/fake_transfer.sh"), program);
-        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
-        params.Load();
-        params.ExportDir = dir.filePath(QStringLiteral("Eksport"));
-        params.BestiaDir = dir.filePath(QStringLiteral("Bestia"));
-        params.WysFTP = transfer;
-        params.Save();
-        // The program's path is only read by the settings: written as an installer would.
-        core::TProfile ini;
-        ini.SetFileName(params.IniFileName);
-        ini.SetSection(QStringLiteral("Settings"));
-        ini.SetEntry(QStringLiteral("ProgFTP"));
-        ini.SetText(program);
-        params.Load();
-    }
-    QString exportDir() const { return dir.filePath(QStringLiteral("Eksport")); }
-    QStringList filesUnder(const QString& folder) const
-    {
-        QStringList out;
-        QDirIterator it(folder, {QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) out << it.next();
-        out.sort();
-        return out;
-    }
-    QStringList recorded() const
-    {
-        return QString::fromUtf8(test::readFileBytes(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-};
-
-// The versions (IDSPRAW) and the unit code a written file carries.
-struct FileContents {
-    QList<int> versions;
-    QString unitCode;
-};
-FileContents readPlanFile(const QString& file)
-{
-    std::array<TExchangeTable, TXMLDataset::kSlotCount> back;
-    TXMLDataset reader;
-    TSlotTables slotTables{};
-    for (const TPlanDatasetDef& d : PlanFileDatasets()) {
-        reader.SetDataSet(d.slot, &back[size_t(d.slot)], QLatin1String(d.name));
-        slotTables[size_t(d.slot)] = &back[size_t(d.slot)];
-    }
-    reader.ReadPackets(LoadExchangeBytes(file));
-    ValidateKind(*FindKindSchema(QStringLiteral("bud")), slotTables);
-    FileContents c;
-    const TExchangeTable& v = back[kPlanVersions];
-    for (int r = 0; r < v.RowCount(); ++r) c.versions << v.Value(r, u"IDSPRAW").toInt();
-    std::sort(c.versions.begin(), c.versions.end());
-    if (back[kPlanUnit].RowCount() > 0) c.unitCode = back[kPlanUnit].Value(0, u"KOD_JB").toString();
-    return c;
-}
-
 bool noWait(QProcess& p)
 {
     p.waitForFinished(-1);
@@ -103,7 +37,7 @@ bool noWait(QProcess& p)
 
 class PlanExportWizardDb : public test::UnitPlanDbFixture {
 protected:
-    std::unique_ptr<TPlanExportController> wizard(ExportPlace& place, int resolution)
+    std::unique_ptr<TPlanExportController> wizard(test::ExportPlace& place, int resolution)
     {
         start(resolution);
         auto w = std::make_unique<TPlanExportController>(*dm, place.params, QStringLiteral("JAN"));
@@ -136,7 +70,7 @@ protected:
 
 TEST_F(PlanExportWizardDb, ThePlanListFollowsTheSubtypeAndTheScopeAndLeavesArchivedOut)
 {
-    ExportPlace place(false);
+    test::ExportPlace place(false);
     struct Case {
         const char* what;
         int resolution;
@@ -174,7 +108,7 @@ TEST_F(PlanExportWizardDb, ThePlanListFollowsTheSubtypeAndTheScopeAndLeavesArchi
 
 TEST_F(PlanExportWizardDb, PagesAreSkippedBothWaysAndAPageWithNothingChosenStays)
 {
-    ExportPlace place(false);
+    test::ExportPlace place(false);
     {
         SCOPED_TRACE("budget resolution on the unit tab: the plan list page is skipped both ways");
         auto w = wizard(place, plan.budget);
@@ -227,7 +161,7 @@ TEST_F(PlanExportWizardDb, PagesAreSkippedBothWaysAndAPageWithNothingChosenStays
 
 TEST_F(PlanExportWizardDb, TheSummaryHasTheLinesOfItsVariant)
 {
-    ExportPlace place(false);
+    test::ExportPlace place(false);
     auto b = wizard(place, plan.budget);
     b->Next();
     b->Next();
@@ -260,7 +194,7 @@ TEST_F(PlanExportWizardDb, TheSummaryHasTheLinesOfItsVariant)
 TEST_F(PlanExportWizardDb, BudgetResolutionWritesOneFilePerUnitHoldingItsLinkedVersions)
 {
     const int third = linkThirdVersion();
-    ExportPlace place(false);
+    test::ExportPlace place(false);
     auto w = wizard(place, plan.budget);
     w->allPlans = true;
     w->Next();
@@ -272,7 +206,7 @@ TEST_F(PlanExportWizardDb, BudgetResolutionWritesOneFilePerUnitHoldingItsLinkedV
     EXPECT_FALSE(out.transfer.ran);
     const QStringList files = place.filesUnder(place.exportDir());
     ASSERT_EQ(files.size(), 2);
-    const FileContents jb10 = readPlanFile(out.written[0]);
+    const test::FileContents jb10 = test::readPlanFile(out.written[0]);
     EXPECT_EQ(jb10.unitCode, QStringLiteral("JB10"));
     QList<int> want{plan.projectV1, plan.projectV2, third};
     std::sort(want.begin(), want.end());
@@ -283,7 +217,7 @@ TEST_F(PlanExportWizardDb, BudgetResolutionWritesOneFilePerUnitHoldingItsLinkedV
 
 TEST_F(PlanExportWizardDb, AmendingResolutionWritesAFilePerTickedRowEachWithTheUnitsVersions)
 {
-    ExportPlace place(false);
+    test::ExportPlace place(false);
     renameUnit(plan.unitPlan, QStringLiteral("SP/12"));
     auto w = wizard(place, plan.project);
     w->allPlans = true;
@@ -298,7 +232,7 @@ TEST_F(PlanExportWizardDb, AmendingResolutionWritesAFilePerTickedRowEachWithTheU
         SCOPED_TRACE(f.toStdString());
         EXPECT_EQ(QFileInfo(f).dir().dirName(), QStringLiteral("SP_12"));
         EXPECT_TRUE(QFileInfo(f).fileName().startsWith(QStringLiteral("SP_12_")));
-        const FileContents c = readPlanFile(f);
+        const test::FileContents c = test::readPlanFile(f);
         QList<int> want{plan.projectV1, plan.projectV2};
         std::sort(want.begin(), want.end());
         EXPECT_EQ(c.versions, want);
@@ -308,7 +242,7 @@ TEST_F(PlanExportWizardDb, AmendingResolutionWritesAFilePerTickedRowEachWithTheU
 
 TEST_F(PlanExportWizardDb, ChosenPlanWithTransferListsExactlyTheWrittenFileAndRunsOnce)
 {
-    ExportPlace place(true);
+    test::ExportPlace place(true);
     test::ScopedEnv rec("FAKE_TRANSFER_RECORD", place.record);
     auto w = wizard(place, plan.project);
     ASSERT_TRUE(w->TransferOn());
@@ -323,7 +257,7 @@ TEST_F(PlanExportWizardDb, ChosenPlanWithTransferListsExactlyTheWrittenFileAndRu
     const QString file = out.written[0];
     EXPECT_TRUE(QFileInfo(file).fileName().contains(QStringLiteral("Uchwala_nr_"))) << file.toStdString();
     EXPECT_TRUE(file.contains(QStringLiteral("/JB10/2011/Uchwala/Uchwala_nr_"))) << file.toStdString();
-    EXPECT_EQ(readPlanFile(file).versions, QList<int>{plan.projectV1});
+    EXPECT_EQ(test::readPlanFile(file).versions, QList<int>{plan.projectV1});
     ASSERT_TRUE(out.transfer.ran);
     EXPECT_TRUE(out.transfer.ok) << out.transfer.message.toStdString();
     const QStringList rec2 = place.recorded();
@@ -340,7 +274,7 @@ TEST_F(PlanExportWizardDb, AFailingUnitIsNamedTheOthersWrittenAndOnlyTheyTravel)
 {
     for (bool transfer : {false, true}) {
         SCOPED_TRACE(transfer ? "transfer on" : "transfer off");
-        ExportPlace place(transfer);
+        test::ExportPlace place(transfer);
         test::ScopedEnv rec("FAKE_TRANSFER_RECORD", place.record);
         auto w = wizard(place, plan.budget);
         w->allPlans = true;
@@ -351,7 +285,7 @@ TEST_F(PlanExportWizardDb, AFailingUnitIsNamedTheOthersWrittenAndOnlyTheyTravel)
         };
         const TExportOutcome out = w->WriteExportFiles();
         ASSERT_EQ(out.written.size(), 1);
-        EXPECT_EQ(readPlanFile(out.written[0]).unitCode, QStringLiteral("JB11"));
+        EXPECT_EQ(test::readPlanFile(out.written[0]).unitCode, QStringLiteral("JB11"));
         EXPECT_EQ(out.Message(), kExportFailed + QStringLiteral("\nJB10: dysk pełny"));
         EXPECT_EQ(place.filesUnder(place.exportDir()), QStringList{out.written[0]});
         if (transfer) {
@@ -365,7 +299,7 @@ TEST_F(PlanExportWizardDb, AFailingUnitIsNamedTheOthersWrittenAndOnlyTheyTravel)
     }
     {
         SCOPED_TRACE("every unit fails: the transfer program does not run");
-        ExportPlace place(true);
+        test::ExportPlace place(true);
         test::ScopedEnv rec("FAKE_TRANSFER_RECORD", place.record);
         auto w = wizard(place, plan.budget);
         w->allPlans = true;
@@ -380,7 +314,7 @@ TEST_F(PlanExportWizardDb, AFailingUnitIsNamedTheOthersWrittenAndOnlyTheyTravel)
     }
     {
         SCOPED_TRACE("a failing transfer program is reported");
-        ExportPlace place(true);
+        test::ExportPlace place(true);
         test::ScopedEnv rec("FAKE_TRANSFER_RECORD", place.record);
         test::ScopedEnv code("FAKE_TRANSFER_EXIT", QStringLiteral("3"));
         auto w = wizard(place, plan.budget);
@@ -397,7 +331,7 @@ TEST_F(PlanExportWizardDb, AFailingUnitIsNamedTheOthersWrittenAndOnlyTheyTravel)
 
 TEST_F(PlanExportWizardDb, ACancelledSaveDialogWritesNothingAndKeepsTheWindow)
 {
-    ExportPlace place(false);
+    test::ExportPlace place(false);
     auto w = wizard(place, plan.project);
     w->headerJb = plan.unitPlan;
     w->Next();
@@ -422,13 +356,13 @@ TEST_F(PlanExportWizardDb, ACancelledSaveDialogWritesNothingAndKeepsTheWindow)
     w->ChooseSaveFile = [&](const TSaveRequest&) { return chosen; };
     const TExportOutcome saved = w->WriteExportFiles();
     EXPECT_EQ(saved.written, QStringList{chosen});
-    EXPECT_EQ(readPlanFile(chosen).versions, QList<int>{plan.projectV1});
+    EXPECT_EQ(test::readPlanFile(chosen).versions, QList<int>{plan.projectV1});
 }
 
 TEST_F(PlanExportWizardDb, OrganTabWritesBestiaDocumentsByTheUnitsChoice)
 {
     renameUnit(plan.unitPlan, QStringLiteral("SP 12"));
-    ExportPlace place(true);
+    test::ExportPlace place(true);
     test::ScopedEnv rec("FAKE_TRANSFER_RECORD", place.record);
     auto open = [&] {
         auto w = wizard(place, plan.budget);
