@@ -52,7 +52,7 @@ Setup& setup()
 void bareDocument(Setup& s, const QString& path)
 {
     struct Item {
-        QString dzial, rozdzial, par, par4, rodzaj;
+        QString dzial, rozdzial, par, par4, rodzaj, czesc;
         qint64 grosze = 0;
     };
     std::vector<Item> sections[4];
@@ -62,15 +62,17 @@ void bareDocument(Setup& s, const QString& path)
         size_t first = 0;
     } groups[4];
     db::Statement q(*s.conn, QStringLiteral(
-        "SELECT poz.IDD, poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZRFIN, poz.WARTOSC, zad.ID_ZADANIA, g.KOD_0 "
-        "FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "
+        "SELECT poz.IDD, poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZRFIN, poz.WARTOSC, zad.ID_ZADANIA, g.KOD_0, zad.TYP_PG "
+        "FROM (SELECT DISTINCT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW = :ORG) oj "
+        "JOIN PB_BUDZET_J bj ON bj.IDSPRAW = oj.ID_BUD_J JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW "
         "LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO "
         "AND zad.ID_UCHWALY >= 0 LEFT JOIN PB_S_GRUPYZ g ON g.ID_GRZ = zad.GRUPA_WZP "
-        "WHERE bj.IDSPRAW IN (SELECT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW = :ORG) "
+        
         "ORDER BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, poz.IDD, zad.ID_ZHIST"));
     q.bind(QStringLiteral("DATA_U"), s.sel.dataU);
     q.bind(QStringLiteral("ORG"), s.sel.organVersion);
     q.execute();
+    const bool city = BestiaUnitTypeCodes()[s.page.typJednostki] == QLatin1String("M");
     qint64 last = -1;
     while (q.next()) {
         if (q.intValue(0) == last) continue;
@@ -94,13 +96,17 @@ void bareDocument(Setup& s, const QString& path)
                                                        : QStringLiteral("Wlasne");
             if (sec == 0) it.rodzaj = RevenueParagraphKind(it.par);
         }
+        if (city && !q.isNull(8)) {
+            const QString typPg = q.value(10).toString().trimmed();
+            it.czesc = typPg == QLatin1String("G") ? QStringLiteral("Gminna") : typPg == QLatin1String("P") ? QStringLiteral("Powiatowa") : QString();
+        }
         std::vector<Item>& items = sections[sec];
         Group& g = groups[sec];
         const QString key = it.dzial + QLatin1Char('|') + it.rozdzial + QLatin1Char('|') + it.par + QLatin1Char('|') + it.par4;
         bool added = false;
         if (g.started && g.key == key) {
             for (size_t i = g.first; i < items.size() && !added; ++i)
-                if (items[i].rodzaj == it.rodzaj) {
+                if (items[i].rodzaj == it.rodzaj && items[i].czesc == it.czesc) {
                     items[i].grosze += it.grosze;
                     added = true;
                 }
@@ -111,7 +117,7 @@ void bareDocument(Setup& s, const QString& path)
     }
     s.conn->commit();
 
-    QByteArray bytes("\xEF\xBB\xBF");
+    QByteArray bytes;
     QXmlStreamWriter x(&bytes);
     x.setAutoFormatting(true);
     x.writeStartDocument(QStringLiteral("1.0"));
@@ -147,6 +153,7 @@ void bareDocument(Setup& s, const QString& path)
             x.writeTextElement(QStringLiteral("Paragraf"), it.par);
             x.writeTextElement(QStringLiteral("P4"), it.par4.isEmpty() ? QStringLiteral("0") : it.par4);
             if (!it.rodzaj.isEmpty()) x.writeTextElement(QStringLiteral("Rodzaj"), it.rodzaj);
+            if (!it.czesc.isEmpty()) x.writeTextElement(QStringLiteral("CzescBudzetu"), it.czesc);
             const qint64 a = it.grosze < 0 ? -it.grosze : it.grosze;
             x.writeTextElement(QStringLiteral("Wartosc"), QStringLiteral("%1%2.%3")
                                                              .arg(it.grosze < 0 ? QStringLiteral("-") : QString())
@@ -159,6 +166,7 @@ void bareDocument(Setup& s, const QString& path)
     x.writeEndElement();
     x.writeEndElement();
     x.writeEndDocument();
+    bytes.prepend("\xEF\xBB\xBF");
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) bench::BareFailure(QStringLiteral("cannot write"));
 }
@@ -190,6 +198,10 @@ static void BestiaPlanDocument(benchmark::State& state)
             [&] { bareDocument(s, bare); });
         const QByteArray a = bytesOf(ours), b = bytesOf(bare);
         if (a != b || a.isEmpty()) {
+            if (!qEnvironmentVariableIsEmpty("TARVO_BENCH_KEEP")) {
+                QFile::copy(ours, qEnvironmentVariable("TARVO_BENCH_KEEP") + QStringLiteral("/ours.xml"));
+                QFile::copy(bare, qEnvironmentVariable("TARVO_BENCH_KEEP") + QStringLiteral("/bare.xml"));
+            }
             state.SkipWithError("the two documents differ");
             return;
         }

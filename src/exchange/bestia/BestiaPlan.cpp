@@ -101,14 +101,15 @@ std::vector<TBestiaPosition> PrepareBestiaPositions(db::Connection& conn, const 
     QString sql = QStringLiteral(
         "SELECT poz.IDD, poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, poz.ID_ZRFIN, "
         "poz.WARTOSC, zad.ID_ZADANIA, zad.NAZWA, zad.KOD_Z, zad.TYP_PG, g.KOD_0 "
-        "FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "
+        "FROM (SELECT DISTINCT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW = :ORG) oj "
+        "JOIN PB_BUDZET_J bj ON bj.IDSPRAW = oj.ID_BUD_J JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW "
         "LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO "
         "AND zad.ID_UCHWALY >= 0 "
         "LEFT JOIN PB_S_GRUPYZ g ON g.ID_GRZ = zad.GRUPA_WZP "
-        "JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB "
-        "WHERE bj.IDSPRAW IN (SELECT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW = :ORG)");
+        "JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB");
+    QStringList where;
     if (sel.unit != 0) {
-        sql += QStringLiteral(" AND jb.ID_JB = :JB");
+        where << QStringLiteral("jb.ID_JB = :JB");
         params.insert(QStringLiteral("JB"), sel.unit);
     }
     if (!sel.types.isEmpty()) {
@@ -118,8 +119,9 @@ std::vector<TBestiaPosition> PrepareBestiaPositions(db::Connection& conn, const 
             names << QStringLiteral("CAST(:%1 AS VARCHAR(100))").arg(n);
             params.insert(n, sel.types[i]);
         }
-        sql += QStringLiteral(" AND jb.TYP_JB IN (%1)").arg(names.join(QStringLiteral(", ")));
+        where << QStringLiteral("jb.TYP_JB IN (%1)").arg(names.join(QStringLiteral(", ")));
     }
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, poz.IDD, zad.ID_ZHIST");
 
     std::vector<TBestiaPosition> out;
