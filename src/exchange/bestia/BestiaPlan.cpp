@@ -105,11 +105,12 @@ std::vector<TBestiaPosition> PrepareBestiaPositions(db::Connection& conn, const 
         "JOIN PB_BUDZET_J bj ON bj.IDSPRAW = oj.ID_BUD_J JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW "
         "LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO "
         "AND zad.ID_UCHWALY >= 0 "
-        "LEFT JOIN PB_S_GRUPYZ g ON g.ID_GRZ = zad.GRUPA_WZP "
-        "JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB");
+        "LEFT JOIN PB_S_GRUPYZ g ON g.ID_GRZ = zad.GRUPA_WZP");
+    // The units' table only when their types choose.
+    if (!sel.types.isEmpty()) sql += QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB");
     QStringList where;
     if (sel.unit != 0) {
-        where << QStringLiteral("jb.ID_JB = :JB");
+        where << QStringLiteral("bj.ID_JB = :JB");
         params.insert(QStringLiteral("JB"), sel.unit);
     }
     if (!sel.types.isEmpty()) {
