@@ -8,6 +8,7 @@
 // copies. vs_bare is our time over the bare one.
 #include "BenchMain.h"
 #include "BareClient.h"
+#include "PlanPositions.h"
 #include "support/CountyData.h"
 #include "support/TestDatabase.h"
 
@@ -144,17 +145,7 @@ static void PlanExportOfAUnit(benchmark::State& state)
                         }
                     }
                 }
-                for (const auto& [idd, zrfin] : positionRows) {
-                    if (zrfin == 0)
-                        for (qint64 zf : pairing.value(idd)) {
-                            positions.add(idd);
-                            positions.add(zf);
-                            positions.endRow();
-                        }
-                    positions.add(idd);
-                    positions.add(zrfin);
-                    positions.endRow();
-                }
+                positions = bench::ExpandedPositions(positionRows, pairing);
                 bare = {};
                 for (const TPlanDatasetDef& d : PlanFileDatasets())
                     if (d.slot != kPlanHeader && d.slot != kPlanPositions) bare = bare + bySlot[size_t(d.slot)];

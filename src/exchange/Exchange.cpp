@@ -1,15 +1,27 @@
 #include "exchange/Exchange.h"
 
+#include "core/admin/ParamsPB.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
+#include "exchange/plan/frmEksport.h"
+
+#include <QApplication>
 
 namespace tarvo::exchange {
 
 void RegisterExchange(core::TCommandRegistry& registry, core::TMainForm& mainForm)
 {
-    // No exchange window is registered yet: each export and import window adds its opener here.
-    Q_UNUSED(registry);
-    Q_UNUSED(mainForm);
+    RegisterExchangeOpeners(registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [] { return core::ParamsPB(); },
+                                       [&mainForm] { return mainForm.User.UserLogin; }});
+}
+
+void RegisterExchangeOpeners(core::TCommandRegistry& registry, TExchangeContext context)
+{
+    registry.Register(QStringLiteral("ShowEksport"), [context](const QVariantList&) {
+        core::TdtmMain* dm = context.main ? context.main() : nullptr;
+        core::TParamsPB* params = context.params ? context.params() : nullptr;
+        if (dm && params) ShowEksport(*dm, *params, context.login ? context.login() : QString(), QApplication::activeWindow());
+    });
 }
 
 }  // namespace tarvo::exchange

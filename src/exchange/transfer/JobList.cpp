@@ -79,6 +79,12 @@ void WriteJobList(const QString& path, const QList<TJobLine>& jobs)
     writeAll(path, JobListBytes(jobs), QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
+void WriteLogLine(const QString& path, const QString& line)
+{
+    if (hasControl(line)) throw TJobListError(QStringLiteral("Niedozwolony znak w wierszu listy: %1").arg(line));
+    writeAll(path, encoded(line) + "\r\n", QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
 QStringList ParseJobListLines(const QByteArray& bytes)
 {
     QString text = text::decodeWin1250(bytes);

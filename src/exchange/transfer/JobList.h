@@ -46,6 +46,8 @@ QList<TJobLine> FetchAllJobs(const QStringList& remoteFolders, const QString& ex
 
 QByteArray JobListBytes(const QList<TJobLine>& jobs);
 void WriteJobList(const QString& path, const QList<TJobLine>& jobs);
+// The list holding one bare line (a document written for no transfer: its path only).
+void WriteLogLine(const QString& path, const QString& line);
 // The list's lines (Windows-1250, any line ends); a list above 1 MiB is refused.
 QStringList ReadJobListLines(const QString& path);
 QStringList ParseJobListLines(const QByteArray& bytes);

@@ -1,0 +1,131 @@
+#pragma once
+// The organ's plan document for the Ministry's Bestia system: the data page's choices and its
+// prefill from PARAMS, the positions of the unit versions an organ version includes (types and
+// unit codes bound, never pasted), their aggregation into the four sections and the document
+// itself. Sums are kept in whole grosze and written with a point whatever the workstation's
+// locale; a text holding a character XML 1.0 forbids stops the document with the element named.
+// The document is written whole or not at all.
+
+#include "platform/db/Decimal.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace tarvo::db {
+class Connection;
+}
+
+namespace tarvo::exchange {
+
+class TBestiaError : public std::runtime_error {
+public:
+    explicit TBestiaError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// The choices of the data page, in their order.
+const QStringList& BestiaCategories();     // "ProjektBudzetu" ... "ZmianaPlanuFinansowego"
+const QStringList& BestiaUnitTypes();      // "G - Gmina" ... "ORG - Organ"
+const QStringList& BestiaUnitTypeCodes();  // "G" ... "ORG", by the position of the type
+const QStringList& BestiaOrgans();         // "Rada", "Zarzad", "KierownikJednostki"
+inline constexpr int kBestiaUnitTypeJB = 5;
+
+// The local government's identity (PARAMS).
+struct TOrganIdentity {
+    QString nazwa, regon, wk, pk, gk, gt, pt;
+};
+TOrganIdentity ReadOrganIdentity(db::Connection& conn);
+
+// The data page.
+struct TBestiaPage {
+    QString nazwa;
+    QString wk, pk, gk, gt, pt;
+    QString regon;
+    QString symbol;
+    int kategoria = 0;     // into BestiaCategories()
+    int typJednostki = 0;  // into BestiaUnitTypes()
+    QString rok;
+    QString numer;
+    QDate dataWejscia;
+    QDate dataPodjecia;
+    int organ = 0;  // into BestiaOrgans()
+    QString kodBestia;  // the unit's ID (units written one by one)
+    bool operator==(const TBestiaPage&) const = default;
+};
+// The type by the GUS codes: PT "1" a county, "2" a city with county rights, otherwise PK "00" a
+// voivodeship, otherwise a commune.
+int BestiaUnitTypeFor(const QString& pt, const QString& pk);
+TBestiaPage PrefillBestiaPage(const TOrganIdentity& organ, const QString& year, const QString& nrU, const QDate& dataUOd,
+                              const QDate& dataU);
+
+// One position as the document takes it.
+struct TBestiaPosition {
+    qint64 idd = 0;
+    QString przeplyw, dzial, rozdzial, par, par4;
+    qint64 idZadania = 0;  // 0: no task
+    qint64 idZrfin = 0;
+    Decimal wartosc;       // in grosze (scale 2)
+    QString rodzaj;        // R_ZAD_BEST
+    QString czesc;         // T_PG_BEST
+    bool taskFound = false;
+    QString taskName, taskCode;
+};
+
+// Which units' versions: all of the organ version, those of the given types, or one unit.
+struct TBestiaSelection {
+    int organVersion = 0;  // PB_BUDZET_O.IDSPRAW
+    QDate dataU;           // the resolution's date: the task versions taken
+    QStringList types;     // non-empty: only units of these types
+    int unit = 0;          // non-zero: only this unit
+    bool ekspZadBestia = false;
+};
+// The positions in the document's order (classification, then task). Throws db::DbError.
+std::vector<TBestiaPosition> PrepareBestiaPositions(db::Connection& conn, const TBestiaSelection& sel);
+
+// A section's element, as built from the positions.
+struct TBestiaItem {
+    QString dzial, rozdzial, par, par4, rodzaj, czesc, taskName, taskCode;
+    bool hasTask = false;
+    Decimal wartosc;
+    bool operator==(const TBestiaItem&) const = default;
+};
+struct TBestiaSections {
+    std::vector<TBestiaItem> dochody, wydatki, przychody, rozchody;
+};
+
+class TBestiaEksport {
+public:
+    explicit TBestiaEksport(bool ekspZadBestia) : ekspZadBestia_(ekspZadBestia) {}
+
+    // The page's data (name, codes, type, category, ...).
+    void TakeUnitData(const TBestiaPage& page) { page_ = page; }
+    const TBestiaPage& Page() const { return page_; }
+    QString TypeCode() const;
+
+    // The four sections by the grouping rules.
+    TBestiaSections Aggregate(const std::vector<TBestiaPosition>& positions) const;
+    // The document's bytes: UTF-8 with its byte-order mark. Throws TBestiaError naming the element
+    // whose text holds a character XML forbids.
+    QByteArray DocumentBytes(const std::vector<TBestiaPosition>& positions, const QString& trescU) const;
+    // Builds the document and writes it whole under `fileName` (temporary file, then rename), then
+    // writes its path as the only line of the job list `jobListPath` (when given). Throws
+    // TBestiaError.
+    void WriteDocument(const QString& fileName, const std::vector<TBestiaPosition>& positions, const QString& trescU,
+                       const QString& jobListPath = {}) const;
+
+private:
+    bool ekspZadBestia_;
+    TBestiaPage page_;
+};
+
+// "0.00" with a point and no grouping: 1234.50, -12.00.
+QString BestiaAmount(const Decimal& d);
+
+}  // namespace tarvo::exchange

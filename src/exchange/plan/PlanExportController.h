@@ -1,0 +1,191 @@
+#pragma once
+// The plan export wizard without widgets: its six pages and the way between them, the plan list
+// of the current resolution (four bound statements by subtype and scope, archived versions left
+// out), the organ versions and the Bestia data page, the summary, and the writing: one "bud" file
+// per unit into the exchange tree (and the job list, then one run of the transfer program for the
+// files actually written), or the organ's Bestia documents.
+//
+// Every unit that fails is named in the outcome; "Wyeksportowano!" only when every file was
+// written. Files are written whole or not at all; every path built from data stays inside its
+// folder.
+
+#include "exchange/bestia/BestiaPlan.h"
+#include "exchange/plan/PlanExportBuilder.h"
+#include "exchange/transfer/TransferRunner.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QProcess;
+
+namespace tarvo::core {
+class TdtmMain;
+class TParamsPB;
+}  // namespace tarvo::core
+
+namespace tarvo::exchange {
+
+enum TExportPage { kPageIntro = 0, kPagePeriod = 1, kPagePlans = 2, kPageOrganPlans = 3, kPageBestia = 4, kPageSummary = 5 };
+enum class TExportTab { Unit, Organ };
+enum class TOrganUnits { All, ChosenTypes, ChosenUnits };
+
+// Status text of plan and organ versions: 0 "ostateczna", 1 "robocza", 9 "uchwalona", 10
+// "robocza archiwalna"; nothing for others.
+QString PlanVersionStatusText(int status);
+// The page captions.
+QString ExportPageCaption(int page);
+
+struct TPlanListRow {
+    bool ticked = false;
+    QString kodJb;
+    int idspraw = 0;
+    QString nazwa;
+    QString rok;
+    int status = 0;
+    int wersja = 0;
+    QString typJb;
+    QDateTime datarozp, datazatw;
+    QString uwagi;
+    int idJb = 0;
+    QString StatusStr() const { return PlanVersionStatusText(status); }
+};
+
+struct TOrganVersionRow {
+    int idspraw = 0;
+    int wersja = 0;
+    int status = 0;
+    QDateTime datarozp, datazatw;
+};
+
+struct TExportUnit {
+    int idJb = 0;
+    QString kodJb;
+    QString nazwa;
+    QString typJb;
+    QString regon, regon2, wk, pk, gk, gt, pt;
+    QString kodBestia;
+};
+
+// The current resolution as the wizard shows and names it.
+struct TExportResolution {
+    int id = 0;
+    QString rokb;
+    int status = 0;
+    QString typspr;
+    int podtyp = 0;
+    QDate dataU, dataUOd;
+    QString nrU;
+    QString trescU;
+    QString typText;  // s_TYP: "Plan - …"
+    bool Budget() const { return podtyp == 0; }
+};
+
+// What a save dialog is asked (the window answers with the chosen path, empty when cancelled).
+struct TSaveRequest {
+    QString title;
+    QString folder;
+    QString name;  // suggested, without the extension
+    QString filter = QStringLiteral("Pliki XML|*.xml|Wszystkie pliki|*.*");
+};
+
+struct TExportOutcome {
+    bool cancelled = false;      // a save dialog was cancelled
+    bool keepOpen = false;       // the window stays open (a cancelled save of the chosen plan)
+    QStringList written;         // files written
+    QStringList failures;        // one line per unit: code and reason
+    TTransferResult transfer;    // the run of the transfer program (ran false: none)
+    bool Ok() const { return failures.isEmpty() && !written.isEmpty(); }
+    // "Wyeksportowano!" or "Błąd przy eksporcie do pliku!" with the failures; empty when cancelled.
+    QString Message() const;
+};
+
+inline const QString kExported = QStringLiteral("Wyeksportowano!");
+inline const QString kExportFailed = QStringLiteral("Błąd przy eksporcie do pliku!");
+inline const QString kPlanSaveTitle = QStringLiteral("Eksport wybranego planu do pliku");
+inline const QString kBestiaSaveTitle = QStringLiteral("Eksport wybranego załącznika w formacie programu B@stia");
+
+class TPlanExportController {
+public:
+    TPlanExportController(core::TdtmMain& dm, core::TParamsPB& params, QString login);
+
+    // Opening: the valid units, types, unit list, the resolution, the header's first unit, the
+    // transfer switch and the Bestia task setting.
+    void Open();
+
+    // ---- Pages ----
+    int Page() const { return page_; }
+    // On the last page nothing moves (the window writes); false when the page stays.
+    bool Next();
+    void Back();
+    bool LastPage() const { return page_ == kPageSummary; }
+
+    // ---- Choices ----
+    void SetTab(TExportTab tab);
+    TExportTab Tab() const { return tab_; }
+    bool BestiaKind() const { return tab_ == TExportTab::Organ; }
+    bool allPlans = false;      // "Tryb eksportu": "Wszystkie plany" / "Wybrany plan"
+    int headerJb = 0;           // the unit chosen for "Wybrany plan"
+    TOrganUnits organUnits = TOrganUnits::All;
+    void SetOrganUnits(TOrganUnits u) { organUnits = u; chosen.clear(); }
+    QStringList chosen;         // chosen types, or unit codes with "Wybrane jednostki"
+    bool typesChosen = false;   // "Typy jednostek" "Wybrane"
+    void ToggleChosen(const QString& code);
+    QString gridCurrent;        // the code of the grid's current row (used when none chosen)
+    int organRow = 0;           // current row of the organ versions
+    int planRow = 0;            // current row of the plan list
+
+    // ---- Data ----
+    const TExportResolution& Resolution() const { return resolution_; }
+    const std::vector<TExportUnit>& ValidUnits() const { return validUnits_; }
+    const std::vector<TExportUnit>& AllUnits() const { return allUnits_; }
+    const QStringList& UnitTypes() const { return unitTypes_; }
+    std::vector<TPlanListRow> planList;
+    const std::vector<TOrganVersionRow>& OrganVersions() const { return organVersions_; }
+    const TOrganIdentity& Organ() const { return organ_; }
+    TBestiaPage bestiaPage;
+    bool TransferOn() const;
+    bool ekspZadBestia = false;
+
+    // Builds the plan list for the current choices (page 1's "Dalej").
+    void BuildPlanList();
+    // "Zaznacz"/"Odznacz": every row, or with the chosen types only theirs.
+    void TickAll(bool tick);
+    // The chosen versions (L), in the list's order.
+    std::vector<int> ChosenVersions() const;
+
+    QStringList SummaryLines() const;
+
+    // ---- Writing ----
+    std::function<QString(const TSaveRequest&)> ChooseSaveFile;  // empty answer: cancelled
+    std::function<bool(QProcess&)> TransferWait;                  // tests replace the wait window
+    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+    // Called before each unit's file is prepared (tests make a unit fail here).
+    std::function<void(const TExportUnit&)> BeforeUnit;
+    TExportOutcome WriteExportFiles();
+
+private:
+    TExportOutcome writeUnitFiles();
+    TExportOutcome writeBestia();
+    void openOrganTab();
+    // Fills, copies and saves one unit's file; the reason when it fails.
+    std::optional<QString> writeUnitFile(const TExportUnit& unit, const std::vector<int>& versions, const QString& path);
+    std::vector<TExportUnit> readUnits(const QString& sql, const QVariantMap& params) const;
+    QString typeText() const { return resolution_.typText; }
+
+    core::TdtmMain& dm_;
+    core::TParamsPB& params_;
+    QString login_;
+    int page_ = kPageIntro;
+    TExportTab tab_ = TExportTab::Unit;
+    TExportResolution resolution_;
+    std::vector<TExportUnit> validUnits_;
+    std::vector<TExportUnit> allUnits_;
+    QStringList unitTypes_;
+    std::vector<TOrganVersionRow> organVersions_;
+    TOrganIdentity organ_;
+};
+
+}  // namespace tarvo::exchange

@@ -1,0 +1,183 @@
+// "Eksport planu" opened by "Wyślij plan" and used through its widgets: the unit tab's road to a
+// file chosen in the save dialog and read back as a plan file; the organ tab's road to a Bestia
+// document.
+#include "PlanExportPlace.h"
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/Dispatcher.h"
+#include "core/mainwindow/dmMain.h"
+#include "exchange/Exchange.h"
+#include "exchange/plan/frmEksport.h"
+#include "exchange/transfer/JobList.h"
+#include "support/ModalShown.h"
+#include "support/OpenDispatchHost.h"
+#include "support/UnitPlanFixture.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QApplication>
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::exchange;
+
+namespace {
+
+void picture(QWidget& w, const char* name)
+{
+    const QString dir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath();
+    EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
+}
+
+// The save dialog answered by typing the path into its name field and pressing Enter.
+void typeIntoSaveDialog(const QString& path, QString* title)
+{
+    test::WhenModalReady<QFileDialog>([path, title](QFileDialog& d) {
+        if (title) *title = d.windowTitle();
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, path);
+        // The first Enter closes the name completer's list, the second saves.
+        QTest::keyClick(name, Qt::Key_Return);
+        if (d.isVisible()) QTest::keyClick(name, Qt::Key_Return);
+    });
+}
+
+void clickTab(QTabWidget* tabs, int index)
+{
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+}  // namespace
+
+class EksportWindow : public test::UnitPlanDbFixture {
+protected:
+    core::TDispatcher::Result command(test::ExportPlace& place)
+    {
+        RegisterExchangeOpeners(registry, {[this] { return dm.get(); }, [&place] { return &place.params; },
+                                           [] { return QStringLiteral("JAN"); }});
+        core::TDispatcher dispatcher(registry, host);
+        return dispatcher.ItemClick(QStringLiteral("MMb_export"));
+    }
+    core::TCommandRegistry registry;
+    test::OpenDispatchHost host;
+};
+
+TEST_F(EksportWindow, TheUnitTabsRoadWritesTheChosenPlanIntoTheFileTypedInTheSaveDialog)
+{
+    test::ExportPlace place(false);
+    start(plan.project);
+    const QString target = place.dir.filePath(QStringLiteral("plan_jb10"));
+    QString saveTitle;
+    bool reached = false;
+    test::WhenModalShown<TfrmEksport>([&](TfrmEksport& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Eksport planu"));
+        EXPECT_EQ(f.lblCaption->text(), QStringLiteral("Informacje wstępne"));
+        EXPECT_FALSE(f.btnWstecz->isEnabled());
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        EXPECT_EQ(f.lblCaption->text(), QStringLiteral("Wybór okresu i jednostki"));
+        EXPECT_TRUE(f.rbWybranyPlan->isChecked());
+        EXPECT_TRUE(f.rbWewn->isChecked());
+        EXPECT_TRUE(f.pnlJednostka->isVisible());
+        // The unit chosen by typing its code into the focused list.
+        f.cbJednostka->setFocus();
+        QTest::keyClicks(f.cbJednostka, QStringLiteral("JB10"));
+        EXPECT_TRUE(f.cbJednostka->currentText().startsWith(QStringLiteral("JB10"))) << f.cbJednostka->currentText().toStdString();
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        EXPECT_EQ(f.lblCaption->text(), QStringLiteral("Dostępne plany budżetowe"));
+        ASSERT_EQ(f.grdPlany->rowCount(), 2);
+        EXPECT_FALSE(f.pnlZaznacz->isVisible());
+        // Nothing ticked: the page stays.
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        EXPECT_EQ(f.pages->currentIndex(), kPagePlans);
+        // The first version ticked with the space key.
+        f.grdPlany->setFocus();
+        f.grdPlany->setCurrentCell(0, 0);
+        QTest::keyClick(f.grdPlany->viewport(), Qt::Key_Space);
+        if (f.grdPlany->item(0, 0)->checkState() != Qt::Checked) QTest::keyClick(f.grdPlany, Qt::Key_Space);
+        EXPECT_EQ(f.grdPlany->item(0, 0)->checkState(), Qt::Checked);
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        EXPECT_EQ(f.lblCaption->text(), QStringLiteral("Podsumowanie"));
+        EXPECT_EQ(f.btnDalej->text(), QStringLiteral("&Eksportuj"));
+        EXPECT_TRUE(f.memPodsumowanie->toPlainText().contains(QStringLiteral("ID wersji: ") + QString::number(plan.projectV1)));
+        picture(f, "frmEksport.png");
+        // Back and forth keep the tick.
+        QTest::mouseClick(f.btnWstecz, Qt::LeftButton);
+        EXPECT_EQ(f.pages->currentIndex(), kPagePlans);
+        EXPECT_EQ(f.grdPlany->item(0, 0)->checkState(), Qt::Checked);
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        typeIntoSaveDialog(target, &saveTitle);
+        reached = true;
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+    });
+    EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(saveTitle, kPlanSaveTitle);
+    EXPECT_EQ(dialogs.texts(), QStringList{kExported});
+    ASSERT_TRUE(QFile::exists(target + QStringLiteral(".xml")));
+    const test::FileContents c = test::readPlanFile(target + QStringLiteral(".xml"));
+    EXPECT_EQ(c.unitCode, QStringLiteral("JB10"));
+    EXPECT_EQ(c.versions, QList<int>{plan.projectV1});
+}
+
+TEST_F(EksportWindow, TheOrganTabsRoadWritesABestiaDocument)
+{
+    test::ExportPlace place(false);
+    start(plan.budget);
+    const QString target = place.dir.filePath(QStringLiteral("Bestia/budzet.xml"));
+    QDir().mkpath(place.dir.filePath(QStringLiteral("Bestia")));
+    QString saveTitle;
+    test::WhenModalShown<TfrmEksport>([&](TfrmEksport& f) {
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        clickTab(f.tabs, 1);
+        EXPECT_EQ(f.tabs->currentIndex(), 1);
+        EXPECT_TRUE(f.rbBestia->isChecked());
+        EXPECT_FALSE(f.cbJednostka->isEnabled());
+        EXPECT_TRUE(f.rbWszystkieJ->isChecked());
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        EXPECT_EQ(f.lblCaption->text(), QStringLiteral("Dostępne plany JST"));
+        ASSERT_EQ(f.grdBudzetO->rowCount(), 1);
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        EXPECT_EQ(f.lblCaption->text(), QStringLiteral("Dane do eksportu do Bestii"));
+        EXPECT_EQ(f.cbKategoria->currentText(), QStringLiteral("ProjektBudzetu"));
+        EXPECT_EQ(f.cbOrgan->currentText(), QStringLiteral("Rada"));
+        EXPECT_EQ(f.edRok->text(), QStringLiteral("2011"));
+        // The number typed anew; the category chosen by keys.
+        f.edNumer->setFocus();
+        f.edNumer->selectAll();
+        QTest::keyClicks(f.edNumer, QStringLiteral("XV/12"));
+        f.cbKategoria->setFocus();
+        QTest::keyClicks(f.cbKategoria, QStringLiteral("UchwalaB"));
+        EXPECT_EQ(f.cbKategoria->currentText(), QStringLiteral("UchwalaBudzetowa"));
+        picture(f, "frmEksport_bestia.png");
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        EXPECT_EQ(f.lblCaption->text(), QStringLiteral("Podsumowanie"));
+        EXPECT_TRUE(f.memPodsumowanie->toPlainText().contains(QStringLiteral("Wersja dokumentu: 1")));
+        typeIntoSaveDialog(target, &saveTitle);
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+    });
+    EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+    EXPECT_EQ(saveTitle, kBestiaSaveTitle);
+    EXPECT_EQ(dialogs.texts(), QStringList{kExported});
+    const QByteArray doc = test::readFileBytes(target);
+    EXPECT_TRUE(doc.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(doc.contains("<Kategoria>UchwalaBudzetowa</Kategoria>"));
+    EXPECT_TRUE(doc.contains("<Numer>XV/12</Numer>"));
+    EXPECT_TRUE(doc.contains("<Rozdzial>60016</Rozdzial>"));
+    EXPECT_EQ(ReadJobListLines(place.main + kJobListName), QStringList{target});
+}
