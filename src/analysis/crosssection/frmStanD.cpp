@@ -182,13 +182,13 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     lookups[clZF]->addAction(mniSWN);
     ui::connectGuarded(mniSWK, &QAction::triggered, this, [this] { mniSWKClick(); });
     ui::connectGuarded(mniSWN, &QAction::triggered, this, [this] { mniSWNClick(); });
-    lblPwyk = new QLabel(s("Przewidywane wykonanie"), this);
+    lblPwykCaption = new QLabel(s("Przewidywane wykonanie"), this);
     lcPwyk = new QComboBox(this);
     lcPwyk->setObjectName(QStringLiteral("lcPwyk"));
-    lblWyk = new QLabel(s("Wykonanie"), this);
+    lblWykCaption = new QLabel(s("Wykonanie"), this);
     lcWyk = new QComboBox(this);
     lcWyk->setObjectName(QStringLiteral("lcWyk"));
-    for (QWidget* w : {static_cast<QWidget*>(lblPwyk), static_cast<QWidget*>(lcPwyk), static_cast<QWidget*>(lblWyk),
+    for (QWidget* w : {static_cast<QWidget*>(lblPwykCaption), static_cast<QWidget*>(lcPwyk), static_cast<QWidget*>(lblWykCaption),
                        static_cast<QWidget*>(lcWyk)})
         filterRow->addWidget(w);
     // Choosing a date moves its document list there.
@@ -404,7 +404,7 @@ void TfrmStanD::FormShow()
     ScrollBox2->setVisible(budget_);
     JvScrollMaxBand3->setVisible(budget_);
     gbxPozPlanu->setVisible(!budget_);
-    for (QWidget* w : {static_cast<QWidget*>(lblPwyk), static_cast<QWidget*>(lcPwyk), static_cast<QWidget*>(lblWyk),
+    for (QWidget* w : {static_cast<QWidget*>(lblPwykCaption), static_cast<QWidget*>(lcPwyk), static_cast<QWidget*>(lblWykCaption),
                        static_cast<QWidget*>(lcWyk)})
         w->setVisible(budget_);
     if (!budget_ && !dm_.HasOrganVersion()) {

@@ -69,8 +69,8 @@ public:
     std::array<QComboBox*, clCount> lookups{};
     QComboBox* lcPwyk = nullptr;
     QComboBox* lcWyk = nullptr;
-    QLabel* lblPwyk = nullptr;
-    QLabel* lblWyk = nullptr;
+    QLabel* lblPwykCaption = nullptr;
+    QLabel* lblWykCaption = nullptr;
     // cDzial, cRozdzial, cGrPar, cPar, cZadanie, cJedBud, cZrFin (TStanDKind order).
     std::array<QComboBox*, skCount> levelCombos{};
     QWidget* gbxPozPlanu = nullptr;

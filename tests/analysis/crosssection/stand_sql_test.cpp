@@ -70,7 +70,7 @@ TEST(StanDSqlTest, DefaultChangeStatementExactTextAndParameters)
                              + QStringLiteral(" SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WARTOSC, "
                                               "SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WPLAN ")
                              + kFrom + QStringLiteral(" WHERE (") + kChain + kOrgan + QStringLiteral(") ") + kF
-                             + QStringLiteral(" GROUP BY") + kDefaultG + QStringLiteral(" ORDER BY") + kDefaultG;
+                             + QStringLiteral(" GROUP BY ") + kDefaultG + QStringLiteral(" ORDER BY ") + kDefaultG;
     EXPECT_EQ(s.text.toStdString(), expected.toStdString());
     QVariantMap params = chainParams();
     params.insert(QStringLiteral("S_ID"), 7);
@@ -139,7 +139,7 @@ TEST(StanDSqlTest, EachChoiceBringsTheJoinsAndClausesItNeeds)
          [](TStanDOptions& o) { o.levels[skZF] = 3; }, 11,
          {" LEFT OUTER JOIN ( PB_ZADANIA_K zk JOIN PB_S_ZRFIN zf ON zk.ID_ZF=zf.ID_ZRFIN)", "THEN  zk.KWOTA  ELSE 0"}, {"poz.WARTOSC"}},
         {"the group level joins the groups at DATA_U", [](TStanDOptions& o) { o.levels[skGrPar] = 3; }, 11,
-         {" left join (PB_GRUPY_PAR par join PB_S_GRUPY_PAR_X parx", ":H_DATAU)", ":H_PRZEPLYW"}, {}},
+         {" left join (PB_GRUPY_PAR par join PB_S_GRUPY_PAR_X parx", "CAST(:H_DATAU AS DATE)", ":H_PRZEPLYW"}, {}},
         {"Zmienione: only changed rows", [](TStanDOptions& o) { o.zmienione = true; }, 11,
          {" HAVING SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN poz.WARTOSC ELSE 0 END)<>0  ORDER BY"}, {"HAVING NOT"}},
         {"zero rows hidden", [](TStanDOptions& o) { o.hideZero = true; }, 11,
@@ -178,7 +178,7 @@ TEST(StanDSqlTest, ChangeTotalsExactTexts)
               (QStringLiteral("SELECT SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WARTOSC, "
                               "SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WPLAN ")
                + kFrom + QStringLiteral(" WHERE (") + kChain + kOrgan + QStringLiteral(") ")
-               + QStringLiteral(" AND poz.WARTOSC <>0 AND poz.WARTOSC IS NOT NULL ") + kF + QStringLiteral(" GROUP BY") + kDefaultG
+               + QStringLiteral(" AND poz.WARTOSC <>0 AND poz.WARTOSC IS NOT NULL ") + kF + QStringLiteral(" GROUP BY ") + kDefaultG
                + QStringLiteral(" HAVING SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN poz.WARTOSC ELSE 0 END)<>0 "))
                   .toStdString());
     TStanDOptions source = o;
@@ -249,7 +249,7 @@ TEST(StanDSqlTest, ExecutionStatementsBindTheDocumentAsAnInteger)
                                 " LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=pwj.ID_JB LEFT OUTER JOIN PB_ZADANIA zad ON  (zad.ID_ZADANIA=poz.ID_ZADANIA and"
                                 " (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0)) "
                                 " WHERE pw.STATUS=1 AND pw.ROKB=:S_ROKB1 AND pwj.ID_PWYK=:S_PWYK ")
-               + kF + QStringLiteral(" GROUP BY") + kDefaultG + QStringLiteral(" ORDER BY") + kDefaultG)
+               + kF + QStringLiteral(" GROUP BY ") + kDefaultG + QStringLiteral(" ORDER BY ") + kDefaultG)
                   .toStdString());
     EXPECT_EQ(s.params.value(QStringLiteral("S_PWYK")).typeId(), QMetaType::Int);
     EXPECT_EQ(s.params.value(QStringLiteral("S_PWYK")).toInt(), 42);
