@@ -237,12 +237,13 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     cbxPrzWyk = check(s("Przewidywane wykonanie w ") + y1, "cbxPrzWyk", JvScrollMaxBand3->content());
     cbxWyk = check(s("Wykonanie w ") + y1, "cbxWyk", JvScrollMaxBand3->content());
     cbxPlan_2 = check(s("Plan na rok ") + y2, "cbxPlan_2", JvScrollMaxBand3->content());
-    columnsBox->addWidget(cbxPlan_1, 0, 0);
-    columnsBox->addWidget(cbxPlanPoZ, 1, 0);
-    columnsBox->addWidget(JvDateEdit1, 1, 1);
-    columnsBox->addWidget(cbxPrzWyk, 2, 0);
-    columnsBox->addWidget(cbxWyk, 3, 0);
-    columnsBox->addWidget(cbxPlan_2, 4, 0);
+    columnsBox->addWidget(cbxPlan_1, 0, 0, Qt::AlignLeft);
+    columnsBox->addWidget(cbxPlanPoZ, 1, 0, Qt::AlignLeft);
+    columnsBox->addWidget(JvDateEdit1, 1, 1, Qt::AlignLeft);
+    columnsBox->addWidget(cbxPrzWyk, 2, 0, Qt::AlignLeft);
+    columnsBox->addWidget(cbxWyk, 3, 0, Qt::AlignLeft);
+    columnsBox->addWidget(cbxPlan_2, 4, 0, Qt::AlignLeft);
+    columnsBox->setColumnStretch(2, 1);
     JvScrollMaxBand3->contentLayout()->addLayout(columnsBox);
     JvScrollMaxBand3->setExpanded(false);
     layout->addWidget(JvScrollMaxBand3);
@@ -385,6 +386,10 @@ void TfrmStanD::FormShow()
     DBEdit3->setText(dm_.HasOrganVersion() ? o.FieldByName("c_status").AsString() : QString());
     DBEdit4->setText(dm_.HasOrganVersion() ? o.FieldByName("WERSJA").AsString() : QString());
 
+    ui::StepWaitProgress();
+
+    dm_.Panel.SetFlow(Panel->ReadFlowLetter());
+    dm_.OpenFlowDictionaries();
     // The source order of the program INI: an empty entry becomes "KOD_ZRFIN".
     QString sort = core::IniValue(QStringLiteral("DBZrFinSort"), {}, QStringLiteral("Settings")).toString().trimmed();
     if (sort.isEmpty()) sort = core::IniValue(QStringLiteral("DBZrFinSort"), QStringLiteral("KOD_ZRFIN"), QStringLiteral("Settings")).toString();
@@ -392,10 +397,6 @@ void TfrmStanD::FormShow()
         mniSWK->setChecked(sort == QLatin1String("KOD_ZRFIN"));
         mniSWN->setChecked(sort == QLatin1String("NAZWA"));
     }
-    ui::StepWaitProgress();
-
-    dm_.Panel.SetFlow(Panel->ReadFlowLetter());
-    dm_.OpenFlowDictionaries();
     Panel->SyncFromPanel();
     ui::StepWaitProgress();
     fillLookups();
@@ -568,7 +569,10 @@ void TfrmStanD::LayoutColumns()
         const bool on[] = {true, o.plan1, o.planPoZ, o.planPoZ, r.przWyk && noSource, r.przWyk && noSource, r.wyk && noSource, o.plan2};
         int i = 0;
         for (const TValueColumn& v : kBudgetColumns) {
-            const QString caption = s(v.caption).arg(y1, y2, JvDateEdit1->date().toString(QStringLiteral("dd.MM.yyyy")));
+            const QString caption = s(v.caption)
+                                        .replace(QStringLiteral("%1"), y1)
+                                        .replace(QStringLiteral("%2"), y2)
+                                        .replace(QStringLiteral("%3"), JvDateEdit1->date().toString(QStringLiteral("dd.MM.yyyy")));
             declared << data::TableModel::Column{QLatin1String(v.field), caption + QLatin1Char('\n') + QLatin1String(v.number), 14};
             shown.push_back(on[i++]);
         }

@@ -1,0 +1,243 @@
+// "Prezentacja przekrojowa budżetu" as the main window's command opens it, at a change and at a
+// budget resolution: the flow, the levels, "Filtruj", the totals row, the copy to the clipboard,
+// the repeated level numbers, "Drukuj" before the print exists, and another desk's uncommitted
+// change.
+
+#include "analysis/crosssection/StanDFixture.h"
+#include "support/ModalShown.h"
+#include "support/OpenDispatchHost.h"
+#include "support/Picture.h"
+#include "support/WindowHands.h"
+
+#include "analysis/Analysis.h"
+#include "analysis/filter/FilterPanelWidget.h"
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/Dispatcher.h"
+#include "core/mainwindow/dmMain.h"
+#include "platform/ui/CollapsibleBand.h"
+#include "platform/ui/DataGrid.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace tarvo::analysis;
+namespace hands = tarvo::test::hands;
+
+namespace {
+
+class StanDWindow : public StanDFixture {
+protected:
+    StanDWindow()
+    {
+        AddParagraph(seed(), {QStringLiteral("401"), 0, QStringLiteral("Wynagrodzenia osobowe pracowników"), {}, QStringLiteral("W"),
+                              QDate(2000, 1, 1), QDate(2080, 12, 31)},
+                     true);
+    }
+
+    // Opens the window through the main window's command.
+    void openWindow(const std::function<void(TfrmStanD&)>& act)
+    {
+        core::TCommandRegistry registry;
+        OpenDispatchHost host;
+        core::TDispatcher dispatcher(registry, host);
+        RegisterAnalysis(registry, {[this] { return dm.get(); }}, [] { return THistPWindowContext{}; });
+        bool shown = false;
+        WhenModalReady<TfrmStanD>([&](TfrmStanD& f) {
+            shown = true;
+            act(f);
+            if (f.isVisible()) f.reject();
+        });
+        dispatcher.ItemClick(QStringLiteral("MMb_StanD"));
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(frmStanD(), nullptr);
+        EXPECT_EQ(dtmStanD(), nullptr);
+    }
+
+    void changeResolution()
+    {
+        const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0, QStringLiteral("U1"));
+        const int change = resolution(QStringLiteral("KP"), 9, QDate(2011, 3, 1), 1, 2, QStringLiteral("U2"));
+        now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2, QStringLiteral("U3"));
+        const int p1 = plan(budget);
+        position(p1, 100000, QStringLiteral("401"));
+        position(p1, 50000.5, QStringLiteral("430"), 0, QStringLiteral("0"), QStringLiteral("600"), QStringLiteral("60016"));
+        position(plan(change), 20000, QStringLiteral("401"));
+        const int linked = plan(now, 1);
+        changed = position(linked, -3000, QStringLiteral("401"));
+        organ(now, {linked});
+        seed().commit();
+        start();
+        SetStanDContext({[this] { return dm.get(); }});
+        current(now);
+    }
+
+    int now = 0, changed = 0;
+};
+
+const QString kLevelHeader = QStringLiteral("Dział\tRozdział\tParagraf\t4-ta cyfra\tKod zadania\tNazwa zadania\tJednostka budżetowa\t");
+
+}  // namespace
+
+TEST_F(StanDWindow, AChangeResolutionFilteredTotalledAndCopied)
+{
+    changeResolution();
+    openWindow([&](TfrmStanD& f) {
+        hands::Activate(f);
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Prezentacja przekrojowa budżetu"));
+        EXPECT_EQ(f.DBEdit1->text(), QStringLiteral("U3"));
+        EXPECT_EQ(f.DBEdit3->text(), QStringLiteral("robocza"));
+        EXPECT_TRUE(f.DBGrid1->isVisible());
+        EXPECT_FALSE(f.DBGrid3->isVisible());
+        EXPECT_FALSE(f.JvScrollMaxBand3->isVisible());
+        EXPECT_FALSE(f.lookups[clZF]->isEnabled());
+        QStringList defaults;
+        for (QComboBox* c : f.levelCombos) defaults << c->currentText();
+        EXPECT_EQ(defaults, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("--"), QStringLiteral("4"),
+                                         QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("--")}));
+        // Copy before "Filtruj" does nothing.
+        QGuiApplication::clipboard()->setText(QStringLiteral("przed"));
+        hands::Click(f.sbtnCopy);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("przed"));
+
+        // A number used twice: both red, "Filtruj" off until they differ.
+        hands::TypeIntoList(f.levelCombos[skRozdzial], QStringLiteral("1"));
+        EXPECT_TRUE(f.levelCombos[skDzial]->property("repeated").toBool());
+        EXPECT_TRUE(f.levelCombos[skRozdzial]->property("repeated").toBool());
+        EXPECT_FALSE(f.Panel->Button4->isEnabled());
+        hands::TypeIntoList(f.levelCombos[skRozdzial], QStringLiteral("2"));
+        EXPECT_FALSE(f.levelCombos[skDzial]->property("repeated").toBool());
+        EXPECT_TRUE(f.Panel->Button4->isEnabled());
+
+        hands::Click(f.Panel->rbFlow[1]);  // "Wydatki"
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(f.Module().qryKP.RecordCount(), 2);
+        EXPECT_EQ(f.lblSPlan->text(), QStringLiteral("170 001"));
+        EXPECT_EQ(f.lblSZwiekszenie->text(), QStringLiteral("0"));
+        EXPECT_EQ(f.lblSZmniejszenie->text(), QStringLiteral("3 000"));
+        EXPECT_EQ(f.lblSProcent->text(), QStringLiteral("1,76"));
+        EXPECT_EQ(f.lblSPlanPo->text(), QStringLiteral("167 001"));
+        hands::Click(f.sbtnCopy);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+                  (kLevelHeader + QStringLiteral("Plan\tZwiększenie\tZmniejszenie\t%\tPlan po zmianie\t\r\n"
+                                                 "600\t60016\t430\t0\t\t\tJB01\t50000,5\t0\t0\t0,00\t50000,5\t\r\n"
+                                                 "801\t80101\t401\t0\t\t\tJB01\t120000\t0\t3000\t2,50\t117000\t\r\n"))
+                      .toStdString());
+        SavePicture(f, "frmStanD_KP.png");
+
+        // "Zmienione": the changed row alone and the plan total of it.
+        hands::Click(f.Panel->JvScrollMaxBand2->captionButton());
+        hands::Click(f.rbPPZmienione);
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(f.Module().qryKP.RecordCount(), 1);
+        EXPECT_EQ(f.lblSPlan->text(), QStringLiteral("120 000"));
+        EXPECT_EQ(f.lblSPlanPo->text(), QStringLiteral("117 000"));
+
+        // The group level: every total "-".
+        hands::TypeIntoList(f.levelCombos[skGrPar], QStringLiteral("3"));
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(f.lblSPlan->text(), QStringLiteral("-"));
+        EXPECT_EQ(f.lblSProcent->text(), QStringLiteral("-"));
+
+        // The print is not in this version.
+        hands::Click(f.sbtnDrukuj);
+        EXPECT_EQ(dialogs.texts().last(), QStringLiteral("Funkcja niedostępna w tej wersji programu."));
+        hands::Click(f.btnZamknij);
+    });
+}
+
+TEST_F(StanDWindow, ABudgetResolutionWithTheYearBeforeAndItsExpectedExecution)
+{
+    const int proposal10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2009, 11, 15), 8);
+    position(planOf(QStringLiteral("2010"), proposal10), 80000);
+    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 12, 20), 1, 0, QStringLiteral("UB"));
+    const int p = plan(now, 1);
+    position(p, 90000);
+    organ(now, {p});
+    const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
+    AddExpectedExecutionPosition(seed(), {AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010")), QStringLiteral("W"),
+                                          QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"), QStringLiteral("0"), 0, 70000});
+    seed().commit();
+    start();
+    SetStanDContext({[this] { return dm.get(); }});
+    current(now);
+    openWindow([&](TfrmStanD& f) {
+        hands::Activate(f);
+        EXPECT_TRUE(f.DBGrid3->isVisible());
+        EXPECT_FALSE(f.DBGrid1->isVisible());
+        EXPECT_FALSE(f.gbxPozPlanu->isVisible());
+        EXPECT_EQ(f.cbxPlan_1->text(), QStringLiteral("Plan na rok 2010"));
+        EXPECT_EQ(f.JvDateEdit1->date(), QDate(2010, 12, 31));
+        EXPECT_EQ(f.JvDateEdit1->minimumDate(), QDate(2010, 1, 1));
+        EXPECT_FALSE(f.lcPwyk->isEnabled());
+
+        hands::Click(f.Panel->rbFlow[1]);
+        hands::Click(f.JvScrollMaxBand3->captionButton());
+        EXPECT_TRUE(f.JvScrollMaxBand3->isExpanded());
+        hands::Click(f.cbxPlan_1);
+        hands::Click(f.cbxPlanPoZ);
+        EXPECT_TRUE(f.JvDateEdit1->isEnabled());
+        hands::Click(f.cbxPrzWyk);
+        EXPECT_TRUE(f.lcPwyk->isEnabled());
+        EXPECT_EQ(f.lcPwyk->currentText(), QStringLiteral("31.10.2010"));
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(f.lblTarvoR->text(), QStringLiteral("90 000"));
+        EXPECT_EQ(f.lblPlanUbR->text(), QStringLiteral("80 000"));
+        EXPECT_EQ(f.lblPlanPoZ->text(), QStringLiteral("80 000"));
+        EXPECT_EQ(f.lblPBProcent->text(), QStringLiteral("112,50"));
+        EXPECT_EQ(f.lblPW->text(), QStringLiteral("70 000"));
+        EXPECT_EQ(f.lblProcWyk->text(), QStringLiteral("87,50"));
+        EXPECT_EQ(f.lblWyk->text(), QStringLiteral("0"));
+        EXPECT_EQ(f.lblPlan_2->text(), QStringLiteral("0"));
+        hands::Click(f.sbtnCopy);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+                  (kLevelHeader + QStringLiteral("Plan\tPlan roku poprzedniego (po zmianach)\t%\tPrzewidywane wykonanie\t%\t\r\n"
+                                                 "801\t80101\t401\t0\t\t\tJB01\t90000\t80000\t112,50\t70000\t87,50\t\r\n"))
+                      .toStdString());
+        SavePicture(f, "frmStanD_PB.png");
+
+        // The source level turns the execution lookups off.
+        hands::TypeIntoList(f.levelCombos[skZF], QStringLiteral("7"));
+        EXPECT_FALSE(f.lcPwyk->isEnabled());
+        EXPECT_TRUE(f.lookups[clZF]->isEnabled());
+        hands::Click(f.btnZamknij);
+    });
+}
+
+// A budget proposal without an organ version: the message, the grid as it was.
+TEST_F(StanDWindow, ABudgetProposalWithoutOrganVersionSaysSo)
+{
+    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8, QStringLiteral("P1"));
+    seed().commit();
+    start();
+    SetStanDContext({[this] { return dm.get(); }});
+    current(now);
+    openWindow([&](TfrmStanD& f) {
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Brak wersji w budżecie organu.")});
+        EXPECT_FALSE(f.Module().qryPB.Active());
+    });
+}
+
+// Another desk holds an uncommitted change of a position: "Filtruj" does not wait for it and
+// shows the committed figures.
+TEST_F(StanDWindow, AnotherDesksUncommittedChangeDoesNotHoldTheFilter)
+{
+    changeResolution();
+    auto other = db.connect();
+    other->execute(QStringLiteral("UPDATE PB_BUDZET_J_POZ SET WARTOSC = 1 WHERE IDD = :IDD"), {{QStringLiteral("IDD"), changed}});
+    openWindow([&](TfrmStanD& f) {
+        hands::Click(f.Panel->rbFlow[1]);
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(f.lblSZmniejszenie->text(), QStringLiteral("3 000"));
+    });
+    other->rollback();
+}
