@@ -553,7 +553,7 @@ void TfrmStanD::LayoutColumns()
             while (position < skCount && layout[size_t(position)] != c.kind) ++position;
             caption = s(budget_ ? info.budgetCaption : info.caption) + QStringLiteral("\n[%1]").arg(position + 1);
         }
-        declared << data::TableModel::Column{c.field, caption, 0};
+        declared << data::TableModel::Column{c.field, caption.isEmpty() ? QStringLiteral(" ") : caption, 0};
         widths.push_back(c.width);
         shown.push_back(o.Level(c.kind));
     }

@@ -12,6 +12,7 @@
 #include "analysis/Analysis.h"
 #include "analysis/filter/FilterPanelWidget.h"
 #include "core/mainwindow/CommandRegistry.h"
+#include "core/Profile.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "core/mainwindow/dmMain.h"
 #include "platform/ui/CollapsibleBand.h"
@@ -240,4 +241,52 @@ TEST_F(StanDWindow, AnotherDesksUncommittedChangeDoesNotHoldTheFilter)
         EXPECT_EQ(f.lblSZmniejszenie->text(), QStringLiteral("3 000"));
     });
     other->rollback();
+}
+
+// The source lookup's order comes from DBZrFinSort of the program INI; an empty entry is written
+// back as "KOD_ZRFIN", an unknown one changes nothing; the menu writes the choice back.
+TEST_F(StanDWindow, TheSourceOrderFollowsTheProgramIni)
+{
+    for (auto [kod, nazwa] : {std::pair{"A1", "Zadłużenie"}, std::pair{"B2", "Budżet"}}) {
+        const int id = AddFinancingSource(seed(), QLatin1String(kod));
+        seed().execute(QStringLiteral("UPDATE PB_S_ZRFIN SET NAZWA = :N WHERE ID_ZRFIN = :I"),
+                       {{QStringLiteral("N"), QString::fromUtf8(nazwa)}, {QStringLiteral("I"), id}});
+    }
+    changeResolution();
+    struct Case {
+        const char* entry;
+        bool byCode, byName;
+        QStringList order;  // the lookup's codes after the blank item
+        const char* after;  // the entry once the window opened
+    };
+    const Case cases[] = {
+        {"NAZWA", false, true, {QStringLiteral("B2"), QStringLiteral("A1")}, "NAZWA"},
+        {"KOD_ZRFIN", true, false, {QStringLiteral("A1"), QStringLiteral("B2")}, "KOD_ZRFIN"},
+        {"", true, false, {QStringLiteral("A1"), QStringLiteral("B2")}, "KOD_ZRFIN"},
+    };
+    auto entry = [] {
+        core::TProfile& ini = core::programIni();
+        ini.SetSection(QStringLiteral("Settings"));
+        ini.SetEntry(QStringLiteral("DBZrFinSort"));
+        return &ini;
+    };
+    for (const Case& c : cases) {
+        entry()->SetText(QLatin1String(c.entry));
+        openWindow([&](TfrmStanD& f) {
+            EXPECT_EQ(f.mniSWK->isChecked(), c.byCode) << c.entry;
+            EXPECT_EQ(f.mniSWN->isChecked(), c.byName) << c.entry;
+            hands::Click(f.Panel->rbFlow[1]);
+            QStringList codes;
+            for (int i = 1; i < f.lookups[clZF]->count(); ++i) codes << f.lookups[clZF]->itemText(i);
+            EXPECT_EQ(codes, c.order) << c.entry;
+            EXPECT_EQ(entry()->GetText(), QLatin1String(c.after)) << c.entry;
+            if (c.byName) {
+                f.mniSWK->trigger();
+                EXPECT_EQ(entry()->GetText(), QStringLiteral("KOD_ZRFIN"));
+                EXPECT_TRUE(f.mniSWK->isChecked());
+                EXPECT_FALSE(f.mniSWN->isChecked());
+                EXPECT_EQ(f.lookups[clZF]->itemText(1), QStringLiteral("A1"));
+            }
+        });
+    }
 }
