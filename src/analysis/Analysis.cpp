@@ -28,11 +28,10 @@ void RegisterAnalysis(core::TCommandRegistry& registry, core::TMainForm& mainFor
             return c;
         },
         &mainForm,
-        [&mainForm, &registry] {
+        [&mainForm] {
             TStanDWindowContext c;
             c.serviceMode = mainForm.ServiceMode();
-            // The print is reached through the registry; until it is installed the registry says so.
-            c.print = [&registry] { registry.Open(QStringLiteral("PrintStanD")); };
+            c.frmPath = mainForm.Config.FrmPath;
             return c;
         });
 }

@@ -2,10 +2,11 @@
 
 #include "analysis/filter/FilterPanelWidget.h"
 #include "core/Profile.h"
-#include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/dmMain.h"
 #include "organ_budget/resolutions/KontrolaB.h"
 #include "platform/data/NumberFormat.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportError.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
@@ -651,10 +652,24 @@ void TfrmStanD::sbtnCopyClick()
     QGuiApplication::clipboard()->setText(dm_.ClipboardText([] { ui::StepWaitProgress(); }));
 }
 
+bool TfrmStanD::PrepareReport(report::Report& report, const QDate& printDate)
+{
+    return PrepareStanDReport(dm_, report, context_.frmPath, TStanDPrintOptions{}, printDate);
+}
+
 void TfrmStanD::sbtnDrukujClick()
 {
-    if (context_.print) context_.print();
-    else ui::dialogs().information(core::kFunctionUnavailable);
+    if (!dm_.Filtered()) return;
+    report::Report report;
+    try {
+        if (!PrepareReport(report, context_.today ? context_.today() : QDate::currentDate())) return;
+    } catch (const report::ReportError& e) {
+        ui::dialogs().error(e.text());
+        return;
+    }
+    if (context_.show) context_.show(report, this);
+    else report.ShowReport(this);
+    dm_.Grid().First();
 }
 
 void TfrmStanD::Button1Click()

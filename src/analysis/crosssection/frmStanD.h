@@ -5,6 +5,7 @@
 // The window binds widgets to TdtmStanD and forwards; its statements live in StanDSql.
 
 #include "analysis/crosssection/dtmStanD.h"
+#include "analysis/crosssection/StanDPrint.h"
 #include "platform/ui/GuardedDialog.h"
 
 #include <array>
@@ -22,6 +23,9 @@ class QRadioButton;
 class QToolButton;
 class QWidget;
 
+namespace tarvo::report {
+class Report;
+}
 namespace tarvo::ui {
 class CollapsibleBand;
 class DataGrid;
@@ -33,8 +37,10 @@ class TFilterPanelWidget;
 
 struct TStanDWindowContext {
     bool serviceMode = false;
-    // "Drukuj": the print of the cross-section (unset: "Funkcja niedostępna w tej wersji programu.").
-    std::function<void()> print;
+    QString frmPath;               // the report folder
+    std::function<QDate()> today;  // unset: the system date
+    // Shows the prepared print (unset: the preview).
+    std::function<void(report::Report&, QWidget* parent)> show;
 };
 
 class TfrmStanD : public ui::GuardedDialog {
@@ -53,6 +59,8 @@ public:
     void mniSWNClick();
     void sbtnCopyClick();
     void sbtnDrukujClick();
+    // Prepares the print as "Drukuj" does, without showing it; false before "Filtruj".
+    bool PrepareReport(report::Report& report, const QDate& printDate);
     void Button1Click();
     // The columns laid out for the levels and options, the totals row shown.
     void LayoutColumns();

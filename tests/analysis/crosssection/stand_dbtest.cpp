@@ -5,7 +5,14 @@
 
 #include "analysis/crosssection/StanDFixture.h"
 
+#include "analysis/crosssection/StanDPrint.h"
 #include "core/mainwindow/dmMain.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportError.h"
+#include "support/PdfText.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -324,5 +331,48 @@ TEST_F(StanDFixture, EveryChoiceBuildsStatementsTheServerRuns)
         }
         EXPECT_EQ(runs, 512);
         ReleaseDtmStanD();
+    }
+}
+
+// The print of the change columns at three levels: the two upper ones as groups with their sums,
+// the paragraph on the lines, the total; with the group level no total.
+TEST_F(StanDFixture, ThePrintGroupsTheUpperLevelsAndSumsThem)
+{
+    AddParagraph(seed(), {QStringLiteral("401"), 0, QStringLiteral("Wynagrodzenia osobowe pracowników"), {}, QStringLiteral("W"),
+                          QDate(2000, 1, 1), QDate(2080, 12, 31)},
+                 true);
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2, QStringLiteral("U3"));
+    const int p = plan(budget);
+    position(p, 1000, QStringLiteral("401"));
+    position(p, 500, QStringLiteral("430"));
+    position(p, 70, QStringLiteral("401"), 0, QStringLiteral("0"), QStringLiteral("600"), QStringLiteral("60016"));
+    const int change = plan(now, 1);
+    position(change, -40, QStringLiteral("430"));
+    organ(now, {change});
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    report::Report r;
+    EXPECT_FALSE(PrepareStanDReport(m, r, sourceDir() + QStringLiteral("/reports/"), {}, QDate(2011, 4, 20)));  // before "Filtruj"
+    ASSERT_TRUE(m.Refresh(request(levels({{skDzial, 1}, {skRozdzial, 2}, {skPar, 3}}))));
+    ASSERT_TRUE(PrepareStanDReport(m, r, sourceDir() + QStringLiteral("/reports/"), {}, QDate(2011, 4, 20)));
+    QTemporaryDir dir;
+    const QString pdf = QDir(dir.path()).filePath(QStringLiteral("StanD.pdf"));
+    r.ExportPdf(pdf);
+    const QString text = PdfText(pdf);
+    for (const char* part : {"Prezentacja przekrojowa budżetu", "Dział 600", "Rozdział 60016", "Dział 801", "Rozdział 80101",
+                             "4010 Wynagrodzenia osobowe pracowników", "1 500", "1 460", "Razem:", "1 570", "1 530"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+
+    // A missing template: the engine's error naming the file.
+    report::Report missing;
+    QTemporaryDir empty;
+    try {
+        PrepareStanDReport(m, missing, empty.path() + QLatin1Char('/'), {}, QDate(2011, 4, 20));
+        ADD_FAILURE() << "no error";
+    } catch (const report::ReportError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("Analiza/StanDKP.fr3"))) << e.text().toStdString();
     }
 }

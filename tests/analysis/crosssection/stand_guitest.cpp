@@ -6,6 +6,7 @@
 #include "analysis/crosssection/StanDFixture.h"
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
+#include "support/PdfText.h"
 #include "support/Picture.h"
 #include "support/WindowHands.h"
 
@@ -15,6 +16,7 @@
 #include "core/Profile.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "core/mainwindow/dmMain.h"
+#include "platform/report/Report.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 
@@ -22,6 +24,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,7 +54,17 @@ protected:
         core::TCommandRegistry registry;
         OpenDispatchHost host;
         core::TDispatcher dispatcher(registry, host);
-        RegisterAnalysis(registry, {[this] { return dm.get(); }}, [] { return THistPWindowContext{}; });
+        RegisterAnalysis(registry, {[this] { return dm.get(); }}, [] { return THistPWindowContext{}; }, nullptr, [this] {
+            TStanDWindowContext c;
+            c.frmPath = frmPath;
+            c.today = [] { return QDate(2011, 4, 20); };
+            c.show = [this](report::Report& r, QWidget*) {
+                const QString pdf = QDir(pdfDir.path()).filePath(QStringLiteral("StanD.pdf"));
+                r.ExportPdf(pdf);
+                printed << PdfText(pdf);
+            };
+            return c;
+        });
         bool shown = false;
         WhenModalReady<TfrmStanD>([&](TfrmStanD& f) {
             shown = true;
@@ -82,6 +96,9 @@ protected:
     }
 
     int now = 0, changed = 0;
+    QString frmPath = sourceDir() + QStringLiteral("/reports/");
+    QTemporaryDir pdfDir;
+    QStringList printed;
 };
 
 const QString kLevelHeader = QStringLiteral("Dział\tRozdział\tParagraf\t4-ta cyfra\tKod zadania\tNazwa zadania\tJednostka budżetowa\t");
@@ -148,9 +165,20 @@ TEST_F(StanDWindow, AChangeResolutionFilteredTotalledAndCopied)
         EXPECT_EQ(f.lblSPlan->text(), QStringLiteral("-"));
         EXPECT_EQ(f.lblSProcent->text(), QStringLiteral("-"));
 
-        // The print is not in this version.
+        // The print at three levels: section and chapter as groups with their sums, the paragraph
+        // on the lines; the total.
+        hands::TypeIntoList(f.levelCombos[skGrPar], QStringLiteral("-"));
+        hands::Click(f.rbPPWszystkie);
+        for (TStanDKind k : {skZadanie, skJB}) hands::TypeIntoList(f.levelCombos[size_t(k)], QStringLiteral("-"));
+        hands::TypeIntoList(f.levelCombos[skPar], QStringLiteral("3"));
+        hands::Click(f.Panel->Button4);
         hands::Click(f.sbtnDrukuj);
-        EXPECT_EQ(dialogs.texts().last(), QStringLiteral("Funkcja niedostępna w tej wersji programu."));
+        ASSERT_EQ(printed.size(), 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        const QString text = printed.last();
+        for (const char* part : {"Prezentacja przekrojowa budżetu", "Uchwała U3 z dnia 01.04.2011", "Przepływ: Wydatki", "Dział 600",
+                                 "Rozdział 60016", "Paragraf 4300", "Dział 801", "Rozdział 80101", "4010 Wynagrodzenia osobowe pracowników",
+                                 "120 000", "3 000", "117 000", "2,50", "Razem:", "170 001", "167 001"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
         hands::Click(f.btnZamknij);
     });
 }
@@ -204,6 +232,11 @@ TEST_F(StanDWindow, ABudgetResolutionWithTheYearBeforeAndItsExpectedExecution)
                                                  "801\t80101\t401\t0\t\t\tJB01\t90000\t80000\t112,50\t70000\t87,50\t\r\n"))
                       .toStdString());
         SavePicture(f, "frmStanD_PB.png");
+        hands::Click(f.sbtnDrukuj);
+        ASSERT_EQ(printed.size(), 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        for (const char* part : {"Prezentacja przekrojowa budżetu", "Plan na rok", "Przewidywane", "w 2010", "Jednostka JB01", "90 000", "80 000",
+                                 "70 000", "112,50", "87,50", "Razem:"})
+            EXPECT_TRUE(printed.last().contains(QString::fromUtf8(part))) << part << "\n" << printed.last().toStdString();
 
         // The source level turns the execution lookups off.
         hands::TypeIntoList(f.levelCombos[skZF], QStringLiteral("7"));
