@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -332,7 +333,10 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     footerRow->addWidget(sbtnCopy);
     footerRow->addWidget(sbtnDrukuj);
     footerRow->addWidget(sbtnUstawWydruk);
-    footerRow->addStretch(1);
+    pnlFooter = new QLabel(this);
+    pnlFooter->setObjectName(QStringLiteral("pnlFooter"));
+    pnlFooter->installEventFilter(this);
+    footerRow->addWidget(pnlFooter, 1);
     footerRow->addWidget(btnZamknij);
     layout->addLayout(footerRow);
     ui::connectGuarded(sbtnCopy, &QPushButton::clicked, this, [this] { sbtnCopyClick(); });
@@ -667,9 +671,22 @@ void TfrmStanD::sbtnDrukujClick()
         ui::dialogs().error(e.text());
         return;
     }
-    if (context_.show) context_.show(report, this);
+    const bool designer = FooterClicks > 5;
+    FooterClicks = 0;
+    if (context_.show) context_.show(report, designer, this);
+    else if (designer) report.DesignReport(this);
     else report.ShowReport(this);
     dm_.Grid().First();
+}
+
+bool TfrmStanD::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pnlFooter && event->type() == QEvent::MouseButtonPress)
+        return ui::GuardedEvent(this, [this] {
+            ++FooterClicks;
+            return true;
+        });
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmStanD::Button1Click()

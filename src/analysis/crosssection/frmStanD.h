@@ -39,8 +39,9 @@ struct TStanDWindowContext {
     bool serviceMode = false;
     QString frmPath;               // the report folder
     std::function<QDate()> today;  // unset: the system date
-    // Shows the prepared print (unset: the preview).
-    std::function<void(report::Report&, QWidget* parent)> show;
+    // Shows the prepared print: the preview, or the designer after more than five footer clicks
+    // (unset: the report's own).
+    std::function<void(report::Report&, bool designer, QWidget* parent)> show;
 };
 
 class TfrmStanD : public ui::GuardedDialog {
@@ -117,6 +118,9 @@ public:
     QPushButton* sbtnDrukuj = nullptr;
     QToolButton* sbtnUstawWydruk = nullptr;
     QPushButton* btnZamknij = nullptr;
+    QLabel* pnlFooter = nullptr;
+    // Clicks on the footer since the last print.
+    int FooterClicks = 0;
     QAction* mniSWK = nullptr;
     QAction* mniSWN = nullptr;
     ui::CollapsibleBand* scrlMaxSQL = nullptr;
@@ -124,6 +128,9 @@ public:
     QPushButton* Button1 = nullptr;
     QLabel* Label51 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fillLookups();

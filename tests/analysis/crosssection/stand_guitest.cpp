@@ -58,7 +58,8 @@ protected:
             TStanDWindowContext c;
             c.frmPath = frmPath;
             c.today = [] { return QDate(2011, 4, 20); };
-            c.show = [this](report::Report& r, QWidget*) {
+            c.show = [this](report::Report& r, bool designer, QWidget*) {
+                shownDesigner << designer;
                 const QString pdf = QDir(pdfDir.path()).filePath(QStringLiteral("StanD.pdf"));
                 r.ExportPdf(pdf);
                 printed << PdfText(pdf);
@@ -99,6 +100,7 @@ protected:
     QString frmPath = sourceDir() + QStringLiteral("/reports/");
     QTemporaryDir pdfDir;
     QStringList printed;
+    QList<bool> shownDesigner;
 };
 
 const QString kLevelHeader = QStringLiteral("Dział\tRozdział\tParagraf\t4-ta cyfra\tKod zadania\tNazwa zadania\tJednostka budżetowa\t");
@@ -179,6 +181,11 @@ TEST_F(StanDWindow, AChangeResolutionFilteredTotalledAndCopied)
                                  "Rozdział 60016", "Paragraf 4300", "Dział 801", "Rozdział 80101", "4010 Wynagrodzenia osobowe pracowników",
                                  "120 000", "3 000", "117 000", "2,50", "Razem:", "170 001", "167 001"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+        // Six clicks on the footer, then "Drukuj", open the designer; the next "Drukuj" the preview.
+        for (int i = 0; i < 6; ++i) hands::Click(f.pnlFooter);
+        hands::Click(f.sbtnDrukuj);
+        hands::Click(f.sbtnDrukuj);
+        EXPECT_EQ(shownDesigner, (QList<bool>{false, true, false}));
         hands::Click(f.btnZamknij);
     });
 }
