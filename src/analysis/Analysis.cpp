@@ -7,10 +7,14 @@
 namespace tarvo::analysis {
 
 void RegisterAnalysis(core::TCommandRegistry& registry, THistPContext module, std::function<THistPWindowContext()> window,
-                      QWidget* parent)
+                      QWidget* parent, std::function<TStanDWindowContext()> stanD)
 {
-    SetHistPContext(std::move(module));
+    SetHistPContext(module);
+    SetStanDContext(std::move(module));
     registry.Register(QStringLiteral("ShowHistP"), [window, parent](const QVariantList&) { ShowHistP(window(), parent); });
+    registry.Register(QStringLiteral("ShowStanD"), [stanD, parent](const QVariantList&) {
+        ShowStanD(stanD ? stanD() : TStanDWindowContext{}, parent);
+    });
 }
 
 void RegisterAnalysis(core::TCommandRegistry& registry, core::TMainForm& mainForm)
@@ -23,7 +27,13 @@ void RegisterAnalysis(core::TCommandRegistry& registry, core::TMainForm& mainFor
             c.serviceMode = mainForm.ServiceMode();
             return c;
         },
-        &mainForm);
+        &mainForm,
+        [&mainForm] {
+            TStanDWindowContext c;
+            c.serviceMode = mainForm.ServiceMode();
+            c.frmPath = mainForm.Config.FrmPath;
+            return c;
+        });
 }
 
 }  // namespace tarvo::analysis

@@ -1,6 +1,7 @@
 #pragma once
 // The analysis subsystem at start-up: the openers of its windows.
 
+#include "analysis/crosssection/frmStanD.h"
 #include "analysis/history/frmHistP.h"
 
 #include <functional>
@@ -12,9 +13,10 @@ class TMainForm;
 
 namespace tarvo::analysis {
 
-// Registers "ShowHistP"; `context` gives the window what it needs of the program when it opens.
+// Registers "ShowHistP" and "ShowStanD"; `context` gives the windows what they need of the program
+// when they open.
 void RegisterAnalysis(core::TCommandRegistry& registry, THistPContext module, std::function<THistPWindowContext()> window,
-                      QWidget* parent = nullptr);
+                      QWidget* parent = nullptr, std::function<TStanDWindowContext()> stanD = {});
 void RegisterAnalysis(core::TCommandRegistry& registry, core::TMainForm& mainForm);
 
 }  // namespace tarvo::analysis

@@ -184,7 +184,10 @@ TFilterConditions TFilterPanel::BuildFilterConditions()
     };
 
     const QStringList parents = chosen(ckZadNad);
-    if (!parents.isEmpty())
+    if (!parents.isEmpty() && ParentTaskJoin)
+        append(out, QStringLiteral(" AND "), BindList(QStringLiteral("znad.KOD_Z"), textValues(parents), QStringLiteral("F_ZN")),
+               QStringLiteral(" "));
+    else if (!parents.isEmpty())
         append(out, QStringLiteral(" AND zad.ZAD_PARENT in ( SELECT ID_ZADANIA FROM PB_ZADANIA WHERE "),
                BindList(QStringLiteral("KOD_Z"), textValues(parents), QStringLiteral("F_ZN")), QStringLiteral(") "));
 
@@ -199,7 +202,11 @@ TFilterConditions TFilterPanel::BuildFilterConditions()
                BindList(QStringLiteral("ID_GRZ"), intValues(groups), QStringLiteral("F_GZ")), QStringLiteral(") "));
 
     const QStringList parGroups = chosen(ckGrPar);
-    if (!parGroups.isEmpty()) {
+    if (!parGroups.isEmpty() && GroupJoin) {
+        // The joined groups already carry their paragraphs and fourth digits.
+        append(out, QStringLiteral(" AND ("), BindList(QStringLiteral("par.ID_GRPAR"), intValues(parGroups), QStringLiteral("F_GD")),
+               QStringLiteral(") "));
+    } else if (!parGroups.isEmpty()) {
         // A group without member paragraphs or fourth digits matches no position; the others apply.
         QStringList clauses;
         const TCheckPair& p = pairs_[ckGrPar];

@@ -95,6 +95,10 @@ public:
     bool Ue = false;
     // The host's financing-source level: while it is off, the source list adds no condition.
     bool SourceLevel = false;
+    // The host joins the parent tasks (znad): the chosen parent tasks are matched on it.
+    bool ParentTaskJoin = false;
+    // The host joins the paragraph groups (par, parx): the chosen groups are matched on that join.
+    bool GroupJoin = false;
 
     // Whether a task of the given TYP_PG passes the budget part (rows of the task choosers).
     bool TaskPasses(const QString& typPg) const;

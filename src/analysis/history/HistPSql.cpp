@@ -25,6 +25,8 @@ const QString kGroupJoin = QStringLiteral(
 
 const QString kSourceJoin = QStringLiteral(
     " LEFT OUTER JOIN ( PB_ZADANIA_K zk JOIN PB_S_ZRFIN zf ON zk.ID_ZF=zf.ID_ZRFIN) ON (poz.IDD=zk.IDD AND zad.ID_ZADANIA=zk.ID_ZADANIA) ");
+const QString kInnerSourceJoin = QStringLiteral(
+    " JOIN ( PB_ZADANIA_K zk JOIN PB_S_ZRFIN zf ON zk.ID_ZF=zf.ID_ZRFIN) ON (poz.IDD=zk.IDD AND zad.ID_ZADANIA=zk.ID_ZADANIA) ");
 
 // The budget resolution's five values as one row, joined to every position.
 const QString kFoldedRow = QStringLiteral(
@@ -96,25 +98,40 @@ THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions& option
         " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
         " and (zad.ID_UCHWALY>=0) ) LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
     s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
-    if (options.levels[hlGrPar]) {
-        s.text += kGroupJoin;
-        s.params.insert(QStringLiteral("H_DATAU"), ctx.dataU);
-        s.params.insert(QStringLiteral("H_PRZEPLYW"), options.flow);
-    }
+    if (options.levels[hlGrPar]) merge(s, ParagraphGroupJoin(ctx.dataU, options.flow));
     return s;
 }
 
-THistStatement HistWhere(const THistContext& ctx)
+THistStatement ParagraphGroupJoin(const QDate& dataU, const QString& flow)
+{
+    THistStatement s;
+    s.text = kGroupJoin;
+    s.params.insert(QStringLiteral("H_DATAU"), dataU);
+    s.params.insert(QStringLiteral("H_PRZEPLYW"), flow);
+    return s;
+}
+
+QString SourceJoin(bool outer) { return outer ? kSourceJoin : kInnerSourceJoin; }
+
+THistStatement EarlierPlans(const THistContext& ctx)
 {
     THistStatement s;
     s.text = QStringLiteral(
-        " WHERE (bj.IDSPRAW IN ( SELECT bj2.IDSPRAW FROM PB_BUDZET_J bj2 JOIN PB_UCHWALY u2 ON bj2.ID_UCHWALY=u2.ID_UCHWALY"
+        "bj.IDSPRAW IN ( SELECT bj2.IDSPRAW FROM PB_BUDZET_J bj2 JOIN PB_UCHWALY u2 ON bj2.ID_UCHWALY=u2.ID_UCHWALY"
         " AND u2.ROKB = :W_ROKB AND bj2.STATUS = 9 AND u2.ID_UCHWALY <> :W_ID_UCHWALY"
         " AND (u2.DATA_U < :W_DATAU OR (u2.DATA_U = :W_DATAU AND u2.KOLEJ_U < :W_KOLEJ)))");
     s.params.insert(QStringLiteral("W_ROKB"), ctx.rokb);
     s.params.insert(QStringLiteral("W_ID_UCHWALY"), ctx.idUchwaly);
     s.params.insert(QStringLiteral("W_DATAU"), ctx.dataU);
     s.params.insert(QStringLiteral("W_KOLEJ"), ctx.kolejU);
+    return s;
+}
+
+THistStatement HistWhere(const THistContext& ctx)
+{
+    THistStatement s;
+    s.text = QStringLiteral(" WHERE (");
+    merge(s, EarlierPlans(ctx));
     if (ctx.organIdSpraw != 0) {
         s.text += QStringLiteral(" OR bj.IDSPRAW IN (SELECT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:W_IDSPRAW )");
         s.params.insert(QStringLiteral("W_IDSPRAW"), ctx.organIdSpraw);
@@ -169,8 +186,7 @@ THistStatement BuildHistSumSelect(const THistContext& ctx, const THistOptions& o
     } else {
         s.text = QStringLiteral("SELECT SUM(zk.KWOTA) AS WARTOSC ");
         merge(s, BuildHistFrom(ctx, options));
-        s.text += QStringLiteral(
-            " JOIN ( PB_ZADANIA_K zk JOIN PB_S_ZRFIN zf ON zk.ID_ZF=zf.ID_ZRFIN) ON (poz.IDD=zk.IDD AND zad.ID_ZADANIA=zk.ID_ZADANIA) ");
+        s.text += kInnerSourceJoin;
         merge(s, HistWhere(ctx));
         s.text += QStringLiteral(" AND zk.KWOTA<>0 AND zk.KWOTA IS NOT NULL ");
     }

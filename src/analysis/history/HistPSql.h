@@ -61,6 +61,14 @@ THistStatement BuildHistSelect(const THistContext& ctx, const THistOptions& opti
 THistStatement BuildHistSumSelect(const THistContext& ctx, const THistOptions& options, const QString& filter,
                                   const QVariantMap& filterParams);
 
+// The paragraph-group join (par, parx) at the resolution date under the flow.
+THistStatement ParagraphGroupJoin(const QDate& dataU, const QString& flow);
+// The financing rows and sources (zk, zf) of the positions: outer in the grids, inner in the totals.
+QString SourceJoin(bool outer);
+// "bj.IDSPRAW IN ( ... )": the adopted unit plans of the year's resolutions before the current one
+// (an earlier date, or the same date and a smaller KOLEJ_U).
+THistStatement EarlierPlans(const THistContext& ctx);
+
 // The level order of the select and grouping items.
 std::array<THistLevel, hlCount> HistLevelOrder(bool parFirst);
 

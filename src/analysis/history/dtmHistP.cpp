@@ -1,5 +1,7 @@
 #include "analysis/history/dtmHistP.h"
 
+#include "analysis/filter/PanelDictionaries.h"
+
 #include "core/SharedModule.h"
 #include "core/Utils.h"
 #include "core/mainwindow/dmMain.h"
@@ -22,7 +24,9 @@ core::TSharedModule<TdtmHistP> g_module{QStringLiteral("dtmHistP")};
 
 const QString kAmountFormat = QStringLiteral("### ### ### ### ##0");
 
-QString versionStatus(int status)
+}  // namespace
+
+QString OrganVersionStatus(int status)
 {
     switch (status) {
     case 0: return QStringLiteral("ostateczna");
@@ -32,6 +36,8 @@ QString versionStatus(int status)
     default: return {};
     }
 }
+
+namespace {
 
 QString serviceValue(const QVariant& v)
 {
@@ -43,6 +49,21 @@ QString serviceValue(const QVariant& v)
 }  // namespace
 
 void SetHistPContext(THistPContext context) { g_context = std::move(context); }
+
+QString ServiceSqlText(data::QueryDataSet* q)
+{
+    if (!q) return {};
+    QString sql = q->Sql();
+    for (const char* word : {"FROM", "WHERE", "GROUP", "HAVING", "ORDER"}) {
+        const int at = sql.indexOf(QLatin1String(word), 0, Qt::CaseInsensitive);
+        if (at > 0) sql.insert(at, QLatin1Char('\n'));
+    }
+    QStringList lines{sql, QString(), QStringLiteral("/*------------------------------")};
+    const QVariantMap& params = q->Params();
+    for (auto it = params.cbegin(); it != params.cend(); ++it) lines << it.key() + QStringLiteral(":=") + serviceValue(it.value());
+    lines << QStringLiteral("------------------------------*/");
+    return lines.join(QLatin1Char('\n'));
+}
 
 TdtmHistP* dtmHistP() { return g_module.get(); }
 
@@ -150,7 +171,7 @@ void TdtmHistP::setupDataSets()
 
     qryBudzetO.AddField(FieldDef::calculated(QStringLiteral("c_status"), FieldType::String, 30));
     qryBudzetO.OnCalcFields = [](DataSet& ds) {
-        ds.FieldByName("c_status").SetValue(versionStatus(ds.FieldByName("STATUS").AsInteger()));
+        ds.FieldByName("c_status").SetValue(OrganVersionStatus(ds.FieldByName("STATUS").AsInteger()));
     };
 
     // The fields as the window shows them, also before the first "Filtruj".
@@ -285,47 +306,7 @@ void TdtmHistP::RefilterTasks()
 
 void TdtmHistP::LoadCheckLists()
 {
-    auto rows = [](data::QueryDataSet& q) {
-        std::vector<TCheckItem> out;
-        if (!q.Active()) return out;
-        for (int i = 0; i < q.RecordCount(); ++i) {
-            TCheckItem item;
-            item.id = q.ValueAt(i, q.FieldByName("ID").Index()).toString().trimmed();
-            item.nazwa = q.ValueAt(i, q.FieldByName("NAZWA").Index()).toString().trimmed();
-            out.push_back(item);
-        }
-        return out;
-    };
-    auto keep = [this](TCheckList list, std::vector<TCheckItem> items) {
-        // A list read again comes back with every item ticked; one that did not change keeps its ticks.
-        const TCheckPair& now = Panel.Pair(list);
-        bool same = now.dictionary.size() == items.size();
-        for (size_t i = 0; same && i < items.size(); ++i)
-            same = now.dictionary[i].id == items[i].id && now.dictionary[i].nazwa == items[i].nazwa && now.dictionary[i].pars == items[i].pars;
-        if (same && !items.empty()) return;
-        const bool wybrane = now.wybrane;
-        Panel.SetDictionary(list, std::move(items));
-        if (wybrane && !Panel.Pair(list).dictionary.empty()) Panel.SetWybrane(list, false);
-    };
-    keep(ckZadNad, rows(qryZadNadF));
-    keep(ckTypJB, rows(qryTypJBF));
-    std::vector<TCheckItem> groups = rows(qryGrParF);
-    if (qryGrParF.Active()) {
-        const int setField = qryGrParF.FieldByName("PAR4GSET").Index();
-        for (int i = 0; i < int(groups.size()); ++i) groups[size_t(i)].par4Set = qryGrParF.ValueAt(i, setField).toString().trimmed();
-    }
-    if (qryPB_GRUPY_PAR.Active()) {
-        const int parField = qryPB_GRUPY_PAR.FieldByName("PAR").Index();
-        const int idField = qryPB_GRUPY_PAR.FieldByName("ID_GRPAR").Index();
-        for (int r = 0; r < qryPB_GRUPY_PAR.RecordCount(); ++r) {
-            const QString id = qryPB_GRUPY_PAR.ValueAt(r, idField).toString();
-            for (TCheckItem& g : groups)
-                if (g.id == id) g.pars << qryPB_GRUPY_PAR.ValueAt(r, parField).toString().trimmed();
-        }
-    }
-    keep(ckGrPar, std::move(groups));
-    keep(ckGrZad, rows(qryGrZadF));
-    keep(ckRodzZad, rows(qryRodzZadF));
+    LoadPanelCheckLists(Panel, {&qryZadNadF, &qryTypJBF, &qryGrParF, &qryGrZadF, &qryRodzZadF}, qryPB_GRUPY_PAR);
 }
 
 void TdtmHistP::openHistory(const THistStatement& hist, const THistStatement& sum)
@@ -421,21 +402,7 @@ data::QueryDataSet* TdtmHistP::ServiceDataSet(const QString& name)
     return nullptr;
 }
 
-QString TdtmHistP::ServiceText(const QString& name)
-{
-    data::QueryDataSet* q = ServiceDataSet(name);
-    if (!q) return {};
-    QString sql = q->Sql();
-    for (const char* word : {"FROM", "WHERE", "GROUP", "HAVING", "ORDER"}) {
-        const int at = sql.indexOf(QLatin1String(word), 0, Qt::CaseInsensitive);
-        if (at > 0) sql.insert(at, QLatin1Char('\n'));
-    }
-    QStringList lines{sql, QString(), QStringLiteral("/*------------------------------")};
-    const QVariantMap& params = q->Params();
-    for (auto it = params.cbegin(); it != params.cend(); ++it) lines << it.key() + QStringLiteral(":=") + serviceValue(it.value());
-    lines << QStringLiteral("------------------------------*/");
-    return lines.join(QLatin1Char('\n'));
-}
+QString TdtmHistP::ServiceText(const QString& name) { return ServiceSqlText(ServiceDataSet(name)); }
 
 bool TdtmHistP::PrepareReport(report::Report& report, const QString& frmPath, const THistOptions& options,
                               const THistPPrintOptions& print, const QDate& printDate)

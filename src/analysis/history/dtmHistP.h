@@ -137,6 +137,12 @@ int DtmHistPUses();
 // Whether the main module has a current resolution (the window works on it).
 bool HistPHasResolution();
 
+// The organ version's status in words ("ostateczna", "robocza", ...), empty for other values.
+QString OrganVersionStatus(int status);
+// The service panel's text of a dataset: its statement broken before FROM, WHERE, GROUP, HAVING
+// and ORDER, then its parameters with their values.
+QString ServiceSqlText(data::QueryDataSet* q);
+
 // The resolution kind in words: "Plan - " / "Korekta - " and the kind's name.
 QString TypUText(const QString& typSpr, const QVariant& podtyp);
 // The flow in words as the print shows it.

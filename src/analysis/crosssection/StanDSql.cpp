@@ -1,0 +1,353 @@
+#include "analysis/crosssection/StanDSql.h"
+
+namespace tarvo::analysis {
+
+TStanDLevels DefaultStanDLevels() { return {1, 2, 0, 4, 5, 6, 0}; }
+
+std::array<bool, skCount> RepeatedLevels(const TStanDLevels& levels)
+{
+    std::array<bool, skCount> out{};
+    for (int a = 0; a < skCount; ++a)
+        for (int b = 0; b < skCount; ++b)
+            if (a != b && levels[size_t(a)] > 0 && levels[size_t(a)] == levels[size_t(b)]) out[size_t(a)] = true;
+    return out;
+}
+
+namespace {
+
+struct TFragments {
+    const char* select;
+    const char* group;
+    const char* placeholder;
+};
+
+const TFragments kFragments[skCount] = {
+    {" poz.DZIAL,", " poz.DZIAL,", " NULL as DZIAL,"},
+    {" poz.ROZDZIAL,", " poz.ROZDZIAL,", " NULL as ROZDZIAL,"},
+    {" parx.KOD_GRPAR, parx.NAZWA as NAZWA_GRPAR,", " parx.KOD_GRPAR, parx.NAZWA,", " NULL as KOD_GRPAR, NULL as NAZWA_GRPAR,"},
+    {" poz.PAR, poz.PAR4,", " poz.PAR, poz.PAR4,", " NULL as PAR, NULL as PAR4,"},
+    {" zad.KOD_Z, zad.NAZWA as NAZWA_Z, ", " zad.KOD_Z, zad.NAZWA,", " NULL as KOD_Z, NULL as NAZWA_Z,"},
+    {" sjb.KOD_JB, sjb.NAZWA as NAZWA_JB,", " sjb.KOD_JB, sjb.NAZWA,", " NULL as KOD_JB, NULL as NAZWA_JB,"},
+    {" case when zf.KOD_ZRFIN is null then 'brak źródła' else zf.KOD_ZRFIN end as KOD_ZRFIN, zf.NAZWA as NAZWA_ZF,",
+     " zf.KOD_ZRFIN, zf.NAZWA,", " NULL as KOD_ZRFIN, NULL as NAZWA_ZF,"},
+};
+const TFragments kParentTask = {" znad.KOD_Z, znad.NAZWA as NAZWA_Z, ", " znad.KOD_Z, znad.NAZWA,", nullptr};
+
+const QString kParentJoin = QStringLiteral(
+    " JOIN PB_ZADANIA znad ON (zad.ZAD_PARENT=znad.ID_ZADANIA and znad.ZAD_LEVEL=0 "
+    " and (CAST(:H_DATAUOD AS DATE) between znad.DATAH_OD and znad.DATAH_DO) and (znad.ID_UCHWALY>=0) ) ");
+
+void merge(TStanDStatement& into, const TStanDStatement& part)
+{
+    into.text += part.text;
+    into.params.insert(part.params);
+}
+
+// The amount: the financing rows with the source level, else the positions.
+QString amount(const TStanDOptions& o) { return o.Level(skZF) ? QStringLiteral(" zk.KWOTA ") : QStringLiteral(" poz.WARTOSC "); }
+
+QString yearBefore(const QString& rokb, int years) { return QString::number(rokb.toInt() - years); }
+
+// The parent tasks and the paragraph groups after the base joins, as the options ask.
+TStanDStatement optionalJoins(const THistContext& ctx, const TStanDOptions& o)
+{
+    TStanDStatement s;
+    if (o.parentTasks) {
+        s.text += kParentJoin;
+        s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
+    }
+    if (o.Level(skGrPar)) merge(s, ParagraphGroupJoin(ctx.dataU, o.flow));
+    return s;
+}
+
+void appendFilter(TStanDStatement& s, const QString& filter, const QVariantMap& params)
+{
+    s.text += filter;
+    s.params.insert(params);
+}
+
+// " GROUP BY G" + having + " ORDER BY G", or only the having without levels.
+void appendGrouping(TStanDStatement& s, const QString& group, const QString& having = {})
+{
+    if (!group.isEmpty()) s.text += QStringLiteral(" GROUP BY ") + group;
+    s.text += having;
+    if (!group.isEmpty()) s.text += QStringLiteral(" ORDER BY ") + group;
+}
+
+QString changeSums(const QString& a)
+{
+    return QStringLiteral(" SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN ") + a + QStringLiteral(" ELSE 0 END) AS WARTOSC, ")
+           + QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN ") + a + QStringLiteral(" ELSE 0 END) AS WPLAN ");
+}
+
+// P1..P3 (grid) or Q1..Q3 (totals): the plans of the years before, or their blanks.
+QString budgetColumns(const TStanDOptions& o, bool totals)
+{
+    const QString a = amount(o);
+    const QString blank = totals ? QStringLiteral(" 0 as %1, ") : QStringLiteral(" CAST(NULL as DOUBLE PRECISION) as %1, ");
+    QString out;
+    const QString ubr = totals ? QStringLiteral("SumaUbR") : QStringLiteral("PlanUbR");
+    const QString ubrnd = totals ? QStringLiteral("SumaUbRnD") : QStringLiteral("PlanUbRnD");
+    const QString r2 = totals ? QStringLiteral("SumaR_2") : QStringLiteral("PlanR_2");
+    out += o.plan1 ? QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB1 and   (  (u.TYPSPR='PB' and u.PODTYP=8) or (u.TYPSPR='KP' and u.PODTYP=1) )"
+                                    " THEN  ") + a + QStringLiteral("  ELSE 0 END) AS ") + ubr + QStringLiteral(", ")
+                   : blank.arg(ubr);
+    out += o.planPoZ ? QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB1 and   u.DATA_U<=:S_DATAPOZ THEN  ") + a
+                           + QStringLiteral("  ELSE 0 END) AS ") + ubrnd + QStringLiteral(", ")
+                     : blank.arg(ubrnd);
+    // The last column closes the list: no comma after it.
+    out += o.plan2 ? QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB2 THEN  ") + a + QStringLiteral("  ELSE 0 END) AS ") + r2 + QStringLiteral(" ")
+                   : QString(blank).arg(r2).chopped(2) + QStringLiteral(" ");
+    return out;
+}
+
+void bindBudget(TStanDStatement& s, const THistContext& ctx, const TStanDOptions& o)
+{
+    s.params.insert(QStringLiteral("S_ROKB"), ctx.rokb);
+    if (s.text.contains(QLatin1String(":S_ROKB1"))) s.params.insert(QStringLiteral("S_ROKB1"), yearBefore(ctx.rokb, 1));
+    if (s.text.contains(QLatin1String(":S_ROKB2"))) s.params.insert(QStringLiteral("S_ROKB2"), yearBefore(ctx.rokb, 2));
+    if (s.text.contains(QLatin1String(":S_DATAPOZ"))) s.params.insert(QStringLiteral("S_DATAPOZ"), o.planPoZDate);
+}
+
+}  // namespace
+
+TStanDLists StanDLevelLists(const TStanDOptions& options)
+{
+    std::array<QString, skCount> selects, groups;
+    QString placeholders;
+    for (int k = 0; k < skCount; ++k) {
+        const int n = options.levels[size_t(k)];
+        if (n < 1 || n > skCount) {
+            placeholders += QString::fromUtf8(kFragments[k].placeholder);
+            continue;
+        }
+        const TFragments& f = k == skZadanie && options.parentTasks ? kParentTask : kFragments[k];
+        // A repeated number is refused before; the later kind would take the slot.
+        selects[size_t(n - 1)] = QString::fromUtf8(f.select);
+        groups[size_t(n - 1)] = QString::fromUtf8(f.group);
+    }
+    TStanDLists out;
+    for (int n = 0; n < skCount; ++n) {
+        out.select += selects[size_t(n)];
+        out.group += groups[size_t(n)];
+    }
+    out.select += placeholders;
+    out.group.chop(1);
+    return out;
+}
+
+TStanDStatement StanDFrom(const THistContext& ctx, const TStanDOptions& options)
+{
+    TStanDStatement s;
+    s.text = QStringLiteral(
+        "FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY"
+        " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
+        " and (zad.ID_UCHWALY>=0) ) LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
+    s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
+    merge(s, optionalJoins(ctx, options));
+    return s;
+}
+
+TStanDStatement StanDChangeWhere(const THistContext& ctx) { return HistWhere(ctx); }
+
+TStanDStatement StanDBudgetWhere(const THistContext& ctx, const TStanDOptions& options)
+{
+    TStanDStatement s;
+    s.text = QStringLiteral(" WHERE  ( ");
+    if (options.plan1 || options.planPoZ) {
+        s.text += QStringLiteral(" ( bj.STATUS = 9 AND bj.ROK = :S_ROKB1  ) OR ");
+        s.params.insert(QStringLiteral("S_ROKB1"), yearBefore(ctx.rokb, 1));
+    }
+    if (options.plan2) {
+        s.text += QStringLiteral(
+            " ( bj.STATUS = 9 AND bj.ROK = :S_ROKB2  AND ((u.TYPSPR='PB' and u.PODTYP=8) OR (u.TYPSPR='KP' and u.PODTYP=1)) ) OR ");
+        s.params.insert(QStringLiteral("S_ROKB2"), yearBefore(ctx.rokb, 2));
+    }
+    merge(s, EarlierPlans(ctx));
+    if (ctx.organIdSpraw != 0) {
+        s.text += QStringLiteral(" OR bj.IDSPRAW IN (SELECT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:W_IDSPRAW )");
+        s.params.insert(QStringLiteral("W_IDSPRAW"), ctx.organIdSpraw);
+    }
+    s.text += QStringLiteral(" ) ");
+    return s;
+}
+
+TStanDStatement BuildKPStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
+                                 const QVariantMap& filterParams)
+{
+    const TStanDLists lists = StanDLevelLists(options);
+    const QString a = amount(options);
+    TStanDStatement s;
+    s.text = QStringLiteral("SELECT ") + lists.select + changeSums(a);
+    s.params.insert(QStringLiteral("S_ID"), ctx.idUchwaly);
+    merge(s, StanDFrom(ctx, options));
+    if (options.Level(skZF)) s.text += SourceJoin(true);
+    merge(s, StanDChangeWhere(ctx));
+    appendFilter(s, filter, filterParams);
+    QString having;
+    if (options.zmienione)
+        having = QStringLiteral(" HAVING SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN ") + a.trimmed() + QStringLiteral(" ELSE 0 END)<>0 ");
+    else if (options.hideZero)
+        having = QStringLiteral(" HAVING NOT (SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN ") + a.trimmed()
+                 + QStringLiteral(" ELSE 0 END)=0 AND SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN ") + a.trimmed() + QStringLiteral(" ELSE 0 END)=0) ");
+    appendGrouping(s, lists.group, having);
+    return s;
+}
+
+TStanDStatement BuildSumaPlanStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
+                                       const QVariantMap& filterParams)
+{
+    const QString a = amount(options).trimmed();
+    TStanDStatement s;
+    s.text = QStringLiteral("SELECT SUM(%1) AS SUMA ").arg(a);
+    merge(s, StanDFrom(ctx, options));
+    if (options.Level(skZF)) s.text += SourceJoin(false);
+    s.text += QStringLiteral(" WHERE ");
+    merge(s, EarlierPlans(ctx));
+    s.text += QStringLiteral(" AND %1<>0 AND %1 IS NOT NULL ").arg(a);
+    appendFilter(s, filter, filterParams);
+    return s;
+}
+
+TStanDStatement BuildSumaZmianyStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
+                                         const QVariantMap& filterParams)
+{
+    const QString a = amount(options);
+    TStanDStatement s;
+    s.text = QStringLiteral("SELECT") + changeSums(a);
+    s.params.insert(QStringLiteral("S_ID"), ctx.idUchwaly);
+    merge(s, StanDFrom(ctx, options));
+    if (options.Level(skZF)) s.text += SourceJoin(false);
+    merge(s, StanDChangeWhere(ctx));
+    s.text += QStringLiteral(" AND") + a + QStringLiteral("<>0 AND") + a + QStringLiteral("IS NOT NULL ");
+    appendFilter(s, filter, filterParams);
+    const QString group = StanDLevelLists(options).group;
+    if (!group.isEmpty()) s.text += QStringLiteral(" GROUP BY ") + group;
+    s.text += QStringLiteral(" HAVING SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN") + a + QStringLiteral("ELSE 0 END)<>0 ");
+    return s;
+}
+
+TStanDStatement BuildPBStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
+                                 const QVariantMap& filterParams)
+{
+    const TStanDLists lists = StanDLevelLists(options);
+    const QString a = amount(options);
+    TStanDStatement s;
+    s.text = QStringLiteral("SELECT ") + lists.select + QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a
+             + QStringLiteral("ELSE 0 END) AS TarvoR, ") + budgetColumns(options, false);
+    merge(s, StanDFrom(ctx, options));
+    if (options.Level(skZF)) s.text += SourceJoin(true);
+    merge(s, StanDBudgetWhere(ctx, options));
+    appendFilter(s, filter, filterParams);
+    QString having;
+    if (options.hideZero)
+        having = QStringLiteral(" HAVING NOT (SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END)=0 AND SUM(CASE WHEN bj.ROK=:S_ROKB1 THEN")
+                 + a + QStringLiteral("ELSE 0 END)=0) ");
+    appendGrouping(s, lists.group, having);
+    bindBudget(s, ctx, options);
+    return s;
+}
+
+TStanDStatement BuildSumaPBStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
+                                     const QVariantMap& filterParams)
+{
+    const QString a = amount(options);
+    TStanDStatement s;
+    s.text = QStringLiteral("SELECT SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END) AS SumaBR, ")
+             + budgetColumns(options, true);
+    merge(s, StanDFrom(ctx, options));
+    if (options.Level(skZF)) s.text += SourceJoin(false);
+    merge(s, StanDBudgetWhere(ctx, options));
+    s.text += QStringLiteral(" AND") + a + QStringLiteral("<>0 AND") + a + QStringLiteral("IS NOT NULL ");
+    appendFilter(s, filter, filterParams);
+    bindBudget(s, ctx, options);
+    return s;
+}
+
+namespace {
+
+TStanDStatement executionFrom(const THistContext& ctx, const TStanDOptions& options, int idPwyk)
+{
+    TStanDStatement s;
+    s.text = QStringLiteral(
+        " FROM PB_PWYK_J pwj JOIN PB_PWYK_J_POZ poz ON pwj.ID_PWYK_J=poz.ID_PWYK_J  JOIN PB_PWYK pw ON pw.ID_PWYK=pwj.ID_PWYK "
+        " LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=pwj.ID_JB LEFT OUTER JOIN PB_ZADANIA zad ON  (zad.ID_ZADANIA=poz.ID_ZADANIA and"
+        " (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0)) ");
+    s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
+    merge(s, optionalJoins(ctx, options));
+    s.text += QStringLiteral(" WHERE pw.STATUS=1 AND pw.ROKB=:S_ROKB1 AND pwj.ID_PWYK=:S_PWYK ");
+    s.params.insert(QStringLiteral("S_ROKB1"), yearBefore(ctx.rokb, 1));
+    s.params.insert(QStringLiteral("S_PWYK"), idPwyk);
+    return s;
+}
+
+}  // namespace
+
+TStanDStatement BuildPWykStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
+                                   const QVariantMap& filterParams, int idPwyk)
+{
+    const TStanDLists lists = StanDLevelLists(options);
+    TStanDStatement s;
+    s.text = QStringLiteral("SELECT ") + lists.select + QStringLiteral(" SUM(poz.WARTOSC) AS WARTOSC ");
+    merge(s, executionFrom(ctx, options, idPwyk));
+    appendFilter(s, filter, filterParams);
+    appendGrouping(s, lists.group);
+    return s;
+}
+
+TStanDStatement BuildSumaPWykStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
+                                       const QVariantMap& filterParams, int idPwyk)
+{
+    TStanDStatement s;
+    s.text = QStringLiteral("SELECT SUM(poz.WARTOSC) AS SUMA ");
+    merge(s, executionFrom(ctx, options, idPwyk));
+    appendFilter(s, filter, filterParams);
+    return s;
+}
+
+std::array<TStanDKind, skCount> StanDLayout(const TStanDLevels& levels)
+{
+    std::array<TStanDKind, skCount> out{};
+    std::array<bool, skCount> placed{};
+    for (int n = 1; n <= skCount; ++n) {
+        int kind = -1;
+        for (int k = 0; k < skCount && kind < 0; ++k)
+            if (levels[size_t(k)] == n && !placed[size_t(k)]) kind = k;
+        for (int k = 0; k < skCount && kind < 0; ++k)
+            if ((levels[size_t(k)] < 1 || levels[size_t(k)] > skCount) && !placed[size_t(k)]) kind = k;
+        // Only when a number repeats: the first kind not yet placed.
+        for (int k = 0; k < skCount && kind < 0; ++k)
+            if (!placed[size_t(k)]) kind = k;
+        placed[size_t(kind)] = true;
+        out[size_t(n - 1)] = TStanDKind(kind);
+    }
+    return out;
+}
+
+const TStanDKindInfo& StanDKindInfo(TStanDKind kind)
+{
+    static const TStanDKindInfo info[skCount] = {
+        {"DZIAL", "Dział", "Dział", 37, 38, 38, 0, 27, 28, 28, 0},
+        {"ROZDZIAL", "Rozdział", "Rozdział", 45, 46, 46, 0, 40, 41, 41, 0},
+        {"KOD_GRPAR", "Grupa\nparagrafów", "Grupa\npar.", 63, 64, 64, 0, 37, 38, 38, 0},
+        {"PAR", "Paragraf", "Paragraf", 52, 53, 36, 16, 44, 45, 29, 15},
+        {"KOD_Z", "Zadanie", "Zadanie", 109, 110, 110, 0, 76, 77, 77, 0},
+        {"KOD_JB", "Jednostka\nbudżetowa", "Jednostka\nbudżetowa", 64, 65, 65, 0, 58, 59, 59, 0},
+        {"KOD_ZRFIN", "Źródło\nfinansowania", "Źródło\nfinansowania", 119, 120, 120, 0, 77, 78, 78, 0},
+    };
+    return info[kind];
+}
+
+std::array<TStanDDataColumn, 8> StanDDataColumns(const TStanDLevels& levels, bool budget)
+{
+    std::array<TStanDDataColumn, 8> out{};
+    int column = 0;
+    for (TStanDKind kind : StanDLayout(levels)) {
+        const TStanDKindInfo& i = StanDKindInfo(kind);
+        out[size_t(column++)] = {QString::fromUtf8(i.field), kind, budget ? i.pbDataWidth : i.dataWidth};
+        if (kind == skPar) out[size_t(column++)] = {QStringLiteral("PAR4"), kind, budget ? i.pbDataWidth2 : i.dataWidth2};
+    }
+    return out;
+}
+
+}  // namespace tarvo::analysis

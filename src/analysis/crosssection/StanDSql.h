@@ -1,0 +1,103 @@
+#pragma once
+// The statements of "Prezentacja przekrojowa budżetu": the plan at the current resolution summed
+// over up to seven classification levels in the order the user numbers them. Change mode (a
+// resolution other than 'PB') gives the plan before, the resolution's change and, from them, the
+// plan after; budget mode ('PB') gives the plan of the year beside the plans of the two years
+// before and the expected execution and execution of the year before. Every value is a named
+// parameter; the filter's conditions come from TFilterPanel.
+
+#include "analysis/history/HistPSql.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariantMap>
+#include <array>
+
+namespace tarvo::analysis {
+
+// The level kinds in their fixed order.
+enum TStanDKind { skDzial, skRozdzial, skGrPar, skPar, skZadanie, skJB, skZF, skCount };
+
+// Per kind its position 1..7, 0 for "--".
+using TStanDLevels = std::array<int, skCount>;
+// Dział 1, Rozdział 2, Paragraf 4, Zadanie 5, Jednostka 6; the group and the source off.
+TStanDLevels DefaultStanDLevels();
+// The kinds whose positions repeat (each of them), empty when the levels can be filtered.
+std::array<bool, skCount> RepeatedLevels(const TStanDLevels& levels);
+
+struct TStanDOptions {
+    TStanDLevels levels = DefaultStanDLevels();
+    bool parentTasks = false;  // "Pokaż zadania nadrzędne"
+    QString flow = QStringLiteral("D");
+    // Change mode.
+    bool zmienione = false;    // "Pozycje planu:" on "Zmienione"
+    bool hideZero = false;     // "Ukryj pozycje zerowe"
+    // Budget mode: the columns of "Ustawienia kolumn".
+    bool plan1 = false;        // plan of the year before (as proposed)
+    bool planPoZ = false;      // plan of the year before at `planPoZDate`
+    QDate planPoZDate;
+    bool plan2 = false;        // plan of two years before
+
+    bool Level(TStanDKind kind) const { return levels[size_t(kind)] > 0; }
+};
+
+using TStanDStatement = THistStatement;
+
+// S and G: the select list of the chosen levels by position followed by the placeholders of the
+// others in fixed order, and the grouping list (empty without levels).
+struct TStanDLists {
+    QString select;
+    QString group;
+};
+TStanDLists StanDLevelLists(const TStanDOptions& options);
+
+// The FROM text of the plan statements: positions, unit plans, resolutions, the tasks valid at
+// DATA_UOD, the units, the parent tasks (an inner join) and the paragraph groups at DATA_U.
+TStanDStatement StanDFrom(const THistContext& ctx, const TStanDOptions& options);
+// " WHERE (...) " of change mode: the earlier adopted plans and the organ version's unit plans.
+TStanDStatement StanDChangeWhere(const THistContext& ctx);
+// " WHERE ( ... ) " of budget mode: also the adopted plans of the years before for their columns.
+TStanDStatement StanDBudgetWhere(const THistContext& ctx, const TStanDOptions& options);
+
+// Change mode: the grid, the plan total and the changed rows the increase/decrease totals sum.
+TStanDStatement BuildKPStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
+                                 const QVariantMap& filterParams);
+TStanDStatement BuildSumaPlanStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
+                                       const QVariantMap& filterParams);
+TStanDStatement BuildSumaZmianyStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
+                                         const QVariantMap& filterParams);
+// Budget mode: the grid and its four totals.
+TStanDStatement BuildPBStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
+                                 const QVariantMap& filterParams);
+TStanDStatement BuildSumaPBStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
+                                     const QVariantMap& filterParams);
+// An expected-execution or execution document of the year before: its rows by the levels, and its total.
+TStanDStatement BuildPWykStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
+                                   const QVariantMap& filterParams, int idPwyk);
+TStanDStatement BuildSumaPWykStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
+                                       const QVariantMap& filterParams, int idPwyk);
+
+// The grid's layout: per position 1..7 (index 0..6) the kind shown there. Free positions take the
+// unchosen kinds in fixed order.
+std::array<TStanDKind, skCount> StanDLayout(const TStanDLevels& levels);
+
+// The grid columns of a kind (the paragraph has two: PAR and PAR4).
+struct TStanDKindInfo {
+    const char* field;        // the first data column
+    const char* caption;      // the label over the column ("\n" between lines)
+    const char* budgetCaption;
+    int labelWidth, stripWidth, dataWidth, dataWidth2;              // change grid
+    int pbLabelWidth, pbStripWidth, pbDataWidth, pbDataWidth2;      // budget grid
+};
+const TStanDKindInfo& StanDKindInfo(TStanDKind kind);
+
+// One data column of the laid-out grid.
+struct TStanDDataColumn {
+    QString field;
+    TStanDKind kind;
+    int width;
+};
+// The eight data columns in order for the layout of `levels` in change or budget grid.
+std::array<TStanDDataColumn, 8> StanDDataColumns(const TStanDLevels& levels, bool budget);
+
+}  // namespace tarvo::analysis

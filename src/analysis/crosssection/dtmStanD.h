@@ -1,0 +1,151 @@
+#pragma once
+// The data module of "Prezentacja przekrojowa budżetu": the filter dictionaries valid at the
+// current resolution's date, the organ version shown, the expected-execution and execution
+// documents of the year before, the grid of the mode (qryKP for a change resolution, qryPB for a
+// budget one) with its calculated fields, the execution rows matched to it and the nine totals.
+// It only reads; every statement runs on the main module's connection with its values bound.
+
+#include "analysis/crosssection/StanDSql.h"
+#include "analysis/filter/FilterPanel.h"
+#include "analysis/history/dtmHistP.h"
+#include "platform/data/QueryDataSet.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <array>
+#include <functional>
+
+namespace tarvo::core {
+class TdtmMain;
+}
+
+namespace tarvo::analysis {
+
+void SetStanDContext(THistPContext context);
+
+inline const QString kNoOrganVersion = QStringLiteral("Brak wersji w budżecie organu.");
+
+// What "Filtruj" takes from the window besides the panel.
+struct TStanDRequest {
+    TStanDOptions options;
+    std::array<QString, clCount> lookups;  // the single code of each lookup (empty: none)
+    bool przWyk = false;                   // "Przewidywane wykonanie w ..." ticked
+    bool wyk = false;                      // "Wykonanie w ..." ticked
+};
+
+// The nine totals.
+struct TStanDTotals {
+    double plan = 0, zwiekszenie = 0, zmniejszenie = 0;
+    double tarvoR = 0, planUbR = 0, planUbRnD = 0, planR_2 = 0, pwyk = 0, wyk = 0;
+};
+
+class TdtmStanD {
+    core::TdtmMain& main_;
+    db::Connection& db_;
+
+public:
+    explicit TdtmStanD(core::TdtmMain& main);
+    ~TdtmStanD();
+    TdtmStanD(const TdtmStanD&) = delete;
+    TdtmStanD& operator=(const TdtmStanD&) = delete;
+
+    core::TdtmMain& Main() const { return main_; }
+
+    data::QueryDataSet qryDzialF{db_};
+    data::QueryDataSet qryRozdzialF{db_};
+    data::QueryDataSet qryParF{db_};
+    data::QueryDataSet qryPar4F{db_};
+    data::QueryDataSet qryZadF{db_};
+    data::QueryDataSet qryJBF{db_};
+    data::QueryDataSet qryZFF{db_};
+    data::QueryDataSet qryTypJBF{db_};
+    data::QueryDataSet qryGrParF{db_};
+    data::QueryDataSet qryPB_GRUPY_PAR{db_};
+    data::QueryDataSet qryGrZadF{db_};
+    data::QueryDataSet qryRodzZadF{db_};
+    data::QueryDataSet qryZadNadF{db_};
+    data::QueryDataSet qryBudzetO{db_};
+    data::QueryDataSet qryPWYK{db_};
+    data::QueryDataSet qryWykonanie{db_};
+    data::QueryDataSet qryKP{db_};
+    data::QueryDataSet qryPB{db_};
+    data::QueryDataSet qryPrzewWyk{db_};
+    data::QueryDataSet qryWyk{db_};
+    data::QueryDataSet qrySumaPlan{db_};
+    data::QueryDataSet qrySumaZmiany{db_};
+    data::QueryDataSet qrySumaPB{db_};
+    data::QueryDataSet qrySumaPW{db_};
+    data::QueryDataSet qrySumaWyk{db_};
+
+    TFilterPanel Panel;
+    TStanDTotals Totals;
+    // Read by the print ("rokpoprz").
+    bool RokPoprz = false;
+
+    // The acquire's openings: the organ versions (the shown one chosen), the fixed dictionaries
+    // and the execution documents of the year before.
+    void Create();
+    void Destroy();
+
+    // The current resolution and the shown organ version.
+    THistContext Context() const;
+    QString TypSpr() const;
+    int Podtyp() const;
+    QString NrU() const;
+    QDate DataU() const;
+    // A 'PB' resolution: budget mode.
+    bool BudgetMode() const { return TypSpr() == QLatin1String("PB"); }
+    bool HasOrganVersion() const { return qryBudzetO.Active() && !qryBudzetO.IsEmpty(); }
+
+    // The flow dictionaries opened (or read again) for the panel's flow.
+    void OpenFlowDictionaries();
+    // The task choosers after a change of the budget part.
+    void RefilterTasks();
+    void LoadCheckLists();
+    // DBZrFinSort's value: "KOD_ZRFIN" or "NAZWA" sorts the sources; others change nothing.
+    // Returns whether the value was one of the two.
+    bool SortSources(const QString& field);
+
+    // "Filtruj". False (nothing changed) for a budget proposal without an organ version whose
+    // unit versions are linked; a failed statement leaves grid and totals as they were and
+    // passes the error on.
+    bool Refresh(const TStanDRequest& request);
+    const TStanDRequest& LastRequest() const { return last_; }
+    bool Filtered() const { return filtered_; }
+    // The grid of the mode.
+    data::QueryDataSet& Grid() { return BudgetMode() ? qryPB : qryKP; }
+    // Whether the execution columns were read by the last "Filtruj".
+    bool PWykOn() const { return pwykOn_; }
+    bool WykOn() const { return wykOn_; }
+
+    // The text "Kopiuj do schowka" puts on the clipboard (empty before "Filtruj"): the chosen
+    // levels' columns in the grid's order, then the amounts of the mode.
+    QString ClipboardText(const std::function<void()>& step = {});
+
+    data::QueryDataSet* ServiceDataSet(const QString& name);
+
+    // The execution amount of the grid's current row in a document (0 when not found).
+    double ExecutionOf(const QHash<QString, double>& index) const;
+
+private:
+    void setupDataSets();
+    void chooseShownVersion();
+
+    TStanDRequest last_;
+    bool filtered_ = false;
+    bool pwykOn_ = false, wykOn_ = false;
+    QHash<QString, double> pwykIndex_, wykIndex_;
+};
+
+TdtmStanD* dtmStanD();
+bool AcquireDtmStanD();
+bool ReleaseDtmStanD();
+int DtmStanDUses();
+bool StanDHasResolution();
+
+// The key of a row in the execution index: the seven fields, nulls apart from blanks.
+QString ExecutionKey(const data::DataSet& ds, int row);
+QString ExecutionKeyOfCurrent(const data::DataSet& ds);
+
+}  // namespace tarvo::analysis

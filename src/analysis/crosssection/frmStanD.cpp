@@ -1,0 +1,721 @@
+#include "analysis/crosssection/frmStanD.h"
+
+#include "analysis/filter/FilterPanelWidget.h"
+#include "core/Profile.h"
+#include "core/mainwindow/dmMain.h"
+#include "organ_budget/resolutions/KontrolaB.h"
+#include "platform/data/NumberFormat.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportError.h"
+#include "platform/ui/CollapsibleBand.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/Guarded.h"
+#include "platform/ui/WaitCursor.h"
+#include "platform/ui/WaitWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace tarvo::analysis {
+
+namespace {
+
+TfrmStanD* g_form = nullptr;
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+const char* const kLookupNames[clCount] = {"lcDzial", "lcRozdzial", "lcParagraf1", "lcParagraf2", "lcZadanie", "lcJB", "lcZF"};
+const char* const kLookupCaptions[clCount] = {"Dział", "Rozdział", "Paragraf", "4-ta cyfra", "Zadanie", "Jednostka", "Źródło fin."};
+const char* const kLevelNames[skCount] = {"cDzial", "cRozdzial", "cGrPar", "cPar", "cZadanie", "cJedBud", "cZrFin"};
+const char* const kLevelCaptions[skCount] = {"Dział", "Rozdział", "Grupa paragrafów", "Paragraf", "Zadanie", "Jed. budżetowa",
+                                             "Źr. finansowania"};
+const char* const kDefaultLevels[skCount] = {"1", "2", "--", "4", "5", "6", "--"};
+
+struct TValueColumn {
+    const char* field;
+    const char* caption;  // %1: the year before, %2: two years before, %3: the date
+    const char* number;
+};
+const TValueColumn kChangeColumns[] = {{"WPLAN", "Plan", "[8]"},
+                                       {"Zwiekszenie", "Zwiększenie\n(+)", "[9a]"},
+                                       {"Zmniejszenie", "Zmniejszenie\n(-)", "[9b]"},
+                                       {"Procent", "[ 9 : 8 ]\n%", "[10]"},
+                                       {"PlanPo", "Plan\npo zmianie", "[11]"}};
+const TValueColumn kBudgetColumns[] = {{"TARVOR", "Plan", "[8]"},
+                                       {"PLANUBR", "Plan na rok\n%1", "[9]"},
+                                       {"PLANUBRND", "Plan po zmianach\nna dzień\n%3", "[10]"},
+                                       {"Procent", "[8:10]\n%", "[11]"},
+                                       {"Pwyk", "Przewidywane\nwykonanie w %1", "[12]"},
+                                       {"ProcPwyk", "[12:10]\n%", "[13]"},
+                                       {"Wyk", "Wykonanie w \n%1", "[14]"},
+                                       {"PLANR_2", "Plan na rok\n%2", "[15]"}};
+
+QString percentText(double a, double b)
+{
+    return b != 0 ? QString::number(std::fabs(a / b) * 100.0, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) : QStringLiteral("0,00");
+}
+
+QLabel* totalLabel(const char* name, QWidget* parent, QHBoxLayout* row)
+{
+    auto* l = new QLabel(QStringLiteral("0"), parent);
+    l->setObjectName(QLatin1String(name));
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("000 000 000 000")));
+    row->addWidget(l);
+    return l;
+}
+
+QCheckBox* check(const QString& caption, const char* name, QWidget* parent)
+{
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(QLatin1String(name));
+    return c;
+}
+
+}  // namespace
+
+TfrmStanD* frmStanD() { return g_form; }
+
+TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent)
+    : ui::GuardedDialog(parent), dm_(dm), context_(std::move(context))
+{
+    setObjectName(QStringLiteral("frmStanD"));
+    setWindowTitle(s("Prezentacja przekrojowa budżetu"));
+    budget_ = dm_.BudgetMode();
+    auto* layout = new QVBoxLayout(this);
+
+    // The resolution and the organ version shown.
+    auto* top = new QHBoxLayout;
+    auto field = [this, top](const char* caption, const char* name, int chars) {
+        top->addWidget(new QLabel(s(caption), this));
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        e->setReadOnly(true);
+        e->setMinimumWidth(e->fontMetrics().averageCharWidth() * chars + 12);
+        top->addWidget(e);
+        return e;
+    };
+    DBEdit1 = field("Uchwała", "DBEdit1", 18);
+    DBEdit2 = field("z dnia", "DBEdit2", 10);
+    DBEdit3 = field("Wersja budżetu organu", "DBEdit3", 18);
+    DBEdit4 = field("nr", "DBEdit4", 3);
+    top->addStretch(1);
+    layout->addLayout(top);
+
+    // Flow, "Filtruj" and "Dodatkowe filtry" of the shared panel; the codes are chosen in the lookups below.
+    TFilterSources sources;
+    sources.dictionaries = {&dm_.qryDzialF, &dm_.qryRozdzialF, &dm_.qryParF, &dm_.qryPar4F, &dm_.qryZadF, &dm_.qryJBF, &dm_.qryZFF};
+    sources.codeFields = {"DZIAL", "ROZDZIAL", "PAR", "PAR4", "KOD_Z", "KOD_JB", "KOD_ZRFIN"};
+    sources.flowChanged = [this] {
+        dm_.OpenFlowDictionaries();
+        fillLookups();
+    };
+    sources.budgetPartChanged = [this] {
+        dm_.RefilterTasks();
+        fillLookups();
+    };
+    Panel = new TFilterPanelWidget(dm_.Panel, std::move(sources), this);
+    Panel->JvScrollMaxBand1->setVisible(false);
+    auto* hostLayout = new QVBoxLayout(Panel->HostBox());
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    gbxPozPlanu = new QWidget(Panel->HostBox());
+    gbxPozPlanu->setObjectName(QStringLiteral("gbxPozPlanu"));
+    auto* ppRow = new QHBoxLayout(gbxPozPlanu);
+    ppRow->setContentsMargins(0, 0, 0, 0);
+    ppRow->addWidget(new QLabel(s("Pozycje planu:"), gbxPozPlanu));
+    auto* ppGroup = new QButtonGroup(gbxPozPlanu);
+    rbPPWszystkie = new QRadioButton(s("Wszystkie"), gbxPozPlanu);
+    rbPPWszystkie->setObjectName(QStringLiteral("rbPPWszystkie"));
+    rbPPZmienione = new QRadioButton(s("Zmienione"), gbxPozPlanu);
+    rbPPZmienione->setObjectName(QStringLiteral("rbPPZmienione"));
+    ppGroup->addButton(rbPPWszystkie);
+    ppGroup->addButton(rbPPZmienione);
+    rbPPWszystkie->setChecked(true);
+    ppRow->addWidget(rbPPWszystkie);
+    ppRow->addWidget(rbPPZmienione);
+    ppRow->addStretch(1);
+    hostLayout->addWidget(gbxPozPlanu);
+    chbPoz0 = check(s("Ukryj pozycje zerowe"), "chbPoz0", Panel->HostBox());
+    cbxPZNad = check(s("Pokaż zadania nadrzędne"), "cbxPZNad", Panel->HostBox());
+    hostLayout->addWidget(chbPoz0);
+    hostLayout->addWidget(cbxPZNad);
+    layout->addWidget(Panel);
+    ui::connectGuarded(Panel->Button4, &QPushButton::clicked, this, [this] { btnFiltrujClick(); });
+
+    // The lookups, one code each.
+    auto* filterRow = new QHBoxLayout;
+    for (int l = 0; l < clCount; ++l) {
+        filterRow->addWidget(new QLabel(s(kLookupCaptions[l]), this));
+        auto* c = new QComboBox(this);
+        c->setObjectName(QLatin1String(kLookupNames[l]));
+        c->setMinimumContentsLength(l == clZadanie || l == clZF ? 10 : 5);
+        filterRow->addWidget(c);
+        lookups[size_t(l)] = c;
+    }
+    ui::connectGuarded(lookups[clDzial], &QComboBox::currentIndexChanged, this, [this](int) { lcDzialChange(); });
+    lookups[clZF]->setContextMenuPolicy(Qt::ActionsContextMenu);
+    mniSWK = new QAction(s("Sortuj wg kodu"), lookups[clZF]);
+    mniSWK->setObjectName(QStringLiteral("mniSWK"));
+    mniSWK->setCheckable(true);
+    mniSWN = new QAction(s("Sortuj wg nazwy"), lookups[clZF]);
+    mniSWN->setObjectName(QStringLiteral("mniSWN"));
+    mniSWN->setCheckable(true);
+    lookups[clZF]->addAction(mniSWK);
+    lookups[clZF]->addAction(mniSWN);
+    ui::connectGuarded(mniSWK, &QAction::triggered, this, [this] { mniSWKClick(); });
+    ui::connectGuarded(mniSWN, &QAction::triggered, this, [this] { mniSWNClick(); });
+    lblPwykCaption = new QLabel(s("Przewidywane wykonanie"), this);
+    lcPwyk = new QComboBox(this);
+    lcPwyk->setObjectName(QStringLiteral("lcPwyk"));
+    lblWykCaption = new QLabel(s("Wykonanie"), this);
+    lcWyk = new QComboBox(this);
+    lcWyk->setObjectName(QStringLiteral("lcWyk"));
+    for (QWidget* w : {static_cast<QWidget*>(lblPwykCaption), static_cast<QWidget*>(lcPwyk), static_cast<QWidget*>(lblWykCaption),
+                       static_cast<QWidget*>(lcWyk)})
+        filterRow->addWidget(w);
+    // Choosing a date moves its document list there.
+    auto follow = [this](QComboBox* c, data::QueryDataSet& q) {
+        ui::connectGuarded(c, &QComboBox::activated, this, [c, &q](int) {
+            const int row = c->currentIndex();
+            if (row >= 0 && q.Active() && row < q.RecordCount()) q.SetRecNo(row + 1);
+        });
+    };
+    follow(lcPwyk, dm_.qryPWYK);
+    follow(lcWyk, dm_.qryWykonanie);
+    filterRow->addStretch(1);
+    layout->addLayout(filterRow);
+
+    // "Szczegółowość:"
+    auto* levelRow = new QHBoxLayout;
+    levelRow->addWidget(new QLabel(s("Szczegółowość:"), this));
+    for (int k = 0; k < skCount; ++k) {
+        levelRow->addWidget(new QLabel(s(kLevelCaptions[k]), this));
+        auto* c = new QComboBox(this);
+        c->setObjectName(QLatin1String(kLevelNames[k]));
+        c->addItems({QStringLiteral("--"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                     QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")});
+        c->setCurrentText(QLatin1String(kDefaultLevels[k]));
+        levelRow->addWidget(c);
+        levelCombos[size_t(k)] = c;
+        ui::connectGuarded(c, &QComboBox::currentIndexChanged, this, [this](int) { cChange(); });
+    }
+    levelRow->addStretch(1);
+    layout->addLayout(levelRow);
+
+    // "Ustawienia kolumn" (budget mode).
+    JvScrollMaxBand3 = new ui::CollapsibleBand(s("Ustawienia kolumn"), this);
+    JvScrollMaxBand3->setObjectName(QStringLiteral("JvScrollMaxBand3"));
+    const QString rokb = dm_.Context().rokb;
+    const QString y1 = QString::number(rokb.toInt() - 1), y2 = QString::number(rokb.toInt() - 2);
+    auto* columnsBox = new QGridLayout;
+    cbxPlan_1 = check(s("Plan na rok ") + y1, "cbxPlan_1", JvScrollMaxBand3->content());
+    cbxPlanPoZ = check(s("Plan po zmianach na dzień"), "cbxPlanPoZ", JvScrollMaxBand3->content());
+    JvDateEdit1 = new QDateEdit(JvScrollMaxBand3->content());
+    JvDateEdit1->setObjectName(QStringLiteral("JvDateEdit1"));
+    JvDateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    JvDateEdit1->setDateRange(QDate(y1.toInt(), 1, 1), QDate(y1.toInt(), 12, 31));
+    JvDateEdit1->setDate(QDate(y1.toInt(), 12, 31));
+    JvDateEdit1->setEnabled(false);
+    cbxPrzWyk = check(s("Przewidywane wykonanie w ") + y1, "cbxPrzWyk", JvScrollMaxBand3->content());
+    cbxWyk = check(s("Wykonanie w ") + y1, "cbxWyk", JvScrollMaxBand3->content());
+    cbxPlan_2 = check(s("Plan na rok ") + y2, "cbxPlan_2", JvScrollMaxBand3->content());
+    columnsBox->addWidget(cbxPlan_1, 0, 0, Qt::AlignLeft);
+    columnsBox->addWidget(cbxPlanPoZ, 1, 0, Qt::AlignLeft);
+    columnsBox->addWidget(JvDateEdit1, 1, 1, Qt::AlignLeft);
+    columnsBox->addWidget(cbxPrzWyk, 2, 0, Qt::AlignLeft);
+    columnsBox->addWidget(cbxWyk, 3, 0, Qt::AlignLeft);
+    columnsBox->addWidget(cbxPlan_2, 4, 0, Qt::AlignLeft);
+    columnsBox->setColumnStretch(2, 1);
+    JvScrollMaxBand3->contentLayout()->addLayout(columnsBox);
+    JvScrollMaxBand3->setExpanded(false);
+    layout->addWidget(JvScrollMaxBand3);
+    ui::connectGuarded(cbxPlanPoZ, &QCheckBox::toggled, this, [this](bool on) { JvDateEdit1->setEnabled(on); });
+    ui::connectGuarded(cbxPrzWyk, &QCheckBox::toggled, this, [this](bool) { executionLookups(); });
+    ui::connectGuarded(cbxWyk, &QCheckBox::toggled, this, [this](bool) { executionLookups(); });
+    // Expanding either band collapses the other.
+    connect(JvScrollMaxBand3, &ui::CollapsibleBand::expandedChanged, this, [this](bool on) {
+        if (on) Panel->JvScrollMaxBand2->setExpanded(false);
+    });
+    connect(Panel->JvScrollMaxBand2, &ui::CollapsibleBand::expandedChanged, this, [this](bool on) {
+        if (on) JvScrollMaxBand3->setExpanded(false);
+    });
+
+    // The two grids with their totals rows.
+    auto makeGrid = [this, layout](data::QueryDataSet* q, const char* boxName, const char* gridName, QWidget*& box) {
+        box = new QWidget(this);
+        box->setObjectName(QLatin1String(boxName));
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        auto* g = new ui::DataGrid(q, box);
+        g->setObjectName(QLatin1String(gridName));
+        g->setSelectionBehavior(QAbstractItemView::SelectRows);
+        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        g->verticalHeader()->setVisible(false);
+        v->addWidget(g, 1);
+        layout->addWidget(box, 1);
+        connect(g->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) { showMemos(); });
+        return g;
+    };
+    DBGrid1 = makeGrid(&dm_.qryKP, "ScrollBox1", "DBGrid1", ScrollBox1);
+    auto* kpTotals = new QHBoxLayout;
+    kpTotals->addStretch(1);
+    kpTotals->addWidget(new QLabel(s("RAZEM:"), ScrollBox1));
+    lblSPlan = totalLabel("lblSPlan", ScrollBox1, kpTotals);
+    lblSZwiekszenie = totalLabel("lblSZwiekszenie", ScrollBox1, kpTotals);
+    lblSZmniejszenie = totalLabel("lblSZmniejszenie", ScrollBox1, kpTotals);
+    lblSProcent = totalLabel("lblSProcent", ScrollBox1, kpTotals);
+    lblSPlanPo = totalLabel("lblSPlanPo", ScrollBox1, kpTotals);
+    static_cast<QVBoxLayout*>(ScrollBox1->layout())->addLayout(kpTotals);
+    DBGrid3 = makeGrid(&dm_.qryPB, "ScrollBox2", "DBGrid3", ScrollBox2);
+    auto* pbTotals = new QHBoxLayout;
+    pbTotals->addStretch(1);
+    pbTotals->addWidget(new QLabel(s("RAZEM:"), ScrollBox2));
+    lblTarvoR = totalLabel("lblTarvoR", ScrollBox2, pbTotals);
+    lblPlanUbR = totalLabel("lblPlanUbR", ScrollBox2, pbTotals);
+    lblPlanPoZ = totalLabel("lblPlanPoZ", ScrollBox2, pbTotals);
+    lblPBProcent = totalLabel("lblPBProcent", ScrollBox2, pbTotals);
+    lblPW = totalLabel("lblPW", ScrollBox2, pbTotals);
+    lblProcWyk = totalLabel("lblProcWyk", ScrollBox2, pbTotals);
+    lblWyk = totalLabel("lblWyk", ScrollBox2, pbTotals);
+    lblPlan_2 = totalLabel("lblPlan_2", ScrollBox2, pbTotals);
+    static_cast<QVBoxLayout*>(ScrollBox2->layout())->addLayout(pbTotals);
+
+    // The names of the current row.
+    auto* memos = new QHBoxLayout;
+    auto memo = [this, memos](const char* caption, const char* name) {
+        auto* box = new QVBoxLayout;
+        box->addWidget(new QLabel(s(caption), this));
+        auto* m = new QPlainTextEdit(this);
+        m->setObjectName(QLatin1String(name));
+        m->setReadOnly(true);
+        m->setMaximumHeight(48);
+        box->addWidget(m);
+        memos->addLayout(box, 1);
+        return m;
+    };
+    dbmNZZ = memo("Nazwa zadania", "dbmNZZ");
+    dbmNZF = memo("Nazwa źródła finansowania", "dbmNZF");
+    dbmNGP = memo("Nazwa grupy paragrafów", "dbmNGP");
+    layout->addLayout(memos);
+
+    // Footer.
+    auto* footerRow = new QHBoxLayout;
+    sbtnCopy = new QPushButton(s("Kopiuj do schowka"), this);
+    sbtnCopy->setObjectName(QStringLiteral("sbtnCopy"));
+    sbtnDrukuj = new QPushButton(s("Drukuj"), this);
+    sbtnDrukuj->setObjectName(QStringLiteral("sbtnDrukuj"));
+    sbtnUstawWydruk = new QToolButton(this);
+    sbtnUstawWydruk->setObjectName(QStringLiteral("sbtnUstawWydruk"));
+    sbtnUstawWydruk->setText(QStringLiteral("..."));
+    sbtnUstawWydruk->setToolTip(s("Ustawienia wydruku"));
+    btnZamknij = new QPushButton(s("Zamknij"), this);
+    btnZamknij->setObjectName(QStringLiteral("btnZamknij"));
+    footerRow->addWidget(sbtnCopy);
+    footerRow->addWidget(sbtnDrukuj);
+    footerRow->addWidget(sbtnUstawWydruk);
+    pnlFooter = new QLabel(this);
+    pnlFooter->setObjectName(QStringLiteral("pnlFooter"));
+    pnlFooter->installEventFilter(this);
+    footerRow->addWidget(pnlFooter, 1);
+    footerRow->addWidget(btnZamknij);
+    layout->addLayout(footerRow);
+    ui::connectGuarded(sbtnCopy, &QPushButton::clicked, this, [this] { sbtnCopyClick(); });
+    ui::connectGuarded(sbtnDrukuj, &QPushButton::clicked, this, [this] { sbtnDrukujClick(); });
+    ui::connectGuarded(btnZamknij, &QPushButton::clicked, this, [this] { reject(); });
+
+    // The service panel.
+    scrlMaxSQL = new ui::CollapsibleBand(QStringLiteral("SQL"), this);
+    scrlMaxSQL->setObjectName(QStringLiteral("scrlMaxSQL"));
+    auto* sqlRow = new QHBoxLayout;
+    cbqq = new QComboBox(scrlMaxSQL->content());
+    cbqq->setObjectName(QStringLiteral("cbqq"));
+    for (const char* n : {"qryKP", "qrySumaZmiany", "qrySumaPlan", "qryPB", "qrySumaPB", "qryPrzewWyk", "qrySumaPW", "qryBudzetO",
+                          "qryDzialF", "qryRozdzialF", "qryParF", "qryPar4F", "qryZadF", "qryJBF", "qryZFF", "qryTypJBF", "qryGrParF",
+                          "qryGrZadF", "qryRodzZadF", "qryZadNadF"})
+        cbqq->addItem(QLatin1String(n));
+    Button1 = new QPushButton(s("pokaż"), scrlMaxSQL->content());
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Label51 = new QLabel(scrlMaxSQL->content());
+    Label51->setObjectName(QStringLiteral("Label51"));
+    sqlRow->addWidget(cbqq);
+    sqlRow->addWidget(Button1);
+    sqlRow->addWidget(Label51, 1);
+    Memo1 = new QPlainTextEdit(scrlMaxSQL->content());
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    scrlMaxSQL->contentLayout()->addLayout(sqlRow);
+    scrlMaxSQL->contentLayout()->addWidget(Memo1);
+    scrlMaxSQL->setExpanded(false);
+    scrlMaxSQL->setVisible(context_.serviceMode);
+    layout->addWidget(scrlMaxSQL);
+    ui::connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+
+    resize(1200, 760);
+}
+
+TfrmStanD::~TfrmStanD() = default;
+
+ui::DataGrid* TfrmStanD::grid() const { return budget_ ? DBGrid3 : DBGrid1; }
+
+void TfrmStanD::FormShow()
+{
+    ui::SetWaitProgressMax(15);
+    ui::ShowWaitMessage(s("Otwieranie modułu..."), true);
+    struct Hide {
+        ~Hide() { ui::HideWaitMessage(); }
+    } hide;
+    dm_.RokPoprz = false;
+    DBEdit1->setText(dm_.NrU());
+    DBEdit2->setText(dm_.DataU().toString(QStringLiteral("dd.MM.yyyy")));
+    const data::DataSet& o = dm_.qryBudzetO;
+    DBEdit3->setText(dm_.HasOrganVersion() ? o.FieldByName("c_status").AsString() : QString());
+    DBEdit4->setText(dm_.HasOrganVersion() ? o.FieldByName("WERSJA").AsString() : QString());
+
+    ui::StepWaitProgress();
+
+    dm_.Panel.SetFlow(Panel->ReadFlowLetter());
+    dm_.OpenFlowDictionaries();
+    // The source order of the program INI: an empty entry becomes "KOD_ZRFIN".
+    QString sort = core::IniValue(QStringLiteral("DBZrFinSort"), {}, QStringLiteral("Settings")).toString().trimmed();
+    if (sort.isEmpty()) sort = core::IniValue(QStringLiteral("DBZrFinSort"), QStringLiteral("KOD_ZRFIN"), QStringLiteral("Settings")).toString();
+    if (dm_.SortSources(sort)) {
+        mniSWK->setChecked(sort == QLatin1String("KOD_ZRFIN"));
+        mniSWN->setChecked(sort == QLatin1String("NAZWA"));
+    }
+    Panel->SyncFromPanel();
+    ui::StepWaitProgress();
+    fillLookups();
+
+    ScrollBox1->setVisible(!budget_);
+    ScrollBox2->setVisible(budget_);
+    JvScrollMaxBand3->setVisible(budget_);
+    gbxPozPlanu->setVisible(!budget_);
+    for (QWidget* w : {static_cast<QWidget*>(lblPwykCaption), static_cast<QWidget*>(lcPwyk), static_cast<QWidget*>(lblWykCaption),
+                       static_cast<QWidget*>(lcWyk)})
+        w->setVisible(budget_);
+    if (!budget_ && !dm_.HasOrganVersion()) {
+        rbPPWszystkie->setEnabled(false);
+        rbPPZmienione->setEnabled(false);
+    }
+    cChange();
+    LayoutColumns();
+}
+
+void TfrmStanD::fillLookups()
+{
+    const bool was = lookups[clDzial]->blockSignals(true);
+    auto fill = [](QComboBox* c, data::DataSet& q, const char* field) {
+        const QSignalBlocker block(c);
+        c->clear();
+        c->addItem(QString());
+        if (!q.Active()) return;
+        const int f = q.FieldByName(field).Index();
+        for (int r = 0; r < q.RecordCount(); ++r) c->addItem(q.ValueAt(r, f).toString().trimmed());
+        c->setCurrentIndex(0);
+    };
+    fill(lookups[clDzial], dm_.qryDzialF, "DZIAL");
+    fill(lookups[clPar], dm_.qryParF, "PAR");
+    fill(lookups[clPar4], dm_.qryPar4F, "PAR4");
+    fill(lookups[clZadanie], dm_.qryZadF, "KOD_Z");
+    fill(lookups[clJB], dm_.qryJBF, "KOD_JB");
+    fill(lookups[clZF], dm_.qryZFF, "KOD_ZRFIN");
+    lookups[clDzial]->blockSignals(was);
+    fillRozdzialy();
+}
+
+void TfrmStanD::fillRozdzialy()
+{
+    // The chapters of the chosen section, all of them without one.
+    QComboBox* c = lookups[clRozdzial];
+    const QString dzial = lookups[clDzial]->currentText();
+    const QString kept = c->currentText();
+    const QSignalBlocker block(c);
+    c->clear();
+    c->addItem(QString());
+    data::DataSet& q = dm_.qryRozdzialF;
+    if (!q.Active()) return;
+    const int code = q.FieldByName("ROZDZIAL").Index(), parent = q.FieldByName("DZIAL").Index();
+    for (int r = 0; r < q.RecordCount(); ++r)
+        if (dzial.isEmpty() || q.ValueAt(r, parent).toString().trimmed() == dzial) c->addItem(q.ValueAt(r, code).toString().trimmed());
+    const int at = c->findText(kept);
+    c->setCurrentIndex(at > 0 ? at : 0);
+}
+
+void TfrmStanD::lcDzialChange() { fillRozdzialy(); }
+
+TStanDLevels TfrmStanD::Levels() const
+{
+    TStanDLevels levels{};
+    for (int k = 0; k < skCount; ++k) levels[size_t(k)] = levelCombos[size_t(k)]->currentIndex();
+    return levels;
+}
+
+void TfrmStanD::cChange()
+{
+    const std::array<bool, skCount> repeated = RepeatedLevels(Levels());
+    bool any = false;
+    for (int k = 0; k < skCount; ++k) {
+        QPalette p = levelCombos[size_t(k)]->palette();
+        p.setColor(QPalette::Button, repeated[size_t(k)] ? QColor(Qt::red) : palette().color(QPalette::Button));
+        p.setColor(QPalette::Base, repeated[size_t(k)] ? QColor(Qt::red) : palette().color(QPalette::Base));
+        levelCombos[size_t(k)]->setPalette(p);
+        levelCombos[size_t(k)]->setProperty("repeated", repeated[size_t(k)]);
+        any = any || repeated[size_t(k)];
+    }
+    Panel->Button4->setEnabled(!any);
+    lookups[clZF]->setEnabled(levelCombos[skZF]->currentIndex() > 0);
+    executionLookups();
+}
+
+void TfrmStanD::executionLookups()
+{
+    const bool noSource = levelCombos[skZF]->currentIndex() == 0;
+    auto apply = [](QComboBox* c, bool on, data::QueryDataSet& q) {
+        c->setEnabled(on);
+        const QSignalBlocker block(c);
+        c->clear();
+        if (!on || !q.Active()) return;
+        const int f = q.FieldByName("DATA_PWYK").Index();
+        for (int r = 0; r < q.RecordCount(); ++r) c->addItem(q.ValueAt(r, f).toDate().toString(QStringLiteral("dd.MM.yyyy")));
+        c->setCurrentIndex(q.IsEmpty() ? -1 : q.RecNo() - 1);
+    };
+    apply(lcPwyk, budget_ && noSource && cbxPrzWyk->isChecked(), dm_.qryPWYK);
+    apply(lcWyk, budget_ && noSource && cbxWyk->isChecked(), dm_.qryWykonanie);
+}
+
+TStanDRequest TfrmStanD::Request() const
+{
+    TStanDRequest r;
+    r.options.levels = Levels();
+    r.options.parentTasks = cbxPZNad->isChecked();
+    r.options.flow = dm_.Panel.Flow();
+    r.options.zmienione = !budget_ && rbPPZmienione->isChecked() && rbPPZmienione->isEnabled();
+    r.options.hideZero = chbPoz0->isChecked();
+    r.options.plan1 = budget_ && cbxPlan_1->isChecked();
+    r.options.planPoZ = budget_ && cbxPlanPoZ->isChecked();
+    r.options.planPoZDate = JvDateEdit1->date();
+    r.options.plan2 = budget_ && cbxPlan_2->isChecked();
+    for (int l = 0; l < clCount; ++l) r.lookups[size_t(l)] = lookups[size_t(l)]->currentText().trimmed();
+    // The source lookup counts only while the source level is chosen.
+    if (!r.options.Level(skZF)) r.lookups[clZF].clear();
+    r.przWyk = budget_ && cbxPrzWyk->isChecked();
+    r.wyk = budget_ && cbxWyk->isChecked();
+    return r;
+}
+
+void TfrmStanD::btnFiltrujClick()
+{
+    ui::SetWaitProgressMax(3);
+    ui::ShowWaitMessage(QString(), true);
+    struct Hide {
+        ~Hide() { ui::HideWaitMessage(); }
+    } hide;
+    if (!dm_.Refresh(Request())) {
+        ui::HideWaitMessage();
+        ui::dialogs().warning(kNoOrganVersion);
+        return;
+    }
+    ui::StepWaitProgress();
+    Panel->SyncFromPanel();
+    LayoutColumns();
+    grid()->setFocus();
+}
+
+void TfrmStanD::LayoutColumns()
+{
+    const TStanDRequest r = dm_.Filtered() ? dm_.LastRequest() : Request();
+    const TStanDOptions& o = r.options;
+    const auto columns = StanDDataColumns(o.levels, budget_);
+    const auto layout = StanDLayout(o.levels);
+    QList<data::TableModel::Column> declared;
+    std::vector<int> widths;
+    std::vector<bool> shown;
+    int position = 0;
+    for (const TStanDDataColumn& c : columns) {
+        const TStanDKindInfo& info = StanDKindInfo(c.kind);
+        QString caption;
+        if (c.field != QLatin1String("PAR4")) {
+            while (position < skCount && layout[size_t(position)] != c.kind) ++position;
+            caption = s(budget_ ? info.budgetCaption : info.caption) + QStringLiteral("\n[%1]").arg(position + 1);
+        }
+        declared << data::TableModel::Column{c.field, caption.isEmpty() ? QStringLiteral(" ") : caption, 0};
+        widths.push_back(c.width);
+        shown.push_back(o.Level(c.kind));
+    }
+    const QString rokb = dm_.Context().rokb;
+    const QString y1 = QString::number(rokb.toInt() - 1), y2 = QString::number(rokb.toInt() - 2);
+    if (!budget_) {
+        for (const TValueColumn& v : kChangeColumns) {
+            declared << data::TableModel::Column{QLatin1String(v.field), s(v.caption) + QLatin1Char('\n') + QLatin1String(v.number), 14};
+            shown.push_back(true);
+        }
+    } else {
+        const bool noSource = !o.Level(skZF);
+        const bool on[] = {true, o.plan1, o.planPoZ, o.planPoZ, r.przWyk && noSource, r.przWyk && noSource, r.wyk && noSource, o.plan2};
+        int i = 0;
+        for (const TValueColumn& v : kBudgetColumns) {
+            const QString caption = s(v.caption)
+                                        .replace(QStringLiteral("%1"), y1)
+                                        .replace(QStringLiteral("%2"), y2)
+                                        .replace(QStringLiteral("%3"), JvDateEdit1->date().toString(QStringLiteral("dd.MM.yyyy")));
+            declared << data::TableModel::Column{QLatin1String(v.field), caption + QLatin1Char('\n') + QLatin1String(v.number), 14};
+            shown.push_back(on[i++]);
+        }
+    }
+    ui::DataGrid* g = grid();
+    g->declareColumns(declared);
+    for (size_t i = 0; i < widths.size(); ++i) g->setColumnWidth(int(i), widths[i]);
+    const QColor window = palette().color(QPalette::Base), face = palette().color(QPalette::Button);
+    g->tableModel()->cellRole = [shown, face](int, int column, int role) -> QVariant {
+        if (role != Qt::BackgroundRole || column < 0 || column >= int(shown.size()) || shown[size_t(column)]) return {};
+        return face;
+    };
+    g->viewport()->update();
+    for (auto [memo, kind] : {std::pair{dbmNGP, skGrPar}, std::pair{dbmNZF, skZF}, std::pair{dbmNZZ, skZadanie}}) {
+        QPalette p = memo->palette();
+        p.setColor(QPalette::Base, o.Level(kind) ? window : face);
+        memo->setPalette(p);
+    }
+
+    // The totals row: "-" with the group level (a paragraph in two groups counts twice).
+    const TStanDTotals& t = dm_.Totals;
+    auto amount = [&o](double v) { return o.Level(skGrPar) ? QStringLiteral("-") : data::formatNumber(v, data::kMoneyFormatWhole); };
+    auto percent = [&o](double a, double b) { return o.Level(skGrPar) ? QStringLiteral("-") : percentText(a, b); };
+    lblSPlan->setText(amount(t.plan));
+    lblSZwiekszenie->setText(amount(t.zwiekszenie));
+    lblSZmniejszenie->setText(amount(t.zmniejszenie));
+    lblSPlanPo->setText(amount(t.plan + t.zwiekszenie - t.zmniejszenie));
+    lblSProcent->setText(percent(t.zwiekszenie - t.zmniejszenie, t.plan));
+    lblTarvoR->setText(amount(t.tarvoR));
+    lblPlanUbR->setText(amount(t.planUbR));
+    lblPlanPoZ->setText(amount(t.planUbRnD));
+    lblPBProcent->setText(percent(t.tarvoR, t.planUbRnD));
+    lblProcWyk->setText(percent(t.pwyk, t.planUbRnD));
+    lblPW->setText(amount(t.pwyk));
+    lblWyk->setText(amount(t.wyk));
+    lblPlan_2->setText(amount(t.planR_2));
+    showMemos();
+}
+
+void TfrmStanD::showMemos()
+{
+    data::QueryDataSet& q = dm_.Grid();
+    auto text = [&q](const char* field) { return q.Active() && !q.IsEmpty() ? q.FieldByName(field).AsString().trimmed() : QString(); };
+    dbmNZZ->setPlainText(text("NAZWA_Z"));
+    dbmNZF->setPlainText(text("NAZWA_ZF"));
+    dbmNGP->setPlainText(text("NAZWA_GRPAR"));
+}
+
+void TfrmStanD::mniSWKClick()
+{
+    mniSWK->setChecked(true);
+    mniSWN->setChecked(false);
+    core::IniValue(QStringLiteral("DBZrFinSort"), QStringLiteral("KOD_ZRFIN"), QStringLiteral("Settings"));
+    dm_.SortSources(QStringLiteral("KOD_ZRFIN"));
+    fillLookups();
+}
+
+void TfrmStanD::mniSWNClick()
+{
+    mniSWN->setChecked(true);
+    mniSWK->setChecked(false);
+    core::IniValue(QStringLiteral("DBZrFinSort"), QStringLiteral("NAZWA"), QStringLiteral("Settings"));
+    dm_.SortSources(QStringLiteral("NAZWA"));
+    fillLookups();
+}
+
+void TfrmStanD::sbtnCopyClick()
+{
+    // Before the first "Filtruj" there is nothing to copy.
+    if (!dm_.Filtered()) return;
+    ui::ShowWaitMessage(kCopyingMessage, true);
+    struct Hide {
+        ~Hide() { ui::HideWaitMessage(); }
+    } hide;
+    ui::SetWaitProgressMax(dm_.Grid().RecordCount());
+    QGuiApplication::clipboard()->setText(dm_.ClipboardText([] { ui::StepWaitProgress(); }));
+}
+
+bool TfrmStanD::PrepareReport(report::Report& report, const QDate& printDate)
+{
+    return PrepareStanDReport(dm_, report, context_.frmPath, TStanDPrintOptions{}, printDate);
+}
+
+void TfrmStanD::sbtnDrukujClick()
+{
+    if (!dm_.Filtered()) return;
+    report::Report report;
+    try {
+        if (!PrepareReport(report, context_.today ? context_.today() : QDate::currentDate())) return;
+    } catch (const report::ReportError& e) {
+        ui::dialogs().error(e.text());
+        return;
+    }
+    const bool designer = FooterClicks > 5;
+    FooterClicks = 0;
+    if (context_.show) context_.show(report, designer, this);
+    else if (designer) report.DesignReport(this);
+    else report.ShowReport(this);
+    dm_.Grid().First();
+}
+
+bool TfrmStanD::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pnlFooter && event->type() == QEvent::MouseButtonPress)
+        return ui::GuardedEvent(this, [this] {
+            ++FooterClicks;
+            return true;
+        });
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmStanD::Button1Click()
+{
+    data::QueryDataSet* q = dm_.ServiceDataSet(cbqq->currentText());
+    Label51->setText(q && q->Active() ? QStringLiteral("ACTIVE") : QStringLiteral("NOT ACTIVE"));
+    Memo1->setPlainText(ServiceSqlText(q));
+}
+
+void ShowStanD(const TStanDWindowContext& context, QWidget* parent)
+{
+    ui::WaitCursor cursor;
+    if (!StanDHasResolution()) {
+        cursor.restore();
+        ui::dialogs().warning(organ_budget::kNoResolution);
+        return;
+    }
+    if (!AcquireDtmStanD()) return;
+    struct Release {
+        ~Release() { ReleaseDtmStanD(); }
+    } release;
+    TfrmStanD form(*dtmStanD(), context, parent ? parent : QApplication::activeWindow());
+    struct Global {
+        explicit Global(TfrmStanD* f) { g_form = f; }
+        ~Global() { g_form = nullptr; }
+    } global(&form);
+    form.FormShow();
+    cursor.restore();
+    form.exec();
+}
+
+}  // namespace tarvo::analysis

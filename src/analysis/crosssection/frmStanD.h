@@ -1,0 +1,151 @@
+#pragma once
+// "Prezentacja przekrojowa budżetu": the plan at the current resolution summed over up to seven
+// levels in the order the user numbers them, with the change columns (a change resolution) or the
+// budget columns (a budget resolution), the totals row, a copy to the clipboard and the print.
+// The window binds widgets to TdtmStanD and forwards; its statements live in StanDSql.
+
+#include "analysis/crosssection/dtmStanD.h"
+#include "analysis/crosssection/StanDPrint.h"
+#include "platform/ui/GuardedDialog.h"
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class QWidget;
+
+namespace tarvo::report {
+class Report;
+}
+namespace tarvo::ui {
+class CollapsibleBand;
+class DataGrid;
+}
+
+namespace tarvo::analysis {
+
+class TFilterPanelWidget;
+
+struct TStanDWindowContext {
+    bool serviceMode = false;
+    QString frmPath;               // the report folder
+    std::function<QDate()> today;  // unset: the system date
+    // Shows the prepared print: the preview, or the designer after more than five footer clicks
+    // (unset: the report's own).
+    std::function<void(report::Report&, bool designer, QWidget* parent)> show;
+};
+
+class TfrmStanD : public ui::GuardedDialog {
+    Q_OBJECT
+public:
+    TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent = nullptr);
+    ~TfrmStanD() override;
+
+    TdtmStanD& Module() { return dm_; }
+
+    void FormShow();
+    void btnFiltrujClick();
+    void cChange();
+    void lcDzialChange();
+    void mniSWKClick();
+    void mniSWNClick();
+    void sbtnCopyClick();
+    void sbtnDrukujClick();
+    // Prepares the print as "Drukuj" does, without showing it; false before "Filtruj".
+    bool PrepareReport(report::Report& report, const QDate& printDate);
+    void Button1Click();
+    // The columns laid out for the levels and options, the totals row shown.
+    void LayoutColumns();
+    // What "Filtruj" reads from the widgets.
+    TStanDRequest Request() const;
+    TStanDLevels Levels() const;
+
+    QLineEdit* DBEdit1 = nullptr;  // NR_U
+    QLineEdit* DBEdit2 = nullptr;  // DATA_U
+    QLineEdit* DBEdit3 = nullptr;  // c_status
+    QLineEdit* DBEdit4 = nullptr;  // WERSJA
+    TFilterPanelWidget* Panel = nullptr;
+    // lcDzial, lcRozdzial, lcParagraf1, lcParagraf2, lcZadanie, lcJB, lcZF (TCodeList order).
+    std::array<QComboBox*, clCount> lookups{};
+    QComboBox* lcPwyk = nullptr;
+    QComboBox* lcWyk = nullptr;
+    QLabel* lblPwykCaption = nullptr;
+    QLabel* lblWykCaption = nullptr;
+    // cDzial, cRozdzial, cGrPar, cPar, cZadanie, cJedBud, cZrFin (TStanDKind order).
+    std::array<QComboBox*, skCount> levelCombos{};
+    QWidget* gbxPozPlanu = nullptr;
+    QRadioButton* rbPPWszystkie = nullptr;
+    QRadioButton* rbPPZmienione = nullptr;
+    QCheckBox* chbPoz0 = nullptr;
+    QCheckBox* cbxPZNad = nullptr;
+    ui::CollapsibleBand* JvScrollMaxBand3 = nullptr;  // "Ustawienia kolumn"
+    QCheckBox* cbxPlan_1 = nullptr;
+    QCheckBox* cbxPlanPoZ = nullptr;
+    QDateEdit* JvDateEdit1 = nullptr;
+    QCheckBox* cbxPrzWyk = nullptr;
+    QCheckBox* cbxWyk = nullptr;
+    QCheckBox* cbxPlan_2 = nullptr;
+    ui::DataGrid* DBGrid1 = nullptr;  // change mode
+    ui::DataGrid* DBGrid3 = nullptr;  // budget mode
+    QWidget* ScrollBox1 = nullptr;
+    QWidget* ScrollBox2 = nullptr;
+    QLabel* lblSPlan = nullptr;
+    QLabel* lblSZwiekszenie = nullptr;
+    QLabel* lblSZmniejszenie = nullptr;
+    QLabel* lblSProcent = nullptr;
+    QLabel* lblSPlanPo = nullptr;
+    QLabel* lblTarvoR = nullptr;
+    QLabel* lblPlanUbR = nullptr;
+    QLabel* lblPlanPoZ = nullptr;
+    QLabel* lblPBProcent = nullptr;
+    QLabel* lblPW = nullptr;
+    QLabel* lblProcWyk = nullptr;
+    QLabel* lblWyk = nullptr;
+    QLabel* lblPlan_2 = nullptr;
+    QPlainTextEdit* dbmNZZ = nullptr;
+    QPlainTextEdit* dbmNZF = nullptr;
+    QPlainTextEdit* dbmNGP = nullptr;
+    QPushButton* sbtnCopy = nullptr;
+    QPushButton* sbtnDrukuj = nullptr;
+    QToolButton* sbtnUstawWydruk = nullptr;
+    QPushButton* btnZamknij = nullptr;
+    QLabel* pnlFooter = nullptr;
+    // Clicks on the footer since the last print.
+    int FooterClicks = 0;
+    QAction* mniSWK = nullptr;
+    QAction* mniSWN = nullptr;
+    ui::CollapsibleBand* scrlMaxSQL = nullptr;
+    QComboBox* cbqq = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLabel* Label51 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fillLookups();
+    void fillRozdzialy();
+    void executionLookups();
+    void showMemos();
+    ui::DataGrid* grid() const;
+
+    TdtmStanD& dm_;
+    TStanDWindowContext context_;
+    bool budget_ = false;
+};
+
+TfrmStanD* frmStanD();
+// "Prezentacja przekrojowa budżetu" at the current resolution; refused with "Brak uchwały." without one.
+void ShowStanD(const TStanDWindowContext& context, QWidget* parent = nullptr);
+
+}  // namespace tarvo::analysis

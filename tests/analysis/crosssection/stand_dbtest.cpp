@@ -1,0 +1,378 @@
+// The cross-section on a real database: the change columns and their totals, the budget columns
+// by year, kind and date, the execution documents matched to the grid rows, the source and group
+// levels, the budget proposal without an organ version, a failed statement, and every statement
+// the choices can build run against the server.
+
+#include "analysis/crosssection/StanDFixture.h"
+
+#include "analysis/crosssection/StanDPrint.h"
+#include "core/mainwindow/dmMain.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportError.h"
+#include "support/PdfText.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace tarvo::analysis;
+
+namespace {
+
+TStanDLevels levels(std::initializer_list<std::pair<TStanDKind, int>> on)
+{
+    TStanDLevels l{};
+    for (auto [k, n] : on) l[size_t(k)] = n;
+    return l;
+}
+
+TStanDRequest request(TStanDLevels l = DefaultStanDLevels())
+{
+    TStanDRequest r;
+    r.options.levels = l;
+    r.options.flow = QStringLiteral("W");
+    return r;
+}
+
+// The grid's rows as "code|code|...=amount;amount..." lines.
+QStringList rows(data::DataSet& g, const QStringList& codes, const QStringList& amounts)
+{
+    QStringList out;
+    for (g.First(); !g.Eof(); g.Next()) {
+        QStringList c, a;
+        for (const QString& f : codes) c << g.FieldByName(f).AsString().trimmed();
+        for (const QString& f : amounts) a << QString::number(g.FieldByName(f).AsFloat(), 'f', 2);
+        out << c.join(QLatin1Char('|')) + QLatin1Char('=') + a.join(QLatin1Char(';'));
+    }
+    return out;
+}
+
+const QStringList kChange{QStringLiteral("WPLAN"), QStringLiteral("WARTOSC"), QStringLiteral("Zwiekszenie"), QStringLiteral("Zmniejszenie"),
+                          QStringLiteral("Procent"), QStringLiteral("PlanPo")};
+
+}  // namespace
+
+// +100 and -40 on plans of 1 000: increase, decrease, their ratio to the plan and the plan after;
+// a row without a plan shows 0 %. "Zmienione" keeps the changed rows and sums their plans.
+TEST_F(StanDFixture, ChangeColumnsAndTotals)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2);
+    const int p = plan(budget);
+    position(p, 1000, QStringLiteral("401"));
+    position(p, 1000, QStringLiteral("430"));
+    position(p, 500, QStringLiteral("440"));
+    const int change = plan(now, 1);
+    position(change, 100, QStringLiteral("401"));
+    position(change, -40, QStringLiteral("430"));
+    position(change, 25, QStringLiteral("300"));
+    organ(now, {change});
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    ASSERT_FALSE(m.BudgetMode());
+    ASSERT_TRUE(m.Refresh(request(levels({{skPar, 1}}))));
+    EXPECT_EQ(rows(m.qryKP, {QStringLiteral("PAR")}, kChange),
+              (QStringList{QStringLiteral("300=0.00;25.00;25.00;0.00;0.00;25.00"), QStringLiteral("401=1000.00;100.00;100.00;0.00;10.00;1100.00"),
+                           QStringLiteral("430=1000.00;-40.00;0.00;40.00;4.00;960.00"),
+                           QStringLiteral("440=500.00;0.00;0.00;0.00;0.00;500.00")}));
+    EXPECT_DOUBLE_EQ(m.Totals.plan, 2500);
+    EXPECT_DOUBLE_EQ(m.Totals.zwiekszenie, 125);
+    EXPECT_DOUBLE_EQ(m.Totals.zmniejszenie, 40);
+
+    TStanDRequest changed = request(levels({{skPar, 1}}));
+    changed.options.zmienione = true;
+    ASSERT_TRUE(m.Refresh(changed));
+    EXPECT_EQ(m.qryKP.RecordCount(), 3);
+    EXPECT_DOUBLE_EQ(m.Totals.plan, 2000);  // the plans of the changed rows
+
+    // The paragraph's name comes from the dictionary of the flow.
+    m.qryKP.First();
+    EXPECT_EQ(m.qryKP.FieldByName("DZIALN").AsString(), QString());
+}
+
+// Without an organ version the resolution changes nothing: every change 0, the totals of the
+// increase and decrease stay 0.
+TEST_F(StanDFixture, NoOrganVersionNoChanges)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2);
+    position(plan(budget), 1000);
+    position(plan(now, 1), 70);  // not linked
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    ASSERT_FALSE(m.HasOrganVersion());
+    ASSERT_TRUE(m.Refresh(request()));
+    EXPECT_EQ(rows(m.qryKP, {QStringLiteral("DZIAL"), QStringLiteral("PAR")}, kChange),
+              QStringList{QStringLiteral("801|401=1000.00;0.00;0.00;0.00;0.00;1000.00")});
+    EXPECT_DOUBLE_EQ(m.Totals.plan, 1000);
+    EXPECT_DOUBLE_EQ(m.Totals.zwiekszenie, 0);
+    EXPECT_DOUBLE_EQ(m.Totals.zmniejszenie, 0);
+}
+
+// Budget mode: the plan of the year beside the year before as proposed (a 'PB' of kind 8 or a 'KP'
+// of kind 1), the year before up to a date, two years before; expected execution and execution
+// from their documents, matched on rows without a task.
+TEST_F(StanDFixture, BudgetColumnsByYearKindAndDate)
+{
+    const int proposal10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2009, 11, 15), 8);
+    const int self10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("KP"), 9, QDate(2010, 2, 1), 1);
+    const int change10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("KP"), 9, QDate(2010, 9, 1), 2);
+    const int proposal09 = resolutionOf(QStringLiteral("2009"), QStringLiteral("PB"), 9, QDate(2008, 11, 15), 8);
+    const int other09 = resolutionOf(QStringLiteral("2009"), QStringLiteral("KP"), 9, QDate(2009, 5, 1), 2);
+    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
+    position(planOf(QStringLiteral("2010"), proposal10), 800);
+    position(planOf(QStringLiteral("2010"), self10), 50);
+    position(planOf(QStringLiteral("2010"), change10), 30);
+    position(planOf(QStringLiteral("2009"), proposal09), 600);
+    position(planOf(QStringLiteral("2009"), other09), 7);
+    const int proposal = plan(now, 1);
+    position(proposal, 900);
+    organ(now, {proposal});
+    const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
+    const int docUnit = AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010"));
+    AddExpectedExecutionPosition(seed(), {docUnit, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"),
+                                          QStringLiteral("0"), 0, 700});
+    AddExpectedExecutionPosition(seed(), {docUnit, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"),
+                                          QStringLiteral("0"), 0, 20});
+    AddExpectedExecutionPosition(seed(), {docUnit, QStringLiteral("W"), QStringLiteral("600"), QStringLiteral("60016"), QStringLiteral("401"),
+                                          QStringLiteral("0"), 0, 5});  // no such plan row
+    const int draft = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 12, 31), 0);  // not final: not listed
+    AddExpectedExecutionPosition(seed(), {AddExpectedExecutionUnit(seed(), draft, seeded.unitAll, QStringLiteral("2010")), QStringLiteral("W"),
+                                          QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"), QStringLiteral("0"), 0, 1});
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    ASSERT_TRUE(m.BudgetMode());
+    ASSERT_EQ(m.qryPWYK.RecordCount(), 1);
+    TStanDRequest r = request();
+    r.options.plan1 = r.options.planPoZ = r.options.plan2 = true;
+    r.options.planPoZDate = QDate(2010, 6, 30);
+    r.przWyk = r.wyk = true;
+    ASSERT_TRUE(m.Refresh(r));
+    ASSERT_TRUE(m.PWykOn());
+    EXPECT_EQ(rows(m.qryPB, {QStringLiteral("DZIAL"), QStringLiteral("PAR"), QStringLiteral("KOD_Z")},
+                   {QStringLiteral("TARVOR"), QStringLiteral("PLANUBR"), QStringLiteral("PLANUBRND"), QStringLiteral("Procent"),
+                    QStringLiteral("Pwyk"), QStringLiteral("ProcPwyk"), QStringLiteral("Wyk"), QStringLiteral("PLANR_2")}),
+              QStringList{QStringLiteral("801|401|=900.00;850.00;850.00;105.88;720.00;84.71;720.00;600.00")});
+    EXPECT_DOUBLE_EQ(m.Totals.tarvoR, 900);
+    EXPECT_DOUBLE_EQ(m.Totals.planUbR, 850);
+    EXPECT_DOUBLE_EQ(m.Totals.planUbRnD, 850);
+    EXPECT_DOUBLE_EQ(m.Totals.planR_2, 600);
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 725);
+    EXPECT_DOUBLE_EQ(m.Totals.wyk, 725);
+
+    // The columns switched off: blanks, the execution columns closed and their totals back to 0.
+    ASSERT_TRUE(m.Refresh(request()));
+    EXPECT_FALSE(m.PWykOn());
+    EXPECT_FALSE(m.qryPrzewWyk.Active());
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 0);
+    EXPECT_EQ(rows(m.qryPB, {QStringLiteral("PAR")}, {QStringLiteral("TARVOR"), QStringLiteral("PLANUBR"), QStringLiteral("Pwyk")}),
+              QStringList{QStringLiteral("401=900.00;0.00;0.00")});
+
+    // The source level: no execution statement, the position without a cost row under 'brak źródła'.
+    TStanDRequest source = r;
+    source.options.levels = levels({{skZF, 1}});
+    ASSERT_TRUE(m.Refresh(source));
+    EXPECT_FALSE(m.PWykOn());
+    EXPECT_FALSE(m.WykOn());
+    EXPECT_EQ(rows(m.qryPB, {QStringLiteral("KOD_ZRFIN")}, {QStringLiteral("TARVOR"), QStringLiteral("Pwyk")}),
+              QStringList{QStringLiteral("brak źródła=0.00;0.00")});
+}
+
+// A budget proposal (kind 8) without an organ version, or whose version links no unit plan:
+// "Filtruj" refuses and the grid keeps what it showed.
+TEST_F(StanDFixture, BudgetProposalWithoutOrganVersionKeepsTheGrid)
+{
+    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    EXPECT_FALSE(m.Refresh(request()));
+    EXPECT_FALSE(m.Filtered());
+    EXPECT_FALSE(m.qryPB.Active());
+    EXPECT_EQ(m.ClipboardText(), QString());  // nothing to copy before a "Filtruj"
+}
+
+TEST_F(StanDFixture, OrganVersionShownIsTheAdoptedThenFinalThenLinked)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, bool>> versions;  // status, linked
+        int shownWersja;
+    };
+    const std::vector<Case> cases = {
+        {"the adopted one", {{1, true}, {9, false}, {0, true}}, 2},
+        {"the final one", {{1, true}, {0, false}, {1, false}}, 2},
+        {"the newest linked", {{1, true}, {1, true}, {1, false}}, 2},
+        {"none linked: the newest", {{1, false}, {1, false}}, 2},
+        {"archived working versions are not read", {{10, true}}, 0},
+    };
+    int day = 1;
+    for (const Case& c : cases) {
+        const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, day++), 1, 2);
+        int wersja = 1;
+        for (auto [status, linked] : c.versions) {
+            const int v = AddOrganVersion(seed(), {now, QStringLiteral("2011"), status, wersja++, {}});
+            if (linked) LinkOrganVersion(seed(), v, plan(now, 1));
+        }
+        seed().commit();
+        if (!dm) open();
+        dm->qryUchwaly.Close();
+        dm->qryUchwaly.Open();
+        current(now);
+        TdtmStanD& m = stanD();
+        EXPECT_EQ(m.HasOrganVersion() ? m.qryBudzetO.FieldByName("WERSJA").AsInteger() : 0, c.shownWersja) << c.name;
+        ReleaseDtmStanD();
+    }
+}
+
+// A paragraph in two groups is counted under both; the fourth digits 8 and 9 join the groups of
+// kind 3 as well as those of kind 2.
+TEST_F(StanDFixture, GroupLevelCountsAParagraphUnderEachGroup)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2);
+    ParagraphGroupSpec g;
+    g.kod = QStringLiteral("GA");
+    AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QStringLiteral("401"));
+    g.kod = QStringLiteral("GB");
+    AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QStringLiteral("401"));
+    g.kod = QStringLiteral("G89");
+    g.par4G = 3;
+    g.par4Gset = QStringLiteral("89");
+    AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QStringLiteral("430"));
+    const int p = plan(budget);
+    position(p, 100, QStringLiteral("401"));
+    position(p, 8, QStringLiteral("430"), 0, QStringLiteral("8"));
+    position(p, 3, QStringLiteral("430"), 0, QStringLiteral("3"));
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    ASSERT_TRUE(m.Refresh(request(levels({{skGrPar, 1}}))));
+    EXPECT_EQ(rows(m.qryKP, {QStringLiteral("KOD_GRPAR")}, {QStringLiteral("WPLAN")}),
+              (QStringList{QStringLiteral("=3.00"), QStringLiteral("G89=8.00"), QStringLiteral("GA=100.00"), QStringLiteral("GB=100.00")}));
+    // The change totals are not read with the group level.
+    EXPECT_FALSE(m.qrySumaPlan.Active());
+
+    // "Grupy paragrafów" on "Wybrane" with GB: the direct condition on the joined group.
+    m.Panel.SetWybrane(ckGrPar, true);
+    const auto& dict = m.Panel.Pair(ckGrPar).dictionary;
+    for (int i = 0; i < int(dict.size()); ++i) m.Panel.SetChecked(ckGrPar, i, dict[size_t(i)].nazwa == QLatin1String("Grupa") && i == 1);
+    ASSERT_TRUE(m.Refresh(request(levels({{skGrPar, 1}}))));
+    EXPECT_TRUE(m.qryKP.Sql().contains(QStringLiteral("par.ID_GRPAR IN")));
+}
+
+// A statement that fails leaves the grid and the totals as they were and passes the error on.
+TEST_F(StanDFixture, AFailedFiltrujKeepsGridAndTotals)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2);
+    position(plan(budget), 10);
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    ASSERT_TRUE(m.Refresh(request()));
+    ASSERT_EQ(m.qryKP.RecordCount(), 1);
+    TStanDRequest bad = request();
+    bad.lookups[clPar4] = QStringLiteral("za długi");  // does not fit CHAR(1)
+    EXPECT_ANY_THROW(m.Refresh(bad));
+    EXPECT_EQ(m.qryKP.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(m.Totals.plan, 10);
+    EXPECT_EQ(m.LastRequest().lookups[clPar4], QString());
+}
+
+// Every statement the choices can build is accepted by the server: each kind on or off (in
+// order), both modes, parent tasks, and the paragraph-group tab on "Wybrane".
+TEST_F(StanDFixture, EveryChoiceBuildsStatementsTheServerRuns)
+{
+    const int change = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2);
+    const int proposal = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 2, 8);
+    for (int r : {change, proposal}) {
+        const int p = plan(r, 1);
+        position(p, 10);
+        organ(r, {p});
+    }
+    AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
+    ParagraphGroupSpec g;
+    g.kod = QStringLiteral("GA");
+    AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QStringLiteral("401"));
+    seed().commit();
+    open();
+    for (int r : {change, proposal}) {
+        current(r);
+        TdtmStanD& m = stanD();
+        int runs = 0;
+        for (int mask = 0; mask < (1 << skCount); ++mask) {
+            for (int variant = 0; variant < 4; ++variant) {
+                TStanDRequest q = request({});
+                int n = 0;
+                for (int k = 0; k < skCount; ++k)
+                    if (mask & (1 << k)) q.options.levels[size_t(k)] = ++n;
+                q.options.parentTasks = variant & 1;
+                q.options.plan1 = q.options.planPoZ = q.options.plan2 = true;
+                q.options.planPoZDate = QDate(2010, 12, 31);
+                q.options.hideZero = variant & 1;
+                q.options.zmienione = variant == 3;
+                q.przWyk = q.wyk = true;
+                m.Panel.SetWybrane(ckGrPar, variant & 2);
+                if (variant & 2) m.Panel.SetChecked(ckGrPar, 0, true);
+                ASSERT_NO_THROW(m.Refresh(q)) << "mask " << mask << " variant " << variant << "\n" << m.Grid().Sql().toStdString();
+                ++runs;
+            }
+        }
+        EXPECT_EQ(runs, 512);
+        ReleaseDtmStanD();
+    }
+}
+
+// The print of the change columns at three levels: the two upper ones as groups with their sums,
+// the paragraph on the lines, the total; with the group level no total.
+TEST_F(StanDFixture, ThePrintGroupsTheUpperLevelsAndSumsThem)
+{
+    AddParagraph(seed(), {QStringLiteral("401"), 0, QStringLiteral("Wynagrodzenia osobowe pracowników"), {}, QStringLiteral("W"),
+                          QDate(2000, 1, 1), QDate(2080, 12, 31)},
+                 true);
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2, QStringLiteral("U3"));
+    const int p = plan(budget);
+    position(p, 1000, QStringLiteral("401"));
+    position(p, 500, QStringLiteral("430"));
+    position(p, 70, QStringLiteral("401"), 0, QStringLiteral("0"), QStringLiteral("600"), QStringLiteral("60016"));
+    const int change = plan(now, 1);
+    position(change, -40, QStringLiteral("430"));
+    organ(now, {change});
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    report::Report r;
+    EXPECT_FALSE(PrepareStanDReport(m, r, sourceDir() + QStringLiteral("/reports/"), {}, QDate(2011, 4, 20)));  // before "Filtruj"
+    ASSERT_TRUE(m.Refresh(request(levels({{skDzial, 1}, {skRozdzial, 2}, {skPar, 3}}))));
+    ASSERT_TRUE(PrepareStanDReport(m, r, sourceDir() + QStringLiteral("/reports/"), {}, QDate(2011, 4, 20)));
+    QTemporaryDir dir;
+    const QString pdf = QDir(dir.path()).filePath(QStringLiteral("StanD.pdf"));
+    r.ExportPdf(pdf);
+    const QString text = PdfText(pdf);
+    for (const char* part : {"Prezentacja przekrojowa budżetu", "Dział 600", "Rozdział 60016", "Dział 801", "Rozdział 80101",
+                             "4010 Wynagrodzenia osobowe pracowników", "1 500", "1 460", "Razem:", "1 570", "1 530"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+
+    // A missing template: the engine's error naming the file.
+    report::Report missing;
+    QTemporaryDir empty;
+    try {
+        PrepareStanDReport(m, missing, empty.path() + QLatin1Char('/'), {}, QDate(2011, 4, 20));
+        ADD_FAILURE() << "no error";
+    } catch (const report::ReportError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("Analiza/StanDKP.fr3"))) << e.text().toStdString();
+    }
+}

@@ -1,0 +1,332 @@
+// "Prezentacja przekrojowa budżetu" as the main window's command opens it, at a change and at a
+// budget resolution: the flow, the levels, "Filtruj", the totals row, the copy to the clipboard,
+// the repeated level numbers, "Drukuj" before the print exists, and another desk's uncommitted
+// change.
+
+#include "analysis/crosssection/StanDFixture.h"
+#include "support/ModalShown.h"
+#include "support/OpenDispatchHost.h"
+#include "support/PdfText.h"
+#include "support/Picture.h"
+#include "support/WindowHands.h"
+
+#include "analysis/Analysis.h"
+#include "analysis/filter/FilterPanelWidget.h"
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/Profile.h"
+#include "core/mainwindow/Dispatcher.h"
+#include "core/mainwindow/dmMain.h"
+#include "platform/report/Report.h"
+#include "platform/ui/CollapsibleBand.h"
+#include "platform/ui/DataGrid.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace tarvo::analysis;
+namespace hands = tarvo::test::hands;
+
+namespace {
+
+class StanDWindow : public StanDFixture {
+protected:
+    StanDWindow()
+    {
+        AddParagraph(seed(), {QStringLiteral("401"), 0, QStringLiteral("Wynagrodzenia osobowe pracowników"), {}, QStringLiteral("W"),
+                              QDate(2000, 1, 1), QDate(2080, 12, 31)},
+                     true);
+    }
+
+    // Opens the window through the main window's command.
+    void openWindow(const std::function<void(TfrmStanD&)>& act)
+    {
+        core::TCommandRegistry registry;
+        OpenDispatchHost host;
+        core::TDispatcher dispatcher(registry, host);
+        RegisterAnalysis(registry, {[this] { return dm.get(); }}, [] { return THistPWindowContext{}; }, nullptr, [this] {
+            TStanDWindowContext c;
+            c.frmPath = frmPath;
+            c.today = [] { return QDate(2011, 4, 20); };
+            c.show = [this](report::Report& r, bool designer, QWidget*) {
+                shownDesigner << designer;
+                const QString pdf = QDir(pdfDir.path()).filePath(QStringLiteral("StanD.pdf"));
+                r.ExportPdf(pdf);
+                printed << PdfText(pdf);
+            };
+            return c;
+        });
+        bool shown = false;
+        WhenModalReady<TfrmStanD>([&](TfrmStanD& f) {
+            shown = true;
+            act(f);
+            if (f.isVisible()) f.reject();
+        });
+        dispatcher.ItemClick(QStringLiteral("MMb_StanD"));
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(frmStanD(), nullptr);
+        EXPECT_EQ(dtmStanD(), nullptr);
+    }
+
+    void changeResolution()
+    {
+        const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0, QStringLiteral("U1"));
+        const int change = resolution(QStringLiteral("KP"), 9, QDate(2011, 3, 1), 1, 2, QStringLiteral("U2"));
+        now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2, QStringLiteral("U3"));
+        const int p1 = plan(budget);
+        position(p1, 100000, QStringLiteral("401"));
+        position(p1, 50000.5, QStringLiteral("430"), 0, QStringLiteral("0"), QStringLiteral("600"), QStringLiteral("60016"));
+        position(plan(change), 20000, QStringLiteral("401"));
+        const int linked = plan(now, 1);
+        changed = position(linked, -3000, QStringLiteral("401"));
+        organ(now, {linked});
+        seed().commit();
+        start();
+        SetStanDContext({[this] { return dm.get(); }});
+        current(now);
+    }
+
+    int now = 0, changed = 0;
+    QString frmPath = sourceDir() + QStringLiteral("/reports/");
+    QTemporaryDir pdfDir;
+    QStringList printed;
+    QList<bool> shownDesigner;
+};
+
+const QString kLevelHeader = QStringLiteral("Dział\tRozdział\tParagraf\t4-ta cyfra\tKod zadania\tNazwa zadania\tJednostka budżetowa\t");
+
+}  // namespace
+
+TEST_F(StanDWindow, AChangeResolutionFilteredTotalledAndCopied)
+{
+    changeResolution();
+    openWindow([&](TfrmStanD& f) {
+        hands::Activate(f);
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Prezentacja przekrojowa budżetu"));
+        EXPECT_EQ(f.DBEdit1->text(), QStringLiteral("U3"));
+        EXPECT_EQ(f.DBEdit3->text(), QStringLiteral("robocza"));
+        EXPECT_TRUE(f.DBGrid1->isVisible());
+        EXPECT_FALSE(f.DBGrid3->isVisible());
+        EXPECT_FALSE(f.JvScrollMaxBand3->isVisible());
+        EXPECT_FALSE(f.lookups[clZF]->isEnabled());
+        QStringList defaults;
+        for (QComboBox* c : f.levelCombos) defaults << c->currentText();
+        EXPECT_EQ(defaults, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("--"), QStringLiteral("4"),
+                                         QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("--")}));
+        // Copy before "Filtruj" does nothing.
+        QGuiApplication::clipboard()->setText(QStringLiteral("przed"));
+        hands::Click(f.sbtnCopy);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("przed"));
+
+        // A number used twice: both red, "Filtruj" off until they differ.
+        hands::TypeIntoList(f.levelCombos[skRozdzial], QStringLiteral("1"));
+        EXPECT_TRUE(f.levelCombos[skDzial]->property("repeated").toBool());
+        EXPECT_TRUE(f.levelCombos[skRozdzial]->property("repeated").toBool());
+        EXPECT_FALSE(f.Panel->Button4->isEnabled());
+        hands::TypeIntoList(f.levelCombos[skRozdzial], QStringLiteral("2"));
+        EXPECT_FALSE(f.levelCombos[skDzial]->property("repeated").toBool());
+        EXPECT_TRUE(f.Panel->Button4->isEnabled());
+
+        hands::Click(f.Panel->rbFlow[1]);  // "Wydatki"
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(f.Module().qryKP.RecordCount(), 2);
+        EXPECT_EQ(f.lblSPlan->text(), QStringLiteral("170 001"));
+        EXPECT_EQ(f.lblSZwiekszenie->text(), QStringLiteral("0"));
+        EXPECT_EQ(f.lblSZmniejszenie->text(), QStringLiteral("3 000"));
+        EXPECT_EQ(f.lblSProcent->text(), QStringLiteral("1,76"));
+        EXPECT_EQ(f.lblSPlanPo->text(), QStringLiteral("167 001"));
+        hands::Click(f.sbtnCopy);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+                  (kLevelHeader + QStringLiteral("Plan\tZwiększenie\tZmniejszenie\t%\tPlan po zmianie\t\r\n"
+                                                 "600\t60016\t430\t0\t\t\tJB01\t50000,5\t0\t0\t0,00\t50000,5\t\r\n"
+                                                 "801\t80101\t401\t0\t\t\tJB01\t120000\t0\t3000\t2,50\t117000\t\r\n"))
+                      .toStdString());
+        SavePicture(f, "frmStanD_KP.png");
+
+        // "Zmienione": the changed row alone and the plan total of it.
+        hands::Click(f.Panel->JvScrollMaxBand2->captionButton());
+        hands::Click(f.rbPPZmienione);
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(f.Module().qryKP.RecordCount(), 1);
+        EXPECT_EQ(f.lblSPlan->text(), QStringLiteral("120 000"));
+        EXPECT_EQ(f.lblSPlanPo->text(), QStringLiteral("117 000"));
+
+        // The group level: every total "-".
+        hands::TypeIntoList(f.levelCombos[skGrPar], QStringLiteral("3"));
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(f.lblSPlan->text(), QStringLiteral("-"));
+        EXPECT_EQ(f.lblSProcent->text(), QStringLiteral("-"));
+
+        // The print at three levels: section and chapter as groups with their sums, the paragraph
+        // on the lines; the total.
+        hands::TypeIntoList(f.levelCombos[skGrPar], QStringLiteral("-"));
+        hands::Click(f.rbPPWszystkie);
+        for (TStanDKind k : {skZadanie, skJB}) hands::TypeIntoList(f.levelCombos[size_t(k)], QStringLiteral("-"));
+        hands::TypeIntoList(f.levelCombos[skPar], QStringLiteral("3"));
+        hands::Click(f.Panel->Button4);
+        hands::Click(f.sbtnDrukuj);
+        ASSERT_EQ(printed.size(), 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        const QString text = printed.last();
+        for (const char* part : {"Prezentacja przekrojowa budżetu", "Uchwała U3 z dnia 01.04.2011", "Przepływ: Wydatki", "Dział 600",
+                                 "Rozdział 60016", "Paragraf 4300", "Dział 801", "Rozdział 80101", "4010 Wynagrodzenia osobowe pracowników",
+                                 "120 000", "3 000", "117 000", "2,50", "Razem:", "170 001", "167 001"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+        // Six clicks on the footer, then "Drukuj", open the designer; the next "Drukuj" the preview.
+        for (int i = 0; i < 6; ++i) hands::Click(f.pnlFooter);
+        hands::Click(f.sbtnDrukuj);
+        hands::Click(f.sbtnDrukuj);
+        EXPECT_EQ(shownDesigner, (QList<bool>{false, true, false}));
+        hands::Click(f.btnZamknij);
+    });
+}
+
+TEST_F(StanDWindow, ABudgetResolutionWithTheYearBeforeAndItsExpectedExecution)
+{
+    const int proposal10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2009, 11, 15), 8);
+    position(planOf(QStringLiteral("2010"), proposal10), 80000);
+    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 12, 20), 1, 0, QStringLiteral("UB"));
+    const int p = plan(now, 1);
+    position(p, 90000);
+    organ(now, {p});
+    const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
+    AddExpectedExecutionPosition(seed(), {AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010")), QStringLiteral("W"),
+                                          QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"), QStringLiteral("0"), 0, 70000});
+    seed().commit();
+    start();
+    SetStanDContext({[this] { return dm.get(); }});
+    current(now);
+    openWindow([&](TfrmStanD& f) {
+        hands::Activate(f);
+        EXPECT_TRUE(f.DBGrid3->isVisible());
+        EXPECT_FALSE(f.DBGrid1->isVisible());
+        EXPECT_FALSE(f.gbxPozPlanu->isVisible());
+        EXPECT_EQ(f.cbxPlan_1->text(), QStringLiteral("Plan na rok 2010"));
+        EXPECT_EQ(f.JvDateEdit1->date(), QDate(2010, 12, 31));
+        EXPECT_EQ(f.JvDateEdit1->minimumDate(), QDate(2010, 1, 1));
+        EXPECT_FALSE(f.lcPwyk->isEnabled());
+
+        hands::Click(f.Panel->rbFlow[1]);
+        hands::Click(f.JvScrollMaxBand3->captionButton());
+        EXPECT_TRUE(f.JvScrollMaxBand3->isExpanded());
+        hands::Click(f.cbxPlan_1);
+        hands::Click(f.cbxPlanPoZ);
+        EXPECT_TRUE(f.JvDateEdit1->isEnabled());
+        hands::Click(f.cbxPrzWyk);
+        EXPECT_TRUE(f.lcPwyk->isEnabled());
+        EXPECT_EQ(f.lcPwyk->currentText(), QStringLiteral("31.10.2010"));
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(f.lblTarvoR->text(), QStringLiteral("90 000"));
+        EXPECT_EQ(f.lblPlanUbR->text(), QStringLiteral("80 000"));
+        EXPECT_EQ(f.lblPlanPoZ->text(), QStringLiteral("80 000"));
+        EXPECT_EQ(f.lblPBProcent->text(), QStringLiteral("112,50"));
+        EXPECT_EQ(f.lblPW->text(), QStringLiteral("70 000"));
+        EXPECT_EQ(f.lblProcWyk->text(), QStringLiteral("87,50"));
+        EXPECT_EQ(f.lblWyk->text(), QStringLiteral("0"));
+        EXPECT_EQ(f.lblPlan_2->text(), QStringLiteral("0"));
+        hands::Click(f.sbtnCopy);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+                  (kLevelHeader + QStringLiteral("Plan\tPlan roku poprzedniego (po zmianach)\t%\tPrzewidywane wykonanie\t%\t\r\n"
+                                                 "801\t80101\t401\t0\t\t\tJB01\t90000\t80000\t112,50\t70000\t87,50\t\r\n"))
+                      .toStdString());
+        SavePicture(f, "frmStanD_PB.png");
+        hands::Click(f.sbtnDrukuj);
+        ASSERT_EQ(printed.size(), 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        for (const char* part : {"Prezentacja przekrojowa budżetu", "Plan na rok", "Przewidywane", "w 2010", "Jednostka JB01", "90 000", "80 000",
+                                 "70 000", "112,50", "87,50", "Razem:"})
+            EXPECT_TRUE(printed.last().contains(QString::fromUtf8(part))) << part << "\n" << printed.last().toStdString();
+
+        // The source level turns the execution lookups off.
+        hands::TypeIntoList(f.levelCombos[skZF], QStringLiteral("7"));
+        EXPECT_FALSE(f.lcPwyk->isEnabled());
+        EXPECT_TRUE(f.lookups[clZF]->isEnabled());
+        hands::Click(f.btnZamknij);
+    });
+}
+
+// A budget proposal without an organ version: the message, the grid as it was.
+TEST_F(StanDWindow, ABudgetProposalWithoutOrganVersionSaysSo)
+{
+    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8, QStringLiteral("P1"));
+    seed().commit();
+    start();
+    SetStanDContext({[this] { return dm.get(); }});
+    current(now);
+    openWindow([&](TfrmStanD& f) {
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Brak wersji w budżecie organu.")});
+        EXPECT_FALSE(f.Module().qryPB.Active());
+    });
+}
+
+// Another desk holds an uncommitted change of a position: "Filtruj" does not wait for it and
+// shows the committed figures.
+TEST_F(StanDWindow, AnotherDesksUncommittedChangeDoesNotHoldTheFilter)
+{
+    changeResolution();
+    auto other = db.connect();
+    other->execute(QStringLiteral("UPDATE PB_BUDZET_J_POZ SET WARTOSC = 1 WHERE IDD = :IDD"), {{QStringLiteral("IDD"), changed}});
+    openWindow([&](TfrmStanD& f) {
+        hands::Click(f.Panel->rbFlow[1]);
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(f.lblSZmniejszenie->text(), QStringLiteral("3 000"));
+    });
+    other->rollback();
+}
+
+// The source lookup's order comes from DBZrFinSort of the program INI; an empty entry is written
+// back as "KOD_ZRFIN", an unknown one changes nothing; the menu writes the choice back.
+TEST_F(StanDWindow, TheSourceOrderFollowsTheProgramIni)
+{
+    for (auto [kod, nazwa] : {std::pair{"A1", "Zadłużenie"}, std::pair{"B2", "Budżet"}}) {
+        const int id = AddFinancingSource(seed(), QLatin1String(kod));
+        seed().execute(QStringLiteral("UPDATE PB_S_ZRFIN SET NAZWA = :N WHERE ID_ZRFIN = :I"),
+                       {{QStringLiteral("N"), QString::fromUtf8(nazwa)}, {QStringLiteral("I"), id}});
+    }
+    changeResolution();
+    struct Case {
+        const char* entry;
+        bool byCode, byName;
+        QStringList order;  // the lookup's codes after the blank item
+        const char* after;  // the entry once the window opened
+    };
+    const Case cases[] = {
+        {"NAZWA", false, true, {QStringLiteral("B2"), QStringLiteral("A1")}, "NAZWA"},
+        {"KOD_ZRFIN", true, false, {QStringLiteral("A1"), QStringLiteral("B2")}, "KOD_ZRFIN"},
+        {"", true, false, {QStringLiteral("A1"), QStringLiteral("B2")}, "KOD_ZRFIN"},
+    };
+    auto entry = [] {
+        core::TProfile& ini = core::programIni();
+        ini.SetSection(QStringLiteral("Settings"));
+        ini.SetEntry(QStringLiteral("DBZrFinSort"));
+        return &ini;
+    };
+    for (const Case& c : cases) {
+        entry()->SetText(QLatin1String(c.entry));
+        openWindow([&](TfrmStanD& f) {
+            EXPECT_EQ(f.mniSWK->isChecked(), c.byCode) << c.entry;
+            EXPECT_EQ(f.mniSWN->isChecked(), c.byName) << c.entry;
+            hands::Click(f.Panel->rbFlow[1]);
+            QStringList codes;
+            for (int i = 1; i < f.lookups[clZF]->count(); ++i) codes << f.lookups[clZF]->itemText(i);
+            EXPECT_EQ(codes, c.order) << c.entry;
+            EXPECT_EQ(entry()->GetText(), QLatin1String(c.after)) << c.entry;
+            if (c.byName) {
+                f.mniSWK->trigger();
+                EXPECT_EQ(entry()->GetText(), QStringLiteral("KOD_ZRFIN"));
+                EXPECT_TRUE(f.mniSWK->isChecked());
+                EXPECT_FALSE(f.mniSWN->isChecked());
+                EXPECT_EQ(f.lookups[clZF]->itemText(1), QStringLiteral("A1"));
+            }
+        });
+    }
+}
