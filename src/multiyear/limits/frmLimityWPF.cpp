@@ -169,12 +169,16 @@ void TfrmLimityWPF::buildPage(TLimitLevel level, const QString& caption, const c
     p.edZm = editor(4, "Zmniejszenie", "Zm");
     p.edPo = editor(5, "Po zmianie", "Po");
     p.edPlan->setReadOnly(true);
+    p.edPlan->setFocusPolicy(Qt::NoFocus);  // Tab goes from the year straight to the amounts
     for (QLineEdit* e : {p.edZw, p.edZm, p.edPo}) e->installEventFilter(this);
     p.btnZapisz = new QPushButton(s("Zapisz"), p.pnlEdycja);
     p.btnAnuluj = new QPushButton(s("Anuluj"), p.pnlEdycja);
     p.btnZapisz->setObjectName(s("btnZapisz") + sfx);
     p.btnAnuluj->setObjectName(s("btnAnuluj") + sfx);
-    for (QPushButton* b : {p.btnZapisz, p.btnAnuluj}) b->setAutoDefault(false);
+    // Enter in an amount moves to "Zapisz" and Enter there saves; without this the window's
+    // "Zamknij" took the second Enter and closed the window with nothing stored.
+    p.btnZapisz->setAutoDefault(true);
+    p.btnAnuluj->setAutoDefault(false);
     form->addWidget(p.btnZapisz, 6, 0);
     form->addWidget(p.btnAnuluj, 6, 1);
     form->setRowStretch(7, 1);

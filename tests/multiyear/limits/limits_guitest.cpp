@@ -174,11 +174,14 @@ TEST_F(LimitsWindow, TheEditorsKeepEachOtherConsistentAndTheChangeIsStored)
         hands::TypeInto(p.edPo, q("80"));
         EXPECT_EQ(p.edZw->text(), q("0"));
         EXPECT_EQ(p.edZm->text(), q("0"));
-        QTest::keyClick(p.edPo, Qt::Key_Tab);
+        QTest::keyClick(p.edPo, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), p.btnZapisz);
         EXPECT_EQ(p.edZw->text(), q("0"));
         EXPECT_EQ(p.edZm->text(), q("20"));
         hands::Screenshot(f, "frmLimityWPF_edycja.png");
-        hands::Click(p.btnZapisz);
+        // The second Enter saves; it must not reach the window's "Zamknij".
+        QTest::keyClick(p.btnZapisz, Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible());
         EXPECT_FALSE(p.pnlEdycja->isVisible());
         EXPECT_TRUE(p.entities->isEnabled());
         EXPECT_EQ(shown(p.limits), QStringList({"2012|100|0|20|80"}));
