@@ -6,6 +6,7 @@
 #include "exchange/codec/XMLDataset.h"
 
 #include <QLocale>
+#include <QDir>
 #include <QProcess>
 #include <QString>
 #include <clocale>
@@ -71,6 +72,7 @@ public:
         if (!cSet_ && !localeDir.isEmpty()) {
             // glibc reads LOCPATH at each call; the locale is compiled from the system's sources.
             const QString target = localeDir + QStringLiteral("/pl_PL.UTF-8");
+            QDir().mkpath(localeDir);  // localedef makes only the last folder
             QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("pl_PL"), QStringLiteral("-f"),
                                                             QStringLiteral("UTF-8"), target});
             qputenv("LOCPATH", localeDir.toLocal8Bit());
