@@ -107,6 +107,9 @@ TMainForm::TMainForm(TCommandRegistry& registry, QWidget* parent)
     registry_.Register(QStringLiteral("ChangePasswordDlg"), [this](const QVariantList&) { ChangePasswordDlg(SignIn); });
     registry_.Register(QStringLiteral("ShowParams"), [this](const QVariantList&) {
         if (!dtmMain) return;
+        // The shared parameters keep their settings access after the window closes: made here
+        // first so that it is not the window's own, gone with it.
+        Params();
         TMainConf conf(*dtmMain);
         ShowParams(conf, Config.IniPath, Config.MainPath, this);
     });
@@ -131,6 +134,22 @@ TMainForm::~TMainForm()
 {
     FormClose();
     if (&programIni() == &Ini) setProgramIni(nullptr);
+    if (TParamsPB* p = ParamsPB(); p && p->Conf == paramsConf_.get()) p->Conf = nullptr;
+}
+
+TParamsPB* TMainForm::Params()
+{
+    if (TParamsPB* p = ParamsPB()) {
+        // Made earlier over a settings access that is gone; this window's serves from now on.
+        if (!p->Conf && dtmMain) {
+            paramsConf_ = std::make_unique<TMainConf>(*dtmMain);
+            p->Conf = paramsConf_.get();
+        }
+        return p;
+    }
+    if (!dtmMain) return nullptr;
+    paramsConf_ = std::make_unique<TMainConf>(*dtmMain);
+    return &CreateParamsPB(Config.IniPath, paramsConf_.get(), Config.MainPath);
 }
 
 // ---------------------------------------------------------------- start-up

@@ -32,6 +32,8 @@ class DataGrid;
 namespace tarvo::core {
 
 class TAppException;
+class TMainConf;
+class TParamsPB;
 class TRights;
 class TdtmMain;
 class UpgradeUi;
@@ -63,6 +65,10 @@ public:
 
     std::unique_ptr<TdtmMain> dtmMain;
     std::unique_ptr<TRights> Rights;
+
+    // The program's parameters, made on first use over this window's data module (null before it
+    // is connected). Their settings access lives as long as the window.
+    TParamsPB* Params();
 
     // The end on a termination signal: the open work rolled back, the closing INI keys written.
     // The caller ends the process right after it.
@@ -130,6 +136,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    std::unique_ptr<TMainConf> paramsConf_;
+
     void buildUi();
     QWidget* buildFullPage();
     QWidget* buildUnitPage();

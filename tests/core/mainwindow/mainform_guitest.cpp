@@ -1,5 +1,6 @@
 #include "support/MainModule.h"
 
+#include "core/admin/ParamsPB.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
 #include "core/signin/Passwords.h"
@@ -549,4 +550,27 @@ TEST_F(MainFormTest, TerminationSignalEndsTheProgramInOrder)
     const QString text = iniFileText();
     for (const char* line : {"ROKB=2011\n", "Interface=1\n", "GridU=1\n"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n" << text.toStdString();
+}
+
+TEST_F(MainFormTest, TheSharedParametersOutliveTheOptionsWindowWithASettingsAccessOfTheirOwn)
+{
+    year(QStringLiteral("2012"));
+    writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=1\n"));
+    auto form = start();
+    ASSERT_TRUE(started);
+    core::FreeParamsPB();
+    // The options window made the shared parameters over its own settings access and left them
+    // pointing at it once it closed; the next reload then read freed memory.
+    QTimer::singleShot(0, [] {
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    registry.Open(QStringLiteral("ShowParams"));
+    core::TParamsPB* p = core::ParamsPB();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(form->Params(), p);
+    ASSERT_NE(p->Conf, nullptr);
+    EXPECT_NO_THROW(p->Load());
+    form.reset();
+    EXPECT_EQ(p->Conf, nullptr);  // nothing left pointing at the closed window's access
+    core::FreeParamsPB();
 }
