@@ -105,22 +105,11 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     auto* layout = new QVBoxLayout(this);
 
     // The resolution and the organ version shown.
-    auto* top = new QHBoxLayout;
-    auto field = [this, top](const char* caption, const char* name, int chars) {
-        top->addWidget(new QLabel(s(caption), this));
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setReadOnly(true);
-        e->setMinimumWidth(e->fontMetrics().averageCharWidth() * chars + 12);
-        top->addWidget(e);
-        return e;
-    };
-    DBEdit1 = field("Uchwała", "DBEdit1", 18);
-    DBEdit2 = field("z dnia", "DBEdit2", 10);
-    DBEdit3 = field("Wersja budżetu organu", "DBEdit3", 18);
-    DBEdit4 = field("nr", "DBEdit4", 3);
-    top->addStretch(1);
-    layout->addLayout(top);
+    const TResolutionHeader header = AddResolutionHeader(this, layout, {"DBEdit1", "DBEdit2", "DBEdit3", "DBEdit4"});
+    DBEdit1 = header.nrU;
+    DBEdit2 = header.dataU;
+    DBEdit3 = header.status;
+    DBEdit4 = header.wersja;
 
     // Flow, "Filtruj" and "Dodatkowe filtry" of the shared panel; the codes are chosen in the lookups below.
     TFilterSources sources;

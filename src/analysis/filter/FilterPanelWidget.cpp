@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -402,6 +403,28 @@ void TFilterPanelWidget::PairClick(TCheckList list, bool wybrane)
 {
     panel_.SetWybrane(list, wybrane);
     fillCheckList(list);
+}
+
+TResolutionHeader AddResolutionHeader(QWidget* owner, QBoxLayout* layout, const std::array<const char*, 4>& names)
+{
+    auto* top = new QHBoxLayout;
+    const auto field = [owner, top](const QString& caption, const char* name, int chars) {
+        top->addWidget(new QLabel(caption, owner));
+        auto* e = new QLineEdit(owner);
+        e->setObjectName(QLatin1String(name));
+        e->setReadOnly(true);
+        e->setMinimumWidth(e->fontMetrics().averageCharWidth() * chars + 12);
+        top->addWidget(e);
+        return e;
+    };
+    TResolutionHeader h;
+    h.nrU = field(QStringLiteral("Uchwała"), names[0], 18);
+    h.dataU = field(QStringLiteral("z dnia"), names[1], 10);
+    h.status = field(QStringLiteral("Wersja budżetu organu"), names[2], 18);
+    h.wersja = field(QStringLiteral("nr"), names[3], 3);
+    top->addStretch(1);
+    layout->addLayout(top);
+    return h;
 }
 
 }  // namespace tarvo::analysis

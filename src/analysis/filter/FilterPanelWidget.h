@@ -13,6 +13,8 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLineEdit;
+class QBoxLayout;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -92,5 +94,15 @@ private:
     QWidget* hostBox_ = nullptr;
     bool syncing_ = false;
 };
+
+// The band above the analysis windows: the resolution's number and date, the organ version's
+// status and number, read-only, in a row added to `layout`. `names` are the editors' object names.
+struct TResolutionHeader {
+    QLineEdit* nrU = nullptr;
+    QLineEdit* dataU = nullptr;
+    QLineEdit* status = nullptr;
+    QLineEdit* wersja = nullptr;
+};
+TResolutionHeader AddResolutionHeader(QWidget* owner, QBoxLayout* layout, const std::array<const char*, 4>& names);
 
 }  // namespace tarvo::analysis

@@ -78,22 +78,11 @@ TfrmHistP::TfrmHistP(TdtmHistP& dm, THistPWindowContext context, QWidget* parent
     auto* layout = new QVBoxLayout(this);
 
     // The current resolution and its organ version.
-    auto* top = new QHBoxLayout;
-    auto field = [this, top](const char* caption, const char* name, int chars) {
-        top->addWidget(new QLabel(s(caption), this));
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setReadOnly(true);
-        e->setMinimumWidth(e->fontMetrics().averageCharWidth() * chars + 12);
-        top->addWidget(e);
-        return e;
-    };
-    edNrU = field("Uchwała", "edNrU", 18);
-    edDataU = field("z dnia", "edDataU", 10);
-    edStatus = field("Wersja budżetu organu", "edStatus", 18);
-    edWersja = field("nr", "edWersja", 3);
-    top->addStretch(1);
-    layout->addLayout(top);
+    const TResolutionHeader header = AddResolutionHeader(this, layout, {"edNrU", "edDataU", "edStatus", "edWersja"});
+    edNrU = header.nrU;
+    edDataU = header.dataU;
+    edStatus = header.status;
+    edWersja = header.wersja;
 
     TFilterSources sources;
     sources.dictionaries = {&dm_.qryDzialF, &dm_.qryRozdzialF, &dm_.qryParF, &dm_.qryPar4F, &dm_.qryZadF, &dm_.qryJBF, &dm_.qryZFF};
