@@ -95,6 +95,12 @@ void failWith(const QString& message, db::Connection& conn)
     ui::dialogs().error(message);
 }
 
+// A database error of a store: the lock message when another desk holds the row, `failure` otherwise.
+void failWith(const db::DbError& e, const QString& failure, db::Connection& conn)
+{
+    failWith(e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : failure, conn);
+}
+
 using TChange = TdtmWnioskiWPI::TStoredChange;
 
 // A plan row of a task under the resolution, as found.
@@ -451,7 +457,7 @@ bool TdtmWnioskiWPI::StoreRequestText(int idWniosku, const QString& column, cons
         ReopenRequests(idWniosku);
         return true;
     } catch (const db::DbError& e) {
-        failWith(e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : kRequestSaveFailed, c);
+        failWith(e, kRequestSaveFailed, c);
     } catch (const std::exception&) {
         failWith(kRequestSaveFailed, c);
     }
@@ -583,7 +589,7 @@ bool TdtmWnioskiWPI::BeginEditItem(int idWniosku, int idZadania, bool lock)
         LoadFinancingGrid(TItemEditMode::Existing, idWniosku, idZadania);
         return true;
     } catch (const db::DbError& e) {
-        failWith(e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : kTaskSaveFailed, c);
+        failWith(e, kTaskSaveFailed, c);
     } catch (const Refusal& r) {
         failWith(r.text, c);
     }
@@ -732,7 +738,7 @@ bool TdtmWnioskiWPI::DeleteItem(int idWniosku, int idZadania)
         ReopenRequests(idWniosku);
         return true;
     } catch (const db::DbError& e) {
-        failWith(e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : kItemDeleteFailed, c);
+        failWith(e, kItemDeleteFailed, c);
     } catch (const std::exception&) {
         failWith(kItemDeleteFailed, c);
     }
@@ -963,7 +969,7 @@ bool TdtmWnioskiWPI::Run(TAction action, int idWniosku)
         ReopenRequests(idWniosku);
         return true;
     } catch (const db::DbError& e) {
-        failWith(e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : failure, c);
+        failWith(e, failure, c);
     } catch (const Refusal& r) {
         c.rollback();
         ui::dialogs().warning(r.text);
