@@ -265,7 +265,13 @@ void TfrmWnioskiWPI::buildRequestsPage()
 
     ui::connectGuarded(btnNowyWniosek, &QPushButton::toggled, this, [this](bool on) {
         bandNowy->setVisible(on);
-        if (on) edNumer->setFocus();
+        // Enter in the number stores the request; without this the dialog's default button took it
+        // and hid the band with nothing stored.
+        btnNowyOK->setDefault(on);
+        if (on) {
+            edNumer->clear();
+            edNumer->setFocus();
+        }
     });
     ui::connectGuarded(btnNowyOK, &QPushButton::clicked, this, [this] { newRequest(); });
     ui::connectGuarded(btnNowyAnuluj, &QPushButton::clicked, this, [this] {

@@ -113,7 +113,7 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
         hands::ClickRow(f.gridJB, rowOf(f.gridJB, QStringLiteral("ID_JB"), seeded.unitAll));
         hands::Click(f.btnNowyWniosek);
         hands::TypeInto(f.edNumer, QStringLiteral("W/1"));
-        hands::Click(f.btnNowyOK);
+        QTest::keyClick(f.edNumer, Qt::Key_Return);  // Enter stores it like "OK"
         EXPECT_FALSE(f.bandNowy->isVisible());
         openRequest(f, QStringLiteral("W/1"));
 
