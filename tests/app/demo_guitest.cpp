@@ -15,10 +15,12 @@
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
 #include "core/signin/PassDlg.h"
+#include "multiyear/eufunds/frmUE.h"
 #include "multiyear/investments/frmWPI.h"
 #include "organ_budget/resolutions/KontrolaB.h"
 #include "organ_budget/plan/dtmBudzetO.h"
 #include "platform/db/Connection.h"
+#include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
@@ -304,4 +306,41 @@ TEST_F(DemoCommune, TheUndertakingsOfTheForecastAreListedWithTheirLimits)
     form->ItemClick(QStringLiteral("MMb_WPI"));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// "Projekty UE" on the project year: the school's thermal upgrade in the register with its task, and
+// a limit of the year typed on "Plan limitów" and stored by Enter under the year's resolution.
+TEST_F(DemoCommune, TheEuProjectListsItsTaskAndTakesALimitByEnter)
+{
+    start();
+    ASSERT_EQ(form->dtmMain->CurrentYear(), QStringLiteral("2027"));
+    bool shown = false;
+    WhenModalShown<multiyear::TfrmUE>([&](multiyear::TfrmUE& f) {
+        shown = true;
+        QAbstractItemModel* projects = f.gridProjekty->model();
+        ASSERT_EQ(projects->rowCount(), 1);
+        EXPECT_EQ(f.Ed_KodGrp->text(), QStringLiteral("POIS.10.03-SP1"));
+        QAbstractItemModel* tasks = f.gridZadania->model();
+        ASSERT_EQ(tasks->rowCount(), 1);
+        QStringList row;
+        for (int c = 0; c < tasks->columnCount(); ++c) row << tasks->index(0, c).data().toString().trimmed();
+        EXPECT_TRUE(row.contains(QStringLiteral("TERMO-SP1"))) << row.join(QLatin1Char('|')).toStdString();
+        hands::Screenshot(f, "demo_frmUE.png");
+
+        hands::ChooseTab(f.PageControl, f.tsPlan);
+        hands::TypeInto(f.KwotaCalcEdit, QStringLiteral("120000"));
+        hands::Press(f, Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.gridN0->model()->rowCount(), 1);
+        hands::Screenshot(f, "demo_frmUE_limity.png");
+        hands::Click(f.btnZamknij);
+    });
+    form->ItemClick(QStringLiteral("MMb_ZadUE"));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SUM(k.KWOTA) FROM PB_ZADANIA_K k"
+                                    " JOIN PB_UCHWALY_N u ON u.ID_UCHWALY = k.ID_UCHWALY WHERE u.NR_U = 'projekt/2027' AND k.ROK = '2027'"
+                                    " AND EXISTS (SELECT 1 FROM PB_ZADANIA z WHERE z.ID_ZADANIA = k.ID_ZADANIA AND z.ID_UE IS NOT NULL)"),
+                     {}),
+              120000.0);
 }

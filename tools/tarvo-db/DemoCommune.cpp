@@ -198,6 +198,7 @@ public:
         lastYear();
         thisYear();
         undertakings();
+        euProject();
     }
 
 private:
@@ -665,6 +666,23 @@ private:
                                    {QStringLiteral("R"), rok}, {QStringLiteral("W"), amount}});
             }
         }
+    }
+
+    // The school's thermal upgrade is co-financed from the Union: its project in the register, on the
+    // environment programme's energy priority, with the undertaking's task under it.
+    void euProject()
+    {
+        const int item = id(QStringLiteral("SELECT MIN(ID_KLAS_UE) FROM PB_S_KLAS_UE WHERE NAZWA = :N"),
+                            {{QStringLiteral("N"), QStringLiteral("Infrastruktura energetyczna przyjazna środowisku")}});
+        const int project = id(QStringLiteral("INSERT INTO PB_ZADANIA_UE (ID_UE, KOD, NAZWA, ID_KLAS_UE, DATA_OD, DATA_DO)"
+                                              " VALUES (0, :K, :N, :KL, :OD, :DO) RETURNING ID_UE"),
+                               {{QStringLiteral("K"), QStringLiteral("POIS.10.03-SP1")},
+                                {QStringLiteral("N"), QStringLiteral("Termomodernizacja Szkoły Podstawowej nr 1 w Dąbrówce")},
+                                {QStringLiteral("KL"), item ? QVariant(item) : QVariant()},
+                                {QStringLiteral("OD"), QDate(2026, 4, 1)},
+                                {QStringLiteral("DO"), QDate(2028, 9, 30)}});
+        conn_.execute(QStringLiteral("UPDATE PB_ZADANIA SET ID_UE = :UE WHERE ID_ZADANIA = :Z"),
+                      {{QStringLiteral("UE"), project}, {QStringLiteral("Z"), tasks_.value(QStringLiteral("UG/TERMO-SP1"))}});
     }
 
     Connection& conn_;
