@@ -59,7 +59,11 @@ TEST_F(ExchangeHeaderDb, HeaderCarriesTheYearTheUserAndTheSchemaVersion)
         xml.SetDataSet(0, &back, QString::fromUtf8(kind->headerName));
         xml.LoadFromFile(dir.filePath(QStringLiteral("naglowek.xml")));
         EXPECT_EQ(back, header);
-        ASSERT_TRUE(FindKindSchema(QLatin1String(kind->id)));
-        EXPECT_NO_THROW(ValidateKind(*FindKindSchema(QLatin1String(kind->id)), {&back}));
+        // The kind's header dataset (kinds with datasets of their own check those in their tests).
+        const TKindSchema* schema = FindKindSchema(QLatin1String(kind->id));
+        ASSERT_TRUE(schema);
+        TKindSchema headerOnly{schema->id, {schema->datasets.front()}};
+        ASSERT_EQ(headerOnly.datasets.front().slot, 0);
+        EXPECT_NO_THROW(ValidateKind(headerOnly, {&back}));
     }
 }

@@ -113,7 +113,9 @@ TEST(ExchangeHeader, DocumentKindsNameTheirHeaders)
     }
     EXPECT_EQ(FindDocumentKind("Hrm1")->layout, THeaderLayout::ScheduleFirstGeneration);
     EXPECT_TRUE(FindKindSchema(QStringLiteral("WnJB")));
-    EXPECT_FALSE(FindKindSchema(QStringLiteral("Zatw")));
+    // An approval of expected execution is read like a unit's execution file.
+    ASSERT_TRUE(FindKindSchema(QStringLiteral("Zatw")));
+    EXPECT_EQ(FindKindSchema(QStringLiteral("Zatw"))->datasets.size(), FindKindSchema(QStringLiteral("Jedn"))->datasets.size());
 }
 
 TEST(ExchangeSchema, AFileNotOfTheKindIsRefusedNamingDatasetAndField)

@@ -1,8 +1,11 @@
 #include "exchange/codec/KindSchema.h"
+#include "exchange/codec/PWykFile.h"
 
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
 #include "exchange/codec/PlanFile.h"
+
+#include <algorithm>
 
 namespace tarvo::exchange {
 
@@ -50,8 +53,12 @@ const std::vector<TKindSchema>& KindSchemas()
     static const std::vector<TKindSchema> schemas = [] {
         std::vector<TKindSchema> s;
         s.push_back(PlanKindSchema());
+        // Expected execution: "Zatw" is read like "Jedn".
+        for (const QString& kind : {kKindExecutionUnit, kKindExecutionOrgan, kKindApproval}) s.push_back(PWykKindSchema(kind));
         for (const TDocumentKind& k : DocumentKinds()) {
             if (!k.headerName || k.layout == THeaderLayout::None) continue;
+            const QString id = QLatin1String(k.id);
+            if (std::any_of(s.begin(), s.end(), [&](const TKindSchema& known) { return known.id == id; })) continue;
             TKindSchema schema;
             schema.id = QLatin1String(k.id);
             schema.datasets.push_back(TExchangeHeader::Schema(k.layout, QString::fromUtf8(k.headerName)));

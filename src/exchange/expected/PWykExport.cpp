@@ -1,0 +1,366 @@
+#include "exchange/expected/PWykExport.h"
+
+#include "core/admin/ParamsPB.h"
+#include "core/mainwindow/dmMain.h"
+#include "exchange/codec/ExchangeError.h"
+#include "exchange/codec/ExchangeHeader.h"
+#include "exchange/codec/XMLDataset.h"
+#include "exchange/folders/ExchangeFolders.h"
+#include "exchange/folders/SenderId.h"
+#include "exchange/header/HeaderValues.h"
+#include "execution/expected/dtmPrzewidWykon.h"
+#include "organ_budget/SqlLines.h"
+#include "platform/db/Connection.h"
+
+#include <QSet>
+#include <cmath>
+
+namespace tarvo::exchange {
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+QVariant fileValue(TFieldType type, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return {};
+    switch (type) {
+    case TFieldType::Integer: return v.toLongLong();
+    case TFieldType::Float: return v.toDouble();
+    case TFieldType::DateTime: return v.metaType().id() == QMetaType::QDate ? QVariant(QDateTime(v.toDate(), QTime(0, 0))) : v;
+    default: return v;
+    }
+}
+
+// The columns of a dataset's own fields, in order ("a." before each when an alias is given).
+QString columnsOf(const TPlanDatasetDef& def, const QString& alias = {})
+{
+    QStringList out;
+    for (const TPlanFieldDef& f : def.fields)
+        if (f.column) out << alias + QLatin1String(f.column);
+    return out.join(QStringLiteral(", "));
+}
+
+// The zero date peers read an empty date as.
+const QDateTime kZeroDate(QDate(1899, 12, 30), QTime(0, 0));
+
+}  // namespace
+
+QString TPWykDocumentRow::StatusText() const { return execution::PWykStatusText(status); }
+QString TPWykUnitRow::StatusText() const { return execution::PWykStatusText(status); }
+
+TPWykExportController::TPWykExportController(core::TdtmMain& dm, core::TParamsPB& params) : dm_(dm), params_(params) {}
+
+void TPWykExportController::Open()
+{
+    documents_.clear();
+    db::Statement q(dm_.DB, s("SELECT ID_PWYK, ROKB, DATA_PWYK, STATUS, DATAROZP, DATAZATW FROM PB_PWYK WHERE ROKB = :ROKB"
+                              " ORDER BY DATA_PWYK DESC, ID_PWYK DESC"));
+    q.bind(s("ROKB"), dm_.CurrentYear());
+    q.execute();
+    while (q.next())
+        documents_.push_back({int(q.intValue(0)), q.value(1).toString().trimmed(), q.value(2).toDate(), int(q.intValue(3)),
+                              q.value(4).toDate(), q.value(5).toDate()});
+    const data::DataSet& u = dm_.qryUchwaly;
+    dataU_ = u.Active() && !u.IsEmpty() ? u.FieldByName("DATA_U").AsDate() : QDate();
+    page_ = kPWykPageIntro;
+}
+
+bool TPWykExportController::TransferOn() const
+{
+    return TTransferRunner({params_.WysFTP, params_.ProgFTP, params_.MainPath, params_.ExportDir}).Enabled();
+}
+
+const TPWykDocumentRow* TPWykExportController::Document() const
+{
+    return documentRow >= 0 && size_t(documentRow) < documents_.size() ? &documents_[size_t(documentRow)] : nullptr;
+}
+
+std::optional<QString> TPWykExportController::Next()
+{
+    switch (page_) {
+    case kPWykPageIntro: page_ = kPWykPageDocument; break;
+    case kPWykPageDocument:
+        if (!Document()) return kPWykChooseDocument;
+        openDocument();
+        page_ = kPWykPageUnits;
+        break;
+    case kPWykPageUnits:
+        if (!NextEnabled()) return QString();
+        page_ = kPWykPageSummary;
+        break;
+    case kPWykPageSummary: page_ = kPWykPageExport; break;
+    default: break;
+    }
+    return std::nullopt;
+}
+
+void TPWykExportController::Back()
+{
+    if (page_ > kPWykPageIntro && page_ < kPWykPageExport) --page_;
+}
+
+void TPWykExportController::openDocument()
+{
+    unitList_.clear();
+    const TPlanDatasetDef& def = PWykDataset(kPWykUnitPart);
+    db::Statement q(dm_.DB, s("SELECT %1, jb.KOD_JB, jb.NAZWA FROM PB_PWYK_J j JOIN PB_S_JB jb ON jb.ID_JB = j.ID_JB"
+                              " WHERE j.ID_PWYK = :ID_PWYK ORDER BY jb.KOD_JB, j.ID_PWYK_J")
+                                .arg(columnsOf(def, s("j."))));
+    q.bind(s("ID_PWYK"), Document()->id);
+    q.execute();
+    while (q.next()) {
+        TPWykUnitRow row;
+        for (int i = 0; i < int(def.fields.size()); ++i) {
+            const TPlanFieldDef& f = def.fields[size_t(i)];
+            QVariant v = fileValue(f.type, q.value(i));
+            if (!v.isValid() && f.type == TFieldType::Integer) v = qint64(0);
+            if (!v.isValid() && f.type == TFieldType::DateTime) v = kZeroDate;
+            row.values.insert(QLatin1String(f.name), v);
+        }
+        row.idPwykJ = row.values.value(s("ID_PWYK_J")).toInt();
+        row.idJb = row.values.value(s("ID_JB")).toInt();
+        row.status = row.values.value(s("STATUS")).toInt();
+        row.kodJb = q.value(int(def.fields.size())).toString();
+        row.nazwa = q.value(int(def.fields.size()) + 1).toString();
+        unitList_.push_back(std::move(row));
+    }
+    kind_ = unitList_.empty() ? kKindExecutionOrgan : kKindExecutionUnit;
+    chosenUnit = unitList_.empty() ? 0 : unitList_.front().idJb;
+}
+
+std::vector<TPWykUnitRow> TPWykExportController::ApprovedParts() const
+{
+    std::vector<TPWykUnitRow> out;
+    for (const TPWykUnitRow& r : unitList_)
+        if (r.status == execution::pwApproved) out.push_back(r);
+    return out;
+}
+
+const TPWykUnitRow* TPWykExportController::ChosenPart() const
+{
+    for (const TPWykUnitRow& r : unitList_)
+        if (r.idJb == chosenUnit) return &r;
+    return nullptr;
+}
+
+bool TPWykExportController::NextEnabled() const
+{
+    return tab == TPWykExportTab::ChosenUnit || !ApprovedParts().empty();
+}
+
+QStringList TPWykExportController::SummaryLines() const
+{
+    const TPWykDocumentRow* d = Document();
+    if (!d) return {};
+    return {s("Do eksportu wybrano:"), s("Wykonanie na dzień: ") + QLocale().toString(d->dataPwyk, dateFormat),
+            s("Rok Budżetowy: ") + d->rokb, s("Status: ") + d->StatusText()};
+}
+
+QString TPWykExportController::DatePart() const
+{
+    const TPWykDocumentRow* d = Document();
+    return d ? SanitizeFileNamePart(QLocale().toString(d->dataPwyk, dateFormat)) : QString();
+}
+
+void TPWykExportController::readInto(int slot, const QString& sql, const QVariantMap& params)
+{
+    const TPlanDatasetDef& def = PWykDataset(slot);
+    TExchangeTable& t = file_[size_t(slot)];
+    t = MakePlanTable(def);
+    std::vector<std::pair<int, TFieldType>> target;
+    for (int i = 0; i < int(def.fields.size()); ++i)
+        if (def.fields[size_t(i)].column) target.emplace_back(i, def.fields[size_t(i)].type);
+    db::Statement q(dm_.DB, sql);
+    q.bindAll(params);
+    q.execute();
+    while (q.next()) {
+        const int r = t.AppendRow();
+        for (int c = 0; c < int(target.size()); ++c) t.SetValue(r, target[size_t(c)].first, fileValue(target[size_t(c)].second, q.value(c)));
+    }
+}
+
+void TPWykExportController::FillHeader(const QDateTime& now)
+{
+    const TDocumentKind* kind = FindDocumentKind(kind_.toLatin1().constData());
+    file_[kPWykHeader] = TExchangeHeader::Make(THeaderLayout::Execution, HeaderValuesOf(dm_, *kind, std::nullopt, now));
+    readInto(kPWykDocument, s("SELECT %1 FROM PB_PWYK WHERE ID_PWYK = :ID_PWYK").arg(columnsOf(PWykDataset(kPWykDocument))),
+             {{s("ID_PWYK"), Document()->id}});
+}
+
+void TPWykExportController::FillUnitTables(int idJb)
+{
+    const int senderId = SenderId(params_);
+    const TPWykDocumentRow& doc = *Document();
+
+    // The unit's tasks valid at the document's date and each one's chain of parents.
+    std::vector<std::pair<int, int>> seeds;
+    {
+        db::Statement q(dm_.DB, s("SELECT ID_ZADANIA, ID_ZHIST FROM PB_ZADANIA WHERE ID_JB = :ID_JB"
+                                  " AND :DATA_PWYK BETWEEN DATAH_OD AND DATAH_DO AND ID_UCHWALY >= 0"));
+        q.bind(s("ID_JB"), idJb);
+        q.bind(s("DATA_PWYK"), doc.dataPwyk);
+        q.execute();
+        while (q.next()) seeds.emplace_back(int(q.intValue(0)), int(q.intValue(1)));
+    }
+    std::vector<int> tasks;
+    QSet<int> seen;
+    db::Statement chain(dm_.DB, s("SELECT ID_ZADANIA FROM ZADANIE_AND_PARENT(:DATAH_IN, :ID_ZAD_IN, :ID_ZHIST_IN)"));
+    chain.bind(s("DATAH_IN"), dataU_);
+    for (const auto& [id, zhist] : seeds) {
+        chain.bind(s("ID_ZAD_IN"), id);
+        chain.bind(s("ID_ZHIST_IN"), zhist);
+        chain.execute();
+        while (chain.next()) {
+            const int t = int(chain.intValue(0));
+            if (!seen.contains(t)) {
+                seen.insert(t);
+                tasks.push_back(t);
+            }
+        }
+    }
+    const organ_budget::TBoundList list = organ_budget::BindIds(s("zad.ID_ZADANIA"), tasks, s("T"));
+    QVariantMap taskParams = list.params;
+    taskParams.insert(s("DATA_U"), doc.dataPwyk);
+    readInto(kPWykTasks,
+             s("SELECT %1 FROM PB_ZADANIA zad WHERE %2 AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0"
+               " ORDER BY zad.ID_ZADANIA, zad.ID_ZHIST")
+                 .arg(columnsOf(PWykDataset(kPWykTasks), s("zad.")), list.condition),
+             taskParams);
+    TExchangeTable& t = file_[kPWykTasks];
+    const int jo = t.FieldIndex(u"ID_JO");
+    for (int r = 0; r < t.RowCount(); ++r) t.SetValue(r, jo, qint64(0));
+
+    // The unit part as the list holds it.
+    TExchangeTable& part = file_[kPWykUnitPart];
+    part = MakePlanTable(PWykDataset(kPWykUnitPart));
+    for (const TPWykUnitRow& row : unitList_) {
+        if (row.idJb != idJb) continue;
+        const int r = part.AppendRow();
+        for (int i = 0; i < part.FieldCount(); ++i) part.SetValue(r, i, row.values.value(part.Field(i).name));
+        break;
+    }
+    readInto(kPWykPositions,
+             s("SELECT %1 FROM PB_PWYK_J_POZ WHERE ID_PWYK_J IN (SELECT ID_PWYK_J FROM PB_PWYK_J WHERE ID_JB = :ID_JB AND ID_PWYK = :ID_PWYK)"
+               " ORDER BY ID_PWYK_J_POZ")
+                 .arg(columnsOf(PWykDataset(kPWykPositions))),
+             {{s("ID_JB"), idJb}, {s("ID_PWYK"), doc.id}});
+    readInto(kPWykUnit, s("SELECT %1 FROM PB_S_JB WHERE ID_JB = :ID_JB").arg(columnsOf(PWykDataset(kPWykUnit))), {{s("ID_JB"), idJb}});
+    TExchangeTable& unit = file_[kPWykUnit];
+    const int src = unit.FieldIndex(u"ID_SRC");
+    for (int r = 0; r < unit.RowCount(); ++r) unit.SetValue(r, src, qint64(senderId));
+    file_[kPWykTaskTypes] = MakePlanTable(PWykDataset(kPWykTaskTypes));
+}
+
+void TPWykExportController::writeFile(const QString& path, bool withUnit)
+{
+    TXMLDataset xml;
+    xml.SetDataSet(kPWykHeader, &file_[kPWykHeader], kPWykHeaderName);
+    xml.SetDataSet(kPWykDocument, &file_[kPWykDocument], QLatin1String(PWykDataset(kPWykDocument).name));
+    if (withUnit)
+        for (int slot = kPWykUnitPart; slot < kPWykSlots; ++slot) xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(PWykDataset(slot).name));
+    xml.SaveToFile(path);
+}
+
+QString TPWykExportController::unitFolderPath(const QString& exportDir, const QString& kod) const
+{
+    return LocalDocumentFolder(exportDir, kod, dm_.CurrentYear(), TExchangeFamily::Execution,
+                               FamilyWord(TExchangeFamily::Execution) + s("_z_") + DatePart());
+}
+
+TPWykExportOutcome TPWykExportController::WriteExportFile()
+{
+    TPWykExportOutcome out;
+    if (!Document()) {
+        out.failures << kPWykChooseDocument;
+        return out;
+    }
+    const bool transfer = TransferOn();
+    const QString d = DatePart();
+    const QString word = FamilyWord(TExchangeFamily::Execution);
+    QString exportDir;
+    try {
+        exportDir = GetExportDir(params_);
+    } catch (const TExchangeFolderError& e) {
+        out.failures << e.message();
+        return out;
+    }
+    const bool withUnit = kind_ == kKindExecutionUnit;
+    // Writes one unit's file (or the header alone); the reason when it fails.
+    // A path the user chose in the save dialog may lie anywhere; one built from data stays inside.
+    auto writeUnit = [&](const TPWykUnitRow* unit, const std::function<QString()>& pathOf, bool chosenByUser = false) -> std::optional<QString> {
+        try {
+            if (unit && BeforeUnit) BeforeUnit(*unit);
+            if (withUnit && unit) FillUnitTables(unit->idJb);
+            const QString path = pathOf();
+            if (path.isEmpty()) return std::nullopt;
+            if (!chosenByUser && !LiesInside(exportDir, path)) return s("ścieżka pliku wychodzi poza folder eksportu");
+            writeFile(path, withUnit);
+            out.written << path;
+            return std::nullopt;
+        } catch (const TExchangeFolderError& e) {
+            return e.message();
+        } catch (const TExchangeError& e) {
+            return QString::fromStdString(e.what());
+        } catch (const std::exception& e) {
+            return QString::fromStdString(e.what());
+        }
+    };
+    auto fail = [&](const QString& kod, const QString& why) { out.failures << (kod.isEmpty() ? why : kod + s(": ") + why); };
+    auto transferPath = [&](const QString& kod) {
+        return unitFolderPath(exportDir, kod) + QLatin1Char('/') + SanitizeFileNamePart(kod + QLatin1Char('_') + word + s("_z_") + d + s(".xml"));
+    };
+
+    try {
+        FillHeader(Clock());
+    } catch (const std::exception& e) {
+        out.failures << kPWykExportError + QLatin1Char(' ') + QString::fromStdString(e.what());
+        return out;
+    }
+
+    if (tab == TPWykExportTab::ChosenUnit || !withUnit) {
+        const TPWykUnitRow* unit = withUnit ? ChosenPart() : nullptr;
+        if (withUnit && !unit) {
+            out.failures << s("Nie wybrano jednostki.");
+            return out;
+        }
+        const QString kod = unit ? unit->kodJb : QString();
+        if (transfer) {
+            if (auto e = writeUnit(unit, [&] { return transferPath(kod); })) {
+                fail(kod, *e);
+                return out;
+            }
+            TJobLine job{BuildRemoteFolder(TRemoteFolderSettings::Of(params_), kod, dm_.CurrentYear(), TExchangeFamily::Execution),
+                         out.written.constLast()};
+            TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, exportDir});
+            runner.ShowMessages = false;
+            if (TransferWait) runner.Wait = TransferWait;
+            out.transfer = runner.Run(TTransferMode::Send, {job});
+        } else {
+            const QString name = SanitizeFileNamePart(kod + s("_Przewidywane_Wykonanie_") + d);
+            if (auto e = writeUnit(unit, [&] {
+                    const QString path = ChooseSaveFile ? ChooseSaveFile({s("Eksport przewidywanego wykonania do pliku"), exportDir, name,
+                                                                          kPWykSaveFilter})
+                                                        : QString();
+                    if (path.isEmpty()) out.cancelled = true;
+                    return path;
+                }, true))
+                fail(kod, *e);
+        }
+        return out;
+    }
+
+    // "Wszystkie Zatwierdzone": one file per approved unit part, whatever the ticks show.
+    for (const TPWykUnitRow& unit : ApprovedParts()) {
+        auto pathOf = [&]() -> QString {
+            if (transfer) return transferPath(unit.kodJb);
+            const QString folder = MakeFolder(exportDir + QLatin1Char('/') + SanitizeFileNamePart(dm_.CurrentYear()) + QLatin1Char('/') +
+                                              SanitizeFileNamePart(s("Przewidywane_Wykonanie_") + d) + QLatin1Char('/') +
+                                              SanitizeFileNamePart(unit.kodJb));
+            return folder + QLatin1Char('/') + SanitizeFileNamePart(unit.kodJb + s("_Przewidywane_Wykonanie_") + d + s(".xml"));
+        };
+        if (auto e = writeUnit(&unit, pathOf)) fail(unit.kodJb, *e);
+    }
+    return out;
+}
+
+}  // namespace tarvo::exchange
