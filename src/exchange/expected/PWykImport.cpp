@@ -1,0 +1,424 @@
+#include "exchange/expected/PWykImport.h"
+
+#include "core/admin/ParamsPB.h"
+#include "core/mainwindow/dmMain.h"
+#include "exchange/codec/ExchangeBytes.h"
+#include "exchange/codec/ExchangeError.h"
+#include "exchange/codec/ExchangeHeader.h"
+#include "exchange/codec/KindSchema.h"
+#include "exchange/codec/XMLDataset.h"
+#include "exchange/folders/ExchangeFolders.h"
+#include "exchange/mapping/Mapping.h"
+#include "execution/expected/dtmPrzewidWykon.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/DialogService.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+namespace tarvo::exchange {
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+// A failure that ends the storing; its message was shown.
+struct TStopImport {};
+
+QString positionKey(const QString& dzial, const QString& rozdzial, const QString& par, const QString& par4, const QVariant& task)
+{
+    return dzial.trimmed() + QLatin1Char('\x1f') + rozdzial.trimmed() + QLatin1Char('\x1f') + par.trimmed() + QLatin1Char('\x1f') +
+           par4.trimmed() + QLatin1Char('\x1f') + (task.isValid() && !task.isNull() ? QString::number(task.toLongLong()) : QString());
+}
+
+}  // namespace
+
+QString PWykWrongKindText(const QString& kind)
+{
+    static const QHash<QString, QString> documents{{kKindPlan, s("Plan Budżetowy")},
+                                                   {kKindRequestUnit, s("Wniosek")},
+                                                   {kKindRequestOrgan, s("Wniosek")},
+                                                   {kKindSchedule, s("Harmonogram")},
+                                                   {kKindMultiYearRequest, s("Wniosek WPF")},
+                                                   {kKindForecast, s("Prognoza WPF")}};
+    return s("Importowany plik zawiera \"%1\". Wybierz plik zawierający \"Przewidywane Wykonanie\"!").arg(documents.value(kind, kind));
+}
+
+TPWykImportController::TPWykImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login)
+    : dm_(dm), params_(params), ui_(ui), login_(std::move(login))
+{
+}
+
+TPWykImportController::~TPWykImportController()
+{
+    engine_.reset();
+    tx_.reset();  // rolls back what was not committed
+}
+
+void TPWykImportController::Open() { page_ = kPWykImportIntro; }
+
+bool TPWykImportController::TransferOn() const
+{
+    return TTransferRunner({params_.WysFTP, params_.ProgFTP, params_.MainPath, params_.ExportDir}).Enabled();
+}
+
+bool TPWykImportController::FetchForUnit(const QString& unitCode)
+{
+    const QString dir = GetExportDir(params_);
+    TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, dir});
+    if (TransferWait) runner.Wait = TransferWait;
+    const TTransferResult r = runner.Run(
+        TTransferMode::FetchUnit,
+        {{BuildRemoteFolder(TRemoteFolderSettings::Of(params_), unitCode, dm_.CurrentYear(), TExchangeFamily::Execution), dir}});
+    if (!r.ok || r.fetchedFile.isEmpty()) return false;
+    fileName = r.fetchedFile;
+    return true;
+}
+
+bool TPWykImportController::FetchAll()
+{
+    const QString dir = GetExportDir(params_);
+    QStringList folders;
+    db::Statement q(dm_.DB, s("SELECT KOD_JB FROM PB_S_JB ORDER BY KOD_JB, NAZWA"));
+    q.execute();
+    while (q.next())
+        folders << BuildRemoteFolder(TRemoteFolderSettings::Of(params_), q.value(0).toString(), dm_.CurrentYear(), TExchangeFamily::Execution);
+    TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, dir});
+    if (TransferWait) runner.Wait = TransferWait;
+    return runner.Run(TTransferMode::FetchAll, FetchAllJobs(folders, dir)).ok;
+}
+
+std::optional<QString> TPWykImportController::LoadImportFile(const QString& path)
+{
+    std::array<TExchangeTable, kPWykSlots> read;
+    TXMLDataset xml;
+    TSlotTables slotTables{};
+    for (int slot = 0; slot < kPWykSlots; ++slot) {
+        xml.SetDataSet(slot, &read[size_t(slot)], slot == kPWykHeader ? kPWykHeaderName : QLatin1String(PWykDataset(slot).name));
+        slotTables[size_t(slot)] = &read[size_t(slot)];
+    }
+    try {
+        xml.ReadPackets(LoadExchangeBytes(path));
+    } catch (const TExchangeError& e) {
+        return kPWykReadError + QLatin1Char('\n') + QString::fromStdString(e.what());
+    }
+    const TExchangeTable& header = read[kPWykHeader];
+    const int typ = header.FieldIndex(u"Typ_Eksport");
+    if (typ < 0 || header.RowCount() == 0) return kPWykBadFormat;
+    const QString kind = header.Value(0, typ).toString().trimmed();
+    if (kind != kKindExecutionUnit && kind != kKindExecutionOrgan && kind != kKindApproval) return PWykWrongKindText(kind);
+    try {
+        ValidateKind(*FindKindSchema(kind), slotTables);
+        if (read[kPWykDocument].RowCount() == 0) throw TExchangeError(s("Błąd: W pliku brak dokumentu wykonania!"));
+        if (kind != kKindExecutionOrgan && read[kPWykUnitPart].RowCount() == 0)
+            throw TExchangeError(s("Błąd: W pliku brak wykonania jednostki!"));
+        if (kind != kKindExecutionOrgan && read[kPWykUnit].RowCount() == 0) throw TExchangeError(s("Błąd: W pliku brak jednostki!"));
+        if (!read[kPWykDocument].Value(0, u"DATA_PWYK").toDate().isValid()) throw TExchangeError(s("Błąd: Dokument wykonania nie ma daty!"));
+    } catch (const TExchangeError& e) {
+        return kPWykBadFormat + QLatin1Char('\n') + QString::fromStdString(e.what());
+    }
+    file_ = std::move(read);
+    kind_ = kind;
+    fileStatus_ = false;
+    status_ = 1;
+    return std::nullopt;
+}
+
+void TPWykImportController::ChooseFileStatus(bool fileStatus)
+{
+    fileStatus_ = fileStatus;
+    status_ = 1;
+    if (!fileStatus) return;
+    const bool unitPart = kind_ != kKindExecutionOrgan && file_[kPWykUnitPart].RowCount() > 0;
+    const int status = unitPart ? file_[kPWykUnitPart].Value(0, u"STATUS").toInt() : file_[kPWykDocument].Value(0, u"STATUS").toInt();
+    if (unitPart && status == execution::pwApproved) {
+        const ui::Button b = ui::dialogs().show({ui::DialogKind::Confirmation, s("Potwierdzenie"), kPWykApproveQuestion,
+                                                 {ui::Button::Yes, ui::Button::No}, ui::Button::No});
+        if (b == ui::Button::Yes) status_ = execution::pwApproved;
+        else fileStatus_ = false;
+        return;
+    }
+    // Any other status of the file is taken as it is.
+    status_ = status;
+}
+
+QDate TPWykImportController::fileDate() const { return file_[kPWykDocument].Value(0, u"DATA_PWYK").toDate(); }
+QString TPWykImportController::fileYear() const { return file_[kPWykDocument].Value(0, u"ROKB").toString().trimmed(); }
+
+int TPWykImportController::senderOfFile() const
+{
+    const TExchangeTable& unit = file_[kPWykUnit];
+    return unit.RowCount() > 0 ? unit.Value(0, u"ID_SRC").toInt() : 0;
+}
+
+QStringList TPWykImportController::SummaryLines() const
+{
+    QStringList out{s("Informacje dla importowanego dokumentu:"),
+                    s("Przewidywane wykonanie na dzień: ") + QLocale().toString(fileDate(), dateFormat)};
+    out << s("Status: ") + (status_ == execution::pwApproved ? s("Zatwierdzone") : status_ == execution::pwWorking ? s("Robocze") : QString());
+    if (kind_ != kKindExecutionOrgan) {
+        out << s("Nazwa jednostki, z której są importowane dane: ") + file_[kPWykUnit].Value(0, u"NAZWA").toString();
+        out << s("Nazwa jednostki, do której są importowane dane: ") + ownUnitName_;
+    }
+    return out;
+}
+
+bool TPWykImportController::beginTransaction()
+{
+    if (tx_ && tx_->Active()) return true;
+    tx_ = std::make_unique<TImportTransaction>(dm_.DB);
+    if (!tx_->Begin()) {
+        ui::dialogs().warning(s("Nie można rozpocząć importu: trwa inna operacja na bazie danych."));
+        return false;
+    }
+    TReconcileOptions options;
+    options.unitByRegon = params_.Roz_jed_Regon;
+    options.tasksByCode = params_.Roz_Zad_Kod;
+    options.overwriteTasks = false;
+    options.showTasks = showTaskMapping;
+    options.relinkEuAndProgrammes = false;
+    TReconcileContext context;
+    context.kind = s("PWyk");
+    context.mapping = {senderOfFile(), login_, QDate::currentDate()};
+    const data::DataSet& u = dm_.qryUchwaly;
+    context.resolutionDate = u.Active() && !u.IsEmpty() ? u.FieldByName("DATA_U").AsDate() : QDate::currentDate();
+    engine_ = std::make_unique<TReconcileEngine>(dm_.DB, ui_, options, context);
+    return true;
+}
+
+int TPWykImportController::IdentifySenderUnit(int /*senderId*/)
+{
+    if (!beginTransaction()) return 0;
+    ownUnit_ = engine_->IdentifySenderUnit(file_[kPWykUnit]);
+    ownUnitName_ = ownUnit_ ? dm_.DB.scalar(s("SELECT NAZWA FROM PB_S_JB WHERE ID_JB = :J"), {{s("J"), ownUnit_}}).toString() : QString();
+    return ownUnit_;
+}
+
+bool TPWykImportController::ReconcileTasks(int /*senderId*/)
+{
+    if (!engine_ || !ownUnit_) return false;
+    TExchangeTable& tasks = file_[kPWykTasks];
+    const bool automatic = params_.Roz_Zad_Kod && !showTaskMapping;
+    if (automatic) return engine_->ReconcileTasks(tasks, ownUnit_, &file_[kPWykTaskTypes], nullptr, false, false);
+    // Pairing by hand looks only at the file unit's own tasks.
+    TExchangeTable own(tasks.Fields());
+    const int fileUnit = file_[kPWykUnit].Value(0, u"ID_JB").toInt();
+    const int jb = tasks.FieldIndex(u"ID_JB");
+    for (int r = 0; r < tasks.RowCount(); ++r) {
+        if (tasks.Value(r, jb).toInt() != fileUnit) continue;
+        const int o = own.AppendRow();
+        for (int f = 0; f < tasks.FieldCount(); ++f) own.SetValue(o, f, tasks.Value(r, f));
+    }
+    return engine_->ReconcileTasks(own, ownUnit_, &file_[kPWykTaskTypes], nullptr, false, false);
+}
+
+int TPWykImportController::InsertExecutionDocument()
+{
+    const TExchangeTable& d = file_[kPWykDocument];
+    const bool approved = status_ == execution::pwApproved;
+    try {
+        return dm_.DB
+            .scalar(s("INSERT INTO PB_PWYK (ID_PWYK, ROKB, DATA_PWYK, STATUS, DATAROZP, STARTOPER, DATAZATW, LASTOPERMOD, UWAGI, TYP_WYK)"
+                      " VALUES (0, :ROKB, :DATA_PWYK, :STATUS, :DATAROZP, 0, :DATAZATW, 0, :UWAGI, :TYP_WYK) RETURNING ID_PWYK"),
+                    {{s("ROKB"), fileYear()},
+                     {s("DATA_PWYK"), fileDate()},
+                     {s("STATUS"), status_},
+                     {s("DATAROZP"), d.Value(0, u"DATAROZP").toDate()},
+                     {s("DATAZATW"), approved ? QVariant(d.Value(0, u"DATAZATW").toDate()) : QVariant()},
+                     {s("UWAGI"), d.Value(0, u"UWAGI")},
+                     {s("TYP_WYK"), int(execution::ptExpected)}})
+            .toInt();
+    } catch (const db::DbError& e) {
+        ui::dialogs().error(kPWykDocumentInsertError + QLatin1Char('\n') +
+                            (e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text()));
+        throw TStopImport{};
+    }
+}
+
+int TPWykImportController::InsertUnitPart(int document, int unit)
+{
+    const TExchangeTable& p = file_[kPWykUnitPart];
+    const bool approved = status_ == execution::pwApproved;
+    try {
+        return dm_.DB
+            .scalar(s("INSERT INTO PB_PWYK_J (ID_PWYK_J, ID_JB, ROK, ID_PWYK, STATUS, DATAROZP, STARTOPER, DATAZATW, ZATWOPER, LASTOPERMOD,"
+                      " UWAGI) VALUES (0, :ID_JB, :ROK, :ID_PWYK, :STATUS, :DATAROZP, 0, :DATAZATW, NULL, 0, :UWAGI) RETURNING ID_PWYK_J"),
+                    {{s("ID_JB"), unit},
+                     {s("ROK"), p.Value(0, u"ROK").toString().trimmed()},
+                     {s("ID_PWYK"), document},
+                     {s("STATUS"), status_},
+                     {s("DATAROZP"), p.Value(0, u"DATAROZP").toDate()},
+                     {s("DATAZATW"), approved ? QVariant(p.Value(0, u"DATAZATW").toDate()) : QVariant()},
+                     {s("UWAGI"), p.Value(0, u"UWAGI")}})
+            .toInt();
+    } catch (const db::DbError& e) {
+        ui::dialogs().error(kPWykUnitInsertError + QLatin1Char('\n') +
+                            (e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text()));
+        throw TStopImport{};
+    }
+}
+
+void TPWykImportController::StorePosition(int unitPart, int row)
+{
+    const TExchangeTable& pos = file_[kPWykPositions];
+    // The task through the sender's pairs; a task the reconciliation did not pair is refused (its
+    // id is the sender's and would point at some task of ours).
+    QVariant task = pos.Value(row, u"ID_ZADANIA");
+    if (task.isValid() && !task.isNull()) {
+        const QVariant own = dm_.DB.scalar(s("SELECT FIRST 1 ID_WLASNY FROM PB_MAPOWANIE WHERE ID_ZRODLA = :SRC AND ID_ZEWN = :Z"
+                                             " ORDER BY ID_MAP"),
+                                           {{s("SRC"), senderOfFile()}, {s("Z"), task}});
+        if (!own.isValid() || own.isNull()) {
+            ui::dialogs().error(s("Pozycja %1-%2-%3%4 wskazuje zadanie (%5), którego nie uzgodniono z zadaniami w bazie danych.")
+                                    .arg(pos.Value(row, u"DZIAL").toString().trimmed(), pos.Value(row, u"ROZDZIAL").toString().trimmed(),
+                                         pos.Value(row, u"PAR").toString().trimmed(), pos.Value(row, u"PAR4").toString().trimmed(),
+                                         task.toString()));
+            throw TStopImport{};
+        }
+        task = own;
+    }
+    const QString dzial = pos.Value(row, u"DZIAL").toString(), rozdzial = pos.Value(row, u"ROZDZIAL").toString(),
+                  par = pos.Value(row, u"PAR").toString(), par4 = pos.Value(row, u"PAR4").toString();
+    const QVariant wartosc = pos.Value(row, u"WARTOSC");
+    const QVariant found = dm_.DB.scalar(
+        s("SELECT FIRST 1 ID_PWYK_J_POZ FROM PB_PWYK_J_POZ WHERE ID_PWYK_J = :J AND DZIAL IS NOT DISTINCT FROM :D"
+          " AND ROZDZIAL IS NOT DISTINCT FROM :R AND PAR IS NOT DISTINCT FROM :P AND PAR4 IS NOT DISTINCT FROM :P4"
+          " AND ID_ZADANIA IS NOT DISTINCT FROM :Z ORDER BY ID_PWYK_J_POZ"),
+        {{s("J"), unitPart}, {s("D"), dzial}, {s("R"), rozdzial}, {s("P"), par}, {s("P4"), par4}, {s("Z"), task}});
+    if (found.isValid() && !found.isNull()) {
+        dm_.DB.execute(s("UPDATE PB_PWYK_J_POZ SET WARTOSC = :W WHERE ID_PWYK_J_POZ = :ID"), {{s("W"), wartosc}, {s("ID"), found}});
+        return;
+    }
+    dm_.DB.execute(s("INSERT INTO PB_PWYK_J_POZ (ID_PWYK_J_POZ, ID_PWYK_J, PRZEPLYW, DZIAL, ROZDZIAL, PAR, PAR4, ID_ZADANIA, WARTOSC)"
+                     " VALUES (0, :J, :PRZ, :D, :R, :P, :P4, :Z, :W)"),
+                   {{s("J"), unitPart},
+                    {s("PRZ"), pos.Value(row, u"PRZEPLYW")},
+                    {s("D"), dzial},
+                    {s("R"), rozdzial},
+                    {s("P"), par},
+                    {s("P4"), par4},
+                    {s("Z"), task},
+                    {s("W"), wartosc}});
+}
+
+bool TPWykImportController::ImportExecution()
+{
+    const QDate date = fileDate();
+    const QString dateText = QLocale().toString(date, dateFormat);
+    int document = 0, status = 0;
+    {
+        db::Statement q(dm_.DB, s("SELECT ID_PWYK, STATUS FROM PB_PWYK WHERE ROKB = :ROKB AND DATA_PWYK = :D ORDER BY ID_PWYK"));
+        q.bindAll({{s("ROKB"), fileYear()}, {s("D"), date}});
+        q.execute();
+        if (q.next()) {
+            document = int(q.intValue(0));
+            status = int(q.intValue(1));
+        }
+    }
+    if (document && status == execution::pwApproved) {
+        ui::dialogs().warning(s("Nagłowek wykonania na dzień ") + dateText + s(" ma status \"zatwierdzone\"\r") +
+                              s("Nie mozna dokonać imporu do zatwierdzonego planu wykonania"));
+        return false;
+    }
+    try {
+        if (kind_ == kKindExecutionOrgan) {
+            if (document) {
+                ui::dialogs().warning(s("Nagłowek wykonania na dzień ") + dateText + s("już istnieje"));
+                return false;
+            }
+            InsertExecutionDocument();
+            return true;
+        }
+        if (!document) document = InsertExecutionDocument();
+        const QVariant found = dm_.DB.scalar(s("SELECT FIRST 1 ID_PWYK_J FROM PB_PWYK_J WHERE ID_PWYK = :ID_PWYK AND ID_JB = :ID_JB"
+                                               " ORDER BY ID_PWYK_J"),
+                                             {{s("ID_PWYK"), document}, {s("ID_JB"), ownUnit_}});
+        const int part = found.isValid() && !found.isNull() ? found.toInt() : InsertUnitPart(document, ownUnit_);
+        for (int r = 0; r < file_[kPWykPositions].RowCount(); ++r) {
+            StorePosition(part, r);
+            if (afterPosition) afterPosition(r);
+        }
+        if (kind_ == kKindApproval && status_ == execution::pwApproved) {
+            dm_.DB.execute(s("UPDATE PB_PWYK SET STATUS = 9, DATAZATW = :DATAZATW WHERE ID_PWYK = :ID_PWYK"),
+                           {{s("DATAZATW"), file_[kPWykDocument].Value(0, u"DATAZATW").toDate()}, {s("ID_PWYK"), document}});
+            dm_.DB.execute(s("UPDATE PB_PWYK_J SET STATUS = 9, DATAZATW = :DATAZATW WHERE ID_PWYK = :ID_PWYK"),
+                           {{s("DATAZATW"), file_[kPWykUnitPart].Value(0, u"DATAZATW").toDate()}, {s("ID_PWYK"), document}});
+        }
+    } catch (const TStopImport&) {
+        return false;
+    } catch (const db::DbError& e) {
+        ui::dialogs().error(e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text());
+        return false;
+    }
+    return true;
+}
+
+QString TPWykImportController::Run()
+{
+    page_ = kPWykImportRun;
+    bool ok = false;
+    try {
+        ok = beginTransaction() && ImportExecution();
+    } catch (const std::exception& e) {
+        ui::dialogs().error(QString::fromStdString(e.what()));
+        ok = false;
+    }
+    if (ok) tx_->Commit();
+    else if (tx_) tx_->Rollback();
+    engine_.reset();
+    return ok ? kPWykImported : kPWykImportFailed;
+}
+
+bool TPWykImportController::Next()
+{
+    switch (page_) {
+    case kPWykImportIntro: page_ = kPWykImportFile; return true;
+    case kPWykImportFile: {
+        if (fileName.trimmed().isEmpty()) {
+            ui::dialogs().warning(kPWykChooseFile);
+            return false;
+        }
+        if (!QFileInfo(fileName).isFile()) {
+            ui::dialogs().warning(kPWykNoSuchFile);
+            return false;
+        }
+        if (const std::optional<QString> refused = LoadImportFile(fileName)) {
+            ui::dialogs().error(*refused);
+            return false;
+        }
+        page_ = kPWykImportHeader;
+        return true;
+    }
+    case kPWykImportHeader:
+        if (!fileStatus_) status_ = execution::pwWorking;
+        page_ = kind_ == kKindExecutionOrgan ? kPWykImportSummary : kPWykImportUnitPart;
+        return true;
+    case kPWykImportUnitPart: {
+        const int sender = senderOfFile();
+        if (!IdentifySenderUnit(sender) || !ReconcileTasks(sender)) {
+            engine_.reset();
+            if (tx_) tx_->Rollback();
+            return false;
+        }
+        page_ = kPWykImportSummary;
+        return true;
+    }
+    case kPWykImportSummary: page_ = kPWykImportRun; return true;
+    default: return false;
+    }
+}
+
+void TPWykImportController::Back()
+{
+    if (page_ <= kPWykImportIntro || page_ >= kPWykImportRun) return;
+    if (page_ == kPWykImportSummary) {
+        // The pairs made on the way here are undone; the unit page reconciles again.
+        engine_.reset();
+        if (tx_) tx_->Rollback();
+        page_ = kind_ == kKindExecutionOrgan ? kPWykImportHeader : kPWykImportUnitPart;
+        return;
+    }
+    --page_;
+}
+
+}  // namespace tarvo::exchange

@@ -1,0 +1,136 @@
+#pragma once
+// The expected-execution import wizard without widgets: the file read and checked against its
+// kind before any value is taken, the status the import gives what it creates, the sender's unit
+// identified and its tasks reconciled ("PWyk": no overwriting of paired versions, no re-linking),
+// and the storing: the organ's document of the file's date found among the documents of the
+// file's year or made, the identified unit's part found or made, each file position merged by
+// classification and (paired) task, its value replaced or the position appended.
+//
+// The whole run is one transaction: it begins with the reconciliation and commits only when the
+// storing went through; a refusal, a failure, "Anuluj" or a closed window leaves the database as
+// it was.
+#include "exchange/codec/ExchangeTable.h"
+#include "exchange/codec/PWykFile.h"
+#include "exchange/mapping/ReconcileEngine.h"
+#include "exchange/transfer/TransferRunner.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QProcess;
+
+namespace tarvo::core {
+class TdtmMain;
+class TParamsPB;
+}  // namespace tarvo::core
+
+namespace tarvo::exchange {
+
+inline const QString kPWykChooseFile = QStringLiteral("Wybierz plik do importu!");
+inline const QString kPWykNoSuchFile = QStringLiteral("Plik o podanej lokalizacji nie istnieje!");
+inline const QString kPWykReadError = QStringLiteral("Błąd podczas odczytywania pliku!");
+inline const QString kPWykBadFormat = QStringLiteral("Nieprawidłowy format danych z pliku!");
+inline const QString kPWykImporting = QStringLiteral("Trwa import...");
+inline const QString kPWykImported = QStringLiteral("Zakończono import");
+inline const QString kPWykImportFailed = QStringLiteral("Bład importu");
+inline const QString kPWykDocumentInsertError = QStringLiteral("Błąd podczas importu naglówka wykonania");
+inline const QString kPWykUnitInsertError = QStringLiteral("Błąd podczas importu wykonania jednostki");
+inline const QString kPWykApproveQuestion = QStringLiteral(
+    "Uwaga import wykonania ze statusem Zatwierdzone spowoduje zatwierdzenie\r"
+    "dokumentu głównego i uniemożliwi dlaszy import wykonań jednostkowych\r"
+    "dla danego dokumentu! Czy chcesz kontynuować? ");
+// A file of another kind offered to this import.
+QString PWykWrongKindText(const QString& kind);
+
+enum TPWykImportPage {
+    kPWykImportIntro = 0,
+    kPWykImportFile = 1,
+    kPWykImportHeader = 2,
+    kPWykImportUnitPart = 3,
+    kPWykImportSummary = 4,
+    kPWykImportRun = 5,
+};
+
+class TPWykImportController {
+public:
+    TPWykImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login);
+    ~TPWykImportController();
+
+    void Open();
+    bool TransferOn() const;
+
+    // ---- Pages ----
+    int Page() const { return page_; }
+    // False when the page stays (its message shown).
+    bool Next();
+    void Back();
+
+    // ---- Choices ----
+    QString fileName;           // "Plik XML z danymi"
+    bool showTaskMapping = false;  // "Pokaż formatkę mapowanie zadań"
+    // The radio group "Status": the first item (working status) or the file's. Taking the file's
+    // status for an approved unit part asks first; "Nie" goes back to the first item.
+    void ChooseFileStatus(bool fileStatus);
+    bool FileStatusChosen() const { return fileStatus_; }
+    int Status() const { return status_; }
+
+    // ---- Transfer: fetching ----
+    // The chosen unit's newest file (mode 2) into `fileName`; false when nothing came.
+    bool FetchForUnit(const QString& unitCode);
+    // Every unit's files (mode 3).
+    bool FetchAll();
+    std::function<bool(QProcess&)> TransferWait;
+
+    // ---- The file ----
+    // Reads and checks the file; the refusal's text, or nothing when it may be imported.
+    std::optional<QString> LoadImportFile(const QString& path);
+    const QString& Kind() const { return kind_; }
+    TExchangeTable& FileTable(int slot) { return file_[size_t(slot)]; }
+    QStringList SummaryLines() const;
+    QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
+
+    // ---- The steps ----
+    // The own unit of the file's unit, 0 when none (the import stops).
+    int IdentifySenderUnit(int senderId);
+    bool ReconcileTasks(int senderId);
+    // Stores the document, the unit part and the positions; false with its message shown.
+    bool ImportExecution();
+    int InsertExecutionDocument();
+    int InsertUnitPart(int document, int unit);
+    void StorePosition(int unitPart, int row);
+    int OwnUnit() const { return ownUnit_; }
+    const QString& OwnUnitName() const { return ownUnitName_; }
+
+    // The last page: runs the import and commits it; its result text.
+    QString Run();
+    // Called between stored positions (a test's point to stop a run).
+    std::function<void(int position)> afterPosition;
+
+private:
+    bool beginTransaction();
+    int senderOfFile() const;
+    QDate fileDate() const;
+    QString fileYear() const;
+
+    core::TdtmMain& dm_;
+    core::TParamsPB& params_;
+    IReconcileUi& ui_;
+    QString login_;
+    int page_ = kPWykImportIntro;
+    bool fileStatus_ = false;
+    int status_ = 1;
+    QString kind_;
+    std::array<TExchangeTable, kPWykSlots> file_;
+    int ownUnit_ = 0;
+    QString ownUnitName_;
+    std::unique_ptr<TImportTransaction> tx_;
+    std::unique_ptr<TReconcileEngine> engine_;
+};
+
+}  // namespace tarvo::exchange
