@@ -24,9 +24,10 @@ namespace tarvo::test {
 // The resolution builder's row under the name these tests use.
 using UchwalaRow = ResolutionSpec;
 
-class MainDbFixture : public ::testing::Test {
-protected:
-    MainDbFixture()
+// One installation's desk: its database copy, INI and configuration, the main module it connects.
+// A test of two installations holds two; every other test has one through MainDbFixture.
+struct MainDesk {
+    MainDesk()
     {
         iniPath = QDir(config.dir()).filePath(QStringLiteral("Tarvo.ini"));
         ini.SetFileName(iniPath);
@@ -102,6 +103,8 @@ protected:
     std::unique_ptr<db::Connection> seedConn;
     DeskLink link = DeskLink::Embedded;
 };
+
+class MainDbFixture : public ::testing::Test, public MainDesk {};
 
 // Ids of the rows of a dataset in their order (what the list shows).
 inline QList<int> idsOf(data::DataSet& ds, const QString& field = QStringLiteral("ID_UCHWALY"))

@@ -22,6 +22,13 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
+// A file's date as a parameter: NULL when the file has none.
+QVariant dateOf(const QVariant& v)
+{
+    const QDate d = v.toDate();
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
 // A failure that ends the storing; its message was shown.
 struct TStopImport {};
 
@@ -167,6 +174,9 @@ bool TPWykImportController::beginTransaction()
 {
     if (tx_ && tx_->Active()) return true;
     tx_ = std::make_unique<TImportTransaction>(dm_.DB);
+    // The wizard is modal: what the main connection holds here is its reading (the year, the
+    // resolutions), ended so that the import's writes are a transaction of their own.
+    if (dm_.DB.inTransaction()) dm_.DB.commit();
     if (!tx_->Begin()) {
         ui::dialogs().warning(s("Nie można rozpocząć importu: trwa inna operacja na bazie danych."));
         return false;
@@ -223,8 +233,8 @@ int TPWykImportController::InsertExecutionDocument()
                     {{s("ROKB"), fileYear()},
                      {s("DATA_PWYK"), fileDate()},
                      {s("STATUS"), status_},
-                     {s("DATAROZP"), d.Value(0, u"DATAROZP").toDate()},
-                     {s("DATAZATW"), approved ? QVariant(d.Value(0, u"DATAZATW").toDate()) : QVariant()},
+                     {s("DATAROZP"), dateOf(d.Value(0, u"DATAROZP"))},
+                     {s("DATAZATW"), approved ? dateOf(d.Value(0, u"DATAZATW")) : QVariant()},
                      {s("UWAGI"), d.Value(0, u"UWAGI")},
                      {s("TYP_WYK"), int(execution::ptExpected)}})
             .toInt();
@@ -247,8 +257,8 @@ int TPWykImportController::InsertUnitPart(int document, int unit)
                      {s("ROK"), p.Value(0, u"ROK").toString().trimmed()},
                      {s("ID_PWYK"), document},
                      {s("STATUS"), status_},
-                     {s("DATAROZP"), p.Value(0, u"DATAROZP").toDate()},
-                     {s("DATAZATW"), approved ? QVariant(p.Value(0, u"DATAZATW").toDate()) : QVariant()},
+                     {s("DATAROZP"), dateOf(p.Value(0, u"DATAROZP"))},
+                     {s("DATAZATW"), approved ? dateOf(p.Value(0, u"DATAZATW")) : QVariant()},
                      {s("UWAGI"), p.Value(0, u"UWAGI")}})
             .toInt();
     } catch (const db::DbError& e) {
@@ -264,7 +274,7 @@ void TPWykImportController::StorePosition(int unitPart, int row)
     // The task through the sender's pairs; a task the reconciliation did not pair is refused (its
     // id is the sender's and would point at some task of ours).
     QVariant task = pos.Value(row, u"ID_ZADANIA");
-    if (task.isValid() && !task.isNull()) {
+    if (task.isValid() && !task.isNull() && task.toLongLong() != 0) {  // 0: a position without a task
         const QVariant own = dm_.DB.scalar(s("SELECT FIRST 1 ID_WLASNY FROM PB_MAPOWANIE WHERE ID_ZRODLA = :SRC AND ID_ZEWN = :Z"
                                              " ORDER BY ID_MAP"),
                                            {{s("SRC"), senderOfFile()}, {s("Z"), task}});
@@ -340,9 +350,9 @@ bool TPWykImportController::ImportExecution()
         }
         if (kind_ == kKindApproval && status_ == execution::pwApproved) {
             dm_.DB.execute(s("UPDATE PB_PWYK SET STATUS = 9, DATAZATW = :DATAZATW WHERE ID_PWYK = :ID_PWYK"),
-                           {{s("DATAZATW"), file_[kPWykDocument].Value(0, u"DATAZATW").toDate()}, {s("ID_PWYK"), document}});
+                           {{s("DATAZATW"), dateOf(file_[kPWykDocument].Value(0, u"DATAZATW"))}, {s("ID_PWYK"), document}});
             dm_.DB.execute(s("UPDATE PB_PWYK_J SET STATUS = 9, DATAZATW = :DATAZATW WHERE ID_PWYK = :ID_PWYK"),
-                           {{s("DATAZATW"), file_[kPWykUnitPart].Value(0, u"DATAZATW").toDate()}, {s("ID_PWYK"), document}});
+                           {{s("DATAZATW"), dateOf(file_[kPWykUnitPart].Value(0, u"DATAZATW"))}, {s("ID_PWYK"), document}});
         }
     } catch (const TStopImport&) {
         return false;
