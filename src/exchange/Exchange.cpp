@@ -3,6 +3,8 @@
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
+#include "exchange/expected/frmPWykExport.h"
+#include "exchange/expected/frmPWykImport.h"
 #include "exchange/plan/frmEksport.h"
 
 #include <QApplication>
@@ -21,6 +23,16 @@ void RegisterExchangeOpeners(core::TCommandRegistry& registry, TExchangeContext 
         core::TdtmMain* dm = context.main ? context.main() : nullptr;
         core::TParamsPB* params = context.params ? context.params() : nullptr;
         if (dm && params) ShowEksport(*dm, *params, context.login ? context.login() : QString(), QApplication::activeWindow());
+    });
+    registry.Register(QStringLiteral("ShowPWykExport"), [context](const QVariantList&) {
+        core::TdtmMain* dm = context.main ? context.main() : nullptr;
+        core::TParamsPB* params = context.params ? context.params() : nullptr;
+        if (dm && params) ShowPWykExport(*dm, *params, QApplication::activeWindow());
+    });
+    registry.Register(QStringLiteral("ShowPWykImport"), [context](const QVariantList&) {
+        core::TdtmMain* dm = context.main ? context.main() : nullptr;
+        core::TParamsPB* params = context.params ? context.params() : nullptr;
+        if (dm && params) ShowPWykImport(*dm, *params, context.login ? context.login() : QString(), QApplication::activeWindow());
     });
 }
 

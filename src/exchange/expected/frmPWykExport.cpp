@@ -1,0 +1,291 @@
+#include "exchange/expected/frmPWykExport.h"
+
+#include "execution/expected/dtmPrzewidWykon.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace tarvo::exchange {
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+QTableWidget* makeGrid(QWidget* parent, const char* name, const QStringList& captions)
+{
+    auto* g = new QTableWidget(0, int(captions.size()), parent);
+    g->setObjectName(QLatin1String(name));
+    g->setHorizontalHeaderLabels(captions);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->hide();
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
+}
+
+QTableWidgetItem* cell(const QString& text)
+{
+    auto* i = new QTableWidgetItem(text);
+    i->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return i;
+}
+
+QString dateText(const QVariant& v)
+{
+    const QDate d = v.toDate();
+    return d.isValid() && d.year() > 1900 ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+const char* const kCaptions[] = {"Przewidywane Wykonanie Eksport", "Nagłówek wykonania", "Wybór wykonań jednostkowych", "Podsumowanie",
+                                 "Eksport"};
+const char* const kSubtitles[] = {"", "Nagłówek wykonania dla którego zostanie wykonany eksport",
+                                  "Wybierz jednostkę z której chcesz dokonać eksportu", "Sprawdź poprawność eksportowanych danych", ""};
+
+}  // namespace
+
+TfrmPWykExport::TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent) : GuardedDialog(parent), ctrl_(dm, params)
+{
+    setObjectName(s("frmPWykExport"));
+    setWindowTitle(s("Eksport Wykonania"));
+    resize(720, 520);
+    ctrl_.ChooseSaveFile = [this](const TSaveRequest& r) { return chooseSaveFile(r); };
+
+    auto* root = new QVBoxLayout(this);
+    lblCaption = new QLabel(this);
+    QFont f = lblCaption->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 2);
+    lblCaption->setFont(f);
+    lblSubtitle = new QLabel(this);
+    root->addWidget(lblCaption);
+    root->addWidget(lblSubtitle);
+    pages = new QStackedWidget(this);
+    root->addWidget(pages, 1);
+
+    {  // welcome
+        auto* p = new QWidget(pages);
+        auto* l = new QVBoxLayout(p);
+        l->addWidget(new QLabel(s("Eksport Przewidywanego Wykonania do pliku\n\nWybierz dokument przewidywanego wykonania "
+                                  "i jednostkę, której wykonanie chcesz wysłać.\nDane zostaną wyeksportowane do pliku XML."),
+                                p));
+        l->addStretch();
+        pages->addWidget(p);
+    }
+    {  // the documents
+        auto* p = new QWidget(pages);
+        auto* l = new QVBoxLayout(p);
+        grdDokumenty = makeGrid(p, "grdDokumenty", {s("Na dzień"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
+        l->addWidget(grdDokumenty);
+        pages->addWidget(p);
+    }
+    {  // the unit parts
+        auto* p = new QWidget(pages);
+        auto* l = new QVBoxLayout(p);
+        tabs = new QTabWidget(p);
+        tabs->setObjectName(s("tabs"));
+        auto* one = new QWidget(tabs);
+        auto* fl = new QFormLayout(one);
+        cbJednostka = new QComboBox(one);
+        cbJednostka->setObjectName(s("cbJednostka"));
+        edStatus = new QLineEdit(one);
+        edRozpoczecie = new QLineEdit(one);
+        edZatwierdzenie = new QLineEdit(one);
+        for (QLineEdit* e : {edStatus, edRozpoczecie, edZatwierdzenie}) e->setReadOnly(true);
+        fl->addRow(s("Jednostka"), cbJednostka);
+        fl->addRow(s("Status"), edStatus);
+        fl->addRow(s("Rozpoczęcie"), edRozpoczecie);
+        fl->addRow(s("Zatwierdzenie"), edZatwierdzenie);
+        tabs->addTab(one, s("Wybrana jednostka"));
+        auto* all = new QWidget(tabs);
+        auto* al = new QVBoxLayout(all);
+        grdZatwierdzone = makeGrid(all, "grdZatwierdzone", {QString(), s("Nazwa Jednostki"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
+        al->addWidget(grdZatwierdzone, 1);
+        al->addWidget(new QLabel(s("Uwagi:"), all));
+        mmUwagi = new QPlainTextEdit(all);
+        mmUwagi->setReadOnly(true);
+        mmUwagi->setMaximumHeight(80);
+        al->addWidget(mmUwagi);
+        tabs->addTab(all, s("Wszystkie Zatwierdzone"));
+        l->addWidget(tabs);
+        pages->addWidget(p);
+    }
+    {  // summary
+        auto* p = new QWidget(pages);
+        auto* l = new QVBoxLayout(p);
+        lblPodsumowanie = new QLabel(p);
+        lblPodsumowanie->setObjectName(s("lblPodsumowanie"));
+        l->addWidget(lblPodsumowanie);
+        l->addStretch();
+        pages->addWidget(p);
+    }
+    {  // export
+        auto* p = new QWidget(pages);
+        auto* l = new QVBoxLayout(p);
+        lblEksport = new QLabel(p);
+        lblEksport->setObjectName(s("lblEksport"));
+        l->addWidget(lblEksport);
+        l->addStretch();
+        pages->addWidget(p);
+    }
+    auto* buttons = new QHBoxLayout;
+    btnWstecz = new QPushButton(s("< &Wstecz"), this);
+    btnDalej = new QPushButton(s("&Dalej >"), this);
+    btnZakoncz = new QPushButton(s("&Zakończ"), this);
+    btnAnuluj = new QPushButton(s("Anuluj"), this);
+    buttons->addStretch();
+    for (QPushButton* b : {btnWstecz, btnDalej, btnZakoncz, btnAnuluj}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    root->addLayout(buttons);
+
+    connect(btnWstecz, &QPushButton::clicked, this, [this] {
+        ctrl_.Back();
+        showPage();
+    });
+    connect(btnDalej, &QPushButton::clicked, this, &TfrmPWykExport::next);
+    connect(btnZakoncz, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
+    connect(grdDokumenty, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.documentRow = row; });
+    connect(cbJednostka, &QComboBox::currentIndexChanged, this, &TfrmPWykExport::unitChosen);
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int i) {
+        ctrl_.tab = i == 1 ? TPWykExportTab::AllApproved : TPWykExportTab::ChosenUnit;
+        btnDalej->setEnabled(ctrl_.NextEnabled());
+    });
+    connect(grdZatwierdzone, &QTableWidget::currentCellChanged, this, [this](int row) {
+        const std::vector<TPWykUnitRow> parts = ctrl_.ApprovedParts();
+        mmUwagi->setPlainText(row >= 0 && size_t(row) < parts.size() ? parts[size_t(row)].values.value(s("UWAGI")).toString() : QString());
+    });
+
+    {
+        ui::WaitCursor wait;
+        ctrl_.Open();
+    }
+    grdDokumenty->setRowCount(int(ctrl_.Documents().size()));
+    for (int r = 0; r < int(ctrl_.Documents().size()); ++r) {
+        const TPWykDocumentRow& d = ctrl_.Documents()[size_t(r)];
+        grdDokumenty->setItem(r, 0, cell(dateText(d.dataPwyk)));
+        grdDokumenty->setItem(r, 1, cell(d.StatusText()));
+        grdDokumenty->setItem(r, 2, cell(dateText(d.datarozp)));
+        grdDokumenty->setItem(r, 3, cell(dateText(d.datazatw)));
+    }
+    if (grdDokumenty->rowCount() > 0) grdDokumenty->setCurrentCell(0, 0);
+    showPage();
+}
+
+void TfrmPWykExport::showPage()
+{
+    const int page = ctrl_.Page();
+    pages->setCurrentIndex(page);
+    lblCaption->setText(s(kCaptions[page]));
+    lblSubtitle->setText(s(kSubtitles[page]));
+    const bool last = page == kPWykPageExport;
+    btnWstecz->setVisible(!last);
+    btnDalej->setVisible(!last);
+    btnAnuluj->setVisible(!last);
+    btnWstecz->setEnabled(page > kPWykPageIntro);
+    btnDalej->setEnabled(page != kPWykPageUnits || ctrl_.NextEnabled());
+    btnZakoncz->setVisible(last);
+    if (page == kPWykPageSummary) lblPodsumowanie->setText(ctrl_.SummaryLines().join(QLatin1Char('\n')));
+    // Enter moves on through the pages; on the last one it closes.
+    (last ? btnZakoncz : btnDalej)->setDefault(true);
+}
+
+void TfrmPWykExport::next()
+{
+    const int before = ctrl_.Page();
+    if (const std::optional<QString> stay = ctrl_.Next()) {
+        if (!stay->isEmpty()) ui::dialogs().warning(*stay);
+        return;
+    }
+    if (before == kPWykPageDocument) fillUnits();
+    showPage();
+    if (ctrl_.Page() == kPWykPageExport) runExport();
+}
+
+void TfrmPWykExport::fillUnits()
+{
+    {
+        const QSignalBlocker block(cbJednostka);
+        cbJednostka->clear();
+        for (const TPWykUnitRow& u : ctrl_.UnitList()) cbJednostka->addItem(u.kodJb + QStringLiteral(" - ") + u.nazwa, u.idJb);
+    }
+    cbJednostka->setCurrentIndex(cbJednostka->count() > 0 ? 0 : -1);
+    unitChosen();
+    const std::vector<TPWykUnitRow> parts = ctrl_.ApprovedParts();
+    grdZatwierdzone->setRowCount(int(parts.size()));
+    for (int r = 0; r < int(parts.size()); ++r) {
+        const TPWykUnitRow& u = parts[size_t(r)];
+        auto* tick = new QTableWidgetItem;
+        tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        tick->setCheckState(u.ticked ? Qt::Checked : Qt::Unchecked);
+        grdZatwierdzone->setItem(r, 0, tick);
+        grdZatwierdzone->setItem(r, 1, cell(u.nazwa));
+        grdZatwierdzone->setItem(r, 2, cell(u.StatusText()));
+        grdZatwierdzone->setItem(r, 3, cell(dateText(u.values.value(s("DATAROZP")))));
+        grdZatwierdzone->setItem(r, 4, cell(dateText(u.values.value(s("DATAZATW")))));
+    }
+    if (!parts.empty()) grdZatwierdzone->setCurrentCell(0, 1);
+}
+
+void TfrmPWykExport::unitChosen()
+{
+    ctrl_.chosenUnit = cbJednostka->currentData().toInt();
+    const TPWykUnitRow* u = ctrl_.ChosenPart();
+    edStatus->setText(u ? u->StatusText() : QString());
+    edRozpoczecie->setText(u ? dateText(u->values.value(s("DATAROZP"))) : QString());
+    edZatwierdzenie->setText(u ? dateText(u->values.value(s("DATAZATW"))) : QString());
+}
+
+void TfrmPWykExport::runExport()
+{
+    lblEksport->setText(kPWykExporting);
+    TPWykExportOutcome out;
+    {
+        ui::WaitCursor wait;
+        out = ctrl_.WriteExportFile();
+    }
+    if (!out.Ok()) ui::dialogs().error(kPWykExportError + QLatin1Char('\n') + out.failures.join(QLatin1Char('\n')));
+    else if (out.transfer.ran && !out.transfer.ok) ui::dialogs().warning(out.transfer.message);
+    lblEksport->setText(kPWykExported);
+}
+
+QString TfrmPWykExport::chooseSaveFile(const TSaveRequest& r)
+{
+    QFileDialog d(this, r.title, r.folder);
+    d.setObjectName(s("dlgZapisz"));
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setNameFilters({s("Pliki XML (*.xml)")});
+    d.setDefaultSuffix(s("xml"));
+    d.selectFile(r.name);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
+    return d.selectedFiles().first();
+}
+
+void ShowPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
+{
+    std::optional<ui::WaitCursor> wait(std::in_place);
+    if (!execution::AcquireDtmPrzewidWykon()) return;
+    wait.reset();
+    {
+        TfrmPWykExport f(dm, params, parent);
+        f.exec();
+    }
+    execution::ReleaseDtmPrzewidWykon();
+}
+
+}  // namespace tarvo::exchange

@@ -1,0 +1,53 @@
+#pragma once
+// "Import Wykonania": the wizard of the expected-execution import over TPWykImportController: a
+// welcome page (with transfer on: fetching for a unit or for all), the file, the file's document
+// with the status choice, the file's unit part with "Pokaż formatkę mapowanie zadań", the summary
+// and the import page.
+#include "exchange/expected/PWykImport.h"
+#include "exchange/ui/ReconcileDialogs.h"
+#include "platform/ui/GuardedDialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTableWidget;
+
+namespace tarvo::exchange {
+
+class TfrmPWykImport : public ui::GuardedDialog {
+    Q_OBJECT
+public:
+    TfrmPWykImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent = nullptr);
+    TPWykImportController& Controller() { return ctrl_; }
+
+    QLabel* lblCaption = nullptr;
+    QLabel* lblSubtitle = nullptr;
+    QStackedWidget* pages = nullptr;
+    QPushButton* btnSprawdzFTP = nullptr;
+    QComboBox* cbJednostka = nullptr;
+    QLineEdit* edPlik = nullptr;
+    QPushButton* btnPlik = nullptr;
+    QTableWidget* grdNaglowek = nullptr;
+    QRadioButton *rbRobocze = nullptr, *rbJakWPliku = nullptr;
+    QTableWidget* grdJednostka = nullptr;
+    QCheckBox* chkMapZad = nullptr;
+    QLabel* lblPodsumowanie = nullptr;
+    QLabel* lblImport = nullptr;
+    QPushButton *btnWstecz = nullptr, *btnDalej = nullptr, *btnZakoncz = nullptr, *btnAnuluj = nullptr;
+
+private:
+    void showPage();
+    void next();
+    void fillFilePages();
+
+    TReconcileDialogs dialogs_;
+    TPWykImportController ctrl_;
+};
+
+void ShowPWykImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent);
+
+}  // namespace tarvo::exchange
