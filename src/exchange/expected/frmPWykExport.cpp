@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -189,7 +190,9 @@ TfrmPWykExport::TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWid
 void TfrmPWykExport::showPage()
 {
     const int page = ctrl_.Page();
+    if (page == kPWykPageSummary) lblPodsumowanie->setText(ctrl_.SummaryLines().join(QLatin1Char('\n')));
     pages->setCurrentIndex(page);
+    if (QLayout* l = pages->currentWidget()->layout()) l->activate();
     lblCaption->setText(s(kCaptions[page]));
     lblSubtitle->setText(s(kSubtitles[page]));
     const bool last = page == kPWykPageExport;
@@ -199,7 +202,6 @@ void TfrmPWykExport::showPage()
     btnWstecz->setEnabled(page > kPWykPageIntro);
     btnDalej->setEnabled(page != kPWykPageUnits || ctrl_.NextEnabled());
     btnZakoncz->setVisible(last);
-    if (page == kPWykPageSummary) lblPodsumowanie->setText(ctrl_.SummaryLines().join(QLatin1Char('\n')));
     // Enter moves on through the pages; on the last one it closes.
     (last ? btnZakoncz : btnDalej)->setDefault(true);
 }

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -200,7 +201,9 @@ TfrmPWykImport::TfrmPWykImport(core::TdtmMain& dm, core::TParamsPB& params, cons
 void TfrmPWykImport::showPage()
 {
     const int page = ctrl_.Page();
+    if (page == kPWykImportSummary) lblPodsumowanie->setText(ctrl_.SummaryLines().join(QLatin1Char('\n')));
     pages->setCurrentIndex(page);
+    if (QLayout* l = pages->currentWidget()->layout()) l->activate();
     lblCaption->setText(s(kCaptions[page]));
     lblSubtitle->setText(s(kSubtitles[page]));
     const bool last = page == kPWykImportRun;
@@ -209,7 +212,6 @@ void TfrmPWykImport::showPage()
     btnAnuluj->setVisible(!last);
     btnWstecz->setEnabled(page > kPWykImportIntro);
     btnZakoncz->setVisible(last);
-    if (page == kPWykImportSummary) lblPodsumowanie->setText(ctrl_.SummaryLines().join(QLatin1Char('\n')));
     (last ? btnZakoncz : btnDalej)->setDefault(true);
     if (page == kPWykImportFile) edPlik->setFocus();
 }
