@@ -268,47 +268,75 @@ int TPWykImportController::InsertUnitPart(int document, int unit)
     }
 }
 
+void TPWykImportController::prepareStore(int unitPart)
+{
+    store_ = std::make_unique<TStore>();
+    store_->part = unitPart;
+    {
+        // The sender's pairs, the first of each of its tasks.
+        db::Statement q(dm_.DB, s("SELECT ID_ZEWN, ID_WLASNY FROM PB_MAPOWANIE WHERE ID_ZRODLA = :SRC ORDER BY ID_MAP"));
+        q.bind(s("SRC"), senderOfFile());
+        q.execute();
+        while (q.next())
+            if (!store_->pairs.contains(q.intValue(0))) store_->pairs.insert(q.intValue(0), q.intValue(1));
+    }
+    {
+        db::Statement q(dm_.DB, s("SELECT ID_PWYK_J_POZ, DZIAL, ROZDZIAL, PAR, PAR4, ID_ZADANIA FROM PB_PWYK_J_POZ WHERE ID_PWYK_J = :J"
+                                  " ORDER BY ID_PWYK_J_POZ"));
+        q.bind(s("J"), unitPart);
+        q.execute();
+        while (q.next()) {
+            const QString key = positionKey(q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5));
+            if (!store_->positions.contains(key)) store_->positions.insert(key, q.intValue(0));
+        }
+    }
+    store_->update = std::make_unique<db::Statement>(dm_.DB, s("UPDATE PB_PWYK_J_POZ SET WARTOSC = :W WHERE ID_PWYK_J_POZ = :ID"));
+    store_->insert = std::make_unique<db::Statement>(
+        dm_.DB, s("INSERT INTO PB_PWYK_J_POZ (ID_PWYK_J_POZ, ID_PWYK_J, PRZEPLYW, DZIAL, ROZDZIAL, PAR, PAR4, ID_ZADANIA, WARTOSC)"
+                  " VALUES (0, :J, :PRZ, :D, :R, :P, :P4, :Z, :W) RETURNING ID_PWYK_J_POZ"));
+}
+
 void TPWykImportController::StorePosition(int unitPart, int row)
 {
+    if (!store_ || store_->part != unitPart) prepareStore(unitPart);
     const TExchangeTable& pos = file_[kPWykPositions];
+    const int fTask = pos.FieldIndex(u"ID_ZADANIA"), fDzial = pos.FieldIndex(u"DZIAL"), fRozdzial = pos.FieldIndex(u"ROZDZIAL"),
+              fPar = pos.FieldIndex(u"PAR"), fPar4 = pos.FieldIndex(u"PAR4");
+    const QString dzial = pos.Value(row, fDzial).toString(), rozdzial = pos.Value(row, fRozdzial).toString(),
+                  par = pos.Value(row, fPar).toString(), par4 = pos.Value(row, fPar4).toString();
     // The task through the sender's pairs; a task the reconciliation did not pair is refused (its
     // id is the sender's and would point at some task of ours).
-    QVariant task = pos.Value(row, u"ID_ZADANIA");
+    QVariant task = pos.Value(row, fTask);
     if (task.isValid() && !task.isNull() && task.toLongLong() != 0) {  // 0: a position without a task
-        const QVariant own = dm_.DB.scalar(s("SELECT FIRST 1 ID_WLASNY FROM PB_MAPOWANIE WHERE ID_ZRODLA = :SRC AND ID_ZEWN = :Z"
-                                             " ORDER BY ID_MAP"),
-                                           {{s("SRC"), senderOfFile()}, {s("Z"), task}});
-        if (!own.isValid() || own.isNull()) {
+        const auto own = store_->pairs.constFind(task.toLongLong());
+        if (own == store_->pairs.cend()) {
             ui::dialogs().error(s("Pozycja %1-%2-%3%4 wskazuje zadanie (%5), którego nie uzgodniono z zadaniami w bazie danych.")
-                                    .arg(pos.Value(row, u"DZIAL").toString().trimmed(), pos.Value(row, u"ROZDZIAL").toString().trimmed(),
-                                         pos.Value(row, u"PAR").toString().trimmed(), pos.Value(row, u"PAR4").toString().trimmed(),
-                                         task.toString()));
+                                    .arg(dzial.trimmed(), rozdzial.trimmed(), par.trimmed(), par4.trimmed(), task.toString()));
             throw TStopImport{};
         }
-        task = own;
+        task = *own;
     }
-    const QString dzial = pos.Value(row, u"DZIAL").toString(), rozdzial = pos.Value(row, u"ROZDZIAL").toString(),
-                  par = pos.Value(row, u"PAR").toString(), par4 = pos.Value(row, u"PAR4").toString();
     const QVariant wartosc = pos.Value(row, u"WARTOSC");
-    const QVariant found = dm_.DB.scalar(
-        s("SELECT FIRST 1 ID_PWYK_J_POZ FROM PB_PWYK_J_POZ WHERE ID_PWYK_J = :J AND DZIAL IS NOT DISTINCT FROM :D"
-          " AND ROZDZIAL IS NOT DISTINCT FROM :R AND PAR IS NOT DISTINCT FROM :P AND PAR4 IS NOT DISTINCT FROM :P4"
-          " AND ID_ZADANIA IS NOT DISTINCT FROM :Z ORDER BY ID_PWYK_J_POZ"),
-        {{s("J"), unitPart}, {s("D"), dzial}, {s("R"), rozdzial}, {s("P"), par}, {s("P4"), par4}, {s("Z"), task}});
-    if (found.isValid() && !found.isNull()) {
-        dm_.DB.execute(s("UPDATE PB_PWYK_J_POZ SET WARTOSC = :W WHERE ID_PWYK_J_POZ = :ID"), {{s("W"), wartosc}, {s("ID"), found}});
+    const QString key = positionKey(dzial, rozdzial, par, par4, task);
+    const auto found = store_->positions.constFind(key);
+    if (found != store_->positions.cend()) {
+        store_->update->bind(s("W"), wartosc);
+        store_->update->bind(s("ID"), *found);
+        store_->update->execute();
         return;
     }
-    dm_.DB.execute(s("INSERT INTO PB_PWYK_J_POZ (ID_PWYK_J_POZ, ID_PWYK_J, PRZEPLYW, DZIAL, ROZDZIAL, PAR, PAR4, ID_ZADANIA, WARTOSC)"
-                     " VALUES (0, :J, :PRZ, :D, :R, :P, :P4, :Z, :W)"),
-                   {{s("J"), unitPart},
-                    {s("PRZ"), pos.Value(row, u"PRZEPLYW")},
-                    {s("D"), dzial},
-                    {s("R"), rozdzial},
-                    {s("P"), par},
-                    {s("P4"), par4},
-                    {s("Z"), task},
-                    {s("W"), wartosc}});
+    db::Statement& ins = *store_->insert;
+    ins.bindAll({{s("J"), unitPart},
+                 {s("PRZ"), pos.Value(row, u"PRZEPLYW")},
+                 {s("D"), dzial},
+                 {s("R"), rozdzial},
+                 {s("P"), par},
+                 {s("P4"), par4},
+                 {s("Z"), task},
+                 {s("W"), wartosc}});
+    ins.execute();
+    ins.next();
+    store_->positions.insert(key, ins.intValue(0));
 }
 
 bool TPWykImportController::ImportExecution()
@@ -344,6 +372,7 @@ bool TPWykImportController::ImportExecution()
                                                " ORDER BY ID_PWYK_J"),
                                              {{s("ID_PWYK"), document}, {s("ID_JB"), ownUnit_}});
         const int part = found.isValid() && !found.isNull() ? found.toInt() : InsertUnitPart(document, ownUnit_);
+        store_.reset();
         for (int r = 0; r < file_[kPWykPositions].RowCount(); ++r) {
             StorePosition(part, r);
             if (afterPosition) afterPosition(r);
@@ -373,6 +402,7 @@ QString TPWykImportController::Run()
         ui::dialogs().error(QString::fromStdString(e.what()));
         ok = false;
     }
+    store_.reset();
     if (ok) tx_->Commit();
     else if (tx_) tx_->Rollback();
     engine_.reset();

@@ -15,6 +15,7 @@
 #include "exchange/transfer/TransferRunner.h"
 
 #include <QDate>
+#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,10 @@
 #include <optional>
 
 class QProcess;
+
+namespace tarvo::db {
+class Statement;
+}
 
 namespace tarvo::core {
 class TdtmMain;
@@ -113,6 +118,15 @@ public:
     std::function<void(int position)> afterPosition;
 
 private:
+    // What the storing of one unit part reads once: the sender's pairs, the part's positions by
+    // classification and task, the prepared writes.
+    struct TStore {
+        int part = 0;
+        QHash<qint64, qint64> pairs;
+        QHash<QString, qint64> positions;
+        std::unique_ptr<db::Statement> update, insert;
+    };
+    void prepareStore(int unitPart);
     bool beginTransaction();
     int senderOfFile() const;
     QDate fileDate() const;
@@ -131,6 +145,7 @@ private:
     QString ownUnitName_;
     std::unique_ptr<TImportTransaction> tx_;
     std::unique_ptr<TReconcileEngine> engine_;
+    std::unique_ptr<TStore> store_;
 };
 
 }  // namespace tarvo::exchange
