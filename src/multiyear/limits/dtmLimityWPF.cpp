@@ -72,9 +72,11 @@ QString sumLtSql(const QString& extra = {})
         .arg(kAmount, kAsAtR, extra);
 }
 // The tasks' limits of a unit, type and year: each task once, by its current version, under the
-// unit the tasks page lists it for (its unit's parent).
-const QString kCurrentTask = s("z.ID_UCHWALY >= 0 and z.TYP_WPF is not null and z.ID_ZHIST = (select max(w.ID_ZHIST) from PB_ZADANIA w"
-                               " where w.ID_ZADANIA = z.ID_ZADANIA and w.ID_UCHWALY >= 0 and w.TYP_WPF is not null)");
+// unit the tasks page lists it for (its unit's parent). The current version is the one no later
+// version of the task follows: the key's index finds that at the first later one, where the
+// greatest version had to be counted out of all of them.
+const QString kCurrentTask = s("z.ID_UCHWALY >= 0 and z.TYP_WPF is not null and not exists (select 1 from PB_ZADANIA w"
+                               " where w.ID_ZADANIA = z.ID_ZADANIA and w.ID_ZHIST > z.ID_ZHIST and w.ID_UCHWALY >= 0 and w.TYP_WPF is not null)");
 QString sumLzSql(const QString& extra = {})
 {
     return s("select j.ID_PARENT as ID_JB, z.TYP_WPF, x.ROK, sum(%1) as SUMA from PB_LIMITY_WPF_ZAD x"
