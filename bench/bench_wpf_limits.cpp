@@ -3,9 +3,10 @@
 // open and current) each changing the limits of every unit, unit and type, and task for ten
 // years.
 //
-// Acquire: AcquireInstance (eleven lists, the limit lists and sums grouped over every resolution
-// as at R) against the same statements with the same values fetched through the bare client in
-// the same iteration. The answer of both: every row of every list, the links set aside.
+// Acquire: AcquireInstance (eleven lists; the limit lists and sums of the first unit, type, task
+// and contract, each grouped over every resolution as at R) against the same statements with the
+// same values fetched through the bare client in the same iteration. The answer of both: every
+// row of every list, the filters set aside.
 //
 // SaveTaskLimit: one save of a task's limit for a year R has a row of (its amounts, the type's
 // limit and the tasks' sum read inside the save, R's row updated and committed, the task limits
@@ -222,9 +223,11 @@ void SaveTaskLimit(benchmark::State& state)
         {s("select sum(cast(x.KWOTA as numeric(18,2))) from PB_LIMITY_WPF_TYP x join PB_UCHWALY_N u on u.ID_UCHWALY = x.ID_UCHWALY where ") +
              asAt + s(" and x.ID_TYP = :T and x.ID_JB = :JB and x.ROK = :ROK"),
          with({{s("T"), su.types.front()}, {s("JB"), unit}, {s("ROK"), rok}})},
+        // Each task once, by its current version.
         {s("select sum(cast(x.KWOTA as numeric(18,2))) from PB_LIMITY_WPF_ZAD x join PB_UCHWALY_N u on u.ID_UCHWALY = x.ID_UCHWALY"
            " join PB_ZADANIA z on z.ID_ZADANIA = x.ID_ZADANIA join PB_S_JB j on j.ID_JB = z.ID_JB where ") +
-             asAt + s(" and j.ID_PARENT = :JB and z.TYP_WPF = :T and x.ROK = :ROK"),
+             asAt + s(" and j.ID_PARENT = :JB and z.TYP_WPF = :T and x.ROK = :ROK and z.ID_UCHWALY >= 0 and not exists (select 1 from PB_ZADANIA w"
+                      " where w.ID_ZADANIA = z.ID_ZADANIA and w.ID_ZHIST > z.ID_ZHIST and w.ID_UCHWALY >= 0 and w.TYP_WPF is not null)"),
          with({{s("T"), su.types.front()}, {s("JB"), unit}, {s("ROK"), rok}})},
     };
     const QString update = s("update PB_LIMITY_WPF_ZAD set KWOTA = :A where ID_ZADANIA = :K and ID_UCHWALY = :U and ROK = :ROK");

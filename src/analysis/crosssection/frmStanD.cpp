@@ -10,6 +10,7 @@
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EnterStop.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WaitWindow.h"
@@ -158,6 +159,8 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
         auto* c = new QComboBox(this);
         c->setObjectName(QLatin1String(kLookupNames[l]));
         c->setMinimumContentsLength(l == clZadanie || l == clZF ? 10 : 5);
+        // As wide as that, whatever codes it lists: the row stays on the screen.
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         filterRow->addWidget(c);
         lookups[size_t(l)] = c;
     }
@@ -179,9 +182,13 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     lblWykCaption = new QLabel(s("Wykonanie"), this);
     lcWyk = new QComboBox(this);
     lcWyk->setObjectName(QStringLiteral("lcWyk"));
+    // The execution lookups (budget mode) in a row of their own: beside the seven they made the
+    // row wider than a 1366-pixel screen.
+    auto* executionRow = new QHBoxLayout;
     for (QWidget* w : {static_cast<QWidget*>(lblPwykCaption), static_cast<QWidget*>(lcPwyk), static_cast<QWidget*>(lblWykCaption),
                        static_cast<QWidget*>(lcWyk)})
-        filterRow->addWidget(w);
+        executionRow->addWidget(w);
+    executionRow->addStretch(1);
     // Choosing a date moves its document list there.
     auto follow = [this](QComboBox* c, data::QueryDataSet& q) {
         ui::connectGuarded(c, &QComboBox::activated, this, [c, &q](int) {
@@ -193,6 +200,7 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     follow(lcWyk, dm_.qryWykonanie);
     filterRow->addStretch(1);
     layout->addLayout(filterRow);
+    layout->addLayout(executionRow);
 
     // "Szczegółowość:"
     auto* levelRow = new QHBoxLayout;
@@ -242,12 +250,8 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     ui::connectGuarded(cbxPrzWyk, &QCheckBox::toggled, this, [this](bool) { executionLookups(); });
     ui::connectGuarded(cbxWyk, &QCheckBox::toggled, this, [this](bool) { executionLookups(); });
     // Expanding either band collapses the other.
-    connect(JvScrollMaxBand3, &ui::CollapsibleBand::expandedChanged, this, [this](bool on) {
-        if (on) Panel->JvScrollMaxBand2->setExpanded(false);
-    });
-    connect(Panel->JvScrollMaxBand2, &ui::CollapsibleBand::expandedChanged, this, [this](bool on) {
-        if (on) JvScrollMaxBand3->setExpanded(false);
-    });
+    connect(JvScrollMaxBand3, &ui::CollapsibleBand::aboutToExpand, this, [this] { Panel->JvScrollMaxBand2->setExpanded(false); });
+    connect(Panel->JvScrollMaxBand2, &ui::CollapsibleBand::aboutToExpand, this, [this] { JvScrollMaxBand3->setExpanded(false); });
 
     // The two grids with their totals rows.
     auto makeGrid = [this, layout](data::QueryDataSet* q, const char* boxName, const char* gridName, QWidget*& box) {
@@ -319,6 +323,9 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     sbtnUstawWydruk->setToolTip(s("Ustawienia wydruku"));
     btnZamknij = new QPushButton(s("Zamknij"), this);
     btnZamknij->setObjectName(QStringLiteral("btnZamknij"));
+    // Enter in the date, a lookup or a grid reached the dialog's default button, this one.
+    btnZamknij->setAutoDefault(false);
+    ui::StopEnterAtWindow(this);
     footerRow->addWidget(sbtnCopy);
     footerRow->addWidget(sbtnDrukuj);
     footerRow->addWidget(sbtnUstawWydruk);
@@ -354,9 +361,13 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     Memo1->setReadOnly(true);
     scrlMaxSQL->contentLayout()->addLayout(sqlRow);
     scrlMaxSQL->contentLayout()->addWidget(Memo1);
+    // Folded the band is 90 pixels wide, unfolded 1006.
+    const auto sqlWidth = [this](bool on) { scrlMaxSQL->setFixedWidth(on ? 1006 : 90); };
+    connect(scrlMaxSQL, &ui::CollapsibleBand::expandedChanged, this, sqlWidth);
     scrlMaxSQL->setExpanded(false);
+    sqlWidth(false);
     scrlMaxSQL->setVisible(context_.serviceMode);
-    layout->addWidget(scrlMaxSQL);
+    layout->addWidget(scrlMaxSQL, 0, Qt::AlignLeft);
     ui::connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
     resize(1200, 760);

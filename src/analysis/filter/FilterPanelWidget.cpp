@@ -254,12 +254,8 @@ TFilterPanelWidget::TFilterPanelWidget(TFilterPanel& panel, TFilterSources sourc
     // One band open at a time; both start closed.
     JvScrollMaxBand1->setExpanded(false);
     JvScrollMaxBand2->setExpanded(false);
-    connect(JvScrollMaxBand1, &ui::CollapsibleBand::expandedChanged, this, [this](bool on) {
-        if (on) JvScrollMaxBand2->setExpanded(false);
-    });
-    connect(JvScrollMaxBand2, &ui::CollapsibleBand::expandedChanged, this, [this](bool on) {
-        if (on) JvScrollMaxBand1->setExpanded(false);
-    });
+    connect(JvScrollMaxBand1, &ui::CollapsibleBand::aboutToExpand, this, [this] { JvScrollMaxBand2->setExpanded(false); });
+    connect(JvScrollMaxBand2, &ui::CollapsibleBand::aboutToExpand, this, [this] { JvScrollMaxBand1->setExpanded(false); });
     SetSourceLevel(false);
 }
 

@@ -45,6 +45,14 @@ const QString kSums =
       " sum(case when u.ID_UCHWALY = :IDUCHWALY or u.STATUS = 9 then %1 else 0 end) as PO")
         .arg(kAmount);
 
+// The condition of a limit list of one entity (for a type, of one unit) on alias x.
+QString entityCondition(TLimitLevel level)
+{
+    QString c = s(" and x.%1 = :K").arg(QLatin1String(tableOf(level).key));
+    if (level == TLimitLevel::Type) c += s(" and x.ID_JB = :JB");
+    return c;
+}
+
 // A limit list: its key columns, the year and the four amounts, `extra` narrowing the rows.
 QString limitListSql(TLimitLevel level, const QString& extra = {})
 {
@@ -64,9 +72,11 @@ QString sumLtSql(const QString& extra = {})
         .arg(kAmount, kAsAtR, extra);
 }
 // The tasks' limits of a unit, type and year: each task once, by its current version, under the
-// unit the tasks page lists it for (its unit's parent).
-const QString kCurrentTask = s("z.ID_UCHWALY >= 0 and z.TYP_WPF is not null and z.ID_ZHIST = (select max(w.ID_ZHIST) from PB_ZADANIA w"
-                               " where w.ID_ZADANIA = z.ID_ZADANIA and w.ID_UCHWALY >= 0 and w.TYP_WPF is not null)");
+// unit the tasks page lists it for (its unit's parent). The current version is the one no later
+// version of the task follows: the key's index finds that at the first later one, where the
+// greatest version had to be counted out of all of them.
+const QString kCurrentTask = s("z.ID_UCHWALY >= 0 and z.TYP_WPF is not null and not exists (select 1 from PB_ZADANIA w"
+                               " where w.ID_ZADANIA = z.ID_ZADANIA and w.ID_ZHIST > z.ID_ZHIST and w.ID_UCHWALY >= 0 and w.TYP_WPF is not null)");
 QString sumLzSql(const QString& extra = {})
 {
     return s("select j.ID_PARENT as ID_JB, z.TYP_WPF, x.ROK, sum(%1) as SUMA from PB_LIMITY_WPF_ZAD x"
@@ -163,13 +173,16 @@ TdtmLimityWPF::TdtmLimityWPF(core::TdtmMain& main, const TLimitResolution& r, bo
             q.SetParam(s("KOLEJ"), r_.kolejU);
         }
     };
-    define(qryZadaniaLimity, "qryZadaniaLimity", limitListSql(TLimitLevel::Task));
-    define(qryTypyLimity, "qryTypyLimity", limitListSql(TLimitLevel::Type));
-    define(qryJBLimity, "qryJBLimity", limitListSql(TLimitLevel::Unit));
-    define(qryUmowyLimity, "qryUmowyLimity", limitListSql(TLimitLevel::Contract));
-    define(qrySumaLT, "qrySumaLT", sumLtSql());
-    define(qrySumaLZ, "qrySumaLZ", sumLzSql());
-    define(qrySumaLU, "qrySumaLU", sumLuSql());
+    // The limit lists and the sums are read for what is selected (Follow reads them again when the
+    // selection moves): a county's limits of every entity and resolution are far too many to read
+    // whole and filter here.
+    define(qryZadaniaLimity, "qryZadaniaLimity", limitListSql(TLimitLevel::Task, entityCondition(TLimitLevel::Task)));
+    define(qryTypyLimity, "qryTypyLimity", limitListSql(TLimitLevel::Type, entityCondition(TLimitLevel::Type)));
+    define(qryJBLimity, "qryJBLimity", limitListSql(TLimitLevel::Unit, entityCondition(TLimitLevel::Unit)));
+    define(qryUmowyLimity, "qryUmowyLimity", limitListSql(TLimitLevel::Contract, entityCondition(TLimitLevel::Contract)));
+    define(qrySumaLT, "qrySumaLT", sumLtSql(s(" and x.ID_JB = :JB")));
+    define(qrySumaLZ, "qrySumaLZ", sumLzSql(s(" and j.ID_PARENT = :JB and z.TYP_WPF = :TYP")));
+    define(qrySumaLU, "qrySumaLU", sumLuSql(s(" and x.ID_UMOWY = :K")));
     define(qryUmowy, "qryUmowy",
            s("select dok.ID as ID_UMOWY, dok.ID_JB, dok.NUMER, dok.DATA_OD, dok.DATA_DO, max(dok.WERSJA) as WERSJA from FK_DOKUMENTY dok"
              " join FK_TERMINY ter on ter.ID_DOKUMENTY = dok.ID join FK_DEKRETACJA dek on dek.ID_TERMINY = ter.ID"
@@ -191,14 +204,9 @@ TdtmLimityWPF::TdtmLimityWPF(core::TdtmMain& main, const TLimitResolution& r, bo
     }
 
     // The links: each list keeps the rows of what is selected above it.
-    qryJBLimity.OnFilterRecord = [this](data::DataSet& d) { return rowInt(d, "ID_JB") == selUnit_; };
-    qryTypyLimity.OnFilterRecord = [this](data::DataSet& d) { return rowInt(d, "ID_TYP") == selType_ && rowInt(d, "ID_JB") == selUnit_; };
     qryZadaniaWPF.OnFilterRecord = [this](data::DataSet& d) { return rowInt(d, "ID_PARENT") == selUnit_ && rowInt(d, "TYP_WPF") == selType_; };
-    qryZadaniaLimity.OnFilterRecord = [this](data::DataSet& d) { return rowInt(d, "ID_ZADANIA") == selTask_; };
     qryUmowy.OnFilterRecord = [this](data::DataSet& d) { return rowInt(d, "ID_JB") == selUnit_; };
-    qryUmowyLimity.OnFilterRecord = [this](data::DataSet& d) { return rowInt(d, "ID_UMOWY") == selContract_; };
-    for (data::QueryDataSet* q : {&qryJBLimity, &qryTypyLimity, &qryZadaniaWPF, &qryZadaniaLimity, &qryUmowy, &qryUmowyLimity})
-        q->SetFiltered(true);
+    for (data::QueryDataSet* q : {&qryZadaniaWPF, &qryUmowy}) q->SetFiltered(true);
     for (data::QueryDataSet* q : {&qryJB, &qryTypyWPF, &qryZadaniaWPF, &qryUmowy})
         q->OnDataChange = [this](data::DataSet&, data::Field* f) {
             if (!f) Follow();
@@ -298,16 +306,33 @@ void TdtmLimityWPF::Follow()
     const auto refilter = [](data::QueryDataSet& q) {
         if (q.Active()) q.Refilter();
     };
+    // A list read for another selection is read again.
+    const auto follow = [](data::QueryDataSet& q, std::initializer_list<std::pair<const char*, int>> keys) {
+        bool moved = false;
+        for (const auto& [name, value] : keys) {
+            const QString n = QLatin1String(name);
+            if (q.Param(n).toInt() == value) continue;
+            q.SetParam(n, value);
+            moved = true;
+        }
+        if (moved && q.Active()) {
+            q.Close();
+            q.Open();
+        }
+    };
     selUnit_ = intOf(qryJB, "ID_JB");
     selType_ = intOf(qryTypyWPF, "ID");
-    refilter(qryJBLimity);
-    refilter(qryTypyLimity);
+    follow(qryJBLimity, {{"K", selUnit_}});
+    follow(qryTypyLimity, {{"K", selType_}, {"JB", selUnit_}});
+    follow(qrySumaLT, {{"JB", selUnit_}});
+    follow(qrySumaLZ, {{"JB", selUnit_}, {"TYP", selType_}});
     refilter(qryZadaniaWPF);
     refilter(qryUmowy);
     selTask_ = intOf(qryZadaniaWPF, "ID_ZADANIA");
     selContract_ = intOf(qryUmowy, "ID_UMOWY");
-    refilter(qryZadaniaLimity);
-    refilter(qryUmowyLimity);
+    follow(qryZadaniaLimity, {{"K", selTask_}});
+    follow(qryUmowyLimity, {{"K", selContract_}});
+    follow(qrySumaLU, {{"K", selContract_}});
     following_ = false;
 }
 
@@ -333,12 +358,11 @@ bool TdtmLimityWPF::CanEdit(TLimitLevel level)
 TdtmLimityWPF::TKey TdtmLimityWPF::keyOf(TLimitLevel level) const
 {
     TKey k;
-    k.where = s("x.%1 = :K").arg(QLatin1String(tableOf(level).key));
+    k.where = entityCondition(level).mid(5);  // without the leading " and "
     switch (level) {
     case TLimitLevel::Unit: k.params.insert(s("K"), selUnit_); break;
     case TLimitLevel::Type:
         k.params.insert(s("K"), selType_);
-        k.where += s(" and x.ID_JB = :JB");
         k.params.insert(s("JB"), selUnit_);
         break;
     case TLimitLevel::Task: k.params.insert(s("K"), selTask_); break;
@@ -417,7 +441,7 @@ bool TdtmLimityWPF::Save(const TLimitSave& save)
         const TKey key = keyOf(level);
         QVariantMap p = withR(key.params, r_);
         p.insert(s("ROK"), year);
-        const TReadAsAt own = readRow(c, limitListSql(level, s(" and ") + key.where + s(" and x.ROK = :ROK")), p, true);
+        const TReadAsAt own = readRow(c, limitListSql(level, entityCondition(level) + s(" and x.ROK = :ROK")), p, true);
         if (save.isNew && own.found) {
             c.rollback();
             showInfo(kLimitDuplicate);
@@ -434,7 +458,7 @@ bool TdtmLimityWPF::Save(const TLimitSave& save)
         const auto typeLimit = [&] {
             QVariantMap t = unitType;
             t.insert(s("K"), selType_);
-            return readRow(c, limitListSql(TLimitLevel::Type, s(" and x.ID_TYP = :K and x.ID_JB = :JB and x.ROK = :ROK")), t, true);
+            return readRow(c, limitListSql(TLimitLevel::Type, entityCondition(TLimitLevel::Type) + s(" and x.ROK = :ROK")), t, true);
         };
         const auto tasksSum = [&] {
             return readRow(c, sumLzSql(s(" and j.ID_PARENT = :JB and z.TYP_WPF = :TYP and x.ROK = :ROK")), unitType, false);
@@ -446,7 +470,7 @@ bool TdtmLimityWPF::Save(const TLimitSave& save)
         case TLimitLevel::Type: {
             QVariantMap u = unit;
             u.insert(s("K"), selUnit_);
-            const TReadAsAt unitLimit = readRow(c, limitListSql(TLimitLevel::Unit, s(" and x.ID_JB = :K and x.ROK = :ROK")), u, true);
+            const TReadAsAt unitLimit = readRow(c, limitListSql(TLimitLevel::Unit, entityCondition(TLimitLevel::Unit) + s(" and x.ROK = :ROK")), u, true);
             if (unitLimit.found) check.above = unitLimit.po;
             check.same = sumOrNothing(readRow(c, sumLtSql(s(" and x.ID_JB = :JB and x.ROK = :ROK")), unit, false));
             check.below = sumOrNothing(tasksSum());

@@ -69,8 +69,9 @@ public:
     data::QueryDataSet& Entities(TLimitLevel level);
     data::QueryDataSet& Limits(TLimitLevel level);
 
-    // Re-applies the links after a selection changed: the types' limits and the tasks follow the
-    // unit and the type, each limit list its entity.
+    // Follows a selection that moved: the tasks and contracts are filtered to the unit and type;
+    // each limit list (and sum) is read again for its entity (the types' for the unit too) when
+    // that entity is another than the one it was read for.
     void Follow();
     // Whether the selected type's limits go to contracts (its code "umowy").
     bool ContractsType() const;

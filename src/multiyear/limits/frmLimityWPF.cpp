@@ -1,6 +1,7 @@
 #include "multiyear/limits/frmLimityWPF.h"
 
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/EnterStop.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WaitWindow.h"
@@ -57,6 +58,10 @@ TfrmLimityWPF::TfrmLimityWPF(TdtmLimityWPF& dm, QWidget* parent) : ui::GuardedDi
 
     btnZamknij = new QPushButton(s("&Zamknij"), this);
     btnZamknij->setObjectName(s("btnZamknij"));
+    // Enter in an editor or a grid reached the dialog's default button, this one, and closed the
+    // window with nothing stored: it closes only when clicked or pressed itself.
+    btnZamknij->setAutoDefault(false);
+    ui::StopEnterAtWindow(this);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(btnZamknij);
@@ -170,7 +175,7 @@ void TfrmLimityWPF::buildPage(TLimitLevel level, const QString& caption, const c
     p.edPo = editor(5, "Po zmianie", "Po");
     p.edPlan->setReadOnly(true);
     p.edPlan->setFocusPolicy(Qt::NoFocus);  // Tab goes from the year straight to the amounts
-    for (QLineEdit* e : {p.edZw, p.edZm, p.edPo}) e->installEventFilter(this);
+    for (QLineEdit* e : {p.edRok, p.edZw, p.edZm, p.edPo}) e->installEventFilter(this);
     p.btnZapisz = new QPushButton(s("Zapisz"), p.pnlEdycja);
     p.btnAnuluj = new QPushButton(s("Anuluj"), p.pnlEdycja);
     p.btnZapisz->setObjectName(s("btnZapisz") + sfx);
@@ -178,7 +183,7 @@ void TfrmLimityWPF::buildPage(TLimitLevel level, const QString& caption, const c
     // Enter in an amount moves to "Zapisz" and Enter there saves; without this the window's
     // "Zamknij" took the second Enter and closed the window with nothing stored.
     p.btnZapisz->setAutoDefault(true);
-    p.btnAnuluj->setAutoDefault(false);
+    p.btnAnuluj->setAutoDefault(true);  // Enter on it cancels, as a click would
     form->addWidget(p.btnZapisz, 6, 0);
     form->addWidget(p.btnAnuluj, 6, 1);
     form->setRowStretch(7, 1);
@@ -307,6 +312,17 @@ TfrmLimityWPF::TPage* TfrmLimityWPF::pageOfEditor(QObject* editor, TLimitEditor*
 
 bool TfrmLimityWPF::eventFilter(QObject* watched, QEvent* event)
 {
+    // Enter in "Rok" goes on to "Zwiększenie".
+    if (event->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(event)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter)
+            for (TPage& p : pages)
+                if (watched == p.edRok && p.editing) {
+                    p.edZw->setFocus(Qt::TabFocusReason);
+                    p.edZw->selectAll();
+                    return true;
+                }
+    }
     TLimitEditor which = TLimitEditor::After;
     TPage* p = (event->type() == QEvent::FocusOut || event->type() == QEvent::KeyPress) ? pageOfEditor(watched, &which) : nullptr;
     if (!p || !p->editing) return ui::GuardedDialog::eventFilter(watched, event);

@@ -29,8 +29,13 @@ CollapsibleBand::CollapsibleBand(const QString& caption, QWidget* parent) : QWid
 void CollapsibleBand::setExpanded(bool on)
 {
     if (expanded_ == on) return;
+    if (on) emit aboutToExpand();
     expanded_ = on;
     content_->setVisible(on);
+    // The layouts around take the new size now: a band shown later in the same turn (another band
+    // unfolding as this one folds) lays the window out at once, and with this band's old size a
+    // window grows to hold both and stays that tall.
+    for (QWidget* w = this; w && !w->isWindow(); w = w->parentWidget()) w->updateGeometry();
     caption_->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
     emit expandedChanged(on);
 }

@@ -23,6 +23,10 @@ public:
     bool isExpanded() const { return expanded_; }
 
 signals:
+    // Before the content unfolds: a band that folds another when it opens folds it here, so the
+    // window never lays out both open (showing the content lays the window out at once, and a
+    // window grown to hold both stays that tall).
+    void aboutToExpand();
     void expandedChanged(bool expanded);
 
 private:

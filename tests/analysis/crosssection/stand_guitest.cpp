@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -49,13 +51,14 @@ protected:
     }
 
     // Opens the window through the main window's command.
-    void openWindow(const std::function<void(TfrmStanD&)>& act)
+    void openWindow(const std::function<void(TfrmStanD&)>& act, bool serviceMode = false)
     {
         core::TCommandRegistry registry;
         OpenDispatchHost host;
         core::TDispatcher dispatcher(registry, host);
-        RegisterAnalysis(registry, {[this] { return dm.get(); }}, [] { return THistPWindowContext{}; }, nullptr, [this] {
+        RegisterAnalysis(registry, {[this] { return dm.get(); }}, [] { return THistPWindowContext{}; }, nullptr, [this, serviceMode] {
             TStanDWindowContext c;
+            c.serviceMode = serviceMode;
             c.frmPath = frmPath;
             c.today = [] { return QDate(2011, 4, 20); };
             c.show = [this](report::Report& r, bool designer, QWidget*) {
@@ -74,6 +77,7 @@ protected:
         });
         dispatcher.ItemClick(QStringLiteral("MMb_StanD"));
         EXPECT_TRUE(shown);
+        if (!shown) return;
         EXPECT_EQ(frmStanD(), nullptr);
         EXPECT_EQ(dtmStanD(), nullptr);
     }
@@ -329,4 +333,111 @@ TEST_F(StanDWindow, TheSourceOrderFollowsTheProgramIni)
             }
         });
     }
+}
+
+namespace {
+
+// What of the window lies outside its own rectangle, or is squeezed below its smallest size.
+QStringList outside(QWidget& f, const std::vector<QWidget*>& ws)
+{
+    QStringList out;
+    for (QWidget* w : ws) {
+        if (!w->isVisible()) continue;
+        const QRect r(w->mapTo(&f, QPoint(0, 0)), w->size());
+        if (!f.rect().contains(r) || w->width() < w->minimumSizeHint().width())
+            out << QStringLiteral("%1 at %2,%3 %4x%5").arg(w->objectName()).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+    return out;
+}
+
+// The widest parts of the window, for a failure's message.
+std::string widest(QWidget& f)
+{
+    QStringList parts;
+    QLayout* l = f.layout();
+    for (int i = 0; i < l->count(); ++i) {
+        QLayoutItem* item = l->itemAt(i);
+        const QString name = item->widget() ? item->widget()->objectName() : QStringLiteral("row %1").arg(i);
+        parts << QStringLiteral("%1: %2x%3").arg(name).arg(item->minimumSize().width()).arg(item->minimumSize().height());
+        if (QLayout* row = item->layout(); row && row->minimumSize().width() > 900)
+            for (int j = 0; j < row->count(); ++j)
+                if (QWidget* w = row->itemAt(j)->widget()) parts << QStringLiteral("  %1 %2").arg(w->objectName(), w->metaObject()->className()) + QStringLiteral(" %1").arg(row->itemAt(j)->minimumSize().width());
+    }
+    return parts.join(QStringLiteral(", ")).toStdString();
+}
+
+}  // namespace
+
+// On a 1366 x 768 screen (the window's frame and a task bar taken off) everything of the window
+// is inside it: the flow with "Filtruj", the lookups, the levels, the grid, the footer with
+// "Zamknij" and, for the service, the band "SQL" (90 pixels wide folded, 1006 unfolded), with
+// each band folded and unfolded, in both modes.
+TEST_F(StanDWindow, TheWindowFitsA1366By768Screen)
+{
+    const QSize screen(1366 - 16, 768 - 40 - 31);
+    const auto check = [&](TfrmStanD& f, const char* mode) {
+        hands::Activate(f);
+        f.resize(screen);
+        for (ui::CollapsibleBand* band : {static_cast<ui::CollapsibleBand*>(nullptr), f.Panel->JvScrollMaxBand2, f.JvScrollMaxBand3, f.scrlMaxSQL}) {
+            if (band && !band->isVisible()) continue;
+            if (band) hands::Click(band->captionButton());
+            // The band's new size travels up one layout per round.
+            for (int round = 0; round < 10; ++round) QApplication::processEvents();
+            const QString what = QStringLiteral("%1, %2").arg(QLatin1String(mode), band ? band->objectName() : QStringLiteral("folded"));
+            EXPECT_LE(f.minimumSizeHint().width(), screen.width()) << what.toStdString() << ": " << widest(f);
+            EXPECT_LE(f.minimumSizeHint().height(), screen.height()) << what.toStdString() << ": " << widest(f);
+            EXPECT_EQ(f.size(), screen) << what.toStdString() << ": " << widest(f);
+            EXPECT_EQ(outside(f, {static_cast<QWidget*>(f.Panel->Button4), f.btnZamknij, f.sbtnCopy, f.sbtnDrukuj, f.lookups[clZF], f.lcPwyk, f.lcWyk,
+                                  f.levelCombos[skZF], f.DBGrid1, f.DBGrid3, f.Button1, f.Memo1, f.cbxPlan_2, f.Panel->JvScrollMaxBand2}),
+                      QStringList())
+                << what.toStdString();
+            if (band == f.scrlMaxSQL) EXPECT_EQ(f.scrlMaxSQL->width(), 1006) << what.toStdString();
+            if (band == f.JvScrollMaxBand3) SavePicture(f, "frmStanD_1366.png");
+            if (band) hands::Click(band->captionButton());
+            if (band == f.scrlMaxSQL) EXPECT_EQ(f.scrlMaxSQL->width(), 90);
+        }
+        // "Ustawienia kolumn" unfolded over "Dodatkowe filtry": that one folds first and the window
+        // keeps its height.
+        if (f.JvScrollMaxBand3->isVisible()) {
+            hands::Click(f.Panel->JvScrollMaxBand2->captionButton());
+            for (int round = 0; round < 10; ++round) QApplication::processEvents();
+            hands::Click(f.JvScrollMaxBand3->captionButton());
+            for (int round = 0; round < 10; ++round) QApplication::processEvents();
+            EXPECT_FALSE(f.Panel->JvScrollMaxBand2->isExpanded());
+            EXPECT_EQ(f.size(), screen) << mode;
+            hands::Click(f.JvScrollMaxBand3->captionButton());
+        }
+        // Enter in an editor or a list presses no button: the window stays.
+        for (QWidget* w : std::initializer_list<QWidget*>{f.JvDateEdit1, f.lookups[clDzial], f.levelCombos[skDzial], f.DBGrid1, f.DBGrid3, f.cbqq}) {
+            if (!w->isVisible() || !w->isEnabled()) continue;
+            w->setFocus();
+            hands::Press(f, Qt::Key_Return);
+            EXPECT_TRUE(f.isVisible()) << mode << " " << w->objectName().toStdString();
+        }
+    };
+    const int proposal10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2009, 11, 15), 8);
+    position(planOf(QStringLiteral("2010"), proposal10), 80000);
+    const int budget = resolution(QStringLiteral("PB"), 1, QDate(2010, 12, 20), 1, 0, QStringLiteral("UB"));
+    const int p = plan(budget, 1);
+    position(p, 90000);
+    organ(budget, {p});
+    seed().commit();
+    start();
+    SetStanDContext({[this] { return dm.get(); }});
+    current(budget);
+    openWindow([&](TfrmStanD& f) {
+        hands::Click(f.JvScrollMaxBand3->captionButton());
+        hands::Click(f.cbxPlanPoZ);
+        hands::Click(f.cbxPrzWyk);
+        hands::Click(f.cbxWyk);
+        hands::Click(f.JvScrollMaxBand3->captionButton());
+        hands::Click(f.Panel->Button4);
+        check(f, "budget");
+    }, true);
+    dm.reset();
+    changeResolution();
+    openWindow([&](TfrmStanD& f) {
+        hands::Click(f.Panel->Button4);
+        check(f, "change");
+    }, true);
 }

@@ -35,6 +35,52 @@ TEST_F(LimitsDb, TheListsShowTheAdoptedResolutionsBeforeRAndRsOwnChange)
     EXPECT_TRUE(m.CanEdit(TLimitLevel::Unit));
 }
 
+// The limit lists and the sums hold the rows of what is selected, and are read again when the
+// selection moves to another unit, type or task (each step from the one before).
+TEST_F(LimitsDb, TheListsAndSumsFollowTheSelection)
+{
+    const int type2 = AddMultiYearTaskType(seed(), q("remont"), q("Remonty"));
+    seed().commit();
+    unitLimit(earlier, "2012", 500);
+    unitLimit(earlier, "2012", 70, other);
+    typeLimit(earlier, "2012", 300);
+    typeLimit(earlier, "2013", 40, type2);
+    typeLimit(earlier, "2012", 20, 0, other);
+    taskLimit(task1, earlier, "2012", 100);
+    taskLimit(task2, earlier, "2012", 50);
+    taskLimit(task2, r, "2012", 5);
+    TdtmLimityWPF& m = open();
+    const auto sums = [](data::DataSet& d) {
+        QStringList out;
+        for (int i = 0; i < d.RecordCount(); ++i)
+            out << d.ValueAt(i, d.FieldByName("ROK").Index()).toString().trimmed() + QLatin1Char('|') +
+                       QString::number(d.ValueAt(i, d.FieldByName("SUMA").Index()).value<Decimal>().toDouble());
+        return out;
+    };
+    struct Case {
+        const char* what;
+        int unit, type, task;
+        QStringList units, types, typesSum, tasksSum, tasks;
+    };
+    const Case cases[] = {
+        {"unit, type, its task", unit, type, task1, {"2012|500|0|0|500"}, {"2012|300|0|0|300"}, {"2012|300", "2013|40"}, {"2012|155"}, {"2012|100|0|0|100"}},
+        {"the subordinate unit's task", unit, type, task2, {"2012|500|0|0|500"}, {"2012|300|0|0|300"}, {"2012|300", "2013|40"}, {"2012|155"},
+         {"2012|50|5|0|55"}},
+        {"another type", unit, type2, 0, {"2012|500|0|0|500"}, {"2013|40|0|0|40"}, {"2012|300", "2013|40"}, {}, {}},
+        {"another unit", other, type, 0, {"2012|70|0|0|70"}, {"2012|20|0|0|20"}, {"2012|20"}, {}, {}},
+        {"back to the first", unit, type, task1, {"2012|500|0|0|500"}, {"2012|300|0|0|300"}, {"2012|300", "2013|40"}, {"2012|155"},
+         {"2012|100|0|0|100"}},
+    };
+    for (const Case& c : cases) {
+        choose(m, c.unit, c.type, c.task);
+        EXPECT_EQ(rows(m.qryJBLimity), c.units) << c.what;
+        EXPECT_EQ(rows(m.qryTypyLimity), c.types) << c.what;
+        EXPECT_EQ(sums(m.qrySumaLT), c.typesSum) << c.what;
+        EXPECT_EQ(sums(m.qrySumaLZ), c.tasksSum) << c.what;
+        EXPECT_EQ(rows(m.qryZadaniaLimity), c.tasks) << c.what;
+    }
+}
+
 TEST_F(LimitsDb, WithTheResolutionNotOpenNoPageOffersChanges)
 {
     unitLimit(earlier, "2012", 100);

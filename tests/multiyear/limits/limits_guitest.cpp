@@ -192,6 +192,58 @@ TEST_F(LimitsWindow, TheEditorsKeepEachOtherConsistentAndTheChangeIsStored)
     EXPECT_EQ(stored("PB_LIMITY_WPF_JB", r), QStringList{QStringLiteral("%1|2012|-20").arg(unit)});
 }
 
+// Enter pressed anywhere the hands can put it never closes the window: in "Rok" of a new limit it
+// goes on to "Zwiększenie", in an amount to "Zapisz", which stores; in a grid or on a button that
+// Enter does not press it does nothing.
+TEST_F(LimitsWindow, EnterInAnEditorOrAGridNeverClosesTheWindow)
+{
+    command([&](TfrmLimityWPF& f) {
+        TPage& p = f.Page(TLimitLevel::Unit);
+        pick(p.entities, "ID_JB", unit);
+        // No panel open: the grids and a button Enter does not press.
+        for (QWidget* w : std::initializer_list<QWidget*>{p.entities, p.limits, p.btnDodaj}) {
+            w->setFocus();
+            for (Qt::Key k : {Qt::Key_Return, Qt::Key_Enter}) {
+                hands::Press(f, k);
+                EXPECT_TRUE(f.isVisible()) << w->objectName().toStdString();
+            }
+        }
+        EXPECT_FALSE(p.pnlEdycja->isVisible());
+
+        hands::Click(p.btnDodaj);
+        ASSERT_TRUE(p.pnlEdycja->isVisible());
+        hands::TypeInto(p.edRok, q("2012"));
+        QTest::keyClick(p.edRok, Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(p.pnlEdycja->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), p.edZw);
+        // The keypad's Enter in the year too; the year stays as typed.
+        p.edRok->setFocus();
+        QTest::keyClick(p.edRok, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), p.edZw);
+        EXPECT_EQ(p.edRok->text(), q("2012"));
+        hands::KeyClicks(p.edZw, q("300"));
+        QTest::keyClick(p.edZw, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), p.btnZapisz);
+        EXPECT_TRUE(p.pnlEdycja->isVisible());
+        QTest::keyClick(p.btnZapisz, Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_FALSE(p.pnlEdycja->isVisible()) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(shown(p.limits), QStringList({"2012|0|300|0|300"}));
+
+        // "Anuluj" pressed by Enter closes the panel only.
+        hands::Click(p.btnDodaj);
+        p.btnAnuluj->setFocus();
+        QTest::keyClick(p.btnAnuluj, Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_FALSE(p.pnlEdycja->isVisible());
+        hands::Screenshot(f, "frmLimityWPF_enter.png");
+    });
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(stored("PB_LIMITY_WPF_JB", r), QStringList{QStringLiteral("%1|2012|300").arg(unit)});
+}
+
 TEST_F(LimitsWindow, ARefusedOrFailedSaveKeepsThePanelWithWhatWasTyped)
 {
     unitLimit(r, "2012", 100);
