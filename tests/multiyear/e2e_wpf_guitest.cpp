@@ -11,7 +11,6 @@
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
-#include "multiyear/forecast/ForecastGrids.h"
 #include "multiyear/forecast/dtmWPF.h"
 #include "multiyear/forecast/frmWPF.h"
 #include "multiyear/investments/frmWPI.h"
@@ -29,7 +28,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableView>
 #include <QToolButton>
 
 namespace tarvo::multiyear {
@@ -96,17 +94,6 @@ protected:
     int previews = 0;
     OpenDispatchHost host;
 };
-
-// Types into the cell of an item and year of a forecast grid.
-void typeCell(QTableView* grid, TForecastGridModel* model, const char* item, int year, const QString& text)
-{
-    int row = -1;
-    for (int r = 0; r < model->rowCount(); ++r)
-        if (model->ItemOf(r) == q(item)) row = r;
-    ASSERT_GE(row, 0) << item;
-    grid->scrollTo(model->index(row, model->ColumnOf(year)));
-    hands::TypeIntoCell(grid, row, model->ColumnOf(year), text);
-}
 
 TEST_F(ForecastEndToEnd, PlansLimitsAndForecastOfTheYearFromTheMenuToTheIncludedForecast)
 {
@@ -231,7 +218,15 @@ TEST_F(ForecastEndToEnd, PlansLimitsAndForecastOfTheYearFromTheMenuToTheIncluded
         dialogs.clear();
         hands::Click(f.btnPobierz);
         EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(q("|")).toStdString();
-        typeCell(f.grdPrognoza, f.ForecastGrid(), "M100", 2012, q("50 000"));
+        // The debt at the end of the year before, on "Pozostałe wskaźniki": Enter takes it and
+        // leaves the window open.
+        hands::ChooseTab(f.pgMain, wpOther);
+        EXPECT_EQ(f.lblDlug->text(), q("Dług na koniec roku 2011:"));
+        hands::TypeInto(f.edDlug, q("50 000"));
+        hands::Press(f, Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.Module().Prognoza->Amount(q("M100"), 2012), Decimal::fromInt(50000, 4));
+        hands::ChooseTab(f.pgMain, wpForecast);
         hands::Screenshot(f, "e2e_wpf.png");
         hands::Click(f.btnZapisz);
         EXPECT_FALSE(f.Module().Prognoza->Changed);
@@ -255,13 +250,15 @@ TEST_F(ForecastEndToEnd, PlansLimitsAndForecastOfTheYearFromTheMenuToTheIncluded
     EXPECT_EQ(previews, 2);
     ASSERT_GT(version, 0);
 
-    // What the database holds: the plan's income, the split by year, the debt, the state.
+    // What the database holds: the plan's income, the split by year, the debt, the state; the
+    // print shows the debt carried into 2012.
     EXPECT_EQ(forecastValue(version, "A110", "2012").value<Decimal>(), money(100000));
     EXPECT_EQ(forecastValue(version, "J110", "2012").value<Decimal>(), money(30000));
     EXPECT_EQ(forecastValue(version, "J110", "2013").value<Decimal>(), money(20000));
     EXPECT_EQ(forecastValue(version, "J110", "2014").value<Decimal>(), money(10000));
     EXPECT_EQ(forecastValue(version, "J110", "2015").value<Decimal>(), money(0));
-    EXPECT_EQ(forecastValue(version, "M100", "2012").value<Decimal>(), money(50000));
+    // The debt is kept as the year before's; the later years' debt is computed from it.
+    EXPECT_EQ(forecastValue(version, "M100", "2011").value<Decimal>(), money(50000));
     EXPECT_EQ(committed(q("SELECT ZATWOPER || '|' || WERYFOPER || '|' || STATUS FROM PB_WPF_PROG WHERE ID_WPF_PROG = :V"), {{q("V"), version}})
                   .toString(),
               q("5|5|9"));
