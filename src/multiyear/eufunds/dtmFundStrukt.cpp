@@ -8,6 +8,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QDateTime>
+#include <array>
 #include <QSet>
 
 namespace tarvo::multiyear {
@@ -180,16 +181,22 @@ void TdtmFundStrukt::setupDataSets()
                                         QStringLiteral("ID_POZIOM"), QStringLiteral("ID_POZIOM"), QStringLiteral("KOD")));
     qryKlasUE.AddField(FieldDef::lookup(QStringLiteral("LU_USERID"), FieldType::String, 40, &qryUsers,
                                         QStringLiteral("LASTOPERMOD"), QStringLiteral("ID"), QStringLiteral("USERID")));
-    qryKlasUE.OnCalcFields = [](data::DataSet& d) {
-        const data::Field& level = F(d, "POZIOM");
+    // Run for every row: the three fields are found by name once, and again only when the
+    // dataset's fields have changed.
+    qryKlasUE.OnCalcFields = [at = std::array<int, 3>{-1, -1, -1}](data::DataSet& d) mutable {
+        static const char* const names[] = {"POZIOM", "NAZWA", "C_NAZWA"};
+        for (size_t i = 0; i < at.size(); ++i)
+            if (at[i] < 0 || at[i] >= d.FieldCount() || d.FieldAt(at[i]).FieldName() != QLatin1String(names[i]))
+                at[i] = F(d, names[i]).Index();
+        const data::Field& level = d.FieldAt(at[0]);
         const int poziom = level.IsNull() ? 1 : level.AsInteger();
-        const QString nazwa = F(d, "NAZWA").AsString();
+        const QString nazwa = d.FieldAt(at[1]).AsString();
         const qsizetype indent = 2 * std::max(0, poziom - 1);
         QString shown;
         shown.reserve(indent + nazwa.size());
         shown.fill(QLatin1Char(' '), indent);
         shown += nazwa;
-        F(d, "C_NAZWA").SetValue(std::move(shown));
+        d.FieldAt(at[2]).SetValue(std::move(shown));
     };
 
     dictionaries::TEditHooks item;

@@ -71,7 +71,7 @@ TUndertakingRow taskTotal(const TUndertakingTask& task, const QString& rok, qint
     r.cLataR = period(task.dataOd, task.dataDo);
     r.cel = task.cel;
     r.cKlasB = task.klasB;
-    r.cPoniesione = task.wartoscK;
+    r.cPoniesione = task.contract ? zero() : task.wartoscK;
     r.lim = task.lim;
     return r;
 }
@@ -91,6 +91,18 @@ void SortUndertakings(std::vector<TUndertakingRow>& t)
     std::stable_sort(t.begin(), t.end(), [](const TUndertakingRow& a, const TUndertakingRow& b) {
         return std::make_tuple(a.idProg, a.rok.trimmed().toInt(), a.id, a.sZrodlo) < std::make_tuple(b.idProg, b.rok.trimmed().toInt(), b.id, b.sZrodlo);
     });
+}
+
+std::vector<const TUndertakingRow*> PrintOrder(const std::vector<TUndertakingRow>& t)
+{
+    std::vector<const TUndertakingRow*> out;
+    out.reserve(t.size());
+    for (const TUndertakingRow& r : t) out.push_back(&r);
+    std::stable_sort(out.begin(), out.end(), [](const TUndertakingRow* a, const TUndertakingRow* b) {
+        return std::make_tuple(a->idProg, a->id, a->sZrodlo, a->sIdGrpar, a->kodZrfin, a->rok.trimmed().toInt()) <
+               std::make_tuple(b->idProg, b->id, b->sZrodlo, b->sIdGrpar, b->kodZrfin, b->rok.trimmed().toInt());
+    });
+    return out;
 }
 
 void AddPartRows(std::vector<TUndertakingRow>& t, const TUndertakingPart& part, int rok, qint64 n)
@@ -143,6 +155,7 @@ void AddPartRows(std::vector<TUndertakingRow>& t, const TUndertakingPart& part, 
     }
     // A task without a budget-year row gets one: its unit-plan total.
     for (const TUndertakingTask& task : part.tasks) {
+        if (task.contract) continue;
         const bool hasB = std::any_of(totals.begin(), totals.end(), [&](const TUndertakingRow& r) { return r.id == task.id && r.rok == b; });
         if (!hasB) totals.push_back(taskTotal(task, b, task.idProg ? task.idProg : n, task.budzet));
     }

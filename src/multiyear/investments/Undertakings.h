@@ -67,6 +67,9 @@ struct TUndertakingTask {
     QString klasB;      // classification lines; empty unless asked
     Decimal lim = Decimal(0, 2);  // the liability limit (LiabilityLimit)
     std::optional<Decimal> budzet;  // the task's unit-plan total of the budget year
+    // An accounting module's contract (id: its first document, kodZ and nazwaZ: its number,
+    // wartoscK: its largest posting): no outlays, and no budget-year row of its own.
+    bool contract = false;
 };
 
 // The limit of one financing source of a task in a year, as at the resolution (and, for the
@@ -123,5 +126,10 @@ void AddGrandTotal(std::vector<TUndertakingRow>& t, int rok, int g1, int g2);
 void ShiftProgrammeIds(std::vector<TUndertakingRow>& t, qint64 offset);
 void DropProgrammeRows(std::vector<TUndertakingRow>& t);
 void SortUndertakings(std::vector<TUndertakingRow>& t);
+// The rows in the order of the printed lines: each line (programme key, task, row kind, group,
+// source) with its years in order. The print makes its lines in the order they first appear, so
+// a source first paid in a later year stays under its own task instead of under the last task of
+// the budget year.
+std::vector<const TUndertakingRow*> PrintOrder(const std::vector<TUndertakingRow>& t);
 
 }  // namespace tarvo::multiyear

@@ -36,7 +36,8 @@ QVariantMap contextOf(const TdtmWPI& m)
             {s("T2"), kTypePpp},
             {s("T3"), kTypeInne},
             {s("T4"), kTypeUmowy},
-            {s("T5"), kTypeGwarancje}};
+            {s("T5"), kTypeGwarancje},
+            {s("DATA_DOK"), m.DataU().isValid() ? QVariant(m.DataU()) : QVariant()}};
 }
 
 int groupId(db::Connection& db, const QString& name)
@@ -58,6 +59,60 @@ const QString kTasks = s(
     " left join PB_S_PROGRAMY_WPI p on p.ID_PROG = zad.ID_PROG"
     " where zad.ID_UCHWALY >= 0 and zad.ID_ZHIST = (select max(z2.ID_ZHIST) from PB_ZADANIA z2 where z2.ID_ZADANIA = zad.ID_ZADANIA"
     " and z2.ID_UCHWALY >= 0)");
+
+// The responsible unit's name from the columns NAZWA_JB, ID_PARENT, NAZWA_PARENT from `first` on:
+// the parent's name where the print asks for it and the unit has another unit above it.
+QString unitName(const db::Statement& st, int first, int idJb, bool parent)
+{
+    const bool hasParent = !st.value(first + 1).isNull() && st.value(first + 1).toInt() != idJb;
+    return (parent && hasParent ? st.value(first + 2) : st.value(first)).toString();
+}
+
+// The accounting module's contracts of section 2: one entry per contract that the list filter
+// lets through (no programme, no flow), with its payments by year and source. A contract has no
+// forecast limit, no plans and no costs of the forecast, so its computed liability limit is its
+// largest posting.
+void readContracts(db::Connection& db, const QString& sql, const QVariantMap& ctx, const TUndertakingOptions& o,
+                   const std::function<bool(const TTaskRow&)>& accepts, TUndertakingPart& part)
+{
+    db::Statement st(db, sql);
+    st.bindAll(ctx);
+    st.execute();
+    std::vector<TUndertakingTask> listed;
+    std::vector<TUndertakingSource> sources;
+    int last = 0;
+    bool accepted = false;
+    while (st.next()) {
+        const int id = st.value(0).toInt();
+        if (id != last) {
+            last = id;
+            const TTaskRow row{st.value(6).toDate(), st.value(7).toDate(), st.value(1), QVariant(0), st.value(8), QString()};
+            accepted = !accepts || accepts(row);
+            if (accepted) {
+                TUndertakingTask t;
+                t.id = id;
+                t.idJb = st.value(1).toInt();
+                t.nazwaJb = unitName(st, 2, t.idJb, o.parentUnit);
+                t.kodZ = t.nazwaZ = st.value(5).toString().trimmed();
+                t.dataOd = row.od;
+                t.dataDo = row.doDate;
+                t.contract = true;
+                listed.push_back(t);
+            }
+        }
+        if (!accepted) continue;
+        TUndertakingTask& t = listed.back();
+        const Decimal largest = decimalOf(st.value(13));
+        if (largest > t.wartoscK) t.wartoscK = largest;
+        sources.push_back({id, st.value(9).toString().trimmed(), st.value(10).toString().trimmed(), st.value(11).toString().trimmed(),
+                           decimalOf(st.value(12))});
+    }
+    for (TUndertakingTask& t : listed) {
+        t.lim = LiabilityLimit(zero(), o.limityWyliczane, t.wartoscK, zero(), zero(), zero());
+        part.tasks.push_back(t);
+    }
+    part.sources.insert(part.sources.end(), sources.begin(), sources.end());
+}
 
 }  // namespace
 
@@ -101,6 +156,19 @@ TUndertakingStatements UndertakingStatements()
                         s(" and bj.ROK = :ROK and bj.STATUS in (0, 9) and exists (select 1 from PB_ZADANIA_K k"
                           " where k.ID_ZADANIA = p.ID_ZADANIA and k.IDD = p.IDD)"
                           " group by 1, 2, 3, 4, 5 order by 1, 2, 3, 4, 5");
+    // A contract is listed under its first document; its payments of the budget year and later,
+    // whatever year their terms fall in before that being costs already paid.
+    st.contracts = s("select d.ID_PIERWOTNY, d.ID_JB, jb.NAZWA as NAZWA_JB, jb.ID_PARENT, jp.NAZWA as NAZWA_PARENT, d.NUMER, d.DATA_OD,"
+                     " d.DATA_DO, d.ID_S_TYPY_WPF, cast(extract(year from t.TERMIN) as varchar(4)) as ROK, zf.KOD_ZRFIN, zf.SKROT,"
+                     " sum(cast(z.KWOTA as numeric(18,2))) as KWOTA, max(cast(k.KWOTA as numeric(18,2))) as WARTOSC_K"
+                     " from FK_DOKUMENTY d join FK_TERMINY t on t.ID_DOKUMENTY = d.ID join FK_DEKRETACJA k on k.ID_TERMINY = t.ID"
+                     " join FK_ZR_FIN z on z.ID_DEKRETACJA = k.ID left join PB_S_ZRFIN zf on zf.ID_ZRFIN = z.ID_ZR_FIN"
+                     " left join PB_S_JB jb on jb.ID_JB = d.ID_JB left join PB_S_JB jp on jp.ID_JB = jb.ID_PARENT where ") +
+                   CountedContract(s("d")) +
+                   s(" and d.WERSJA = (select max(d2.WERSJA) from FK_DOKUMENTY d2 where d2.ID_PIERWOTNY = d.ID_PIERWOTNY and ") +
+                   CountedContract(s("d2")) +
+                   s(") and cast(extract(year from t.TERMIN) as varchar(4)) >= :ROK"
+                     " group by 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 order by 1, 10, 11");
     return st;
 }
 
@@ -123,6 +191,7 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
     in.n = db.scalar(s("select GEN_ID(GEN_PB, 0) from RDB$DATABASE")).toLongLong();
     const QVariantMap ctx = contextOf(m);
     const TUndertakingStatements sql = UndertakingStatements();
+    const bool contracts = m.ContractsAvailable();
 
     // The accepted tasks, each in its part.
     QHash<int, TUndertakingPart*> partOf;
@@ -140,8 +209,7 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
             TUndertakingTask t;
             t.id = st.value(0).toInt();
             t.idJb = st.value(1).toInt();
-            const bool hasParent = !st.value(3).isNull() && st.value(3).toInt() != t.idJb;
-            t.nazwaJb = (o.parentUnit && hasParent ? st.value(4) : st.value(2)).toString();
+            t.nazwaJb = unitName(st, 2, t.idJb, o.parentUnit);
             t.kodZ = st.value(5).toString();
             t.nazwaZ = st.value(6).toString();
             t.dataOd = row.od;
@@ -170,7 +238,9 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
             if (!part) continue;
             const QString rok = st.value(1).toString().trimmed();
             const Decimal po = decimalOf(st.value(7));
-            part->sources.push_back({id, rok, st.value(2).toString().trimmed(), st.value(3).toString().trimmed(), po});
+            // With the accounting module's contracts, section 2 lists their payments instead.
+            if (!(contracts && part == &in.umowy))
+                part->sources.push_back({id, rok, st.value(2).toString().trimmed(), st.value(3).toString().trimmed(), po});
             if (rok.toInt() > in.rok) afterB[id] += po;
         }
     }
@@ -226,6 +296,7 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
         const TAsAt plan = m.PlanOf(t->id);
         t->lim = LiabilityLimit(m.LimitOf(t->id), o.limityWyliczane, t->wartoscK, afterB.value(t->id, zero()), plan.po(), m.NakladyOf(t->id));
     }
+    if (contracts) readContracts(db, sql.contracts, ctx, o, accepts, in.umowy);
     return in;
 }
 

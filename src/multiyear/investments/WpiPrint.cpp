@@ -246,7 +246,8 @@ void TWpiUndertakingsReport::Fill(const std::vector<TUndertakingRow>& rows)
     t.EmptyTable();
     const auto money = [](const Decimal& d) { return QVariant::fromValue(d); };
     const auto date = [](const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); };
-    for (const TUndertakingRow& r : rows) {
+    for (const TUndertakingRow* row : PrintOrder(rows)) {
+        const TUndertakingRow& r = *row;
         t.Append();
         const QVariant values[] = {r.idJb,
                                    r.id,

@@ -131,12 +131,7 @@ QString usableContract(const QString& a)
         .arg(a);
 }
 const QString kUsableContract = usableContract(QStringLiteral("d"));
-// Contract versions that count: a first document, a WPF type, dated up to R's DATA_U.
-QString datedContract(const QString& a)
-{
-    return QStringLiteral("%1.ID_PIERWOTNY > 0 and %1.ID_S_TYPY_WPF is not null and %1.DATA_DOK <= :DATA_DOK and ").arg(a) + usableContract(a);
-}
-const QString kDatedContract = datedContract(QStringLiteral("d"));
+const QString kDatedContract = CountedContract(QStringLiteral("d"));
 const QString kTermYear = QStringLiteral("cast(extract(year from t.TERMIN) as varchar(4))");
 // A contract's source amounts (z) by term (t) and posting (k).
 const QString kContractSources = QStringLiteral(
@@ -157,6 +152,11 @@ QString fixedSums(const QString& amount)
 }
 
 }  // namespace
+
+QString CountedContract(const QString& a)
+{
+    return QStringLiteral("%1.ID_PIERWOTNY > 0 and %1.ID_S_TYPY_WPF is not null and %1.DATA_DOK <= :DATA_DOK and ").arg(a) + usableContract(a);
+}
 
 void SetWpiContext(TWpiContext context) { g_context = std::move(context); }
 
@@ -400,7 +400,7 @@ void TdtmWPI::setupDataSets()
                           " from FK_DOKUMENTY d left join PB_S_JB jb on jb.ID_JB = d.ID_JB where ") +
                kDatedContract +
                QStringLiteral(" and d.WERSJA = (select max(d2.WERSJA) from FK_DOKUMENTY d2 where d2.ID_PIERWOTNY = d.ID_PIERWOTNY and ") +
-               datedContract(QStringLiteral("d2")) +
+               CountedContract(QStringLiteral("d2")) +
                QStringLiteral(") order by d.NUMER"));
     AddTotalFields(qryUmowy);
     qryUmowy.OnCalcFields = [this](DataSet& d) { CalcTotals(d); };

@@ -216,6 +216,10 @@ private:
     QHash<QString, TAsAt> changes_;
 };
 
+// The condition of an accounting document (alias `a`) that counts as a contract version: a first
+// document, a WPF type, dated up to :DATA_DOK, of kind 'U', not deleted and approved.
+QString CountedContract(const QString& a);
+
 // The module while somebody holds it, else nullptr.
 TdtmWPI* dtmWPI();
 

@@ -226,6 +226,13 @@ struct DataSet::LookupIndex {
     quint64 version = ~0ULL;
     std::vector<int> keys;
     QMultiHash<size_t, int> map;  // hash of the key values -> position in the view
+    // The result fields asked for, by name, with their index (checked, fields change on reopening).
+    std::vector<std::pair<QString, int>> results;
+    // The last search (with up to four keys) and the row it found, while the view is the same: a
+    // row's lookup fields over one source and key ask for the same row one after another.
+    std::array<QVariant, 4> lastWanted;
+    quint64 lastVersion = ~0ULL;
+    int lastBest = -1;
 };
 
 namespace {
@@ -1652,7 +1659,14 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariant* values, int c
         ix = std::make_shared<LookupIndex>();
         ix->keys = fieldList(keyFields);
     }
-    const int result = FieldByName(resultField).Index();
+    int result = -1;
+    for (const auto& [name, index] : ix->results)
+        if (name == resultField && index < int(fields_.size()) && fields_[size_t(index)]->FieldName() == resultField) result = index;
+    if (result < 0) {
+        result = FieldByName(resultField).Index();
+        std::erase_if(ix->results, [&](const auto& r) { return r.first == resultField; });
+        ix->results.emplace_back(resultField, result);
+    }
     const size_t n = ix->keys.size();
     if (int(n) != count) return QVariant();
     // The wanted values in key order, converted to the key fields' types; most lookups have one
@@ -1681,6 +1695,12 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariant* values, int c
         for (int pos = 0; pos < int(v.size()); ++pos) ix->map.insert(hashKeys(v[pos]->v.data(), ix->keys), pos);
         ix->version = version_;
     }
+    const bool again = n <= ix->lastWanted.size() && ix->lastVersion == version_ && [&] {
+        for (size_t i = 0; i < n; ++i)
+            if (ix->lastWanted[i].userType() != wanted[i].userType() || compareValues(ix->lastWanted[i], wanted[i]) != 0) return false;
+        return true;
+    }();
+    if (again) return ix->lastBest >= 0 ? v[size_t(ix->lastBest)]->v[size_t(result)] : QVariant();
     int best = -1;
     const auto range = ix->map.equal_range(h);
     for (auto it = range.first; it != range.second; ++it) {
@@ -1692,6 +1712,11 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariant* values, int c
             ok = !have.isNull() && compareValues(have, wanted[i]) == 0;
         }
         if (ok) best = pos;
+    }
+    if (n <= ix->lastWanted.size()) {
+        std::copy(wanted, wanted + n, ix->lastWanted.begin());
+        ix->lastVersion = version_;
+        ix->lastBest = best;
     }
     return best >= 0 ? v[best]->v[result] : QVariant();
 }

@@ -141,6 +141,39 @@ TEST(Undertakings, ATaskWithLaterLimitsOnlyGetsABudgetYearTotalAndLaterProgramme
     EXPECT_EQ(p2013.lim, money(350));
 }
 
+// The printed lines come whole, each with its years in order: a source first paid in a later year
+// stays under its own task, not under the budget year's last task.
+TEST(Undertakings, APrintedLineKeepsItsPlaceWhenItsFirstAmountIsInALaterYear)
+{
+    std::vector<TUndertakingRow> t;
+    TUndertakingPart part;
+    part.tasks = {task(1, "A"), task(2, "B")};
+    part.sources = {source(1, "2011", 10), source(1, "2012", 20, "ZF2"), source(2, "2011", 30)};
+    AddPartRows(t, part, 2011, kN);
+    QStringList order;
+    for (const TUndertakingRow* r : PrintOrder(t))
+        order << QStringLiteral("%1 %2 %3 %4").arg(r->id).arg(r->sZrodlo).arg(r->kodZrfin).arg(r->rok);
+    EXPECT_EQ(order, (QStringList{"0 -1  2011", "0 -1  2012", "1 0  2011", "1 0  2012", "1 1 ZF1 2011", "1 1 ZF2 2012", "2 0  2011",
+                                  "2 1 ZF1 2011"}));
+}
+
+// A contract of the accounting module shows no outlays and gets no budget-year row of its own; a
+// task of the same part still does.
+TEST(Undertakings, AContractHasNoOutlaysAndNoBudgetYearRowOfItsOwn)
+{
+    std::vector<TUndertakingRow> t;
+    TUndertakingPart part;
+    TUndertakingTask contract = task(7, "UM/7", 0, 300, 300);
+    contract.contract = true;
+    part.tasks = {contract, task(8, "UMZ", 0, 500)};
+    part.sources = {source(7, "2012", 300)};
+    AddPartRows(t, part, 2011, kN);
+    QStringList totals;
+    for (const TUndertakingRow& r : t)
+        if (r.sZrodlo == ukTask) totals << QStringLiteral("%1 %2 %3 %4").arg(r.id).arg(r.rok).arg(r.cPoniesione.toString()).arg(r.lim.toString());
+    EXPECT_EQ(totals, (QStringList{"8 2011 500.00 0.00", "7 2012 0.00 300.00"}));
+}
+
 TEST(Undertakings, TheLiabilityLimit)
 {
     const struct {

@@ -181,6 +181,63 @@ TEST(MemTable, LocateOptions)
     EXPECT_TRUE(t.Locate("N", "2"));  // values convert to the field's type
 }
 
+// Lookups asked one after another for the same key (as a row's lookup fields over one source
+// are) answer from the row found the first time only while the source is unchanged: a changed
+// key value, an edited, appended or deleted source row, or another result field all still answer
+// what a fresh search answers.
+TEST(MemTable, RepeatedLookupsFollowTheSourceAsItChanges)
+{
+    MemTable src("src");
+    src.AddField(FieldDef::data("ID", FieldType::Integer));
+    src.AddField(FieldDef::data("TXT", FieldType::String, 10));
+    src.AddField(FieldDef::data("POS", FieldType::Integer));
+    src.Open();
+    const auto add = [&](int id, const char* txt, int pos) {
+        src.Append();
+        src.FieldByName("ID").SetAsInteger(id);
+        src.FieldByName("TXT").SetAsString(txt);
+        src.FieldByName("POS").SetAsInteger(pos);
+        src.Post();
+    };
+    add(1, "a", 10);
+    add(2, "b", 20);
+    const auto txt = [&](int id) { return src.Lookup("ID", {id}, "TXT").toString(); };
+    const auto pos = [&](int id) { return src.Lookup("ID", {id}, "POS"); };
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        int id;
+        const char* txt;
+        QVariant pos;
+    } cases[] = {
+        {"first", [] {}, 1, "a", 10},
+        {"the same key again", [] {}, 1, "a", 10},
+        {"another key", [] {}, 2, "b", 20},
+        {"the row's key edited",
+         [&] {
+             src.First();
+             src.Edit();
+             src.FieldByName("ID").SetAsInteger(3);
+             src.Post();
+         },
+         1, "", QVariant()},
+        {"the edited row under its new key", [] {}, 3, "a", 10},
+        {"a row appended with an old key", [&] { add(1, "c", 30); }, 1, "c", 30},
+        {"the row deleted",
+         [&] {
+             src.Last();
+             src.Delete();
+         },
+         1, "", QVariant()},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        EXPECT_EQ(txt(c.id), QLatin1String(c.txt)) << c.step;
+        EXPECT_EQ(pos(c.id), c.pos) << c.step;
+        EXPECT_EQ(txt(c.id), QLatin1String(c.txt)) << c.step;
+    }
+}
+
 TEST(MemTable, LookupOverThreeFieldKeyFollowsTheKeyFields)
 {
     MemTable plan("qryPlanPoZ");
