@@ -361,3 +361,81 @@ TEST_F(StanDDrukFixture, AFailedPreparationShowsItsErrorAndClosesTheDatasets)
         << dialogs.texts().last().toStdString();
     for (int k = 0; k < 8; ++k) EXPECT_FALSE(print.Druk.G(k).Active()) << k;
 }
+
+// The printed text of small prints, compared with golden files (TARVO_UPDATE_GOLDEN=1 rewrites
+// them after a deliberate change): the change mode at three levels, the budget mode with both
+// execution columns and the unit names off, the parent-task variant of the change mode.
+TEST_F(StanDDrukFixture, PrintedTextOfTheThreeKindsOfPrint)
+{
+    // Change: the change resolution's plans, a parent task with two tasks at 80101/401.
+    const int now = changeResolution();
+    const int parent = AddTask(seed(), {seeded.unitAll, QStringLiteral("ZN1"), QStringLiteral("Drogi gminne"), 1, 0, {2001, 1, 1},
+                                        {2080, 12, 31}, 0, 0, 0});
+    TaskSpec child{seeded.unitAll, QStringLiteral("Z1"), QStringLiteral("Remont drogi A")};
+    child.zadParent = parent;
+    const int taskA = AddTask(seed(), child);
+    child.kod = QStringLiteral("Z2");
+    child.nazwa = QStringLiteral("Remont drogi B");
+    const int taskB = AddTask(seed(), child);
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 9), 1, 0);
+    const int p = plan(budget);
+    position(p, 300, QStringLiteral("427"), taskA);
+    position(p, 200, QStringLiteral("427"), taskB);
+    // Budget: the proposal of the year with both documents of the year before.
+    const int proposal = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8, QStringLiteral("P11"));
+    const int unitPlan = plan(proposal, 1);
+    position(unitPlan, 1100, QStringLiteral("401"));
+    const int unitPlan2 = plan(proposal, 1, seeded.unitMarch05);
+    position(unitPlan2, 60, QStringLiteral("430"));
+    organ(proposal, {unitPlan, unitPlan2});
+    const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
+    AddExpectedExecutionPosition(seed(), {AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010")), QStringLiteral("W"),
+                                          QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"), QStringLiteral("0"), 0, 990});
+    AddExpectedExecutionPosition(seed(), {AddExpectedExecutionUnit(seed(), doc, seeded.unitMarch05, QStringLiteral("2010")),
+                                          QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("430"),
+                                          QStringLiteral("0"), 0, 45});
+    seed().commit();
+    open();
+
+    const QString folder = sourceDir() + QStringLiteral("/reports/");
+    const QString golden = sourceDir() + QStringLiteral("/tests/analysis/crosssection/golden/");
+    QTemporaryDir dir;
+    auto printed = [&](TStanDPrint& print, const char* name) {
+        EXPECT_TRUE(print.Prepare(folder)) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        const QString pdf = QDir(dir.path()).filePath(QLatin1String(name) + QStringLiteral(".pdf"));
+        print.Chosen().ExportPdf(pdf);
+        print.Finish();
+        ExpectGoldenText(golden + QLatin1String(name) + QStringLiteral(".txt"), PdfText(pdf));
+    };
+    {
+        current(now);
+        TdtmStanD& m = stanD();
+        TStanDPrint print(m);
+        print.today = [] { return QDate(2011, 4, 20); };
+        ASSERT_TRUE(m.Refresh(request(levels({{skDzial, 1}, {skRozdzial, 2}, {skPar, 3}}))));
+        print.TakeOver();
+        printed(print, "stand_change_three_levels");
+        TStanDRequest parents = request(levels({{skZadanie, 1}, {skPar, 2}}));
+        parents.options.parentTasks = true;
+        ASSERT_TRUE(m.Refresh(parents));
+        print.TakeOver();
+        printed(print, "stand_parent_tasks_change");
+        EXPECT_TRUE(print.ParentVariant());
+        ReleaseDtmStanD();
+    }
+    {
+        current(proposal);
+        TdtmStanD& m = stanD();
+        ASSERT_TRUE(m.BudgetMode());
+        TStanDPrint print(m);
+        print.today = [] { return QDate(2010, 11, 20); };
+        print.Options.njb = false;
+        print.Options.rozmiarCz = QStringLiteral("8");
+        TStanDRequest r = request(levels({{skDzial, 1}, {skJB, 2}, {skPar, 3}}));
+        r.przWyk = r.wyk = true;
+        ASSERT_TRUE(m.Refresh(r));
+        ASSERT_TRUE(m.PWykOn());
+        print.TakeOver();
+        printed(print, "stand_budget_execution");
+    }
+}
