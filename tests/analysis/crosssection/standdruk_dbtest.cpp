@@ -185,6 +185,22 @@ TEST_F(StanDDrukFixture, NoLevelOnlyTheGrandTotal)
     TdtmStanD& m = stanD();
     TStanDPrint print(m);
     TStanDdruk& d = print.Druk;
+    // The window's level variables follow the kinds chosen, wherever the user numbered them.
+    struct Case {
+        TStanDLevels levels;
+        std::array<bool, 5> expected;  // dzial, rozdzial, paragraf, jb, zf
+    };
+    for (const Case& c : std::vector<Case>{{levels({}), {false, false, false, false, false}},
+                                           {levels({{skPar, 1}, {skDzial, 2}}), {true, false, true, false, false}},
+                                           {levels({{skZF, 1}, {skJB, 2}, {skRozdzial, 3}}), {false, true, false, true, true}}}) {
+        ASSERT_TRUE(m.Refresh(request(c.levels)));
+        int i = 0;
+        for (const char* name : {"dzial", "rozdzial", "paragraf", "jb", "zf"}) {
+            QVariant v;
+            ASSERT_TRUE(print.WindowVariable(QLatin1String(name), v));
+            EXPECT_EQ(v.toBool(), c.expected[size_t(i++)]) << name;
+        }
+    }
     ASSERT_TRUE(m.Refresh(request(levels({}))));
     d.TakeOver();
     ASSERT_TRUE(d.PrepareData());
