@@ -19,6 +19,7 @@
 #include "ModuleOnCopy.h"
 #include "support/CountyData.h"
 
+#include "analysis/crosssection/StanDPrint.h"
 #include "analysis/crosssection/dtmStanD.h"
 #include "analysis/history/dtmHistP.h"
 #include "platform/data/NumberFormat.h"
@@ -234,6 +235,60 @@ void crossSection(benchmark::State& state, bool budget, bool readEveryField)
     turns.report(state);
 }
 
+// The print's data on the budget resolution with the default levels and both documents: the
+// module's preparation (a statement per level for the plan and for each document, opened, and the
+// key index of every level dataset built) against the same statements with the same values fetched
+// through the bare client in the same iteration, both answers checked equal.
+void BudgetPrintPrepareData(benchmark::State& state)
+{
+    StanDSetup& s = stanDSetup();
+    analysis::TdtmStanD* m = s.at(s.county.budget.id);
+    if (!m || !m->BudgetMode()) {
+        state.SkipWithError("the cross-section did not open on the county");
+        return;
+    }
+    analysis::TStanDRequest r;
+    r.options.flow = QStringLiteral("W");
+    r.przWyk = r.wyk = true;
+    if (!m->Refresh(r) || !(m->PWykOn() && m->WykOn())) {
+        state.SkipWithError("Filtruj refused on the county");
+        return;
+    }
+    analysis::TStanDPrint print(*m);
+    analysis::TStanDdruk& d = print.Druk;
+    d.TakeOver();
+    const int levels = d.LevelCount();
+    std::vector<bench::Bare> statements;
+    for (int k = 0; k <= levels; ++k) statements.push_back({d.Sql.GetSQL(k).text, d.Sql.GetSQL(k).params});
+    for (int document : {d.Sql.idPwyk, d.Sql.idWyk})
+        for (int k = 0; k <= levels; ++k) {
+            QVariantMap params = d.Sql.GetPWykSQL(k).params;
+            params.insert(QStringLiteral("DRUK_ID_PWYK"), document);
+            statements.push_back({d.Sql.GetPWykSQL(k).text, params});
+        }
+    auto ours = [&] {
+        bench::Answer a;
+        for (int k = 0; k <= levels; ++k) a = a + bench::AnswerOf(d.G(k));
+        for (int k = 0; k <= levels; ++k) a = a + bench::AnswerOf(d.PWykG(k));
+        for (int k = 0; k <= levels; ++k) a = a + bench::AnswerOf(d.WykG(k));
+        return a;
+    };
+    bench::Turns turns;
+    for (auto _ : state) {
+        std::vector<bench::BareRows> fetched;
+        bool prepared = false;
+        turns.run([&] { prepared = d.PrepareData(); }, [&] { fetched = bench::fetchBare(s.dm->DB, statements); });
+        if (!prepared) {
+            state.SkipWithError("the print's data could not be prepared");
+            return;
+        }
+        if (!bench::SameAnswer(state, ours(), bench::AnswerOf(fetched))) return;
+    }
+    state.counters["master_rows"] = benchmark::Counter(double(d.MasterSource->RecordCount()));
+    d.CloseData();
+    turns.report(state);
+}
+
 void ChangeStatements(benchmark::State& state) { crossSection(state, false, false); }
 void ChangeFiltruj(benchmark::State& state) { crossSection(state, false, true); }
 void BudgetStatements(benchmark::State& state) { crossSection(state, true, false); }
@@ -246,6 +301,7 @@ BENCHMARK(ChangeFiltruj)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BudgetStatements)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BudgetFiltruj)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(HistorySection)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BudgetPrintPrepareData)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 int main(int argc, char** argv)
 {

@@ -8,6 +8,7 @@
 #include "support/ToolRun.h"
 #include "support/WindowHands.h"
 
+#include "analysis/crosssection/frmStanD.h"
 #include "analysis/filter/FilterPanelWidget.h"
 #include "analysis/history/frmHistP.h"
 #include "app/Openers.h"
@@ -20,8 +21,10 @@
 #include "organ_budget/resolutions/KontrolaB.h"
 #include "organ_budget/plan/dtmBudzetO.h"
 #include "platform/db/Connection.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
+#include "support/PdfText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -343,4 +346,72 @@ TEST_F(DemoCommune, TheEuProjectListsItsTaskAndTakesALimitByEnter)
                                     " AND EXISTS (SELECT 1 FROM PB_ZADANIA z WHERE z.ID_ZADANIA = k.ID_ZADANIA AND z.ID_UE IS NOT NULL)"),
                      {}),
               120000.0);
+}
+
+// The cross-section from the main window after signing in: the open change with its totals and
+// its print saved as PDF from the preview ("Prezentacja przekrojowa budżetu", "Razem:"), then the
+// year's budget resolution with the plan of the year before and, when the demo has a final
+// expected-execution document of that year, its column.
+TEST_F(DemoCommune, TheCrossSectionOfAChangeAndOfTheBudgetPrintsThroughThePreview)
+{
+    start();
+    QTemporaryDir out;
+    int saved = 0;
+    const auto askBefore = report::ReportPreview::askPdfPath;
+    report::ReportPreview::askPdfPath = [&](QWidget*, const QString&) { return out.filePath(QStringLiteral("stand%1.pdf").arg(++saved)); };
+    struct Restore {
+        std::function<QString(QWidget*, const QString&)> ask;
+        ~Restore() { report::ReportPreview::askPdfPath = ask; }
+    } restore{askBefore};
+    // "Drukuj", the preview's PDF button, the preview closed: the printed text.
+    auto print = [&](analysis::TfrmStanD& f) {
+        bool previewed = false;
+        WhenModalReady<report::ReportPreview>([&](report::ReportPreview& p) {
+            previewed = true;
+            p.pdfButton()->click();
+            p.reject();
+        });
+        f.sbtnDrukuj->click();
+        EXPECT_TRUE(previewed);
+        return PdfText(out.filePath(QStringLiteral("stand%1.pdf").arg(saved)));
+    };
+    auto open = [&](const std::function<void(analysis::TfrmStanD&)>& act) {
+        bool shown = false;
+        WhenModalReady<analysis::TfrmStanD>([&](analysis::TfrmStanD& f) {
+            shown = true;
+            act(f);
+            f.btnZamknij->click();
+        });
+        form->ItemClick(QStringLiteral("MMb_StanD"));
+        EXPECT_TRUE(shown);
+    };
+
+    current(QStringLiteral("2026"), QStringLiteral("XXV/171/2026"));
+    open([&](analysis::TfrmStanD& f) {
+        f.Panel->rbFlow[1]->click();  // "Wydatki"
+        f.Panel->Button4->click();
+        ASSERT_GT(f.Module().qryKP.RecordCount(), 0);
+        EXPECT_NE(f.lblSPlan->text(), QStringLiteral("0"));
+        const QString text = print(f);
+        for (const char* part : {"Prezentacja przekrojowa budżetu", "Uchwała XXV/171/2026", "Razem:", "Dział "})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+        // The total of the print is the window's.
+        EXPECT_TRUE(text.contains(f.lblSPlan->text())) << f.lblSPlan->text().toStdString() << "\n" << text.toStdString();
+    });
+
+    current(QStringLiteral("2026"), QStringLiteral("XXI/145/2025"));
+    open([&](analysis::TfrmStanD& f) {
+        ASSERT_TRUE(f.Module().BudgetMode());
+        f.Panel->rbFlow[1]->click();
+        f.cbxPlan_1->setChecked(true);
+        const bool document = f.Module().qryPWYK.Active() && !f.Module().qryPWYK.IsEmpty();
+        if (document) f.cbxPrzWyk->setChecked(true);
+        f.Panel->Button4->click();
+        ASSERT_GT(f.Module().qryPB.RecordCount(), 0);
+        const QString text = print(f);
+        for (const char* part : {"Prezentacja przekrojowa budżetu", "Plan na rok", "2025", "Razem:"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Przewidywane")), document) << text.toStdString();
+    });
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }

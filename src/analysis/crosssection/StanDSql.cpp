@@ -32,10 +32,17 @@ const TFragments kFragments[skCount] = {
      " zf.KOD_ZRFIN, zf.NAZWA,", " NULL as KOD_ZRFIN, NULL as NAZWA_ZF,"},
 };
 const TFragments kParentTask = {" znad.KOD_Z, znad.NAZWA as NAZWA_Z, ", " znad.KOD_Z, znad.NAZWA,", nullptr};
+const TFragments kParentTaskVariant = {" znad.KOD_Z, znad.NAZWA as NAZWA_Z, zad.KOD_Z as KOD_ZZ,", " znad.KOD_Z, znad.NAZWA, zad.KOD_Z ,", nullptr};
 
 const QString kParentJoin = QStringLiteral(
     " JOIN PB_ZADANIA znad ON (zad.ZAD_PARENT=znad.ID_ZADANIA and znad.ZAD_LEVEL=0 "
     " and (CAST(:H_DATAUOD AS DATE) between znad.DATAH_OD and znad.DATAH_DO) and (znad.ID_UCHWALY>=0) ) ");
+
+// The execution documents' rows with their units and tasks (after FROM).
+const QString kExecutionFrom = QStringLiteral(
+    " PB_PWYK_J pwj JOIN PB_PWYK_J_POZ poz ON pwj.ID_PWYK_J=poz.ID_PWYK_J  JOIN PB_PWYK pw ON pw.ID_PWYK=pwj.ID_PWYK "
+    " LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=pwj.ID_JB LEFT OUTER JOIN PB_ZADANIA zad ON  (zad.ID_ZADANIA=poz.ID_ZADANIA and"
+    " (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0)) ");
 
 void merge(TStanDStatement& into, const TStanDStatement& part)
 {
@@ -121,7 +128,9 @@ TStanDLists StanDLevelLists(const TStanDOptions& options)
             placeholders += QString::fromUtf8(kFragments[k].placeholder);
             continue;
         }
-        const TFragments& f = k == skZadanie && options.parentTasks ? kParentTask : kFragments[k];
+        const TFragments& f = k != skZadanie || !options.parentTasks ? kFragments[k]
+                              : options.ParentVariant()             ? kParentTaskVariant
+                                                                    : kParentTask;
         // A repeated number is refused before; the later kind would take the slot.
         selects[size_t(n - 1)] = QString::fromUtf8(f.select);
         groups[size_t(n - 1)] = QString::fromUtf8(f.group);
@@ -172,6 +181,53 @@ TStanDStatement StanDBudgetWhere(const THistContext& ctx, const TStanDOptions& o
     return s;
 }
 
+QString StanDAmount(const TStanDOptions& options) { return amount(options); }
+
+TStanDStatement StanDValueColumns(const THistContext& ctx, const TStanDOptions& options, bool budget)
+{
+    TStanDStatement s;
+    const QString a = amount(options);
+    if (!budget) {
+        s.text = changeSums(a);
+        s.params.insert(QStringLiteral("S_ID"), ctx.idUchwaly);
+        return s;
+    }
+    s.text = QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END) AS TarvoR, ") + budgetColumns(options, false);
+    bindBudget(s, ctx, options);
+    return s;
+}
+
+TStanDStatement StanDHaving(const THistContext& ctx, const TStanDOptions& options, bool budget)
+{
+    const QString a = amount(options);
+    TStanDStatement s;
+    if (!budget) {
+        if (options.zmienione)
+            s.text = QStringLiteral(" HAVING SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN ") + a.trimmed() + QStringLiteral(" ELSE 0 END)<>0 ");
+        else if (options.hideZero)
+            s.text = QStringLiteral(" HAVING NOT (SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN ") + a.trimmed()
+                     + QStringLiteral(" ELSE 0 END)=0 AND SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN ") + a.trimmed() + QStringLiteral(" ELSE 0 END)=0) ");
+        if (!s.text.isEmpty()) s.params.insert(QStringLiteral("S_ID"), ctx.idUchwaly);
+        return s;
+    }
+    if (options.hideZero) {
+        s.text = QStringLiteral(" HAVING NOT (SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END)=0 AND SUM(CASE WHEN bj.ROK=:S_ROKB1 THEN")
+                 + a + QStringLiteral("ELSE 0 END)=0) ");
+        s.params.insert(QStringLiteral("S_ROKB"), ctx.rokb);
+        s.params.insert(QStringLiteral("S_ROKB1"), yearBefore(ctx.rokb, 1));
+    }
+    return s;
+}
+
+TStanDStatement StanDExecutionFrom(const THistContext& ctx, const TStanDOptions& options)
+{
+    TStanDStatement s;
+    s.text = kExecutionFrom;
+    s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
+    if (options.parentTasks) s.text += kParentJoin;
+    return s;
+}
+
 TStanDStatement BuildKPStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
                                  const QVariantMap& filterParams)
 {
@@ -179,18 +235,14 @@ TStanDStatement BuildKPStatement(const THistContext& ctx, const TStanDOptions& o
     const QString a = amount(options);
     TStanDStatement s;
     s.text = QStringLiteral("SELECT ") + lists.select + changeSums(a);
+    // The plan after: every amount, of the plans before and of the change.
+    if (options.ParentVariant()) s.text += QStringLiteral(", SUM(") + a.trimmed() + QStringLiteral(") as PLANPO ");
     s.params.insert(QStringLiteral("S_ID"), ctx.idUchwaly);
     merge(s, StanDFrom(ctx, options));
     if (options.Level(skZF)) s.text += SourceJoin(true);
     merge(s, StanDChangeWhere(ctx));
     appendFilter(s, filter, filterParams);
-    QString having;
-    if (options.zmienione)
-        having = QStringLiteral(" HAVING SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN ") + a.trimmed() + QStringLiteral(" ELSE 0 END)<>0 ");
-    else if (options.hideZero)
-        having = QStringLiteral(" HAVING NOT (SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN ") + a.trimmed()
-                 + QStringLiteral(" ELSE 0 END)=0 AND SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN ") + a.trimmed() + QStringLiteral(" ELSE 0 END)=0) ");
-    appendGrouping(s, lists.group, having);
+    appendGrouping(s, lists.group, StanDHaving(ctx, options, false).text);
     return s;
 }
 
@@ -239,11 +291,7 @@ TStanDStatement BuildPBStatement(const THistContext& ctx, const TStanDOptions& o
     if (options.Level(skZF)) s.text += SourceJoin(true);
     merge(s, StanDBudgetWhere(ctx, options));
     appendFilter(s, filter, filterParams);
-    QString having;
-    if (options.hideZero)
-        having = QStringLiteral(" HAVING NOT (SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END)=0 AND SUM(CASE WHEN bj.ROK=:S_ROKB1 THEN")
-                 + a + QStringLiteral("ELSE 0 END)=0) ");
-    appendGrouping(s, lists.group, having);
+    appendGrouping(s, lists.group, StanDHaving(ctx, options, true).text);
     bindBudget(s, ctx, options);
     return s;
 }
@@ -269,10 +317,7 @@ namespace {
 TStanDStatement executionFrom(const THistContext& ctx, const TStanDOptions& options, int idPwyk)
 {
     TStanDStatement s;
-    s.text = QStringLiteral(
-        " FROM PB_PWYK_J pwj JOIN PB_PWYK_J_POZ poz ON pwj.ID_PWYK_J=poz.ID_PWYK_J  JOIN PB_PWYK pw ON pw.ID_PWYK=pwj.ID_PWYK "
-        " LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=pwj.ID_JB LEFT OUTER JOIN PB_ZADANIA zad ON  (zad.ID_ZADANIA=poz.ID_ZADANIA and"
-        " (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0)) ");
+    s.text = QStringLiteral(" FROM") + kExecutionFrom;
     s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
     merge(s, optionalJoins(ctx, options));
     s.text += QStringLiteral(" WHERE pw.STATUS=1 AND pw.ROKB=:S_ROKB1 AND pwj.ID_PWYK=:S_PWYK ");

@@ -38,7 +38,13 @@ struct TStanDOptions {
     QDate planPoZDate;
     bool plan2 = false;        // plan of two years before
 
+    // The parent-task print's statement: with parent tasks at the task level also the task's own
+    // code KOD_ZZ (grouped and ordered after the parent task) and, in change mode, the plan after
+    // as PLANPO.
+    bool parentVariant = false;
+
     bool Level(TStanDKind kind) const { return levels[size_t(kind)] > 0; }
+    bool ParentVariant() const { return parentVariant && parentTasks && Level(skZadanie); }
 };
 
 using TStanDStatement = THistStatement;
@@ -76,6 +82,14 @@ TStanDStatement BuildPWykStatement(const THistContext& ctx, const TStanDOptions&
                                    const QVariantMap& filterParams, int idPwyk);
 TStanDStatement BuildSumaPWykStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
                                        const QVariantMap& filterParams, int idPwyk);
+
+// Pieces the print builds its statements from, the same as the grid's: the amount summed, the
+// value columns of the mode, the HAVING of the mode (" HAVING ..." or empty) and the execution
+// documents' FROM text without the keyword (with the parent tasks when they are shown).
+QString StanDAmount(const TStanDOptions& options);
+TStanDStatement StanDValueColumns(const THistContext& ctx, const TStanDOptions& options, bool budget);
+TStanDStatement StanDHaving(const THistContext& ctx, const TStanDOptions& options, bool budget);
+TStanDStatement StanDExecutionFrom(const THistContext& ctx, const TStanDOptions& options);
 
 // The grid's layout: per position 1..7 (index 0..6) the kind shown there. Free positions take the
 // unchosen kinds in fixed order.

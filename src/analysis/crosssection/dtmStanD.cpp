@@ -444,6 +444,7 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
         throw;
     }
     filtered_ = true;
+    lastFilter_ = filter;
     Grid().First();
     return true;
 }

@@ -112,6 +112,8 @@ public:
     // passes the error on.
     bool Refresh(const TStanDRequest& request);
     const TStanDRequest& LastRequest() const { return last_; }
+    // The panel's conditions of the last "Filtruj" (the print builds its statements from them).
+    const TFilterConditions& LastFilter() const { return lastFilter_; }
     bool Filtered() const { return filtered_; }
     // The grid of the mode.
     data::QueryDataSet& Grid() { return BudgetMode() ? qryPB : qryKP; }
@@ -133,6 +135,7 @@ private:
     void chooseShownVersion();
 
     TStanDRequest last_;
+    TFilterConditions lastFilter_;
     bool filtered_ = false;
     bool pwykOn_ = false, wykOn_ = false;
     QHash<QString, double> pwykIndex_, wykIndex_;

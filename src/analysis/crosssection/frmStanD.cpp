@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -51,25 +52,6 @@ const char* const kLevelNames[skCount] = {"cDzial", "cRozdzial", "cGrPar", "cPar
 const char* const kLevelCaptions[skCount] = {"Dział", "Rozdział", "Grupa paragrafów", "Paragraf", "Zadanie", "Jed. budżetowa",
                                              "Źr. finansowania"};
 const char* const kDefaultLevels[skCount] = {"1", "2", "--", "4", "5", "6", "--"};
-
-struct TValueColumn {
-    const char* field;
-    const char* caption;  // %1: the year before, %2: two years before, %3: the date
-    const char* number;
-};
-const TValueColumn kChangeColumns[] = {{"WPLAN", "Plan", "[8]"},
-                                       {"Zwiekszenie", "Zwiększenie\n(+)", "[9a]"},
-                                       {"Zmniejszenie", "Zmniejszenie\n(-)", "[9b]"},
-                                       {"Procent", "[ 9 : 8 ]\n%", "[10]"},
-                                       {"PlanPo", "Plan\npo zmianie", "[11]"}};
-const TValueColumn kBudgetColumns[] = {{"TARVOR", "Plan", "[8]"},
-                                       {"PLANUBR", "Plan na rok\n%1", "[9]"},
-                                       {"PLANUBRND", "Plan po zmianach\nna dzień\n%3", "[10]"},
-                                       {"Procent", "[8:10]\n%", "[11]"},
-                                       {"Pwyk", "Przewidywane\nwykonanie w %1", "[12]"},
-                                       {"ProcPwyk", "[12:10]\n%", "[13]"},
-                                       {"Wyk", "Wykonanie w \n%1", "[14]"},
-                                       {"PLANR_2", "Plan na rok\n%2", "[15]"}};
 
 QString percentText(double a, double b)
 {
@@ -334,7 +316,11 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     pnlFooter->installEventFilter(this);
     footerRow->addWidget(pnlFooter, 1);
     footerRow->addWidget(btnZamknij);
+    buildPrintOptions(this);
+    layout->addWidget(pnlOpcjeWydruku);
     layout->addLayout(footerRow);
+    ui::connectGuarded(sbtnUstawWydruk, &QToolButton::clicked, this, [this] { sbtnUstawWydrukClick(); });
+    ui::connectGuarded(cbxPZNad, &QCheckBox::toggled, this, [this] { nameOptions(); });
     ui::connectGuarded(sbtnCopy, &QPushButton::clicked, this, [this] { sbtnCopyClick(); });
     ui::connectGuarded(sbtnDrukuj, &QPushButton::clicked, this, [this] { sbtnDrukujClick(); });
     ui::connectGuarded(btnZamknij, &QPushButton::clicked, this, [this] { reject(); });
@@ -485,6 +471,7 @@ void TfrmStanD::cChange()
     Panel->Button4->setEnabled(!any);
     lookups[clZF]->setEnabled(levelCombos[skZF]->currentIndex() > 0);
     executionLookups();
+    nameOptions();
 }
 
 void TfrmStanD::executionLookups()
@@ -536,6 +523,7 @@ void TfrmStanD::btnFiltrujClick()
         return;
     }
     ui::StepWaitProgress();
+    print_.TakeOver();
     Panel->SyncFromPanel();
     LayoutColumns();
     grid()->setFocus();
@@ -565,7 +553,7 @@ void TfrmStanD::LayoutColumns()
     const QString rokb = dm_.Context().rokb;
     const QString y1 = QString::number(rokb.toInt() - 1), y2 = QString::number(rokb.toInt() - 2);
     if (!budget_) {
-        for (const TValueColumn& v : kChangeColumns) {
+        for (const TStanDValueColumn& v : StanDChangeValueColumns()) {
             declared << data::TableModel::Column{QLatin1String(v.field), s(v.caption) + QLatin1Char('\n') + QLatin1String(v.number), 14};
             shown.push_back(true);
         }
@@ -573,11 +561,8 @@ void TfrmStanD::LayoutColumns()
         const bool noSource = !o.Level(skZF);
         const bool on[] = {true, o.plan1, o.planPoZ, o.planPoZ, r.przWyk && noSource, r.przWyk && noSource, r.wyk && noSource, o.plan2};
         int i = 0;
-        for (const TValueColumn& v : kBudgetColumns) {
-            const QString caption = s(v.caption)
-                                        .replace(QStringLiteral("%1"), y1)
-                                        .replace(QStringLiteral("%2"), y2)
-                                        .replace(QStringLiteral("%3"), JvDateEdit1->date().toString(QStringLiteral("dd.MM.yyyy")));
+        for (const TStanDValueColumn& v : StanDBudgetValueColumns()) {
+            const QString caption = StanDValueCaption(v, rokb, JvDateEdit1->date());
             declared << data::TableModel::Column{QLatin1String(v.field), caption + QLatin1Char('\n') + QLatin1String(v.number), 14};
             shown.push_back(on[i++]);
         }
@@ -656,23 +641,137 @@ void TfrmStanD::sbtnCopyClick()
     QGuiApplication::clipboard()->setText(dm_.ClipboardText([] { ui::StepWaitProgress(); }));
 }
 
-bool TfrmStanD::PrepareReport(report::Report& report, const QDate& printDate)
+namespace {
+
+// Enter in the print options changes nothing: it never reaches the window's default button.
+class SwallowEnter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        return e->type() == QEvent::KeyPress && (key == Qt::Key_Return || key == Qt::Key_Enter);
+    }
+};
+
+}  // namespace
+
+void TfrmStanD::buildPrintOptions(QWidget* parent)
 {
-    return PrepareStanDReport(dm_, report, context_.frmPath, TStanDPrintOptions{}, printDate);
+    pnlOpcjeWydruku = new QGroupBox(s("Opcje wydruku raportu"), parent);
+    pnlOpcjeWydruku->setObjectName(QStringLiteral("pnlOpcjeWydruku"));
+    auto* row = new QHBoxLayout(pnlOpcjeWydruku);
+    auto* drukuj = new QGroupBox(s("Drukuj"), pnlOpcjeWydruku);
+    auto* grid = new QGridLayout(drukuj);
+    int n = 0;
+    auto box = [&](const char* caption, const char* name, bool on) {
+        QCheckBox* c = check(s(caption), name, drukuj);
+        c->setChecked(on);
+        grid->addWidget(c, n % 5, n / 5);
+        ++n;
+        return c;
+    };
+    chbND = box("Nazwę działu", "chbND", true);
+    chbNR = box("Nazwę rozdziału", "chbNR", true);
+    chbNP = box("Nazwę paragrafu", "chbNP", true);
+    chbNZ = box("Nazwę zadania", "chbNZ", true);
+    chbNJB = box("Nazwę jednostk budżetowej", "chbNJB", true);
+    chbNZF = box("Nazwę źródła finansowania", "chbNZF", true);
+    chbNGP = box("Nazwę grupy par.", "chbNGP", true);
+    chbDataW = box("Datę wydruku", "chbDataW", true);
+    chbNrS = box("Numeracje stron", "chbNrS", true);
+    chbKwotaGr = box("Kwoty z groszami", "chbKwotaGr", false);
+    auto* size = new QHBoxLayout;
+    size->addWidget(new QLabel(s("Rozmiar czcionki"), drukuj));
+    cbRozmiarCz = new QComboBox(drukuj);
+    cbRozmiarCz->setObjectName(QStringLiteral("cbRozmiarCz"));
+    cbRozmiarCz->addItems({QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("10")});
+    cbRozmiarCz->setCurrentText(budget_ ? QStringLiteral("8") : QStringLiteral("10"));
+    size->addWidget(cbRozmiarCz);
+    grid->addLayout(size, n % 5, n / 5);
+    row->addWidget(drukuj);
+    auto* right = new QVBoxLayout;
+    chbPodgrupy = check(s("Filtruj paragrafy występujące w podgrupach paragrafów"), "chbPodgrupy", pnlOpcjeWydruku);
+    chbPodgrupy->setChecked(true);
+    chbPodgrupy->setToolTip(s("Dotyczy sytuacji, w której zaznaczono szczegółowość \"Grupa paragrafów\" - \"Paragraf\""));
+    right->addWidget(chbPodgrupy, 0, Qt::AlignLeft);
+    auto* tekst = new QGroupBox(s("Tekst nagłówka"), pnlOpcjeWydruku);
+    auto* tekstRow = new QHBoxLayout(tekst);
+    edtTytul = new QLineEdit(s("Prezentacja przekrojowa budżetu"), tekst);
+    edtTytul->setObjectName(QStringLiteral("edtTytul"));
+    tekstRow->addWidget(edtTytul);
+    right->addWidget(tekst);
+    chbInformuj = check(s("Informuj o zakończeniu tworzenia wydruku"), "chbInformuj", pnlOpcjeWydruku);
+    right->addWidget(chbInformuj, 0, Qt::AlignLeft);
+    right->addStretch(1);
+    row->addLayout(right, 1);
+    auto* swallow = new SwallowEnter(pnlOpcjeWydruku);
+    for (QWidget* w : pnlOpcjeWydruku->findChildren<QWidget*>()) w->installEventFilter(swallow);
+    pnlOpcjeWydruku->setVisible(false);
+}
+
+void TfrmStanD::sbtnUstawWydrukClick() { pnlOpcjeWydruku->setVisible(!pnlOpcjeWydruku->isVisible()); }
+
+void TfrmStanD::nameOptions()
+{
+    // Not with the parent tasks at the task level: that print has no names to choose.
+    if (!chbND) return;
+    const bool on = !(cbxPZNad->isChecked() && levelCombos[skZadanie]->currentIndex() > 0);
+    for (QCheckBox* c : {chbND, chbNR, chbNP, chbNZ, chbNJB, chbNZF, chbNGP}) c->setEnabled(on);
+}
+
+TStanDPrintOptions TfrmStanD::PrintOptions() const
+{
+    TStanDPrintOptions o;
+    o.nd = chbND->isChecked();
+    o.nr = chbNR->isChecked();
+    o.np = chbNP->isChecked();
+    o.nz = chbNZ->isChecked();
+    o.njb = chbNJB->isChecked();
+    o.nzf = chbNZF->isChecked();
+    o.ngp = chbNGP->isChecked();
+    o.dataW = chbDataW->isChecked();
+    o.nrS = chbNrS->isChecked();
+    o.kwotaGr = chbKwotaGr->isChecked();
+    o.rozmiarCz = cbRozmiarCz->currentText();
+    o.podgrupy = chbPodgrupy->isChecked();
+    o.titleText = edtTytul->text();
+    o.informuj = chbInformuj->isChecked();
+    return o;
 }
 
 void TfrmStanD::sbtnDrukujClick()
 {
-    if (!dm_.Filtered()) return;
-    report::Report report;
+    pnlOpcjeWydruku->setVisible(false);
+    if (!dm_.Filtered() || !dm_.Grid().Active()) return;
+    print_.Options = PrintOptions();
+    print_.today = context_.today;
+    struct Finish {
+        TfrmStanD& f;
+        ~Finish()
+        {
+            f.print_.Finish();
+            f.FooterClicks = 0;
+        }
+    } finish{*this};
     try {
-        if (!PrepareReport(report, context_.today ? context_.today() : QDate::currentDate())) return;
+        if (!print_.Prepare(context_.frmPath)) return;
     } catch (const report::ReportError& e) {
         ui::dialogs().error(e.text());
         return;
     }
     const bool designer = FooterClicks > 5;
-    FooterClicks = 0;
+    report::Report& report = print_.Chosen();
+    if (!designer && print_.Options.informuj) {
+        try {
+            report.PrepareReport();
+        } catch (const report::ReportError& e) {
+            ui::dialogs().error(e.text());
+            return;
+        }
+        ui::dialogs().information(kStanDEndOfPrint);
+    }
     if (context_.show) context_.show(report, designer, this);
     else if (designer) report.DesignReport(this);
     else report.ShowReport(this);

@@ -15,6 +15,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -60,8 +61,10 @@ public:
     void mniSWNClick();
     void sbtnCopyClick();
     void sbtnDrukujClick();
-    // Prepares the print as "Drukuj" does, without showing it; false before "Filtruj".
-    bool PrepareReport(report::Report& report, const QDate& printDate);
+    void sbtnUstawWydrukClick();
+    // The print options as the panel holds them.
+    TStanDPrintOptions PrintOptions() const;
+    TStanDPrint& Print() { return print_; }
     void Button1Click();
     // The columns laid out for the levels and options, the totals row shown.
     void LayoutColumns();
@@ -119,6 +122,22 @@ public:
     QToolButton* sbtnUstawWydruk = nullptr;
     QPushButton* btnZamknij = nullptr;
     QLabel* pnlFooter = nullptr;
+    // "Opcje wydruku raportu".
+    QGroupBox* pnlOpcjeWydruku = nullptr;
+    QCheckBox* chbND = nullptr;
+    QCheckBox* chbNR = nullptr;
+    QCheckBox* chbNP = nullptr;
+    QCheckBox* chbNZ = nullptr;
+    QCheckBox* chbNJB = nullptr;
+    QCheckBox* chbNZF = nullptr;
+    QCheckBox* chbNGP = nullptr;
+    QCheckBox* chbDataW = nullptr;
+    QCheckBox* chbNrS = nullptr;
+    QCheckBox* chbKwotaGr = nullptr;
+    QComboBox* cbRozmiarCz = nullptr;
+    QCheckBox* chbPodgrupy = nullptr;
+    QLineEdit* edtTytul = nullptr;
+    QCheckBox* chbInformuj = nullptr;
     // Clicks on the footer since the last print.
     int FooterClicks = 0;
     QAction* mniSWK = nullptr;
@@ -139,9 +158,13 @@ private:
     void showMemos();
     ui::DataGrid* grid() const;
 
+    void buildPrintOptions(QWidget* parent);
+    void nameOptions();
+
     TdtmStanD& dm_;
     TStanDWindowContext context_;
     bool budget_ = false;
+    TStanDPrint print_{dm_};
 };
 
 TfrmStanD* frmStanD();

@@ -202,29 +202,37 @@ TFilterConditions TFilterPanel::BuildFilterConditions()
                BindList(QStringLiteral("ID_GRZ"), intValues(groups), QStringLiteral("F_GZ")), QStringLiteral(") "));
 
     const QStringList parGroups = chosen(ckGrPar);
-    if (!parGroups.isEmpty() && GroupJoin) {
+    if (parGroups.isEmpty()) return out;
+    // A group without member paragraphs or fourth digits matches no position; the others apply.
+    QStringList clauses;
+    QVariantMap clauseParams;
+    const TCheckPair& p = pairs_[ckGrPar];
+    for (const QString& id : parGroups) {
+        const auto it = std::find_if(p.dictionary.begin(), p.dictionary.end(), [&](const TCheckItem& i) { return i.id == id; });
+        if (it == p.dictionary.end()) continue;
+        QStringList digits;
+        for (QChar c : it->par4Set.trimmed()) digits << QString(c);
+        if (it->pars.isEmpty() || digits.isEmpty()) continue;
+        const QString prefix = QStringLiteral("F_GP%1").arg(clauses.size());
+        const TBoundList pars = BindList(QStringLiteral("poz.PAR"), textValues(it->pars), prefix + QStringLiteral("P"));
+        const TBoundList par4 = BindList(QStringLiteral("poz.PAR4"), textValues(digits), prefix + QStringLiteral("D"));
+        clauses << QStringLiteral("(") + pars.condition + QStringLiteral(" AND ") + par4.condition + QStringLiteral(")");
+        clauseParams.insert(pars.params);
+        clauseParams.insert(par4.params);
+    }
+    const QString subquery = QStringLiteral(" AND (") + (clauses.isEmpty() ? QStringLiteral("1=0") : clauses.join(QStringLiteral(" OR ")))
+                             + QStringLiteral(") ");
+    if (GroupJoin) {
         // The joined groups already carry their paragraphs and fourth digits.
+        const int from = int(out.text.size());
         append(out, QStringLiteral(" AND ("), BindList(QStringLiteral("par.ID_GRPAR"), intValues(parGroups), QStringLiteral("F_GD")),
                QStringLiteral(") "));
-    } else if (!parGroups.isEmpty()) {
-        // A group without member paragraphs or fourth digits matches no position; the others apply.
-        QStringList clauses;
-        const TCheckPair& p = pairs_[ckGrPar];
-        for (const QString& id : parGroups) {
-            const auto it = std::find_if(p.dictionary.begin(), p.dictionary.end(), [&](const TCheckItem& i) { return i.id == id; });
-            if (it == p.dictionary.end()) continue;
-            QStringList digits;
-            for (QChar c : it->par4Set.trimmed()) digits << QString(c);
-            if (it->pars.isEmpty() || digits.isEmpty()) continue;
-            const QString prefix = QStringLiteral("F_GP%1").arg(clauses.size());
-            const TBoundList pars = BindList(QStringLiteral("poz.PAR"), textValues(it->pars), prefix + QStringLiteral("P"));
-            const TBoundList par4 = BindList(QStringLiteral("poz.PAR4"), textValues(digits), prefix + QStringLiteral("D"));
-            clauses << QStringLiteral("(") + pars.condition + QStringLiteral(" AND ") + par4.condition + QStringLiteral(")");
-            out.params.insert(pars.params);
-            out.params.insert(par4.params);
-        }
-        out.text += QStringLiteral(" AND (") + (clauses.isEmpty() ? QStringLiteral("1=0") : clauses.join(QStringLiteral(" OR ")))
-                    + QStringLiteral(") ");
+        out.groupDirect = out.text.mid(from);
+        out.groupSubquery = subquery;
+        out.groupSubqueryParams = clauseParams;
+    } else {
+        out.text += subquery;
+        out.params.insert(clauseParams);
     }
     return out;
 }

@@ -50,6 +50,11 @@ struct TFilterConditions {
     QString text;         // each condition begins with " AND "
     QVariantMap params;
     bool usesSource = false;  // the text names zf (the host must join PB_S_ZRFIN as zf)
+    // With the host's paragraph-group join: the chosen groups' condition on that join as it stands
+    // in `text`, and the same choice over the positions' paragraphs for a statement without the
+    // join (its values in `groupSubqueryParams`). Empty without chosen groups or without the join.
+    QString groupDirect, groupSubquery;
+    QVariantMap groupSubqueryParams;
 };
 
 class TFilterPanel {

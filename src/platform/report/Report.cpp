@@ -155,6 +155,7 @@ private:
         const ReportObject* obj;
         QString text;
         double height;
+        QRectF geometry;  // where it stands in its band (side by side: moved and sized)
     };
 
     struct Accumulator {
@@ -390,10 +391,11 @@ private:
         // Group values of the range first, so that each group knows its end before its header
         // prints (its totals are then available in the header).
         std::vector<QVariant> keys(b - a);
-        for (int i = a; i < b; ++i) {
-            ds->MoveToIndex(rows[i]);
-            keys[i - a] = evaluate(*g.condition, *this);
-        }
+        if (const ExprNode* condition = groupCondition(g))
+            for (int i = a; i < b; ++i) {
+                ds->MoveToIndex(rows[i]);
+                keys[i - a] = evaluate(*condition, *this);
+            }
         int i = a;
         while (i < b) {
             int j = i + 1;
@@ -654,15 +656,25 @@ private:
         std::vector<Evaluated> ev;
         ev.reserve(band.objects.size());
         height = band.height;
+        // Side by side: from the left edge of the band's first object.
+        double x = band.objects.empty() ? 0 : band.objects.front().geometry.left();
         for (const ReportObject& o : band.objects) {
             if (o.visible && !toBool(evaluate(*o.visible, *this))) continue;
-            Evaluated e{&o, QString(), o.geometry.height()};
+            Evaluated e{&o, QString(), o.geometry.height(), o.geometry};
+            if (o.widthPx && o.kind != ReportObject::Line) {
+                const QVariant px = evaluate(*o.widthPx, *this);
+                e.geometry.setWidth(std::max(0.0, toDouble(px)) * 25.4 / 96.0);
+            }
+            if (band.across && o.kind != ReportObject::Line) {
+                e.geometry.moveLeft(x);
+                x += e.geometry.width();
+            }
             if (o.kind == ReportObject::Text) {
-                for (const TextSegment& s : o.segments) e.text += s.expr ? formatValue(evaluate(*s.expr, *this), o) : s.literal;
+                for (const TextSegment& s : segmentsOf(o)) e.text += s.expr ? formatValue(evaluate(*s.expr, *this), o) : s.literal;
                 if (o.stretch && !e.text.isEmpty()) {
                     const QFont& f = out_.fonts[fontOf(o)];
                     QFontMetricsF fm(f, &measureDevice_);
-                    const QRectF br = fm.boundingRect(QRectF(0, 0, o.geometry.width() * kPtPerMm, 1e6),
+                    const QRectF br = fm.boundingRect(QRectF(0, 0, e.geometry.width() * kPtPerMm, 1e6),
                                                       Qt::TextWordWrap | int(o.align), e.text);
                     e.height = std::max(o.geometry.height(), br.height() / kPtPerMm + 0.5);
                     height = std::max(height, o.geometry.top() + e.height);
@@ -671,6 +683,37 @@ private:
             ev.push_back(std::move(e));
         }
         return ev;
+    }
+
+    static double toDouble(const QVariant& v)
+    {
+        if (v.isNull()) return 0;
+        const QVariant d = addNumbers(v, QVariant());
+        return d.metaType() == QMetaType::fromType<Decimal>() ? d.value<Decimal>().toDouble() : d.toDouble();
+    }
+
+    // The condition of a group: its own, or the one its text expression gives (read once per
+    // preparation). Null: all rows are one group.
+    const ExprNode* groupCondition(const GroupBand& g)
+    {
+        if (!g.conditionText) return g.condition.get();
+        auto it = conditions_.find(&g);
+        if (it == conditions_.end()) {
+            const QString text = evaluate(*g.conditionText, *this).toString().trimmed();
+            it = conditions_.emplace(&g, text.isEmpty() ? ExprPtr() : parseExpression(text)).first;
+        }
+        return it->second.get();
+    }
+
+    // The parts of a text: its own, or those of the text its expression gives (read once per
+    // preparation).
+    const std::vector<TextSegment>& segmentsOf(const ReportObject& o)
+    {
+        if (!o.textSource) return o.segments;
+        auto it = texts_.find(&o);
+        if (it == texts_.end())
+            it = texts_.emplace(&o, parseTextSegments(evaluate(*o.textSource, *this).toString())).first;
+        return it->second;
     }
 
     QString formatValue(const QVariant& v, const ReportObject& o) const
@@ -751,7 +794,7 @@ private:
             switch (o.kind) {
             case ReportObject::Text:
                 it.kind = PreparedItem::Text;
-                it.rect = QRectF(o.geometry.topLeft() + origin, QSizeF(o.geometry.width(), e.height));
+                it.rect = QRectF(e.geometry.topLeft() + origin, QSizeF(e.geometry.width(), e.height));
                 it.font = fontOf(o);
                 it.align = o.align;
                 it.wrap = o.wrap;
@@ -765,12 +808,12 @@ private:
                 break;
             case ReportObject::Rect:
                 it.kind = PreparedItem::Rect;
-                it.rect = o.geometry.translated(origin);
+                it.rect = e.geometry.translated(origin);
                 it.frame = o.frame;
                 break;
             case ReportObject::Image:
                 it.kind = PreparedItem::Image;
-                it.rect = o.geometry.translated(origin);
+                it.rect = e.geometry.translated(origin);
                 it.image = imageOf(o);
                 break;
             }
@@ -798,6 +841,8 @@ private:
     std::vector<int> allRows_, pageRows_;
     Scope summaryScope_, pageScope_;
     QHash<QString, int> fontIndex_;
+    std::unordered_map<const GroupBand*, ExprPtr> conditions_;
+    std::unordered_map<const ReportObject*, std::vector<TextSegment>> texts_;
     QHash<const ReportObject*, int> imageIndex_, objectFont_;
     QHash<const ExprNode*, QSet<QString>> refs_;
     std::unordered_map<const DataBand*, DetailIndex> detailIndex_;

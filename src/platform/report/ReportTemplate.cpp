@@ -1,4 +1,5 @@
 #include "platform/report/ReportTemplate.h"
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -165,10 +166,13 @@ private:
 
     Band readBand(const Element& e)
     {
-        checkAttrs(e, {"height", "visible"});
+        checkAttrs(e, {"height", "visible", "arrange"});
         Band b;
         b.height = number(e, "height", 0, 0, 1000);
         b.visible = expr(e, "visible");
+        const QString arrange = e.attrs.value(QStringLiteral("arrange"), QStringLiteral("free")).toLower();
+        if (arrange == QLatin1String("across")) b.across = true;
+        else if (arrange != QLatin1String("free")) fail(QStringLiteral("nieznany układ pasma \"%1\".").arg(arrange), e.line);
         for (const auto& c : e.children) b.objects.push_back(readObject(*c));
         return b;
     }
@@ -265,10 +269,13 @@ private:
 
     GroupBand readGroup(const Element& e)
     {
-        checkAttrs(e, {"condition", "newpage", "repeatheader"});
+        checkAttrs(e, {"condition", "conditiontext", "newpage", "repeatheader"});
         GroupBand g;
         g.condition = expr(e, "condition");
-        if (!g.condition) fail(QStringLiteral("grupa bez atrybutu \"condition\"."), e.line);
+        g.conditionText = expr(e, "conditiontext");
+        if (!g.condition && !g.conditionText) fail(QStringLiteral("grupa bez atrybutu \"condition\"."), e.line);
+        if (g.condition && g.conditionText)
+            fail(QStringLiteral("grupa może mieć tylko jeden z atrybutów \"condition\" i \"conditiontext\"."), e.line);
         g.newPage = flag(e, "newpage");
         g.repeatHeader = flag(e, "repeatheader");
         for (const auto& c : e.children) {
@@ -295,7 +302,8 @@ private:
         if (!e.children.empty()) fail(QStringLiteral("element <%1> nie może zawierać innych elementów.").arg(e.name), e.line);
         if (e.name == QLatin1String("text")) {
             checkAttrs(e, {"left", "top", "width", "height", "visible", "font", "size", "bold", "italic", "underline", "align",
-                           "valign", "wrap", "stretch", "format", "dateformat", "frame", "linewidth", "color", "fill"});
+                           "valign", "wrap", "stretch", "format", "dateformat", "frame", "linewidth", "color", "fill", "textfrom",
+                           "widthpx"});
             o.kind = ReportObject::Text;
             readBox(e, o);
             o.fontFamily = e.attrs.value(QStringLiteral("font"));
@@ -335,6 +343,10 @@ private:
             } catch (const ReportError& err) {
                 fail(err.text(), e.line);
             }
+            o.textSource = expr(e, "textfrom");
+            if (o.textSource && std::any_of(o.segments.begin(), o.segments.end(),
+                                            [](const TextSegment& t) { return t.expr || !t.literal.isEmpty(); }))
+                fail(QStringLiteral("tekst z atrybutem \"textfrom\" nie może mieć własnej treści."), e.line);
         } else if (e.name == QLatin1String("line")) {
             checkAttrs(e, {"x1", "y1", "x2", "y2", "linewidth", "visible", "color"});
             o.kind = ReportObject::Line;
@@ -343,12 +355,12 @@ private:
             o.lineWidth = number(e, "linewidth", 0.2, 0, 20);
             o.color = color(e, "color", Qt::black);
         } else if (e.name == QLatin1String("rect")) {
-            checkAttrs(e, {"left", "top", "width", "height", "linewidth", "visible", "color", "fill"});
+            checkAttrs(e, {"left", "top", "width", "height", "linewidth", "visible", "color", "fill", "widthpx"});
             o.kind = ReportObject::Rect;
             readBox(e, o);
             o.frame = o.lineWidth > 0 ? ReportObject::FrameAll : 0;
         } else if (e.name == QLatin1String("image")) {
-            checkAttrs(e, {"left", "top", "width", "height", "file", "visible"});
+            checkAttrs(e, {"left", "top", "width", "height", "file", "visible", "widthpx"});
             o.kind = ReportObject::Image;
             readBox(e, o);
             o.image = readImage(e, e.attrs.value(QStringLiteral("file")));
@@ -371,6 +383,7 @@ private:
     {
         o.geometry = QRectF(number(e, "left", 0), number(e, "top", 0), number(e, "width", 0, 0), number(e, "height", 0, 0));
         o.visible = expr(e, "visible");
+        o.widthPx = expr(e, "widthpx");
         o.lineWidth = number(e, "linewidth", 0.2, 0, 20);
         o.color = color(e, "color", Qt::black);
         o.fill = color(e, "fill", QColor());

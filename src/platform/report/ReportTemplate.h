@@ -32,8 +32,13 @@ struct ReportObject {
     Kind kind = Text;
     QRectF geometry;            // Line: from topLeft to bottomRight
     ExprPtr visible;            // none: always shown
+    // Width in pixels at 96 dpi, evaluated each time the object is placed; none: the geometry's.
+    ExprPtr widthPx;
     // Text
     std::vector<TextSegment> segments;
+    // The content as text with [expressions], given by this expression evaluated once per
+    // preparation; Null or '' prints nothing. None: `segments`.
+    ExprPtr textSource;
     QString fontFamily;         // empty: the page's font
     double fontSize = 0;        // 0: the page's size
     bool bold = false, italic = false, underline = false;
@@ -53,11 +58,17 @@ struct ReportObject {
 struct Band {
     double height = 0;
     ExprPtr visible;
+    // The objects stand side by side from the first one's left edge, in their order: a hidden one
+    // leaves no gap. Lines keep their own place.
+    bool across = false;
     std::vector<ReportObject> objects;
 };
 
 struct GroupBand {
     ExprPtr condition;          // a new group starts where its value changes
+    // Or: the condition's text, given by this expression evaluated once per preparation; Null or
+    // '' makes all rows one group.
+    ExprPtr conditionText;
     bool newPage = false;       // each group after the first starts a page
     bool repeatHeader = false;  // header printed again at the top of every page the group spans
     std::optional<Band> header, footer;

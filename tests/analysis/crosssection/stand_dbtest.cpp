@@ -354,23 +354,26 @@ TEST_F(StanDFixture, ThePrintGroupsTheUpperLevelsAndSumsThem)
     open();
     current(now);
     TdtmStanD& m = stanD();
-    report::Report r;
-    EXPECT_FALSE(PrepareStanDReport(m, r, sourceDir() + QStringLiteral("/reports/"), {}, QDate(2011, 4, 20)));  // before "Filtruj"
+    TStanDPrint print(m);
+    print.today = [] { return QDate(2011, 4, 20); };
+    const QString folder = sourceDir() + QStringLiteral("/reports/");
+    EXPECT_FALSE(print.Prepare(folder));  // before "Filtruj"
     ASSERT_TRUE(m.Refresh(request(levels({{skDzial, 1}, {skRozdzial, 2}, {skPar, 3}}))));
-    ASSERT_TRUE(PrepareStanDReport(m, r, sourceDir() + QStringLiteral("/reports/"), {}, QDate(2011, 4, 20)));
+    print.TakeOver();
+    ASSERT_TRUE(print.Prepare(folder));
     QTemporaryDir dir;
     const QString pdf = QDir(dir.path()).filePath(QStringLiteral("StanD.pdf"));
-    r.ExportPdf(pdf);
+    print.Chosen().ExportPdf(pdf);
     const QString text = PdfText(pdf);
     for (const char* part : {"Prezentacja przekrojowa budżetu", "Dział 600", "Rozdział 60016", "Dział 801", "Rozdział 80101",
-                             "4010 Wynagrodzenia osobowe pracowników", "1 500", "1 460", "Razem:", "1 570", "1 530"})
+                             "401 0 - Wynagrodzenia osobowe pracowników", "1 500", "1 460", "Razem:", "1 570", "1 530"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    print.Finish();
 
     // A missing template: the engine's error naming the file.
-    report::Report missing;
     QTemporaryDir empty;
     try {
-        PrepareStanDReport(m, missing, empty.path() + QLatin1Char('/'), {}, QDate(2011, 4, 20));
+        print.Prepare(empty.path() + QLatin1Char('/'));
         ADD_FAILURE() << "no error";
     } catch (const report::ReportError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("Analiza/StanDKP.fr3"))) << e.text().toStdString();

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QGuiApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
@@ -182,7 +183,7 @@ TEST_F(StanDWindow, AChangeResolutionFilteredTotalledAndCopied)
         ASSERT_EQ(printed.size(), 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
         const QString text = printed.last();
         for (const char* part : {"Prezentacja przekrojowa budżetu", "Uchwała U3 z dnia 01.04.2011", "Przepływ: Wydatki", "Dział 600",
-                                 "Rozdział 60016", "Paragraf 4300", "Dział 801", "Rozdział 80101", "4010 Wynagrodzenia osobowe pracowników",
+                                 "Rozdział 60016", "Paragraf 430 0", "Dział 801", "Rozdział 80101", "Paragraf 401 0 - Wynagrodzenia osobowe pracowników",
                                  "120 000", "3 000", "117 000", "2,50", "Razem:", "170 001", "167 001"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
         // Six clicks on the footer, then "Drukuj", open the designer; the next "Drukuj" the preview.
@@ -245,7 +246,7 @@ TEST_F(StanDWindow, ABudgetResolutionWithTheYearBeforeAndItsExpectedExecution)
         SavePicture(f, "frmStanD_PB.png");
         hands::Click(f.sbtnDrukuj);
         ASSERT_EQ(printed.size(), 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-        for (const char* part : {"Prezentacja przekrojowa budżetu", "Plan na rok", "Przewidywane", "w 2010", "Jednostka JB01", "90 000", "80 000",
+        for (const char* part : {"Prezentacja przekrojowa budżetu", "Plan na rok", "Przewidywane", "w 2010", "Jedn. budżet. JB01", "90 000", "80 000",
                                  "70 000", "112,50", "87,50", "Razem:"})
             EXPECT_TRUE(printed.last().contains(QString::fromUtf8(part))) << part << "\n" << printed.last().toStdString();
 
@@ -440,4 +441,66 @@ TEST_F(StanDWindow, TheWindowFitsA1366By768Screen)
         hands::Click(f.Panel->Button4);
         check(f, "change");
     }, true);
+}
+
+// "Ustawienia wydruku" opens the print options: the header text typed there (Enter changes
+// nothing), the names switched off, the end-of-print message asked for; "Drukuj" hides the panel
+// and prints with them. With the parent tasks at the task level the names are off and the window
+// prints the parent-task template from the grid's statement with the tasks' own codes.
+TEST_F(StanDWindow, PrintOptionsAndTheParentTaskPrint)
+{
+    changeResolution();
+    openWindow([&](TfrmStanD& f) {
+        hands::Activate(f);
+        hands::Click(f.Panel->rbFlow[1]);  // "Wydatki"
+        hands::Click(f.Panel->Button4);
+        EXPECT_FALSE(f.pnlOpcjeWydruku->isVisible());
+        hands::Click(f.sbtnUstawWydruk);
+        ASSERT_TRUE(f.pnlOpcjeWydruku->isVisible());
+        EXPECT_EQ(f.cbRozmiarCz->currentText(), QStringLiteral("10"));
+        EXPECT_EQ(f.edtTytul->text(), QStringLiteral("Prezentacja przekrojowa budżetu"));
+        EXPECT_TRUE(f.chbPodgrupy->toolTip().contains(QStringLiteral("\"Grupa paragrafów\" - \"Paragraf\"")));
+        for (QCheckBox* c : {f.chbND, f.chbNR, f.chbNP, f.chbNZ, f.chbNJB, f.chbNZF, f.chbNGP, f.chbDataW, f.chbNrS})
+            EXPECT_TRUE(c->isChecked()) << c->text().toStdString();
+        EXPECT_FALSE(f.chbKwotaGr->isChecked());
+        hands::TypeInto(f.edtTytul, QStringLiteral("Zestawienie dla Rady"));
+        hands::Press(f, Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(f.pnlOpcjeWydruku->isVisible());
+        EXPECT_TRUE(printed.isEmpty());
+        EXPECT_EQ(f.edtTytul->text(), QStringLiteral("Zestawienie dla Rady"));
+        hands::Click(f.chbND);
+        hands::Press(f, Qt::Key_Return);  // on a check box too
+        EXPECT_TRUE(f.pnlOpcjeWydruku->isVisible());
+        hands::Click(f.chbKwotaGr);
+        hands::Click(f.chbInformuj);
+        EXPECT_TRUE(f.chbInformuj->isChecked());
+        SavePicture(f, "frmStanD_OpcjeWydruku.png");
+
+        hands::Click(f.sbtnDrukuj);
+        EXPECT_FALSE(f.pnlOpcjeWydruku->isVisible());
+        ASSERT_EQ(printed.size(), 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(dialogs.texts().contains(QStringLiteral("Tworzenie podglądu wydruku zakończone")))
+            << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        const QString text = printed.last();
+        for (const char* part : {"Zestawienie dla Rady", "Dział 600", "Dział 801", "Rozdział 60016 - ", "120 000,00", "117 000,00", "Razem:",
+                                 "170 000,50", "167 000,50"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Dział 600 -")));  // the section's name off
+        EXPECT_FALSE(text.contains(QStringLiteral("Prezentacja przekrojowa budżetu")));
+
+        // Parent tasks at the task level: the names are off, the parent-task print.
+        hands::Click(f.Panel->JvScrollMaxBand2->captionButton());
+        hands::Click(f.cbxPZNad);
+        EXPECT_FALSE(f.chbND->isEnabled());
+        EXPECT_FALSE(f.chbNZF->isEnabled());
+        hands::Click(f.Panel->Button4);
+        hands::Click(f.sbtnDrukuj);
+        ASSERT_EQ(printed.size(), 2) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        for (const char* part : {"Zestawienie dla Rady", "Zadania nadrzędne", "Zadanie nadrzędne", "Plan po zmianie", "Razem:"})
+            EXPECT_TRUE(printed.last().contains(QString::fromUtf8(part))) << part << "\n" << printed.last().toStdString();
+        EXPECT_FALSE(f.Print().VariantData.Active());
+        hands::Click(f.cbxPZNad);
+        EXPECT_TRUE(f.chbND->isEnabled());
+    });
 }

@@ -2,6 +2,7 @@
 // choice needs, the change and budget statements with their totals and the execution statements,
 // every value a parameter; and the grid's layout for the numbered levels.
 
+#include "analysis/crosssection/StanDPrint.h"
 #include "analysis/crosssection/StanDSql.h"
 #include "analysis/filter/FilterPanel.h"
 
@@ -318,4 +319,58 @@ TEST(StanDSqlTest, LayoutPlacesTheChosenKindsByNumberAndTheOthersInOrder)
     const auto repeated = RepeatedLevels({1, 1, 0, 0, 0, 3, 0});
     EXPECT_EQ(repeated, (std::array<bool, skCount>{true, true, false, false, false, false, false}));
     EXPECT_EQ(RepeatedLevels(DefaultStanDLevels()), (std::array<bool, skCount>{}));
+}
+
+// The parent-task print's statement comes from the builder and reads as the grid's statement with
+// the insertions the window made: PLANPO before the first FROM in change mode, the task's own code
+// beside the parent task in the select list, after it in GROUP BY and ORDER BY. With the source
+// level the plan after sums the cost rows, not the positions once per cost row.
+TEST(StanDSqlTest, ParentTaskVariantIsTheGridStatementWithTheInsertions)
+{
+    struct Case {
+        const char* name;
+        TStanDLevels levels;
+        bool budget, zmienione;
+    };
+    const std::vector<Case> cases = {
+        {"defaults, change", DefaultStanDLevels(), false, false},
+        {"defaults, budget", DefaultStanDLevels(), true, false},
+        {"task first, change, changed only", {2, 3, 0, 4, 1, 0, 0}, false, true},
+        {"task last, budget", {1, 0, 0, 0, 2, 0, 0}, true, false},
+        {"task alone, change", {0, 0, 0, 0, 1, 0, 0}, false, false},
+        {"with the source level, change", {1, 0, 0, 0, 2, 0, 3}, false, false},
+        {"with the group level, budget", {1, 0, 2, 3, 4, 0, 0}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStanDOptions o;
+        o.levels = c.levels;
+        o.parentTasks = true;
+        o.zmienione = c.zmienione;
+        o.plan1 = c.budget;
+        auto build = [&](const TStanDOptions& x) {
+            return c.budget ? BuildPBStatement(context(), x, kF, kFParams) : BuildKPStatement(context(), x, kF, kFParams);
+        };
+        const TStanDStatement grid = build(o);
+        TStanDOptions v = o;
+        v.parentVariant = true;
+        const TStanDStatement variant = build(v);
+        QString expected = StanDParentTaskVariant(grid.text, c.budget, true);
+        if (o.Level(skZF)) expected.replace(QStringLiteral("SUM(poz.WARTOSC) as PLANPO"), QStringLiteral("SUM(zk.KWOTA) as PLANPO"));
+        EXPECT_EQ(variant.text.toStdString(), expected.toStdString());
+        EXPECT_EQ(variant.params, grid.params);
+        EXPECT_TRUE(variant.text.contains(QStringLiteral("zad.KOD_Z as KOD_ZZ")));
+        EXPECT_EQ(variant.text.contains(QStringLiteral("as PLANPO")), !c.budget);
+    }
+    // Without parent tasks, or without the task level, the variant is the grid's statement.
+    TStanDOptions o;
+    o.parentVariant = true;
+    const QString noParents = BuildKPStatement(context(), o, kF, kFParams).text;
+    EXPECT_FALSE(noParents.contains(QStringLiteral("KOD_ZZ")));
+    EXPECT_TRUE(StanDParentTaskVariant(noParents, false, true).isEmpty());
+    o.parentTasks = true;
+    o.levels = {1, 2, 0, 4, 0, 6, 0};
+    const QString noTask = BuildKPStatement(context(), o, kF, kFParams).text;
+    EXPECT_FALSE(noTask.contains(QStringLiteral("KOD_ZZ")));
+    EXPECT_TRUE(StanDParentTaskVariant(noTask, false, false).isEmpty());
 }

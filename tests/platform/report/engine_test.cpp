@@ -443,3 +443,143 @@ TEST(ReportOutput, FramesAreDrawnWhereTheirCellsAre)
     for (const Probe& p : probes) EXPECT_EQ(dark(p.x, p.y), p.dark) << p.x << " " << p.y;
     EXPECT_EQ(QColor(img.pixel(500, 250)), QColor(Qt::red));  // the line keeps its colour
 }
+
+namespace {
+
+std::unique_ptr<data::MemTable> sectionsAndChapters()
+{
+    return makeTable(QStringLiteral("d"),
+                     {FieldDef::data("DZIAL", FieldType::String, 3), FieldDef::data("ROZDZIAL", FieldType::String, 5),
+                      FieldDef::data("KWOTA", FieldType::Integer)},
+                     {{"600", "60014", 10}, {"600", "60016", 20}, {"700", "70005", 5}});
+}
+
+}  // namespace
+
+// A group's condition and a text's content can come from an expression the report reads once per
+// preparation (a window decides which field groups); Null or '' makes one group, or no text.
+TEST(ReportBands, GroupConditionsAndTextsGivenByExpressions)
+{
+    struct Case {
+        const char* name;
+        QVariant condition, title;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"by section", QStringLiteral("d.\"DZIAL\""), QStringLiteral("Dział [d.\"DZIAL\"]"),
+         QStringLiteral("Dział 600 razem 30\n60014\n60016\nDział 700 razem 5\n70005")},
+        {"by chapter", QStringLiteral("d.\"ROZDZIAL\""), QStringLiteral("[d.\"ROZDZIAL\"]:"),
+         QStringLiteral("60014: razem 10\n60014\n60016: razem 20\n60016\n70005: razem 5\n70005")},
+        {"null: one group, no text", QVariant(), QVariant(), QStringLiteral("razem 35\n60014\n60016\n70005")},
+        {"empty: one group, no text", QString(), QString(), QStringLiteral("razem 35\n60014\n60016\n70005")},
+    };
+    auto d = sectionsAndChapters();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Report r;
+        r.SetDataSet(QStringLiteral("d"), d.get());
+        int conditionCalls = 0, titleCalls = 0;
+        r.AddFunction(QStringLiteral("Warunek"), [&](const QString&, const QVariantList&) {
+            ++conditionCalls;
+            return c.condition;
+        });
+        r.AddFunction(QStringLiteral("Tytul"), [&](const QString&, const QVariantList&) {
+            ++titleCalls;
+            return c.title;
+        });
+        r.LoadFromText(QStringLiteral(R"T(<report><data dataset="d">
+            <group conditiontext="Warunek()">
+              <header height="5"><text width="40" height="5" textfrom="Tytul()"/><text left="40" width="40" height="5">razem [SUM(d.KWOTA)]</text></header>
+            </group>
+            <row height="5"><text width="40" height="5">[d.ROZDZIAL]</text></row>
+          </data></report>)T"),
+                       QStringLiteral("warunki.fr3"));
+        r.PrepareReport();
+        EXPECT_EQ(r.Prepared().pageText(0).replace(QLatin1Char('\t'), QLatin1Char(' ')), c.expected);
+        EXPECT_EQ(conditionCalls, 1);
+        EXPECT_EQ(titleCalls, 1);
+        // A second preparation reads them again.
+        r.PrepareReport();
+        EXPECT_EQ(conditionCalls, 2);
+    }
+}
+
+TEST(ReportBands, ExpressionGivenConditionOrTextThatIsNotAnExpressionNamesTheReport)
+{
+    auto d = sectionsAndChapters();
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {R"T(<group conditiontext="'d.&quot;DZIAL'"><header height="5"/></group>)T", "<row height='5'/>"},
+        {"", R"T(<row height="5"><text width="40" height="5" textfrom="'Dział [d.DZIAL'"/></row>)T"},
+    };
+    for (const auto& [group, row] : cases) {
+        SCOPED_TRACE(row);
+        Report r;
+        r.SetDataSet(QStringLiteral("d"), d.get());
+        r.LoadFromText(QStringLiteral("<report><data dataset='d'>%1%2</data></report>").arg(QLatin1String(group), QLatin1String(row)),
+                       QStringLiteral("zle.fr3"));
+        try {
+            r.PrepareReport();
+            ADD_FAILURE() << "prepared";
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("zle.fr3"))) << e.text().toStdString();
+        }
+    }
+    // Both ways at once, or text beside textfrom, are refused when read.
+    for (const char* bad : {R"T(<data dataset="d"><group condition="1" conditiontext="'1'"/><row height="5"/></data>)T",
+                            R"T(<title height="5"><text width="9" height="5" textfrom="'a'">b</text></title>)T",
+                            R"T(<title height="5" arrange="down"/>)T"}) {
+        SCOPED_TRACE(bad);
+        Report r;
+        EXPECT_THROW(r.LoadFromText(QStringLiteral("<report>%1</report>").arg(QLatin1String(bad)), QStringLiteral("zle.fr3")), ReportError);
+    }
+}
+
+// Objects of a band set across stand side by side from the first one's left edge; a hidden one
+// leaves no gap, and a width may come from an expression in pixels at 96 dpi.
+TEST(ReportBands, ObjectsSideBySideHiddenOnesLeaveNoGapWidthsFromExpressions)
+{
+    struct Case {
+        const char* name;
+        bool bVisible;
+        int cPx;
+        std::vector<std::pair<double, double>> expected;  // left, width of each text printed (mm, page margin 10)
+    };
+    const std::vector<Case> cases = {
+        {"all shown", true, 96, {{15, 20}, {35, 10}, {45, 25.4}, {70.4, 5}}},
+        {"middle hidden", false, 96, {{15, 20}, {35, 25.4}, {60.4, 5}}},
+        {"width from pixels", true, 48, {{15, 20}, {35, 10}, {45, 12.7}, {57.7, 5}}},
+        {"zero pixels", false, 0, {{15, 20}, {35, 0}, {35, 5}}},
+    };
+    auto d = sectionsAndChapters();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Report r;
+        r.SetDataSet(QStringLiteral("d"), d.get());
+        r.SetVariable(QStringLiteral("PokazB"), c.bVisible);
+        r.LoadFromText(QStringLiteral(R"T(<report><page left="10"/><title height="5" arrange="across">
+              <text left="5" width="20" height="5">A</text>
+              <text left="100" width="10" height="5" visible="PokazB">B</text>
+              <line x1="0" y1="5" x2="190" y2="5"/>
+              <text width="1" height="5" widthpx="Szer('C')">C</text>
+              <text left="0" width="5" height="5" widthpx="Szer('D')">D</text>
+            </title></report>)T"),
+                       QStringLiteral("obok.fr3"));
+        r.AddFunction(QStringLiteral("Szer"), [&](const QString&, const QVariantList& args) -> QVariant {
+            return args.value(0).toString() == QLatin1String("C") ? QVariant(c.cPx) : QVariant(5 * 96 / 25.4);
+        });
+        r.PrepareReport();
+        std::vector<std::pair<double, double>> got;
+        for (const PreparedItem& it : r.Prepared().pages[0].items)
+            if (it.kind == PreparedItem::Text) got.emplace_back(it.rect.left(), it.rect.width());
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].first, c.expected[i].first, 1e-6) << i;
+            EXPECT_NEAR(got[i].second, c.expected[i].second, 1e-6) << i;
+        }
+        // The line keeps its own place.
+        for (const PreparedItem& it : r.Prepared().pages[0].items)
+            if (it.kind == PreparedItem::Line) {
+                EXPECT_NEAR(it.rect.left(), 10, 1e-6);
+            }
+    }
+}

@@ -304,3 +304,49 @@ TEST(ReportOutput, PrinterGetsThePagesOfItsRangeScaledToItsPaper)
     EXPECT_EQ(pageCountOf(text), 2);
     EXPECT_TRUE(text.split(QLatin1Char('\f')).first().contains(QStringLiteral("Strona 2 z 3")));
 }
+
+// A window chooses the levels and columns: group conditions and titles come from its functions,
+// value columns stand side by side with a hidden one leaving no gap and widths in pixels.
+TEST(ReportGolden, LevelsAndColumnsChosenByTheWindow)
+{
+    TARVO_REQUIRE_PDFTOTEXT();
+    auto ds = planPositions();
+    struct Case {
+        const char* golden;
+        QStringList levels;     // conditions of the chosen levels
+        QStringList titles;
+        QHash<QString, std::pair<QString, int>> columns;  // header, pixels
+    };
+    const std::vector<Case> cases = {
+        {"chosenlevels_two.txt",
+         {QStringLiteral("qryBO.\"DZIAL\""), QStringLiteral("qryBO.\"ROZDZIAL\"")},
+         {QStringLiteral("Dział [qryBO.\"DZIAL\"]"), QStringLiteral("Rozdział [qryBO.\"ROZDZIAL\"]")},
+         {{QStringLiteral("PLAN"), {QStringLiteral("Plan"), 110}}, {QStringLiteral("PROCENT"), {QStringLiteral("%"), 44}},
+          {QStringLiteral("WYK"), {QStringLiteral("Wykonanie"), 110}}}},
+        {"chosenlevels_one.txt",
+         {QStringLiteral("qryBO.\"DZIAL\"")},
+         {QStringLiteral("Dział [qryBO.\"DZIAL\"]")},
+         {{QStringLiteral("PLAN"), {QStringLiteral("Plan"), 98}}, {QStringLiteral("WYK"), {QStringLiteral("Wykonanie"), 98}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        Report r;
+        ASSERT_TRUE(r.LoadFromFile(templatePath(QStringLiteral("chosenlevels.fr3"))));
+        r.SetDataSet(QStringLiteral("qryBO"), ds.get());
+        auto level = [&c](const QVariantList& args, const QStringList& of) -> QVariant {
+            const int k = args.value(0).toInt();
+            return k >= 1 && k <= of.size() ? QVariant(of.at(k - 1)) : QVariant();
+        };
+        r.AddFunction(QStringLiteral("GrupaCondition"), [&](const QString&, const QVariantList& a) { return level(a, c.levels); });
+        r.AddFunction(QStringLiteral("GrupaNazwa"), [&](const QString&, const QVariantList& a) { return level(a, c.titles); });
+        r.AddFunction(QStringLiteral("GrupaVisible"),
+                      [&](const QString&, const QVariantList& a) { return QVariant(a.value(0).toInt() <= c.levels.size()); });
+        r.AddFunction(QStringLiteral("KolumnaVisible"),
+                      [&](const QString&, const QVariantList& a) { return QVariant(c.columns.contains(a.value(0).toString())); });
+        r.AddFunction(QStringLiteral("KolumnaHeader"),
+                      [&](const QString&, const QVariantList& a) { return QVariant(c.columns.value(a.value(0).toString()).first); });
+        r.AddFunction(QStringLiteral("KolumnaWidth"),
+                      [&](const QString&, const QVariantList& a) { return QVariant(c.columns.value(a.value(0).toString()).second); });
+        expectGolden(QString::fromLatin1(c.golden), renderToText(r, QStringLiteral("chosenlevels")));
+    }
+}

@@ -1,0 +1,821 @@
+#include "analysis/crosssection/StanDdruk.h"
+
+#include "core/mainwindow/dmMain.h"
+#include "platform/data/DataError.h"
+#include "platform/ui/DialogService.h"
+
+#include <algorithm>
+
+namespace tarvo::analysis {
+
+using data::FieldDef;
+using data::FieldType;
+
+namespace {
+
+const QString kGroupingError = QStringLiteral("Błąd w trakcie grupowania danych na potrzeby wydruku.");
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+// A level as the statements need it: its kind, order and pieces.
+struct TLevelRow {
+    int kolejnosc;
+    QString nazwa, select, groupBy, orderBy;
+};
+
+std::vector<TLevelRow> levelRows(data::MemTable& grupy)
+{
+    std::vector<TLevelRow> rows;
+    if (!grupy.Active()) return rows;
+    const int saved = grupy.CurrentIndex();
+    for (int i = 0; i < grupy.RecordCount(); ++i) {
+        grupy.MoveToIndex(i);
+        rows.push_back({grupy.FieldByName("KOLEJNOSC").AsInteger(), grupy.FieldByName("NAZWA").AsString(),
+                        grupy.FieldByName("SqlSELECT").AsString(), grupy.FieldByName("SqlGROUPBY").AsString(),
+                        grupy.FieldByName("SqlORDERBY").AsString()});
+    }
+    if (saved >= 0) grupy.MoveToIndex(saved);
+    std::stable_sort(rows.begin(), rows.end(), [](const TLevelRow& a, const TLevelRow& b) { return a.kolejnosc < b.kolejnosc; });
+    return rows;
+}
+
+// The key fields of a kind.
+QStringList keyFieldsOf(const QString& kind)
+{
+    if (kind == QLatin1String("DZIAL")) return {QStringLiteral("DZIAL")};
+    if (kind == QLatin1String("ROZDZIAL")) return {QStringLiteral("ROZDZIAL")};
+    if (kind == QLatin1String("GRPAR")) return {QStringLiteral("ID_GRPAR")};
+    if (kind == QLatin1String("PAR")) return {QStringLiteral("PAR"), QStringLiteral("PAR4")};
+    if (kind == QLatin1String("ZADANIE") || kind == QLatin1String("ZZADANIE")) return {QStringLiteral("KOD_Z"), QStringLiteral("NAZWA_Z")};
+    if (kind == QLatin1String("JB")) return {QStringLiteral("ID_JB")};
+    if (kind == QLatin1String("ZRFIN")) return {QStringLiteral("ID_ZRFIN")};
+    return {};
+}
+
+// One text of the key values: a null apart from every text.
+QString keyText(const data::DataSet& ds, const std::vector<int>& fields)
+{
+    QString key;
+    for (int f : fields) {
+        if (f < 0) {
+            key += QChar(0x2);
+        } else {
+            const QVariant v = ds.FieldAt(f).Value();
+            key += v.isNull() ? QString(QChar(0x1)) : v.toString();
+        }
+        key += QChar(0x1f);
+    }
+    return key;
+}
+
+QString withoutKeyword(QString text, const char* keyword)
+{
+    text = text.trimmed();
+    const QString k = QLatin1String(keyword);
+    if (text.startsWith(k, Qt::CaseInsensitive)) text = text.mid(k.size()).trimmed();
+    return text;
+}
+
+}  // namespace
+
+QString StanDKindName(TStanDKind kind)
+{
+    static const char* const names[skCount] = {"DZIAL", "ROZDZIAL", "GRPAR", "PAR", "ZADANIE", "JB", "ZRFIN"};
+    return QLatin1String(names[kind]);
+}
+
+// ---------------------------------------------------------------- statements
+
+void TStanD_budowaSQL::Clear()
+{
+    zadJoin = zadNadJoin = jbJoin = zrFinJoin = grParJoin = false;
+    columns.clear();
+    fromBase.clear();
+    zadJoinText.clear();
+    zadNadJoinText.clear();
+    jbJoinText.clear();
+    zrFinJoinText.clear();
+    grParJoinText.clear();
+    where.clear();
+    grParDirect.clear();
+    grParSubquery.clear();
+    having.clear();
+    idWyk = idPwyk = 0;
+    wyk = pwyk = false;
+    pwykColumns.clear();
+    pwykFrom.clear();
+    pwykGrParJoin.clear();
+    pwykWhere.clear();
+    params.clear();
+}
+
+TStanDStatement TStanD_budowaSQL::GetSQL(int n) const { return build(n, false); }
+
+TStanDStatement TStanD_budowaSQL::GetPWykSQL(int n) const { return build(n, true); }
+
+TStanDStatement TStanD_budowaSQL::build(int n, bool execution) const
+{
+    TStanDStatement out;
+    const std::vector<TLevelRow> rows = levelRows(owner_.Grupy);
+    if (int(rows.size()) < n) return out;
+    int grParPos = 0;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].nazwa == QLatin1String("GRPAR")) grParPos = int(i) + 1;
+    const bool groupJoinHere = grParJoin && (grParPos == 0 || n >= grParPos);
+    // Each level's piece; the unit level reads the document's unit in the execution statements.
+    auto piece = [execution](const TLevelRow& r, const QString& text) {
+        return execution && r.nazwa == QLatin1String("JB") ? QStringLiteral("pwj.ID_JB") : text;
+    };
+    const QChar nl = QLatin1Char('\n');
+    QString& t = out.text;
+    t = QStringLiteral("select ") + nl;
+    for (int i = 0; i < n; ++i) t += piece(rows[size_t(i)], rows[size_t(i)].select) + QLatin1Char(',') + nl;
+    t += (execution ? pwykColumns : columns) + nl;
+    t += QStringLiteral("from") + nl;
+    if (!execution) {
+        t += fromBase + nl;
+        const bool task = zadJoin || zrFinJoin || zadNadJoin;
+        if (task) t += zadJoinText + nl;
+        if (jbJoin) t += jbJoinText + nl;
+        if (zadNadJoin) t += zadNadJoinText + nl;
+        if (groupJoinHere) t += grParJoinText + nl;
+        if (zrFinJoin) t += zrFinJoinText + nl;
+    } else {
+        t += pwykFrom + nl;
+        if (groupJoinHere) t += pwykGrParJoin + nl;
+    }
+    QString w = execution ? pwykWhere : where;
+    if (!w.isEmpty()) {
+        // Above the group level the groups are not joined: their choice is read from the paragraphs.
+        if (!grParDirect.isEmpty() && n < grParPos) w.replace(grParDirect.trimmed(), grParSubquery.trimmed());
+        t += QStringLiteral("where") + nl + w + nl;
+    }
+    QStringList groupBy, orderBy;
+    for (int i = 0; i < n; ++i) {
+        groupBy << piece(rows[size_t(i)], rows[size_t(i)].groupBy);
+        orderBy << piece(rows[size_t(i)], rows[size_t(i)].orderBy);
+    }
+    if (n > 0) t += QStringLiteral("group by") + nl + groupBy.join(QLatin1Char(',')) + nl;
+    if (!execution && !having.isEmpty()) t += QStringLiteral("having") + nl + having + nl;
+    if (n > 0) t += QStringLiteral("order by") + nl + orderBy.join(QLatin1Char(',')) + nl;
+    out.params = params;
+    return out;
+}
+
+// ---------------------------------------------------------------- locating a group
+
+TStanD_GrupaLocate::TStanD_GrupaLocate(TStanDdruk& druk, int level, data::DataSet* dataset)
+    : druk_(druk), level_(level), dataset_(dataset), master_(druk.MasterSource)
+{
+    PrepareKeys();
+    buildIndex();
+}
+
+void TStanD_GrupaLocate::PrepareKeys()
+{
+    keyFields_.clear();
+    if (druk_.GoToGrupa(level_)) {
+        const int kolejnosc = druk_.Grupy.FieldByName("KOLEJNOSC").AsInteger();
+        data::MemTable& pola = druk_.GrupyPola;
+        for (pola.First(); !pola.Eof(); pola.Next()) {
+            if (pola.FieldByName("KOLEJNOSC").AsInteger() > kolejnosc) break;
+            keyFields_ << pola.FieldByName("NAZWA").AsString();
+        }
+    }
+    keyFieldsJoined_ = keyFields_.join(QLatin1Char(';'));
+    keyCount_ = int(keyFields_.size());
+}
+
+void TStanD_GrupaLocate::buildIndex()
+{
+    masterFields_.clear();
+    index_.clear();
+    if (!master_ || !dataset_ || !dataset_->Active()) return;
+    std::vector<int> own;
+    for (const QString& f : keyFields_) {
+        const data::Field* m = master_->FindField(f);
+        const data::Field* d = dataset_->FindField(f);
+        masterFields_.push_back(m ? m->Index() : -1);
+        own.push_back(d ? d->Index() : -1);
+    }
+    const int saved = dataset_->CurrentIndex();
+    index_.reserve(dataset_->RecordCount());
+    for (int i = 0; i < dataset_->RecordCount(); ++i) {
+        dataset_->MoveToIndex(i);
+        index_.insert(keyText(*dataset_, own), i);
+    }
+    if (saved >= 0) dataset_->MoveToIndex(saved);
+}
+
+void TStanD_GrupaLocate::ReadKeyValues()
+{
+    keyValues_.clear();
+    if (!master_ || master_->IsEmpty()) return;
+    for (const QString& f : keyFields_) {
+        const data::Field* m = master_->FindField(f);
+        keyValues_ << (m ? m->Value() : QVariant());
+    }
+}
+
+bool TStanD_GrupaLocate::Locate()
+{
+    ReadKeyValues();
+    if (!master_ || !dataset_ || !dataset_->Active() || master_->IsEmpty() || keyCount_ == 0) return false;
+    const auto it = index_.constFind(keyText(*master_, masterFields_));
+    if (it == index_.cend()) return false;
+    dataset_->MoveToIndex(*it);
+    return true;
+}
+
+TStanD_LocateG::TStanD_LocateG(TStanDdruk& druk, int level) : TStanD_GrupaLocate(druk, level, &druk.G(level)) {}
+TStanD_LocatePWykG::TStanD_LocatePWykG(TStanDdruk& druk, int level) : TStanD_GrupaLocate(druk, level, &druk.PWykG(level)) {}
+TStanD_LocateWykG::TStanD_LocateWykG(TStanDdruk& druk, int level) : TStanD_GrupaLocate(druk, level, &druk.WykG(level)) {}
+
+// ---------------------------------------------------------------- the module
+
+const std::array<const char*, 8>& TStanDdruk::KindNames()
+{
+    static const std::array<const char*, 8> names = {"DZIAL", "ROZDZIAL", "GRPAR", "PAR", "ZADANIE", "ZZADANIE", "JB", "ZRFIN"};
+    return names;
+}
+
+const std::array<const char*, 8>& TStanDdruk::ColumnNames()
+{
+    static const std::array<const char*, 8> names = {"TARVOR", "PLANUBR", "PLANUBRND", "PROCENT", "PWYK", "PROCPWYK", "WYK", "PLANR_2"};
+    return names;
+}
+
+TStanDdruk::TStanDdruk(TdtmStanD& dtm, VariableHandler windowVariables)
+    : GrParParent(dtm.Main().DB), PB_S_GRUPY_PAR_X(dtm.Main().DB), PB_S_JB(dtm.Main().DB), PB_S_ZRFIN(dtm.Main().DB),
+      window_(std::move(windowVariables)), dtm_(dtm)
+{
+    for (size_t k = 0; k < 8; ++k) {
+        g_[k] = std::make_unique<data::QueryDataSet>(dtm.Main().DB);
+        pwykG_[k] = std::make_unique<data::QueryDataSet>(dtm.Main().DB);
+        wykG_[k] = std::make_unique<data::QueryDataSet>(dtm.Main().DB);
+        g_[k]->Name = QStringLiteral("G%1").arg(k);
+        pwykG_[k]->Name = QStringLiteral("PWykG%1").arg(k);
+        wykG_[k]->Name = QStringLiteral("WykG%1").arg(k);
+        for (data::QueryDataSet* q : {g_[k].get(), pwykG_[k].get(), wykG_[k].get()}) q->SetReadOnly(true);
+        frxReport.SetDataSet(g_[k]->Name, g_[k].get());
+    }
+    GrParParent.SetSql(QStringLiteral("select\n  GP.PAR, SGP.PARENT\nfrom\n  PB_GRUPY_PAR GP\n"
+                                      "  join PB_S_GRUPY_PAR_X SGP on (GP.ID_GRPAR = SGP.ID_GRPAR)\norder by\n  GP.PAR, SGP.PARENT"));
+    // A group's code and name as they stand at the resolution's date come first.
+    PB_S_GRUPY_PAR_X.SetSql(QStringLiteral("select * from PB_S_GRUPY_PAR_X order by ID_GRPAR, "
+                                           "case when CAST(:DRUK_DATA_U AS DATE) between DATA_OD and DATA_DO then 0 else 1 end"));
+    PB_S_JB.SetSql(QStringLiteral("select * from PB_S_JB"));
+    PB_S_ZRFIN.SetSql(QStringLiteral("select * from PB_S_ZRFIN"));
+    for (data::QueryDataSet* q : {&GrParParent, &PB_S_GRUPY_PAR_X, &PB_S_JB, &PB_S_ZRFIN}) q->SetReadOnly(true);
+
+    Grupy.AddField(FieldDef::data(QStringLiteral("KOLEJNOSC"), FieldType::Integer));
+    Grupy.AddField(FieldDef::data(QStringLiteral("NAZWA"), FieldType::String, 10));
+    Grupy.AddField(FieldDef::data(QStringLiteral("WARUNEK"), FieldType::String, 128));
+    Grupy.AddField(FieldDef::data(QStringLiteral("TYTUL"), FieldType::String, 128));
+    Grupy.AddField(FieldDef::data(QStringLiteral("NAGLOWEK"), FieldType::String, 64));
+    Grupy.AddField(FieldDef::data(QStringLiteral("NAGLOWEKSZER"), FieldType::Integer));
+    for (const char* f : {"SqlSELECT", "SqlGROUPBY", "SqlORDERBY", "LocatePOLA"})
+        Grupy.AddField(FieldDef::data(QLatin1String(f), FieldType::String, 128));
+    Grupy.AddUniqueIndex(QStringLiteral("PK_GRUPY"), QStringLiteral("KOLEJNOSC"));
+    Grupy.AddUniqueIndex(QStringLiteral("UQ_GRUPY_NAZWA"), QStringLiteral("NAZWA"));
+    GrupyPola.AddField(FieldDef::data(QStringLiteral("KOLEJNOSC"), FieldType::Integer));
+    GrupyPola.AddField(FieldDef::data(QStringLiteral("ID"), FieldType::Integer));
+    GrupyPola.AddField(FieldDef::data(QStringLiteral("NAZWA"), FieldType::String, 10));
+    GrupyPola.AddUniqueIndex(QStringLiteral("PK_GRUPYPOLA"), QStringLiteral("KOLEJNOSC;ID"));
+    GrupyPola.AddUniqueIndex(QStringLiteral("UQ_GRUPYPOLA_NAZWA"), QStringLiteral("KOLEJNOSC;NAZWA"));
+    Kolumny.AddField(FieldDef::data(QStringLiteral("KOLEJNOSC"), FieldType::Integer));
+    Kolumny.AddField(FieldDef::data(QStringLiteral("POLE"), FieldType::String, 64));
+    Kolumny.AddField(FieldDef::data(QStringLiteral("WIDTH"), FieldType::Float));
+    Kolumny.AddField(FieldDef::data(QStringLiteral("NAGLOWEK"), FieldType::String, 255));
+    Kolumny.AddUniqueIndex(QStringLiteral("PK_KOLUMNY"), QStringLiteral("KOLEJNOSC"));
+    Kolumny.AddUniqueIndex(QStringLiteral("UQ_KOLUMNY_POLE"), QStringLiteral("POLE"));
+
+    RegisterFunctions();
+    frxReport.OnGetValue = [this](const QString& name, QVariant& value) {
+        if (window_ && window_(name, value)) return true;
+        return GetVariable(name.toUpper(), value);
+    };
+    Grupy.Open();
+    GrupyPola.Open();
+    Kolumny.Open();
+}
+
+TStanDdruk::~TStanDdruk()
+{
+    freeLocates();
+    try {
+        CloseData();
+    } catch (...) {
+    }
+}
+
+void TStanDdruk::RegisterFunctions()
+{
+    for (const char* f : {"GrupaVisible", "GrupaKod", "GrupaCondition", "GrupaNazwa", "GrupaHeader", "GrupaHeaderWidth", "LocateGrupa",
+                          "PWyk", "Wyk", "KolumnaVisible", "KolumnaHeader", "KolumnaWidth"})
+        frxReport.AddFunction(QLatin1String(f));
+    frxReport.OnUserFunction = [this](const QString& upper, const QVariantList& args) {
+        QVariant result;
+        CallFunction(upper, args, result);
+        return result;
+    };
+}
+
+void TStanDdruk::SetGrupaOpis(const QString& kind)
+{
+    const QString m = QStringLiteral("G%1").arg(LevelCount());
+    auto f = [&m](const char* field) { return m + QStringLiteral(".\"%1\"").arg(QLatin1String(field)); };
+    QString warunek, tytul, naglowek;
+    int szer = 0;
+    if (kind == QLatin1String("DZIAL")) {
+        warunek = f("DZIAL");
+        tytul = TitleNames[0] ? QStringLiteral("[%1] - [DZIAL_NAZWA]").arg(f("DZIAL")) : QStringLiteral("[%1]").arg(f("DZIAL"));
+        naglowek = s("Dział");
+        szer = 33;
+    } else if (kind == QLatin1String("ROZDZIAL")) {
+        warunek = f("ROZDZIAL");
+        tytul = TitleNames[1] ? QStringLiteral("[%1] - [ROZDZIAL_NAZWA]").arg(f("ROZDZIAL")) : QStringLiteral("[%1]").arg(f("ROZDZIAL"));
+        naglowek = s("Rozdział");
+        szer = 55;
+    } else if (kind == QLatin1String("GRPAR")) {
+        warunek = f("ID_GRPAR");
+        tytul = TitleNames[2] ? QStringLiteral("[GRPAR_KOD] - [GRPAR_NAZWA]") : QStringLiteral("[GRPAR_KOD]");
+        naglowek = s("Grupa parag.");
+        szer = 41;
+    } else if (kind == QLatin1String("PAR")) {
+        warunek = f("PAR") + QStringLiteral(" + ") + f("PAR4");
+        tytul = QStringLiteral("[%1] [%2]").arg(f("PAR"), f("PAR4")) + (TitleNames[3] ? QStringLiteral(" - [PAR_NAZWA]") : QString());
+        naglowek = s("Paragraf");
+        szer = 54;
+    } else if (kind == QLatin1String("ZADANIE") || kind == QLatin1String("ZZADANIE")) {
+        warunek = f("KOD_Z") + QStringLiteral(" + ") + f("NAZWA_Z");
+        tytul = TitleNames[4] ? QStringLiteral("[%1] - [%2]").arg(f("KOD_Z"), f("NAZWA_Z")) : QStringLiteral("[%1]").arg(f("KOD_Z"));
+        naglowek = s("Zadanie");
+        szer = 51;
+    } else if (kind == QLatin1String("JB")) {
+        warunek = f("ID_JB");
+        tytul = TitleNames[5] ? QStringLiteral("[JB_KOD] - [JB_NAZWA]") : QStringLiteral("[JB_KOD]");
+        naglowek = s("Jedn. budżet.");
+        szer = 48;
+    } else if (kind == QLatin1String("ZRFIN")) {
+        warunek = f("ID_ZRFIN");
+        tytul = TitleNames[6] ? QStringLiteral("[ZRFIN_KOD] - [ZRFIN_NAZWA]") : QStringLiteral("[ZRFIN_KOD]");
+        naglowek = s("Źródło finans.");
+        szer = 44;
+    } else {
+        return;
+    }
+    Grupy.Edit();
+    Grupy.FieldByName("WARUNEK").SetValue(warunek);
+    Grupy.FieldByName("LocatePOLA").SetValue(keyFieldsOf(kind).join(QLatin1Char(';')));
+    Grupy.FieldByName("TYTUL").SetValue(tytul);
+    Grupy.FieldByName("NAGLOWEK").SetValue(naglowek);
+    Grupy.FieldByName("NAGLOWEKSZER").SetValue(szer);
+    Grupy.Post();
+}
+
+void TStanDdruk::BuildGrupyPola()
+{
+    const int kolejnosc = Grupy.FieldByName("KOLEJNOSC").AsInteger();
+    GrupyPola.First();
+    while (!GrupyPola.Eof()) {
+        if (GrupyPola.FieldByName("KOLEJNOSC").AsInteger() == kolejnosc) GrupyPola.Delete();
+        else GrupyPola.Next();
+    }
+    for (const QString& field : keyFieldsOf(Grupy.FieldByName("NAZWA").AsString())) AddGrupaPole(field);
+}
+
+void TStanDdruk::AddGrupaPole(const QString& field)
+{
+    const int kolejnosc = Grupy.FieldByName("KOLEJNOSC").AsInteger();
+    int id = 0;
+    for (int i = 0; i < GrupyPola.RecordCount(); ++i) {
+        GrupyPola.MoveToIndex(i);
+        if (GrupyPola.FieldByName("KOLEJNOSC").AsInteger() == kolejnosc) id = std::max(id, GrupyPola.FieldByName("ID").AsInteger());
+    }
+    GrupyPola.Append();
+    GrupyPola.FieldByName("KOLEJNOSC").SetValue(kolejnosc);
+    GrupyPola.FieldByName("ID").SetValue(id + 1);
+    GrupyPola.FieldByName("NAZWA").SetValue(field);
+    GrupyPola.Post();
+}
+
+bool TStanDdruk::GoToGrupa(int k)
+{
+    if (k < 1 || Grupy.RecordCount() < k) return false;
+    Grupy.MoveToIndex(k - 1);
+    return true;
+}
+
+void TStanDdruk::Reset()
+{
+    freeLocates();
+    if (Grupy.IsEditing()) Grupy.Cancel();
+    Grupy.EmptyTable();
+    GrupyPola.EmptyTable();
+    DATA_U = DATA_UOD = QDate();
+    CloseData();
+    Sql.Clear();
+    dictGrPar = dictJB = dictZrFin = false;
+    TitleNames.fill(false);
+    grParPos_ = 0;
+}
+
+bool TStanDdruk::BeginGrupa(const QString& kind)
+{
+    if (Grupy.IsEditing()) Grupy.Cancel();
+    if (Grupy.Locate(QStringLiteral("NAZWA"), kind)) {
+        Grupy.Edit();
+    } else {
+        Grupy.Append();
+        Grupy.FieldByName("KOLEJNOSC").SetValue(0);
+        Grupy.FieldByName("NAZWA").SetValue(kind);
+        for (const char* f : {"WARUNEK", "TYTUL", "NAGLOWEK", "SqlSELECT", "SqlGROUPBY", "SqlORDERBY", "LocatePOLA"})
+            Grupy.FieldByName(f).SetValue(QString());
+        Grupy.FieldByName("NAGLOWEKSZER").SetValue(0);
+    }
+    workLevel = Grupy.FieldByName("KOLEJNOSC").AsInteger() / 10;
+    workSelect = Grupy.FieldByName("SqlSELECT").AsString();
+    workGroupBy = Grupy.FieldByName("SqlGROUPBY").AsString();
+    workOrderBy = Grupy.FieldByName("SqlORDERBY").AsString();
+    return Grupy.IsEditing();
+}
+
+bool TStanDdruk::PostGrupa()
+{
+    if (!Grupy.IsEditing()) return false;
+    const bool sub = Grupy.FieldByName("NAZWA").AsString() == QLatin1String("ZZADANIE");
+    Grupy.FieldByName("KOLEJNOSC").SetValue(workLevel * 10 + (sub ? 1 : 0));
+    auto add = [this](const char* column, const QString& work) {
+        const QString text = work.trimmed();
+        const QString now = Grupy.FieldByName(column).AsString();
+        if (text.isEmpty() || now == text) return;
+        Grupy.FieldByName(column).SetValue(now.isEmpty() ? text : now + QLatin1Char(',') + text);
+    };
+    add("SqlSELECT", workSelect);
+    add("SqlGROUPBY", workGroupBy);
+    add("SqlORDERBY", workOrderBy);
+    try {
+        Grupy.Post();
+    } catch (const data::DataError&) {
+        Grupy.Cancel();
+        return false;
+    }
+    BuildGrupyPola();
+    return true;
+}
+
+void TStanDdruk::freeLocates()
+{
+    for (auto& l : locG_) l.reset();
+    for (auto& l : locPWykG_) l.reset();
+    for (auto& l : locWykG_) l.reset();
+}
+
+bool TStanDdruk::PrepareData()
+{
+    try {
+        if (Grupy.IsEditing()) Grupy.Cancel();
+        for (int i = 0; i < Grupy.RecordCount(); ++i) {
+            Grupy.MoveToIndex(i);
+            SetGrupaOpis(Grupy.FieldByName("NAZWA").AsString());
+        }
+        Grupy.SortBy(QStringLiteral("KOLEJNOSC"));
+        GrupyPola.SortBy(QStringLiteral("KOLEJNOSC;ID"));
+        grParPos_ = Grupy.Locate(QStringLiteral("NAZWA"), QStringLiteral("GRPAR")) ? Grupy.RecNo() : 0;
+
+        freeLocates();
+        const int levels = LevelCount();
+        auto setStatement = [](data::QueryDataSet& q, const TStanDStatement& st) {
+            q.Close();
+            q.SetSql(st.text);
+            for (auto it = st.params.cbegin(); it != st.params.cend(); ++it) q.SetParam(it.key(), it.value());
+        };
+        for (int k = 0; k < 8; ++k) setStatement(G(k), Sql.GetSQL(k));
+        MasterSource = &G(levels);
+        frxReport.SetDataSet(QStringLiteral("Master"), MasterSource);
+
+        GrParParent.Close();
+        if (PodgrupaFiltr) GrParParent.Open();
+        auto dictionary = [](data::QueryDataSet& q, bool on) {
+            q.Close();
+            if (on) q.Open();
+        };
+        PB_S_GRUPY_PAR_X.SetParam(QStringLiteral("DRUK_DATA_U"), DATA_U);
+        dictionary(PB_S_GRUPY_PAR_X, dictGrPar);
+        dictionary(PB_S_JB, dictJB);
+        dictionary(PB_S_ZRFIN, dictZrFin);
+
+        for (int k = 0; k <= levels; ++k) G(k).Open();
+        for (int k = 1; k <= levels; ++k) locG_[size_t(k)] = std::make_unique<TStanD_LocateG>(*this, k);
+
+        auto execution = [&](bool on, int document, auto& datasets, auto create) {
+            for (int k = 0; k < 8; ++k) {
+                datasets(k).Close();
+                datasets(k).SetSql(QString());
+            }
+            if (!on) return;
+            for (int k = 0; k <= levels; ++k) {
+                setStatement(datasets(k), Sql.GetPWykSQL(k));
+                datasets(k).SetParam(QStringLiteral("DRUK_ID_PWYK"), document);
+                datasets(k).Open();
+                if (k >= 1) create(k);
+            }
+        };
+        auto pwyk = [this](int k) -> data::QueryDataSet& { return PWykG(k); };
+        auto wyk = [this](int k) -> data::QueryDataSet& { return WykG(k); };
+        execution(Sql.pwyk, Sql.idPwyk, pwyk, [this](int k) { locPWykG_[size_t(k)] = std::make_unique<TStanD_LocatePWykG>(*this, k); });
+        execution(Sql.wyk, Sql.idWyk, wyk, [this](int k) { locWykG_[size_t(k)] = std::make_unique<TStanD_LocateWykG>(*this, k); });
+        return true;
+    } catch (const std::exception& e) {
+        ui::dialogs().error(kGroupingError + QStringLiteral("\n\n") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void TStanDdruk::CloseData()
+{
+    freeLocates();
+    for (data::QueryDataSet* q : {&GrParParent, &PB_S_GRUPY_PAR_X, &PB_S_JB, &PB_S_ZRFIN}) q->Close();
+    for (size_t k = 0; k < 8; ++k) {
+        g_[k]->Close();
+        pwykG_[k]->Close();
+        wykG_[k]->Close();
+    }
+}
+
+QVariant TStanDdruk::masterValue(const char* field) const
+{
+    if (!MasterSource || !MasterSource->Active() || MasterSource->IsEmpty()) return {};
+    const data::Field* f = MasterSource->FindField(field);
+    return f ? f->Value() : QVariant();
+}
+
+bool TStanDdruk::GetVariable(const QString& name, QVariant& value)
+{
+    auto lookup = [this](data::DataSet& dict, const char* masterField, const char* key, const char* result) -> QVariant {
+        const QVariant code = masterValue(masterField);
+        if (code.isNull() || !dict.Active()) return {};
+        const QVariant probe = code.typeId() == QMetaType::QString ? QVariant(code.toString().trimmed()) : code;
+        return dict.Lookup(QLatin1String(key), QVariantList{probe}, QLatin1String(result));
+    };
+    if (name == QLatin1String("PODGRUPALOCATE")) {
+        const QVariant par = masterValue("PAR"), grpar = masterValue("ID_GRPAR");
+        value = GrParParent.Active() && !par.isNull() && !grpar.isNull() &&
+                !GrParParent.Lookup(QStringLiteral("PAR;PARENT"), QVariantList{par.toString().trimmed(), grpar}, QStringLiteral("PAR")).isNull();
+    } else if (name == QLatin1String("PODGRUPAFILTR")) {
+        value = PodgrupaFiltr;
+    } else if (name == QLatin1String("GRPAR_KOD")) {
+        value = lookup(PB_S_GRUPY_PAR_X, "ID_GRPAR", "ID_GRPAR", "KOD_GRPAR");
+    } else if (name == QLatin1String("GRPAR_NAZWA")) {
+        value = lookup(PB_S_GRUPY_PAR_X, "ID_GRPAR", "ID_GRPAR", "NAZWA");
+    } else if (name == QLatin1String("JB_KOD")) {
+        value = lookup(PB_S_JB, "ID_JB", "ID_JB", "KOD_JB");
+    } else if (name == QLatin1String("JB_NAZWA")) {
+        value = lookup(PB_S_JB, "ID_JB", "ID_JB", "NAZWA");
+    } else if (name == QLatin1String("ZRFIN_KOD")) {
+        value = lookup(PB_S_ZRFIN, "ID_ZRFIN", "ID_ZRFIN", "KOD_ZRFIN");
+    } else if (name == QLatin1String("ZRFIN_NAZWA")) {
+        value = lookup(PB_S_ZRFIN, "ID_ZRFIN", "ID_ZRFIN", "NAZWA");
+    } else if (name == QLatin1String("DZIAL_NAZWA")) {
+        value = lookup(dtm_.qryDzialF, "DZIAL", "DZIAL", "NAZWA");
+    } else if (name == QLatin1String("ROZDZIAL_NAZWA")) {
+        value = lookup(dtm_.qryRozdzialF, "ROZDZIAL", "ROZDZIAL", "NAZWA");
+    } else if (name == QLatin1String("PAR_NAZWA")) {
+        value = lookup(dtm_.qryParF, "PAR", "PAR", "NAZWA");
+    } else if (name == QLatin1String("LPGRUPYPARAGRAFOW")) {
+        value = grParPos_;
+    } else if (name == QLatin1String("ILOSCGRUP")) {
+        value = LevelCount();
+    } else if (name == QLatin1String("ILOSCKOLUMN")) {
+        value = Kolumny.RecordCount();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QVariant TStanDdruk::execution(int k, bool expected)
+{
+    if (!(expected ? Sql.pwyk : Sql.wyk)) return {};
+    QVariant result = 0.0;
+    const int levels = LevelCount();
+    data::QueryDataSet* ds = nullptr;
+    if (k == 0) {
+        ds = expected ? &PWykG(0) : &WykG(0);
+        if (!ds->Active() || ds->IsEmpty()) return result;
+        ds->First();
+    } else if (k >= 1 && k <= levels) {
+        TStanD_GrupaLocate* l = expected ? static_cast<TStanD_GrupaLocate*>(locPWykG_[size_t(k)].get())
+                                         : static_cast<TStanD_GrupaLocate*>(locWykG_[size_t(k)].get());
+        if (!l || !l->Locate()) return result;
+        ds = expected ? &PWykG(k) : &WykG(k);
+    } else {
+        return result;
+    }
+    const QVariant v = ds->FieldByName("WARTOSC").Value();
+    return v.isNull() ? result : v;
+}
+
+void TStanDdruk::CallFunction(const QString& name, const QVariantList& args, QVariant& result)
+{
+    const int levels = LevelCount();
+    const int k = args.value(0).toInt();
+    auto grupa = [&](const char* field) {
+        if (GoToGrupa(k) && k <= levels) result = Grupy.FieldByName(field).Value();
+    };
+    if (name == QLatin1String("GRUPAVISIBLE")) {
+        result = k >= 1 && levels >= k;
+    } else if (name == QLatin1String("GRUPAKOD")) {
+        grupa("NAZWA");
+    } else if (name == QLatin1String("GRUPACONDITION")) {
+        grupa("WARUNEK");
+    } else if (name == QLatin1String("GRUPANAZWA")) {
+        grupa("TYTUL");
+    } else if (name == QLatin1String("GRUPAHEADER")) {
+        grupa("NAGLOWEK");
+    } else if (name == QLatin1String("GRUPAHEADERWIDTH")) {
+        grupa("NAGLOWEKSZER");
+    } else if (name == QLatin1String("LOCATEGRUPA")) {
+        if (k >= 1 && k < levels) result = locG_[size_t(k)] && locG_[size_t(k)]->Locate();
+        else if (k >= 1 && k == levels) result = true;
+        else if (k > levels) result = false;
+    } else if (name == QLatin1String("PWYK")) {
+        result = execution(k, true);
+    } else if (name == QLatin1String("WYK")) {
+        result = execution(k, false);
+    } else if (name == QLatin1String("KOLUMNAVISIBLE")) {
+        result = LocateKolumna(args.value(0).toString());
+    } else if (name == QLatin1String("KOLUMNAHEADER")) {
+        // A name that is not a column: nothing, not the table's current row.
+        result = LocateKolumna(args.value(0).toString()) ? Kolumny.FieldByName("NAGLOWEK").AsString() : QString();
+    } else if (name == QLatin1String("KOLUMNAWIDTH")) {
+        result = LocateKolumna(args.value(0).toString()) ? Kolumny.FieldByName("WIDTH").AsFloat() : 0.0;
+    }
+}
+
+bool TStanDdruk::LocateKolumna(const QString& column)
+{
+    return Kolumny.Active() && !Kolumny.IsEmpty() && Kolumny.Locate(QStringLiteral("POLE"), column.toUpper());
+}
+
+void TStanDdruk::ClearKolumny(const QString& fontSize)
+{
+    Kolumny.EmptyTable();
+    bool ok = false;
+    const int size = fontSize.trimmed().toInt(&ok);
+    FontSize = ok ? size : 8;
+}
+
+void TStanDdruk::SortKolumny() { Kolumny.SortBy(QStringLiteral("KOLEJNOSC")); }
+
+void TStanDdruk::AddKolumna(int order, const QString& column, const QString& header)
+{
+    Kolumny.Append();
+    Kolumny.FieldByName("KOLEJNOSC").SetValue(order);
+    Kolumny.FieldByName("POLE").SetValue(column.toUpper());
+    Kolumny.FieldByName("NAGLOWEK").SetValue(header);
+    Kolumny.Post();
+    SetKolumnaWidth();
+}
+
+void TStanDdruk::SetKolumnaWidth()
+{
+    const QString pole = Kolumny.FieldByName("POLE").AsString();
+    const bool percent = pole == QLatin1String("PROCENT") || pole == QLatin1String("PROCPWYK");
+    int width = percent ? 38 : 98;
+    if (FontSize == 9) width = percent ? 44 : 110;
+    else if (FontSize == 10) width = percent ? 48 : 119;
+    Kolumny.Edit();
+    Kolumny.FieldByName("WIDTH").SetValue(double(width));
+    Kolumny.Post();
+}
+
+QString TStanDdruk::OneLine(const QString& text) const
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    out.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return out;
+}
+
+void TStanDdruk::ShowOrDesign(bool design, QWidget* parent)
+{
+    if (design) frxReport.DesignReport(parent);
+    else frxReport.ShowReport(parent);
+}
+
+void TStanDdruk::TakeOver()
+{
+    Reset();
+    const THistContext ctx = dtm_.Context();
+    const TStanDRequest& request = dtm_.LastRequest();
+    const TStanDOptions& o = request.options;
+    const TFilterConditions& filter = dtm_.LastFilter();
+    const bool budget = dtm_.BudgetMode();
+    DATA_UOD = ctx.dataUod;
+    DATA_U = ctx.dataU;
+
+    // The conditions and the joins they need.
+    Sql.grParDirect = filter.groupDirect;
+    Sql.grParSubquery = filter.groupSubquery;
+    Sql.params.insert(filter.params);
+    Sql.params.insert(filter.groupSubqueryParams);
+    if (filter.text.contains(QLatin1String("zad."))) Sql.UseZadJoin();
+    if (filter.text.contains(QLatin1String("sjb."))) Sql.UseJbJoin();
+    if (filter.text.contains(QLatin1String("znad."))) Sql.UseZadNadJoin();
+    if (filter.text.contains(QLatin1String("zf."))) Sql.UseZrFinJoin();
+    if (filter.text.contains(QLatin1String("par."))) Sql.UseGrParJoin();
+
+    // The chosen levels in the fixed kind order.
+    for (int k = 0; k < skCount; ++k) {
+        const TStanDKind kind = TStanDKind(k);
+        if (!o.Level(kind)) continue;
+        BeginGrupa(StanDKindName(kind));
+        workLevel = o.levels[size_t(k)];
+        QString select, group;
+        switch (kind) {
+        case skDzial: select = group = QStringLiteral("poz.DZIAL"); break;
+        case skRozdzial: select = group = QStringLiteral("poz.ROZDZIAL"); break;
+        case skGrPar:
+            select = group = QStringLiteral("par.ID_GRPAR");
+            Sql.UseGrParJoin();
+            break;
+        case skPar: select = group = QStringLiteral("poz.PAR,poz.PAR4"); break;
+        case skZadanie:
+            if (o.parentTasks) {
+                select = QStringLiteral("znad.KOD_Z,znad.NAZWA as NAZWA_Z");
+                group = QStringLiteral("znad.KOD_Z,znad.NAZWA");
+                Sql.UseZadNadJoin();
+            } else {
+                select = QStringLiteral("zad.KOD_Z,zad.NAZWA as NAZWA_Z");
+                group = QStringLiteral("zad.KOD_Z,zad.NAZWA");
+                Sql.UseZadJoin();
+            }
+            break;
+        case skJB:
+            select = group = QStringLiteral("bj.ID_JB");
+            Sql.UseJbJoin();
+            break;
+        case skZF:
+            select = group = QStringLiteral("zf.ID_ZRFIN");
+            Sql.UseZrFinJoin();
+            Sql.UseZadJoin();
+            break;
+        default: break;
+        }
+        workSelect = select;
+        workGroupBy = workOrderBy = group;
+        PostGrupa();
+    }
+    if (o.parentTasks) Sql.UseZadNadJoin();
+
+    // The FROM pieces.
+    const TStanDStatement from = StanDFrom(ctx, o);
+    Sql.params.insert(from.params);
+    Sql.fromBase = QStringLiteral("PB_BUDZET_J_POZ poz\njoin PB_BUDZET_J bj on poz.IDSPRAW = bj.IDSPRAW\n"
+                                  "join PB_UCHWALY u on bj.ID_UCHWALY=u.ID_UCHWALY");
+    Sql.zadJoinText = QStringLiteral("left outer join PB_ZADANIA zad on (zad.ID_ZADANIA=poz.ID_ZADANIA and "
+                                     "(CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0) )");
+    Sql.jbJoinText = QStringLiteral("left outer join PB_S_JB sjb on sjb.ID_JB=bj.ID_JB");
+    Sql.zadNadJoinText = QStringLiteral("join PB_ZADANIA znad on (zad.ZAD_PARENT=znad.ID_ZADANIA and znad.ZAD_LEVEL=0 and "
+                                        "(CAST(:H_DATAUOD AS DATE) between znad.DATAH_OD and znad.DATAH_DO) and (znad.ID_UCHWALY>=0) )");
+    const TStanDStatement groupJoin = ParagraphGroupJoin(ctx.dataU, o.flow);
+    Sql.grParJoinText = groupJoin.text.trimmed();
+    Sql.params.insert(groupJoin.params);
+    Sql.zrFinJoinText = SourceJoin(true).trimmed();
+    Sql.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
+
+    // The value columns, WHERE and HAVING of the grid.
+    const TStanDStatement columns = StanDValueColumns(ctx, o, budget);
+    Sql.columns = columns.text.trimmed();
+    Sql.params.insert(columns.params);
+    const TStanDStatement where = budget ? StanDBudgetWhere(ctx, o) : StanDChangeWhere(ctx);
+    Sql.where = withoutKeyword(where.text + filter.text, "WHERE");
+    Sql.params.insert(where.params);
+    const TStanDStatement having = StanDHaving(ctx, o, budget);
+    Sql.having = withoutKeyword(having.text, "HAVING");
+    Sql.params.insert(having.params);
+
+    // The execution documents of the year before.
+    if (budget && (dtm_.PWykOn() || dtm_.WykOn())) {
+        const TStanDStatement execFrom = StanDExecutionFrom(ctx, o);
+        Sql.pwykColumns = QStringLiteral("SUM(poz.WARTOSC) AS WARTOSC");
+        Sql.pwykFrom = withoutKeyword(execFrom.text, "FROM");
+        Sql.params.insert(execFrom.params);
+        Sql.pwykGrParJoin = Sql.grParJoinText;
+        Sql.pwykWhere = (QStringLiteral("pw.STATUS = 1 and pw.ROKB = :S_ROKB1 and pwj.ID_PWYK = :DRUK_ID_PWYK ") + filter.text.trimmed()).trimmed();
+        Sql.params.insert(QStringLiteral("S_ROKB1"), QString::number(ctx.rokb.toInt() - 1));
+        if (dtm_.PWykOn()) {
+            Sql.pwyk = true;
+            Sql.idPwyk = dtm_.qryPWYK.FieldByName("ID_PWYK").AsInteger();
+        }
+        if (dtm_.WykOn()) {
+            Sql.wyk = true;
+            Sql.idWyk = dtm_.qryWykonanie.FieldByName("ID_PWYK").AsInteger();
+        }
+    }
+}
+
+}  // namespace tarvo::analysis

@@ -1,0 +1,194 @@
+#pragma once
+// The print module of "Prezentacja przekrojowa budżetu". "Filtruj" hands it the chosen levels
+// (table Grupy, one row per level with its statement pieces, and GrupyPola, the key fields of each
+// level) and the pieces of the grid's statement; preparing a print sums the plan once per level in
+// the database (G0 the grand total, G1 by the first level, ..., GL by all of them: the master the
+// template walks) and, in budget mode, the expected execution and the execution the same way. The
+// templates read a group's sums by positioning the level's dataset on the master row's group
+// (LocateGrupa, through a key index built once per opening) and the columns of the value part
+// from Kolumny. Every value of the statements is a bound parameter.
+
+#include "analysis/crosssection/dtmStanD.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/QueryDataSet.h"
+#include "platform/report/Report.h"
+
+#include <QDate>
+#include <QHash>
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace tarvo::analysis {
+
+class TStanDdruk;
+
+// The pieces of the print's statements, stored without their leading keyword.
+class TStanD_budowaSQL {
+public:
+    explicit TStanD_budowaSQL(TStanDdruk& owner) : owner_(owner) {}
+
+    void UseZadJoin() { zadJoin = true; }
+    void UseZadNadJoin() { zadNadJoin = true; }
+    void UseJbJoin() { jbJoin = true; }
+    void UseZrFinJoin() { zrFinJoin = true; }
+    void UseGrParJoin() { grParJoin = true; }
+    void Clear();
+
+    // The plan summed over the first n levels (empty text when fewer levels are chosen).
+    TStanDStatement GetSQL(int n) const;
+    // The execution document (parameter DRUK_ID_PWYK) over the first n levels.
+    TStanDStatement GetPWykSQL(int n) const;
+
+    bool zadJoin = false, zadNadJoin = false, jbJoin = false, zrFinJoin = false, grParJoin = false;
+    QString columns;
+    QString fromBase;
+    QString zadJoinText, zadNadJoinText, jbJoinText, zrFinJoinText, grParJoinText;
+    QString where;
+    QString grParDirect, grParSubquery;
+    QString having;
+    int idWyk = 0, idPwyk = 0;
+    bool wyk = false, pwyk = false;
+    QString pwykColumns, pwykFrom, pwykGrParJoin, pwykWhere;
+    // The values every piece binds (names are unique across the pieces).
+    QVariantMap params;
+
+private:
+    TStanDStatement build(int n, bool execution) const;
+    TStanDdruk& owner_;
+};
+
+// Positions a level's dataset on the group of the master dataset's current row.
+class TStanD_GrupaLocate {
+public:
+    TStanD_GrupaLocate(TStanDdruk& druk, int level, data::DataSet* dataset);
+    virtual ~TStanD_GrupaLocate() = default;
+    TStanD_GrupaLocate(const TStanD_GrupaLocate&) = delete;
+    TStanD_GrupaLocate& operator=(const TStanD_GrupaLocate&) = delete;
+
+    // The key fields of this level and of all levels before it, in level order.
+    virtual void PrepareKeys();
+    // The master record's values of those fields.
+    virtual void ReadKeyValues();
+    // Whether the master record's group is in the level's dataset; on success it stands there.
+    virtual bool Locate();
+
+    const QStringList& KeyFields() const { return keyFields_; }
+    const QVariantList& KeyValues() const { return keyValues_; }
+    data::DataSet* DataSet() const { return dataset_; }
+
+protected:
+    TStanDdruk& druk_;
+    int level_;
+    QVariantList keyValues_;
+    QStringList keyFields_;
+    QString keyFieldsJoined_;
+    data::DataSet* dataset_;
+    data::DataSet* master_;
+    int keyCount_ = 0;
+
+private:
+    void buildIndex();
+    std::vector<int> masterFields_;
+    QHash<QString, int> index_;  // the level dataset's rows by their key values
+};
+
+class TStanD_LocateG : public TStanD_GrupaLocate {
+public:
+    TStanD_LocateG(TStanDdruk& druk, int level);
+};
+class TStanD_LocatePWykG : public TStanD_GrupaLocate {
+public:
+    TStanD_LocatePWykG(TStanDdruk& druk, int level);
+};
+class TStanD_LocateWykG : public TStanD_GrupaLocate {
+public:
+    TStanD_LocateWykG(TStanDdruk& druk, int level);
+};
+
+class TStanDdruk {
+public:
+    using VariableHandler = std::function<bool(const QString& name, QVariant& value)>;
+
+    // ---- operations in their order ----
+    virtual void SetGrupaOpis(const QString& kind);
+    virtual void BuildGrupyPola();
+    virtual bool GoToGrupa(int k);
+    TStanDdruk(TdtmStanD& dtm, VariableHandler windowVariables);
+    virtual void Reset();
+    virtual bool BeginGrupa(const QString& kind);
+    virtual bool PostGrupa();
+    virtual bool PrepareData();
+    virtual void CloseData();
+    virtual bool GetVariable(const QString& upperName, QVariant& value);
+    virtual void CallFunction(const QString& upperName, const QVariantList& args, QVariant& result);
+    virtual void ClearKolumny(const QString& fontSize);
+    virtual void SortKolumny();
+    virtual void AddKolumna(int order, const QString& column, const QString& header);
+    virtual QString OneLine(const QString& text) const;
+    virtual ~TStanDdruk();
+    TStanDdruk(const TStanDdruk&) = delete;
+    TStanDdruk& operator=(const TStanDdruk&) = delete;
+
+    void RegisterFunctions();
+    void AddGrupaPole(const QString& field);
+    void SetKolumnaWidth();
+    bool LocateKolumna(const QString& column);
+    // The preview, or the designer when `design`.
+    void ShowOrDesign(bool design, QWidget* parent = nullptr);
+
+    // What "Filtruj" hands over: the levels, the dates and the statement pieces of the last
+    // successful "Filtruj" of `dtm`.
+    void TakeOver();
+
+    TdtmStanD& Dtm() const { return dtm_; }
+    int LevelCount() const { return Grupy.Active() ? Grupy.RecordCount() : 0; }
+    int GrParPosition() const { return grParPos_; }
+    // The k-th of G0 ... G7, PWykG0 ..., WykG0 ...
+    data::QueryDataSet& G(int k) { return *g_[size_t(k)]; }
+    data::QueryDataSet& PWykG(int k) { return *pwykG_[size_t(k)]; }
+    data::QueryDataSet& WykG(int k) { return *wykG_[size_t(k)]; }
+
+    data::MemTable Grupy{QStringLiteral("Grupy")};
+    data::MemTable GrupyPola{QStringLiteral("GrupyPola")};
+    data::MemTable Kolumny{QStringLiteral("Kolumny")};
+    data::QueryDataSet GrParParent;
+    data::QueryDataSet PB_S_GRUPY_PAR_X;
+    data::QueryDataSet PB_S_JB;
+    data::QueryDataSet PB_S_ZRFIN;
+    data::DataSet* MasterSource = nullptr;
+    report::Report frxReport;
+    TStanD_budowaSQL Sql{*this};
+
+    // ---- state in its order ----
+    const QString PB = QStringLiteral("PB");
+    int FontSize = 10;
+    static const std::array<const char*, 8>& KindNames();   // DZIAL ... ZRFIN
+    static const std::array<const char*, 8>& ColumnNames(); // TARVOR ... PLANR_2
+    QDate DATA_U, DATA_UOD;
+    bool PodgrupaFiltr = false;
+    int workLevel = 0;
+    QString workSelect, workGroupBy, workOrderBy;
+    bool dictGrPar = false, dictJB = false, dictZrFin = false;
+    // Titles with names: section, chapter, paragraph group, paragraph, task, unit, source.
+    std::array<bool, 7> TitleNames{};
+    bool EndDocMessage = false;
+
+private:
+    int grParPos_ = 0;
+    std::array<std::unique_ptr<TStanD_LocateG>, 8> locG_;
+    std::array<std::unique_ptr<TStanD_LocatePWykG>, 8> locPWykG_;
+    std::array<std::unique_ptr<TStanD_LocateWykG>, 8> locWykG_;
+    VariableHandler window_;
+    TdtmStanD& dtm_;
+    std::array<std::unique_ptr<data::QueryDataSet>, 8> g_, pwykG_, wykG_;
+
+    void freeLocates();
+    QVariant masterValue(const char* field) const;
+    QVariant execution(int k, bool expected);
+};
+
+// The kinds as the print names them, in their fixed order (TStanDKind).
+QString StanDKindName(TStanDKind kind);
+
+}  // namespace tarvo::analysis

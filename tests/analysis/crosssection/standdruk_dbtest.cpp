@@ -1,0 +1,457 @@
+// The print module of the cross-section on a real database: the statements per level, the level
+// datasets and their groups located from the master row, the execution columns by level, the
+// value columns of the budget print, and the report functions and variables the templates read.
+
+#include "analysis/crosssection/StanDFixture.h"
+
+#include "analysis/crosssection/StanDPrint.h"
+#include "core/mainwindow/dmMain.h"
+#include "platform/report/Report.h"
+#include "support/PdfText.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace tarvo::analysis;
+
+namespace {
+
+TStanDLevels levels(std::initializer_list<std::pair<TStanDKind, int>> on)
+{
+    TStanDLevels l{};
+    for (auto [k, n] : on) l[size_t(k)] = n;
+    return l;
+}
+
+TStanDRequest request(TStanDLevels l)
+{
+    TStanDRequest r;
+    r.options.levels = l;
+    r.options.flow = QStringLiteral("W");
+    return r;
+}
+
+QVariant call(TStanDdruk& d, const char* name, const QVariant& arg)
+{
+    QVariant result;
+    d.CallFunction(QString::fromLatin1(name).toUpper(), {arg}, result);
+    return result;
+}
+
+QVariant variable(TStanDdruk& d, const char* name)
+{
+    QVariant v;
+    EXPECT_TRUE(d.GetVariable(QString::fromLatin1(name), v)) << name;
+    return v;
+}
+
+// Every parameter the text names has a value.
+void expectBound(const TStanDStatement& s)
+{
+    static const QRegularExpression param(QStringLiteral(":([A-Z_0-9]+)"));
+    for (auto it = param.globalMatch(s.text); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (name == QLatin1String("DRUK_ID_PWYK")) continue;  // set per document
+        EXPECT_TRUE(s.params.contains(name)) << name.toStdString() << "\n" << s.text.toStdString();
+    }
+}
+
+class StanDDrukFixture : public StanDFixture {
+protected:
+    // Plans of 1 000 (801/80101/401), 500 (801/80101/430) and 70 (600/60016/401), a change of -40
+    // on 430 at the current change resolution.
+    int changeResolution()
+    {
+        AddParagraph(seed(), {QStringLiteral("401"), 0, QStringLiteral("Wynagrodzenia osobowe pracowników"), {}, QStringLiteral("W"),
+                              QDate(2000, 1, 1), QDate(2080, 12, 31)},
+                     true);
+        const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+        const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2, QStringLiteral("U3"));
+        const int p = plan(budget);
+        position(p, 1000, QStringLiteral("401"));
+        position(p, 500, QStringLiteral("430"));
+        position(p, 70, QStringLiteral("401"), 0, QStringLiteral("0"), QStringLiteral("600"), QStringLiteral("60016"));
+        const int change = plan(now, 1);
+        position(change, -40, QStringLiteral("430"));
+        organ(now, {change});
+        return now;
+    }
+};
+
+}  // namespace
+
+// Dział, Rozdział, Paragraf: G0 the grand total, G1 by section, G2 by section and chapter, G3 (the
+// master) by all three; the group conditions and titles name the master; LocateGrupa puts G1 and
+// G2 on the master row's groups.
+TEST_F(StanDDrukFixture, ThreeLevelsStatementsDatasetsAndLocatedGroups)
+{
+    const int now = changeResolution();
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    TStanDPrint print(m);
+    TStanDdruk& d = print.Druk;
+    ASSERT_TRUE(m.Refresh(request(levels({{skDzial, 1}, {skRozdzial, 2}, {skPar, 3}}))));
+    d.TakeOver();
+
+    const QString select = QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WARTOSC, SUM(CASE WHEN "
+                                          "bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WPLAN\n");
+    const QString from = QStringLiteral(
+        "from\nPB_BUDZET_J_POZ poz\njoin PB_BUDZET_J bj on poz.IDSPRAW = bj.IDSPRAW\njoin PB_UCHWALY u on bj.ID_UCHWALY=u.ID_UCHWALY\n"
+        "where\n");
+    const QString where = d.Sql.where;
+    EXPECT_TRUE(where.startsWith(QStringLiteral("(bj.IDSPRAW IN ( SELECT bj2.IDSPRAW"))) << where.toStdString();
+    EXPECT_TRUE(where.endsWith(QStringLiteral("AND poz.PRZEPLYW=:F_PRZEPLYW"))) << where.toStdString();
+    const QStringList expected = {
+        QStringLiteral("select \n") + select + from + where + QLatin1Char('\n'),
+        QStringLiteral("select \npoz.DZIAL,\n") + select + from + where + QStringLiteral("\ngroup by\npoz.DZIAL\norder by\npoz.DZIAL\n"),
+        QStringLiteral("select \npoz.DZIAL,\npoz.ROZDZIAL,\n") + select + from + where +
+            QStringLiteral("\ngroup by\npoz.DZIAL,poz.ROZDZIAL\norder by\npoz.DZIAL,poz.ROZDZIAL\n"),
+        QStringLiteral("select \npoz.DZIAL,\npoz.ROZDZIAL,\npoz.PAR,poz.PAR4,\n") + select + from + where +
+            QStringLiteral("\ngroup by\npoz.DZIAL,poz.ROZDZIAL,poz.PAR,poz.PAR4\norder by\npoz.DZIAL,poz.ROZDZIAL,poz.PAR,poz.PAR4\n"),
+    };
+    for (int n = 0; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(d.Sql.GetSQL(n).text.toStdString(), expected[size_t(n)].toStdString());
+        expectBound(d.Sql.GetSQL(n));
+    }
+    EXPECT_TRUE(d.Sql.GetSQL(4).text.isEmpty());  // more levels than chosen
+
+    d.TitleNames.fill(true);
+    ASSERT_TRUE(d.PrepareData());
+    EXPECT_EQ(d.MasterSource, &d.G(3));
+    EXPECT_EQ(variable(d, "ILOSCGRUP").toInt(), 3);
+    EXPECT_EQ(d.G(0).RecordCount(), 1);
+    EXPECT_EQ(d.G(1).RecordCount(), 2);
+    EXPECT_EQ(d.G(2).RecordCount(), 2);
+    EXPECT_EQ(d.G(3).RecordCount(), 3);
+    EXPECT_FALSE(d.G(4).Active());
+    EXPECT_DOUBLE_EQ(d.G(0).FieldByName("WPLAN").AsFloat(), 1570);
+    EXPECT_DOUBLE_EQ(d.G(0).FieldByName("WARTOSC").AsFloat(), -40);
+    EXPECT_EQ(call(d, "GrupaCondition", 1).toString(), QStringLiteral("G3.\"DZIAL\""));
+    EXPECT_EQ(call(d, "GrupaCondition", 3).toString(), QStringLiteral("G3.\"PAR\" + G3.\"PAR4\""));
+    EXPECT_EQ(call(d, "GrupaNazwa", 2).toString(), QStringLiteral("[G3.\"ROZDZIAL\"] - [ROZDZIAL_NAZWA]"));
+    EXPECT_EQ(call(d, "GrupaKod", 3).toString(), QStringLiteral("PAR"));
+    EXPECT_EQ(call(d, "GrupaHeader", 1).toString(), QStringLiteral("Dział"));
+    EXPECT_EQ(call(d, "GrupaHeaderWidth", 2).toInt(), 55);
+    for (const char* f : {"GrupaKod", "GrupaCondition", "GrupaNazwa", "GrupaHeader", "GrupaHeaderWidth"})
+        for (int k : {0, 4}) EXPECT_FALSE(call(d, f, k).isValid()) << f << k;  // left unset
+
+    // The master on 801/80101/430: G1 on 801 (1 500 before, -40), G2 on 80101.
+    ASSERT_TRUE(d.G(3).Locate(QStringLiteral("PAR"), QStringLiteral("430")));
+    struct Case {
+        int k;
+        QVariant located;
+    };
+    for (const Case& c : std::vector<Case>{{0, QVariant()}, {1, true}, {2, true}, {3, true}, {4, false}}) {
+        SCOPED_TRACE(c.k);
+        EXPECT_EQ(call(d, "LocateGrupa", c.k), c.located);
+    }
+    EXPECT_EQ(d.G(1).FieldByName("DZIAL").AsString().trimmed(), QStringLiteral("801"));
+    EXPECT_DOUBLE_EQ(d.G(1).FieldByName("WPLAN").AsFloat(), 1500);
+    EXPECT_DOUBLE_EQ(d.G(1).FieldByName("WARTOSC").AsFloat(), -40);
+    ASSERT_TRUE(d.G(3).Locate(QStringLiteral("DZIAL"), QStringLiteral("600")));
+    EXPECT_EQ(call(d, "LocateGrupa", 1), QVariant(true));
+    EXPECT_DOUBLE_EQ(d.G(1).FieldByName("WPLAN").AsFloat(), 70);
+    EXPECT_EQ(call(d, "LocateGrupa", 2), QVariant(true));
+    EXPECT_EQ(d.G(2).FieldByName("ROZDZIAL").AsString().trimmed(), QStringLiteral("60016"));
+    EXPECT_EQ(variable(d, "PAR_NAZWA").toString(), QStringLiteral("Wynagrodzenia osobowe pracowników"));
+
+    // A change resolution has no value columns.
+    EXPECT_EQ(variable(d, "ILOSCKOLUMN").toInt(), 0);
+    for (const char* c : {"TARVOR", "PWYK", "nieznana"}) {
+        EXPECT_EQ(call(d, "KolumnaVisible", QString::fromLatin1(c)), QVariant(false));
+        EXPECT_EQ(call(d, "KolumnaHeader", QString::fromLatin1(c)).toString(), QString());
+        EXPECT_EQ(call(d, "KolumnaWidth", QString::fromLatin1(c)).toDouble(), 0.0);
+    }
+    // No execution columns in change mode.
+    EXPECT_FALSE(call(d, "PWyk", 1).isValid());
+    EXPECT_FALSE(call(d, "Wyk", 0).isValid());
+    d.CloseData();
+    EXPECT_FALSE(d.G(0).Active());
+}
+
+// No level: G0 alone is opened and is the master; no group shows.
+TEST_F(StanDDrukFixture, NoLevelOnlyTheGrandTotal)
+{
+    const int now = changeResolution();
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    TStanDPrint print(m);
+    TStanDdruk& d = print.Druk;
+    // The window's level variables follow the kinds chosen, wherever the user numbered them.
+    struct Case {
+        TStanDLevels levels;
+        std::array<bool, 5> expected;  // dzial, rozdzial, paragraf, jb, zf
+    };
+    for (const Case& c : std::vector<Case>{{levels({}), {false, false, false, false, false}},
+                                           {levels({{skPar, 1}, {skDzial, 2}}), {true, false, true, false, false}},
+                                           {levels({{skZF, 1}, {skJB, 2}, {skRozdzial, 3}}), {false, true, false, true, true}}}) {
+        ASSERT_TRUE(m.Refresh(request(c.levels)));
+        int i = 0;
+        for (const char* name : {"dzial", "rozdzial", "paragraf", "jb", "zf"}) {
+            QVariant v;
+            ASSERT_TRUE(print.WindowVariable(QLatin1String(name), v));
+            EXPECT_EQ(v.toBool(), c.expected[size_t(i++)]) << name;
+        }
+    }
+    ASSERT_TRUE(m.Refresh(request(levels({}))));
+    d.TakeOver();
+    ASSERT_TRUE(d.PrepareData());
+    EXPECT_EQ(d.MasterSource, &d.G(0));
+    EXPECT_EQ(variable(d, "ILOSCGRUP").toInt(), 0);
+    EXPECT_EQ(call(d, "GrupaVisible", 1), QVariant(false));
+    EXPECT_EQ(call(d, "LocateGrupa", 1), QVariant(false));
+    for (int k = 1; k < 8; ++k) EXPECT_FALSE(d.G(k).Active()) << k;
+    EXPECT_DOUBLE_EQ(d.G(0).FieldByName("WPLAN").AsFloat(), 1570);
+}
+
+// The paragraph-group level at 2 under "Wybrane" groups: G1 has no group join and reads the
+// chosen groups from the positions' paragraphs, G2 and deeper join the groups and keep the direct
+// condition; a paragraph in two groups counts once in G1 and G0.
+TEST_F(StanDDrukFixture, GroupLevelAtTwoReplacesTheDirectConditionAboveIt)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2);
+    ParagraphGroupSpec g;
+    g.kod = g.nazwa = QStringLiteral("GA");
+    AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QStringLiteral("401"));
+    g.kod = g.nazwa = QStringLiteral("GB");
+    AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QStringLiteral("401"));
+    g.kod = g.nazwa = QStringLiteral("GC");
+    AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QStringLiteral("430"));
+    const int p = plan(budget);
+    position(p, 100, QStringLiteral("401"));
+    position(p, 8, QStringLiteral("430"));
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    m.Panel.SetWybrane(ckGrPar, true);
+    const auto& dict = m.Panel.Pair(ckGrPar).dictionary;
+    for (int i = 0; i < int(dict.size()); ++i) m.Panel.SetChecked(ckGrPar, i, true);
+    TStanDPrint print(m);
+    TStanDdruk& d = print.Druk;
+    ASSERT_TRUE(m.Refresh(request(levels({{skDzial, 1}, {skGrPar, 2}, {skPar, 3}}))));
+    d.TakeOver();
+    ASSERT_FALSE(d.Sql.grParDirect.isEmpty());
+    const QString direct = d.Sql.grParDirect.trimmed(), subquery = d.Sql.grParSubquery.trimmed();
+    struct Case {
+        int n;
+        bool join, direct;
+    };
+    for (const Case& c : std::vector<Case>{{0, false, false}, {1, false, false}, {2, true, true}, {3, true, true}}) {
+        SCOPED_TRACE(c.n);
+        const TStanDStatement st = d.Sql.GetSQL(c.n);
+        EXPECT_EQ(st.text.contains(QLatin1String("PB_GRUPY_PAR par")), c.join);
+        EXPECT_EQ(st.text.contains(direct), c.direct);
+        EXPECT_EQ(st.text.contains(subquery), !c.direct);
+        expectBound(st);
+    }
+    d.dictGrPar = true;  // the window's step: the group level is printed
+    ASSERT_TRUE(d.PrepareData());
+    EXPECT_EQ(variable(d, "LPGRUPYPARAGRAFOW").toInt(), 2);
+    EXPECT_DOUBLE_EQ(d.G(0).FieldByName("WPLAN").AsFloat(), 108);
+    EXPECT_DOUBLE_EQ(d.G(1).FieldByName("WPLAN").AsFloat(), 108);
+    EXPECT_EQ(d.G(2).RecordCount(), 3);  // GA, GB, GC under 801
+    // The group's code from the dictionary, the master's group located in G2.
+    ASSERT_TRUE(d.G(3).Locate(QStringLiteral("PAR"), QStringLiteral("430")));
+    EXPECT_EQ(variable(d, "GRPAR_KOD").toString(), QStringLiteral("GC"));
+    EXPECT_EQ(call(d, "LocateGrupa", 2), QVariant(true));
+    EXPECT_DOUBLE_EQ(d.G(2).FieldByName("WPLAN").AsFloat(), 8);
+}
+
+// Budget mode with the unit level and both documents: the execution statements read the
+// document's unit, PWyk/Wyk give the unit's figure, the total from PWykG0; value columns and their
+// widths by font size; the source level switches the execution off.
+TEST_F(StanDDrukFixture, BudgetUnitLevelExecutionAndValueColumns)
+{
+    const int proposal10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2009, 11, 15), 8);
+    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
+    position(planOf(QStringLiteral("2010"), proposal10), 800);
+    const int proposal = plan(now, 1);
+    position(proposal, 900);
+    const int second = plan(now, 1, seeded.unitMarch05);
+    position(second, 50, QStringLiteral("430"));
+    organ(now, {proposal, second});
+    const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
+    const int docUnit = AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010"));
+    const int docUnit2 = AddExpectedExecutionUnit(seed(), doc, seeded.unitMarch05, QStringLiteral("2010"));
+    AddExpectedExecutionPosition(seed(), {docUnit, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"),
+                                          QStringLiteral("0"), 0, 700});
+    AddExpectedExecutionPosition(seed(), {docUnit2, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("430"),
+                                          QStringLiteral("0"), 0, 40});
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    TStanDPrint print(m);
+    TStanDdruk& d = print.Druk;
+    TStanDRequest r = request(levels({{skJB, 1}, {skPar, 2}}));
+    r.options.plan1 = r.options.planPoZ = true;
+    r.options.planPoZDate = QDate(2010, 6, 30);
+    r.przWyk = r.wyk = true;
+    ASSERT_TRUE(m.Refresh(r));
+    ASSERT_TRUE(m.PWykOn());
+    print.TakeOver();
+    for (int n = 0; n <= 2; ++n) expectBound(d.Sql.GetPWykSQL(n));
+    EXPECT_TRUE(d.Sql.GetPWykSQL(1).text.contains(QStringLiteral("select \npwj.ID_JB,\n")));
+    EXPECT_TRUE(d.Sql.GetPWykSQL(1).text.contains(QStringLiteral("group by\npwj.ID_JB\n")));
+    EXPECT_TRUE(d.Sql.GetSQL(1).text.contains(QStringLiteral("select \nbj.ID_JB,\n")));
+    EXPECT_FALSE(d.Sql.GetPWykSQL(1).text.contains(QStringLiteral("having")));
+    print.Options.rozmiarCz = QStringLiteral("9");
+    ASSERT_TRUE(print.Prepare(sourceDir() + QStringLiteral("/reports/")));
+
+    // The master on the second unit's 430: its unit's figure 40, the total 740.
+    ASSERT_TRUE(d.G(2).Locate(QStringLiteral("PAR"), QStringLiteral("430")));
+    EXPECT_DOUBLE_EQ(call(d, "PWyk", 1).toDouble(), 40);
+    EXPECT_DOUBLE_EQ(call(d, "PWyk", 2).toDouble(), 40);
+    EXPECT_DOUBLE_EQ(call(d, "Wyk", 1).toDouble(), 40);
+    EXPECT_DOUBLE_EQ(call(d, "PWyk", 0).toDouble(), 740);
+    EXPECT_DOUBLE_EQ(call(d, "PWyk", 3).toDouble(), 0);  // past the levels
+    EXPECT_EQ(variable(d, "JB_KOD").toString(), QStringLiteral("JB02"));
+    ASSERT_TRUE(d.G(2).Locate(QStringLiteral("PAR"), QStringLiteral("401")));
+    EXPECT_DOUBLE_EQ(call(d, "PWyk", 1).toDouble(), 700);
+    EXPECT_EQ(variable(d, "JB_KOD").toString(), QStringLiteral("JB01"));
+
+    // Value columns in their order with the size-9 widths.
+    QStringList columns;
+    for (d.Kolumny.First(); !d.Kolumny.Eof(); d.Kolumny.Next())
+        columns << d.Kolumny.FieldByName("POLE").AsString() + QLatin1Char('=') + QString::number(d.Kolumny.FieldByName("WIDTH").AsFloat());
+    EXPECT_EQ(columns, (QStringList{QStringLiteral("TARVOR=110"), QStringLiteral("PLANUBR=110"), QStringLiteral("PLANUBRND=110"),
+                                    QStringLiteral("PROCENT=44"), QStringLiteral("PWYK=110"), QStringLiteral("PROCPWYK=44"),
+                                    QStringLiteral("WYK=110")}));
+    EXPECT_EQ(variable(d, "ILOSCKOLUMN").toInt(), 7);
+    EXPECT_EQ(call(d, "KolumnaHeader", QStringLiteral("PWYK")).toString(), QStringLiteral("Przewidywane\nwykonanie w 2010"));
+    EXPECT_EQ(call(d, "KolumnaVisible", QStringLiteral("PLANR_2")), QVariant(false));
+    print.Finish();
+
+    // Font sizes: any text but "9" and "10" counts as 8.
+    struct Size {
+        const char* text;
+        double plain, percent;
+    };
+    for (const Size& s : std::vector<Size>{{"8", 98, 38}, {"9", 110, 44}, {"10", 119, 48}, {"12", 98, 38}, {"x", 98, 38}}) {
+        SCOPED_TRACE(s.text);
+        d.ClearKolumny(QString::fromLatin1(s.text));
+        d.AddKolumna(1, QStringLiteral("TARVOR"), QStringLiteral("Plan"));
+        d.AddKolumna(2, QStringLiteral("PROCENT"), QStringLiteral("%"));
+        EXPECT_EQ(call(d, "KolumnaWidth", QStringLiteral("TARVOR")).toDouble(), s.plain);
+        EXPECT_EQ(call(d, "KolumnaWidth", QStringLiteral("PROCENT")).toDouble(), s.percent);
+    }
+
+    // The source level: no execution statements, PWyk and Wyk null.
+    TStanDRequest source = r;
+    source.options.levels = levels({{skZF, 1}});
+    ASSERT_TRUE(m.Refresh(source));
+    print.TakeOver();
+    ASSERT_TRUE(print.Prepare(sourceDir() + QStringLiteral("/reports/")));
+    EXPECT_FALSE(d.PWykG(0).Active());
+    EXPECT_FALSE(call(d, "PWyk", 1).isValid());
+    EXPECT_FALSE(call(d, "Wyk", 0).isValid());
+    EXPECT_EQ(call(d, "KolumnaVisible", QStringLiteral("PWYK")), QVariant(false));
+    print.Finish();
+}
+
+// A statement the server refuses: the grouping error with its text, the datasets closed.
+TEST_F(StanDDrukFixture, AFailedPreparationShowsItsErrorAndClosesTheDatasets)
+{
+    const int now = changeResolution();
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    TStanDPrint print(m);
+    ASSERT_TRUE(m.Refresh(request(levels({{skDzial, 1}}))));
+    print.TakeOver();
+    print.Druk.Sql.where += QStringLiteral(" AND NO_SUCH_COLUMN = 1");
+    EXPECT_FALSE(print.Prepare(sourceDir() + QStringLiteral("/reports/")));
+    ASSERT_FALSE(dialogs.texts().isEmpty());
+    EXPECT_TRUE(dialogs.texts().last().startsWith(QStringLiteral("Błąd w trakcie grupowania danych na potrzeby wydruku.\n\n")))
+        << dialogs.texts().last().toStdString();
+    for (int k = 0; k < 8; ++k) EXPECT_FALSE(print.Druk.G(k).Active()) << k;
+}
+
+// The printed text of small prints, compared with golden files (TARVO_UPDATE_GOLDEN=1 rewrites
+// them after a deliberate change): the change mode at three levels, the budget mode with both
+// execution columns and the unit names off, the parent-task variant of the change mode.
+TEST_F(StanDDrukFixture, PrintedTextOfTheThreeKindsOfPrint)
+{
+    // Change: the change resolution's plans, a parent task with two tasks at 80101/401.
+    const int now = changeResolution();
+    const int parent = AddTask(seed(), {seeded.unitAll, QStringLiteral("ZN1"), QStringLiteral("Drogi gminne"), 1, 0, {2001, 1, 1},
+                                        {2080, 12, 31}, 0, 0, 0});
+    TaskSpec child{seeded.unitAll, QStringLiteral("Z1"), QStringLiteral("Remont drogi A")};
+    child.zadParent = parent;
+    const int taskA = AddTask(seed(), child);
+    child.kod = QStringLiteral("Z2");
+    child.nazwa = QStringLiteral("Remont drogi B");
+    const int taskB = AddTask(seed(), child);
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 9), 1, 0);
+    const int p = plan(budget);
+    position(p, 300, QStringLiteral("427"), taskA);
+    position(p, 200, QStringLiteral("427"), taskB);
+    // Budget: the proposal of the year with both documents of the year before.
+    const int proposal = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8, QStringLiteral("P11"));
+    const int unitPlan = plan(proposal, 1);
+    position(unitPlan, 1100, QStringLiteral("401"));
+    const int unitPlan2 = plan(proposal, 1, seeded.unitMarch05);
+    position(unitPlan2, 60, QStringLiteral("430"));
+    organ(proposal, {unitPlan, unitPlan2});
+    const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
+    AddExpectedExecutionPosition(seed(), {AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010")), QStringLiteral("W"),
+                                          QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"), QStringLiteral("0"), 0, 990});
+    AddExpectedExecutionPosition(seed(), {AddExpectedExecutionUnit(seed(), doc, seeded.unitMarch05, QStringLiteral("2010")),
+                                          QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("430"),
+                                          QStringLiteral("0"), 0, 45});
+    seed().commit();
+    open();
+
+    const QString folder = sourceDir() + QStringLiteral("/reports/");
+    const QString golden = sourceDir() + QStringLiteral("/tests/analysis/crosssection/golden/");
+    QTemporaryDir dir;
+    auto printed = [&](TStanDPrint& print, const char* name) {
+        EXPECT_TRUE(print.Prepare(folder)) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        const QString pdf = QDir(dir.path()).filePath(QLatin1String(name) + QStringLiteral(".pdf"));
+        print.Chosen().ExportPdf(pdf);
+        print.Finish();
+        ExpectGoldenText(golden + QLatin1String(name) + QStringLiteral(".txt"), PdfText(pdf));
+    };
+    {
+        current(now);
+        TdtmStanD& m = stanD();
+        TStanDPrint print(m);
+        print.today = [] { return QDate(2011, 4, 20); };
+        ASSERT_TRUE(m.Refresh(request(levels({{skDzial, 1}, {skRozdzial, 2}, {skPar, 3}}))));
+        print.TakeOver();
+        printed(print, "stand_change_three_levels");
+        TStanDRequest parents = request(levels({{skZadanie, 1}, {skPar, 2}}));
+        parents.options.parentTasks = true;
+        ASSERT_TRUE(m.Refresh(parents));
+        print.TakeOver();
+        printed(print, "stand_parent_tasks_change");
+        EXPECT_TRUE(print.ParentVariant());
+        ReleaseDtmStanD();
+    }
+    {
+        current(proposal);
+        TdtmStanD& m = stanD();
+        ASSERT_TRUE(m.BudgetMode());
+        TStanDPrint print(m);
+        print.today = [] { return QDate(2010, 11, 20); };
+        print.Options.njb = false;
+        print.Options.rozmiarCz = QStringLiteral("8");
+        TStanDRequest r = request(levels({{skDzial, 1}, {skJB, 2}, {skPar, 3}}));
+        r.przWyk = r.wyk = true;
+        ASSERT_TRUE(m.Refresh(r));
+        ASSERT_TRUE(m.PWykOn());
+        print.TakeOver();
+        printed(print, "stand_budget_execution");
+    }
+}
