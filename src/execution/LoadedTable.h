@@ -20,8 +20,8 @@ public:
     // Writes the next row's values by field index into a row of nulls; false when there is none.
     using RowSource = std::function<bool(std::vector<QVariant>& row)>;
 
-    // `packed` false keeps the rows as they are: for a table that is edited or looked up in
-    // (a lookup unpacks every row).
+    // A memory table keeps its rows packed whatever `packed` says: an edit unpacks the edited row
+    // only, until it is posted, and a lookup reads the rows in place.
     explicit TLoadedTable(bool packed = true) { setPackLoadedRows(packed); }
 
     // Replaces every row by `rows` (values by field index; calculated and lookup fields follow).

@@ -6,7 +6,25 @@
 #include <QStandardPaths>
 #include <cstdio>
 #include <cstdlib>
+#include <firebird/Interface.h>
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// Ends the engine and waits for its threads, as the process would only on its way out.
+void shutDownEngine()
+{
+    Firebird::IMaster* master = Firebird::fb_get_master_interface();
+    Firebird::CheckStatusWrapper status(master->getStatus());
+    Firebird::IProvider* dispatcher = master->getDispatcher();
+    dispatcher->shutdown(&status, 30000, fb_shutrsn_app_stopped);
+    dispatcher->release();
+    status.dispose();
+}
+
+}  // namespace
+#endif
 
 int main(int argc, char** argv)
 {
@@ -20,5 +38,11 @@ int main(int argc, char** argv)
         std::fflush(nullptr);
         std::_Exit(rc == 0 ? 1 : rc);
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check runs as the process ends. The engine's threads, left to end with the process,
+    // may still be ending then, and the checker's tracer fails on them under load ("Tracer caught
+    // signal 11", the check lost although every test passed): the engine ends here first.
+    shutDownEngine();
+#endif
     return rc;
 }

@@ -97,20 +97,39 @@ struct DataSet::UniqueIndex {
     size_t posted = 0;  // key hash of the row being posted, from its check to its entry
 
     size_t hash(const QVariant* v) const { return hashKeys(v, fields); }
+    // The same of a row of `ds`, packed or not.
+    size_t hash(const DataSet& ds, const Row* row) const { return hashOf(ds, row, fields); }
+    // The hash of the values of `keys` in a row, wherever the row holds them (as hashKeys()).
+    static size_t hashOf(const DataSet& ds, const Row* row, const std::vector<int>& keys)
+    {
+        if (row->packed < 0) return hashKeys(row->v.data(), keys);
+        size_t h = 0;
+        for (int f : keys) h = hashValue(ds.packed_->get(size_t(row->packed), f), h * 31 + 7);
+        return h;
+    }
     bool same(const QVariant* a, const QVariant* b) const
     {
         for (int f : fields)
             if (compareValues(a[f], b[f]) != 0) return false;
         return true;
     }
-    // A row other than `self` with the key of `values`.
-    Row* find(size_t h, const QVariant* values, const Row* self) const
+    // A row of `ds` other than `self` with the key of `values`.
+    Row* find(const DataSet& ds, size_t h, const QVariant* values, const Row* self) const
     {
         if (table.empty()) return nullptr;
         const size_t mask = table.size() - 1;
-        for (size_t i = h & mask; table[i].row; i = (i + 1) & mask)
-            if (table[i].hash == h && table[i].row != self && same(table[i].row->v.data(), values)) return table[i].row;
+        for (size_t i = h & mask; table[i].row; i = (i + 1) & mask) {
+            const Row* r = table[i].row;
+            if (table[i].hash != h || r == self) continue;
+            if (r->packed < 0 ? same(r->v.data(), values) : samePacked(ds, r, values)) return table[i].row;
+        }
         return nullptr;
+    }
+    bool samePacked(const DataSet& ds, const Row* row, const QVariant* values) const
+    {
+        for (int f : fields)
+            if (compareValues(ds.packed_->get(size_t(row->packed), f), values[f]) != 0) return false;
+        return true;
     }
     void add(size_t h, Row* row)
     {
@@ -217,6 +236,31 @@ private:
     }
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 
+public:
+    // A row's place among the packed rows: `packed` from 0 on while its values are there; -1 for
+    // a row that never had one; -2 - place for a row unpacked for an edit, whose place waits for it.
+    static qint64 placeOf(const Row* row) { return row->packed >= 0 ? row->packed : row->packed <= -2 ? -2 - row->packed : -1; }
+
+    // Moves a row's values into the packed columns (into its own place, where it has one) when
+    // the dataset keeps its rows packed; the row keeps no values of its own then.
+    static void pack(DataSet& ds, Row* row)
+    {
+        if (!row || row->packed >= 0 || !ds.packing()) return;
+        const size_t fields = ds.fields_.size();
+        if (row->v.size() != fields) return;
+        if (!ds.packed_) ds.packed_ = std::make_unique<PackedRows>(int(fields));
+        if (ds.packed_->columnCount() != int(fields)) return;
+        const qint64 place = placeOf(row);
+        if (place >= 0) {
+            for (size_t f = 0; f < fields; ++f) ds.packed_->set(size_t(place), int(f), row->v[f]);
+            row->packed = place;
+        } else {
+            row->packed = qint64(ds.packed_->add(row->v.data(), fields));
+        }
+        std::pmr::vector<QVariant>(row->v.get_allocator()).swap(row->v);  // its block goes back to the pool
+    }
+
+private:
     std::vector<Pool> pools_;
     std::vector<void*> slabs_;
 };
@@ -548,8 +592,7 @@ void DataSet::AddUniqueIndex(const QString& name, const QString& fields)
     ix->name = name;
     ix->fields = fieldList(fields);
     if (Active()) {
-        unpackAll();
-        for (Row* r : order_) ix->add(ix->hash(r->v.data()), r);
+        for (Row* r : order_) ix->add(ix->hash(*this, r), r);
     }
     indexes_.push_back(std::move(ix));
 }
@@ -611,7 +654,7 @@ void DataSet::unpack(Row* row)
     if (!row || row->packed < 0) return;
     row->v.resize(fields_.size());
     for (size_t f = 0; f < fields_.size(); ++f) row->v[f] = packed_->get(size_t(row->packed), int(f));
-    row->packed = -1;  // its packed cells stay unused until the rows are dropped
+    row->packed = -2 - row->packed;  // its place waits for the row to be packed again
 }
 
 void DataSet::unpackAll()
@@ -620,9 +663,13 @@ void DataSet::unpackAll()
     for (Row* r : order_) unpack(r);
 }
 
+// A memory table keeps every row packed but the one being edited; another dataset only the rows
+// it loads, when asked to and when it has neither lookup fields nor unique indexes.
 bool DataSet::packing() const
 {
-    if (!packLoaded_ || !indexes_.empty()) return false;
+    if (!writeChangesRow()) return true;
+    if (!indexes_.empty()) return false;
+    if (!packLoaded_) return false;
     for (const auto& f : fields_)
         if (f->Kind() == FieldKind::Lookup) return false;
     return true;
@@ -812,13 +859,20 @@ DataSet::Row* DataSet::newRow()
     return r;
 }
 
-void DataSet::freeRow(Row* row) { std::pmr::polymorphic_allocator<Row>(rowMemory_.get()).delete_object(row); }
+void DataSet::freeRow(Row* row)
+{
+    if (packed_) {
+        const qint64 place = RowMemory::placeOf(row);
+        if (place >= 0) packed_->release(size_t(place));
+    }
+    std::pmr::polymorphic_allocator<Row>(rowMemory_.get()).delete_object(row);
+}
 
 void DataSet::dropRows()
 {
+    packed_.reset();
     for (Row* r : order_) freeRow(r);
     rowMemory_->release();
-    packed_.reset();
     order_.clear();
     visible_.clear();
     staleRow_ = nullptr;
@@ -846,7 +900,7 @@ void DataSet::Open()
             if (f->Kind() == FieldKind::Lookup) lookupKeyIdx_[f->Index()] = fieldList(f->Def().keyFields);
         for (auto& ix : indexes_) {
             ix->clear();
-            for (Row* r : order_) ix->add(ix->hash(r->v.data()), r);
+            for (Row* r : order_) ix->add(ix->hash(*this, r), r);
         }
         state_ = DataSetState::Browse;
         if (hasComputed_)
@@ -1394,7 +1448,7 @@ void DataSet::checkUnique(Row* row)
 {
     for (const auto& ix : indexes_) {
         ix->posted = ix->hash(row->v.data());
-        if (ix->find(ix->posted, row->v.data(), row))
+        if (ix->find(*this, ix->posted, row->v.data(), row))
             throw DataError(QStringLiteral("Powtórzona wartość klucza indeksu unikalnego %1.").arg(ix->name),
                             ErrorKind::UniqueViolation);
     }
@@ -1434,6 +1488,7 @@ void DataSet::Post()
     state_ = DataSetState::Browse;
     modified_ = false;
     oldValues_.clear();
+    RowMemory::pack(*this, r);
     bool stillVisible = true;
     if (!sortFields_.isEmpty()) {
         // A sorted dataset keeps its order: the posted row moves to its place.
@@ -1474,6 +1529,7 @@ void DataSet::Cancel()
     state_ = DataSetState::Browse;
     modified_ = false;
     oldValues_.clear();
+    if (!wasInsert) RowMemory::pack(*this, r);
     if (!wasInsert) editCancelled();
     if (wasInsert) notifyDataSetChanged();
     else forLinks([](DataLink* l) { l->recordChanged(-1); });
@@ -1687,12 +1743,11 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariant* values, int c
         h = hashValue(wanted[i], h * 31 + 7);  // as hashKeys() over a row
     }
     if (staleRow_) recompute(staleRow_);  // the result may be a computed field of the edited row
-    unpackAll();
     const auto& v = view();
     if (ix->version != version_) {
         ix->map.clear();
         ix->map.reserve(v.size());
-        for (int pos = 0; pos < int(v.size()); ++pos) ix->map.insert(hashKeys(v[pos]->v.data(), ix->keys), pos);
+        for (int pos = 0; pos < int(v.size()); ++pos) ix->map.insert(UniqueIndex::hashOf(*this, v[pos], ix->keys), pos);
         ix->version = version_;
     }
     const bool again = n <= ix->lastWanted.size() && ix->lastVersion == version_ && [&] {
@@ -1700,7 +1755,7 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariant* values, int c
             if (ix->lastWanted[i].userType() != wanted[i].userType() || compareValues(ix->lastWanted[i], wanted[i]) != 0) return false;
         return true;
     }();
-    if (again) return ix->lastBest >= 0 ? v[size_t(ix->lastBest)]->v[size_t(result)] : QVariant();
+    if (again) return ix->lastBest >= 0 ? cellOf(v[size_t(ix->lastBest)], result) : QVariant();
     int best = -1;
     const auto range = ix->map.equal_range(h);
     for (auto it = range.first; it != range.second; ++it) {
@@ -1708,7 +1763,7 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariant* values, int c
         if (best >= 0 && pos > best) continue;
         bool ok = true;
         for (size_t i = 0; ok && i < n; ++i) {
-            const QVariant& have = v[pos]->v[ix->keys[i]];
+            const QVariant have = cellOf(v[pos], ix->keys[i]);
             ok = !have.isNull() && compareValues(have, wanted[i]) == 0;
         }
         if (ok) best = pos;
@@ -1718,7 +1773,7 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariant* values, int c
         ix->lastVersion = version_;
         ix->lastBest = best;
     }
-    return best >= 0 ? v[best]->v[result] : QVariant();
+    return best >= 0 ? cellOf(v[best], result) : QVariant();
 }
 
 Bookmark DataSet::GetBookmark() const

@@ -187,7 +187,7 @@ protected:
         quint64 id = 0;
         quint64 written = 0;           // WriteMark() when a value of the row last changed
         std::pmr::vector<QVariant> v;  // in the dataset's row memory; empty while the row is packed
-        qint64 packed = -1;            // the row's number among the packed rows, or -1
+        qint64 packed = -1;            // the row's number among the packed rows; below 0 while unpacked
     };
 
     // Where rows come from and go to.
@@ -213,8 +213,9 @@ protected:
     // The same, the cells moved out of `values` (left empty, its size kept for the next row).
     void addLoadedRow(std::vector<QVariant>& values);
     // Rows added by addLoadedRow are kept packed (typed columns, see PackedRows) while nobody
-    // edits them: for large tables that are only read. An edited row is unpacked first. Tables
-    // with unique indexes or lookup fields keep their rows as they are.
+    // edits them: for large tables that are only read. An edited row is unpacked first. Such a
+    // table with unique indexes or lookup fields keeps its rows as they are. A memory table packs
+    // every row, loaded or posted, whatever this says: only the row being edited is held apart.
     void setPackLoadedRows(bool on) { packLoaded_ = on; }
     const QStringList& detailNames() const { return detailNames_; }
     QVariantList masterValues() const;

@@ -17,6 +17,7 @@ void PackedRows::reset(int columns)
     columns_.clear();
     columns_.resize(size_t(std::max(columns, 0)));
     rows_ = 0;
+    free_.clear();
 }
 
 PackedRows::Kind PackedRows::kindOf(const QVariant& v)
@@ -24,6 +25,8 @@ PackedRows::Kind PackedRows::kindOf(const QVariant& v)
     if (v.isNull()) return Kind::Plain;  // a typed null keeps its type only as it stands
     switch (v.typeId()) {
     case QMetaType::Int: return Kind::Whole;
+    case QMetaType::LongLong: return Kind::Large;
+    case QMetaType::Double: return Kind::Real;
     case QMetaType::Bool: return Kind::Flag;
     case QMetaType::QString: return Kind::Text;
     default: return v.typeId() == qMetaTypeId<Decimal>() ? Kind::Decimal : Kind::Plain;
@@ -52,6 +55,8 @@ void PackedRows::grow(Column& c)
     case Kind::Empty: return;
     case Kind::Plain: c.plain.emplace_back(); return;
     case Kind::Whole: c.narrow.push_back(0); break;
+    case Kind::Large: c.units.push_back(0); break;
+    case Kind::Real: c.real.push_back(0); break;
     case Kind::Decimal:
         if (c.wide) c.units.push_back(0);
         else c.narrow.push_back(0);
@@ -76,6 +81,8 @@ void PackedRows::start(Column& c, const QVariant& v)
     c.has.assign((rows_ + 63) / 64, 0);
     switch (c.kind) {
     case Kind::Whole: c.narrow.assign(rows_, 0); break;
+    case Kind::Large: c.units.assign(rows_, 0); break;
+    case Kind::Real: c.real.assign(rows_, 0); break;
     case Kind::Decimal:
         c.narrow.assign(rows_, 0);
         c.scale = static_cast<const Decimal*>(v.constData())->scale();
@@ -118,6 +125,8 @@ void PackedRows::store(Column& c, size_t row, const QVariant& v)
     if (!v.isValid()) return;
     switch (c.kind) {
     case Kind::Whole: c.narrow[row] = *static_cast<const int*>(v.constData()); break;
+    case Kind::Large: c.units[row] = *static_cast<const qint64*>(v.constData()); break;
+    case Kind::Real: c.real[row] = *static_cast<const double*>(v.constData()); break;
     case Kind::Decimal: {
         const std::int64_t u = static_cast<const Decimal*>(v.constData())->units();
         if (!c.wide && !fitsNarrow(u)) {
@@ -164,6 +173,8 @@ QVariant PackedRows::cell(const Column& c, size_t row) const
     if (!hasValue(c, row)) return QVariant();
     switch (c.kind) {
     case Kind::Whole: return QVariant(int(c.narrow[row]));
+    case Kind::Large: return QVariant(qint64(c.units[row]));
+    case Kind::Real: return QVariant(c.real[row]);
     case Kind::Decimal: return QVariant::fromValue(Decimal(c.wide ? c.units[row] : c.narrow[row], c.scale));
     case Kind::Flag: return QVariant(c.flag[row] != 0);
     case Kind::Text: return QVariant(c.texts[c.wide ? c.text32[row] : c.text16[row]]);
@@ -171,14 +182,35 @@ QVariant PackedRows::cell(const Column& c, size_t row) const
     }
 }
 
-size_t PackedRows::add(const std::vector<QVariant>& values)
+size_t PackedRows::add(const std::vector<QVariant>& values) { return add(values.data(), values.size()); }
+
+size_t PackedRows::add(const QVariant* values, size_t count)
 {
+    if (!free_.empty()) {
+        // A released row's cells are all missing: only the values given are stored.
+        const size_t row = free_.back();
+        free_.pop_back();
+        for (size_t i = 0; i < columns_.size() && i < count; ++i)
+            if (values[i].isValid()) store(columns_[i], row, values[i]);
+        return row;
+    }
     const size_t row = rows_;
     for (Column& c : columns_) grow(c);
     ++rows_;
-    for (size_t i = 0; i < columns_.size() && i < values.size(); ++i)
+    for (size_t i = 0; i < columns_.size() && i < count; ++i)
         if (values[i].isValid()) store(columns_[i], row, values[i]);
     return row;
+}
+
+void PackedRows::release(size_t row)
+{
+    if (row >= rows_) return;
+    for (Column& c : columns_) {
+        if (c.kind == Kind::Empty) continue;
+        if (c.kind == Kind::Plain) c.plain[row] = QVariant();
+        else setHas(c, row, false);
+    }
+    free_.push_back(row);
 }
 
 void PackedRows::shrink()
@@ -187,6 +219,7 @@ void PackedRows::shrink()
         c.has.shrink_to_fit();
         c.narrow.shrink_to_fit();
         c.units.shrink_to_fit();
+        c.real.shrink_to_fit();
         c.flag.shrink_to_fit();
         c.text16.shrink_to_fit();
         c.text32.shrink_to_fit();

@@ -1,9 +1,10 @@
 #pragma once
 // Rows kept as typed columns instead of a QVariant per cell: a column holds whole numbers,
-// decimals of one scale, yes/no values or texts (each distinct text once, the cells its number),
-// and falls back to plain values when its cells are of mixed kinds. A value read back is equal
+// large whole numbers, reals, decimals of one scale, yes/no values or texts (each distinct text
+// once, the cells its number), and falls back to plain values when its cells are of mixed kinds. A value read back is equal
 // to the one stored, of the same type; a missing value (an invalid QVariant) reads back as one.
-// Large read-only tables (counted sums, print rows) take a fraction of the memory this way.
+// Large tables take a fraction of the memory this way, and a pass over a few columns of every row
+// reads them one after another instead of a row's whole block of values.
 
 #include <QHash>
 #include <QString>
@@ -22,15 +23,20 @@ public:
     int columnCount() const { return int(columns_.size()); }
     size_t size() const { return rows_; }
 
-    // Adds a row of `values` by column (columns past its end are missing); returns its number.
+    // Adds a row of `values` by column (columns past its end are missing); returns its number, the
+    // number of a released row where there is one.
     size_t add(const std::vector<QVariant>& values);
+    // The same for `count` values given in place.
+    size_t add(const QVariant* values, size_t count);
+    // The row is no longer used: its cells are emptied and its number is given to a later add.
+    void release(size_t row);
     QVariant get(size_t row, int column) const;
     // Gives back the room the columns took ahead while they grew (after the last row is added).
     void shrink();
     void set(size_t row, int column, const QVariant& value);
 
 private:
-    enum class Kind : std::uint8_t { Empty, Whole, Decimal, Flag, Text, Plain };
+    enum class Kind : std::uint8_t { Empty, Whole, Large, Real, Decimal, Flag, Text, Plain };
     // Numbers narrow while they fit: whole numbers, decimal units and text numbers take 4 or 2
     // bytes until a value needs more, then the column is widened once.
     struct Column {
@@ -39,7 +45,8 @@ private:
         int scale = 0;                     // Decimal
         std::vector<std::uint64_t> has;    // bit per row: a value (not missing); not for Plain
         std::vector<std::int32_t> narrow;  // Whole; Decimal units while not wide
-        std::vector<std::int64_t> units;   // Decimal units once wide
+        std::vector<std::int64_t> units;   // Decimal units once wide; Large
+        std::vector<double> real;
         std::vector<std::uint8_t> flag;
         std::vector<std::uint16_t> text16; // Text: number in `texts` while not wide
         std::vector<std::uint32_t> text32;
@@ -63,6 +70,7 @@ private:
 
     std::vector<Column> columns_;
     size_t rows_ = 0;
+    std::vector<size_t> free_;  // released rows
 };
 
 }  // namespace tarvo::data

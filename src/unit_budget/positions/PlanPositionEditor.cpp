@@ -578,8 +578,10 @@ void TPlanPositionEditor::loadOwn()
         }
     }
 
-    // Sources of the flow's positions, grouped by the position's key.
-    QHash<int, std::vector<StoredSource>> sources;
+    // Sources of the flow's positions in the order of the positions' keys, as the positions come:
+    // each position's rows are the run of its key, found by walking along with the positions.
+    std::vector<int> sourceKeys;
+    std::vector<StoredSource> sources;
     if (withSources) {
         db::Statement z(conn_, s("SELECT k.IDD, k.ID_ZF, k.ID_ZADANIA, k.ROKB, k.ROK, k.KWOTA, k.RODZAJ, k.LASTMODIFY,"
                                  " k.LASTOPERMOD, k.ID_UCHWALY FROM PB_ZADANIA_K k JOIN ") +
@@ -592,10 +594,12 @@ void TPlanPositionEditor::loadOwn()
         QVariant v[10];
         while (z.next()) {
             for (int i = 0; i < 10; ++i) v[i] = z.value(i);
-            sources[v[0].toInt()].push_back({v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]});
+            sourceKeys.push_back(v[0].toInt());
+            sources.push_back({v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]});
             storedSources_->Add({v[0], v[1]}, {v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]});
         }
     }
+    size_t nextSource = 0;
 
     db::Statement p(conn_, s("SELECT IDD, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, ID_ZRFIN, ID_KONTR, STAT_KONTR FROM ") +
                                Facts.positionTable + s(" WHERE (IDSPRAW = :IDSPRAW) AND (PRZEPLYW = :PRZEPLYW) ORDER BY IDD"));
@@ -605,7 +609,12 @@ void TPlanPositionEditor::loadOwn()
 
     DataSet* proposals = lookups_.qryZadaniaWn && lookups_.qryZadaniaWn->Active() ? lookups_.qryZadaniaWn : nullptr;
     const int proposalKey = Facts.mode == 1 && Facts.requestIncluded ? Facts.versionId : -Facts.versionId;
-    const auto F = [&m](const char* name) -> data::Field& { return m.FieldByName(name); };
+    data::Field &fIddSrc = m.FieldByName("IDD_SRC"), &fPosted = m.FieldByName("POSTED"), &fTask = m.FieldByName("ID_ZADANIA"),
+                &fDzial = m.FieldByName("DZIAL"), &fRozdzial = m.FieldByName("ROZDZIAL"), &fPar = m.FieldByName("PAR"),
+                &fPar4 = m.FieldByName("PAR4"), &fZrFin = m.FieldByName("ID_ZRFIN"), &fKontr = m.FieldByName("ID_KONTR"),
+                &fStat = m.FieldByName("STAT_KONTR"), &fRemark = m.FieldByName("UWAGI"), &fZhist = m.FieldByName("ID_ZHIST"),
+                &fPlan = m.FieldByName("PLAN"), &fPlus = m.FieldByName("ZMIANA_P"), &fMinus = m.FieldByName("ZMIANA_M"),
+                &fSum = m.FieldByName("sZrFin");
 
     // Rows the memory table cannot hold twice (the database does not forbid them) are left out of
     // the load, and so out of the save, with one message.
@@ -616,40 +625,48 @@ void TPlanPositionEditor::loadOwn()
         for (int i = 0; i < 10; ++i) v[i] = p.value(i);
         const int idd = v[0].toInt();
         storedPositions_->Add({v[0]}, {v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]});
+        // This position's sources: those of keys before it belong to no position of the flow.
+        while (nextSource < sourceKeys.size() && sourceKeys[nextSource] < idd) ++nextSource;
+        const size_t firstSource = nextSource;
+        while (nextSource < sourceKeys.size() && sourceKeys[nextSource] == idd) ++nextSource;
+        const std::span<const StoredSource> ownSources(sources.data() + firstSource, nextSource - firstSource);
         const int task = v[1].isNull() ? 0 : v[1].toInt();
         if (TaskFilterOn && task != TaskFilterId) continue;
         QVariant zhist;
         if (proposals) zhist = proposals->Lookup(s("ID_ZADANIA;ID_UCHWALY"), {task, proposalKey}, s("ID_ZHIST"));
-        const QString key = QStringList{text(v[2]), text(v[3]), text(v[4]), text(v[5]),
-                                        QString::number(task), zhist.toString(), text(v[7]), text(v[8])}
-                                .join(QChar(0x1F));
+        QString key;
+        key.reserve(64);
+        for (const QString& part : {text(v[2]), text(v[3]), text(v[4]), text(v[5]), QString::number(task), zhist.toString(),
+                                    text(v[7]), text(v[8])}) {
+            key += part;
+            key += QChar(0x1F);
+        }
         if (keys.contains(key)) {
             duplicates = true;
             continue;
         }
         keys.insert(key);
         m.Append();
-        F("IDD_SRC").SetValue(idd);
-        F("POSTED").SetValue(0);
-        F("ID_ZADANIA").SetValue(task);
-        F("DZIAL").SetValue(text(v[2]));
-        F("ROZDZIAL").SetValue(text(v[3]));
-        F("PAR").SetValue(text(v[4]));
-        F("PAR4").SetValue(text(v[5]));
-        F("ID_ZRFIN").SetValue(v[7].isNull() ? 0 : v[7].toInt());
-        F("ID_KONTR").SetValue(v[8].isNull() ? 0 : v[8].toInt());
-        F("STAT_KONTR").SetValue(text(v[9]));
+        fIddSrc.SetValue(idd);
+        fPosted.SetValue(0);
+        fTask.SetValue(task);
+        fDzial.SetValue(text(v[2]));
+        fRozdzial.SetValue(text(v[3]));
+        fPar.SetValue(text(v[4]));
+        fPar4.SetValue(text(v[5]));
+        fZrFin.SetValue(v[7].isNull() ? 0 : v[7].toInt());
+        fKontr.SetValue(v[8].isNull() ? 0 : v[8].toInt());
+        fStat.SetValue(text(v[9]));
         const auto remark = positionRemarks.constFind(idd);
-        if (remark != positionRemarks.cend()) F("UWAGI").SetValue(*remark);
-        if (!zhist.isNull()) F("ID_ZHIST").SetValue(zhist);
+        if (remark != positionRemarks.cend()) fRemark.SetValue(*remark);
+        if (!zhist.isNull()) fZhist.SetValue(zhist);
         const TSplitAmount a = SplitAmount(Facts.changeLayout, ToCurrency(v[6]));
-        F("PLAN").SetValue(a.plan.toDouble());
-        F("ZMIANA_P").SetValue(a.zmianaP.toDouble());
-        F("ZMIANA_M").SetValue(a.zmianaM.toDouble());
+        fPlan.SetValue(a.plan.toDouble());
+        fPlus.SetValue(a.zmianaP.toDouble());
+        fMinus.SetValue(a.zmianaM.toDouble());
 
-        const auto found = sources.constFind(idd);
-        const Decimal sum = found == sources.cend() ? Decimal(0, kCurrencyScale) : LoadZrFin(idd, *found, sourceRemarks);
-        F("sZrFin").SetValue(sum.toDouble());
+        const Decimal sum = ownSources.empty() ? Decimal(0, kCurrencyScale) : LoadZrFin(idd, ownSources, sourceRemarks);
+        fSum.SetValue(sum.toDouble());
         m.Post();
     }
     if (duplicates) ui::dialogs().error(kDuplicatePosition);
@@ -658,7 +675,7 @@ void TPlanPositionEditor::loadOwn()
 // The sources of the position being loaded (appended, not yet posted), with their remarks; gives
 // the sum of the rows that could be held. A row that cannot is reported and leaves the position's
 // sources read-only, so that the save does not rewrite them without it.
-Decimal TPlanPositionEditor::LoadZrFin(int idd, const std::vector<StoredSource>& rows,
+Decimal TPlanPositionEditor::LoadZrFin(int idd, std::span<const StoredSource> rows,
                                        const QHash<QPair<int, int>, QString>& sourceRemarks)
 {
     auto& m = memBudzet_J_POZ;
@@ -1058,6 +1075,15 @@ void TPlanPositionEditor::saveRemark(data::Cells key, const QString& kod, const 
     }
 }
 
+struct TPlanPositionEditor::SaveRow {
+    int row = 0, idd = 0, key = 0;
+    QVariant now[9];  // in the stored rows' column order
+    QString remark;
+    const QVariantList* storedRemark = nullptr;  // as loaded
+    data::LoadedRows::Change change;
+    bool sourcesUntouched = false;
+};
+
 void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
 {
     auto& m = memBudzet_J_POZ;
@@ -1124,19 +1150,16 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
     // First every written row is read and compared with the stored one, then the statements run
     // in the rows' order: the comparisons of a whole plan run together, not each between two
     // statements.
-    struct Written {
-        int row = 0, idd = 0, key = 0;
-        QVariant now[9];  // in the stored rows' column order
-        QString remark;
-        const QVariantList* storedRemark = nullptr;  // as loaded
-        data::LoadedRows::Change change;
-        bool sourcesUntouched = false;
-    };
-    std::vector<Written> written;
+    std::vector<SaveRow>& written = saveRowsRoom_;
+    struct Emptied {
+        std::vector<SaveRow>& rows;
+        ~Emptied() { rows.clear(); }  // the values go, the room stays
+    } emptied{written};
+    written.clear();
     written.reserve(size_t(m.RecordCount()));
     for (int row = 0; row < m.RecordCount(); ++row) {
         if (intOf(cell(row, postedField)) != 1) continue;
-        Written& w = written.emplace_back();
+        SaveRow& w = written.emplace_back();
         w.row = row;
         w.idd = intOf(cell(row, iddAt));
         w.key = intOf(cell(row, keyAt));
@@ -1162,7 +1185,7 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         w.storedRemark = storedRemarks_->Values(remarkKey);
     }
 
-    for (Written& w : written) {
+    for (SaveRow& w : written) {
         const int row = w.row, idd = w.idd;
         int key = w.key;
         const bool isNew = key == 0;

@@ -24,6 +24,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace tarvo::db {
@@ -178,7 +179,7 @@ private:
     struct StoredSource {
         QVariant idZf, idZadania, rokb, rok, kwota, rodzaj, lastModify, lastOper;
     };
-    tarvo::Decimal LoadZrFin(int idd, const std::vector<StoredSource>& rows, const QHash<QPair<int, int>, QString>& sourceRemarks);
+    tarvo::Decimal LoadZrFin(int idd, std::span<const StoredSource> rows, const QHash<QPair<int, int>, QString>& sourceRemarks);
     void SaveZrFin(int row, int key, bool isNew, const std::vector<int>& sourceRows);
     // `stored`: the remark's row as loaded, null when there was none.
     void saveRemark(data::Cells key, const QString& kod, const QString& remark, const QVariantList* stored);
@@ -200,6 +201,8 @@ private:
     void sourcesBeforePost();
     QVariant previousSourcePlan(int idZadania, int idZf) const;
     void saveRows(QHash<int, int>& newKeys);
+    // A position a save writes, read and compared with its stored row before any statement runs.
+    struct SaveRow;
     void wait(const QString& text);
     void unwait();
     bool saveMemo(data::LoadedRows& rows, const std::function<void()>& work);
@@ -218,6 +221,9 @@ private:
     // load and after each save): a position's sources none of which changed since are not compared.
     quint64 sourcesMark_ = 0;
     std::unique_ptr<db::Statement> stamp_;  // the owner's stamp, prepared once
+    // The rows of the save under way; its room is kept for the next save, which then writes into
+    // memory already in use instead of memory the system must first hand out again.
+    std::vector<SaveRow> saveRowsRoom_;
     std::vector<TPendingDelete> pending_;
     TZrFinSummary summary_;
     QString lastDzial_, lastRozdzial_;

@@ -48,6 +48,10 @@ TEST(PackedRows, EveryColumnGivesBackWhatWasStored)
         {"only missing", {QVariant(), QVariant()}},
         {"first value late", {QVariant(), QVariant(), QVariant(), QString("JB001")}},
         {"reals and dates", {1.25, QDate(2026, 12, 31), QVariant(), qint64(1) << 40}},
+        {"reals", {1.25, QVariant(), -0.0, 1e300, -123456789.125, 0.1}},
+        {"large whole numbers", {qint64(1) << 40, QVariant(), std::numeric_limits<qint64>::min(), qint64(0), qint64(-7)}},
+        {"reals then a whole number", {2.5, 3, 4.5}},
+        {"large then a whole number", {qint64(5), 5}},
     };
     for (const auto& [name, values] : cases) {
         SCOPED_TRACE(name);
@@ -87,12 +91,38 @@ TEST(PackedRows, ChangedCellsKeepTheOthersAndMayChangeTheColumnsKind)
     }
 }
 
+TEST(PackedRows, AReleasedRowsPlaceIsTakenByTheNextRowWithNothingOfItsOwn)
+{
+    // Three rows of a whole number, a text, a real and a mixed column; one released and added again.
+    PackedRows p(4);
+    const std::vector<std::vector<QVariant>> rows = {
+        {1, QString("801"), 1.5, QDate(2026, 1, 1)},
+        {2, QString("600"), 2.5, QString("x")},
+        {3, QString("010"), 3.5, 7},
+    };
+    for (const auto& r : rows) p.add(r);
+    p.release(1);
+    for (int c = 0; c < 4; ++c) EXPECT_FALSE(p.get(1, c).isValid()) << "column " << c;
+    // The new row has values in two columns only: the others are missing, not the released row's.
+    const std::vector<QVariant> added = {4, QVariant(), QVariant(), QString("y")};
+    EXPECT_EQ(p.add(added), 1u);
+    EXPECT_EQ(p.size(), 3u);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_TRUE(Same(p.get(1, c), added[size_t(c)])) << "column " << c;
+        EXPECT_TRUE(Same(p.get(0, c), rows[0][size_t(c)])) << "column " << c;
+        EXPECT_TRUE(Same(p.get(2, c), rows[2][size_t(c)])) << "column " << c;
+    }
+    // With no place free, a row goes after the last.
+    EXPECT_EQ(p.add(added), 3u);
+}
+
 namespace {
 
-// A memory table filled at its open from given rows, packed or not.
+// A memory table filled at its open from given rows: packed (loaded rows and posted ones), or
+// plain, a dataset that keeps a value list per row whatever happens to it.
 class LoadedTable : public MemTable {
 public:
-    explicit LoadedTable(bool packed) { setPackLoadedRows(packed); }
+    explicit LoadedTable(bool packed) : plain_(!packed) { setPackLoadedRows(packed); }
     std::vector<std::vector<QVariant>> rows;
 
 protected:
@@ -100,6 +130,10 @@ protected:
     {
         for (const auto& r : rows) addLoadedRow(std::vector<QVariant>(r));
     }
+    bool writeChangesRow() const override { return plain_; }  // a dataset not in memory packs nothing it did not load
+
+private:
+    bool plain_;
 };
 
 void define(LoadedTable& t)
@@ -108,7 +142,10 @@ void define(LoadedTable& t)
     t.AddField(FieldDef::data("DZIAL", FieldType::String, 3));
     t.AddField(FieldDef::data("KWOTA", FieldType::Decimal));
     t.AddField(FieldDef::data("PRZEPLYW", FieldType::String, 1));
+    t.AddField(FieldDef::data("UDZIAL", FieldType::Float));
+    t.AddField(FieldDef::data("LICZNIK", FieldType::LargeInt));
     t.AddField(FieldDef::calculated("PODWOJNA", FieldType::Decimal));
+    t.AddUniqueIndex("IX_ID", "ID;DZIAL");
     t.OnCalcFields = [](DataSet& d) {
         const QVariant k = d.FieldByName("KWOTA").Value();
         if (!k.isNull()) d.FieldByName("PODWOJNA").SetAsDecimal(k.value<Decimal>() + k.value<Decimal>());
@@ -184,9 +221,95 @@ TEST(PackedRows, APackedTableShowsWhatAPlainOneShows)
              t.Post();
          }},
         {"unfiltered", [](LoadedTable& t) { t.SetFiltered(false); }},
+        {"reals and large numbers set, one made null",
+         [](LoadedTable& t) {
+             for (t.First(); !t.Eof(); t.Next()) {
+                 t.Edit();
+                 t.FieldByName("UDZIAL").SetAsFloat(t.RecNo() * 0.25);
+                 t.FieldByName("LICZNIK").SetValue(qint64(t.RecNo()) << 40);
+                 t.Post();
+             }
+             ASSERT_TRUE(t.Locate("ID", 2));
+             t.Edit();
+             t.FieldByName("UDZIAL").Clear();
+             t.Post();
+         }},
+        {"rows appended and the middle one deleted",
+         [](LoadedTable& t) {
+             for (int id = 10; id < 13; ++id) {
+                 t.Append();
+                 t.FieldByName("ID").SetAsInteger(id);
+                 t.FieldByName("DZIAL").SetAsString(QString::number(id * 10));
+                 t.FieldByName("UDZIAL").SetAsFloat(id + 0.5);
+                 t.Post();
+             }
+             ASSERT_TRUE(t.Locate("ID", 11));
+             t.Delete();
+         }},
+        {"a row appended with fewer values after the delete",
+         [](LoadedTable& t) {
+             t.Append();
+             t.FieldByName("ID").SetAsInteger(20);
+             t.Post();
+         }},
+        {"a key another row holds refused, in a new row and in an edit",
+         [](LoadedTable& t) {
+             const auto refused = [&t] {
+                 try {
+                     t.Post();
+                 } catch (const DataError& e) {
+                     EXPECT_EQ(e.kind(), ErrorKind::UniqueViolation);
+                     t.Cancel();
+                     return true;
+                 }
+                 return false;
+             };
+             t.Append();
+             t.FieldByName("ID").SetAsInteger(12);
+             t.FieldByName("DZIAL").SetAsString("120");
+             EXPECT_TRUE(refused());
+             ASSERT_TRUE(t.Locate("ID", 2));
+             t.Edit();
+             t.FieldByName("ID").SetAsInteger(1);
+             t.FieldByName("DZIAL").SetAsString("801");
+             EXPECT_TRUE(refused());
+             // The same key kept by its own row, and a key let go by a deleted row, are accepted.
+             t.Edit();
+             t.FieldByName("UDZIAL").SetAsFloat(9.5);
+             t.Post();
+             t.Append();
+             t.FieldByName("ID").SetAsInteger(11);
+             t.FieldByName("DZIAL").SetAsString("110");
+             t.Post();
+         }},
+        {"an edit of a posted row cancelled",
+         [](LoadedTable& t) {
+             ASSERT_TRUE(t.Locate("ID", 12));
+             t.Edit();
+             t.FieldByName("UDZIAL").SetAsFloat(-1);
+             t.FieldByName("DZIAL").Clear();
+             t.Cancel();
+         }},
+        {"a row deleted while edited",
+         [](LoadedTable& t) {
+             ASSERT_TRUE(t.Locate("ID", 10));
+             t.Edit();
+             t.FieldByName("DZIAL").SetAsString("111");
+             t.Delete();
+         }},
         {"reopened", [](LoadedTable& t) {
              t.Close();
              t.Open();
+         }},
+        {"emptied and filled again",
+         [](LoadedTable& t) {
+             t.EmptyTable();
+             for (int id = 30; id < 33; ++id) {
+                 t.Append();
+                 t.FieldByName("ID").SetAsInteger(id);
+                 t.FieldByName("KWOTA").SetAsDecimal(Decimal(id, 4));
+                 t.Post();
+             }
          }},
     };
     LoadedTable packed(true), plain(false);
@@ -201,7 +324,16 @@ TEST(PackedRows, APackedTableShowsWhatAPlainOneShows)
         expectSame(packed, plain);
         EXPECT_EQ(packed.RecNo(), plain.RecNo());
     }
-    // A lookup into the packed table.
+    // Lookups into the packed table, of rows loaded and rows posted, before and after a change.
+    EXPECT_TRUE(Same(packed.Lookup("ID", {31}, "KWOTA"), dec(31, 4)));
+    ASSERT_TRUE(packed.Locate("ID", 31));
+    packed.Edit();
+    packed.FieldByName("ID").SetAsInteger(41);
+    packed.Post();
+    EXPECT_FALSE(packed.Lookup("ID", {31}, "KWOTA").isValid());
+    EXPECT_TRUE(Same(packed.Lookup("ID", {41}, "KWOTA"), dec(31, 4)));
+    packed.Close();
+    packed.Open();
     EXPECT_TRUE(Same(packed.Lookup("ID", {2}, "DZIAL"), QVariant(QString("600"))));
     EXPECT_TRUE(Same(packed.Lookup("DZIAL", {QString("010")}, "KWOTA"), dec(700000, 4)));
 }
