@@ -57,6 +57,13 @@ struct Setup {
     {
         conn = db.connect();
         bareConn = db.connect();
+        // The county leaves the fourth digits of the paragraphs out of the dictionary; the import
+        // checks every position against it.
+        for (const char* table : {"S_PARD4", "S_PARW4"})
+            for (int d = 0; d <= 9; ++d)
+                conn->execute(QStringLiteral("UPDATE OR INSERT INTO %1 (PAR4, NAZWA) VALUES (:P, :P) MATCHING (PAR4)").arg(QLatin1String(table)),
+                              {{QStringLiteral("P"), QString::number(d)}});
+        conn->commit();
         unit = c.units.front();
         ui.unit = unit;
         file = dir.filePath(QStringLiteral("plan.xml"));
@@ -263,7 +270,7 @@ static void PlanImportStore(benchmark::State& state)
         TPlanImporter imp(*s.conn, s.ui, {}, s.context());
         if (!imp.LoadAndCheck(s.file) || !imp.CanImport()) {
             const std::string why = (QStringLiteral("the file does not import: ") + s.ui.said.join(QLatin1Char(' ')) +
-                                     imp.Warnings().join(QLatin1Char(' ')))
+                                     imp.Warnings().mid(0, 3).join(QLatin1Char(' ')))
                                         .toStdString();
             state.SkipWithError(why.c_str());
             return;
