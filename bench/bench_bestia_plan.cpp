@@ -213,5 +213,10 @@ BENCHMARK(BestiaPlanDocument)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char** argv)
 {
-    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::Core, [] { setup(); });
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::Core, [] {
+        // The engine's page cache filled once before the turns: with one iteration the side that
+        // goes first would otherwise read the county's pages for both.
+        Setup& s = setup();
+        bareDocument(s, s.dir.filePath(QStringLiteral("warm.xml")));
+    });
 }

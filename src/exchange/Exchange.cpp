@@ -6,6 +6,7 @@
 #include "exchange/expected/frmPWykExport.h"
 #include "exchange/expected/frmPWykImport.h"
 #include "exchange/plan/frmEksport.h"
+#include "exchange/plan/frmImport.h"
 
 #include <QApplication>
 
@@ -33,6 +34,11 @@ void RegisterExchangeOpeners(core::TCommandRegistry& registry, TExchangeContext 
         core::TdtmMain* dm = context.main ? context.main() : nullptr;
         core::TParamsPB* params = context.params ? context.params() : nullptr;
         if (dm && params) ShowPWykImport(*dm, *params, context.login ? context.login() : QString(), QApplication::activeWindow());
+    });
+    registry.Register(QStringLiteral("ShowImport"), [context](const QVariantList&) {
+        core::TdtmMain* dm = context.main ? context.main() : nullptr;
+        core::TParamsPB* params = context.params ? context.params() : nullptr;
+        if (dm && params) ShowImport(*dm, *params, context.login ? context.login() : QString(), QApplication::activeWindow());
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
+#include <unordered_map>
 
 namespace tarvo::exchange {
 
@@ -100,7 +101,7 @@ std::vector<TBestiaPosition> PrepareBestiaPositions(db::Connection& conn, const 
     QVariantMap params{{QStringLiteral("ORG"), sel.organVersion}, {QStringLiteral("DATA_U"), sel.dataU}};
     QString sql = QStringLiteral(
         "SELECT poz.IDD, poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, poz.ID_ZRFIN, "
-        "poz.WARTOSC, zad.ID_ZADANIA, zad.NAZWA, zad.KOD_Z, zad.TYP_PG, g.KOD_0 "
+        "poz.WARTOSC, zad.ID_ZADANIA, zad.ID_ZHIST, zad.TYP_PG, g.KOD_0 "
         "FROM (SELECT DISTINCT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW = :ORG) oj "
         "JOIN PB_BUDZET_J bj ON bj.IDSPRAW = oj.ID_BUD_J JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW "
         "LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO "
@@ -125,6 +126,23 @@ std::vector<TBestiaPosition> PrepareBestiaPositions(db::Connection& conn, const 
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, poz.IDD, zad.ID_ZHIST");
 
+    // The tasks' names and codes are read apart, and only when the document carries them: a wide
+    // name in the sorted rows makes the engine's sort many times larger than the rows it orders.
+    struct TaskText {
+        QString name, code;
+    };
+    std::unordered_map<qint64, TaskText> taskTexts;  // by ID_ZADANIA << 20 | ID_ZHIST
+    const auto taskKey = [](qint64 id, qint64 zhist) { return (id << 20) ^ zhist; };
+    if (sel.ekspZadBestia) {
+        db::Statement t(conn, QStringLiteral(
+            "SELECT ID_ZADANIA, ID_ZHIST, NAZWA, KOD_Z FROM PB_ZADANIA "
+            "WHERE :DATA_U BETWEEN DATAH_OD AND DATAH_DO AND ID_UCHWALY >= 0"));
+        t.bind(QStringLiteral("DATA_U"), sel.dataU);
+        t.execute();
+        while (t.next())
+            taskTexts.emplace(taskKey(t.intValue(0), t.intValue(1)), TaskText{t.value(2).toString(), t.value(3).toString().trimmed()});
+    }
+
     std::vector<TBestiaPosition> out;
     db::Statement q(conn, sql);
     q.bindAll(params);
@@ -147,9 +165,14 @@ std::vector<TBestiaPosition> PrepareBestiaPositions(db::Connection& conn, const 
         std::optional<TPositionTask> task;
         if (!q.isNull(9)) {
             p.taskFound = true;
-            p.taskName = q.value(10).toString();
-            p.taskCode = q.value(11).toString().trimmed();
-            task = TPositionTask{q.value(13).toString().trimmed(), q.value(12).toString().trimmed()};
+            if (sel.ekspZadBestia) {
+                const auto t = taskTexts.find(taskKey(q.intValue(9), q.intValue(10)));
+                if (t != taskTexts.end()) {
+                    p.taskName = t->second.name;
+                    p.taskCode = t->second.code;
+                }
+            }
+            task = TPositionTask{q.value(12).toString().trimmed(), q.value(11).toString().trimmed()};
         }
         const TPositionKind k = PositionKindOf(task, p.przeplyw, p.par, sel.ekspZadBestia);
         p.rodzaj = k.rZadBest.trimmed();

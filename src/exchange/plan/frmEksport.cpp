@@ -1,5 +1,7 @@
 #include "exchange/plan/frmEksport.h"
 
+#include "exchange/plan/WizardWidgets.h"
+
 #include "core/mainwindow/dmMain.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitCursor.h"
@@ -26,25 +28,8 @@
 namespace tarvo::exchange {
 namespace {
 
-QTableWidget* makeGrid(QWidget* parent, const char* name, const QStringList& captions)
-{
-    auto* g = new QTableWidget(0, int(captions.size()), parent);
-    g->setObjectName(QLatin1String(name));
-    g->setHorizontalHeaderLabels(captions);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->hide();
-    g->horizontalHeader()->setStretchLastSection(true);
-    return g;
-}
-
-QTableWidgetItem* cell(const QString& text)
-{
-    auto* i = new QTableWidgetItem(text);
-    i->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    return i;
-}
+QTableWidget* makeGrid(QWidget* parent, const char* name, const QStringList& captions) { return MakeWizardGrid(parent, name, captions); }
+QTableWidgetItem* cell(const QString& text) { return WizardCell(text); }
 
 QString dateText(const QDateTime& d)
 {
@@ -268,19 +253,10 @@ TfrmEksport::TfrmEksport(core::TdtmMain& dm, core::TParamsPB& params, const QStr
         pages->addWidget(p);
     }
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnWstecz = new QPushButton(QStringLiteral("< &Wstecz"), this);
-    btnWstecz->setObjectName(QStringLiteral("btnWstecz"));
-    btnDalej = new QPushButton(QStringLiteral("&Dalej >"), this);
-    btnDalej->setObjectName(QStringLiteral("btnDalej"));
-    btnDalej->setDefault(true);
-    btnAnuluj = new QPushButton(QStringLiteral("&Anuluj"), this);
-    btnAnuluj->setObjectName(QStringLiteral("btnAnuluj"));
-    buttons->addWidget(btnWstecz);
-    buttons->addWidget(btnDalej);
-    buttons->addWidget(btnAnuluj);
-    root->addLayout(buttons);
+    const TWizardButtons buttons = AddWizardButtons(this, root);
+    btnWstecz = buttons.back;
+    btnDalej = buttons.next;
+    btnAnuluj = buttons.cancel;
 
     connect(btnDalej, &QPushButton::clicked, this, [this] { next(); });
     connect(btnWstecz, &QPushButton::clicked, this, [this] { back(); });

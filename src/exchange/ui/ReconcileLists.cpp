@@ -504,6 +504,23 @@ int TResolutionReconcile::NextOrder(db::Connection& conn, int status, const QDat
     return status == 9 ? 1 : 100;
 }
 
+int TResolutionReconcile::InsertFromFile(db::Connection& conn, const TExchangeTable& resolutions, int fileRow)
+{
+    QVariantMap v;
+    for (const char* f : {"ROKB", "STATUS", "TYPSPR", "DATAROZP", "DATAZATW", "UWAGI", "PODSTAWAP", "DATA_U", "NR_U", "TRESC_U", "ID_DECYD",
+                          "DATA_UOD", "PODTYP", "STATUS_H"})
+        v.insert(QLatin1String(f), FileValue(resolutions, fileRow, f));
+    v.insert(QStringLiteral("LASTMODIFY"), QDate(1899, 12, 30));
+    v.insert(QStringLiteral("KOLEJ_U"), NextOrder(conn, IntOf(v.value(QStringLiteral("STATUS"))), v.value(QStringLiteral("DATA_U")).toDate()));
+    // Into the base table: the view of the same name is for reading.
+    return conn.scalar(QStringLiteral("INSERT INTO PB_UCHWALY_N (ID_UCHWALY, ROKB, STATUS, TYPSPR, DATAROZP, DATAZATW, LASTMODIFY, UWAGI,"
+                                      " PODSTAWAP, DATA_U, NR_U, TRESC_U, ID_DECYD, DATA_UOD, PODTYP, STATUS_H, KOLEJ_U) VALUES (0, :ROKB,"
+                                      " :STATUS, :TYPSPR, :DATAROZP, :DATAZATW, :LASTMODIFY, :UWAGI, :PODSTAWAP, :DATA_U, :NR_U, :TRESC_U,"
+                                      " :ID_DECYD, :DATA_UOD, :PODTYP, :STATUS_H, :KOLEJ_U) RETURNING ID_UCHWALY"),
+                       v)
+        .toInt();
+}
+
 int TResolutionReconcile::Add(int fileRow)
 {
     if (fileRow < 0 || !CanAdd()) return -1;
@@ -513,19 +530,7 @@ int TResolutionReconcile::Add(int fileRow)
     ask.text = QStringLiteral("Czy chcesz dodać uchwałę z importowanego pliku do programu ?");
     ask.buttons = {ui::Button::Yes, ui::Button::No};
     if (ui::dialogs().show(ask) != ui::Button::Yes) return -1;
-    QVariantMap v;
-    for (const char* f : {"ROKB", "STATUS", "TYPSPR", "DATAROZP", "DATAZATW", "UWAGI", "PODSTAWAP", "DATA_U", "NR_U", "TRESC_U", "ID_DECYD",
-                          "DATA_UOD", "PODTYP", "STATUS_H"})
-        v.insert(QLatin1String(f), FileValue(file_, fileRow, f));
-    v.insert(QStringLiteral("LASTMODIFY"), QDate(1899, 12, 30));
-    v.insert(QStringLiteral("KOLEJ_U"), NextOrder(conn_, IntOf(v.value(QStringLiteral("STATUS"))), v.value(QStringLiteral("DATA_U")).toDate()));
-    // Into the base table: the view of the same name is for reading.
-    const int id = conn_.scalar(QStringLiteral("INSERT INTO PB_UCHWALY_N (ID_UCHWALY, ROKB, STATUS, TYPSPR, DATAROZP, DATAZATW, LASTMODIFY, UWAGI,"
-                                               " PODSTAWAP, DATA_U, NR_U, TRESC_U, ID_DECYD, DATA_UOD, PODTYP, STATUS_H, KOLEJ_U) VALUES (0, :ROKB,"
-                                               " :STATUS, :TYPSPR, :DATAROZP, :DATAZATW, :LASTMODIFY, :UWAGI, :PODSTAWAP, :DATA_U, :NR_U, :TRESC_U,"
-                                               " :ID_DECYD, :DATA_UOD, :PODTYP, :STATUS_H, :KOLEJ_U) RETURNING ID_UCHWALY"),
-                                v)
-                       .toInt();
+    const int id = InsertFromFile(conn_, file_, fileRow);
     pairWith(fileRow, id);
     Reload();
     for (int r = 0; r < own_.RowCount(); ++r)

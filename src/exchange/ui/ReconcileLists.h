@@ -206,6 +206,9 @@ public:
     // KOLEJ_U of a resolution added with `status` on `dataU`: after the last of that status and
     // date, else 1 for an adopted one and 100 for any other.
     static int NextOrder(db::Connection& conn, int status, const QDate& dataU);
+    // Adds the file resolution of `fileRow` to ours as the dialog's add does (the zero date as its
+    // last change, KOLEJ_U by NextOrder); its new id.
+    static int InsertFromFile(db::Connection& conn, const TExchangeTable& resolutions, int fileRow);
 
 private:
     void pairWith(int fileRow, int ownId);

@@ -5,6 +5,7 @@
 #include "PlanExportPlace.h"
 #include "core/Profile.h"
 #include "core/admin/ParamsPB.h"
+#include "exchange/bestia/BestiaPlan.h"
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/KindSchema.h"
 #include "exchange/codec/PlanFile.h"
@@ -434,5 +435,41 @@ TEST_F(PlanExportWizardDb, OrganTabWritesBestiaDocumentsByTheUnitsChoice)
         EXPECT_GT(sum, 1200.5);
         const QByteArray want = "<Wartosc>" + QByteArray::number(sum, 'f', 2) + "</Wartosc>";
         EXPECT_TRUE(doc.contains(want)) << doc.toStdString();
+    }
+}
+
+TEST_F(PlanExportWizardDb, BestiaTasksCarryTheNameAndCodeOfTheVersionValidOnTheResolutionsDay)
+{
+    // taskW: "Remonty" to 2010-12-31, "Remonty dróg" from 2011-01-01; the second version gets a
+    // code of its own so that the code read is seen to come from that version too.
+    seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET KOD_Z = 'Z01D' WHERE ID_ZADANIA = :T AND ID_ZHIST = 2"),
+                   {{QStringLiteral("T"), plan.taskW}});
+    seed().commit();
+    struct Case {
+        const char* what;
+        bool withTasks;
+        QString name, code;
+    };
+    const Case cases[] = {
+        {"tasks carried: the version valid on 2011-01-20", true, QStringLiteral("Remonty dróg"), QStringLiteral("Z01D")},
+        {"tasks not carried: neither is read", false, QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TBestiaSelection sel;
+        sel.organVersion = plan.organVersion;
+        sel.dataU = QDate(2011, 1, 20);
+        sel.ekspZadBestia = c.withTasks;
+        const std::vector<TBestiaPosition> positions = PrepareBestiaPositions(seed(), sel);
+        seed().commit();
+        int seen = 0;
+        for (const TBestiaPosition& p : positions) {
+            if (p.idZadania != plan.taskW) continue;
+            ++seen;
+            EXPECT_TRUE(p.taskFound);
+            EXPECT_EQ(p.taskName, c.name);
+            EXPECT_EQ(p.taskCode, c.code);
+        }
+        EXPECT_GT(seen, 0);
     }
 }

@@ -1,0 +1,873 @@
+#include "exchange/plan/PlanImporter.h"
+
+#include "exchange/codec/ExchangeBytes.h"
+#include "exchange/codec/ExchangeError.h"
+#include "exchange/codec/KindSchema.h"
+#include "exchange/codec/XMLDataset.h"
+#include "exchange/mapping/Mapping.h"
+#include "exchange/ui/ReconcileLists.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/DialogService.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <limits>
+#include <tuple>
+
+namespace tarvo::exchange {
+
+namespace {
+
+// The plan version's status as page 3 shows it.
+QString statusText(int status)
+{
+    switch (status) {
+    case 0: return QStringLiteral("ostateczna");
+    case 1: return QStringLiteral("robocza");
+    case 9: return QStringLiteral("uchwalona");
+    case 10: return QStringLiteral("robocza archiwalna");
+    default: return QString();
+    }
+}
+
+QString flowName(const QString& f, QString* order)
+{
+    struct Flow {
+        const char* code;
+        const char* name;
+        const char* order;
+    };
+    static const Flow flows[] = {{"D", "Dochody", "05"}, {"W", "Wydatki", "10"}, {"P", "Przychody", "15"}, {"R", "Rozchody", "20"}};
+    for (const Flow& x : flows)
+        if (f == QLatin1String(x.code)) {
+            if (order) *order = QLatin1String(x.order);
+            return QLatin1String(x.name);
+        }
+    if (order) order->clear();
+    return QString();
+}
+
+QString text(const TExchangeTable& t, int row, const char* field)
+{
+    return FileValue(t, row, field).toString().trimmed();
+}
+
+// A date the file's zero date (30 December 1899) or nothing stands for "none".
+QVariant dateOrNull(const QVariant& v)
+{
+    const QDate d = v.toDate();
+    return d.isValid() && d > QDate(1899, 12, 30) ? QVariant(d) : QVariant();
+}
+
+// The slots a retry removes, cumulatively: programmes and EU projects, then types, resolutions,
+// sources.
+const std::vector<std::vector<int>> kRetries{
+    {}, {kPlanProgrammes, kPlanEuProjects}, {kPlanSourceTypes}, {kPlanResolutions}, {kPlanSources}};
+
+}  // namespace
+
+QString ImportPageCaption(int page)
+{
+    switch (page) {
+    case kImportIntro: return QStringLiteral("Informacje wstępne");
+    case kImportFile: return QStringLiteral("Wybór pliku");
+    case kImportWarnings: return QStringLiteral("Błędy i ostrzeżenia");
+    case kImportContents: return QStringLiteral("Dane zawarte w pliku");
+    case kImportSummary: return QStringLiteral("Podsumowanie i import pliku");
+    default: return QString();
+    }
+}
+
+TPlanImporter::TPlanImporter(db::Connection& conn, IPlanImportUi& ui, TPlanImportOptions options, TPlanImportContext context)
+    : conn_(conn), ui_(ui), options_(std::move(options)), context_(std::move(context))
+{
+}
+
+TPlanImporter::~TPlanImporter() { Cancel(); }
+
+void TPlanImporter::SetShowDialogs(bool tasks, bool sources, bool types)
+{
+    options_.reconcile.showTasks = tasks;
+    options_.reconcile.showSources = sources;
+    options_.reconcile.showTypes = types;
+}
+
+void TPlanImporter::Cancel()
+{
+    engine_.reset();
+    if (tx_) tx_->Rollback();
+    tx_.reset();
+    loaded_ = false;
+}
+
+bool TPlanImporter::read(const QString& fileName)
+{
+    QByteArray bytes;
+    try {
+        bytes = LoadExchangeBytes(fileName);
+    } catch (const TExchangeError&) {
+        return false;
+    }
+    const TKindSchema full = PlanKindSchema();
+    std::vector<int> removed;
+    // A slot a retry removed stays removed for later loads of this window.
+    auto alreadyOff = [&](int slot) {
+        return (slot == kPlanProgrammes || slot == kPlanEuProjects) ? !carriesEu_
+               : slot == kPlanSourceTypes                           ? !carriesTypes_
+               : slot == kPlanResolutions                           ? !carriesResolutions_
+               : slot == kPlanSources                               ? !carriesSources_
+                                                                    : false;
+    };
+    for (const std::vector<int>& step : kRetries) {
+        removed.insert(removed.end(), step.begin(), step.end());
+        ++attempts_;
+        std::vector<int> off = removed;
+        for (int s : {int(kPlanProgrammes), int(kPlanEuProjects), int(kPlanSourceTypes), int(kPlanResolutions), int(kPlanSources)})
+            if (alreadyOff(s)) off.push_back(s);
+        TXMLDataset xml;
+        TSlotTables slotTables{};
+        TKindSchema schema = full;
+        std::erase_if(schema.datasets, [&](const TSchemaDataset& d) { return std::find(off.begin(), off.end(), d.slot) != off.end(); });
+        for (TExchangeTable& t : tables_) t = TExchangeTable();
+        for (const TPlanDatasetDef& d : PlanFileDatasets()) {
+            if (std::find(off.begin(), off.end(), d.slot) != off.end()) continue;
+            xml.SetDataSet(d.slot, &tables_[size_t(d.slot)], QLatin1String(d.name));
+            slotTables[size_t(d.slot)] = &tables_[size_t(d.slot)];
+        }
+        try {
+            xml.ReadPackets(bytes);
+            ValidateKind(schema, slotTables);
+        } catch (const TExchangeError&) {
+            continue;
+        }
+        auto carried = [&](int s) { return std::find(off.begin(), off.end(), s) == off.end(); };
+        carriesEu_ = carried(kPlanProgrammes);
+        carriesTypes_ = carried(kPlanSourceTypes);
+        carriesResolutions_ = carried(kPlanResolutions);
+        carriesSources_ = carried(kPlanSources);
+        return tables_[kPlanHeader].RowCount() > 0 && tables_[kPlanUnit].RowCount() > 0;
+    }
+    for (TExchangeTable& t : tables_) t = TExchangeTable();
+    return false;
+}
+
+bool TPlanImporter::LoadAndCheck(const QString& fileName)
+{
+    Cancel();
+    abort_ = false;
+    warnings_.clear();
+    stored_.clear();
+    ownUnit_ = ownResolution_ = sender_ = 0;
+    resolutionPairs_.clear();
+    deleteResolutions_.clear();
+    ownTasks_.clear();
+    ownSources_.clear();
+    attempts_ = 0;
+    const auto box = [&](int kind, const QString& caption, const QString& t) { ui_.Box(kind, caption, t); };
+    if (fileName.trimmed().isEmpty()) {
+        box(int(ui::DialogKind::Confirmation), QString(), kImportChooseFile);
+        return false;
+    }
+    if (!QFileInfo(fileName).isFile()) {
+        box(int(ui::DialogKind::Confirmation), QString(), kImportFileMissing);
+        warnings_ << QStringLiteral("Wybrany plik z danymi importu ") + fileName + QStringLiteral(" nie istnieje!");
+        abort_ = true;
+        return false;
+    }
+    if (!read(fileName)) {
+        box(int(ui::DialogKind::Error), QString(), kImportBadFormat);
+        return false;
+    }
+    const TExchangeTable& header = tables_[kPlanHeader];
+    const TExchangeTable& unit = tables_[kPlanUnit];
+    sender_ = IntOf(FileValue(unit, 0, "ID_SRC"));
+    senderName_ = FileValue(unit, 0, "NAZWA").toString();
+    if (IntOf(FileValue(header, 0, "Wersja_eksport")) <= 6) carriesEu_ = false;
+
+    // The year of the file's plan (its headers; the file's header when it has none).
+    const TExchangeTable& versions = tables_[kPlanVersions];
+    const QString rok = versions.RowCount() > 0 ? text(versions, versions.RowCount() - 1, "ROK") : text(header, 0, "Rok_budzetowy");
+    if (rok != context_.rokb.trimmed()) {
+        box(int(ui::DialogKind::Warning), QString(),
+            QStringLiteral("Uwaga! Wybrany plik zawiera Plan Budżetowy na rok ") + rok +
+                QStringLiteral("\nZmień rok budżetowy na zgodny z importowanym planem!"));
+        return false;
+    }
+
+    newFile_ = !FileValue(header, 0, "verTarvo").toString().trimmed().isEmpty();
+    wholeYear_ = newFile_ && IntOf(FileValue(header, 0, "PODTYP")) == 0;
+    TExchangeTable& resolutions = tables_[kPlanResolutions];
+    // An older file's budget resolution is taken as its project (subtype 8), in every step.
+    if (!newFile_ && resolutions.RowCount() > 0 && IntOf(FileValue(resolutions, 0, "PODTYP")) == 0) {
+        resolutions.SetValue(0, u"PODTYP", 8.0);
+        if (IntOf(FileValue(header, 0, "id_Uchwaly")) == IntOf(FileValue(resolutions, 0, "ID_UCHWALY")))
+            tables_[kPlanHeader].SetValue(0, u"PODTYP", 8);
+    }
+    loaded_ = true;
+
+    tx_ = std::make_unique<TImportTransaction>(conn_);
+    if (!tx_->Begin()) {
+        box(int(ui::DialogKind::Error), QString(), QStringLiteral("Połączenie z bazą danych jest zajęte inną operacją. Zakończ ją i spróbuj ponownie."));
+        loaded_ = false;
+        tx_.reset();
+        return false;
+    }
+    try {
+        checkClassification();
+        reconcile();
+        if (!abort_) checkReferences();
+        if (!abort_) repeatCheck();
+        unitLines();
+    } catch (const db::DbError& e) {
+        Cancel();
+        loaded_ = false;
+        box(int(ui::DialogKind::Error), QString(), e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text());
+        return false;
+    } catch (const TExchangeError& e) {
+        Cancel();
+        box(int(ui::DialogKind::Error), QString(), e.message());
+        return false;
+    }
+    return true;
+}
+
+void TPlanImporter::checkClassification()
+{
+    // Our classification read once; each position's values are then looked up in memory.
+    auto set = [&](const QString& sql) {
+        QSet<QString> s;
+        db::Statement q(conn_, sql);
+        q.execute();
+        while (q.next()) s.insert(q.value(0).toString().trimmed() + QLatin1Char('|') + q.value(1).toString().trimmed());
+        return s;
+    };
+    const QSet<QString> dzialy = set(QStringLiteral("SELECT DZIAL, '' FROM S_DZIAL"));
+    const QSet<QString> rozdzialy = set(QStringLiteral("SELECT DZIAL, ROZDZIAL FROM S_ROZDZ"));
+    const QSet<QString> parW = set(QStringLiteral("SELECT PAR, '' FROM S_PARW"));
+    const QSet<QString> parD = set(QStringLiteral("SELECT PAR, '' FROM S_PARD"));
+    const QSet<QString> par4W = set(QStringLiteral("SELECT PAR4, '' FROM S_PARW4"));
+    const QSet<QString> par4D = set(QStringLiteral("SELECT PAR4, '' FROM S_PARD4"));
+    const TExchangeTable& p = tables_[kPlanPositions];
+    for (int r = 0; r < p.RowCount(); ++r) {
+        const QString flow = text(p, r, "PRZEPLYW");
+        if (flow != QLatin1String("D") && flow != QLatin1String("W")) continue;
+        const QString dzial = text(p, r, "DZIAL"), rozdzial = text(p, r, "ROZDZIAL"), par = text(p, r, "PAR"), par4 = text(p, r, "PAR4");
+        const auto line = [&](const QString& l) {
+            warnings_ << l;
+            abort_ = true;
+        };
+        if (!dzialy.contains(dzial + QLatin1Char('|')))
+            line(QStringLiteral("Błąd: Dział ") + dzial + QStringLiteral(" wskazany w pliku importowym nie istnieje!"));
+        if (!rozdzialy.contains(dzial + QLatin1Char('|') + rozdzial))
+            line(QStringLiteral("Błąd: Rozdział ") + rozdzial + QStringLiteral(" dla działu ") + dzial +
+                 QStringLiteral(" wskazany w pliku importowym nie istnieje!"));
+        const bool w = flow == QLatin1String("W");
+        if (!(w ? parW : parD).contains(par + QLatin1Char('|')))
+            line(QStringLiteral("Błąd: Paragraf ") + par + QStringLiteral(" wskazany w pliku importowym nie istnieje!"));
+        if (!(w ? par4W : par4D).contains(par4 + QLatin1Char('|')))
+            line(QStringLiteral("Błąd: Czwarta litera paragrafu ") + par4 + QStringLiteral(" wskazana w pliku importowym nie istnieje!"));
+    }
+}
+
+int TPlanImporter::fileResolutionRow() const
+{
+    const TExchangeTable& r = tables_[kPlanResolutions];
+    const int id = IntOf(FileValue(tables_[kPlanHeader], 0, "id_Uchwaly"));
+    for (int i = 0; i < r.RowCount(); ++i)
+        if (IntOf(FileValue(r, i, "ID_UCHWALY")) == id) return i;
+    return r.RowCount() > 0 ? 0 : -1;
+}
+
+int TPlanImporter::addResolution(int fileRow)
+{
+    return TResolutionReconcile::InsertFromFile(conn_, tables_[kPlanResolutions], fileRow);
+}
+
+void TPlanImporter::reconcile()
+{
+    TReconcileContext c;
+    c.mapping = {sender_, context_.login, context_.today};
+    c.resolutionDate = context_.resolutionDate;
+    engine_ = std::make_unique<TReconcileEngine>(conn_, ui_, options_.reconcile, c);
+
+    // The plan is adopted when its last header is (whole year: the header's resolution).
+    const TExchangeTable& v = tables_[kPlanVersions];
+    adopted_ = false;
+    approvalDates_ = false;
+    for (int r = 0; r < v.RowCount(); ++r) {
+        adopted_ = IntOf(FileValue(v, r, "STATUS")) == 9;
+        if (dateOrNull(FileValue(v, r, "DATAZATW")).isValid()) approvalDates_ = true;
+    }
+
+    if (carriesResolutions_ && !abort_) {
+        if (wholeYear_) {
+            if (!reconcileResolutionsWholeYear()) abort_ = true;
+        } else {
+            reconcileResolutionsSingle();
+        }
+    }
+    if (!carriesResolutions_) ownResolution_ = context_.currentResolution;
+    if (abort_) return;
+    ownUnit_ = engine_->IdentifySenderUnit(tables_[kPlanUnit]);
+    if (ownUnit_ == 0) {
+        abort_ = true;
+        return;
+    }
+    if (carriesEu_) {
+        engine_->ReconcileEuTasks(tables_[kPlanEuProjects]);
+        engine_->ReconcilePrograms(tables_[kPlanProgrammes]);
+    }
+    if (!engine_->ReconcileTasks(tables_[kPlanTasks], ownUnit_, &tables_[kPlanTaskTypes], carriesEu_ ? &tables_[kPlanProgrammes] : nullptr,
+                                 carriesEu_, carriesEu_)) {
+        abort_ = true;
+        return;
+    }
+    if (carriesTypes_ && !engine_->ReconcileFinancingSourceTypes(tables_[kPlanSourceTypes])) {
+        abort_ = true;
+        return;
+    }
+    if (carriesSources_ && !engine_->ReconcileFinancingSources(tables_[kPlanSources])) abort_ = true;
+}
+
+void TPlanImporter::reconcileResolutionsSingle()
+{
+    const int row = fileResolutionRow();
+    if (row < 0) {
+        ownResolution_ = context_.currentResolution;
+        return;
+    }
+    const TExchangeTable& r = tables_[kPlanResolutions];
+    const QString typspr = text(r, row, "TYPSPR");
+    const int podtyp = IntOf(FileValue(r, row, "PODTYP"));
+    const QString nrU = text(r, row, "NR_U");
+    const QVariantMap base{{QStringLiteral("ROKB"), context_.rokb}, {QStringLiteral("TYPSPR"), typspr}, {QStringLiteral("PODTYP"), podtyp}};
+    if (podtyp == 8) {
+        const QVariant own = conn_.scalar(QStringLiteral("SELECT FIRST 1 ID_UCHWALY FROM PB_UCHWALY WHERE ROKB = :ROKB AND TYPSPR = :TYPSPR"
+                                                         " AND PODTYP = :PODTYP ORDER BY KOLEJ_U, ID_UCHWALY"),
+                                          base);
+        ownResolution_ = own.isNull() ? addResolution(row) : own.toInt();
+        return;
+    }
+    if (options_.resolutionsByNumber && !nrU.isEmpty()) {
+        QVariantMap p = base;
+        p.insert(QStringLiteral("NR_U"), nrU);
+        const QVariant own = conn_.scalar(QStringLiteral("SELECT FIRST 1 ID_UCHWALY FROM PB_UCHWALY WHERE ROKB = :ROKB AND TYPSPR = :TYPSPR"
+                                                         " AND PODTYP = :PODTYP AND TRIM(NR_U) = :NR_U ORDER BY KOLEJ_U, ID_UCHWALY"),
+                                          p);
+        ownResolution_ = own.isNull() ? addResolution(row) : own.toInt();
+        return;
+    }
+    if (!options_.resolutionsByNumber) ui_.Box(int(ui::DialogKind::Information), QString(), QStringLiteral("Zostanie otwarta formatka uzgodnienia uchwały"));
+    ownResolution_ = ui_.ChooseResolution(r, context_.rokb, options_.resolutionsByNumber, adopted_, engine_->Mapping());
+    if (ownResolution_ == 0) abort_ = true;
+}
+
+bool TPlanImporter::reconcileResolutionsWholeYear()
+{
+    TExchangeTable& r = tables_[kPlanResolutions];
+    const int headerRow = fileResolutionRow();
+    adopted_ = headerRow >= 0 && IntOf(FileValue(r, headerRow, "STATUS")) == 9;
+    // Ours of the year that the file does not carry, by number; those without a number stay.
+    QSet<QString> numbers;
+    for (int i = 0; i < r.RowCount(); ++i) numbers.insert(text(r, i, "NR_U"));
+    QStringList listed;
+    {
+        db::Statement q(conn_, QStringLiteral("SELECT ID_UCHWALY, NR_U FROM PB_UCHWALY WHERE ROKB = :ROKB AND NR_U IS NOT NULL ORDER BY KOLEJ_U, ID_UCHWALY"));
+        q.bind(QStringLiteral("ROKB"), context_.rokb);
+        q.execute();
+        while (q.next()) {
+            const QString nr = q.value(1).toString().trimmed();
+            if (numbers.contains(nr)) continue;
+            deleteResolutions_.push_back(int(q.intValue(0)));
+            listed << nr;
+        }
+    }
+    if (!deleteResolutions_.empty()) {
+        if (!ui_.Question(QStringLiteral("Potwierdzenie"),
+                          QStringLiteral("Uwaga! Dla wybranego roku budżetowego istnieją uchwały nie uwzględnione\n"
+                                         "w importowanym pliku. Import spowoduje ich usuniecie. Czy chcesz kontynuować ?\n") +
+                              listed.join(QStringLiteral(", "))))
+            return false;
+        for (int id : deleteResolutions_)
+            conn_.execute(QStringLiteral("DELETE FROM PB_UCHWALY_N WHERE ROKB = :ROKB AND ID_UCHWALY = :ID"),
+                          {{QStringLiteral("ROKB"), context_.rokb}, {QStringLiteral("ID"), id}});
+    }
+    std::vector<int> order(size_t(r.RowCount()));
+    for (int i = 0; i < r.RowCount(); ++i) order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return IntOf(FileValue(r, a, "KOLEJ_U")) < IntOf(FileValue(r, b, "KOLEJ_U")); });
+    for (int i : order) {
+        const QString typspr = text(r, i, "TYPSPR"), nrU = text(r, i, "NR_U");
+        const int podtyp = IntOf(FileValue(r, i, "PODTYP"));
+        QVariantMap p{{QStringLiteral("ROKB"), context_.rokb}, {QStringLiteral("TYPSPR"), typspr}, {QStringLiteral("PODTYP"), podtyp}};
+        QVariant own;
+        if (podtyp == 8) {
+            own = conn_.scalar(QStringLiteral("SELECT FIRST 1 ID_UCHWALY FROM PB_UCHWALY WHERE ROKB = :ROKB AND TYPSPR = :TYPSPR AND PODTYP = :PODTYP"
+                                              " ORDER BY KOLEJ_U, ID_UCHWALY"),
+                               p);
+        } else {
+            p.insert(QStringLiteral("NR_U"), nrU);
+            own = conn_.scalar(QStringLiteral("SELECT FIRST 1 ID_UCHWALY FROM PB_UCHWALY WHERE ROKB = :ROKB AND TYPSPR = :TYPSPR AND PODTYP = :PODTYP"
+                                              " AND COALESCE(TRIM(NR_U), '') = :NR_U ORDER BY KOLEJ_U, ID_UCHWALY"),
+                               p);
+            if (own.isNull() && nrU.isEmpty())
+                own = conn_.scalar(QStringLiteral("SELECT FIRST 1 ID_UCHWALY FROM PB_UCHWALY WHERE ROKB = :ROKB AND COALESCE(TRIM(NR_U), '') = ''"
+                                                  " ORDER BY KOLEJ_U, ID_UCHWALY"),
+                                   {{QStringLiteral("ROKB"), context_.rokb}});
+        }
+        const int ownId = own.isNull() ? addResolution(i) : own.toInt();
+        resolutionPairs_.emplace_back(IntOf(FileValue(r, i, "ID_UCHWALY")), ownId);
+        if (i == headerRow) ownResolution_ = ownId;
+    }
+    return true;
+}
+
+void TPlanImporter::checkReferences()
+{
+    // Every task and source a stored row names must have our pair: the sender's id would point
+    // at an unrelated row of ours.
+    const TExchangeTable& p = tables_[kPlanPositions];
+    QSet<int> withoutSource;
+    for (int r = 0; r < p.RowCount(); ++r)
+        if (IntOf(FileValue(p, r, "ID_ZRFIN")) == 0) withoutSource.insert(IntOf(FileValue(p, r, "IDD")));
+    auto where = [&](int r) {
+        return text(p, r, "PRZEPLYW") + QLatin1Char(' ') + text(p, r, "DZIAL") + QLatin1Char(' ') + text(p, r, "ROZDZIAL") +
+               QLatin1Char(' ') + text(p, r, "PAR") + text(p, r, "PAR4");
+    };
+    QSet<int> storedIdds;
+    for (int r = 0; r < p.RowCount(); ++r) {
+        const int zrfin = IntOf(FileValue(p, r, "ID_ZRFIN"));
+        if (zrfin != 0 && withoutSource.contains(IntOf(FileValue(p, r, "IDD")))) continue;  // the export's copy
+        storedIdds.insert(IntOf(FileValue(p, r, "IDD")));
+        const int task = IntOf(FileValue(p, r, "ID_ZADANIA"));
+        if (task != 0 && ownTask(task) == 0) {
+            warnings_ << QStringLiteral("Błąd: Zadanie %1 pozycji %2 nie zostało uzgodnione!").arg(task).arg(where(r));
+            abort_ = true;
+        }
+        if (zrfin != 0 && ownSource(zrfin) == 0) {
+            warnings_ << QStringLiteral("Błąd: Źródło finansowania %1 pozycji %2 nie zostało uzgodnione!").arg(zrfin).arg(where(r));
+            abort_ = true;
+        }
+    }
+    if (!carriesSources_) return;
+    // The cost rows stored are those of the stored positions.
+    const TExchangeTable& k = tables_[kPlanTaskAmounts];
+    for (int r = 0; r < k.RowCount(); ++r) {
+        if (!storedIdds.contains(IntOf(FileValue(k, r, "IDD"))) || IntOf(FileValue(k, r, "IDD")) == 0) continue;
+        const int task = IntOf(FileValue(k, r, "ID_ZADANIA")), zf = IntOf(FileValue(k, r, "ID_ZF"));
+        if (task != 0 && ownTask(task) == 0) {
+            warnings_ << QStringLiteral("Błąd: Zadanie %1 kosztu %2 nie zostało uzgodnione!").arg(task).arg(text(k, r, "ROK"));
+            abort_ = true;
+        }
+        if (zf != 0 && ownSource(zf) == 0) {
+            warnings_ << QStringLiteral("Błąd: Źródło finansowania %1 kosztu zadania %2 nie zostało uzgodnione!").arg(zf).arg(task);
+            abort_ = true;
+        }
+    }
+}
+
+int TPlanImporter::ownTask(int fileTask)
+{
+    const auto it = ownTasks_.constFind(fileTask);
+    if (it != ownTasks_.cend()) return *it;
+    const int own = engine_->Mapping().PairedId("PB_MAPOWANIE", fileTask);
+    ownTasks_.insert(fileTask, own);
+    return own;
+}
+
+int TPlanImporter::ownSource(int fileSource)
+{
+    const auto it = ownSources_.constFind(fileSource);
+    if (it != ownSources_.cend()) return *it;
+    const int own = engine_->Mapping().PairedId("PB_MAPOWANIE_ZF", fileSource);
+    ownSources_.insert(fileSource, own);
+    return own;
+}
+
+void TPlanImporter::repeatCheck()
+{
+    if (!carriesResolutions_) return;
+    const QVariantMap p{{QStringLiteral("JB"), ownUnit_}, {QStringLiteral("U"), ownResolution_}};
+    if (wholeYear_) {
+        const int n = conn_.scalar(QStringLiteral("SELECT COUNT(budj.IDSPRAW) FROM PB_BUDZET_J budj"
+                                                  " JOIN PB_BUDZET_O_J budoj ON budj.IDSPRAW = budoj.ID_BUD_J"
+                                                  " JOIN PB_BUDZET_O budo ON budo.IDSPRAW = budoj.IDSPRAW"
+                                                  " JOIN PB_UCHWALY uchw ON uchw.ID_UCHWALY = budo.ID_UCHWALY"
+                                                  " WHERE budo.ID_UCHWALY = :U AND budj.ID_JB = :JB AND uchw.STATUS = 9"),
+                                   p)
+                            .toInt();
+        if (n <= 0) return;
+        if (!options_.repeatAllowed) {
+            ui_.Box(int(ui::DialogKind::Error), kImportCaption,
+                    QStringLiteral("Nie można wykonać importu! Istnieje już uchwała o numerze zgodnym z importowanym i statusie \"uchwalona\"."));
+            abort_ = true;
+        } else if (!ui_.Question(QStringLiteral("Potwierdzenie"),
+                                 QStringLiteral("Uwaga! Istnieje już uchwała o numerze identycznym z importowanym i statusie \"uchwalona\".\n"
+                                                " Czy chcesz dodać kolejne pozycje dla wybranej uchwały ?"))) {
+            abort_ = true;
+        }
+        return;
+    }
+    const int n = conn_.scalar(QStringLiteral("SELECT COUNT(IDSPRAW) FROM PB_BUDZET_J WHERE ID_JB = :JB AND ID_UCHWALY = :U AND STATUS = 9"), p).toInt();
+    if (n <= 0) return;
+    if (options_.repeatAllowed) {
+        if (!ui_.Question(QStringLiteral("Potwierdzenie"),
+                          QStringLiteral("Uwaga dla wybranej jednostki istnieją już uchwalone plany !\nCzy chcesz  dodać  kolejny plan jednostkowy ?")))
+            abort_ = true;
+    } else {
+        ui_.Box(int(ui::DialogKind::Error), kImportCaption,
+                QStringLiteral("Nie można wykonać importu! Dla wybranej jednostki istnieje już zatwierdzony plan."));
+        abort_ = true;
+    }
+}
+
+void TPlanImporter::unitLines()
+{
+    warnings_ << QStringLiteral("Nazwa jednostki, z której są importowane dane: ") + senderName_;
+    const QString own = ownUnit_ == 0 ? QString()
+                                      : conn_.scalar(QStringLiteral("SELECT NAZWA FROM PB_S_JB WHERE ID_JB = :J"), {{QStringLiteral("J"), ownUnit_}})
+                                            .toString();
+    warnings_ << QStringLiteral("Nazwa jednostki, do której są importowane dane: ") + own;
+    if (own.trimmed() != senderName_.trimmed()) {
+        warnings_ << QStringLiteral("==================== OSTRZEŻENIE! ======================")
+                  << QStringLiteral("UWAGA! Nazwy jednostek nie są zgodne!!")
+                  << QStringLiteral("==================== OSTRZEŻENIE! ======================");
+    }
+}
+
+bool TPlanImporter::HasContents() const
+{
+    return tables_[kPlanVersions].RowCount() > 0 && tables_[kPlanPositions].RowCount() > 0;
+}
+
+std::vector<TImportHeaderRow> TPlanImporter::Headers() const
+{
+    std::vector<TImportHeaderRow> out;
+    const TExchangeTable& v = tables_[kPlanVersions];
+    for (int r = 0; r < v.RowCount(); ++r) {
+        TImportHeaderRow h;
+        h.idspraw = IntOf(FileValue(v, r, "IDSPRAW"));
+        h.jbStr = senderName_;
+        h.rok = text(v, r, "ROK");
+        h.statusStr = statusText(IntOf(FileValue(v, r, "STATUS")));
+        const QString t = text(v, r, "TYPSPR");
+        h.typSprStr = t == QLatin1String("PB") ? QStringLiteral("Plan") : t == QLatin1String("KP") ? QStringLiteral("Korekta") : QString();
+        h.dataRozp = dateOrNull(FileValue(v, r, "DATAROZP")).toDate();
+        h.dataZatw = dateOrNull(FileValue(v, r, "DATAZATW")).toDate();
+        out.push_back(h);
+    }
+    return out;
+}
+
+std::vector<TImportPositionRow> TPlanImporter::Positions() const
+{
+    std::vector<TImportPositionRow> out;
+    const TExchangeTable& p = tables_[kPlanPositions];
+    out.reserve(size_t(p.RowCount()));
+    for (int r = 0; r < p.RowCount(); ++r) {
+        TImportPositionRow x;
+        x.idd = IntOf(FileValue(p, r, "IDD"));
+        x.idspraw = IntOf(FileValue(p, r, "IDSPRAW"));
+        x.idZadania = IntOf(FileValue(p, r, "ID_ZADANIA"));
+        x.przeplyw = flowName(text(p, r, "PRZEPLYW"), &x.przeplywKol);
+        x.dzial = text(p, r, "DZIAL");
+        x.rozdzial = text(p, r, "ROZDZIAL");
+        x.par = text(p, r, "PAR");
+        x.par4 = text(p, r, "PAR4");
+        x.wartosc = FileValue(p, r, "WARTOSC").toDouble();
+        out.push_back(std::move(x));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const TImportPositionRow& a, const TImportPositionRow& b) {
+        return std::tie(a.idspraw, a.przeplywKol, a.dzial, a.rozdzial, a.par, a.par4) <
+               std::tie(b.idspraw, b.przeplywKol, b.dzial, b.rozdzial, b.par, b.par4);
+    });
+    return out;
+}
+
+// ---- Import ----
+
+void TPlanImporter::adoptResolution(int ownResolution)
+{
+    conn_.execute(QStringLiteral("UPDATE PB_UCHWALY_N SET STATUS = 9 WHERE STATUS <> 9 AND ROKB = :ROKB AND ID_UCHWALY = :U"),
+                  {{QStringLiteral("ROKB"), context_.rokb}, {QStringLiteral("U"), ownResolution}});
+}
+
+bool TPlanImporter::Import()
+{
+    if (!CanImport() || !tx_ || !tx_->Active()) return false;
+    stored_.clear();
+    storedPositions_ = 0;
+    ownTasks_.clear();
+    ownSources_.clear();
+    costRowsByIdd_.clear();
+    {
+        const TExchangeTable& k = tables_[kPlanTaskAmounts];
+        for (int r = 0; r < k.RowCount(); ++r) {
+            const int idd = IntOf(FileValue(k, r, "IDD"));
+            if (idd != 0) costRowsByIdd_[idd].push_back(r);
+        }
+    }
+    const TExchangeTable& header = tables_[kPlanHeader];
+    const TExchangeTable& res = tables_[kPlanResolutions];
+    const QVariantMap unitYear{{QStringLiteral("ROK"), context_.rokb}, {QStringLiteral("JB"), ownUnit_}};
+    auto archive = [&](int ownResolution) {
+        QVariantMap p = unitYear;
+        p.insert(QStringLiteral("U"), ownResolution);
+        conn_.execute(QStringLiteral("UPDATE PB_BUDZET_J SET STATUS = 10 WHERE ROK = :ROK AND ID_JB = :JB AND ID_UCHWALY = :U"), p);
+    };
+    auto copyAdoption = [&](int fileRow, int ownResolution) {
+        conn_.execute(QStringLiteral("UPDATE PB_UCHWALY_N SET NR_U = :NR_U, STATUS = :STATUS, DATAZATW = :DATAZATW WHERE ID_UCHWALY = :U"),
+                      {{QStringLiteral("NR_U"), FileValue(res, fileRow, "NR_U")},
+                       {QStringLiteral("STATUS"), IntOf(FileValue(res, fileRow, "STATUS"))},
+                       {QStringLiteral("DATAZATW"), dateOrNull(FileValue(res, fileRow, "DATAZATW"))},
+                       {QStringLiteral("U"), ownResolution}});
+    };
+    try {
+        if (wholeYear_) {
+            for (const auto& [fileId, ownId] : resolutionPairs_) {
+                int row = -1;
+                for (int i = 0; i < res.RowCount(); ++i)
+                    if (IntOf(FileValue(res, i, "ID_UCHWALY")) == fileId) row = i;
+                const bool adoptedHere = IntOf(FileValue(res, row, "STATUS")) == 9;
+                archive(ownId);
+                storePlans(fileId, ownId, adoptedHere, false);
+                if (IntOf(FileValue(res, row, "PODTYP")) == 8 && adopted_) copyAdoption(row, ownId);
+                else if (adoptedHere) adoptResolution(ownId);
+            }
+            // The budget resolution's organ plan takes every adopted plan of the unit.
+            const QVariant budget = conn_.scalar(QStringLiteral("SELECT FIRST 1 ID_UCHWALY FROM PB_UCHWALY WHERE ROKB = :ROKB AND PODTYP = 0"
+                                                                " ORDER BY DATA_U DESC, DATAROZP DESC, STATUS, ID_UCHWALY"),
+                                                 {{QStringLiteral("ROKB"), context_.rokb}});
+            if (!budget.isNull()) linkToOrganPlan(budget.toInt(), 0, 0, true);
+        } else {
+            const int podtyp = IntOf(FileValue(header, 0, "PODTYP"));
+            if (podtyp != 8 && adopted_) adoptResolution(ownResolution_);
+            if (adopted_) archive(ownResolution_);
+            const int row = fileResolutionRow();
+            // A file without resolutions stores every header under the current resolution.
+            storePlans(row < 0 ? std::numeric_limits<int>::min() : IntOf(FileValue(res, row, "ID_UCHWALY")), ownResolution_, true,
+                       approvalDates_);
+            if (podtyp == 8 && adopted_ && row >= 0) copyAdoption(row, ownResolution_);
+        }
+        tx_->Commit();
+        tx_.reset();
+        engine_.reset();
+        loaded_ = false;
+        ui_.Box(int(ui::DialogKind::Information), QString(), kImportDone);
+        return true;
+    } catch (const db::DbError& e) {
+        Cancel();
+        stored_.clear();
+        ui_.Box(int(ui::DialogKind::Error), QString(),
+                kImportFailed + QLatin1Char('\n') + (e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text()));
+    } catch (const TExchangeError& e) {
+        Cancel();
+        stored_.clear();
+        ui_.Box(int(ui::DialogKind::Error), QString(), kImportFailed + QLatin1Char('\n') + e.message());
+    }
+    return false;
+}
+
+void TPlanImporter::storePlans(int fileResolution, int ownResolution, bool keepStatus, bool approvalDates)
+{
+    const TExchangeTable& v = tables_[kPlanVersions];
+    const TExchangeTable& p = tables_[kPlanPositions];
+    const TExchangeTable& uw = tables_[kPlanRemarks];
+    const TExchangeTable& tasks = tables_[kPlanTasks];
+    const bool all = fileResolution == std::numeric_limits<int>::min();
+
+    // The positions of each file header, the export's copies (a sourced row of a position that
+    // also comes without a source) left out.
+    QSet<int> withoutSource;
+    for (int r = 0; r < p.RowCount(); ++r)
+        if (IntOf(FileValue(p, r, "ID_ZRFIN")) == 0) withoutSource.insert(IntOf(FileValue(p, r, "IDD")));
+    QHash<int, std::vector<int>> byHeader;
+    for (int r = 0; r < p.RowCount(); ++r) {
+        const int zrfin = IntOf(FileValue(p, r, "ID_ZRFIN"));
+        if (zrfin != 0 && withoutSource.contains(IntOf(FileValue(p, r, "IDD")))) continue;
+        byHeader[IntOf(FileValue(p, r, "IDSPRAW"))].push_back(r);
+    }
+
+    TMapping& m = engine_->Mapping();
+    db::Statement& insVersion = m.Prepared(QStringLiteral(
+        "INSERT INTO PB_BUDZET_J (IDSPRAW, ID_JB, ROK, STATUS, WERSJA, DATAROZP, DATAZATW, DATAWYS, LASTMODIFY, UWAGI, ID_UCHWALY)"
+        " VALUES (0, :ID_JB, :ROK, :STATUS, :WERSJA, :DATAROZP, :DATAZATW, :DATAWYS, CURRENT_TIMESTAMP, :UWAGI, :ID_UCHWALY) RETURNING IDSPRAW"));
+    db::Statement& insPosition = m.Prepared(QStringLiteral(
+        "INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW, ID_ZRFIN, ID_KONTR, STAT_KONTR)"
+        " VALUES (0, :IDSPRAW, :ID_ZADANIA, :DZIAL, :ROZDZIAL, :PAR, :PAR4, :WARTOSC, :PRZEPLYW, :ID_ZRFIN, :ID_KONTR, :STAT_KONTR)"
+        " RETURNING IDD"));
+    db::Statement& insRemark = m.Prepared(QStringLiteral(
+        "INSERT INTO PB_UWAGI (IDD, IDSPRAW, ID_ZF, KOD, PRZEPLYW, UWAGI) VALUES (:IDD, :IDSPRAW, NULL, :KOD, :PRZEPLYW, :UWAGI)"));
+    // The remarks by plan (those of no position) and by position.
+    QHash<int, std::vector<int>> planRemarks, positionRemarks;
+    for (int r = 0; r < uw.RowCount(); ++r) {
+        const int idd = IntOf(FileValue(uw, r, "IDD"));
+        if (idd != 0) positionRemarks[idd].push_back(r);
+        else planRemarks[IntOf(FileValue(uw, r, "IDSPRAW"))].push_back(r);
+    }
+    auto remarks = [&](const char* key, int fileKey, std::initializer_list<const char*> kinds, const QVariant& idd, int plan) {
+        const bool ofPlan = QLatin1String(key) == QLatin1String("IDSPRAW");
+        for (int r : (ofPlan ? planRemarks : positionRemarks).value(fileKey)) {
+            const QString kod = text(uw, r, "KOD");
+            if (std::none_of(kinds.begin(), kinds.end(), [&](const char* k) { return kod == QLatin1String(k); })) continue;
+            insRemark.bindAll({{QStringLiteral("IDD"), idd},
+                               {QStringLiteral("IDSPRAW"), plan},
+                               {QStringLiteral("KOD"), kod},
+                               {QStringLiteral("PRZEPLYW"), FileValue(uw, r, "PRZEPLYW")},
+                               {QStringLiteral("UWAGI"), FileValue(uw, r, "UWAGI")}});
+            insRemark.execute();
+        }
+    };
+
+    for (int h = 0; h < v.RowCount(); ++h) {
+        if (!all && IntOf(FileValue(v, h, "ID_UCHWALY")) != fileResolution) continue;
+        const int fileStatus = IntOf(FileValue(v, h, "STATUS"));
+        const int status = keepStatus ? fileStatus : 1;
+        const int wersja = conn_.scalar(QStringLiteral("SELECT COALESCE(MAX(WERSJA), 0) + 1 FROM PB_BUDZET_J WHERE ID_UCHWALY = :U AND ID_JB = :JB"),
+                                        {{QStringLiteral("U"), ownResolution}, {QStringLiteral("JB"), ownUnit_}})
+                               .toInt();
+        insVersion.bindAll({{QStringLiteral("ID_JB"), ownUnit_},
+                            {QStringLiteral("ROK"), text(v, h, "ROK")},
+                            {QStringLiteral("STATUS"), status},
+                            {QStringLiteral("WERSJA"), wersja},
+                            {QStringLiteral("DATAROZP"), dateOrNull(FileValue(v, h, "DATAROZP"))},
+                            {QStringLiteral("DATAZATW"), approvalDates ? dateOrNull(FileValue(v, h, "DATAZATW")) : QVariant()},
+                            {QStringLiteral("DATAWYS"), dateOrNull(FileValue(v, h, "DATAWYS"))},
+                            {QStringLiteral("UWAGI"), FileValue(v, h, "UWAGI")},
+                            {QStringLiteral("ID_UCHWALY"), ownResolution}});
+        insVersion.execute();
+        insVersion.next();
+        const int plan = int(insVersion.intValue(0));
+        insVersion.close();
+        stored_.push_back(plan);
+        if (keepStatus && status == 9) linkToOrganPlan(ownResolution, plan, 9, false);
+        const int filePlan = IntOf(FileValue(v, h, "IDSPRAW"));
+        remarks("IDSPRAW", filePlan, {"PRZB"}, QVariant(), plan);
+
+        for (int r : byHeader.value(filePlan)) {
+            const int fileTask = IntOf(FileValue(p, r, "ID_ZADANIA"));
+            const int task = fileTask == 0 ? 0 : ownTask(fileTask);
+            const int zrfin = IntOf(FileValue(p, r, "ID_ZRFIN"));
+            insPosition.bindAll({{QStringLiteral("IDSPRAW"), plan},
+                                 {QStringLiteral("ID_ZADANIA"), FileValue(p, r, "ID_ZADANIA").isNull() ? QVariant() : QVariant(task)},
+                                 {QStringLiteral("DZIAL"), FileValue(p, r, "DZIAL")},
+                                 {QStringLiteral("ROZDZIAL"), FileValue(p, r, "ROZDZIAL")},
+                                 {QStringLiteral("PAR"), FileValue(p, r, "PAR")},
+                                 {QStringLiteral("PAR4"), FileValue(p, r, "PAR4")},
+                                 {QStringLiteral("WARTOSC"), FileValue(p, r, "WARTOSC")},
+                                 {QStringLiteral("PRZEPLYW"), FileValue(p, r, "PRZEPLYW")},
+                                 {QStringLiteral("ID_ZRFIN"), zrfin == 0 ? 0 : ownSource(zrfin)},
+                                 {QStringLiteral("ID_KONTR"), IntOf(FileValue(p, r, "ID_KONTR"))},
+                                 {QStringLiteral("STAT_KONTR"), FileValue(p, r, "STAT_KONTR").isNull() ? QVariant(QStringLiteral(" "))
+                                                                                                         : FileValue(p, r, "STAT_KONTR")}});
+            insPosition.execute();
+            insPosition.next();
+            const int idd = int(insPosition.intValue(0));
+            insPosition.close();
+            const int fileIdd = IntOf(FileValue(p, r, "IDD"));
+            if (carriesSources_) storeCostRows(fileIdd, idd);
+            if (text(p, r, "PRZEPLYW") == QLatin1String("Z") && fileTask != 0) {
+                // A task made within the plan follows it into ours.
+                for (int t = 0; t < tasks.RowCount(); ++t) {
+                    if (IntOf(FileValue(tasks, t, "ID_ZADANIA")) != fileTask || IntOf(FileValue(tasks, t, "ID_UCHWALY")) != -filePlan) continue;
+                    int ownId = 0, ownZhist = 0;
+                    if (!m.PairedTask(fileTask, IntOf(FileValue(tasks, t, "ID_ZHIST")), ownId, ownZhist)) continue;
+                    conn_.execute(QStringLiteral("UPDATE PB_ZADANIA SET ID_UCHWALY = :U WHERE ID_ZADANIA = :T AND ID_ZHIST = :H"),
+                                  {{QStringLiteral("U"), -plan}, {QStringLiteral("T"), ownId}, {QStringLiteral("H"), ownZhist}});
+                }
+            }
+            remarks("IDD", fileIdd, {"POZB", "ZRFB"}, idd, plan);
+            ++storedPositions_;
+            if (afterPosition) afterPosition(storedPositions_);
+        }
+    }
+}
+
+void TPlanImporter::storeCostRows(int fileIdd, int newIdd)
+{
+    const TExchangeTable& k = tables_[kPlanTaskAmounts];
+    TMapping& m = engine_->Mapping();
+    db::Statement& upd = m.Prepared(QStringLiteral(
+        "UPDATE PB_ZADANIA_K SET KWOTA = :KWOTA WHERE ID_ZADANIA = :ID_ZADANIA AND ROK = :ROK AND ID_ZF = :ID_ZF AND ROKB = :ROKB"
+        " AND IDD = :IDD AND ID_UCHWALY = :ID_UCHWALY"));
+    db::Statement& ins = m.Prepared(QStringLiteral(
+        "INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROK, ID_ZF, KWOTA, RODZAJ, DATA, ROKB, IDD, ID_UCHWALY)"
+        " VALUES (:ID_ZADANIA, :ROK, :ID_ZF, :KWOTA, :RODZAJ, :DATA, :ROKB, :IDD, :ID_UCHWALY)"));
+    // The position is new: only a row stored for it a moment ago can hold the same key, and then
+    // its amount is replaced.
+    QSet<QString> stored;
+    for (int r : costRowsByIdd_.value(fileIdd)) {
+        const int task = IntOf(FileValue(k, r, "ID_ZADANIA")), zf = IntOf(FileValue(k, r, "ID_ZF"));
+        QVariantMap key{{QStringLiteral("ID_ZADANIA"), task == 0 ? 0 : ownTask(task)},
+                        {QStringLiteral("ROK"), text(k, r, "ROK").left(4)},
+                        {QStringLiteral("ID_ZF"), zf == 0 ? 0 : ownSource(zf)},
+                        {QStringLiteral("ROKB"), text(k, r, "ROKB").left(4)},
+                        {QStringLiteral("IDD"), newIdd},
+                        {QStringLiteral("ID_UCHWALY"), 0},
+                        {QStringLiteral("KWOTA"), FileValue(k, r, "KWOTA")}};
+        const QString seen = QStringLiteral("%1|%2|%3|%4")
+                                 .arg(key.value(QStringLiteral("ID_ZADANIA")).toInt())
+                                 .arg(key.value(QStringLiteral("ROK")).toString())
+                                 .arg(key.value(QStringLiteral("ID_ZF")).toInt())
+                                 .arg(key.value(QStringLiteral("ROKB")).toString());
+        if (stored.contains(seen)) {
+            upd.bindAll(key);
+            upd.execute();
+            upd.close();
+            continue;
+        }
+        stored.insert(seen);
+        key.insert(QStringLiteral("RODZAJ"), FileValue(k, r, "RODZAJ"));
+        key.insert(QStringLiteral("DATA"), dateOrNull(FileValue(k, r, "DATA")));
+        ins.bindAll(key);
+        ins.execute();
+        ins.close();
+    }
+}
+
+void TPlanImporter::linkToOrganPlan(int ownResolution, int plan, int organStatus, bool allAdopted)
+{
+    const QVariantMap ry{{QStringLiteral("ROK"), context_.rokb}, {QStringLiteral("U"), ownResolution}};
+    const QVariant top = conn_.scalar(QStringLiteral("SELECT MAX(WERSJA) FROM PB_BUDZET_O WHERE ROK = :ROK AND ID_UCHWALY = :U"), ry);
+    int organ = 0;
+    if (top.isNull()) {
+        QVariantMap p = ry;
+        p.insert(QStringLiteral("STATUS"), organStatus);
+        organ = conn_.scalar(QStringLiteral("INSERT INTO PB_BUDZET_O (IDSPRAW, ROK, STATUS, WERSJA, DATAROZP, ID_UCHWALY)"
+                                            " VALUES (0, :ROK, :STATUS, 1, CURRENT_DATE, :U) RETURNING IDSPRAW"),
+                             p)
+                    .toInt();
+    } else {
+        QVariantMap p = ry;
+        p.insert(QStringLiteral("STATUS"), organStatus);
+        p.insert(QStringLiteral("W"), top.toInt());
+        conn_.execute(QStringLiteral("UPDATE PB_BUDZET_O SET STATUS = :STATUS WHERE ROK = :ROK AND ID_UCHWALY = :U AND WERSJA = :W"), p);
+        organ = conn_.scalar(QStringLiteral("SELECT FIRST 1 IDSPRAW FROM PB_BUDZET_O WHERE ROK = :ROK AND ID_UCHWALY = :U AND WERSJA = :W"), p).toInt();
+    }
+    const QVariantMap unit{{QStringLiteral("O"), organ}, {QStringLiteral("ROK"), context_.rokb}, {QStringLiteral("JB"), ownUnit_}};
+    conn_.execute(QStringLiteral("DELETE FROM PB_BUDZET_O_J WHERE IDSPRAW = :O AND ID_BUD_J IN"
+                                 " (SELECT IDSPRAW FROM PB_BUDZET_J WHERE ROK = :ROK AND STATUS = 10 AND ID_JB = :JB)"),
+                  unit);
+    std::vector<int> plans;
+    if (allAdopted) {
+        db::Statement q(conn_, QStringLiteral("SELECT IDSPRAW FROM PB_BUDZET_J WHERE ROK = :ROK AND STATUS = 9 AND ID_JB = :JB"));
+        q.bindAll({{QStringLiteral("ROK"), context_.rokb}, {QStringLiteral("JB"), ownUnit_}});
+        q.execute();
+        while (q.next()) plans.push_back(int(q.intValue(0)));
+    } else {
+        plans.push_back(plan);
+    }
+    // The link table has no key: a link is added only when it is missing.
+    for (int id : plans) {
+        QVariantMap p = unit;
+        p.insert(QStringLiteral("J"), id);
+        conn_.execute(QStringLiteral("INSERT INTO PB_BUDZET_O_J (IDSPRAW, ROK, ID_BUD_J, ID_JB) SELECT :O, :ROK, :J, :JB FROM RDB$DATABASE"
+                                     " WHERE NOT EXISTS (SELECT 1 FROM PB_BUDZET_O_J WHERE IDSPRAW = :O AND ID_BUD_J = :J)"),
+                      p);
+    }
+}
+
+}  // namespace tarvo::exchange

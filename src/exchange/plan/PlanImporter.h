@@ -1,0 +1,174 @@
+#pragma once
+// The plan import without widgets: a unit's "bud" file read and validated before a value is
+// taken (with the retries that drop the slots an older file lacks), its year, mode and
+// classification checked, the sender's dictionaries reconciled with ours, the repeat of an adopted
+// plan refused or asked, and the plans stored as new versions of the sending unit's plan for the
+// matching resolution: positions, their cost rows and remarks, adopted plans archiving the earlier
+// versions and linked into the organ plan of the resolution.
+//
+// Everything from the first reconciliation write to the last stored row is one transaction
+// (`TImportTransaction`): a failure anywhere, a header insert included, leaves the database as it
+// was. Every value of the file reaches the database as a bound parameter.
+
+#include "exchange/codec/ExchangeTable.h"
+#include "exchange/codec/PlanFile.h"
+#include "exchange/mapping/ReconcileEngine.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvo::db {
+class Connection;
+}
+
+namespace tarvo::exchange {
+
+enum TImportPage { kImportIntro = 0, kImportFile = 1, kImportWarnings = 2, kImportContents = 3, kImportSummary = 4 };
+QString ImportPageCaption(int page);
+
+// The texts the window and the tests share.
+inline const QString kImportChooseFile = QStringLiteral("Wybierz plik do importu!");
+inline const QString kImportFileMissing = QStringLiteral("Plik o podanej lokalizacji nie istnieje!");
+inline const QString kImportBadFormat = QStringLiteral("Niewłaściwy format danych w importowanym pliku");
+inline const QString kImportDone = QStringLiteral("Zaimportowano!");
+inline const QString kImportFailed = QStringLiteral("Błąd importu!");
+inline const QString kImportCaption = QStringLiteral("Ruriraderu Budżetu");
+
+struct TPlanImportOptions {
+    TReconcileOptions reconcile;
+    bool resolutionsByNumber = true;  // Roz_uchw_nazw
+    bool repeatAllowed = false;       // Pon_Imp_Uchw
+};
+
+// Where the import lands: this installation's budget year and current resolution, who signs it.
+struct TPlanImportContext {
+    QString rokb;
+    int currentResolution = 0;
+    QDate resolutionDate;
+    QString login;
+    QDate today;
+};
+
+// A plan header as page 3 shows it.
+struct TImportHeaderRow {
+    int idspraw = 0;
+    QString jbStr, rok, statusStr, typSprStr;
+    QDate dataRozp, dataZatw;
+};
+// A position as page 3 shows it, in the order of the list.
+struct TImportPositionRow {
+    int idd = 0, idspraw = 0, idZadania = 0;
+    QString przeplyw, przeplywKol, dzial, rozdzial, par, par4;
+    double wartosc = 0;
+};
+
+// What the import asks of the user beyond the reconciliation dialogs.
+class IPlanImportUi : public IReconcileUi {
+public:
+    // A box with OK alone (kind: the dialog service's Information/Error/Warning).
+    virtual void Box(int kind, const QString& caption, const QString& text) = 0;
+    virtual bool Question(const QString& caption, const QString& text) = 0;
+    // The resolution dialog: our resolution paired with the file's (written as the sender's pair);
+    // 0 when it was not finished.
+    virtual int ChooseResolution(const TExchangeTable& resolutions, const QString& rokb, bool addForbidden, bool planAdopted,
+                                 TMapping& mapping) = 0;
+};
+
+class TPlanImporter {
+public:
+    TPlanImporter(db::Connection& conn, IPlanImportUi& ui, TPlanImportOptions options, TPlanImportContext context);
+    ~TPlanImporter();
+
+    // Page 1's "Dalej": reads and checks the file, then reconciles. False: stay on page 1 (the box
+    // was shown). True: go to page 2, whose lines are Warnings(); CanImport() says whether "Dalej"
+    // is enabled there. A second call starts again from the file (the earlier run's writes undone).
+    bool LoadAndCheck(const QString& fileName);
+    // The show boxes of page 1: the dialogs even when everything is paired.
+    void SetShowDialogs(bool tasks, bool sources, bool types);
+    const QStringList& Warnings() const { return warnings_; }
+    bool CanImport() const { return loaded_ && !abort_; }
+    // Whether the import's transaction is open (from a load to the import or its cancel).
+    bool InTransaction() const { return tx_ && tx_->Active(); }
+    // Page 3 may be reached: the file has a plan header and a position.
+    bool HasContents() const;
+
+    // "&Importuj": stores the plans and commits. False: nothing stored (the box said why).
+    bool Import();
+    // Drops whatever the checks wrote ("&Anuluj", a closed window).
+    void Cancel();
+
+    // ---- What was read ----
+    const TExchangeTable& Table(int slot) const { return tables_[size_t(slot)]; }
+    int Sender() const { return sender_; }
+    QString SenderName() const { return senderName_; }
+    int OwnUnit() const { return ownUnit_; }
+    int OwnResolution() const { return ownResolution_; }
+    bool WholeYear() const { return wholeYear_; }
+    bool NewFile() const { return newFile_; }
+    bool PlanAdopted() const { return adopted_; }
+    // The slots of programmes/EU projects, types, resolutions and sources the file was read with.
+    bool CarriesEu() const { return carriesEu_; }
+    bool CarriesTypes() const { return carriesTypes_; }
+    bool CarriesResolutions() const { return carriesResolutions_; }
+    bool CarriesSources() const { return carriesSources_; }
+    int Attempts() const { return attempts_; }
+    std::vector<TImportHeaderRow> Headers() const;
+    std::vector<TImportPositionRow> Positions() const;  // the list's order
+    // The new plan versions of the last import.
+    const std::vector<int>& StoredVersions() const { return stored_; }
+
+    // Called after each stored position (the window's progress; a test's point to stop a run).
+    std::function<void(int stored)> afterPosition;
+
+private:
+    bool read(const QString& fileName);
+    void checkClassification();
+    void reconcile();
+    void reconcileResolutionsSingle();
+    bool reconcileResolutionsWholeYear();
+    void checkReferences();
+    void repeatCheck();
+    void unitLines();
+
+    int fileResolutionRow() const;
+    int addResolution(int fileRow);
+    void storePlans(int fileResolution, int ownResolution, bool keepStatus, bool approvalDates);
+    void linkToOrganPlan(int ownResolution, int plan, int organStatus, bool allAdopted);
+    void storeCostRows(int fileIdd, int newIdd);
+    int ownTask(int fileTask);
+    int ownSource(int fileSource);
+    void adoptResolution(int ownResolution);
+
+    db::Connection& conn_;
+    IPlanImportUi& ui_;
+    TPlanImportOptions options_;
+    TPlanImportContext context_;
+    std::array<TExchangeTable, 21> tables_;
+    std::unique_ptr<TImportTransaction> tx_;
+    std::unique_ptr<TReconcileEngine> engine_;
+    QStringList warnings_;
+    bool loaded_ = false, abort_ = false;
+    bool carriesEu_ = true, carriesTypes_ = true, carriesResolutions_ = true, carriesSources_ = true;
+    int attempts_ = 0;
+    int sender_ = 0;
+    QString senderName_;
+    int ownUnit_ = 0;
+    int ownResolution_ = 0;
+    bool newFile_ = false, wholeYear_ = false, adopted_ = false, approvalDates_ = false;
+    std::vector<std::pair<int, int>> resolutionPairs_;  // whole year: (file id, own id) in KOLEJ_U order
+    std::vector<int> deleteResolutions_;                // whole year: ours the file lacks, to delete
+    std::vector<int> stored_;
+    int storedPositions_ = 0;
+    QHash<int, int> ownTasks_, ownSources_;             // the sender's pairs, read once per import
+    QHash<int, std::vector<int>> costRowsByIdd_;        // the file's cost rows by position
+
+};
+
+}  // namespace tarvo::exchange

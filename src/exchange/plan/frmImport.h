@@ -1,0 +1,84 @@
+#pragma once
+// "Import planu": the thin window over TPlanImporter. Five pages without tabs shown, the page's
+// caption and the current resolution's number and date above, "< &Wstecz", "&Dalej >" (reading
+// "&Importuj" on the last page) and "&Anuluj". The importer reads, checks, reconciles and stores;
+// the window shows what it says and asks what it asks through the dialog service and the
+// reconciliation dialogs.
+
+#include "exchange/plan/PlanImporter.h"
+#include "platform/ui/GuardedDialog.h"
+
+#include <QString>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class QWidget;
+
+namespace tarvo::core {
+class TdtmMain;
+class TParamsPB;
+}  // namespace tarvo::core
+
+namespace tarvo::exchange {
+
+class TfrmImport : public ui::GuardedDialog {
+    Q_OBJECT
+public:
+    TfrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent = nullptr);
+    ~TfrmImport() override;
+
+    TPlanImporter& Importer() { return *importer_; }
+    int Page() const;
+
+    QLabel *lblOpis, *lblNrU, *lblDataU;
+    QStackedWidget* pages;
+    QPushButton *btnWstecz, *btnDalej, *btnAnuluj;
+    // Page 0
+    QWidget* pnlFtp;
+    QComboBox* lcJBList;
+    QPushButton* btnSprawdz;
+    // Page 1
+    QLineEdit* edtPlik;
+    QPushButton* btnPrzegladaj;
+    QCheckBox *chkZadan, *chkZrodel, *chkTypow;
+    QProgressBar* pbSprawdzanie;
+    // Page 2
+    QPlainTextEdit* memOstrz;
+    // Page 3
+    QTableWidget *grdNaglowek, *grdPozycje;
+    // Page 4
+    QLabel* lblImport;
+    QProgressBar* pbImport;
+
+private:
+    class Ui;
+    void next();
+    void back();
+    void showPage(int page);
+    void fetchUnitFile();
+    void fetchAll();
+    void browse();
+    void fillContents();
+    void fillPositions();
+    TPlanImportOptions options() const;
+
+    core::TdtmMain& dm_;
+    core::TParamsPB& params_;
+    QString login_;
+    bool transferOn_ = false;
+    std::unique_ptr<Ui> ui_;
+    std::unique_ptr<TPlanImporter> importer_;
+};
+
+// Opens the window modally.
+void ShowImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent = nullptr);
+
+}  // namespace tarvo::exchange

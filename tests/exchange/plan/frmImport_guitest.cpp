@@ -1,0 +1,146 @@
+// "Import planu" opened by "Pobierz plan" and used through its widgets: a plan file of another
+// installation typed into the file field, the warnings and the file's contents shown, and the
+// import stored as new versions of the unit, read back from the database.
+#include "PlanExportPlace.h"
+#include "PlanImportPlace.h"
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/Dispatcher.h"
+#include "core/mainwindow/dmMain.h"
+#include "exchange/Exchange.h"
+#include "exchange/plan/frmImport.h"
+#include "support/ModalShown.h"
+#include "support/OpenDispatchHost.h"
+#include "support/UnitPlanFixture.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::exchange;
+
+namespace {
+
+void picture(QWidget& w, const char* name)
+{
+    const QString dir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath();
+    EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
+}
+
+}  // namespace
+
+class ImportWindow : public test::UnitPlanDbFixture {
+protected:
+    ImportWindow()
+    {
+        // The sending installation: the same seed in a database of its own.
+        a = other.connect();
+        planA = test::SeedUnitPlan(*a);
+        test::GiveUnitItsRegon(*a);
+        test::GiveUnitItsRegon(seed());
+    }
+    core::TDispatcher::Result command(test::ExportPlace& place)
+    {
+        RegisterExchangeOpeners(registry, {[this] { return dm.get(); }, [&place] { return &place.params; },
+                                           [] { return QStringLiteral("JAN"); }});
+        core::TDispatcher dispatcher(registry, host);
+        return dispatcher.ItemClick(QStringLiteral("MMb_import"));
+    }
+    int count(const QString& sql, const QVariantMap& p = {}) { return committed(sql, p).toInt(); }
+
+    test::TestDatabase other;
+    std::unique_ptr<db::Connection> a;
+    test::UnitPlanSeed planA;
+    core::TCommandRegistry registry;
+    test::OpenDispatchHost host;
+};
+
+TEST_F(ImportWindow, AFileTypedIntoThePageIsCheckedShownAndStoredAsNewVersions)
+{
+    test::ExportPlace place(false);
+    const QString file = place.dir.filePath(QStringLiteral("plan_jb10.xml"));
+    test::WritePlanFile(*a, planA.unitPlan, planA.project, {planA.projectV1, planA.projectV2}, file);
+    {
+        // Turn the code options on as an organ works: units by REGON, tasks and sources by code.
+        place.params.Roz_jed_Regon = place.params.Roz_Zad_Kod = place.params.Roz_ZF_Kod = place.params.Roz_TZF_Kod = true;
+        place.params.Roz_uchw_nazw = true;
+        place.params.Save();
+    }
+    start(plan.project);
+    const int versionsBefore = count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J WHERE ID_JB = :J"), {{QStringLiteral("J"), plan.unitPlan}});
+    bool reached = false;
+    test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Import planu"));
+        EXPECT_EQ(f.lblOpis->text(), QStringLiteral("Informacje wstępne"));
+        EXPECT_FALSE(f.pnlFtp->isVisible());
+        EXPECT_FALSE(f.btnWstecz->isEnabled());
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        EXPECT_EQ(f.lblOpis->text(), QStringLiteral("Wybór pliku"));
+        // Enter in the empty file field: the box, and the page stays.
+        f.edtPlik->setFocus();
+        QTest::keyClick(f.edtPlik, Qt::Key_Return);
+        EXPECT_EQ(f.Page(), kImportFile);
+        EXPECT_TRUE(f.isVisible());
+        QTest::keyClicks(f.edtPlik, file);
+        QTest::keyClick(f.edtPlik, Qt::Key_Return);
+        ASSERT_EQ(f.Page(), kImportWarnings);
+        EXPECT_EQ(f.lblOpis->text(), QStringLiteral("Błędy i ostrzeżenia"));
+        EXPECT_TRUE(f.memOstrz->toPlainText().startsWith(QStringLiteral("Nazwa jednostki, z której są importowane dane: Szkoła Podstawowa nr 1")))
+            << f.memOstrz->toPlainText().toStdString();
+        EXPECT_TRUE(f.btnDalej->isEnabled());
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        EXPECT_EQ(f.lblOpis->text(), QStringLiteral("Dane zawarte w pliku"));
+        EXPECT_EQ(f.grdNaglowek->rowCount(), 2);
+        EXPECT_GT(f.grdPozycje->rowCount(), 0);
+        picture(f, "frmImport.png");
+        // Back to the warnings and on again keeps what was read.
+        QTest::mouseClick(f.btnWstecz, Qt::LeftButton);
+        EXPECT_EQ(f.Page(), kImportWarnings);
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        EXPECT_EQ(f.lblOpis->text(), QStringLiteral("Podsumowanie i import pliku"));
+        EXPECT_EQ(f.btnDalej->text(), QStringLiteral("&Importuj"));
+        reached = true;
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+    });
+    EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(dialogs.texts(), (QStringList{kImportChooseFile, kImportDone}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J WHERE ID_JB = :J"), {{QStringLiteral("J"), plan.unitPlan}}), versionsBefore + 2);
+    // A's W 600 60016 430 of the first version arrived with its amount.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J j ON j.IDSPRAW = p.IDSPRAW"
+                                   " WHERE j.ID_JB = :J AND j.WERSJA > 3 AND p.DZIAL = '600' AND p.PAR = '430' AND p.WARTOSC = 1200.5"),
+                    {{QStringLiteral("J"), plan.unitPlan}}),
+              1);
+}
+
+TEST_F(ImportWindow, CancelLeavesNothingOfTheChecks)
+{
+    test::ExportPlace place(false);
+    const QString file = place.dir.filePath(QStringLiteral("plan_jb10.xml"));
+    test::WritePlanFile(*a, planA.unitPlan, planA.project, {planA.projectV1}, file);
+    place.params.Roz_jed_Regon = place.params.Roz_Zad_Kod = place.params.Roz_ZF_Kod = place.params.Roz_TZF_Kod = true;
+    place.params.Roz_uchw_nazw = true;
+    place.params.Save();
+    start(plan.project);
+    const int pairs = count(QStringLiteral("SELECT COUNT(*) FROM PB_MAPOWANIE"));
+    test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        f.edtPlik->setFocus();
+        QTest::keyClicks(f.edtPlik, file);
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        EXPECT_EQ(f.Page(), kImportWarnings);
+        QTest::mouseClick(f.btnAnuluj, Qt::LeftButton);
+    });
+    EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+    EXPECT_EQ(dialogs.texts(), QStringList{});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_MAPOWANIE")), pairs);
+    EXPECT_FALSE(dm->DB.inTransaction());
+}
