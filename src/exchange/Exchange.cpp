@@ -4,6 +4,7 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
 #include "exchange/plan/frmEksport.h"
+#include "exchange/requests/frmWnEksport.h"
 
 #include <QApplication>
 
@@ -21,6 +22,11 @@ void RegisterExchangeOpeners(core::TCommandRegistry& registry, TExchangeContext 
         core::TdtmMain* dm = context.main ? context.main() : nullptr;
         core::TParamsPB* params = context.params ? context.params() : nullptr;
         if (dm && params) ShowEksport(*dm, *params, context.login ? context.login() : QString(), QApplication::activeWindow());
+    });
+    registry.Register(QStringLiteral("ShowWnEksport"), [context](const QVariantList&) {
+        core::TdtmMain* dm = context.main ? context.main() : nullptr;
+        core::TParamsPB* params = context.params ? context.params() : nullptr;
+        if (dm && params) ShowWnEksport(*dm, *params, QApplication::activeWindow());
     });
 }
 
