@@ -91,7 +91,10 @@ TfrmWnioskiWPI::TfrmWnioskiWPI(TdtmWnioskiWPI& dm, QWidget* parent) : ui::Guarde
     buildRequestsPage();
     buildItemsPage();
     buildInfoPage();
-    buildEditorPage();
+    // The task editor's page is filled when it is first shown: its three rich-text editors with
+    // their toolbars and its lookups are most of the window's making.
+    tabEdycja = new QWidget;
+    tabEdycja->setObjectName(s("tabEdycja"));
     buildVersionsPage();
     pgWnioski->addTab(tabWnioski, s("Wnioski"));
     pgWnioski->addTab(tabPozycje, s("Pozycje wniosku"));
@@ -591,8 +594,10 @@ void TfrmWnioskiWPI::finCancel()
     for (QWidget* w : {pnlZmiana, pnlDodaj, static_cast<QWidget*>(btnFinOk), static_cast<QWidget*>(btnFinAnuluj)}) w->setVisible(false);
     for (QWidget* w : {btnZmienKwote, btnDodajZrodlo, btnUsunZmiane}) w->setVisible(true);
     gridZrFin->setEnabled(true);
-    btnZapisz->setEnabled(true);
-    btnAnulujEdycje->setEnabled(true);
+    if (btnZapisz) {
+        btnZapisz->setEnabled(true);
+        btnAnulujEdycje->setEnabled(true);
+    }
     UpdateStates();
 }
 
@@ -652,7 +657,7 @@ void TfrmWnioskiWPI::showTotals()
 void TfrmWnioskiWPI::fillYearList()
 {
     QDate od, to;
-    if (dm_.Edit().active || pgWnioski->currentWidget() == tabEdycja) {
+    if (edKod && (dm_.Edit().active || pgWnioski->currentWidget() == tabEdycja)) {
         od = memEdycja_.FieldByName("DATA_OD").AsDate();
         to = memEdycja_.FieldByName("DATA_DO").AsDate();
     } else if (!dm_.qryWnioskiWPI_Zad.IsEmpty()) {
@@ -667,8 +672,7 @@ void TfrmWnioskiWPI::fillYearList()
 
 void TfrmWnioskiWPI::buildEditorPage()
 {
-    tabEdycja = new QWidget;
-    tabEdycja->setObjectName(s("tabEdycja"));
+    if (edKod) return;
     auto* v = new QVBoxLayout(tabEdycja);
     editorLayout_ = v;
     lblNaglowek = new QLabel(tabEdycja);
@@ -828,6 +832,7 @@ void TfrmWnioskiWPI::buildEditorPage()
 
 void TfrmWnioskiWPI::showEditor(const QString& heading)
 {
+    buildEditorPage();
     showListPages(false);
     pgWnioski->setTabVisible(4, false);
     pgWnioski->setTabVisible(3, true);

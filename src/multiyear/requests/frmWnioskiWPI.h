@@ -111,7 +111,7 @@ protected:
 private:
     void buildRequestsPage();
     void buildItemsPage();
-    void buildEditorPage();
+    void buildEditorPage();  // once, when the editor is first shown
     void buildVersionsPage();
     void buildInfoPage();
     void showListPages(bool on);
