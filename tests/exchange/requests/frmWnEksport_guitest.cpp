@@ -89,7 +89,11 @@ TEST_F(WnEksportWindow, AnUnapprovedRequestApprovedOnTheSpotAndSentThroughTheTre
         hands::TypeIntoList(f.cbJednostka, s("SP"));
         EXPECT_TRUE(f.cbJednostka->currentText().startsWith(s("SP 12"))) << f.cbJednostka->currentText().toStdString();
         const int row = rowOf(f.grdWnioski, s("5/2009"));
-        ASSERT_GE(row, 0);
+        if (row < 0) {
+            ADD_FAILURE() << "the request is not listed";
+            hands::Click(f.btnAnuluj);
+            return;
+        }
         EXPECT_EQ(f.grdWnioski->item(row, 2)->text(), s("otwarty"));
         EXPECT_EQ(f.grdWnioski->item(row, 3)->text(), s("uchwała"));
         hands::ClickRow(f.grdWnioski, row);
@@ -100,7 +104,11 @@ TEST_F(WnEksportWindow, AnUnapprovedRequestApprovedOnTheSpotAndSentThroughTheTre
         // The approval question answered "Tak".
         dialogs.answer(ui::Button::Yes);
         hands::Click(f.btnDalej);
-        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown().size(), 1u);
+        if (dialogs.shown().empty()) {
+            hands::Click(f.btnAnuluj);
+            return;
+        }
         EXPECT_EQ(dialogs.shown().back().text, RequestApprovalQuestion());
         EXPECT_EQ(dialogs.shown().back().defaultButton, ui::Button::No);
         EXPECT_EQ(f.lblCaption->text(), s("Podsumowanie"));
@@ -132,10 +140,12 @@ TEST_F(WnEksportWindow, AnUnapprovedRequestApprovedOnTheSpotAndSentThroughTheTre
         hands::Click(f.btnDalej);
         hands::TypeIntoList(f.cbJednostka, s("SP"));
         EXPECT_LT(rowOf(f.grdWnioski, s("5/2009")), 0);
-        hands::Click(f.rbWyslane);
+        // A click on the button's mark (its middle lies beside its short caption).
+        QTest::mouseClick(f.rbWyslane, Qt::LeftButton, {}, QPoint(6, f.rbWyslane->height() / 2));
+        EXPECT_TRUE(f.rbWyslane->isChecked());
         const int row = rowOf(f.grdWnioski, s("5/2009"));
-        ASSERT_GE(row, 0);
-        EXPECT_EQ(f.grdWnioski->item(row, 2)->text(), s("wysłany do rozpatrzenia"));
+        EXPECT_GE(row, 0);
+        if (row >= 0) EXPECT_EQ(f.grdWnioski->item(row, 2)->text(), s("wysłany do rozpatrzenia"));
         hands::Screenshot(f, "frmWnEksport_wyslane.png");
         hands::Click(f.btnAnuluj);
     });
