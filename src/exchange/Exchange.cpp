@@ -5,6 +5,7 @@
 #include "core/mainwindow/MainForm.h"
 #include "exchange/plan/frmEksport.h"
 #include "exchange/requests/frmWnEksport.h"
+#include "exchange/requests/frmWnImport.h"
 
 #include <QApplication>
 
@@ -27,6 +28,11 @@ void RegisterExchangeOpeners(core::TCommandRegistry& registry, TExchangeContext 
         core::TdtmMain* dm = context.main ? context.main() : nullptr;
         core::TParamsPB* params = context.params ? context.params() : nullptr;
         if (dm && params) ShowWnEksport(*dm, *params, QApplication::activeWindow());
+    });
+    registry.Register(QStringLiteral("ShowWnImport"), [context](const QVariantList&) {
+        core::TdtmMain* dm = context.main ? context.main() : nullptr;
+        core::TParamsPB* params = context.params ? context.params() : nullptr;
+        if (dm && params) ShowWnImport(*dm, *params, QApplication::activeWindow());
     });
 }
 
