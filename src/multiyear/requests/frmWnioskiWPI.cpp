@@ -91,11 +91,13 @@ TfrmWnioskiWPI::TfrmWnioskiWPI(TdtmWnioskiWPI& dm, QWidget* parent) : ui::Guarde
     buildRequestsPage();
     buildItemsPage();
     buildInfoPage();
-    // The task editor's page is filled when it is first shown: its three rich-text editors with
-    // their toolbars and its lookups are most of the window's making.
+    // The task editor's and the task versions' pages are filled when first shown: the editor's
+    // three rich-text editors with their toolbars and lookups and the versions' grids over every
+    // task are most of the window's making.
     tabEdycja = new QWidget;
     tabEdycja->setObjectName(s("tabEdycja"));
-    buildVersionsPage();
+    tabWersje = new QWidget;
+    tabWersje->setObjectName(s("tabWersje"));
     pgWnioski->addTab(tabWnioski, s("Wnioski"));
     pgWnioski->addTab(tabPozycje, s("Pozycje wniosku"));
     pgWnioski->addTab(tabInfo, s("Informacje ddodatkowe"));
@@ -529,6 +531,7 @@ void TfrmWnioskiWPI::buildItemsPage()
         showEditor(s("Tworzenie nowego zadania"));
     });
     ui::connectGuarded(actWybierzZadanie, &QAction::triggered, this, [this] {
+        buildVersionsPage();
         showListPages(false);
         pgWnioski->setTabVisible(4, true);
         pgWnioski->setCurrentWidget(tabWersje);
@@ -943,6 +946,7 @@ void TfrmWnioskiWPI::markChanges()
 
 void TfrmWnioskiWPI::clearMarks()
 {
+    if (!edKod) return;  // the editor was never shown: nothing marked
     for (QWidget* e : editors) {
         QWidget* w = markedPart(e);
         w->setStyleSheet(QString());
@@ -979,8 +983,7 @@ void TfrmWnioskiWPI::showListPages(bool on)
 
 void TfrmWnioskiWPI::buildVersionsPage()
 {
-    tabWersje = new QWidget;
-    tabWersje->setObjectName(s("tabWersje"));
+    if (gridWersje) return;
     auto* v = new QVBoxLayout(tabWersje);
     lblWersje = new QLabel(dm_.WpfYear() ? s("Obowiązujące wersje zadań WPF wraz ze źródłami finansowania")
                                          : s("Obowiązujące wersje zadań WPI wraz ze źródłami finansowania"),

@@ -112,7 +112,7 @@ private:
     void buildRequestsPage();
     void buildItemsPage();
     void buildEditorPage();  // once, when the editor is first shown
-    void buildVersionsPage();
+    void buildVersionsPage();  // once, when the versions are first shown
     void buildInfoPage();
     void showListPages(bool on);
     void showEditor(const QString& heading);
