@@ -101,6 +101,8 @@ inline Setup& SetupOnCounty(int tasks)
     static Setup s(test::CachedCounty([tasks] {
         test::CountySpec spec;
         spec.multiYearTasks = tasks;
+        // Enough tasks per unit to hold them all; a smaller county keeps the default.
+        spec.tasksPerUnit = std::max(spec.tasksPerUnit, (tasks + spec.units - 1) / spec.units);
         return spec;
     }()));
     return s;

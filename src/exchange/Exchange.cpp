@@ -7,8 +7,11 @@
 #include "exchange/expected/frmPWykImport.h"
 #include "exchange/plan/frmEksport.h"
 #include "exchange/plan/frmImport.h"
+#include "exchange/requests/frmWnEksport.h"
+#include "exchange/requests/frmWnImport.h"
 
 #include <QApplication>
+#include <functional>
 
 namespace tarvo::exchange {
 
@@ -20,26 +23,20 @@ void RegisterExchange(core::TCommandRegistry& registry, core::TMainForm& mainFor
 
 void RegisterExchangeOpeners(core::TCommandRegistry& registry, TExchangeContext context)
 {
-    registry.Register(QStringLiteral("ShowEksport"), [context](const QVariantList&) {
-        core::TdtmMain* dm = context.main ? context.main() : nullptr;
-        core::TParamsPB* params = context.params ? context.params() : nullptr;
-        if (dm && params) ShowEksport(*dm, *params, context.login ? context.login() : QString(), QApplication::activeWindow());
-    });
-    registry.Register(QStringLiteral("ShowPWykExport"), [context](const QVariantList&) {
-        core::TdtmMain* dm = context.main ? context.main() : nullptr;
-        core::TParamsPB* params = context.params ? context.params() : nullptr;
-        if (dm && params) ShowPWykExport(*dm, *params, QApplication::activeWindow());
-    });
-    registry.Register(QStringLiteral("ShowPWykImport"), [context](const QVariantList&) {
-        core::TdtmMain* dm = context.main ? context.main() : nullptr;
-        core::TParamsPB* params = context.params ? context.params() : nullptr;
-        if (dm && params) ShowPWykImport(*dm, *params, context.login ? context.login() : QString(), QApplication::activeWindow());
-    });
-    registry.Register(QStringLiteral("ShowImport"), [context](const QVariantList&) {
-        core::TdtmMain* dm = context.main ? context.main() : nullptr;
-        core::TParamsPB* params = context.params ? context.params() : nullptr;
-        if (dm && params) ShowImport(*dm, *params, context.login ? context.login() : QString(), QApplication::activeWindow());
-    });
+    // Each window needs the main module and the settings; without them the command does nothing.
+    const auto add = [&](const char* name, std::function<void(core::TdtmMain&, core::TParamsPB&, const QString& login, QWidget*)> open) {
+        registry.Register(QLatin1String(name), [context, open](const QVariantList&) {
+            core::TdtmMain* dm = context.main ? context.main() : nullptr;
+            core::TParamsPB* params = context.params ? context.params() : nullptr;
+            if (dm && params) open(*dm, *params, context.login ? context.login() : QString(), QApplication::activeWindow());
+        });
+    };
+    add("ShowEksport", [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowEksport(dm, params, login, parent); });
+    add("ShowImport", [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowImport(dm, params, login, parent); });
+    add("ShowWnEksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWnEksport(dm, params, parent); });
+    add("ShowWnImport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWnImport(dm, params, parent); });
+    add("ShowPWykExport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowPWykExport(dm, params, parent); });
+    add("ShowPWykImport", [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowPWykImport(dm, params, login, parent); });
 }
 
 }  // namespace tarvo::exchange

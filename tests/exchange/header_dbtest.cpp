@@ -59,11 +59,11 @@ TEST_F(ExchangeHeaderDb, HeaderCarriesTheYearTheUserAndTheSchemaVersion)
         xml.SetDataSet(0, &back, QString::fromUtf8(kind->headerName));
         xml.LoadFromFile(dir.filePath(QStringLiteral("naglowek.xml")));
         EXPECT_EQ(back, header);
-        // The kind's header dataset (kinds with datasets of their own check those in their tests).
+        // The kind's header dataset of its schema (kinds with datasets of their own ask for those too).
         const TKindSchema* schema = FindKindSchema(QLatin1String(kind->id));
         ASSERT_TRUE(schema);
-        TKindSchema headerOnly{schema->id, {schema->datasets.front()}};
-        ASSERT_EQ(headerOnly.datasets.front().slot, 0);
-        EXPECT_NO_THROW(ValidateKind(headerOnly, {&back}));
+        ASSERT_FALSE(schema->datasets.empty());
+        EXPECT_EQ(schema->datasets.front().slot, 0);
+        EXPECT_NO_THROW(ValidateKind(TKindSchema{schema->id, {schema->datasets.front()}}, {&back}));
     }
 }

@@ -4,6 +4,7 @@
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
 #include "exchange/codec/PlanFile.h"
+#include "exchange/codec/RequestFile.h"
 
 #include <algorithm>
 
@@ -46,6 +47,17 @@ void ValidateKind(const TKindSchema& schema, const TSlotTables& tables)
     }
 }
 
+namespace {
+
+const TKindSchema* FindSchemaIn(const std::vector<TKindSchema>& all, const QString& id)
+{
+    for (const TKindSchema& s : all)
+        if (s.id == id) return &s;
+    return nullptr;
+}
+
+}  // namespace
+
 const std::vector<TKindSchema>& KindSchemas()
 {
     // The kinds' datasets join here as their exchanges are built; until then a kind's schema
@@ -55,10 +67,11 @@ const std::vector<TKindSchema>& KindSchemas()
         s.push_back(PlanKindSchema());
         // Expected execution: "Zatw" is read like "Jedn".
         for (const QString& kind : {kKindExecutionUnit, kKindExecutionOrgan, kKindApproval}) s.push_back(PWykKindSchema(kind));
+        s.push_back(RequestKindSchema(kKindRequestUnit));
+        s.push_back(RequestKindSchema(kKindRequestOrgan));
         for (const TDocumentKind& k : DocumentKinds()) {
             if (!k.headerName || k.layout == THeaderLayout::None) continue;
-            const QString id = QLatin1String(k.id);
-            if (std::any_of(s.begin(), s.end(), [&](const TKindSchema& known) { return known.id == id; })) continue;
+            if (FindSchemaIn(s, QLatin1String(k.id))) continue;
             TKindSchema schema;
             schema.id = QLatin1String(k.id);
             schema.datasets.push_back(TExchangeHeader::Schema(k.layout, QString::fromUtf8(k.headerName)));
@@ -69,11 +82,6 @@ const std::vector<TKindSchema>& KindSchemas()
     return schemas;
 }
 
-const TKindSchema* FindKindSchema(const QString& id)
-{
-    for (const TKindSchema& s : KindSchemas())
-        if (s.id == id) return &s;
-    return nullptr;
-}
+const TKindSchema* FindKindSchema(const QString& id) { return FindSchemaIn(KindSchemas(), id); }
 
 }  // namespace tarvo::exchange

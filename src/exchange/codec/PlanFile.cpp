@@ -110,11 +110,13 @@ TExchangeTable MakePlanTable(const TPlanDatasetDef& def)
     return t;
 }
 
-TKindSchema PlanKindSchema()
+TKindSchema PlanKindSchema() { return DatasetsSchema(kKindPlan, kDatasets); }
+
+TKindSchema DatasetsSchema(const QString& kind, const std::vector<TPlanDatasetDef>& datasets)
 {
     TKindSchema schema;
-    schema.id = kKindPlan;
-    for (const TPlanDatasetDef& d : kDatasets) {
+    schema.id = kind;
+    for (const TPlanDatasetDef& d : datasets) {
         TSchemaDataset ds;
         ds.slot = d.slot;
         ds.name = QLatin1String(d.name);

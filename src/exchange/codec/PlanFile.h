@@ -52,6 +52,9 @@ const TPlanDatasetDef& PlanDataset(int slot);
 TExchangeTable MakePlanTable(const TPlanDatasetDef& def);
 // The importer's schema of the kind "bud".
 TKindSchema PlanKindSchema();
+// The importer's schema of a kind whose file holds `datasets` (a file of another kind made from
+// the same kind of table).
+TKindSchema DatasetsSchema(const QString& kind, const std::vector<TPlanDatasetDef>& datasets);
 
 inline constexpr int kPlanFileVersion = 8;
 

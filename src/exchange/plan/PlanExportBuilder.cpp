@@ -1,6 +1,7 @@
 #include "exchange/plan/PlanExportBuilder.h"
 
 #include "core/mainwindow/dmMain.h"
+#include "exchange/DatasetRead.h"
 #include "exchange/codec/XMLDataset.h"
 #include "organ_budget/SqlLines.h"
 #include "platform/db/Connection.h"
@@ -20,24 +21,6 @@ const QString kVersionSetBudget = QStringLiteral(
     " WHERE budo.ID_UCHWALY = :ID_UCHWALY AND budj.ID_JB = :JB");
 const QString kVersionSetAll =
     QStringLiteral("SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_UCHWALY = :ID_UCHWALY AND ID_JB = :JB AND ROK = :ROK");
-
-// The value of a source column as the file field's type holds it: whole numbers rounded half away
-// from zero, dates without their time, numbers of float fields as doubles.
-QVariant fileValue(TFieldType type, const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) return {};
-    switch (type) {
-    case TFieldType::Integer: {
-        const int id = v.metaType().id();
-        if (id == QMetaType::Double || id == QMetaType::Float) return qint64(std::round(v.toDouble()));
-        return v.toLongLong();
-    }
-    case TFieldType::Float: return v.toDouble();
-    case TFieldType::Date: return v.metaType().id() == QMetaType::QDateTime ? QVariant(v.toDateTime().date()) : v;
-    case TFieldType::DateTime: return v.metaType().id() == QMetaType::QDate ? QVariant(QDateTime(v.toDate(), QTime(0, 0))) : v;
-    default: return v;
-    }
-}
 
 struct RevenueRow {
     const char* par;
@@ -126,13 +109,7 @@ TPlanExportBuilder::TPlanExportBuilder(db::Connection& conn, TPlanExportSettings
 {
 }
 
-QString TPlanExportBuilder::cols(int slot, const QString& alias) const
-{
-    QStringList out;
-    for (const TPlanFieldDef& f : PlanDataset(slot).fields)
-        if (f.column) out << alias + QLatin1Char('.') + QLatin1String(f.column);
-    return out.join(QStringLiteral(", "));
-}
+QString TPlanExportBuilder::cols(int slot, const QString& alias) const { return DatasetColumns(PlanDataset(slot), alias); }
 
 QString TPlanExportBuilder::inVersions(const QString& column, QVariantMap& params) const
 {
@@ -154,17 +131,8 @@ void TPlanExportBuilder::readInto(int slot, const QString& select, const QVarian
     const TPlanDatasetDef& def = PlanDataset(slot);
     TExchangeTable& t = source_[size_t(slot)];
     t = MakePlanTable(def);
-    std::vector<std::pair<int, TFieldType>> target;  // file field of each selected column
-    for (int i = 0; i < int(def.fields.size()); ++i)
-        if (def.fields[size_t(i)].column) target.emplace_back(i, def.fields[size_t(i)].type);
     if (OnStatement) OnStatement(slot, select, params);
-    db::Statement q(conn_, select);
-    q.bindAll(params);
-    q.execute();
-    while (q.next()) {
-        const int r = t.AppendRow();
-        for (int c = 0; c < int(target.size()); ++c) t.SetValue(r, target[size_t(c)].first, fileValue(target[size_t(c)].second, q.value(c)));
-    }
+    ReadDatasetRows(conn_, def, select, params, t);
 }
 
 void TPlanExportBuilder::buildTaskList(const QVariantMap& base)

@@ -91,8 +91,13 @@ TfrmWnioskiWPI::TfrmWnioskiWPI(TdtmWnioskiWPI& dm, QWidget* parent) : ui::Guarde
     buildRequestsPage();
     buildItemsPage();
     buildInfoPage();
-    buildEditorPage();
-    buildVersionsPage();
+    // The task editor's and the task versions' pages are filled when first shown: the editor's
+    // three rich-text editors with their toolbars and lookups and the versions' grids over every
+    // task are most of the window's making.
+    tabEdycja = new QWidget;
+    tabEdycja->setObjectName(s("tabEdycja"));
+    tabWersje = new QWidget;
+    tabWersje->setObjectName(s("tabWersje"));
     pgWnioski->addTab(tabWnioski, s("Wnioski"));
     pgWnioski->addTab(tabPozycje, s("Pozycje wniosku"));
     pgWnioski->addTab(tabInfo, s("Informacje ddodatkowe"));
@@ -526,6 +531,7 @@ void TfrmWnioskiWPI::buildItemsPage()
         showEditor(s("Tworzenie nowego zadania"));
     });
     ui::connectGuarded(actWybierzZadanie, &QAction::triggered, this, [this] {
+        buildVersionsPage();
         showListPages(false);
         pgWnioski->setTabVisible(4, true);
         pgWnioski->setCurrentWidget(tabWersje);
@@ -591,8 +597,10 @@ void TfrmWnioskiWPI::finCancel()
     for (QWidget* w : {pnlZmiana, pnlDodaj, static_cast<QWidget*>(btnFinOk), static_cast<QWidget*>(btnFinAnuluj)}) w->setVisible(false);
     for (QWidget* w : {btnZmienKwote, btnDodajZrodlo, btnUsunZmiane}) w->setVisible(true);
     gridZrFin->setEnabled(true);
-    btnZapisz->setEnabled(true);
-    btnAnulujEdycje->setEnabled(true);
+    if (btnZapisz) {
+        btnZapisz->setEnabled(true);
+        btnAnulujEdycje->setEnabled(true);
+    }
     UpdateStates();
 }
 
@@ -652,7 +660,7 @@ void TfrmWnioskiWPI::showTotals()
 void TfrmWnioskiWPI::fillYearList()
 {
     QDate od, to;
-    if (dm_.Edit().active || pgWnioski->currentWidget() == tabEdycja) {
+    if (edKod && (dm_.Edit().active || pgWnioski->currentWidget() == tabEdycja)) {
         od = memEdycja_.FieldByName("DATA_OD").AsDate();
         to = memEdycja_.FieldByName("DATA_DO").AsDate();
     } else if (!dm_.qryWnioskiWPI_Zad.IsEmpty()) {
@@ -667,8 +675,7 @@ void TfrmWnioskiWPI::fillYearList()
 
 void TfrmWnioskiWPI::buildEditorPage()
 {
-    tabEdycja = new QWidget;
-    tabEdycja->setObjectName(s("tabEdycja"));
+    if (edKod) return;
     auto* v = new QVBoxLayout(tabEdycja);
     editorLayout_ = v;
     lblNaglowek = new QLabel(tabEdycja);
@@ -828,6 +835,7 @@ void TfrmWnioskiWPI::buildEditorPage()
 
 void TfrmWnioskiWPI::showEditor(const QString& heading)
 {
+    buildEditorPage();
     showListPages(false);
     pgWnioski->setTabVisible(4, false);
     pgWnioski->setTabVisible(3, true);
@@ -938,6 +946,7 @@ void TfrmWnioskiWPI::markChanges()
 
 void TfrmWnioskiWPI::clearMarks()
 {
+    if (!edKod) return;  // the editor was never shown: nothing marked
     for (QWidget* e : editors) {
         QWidget* w = markedPart(e);
         w->setStyleSheet(QString());
@@ -974,8 +983,7 @@ void TfrmWnioskiWPI::showListPages(bool on)
 
 void TfrmWnioskiWPI::buildVersionsPage()
 {
-    tabWersje = new QWidget;
-    tabWersje->setObjectName(s("tabWersje"));
+    if (gridWersje) return;
     auto* v = new QVBoxLayout(tabWersje);
     lblWersje = new QLabel(dm_.WpfYear() ? s("Obowiązujące wersje zadań WPF wraz ze źródłami finansowania")
                                          : s("Obowiązujące wersje zadań WPI wraz ze źródłami finansowania"),

@@ -111,8 +111,8 @@ protected:
 private:
     void buildRequestsPage();
     void buildItemsPage();
-    void buildEditorPage();
-    void buildVersionsPage();
+    void buildEditorPage();  // once, when the editor is first shown
+    void buildVersionsPage();  // once, when the versions are first shown
     void buildInfoPage();
     void showListPages(bool on);
     void showEditor(const QString& heading);

@@ -109,7 +109,8 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
     dialogs.answer(ui::Button::Ok);
     WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Wnioski WPI"));
-        EXPECT_FALSE(f.lcTypWPF->isVisibleTo(&f));
+        // The editor's page is filled when first shown.
+        EXPECT_EQ(f.lcTypWPF, nullptr);
         hands::ClickRow(f.gridJB, rowOf(f.gridJB, QStringLiteral("ID_JB"), seeded.unitAll));
         hands::Click(f.btnNowyWniosek);
         hands::TypeInto(f.edNumer, QStringLiteral("W/1"));
@@ -121,6 +122,7 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
         ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
         EXPECT_EQ(f.lblNaglowek->text(), QStringLiteral("Tworzenie nowego zadania"));
         EXPECT_FALSE(f.pgWnioski->isTabVisible(0));
+        EXPECT_FALSE(f.lcTypWPF->isVisibleTo(&f));  // no multi-year type up to 2010
         hands::TypeInto(f.edKod, QStringLiteral("SZK/1"));
         hands::TypeInto(f.edNazwa->Tresc, QStringLiteral("Budowa drogi"));
         hands::TypeInto(f.edWartosc, QStringLiteral("500000"));

@@ -1,0 +1,26 @@
+#pragma once
+// The rows of a statement as a file dataset: the statement selects the dataset's columns in the
+// order of its fields (`DatasetColumns`), and each value is held as the file field's type holds it.
+// One reader for every exporter whose dataset's fields are copied from columns of the same name.
+
+#include "exchange/codec/PlanFile.h"
+
+#include <QVariantMap>
+
+namespace tarvo::db {
+class Connection;
+}
+
+namespace tarvo::exchange {
+
+// The value of a source column as the file field's type holds it: whole numbers rounded half away
+// from zero, dates without their time, numbers of float fields as doubles.
+QVariant FileValue(TFieldType type, const QVariant& v);
+// "alias.COLUMN, ..." of the dataset's fields that have a column, in order.
+QString DatasetColumns(const TPlanDatasetDef& def, const QString& alias);
+// Appends the statement's rows to `t` (made by MakePlanTable(def)); the statement selects
+// DatasetColumns(def, …) first.
+void ReadDatasetRows(db::Connection& conn, const TPlanDatasetDef& def, const QString& select, const QVariantMap& params,
+                     TExchangeTable& t);
+
+}  // namespace tarvo::exchange

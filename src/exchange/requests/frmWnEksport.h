@@ -1,0 +1,51 @@
+#pragma once
+// "Eksport Wniosku": the thin four-page wizard over TRequestExport: an introduction, "Wybór
+// wniosku" (the unit, "Pokaż Wnioski" and the list), "Podsumowanie" and "Eksport". The buttons
+// "< &Wstecz", "&Dalej >", "&Zakończ" and "Anuluj"; no button is the dialog's default, so Enter in
+// the list never writes or closes.
+#include "exchange/requests/RequestExport.h"
+#include "platform/ui/GuardedDialog.h"
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTableWidget;
+
+namespace tarvo::exchange {
+
+class TfrmWnEksport : public ui::GuardedDialog {
+    Q_OBJECT
+public:
+    TfrmWnEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
+    TRequestExport& Export() { return export_; }
+
+    QLabel *lblCaption, *lblSubtitle;
+    QStackedWidget* pages;
+    QPushButton *btnWstecz, *btnDalej, *btnZakoncz, *btnAnuluj;
+    // "Wybór wniosku"
+    QComboBox* cbJednostka;
+    QRadioButton *rbWyslane, *rbNieWyslane;
+    QTableWidget* grdWnioski;
+    // "Podsumowanie"
+    QPlainTextEdit* memPodsumowanie;
+    // "Eksport"
+    QLabel* lblEksport;
+    TRequestExportResult result;
+
+private:
+    void showPage(int page);
+    void fillList();
+    void next();
+    QString chooseSaveFile(const TRequestSaveRequest& r);
+
+    TRequestExport export_;
+    int page_ = 0;
+};
+
+// Opens the window modally.
+void ShowWnEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
+
+}  // namespace tarvo::exchange

@@ -1,0 +1,73 @@
+#pragma once
+// "Import Wniosku": the thin six-page wizard over TRequestImporter: an introduction, "Wybór
+// pliku", "Wniosek" (the file's request and unit, the show boxes of the pairing dialogs; "Dalej"
+// runs the reconciliation), "Opcje Importu" (a unit installation only: the decision's choice and
+// the resolution), "Podsumowanie i Informacje" and "Import". No button is the dialog's default.
+#include "exchange/requests/RequestImport.h"
+#include "exchange/ui/ReconcileDialogs.h"
+#include "platform/ui/GuardedDialog.h"
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTabWidget;
+class QTableWidget;
+
+namespace tarvo::exchange {
+
+class TfrmWnImport : public ui::GuardedDialog {
+    Q_OBJECT
+public:
+    TfrmWnImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
+    ~TfrmWnImport() override;
+    TRequestImporter& Importer() { return *importer_; }
+    // The pairing dialogs (tests answer them through their own implementation).
+    void SetReconcileUi(IReconcileUi* ui);
+
+    QLabel *lblCaption, *lblSubtitle;
+    QStackedWidget* pages;
+    QPushButton *btnWstecz, *btnDalej, *btnZakoncz, *btnAnuluj;
+    // "Wybór pliku"
+    QLineEdit* edtPlik;
+    QPushButton* btnPlik;
+    // "Wniosek"
+    QTableWidget* grdWniosek;
+    QLabel* lblJednostka;
+    QCheckBox *chkMapZad, *chkShowMapZF, *chkShowMapTZF;
+    // "Opcje Importu"
+    QTabWidget* tabsOpcje;
+    QRadioButton *rbWlacz, *rbZatwNiewyslany, *rbOdNiewyslany, *rbOdrzucony;
+    QWidget* pnlUchwaly;
+    QTableWidget* grdUchwaly;
+    // "Podsumowanie i Informacje"
+    QPlainTextEdit* memPodsumowanie;
+    // "Import"
+    QLabel* lblImport;
+    TRequestImportOutcome outcome;
+
+private:
+    void showPage(int page);
+    void next();
+    void back();
+    void fillOptions();
+    void takeOptions();
+
+    core::TdtmMain& dm_;
+    std::unique_ptr<TReconcileDialogs> dialogs_;
+    IReconcileUi* ui_ = nullptr;
+    std::unique_ptr<TRequestImporter> importer_;
+    core::TParamsPB& params_;
+    int page_ = 0;
+    std::vector<TImportResolution> resolutions_;
+};
+
+// Opens the window modally; without a resolution of the year says so and opens nothing.
+void ShowWnImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
+
+}  // namespace tarvo::exchange

@@ -1,0 +1,335 @@
+// The request import on real databases: a unit's request written by its export, stored at the
+// organ (a copy of the unit's database standing for the organ's), decided there and sent back, and
+// the decision applied at the unit by the decision table; the file checks; a position whose source
+// has no pair; a failure while storing rolls everything back.
+#include "../plan/PlanExportPlace.h"
+#include "core/mainwindow/dmMain.h"
+#include "exchange/requests/RequestExport.h"
+#include "exchange/requests/RequestImport.h"
+#include "support/ScriptedReconcileUi.h"
+#include "support/UnitPlanFixture.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::exchange;
+
+namespace {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+QVariant scalarOf(db::Connection& c, const char* sql, const QVariantMap& p = {})
+{
+    const QVariant v = c.scalar(QString::fromUtf8(sql), p);
+    c.commit();
+    return v;
+}
+
+}  // namespace
+
+class RequestImportDb : public test::UnitPlanDbFixture {
+protected:
+    RequestImportDb()
+    {
+        db::Connection& c = seed();
+        test::RequestSpec r;
+        r.idJb = plan.unitPlan;
+        r.rokb = s("2011");
+        r.nr = s("5/2009");
+        r.dataW = QDate(2011, 3, 15);
+        r.dataZatw = QDate(2011, 3, 16);
+        request = test::AddRequest(c, r);
+        const int v1 = test::AddRequestVersion(c, request, plan.unitPlan, s("2011"), 1);
+        latest = test::AddRequestVersion(c, request, plan.unitPlan, s("2011"), 2);
+        test::AddPosition(c, {v1, plan.taskP, s("952"), s("95200"), s("952"), s("0"), 70, s("P")}, s("PB_WNIOSEK_J_POZ"));
+        // The latest version: -150.25 on the plan's W row of taskW with its cost row and remark.
+        test::PositionSpec w{latest, plan.taskW, s("600"), s("60016"), s("430"), s("0"), -150.25, s("W")};
+        w.idZrfin = plan.sourceBudget;
+        position = test::AddPosition(c, w, s("PB_WNIOSEK_J_POZ"));
+        test::AddPositionSource(c, {position, plan.taskW, plan.sourceBudget, -150.25, s("2011")});
+        test::AddRemark(c, {0, s("POZW"), s("W"), position, 0, s("Uzasadnienie pozycji")});
+        c.commit();
+        seedConn.reset();
+        // The organ's installation: the same dictionaries, without the unit's request.
+        organDb = std::make_unique<test::TestDatabase>(db.path());
+        auto o = organDb->connect();
+        o->execute(s("DELETE FROM PB_WNIOSEK_J_POZ WHERE IDSPRAW IN (SELECT IDSPRAW FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W)"), {{s("W"), request}});
+        o->execute(s("DELETE FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W"), {{s("W"), request}});
+        o->execute(s("DELETE FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W"), {{s("W"), request}});
+        o->execute(s("DELETE FROM PB_ZADANIA_K WHERE IDD = :P"), {{s("P"), position}});
+        o->commit();
+        unitPlace.params.Roz_Zad_Kod = organPlace.params.Roz_Zad_Kod = true;
+        unitPlace.params.Roz_ZF_Kod = organPlace.params.Roz_ZF_Kod = true;
+        unitPlace.params.Roz_TZF_Kod = organPlace.params.Roz_TZF_Kod = true;
+    }
+
+    // The organ's module on its database.
+    std::unique_ptr<core::TdtmMain> connectOrgan()
+    {
+        const core::TConfig saved = cfg;
+        cfg.DBPath = organDb->dir() + QLatin1Char('/');
+        cfg.DBBase = QFileInfo(organDb->path()).fileName();
+        auto m = connect();
+        cfg = saved;
+        if (m) {
+            EXPECT_TRUE(m->SetYear(s("2011")));
+            m->TypInst = s("JST");
+            m->UserId = fullRights;
+        }
+        return m;
+    }
+
+    // The chosen request of `m` exported into `path`.
+    void exportRequest(core::TdtmMain& m, test::ExportPlace& place, int unit, const QString& nr, const QString& path)
+    {
+        TRequestExport e(m, place.params);
+        e.Open();
+        e.SetUnit(unit);
+        for (size_t i = 0; i < e.List().size(); ++i)
+            if (e.List()[i].nr == nr) e.current = int(i);
+        ASSERT_EQ(e.Chosen() ? e.Chosen()->nr : QString(), nr);
+        ASSERT_EQ(e.Choose(), TRequestChoice::Ok);
+        e.ChooseSaveFile = [&](const TRequestSaveRequest&) { return path; };
+        const TRequestExportResult r = e.WriteExportFile();
+        ASSERT_TRUE(r.written) << r.error.toStdString();
+    }
+
+    TRequestImportOutcome importInto(core::TdtmMain& m, test::ExportPlace& place, const QString& path, TDecisionChoice choice,
+                                     int resolution, QStringList* messages = nullptr)
+    {
+        TRequestImporter imp(m, place.params, ui);
+        QStringList said;
+        if (!imp.LoadImportFile(path, &said)) {
+            if (messages) *messages = said;
+            return {};
+        }
+        EXPECT_TRUE(imp.Reconcile()) << ui.errors.join(s("|")).toStdString();
+        imp.choice = choice;
+        imp.resolution = resolution;
+        return imp.ImportRequest();
+    }
+
+    std::unique_ptr<test::TestDatabase> organDb;
+    test::ExportPlace unitPlace{false}, organPlace{false};
+    test::ScriptedReconcileUi ui;
+    int request = 0, latest = 0, position = 0;
+};
+
+TEST_F(RequestImportDb, ARequestGoesToTheOrganAndItsAcceptanceComesBackIntoThePlan)
+{
+    const QString toOrgan = unitPlace.dir.filePath(s("wniosek.xml"));
+    const QString toUnit = organPlace.dir.filePath(s("decyzja.xml"));
+    start();
+    dm->TypInst = s("JB");
+    exportRequest(*dm, unitPlace, plan.unitPlan, s("5/2009"), toOrgan);
+
+    // At the organ: a new request of the unit, its version, position, cost row and remark.
+    auto organ = connectOrgan();
+    ASSERT_TRUE(organ);
+    ui.unitAnswer = plan.unitPlan;
+    const TRequestImportOutcome in = importInto(*organ, organPlace, toOrgan, TDecisionChoice::AsUnsent, 0);
+    ASSERT_TRUE(in.stored) << in.message.toStdString();
+    EXPECT_EQ(in.Label(), s("Zakończono"));
+    auto o = organDb->connect();
+    const QVariantMap w{{s("W"), in.request}};
+    EXPECT_EQ(scalarOf(*o, "SELECT NR_W FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W", w).toString(), s("5/2009"));
+    EXPECT_EQ(scalarOf(*o, "SELECT ID_JB FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W", w).toInt(), plan.unitPlan);
+    EXPECT_EQ(scalarOf(*o, "SELECT STATUS FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W", w).toInt(), 1);
+    EXPECT_EQ(scalarOf(*o, "SELECT COUNT(*) FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W", w).toInt(), 1);
+    const QVariantMap v{{s("V"), in.version}};
+    EXPECT_EQ(scalarOf(*o, "SELECT COUNT(*) FROM PB_WNIOSEK_J_POZ WHERE IDSPRAW = :V", v).toInt(), 1);
+    EXPECT_DOUBLE_EQ(scalarOf(*o, "SELECT WARTOSC FROM PB_WNIOSEK_J_POZ WHERE IDSPRAW = :V", v).toDouble(), -150.25);
+    EXPECT_EQ(scalarOf(*o, "SELECT ID_ZRFIN FROM PB_WNIOSEK_J_POZ WHERE IDSPRAW = :V", v).toInt(), plan.sourceBudget);
+    EXPECT_EQ(scalarOf(*o, "SELECT COUNT(*) FROM PB_ZADANIA_K k JOIN PB_WNIOSEK_J_POZ p ON p.IDD = k.IDD WHERE p.IDSPRAW = :V"
+                           " AND k.ID_ZADANIA = p.ID_ZADANIA AND k.KWOTA = -150.25", v).toInt(), 1);
+    EXPECT_EQ(scalarOf(*o, "SELECT COUNT(*) FROM PB_UWAGI u JOIN PB_WNIOSEK_J_POZ p ON p.IDD = u.IDD WHERE p.IDSPRAW = :V", v).toInt(), 1);
+
+    // The organ accepts and sends its decision back.
+    o->execute(s("UPDATE PB_WNIOSKI SET STATUS = 9, DECYZJAJST = '2011-04-05' WHERE ID_WNIOSKU = :W"), w);
+    o->commit();
+    exportRequest(*organ, organPlace, plan.unitPlan, s("5/2009"), toUnit);
+
+    // At the unit: included into the correction; the earlier versions archived; the plan's
+    // W row of taskW 200 - 150.25.
+    ui.unitAnswer = plan.unitPlan;
+    const TRequestImportOutcome back = importInto(*dm, unitPlace, toUnit, TDecisionChoice::Include, plan.correction);
+    ASSERT_TRUE(back.stored) << back.message.toStdString();
+    EXPECT_EQ(back.request, request);
+    const QVariantMap a{{s("W"), request}};
+    EXPECT_EQ(committed(s("SELECT STATUS FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W"), a).toInt(), 9);
+    EXPECT_EQ(committed(s("SELECT ID_UCHWALY FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W"), a).toInt(), plan.correction);
+    EXPECT_EQ(committed(s("SELECT LIST(WERSJA || ':' || STATUS) FROM (SELECT WERSJA, STATUS FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W ORDER BY WERSJA)"), a)
+                  .toString(),
+              s("1:10,2:10,3:1"));
+    EXPECT_DOUBLE_EQ(committed(s("SELECT WARTOSC FROM PB_BUDZET_J_POZ WHERE IDD = :P"), {{s("P"), plan.kPlus}}).toDouble(), 49.75);
+
+    // The same decision again is refused and stores nothing.
+    const int versions = committed(s("SELECT COUNT(*) FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W"), a).toInt();
+    const TRequestImportOutcome again = importInto(*dm, unitPlace, toUnit, TDecisionChoice::Include, plan.correction);
+    EXPECT_FALSE(again.stored);
+    EXPECT_EQ(again.message, kRequestIncludedRefused);
+    EXPECT_EQ(again.Label(), s("Bład Importu"));
+    EXPECT_EQ(committed(s("SELECT COUNT(*) FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W"), a).toInt(), versions);
+    EXPECT_DOUBLE_EQ(committed(s("SELECT WARTOSC FROM PB_BUDZET_J_POZ WHERE IDD = :P"), {{s("P"), plan.kPlus}}).toDouble(), 49.75);
+}
+
+TEST_F(RequestImportDb, TheUnitsDecisionTable)
+{
+    // The organ's decision file made from the unit's own export with the header status and the
+    // request's status set as the organ would send them.
+    const QString file = unitPlace.dir.filePath(s("wniosek.xml"));
+    start();
+    dm->TypInst = s("JB");
+    exportRequest(*dm, unitPlace, plan.unitPlan, s("5/2009"), file);
+    const auto decided = [&](int status) {
+        TRequestImporter reader(*dm, unitPlace.params, ui);
+        EXPECT_TRUE(reader.LoadImportFile(file, nullptr));
+        TRequestTables t = reader.File();
+        t[kRequestHeader].SetValue(0, u"status", status);
+        t[kRequestHeader].SetValue(0, u"Typ_Eksport", s("WnJST"));
+        t[kRequestRequest].SetValue(0, u"STATUS", status);
+        t[kRequestVersion].SetValue(0, u"STATUS", status);  // the versions follow the request
+        const QString path = unitPlace.dir.filePath(QStringLiteral("decyzja_%1.xml").arg(status));
+        TXMLDataset xml;
+        xml.SetDataSet(0, &t[0], RequestHeaderName());
+        for (const TPlanDatasetDef& d : RequestFileDatasets()) xml.SetDataSet(d.slot, &t[size_t(d.slot)], QLatin1String(d.name));
+        xml.SaveToFile(path);
+        return path;
+    };
+    const struct {
+        const char* name;
+        int header;
+        TDecisionChoice choice;
+        int existingStatus;  // 0: the unit's request deleted first
+        bool stored;
+        int requestStatus;   // after
+        bool archived;       // the earlier versions archived
+        int newVersionStatus;
+    } cases[] = {
+        {"accepted, taken back as not sent", 9, TDecisionChoice::AsUnsent, 21, true, 1, true, 1},
+        {"rejected, taken back as not sent", 11, TDecisionChoice::AsUnsent, 21, true, 21, true, 1},
+        {"rejected, stored as rejected", 11, TDecisionChoice::AsRejected, 21, true, 11, false, 11},
+        {"accepted, no request here yet", 9, TDecisionChoice::AsUnsent, 0, true, 1, false, 1},
+        {"rejected, no request here yet", 11, TDecisionChoice::AsRejected, 0, true, 11, false, 11},
+        {"already included", 11, TDecisionChoice::AsUnsent, 9, false, 9, false, 0},
+        {"header status 21", 21, TDecisionChoice::AsUnsent, 21, false, 21, false, 0},
+        {"header status 10", 10, TDecisionChoice::AsUnsent, 21, false, 21, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = decided(c.header);
+        // The unit's request as the case finds it.
+        auto d = db.connect();
+        d->execute(s("UPDATE PB_WNIOSEK_J SET STATUS = 1 WHERE ID_UCHWALY = :W"), {{s("W"), request}});
+        d->execute(s("DELETE FROM PB_WNIOSEK_J_POZ WHERE IDSPRAW IN (SELECT IDSPRAW FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W AND WERSJA > 2)"),
+                   {{s("W"), request}});
+        d->execute(s("DELETE FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W AND WERSJA > 2"), {{s("W"), request}});
+        d->execute(s("DELETE FROM PB_WNIOSKI WHERE NR_W = '5/2009' AND ID_WNIOSKU <> :W"), {{s("W"), request}});
+        d->execute(s("UPDATE PB_WNIOSKI SET STATUS = :S, NR_W = :NR WHERE ID_WNIOSKU = :W"),
+                   {{s("S"), c.existingStatus ? c.existingStatus : 1}, {s("NR"), c.existingStatus ? s("5/2009") : s("5/2009-x")}, {s("W"), request}});
+        d->commit();
+        const int before = d->scalar(s("SELECT COUNT(*) FROM PB_WNIOSEK_J")).toInt();
+        d->commit();
+        start();
+        dm->TypInst = s("JB");
+        ui.unitAnswer = plan.unitPlan;
+        const TRequestImportOutcome out = importInto(*dm, unitPlace, path, c.choice, plan.correction);
+        EXPECT_EQ(out.stored, c.stored) << out.message.toStdString();
+        const int id = c.existingStatus ? request : out.request;
+        if (!c.stored) {
+            EXPECT_EQ(d->scalar(s("SELECT COUNT(*) FROM PB_WNIOSEK_J")).toInt(), before);
+            EXPECT_EQ(d->scalar(s("SELECT STATUS FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W"), {{s("W"), request}}).toInt(), c.requestStatus);
+            d->commit();
+            continue;
+        }
+        EXPECT_EQ(d->scalar(s("SELECT STATUS FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W"), {{s("W"), id}}).toInt(), c.requestStatus);
+        EXPECT_EQ(d->scalar(s("SELECT COUNT(*) FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W AND STATUS = 10"), {{s("W"), id}}).toInt(),
+                  c.archived ? 2 : 0);
+        EXPECT_EQ(d->scalar(s("SELECT STATUS FROM PB_WNIOSEK_J WHERE IDSPRAW = :V"), {{s("V"), out.version}}).toInt(), c.newVersionStatus);
+        EXPECT_EQ(d->scalar(s("SELECT WERSJA FROM PB_WNIOSEK_J WHERE IDSPRAW = :V"), {{s("V"), out.version}}).toInt(), c.existingStatus ? 3 : 1);
+        d->commit();
+    }
+}
+
+TEST_F(RequestImportDb, FilesThatAreNotThisYearsRequestAreRefused)
+{
+    const QString file = unitPlace.dir.filePath(s("wniosek.xml"));
+    start();
+    dm->TypInst = s("JB");
+    exportRequest(*dm, unitPlace, plan.unitPlan, s("5/2009"), file);
+    TRequestImporter reader(*dm, unitPlace.params, ui);
+    ASSERT_TRUE(reader.LoadImportFile(file, nullptr));
+    const auto rewritten = [&](const char* name, const std::function<void(TRequestTables&)>& change) {
+        TRequestTables t = reader.File();
+        change(t);
+        const QString path = unitPlace.dir.filePath(QLatin1String(name));
+        TXMLDataset xml;
+        xml.SetDataSet(0, &t[0], RequestHeaderName());
+        for (const TPlanDatasetDef& d : RequestFileDatasets()) xml.SetDataSet(d.slot, &t[size_t(d.slot)], QLatin1String(d.name));
+        xml.SaveToFile(path);
+        return path;
+    };
+    QFile junk(unitPlace.dir.filePath(s("smieci.xml")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("to nie jest plik wymiany");
+    junk.close();
+    const struct {
+        const char* name;
+        QString path;
+        QString message;
+    } cases[] = {
+        {"a plan file", rewritten("bud.xml", [](TRequestTables& t) { t[0].SetValue(0, u"Typ_Eksport", s("bud")); }), kPlanFileChosen},
+        {"another year", rewritten("rok.xml", [](TRequestTables& t) { t[kRequestRequest].SetValue(0, u"ROKB", s("2012")); }),
+         RequestYearMessage(s("2012"))},
+        {"not an exchange file", junk.fileName(), kBadFormat},
+        {"no positions dataset", rewritten("bez.xml", [](TRequestTables& t) { t[kRequestPositions] = TExchangeTable(); }),
+         s("Błąd: W pliku brak zbioru Wnioski Pozycje!")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRequestImporter imp(*dm, unitPlace.params, ui);
+        QStringList said;
+        EXPECT_FALSE(imp.LoadImportFile(c.path, &said));
+        EXPECT_EQ(said, QStringList{c.message});
+    }
+    EXPECT_EQ(RequestYearMessage(s("2012")),
+              s("Uwaga! Wybrany plik zawiera Wniosek o zmianę planu na rok 2012\rZmień rok budżetowy na zgodny z importowanym planem!"));
+}
+
+TEST_F(RequestImportDb, AnUnpairedSourceOrAFailedPositionStoresNothing)
+{
+    const QString file = unitPlace.dir.filePath(s("wniosek.xml"));
+    start();
+    dm->TypInst = s("JB");
+    exportRequest(*dm, unitPlace, plan.unitPlan, s("5/2009"), file);
+    auto organ = connectOrgan();
+    ASSERT_TRUE(organ);
+    auto o = organDb->connect();
+    const int requestsBefore = scalarOf(*o, "SELECT COUNT(*) FROM PB_WNIOSKI").toInt();
+    const int mapsBefore = scalarOf(*o, "SELECT COUNT(*) FROM PB_MAPOWANIE_ZF").toInt();
+    ui.unitAnswer = plan.unitPlan;
+    {
+        // A failing position: the request, its version and every pair of the run rolled back.
+        TRequestImporter imp(*organ, organPlace.params, ui);
+        ASSERT_TRUE(imp.LoadImportFile(file, nullptr));
+        ASSERT_TRUE(imp.Reconcile());
+        imp.BeforePosition = [](int) { throw db::DbError(s("violation of FOREIGN KEY constraint")); };
+        const TRequestImportOutcome out = imp.ImportRequest();
+        EXPECT_FALSE(out.stored);
+        EXPECT_TRUE(out.message.startsWith(s("Błąd podczas dodawnia  pozycji wniosku jednostkowego"))) << out.message.toStdString();
+        EXPECT_EQ(scalarOf(*o, "SELECT COUNT(*) FROM PB_WNIOSKI").toInt(), requestsBefore);
+        EXPECT_EQ(scalarOf(*o, "SELECT COUNT(*) FROM PB_MAPOWANIE_ZF").toInt(), mapsBefore);
+    }
+    {
+        // The source's pair taken away after the reconciliation: named, nothing stored.
+        TRequestImporter imp(*organ, organPlace.params, ui);
+        ASSERT_TRUE(imp.LoadImportFile(file, nullptr));
+        ASSERT_TRUE(imp.Reconcile());
+        organ->DB.execute(s("DELETE FROM PB_MAPOWANIE_ZF WHERE ID_ZEWN = :Z"), {{s("Z"), plan.sourceBudget}});
+        const TRequestImportOutcome out = imp.ImportRequest();
+        EXPECT_FALSE(out.stored);
+        EXPECT_TRUE(out.message.contains(s("źródło finansowania o identyfikatorze ") + QString::number(plan.sourceBudget))) << out.message.toStdString();
+        EXPECT_EQ(scalarOf(*o, "SELECT COUNT(*) FROM PB_WNIOSKI").toInt(), requestsBefore);
+    }
+}
