@@ -108,22 +108,28 @@ std::vector<TEuAmount> readAmounts(db::Connection& conn, const QString& sql, con
 
 }  // namespace
 
+QString EuBudgetYearAmountsSql()
+{
+    return QStringLiteral("SELECT x.ID_UE, z.ID_ZADANIA, MAX(z.NAZWA), MAX(x.NAZWA), MAX(x.ID_KLAS_UE), zf.ID_ZRFIN, zf.POCHODZENIE,"
+                          " CAST(SUM(zk.KWOTA) AS NUMERIC(18, 2))") +
+           kAmountsFrom + QStringLiteral(" AND zk.ROK = :ROK GROUP BY x.ID_UE, z.ID_ZADANIA, zf.ID_ZRFIN, zf.POCHODZENIE");
+}
+
+QString EuLaterAmountsSql()
+{
+    return QStringLiteral("SELECT x.ID_UE, z.ID_ZADANIA, MAX(z.NAZWA), MAX(x.NAZWA), MAX(x.ID_KLAS_UE), zk.ROK, zf.POCHODZENIE,"
+                          " CAST(SUM(zk.KWOTA) AS NUMERIC(18, 2))") +
+           kAmountsFrom + QStringLiteral(" AND zk.ROK > :ROK GROUP BY x.ID_UE, z.ID_ZADANIA, zk.ROK, zf.POCHODZENIE");
+}
+
 std::vector<TEuAmount> ReadEuBudgetYearAmounts(db::Connection& conn, const QString& budgetYear)
 {
-    return readAmounts(conn,
-                       QStringLiteral("SELECT x.ID_UE, z.ID_ZADANIA, MAX(z.NAZWA), MAX(x.NAZWA), MAX(x.ID_KLAS_UE), zf.ID_ZRFIN, zf.POCHODZENIE,"
-                                      " CAST(SUM(zk.KWOTA) AS NUMERIC(18, 2))") +
-                           kAmountsFrom + QStringLiteral(" AND zk.ROK = :ROK GROUP BY x.ID_UE, z.ID_ZADANIA, zf.ID_ZRFIN, zf.POCHODZENIE"),
-                       budgetYear, false);
+    return readAmounts(conn, EuBudgetYearAmountsSql(), budgetYear, false);
 }
 
 std::vector<TEuAmount> ReadEuLaterAmounts(db::Connection& conn, const QString& budgetYear)
 {
-    return readAmounts(conn,
-                       QStringLiteral("SELECT x.ID_UE, z.ID_ZADANIA, MAX(z.NAZWA), MAX(x.NAZWA), MAX(x.ID_KLAS_UE), zk.ROK, zf.POCHODZENIE,"
-                                      " CAST(SUM(zk.KWOTA) AS NUMERIC(18, 2))") +
-                           kAmountsFrom + QStringLiteral(" AND zk.ROK > :ROK GROUP BY x.ID_UE, z.ID_ZADANIA, zk.ROK, zf.POCHODZENIE"),
-                       budgetYear, true);
+    return readAmounts(conn, EuLaterAmountsSql(), budgetYear, true);
 }
 
 TEuColumn EuColumnOf(int pochodzenie, int idZrFin, const TEuSourceLists& lists)
