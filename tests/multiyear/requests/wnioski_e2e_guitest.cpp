@@ -1,11 +1,11 @@
 // From a request to the EU projects window and back, through the main menu's commands and the
-// windows' own widgets: task T of an EU project (2010-2012), an open change resolution R; in
-// "Wnioski" a request of T's unit with a financing-only item, 2010 +100 and 2011 +50 of source S,
-// approved, verified and included into R; the EU projects window under R shows T's rows of R and
-// the planned limits by year, and its expenditure print ("Drukuj" there, "Wydatki") the 100 of the
-// EU source (origin 2) in the budget year and the 50 of 2011; the exclusion takes them away again.
-// The database stays in the build folder as e2e_wpf_req.fdb, the prints as e2e_ue_wydatki.pdf and
-// e2e_ue_wydatki_po.pdf.
+// windows' own widgets: an EU project typed into "Projekty UE" with task T (2010-2012) in it, an
+// open change resolution R; in "Wnioski" a request of T's unit with a financing-only item, 2010
+// +100 and 2011 +50 of source S, approved, verified and included into R; the EU projects window
+// under R shows T's rows of R and the planned limits by year, and its expenditure print ("Drukuj"
+// there, "Wydatki") the 100 of the EU source (origin 2) in the budget year and the 50 of 2011; the
+// exclusion takes them away again. The database stays in the build folder as e2e_wpf_req.fdb, the
+// prints as e2e_ue_wydatki.pdf and e2e_ue_wydatki_po.pdf.
 
 #include "multiyear/requests/WnioskiFixture.h"
 #include "multiyear/requests/frmWnioskiWPI.h"
@@ -24,11 +24,14 @@
 #include "platform/report/ReportPreview.h"
 #include "support/PdfText.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
+#include "platform/ui/NavigatorBar.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -50,13 +53,47 @@ protected:
         r = AddResolution(c, {QStringLiteral("2010"), 1, QStringLiteral("KP"), 0, QDate(2010, 3, 10), 2});
         zf = AddFinancingSource(c, QStringLiteral("S"));
         c.execute(QStringLiteral("UPDATE PB_S_ZRFIN SET POCHODZENIE = 2 WHERE ID_ZRFIN = :Z"), {{QStringLiteral("Z"), zf}});
-        const int klas = c.scalar(QStringLiteral("SELECT FIRST 1 ID_KLAS_UE FROM PB_S_KLAS_UE WHERE POZIOM = 2")).toInt();
-        project = AddEuProject(c, QStringLiteral("UE-1"), klas);
+        klas = c.scalar(QStringLiteral("SELECT FIRST 1 ID_KLAS_UE FROM PB_S_KLAS_UE WHERE POZIOM = 2 ORDER BY ID_KLAS_UE")).toInt();
         taskT = task(QStringLiteral("T"));
-        c.execute(QStringLiteral("UPDATE PB_ZADANIA SET NAZWA = 'Termomodernizacja szkoły', ID_UE = :P, DATA_OD = DATE '2010-01-01',"
+        c.execute(QStringLiteral("UPDATE PB_ZADANIA SET NAZWA = 'Termomodernizacja szkoły', DATA_OD = DATE '2010-01-01',"
                                  " DATA_DO = DATE '2012-12-31' WHERE ID_ZADANIA = :Z"),
-                  {{QStringLiteral("P"), project}, {QStringLiteral("Z"), taskT}});
+                  {{QStringLiteral("Z"), taskT}});
         c.commit();
+    }
+
+    // The EU project made in "Projekty UE": its band opened, a new project typed and posted.
+    void newProjectThroughTheWindow()
+    {
+        WhenModalShown<TfrmUE>([&](TfrmUE& f) {
+            hands::Activate(f);
+            f.bandProjekt->setFocus();  // the band's check box, by the keyboard
+            QTest::keyClick(f.bandProjekt, Qt::Key_Space);
+            ASSERT_TRUE(f.bandProjekt->isChecked());
+            hands::Click(f.NavGrp2, ui::NavButton::Insert);
+            hands::TypeInto(f.Ed_KodGrp, QStringLiteral("UE-1"));
+            hands::Click(f.Ed_NazwaGrp);
+            hands::KeyClicks(f.Ed_NazwaGrp, QStringLiteral("Efektywność energetyczna"));
+            f.Ed_KlasUEGrp->setFocus();  // the closed list stepped down to the position
+            for (int i = 0; i <= f.Ed_KlasUEGrp->count() && f.Ed_KlasUEGrp->keyValue() != klas; ++i) QTest::keyClick(f.Ed_KlasUEGrp, Qt::Key_Down);
+            ASSERT_EQ(f.Ed_KlasUEGrp->keyValue(), klas);
+            for (auto [editor, date] : {std::pair{f.Ed_DataOdGrp, "2010-01-01"}, std::pair{f.Ed_DataDoGrp, "2012-12-31"}}) {
+                hands::Click(editor);
+                editor->selectAll();
+                QTest::keyClicks(editor, QLatin1String(date));
+                QTest::keyClick(editor, Qt::Key_Tab);
+            }
+            hands::Click(f.NavGrp2, ui::NavButton::Post);
+            SavePicture(f, "e2e_wpf_req_projekt.png");
+            hands::Click(f.btnZamknij);
+        });
+        EXPECT_EQ(command("MMb_ZadUE"), core::TDispatcher::Result::Done);
+        project = count(QStringLiteral("SELECT ID_UE FROM PB_ZADANIA_UE WHERE KOD = 'UE-1' AND ID_KLAS_UE = :K AND DATA_OD = DATE '2010-01-01'"
+                                       " AND DATA_DO = DATE '2012-12-31'"),
+                        {{"K", klas}});
+        ASSERT_GT(project, 0) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        // T goes into the project as the tasks window puts it there.
+        seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET ID_UE = :P WHERE ID_ZADANIA = :Z"), {{QStringLiteral("P"), project}, {QStringLiteral("Z"), taskT}});
+        seed().commit();
     }
 
     // Runs a main-menu command with R as the current resolution.
@@ -151,12 +188,13 @@ protected:
     }
 
     OpenDispatchHost host;
-    int r = 0, zf = 0, project = 0, taskT = 0;
+    int r = 0, zf = 0, klas = 0, project = 0, taskT = 0;
 };
 
 TEST_F(WnioskiEndToEnd, ARequestIncludedIntoAResolutionShowsInTheEuProjectsWindowAndGoesAgain)
 {
     start(QStringLiteral("2010"));
+    newProjectThroughTheWindow();
 
     // The request with its financing-only item on T and the two changes.
     WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
@@ -213,14 +251,14 @@ TEST_F(WnioskiEndToEnd, ARequestIncludedIntoAResolutionShowsInTheEuProjectsWindo
     EXPECT_EQ(included.total, QStringLiteral("150,00"));
     // The print: the 100 of 2010 in the EU's "other" column (no list ticked) and its total, the 50 as
     // the project's year 2011.
-    EXPECT_EQ(included.expenditure, (QStringList{QStringLiteral("0 UE-1 100 100 100"), QStringLiteral("1 2011 0 50 50")}));
+    EXPECT_EQ(included.expenditure, (QStringList{QStringLiteral("0 Efektywność energetyczna 100 100 100"), QStringLiteral("1 2011 0 50 50")}));
     QStringList printed;
     for (const QString& line : included.pdfText.split(QLatin1Char('\n')))
-        if (line.contains(QStringLiteral("UE-1")) || line.contains(QStringLiteral("w roku 2011"))) printed << line.simplified();
+        if (line.contains(QStringLiteral("Efektywność energetyczna")) || line.contains(QStringLiteral("w roku 2011"))) printed << line.simplified();
     EXPECT_EQ(printed.size(), 2) << included.pdfText.toStdString();
     // Razem; national budget: total, loans, bonds, other; EU: total, pre-financing, loans, bonds,
     // other; other funds.
-    EXPECT_TRUE(printed.value(0).endsWith(QStringLiteral("UE-1 100,00 0,00 0,00 0,00 0,00 100,00 0,00 0,00 0,00 100,00 0,00")))
+    EXPECT_TRUE(printed.value(0).endsWith(QStringLiteral("Efektywność energetyczna 100,00 0,00 0,00 0,00 0,00 100,00 0,00 0,00 0,00 100,00 0,00")))
         << printed.value(0).toStdString();
     EXPECT_EQ(printed.value(1), QStringLiteral("w roku 2011 50,00 0,00 0,00 0,00 0,00 50,00 0,00 0,00 0,00 0,00 0,00"))
         << printed.value(1).toStdString();
@@ -242,7 +280,7 @@ TEST_F(WnioskiEndToEnd, ARequestIncludedIntoAResolutionShowsInTheEuProjectsWindo
     EXPECT_TRUE(excluded.rows.isEmpty()) << excluded.rows.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(excluded.limits.isEmpty()) << excluded.limits.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(excluded.expenditure.isEmpty()) << excluded.expenditure.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(excluded.pdfText.contains(QStringLiteral("UE-1"))) << excluded.pdfText.toStdString();
+    EXPECT_FALSE(excluded.pdfText.contains(QStringLiteral("Efektywność"))) << excluded.pdfText.toStdString();
     EXPECT_TRUE(excluded.pdfText.contains(QStringLiteral("Wydatki"))) << excluded.pdfText.toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA_K WHERE ID_UCHWALY = :U"), {{"U", r}}), 0);
 
