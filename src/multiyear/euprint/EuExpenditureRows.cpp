@@ -76,11 +76,13 @@ std::vector<TEuKlasItem> pathOf(int id, const TEuKlasLookup& klas)
 }
 
 // What both statements share: the task's current version in a project, its task-level limit rows
-// of the plan and the changes, and the rows' sources.
+// of the plan and the changes, and the rows' sources. IDD and RODZAJ are compared as expressions:
+// their indexes (few distinct values) would otherwise be AND-ed into every look-up of a task's rows,
+// which on a county of 600,000 rows turned seconds into minutes.
 const QString kAmountsFrom = QStringLiteral(
     " FROM PB_ZADANIA z JOIN PB_ZADANIA_UE x ON x.ID_UE = z.ID_UE JOIN PB_ZADANIA_K zk ON zk.ID_ZADANIA = z.ID_ZADANIA"
     " JOIN PB_S_ZRFIN zf ON zf.ID_ZRFIN = zk.ID_ZF"
-    " WHERE zk.ID_UCHWALY >= 0 AND zk.IDD = 0 AND (zk.RODZAJ = 'P' OR zk.RODZAJ = 'Z') AND z.ID_UCHWALY >= 0"
+    " WHERE zk.ID_UCHWALY >= 0 AND zk.IDD + 0 = 0 AND zk.RODZAJ || '' IN ('P', 'Z') AND z.ID_UCHWALY >= 0"
     " AND z.ID_ZHIST = (SELECT MAX(h.ID_ZHIST) FROM PB_ZADANIA h WHERE h.ID_ZADANIA = z.ID_ZADANIA AND h.ID_UCHWALY >= 0)");
 
 std::vector<TEuAmount> readAmounts(db::Connection& conn, const QString& sql, const QString& budgetYear, bool later)

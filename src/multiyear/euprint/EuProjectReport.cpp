@@ -108,14 +108,15 @@ const char* const kCurrentVersion =
     "zz.ID_UCHWALY >= 0 AND zz.ID_ZHIST = (SELECT MAX(h.ID_ZHIST) FROM PB_ZADANIA h WHERE h.ID_ZADANIA = zz.ID_ZADANIA AND h.ID_UCHWALY >= 0)";
 
 // The four sums of a task and source, each over its own rows: task-level rows (IDD 0) of the
-// budget year's plan, for the sources with a row of the budget year itself.
+// budget year's plan, for the sources with a row of the budget year itself. IDD is compared as an
+// expression so that its index (few distinct values) stays out of the plan.
 const char* const kSourceSums =
     "(SELECT k.ID_ZADANIA, k.ID_ZF,"
     " SUM(CASE WHEN k.ROK = :ROK THEN k.KWOTA END) AS KWOTA,"
     " SUM(CASE WHEN k.ROK < :ROK THEN k.KWOTA END) AS KWOTAP,"
     " SUM(CASE WHEN k.ROK = :ROKN1 THEN k.KWOTA END) AS KWOTAN1,"
     " SUM(CASE WHEN k.ROK = :ROKN2 THEN k.KWOTA END) AS KWOTAN2"
-    " FROM PB_ZADANIA_K k WHERE k.ROKB = :ROK AND k.IDD = 0 AND k.ID_UCHWALY >= 0"
+    " FROM PB_ZADANIA_K k WHERE k.ROKB = :ROK AND k.IDD + 0 = 0 AND k.ID_UCHWALY >= 0"
     " GROUP BY k.ID_ZADANIA, k.ID_ZF HAVING COUNT(CASE WHEN k.ROK = :ROK THEN 1 END) > 0) s";
 
 QString sums()
