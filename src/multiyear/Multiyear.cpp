@@ -6,6 +6,7 @@
 #include "core/signin/Rights.h"
 #include "multiyear/eufunds/frmFundStrukt.h"
 #include "multiyear/eufunds/frmUE.h"
+#include "multiyear/euprint/frmUEDruk.h"
 #include "multiyear/dictionary/frmSlownikWPF.h"
 #include "multiyear/forecast/dtmWPF.h"
 #include "multiyear/forecast/frmWPF.h"
@@ -28,6 +29,7 @@ void RegisterMultiyear(core::TCommandRegistry& registry, core::TMainForm& mainFo
     RegisterWPI(registry, &mainForm);
     RegisterFundStrukt(registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }});
     RegisterUE(registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Rights.get(); }, nullptr});
+    RegisterUEDruk(registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Config.FrmPath; }});
     TWpfEnv env;
     env.serviceMode = [&mainForm] { return mainForm.ServiceMode(); };
     env.operatorsRight = [&mainForm] {

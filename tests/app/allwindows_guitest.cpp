@@ -356,6 +356,7 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
         {QStringLiteral("ShowLimity"), {}},
         {QStringLiteral("ShowPrzewidWykonForUnit"), {plan.unitPlan, QStringLiteral("D"), QStringLiteral("2011")}},
         {QStringLiteral("ShowPWykDruk"), {0}},
+        {QStringLiteral("ShowUEDruk"), {}},
     };
     for (const auto& [name, args] : inner) {
         show(name, [&] { registry.Open(name, args); });

@@ -334,15 +334,18 @@ bool THarmonogramyDruk::Prepare(report::Report& r)
     r.SetDataSet(QStringLiteral("FrxDBHeader"), &FrxDBHeader);
     r.SetVariable(QStringLiteral("FooterHLine"), FooterHLine);
     r.SetVariable(QStringLiteral("FooterAlign"), FooterAlign);
-    // The footer text holds the engine's page expressions ("[Page]"): the template hands it over
-    // with the page numbers to have them put in.
+    AddPageNumberTextFunction(r);
+    return true;
+}
+
+void AddPageNumberTextFunction(report::Report& r)
+{
     r.AddFunction(QStringLiteral("PageNumberText"), [](const QString&, const QVariantList& args) -> QVariant {
         QString text = args.value(0).toString();
         text.replace(QStringLiteral("[Page]"), args.value(1).toString());
         text.replace(QStringLiteral("[TotalPages]"), args.value(2).toString());
         return text;
     });
-    return true;
 }
 
 }  // namespace tarvo::execution

@@ -56,6 +56,10 @@ THarmReportList ReadHarmReportList(const QString& iniPath);
 // The page footer: the prefix of "Tekst", the number of "Postać" and the suffix of "Tekst";
 // empty with "brak numeracji" (postac 0).
 QString HarmFooterText(int postac, int tekst);
+// Registers PageNumberText(text, Page, TotalPages): a footer text of HarmFooterText holds the
+// engine's page expressions ("[Page]"); the template hands it over with the page numbers to have
+// them put in.
+void AddPageNumberTextFunction(report::Report& r);
 // Items of the window's radio groups "Postać", "Tekst" and "Wyrównanie".
 const QStringList& HarmFooterFormats();
 const QStringList& HarmFooterTexts();

@@ -76,11 +76,13 @@ std::vector<TEuKlasItem> pathOf(int id, const TEuKlasLookup& klas)
 }
 
 // What both statements share: the task's current version in a project, its task-level limit rows
-// of the plan and the changes, and the rows' sources.
+// of the plan and the changes, and the rows' sources. IDD and RODZAJ are compared as expressions:
+// their indexes (few distinct values) would otherwise be AND-ed into every look-up of a task's rows,
+// which on a county of 600,000 rows turned seconds into minutes.
 const QString kAmountsFrom = QStringLiteral(
     " FROM PB_ZADANIA z JOIN PB_ZADANIA_UE x ON x.ID_UE = z.ID_UE JOIN PB_ZADANIA_K zk ON zk.ID_ZADANIA = z.ID_ZADANIA"
     " JOIN PB_S_ZRFIN zf ON zf.ID_ZRFIN = zk.ID_ZF"
-    " WHERE zk.ID_UCHWALY >= 0 AND zk.IDD = 0 AND (zk.RODZAJ = 'P' OR zk.RODZAJ = 'Z') AND z.ID_UCHWALY >= 0"
+    " WHERE zk.ID_UCHWALY >= 0 AND zk.IDD + 0 = 0 AND zk.RODZAJ || '' IN ('P', 'Z') AND z.ID_UCHWALY >= 0"
     " AND z.ID_ZHIST = (SELECT MAX(h.ID_ZHIST) FROM PB_ZADANIA h WHERE h.ID_ZADANIA = z.ID_ZADANIA AND h.ID_UCHWALY >= 0)");
 
 std::vector<TEuAmount> readAmounts(db::Connection& conn, const QString& sql, const QString& budgetYear, bool later)
@@ -108,22 +110,28 @@ std::vector<TEuAmount> readAmounts(db::Connection& conn, const QString& sql, con
 
 }  // namespace
 
+QString EuBudgetYearAmountsSql()
+{
+    return QStringLiteral("SELECT x.ID_UE, z.ID_ZADANIA, MAX(z.NAZWA), MAX(x.NAZWA), MAX(x.ID_KLAS_UE), zf.ID_ZRFIN, zf.POCHODZENIE,"
+                          " CAST(SUM(zk.KWOTA) AS NUMERIC(18, 2))") +
+           kAmountsFrom + QStringLiteral(" AND zk.ROK = :ROK GROUP BY x.ID_UE, z.ID_ZADANIA, zf.ID_ZRFIN, zf.POCHODZENIE");
+}
+
+QString EuLaterAmountsSql()
+{
+    return QStringLiteral("SELECT x.ID_UE, z.ID_ZADANIA, MAX(z.NAZWA), MAX(x.NAZWA), MAX(x.ID_KLAS_UE), zk.ROK, zf.POCHODZENIE,"
+                          " CAST(SUM(zk.KWOTA) AS NUMERIC(18, 2))") +
+           kAmountsFrom + QStringLiteral(" AND zk.ROK > :ROK GROUP BY x.ID_UE, z.ID_ZADANIA, zk.ROK, zf.POCHODZENIE");
+}
+
 std::vector<TEuAmount> ReadEuBudgetYearAmounts(db::Connection& conn, const QString& budgetYear)
 {
-    return readAmounts(conn,
-                       QStringLiteral("SELECT x.ID_UE, z.ID_ZADANIA, MAX(z.NAZWA), MAX(x.NAZWA), MAX(x.ID_KLAS_UE), zf.ID_ZRFIN, zf.POCHODZENIE,"
-                                      " CAST(SUM(zk.KWOTA) AS NUMERIC(18, 2))") +
-                           kAmountsFrom + QStringLiteral(" AND zk.ROK = :ROK GROUP BY x.ID_UE, z.ID_ZADANIA, zf.ID_ZRFIN, zf.POCHODZENIE"),
-                       budgetYear, false);
+    return readAmounts(conn, EuBudgetYearAmountsSql(), budgetYear, false);
 }
 
 std::vector<TEuAmount> ReadEuLaterAmounts(db::Connection& conn, const QString& budgetYear)
 {
-    return readAmounts(conn,
-                       QStringLiteral("SELECT x.ID_UE, z.ID_ZADANIA, MAX(z.NAZWA), MAX(x.NAZWA), MAX(x.ID_KLAS_UE), zk.ROK, zf.POCHODZENIE,"
-                                      " CAST(SUM(zk.KWOTA) AS NUMERIC(18, 2))") +
-                           kAmountsFrom + QStringLiteral(" AND zk.ROK > :ROK GROUP BY x.ID_UE, z.ID_ZADANIA, zk.ROK, zf.POCHODZENIE"),
-                       budgetYear, true);
+    return readAmounts(conn, EuLaterAmountsSql(), budgetYear, true);
 }
 
 TEuColumn EuColumnOf(int pochodzenie, int idZrFin, const TEuSourceLists& lists)

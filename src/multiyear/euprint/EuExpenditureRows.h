@@ -86,6 +86,10 @@ std::vector<TEuExpenditureRow> BuildEuExpenditureRows(const QString& budgetYear,
 // rows of plan positions repeat every plan version) of each task's current version (the largest
 // ID_ZHIST that is not a proposal).
 std::vector<TEuAmount> ReadEuBudgetYearAmounts(db::Connection& conn, const QString& budgetYear);
+// Their statements (parameter ROK the budget year): project, task, task name, project name,
+// position, source (budget year) or year (later), origin, amount.
+QString EuBudgetYearAmountsSql();
+QString EuLaterAmountsSql();
 std::vector<TEuAmount> ReadEuLaterAmounts(db::Connection& conn, const QString& budgetYear);
 
 }  // namespace tarvo::multiyear
