@@ -2,6 +2,7 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
+#include "exchange/DatasetRead.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
 #include "exchange/codec/XMLDataset.h"
@@ -19,26 +20,6 @@ namespace tarvo::exchange {
 namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
-
-QVariant fileValue(TFieldType type, const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) return {};
-    switch (type) {
-    case TFieldType::Integer: return v.toLongLong();
-    case TFieldType::Float: return v.toDouble();
-    case TFieldType::DateTime: return v.metaType().id() == QMetaType::QDate ? QVariant(QDateTime(v.toDate(), QTime(0, 0))) : v;
-    default: return v;
-    }
-}
-
-// The columns of a dataset's own fields, in order ("a." before each when an alias is given).
-QString columnsOf(const TPlanDatasetDef& def, const QString& alias = {})
-{
-    QStringList out;
-    for (const TPlanFieldDef& f : def.fields)
-        if (f.column) out << alias + QLatin1String(f.column);
-    return out.join(QStringLiteral(", "));
-}
 
 // The zero date peers read an empty date as.
 const QDateTime kZeroDate(QDate(1899, 12, 30), QTime(0, 0));
@@ -105,14 +86,14 @@ void TPWykExportController::openDocument()
     const TPlanDatasetDef& def = PWykDataset(kPWykUnitPart);
     db::Statement q(dm_.DB, s("SELECT %1, jb.KOD_JB, jb.NAZWA FROM PB_PWYK_J j JOIN PB_S_JB jb ON jb.ID_JB = j.ID_JB"
                               " WHERE j.ID_PWYK = :ID_PWYK ORDER BY jb.KOD_JB, j.ID_PWYK_J")
-                                .arg(columnsOf(def, s("j."))));
+                                .arg(DatasetColumns(def, s("j"))));
     q.bind(s("ID_PWYK"), Document()->id);
     q.execute();
     while (q.next()) {
         TPWykUnitRow row;
         for (int i = 0; i < int(def.fields.size()); ++i) {
             const TPlanFieldDef& f = def.fields[size_t(i)];
-            QVariant v = fileValue(f.type, q.value(i));
+            QVariant v = FileValue(f.type, q.value(i));
             if (!v.isValid() && f.type == TFieldType::Integer) v = qint64(0);
             if (!v.isValid() && f.type == TFieldType::DateTime) v = kZeroDate;
             row.values.insert(QLatin1String(f.name), v);
@@ -165,25 +146,15 @@ QString TPWykExportController::DatePart() const
 void TPWykExportController::readInto(int slot, const QString& sql, const QVariantMap& params)
 {
     const TPlanDatasetDef& def = PWykDataset(slot);
-    TExchangeTable& t = file_[size_t(slot)];
-    t = MakePlanTable(def);
-    std::vector<std::pair<int, TFieldType>> target;
-    for (int i = 0; i < int(def.fields.size()); ++i)
-        if (def.fields[size_t(i)].column) target.emplace_back(i, def.fields[size_t(i)].type);
-    db::Statement q(dm_.DB, sql);
-    q.bindAll(params);
-    q.execute();
-    while (q.next()) {
-        const int r = t.AppendRow();
-        for (int c = 0; c < int(target.size()); ++c) t.SetValue(r, target[size_t(c)].first, fileValue(target[size_t(c)].second, q.value(c)));
-    }
+    file_[size_t(slot)] = MakePlanTable(def);
+    ReadDatasetRows(dm_.DB, def, sql, params, file_[size_t(slot)]);
 }
 
 void TPWykExportController::FillHeader(const QDateTime& now)
 {
     const TDocumentKind* kind = FindDocumentKind(kind_.toLatin1().constData());
     file_[kPWykHeader] = TExchangeHeader::Make(THeaderLayout::Execution, HeaderValuesOf(dm_, *kind, std::nullopt, now));
-    readInto(kPWykDocument, s("SELECT %1 FROM PB_PWYK WHERE ID_PWYK = :ID_PWYK").arg(columnsOf(PWykDataset(kPWykDocument))),
+    readInto(kPWykDocument, s("SELECT %1 FROM PB_PWYK d WHERE d.ID_PWYK = :ID_PWYK").arg(DatasetColumns(PWykDataset(kPWykDocument), s("d"))),
              {{s("ID_PWYK"), Document()->id}});
 }
 
@@ -224,7 +195,7 @@ void TPWykExportController::FillUnitTables(int idJb)
     readInto(kPWykTasks,
              s("SELECT %1 FROM PB_ZADANIA zad WHERE %2 AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0"
                " ORDER BY zad.ID_ZADANIA, zad.ID_ZHIST")
-                 .arg(columnsOf(PWykDataset(kPWykTasks), s("zad.")), list.condition),
+                 .arg(DatasetColumns(PWykDataset(kPWykTasks), s("zad")), list.condition),
              taskParams);
     TExchangeTable& t = file_[kPWykTasks];
     const int jo = t.FieldIndex(u"ID_JO");
@@ -240,11 +211,12 @@ void TPWykExportController::FillUnitTables(int idJb)
         break;
     }
     readInto(kPWykPositions,
-             s("SELECT %1 FROM PB_PWYK_J_POZ WHERE ID_PWYK_J IN (SELECT ID_PWYK_J FROM PB_PWYK_J WHERE ID_JB = :ID_JB AND ID_PWYK = :ID_PWYK)"
-               " ORDER BY ID_PWYK_J_POZ")
-                 .arg(columnsOf(PWykDataset(kPWykPositions))),
+             s("SELECT %1 FROM PB_PWYK_J_POZ p WHERE p.ID_PWYK_J IN (SELECT ID_PWYK_J FROM PB_PWYK_J WHERE ID_JB = :ID_JB AND ID_PWYK = :ID_PWYK)"
+               " ORDER BY p.ID_PWYK_J_POZ")
+                 .arg(DatasetColumns(PWykDataset(kPWykPositions), s("p"))),
              {{s("ID_JB"), idJb}, {s("ID_PWYK"), doc.id}});
-    readInto(kPWykUnit, s("SELECT %1 FROM PB_S_JB WHERE ID_JB = :ID_JB").arg(columnsOf(PWykDataset(kPWykUnit))), {{s("ID_JB"), idJb}});
+    readInto(kPWykUnit, s("SELECT %1 FROM PB_S_JB jb WHERE jb.ID_JB = :ID_JB").arg(DatasetColumns(PWykDataset(kPWykUnit), s("jb"))),
+             {{s("ID_JB"), idJb}});
     TExchangeTable& unit = file_[kPWykUnit];
     const int src = unit.FieldIndex(u"ID_SRC");
     for (int r = 0; r < unit.RowCount(); ++r) unit.SetValue(r, src, qint64(senderId));
