@@ -10,7 +10,9 @@
 // $TARVO_BENCH_SUBQUERIES set, the statements with the plans counted written as the conditions the
 // lists stand for (as the print wrote them before it bound them as lists) run once first
 // (subqueries_ms), their rows checked equal to the statements'. With $TARVO_BENCH_STATEMENTS set,
-// each statement's time alone in both forms goes to the error output.
+// each statement's time alone in both forms goes to the error output, and for a plan-before
+// statement summed before its tasks are joined also the time of its lines as they stand (every
+// position joined to its task), its answer checked equal.
 // Kinds whose family is not built yet print the base body; the bench measures whatever is built.
 #include "BenchMain.h"
 #include "BareFetch.h"
@@ -151,16 +153,31 @@ void OrganReport(benchmark::State& state)
     if (qEnvironmentVariableIsSet("TARVO_BENCH_STATEMENTS")) {
         // Each open statement alone through the bare client, with both forms of its plans.
         const std::vector<bench::Bare> conditions = subqueryStatements(*d, statements);
-        std::vector<QString> names;
+        // A plan-before statement summed before its tasks are joined runs also as its lines stand
+        // (every position joined to its task), its rows checked equal.
+        std::vector<QString> names, lines;
         for (TReportQuery* q : d->AllQueries())
-            if (q->ds.Active()) names.push_back(q->ds.Name);
+            if (q->ds.Active()) {
+                names.push_back(q->ds.Name);
+                lines.push_back(q->sql.Text());
+            }
         for (size_t i = 0; i < statements.size(); ++i) {
             QElapsedTimer t;
             t.start();
-            const qint64 rows = bench::fetchBare(d->DB(), {statements[i]}).front().count;
+            const std::vector<bench::BareRows> fetched = bench::fetchBare(d->DB(), {statements[i]});
+            const qint64 rows = fetched.front().count;
             const qint64 lists = t.restart();
             bench::fetchBare(d->DB(), {conditions[i]});
-            fprintf(stderr, "%-20s rows %8lld lists %8lld ms conditions %8lld ms\n", qPrintable(names[i]), rows, lists, t.elapsed());
+            const qint64 conditionsMs = t.restart();
+            QString joined;
+            if (lines[i] != statements[i].sql) {
+                const std::vector<bench::BareRows> plain = bench::fetchBare(d->DB(), {{lines[i], statements[i].params}});
+                joined = QStringLiteral(" joined first %1 ms").arg(t.elapsed());
+                if (!bench::SameAnswer(state, bench::AnswerOf(plain), bench::AnswerOf(fetched), "the statement summed first and joined first"))
+                    return;
+            }
+            fprintf(stderr, "%-20s rows %8lld lists %8lld ms conditions %8lld ms%s\n", qPrintable(names[i]), rows, lists, conditionsMs,
+                    qPrintable(joined));
         }
     }
     if (qEnvironmentVariableIsSet("TARVO_BENCH_SUBQUERIES")) {

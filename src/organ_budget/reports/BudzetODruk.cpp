@@ -1,4 +1,5 @@
 #include "organ_budget/reports/BudzetODruk.h"
+#include "organ_budget/reports/SumsBeforeTasks.h"
 #include "organ_budget/reports/BudzetOKinds.h"
 
 #include "core/Flows.h"
@@ -588,6 +589,13 @@ void TBudzetODruk::Apply(TReportQuery& q)
     for (auto it = q.params.cbegin(); it != q.params.cend(); ++it) q.ds.SetParam(it.key(), it.value());
 }
 
+void TBudzetODruk::ApplyPlanBefore(TReportQuery& q)
+{
+    Apply(q);
+    const QString summed = SumsBeforeTaskJoin(q.sql, TaskJoin());
+    if (!summed.isEmpty()) q.ds.SetSql(summed);  // the bound values stay
+}
+
 // ---- plan-before queries ------------------------------------------------------------------------
 
 void TBudzetODruk::buildPlanBefore()
@@ -836,7 +844,7 @@ void TBudzetODruk::commonTail(const TKindBuild& b)
             d.lookupKeyFields.remove(QStringLiteral(";ROZDZIAL"));
         }
         for (TReportQuery* q : before) {
-            Apply(*q);
+            ApplyPlanBefore(*q);
             q->ds.Open();
         }
     }
@@ -857,7 +865,7 @@ void TBudzetODruk::commonTail(const TKindBuild& b)
         // The task kinds open the plan before only as the lookups of their positions.
         if (ReportKind == rkWPI || ReportKind == rkZadaniaInw)
             for (TReportQuery* q : before) {
-                Apply(*q);
+                ApplyPlanBefore(*q);
                 q->ds.Open();
             }
         Apply(qryBO);

@@ -220,6 +220,9 @@ public:
     // Binds the standard parameters that the statement holds, and the list values it names.
     void SetParamsSQL(TReportQuery& q);
     void Apply(TReportQuery& q);            // statement text into the dataset, parameters bound
+    // The same for a plan-before statement: summed before its tasks are joined where it has that
+    // shape (SumsBeforeTaskJoin); its lines stay as built, for the steps that read them.
+    void ApplyPlanBefore(TReportQuery& q);
 
     // The builders of the detail datasets.
     void SetQryBOUbR(int kind, const QStringList& filterLines);

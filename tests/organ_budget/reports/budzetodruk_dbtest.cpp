@@ -22,6 +22,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <map>
+#include <memory>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -31,8 +33,9 @@ namespace {
 
 QVariant scalar(db::Connection& c, const QString& sql, const QVariantMap& params = {}) { return c.scalar(sql, params); }
 
-// The rows of a statement, each as its values joined, sorted (orders that leave ties may differ).
-QStringList sortedRows(db::Connection& c, const PrintStatement& s)
+// The rows of a statement, each as its values joined, sorted (orders that leave ties may differ);
+// with `columns`, led by a line of its columns (name, type, scale, length).
+QStringList sortedRows(db::Connection& c, const PrintStatement& s, bool columns = false)
 {
     db::Statement st(c, s.sql);
     st.bindAll(s.params);
@@ -44,6 +47,14 @@ QStringList sortedRows(db::Connection& c, const PrintStatement& s)
         rows << values.join(QLatin1Char('|'));
     }
     std::sort(rows.begin(), rows.end());
+    if (columns) {
+        QStringList header;
+        for (int i = 0; i < st.columnCount(); ++i) {
+            const db::ColumnInfo& col = st.column(i);
+            header << QStringLiteral("%1:%2:%3:%4").arg(col.name).arg(int(col.type)).arg(col.scale).arg(col.length);
+        }
+        rows.prepend(header.join(QLatin1Char('|')));
+    }
     return rows;
 }
 
@@ -76,6 +87,13 @@ protected:
         current(kp);
         selectVersion(version);
     }
+    // Connects with the change `kp` current and its organ version `version` selected.
+    void openChange()
+    {
+        start();
+        current(kp);
+        selectVersion(version);
+    }
     TBudzetODrukEnv env(bool operatorsRight = true)
     {
         TBudzetODrukEnv e;
@@ -83,6 +101,23 @@ protected:
         e.operatorsRight = operatorsRight;
         e.serviceMode = service;
         return e;
+    }
+    // A print of `kind` with the working template and the letters `param` at `level`; `partG`: a
+    // city printing only the municipal part; `lists`: the window's lists chosen.
+    std::unique_ptr<TBudzetODruk> print(int kind, const QString& param, int level, bool partG, TSelectionLists& selections, bool lists)
+    {
+        TBudzetODrukEnv e = env();
+        e.typJst = partG ? QStringLiteral("M") : QStringLiteral("G");
+        auto d = std::make_unique<TBudzetODruk>(module(), e);
+        d->Selections = &selections;
+        for (int k : {int(skTypyJ), int(skRozdzSel), int(skZadNSel)}) selections.SetChosen(k, lists);
+        d->ChooseKind(kind);
+        d->Listed = {{kind, 0, QStringLiteral("BO_Pozycje"), QString(), param}};
+        d->CurrentFmt = 0;
+        d->Choices.level = level;
+        d->Choices.czescPowiatowa = !partG;
+        d->Choices.parGroups = lists ? std::vector<int>{seeded.group10, seeded.group100} : std::vector<int>{};
+        return d;
     }
     QString nag(TBudzetODruk& d, const char* field) { return d.memNag.FieldByName(field).AsString(); }
     int confRows() { return scalar(dm->DB, QStringLiteral("SELECT COUNT(*) FROM CONF")).toInt(); }
@@ -321,9 +356,7 @@ TEST_F(BudzetODrukDb, ExecutiveLayoutListsTheBaseAndTheAdoptedExecutiveResolutio
     const int change = plan(seeded.unitAll, kp, 0);
     position(change, 5);
     version = organ(kp, 0, {change});
-    start();
-    current(kp);
-    selectVersion(version);
+    openChange();
     TBudzetODruk d(module(), env());
     ASSERT_TRUE(d.qryUchwUW.ds.Active());
     EXPECT_EQ(d.qryUchwUW.ds.FieldByName("ID_UCHWALY").AsInteger(), pb);
@@ -364,22 +397,13 @@ TEST_F(BudzetODrukDb, EveryStatementTheDriverBuildsIsPrepared)
             for (int level = 0; level < 13; ++level) {
                 const QString param = letters[(kind + level) % letters.size()];
                 const Options& o = options[(kind * 3 + level) % std::size(options)];
-                TBudzetODrukEnv e = env();
-                e.typJst = o.partG ? QStringLiteral("M") : QStringLiteral("G");
-                TBudzetODruk d(module(), e);
-                d.Selections = &selections;
-                for (int k : {int(skTypyJ), int(skRozdzSel), int(skZadNSel)}) selections.SetChosen(k, o.lists);
-                d.ChooseKind(kind);
-                d.Listed = {{kind, 0, QStringLiteral("BO_Pozycje"), QString(), param}};
-                d.CurrentFmt = 0;
-                d.Choices.level = level;
+                const std::unique_ptr<TBudzetODruk> made = print(kind, param, level, o.partG, selections, o.lists);
+                TBudzetODruk& d = *made;
                 d.Choices.uklWyk = o.uklWyk;
                 d.Choices.pokazPozycje = o.wszystkie ? 1 : 0;
                 d.Choices.tylkoZeZmianami = o.tylkoZmiany;
                 d.Choices.wgNadrz = o.wgNadrz;
                 d.Choices.unitTypesInPlan = o.unitTypesInPlan;
-                d.Choices.czescPowiatowa = !o.partG;
-                d.Choices.parGroups = o.lists ? std::vector<int>{seeded.group10, seeded.group100} : std::vector<int>{};
                 const QString where = QStringLiteral("%1 kind %2 level %3 letters '%4' options %5")
                                           .arg(QLatin1String(typspr)).arg(kind).arg(level).arg(param)
                                           .arg(&o - options);
@@ -543,9 +567,7 @@ TEST_F(BudzetODrukDb, PlansReadAsListsGiveTheRowsOfTheConditionsTheyStandFor)
     position(change, -40, QStringLiteral("411"));
     position(change, 300, QStringLiteral("097"), 0, QStringLiteral("D"), QStringLiteral("756"), QStringLiteral("75615"));
     version = organ(kp, 0, {change});
-    start();
-    current(kp);
-    selectVersion(version);
+    openChange();
     compute();
     db::Connection& c = dm->DB;
 
@@ -591,4 +613,109 @@ TEST_F(BudzetODrukDb, PlansReadAsListsGiveTheRowsOfTheConditionsTheyStandFor)
     EXPECT_GT(compared, 0);
     EXPECT_EQ(listed, (QSet<QString>{QStringLiteral("linked"), QStringLiteral("earlier"), QStringLiteral("earlier of linked units"),
                                      QStringLiteral("executive"), QStringLiteral("last year")}));
+}
+
+TEST_F(BudzetODrukDb, PlanBeforeSummedFirstGivesTheRowsOfEveryPositionJoinedToItsTask)
+{
+    // Tasks that find two versions or none at the date: two versions valid (and a proposal that
+    // counts never), one whose only version is later, positions of no task; tasks of both budget
+    // parts, of a statutory group and under a parent task; two units, two chapters, both flows;
+    // an adopted change before the current one, whose plans count as the plan before too.
+    const int twice = AddTask(seed(), {seeded.unitAll, QStringLiteral("Z1"), QStringLiteral("Zadanie 1")});
+    TaskSpec again{seeded.unitAll, QStringLiteral("Z1"), QStringLiteral("Zadanie 1 (2)")};
+    again.idZadania = twice;
+    again.idZhist = 2;
+    again.typPg = QStringLiteral("G");
+    AddTask(seed(), again);
+    TaskSpec proposal = again;
+    proposal.idZhist = 3;
+    proposal.idUchwaly = -1;
+    AddTask(seed(), proposal);
+    TaskSpec late{seeded.unitMarch05, QStringLiteral("Z2"), QStringLiteral("Zadanie 2")};
+    late.datahOd = QDate(2012, 1, 1);
+    const int later = AddTask(seed(), late);
+    TaskSpec district{seeded.unitAll, QStringLiteral("Z3"), QStringLiteral("Zadanie powiatowe")};
+    district.typPg = QStringLiteral("P");
+    district.grupaWzp = seeded.group100;
+    const int parent = AddTask(seed(), district);
+    TaskSpec child{seeded.unitMarch05, QStringLiteral("Z4"), QStringLiteral("Zadanie podrzędne")};
+    child.typPg = QStringLiteral("G");
+    child.zadParent = parent;
+    child.zadLevel = 2;
+    child.grupaWzp = seeded.group10;
+    const int sub = AddTask(seed(), child);
+
+    pb = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    const int budgetAll = plan(seeded.unitAll, pb, 9), budgetMarch = plan(seeded.unitMarch05, pb, 9);
+    struct Row {
+        int plan, task;
+        double amount;
+        const char *par, *flow, *chapter;
+    };
+    const Row budget[] = {{budgetAll, twice, 1000, "401", "W", "80101"},   {budgetAll, twice, 250.5, "411", "W", "80101"},
+                          {budgetAll, twice, 40, "401", "W", "80104"},     {budgetAll, later, 300, "401", "W", "80101"},
+                          {budgetAll, 0, 75, "401", "W", "80101"},         {budgetAll, parent, 600, "430", "W", "80104"},
+                          {budgetAll, parent, 2000, "097", "D", "80101"},  {budgetMarch, sub, 120, "401", "W", "80101"},
+                          {budgetMarch, sub, 80, "401", "W", "80101"},     {budgetMarch, later, 33.33, "411", "W", "80104"},
+                          {budgetMarch, 0, 500, "097", "D", "80104"},      {budgetMarch, twice, -12.25, "401", "W", "80101"}};
+    for (const Row& r : budget)
+        position(r.plan, r.amount, QLatin1String(r.par), r.task, QLatin1String(r.flow), QStringLiteral("801"), QLatin1String(r.chapter));
+    const int earlier = resolution(QStringLiteral("KP"), 9, QDate(2011, 2, 1), 1, 3);
+    position(plan(seeded.unitAll, earlier, 9), 10, QStringLiteral("401"), twice);
+    position(plan(seeded.unitMarch05, earlier, 9), 20, QStringLiteral("411"), sub, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80104"));
+    kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 3);
+    const int change = plan(seeded.unitAll, kp, 0), changeMarch = plan(seeded.unitMarch05, kp, 0);
+    position(change, 100, QStringLiteral("401"), twice);
+    position(change, -40, QStringLiteral("411"), later);
+    position(changeMarch, 300, QStringLiteral("097"), 0, QStringLiteral("D"));
+    version = organ(kp, 0, {change, changeMarch});
+    openChange();
+    compute();
+    db::Connection& c = dm->DB;
+
+    struct Options {
+        bool wgNadrz, partG, lists, inPlan, wszystkie;
+        const char* letters;
+    };
+    const Options options[] = {{false, false, false, false, false, ""},   {true, false, false, false, true, "1"},
+                               {false, true, false, true, false, "R"},    {false, true, true, true, true, "1K"},
+                               {true, true, true, false, false, "RZ"},    {false, false, true, true, false, "12M"},
+                               {true, false, true, true, true, "K2Z"},    {false, true, false, false, true, "x1R"}};
+    TSelectionLists selections;
+    selections.List(skTypyJ).Toggle(QStringLiteral("JB"));
+    selections.List(skRozdzSel).Toggle(QStringLiteral("80101"));
+    selections.List(skZadNSel).Toggle(QString::number(parent));
+    std::map<int, int> summedByKind;
+    int declined = 0;
+    for (int kind = 0; kind < kReportKindCount; ++kind) {
+        for (const Options& o : options) {
+            for (int level : {0, 4, 10, 11}) {
+                const QString where = QStringLiteral("kind %1 level %2 letters '%3' options %4").arg(kind).arg(level).arg(QLatin1String(o.letters)).arg(&o - options);
+                SCOPED_TRACE(where.toStdString());
+                const std::unique_ptr<TBudzetODruk> made = print(kind, QLatin1String(o.letters), level, o.partG, selections, o.lists);
+                TBudzetODruk& d = *made;
+                d.Choices.wgNadrz = o.wgNadrz;
+                d.Choices.pokazPozycje = o.wszystkie ? 1 : 0;
+                d.Choices.unitTypesInPlan = d.Choices.taskKindsInPlan = d.Choices.taskGroupsInPlan = d.Choices.parGroupsInPlan = o.inPlan;
+                ASSERT_NO_THROW(d.BuildDatasets());
+                for (TReportQuery* q : {&d.qryBOPoZ, &d.qryBOPoZP, &d.qryBOPoZPJB, &d.qryBOPoZR, &d.qryBOPoZD, &d.qryBOPoZJB, &d.qryBOPoZSum,
+                                        &d.qryBOPoZKodZ}) {
+                    if (!q->ds.Active()) continue;
+                    const QString plain = q->sql.Text();
+                    if (q->ds.Sql() == plain) {
+                        declined += plain.contains(QLatin1String("PB_ZADANIA zad")) ? 1 : 0;
+                        continue;
+                    }
+                    ++summedByKind[kind];
+                    EXPECT_EQ(sortedRows(c, {q->ds.Sql(), q->ds.Params()}, true), sortedRows(c, {plain, q->ds.Params()}, true))
+                        << q->ds.Name.toStdString() << "\n" << q->ds.Sql().toStdString();
+                }
+            }
+        }
+    }
+    // Every kind of the organ's reports by paragraph, classification and unit reads its plan before
+    // summed first.
+    for (int kind : {rkDochodyPar, rkWydatkiPar, rkWydatkiKlas, rkWydatkiJedKlas, rkJednostki, rkDWJedKlas})
+        EXPECT_GT(summedByKind[kind], 0) << kind;
+    EXPECT_EQ(declined, 0);
 }

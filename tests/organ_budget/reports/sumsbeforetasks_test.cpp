@@ -1,0 +1,78 @@
+// The plan-before statements summed before their tasks are joined: the shapes whose rows would
+// change so are left as they stand.
+
+#include "organ_budget/reports/SumsBeforeTasks.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvo::organ_budget;
+
+namespace {
+
+const QStringList kTaskJoin = {QStringLiteral(" LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA "),
+                               QStringLiteral(" and (:DATAH between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0) ) ")};
+
+// A plan-before statement with `select` as its first line, `filters` after the chain and `tail`
+// as its grouping.
+TSqlLines statement(const QString& select, const QStringList& filters, const QStringList& tail)
+{
+    TSqlLines s{select, QStringLiteral(" FROM PB_BUDZET_J_POZ poz "), QStringLiteral(" JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "),
+                QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY "), QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB ")};
+    s.Add(kTaskJoin);
+    s.Add({QStringLiteral(" WHERE "), QStringLiteral(" (u.ROKB = :ROK AND bj.STATUS = :StatusU) ")});
+    s.Add(filters);
+    s.Add(tail);
+    return s;
+}
+
+}  // namespace
+
+TEST(SumsBeforeTaskJoin, SumsByTheColumnsNamedOutsideAndKeepsTheTaskFiltersOutside)
+{
+    const QString summed = SumsBeforeTaskJoin(statement(QStringLiteral(" SELECT jb.ID_PARENT ID_JB, zad.KOD_Z, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "),
+                                                        {QStringLiteral(" AND zad.TYP_PG=:TYPPG "), QStringLiteral("  AND (poz.ROZDZIAL IN (:R_0)) ")},
+                                                        {QStringLiteral(" GROUP BY jb.ID_PARENT, zad.KOD_Z, poz.PRZEPLYW ")}),
+                                              kTaskJoin);
+    // The chapter filter sums inside, the part outside on the task; the unit's row is joined again.
+    EXPECT_TRUE(summed.contains(QLatin1String("SELECT poz.ID_ZADANIA, poz.PRZEPLYW, bj.ID_JB, SUM(poz.WARTOSC) AS WARTOSC")))
+        << summed.toStdString();
+    EXPECT_TRUE(summed.contains(QLatin1String("JOIN PB_S_JB jb ON jb.ID_JB=poz.ID_JB"))) << summed.toStdString();
+    EXPECT_LT(summed.indexOf(QLatin1String("poz.ROZDZIAL IN")), summed.indexOf(QLatin1String(") poz")));
+    EXPECT_GT(summed.indexOf(QLatin1String("zad.TYP_PG")), summed.indexOf(QLatin1String(") poz")));
+}
+
+TEST(SumsBeforeTaskJoin, LeavesTheShapesItCannotSumFirstAsTheyStand)
+{
+    const QString select = QStringLiteral(" SELECT bj.ID_JB, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ ");
+    const QStringList group = {QStringLiteral(" GROUP BY bj.ID_JB, poz.PRZEPLYW ")};
+    struct Case {
+        const char* what;
+        TSqlLines sql;
+    };
+    TSqlLines noTask = statement(select, {}, group);
+    QStringList lines = noTask.Lines();
+    lines.removeAt(5);
+    lines.removeAt(5);
+    const Case cases[] = {
+        {"the task joined nowhere", TSqlLines(lines)},
+        {"no grouping", statement(select, {}, {})},
+        {"a task condition as a branch of OR", statement(select, {QStringLiteral(" OR zad.TYP_PG=:TYPPG ")}, group)},
+        {"a task condition without AND", statement(select, {QStringLiteral(" zad.TYP_PG=:TYPPG ")}, group)},
+        {"a count of positions", statement(QStringLiteral(" SELECT bj.ID_JB, COUNT(*) N, SUM(poz.WARTOSC) as PlanPoZ "), {}, group)},
+        {"the largest amount", statement(QStringLiteral(" SELECT bj.ID_JB, MAX(poz.WARTOSC) as PlanPoZ "), {}, group)},
+        {"distinct amounts", statement(QStringLiteral(" SELECT bj.ID_JB, SUM(DISTINCT poz.WARTOSC) as PlanPoZ "), {}, group)},
+        {"a resolution column", statement(QStringLiteral(" SELECT u.DATA_U, SUM(poz.WARTOSC) as PlanPoZ "), {}, {QStringLiteral(" GROUP BY u.DATA_U ")})},
+        {"a plan column other than the unit",
+         statement(QStringLiteral(" SELECT poz.PRZEPLYW, SUM(CASE WHEN bj.ID_UCHWALY=:ID_UCHWALY THEN poz.WARTOSC ELSE 0 END) as Z "), {},
+                   {QStringLiteral(" GROUP BY poz.PRZEPLYW ")})},
+        {"a condition on the sums", statement(select, {}, {group.first(), QStringLiteral(" HAVING SUM(poz.WARTOSC) <> 0 ")})},
+        {"an unclosed condition", statement(select, {QStringLiteral(" AND (zad.TYP_PG=:TYPPG ")}, group)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SumsBeforeTaskJoin(c.sql, kTaskJoin), QString()) << c.what;
+    // A count inside a subquery of a column is that subquery's own.
+    EXPECT_NE(SumsBeforeTaskJoin(statement(QStringLiteral(" SELECT bj.ID_JB, SUM(CASE WHEN (SELECT COUNT(*) FROM PB_GRUPY_PAR grp WHERE "
+                                                          "grp.PAR=poz.PAR)>0 THEN poz.WARTOSC ELSE 0 END) as G "),
+                                           {}, group),
+                                 kTaskJoin),
+              QString());
+}
