@@ -34,8 +34,8 @@ inline const QString kPlanFileChosen =
 inline const QString kBadFormat = QStringLiteral("Niewłaściwy format danych w importowanym pliku");
 inline const QString kRequestIncludedRefused =
     QStringLiteral("Uwaga! Nie można wykonać importu.Wniosek o danym numerze\r już istnieje i został włączony do uchwały");
-inline const QString kImportDone = QStringLiteral("Zakończono");
-inline const QString kImportFailed = QStringLiteral("Bład Importu");
+inline const QString kRequestImportDone = QStringLiteral("Zakończono");
+inline const QString kRequestImportFailed = QStringLiteral("Bład Importu");
 QString RequestYearMessage(const QString& year);
 QString RequestReplaceQuestion();
 // The request page's plain status text.
@@ -60,7 +60,7 @@ struct TRequestImportOutcome {
     bool declined = false;  // the replacement question answered "Nie"
     QString message;        // why nothing was stored
     int request = 0, version = 0;
-    QString Label() const { return stored ? kImportDone : kImportFailed; }
+    QString Label() const { return stored ? kRequestImportDone : kRequestImportFailed; }
 };
 
 class TRequestImporter {
