@@ -1,5 +1,6 @@
 #include "exchange/expected/frmPWykExport.h"
 
+#include "exchange/plan/WizardWidgets.h"
 #include "execution/expected/dtmPrzewidWykon.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitCursor.h"
@@ -8,7 +9,6 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -23,26 +23,6 @@ namespace tarvo::exchange {
 namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
-
-QTableWidget* makeGrid(QWidget* parent, const char* name, const QStringList& captions)
-{
-    auto* g = new QTableWidget(0, int(captions.size()), parent);
-    g->setObjectName(QLatin1String(name));
-    g->setHorizontalHeaderLabels(captions);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->hide();
-    g->horizontalHeader()->setStretchLastSection(true);
-    return g;
-}
-
-QTableWidgetItem* cell(const QString& text)
-{
-    auto* i = new QTableWidgetItem(text);
-    i->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    return i;
-}
 
 QString dateText(const QVariant& v)
 {
@@ -88,7 +68,7 @@ TfrmPWykExport::TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWid
     {  // the documents
         auto* p = new QWidget(pages);
         auto* l = new QVBoxLayout(p);
-        grdDokumenty = makeGrid(p, "grdDokumenty", {s("Na dzień"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
+        grdDokumenty = MakeWizardGrid(p, "grdDokumenty", {s("Na dzień"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
         l->addWidget(grdDokumenty);
         pages->addWidget(p);
     }
@@ -112,7 +92,7 @@ TfrmPWykExport::TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWid
         tabs->addTab(one, s("Wybrana jednostka"));
         auto* all = new QWidget(tabs);
         auto* al = new QVBoxLayout(all);
-        grdZatwierdzone = makeGrid(all, "grdZatwierdzone", {QString(), s("Nazwa Jednostki"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
+        grdZatwierdzone = MakeWizardGrid(all, "grdZatwierdzone", {QString(), s("Nazwa Jednostki"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
         al->addWidget(grdZatwierdzone, 1);
         al->addWidget(new QLabel(s("Uwagi:"), all));
         mmUwagi = new QPlainTextEdit(all);
@@ -178,10 +158,10 @@ TfrmPWykExport::TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWid
     grdDokumenty->setRowCount(int(ctrl_.Documents().size()));
     for (int r = 0; r < int(ctrl_.Documents().size()); ++r) {
         const TPWykDocumentRow& d = ctrl_.Documents()[size_t(r)];
-        grdDokumenty->setItem(r, 0, cell(dateText(d.dataPwyk)));
-        grdDokumenty->setItem(r, 1, cell(d.StatusText()));
-        grdDokumenty->setItem(r, 2, cell(dateText(d.datarozp)));
-        grdDokumenty->setItem(r, 3, cell(dateText(d.datazatw)));
+        grdDokumenty->setItem(r, 0, WizardCell(dateText(d.dataPwyk)));
+        grdDokumenty->setItem(r, 1, WizardCell(d.StatusText()));
+        grdDokumenty->setItem(r, 2, WizardCell(dateText(d.datarozp)));
+        grdDokumenty->setItem(r, 3, WizardCell(dateText(d.datazatw)));
     }
     if (grdDokumenty->rowCount() > 0) grdDokumenty->setCurrentCell(0, 0);
     showPage();
@@ -235,10 +215,10 @@ void TfrmPWykExport::fillUnits()
         tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         tick->setCheckState(u.ticked ? Qt::Checked : Qt::Unchecked);
         grdZatwierdzone->setItem(r, 0, tick);
-        grdZatwierdzone->setItem(r, 1, cell(u.nazwa));
-        grdZatwierdzone->setItem(r, 2, cell(u.StatusText()));
-        grdZatwierdzone->setItem(r, 3, cell(dateText(u.values.value(s("DATAROZP")))));
-        grdZatwierdzone->setItem(r, 4, cell(dateText(u.values.value(s("DATAZATW")))));
+        grdZatwierdzone->setItem(r, 1, WizardCell(u.nazwa));
+        grdZatwierdzone->setItem(r, 2, WizardCell(u.StatusText()));
+        grdZatwierdzone->setItem(r, 3, WizardCell(dateText(u.values.value(s("DATAROZP")))));
+        grdZatwierdzone->setItem(r, 4, WizardCell(dateText(u.values.value(s("DATAZATW")))));
     }
     if (!parts.empty()) grdZatwierdzone->setCurrentCell(0, 1);
 }

@@ -3,6 +3,7 @@
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
 #include "exchange/folders/ExchangeFolders.h"
+#include "exchange/plan/WizardWidgets.h"
 #include "execution/expected/dtmPrzewidWykon.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitCursor.h"
@@ -12,7 +13,6 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -27,26 +27,12 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-QTableWidget* makeGrid(QWidget* parent, const char* name, const QStringList& captions)
+// A file value as its cell shows it: dates by day (the zero date empty), others as text.
+QString valueText(const QVariant& v)
 {
-    auto* g = new QTableWidget(0, int(captions.size()), parent);
-    g->setObjectName(QLatin1String(name));
-    g->setHorizontalHeaderLabels(captions);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->hide();
-    g->horizontalHeader()->setStretchLastSection(true);
-    return g;
-}
-
-QTableWidgetItem* cell(const QVariant& v)
-{
+    if (v.typeId() != QMetaType::QDateTime && v.typeId() != QMetaType::QDate) return v.toString();
     const QDate d = v.toDate();
-    auto* i = new QTableWidgetItem(v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate
-                                       ? (d.isValid() && d.year() > 1900 ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString())
-                                       : v.toString());
-    i->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    return i;
+    return d.isValid() && d.year() > 1900 ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
 const char* const kCaptions[] = {"Przewidywane Wykonanie Import", "Wybór pliku", "Ngłówek Przewidywanego wykonania", "Wykonania jednostkowe",
@@ -119,7 +105,7 @@ TfrmPWykImport::TfrmPWykImport(core::TdtmMain& dm, core::TParamsPB& params, cons
     {  // the file's document
         auto* p = new QWidget(pages);
         auto* l = new QVBoxLayout(p);
-        grdNaglowek = makeGrid(p, "grdNaglowek", {s("Na dzień"), s("Rok"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
+        grdNaglowek = MakeWizardGrid(p, "grdNaglowek", {s("Na dzień"), s("Rok"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
         l->addWidget(grdNaglowek, 1);
         auto* status = new QGroupBox(s("Status"), p);
         auto* sl = new QVBoxLayout(status);
@@ -135,7 +121,7 @@ TfrmPWykImport::TfrmPWykImport(core::TdtmMain& dm, core::TParamsPB& params, cons
         auto* p = new QWidget(pages);
         auto* l = new QVBoxLayout(p);
         l->addWidget(new QLabel(s("Wykonanie jednostkowe z pliku"), p));
-        grdJednostka = makeGrid(p, "grdJednostka", {s("Jednostka"), s("Rok"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
+        grdJednostka = MakeWizardGrid(p, "grdJednostka", {s("Jednostka"), s("Rok"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
         l->addWidget(grdJednostka, 1);
         chkMapZad = new QCheckBox(s("Pokaż formatkę mapowanie zadań"), p);
         chkMapZad->setObjectName(s("chkMapZad"));
@@ -225,7 +211,7 @@ void TfrmPWykImport::fillFilePages()
         for (const char16_t* f : fields) {
             QVariant v = t.Value(0, QStringView(f));
             if (QStringView(f) == u"STATUS") v = execution::PWykStatusText(v.toInt());
-            g->setItem(0, c++, cell(v));
+            g->setItem(0, c++, WizardCell(valueText(v)));
         }
     };
     fill(grdNaglowek, ctrl_.FileTable(kPWykDocument), {u"DATA_PWYK", u"ROKB", u"STATUS", u"DATAROZP", u"DATAZATW"});
