@@ -308,7 +308,8 @@ TPWykExportOutcome TPWykExportController::WriteExportFile()
             if (TransferWait) runner.Wait = TransferWait;
             out.transfer = runner.Run(TTransferMode::Send, {job});
         } else {
-            const QString name = SanitizeFileNamePart(kod + s("_Przewidywane_Wykonanie_") + d);
+            // The whole name with its extension: a date with full stops would pass for one.
+            const QString name = SanitizeFileNamePart(kod + s("_Przewidywane_Wykonanie_") + d + s(".xml"));
             if (auto e = writeUnit(unit, [&] {
                     const QString path = ChooseSaveFile ? ChooseSaveFile({s("Eksport przewidywanego wykonania do pliku"), exportDir, name,
                                                                           kPWykSaveFilter})

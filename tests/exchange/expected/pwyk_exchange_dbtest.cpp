@@ -211,6 +211,23 @@ TEST_F(PWykExchangeDb, AllApprovedWithoutTransferWritesPerUnitFoldersAndAFailing
     out = w->WriteExportFile();
     EXPECT_EQ(out.written.size(), 1);
     EXPECT_EQ(out.failures, QStringList{QStringLiteral("SP 14: dysk pełny")});
+
+    // "Wybrana jednostka" without transfer proposes the whole name, extension and all, in the
+    // exchange folder; a cancelled dialog writes nothing and is no failure.
+    w->BeforeUnit = {};
+    w->tab = TPWykExportTab::ChosenUnit;
+    w->chosenUnit = sp14[&A];
+    TSaveRequest asked;
+    w->ChooseSaveFile = [&](const TSaveRequest& r) {
+        asked = r;
+        return QString();
+    };
+    out = w->WriteExportFile();
+    EXPECT_EQ(asked.name, QStringLiteral("SP_14_Przewidywane_Wykonanie_2009_03_31.xml"));
+    EXPECT_EQ(asked.folder, A.exportDir());
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_TRUE(out.Ok());
+    EXPECT_TRUE(out.written.isEmpty());
 }
 
 TEST_F(PWykExchangeDb, AFailedPositionOrALockedPositionLeavesTheOrganAsItWas)
