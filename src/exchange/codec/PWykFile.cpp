@@ -66,17 +66,12 @@ const TPlanDatasetDef& PWykDataset(int slot)
 
 TKindSchema PWykKindSchema(const QString& kind)
 {
-    TKindSchema schema;
-    schema.id = kind;
-    schema.datasets.push_back(TExchangeHeader::Schema(THeaderLayout::Execution, kPWykHeaderName));
-    for (const TPlanDatasetDef& d : kDatasets) {
-        if (kind == kKindExecutionOrgan && d.slot != kPWykDocument) continue;
-        TSchemaDataset ds;
-        ds.slot = d.slot;
-        ds.name = QLatin1String(d.name);
-        for (const TPlanFieldDef& f : d.fields) ds.fields.push_back({QLatin1String(f.name), TypeClassOf(f.type), f.size});
-        schema.datasets.push_back(std::move(ds));
-    }
+    // "Nagl" carries the document alone.
+    std::vector<TPlanDatasetDef> datasets;
+    for (const TPlanDatasetDef& d : kDatasets)
+        if (kind != kKindExecutionOrgan || d.slot == kPWykDocument) datasets.push_back(d);
+    TKindSchema schema = DatasetsSchema(kind, datasets);
+    schema.datasets.insert(schema.datasets.begin(), TExchangeHeader::Schema(THeaderLayout::Execution, kPWykHeaderName));
     return schema;
 }
 
