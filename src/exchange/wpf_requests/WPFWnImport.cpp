@@ -123,14 +123,18 @@ std::optional<QString> TWPFWnImportController::LoadImportFile(const QString& pat
     } catch (const TExchangeError& e) {
         return kWPFWnBadFormat + QLatin1Char('\n') + e.text();
     }
+    // The kind first: no value of a file of another layout is read.
+    try {
+        ValidateKind(*FindKindSchema(kKindMultiYearRequest), slotTables);
+    } catch (const TExchangeError& e) {
+        return kWPFWnBadFormat + QLatin1Char('\n') + e.text();
+    }
     const TExchangeTable& header = read[kWPFWnHeader];
-    const int year = header.FieldIndex(u"Rok_budzetowy");
-    if (year >= 0 && header.RowCount() > 0) {
-        const QString y = header.Value(0, year).toString().trimmed();
+    if (header.RowCount() > 0) {
+        const QString y = FileValue(header, 0, "Rok_budzetowy").toString().trimmed();
         if (y != dm_.CurrentYear()) return WPFWnOtherYearText(y);
     }
     try {
-        ValidateKind(*FindKindSchema(kKindMultiYearRequest), slotTables);
         if (read[kWPFWnRequest].RowCount() != 1) throw TExchangeError(s("Błąd: Plik nie zawiera dokładnie jednego wniosku WPF!"));
         if (read[kWPFWnUnit].RowCount() == 0) throw TExchangeError(s("Błąd: W pliku brak jednostki!"));
         // Every financing row names a task and a source the file carries: the reconciliation pairs

@@ -21,11 +21,19 @@ QStringList withoutItemOf(QStringList lines, const QString& kod)
 // A file's dataset read back.
 TExchangeTable readSlot(const QString& file, int slot)
 {
-    TExchangeTable t;
+    std::array<TExchangeTable, kWPFWnSlots> t;
     TXMLDataset xml;
-    xml.SetDataSet(slot, &t, slot == kWPFWnHeader ? WPFWnHeaderName() : QLatin1String(WPFWnDataset(slot).name));
+    for (int i = 0; i < kWPFWnSlots; ++i) xml.SetDataSet(i, &t[size_t(i)], i == kWPFWnHeader ? WPFWnHeaderName() : QLatin1String(WPFWnDataset(i).name));
     xml.LoadFromFile(file);
-    return t;
+    return t[size_t(slot)];
+}
+
+// The text of a file's dataset packet: from its start to the next packet.
+std::pair<qsizetype, qsizetype> packet(const QByteArray& bytes, const char* name)
+{
+    const qsizetype at = bytes.lastIndexOf("<datapacket", bytes.indexOf(QByteArray("destination=\"") + name + '"'));
+    const qsizetype end = bytes.indexOf("<datapacket", at + 1);
+    return {at, end < 0 ? bytes.size() : end};
 }
 
 }  // namespace
@@ -37,7 +45,7 @@ TEST_F(WPFWnExchangeDb, ARequestTravelsWithItsItemsFinancingAndProposals)
     const QString file = exportRequest();
     EXPECT_EQ(lastExport, kWPFWnExported);
     EXPECT_EQ(file.toStdString(),
-              (A.exportDir() + QStringLiteral("/SP_12/2009/WniosekWPF/WniosekWPF_5_2009_z_2009-03-15/SP_12_WniosekWPF_5_2009_z_2009-03-15.xml"))
+              (A.exportDir() + QStringLiteral("/SP_12/2009/WniosekWPF/WniosekWPF_5_2009_z_2009_03_15/SP_12_WniosekWPF_5_2009_z_2009_03_15.xml"))
                   .toStdString());
     const QStringList jobs = ReadJobListLines(A.main + kJobListName);
     ASSERT_EQ(jobs.size(), 1);
@@ -173,14 +181,17 @@ TEST_F(WPFWnExchangeDb, RefusedFilesAndACancelledSaveWriteNothing)
         {"no file", [] { return QString(); }, kWPFWnChooseFile},
         {"missing file", [&] { return dir.filePath(QStringLiteral("brak.xml")); }, kWPFWnNoSuchFile},
         {"other year", [&] { return edited("rok.xml", [](QByteArray& b) { b.replace("2009", "2010"); }); }, WPFWnOtherYearText(QStringLiteral("2010"))},
-        {"no sources", [&] { return edited("zf.xml", [](QByteArray& b) { b.replace("PB_S_ZRFIN", "PB_S_ZRFIX"); }); },
-         kWPFWnBadFormat + QLatin1Char('\n')},
-        {"plan file", [&] { return test::sourceDir() + QStringLiteral("/tests/exchange/data/plan_small.xml"); }, QString()},
+        {"sources and task types cut off",
+         [&] { return edited("zf.xml", [](QByteArray& b) { b.truncate(packet(b, "PB_S_ZRFIN").first); }); },
+         kWPFWnBadFormat + QStringLiteral("\nBłąd: W pliku brak zbioru PB_S_ZRFIN!")},
+        {"plan file", [&] { return test::sourceDir() + QStringLiteral("/tests/exchange/data/plan_small.xml"); }, kWPFWnBadFormat},
         {"financing row of a task not in the file",
          [&] {
              return edited("zad.xml", [&](QByteArray& b) {
-                 const QByteArray id = QByteArray::number(zadF);
-                 b.replace("ID_ZADANIA=\"" + id + "\" ID_ZF", "ID_ZADANIA=\"99999\" ID_ZF");
+                 const auto [at, end] = packet(b, "PB_WNIOSKI_WPI_ZF");
+                 QByteArray rows = b.mid(at, end - at);
+                 rows.replace("<field name=\"ID_ZADANIA\" value=\"" + QByteArray::number(zadF) + "\"/>", "<field name=\"ID_ZADANIA\" value=\"99999\"/>");
+                 b.replace(at, end - at, rows);
              });
          },
          kWPFWnBadFormat + QStringLiteral("\nWiersz finansowania zadania 99999")},
@@ -201,7 +212,7 @@ TEST_F(WPFWnExchangeDb, RefusedFilesAndACancelledSaveWriteNothing)
     A.params->Save();
     EXPECT_TRUE(exportRequest().isEmpty());
     EXPECT_EQ(lastExport, kWPFWnExportCancelled);
-    EXPECT_EQ(asked.name, QStringLiteral("WniosekWPF_5_2009_2009-03-15.xml"));
+    EXPECT_EQ(asked.name, QStringLiteral("WniosekWPF_5_2009_2009_03_15.xml"));
     EXPECT_EQ(asked.folder, A.exportDir());
     EXPECT_TRUE(A.recorded().isEmpty());
     saveAnswer = dir.filePath(QStringLiteral("wybrany.xml"));
