@@ -6,6 +6,10 @@
 #include "exchange/codec/XMLDataset.h"
 #include "exchange/transfer/JobList.h"
 #include "platform/db/DbError.h"
+#include "support/ChildProcess.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace tarvo;
 using namespace tarvo::exchange;
@@ -264,4 +268,94 @@ TEST_F(WPFWnExchangeDb, AFailedItemOrALockedVersionLeavesBAsItWas)
     EXPECT_EQ(test::CompareContents(held, everything(B)), QStringList{});
     // Free again: it goes through.
     EXPECT_EQ(import(file), kWPFWnImported);
+}
+
+// Run only as the child of the test below: B's import of the file, stopped for good after its
+// second item.
+TEST(WPFWnKill, ChildImportsUntilKilled)
+{
+    if (!test::IsChild("ChildImportsUntilKilled")) GTEST_SKIP() << "the child of WPFWnExchangeDb.AnImportKilledAmongItsItemsLeavesBAsItWas";
+    test::ExchangeDesk B;
+    B.configure(2002, false);
+    B.params->Roz_ZF_Kod = true;
+    B.params->Save();
+    const QFileInfo db(qEnvironmentVariable("TARVO_CHILD_DB"));
+    B.cfg.DBPath = db.absolutePath() + QLatin1Char('/');
+    B.cfg.DBBase = db.fileName();
+    B.start();
+    test::ScriptedReconcileUi ui;
+    TWPFWnImportController w(*B.dm, *B.params, ui, QStringLiteral("JAN"));
+    w.Open();
+    w.Next();
+    w.fileName = qEnvironmentVariable("TARVO_CHILD_FILE");
+    ASSERT_TRUE(w.Next());
+    ASSERT_TRUE(w.Next()) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(w.Next());
+    w.afterItem = [](int item) {
+        if (item < 1) return;
+        test::TellParent(QStringLiteral("items"));
+        test::WaitToBeKilled();
+    };
+    w.Run();
+    ADD_FAILURE() << "the import ended before its second item";
+}
+
+TEST_F(WPFWnExchangeDb, AnImportKilledAmongItsItemsLeavesBAsItWas)
+{
+    const QString file = exportRequest();
+    B.seedConn->close();
+    B.seedConn.reset();
+    const QStringList before = everything(B);
+    QTemporaryDir locks;
+    test::ChildProcess child;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TARVO_CHILD_DB"), B.db.path());
+    env.insert(QStringLiteral("TARVO_CHILD_FILE"), file);
+    child.Start(QStringLiteral("WPFWnKill.ChildImportsUntilKilled"), locks.filePath(QStringLiteral("engine")), env);
+    ASSERT_TRUE(child.WaitFor(QStringLiteral("items"), 180000)) << child.Output().join(QLatin1Char('\n')).toStdString()
+                                                                << child.Errors().toStdString();
+    child.Kill();
+    EXPECT_TRUE(child.Crashed());
+    EXPECT_EQ(test::CompareContents(before, everything(B)), QStringList{});
+    // The same file again goes through.
+    EXPECT_EQ(import(file), kWPFWnImported) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(requestContents(B).filter(QStringLiteral("ZAD|")).size(), 2);
+}
+
+TEST_F(WPFWnExchangeDb, PairingByHandTakesTheSendersPairsAsTheyStand)
+{
+    const QString file = exportRequest();
+    ASSERT_EQ(import(file), kWPFWnImported);
+    B.params->Roz_Zad_Kod = false;
+    B.params->Save();
+
+    // Every version of the file has a pair of the sender: no dialog; a second number stores a second
+    // request whose proposals are new versions beside the first request's.
+    QTemporaryDir dir;
+    const QString seven = dir.filePath(QStringLiteral("7.xml"));
+    {
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        bytes.replace("5/2009", "7/2009");
+        QFile out(seven);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    ui.dialogs.clear();
+    ASSERT_EQ(import(seven), kWPFWnImported) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ui.dialogs, QStringList{});
+    EXPECT_EQ(requestContents(B, QStringLiteral("7/2009")).filter(QStringLiteral("PROP|")), requestContents(B).filter(QStringLiteral("PROP|")));
+    auto b = B.db.connect();
+    EXPECT_EQ(b->scalar(QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA WHERE ID_ZADANIA = :Z"), {{QStringLiteral("Z"), bZadC}}).toInt(), 3);
+    b->close();
+
+    // The other request proposes a version the sender never paired: the dialog, left unfinished,
+    // stops the import with its text and nothing is written.
+    const QStringList before = everything(B);
+    ui.dialogs.clear();
+    EXPECT_EQ(import(exportRequest(QStringLiteral("6/2009"))), QStringLiteral("refused:request"));
+    EXPECT_EQ(ui.dialogs, QStringList{QStringLiteral("zadania WPF")});
+    EXPECT_EQ(ui.errors.value(0), QStringLiteral("Procedura uzgadniania zadań nie została w pełni ukończona! Nie można dalej kontynuować importu."));
+    EXPECT_EQ(test::CompareContents(before, everything(B)), QStringList{});
 }
