@@ -96,7 +96,7 @@ struct Setup : bench::ModuleOnCopy {
                        " select 0, :S, z.ID_ZADANIA, z.ID_ZADANIA, CURRENT_DATE, z.ID_ZHIST, z.ID_ZHIST from PB_ZADANIA z"
                        " where z.ID_ZADANIA in (select ID_ZADANIA from PB_WNIOSKI_WPI_ZAD where ID_WNIOSKU = :W)"),
                      {{s("S"), kSender}, {s("W"), request}});
-        conn.execute(s("insert into PB_MAPOWANIE_ZF (ID_MAP, ID_ZRODLA, ID_ZEWN, ID_WLASNY, DATA_ZMIANY) select 0, :S, ID_ZRFIN, ID_ZRFIN,"
+        conn.execute(s("insert into PB_MAPOWANIE_ZF (ID_MAPF, ID_ZRODLA, ID_ZEWN, ID_WLASNY, DATA_ZMIANY) select 0, :S, ID_ZRFIN, ID_ZRFIN,"
                        " CURRENT_DATE from PB_S_ZRFIN"),
                      {{s("S"), kSender}});
         conn.commit();
