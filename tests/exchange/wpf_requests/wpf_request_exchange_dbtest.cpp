@@ -8,6 +8,7 @@
 #include "platform/db/DbError.h"
 #include "support/ChildProcess.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -120,14 +121,19 @@ TEST_F(WPFWnExchangeDb, ANumberTheUnitHasStoresNothingAgain)
     EXPECT_EQ(B.dialogs.texts(), QStringList{text});
     EXPECT_EQ(test::CompareContents(once, everything(B)), QStringList{});
 
-    // The request included in a resolution: its resolution id is not taken for a request id.
+    // The request included in a resolution: its resolution id is not taken for a request id. The
+    // unit renamed at B meanwhile: the summary warns that the names differ.
     auto b = B.db.connect();
+    b->execute(QStringLiteral("UPDATE PB_S_JB SET NAZWA = 'Szkoła Podstawowa nr 12 im. J. Kochanowskiego'"));
     const int resolution = b->scalar(QStringLiteral("SELECT MIN(ID_UCHWALY) FROM PB_UCHWALY")).toInt();
     b->execute(QStringLiteral("UPDATE PB_WNIOSKI_WPI SET ID_UCHWALY = :U"), {{QStringLiteral("U"), resolution}});
     b->commit();
     b->close();
     const QStringList included = everything(B);
     EXPECT_EQ(import(file), kWPFWnImportFailed);
+    EXPECT_EQ(summary.mid(5, 3), (QStringList{QStringLiteral("==================== OSTRZEŻENIE! ======================"),
+                                              QStringLiteral("UWAGA! Nazwy jednostek nie są zgodne!!"),
+                                              QStringLiteral("==================== OSTRZEŻENIE! ======================")}));
     EXPECT_EQ(test::CompareContents(included, everything(B)), QStringList{});
     auto c = B.db.connect();
     EXPECT_EQ(c->scalar(QStringLiteral("SELECT COUNT(*) FROM PB_WNIOSKI_WPI_ZAD WHERE ID_WNIOSKU = :U"), {{QStringLiteral("U"), resolution}}).toInt(), 0);
@@ -208,6 +214,19 @@ TEST_F(WPFWnExchangeDb, RefusedFilesAndACancelledSaveWriteNothing)
         EXPECT_TRUE(B.dialogs.texts()[0].startsWith(c.expected)) << B.dialogs.texts()[0].toStdString();
     }
     EXPECT_EQ(test::CompareContents(before, everything(B)), QStringList{});
+
+    // A file where the unit's folder goes: the write fails, no file, the transfer program not run.
+    QFile::remove(A.record);
+    QFile::remove(A.main + kJobListName);
+    {
+        QDir(A.exportDir() + QStringLiteral("/SP_12")).removeRecursively();
+        QFile blocker(A.exportDir() + QStringLiteral("/SP_12"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(exportRequest().isEmpty());
+    EXPECT_TRUE(lastExport.startsWith(kWPFWnWriteError + QLatin1Char('\n'))) << lastExport.toStdString();
+    EXPECT_TRUE(A.recorded().isEmpty());
+    EXPECT_TRUE(ReadJobListLines(A.main + kJobListName).isEmpty());
 
     // Transfer off: the save dialog offers the name in the exchange folder; cancelled, nothing is
     // written and the transfer program does not run.
