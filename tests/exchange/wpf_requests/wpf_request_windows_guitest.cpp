@@ -8,6 +8,9 @@
 #include "support/WindowHands.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -104,4 +107,40 @@ TEST_F(WPFWnWindows, ARequestTravelsThroughBothWizardsByHand)
     EXPECT_EQ(requestContents(B).filter(QStringLiteral("ZAD|")),
               (QStringList{QStringLiteral("ZAD|ZAD-C|+Z|zmiana nazwy"), QStringLiteral("ZAD|ZAD-N|+N|nowe zadanie")}));
     EXPECT_EQ(requestContents(B).filter(QStringLiteral("ZF|")).size(), 12);
+}
+
+TEST_F(WPFWnWindows, WithTransferOnTheChosenUnitsFileIsFetchedIntoTheFileField)
+{
+    // The organ's transfer program brings A's file into B's exchange folder.
+    const QString sent = exportRequest();
+    ASSERT_FALSE(sent.isEmpty());
+    QDir().mkpath(B.exportDir() + QStringLiteral("/SP_12"));
+    const QString fetched = B.exportDir() + QStringLiteral("/SP_12/wniosek.xml");
+    ASSERT_TRUE(QFile::copy(sent, fetched));
+    B.params->WysFTP = true;
+    B.params->Save();
+    test::ScopedEnv bring{"FAKE_TRANSFER_FETCHED", fetched};
+    QFile::remove(A.record);
+
+    B.start();
+    TfrmWPFWnioskiImport f(*B.dm, *B.params, QStringLiteral("JAN"));
+    f.Controller().TransferWait = noWait;
+    f.show();
+    hands::Activate(f);
+    ASSERT_TRUE(f.pnlJednostka->isVisible());
+    EXPECT_TRUE(f.btnListaFTP->isVisible());
+    EXPECT_EQ(f.pnlJednostka->title(), QStringLiteral("Wybierz jednostkę budżetową dla ktorej  chcesz zaimportować dokument"));
+    EXPECT_EQ(f.btnListaFTP->text(), QStringLiteral("Sprawdź  nowe pliki na serwerze FTP"));
+    hands::StepListTo(f.cbJednostka, QStringLiteral("SP 12"));
+    hands::Click(f.btnDalej);
+    ASSERT_EQ(f.pages->currentIndex(), int(kWPFWnImportFile)) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QFileInfo(f.edtPlik->text()).canonicalFilePath(), QFileInfo(fetched).canonicalFilePath());
+    EXPECT_EQ(A.recorded().value(0), QStringLiteral("2"));
+    hands::Click(f.btnDalej);
+    hands::Click(f.btnDalej);
+    hands::Click(f.btnDalej);
+    EXPECT_EQ(f.lblImport->text(), kWPFWnImported) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+    hands::Click(f.btnZakoncz);
+    B.stop();
+    EXPECT_EQ(requestContents(B).filter(QStringLiteral("ZAD|")).size(), 2);
 }
