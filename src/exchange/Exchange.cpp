@@ -9,6 +9,8 @@
 #include "exchange/plan/frmImport.h"
 #include "exchange/requests/frmWnEksport.h"
 #include "exchange/requests/frmWnImport.h"
+#include "exchange/wpf_requests/frmWPFWnioskiEksport.h"
+#include "exchange/wpf_requests/frmWPFWnioskiImport.h"
 
 #include <QApplication>
 #include <functional>
@@ -37,6 +39,9 @@ void RegisterExchangeOpeners(core::TCommandRegistry& registry, TExchangeContext 
     add("ShowWnImport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWnImport(dm, params, parent); });
     add("ShowPWykExport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowPWykExport(dm, params, parent); });
     add("ShowPWykImport", [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowPWykImport(dm, params, login, parent); });
+    add("ShowWPFWnioskiEksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWPFWnioskiEksport(dm, params, parent); });
+    add("ShowWPFWnioskiImport",
+        [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowWPFWnioskiImport(dm, params, login, parent); });
 }
 
 }  // namespace tarvo::exchange

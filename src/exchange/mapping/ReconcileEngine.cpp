@@ -254,7 +254,7 @@ bool TReconcileEngine::ReconcileTasks(TExchangeTable& tasks, int ownUnit, const 
         std::vector<std::pair<int, int>> found;
         while (pairs.next()) found.emplace_back(int(pairs.intValue(0)), int(pairs.intValue(1)));
         for (const auto& [idMap, own] : found) {
-            if (ownIds.contains(own)) {
+            if (ownIds.contains(own) || !options_.taskPairNeedsOwnTask) {
                 tasks.SetValue(r, marker, 1);
             } else if (options_.dropStaleTaskPairs) {
                 drop.bindAll({{QStringLiteral("ID_MAP"), idMap}});

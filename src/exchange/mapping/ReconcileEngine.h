@@ -50,6 +50,7 @@ struct TReconcileOptions {
     bool fixParents = true;       // re-point the parents of the paired tasks
     bool relinkEuAndProgrammes = true;
     bool dropStaleTaskPairs = true;  // mapping mode: a pair whose own task is gone is deleted
+    bool taskPairNeedsOwnTask = true;  // mapping mode: a pair counts only while its own task is ours
 };
 
 struct TReconcileContext {

@@ -1,0 +1,139 @@
+#pragma once
+// The multi-year request import wizard without widgets: the file read and checked against its kind
+// (and its rows against its own dictionaries) before any value is taken; the sender's unit
+// identified, its tasks and financing sources reconciled (kind "WPF": no overwriting of paired
+// versions, no programmes, parents re-pointed in automatic mode only); and the storing: the request
+// as a request of the own unit, its items pointing at the own tasks, its financing rows on the own
+// tasks and sources, and each item's proposal marked with minus the new request's id. A proposal
+// the reconciliation added is marked; an own version that was there before stays what it is and
+// the proposal is added beside it as a new version of the task.
+//
+// A request number the unit already has for the year stores nothing. The whole run is one
+// transaction: it begins with the reconciliation and commits only when the storing went through; a
+// refusal, a failure, "Anuluj" or a closed window leaves the database as it was.
+#include "exchange/codec/ExchangeTable.h"
+#include "exchange/codec/WPFWnFile.h"
+#include "exchange/mapping/ReconcileEngine.h"
+#include "exchange/transfer/TransferRunner.h"
+
+#include <QDate>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QProcess;
+
+namespace tarvo::core {
+class TdtmMain;
+class TParamsPB;
+}  // namespace tarvo::core
+
+namespace tarvo::exchange {
+
+inline const QString kWPFWnChooseFile = QStringLiteral("Wybierz plik do importu!");
+inline const QString kWPFWnNoSuchFile = QStringLiteral("Plik o podanej lokalizacji nie istnieje!");
+inline const QString kWPFWnBadFormat = QStringLiteral("Niewłaściwy format danych w importowanym pliku");
+inline const QString kWPFWnImporting = QStringLiteral("Trwa Import...");
+inline const QString kWPFWnImported = QStringLiteral("Zakończono import");
+inline const QString kWPFWnImportFailed = QStringLiteral("Import nie został wykonany");
+inline const QString kWPFWnInsertError = QStringLiteral("Błąd podczas importu wniosku WPF ");
+// The year of a file of another budget year.
+QString WPFWnOtherYearText(const QString& year);
+// A request number the own unit already has for the year.
+QString WPFWnNumberExistsText(const QString& nr);
+
+enum TWPFWnImportPage {
+    kWPFWnImportIntro = 0,
+    kWPFWnImportFile = 1,
+    kWPFWnImportRequest = 2,
+    kWPFWnImportSummary = 3,
+    kWPFWnImportRun = 4,
+};
+
+// The file's request as the list "Wniosek" shows it.
+struct TWPFWnListRow {
+    int id = 0, idJb = 0, status = 0, podtyp = 0, idUchwaly = 0;
+    QString rokb, nr;
+    QDate dataW, datarozp, datazatw;  // an approval before 2000 is empty
+    QString StatusText() const;
+};
+
+class TWPFWnImportController {
+public:
+    TWPFWnImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login);
+    ~TWPFWnImportController();
+
+    void Open();
+    bool TransferOn() const;
+
+    int Page() const { return page_; }
+    // False when the page stays (its message shown).
+    bool Next();
+    void Back();
+
+    QString fileName;            // "Plik XML z danymi"
+    bool showTaskMapping = false;    // "zadań"
+    bool showSourceMapping = false;  // "źródeł finansowania "
+
+    // ---- Transfer: fetching ----
+    // The chosen unit's newest file (mode 2) into `fileName`; false when nothing came.
+    bool FetchForUnit(const QString& unitCode);
+    bool FetchAll();
+    std::function<bool(QProcess&)> TransferWait;
+
+    // ---- The file ----
+    // Reads and checks the file; the refusal's text, or nothing when it may be imported.
+    std::optional<QString> LoadImportFile(const QString& path);
+    TExchangeTable& FileTable(int slot) { return file_[size_t(slot)]; }
+    int SenderId() const;
+    void FillRequestList();
+    const std::vector<TWPFWnListRow>& RequestList() const { return list_; }
+
+    // ---- The steps (each: true when it completed) ----
+    bool IdentifySenderUnit(int senderId);
+    bool ReconcileTasks(int senderId);
+    bool ReconcileFinancingSources(int senderId);
+    int OwnUnit() const { return ownUnit_; }
+    QStringList SummaryLines() const;
+
+    // Stores the request with its items, financing rows and proposals; false with its message shown.
+    bool ImportRequest();
+    // The new request's id.
+    int InsertRequest();
+    void InsertRequestTask(int request, int task, int row);
+    void InsertRequestFinancing(int request, int task, int source, int row);
+
+    // The last page: runs the storing and commits it; its result text.
+    QString Run();
+    // Called after each stored item (a test's point to stop or break a run).
+    std::function<void(int item)> afterItem;
+
+private:
+    bool beginTransaction();
+    void endTransaction(bool commit);
+    // The own request of the file's number for the unit and year, 0 when none.
+    int existingRequest() const;
+    void tagProposal(int request, int task, int zhist, int fileRow);
+
+    core::TdtmMain& dm_;
+    core::TParamsPB& params_;
+    IReconcileUi& ui_;
+    QString login_;
+    int page_ = kWPFWnImportIntro;
+    std::array<TExchangeTable, kWPFWnSlots> file_;
+    std::vector<TWPFWnListRow> list_;
+    int ownUnit_ = 0;
+    QString ownUnitName_;
+    int existing_ = 0;
+    // The own task versions there before the reconciliation (task id, version).
+    QSet<QPair<int, int>> before_;
+    std::unique_ptr<TImportTransaction> tx_;
+    std::unique_ptr<TReconcileEngine> engine_;
+};
+
+}  // namespace tarvo::exchange
