@@ -5,6 +5,7 @@
 #include "exchange/codec/ExchangeHeader.h"
 #include "exchange/codec/PlanFile.h"
 #include "exchange/codec/RequestFile.h"
+#include "exchange/codec/WPFPgFile.h"
 
 #include <algorithm>
 
@@ -69,6 +70,7 @@ const std::vector<TKindSchema>& KindSchemas()
         for (const QString& kind : {kKindExecutionUnit, kKindExecutionOrgan, kKindApproval}) s.push_back(PWykKindSchema(kind));
         s.push_back(RequestKindSchema(kKindRequestUnit));
         s.push_back(RequestKindSchema(kKindRequestOrgan));
+        s.push_back(WPFPgKindSchema());
         for (const TDocumentKind& k : DocumentKinds()) {
             if (!k.headerName || k.layout == THeaderLayout::None) continue;
             if (FindSchemaIn(s, QLatin1String(k.id))) continue;
