@@ -118,6 +118,9 @@ void exportAndImport(benchmark::State& state)
         if (w.WriteExportFile().label != exchange::kWPFExported) throw std::runtime_error("the file was not written");
         exchange::TWPFImportController r(*s.dm, *s.params);
         if (r.LoadImportFile(s.file)) throw std::runtime_error("the file was refused");
+        // The file comes back to the installation that holds its numbered forecast: taken as
+        // another installation's unnumbered one, so that a new forecast is stored.
+        r.FileTable(exchange::kWPFPgForecast).SetValue(0, u"NR", QString());
         if (r.ImportForecast() != exchange::kWPFImported) throw std::runtime_error("the import failed");
     };
     const auto bare = [&] {
@@ -130,6 +133,7 @@ void exportAndImport(benchmark::State& state)
         std::vector<Item> items;
         std::vector<std::tuple<qint64, QString, double>> values;
         QString nrU, rok, rokOd, rokDo;
+        QVariantList dictionary;
         {
             db::Statement q(c, QStringLiteral("SELECT ID_UCHWALY, NR_U FROM PB_UCHWALY_N WHERE (TYPSPR = 'PW' OR TYPSPR = 'KW') AND ROKB = :R"));
             q.bind(QStringLiteral("R"), QString::number(kFirst));
@@ -152,11 +156,13 @@ void exportAndImport(benchmark::State& state)
             v.bindAll(f);
             v.execute();
             while (v.next()) values.emplace_back(v.intValue(0), v.value(1).toString(), v.doubleValue(2));
-            db::Statement d(c, QStringLiteral("SELECT * FROM PB_S_WPF WHERE ID IN (SELECT ID_S_POZ FROM PB_WPF_PROG_POZ WHERE ID_WPF_PROG = :F)"));
+            // The dictionary rows go into the file whole, their formulas with them.
+            db::Statement d(c, QStringLiteral("SELECT ID, KOLEJ, KOD, NAZWA, POZIOM, PARENT, SUMA, EDYCJA, USUWANIE, DATA_OD, DATA_DO, UWAGI, SQL,"
+                                              " SQLJST, SQLTARVO FROM PB_S_WPF WHERE ID IN (SELECT ID_S_POZ FROM PB_WPF_PROG_POZ WHERE ID_WPF_PROG = :F)"));
             d.bindAll(f);
             d.execute();
-            while (d.next()) {
-            }
+            while (d.next())
+                for (int i = 0; i < d.columnCount(); ++i) dictionary.push_back(d.value(i));
         }
         c.commit();
         // The import's lookups and inserts.
@@ -165,7 +171,7 @@ void exportAndImport(benchmark::State& state)
                                {{QStringLiteral("R"), QString::number(kFirst)}, {QStringLiteral("N"), nrU}})
                           .toInt();
         c.scalar(QStringLiteral("SELECT FIRST 1 ID_WPF_PROG FROM PB_WPF_PROG WHERE ID_UCHWALY = :U AND NR = :N"),
-                 {{QStringLiteral("U"), r}, {QStringLiteral("N"), QStringLiteral("B/1-none")}});
+                 {{QStringLiteral("U"), r}, {QStringLiteral("N"), QString()}});
         const int nf = c.scalar(QStringLiteral("INSERT INTO PB_WPF_PROG (ID_WPF_PROG, ROK, ROK_OD, ROK_DO, ID_UCHWALY) VALUES (0, :R, :O, :D, :U)"
                                                " RETURNING ID_WPF_PROG"),
                                 {{QStringLiteral("R"), rok}, {QStringLiteral("O"), rokOd}, {QStringLiteral("D"), rokDo}, {QStringLiteral("U"), r}})

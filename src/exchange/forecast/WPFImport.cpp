@@ -12,6 +12,8 @@
 #include "platform/ui/DialogService.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <vector>
 
 namespace tarvo::exchange {
 namespace {
@@ -192,6 +194,10 @@ void TWPFImportController::store()
     const int vIdd = values.FieldIndex(u"IDD"), vRok = values.FieldIndex(u"ROK"), vWart = values.FieldIndex(u"WARTOSC");
     db::Statement item(c, s("INSERT INTO PB_WPF_PROG_POZ (IDD, ID_WPF_PROG, ID_S_POZ, NAZWA) VALUES (0, :ID_WPF_PROG, :ID_S_POZ, :NAZWA) RETURNING IDD"));
     db::Statement value(c, s("INSERT INTO PB_WPF_PROG_WART (IDD_W, IDD, ROK, WARTOSC) VALUES (0, :IDD, :ROK, :WARTOSC)"));
+    // The value rows of each file item, in file order; a row naming no item is never stored.
+    QHash<qint64, std::vector<int>> valuesOf;
+    for (int v = 0; v < values.RowCount(); ++v)
+        if (!values.IsNull(v, vIdd)) valuesOf[values.Value(v, vIdd).toLongLong()].push_back(v);
     for (int r = 0; r < items.RowCount(); ++r) {
         qint64 idd = 0;
         try {
@@ -203,9 +209,10 @@ void TWPFImportController::store()
         } catch (const db::DbError& e) {
             throw TInsertFailed{kWPFItemInsertError + e.text()};
         }
-        const QVariant fileIdd = items.Value(r, iIdd);
-        for (int v = 0; v < values.RowCount(); ++v) {
-            if (values.Value(v, vIdd).toLongLong() != fileIdd.toLongLong() || values.IsNull(v, vIdd)) continue;
+        if (items.IsNull(r, iIdd)) continue;
+        const auto own = valuesOf.constFind(items.Value(r, iIdd).toLongLong());
+        if (own == valuesOf.cend()) continue;
+        for (const int v : *own) {
             try {
                 const QVariant w = values.Value(v, vWart);
                 value.bindAll({{s("IDD"), idd}, {s("ROK"), textOf(values.Value(v, vRok))},
