@@ -103,9 +103,8 @@ int TWPFExportController::chosenForecast() const
 
 void TWPFExportController::FillHeader(const QDateTime& now)
 {
-    THeaderValues v = HeaderValuesOf(dm_, *FindDocumentKind("WPFPg"), std::nullopt, now);
-    v.idSrc = SenderId(params_);
-    file_[kWPFPgHeader] = TExchangeHeader::Make(THeaderLayout::MultiYear, v);
+    // The sender id is drawn (and written to the INI) only when a file is written.
+    file_[kWPFPgHeader] = TExchangeHeader::Make(THeaderLayout::MultiYear, HeaderValuesOf(dm_, *FindDocumentKind("WPFPg"), std::nullopt, now));
 }
 
 void TWPFExportController::ReadForecasts()
@@ -179,6 +178,8 @@ TWPFExportOutcome TWPFExportController::WriteExportFile()
         return out;
     }
     try {
+        TExchangeTable& header = file_[kWPFPgHeader];
+        header.SetValue(0, u"id_src", qint64(SenderId(params_)));
         TXMLDataset xml;
         xml.Clock = Clock;
         xml.SetDataSet(kWPFPgHeader, &file_[kWPFPgHeader], kWPFPgHeaderName);

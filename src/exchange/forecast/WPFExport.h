@@ -42,7 +42,8 @@ class TWPFExportController {
 public:
     TWPFExportController(core::TdtmMain& dm, core::TParamsPB& params);
 
-    // Opening: the header and the budget year's forecast resolutions.
+    // Opening: the header (the sender id follows when the file is written) and the budget year's
+    // forecast resolutions.
     void Open();
     // The resolutions (fields of "PB_UCHWALY_N") and the chosen one's forecasts (fields of
     // "PB_WPF_PROG" as stored, empty values empty).

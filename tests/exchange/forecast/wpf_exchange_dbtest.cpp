@@ -67,6 +67,18 @@ TEST_F(WPFExchangeDb, AForecastTravelsWithItsResolutionItemsAndValuesButNotItsNu
     EXPECT_EQ(proposed, QStringLiteral("ProgWPF_P_1_2009_03_01.xml"));
     EXPECT_EQ(saveRequest.folder, B.exportDir());
     EXPECT_TRUE(saveRequest.filter.isEmpty());
+    {
+        // The header names the kind, the year and this installation's sender id.
+        TExchangeTable header;
+        TXMLDataset xml;
+        xml.SetDataSet(kWPFPgHeader, &header, kWPFPgHeaderName);
+        xml.LoadFromFile(file);
+        ASSERT_EQ(header.RowCount(), 1);
+        EXPECT_EQ(header.Value(0, u"Typ_Eksport").toString(), QStringLiteral("WPFPg"));
+        EXPECT_EQ(header.Value(0, u"Rok_budzetowy").toString(), QStringLiteral("2009"));
+        EXPECT_EQ(header.Value(0, u"id_src").toInt(), 2002);
+        EXPECT_FALSE(header.Value(0, u"JB").isValid());
+    }
     ASSERT_EQ(importInto(A, file), kWPFImported) << dialogs().texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join(QLatin1Char('|')).toStdString();
     // Everything but the number arrives; the code the dictionary lacks too.
