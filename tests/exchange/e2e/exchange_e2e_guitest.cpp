@@ -1,11 +1,14 @@
-// The forecast's way between two installations, driven through the main menu: B (the local
-// government) sends its forecast with "Wyślij prognozę WPF", A takes it with "Pobierz prognozę WPF",
-// and both write the forecast's Bestia document from what they hold. A's database then holds B's
-// forecast by natural keys, the two Bestia documents differ only in the number (the import stores
-// none), and the whole run repeated under a Polish locale writes the same files byte for byte
-// (fixed clock and sender id).
+// Documents between two installations, driven through their windows: A (a budget unit) sends its
+// expected execution through the transfer program and B (the local government) takes the file;
+// B sends its forecast with "Wyślij prognozę WPF", A takes it with "Pobierz prognozę WPF", and
+// both write the forecast's Bestia document from what they hold. After each step the receiving
+// database holds the sender's figures by natural keys; the two Bestia documents differ only in the
+// number (the import stores none); the whole run repeated under a Polish locale writes the same
+// files byte for byte (fixed clock and sender ids).
 #include "../ExchangeTestFiles.h"
 #include "../forecast/WPFFixture.h"
+#include "exchange/expected/frmPWykExport.h"
+#include "exchange/expected/frmPWykImport.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "exchange/Exchange.h"
@@ -22,7 +25,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 using namespace tarvo;
@@ -35,8 +41,63 @@ const QDateTime kNow(QDate(2009, 4, 1), QTime(10, 30));
 
 }  // namespace
 
-class ForecastEndToEnd : public test::WPFExchange {
+class ExchangeEndToEnd : public test::PWykExchange {
 protected:
+    ExchangeEndToEnd() { test::SeedForecast(B.seed()); }
+    static QStringList Forecasts(test::ExchangeDesk& d, bool withNumber = true) { return test::ForecastLines(d, withNumber); }
+
+    // A's expected execution of SP 12 through the transfer program into its exchange tree; B takes
+    // the file typed into "Plik XML z danymi".
+    QString expectedExecution()
+    {
+        QString written;
+        A.start();
+        {
+            TfrmPWykExport f(*A.dm, *A.params);
+            f.Controller().dateFormat = QStringLiteral("yyyy-MM-dd");
+            f.Controller().Clock = [] { return kNow; };
+            f.Controller().TransferWait = [](QProcess& p) {
+                p.waitForFinished(-1);
+                return false;
+            };
+            f.show();
+            hands::Activate(f);
+            hands::Click(f.btnDalej);
+            hands::ClickRow(f.grdDokumenty, 0);
+            hands::Click(f.btnDalej);
+            hands::Click(f.btnDalej);
+            hands::Click(f.btnDalej);
+            EXPECT_EQ(f.lblEksport->text(), kPWykExported);
+            const QStringList files = A.filesUnder(A.exportDir());
+            EXPECT_EQ(files.size(), 1);
+            written = files.value(0);
+            hands::Click(f.btnZakoncz);
+        }
+        A.stop();
+        B.start();
+        {
+            TfrmPWykImport f(*B.dm, *B.params, QStringLiteral("JAN"));
+            f.Controller().dateFormat = QStringLiteral("yyyy-MM-dd");
+            f.show();
+            hands::Activate(f);
+            hands::Click(f.btnDalej);
+            hands::TypeInto(f.edPlik, written);
+            hands::Press(f, Qt::Key_Return);
+            hands::Click(f.btnDalej);
+            hands::Click(f.btnDalej);
+            hands::Click(f.btnDalej);
+            EXPECT_EQ(f.lblImport->text(), kPWykImported);
+            hands::Click(f.btnZakoncz);
+        }
+        B.stop();
+        // SP 12's part by natural keys, as A holds it.
+        QStringList fromA;
+        for (const QString& line : A.contents())
+            if (line.contains(QStringLiteral("|123456785|"))) fromA << line;
+        EXPECT_EQ(B.contents().join(QLatin1Char('\n')).toStdString(), fromA.join(QLatin1Char('\n')).toStdString());
+        return written;
+    }
+
     template <typename Form>
     void command(test::ExchangeDesk& d, const char* item, std::function<void(Form&)> act)
     {
@@ -84,6 +145,8 @@ protected:
     std::map<QString, QByteArray> run()
     {
         std::map<QString, QByteArray> out;
+        const QString execution = expectedExecution();
+        out[QStringLiteral("A ") + QFileInfo(execution).fileName()] = test::readFileBytes(execution);
         const QString sent = B.place.filePath(QStringLiteral("prognoza.xml"));
         B.start();
         command<TfrmWPFEksport>(B, "MMb_ProgWPF_eksport", [&](TfrmWPFEksport& f) {
@@ -119,9 +182,16 @@ protected:
         EXPECT_TRUE(B.dialogs.texts().filter(QStringLiteral("Błąd")).isEmpty()) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
         return out;
     }
-    // Back to the start: A's imported forecast and resolution, both installations' documents.
+    // Back to the start: B's imported execution, A's imported forecast and resolution, the
+    // files written.
     void reset()
     {
+        db::Connection& b = B.seed();
+        b.execute(QStringLiteral("DELETE FROM PB_PWYK_J_POZ"));
+        b.execute(QStringLiteral("DELETE FROM PB_PWYK_J"));
+        b.execute(QStringLiteral("DELETE FROM PB_PWYK"));
+        b.commit();
+        QDir(A.exportDir()).removeRecursively();
         db::Connection& a = A.seed();
         a.execute(QStringLiteral("DELETE FROM PB_WPF_PROG_WART"));
         a.execute(QStringLiteral("DELETE FROM PB_WPF_PROG_POZ"));
@@ -132,10 +202,10 @@ protected:
     }
 };
 
-TEST_F(ForecastEndToEnd, TheForecastTravelsAndBothBestiaDocumentsAgreeAlsoUnderAPolishLocale)
+TEST_F(ExchangeEndToEnd, ExecutionAndForecastTravelAndBothBestiaDocumentsAgreeAlsoUnderAPolishLocale)
 {
     const std::map<QString, QByteArray> first = run();
-    ASSERT_EQ(first.size(), 3u);
+    ASSERT_EQ(first.size(), 4u);
     reset();
     QTemporaryDir locale;
     std::map<QString, QByteArray> second;
