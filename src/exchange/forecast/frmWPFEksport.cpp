@@ -88,11 +88,9 @@ void TfrmWPFEksport::next()
         ui::dialogs().error(e.text());
         return;
     }
-    if (before == kWPFPageResolution) {
-        const int keep = ctrl_.forecastRow;
+    // The chosen resolution's forecasts, read again on every entry.
+    if (before == kWPFPageResolution)
         FillWPFGrid(grdWnioski, ctrl_.Forecasts(), {u"NR", u"ROK", u"ROK_OD", u"ROK_DO", u"STATUS", u"WERSJA"});
-        ctrl_.forecastRow = keep;
-    }
     if (ctrl_.Page() == kWPFPageSummary) memPodsumowanie->setPlainText(ctrl_.SummaryLines().join(QLatin1Char('\n')));
     showPage();
     if (ctrl_.Page() != kWPFPageExport) return;
