@@ -63,7 +63,12 @@ protected:
 
 TEST_F(WPFExchangeDb, AForecastTravelsWithItsResolutionItemsAndValuesButNotItsNumber)
 {
+    // B's dictionary row of A100 carries a formula that would empty a table: it travels, and is
+    // neither stored nor run at A.
+    B.seed().execute(QStringLiteral("UPDATE PB_S_WPF SET SQL = 'DELETE FROM PB_WPF_PROG_WART', NAZWA = 'Dochody B' WHERE ID = 'A100'"));
+    B.seed().commit();
     const QString file = exportFrom(B);
+    EXPECT_TRUE(test::readFileBytes(file).contains("DELETE FROM PB_WPF_PROG_WART"));
     EXPECT_EQ(proposed, QStringLiteral("ProgWPF_P_1_2009_03_01.xml"));
     EXPECT_EQ(saveRequest.folder, B.exportDir());
     EXPECT_TRUE(saveRequest.filter.isEmpty());
@@ -86,6 +91,7 @@ TEST_F(WPFExchangeDb, AForecastTravelsWithItsResolutionItemsAndValuesButNotItsNu
     EXPECT_EQ(Forecasts(A).size(), 12);
     EXPECT_EQ(Count(A, QStringLiteral("SELECT COUNT(*) FROM PB_WPF_PROG WHERE NR IS NULL")), 1);
     EXPECT_EQ(Count(A, QStringLiteral("SELECT COUNT(*) FROM PB_WPF_PROG_POZ WHERE ID_S_POZ = 'X999'")), 1);
+    EXPECT_EQ(Count(A, QStringLiteral("SELECT COUNT(*) FROM PB_S_WPF WHERE NAZWA = 'Dochody B' OR SQL LIKE 'DELETE%'")), 0);
     // The new resolution takes its table's defaults.
     EXPECT_EQ(Count(A, QStringLiteral("SELECT COUNT(*) FROM PB_UCHWALY_N WHERE NR_U = 'WPF/1/2009' AND TYPSPR = 'PW' AND KOLEJ_U = 1"
                                       " AND STATUS_H = 1 AND DATA_U = DATE '2009-02-20'")),
