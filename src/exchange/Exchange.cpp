@@ -3,8 +3,11 @@
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
+#include "exchange/bestia/frmWPFBestia.h"
 #include "exchange/expected/frmPWykExport.h"
 #include "exchange/expected/frmPWykImport.h"
+#include "exchange/forecast/frmWPFEksport.h"
+#include "exchange/forecast/frmWPFImport.h"
 #include "exchange/plan/frmEksport.h"
 #include "exchange/plan/frmImport.h"
 #include "exchange/requests/frmWnEksport.h"
@@ -42,6 +45,9 @@ void RegisterExchangeOpeners(core::TCommandRegistry& registry, TExchangeContext 
     add("ShowWPFWnioskiEksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWPFWnioskiEksport(dm, params, parent); });
     add("ShowWPFWnioskiImport",
         [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowWPFWnioskiImport(dm, params, login, parent); });
+    add("ShowWPFEksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWPFEksport(dm, params, parent); });
+    add("ShowWPFImport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWPFImport(dm, params, parent); });
+    add("ShowWPFBestia", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWPFBestia(dm, params, parent); });
 }
 
 }  // namespace tarvo::exchange

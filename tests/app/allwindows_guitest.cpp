@@ -357,6 +357,7 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
         {QStringLiteral("ShowPrzewidWykonForUnit"), {plan.unitPlan, QStringLiteral("D"), QStringLiteral("2011")}},
         {QStringLiteral("ShowPWykDruk"), {0}},
         {QStringLiteral("ShowUEDruk"), {}},
+        {QStringLiteral("ShowWPFBestia"), {}},
     };
     for (const auto& [name, args] : inner) {
         show(name, [&] { registry.Open(name, args); });

@@ -5,8 +5,6 @@
 #include "platform/db/Connection.h"
 
 #include <QBuffer>
-#include <QSaveFile>
-#include <QXmlStreamWriter>
 #include <unordered_map>
 
 namespace tarvo::exchange {
@@ -253,55 +251,13 @@ TBestiaSections TBestiaEksport::Aggregate(const std::vector<TBestiaPosition>& po
     return s;
 }
 
-namespace {
-
-// Whether every character may stand in an XML 1.0 text.
-bool xmlText(const QString& s)
-{
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c == 0x9 || c == 0xA || c == 0xD) continue;
-        if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) return false;
-        if (QChar::isHighSurrogate(c)) {
-            if (i + 1 >= s.size() || !QChar::isLowSurrogate(s[i + 1].unicode())) return false;
-            ++i;
-        } else if (QChar::isLowSurrogate(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-class Writer {
-public:
-    explicit Writer(QIODevice* d) : w_(d) { w_.setAutoFormatting(true); }
-    QXmlStreamWriter& xml() { return w_; }
-    void text(const char* name, const QString& value)
-    {
-        if (!xmlText(value))
-            throw TBestiaError(QStringLiteral("Tekst elementu %1 zawiera znak niedozwolony w dokumencie XML. Dokument nie został zapisany.")
-                                   .arg(QLatin1String(name)));
-        w_.writeTextElement(QLatin1String(name), value);
-    }
-
-private:
-    QXmlStreamWriter w_;
-};
-
-QString isoDate(const QDate& d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
-}  // namespace
-
 QByteArray TBestiaEksport::DocumentBytes(const std::vector<TBestiaPosition>& positions, const QString& trescU) const
 {
     const TBestiaSections s = Aggregate(positions);
     QByteArray bytes("\xEF\xBB\xBF");
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly | QIODevice::Append);
-    Writer w(&buf);
+    TBestiaXmlWriter w(&buf);
     QXmlStreamWriter& x = w.xml();
     x.writeStartDocument(QStringLiteral("1.0"));
     x.writeStartElement(QStringLiteral("DokumentPlanistyczny"));
@@ -323,8 +279,8 @@ QByteArray TBestiaEksport::DocumentBytes(const std::vector<TBestiaPosition>& pos
     w.text("Kategoria", BestiaCategories().value(page_.kategoria));
     w.text("RokBudzetowy", page_.rok);
     w.text("Numer", page_.numer);
-    w.text("DataWejscia", isoDate(page_.dataWejscia));
-    w.text("DataPodjecia", isoDate(page_.dataPodjecia));
+    w.text("DataWejscia", BestiaIsoDate(page_.dataWejscia));
+    w.text("DataPodjecia", BestiaIsoDate(page_.dataPodjecia));
     w.text("OrganPodejmujacy", BestiaOrgans().value(page_.organ));
     x.writeEndElement();  // Naglowek
     x.writeStartElement(QStringLiteral("Zalaczniki"));
@@ -366,10 +322,7 @@ QByteArray TBestiaEksport::DocumentBytes(const std::vector<TBestiaPosition>& pos
 void TBestiaEksport::WriteDocument(const QString& fileName, const std::vector<TBestiaPosition>& positions,
                                    const QString& trescU, const QString& jobListPath) const
 {
-    const QByteArray bytes = DocumentBytes(positions, trescU);
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw TBestiaError(QStringLiteral("Nie można zapisać pliku: %1").arg(fileName));
+    SaveBestiaBytes(fileName, DocumentBytes(positions, trescU));
     if (!jobListPath.isEmpty()) {
         try {
             WriteLogLine(jobListPath, fileName);

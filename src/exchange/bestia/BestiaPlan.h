@@ -6,6 +6,7 @@
 // locale; a text holding a character XML 1.0 forbids stops the document with the element named.
 // The document is written whole or not at all.
 
+#include "exchange/bestia/BestiaXml.h"
 #include "platform/db/Decimal.h"
 
 #include <QDate>
@@ -20,15 +21,6 @@ class Connection;
 }
 
 namespace tarvo::exchange {
-
-class TBestiaError : public std::runtime_error {
-public:
-    explicit TBestiaError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
-};
 
 // The choices of the data page, in their order.
 const QStringList& BestiaCategories();     // "ProjektBudzetu" ... "ZmianaPlanuFinansowego"

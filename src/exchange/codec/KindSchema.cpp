@@ -6,6 +6,7 @@
 #include "exchange/codec/PlanFile.h"
 #include "exchange/codec/RequestFile.h"
 #include "exchange/codec/WPFWnFile.h"
+#include "exchange/codec/WPFPgFile.h"
 
 #include <algorithm>
 
@@ -71,6 +72,7 @@ const std::vector<TKindSchema>& KindSchemas()
         s.push_back(RequestKindSchema(kKindRequestUnit));
         s.push_back(RequestKindSchema(kKindRequestOrgan));
         s.push_back(WPFWnKindSchema());
+        s.push_back(WPFPgKindSchema());
         for (const TDocumentKind& k : DocumentKinds()) {
             if (!k.headerName || k.layout == THeaderLayout::None) continue;
             if (FindSchemaIn(s, QLatin1String(k.id))) continue;

@@ -226,6 +226,7 @@ void TPWykExportController::FillUnitTables(int idJb)
 void TPWykExportController::writeFile(const QString& path, bool withUnit)
 {
     TXMLDataset xml;
+    xml.Clock = Clock;  // the file's moment is the export's
     xml.SetDataSet(kPWykHeader, &file_[kPWykHeader], kPWykHeaderName);
     xml.SetDataSet(kPWykDocument, &file_[kPWykDocument], QLatin1String(PWykDataset(kPWykDocument).name));
     if (withUnit)

@@ -2,6 +2,7 @@
 // sections (kinds, the city's budget parts, tasks), the element tree and its presence rules, the
 // amounts with a point under a Polish locale, texts XML refuses, and the prefill of the data page.
 #include "../ExchangeTestFiles.h"
+#include "BestiaTree.h"
 #include "exchange/bestia/BestiaPlan.h"
 #include "support/FileBytes.h"
 
@@ -60,31 +61,6 @@ TBestiaPage page(int type = 0)
 }
 
 // The element tree as lines "path=text" (leaves) read back with QXmlStreamReader.
-QStringList tree(const QByteArray& bytes)
-{
-    QStringList out;
-    QXmlStreamReader r(bytes);
-    QStringList path;
-    QString text;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement()) {
-            path << r.name().toString();
-            for (const QXmlStreamAttribute& a : r.attributes())
-                out << path.join(QLatin1Char('/')) + QStringLiteral("@") + a.name().toString() + QLatin1Char('=') + a.value().toString();
-            text.clear();
-        } else if (r.isCharacters() && !r.isWhitespace()) {
-            text += r.text().toString();
-        } else if (r.isEndElement()) {
-            if (!text.isEmpty()) out << path.join(QLatin1Char('/')) + QLatin1Char('=') + text;
-            text.clear();
-            path.removeLast();
-        }
-    }
-    EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
-    return out;
-}
-
 QStringList values(const std::vector<TBestiaItem>& items)
 {
     QStringList out;
@@ -206,7 +182,7 @@ TEST(BestiaPlan, TheDocumentsElementTreeReadsBackInItsOrder)
         QStringLiteral("DokumentPlanistyczny/Zalaczniki/Rozchody/Pozycja/Wartosc=3.00"),
         QStringLiteral("DokumentPlanistyczny/Zalaczniki/Tekst/RTF=abcd"),
     };
-    EXPECT_EQ(tree(bytes), want);
+    EXPECT_EQ(test::BestiaTree(bytes), want);
     // Empty sections are present; no text leaves out Tekst; the unit's ID when it has one.
     p.kodBestia = QStringLiteral("B-77");
     w.TakeUnitData(p);

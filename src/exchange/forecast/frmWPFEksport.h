@@ -1,0 +1,36 @@
+#pragma once
+// "Eksport prognozy WPF": the five-page wizard over TWPFExportController (welcome, resolution,
+// forecast, summary, export through a save dialog).
+#include "exchange/forecast/WPFExport.h"
+#include "exchange/forecast/WPFWizard.h"
+#include "platform/ui/GuardedDialog.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QTableWidget;
+
+namespace tarvo::exchange {
+
+class TfrmWPFEksport : public ui::GuardedDialog {
+    Q_OBJECT
+public:
+    TfrmWPFEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
+    TWPFExportController& Controller() { return ctrl_; }
+
+    TWPFWizardFrame wiz;
+    QTableWidget* grdUchwaly = nullptr;
+    QTableWidget* grdWnioski = nullptr;
+    QPlainTextEdit* memPodsumowanie = nullptr;
+    QLabel* lblEksport = nullptr;
+
+private:
+    void showPage();
+    void next();
+    QString chooseSaveFile(const TSaveRequest& r);
+
+    TWPFExportController ctrl_;
+};
+
+void ShowWPFEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent);
+
+}  // namespace tarvo::exchange
