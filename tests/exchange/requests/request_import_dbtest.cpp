@@ -8,6 +8,7 @@
 #include "exchange/requests/RequestExport.h"
 #include "exchange/requests/RequestImport.h"
 #include "support/ChildProcess.h"
+#include "support/FileBytes.h"
 #include "support/TwoInstallations.h"
 #include "support/ScriptedReconcileUi.h"
 #include "support/UnitPlanFixture.h"
@@ -299,6 +300,31 @@ TEST_F(RequestImportDb, FilesThatAreNotThisYearsRequestAreRefused)
     }
     EXPECT_EQ(RequestYearMessage(s("2012")),
               s("Uwaga! Wybrany plik zawiera Wniosek o zmianę planu na rok 2012\rZmień rok budżetowy na zgodny z importowanym planem!"));
+}
+
+TEST_F(RequestImportDb, NulBytesAndBareLineFeedsOfAReceivedFileAreRepairedAsItIsRead)
+{
+    const QString file = unitPlace.dir.filePath(s("wniosek.xml"));
+    start();
+    dm->TypInst = s("JB");
+    exportRequest(*dm, unitPlace, plan.unitPlan, s("5/2009"), file);
+    TRequestImporter clean(*dm, unitPlace.params, ui);
+    ASSERT_TRUE(clean.LoadImportFile(file, nullptr));
+    // As a transfer may deliver it: lines ended by LF alone, blanks between attributes as NULs.
+    QByteArray bytes = test::readFileBytes(file);
+    bytes.replace("\r\n", "\n");
+    int nuls = 0;
+    for (qsizetype i = bytes.indexOf("<?xml "); i >= 0 && nuls < 3; i = bytes.indexOf("\" ", i + 1), ++nuls)
+        bytes[bytes[i] == '<' ? i + 5 : i + 1] = '\0';
+    ASSERT_EQ(nuls, 3);
+    const QString damaged = unitPlace.dir.filePath(s("uszkodzony.xml"));
+    test::writeFileBytes(damaged, bytes);
+    TRequestImporter imp(*dm, unitPlace.params, ui);
+    QStringList said;
+    ASSERT_TRUE(imp.LoadImportFile(damaged, &said)) << said.join(QLatin1Char('|')).toStdString();
+    for (size_t slot = 0; slot < imp.File().size(); ++slot) EXPECT_TRUE(imp.File()[slot] == clean.File()[slot]) << "slot " << slot;
+    // The repair is the reader's: the received file stays as it came.
+    EXPECT_EQ(test::readFileBytes(damaged), bytes);
 }
 
 TEST_F(RequestImportDb, AnUnpairedSourceOrAFailedPositionStoresNothing)
