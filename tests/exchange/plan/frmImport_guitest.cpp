@@ -200,7 +200,9 @@ TEST_F(ImportWindow, APlanSentThroughTheTransferProgramIsFetchedOnDalejAndImport
         f.TransferWait = test::TransferStore::Wait;
         ASSERT_TRUE(f.pnlFtp->isVisible());
         tarvo::test::hands::StepListTo(f.lcJBList, QStringLiteral("JB10"));
-        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        // Enter in the unit list is "Dalej": the fetch, and the file page; the window stays.
+        QTest::keyClick(f.lcJBList, Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible());
         ASSERT_EQ(f.Page(), kImportFile);
         // The file the program fetched into the exchange folder is the one to import.
         EXPECT_EQ(f.edtPlik->text(), place.exportDir() + QStringLiteral("/JB10_plan.xml"));

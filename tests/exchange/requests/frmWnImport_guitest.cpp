@@ -285,6 +285,10 @@ TEST_F(WnImportWindow, DalejFetchesTheChosenUnitsFileAndTheButtonEveryUnitsNewFi
         ASSERT_TRUE(f.pnlFtp->isVisible());
         ASSERT_TRUE(f.btnSprawdz->isVisible());
         hands::StepListTo(f.lcJBList, s("JB10"));
+        // Enter in the unit list neither fetches nor closes.
+        QTest::keyClick(f.lcJBList, Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.lblCaption->text(), s("Import Wniosku"));
         hands::Click(f.btnDalej);
         ASSERT_EQ(f.lblCaption->text(), s("Wybór pliku"));
         EXPECT_EQ(f.edtPlik->text(), organ.exportDir() + s("/wniosek.xml"));
