@@ -64,36 +64,19 @@ TPWykImportController::~TPWykImportController()
 
 void TPWykImportController::Open() { page_ = kPWykImportIntro; }
 
-bool TPWykImportController::TransferOn() const
-{
-    return TTransferRunner({params_.WysFTP, params_.ProgFTP, params_.MainPath, params_.ExportDir}).Enabled();
-}
+bool TPWykImportController::TransferOn() const { return fetch().TransferOn(); }
+
+TImportFetch TPWykImportController::fetch() const { return {params_, dm_.CurrentYear(), TExchangeFamily::Execution, TransferWait}; }
 
 bool TPWykImportController::FetchForUnit(const QString& unitCode)
 {
-    const QString dir = GetExportDir(params_);
-    TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, dir});
-    if (TransferWait) runner.Wait = TransferWait;
-    const TTransferResult r = runner.Run(
-        TTransferMode::FetchUnit,
-        {{BuildRemoteFolder(TRemoteFolderSettings::Of(params_), unitCode, dm_.CurrentYear(), TExchangeFamily::Execution), dir}});
-    if (!r.ok || r.fetchedFile.isEmpty()) return false;
-    fileName = r.fetchedFile;
+    const QString file = fetch().FetchUnit(unitCode);
+    if (file.isEmpty()) return false;
+    fileName = file;
     return true;
 }
 
-bool TPWykImportController::FetchAll()
-{
-    const QString dir = GetExportDir(params_);
-    QStringList folders;
-    db::Statement q(dm_.DB, s("SELECT KOD_JB FROM PB_S_JB ORDER BY KOD_JB, NAZWA"));
-    q.execute();
-    while (q.next())
-        folders << BuildRemoteFolder(TRemoteFolderSettings::Of(params_), q.value(0).toString(), dm_.CurrentYear(), TExchangeFamily::Execution);
-    TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, dir});
-    if (TransferWait) runner.Wait = TransferWait;
-    return runner.Run(TTransferMode::FetchAll, FetchAllJobs(folders, dir)).ok;
-}
+bool TPWykImportController::FetchAll() { return fetch().FetchAll(dm_.DB); }
 
 std::optional<QString> TPWykImportController::LoadImportFile(const QString& path)
 {

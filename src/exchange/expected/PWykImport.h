@@ -12,7 +12,7 @@
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/PWykFile.h"
 #include "exchange/mapping/ReconcileEngine.h"
-#include "exchange/transfer/TransferRunner.h"
+#include "exchange/transfer/TransferFetch.h"
 
 #include <QDate>
 #include <QHash>
@@ -118,6 +118,7 @@ public:
     std::function<void(int position)> afterPosition;
 
 private:
+    TImportFetch fetch() const;
     // What the storing of one unit part reads once: the sender's pairs, the part's positions by
     // classification and task, the prepared writes.
     struct TStore {

@@ -453,10 +453,23 @@ void TPlanImporter::checkReferences()
         }
     }
     if (!carriesSources_) return;
-    // The cost rows stored are those of the stored positions.
+    // The cost rows stored are those of the stored positions, and with EU projects and
+    // programmes those of their tasks under the resolutions stored.
     const TExchangeTable& k = tables_[kPlanTaskAmounts];
+    QSet<int> resolutionRows;
+    if (carriesEu_) {
+        std::vector<int> fileResolutions{IntOf(FileValue(tables_[kPlanHeader], 0, "id_Uchwaly"))};
+        if (wholeYear_) {
+            fileResolutions.clear();
+            for (const auto& pair : resolutionPairs_) fileResolutions.push_back(pair.first);
+        }
+        for (int fileResolution : fileResolutions)
+            for (bool programmes : {false, true})
+                for (int r : euCostRows(fileResolution, programmes)) resolutionRows.insert(r);
+    }
     for (int r = 0; r < k.RowCount(); ++r) {
-        if (!storedIdds.contains(IntOf(FileValue(k, r, "IDD"))) || IntOf(FileValue(k, r, "IDD")) == 0) continue;
+        const bool ofPosition = storedIdds.contains(IntOf(FileValue(k, r, "IDD"))) && IntOf(FileValue(k, r, "IDD")) != 0;
+        if (!ofPosition && !resolutionRows.contains(r)) continue;
         const int task = IntOf(FileValue(k, r, "ID_ZADANIA")), zf = IntOf(FileValue(k, r, "ID_ZF"));
         if (task != 0 && ownTask(task) == 0) {
             warnings_ << QStringLiteral("Błąd: Zadanie %1 kosztu %2 nie zostało uzgodnione!").arg(task).arg(text(k, r, "ROK"));
@@ -634,6 +647,10 @@ bool TPlanImporter::Import()
                 const bool adoptedHere = IntOf(FileValue(res, row, "STATUS")) == 9;
                 archive(ownId);
                 storePlans(fileId, ownId, adoptedHere, false);
+                if (carriesEu_) {
+                    storeEuTaskCosts(fileId, ownId);
+                    storeProgramCosts(fileId, ownId);
+                }
                 if (IntOf(FileValue(res, row, "PODTYP")) == 8 && adopted_) copyAdoption(row, ownId);
                 else if (adoptedHere) adoptResolution(ownId);
             }
@@ -650,6 +667,11 @@ bool TPlanImporter::Import()
             // A file without resolutions stores every header under the current resolution.
             storePlans(row < 0 ? std::numeric_limits<int>::min() : IntOf(FileValue(res, row, "ID_UCHWALY")), ownResolution_, true,
                        approvalDates_);
+            if (carriesEu_) {
+                const int fileId = IntOf(FileValue(header, 0, "id_Uchwaly"));
+                storeEuTaskCosts(fileId, ownResolution_);
+                storeProgramCosts(fileId, ownResolution_);
+            }
             if (podtyp == 8 && adopted_ && row >= 0) copyAdoption(row, ownResolution_);
         }
         tx_->Commit();
@@ -786,45 +808,104 @@ void TPlanImporter::storePlans(int fileResolution, int ownResolution, bool keepS
     }
 }
 
+QVariantMap TPlanImporter::costRow(int r, int idd, int resolution)
+{
+    const TExchangeTable& k = tables_[kPlanTaskAmounts];
+    const int task = IntOf(FileValue(k, r, "ID_ZADANIA")), zf = IntOf(FileValue(k, r, "ID_ZF"));
+    return {{QStringLiteral("ID_ZADANIA"), task == 0 ? 0 : ownTask(task)},
+            {QStringLiteral("ROK"), text(k, r, "ROK").left(4)},
+            {QStringLiteral("ID_ZF"), zf == 0 ? 0 : ownSource(zf)},
+            {QStringLiteral("ROKB"), text(k, r, "ROKB").left(4)},
+            {QStringLiteral("IDD"), idd},
+            {QStringLiteral("ID_UCHWALY"), resolution},
+            {QStringLiteral("KWOTA"), FileValue(k, r, "KWOTA")}};
+}
+
+std::pair<db::Statement*, db::Statement*> TPlanImporter::costWrites()
+{
+    TMapping& m = engine_->Mapping();
+    return {&m.Prepared(QStringLiteral("UPDATE PB_ZADANIA_K SET KWOTA = :KWOTA WHERE ID_ZADANIA = :ID_ZADANIA AND ROK = :ROK AND ID_ZF = :ID_ZF"
+                                       " AND ROKB = :ROKB AND IDD = :IDD AND ID_UCHWALY = :ID_UCHWALY")),
+            &m.Prepared(QStringLiteral("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROK, ID_ZF, KWOTA, RODZAJ, DATA, ROKB, IDD, ID_UCHWALY)"
+                                       " VALUES (:ID_ZADANIA, :ROK, :ID_ZF, :KWOTA, :RODZAJ, :DATA, :ROKB, :IDD, :ID_UCHWALY)"))};
+}
+
 void TPlanImporter::storeCostRows(int fileIdd, int newIdd)
 {
     const TExchangeTable& k = tables_[kPlanTaskAmounts];
-    TMapping& m = engine_->Mapping();
-    db::Statement& upd = m.Prepared(QStringLiteral(
-        "UPDATE PB_ZADANIA_K SET KWOTA = :KWOTA WHERE ID_ZADANIA = :ID_ZADANIA AND ROK = :ROK AND ID_ZF = :ID_ZF AND ROKB = :ROKB"
-        " AND IDD = :IDD AND ID_UCHWALY = :ID_UCHWALY"));
-    db::Statement& ins = m.Prepared(QStringLiteral(
-        "INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROK, ID_ZF, KWOTA, RODZAJ, DATA, ROKB, IDD, ID_UCHWALY)"
-        " VALUES (:ID_ZADANIA, :ROK, :ID_ZF, :KWOTA, :RODZAJ, :DATA, :ROKB, :IDD, :ID_UCHWALY)"));
+    auto [upd, ins] = costWrites();
     // The position is new: only a row stored for it a moment ago can hold the same key, and then
     // its amount is replaced.
     QSet<QString> stored;
     for (int r : costRowsByIdd_.value(fileIdd)) {
-        const int task = IntOf(FileValue(k, r, "ID_ZADANIA")), zf = IntOf(FileValue(k, r, "ID_ZF"));
-        QVariantMap key{{QStringLiteral("ID_ZADANIA"), task == 0 ? 0 : ownTask(task)},
-                        {QStringLiteral("ROK"), text(k, r, "ROK").left(4)},
-                        {QStringLiteral("ID_ZF"), zf == 0 ? 0 : ownSource(zf)},
-                        {QStringLiteral("ROKB"), text(k, r, "ROKB").left(4)},
-                        {QStringLiteral("IDD"), newIdd},
-                        {QStringLiteral("ID_UCHWALY"), 0},
-                        {QStringLiteral("KWOTA"), FileValue(k, r, "KWOTA")}};
+        QVariantMap key = costRow(r, newIdd, 0);
         const QString seen = QStringLiteral("%1|%2|%3|%4")
                                  .arg(key.value(QStringLiteral("ID_ZADANIA")).toInt())
                                  .arg(key.value(QStringLiteral("ROK")).toString())
                                  .arg(key.value(QStringLiteral("ID_ZF")).toInt())
                                  .arg(key.value(QStringLiteral("ROKB")).toString());
         if (stored.contains(seen)) {
-            upd.bindAll(key);
-            upd.execute();
-            upd.close();
+            upd->bindAll(key);
+            upd->execute();
+            upd->close();
             continue;
         }
         stored.insert(seen);
         key.insert(QStringLiteral("RODZAJ"), FileValue(k, r, "RODZAJ"));
         key.insert(QStringLiteral("DATA"), dateOrNull(FileValue(k, r, "DATA")));
-        ins.bindAll(key);
-        ins.execute();
-        ins.close();
+        ins->bindAll(key);
+        ins->execute();
+        ins->close();
+    }
+}
+
+std::vector<int> TPlanImporter::euCostRows(int fileResolution, bool programmes) const
+{
+    // The EU projects (programmes) of each file task: an investment task counts for its
+    // programme only.
+    const TExchangeTable& t = tables_[kPlanTasks];
+    QHash<int, QSet<int>> ofTask;
+    for (int r = 0; r < t.RowCount(); ++r) {
+        const int key = programmes ? (IntOf(FileValue(t, r, "STATUS_WPI")) != 0 ? IntOf(FileValue(t, r, "ID_PROG")) : 0)
+                                   : IntOf(FileValue(t, r, "ID_UE"));
+        if (key != 0) ofTask[IntOf(FileValue(t, r, "ID_ZADANIA"))].insert(key);
+    }
+    // The task costs of the resolution that belong to no position (a position's rows are its own,
+    // stored with it).
+    const TExchangeTable& k = tables_[kPlanTaskAmounts];
+    std::vector<int> ofResolution;
+    for (int r = 0; r < k.RowCount(); ++r)
+        if (IntOf(FileValue(k, r, "IDD")) == 0 && IntOf(FileValue(k, r, "ID_UCHWALY")) == fileResolution) ofResolution.push_back(r);
+    std::vector<int> rows;
+    const TExchangeTable& d = tables_[programmes ? kPlanProgrammes : kPlanEuProjects];
+    const char* idField = programmes ? "ID_PROG" : "ID_UE";
+    for (int e = 0; e < d.RowCount(); ++e) {
+        const int id = IntOf(FileValue(d, e, idField));
+        if (id == 0) continue;
+        for (int r : ofResolution)
+            if (ofTask.value(IntOf(FileValue(k, r, "ID_ZADANIA"))).contains(id)) rows.push_back(r);
+    }
+    return rows;
+}
+
+void TPlanImporter::storeResolutionCosts(const std::vector<int>& rows, int ownResolution)
+{
+    const TExchangeTable& k = tables_[kPlanTaskAmounts];
+    auto [upd, ins] = costWrites();
+    // Rows of the resolution stored before (an earlier import of its plan) have their amount
+    // replaced.
+    for (int r : rows) {
+        QVariantMap key = costRow(r, 0, ownResolution);
+        upd->bindAll(key);
+        upd->execute();
+        const int updated = upd->rowsAffected();
+        upd->close();
+        if (updated > 0) continue;
+        key.insert(QStringLiteral("RODZAJ"), FileValue(k, r, "RODZAJ"));
+        key.insert(QStringLiteral("DATA"), dateOrNull(FileValue(k, r, "DATA")));
+        ins->bindAll(key);
+        ins->execute();
+        ins->close();
     }
 }
 

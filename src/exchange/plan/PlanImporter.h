@@ -22,10 +22,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tarvo::db {
 class Connection;
+class Statement;
 }
 
 namespace tarvo::exchange {
@@ -142,6 +144,13 @@ private:
     void storePlans(int fileResolution, int ownResolution, bool keepStatus, bool approvalDates);
     void linkToOrganPlan(int ownResolution, int plan, int organStatus, bool allAdopted);
     void storeCostRows(int fileIdd, int newIdd);
+    // A file cost row under our task, source, position and resolution, and the writes of cost rows.
+    QVariantMap costRow(int row, int idd, int resolution);
+    std::pair<db::Statement*, db::Statement*> costWrites();  // update of the amount, insert
+    std::vector<int> euCostRows(int fileResolution, bool programmes) const;
+    void storeEuTaskCosts(int fileResolution, int ownResolution) { storeResolutionCosts(euCostRows(fileResolution, false), ownResolution); }
+    void storeProgramCosts(int fileResolution, int ownResolution) { storeResolutionCosts(euCostRows(fileResolution, true), ownResolution); }
+    void storeResolutionCosts(const std::vector<int>& rows, int ownResolution);
     int ownTask(int fileTask);
     int ownSource(int fileSource);
     void adoptResolution(int ownResolution);

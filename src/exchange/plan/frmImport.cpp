@@ -5,7 +5,7 @@
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
 #include "exchange/folders/ExchangeFolders.h"
-#include "exchange/transfer/TransferRunner.h"
+#include "exchange/transfer/TransferFetch.h"
 #include "exchange/ui/ReconcileDialogs.h"
 #include "exchange/ui/ReconcileLists.h"
 #include "platform/db/Connection.h"
@@ -107,7 +107,7 @@ TfrmImport::TfrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QStrin
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Import planu"));
     resize(780, 560);
-    transferOn_ = TTransferRunner({params_.WysFTP, params_.ProgFTP, params_.MainPath, params_.ExportDir}).Enabled();
+    transferOn_ = TImportFetch{params_, dm_.CurrentYear(), TExchangeFamily::Plan, {}}.TransferOn();
 
     auto* root = new QVBoxLayout(this);
     auto* title = new QHBoxLayout;
@@ -365,31 +365,21 @@ void TfrmImport::back()
 
 void TfrmImport::fetchUnitFile()
 {
-    TTransferRunner r({params_.WysFTP, params_.ProgFTP, params_.MainPath, params_.ExportDir});
-    const QString code = lcJBList->currentData().toString();
-    QList<TJobLine> jobs;
     try {
-        jobs.append({BuildRemoteFolder(TRemoteFolderSettings::Of(params_), code, dm_.CurrentYear(), TExchangeFamily::Plan), params_.ExportDir, {}});
+        const QString file = TImportFetch{params_, dm_.CurrentYear(), TExchangeFamily::Plan, TransferWait}.FetchUnit(lcJBList->currentData().toString());
+        if (!file.isEmpty()) edtPlik->setText(file);
     } catch (const TExchangeFolderError& e) {
         ui::dialogs().error(e.message());
-        return;
     }
-    const TTransferResult res = r.Run(TTransferMode::FetchUnit, jobs);
-    if (!res.fetchedFile.isEmpty()) edtPlik->setText(res.fetchedFile);
 }
 
 void TfrmImport::fetchAll()
 {
-    TTransferRunner r({params_.WysFTP, params_.ProgFTP, params_.MainPath, params_.ExportDir});
-    QStringList folders;
     try {
-        for (int i = 0; i < lcJBList->count(); ++i)
-            folders << BuildRemoteFolder(TRemoteFolderSettings::Of(params_), lcJBList->itemData(i).toString(), dm_.CurrentYear(), TExchangeFamily::Plan);
+        TImportFetch{params_, dm_.CurrentYear(), TExchangeFamily::Plan, TransferWait}.FetchAll(dm_.DB);
     } catch (const TExchangeFolderError& e) {
         ui::dialogs().error(e.message());
-        return;
     }
-    r.Run(TTransferMode::FetchAll, FetchAllJobs(folders, params_.ExportDir));
 }
 
 void TfrmImport::browse()

@@ -9,6 +9,8 @@
 #include "platform/ui/GuardedDialog.h"
 
 #include <QString>
+#include <QProcess>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -57,6 +59,8 @@ public:
     // Page 4
     QLabel* lblImport;
     QProgressBar* pbImport;
+    // The transfer program's wait (tests replace the wait window).
+    std::function<bool(QProcess&)> TransferWait;
 
 private:
     class Ui;

@@ -1,5 +1,7 @@
 #include "exchange/requests/RequestImport.h"
 
+#include <QHash>
+
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"
 #include "core/admin/ParamsPB.h"
@@ -11,6 +13,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "unit_budget/requests/WnioskiMerge.h"
+
+#include <QHash>
 
 namespace tarvo::exchange {
 namespace {
@@ -350,6 +354,18 @@ void TRequestImporter::insertPositions(int version, int sign)
     const TExchangeTable& costs = file_[kRequestTaskAmounts];
     const TExchangeTable& remarks = file_[kRequestRemarks];
     const int fileVersion = IntOf(value(file_[kRequestVersion], 0, "IDSPRAW"));
+    // The file's cost rows and position remarks by position, and the writes prepared once.
+    QHash<int, std::vector<int>> costsOf, remarksOf;
+    for (int k = 0; k < costs.RowCount(); ++k) costsOf[IntOf(value(costs, k, "IDD"))].push_back(k);
+    for (int u = 0; u < remarks.RowCount(); ++u)
+        if (value(remarks, u, "KOD").toString().trimmed() == QLatin1String("POZW")) remarksOf[IntOf(value(remarks, u, "IDD"))].push_back(u);
+    db::Statement& insPosition = m.Prepared(
+        s("INSERT INTO PB_WNIOSEK_J_POZ (IDD, IDSPRAW, DZIAL, ROZDZIAL, PAR, PAR4, ID_ZADANIA, WARTOSC, PRZEPLYW, UWAGI,"
+          " ID_ZRFIN, ID_KONTR, STAT_KONTR) VALUES (0, :V, :DZIAL, :ROZDZIAL, :PAR, :PAR4, :ID_ZADANIA, :WARTOSC,"
+          " :PRZEPLYW, :UWAGI, :ID_ZRFIN, :ID_KONTR, :STAT_KONTR) RETURNING IDD"));
+    db::Statement& insRemark = m.Prepared(s("INSERT INTO PB_UWAGI (IDD, IDSPRAW, KOD, PRZEPLYW, UWAGI) VALUES (:IDD, NULL, :KOD, :PRZEPLYW, :UWAGI)"));
+    db::Statement& insCost = m.Prepared(s("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROK, ID_ZF, KWOTA, RODZAJ, DATA, ROKB, IDD)"
+                                          " VALUES (:Z, :ROK, :ZF, :KWOTA, :RODZAJ, :DATA, :ROKB, :IDD)"));
     for (int r = 0; r < pos.RowCount(); ++r) {
         try {
             if (BeforePosition) BeforePosition(r);
@@ -367,11 +383,7 @@ void TRequestImporter::insertPositions(int version, int sign)
             }
             const QVariant zrfin = IntOf(value(pos, r, "ID_ZRFIN")) ? QVariant(m.PairedId("PB_MAPOWANIE_ZF", IntOf(value(pos, r, "ID_ZRFIN"))))
                                                                      : value(pos, r, "ID_ZRFIN");
-            const int idd = returnedId(dm_.DB,
-                                       s("INSERT INTO PB_WNIOSEK_J_POZ (IDD, IDSPRAW, DZIAL, ROZDZIAL, PAR, PAR4, ID_ZADANIA, WARTOSC, PRZEPLYW, UWAGI,"
-                                         " ID_ZRFIN, ID_KONTR, STAT_KONTR) VALUES (0, :V, :DZIAL, :ROZDZIAL, :PAR, :PAR4, :ID_ZADANIA, :WARTOSC,"
-                                         " :PRZEPLYW, :UWAGI, :ID_ZRFIN, :ID_KONTR, :STAT_KONTR) RETURNING IDD"),
-                                       {{s("V"), version},
+            insPosition.bindAll({{s("V"), version},
                                         {s("DZIAL"), value(pos, r, "DZIAL")},
                                         {s("ROZDZIAL"), value(pos, r, "ROZDZIAL")},
                                         {s("PAR"), value(pos, r, "PAR")},
@@ -383,12 +395,16 @@ void TRequestImporter::insertPositions(int version, int sign)
                                         {s("ID_ZRFIN"), zrfin},
                                         {s("ID_KONTR"), value(pos, r, "ID_KONTR")},
                                         {s("STAT_KONTR"), value(pos, r, "STAT_KONTR")}});
+            insPosition.execute();
+            if (!insPosition.next()) throw db::DbError::plain(s("INSERT ... RETURNING gave no row"));
+            const int idd = int(insPosition.intValue(0));
+            insPosition.close();
             const int fileIdd = IntOf(value(pos, r, "IDD"));
-            for (int u = 0; u < remarks.RowCount(); ++u)
-                if (value(remarks, u, "KOD").toString().trimmed() == QLatin1String("POZW") && IntOf(value(remarks, u, "IDD")) == fileIdd)
-                    dm_.DB.execute(s("INSERT INTO PB_UWAGI (IDD, IDSPRAW, KOD, PRZEPLYW, UWAGI) VALUES (:IDD, NULL, :KOD, :PRZEPLYW, :UWAGI)"),
-                                   {{s("IDD"), idd}, {s("KOD"), value(remarks, u, "KOD")}, {s("PRZEPLYW"), value(remarks, u, "PRZEPLYW")},
-                                    {s("UWAGI"), value(remarks, u, "UWAGI")}});
+            for (int u : remarksOf.value(fileIdd)) {
+                insRemark.bindAll({{s("IDD"), idd}, {s("KOD"), value(remarks, u, "KOD")}, {s("PRZEPLYW"), value(remarks, u, "PRZEPLYW")},
+                                   {s("UWAGI"), value(remarks, u, "UWAGI")}});
+                insRemark.execute();
+            }
             // The task version a marker creates or changes, tagged with the new version.
             if (marker && ownTask) {
                 dm_.DB.execute(s("UPDATE PB_ZADANIA SET ID_UCHWALY = :U WHERE ID_ZADANIA = :Z AND ID_ZHIST = :H"),
@@ -413,12 +429,9 @@ void TRequestImporter::insertPositions(int version, int sign)
                 }
             }
             // The position's cost rows.
-            for (int k = 0; k < costs.RowCount(); ++k) {
-                if (IntOf(value(costs, k, "IDD")) != fileIdd) continue;
+            for (int k : costsOf.value(fileIdd)) {
                 const int z = IntOf(value(costs, k, "ID_ZADANIA")), zf = IntOf(value(costs, k, "ID_ZF"));
-                dm_.DB.execute(s("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROK, ID_ZF, KWOTA, RODZAJ, DATA, ROKB, IDD)"
-                                 " VALUES (:Z, :ROK, :ZF, :KWOTA, :RODZAJ, :DATA, :ROKB, :IDD)"),
-                               {{s("Z"), z ? QVariant(m.PairedId("PB_MAPOWANIE", z)) : QVariant()},
+                insCost.bindAll({{s("Z"), z ? QVariant(m.PairedId("PB_MAPOWANIE", z)) : QVariant()},
                                 {s("ROK"), value(costs, k, "ROK")},
                                 {s("ZF"), zf ? QVariant(m.PairedId("PB_MAPOWANIE_ZF", zf)) : QVariant()},
                                 {s("KWOTA"), value(costs, k, "KWOTA")},
@@ -426,6 +439,7 @@ void TRequestImporter::insertPositions(int version, int sign)
                                 {s("DATA"), dateAfter(value(costs, k, "DATA"), QDate(1899, 12, 30))},
                                 {s("ROKB"), value(costs, k, "ROKB")},
                                 {s("IDD"), idd}});
+                insCost.execute();
             }
         } catch (const db::DbError& e) {
             throw StoreError{s("Błąd podczas dodawnia  pozycji wniosku jednostkowego\n") + e.text()};

@@ -3,11 +3,14 @@
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
 #include "exchange/folders/ExchangeFolders.h"
+#include "exchange/transfer/TransferFetch.h"
+#include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -103,7 +106,34 @@ TfrmWnImport::TfrmWnImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget*
                                  : s("Kreator wczyta decyzję organu w sprawie wniosku o zmianę budżetu."),
                              pages);
     intro->setWordWrap(true);
-    pages->addWidget(intro);
+    transferOn_ = TImportFetch{params_, dm_.CurrentYear(), TExchangeFamily::Request, {}}.TransferOn();
+    {
+        auto* p = new QWidget(pages);
+        auto* l = new QVBoxLayout(p);
+        l->addWidget(intro);
+        pnlFtp = new QWidget(p);
+        pnlFtp->setObjectName(s("pnlFtp"));
+        auto* fl = new QVBoxLayout(pnlFtp);
+        fl->setContentsMargins(0, 0, 0, 0);
+        fl->addWidget(new QLabel(s("Wybierz jednostkę budżetową dla ktorej  chcesz zaimportować dokument"), pnlFtp));
+        lcJBList = new QComboBox(pnlFtp);
+        lcJBList->setObjectName(s("lcJBList"));
+        fl->addWidget(lcJBList);
+        btnSprawdz = button("Sprawdź  nowe pliki na serwerze FTP", "btnSprawdz", pnlFtp);
+        fl->addWidget(btnSprawdz);
+        l->addWidget(pnlFtp);
+        l->addStretch();
+        pnlFtp->setVisible(transferOn_);
+        if (transferOn_) {
+            db::Statement q(dm_.DB, s("SELECT KOD_JB, NAZWA FROM PB_S_JB ORDER BY KOD_JB, NAZWA"));
+            q.execute();
+            while (q.next()) lcJBList->addItem(q.value(0).toString().trimmed() + QLatin1Char(' ') + q.value(1).toString().trimmed(), q.value(0).toString().trimmed());
+            q.close();
+            dm_.DB.commit();
+            lcJBList->setCurrentIndex(-1);
+        }
+        pages->addWidget(p);
+    }
 
     auto* filePage = new QWidget(pages);
     auto* fl = new QHBoxLayout(filePage);
@@ -195,6 +225,7 @@ TfrmWnImport::TfrmWnImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget*
                                                           QFileDialog::DontUseNativeDialog);
         if (!path.isEmpty()) edtPlik->setText(path);
     });
+    ui::connectGuarded(btnSprawdz, &QPushButton::clicked, this, [this] { fetchAll(); });
     ui::connectGuarded(rbWlacz, &QRadioButton::toggled, this, [this](bool on) { pnlUchwaly->setVisible(on); });
     ui::connectGuarded(btnWstecz, &QPushButton::clicked, this, [this] { back(); });
     ui::connectGuarded(btnDalej, &QPushButton::clicked, this, [this] { next(); });
@@ -258,9 +289,31 @@ void TfrmWnImport::takeOptions()
     importer_->resolution = row >= 0 && size_t(row) < resolutions_.size() ? resolutions_[size_t(row)].id : 0;
 }
 
+void TfrmWnImport::fetchUnitFile()
+{
+    try {
+        const QString file = TImportFetch{params_, dm_.CurrentYear(), TExchangeFamily::Request, TransferWait}.FetchUnit(lcJBList->currentData().toString());
+        if (!file.isEmpty()) edtPlik->setText(file);
+    } catch (const TExchangeFolderError& e) {
+        ui::dialogs().error(e.message());
+    }
+}
+
+void TfrmWnImport::fetchAll()
+{
+    try {
+        TImportFetch{params_, dm_.CurrentYear(), TExchangeFamily::Request, TransferWait}.FetchAll(dm_.DB);
+    } catch (const TExchangeFolderError& e) {
+        ui::dialogs().error(e.message());
+    }
+}
+
 void TfrmWnImport::next()
 {
     switch (page_) {
+    case kIntro:
+        if (transferOn_) fetchUnitFile();
+        break;
     case kFile: {
         const QString path = edtPlik->text().trimmed();
         if (path.isEmpty()) {

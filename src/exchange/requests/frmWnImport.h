@@ -7,9 +7,12 @@
 #include "exchange/ui/ReconcileDialogs.h"
 #include "platform/ui/GuardedDialog.h"
 
+#include <QProcess>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -33,6 +36,13 @@ public:
     QLabel *lblCaption, *lblSubtitle;
     QStackedWidget* pages;
     QPushButton *btnWstecz, *btnDalej, *btnZakoncz, *btnAnuluj;
+    // "Import Wniosku", with file transfer on: the unit whose file "Dalej" fetches, and the fetch
+    // for every unit.
+    QWidget* pnlFtp;
+    QComboBox* lcJBList;
+    QPushButton* btnSprawdz;
+    // The transfer program's wait (tests replace the wait window).
+    std::function<bool(QProcess&)> TransferWait;
     // "Wybór pliku"
     QLineEdit* edtPlik;
     QPushButton* btnPlik;
@@ -57,6 +67,8 @@ private:
     void back();
     void fillOptions();
     void takeOptions();
+    void fetchUnitFile();
+    void fetchAll();
 
     core::TdtmMain& dm_;
     std::unique_ptr<TReconcileDialogs> dialogs_;
@@ -64,6 +76,7 @@ private:
     std::unique_ptr<TRequestImporter> importer_;
     core::TParamsPB& params_;
     int page_ = 0;
+    bool transferOn_ = false;
     std::vector<TImportResolution> resolutions_;
 };
 

@@ -1,6 +1,7 @@
 // "Import planu" opened by "Pobierz plan" and used through its widgets: a plan file of another
 // installation typed into the file field, the warnings and the file's contents shown, and the
 // import stored as new versions of the unit, read back from the database.
+#include "../TransferStore.h"
 #include "PlanExportPlace.h"
 #include "PlanImportPlace.h"
 #include "core/mainwindow/CommandRegistry.h"
@@ -11,8 +12,10 @@
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
 #include "support/UnitPlanFixture.h"
+#include "support/WindowHands.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +35,38 @@ void picture(QWidget& w, const char* name)
 {
     const QString dir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath();
     EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
+}
+
+// The positions of the plan versions chosen by `where` (over PB_BUDZET_J j), their cost rows and
+// remarks, as sorted lines of natural keys: classification, flow, amount, task and source codes.
+QStringList planRows(db::Connection& c, const QString& where, const QVariantMap& p)
+{
+    const QString position = QStringLiteral("p.PRZEPLYW || '|' || p.DZIAL || '|' || p.ROZDZIAL || '|' || p.PAR || '|' || COALESCE(p.PAR4, '') || '|'"
+                                            " || CAST(p.WARTOSC AS NUMERIC(18, 2)) || '|' || COALESCE(z.KOD_Z, '-') || '|' || COALESCE(f.KOD_ZRFIN, '-')");
+    const QString from = QStringLiteral(" FROM PB_BUDZET_J j JOIN PB_BUDZET_J_POZ p ON p.IDSPRAW = j.IDSPRAW"
+                                        " LEFT JOIN PB_ZADANIA z ON z.ID_ZADANIA = p.ID_ZADANIA AND z.ID_ZHIST = 1"
+                                        " LEFT JOIN PB_S_ZRFIN f ON f.ID_ZRFIN = p.ID_ZRFIN");
+    const QString selects[] = {
+        QStringLiteral("SELECT 'poz ' || ") + position + from + QStringLiteral(" WHERE ") + where,
+        QStringLiteral("SELECT 'koszt ' || ") + position +
+            QStringLiteral(" || ' ' || COALESCE(z2.KOD_Z, '-') || '|' || COALESCE(f2.KOD_ZRFIN, '-') || '|' || k.ROK || '|' || CAST(k.KWOTA AS NUMERIC(18, 2))") +
+            from +
+            QStringLiteral(" JOIN PB_ZADANIA_K k ON k.IDD = p.IDD LEFT JOIN PB_ZADANIA z2 ON z2.ID_ZADANIA = k.ID_ZADANIA AND z2.ID_ZHIST = 1"
+                           " LEFT JOIN PB_S_ZRFIN f2 ON f2.ID_ZRFIN = k.ID_ZF WHERE ") +
+            where,
+        QStringLiteral("SELECT 'uwaga ' || ") + position + QStringLiteral(" || ' ' || u.KOD || '|' || CAST(u.UWAGI AS VARCHAR(4000))") + from +
+            QStringLiteral(" JOIN PB_UWAGI u ON u.IDD = p.IDD WHERE ") + where,
+    };
+    QStringList out;
+    for (const QString& sql : selects) {
+        db::Statement q(c, sql);
+        q.bindAll(p);
+        q.execute();
+        while (q.next()) out << q.value(0).toString();
+    }
+    c.commit();
+    out.sort();
+    return out;
 }
 
 }  // namespace
@@ -143,4 +178,55 @@ TEST_F(ImportWindow, CancelLeavesNothingOfTheChecks)
     EXPECT_EQ(dialogs.texts(), QStringList{});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_MAPOWANIE")), pairs);
     EXPECT_FALSE(dm->DB.inTransaction());
+}
+
+TEST_F(ImportWindow, APlanSentThroughTheTransferProgramIsFetchedOnDalejAndImported)
+{
+    test::TransferStore transfer;
+    test::ExportPlace place(false);
+    place.params.Roz_jed_Regon = place.params.Roz_Zad_Kod = place.params.Roz_ZF_Kod = place.params.Roz_TZF_Kod = true;
+    place.params.Roz_uchw_nazw = true;
+    place.params.Save();
+    test::TransferStore::Use(place);
+    // A's export of its two project versions, sent into the unit's remote folder of plans.
+    const QString file = transfer.dir.filePath(QStringLiteral("JB10_plan.xml"));
+    test::WritePlanFile(*a, planA.unitPlan, planA.project, {planA.projectV1, planA.projectV2}, file);
+    transfer.Send(BuildRemoteFolder(TRemoteFolderSettings::Of(place.params), QStringLiteral("JB10"), QStringLiteral("2011"), TExchangeFamily::Plan),
+                  file);
+    start(plan.project);
+    const int lastBefore = count(QStringLiteral("SELECT MAX(IDSPRAW) FROM PB_BUDZET_J"));
+    bool reached = false;
+    test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
+        f.TransferWait = test::TransferStore::Wait;
+        ASSERT_TRUE(f.pnlFtp->isVisible());
+        tarvo::test::hands::StepListTo(f.lcJBList, QStringLiteral("JB10"));
+        // Enter in the unit list is "Dalej": the fetch, and the file page; the window stays.
+        QTest::keyClick(f.lcJBList, Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible());
+        ASSERT_EQ(f.Page(), kImportFile);
+        // The file the program fetched into the exchange folder is the one to import.
+        EXPECT_EQ(f.edtPlik->text(), place.exportDir() + QStringLiteral("/JB10_plan.xml"));
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        ASSERT_EQ(f.Page(), kImportWarnings) << f.memOstrz->toPlainText().toStdString();
+        ASSERT_TRUE(f.btnDalej->isEnabled()) << f.memOstrz->toPlainText().toStdString();
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        ASSERT_EQ(f.Page(), kImportSummary);
+        picture(f, "frmImport_transfer.png");
+        reached = true;
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+    });
+    EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(dialogs.texts(), QStringList{kImportDone});
+    // The program's record of fetched files names it.
+    EXPECT_EQ(test::readFileBytes(place.main + QStringLiteral("Import.log")), QByteArray("JB10_plan.xml\r\n"));
+    // The new versions hold A's positions, cost rows and remarks, equal by natural keys.
+    auto b = desk();
+    const QStringList got = planRows(*b, QStringLiteral("j.IDSPRAW > :LAST AND j.ID_JB = :J"),
+                                     {{QStringLiteral("LAST"), lastBefore}, {QStringLiteral("J"), plan.unitPlan}});
+    const QStringList sent = planRows(*a, QStringLiteral("j.IDSPRAW IN (:V1, :V2)"),
+                                      {{QStringLiteral("V1"), planA.projectV1}, {QStringLiteral("V2"), planA.projectV2}});
+    EXPECT_FALSE(got.isEmpty());
+    EXPECT_EQ(got.join(QLatin1Char('\n')).toStdString(), sent.join(QLatin1Char('\n')).toStdString());
 }

@@ -472,3 +472,102 @@ TEST_F(PlanImportDb, AResolutionHeldByAnotherDeskStopsTheImportUntilItIsFree)
     ASSERT_TRUE(imp.Import()) << ui.boxes.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(ui.lastBox(), kImportDone);
 }
+
+TEST_F(PlanImportDb, EuProjectAndProgrammeCostsOfTheResolutionAreStoredUnderOursAndReplacedOnTheNextImport)
+{
+    // At A: a task of an EU project and an investment task of a programme, each with costs under
+    // the project resolution and (the EU one) under the correction; a task that names the
+    // programme but is no investment task.
+    const int ue = test::AddEuProject(*s.a, QStringLiteral("UE7"));
+    const int prog = test::AddInvestmentProgramme(*s.a, QStringLiteral("PR7"), QDate(2001, 1, 1), QDate(2080, 12, 31));
+    test::TaskSpec t{s.planA.unitPlan, QStringLiteral("UE7Z"), QStringLiteral("Projekt unijny")};
+    t.idUe = ue;
+    const int taskEu = test::AddTask(*s.a, t);
+    t = {s.planA.unitPlan, QStringLiteral("PR7Z"), QStringLiteral("Inwestycja programu")};
+    t.statusWpi = 1;
+    t.idProg = prog;
+    const int taskProg = test::AddTask(*s.a, t);
+    t = {s.planA.unitPlan, QStringLiteral("PR7N"), QStringLiteral("Zadanie programu spoza WPI")};
+    t.idProg = prog;
+    const int taskNotWpi = test::AddTask(*s.a, t);
+    s.a->commit();
+    const auto cost = [&](int task, int zf, double kwota, const char* rok, int resolution) {
+        test::AddPositionSource(*s.a, {0, task, zf, kwota, QLatin1String(rok), resolution, QStringLiteral("P"), QStringLiteral("2011")});
+    };
+    cost(taskEu, s.planA.sourceUe, 1000, "2011", s.planA.project);
+    cost(taskEu, s.planA.sourceUe, 2000, "2012", s.planA.project);
+    cost(taskEu, s.planA.sourceUe, 500, "2011", s.planA.correction);
+    cost(taskProg, s.planA.sourceBudget, 300, "2011", s.planA.project);
+    cost(taskNotWpi, s.planA.sourceBudget, 70, "2011", s.planA.project);
+
+    // The resolution costs of the tasks above as lines of natural keys.
+    const auto costs = [&](db::Connection& c, int resolution) {
+        QStringList out;
+        db::Statement q(c, QStringLiteral("SELECT z.KOD_Z, f.KOD_ZRFIN, k.ROK, k.ROKB, k.KWOTA FROM PB_ZADANIA_K k"
+                                          " JOIN PB_ZADANIA z ON z.ID_ZADANIA = k.ID_ZADANIA AND z.ID_ZHIST = 1"
+                                          " LEFT JOIN PB_S_ZRFIN f ON f.ID_ZRFIN = k.ID_ZF"
+                                          " WHERE k.IDD = 0 AND k.ID_UCHWALY = :U AND z.KOD_Z IN ('UE7Z', 'PR7Z', 'PR7N')"));
+        q.bind(QStringLiteral("U"), resolution);
+        q.execute();
+        while (q.next())
+            out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                               QString::number(q.value(4).toDouble(), 'f', 2)}
+                       .join(QLatin1Char('|'));
+        q.close();
+        c.commit();
+        out.sort();
+        return out;
+    };
+    const QString expected = QStringLiteral("PR7Z|ZF1|2011|2011|300.00\nUE7Z|ZF2|2011|2011|1000.00\nUE7Z|ZF2|2012|2011|2000.00");
+    // A's own rows: the task that is no investment task has one too, which does not travel.
+    ASSERT_EQ(text(costs(*s.a, s.planA.project)), "PR7N|ZF1|2011|2011|70.00\n" + expected.toStdString());
+
+    const QString file = path(QStringLiteral("ue.xml"));
+    s.writeFile(file, s.planA.project, {s.planA.projectV1});
+    {
+        SCOPED_TRACE("the first import stores the rows under B's resolution with B's tasks and sources");
+        TPlanImporter imp = importer();
+        ASSERT_TRUE(imp.LoadAndCheck(file)) << ui.boxes.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(imp.CarriesEu());
+        ASSERT_TRUE(imp.CanImport()) << imp.Warnings().join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(imp.Import()) << ui.boxes.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(text(costs(*s.b, s.planB.project)), expected.toStdString());
+        EXPECT_EQ(text(costs(*s.b, s.planB.correction)), "");
+    }
+    {
+        SCOPED_TRACE("a changed amount replaces B's, nothing is added");
+        s.a->execute(QStringLiteral("UPDATE PB_ZADANIA_K SET KWOTA = 1500 WHERE ID_ZADANIA = :T AND ROK = '2011' AND ID_UCHWALY = :U"),
+                     {{QStringLiteral("T"), taskEu}, {QStringLiteral("U"), s.planA.project}});
+        s.a->commit();
+        s.writeFile(file, s.planA.project, {s.planA.projectV1});
+        ui = {};
+        const int rowsBefore = count(*s.b, QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA_K WHERE IDD = 0"));
+        s.b->commit();
+        TPlanImporter imp = importer();
+        ASSERT_TRUE(imp.LoadAndCheck(file)) << ui.boxes.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(imp.Import()) << ui.boxes.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(text(costs(*s.b, s.planB.project)),
+                  QString(expected).replace(QStringLiteral("1000.00"), QStringLiteral("1500.00")).toStdString());
+        EXPECT_EQ(count(*s.b, QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA_K WHERE IDD = 0")), rowsBefore);
+    }
+    {
+        SCOPED_TRACE("a cost row whose source has no pair stops the import on the warnings page");
+        const QString bad = path(QStringLiteral("ue_bez_pary.xml"));
+        s.writeFile(bad, s.planA.project, {s.planA.projectV1}, [&](TPlanExportBuilder& b, TExchangeTable&, TXMLDataset&) {
+            TExchangeTable& k = b.FileTable(kPlanTaskAmounts);
+            for (int r = 0; r < k.RowCount(); ++r)
+                if (IntOf(FileValue(k, r, "ID_ZADANIA")) == taskEu && IntOf(FileValue(k, r, "ID_UCHWALY")) == s.planA.project)
+                    k.SetValue(r, u"ID_ZF", 777777);
+        });
+        ui = {};
+        const QStringList before = contentsB();
+        TPlanImporter imp = importer();
+        ASSERT_TRUE(imp.LoadAndCheck(bad));
+        EXPECT_FALSE(imp.CanImport());
+        EXPECT_TRUE(imp.Warnings().contains(QStringLiteral("Błąd: Źródło finansowania 777777 kosztu zadania %1 nie zostało uzgodnione!").arg(taskEu)))
+            << imp.Warnings().join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(imp.Import());
+        imp.Cancel();
+        EXPECT_EQ(text(test::CompareContents(before, contentsB())), "");
+    }
+}

@@ -1,7 +1,9 @@
 // "Import Wniosku" opened by "Pobierz wniosek" and used through its widgets: at the organ a unit's
 // request file typed into the file field, its request shown, the pairing run, the summary and the
 // store; a year without resolutions opens nothing; a missing file keeps the file page.
+#include "../TransferStore.h"
 #include "../plan/PlanExportPlace.h"
+#include "support/RequestDecision.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "core/mainwindow/dmMain.h"
@@ -14,7 +16,11 @@
 #include "support/UnitPlanFixture.h"
 #include "support/WindowHands.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +28,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -31,6 +38,13 @@ namespace hands = tarvo::test::hands;
 namespace {
 
 QString s(const char* t) { return QString::fromUtf8(t); }
+
+// A click on a radio button's circle (a click beside its text misses it).
+void pick(QRadioButton* b)
+{
+    ASSERT_TRUE(b->isVisible()) << b->objectName().toStdString();
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+}
 
 }  // namespace
 
@@ -56,9 +70,8 @@ protected:
         core::TDispatcher dispatcher(registry, host);
         return dispatcher.ItemClick(s("MMb_Wn_import"));
     }
-    // The unit's file of its request; the request then taken out of the database, which stands
-    // for the organ's from here on.
-    QString unitsFile(test::ExportPlace& unit)
+    // The unit's own file of its request (the request stays).
+    QString ownFile(test::ExportPlace& unit)
     {
         const QString path = unit.dir.filePath(s("wniosek.xml"));
         dm->TypInst = s("JB");
@@ -70,6 +83,13 @@ protected:
         EXPECT_EQ(e.Choose(), TRequestChoice::Ok);
         e.ChooseSaveFile = [&](const TRequestSaveRequest&) { return path; };
         EXPECT_TRUE(e.WriteExportFile().written);
+        return path;
+    }
+    // The unit's file of its request; the request then taken out of the database, which stands
+    // for the organ's from here on.
+    QString unitsFile(test::ExportPlace& unit)
+    {
+        const QString path = ownFile(unit);
         auto d = desk();
         d->execute(s("DELETE FROM PB_WNIOSEK_J_POZ WHERE IDSPRAW IN (SELECT IDSPRAW FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W)"), {{s("W"), request}});
         d->execute(s("DELETE FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W"), {{s("W"), request}});
@@ -143,11 +163,154 @@ TEST_F(WnImportWindow, AYearWithoutResolutionsOpensNothing)
     dm->TypInst = s("JST");
     ASSERT_TRUE(dm->SetYear(s("2012")));
     bool opened = false;
-    test::WhenModalShown<TfrmWnImport>([&](TfrmWnImport& f) {
-        opened = true;
-        hands::Click(f.btnAnuluj);
+    // A watch of this test alone: a window that does not open leaves no pending check behind for
+    // the windows of later tests.
+    QTimer watch;
+    watch.setSingleShot(true);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* f = qobject_cast<TfrmWnImport*>(QApplication::activeModalWidget())) {
+            opened = true;
+            hands::Click(f->btnAnuluj);
+        }
     });
+    watch.start(0);
     EXPECT_EQ(command(organ), core::TDispatcher::Result::Done);
     EXPECT_FALSE(opened);
     EXPECT_EQ(dialogs.texts(), QStringList{s("Brak zainicjowanych uchwał dla aktywnego okresu w systemie!")});
+}
+
+TEST_F(WnImportWindow, TheUnitTakesTheOrgansDecisionAsChosenOnTheOptionsPage)
+{
+    test::ExportPlace unit(false);
+    unit.params.Roz_Zad_Kod = unit.params.Roz_ZF_Kod = unit.params.Roz_TZF_Kod = true;
+    start(plan.project);
+    const QString own = ownFile(unit);
+    const QString rejected = test::WriteDecisionFile(*dm, unit.params, reconcile, own, 11, unit.dir.filePath(s("odrzucony.xml")));
+    const QString accepted = test::WriteDecisionFile(*dm, unit.params, reconcile, own, 9, unit.dir.filePath(s("zatwierdzony.xml")));
+    dm->DB.commit();
+    const QString correctionNr = committed(s("SELECT NR_U FROM PB_UCHWALY WHERE ID_UCHWALY = :U"), {{s("U"), plan.correction}}).toString();
+    const double planBefore = committed(s("SELECT WARTOSC FROM PB_BUDZET_J_POZ WHERE IDD = :P"), {{s("P"), plan.kPlus}}).toDouble();
+    reconcile.unitAnswer = plan.unitPlan;
+    // Rejected and stored as rejected first: a request included in a resolution takes no
+    // decision after that.
+    const struct {
+        const char* name;
+        QString file;
+        int tab;            // the only tab shown
+        bool include;       // "Włącz wniosek do uchwały", into the correction
+        int requestStatus;  // after
+        double planAdded;   // on the correction's W row of taskW
+    } cases[] = {
+        {"rejected, stored as rejected", rejected, 1, false, 11, 0},
+        {"accepted, included into the correction", accepted, 0, true, 9, 250},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool reached = false;
+        test::WhenModalReady<TfrmWnImport>([&](TfrmWnImport& f) {
+            f.SetReconcileUi(&reconcile);
+            hands::Click(f.btnDalej);
+            hands::TypeInto(f.edtPlik, c.file);
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.lblCaption->text(), s("Wniosek"));
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.lblCaption->text(), s("Opcje Importu"));
+            EXPECT_EQ(f.tabsOpcje->isTabVisible(0), c.tab == 0);
+            EXPECT_EQ(f.tabsOpcje->isTabVisible(1), c.tab == 1);
+            EXPECT_EQ(f.tabsOpcje->currentIndex(), c.tab);
+            if (c.include) {
+                // The resolutions show only while the request goes into one.
+                EXPECT_TRUE(f.rbWlacz->isChecked());
+                EXPECT_TRUE(f.pnlUchwaly->isVisible());
+                pick(f.rbZatwNiewyslany);
+                EXPECT_TRUE(f.rbZatwNiewyslany->isChecked());
+                EXPECT_FALSE(f.pnlUchwaly->isVisible());
+                pick(f.rbWlacz);
+                ASSERT_TRUE(f.pnlUchwaly->isVisible());
+                int row = -1;
+                for (int r = 0; r < f.grdUchwaly->rowCount(); ++r)
+                    if (f.grdUchwaly->item(r, 0)->text() == correctionNr && f.grdUchwaly->item(r, 2)->text() == s("2011-03-10")) row = r;
+                ASSERT_GE(row, 0);
+                hands::ClickRow(f.grdUchwaly, row);
+                // Enter on the chosen resolution neither closes nor moves on.
+                QTest::keyClick(f.grdUchwaly, Qt::Key_Return);
+                EXPECT_TRUE(f.isVisible());
+                EXPECT_EQ(f.lblCaption->text(), s("Opcje Importu"));
+                hands::Screenshot(f, "frmWnImport_opcje.png");
+            } else {
+                EXPECT_TRUE(f.rbOdNiewyslany->isChecked());
+                pick(f.rbOdrzucony);
+            }
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.lblCaption->text(), s("Podsumowanie i Informacje"));
+            hands::Click(f.btnDalej);
+            EXPECT_EQ(f.lblImport->text(), s("Zakończono")) << f.outcome.message.toStdString();
+            reached = true;
+            hands::Click(f.btnZakoncz);
+        });
+        EXPECT_EQ(command(unit), core::TDispatcher::Result::Done);
+        EXPECT_TRUE(reached);
+        EXPECT_EQ(dialogs.texts(), QStringList{}) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(committed(s("SELECT STATUS FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W"), {{s("W"), request}}).toInt(), c.requestStatus);
+        EXPECT_DOUBLE_EQ(committed(s("SELECT WARTOSC FROM PB_BUDZET_J_POZ WHERE IDD = :P"), {{s("P"), plan.kPlus}}).toDouble(), planBefore + c.planAdded);
+        if (c.include)
+            EXPECT_EQ(committed(s("SELECT ID_UCHWALY FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W"), {{s("W"), request}}).toInt(), plan.correction);
+    }
+}
+
+TEST_F(WnImportWindow, DalejFetchesTheChosenUnitsFileAndTheButtonEveryUnitsNewFiles)
+{
+    test::TransferStore transfer;
+    test::ExportPlace unit(false), organ(false);
+    organ.params.Roz_Zad_Kod = organ.params.Roz_ZF_Kod = organ.params.Roz_TZF_Kod = true;
+    // Each unit's files in a folder of its own.
+    organ.params.FTPFolder = s("/Kod jednostki/Brak/Brak/Brak");
+    organ.params.Save();
+    test::TransferStore::Use(organ);
+    start(plan.project);
+    const QString file = unitsFile(unit);
+    const auto remote = [&](const char* code) {
+        return BuildRemoteFolder(TRemoteFolderSettings::Of(organ.params), s(code), s("2011"), TExchangeFamily::Request);
+    };
+    transfer.Send(remote("JB10"), file);
+    // Another unit's file waits in its own folder.
+    const QString other = unit.dir.filePath(s("wniosek_jb11.xml"));
+    ASSERT_TRUE(QFile::copy(file, other));
+    transfer.Send(remote("JB11"), other);
+    reconcile.unitAnswer = plan.unitPlan;
+    bool reached = false;
+    test::WhenModalShown<TfrmWnImport>([&](TfrmWnImport& f) {
+        f.SetReconcileUi(&reconcile);
+        f.TransferWait = test::TransferStore::Wait;
+        ASSERT_TRUE(f.pnlFtp->isVisible());
+        ASSERT_TRUE(f.btnSprawdz->isVisible());
+        hands::StepListTo(f.lcJBList, s("JB10"));
+        // Enter in the unit list neither fetches nor closes.
+        QTest::keyClick(f.lcJBList, Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.lblCaption->text(), s("Import Wniosku"));
+        hands::Click(f.btnDalej);
+        ASSERT_EQ(f.lblCaption->text(), s("Wybór pliku"));
+        EXPECT_EQ(f.edtPlik->text(), organ.exportDir() + s("/wniosek.xml"));
+        EXPECT_FALSE(QFile::exists(organ.exportDir() + s("/wniosek_jb11.xml")));
+        // Back on the first page the button fetches what is new for every unit.
+        hands::Click(f.btnWstecz);
+        hands::Click(f.btnSprawdz);
+        EXPECT_TRUE(QFile::exists(organ.exportDir() + s("/wniosek_jb11.xml")));
+        // Nothing new for JB10 now: the file field keeps its file.
+        hands::Click(f.btnDalej);
+        EXPECT_EQ(f.edtPlik->text(), organ.exportDir() + s("/wniosek.xml"));
+        hands::Click(f.btnDalej);
+        ASSERT_EQ(f.lblCaption->text(), s("Wniosek"));
+        hands::Click(f.btnDalej);
+        ASSERT_EQ(f.lblCaption->text(), s("Podsumowanie i Informacje"));
+        hands::Click(f.btnDalej);
+        EXPECT_EQ(f.lblImport->text(), s("Zakończono")) << f.outcome.message.toStdString();
+        reached = true;
+        hands::Click(f.btnZakoncz);
+    });
+    EXPECT_EQ(command(organ), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(dialogs.texts(), QStringList{});
+    EXPECT_EQ(committed(s("SELECT COUNT(*) FROM PB_WNIOSKI WHERE NR_W = '5/2009' AND ID_JB = :J"), {{s("J"), plan.unitPlan}}).toInt(), 1);
 }

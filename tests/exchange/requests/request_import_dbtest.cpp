@@ -3,13 +3,18 @@
 // the decision applied at the unit by the decision table; the file checks; a position whose source
 // has no pair; a failure while storing rolls everything back.
 #include "../plan/PlanExportPlace.h"
+#include "support/RequestDecision.h"
 #include "core/mainwindow/dmMain.h"
 #include "exchange/requests/RequestExport.h"
 #include "exchange/requests/RequestImport.h"
+#include "support/ChildProcess.h"
+#include "support/FileBytes.h"
+#include "support/TwoInstallations.h"
 #include "support/ScriptedReconcileUi.h"
 #include "support/UnitPlanFixture.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -150,11 +155,23 @@ TEST_F(RequestImportDb, ARequestGoesToTheOrganAndItsAcceptanceComesBackIntoThePl
     o->commit();
     exportRequest(*organ, organPlace, plan.unitPlan, s("5/2009"), toUnit);
 
+    // An archived version of the unit's plan under the correction, with the same W row of taskW.
+    int archived = 0, archivedRow = 0;
+    {
+        auto d = desk();
+        archived = test::AddPlanVersion(*d, {plan.unitPlan, s("2011"), 10, 2, s("W"), plan.correction});
+        archivedRow = test::AddPosition(*d, {archived, plan.taskW, s("600"), s("60016"), s("430"), s("0"), 200, s("W")});
+        d->commit();
+    }
+
     // At the unit: included into the correction; the earlier versions archived; the plan's
-    // W row of taskW 200 - 150.25.
+    // W row of taskW 200 - 150.25; the archived plan version untouched.
     ui.unitAnswer = plan.unitPlan;
     const TRequestImportOutcome back = importInto(*dm, unitPlace, toUnit, TDecisionChoice::Include, plan.correction);
     ASSERT_TRUE(back.stored) << back.message.toStdString();
+    EXPECT_DOUBLE_EQ(committed(s("SELECT WARTOSC FROM PB_BUDZET_J_POZ WHERE IDD = :P"), {{s("P"), archivedRow}}).toDouble(), 200);
+    EXPECT_EQ(committed(s("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :V"), {{s("V"), archived}}).toInt(), 1);
+    EXPECT_EQ(committed(s("SELECT STATUS FROM PB_BUDZET_J WHERE IDSPRAW = :V"), {{s("V"), archived}}).toInt(), 10);
     EXPECT_EQ(back.request, request);
     const QVariantMap a{{s("W"), request}};
     EXPECT_EQ(committed(s("SELECT STATUS FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W"), a).toInt(), 9);
@@ -183,19 +200,7 @@ TEST_F(RequestImportDb, TheUnitsDecisionTable)
     dm->TypInst = s("JB");
     exportRequest(*dm, unitPlace, plan.unitPlan, s("5/2009"), file);
     const auto decided = [&](int status) {
-        TRequestImporter reader(*dm, unitPlace.params, ui);
-        EXPECT_TRUE(reader.LoadImportFile(file, nullptr));
-        TRequestTables t = reader.File();
-        t[kRequestHeader].SetValue(0, u"status", status);
-        t[kRequestHeader].SetValue(0, u"Typ_Eksport", s("WnJST"));
-        t[kRequestRequest].SetValue(0, u"STATUS", status);
-        t[kRequestVersion].SetValue(0, u"STATUS", status);  // the versions follow the request
-        const QString path = unitPlace.dir.filePath(QStringLiteral("decyzja_%1.xml").arg(status));
-        TXMLDataset xml;
-        xml.SetDataSet(0, &t[0], RequestHeaderName());
-        for (const TPlanDatasetDef& d : RequestFileDatasets()) xml.SetDataSet(d.slot, &t[size_t(d.slot)], QLatin1String(d.name));
-        xml.SaveToFile(path);
-        return path;
+        return test::WriteDecisionFile(*dm, unitPlace.params, ui, file, status, unitPlace.dir.filePath(QStringLiteral("decyzja_%1.xml").arg(status)));
     };
     const struct {
         const char* name;
@@ -297,6 +302,31 @@ TEST_F(RequestImportDb, FilesThatAreNotThisYearsRequestAreRefused)
               s("Uwaga! Wybrany plik zawiera Wniosek o zmianę planu na rok 2012\rZmień rok budżetowy na zgodny z importowanym planem!"));
 }
 
+TEST_F(RequestImportDb, NulBytesAndBareLineFeedsOfAReceivedFileAreRepairedAsItIsRead)
+{
+    const QString file = unitPlace.dir.filePath(s("wniosek.xml"));
+    start();
+    dm->TypInst = s("JB");
+    exportRequest(*dm, unitPlace, plan.unitPlan, s("5/2009"), file);
+    TRequestImporter clean(*dm, unitPlace.params, ui);
+    ASSERT_TRUE(clean.LoadImportFile(file, nullptr));
+    // As a transfer may deliver it: lines ended by LF alone, blanks between attributes as NULs.
+    QByteArray bytes = test::readFileBytes(file);
+    bytes.replace("\r\n", "\n");
+    int nuls = 0;
+    for (qsizetype i = bytes.indexOf("<?xml "); i >= 0 && nuls < 3; i = bytes.indexOf("\" ", i + 1), ++nuls)
+        bytes[bytes[i] == '<' ? i + 5 : i + 1] = '\0';
+    ASSERT_EQ(nuls, 3);
+    const QString damaged = unitPlace.dir.filePath(s("uszkodzony.xml"));
+    test::writeFileBytes(damaged, bytes);
+    TRequestImporter imp(*dm, unitPlace.params, ui);
+    QStringList said;
+    ASSERT_TRUE(imp.LoadImportFile(damaged, &said)) << said.join(QLatin1Char('|')).toStdString();
+    for (size_t slot = 0; slot < imp.File().size(); ++slot) EXPECT_TRUE(imp.File()[slot] == clean.File()[slot]) << "slot " << slot;
+    // The repair is the reader's: the received file stays as it came.
+    EXPECT_EQ(test::readFileBytes(damaged), bytes);
+}
+
 TEST_F(RequestImportDb, AnUnpairedSourceOrAFailedPositionStoresNothing)
 {
     const QString file = unitPlace.dir.filePath(s("wniosek.xml"));
@@ -332,4 +362,86 @@ TEST_F(RequestImportDb, AnUnpairedSourceOrAFailedPositionStoresNothing)
         EXPECT_TRUE(out.message.contains(s("źródło finansowania o identyfikatorze ") + QString::number(plan.sourceBudget))) << out.message.toStdString();
         EXPECT_EQ(scalarOf(*o, "SELECT COUNT(*) FROM PB_WNIOSKI").toInt(), requestsBefore);
     }
+}
+
+// Run only as the child of the test below: the organ's import of the unit's request, on the
+// organ's database the parent names, stopped before its first position until it is killed.
+TEST_F(RequestImportDb, ChildStoresRequestUntilKilled)
+{
+    if (!test::IsChild("ChildStoresRequestUntilKilled")) GTEST_SKIP() << "the child of AFailingTriggerOrAKilledImportLeavesTheOrganAsItWas";
+    const QFileInfo organ(qEnvironmentVariable("TARVO_CHILD_DB"));
+    cfg.DBPath = organ.absolutePath() + QLatin1Char('/');
+    cfg.DBBase = organ.fileName();
+    auto m = connect();
+    ASSERT_TRUE(m);
+    ASSERT_TRUE(m->SetYear(s("2011")));
+    m->TypInst = s("JST");
+    m->UserId = fullRights;
+    ui.unitAnswer = plan.unitPlan;
+    TRequestImporter imp(*m, organPlace.params, ui);
+    ASSERT_TRUE(imp.LoadImportFile(qEnvironmentVariable("TARVO_CHILD_FILE"), nullptr));
+    ASSERT_TRUE(imp.Reconcile());
+    imp.BeforePosition = [](int) {
+        test::TellParent(s("pozycja"));
+        test::WaitToBeKilled();
+    };
+    imp.ImportRequest();
+    ADD_FAILURE() << "the import stored no position";
+}
+
+TEST_F(RequestImportDb, AFailingTriggerOrAKilledImportLeavesTheOrganAsItWas)
+{
+    const QString file = unitPlace.dir.filePath(s("wniosek.xml"));
+    start();
+    dm->TypInst = s("JB");
+    exportRequest(*dm, unitPlace, plan.unitPlan, s("5/2009"), file);
+    const auto contents = [&] {
+        auto o = organDb->connect();
+        QStringList l = test::NaturalContents(*o);
+        for (const char* t : {"PB_WNIOSKI", "PB_WNIOSEK_J", "PB_WNIOSEK_J_POZ", "PB_ZADANIA_K", "PB_UWAGI", "PB_ZADANIA"})
+            l << QStringLiteral("%1 %2").arg(QLatin1String(t)).arg(o->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))).toInt());
+        o->commit();
+        return l;
+    };
+    const QStringList before = contents();
+    {
+        SCOPED_TRACE("a trigger refusing the position");
+        {
+            auto o = organDb->connect();
+            o->execute(s("CREATE EXCEPTION E_POZYCJA 'pozycja odrzucona'"));
+            o->commit();
+            o->execute(s("CREATE TRIGGER T_POZYCJA FOR PB_WNIOSEK_J_POZ BEFORE INSERT AS BEGIN EXCEPTION E_POZYCJA; END"));
+            o->commit();
+        }
+        auto organ = connectOrgan();
+        ASSERT_TRUE(organ);
+        ui.unitAnswer = plan.unitPlan;
+        const TRequestImportOutcome out = importInto(*organ, organPlace, file, TDecisionChoice::AsUnsent, 0);
+        EXPECT_FALSE(out.stored);
+        EXPECT_EQ(out.Label(), s("Bład Importu"));
+        EXPECT_TRUE(out.message.contains(s("pozycja odrzucona"))) << out.message.toStdString();
+        organ.reset();
+        EXPECT_EQ(test::CompareContents(before, contents()), QStringList{});
+        auto o = organDb->connect();
+        o->execute(s("DROP TRIGGER T_POZYCJA"));
+        o->commit();
+    }
+    {
+        SCOPED_TRACE("a child killed with the request and its version written");
+        QTemporaryDir locks;
+        test::ChildProcess child;
+        QProcessEnvironment env;
+        env.insert(s("TARVO_CHILD_DB"), organDb->path());
+        env.insert(s("TARVO_CHILD_FILE"), file);
+        child.Start(s("RequestImportDb.ChildStoresRequestUntilKilled"), locks.filePath(s("engine")), env);
+        ASSERT_TRUE(child.WaitFor(s("pozycja"), 300000)) << child.Output().join(QLatin1Char('\n')).toStdString() << child.Errors().toStdString();
+        child.Kill();
+        EXPECT_TRUE(child.Crashed());
+        EXPECT_EQ(test::CompareContents(before, contents()), QStringList{});
+    }
+    // The same file again goes through.
+    auto organ = connectOrgan();
+    ASSERT_TRUE(organ);
+    const TRequestImportOutcome out = importInto(*organ, organPlace, file, TDecisionChoice::AsUnsent, 0);
+    EXPECT_TRUE(out.stored) << out.message.toStdString();
 }
