@@ -9,6 +9,8 @@
 #include "exchange/plan/frmImport.h"
 #include "exchange/requests/frmWnEksport.h"
 #include "exchange/requests/frmWnImport.h"
+#include "exchange/schedules1/frmHrm0Eksport.h"
+#include "exchange/schedules1/frmHrm0Import.h"
 
 #include <QApplication>
 #include <functional>
@@ -37,6 +39,8 @@ void RegisterExchangeOpeners(core::TCommandRegistry& registry, TExchangeContext 
     add("ShowWnImport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWnImport(dm, params, parent); });
     add("ShowPWykExport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowPWykExport(dm, params, parent); });
     add("ShowPWykImport", [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowPWykImport(dm, params, login, parent); });
+    add("ShowHrm0Eksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowHrm0Eksport(dm, params, parent); });
+    add("ShowHrm0Import", [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowHrm0Import(dm, params, login, parent); });
 }
 
 }  // namespace tarvo::exchange
