@@ -73,6 +73,7 @@ TfrmHrm0Eksport::TfrmHrm0Eksport(core::TdtmMain& dm, core::TParamsPB& params, QW
         group->addButton(rbWybrana);
         rl->addWidget(rbWszystkie);
         rl->addWidget(rbWybrana);
+        rl->addStretch();
         l->addWidget(rg);
         lblJednostka = new QLabel(s("Jednostka"), p);
         lcJednostka = new QComboBox(p);

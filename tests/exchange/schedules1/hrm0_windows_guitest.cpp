@@ -29,7 +29,7 @@ namespace hands = tarvo::test::hands;
 
 class Hrm0Windows : public test::Hrm0Exchange {
 protected:
-    core::TDispatcher::Result command(ExchangeDesk& d, const char* item)
+    core::TDispatcher::Result command(test::ExchangeDesk& d, const char* item)
     {
         core::TCommandRegistry registry;
         RegisterExchangeOpeners(registry, {[&d] { return d.dm.get(); }, [&d] { return d.params.get(); }, [] { return QStringLiteral("JAN"); }});
