@@ -196,9 +196,14 @@ void importFile(benchmark::State& state)
         add.setInt(0, s.plan);
         add.set(1, versions.Value(0, u"STATUS"));
         add.setInt(2, (max.isNull() ? 0 : max.toInt()) + 1);
-        add.set(3, versions.Value(0, u"DATAROZP").toDate());
-        add.set(4, versions.Value(0, u"DATAZATW").toDate());
-        add.set(5, versions.Value(0, u"DATAWYS").toDate());
+        const auto date = [&](unsigned i, const QVariant& v) {
+            const QDate d = v.toDate();
+            if (d.isValid() && d.year() > 1900) add.set(i, d);
+            else add.setNull(i);
+        };
+        date(3, versions.Value(0, u"DATAROZP"));
+        date(4, versions.Value(0, u"DATAZATW"));
+        date(5, versions.Value(0, u"DATAWYS"));
         add.set(6, QDate::currentDate());
         add.setInt(7, s.dm->UserId);
         add.set(8, versions.Value(0, u"UWAGI"));
