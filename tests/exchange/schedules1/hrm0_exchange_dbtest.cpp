@@ -9,6 +9,7 @@
 #include "exchange/schedules1/Hrm0Export.h"
 #include "exchange/schedules1/Hrm0Import.h"
 #include "exchange/transfer/JobList.h"
+#include "support/ChildProcess.h"
 #include "support/ScriptedReconcileUi.h"
 
 #include <QProcess>
@@ -476,6 +477,72 @@ TEST_F(Hrm0ExchangeDb, AFailedLineOrALockedVersionLeavesNoVersionOfTheFile)
     EXPECT_EQ(schedules(B), before);
 
     // Free again: the same file goes through.
+    EXPECT_EQ(import(f), kHrm0Imported) << dialogs().toStdString();
+    EXPECT_EQ(versionsOf(B, changePlanB), (QStringList{QStringLiteral("1:10"), QStringLiteral("2:9")}));
+}
+
+TEST_F(Hrm0ExchangeDb, AOneVersionFileWithoutTheNameOptionTakesTheResolutionChosenOnPage4)
+{
+    B.params->Roz_uchw_nazw = false;
+    B.params->Save();
+    const QString f = exportVersion(adopted);
+    // Nothing chosen: the page stays without a word.
+    B.dialogs.clear();
+    EXPECT_EQ(import(f, [](THrm0ImportController& w) { w.ownChoice = 0; }), QStringLiteral("stayed"));
+    EXPECT_TRUE(B.dialogs.texts().isEmpty()) << dialogs().toStdString();
+    EXPECT_EQ(versionsOf(B, changePlanB), QStringList{QStringLiteral("1:9")});
+    EXPECT_EQ(import(f,
+                     [&](THrm0ImportController& w) {
+                         EXPECT_FALSE(w.SeveralVersions());
+                         EXPECT_EQ(w.OwnResolutions().size(), 5u);
+                         w.ownChoice = versionRes[&B];
+                     }),
+              kHrm0Imported)
+        << dialogs().toStdString();
+    EXPECT_EQ(versionsOf(B, changePlanB), (QStringList{QStringLiteral("1:10"), QStringLiteral("2:9")}));
+}
+
+// Run only as the child of the test below: B's import of the file, stopped for good after its
+// second line.
+TEST_F(Hrm0ExchangeDb, ChildImportsUntilKilled)
+{
+    if (!test::IsChild("ChildImportsUntilKilled")) GTEST_SKIP() << "the child of AnImportKilledMidLinesLeavesTheOrganAsItWas";
+    B.cfg.DBPath = qEnvironmentVariable("TARVO_CHILD_DB_DIR") + QLatin1Char('/');
+    B.start();
+    THrm0ImportController w(*B.dm, *B.params, ui, QStringLiteral("JAN"));
+    w.Open();
+    w.Next();
+    w.fileName = qEnvironmentVariable("TARVO_CHILD_FILE");
+    ASSERT_TRUE(w.Next());
+    ASSERT_TRUE(w.Next());
+    ASSERT_TRUE(w.Next());
+    w.afterLine = [](int line) {
+        if (line < 1) return;
+        test::TellParent(QStringLiteral("linia"));
+        test::WaitToBeKilled();
+    };
+    w.Run();
+    ADD_FAILURE() << "the import ended before its second line";
+}
+
+TEST_F(Hrm0ExchangeDb, AnImportKilledMidLinesLeavesTheOrganAsItWas)
+{
+    const QString f = exportVersion(adopted);
+    B.seed().close();
+    B.seedConn.reset();
+    const QStringList before = schedules(B);
+    QTemporaryDir locks;
+    test::ChildProcess child;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TARVO_CHILD_DB_DIR"), B.db.dir());
+    env.insert(QStringLiteral("TARVO_CHILD_FILE"), f);
+    child.Start(QStringLiteral("Hrm0ExchangeDb.ChildImportsUntilKilled"), locks.filePath(QStringLiteral("engine")), env);
+    ASSERT_TRUE(child.WaitFor(QStringLiteral("linia"), 180000)) << child.Output().join(QLatin1Char('\n')).toStdString() << child.Errors().toStdString();
+    child.Kill();
+    EXPECT_TRUE(child.Crashed());
+    EXPECT_EQ(schedules(B), before);
+    EXPECT_EQ(versionsOf(B, changePlanB), QStringList{QStringLiteral("1:9")});
+    // The same file again goes through.
     EXPECT_EQ(import(f), kHrm0Imported) << dialogs().toStdString();
     EXPECT_EQ(versionsOf(B, changePlanB), (QStringList{QStringLiteral("1:10"), QStringLiteral("2:9")}));
 }
