@@ -143,7 +143,7 @@ TEST_F(WnImportWindow, AYearWithoutResolutionsOpensNothing)
     dm->TypInst = s("JST");
     ASSERT_TRUE(dm->SetYear(s("2012")));
     bool opened = false;
-    test::WhenModalShown<TfrmWnImport>([&](TfrmWnImport& f) {
+    test::IfModalShown<TfrmWnImport> guard([&](TfrmWnImport& f) {
         opened = true;
         hands::Click(f.btnAnuluj);
     });
