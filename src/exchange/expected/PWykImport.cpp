@@ -8,6 +8,7 @@
 #include "exchange/codec/KindSchema.h"
 #include "exchange/codec/XMLDataset.h"
 #include "exchange/folders/ExchangeFolders.h"
+#include "exchange/transfer/TransferFetch.h"
 #include "exchange/mapping/Mapping.h"
 #include "execution/expected/dtmPrzewidWykon.h"
 #include "platform/db/Connection.h"
@@ -71,29 +72,13 @@ bool TPWykImportController::TransferOn() const
 
 bool TPWykImportController::FetchForUnit(const QString& unitCode)
 {
-    const QString dir = GetExportDir(params_);
-    TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, dir});
-    if (TransferWait) runner.Wait = TransferWait;
-    const TTransferResult r = runner.Run(
-        TTransferMode::FetchUnit,
-        {{BuildRemoteFolder(TRemoteFolderSettings::Of(params_), unitCode, dm_.CurrentYear(), TExchangeFamily::Execution), dir}});
-    if (!r.ok || r.fetchedFile.isEmpty()) return false;
-    fileName = r.fetchedFile;
+    const QString file = FetchUnitFile(params_, unitCode, dm_.CurrentYear(), TExchangeFamily::Execution, TransferWait);
+    if (file.isEmpty()) return false;
+    fileName = file;
     return true;
 }
 
-bool TPWykImportController::FetchAll()
-{
-    const QString dir = GetExportDir(params_);
-    QStringList folders;
-    db::Statement q(dm_.DB, s("SELECT KOD_JB FROM PB_S_JB ORDER BY KOD_JB, NAZWA"));
-    q.execute();
-    while (q.next())
-        folders << BuildRemoteFolder(TRemoteFolderSettings::Of(params_), q.value(0).toString(), dm_.CurrentYear(), TExchangeFamily::Execution);
-    TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, dir});
-    if (TransferWait) runner.Wait = TransferWait;
-    return runner.Run(TTransferMode::FetchAll, FetchAllJobs(folders, dir)).ok;
-}
+bool TPWykImportController::FetchAll() { return FetchEveryUnitFile(dm_.DB, params_, dm_.CurrentYear(), TExchangeFamily::Execution, TransferWait); }
 
 std::optional<QString> TPWykImportController::LoadImportFile(const QString& path)
 {

@@ -31,37 +31,26 @@ const char* const kSubtitles[] = {"", "Wybierz jednostkę oraz harmonogram  któ
 
 }  // namespace
 
-TfrmHrm0Eksport::TfrmHrm0Eksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent) : GuardedDialog(parent), ctrl_(dm, params)
+TfrmHrm0Eksport::TfrmHrm0Eksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent) : TWizardDialog(parent), ctrl_(dm, params)
 {
     setObjectName(s("frmHrm0Eksport"));
     setWindowTitle(s("Eksport Harmonogramu"));
     resize(720, 520);
     ctrl_.ChooseSaveFile = [this](const TSaveRequest& r) { return chooseSaveFile(r); };
 
-    auto* root = new QVBoxLayout(this);
-    lblCaption = new QLabel(this);
-    QFont f = lblCaption->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    lblCaption->setFont(f);
-    lblSubtitle = new QLabel(this);
-    root->addWidget(lblCaption);
-    root->addWidget(lblSubtitle);
-    pages = new QStackedWidget(this);
-    root->addWidget(pages, 1);
+    const TWizardFrame& frame = frame_;
 
     {  // welcome
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         l->addWidget(new QLabel(s("Eksport Harmonogramu do pliku XML\n\nWybierz jednostkę i wersję harmonogramu do wysłania; "
                                   "w uchwale budżetowej wysyłane są wszystkie uchwalone wersje jednostki."),
                                 p));
         l->addStretch();
-        pages->addWidget(p);
     }
     {  // the choice
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         auto* rg = new QGroupBox(p);
         rg->setObjectName(s("rgTypEksportu"));
         auto* rl = new QHBoxLayout(rg);
@@ -85,45 +74,28 @@ TfrmHrm0Eksport::TfrmHrm0Eksport(core::TdtmMain& dm, core::TParamsPB& params, QW
         l->addWidget(lblHarmonogramy);
         l->addWidget(GridHarm, 1);
         l->addStretch();
-        pages->addWidget(p);
     }
     {  // summary
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         mPodsumowanie = new QPlainTextEdit(p);
         mPodsumowanie->setObjectName(s("mPodsumowanie"));
         mPodsumowanie->setReadOnly(true);
         l->addWidget(mPodsumowanie);
-        pages->addWidget(p);
     }
     {  // export
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         lblEksport = new QLabel(p);
         lblEksport->setObjectName(s("lblEksport"));
         l->addWidget(lblEksport);
         l->addStretch();
-        pages->addWidget(p);
     }
-    auto* buttons = new QHBoxLayout;
-    btnWstecz = new QPushButton(s("< &Wstecz"), this);
-    btnDalej = new QPushButton(s("&Dalej >"), this);
-    btnZakoncz = new QPushButton(s("&Zakończ"), this);
-    btnAnuluj = new QPushButton(s("Anuluj"), this);
-    buttons->addStretch();
-    for (QPushButton* b : {btnWstecz, btnDalej, btnZakoncz, btnAnuluj}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    root->addLayout(buttons);
-
     connect(btnWstecz, &QPushButton::clicked, this, [this] {
         ctrl_.Back();
         showPage();
     });
     connect(btnDalej, &QPushButton::clicked, this, &TfrmHrm0Eksport::next);
-    connect(btnZakoncz, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
     connect(GridHarm, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.versionRow = row; });
     connect(lcJednostka, &QComboBox::currentIndexChanged, this, [this] {
         ctrl_.ChooseUnit(lcJednostka->currentData().toInt());
@@ -178,18 +150,7 @@ void TfrmHrm0Eksport::showPage()
 {
     const int page = ctrl_.Page();
     if (page == kHrm0PageSummary) mPodsumowanie->setPlainText(ctrl_.SummaryLines().join(QLatin1Char('\n')));
-    pages->setCurrentIndex(page);
-    if (QLayout* l = pages->currentWidget()->layout()) l->activate();
-    lblCaption->setText(s(kCaptions[page]));
-    lblSubtitle->setText(s(kSubtitles[page]));
-    const bool last = page == kHrm0PageExport;
-    btnWstecz->setVisible(!last);
-    btnDalej->setVisible(!last);
-    btnAnuluj->setVisible(!last);
-    btnWstecz->setEnabled(page > kHrm0PageIntro);
-    btnZakoncz->setVisible(last);
-    // Enter moves on through the pages; on the last one it closes.
-    (last ? btnZakoncz : btnDalej)->setDefault(true);
+    frame_.Show(page, page == kHrm0PageExport, kCaptions[page], kSubtitles[page]);
 }
 
 void TfrmHrm0Eksport::next()

@@ -4,7 +4,7 @@
 // budget resolution, its versions), the summary and the export page; "< &Wstecz", "&Dalej >",
 // "&Zakończ", "Anuluj".
 #include "exchange/schedules1/Hrm0Export.h"
-#include "platform/ui/GuardedDialog.h"
+#include "exchange/plan/WizardWidgets.h"
 
 class QComboBox;
 class QLabel;
@@ -16,15 +16,12 @@ class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmHrm0Eksport : public ui::GuardedDialog {
+class TfrmHrm0Eksport : public TWizardDialog {
     Q_OBJECT
 public:
     TfrmHrm0Eksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
     THrm0ExportController& Controller() { return ctrl_; }
 
-    QLabel* lblCaption = nullptr;
-    QLabel* lblSubtitle = nullptr;
-    QStackedWidget* pages = nullptr;
     QRadioButton* rbWszystkie = nullptr;  // rgTypEksportu
     QRadioButton* rbWybrana = nullptr;
     QLabel* lblJednostka = nullptr;
@@ -33,7 +30,6 @@ public:
     QTableWidget* GridHarm = nullptr;
     QPlainTextEdit* mPodsumowanie = nullptr;
     QLabel* lblEksport = nullptr;
-    QPushButton *btnWstecz = nullptr, *btnDalej = nullptr, *btnZakoncz = nullptr, *btnAnuluj = nullptr;
 
 private:
     void showPage();

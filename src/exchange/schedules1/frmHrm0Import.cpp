@@ -63,27 +63,17 @@ int selectedId(QTableWidget* g)
 }  // namespace
 
 TfrmHrm0Import::TfrmHrm0Import(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent)
-    : GuardedDialog(parent), dialogs_(dm.DB, {s("Hrm0"), QString(), false, false, false, s("ID_INWESTOR"), this}),
+    : TWizardDialog(parent), dialogs_(dm.DB, {s("Hrm0"), QString(), false, false, false, s("ID_INWESTOR"), this}),
       ctrl_(dm, params, dialogs_, login)
 {
     setObjectName(s("frmHrm0Import"));
     setWindowTitle(s("Import Harmonogramu"));
     resize(760, 540);
-    auto* root = new QVBoxLayout(this);
-    lblCaption = new QLabel(this);
-    QFont f = lblCaption->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    lblCaption->setFont(f);
-    lblSubtitle = new QLabel(this);
-    root->addWidget(lblCaption);
-    root->addWidget(lblSubtitle);
-    pages = new QStackedWidget(this);
-    root->addWidget(pages, 1);
+    const TWizardFrame& frame = frame_;
 
     {  // welcome, with the transfer's choices
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         l->addWidget(new QLabel(s("Import Harmonogramu z wskazanego  pliku XML\n\nWersje harmonogramu z pliku zostaną dołączone "
                                   "do uchwalonych planów jednostki, pozycja po pozycji."),
                                 p));
@@ -106,11 +96,10 @@ TfrmHrm0Import::TfrmHrm0Import(core::TdtmMain& dm, core::TParamsPB& params, cons
             q.execute();
             while (q.next()) lcJBList->addItem(q.value(0).toString() + s(" - ") + q.value(1).toString(), q.value(0));
         }
-        pages->addWidget(p);
     }
     {  // the file
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         l->addWidget(new QLabel(s("Plik XML z danymi"), p));
         auto* row = new QHBoxLayout;
         edtPlik = new QLineEdit(p);
@@ -121,21 +110,19 @@ TfrmHrm0Import::TfrmHrm0Import(core::TdtmMain& dm, core::TParamsPB& params, cons
         row->addWidget(btnPlik);
         l->addLayout(row);
         l->addStretch();
-        pages->addWidget(p);
     }
     {  // the file's versions
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         grdHarm = MakeWizardGrid(p, "grdHarm", {s("Wersja"), s("Status"), s("Data rozpoczęcia"), s("Data zatwierdzenia")});
         l->addWidget(grdHarm, 1);
         chkMapZad = new QCheckBox(s("Pokaż formatkę mapowania zdań"), p);
         chkMapZad->setObjectName(s("chkMapZad"));
         l->addWidget(chkMapZad);
-        pages->addWidget(p);
     }
     {  // the resolutions
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         const QStringList cols{s("Data Rozp."), s("Status"), s("Typ"), s("Nr Uchwały"), s("Data Uchwały")};
         l->addWidget(new QLabel(s("Uchwały z pliku importowanego"), p));
         DBGrid_UchwalaImp = MakeWizardGrid(p, "DBGrid_UchwalaImp", cols);
@@ -152,45 +139,28 @@ TfrmHrm0Import::TfrmHrm0Import(core::TdtmMain& dm, core::TParamsPB& params, cons
         l->addWidget(new QLabel(s("Uchwały "), p));
         DBGrid_Uchwala = MakeWizardGrid(p, "DBGrid_Uchwala", cols);
         l->addWidget(DBGrid_Uchwala, 1);
-        pages->addWidget(p);
     }
     {  // summary
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         mPodsuowanie = new QPlainTextEdit(p);
         mPodsuowanie->setObjectName(s("mPodsuowanie"));
         mPodsuowanie->setReadOnly(true);
         l->addWidget(mPodsuowanie);
-        pages->addWidget(p);
     }
     {  // import
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         lblImport = new QLabel(p);
         lblImport->setObjectName(s("lblImport"));
         l->addWidget(lblImport);
         l->addStretch();
-        pages->addWidget(p);
     }
-    auto* buttons = new QHBoxLayout;
-    btnWstecz = new QPushButton(s("< &Wstecz"), this);
-    btnDalej = new QPushButton(s("&Dalej >"), this);
-    btnZakoncz = new QPushButton(s("&Zakończ"), this);
-    btnAnuluj = new QPushButton(s("Anuluj"), this);
-    buttons->addStretch();
-    for (QPushButton* b : {btnWstecz, btnDalej, btnZakoncz, btnAnuluj}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    root->addLayout(buttons);
-
     connect(btnWstecz, &QPushButton::clicked, this, [this] {
         ctrl_.Back();
         showPage();
     });
     connect(btnDalej, &QPushButton::clicked, this, &TfrmHrm0Import::next);
-    connect(btnZakoncz, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnPlik, &QPushButton::clicked, this, [this, &params] {
         QFileDialog d(this, s("Plik XML z danymi"), params.ExportDir);
         d.setObjectName(s("dlgOtworz"));
@@ -218,17 +188,7 @@ void TfrmHrm0Import::showPage()
 {
     const int page = ctrl_.Page();
     if (page == kHrm0ImportSummary) mPodsuowanie->setPlainText(ctrl_.SummaryLines().join(QLatin1Char('\n')));
-    pages->setCurrentIndex(page);
-    if (QLayout* l = pages->currentWidget()->layout()) l->activate();
-    lblCaption->setText(s(kCaptions[page]));
-    lblSubtitle->setText(s(kSubtitles[page]));
-    const bool last = page == kHrm0ImportRun;
-    btnWstecz->setVisible(!last);
-    btnDalej->setVisible(!last);
-    btnAnuluj->setVisible(!last);
-    btnWstecz->setEnabled(page > kHrm0ImportIntro);
-    btnZakoncz->setVisible(last);
-    (last ? btnZakoncz : btnDalej)->setDefault(true);
+    frame_.Show(page, page == kHrm0ImportRun, kCaptions[page], kSubtitles[page]);
     if (page == kHrm0ImportFile) edtPlik->setFocus();
 }
 

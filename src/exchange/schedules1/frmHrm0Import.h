@@ -5,7 +5,7 @@
 // file of several versions), the summary and the import page.
 #include "exchange/schedules1/Hrm0Import.h"
 #include "exchange/ui/ReconcileDialogs.h"
-#include "platform/ui/GuardedDialog.h"
+#include "exchange/plan/WizardWidgets.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,15 +18,12 @@ class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmHrm0Import : public ui::GuardedDialog {
+class TfrmHrm0Import : public TWizardDialog {
     Q_OBJECT
 public:
     TfrmHrm0Import(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent = nullptr);
     THrm0ImportController& Controller() { return ctrl_; }
 
-    QLabel* lblCaption = nullptr;
-    QLabel* lblSubtitle = nullptr;
-    QStackedWidget* pages = nullptr;
     QPushButton* btnListaFTP = nullptr;
     QComboBox* lcJBList = nullptr;
     QLineEdit* edtPlik = nullptr;
@@ -39,7 +36,6 @@ public:
     QPushButton* btnCofnij = nullptr;
     QPlainTextEdit* mPodsuowanie = nullptr;
     QLabel* lblImport = nullptr;
-    QPushButton *btnWstecz = nullptr, *btnDalej = nullptr, *btnZakoncz = nullptr, *btnAnuluj = nullptr;
 
 private:
     void showPage();
