@@ -384,6 +384,8 @@ TEST_F(Hrm0ExchangeDb, AllAdoptedWritesOneFilePerUnitAndTheSaveDialogProposesIts
     const int organ = a.scalar(QStringLiteral("SELECT IDSPRAW FROM PB_BUDZET_O WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), budget[&A]}}).toInt();
     test::LinkOrganVersion(a, organ, plan14);
     test::AddScheduleVersion(a, {plan14, 1, 1});
+    // SP 14 no longer valid on the export day: still written, its row read by its id.
+    a.execute(QStringLiteral("UPDATE PB_S_JB SET DKON = DATE '2008-12-31' WHERE ID_JB = :J"), {{QStringLiteral("J"), sp14[&A]}});
     a.commit();
 
     auto w = exporter(QDate(2009, 1, 15));
@@ -401,6 +403,8 @@ TEST_F(Hrm0ExchangeDb, AllAdoptedWritesOneFilePerUnitAndTheSaveDialogProposesIts
     EXPECT_TRUE(out.written[1].endsWith(QStringLiteral("/SP_14_Harmonogram_do_XX_1_2009_z_.xml"))) << out.written[1].toStdString();
     EXPECT_EQ(FileCopy(out.written[0]).t[kHrm0Versions].RowCount(), 3);
     EXPECT_EQ(FileCopy(out.written[1]).t[kHrm0Versions].RowCount(), 0);
+    EXPECT_EQ(FileCopy(out.written[1]).t[kHrm0Unit].Value(0, u"REGON").toString(), QStringLiteral("987654321"));
+    EXPECT_EQ(w->Units().size(), 1u);  // the list shows the units valid today
     EXPECT_EQ(ReadJobListLines(A.main + kJobListName).size(), 2);
 
     // A failing unit is named and the next one is written.
