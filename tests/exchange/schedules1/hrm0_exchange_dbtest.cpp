@@ -92,14 +92,14 @@ protected:
         A.stop();
         return out.written.value(0);
     }
-    // A's file of SP 12's adopted versions under the budget XX/1.
-    QString exportBudget()
+    // A's file of SP 12's adopted versions under the budget XX/1 (`versions` of them).
+    QString exportBudget(size_t versions = 3)
     {
         auto w = exporter(QDate(2009, 1, 15));
         EXPECT_TRUE(w->BudgetMode());
         w->Next();
         w->ChooseUnit(sp12[&A]);
-        EXPECT_EQ(w->Versions().size(), 3u);
+        EXPECT_EQ(w->Versions().size(), versions);
         EXPECT_FALSE(w->Next());
         w->Next();
         const THrm0ExportOutcome out = w->WriteExportFile();
@@ -549,4 +549,45 @@ TEST_F(Hrm0ExchangeDb, AnImportKilledMidLinesLeavesTheOrganAsItWas)
     // The same file again goes through.
     EXPECT_EQ(import(f), kHrm0Imported) << dialogs().toStdString();
     EXPECT_EQ(versionsOf(B, changePlanB), (QStringList{QStringLiteral("1:10"), QStringLiteral("2:9")}));
+}
+
+TEST_F(Hrm0ExchangeDb, ABudgetFileLandsEachVersionsOwnLinesAndRefusesAVersionWithoutAPlan)
+{
+    // A second adopted version of the XX/2 plan: at B that plan gets two versions, each with its
+    // own three lines.
+    db::Connection& a = A.seed();
+    const int plan2 = a.scalar(QStringLiteral("SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), change[&A][0]}}).toInt();
+    const int second = test::AddScheduleVersion(a, {plan2, 9, 2, QDate(2009, 2, 1)});
+    addLines(a, second, plan2, 500);
+    a.commit();
+    EXPECT_EQ(import(exportBudget(4)), kHrm0Imported) << dialogs().toStdString();
+    const int planB = B.seed().scalar(QStringLiteral("SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), change[&B][0]}}).toInt();
+    B.seed().close();
+    EXPECT_EQ(versionsOf(B, planB), (QStringList{QStringLiteral("1:9"), QStringLiteral("2:9")}));
+    auto b = B.db.connect();
+    EXPECT_EQ(b->scalar(QStringLiteral("SELECT COUNT(*) FROM PB_HARM_J_POZ l JOIN PB_HARM_J h ON h.ID_HARM = l.ID_HARM WHERE h.ID_BUDZET_J = :P"),
+                        {{QStringLiteral("P"), planB}})
+                  .toInt(),
+              6);
+    EXPECT_EQ(b->scalar(QStringLiteral("SELECT COUNT(*) FROM PB_HARM_J_POZ l JOIN PB_HARM_J h ON h.ID_HARM = l.ID_HARM"
+                                       " WHERE h.ID_BUDZET_J = :P AND h.WERSJA = 2 AND l.M1 >= 500"),
+                        {{QStringLiteral("P"), planB}})
+                  .toInt(),
+              3);
+    b->close();
+
+    // A plan of the budget resolution itself under its organ plan: its version has no own plan
+    // to land on, and the whole file is refused.
+    const QStringList before = schedules(B);
+    db::Connection& again = A.seed();  // the export closed the first attachment
+    const int ownPlan = plan12(again, &A, budget[&A]);
+    test::LinkOrganVersion(again,
+                           again.scalar(QStringLiteral("SELECT IDSPRAW FROM PB_BUDZET_O WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), budget[&A]}}).toInt(),
+                           ownPlan);
+    addLines(again, test::AddScheduleVersion(again, {ownPlan, 9, 1}), ownPlan, 900);
+    again.commit();
+    B.dialogs.clear();
+    EXPECT_EQ(import(exportBudget(5)), QStringLiteral("stayed"));
+    EXPECT_EQ(dialogs(), kHrm0NoAdoptedPlan);
+    EXPECT_EQ(schedules(B), before);
 }
