@@ -14,6 +14,8 @@
 #include "exchange/requests/frmWnImport.h"
 #include "exchange/wpf_requests/frmWPFWnioskiEksport.h"
 #include "exchange/wpf_requests/frmWPFWnioskiImport.h"
+#include "exchange/schedules1/frmHrm0Eksport.h"
+#include "exchange/schedules1/frmHrm0Import.h"
 
 #include <QApplication>
 #include <functional>
@@ -48,6 +50,8 @@ void RegisterExchangeOpeners(core::TCommandRegistry& registry, TExchangeContext 
     add("ShowWPFEksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWPFEksport(dm, params, parent); });
     add("ShowWPFImport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWPFImport(dm, params, parent); });
     add("ShowWPFBestia", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWPFBestia(dm, params, parent); });
+    add("ShowHrm0Eksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowHrm0Eksport(dm, params, parent); });
+    add("ShowHrm0Import", [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowHrm0Import(dm, params, login, parent); });
 }
 
 }  // namespace tarvo::exchange

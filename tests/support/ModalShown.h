@@ -24,6 +24,25 @@ void WhenModalShown(std::function<void(Form&)> act)
     });
 }
 
+// For a test that expects no window: runs `act` on a window of type Form should one show modally
+// while the guard lives. Unlike WhenModalShown nothing is left pending when the guard ends, so a
+// window that rightly never showed leaves no timer behind to fire in the next test.
+template <typename Form>
+class IfModalShown {
+public:
+    explicit IfModalShown(std::function<void(Form&)> act)
+    {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [act = std::move(act)] {
+            if (auto* form = qobject_cast<Form*>(QApplication::activeModalWidget())) act(*form);
+        });
+        timer_.start(0);
+    }
+
+private:
+    QTimer timer_;
+};
+
 // The same for a window whose opening routine lets the event loop run before it goes modal (a
 // wait window while it loads): waits for the window, checking every 10 ms for up to 20 s.
 template <typename Form>

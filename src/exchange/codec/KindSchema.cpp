@@ -1,4 +1,5 @@
 #include "exchange/codec/KindSchema.h"
+#include "exchange/codec/Hrm0File.h"
 #include "exchange/codec/PWykFile.h"
 
 #include "exchange/codec/ExchangeError.h"
@@ -73,6 +74,8 @@ const std::vector<TKindSchema>& KindSchemas()
         s.push_back(RequestKindSchema(kKindRequestOrgan));
         s.push_back(WPFWnKindSchema());
         s.push_back(WPFPgKindSchema());
+        // First-generation schedules: kind "Hrm" with the fourteen-field header.
+        s.push_back(Hrm0KindSchema());
         for (const TDocumentKind& k : DocumentKinds()) {
             if (!k.headerName || k.layout == THeaderLayout::None) continue;
             if (FindSchemaIn(s, QLatin1String(k.id))) continue;

@@ -37,44 +37,32 @@ const char* const kSubtitles[] = {"", "Nagłówek wykonania dla którego zostani
 
 }  // namespace
 
-TfrmPWykExport::TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent) : GuardedDialog(parent), ctrl_(dm, params)
+TfrmPWykExport::TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent) : TWizardDialog(parent), ctrl_(dm, params)
 {
     setObjectName(s("frmPWykExport"));
     setWindowTitle(s("Eksport Wykonania"));
     resize(720, 520);
     ctrl_.ChooseSaveFile = [this](const TSaveRequest& r) { return chooseSaveFile(r); };
 
-    auto* root = new QVBoxLayout(this);
-    lblCaption = new QLabel(this);
-    QFont f = lblCaption->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    lblCaption->setFont(f);
-    lblSubtitle = new QLabel(this);
-    root->addWidget(lblCaption);
-    root->addWidget(lblSubtitle);
-    pages = new QStackedWidget(this);
-    root->addWidget(pages, 1);
+    const TWizardFrame& frame = frame_;
 
     {  // welcome
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         l->addWidget(new QLabel(s("Eksport Przewidywanego Wykonania do pliku\n\nWybierz dokument przewidywanego wykonania "
                                   "i jednostkę, której wykonanie chcesz wysłać.\nDane zostaną wyeksportowane do pliku XML."),
                                 p));
         l->addStretch();
-        pages->addWidget(p);
     }
     {  // the documents
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         grdDokumenty = MakeWizardGrid(p, "grdDokumenty", {s("Na dzień"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
         l->addWidget(grdDokumenty);
-        pages->addWidget(p);
     }
     {  // the unit parts
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         tabs = new QTabWidget(p);
         tabs->setObjectName(s("tabs"));
         auto* one = new QWidget(tabs);
@@ -101,45 +89,28 @@ TfrmPWykExport::TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWid
         al->addWidget(mmUwagi);
         tabs->addTab(all, s("Wszystkie Zatwierdzone"));
         l->addWidget(tabs);
-        pages->addWidget(p);
     }
     {  // summary
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         lblPodsumowanie = new QLabel(p);
         lblPodsumowanie->setObjectName(s("lblPodsumowanie"));
         l->addWidget(lblPodsumowanie);
         l->addStretch();
-        pages->addWidget(p);
     }
     {  // export
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         lblEksport = new QLabel(p);
         lblEksport->setObjectName(s("lblEksport"));
         l->addWidget(lblEksport);
         l->addStretch();
-        pages->addWidget(p);
     }
-    auto* buttons = new QHBoxLayout;
-    btnWstecz = new QPushButton(s("< &Wstecz"), this);
-    btnDalej = new QPushButton(s("&Dalej >"), this);
-    btnZakoncz = new QPushButton(s("&Zakończ"), this);
-    btnAnuluj = new QPushButton(s("Anuluj"), this);
-    buttons->addStretch();
-    for (QPushButton* b : {btnWstecz, btnDalej, btnZakoncz, btnAnuluj}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    root->addLayout(buttons);
-
     connect(btnWstecz, &QPushButton::clicked, this, [this] {
         ctrl_.Back();
         showPage();
     });
     connect(btnDalej, &QPushButton::clicked, this, &TfrmPWykExport::next);
-    connect(btnZakoncz, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
     connect(grdDokumenty, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.documentRow = row; });
     connect(cbJednostka, &QComboBox::currentIndexChanged, this, &TfrmPWykExport::unitChosen);
     connect(tabs, &QTabWidget::currentChanged, this, [this](int i) {
@@ -171,19 +142,8 @@ void TfrmPWykExport::showPage()
 {
     const int page = ctrl_.Page();
     if (page == kPWykPageSummary) lblPodsumowanie->setText(ctrl_.SummaryLines().join(QLatin1Char('\n')));
-    pages->setCurrentIndex(page);
-    if (QLayout* l = pages->currentWidget()->layout()) l->activate();
-    lblCaption->setText(s(kCaptions[page]));
-    lblSubtitle->setText(s(kSubtitles[page]));
-    const bool last = page == kPWykPageExport;
-    btnWstecz->setVisible(!last);
-    btnDalej->setVisible(!last);
-    btnAnuluj->setVisible(!last);
-    btnWstecz->setEnabled(page > kPWykPageIntro);
+    frame_.Show(page, page == kPWykPageExport, kCaptions[page], kSubtitles[page]);
     btnDalej->setEnabled(page != kPWykPageUnits || ctrl_.NextEnabled());
-    btnZakoncz->setVisible(last);
-    // Enter moves on through the pages; on the last one it closes.
-    (last ? btnZakoncz : btnDalej)->setDefault(true);
 }
 
 void TfrmPWykExport::next()

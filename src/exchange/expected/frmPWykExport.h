@@ -3,7 +3,7 @@
 // welcome page, the document, the unit parts ("Wybrana jednostka" / "Wszystkie Zatwierdzone"),
 // the summary and the export page; "< &Wstecz", "&Dalej >", "&Zakończ", "Anuluj".
 #include "exchange/expected/PWykExport.h"
-#include "platform/ui/GuardedDialog.h"
+#include "exchange/plan/WizardWidgets.h"
 
 class QComboBox;
 class QLabel;
@@ -16,15 +16,12 @@ class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmPWykExport : public ui::GuardedDialog {
+class TfrmPWykExport : public TWizardDialog {
     Q_OBJECT
 public:
     TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
     TPWykExportController& Controller() { return ctrl_; }
 
-    QLabel* lblCaption = nullptr;
-    QLabel* lblSubtitle = nullptr;
-    QStackedWidget* pages = nullptr;
     QTableWidget* grdDokumenty = nullptr;
     QTabWidget* tabs = nullptr;
     QComboBox* cbJednostka = nullptr;
@@ -33,7 +30,6 @@ public:
     QPlainTextEdit* mmUwagi = nullptr;
     QLabel* lblPodsumowanie = nullptr;
     QLabel* lblEksport = nullptr;
-    QPushButton *btnWstecz = nullptr, *btnDalej = nullptr, *btnZakoncz = nullptr, *btnAnuluj = nullptr;
 
 private:
     void showPage();

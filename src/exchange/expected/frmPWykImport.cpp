@@ -42,27 +42,17 @@ const char* const kSubtitles[] = {"", "Wybierz plik XML który chcesz zaimportow
 }  // namespace
 
 TfrmPWykImport::TfrmPWykImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent)
-    : GuardedDialog(parent), dialogs_(dm.DB, {s("PWyk"), QString(), false, false, false, s("ID_INWESTOR"), this}),
+    : TWizardDialog(parent), dialogs_(dm.DB, {s("PWyk"), QString(), false, false, false, s("ID_INWESTOR"), this}),
       ctrl_(dm, params, dialogs_, login)
 {
     setObjectName(s("frmPWykImport"));
     setWindowTitle(s("Import Wykonania"));
     resize(720, 520);
-    auto* root = new QVBoxLayout(this);
-    lblCaption = new QLabel(this);
-    QFont f = lblCaption->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    lblCaption->setFont(f);
-    lblSubtitle = new QLabel(this);
-    root->addWidget(lblCaption);
-    root->addWidget(lblSubtitle);
-    pages = new QStackedWidget(this);
-    root->addWidget(pages, 1);
+    const TWizardFrame& frame = frame_;
 
     {  // welcome, with the transfer's choices
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         l->addWidget(new QLabel(s("Import Przewidywanego Wykonania z pliku\n\nWybierz plik XML z wykonaniem jednostki "
                                   "lub nagłówkiem dokumentu; dane zostaną dołączone do dokumentu z tego samego dnia."),
                                 p));
@@ -85,11 +75,10 @@ TfrmPWykImport::TfrmPWykImport(core::TdtmMain& dm, core::TParamsPB& params, cons
             q.execute();
             while (q.next()) cbJednostka->addItem(q.value(0).toString() + s(" - ") + q.value(1).toString(), q.value(0));
         }
-        pages->addWidget(p);
     }
     {  // the file
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         l->addWidget(new QLabel(s("Plik XML z danymi"), p));
         auto* row = new QHBoxLayout;
         edPlik = new QLineEdit(p);
@@ -100,11 +89,10 @@ TfrmPWykImport::TfrmPWykImport(core::TdtmMain& dm, core::TParamsPB& params, cons
         row->addWidget(btnPlik);
         l->addLayout(row);
         l->addStretch();
-        pages->addWidget(p);
     }
     {  // the file's document
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         grdNaglowek = MakeWizardGrid(p, "grdNaglowek", {s("Na dzień"), s("Rok"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
         l->addWidget(grdNaglowek, 1);
         auto* status = new QGroupBox(s("Status"), p);
@@ -115,56 +103,38 @@ TfrmPWykImport::TfrmPWykImport(core::TdtmMain& dm, core::TParamsPB& params, cons
         sl->addWidget(rbRobocze);
         sl->addWidget(rbJakWPliku);
         l->addWidget(status);
-        pages->addWidget(p);
     }
     {  // the file's unit part
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         l->addWidget(new QLabel(s("Wykonanie jednostkowe z pliku"), p));
         grdJednostka = MakeWizardGrid(p, "grdJednostka", {s("Jednostka"), s("Rok"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
         l->addWidget(grdJednostka, 1);
         chkMapZad = new QCheckBox(s("Pokaż formatkę mapowanie zadań"), p);
         chkMapZad->setObjectName(s("chkMapZad"));
         l->addWidget(chkMapZad);
-        pages->addWidget(p);
     }
     {  // summary
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         lblPodsumowanie = new QLabel(p);
         lblPodsumowanie->setObjectName(s("lblPodsumowanie"));
         l->addWidget(lblPodsumowanie);
         l->addStretch();
-        pages->addWidget(p);
     }
     {  // import
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = frame.AddPage();
+        QWidget* p = l->parentWidget();
         lblImport = new QLabel(p);
         lblImport->setObjectName(s("lblImport"));
         l->addWidget(lblImport);
         l->addStretch();
-        pages->addWidget(p);
     }
-    auto* buttons = new QHBoxLayout;
-    btnWstecz = new QPushButton(s("< &Wstecz"), this);
-    btnDalej = new QPushButton(s("&Dalej >"), this);
-    btnZakoncz = new QPushButton(s("&Zakończ"), this);
-    btnAnuluj = new QPushButton(s("Anuluj"), this);
-    buttons->addStretch();
-    for (QPushButton* b : {btnWstecz, btnDalej, btnZakoncz, btnAnuluj}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    root->addLayout(buttons);
-
     connect(btnWstecz, &QPushButton::clicked, this, [this] {
         ctrl_.Back();
         showPage();
     });
     connect(btnDalej, &QPushButton::clicked, this, &TfrmPWykImport::next);
-    connect(btnZakoncz, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnPlik, &QPushButton::clicked, this, [this, &params] {
         QFileDialog d(this, s("Plik XML z danymi"), params.ExportDir);
         d.setObjectName(s("dlgOtworz"));
@@ -188,17 +158,7 @@ void TfrmPWykImport::showPage()
 {
     const int page = ctrl_.Page();
     if (page == kPWykImportSummary) lblPodsumowanie->setText(ctrl_.SummaryLines().join(QLatin1Char('\n')));
-    pages->setCurrentIndex(page);
-    if (QLayout* l = pages->currentWidget()->layout()) l->activate();
-    lblCaption->setText(s(kCaptions[page]));
-    lblSubtitle->setText(s(kSubtitles[page]));
-    const bool last = page == kPWykImportRun;
-    btnWstecz->setVisible(!last);
-    btnDalej->setVisible(!last);
-    btnAnuluj->setVisible(!last);
-    btnWstecz->setEnabled(page > kPWykImportIntro);
-    btnZakoncz->setVisible(last);
-    (last ? btnZakoncz : btnDalej)->setDefault(true);
+    frame_.Show(page, page == kPWykImportRun, kCaptions[page], kSubtitles[page]);
     if (page == kPWykImportFile) edPlik->setFocus();
 }
 

@@ -5,7 +5,7 @@
 // and the import page.
 #include "exchange/expected/PWykImport.h"
 #include "exchange/ui/ReconcileDialogs.h"
-#include "platform/ui/GuardedDialog.h"
+#include "exchange/plan/WizardWidgets.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,15 +18,12 @@ class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmPWykImport : public ui::GuardedDialog {
+class TfrmPWykImport : public TWizardDialog {
     Q_OBJECT
 public:
     TfrmPWykImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent = nullptr);
     TPWykImportController& Controller() { return ctrl_; }
 
-    QLabel* lblCaption = nullptr;
-    QLabel* lblSubtitle = nullptr;
-    QStackedWidget* pages = nullptr;
     QPushButton* btnSprawdzFTP = nullptr;
     QComboBox* cbJednostka = nullptr;
     QLineEdit* edPlik = nullptr;
@@ -37,7 +34,6 @@ public:
     QCheckBox* chkMapZad = nullptr;
     QLabel* lblPodsumowanie = nullptr;
     QLabel* lblImport = nullptr;
-    QPushButton *btnWstecz = nullptr, *btnDalej = nullptr, *btnZakoncz = nullptr, *btnAnuluj = nullptr;
 
 private:
     void showPage();

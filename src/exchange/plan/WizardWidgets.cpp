@@ -1,9 +1,14 @@
 #include "exchange/plan/WizardWidgets.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace tarvo::exchange {
 
@@ -45,6 +50,68 @@ TWizardButtons AddWizardButtons(QWidget* owner, QBoxLayout* root)
     row->addWidget(b.cancel);
     root->addLayout(row);
     return b;
+}
+
+TWizardFrame MakeWizardFrame(QDialog* owner)
+{
+    TWizardFrame f;
+    auto* root = new QVBoxLayout(owner);
+    f.caption = new QLabel(owner);
+    QFont font = f.caption->font();
+    font.setBold(true);
+    font.setPointSize(font.pointSize() + 2);
+    f.caption->setFont(font);
+    f.subtitle = new QLabel(owner);
+    root->addWidget(f.caption);
+    root->addWidget(f.subtitle);
+    f.pages = new QStackedWidget(owner);
+    root->addWidget(f.pages, 1);
+    auto* row = new QHBoxLayout;
+    f.back = new QPushButton(QStringLiteral("< &Wstecz"), owner);
+    f.next = new QPushButton(QStringLiteral("&Dalej >"), owner);
+    f.finish = new QPushButton(QStringLiteral("&Zakończ"), owner);
+    f.cancel = new QPushButton(QStringLiteral("Anuluj"), owner);
+    row->addStretch();
+    for (QPushButton* b : {f.back, f.next, f.finish, f.cancel}) {
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
+    root->addLayout(row);
+    QObject::connect(f.finish, &QPushButton::clicked, owner, &QDialog::accept);
+    QObject::connect(f.cancel, &QPushButton::clicked, owner, &QDialog::reject);
+    return f;
+}
+
+TWizardDialog::TWizardDialog(QWidget* parent) : ui::GuardedDialog(parent), frame_(MakeWizardFrame(this))
+{
+    lblCaption = frame_.caption;
+    lblSubtitle = frame_.subtitle;
+    pages = frame_.pages;
+    btnWstecz = frame_.back;
+    btnDalej = frame_.next;
+    btnZakoncz = frame_.finish;
+    btnAnuluj = frame_.cancel;
+}
+
+QVBoxLayout* TWizardFrame::AddPage() const
+{
+    auto* p = new QWidget(pages);
+    pages->addWidget(p);
+    return new QVBoxLayout(p);
+}
+
+void TWizardFrame::Show(int page, bool last, const char* captionText, const char* subtitleText) const
+{
+    pages->setCurrentIndex(page);
+    if (QLayout* l = pages->currentWidget()->layout()) l->activate();
+    caption->setText(QString::fromUtf8(captionText));
+    subtitle->setText(QString::fromUtf8(subtitleText));
+    back->setVisible(!last);
+    next->setVisible(!last);
+    cancel->setVisible(!last);
+    back->setEnabled(page > 0);
+    finish->setVisible(last);
+    (last ? finish : next)->setDefault(true);
 }
 
 }  // namespace tarvo::exchange

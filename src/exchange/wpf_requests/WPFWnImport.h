@@ -14,6 +14,7 @@
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/WPFWnFile.h"
 #include "exchange/mapping/ReconcileEngine.h"
+#include "exchange/transfer/TransferFetch.h"
 #include "exchange/transfer/TransferRunner.h"
 
 #include <QDate>
@@ -114,6 +115,7 @@ public:
     std::function<void(int item)> afterItem;
 
 private:
+    TImportFetch fetch() const;
     bool beginTransaction();
     void endTransaction(bool commit);
     // The own request of the file's number for the unit and year, 0 when none.

@@ -163,17 +163,10 @@ TEST_F(WnImportWindow, AYearWithoutResolutionsOpensNothing)
     dm->TypInst = s("JST");
     ASSERT_TRUE(dm->SetYear(s("2012")));
     bool opened = false;
-    // A watch of this test alone: a window that does not open leaves no pending check behind for
-    // the windows of later tests.
-    QTimer watch;
-    watch.setSingleShot(true);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto* f = qobject_cast<TfrmWnImport*>(QApplication::activeModalWidget())) {
-            opened = true;
-            hands::Click(f->btnAnuluj);
-        }
+    test::IfModalShown<TfrmWnImport> guard([&](TfrmWnImport& f) {
+        opened = true;
+        hands::Click(f.btnAnuluj);
     });
-    watch.start(0);
     EXPECT_EQ(command(organ), core::TDispatcher::Result::Done);
     EXPECT_FALSE(opened);
     EXPECT_EQ(dialogs.texts(), QStringList{s("Brak zainicjowanych uchwał dla aktywnego okresu w systemie!")});

@@ -1,0 +1,607 @@
+#include "exchange/schedules1/Hrm0Import.h"
+
+#include "core/admin/ParamsPB.h"
+#include "core/mainwindow/dmMain.h"
+#include "exchange/codec/ExchangeBytes.h"
+#include "exchange/codec/ExchangeError.h"
+#include "exchange/codec/ExchangeHeader.h"
+#include "exchange/codec/KindSchema.h"
+#include "exchange/codec/XMLDataset.h"
+#include "exchange/folders/ExchangeFolders.h"
+#include "exchange/transfer/TransferFetch.h"
+#include "exchange/mapping/Mapping.h"
+#include "exchange/schedules1/Hrm0Export.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/DialogService.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace tarvo::exchange {
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+constexpr int kAdopted = 9;
+constexpr int kFinal = 0;
+
+// A file's date as a parameter: NULL when the file has none (or the zero date).
+QVariant dateOf(const QVariant& v)
+{
+    const QDate d = v.toDate();
+    return d.isValid() && d.year() > 1900 ? QVariant(d) : QVariant();
+}
+
+qint64 idOf(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toLongLong() : 0; }
+
+// An own plan position's key: flow, classification and task (none read as 0).
+QString positionKey(const QVariant& przeplyw, const QVariant& dzial, const QVariant& rozdzial, const QVariant& par, const QVariant& par4,
+                    qint64 task)
+{
+    const QChar sep(0x1f);
+    return przeplyw.toString().trimmed() + sep + dzial.toString().trimmed() + sep + rozdzial.toString().trimmed() + sep +
+           par.toString().trimmed() + sep + par4.toString().trimmed() + sep + QString::number(task);
+}
+
+// A failure that ends the storing; its message was shown.
+struct TStopImport {};
+
+void errorBox(const QString& text) { ui::dialogs().show({ui::DialogKind::Error, s("Błąd"), text, {ui::Button::Ok}, ui::Button::Ok}); }
+
+QString dbText(const db::DbError& e) { return e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text(); }
+
+}  // namespace
+
+QString Hrm0ScaleName(int hklb)
+{
+    static const char* const names[] = {"Dział,Rozdział,Paragraf,Paragraf4,Zadanie", "Dział,Rozdział,Paragraf,Paragraf4", "Dział,Rozdział",
+                                        "Dział", "Zadanie", "Paragraf,Paragraf4", "Jednostka"};
+    return hklb >= 0 && hklb < 7 ? s(names[hklb]) : s("nieznana (%1)").arg(hklb);
+}
+
+QString Hrm0ScaleMessage(int own, int file)
+{
+    return s("Uwaga! Podziałka kalsyfikacyjna harmonogramu w programie: ") + Hrm0ScaleName(own) + s("\r\n") +
+           s(" niezgodna z podziałką w importowanym pliku: ") + Hrm0ScaleName(file) + s(" !");
+}
+
+QString Hrm0WrongKindText(const QString& kind)
+{
+    QString document;
+    if (kind == kKindPlan) document = s("Plan Budżetowy");
+    else if (kind == kKindRequestUnit || kind == kKindRequestOrgan) document = s("Wniosek");
+    else if (kind == kKindExecutionUnit || kind == kKindExecutionOrgan || kind == kKindApproval) document = s("Przewidywane Wykonanie");
+    else if (kind == kKindDictionary) document = s("Słownik");
+    else return {};
+    return s("Importowany plik zawiera \"%1\". Wybierz plik zawierający \"Harmonogram\"!").arg(document);
+}
+
+QString Hrm0WrongYearText(const QString& year)
+{
+    return s("Uwaga! Wybrany plik zawiera harmonogram  planu na rok ") + year + s("\r") +
+           s("Zmień rok budżetowy na zgodny z importowanym harmogramem!");
+}
+
+THrm0ImportController::THrm0ImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login)
+    : dm_(dm), params_(params), ui_(ui), login_(std::move(login))
+{
+}
+
+THrm0ImportController::~THrm0ImportController()
+{
+    engine_.reset();
+    tx_.reset();  // rolls back what was not committed
+}
+
+void THrm0ImportController::Open() { page_ = kHrm0ImportIntro; }
+
+TImportFetch THrm0ImportController::fetch() const { return {params_, dm_.CurrentYear(), TExchangeFamily::Schedule, TransferWait}; }
+
+bool THrm0ImportController::TransferOn() const { return fetch().TransferOn(); }
+
+bool THrm0ImportController::FetchForUnit(const QString& unitCode)
+{
+    const QString file = fetch().FetchUnit(SanitizeFileNamePart(unitCode));
+    if (file.isEmpty()) return false;
+    fileName = file;
+    return true;
+}
+
+bool THrm0ImportController::FetchAll() { return fetch().FetchAll(dm_.DB); }
+
+std::optional<QString> THrm0ImportController::LoadImportFile(const QString& path)
+{
+    std::array<TExchangeTable, kHrm0Slots> read;
+    TXMLDataset xml;
+    TSlotTables slotTables{};
+    for (int slot = 0; slot < kHrm0Slots; ++slot) {
+        xml.SetDataSet(slot, &read[size_t(slot)], slot == kHrm0Header ? kHrm0HeaderName : QLatin1String(Hrm0Dataset(slot).name));
+        slotTables[size_t(slot)] = &read[size_t(slot)];
+    }
+    try {
+        xml.ReadPackets(LoadExchangeBytes(path));
+    } catch (const TExchangeError&) {
+        return kHrm0BadFormat;
+    }
+    const TExchangeTable& header = read[kHrm0Header];
+    const int typ = header.FieldIndex(u"Typ_Eksport");
+    if (typ < 0 || header.RowCount() == 0) return kHrm0BadFormat;
+    const QString kind = header.Value(0, typ).toString().trimmed();
+    if (const QString refused = Hrm0WrongKindText(kind); !refused.isEmpty()) return refused;
+    // A second-generation schedule has no resolution and no scale in its header.
+    if (header.FieldIndex(u"id_Uchwaly") < 0 || header.FieldIndex(u"HKlB") < 0) return kHrm0BadFormat;
+    THeaderValues h;
+    try {
+        ValidateKind(*FindKindSchema(kHrm0SchemaId), slotTables);
+        if (read[kHrm0Unit].RowCount() == 0) throw TExchangeError(s("Błąd: W pliku brak jednostki!"));
+        h = TExchangeHeader::Read(header);
+        if (!h.hklb || !h.idUchwaly) throw TExchangeError(s("Błąd: Nagłówek pliku nie ma uchwały lub podziałki!"));
+    } catch (const TExchangeError& e) {
+        return kHrm0BadFormat + QLatin1Char('\n') + QString::fromStdString(e.what());
+    }
+    if (h.rokBudzetowy.trimmed() != dm_.CurrentYear()) return Hrm0WrongYearText(h.rokBudzetowy.trimmed());
+    const int conf = dm_.GetConfNum(s("HKlB"));
+    const int own = conf < 0 ? 0 : conf;
+    if (*h.hklb != own) return Hrm0ScaleMessage(own, *h.hklb);
+    file_ = std::move(read);
+    // Files of a budget resolution (subtypes 0, 7, 9) carry every adopted version.
+    const int podtyp = h.podtyp.value_or(-1);
+    several_ = podtyp == 0 || podtyp == 7 || podtyp == 9;
+    fileResolutions_.clear();
+    const TExchangeTable& u = file_[kHrm0Resolutions];
+    for (int r = 0; r < u.RowCount(); ++r)
+        fileResolutions_.push_back({int(idOf(u.Value(r, u"ID_UCHWALY"))), u.Value(r, u"STATUS").toInt(), u.Value(r, u"TYPSPR").toString().trimmed(),
+                                    u.Value(r, u"NR_U").toString().trimmed(), u.Value(r, u"PODTYP").toInt(), u.Value(r, u"DATAROZP").toDate(),
+                                    u.Value(r, u"DATAZATW").toDate(), u.Value(r, u"DATA_U").toDate(), false});
+    resolutionPairs_.clear();
+    planPairs_.clear();
+    ownResolution_ = ownPlan_ = 0;
+    return std::nullopt;
+}
+
+int THrm0ImportController::senderOfFile() const
+{
+    const TExchangeTable& unit = file_[kHrm0Unit];
+    return unit.RowCount() > 0 ? unit.Value(0, u"ID_SRC").toInt() : 0;
+}
+
+QString THrm0ImportController::fileYear() const { return file_[kHrm0Header].Value(0, u"Rok_budzetowy").toString().trimmed(); }
+
+int THrm0ImportController::headerResolution() const { return file_[kHrm0Header].Value(0, u"id_Uchwaly").toInt(); }
+
+void THrm0ImportController::readOwnResolutions()
+{
+    ownResolutions_.clear();
+    db::Statement q(dm_.DB, s("SELECT ID_UCHWALY, STATUS, TYPSPR, NR_U, PODTYP, DATAROZP, DATAZATW, DATA_U FROM PB_UCHWALY"
+                              " WHERE ROKB = :ROKB AND STATUS = :STATUS ORDER BY DATA_U DESC, ID_UCHWALY DESC"));
+    q.bindAll({{s("ROKB"), dm_.CurrentYear()}, {s("STATUS"), kAdopted}});
+    q.execute();
+    while (q.next())
+        ownResolutions_.push_back({int(q.intValue(0)), int(q.intValue(1)), q.value(2).toString().trimmed(), q.value(3).toString().trimmed(),
+                                   int(q.intValue(4)), q.value(5).toDate(), q.value(6).toDate(), q.value(7).toDate(), false});
+}
+
+bool THrm0ImportController::MatchResolutions()
+{
+    readOwnResolutions();
+    resolutionPairs_.clear();
+    ownResolution_ = 0;
+    auto find = [&](const THrm0ResolutionRow& f) -> int {
+        for (const THrm0ResolutionRow& o : ownResolutions_)
+            if (o.nrU == f.nrU && o.typspr == f.typspr && o.podtyp == f.podtyp) return o.id;
+        return 0;
+    };
+    bool all = !fileResolutions_.empty();
+    if (!several_) {
+        const int own = params_.Roz_uchw_nazw && !fileResolutions_.empty() ? find(fileResolutions_.front()) : 0;
+        ownResolution_ = own;
+        all = own != 0;
+    } else {
+        // Matched whatever the option says.
+        for (const THrm0ResolutionRow& f : fileResolutions_) {
+            const int own = find(f);
+            if (!own) {
+                all = false;
+                continue;
+            }
+            resolutionPairs_.emplace_back(f.id, own);
+            if (f.id == headerResolution()) ownResolution_ = own;
+        }
+    }
+    for (THrm0ResolutionRow& f : fileResolutions_) f.paired = false;
+    if (!all) {
+        // Page 4 pairs every file resolution by hand.
+        resolutionPairs_.clear();
+        ownResolution_ = 0;
+    }
+    page4_ = !all;
+    return all;
+}
+
+std::vector<THrm0ResolutionRow> THrm0ImportController::OpenFileResolutions() const
+{
+    std::vector<THrm0ResolutionRow> out;
+    for (const THrm0ResolutionRow& f : fileResolutions_)
+        if (!f.paired) out.push_back(f);
+    return out;
+}
+
+void THrm0ImportController::Assign(int fileResolution, int ownResolution)
+{
+    if (ownResolutions_.size() < 2) return;
+    for (THrm0ResolutionRow& f : fileResolutions_) {
+        if (f.id != fileResolution || f.paired) continue;
+        f.paired = true;
+        resolutionPairs_.emplace_back(f.id, ownResolution);
+        if (f.id == headerResolution()) ownResolution_ = ownResolution;
+        return;
+    }
+}
+
+void THrm0ImportController::Undo()
+{
+    for (THrm0ResolutionRow& f : fileResolutions_) f.paired = false;
+    resolutionPairs_.clear();
+    if (several_) ownResolution_ = 0;
+}
+
+bool THrm0ImportController::beginTransaction()
+{
+    if (tx_ && tx_->Active()) return true;
+    tx_ = std::make_unique<TImportTransaction>(dm_.DB);
+    // The wizard is modal: what the main connection holds here is its reading (the year, the
+    // resolutions), ended so that the import's writes are a transaction of their own.
+    if (dm_.DB.inTransaction()) dm_.DB.commit();
+    if (!tx_->Begin()) {
+        ui::dialogs().warning(s("Nie można rozpocząć importu: trwa inna operacja na bazie danych."));
+        return false;
+    }
+    const bool automatic = params_.Roz_Zad_Kod && !showTaskMapping;
+    TReconcileOptions options;
+    options.unitByRegon = params_.Roz_jed_Regon;
+    options.tasksByCode = params_.Roz_Zad_Kod;
+    options.overwriteTasks = false;
+    options.showTasks = showTaskMapping;
+    options.fixParents = automatic;
+    options.relinkEuAndProgrammes = false;
+    TReconcileContext context;
+    context.kind = s("Hrm0");
+    context.mapping = {senderOfFile(), login_, QDate::currentDate()};
+    const data::DataSet& u = dm_.qryUchwaly;
+    context.resolutionDate = u.Active() && !u.IsEmpty() ? u.FieldByName("DATA_U").AsDate() : QDate::currentDate();
+    engine_ = std::make_unique<TReconcileEngine>(dm_.DB, ui_, options, context);
+    return true;
+}
+
+void THrm0ImportController::endTransaction(bool commit)
+{
+    insert_.reset();
+    engine_.reset();
+    if (!tx_) return;
+    if (commit) tx_->Commit();
+    else tx_->Rollback();
+}
+
+int THrm0ImportController::IdentifySenderUnit(int /*senderId*/)
+{
+    if (!beginTransaction()) return 0;
+    ownUnit_ = engine_->IdentifySenderUnit(file_[kHrm0Unit]);
+    ownUnitName_ = ownUnit_ ? dm_.DB.scalar(s("SELECT NAZWA FROM PB_S_JB WHERE ID_JB = :J"), {{s("J"), ownUnit_}}).toString() : QString();
+    return ownUnit_;
+}
+
+bool THrm0ImportController::ReconcileTasks(int /*senderId*/)
+{
+    if (!engine_ || !ownUnit_) return false;
+    return engine_->ReconcileTasks(file_[kHrm0Tasks], ownUnit_, &file_[kHrm0TaskTypes], nullptr, false, false);
+}
+
+bool THrm0ImportController::pairPlans()
+{
+    ownPlan_ = 0;
+    planPairs_.clear();
+    if (!several_) {
+        db::Statement q(dm_.DB, s("SELECT budj.IDSPRAW FROM PB_BUDZET_J budj WHERE budj.ID_UCHWALY = :ID_UCHWALY AND budj.ID_JB = :ID_JB"
+                                  " AND budj.STATUS = :STATUS"));
+        q.bindAll({{s("ID_UCHWALY"), ownResolution_}, {s("ID_JB"), ownUnit_}, {s("STATUS"), kAdopted}});
+        q.execute();
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            ownPlan_ = int(q.intValue(0));
+        }
+        if (rows != 1) ownPlan_ = 0;
+        return rows == 1;
+    }
+    const TExchangeTable& v = file_[kHrm0Versions];
+    bool ok = true;
+    db::Statement q(dm_.DB, s("SELECT budj.IDSPRAW FROM PB_BUDZET_J budj JOIN PB_BUDZET_O_J budoj ON budoj.ID_BUD_J = budj.IDSPRAW"
+                              " JOIN PB_BUDZET_O budo ON budo.IDSPRAW = budoj.IDSPRAW"
+                              " WHERE budo.ID_UCHWALY = :ID_UCHWALY AND budj.ID_JB = :ID_JB AND budj.STATUS = :STATUS"));
+    for (const auto& [fileRes, ownRes] : resolutionPairs_) {
+        if (fileRes == headerResolution()) continue;
+        q.bindAll({{s("ID_UCHWALY"), ownRes}, {s("ID_JB"), ownUnit_}, {s("STATUS"), kAdopted}});
+        q.execute();
+        int rows = 0, plan = 0;
+        while (q.next()) {
+            ++rows;
+            plan = int(q.intValue(0));
+        }
+        bool found = false;
+        for (int r = 0; rows == 1 && r < v.RowCount(); ++r) {
+            if (idOf(v.Value(r, u"ID_UCHWALY")) != fileRes) continue;
+            planPairs_.insert(int(idOf(v.Value(r, u"ID_BUDZET_J"))), plan);
+            found = true;
+        }
+        if (!found) ok = false;
+    }
+    // A version without an own plan refuses the file.
+    for (int r = 0; ok && r < v.RowCount(); ++r)
+        if (!planPairs_.contains(int(idOf(v.Value(r, u"ID_BUDZET_J"))))) ok = false;
+    return ok;
+}
+
+bool THrm0ImportController::ReconcileAll()
+{
+    const int sender = senderOfFile();
+    if (!IdentifySenderUnit(sender) || !ReconcileTasks(sender)) {
+        endTransaction(false);
+        return false;
+    }
+    bool ok = false;
+    try {
+        ok = pairPlans();
+    } catch (const db::DbError& e) {
+        ui::dialogs().error(dbText(e));
+        endTransaction(false);
+        return false;
+    }
+    if (!ok) {
+        ui::dialogs().warning(kHrm0NoAdoptedPlan);
+        endTransaction(false);
+        return false;
+    }
+    return true;
+}
+
+QHash<qint64, qint64> THrm0ImportController::senderPairs()
+{
+    QHash<qint64, qint64> pairs;
+    db::Statement q(dm_.DB, s("SELECT ID_ZEWN, ID_WLASNY FROM PB_MAPOWANIE WHERE ID_ZRODLA = :SRC ORDER BY ID_MAP"));
+    q.bind(s("SRC"), senderOfFile());
+    q.execute();
+    while (q.next())
+        if (!pairs.contains(q.intValue(0))) pairs.insert(q.intValue(0), q.intValue(1));
+    return pairs;
+}
+
+int THrm0ImportController::AddVersion(int ownPlan, int row)
+{
+    const TExchangeTable& v = file_[kHrm0Versions];
+    try {
+        const QVariant last = dm_.DB.scalar(s("SELECT MAX(WERSJA) FROM PB_HARM_J WHERE ID_BUDZET_J = :IDSPRAW"), {{s("IDSPRAW"), ownPlan}});
+        const int wersja = (last.isValid() && !last.isNull() ? last.toInt() : 0) + 1;
+        return dm_.DB
+            .scalar(s("INSERT INTO PB_HARM_J (ID_BUDZET_J, STATUS, WERSJA, DATAROZP, STARTOPER, DATAZATW, ZATWOPER, DATAWYS, LASTMODIFY,"
+                      " LASTOPERMOD, UWAGI) VALUES (:ID_BUDZET_J, :STATUS, :WERSJA, :DATAROZP, 0, :DATAZATW, 0, :DATAWYS, :LASTMODIFY,"
+                      " :LASTOPERMOD, :UWAGI) RETURNING ID_HARM"),
+                    {{s("ID_BUDZET_J"), ownPlan},
+                     {s("STATUS"), v.Value(row, u"STATUS")},
+                     {s("WERSJA"), wersja},
+                     {s("DATAROZP"), dateOf(v.Value(row, u"DATAROZP"))},
+                     {s("DATAZATW"), dateOf(v.Value(row, u"DATAZATW"))},
+                     {s("DATAWYS"), dateOf(v.Value(row, u"DATAWYS"))},
+                     {s("LASTMODIFY"), QDate::currentDate()},
+                     {s("LASTOPERMOD"), dm_.UserId},
+                     {s("UWAGI"), v.Value(row, u"UWAGI")}})
+            .toInt();
+    } catch (const db::DbError& e) {
+        errorBox(kHrm0VersionInsertError + QLatin1Char('\n') + dbText(e));
+        throw TStopImport{};
+    }
+}
+
+void THrm0ImportController::ArchiveOtherVersions(int idHarm)
+{
+    try {
+        dm_.DB.execute(s("UPDATE PB_HARM_J SET STATUS = :STATUS_A WHERE ID_HARM <> :ID_HARM AND ID_BUDZET_J IN"
+                         " (SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_JB = :ID_JB AND ID_UCHWALY = :ID_UCHWALY)"),
+                       {{s("STATUS_A"), 10}, {s("ID_HARM"), idHarm}, {s("ID_JB"), ownUnit_}, {s("ID_UCHWALY"), ownResolution_}});
+    } catch (const db::DbError& e) {
+        ui::dialogs().error(dbText(e));
+        throw TStopImport{};
+    }
+}
+
+bool THrm0ImportController::InsertPosition(int idHarm, int ownIdd, int line)
+{
+    static const QString sql = [] {
+        QString cols = s("ID_HARM, ID_BUDZET_J_POZ"), vals = s(":ID_HARM, :ID_BUDZET_J_POZ");
+        for (int m = 1; m <= 12; ++m) {
+            cols += s(", M%1").arg(m);
+            vals += s(", :M%1").arg(m);
+        }
+        cols += s(", SCHEMA_ID");
+        vals += s(", :SCHEMA_ID");
+        for (int m = 1; m <= 12; ++m) {
+            cols += s(", S%1").arg(m);
+            vals += s(", :S%1").arg(m);
+        }
+        return s("INSERT INTO PB_HARM_J_POZ (%1) VALUES (%2)").arg(cols, vals);
+    }();
+    const TExchangeTable& l = file_[kHrm0Lines];
+    try {
+        if (!insert_) {
+            insert_ = std::make_unique<db::Statement>(dm_.DB, sql);
+            // The file's field of each parameter, by name (a file may order its fields otherwise).
+            lineFields_.clear();
+            for (const QString& name : insert_->parameterNames()) lineFields_.push_back(l.FieldIndex(name));
+        }
+        db::Statement& ins = *insert_;
+        ins.bind(0, idHarm);
+        ins.bind(1, ownIdd);
+        for (int p = 2; p < int(lineFields_.size()); ++p) ins.bind(p, lineFields_[size_t(p)] >= 0 ? l.Value(line, lineFields_[size_t(p)]) : QVariant());
+        ins.execute();
+    } catch (const db::DbError& e) {
+        errorBox(kHrm0LineInsertError + QLatin1Char('\n') + dbText(e));
+        return false;
+    }
+    return true;
+}
+
+bool THrm0ImportController::ImportSchedule()
+{
+    const TExchangeTable& versions = file_[kHrm0Versions];
+    const TExchangeTable& lines = file_[kHrm0Lines];
+    const TExchangeTable& positions = file_[kHrm0Positions];
+    const QHash<qint64, qint64> pairs = senderPairs();
+    // The file's plan positions by IDD.
+    QHash<qint64, int> filePositions;
+    for (int r = 0; r < positions.RowCount(); ++r) {
+        const qint64 idd = idOf(positions.Value(r, u"IDD"));
+        if (!filePositions.contains(idd)) filePositions.insert(idd, r);
+    }
+    // The own positions of a plan by flow, classification and task: the first of each.
+    auto ownPositions = [&](int plan) {
+        QHash<QString, qint64> out;
+        db::Statement q(dm_.DB, s("SELECT budp.IDD, budp.PRZEPLYW, budp.DZIAL, budp.ROZDZIAL, budp.PAR, budp.PAR4, budp.ID_ZADANIA"
+                                  " FROM PB_BUDZET_J_POZ budp JOIN PB_BUDZET_J budj ON budj.IDSPRAW = budp.IDSPRAW"
+                                  " WHERE budj.IDSPRAW = :IDSPRAW AND budj.STATUS = :STATUS ORDER BY budp.IDD"));
+        q.bindAll({{s("IDSPRAW"), plan}, {s("STATUS"), kAdopted}});
+        q.execute();
+        while (q.next()) {
+            const QString key = positionKey(q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), idOf(q.value(6)));
+            if (!out.contains(key)) out.insert(key, q.intValue(0));
+        }
+        return out;
+    };
+    bool ok = true;
+    try {
+        for (int v = 0; v < versions.RowCount(); ++v) {
+            const qint64 fileHarm = idOf(versions.Value(v, u"ID_HARM"));
+            const qint64 filePlan = idOf(versions.Value(v, u"ID_BUDZET_J"));
+            const int plan = several_ ? planPairs_.value(int(filePlan)) : ownPlan_;
+            if (!plan) throw TStopImport{};
+            const QHash<QString, qint64> own = ownPositions(plan);
+            const int idHarm = AddVersion(plan, v);
+            if (idHarm < 1) throw TStopImport{};
+            const int status = versions.Value(v, u"STATUS").toInt();
+            if (!several_ && (status == kFinal || status == kAdopted)) ArchiveOtherVersions(idHarm);
+            // The version's own lines (a file may carry several versions of one plan).
+            for (int l = 0; l < lines.RowCount(); ++l) {
+                if (idOf(lines.Value(l, u"ID_HARM")) != fileHarm) continue;
+                const auto pos = filePositions.constFind(idOf(lines.Value(l, u"ID_BUDZET_J_POZ")));
+                if (pos == filePositions.cend()) continue;
+                if (several_ && idOf(positions.Value(*pos, u"IDSPRAW")) != filePlan) continue;
+                const qint64 task = pairs.value(idOf(positions.Value(*pos, u"ID_ZADANIA")), 0);
+                const QString key = positionKey(positions.Value(*pos, u"PRZEPLYW"), positions.Value(*pos, u"DZIAL"), positions.Value(*pos, u"ROZDZIAL"),
+                                                positions.Value(*pos, u"PAR"), positions.Value(*pos, u"PAR4"), task);
+                const auto target = own.constFind(key);
+                if (target == own.cend()) continue;  // no own position: left out
+                if (!InsertPosition(idHarm, int(*target), l)) ok = false;
+                if (afterLine) afterLine(l);
+            }
+            if (!ok) break;
+        }
+    } catch (const TStopImport&) {
+        return false;
+    }
+    return ok && versions.RowCount() > 0;
+}
+
+QStringList THrm0ImportController::SummaryLines() const
+{
+    const QString fileUnit = file_[kHrm0Unit].RowCount() > 0 ? file_[kHrm0Unit].Value(0, u"NAZWA").toString() : QString();
+    const TExchangeTable& v = file_[kHrm0Versions];
+    const QString first = s("Informacje dla importowanego dokumentu:");
+    QStringList out{first, s("Rok Budżetowy: ") + fileYear(), s("Nazwa jednostki, z której są importowane dane: ") + fileUnit,
+                    s("Nazwa jednostki, do której są importowane dane: ") + ownUnitName_,
+                    s("Status harmonogramu : ") + (v.RowCount() > 0 ? Hrm0StatusText(v.Value(0, u"STATUS").toInt()) : QString())};
+    if (fileUnit.trimmed() != ownUnitName_.trimmed())
+        out << s("==================== OSTRZEŻENIE! ======================") << s("UWAGA! Nazwy jednostek nie są zgodne!!") << first;
+    return out;
+}
+
+QString THrm0ImportController::Run()
+{
+    page_ = kHrm0ImportRun;
+    bool ok = false;
+    try {
+        ok = beginTransaction() && ImportSchedule();
+    } catch (const db::DbError& e) {
+        ui::dialogs().error(dbText(e));
+        ok = false;
+    } catch (const std::exception& e) {
+        ui::dialogs().error(QString::fromStdString(e.what()));
+        ok = false;
+    }
+    endTransaction(ok);
+    return ok ? kHrm0Imported : kHrm0ImportFailed;
+}
+
+bool THrm0ImportController::Next()
+{
+    switch (page_) {
+    case kHrm0ImportIntro: page_ = kHrm0ImportFile; return true;
+    case kHrm0ImportFile: {
+        if (fileName.trimmed().isEmpty()) {
+            ui::dialogs().warning(kHrm0ChooseFile);
+            return false;
+        }
+        if (!QFileInfo(fileName).isFile()) {
+            ui::dialogs().warning(kHrm0BadFormat);
+            return false;
+        }
+        if (const std::optional<QString> refused = LoadImportFile(fileName)) {
+            ui::dialogs().warning(*refused);
+            return false;
+        }
+        page_ = kHrm0ImportSchedule;
+        return true;
+    }
+    case kHrm0ImportSchedule:
+        if (!MatchResolutions()) {
+            page_ = kHrm0ImportResolutions;
+            return true;
+        }
+        if (!ReconcileAll()) return false;
+        page_ = kHrm0ImportSummary;
+        return true;
+    case kHrm0ImportResolutions:
+        if (several_) {
+            if (!OpenFileResolutions().empty()) {
+                ui::dialogs().warning(kHrm0PairingUnfinished);
+                return false;
+            }
+        } else {
+            bool listed = false;
+            for (const THrm0ResolutionRow& o : ownResolutions_) listed = listed || (o.id == ownChoice && o.id != 0);
+            if (!listed) return false;
+            ownResolution_ = ownChoice;
+        }
+        if (!ReconcileAll()) return false;
+        page_ = kHrm0ImportSummary;
+        return true;
+    case kHrm0ImportSummary: page_ = kHrm0ImportRun; return true;
+    default: return false;
+    }
+}
+
+void THrm0ImportController::Back()
+{
+    if (page_ <= kHrm0ImportIntro || page_ >= kHrm0ImportRun) return;
+    if (page_ == kHrm0ImportSummary) {
+        // The pairs made on the way here are undone; the next page reconciles again.
+        endTransaction(false);
+        page_ = page4_ ? kHrm0ImportResolutions : kHrm0ImportSchedule;
+        return;
+    }
+    if (page_ == kHrm0ImportResolutions) {
+        page_ = kHrm0ImportSchedule;
+        return;
+    }
+    --page_;
+}
+
+}  // namespace tarvo::exchange

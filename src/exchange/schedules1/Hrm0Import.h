@@ -1,0 +1,179 @@
+#pragma once
+// The first-generation schedule import wizard without widgets. The file is read and checked
+// against its kind before any value is taken (another document kind, a second-generation file, a
+// file of another year, a classification scale other than this installation's are refused); the
+// file's resolutions are matched with the own adopted resolutions of the year (by number, type and
+// subtype, or by hand); the sender's unit is identified and its tasks reconciled ("Hrm0"); each
+// file version then lands as a new version (numbered after the plan's versions) on the own
+// adopted plan of the unit and the resolution, its lines matched position by position (flow,
+// classification and the paired task; a line without an own position is left out).
+//
+// A file whose header resolution has subtype 0, 7 or 9 carries every adopted version of a budget
+// resolution (several versions, nothing archived); any other carries one version, which, final or
+// adopted, archives every other version of the unit's plans of the resolution.
+//
+// The whole run is one transaction: it begins with the reconciliation and commits only when every
+// version and line of the file was stored; a refusal, a failure, "Anuluj" or a closed window
+// leaves the database as it was.
+#include "exchange/codec/ExchangeTable.h"
+#include "exchange/codec/Hrm0File.h"
+#include "exchange/mapping/ReconcileEngine.h"
+#include "exchange/transfer/TransferFetch.h"
+#include "exchange/transfer/TransferRunner.h"
+
+#include <QDate>
+#include <QHash>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QProcess;
+
+namespace tarvo::db {
+class Statement;
+}
+
+namespace tarvo::core {
+class TdtmMain;
+class TParamsPB;
+}  // namespace tarvo::core
+
+namespace tarvo::exchange {
+
+inline const QString kHrm0ChooseFile = QStringLiteral("Wybierz plik do importu!");
+inline const QString kHrm0BadFormat = QStringLiteral("Niewłaściwy format danych w importowanym pliku");
+inline const QString kHrm0NoResolutions = QStringLiteral("Brak zainicjowanych uchwał dla aktywnego okresu w systemie!");
+inline const QString kHrm0NoAdoptedPlan =
+    QStringLiteral("Brak uchwalonej wersji planu budżetowego dla której można zaimportować harmonogram!");
+inline const QString kHrm0PairingUnfinished =
+    QStringLiteral("Uzgadnianie uchwał nie zostało zakończone. Nie można kontynuować importu!");
+inline const QString kHrm0VersionInsertError = QStringLiteral("Błąd podczas dodawnia harmonogramu jednostkowego");
+inline const QString kHrm0LineInsertError = QStringLiteral("Błąd podczas dodawnia  pozycji harmonogramu");
+inline const QString kHrm0Importing = QStringLiteral("Trwa Import...");
+inline const QString kHrm0Imported = QStringLiteral("Zakończono");
+inline const QString kHrm0ImportFailed = QStringLiteral("Bład Importu");
+
+// The classification scale's name in the scale message; "nieznana (<n>)" outside 0..6.
+QString Hrm0ScaleName(int hklb);
+// The refusal of a file whose scale differs from ours.
+QString Hrm0ScaleMessage(int own, int file);
+// The refusal of a file of another document kind; empty for a kind that goes on.
+QString Hrm0WrongKindText(const QString& kind);
+// The refusal of a file of another budget year.
+QString Hrm0WrongYearText(const QString& year);
+
+enum THrm0ImportPage {
+    kHrm0ImportIntro = 0,
+    kHrm0ImportFile = 1,
+    kHrm0ImportSchedule = 2,
+    kHrm0ImportResolutions = 3,
+    kHrm0ImportSummary = 4,
+    kHrm0ImportRun = 5,
+};
+
+// A resolution as page 4 lists it (the file's or the own).
+struct THrm0ResolutionRow {
+    int id = 0;
+    int status = 0;
+    QString typspr, nrU;
+    int podtyp = 0;
+    QDate datarozp, datazatw, dataU;
+    bool paired = false;  // the file's: paired on page 4
+};
+
+class THrm0ImportController {
+public:
+    THrm0ImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login);
+    ~THrm0ImportController();
+
+    void Open();
+    bool TransferOn() const;
+
+    // ---- Pages ----
+    int Page() const { return page_; }
+    // False when the page stays (its message shown).
+    bool Next();
+    void Back();
+
+    // ---- Choices ----
+    QString fileName;              // "Plik XML z danymi"
+    bool showTaskMapping = false;  // "Pokaż formatkę mapowania zdań"
+
+    // ---- Transfer: fetching ----
+    bool FetchForUnit(const QString& unitCode);
+    bool FetchAll();
+    std::function<bool(QProcess&)> TransferWait;
+
+    // ---- The file ----
+    // Reads and checks the file; the refusal's text, or nothing when it may be imported.
+    std::optional<QString> LoadImportFile(const QString& path);
+    bool SeveralVersions() const { return several_; }
+    TExchangeTable& FileTable(int slot) { return file_[size_t(slot)]; }
+    QStringList SummaryLines() const;
+
+    // ---- Resolutions (page 4) ----
+    bool MatchResolutions();
+    // The file's resolutions still unpaired, and the own adopted resolutions of the year.
+    std::vector<THrm0ResolutionRow> OpenFileResolutions() const;
+    const std::vector<THrm0ResolutionRow>& OwnResolutions() const { return ownResolutions_; }
+    // "Przypisz Uchwałę -->": pairs the file resolution (by id) with the own one; acts only with
+    // at least two own resolutions and while a file resolution is unpaired.
+    void Assign(int fileResolution, int ownResolution);
+    // "Cofnij ": every pair made on the page withdrawn.
+    void Undo();
+    int ownChoice = 0;  // the own grid's selected resolution (one-version files)
+    int OwnResolution() const { return ownResolution_; }
+
+    // ---- The steps ----
+    bool ReconcileAll();
+    int IdentifySenderUnit(int senderId);
+    bool ReconcileTasks(int senderId);
+    bool ImportSchedule();
+    int AddVersion(int ownPlan, int fileVersionRow);
+    void ArchiveOtherVersions(int idHarm);
+    bool InsertPosition(int idHarm, int ownIdd, int lineRow);
+    int OwnUnit() const { return ownUnit_; }
+
+    // The last page: runs the storing and commits it; its result text.
+    QString Run();
+    // Called after each stored line (a test's point to stop a run).
+    std::function<void(int line)> afterLine;
+
+private:
+    TImportFetch fetch() const;
+    bool beginTransaction();
+    void endTransaction(bool commit);
+    int senderOfFile() const;
+    QString fileYear() const;
+    int headerResolution() const;
+    void readOwnResolutions();
+    bool pairPlans();
+    QHash<qint64, qint64> senderPairs();
+
+    core::TdtmMain& dm_;
+    core::TParamsPB& params_;
+    IReconcileUi& ui_;
+    QString login_;
+    int page_ = kHrm0ImportIntro;
+    std::array<TExchangeTable, kHrm0Slots> file_;
+    bool several_ = false;
+    bool page4_ = false;  // page 4 comes after page 3
+    std::vector<THrm0ResolutionRow> fileResolutions_, ownResolutions_;
+    std::vector<std::pair<int, int>> resolutionPairs_;  // file ID_UCHWALY -> own
+    QHash<int, int> planPairs_;                         // file ID_BUDZET_J -> own IDSPRAW
+    int ownResolution_ = 0;
+    int ownPlan_ = 0;  // one-version files
+    int ownUnit_ = 0;
+    QString ownUnitName_;
+    std::unique_ptr<TImportTransaction> tx_;
+    std::unique_ptr<TReconcileEngine> engine_;
+    std::unique_ptr<db::Statement> insert_;  // the line insert, prepared once a run
+    std::vector<int> lineFields_;            // the file field of each of its parameters
+};
+
+}  // namespace tarvo::exchange
