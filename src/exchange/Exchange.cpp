@@ -5,6 +5,8 @@
 #include "core/mainwindow/MainForm.h"
 #include "exchange/expected/frmPWykExport.h"
 #include "exchange/expected/frmPWykImport.h"
+#include "exchange/schedules2/frmHrmEksport.h"
+#include "exchange/schedules2/frmHrmImport.h"
 #include "exchange/plan/frmEksport.h"
 #include "exchange/plan/frmImport.h"
 #include "exchange/requests/frmWnEksport.h"
@@ -37,6 +39,8 @@ void RegisterExchangeOpeners(core::TCommandRegistry& registry, TExchangeContext 
     add("ShowWnImport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWnImport(dm, params, parent); });
     add("ShowPWykExport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowPWykExport(dm, params, parent); });
     add("ShowPWykImport", [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowPWykImport(dm, params, login, parent); });
+    add("ShowHrmEksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowHrmEksport(dm, params, parent); });
+    add("ShowHrmImport", [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowHrmImport(dm, params, login, parent); });
 }
 
 }  // namespace tarvo::exchange

@@ -1,4 +1,5 @@
 #include "exchange/codec/KindSchema.h"
+#include "exchange/codec/HrmFile.h"
 #include "exchange/codec/PWykFile.h"
 
 #include "exchange/codec/ExchangeError.h"
@@ -69,6 +70,7 @@ const std::vector<TKindSchema>& KindSchemas()
         for (const QString& kind : {kKindExecutionUnit, kKindExecutionOrgan, kKindApproval}) s.push_back(PWykKindSchema(kind));
         s.push_back(RequestKindSchema(kKindRequestUnit));
         s.push_back(RequestKindSchema(kKindRequestOrgan));
+        s.push_back(HrmKindSchema());
         for (const TDocumentKind& k : DocumentKinds()) {
             if (!k.headerName || k.layout == THeaderLayout::None) continue;
             if (FindSchemaIn(s, QLatin1String(k.id))) continue;
