@@ -2,6 +2,7 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
+#include "exchange/codec/ExchangeHeader.h"
 #include "exchange/plan/WizardWidgets.h"
 #include "exchange/mapping/Mapping.h"
 #include "platform/db/Connection.h"

@@ -85,13 +85,14 @@ protected:
                    std::function<void(THrmImportController&)> beforeRun = {})
     {
         B.start();
+        QString result;
+        {
         THrmImportController w(*B.dm, *B.params, ui, q("JAN"));
         w.dateFormat = q("yyyy-MM-dd");
         w.Open();
         w.Next();
         w.fileName = file;
         resolutionPageShown = false;
-        QString result;
         if (!w.Next()) result = q("refused");
         else if (!w.Next()) result = q("stayed on the schedule");
         else {
@@ -108,6 +109,7 @@ protected:
                 result = w.Run();
             }
         }
+        }  // the wizard ends (rolling back what it left open) before the module goes
         B.stop();
         return result;
     }
@@ -128,8 +130,8 @@ protected:
 TEST_F(HrmExchangeDb, AResolutionScheduleTravelsWithItsDictionariesAndIsStoredUnderTheOwnResolution)
 {
     const QString f = exportFile(schedule, version);
-    EXPECT_EQ(f.toStdString(), (A.exportDir() + q("/SP_12/2009/Harmonogram/Harmonogram_do_XX_1_2009_z_2009-01-20/"
-                                                  "SP_12_Harmonogram_do_XX_1_2009_z_2009-01-20.xml"))
+    EXPECT_EQ(f.toStdString(), (A.exportDir() + q("/SP_12/2009/Harmonogram/Harmonogram_do_XX_1_2009_z_2009_01_20/"
+                                                  "SP_12_Harmonogram_do_XX_1_2009_z_2009_01_20.xml"))
                                    .toStdString());
     const QStringList rec = A.recorded();
     ASSERT_GE(rec.size(), 1);
@@ -245,7 +247,7 @@ TEST_F(HrmExchangeDb, AScheduleAsOfADateTravelsWithoutResolutionAndJoinsTheSched
             return QString();
         };
     });
-    EXPECT_EQ(asked.name, q("Harmonogram_SP_12_2009-06-30_do_.xml"));
+    EXPECT_EQ(asked.name, q("Harmonogram_SP_12_2009_06_30_do_.xml"));
     EXPECT_EQ(asked.folder, A.exportDir());
     EXPECT_TRUE(out.cancelled);
     EXPECT_FALSE(out.written);
@@ -270,13 +272,13 @@ TEST_F(HrmExchangeDb, AScheduleAsOfADateTravelsWithoutResolutionAndJoinsTheSched
     EXPECT_TRUE(summary.contains(q("Status harmonogramu : zatwierdzony")));
 
     // A file as of the date of B's resolution schedule joins that schedule (by its date alone).
+    A.params->WysFTP = true;
+    A.params->Save();
     ASSERT_EQ(import(exportFile(schedule, version)), kHrmImported);
     auto a = A.db.connect();
     a->execute(q("UPDATE PB_HARMONOGRAMY SET DATA_H = DATE '2009-01-20' WHERE ID_UCHWALY IS NULL"));
     a->commit();
     a->close();
-    A.params->WysFTP = true;
-    A.params->Save();
     EXPECT_EQ(import(exportFile(byDate, byDateVersion)), kHrmImported);
     EXPECT_EQ(scalar(B, "SELECT COUNT(*) FROM PB_HARM_WERSJE w JOIN PB_HARMONOGRAMY h ON h.ID_HARMONOGRAMY = w.ID_HARMONOGRAMY"
                         " WHERE h.DATA_H = DATE '2009-01-20' AND h.ID_UCHWALY IS NOT NULL")
@@ -305,6 +307,7 @@ TEST_F(HrmExchangeDb, FilesOfOtherKindsYearsAndTheFirstGenerationAreRefusedWithN
     auto headerOnly = [&](const QString& kind, const QString& year) {
         THeaderValues v;
         v.rokBudzetowy = year;
+        v.dataEksportu = QDateTime(QDate(2009, 3, 17), QTime(14, 5, 9));
         v.typEksport = kind;
         v.wersjaEksport = q("2");
         TExchangeTable header = TExchangeHeader::Make(THeaderLayout::Standard, v);
