@@ -126,9 +126,9 @@ TEST_F(HrmWindows, AResolutionScheduleTravelsThroughBothWizardsByHand)
         EXPECT_EQ(f.pages->currentIndex(), int(kHrmImportResolution));
         hands::ClickRow(f.DBGrid_UchwalaImp, 0);
         hands::ClickRow(f.DBGrid_Uchwala, 0);
+        hands::Screenshot(f, "frmHrmImport.png");
         hands::Click(f.btnPrzypisz);
         EXPECT_EQ(f.DBGrid_UchwalaImp->rowCount(), 0);
-        hands::Screenshot(f, "frmHrmImport.png");
         hands::Click(f.btnDalej);
         ASSERT_EQ(f.pages->currentIndex(), int(kHrmImportSummary)) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(f.mPodsuowanie->toPlainText().contains(q("Nazwa jednostki, do której są importowane dane: Szkoła Podstawowa nr 12")));
