@@ -9,6 +9,7 @@
 #include "exchange/schedules2/HrmExport.h"
 #include "exchange/schedules2/HrmImport.h"
 #include "exchange/transfer/JobList.h"
+#include "support/ChildProcess.h"
 #include "support/ScriptedReconcileUi.h"
 
 #include <QProcess>
@@ -471,4 +472,68 @@ TEST_F(HrmExchangeDb, AFailedPositionOrALockedLiveVersionLeavesTheOrganAsItWas)
     other->close();
     EXPECT_TRUE(dialogs(B).contains(db::kLockConflictMessage)) << dialogs(B).toStdString();
     EXPECT_EQ(schedules(B).join(QLatin1Char('\n')).toStdString(), before.join(QLatin1Char('\n')).toStdString());
+}
+
+// Run only as the child of the test below: B's import of the file, stopped after its second
+// position until it is killed.
+TEST(HrmImportKill, ChildImportsUntilKilled)
+{
+    if (!test::IsChild("ChildImportsUntilKilled")) GTEST_SKIP() << "the child of AnImportKilledAmidItsPositionsLeavesTheOrganAsItWas";
+    test::MainDesk d;
+    const QFileInfo file(qEnvironmentVariable("TARVO_CHILD_DB"));
+    d.cfg.DBPath = file.absolutePath() + QLatin1Char('/');
+    d.cfg.DBBase = file.fileName();
+    auto dm = d.connect();
+    ASSERT_TRUE(dm);
+    ASSERT_TRUE(dm->SetYear(q("2009")));
+    core::TParamsPB params(qEnvironmentVariable("TARVO_CHILD_INI"), nullptr, qEnvironmentVariable("TARVO_CHILD_MAIN"));
+    params.Load();
+    test::ScriptedReconcileUi ui;
+    {
+        THrmImportController w(*dm, params, ui, q("JAN"));
+        w.Open();
+        w.Next();
+        w.fileName = qEnvironmentVariable("TARVO_CHILD_FILE");
+        ASSERT_TRUE(w.Next());
+        ASSERT_TRUE(w.Next());
+        ASSERT_TRUE(w.Next());
+        w.afterPosition = [](int r) {
+            if (r < 1) return;
+            test::TellParent(q("pozycje"));
+            test::WaitToBeKilled();
+        };
+        w.Run();
+    }
+    ADD_FAILURE() << "the import ended before its second position";
+}
+
+TEST_F(HrmExchangeDb, AnImportKilledAmidItsPositionsLeavesTheOrganAsItWas)
+{
+    const QString f = exportFile(schedule, version);
+    // The seeding attachment ends before the child attaches.
+    B.start();
+    B.stop();
+    auto counts = [&] {
+        QStringList out;
+        for (const char* table : {"PB_HARMONOGRAMY", "PB_HARM_WERSJE", "PB_HARM_POS", "PB_HARM_KLAS_B", "PB_MAPOWANIE", "PB_MAPOWANIE_ZF",
+                                  "PB_MAPOWANIE_GPAR", "PB_S_GRUPY_PAR_X", "PB_GRUPY_PAR", "PB_ZADANIA", "PB_S_ZRFIN"})
+            out << QLatin1String(table) + QLatin1Char('=') + scalar(B, (std::string("SELECT COUNT(*) FROM ") + table).c_str()).toString();
+        return out;
+    };
+    const QStringList before = counts();
+    QTemporaryDir locks;
+    test::ChildProcess child;
+    QProcessEnvironment env;
+    env.insert(q("TARVO_CHILD_DB"), B.db.path());
+    env.insert(q("TARVO_CHILD_INI"), B.params->IniFileName);
+    env.insert(q("TARVO_CHILD_MAIN"), B.main);
+    env.insert(q("TARVO_CHILD_FILE"), f);
+    child.Start(q("HrmImportKill.ChildImportsUntilKilled"), locks.filePath(q("engine")), env);
+    ASSERT_TRUE(child.WaitFor(q("pozycje"), 180000)) << child.Output().join(QLatin1Char('\n')).toStdString() << child.Errors().toStdString();
+    child.Kill();
+    EXPECT_TRUE(child.Crashed());
+    EXPECT_EQ(counts(), before);
+    // The same file again goes through.
+    EXPECT_EQ(import(f), kHrmImported) << dialogs(B).toStdString();
+    EXPECT_EQ(lines(B, "2009-01-20").join(QLatin1Char('\n')).toStdString(), lines(A, "2009-01-20").join(QLatin1Char('\n')).toStdString());
 }
