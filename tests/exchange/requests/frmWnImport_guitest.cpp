@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -143,10 +144,17 @@ TEST_F(WnImportWindow, AYearWithoutResolutionsOpensNothing)
     dm->TypInst = s("JST");
     ASSERT_TRUE(dm->SetYear(s("2012")));
     bool opened = false;
-    test::WhenModalShown<TfrmWnImport>([&](TfrmWnImport& f) {
-        opened = true;
-        hands::Click(f.btnAnuluj);
+    // A watch that ends with the test: a window that opened is closed and counted; none leaves no
+    // timer behind to fire into a later test's window.
+    QTimer watch;
+    watch.setSingleShot(true);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* f = qobject_cast<TfrmWnImport*>(QApplication::activeModalWidget())) {
+            opened = true;
+            hands::Click(f->btnAnuluj);
+        }
     });
+    watch.start(0);
     EXPECT_EQ(command(organ), core::TDispatcher::Result::Done);
     EXPECT_FALSE(opened);
     EXPECT_EQ(dialogs.texts(), QStringList{s("Brak zainicjowanych uchwał dla aktywnego okresu w systemie!")});

@@ -50,7 +50,7 @@ TEST_F(HrmWindows, AResolutionScheduleTravelsThroughBothWizardsByHand)
 {
     A.start();
     bool shown = false;
-    test::WhenModalShown<TfrmHrmEksport>([&](TfrmHrmEksport& f) {
+    test::WhenModalReady<TfrmHrmEksport>([&](TfrmHrmEksport& f) {
         shown = true;
         f.Controller().dateFormat = q("yyyy-MM-dd");
         f.Controller().TransferWait = [](QProcess& p) {
@@ -94,7 +94,7 @@ TEST_F(HrmWindows, AResolutionScheduleTravelsThroughBothWizardsByHand)
     B.params->Save();
     B.start();
     shown = false;
-    test::WhenModalShown<TfrmHrmImport>([&](TfrmHrmImport& f) {
+    test::WhenModalReady<TfrmHrmImport>([&](TfrmHrmImport& f) {
         shown = true;
         f.Controller().dateFormat = q("yyyy-MM-dd");
         hands::Activate(f);
@@ -106,7 +106,9 @@ TEST_F(HrmWindows, AResolutionScheduleTravelsThroughBothWizardsByHand)
         EXPECT_EQ(f.pages->currentIndex(), int(kHrmImportFile));
         EXPECT_EQ(B.dialogs.texts(), QStringList{kHrmChooseFile});
         hands::TypeInto(f.edtPlik, files[0]);
-        hands::Click(f.btnDalej);
+        // Enter in the file field goes one page on, never closes.
+        QTest::keyClick(f.edtPlik, Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible());
         ASSERT_EQ(f.pages->currentIndex(), int(kHrmImportSchedule)) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
         // The detail levels were asked for, captioned "Tarvo", and taken.
         EXPECT_TRUE(B.dialogs.texts().contains(kHrmNoLevelsQuestion));
