@@ -537,3 +537,30 @@ TEST_F(HrmExchangeDb, AnImportKilledAmidItsPositionsLeavesTheOrganAsItWas)
     EXPECT_EQ(import(f), kHrmImported) << dialogs(B).toStdString();
     EXPECT_EQ(lines(B, "2009-01-20").join(QLatin1Char('\n')).toStdString(), lines(A, "2009-01-20").join(QLatin1Char('\n')).toStdString());
 }
+
+TEST_F(HrmExchangeDb, AnApprovalDateOnOrBeforeTheFirstOfJanuary2000OrNoneIsStoredAsNone)
+{
+    const struct {
+        const char* sent;  // A's ZATW_DATE
+        QDate stored;      // B's
+    } cases[] = {
+        {"NULL", QDate()},
+        {"TIMESTAMP '2000-01-01 00:00:00'", QDate()},
+        {"TIMESTAMP '1999-12-31 00:00:00'", QDate()},
+        {"TIMESTAMP '2000-01-01 08:30:00'", QDate(2000, 1, 1)},
+        {"TIMESTAMP '2009-07-01 00:00:00'", QDate(2009, 7, 1)},
+    };
+    for (const auto& c : cases) {
+        auto a = A.db.connect();
+        a->execute(q("UPDATE PB_HARM_WERSJE SET ZATW_DATE = %1 WHERE ID_HARM_WERSJE = :V").arg(QLatin1String(c.sent)), {{q("V"), byDateVersion}});
+        a->commit();
+        a->close();
+        ASSERT_EQ(import(exportFile(byDate, byDateVersion)), kHrmImported) << c.sent;
+        EXPECT_EQ(scalar(B, "SELECT CAST(ZATW_DATE AS DATE) FROM PB_HARM_WERSJE WHERE ID_HARM_WERSJE = (SELECT MAX(ID_HARM_WERSJE) FROM PB_HARM_WERSJE)")
+                      .toDate(),
+                  c.stored)
+            << c.sent;
+    }
+    // Each file a new version of the one schedule, the earlier ones archived.
+    EXPECT_EQ(scalar(B, "SELECT COUNT(*) FROM PB_HARM_WERSJE WHERE STATUS = 10").toInt(), 4);
+}
