@@ -564,3 +564,39 @@ TEST_F(HrmExchangeDb, AnApprovalDateOnOrBeforeTheFirstOfJanuary2000OrNoneIsStore
     // Each file a new version of the one schedule, the earlier ones archived.
     EXPECT_EQ(scalar(B, "SELECT COUNT(*) FROM PB_HARM_WERSJE WHERE STATUS = 10").toInt(), 4);
 }
+
+TEST_F(HrmExchangeDb, WithTransferOnTheImportFetchesTheUnitsFileFromTheScheduleFolder)
+{
+    const QString sent = exportFile(schedule, version);
+    B.params->WysFTP = true;
+    B.params->FTPFolderRoot = q("/wymiana");
+    B.params->FTPFolder = q("/Kod jednostki/Rok budżetowy/Typ uchwaly/Brak");
+    B.params->Save();
+    // The program leaves the fetched file in B's exchange folder and names it.
+    QDir().mkpath(B.exportDir());
+    const QString fetched = B.exportDir() + q("/SP_12_Harmonogram.xml");
+    ASSERT_TRUE(QFile::copy(sent, fetched));
+    test::ScopedEnv leave("FAKE_TRANSFER_FETCHED", fetched);
+    B.start();
+    {
+        THrmImportController w(*B.dm, *B.params, ui, q("JAN"));
+        w.TransferWait = noWait;
+        w.Open();
+        ASSERT_TRUE(w.TransferOn());
+        ASSERT_TRUE(w.FetchForUnit(q("SP 12")));
+        EXPECT_EQ(QFileInfo(w.fileName).canonicalFilePath(), QFileInfo(fetched).canonicalFilePath());
+        const QStringList rec = A.recorded();
+        ASSERT_GE(rec.size(), 3);
+        EXPECT_EQ(rec[0], q("2"));
+        // The job line: the unit's remote folder of schedules, then the local exchange folder.
+        EXPECT_TRUE(rec.last().startsWith(q("/wymiana/SP_12/2009/Harmonogram|"))) << rec.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(rec.last().trimmed().endsWith(QLatin1Char('|') + B.exportDir())) << rec.last().toStdString();
+        w.Next();
+        EXPECT_TRUE(w.Next());
+        EXPECT_TRUE(w.Next());
+        EXPECT_TRUE(w.Next());
+        EXPECT_EQ(w.Run(), kHrmImported);
+    }
+    B.stop();
+    EXPECT_EQ(lines(B, "2009-01-20").join(QLatin1Char('\n')).toStdString(), lines(A, "2009-01-20").join(QLatin1Char('\n')).toStdString());
+}
