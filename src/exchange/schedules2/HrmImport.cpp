@@ -228,6 +228,14 @@ bool THrmImportController::beginTransaction()
         ui::dialogs().warning(s("Nie można rozpocząć importu: trwa inna operacja na bazie danych."));
         return false;
     }
+    if (insertLevels_) insertDetailLevels();
+    return true;
+}
+
+void THrmImportController::makeEngine()
+{
+    // Made when the reconciliation starts, so that the show boxes ticked on the schedule page
+    // count even when the transaction began on the file page.
     const bool tasksAutomatic = params_.Roz_Zad_Kod && !showTaskMapping;
     TReconcileOptions options;
     options.unitByRegon = params_.Roz_jed_Regon;
@@ -244,8 +252,6 @@ bool THrmImportController::beginTransaction()
     const TExchangeTable& h = file_[kHrmSchedule];
     context.resolutionDate = h.RowCount() > 0 ? h.Value(0, u"DATA_H").toDate() : QDate::currentDate();
     engine_ = std::make_unique<TReconcileEngine>(dm_.DB, ui_, options, context);
-    if (insertLevels_) insertDetailLevels();
-    return true;
 }
 
 void THrmImportController::insertDetailLevels()
@@ -329,6 +335,7 @@ bool THrmImportController::ReconcileAll()
     try {
         ok = beginTransaction();
         if (ok) {
+            makeEngine();
             ownUnit_ = engine_->IdentifySenderUnit(file_[kHrmUnit]);
             ok = ownUnit_ != 0;
         }

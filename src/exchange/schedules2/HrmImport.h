@@ -143,6 +143,7 @@ public:
 
 private:
     bool beginTransaction();
+    void makeEngine();
     void insertDetailLevels();
     void rollback();
     int addSchedule();

@@ -600,3 +600,67 @@ TEST_F(HrmExchangeDb, WithTransferOnTheImportFetchesTheUnitsFileFromTheScheduleF
     B.stop();
     EXPECT_EQ(lines(B, "2009-01-20").join(QLatin1Char('\n')).toStdString(), lines(A, "2009-01-20").join(QLatin1Char('\n')).toStdString());
 }
+
+TEST_F(HrmExchangeDb, TheMappingDialogsTickedOnTheSchedulePageOpenAndAnUnfinishedOneKeepsThePageWithNothingKept)
+{
+    const QString f = exportFile(schedule, version);
+    // Each dialog given up: the page stays with the step's text, nothing of the run is kept (the
+    // detail levels taken on the file page neither).
+    const struct {
+        bool tasks, sources;
+        QString before, failure;
+    } cases[] = {
+        {true, false, q("W importowanym zbiorze występują zadania nieuzgodnione z zadaniami w bazie danych. Zostanie otwarta formatka uzgodnień"),
+         q("Procedura uzgadniania zadań nie została w pełni ukończona! Nie można dalej kontynuować importu.")},
+        {false, true,
+         q("W importowanym zbiorze występują źródła finansowania nieuzgodnione z źródłami w bazie danych. Zostanie otwarta formatka uzgodnień"),
+         q("Procedura uzgadniania źródel finansowania nie została w pełni ukończona! Nie można dalej kontynuować importu.")},
+    };
+    for (const auto& c : cases) {
+        test::ScriptedReconcileUi scripted;
+        B.start();
+        {
+            THrmImportController w(*B.dm, *B.params, scripted, q("JAN"));
+            w.Open();
+            w.Next();
+            w.fileName = f;
+            ASSERT_TRUE(w.Next());
+            w.showTaskMapping = c.tasks;
+            w.showSourceMapping = c.sources;
+            EXPECT_FALSE(w.Next());
+            EXPECT_EQ(w.Page(), kHrmImportSchedule);
+        }
+        B.stop();
+        EXPECT_TRUE(scripted.informations.contains(c.before)) << scripted.informations.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(scripted.errors, QStringList{c.failure});
+        EXPECT_EQ(scripted.dialogs.last(), (c.tasks ? q("zadania ") : q("zrodla ")) + kKindSchedule);
+        for (const char* table : {"PB_HARM_KLAS_B", "PB_MAPOWANIE", "PB_MAPOWANIE_ZF", "PB_MAPOWANIE_GPAR", "PB_HARMONOGRAMY"})
+            EXPECT_EQ(scalar(B, (std::string("SELECT COUNT(*) FROM ") + table).c_str()).toInt(), 0) << table;
+    }
+
+    // The task dialog pairing every task by hand: imported, the positions on the tasks it chose.
+    B.start();
+    {
+        test::ScriptedReconcileUi scripted;
+        scripted.tasks = [](TExchangeTable& t, int ownUnit, TMapping& m) {
+            const int marker = MarkerField(t, "ID_JO");
+            for (int r = 0; r < t.RowCount(); ++r) {
+                m.InsertMapowanieZadanie(t, r, m.InsertZadanieFromFile(t, r, nullptr, ownUnit, nullptr), IntOf(FileValue(t, r, "ID_ZHIST")));
+                t.SetValue(r, marker, 1);
+            }
+            return true;
+        };
+        THrmImportController w(*B.dm, *B.params, scripted, q("JAN"));
+        w.Open();
+        w.Next();
+        w.fileName = f;
+        ASSERT_TRUE(w.Next());
+        w.showTaskMapping = true;
+        ASSERT_TRUE(w.Next());
+        ASSERT_TRUE(w.Next());
+        EXPECT_EQ(w.Run(), kHrmImported);
+        EXPECT_EQ(scripted.dialogs, (QStringList{q("zadania ") + kKindSchedule}));
+    }
+    B.stop();
+    EXPECT_EQ(lines(B, "2009-01-20").join(QLatin1Char('\n')).toStdString(), lines(A, "2009-01-20").join(QLatin1Char('\n')).toStdString());
+}
