@@ -12,10 +12,12 @@
 #include "exchange/plan/frmImport.h"
 #include "exchange/requests/frmWnEksport.h"
 #include "exchange/requests/frmWnImport.h"
-#include "exchange/wpf_requests/frmWPFWnioskiEksport.h"
-#include "exchange/wpf_requests/frmWPFWnioskiImport.h"
 #include "exchange/schedules1/frmHrm0Eksport.h"
 #include "exchange/schedules1/frmHrm0Import.h"
+#include "exchange/schedules2/frmHrmEksport.h"
+#include "exchange/schedules2/frmHrmImport.h"
+#include "exchange/wpf_requests/frmWPFWnioskiEksport.h"
+#include "exchange/wpf_requests/frmWPFWnioskiImport.h"
 
 #include <QApplication>
 #include <functional>
@@ -52,6 +54,8 @@ void RegisterExchangeOpeners(core::TCommandRegistry& registry, TExchangeContext 
     add("ShowWPFBestia", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWPFBestia(dm, params, parent); });
     add("ShowHrm0Eksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowHrm0Eksport(dm, params, parent); });
     add("ShowHrm0Import", [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowHrm0Import(dm, params, login, parent); });
+    add("ShowHrmEksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowHrmEksport(dm, params, parent); });
+    add("ShowHrmImport", [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowHrmImport(dm, params, login, parent); });
 }
 
 }  // namespace tarvo::exchange

@@ -342,6 +342,8 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
         visited << opener;
     }
     visited << QStringLiteral("ShowHarmonogramy") << QStringLiteral("ShowHarmonogramyO");
+    // The schedule exchange commands open the generation that [Config] VerHarm names (not "0" here).
+    visited << QStringLiteral("ShowHrmEksport") << QStringLiteral("ShowHrmImport");
     // The windows opened from other windows find the budget resolution current, as they would.
     form.ChooseYear(QStringLiteral("2011"));
     EXPECT_TRUE(form.dtmMain->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), plan.budget));

@@ -1,5 +1,6 @@
 #include "exchange/codec/KindSchema.h"
 #include "exchange/codec/Hrm0File.h"
+#include "exchange/codec/HrmFile.h"
 #include "exchange/codec/PWykFile.h"
 
 #include "exchange/codec/ExchangeError.h"
@@ -76,6 +77,7 @@ const std::vector<TKindSchema>& KindSchemas()
         s.push_back(WPFPgKindSchema());
         // First-generation schedules: kind "Hrm" with the fourteen-field header.
         s.push_back(Hrm0KindSchema());
+        s.push_back(HrmKindSchema());
         for (const TDocumentKind& k : DocumentKinds()) {
             if (!k.headerName || k.layout == THeaderLayout::None) continue;
             if (FindSchemaIn(s, QLatin1String(k.id))) continue;

@@ -1,0 +1,323 @@
+#include "exchange/schedules2/HrmExport.h"
+
+#include "core/admin/ParamsPB.h"
+#include "core/mainwindow/dmMain.h"
+#include "exchange/DatasetRead.h"
+#include "exchange/codec/ExchangeError.h"
+#include "exchange/codec/ExchangeHeader.h"
+#include "exchange/codec/XMLDataset.h"
+#include "exchange/folders/ExchangeFolders.h"
+#include "exchange/folders/SenderId.h"
+#include "exchange/header/HeaderValues.h"
+#include "exchange/transfer/JobList.h"
+#include "organ_budget/SqlLines.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+
+#include <QSet>
+
+namespace tarvo::exchange {
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+// The version's positions, as the datasets' subqueries name them.
+const char* const kPositionsOfVersion = "SELECT hpos.%1 FROM PB_HARM_POS hpos WHERE hpos.ID_HARM_WERSJE = :V";
+
+QString usedBy(const char* column) { return s(kPositionsOfVersion).arg(QLatin1String(column)); }
+
+}  // namespace
+
+QString HrmVersionStatusText(int status)
+{
+    switch (status) {
+    case 0: return s("ostateczny");
+    case 1: return s("roboczy");
+    case 9:
+    case 20: return s("zatwierdzony");
+    case 10: return s("archiwalny");
+    default: return {};
+    }
+}
+
+THrmExportController::THrmExportController(core::TdtmMain& dm, core::TParamsPB& params) : dm_(dm), params_(params) {}
+
+bool THrmExportController::TransferOn() const
+{
+    return TTransferRunner({params_.WysFTP, params_.ProgFTP, params_.MainPath, params_.ExportDir}).Enabled();
+}
+
+void THrmExportController::Open()
+{
+    units_.clear();
+    db::Statement q(dm_.DB, s("SELECT ID_JB, KOD_JB, NAZWA FROM PB_S_JB WHERE :DATA BETWEEN DPOCZ AND DKON ORDER BY KOD_JB"));
+    q.bind(s("DATA"), Clock().date());
+    q.execute();
+    while (q.next()) units_.push_back({int(q.intValue(0)), q.value(1).toString().trimmed(), q.value(2).toString()});
+    page_ = kHrmPageIntro;
+    ChooseUnit(units_.empty() ? 0 : units_.front().id);
+}
+
+void THrmExportController::ChooseUnit(int idJb)
+{
+    unit_ = idJb;
+    schedules_.clear();
+    db::Statement q(dm_.DB, s("SELECT h.ID_HARMONOGRAMY, h.ROKB, h.DATA_H, h.ID_UCHWALY, u.NR_U FROM PB_HARMONOGRAMY h"
+                              " LEFT JOIN PB_UCHWALY u ON u.ID_UCHWALY = h.ID_UCHWALY"
+                              " WHERE h.ROKB = :ROKB AND h.ID_JB = :ID_JB ORDER BY h.DATA_H, h.ID_HARMONOGRAMY"));
+    q.bindAll({{s("ROKB"), dm_.CurrentYear()}, {s("ID_JB"), idJb}});
+    q.execute();
+    while (q.next())
+        schedules_.push_back({int(q.intValue(0)), q.value(1).toString().trimmed(), q.value(2).toDate(), q.isNull(3) ? 0 : int(q.intValue(3)),
+                              q.value(4).toString().trimmed()});
+    ChooseSchedule(0);
+}
+
+void THrmExportController::ChooseSchedule(int row)
+{
+    scheduleRow_ = row;
+    readVersions();
+}
+
+void THrmExportController::readVersions()
+{
+    versions_.clear();
+    versionRow = 0;
+    const THrmScheduleRow* h = Schedule();
+    if (!h) return;
+    db::Statement q(dm_.DB, s("SELECT ID_HARM_WERSJE, WERSJA, STATUS, START_DATE, ZATW_DATE FROM PB_HARM_WERSJE"
+                              " WHERE ID_HARMONOGRAMY = :ID_HARMONOGRAMY AND STATUS <> 10 ORDER BY WERSJA"));
+    q.bind(s("ID_HARMONOGRAMY"), h->id);
+    q.execute();
+    while (q.next())
+        versions_.push_back({int(q.intValue(0)), int(q.intValue(1)), int(q.intValue(2)), q.value(3).toDateTime(), q.value(4).toDateTime()});
+}
+
+const THrmScheduleRow* THrmExportController::Schedule() const
+{
+    return scheduleRow_ >= 0 && size_t(scheduleRow_) < schedules_.size() ? &schedules_[size_t(scheduleRow_)] : nullptr;
+}
+
+const THrmVersionRow* THrmExportController::Version() const
+{
+    return versionRow >= 0 && size_t(versionRow) < versions_.size() ? &versions_[size_t(versionRow)] : nullptr;
+}
+
+std::optional<QString> THrmExportController::Next()
+{
+    switch (page_) {
+    case kHrmPageIntro: page_ = kHrmPageChoice; break;
+    case kHrmPageChoice:
+        // A schedule whose versions are all archived has nothing to send either.
+        if (!Schedule() || !Version()) return kHrmChooseSchedule;
+        page_ = kHrmPageSummary;
+        break;
+    case kHrmPageSummary: page_ = kHrmPageExport; break;
+    default: break;
+    }
+    return std::nullopt;
+}
+
+void THrmExportController::Back()
+{
+    if (page_ > kHrmPageIntro && page_ < kHrmPageExport) --page_;
+}
+
+QStringList THrmExportController::SummaryLines() const
+{
+    const THrmVersionRow* v = Version();
+    return {s("Do eksportu wybrano:Harmonogram"), s("Rok Budżetowy:") + dm_.CurrentYear(), s("Status:") + (v ? v->StatusText() : QString()),
+            s(" ")};
+}
+
+QString THrmExportController::DatePart() const
+{
+    const THrmScheduleRow* h = Schedule();
+    return h ? SanitizeFileNamePart(QLocale().toString(h->dataH, dateFormat)) : QString();
+}
+
+void THrmExportController::readInto(int slot, const QString& sql, const QVariantMap& params)
+{
+    const TPlanDatasetDef& def = HrmDataset(slot);
+    file_[size_t(slot)] = MakePlanTable(def);
+    ReadDatasetRows(dm_.DB, def, sql, params, file_[size_t(slot)]);
+}
+
+void THrmExportController::FillHeader(const QDateTime& now)
+{
+    THeaderValues v = HeaderValuesOf(dm_, *FindDocumentKind("Hrm"), unit_, now);
+    const THrmVersionRow* version = Version();
+    if (version) v.status = version->status;
+    file_[kHrmHeader] = TExchangeHeader::Make(THeaderLayout::Standard, v);
+}
+
+void THrmExportController::FillExportTables(int idJb, const QDateTime& now)
+{
+    const THrmScheduleRow& h = *Schedule();
+    const THrmVersionRow& ver = *Version();
+    const QVariantMap byVersion{{s("V"), ver.id}};
+    auto cols = [](int slot, const char* alias) { return DatasetColumns(HrmDataset(slot), QLatin1String(alias)); };
+
+    readInto(kHrmResolutions, s("SELECT %1 FROM PB_UCHWALY u WHERE u.ID_UCHWALY = :ID").arg(cols(kHrmResolutions, "u")),
+             {{s("ID"), h.idUchwaly ? QVariant(h.idUchwaly) : QVariant()}});
+    readInto(kHrmUnit, s("SELECT %1 FROM PB_S_JB jb WHERE jb.ID_JB = :ID_JB").arg(cols(kHrmUnit, "jb")), {{s("ID_JB"), idJb}});
+    TExchangeTable& unit = file_[kHrmUnit];
+    const int senderId = SenderId(params_);
+    const int src = unit.FieldIndex(u"ID_SRC");
+    for (int r = 0; r < unit.RowCount(); ++r) unit.SetValue(r, src, qint64(senderId));
+    readInto(kHrmSchedule, s("SELECT %1 FROM PB_HARMONOGRAMY h WHERE h.ID_HARMONOGRAMY = :ID").arg(cols(kHrmSchedule, "h")),
+             {{s("ID"), h.id}});
+    readInto(kHrmVersion, s("SELECT %1 FROM PB_HARM_WERSJE w WHERE w.ID_HARM_WERSJE = :V").arg(cols(kHrmVersion, "w")), byVersion);
+    TExchangeTable& version = file_[kHrmVersion];
+    const int wys = version.FieldIndex(u"WYS_DATE");
+    for (int r = 0; r < version.RowCount(); ++r) version.SetValue(r, wys, now);
+    readInto(kHrmPositions, s("SELECT %1 FROM PB_HARM_POS p WHERE p.ID_HARM_WERSJE = :V ORDER BY p.ID_HARM_POS").arg(cols(kHrmPositions, "p")),
+             byVersion);
+
+    // The positions' tasks valid at the schedule's date and each one's chain of parents.
+    std::vector<std::pair<int, int>> seeds;
+    {
+        db::Statement q(dm_.DB, s("SELECT DISTINCT zad.ID_ZADANIA, zad.ID_ZHIST FROM PB_ZADANIA zad WHERE zad.ID_ZADANIA IN (%1)"
+                                  " AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0")
+                                    .arg(usedBy("ID_ZADANIA")));
+        q.bindAll({{s("V"), ver.id}, {s("DATA_U"), h.dataH}});
+        q.execute();
+        while (q.next()) seeds.emplace_back(int(q.intValue(0)), int(q.intValue(1)));
+    }
+    std::vector<int> tasks;
+    QSet<int> seen;
+    db::Statement chain(dm_.DB, s("SELECT ID_ZADANIA FROM ZADANIE_AND_PARENT(:DATAH_IN, :ID_ZAD_IN, :ID_ZHIST_IN)"));
+    chain.bind(s("DATAH_IN"), h.dataH);
+    for (const auto& [id, zhist] : seeds) {
+        chain.bind(s("ID_ZAD_IN"), id);
+        chain.bind(s("ID_ZHIST_IN"), zhist);
+        chain.execute();
+        while (chain.next()) {
+            const int t = int(chain.intValue(0));
+            if (!seen.contains(t)) {
+                seen.insert(t);
+                tasks.push_back(t);
+            }
+        }
+    }
+    const organ_budget::TBoundList list = organ_budget::BindIds(s("zad.ID_ZADANIA"), tasks, s("T"));
+    QVariantMap taskParams = list.params;
+    taskParams.insert(s("DATA_U"), h.dataH);
+    readInto(kHrmTasks,
+             s("SELECT %1 FROM PB_ZADANIA zad WHERE %2 AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0"
+               " ORDER BY zad.ID_ZADANIA, zad.ID_ZHIST")
+                 .arg(cols(kHrmTasks, "zad"), list.condition),
+             taskParams);
+
+    readInto(kHrmDetailLevels, s("SELECT %1 FROM PB_HARM_KLAS_B k WHERE k.ROKB = :ROKB ORDER BY k.PRZEPLYW").arg(cols(kHrmDetailLevels, "k")),
+             {{s("ROKB"), h.rokb}});
+    // Each group, membership and source once, however many positions name it.
+    readInto(kHrmGroups,
+             s("SELECT %1 FROM PB_S_GRUPY_PAR_X gp WHERE gp.RODZAJ <> 0 AND gp.ID_GRPAR IN (%2) ORDER BY gp.ID_GRPAR")
+                 .arg(cols(kHrmGroups, "gp"), usedBy("ID_GR_PAR")),
+             byVersion);
+    readInto(kHrmParagraphs,
+             s("SELECT %1 FROM PB_GRUPY_PAR p WHERE p.ID_GRPAR IN (SELECT gp.ID_GRPAR FROM PB_S_GRUPY_PAR_X gp WHERE gp.RODZAJ <> 0"
+               " AND gp.ID_GRPAR IN (%2)) ORDER BY p.ID_GRPAR, p.PAR")
+                 .arg(cols(kHrmParagraphs, "p"), usedBy("ID_GR_PAR")),
+             byVersion);
+    readInto(kHrmSources,
+             s("SELECT %1 FROM PB_S_ZRFIN zf WHERE zf.ID_ZRFIN IN (%2) ORDER BY zf.ID_ZRFIN").arg(cols(kHrmSources, "zf"), usedBy("ID_ZF")),
+             byVersion);
+    file_[kHrmTaskTypes] = MakePlanTable(HrmDataset(kHrmTaskTypes));
+
+    // The header's status is the version's as written.
+    TExchangeTable& header = file_[kHrmHeader];
+    const int status = header.FieldIndex(u"status");
+    if (header.RowCount() > 0 && status >= 0 && version.RowCount() > 0) header.SetValue(0, status, version.Value(0, u"STATUS"));
+}
+
+std::optional<QString> THrmExportController::write(const QString& path, const QDateTime& now)
+{
+    try {
+        FillHeader(now);
+        FillExportTables(unit_, now);
+        // The mark first: its row stays locked until the file stands in its place.
+        dm_.DB.execute(s("UPDATE PB_HARM_WERSJE SET WYS_DATE = :D WHERE ID_HARM_WERSJE = :V"), {{s("D"), now}, {s("V"), Version()->id}});
+        if (BeforeWrite) BeforeWrite(path);
+        TXMLDataset xml;
+        xml.SetDataSet(kHrmHeader, &file_[kHrmHeader], kHrmHeaderName);
+        for (int slot = kHrmUnit; slot < kHrmSlots; ++slot) xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(HrmDataset(slot).name));
+        xml.SaveToFile(path);
+        dm_.DB.commit();
+        return std::nullopt;
+    } catch (const db::DbError& e) {
+        dm_.DB.rollback();
+        return e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text();
+    } catch (const TExchangeError& e) {
+        dm_.DB.rollback();
+        return e.text();
+    } catch (const std::exception& e) {
+        dm_.DB.rollback();
+        return QString::fromStdString(e.what());
+    }
+}
+
+THrmExportOutcome THrmExportController::WriteExportFile()
+{
+    THrmExportOutcome out;
+    const THrmScheduleRow* h = Schedule();
+    if (!h || !Version()) {
+        out.error = kHrmChooseSchedule;
+        return out;
+    }
+    const QDateTime now = Clock();
+    const bool transfer = TransferOn();
+    QString kod;
+    for (const THrmUnitRow& u : units_)
+        if (u.id == unit_) kod = u.kod;
+    const QString year = dm_.CurrentYear();
+    const QString date = DatePart();
+    const QString nr = SanitizeFileNamePart(h->nrU);
+    QString exportDir;
+    try {
+        exportDir = GetExportDir(params_);
+        if (transfer) {
+            const QString document = s("Harmonogram_do_") + nr + s("_z_") + date;
+            const QString folder = LocalDocumentFolder(exportDir, kod, year, TExchangeFamily::Schedule, document);
+            out.path = folder + QLatin1Char('/') + SanitizeFileNamePart(kod + QLatin1Char('_') + document + s(".xml"));
+            if (!LiesInside(exportDir, out.path)) {
+                out.error = s("Ścieżka pliku wychodzi poza folder eksportu.");
+                return out;
+            }
+        } else {
+            const QString name = SanitizeFileNamePart(s("Harmonogram_") + kod + QLatin1Char('_') + QLocale().toString(h->dataH, dateFormat) +
+                                                      s("_do_") + h->nrU + s(".xml"));
+            out.path = ChooseSaveFile ? ChooseSaveFile({s("Eksport harmonogramu do pliku"), exportDir, name, s("Pliki XML (*.xml)|*.xml")})
+                                      : QString();
+            if (out.path.isEmpty()) {
+                out.cancelled = true;
+                return out;
+            }
+        }
+    } catch (const TExchangeFolderError& e) {
+        out.error = e.message();
+        return out;
+    }
+    if (auto e = write(out.path, now)) {
+        out.error = *e;
+        return out;
+    }
+    out.written = true;
+    if (transfer) {
+        try {
+            TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, exportDir});
+            runner.ShowMessages = false;
+            if (TransferWait) runner.Wait = TransferWait;
+            out.transfer = runner.Run(TTransferMode::Send,
+                                      {{BuildRemoteFolder(TRemoteFolderSettings::Of(params_), kod, year, TExchangeFamily::Schedule), out.path, {}}});
+        } catch (const TExchangeFolderError& e) {
+            out.transfer.message = e.message();
+        } catch (const TJobListError& e) {
+            out.transfer.message = e.message();
+        }
+    }
+    return out;
+}
+
+}  // namespace tarvo::exchange

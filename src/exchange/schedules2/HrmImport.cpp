@@ -1,0 +1,601 @@
+#include "exchange/schedules2/HrmImport.h"
+
+#include "core/admin/ParamsPB.h"
+#include "core/mainwindow/dmMain.h"
+#include "exchange/codec/ExchangeBytes.h"
+#include "exchange/codec/ExchangeError.h"
+#include "exchange/codec/ExchangeHeader.h"
+#include "exchange/codec/KindSchema.h"
+#include "exchange/codec/XMLDataset.h"
+#include "exchange/folders/ExchangeFolders.h"
+#include "exchange/mapping/Mapping.h"
+#include "exchange/schedules2/HrmExport.h"
+#include "exchange/ui/ReconcileLists.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/DialogService.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <cmath>
+
+namespace tarvo::exchange {
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+// A failure that ends the storing; its message was shown.
+struct TStopImport {};
+
+QString failureText(const db::DbError& e) { return e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text(); }
+
+void showError(const QString& text, const db::DbError& e)
+{
+    ui::dialogs().show({ui::DialogKind::Error, s("Błąd"), text + QLatin1Char('\n') + failureText(e), {ui::Button::Ok}, ui::Button::Ok});
+}
+
+QVariant orNull(const QVariant& v) { return v.isValid() && !v.isNull() ? v : QVariant(); }
+
+// The sender's pairs of a mapping table, the first of each sender's id.
+QHash<qint64, qint64> pairsOf(db::Connection& conn, const char* table, const char* key, int sender)
+{
+    QHash<qint64, qint64> out;
+    db::Statement q(conn, s("SELECT ID_ZEWN, ID_WLASNY FROM %1 WHERE ID_ZRODLA = :SRC ORDER BY %2").arg(QLatin1String(table), QLatin1String(key)));
+    q.bind(s("SRC"), sender);
+    q.execute();
+    while (q.next())
+        if (!q.isNull(0) && !out.contains(q.intValue(0))) out.insert(q.intValue(0), q.isNull(1) ? 0 : q.intValue(1));
+    return out;
+}
+
+// The own id of a file's id, 0 without a pair (also for an empty id).
+qint64 mapped(const QHash<qint64, qint64>& pairs, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return 0;
+    return pairs.value(qint64(std::llround(v.toDouble())), 0);
+}
+
+}  // namespace
+
+std::optional<QString> HrmWrongKindText(const QString& kind)
+{
+    static const QHash<QString, QString> documents{{kKindPlan, s("Plan Budżetowy")},
+                                                   {kKindRequestUnit, s("Wniosek")},
+                                                   {kKindRequestOrgan, s("Wniosek")},
+                                                   {kKindExecutionUnit, s("Przewidywane Wykonanie")},
+                                                   {kKindExecutionOrgan, s("Przewidywane Wykonanie")},
+                                                   {kKindApproval, s("Przewidywane Wykonanie")},
+                                                   {kKindDictionary, s("Słownik")}};
+    const auto it = documents.constFind(kind);
+    if (it == documents.cend()) return std::nullopt;
+    return s("Importowany plik zawiera \"%1\". Wybierz plik zawierający \"Harmonogram\"!").arg(*it);
+}
+
+QString HrmOtherYearText(const QString& year)
+{
+    return s("Uwaga! Wybrany plik zawiera harmonogram  planu na rok ") + year + s("\rZmień rok budżetowy na zgodny z importowanym harmogramem!");
+}
+
+QString THrmResolutionRow::StatusText() const { return ResolutionStatusText(status); }
+QString THrmResolutionRow::KindText() const { return ResolutionKindText(typspr, podtyp); }
+
+THrmImportController::THrmImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login)
+    : dm_(dm), params_(params), ui_(ui), login_(std::move(login))
+{
+}
+
+THrmImportController::~THrmImportController()
+{
+    engine_.reset();
+    tx_.reset();  // rolls back what was not committed
+}
+
+void THrmImportController::Open() { page_ = kHrmImportIntro; }
+
+bool THrmImportController::TransferOn() const
+{
+    return TTransferRunner({params_.WysFTP, params_.ProgFTP, params_.MainPath, params_.ExportDir}).Enabled();
+}
+
+bool THrmImportController::FetchForUnit(const QString& unitCode)
+{
+    const QString dir = GetExportDir(params_);
+    TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, dir});
+    if (TransferWait) runner.Wait = TransferWait;
+    const TTransferResult r = runner.Run(
+        TTransferMode::FetchUnit,
+        {{BuildRemoteFolder(TRemoteFolderSettings::Of(params_), SanitizeFileNamePart(unitCode), dm_.CurrentYear(), TExchangeFamily::Schedule), dir}});
+    if (!r.ok || r.fetchedFile.isEmpty()) return false;
+    fileName = r.fetchedFile;
+    return true;
+}
+
+bool THrmImportController::FetchAll()
+{
+    const QString dir = GetExportDir(params_);
+    QStringList folders;
+    db::Statement q(dm_.DB, s("SELECT KOD_JB FROM PB_S_JB ORDER BY KOD_JB, NAZWA"));
+    q.execute();
+    while (q.next())
+        folders << BuildRemoteFolder(TRemoteFolderSettings::Of(params_), q.value(0).toString(), dm_.CurrentYear(), TExchangeFamily::Schedule);
+    TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, dir});
+    if (TransferWait) runner.Wait = TransferWait;
+    return runner.Run(TTransferMode::FetchAll, FetchAllJobs(folders, dir)).ok;
+}
+
+QString THrmImportController::fileYear() const
+{
+    const TExchangeTable& h = file_[kHrmHeader];
+    return h.RowCount() > 0 ? h.Value(0, u"Rok_budzetowy").toString().trimmed() : QString();
+}
+
+bool THrmImportController::LoadImportFile(const QString& path)
+{
+    rollback();
+    std::array<TExchangeTable, kHrmSlots> read;
+    TXMLDataset xml;
+    TSlotTables slotTables{};
+    for (int slot = 0; slot < kHrmSlots; ++slot) {
+        xml.SetDataSet(slot, &read[size_t(slot)], slot == kHrmHeader ? kHrmHeaderName : QLatin1String(HrmDataset(slot).name));
+        slotTables[size_t(slot)] = &read[size_t(slot)];
+    }
+    auto refuse = [](const QString& text) {
+        ui::dialogs().error(text);
+        return false;
+    };
+    try {
+        xml.ReadPackets(LoadExchangeBytes(path));
+    } catch (const TExchangeError& e) {
+        return refuse(kHrmBadFormat + QLatin1Char('\n') + e.text());
+    }
+    const TExchangeTable& header = read[kHrmHeader];
+    const int typ = header.FieldIndex(u"Typ_Eksport");
+    if (typ < 0 || header.RowCount() == 0) return refuse(kHrmBadFormat);
+    const QString kind = header.Value(0, typ).toString().trimmed();
+    if (const std::optional<QString> other = HrmWrongKindText(kind)) return refuse(*other);
+    // The first generation writes the same kind with a header of its own.
+    if (IsFirstGenerationSchedule(header)) return refuse(kHrmFirstGeneration);
+    try {
+        if (kind != kKindSchedule) throw TExchangeError(s("Błąd: Nieznany rodzaj dokumentu \"%1\"!").arg(kind));
+        ValidateKind(*FindKindSchema(kKindSchedule), slotTables);
+        if (read[kHrmUnit].RowCount() == 0) throw TExchangeError(s("Błąd: W pliku brak jednostki!"));
+        if (read[kHrmSchedule].RowCount() == 0) throw TExchangeError(s("Błąd: W pliku brak harmonogramu!"));
+        if (read[kHrmVersion].RowCount() == 0) throw TExchangeError(s("Błąd: W pliku brak wersji harmonogramu!"));
+        if (!read[kHrmSchedule].Value(0, u"DATA_H").toDate().isValid()) throw TExchangeError(s("Błąd: Harmonogram nie ma daty!"));
+    } catch (const TExchangeError& e) {
+        return refuse(kHrmBadFormat + QLatin1Char('\n') + e.text());
+    }
+    file_ = std::move(read);
+    senderId_ = IntOf(file_[kHrmUnit].Value(0, u"ID_SRC"));
+    resolutionSchedule_ = IntOf(file_[kHrmSchedule].Value(0, u"ID_UCHWALY")) != 0;
+    insertLevels_ = false;
+    ownResolution_ = 0;
+    ownUnit_ = 0;
+    fileResolutions_.clear();
+    ownResolutions_.clear();
+    const QString year = fileYear();
+    if (year != dm_.CurrentYear()) {
+        ui::dialogs().warning(HrmOtherYearText(year));
+        return false;
+    }
+    try {
+        // The year's detail levels: taken from the file when we have none, compared otherwise.
+        auto stored = [&] {
+            QSet<QString> out;
+            db::Statement q(dm_.DB, s("SELECT PRZEPLYW, KLAS_B FROM PB_HARM_KLAS_B WHERE ROKB = :ROKB"));
+            q.bind(s("ROKB"), dm_.CurrentYear());
+            q.execute();
+            while (q.next()) out.insert(q.value(0).toString().trimmed() + QLatin1Char('\x1f') + q.value(1).toString().trimmed());
+            return out;
+        };
+        QSet<QString> levels = stored();
+        if (levels.isEmpty()) {
+            if (ui::dialogs().show({ui::DialogKind::Warning, s("Tarvo"), kHrmNoLevelsQuestion, {ui::Button::Yes, ui::Button::No}, ui::Button::Yes}) !=
+                ui::Button::Yes)
+                return false;
+            insertLevels_ = true;
+            if (!beginTransaction()) return false;
+            levels = stored();
+        }
+        const TExchangeTable& k = file_[kHrmDetailLevels];
+        for (int r = 0; r < k.RowCount(); ++r) {
+            const QString key = k.Value(r, u"PRZEPLYW").toString().trimmed() + QLatin1Char('\x1f') + k.Value(r, u"KLAS_B").toString().trimmed();
+            if (levels.contains(key)) continue;
+            ui::dialogs().warning(kHrmLevelsDiffer);
+            break;
+        }
+    } catch (const db::DbError& e) {
+        rollback();
+        return refuse(kHrmBadFormat + QLatin1Char('\n') + failureText(e));
+    }
+    return true;
+}
+
+QString THrmImportController::VersionStatusText() const
+{
+    const TExchangeTable& v = file_[kHrmVersion];
+    return v.RowCount() > 0 ? HrmVersionStatusText(IntOf(v.Value(0, u"STATUS"))) : QString();
+}
+
+bool THrmImportController::beginTransaction()
+{
+    if (tx_ && tx_->Active()) return true;
+    tx_ = std::make_unique<TImportTransaction>(dm_.DB);
+    // The wizard is modal: what the main connection holds here is its reading, ended so that the
+    // import's writes are a transaction of their own.
+    if (dm_.DB.inTransaction()) dm_.DB.commit();
+    if (!tx_->Begin()) {
+        ui::dialogs().warning(s("Nie można rozpocząć importu: trwa inna operacja na bazie danych."));
+        return false;
+    }
+    if (insertLevels_) insertDetailLevels();
+    return true;
+}
+
+void THrmImportController::makeEngine()
+{
+    // Made when the reconciliation starts, so that the show boxes ticked on the schedule page
+    // count even when the transaction began on the file page.
+    const bool tasksAutomatic = params_.Roz_Zad_Kod && !showTaskMapping;
+    TReconcileOptions options;
+    options.unitByRegon = params_.Roz_jed_Regon;
+    options.tasksByCode = params_.Roz_Zad_Kod;
+    options.overwriteTasks = false;
+    options.showTasks = showTaskMapping;
+    options.sourcesByCode = params_.Roz_ZF_Kod;
+    options.showSources = showSourceMapping;
+    options.fixParents = tasksAutomatic;
+    options.relinkEuAndProgrammes = false;
+    TReconcileContext context;
+    context.kind = kKindSchedule;
+    context.mapping = {senderId_, login_, QDate::currentDate()};
+    const TExchangeTable& h = file_[kHrmSchedule];
+    context.resolutionDate = h.RowCount() > 0 ? h.Value(0, u"DATA_H").toDate() : QDate::currentDate();
+    engine_ = std::make_unique<TReconcileEngine>(dm_.DB, ui_, options, context);
+}
+
+void THrmImportController::insertDetailLevels()
+{
+    db::Statement ins(dm_.DB, s("INSERT INTO PB_HARM_KLAS_B (ROKB, PRZEPLYW, KLAS_B, STATUS) VALUES (:ROKB, :PRZEPLYW, :KLAS_B, :STATUS)"));
+    const TExchangeTable& k = file_[kHrmDetailLevels];
+    for (int r = 0; r < k.RowCount(); ++r) {
+        ins.bindAll({{s("ROKB"), k.Value(r, u"ROKB").toString().trimmed()},
+                     {s("PRZEPLYW"), k.Value(r, u"PRZEPLYW")},
+                     {s("KLAS_B"), k.Value(r, u"KLAS_B")},
+                     {s("STATUS"), IntOf(k.Value(r, u"STATUS"))}});
+        ins.execute();
+    }
+}
+
+void THrmImportController::rollback()
+{
+    engine_.reset();
+    if (tx_) tx_->Rollback();
+}
+
+bool THrmImportController::MatchResolution()
+{
+    ownResolutions_.clear();
+    fileResolutions_.clear();
+    ownResolution_ = 0;
+    {
+        db::Statement q(dm_.DB, s("SELECT ID_UCHWALY, STATUS, TYPSPR, DATAROZP, DATAZATW, DATA_U, NR_U, PODTYP FROM PB_UCHWALY"
+                                  " WHERE ROKB = :ROKB AND STATUS = :STATUS ORDER BY DATA_U DESC, ID_UCHWALY"));
+        q.bindAll({{s("ROKB"), dm_.CurrentYear()}, {s("STATUS"), 9}});
+        q.execute();
+        while (q.next())
+            ownResolutions_.push_back({int(q.intValue(0)), int(q.intValue(1)), q.value(2).toString().trimmed(), q.value(3).toDate(),
+                                       q.value(4).toDate(), q.value(5).toDate(), q.value(6).toString().trimmed(), q.isNull(7) ? 0 : int(q.intValue(7))});
+    }
+    const TExchangeTable& u = file_[kHrmResolutions];
+    for (int r = 0; r < u.RowCount(); ++r)
+        fileResolutions_.push_back({IntOf(u.Value(r, u"ID_UCHWALY")), IntOf(u.Value(r, u"STATUS")), u.Value(r, u"TYPSPR").toString().trimmed(),
+                                    u.Value(r, u"DATAROZP").toDate(), u.Value(r, u"DATAZATW").toDate(), u.Value(r, u"DATA_U").toDate(),
+                                    u.Value(r, u"NR_U").toString().trimmed(), IntOf(u.Value(r, u"PODTYP"))});
+    if (!params_.Roz_uchw_nazw || fileResolutions_.empty()) return false;
+    const THrmResolutionRow& f = fileResolutions_.front();
+    for (const THrmResolutionRow& o : ownResolutions_)
+        if (o.nrU == f.nrU && o.typspr == f.typspr && o.podtyp == f.podtyp) {
+            ownResolution_ = o.id;
+            return true;
+        }
+    return false;
+}
+
+std::vector<THrmResolutionRow> THrmImportController::UnpairedFileResolutions() const
+{
+    std::vector<THrmResolutionRow> out;
+    for (const THrmResolutionRow& r : fileResolutions_)
+        if (!r.paired) out.push_back(r);
+    return out;
+}
+
+void THrmImportController::AssignResolution(int fileRow, int ownRow)
+{
+    if (ownResolutions_.empty() || ownRow < 0 || size_t(ownRow) >= ownResolutions_.size()) return;
+    int seen = 0;
+    for (THrmResolutionRow& r : fileResolutions_) {
+        if (r.paired) continue;
+        if (seen++ != fileRow) continue;
+        r.paired = true;
+        ownResolution_ = ownResolutions_[size_t(ownRow)].id;
+        return;
+    }
+}
+
+void THrmImportController::UndoResolutions()
+{
+    for (THrmResolutionRow& r : fileResolutions_) r.paired = false;
+    ownResolution_ = 0;
+}
+
+bool THrmImportController::ReconcileAll()
+{
+    bool ok = false;
+    try {
+        ok = beginTransaction();
+        if (ok) {
+            makeEngine();
+            ownUnit_ = engine_->IdentifySenderUnit(file_[kHrmUnit]);
+            ok = ownUnit_ != 0;
+        }
+        ok = ok && engine_->ReconcileTasks(file_[kHrmTasks], ownUnit_, &file_[kHrmTaskTypes], nullptr, false, false);
+        ok = ok && engine_->ReconcileFinancingSources(file_[kHrmSources]);
+        if (ok) engine_->ReconcileParagraphGroups(file_[kHrmGroups]);
+        if (ok)
+            ownUnitName_ = dm_.DB.scalar(s("SELECT NAZWA FROM PB_S_JB WHERE ID_JB = :ID_JB"), {{s("ID_JB"), ownUnit_}}).toString();
+    } catch (const db::DbError& e) {
+        ui::dialogs().error(failureText(e));
+        ok = false;
+    }
+    // A step left unfinished undoes the others: the page reconciles again from the start.
+    if (!ok) rollback();
+    return ok;
+}
+
+QStringList THrmImportController::SummaryLines() const
+{
+    const QString fileUnit = file_[kHrmUnit].RowCount() > 0 ? file_[kHrmUnit].Value(0, u"NAZWA").toString() : QString();
+    QStringList out{s("Informacje dla importowanego dokumentu:"), s("Rok Budżetowy: ") + fileYear(),
+                    s("Nazwa jednostki, z której są importowane dane: ") + fileUnit,
+                    s("Nazwa jednostki, do której są importowane dane: ") + ownUnitName_, s("Status harmonogramu : ") + VersionStatusText()};
+    if (fileUnit.trimmed() != ownUnitName_.trimmed())
+        out << s("==================== OSTRZEŻENIE! ======================") << s("UWAGA! Nazwy jednostek nie są zgodne!!") << out.first();
+    return out;
+}
+
+int THrmImportController::addSchedule()
+{
+    const TExchangeTable& h = file_[kHrmSchedule];
+    try {
+        return dm_.DB
+            .scalar(s("INSERT INTO PB_HARMONOGRAMY (ID_HARMONOGRAMY, DATA_H, ROKB, ID_JB, ID_UCHWALY, UWAGI)"
+                      " VALUES (0, :DATA_H, :ROKB, :ID_JB, :ID_UCHWALY, :UWAGI) RETURNING ID_HARMONOGRAMY"),
+                    {{s("DATA_H"), h.Value(0, u"DATA_H").toDate()},
+                     {s("ROKB"), h.Value(0, u"ROKB").toString().trimmed()},
+                     {s("ID_JB"), ownUnit_},
+                     {s("ID_UCHWALY"), ownResolution_ ? QVariant(ownResolution_) : QVariant()},
+                     {s("UWAGI"), orNull(h.Value(0, u"UWAGI"))}})
+            .toInt();
+    } catch (const db::DbError& e) {
+        showError(kHrmScheduleInsertError, e);
+        throw TStopImport{};
+    }
+}
+
+int THrmImportController::addVersion(int schedule)
+{
+    const TExchangeTable& v = file_[kHrmVersion];
+    const QVariant user = dm_.UserId ? QVariant(dm_.UserId) : QVariant();
+    // An approval date of 1 January 2000 or earlier stands for none.
+    const QDateTime zatw = v.Value(0, u"ZATW_DATE").toDateTime();
+    const QVariant zatwDate = zatw.isValid() && zatw > QDateTime(QDate(2000, 1, 1), QTime(0, 0)) ? QVariant(zatw) : QVariant();
+    auto moment = [&](const char16_t* field) {
+        const QDateTime d = v.Value(0, QStringView(field)).toDateTime();
+        return d.isValid() ? QVariant(d) : QVariant();
+    };
+    try {
+        const int wersja = dm_.DB.scalar(s("SELECT COALESCE(MAX(WERSJA), 0) + 1 FROM PB_HARM_WERSJE WHERE ID_HARMONOGRAMY = :H"),
+                                         {{s("H"), schedule}})
+                               .toInt();
+        const QVariant start = moment(u"START_DATE"), last = moment(u"LAST_DATE");
+        const QVariant now = QDateTime::currentDateTime();
+        return dm_.DB
+            .scalar(s("INSERT INTO PB_HARM_WERSJE (ID_HARM_WERSJE, ID_HARMONOGRAMY, WERSJA, STATUS, START_DATE, START_USER, LAST_DATE,"
+                      " LAST_USER, ZATW_DATE, ZATW_USER, WYS_DATE, WYS_USER, UWAGI) VALUES (0, :ID_HARMONOGRAMY, :WERSJA, :STATUS,"
+                      " :START_DATE, :START_USER, :LAST_DATE, :LAST_USER, :ZATW_DATE, :ZATW_USER, :WYS_DATE, :WYS_USER, :UWAGI)"
+                      " RETURNING ID_HARM_WERSJE"),
+                    {{s("ID_HARMONOGRAMY"), schedule},
+                     {s("WERSJA"), wersja},
+                     {s("STATUS"), IntOf(v.Value(0, u"STATUS"))},
+                     // The columns want a moment; a file without one gives the import's.
+                     {s("START_DATE"), start.isValid() ? start : now},
+                     {s("START_USER"), user},
+                     {s("LAST_DATE"), last.isValid() ? last : now},
+                     {s("LAST_USER"), user},
+                     {s("ZATW_DATE"), zatwDate},
+                     {s("ZATW_USER"), user},
+                     {s("WYS_DATE"), moment(u"WYS_DATE")},
+                     {s("WYS_USER"), user},
+                     {s("UWAGI"), orNull(v.Value(0, u"UWAGI"))}})
+            .toInt();
+    } catch (const db::DbError& e) {
+        showError(kHrmVersionInsertError, e);
+        throw TStopImport{};
+    }
+}
+
+bool THrmImportController::ImportSchedule()
+{
+    try {
+        const TExchangeTable& h = file_[kHrmSchedule];
+        const QDate dataH = h.Value(0, u"DATA_H").toDate();
+        // The unit's schedule of the date: for a resolution schedule also of our resolution.
+        QString sql = s("SELECT FIRST 1 ID_HARMONOGRAMY FROM PB_HARMONOGRAMY WHERE ROKB = :ROKB AND ID_JB = :ID_JB AND DATA_H = :DATA_H");
+        QVariantMap params{{s("ROKB"), dm_.CurrentYear()}, {s("ID_JB"), ownUnit_}, {s("DATA_H"), dataH}};
+        if (resolutionSchedule_) {
+            sql += s(" AND ID_UCHWALY = :ID_UCHWALY");
+            params.insert(s("ID_UCHWALY"), ownResolution_);
+        }
+        const QVariant found = dm_.DB.scalar(sql + s(" ORDER BY ID_HARMONOGRAMY"), params);
+        const int schedule = found.isValid() && !found.isNull() ? found.toInt() : addSchedule();
+        const int version = addVersion(schedule);
+        dm_.DB.execute(s("UPDATE PB_HARM_WERSJE SET STATUS = :STATUS WHERE ID_HARMONOGRAMY = :ID_HARMONOGRAMY AND ID_HARM_WERSJE <> :ID_HARM_WERSJE"),
+                       {{s("STATUS"), 10}, {s("ID_HARMONOGRAMY"), schedule}, {s("ID_HARM_WERSJE"), version}});
+
+        // The positions with our task, source and group (0 without a pair).
+        const QHash<qint64, qint64> tasks = pairsOf(dm_.DB, "PB_MAPOWANIE", "ID_MAP", senderId_);
+        const QHash<qint64, qint64> sources = pairsOf(dm_.DB, "PB_MAPOWANIE_ZF", "ID_MAPF", senderId_);
+        const QHash<qint64, qint64> groups = pairsOf(dm_.DB, "PB_MAPOWANIE_GPAR", "ID_MAP", senderId_);
+        QString months, monthParams;
+        for (int m = 1; m <= 12; ++m) {
+            months += s(", M%1").arg(m);
+            monthParams += s(", :M%1").arg(m);
+        }
+        db::Statement ins(dm_.DB, s("INSERT INTO PB_HARM_POS (ID_HARM_POS, ID_HARM_WERSJE, PRZEPLYW, DZIAL, ROZDZIAL, ID_GR_PAR, PAR, PAR4,"
+                                    " ID_GR_ZAD, ID_ZADANIA, ID_GR_ZF, ID_ZF%1) VALUES (0, :V, :PRZEPLYW, :DZIAL, :ROZDZIAL, :ID_GR_PAR, :PAR,"
+                                    " :PAR4, :ID_GR_ZAD, :ID_ZADANIA, :ID_GR_ZF, :ID_ZF%2)")
+                                      .arg(months, monthParams));
+        const TExchangeTable& pos = file_[kHrmPositions];
+        int fMonth[12];
+        for (int m = 0; m < 12; ++m) fMonth[m] = pos.FieldIndex(QStringLiteral("M%1").arg(m + 1));
+        const int fPrz = pos.FieldIndex(u"PRZEPLYW"), fDz = pos.FieldIndex(u"DZIAL"), fRoz = pos.FieldIndex(u"ROZDZIAL"),
+                  fGp = pos.FieldIndex(u"ID_GR_PAR"), fPar = pos.FieldIndex(u"PAR"), fPar4 = pos.FieldIndex(u"PAR4"),
+                  fGz = pos.FieldIndex(u"ID_GR_ZAD"), fZad = pos.FieldIndex(u"ID_ZADANIA"), fGzf = pos.FieldIndex(u"ID_GR_ZF"),
+                  fZf = pos.FieldIndex(u"ID_ZF");
+        static const QString monthNames[12] = {s("M1"), s("M2"), s("M3"), s("M4"),  s("M5"),  s("M6"),
+                                               s("M7"), s("M8"), s("M9"), s("M10"), s("M11"), s("M12")};
+        for (int r = 0; r < pos.RowCount(); ++r) {
+            try {
+                ins.bind(s("V"), version);
+                ins.bind(s("PRZEPLYW"), orNull(pos.Value(r, fPrz)));
+                ins.bind(s("DZIAL"), orNull(pos.Value(r, fDz)));
+                ins.bind(s("ROZDZIAL"), orNull(pos.Value(r, fRoz)));
+                ins.bind(s("ID_GR_PAR"), mapped(groups, pos.Value(r, fGp)));
+                ins.bind(s("PAR"), orNull(pos.Value(r, fPar)));
+                ins.bind(s("PAR4"), orNull(pos.Value(r, fPar4)));
+                ins.bind(s("ID_GR_ZAD"), orNull(pos.Value(r, fGz)));
+                ins.bind(s("ID_ZADANIA"), mapped(tasks, pos.Value(r, fZad)));
+                ins.bind(s("ID_GR_ZF"), orNull(pos.Value(r, fGzf)));
+                ins.bind(s("ID_ZF"), mapped(sources, pos.Value(r, fZf)));
+                for (int m = 0; m < 12; ++m) ins.bind(monthNames[m], orNull(pos.Value(r, fMonth[m])));
+                ins.execute();
+            } catch (const db::DbError& e) {
+                showError(kHrmPositionInsertError, e);
+                throw TStopImport{};
+            }
+            if (afterPosition) afterPosition(r);
+        }
+
+        // The memberships we lack, never changing those we have.
+        QSet<QString> own;
+        auto key = [](const QString& par, qint64 group) { return par.trimmed() + QLatin1Char('\x1f') + QString::number(group); };
+        {
+            db::Statement q(dm_.DB, s("SELECT PAR, ID_GRPAR FROM PB_GRUPY_PAR"));
+            q.execute();
+            while (q.next()) own.insert(key(q.value(0).toString(), q.isNull(1) ? 0 : q.intValue(1)));
+        }
+        const TExchangeTable& p = file_[kHrmParagraphs];
+        db::Statement member(dm_.DB, s("INSERT INTO PB_GRUPY_PAR (PAR, ID_GRPAR, DATA_OD, DATA_DO, HIST) VALUES (:PAR, :ID_GRPAR, :DATA_OD,"
+                                       " :DATA_DO, :HIST)"));
+        for (int r = 0; r < p.RowCount(); ++r) {
+            const qint64 group = mapped(groups, p.Value(r, u"ID_GRPAR"));
+            // A membership of a group the file does not bring has no group of ours to join.
+            if (!group) continue;
+            const QString par = p.Value(r, u"PAR").toString();
+            if (own.contains(key(par, group))) continue;
+            own.insert(key(par, group));
+            const QDate od = p.Value(r, u"DATA_OD").toDate(), d = p.Value(r, u"DATA_DO").toDate();
+            member.bindAll({{s("PAR"), par.trimmed()},
+                            {s("ID_GRPAR"), group},
+                            {s("DATA_OD"), od.isValid() ? QVariant(od) : QVariant()},
+                            {s("DATA_DO"), d.isValid() ? QVariant(d) : QVariant()},
+                            {s("HIST"), orNull(p.Value(r, u"HIST"))}});
+            member.execute();
+        }
+    } catch (const TStopImport&) {
+        return false;
+    } catch (const db::DbError& e) {
+        ui::dialogs().error(failureText(e));
+        return false;
+    }
+    return true;
+}
+
+QString THrmImportController::Run()
+{
+    page_ = kHrmImportRun;
+    bool ok = false;
+    try {
+        ok = beginTransaction() && ownUnit_ && ImportSchedule();
+    } catch (const std::exception& e) {
+        ui::dialogs().error(QString::fromStdString(e.what()));
+        ok = false;
+    }
+    if (ok) tx_->Commit();
+    else rollback();
+    engine_.reset();
+    return ok ? kHrmImported : kHrmImportFailed;
+}
+
+bool THrmImportController::Next()
+{
+    switch (page_) {
+    case kHrmImportIntro: page_ = kHrmImportFile; return true;
+    case kHrmImportFile: {
+        if (fileName.trimmed().isEmpty()) {
+            ui::dialogs().warning(kHrmChooseFile);
+            return false;
+        }
+        if (!QFileInfo(fileName).isFile()) {
+            ui::dialogs().error(kHrmBadFormat);
+            return false;
+        }
+        if (!LoadImportFile(fileName)) return false;
+        page_ = kHrmImportSchedule;
+        return true;
+    }
+    case kHrmImportSchedule: {
+        resolutionPage_ = resolutionSchedule_ && !MatchResolution();
+        if (resolutionPage_) {
+            page_ = kHrmImportResolution;
+            return true;
+        }
+        if (!ReconcileAll()) return false;
+        page_ = kHrmImportSummary;
+        return true;
+    }
+    case kHrmImportResolution:
+        if (ownResolutions_.empty()) return false;
+        if (!UnpairedFileResolutions().empty()) {
+            ui::dialogs().warning(kHrmResolutionsUnfinished);
+            return false;
+        }
+        if (!ReconcileAll()) return false;
+        page_ = kHrmImportSummary;
+        return true;
+    case kHrmImportSummary: page_ = kHrmImportRun; return true;
+    default: return false;
+    }
+}
+
+void THrmImportController::Back()
+{
+    switch (page_) {
+    case kHrmImportFile: page_ = kHrmImportIntro; break;
+    case kHrmImportSchedule:
+        // The detail levels the file brought are undone with the file.
+        rollback();
+        page_ = kHrmImportFile;
+        break;
+    case kHrmImportResolution: page_ = kHrmImportSchedule; break;
+    case kHrmImportSummary:
+        // The pairs made on the way here are undone; the next page reconciles again.
+        rollback();
+        page_ = resolutionPage_ ? kHrmImportResolution : kHrmImportSchedule;
+        break;
+    default: break;
+    }
+}
+
+}  // namespace tarvo::exchange

@@ -1,0 +1,244 @@
+#include "exchange/schedules2/frmHrmEksport.h"
+
+#include "exchange/plan/WizardWidgets.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace tarvo::exchange {
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+QString dateText(const QDate& d) { return d.isValid() && d.year() > 1900 ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+
+const char* const kCaptions[] = {"Eksport Harmonogramu", "Wybór  Harmonogramu", "Podsumowanie", "Eksport"};
+const char* const kSubtitles[] = {"", "Wybierz jednostkę oraz harmonogram  który chcesz  wyeksportować",
+                                  "Sprawdź poprawność eksportowanych danych", ""};
+
+}  // namespace
+
+TfrmHrmEksport::TfrmHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent) : GuardedDialog(parent), ctrl_(dm, params)
+{
+    setObjectName(s("frmHrmEksport"));
+    setWindowTitle(s("Eksport Harmonogramu"));
+    resize(720, 560);
+    ctrl_.ChooseSaveFile = [this](const TSaveRequest& r) { return chooseSaveFile(r); };
+
+    auto* root = new QVBoxLayout(this);
+    lblCaption = new QLabel(this);
+    QFont f = lblCaption->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 2);
+    lblCaption->setFont(f);
+    lblSubtitle = new QLabel(this);
+    root->addWidget(lblCaption);
+    root->addWidget(lblSubtitle);
+    pages = new QStackedWidget(this);
+    root->addWidget(pages, 1);
+
+    {  // welcome
+        auto* p = new QWidget(pages);
+        auto* l = new QVBoxLayout(p);
+        l->addWidget(new QLabel(s("Eksport Harmonogramu do pliku XML\n\nWybierz jednostkę, jej harmonogram i wersję, "
+                                  "którą chcesz wysłać.\nDane zostaną wyeksportowane do pliku XML."),
+                                p));
+        l->addStretch();
+        pages->addWidget(p);
+    }
+    {  // the unit, its schedules and their versions
+        auto* p = new QWidget(pages);
+        auto* l = new QVBoxLayout(p);
+        rgZakres = new QGroupBox(p);
+        auto* rl = new QHBoxLayout(rgZakres);
+        auto* all = new QRadioButton(s("Wszystkie Uchwalone "), rgZakres);
+        auto* one = new QRadioButton(s("Wybrana Jednostka"), rgZakres);
+        one->setChecked(true);
+        all->setEnabled(false);
+        rl->addWidget(all);
+        rl->addWidget(one);
+        rgZakres->setVisible(false);
+        l->addWidget(rgZakres);
+        l->addWidget(new QLabel(s("Jednostka"), p));
+        lcJednostka = new QComboBox(p);
+        lcJednostka->setObjectName(s("lcJednostka"));
+        l->addWidget(lcJednostka);
+        l->addWidget(new QLabel(s("Harmonogramy"), p));
+        GridHarm = MakeWizardGrid(p, "GridHarm", {s("Rok Budżetowy"), s("Data Harm."), s("Uchwała")});
+        l->addWidget(GridHarm, 1);
+        l->addWidget(new QLabel(s("Wersje"), p));
+        GridWersje = MakeWizardGrid(p, "GridWersje", {s("Wersja"), s("Status"), s("Data rozpoczęcia"), s("Data zatwierdzenia")});
+        l->addWidget(GridWersje, 1);
+        pages->addWidget(p);
+    }
+    {  // summary
+        auto* p = new QWidget(pages);
+        auto* l = new QVBoxLayout(p);
+        mPodsumowanie = new QPlainTextEdit(p);
+        mPodsumowanie->setObjectName(s("mPodsumowanie"));
+        mPodsumowanie->setReadOnly(true);
+        l->addWidget(mPodsumowanie);
+        pages->addWidget(p);
+    }
+    {  // export
+        auto* p = new QWidget(pages);
+        auto* l = new QVBoxLayout(p);
+        lblEksport = new QLabel(p);
+        lblEksport->setObjectName(s("lblEksport"));
+        l->addWidget(lblEksport);
+        l->addStretch();
+        pages->addWidget(p);
+    }
+    auto* buttons = new QHBoxLayout;
+    btnWstecz = new QPushButton(s("< &Wstecz"), this);
+    btnDalej = new QPushButton(s("&Dalej >"), this);
+    btnZakoncz = new QPushButton(s("&Zakończ"), this);
+    btnAnuluj = new QPushButton(s("Anuluj"), this);
+    buttons->addStretch();
+    for (QPushButton* b : {btnWstecz, btnDalej, btnZakoncz, btnAnuluj}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    root->addLayout(buttons);
+
+    connect(btnWstecz, &QPushButton::clicked, this, [this] {
+        ctrl_.Back();
+        showPage();
+    });
+    connect(btnDalej, &QPushButton::clicked, this, &TfrmHrmEksport::next);
+    connect(btnZakoncz, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
+
+    {
+        ui::WaitCursor wait;
+        ctrl_.Open();
+    }
+    for (const THrmUnitRow& u : ctrl_.Units()) lcJednostka->addItem(u.kod + QStringLiteral(" - ") + u.nazwa, u.id);
+    lcJednostka->setCurrentIndex(lcJednostka->count() > 0 ? 0 : -1);
+    fillSchedules();
+    connect(lcJednostka, &QComboBox::currentIndexChanged, this, [this] {
+        ctrl_.ChooseUnit(lcJednostka->currentData().toInt());
+        fillSchedules();
+    });
+    connect(GridHarm, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (row < 0) return;
+        ctrl_.ChooseSchedule(row);
+        fillVersions();
+    });
+    connect(GridWersje, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.versionRow = row; });
+    showPage();
+}
+
+void TfrmHrmEksport::fillSchedules()
+{
+    {
+        const QSignalBlocker block(GridHarm);
+        GridHarm->setRowCount(int(ctrl_.Schedules().size()));
+        for (int r = 0; r < int(ctrl_.Schedules().size()); ++r) {
+            const THrmScheduleRow& h = ctrl_.Schedules()[size_t(r)];
+            GridHarm->setItem(r, 0, WizardCell(h.rokb));
+            GridHarm->setItem(r, 1, WizardCell(dateText(h.dataH)));
+            GridHarm->setItem(r, 2, WizardCell(h.nrU));
+        }
+        if (GridHarm->rowCount() > 0) GridHarm->setCurrentCell(0, 0);
+    }
+    fillVersions();
+}
+
+void TfrmHrmEksport::fillVersions()
+{
+    const QSignalBlocker block(GridWersje);
+    GridWersje->setRowCount(int(ctrl_.Versions().size()));
+    for (int r = 0; r < int(ctrl_.Versions().size()); ++r) {
+        const THrmVersionRow& v = ctrl_.Versions()[size_t(r)];
+        GridWersje->setItem(r, 0, WizardCell(QString::number(v.wersja), true));
+        GridWersje->setItem(r, 1, WizardCell(v.StatusText()));
+        GridWersje->setItem(r, 2, WizardCell(dateText(v.startDate.date())));
+        GridWersje->setItem(r, 3, WizardCell(dateText(v.zatwDate.date())));
+    }
+    if (GridWersje->rowCount() > 0) GridWersje->setCurrentCell(0, 0);
+    ctrl_.versionRow = 0;
+}
+
+void TfrmHrmEksport::showPage()
+{
+    const int page = ctrl_.Page();
+    if (page == kHrmPageSummary) mPodsumowanie->setPlainText(ctrl_.SummaryLines().join(QLatin1Char('\n')));
+    pages->setCurrentIndex(page);
+    if (QLayout* l = pages->currentWidget()->layout()) l->activate();
+    lblCaption->setText(s(kCaptions[page]));
+    lblSubtitle->setText(s(kSubtitles[page]));
+    const bool last = page == kHrmPageExport;
+    btnWstecz->setVisible(!last);
+    btnDalej->setVisible(!last);
+    btnAnuluj->setVisible(!last);
+    btnWstecz->setEnabled(page > kHrmPageIntro);
+    btnZakoncz->setVisible(last);
+    // Enter moves on through the pages; on the last one, after the export, it closes.
+    (last ? btnZakoncz : btnDalej)->setDefault(true);
+}
+
+void TfrmHrmEksport::next()
+{
+    if (const std::optional<QString> stay = ctrl_.Next()) {
+        if (!stay->isEmpty()) ui::dialogs().warning(*stay);
+        return;
+    }
+    showPage();
+    if (ctrl_.Page() == kHrmPageExport) runExport();
+}
+
+void TfrmHrmEksport::runExport()
+{
+    lblEksport->setText(kHrmExporting);
+    THrmExportOutcome out;
+    {
+        ui::WaitCursor wait;
+        out = ctrl_.WriteExportFile();
+    }
+    if (!out.written) {
+        if (!out.cancelled) ui::dialogs().error(kHrmExportError + QLatin1Char('\n') + out.error);
+        lblEksport->setText(kHrmExportFailed);
+        return;
+    }
+    lblEksport->setText(kHrmExported);
+    if (out.transfer.ran) {
+        if (!out.transfer.ok && !out.transfer.message.isEmpty()) ui::dialogs().warning(out.transfer.message);
+        accept();
+    }
+}
+
+QString TfrmHrmEksport::chooseSaveFile(const TSaveRequest& r)
+{
+    QFileDialog d(this, r.title, r.folder);
+    d.setObjectName(s("dlgZapisz"));
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setNameFilters({s("Pliki XML (*.xml)")});
+    d.setDefaultSuffix(s("xml"));
+    d.selectFile(r.name);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
+    return d.selectedFiles().first();
+}
+
+void ShowHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
+{
+    std::optional<ui::WaitCursor> wait(std::in_place);
+    auto f = std::make_unique<TfrmHrmEksport>(dm, params, parent);
+    wait.reset();
+    f->exec();
+}
+
+}  // namespace tarvo::exchange

@@ -1,0 +1,120 @@
+#pragma once
+// Two installations that exchange second-generation schedules: A a budget unit's desk (sender id
+// 1001, transfer on), B the organ's (2002, transfer off); each with its own database copy, main
+// module, program INI and exchange folder. Both know SP 12 by its REGON and have an adopted
+// resolution "XX/1/2009" of 2009; A's SP 12 has a schedule to that resolution whose working version
+// has three positions over two paragraph groups, two financing sources and the task "ZAD-1" under
+// its parent "PRG", and a schedule as of 30 June without a resolution. B knows the group "GR01"
+// (with paragraph 421 only), none of A's sources and tasks, and no detail levels of 2009.
+#include "../expected/PWykFixture.h"
+
+namespace tarvo::test {
+
+class HrmExchange : public ::testing::Test {
+protected:
+    HrmExchange()
+    {
+        for (ExchangeDesk* d : {&A, &B}) {
+            AddYear(d->seed(), QStringLiteral("2009"));
+            resolution[d] = AddResolution(d->seed(), {QStringLiteral("2009"), 9, QStringLiteral("PB"), 0, QDate(2009, 1, 15), 1,
+                                                      QStringLiteral("XX/1/2009")});
+            d->user = AddOperator(d->seed(), QStringLiteral("JAN"), QByteArray(20, char(0xFF)), QByteArray(20, char(0xFF)));
+            sp12[d] = AddUnit(d->seed(), {QStringLiteral("SP 12"), QStringLiteral("JB"), QStringLiteral("Szkoła Podstawowa nr 12"), 0, {}, {},
+                                          false, QStringLiteral("123456785")});
+        }
+        A.configure(1001, true);
+        B.configure(2002, false);
+        for (ExchangeDesk* d : {&A, &B}) {
+            d->params->Roz_ZF_Kod = true;
+            d->params->Roz_uchw_nazw = true;
+            d->params->Save();
+        }
+        db::Connection& a = A.seed();
+        TaskSpec prg;
+        prg.idJb = sp12[&A];
+        prg.kod = QStringLiteral("PRG");
+        prg.nazwa = QStringLiteral("Program wyrównywania szans");
+        prgTask = AddTask(a, prg);
+        TaskSpec zad;
+        zad.idJb = sp12[&A];
+        zad.kod = QStringLiteral("ZAD-1");
+        zad.nazwa = QStringLiteral("Zajęcia wyrównawcze");
+        zad.zadParent = prgTask;
+        task = AddTask(a, zad);
+        source1 = AddFinancingSource(a, QStringLiteral("HZ1"));
+        source2 = AddFinancingSource(a, QStringLiteral("HZ2"));
+        group1 = AddParagraphGroup(a, {QStringLiteral("GR01"), QStringLiteral("W"), 1});
+        AddGroupParagraph(a, group1, QStringLiteral("421"));
+        AddGroupParagraph(a, group1, QStringLiteral("426"));
+        group2 = AddParagraphGroup(a, {QStringLiteral("GR02"), QStringLiteral("W"), 1});
+        AddGroupParagraph(a, group2, QStringLiteral("430"));
+        AddHarmKlasB(a, QStringLiteral("2009"), QStringLiteral("W"), QStringLiteral("DZIAL;ROZDZIAL;PAR"), 1);
+        AddHarmKlasB(a, QStringLiteral("2009"), QStringLiteral("D"), QStringLiteral("DZIAL"), 1);
+        schedule = AddHarmonogram(a, {QStringLiteral("2009"), sp12[&A], QDate(2009, 1, 20), resolution[&A]});
+        version = AddHarmWersja(a, {schedule, 1, 1, QDate(2009, 1, 25)});
+        AddHarmPos(a, {version, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("421"), QStringLiteral("0"),
+                       task, source1, 100.5, group1, 50});
+        AddHarmPos(a, {version, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("426"), QStringLiteral("0"),
+                       task, source1, 200, group1, 0});
+        AddHarmPos(a, {version, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("430"), QStringLiteral("0"),
+                       0, source2, 300, group2, 12.25});
+        byDate = AddHarmonogram(a, {QStringLiteral("2009"), sp12[&A], QDate(2009, 6, 30), 0});
+        byDateVersion = AddHarmWersja(a, {byDate, 1, 9, QDate(2000, 1, 1)});
+        AddHarmPos(a, {byDateVersion, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("421"),
+                       QStringLiteral("0"), task, source1, 10, group1, 0});
+        a.commit();
+        db::Connection& b = B.seed();
+        const int own = AddParagraphGroup(b, {QStringLiteral("GR01"), QStringLiteral("W"), 1});
+        AddGroupParagraph(b, own, QStringLiteral("421"));
+        b.commit();
+    }
+
+    // The schedules of a database by natural keys: one line per position (date, resolution number,
+    // unit REGON, version, status, approval date, classification, task code, source code, group
+    // code, the twelve months).
+    static QStringList schedules(ExchangeDesk& d, bool withVersion = true)
+    {
+        auto c = d.db.connect();
+        QStringList out;
+        db::Statement q(*c, QStringLiteral(
+                                "SELECT h.DATA_H, u.NR_U, jb.REGON, w.WERSJA, w.STATUS, CAST(w.ZATW_DATE AS DATE), p.PRZEPLYW, p.DZIAL,"
+                                " p.ROZDZIAL, p.PAR, p.PAR4,"
+                                " (SELECT FIRST 1 z.KOD_Z FROM PB_ZADANIA z WHERE z.ID_ZADANIA = p.ID_ZADANIA),"
+                                " (SELECT zf.KOD_ZRFIN FROM PB_S_ZRFIN zf WHERE zf.ID_ZRFIN = p.ID_ZF),"
+                                " (SELECT g.KOD_GRPAR FROM PB_S_GRUPY_PAR_X g WHERE g.ID_GRPAR = p.ID_GR_PAR),"
+                                " p.M1, p.M2, p.M3, p.M4, p.M5, p.M6, p.M7, p.M8, p.M9, p.M10, p.M11, p.M12"
+                                " FROM PB_HARMONOGRAMY h JOIN PB_S_JB jb ON jb.ID_JB = h.ID_JB"
+                                " LEFT JOIN PB_UCHWALY u ON u.ID_UCHWALY = h.ID_UCHWALY"
+                                " JOIN PB_HARM_WERSJE w ON w.ID_HARMONOGRAMY = h.ID_HARMONOGRAMY"
+                                " LEFT JOIN PB_HARM_POS p ON p.ID_HARM_WERSJE = w.ID_HARM_WERSJE"));
+        q.execute();
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.columnCount(); ++i) {
+                if (!withVersion && (i == 3 || i == 4)) continue;
+                cells << (q.isNull(i) ? QStringLiteral("-")
+                          : q.value(i).typeId() == QMetaType::QDate ? q.value(i).toDate().toString(Qt::ISODate)
+                                                                     : q.value(i).toString().trimmed());
+            }
+            out << cells.join(QLatin1Char('|'));
+        }
+        out.sort();
+        c->close();
+        return out;
+    }
+    static QVariant scalar(ExchangeDesk& d, const char* sql)
+    {
+        auto c = d.db.connect();
+        const QVariant v = c->scalar(QString::fromUtf8(sql));
+        c->close();
+        return v;
+    }
+
+    ExchangeDesk A, B;
+    ScopedEnv record{"FAKE_TRANSFER_RECORD", A.record};
+    std::map<ExchangeDesk*, int> sp12, resolution;
+    int prgTask = 0, task = 0, source1 = 0, source2 = 0, group1 = 0, group2 = 0;
+    int schedule = 0, version = 0, byDate = 0, byDateVersion = 0;
+};
+
+}  // namespace tarvo::test
