@@ -92,36 +92,19 @@ THrmImportController::~THrmImportController()
 
 void THrmImportController::Open() { page_ = kHrmImportIntro; }
 
-bool THrmImportController::TransferOn() const
-{
-    return TTransferRunner({params_.WysFTP, params_.ProgFTP, params_.MainPath, params_.ExportDir}).Enabled();
-}
+TImportFetch THrmImportController::fetch() const { return {params_, dm_.CurrentYear(), TExchangeFamily::Schedule, TransferWait}; }
+
+bool THrmImportController::TransferOn() const { return fetch().TransferOn(); }
 
 bool THrmImportController::FetchForUnit(const QString& unitCode)
 {
-    const QString dir = GetExportDir(params_);
-    TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, dir});
-    if (TransferWait) runner.Wait = TransferWait;
-    const TTransferResult r = runner.Run(
-        TTransferMode::FetchUnit,
-        {{BuildRemoteFolder(TRemoteFolderSettings::Of(params_), SanitizeFileNamePart(unitCode), dm_.CurrentYear(), TExchangeFamily::Schedule), dir}});
-    if (!r.ok || r.fetchedFile.isEmpty()) return false;
-    fileName = r.fetchedFile;
+    const QString file = fetch().FetchUnit(SanitizeFileNamePart(unitCode));
+    if (file.isEmpty()) return false;
+    fileName = file;
     return true;
 }
 
-bool THrmImportController::FetchAll()
-{
-    const QString dir = GetExportDir(params_);
-    QStringList folders;
-    db::Statement q(dm_.DB, s("SELECT KOD_JB FROM PB_S_JB ORDER BY KOD_JB, NAZWA"));
-    q.execute();
-    while (q.next())
-        folders << BuildRemoteFolder(TRemoteFolderSettings::Of(params_), q.value(0).toString(), dm_.CurrentYear(), TExchangeFamily::Schedule);
-    TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, dir});
-    if (TransferWait) runner.Wait = TransferWait;
-    return runner.Run(TTransferMode::FetchAll, FetchAllJobs(folders, dir)).ok;
-}
+bool THrmImportController::FetchAll() { return fetch().FetchAll(dm_.DB); }
 
 QString THrmImportController::fileYear() const
 {

@@ -15,6 +15,7 @@
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/HrmFile.h"
 #include "exchange/mapping/ReconcileEngine.h"
+#include "exchange/transfer/TransferFetch.h"
 #include "exchange/transfer/TransferRunner.h"
 
 #include <QDate>
@@ -142,6 +143,7 @@ public:
     std::function<void(int position)> afterPosition;
 
 private:
+    TImportFetch fetch() const;
     bool beginTransaction();
     void makeEngine();
     void insertDetailLevels();

@@ -246,8 +246,9 @@ TEST_F(WnImportWindow, TheUnitTakesTheOrgansDecisionAsChosenOnTheOptionsPage)
         EXPECT_EQ(dialogs.texts(), QStringList{}) << dialogs.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(committed(s("SELECT STATUS FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W"), {{s("W"), request}}).toInt(), c.requestStatus);
         EXPECT_DOUBLE_EQ(committed(s("SELECT WARTOSC FROM PB_BUDZET_J_POZ WHERE IDD = :P"), {{s("P"), plan.kPlus}}).toDouble(), planBefore + c.planAdded);
-        if (c.include)
+        if (c.include) {
             EXPECT_EQ(committed(s("SELECT ID_UCHWALY FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W"), {{s("W"), request}}).toInt(), plan.correction);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "exchange/folders/ExchangeFolders.h"
 #include "exchange/schedules1/Hrm0Export.h"
 #include "exchange/schedules1/Hrm0Import.h"
+#include "exchange/schedules2/HrmImport.h"
 #include "exchange/transfer/JobList.h"
 #include "support/ChildProcess.h"
 #include "support/ScriptedReconcileUi.h"
@@ -589,5 +590,22 @@ TEST_F(Hrm0ExchangeDb, ABudgetFileLandsEachVersionsOwnLinesAndRefusesAVersionWit
     B.dialogs.clear();
     EXPECT_EQ(import(exportBudget(5)), QStringLiteral("stayed"));
     EXPECT_EQ(dialogs(), kHrm0NoAdoptedPlan);
+    EXPECT_EQ(schedules(B), before);
+}
+
+// The second generation's import takes no file of this exporter, in either mode: it names the
+// generation and stores nothing.
+TEST_F(Hrm0ExchangeDb, TheSecondGenerationImportRefusesTheseFiles)
+{
+    const QStringList before = schedules(B);
+    for (const QString& f : {exportVersion(adopted), exportBudget()}) {
+        B.dialogs.clear();
+        B.start();
+        THrmImportController w(*B.dm, *B.params, ui, QStringLiteral("JAN"));
+        w.Open();
+        EXPECT_FALSE(w.LoadImportFile(f)) << f.toStdString();
+        B.stop();
+        EXPECT_EQ(dialogs(), kHrmFirstGeneration) << f.toStdString();
+    }
     EXPECT_EQ(schedules(B), before);
 }
