@@ -360,6 +360,9 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
         {QStringLiteral("ShowPWykDruk"), {0}},
         {QStringLiteral("ShowUEDruk"), {}},
         {QStringLiteral("ShowWPFBestia"), {}},
+        // The first generation's schedule exchange, which the schedule commands open under VerHarm "0".
+        {QStringLiteral("ShowHrm0Eksport"), {}},
+        {QStringLiteral("ShowHrm0Import"), {}},
     };
     for (const auto& [name, args] : inner) {
         show(name, [&] { registry.Open(name, args); });
