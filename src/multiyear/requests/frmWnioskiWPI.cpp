@@ -89,11 +89,13 @@ TfrmWnioskiWPI::TfrmWnioskiWPI(TdtmWnioskiWPI& dm, QWidget* parent) : ui::Guarde
     pgWnioski->setObjectName(s("pgWnioski"));
     root->addWidget(pgWnioski, 1);
     buildRequestsPage();
-    buildItemsPage();
     buildInfoPage();
-    // The task editor's and the task versions' pages are filled when first shown: the editor's
-    // three rich-text editors with their toolbars and lookups and the versions' grids over every
-    // task are most of the window's making.
+    // The items', the task editor's and the task versions' pages are filled when first shown: the
+    // items' grids and source lookup, the editor's three rich-text editors with their toolbars and
+    // lookups and the versions' grids over every task are most of the window's making, and the
+    // window opens on the requests.
+    tabPozycje = new QWidget;
+    tabPozycje->setObjectName(s("tabPozycje"));
     tabEdycja = new QWidget;
     tabEdycja->setObjectName(s("tabEdycja"));
     tabWersje = new QWidget;
@@ -121,6 +123,7 @@ TfrmWnioskiWPI::TfrmWnioskiWPI(TdtmWnioskiWPI& dm, QWidget* parent) : ui::Guarde
                 return;
             }
             if (page == tabPozycje) {
+                buildItemsPage();
                 dm_.qryWnioskiWPI_Zad.First();
                 itemMoved();
             } else {
@@ -343,6 +346,11 @@ void TfrmWnioskiWPI::UpdateStates()
     lblHeader->setText(s("Jednostka: %1   Wniosek: %2 (%3)   Uchwała: %4")
                            .arg(unit, r.nr, RequestStatusText(r.status, st.approved, st.verified), dm_.ResolutionHeader()));
     itemsEditable_ = ItemsEditable(st, write);
+    const bool hasRequest = r.id != 0;
+    btnEdytujTresc->setEnabled(hasRequest && write);
+    btnEdytujUwagi->setEnabled(hasRequest && write);
+    // The items' controls exist once their page was first shown; building it sets them here.
+    if (!gridPozycje) return;
     const bool hasItems = dm_.qryWnioskiWPI_Zad.Active() && !dm_.qryWnioskiWPI_Zad.IsEmpty();
     for (QWidget* w : {static_cast<QWidget*>(btnUsunPozycje), static_cast<QWidget*>(btnEdytujPozycje), static_cast<QWidget*>(btnNoweZadanie),
                        pnlZrFin})
@@ -351,11 +359,8 @@ void TfrmWnioskiWPI::UpdateStates()
     btnUsunPozycje->setEnabled(hasItems);
     btnDrukuj->setEnabled(hasItems);
     btnSzczegoly->setEnabled(hasItems);
-    const bool hasRequest = r.id != 0;
-    btnEdytujTresc->setEnabled(hasRequest && write);
-    btnEdytujUwagi->setEnabled(hasRequest && write);
     if (pgWnioski->currentWidget() == tabEdycja && !(dm_.Edit().active && !dm_.Edit().readOnly)) pnlZrFin->setVisible(false);
-    if ((pgWnioski->currentWidget() == tabPozycje || pgWnioski->currentWidget() == tabEdycja) && gridZrFin) {
+    if (pgWnioski->currentWidget() == tabPozycje || pgWnioski->currentWidget() == tabEdycja) {
         const int row = gridZrFin->currentRow();
         btnUsunZmiane->setEnabled(dm_.grid.CanRemove(row, dm_.stored));
         btnZmienKwote->setEnabled(row >= 0);
@@ -366,11 +371,14 @@ void TfrmWnioskiWPI::UpdateStates()
 
 void TfrmWnioskiWPI::buildItemsPage()
 {
-    tabPozycje = new QWidget;
-    tabPozycje->setObjectName(s("tabPozycje"));
-    auto* v = new QVBoxLayout(tabPozycje);
+    if (gridPozycje) return;
+    // Made whole out of sight, then put on its page and shown at once: children added to a page
+    // already shown would only show on the next pass of the event loop.
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
-    grpZadania = new QGroupBox(dm_.WpfYear() ? s("Zadania WPF") : s("Zadania WPI"), tabPozycje);
+    grpZadania = new QGroupBox(dm_.WpfYear() ? s("Zadania WPF") : s("Zadania WPI"), page);
     auto* gl = new QVBoxLayout(grpZadania);
     gridPozycje = new ui::DataGrid(&dm_.qryWnioskiWPI_Zad, grpZadania);
     gridPozycje->setObjectName(s("gridPozycje"));
@@ -378,7 +386,7 @@ void TfrmWnioskiWPI::buildItemsPage()
     gl->addWidget(gridPozycje);
     top->addWidget(grpZadania, 3);
     auto* ib = new QVBoxLayout;
-    btnNoweZadanie = new QToolButton(tabPozycje);
+    btnNoweZadanie = new QToolButton(page);
     btnNoweZadanie->setObjectName(s("btnNoweZadanie"));
     btnNoweZadanie->setText(s("Nowe zadanie   |"));
     btnNoweZadanie->setPopupMode(QToolButton::InstantPopup);
@@ -386,16 +394,16 @@ void TfrmWnioskiWPI::buildItemsPage()
     actNoweZadanie = menu->addAction(s("Nowe zadanie"));
     actWybierzZadanie = menu->addAction(s("Wybierz zadanie do zmiany"));
     btnNoweZadanie->setMenu(menu);
-    btnEdytujPozycje = button("Edytuj pozycję", "btnEdytujPozycje", tabPozycje);
-    btnUsunPozycje = button("Usuń pozycję", "btnUsunPozycje", tabPozycje);
-    btnSzczegoly = button("Zobacz szczegóły", "btnSzczegoly", tabPozycje);
-    btnDrukuj = button("Drukuj", "btnDrukuj", tabPozycje);
+    btnEdytujPozycje = button("Edytuj pozycję", "btnEdytujPozycje", page);
+    btnUsunPozycje = button("Usuń pozycję", "btnUsunPozycje", page);
+    btnSzczegoly = button("Zobacz szczegóły", "btnSzczegoly", page);
+    btnDrukuj = button("Drukuj", "btnDrukuj", page);
     for (QWidget* w : {static_cast<QWidget*>(btnNoweZadanie), static_cast<QWidget*>(btnEdytujPozycje), static_cast<QWidget*>(btnUsunPozycje),
                        static_cast<QWidget*>(btnSzczegoly), static_cast<QWidget*>(btnDrukuj)})
         ib->addWidget(w);
     ib->addStretch();
     top->addLayout(ib);
-    auto* totals = new QGroupBox(s("Podsumowanie"), tabPozycje);
+    auto* totals = new QGroupBox(s("Podsumowanie"), page);
     auto* tf = new QFormLayout(totals);
     const auto total = [&](QLabel*& l, const char* caption, const char* name) {
         l = new QLabel(totals);
@@ -414,7 +422,7 @@ void TfrmWnioskiWPI::buildItemsPage()
     top->addWidget(totals, 2);
     v->addLayout(top, 1);
 
-    finBox_ = new QWidget(tabPozycje);
+    finBox_ = new QWidget(page);
     finBox_->setObjectName(s("finBox"));
     auto* fv = new QVBoxLayout(finBox_);
     fv->setContentsMargins(0, 0, 0, 0);
@@ -555,6 +563,10 @@ void TfrmWnioskiWPI::buildItemsPage()
         UpdateStates();
     });
     ui::connectGuarded(btnDrukuj, &QPushButton::clicked, this, [this] { print(); });
+
+    auto* outer = new QVBoxLayout(tabPozycje);
+    outer->addWidget(page);
+    page->show();
 }
 
 bool TfrmWnioskiWPI::financingCommits() const
@@ -835,6 +847,7 @@ void TfrmWnioskiWPI::buildEditorPage()
 
 void TfrmWnioskiWPI::showEditor(const QString& heading)
 {
+    buildItemsPage();  // the financing grid comes from the items' page
     buildEditorPage();
     showListPages(false);
     pgWnioski->setTabVisible(4, false);

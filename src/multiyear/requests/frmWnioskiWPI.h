@@ -110,7 +110,7 @@ protected:
 
 private:
     void buildRequestsPage();
-    void buildItemsPage();
+    void buildItemsPage();  // once, when the items are first shown
     void buildEditorPage();  // once, when the editor is first shown
     void buildVersionsPage();  // once, when the versions are first shown
     void buildInfoPage();
