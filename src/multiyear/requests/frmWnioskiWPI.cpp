@@ -73,6 +73,15 @@ QVariant chosen(QComboBox* box) { return box->currentData(); }
 
 QString amountText(const Decimal& v) { return FormatAmount(v).trimmed(); }
 
+// A page's controls made whole out of sight, put on their tab page and shown at once: children
+// added to a page already shown would only show on the next pass of the event loop.
+void placeOnPage(QWidget* tab, QWidget* content)
+{
+    auto* outer = new QVBoxLayout(tab);
+    outer->addWidget(content);
+    content->show();
+}
+
 }  // namespace
 
 TfrmWnioskiWPI::TfrmWnioskiWPI(TdtmWnioskiWPI& dm, QWidget* parent) : ui::GuardedDialog(parent), dm_(dm)
@@ -89,13 +98,14 @@ TfrmWnioskiWPI::TfrmWnioskiWPI(TdtmWnioskiWPI& dm, QWidget* parent) : ui::Guarde
     pgWnioski->setObjectName(s("pgWnioski"));
     root->addWidget(pgWnioski, 1);
     buildRequestsPage();
-    buildInfoPage();
-    // The items', the task editor's and the task versions' pages are filled when first shown: the
-    // items' grids and source lookup, the editor's three rich-text editors with their toolbars and
-    // lookups and the versions' grids over every task are most of the window's making, and the
-    // window opens on the requests.
+    // The items', the request's texts', the task editor's and the task versions' pages are filled
+    // when first shown: the items' grids and source lookup, the editor's three rich-text editors
+    // with their toolbars and lookups and the versions' grids over every task are most of the
+    // window's making, and the window opens on the requests.
     tabPozycje = new QWidget;
     tabPozycje->setObjectName(s("tabPozycje"));
+    tabInfo = new QWidget;
+    tabInfo->setObjectName(s("tabInfo"));
     tabEdycja = new QWidget;
     tabEdycja->setObjectName(s("tabEdycja"));
     tabWersje = new QWidget;
@@ -127,6 +137,7 @@ TfrmWnioskiWPI::TfrmWnioskiWPI(TdtmWnioskiWPI& dm, QWidget* parent) : ui::Guarde
                 dm_.qryWnioskiWPI_Zad.First();
                 itemMoved();
             } else {
+                buildInfoPage();
                 fillInfo();
             }
         }
@@ -347,9 +358,12 @@ void TfrmWnioskiWPI::UpdateStates()
                            .arg(unit, r.nr, RequestStatusText(r.status, st.approved, st.verified), dm_.ResolutionHeader()));
     itemsEditable_ = ItemsEditable(st, write);
     const bool hasRequest = r.id != 0;
-    btnEdytujTresc->setEnabled(hasRequest && write);
-    btnEdytujUwagi->setEnabled(hasRequest && write);
-    // The items' controls exist once their page was first shown; building it sets them here.
+    // The texts' and the items' controls exist once their page was first shown; building it sets
+    // them here.
+    if (btnEdytujTresc) {
+        btnEdytujTresc->setEnabled(hasRequest && write);
+        btnEdytujUwagi->setEnabled(hasRequest && write);
+    }
     if (!gridPozycje) return;
     const bool hasItems = dm_.qryWnioskiWPI_Zad.Active() && !dm_.qryWnioskiWPI_Zad.IsEmpty();
     for (QWidget* w : {static_cast<QWidget*>(btnUsunPozycje), static_cast<QWidget*>(btnEdytujPozycje), static_cast<QWidget*>(btnNoweZadanie),
@@ -372,8 +386,6 @@ void TfrmWnioskiWPI::UpdateStates()
 void TfrmWnioskiWPI::buildItemsPage()
 {
     if (gridPozycje) return;
-    // Made whole out of sight, then put on its page and shown at once: children added to a page
-    // already shown would only show on the next pass of the event loop.
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(0, 0, 0, 0);
@@ -564,9 +576,7 @@ void TfrmWnioskiWPI::buildItemsPage()
     });
     ui::connectGuarded(btnDrukuj, &QPushButton::clicked, this, [this] { print(); });
 
-    auto* outer = new QVBoxLayout(tabPozycje);
-    outer->addWidget(page);
-    page->show();
+    placeOnPage(tabPozycje, page);
 }
 
 bool TfrmWnioskiWPI::financingCommits() const
@@ -1062,24 +1072,25 @@ void TfrmWnioskiWPI::buildVersionsPage()
 
 void TfrmWnioskiWPI::buildInfoPage()
 {
-    tabInfo = new QWidget;
-    tabInfo->setObjectName(s("tabInfo"));
-    auto* v = new QVBoxLayout(tabInfo);
-    auto* opis = new QGroupBox(s("Opis"), tabInfo);
+    if (txtTresc) return;
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* opis = new QGroupBox(s("Opis"), page);
     auto* of = new QFormLayout(opis);
     lblStatusInfo = new QLabel(opis);
     lblJednostkaInfo = new QLabel(opis);
     of->addRow(s("Status wniosku:"), lblStatusInfo);
     of->addRow(s("Jednostka:"), lblJednostkaInfo);
     v->addWidget(opis);
-    auto* osoby = new QGroupBox(s("Osoby"), tabInfo);
+    auto* osoby = new QGroupBox(s("Osoby"), page);
     auto* ol = new QVBoxLayout(osoby);
     lblOsoby = new QLabel(osoby);
     lblOsoby->setObjectName(s("lblOsoby"));
     ol->addWidget(lblOsoby);
     v->addWidget(osoby);
     const auto band = [&](const char* caption, QPlainTextEdit*& text, QPushButton** edit, const char* name) {
-        auto* g = new QGroupBox(QString::fromUtf8(caption), tabInfo);
+        auto* g = new QGroupBox(QString::fromUtf8(caption), page);
         auto* gl = new QHBoxLayout(g);
         text = new QPlainTextEdit(g);
         text->setReadOnly(true);
@@ -1100,6 +1111,7 @@ void TfrmWnioskiWPI::buildInfoPage()
     memText_.Open();
     ui::connectGuarded(btnEdytujTresc, &QPushButton::clicked, this, [this] { editText(s("TRESC_W"), s("Edycja treści (uzasadnienia) wniosku")); });
     ui::connectGuarded(btnEdytujUwagi, &QPushButton::clicked, this, [this] { editText(s("UWAGI"), s("Edycja uwag do wniosku")); });
+    placeOnPage(tabInfo, page);
 }
 
 void TfrmWnioskiWPI::fillInfo()

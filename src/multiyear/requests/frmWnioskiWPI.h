@@ -113,7 +113,7 @@ private:
     void buildItemsPage();  // once, when the items are first shown
     void buildEditorPage();  // once, when the editor is first shown
     void buildVersionsPage();  // once, when the versions are first shown
-    void buildInfoPage();
+    void buildInfoPage();  // once, when the request's texts are first shown
     void showListPages(bool on);
     void showEditor(const QString& heading);
     void fillEditor();
