@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <unordered_map>
 
 namespace tarvo::exchange {
@@ -97,16 +98,23 @@ TBestiaPage PrefillBestiaPage(const TOrganIdentity& organ, const QString& year, 
 std::vector<TBestiaPosition> PrepareBestiaPositions(db::Connection& conn, const TBestiaSelection& sel)
 {
     QVariantMap params{{QStringLiteral("ORG"), sel.organVersion}, {QStringLiteral("DATA_U"), sel.dataU}};
+    const QString units = QStringLiteral(
+        "FROM (SELECT DISTINCT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW = :ORG) oj "
+        "JOIN PB_BUDZET_J bj ON bj.IDSPRAW = oj.ID_BUD_J JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW ");
     QString sql = QStringLiteral(
         "SELECT poz.IDD, poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, poz.ID_ZRFIN, "
-        "poz.WARTOSC, zad.ID_ZADANIA, zad.ID_ZHIST, zad.TYP_PG, g.KOD_0 "
-        "FROM (SELECT DISTINCT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW = :ORG) oj "
-        "JOIN PB_BUDZET_J bj ON bj.IDSPRAW = oj.ID_BUD_J JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW "
+        "poz.WARTOSC, zad.ID_ZADANIA, zad.ID_ZHIST, zad.TYP_PG, g.KOD_0 ") + units + QStringLiteral(
         "LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO "
         "AND zad.ID_UCHWALY >= 0 "
         "LEFT JOIN PB_S_GRUPYZ g ON g.ID_GRZ = zad.GRUPA_WZP");
+    // The same positions counted, without the tasks and the order: room for all of them is taken
+    // at once instead of the list growing (and moving) over hundreds of thousands of positions.
+    QString count = QStringLiteral("SELECT COUNT(*) ") + units;
     // The units' table only when their types choose.
-    if (!sel.types.isEmpty()) sql += QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB");
+    if (!sel.types.isEmpty()) {
+        sql += QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB");
+        count += QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB");
+    }
     QStringList where;
     if (sel.unit != 0) {
         where << QStringLiteral("bj.ID_JB = :JB");
@@ -121,7 +129,10 @@ std::vector<TBestiaPosition> PrepareBestiaPositions(db::Connection& conn, const 
         }
         where << QStringLiteral("jb.TYP_JB IN (%1)").arg(names.join(QStringLiteral(", ")));
     }
-    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (!where.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        count += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    }
     sql += QStringLiteral(" ORDER BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, poz.IDD, zad.ID_ZHIST");
 
     // The tasks' names and codes are read apart, and only when the document carries them: a wide
@@ -142,6 +153,14 @@ std::vector<TBestiaPosition> PrepareBestiaPositions(db::Connection& conn, const 
     }
 
     std::vector<TBestiaPosition> out;
+    {
+        QVariantMap counted = params;
+        counted.remove(QStringLiteral("DATA_U"));
+        db::Statement c(conn, count);
+        c.bindAll(counted);
+        c.execute();
+        if (c.next()) out.reserve(size_t(std::max<qint64>(0, c.intValue(0))));
+    }
     db::Statement q(conn, sql);
     q.bindAll(params);
     q.execute();

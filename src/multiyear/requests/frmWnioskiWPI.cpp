@@ -73,6 +73,15 @@ QVariant chosen(QComboBox* box) { return box->currentData(); }
 
 QString amountText(const Decimal& v) { return FormatAmount(v).trimmed(); }
 
+// A page's controls made whole out of sight, put on their tab page and shown at once: children
+// added to a page already shown would only show on the next pass of the event loop.
+void placeOnPage(QWidget* tab, QWidget* content)
+{
+    auto* outer = new QVBoxLayout(tab);
+    outer->addWidget(content);
+    content->show();
+}
+
 }  // namespace
 
 TfrmWnioskiWPI::TfrmWnioskiWPI(TdtmWnioskiWPI& dm, QWidget* parent) : ui::GuardedDialog(parent), dm_(dm)
@@ -89,11 +98,14 @@ TfrmWnioskiWPI::TfrmWnioskiWPI(TdtmWnioskiWPI& dm, QWidget* parent) : ui::Guarde
     pgWnioski->setObjectName(s("pgWnioski"));
     root->addWidget(pgWnioski, 1);
     buildRequestsPage();
-    buildItemsPage();
-    buildInfoPage();
-    // The task editor's and the task versions' pages are filled when first shown: the editor's
-    // three rich-text editors with their toolbars and lookups and the versions' grids over every
-    // task are most of the window's making.
+    // The items', the request's texts', the task editor's and the task versions' pages are filled
+    // when first shown: the items' grids and source lookup, the editor's three rich-text editors
+    // with their toolbars and lookups and the versions' grids over every task are most of the
+    // window's making, and the window opens on the requests.
+    tabPozycje = new QWidget;
+    tabPozycje->setObjectName(s("tabPozycje"));
+    tabInfo = new QWidget;
+    tabInfo->setObjectName(s("tabInfo"));
     tabEdycja = new QWidget;
     tabEdycja->setObjectName(s("tabEdycja"));
     tabWersje = new QWidget;
@@ -121,9 +133,11 @@ TfrmWnioskiWPI::TfrmWnioskiWPI(TdtmWnioskiWPI& dm, QWidget* parent) : ui::Guarde
                 return;
             }
             if (page == tabPozycje) {
+                buildItemsPage();
                 dm_.qryWnioskiWPI_Zad.First();
                 itemMoved();
             } else {
+                buildInfoPage();
                 fillInfo();
             }
         }
@@ -343,6 +357,14 @@ void TfrmWnioskiWPI::UpdateStates()
     lblHeader->setText(s("Jednostka: %1   Wniosek: %2 (%3)   Uchwała: %4")
                            .arg(unit, r.nr, RequestStatusText(r.status, st.approved, st.verified), dm_.ResolutionHeader()));
     itemsEditable_ = ItemsEditable(st, write);
+    const bool hasRequest = r.id != 0;
+    // The texts' and the items' controls exist once their page was first shown; building it sets
+    // them here.
+    if (btnEdytujTresc) {
+        btnEdytujTresc->setEnabled(hasRequest && write);
+        btnEdytujUwagi->setEnabled(hasRequest && write);
+    }
+    if (!gridPozycje) return;
     const bool hasItems = dm_.qryWnioskiWPI_Zad.Active() && !dm_.qryWnioskiWPI_Zad.IsEmpty();
     for (QWidget* w : {static_cast<QWidget*>(btnUsunPozycje), static_cast<QWidget*>(btnEdytujPozycje), static_cast<QWidget*>(btnNoweZadanie),
                        pnlZrFin})
@@ -351,11 +373,8 @@ void TfrmWnioskiWPI::UpdateStates()
     btnUsunPozycje->setEnabled(hasItems);
     btnDrukuj->setEnabled(hasItems);
     btnSzczegoly->setEnabled(hasItems);
-    const bool hasRequest = r.id != 0;
-    btnEdytujTresc->setEnabled(hasRequest && write);
-    btnEdytujUwagi->setEnabled(hasRequest && write);
     if (pgWnioski->currentWidget() == tabEdycja && !(dm_.Edit().active && !dm_.Edit().readOnly)) pnlZrFin->setVisible(false);
-    if ((pgWnioski->currentWidget() == tabPozycje || pgWnioski->currentWidget() == tabEdycja) && gridZrFin) {
+    if (pgWnioski->currentWidget() == tabPozycje || pgWnioski->currentWidget() == tabEdycja) {
         const int row = gridZrFin->currentRow();
         btnUsunZmiane->setEnabled(dm_.grid.CanRemove(row, dm_.stored));
         btnZmienKwote->setEnabled(row >= 0);
@@ -366,11 +385,12 @@ void TfrmWnioskiWPI::UpdateStates()
 
 void TfrmWnioskiWPI::buildItemsPage()
 {
-    tabPozycje = new QWidget;
-    tabPozycje->setObjectName(s("tabPozycje"));
-    auto* v = new QVBoxLayout(tabPozycje);
+    if (gridPozycje) return;
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
-    grpZadania = new QGroupBox(dm_.WpfYear() ? s("Zadania WPF") : s("Zadania WPI"), tabPozycje);
+    grpZadania = new QGroupBox(dm_.WpfYear() ? s("Zadania WPF") : s("Zadania WPI"), page);
     auto* gl = new QVBoxLayout(grpZadania);
     gridPozycje = new ui::DataGrid(&dm_.qryWnioskiWPI_Zad, grpZadania);
     gridPozycje->setObjectName(s("gridPozycje"));
@@ -378,7 +398,7 @@ void TfrmWnioskiWPI::buildItemsPage()
     gl->addWidget(gridPozycje);
     top->addWidget(grpZadania, 3);
     auto* ib = new QVBoxLayout;
-    btnNoweZadanie = new QToolButton(tabPozycje);
+    btnNoweZadanie = new QToolButton(page);
     btnNoweZadanie->setObjectName(s("btnNoweZadanie"));
     btnNoweZadanie->setText(s("Nowe zadanie   |"));
     btnNoweZadanie->setPopupMode(QToolButton::InstantPopup);
@@ -386,16 +406,16 @@ void TfrmWnioskiWPI::buildItemsPage()
     actNoweZadanie = menu->addAction(s("Nowe zadanie"));
     actWybierzZadanie = menu->addAction(s("Wybierz zadanie do zmiany"));
     btnNoweZadanie->setMenu(menu);
-    btnEdytujPozycje = button("Edytuj pozycję", "btnEdytujPozycje", tabPozycje);
-    btnUsunPozycje = button("Usuń pozycję", "btnUsunPozycje", tabPozycje);
-    btnSzczegoly = button("Zobacz szczegóły", "btnSzczegoly", tabPozycje);
-    btnDrukuj = button("Drukuj", "btnDrukuj", tabPozycje);
+    btnEdytujPozycje = button("Edytuj pozycję", "btnEdytujPozycje", page);
+    btnUsunPozycje = button("Usuń pozycję", "btnUsunPozycje", page);
+    btnSzczegoly = button("Zobacz szczegóły", "btnSzczegoly", page);
+    btnDrukuj = button("Drukuj", "btnDrukuj", page);
     for (QWidget* w : {static_cast<QWidget*>(btnNoweZadanie), static_cast<QWidget*>(btnEdytujPozycje), static_cast<QWidget*>(btnUsunPozycje),
                        static_cast<QWidget*>(btnSzczegoly), static_cast<QWidget*>(btnDrukuj)})
         ib->addWidget(w);
     ib->addStretch();
     top->addLayout(ib);
-    auto* totals = new QGroupBox(s("Podsumowanie"), tabPozycje);
+    auto* totals = new QGroupBox(s("Podsumowanie"), page);
     auto* tf = new QFormLayout(totals);
     const auto total = [&](QLabel*& l, const char* caption, const char* name) {
         l = new QLabel(totals);
@@ -414,7 +434,7 @@ void TfrmWnioskiWPI::buildItemsPage()
     top->addWidget(totals, 2);
     v->addLayout(top, 1);
 
-    finBox_ = new QWidget(tabPozycje);
+    finBox_ = new QWidget(page);
     finBox_->setObjectName(s("finBox"));
     auto* fv = new QVBoxLayout(finBox_);
     fv->setContentsMargins(0, 0, 0, 0);
@@ -555,6 +575,8 @@ void TfrmWnioskiWPI::buildItemsPage()
         UpdateStates();
     });
     ui::connectGuarded(btnDrukuj, &QPushButton::clicked, this, [this] { print(); });
+
+    placeOnPage(tabPozycje, page);
 }
 
 bool TfrmWnioskiWPI::financingCommits() const
@@ -835,6 +857,7 @@ void TfrmWnioskiWPI::buildEditorPage()
 
 void TfrmWnioskiWPI::showEditor(const QString& heading)
 {
+    buildItemsPage();  // the financing grid comes from the items' page
     buildEditorPage();
     showListPages(false);
     pgWnioski->setTabVisible(4, false);
@@ -1049,24 +1072,25 @@ void TfrmWnioskiWPI::buildVersionsPage()
 
 void TfrmWnioskiWPI::buildInfoPage()
 {
-    tabInfo = new QWidget;
-    tabInfo->setObjectName(s("tabInfo"));
-    auto* v = new QVBoxLayout(tabInfo);
-    auto* opis = new QGroupBox(s("Opis"), tabInfo);
+    if (txtTresc) return;
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* opis = new QGroupBox(s("Opis"), page);
     auto* of = new QFormLayout(opis);
     lblStatusInfo = new QLabel(opis);
     lblJednostkaInfo = new QLabel(opis);
     of->addRow(s("Status wniosku:"), lblStatusInfo);
     of->addRow(s("Jednostka:"), lblJednostkaInfo);
     v->addWidget(opis);
-    auto* osoby = new QGroupBox(s("Osoby"), tabInfo);
+    auto* osoby = new QGroupBox(s("Osoby"), page);
     auto* ol = new QVBoxLayout(osoby);
     lblOsoby = new QLabel(osoby);
     lblOsoby->setObjectName(s("lblOsoby"));
     ol->addWidget(lblOsoby);
     v->addWidget(osoby);
     const auto band = [&](const char* caption, QPlainTextEdit*& text, QPushButton** edit, const char* name) {
-        auto* g = new QGroupBox(QString::fromUtf8(caption), tabInfo);
+        auto* g = new QGroupBox(QString::fromUtf8(caption), page);
         auto* gl = new QHBoxLayout(g);
         text = new QPlainTextEdit(g);
         text->setReadOnly(true);
@@ -1087,6 +1111,7 @@ void TfrmWnioskiWPI::buildInfoPage()
     memText_.Open();
     ui::connectGuarded(btnEdytujTresc, &QPushButton::clicked, this, [this] { editText(s("TRESC_W"), s("Edycja treści (uzasadnienia) wniosku")); });
     ui::connectGuarded(btnEdytujUwagi, &QPushButton::clicked, this, [this] { editText(s("UWAGI"), s("Edycja uwag do wniosku")); });
+    placeOnPage(tabInfo, page);
 }
 
 void TfrmWnioskiWPI::fillInfo()

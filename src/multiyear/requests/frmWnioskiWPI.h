@@ -110,10 +110,10 @@ protected:
 
 private:
     void buildRequestsPage();
-    void buildItemsPage();
+    void buildItemsPage();  // once, when the items are first shown
     void buildEditorPage();  // once, when the editor is first shown
     void buildVersionsPage();  // once, when the versions are first shown
-    void buildInfoPage();
+    void buildInfoPage();  // once, when the request's texts are first shown
     void showListPages(bool on);
     void showEditor(const QString& heading);
     void fillEditor();
