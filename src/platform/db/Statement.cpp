@@ -128,6 +128,7 @@ struct Statement::Impl final : StatementHandle {
     unsigned inLength = 0;
     bool hasCursor = false;
     std::vector<QByteArray> scratch;   // encoded text of the parameters, per placeholder
+    std::vector<unsigned> textLengths; // of the parameters, per placeholder; kept between executes
 
     IResultSet* cursor = nullptr;
     ITransaction* ownTransaction = nullptr;  // the read-only transaction of executeReadOnlySelect
@@ -497,21 +498,21 @@ struct Statement::Impl final : StatementHandle {
         scratch.resize(n);
         // Text lengths first: the input format may have to grow.
         bool grow = false;
-        std::vector<unsigned> lengths(n);
+        textLengths.resize(n);
         for (int p = 0; p < n; ++p) {
             const Field& f = inFields[p];
-            lengths[p] = f.length;
+            textLengths[p] = f.length;
             const QVariant& v = values[nameOfPlaceholder[p]];
             if (isNullValue(v)) continue;
             if (f.type == SQL_VARYING || f.type == SQL_BLOB) {
                 scratch[p] = bytesFor(p, v);
                 if (f.type == SQL_VARYING && static_cast<unsigned>(scratch[p].size()) > f.length) {
-                    lengths[p] = static_cast<unsigned>(scratch[p].size());
+                    textLengths[p] = static_cast<unsigned>(scratch[p].size());
                     grow = true;
                 }
             }
         }
-        if (grow) buildInputMetadata(lengths);
+        if (grow) buildInputMetadata(textLengths);
 
         unsigned char* buf = inBuf.data();
         for (int p = 0; p < n; ++p) {
