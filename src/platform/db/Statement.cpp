@@ -362,7 +362,10 @@ struct Statement::Impl final : StatementHandle {
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::Bool: {
-            const qint64 i = v.toLongLong();
+            // the usual whole numbers read in place, the others converted
+            const qint64 i = v.typeId() == QMetaType::Int        ? *static_cast<const int*>(v.constData())
+                             : v.typeId() == QMetaType::LongLong ? *static_cast<const qlonglong*>(v.constData())
+                                                                 : v.toLongLong();
             if (decimals && (i > std::numeric_limits<qint64>::max() / kPow10[decimals]
                              || i < std::numeric_limits<qint64>::min() / kPow10[decimals]))
                 badValue(placeholders[p], v, "liczba");

@@ -1145,9 +1145,11 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
     // The cells are read in place: a save of a whole plan reads every row.
     QVariant spare;
     const auto cell = [&](int row, int field) -> const QVariant& { return m.ValueRefAt(row, field, spare); };
+    // The written values are taken as made, not copied again.
     const auto textCell = [&](int row, int field) {
-        const QVariant& v = cell(row, field);
-        return v.typeId() == QMetaType::QString && !v.isNull() ? v : QVariant(text(v));
+        QVariant v = m.ValueAt(row, field);
+        if (v.typeId() != QMetaType::QString || v.isNull()) v = text(v);
+        return v;
     };
     // First every written row is read and compared with the stored one, then the statements run
     // in the rows' order: the comparisons of a whole plan run together, not each between two
@@ -1175,13 +1177,13 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         w.idd = intOf(cell(row, iddAt));
         w.key = intOf(cell(row, keyAt));
         w.from = int(values.size());
-        now[0] = cell(row, taskAt);
+        now[0] = m.ValueAt(row, taskAt);
         for (int c = 0; c < 4; ++c) now[1 + c] = textCell(row, classAt[c]);
         const Decimal amount = PositionAmount(Facts.changeLayout, ToCurrency(cell(row, planAt)), ToCurrency(cell(row, plusAt)),
                                               ToCurrency(cell(row, minusAt)));
         now[5] = amount.toDouble();
-        now[6] = cell(row, zrfinAt);
-        now[7] = cell(row, kontrAt);
+        now[6] = m.ValueAt(row, zrfinAt);
+        now[7] = m.ValueAt(row, kontrAt);
         now[8] = textCell(row, statAt);
         if (w.key == 0) {  // new: inserted below
             values.insert(values.end(), std::begin(now), std::end(now));
