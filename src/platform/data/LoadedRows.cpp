@@ -279,8 +279,13 @@ std::pair<const std::pair<qint64, int>*, const std::pair<qint64, int>*> LoadedRo
 
 int LoadedRows::CountWith(const QVariant& first) const
 {
-    const RowKey prefix(Cells(&first, 1));
     int n = 0;
+    if (first.typeId() == QMetaType::Int && !first.isNull()) {  // as a save asks, row after row
+        const auto [from, to] = withFirst(*static_cast<const int*>(first.constData()));
+        for (auto it = from; it != to; ++it) n += entries_[size_t(it->second)].live ? 1 : 0;
+        return n;
+    }
+    const RowKey prefix(Cells(&first, 1));
     if (prefix.parts.front().kind == 1) {
         const auto [from, to] = withFirst(prefix.parts.front().number);
         for (auto it = from; it != to; ++it) n += entries_[size_t(it->second)].live ? 1 : 0;
