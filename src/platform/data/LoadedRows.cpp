@@ -114,7 +114,8 @@ int ChangedRowWriter::Update(Cells key, std::span<const int> changed, Cells befo
 // ---- LoadedRows ---------------------------------------------------------------------------------
 
 LoadedRows::LoadedRows(db::Connection& conn, QString table, QStringList keys, QStringList columns)
-    : writer_(conn, std::move(table), std::move(keys), std::move(columns))
+    : writer_(conn, std::move(table), std::move(keys), std::move(columns)), values_(int(writer_.Columns().size())),
+      before_(size_t(writer_.Columns().size()))
 {
 }
 
@@ -199,6 +200,7 @@ void LoadedRows::unindex(Cells key)
 void LoadedRows::Clear()
 {
     entries_.clear();
+    values_.reset(int(writer_.Columns().size()));
     numberIndex_.clear();
     index_.clear();
     byFirst_.clear();
@@ -221,8 +223,10 @@ void LoadedRows::Renew(std::unique_ptr<LoadedRows>& rows, db::Connection& conn, 
 
 void LoadedRows::Add(const QVariantList& key, const QVariantList& values)
 {
+    const int columns = int(writer_.Columns().size());
     if (const int found = find(CellsOf(key)); found >= 0) {
-        entries_[size_t(found)].values = values;
+        const size_t row = entries_[size_t(found)].row;
+        for (int c = 0; c < columns; ++c) values_.set(row, c, c < values.size() ? values[c] : QVariant());
         return;
     }
     const int slot = int(entries_.size());
@@ -243,15 +247,23 @@ void LoadedRows::Add(const QVariantList& key, const QVariantList& values)
         byFirstStale_ = byFirstStale_ || (!byFirst_.empty() && first < byFirst_.back().first);
         byFirst_.emplace_back(first, slot);
     }
-    entries_.push_back({key, values, true});
+    entries_.push_back({key, values_.add(values.constData(), size_t(std::min<qsizetype>(values.size(), columns))), true});
     order_.push_back(key);
 }
 
-const QVariantList* LoadedRows::Values(Cells key) const
+std::optional<QVariantList> LoadedRows::Values(Cells key) const
 {
     const int e = find(key);
-    return e < 0 ? nullptr : &entries_[size_t(e)].values;
+    if (e < 0) return std::nullopt;
+    const size_t row = entries_[size_t(e)].row;
+    QVariantList values;
+    const int columns = int(writer_.Columns().size());
+    values.reserve(columns);
+    for (int c = 0; c < columns; ++c) values << values_.get(row, c);
+    return values;
 }
+
+bool LoadedRows::NullAt(int entry, int column) const { return values_.isNull(entries_[size_t(entry)].row, column); }
 
 std::pair<const std::pair<qint64, int>*, const std::pair<qint64, int>*> LoadedRows::withFirst(qint64 first) const
 {
@@ -267,8 +279,13 @@ std::pair<const std::pair<qint64, int>*, const std::pair<qint64, int>*> LoadedRo
 
 int LoadedRows::CountWith(const QVariant& first) const
 {
-    const RowKey prefix(Cells(&first, 1));
     int n = 0;
+    if (first.typeId() == QMetaType::Int && !first.isNull()) {  // as a save asks, row after row
+        const auto [from, to] = withFirst(*static_cast<const int*>(first.constData()));
+        for (auto it = from; it != to; ++it) n += entries_[size_t(it->second)].live ? 1 : 0;
+        return n;
+    }
+    const RowKey prefix(Cells(&first, 1));
     if (prefix.parts.front().kind == 1) {
         const auto [from, to] = withFirst(prefix.parts.front().number);
         for (auto it = from; it != to; ++it) n += entries_[size_t(it->second)].live ? 1 : 0;
@@ -302,8 +319,8 @@ std::vector<QVariantList> LoadedRows::KeysWith(const QVariant& first) const
 
 QVariant LoadedRows::Value(const QVariantList& key, int column) const
 {
-    const QVariantList* v = Values(key);
-    return v ? at(*v, column) : QVariant();
+    const int e = find(CellsOf(key));
+    return e < 0 || column < 0 || column >= writer_.Columns().size() ? QVariant() : values_.get(entries_[size_t(e)].row, column);
 }
 
 db::Statement& LoadedRows::statement(const QString& sql)
@@ -313,12 +330,19 @@ db::Statement& LoadedRows::statement(const QString& sql)
     return *st;
 }
 
-LoadedRows::Change LoadedRows::Compare(Cells key, Cells now) const
+LoadedRows::Change LoadedRows::Compare(int entry, Cells now) const
 {
+    if (entry < 0) rowChanged();  // never loaded: nothing to compare with
     Change change;
-    change.entry = find(key);
-    if (change.entry < 0) rowChanged();  // never loaded: nothing to compare with
-    change.columns = writer_.Changed(CellsOf(entries_[size_t(change.entry)].values), now);
+    change.entry = entry;
+    const size_t row = entries_[size_t(entry)].row;
+    // In place where the value now is of the loaded value's type, as almost every one is.
+    const int columns = int(writer_.Columns().size());
+    for (int c = 0; c < columns; ++c) {
+        const QVariant& v = at(now, c);
+        const int same = values_.sameInPlace(row, c, v);
+        if (same == 0 || (same < 0 && !SameStoredValue(values_.get(row, c), v))) change.columns.push_back(c);
+    }
     return change;
 }
 
@@ -327,8 +351,18 @@ bool LoadedRows::Write(Cells key, const Change& change, Cells now)
     const ColumnSet& changed = change.columns;
     if (changed.empty()) return false;
     const int e = change.entry;
-    const Cells before = CellsOf(entries_[size_t(e)].values);
-    if (writer_.Update(key, changed, before, now) == 0) rowChanged();
+    // The values as loaded of the changed columns only; the writer reads no others.
+    const size_t row = entries_[size_t(e)].row;
+    for (int c : changed) before_[size_t(c)] = values_.get(row, c);
+    struct Forget {
+        std::vector<QVariant>& before;
+        const ColumnSet& changed;
+        ~Forget()
+        {
+            for (int c : changed) before[size_t(c)] = QVariant();
+        }
+    } forget{before_, changed};
+    if (writer_.Update(key, changed, Cells(before_.data(), before_.size()), now) == 0) rowChanged();
     // Only the written columns are kept for the commit; a save of many rows finds room for them at once.
     if (pending_.empty()) {
         pending_.reserve(entries_.size());
@@ -351,7 +385,7 @@ bool LoadedRows::Write(Cells key, const Change& change, Cells now)
 
 void LoadedRows::Delete(const QVariantList& key)
 {
-    const QVariantList* before = Values(key);
+    const std::optional<QVariantList> before = Values(key);
     if (!before) return;
     if (removed_.count(RowKey(CellsOf(key)))) return;  // deleted already in this save
     const QStringList& keys = writer_.Keys();
@@ -426,16 +460,14 @@ QVariantList LoadedRows::Insert(const QVariantList& now, const QVariantMap& fixe
 // The loaded values of a row an update wrote, with its written columns as they are now.
 void LoadedRows::written(Pending& p)
 {
-    QVariantList* values = nullptr;
-    if (p.did == Did::Updated) {
-        values = &entries_[size_t(p.updated)].values;
-    } else {
+    int entry = p.updated;
+    if (p.did != Did::Updated) {
         // deleted earlier in the same save: loaded again as the update left it
         Add(p.key, {});
-        values = &entries_[size_t(find(CellsOf(p.key)))].values;
+        entry = find(CellsOf(p.key));
     }
-    while (values->size() < writer_.Columns().size()) *values << QVariant();
-    for (int i = p.from; i < p.from + p.count; ++i) (*values)[written_[size_t(i)].first] = std::move(written_[size_t(i)].second);
+    const size_t row = entries_[size_t(entry)].row;
+    for (int i = p.from; i < p.from + p.count; ++i) values_.set(row, written_[size_t(i)].first, written_[size_t(i)].second);
 }
 
 void LoadedRows::Committed()
@@ -446,7 +478,7 @@ void LoadedRows::Committed()
             if (const int found = find(CellsOf(p.key)); found >= 0) {
                 Entry& e = entries_[size_t(found)];
                 e.live = false;
-                e.values.clear();
+                values_.release(e.row);
                 unindex(CellsOf(p.key));
             }
             break;

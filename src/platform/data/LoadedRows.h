@@ -14,6 +14,7 @@
 // columns through the same ChangedRowWriter.
 
 #include "platform/data/DataError.h"
+#include "platform/data/PackedRows.h"
 
 #include <QHash>
 #include <QString>
@@ -28,6 +29,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <unordered_map>
@@ -114,9 +116,13 @@ public:
     // A row as read (values in column order, as the database gave them).
     void Add(const QVariantList& key, const QVariantList& values);
     bool Contains(const QVariantList& key) const { return find(CellsOf(key)) >= 0; }
-    // The loaded values of a row; null when it was not loaded.
-    const QVariantList* Values(Cells key) const;
-    const QVariantList* Values(const QVariantList& key) const { return Values(CellsOf(key)); }
+    // The loaded values of a row; none when it was not loaded.
+    std::optional<QVariantList> Values(Cells key) const;
+    std::optional<QVariantList> Values(const QVariantList& key) const { return Values(CellsOf(key)); }
+    // The loaded row with `key` (-1: not loaded), and whether its value of `column` is a null;
+    // read in place, for a save that looks at every row.
+    int Find(Cells key) const { return find(key); }
+    bool NullAt(int entry, int column) const;
     QVariant Value(const QVariantList& key, int column) const;
     // Keys of the loaded rows, in the order they were added.
     const std::vector<QVariantList>& Keys() const { return order_; }
@@ -135,7 +141,8 @@ public:
         int entry = -1;
         ColumnSet columns;
     };
-    Change Compare(Cells key, Cells now) const;
+    Change Compare(Cells key, Cells now) const { return Compare(find(key), now); }
+    Change Compare(int entry, Cells now) const;
     bool Write(Cells key, const Change& change, Cells now);
     bool Update(const QVariantList& key, const QVariantList& now) { return Update(CellsOf(key), CellsOf(now)); }
     // A loaded row the user removed; a key that was not loaded deletes nothing.
@@ -198,9 +205,11 @@ private:
     };
 
     // The loaded rows in the order added, found by a hash of their key; a row the save removed
-    // stays in place, dead, until the next load.
+    // stays in place, dead, until the next load. Their values are held typed, by column, in
+    // `values_` (row `row`): a save compares them in place.
     struct Entry {
-        QVariantList key, values;
+        QVariantList key;
+        size_t row = 0;
         bool live = true;
     };
     // What the save wrote, in order: a row removed or inserted (`key`, and an insert's `values`),
@@ -235,6 +244,8 @@ private:
     // made again only after rows were added.
     std::pair<const std::pair<qint64, int>*, const std::pair<qint64, int>*> withFirst(qint64 first) const;
     std::vector<Entry> entries_;
+    PackedRows values_;
+    std::vector<QVariant> before_;  // an update's values as loaded, of its changed columns
     QHash<NumberKey, int> numberIndex_;  // keys of numbers and nulls
     QHash<RowKey, int> index_;           // the other keys
     mutable std::vector<std::pair<qint64, int>> byFirst_;  // number of the first key part, entry

@@ -230,6 +230,43 @@ void PackedRows::shrink()
 
 QVariant PackedRows::get(size_t row, int column) const { return cell(columns_[size_t(column)], row); }
 
+int PackedRows::sameInPlace(size_t row, int column, const QVariant& v) const
+{
+    const Column& c = columns_[size_t(column)];
+    if (c.kind == Kind::Empty || c.kind == Kind::Plain || v.isNull() || !hasValue(c, row)) return -1;
+    switch (c.kind) {
+    case Kind::Whole:
+        if (v.typeId() != QMetaType::Int) return -1;
+        return c.narrow[row] == *static_cast<const int*>(v.constData()) ? 1 : 0;
+    case Kind::Large:
+        if (v.typeId() != QMetaType::LongLong) return -1;
+        return c.units[row] == *static_cast<const qint64*>(v.constData()) ? 1 : 0;
+    case Kind::Real: {
+        if (v.typeId() != QMetaType::Double) return -1;
+        const double x = c.real[row], y = *static_cast<const double*>(v.constData());
+        return !(x < y) && !(y < x) ? 1 : 0;
+    }
+    case Kind::Text: {
+        if (v.typeId() != QMetaType::QString) return -1;
+        const QString& held = c.texts[c.wide ? c.text32[row] : c.text16[row]];
+        const QString& t = *static_cast<const QString*>(v.constData());
+        if (held.isNull() || t.isNull()) return -1;  // a null text: as a null
+        return held == t ? 1 : 0;
+    }
+    default: return -1;
+    }
+}
+
+bool PackedRows::isNull(size_t row, int column) const
+{
+    const Column& c = columns_[size_t(column)];
+    if (c.kind == Kind::Empty) return true;
+    if (c.kind == Kind::Plain) return c.plain[row].isNull();
+    if (!hasValue(c, row)) return true;
+    // A text may be a null text; the other kinds hold values only.
+    return c.kind == Kind::Text && c.texts[c.wide ? c.text32[row] : c.text16[row]].isNull() && cell(c, row).isNull();
+}
+
 void PackedRows::set(size_t row, int column, const QVariant& value) { store(columns_[size_t(column)], row, value); }
 
 }  // namespace tarvo::data

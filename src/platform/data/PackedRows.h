@@ -31,6 +31,13 @@ public:
     // The row is no longer used: its cells are emptied and its number is given to a later add.
     void release(size_t row);
     QVariant get(size_t row, int column) const;
+    // Whether the cell holds `v`, compared in place when the cell has a value and `v` is a value
+    // of the column's own type (whole number, large whole number, real or text): 1 the same, 0
+    // not. -1 in every other case (a missing cell, a null or another type, a plain column): the
+    // caller compares get() as it compares values.
+    int sameInPlace(size_t row, int column, const QVariant& v) const;
+    // Whether get() gives a null, without making the value.
+    bool isNull(size_t row, int column) const;
     // Gives back the room the columns took ahead while they grew (after the last row is added).
     void shrink();
     void set(size_t row, int column, const QVariant& value);

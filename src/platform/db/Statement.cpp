@@ -128,6 +128,7 @@ struct Statement::Impl final : StatementHandle {
     unsigned inLength = 0;
     bool hasCursor = false;
     std::vector<QByteArray> scratch;   // encoded text of the parameters, per placeholder
+    std::vector<unsigned> textLengths; // of the parameters, per placeholder; kept between executes
 
     IResultSet* cursor = nullptr;
     ITransaction* ownTransaction = nullptr;  // the read-only transaction of executeReadOnlySelect
@@ -361,7 +362,10 @@ struct Statement::Impl final : StatementHandle {
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::Bool: {
-            const qint64 i = v.toLongLong();
+            // the usual whole numbers read in place, the others converted
+            const qint64 i = v.typeId() == QMetaType::Int        ? *static_cast<const int*>(v.constData())
+                             : v.typeId() == QMetaType::LongLong ? *static_cast<const qlonglong*>(v.constData())
+                                                                 : v.toLongLong();
             if (decimals && (i > std::numeric_limits<qint64>::max() / kPow10[decimals]
                              || i < std::numeric_limits<qint64>::min() / kPow10[decimals]))
                 badValue(placeholders[p], v, "liczba");
@@ -497,21 +501,21 @@ struct Statement::Impl final : StatementHandle {
         scratch.resize(n);
         // Text lengths first: the input format may have to grow.
         bool grow = false;
-        std::vector<unsigned> lengths(n);
+        textLengths.resize(n);
         for (int p = 0; p < n; ++p) {
             const Field& f = inFields[p];
-            lengths[p] = f.length;
+            textLengths[p] = f.length;
             const QVariant& v = values[nameOfPlaceholder[p]];
             if (isNullValue(v)) continue;
             if (f.type == SQL_VARYING || f.type == SQL_BLOB) {
                 scratch[p] = bytesFor(p, v);
                 if (f.type == SQL_VARYING && static_cast<unsigned>(scratch[p].size()) > f.length) {
-                    lengths[p] = static_cast<unsigned>(scratch[p].size());
+                    textLengths[p] = static_cast<unsigned>(scratch[p].size());
                     grow = true;
                 }
             }
         }
-        if (grow) buildInputMetadata(lengths);
+        if (grow) buildInputMetadata(textLengths);
 
         unsigned char* buf = inBuf.data();
         for (int p = 0; p < n; ++p) {

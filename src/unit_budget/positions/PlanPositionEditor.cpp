@@ -1027,7 +1027,7 @@ void TPlanPositionEditor::SaveZrFin(int row, int key, bool isNew, const std::vec
             const QVariant idZf = kv(srow, 0);
             const QVariantList sourceKey{key, idZf};
             QVariantList now{task, kv(srow, 1), kv(srow, 2), kv(srow, 3), kv(srow, 4), kv(srow, 5), kv(srow, 6), 0};
-            const QVariantList* loaded = isNew ? nullptr : storedSources_->Values(sourceKey);
+            const std::optional<QVariantList> loaded = isNew ? std::nullopt : storedSources_->Values(sourceKey);
             if (loaded) {
                 for (int c = 0; c < now.size(); ++c) now[c] = asLoaded(now[c], loaded->value(c));
                 storedSources_->Update(sourceKey, now);
@@ -1037,7 +1037,8 @@ void TPlanPositionEditor::SaveZrFin(int row, int key, bool isNew, const std::vec
             }
             kept.push_back(sourceKey);
             const QVariant remarkKey[] = {key, idZf, QVariant()};
-            saveRemark(remarkKey, kodZrf, text(kv(srow, 7)), isNew ? nullptr : storedRemarks_->Values(remarkKey));
+            const std::optional<QVariantList> storedRemark = isNew ? std::nullopt : storedRemarks_->Values(remarkKey);
+            saveRemark(remarkKey, kodZrf, text(kv(srow, 7)), storedRemark ? &*storedRemark : nullptr);
         }
         if (isNew) return;
         // Loaded sources of the position that the user removed, with their remarks.
@@ -1075,11 +1076,12 @@ void TPlanPositionEditor::saveRemark(data::Cells key, const QString& kod, const 
     }
 }
 
+// A written position of a save: read and compared first, written after. Its values wait in
+// the save's list of values from `from` on: every column of a new row, the changed columns of a
+// stored one (those of `change`, in its order).
 struct TPlanPositionEditor::SaveRow {
     int row = 0, idd = 0, key = 0;
-    QVariant now[9];  // in the stored rows' column order
-    QString remark;
-    const QVariantList* storedRemark = nullptr;  // as loaded
+    int from = 0;
     data::LoadedRows::Change change;
     bool sourcesUntouched = false;
 };
@@ -1143,65 +1145,81 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
     // The cells are read in place: a save of a whole plan reads every row.
     QVariant spare;
     const auto cell = [&](int row, int field) -> const QVariant& { return m.ValueRefAt(row, field, spare); };
+    // The written values are taken as made, not copied again.
     const auto textCell = [&](int row, int field) {
-        const QVariant& v = cell(row, field);
-        return v.typeId() == QMetaType::QString && !v.isNull() ? v : QVariant(text(v));
+        QVariant v = m.ValueAt(row, field);
+        if (v.typeId() != QMetaType::QString || v.isNull()) v = text(v);
+        return v;
     };
     // First every written row is read and compared with the stored one, then the statements run
     // in the rows' order: the comparisons of a whole plan run together, not each between two
     // statements.
     std::vector<SaveRow>& written = saveRowsRoom_;
+    std::vector<QVariant>& values = saveValuesRoom_;
     struct Emptied {
         std::vector<SaveRow>& rows;
-        ~Emptied() { rows.clear(); }  // the values go, the room stays
-    } emptied{written};
+        std::vector<QVariant>& values;
+        ~Emptied()
+        {
+            rows.clear();  // the values go, the room stays
+            values.clear();
+        }
+    } emptied{written, values};
     written.clear();
+    values.clear();
     written.reserve(size_t(m.RecordCount()));
+    QVariant now[9];  // a row in the stored rows' column order
+    const data::Cells nowCells(now, 9);
     for (int row = 0; row < m.RecordCount(); ++row) {
         if (intOf(cell(row, postedField)) != 1) continue;
         SaveRow& w = written.emplace_back();
         w.row = row;
         w.idd = intOf(cell(row, iddAt));
         w.key = intOf(cell(row, keyAt));
-        QVariant* now = w.now;
-        now[0] = cell(row, taskAt);
+        w.from = int(values.size());
+        now[0] = m.ValueAt(row, taskAt);
         for (int c = 0; c < 4; ++c) now[1 + c] = textCell(row, classAt[c]);
         const Decimal amount = PositionAmount(Facts.changeLayout, ToCurrency(cell(row, planAt)), ToCurrency(cell(row, plusAt)),
                                               ToCurrency(cell(row, minusAt)));
         now[5] = amount.toDouble();
-        now[6] = cell(row, zrfinAt);
-        now[7] = cell(row, kontrAt);
+        now[6] = m.ValueAt(row, zrfinAt);
+        now[7] = m.ValueAt(row, kontrAt);
         now[8] = textCell(row, statAt);
-        w.remark = text(cell(row, remarkAt));
-        if (w.key == 0) continue;  // new: inserted below
+        if (w.key == 0) {  // new: inserted below
+            values.insert(values.end(), std::begin(now), std::end(now));
+            continue;
+        }
         // Only the columns the user changed, over the values as loaded: a change another
         // workstation made to the others stays, one made to these refuses the save.
         const QVariant positionKey(w.key);
-        const data::Cells keyCells(&positionKey, 1);
-        if (const QVariantList* loaded = storedPositions_->Values(keyCells)) asLoaded(std::span<QVariant>(now, 9), *loaded);
-        w.change = storedPositions_->Compare(keyCells, std::span<const QVariant>(now, 9));
+        const int entry = storedPositions_->Find(data::Cells(&positionKey, 1));
+        if (entry >= 0)
+            for (int c = 0; c < 9; ++c)
+                if (!now[c].isNull() && storedPositions_->NullAt(entry, c)) now[c] = asLoaded(now[c], QVariant());
+        w.change = storedPositions_->Compare(entry, nowCells);
+        for (int c : w.change.columns) values.push_back(now[c]);
         w.sourcesUntouched = withSources && sourcesUntouched(w.key, now[0], sourcesOf(w.idd));
-        const QVariant remarkKey[] = {w.key, QVariant(), QVariant()};
-        w.storedRemark = storedRemarks_->Values(remarkKey);
     }
 
     for (SaveRow& w : written) {
         const int row = w.row, idd = w.idd;
         int key = w.key;
         const bool isNew = key == 0;
-        const data::Cells now(w.now, 9);
         if (isNew) {
-            key = storedPositions_->Insert(QVariantList(now.begin(), now.end()),
+            key = storedPositions_->Insert(QVariantList(values.begin() + w.from, values.begin() + w.from + 9),
                                            {{s("IDD"), 0}, {s("IDSPRAW"), LoadedVersionId}, {s("PRZEPLYW"), CurrentFlow}})
                       .value(0)
                       .toInt();
             newKeys.insert(idd, key);
-        } else {
+        } else if (!w.change.columns.empty()) {
+            // The writer reads the changed columns of the row only.
+            for (qsizetype i = 0; i < w.change.columns.size(); ++i) now[w.change.columns[i]] = std::move(values[size_t(w.from + i)]);
             const QVariant positionKey(key);
-            storedPositions_->Write(data::Cells(&positionKey, 1), w.change, now);
+            storedPositions_->Write(data::Cells(&positionKey, 1), w.change, nowCells);
         }
         const QVariant remarkKey[] = {key, QVariant(), QVariant()};
-        saveRemark(remarkKey, kodPoz, w.remark, w.storedRemark);
+        const std::optional<QVariantList> storedRemark = isNew ? std::nullopt : storedRemarks_->Values(remarkKey);
+        saveRemark(remarkKey, kodPoz, text(cell(row, remarkAt)), storedRemark ? &*storedRemark : nullptr);
         if (!withSources) continue;
         if (const auto shadow = shadows_.constFind(idd); shadow != shadows_.cend() && shadow->sourcesBroken) continue;
         if (w.sourcesUntouched) continue;

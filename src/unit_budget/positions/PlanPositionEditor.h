@@ -224,6 +224,7 @@ private:
     // The rows of the save under way; its room is kept for the next save, which then writes into
     // memory already in use instead of memory the system must first hand out again.
     std::vector<SaveRow> saveRowsRoom_;
+    std::vector<QVariant> saveValuesRoom_;
     std::vector<TPendingDelete> pending_;
     TZrFinSummary summary_;
     QString lastDzial_, lastRozdzial_;

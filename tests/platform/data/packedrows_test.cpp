@@ -1,6 +1,7 @@
 // Packed rows: typed columns that give back every value as it was stored, and tables whose
 // loaded rows are packed behaving as tables of plain rows do (reading, sorting, filtering,
 // locating, lookups, calculated fields, edits, deletes and appends).
+#include "platform/data/LoadedRows.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/PackedRows.h"
 #include "platform/db/Decimal.h"
@@ -61,6 +62,42 @@ TEST(PackedRows, EveryColumnGivesBackWhatWasStored)
         for (size_t r = 0; r < values.size(); ++r) {
             EXPECT_TRUE(Same(p.get(r, 0), values[r])) << "row " << r;
             EXPECT_FALSE(p.get(r, 1).isValid());
+        }
+    }
+}
+
+// A save compares loaded cells with the values now in place; it must judge every pair as the
+// rule for stored values does (a null and an empty text alike, 5 and 5.0 alike, a typed null as a
+// null), and say a cell is null exactly when the value read back is.
+TEST(PackedRows, ACellComparedInPlaceIsJudgedAsItsValueIs)
+{
+    const std::vector<std::pair<const char*, std::vector<QVariant>>> columns = {
+        {"whole numbers", {7, QVariant(), 0, -1}},
+        {"large whole numbers", {qint64(1) << 40, QVariant(), qint64(7)}},
+        {"reals", {1.25, QVariant(), -0.0, 0.0, 7.0}},
+        {"texts", {QString("801"), QString(""), QString(), QVariant(), QString("7")}},
+        {"decimals", {dec(700, 2), QVariant(), dec(0, 2)}},
+        {"mixed kinds", {7, QString("7"), 7.5, QVariant(), QDate(2026, 1, 15)}},
+        {"typed nulls", {QVariant(QMetaType::fromType<int>()), 5, QVariant(QMetaType::fromType<QString>()), QVariant()}},
+    };
+    const std::vector<QVariant> probes = {QVariant(), 7, 0, -1, qint64(7), qint64(1) << 40, 7.0, 1.25, -0.0, 0.0, 7.5,
+                                          QString("7"), QString("801"), QString(""), QString(), dec(700, 2), dec(0, 2),
+                                          QVariant(QMetaType::fromType<int>()), QVariant(QMetaType::fromType<QString>()),
+                                          QDate(2026, 1, 15), true};
+    for (const auto& [name, values] : columns) {
+        SCOPED_TRACE(name);
+        PackedRows p(1);
+        for (const QVariant& v : values) p.add({v});
+        for (size_t row = 0; row < values.size(); ++row) {
+            const QVariant held = p.get(row, 0);
+            EXPECT_EQ(p.isNull(row, 0), held.isNull()) << "row " << row;
+            for (const QVariant& probe : probes) {
+                const int same = p.sameInPlace(row, 0, probe);
+                if (same < 0) continue;  // left to the caller
+                EXPECT_EQ(same == 1, SameStoredValue(held, probe))
+                    << "row " << row << " (" << held.toString().toStdString() << ") against " << probe.typeName() << " "
+                    << probe.toString().toStdString();
+            }
         }
     }
 }
