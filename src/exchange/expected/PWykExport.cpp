@@ -303,7 +303,7 @@ TPWykExportOutcome TPWykExportController::WriteExportFile()
                 return out;
             }
             TJobLine job{BuildRemoteFolder(TRemoteFolderSettings::Of(params_), kod, dm_.CurrentYear(), TExchangeFamily::Execution),
-                         out.written.constLast()};
+                         out.written.constLast(), {}};
             TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, exportDir});
             runner.ShowMessages = false;
             if (TransferWait) runner.Wait = TransferWait;

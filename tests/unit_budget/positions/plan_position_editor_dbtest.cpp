@@ -648,7 +648,9 @@ TEST_F(PositionEditorDb, SourcesChangedAfterASaveGoWithTheNextOne)
         conn->commit();
         EXPECT_EQ(stored, c.stored);
         EXPECT_DOUBLE_EQ(amountOf(other), 30);
-        if (c.stored == std::map<int, double>{{5, 60}, {6, 40}}) EXPECT_FALSE(all.contains(QStringLiteral("PB_ZADANIA_K"))) << all.toStdString();
+        if (c.stored == std::map<int, double>{{5, 60}, {6, 40}}) {
+            EXPECT_FALSE(all.contains(QStringLiteral("PB_ZADANIA_K"))) << all.toStdString();
+        }
         // What was saved is what a reload shows.
         load();
         ASSERT_TRUE(gotoIddSrc(idd));
