@@ -22,6 +22,7 @@
 #include "organ_budget/plan/dtmBudzetO.h"
 #include "platform/db/Connection.h"
 #include "platform/report/ReportPreview.h"
+#include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
 #include "support/PdfText.h"
@@ -37,6 +38,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -382,9 +385,16 @@ TEST_F(DemoCommune, TheChangeHistoryAndTheCrossSectionCopyAndPrintThroughThePrev
         return PdfText(out.filePath(QStringLiteral("druk%1.pdf").arg(saved)));
     };
 
-    // "Historia zmian" of the paragraph 4010 of the open change: each resolution's figure, copied
-    // and printed with the total the window shows.
+    // "Historia zmian" of the first expenditure paragraph the open change touches: each
+    // resolution's figure, copied and printed with the total the window shows.
     current(QStringLiteral("2026"), QStringLiteral("XXV/171/2026"));
+    const QString par = form->dtmMain->DB
+                            .scalar(QStringLiteral("SELECT FIRST 1 p.PAR FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J bj ON bj.IDSPRAW = p.IDSPRAW"
+                                                   " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
+                                                   " WHERE u.NR_U = 'XXV/171/2026' AND p.PRZEPLYW = 'W' ORDER BY p.PAR"))
+                            .toString()
+                            .trimmed();
+    ASSERT_FALSE(par.isEmpty());
     bool shown = false;
     WhenModalReady<analysis::TfrmHistP>([&](analysis::TfrmHistP& f) {
         shown = true;
@@ -392,14 +402,14 @@ TEST_F(DemoCommune, TheChangeHistoryAndTheCrossSectionCopyAndPrintThroughThePrev
         f.Panel->rbFlow[1]->click();  // "Wydatki"
         hands::Click(f.Panel->JvScrollMaxBand1->captionButton());
         hands::ChooseTab(f.Panel->PageControl2, 0);  // "Paragraf"
-        hands::TypeIntoList(f.Panel->choosers[analysis::clPar], QStringLiteral("401"));
+        hands::TypeIntoList(f.Panel->choosers[analysis::clPar], par);
         hands::Press(f, Qt::Key_Return);
         ASSERT_EQ(f.Panel->grids[analysis::clPar]->rowCount(), 1);
         for (analysis::THistLevel l : {analysis::hlGrPar, analysis::hlDzial, analysis::hlRozdzial, analysis::hlZadanie, analysis::hlJB})
             f.levels[size_t(l)]->click();
         f.Panel->Button4->click();
         data::DataSet& h = f.Module().qryHistP;
-        ASSERT_GT(h.RecordCount(), 0);
+        ASSERT_GT(h.RecordCount(), 1);
         QString expected;
         for (h.First(); !h.Eof(); h.Next())
             expected += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t\r\n")
