@@ -362,20 +362,23 @@ void BudgetPrintReport(benchmark::State& state)
         def.scale = master->FieldAt(i).Def().scale;
         carrying.AddField(def);
     }
-    auto amount = [](const QString& name) {
+    // Each sum in the type of the field it is read from, so that both print the same figure.
+    auto amount = [](const QString& name, const data::Field* like) {
         data::FieldDef def;
         def.name = name;
-        def.type = data::FieldType::Decimal;
+        def.type = like ? like->Def().type : data::FieldType::Decimal;
+        def.scale = like ? like->Def().scale : 4;
         return def;
     };
+    const data::Field* execution = d.PWykG(levels).Active() ? d.PWykG(levels).FindField("WARTOSC") : nullptr;
     for (int k = 1; k <= 7; ++k) {
         data::FieldDef located;
         located.name = QStringLiteral("L%1").arg(k);
         located.type = data::FieldType::Boolean;
         carrying.AddField(located);
-        carrying.AddField(amount(QStringLiteral("PWYK%1").arg(k)));
-        carrying.AddField(amount(QStringLiteral("WYK%1").arg(k)));
-        for (const QString& f : groupFields) carrying.AddField(amount(QStringLiteral("G%1_%2").arg(k).arg(f)));
+        carrying.AddField(amount(QStringLiteral("PWYK%1").arg(k), execution));
+        carrying.AddField(amount(QStringLiteral("WYK%1").arg(k), execution));
+        for (const QString& f : groupFields) carrying.AddField(amount(QStringLiteral("G%1_%2").arg(k).arg(f), master->FindField(f)));
     }
     carrying.Open();
     for (master->First(); !master->Eof(); master->Next()) {
