@@ -24,8 +24,12 @@
 #include "analysis/history/dtmHistP.h"
 #include "platform/data/NumberFormat.h"
 #include "support/Builders.h"
+#include "support/TestDatabase.h"
+#include "platform/data/MemTable.h"
+#include "platform/report/Report.h"
 #include "core/mainwindow/dmMain.h"
 
+#include <QRegularExpression>
 #include <benchmark/benchmark.h>
 
 using namespace tarvo;
@@ -235,6 +239,25 @@ void crossSection(benchmark::State& state, bool budget, bool readEveryField)
     turns.report(state);
 }
 
+// The budget resolution filtered with the default levels and both documents, as the print takes
+// it over; null (the run skipped with the reason) when it does not open.
+analysis::TdtmStanD* budgetWithBothDocuments(StanDSetup& s, benchmark::State& state)
+{
+    analysis::TdtmStanD* m = s.at(s.county.budget.id);
+    if (!m || !m->BudgetMode()) {
+        state.SkipWithError("the cross-section did not open on the county");
+        return nullptr;
+    }
+    analysis::TStanDRequest r;
+    r.options.flow = QStringLiteral("W");
+    r.przWyk = r.wyk = true;
+    if (!m->Refresh(r) || !(m->PWykOn() && m->WykOn())) {
+        state.SkipWithError("Filtruj refused on the county");
+        return nullptr;
+    }
+    return m;
+}
+
 // The print's data on the budget resolution with the default levels and both documents: the
 // module's preparation (a statement per level for the plan and for each document, opened, and the
 // key index of every level dataset built) against the same statements with the same values fetched
@@ -242,18 +265,8 @@ void crossSection(benchmark::State& state, bool budget, bool readEveryField)
 void BudgetPrintPrepareData(benchmark::State& state)
 {
     StanDSetup& s = stanDSetup();
-    analysis::TdtmStanD* m = s.at(s.county.budget.id);
-    if (!m || !m->BudgetMode()) {
-        state.SkipWithError("the cross-section did not open on the county");
-        return;
-    }
-    analysis::TStanDRequest r;
-    r.options.flow = QStringLiteral("W");
-    r.przWyk = r.wyk = true;
-    if (!m->Refresh(r) || !(m->PWykOn() && m->WykOn())) {
-        state.SkipWithError("Filtruj refused on the county");
-        return;
-    }
+    analysis::TdtmStanD* m = budgetWithBothDocuments(s, state);
+    if (!m) return;
     analysis::TStanDPrint print(*m);
     analysis::TStanDdruk& d = print.Druk;
     d.TakeOver();
@@ -289,6 +302,154 @@ void BudgetPrintPrepareData(benchmark::State& state)
     turns.report(state);
 }
 
+// The same budget template rewritten to read every group's sums from fields of the master row:
+// LocateGrupa(k) becomes Master."Lk", Gk."F" (k not the master's level) Master."Gk_F", PWyk(k) and
+// Wyk(k) Master."PWYKk" and Master."WYKk"; the total (k = 0) stays.
+QString templateOverCarryingMaster(QString text, int levels, QStringList& groupFields)
+{
+    text.replace(QStringLiteral("PWyk(ILOSCGRUP)"), QStringLiteral("PWyk(%1)").arg(levels));
+    text.replace(QStringLiteral("Wyk(ILOSCGRUP)"), QStringLiteral("Wyk(%1)").arg(levels));
+    text.replace(QRegularExpression(QStringLiteral("LocateGrupa\\(([1-7])\\)")), QStringLiteral("Master.\"L\\1\""));
+    text.replace(QRegularExpression(QStringLiteral("\\bPWyk\\(([1-7])\\)")), QStringLiteral("Master.\"PWYK\\1\""));
+    text.replace(QRegularExpression(QStringLiteral("\\bWyk\\(([1-7])\\)")), QStringLiteral("Master.\"WYK\\1\""));
+    const QRegularExpression group(QStringLiteral("\\bG([1-7])\\.\"(\\w+)\""));
+    QString out;
+    qsizetype from = 0;
+    for (const QRegularExpressionMatch& m : group.globalMatch(text)) {
+        out += text.mid(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+        if (m.captured(1).toInt() == levels) {
+            out += m.captured();
+            continue;
+        }
+        if (!groupFields.contains(m.captured(2))) groupFields << m.captured(2);
+        out += QStringLiteral("Master.\"G%1_%2\"").arg(m.captured(1), m.captured(2));
+    }
+    return out + text.mid(from);
+}
+
+// The print itself on the budget resolution with the default levels and both documents: our
+// template, whose group headers find their sums through LocateGrupa, PWyk and Wyk in the level
+// datasets, against the same template over a copy of the master that already carries every
+// group's sums in fields of its own (filled before the runs), both laid out by the same engine
+// with the same variables in the same iteration; the pages' texts checked equal.
+void BudgetPrintReport(benchmark::State& state)
+{
+    StanDSetup& s = stanDSetup();
+    analysis::TdtmStanD* m = budgetWithBothDocuments(s, state);
+    if (!m) return;
+    analysis::TStanDPrint print(*m);
+    print.today = [] { return QDate(2026, 12, 14); };
+    print.TakeOver();
+    if (!print.Prepare(test::sourceDir() + QStringLiteral("/reports/"))) {
+        state.SkipWithError("the print could not be prepared");
+        return;
+    }
+    analysis::TStanDdruk& d = print.Druk;
+    report::Report& ours = d.frxReport;
+    const int levels = d.LevelCount();
+    data::DataSet* master = d.MasterSource;
+
+    // The master with the sums of its groups.
+    QStringList groupFields;
+    const QString yardText = templateOverCarryingMaster(ours.TemplateText(), levels, groupFields);
+    data::MemTable carrying(QStringLiteral("Master"));
+    for (int i = 0; i < master->FieldCount(); ++i) {
+        data::FieldDef def;
+        def.name = master->FieldAt(i).Def().name;
+        def.type = master->FieldAt(i).Def().type;
+        def.size = master->FieldAt(i).Def().size;
+        def.scale = master->FieldAt(i).Def().scale;
+        carrying.AddField(def);
+    }
+    // Each sum in the type of the field it is read from, so that both print the same figure.
+    auto amount = [](const QString& name, const data::Field* like) {
+        data::FieldDef def;
+        def.name = name;
+        def.type = like ? like->Def().type : data::FieldType::Decimal;
+        def.scale = like ? like->Def().scale : 4;
+        return def;
+    };
+    const data::Field* execution = d.PWykG(levels).Active() ? d.PWykG(levels).FindField("WARTOSC") : nullptr;
+    for (int k = 1; k <= 7; ++k) {
+        data::FieldDef located;
+        located.name = QStringLiteral("L%1").arg(k);
+        located.type = data::FieldType::Boolean;
+        carrying.AddField(located);
+        carrying.AddField(amount(QStringLiteral("PWYK%1").arg(k), execution));
+        carrying.AddField(amount(QStringLiteral("WYK%1").arg(k), execution));
+        for (const QString& f : groupFields) carrying.AddField(amount(QStringLiteral("G%1_%2").arg(k).arg(f), master->FindField(f)));
+    }
+    carrying.Open();
+    for (master->First(); !master->Eof(); master->Next()) {
+        carrying.Append();
+        for (int i = 0; i < master->FieldCount(); ++i) carrying.FieldAt(i).SetValue(master->FieldAt(i).Value());
+        for (int k = 1; k <= 7; ++k) {
+            QVariant v;
+            d.CallFunction(QStringLiteral("LOCATEGRUPA"), {k}, v);
+            carrying.FieldByName(QStringLiteral("L%1").arg(k)).SetValue(v.toBool());
+            if (v.toBool() && k < levels)
+                for (const QString& f : groupFields)
+                    carrying.FieldByName(QStringLiteral("G%1_%2").arg(k).arg(f)).SetValue(d.G(k).FieldByName(f).Value());
+            d.CallFunction(QStringLiteral("PWYK"), {k}, v);
+            carrying.FieldByName(QStringLiteral("PWYK%1").arg(k)).SetValue(v);
+            d.CallFunction(QStringLiteral("WYK"), {k}, v);
+            carrying.FieldByName(QStringLiteral("WYK%1").arg(k)).SetValue(v);
+        }
+        carrying.Post();
+    }
+    carrying.First();
+    master->First();
+
+    report::Report yard;
+    yard.LoadFromText(yardText, QStringLiteral("StanDPB.fr3 (sumy grup w wierszu)"));
+    yard.OnGetValue = ours.OnGetValue;
+    for (const char* f : {"GrupaVisible", "GrupaKod", "GrupaCondition", "GrupaNazwa", "GrupaHeader", "GrupaHeaderWidth", "LocateGrupa",
+                          "PWyk", "Wyk", "KolumnaVisible", "KolumnaHeader", "KolumnaWidth"})
+        yard.AddFunction(QLatin1String(f));
+    yard.OnUserFunction = ours.OnUserFunction;
+    for (int k = 0; k <= 7; ++k) yard.SetDataSet(d.G(k).Name, &d.G(k));
+    yard.SetDataSet(QStringLiteral("Master"), &carrying);
+    yard.SetDataSet(QStringLiteral("G%1").arg(levels), &carrying);
+
+    auto pages = [](const report::Report& rep) {
+        QStringList texts;
+        for (int p = 0; p < rep.PageCount(); ++p) texts << rep.Prepared().pageText(p);
+        return texts;
+    };
+    bench::Turns turns;
+    for (auto _ : state) {
+        turns.run([&] { ours.PrepareReport(); },
+                  [&] {
+                      // The window's name variables read the master's row: here the carrying copy.
+                      d.MasterSource = &carrying;
+                      struct Back {
+                          analysis::TStanDdruk& d;
+                          data::DataSet* master;
+                          ~Back() { d.MasterSource = master; }
+                      } back{d, master};
+                      yard.PrepareReport();
+                  });
+        const QStringList a = pages(ours), b = pages(yard);
+        if (a != b) {
+            qsizetype i = 0;
+            while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+            const std::string differ = (QStringLiteral("the pages differ from page %1 (%2 and %3 pages):\n%4\n---\n%5")
+                                    .arg(i + 1)
+                                    .arg(a.size())
+                                    .arg(b.size())
+                                    .arg(a.value(i).left(600), b.value(i).left(600)))
+                                            .toStdString();
+            state.SkipWithError(differ.c_str());
+            return;
+        }
+    }
+    state.counters["master_rows"] = benchmark::Counter(double(master->RecordCount()));
+    state.counters["pages"] = benchmark::Counter(double(ours.PageCount()));
+    print.Finish();
+    turns.report(state);
+}
+
 void ChangeStatements(benchmark::State& state) { crossSection(state, false, false); }
 void ChangeFiltruj(benchmark::State& state) { crossSection(state, false, true); }
 void BudgetStatements(benchmark::State& state) { crossSection(state, true, false); }
@@ -302,13 +463,13 @@ BENCHMARK(BudgetStatements)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BudgetFiltruj)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(HistorySection)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BudgetPrintPrepareData)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BudgetPrintReport)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 int main(int argc, char** argv)
 {
-    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::None, [] {
-            setup();
-            stanDSetup();
-        },
+    // Each county is built (or read from the cache) the first time a chosen benchmark asks for it,
+    // before its timed loop: a run filtered to the cross-section does not build the other county.
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::None, {},
         [] {
             analysis::ReleaseDtmHistP();
             while (analysis::dtmStanD()) analysis::ReleaseDtmStanD();

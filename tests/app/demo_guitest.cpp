@@ -22,18 +22,24 @@
 #include "organ_budget/plan/dtmBudzetO.h"
 #include "platform/db/Connection.h"
 #include "platform/report/ReportPreview.h"
+#include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
 #include "support/PdfText.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -352,29 +358,78 @@ TEST_F(DemoCommune, TheEuProjectListsItsTaskAndTakesALimitByEnter)
 // its print saved as PDF from the preview ("Prezentacja przekrojowa budżetu", "Razem:"), then the
 // year's budget resolution with the plan of the year before and, when the demo has a final
 // expected-execution document of that year, its column.
-TEST_F(DemoCommune, TheCrossSectionOfAChangeAndOfTheBudgetPrintsThroughThePreview)
+// The analysis of the demo as its user walks it: the change history of a paragraph copied to the
+// clipboard and printed, then the cross-section of the open change and of the budget printed, each
+// print through the preview's PDF button.
+TEST_F(DemoCommune, TheChangeHistoryAndTheCrossSectionCopyAndPrintThroughThePreview)
 {
     start();
     QTemporaryDir out;
     int saved = 0;
     const auto askBefore = report::ReportPreview::askPdfPath;
-    report::ReportPreview::askPdfPath = [&](QWidget*, const QString&) { return out.filePath(QStringLiteral("stand%1.pdf").arg(++saved)); };
+    report::ReportPreview::askPdfPath = [&](QWidget*, const QString&) { return out.filePath(QStringLiteral("druk%1.pdf").arg(++saved)); };
     struct Restore {
         std::function<QString(QWidget*, const QString&)> ask;
         ~Restore() { report::ReportPreview::askPdfPath = ask; }
     } restore{askBefore};
     // "Drukuj", the preview's PDF button, the preview closed: the printed text.
-    auto print = [&](analysis::TfrmStanD& f) {
+    auto print = [&](QPushButton* drukuj) {
         bool previewed = false;
         WhenModalReady<report::ReportPreview>([&](report::ReportPreview& p) {
             previewed = true;
             p.pdfButton()->click();
             p.reject();
         });
-        f.sbtnDrukuj->click();
+        drukuj->click();
         EXPECT_TRUE(previewed);
-        return PdfText(out.filePath(QStringLiteral("stand%1.pdf").arg(saved)));
+        return PdfText(out.filePath(QStringLiteral("druk%1.pdf").arg(saved)));
     };
+
+    // "Historia zmian" of the first expenditure paragraph the open change touches: each
+    // resolution's figure, copied and printed with the total the window shows.
+    current(QStringLiteral("2026"), QStringLiteral("XXV/171/2026"));
+    const QString par = form->dtmMain->DB
+                            .scalar(QStringLiteral("SELECT FIRST 1 p.PAR FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J bj ON bj.IDSPRAW = p.IDSPRAW"
+                                                   " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
+                                                   " WHERE u.NR_U = 'XXV/171/2026' AND p.PRZEPLYW = 'W' ORDER BY p.PAR"))
+                            .toString()
+                            .trimmed();
+    ASSERT_FALSE(par.isEmpty());
+    bool shown = false;
+    WhenModalReady<analysis::TfrmHistP>([&](analysis::TfrmHistP& f) {
+        shown = true;
+        hands::Activate(f);
+        f.Panel->rbFlow[1]->click();  // "Wydatki"
+        hands::Click(f.Panel->JvScrollMaxBand1->captionButton());
+        hands::ChooseTab(f.Panel->PageControl2, 0);  // "Paragraf"
+        hands::TypeIntoList(f.Panel->choosers[analysis::clPar], par);
+        hands::Press(f, Qt::Key_Return);
+        ASSERT_EQ(f.Panel->grids[analysis::clPar]->rowCount(), 1);
+        for (analysis::THistLevel l : {analysis::hlGrPar, analysis::hlDzial, analysis::hlRozdzial, analysis::hlZadanie, analysis::hlJB})
+            f.levels[size_t(l)]->click();
+        f.Panel->Button4->click();
+        data::DataSet& h = f.Module().qryHistP;
+        ASSERT_GT(h.RecordCount(), 1);
+        QString expected;
+        for (h.First(); !h.Eof(); h.Next())
+            expected += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t\r\n")
+                            .arg(h.FieldByName("PAR").AsString().trimmed(), h.FieldByName("PAR4").AsString().trimmed(),
+                                 h.FieldByName("NR_U").AsString(), h.FieldByName("DATA_U").AsDate().toString(QStringLiteral("dd.MM.yyyy")),
+                                 h.FieldByName("TypU").AsString(), QString::number(h.FieldByName("WARTOSC").AsFloat(), 'f', 2)
+                                                                       .remove(QRegularExpression(QStringLiteral("\\.?0+$"))));
+        QGuiApplication::clipboard()->clear();
+        f.sbtnCopy->click();
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+                  (QStringLiteral("Paragraf\t4-ta cyfra\tNr uchwały\tData uchwały\tTyp uchwały\tKwota\t\r\n") + expected).toStdString());
+        const QString text = print(f.sbtnDrukuj);
+        for (const char* part : {"Historia zmian", "Wydatki", "XXV/171/2026", "Razem:"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(f.lblSPlan->text())) << f.lblSPlan->text().toStdString() << "\n" << text.toStdString();
+        hands::Screenshot(f, "demo_frmHistP.png");
+        f.btnZamknij->click();
+    });
+    form->ItemClick(QStringLiteral("MMb_HistP"));
+    EXPECT_TRUE(shown);
     auto open = [&](const std::function<void(analysis::TfrmStanD&)>& act) {
         bool shown = false;
         WhenModalReady<analysis::TfrmStanD>([&](analysis::TfrmStanD& f) {
@@ -392,7 +447,7 @@ TEST_F(DemoCommune, TheCrossSectionOfAChangeAndOfTheBudgetPrintsThroughThePrevie
         f.Panel->Button4->click();
         ASSERT_GT(f.Module().qryKP.RecordCount(), 0);
         EXPECT_NE(f.lblSPlan->text(), QStringLiteral("0"));
-        const QString text = print(f);
+        const QString text = print(f.sbtnDrukuj);
         for (const char* part : {"Prezentacja przekrojowa budżetu", "Uchwała XXV/171/2026", "Razem:", "Dział "})
             EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
         // The total of the print is the window's.
@@ -408,7 +463,7 @@ TEST_F(DemoCommune, TheCrossSectionOfAChangeAndOfTheBudgetPrintsThroughThePrevie
         if (document) f.cbxPrzWyk->setChecked(true);
         f.Panel->Button4->click();
         ASSERT_GT(f.Module().qryPB.RecordCount(), 0);
-        const QString text = print(f);
+        const QString text = print(f.sbtnDrukuj);
         for (const char* part : {"Prezentacja przekrojowa budżetu", "Plan na rok", "2025", "Razem:"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("Przewidywane")), document) << text.toStdString();

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 
@@ -752,10 +753,26 @@ private:
         return idx;
     }
 
+    // The size an object's expression gives, 0 when it gives no usable size.
+    double sizeFrom(const ReportObject& o)
+    {
+        const QVariant v = evaluate(*o.sizeSource, *this);
+        if (v.isNull()) return 0;
+        bool ok = true;
+        double size = 0;
+        if (v.typeId() == QMetaType::QString) size = v.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        else if (v.typeId() == QMetaType::Bool) ok = false;
+        else size = toDouble(v);
+        if (!ok || !std::isfinite(size)) return 0;
+        size += o.sizeDelta;
+        return size >= 1 ? std::min(size, 200.0) : 0;
+    }
+
     int fontFor(const ReportObject& o)
     {
         const QString family = o.fontFamily.isEmpty() ? t_.page.fontFamily : o.fontFamily;
-        const double size = o.fontSize > 0 ? o.fontSize : t_.page.fontSize;
+        const double given = o.sizeSource ? sizeFrom(o) : 0;
+        const double size = given > 0 ? given : o.fontSize > 0 ? o.fontSize : t_.page.fontSize;
         const QString key = QStringLiteral("%1|%2|%3%4%5").arg(family).arg(size).arg(o.bold).arg(o.italic).arg(o.underline);
         auto it = fontIndex_.constFind(key);
         if (it != fontIndex_.cend()) return *it;

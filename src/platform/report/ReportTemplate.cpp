@@ -303,11 +303,12 @@ private:
         if (e.name == QLatin1String("text")) {
             checkAttrs(e, {"left", "top", "width", "height", "visible", "font", "size", "bold", "italic", "underline", "align",
                            "valign", "wrap", "stretch", "format", "dateformat", "frame", "linewidth", "color", "fill", "textfrom",
-                           "widthpx"});
+                           "widthpx", "sizefrom"});
             o.kind = ReportObject::Text;
             readBox(e, o);
             o.fontFamily = e.attrs.value(QStringLiteral("font"));
             o.fontSize = number(e, "size", 0, 1, 200);
+            o.sizeSource = expr(e, "sizefrom");
             o.bold = flag(e, "bold");
             o.italic = flag(e, "italic");
             o.underline = flag(e, "underline");
@@ -431,7 +432,10 @@ void ReportTemplate::changeFontSize(int delta)
     auto fix = [&](std::optional<Band>& b) {
         if (!b) return;
         for (auto& o : b->objects)
-            if (o.kind == ReportObject::Text) o.fontSize = std::max(1.0, (o.fontSize > 0 ? o.fontSize : page.fontSize) + delta);
+            if (o.kind == ReportObject::Text) {
+                o.fontSize = std::max(1.0, (o.fontSize > 0 ? o.fontSize : page.fontSize) + delta);
+                o.sizeDelta += delta;
+            }
     };
     auto fixBand = [&](Band& b) {
         std::optional<Band> tmp(std::move(b));

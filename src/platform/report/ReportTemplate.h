@@ -41,6 +41,11 @@ struct ReportObject {
     ExprPtr textSource;
     QString fontFamily;         // empty: the page's font
     double fontSize = 0;        // 0: the page's size
+    // The size in points given by this expression (a number, or a text holding one), evaluated once
+    // per preparation where the object is first placed; anything else, or a size below 1, leaves
+    // `fontSize`. None: `fontSize`.
+    ExprPtr sizeSource;
+    double sizeDelta = 0;       // points added to what `sizeSource` gives (the report's font change)
     bool bold = false, italic = false, underline = false;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
     bool wrap = false;

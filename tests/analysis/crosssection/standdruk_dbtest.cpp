@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <set>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -46,6 +47,17 @@ QVariant variable(TStanDdruk& d, const char* name)
     QVariant v;
     EXPECT_TRUE(d.GetVariable(QString::fromLatin1(name), v)) << name;
     return v;
+}
+
+// The point sizes of the texts the report prints (prepared now).
+std::set<double> printedSizes(report::Report& r)
+{
+    r.PrepareReport();
+    std::set<double> sizes;
+    for (int p = 0; p < r.PageCount(); ++p)
+        for (const report::PreparedItem& it : r.Prepared().pages[size_t(p)].items)
+            if (it.kind == report::PreparedItem::Text) sizes.insert(r.Prepared().fonts.at(size_t(it.font)).pointSizeF());
+    return sizes;
 }
 
 // Every parameter the text names has a value.
@@ -330,6 +342,9 @@ TEST_F(StanDDrukFixture, BudgetUnitLevelExecutionAndValueColumns)
     EXPECT_EQ(variable(d, "ILOSCKOLUMN").toInt(), 7);
     EXPECT_EQ(call(d, "KolumnaHeader", QStringLiteral("PWYK")).toString(), QStringLiteral("Przewidywane\nwykonanie w 2010"));
     EXPECT_EQ(call(d, "KolumnaVisible", QStringLiteral("PLANR_2")), QVariant(false));
+    // Everything in the chosen size but the title (14) and the column captions (8, the value
+    // columns' 6.5).
+    EXPECT_EQ(printedSizes(d.frxReport), (std::set<double>{6.5, 8, 9, 14}));
     print.Finish();
 
     // Font sizes: any text but "9" and "10" counts as 8.
@@ -357,6 +372,41 @@ TEST_F(StanDDrukFixture, BudgetUnitLevelExecutionAndValueColumns)
     EXPECT_FALSE(call(d, "Wyk", 0).isValid());
     EXPECT_EQ(call(d, "KolumnaVisible", QStringLiteral("PWYK")), QVariant(false));
     print.Finish();
+}
+
+// The change print and its parent-task variant print every text in the font size of the print
+// options but the title (14) and the column captions (8, so that they fit their columns); a size
+// that is no number leaves the page's 8.
+TEST_F(StanDDrukFixture, TheChangePrintsTakeTheChosenFontSize)
+{
+    const int now = changeResolution();
+    const int parent = AddTask(seed(), {seeded.unitAll, QStringLiteral("ZN1"), QStringLiteral("Drogi gminne"), 1, 0, {2001, 1, 1},
+                                        {2080, 12, 31}, 0, 0, 0});
+    TaskSpec child{seeded.unitAll, QStringLiteral("Z1"), QStringLiteral("Remont drogi A")};
+    child.zadParent = parent;
+    position(plan(resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 9), 1, 0)), 300, QStringLiteral("427"), AddTask(seed(), child));
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    struct Case {
+        const char* size;
+        double expected;
+    };
+    for (const bool parents : {false, true})
+        for (const Case& c : std::vector<Case>{{"8", 8}, {"9", 9}, {"10", 10}, {"x", 8}, {"", 8}}) {
+            SCOPED_TRACE(std::string(c.size) + (parents ? " parent tasks" : ""));
+            TStanDPrint print(m);
+            print.Options.rozmiarCz = QString::fromLatin1(c.size);
+            TStanDRequest r = request(parents ? levels({{skZadanie, 1}, {skPar, 2}}) : levels({{skDzial, 1}, {skRozdzial, 2}, {skPar, 3}}));
+            r.options.parentTasks = parents;
+            ASSERT_TRUE(m.Refresh(r));
+            print.TakeOver();
+            ASSERT_TRUE(print.Prepare(sourceDir() + QStringLiteral("/reports/"))) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(print.ParentVariant(), parents);
+            EXPECT_EQ(printedSizes(print.Chosen()), (std::set<double>{8, c.expected, 14}));
+            print.Finish();
+        }
 }
 
 // A statement the server refuses: the grouping error with its text, the datasets closed.

@@ -583,3 +583,94 @@ TEST(ReportBands, ObjectsSideBySideHiddenOnesLeaveNoGapWidthsFromExpressions)
             }
     }
 }
+
+// A text's font size given by an expression: a number or a text holding one, read once per
+// preparation where the text is first placed; what is no usable size leaves the text's own size
+// (or the page's); the window's font change is added to it; a stretching text measures itself
+// in the size it prints in.
+TEST(ReportBands, FontSizeGivenByAnExpression)
+{
+    struct Case {
+        const char* name;
+        QVariant size;
+        const char* ownSize;  // the text's `size` attribute, "" none
+        int delta;            // ChangeFontSize
+        double expected;      // points the text prints in
+    };
+    const std::vector<Case> cases = {
+        {"text holding a number", QStringLiteral("9"), "", 0, 9},
+        {"text with spaces and a decimal comma", QStringLiteral(" 10,5 "), "", 0, 10.5},
+        {"a number", 12, "", 0, 12},
+        {"a decimal", money("11.5"), "", 0, 11.5},
+        {"null: the page's size", QVariant(), "", 0, 7},
+        {"not a number: the text's own size", QStringLiteral("x"), "6.5", 0, 6.5},
+        {"empty: the page's size", QString(), "", 0, 7},
+        {"zero: the page's size", 0, "", 0, 7},
+        {"a truth value is no size", true, "", 0, 7},
+        {"above 200 counts as 200", 500, "", 0, 200},
+        {"the window's font change added", QStringLiteral("9"), "", 2, 11},
+        {"the change below 1 leaves the own size changed", QStringLiteral("2"), "8", -4, 4},
+    };
+    auto d = sectionsAndChapters();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Report r;
+        r.SetDataSet(QStringLiteral("d"), d.get());
+        int calls = 0;
+        r.AddFunction(QStringLiteral("Rozmiar"), [&](const QString&, const QVariantList&) {
+            ++calls;
+            return c.size;
+        });
+        const QString own = *c.ownSize ? QStringLiteral(" size=\"%1\"").arg(QLatin1String(c.ownSize)) : QString();
+        r.LoadFromText(QStringLiteral(R"T(<report><page fontsize="7"/><data dataset="d">
+            <row height="5"><text width="40" height="5" sizefrom="Rozmiar()"%1>[d.ROZDZIAL]</text><text left="40" width="40" height="5">stały</text></row>
+          </data></report>)T").arg(own),
+                       QStringLiteral("rozmiar.fr3"));
+        r.ChangeFontSize(c.delta);
+        r.PrepareReport();
+        const PreparedReport& p = r.Prepared();
+        int rows = 0;
+        for (const PreparedItem& it : p.pages.at(0).items) {
+            if (it.kind != PreparedItem::Text) continue;
+            const double expected = it.text == QStringLiteral("stały") ? std::max(1, 7 + c.delta) : c.expected;
+            EXPECT_DOUBLE_EQ(p.fonts.at(size_t(it.font)).pointSizeF(), expected) << it.text.toStdString();
+            rows += it.text != QStringLiteral("stały");
+        }
+        EXPECT_EQ(rows, 3);
+        EXPECT_EQ(calls, 1);
+        r.PrepareReport();
+        EXPECT_EQ(calls, 2);
+    }
+}
+
+// A stretching text grows by the lines of the size it prints in; a hidden one never asks for its size.
+TEST(ReportBands, StretchingTextMeasuredInItsGivenSizeAndHiddenTextNotAsked)
+{
+    auto d = makeTable(QStringLiteral("d"), {FieldDef::data("OPIS", FieldType::Memo)},
+                       {{QString(60, QLatin1Char('x')).split(QString()).join(QLatin1Char(' '))}});
+    auto heightIn = [&](const QVariant& size) {
+        Report r;
+        r.SetDataSet(QStringLiteral("d"), d.get());
+        r.SetVariable(QStringLiteral("rozmiarCz"), size);
+        r.LoadFromText(QStringLiteral(R"T(<report><page fontsize="8"/><data dataset="d">
+            <row height="5"><text width="30" height="5" stretch="true" sizefrom="rozmiarCz">[d.OPIS]</text></row></data></report>)T"),
+                       QStringLiteral("rozciagliwy.fr3"));
+        r.PrepareReport();
+        return r.Prepared().pages.at(0).items.at(0).rect.height();
+    };
+    EXPECT_DOUBLE_EQ(heightIn(QStringLiteral("8")), heightIn(QVariant()));
+    EXPECT_GT(heightIn(QStringLiteral("16")), 1.5 * heightIn(QStringLiteral("8")));
+
+    Report r;
+    r.SetDataSet(QStringLiteral("d"), d.get());
+    int calls = 0;
+    r.AddFunction(QStringLiteral("Rozmiar"), [&](const QString&, const QVariantList&) {
+        ++calls;
+        return QVariant(9);
+    });
+    r.LoadFromText(QStringLiteral(R"T(<report><data dataset="d">
+        <row height="5"><text width="30" height="5" visible="False" sizefrom="Rozmiar()">ukryty</text></row></data></report>)T"),
+                   QStringLiteral("ukryty.fr3"));
+    r.PrepareReport();
+    EXPECT_EQ(calls, 0);
+}
