@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tarvo::exchange {
 
@@ -21,6 +22,9 @@ QTableWidget* MakeWizardGrid(QWidget* parent, const char* name, const QStringLis
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->verticalHeader()->hide();
+    // Every caption shows whole, however narrow the column's default.
+    for (int c = 0; c < g->columnCount(); ++c)
+        g->setColumnWidth(c, std::max(g->columnWidth(c), g->horizontalHeader()->sectionSizeHint(c)));
     g->horizontalHeader()->setStretchLastSection(true);
     return g;
 }
