@@ -582,15 +582,17 @@ void step080(Ctx& c)
                         " ID_ZF INTEGER NOT NULL, KWOTA DOUBLE PRECISION,"
                         " CONSTRAINT PB_UMOWY_WPF_ZF_PRIMARY PRIMARY KEY (ID_UCHWALY, ID_UMOWY, ROK, RODZAJ, ID_ZF))"));
     });
+    // The table commits before its first items do: a run ended between the two finds the table made
+    // and still empty, and seeds it then.
     guarded(c, [&c] {
-        if (c.relationExists(s("PB_S_WPF"))) return;
-        c.ddl(WithText("CREATE TABLE PB_S_WPF (ID CHAR(4) CHARACTER SET WIN1250 NOT NULL, KOLEJ INTEGER NOT NULL,"
-                       " KOD CHAR(4) CHARACTER SET WIN1250, NAZWA VARCHAR(250) CHARACTER SET WIN1250 NOT NULL,"
-                       " POZIOM INTEGER NOT NULL, PARENT INTEGER NOT NULL, SUMA INTEGER NOT NULL, EDYCJA INTEGER NOT NULL,"
-                       " USUWANIE INTEGER NOT NULL, DATA_OD DATE DEFAULT '2011-01-01', DATA_DO DATE DEFAULT '2080-12-31',"
-                       " UWAGI %TEXT%, SQL %TEXT%, SQLJST %TEXT%, SQLTARVO %TEXT%,"
-                       " CONSTRAINT PB_S_WPF_PRIMARY PRIMARY KEY (ID))"));
-        InsertWpfItems(c, WpfFirstItems());
+        if (!c.relationExists(s("PB_S_WPF")))
+            c.ddl(WithText("CREATE TABLE PB_S_WPF (ID CHAR(4) CHARACTER SET WIN1250 NOT NULL, KOLEJ INTEGER NOT NULL,"
+                           " KOD CHAR(4) CHARACTER SET WIN1250, NAZWA VARCHAR(250) CHARACTER SET WIN1250 NOT NULL,"
+                           " POZIOM INTEGER NOT NULL, PARENT INTEGER NOT NULL, SUMA INTEGER NOT NULL, EDYCJA INTEGER NOT NULL,"
+                           " USUWANIE INTEGER NOT NULL, DATA_OD DATE DEFAULT '2011-01-01', DATA_DO DATE DEFAULT '2080-12-31',"
+                           " UWAGI %TEXT%, SQL %TEXT%, SQLJST %TEXT%, SQLTARVO %TEXT%,"
+                           " CONSTRAINT PB_S_WPF_PRIMARY PRIMARY KEY (ID))"));
+        if (c.value(s("SELECT COUNT(*) FROM PB_S_WPF")).toInt() == 0) InsertWpfItems(c, WpfFirstItems());
     });
     switchResolutions(c);
 }

@@ -160,3 +160,20 @@ TEST_F(UpgradeBand053, Step066GivesEachCostRowTheTaskOfItsPositionUnderTheWaitWi
     EXPECT_EQ(db.ui.waitSteps, 2);
     EXPECT_EQ(db.ui.waitHides, 1);
 }
+
+// Step 0.80 commits the forecast items' table before its first items; a run ended in between
+// leaves the table empty, and the next run seeds it.
+TEST_F(UpgradeBand053, Step080SeedsTheForecastItemsAfterARunEndedBetweenTableAndItems)
+{
+    db.upgrade("0.80");
+    const QStringList items = rows("SELECT ID, KOLEJ, NAZWA FROM PB_S_WPF ORDER BY ID");
+    ASSERT_FALSE(items.isEmpty());
+
+    test::BaseSchemaDatabase cutDb;
+    cutDb.upgrade("0.80");
+    cutDb.exec("DELETE FROM PB_S_WPF");
+    cutDb.exec("UPDATE CONF SET PARSTR = '0.78' WHERE KOD = 'VerDB'");
+    cutDb.upgrade("0.80");
+    EXPECT_EQ(cutDb.rows("SELECT ID, KOLEJ, NAZWA FROM PB_S_WPF ORDER BY ID"), items);
+    EXPECT_TRUE(cutDb.ui.errors.isEmpty()) << cutDb.ui.errors.join('\n').toStdString();
+}
