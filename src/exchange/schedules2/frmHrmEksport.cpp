@@ -30,24 +30,13 @@ const char* const kSubtitles[] = {"", "Wybierz jednostkę oraz harmonogram  któ
 
 }  // namespace
 
-TfrmHrmEksport::TfrmHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent) : GuardedDialog(parent), ctrl_(dm, params)
+TfrmHrmEksport::TfrmHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent) : TWizardDialog(parent), ctrl_(dm, params)
 {
     setObjectName(s("frmHrmEksport"));
     setWindowTitle(s("Eksport Harmonogramu"));
     resize(720, 560);
     ctrl_.ChooseSaveFile = [this](const TSaveRequest& r) { return chooseSaveFile(r); };
 
-    auto* root = new QVBoxLayout(this);
-    lblCaption = new QLabel(this);
-    QFont f = lblCaption->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    lblCaption->setFont(f);
-    lblSubtitle = new QLabel(this);
-    root->addWidget(lblCaption);
-    root->addWidget(lblSubtitle);
-    pages = new QStackedWidget(this);
-    root->addWidget(pages, 1);
 
     {  // welcome
         auto* p = new QWidget(pages);
@@ -101,25 +90,12 @@ TfrmHrmEksport::TfrmHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWid
         l->addStretch();
         pages->addWidget(p);
     }
-    auto* buttons = new QHBoxLayout;
-    btnWstecz = new QPushButton(s("< &Wstecz"), this);
-    btnDalej = new QPushButton(s("&Dalej >"), this);
-    btnZakoncz = new QPushButton(s("&Zakończ"), this);
-    btnAnuluj = new QPushButton(s("Anuluj"), this);
-    buttons->addStretch();
-    for (QPushButton* b : {btnWstecz, btnDalej, btnZakoncz, btnAnuluj}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    root->addLayout(buttons);
 
     connect(btnWstecz, &QPushButton::clicked, this, [this] {
         ctrl_.Back();
         showPage();
     });
     connect(btnDalej, &QPushButton::clicked, this, &TfrmHrmEksport::next);
-    connect(btnZakoncz, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
 
     {
         ui::WaitCursor wait;

@@ -3,7 +3,7 @@
 // page, the unit with its schedules and versions, the summary and the export page; "< &Wstecz",
 // "&Dalej >", "&Zakończ", "Anuluj".
 #include "exchange/schedules2/HrmExport.h"
-#include "platform/ui/GuardedDialog.h"
+#include "exchange/plan/WizardWidgets.h"
 
 class QComboBox;
 class QGroupBox;
@@ -15,22 +15,18 @@ class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmHrmEksport : public ui::GuardedDialog {
+class TfrmHrmEksport : public TWizardDialog {
     Q_OBJECT
 public:
     TfrmHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
     THrmExportController& Controller() { return ctrl_; }
 
-    QLabel* lblCaption = nullptr;
-    QLabel* lblSubtitle = nullptr;
-    QStackedWidget* pages = nullptr;
     QComboBox* lcJednostka = nullptr;
     QTableWidget* GridHarm = nullptr;
     QTableWidget* GridWersje = nullptr;
     QGroupBox* rgZakres = nullptr;  // hidden, fixed on "Wybrana Jednostka"
     QPlainTextEdit* mPodsumowanie = nullptr;
     QLabel* lblEksport = nullptr;
-    QPushButton *btnWstecz = nullptr, *btnDalej = nullptr, *btnZakoncz = nullptr, *btnAnuluj = nullptr;
 
 private:
     void showPage();

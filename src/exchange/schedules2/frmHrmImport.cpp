@@ -51,23 +51,12 @@ void fillResolutionGrid(QTableWidget* g, const std::vector<THrmResolutionRow>& r
 }  // namespace
 
 TfrmHrmImport::TfrmHrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent)
-    : GuardedDialog(parent), dialogs_(dm.DB, {kKindSchedule, QString(), false, false, false, s("ID_INWESTOR"), this}),
+    : TWizardDialog(parent), dialogs_(dm.DB, {kKindSchedule, QString(), false, false, false, s("ID_INWESTOR"), this}),
       ctrl_(dm, params, dialogs_, login)
 {
     setObjectName(s("frmHrmImport"));
     setWindowTitle(s("Import Harmonogramu"));
     resize(760, 560);
-    auto* root = new QVBoxLayout(this);
-    lblCaption = new QLabel(this);
-    QFont f = lblCaption->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    lblCaption->setFont(f);
-    lblSubtitle = new QLabel(this);
-    root->addWidget(lblCaption);
-    root->addWidget(lblSubtitle);
-    pages = new QStackedWidget(this);
-    root->addWidget(pages, 1);
 
     {  // welcome, with the transfer's choices
         auto* p = new QWidget(pages);
@@ -166,25 +155,12 @@ TfrmHrmImport::TfrmHrmImport(core::TdtmMain& dm, core::TParamsPB& params, const 
         l->addStretch();
         pages->addWidget(p);
     }
-    auto* buttons = new QHBoxLayout;
-    btnWstecz = new QPushButton(s("< &Wstecz"), this);
-    btnDalej = new QPushButton(s("&Dalej >"), this);
-    btnZakoncz = new QPushButton(s("&Zakończ"), this);
-    btnAnuluj = new QPushButton(s("Anuluj"), this);
-    buttons->addStretch();
-    for (QPushButton* b : {btnWstecz, btnDalej, btnZakoncz, btnAnuluj}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    root->addLayout(buttons);
 
     connect(btnWstecz, &QPushButton::clicked, this, [this] {
         ctrl_.Back();
         showPage();
     });
     connect(btnDalej, &QPushButton::clicked, this, &TfrmHrmImport::next);
-    connect(btnZakoncz, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnPlik, &QPushButton::clicked, this, [this, &params] {
         QFileDialog d(this, s("Plik XML z danymi"), params.ExportDir);
         d.setObjectName(s("dlgOtworz"));

@@ -6,7 +6,7 @@
 // import page.
 #include "exchange/schedules2/HrmImport.h"
 #include "exchange/ui/ReconcileDialogs.h"
-#include "platform/ui/GuardedDialog.h"
+#include "exchange/plan/WizardWidgets.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,15 +19,12 @@ class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmHrmImport : public ui::GuardedDialog {
+class TfrmHrmImport : public TWizardDialog {
     Q_OBJECT
 public:
     TfrmHrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent = nullptr);
     THrmImportController& Controller() { return ctrl_; }
 
-    QLabel* lblCaption = nullptr;
-    QLabel* lblSubtitle = nullptr;
-    QStackedWidget* pages = nullptr;
     QPushButton* btnListaFTP = nullptr;
     QComboBox* lcJBList = nullptr;
     QLineEdit* edtPlik = nullptr;
@@ -41,7 +38,6 @@ public:
     QPushButton* btnCofnij = nullptr;
     QPlainTextEdit* mPodsuowanie = nullptr;
     QLabel* lblImport = nullptr;
-    QPushButton *btnWstecz = nullptr, *btnDalej = nullptr, *btnZakoncz = nullptr, *btnAnuluj = nullptr;
 
 private:
     void showPage();

@@ -29,24 +29,13 @@ const char* const kSubtitles[] = {"", "Wybierz jednostkę oraz wnoisek  który c
 }  // namespace
 
 TfrmWPFWnioskiEksport::TfrmWPFWnioskiEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
-    : GuardedDialog(parent), ctrl_(dm, params)
+    : TWizardDialog(parent), ctrl_(dm, params)
 {
     setObjectName(s("frmWPFWnioskiEksport"));
     setWindowTitle(s("Eksport wniosków WPF"));
     resize(720, 520);
     ctrl_.ChooseSaveFile = [this](const TSaveRequest& r) { return chooseSaveFile(r); };
 
-    auto* root = new QVBoxLayout(this);
-    lblCaption = new QLabel(this);
-    QFont f = lblCaption->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    lblCaption->setFont(f);
-    lblSubtitle = new QLabel(this);
-    root->addWidget(lblCaption);
-    root->addWidget(lblSubtitle);
-    pages = new QStackedWidget(this);
-    root->addWidget(pages, 1);
 
     {  // introduction
         auto* p = new QWidget(pages);
@@ -89,25 +78,12 @@ TfrmWPFWnioskiEksport::TfrmWPFWnioskiEksport(core::TdtmMain& dm, core::TParamsPB
         l->addStretch();
         pages->addWidget(p);
     }
-    auto* buttons = new QHBoxLayout;
-    btnWstecz = new QPushButton(s("< &Wstecz"), this);
-    btnDalej = new QPushButton(s("&Dalej >"), this);
-    btnZakoncz = new QPushButton(s("&Zakończ"), this);
-    btnAnuluj = new QPushButton(s("Anuluj"), this);
-    buttons->addStretch();
-    for (QPushButton* b : {btnWstecz, btnDalej, btnZakoncz, btnAnuluj}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    root->addLayout(buttons);
 
     connect(btnWstecz, &QPushButton::clicked, this, [this] {
         ctrl_.Back();
         showPage();
     });
     connect(btnDalej, &QPushButton::clicked, this, &TfrmWPFWnioskiEksport::next);
-    connect(btnZakoncz, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
     connect(grdWnioski, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.requestRow = row; });
     connect(cbJednostka, &QComboBox::currentIndexChanged, this, [this] {
         ctrl_.ChooseUnit(cbJednostka->currentData().toInt());

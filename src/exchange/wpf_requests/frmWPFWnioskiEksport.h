@@ -3,7 +3,7 @@
 // an introduction, the unit and its request, the summary and the export page; "< &Wstecz",
 // "&Dalej >", "&Zakończ", "Anuluj".
 #include "exchange/wpf_requests/WPFWnExport.h"
-#include "platform/ui/GuardedDialog.h"
+#include "exchange/plan/WizardWidgets.h"
 
 class QComboBox;
 class QLabel;
@@ -13,20 +13,16 @@ class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmWPFWnioskiEksport : public ui::GuardedDialog {
+class TfrmWPFWnioskiEksport : public TWizardDialog {
     Q_OBJECT
 public:
     TfrmWPFWnioskiEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
     TWPFWnExportController& Controller() { return ctrl_; }
 
-    QLabel* lblCaption = nullptr;
-    QLabel* lblSubtitle = nullptr;
-    QStackedWidget* pages = nullptr;
     QComboBox* cbJednostka = nullptr;
     QTableWidget* grdWnioski = nullptr;
     QLabel* lblPodsumowanie = nullptr;
     QLabel* lblEksport = nullptr;
-    QPushButton *btnWstecz = nullptr, *btnDalej = nullptr, *btnZakoncz = nullptr, *btnAnuluj = nullptr;
 
 private:
     void showPage();

@@ -33,23 +33,12 @@ const char* const kSubtitles[] = {"", "Wybierz plik XML z danymi do importu", "W
 }  // namespace
 
 TfrmWPFWnioskiImport::TfrmWPFWnioskiImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent)
-    : GuardedDialog(parent), dialogs_(dm.DB, {s("WPF"), QString(), false, false, false, s("ID_INWESTOR"), this}),
+    : TWizardDialog(parent), dialogs_(dm.DB, {s("WPF"), QString(), false, false, false, s("ID_INWESTOR"), this}),
       ctrl_(dm, params, dialogs_, login)
 {
     setObjectName(s("frmWPFWnioskiImport"));
     setWindowTitle(s("Import wniosków WPF"));
     resize(720, 520);
-    auto* root = new QVBoxLayout(this);
-    lblCaption = new QLabel(this);
-    QFont f = lblCaption->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    lblCaption->setFont(f);
-    lblSubtitle = new QLabel(this);
-    root->addWidget(lblCaption);
-    root->addWidget(lblSubtitle);
-    pages = new QStackedWidget(this);
-    root->addWidget(pages, 1);
 
     {  // introduction, with the transfer's choices
         auto* p = new QWidget(pages);
@@ -133,25 +122,12 @@ TfrmWPFWnioskiImport::TfrmWPFWnioskiImport(core::TdtmMain& dm, core::TParamsPB& 
         l->addStretch();
         pages->addWidget(p);
     }
-    auto* buttons = new QHBoxLayout;
-    btnWstecz = new QPushButton(s("< &Wstecz"), this);
-    btnDalej = new QPushButton(s("&Dalej >"), this);
-    btnZakoncz = new QPushButton(s("&Zakończ"), this);
-    btnAnuluj = new QPushButton(s("Anuluj"), this);
-    buttons->addStretch();
-    for (QPushButton* b : {btnWstecz, btnDalej, btnZakoncz, btnAnuluj}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    root->addLayout(buttons);
 
     connect(btnWstecz, &QPushButton::clicked, this, [this] {
         ctrl_.Back();
         showPage();
     });
     connect(btnDalej, &QPushButton::clicked, this, &TfrmWPFWnioskiImport::next);
-    connect(btnZakoncz, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnPlik, &QPushButton::clicked, this, [this, &params] {
         QFileDialog d(this, s("Plik XML z danymi"), params.ExportDir);
         d.setObjectName(s("dlgOtworz"));

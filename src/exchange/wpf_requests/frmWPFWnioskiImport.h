@@ -5,7 +5,7 @@
 // "źródeł finansowania "), the summary and the import page.
 #include "exchange/ui/ReconcileDialogs.h"
 #include "exchange/wpf_requests/WPFWnImport.h"
-#include "platform/ui/GuardedDialog.h"
+#include "exchange/plan/WizardWidgets.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,15 +18,12 @@ class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmWPFWnioskiImport : public ui::GuardedDialog {
+class TfrmWPFWnioskiImport : public TWizardDialog {
     Q_OBJECT
 public:
     TfrmWPFWnioskiImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent = nullptr);
     TWPFWnImportController& Controller() { return ctrl_; }
 
-    QLabel* lblCaption = nullptr;
-    QLabel* lblSubtitle = nullptr;
-    QStackedWidget* pages = nullptr;
     QGroupBox* pnlJednostka = nullptr;
     QComboBox* cbJednostka = nullptr;
     QPushButton* btnListaFTP = nullptr;
@@ -37,7 +34,6 @@ public:
     QCheckBox* chkShowMapZF = nullptr;
     QLabel* lblPodsumowanie = nullptr;
     QLabel* lblImport = nullptr;
-    QPushButton *btnWstecz = nullptr, *btnDalej = nullptr, *btnZakoncz = nullptr, *btnAnuluj = nullptr;
 
 private:
     void showPage();
