@@ -2,6 +2,7 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
+#include "exchange/ImportFilePage.h"
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
@@ -14,7 +15,6 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
-#include <QFileInfo>
 #include <QHash>
 
 namespace tarvo::exchange {
@@ -397,18 +397,8 @@ bool TPWykImportController::Next()
     switch (page_) {
     case kPWykImportIntro: page_ = kPWykImportFile; return true;
     case kPWykImportFile: {
-        if (fileName.trimmed().isEmpty()) {
-            ui::dialogs().warning(kPWykChooseFile);
+        if (!AcceptImportFile(fileName, {kPWykChooseFile, kPWykNoSuchFile}, [this](const QString& p) { return LoadImportFile(p); }))
             return false;
-        }
-        if (!QFileInfo(fileName).isFile()) {
-            ui::dialogs().warning(kPWykNoSuchFile);
-            return false;
-        }
-        if (const std::optional<QString> refused = LoadImportFile(fileName)) {
-            ui::dialogs().error(*refused);
-            return false;
-        }
         page_ = kPWykImportHeader;
         return true;
     }

@@ -1,6 +1,7 @@
 #include "exchange/forecast/WPFImport.h"
 
 #include "core/mainwindow/dmMain.h"
+#include "exchange/ImportFilePage.h"
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
@@ -11,7 +12,6 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <vector>
 
@@ -62,18 +62,8 @@ bool TWPFImportController::Next()
     switch (page_) {
     case kWPFImportIntro: page_ = kWPFImportFile; return true;
     case kWPFImportFile:
-        if (fileName.trimmed().isEmpty()) {
-            ui::dialogs().warning(kWPFChooseFile);
+        if (!AcceptImportFile(fileName, {kWPFChooseFile, kWPFNoSuchFile, false, false}, [this](const QString& p) { return LoadImportFile(p); }))
             return false;
-        }
-        if (!QFileInfo(fileName).isFile()) {
-            ui::dialogs().warning(kWPFNoSuchFile);
-            return false;
-        }
-        if (const std::optional<QString> refused = LoadImportFile(fileName)) {
-            ui::dialogs().warning(*refused);
-            return false;
-        }
         page_ = kWPFImportList;
         return true;
     case kWPFImportList: page_ = kWPFImportRun; return true;

@@ -2,6 +2,7 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
+#include "exchange/ImportFilePage.h"
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
@@ -16,7 +17,6 @@
 #include "platform/ui/DialogService.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 
 namespace tarvo::exchange {
 namespace {
@@ -545,18 +545,9 @@ bool THrm0ImportController::Next()
     switch (page_) {
     case kHrm0ImportIntro: page_ = kHrm0ImportFile; return true;
     case kHrm0ImportFile: {
-        if (fileName.trimmed().isEmpty()) {
-            ui::dialogs().warning(kHrm0ChooseFile);
+        if (!AcceptImportFile(fileName, {kHrm0ChooseFile, kHrm0BadFormat, false, false},
+                              [this](const QString& p) { return LoadImportFile(p); }))
             return false;
-        }
-        if (!QFileInfo(fileName).isFile()) {
-            ui::dialogs().warning(kHrm0BadFormat);
-            return false;
-        }
-        if (const std::optional<QString> refused = LoadImportFile(fileName)) {
-            ui::dialogs().warning(*refused);
-            return false;
-        }
         page_ = kHrm0ImportSchedule;
         return true;
     }

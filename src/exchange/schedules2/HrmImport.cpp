@@ -2,6 +2,7 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
+#include "exchange/ImportFilePage.h"
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
@@ -15,7 +16,6 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
-#include <QFileInfo>
 #include <QSet>
 #include <cmath>
 
@@ -526,15 +526,9 @@ bool THrmImportController::Next()
     switch (page_) {
     case kHrmImportIntro: page_ = kHrmImportFile; return true;
     case kHrmImportFile: {
-        if (fileName.trimmed().isEmpty()) {
-            ui::dialogs().warning(kHrmChooseFile);
+        if (!AcceptImportFile(fileName, {kHrmChooseFile, kHrmBadFormat, true},
+                              [this](const QString& p) { return LoadImportFile(p) ? std::nullopt : std::optional<QString>(QString()); }))
             return false;
-        }
-        if (!QFileInfo(fileName).isFile()) {
-            ui::dialogs().error(kHrmBadFormat);
-            return false;
-        }
-        if (!LoadImportFile(fileName)) return false;
         page_ = kHrmImportSchedule;
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
+#include "exchange/ImportFilePage.h"
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
@@ -14,7 +15,6 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
-#include <QFileInfo>
 #include <QMultiHash>
 #include <cmath>
 
@@ -441,18 +441,8 @@ bool TWPFWnImportController::Next()
     switch (page_) {
     case kWPFWnImportIntro: page_ = kWPFWnImportFile; return true;
     case kWPFWnImportFile: {
-        if (fileName.trimmed().isEmpty()) {
-            ui::dialogs().warning(kWPFWnChooseFile);
+        if (!AcceptImportFile(fileName, {kWPFWnChooseFile, kWPFWnNoSuchFile}, [this](const QString& p) { return LoadImportFile(p); }))
             return false;
-        }
-        if (!QFileInfo(fileName).isFile()) {
-            ui::dialogs().warning(kWPFWnNoSuchFile);
-            return false;
-        }
-        if (const std::optional<QString> refused = LoadImportFile(fileName)) {
-            ui::dialogs().error(*refused);
-            return false;
-        }
         FillRequestList();
         page_ = kWPFWnImportRequest;
         return true;

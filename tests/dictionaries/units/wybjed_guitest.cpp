@@ -1,4 +1,5 @@
 #include "dictionaries/SlwBFixture.h"
+#include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
 
 #include "core/mainwindow/Dispatcher.h"
@@ -27,26 +28,6 @@ using namespace tarvo;
 using namespace tarvo::test;
 using dictionaries::TfrmWybJed;
 
-namespace {
-
-// Runs `act` on the units window once it shows modally.
-void whenShown(std::function<void(TfrmWybJed&)> act)
-{
-    QTimer::singleShot(0, [act = std::move(act)] {
-        auto* form = qobject_cast<TfrmWybJed*>(QApplication::activeModalWidget());
-        if (!form) {
-            ADD_FAILURE() << "the units window did not show";
-            if (QWidget* w = QApplication::activeModalWidget()) w->close();
-            return;
-        }
-        act(*form);
-    });
-}
-
-// Pictures go into the build folder, two levels above this test program.
-
-}  // namespace
-
 class WybJedTest : public SlwBFixture {};
 
 TEST_F(WybJedTest, TheUnitsCommandOpensTheDictionaryWithTheModuleHeldTwice)
@@ -58,7 +39,7 @@ TEST_F(WybJedTest, TheUnitsCommandOpensTheDictionaryWithTheModuleHeldTwice)
     core::TDispatcher dispatcher(registry, host);
     QString title;
     int uses = 0;
-    whenShown([&](TfrmWybJed& f) {
+    WhenModalShown<TfrmWybJed>([&](TfrmWybJed& f) {
         title = f.windowTitle();
         uses = dictionaries::DtmSlwBUseCount();
         EXPECT_TRUE(f.btnClose->isVisible());
@@ -94,7 +75,7 @@ TEST_F(WybJedTest, ThePickerGivesTheUnitOnYesOrDoubleClickAndZeroOtherwise)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        whenShown([&](TfrmWybJed& f) {
+        WhenModalShown<TfrmWybJed>([&](TfrmWybJed& f) {
             EXPECT_EQ(f.windowTitle(), QStringLiteral("Wybierz jednostkę ..."));
             EXPECT_TRUE(f.btnYes->isVisible());
             EXPECT_FALSE(f.btnGenStd->isVisible());
@@ -127,7 +108,7 @@ TEST_F(WybJedTest, ADoubleClickDoesNotCloseTheDictionary)
 {
     start();
     bool stillOpen = false;
-    whenShown([&](TfrmWybJed& f) {
+    WhenModalShown<TfrmWybJed>([&](TfrmWybJed& f) {
         emit f.gridJB->doubleClicked(f.gridJB->model()->index(0, 0));
         stillOpen = f.isVisible() && f.result() == 0;
         f.btnClose->click();
@@ -140,7 +121,7 @@ TEST_F(WybJedTest, BelowTheWriteRightTheUnitFieldsAreDisabled)
 {
     const int reader = AddOperator(seed(), QStringLiteral("OLA"), rightsOf({"S_JB", "I_JB"}), rightsOf({"I_JB"}));
     start(QStringLiteral("2010"), reader);
-    whenShown([&](TfrmWybJed& f) {
+    WhenModalShown<TfrmWybJed>([&](TfrmWybJed& f) {
         EXPECT_FALSE(f.UnitsWritable());
         EXPECT_FALSE(f.pnlOpis->isEnabled());
         EXPECT_FALSE(f.edPrzypiszKody->isEnabled());
@@ -158,7 +139,7 @@ TEST_F(WybJedTest, BelowTheWriteRightTheUnitFieldsAreDisabled)
 TEST_F(WybJedTest, WithTheWriteRightTheWindowEditsAndSearchesAndShowsItsPages)
 {
     start();
-    whenShown([&](TfrmWybJed& f) {
+    WhenModalShown<TfrmWybJed>([&](TfrmWybJed& f) {
         EXPECT_TRUE(f.UnitsWritable());
         EXPECT_TRUE(f.pnlOpis->isEnabled());
         EXPECT_FALSE(f.navJB->isVisible());  // not on the list page
@@ -203,7 +184,7 @@ TEST_F(WybJedTest, WithTheWriteRightTheWindowEditsAndSearchesAndShowsItsPages)
 TEST_F(WybJedTest, TheHiddenDeleteAsksWithTheUnitsCode)
 {
     start();
-    whenShown([&](TfrmWybJed& f) {
+    WhenModalShown<TfrmWybJed>([&](TfrmWybJed& f) {
         EXPECT_FALSE(f.Button1->isVisible());
         for (int i = 0; i < 2; ++i) QTest::mouseDClick(f.pnlBottom, Qt::LeftButton);
         EXPECT_FALSE(f.Button1->isVisible());
@@ -228,7 +209,7 @@ TEST_F(WybJedTest, TheStandardTaskBandGeneratesForTheCurrentUnit)
     seed().execute(QStringLiteral("UPDATE PARAMS SET TYPJST = 'M'"));
     seed().commit();
     start();
-    whenShown([&](TfrmWybJed& f) {
+    WhenModalShown<TfrmWybJed>([&](TfrmWybJed& f) {
         f.bandZadStd->setExpanded(true);
         EXPECT_TRUE(f.bandZadStd->isEnabled());
         EXPECT_TRUE(f.gbUzupelnienie->isVisible());
