@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <span>
 
 namespace tarvo::unit_budget {
@@ -578,28 +579,30 @@ void TPlanPositionEditor::loadOwn()
         }
     }
 
-    // Sources of the flow's positions in the order of the positions' keys, as the positions come:
-    // each position's rows are the run of its key, found by walking along with the positions.
-    std::vector<int> sourceKeys;
-    std::vector<StoredSource> sources;
+    // Sources of the flow's positions in the order of the positions' keys, read along with the
+    // positions (both cursors run in the keys' order): each position's rows are the run of its key,
+    // and no more than one run is held at a time.
+    std::optional<db::Statement> z;
     if (withSources) {
-        db::Statement z(conn_, s("SELECT k.IDD, k.ID_ZF, k.ID_ZADANIA, k.ROKB, k.ROK, k.KWOTA, k.RODZAJ, k.LASTMODIFY,"
-                                 " k.LASTOPERMOD, k.ID_UCHWALY FROM PB_ZADANIA_K k JOIN ") +
-                                   Facts.positionTable +
-                                   s(" p ON p.IDD = k.IDD WHERE p.IDSPRAW = :IDSPRAW AND p.PRZEPLYW = :PRZEPLYW"
-                                     " ORDER BY k.IDD, k.ID_ZF"));
-        z.bind(s("IDSPRAW"), Facts.versionId);
-        z.bind(s("PRZEPLYW"), CurrentFlow);
-        z.execute();
-        QVariant v[10];
-        while (z.next()) {
-            for (int i = 0; i < 10; ++i) v[i] = z.value(i);
-            sourceKeys.push_back(v[0].toInt());
-            sources.push_back({v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]});
-            storedSources_->Add({v[0], v[1]}, {v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]});
-        }
+        z.emplace(conn_, s("SELECT k.IDD, k.ID_ZF, k.ID_ZADANIA, k.ROKB, k.ROK, k.KWOTA, k.RODZAJ, k.LASTMODIFY,"
+                           " k.LASTOPERMOD, k.ID_UCHWALY FROM PB_ZADANIA_K k JOIN ") +
+                             Facts.positionTable +
+                             s(" p ON p.IDD = k.IDD WHERE p.IDSPRAW = :IDSPRAW AND p.PRZEPLYW = :PRZEPLYW"
+                               " ORDER BY k.IDD, k.ID_ZF"));
+        z->bind(s("IDSPRAW"), Facts.versionId);
+        z->bind(s("PRZEPLYW"), CurrentFlow);
+        z->execute();
     }
-    size_t nextSource = 0;
+    QVariant sv[10];      // the source row read last and not yet taken
+    bool sourceWaits = false;
+    const auto nextSourceRow = [&] {
+        sourceWaits = z && z->next();
+        if (!sourceWaits) return;
+        for (int i = 0; i < 10; ++i) sv[i] = z->value(i);
+        storedSources_->Add({sv[0], sv[1]}, {sv[2], sv[3], sv[4], sv[5], sv[6], sv[7], sv[8], sv[9]});
+    };
+    nextSourceRow();
+    std::vector<StoredSource> ownSources;
 
     db::Statement p(conn_, s("SELECT IDD, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, ID_ZRFIN, ID_KONTR, STAT_KONTR FROM ") +
                                Facts.positionTable + s(" WHERE (IDSPRAW = :IDSPRAW) AND (PRZEPLYW = :PRZEPLYW) ORDER BY IDD"));
@@ -626,10 +629,13 @@ void TPlanPositionEditor::loadOwn()
         const int idd = v[0].toInt();
         storedPositions_->Add({v[0]}, {v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]});
         // This position's sources: those of keys before it belong to no position of the flow.
-        while (nextSource < sourceKeys.size() && sourceKeys[nextSource] < idd) ++nextSource;
-        const size_t firstSource = nextSource;
-        while (nextSource < sourceKeys.size() && sourceKeys[nextSource] == idd) ++nextSource;
-        const std::span<const StoredSource> ownSources(sources.data() + firstSource, nextSource - firstSource);
+        ownSources.clear();
+        while (sourceWaits && sv[0].toInt() < idd) nextSourceRow();
+        while (sourceWaits && sv[0].toInt() == idd) {
+            ownSources.push_back({std::move(sv[1]), std::move(sv[2]), std::move(sv[3]), std::move(sv[4]), std::move(sv[5]),
+                                  std::move(sv[6]), std::move(sv[7]), std::move(sv[8])});
+            nextSourceRow();
+        }
         const int task = v[1].isNull() ? 0 : v[1].toInt();
         if (TaskFilterOn && task != TaskFilterId) continue;
         QVariant zhist;
@@ -669,6 +675,8 @@ void TPlanPositionEditor::loadOwn()
         fSum.SetValue(sum.toDouble());
         m.Post();
     }
+    // Sources of keys after the last position belong to none, but are stored rows all the same.
+    while (sourceWaits) nextSourceRow();
     if (duplicates) ui::dialogs().error(kDuplicatePosition);
 }
 
