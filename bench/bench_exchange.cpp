@@ -3,6 +3,7 @@
 // buffer and writes it; reading's scans the file with indexOf and pulls the same values into
 // vectors. Both answers are checked equal; the counters ours_ms, bare_ms and vs_bare are the
 // figures to read.
+#include "BareWriter.h"
 #include "BenchMain.h"
 #include "exchange/codec/FieldText.h"
 #include "exchange/codec/XMLDataset.h"
@@ -60,52 +61,12 @@ TExchangeTable makeTable()
 
 // ---- Bare writer: the same layout, the field types known in advance ----
 
-void bareTextField(QByteArray& out, const char* name, const QByteArray& text)
-{
-    out += "<field name=\"";
-    out += name;
-    out += "\" size=\"";
-    out += QByteArray::number(text.size());
-    out += "\">\r\n";
-    if (!text.isEmpty()) {
-        out += "<![CDATA[\r\n";
-        out += text;
-        out += "\r\n]]>\r\n";
-    }
-    out += "</field>\r\n";
-}
-
-void bareValueField(QByteArray& out, const char* name, const QByteArray& text)
-{
-    out += "<field name=\"";
-    out += name;
-    out += "\" value=\"";
-    out += text;
-    out += "\"/>\r\n";
-}
-
-void bareNull(QByteArray& out, const char* name)
-{
-    out += "<field name=\"";
-    out += name;
-    out += "\" size=\"-1\"/>\r\n";
-}
-
 QByteArray bareBytes(const TExchangeTable& t)
 {
     QByteArray out;
     out.reserve(qsizetype(t.RowCount()) * 900);
-    out += "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n";
-    out += "<datapacket version=\"2.000\" destination=\"POZYCJE\" day=\"17\" month=\"3\" year=\"2009\" hour=\"14\" min=\"5\" sec=\"9\" msec=\"0\">\r\n";
-    out += "<metadata fielddefs=\"yes\" indexdefs=\"no\" recorddata=\"yes\" changes=\"yes\">\r\n<fielddefs count=\"12\">\r\n";
-    for (int i = 0; i < t.FieldCount(); ++i) {
-        const TExchangeFieldDef& f = t.Field(i);
-        out += "<fielddef name=\"" + f.name.toLatin1() + "\" fieldkind=\"data\" datatype=\"" + FieldTypeToXmlName(f.type).toLatin1() +
-               "\" fieldsize=\"" + QByteArray::number(f.size) + "\" displaylabel=\"" + f.name.toLatin1() +
-               "\" editmask=\"\" displaywidth=\"" + QByteArray::number(f.width()) + "\" fieldindex=\"" + QByteArray::number(i) +
-               "\" required=\"false\" readonly=\"false\"/>\r\n";
-    }
-    out += "</fielddefs>\r\n<indexdefs count=\"0\">\r\n</indexdefs>\r\n</metadata>\r\n<recorddata count=\"" + QByteArray::number(t.RowCount()) + "\">\r\n";
+    bench::BareFileStart(out);
+    bench::BarePacketStart(out, t, "POZYCJE", kNow, t.RowCount());
     static const char* names[] = {"ID", "ID_ZADANIA", "DZIAL", "ROZDZIAL", "PAR", "NAZWA", "PLAN", "ZMIANA", "DATA_U", "DATA_MOD", "UWAGI", "STATUS"};
     QByteArray text;
     for (int r = 0; r < t.RowCount(); ++r) {
@@ -113,28 +74,22 @@ QByteArray bareBytes(const TExchangeTable& t)
         for (int i = 0; i < 12; ++i) {
             const QVariant& v = t.Value(r, i);
             if (!v.isValid()) {
-                bareNull(out, names[i]);
+                bench::BareNull(out, names[i]);
                 continue;
             }
             text.clear();
             switch (i) {
-            case 0: case 1: case 11: AppendInteger(text, v.toInt()); bareValueField(out, names[i], text); break;
-            case 6: case 7: AppendFloat(text, v.toDouble()); bareValueField(out, names[i], text); break;
-            case 8: AppendDate(text, v.toDate()); bareTextField(out, names[i], text); break;
-            case 9: AppendDateTime(text, v.toDateTime()); bareTextField(out, names[i], text); break;
-            default: bareTextField(out, names[i], *text::encodeWin1250(v.toString())); break;
+            case 0: case 1: case 11: AppendInteger(text, v.toInt()); bench::BareValueField(out, names[i], text); break;
+            case 6: case 7: AppendFloat(text, v.toDouble()); bench::BareValueField(out, names[i], text); break;
+            case 8: AppendDate(text, v.toDate()); bench::BareTextField(out, names[i], text); break;
+            case 9: AppendDateTime(text, v.toDateTime()); bench::BareTextField(out, names[i], text); break;
+            default: bench::BareTextField(out, names[i], *text::encodeWin1250(v.toString())); break;
             }
         }
         out += "</row>\r\n";
     }
-    out += "</recorddata>\r\n</datapacket>\r\n";
+    bench::BarePacketEnd(out);
     return out;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) std::abort();
 }
 
 double secondsOf(const std::function<void()>& f)
@@ -171,7 +126,7 @@ void BM_WriteVsBare(benchmark::State& state)
     bool bareFirst = true;
     for (auto _ : state) {
         // In turns, so that neither side always meets the other's dirty pages.
-        auto runBare = [&] { bare.push_back(secondsOf([&] { writeFile(barePath, bareBytes(table)); })); };
+        auto runBare = [&] { bare.push_back(secondsOf([&] { bench::BareWriteFile(barePath, bareBytes(table)); })); };
         auto runOurs = [&] { ours.push_back(secondsOf([&] { xml.SaveToFile(oursPath); })); };
         if (bareFirst) runBare(), runOurs();
         else runOurs(), runBare();

@@ -1,14 +1,24 @@
-// The organ's decision on a unit's request taken in at the unit, on the generated county: the
-// request (2,000 positions, two financing rows each, 300 tasks of its own besides the plan's) is
-// accepted and included into the budget resolution's plan of the unit (5,000 positions). Ours: the
-// request import's storing (the request marked accepted, its versions archived, the file's version
-// with its positions and financing rows, the merge into every plan version; one transaction). The
-// bare client: the same lookups, inserts and updates with prepared statements and the merge rule's
-// statements through the client's own buffers, in one transaction. After each side the plans, the
-// new request version and the request's state are read back and checked equal; then the side's
-// work is undone (the request taken out of the plans again, its new version removed).
+// The budget-change request between a unit and its organ on the generated county: a request of
+// 2,000 positions (two financing rows each, 4,000 cost rows) naming 300 tasks of its own besides
+// the plan's.
+//
+// Writing: the unit's request file written into its place and the request marked sent (ours:
+// `TRequestExport::WriteExportFile`). The bare client: the same statements with prepared
+// statements of its own, the rows fetched into blocks and written from the fetched bytes by the
+// bare writer (bench/BareWriter.h), the marks in the same transaction. The two files are checked
+// equal byte for byte; then the marks are taken away again.
+//
+// Taking the decision in: the organ's acceptance of the request included into the budget
+// resolution's plan of the unit (5,000 positions). Ours: the request import's storing (the
+// request marked accepted, its versions archived, the file's version with its positions and
+// financing rows, the merge into every plan version; one transaction). The bare client: the same
+// lookups, inserts and updates with prepared statements and the merge rule's statements through
+// the client's own buffers, in one transaction. After each side the plans, the new request
+// version and the request's state are read back and checked equal; then the side's work is undone
+// (the request taken out of the plans again, its new version removed).
 #include "BareFetch.h"
 #include "BareMerge.h"
+#include "BareWriter.h"
 #include "BenchMain.h"
 #include "ModuleOnCopy.h"
 #include "support/Builders.h"
@@ -17,7 +27,10 @@
 #include "support/ScriptedReconcileUi.h"
 
 #include "core/admin/ParamsPB.h"
+#include "core/mainwindow/dmMain.h"
 #include "dictionaries/dtmSlwB.h"
+#include "exchange/DatasetRead.h"
+#include "exchange/codec/ExchangeHeader.h"
 #include "exchange/codec/RequestFile.h"
 #include "exchange/mapping/Mapping.h"
 #include "exchange/requests/RequestExport.h"
@@ -25,10 +38,12 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
 
+#include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <set>
 
 using namespace tarvo;
 using namespace tarvo::exchange;
@@ -42,7 +57,7 @@ const QString kNumber = QStringLiteral("W/BENCH/1");
 
 struct Setup : bench::ModuleOnCopy {
     const test::County& county;
-    int unit = 0, resolution = 0, request = 0, user = 0, baseVersions = 0;
+    int unit = 0, resolution = 0, request = 0, user = 0, baseVersions = 0, requestVersion = 0;
     std::vector<int> plans;
     QTemporaryDir place;
     std::unique_ptr<core::TParamsPB> params;
@@ -83,6 +98,7 @@ struct Setup : bench::ModuleOnCopy {
         r.dataZatw = r.dataW;
         request = test::AddRequest(conn, r);
         const int version = test::AddRequestVersion(conn, request, unit, county.spec.rokb, 1);
+        requestVersion = version;
         baseVersions = 1;
         // Half the positions change plan rows of the unit's tasks; the other half come with the
         // request's own tasks on the same classification.
@@ -177,6 +193,16 @@ struct Setup : bench::ModuleOnCopy {
         c.execute(QStringLiteral("DELETE FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W AND WERSJA > :N"), p);
         c.execute(QStringLiteral("UPDATE PB_WNIOSEK_J SET STATUS = 1 WHERE ID_UCHWALY = :W"), {{QStringLiteral("W"), request}});
         c.execute(QStringLiteral("UPDATE PB_WNIOSKI SET STATUS = 1, ID_UCHWALY = NULL WHERE ID_WNIOSKU = :W"), {{QStringLiteral("W"), request}});
+        c.commit();
+    }
+
+    // The request not sent again (the export's marks taken away).
+    void unsend()
+    {
+        db::Connection& c = dm->DB;
+        if (c.inTransaction()) c.commit();
+        c.execute(QStringLiteral("UPDATE PB_WNIOSKI SET DATAWYS = NULL WHERE ID_WNIOSKU = :W"), {{QStringLiteral("W"), request}});
+        c.execute(QStringLiteral("UPDATE PB_WNIOSEK_J SET DATAWYS = NULL WHERE ID_UCHWALY = :W"), {{QStringLiteral("W"), request}});
         c.commit();
     }
 
@@ -282,6 +308,302 @@ void bareStore(Setup& s, const TRequestTables& file)
     c.commit();
 }
 
+// ---- Writing the request ----
+
+// What the export takes from memory rather than from statements: the moment, the user, the
+// budget year, the resolution's date, the schema version and the sender id.
+struct ExportContext {
+    QDateTime now;
+    QDate dataU;
+    QByteArray year, verBazy;
+    int sender = 0;
+};
+
+// One dataset's rows as the bare client fetched them.
+struct BareDataset {
+    std::unique_ptr<bench::BareStatement> statement;
+    std::vector<unsigned char> rows;
+    int count = 0;
+};
+
+BareDataset bareSelect(db::Connection::Impl& c, Firebird::ITransaction* tra, int slot, const QString& from, const QVariantMap& params)
+{
+    BareDataset d;
+    d.statement = std::make_unique<bench::BareStatement>(c, tra, QStringLiteral("SELECT ") + DatasetColumns(RequestDataset(slot), QStringLiteral("x")) +
+                                                                      QStringLiteral(" FROM ") + from);
+    d.statement->bindAll(params);
+    d.count = int(d.statement->fetchRows(tra, d.rows));
+    return d;
+}
+
+// A dataset's packet: each field from its column, or the exporter's own value of the field.
+void bareWritePacket(QByteArray& out, bench::BareColumnWriter& w, int slot, const BareDataset& d, const ExportContext& x)
+{
+    const TPlanDatasetDef& def = RequestDataset(slot);
+    bench::BarePacketStart(out, MakePlanTable(def), def.name, x.now, d.count);
+    QByteArray text;
+    const size_t length = d.statement->outBuf.size();
+    for (int r = 0; r < d.count; ++r) {
+        const unsigned char* row = d.rows.data() + size_t(r) * length;
+        out += "<row>\r\n";
+        unsigned col = 0;
+        for (const TPlanFieldDef& f : def.fields) {
+            const QByteArrayView name(f.name);
+            const unsigned at = f.column ? col++ : 0;
+            text.resize(0);
+            if ((slot == kRequestRequest || slot == kRequestVersion) && name == QByteArrayView("DATAWYS")) {
+                if (slot == kRequestRequest) AppendDate(text, x.now.date());
+                else AppendDateTime(text, x.now);
+                bench::BareTextField(out, name, text);
+            } else if (slot == kRequestUnit && name == QByteArrayView("ID_SRC")) {
+                AppendInteger(text, x.sender);
+                bench::BareValueField(out, name, text);
+            } else if (slot == kRequestTasks && name == QByteArrayView("ID_JO")) {
+                bench::BareValueField(out, name, "0");
+            } else if (!f.column) {
+                bench::BareNull(out, name);
+            } else {
+                w.write(out, name, f.type, *d.statement, row, at);
+            }
+        }
+        out += "</row>\r\n";
+    }
+    bench::BarePacketEnd(out);
+}
+
+// The export by hand: the same statements, the file from the fetched rows, the sent marks, one
+// transaction.
+void bareExport(Setup& s, const ExportContext& x, const QString& path)
+{
+    db::Connection& conn = s.dm->DB;
+    db::Connection::Impl& c = conn.impl();
+    Firebird::ITransaction* tra = c.requireTransaction();
+    const QVariantMap w{{QStringLiteral("W"), s.request}};
+    const QVariantMap v{{QStringLiteral("V"), s.requestVersion}};
+    const QVariantMap wv{{QStringLiteral("W"), s.request}, {QStringLiteral("V"), s.requestVersion}};
+
+    int status = 0;
+    {
+        bench::BareStatement q(c, tra, "SELECT STATUS FROM PB_WNIOSKI WHERE ID_WNIOSKU = ?");
+        q.setInt(0, s.request);
+        q.fetch(tra, [&](const unsigned char*) { status = q.outInt(0); });
+    }
+    std::array<BareDataset, kRequestSlotCount> d;
+    d[kRequestRequest] = bareSelect(c, tra, kRequestRequest, QStringLiteral("PB_WNIOSKI x WHERE x.ID_WNIOSKU = :W"), w);
+    d[kRequestVersion] = bareSelect(c, tra, kRequestVersion, QStringLiteral("PB_WNIOSEK_J x WHERE x.IDSPRAW = :V"), v);
+    d[kRequestPositions] = bareSelect(c, tra, kRequestPositions, QStringLiteral("PB_WNIOSEK_J_POZ x WHERE x.IDSPRAW = :V ORDER BY x.IDD"), v);
+    d[kRequestUnit] = bareSelect(c, tra, kRequestUnit, QStringLiteral("PB_S_JB x WHERE x.ID_JB = :JB"), {{QStringLiteral("JB"), s.unit}});
+
+    // The task versions the positions name, those the markers make, and their parents.
+    std::set<std::pair<int, int>> keys;
+    {
+        bench::BareStatement q(c, tra,
+                               QStringLiteral("SELECT DISTINCT zad.ID_ZADANIA, zad.ID_ZHIST FROM PB_WNIOSEK_J wnsj"
+                                              " JOIN PB_WNIOSEK_J_POZ wnsp ON (wnsp.IDSPRAW = wnsj.IDSPRAW AND wnsp.PRZEPLYW <> 'Z')"
+                                              " JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA = wnsp.ID_ZADANIA)"
+                                              " WHERE wnsj.ID_UCHWALY = :W AND :D BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0"));
+        q.bindAll({{QStringLiteral("W"), s.request}, {QStringLiteral("D"), x.dataU}});
+        q.fetch(tra, [&](const unsigned char*) { keys.insert({q.outInt(0), q.outInt(1)}); });
+    }
+    {
+        std::vector<int> markers;
+        bench::BareStatement q(c, tra,
+                               "SELECT DISTINCT wnsp.IDSPRAW FROM PB_WNIOSEK_J wnsj JOIN PB_WNIOSEK_J_POZ wnsp"
+                               " ON (wnsp.IDSPRAW = wnsj.IDSPRAW AND wnsp.PRZEPLYW = 'Z') WHERE wnsj.ID_UCHWALY = ?");
+        q.setInt(0, s.request);
+        q.fetch(tra, [&](const unsigned char*) { markers.push_back(q.outInt(0)); });
+        if (!markers.empty()) {
+            bench::BareStatement m(c, tra, "SELECT ID_ZADANIA, ID_ZHIST FROM PB_ZADANIA WHERE ID_UCHWALY = ? OR ID_UCHWALY = ?");
+            for (int marker : markers) {
+                m.setInt(0, marker);
+                m.setInt(1, -marker);
+                m.fetch(tra, [&](const unsigned char*) { keys.insert({m.outInt(0), m.outInt(1)}); });
+            }
+        }
+    }
+    std::set<int> parents;
+    {
+        bench::BareStatement q(c, tra, "SELECT ID_ZADANIA FROM ZADANIE_AND_PARENT(?, ?, ?)");
+        q.set(0, x.dataU);
+        for (const auto& [z, hist] : keys) {
+            q.setInt(1, z);
+            q.setInt(2, hist);
+            q.fetch(tra, [&](const unsigned char* row) {
+                if (!*reinterpret_cast<const short*>(row + q.outNull(0))) parents.insert(q.outInt(0));
+            });
+        }
+    }
+    {
+        bench::BareStatement q(c, tra, "SELECT ID_ZADANIA, ID_ZHIST FROM PB_ZADANIA WHERE ID_ZADANIA = ? AND ? BETWEEN DATAH_OD AND DATAH_DO");
+        q.set(1, x.dataU);
+        for (int z : parents) {
+            q.setInt(0, z);
+            q.fetch(tra, [&](const unsigned char*) { keys.insert({q.outInt(0), q.outInt(1)}); });
+        }
+    }
+    {
+        BareDataset& t = d[kRequestTasks];
+        t.statement = std::make_unique<bench::BareStatement>(c, tra,
+                                                             QStringLiteral("SELECT ") + DatasetColumns(RequestDataset(kRequestTasks), QStringLiteral("x")) +
+                                                                 QStringLiteral(" FROM PB_ZADANIA x WHERE x.ID_ZADANIA = :Z AND x.ID_ZHIST = :H"));
+        const size_t length = t.statement->outBuf.size();
+        t.rows.reserve(keys.size() * length);
+        for (const auto& [z, hist] : keys) {
+            t.statement->setInt(0, z);
+            t.statement->setInt(1, hist);
+            t.count += int(t.statement->fetch(tra, [&](const unsigned char* row) { t.rows.insert(t.rows.end(), row, row + length); }));
+        }
+    }
+
+    d[kRequestTaskAmounts] = bareSelect(c, tra, kRequestTaskAmounts,
+                                        QStringLiteral("PB_WNIOSEK_J wnsj JOIN PB_WNIOSEK_J_POZ wnsp ON (wnsp.IDSPRAW = wnsj.IDSPRAW)"
+                                                       " JOIN PB_ZADANIA_K x ON (x.IDD = wnsp.IDD) WHERE wnsj.ID_UCHWALY = :W"
+                                                       " ORDER BY x.IDD, x.ID_ZADANIA, x.ROK, x.ID_ZF"),
+                                        w);
+    const QString sources = QStringLiteral("(SELECT zadk.ID_ZF FROM PB_ZADANIA_K zadk WHERE zadk.IDD IN (SELECT wnsp.IDD FROM PB_WNIOSEK_J wnsj"
+                                           " JOIN PB_WNIOSEK_J_POZ wnsp ON (wnsp.IDSPRAW = wnsj.IDSPRAW) WHERE wnsj.ID_UCHWALY = :W)"
+                                           " UNION SELECT p.ID_ZRFIN FROM PB_WNIOSEK_J_POZ p WHERE p.IDSPRAW = :V)");
+    d[kRequestSources] = bareSelect(c, tra, kRequestSources, QStringLiteral("PB_S_ZRFIN x WHERE x.ID_ZRFIN IN ") + sources + QStringLiteral(" ORDER BY x.ID_ZRFIN"), wv);
+    d[kRequestSourceTypes] = bareSelect(c, tra, kRequestSourceTypes,
+                                        QStringLiteral("PB_S_TYPY_ZRFIN x WHERE x.ID_TYP IN (SELECT zrf.ID_TYP FROM PB_S_ZRFIN zrf WHERE zrf.ID_ZRFIN IN ") +
+                                            sources + QStringLiteral(") ORDER BY x.ID_TYP"),
+                                        wv);
+    d[kRequestRemarks] = bareSelect(c, tra, kRequestRemarks,
+                                    QStringLiteral("PB_UWAGI x WHERE EXISTS (SELECT 1 FROM PB_WNIOSEK_J_POZ jp WHERE jp.IDSPRAW = :V"
+                                                   " AND (x.IDD = jp.IDD OR x.IDSPRAW = jp.IDSPRAW))"),
+                                    v);
+    d[kRequestTaskTypes] = bareSelect(c, tra, kRequestTaskTypes, QStringLiteral("PB_S_TYPY_WPF x ORDER BY x.ID"), {});
+    d[kRequestProgrammes] = bareSelect(c, tra, kRequestProgrammes, QStringLiteral("PB_S_PROGRAMY_WPI x ORDER BY x.ID_PROG"), {});
+
+    // The sent marks, before the file.
+    {
+        bench::BareStatement a(c, tra, "UPDATE PB_WNIOSKI SET DATAWYS = ? WHERE ID_WNIOSKU = ?");
+        a.set(0, x.now.date());
+        a.setInt(1, s.request);
+        a.run(tra);
+        bench::BareStatement b(c, tra, "UPDATE PB_WNIOSEK_J SET DATAWYS = ? WHERE ID_UCHWALY = ?");
+        b.set(0, x.now.date());
+        b.setInt(1, s.request);
+        b.run(tra);
+    }
+
+    // The file: the header, then the datasets in their slots.
+    QByteArray out;
+    out.reserve(qsizetype(d[kRequestPositions].count + d[kRequestTaskAmounts].count + d[kRequestTasks].count) * 1200 + 65536);
+    bench::BareFileStart(out);
+    bench::BarePacketStart(out, TExchangeHeader::Make(THeaderLayout::Standard), "Wniosek Eksport", x.now, 1);
+    {
+        QByteArray text;
+        const auto number = [&](const char* name, qint64 n) {
+            text.resize(0);
+            AppendInteger(text, n);
+            bench::BareValueField(out, name, text);
+        };
+        out += "<row>\r\n";
+        bench::BareTextField(out, "Rok_budzetowy", x.year);
+        AppendDateTime(text, x.now);
+        bench::BareTextField(out, "Data_eksportu", text);
+        bench::BareTextField(out, "Wersja_Eksport", "2");
+        bench::BareTextField(out, "Typ_Eksport", "WnJB");
+        number("STARTOPER", s.user);
+        number("LASTOPERMOD", s.user);
+        bench::BareTextField(out, "verBazy", x.verBazy);
+        bench::BareTextField(out, "verTarvo", kVerTarvo.toLatin1());
+        number("JB", s.unit);
+        number("status", status);
+        out += "</row>\r\n";
+    }
+    bench::BarePacketEnd(out);
+    bench::BareColumnWriter writer(c, tra);
+    for (int slot = 1; slot < kRequestSlotCount; ++slot) bareWritePacket(out, writer, slot, d[size_t(slot)], x);
+    d = {};
+    bench::BareWriteFile(path, out);
+    conn.commit();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+// Where two files first differ, with a little of each around it.
+std::string firstDifference(const QByteArray& a, const QByteArray& b)
+{
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    const qsizetype from = std::max<qsizetype>(0, i - 80);
+    return QStringLiteral("the two files differ at byte %1 (ours %2 bytes, the yardstick's %3): ours \"%4\", the yardstick's \"%5\"")
+        .arg(i)
+        .arg(a.size())
+        .arg(b.size())
+        .arg(QString::fromLatin1(a.mid(from, 160)), QString::fromLatin1(b.mid(from, 160)))
+        .toStdString();
+}
+
+void WriteRequest(benchmark::State& state)
+{
+    Setup& s = setup();
+    ExportContext x;
+    x.now = QDateTime(QDate(s.county.spec.rokb.toInt(), 3, 20), QTime(10, 11, 12));
+    x.year = s.county.spec.rokb.toLatin1();
+    x.verBazy = s.dm->GetConfStr(QStringLiteral("VerDB")).toLatin1();
+    x.sender = kSender;
+    const data::DataSet& res = s.dm->qryUchwaly;
+    x.dataU = res.Active() && !res.IsEmpty() ? res.FieldByName("DATA_U").AsDate() : x.now.date();
+    const QString oursPath = s.place.filePath(QStringLiteral("ours.xml"));
+    const QString barePath = s.place.filePath(QStringLiteral("bare.xml"));
+
+    s.unsend();
+    TRequestExport e(*s.dm, *s.params);
+    e.Clock = [&] { return x.now; };
+    e.ChooseSaveFile = [&](const TRequestSaveRequest&) { return oursPath; };
+    e.Open();
+    // The request chosen in the list of requests not sent, as the user chooses it.
+    const auto choose = [&] {
+        e.SetUnit(s.unit);
+        for (size_t i = 0; i < e.List().size(); ++i)
+            if (e.List()[i].id == s.request) e.current = int(i);
+        if (!e.Chosen() || e.Chosen()->id != s.request) bench::BareFailure(QStringLiteral("the request is not in the list of requests to send"));
+    };
+    choose();
+    if (e.Choose() != TRequestChoice::Ok || e.LatestVersion() != s.requestVersion)
+        bench::BareFailure(QStringLiteral("the request cannot be chosen for export"));
+    if (s.dm->DB.inTransaction()) s.dm->DB.commit();
+
+    bench::Turns turns;
+    for (auto _ : state) {
+        QString failed;
+        turns.run(
+            [&] {
+                const TRequestExportResult r = e.WriteExportFile();
+                if (!r.written) failed = r.error;
+            },
+            [&] { bareExport(s, x, barePath); },
+            [&] {
+                s.unsend();
+                choose();
+                if (s.dm->DB.inTransaction()) s.dm->DB.commit();
+            },
+            [&] { s.unsend(); });
+        if (!failed.isEmpty()) {
+            state.SkipWithError(("the export failed: " + failed).toStdString().c_str());
+            return;
+        }
+        const QByteArray ours = fileBytes(oursPath), bare = fileBytes(barePath);
+        if (ours.isEmpty() || ours != bare) {
+            state.SkipWithError(firstDifference(ours, bare).c_str());
+            return;
+        }
+        state.counters["file_kb"] = double(ours.size()) / 1024;
+    }
+    state.counters["positions"] = double(kPositions);
+    turns.report(state);
+}
+
+// ---- Taking the decision in ----
+
 void IncludeAcceptedRequest(benchmark::State& state)
 {
     Setup& s = setup();
@@ -329,6 +651,7 @@ void IncludeAcceptedRequest(benchmark::State& state)
 
 }  // namespace
 
+BENCHMARK(WriteRequest)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(IncludeAcceptedRequest)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 int main(int argc, char** argv)

@@ -6,6 +6,7 @@
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/requests/RequestExport.h"
 #include "exchange/folders/SenderId.h"
+#include "support/FileBytes.h"
 #include "support/ScopedEnv.h"
 #include "support/UnitPlanFixture.h"
 
@@ -288,6 +289,8 @@ TEST_F(RequestExportDb, WrittenIntoTheTreeMarkedSentAndTransferred)
     const TRequestTables back = readRequestFile(r.path, s("WnJB"));
     EXPECT_EQ(back[kRequestRequest].Value(0, u"NR_W").toString(), s("5/2009"));
     EXPECT_EQ(idsOf(back[kRequestPositions], "IDD"), (QSet<qint64>{position}));
+    // Every packet carries the export's moment, as the names and the marks do.
+    EXPECT_EQ(test::readFileBytes(r.path).count(R"(day="2" month="4" year="2011" hour="9" min="30" sec="0" msec="0">)"), kRequestSlotCount);
     // The marks are committed on the request and all its versions.
     const QVariantMap w{{s("W"), request}};
     EXPECT_EQ(committed(s("SELECT DATAWYS FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W"), w).toDate(), QDate(2011, 4, 2));
@@ -359,8 +362,12 @@ TEST_F(RequestExportDb, AFailedWriteOrALockLeavesNoFileNoMarkAndNoTransfer)
         EXPECT_FALSE(r.written);
         EXPECT_EQ(r.cancelled, c.fault == Fault::Cancelled);
         EXPECT_EQ(r.Label(), c.fault == Fault::Cancelled ? s("Błąd eksportu") : s("Zakończono eksport"));
-        if (c.fault == Fault::Lock) EXPECT_EQ(r.error, db::kLockConflictMessage);
-        if (c.fault == Fault::FileInTheWay) EXPECT_FALSE(r.error.isEmpty());
+        if (c.fault == Fault::Lock) {
+            EXPECT_EQ(r.error, db::kLockConflictMessage);
+        }
+        if (c.fault == Fault::FileInTheWay) {
+            EXPECT_FALSE(r.error.isEmpty());
+        }
         if (other) other->rollback();
         EXPECT_TRUE(place.filesUnder(place.exportDir()).isEmpty());
         EXPECT_FALSE(r.transfer.ran);
@@ -368,6 +375,8 @@ TEST_F(RequestExportDb, AFailedWriteOrALockLeavesNoFileNoMarkAndNoTransfer)
         EXPECT_TRUE(committed(s("SELECT DATAWYS FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W"), {{s("W"), request}}).isNull());
         EXPECT_EQ(committed(s("SELECT COUNT(*) FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W AND DATAWYS IS NOT NULL"), {{s("W"), request}}).toInt(), 0);
         // A failed write rolled its marks back (a cancelled one wrote none).
-        if (c.fault != Fault::Cancelled) EXPECT_FALSE(dm->DB.inTransaction());
+        if (c.fault != Fault::Cancelled) {
+            EXPECT_FALSE(dm->DB.inTransaction());
+        }
     }
 }

@@ -1,12 +1,14 @@
 // The request import on real databases: a unit's request written by its export, stored at the
 // organ (a copy of the unit's database standing for the organ's), decided there and sent back, and
 // the decision applied at the unit by the decision table; the file checks; a position whose source
-// has no pair; a failure while storing rolls everything back.
+// has no pair; a failure while storing, or a row the inclusion changes held by another desk, rolls
+// everything back.
 #include "../plan/PlanExportPlace.h"
 #include "support/RequestDecision.h"
 #include "core/mainwindow/dmMain.h"
 #include "exchange/requests/RequestExport.h"
 #include "exchange/requests/RequestImport.h"
+#include "platform/db/DbError.h"
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 #include "support/TwoInstallations.h"
@@ -361,6 +363,99 @@ TEST_F(RequestImportDb, AnUnpairedSourceOrAFailedPositionStoresNothing)
         EXPECT_FALSE(out.stored);
         EXPECT_TRUE(out.message.contains(s("źródło finansowania o identyfikatorze ") + QString::number(plan.sourceBudget))) << out.message.toStdString();
         EXPECT_EQ(scalarOf(*o, "SELECT COUNT(*) FROM PB_WNIOSKI").toInt(), requestsBefore);
+    }
+}
+
+TEST_F(RequestImportDb, ALockOnThePlanPositionTheInclusionChangesRollsTheDecisionBack)
+{
+    // The accepted decision on the request whose latest version takes 150.25 from the correction's
+    // W row of taskW (kPlus, 200) and from that row's financing by the budget source.
+    const QString file = unitPlace.dir.filePath(s("wniosek.xml"));
+    start();
+    dm->TypInst = s("JB");
+    exportRequest(*dm, unitPlace, plan.unitPlan, s("5/2009"), file);
+    const QString decision = test::WriteDecisionFile(*dm, unitPlace.params, ui, file, 9, unitPlace.dir.filePath(s("decyzja.xml")));
+    dm->DB.commit();
+    const QVariantMap w{{s("W"), request}};
+    const QVariantMap k{{s("P"), plan.kPlus}};
+    // The request's state, its versions with their positions, the plan and the financing rows.
+    const auto state = [&] {
+        auto d = desk();
+        QStringList l = test::NaturalContents(*d);
+        for (const char* sql : {"SELECT 'wniosek', STATUS, COALESCE(ID_UCHWALY, 0) FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W",
+                                "SELECT 'wersja', v.WERSJA, v.STATUS, COUNT(p.IDD) FROM PB_WNIOSEK_J v LEFT JOIN PB_WNIOSEK_J_POZ p"
+                                " ON p.IDSPRAW = v.IDSPRAW WHERE v.ID_UCHWALY = :W GROUP BY v.WERSJA, v.STATUS",
+                                "SELECT 'plan', IDD, WARTOSC FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :V",
+                                "SELECT 'finansowanie', z.IDD, z.ID_ZF, z.KWOTA FROM PB_ZADANIA_K z JOIN PB_BUDZET_J_POZ p ON p.IDD = z.IDD"
+                                " WHERE p.IDSPRAW = :V"}) {
+            db::Statement q(*d, QString::fromUtf8(sql));
+            q.bindAll({{s("W"), request}, {s("V"), plan.correctionV1}});
+            q.execute();
+            while (q.next()) {
+                QStringList row;
+                for (int i = 0; i < q.columnCount(); ++i) row << q.value(i).toString();
+                l << row.join(QLatin1Char('|'));
+            }
+        }
+        d->commit();
+        return l;
+    };
+    const struct {
+        const char* name;
+        const char* lock;  // run by another desk and held uncommitted
+        double sourceBefore;  // kPlus's financing by the budget source (0: none)
+        double sourceAfter;
+    } cases[] = {
+        {"the plan position", "UPDATE PB_BUDZET_J_POZ SET WARTOSC = WARTOSC WHERE IDD = :P", 0, -150.25},
+        {"its financing row", "UPDATE PB_ZADANIA_K SET KWOTA = KWOTA WHERE IDD = :P", 400, 249.75},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            // The unit's request as sent and the plan as the fixture made it (a case before
+            // included it).
+            auto d = desk();
+            d->execute(s("DELETE FROM PB_ZADANIA_K WHERE IDD IN (SELECT p.IDD FROM PB_WNIOSEK_J_POZ p JOIN PB_WNIOSEK_J v"
+                         " ON v.IDSPRAW = p.IDSPRAW WHERE v.ID_UCHWALY = :W AND v.WERSJA > 2)"),
+                       w);
+            d->execute(s("DELETE FROM PB_WNIOSEK_J_POZ WHERE IDSPRAW IN (SELECT IDSPRAW FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W AND WERSJA > 2)"), w);
+            d->execute(s("DELETE FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W AND WERSJA > 2"), w);
+            d->execute(s("UPDATE PB_WNIOSEK_J SET STATUS = 1 WHERE ID_UCHWALY = :W"), w);
+            d->execute(s("UPDATE PB_WNIOSKI SET STATUS = 21, ID_UCHWALY = NULL WHERE ID_WNIOSKU = :W"), w);
+            d->execute(s("UPDATE PB_BUDZET_J_POZ SET WARTOSC = 200 WHERE IDD = :P"), k);
+            d->execute(s("DELETE FROM PB_ZADANIA_K WHERE IDD = :P"), k);
+            if (c.sourceBefore) test::AddPositionSource(*d, {plan.kPlus, plan.taskW, plan.sourceBudget, c.sourceBefore, s("2011"), plan.correction});
+            d->commit();
+        }
+        const QStringList before = state();
+        auto other = desk();
+        other->execute(QString::fromUtf8(c.lock), k);
+        start();
+        dm->TypInst = s("JB");
+        ui.unitAnswer = plan.unitPlan;
+        const TRequestImportOutcome held = importInto(*dm, unitPlace, decision, TDecisionChoice::Include, plan.correction);
+        EXPECT_FALSE(held.stored);
+        EXPECT_EQ(held.message, db::kLockConflictMessage);
+        EXPECT_EQ(held.Label(), s("Bład Importu"));
+        other->rollback();
+        other.reset();
+        EXPECT_EQ(test::CompareContents(before, state()), QStringList{});
+
+        // Released: the same file goes through.
+        start();
+        dm->TypInst = s("JB");
+        const TRequestImportOutcome free = importInto(*dm, unitPlace, decision, TDecisionChoice::Include, plan.correction);
+        ASSERT_TRUE(free.stored) << free.message.toStdString();
+        EXPECT_EQ(committed(s("SELECT STATUS FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W"), w).toInt(), 9);
+        EXPECT_EQ(committed(s("SELECT LIST(WERSJA || ':' || STATUS) FROM (SELECT WERSJA, STATUS FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W"
+                              " ORDER BY WERSJA)"),
+                            w)
+                      .toString(),
+                  s("1:10,2:10,3:9"));
+        EXPECT_DOUBLE_EQ(committed(s("SELECT WARTOSC FROM PB_BUDZET_J_POZ WHERE IDD = :P"), k).toDouble(), 49.75);
+        EXPECT_DOUBLE_EQ(committed(s("SELECT SUM(KWOTA) FROM PB_ZADANIA_K WHERE IDD = :P AND ID_ZF = :Z"), {{s("P"), plan.kPlus}, {s("Z"), plan.sourceBudget}})
+                             .toDouble(),
+                         c.sourceAfter);
     }
 }
 
