@@ -460,13 +460,14 @@ void bareExport(Setup& s, const ExportContext& x, const QString& path)
                                                        " JOIN PB_ZADANIA_K x ON (x.IDD = wnsp.IDD) WHERE wnsj.ID_UCHWALY = :W"
                                                        " ORDER BY x.IDD, x.ID_ZADANIA, x.ROK, x.ID_ZF"),
                                         w);
-    const QString sources = QStringLiteral("(SELECT zadk.ID_ZF FROM PB_ZADANIA_K zadk WHERE zadk.IDD IN (SELECT wnsp.IDD FROM PB_WNIOSEK_J wnsj"
-                                           " JOIN PB_WNIOSEK_J_POZ wnsp ON (wnsp.IDSPRAW = wnsj.IDSPRAW) WHERE wnsj.ID_UCHWALY = :W)"
-                                           " UNION SELECT p.ID_ZRFIN FROM PB_WNIOSEK_J_POZ p WHERE p.IDSPRAW = :V)");
-    d[kRequestSources] = bareSelect(c, tra, kRequestSources, QStringLiteral("PB_S_ZRFIN x WHERE x.ID_ZRFIN IN ") + sources + QStringLiteral(" ORDER BY x.ID_ZRFIN"), wv);
+    const QString sources = QStringLiteral("(SELECT zadk.ID_ZF AS ID FROM PB_WNIOSEK_J wnsj JOIN PB_WNIOSEK_J_POZ wnsp ON (wnsp.IDSPRAW = wnsj.IDSPRAW)"
+                                           " JOIN PB_ZADANIA_K zadk ON (zadk.IDD = wnsp.IDD) WHERE wnsj.ID_UCHWALY = :W"
+                                           " UNION SELECT p.ID_ZRFIN FROM PB_WNIOSEK_J_POZ p WHERE p.IDSPRAW = :V) ids");
+    d[kRequestSources] = bareSelect(c, tra, kRequestSources, sources + QStringLiteral(" JOIN PB_S_ZRFIN x ON (x.ID_ZRFIN = ids.ID) ORDER BY x.ID_ZRFIN"), wv);
     d[kRequestSourceTypes] = bareSelect(c, tra, kRequestSourceTypes,
-                                        QStringLiteral("PB_S_TYPY_ZRFIN x WHERE x.ID_TYP IN (SELECT zrf.ID_TYP FROM PB_S_ZRFIN zrf WHERE zrf.ID_ZRFIN IN ") +
-                                            sources + QStringLiteral(") ORDER BY x.ID_TYP"),
+                                        QStringLiteral("(SELECT DISTINCT zrf.ID_TYP FROM ") + sources +
+                                            QStringLiteral(" JOIN PB_S_ZRFIN zrf ON (zrf.ID_ZRFIN = ids.ID)) typ"
+                                                           " JOIN PB_S_TYPY_ZRFIN x ON (x.ID_TYP = typ.ID_TYP) ORDER BY x.ID_TYP"),
                                         wv);
     d[kRequestRemarks] = bareSelect(c, tra, kRequestRemarks,
                                     QStringLiteral("PB_UWAGI x WHERE EXISTS (SELECT 1 FROM PB_WNIOSEK_J_POZ jp WHERE jp.IDSPRAW = :V"

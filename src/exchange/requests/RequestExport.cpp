@@ -280,22 +280,24 @@ TRequestTables TRequestExport::FillExportTables(const QDateTime& now)
     }
 
     // The cost rows of every version's positions, and the sources they and the positions name.
-    const QString allPositions = s("SELECT wnsp.IDD FROM PB_WNIOSEK_J wnsj JOIN PB_WNIOSEK_J_POZ wnsp ON (wnsp.IDSPRAW = wnsj.IDSPRAW)"
-                                   " WHERE wnsj.ID_UCHWALY = :W");
     t[kRequestTaskAmounts] = readTable(c, kRequestTaskAmounts,
                                        s("PB_WNIOSEK_J wnsj JOIN PB_WNIOSEK_J_POZ wnsp ON (wnsp.IDSPRAW = wnsj.IDSPRAW)"
                                          " JOIN PB_ZADANIA_K x ON (x.IDD = wnsp.IDD) WHERE wnsj.ID_UCHWALY = :W"
                                          " ORDER BY x.IDD, x.ID_ZADANIA, x.ROK, x.ID_ZF"),
                                        w);
-    const QString sources = s("(SELECT zadk.ID_ZF FROM PB_ZADANIA_K zadk WHERE zadk.IDD IN (") + allPositions +
-                            s(") UNION SELECT p.ID_ZRFIN FROM PB_WNIOSEK_J_POZ p WHERE p.IDSPRAW = :V)");
+    // The sources as a derived table read once: as an IN list the engine would evaluate it again for
+    // every dictionary row (seconds on a large request).
+    const QString sources = s("(SELECT zadk.ID_ZF AS ID FROM PB_WNIOSEK_J wnsj JOIN PB_WNIOSEK_J_POZ wnsp ON (wnsp.IDSPRAW = wnsj.IDSPRAW)"
+                              " JOIN PB_ZADANIA_K zadk ON (zadk.IDD = wnsp.IDD) WHERE wnsj.ID_UCHWALY = :W"
+                              " UNION SELECT p.ID_ZRFIN FROM PB_WNIOSEK_J_POZ p WHERE p.IDSPRAW = :V) ids");
     const QVariantMap wv{{s("W"), r->id}, {s("V"), version_}};
-    t[kRequestSources] = readTable(c, kRequestSources, s("PB_S_ZRFIN x WHERE x.ID_ZRFIN IN ") + sources + s(" ORDER BY x.ID_ZRFIN"), wv);
-    t[kRequestSourceTypes] =
-        readTable(c, kRequestSourceTypes,
-                  s("PB_S_TYPY_ZRFIN x WHERE x.ID_TYP IN (SELECT zrf.ID_TYP FROM PB_S_ZRFIN zrf WHERE zrf.ID_ZRFIN IN ") + sources +
-                      s(") ORDER BY x.ID_TYP"),
-                  wv);
+    t[kRequestSources] =
+        readTable(c, kRequestSources, sources + s(" JOIN PB_S_ZRFIN x ON (x.ID_ZRFIN = ids.ID) ORDER BY x.ID_ZRFIN"), wv);
+    t[kRequestSourceTypes] = readTable(c, kRequestSourceTypes,
+                                       s("(SELECT DISTINCT zrf.ID_TYP FROM ") + sources +
+                                           s(" JOIN PB_S_ZRFIN zrf ON (zrf.ID_ZRFIN = ids.ID)) typ"
+                                             " JOIN PB_S_TYPY_ZRFIN x ON (x.ID_TYP = typ.ID_TYP) ORDER BY x.ID_TYP"),
+                                       wv);
     t[kRequestRemarks] = readTable(c, kRequestRemarks,
                                    s("PB_UWAGI x WHERE EXISTS (SELECT 1 FROM PB_WNIOSEK_J_POZ jp WHERE jp.IDSPRAW = :V"
                                      " AND (x.IDD = jp.IDD OR x.IDSPRAW = jp.IDSPRAW))"),
