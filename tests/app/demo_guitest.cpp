@@ -346,7 +346,7 @@ TEST_F(DemoCommune, TheForecastExportListsTheProjectYearsForecastWithItsItems)
         QStringList codes;
         for (int r = 0; r < items.RowCount(); ++r) codes << items.Value(r, u"ID_S_POZ").toString().trimmed();
         codes.sort();
-        EXPECT_EQ(codes.join(QLatin1Char(' ')), QStringLiteral("A100 A110 A120 A130 B100 B110 B120 B140 D100 D110 G110 G120 J100 J110 K100 M100 S100 V100"));
+        EXPECT_EQ(codes.join(QLatin1Char(' ')), QStringLiteral("A100 A110 A120 A130 B100 B110 B120 B150 D100 D110 G110 G120 J100 J110 K100 M100 S100 V100"));
         EXPECT_EQ(f.Controller().FileTable(exchange::kWPFPgValues).RowCount(), 173);
         f.reject();
     });

@@ -737,7 +737,7 @@ private:
             set("B100", b100);
             set("B110", thousands(12400000 * std::pow(1.03, n)));
             set("B120", thousands(610000 * std::pow(1.02, n)));
-            set("B140", n < 2 ? limitedCurrent[n] : 0);
+            set("B150", n < 2 ? limitedCurrent[n] : 0);
             set("D100", surplus);
             set("D110", surplus);
             set("G110", repayment);
