@@ -16,6 +16,8 @@
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
 #include "core/signin/PassDlg.h"
+#include "exchange/codec/WPFPgFile.h"
+#include "exchange/forecast/frmWPFEksport.h"
 #include "multiyear/eufunds/frmUE.h"
 #include "multiyear/investments/frmWPI.h"
 #include "organ_budget/resolutions/KontrolaB.h"
@@ -313,6 +315,42 @@ TEST_F(DemoCommune, TheUndertakingsOfTheForecastAreListedWithTheirLimits)
         hands::Click(f.btnZamknij);
     });
     form->ItemClick(QStringLiteral("MMb_WPI"));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// "Wyślij prognozę WPF" on the project year: the forecast resolution lists the year's forecast, and
+// the file made of it carries its typed items and their values.
+TEST_F(DemoCommune, TheForecastExportListsTheProjectYearsForecastWithItsItems)
+{
+    start();
+    ASSERT_EQ(form->dtmMain->CurrentYear(), QStringLiteral("2027"));
+    bool shown = false;
+    WhenModalShown<exchange::TfrmWPFEksport>([&](exchange::TfrmWPFEksport& f) {
+        shown = true;
+        hands::Click(f.wiz.next);
+        ASSERT_EQ(f.grdUchwaly->rowCount(), 1);
+        EXPECT_EQ(f.grdUchwaly->item(0, 0)->text(), QStringLiteral("projekt WPF/2027"));
+        hands::Click(f.wiz.next);
+        ASSERT_EQ(f.grdWnioski->rowCount(), 1);
+        QStringList row;
+        for (int c = 0; c < f.grdWnioski->columnCount(); ++c) row << f.grdWnioski->item(0, c)->text();
+        EXPECT_EQ(row, (QStringList{QStringLiteral("1/2027"), QStringLiteral("2027"), QStringLiteral("2027"), QStringLiteral("2036"),
+                                    QStringLiteral("roboczy"), QStringLiteral("1")}));
+        hands::Screenshot(f, "demo_frmWPFEksport.png");
+        hands::Click(f.wiz.next);
+        EXPECT_EQ(f.memPodsumowanie->toPlainText(), QStringLiteral("Do eksportu wybrano:WPF\nRok Budżetowy:2027\nStatus:roboczy\n "));
+        // The items the forecast window stores (the typed ones and the starting values) with every
+        // value: 18 items, 173 values.
+        const exchange::TExchangeTable& items = f.Controller().FileTable(exchange::kWPFPgItems);
+        QStringList codes;
+        for (int r = 0; r < items.RowCount(); ++r) codes << items.Value(r, u"ID_S_POZ").toString().trimmed();
+        codes.sort();
+        EXPECT_EQ(codes.join(QLatin1Char(' ')), QStringLiteral("A100 A110 A120 A130 B100 B110 B120 B150 D100 D110 G110 G120 J100 J110 K100 M100 S100 V100"));
+        EXPECT_EQ(f.Controller().FileTable(exchange::kWPFPgValues).RowCount(), 173);
+        f.reject();
+    });
+    form->ItemClick(QStringLiteral("MMb_ProgWPF_eksport"));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QHash>
 #include <QVariantMap>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -199,6 +200,7 @@ public:
         thisYear();
         undertakings();
         euProject();
+        forecast();
     }
 
 private:
@@ -683,6 +685,76 @@ private:
                                 {QStringLiteral("DO"), QDate(2028, 9, 30)}});
         conn_.execute(QStringLiteral("UPDATE PB_ZADANIA SET ID_UE = :UE WHERE ID_ZADANIA = :Z"),
                       {{QStringLiteral("UE"), project}, {QStringLiteral("Z"), tasks_.value(QStringLiteral("UG/TERMO-SP1"))}});
+    }
+
+    // The project year's forecast under "projekt WPF/2027": a working version for 2027-2036 with
+    // the typed items (income, current expenditure, debt service, new loans, the surplus of past
+    // years) and the undertakings' limits; property expenditure takes what is left, so the budget
+    // balances every year. The debt falls by its repayments; the interest is 6% of the debt at
+    // the year's start. The three years before and the debt at the end of 2026 are the starting
+    // values the forecast window keeps beside its years.
+    void forecast()
+    {
+        const int first = kThisYear.toInt(), years = 10;
+        const int resolution = id(QStringLiteral("SELECT ID_UCHWALY FROM PB_UCHWALY_N WHERE NR_U = 'projekt WPF/2027'"));
+        const int version = id(QStringLiteral("INSERT INTO PB_WPF_PROG (ID_WPF_PROG, NR, ROK, ROK_OD, ROK_DO, STATUS, WERSJA, DATAROZP,"
+                                              " LASTMODIFY, ID_UCHWALY, UWAGI) VALUES (0, '1/2027', :ROK, :ROK, :DO, 1, 1, DATE '2026-11-13',"
+                                              " DATE '2026-11-13', :U, 'Projekt prognozy na lata 2027-2036') RETURNING ID_WPF_PROG"),
+                               {{QStringLiteral("ROK"), kThisYear}, {QStringLiteral("DO"), QString::number(first + years - 1)},
+                                {QStringLiteral("U"), resolution}});
+        std::map<QString, std::map<int, double>> amounts;
+        double debt = 6800000;
+        amounts[QStringLiteral("M100")][first - 1] = debt;
+        const struct {
+            int year;
+            double a110, a130, s100, a100;
+        } before[] = {{first - 3, 21900000, 250000, 21100000, 24400000},
+                      {first - 2, 22800000, 300000, 21900000, 25600000},
+                      {first - 1, 23800000, 280000, 22700000, 27900000}};
+        for (const auto& b : before) {
+            amounts[QStringLiteral("A110")][b.year] = b.a110;
+            amounts[QStringLiteral("A130")][b.year] = b.a130;
+            amounts[QStringLiteral("S100")][b.year] = b.s100;
+            amounts[QStringLiteral("A100")][b.year] = b.a100;
+        }
+        const double propertyIncome[] = {3520000, 1720000, 400000};  // the Union's money for the undertakings, then sales
+        const double limitedProperty[] = {3066000, 800000};          // the road and the school's upgrade
+        const double limitedCurrent[] = {220000, 230000};            // the pupils' transport contract
+        const auto thousands = [](double v) { return std::round(v / 1000) * 1000; };
+        for (int n = 0; n < years; ++n) {
+            const int y = first + n;
+            auto set = [&](const char* item, double v) { amounts[QLatin1String(item)][y] = v; };
+            const double a110 = thousands(24600000 * std::pow(1.03, n));
+            const double a120 = n < 3 ? propertyIncome[n] : 300000;
+            const double b100 = thousands(22900000 * std::pow(1.028, n));
+            const double loans = n == 0 ? 1500000 : 0, surplus = n == 0 ? 800000 : 0;
+            const double interest = thousands(debt * 0.06);
+            const double repayment = std::min(debt + loans, n < 6 ? 1100000.0 : 800000.0);
+            debt += loans - repayment;
+            set("A110", a110);
+            set("A120", a120);
+            set("A130", 300000);
+            set("B100", b100);
+            set("B110", thousands(12400000 * std::pow(1.03, n)));
+            set("B120", thousands(610000 * std::pow(1.02, n)));
+            set("B150", n < 2 ? limitedCurrent[n] : 0);
+            set("D100", surplus);
+            set("D110", surplus);
+            set("G110", repayment);
+            set("G120", interest);
+            set("J100", a110 + a120 + surplus + loans - b100 - interest - repayment);
+            set("J110", n < 2 ? limitedProperty[n] : 0);
+            set("K100", loans);
+            set("M100", debt);
+            set("V100", surplus + loans);
+        }
+        for (const auto& [item, byYear] : amounts) {
+            const int position = id(QStringLiteral("INSERT INTO PB_WPF_PROG_POZ (IDD, ID_WPF_PROG, ID_S_POZ) VALUES (0, :V, :S) RETURNING IDD"),
+                                    {{QStringLiteral("V"), version}, {QStringLiteral("S"), item}});
+            for (const auto& [year, amount] : byYear)
+                conn_.execute(QStringLiteral("INSERT INTO PB_WPF_PROG_WART (IDD_W, IDD, ROK, WARTOSC) VALUES (0, :P, :R, :W)"),
+                              {{QStringLiteral("P"), position}, {QStringLiteral("R"), QString::number(year)}, {QStringLiteral("W"), amount}});
+        }
     }
 
     Connection& conn_;

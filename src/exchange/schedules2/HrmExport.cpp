@@ -241,6 +241,7 @@ std::optional<QString> THrmExportController::write(const QString& path, const QD
         dm_.DB.execute(s("UPDATE PB_HARM_WERSJE SET WYS_DATE = :D WHERE ID_HARM_WERSJE = :V"), {{s("D"), now}, {s("V"), Version()->id}});
         if (BeforeWrite) BeforeWrite(path);
         TXMLDataset xml;
+        xml.Clock = [now] { return now; };  // the file's moment is the export's
         xml.SetDataSet(kHrmHeader, &file_[kHrmHeader], kHrmHeaderName);
         for (int slot = kHrmUnit; slot < kHrmSlots; ++slot) xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(HrmDataset(slot).name));
         xml.SaveToFile(path);

@@ -143,6 +143,7 @@ QStringList TWPFWnExportController::SummaryLines() const
 void TWPFWnExportController::writeFile(const QString& path)
 {
     TXMLDataset xml;
+    xml.Clock = Clock;  // the file's moment is the export's
     xml.SetDataSet(kWPFWnHeader, &file_[kWPFWnHeader], WPFWnHeaderName());
     for (int slot = kWPFWnUnit; slot < kWPFWnSlots; ++slot) xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(WPFWnDataset(slot).name));
     xml.SaveToFile(path);

@@ -1,5 +1,6 @@
 // Documents between two installations, driven through their windows: A (a budget unit) sends its
-// expected execution through the transfer program and B (the local government) takes the file;
+// expected execution, a schedule version and a multi-year request through the transfer program and
+// B (the local government) takes each file;
 // B sends its forecast with "Wyślij prognozę WPF", A takes it with "Pobierz prognozę WPF", and
 // both write the forecast's Bestia document from what they hold. After each step the receiving
 // database holds the sender's figures by natural keys; the two Bestia documents differ only in the
@@ -7,6 +8,8 @@
 // files byte for byte (fixed clock and sender ids).
 #include "../ExchangeTestFiles.h"
 #include "../forecast/WPFFixture.h"
+#include "../schedules2/HrmFixture.h"
+#include "../wpf_requests/WPFWnFixture.h"
 #include "exchange/expected/frmPWykExport.h"
 #include "exchange/expected/frmPWykImport.h"
 #include "core/mainwindow/CommandRegistry.h"
@@ -16,6 +19,11 @@
 #include "exchange/bestia/frmWPFBestia.h"
 #include "exchange/forecast/frmWPFEksport.h"
 #include "exchange/forecast/frmWPFImport.h"
+#include "exchange/schedules2/frmHrmEksport.h"
+#include "exchange/schedules2/frmHrmImport.h"
+#include "exchange/wpf_requests/frmWPFWnioskiEksport.h"
+#include "exchange/wpf_requests/frmWPFWnioskiImport.h"
+#include "dictionaries/dtmSlwB.h"
 #include "multiyear/forecast/ForecastLoad.h"
 #include "support/ForecastItems.h"
 #include "support/ModalShown.h"
@@ -25,6 +33,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -43,24 +52,37 @@ const QDateTime kNow(QDate(2009, 4, 1), QTime(10, 30));
 
 class ExchangeEndToEnd : public test::PWykExchange {
 protected:
-    ExchangeEndToEnd() { test::SeedForecast(B.seed()); }
+    ExchangeEndToEnd()
+    {
+        test::SeedForecast(B.seed());
+        seedSchedulesAndRequests();
+    }
     static QStringList Forecasts(test::ExchangeDesk& d, bool withNumber = true) { return test::ForecastLines(d, withNumber); }
 
-    // A's expected execution of SP 12 through the transfer program into its exchange tree; B takes
-    // the file typed into "Plik XML z danymi".
+    // The new files under a folder since `before`, sorted.
+    static QStringList newFiles(test::ExchangeDesk& d, const QString& folder, const QStringList& before)
+    {
+        QStringList out = d.filesUnder(folder);
+        out.removeIf([&](const QString& f) { return before.contains(f); });
+        return out;
+    }
+    static bool noWait(QProcess& p)
+    {
+        p.waitForFinished(-1);
+        return false;
+    }
+
+    // A's expected execution of SP 12 through the transfer program into its exchange tree with
+    // "Wyślij wykonanie"; B takes the file typed into "Plik XML z danymi" with "Pobierz wykonanie".
     QString expectedExecution()
     {
         QString written;
+        const QStringList before = A.filesUnder(A.exportDir());
         A.start();
-        {
-            TfrmPWykExport f(*A.dm, *A.params);
+        command<TfrmPWykExport>(A, "MMb_PWyk_eksport", [&](TfrmPWykExport& f) {
             f.Controller().dateFormat = QStringLiteral("yyyy-MM-dd");
             f.Controller().Clock = [] { return kNow; };
-            f.Controller().TransferWait = [](QProcess& p) {
-                p.waitForFinished(-1);
-                return false;
-            };
-            f.show();
+            f.Controller().TransferWait = noWait;
             hands::Activate(f);
             hands::Click(f.btnDalej);
             hands::ClickRow(f.grdDokumenty, 0);
@@ -68,17 +90,15 @@ protected:
             hands::Click(f.btnDalej);
             hands::Click(f.btnDalej);
             EXPECT_EQ(f.lblEksport->text(), kPWykExported);
-            const QStringList files = A.filesUnder(A.exportDir());
+            const QStringList files = newFiles(A, A.exportDir(), before);
             EXPECT_EQ(files.size(), 1);
             written = files.value(0);
             hands::Click(f.btnZakoncz);
-        }
+        });
         A.stop();
         B.start();
-        {
-            TfrmPWykImport f(*B.dm, *B.params, QStringLiteral("JAN"));
+        command<TfrmPWykImport>(B, "MMb_PWyk_import", [&](TfrmPWykImport& f) {
             f.Controller().dateFormat = QStringLiteral("yyyy-MM-dd");
-            f.show();
             hands::Activate(f);
             hands::Click(f.btnDalej);
             hands::TypeInto(f.edPlik, written);
@@ -88,7 +108,7 @@ protected:
             hands::Click(f.btnDalej);
             EXPECT_EQ(f.lblImport->text(), kPWykImported);
             hands::Click(f.btnZakoncz);
-        }
+        });
         B.stop();
         // SP 12's part by natural keys, as A holds it.
         QStringList fromA;
@@ -102,17 +122,20 @@ protected:
     void command(test::ExchangeDesk& d, const char* item, std::function<void(Form&)> act)
     {
         core::TCommandRegistry registry;
-        RegisterExchangeOpeners(registry, {[&d] { return d.dm.get(); }, [&d] { return d.params.get(); }, [] { return QString(); }});
+        RegisterExchangeOpeners(registry, {[&d] { return d.dm.get(); }, [&d] { return d.params.get(); }, [] { return QStringLiteral("JAN"); }});
         test::OpenDispatchHost host;
         core::TDispatcher dispatcher(registry, host);
+        // The dictionaries module over the desk's main module, as the main window gives it.
+        dictionaries::SetDtmSlwBContext({[&d] { return d.dm.get(); }, [] { return nullptr; }});
         bool acted = false;
-        test::WhenModalShown<Form>([&](Form& f) {
+        test::WhenModalReady<Form>([&](Form& f) {
             acted = true;
             act(f);
             if (f.isVisible()) f.reject();
         });
         EXPECT_EQ(dispatcher.ItemClick(QLatin1String(item)), core::TDispatcher::Result::Done);
         EXPECT_TRUE(acted);
+        dictionaries::SetDtmSlwBContext({});
     }
     // The desk's newest forecast as the forecast window loads it, written by "Eksport do Bestii".
     QString bestia(test::ExchangeDesk& d)
@@ -141,12 +164,163 @@ protected:
         EXPECT_EQ(files.size(), 1);
         return QDir(d.params->BestiaDir).filePath(files.value(0));
     }
+    // A's schedules and requests of SP 12 and what B knows of them.
+    void seedSchedulesAndRequests()
+    {
+        db::Connection& a = A.seed();
+        const int resolution = a.scalar(QStringLiteral("SELECT ID_UCHWALY FROM PB_UCHWALY_N WHERE NR_U = 'XX/1/2009' AND TYPSPR = 'PB'")).toInt();
+        scheduleSeed = test::SeedUnitSchedules(a, sp12[&A], resolution, task);
+        requestSeed = test::SeedUnitRequests(a, sp12[&A]);
+        a.commit();
+        db::Connection& b = B.seed();
+        test::SeedOrganScheduleGroup(b);
+        test::SeedOrganRequestSide(b, sp12[&B]);
+        b.commit();
+    }
+    // Runs `step` with B recognising sources by code and resolutions by number, as an organ that
+    // takes schedules and requests sets it; B's settings as they were afterwards.
+    void withOrganRecognising(const std::function<void()>& step)
+    {
+        const bool byCode = B.params->Roz_ZF_Kod, byNumber = B.params->Roz_uchw_nazw;
+        B.params->Roz_ZF_Kod = true;
+        B.params->Roz_uchw_nazw = true;
+        B.params->Save();
+        step();
+        B.params->Roz_ZF_Kod = byCode;
+        B.params->Roz_uchw_nazw = byNumber;
+        B.params->Save();
+    }
+    // A sends the working version of SP 12's schedule to "XX/1/2009" with "Wyślij harmonogram"
+    // through the transfer program; B takes the file with "Pobierz harmonogram" and holds the same
+    // schedule by natural keys.
+    QString schedule()
+    {
+        QString written;
+        const QStringList before = A.filesUnder(A.exportDir());
+        A.start();
+        command<TfrmHrmEksport>(A, "MMb_Hrm_eksport", [&](TfrmHrmEksport& f) {
+            f.Controller().dateFormat = QStringLiteral("yyyy-MM-dd");
+            f.Controller().Clock = [] { return kNow; };
+            f.Controller().TransferWait = noWait;
+            hands::Activate(f);
+            hands::Click(f.btnDalej);
+            hands::StepListTo(f.lcJednostka, sp12[&A]);
+            ASSERT_EQ(f.GridHarm->rowCount(), 2);
+            ASSERT_EQ(f.GridHarm->item(0, 1)->text(), QStringLiteral("2009-01-20"));
+            hands::ClickRow(f.GridHarm, 0);
+            ASSERT_EQ(f.GridWersje->rowCount(), 1);
+            hands::ClickRow(f.GridWersje, 0);
+            hands::Click(f.btnDalej);
+            hands::Click(f.btnDalej);
+            // Sent through the transfer program: the window closes.
+            EXPECT_EQ(f.lblEksport->text(), kHrmExported);
+            EXPECT_FALSE(f.isVisible());
+        });
+        A.stop();
+        const QStringList files = newFiles(A, A.exportDir(), before);
+        EXPECT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+        written = files.value(0);
+        withOrganRecognising([&] {
+            B.start();
+            command<TfrmHrmImport>(B, "MMb_Hrm_import", [&](TfrmHrmImport& f) {
+                f.Controller().dateFormat = QStringLiteral("yyyy-MM-dd");
+                hands::Activate(f);
+                hands::Click(f.btnDalej);
+                hands::TypeInto(f.edtPlik, written);
+                hands::Press(f, Qt::Key_Return);
+                ASSERT_EQ(f.grdHarmonogram->rowCount(), 1) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+                EXPECT_EQ(f.grdHarmonogram->item(0, 2)->text(), QStringLiteral("XX/1/2009"));
+                // The resolution is recognised by its number: the pairing page is passed over.
+                hands::Click(f.btnDalej);
+                EXPECT_TRUE(f.mPodsuowanie->toPlainText().contains(QStringLiteral("Szkoła Podstawowa nr 12")));
+                hands::Click(f.btnDalej);
+                EXPECT_EQ(f.lblImport->text(), kHrmImported) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+                hands::Click(f.btnZakoncz);
+            });
+            B.stop();
+        });
+        QStringList fromA;
+        for (const QString& line : test::ScheduleLines(A))
+            if (line.startsWith(QLatin1String("2009-01-20|"))) fromA << line;
+        EXPECT_EQ(test::ScheduleLines(B).join(QLatin1Char('\n')).toStdString(), fromA.join(QLatin1Char('\n')).toStdString());
+        return written;
+    }
+    // A sends its multi-year request 5/2009 with "Wyślij wniosek WPF" through the transfer program;
+    // B takes it with "Pobierz wniosek WPF" and holds the request by natural keys as A sent it: the
+    // proposal that starts after the day of the export stays home (its financing rows travel), an
+    // approval before 2000 is not kept.
+    QString multiYearRequest()
+    {
+        QString written;
+        const QStringList before = A.filesUnder(A.exportDir());
+        A.start();
+        command<TfrmWPFWnioskiEksport>(A, "MMb_Wn_WPF_eksport", [&](TfrmWPFWnioskiEksport& f) {
+            f.Controller().dateFormat = QStringLiteral("yyyy-MM-dd");
+            f.Controller().TransferWait = noWait;
+            // The file's moment is the window's opening: opened again under the fixed clock.
+            f.Controller().Clock = [] { return kNow; };
+            f.Controller().Open();
+            hands::Activate(f);
+            hands::Click(f.btnDalej);
+            hands::StepListTo(f.cbJednostka, sp12[&A]);
+            ASSERT_EQ(f.grdWnioski->rowCount(), 2);
+            ASSERT_EQ(f.grdWnioski->item(0, 0)->text(), QStringLiteral("5/2009"));
+            hands::ClickRow(f.grdWnioski, 0);
+            hands::Press(f, Qt::Key_Return);
+            hands::Click(f.btnDalej);
+            EXPECT_EQ(f.lblEksport->text(), kWPFWnExported);
+            EXPECT_TRUE(A.dialogs.texts().isEmpty()) << A.dialogs.texts().join(QLatin1Char('|')).toStdString();
+            hands::Click(f.btnZakoncz);
+        });
+        A.stop();
+        const QStringList files = newFiles(A, A.exportDir(), before);
+        EXPECT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+        written = files.value(0);
+        withOrganRecognising([&] {
+            B.start();
+            command<TfrmWPFWnioskiImport>(B, "MMb_Wn_WPF_import", [&](TfrmWPFWnioskiImport& f) {
+                hands::Activate(f);
+                hands::Click(f.btnDalej);
+                hands::TypeInto(f.edtPlik, written);
+                hands::Press(f, Qt::Key_Return);
+                ASSERT_EQ(f.grdWniosek->rowCount(), 1) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+                EXPECT_EQ(f.grdWniosek->item(0, 0)->text(), QStringLiteral("5/2009"));
+                hands::Click(f.btnDalej);
+                hands::Click(f.btnDalej);
+                EXPECT_EQ(f.lblImport->text(), kWPFWnImported) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+                hands::Click(f.btnZakoncz);
+            });
+            B.stop();
+        });
+        const auto lines = [](test::ExchangeDesk& d) {
+            auto c = d.db.connect();
+            QStringList out = test::RequestLines(*c, QStringLiteral("5/2009"));
+            c->close();
+            return out;
+        };
+        QStringList expected = lines(A);
+        expected.removeIf([](const QString& l) { return l.startsWith(QStringLiteral("ZAD|ZAD-F|")) || l.startsWith(QStringLiteral("PROP|ZAD-F|")); });
+        expected.replaceInStrings(QStringLiteral("|2009-03-15|1999-12-30|"), QStringLiteral("|2009-03-15|-|"));
+        EXPECT_EQ(lines(B).join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+        return written;
+    }
+    // Back to the start for the schedule and the request: what B imported.
+    void resetSchedulesAndRequests()
+    {
+        db::Connection& b = B.seed();
+        for (const char* sql : {"DELETE FROM PB_HARM_POS", "DELETE FROM PB_HARM_WERSJE", "DELETE FROM PB_HARMONOGRAMY", "DELETE FROM PB_HARM_KLAS_B",
+                                "DELETE FROM PB_WNIOSKI_WPI_ZF", "DELETE FROM PB_WNIOSKI_WPI_ZAD", "DELETE FROM PB_WNIOSKI_WPI",
+                                "DELETE FROM PB_ZADANIA WHERE ID_UCHWALY < 0"})
+            b.execute(QString::fromLatin1(sql));
+        b.commit();
+    }
     // One whole run; the files it wrote by name.
     std::map<QString, QByteArray> run()
     {
         std::map<QString, QByteArray> out;
         const QString execution = expectedExecution();
         out[QStringLiteral("A ") + QFileInfo(execution).fileName()] = test::readFileBytes(execution);
+        for (const QString& f : {schedule(), multiYearRequest()}) out[QStringLiteral("A ") + QFileInfo(f).fileName()] = test::readFileBytes(f);
         const QString sent = B.place.filePath(QStringLiteral("prognoza.xml"));
         B.start();
         command<TfrmWPFEksport>(B, "MMb_ProgWPF_eksport", [&](TfrmWPFEksport& f) {
@@ -199,13 +373,17 @@ protected:
         a.execute(QStringLiteral("DELETE FROM PB_UCHWALY_N WHERE TYPSPR = 'PW'"));
         a.commit();
         for (test::ExchangeDesk* d : {&A, &B}) QDir(d->params->BestiaDir).removeRecursively();
+        resetSchedulesAndRequests();
     }
+
+    test::HrmUnitSeed scheduleSeed;
+    test::WPFWnUnitSeed requestSeed;
 };
 
 TEST_F(ExchangeEndToEnd, ExecutionAndForecastTravelAndBothBestiaDocumentsAgreeAlsoUnderAPolishLocale)
 {
     const std::map<QString, QByteArray> first = run();
-    ASSERT_EQ(first.size(), 4u);
+    ASSERT_EQ(first.size(), 6u);
     reset();
     QTemporaryDir locale;
     std::map<QString, QByteArray> second;
