@@ -324,6 +324,7 @@ std::optional<QString> TRequestExport::write(const QString& path, const QDateTim
         markSent(r->id, now);
         if (BeforeWrite) BeforeWrite(path);
         TXMLDataset xml;
+        xml.Clock = [now] { return now; };  // the file's moment is the export's
         xml.SetDataSet(0, &t[0], RequestHeaderName());
         for (int slot = 1; slot < kRequestSlotCount; ++slot) xml.SetDataSet(slot, &t[size_t(slot)], QLatin1String(RequestDataset(slot).name));
         xml.SaveToFile(path);
