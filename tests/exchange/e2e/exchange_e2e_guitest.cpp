@@ -229,6 +229,7 @@ protected:
             EXPECT_EQ(f.grdNaglowek->rowCount(), 3);
             hands::Click(f.btnDalej);
             ASSERT_EQ(f.Page(), kImportSummary);
+            hands::Screenshot(f, "e2e_frmImport.png");
             hands::Click(f.btnDalej);
         });
         B.stop();
@@ -260,6 +261,7 @@ protected:
             hands::Click(f.btnDalej);
             ASSERT_EQ(f.lblCaption->text(), QStringLiteral("Dane do eksportu do Bestii"));
             EXPECT_EQ(f.edNumer->text(), QStringLiteral("P/2009"));
+            hands::Screenshot(f, "e2e_frmEksport_bestia.png");
             hands::Click(f.btnDalej);
             ASSERT_EQ(f.lblCaption->text(), QStringLiteral("Podsumowanie"));
             hands::Click(f.btnDalej);
@@ -337,6 +339,7 @@ protected:
                 if (f.grdUchwaly->item(r, 0)->text() == QStringLiteral("K/1/2009")) row = r;
             ASSERT_GE(row, 0);
             hands::ClickRow(f.grdUchwaly, row);
+            hands::Screenshot(f, "e2e_frmWnImport_opcje.png");
             hands::Click(f.btnDalej);
             ASSERT_EQ(f.lblCaption->text(), QStringLiteral("Podsumowanie i Informacje"));
             hands::Click(f.btnDalej);
