@@ -235,6 +235,8 @@ protected:
         B.stop();
         EXPECT_EQ(lastDialog(), kImportDone) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(test::readFileBytes(B.main + QStringLiteral("Import.log")), name.toUtf8() + "\r\n");
+        // What B fetched is what A sent, byte for byte.
+        EXPECT_EQ(test::readFileBytes(B.exportDir() + QLatin1Char('/') + name), out[QStringLiteral("A ") + name]);
         const QStringList sent = test::PlanVersionLines(A, QStringLiteral("P/2009"));
         EXPECT_EQ(sent.size(), 10) << sent.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(test::PlanVersionLines(B, QStringLiteral("P/2009")).join(QLatin1Char('\n')).toStdString(), sent.join(QLatin1Char('\n')).toStdString());
