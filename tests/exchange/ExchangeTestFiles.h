@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QString>
 #include <clocale>
 #include <string>
@@ -15,6 +17,21 @@
 namespace tarvo::test {
 
 inline QDateTime fixedClock() { return QDateTime(QDate(2009, 3, 17), QTime(14, 5, 9, 7)); }
+
+// The moments a written file's packets are stamped with, one per packet, as the writer puts them.
+inline QStringList PacketStamps(const QByteArray& file)
+{
+    QStringList out;
+    const QRegularExpression stamp(QStringLiteral(R"x(<datapacket [^>]*day="(\d+)" month="(\d+)" year="(\d+)" hour="(\d+)" min="(\d+)")x"
+                                                  R"x( sec="(\d+)" msec="(\d+)")x"));
+    for (auto it = stamp.globalMatch(QString::fromUtf8(file)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out << QDateTime(QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt()),
+                         QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt()))
+                   .toString(Qt::ISODateWithMs);
+    }
+    return out;
+}
 
 inline exchange::TExchangeTable goldenHeader()
 {

@@ -34,16 +34,17 @@ struct TransferStore {
     }
 
     // The place's transfer switched on, through the shipped program.
-    static void Use(ExportPlace& place)
+    static void Use(ExportPlace& place) { Use(place.params); }
+    static void Use(core::TParamsPB& params)
     {
-        place.params.WysFTP = true;
-        place.params.Save();
+        params.WysFTP = true;
+        params.Save();
         core::TProfile ini;
-        ini.SetFileName(place.params.IniFileName);
+        ini.SetFileName(params.IniFileName);
         ini.SetSection(QStringLiteral("Settings"));
         ini.SetEntry(QStringLiteral("ProgFTP"));
         ini.SetText(QStringLiteral(TARVO_TRANSFER_TOOL));
-        place.params.Load();
+        params.Load();
     }
 
     // The sending unit's export: `file` copied into its exchange folder and sent under `remote`.

@@ -297,6 +297,7 @@ std::optional<QString> TPlanExportController::writeUnitFile(const TExportUnit& u
         if (auto e = b.CopyExportTables()) return *e;
         TExchangeTable header = MakePlanHeader(PlanHeaderOf(dm_, unit.idJb, login_, Clock()));
         TXMLDataset xml;
+        xml.Clock = Clock;  // the file's moment is the export's
         b.AssignTo(xml, &header);
         xml.SaveToFile(path);
         return std::nullopt;

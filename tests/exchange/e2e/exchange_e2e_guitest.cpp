@@ -2,14 +2,27 @@
 // expected execution, a schedule version and a multi-year request through the transfer program and
 // B (the local government) takes each file;
 // B sends its forecast with "Wyślij prognozę WPF", A takes it with "Pobierz prognozę WPF", and
-// both write the forecast's Bestia document from what they hold. After each step the receiving
-// database holds the sender's figures by natural keys; the two Bestia documents differ only in the
-// number (the import stores none); the whole run repeated under a Polish locale writes the same
-// files byte for byte (fixed clock and sender ids).
+// both write the forecast's Bestia document from what they hold; A sends three versions of its
+// plan with "Wyślij plan" through the transfer program, B fetches and imports them with "Pobierz
+// plan" and writes the plan's Bestia document; A sends its request with "Wyślij wniosek", B takes
+// it with "Pobierz wniosek", accepts it and sends the decision back, and A includes it into its
+// correction. After each step the receiving database holds the sender's figures by natural keys;
+// the two forecast Bestia documents differ only in the number (the import stores none); the whole
+// run repeated under a Polish locale writes the same files byte for byte (fixed clock and sender
+// ids).
 #include "../ExchangeTestFiles.h"
+#include "../TransferStore.h"
 #include "../forecast/WPFFixture.h"
 #include "../schedules2/HrmFixture.h"
 #include "../wpf_requests/WPFWnFixture.h"
+#include "UnitPlanTravel.h"
+#include "exchange/plan/frmEksport.h"
+#include "exchange/plan/frmImport.h"
+#include "exchange/requests/frmWnEksport.h"
+#include "exchange/requests/frmWnImport.h"
+#include "exchange/transfer/JobList.h"
+#include "support/RequestDecision.h"
+#include "support/ScriptedReconcileUi.h"
 #include "exchange/expected/frmPWykExport.h"
 #include "exchange/expected/frmPWykImport.h"
 #include "core/mainwindow/CommandRegistry.h"
@@ -30,15 +43,21 @@
 #include "support/OpenDispatchHost.h"
 #include "support/WindowHands.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <optional>
 
 using namespace tarvo;
 using namespace tarvo::exchange;
@@ -47,6 +66,15 @@ namespace hands = tarvo::test::hands;
 namespace {
 
 const QDateTime kNow(QDate(2009, 4, 1), QTime(10, 30));
+
+// A unit list stepped with the keys from its top to the unit of `code`.
+void chooseUnit(QComboBox* list, const QString& code)
+{
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i <= list->count() && !list->currentText().startsWith(code + QLatin1Char(' ')); ++i) QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_TRUE(list->currentText().startsWith(code + QLatin1Char(' '))) << list->currentText().toStdString();
+}
 
 }  // namespace
 
@@ -164,6 +192,7 @@ protected:
         EXPECT_EQ(files.size(), 1);
         return QDir(d.params->BestiaDir).filePath(files.value(0));
     }
+<<<<<<< HEAD
     // A's schedules and requests of SP 12 and what B knows of them.
     void seedSchedulesAndRequests()
     {
@@ -314,6 +343,262 @@ protected:
             b.execute(QString::fromLatin1(sql));
         b.commit();
     }
+=======
+    // The text of the last box either desk's windows showed: both speak through one dialog
+    // service, the one installed last (B's).
+    QString lastDialog() { return B.dialogs.texts().isEmpty() ? QString() : B.dialogs.texts().last(); }
+    // A's three versions of SP 12's project plan, sent with "Wyślij plan" through the transfer
+    // program into the shared store; B fetches the unit's newest file (mode 2) on "Pobierz plan"'s
+    // "Dalej" and imports it. B's versions of the plan then equal A's by natural keys and B's
+    // record of fetched files names the file.
+    void plan(std::map<QString, QByteArray>& out)
+    {
+        test::TransferStore transfer;
+        test::TransferStore::Use(*A.params);
+        test::TransferStore::Use(*B.params);
+        A.start();
+        ASSERT_TRUE(A.dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), QVariant(travelA.project)));
+        const QStringList before = A.filesUnder(A.exportDir());
+        command<TfrmEksport>(A, "MMb_export", [&](TfrmEksport& f) {
+            f.Controller().Clock = [] { return kNow; };
+            f.Controller().TransferWait = test::TransferStore::Wait;
+            hands::Activate(f);
+            hands::Click(f.btnDalej);
+            chooseUnit(f.cbJednostka, QStringLiteral("SP 12"));
+            EXPECT_TRUE(f.cbJednostka->currentText().startsWith(QStringLiteral("SP 12"))) << f.cbJednostka->currentText().toStdString();
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.grdPlany->rowCount(), 3);
+            // Every version ticked with the space key.
+            for (int r = 0; r < 3; ++r) {
+                hands::ClickRow(f.grdPlany, r);
+                QTest::keyClick(f.grdPlany->viewport(), Qt::Key_Space);
+                if (f.grdPlany->item(r, 0)->checkState() != Qt::Checked) QTest::keyClick(f.grdPlany, Qt::Key_Space);
+                EXPECT_EQ(f.grdPlany->item(r, 0)->checkState(), Qt::Checked) << r;
+            }
+            hands::Click(f.btnDalej);
+            EXPECT_EQ(f.btnDalej->text(), QStringLiteral("&Eksportuj"));
+            hands::Click(f.btnDalej);
+        });
+        A.stop();
+        EXPECT_EQ(lastDialog(), kExported) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+        QStringList written = A.filesUnder(A.exportDir());
+        for (const QString& f : before) written.removeAll(f);
+        ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char('|')).toStdString();
+        const QString name = QFileInfo(written.front()).fileName();
+        out[QStringLiteral("A ") + name] = test::readFileBytes(written.front());
+
+        B.start();
+        command<TfrmImport>(B, "MMb_import", [&](TfrmImport& f) {
+            f.TransferWait = test::TransferStore::Wait;
+            hands::Activate(f);
+            EXPECT_TRUE(f.pnlFtp->isVisible());
+            hands::StepListTo(f.lcJBList, QStringLiteral("SP 12"));
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.Page(), kImportFile);
+            EXPECT_EQ(f.edtPlik->text(), B.exportDir() + QLatin1Char('/') + name);
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.Page(), kImportWarnings) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+            ASSERT_TRUE(f.btnDalej->isEnabled()) << f.memOstrz->toPlainText().toStdString();
+            hands::Click(f.btnDalej);
+            EXPECT_EQ(f.grdNaglowek->rowCount(), 3);
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.Page(), kImportSummary);
+            hands::Screenshot(f, "e2e_frmImport.png");
+            hands::Click(f.btnDalej);
+        });
+        B.stop();
+        EXPECT_EQ(lastDialog(), kImportDone) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(test::readFileBytes(B.main + QStringLiteral("Import.log")), name.toUtf8() + "\r\n");
+        // What B fetched is what A sent, byte for byte.
+        EXPECT_EQ(test::readFileBytes(B.exportDir() + QLatin1Char('/') + name), out[QStringLiteral("A ") + name]);
+        const QStringList sent = test::PlanVersionLines(A, QStringLiteral("P/2009"));
+        EXPECT_EQ(sent.size(), 10) << sent.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(test::PlanVersionLines(B, QStringLiteral("P/2009")).join(QLatin1Char('\n')).toStdString(), sent.join(QLatin1Char('\n')).toStdString());
+        A.configure(1001, true);
+        B.configure(2002, false);
+    }
+    // B's Bestia document of the plan it now holds: "Wyślij plan"'s organ tab on the project's
+    // organ version (the adopted version the import linked into it), written where the save
+    // dialog says.
+    void bestiaPlan(std::map<QString, QByteArray>& out)
+    {
+        const QString target = B.place.filePath(QStringLiteral("budzet_bestia.xml"));
+        B.start();
+        ASSERT_TRUE(B.dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), QVariant(travelB.project)));
+        command<TfrmEksport>(B, "MMb_export", [&](TfrmEksport& f) {
+            f.Controller().ChooseSaveFile = [&](const TSaveRequest&) { return target; };
+            hands::Activate(f);
+            hands::Click(f.btnDalej);
+            hands::ChooseTab(f.tabs, 1);
+            EXPECT_TRUE(f.rbBestia->isChecked());
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.lblCaption->text(), QStringLiteral("Dostępne plany JST"));
+            ASSERT_EQ(f.grdBudzetO->rowCount(), 1);
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.lblCaption->text(), QStringLiteral("Dane do eksportu do Bestii"));
+            EXPECT_EQ(f.edNumer->text(), QStringLiteral("P/2009"));
+            hands::Screenshot(f, "e2e_frmEksport_bestia.png");
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.lblCaption->text(), QStringLiteral("Podsumowanie"));
+            hands::Click(f.btnDalej);
+        });
+        B.stop();
+        EXPECT_EQ(lastDialog(), kExported) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+        const QByteArray doc = test::readFileBytes(target);
+        // The adopted version's sums, with a point whatever the locale.
+        EXPECT_TRUE(doc.contains("1200.25")) << doc.toStdString();
+        EXPECT_TRUE(doc.contains("<Rozdzial>80101</Rozdzial>")) << doc.toStdString();
+        out[QStringLiteral("B budzet_bestia.xml")] = doc;
+    }
+    // A's request 5/2009 sent with "Wyślij wniosek" into its exchange tree; B takes the file with
+    // "Pobierz wniosek", accepts the request (9) and sends the decision back with "Wyślij
+    // wniosek"; A takes it with "Pobierz wniosek" and includes it into its correction "K/1/2009".
+    // B's request then equals A's, and A's correction holds the positions B accepted.
+    void request(std::map<QString, QByteArray>& out)
+    {
+        const QString fromA = sendRequest(A, QStringLiteral("JB"), {});
+        ASSERT_FALSE(fromA.isEmpty());
+        out[QStringLiteral("A ") + QFileInfo(fromA).fileName()] = test::readFileBytes(fromA);
+        // B's decision file carries the keys B gave the request: the repeat draws them again from
+        // where the first run began (everything the step stores at B is gone after the reset).
+        {
+            db::Connection& b = B.seed();
+            if (!requestKeysB) requestKeysB = b.scalar(QStringLiteral("SELECT GEN_ID(GEN_PB, 0) FROM RDB$DATABASE")).toLongLong();
+            else b.execute(QStringLiteral("ALTER SEQUENCE GEN_PB RESTART WITH %1").arg(*requestKeysB));
+            b.commit();
+        }
+        B.start();
+        B.dm->TypInst = QStringLiteral("JST");
+        test::ScriptedReconcileUi reconcile;
+        reconcile.unitAnswer = sp12[&B];
+        command<TfrmWnImport>(B, "MMb_Wn_import", [&](TfrmWnImport& f) {
+            f.SetReconcileUi(&reconcile);
+            f.Importer().Clock = [] { return kNow; };
+            hands::Activate(f);
+            hands::Click(f.btnDalej);
+            hands::TypeInto(f.edtPlik, fromA);
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.lblCaption->text(), QStringLiteral("Wniosek"));
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.lblCaption->text(), QStringLiteral("Podsumowanie i Informacje"));
+            hands::Click(f.btnDalej);
+            EXPECT_EQ(f.lblImport->text(), QStringLiteral("Zakończono")) << f.outcome.message.toStdString();
+            hands::Click(f.btnZakoncz);
+        });
+        B.stop();
+        const QStringList sent = test::RequestLines(A, QStringLiteral("5/2009"));
+        EXPECT_EQ(sent.size(), 2);
+        EXPECT_EQ(test::RequestLines(B, QStringLiteral("5/2009")).join(QLatin1Char('\n')).toStdString(), sent.join(QLatin1Char('\n')).toStdString());
+
+        test::DecideRequest(B.seed(), QStringLiteral("123456785"), QStringLiteral("5/2009"), 9);
+        const QString decision = sendRequest(B, QStringLiteral("JST"), B.place.filePath(QStringLiteral("decyzja.xml")));
+        ASSERT_FALSE(decision.isEmpty());
+        out[QStringLiteral("B decyzja.xml")] = test::readFileBytes(decision);
+
+        A.start();
+        A.dm->TypInst = QStringLiteral("JB");
+        reconcile.unitAnswer = sp12[&A];
+        command<TfrmWnImport>(A, "MMb_Wn_import", [&](TfrmWnImport& f) {
+            f.SetReconcileUi(&reconcile);
+            f.Importer().Clock = [] { return kNow; };
+            f.TransferWait = test::TransferStore::Wait;
+            hands::Activate(f);
+            hands::Click(f.btnDalej);
+            hands::TypeInto(f.edtPlik, decision);
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.lblCaption->text(), QStringLiteral("Wniosek"));
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.lblCaption->text(), QStringLiteral("Opcje Importu"));
+            EXPECT_TRUE(f.rbWlacz->isChecked());
+            int row = -1;
+            for (int r = 0; r < f.grdUchwaly->rowCount(); ++r)
+                if (f.grdUchwaly->item(r, 0)->text() == QStringLiteral("K/1/2009")) row = r;
+            ASSERT_GE(row, 0);
+            hands::ClickRow(f.grdUchwaly, row);
+            hands::Screenshot(f, "e2e_frmWnImport_opcje.png");
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.lblCaption->text(), QStringLiteral("Podsumowanie i Informacje"));
+            hands::Click(f.btnDalej);
+            EXPECT_EQ(f.lblImport->text(), QStringLiteral("Zakończono")) << f.outcome.message.toStdString();
+            hands::Click(f.btnZakoncz);
+        });
+        A.stop();
+        const QStringList decided = test::RequestLines(B, QStringLiteral("5/2009"));
+        EXPECT_EQ(test::RequestLines(A, QStringLiteral("5/2009")).join(QLatin1Char('\n')).toStdString(), decided.join(QLatin1Char('\n')).toStdString());
+        // The correction's new working version holds what B accepted.
+        QStringList expected{QStringLiteral("wersja 1|1")};
+        for (const QString& line : decided) expected << QStringLiteral("  poz ") + line.section(QLatin1Char('|'), 1) + QStringLiteral("|-|-");
+        EXPECT_EQ(test::PlanVersionLines(A, QStringLiteral("K/1/2009")).join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+        EXPECT_TRUE(reconcile.errors.isEmpty()) << reconcile.errors.join(QLatin1Char('|')).toStdString();
+    }
+    // "Wyślij wniosek" at the desk as the installation `typInst`: SP 12's request 5/2009, into the
+    // exchange tree with the transfer on, else into `saveAs`; the file written.
+    QString sendRequest(test::ExchangeDesk& d, const QString& typInst, const QString& saveAs)
+    {
+        QString written;
+        d.start();
+        d.dm->TypInst = typInst;
+        command<TfrmWnEksport>(d, "MMb_Wn_eksport", [&](TfrmWnEksport& f) {
+            // The header's moment is the opening's: the window opened again under the fixed clock.
+            f.Export().Clock = [] { return kNow; };
+            f.Export().Open();
+            f.Export().TransferWait = test::TransferStore::Wait;
+            f.Export().ChooseSaveFile = [&](const TRequestSaveRequest&) { return saveAs; };
+            hands::Activate(f);
+            hands::Click(f.btnDalej);
+            chooseUnit(f.cbJednostka, QStringLiteral("SP 12"));
+            int row = -1;
+            for (int r = 0; r < f.grdWnioski->rowCount(); ++r)
+                if (f.grdWnioski->item(r, 0) && f.grdWnioski->item(r, 0)->text() == QStringLiteral("5/2009")) row = r;
+            ASSERT_GE(row, 0) << f.cbJednostka->currentText().toStdString();
+            hands::ClickRow(f.grdWnioski, row);
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.lblCaption->text(), QStringLiteral("Podsumowanie")) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+            hands::Click(f.btnDalej);
+            EXPECT_EQ(f.lblEksport->text(), QStringLiteral("Zakończono eksport")) << f.result.error.toStdString();
+            written = f.result.path;
+            hands::Click(f.btnZakoncz);
+        });
+        d.stop();
+        return written;
+    }
+    // Back to the start of the plan's and the request's steps: B's imported plan, its organ
+    // version and request; A's request unsent and open, its correction without the request;
+    // the files written.
+    void resetPlanAndRequest()
+    {
+        db::Connection& b = B.seed();
+        const QVariantMap bp{{QStringLiteral("U"), travelB.project}};
+        b.execute(QStringLiteral("DELETE FROM PB_BUDZET_O_J WHERE IDSPRAW IN (SELECT IDSPRAW FROM PB_BUDZET_O WHERE ID_UCHWALY = :U)"), bp);
+        b.execute(QStringLiteral("DELETE FROM PB_BUDZET_O WHERE ID_UCHWALY = :U"), bp);
+        b.execute(QStringLiteral("DELETE FROM PB_UWAGI WHERE IDSPRAW IN (SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_UCHWALY = :U)"), bp);
+        b.execute(QStringLiteral("DELETE FROM PB_BUDZET_J_POZ WHERE IDSPRAW IN (SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_UCHWALY = :U)"), bp);
+        b.execute(QStringLiteral("DELETE FROM PB_BUDZET_J WHERE ID_UCHWALY = :U"), bp);
+        b.execute(QStringLiteral("UPDATE PB_UCHWALY_N SET NR_U = 'P/2009', STATUS = 1, DATAZATW = NULL WHERE ID_UCHWALY = :U"), bp);
+        b.execute(QStringLiteral("DELETE FROM PB_WNIOSEK_J_POZ WHERE IDSPRAW IN (SELECT v.IDSPRAW FROM PB_WNIOSEK_J v JOIN PB_WNIOSKI w"
+                                 " ON w.ID_WNIOSKU = v.ID_UCHWALY WHERE w.NR_W = '5/2009')"));
+        b.execute(QStringLiteral("DELETE FROM PB_WNIOSEK_J WHERE ID_UCHWALY IN (SELECT ID_WNIOSKU FROM PB_WNIOSKI WHERE NR_W = '5/2009')"));
+        b.execute(QStringLiteral("DELETE FROM PB_WNIOSKI WHERE NR_W = '5/2009'"));
+        b.commit();
+        for (const QString& f : {QStringLiteral("Import.log"), kJobListName}) QFile::remove(B.main + f);
+        for (const QString& f : {QStringLiteral("budzet_bestia.xml"), QStringLiteral("decyzja.xml")}) QFile::remove(B.place.filePath(f));
+        QDir(B.exportDir()).removeRecursively();
+        db::Connection& a = A.seed();
+        const QVariantMap ap{{QStringLiteral("K"), travelA.correction}, {QStringLiteral("W"), travelA.request}, {QStringLiteral("V"), travelA.requestVersion}};
+        a.execute(QStringLiteral("DELETE FROM PB_BUDZET_J_POZ WHERE IDSPRAW IN (SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_UCHWALY = :K)"), ap);
+        a.execute(QStringLiteral("DELETE FROM PB_BUDZET_J WHERE ID_UCHWALY = :K"), ap);
+        a.execute(QStringLiteral("DELETE FROM PB_WNIOSEK_J_POZ WHERE IDSPRAW IN (SELECT IDSPRAW FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W AND IDSPRAW <> :V)"), ap);
+        a.execute(QStringLiteral("DELETE FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W AND IDSPRAW <> :V"), ap);
+        a.execute(QStringLiteral("UPDATE PB_WNIOSEK_J SET STATUS = 1, DATAWYS = NULL WHERE IDSPRAW = :V"), ap);
+        a.execute(QStringLiteral("UPDATE PB_WNIOSKI SET STATUS = 1, ID_UCHWALY = NULL, DATAWYS = NULL, DATAWYSJST = NULL WHERE ID_WNIOSKU = :W"), ap);
+        a.commit();
+    }
+
+    std::optional<qint64> requestKeysB;  // B's next key where the first run's request step began
+    test::UnitPlanTravel travelA = test::SeedUnitPlanTravel(A.seed(), sp12[&A], true);
+    test::UnitPlanTravel travelB = test::SeedUnitPlanTravel(B.seed(), sp12[&B], false);
+
+>>>>>>> e2e1
     // One whole run; the files it wrote by name.
     std::map<QString, QByteArray> run()
     {
@@ -354,6 +639,9 @@ protected:
         EXPECT_EQ(a.toStdString(), b.toStdString());
         EXPECT_TRUE(b.contains("<Prognoza Rok=\"2012\">1150000.00</Prognoza>")) << b.toStdString();
         EXPECT_TRUE(B.dialogs.texts().filter(QStringLiteral("Błąd")).isEmpty()) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+        plan(out);
+        bestiaPlan(out);
+        request(out);
         return out;
     }
     // Back to the start: B's imported execution, A's imported forecast and resolution, the
@@ -373,17 +661,25 @@ protected:
         a.execute(QStringLiteral("DELETE FROM PB_UCHWALY_N WHERE TYPSPR = 'PW'"));
         a.commit();
         for (test::ExchangeDesk* d : {&A, &B}) QDir(d->params->BestiaDir).removeRecursively();
+<<<<<<< HEAD
         resetSchedulesAndRequests();
+=======
+        resetPlanAndRequest();
+>>>>>>> e2e1
     }
 
     test::HrmUnitSeed scheduleSeed;
     test::WPFWnUnitSeed requestSeed;
 };
 
-TEST_F(ExchangeEndToEnd, ExecutionAndForecastTravelAndBothBestiaDocumentsAgreeAlsoUnderAPolishLocale)
+TEST_F(ExchangeEndToEnd, EveryDocumentTravelsBetweenTheInstallationsAndARepeatUnderAPolishLocaleWritesTheSameFiles)
 {
     const std::map<QString, QByteArray> first = run();
+<<<<<<< HEAD
     ASSERT_EQ(first.size(), 6u);
+=======
+    ASSERT_EQ(first.size(), 8u);
+>>>>>>> e2e1
     reset();
     QTemporaryDir locale;
     std::map<QString, QByteArray> second;

@@ -4,6 +4,7 @@
 #include "../TransferStore.h"
 #include "PlanExportPlace.h"
 #include "PlanImportPlace.h"
+#include "PlanRows.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "core/mainwindow/dmMain.h"
@@ -35,38 +36,6 @@ void picture(QWidget& w, const char* name)
 {
     const QString dir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath();
     EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
-}
-
-// The positions of the plan versions chosen by `where` (over PB_BUDZET_J j), their cost rows and
-// remarks, as sorted lines of natural keys: classification, flow, amount, task and source codes.
-QStringList planRows(db::Connection& c, const QString& where, const QVariantMap& p)
-{
-    const QString position = QStringLiteral("p.PRZEPLYW || '|' || p.DZIAL || '|' || p.ROZDZIAL || '|' || p.PAR || '|' || COALESCE(p.PAR4, '') || '|'"
-                                            " || CAST(p.WARTOSC AS NUMERIC(18, 2)) || '|' || COALESCE(z.KOD_Z, '-') || '|' || COALESCE(f.KOD_ZRFIN, '-')");
-    const QString from = QStringLiteral(" FROM PB_BUDZET_J j JOIN PB_BUDZET_J_POZ p ON p.IDSPRAW = j.IDSPRAW"
-                                        " LEFT JOIN PB_ZADANIA z ON z.ID_ZADANIA = p.ID_ZADANIA AND z.ID_ZHIST = 1"
-                                        " LEFT JOIN PB_S_ZRFIN f ON f.ID_ZRFIN = p.ID_ZRFIN");
-    const QString selects[] = {
-        QStringLiteral("SELECT 'poz ' || ") + position + from + QStringLiteral(" WHERE ") + where,
-        QStringLiteral("SELECT 'koszt ' || ") + position +
-            QStringLiteral(" || ' ' || COALESCE(z2.KOD_Z, '-') || '|' || COALESCE(f2.KOD_ZRFIN, '-') || '|' || k.ROK || '|' || CAST(k.KWOTA AS NUMERIC(18, 2))") +
-            from +
-            QStringLiteral(" JOIN PB_ZADANIA_K k ON k.IDD = p.IDD LEFT JOIN PB_ZADANIA z2 ON z2.ID_ZADANIA = k.ID_ZADANIA AND z2.ID_ZHIST = 1"
-                           " LEFT JOIN PB_S_ZRFIN f2 ON f2.ID_ZRFIN = k.ID_ZF WHERE ") +
-            where,
-        QStringLiteral("SELECT 'uwaga ' || ") + position + QStringLiteral(" || ' ' || u.KOD || '|' || CAST(u.UWAGI AS VARCHAR(4000))") + from +
-            QStringLiteral(" JOIN PB_UWAGI u ON u.IDD = p.IDD WHERE ") + where,
-    };
-    QStringList out;
-    for (const QString& sql : selects) {
-        db::Statement q(c, sql);
-        q.bindAll(p);
-        q.execute();
-        while (q.next()) out << q.value(0).toString();
-    }
-    c.commit();
-    out.sort();
-    return out;
 }
 
 }  // namespace
@@ -223,9 +192,9 @@ TEST_F(ImportWindow, APlanSentThroughTheTransferProgramIsFetchedOnDalejAndImport
     EXPECT_EQ(test::readFileBytes(place.main + QStringLiteral("Import.log")), QByteArray("JB10_plan.xml\r\n"));
     // The new versions hold A's positions, cost rows and remarks, equal by natural keys.
     auto b = desk();
-    const QStringList got = planRows(*b, QStringLiteral("j.IDSPRAW > :LAST AND j.ID_JB = :J"),
+    const QStringList got = test::PlanRows(*b, QStringLiteral("j.IDSPRAW > :LAST AND j.ID_JB = :J"),
                                      {{QStringLiteral("LAST"), lastBefore}, {QStringLiteral("J"), plan.unitPlan}});
-    const QStringList sent = planRows(*a, QStringLiteral("j.IDSPRAW IN (:V1, :V2)"),
+    const QStringList sent = test::PlanRows(*a, QStringLiteral("j.IDSPRAW IN (:V1, :V2)"),
                                       {{QStringLiteral("V1"), planA.projectV1}, {QStringLiteral("V2"), planA.projectV2}});
     EXPECT_FALSE(got.isEmpty());
     EXPECT_EQ(got.join(QLatin1Char('\n')).toStdString(), sent.join(QLatin1Char('\n')).toStdString());

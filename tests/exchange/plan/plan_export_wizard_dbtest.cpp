@@ -3,6 +3,7 @@
 // and the one run of the transfer program for the files written, a failing unit named while the
 // others are written, a cancelled save dialog writing nothing.
 #include "PlanExportPlace.h"
+#include "../ExchangeTestFiles.h"
 #include "core/Profile.h"
 #include "core/admin/ParamsPB.h"
 #include "exchange/bestia/BestiaPlan.h"
@@ -472,4 +473,23 @@ TEST_F(PlanExportWizardDb, BestiaTasksCarryTheNameAndCodeOfTheVersionValidOnTheR
         }
         EXPECT_GT(seen, 0);
     }
+}
+
+TEST_F(PlanExportWizardDb, EveryPacketOfAWrittenFileCarriesTheExportsMoment)
+{
+    test::ExportPlace place(false);
+    auto w = wizard(place, plan.project);
+    const QDateTime moment(QDate(2011, 3, 1), QTime(10, 0, 5, 123));
+    w->Clock = [&] { return moment; };
+    w->headerJb = plan.unitPlan;
+    w->Next();
+    w->Next();
+    w->planList[0].ticked = true;
+    w->Next();
+    const QString chosen = place.dir.filePath(QStringLiteral("wybrany.xml"));
+    w->ChooseSaveFile = [&](const TSaveRequest&) { return chosen; };
+    ASSERT_EQ(w->WriteExportFiles().written, QStringList{chosen});
+    const QStringList stamps = test::PacketStamps(test::readFileBytes(chosen));
+    ASSERT_FALSE(stamps.isEmpty());
+    EXPECT_EQ(stamps, QStringList(stamps.size(), moment.toString(Qt::ISODateWithMs)));
 }

@@ -1,6 +1,7 @@
 // The request export on a real database: the list each installation offers, the approval on the
 // spot, the twelve datasets of the file, its name and folder, and what is stored when the writing
 // succeeds, fails or meets a lock.
+#include "../ExchangeTestFiles.h"
 #include "../plan/PlanExportPlace.h"
 #include "core/mainwindow/dmMain.h"
 #include "exchange/codec/ExchangeBytes.h"
@@ -379,4 +380,22 @@ TEST_F(RequestExportDb, AFailedWriteOrALockLeavesNoFileNoMarkAndNoTransfer)
             EXPECT_FALSE(dm->DB.inTransaction());
         }
     }
+}
+
+TEST_F(RequestExportDb, EveryPacketOfTheFileCarriesTheExportsMoment)
+{
+    test::ExportPlace place(false);
+    TRequestExport e(*(start(), dm), place.params);
+    open(e, "JB");
+    ASSERT_TRUE(choose(e, request));
+    ASSERT_EQ(e.Choose(), TRequestChoice::Ok);
+    const QDateTime moment(QDate(2011, 4, 2), QTime(9, 30, 7, 250));
+    e.Clock = [&] { return moment; };
+    const QString chosen = place.dir.filePath(s("wniosek.xml"));
+    e.ChooseSaveFile = [&](const TRequestSaveRequest&) { return chosen; };
+    const TRequestExportResult r = e.WriteExportFile();
+    ASSERT_TRUE(r.written) << r.error.toStdString();
+    const QStringList stamps = test::PacketStamps(test::readFileBytes(chosen));
+    ASSERT_EQ(stamps.size(), kRequestSlotCount);
+    EXPECT_EQ(stamps, QStringList(stamps.size(), moment.toString(Qt::ISODateWithMs)));
 }
