@@ -192,7 +192,6 @@ protected:
         EXPECT_EQ(files.size(), 1);
         return QDir(d.params->BestiaDir).filePath(files.value(0));
     }
-<<<<<<< HEAD
     // A's schedules and requests of SP 12 and what B knows of them.
     void seedSchedulesAndRequests()
     {
@@ -343,7 +342,6 @@ protected:
             b.execute(QString::fromLatin1(sql));
         b.commit();
     }
-=======
     // The text of the last box either desk's windows showed: both speak through one dialog
     // service, the one installed last (B's).
     QString lastDialog() { return B.dialogs.texts().isEmpty() ? QString() : B.dialogs.texts().last(); }
@@ -598,7 +596,6 @@ protected:
     test::UnitPlanTravel travelA = test::SeedUnitPlanTravel(A.seed(), sp12[&A], true);
     test::UnitPlanTravel travelB = test::SeedUnitPlanTravel(B.seed(), sp12[&B], false);
 
->>>>>>> e2e1
     // One whole run; the files it wrote by name.
     std::map<QString, QByteArray> run()
     {
@@ -661,11 +658,8 @@ protected:
         a.execute(QStringLiteral("DELETE FROM PB_UCHWALY_N WHERE TYPSPR = 'PW'"));
         a.commit();
         for (test::ExchangeDesk* d : {&A, &B}) QDir(d->params->BestiaDir).removeRecursively();
-<<<<<<< HEAD
         resetSchedulesAndRequests();
-=======
         resetPlanAndRequest();
->>>>>>> e2e1
     }
 
     test::HrmUnitSeed scheduleSeed;
@@ -675,11 +669,7 @@ protected:
 TEST_F(ExchangeEndToEnd, EveryDocumentTravelsBetweenTheInstallationsAndARepeatUnderAPolishLocaleWritesTheSameFiles)
 {
     const std::map<QString, QByteArray> first = run();
-<<<<<<< HEAD
-    ASSERT_EQ(first.size(), 6u);
-=======
-    ASSERT_EQ(first.size(), 8u);
->>>>>>> e2e1
+    ASSERT_EQ(first.size(), 10u);
     reset();
     QTemporaryDir locale;
     std::map<QString, QByteArray> second;
