@@ -4,6 +4,7 @@
 // The rows are kept packed (typed columns) until one is edited: these tables are mostly read.
 
 #include "platform/data/MemTable.h"
+#include "platform/data/PackedRows.h"
 
 #include <QVariant>
 #include <functional>
@@ -59,9 +60,33 @@ public:
         Open();
     }
 
+    // Replaces every row by the rows of `rows` (a column per field), taken over without a copy
+    // where the table can (otherwise copied row by row); `rows` is left empty either way.
+    void LoadRows(data::PackedRows&& rows)
+    {
+        struct Reset {
+            TLoadedTable& t;
+            ~Reset() { t.packedSource_ = nullptr; }
+        } reset{*this};
+        packedSource_ = &rows;
+        Close();
+        Open();
+        rows.reset(0);
+    }
+
 protected:
     void doOpen() override
     {
+        if (packedSource_) {
+            if (adoptPackedRows(*packedSource_)) return;
+            std::vector<QVariant> row;
+            for (size_t i = 0; i < packedSource_->size(); ++i) {
+                row.assign(size_t(FieldCount()), QVariant());
+                for (int c = 0; c < packedSource_->columnCount() && c < FieldCount(); ++c) row[size_t(c)] = packedSource_->get(i, c);
+                addLoadedRow(std::move(row));
+            }
+            return;
+        }
         if (source_) {
             std::vector<QVariant> row;
             for (;;) {
@@ -86,6 +111,7 @@ private:
     Rows pending_;
     const RowFiller* filler_ = nullptr;
     const RowSource* source_ = nullptr;
+    data::PackedRows* packedSource_ = nullptr;
     size_t fillCount_ = 0;
 };
 

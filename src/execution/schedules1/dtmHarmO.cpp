@@ -10,6 +10,7 @@
 #include "execution/schedules1/dtmHarmJ.h"
 #include "execution/schedules1/frmHarmStat.h"
 #include "platform/db/Connection.h"
+#include "platform/data/PackedRows.h"
 #include "platform/db/DbError.h"
 #include "platform/text/Win1250.h"
 #include "platform/ui/DialogService.h"
@@ -19,8 +20,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <charconv>
-#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace tarvo::execution {
@@ -85,6 +86,50 @@ QString AmountUnitsSql(const QString& column)
     const QString scaled = s("%1 * %2").arg(column).arg(std::int64_t(Amount(1.0).units()));
     return s("CAST(TRUNC(%1) + CASE WHEN ABS(%1 - TRUNC(%1)) >= 0.5 THEN SIGN(%2) ELSE 0 END AS BIGINT)").arg(scaled, column);
 }
+
+// Keys by their bytes, each numbered in the order it was first added, in little room: the bytes
+// of every key one after another and an open table of their numbers by hash (a county's count
+// meets millions of keys; a map of strings took over 100 bytes a key).
+class TKeyNumbers {
+public:
+    // The number of `key` when it was added before; else adds it with the next number and gives -1.
+    std::int64_t findOrAdd(std::string_view key)
+    {
+        if ((starts_.size() + 1) * 2 > slots_.size()) rehash(std::max<size_t>(1024, slots_.size() * 2));
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hashOf(key) & mask;; at = (at + 1) & mask) {
+            const std::uint32_t n = slots_[at];
+            if (n == 0) {
+                slots_[at] = std::uint32_t(starts_.size() + 1);
+                starts_.push_back(bytes_.size());
+                bytes_.append(key);
+                return -1;
+            }
+            if (keyAt(n - 1) == key) return std::int64_t(n - 1);
+        }
+    }
+
+private:
+    static size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+    std::string_view keyAt(size_t n) const
+    {
+        const size_t end = n + 1 < starts_.size() ? starts_[n + 1] : bytes_.size();
+        return std::string_view(bytes_).substr(starts_[n], end - starts_[n]);
+    }
+    void rehash(size_t size)
+    {
+        slots_.assign(size, 0);
+        for (size_t n = 0; n < starts_.size(); ++n) {
+            size_t at = hashOf(keyAt(n)) & (size - 1);
+            while (slots_[at] != 0) at = (at + 1) & (size - 1);
+            slots_[at] = std::uint32_t(n + 1);
+        }
+    }
+
+    std::string bytes_;
+    std::vector<size_t> starts_;        // where each key's bytes start, by number
+    std::vector<std::uint32_t> slots_;  // number + 1 by hash; 0 empty; a power of two long
+};
 
 }  // namespace
 
@@ -351,15 +396,13 @@ void TdtmHarmO::CountOrganSchedule()
         v[size_t(fSum)] = QVariant::fromValue(Decimal(total, kAmountScale));
     };
 
-    // The unit rows go into their table as the statement gives them; the organ keeps, per key,
-    // its sums and the unit rows its key values and its flow come from (the key's first row gives
-    // the key and which of its columns are null, the last one the flow).
-    struct TOrganSum {
-        std::uint32_t first = 0, last = 0;
-        std::int64_t wartosc = 0;
-        std::array<std::int64_t, kMonths> months{};
-    };
-    std::deque<TOrganSum> organRows;  // grows in blocks: no copy of all the sums, no room doubled ahead
+    // The unit rows go into their table as the statement gives them. The organ's rows are made
+    // while they come, packed as the table keeps them: a row per key, its key and task code as in
+    // the key's first unit row, its flow as in the last one. Equal keys come in runs; a run is
+    // summed as it comes and written when the key changes, into the key's row made by an earlier
+    // run where there is one (codes the server tells apart but the key does not, such as a
+    // trailing tab, need not be neighbours).
+    data::PackedRows organRows(t.FieldCount());
     memHarmJPoz.SetFiltered(false);
     memHarmOPoz.SetFiltered(false);
     {
@@ -368,34 +411,63 @@ void TdtmHarmO::CountOrganSchedule()
         q.bind(s("ADOPTED"), adopted ? 1 : 0);
         q.execute();
         auto units4 = [&q](int column) { return q.isNull(column) ? std::int64_t(0) : std::int64_t(q.intValue(column)); };
-        // Equal keys come in runs: a key is looked up when it changes.
-        std::unordered_map<std::string, int> keyOf;  // key bytes -> index in `organRows`
+        TKeyNumbers keyOf;
         std::string bytes, last;
-        int current = -1;
+        bool running = false;
         std::array<QVariant, kKeyCount> keyValues;  // of the current run (equal bytes decode alike)
+        // The run: the organ row it adds to (-1: a new one), its sums, its first row's key
+        // values and task code, and its last row's flow.
+        std::int64_t runInto = -1;
+        std::int64_t runWartosc = 0;
+        std::array<std::int64_t, kMonths> runMonths{};
+        std::vector<QVariant> runRow(size_t(t.FieldCount()));
+        QVariant runFlow;
+        const QString organUnit = QString::number(-1);
+        auto endRun = [&] {
+            if (!running) return;
+            if (runInto < 0) {
+                runRow[size_t(fHarm)] = -1;
+                runRow[size_t(fJedn)] = organUnit;
+                amounts(runRow, runWartosc, runMonths);
+                runRow[size_t(fFlow)] = runFlow;
+                organRows.add(runRow);
+                return;
+            }
+            const size_t row = size_t(runInto);
+            auto units = [&](int field) { return organRows.get(row, field).value<Decimal>().units(); };
+            std::int64_t wartosc = units(fW) + runWartosc;
+            std::array<std::int64_t, kMonths> months{};
+            for (int i = 0; i < kMonths; ++i) months[i] = units(fM[i]) + runMonths[i];
+            std::vector<QVariant> v(size_t(t.FieldCount()));
+            amounts(v, wartosc, months);
+            organRows.set(row, fW, v[size_t(fW)]);
+            for (int i = 0; i < kMonths; ++i) organRows.set(row, fM[i], v[size_t(fM[i])]);
+            organRows.set(row, fSum, v[size_t(fSum)]);
+            organRows.set(row, fFlow, runFlow);
+        };
         QHash<int, QString> unitText;  // ID_JEDN, written once per unit
         QString flowText;
         std::string flowBytes;  // the bytes flowText was made of
         bool flowMade = false;
-        std::uint32_t at = 0;
         memHarmJPoz.LoadRows([&](std::vector<QVariant>& v) {
-            if (!q.next()) return false;
+            if (!q.next()) {
+                endRun();
+                return false;
+            }
             bytes.clear();
             for (int k = 0; k < kKeyCount; ++k)
                 if (named[k]) appendKeyPart(bytes, q, keyColumn[size_t(k)], k == cZadanie);
-            if (current < 0 || bytes != last) {
+            const bool runStarts = !running || bytes != last;
+            if (runStarts) {
+                endRun();
+                running = true;
                 last = bytes;
                 for (int k = 0; k < kKeyCount; ++k)
                     if (named[k]) keyValues[k] = keyValue(q, keyColumn[size_t(k)], k == cZadanie);
-                auto known = keyOf.find(bytes);
-                if (known == keyOf.end()) {
-                    known = keyOf.emplace(bytes, int(organRows.size())).first;
-                    organRows.push_back(TOrganSum{at, at});
-                }
-                current = known->second;
+                runInto = keyOf.findOrAdd(bytes);
+                runWartosc = 0;
+                runMonths.fill(0);
             }
-            TOrganSum& o = organRows[size_t(current)];
-            o.last = at;
             const int idJb = int(q.intValue(unitColumn));
             v[size_t(fHarm)] = int(q.intValue(harmColumn));
             auto text = unitText.find(idJb);
@@ -409,8 +481,13 @@ void TdtmHarmO::CountOrganSchedule()
             std::array<std::int64_t, kMonths> months{};
             for (int i = 0; i < kMonths; ++i) months[i] = units4(amountColumn + 1 + i);
             amounts(v, wartosc, months);
-            o.wartosc += wartosc;
-            for (int i = 0; i < kMonths; ++i) o.months[i] += months[i];
+            runWartosc += wartosc;
+            for (int i = 0; i < kMonths; ++i) runMonths[i] += months[i];
+            if (runStarts) {
+                std::fill(runRow.begin(), runRow.end(), QVariant());
+                for (int k = 1; k < kKeyCount; ++k) runRow[size_t(fKey[k])] = v[size_t(fKey[k])];
+                runRow[size_t(fTask)] = v[size_t(fTask)];
+            }
             if (!q.isNull(flowColumn)) {
                 const QByteArrayView flow = q.textBytes(flowColumn);
                 if (!flowMade || QByteArrayView(flowBytes) != flow) {
@@ -419,23 +496,15 @@ void TdtmHarmO::CountOrganSchedule()
                     flowText = trimmed(text::decodeWin1250(flow.data(), flow.size()));
                 }
                 v[size_t(fFlow)] = flowText;
+                runFlow = flowText;
+            } else {
+                runFlow = QVariant();
             }
-            ++at;
             return true;
         });
         q.close();
     }
-    // The organ's rows: its key and task code as in the key's first unit row, the flow of its last.
-    const QString organUnit = QString::number(-1);
-    memHarmOPoz.LoadRows(organRows.size(), [&](size_t i, std::vector<QVariant>& v) {
-        const TOrganSum& o = organRows[i];
-        v[size_t(fHarm)] = -1;
-        v[size_t(fJedn)] = organUnit;
-        for (int k = 1; k < kKeyCount; ++k) v[size_t(fKey[k])] = memHarmJPoz.ValueAt(int(o.first), fKey[k]);
-        v[size_t(fTask)] = memHarmJPoz.ValueAt(int(o.first), fTask);
-        amounts(v, o.wartosc, o.months);
-        v[size_t(fFlow)] = memHarmJPoz.ValueAt(int(o.last), fFlow);
-    });
+    memHarmOPoz.LoadRows(std::move(organRows));
     memHarmJPoz.SetFiltered(true);
     memHarmOPoz.SetFiltered(true);
     memHarmJPoz.First();

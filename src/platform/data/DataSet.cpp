@@ -852,6 +852,21 @@ void DataSet::addLoadedRow(std::vector<QVariant>& values)
     order_.push_back(r);
 }
 
+bool DataSet::adoptPackedRows(PackedRows& rows)
+{
+    if (!packed_ || packed_->size() != 0 || !order_.empty() || !rows.dense() || rows.columnCount() != int(fields_.size()))
+        return false;
+    *packed_ = std::move(rows);
+    rows.reset(0);
+    order_.reserve(packed_->size());
+    for (size_t i = 0; i < packed_->size(); ++i) {
+        Row* r = newRow();
+        r->packed = qint64(i);
+        order_.push_back(r);
+    }
+    return true;
+}
+
 DataSet::Row* DataSet::newRow()
 {
     Row* r = std::pmr::polymorphic_allocator<Row>(rowMemory_.get()).new_object<Row>(rowMemory_.get());
@@ -1105,13 +1120,13 @@ std::function<bool(const DataSet::Row*, const DataSet::Row*)> DataSet::sortLess(
 namespace {
 
 // One sort field's keys, read once from every row before the sort: typed where the field holds
-// one kind of value (texts case-folded, whole numbers, decimals at the field's widest scale, reals,
-// dates), otherwise the stored values compared as compareValues does.
+// one kind of value (texts by their rank among the field's case-folded texts, whole numbers,
+// decimals at the field's widest scale, reals, dates), otherwise the stored values compared as
+// compareValues does.
 struct SortColumn {
     KeyKind kind = KeyKind::Null;  // Null: every value is null; Other: kinds mixed
     std::vector<char> null;
-    std::vector<QString> text;
-    std::vector<qint64> whole;  // Whole, Decimal (units), Date (day number)
+    std::vector<qint64> whole;  // Whole, Decimal (units), Date (day number), Text (rank)
     std::vector<double> real;
     std::vector<const QVariant*> value;
 
@@ -1120,7 +1135,7 @@ struct SortColumn {
         if (null[a] || null[b]) return null[a] == null[b] ? 0 : (null[a] ? -1 : 1);
         auto cmp = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
         switch (kind) {
-        case KeyKind::Text: return QString::compare(text[a], text[b], Qt::CaseSensitive);
+        case KeyKind::Text:
         case KeyKind::Whole:
         case KeyKind::Decimal:
         case KeyKind::Date: return cmp(whole[a], whole[b]);
@@ -1147,11 +1162,38 @@ SortColumn sortColumn(const std::vector<const QVariant*>& cells)
         if (k == KeyKind::Decimal) scale = std::max(scale, v.value<tarvo::Decimal>().scale());
     }
     switch (c.kind) {
-    case KeyKind::Text:
-        c.text.resize(n);
+    case KeyKind::Text: {
+        // A large table holds few distinct texts (codes): each is folded and compared once, and
+        // a row keeps the rank of its text instead of a text of its own.
+        QHash<QString, qint64> number;
+        std::vector<QString> folded;
+        c.whole.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (c.null[i]) continue;
+            const QString& t = *static_cast<const QString*>(cells[i]->constData());
+            auto it = number.constFind(t);
+            if (it == number.constEnd()) {
+                it = number.insert(t, qint64(folded.size()));
+                folded.push_back(t.toCaseFolded());
+            }
+            c.whole[i] = *it;
+        }
+        number.clear();
+        std::vector<qint64> byText(folded.size());
+        for (size_t k = 0; k < byText.size(); ++k) byText[k] = qint64(k);
+        std::sort(byText.begin(), byText.end(),
+                  [&folded](qint64 a, qint64 b) { return QString::compare(folded[size_t(a)], folded[size_t(b)], Qt::CaseSensitive) < 0; });
+        // Texts equal once folded share a rank.
+        std::vector<qint64> rank(folded.size());
+        qint64 r = -1;
+        for (size_t k = 0; k < byText.size(); ++k) {
+            if (k == 0 || QString::compare(folded[size_t(byText[k - 1])], folded[size_t(byText[k])], Qt::CaseSensitive) != 0) ++r;
+            rank[size_t(byText[k])] = r;
+        }
         for (size_t i = 0; i < n; ++i)
-            if (!c.null[i]) c.text[i] = static_cast<const QString*>(cells[i]->constData())->toCaseFolded();
+            if (!c.null[i]) c.whole[i] = rank[size_t(c.whole[i])];
         break;
+    }
     case KeyKind::Whole:
     case KeyKind::Decimal:
     case KeyKind::Date:

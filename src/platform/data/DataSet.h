@@ -212,6 +212,11 @@ protected:
     void addLoadedRow(std::vector<QVariant>&& values);
     // The same, the cells moved out of `values` (left empty, its size kept for the next row).
     void addLoadedRow(std::vector<QVariant>& values);
+    // During doOpen: takes `rows` (a column per field, every row holding values) as the loaded
+    // rows in their order, without copying their values; `rows` is left empty. False, taking
+    // nothing, when the dataset does not keep its rows packed, holds rows already, or the columns
+    // do not match its fields.
+    bool adoptPackedRows(PackedRows& rows);
     // Rows added by addLoadedRow are kept packed (typed columns, see PackedRows) while nobody
     // edits them: for large tables that are only read. An edited row is unpacked first. Such a
     // table with unique indexes or lookup fields keeps its rows as they are. A memory table packs

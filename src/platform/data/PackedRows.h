@@ -22,6 +22,8 @@ public:
     void reset(int columns);
     int columnCount() const { return int(columns_.size()); }
     size_t size() const { return rows_; }
+    // Whether every row up to size() holds values (none released and waiting for a later add).
+    bool dense() const { return free_.empty(); }
 
     // Adds a row of `values` by column (columns past its end are missing); returns its number, the
     // number of a released row where there is one.

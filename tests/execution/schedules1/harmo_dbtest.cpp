@@ -350,6 +350,45 @@ TEST_F(HarmO, ANullCodeAndABlankOneSumAsOneKey)
     }
 }
 
+// Codes that differ only in trailing blanks are one key, though the server sums them apart and
+// may give another key's lines between them ("43" sorts before "43!", which sorts before "43"
+// with a no-break space): the organ adds the later run to the key's row made by the first, and
+// its amounts are those of every line of the key.
+TEST_F(HarmO, AKeyWhoseLinesComeApartIsOneOrganRow)
+{
+    const int o = AddOrganVersion(seed(), resolution, QStringLiteral("2010"), 1);
+    const Unit a = unit(QStringLiteral("A1"), o), b = unit(QStringLiteral("B2"), o);
+    const QString blank = QStringLiteral("43") + QChar(0xA0), other = QStringLiteral("43!"), plain = QStringLiteral("43");
+    const int a1 = position(a.plan, 100, blank), a2 = position(a.plan, 200, other), a3 = position(a.plan, 400, plain);
+    const int b1 = position(b.plan, 800, plain), b2 = position(b.plan, 1600, QStringLiteral("44"));
+    const int ha = version(a.plan, 1, 0), hb = version(b.plan, 1, 0);
+    line(ha, a1, 1, 1);
+    line(ha, a2, 2, 2);
+    line(ha, a3, 4, 4);
+    line(hb, b1, 8, 8);
+    line(hb, b2, 16, 16);
+    SetScheduleLevel(seed(), 0);
+    open(o);
+    organ->CountOrganSchedule();
+    // A1's "43" lines with and without the no-break space are two rows of the unit.
+    {
+        TAllRows units(organ->memHarmJPoz);
+        EXPECT_EQ(organ->memHarmJPoz.RecordCount(), 5);
+    }
+    data::DataSet& t = organ->memHarmOPoz;
+    TAllRows all(t);
+    QStringList rows;
+    for (int r = 0; r < t.RecordCount(); ++r) {
+        auto v = [&](const char* f) { return t.ValueAt(r, t.FieldByName(f).Index()); };
+        auto amount = [&](const char* f) { return QString::number(v(f).value<Decimal>().toDouble()); };
+        rows << QStringList{v("ID_JEDN").toString(), v("ID_HARM").toString(), v("PRZEPLYW").toString(),
+                            v("PAR").toString().toUtf8().toPercentEncoding(), amount("WARTOSC"), amount("M1"), amount("M2"),
+                            amount("SUM")}
+                    .join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(rows, (QStringList{"-1|-1|W|43|1300|13|13|156", "-1|-1|W|43%21|200|2|2|24", "-1|-1|W|44|1600|16|16|192"}));
+}
+
 // ---- adoption ------------------------------------------------------------------------------
 
 class HarmOAdopt : public HarmOFixture {

@@ -156,21 +156,47 @@ TEST(PackedRows, AReleasedRowsPlaceIsTakenByTheNextRowWithNothingOfItsOwn)
 namespace {
 
 // A memory table filled at its open from given rows: packed (loaded rows and posted ones), or
-// plain, a dataset that keeps a value list per row whatever happens to it.
+// plain, a dataset that keeps a value list per row whatever happens to it. With `adopt` the
+// packed table takes the rows packed elsewhere first, as they are.
 class LoadedTable : public MemTable {
 public:
-    explicit LoadedTable(bool packed) : plain_(!packed) { setPackLoadedRows(packed); }
+    explicit LoadedTable(bool packed, bool adopt = false) : plain_(!packed), adopt_(adopt) { setPackLoadedRows(packed); }
     std::vector<std::vector<QVariant>> rows;
+    // What the last open's adoption said.
+    bool adopted = false;
+
+    // Tries to take `given` at the next open instead of `rows`.
+    void OpenWith(PackedRows& given)
+    {
+        given_ = &given;
+        Close();
+        Open();
+        given_ = nullptr;
+    }
 
 protected:
     void doOpen() override
     {
+        if (given_) {
+            adopted = adoptPackedRows(*given_);
+            return;
+        }
+        if (adopt_) {
+            PackedRows packed(FieldCount());
+            for (const auto& r : rows) packed.add(r);
+            adopted = adoptPackedRows(packed);
+            EXPECT_TRUE(adopted);
+            EXPECT_EQ(packed.size(), 0u);
+            return;
+        }
         for (const auto& r : rows) addLoadedRow(std::vector<QVariant>(r));
     }
     bool writeChangesRow() const override { return plain_; }  // a dataset not in memory packs nothing it did not load
 
 private:
     bool plain_;
+    bool adopt_;
+    PackedRows* given_ = nullptr;
 };
 
 void define(LoadedTable& t)
@@ -349,17 +375,25 @@ TEST(PackedRows, APackedTableShowsWhatAPlainOneShows)
              }
          }},
     };
-    LoadedTable packed(true), plain(false);
+    LoadedTable packed(true), plain(false), adopted(true, true);
     define(packed);
     define(plain);
+    define(adopted);
     packed.Open();
     plain.Open();
+    adopted.Open();
     for (const auto& [name, step] : steps) {
         SCOPED_TRACE(name);
         step(packed);
         step(plain);
+        step(adopted);
         expectSame(packed, plain);
         EXPECT_EQ(packed.RecNo(), plain.RecNo());
+        {
+            SCOPED_TRACE("rows taken packed");
+            expectSame(adopted, plain);
+            EXPECT_EQ(adopted.RecNo(), plain.RecNo());
+        }
     }
     // Lookups into the packed table, of rows loaded and rows posted, before and after a change.
     EXPECT_TRUE(Same(packed.Lookup("ID", {31}, "KWOTA"), dec(31, 4)));
@@ -373,4 +407,47 @@ TEST(PackedRows, APackedTableShowsWhatAPlainOneShows)
     packed.Open();
     EXPECT_TRUE(Same(packed.Lookup("ID", {2}, "DZIAL"), QVariant(QString("600"))));
     EXPECT_TRUE(Same(packed.Lookup("DZIAL", {QString("010")}, "KWOTA"), dec(700000, 4)));
+}
+
+// A table takes rows packed elsewhere only when they have a column per field and no released
+// row; refused, it takes nothing and the rows stay where they were.
+TEST(PackedRows, ATableTakesRowsPackedElsewhereOnlyWhenTheyFitItsFields)
+{
+    struct Case {
+        const char* name;
+        int columnsMore;
+        bool released;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a column per field", 0, false, true},
+        {"a column too few", -1, false, false},
+        {"a column too many", 1, false, false},
+        {"a released row", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedTable t(true);
+        define(t);
+        t.Open();
+        PackedRows given(t.FieldCount() + c.columnsMore);
+        for (const auto& r : t.rows) given.add(r);
+        if (c.released) given.release(1);
+        const size_t before = given.size();
+        t.OpenWith(given);
+        EXPECT_EQ(t.adopted, c.taken);
+        if (c.taken) {
+            // The rows stand in their order, with their calculated fields and their unique index.
+            EXPECT_EQ(given.size(), 0u);
+            ASSERT_EQ(t.RecordCount(), int(t.rows.size()));
+            LoadedTable plain(false);
+            define(plain);
+            plain.Open();
+            expectSame(t, plain);
+            EXPECT_TRUE(Same(t.Lookup("ID;DZIAL", {5, QString("010")}, "PODWOJNA"), dec(1400000, 4)));
+        } else {
+            EXPECT_EQ(given.size(), before);
+            EXPECT_EQ(t.RecordCount(), 0);
+        }
+    }
 }
