@@ -3,8 +3,6 @@
 // one on the offscreen platform unless another is set), the benchmark arguments, the program's
 // shared data made once before the runs and what the runs held released after them.
 
-#include "platform/ui/PaintThreads.h"
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +30,6 @@ inline int RunBenchmarks(int argc, char** argv, App app, const std::function<voi
     if (app == App::Widgets) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         application = std::make_unique<QApplication>(argc, argv);
-        ui::LimitPaintThreads();
     } else if (app == App::Core) {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }

@@ -6,7 +6,6 @@
 #include "core/mainwindow/Termination.h"
 #include "platform/db/EngineLock.h"
 #include "platform/ui/DialogService.h"
-#include "platform/ui/PaintThreads.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/WaitWindow.h"
 
@@ -16,7 +15,6 @@
 int main(int argc, char** argv)
 {
     tarvo::core::TarvoApplication app(argc, argv);
-    tarvo::ui::LimitPaintThreads();
     QApplication::setApplicationName(QStringLiteral("Ruriraderu Budżetu"));
     // The users work in Polish: standard dialogs, calendars and date pickers follow.
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));

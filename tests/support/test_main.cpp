@@ -1,7 +1,6 @@
 // Entry of every test program: an offscreen QApplication (windows and dialogs need one) and
 // a private, temporary configuration so that no test touches the user's own files.
 #include "platform/db/EngineLock.h"
-#include "platform/ui/PaintThreads.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -32,7 +31,6 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    tarvo::ui::LimitPaintThreads();
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     // An engine call that never came back would hold the engine's shutdown too.
