@@ -5,6 +5,7 @@
 
 #include "platform/ui/DialogService.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStyle>
@@ -89,7 +90,15 @@ DataGrid::DataGrid(data::DataSet* dataSet, QWidget* parent) : QTableView(parent)
         },
         Qt::QueuedConnection);
     connect(model_, &QAbstractItemModel::headerDataChanged, this, &DataGrid::fitCaptions);
-    fitCaptions();
+    // The columns are fitted when they are declared (most windows do it right after making the
+    // grid, which then shows the declared columns and not every field) or, undeclared, when the
+    // grid is readied for the screen: fitting every field's values here first was wasted work.
+}
+
+bool DataGrid::event(QEvent* e)
+{
+    if (e->type() == QEvent::Polish && !fitted_) fitCaptions();
+    return QTableView::event(e);
 }
 
 int DataGrid::captionWidth(int column) const
@@ -107,6 +116,7 @@ int DataGrid::captionWidth(int column) const
 
 void DataGrid::fitCaptions()
 {
+    fitted_ = true;
     QHeaderView* header = horizontalHeader();
     // Values up to kUsualChars characters (codes, statuses, kinds, amounts, short names) show whole
     // in the rows the grid holds when its data comes; longer names may be cut at the column's end.

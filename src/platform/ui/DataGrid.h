@@ -42,6 +42,9 @@ public:
     void fitCaptions();
     GridSync* sync() const { return sync_; }
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     int captionWidth(int column) const;
     void sizeColumns();
@@ -49,6 +52,7 @@ private:
     data::TableModel* model_;
     GridSync* sync_;
     bool declared_ = false;
+    bool fitted_ = false;  // the columns were fitted once (declared, or on the way to the screen)
     QStringList sized_;  // the columns the declared widths were applied to
 };
 
