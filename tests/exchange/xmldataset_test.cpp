@@ -466,6 +466,38 @@ TEST(ExchangeWriter, FieldsItCannotWriteStopTheFileAndLeaveTheOldOne)
     }
 }
 
+// A large file goes to its temporary name in pieces: written whole it holds exactly what
+// SaveToBytes gives; refused in its last row (after many pieces went out) it leaves the old file
+// and no temporary one.
+TEST(ExchangeWriter, ALargeFileIsWrittenInPiecesWholeOrNotAtAll)
+{
+    TExchangeTable t;
+    t.AddField(QStringLiteral("ID"), TFieldType::Integer);
+    t.AddField(QStringLiteral("NAZWA"), TFieldType::String, 80);
+    t.AddField(QStringLiteral("OPIS"), TFieldType::Memo);
+    for (int i = 0; i < 6000; ++i) {
+        const int r = t.AppendRow();
+        t.SetValue(r, 0, qint64(i));
+        t.SetValue(r, 1, QStringLiteral("Pozycja zażółć %1").arg(i));
+        t.SetValue(r, 2, i % 7 ? QVariant(QStringLiteral("wiersz\r\ndrugi %1").arg(i)) : QVariant());
+    }
+    TXMLDataset xml;
+    xml.Clock = test::fixedClock;
+    xml.SetDataSet(0, &t, QStringLiteral("POZYCJE"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.xml"));
+    const QByteArray whole = xml.SaveToBytes();
+    ASSERT_GT(whole.size(), 8 * 64 * 1024) << "many pieces";
+    xml.SaveToFile(path);
+    EXPECT_EQ(readFileBytes(path), whole);
+
+    t.SetValue(t.RowCount() - 1, 2, QStringLiteral("koniec]]>"));
+    EXPECT_EQ(errorOf([&] { xml.SaveToFile(path); }),
+              QStringLiteral("Błąd: Pole OPIS zbioru POZYCJE w wierszu 6000 zawiera tekst „]]>” – takiego tekstu nie można zapisać w pliku wymiany!"));
+    EXPECT_EQ(readFileBytes(path), whole);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.xml")});
+}
+
 TEST(ExchangeWriter, AFolderThatCannotBeWrittenGivesAnError)
 {
     TExchangeTable t = test::goldenHeader();

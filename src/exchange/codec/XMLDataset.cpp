@@ -113,6 +113,20 @@ class Writer {
 public:
     Writer(QByteArray& out, bool encodeStrings) : out_(out), encodeStrings_(encodeStrings) {}
 
+    // Hands the text written so far to `sink` whenever a row ends with `chunk` bytes or more
+    // waiting, and then writes on from the start of the buffer.
+    void streamTo(std::function<void(QByteArrayView)> sink, qsizetype chunk)
+    {
+        sink_ = std::move(sink);
+        chunk_ = chunk;
+    }
+    void flush()
+    {
+        if (!sink_ || out_.isEmpty()) return;
+        sink_(QByteArrayView(out_));
+        out_.resize(0);
+    }
+
     void line(const char* text)
     {
         out_.append(text);
@@ -184,6 +198,10 @@ public:
             line("<row>");
             for (int i = 0; i < t.FieldCount(); ++i) field(t, name, r, i, names[size_t(i)]);
             line("</row>");
+            if (sink_) {
+                if (out_.size() >= chunk_) flush();
+                continue;
+            }
             // Room for the rest once the first rows tell their length: growing a buffer of many
             // megabytes step by step copies it again and again.
             if (r == 31 && t.RowCount() > 64) {
@@ -335,6 +353,8 @@ private:
     QByteArray& out_;
     bool encodeStrings_;
     QByteArray text_;
+    std::function<void(QByteArrayView)> sink_;
+    qsizetype chunk_ = 0;
 };
 
 // ============================================================================================
@@ -695,6 +715,29 @@ private:
     bool decoded_ = false;
 };
 
+// A file is written on in pieces that stay in the processor's cache: a buffer of the whole file
+// (tens of megabytes for a large plan) costs a page fault per page and a pass through memory, and
+// one write of it makes the system gather large free blocks for its file cache.
+constexpr qsizetype kWriteChunk = 64 * 1024;
+
+// The header line and every assigned table into `out`; with a sink, `out` is handed to it piece
+// by piece.
+void WriteSlots(TXMLDataset& x, QByteArray& out, const std::function<void(QByteArrayView)>& sink)
+{
+    const QDateTime now = x.Clock();
+    Writer w(out, x.EncodeStrings);
+    if (sink) w.streamTo(sink, kWriteChunk);
+    w.line(R"(<?xml version="1.0" standalone="yes"?>)");
+    for (int slot = 0; slot < TXMLDataset::kSlotCount; ++slot) {
+        if (!x.DataSet(slot)) continue;
+        const QString name = x.DataSetName(slot);
+        x.TableName = name;
+        w.packet(*x.DataSet(slot), name, now);
+    }
+    x.TableName.clear();
+    w.flush();
+}
+
 }  // namespace
 
 TXMLDataset::TXMLDataset() = default;
@@ -714,20 +757,12 @@ bool TXMLDataset::AnyAssigned() const
 QByteArray TXMLDataset::SaveToBytes()
 {
     if (!AnyAssigned()) throw TExchangeError(kNothingAssigned);
-    const QDateTime now = Clock();
     QByteArray out;
     qsizetype estimate = 64;
     for (const Slot& s : slots_)
         if (s.table) estimate += 512 + qsizetype(s.table->RowCount()) * (16 + s.table->FieldCount() * 48);
     out.reserve(estimate);
-    Writer w(out, EncodeStrings);
-    w.line(R"(<?xml version="1.0" standalone="yes"?>)");
-    for (const Slot& s : slots_) {
-        if (!s.table) continue;
-        TableName = s.name;
-        w.packet(*s.table, s.name, now);
-    }
-    TableName.clear();
+    WriteSlots(*this, out, {});
     return out;
 }
 
@@ -742,14 +777,8 @@ void TXMLDataset::SaveToStream(QIODevice* stream)
 void TXMLDataset::SaveToFile(const QString& fileName)
 {
     if (!AnyAssigned()) throw TExchangeError(kNothingAssigned);
-    QByteArray bytes;
-    try {
-        bytes = SaveToBytes();
-    } catch (TExchangeError& e) {
-        e.setFileName(fileName);
-        throw;
-    }
-    // Written beside the target under a temporary name, flushed and renamed when complete.
+    // Written beside the target under a temporary name and renamed when complete; a refused
+    // value or a failed write removes the temporary file, the target stays as it was.
     const QByteArray target = QFile::encodeName(fileName);
     QByteArray temp;
     int fd = -1;
@@ -760,11 +789,27 @@ void TXMLDataset::SaveToFile(const QString& fileName)
     }
     if (fd < 0) throw TExchangeError(QStringLiteral("Błąd: Nie można zapisać pliku!"), fileName);
     bool ok = true;
-    for (qsizetype done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += n;
+    auto sink = [&](QByteArrayView bytes) {
+        for (qsizetype done = 0; ok && done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) done += n;
+        }
+    };
+    try {
+        QByteArray buffer;
+        buffer.reserve(kWriteChunk + kWriteChunk / 4);
+        WriteSlots(*this, buffer, sink);
+    } catch (TExchangeError& e) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        e.setFileName(fileName);
+        throw;
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        throw;
     }
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.constData(), target.constData()) == 0;

@@ -8,9 +8,10 @@
 // tables only after the last packet was read; a failed read leaves every slot as it was. A file
 // with fewer packets than assigned slots fills the first slots and leaves the others alone.
 //
-// Writing builds the whole file in memory, then writes it to a temporary name in the target folder
-// and renames it: a half-written or refused file never carries the name. Texts the reader would cut
-// or the peer would change are refused before anything is written, naming dataset, field and row.
+// Writing goes to a temporary name in the target folder, piece by piece, and renames it when
+// complete: a half-written or refused file never carries the name and its temporary file is
+// removed. Texts the reader would cut or the peer would change are refused, naming dataset, field
+// and row.
 
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/SeekInXMLFile.h"
