@@ -119,8 +119,17 @@ TEST(ExchangeBytes, NulsAndLineEndsAreRepairedInMemoryOnly)
     EXPECT_EQ(LoadExchangeBytes(path), QByteArray(" abc\r\nde\r\nf\r\ng\r\n"));
     EXPECT_EQ(test::readFileBytes(path), original);
     EXPECT_EQ(QFileInfo(path).lastModified(), mtime);
-    EXPECT_EQ(RepairExchangeBytes(QByteArray("a\r\r\nb\r\n")), QByteArray("a\r\n\r\nb\r\n"));
-    EXPECT_EQ(RepairExchangeBytes(QByteArray()), QByteArray());
+    const std::pair<QByteArray, QByteArray> repairs[] = {
+        {QByteArray("a\r\r\nb\r\n"), QByteArray("a\r\n\r\nb\r\n")},
+        {QByteArray(), QByteArray()},
+        {QByteArray("abc"), QByteArray("abc\r\n")},
+        {QByteArray("abc\r"), QByteArray("abc\r\n")},
+        {QByteArray("\n\nx"), QByteArray("\r\n\r\nx\r\n")},
+        {QByteArray("x\0", 2), QByteArray("x \r\n")},
+        {QByteArray("\0\0\r\n", 4), QByteArray("  \r\n")},
+        {QByteArray("\r\n\r"), QByteArray("\r\n\r\n")},
+    };
+    for (const auto& [in, out] : repairs) EXPECT_EQ(RepairExchangeBytes(in), out) << in.toHex().toStdString();
     EXPECT_THROW(LoadExchangeBytes(dir.filePath(QStringLiteral("brak.xml"))), TExchangeError);
 }
 
