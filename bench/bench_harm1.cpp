@@ -26,11 +26,14 @@
 #include "execution/schedules1/dtmHarmO.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionImpl.h"
+#include "platform/ui/DialogService.h"
 
 #include <QApplication>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 using namespace tarvo;
 using namespace Firebird;
@@ -136,11 +139,35 @@ std::vector<BareLine> readLines(db::Connection& conn, int idHarm)
     return lines;
 }
 
-// The digest of the saved version's lines as they stand in the table.
-bench::Answer storedLines(db::Connection& conn, int idHarm)
+// The lines of `a` and `b` with the same position whose values differ, and the columns (by their
+// place in lineColumns() after the two keys) that differ in any of them.
+struct LineChange {
+    std::vector<size_t> lines;
+    std::vector<unsigned> columns;
+};
+
+LineChange changeBetween(const std::vector<BareLine>& a, const std::vector<BareLine>& b)
+{
+    LineChange change;
+    std::array<bool, 25> differs{};
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        bool line = false;
+        for (unsigned m = 0; m < 12; ++m) {
+            if (a[i].months[m] != b[i].months[m]) line = differs[m] = true;
+            if (a[i].cells[m] != b[i].cells[m]) line = differs[13 + m] = true;
+        }
+        if (a[i].schema != b[i].schema) line = differs[12] = true;
+        if (line) change.lines.push_back(i);
+    }
+    for (unsigned c = 0; c < differs.size(); ++c)
+        if (differs[c]) change.columns.push_back(c);
+    return change;
+}
+
+bench::Answer answerOf(const std::vector<BareLine>& lines)
 {
     bench::Answer a;
-    for (const BareLine& l : readLines(conn, idHarm)) {
+    for (const BareLine& l : lines) {
         a.add(l.idd);
         for (double m : l.months) a.add(m);
         a.add(l.schema);
@@ -150,58 +177,118 @@ bench::Answer storedLines(db::Connection& conn, int idHarm)
     return a;
 }
 
-// Our save of the unit's schedule and the bare client's delete and insert per line, in turns.
+// The digest of the saved version's lines as they stand in the table.
+bench::Answer storedLines(db::Connection& conn, int idHarm)
+{
+    return answerOf(readLines(conn, idHarm));
+}
+
+// Our save of the unit's schedule after its lines were split anew, against the bare client writing
+// the same change: every line that changed updated by its key, the columns that changed set, the
+// values read before kept in the condition (a line another desk changed meanwhile is not
+// overwritten), in turns. The lines switch between two splits (equal months from January, and from
+// February), so each save has the same work to do; each side's result is checked against the
+// lines the split gives.
 void saveSchedule(benchmark::State& state)
 {
     Setup& s = setup();
     const int scenario = int(state.range(0));
     if (scenario == 1) s.fillAllUnits();
-    const std::vector<BareLine> lines = readLines(s.dm->DB, s.target);
-    s.dm->DB.commit();
+    // A refused save says why in the error.
+    ui::ScriptedDialogService said;
+    ui::ScopedDialogService scoped(&said);
+    const auto failed = [&] {
+        state.SkipWithError(qPrintable(QStringLiteral("the save failed: ") + said.texts().join(QStringLiteral(" | "))));
+    };
+    // The two splits as our save stores them (not timed).
+    const auto split = [&](int to) {
+        s.harm->ReadPositions();
+        s.harm->LoadScheduleLines();
+        s.harm->MarkAll(true);
+        if (to == 0) s.harm->GenerateSchema(0, 0, 11, {}, true);
+        else s.harm->GenerateSchema(2, 1, 11, {}, true);
+    };
+    std::array<std::vector<BareLine>, 2> lines;
+    for (int to : {0, 1}) {
+        split(to);
+        if (!s.harm->SaveSchedule()) {
+            failed();
+            return;
+        }
+        lines[to] = readLines(s.dm->DB, s.target);
+        s.dm->DB.commit();
+    }
+    const LineChange change = changeBetween(lines[0], lines[1]);
+    if (change.lines.empty()) {
+        state.SkipWithError("the two splits give the same lines");
+        return;
+    }
+    const std::array<bench::Answer, 2> expected{answerOf(lines[0]), answerOf(lines[1])};
+    int stored = 1;  // the split the table holds now
+
+    static const char* const names[25] = {"M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9", "M10", "M11", "M12", "SCHEMA_ID",
+                                          "S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9", "S10", "S11", "S12"};
+    QStringList set, where{QStringLiteral("ID_HARM = ?"), QStringLiteral("ID_BUDZET_J_POZ = ?")};
+    for (unsigned col : change.columns) {
+        set << QStringLiteral("%1 = ?").arg(QLatin1String(names[col]));
+        where << QStringLiteral("%1 IS NOT DISTINCT FROM ?").arg(QLatin1String(names[col]));
+    }
+    const std::string update =
+        QStringLiteral("UPDATE PB_HARM_J_POZ SET %1 WHERE %2").arg(set.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))).toStdString();
     db::Connection::Impl& c = s.dm->DB.impl();
     ITransaction* tra = c.requireTransaction();
-    bench::BareStatement del(c, tra, "DELETE FROM PB_HARM_J_POZ WHERE ID_HARM = ? AND ID_BUDZET_J_POZ = ?");
-    const std::string insert = QStringLiteral("INSERT INTO PB_HARM_J_POZ (%1) VALUES (?%2)")
-                                   .arg(lineColumns(), QStringLiteral(", ?").repeated(26))
-                                   .toStdString();
-    bench::BareStatement ins(c, tra, insert.c_str());
+    bench::BareStatement upd(c, tra, update.c_str());
+    const auto put = [&](unsigned at, unsigned col, const BareLine& l) {
+        if (col < 12) upd.setDouble(at, l.months[col]);
+        else if (col == 12) upd.setInt(at, l.schema);
+        else upd.setChar(at, l.cells[col - 13]);
+    };
+    bool bareWrote = true;
     const auto bare = [&] {
         tra = c.requireTransaction();
-        for (const BareLine& l : lines) {
-            del.setInt(0, s.target);
-            del.setInt(1, l.idd);
-            del.run(tra);
-            ins.setInt(0, s.target);
-            ins.setInt(1, l.idd);
-            for (unsigned i = 0; i < 12; ++i) ins.setDouble(2 + i, l.months[i]);
-            ins.setInt(14, l.schema);
-            for (unsigned i = 0; i < 12; ++i) ins.setChar(15 + i, l.cells[i]);
-            ins.run(tra);
+        const std::vector<BareLine>& from = lines[stored];
+        const std::vector<BareLine>& to = lines[1 - stored];
+        const unsigned n = unsigned(change.columns.size());
+        for (size_t i : change.lines) {
+            for (unsigned k = 0; k < n; ++k) put(k, change.columns[k], to[i]);
+            upd.setInt(n, s.target);
+            upd.setInt(n + 1, to[i].idd);
+            for (unsigned k = 0; k < n; ++k) put(n + 2 + k, change.columns[k], from[i]);
+            upd.run(tra);
+            if (upd.stmt->getAffectedRecords(c.st()) != 1) bareWrote = false;
         }
         s.dm->DB.commit();
     };
+    split(0);
     static double oneUnitMs = 0;
     bench::Turns turns;
+    bool saved = true;
+    std::optional<QString> wrong;
+    // After each side: its lines checked, and our module loaded again and split the other way.
+    const auto after = [&](const char* side) {
+        const bench::Answer now = storedLines(s.dm->DB, s.target);
+        s.dm->DB.commit();
+        stored = 1 - stored;
+        if (!(now == expected[stored]) && !wrong) wrong = QString::fromLatin1(side);
+        split(1 - stored);
+    };
     for (auto _ : state) {
-        bool saved = true;
-        bench::Answer afterOurs, afterBare;
-        // Each side's lines are read back right after it ran (not timed).
-        turns.run([&] { saved = s.harm->SaveSchedule(); }, bare,
-                  [&] {
-                      afterOurs = storedLines(s.dm->DB, s.target);
-                      s.dm->DB.commit();
-                  },
-                  [&] {
-                      afterBare = storedLines(s.dm->DB, s.target);
-                      s.dm->DB.commit();
-                  });
+        turns.run([&] { saved = s.harm->SaveSchedule(); }, bare, [&] { after("ours"); }, [&] { after("bare"); });
         if (!saved) {
-            state.SkipWithError("the save failed");
+            failed();
             return;
         }
-        if (!bench::SameAnswer(state, afterOurs, afterBare, "the stored lines")) return;
+        if (!bareWrote) {
+            state.SkipWithError("a bare update found its line changed");
+            return;
+        }
+        if (wrong) {
+            state.SkipWithError(qPrintable(QStringLiteral("the lines stored by %1 are not the split's").arg(*wrong)));
+            return;
+        }
     }
-    state.SetItemsProcessed(state.iterations() * qint64(lines.size()));
+    state.SetItemsProcessed(state.iterations() * qint64(change.lines.size()));
+    state.counters["lines"] = double(change.lines.size());
     turns.report(state);
     if (scenario == 0) oneUnitMs = turns.oursMedian() * 1e3;
     else if (oneUnitMs > 0) state.counters["vs_one_unit"] = turns.oursMedian() * 1e3 / oneUnitMs;
