@@ -3,6 +3,7 @@
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
 #include "exchange/folders/ExchangeFolders.h"
+#include "exchange/plan/WizardWidgets.h"
 #include "exchange/transfer/TransferFetch.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
@@ -44,19 +45,6 @@ QPushButton* button(const char* text, const char* name, QWidget* parent)
     b->setAutoDefault(false);
     b->setDefault(false);
     return b;
-}
-
-QTableWidget* grid(QWidget* parent, const char* name, const QStringList& captions)
-{
-    auto* g = new QTableWidget(0, int(captions.size()), parent);
-    g->setObjectName(QLatin1String(name));
-    g->setHorizontalHeaderLabels(captions);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->hide();
-    g->horizontalHeader()->setStretchLastSection(true);
-    return g;
 }
 
 QRadioButton* radio(const char* text, const char* name, QWidget* parent)
@@ -147,7 +135,7 @@ TfrmWnImport::TfrmWnImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget*
 
     auto* requestPage = new QWidget(pages);
     auto* rl = new QVBoxLayout(requestPage);
-    grdWniosek = grid(requestPage, "grdWniosek", {s("Numer"), s("Data"), s("Status"), s("Podtyp"), s("Data rozp."), s("Data zatw.")});
+    grdWniosek = MakeWizardGrid(requestPage, "grdWniosek", {s("Numer"), s("Data"), s("Status"), s("Podtyp"), s("Data rozp."), s("Data zatw.")});
     rl->addWidget(grdWniosek, 1);
     lblJednostka = new QLabel(requestPage);
     lblJednostka->setObjectName(s("lblJednostka"));
@@ -179,7 +167,7 @@ TfrmWnImport::TfrmWnImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget*
     pnlUchwaly = new QWidget(accepted);
     auto* ul = new QVBoxLayout(pnlUchwaly);
     ul->setContentsMargins(0, 0, 0, 0);
-    grdUchwaly = grid(pnlUchwaly, "grdUchwaly", {s("Numer uchwały"), s("Status"), s("Data uchwały"), s("Typ")});
+    grdUchwaly = MakeWizardGrid(pnlUchwaly, "grdUchwaly", {s("Numer uchwały"), s("Status"), s("Data uchwały"), s("Typ")});
     ul->addWidget(grdUchwaly);
     al->addWidget(pnlUchwaly, 1);
     tabsOpcje->addTab(accepted, s("Wniosek Zatwierdzony"));
