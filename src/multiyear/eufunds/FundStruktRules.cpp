@@ -34,6 +34,7 @@ std::vector<TKlasUEIndexEntry> BuildTreeIndex(const std::function<std::vector<TK
         const std::vector<TKlasUEIndexRow> rows = rowsAtDepth(depth);
         if (rows.empty()) break;
         entries.reserve(entries.size() + rows.size());
+        byId.reserve(qsizetype(entries.size() + rows.size()));
         for (const TKlasUEIndexRow& r : rows) {
             QString index;
             const auto p = byId.constFind(r.parent);

@@ -197,18 +197,19 @@ void TdtmFundStrukt::setupDataSets()
     qryKlasUE.AddField(FieldDef::lookup(QStringLiteral("LU_USERID"), FieldType::String, 40, &qryUsers,
                                         QStringLiteral("LASTOPERMOD"), QStringLiteral("ID"), QStringLiteral("USERID")));
     qryKlasUE.OnCalcFields = [this, at = std::array<int, 6>{-1, -1, -1, -1, -1, -1}](data::DataSet& d) mutable {
-        const data::Field& level = FieldOnce(d, at[0], "POZIOM");
-        const int poziom = level.IsNull() ? 1 : level.AsInteger();
-        const QString nazwa = FieldOnce(d, at[1], "NAZWA").AsString();
-        const qsizetype indent = 2 * std::max(0, poziom - 1);
-        QString shown;
-        shown.reserve(indent + nazwa.size());
-        shown.fill(QLatin1Char(' '), indent);
-        shown += nazwa;
+        const QVariant level = FieldOnce(d, at[0], "POZIOM").Value();
+        const qsizetype indent = 2 * std::max(0, level.isNull() ? 0 : level.toInt() - 1);
+        QString shown = FieldOnce(d, at[1], "NAZWA").AsString();
+        if (indent > 0) {
+            QString nazwa = std::move(shown);
+            shown.reserve(indent + nazwa.size());
+            shown.fill(QLatin1Char(' '), indent);
+            shown += nazwa;
+        }
         FieldOnce(d, at[2], "C_NAZWA").SetValue(std::move(shown));
-        const data::Field& item = FieldOnce(d, at[3], "ID_KLAS_UE");
-        if (item.IsNull()) return;
-        const TEntry* e = entryOf(item.AsInteger());
+        const QVariant item = FieldOnce(d, at[3], "ID_KLAS_UE").Value();
+        if (item.isNull()) return;
+        const TEntry* e = entryOf(item.toInt());
         if (!e) return;
         FieldOnce(d, at[4], "LU_INDEX").SetValue(e->index);
         FieldOnce(d, at[5], "LU_POS").SetValue(e->place);
