@@ -34,17 +34,19 @@ std::vector<TKlasUEIndexEntry> BuildTreeIndex(const std::function<std::vector<TK
         const std::vector<TKlasUEIndexRow> rows = rowsAtDepth(depth);
         if (rows.empty()) break;
         entries.reserve(entries.size() + rows.size());
+        byId.reserve(qsizetype(entries.size() + rows.size()));
         for (const TKlasUEIndexRow& r : rows) {
             QString index;
+            const auto p = byId.constFind(r.parent);
+            int under = p == byId.cend() ? -1 : *p;
             try {
-                const auto p = byId.constFind(r.parent);
-                const QString* parentIndex = p == byId.cend() ? nullptr : &entries[size_t(*p)].index;
-                index = IndexEntry(parentIndex, r.kod, r.id);
+                index = IndexEntry(under < 0 ? nullptr : &entries[size_t(under)].index, r.kod, r.id);
             } catch (...) {
                 index = kIndexFailed;
+                under = -1;
             }
             byId.insert(r.id, int(entries.size()));
-            entries.push_back({r.id, r.parent, std::move(index)});
+            entries.push_back({r.id, r.parent, std::move(index), under});
         }
     }
     return entries;
@@ -60,6 +62,57 @@ std::vector<int> TreePositions(const std::vector<const QString*>& indexes)
     for (size_t i = 0; i < order.size(); ++i) {
         if (i == 0 || *indexes[size_t(order[i])] != *indexes[size_t(order[i - 1])]) ++place;
         positions[size_t(order[i])] = place;
+    }
+    return positions;
+}
+
+std::vector<int> TreePositions(const std::vector<TKlasUEIndexEntry>& entries)
+{
+    const size_t n = entries.size();
+    // The items of each entry (and the entries indexed alone) in one block, by their own part.
+    std::vector<int> first(n + 2, 0);  // entry + 1 -> start of its items; 0: those indexed alone
+    for (const TKlasUEIndexEntry& e : entries) ++first[size_t(e.under + 1) + 1];
+    for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+    std::vector<int> items(n);
+    {
+        std::vector<int> at(first.begin(), first.end() - 1);
+        for (size_t i = 0; i < n; ++i) items[size_t(at[size_t(entries[i].under + 1)]++)] = int(i);
+    }
+    const auto own = [&entries](int i) {
+        const TKlasUEIndexEntry& e = entries[size_t(i)];
+        const QStringView text(e.index);
+        return e.under < 0 ? text : text.mid(entries[size_t(e.under)].index.size() + 1);
+    };
+    for (size_t g = 0; g + 1 < first.size(); ++g)
+        std::sort(items.begin() + first[g], items.begin() + first[g + 1],
+                  [&own](int a, int b) { return own(a).compare(own(b), Qt::CaseSensitive) < 0; });
+    // Each entry followed by its items, depth first.
+    std::vector<int> order;
+    order.reserve(n);
+    std::vector<std::pair<int, int>> stack{{first[0], first[1]}};  // the rest of a block of items
+    while (!stack.empty()) {
+        auto& [next, end] = stack.back();
+        if (next == end) {
+            stack.pop_back();
+            continue;
+        }
+        const int i = items[size_t(next++)];
+        order.push_back(i);
+        stack.emplace_back(first[size_t(i) + 1], first[size_t(i) + 2]);
+    }
+    // The walk's order is the texts' order where each text is not below the one before it.
+    std::vector<int> positions(n);
+    int place = -1;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int c = k == 0 ? 1 : QString::compare(entries[size_t(order[k])].index, entries[size_t(order[k - 1])].index, Qt::CaseSensitive);
+        if (c < 0) {
+            std::vector<const QString*> texts;
+            texts.reserve(n);
+            for (const TKlasUEIndexEntry& e : entries) texts.push_back(&e.index);
+            return TreePositions(texts);
+        }
+        if (c > 0) ++place;  // equal texts share a place
+        positions[size_t(order[k])] = place;
     }
     return positions;
 }

@@ -47,6 +47,7 @@ struct TKlasUEIndexEntry {
     int id = 0;
     int parent = 0;
     QString index;
+    int under = -1;  // the position of the entry this one's index continues; -1 when indexed alone
 };
 // Depth by depth (1, 2, ...) through `rowsAtDepth` until a depth has no items; an item whose
 // parent has no entry is indexed as a root would be, "!!!" when its entry cannot be made.
@@ -55,6 +56,11 @@ std::vector<TKlasUEIndexEntry> BuildTreeIndex(const std::function<std::vector<TK
 // gives the order sorting them by the texts gives (texts compared character by character, case
 // counting), without comparing texts again at every sort.
 std::vector<int> TreePositions(const std::vector<const QString*>& indexes);
+// The same places for the entries BuildTreeIndex gives, found by walking the tree they form
+// (each entry's items after it, siblings by their own part of the text) and checked against
+// their texts, which are then compared only with their neighbours; where the walk's order is not
+// the texts' order (codes holding blanks or control characters) the texts are sorted.
+std::vector<int> TreePositions(const std::vector<TKlasUEIndexEntry>& entries);
 
 // ---- An item before it is written ----
 struct TKlasUEParent {

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <array>
+#include <limits>
 #include <QSet>
 
 namespace tarvo::multiyear {
@@ -21,7 +22,9 @@ namespace {
 const QString kIdKlas = QStringLiteral("ID_KLAS_UE");
 // The tree is shown in the order of the index texts (LU_INDEX); it is sorted by their places in
 // that order, counted once per change of the index, instead of comparing the long texts at every
-// sort.
+// sort. Both are the item's entry as the module keeps it, read for each row without a lookup in
+// memIndex.
+const QString kTreeIndex = QStringLiteral("LU_INDEX");
 const QString kTreeOrder = QStringLiteral("LU_POS");
 
 const QString kParentsList = QStringLiteral(
@@ -52,6 +55,14 @@ const QString kPoziomInUse = QStringLiteral("SELECT FIRST 1 1 FROM PB_S_KLAS_UE 
 const QString kKategoriaInEu = QStringLiteral("SELECT FIRST 1 1 FROM PB_ZADANIA_UE WHERE ID_KAT = :ID");
 
 data::Field& F(const data::DataSet& d, const char* name) { return d.FieldByName(name); }
+
+// A field of a handler run for every row: found by name once, and again only when the dataset's
+// fields have changed.
+data::Field& FieldOnce(const data::DataSet& d, int& at, const char* name)
+{
+    if (at < 0 || at >= d.FieldCount() || d.FieldAt(at).FieldName() != QLatin1String(name)) at = F(d, name).Index();
+    return d.FieldAt(at);
+}
 
 // A refused check: its message as an error, the row left in edit.
 [[noreturn]] void refuse(const QString& message)
@@ -172,31 +183,36 @@ void TdtmFundStrukt::setupDataSets()
     qryKlasUE.SetSql(QStringLiteral("SELECT * FROM PB_S_KLAS_UE"));
     qryKlasUEParents.SetSql(kParentsList);
     // The tree shows each item's index text; the parents list is only kept in the same order.
-    qryKlasUE.AddField(FieldDef::lookup(QStringLiteral("LU_INDEX"), FieldType::String, 240, &memIndex, kIdKlas, kIdKlas, QStringLiteral("INDEX")));
-    for (data::QueryDataSet* d : {&qryKlasUE, &qryKlasUEParents})
-        d->AddField(FieldDef::lookup(kTreeOrder, FieldType::Integer, 0, &memIndex, kIdKlas, kIdKlas, QStringLiteral("POS")));
+    qryKlasUE.AddField(FieldDef::calculated(kTreeIndex, FieldType::String, 240));
+    for (data::QueryDataSet* d : {&qryKlasUE, &qryKlasUEParents}) d->AddField(FieldDef::calculated(kTreeOrder, FieldType::Integer));
     qryKlasUEParents.SetReadOnly(true);
+    qryKlasUEParents.OnCalcFields = [this, id = -1, pos = -1](data::DataSet& d) mutable {
+        const data::Field& item = FieldOnce(d, id, "ID_KLAS_UE");
+        if (item.IsNull()) return;
+        if (const TEntry* e = entryOf(item.AsInteger())) FieldOnce(d, pos, "LU_POS").SetValue(e->place);
+    };
     qryKlasUE.AddField(FieldDef::calculated(QStringLiteral("C_NAZWA"), FieldType::String, 240));
     qryKlasUE.AddField(FieldDef::lookup(QStringLiteral("LU_POZ_KOD"), FieldType::String, 15, &qryPoziomy,
                                         QStringLiteral("ID_POZIOM"), QStringLiteral("ID_POZIOM"), QStringLiteral("KOD")));
     qryKlasUE.AddField(FieldDef::lookup(QStringLiteral("LU_USERID"), FieldType::String, 40, &qryUsers,
                                         QStringLiteral("LASTOPERMOD"), QStringLiteral("ID"), QStringLiteral("USERID")));
-    // Run for every row: the three fields are found by name once, and again only when the
-    // dataset's fields have changed.
-    qryKlasUE.OnCalcFields = [at = std::array<int, 3>{-1, -1, -1}](data::DataSet& d) mutable {
-        static const char* const names[] = {"POZIOM", "NAZWA", "C_NAZWA"};
-        for (size_t i = 0; i < at.size(); ++i)
-            if (at[i] < 0 || at[i] >= d.FieldCount() || d.FieldAt(at[i]).FieldName() != QLatin1String(names[i]))
-                at[i] = F(d, names[i]).Index();
-        const data::Field& level = d.FieldAt(at[0]);
-        const int poziom = level.IsNull() ? 1 : level.AsInteger();
-        const QString nazwa = d.FieldAt(at[1]).AsString();
-        const qsizetype indent = 2 * std::max(0, poziom - 1);
-        QString shown;
-        shown.reserve(indent + nazwa.size());
-        shown.fill(QLatin1Char(' '), indent);
-        shown += nazwa;
-        d.FieldAt(at[2]).SetValue(std::move(shown));
+    qryKlasUE.OnCalcFields = [this, at = std::array<int, 6>{-1, -1, -1, -1, -1, -1}](data::DataSet& d) mutable {
+        const QVariant level = FieldOnce(d, at[0], "POZIOM").Value();
+        const qsizetype indent = 2 * std::max(0, level.isNull() ? 0 : level.toInt() - 1);
+        QString shown = FieldOnce(d, at[1], "NAZWA").AsString();
+        if (indent > 0) {
+            QString nazwa = std::move(shown);
+            shown.reserve(indent + nazwa.size());
+            shown.fill(QLatin1Char(' '), indent);
+            shown += nazwa;
+        }
+        FieldOnce(d, at[2], "C_NAZWA").SetValue(std::move(shown));
+        const QVariant item = FieldOnce(d, at[3], "ID_KLAS_UE").Value();
+        if (item.isNull()) return;
+        const TEntry* e = entryOf(item.toInt());
+        if (!e) return;
+        FieldOnce(d, at[4], "LU_INDEX").SetValue(e->index);
+        FieldOnce(d, at[5], "LU_POS").SetValue(e->place);
     };
 
     dictionaries::TEditHooks item;
@@ -264,21 +280,17 @@ void TdtmFundStrukt::BuildTreeIndex()
         st.close();
         return rows;
     });
+    const std::vector<int> positions = TreePositions(entries);
     index_.clear();
     children_.clear();
-    memRows_.clear();
+    childrenKnown_ = false;
     index_.reserve(qsizetype(entries.size()));
-    std::vector<const QString*> texts;
-    texts.reserve(entries.size());
-    for (const TKlasUEIndexEntry& e : entries) texts.push_back(&e.index);
-    const std::vector<int> positions = TreePositions(texts);
     for (size_t i = 0; i < entries.size(); ++i) {
         const TKlasUEIndexEntry& e = entries[i];
-        index_.insert(e.id, e);
-        children_.insert(e.parent, e.id);
-        memRows_.insert(e.id, int(i));
+        index_.insert(e.id, {e.parent, e.index, positions[i], int(i)});
     }
-    // The entries' rows in one go, in the order of the entries (memRows_).
+    tableEntries();
+    // The entries' rows in one go, in the order of the entries (TEntry::row).
     memIndex.LoadRows(entries.size(), [&entries, &positions](size_t i, std::vector<QVariant>& row) {
         const TKlasUEIndexEntry& e = entries[i];
         row[0] = e.id;
@@ -288,20 +300,59 @@ void TdtmFundStrukt::BuildTreeIndex()
     });
 }
 
+void TdtmFundStrukt::tableEntries()
+{
+    byId_.clear();
+    if (index_.isEmpty()) return;
+    qint64 low = std::numeric_limits<int>::max(), high = std::numeric_limits<int>::min();
+    for (auto e = index_.cbegin(); e != index_.cend(); ++e) {
+        low = std::min<qint64>(low, e.key());
+        high = std::max<qint64>(high, e.key());
+    }
+    if (high - low >= 4 * qint64(index_.size()) + 1024) return;  // scattered: the hash serves
+    byIdFrom_ = int(low);
+    byId_.assign(size_t(high - low + 1), nullptr);
+    for (auto e = index_.cbegin(); e != index_.cend(); ++e) byId_[size_t(e.key() - low)] = &*e;
+}
+
+const TdtmFundStrukt::TEntry* TdtmFundStrukt::entryOf(int id) const
+{
+    if (!byId_.empty()) {
+        const qint64 at = qint64(id) - byIdFrom_;
+        return at >= 0 && at < qint64(byId_.size()) ? byId_[size_t(at)] : nullptr;
+    }
+    const auto e = index_.constFind(id);
+    return e == index_.cend() ? nullptr : &*e;
+}
+
+void TdtmFundStrukt::knowChildren()
+{
+    if (childrenKnown_) return;
+    children_.clear();
+    children_.reserve(index_.size());
+    for (auto e = index_.cbegin(); e != index_.cend(); ++e) children_.insert(e->parent, e.key());
+    childrenKnown_ = true;
+}
+
 void TdtmFundStrukt::putEntry(int id, int parent, const QString& index)
 {
-    const auto old = index_.constFind(id);
-    if (old == index_.cend() || old->parent != parent) {
-        if (old != index_.cend()) children_.remove(old->parent, id);
+    auto e = index_.find(id);
+    const bool known = e != index_.end();
+    if (childrenKnown_ && (!known || e->parent != parent)) {
+        if (known) children_.remove(e->parent, id);
         children_.insert(parent, id);
     }
-    index_.insert(id, {id, parent, index});
-    const auto row = memRows_.constFind(id);
-    if (row != memRows_.cend()) {
-        memIndex.MoveToIndex(*row);
+    if (!known) {
+        byId_.clear();  // the hash may move its entries; placeEntries tables them again
+        e = index_.insert(id, {});
+    }
+    e->parent = parent;
+    e->index = index;
+    if (e->row >= 0) {
+        memIndex.MoveToIndex(e->row);
         memIndex.Edit();
     } else {
-        memRows_.insert(id, memIndex.RecordCount());
+        e->row = memIndex.RecordCount();
         memIndex.Append();
         F(memIndex, "ID_KLAS_UE").SetValue(id);
     }
@@ -321,6 +372,7 @@ void TdtmFundStrukt::ReindexSubtree(int id)
     const QString kod = st.value(0).toString();
     const int parent = int(st.intValue(1));
     st.close();
+    knowChildren();
 
     // The descendants with their entries as they stand, parents before children.
     std::vector<std::pair<int, QString>> below;
@@ -354,18 +406,20 @@ void TdtmFundStrukt::ReindexSubtree(int id)
 
 void TdtmFundStrukt::placeEntries()
 {
-    std::vector<int> ids;
+    std::vector<TEntry*> entries;
     std::vector<const QString*> texts;
-    ids.reserve(size_t(index_.size()));
+    entries.reserve(size_t(index_.size()));
     texts.reserve(size_t(index_.size()));
-    for (auto e = index_.cbegin(); e != index_.cend(); ++e) {
-        ids.push_back(e.key());
+    for (auto e = index_.begin(); e != index_.end(); ++e) {
+        entries.push_back(&*e);
         texts.push_back(&e->index);
     }
     const std::vector<int> positions = TreePositions(texts);
+    if (byId_.empty()) tableEntries();
     const int pos = F(memIndex, "POS").Index();
-    for (size_t i = 0; i < ids.size(); ++i) {
-        const int row = memRows_.value(ids[i], -1);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i]->place = positions[i];
+        const int row = entries[i]->row;
         if (row < 0 || memIndex.ValueAt(row, pos) == QVariant(positions[i])) continue;
         memIndex.MoveToIndex(row);
         memIndex.Edit();

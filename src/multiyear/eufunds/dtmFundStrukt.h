@@ -84,19 +84,36 @@ public:
     std::function<void()> ItemStateChanged;
 
 private:
+    // An item's entry with its place in index order (its memIndex.POS; the tree and the parents
+    // list read theirs from here) and its row in memIndex.
+    struct TEntry {
+        int parent = 0;
+        QString index;
+        int place = 0;
+        int row = -1;
+    };
+
     void setupDataSets();
     void treeScrolled();
     void fillWojewodztwa();
     void putEntry(int id, int parent, const QString& index);
-    void placeEntries();  // memIndex.POS again from the entries as they stand
+    void placeEntries();  // the places (memIndex.POS) again from the entries as they stand
     void refreshTree(int id);
+    void knowChildren();  // children_ from the entries, where not known yet
+    void tableEntries();   // byId_ from the entries as they stand
+    const TEntry* entryOf(int id) const;
 
     core::TdtmMain& main_;
     int year_ = 0;
     QString ownWk_;
-    QHash<int, TKlasUEIndexEntry> index_;
-    QMultiHash<int, int> children_;  // parent -> items, as indexed
-    QHash<int, int> memRows_;        // item -> its row in memIndex
+    QHash<int, TEntry> index_;
+    // The same entries by id - byIdFrom_ where the ids lie close together (as the key generator
+    // gives them): the tree's rows read theirs in the order they come, without a hash each; empty
+    // while entries are added.
+    std::vector<const TEntry*> byId_;
+    int byIdFrom_ = 0;
+    QMultiHash<int, int> children_;  // parent -> items, as indexed; made when a subtree is first re-indexed
+    bool childrenKnown_ = false;
     TItemState itemState_;
 };
 

@@ -139,6 +139,50 @@ TEST(FundStruktRules, TreePositionsOrderRowsAsTheirIndexTextsDo)
     }
 }
 
+TEST(FundStruktRules, TheTreeWalkGivesThePlacesTheTextsGive)
+{
+    // Each case: the rows depth by depth; the places found by walking the built tree must be the
+    // places sorting the texts gives, also where the walk's order is not the texts' (a code
+    // holding a blank, a control character) and for "!!!" entries.
+    using Rows = std::map<int, std::vector<TKlasUEIndexRow>>;
+    const QString blankCode = QStringLiteral("X 5 A");
+    const QString tab = QStringLiteral("A 1") + QChar(u'\t');
+    struct Case {
+        const char* name;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"siblings by code then id, a prefix before what continues it",
+         {{1, {{2, QStringLiteral("B"), 0}, {1, QStringLiteral("A"), 0}, {12, QStringLiteral("A"), 0}}},
+          {2, {{5, QStringLiteral("P"), 1}, {50, QStringLiteral("P"), 1}, {4, QStringLiteral("O"), 1}, {6, QStringLiteral("a"), 2}}},
+          {3, {{7, QStringLiteral("Z"), 5}, {9, QStringLiteral("0"), 99}, {8, QStringLiteral("Ż"), 5}}}}},
+        {"an item under one of its own depth listed earlier", {{1, {{1, QStringLiteral("A"), 0}, {3, QStringLiteral("C"), 1}, {2, QStringLiteral("B"), 3}}}}},
+        {"a code with a blank puts a sibling between an item and its child",
+         {{1, {{1, QStringLiteral("R"), 0}}},
+          {2, {{5, QStringLiteral("X"), 1}, {3, blankCode, 1}}},
+          {3, {{9, QStringLiteral("B"), 5}}}}},
+        {"a control character sorts before the blank", {{1, {{1, QStringLiteral("A"), 0}, {2, tab, 0}}}, {2, {{3, QStringLiteral("C"), 1}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto entries = BuildTreeIndex([&](int depth) {
+            const auto it = c.rows.find(depth);
+            return it == c.rows.end() ? std::vector<TKlasUEIndexRow>{} : it->second;
+        });
+        std::vector<const QString*> texts;
+        for (const auto& e : entries) texts.push_back(&e.index);
+        EXPECT_EQ(TreePositions(entries), TreePositions(texts));
+    }
+    // Failed entries ("!!!", equal texts) and their items keep the texts' places too.
+    std::vector<TKlasUEIndexEntry> failed = {{1, 0, kIndexFailed, -1}, {2, 0, QStringLiteral("A 2"), -1}, {3, 0, kIndexFailed, -1},
+                                             {4, 3, kIndexFailed + QStringLiteral(" B 4"), 2}};
+    std::vector<const QString*> texts;
+    for (const auto& e : failed) texts.push_back(&e.index);
+    EXPECT_EQ(TreePositions(failed), TreePositions(texts));
+    EXPECT_EQ(TreePositions(failed), (std::vector<int>{0, 2, 0, 1}));
+}
+
 TEST(FundStruktRules, VoivodeshipLists)
 {
     struct Case {
