@@ -117,17 +117,27 @@ std::vector<bench::Bare> subqueryStatements(TBudzetODruk& d, const std::vector<b
 // as a position joined to it does), the groups of paragraphs joined to the sums. A dataset without
 // a statement of its own here runs the print's statement (counted in `borrowed`).
 
-// The plans the organ version links, once each, with their unit plan rows.
+// The plans counted, each once with its unit (that has a row in the dictionary), resolution and
+// the resolution's day, read first (the few plan rows) as `bj`; their positions are then read
+// through the plans' index.
+const QString kPlanRow = QStringLiteral(
+    "SELECT DISTINCT p.IDSPRAW, p.ID_JB, p.ID_UCHWALY, pu.DATA_U FROM PB_BUDZET_J p"
+    " JOIN PB_UCHWALY pu ON pu.ID_UCHWALY = p.ID_UCHWALY JOIN PB_S_JB pj ON pj.ID_JB = p.ID_JB");
+const QString kLinkedPlans = kPlanRow + QStringLiteral(" JOIN PB_BUDZET_O_J oj ON oj.ID_BUD_J = p.IDSPRAW WHERE oj.IDSPRAW = :VERSION");
+// The adopted plans of the year's resolutions before a resolution.
+const QString kEarlierOf = QStringLiteral(
+    " WHERE pu.ROKB = :%1ROK AND p.STATUS = 9 AND pu.ID_UCHWALY <> :%1ID"
+    " AND (pu.DATA_U < :%1DATA OR (pu.DATA_U = :%1DATA AND pu.KOLEJ_U < :%1KOLEJ))");
+QString positionsOf(const QString& plans)
+{
+    return QStringLiteral(" FROM (%1) bj JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW ").arg(plans);
+}
+// The positions of the linked plans, unnamed units too (the positions join their unit's row).
 const QString kLinked = QStringLiteral(
     " FROM (SELECT DISTINCT ID_BUD_J FROM PB_BUDZET_O_J WHERE IDSPRAW = :VERSION) l"
     " JOIN PB_BUDZET_J bj ON bj.IDSPRAW = l.ID_BUD_J");
-// The adopted plans of the year's resolutions before the one compared with.
-const QString kBefore = QStringLiteral(
-    " FROM PB_UCHWALY u JOIN PB_BUDZET_J bj ON bj.ID_UCHWALY = u.ID_UCHWALY"
-    " JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB"
-    " JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
-    " WHERE u.ROKB = :CMP_ROK AND bj.STATUS = 9 AND u.ID_UCHWALY <> :CMP_ID"
-    " AND (u.DATA_U < :CMP_DATA OR (u.DATA_U = :CMP_DATA AND u.KOLEJ_U < :CMP_KOLEJ)) ");
+// The plans before the change compared with.
+const QString kBefore = positionsOf(kPlanRow + kEarlierOf.arg(QStringLiteral("CMP_")));
 const QString kTaskAtDay = QStringLiteral(
     " LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = s.ID_ZADANIA AND :DATAH BETWEEN zad.DATAH_OD AND zad.DATAH_DO"
     " AND zad.ID_UCHWALY >= 0 ");
@@ -146,33 +156,44 @@ QString planBeforePlain(const QString& keys)
     return QStringLiteral("SELECT %1, SUM(poz.WARTOSC) %2 GROUP BY %1").arg(keys, kBefore);
 }
 
-std::map<QString, QString> paragraphStatements(const QString& flows)
+// The plans of the organ version's links, of the year's resolutions before the current one, of
+// both, and of the comparison year up to the current resolution's day, with their positions.
+QString linkedPlans() { return positionsOf(kLinkedPlans) + QStringLiteral(" WHERE 1=1 "); }
+QString earlierPlans() { return positionsOf(kPlanRow + kEarlierOf.arg(QStringLiteral("E_"))) + QStringLiteral(" WHERE 1=1 "); }
+QString linkedOrEarlierPlans()
 {
-    (void)flows;
-    std::map<QString, QString> m;
-    m[QStringLiteral("qryBO")] = QStringLiteral(
-        "SELECT bj.ID_UCHWALY, poz.WARTOSC, poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.IDD, zad.RODZAJ,"
-        " zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_JB, poz.ID_ZADANIA, bj.ID_JB, zad.NAZWA") +
-                                 kLinked + QStringLiteral(
-        " LEFT JOIN V_PB_S_JB jb ON jb.ID_JB = bj.ID_JB"
-        " JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
-        " LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA AND :DATAH BETWEEN zad.DATAH_OD AND zad.DATAH_DO"
-        " AND zad.ID_UCHWALY >= 0"
-        " ORDER BY poz.PRZEPLYW, poz.PAR, poz.PAR4, poz.DZIAL, poz.ROZDZIAL, jb.KOD_JB, zad.KOD_Z");
-    m[QStringLiteral("qryBOx")] = QStringLiteral(
-        "SELECT SUM(CASE WHEN sgrp.PAR4Gset LIKE '%'||s.PAR4||'%' THEN s.W ELSE 0 END), sgrp.KOD_GRPAR, sgrp.KOD_R, sgrp.LEVEL_GRP, sgrp.NAZWA"
-        " FROM (SELECT poz.PAR, poz.PAR4, poz.ID_ZADANIA, SUM(poz.WARTOSC) AS W") +
-                                  kLinked + QStringLiteral(
-        " JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
-        " WHERE poz.PRZEPLYW = :FLOW GROUP BY poz.PAR, poz.PAR4, poz.ID_ZADANIA) s") +
-                                  kTaskAtDay + QStringLiteral(
-        " JOIN PB_GRUPY_PAR grp ON grp.PAR = s.PAR AND :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO"
-        " JOIN PB_S_GRUPY_PAR_X sgrp ON sgrp.ID_GRPAR = grp.ID_GRPAR AND sgrp.RODZAJ = 0 AND sgrp.PRZEPLYW = :FLOW"
-        " AND :DATA_U BETWEEN sgrp.DATA_OD AND sgrp.DATA_DO"
-        " GROUP BY sgrp.KOD_GRPAR, sgrp.KOD_R, sgrp.LEVEL_GRP, sgrp.NAZWA ORDER BY sgrp.KOD_GRPAR");
+    return positionsOf(kLinkedPlans + QStringLiteral(" UNION ") + kPlanRow + kEarlierOf.arg(QStringLiteral("E_"))) + QStringLiteral(" WHERE 1=1 ");
+}
+QString comparisonYearPlans()
+{
+    return positionsOf(kPlanRow + QStringLiteral(" WHERE p.ROK = :RokU AND p.STATUS = 9 AND pu.DATA_U <= :DATA_U")) + QStringLiteral(" WHERE 1=1 ");
+}
+
+// Positions of the flow from `plans` summed by `keys`, the paragraph and the task; the task and
+// the groups of the paragraph valid at the day joined to the sums (as s, zad, grp and sgrp) for
+// `select`, grouped by `group`.
+QString groupSums(const QString& select, const QString& keys, const QString& plans, const QString& group, const QString& order = {})
+{
+    const QString inner = keys.isEmpty() ? QString() : keys + QStringLiteral(", ");
+    QString innerGroup = inner;
+    innerGroup.remove(QRegularExpression(QStringLiteral(" AS [A-Z]+")));
+    return QStringLiteral("SELECT %1 FROM (SELECT %2poz.PAR, poz.PAR4, poz.ID_ZADANIA, SUM(poz.WARTOSC) AS W %3 AND poz.PRZEPLYW = :FLOW"
+                          " GROUP BY %4poz.PAR, poz.PAR4, poz.ID_ZADANIA) s")
+               .arg(select, inner, plans, innerGroup) +
+           kTaskAtDay +
+           QStringLiteral(" JOIN PB_GRUPY_PAR grp ON grp.PAR = s.PAR AND :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO"
+                          " JOIN PB_S_GRUPY_PAR_X sgrp ON sgrp.ID_GRPAR = grp.ID_GRPAR AND sgrp.RODZAJ = 0 AND sgrp.PRZEPLYW = :FLOW"
+                          " AND :DATA_U BETWEEN sgrp.DATA_OD AND sgrp.DATA_DO GROUP BY ") +
+           group + order;
+}
+
+const QString kInSet = QStringLiteral("sgrp.PAR4Gset LIKE '%'||s.PAR4||'%'");
+const QString kGroup = QStringLiteral("sgrp.KOD_GRPAR, sgrp.KOD_R, sgrp.LEVEL_GRP, sgrp.NAZWA");
+
+// The plan before, the statements every kind shares.
+void planBeforeStatements(std::map<QString, QString>& m)
+{
     m[QStringLiteral("qryBOPoZ")] = planBeforePlain(QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, bj.ID_JB, poz.PRZEPLYW"));
-    m[QStringLiteral("qryBOPoZP")] = planBefore(QStringLiteral("0, '', '', s.PAR, s.PAR4, s.PRZEPLYW, SUM(s.W)"),
-                                                QStringLiteral("poz.PAR, poz.PAR4, poz.PRZEPLYW"), QStringLiteral("s.PAR, s.PAR4, s.PRZEPLYW"));
     m[QStringLiteral("qryBOPoZR")] = planBefore(QStringLiteral("0, s.DZIAL, s.ROZDZIAL, s.PRZEPLYW, SUM(s.W), 0"),
                                                 QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PRZEPLYW"), QStringLiteral("s.DZIAL, s.ROZDZIAL, s.PRZEPLYW"));
     m[QStringLiteral("qryBOPoZD")] = planBefore(QStringLiteral("0, s.DZIAL, s.PRZEPLYW, SUM(s.W), 0"), QStringLiteral("poz.DZIAL, poz.PRZEPLYW"),
@@ -188,6 +209,79 @@ std::map<QString, QString> paragraphStatements(const QString& flows)
         planBefore(QStringLiteral("s.ID_JB, s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, s.PRZEPLYW, SUM(s.W)"),
                    QStringLiteral("bj.ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.PRZEPLYW"),
                    QStringLiteral("s.ID_JB, s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, s.PRZEPLYW"));
+}
+
+// Kinds 1 and 3: the positions of the flow by paragraph, the groups of the version's paragraphs,
+// the plan before of a paragraph over every section and chapter.
+std::map<QString, QString> paragraphStatements()
+{
+    std::map<QString, QString> m;
+    planBeforeStatements(m);
+    m[QStringLiteral("qryBO")] = QStringLiteral(
+        "SELECT bj.ID_UCHWALY, poz.WARTOSC, poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.IDD, zad.RODZAJ,"
+        " zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_JB, poz.ID_ZADANIA, bj.ID_JB, zad.NAZWA") +
+                                 kLinked + QStringLiteral(
+        " LEFT JOIN V_PB_S_JB jb ON jb.ID_JB = bj.ID_JB"
+        " JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
+        " LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA AND :DATAH BETWEEN zad.DATAH_OD AND zad.DATAH_DO"
+        " AND zad.ID_UCHWALY >= 0"
+        " ORDER BY poz.PRZEPLYW, poz.PAR, poz.PAR4, poz.DZIAL, poz.ROZDZIAL, jb.KOD_JB, zad.KOD_Z");
+    m[QStringLiteral("qryBOx")] = groupSums(QStringLiteral("SUM(CASE WHEN %1 THEN s.W ELSE 0 END), %2").arg(kInSet, kGroup), {}, linkedPlans(),
+                                            kGroup, QStringLiteral(" ORDER BY sgrp.KOD_GRPAR"));
+    m[QStringLiteral("qryBOPoZP")] = planBefore(QStringLiteral("0, '', '', s.PAR, s.PAR4, s.PRZEPLYW, SUM(s.W)"),
+                                                QStringLiteral("poz.PAR, poz.PAR4, poz.PRZEPLYW"), QStringLiteral("s.PAR, s.PAR4, s.PRZEPLYW"));
+    return m;
+}
+
+// Kind 2: the groups by section and chapter with the change's increases and decreases and the
+// plan before, the decreases, increases and the state before by section and over the flow, the
+// comparison year over the flow.
+std::map<QString, QString> classificationStatements()
+{
+    std::map<QString, QString> m;
+    planBeforeStatements(m);
+    m[QStringLiteral("qryBOPoZP")] =
+        planBefore(QStringLiteral("0, s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, s.PRZEPLYW, SUM(s.W)"),
+                   QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.PRZEPLYW"),
+                   QStringLiteral("s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, s.PRZEPLYW"));
+    // Increases and decreases by the sign of each position of the current resolution.
+    m[QStringLiteral("qryBOx1")] = groupSums(
+        QStringLiteral("SUM(CASE WHEN s.SG >= 0 AND s.U = :CUR AND %1 THEN s.W ELSE 0 END),"
+                       " SUM(CASE WHEN s.SG < 0 AND s.U = :CUR AND %1 THEN -s.W ELSE 0 END),"
+                       " SUM(CASE WHEN s.U <> :CUR AND %1 THEN s.W ELSE 0 END), s.DZIAL, s.ROZDZIAL, %2")
+            .arg(kInSet, kGroup),
+        QStringLiteral("poz.DZIAL, poz.ROZDZIAL, bj.ID_UCHWALY AS U, SIGN(poz.WARTOSC) AS SG"), linkedOrEarlierPlans(),
+        QStringLiteral("s.DZIAL, s.ROZDZIAL, ") + kGroup, QStringLiteral(" ORDER BY s.DZIAL, s.ROZDZIAL, sgrp.KOD_GRPAR"));
+    const auto changes = [&](bool section) {
+        const QString dz = section ? QStringLiteral("s.DZIAL, ") : QString();
+        const QString key = section ? QStringLiteral("poz.DZIAL, ") : QString();
+        const QString part = QStringLiteral("%1, SUM(CASE WHEN %2 THEN s.W ELSE 0 END), s.PRZEPLYW, %3%4");
+        const QString linked = groupSums(part.arg(QStringLiteral("s.TYP"), kInSet, dz, kGroup),
+                                         QStringLiteral("CASE WHEN poz.WARTOSC < 0 THEN 'M' ELSE 'P' END AS TYP, ") + key + QStringLiteral("poz.PRZEPLYW"),
+                                         linkedPlans() + QStringLiteral(" AND poz.WARTOSC IS NOT NULL "),
+                                         QStringLiteral("s.TYP, s.PRZEPLYW, ") + dz + kGroup);
+        const QString before = groupSums(part.arg(QStringLiteral("'S'"), kInSet, dz, kGroup), key + QStringLiteral("poz.PRZEPLYW"), earlierPlans(),
+                                         QStringLiteral("s.PRZEPLYW, ") + dz + kGroup);
+        return linked + QStringLiteral(" UNION ALL ") + before + (section ? QStringLiteral(" ORDER BY 3, 4, 5") : QStringLiteral(" ORDER BY 3, 5, 4, 1"));
+    };
+    m[QStringLiteral("qryBOxGrP")] = changes(true);
+    m[QStringLiteral("qryBOxGrPSum")] = changes(false);
+    // The groups of each section of the version, with the section's name: no sums, so the
+    // paragraphs of the flow once each.
+    m[QStringLiteral("qryBOxGrP0")] = QStringLiteral(
+        "SELECT s.PRZEPLYW, s.DZIAL, %1, dz.NAZWA FROM (SELECT DISTINCT poz.PRZEPLYW, poz.DZIAL, poz.PAR %2 AND poz.PRZEPLYW = :FLOW) s"
+        " JOIN PB_GRUPY_PAR grp ON grp.PAR = s.PAR AND :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO"
+        " JOIN PB_S_GRUPY_PAR_X sgrp ON sgrp.ID_GRPAR = grp.ID_GRPAR AND sgrp.RODZAJ = 0 AND sgrp.PRZEPLYW = :FLOW"
+        " AND :DATA_U BETWEEN sgrp.DATA_OD AND sgrp.DATA_DO JOIN S_DZIAL dz ON dz.DZIAL = s.DZIAL"
+        " GROUP BY s.PRZEPLYW, s.DZIAL, %1, dz.NAZWA").arg(kGroup, linkedPlans());
+    m[QStringLiteral("qryBOxGrPSumU")] = groupSums(
+        QStringLiteral("SUM(CASE WHEN %1 THEN s.W ELSE 0 END), s.PRZEPLYW, %2,"
+                       " SUM(CASE WHEN s.DU <= :dataStan AND %1 THEN s.W ELSE 0 END),"
+                       " SUM(CASE WHEN s.DU <= :dataUchwB AND %1 THEN s.W ELSE 0 END),"
+                       " SUM(CASE WHEN s.DU <= :dataProj AND %1 THEN s.W ELSE 0 END)")
+            .arg(kInSet, kGroup),
+        QStringLiteral("poz.PRZEPLYW, bj.DATA_U AS DU"), comparisonYearPlans(), QStringLiteral("s.PRZEPLYW, ") + kGroup,
+        QStringLiteral(" ORDER BY 2, 4, 3"));
     return m;
 }
 
@@ -201,7 +295,9 @@ struct HandWritten {
 HandWritten handWritten(TBudzetODruk& d, int kind, const std::vector<bench::Bare>& print)
 {
     std::map<QString, QString> own;
-    if (kind == organ_budget::rkDochodyPar || kind == organ_budget::rkWydatkiPar) own = paragraphStatements(d.ReportFlows);
+    if (kind == organ_budget::rkDochodyPar || kind == organ_budget::rkWydatkiPar) own = paragraphStatements();
+    if (kind == organ_budget::rkWydatkiKlas) own = classificationStatements();
+    const auto orZero = [](const QDate& day) { return day.isValid() ? day : QDate(1899, 12, 30); };
     const QVariantMap values{{QStringLiteral("VERSION"), d.Ctx.idSpraw},
                              {QStringLiteral("DATAH"), d.Ctx.current.dataUod},
                              {QStringLiteral("DATA_U"), d.Ctx.current.dataUod},
@@ -209,7 +305,16 @@ HandWritten handWritten(TBudzetODruk& d, int kind, const std::vector<bench::Bare
                              {QStringLiteral("CMP_ROK"), d.Ctx.cmpYear},
                              {QStringLiteral("CMP_ID"), d.Ctx.cmpId},
                              {QStringLiteral("CMP_DATA"), d.Ctx.cmpDate},
-                             {QStringLiteral("CMP_KOLEJ"), d.Ctx.cmpKolej}};
+                             {QStringLiteral("CMP_KOLEJ"), d.Ctx.cmpKolej},
+                             {QStringLiteral("E_ROK"), d.Ctx.current.rokb},
+                             {QStringLiteral("E_ID"), d.Ctx.current.idUchwaly},
+                             {QStringLiteral("E_DATA"), d.Ctx.current.dataUod},
+                             {QStringLiteral("E_KOLEJ"), d.Ctx.current.kolejU},
+                             {QStringLiteral("CUR"), d.Ctx.current.idUchwaly},
+                             {QStringLiteral("RokU"), organ_budget::ComparisonYear(d.Ctx.current.rokb, d.Param())},
+                             {QStringLiteral("dataStan"), orZero(d.ParDr.dataStan)},
+                             {QStringLiteral("dataUchwB"), orZero(d.ParDr.dataUchwB)},
+                             {QStringLiteral("dataProj"), orZero(d.ParDr.dataProj)}};
     HandWritten out;
     size_t i = 0;
     for (TReportQuery* q : d.AllQueries()) {
