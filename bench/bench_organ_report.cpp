@@ -1,18 +1,21 @@
 // An organ report of a county (60 units of 5,000 positions, three adopted changes and an open
 // change whose organ version is printed), for the report kind given as the argument, with the
 // kind's first shipped template and "1" added to its letters. Two measures in the same run:
-// - Datasets: "Drukuj" building and opening every statement of the kind, against the same final
-//   statements with the same values fetched through the bare client (vs_bare), both answers checked
-//   equal;
+// - Datasets: "Drukuj" building and opening every statement of the kind, against the bare client
+//   running statements written here for the same rows of each dataset (vs_bare; see "the
+//   hand-written yardstick" below) and against the print's own final statements with the same
+//   values (same_vs_bare), the three answers checked equal;
 // - Layout: loading the template, binding and writing the PDF from the report's datasets, against
 //   the report engine laying out the same rows from memory tables (layout_vs_bare).
-// Both pairs run in turns inside each iteration; the counters are medians. With
+// The sides run in turns inside each iteration; the counters are medians. With
 // $TARVO_BENCH_SUBQUERIES set, the statements with the plans counted written as the conditions the
 // lists stand for (as the print wrote them before it bound them as lists) run once first
 // (subqueries_ms), their rows checked equal to the statements'. With $TARVO_BENCH_STATEMENTS set,
-// each statement's time alone in both forms goes to the error output, and for a plan-before
+// each statement's time alone in both forms and hand-written goes to the error output (the
+// hand-written rows checked equal to the statement's), and for a plan-before
 // statement summed before its tasks are joined also the time of its lines as they stand (every
-// position joined to its task), its answer checked equal.
+// position joined to its task), its answer checked equal; with $TARVO_BENCH_SQL also each
+// statement's text and values.
 // Kinds whose family is not built yet print the base body; the bench measures whatever is built.
 #include "BenchMain.h"
 #include "BareFetch.h"
@@ -29,8 +32,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -103,6 +108,235 @@ std::vector<bench::Bare> subqueryStatements(TBudzetODruk& d, const std::vector<b
     return out;
 }
 
+// ---- the hand-written yardstick ----
+//
+// For each dataset the print opened, by its name, a statement written here for the same rows: the
+// linked plans driven from the organ version's links, the plans before the change from the year's
+// resolutions, the positions of both read through their plan's index, summed by their keys and the
+// task before the task's rows are joined (a task with two versions valid at the day counts twice,
+// as a position joined to it does), the groups of paragraphs joined to the sums. A dataset without
+// a statement of its own here runs the print's statement (counted in `borrowed`).
+
+// The plans counted, each once with its unit (that has a row in the dictionary), resolution and
+// the resolution's day, read first (the few plan rows) as `bj`; their positions are then read
+// through the plans' index.
+const QString kPlanRow = QStringLiteral(
+    "SELECT DISTINCT p.IDSPRAW, p.ID_JB, p.ID_UCHWALY, pu.DATA_U FROM PB_BUDZET_J p"
+    " JOIN PB_UCHWALY pu ON pu.ID_UCHWALY = p.ID_UCHWALY JOIN PB_S_JB pj ON pj.ID_JB = p.ID_JB");
+const QString kLinkedPlans = kPlanRow + QStringLiteral(" JOIN PB_BUDZET_O_J oj ON oj.ID_BUD_J = p.IDSPRAW WHERE oj.IDSPRAW = :VERSION");
+// The adopted plans of the year's resolutions before a resolution.
+const QString kEarlierOf = QStringLiteral(
+    " WHERE pu.ROKB = :%1ROK AND p.STATUS = 9 AND pu.ID_UCHWALY <> :%1ID"
+    " AND (pu.DATA_U < :%1DATA OR (pu.DATA_U = :%1DATA AND pu.KOLEJ_U < :%1KOLEJ))");
+QString positionsOf(const QString& plans)
+{
+    return QStringLiteral(" FROM (%1) bj JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW ").arg(plans);
+}
+// The positions of the linked plans, unnamed units too (the positions join their unit's row).
+const QString kLinked = QStringLiteral(
+    " FROM (SELECT DISTINCT ID_BUD_J FROM PB_BUDZET_O_J WHERE IDSPRAW = :VERSION) l"
+    " JOIN PB_BUDZET_J bj ON bj.IDSPRAW = l.ID_BUD_J");
+// The plans before the change compared with.
+const QString kBefore = positionsOf(kPlanRow + kEarlierOf.arg(QStringLiteral("CMP_")));
+const QString kTaskAtDay = QStringLiteral(
+    " LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = s.ID_ZADANIA AND :DATAH BETWEEN zad.DATAH_OD AND zad.DATAH_DO"
+    " AND zad.ID_UCHWALY >= 0 ");
+
+// The plan before summed by `keys` (position columns, and bj.ID_JB as ID_JB) and the task, the
+// task joined to the sums; `select` and `group` read the sums as s (and the task as zad).
+QString planBefore(const QString& select, const QString& keys, const QString& group)
+{
+    return QStringLiteral("SELECT %1 FROM (SELECT %2, poz.ID_ZADANIA, SUM(poz.WARTOSC) AS W %3 GROUP BY %2, poz.ID_ZADANIA) s %4 GROUP BY %5")
+        .arg(select, keys, kBefore, kTaskAtDay, group);
+}
+
+// The plan before without a task: every key a position column or the unit.
+QString planBeforePlain(const QString& keys)
+{
+    return QStringLiteral("SELECT %1, SUM(poz.WARTOSC) %2 GROUP BY %1").arg(keys, kBefore);
+}
+
+// The plans of the organ version's links, of the year's resolutions before the current one, of
+// both, and of the comparison year up to the current resolution's day, with their positions.
+QString linkedPlans() { return positionsOf(kLinkedPlans) + QStringLiteral(" WHERE 1=1 "); }
+QString earlierPlans() { return positionsOf(kPlanRow + kEarlierOf.arg(QStringLiteral("E_"))) + QStringLiteral(" WHERE 1=1 "); }
+QString linkedOrEarlierPlans()
+{
+    return positionsOf(kLinkedPlans + QStringLiteral(" UNION ") + kPlanRow + kEarlierOf.arg(QStringLiteral("E_"))) + QStringLiteral(" WHERE 1=1 ");
+}
+QString comparisonYearPlans()
+{
+    return positionsOf(kPlanRow + QStringLiteral(" WHERE p.ROK = :RokU AND p.STATUS = 9 AND pu.DATA_U <= :DATA_U")) + QStringLiteral(" WHERE 1=1 ");
+}
+
+// Positions of the flow from `plans` summed by `keys`, the paragraph and the task; the task and
+// the groups of the paragraph valid at the day joined to the sums (as s, zad, grp and sgrp) for
+// `select`, grouped by `group`.
+QString groupSums(const QString& select, const QString& keys, const QString& plans, const QString& group, const QString& order = {})
+{
+    const QString inner = keys.isEmpty() ? QString() : keys + QStringLiteral(", ");
+    QString innerGroup = inner;
+    innerGroup.remove(QRegularExpression(QStringLiteral(" AS [A-Z]+")));
+    return QStringLiteral("SELECT %1 FROM (SELECT %2poz.PAR, poz.PAR4, poz.ID_ZADANIA, SUM(poz.WARTOSC) AS W %3 AND poz.PRZEPLYW = :FLOW"
+                          " GROUP BY %4poz.PAR, poz.PAR4, poz.ID_ZADANIA) s")
+               .arg(select, inner, plans, innerGroup) +
+           kTaskAtDay +
+           QStringLiteral(" JOIN PB_GRUPY_PAR grp ON grp.PAR = s.PAR AND :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO"
+                          " JOIN PB_S_GRUPY_PAR_X sgrp ON sgrp.ID_GRPAR = grp.ID_GRPAR AND sgrp.RODZAJ = 0 AND sgrp.PRZEPLYW = :FLOW"
+                          " AND :DATA_U BETWEEN sgrp.DATA_OD AND sgrp.DATA_DO GROUP BY ") +
+           group + order;
+}
+
+const QString kInSet = QStringLiteral("sgrp.PAR4Gset LIKE '%'||s.PAR4||'%'");
+const QString kGroup = QStringLiteral("sgrp.KOD_GRPAR, sgrp.KOD_R, sgrp.LEVEL_GRP, sgrp.NAZWA");
+
+// The plan before, the statements every kind shares.
+void planBeforeStatements(std::map<QString, QString>& m)
+{
+    m[QStringLiteral("qryBOPoZ")] = planBeforePlain(QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, bj.ID_JB, poz.PRZEPLYW"));
+    m[QStringLiteral("qryBOPoZR")] = planBefore(QStringLiteral("0, s.DZIAL, s.ROZDZIAL, s.PRZEPLYW, SUM(s.W), 0"),
+                                                QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PRZEPLYW"), QStringLiteral("s.DZIAL, s.ROZDZIAL, s.PRZEPLYW"));
+    m[QStringLiteral("qryBOPoZD")] = planBefore(QStringLiteral("0, s.DZIAL, s.PRZEPLYW, SUM(s.W), 0"), QStringLiteral("poz.DZIAL, poz.PRZEPLYW"),
+                                                QStringLiteral("s.DZIAL, s.PRZEPLYW"));
+    m[QStringLiteral("qryBOPoZJB")] = planBefore(QStringLiteral("s.ID_JB, s.PRZEPLYW, SUM(s.W)"), QStringLiteral("bj.ID_JB, poz.PRZEPLYW"),
+                                                 QStringLiteral("s.ID_JB, s.PRZEPLYW"));
+    m[QStringLiteral("qryBOPoZSum")] = planBefore(QStringLiteral("s.PRZEPLYW, SUM(s.W)"), QStringLiteral("poz.PRZEPLYW"), QStringLiteral("s.PRZEPLYW"));
+    m[QStringLiteral("qryBOPoZKodZ")] =
+        planBefore(QStringLiteral("0, s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, zad.KOD_Z, s.PRZEPLYW, SUM(s.W)"),
+                   QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.PRZEPLYW"),
+                   QStringLiteral("s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, zad.KOD_Z, s.PRZEPLYW"));
+    m[QStringLiteral("qryBOPoZPJB")] =
+        planBefore(QStringLiteral("s.ID_JB, s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, s.PRZEPLYW, SUM(s.W)"),
+                   QStringLiteral("bj.ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.PRZEPLYW"),
+                   QStringLiteral("s.ID_JB, s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, s.PRZEPLYW"));
+}
+
+// Kinds 1 and 3: the positions of the flow by paragraph, the groups of the version's paragraphs,
+// the plan before of a paragraph over every section and chapter.
+std::map<QString, QString> paragraphStatements()
+{
+    std::map<QString, QString> m;
+    planBeforeStatements(m);
+    m[QStringLiteral("qryBO")] = QStringLiteral(
+        "SELECT bj.ID_UCHWALY, poz.WARTOSC, poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.IDD, zad.RODZAJ,"
+        " zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_JB, poz.ID_ZADANIA, bj.ID_JB, zad.NAZWA") +
+                                 kLinked + QStringLiteral(
+        " LEFT JOIN V_PB_S_JB jb ON jb.ID_JB = bj.ID_JB"
+        " JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
+        " LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA AND :DATAH BETWEEN zad.DATAH_OD AND zad.DATAH_DO"
+        " AND zad.ID_UCHWALY >= 0"
+        " ORDER BY poz.PRZEPLYW, poz.PAR, poz.PAR4, poz.DZIAL, poz.ROZDZIAL, jb.KOD_JB, zad.KOD_Z");
+    m[QStringLiteral("qryBOx")] = groupSums(QStringLiteral("SUM(CASE WHEN %1 THEN s.W ELSE 0 END), %2").arg(kInSet, kGroup), {}, linkedPlans(),
+                                            kGroup, QStringLiteral(" ORDER BY sgrp.KOD_GRPAR"));
+    m[QStringLiteral("qryBOPoZP")] = planBefore(QStringLiteral("0, '', '', s.PAR, s.PAR4, s.PRZEPLYW, SUM(s.W)"),
+                                                QStringLiteral("poz.PAR, poz.PAR4, poz.PRZEPLYW"), QStringLiteral("s.PAR, s.PAR4, s.PRZEPLYW"));
+    return m;
+}
+
+// Kind 2: the groups by section and chapter with the change's increases and decreases and the
+// plan before, the decreases, increases and the state before by section and over the flow, the
+// comparison year over the flow.
+std::map<QString, QString> classificationStatements()
+{
+    std::map<QString, QString> m;
+    planBeforeStatements(m);
+    m[QStringLiteral("qryBOPoZP")] =
+        planBefore(QStringLiteral("0, s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, s.PRZEPLYW, SUM(s.W)"),
+                   QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.PRZEPLYW"),
+                   QStringLiteral("s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, s.PRZEPLYW"));
+    // Increases and decreases by the sign of each position of the current resolution.
+    m[QStringLiteral("qryBOx1")] = groupSums(
+        QStringLiteral("SUM(CASE WHEN s.SG >= 0 AND s.U = :CUR AND %1 THEN s.W ELSE 0 END),"
+                       " SUM(CASE WHEN s.SG < 0 AND s.U = :CUR AND %1 THEN -s.W ELSE 0 END),"
+                       " SUM(CASE WHEN s.U <> :CUR AND %1 THEN s.W ELSE 0 END), s.DZIAL, s.ROZDZIAL, %2")
+            .arg(kInSet, kGroup),
+        QStringLiteral("poz.DZIAL, poz.ROZDZIAL, bj.ID_UCHWALY AS U, SIGN(poz.WARTOSC) AS SG"), linkedOrEarlierPlans(),
+        QStringLiteral("s.DZIAL, s.ROZDZIAL, ") + kGroup, QStringLiteral(" ORDER BY s.DZIAL, s.ROZDZIAL, sgrp.KOD_GRPAR"));
+    const auto changes = [&](bool section) {
+        const QString dz = section ? QStringLiteral("s.DZIAL, ") : QString();
+        const QString key = section ? QStringLiteral("poz.DZIAL, ") : QString();
+        const QString part = QStringLiteral("%1, SUM(CASE WHEN %2 THEN s.W ELSE 0 END), s.PRZEPLYW, %3%4");
+        const QString linked = groupSums(part.arg(QStringLiteral("s.TYP"), kInSet, dz, kGroup),
+                                         QStringLiteral("CASE WHEN poz.WARTOSC < 0 THEN 'M' ELSE 'P' END AS TYP, ") + key + QStringLiteral("poz.PRZEPLYW"),
+                                         linkedPlans() + QStringLiteral(" AND poz.WARTOSC IS NOT NULL "),
+                                         QStringLiteral("s.TYP, s.PRZEPLYW, ") + dz + kGroup);
+        const QString before = groupSums(part.arg(QStringLiteral("'S'"), kInSet, dz, kGroup), key + QStringLiteral("poz.PRZEPLYW"), earlierPlans(),
+                                         QStringLiteral("s.PRZEPLYW, ") + dz + kGroup);
+        return linked + QStringLiteral(" UNION ALL ") + before + (section ? QStringLiteral(" ORDER BY 3, 4, 5") : QStringLiteral(" ORDER BY 3, 5, 4, 1"));
+    };
+    m[QStringLiteral("qryBOxGrP")] = changes(true);
+    m[QStringLiteral("qryBOxGrPSum")] = changes(false);
+    // The groups of each section of the version, with the section's name: no sums, so the
+    // paragraphs of the flow once each.
+    m[QStringLiteral("qryBOxGrP0")] = QStringLiteral(
+        "SELECT s.PRZEPLYW, s.DZIAL, %1, dz.NAZWA FROM (SELECT DISTINCT poz.PRZEPLYW, poz.DZIAL, poz.PAR %2 AND poz.PRZEPLYW = :FLOW) s"
+        " JOIN PB_GRUPY_PAR grp ON grp.PAR = s.PAR AND :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO"
+        " JOIN PB_S_GRUPY_PAR_X sgrp ON sgrp.ID_GRPAR = grp.ID_GRPAR AND sgrp.RODZAJ = 0 AND sgrp.PRZEPLYW = :FLOW"
+        " AND :DATA_U BETWEEN sgrp.DATA_OD AND sgrp.DATA_DO JOIN S_DZIAL dz ON dz.DZIAL = s.DZIAL"
+        " GROUP BY s.PRZEPLYW, s.DZIAL, %1, dz.NAZWA").arg(kGroup, linkedPlans());
+    m[QStringLiteral("qryBOxGrPSumU")] = groupSums(
+        QStringLiteral("SUM(CASE WHEN %1 THEN s.W ELSE 0 END), s.PRZEPLYW, %2,"
+                       " SUM(CASE WHEN s.DU <= :dataStan AND %1 THEN s.W ELSE 0 END),"
+                       " SUM(CASE WHEN s.DU <= :dataUchwB AND %1 THEN s.W ELSE 0 END),"
+                       " SUM(CASE WHEN s.DU <= :dataProj AND %1 THEN s.W ELSE 0 END)")
+            .arg(kInSet, kGroup),
+        QStringLiteral("poz.PRZEPLYW, bj.DATA_U AS DU"), comparisonYearPlans(), QStringLiteral("s.PRZEPLYW, ") + kGroup,
+        QStringLiteral(" ORDER BY 2, 4, 3"));
+    return m;
+}
+
+// The hand-written statements of the kind's datasets in the print's order, and how many of them
+// are the print's own.
+struct HandWritten {
+    std::vector<bench::Bare> statements;
+    int borrowed = 0;
+};
+
+HandWritten handWritten(TBudzetODruk& d, int kind, const std::vector<bench::Bare>& print)
+{
+    std::map<QString, QString> own;
+    if (kind == organ_budget::rkDochodyPar || kind == organ_budget::rkWydatkiPar) own = paragraphStatements();
+    if (kind == organ_budget::rkWydatkiKlas) own = classificationStatements();
+    const auto orZero = [](const QDate& day) { return day.isValid() ? day : QDate(1899, 12, 30); };
+    const QVariantMap values{{QStringLiteral("VERSION"), d.Ctx.idSpraw},
+                             {QStringLiteral("DATAH"), d.Ctx.current.dataUod},
+                             {QStringLiteral("DATA_U"), d.Ctx.current.dataUod},
+                             {QStringLiteral("FLOW"), d.ReportFlows},
+                             {QStringLiteral("CMP_ROK"), d.Ctx.cmpYear},
+                             {QStringLiteral("CMP_ID"), d.Ctx.cmpId},
+                             {QStringLiteral("CMP_DATA"), d.Ctx.cmpDate},
+                             {QStringLiteral("CMP_KOLEJ"), d.Ctx.cmpKolej},
+                             {QStringLiteral("E_ROK"), d.Ctx.current.rokb},
+                             {QStringLiteral("E_ID"), d.Ctx.current.idUchwaly},
+                             {QStringLiteral("E_DATA"), d.Ctx.current.dataUod},
+                             {QStringLiteral("E_KOLEJ"), d.Ctx.current.kolejU},
+                             {QStringLiteral("CUR"), d.Ctx.current.idUchwaly},
+                             {QStringLiteral("RokU"), organ_budget::ComparisonYear(d.Ctx.current.rokb, d.Param())},
+                             {QStringLiteral("dataStan"), orZero(d.ParDr.dataStan)},
+                             {QStringLiteral("dataUchwB"), orZero(d.ParDr.dataUchwB)},
+                             {QStringLiteral("dataProj"), orZero(d.ParDr.dataProj)}};
+    HandWritten out;
+    size_t i = 0;
+    for (TReportQuery* q : d.AllQueries()) {
+        if (!q->ds.Active()) continue;
+        const auto it = own.find(q->ds.Name);
+        if (it == own.end()) {
+            out.statements.push_back(print[i]);
+            ++out.borrowed;
+        } else {
+            QVariantMap used;
+            static const QRegularExpression names(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+            for (auto m = names.globalMatch(it->second); m.hasNext();) {
+                const QString n = m.next().captured(1);
+                used.insert(n, values.value(n));
+            }
+            out.statements.push_back({it->second, used});
+        }
+        ++i;
+    }
+    return out;
+}
+
 // A memory table holding the rows a dataset shows, its calculated and looked-up values as data.
 std::unique_ptr<data::MemTable> copyRows(data::DataSet& ds)
 {
@@ -150,6 +384,8 @@ void OrganReport(benchmark::State& state)
     const QString pdf = s.reports.filePath(QStringLiteral("ours.pdf")), memPdf = s.reports.filePath(QStringLiteral("memory.pdf"));
     d->BuildDatasets();
     const std::vector<bench::Bare> statements = openStatements(*d);
+    size_t iteration = 0;
+    const HandWritten hand = handWritten(*d, int(state.range(0)), statements);
     if (qEnvironmentVariableIsSet("TARVO_BENCH_STATEMENTS")) {
         // Each open statement alone through the bare client, with both forms of its plans.
         const std::vector<bench::Bare> conditions = subqueryStatements(*d, statements);
@@ -169,6 +405,10 @@ void OrganReport(benchmark::State& state)
             const qint64 lists = t.restart();
             bench::fetchBare(d->DB(), {conditions[i]});
             const qint64 conditionsMs = t.restart();
+            const std::vector<bench::BareRows> written = bench::fetchBare(d->DB(), {hand.statements[i]});
+            const qint64 handMs = t.restart();
+            if (!bench::SameAnswer(state, bench::AnswerOf(written), bench::AnswerOf(fetched), qPrintable(names[i] + QStringLiteral(": the hand-written statement"))))
+                return;
             QString joined;
             if (lines[i] != statements[i].sql) {
                 const std::vector<bench::BareRows> plain = bench::fetchBare(d->DB(), {{lines[i], statements[i].params}});
@@ -176,8 +416,13 @@ void OrganReport(benchmark::State& state)
                 if (!bench::SameAnswer(state, bench::AnswerOf(plain), bench::AnswerOf(fetched), "the statement summed first and joined first"))
                     return;
             }
-            fprintf(stderr, "%-20s rows %8lld lists %8lld ms conditions %8lld ms%s\n", qPrintable(names[i]), rows, lists, conditionsMs,
-                    qPrintable(joined));
+            if (qEnvironmentVariableIsSet("TARVO_BENCH_SQL")) {
+                fprintf(stderr, "---- %s\n%s\n", qPrintable(names[i]), qPrintable(statements[i].sql));
+                for (auto it = statements[i].params.cbegin(); it != statements[i].params.cend(); ++it)
+                    fprintf(stderr, "  :%s = %s\n", qPrintable(it.key()), qPrintable(it.value().toString()));
+            }
+            fprintf(stderr, "%-20s rows %8lld lists %8lld ms conditions %8lld ms hand-written %8lld ms%s\n", qPrintable(names[i]), rows, lists,
+                    conditionsMs, handMs, qPrintable(joined));
         }
     }
     if (qEnvironmentVariableIsSet("TARVO_BENCH_SUBQUERIES")) {
@@ -191,16 +436,25 @@ void OrganReport(benchmark::State& state)
                                "the statements with subqueries and with lists"))
             return;
     }
-    bench::Turns datasets, layouts;
+    bench::Turns handTurns, datasets, layouts;
     bench::Answer bare;
     for (auto _ : state) {
-        std::vector<bench::BareRows> fetched;
-        datasets.run([&] { d->BuildDatasets(); }, [&] { fetched = bench::fetchBare(d->DB(), statements); });
+        // The three sides in turns: each iteration starts with the next one.
+        std::vector<bench::BareRows> fetched, written;
+        double ours = 0, same = 0, own = 0;
+        const std::function<void()> sides[] = {[&] { ours = bench::Turns::timed([&] { d->BuildDatasets(); }); },
+                                               [&] { same = bench::Turns::timed([&] { fetched = bench::fetchBare(d->DB(), statements); }); },
+                                               [&] { own = bench::Turns::timed([&] { written = bench::fetchBare(d->DB(), hand.statements); }); }};
+        const size_t first = datasets.empty() ? 0 : size_t(iteration++ % 3);
+        for (size_t k = 0; k < 3; ++k) sides[(first + k) % 3]();
+        datasets.add(ours, same);
+        handTurns.add(ours, own);
         bare = bench::AnswerOf(fetched);
-        bench::Answer ours;
+        bench::Answer answer;
         for (TReportQuery* q : d->AllQueries())
-            if (q->ds.Active()) ours = ours + bench::AnswerOfAllRows(q->ds);
-        if (!bench::SameAnswer(state, ours, bare)) return;
+            if (q->ds.Active()) answer = answer + bench::AnswerOfAllRows(q->ds);
+        if (!bench::SameAnswer(state, answer, bare)) return;
+        if (!bench::SameAnswer(state, answer, bench::AnswerOf(written), "the print's and the hand-written answers")) return;
 
         // The same rows from memory: every bound query's rows copied (not timed).
         report::Report r;
@@ -225,7 +479,9 @@ void OrganReport(benchmark::State& state)
     }
     state.counters["rows"] = benchmark::Counter(double(bare.rows));
     state.counters["positions"] = benchmark::Counter(double(d->qryBO.ds.Active() ? d->qryBO.ds.RecordCount() : 0));
-    datasets.report(state);
+    handTurns.report(state);
+    datasets.report(state, "same_");
+    state.counters["borrowed"] = double(hand.borrowed);
     layouts.report(state, "layout_");
 }
 
