@@ -326,9 +326,12 @@ void TdtmHarmO::CountOrganSchedule()
     for (int k = 0; k < kKeyCount; ++k) named[k] = keyFields_.contains(s(kKeyColumns[k]));
 
     // The server sums the chosen versions' lines per key and unit, each amount rounded to the
-    // split's scale first (as Amount rounds it), and gives the rows ordered by key, so that the
-    // organ's rows are the runs of equal keys. A null code groups with a blank one; the row's
-    // own value tells whether every line of it held null.
+    // split's scale first (as Amount rounds it). It groups by sorting the lines on the key and
+    // the unit, so the rows come in that order and the organ's rows are the runs of equal keys;
+    // an ORDER BY of the same fields would have the server sort every grouped row a second time
+    // (on a county, millions of rows to its temporary files). The sums do not hang on the
+    // order: a key coming back after its run adds to its row. A null code groups with a blank
+    // one; the row's own value tells whether every line of it held null.
     QString groups, values;
     std::vector<int> keyColumn(kKeyCount, -1), valueColumn(kKeyCount, -1);
     int columns = 0;
@@ -356,7 +359,7 @@ void TdtmHarmO::CountOrganSchedule()
            s(") JOIN PB_HARM_J_POZ L ON L.ID_HARM = H.ID_HARM"
              " JOIN PB_BUDZET_J_POZ P ON P.IDD = L.ID_BUDZET_J_POZ AND P.IDSPRAW = H.ID_BUDZET_J"
              " WHERE OJ.IDSPRAW = :ID GROUP BY ") +
-           groups + s("B.ID_JB ORDER BY ") + groups + s("B.ID_JB");
+           groups + s("B.ID_JB");
 
     // Unit codes once, from the whole unit dictionary.
     QHash<int, QString> codes;

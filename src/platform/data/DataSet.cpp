@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -1119,144 +1120,180 @@ std::function<bool(const DataSet::Row*, const DataSet::Row*)> DataSet::sortLess(
 
 namespace {
 
-// One sort field's keys, read once from every row before the sort: typed where the field holds
-// one kind of value (texts by their rank among the field's case-folded texts, whole numbers,
-// decimals at the field's widest scale, reals, dates), otherwise the stored values compared as
-// compareValues does.
-struct SortColumn {
-    KeyKind kind = KeyKind::Null;  // Null: every value is null; Other: kinds mixed
-    std::vector<char> null;
-    std::vector<qint64> whole;  // Whole, Decimal (units), Date (day number), Text (rank)
-    std::vector<double> real;
-    std::vector<const QVariant*> value;
-
-    int compare(size_t a, size_t b) const
-    {
-        if (null[a] || null[b]) return null[a] == null[b] ? 0 : (null[a] ? -1 : 1);
-        auto cmp = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
-        switch (kind) {
-        case KeyKind::Text:
-        case KeyKind::Whole:
-        case KeyKind::Decimal:
-        case KeyKind::Date: return cmp(whole[a], whole[b]);
-        case KeyKind::Real: return cmp(real[a], real[b]);
-        default: return compareValues(*value[a], *value[b], true);
-        }
-    }
+// One sort field as a rank per row: 0 for a null, then 1, 2, ... in the order compareValues
+// (ignoring case) puts the values, equal values sharing a rank. `cell(i)` gives the value of
+// the i-th row; the values are read one at a time and only their ranks are kept, so that a
+// packed table never holds a value per row while it is sorted. Typed where the field holds one
+// kind of value (texts by their case-folded text, whole numbers, decimals at the field's widest
+// scale, reals, dates); values of mixed kinds are compared as compareValues does.
+struct RankedColumn {
+    std::vector<quint32> rank;
+    quint64 levels = 1;  // the highest rank + 1
 };
 
-// `cells`: the field's value in every row.
-SortColumn sortColumn(const std::vector<const QVariant*>& cells)
+template <typename Cell>
+RankedColumn rankColumn(size_t n, const Cell& cell)
 {
-    SortColumn c;
-    const size_t n = cells.size();
-    c.null.resize(n);
+    KeyKind kind = KeyKind::Null;
     int scale = 0;
     for (size_t i = 0; i < n; ++i) {
-        const QVariant& v = *cells[i];
+        const QVariant v = cell(i);
         const KeyKind k = keyKindOf(v);
-        c.null[i] = k == KeyKind::Null;
         if (k == KeyKind::Null) continue;
-        if (c.kind == KeyKind::Null) c.kind = k;
-        else if (c.kind != k) c.kind = KeyKind::Other;
+        if (kind == KeyKind::Null) kind = k;
+        else if (kind != k) kind = KeyKind::Other;
         if (k == KeyKind::Decimal) scale = std::max(scale, v.value<tarvo::Decimal>().scale());
     }
-    switch (c.kind) {
+    RankedColumn c;
+    c.rank.assign(n, 0);
+    switch (kind) {
+    case KeyKind::Null: return c;
     case KeyKind::Text: {
-        // A large table holds few distinct texts (codes): each is folded and compared once, and
-        // a row keeps the rank of its text instead of a text of its own.
-        QHash<QString, qint64> number;
+        // A large table holds few distinct texts (codes): each is folded and compared once.
+        QHash<QString, quint32> number;
         std::vector<QString> folded;
-        c.whole.resize(n);
         for (size_t i = 0; i < n; ++i) {
-            if (c.null[i]) continue;
-            const QString& t = *static_cast<const QString*>(cells[i]->constData());
+            const QVariant v = cell(i);
+            if (isNullValue(v)) continue;
+            const QString& t = *static_cast<const QString*>(v.constData());
             auto it = number.constFind(t);
             if (it == number.constEnd()) {
-                it = number.insert(t, qint64(folded.size()));
+                it = number.insert(t, quint32(folded.size()));
                 folded.push_back(t.toCaseFolded());
             }
-            c.whole[i] = *it;
+            c.rank[i] = *it + 1;
         }
         number.clear();
-        std::vector<qint64> byText(folded.size());
-        for (size_t k = 0; k < byText.size(); ++k) byText[k] = qint64(k);
+        std::vector<quint32> byText(folded.size());
+        for (size_t k = 0; k < byText.size(); ++k) byText[k] = quint32(k);
         std::sort(byText.begin(), byText.end(),
-                  [&folded](qint64 a, qint64 b) { return QString::compare(folded[size_t(a)], folded[size_t(b)], Qt::CaseSensitive) < 0; });
+                  [&folded](quint32 a, quint32 b) { return QString::compare(folded[a], folded[b], Qt::CaseSensitive) < 0; });
         // Texts equal once folded share a rank.
-        std::vector<qint64> rank(folded.size());
-        qint64 r = -1;
+        std::vector<quint32> rankOf(folded.size());
+        quint32 r = 0;
         for (size_t k = 0; k < byText.size(); ++k) {
-            if (k == 0 || QString::compare(folded[size_t(byText[k - 1])], folded[size_t(byText[k])], Qt::CaseSensitive) != 0) ++r;
-            rank[size_t(byText[k])] = r;
+            if (k == 0 || QString::compare(folded[byText[k - 1]], folded[byText[k]], Qt::CaseSensitive) != 0) ++r;
+            rankOf[byText[k]] = r;
         }
-        for (size_t i = 0; i < n; ++i)
-            if (!c.null[i]) c.whole[i] = rank[size_t(c.whole[i])];
-        break;
+        for (quint32& x : c.rank)
+            if (x) x = rankOf[x - 1];
+        c.levels = quint64(r) + 1;
+        return c;
     }
     case KeyKind::Whole:
     case KeyKind::Decimal:
     case KeyKind::Date:
-        c.whole.resize(n);
+    case KeyKind::Real: {
+        // Reals are ordered through their bits turned into a whole number of the same order.
+        auto key = [kind, scale](const QVariant& v) -> qint64 {
+            switch (kind) {
+            case KeyKind::Whole: return v.toLongLong();
+            case KeyKind::Decimal: return v.value<tarvo::Decimal>().rescaled(scale).units();
+            case KeyKind::Date: return v.toDate().toJulianDay();
+            default: {
+                const double d = *static_cast<const double*>(v.constData());
+                const qint64 bits = std::bit_cast<qint64>(d == 0 ? 0.0 : d);  // -0 and +0 are equal
+                return bits < 0 ? qint64(quint64(bits) ^ quint64(std::numeric_limits<qint64>::max())) : bits;
+            }
+            }
+        };
+        // The distinct values first (a run of equal values adds one), then each row's rank.
+        std::vector<qint64> distinct;
+        size_t settled = 0;
+        auto settle = [&distinct, &settled] {
+            std::sort(distinct.begin(), distinct.end());
+            distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+            settled = distinct.size();
+        };
         for (size_t i = 0; i < n; ++i) {
-            if (c.null[i]) continue;
-            const QVariant& v = *cells[i];
-            c.whole[i] = c.kind == KeyKind::Whole     ? v.toLongLong()
-                         : c.kind == KeyKind::Decimal ? v.value<tarvo::Decimal>().rescaled(scale).units()
-                                                      : v.toDate().toJulianDay();
+            const QVariant v = cell(i);
+            if (isNullValue(v)) continue;
+            const qint64 x = key(v);
+            if (distinct.empty() || distinct.back() != x) distinct.push_back(x);
+            if (distinct.size() > 2 * settled + 1024) settle();
         }
-        break;
-    case KeyKind::Real:
-        c.real.resize(n);
-        for (size_t i = 0; i < n; ++i)
-            if (!c.null[i]) c.real[i] = *static_cast<const double*>(cells[i]->constData());
-        break;
-    default:
-        c.kind = KeyKind::Other;
-        c.value.resize(n);
-        for (size_t i = 0; i < n; ++i) c.value[i] = cells[i];
+        settle();
+        distinct.shrink_to_fit();
+        for (size_t i = 0; i < n; ++i) {
+            const QVariant v = cell(i);
+            if (!isNullValue(v))
+                c.rank[i] = quint32(std::lower_bound(distinct.begin(), distinct.end(), key(v)) - distinct.begin()) + 1;
+        }
+        c.levels = quint64(distinct.size()) + 1;
+        return c;
     }
-    return c;
+    default: {
+        std::vector<QVariant> values(n);
+        std::vector<quint32> byValue;
+        for (size_t i = 0; i < n; ++i) {
+            values[i] = cell(i);
+            if (!isNullValue(values[i])) byValue.push_back(quint32(i));
+        }
+        std::stable_sort(byValue.begin(), byValue.end(),
+                         [&values](quint32 a, quint32 b) { return compareValues(values[a], values[b], true) < 0; });
+        quint32 r = 0;
+        for (size_t k = 0; k < byValue.size(); ++k) {
+            if (k == 0 || compareValues(values[byValue[k - 1]], values[byValue[k]], true) != 0) ++r;
+            c.rank[byValue[k]] = r;
+        }
+        c.levels = quint64(r) + 1;
+        return c;
+    }
+    }
 }
+
+int bitsFor(quint64 levels) { return levels <= 1 ? 0 : std::bit_width(levels - 1); }
 
 }  // namespace
 
 void DataSet::applySort()
 {
     ++version_;
-    // The keys are read once per row, then row numbers are sorted by them: no value is converted
-    // or looked up inside a comparison.
+    // Each field's values are read row by row and ranked; the rows are then sorted by their
+    // ranks alone. Where the ranks of every field and the row's place fit in 64 bits, a row is
+    // one whole number, the fields folded in from the last one, and the sort compares nothing
+    // else; otherwise the rows are compared field by field.
     const size_t n = order_.size();
     if (n < 2) return;
-    std::vector<SortColumn> columns;
-    std::vector<const QVariant*> cells(n);
-    std::vector<QVariant> unpacked;  // a packed field's values while its keys are read
-    std::vector<std::vector<QVariant>> kept;
-    for (int k : fieldList(sortFields_)) {
-        if (packed_ && packed_->size() > 0) unpacked.assign(n, QVariant());
-        for (size_t i = 0; i < n; ++i) {
-            const Row* r = order_[i];
-            if (r->packed < 0) {
-                cells[i] = &r->v[size_t(k)];
-            } else {
-                unpacked[i] = packed_->get(size_t(r->packed), k);
-                cells[i] = &unpacked[i];
-            }
-        }
-        columns.push_back(sortColumn(cells));
-        // Mixed kinds are compared by the values themselves: they stay (a moved vector keeps its values' places).
-        if (columns.back().kind == KeyKind::Other && !unpacked.empty()) kept.push_back(std::move(unpacked));
-        unpacked.clear();
+    const std::vector<int> fields = fieldList(sortFields_);
+    const std::vector<bool> desc = sortDirections();
+    auto ranked = [this, n, &fields, &desc](size_t f) {
+        const int k = fields[f];
+        RankedColumn c = rankColumn(n, [this, k](size_t i) { return cellOf(order_[i], k); });
+        if (desc[f])
+            for (quint32& x : c.rank) x = quint32(c.levels - 1 - x);
+        return c;
+    };
+    const int placeBits = bitsFor(n);
+    std::vector<quint64> keys(n);
+    for (size_t i = 0; i < n; ++i) keys[i] = i;
+    int shift = placeBits;
+    bool fits = true;
+    for (size_t f = fields.size(); f-- > 0 && fits;) {
+        const RankedColumn c = ranked(f);
+        const int width = bitsFor(c.levels);
+        fits = shift + width <= 64;
+        if (fits && width > 0)
+            for (size_t i = 0; i < n; ++i) keys[i] |= quint64(c.rank[i]) << shift;
+        shift += width;
     }
+    if (fits) {
+        std::sort(keys.begin(), keys.end());
+        const quint64 place = placeBits == 64 ? ~quint64(0) : (quint64(1) << placeBits) - 1;
+        // The sorted numbers become the rows they stand for, in place.
+        for (quint64& key : keys) key = quint64(reinterpret_cast<quintptr>(order_[size_t(key & place)]));
+        for (size_t i = 0; i < n; ++i) order_[i] = reinterpret_cast<Row*>(quintptr(keys[i]));
+        return;
+    }
+    keys = {};
+    std::vector<RankedColumn> columns;
+    for (size_t f = 0; f < fields.size(); ++f) columns.push_back(ranked(f));
     std::vector<quint32> index(n);
     for (size_t i = 0; i < n; ++i) index[i] = quint32(i);
-    const std::vector<bool> desc = sortDirections();
-    std::stable_sort(index.begin(), index.end(), [&columns, &desc](quint32 a, quint32 b) {
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const int r = columns[i].compare(a, b);
-            if (r != 0) return desc[i] ? r > 0 : r < 0;
-        }
-        return false;
+    std::sort(index.begin(), index.end(), [&columns](quint32 a, quint32 b) {
+        for (const RankedColumn& c : columns)
+            if (c.rank[a] != c.rank[b]) return c.rank[a] < c.rank[b];
+        return a < b;
     });
     std::vector<Row*> sorted(n);
     for (size_t i = 0; i < n; ++i) sorted[i] = order_[index[i]];

@@ -781,6 +781,82 @@ TEST(MemTable, SortFieldsCarryTheirOwnDirections)
     EXPECT_EQ(order(), (QStringList{"x3", "x2", "x1", "y2", "y1"}));
 }
 
+// A sort gives the order of comparing the rows field by field (texts without regard to case,
+// nulls first, ties in the order the rows stood), whether the fields have few distinct values
+// or so many that the rows are compared field by field, on a packed table and on a plain one.
+TEST(MemTable, SortGivesTheOrderOfComparingFieldByField)
+{
+    const char* const texts[] = {"ala", "Ala", "żaba", "Żaba", "zebra", "", "ąb", "b"};
+    const double reals[] = {-2.5, -0.0, 0.0, 1e-9, -1e300, 3.25, 7};
+    const struct {
+        const char* name;
+        const char* fields;
+        bool descending;
+        bool plain;  // a unique index keeps the rows unpacked
+    } cases[] = {
+        {"few distinct values", "S;SMALL;D", false, false},
+        {"few distinct values, mixed directions", "SMALL Desc;S;R Desc", false, true},
+        {"many distinct values", "BIG;R;D;DAY;WIDE;S", false, false},
+        {"many distinct values, descending", "WIDE;DAY Asc;BIG Desc;R;D;SMALL", true, true},
+        {"one field of distinct values", "BIG", false, false},
+    };
+    for (const auto& c : cases) {
+        MemTable t(QString::fromLatin1(c.name));
+        t.AddField(FieldDef::data("ID", FieldType::Integer));
+        t.AddField(FieldDef::data("S", FieldType::String, 10));
+        t.AddField(FieldDef::data("SMALL", FieldType::Integer));
+        t.AddField(FieldDef::data("BIG", FieldType::Integer));
+        t.AddField(FieldDef::data("WIDE", FieldType::LargeInt));
+        t.AddField(FieldDef::data("R", FieldType::Float));
+        FieldDef amount = FieldDef::data("D", FieldType::Decimal);
+        amount.scale = 4;
+        t.AddField(amount);
+        t.AddField(FieldDef::data("DAY", FieldType::Date));
+        if (c.plain) t.AddUniqueIndex("IX", "ID");
+        t.Open();
+        quint32 seed = 12345;
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u, int((seed >> 8) & 0xFFFFFF); };
+        const int rows = 3000;
+        for (int id = 0; id < rows; ++id) {
+            t.Append();
+            t.FieldByName("ID").SetAsInteger(id);
+            const int x = next();
+            if (x % 9) t.FieldByName("S").SetAsString(QString::fromUtf8(texts[x % 8]));
+            if (x % 7) t.FieldByName("SMALL").SetAsInteger(x % 5 - 2);
+            t.FieldByName("BIG").SetAsInteger(next() - 0x800000);
+            if (x % 11) t.FieldByName("WIDE").SetValue(qint64(next()) * 1000003 - (qint64(1) << 40));
+            if (x % 13) t.FieldByName("R").SetAsFloat(x % 3 ? reals[x % 7] : next() / 7.0 - 1e6);
+            if (x % 5) t.FieldByName("D").SetAsDecimal(tarvo::Decimal(qint64(next() % 20001) - 10000, x % 3 ? 4 : 2));
+            if (x % 4) t.FieldByName("DAY").SetAsDate(QDate(2000, 1, 1).addDays(next() % 9000));
+            t.Post();
+        }
+        // The rows as they stand, then sorted as the fields compare.
+        std::vector<std::vector<QVariant>> before;
+        for (t.First(); !t.Eof(); t.Next()) {
+            std::vector<QVariant> row;
+            for (int f = 0; f < t.FieldCount(); ++f) row.push_back(t.FieldAt(f).Value());
+            before.push_back(std::move(row));
+        }
+        std::vector<std::pair<int, bool>> keys;  // field, descending
+        for (const QString& entry : QString::fromLatin1(c.fields).split(';')) {
+            const QStringList words = entry.split(' ');
+            keys.emplace_back(t.FieldByName(words.first()).Index(), (words.size() > 1 && words.last() == "Desc") != c.descending);
+        }
+        std::stable_sort(before.begin(), before.end(), [&keys](const std::vector<QVariant>& a, const std::vector<QVariant>& b) {
+            for (auto [f, desc] : keys) {
+                const int r = compareValues(a[size_t(f)], b[size_t(f)], true);
+                if (r != 0) return desc ? r > 0 : r < 0;
+            }
+            return false;
+        });
+        QList<int> expected, got;
+        for (const auto& row : before) expected << row[0].toInt();
+        t.SortBy(QString::fromLatin1(c.fields), c.descending);
+        for (t.First(); !t.Eof(); t.Next()) got << t.FieldByName("ID").AsInteger();
+        EXPECT_EQ(got, expected) << c.name;
+    }
+}
+
 // The change marks an editor compares with one taken after its load: every way a row's values
 // change moves its mark above the one taken; moving about, a cancelled insert and a bookkeeping
 // mark do not.
