@@ -636,7 +636,8 @@ const QVariant& DataSet::ValueRefAt(int row, int field, QVariant& spare) const
     const Row* r = v[row];
     if (staleRow_) calculateIfStale(r, field);
     if (r->packed < 0) return r->v[size_t(field)];
-    return spare = packed_->get(size_t(r->packed), field);
+    packed_->getInto(size_t(r->packed), field, spare);
+    return spare;
 }
 
 QVariant DataSet::cellOf(const Row* row, int field) const

@@ -99,7 +99,11 @@ void PackedRows::start(Column& c, const QVariant& v)
 std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
 {
     if (t.isNull()) return 0;
-    if (c.lastText && t.constData() == c.lastText && c.texts[c.lastTextAt].size() == t.size()) return c.lastTextAt;
+    if (c.lastText) {
+        // A column often repeats the text before it (a code, a year): the same letters need no search.
+        const QString& last = c.texts[c.lastTextAt];
+        if (last.size() == t.size() && (t.constData() == c.lastText || last == t)) return c.lastTextAt;
+    }
     auto it = c.textAt.constFind(t);
     if (it == c.textAt.constEnd()) {
         it = c.textAt.insert(t, std::uint32_t(c.texts.size()));
@@ -229,6 +233,22 @@ void PackedRows::shrink()
 }
 
 QVariant PackedRows::get(size_t row, int column) const { return cell(columns_[size_t(column)], row); }
+
+void PackedRows::getInto(size_t row, int column, QVariant& out) const
+{
+    const Column& c = columns_[size_t(column)];
+    // Only a value takes the place of a value: a typed null would stay a null.
+    if (c.kind != Kind::Empty && c.kind != Kind::Plain && hasValue(c, row) && !out.isNull()) {
+        switch (c.kind) {
+        case Kind::Whole: out.setValue(int(c.narrow[row])); return;
+        case Kind::Large: out.setValue(qint64(c.units[row])); return;
+        case Kind::Real: out.setValue(c.real[row]); return;
+        case Kind::Text: out.setValue(c.texts[c.wide ? c.text32[row] : c.text16[row]]); return;
+        default: break;
+        }
+    }
+    out = cell(c, row);
+}
 
 int PackedRows::sameInPlace(size_t row, int column, const QVariant& v) const
 {

@@ -33,6 +33,9 @@ public:
     // The row is no longer used: its cells are emptied and its number is given to a later add.
     void release(size_t row);
     QVariant get(size_t row, int column) const;
+    // The same into `out`: a value of the type `out` holds already takes its place without a new
+    // QVariant (a loop that reads a column row after row into one variable).
+    void getInto(size_t row, int column, QVariant& out) const;
     // Whether the cell holds `v`, compared in place when the cell has a value and `v` is a value
     // of the column's own type (whole number, large whole number, real or text): 1 the same, 0
     // not. -1 in every other case (a missing cell, a null or another type, a plain column): the

@@ -344,6 +344,7 @@ struct Statement::Impl final : StatementHandle {
     std::int64_t scaledFor(int p, const QVariant& v, int scale)
     {
         const int decimals = scale < 0 ? -scale : 0;
+        if (decimals == 0 && v.typeId() == QMetaType::Int) return *static_cast<const int*>(v.constData());  // keys, read in place
         if (v.userType() == qMetaTypeId<Decimal>()) return v.value<Decimal>().rescaled(decimals).units();
         switch (v.typeId()) {
         case QMetaType::Double:
@@ -396,6 +397,7 @@ struct Statement::Impl final : StatementHandle {
 
     double doubleFor(int p, const QVariant& v)
     {
+        if (v.typeId() == QMetaType::Double) return *static_cast<const double*>(v.constData());  // amounts, read in place
         if (v.userType() == qMetaTypeId<Decimal>()) return v.value<Decimal>().toDouble();
         if (v.typeId() == QMetaType::QString) {
             bool ok = false;

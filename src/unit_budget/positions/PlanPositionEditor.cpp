@@ -65,15 +65,8 @@ QVariant nullableDouble(const std::optional<double>& v) { return v ? QVariant(*v
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
-bool sameValue(const QVariant& a, const QVariant& b)
-{
-    if (a.isNull() || b.isNull()) {
-        // An empty text and a null mean the same to the database row.
-        const auto blank = [](const QVariant& v) { return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()); };
-        return blank(a) && blank(b);
-    }
-    return data::compareValues(a, b) == 0;
-}
+// An empty text and a null mean the same to the database row.
+bool sameValue(const QVariant& a, const QVariant& b) { return data::SameStoredValue(a, b); }
 
 // The editor's amount fields accept what FloatFieldSetText accepts.
 void FloatFieldSetText(data::Field& f, const QString& value)
@@ -128,14 +121,12 @@ QVariant asLoaded(const QVariant& now, const QVariant& loaded)
 // A whole-number cell, read in place where it holds an int.
 int intOf(const QVariant& v) { return v.typeId() == QMetaType::Int ? *static_cast<const int*>(v.constData()) : v.toInt(); }
 
-// The same over a row in place: only a value that is to become the loaded null is touched.
-void asLoaded(std::span<QVariant> now, const QVariantList& loaded)
+// The same over a row in place against the loaded row `entry` of `rows`: only a value that is to
+// become the loaded null is touched.
+void asLoaded(std::span<QVariant> now, const data::LoadedRows& rows, int entry)
 {
-    static const QVariant null;
-    for (size_t c = 0; c < now.size(); ++c) {
-        const QVariant& loadedValue = qsizetype(c) < loaded.size() ? loaded[qsizetype(c)] : null;
-        if (loadedValue.isNull() && !now[c].isNull()) now[c] = asLoaded(now[c], loadedValue);
-    }
+    for (size_t c = 0; c < now.size(); ++c)
+        if (!now[c].isNull() && rows.NullAt(entry, int(c))) now[c] = asLoaded(now[c], QVariant());
 }
 
 }  // namespace
@@ -221,6 +212,9 @@ void TPlanPositionEditor::defineTables()
     m.Open();
     k.Open();
     k.SetMasterSource(&m, s("idd"), s("IDD"));
+    const auto K = [&k](const char* name) { return &k.FieldByName(name); };
+    sourceFields_ = {K("IDD"),  K("ID_ZF"),    K("ID_ZADANIA"), K("ROKB"),       K("ROK"),       K("KWOTA"), K("UWAGI"),
+                     K("PLAN"), K("ZMIANA_P"), K("ZMIANA_M"),   K("RODZAJ"), K("LASTMODIFY"), K("LASTOPERMOD")};
 }
 
 // ---- events of the position table ------------------------------------------------------------
@@ -230,21 +224,25 @@ void TPlanPositionEditor::hookEvents()
     auto& m = memBudzet_J_POZ;
     auto& k = kbmZadaniaK;
 
-    m.OnCalcFields = [this](DataSet& d) {
+    // The fields of every row's calculation, found once: a load calculates each row it adds.
+    const auto M = [&m](const char* name) { return &m.FieldByName(name); };
+    m.OnCalcFields = [this, plan = M("PLAN"), plus = M("ZMIANA_P"), minus = M("ZMIANA_M"), planPoZm = M("PlanPoZm"),
+                      planUb = M("PlanUb"), wykPrzew = M("WykPrzew"), planNowy = M("PlanNowy"), p5_6 = M("5_6"), p8_10 = M("8_10"),
+                      p8_14 = M("8_14"), kodZadFR = M("KodZadFR"), kodZadania = M("KodZadania")](DataSet&) {
         TPositionCalcInput in;
         in.changeLayout = Facts.changeLayout;
-        in.plan = ToCurrency(d.FieldByName("PLAN").Value());
-        in.zmianaP = ToCurrency(d.FieldByName("ZMIANA_P").Value());
-        in.zmianaM = ToCurrency(d.FieldByName("ZMIANA_M").Value());
-        in.planPoZm = ToCurrency(d.FieldByName("PlanPoZm").Value());
-        in.planUb = ToCurrency(d.FieldByName("PlanUb").Value());
-        in.wykPrzew = ToCurrency(d.FieldByName("WykPrzew").Value());
+        in.plan = ToCurrency(plan->Value());
+        in.zmianaP = ToCurrency(plus->Value());
+        in.zmianaM = ToCurrency(minus->Value());
+        in.planPoZm = ToCurrency(planPoZm->Value());
+        in.planUb = ToCurrency(planUb->Value());
+        in.wykPrzew = ToCurrency(wykPrzew->Value());
         const TPositionCalc c = CalcPositionFields(in);
-        d.FieldByName("PlanNowy").SetAsDecimal(c.planNowy);
-        d.FieldByName("5_6").SetValue(nullableDouble(c.p5_6));
-        d.FieldByName("8_10").SetValue(nullableDouble(c.p8_10));
-        d.FieldByName("8_14").SetValue(nullableDouble(c.p8_14));
-        d.FieldByName("KodZadFR").SetValue(KodZadFR(d.FieldByName("KodZadania").AsString()));
+        planNowy->SetAsDecimal(c.planNowy);
+        p5_6->SetValue(nullableDouble(c.p5_6));
+        p8_10->SetValue(nullableDouble(c.p8_10));
+        p8_14->SetValue(nullableDouble(c.p8_14));
+        kodZadFR->SetValue(KodZadFR(kodZadania->AsString()));
     };
 
     m.BeforeInsert = [this](DataSet& d) {
@@ -688,35 +686,34 @@ Decimal TPlanPositionEditor::LoadZrFin(int idd, std::span<const StoredSource> ro
 {
     auto& m = memBudzet_J_POZ;
     auto& k = kbmZadaniaK;
-    const auto F = [&m](const char* name) -> data::Field& { return m.FieldByName(name); };
-    const auto K = [&k](const char* name) -> data::Field& { return k.FieldByName(name); };
-    const int memIdd = F("idd").AsInteger();
+    const SourceFields& K = sourceFields_;
+    const int memIdd = m.FieldByName("idd").AsInteger();
     Decimal sum(0, kCurrencyScale);
     for (const StoredSource& src : rows) {
         try {
             k.Append();
-            K("IDD").SetValue(memIdd);
-            K("ID_ZF").SetValue(src.idZf);
-            K("ID_ZADANIA").SetValue(src.idZadania);
-            K("ROKB").SetValue(src.rokb);
-            K("ROK").SetValue(src.rok);
-            K("KWOTA").SetValue(src.kwota);
+            K.idd->SetValue(memIdd);
+            K.idZf->SetValue(src.idZf);
+            K.task->SetValue(src.idZadania);
+            K.rokb->SetValue(src.rokb);
+            K.rok->SetValue(src.rok);
+            K.kwota->SetValue(src.kwota);
             const auto sr = sourceRemarks.constFind({idd, src.idZf.toInt()});
-            if (sr != sourceRemarks.cend()) K("UWAGI").SetValue(*sr);
+            if (sr != sourceRemarks.cend()) K.remark->SetValue(*sr);
             const Decimal kwota = ToCurrency(src.kwota);
             if (Facts.changeLayout) {
                 const TSplitAmount c = SplitAmount(true, kwota);
-                K("ZMIANA_P").SetValue(c.zmianaP.toDouble());
-                K("ZMIANA_M").SetValue(c.zmianaM.toDouble());
+                K.plus->SetValue(c.zmianaP.toDouble());
+                K.minus->SetValue(c.zmianaM.toDouble());
                 // The source's plan before the change, where the earlier plans have it.
                 const QVariant before = previousSourcePlan(src.idZadania.toInt(), src.idZf.toInt());
-                if (!before.isNull()) K("PLAN").SetValue(ToCurrency(before).toDouble());
+                if (!before.isNull()) K.plan->SetValue(ToCurrency(before).toDouble());
             } else {
-                K("PLAN").SetValue(kwota.toDouble());
+                K.plan->SetValue(kwota.toDouble());
             }
-            K("RODZAJ").SetValue(src.rodzaj);
-            K("LASTMODIFY").SetValue(src.lastModify);
-            K("LASTOPERMOD").SetValue(src.lastOper);
+            K.rodzaj->SetValue(src.rodzaj);
+            K.lastModify->SetValue(src.lastModify);
+            K.lastOper->SetValue(src.lastOper);
             k.Post();
             sum += kwota;
         } catch (const std::exception&) {
@@ -1045,8 +1042,7 @@ void TPlanPositionEditor::SaveZrFin(int row, int key, bool isNew, const std::vec
             }
             kept.push_back(sourceKey);
             const QVariant remarkKey[] = {key, idZf, QVariant()};
-            const std::optional<QVariantList> storedRemark = isNew ? std::nullopt : storedRemarks_->Values(remarkKey);
-            saveRemark(remarkKey, kodZrf, text(kv(srow, 7)), storedRemark ? &*storedRemark : nullptr);
+            saveRemark(remarkKey, isNew ? -1 : storedRemarks_->Find(remarkKey), kodZrf, text(kv(srow, 7)));
         }
         if (isNew) return;
         // Loaded sources of the position that the user removed, with their remarks.
@@ -1067,16 +1063,16 @@ void TPlanPositionEditor::SaveZrFin(int row, int key, bool isNew, const std::vec
 
 // A remark of a position or a source as the user left it: written where it changed, deleted
 // where it was emptied, added where there was none.
-void TPlanPositionEditor::saveRemark(data::Cells key, const QString& kod, const QString& remark, const QVariantList* stored)
+void TPlanPositionEditor::saveRemark(data::Cells key, int stored, const QString& kod, const QString& remark)
 {
     if (remark.isEmpty()) {
-        if (stored) storedRemarks_->Delete(QVariantList(key.begin(), key.end()));
+        if (stored >= 0) storedRemarks_->Delete(QVariantList(key.begin(), key.end()));
         return;
     }
     QVariant now[] = {LoadedVersionId, kod, remark};
-    if (stored) {
-        asLoaded(now, *stored);
-        storedRemarks_->Update(key, now);
+    if (stored >= 0) {
+        asLoaded(now, *storedRemarks_, stored);
+        storedRemarks_->Write(key, storedRemarks_->Compare(stored, now), now);
     } else {
         QVariantMap fixed{{s("IDD"), key[0]}};
         if (!key[1].isNull()) fixed.insert(s("ID_ZF"), key[1]);
@@ -1142,22 +1138,26 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
 
     // Sources that did not change since they last matched the stored rows, all of them still
     // there and under the position's task, have nothing to write.
+    QVariant sourceSpare;
     const auto sourcesUntouched = [&](int key, const QVariant& task, const SourceRange& rows) {
         if (int(rows.second - rows.first) != storedSources_->CountWith(key)) return false;
         return std::all_of(rows.first, rows.second, [&](const std::pair<int, int>& srow) {
-            QVariant sourceSpare;
             return k.RowWrittenAt(srow.second) <= sourcesMark_ && sameValue(k.ValueRefAt(srow.second, sourceTaskAt, sourceSpare), task);
         });
     };
 
-    // The cells are read in place: a save of a whole plan reads every row.
-    QVariant spare;
-    const auto cell = [&](int row, int field) -> const QVariant& { return m.ValueRefAt(row, field, spare); };
-    // The written values are taken as made, not copied again.
-    const auto textCell = [&](int row, int field) {
-        QVariant v = m.ValueAt(row, field);
-        if (v.typeId() != QMetaType::QString || v.isNull()) v = text(v);
-        return v;
+    // The cells are read in place: a save of a whole plan reads every row. Each read has its own
+    // variable, which then keeps the type of its field from row to row.
+    QVariant spare[5];
+    const auto cell = [&](int row, int field, int slot = 0) -> const QVariant& { return m.ValueRefAt(row, field, spare[slot]); };
+    // A cell read straight into the row being compared.
+    const auto into = [&](QVariant& out, int row, int field) {
+        const QVariant& v = m.ValueRefAt(row, field, out);
+        if (&v != &out) out = v;
+    };
+    const auto textInto = [&](QVariant& out, int row, int field) {
+        into(out, row, field);
+        if (out.typeId() != QMetaType::QString || out.isNull()) out = text(out);
     };
     // First every written row is read and compared with the stored one, then the statements run
     // in the rows' order: the comparisons of a whole plan run together, not each between two
@@ -1185,14 +1185,14 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         w.idd = intOf(cell(row, iddAt));
         w.key = intOf(cell(row, keyAt));
         w.from = int(values.size());
-        now[0] = m.ValueAt(row, taskAt);
-        for (int c = 0; c < 4; ++c) now[1 + c] = textCell(row, classAt[c]);
-        const Decimal amount = PositionAmount(Facts.changeLayout, ToCurrency(cell(row, planAt)), ToCurrency(cell(row, plusAt)),
-                                              ToCurrency(cell(row, minusAt)));
-        now[5] = amount.toDouble();
-        now[6] = m.ValueAt(row, zrfinAt);
-        now[7] = m.ValueAt(row, kontrAt);
-        now[8] = textCell(row, statAt);
+        into(now[0], row, taskAt);
+        for (int c = 0; c < 4; ++c) textInto(now[1 + c], row, classAt[c]);
+        const Decimal amount = PositionAmount(Facts.changeLayout, ToCurrency(cell(row, planAt, 1)), ToCurrency(cell(row, plusAt, 2)),
+                                              ToCurrency(cell(row, minusAt, 3)));
+        now[5].setValue(amount.toDouble());
+        into(now[6], row, zrfinAt);
+        into(now[7], row, kontrAt);
+        textInto(now[8], row, statAt);
         if (w.key == 0) {  // new: inserted below
             values.insert(values.end(), std::begin(now), std::end(now));
             continue;
@@ -1201,9 +1201,7 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         // workstation made to the others stays, one made to these refuses the save.
         const QVariant positionKey(w.key);
         const int entry = storedPositions_->Find(data::Cells(&positionKey, 1));
-        if (entry >= 0)
-            for (int c = 0; c < 9; ++c)
-                if (!now[c].isNull() && storedPositions_->NullAt(entry, c)) now[c] = asLoaded(now[c], QVariant());
+        if (entry >= 0) asLoaded(now, *storedPositions_, entry);
         w.change = storedPositions_->Compare(entry, nowCells);
         for (int c : w.change.columns) values.push_back(now[c]);
         w.sourcesUntouched = withSources && sourcesUntouched(w.key, now[0], sourcesOf(w.idd));
@@ -1226,8 +1224,7 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
             storedPositions_->Write(data::Cells(&positionKey, 1), w.change, nowCells);
         }
         const QVariant remarkKey[] = {key, QVariant(), QVariant()};
-        const std::optional<QVariantList> storedRemark = isNew ? std::nullopt : storedRemarks_->Values(remarkKey);
-        saveRemark(remarkKey, kodPoz, text(cell(row, remarkAt)), storedRemark ? &*storedRemark : nullptr);
+        saveRemark(remarkKey, isNew ? -1 : storedRemarks_->Find(remarkKey), kodPoz, text(cell(row, remarkAt, 4)));
         if (!withSources) continue;
         if (const auto shadow = shadows_.constFind(idd); shadow != shadows_.cend() && shadow->sourcesBroken) continue;
         if (w.sourcesUntouched) continue;

@@ -181,8 +181,8 @@ private:
     };
     tarvo::Decimal LoadZrFin(int idd, std::span<const StoredSource> rows, const QHash<QPair<int, int>, QString>& sourceRemarks);
     void SaveZrFin(int row, int key, bool isNew, const std::vector<int>& sourceRows);
-    // `stored`: the remark's row as loaded, null when there was none.
-    void saveRemark(data::Cells key, const QString& kod, const QString& remark, const QVariantList* stored);
+    // `stored`: the loaded entry of the remark's row (LoadedRows::Find), -1 when there was none.
+    void saveRemark(data::Cells key, int stored, const QString& kod, const QString& remark);
 
     void defineTables();
     void hookEvents();
@@ -226,6 +226,10 @@ private:
     std::vector<SaveRow> saveRowsRoom_;
     std::vector<QVariant> saveValuesRoom_;
     std::vector<TPendingDelete> pending_;
+    // The source table's fields a load fills, found once when the table is made.
+    struct SourceFields {
+        data::Field *idd, *idZf, *task, *rokb, *rok, *kwota, *remark, *plan, *plus, *minus, *rodzaj, *lastModify, *lastOper;
+    } sourceFields_{};
     TZrFinSummary summary_;
     QString lastDzial_, lastRozdzial_;
     bool haveLast_ = false;

@@ -66,12 +66,26 @@ TEST(PackedRows, EveryColumnGivesBackWhatWasStored)
     }
 }
 
+// Columns of each kind and mixes of kinds, each stored in a table of one column, and every cell
+// handed to `check` with the value get() reads back.
+using ColumnCases = std::vector<std::pair<const char*, std::vector<QVariant>>>;
+template <typename Check>
+void ForEveryCell(const ColumnCases& columns, Check check)
+{
+    for (const auto& [name, values] : columns) {
+        SCOPED_TRACE(name);
+        PackedRows p(1);
+        for (const QVariant& v : values) p.add({v});
+        for (size_t row = 0; row < values.size(); ++row) check(p, row, p.get(row, 0));
+    }
+}
+
 // A save compares loaded cells with the values now in place; it must judge every pair as the
 // rule for stored values does (a null and an empty text alike, 5 and 5.0 alike, a typed null as a
 // null), and say a cell is null exactly when the value read back is.
 TEST(PackedRows, ACellComparedInPlaceIsJudgedAsItsValueIs)
 {
-    const std::vector<std::pair<const char*, std::vector<QVariant>>> columns = {
+    const ColumnCases columns = {
         {"whole numbers", {7, QVariant(), 0, -1}},
         {"large whole numbers", {qint64(1) << 40, QVariant(), qint64(7)}},
         {"reals", {1.25, QVariant(), -0.0, 0.0, 7.0}},
@@ -84,22 +98,41 @@ TEST(PackedRows, ACellComparedInPlaceIsJudgedAsItsValueIs)
                                           QString("7"), QString("801"), QString(""), QString(), dec(700, 2), dec(0, 2),
                                           QVariant(QMetaType::fromType<int>()), QVariant(QMetaType::fromType<QString>()),
                                           QDate(2026, 1, 15), true};
-    for (const auto& [name, values] : columns) {
-        SCOPED_TRACE(name);
-        PackedRows p(1);
-        for (const QVariant& v : values) p.add({v});
-        for (size_t row = 0; row < values.size(); ++row) {
-            const QVariant held = p.get(row, 0);
-            EXPECT_EQ(p.isNull(row, 0), held.isNull()) << "row " << row;
-            for (const QVariant& probe : probes) {
-                const int same = p.sameInPlace(row, 0, probe);
-                if (same < 0) continue;  // left to the caller
-                EXPECT_EQ(same == 1, SameStoredValue(held, probe))
-                    << "row " << row << " (" << held.toString().toStdString() << ") against " << probe.typeName() << " "
-                    << probe.toString().toStdString();
-            }
+    ForEveryCell(columns, [&](const PackedRows& p, size_t row, const QVariant& held) {
+        EXPECT_EQ(p.isNull(row, 0), held.isNull()) << "row " << row;
+        for (const QVariant& probe : probes) {
+            const int same = p.sameInPlace(row, 0, probe);
+            if (same < 0) continue;  // left to the caller
+            EXPECT_EQ(same == 1, SameStoredValue(held, probe))
+                << "row " << row << " (" << held.toString().toStdString() << ") against " << probe.typeName() << " "
+                << probe.toString().toStdString();
         }
-    }
+    });
+}
+
+TEST(PackedRows, ACellReadIntoAVariableIsTheCellWhateverTheVariableHeld)
+{
+    const ColumnCases columns = {
+        {"whole numbers", {7, QVariant(), 0, -1}},
+        {"large whole numbers", {qint64(1) << 40, QVariant(), qint64(7)}},
+        {"reals", {1.25, QVariant(), -0.0, 7.0}},
+        {"texts", {QString("801"), QString(""), QString(), QVariant(), QString("801")}},
+        {"decimals", {dec(700, 2), QVariant(), dec(0, 2)}},
+        {"mixed kinds", {7, QString("7"), 7.5, QVariant(), QDate(2026, 1, 15)}},
+        {"typed nulls", {QVariant(QMetaType::fromType<int>()), 5, QVariant(QMetaType::fromType<QString>()), QVariant()}},
+    };
+    // What the variable held before: nothing, a value of each kind, a typed null.
+    const std::vector<QVariant> before = {QVariant(), 3, qint64(3), 3.5, QString("inny"), dec(300, 2),
+                                          QVariant(QMetaType::fromType<int>()), QDate(2026, 2, 1)};
+    ForEveryCell(columns, [&](const PackedRows& p, size_t row, const QVariant& held) {
+        for (const QVariant& earlier : before) {
+            QVariant out = earlier;
+            p.getInto(row, 0, out);
+            EXPECT_EQ(out.metaType(), held.metaType()) << "row " << row << " over " << earlier.typeName();
+            EXPECT_EQ(out.isNull(), held.isNull()) << "row " << row << " over " << earlier.typeName();
+            EXPECT_EQ(out.toString(), held.toString()) << "row " << row << " over " << earlier.typeName();
+        }
+    });
 }
 
 TEST(PackedRows, ChangedCellsKeepTheOthersAndMayChangeTheColumnsKind)
