@@ -5,12 +5,15 @@
 
 #include "platform/ui/DialogService.h"
 
+#include <QCache>
 #include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStyle>
 
 #include <algorithm>
+#include <limits>
 
 namespace tarvo::ui {
 
@@ -70,8 +73,42 @@ void GridSync::viewRowChanged(const QModelIndex& current, const QModelIndex&)
     if (ds->CurrentIndex() != current.row()) followDataSet();
 }
 
+namespace {
+
+// The rows' numbers: the header measures the labels of up to two hundred rows whenever the rows
+// change (every reset), laying each number out. A label's size depends only on its text, the
+// header's font and the style, so it is measured once for the program.
+class RowNumberHeader : public QHeaderView {
+public:
+    explicit RowNumberHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        // As a table view's own row header.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        if (!model()) return QHeaderView::sectionSizeFromContents(logicalIndex);
+        // Only a plain text label: a size, a font or an icon of a label's own is measured as given.
+        for (const int role : {int(Qt::SizeHintRole), int(Qt::FontRole), int(Qt::DecorationRole)})
+            if (model()->headerData(logicalIndex, orientation(), role).isValid()) return QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QString key = QString::number(quintptr(style()), 16) + QLatin1Char('|') + font().key() + QLatin1Char('|') +
+                            model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        static QCache<QString, QSize> sizes(4000);
+        if (const QSize* s = sizes.object(key)) return *s;
+        const QSize s = QHeaderView::sectionSizeFromContents(logicalIndex);
+        sizes.insert(key, new QSize(s));
+        return s;
+    }
+};
+
+}  // namespace
+
 DataGrid::DataGrid(data::DataSet* dataSet, QWidget* parent) : QTableView(parent)
 {
+    setVerticalHeader(new RowNumberHeader(this));
     model_ = new data::TableModel(dataSet, this);
     setModel(model_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -80,10 +117,14 @@ DataGrid::DataGrid(data::DataSet* dataSet, QWidget* parent) : QTableView(parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     sync_ = new GridSync(this, model_);
     // Queued: a header set later (a grouped one) lays its sections out anew on the same reset, after
-    // a direct handler here would have run.
+    // a direct handler here would have run. Several resets in a row are fitted once, by the first
+    // of their queued calls.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { refitPending_ = true; });
     connect(
         model_, &QAbstractItemModel::modelReset, this,
         [this] {
+            if (!refitPending_) return;
+            refitPending_ = false;
             // A query's fields exist once it opens: the declared widths apply when the columns come.
             if (declared_ && model_->columns() != sized_) sizeColumns();
             else fitCaptions();
@@ -124,12 +165,36 @@ void DataGrid::fitCaptions()
     const QFontMetrics fm(font());
     const int rows = std::min(model_->rowCount(), kRowsMeasured);
     const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
+    // Laying a text out is what costs; the widest of a column is found by laying out only the
+    // texts that might be wider than the widest so far. A text is at most as wide as its
+    // characters' own widths together plus a pixel each (rounding, kerning), so the texts are
+    // taken by that bound, widest first, until the next one's bound fits in the width found.
+    QHash<char16_t, int> charWidths;
+    const auto bound = [&](const QString& text) {
+        int w = 0;
+        for (const QChar ch : text) {
+            // Tabs and line breaks, marks and characters outside the basic plane are laid out.
+            if (ch.isSurrogate() || ch.category() == QChar::Mark_NonSpacing || ch.category() == QChar::Other_Control)
+                return std::numeric_limits<int>::max() / 2;
+            auto it = charWidths.constFind(ch.unicode());
+            if (it == charWidths.cend()) it = charWidths.insert(ch.unicode(), fm.horizontalAdvance(ch));
+            w += *it + 1;
+        }
+        return w;
+    };
+    std::vector<std::pair<int, QString>> texts;
     for (int c = 0; c < model_->columnCount(); ++c) {
         int width = captionWidth(c);
+        texts.clear();
         for (int r = 0; r < rows; ++r) {
-            const QString text = model_->data(model_->index(r, c)).toString();
-            if (text.size() <= kUsualChars) width = std::max(width, fm.horizontalAdvance(text) + padding);
+            QString text = model_->data(model_->index(r, c)).toString();
+            if (text.size() > kUsualChars) continue;
+            const int b = bound(text);
+            if (b + padding > width) texts.emplace_back(b, std::move(text));
         }
+        std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (size_t i = 0; i < texts.size() && texts[i].first + padding > width; ++i)
+            if (i == 0 || texts[i].second != texts[i - 1].second) width = std::max(width, fm.horizontalAdvance(texts[i].second) + padding);
         if (header->sectionSize(c) < width) header->resizeSection(c, width);
     }
 }

@@ -53,6 +53,7 @@ private:
     GridSync* sync_;
     bool declared_ = false;
     bool fitted_ = false;  // the columns were fitted once (declared, or on the way to the screen)
+    bool refitPending_ = false;  // a reset's queued fit is still to run
     QStringList sized_;  // the columns the declared widths were applied to
 };
 

@@ -10,7 +10,9 @@
 #include <QGuiApplication>
 #include <QApplication>
 #include <QHeaderView>
+#include <QSet>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -318,4 +320,85 @@ TEST(DataGrid, DeclaredColumnsShowCaptionsTextsAndFitTheirValues)
     EXPECT_GT(grid.columnWidth(0), fm.horizontalAdvance("Wydatki"));
     EXPECT_GT(grid.columnWidth(1), fm.horizontalAdvance("Oświata i wychowanie"));
     EXPECT_GT(grid.columnWidth(1), fm.horizontalAdvance("Typ jednostki"));
+}
+
+namespace {
+
+// The width a declared one-character column takes for `rows` (values of NAZWA), shown.
+int fittedWidth(const QStringList& rows)
+{
+    MemTable t;
+    t.AddField(FieldDef::data("NAZWA", FieldType::String, 40));
+    DataGrid grid(&t);
+    grid.declareColumns({{"NAZWA", "N", 1}});
+    t.Open();
+    for (const QString& r : rows) {
+        t.Append();
+        t.FieldByName("NAZWA").SetAsString(r);
+        t.Post();
+    }
+    grid.show();
+    QApplication::processEvents();
+    return grid.columnWidth(0);
+}
+
+}  // namespace
+
+// A column is as wide as its widest usual value wherever that value stands among the rows and
+// however few characters it has (a short wide text among long narrow ones), and a text with a tab
+// counts as it is laid out: the width of all the rows is the widest of each row's alone.
+TEST(DataGrid, TheWidestValueSetsTheColumnWhereverItStands)
+{
+    const QString wide = "MWMWMWMW", narrow = "iiiiiiiiiiiiiiiiiiiiiiii", tab = "i\ti";
+    QStringList narrows;
+    for (int i = 0; i < 30; ++i) narrows << narrow;
+    const QFontMetrics fm(QApplication::font());
+    ASSERT_GT(fm.horizontalAdvance(wide), fm.horizontalAdvance(narrow));
+    ASSERT_GT(fittedWidth({wide}), fittedWidth({narrow}));
+    EXPECT_GT(fittedWidth({wide}), fm.horizontalAdvance(wide));
+    const struct {
+        const char* name;
+        QStringList rows;
+    } cases[] = {
+        {"first", QStringList{wide} + narrows},
+        {"last", narrows + QStringList{wide}},
+        {"between", narrows.mid(0, 15) + QStringList{wide, wide} + narrows.mid(15)},
+        {"a tab", narrows + QStringList{tab}},
+        {"a tab and a wide", QStringList{tab, wide} + narrows},
+    };
+    for (const auto& c : cases) {
+        int widest = 0;
+        for (const QString& r : QSet<QString>(c.rows.begin(), c.rows.end())) widest = std::max(widest, fittedWidth({r}));
+        EXPECT_EQ(fittedWidth(c.rows), widest) << c.name;
+    }
+}
+
+// The rows' numbers, measured once for the program, keep the row header as wide as a table
+// view's own header makes it over the same rows: as the rows grow by a digit and in another font.
+TEST(DataGrid, RowNumbersAsWideAsInATableViewsOwnHeader)
+{
+    MemTable t;
+    t.AddField(FieldDef::data("ID", FieldType::Integer));
+    t.Open();
+    DataGrid grid(&t);
+    QTableView plain;
+    plain.setModel(grid.tableModel());
+    QFont larger = grid.font();
+    larger.setPointSize(larger.pointSize() + 5);
+    int id = 0;
+    for (const int rows : {9, 150, 1200}) {
+        t.DisableControls();
+        while (id < rows) {
+            t.Append();
+            t.FieldByName("ID").SetAsInteger(++id);
+            t.Post();
+        }
+        t.EnableControls();
+        for (const QFont& f : {QApplication::font(), larger}) {
+            grid.setFont(f);
+            plain.setFont(f);
+            EXPECT_EQ(grid.verticalHeader()->sizeHint(), plain.verticalHeader()->sizeHint()) << rows << " " << f.pointSize();
+        }
+    }
+    EXPECT_GT(grid.verticalHeader()->sizeHint().width(), QFontMetrics(larger).horizontalAdvance("1200"));
 }
