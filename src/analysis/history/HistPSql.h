@@ -68,6 +68,10 @@ QString SourceJoin(bool outer);
 // "bj.IDSPRAW IN ( ... )": the adopted unit plans of the year's resolutions before the current one
 // (an earlier date, or the same date and a smaller KOLEJ_U).
 THistStatement EarlierPlans(const THistContext& ctx);
+// The two lists as SELECTs of unit plan ids: the earlier adopted plans, and the plans the current
+// resolution's organ version links (ctx.organIdSpraw).
+THistStatement EarlierPlansSelect(const THistContext& ctx);
+THistStatement OrganPlansSelect(const THistContext& ctx);
 
 // The level order of the select and grouping items.
 std::array<THistLevel, hlCount> HistLevelOrder(bool parFirst);
