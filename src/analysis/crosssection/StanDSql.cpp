@@ -154,7 +154,7 @@ TStanDLists StanDLevelLists(const TStanDOptions& options)
 
 TStanDStatement StanDChosenPlans(const THistContext& ctx, const TStanDOptions& options, TStanDPlans plans)
 {
-    TStanDStatement s = EarlierPlansSelect(ctx);
+    TStanDStatement s = EarlierPlansSelect(ctx, true);
     if (plans != TStanDPlans::Earlier && ctx.organIdSpraw != 0) {
         s.text += QStringLiteral(" UNION ");
         merge(s, OrganPlansSelect(ctx));

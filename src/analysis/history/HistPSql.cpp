@@ -113,11 +113,11 @@ THistStatement ParagraphGroupJoin(const QDate& dataU, const QString& flow)
 
 QString SourceJoin(bool outer) { return outer ? kSourceJoin : kInnerSourceJoin; }
 
-THistStatement EarlierPlansSelect(const THistContext& ctx)
+THistStatement EarlierPlansSelect(const THistContext& ctx, bool distinct)
 {
     THistStatement s;
-    s.text = QStringLiteral(
-        "SELECT bj2.IDSPRAW FROM PB_BUDZET_J bj2 JOIN PB_UCHWALY u2 ON bj2.ID_UCHWALY=u2.ID_UCHWALY"
+    s.text = (distinct ? QStringLiteral("SELECT DISTINCT") : QStringLiteral("SELECT")) + QStringLiteral(
+        " bj2.IDSPRAW FROM PB_BUDZET_J bj2 JOIN PB_UCHWALY u2 ON bj2.ID_UCHWALY=u2.ID_UCHWALY"
         " AND u2.ROKB = :W_ROKB AND bj2.STATUS = 9 AND u2.ID_UCHWALY <> :W_ID_UCHWALY"
         " AND (u2.DATA_U < :W_DATAU OR (u2.DATA_U = :W_DATAU AND u2.KOLEJ_U < :W_KOLEJ))");
     s.params.insert(QStringLiteral("W_ROKB"), ctx.rokb);

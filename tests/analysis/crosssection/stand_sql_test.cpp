@@ -29,7 +29,7 @@ const QVariantMap kFParams{{QStringLiteral("F_PRZEPLYW"), QStringLiteral("W")}};
 
 // The unit plans read: the earlier adopted plans, and with an organ version also its plans.
 const QString kChain = QStringLiteral(
-    "SELECT bj2.IDSPRAW FROM PB_BUDZET_J bj2 JOIN PB_UCHWALY u2 ON bj2.ID_UCHWALY=u2.ID_UCHWALY"
+    "SELECT DISTINCT bj2.IDSPRAW FROM PB_BUDZET_J bj2 JOIN PB_UCHWALY u2 ON bj2.ID_UCHWALY=u2.ID_UCHWALY"
     " AND u2.ROKB = :W_ROKB AND bj2.STATUS = 9 AND u2.ID_UCHWALY <> :W_ID_UCHWALY"
     " AND (u2.DATA_U < :W_DATAU OR (u2.DATA_U = :W_DATAU AND u2.KOLEJ_U < :W_KOLEJ))");
 const QString kOrgan = QStringLiteral(" UNION SELECT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:W_IDSPRAW");

@@ -114,7 +114,7 @@ TEST_F(StanDDrukFixture, ThreeLevelsStatementsDatasetsAndLocatedGroups)
                                           "bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WPLAN\n");
     // The grid's source: the chosen unit plans first, their positions through the keys.
     const QString source = d.Sql.fromBase;
-    EXPECT_TRUE(source.startsWith(QStringLiteral("(SELECT bj2.IDSPRAW FROM PB_BUDZET_J bj2"))) << source.toStdString();
+    EXPECT_TRUE(source.startsWith(QStringLiteral("(SELECT DISTINCT bj2.IDSPRAW FROM PB_BUDZET_J bj2"))) << source.toStdString();
     EXPECT_TRUE(source.endsWith(QStringLiteral(
         ") wyb JOIN PB_BUDZET_J bj ON bj.IDSPRAW=wyb.IDSPRAW JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
         " JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY")))
