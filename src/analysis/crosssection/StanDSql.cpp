@@ -73,6 +73,13 @@ void appendFilter(TStanDStatement& s, const QString& filter, const QVariantMap& 
     s.params.insert(params);
 }
 
+// The plan statements' WHERE: their own conditions, then the filter's (each begins with " AND ").
+void appendWhere(TStanDStatement& s, const QString& own, const QString& filter, const QVariantMap& params)
+{
+    s.text += StanDWhere(own + filter);
+    s.params.insert(params);
+}
+
 // " GROUP BY G" + having + " ORDER BY G", or only the having without levels.
 void appendGrouping(TStanDStatement& s, const QString& group, const QString& having = {})
 {
@@ -145,11 +152,43 @@ TStanDLists StanDLevelLists(const TStanDOptions& options)
     return out;
 }
 
-TStanDStatement StanDFrom(const THistContext& ctx, const TStanDOptions& options)
+TStanDStatement StanDChosenPlans(const THistContext& ctx, const TStanDOptions& options, TStanDPlans plans)
+{
+    TStanDStatement s = EarlierPlansSelect(ctx, true);
+    if (plans != TStanDPlans::Earlier && ctx.organIdSpraw != 0) {
+        s.text += QStringLiteral(" UNION ");
+        merge(s, OrganPlansSelect(ctx));
+    }
+    if (plans != TStanDPlans::Budget) return s;
+    if (options.plan1 || options.planPoZ) {
+        s.text += QStringLiteral(" UNION SELECT bj3.IDSPRAW FROM PB_BUDZET_J bj3 WHERE bj3.STATUS = 9 AND bj3.ROK = :S_ROKB1");
+        s.params.insert(QStringLiteral("S_ROKB1"), yearBefore(ctx.rokb, 1));
+    }
+    if (options.plan2) {
+        s.text += QStringLiteral(
+            " UNION SELECT bj4.IDSPRAW FROM PB_BUDZET_J bj4 JOIN PB_UCHWALY u4 ON bj4.ID_UCHWALY=u4.ID_UCHWALY"
+            " WHERE bj4.STATUS = 9 AND bj4.ROK = :S_ROKB2 AND ((u4.TYPSPR='PB' and u4.PODTYP=8) OR (u4.TYPSPR='KP' and u4.PODTYP=1))");
+        s.params.insert(QStringLiteral("S_ROKB2"), yearBefore(ctx.rokb, 2));
+    }
+    return s;
+}
+
+TStanDStatement StanDPlanSource(const THistContext& ctx, const TStanDOptions& options, TStanDPlans plans)
 {
     TStanDStatement s;
-    s.text = QStringLiteral(
-        "FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY"
+    s.text = QStringLiteral("(");
+    merge(s, StanDChosenPlans(ctx, options, plans));
+    s.text += QStringLiteral(
+        ") wyb JOIN PB_BUDZET_J bj ON bj.IDSPRAW=wyb.IDSPRAW JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
+        " JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY");
+    return s;
+}
+
+TStanDStatement StanDFrom(const THistContext& ctx, const TStanDOptions& options, TStanDPlans plans)
+{
+    TStanDStatement s = StanDPlanSource(ctx, options, plans);
+    s.text.prepend(QStringLiteral("FROM "));
+    s.text += QStringLiteral(
         " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
         " and (zad.ID_UCHWALY>=0) ) LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
     s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
@@ -157,28 +196,12 @@ TStanDStatement StanDFrom(const THistContext& ctx, const TStanDOptions& options)
     return s;
 }
 
-TStanDStatement StanDChangeWhere(const THistContext& ctx) { return HistWhere(ctx); }
-
-TStanDStatement StanDBudgetWhere(const THistContext& ctx, const TStanDOptions& options)
+QString StanDWhere(const QString& conditions)
 {
-    TStanDStatement s;
-    s.text = QStringLiteral(" WHERE  ( ");
-    if (options.plan1 || options.planPoZ) {
-        s.text += QStringLiteral(" ( bj.STATUS = 9 AND bj.ROK = :S_ROKB1  ) OR ");
-        s.params.insert(QStringLiteral("S_ROKB1"), yearBefore(ctx.rokb, 1));
-    }
-    if (options.plan2) {
-        s.text += QStringLiteral(
-            " ( bj.STATUS = 9 AND bj.ROK = :S_ROKB2  AND ((u.TYPSPR='PB' and u.PODTYP=8) OR (u.TYPSPR='KP' and u.PODTYP=1)) ) OR ");
-        s.params.insert(QStringLiteral("S_ROKB2"), yearBefore(ctx.rokb, 2));
-    }
-    merge(s, EarlierPlans(ctx));
-    if (ctx.organIdSpraw != 0) {
-        s.text += QStringLiteral(" OR bj.IDSPRAW IN (SELECT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:W_IDSPRAW )");
-        s.params.insert(QStringLiteral("W_IDSPRAW"), ctx.organIdSpraw);
-    }
-    s.text += QStringLiteral(" ) ");
-    return s;
+    QString c = conditions.trimmed();
+    if (c.isEmpty()) return {};
+    if (c.startsWith(QLatin1String("AND "), Qt::CaseInsensitive)) c = c.mid(4).trimmed();
+    return QStringLiteral(" WHERE ") + c + QLatin1Char(' ');
 }
 
 QString StanDAmount(const TStanDOptions& options) { return amount(options); }
@@ -238,10 +261,9 @@ TStanDStatement BuildKPStatement(const THistContext& ctx, const TStanDOptions& o
     // The plan after: every amount, of the plans before and of the change.
     if (options.ParentVariant()) s.text += QStringLiteral(", SUM(") + a.trimmed() + QStringLiteral(") as PLANPO ");
     s.params.insert(QStringLiteral("S_ID"), ctx.idUchwaly);
-    merge(s, StanDFrom(ctx, options));
+    merge(s, StanDFrom(ctx, options, TStanDPlans::Change));
     if (options.Level(skZF)) s.text += SourceJoin(true);
-    merge(s, StanDChangeWhere(ctx));
-    appendFilter(s, filter, filterParams);
+    appendWhere(s, QString(), filter, filterParams);
     appendGrouping(s, lists.group, StanDHaving(ctx, options, false).text);
     return s;
 }
@@ -252,12 +274,9 @@ TStanDStatement BuildSumaPlanStatement(const THistContext& ctx, const TStanDOpti
     const QString a = amount(options).trimmed();
     TStanDStatement s;
     s.text = QStringLiteral("SELECT SUM(%1) AS SUMA ").arg(a);
-    merge(s, StanDFrom(ctx, options));
+    merge(s, StanDFrom(ctx, options, TStanDPlans::Earlier));
     if (options.Level(skZF)) s.text += SourceJoin(false);
-    s.text += QStringLiteral(" WHERE ");
-    merge(s, EarlierPlans(ctx));
-    s.text += QStringLiteral(" AND %1<>0 AND %1 IS NOT NULL ").arg(a);
-    appendFilter(s, filter, filterParams);
+    appendWhere(s, QStringLiteral(" AND %1<>0 AND %1 IS NOT NULL").arg(a), filter, filterParams);
     return s;
 }
 
@@ -268,11 +287,9 @@ TStanDStatement BuildSumaZmianyStatement(const THistContext& ctx, const TStanDOp
     TStanDStatement s;
     s.text = QStringLiteral("SELECT") + changeSums(a);
     s.params.insert(QStringLiteral("S_ID"), ctx.idUchwaly);
-    merge(s, StanDFrom(ctx, options));
+    merge(s, StanDFrom(ctx, options, TStanDPlans::Change));
     if (options.Level(skZF)) s.text += SourceJoin(false);
-    merge(s, StanDChangeWhere(ctx));
-    s.text += QStringLiteral(" AND") + a + QStringLiteral("<>0 AND") + a + QStringLiteral("IS NOT NULL ");
-    appendFilter(s, filter, filterParams);
+    appendWhere(s, QStringLiteral(" AND") + a + QStringLiteral("<>0 AND") + a + QStringLiteral("IS NOT NULL"), filter, filterParams);
     const QString group = StanDLevelLists(options).group;
     if (!group.isEmpty()) s.text += QStringLiteral(" GROUP BY ") + group;
     s.text += QStringLiteral(" HAVING SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN") + a + QStringLiteral("ELSE 0 END)<>0 ");
@@ -287,10 +304,9 @@ TStanDStatement BuildPBStatement(const THistContext& ctx, const TStanDOptions& o
     TStanDStatement s;
     s.text = QStringLiteral("SELECT ") + lists.select + QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a
              + QStringLiteral("ELSE 0 END) AS TarvoR, ") + budgetColumns(options, false);
-    merge(s, StanDFrom(ctx, options));
+    merge(s, StanDFrom(ctx, options, TStanDPlans::Budget));
     if (options.Level(skZF)) s.text += SourceJoin(true);
-    merge(s, StanDBudgetWhere(ctx, options));
-    appendFilter(s, filter, filterParams);
+    appendWhere(s, QString(), filter, filterParams);
     appendGrouping(s, lists.group, StanDHaving(ctx, options, true).text);
     bindBudget(s, ctx, options);
     return s;
@@ -303,11 +319,9 @@ TStanDStatement BuildSumaPBStatement(const THistContext& ctx, const TStanDOption
     TStanDStatement s;
     s.text = QStringLiteral("SELECT SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END) AS SumaBR, ")
              + budgetColumns(options, true);
-    merge(s, StanDFrom(ctx, options));
+    merge(s, StanDFrom(ctx, options, TStanDPlans::Budget));
     if (options.Level(skZF)) s.text += SourceJoin(false);
-    merge(s, StanDBudgetWhere(ctx, options));
-    s.text += QStringLiteral(" AND") + a + QStringLiteral("<>0 AND") + a + QStringLiteral("IS NOT NULL ");
-    appendFilter(s, filter, filterParams);
+    appendWhere(s, QStringLiteral(" AND") + a + QStringLiteral("<>0 AND") + a + QStringLiteral("IS NOT NULL"), filter, filterParams);
     bindBudget(s, ctx, options);
     return s;
 }

@@ -57,13 +57,21 @@ struct TStanDLists {
 };
 TStanDLists StanDLevelLists(const TStanDOptions& options);
 
-// The FROM text of the plan statements: positions, unit plans, resolutions, the tasks valid at
-// DATA_UOD, the units, the parent tasks (an inner join) and the paragraph groups at DATA_U.
-TStanDStatement StanDFrom(const THistContext& ctx, const TStanDOptions& options);
-// " WHERE (...) " of change mode: the earlier adopted plans and the organ version's unit plans.
-TStanDStatement StanDChangeWhere(const THistContext& ctx);
-// " WHERE ( ... ) " of budget mode: also the adopted plans of the years before for their columns.
-TStanDStatement StanDBudgetWhere(const THistContext& ctx, const TStanDOptions& options);
+// The unit plans a plan statement reads: the year's adopted plans before the current resolution
+// (the plan total); in change mode also the unit plans of the resolution's organ version; in budget
+// mode also these and the adopted plans of the years before that the chosen columns sum.
+enum class TStanDPlans { Earlier, Change, Budget };
+// Their ids as one SELECT, a UNION of the lists: read once, a few rows per unit.
+TStanDStatement StanDChosenPlans(const THistContext& ctx, const TStanDOptions& options, TStanDPlans plans);
+// The plan statements start from those ids (alias wyb) and reach the unit plans (bj), their
+// positions (poz) and the resolutions (u) through keys, so that each statement reads only the
+// chosen plans' positions, each once (without the keyword FROM).
+TStanDStatement StanDPlanSource(const THistContext& ctx, const TStanDOptions& options, TStanDPlans plans);
+// The FROM text of the plan statements: the plan source, the tasks valid at DATA_UOD, the units,
+// the parent tasks (an inner join) and the paragraph groups at DATA_U.
+TStanDStatement StanDFrom(const THistContext& ctx, const TStanDOptions& options, TStanDPlans plans);
+// " WHERE " with the conditions, each of which begins with " AND "; empty without conditions.
+QString StanDWhere(const QString& conditions);
 
 // Change mode: the grid, the plan total and the changed rows the increase/decrease totals sum.
 TStanDStatement BuildKPStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,

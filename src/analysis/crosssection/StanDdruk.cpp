@@ -772,10 +772,9 @@ void TStanDdruk::TakeOver()
     if (o.parentTasks) Sql.UseZadNadJoin();
 
     // The FROM pieces.
-    const TStanDStatement from = StanDFrom(ctx, o);
-    Sql.params.insert(from.params);
-    Sql.fromBase = QStringLiteral("PB_BUDZET_J_POZ poz\njoin PB_BUDZET_J bj on poz.IDSPRAW = bj.IDSPRAW\n"
-                                  "join PB_UCHWALY u on bj.ID_UCHWALY=u.ID_UCHWALY");
+    const TStanDStatement source = StanDPlanSource(ctx, o, budget ? TStanDPlans::Budget : TStanDPlans::Change);
+    Sql.params.insert(source.params);
+    Sql.fromBase = source.text;
     Sql.zadJoinText = QStringLiteral("left outer join PB_ZADANIA zad on (zad.ID_ZADANIA=poz.ID_ZADANIA and "
                                      "(CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0) )");
     Sql.jbJoinText = QStringLiteral("left outer join PB_S_JB sjb on sjb.ID_JB=bj.ID_JB");
@@ -791,9 +790,7 @@ void TStanDdruk::TakeOver()
     const TStanDStatement columns = StanDValueColumns(ctx, o, budget);
     Sql.columns = columns.text.trimmed();
     Sql.params.insert(columns.params);
-    const TStanDStatement where = budget ? StanDBudgetWhere(ctx, o) : StanDChangeWhere(ctx);
-    Sql.where = withoutKeyword(where.text + filter.text, "WHERE");
-    Sql.params.insert(where.params);
+    Sql.where = withoutKeyword(StanDWhere(filter.text), "WHERE");
     const TStanDStatement having = StanDHaving(ctx, o, budget);
     Sql.having = withoutKeyword(having.text, "HAVING");
     Sql.params.insert(having.params);

@@ -113,17 +113,34 @@ THistStatement ParagraphGroupJoin(const QDate& dataU, const QString& flow)
 
 QString SourceJoin(bool outer) { return outer ? kSourceJoin : kInnerSourceJoin; }
 
-THistStatement EarlierPlans(const THistContext& ctx)
+THistStatement EarlierPlansSelect(const THistContext& ctx, bool distinct)
 {
     THistStatement s;
-    s.text = QStringLiteral(
-        "bj.IDSPRAW IN ( SELECT bj2.IDSPRAW FROM PB_BUDZET_J bj2 JOIN PB_UCHWALY u2 ON bj2.ID_UCHWALY=u2.ID_UCHWALY"
+    s.text = (distinct ? QStringLiteral("SELECT DISTINCT") : QStringLiteral("SELECT")) + QStringLiteral(
+        " bj2.IDSPRAW FROM PB_BUDZET_J bj2 JOIN PB_UCHWALY u2 ON bj2.ID_UCHWALY=u2.ID_UCHWALY"
         " AND u2.ROKB = :W_ROKB AND bj2.STATUS = 9 AND u2.ID_UCHWALY <> :W_ID_UCHWALY"
-        " AND (u2.DATA_U < :W_DATAU OR (u2.DATA_U = :W_DATAU AND u2.KOLEJ_U < :W_KOLEJ)))");
+        " AND (u2.DATA_U < :W_DATAU OR (u2.DATA_U = :W_DATAU AND u2.KOLEJ_U < :W_KOLEJ))");
     s.params.insert(QStringLiteral("W_ROKB"), ctx.rokb);
     s.params.insert(QStringLiteral("W_ID_UCHWALY"), ctx.idUchwaly);
     s.params.insert(QStringLiteral("W_DATAU"), ctx.dataU);
     s.params.insert(QStringLiteral("W_KOLEJ"), ctx.kolejU);
+    return s;
+}
+
+THistStatement OrganPlansSelect(const THistContext& ctx)
+{
+    THistStatement s;
+    s.text = QStringLiteral("SELECT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:W_IDSPRAW");
+    s.params.insert(QStringLiteral("W_IDSPRAW"), ctx.organIdSpraw);
+    return s;
+}
+
+THistStatement EarlierPlans(const THistContext& ctx)
+{
+    THistStatement s;
+    s.text = QStringLiteral("bj.IDSPRAW IN ( ");
+    merge(s, EarlierPlansSelect(ctx));
+    s.text += QLatin1Char(')');
     return s;
 }
 
@@ -133,8 +150,9 @@ THistStatement HistWhere(const THistContext& ctx)
     s.text = QStringLiteral(" WHERE (");
     merge(s, EarlierPlans(ctx));
     if (ctx.organIdSpraw != 0) {
-        s.text += QStringLiteral(" OR bj.IDSPRAW IN (SELECT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:W_IDSPRAW )");
-        s.params.insert(QStringLiteral("W_IDSPRAW"), ctx.organIdSpraw);
+        s.text += QStringLiteral(" OR bj.IDSPRAW IN (");
+        merge(s, OrganPlansSelect(ctx));
+        s.text += QStringLiteral(" )");
     }
     s.text += QStringLiteral(") ");
     return s;

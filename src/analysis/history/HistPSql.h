@@ -68,6 +68,12 @@ QString SourceJoin(bool outer);
 // "bj.IDSPRAW IN ( ... )": the adopted unit plans of the year's resolutions before the current one
 // (an earlier date, or the same date and a smaller KOLEJ_U).
 THistStatement EarlierPlans(const THistContext& ctx);
+// The two lists as SELECTs of unit plan ids: the earlier adopted plans, and the plans the current
+// resolution's organ version links (ctx.organIdSpraw). Each earlier plan is one row; with
+// `distinct` the SELECT says so, which keeps it a set of its own where it stands alone in a
+// statement's FROM: the server reads it first instead of folding it into the joins.
+THistStatement EarlierPlansSelect(const THistContext& ctx, bool distinct = false);
+THistStatement OrganPlansSelect(const THistContext& ctx);
 
 // The level order of the select and grouping items.
 std::array<THistLevel, hlCount> HistLevelOrder(bool parFirst);

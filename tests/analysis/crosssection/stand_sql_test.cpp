@@ -27,15 +27,22 @@ THistContext context(int organ = 11)
 const QString kF = QStringLiteral(" AND poz.PRZEPLYW=:F_PRZEPLYW");
 const QVariantMap kFParams{{QStringLiteral("F_PRZEPLYW"), QStringLiteral("W")}};
 
-const QString kFrom = QStringLiteral(
-    "FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY"
-    " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
-    " and (zad.ID_UCHWALY>=0) ) LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
+// The unit plans read: the earlier adopted plans, and with an organ version also its plans.
 const QString kChain = QStringLiteral(
-    "bj.IDSPRAW IN ( SELECT bj2.IDSPRAW FROM PB_BUDZET_J bj2 JOIN PB_UCHWALY u2 ON bj2.ID_UCHWALY=u2.ID_UCHWALY"
+    "SELECT DISTINCT bj2.IDSPRAW FROM PB_BUDZET_J bj2 JOIN PB_UCHWALY u2 ON bj2.ID_UCHWALY=u2.ID_UCHWALY"
     " AND u2.ROKB = :W_ROKB AND bj2.STATUS = 9 AND u2.ID_UCHWALY <> :W_ID_UCHWALY"
-    " AND (u2.DATA_U < :W_DATAU OR (u2.DATA_U = :W_DATAU AND u2.KOLEJ_U < :W_KOLEJ)))");
-const QString kOrgan = QStringLiteral(" OR bj.IDSPRAW IN (SELECT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:W_IDSPRAW )");
+    " AND (u2.DATA_U < :W_DATAU OR (u2.DATA_U = :W_DATAU AND u2.KOLEJ_U < :W_KOLEJ))");
+const QString kOrgan = QStringLiteral(" UNION SELECT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:W_IDSPRAW");
+QString from(const QString& plans)
+{
+    return QStringLiteral("FROM (") + plans
+           + QStringLiteral(
+               ") wyb JOIN PB_BUDZET_J bj ON bj.IDSPRAW=wyb.IDSPRAW JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
+               " JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY"
+               " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
+               " and (zad.ID_UCHWALY>=0) ) LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
+}
+const QString kWhereF = QStringLiteral(" WHERE poz.PRZEPLYW=:F_PRZEPLYW ");
 const QString kDefaultS = QStringLiteral(
     " poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z, zad.NAZWA as NAZWA_Z,  sjb.KOD_JB, sjb.NAZWA as NAZWA_JB,"
     " NULL as KOD_GRPAR, NULL as NAZWA_GRPAR, NULL as KOD_ZRFIN, NULL as NAZWA_ZF,");
@@ -70,8 +77,7 @@ TEST(StanDSqlTest, DefaultChangeStatementExactTextAndParameters)
     const QString expected = QStringLiteral("SELECT ") + kDefaultS
                              + QStringLiteral(" SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WARTOSC, "
                                               "SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WPLAN ")
-                             + kFrom + QStringLiteral(" WHERE (") + kChain + kOrgan + QStringLiteral(") ") + kF
-                             + QStringLiteral(" GROUP BY ") + kDefaultG + QStringLiteral(" ORDER BY ") + kDefaultG;
+                             + from(kChain + kOrgan) + kWhereF + QStringLiteral(" GROUP BY ") + kDefaultG + QStringLiteral(" ORDER BY ") + kDefaultG;
     EXPECT_EQ(s.text.toStdString(), expected.toStdString());
     QVariantMap params = chainParams();
     params.insert(QStringLiteral("S_ID"), 7);
@@ -171,15 +177,15 @@ TEST(StanDSqlTest, ChangeTotalsExactTexts)
 {
     const TStanDOptions o = with(DefaultStanDLevels());
     const TStanDStatement plan = BuildSumaPlanStatement(context(), o, kF, kFParams);
-    EXPECT_EQ(plan.text.toStdString(), (QStringLiteral("SELECT SUM(poz.WARTOSC) AS SUMA ") + kFrom + QStringLiteral(" WHERE ") + kChain
-                                        + QStringLiteral(" AND poz.WARTOSC<>0 AND poz.WARTOSC IS NOT NULL ") + kF)
+    EXPECT_EQ(plan.text.toStdString(), (QStringLiteral("SELECT SUM(poz.WARTOSC) AS SUMA ") + from(kChain)
+                                        + QStringLiteral(" WHERE poz.WARTOSC<>0 AND poz.WARTOSC IS NOT NULL AND poz.PRZEPLYW=:F_PRZEPLYW "))
                                            .toStdString());
     const TStanDStatement changes = BuildSumaZmianyStatement(context(), o, kF, kFParams);
     EXPECT_EQ(changes.text.toStdString(),
               (QStringLiteral("SELECT SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WARTOSC, "
                               "SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WPLAN ")
-               + kFrom + QStringLiteral(" WHERE (") + kChain + kOrgan + QStringLiteral(") ")
-               + QStringLiteral(" AND poz.WARTOSC <>0 AND poz.WARTOSC IS NOT NULL ") + kF + QStringLiteral(" GROUP BY ") + kDefaultG
+               + from(kChain + kOrgan) + QStringLiteral(" WHERE poz.WARTOSC <>0 AND poz.WARTOSC IS NOT NULL AND poz.PRZEPLYW=:F_PRZEPLYW ")
+               + QStringLiteral(" GROUP BY ") + kDefaultG
                + QStringLiteral(" HAVING SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN poz.WARTOSC ELSE 0 END)<>0 "))
                   .toStdString());
     TStanDOptions source = o;
@@ -187,7 +193,7 @@ TEST(StanDSqlTest, ChangeTotalsExactTexts)
     const TStanDStatement sourcePlan = BuildSumaPlanStatement(context(), source, kF, kFParams);
     EXPECT_TRUE(sourcePlan.text.contains(QStringLiteral(" JOIN ( PB_ZADANIA_K zk")));
     EXPECT_FALSE(sourcePlan.text.contains(QStringLiteral("LEFT OUTER JOIN ( PB_ZADANIA_K")));
-    EXPECT_TRUE(sourcePlan.text.contains(QStringLiteral(" AND zk.KWOTA<>0 AND zk.KWOTA IS NOT NULL ")));
+    EXPECT_TRUE(sourcePlan.text.contains(QStringLiteral(" WHERE zk.KWOTA<>0 AND zk.KWOTA IS NOT NULL AND poz.PRZEPLYW=:F_PRZEPLYW ")));
 }
 
 TEST(StanDSqlTest, BudgetColumnsOnAndOff)
@@ -203,20 +209,22 @@ TEST(StanDSqlTest, BudgetColumnsOnAndOff)
         {"all off: blanks and the chain",
          false, false, false,
          {" CAST(NULL as DOUBLE PRECISION) as PlanUbR,  CAST(NULL as DOUBLE PRECISION) as PlanUbRnD,  CAST(NULL as DOUBLE PRECISION) as PlanR_2 FROM",
-          " WHERE  ( bj.IDSPRAW IN ("},
+          " AND u2.KOLEJ_U < :W_KOLEJ)) UNION SELECT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW=:W_IDSPRAW) wyb JOIN"},
          {}},
         {"all on",
          true, true, true,
          {" SUM(CASE WHEN bj.ROK=:S_ROKB1 and   (  (u.TYPSPR='PB' and u.PODTYP=8) or (u.TYPSPR='KP' and u.PODTYP=1) ) THEN   poz.WARTOSC   ELSE 0 END) AS PlanUbR, ",
           " SUM(CASE WHEN bj.ROK=:S_ROKB1 and   u.DATA_U<=:S_DATAPOZ THEN   poz.WARTOSC   ELSE 0 END) AS PlanUbRnD, ",
           " SUM(CASE WHEN bj.ROK=:S_ROKB2 THEN   poz.WARTOSC   ELSE 0 END) AS PlanR_2 FROM",
-          " WHERE  (  ( bj.STATUS = 9 AND bj.ROK = :S_ROKB1  ) OR  ( bj.STATUS = 9 AND bj.ROK = :S_ROKB2  AND ((u.TYPSPR='PB' and u.PODTYP=8) OR"
-          " (u.TYPSPR='KP' and u.PODTYP=1)) ) OR bj.IDSPRAW IN ("},
+          " WHERE OJ.IDSPRAW=:W_IDSPRAW UNION SELECT bj3.IDSPRAW FROM PB_BUDZET_J bj3 WHERE bj3.STATUS = 9 AND bj3.ROK = :S_ROKB1"
+          " UNION SELECT bj4.IDSPRAW FROM PB_BUDZET_J bj4 JOIN PB_UCHWALY u4 ON bj4.ID_UCHWALY=u4.ID_UCHWALY"
+          " WHERE bj4.STATUS = 9 AND bj4.ROK = :S_ROKB2 AND ((u4.TYPSPR='PB' and u4.PODTYP=8) OR (u4.TYPSPR='KP' and u4.PODTYP=1))) wyb JOIN"},
          {{QStringLiteral("S_ROKB1"), QStringLiteral("2010")}, {QStringLiteral("S_ROKB2"), QStringLiteral("2009")},
           {QStringLiteral("S_DATAPOZ"), date}}},
-        {"only the date column brings the year before into the WHERE",
+        {"only the date column brings the year before into the plans read",
          false, true, false,
-         {" ( bj.STATUS = 9 AND bj.ROK = :S_ROKB1  ) OR bj.IDSPRAW", " CAST(NULL as DOUBLE PRECISION) as PlanUbR, "},
+         {" WHERE OJ.IDSPRAW=:W_IDSPRAW UNION SELECT bj3.IDSPRAW FROM PB_BUDZET_J bj3 WHERE bj3.STATUS = 9 AND bj3.ROK = :S_ROKB1) wyb JOIN",
+          " CAST(NULL as DOUBLE PRECISION) as PlanUbR, "},
          {{QStringLiteral("S_ROKB1"), QStringLiteral("2010")}, {QStringLiteral("S_DATAPOZ"), date}}},
     };
     for (const Case& c : cases) {

@@ -112,12 +112,16 @@ TEST_F(StanDDrukFixture, ThreeLevelsStatementsDatasetsAndLocatedGroups)
 
     const QString select = QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WARTOSC, SUM(CASE WHEN "
                                           "bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WPLAN\n");
-    const QString from = QStringLiteral(
-        "from\nPB_BUDZET_J_POZ poz\njoin PB_BUDZET_J bj on poz.IDSPRAW = bj.IDSPRAW\njoin PB_UCHWALY u on bj.ID_UCHWALY=u.ID_UCHWALY\n"
-        "where\n");
+    // The grid's source: the chosen unit plans first, their positions through the keys.
+    const QString source = d.Sql.fromBase;
+    EXPECT_TRUE(source.startsWith(QStringLiteral("(SELECT DISTINCT bj2.IDSPRAW FROM PB_BUDZET_J bj2"))) << source.toStdString();
+    EXPECT_TRUE(source.endsWith(QStringLiteral(
+        ") wyb JOIN PB_BUDZET_J bj ON bj.IDSPRAW=wyb.IDSPRAW JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
+        " JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY")))
+        << source.toStdString();
+    const QString from = QStringLiteral("from\n") + source + QStringLiteral("\nwhere\n");
     const QString where = d.Sql.where;
-    EXPECT_TRUE(where.startsWith(QStringLiteral("(bj.IDSPRAW IN ( SELECT bj2.IDSPRAW"))) << where.toStdString();
-    EXPECT_TRUE(where.endsWith(QStringLiteral("AND poz.PRZEPLYW=:F_PRZEPLYW"))) << where.toStdString();
+    EXPECT_EQ(where.toStdString(), "poz.PRZEPLYW=:F_PRZEPLYW");
     const QStringList expected = {
         QStringLiteral("select \n") + select + from + where + QLatin1Char('\n'),
         QStringLiteral("select \npoz.DZIAL,\n") + select + from + where + QStringLiteral("\ngroup by\npoz.DZIAL\norder by\npoz.DZIAL\n"),
