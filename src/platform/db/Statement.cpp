@@ -136,6 +136,15 @@ struct Statement::Impl final : StatementHandle {
     bool onRow = false;
     int affected = -1;
 
+    // The last timestamp read from each column of the open cursor, as stored and as read: rows
+    // written together share their time, and a local date and time costs a look at the time zone
+    // rules each time it is made. Forgotten when the cursor closes.
+    struct LastTimestamp {
+        ISC_TIMESTAMP raw{};
+        QVariant value;  // invalid: nothing read yet
+    };
+    std::vector<LastTimestamp> lastTimestamps;
+
     ~Impl() override
     {
         if (conn) {
@@ -154,6 +163,7 @@ struct Statement::Impl final : StatementHandle {
         }
         singleRowPending = false;
         onRow = false;
+        lastTimestamps.clear();
         endOwnTransaction();
     }
 
@@ -589,7 +599,13 @@ struct Statement::Impl final : StatementHandle {
         case SQL_TYPE_TIME: return timeFromIsc(readAs<ISC_TIME>(at));
         case SQL_TIMESTAMP: {
             const ISC_TIMESTAMP ts = readAs<ISC_TIMESTAMP>(at);
-            return QDateTime(dateFromIsc(ts.timestamp_date), timeFromIsc(ts.timestamp_time));
+            if (lastTimestamps.size() <= size_t(i)) lastTimestamps.resize(outFields.size());
+            LastTimestamp& last = lastTimestamps[size_t(i)];
+            if (!last.value.isValid() || last.raw.timestamp_date != ts.timestamp_date || last.raw.timestamp_time != ts.timestamp_time) {
+                last.value = QDateTime(dateFromIsc(ts.timestamp_date), timeFromIsc(ts.timestamp_time));
+                last.raw = ts;
+            }
+            return last.value;
         }
         case SQL_TEXT: {
             const char* s = reinterpret_cast<const char*>(at);

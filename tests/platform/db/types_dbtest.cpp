@@ -6,6 +6,7 @@
 #include "platform/text/Win1250.h"
 
 #include <QDateTime>
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -249,4 +250,86 @@ TEST_F(Types, InPlaceReadsAgreeWithValue)
     // past the last row nothing is read
     EXPECT_FALSE(s.next());
     EXPECT_THROW(s.intValue(0), DbError);
+}
+
+// Timestamps read row after row through one cursor are each the local date and time made from
+// what is stored, whether a row repeats the one before it or not, around the changes to and from
+// summer time too (read in a zone that has them).
+TEST_F(Types, TimestampsReadRowAfterRowAreTheLocalTimesStored)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", ":Europe/Warsaw");
+    tzset();
+    struct Restore {
+        QByteArray tz;
+        bool had;
+        ~Restore()
+        {
+            if (had) qputenv("TZ", tz);
+            else qunsetenv("TZ");
+            tzset();
+        }
+    } restore{oldTz, hadTz};
+
+    // The date and time as stored (a local time made of them may move out of the gap).
+    struct Stamp {
+        QDate date;  // invalid: null
+        QTime time;
+    };
+    const Stamp plain{QDate(2010, 1, 1), QTime(0, 0)};
+    const Stamp beforeSpring{QDate(2021, 3, 28), QTime(1, 59, 59, 999)};
+    const Stamp inGap{QDate(2021, 3, 28), QTime(2, 30)};  // no such local time
+    const Stamp afterSpring{QDate(2021, 3, 28), QTime(3, 0)};
+    const Stamp inFold{QDate(2021, 10, 31), QTime(2, 30)};  // twice that night
+    const Stamp afterFold{QDate(2021, 10, 31), QTime(3, 0)};
+    const Stamp sameDayOtherTime{QDate(2021, 10, 31), QTime(2, 30, 0, 1)};
+    const Stamp sameTimeOtherDay{QDate(2021, 11, 1), QTime(2, 30)};
+    const Stamp null{};
+    // Repeated, alternating, null between repeats, and differing by the date or the time alone.
+    const Stamp rows[] = {plain, plain, plain, beforeSpring, inGap, inGap, afterSpring, inGap, null, inGap,
+                          inFold, inFold, sameDayOtherTime, inFold, sameTimeOtherDay, afterFold, null, null, afterFold, plain};
+    db.conn().execute("DELETE FROM T");
+    // Written as text the server converts, so that a local time that does not exist is stored too.
+    Statement ins(db.conn(), "INSERT INTO T (ID, TS) VALUES (:ID, CAST(CAST(:TS AS VARCHAR(30)) AS TIMESTAMP))");
+    int id = 0;
+    for (const Stamp& v : rows) {
+        const QVariant text = v.date.isValid() ? QVariant(v.date.toString(Qt::ISODate) + QLatin1Char(' ') + v.time.toString(QStringLiteral("HH:mm:ss.zzz")))
+                                               : QVariant();
+        ins.bindAll({{"ID", ++id}, {"TS", text}});
+        ins.execute();
+    }
+    Statement s(db.conn(), "SELECT TS, ID, TS FROM T ORDER BY ID");
+    for (int pass = 0; pass < 2; ++pass) {  // a second execute reads the same
+        s.execute();
+        int row = 0;
+        while (s.next()) {
+            SCOPED_TRACE(testing::Message() << "pass " << pass << ", row " << row);
+            ASSERT_LT(row, int(std::size(rows)));
+            const Stamp& stored = rows[row++];
+            EXPECT_EQ(s.intValue(1), row);
+            for (int c : {0, 2}) {
+                const QVariant got = s.value(c);
+                if (!stored.date.isValid()) {
+                    EXPECT_TRUE(got.isNull());
+                    continue;
+                }
+                ASSERT_EQ(got.typeId(), QMetaType::QDateTime);
+                const QDateTime t = got.toDateTime();
+                // made afresh from the stored date and time, as a row read alone would be
+                const QDateTime fresh(stored.date, stored.time);
+                EXPECT_EQ(t, fresh);
+                EXPECT_EQ(t.timeSpec(), fresh.timeSpec());
+                EXPECT_EQ(t.date(), fresh.date());
+                EXPECT_EQ(t.time(), fresh.time());
+                EXPECT_EQ(t.offsetFromUtc(), fresh.offsetFromUtc());
+                EXPECT_EQ(t.toMSecsSinceEpoch(), fresh.toMSecsSinceEpoch());
+                EXPECT_EQ(t.isDaylightTime(), fresh.isDaylightTime());
+                EXPECT_EQ(t.toString(Qt::ISODateWithMs), fresh.toString(Qt::ISODateWithMs));
+            }
+        }
+        EXPECT_EQ(row, int(std::size(rows)));
+    }
+    // the zone is really one with summer time
+    EXPECT_NE(QDateTime(beforeSpring.date, beforeSpring.time).offsetFromUtc(), QDateTime(afterSpring.date, afterSpring.time).offsetFromUtc());
 }
