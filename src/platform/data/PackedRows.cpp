@@ -2,11 +2,14 @@
 
 #include "platform/db/Decimal.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tarvo::data {
 
 namespace {
+
+constexpr std::uint32_t kJudgeTextsAfter = 256;
 
 bool fitsNarrow(std::int64_t v) { return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max(); }
 
@@ -17,7 +20,38 @@ void PackedRows::reset(int columns)
     columns_.clear();
     columns_.resize(size_t(std::max(columns, 0)));
     rows_ = 0;
+    expected_ = 0;
     free_.clear();
+}
+
+void PackedRows::reserve(size_t rows)
+{
+    expected_ = rows;
+    for (Column& c : columns_) reserveColumn(c);
+}
+
+void PackedRows::reserveColumn(Column& c) const
+{
+    if (expected_ <= rows_) return;
+    if (c.kind != Kind::Empty && c.kind != Kind::Plain) c.has.reserve((expected_ + 63) / 64);
+    switch (c.kind) {
+    case Kind::Empty: break;
+    case Kind::Plain: c.plain.reserve(expected_); break;
+    case Kind::Whole: c.narrow.reserve(expected_); break;
+    case Kind::Large: c.units.reserve(expected_); break;
+    case Kind::Real: c.real.reserve(expected_); break;
+    case Kind::Decimal:
+        if (c.wide) c.units.reserve(expected_);
+        else c.narrow.reserve(expected_);
+        break;
+    case Kind::Flag: c.flag.reserve(expected_); break;
+    case Kind::Text:
+        if (c.wide) c.text32.reserve(expected_);
+        else c.text16.reserve(expected_);
+        // The search for repeats only until the texts are judged.
+        if (!c.unshared) c.textAt.reserve(qsizetype(std::min<size_t>(expected_, kJudgeTextsAfter)));
+        break;
+    }
 }
 
 PackedRows::Kind PackedRows::kindOf(const QVariant& v)
@@ -76,6 +110,7 @@ void PackedRows::start(Column& c, const QVariant& v)
     c.kind = kindOf(v);
     if (c.kind == Kind::Plain) {
         c.plain.assign(rows_, QVariant());
+        reserveColumn(c);
         return;
     }
     c.has.assign((rows_ + 63) / 64, 0);
@@ -94,6 +129,7 @@ void PackedRows::start(Column& c, const QVariant& v)
         break;
     default: break;
     }
+    reserveColumn(c);
 }
 
 std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
@@ -104,14 +140,28 @@ std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
         const QString& last = c.texts[c.lastTextAt];
         if (last.size() == t.size() && (t.constData() == c.lastText || last == t)) return c.lastTextAt;
     }
-    auto it = c.textAt.constFind(t);
-    if (it == c.textAt.constEnd()) {
-        it = c.textAt.insert(t, std::uint32_t(c.texts.size()));
+    std::uint32_t n = 0;
+    if (c.unshared) {
+        n = std::uint32_t(c.texts.size());
         c.texts.push_back(t);
+    } else {
+        auto it = c.textAt.constFind(t);
+        if (it == c.textAt.constEnd()) {
+            it = c.textAt.insert(t, std::uint32_t(c.texts.size()));
+            c.texts.push_back(t);
+        }
+        n = *it;
+        // Judged after 256 searches and again at each doubling: at most one text in 16 found
+        // again means the texts are as good as distinct.
+        if (++c.searched >= kJudgeTextsAfter && (c.searched & (c.searched - 1)) == 0 && c.texts.size() - 1 >= c.searched - c.searched / 16) {
+            c.unshared = true;
+            c.textAt = {};
+            if (expected_ > rows_) c.texts.reserve(c.texts.size() + (expected_ - rows_));
+        }
     }
-    c.lastText = c.texts[*it].constData();
-    c.lastTextAt = *it;
-    return *it;
+    c.lastText = c.texts[n].constData();
+    c.lastTextAt = n;
+    return n;
 }
 
 void PackedRows::store(Column& c, size_t row, const QVariant& v)
@@ -137,6 +187,7 @@ void PackedRows::store(Column& c, size_t row, const QVariant& v)
             c.units.assign(c.narrow.begin(), c.narrow.end());
             c.narrow = {};
             c.wide = true;
+            reserveColumn(c);
         }
         if (c.wide) c.units[row] = u;
         else c.narrow[row] = std::int32_t(u);
@@ -149,6 +200,7 @@ void PackedRows::store(Column& c, size_t row, const QVariant& v)
             c.text32.assign(c.text16.begin(), c.text16.end());
             c.text16 = {};
             c.wide = true;
+            reserveColumn(c);
         }
         if (c.wide) c.text32[row] = n;
         else c.text16[row] = std::uint16_t(n);
@@ -165,6 +217,7 @@ void PackedRows::toPlain(Column& c)
     c = Column{};
     c.kind = Kind::Plain;
     c.plain = std::move(plain);
+    reserveColumn(c);
 }
 
 QVariant PackedRows::cell(const Column& c, size_t row) const

@@ -3,6 +3,8 @@
 // large whole numbers, reals, decimals of one scale, yes/no values or texts (each distinct text
 // once, the cells its number), and falls back to plain values when its cells are of mixed kinds. A value read back is equal
 // to the one stored, of the same type; a missing value (an invalid QVariant) reads back as one.
+// A text column whose texts prove nearly all distinct stops looking for repeats (each text then
+// keeps a number of its own); what is read back is the same either way.
 // Large tables take a fraction of the memory this way, and a pass over a few columns of every row
 // reads them one after another instead of a row's whole block of values.
 
@@ -45,6 +47,8 @@ public:
     bool isNull(size_t row, int column) const;
     // Gives back the room the columns took ahead while they grew (after the last row is added).
     void shrink();
+    // Room for `rows` rows in all, taken by each column as soon as its kind is known.
+    void reserve(size_t rows);
     void set(size_t row, int column, const QVariant& value);
 
 private:
@@ -64,6 +68,11 @@ private:
         std::vector<std::uint32_t> text32;
         std::vector<QString> texts;
         QHash<QString, std::uint32_t> textAt;
+        // Texts searched in textAt so far; once they turn out nearly all distinct (names, keys,
+        // index texts) the search costs more than it saves, and each later text is kept as it
+        // comes, under a number of its own, without textAt.
+        std::uint32_t searched = 0;
+        bool unshared = false;
         const void* lastText = nullptr;  // the data of the text added last, and its number
         std::uint32_t lastTextAt = 0;
         std::vector<QVariant> plain;
@@ -80,8 +89,11 @@ private:
     static bool hasValue(const Column& c, size_t row) { return (c.has[row >> 6] >> (row & 63)) & 1u; }
     static void setHas(Column& c, size_t row, bool on);
 
+    void reserveColumn(Column& c) const;
+
     std::vector<Column> columns_;
     size_t rows_ = 0;
+    size_t expected_ = 0;  // rows announced by reserve()
     std::vector<size_t> free_;  // released rows
 };
 

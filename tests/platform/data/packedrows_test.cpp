@@ -161,6 +161,81 @@ TEST(PackedRows, ChangedCellsKeepTheOthersAndMayChangeTheColumnsKind)
     }
 }
 
+// Text columns of many rows: texts that repeat, texts nearly all distinct (which a column stops
+// looking up once it has judged them so), and columns that turn from one to the other while they
+// load, with room reserved ahead or not. Every cell reads back as it was stored, beside a column
+// of repeated codes, and after cells are changed.
+TEST(PackedRows, TextsReadBackAsStoredWhetherTheyRepeatOrNot)
+{
+    const auto name = [](int i) { return QStringLiteral("Pozycja %1 poziomu %2").arg(i).arg(i % 6 + 1); };
+    const auto texts = [&](int from, int count, int distinctEvery = 1) {
+        std::vector<QVariant> out;
+        for (int i = 0; i < count; ++i) out.emplace_back(name((from + i) / distinctEvery));
+        return out;
+    };
+    const auto join = [](std::initializer_list<std::vector<QVariant>> parts) {
+        std::vector<QVariant> out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    std::vector<QVariant> withNulls = texts(0, 3000);
+    for (size_t i = 0; i < withNulls.size(); i += 7) withNulls[i] = i % 14 ? QVariant(QString()) : QVariant();
+    for (size_t i = 3; i < withNulls.size(); i += 11) withNulls[i] = QString("");
+    std::vector<QVariant> turnsMixed = texts(0, 2000);
+    turnsMixed.emplace_back(7);  // a number: the column keeps plain values from here
+    const std::vector<QVariant> more = texts(5000, 500);
+    turnsMixed.insert(turnsMixed.end(), more.begin(), more.end());
+    std::vector<QVariant> alternating;
+    for (int i = 0; i < 3000; ++i) alternating.emplace_back(i % 2 ? name(i) : QStringLiteral("stały"));
+
+    struct Case {
+        const char* name;
+        std::vector<QVariant> values;
+    };
+    const std::vector<Case> cases = {
+        {"distinct from the first row", texts(0, 3000)},
+        {"a few texts repeated", texts(0, 3000, 600)},
+        {"repeated, then distinct", join({texts(0, 1000, 200), texts(1000, 20000)})},
+        {"distinct, then the same texts again", join({texts(0, 1500), texts(0, 1500), texts(0, 300)})},
+        {"distinct with nulls, null texts and empty texts", withNulls},
+        {"distinct, then a number among them", turnsMixed},
+        {"every other row the same text", alternating},
+        {"more distinct texts than two bytes number", texts(0, 70000)},
+    };
+    for (const Case& c : cases) {
+        for (size_t reserved : {size_t(0), c.values.size(), c.values.size() / 3, c.values.size() * 2}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", room for " << reserved);
+            PackedRows p(2);
+            if (reserved) p.reserve(reserved);
+            std::vector<QVariant> codes;
+            for (size_t r = 0; r < c.values.size(); ++r) {
+                codes.emplace_back(QStringLiteral("KOD%1").arg(r % 3));
+                p.add({c.values[r], codes.back()});
+            }
+            std::vector<QVariant> want = c.values;
+            const auto check = [&] {
+                ASSERT_EQ(p.size(), want.size());
+                for (size_t r = 0; r < want.size(); ++r) {
+                    ASSERT_TRUE(Same(p.get(r, 0), want[r])) << "row " << r;
+                    ASSERT_TRUE(Same(p.get(r, 1), codes[r])) << "row " << r;
+                    ASSERT_EQ(p.isNull(r, 0), want[r].isNull()) << "row " << r;
+                    ASSERT_NE(p.sameInPlace(r, 0, want[r]), 0) << "row " << r;  // the same, or left to the caller
+                }
+            };
+            check();
+            // Changed cells: a new text, a text of another row, a null, a text the column had.
+            const size_t n = want.size();
+            const std::vector<std::pair<size_t, QVariant>> changes = {
+                {n - 1, QString("nowy")}, {0, want[n / 2]}, {n / 2, QVariant()}, {n / 3, QString("nowy")}, {n - 2, want[1]}};
+            for (const auto& [row, value] : changes) {
+                p.set(row, 0, value);
+                want[row] = value;
+            }
+            check();
+        }
+    }
+}
+
 TEST(PackedRows, AReleasedRowsPlaceIsTakenByTheNextRowWithNothingOfItsOwn)
 {
     // Three rows of a whole number, a text, a real and a mixed column; one released and added again.
