@@ -290,14 +290,20 @@ void TdtmFundStrukt::BuildTreeIndex()
         index_.insert(e.id, {e.parent, e.index, positions[i], int(i)});
     }
     tableEntries();
-    // The entries' rows in one go, in the order of the entries (TEntry::row).
-    memIndex.LoadRows(entries.size(), [&entries, &positions](size_t i, std::vector<QVariant>& row) {
+    // The entries' rows in one go, in the order of the entries (TEntry::row), packed as the table
+    // keeps them.
+    data::PackedRows rows(memIndex.FieldCount());
+    rows.reserve(entries.size());
+    std::vector<QVariant> row(size_t(memIndex.FieldCount()));
+    for (size_t i = 0; i < entries.size(); ++i) {
         const TKlasUEIndexEntry& e = entries[i];
         row[0] = e.id;
         row[1] = e.parent;
         row[2] = e.index;
         row[3] = positions[i];
-    });
+        rows.add(row);
+    }
+    memIndex.LoadRows(std::move(rows));
 }
 
 void TdtmFundStrukt::tableEntries()
