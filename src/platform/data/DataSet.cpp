@@ -1198,28 +1198,42 @@ RankedColumn rankColumn(size_t n, const Cell& cell)
             }
             }
         };
-        // The distinct values first (a run of equal values adds one), then each row's rank.
-        std::vector<qint64> distinct;
-        size_t settled = 0;
-        auto settle = [&distinct, &settled] {
-            std::sort(distinct.begin(), distinct.end());
-            distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-            settled = distinct.size();
-        };
+        // Each row's key once; then the keys ranked through a table of the range they span where
+        // that range is not much wider than the rows are many (places, ids, years), otherwise
+        // through the distinct keys sorted.
+        std::vector<qint64> keys(n);
+        std::vector<std::uint8_t> has(n, 0);
+        qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
         for (size_t i = 0; i < n; ++i) {
             const QVariant v = cell(i);
             if (isNullValue(v)) continue;
             const qint64 x = key(v);
-            if (distinct.empty() || distinct.back() != x) distinct.push_back(x);
-            if (distinct.size() > 2 * settled + 1024) settle();
+            keys[i] = x;
+            has[i] = 1;
+            low = std::min(low, x);
+            high = std::max(high, x);
         }
-        settle();
-        distinct.shrink_to_fit();
-        for (size_t i = 0; i < n; ++i) {
-            const QVariant v = cell(i);
-            if (!isNullValue(v))
-                c.rank[i] = quint32(std::lower_bound(distinct.begin(), distinct.end(), key(v)) - distinct.begin()) + 1;
+        if (low > high) return c;
+        if (quint64(high) - quint64(low) < 4 * quint64(n) + 64) {
+            std::vector<quint32> rankAt(size_t(quint64(high) - quint64(low)) + 1, 0);
+            for (size_t i = 0; i < n; ++i)
+                if (has[i]) rankAt[size_t(quint64(keys[i]) - quint64(low))] = 1;
+            quint32 r = 0;
+            for (quint32& x : rankAt)
+                if (x) x = ++r;
+            for (size_t i = 0; i < n; ++i)
+                if (has[i]) c.rank[i] = rankAt[size_t(quint64(keys[i]) - quint64(low))];
+            c.levels = quint64(r) + 1;
+            return c;
         }
+        std::vector<qint64> distinct;
+        distinct.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            if (has[i] && (distinct.empty() || distinct.back() != keys[i])) distinct.push_back(keys[i]);
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        for (size_t i = 0; i < n; ++i)
+            if (has[i]) c.rank[i] = quint32(std::lower_bound(distinct.begin(), distinct.end(), keys[i]) - distinct.begin()) + 1;
         c.levels = quint64(distinct.size()) + 1;
         return c;
     }

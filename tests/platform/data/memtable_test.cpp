@@ -799,6 +799,8 @@ TEST(MemTable, SortGivesTheOrderOfComparingFieldByField)
         {"many distinct values", "BIG;R;D;DAY;WIDE;S", false, false},
         {"many distinct values, descending", "WIDE;DAY Asc;BIG Desc;R;D;SMALL", true, true},
         {"one field of distinct values", "BIG", false, false},
+        {"close whole numbers, extremes", "PLACE;EDGE Desc", false, false},
+        {"extremes, close whole numbers, descending", "EDGE;PLACE", true, true},
     };
     for (const auto& c : cases) {
         MemTable t(QString::fromLatin1(c.name));
@@ -812,6 +814,8 @@ TEST(MemTable, SortGivesTheOrderOfComparingFieldByField)
         amount.scale = 4;
         t.AddField(amount);
         t.AddField(FieldDef::data("DAY", FieldType::Date));
+        t.AddField(FieldDef::data("PLACE", FieldType::Integer));  // a few more places than rows, some twice
+        t.AddField(FieldDef::data("EDGE", FieldType::LargeInt));  // the ends of the range among small numbers
         if (c.plain) t.AddUniqueIndex("IX", "ID");
         t.Open();
         quint32 seed = 12345;
@@ -828,6 +832,9 @@ TEST(MemTable, SortGivesTheOrderOfComparingFieldByField)
             if (x % 13) t.FieldByName("R").SetAsFloat(x % 3 ? reals[x % 7] : next() / 7.0 - 1e6);
             if (x % 5) t.FieldByName("D").SetAsDecimal(tarvo::Decimal(qint64(next() % 20001) - 10000, x % 3 ? 4 : 2));
             if (x % 4) t.FieldByName("DAY").SetAsDate(QDate(2000, 1, 1).addDays(next() % 9000));
+            if (x % 17) t.FieldByName("PLACE").SetAsInteger((id * 7919) % (rows + 50) - 40);
+            const qint64 edges[] = {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), -1, 0, 1, qint64(x % 3)};
+            if (x % 19) t.FieldByName("EDGE").SetValue(edges[next() % 6]);
             t.Post();
         }
         // The rows as they stand, then sorted as the fields compare.
