@@ -4,6 +4,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/EditProtocol.h"
 #include "platform/db/DbError.h"
+#include "platform/text/Win1250.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 
@@ -276,7 +277,11 @@ void TdtmFundStrukt::BuildTreeIndex()
         std::vector<TKlasUEIndexRow> rows;
         st.bind(QStringLiteral("POZIOM"), depth);
         st.execute();
-        while (st.next()) rows.push_back({int(st.intValue(0)), st.value(1).toString(), int(st.intValue(2))});
+        // The code's text straight from the row's bytes, without a value in between.
+        while (st.next()) {
+            const QByteArrayView kod = st.textBytes(1);
+            rows.push_back({int(st.intValue(0)), st.isNull(1) ? QString() : text::decodeWin1250(kod.data(), kod.size()), int(st.intValue(2))});
+        }
         st.close();
         return rows;
     });
