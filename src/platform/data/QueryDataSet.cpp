@@ -29,6 +29,14 @@ FieldType typeOf(const tarvo::db::ColumnInfo& c)
     }
 }
 
+// Whether a column's values, as the database layer reads them, are already what a field of
+// `type` stores (toFieldValue would give each back unchanged): the column's own kind, but for
+// decimals (rescaled to the field) and dates (an invalid one becomes null).
+bool readsAsStored(const tarvo::db::ColumnInfo& c, FieldType type)
+{
+    return typeOf(c) == type && type != FieldType::Decimal && type != FieldType::Date;
+}
+
 }  // namespace
 
 QueryDataSet::QueryDataSet(tarvo::db::Connection& conn, QString sql) : conn_(&conn), sql_(std::move(sql)) {}
@@ -117,18 +125,25 @@ void QueryDataSet::doOpen()
             if (!d.relation.isEmpty() && d.relation.compare(updateTable_, Qt::CaseInsensitive) != 0) d.required = false;
         }
     }
-    std::vector<std::pair<int, int>> map;  // field, column
+    struct Cell {
+        int field, column;
+        FieldType type;
+        int scale;
+        bool asRead;  // the value read is the value stored
+    };
+    std::vector<Cell> map;
     for (int i = 0; i < FieldCount(); ++i) {
-        if (FieldAt(i).Kind() != FieldKind::Data) continue;
-        const int c = st.columnIndex(FieldAt(i).FieldName());
-        if (c >= 0) map.emplace_back(i, c);
+        const FieldDef& d = FieldAt(i).Def();
+        if (d.kind != FieldKind::Data) continue;
+        const int c = st.columnIndex(d.name);
+        if (c >= 0) map.push_back({i, c, d.type, d.scale, readsAsStored(st.column(c), d.type)});
     }
     // One row of values reused: the cells are moved out into each loaded row.
     std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
     while (st.next()) {
-        for (const auto& [f, c] : map) {
-            const FieldDef& d = FieldAt(f).Def();
-            v[f] = toFieldValue(d.type, st.value(c), d.scale);
+        for (const Cell& c : map) {
+            if (c.asRead) v[size_t(c.field)] = st.value(c.column);
+            else v[size_t(c.field)] = toFieldValue(c.type, st.value(c.column), c.scale);
         }
         addLoadedRow(v);
     }

@@ -294,3 +294,77 @@ TEST(QueryDataSet, JoinedColumnsNeedNoValueWhenPostingToTheTable)
     q.Post();
     EXPECT_EQ(db.conn().scalar("SELECT COUNT(*) FROM UCHW WHERE ROKB = '2012'").toInt(), 3);
 }
+
+// Every kind of column read into a query's rows, with values and nulls: fields made from the
+// columns hold each value as the database layer reads it, fields defined in code hold it converted
+// to their own type, exactly as a single value is converted.
+TEST(QueryDataSet, EveryKindOfColumnIsReadAsItsFieldStoresIt)
+{
+    ScratchDatabase db;
+    db.ddl("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, SI SMALLINT, I INTEGER, BI BIGINT, N NUMERIC(15,2), N4 NUMERIC(18,4),"
+           " DBL DOUBLE PRECISION, F FLOAT, D DATE, TM TIME, TS TIMESTAMP, C CHAR(6), S VARCHAR(20), RAW CHAR(4) CHARACTER SET OCTETS,"
+           " TXT BLOB SUB_TYPE TEXT, BIN BLOB SUB_TYPE 0, B BOOLEAN)");
+    Connection& c = db.conn();
+    c.execute("INSERT INTO T VALUES (1, -7, 2147483647, 9000000000000000000, -12.35, 1.0001, 0.1, 0.5, '2024-02-29', '23:59:59.999',"
+              " '2010-01-01 00:00:00', 'ab', 'Zażółć ', x'00FF2041', 'notatka', x'0102', TRUE)");
+    c.execute("INSERT INTO T (ID) VALUES (2)");
+    c.execute("INSERT INTO T VALUES (3, 0, 0, 0, 0, 0, 0, 0, '1858-11-17', '00:00:00', '2010-01-01 00:00:00', '', '', x'20202020', '', x'', FALSE)");
+    c.commit();
+    const QString sql = "SELECT * FROM T ORDER BY ID";
+
+    // What each column reads as, row by row.
+    std::vector<std::vector<QVariant>> read;
+    {
+        tarvo::db::Statement st(c, sql);
+        st.execute();
+        while (st.next()) {
+            std::vector<QVariant> row;
+            for (int i = 0; i < st.columnCount(); ++i) row.push_back(st.value(i));
+            read.push_back(std::move(row));
+        }
+    }
+    ASSERT_EQ(read.size(), 3u);
+    const auto same = [](const QVariant& got, const QVariant& want) {
+        return got.metaType() == want.metaType() && got.isNull() == want.isNull() && (got.isNull() || got == want);
+    };
+
+    QueryDataSet fromColumns(c, sql);
+    fromColumns.Open();
+    ASSERT_EQ(fromColumns.RecordCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        for (int f = 0; f < fromColumns.FieldCount(); ++f) {
+            const Field& field = fromColumns.FieldAt(f);
+            const QVariant want = toFieldValue(field.DataType(), read[size_t(r)][size_t(f)], field.Def().scale);
+            EXPECT_TRUE(same(fromColumns.ValueAt(r, f), want)) << "row " << r << ", " << field.FieldName().toStdString();
+            EXPECT_TRUE(same(fromColumns.ValueAt(r, f), read[size_t(r)][size_t(f)]) || field.DataType() == FieldType::Decimal
+                        || field.DataType() == FieldType::Date)
+                << "row " << r << ", " << field.FieldName().toStdString();
+        }
+
+    // Fields defined in code, each of another type than its column's.
+    QueryDataSet defined(c, sql);
+    const struct {
+        const char* name;
+        FieldType type;
+        int scale;
+    } fields[] = {{"ID", FieldType::LargeInt, 0}, {"SI", FieldType::Float, 0},   {"I", FieldType::String, 0},  {"BI", FieldType::Decimal, 2},
+                  {"N", FieldType::Float, 0},     {"N4", FieldType::Decimal, 2}, {"DBL", FieldType::Decimal, 4}, {"D", FieldType::DateTime, 0},
+                  {"TS", FieldType::Date, 0},     {"C", FieldType::Memo, 0},     {"S", FieldType::String, 0},  {"TXT", FieldType::String, 0},
+                  {"B", FieldType::Integer, 0}};
+    for (const auto& f : fields) {
+        FieldDef d = FieldDef::data(f.name, f.type);
+        d.scale = f.scale;
+        defined.AddField(d);
+    }
+    defined.Open();
+    ASSERT_EQ(defined.RecordCount(), 3);
+    tarvo::db::Statement names(c, sql);
+    names.execute();
+    for (int r = 0; r < 3; ++r)
+        for (int f = 0; f < defined.FieldCount(); ++f) {
+            const Field& field = defined.FieldAt(f);
+            const QVariant& raw = read[size_t(r)][size_t(names.columnIndex(field.FieldName()))];
+            const QVariant want = toFieldValue(field.DataType(), raw, field.Def().scale);
+            EXPECT_TRUE(same(defined.ValueAt(r, f), want)) << "row " << r << ", " << field.FieldName().toStdString();
+        }
+}
