@@ -58,10 +58,10 @@ const QString kKategoriaInEu = QStringLiteral("SELECT FIRST 1 1 FROM PB_ZADANIA_
 data::Field& F(const data::DataSet& d, const char* name) { return d.FieldByName(name); }
 
 // A field of a handler run for every row: found by name once, and again only when the dataset's
-// fields have changed.
-data::Field& FieldOnce(const data::DataSet& d, int& at, const char* name)
+// fields have changed. The name is compared as it stands, without measuring or widening it.
+data::Field& FieldOnce(const data::DataSet& d, int& at, QStringView name)
 {
-    if (at < 0 || at >= d.FieldCount() || d.FieldAt(at).FieldName() != QLatin1String(name)) at = F(d, name).Index();
+    if (at < 0 || at >= d.FieldCount() || d.FieldAt(at).FieldName() != name) at = d.FieldByName(name.toString()).Index();
     return d.FieldAt(at);
 }
 
@@ -188,9 +188,9 @@ void TdtmFundStrukt::setupDataSets()
     for (data::QueryDataSet* d : {&qryKlasUE, &qryKlasUEParents}) d->AddField(FieldDef::calculated(kTreeOrder, FieldType::Integer));
     qryKlasUEParents.SetReadOnly(true);
     qryKlasUEParents.OnCalcFields = [this, id = -1, pos = -1](data::DataSet& d) mutable {
-        const data::Field& item = FieldOnce(d, id, "ID_KLAS_UE");
+        const data::Field& item = FieldOnce(d, id, u"ID_KLAS_UE");
         if (item.IsNull()) return;
-        if (const TEntry* e = entryOf(item.AsInteger())) FieldOnce(d, pos, "LU_POS").SetValue(e->place);
+        if (const TEntry* e = entryOf(item.AsInteger())) FieldOnce(d, pos, u"LU_POS").SetValue(e->place);
     };
     qryKlasUE.AddField(FieldDef::calculated(QStringLiteral("C_NAZWA"), FieldType::String, 240));
     qryKlasUE.AddField(FieldDef::lookup(QStringLiteral("LU_POZ_KOD"), FieldType::String, 15, &qryPoziomy,
@@ -198,22 +198,22 @@ void TdtmFundStrukt::setupDataSets()
     qryKlasUE.AddField(FieldDef::lookup(QStringLiteral("LU_USERID"), FieldType::String, 40, &qryUsers,
                                         QStringLiteral("LASTOPERMOD"), QStringLiteral("ID"), QStringLiteral("USERID")));
     qryKlasUE.OnCalcFields = [this, at = std::array<int, 6>{-1, -1, -1, -1, -1, -1}](data::DataSet& d) mutable {
-        const QVariant level = FieldOnce(d, at[0], "POZIOM").Value();
+        const QVariant level = FieldOnce(d, at[0], u"POZIOM").Value();
         const qsizetype indent = 2 * std::max(0, level.isNull() ? 0 : level.toInt() - 1);
-        QString shown = FieldOnce(d, at[1], "NAZWA").AsString();
+        QString shown = FieldOnce(d, at[1], u"NAZWA").AsString();
         if (indent > 0) {
             QString nazwa = std::move(shown);
             shown.reserve(indent + nazwa.size());
             shown.fill(QLatin1Char(' '), indent);
             shown += nazwa;
         }
-        FieldOnce(d, at[2], "C_NAZWA").SetValue(std::move(shown));
-        const QVariant item = FieldOnce(d, at[3], "ID_KLAS_UE").Value();
+        FieldOnce(d, at[2], u"C_NAZWA").SetValue(std::move(shown));
+        const QVariant item = FieldOnce(d, at[3], u"ID_KLAS_UE").Value();
         if (item.isNull()) return;
         const TEntry* e = entryOf(item.toInt());
         if (!e) return;
-        FieldOnce(d, at[4], "LU_INDEX").SetValue(e->index);
-        FieldOnce(d, at[5], "LU_POS").SetValue(e->place);
+        FieldOnce(d, at[4], u"LU_INDEX").SetValue(e->index);
+        FieldOnce(d, at[5], u"LU_POS").SetValue(e->place);
     };
 
     dictionaries::TEditHooks item;
