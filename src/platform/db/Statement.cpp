@@ -441,19 +441,42 @@ struct Statement::Impl final : StatementHandle {
         return t;
     }
 
-    QDateTime timestampFor(int p, const QVariant& v)
+    // The date and time a TIMESTAMP parameter stores. The column has no zone, so a text is taken as
+    // written: a local time that does not exist (the hour skipped when summer time starts) or that
+    // exists twice is stored as it stands, never moved or cut to midnight.
+    struct Stamp {
+        QDate date;
+        QTime time;
+    };
+
+    Stamp timestampFor(int p, const QVariant& v)
     {
-        QDateTime t;
-        if (v.typeId() == QMetaType::QDateTime) t = v.toDateTime();
-        else if (v.typeId() == QMetaType::QDate) t = QDateTime(v.toDate(), QTime(0, 0));
-        else if (v.typeId() == QMetaType::QString) {
+        Stamp t;
+        if (v.typeId() == QMetaType::QDateTime) {
+            const QDateTime dt = v.toDateTime();
+            if (dt.isValid()) t = {dt.date(), dt.time()};
+        } else if (v.typeId() == QMetaType::QDate) {
+            t = {v.toDate(), QTime(0, 0)};
+        } else if (v.typeId() == QMetaType::QString) {
             const QString s = v.toString().trimmed();
-            t = QDateTime::fromString(s, Qt::ISODateWithMs);
-            if (!t.isValid()) t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-            if (!t.isValid()) t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!t.isValid()) t = QDateTime(QDate::fromString(s, Qt::ISODate), QTime(0, 0));
+            // "yyyy-MM-dd", or the date, a blank or 'T' and the time with or without seconds and
+            // milliseconds: the fields themselves, whatever the local zone makes of them
+            t.date = QDate::fromString(s.left(10), Qt::ISODate);
+            if (s.size() == 10) t.time = QTime(0, 0);
+            else if (s.size() > 11 && (s[10] == u' ' || s[10] == u'T')) {
+                const QString rest = s.mid(11);
+                for (const char* form : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"}) {
+                    t.time = QTime::fromString(rest, QLatin1String(form));
+                    if (t.time.isValid()) break;
+                }
+            }
+            if (!t.date.isValid() || !t.time.isValid()) {
+                // a time with its offset ("Z", "+01:00"): the date and time as written there
+                const QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+                if (dt.isValid()) t = {dt.date(), dt.time()};
+            }
         }
-        if (!t.isValid()) badValue(placeholders[p], v, "data i czas");
+        if (!t.date.isValid() || !t.time.isValid()) badValue(placeholders[p], v, "data i czas");
         return t;
     }
 
@@ -547,10 +570,10 @@ struct Statement::Impl final : StatementHandle {
             case SQL_TYPE_DATE: writeAs<ISC_DATE>(at, iscFromDate(dateFor(p, v))); break;
             case SQL_TYPE_TIME: writeAs<ISC_TIME>(at, iscFromTime(timeFor(p, v))); break;
             case SQL_TIMESTAMP: {
-                const QDateTime t = timestampFor(p, v);
+                const Stamp t = timestampFor(p, v);
                 ISC_TIMESTAMP ts;
-                ts.timestamp_date = iscFromDate(t.date());
-                ts.timestamp_time = iscFromTime(t.time());
+                ts.timestamp_date = iscFromDate(t.date);
+                ts.timestamp_time = iscFromTime(t.time);
                 writeAs<ISC_TIMESTAMP>(at, ts);
                 break;
             }

@@ -37,6 +37,29 @@ protected:
     tarvo::test::ScratchDatabase db;
 };
 
+// The local zone is Warsaw's (summer time from the last Sunday of March to the last of October)
+// while this lives.
+class InWarsaw {
+public:
+    InWarsaw() : tz_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", ":Europe/Warsaw");
+        tzset();
+    }
+    ~InWarsaw()
+    {
+        if (had_) qputenv("TZ", tz_);
+        else qunsetenv("TZ");
+        tzset();
+    }
+    InWarsaw(const InWarsaw&) = delete;
+    InWarsaw& operator=(const InWarsaw&) = delete;
+
+private:
+    QByteArray tz_;
+    bool had_;
+};
+
 }  // namespace
 
 TEST_F(Types, ValuesRoundTripAndConvertToTheColumnType)
@@ -257,20 +280,7 @@ TEST_F(Types, InPlaceReadsAgreeWithValue)
 // summer time too (read in a zone that has them).
 TEST_F(Types, TimestampsReadRowAfterRowAreTheLocalTimesStored)
 {
-    const QByteArray oldTz = qgetenv("TZ");
-    const bool hadTz = qEnvironmentVariableIsSet("TZ");
-    qputenv("TZ", ":Europe/Warsaw");
-    tzset();
-    struct Restore {
-        QByteArray tz;
-        bool had;
-        ~Restore()
-        {
-            if (had) qputenv("TZ", tz);
-            else qunsetenv("TZ");
-            tzset();
-        }
-    } restore{oldTz, hadTz};
+    const InWarsaw zone;
 
     // The date and time as stored (a local time made of them may move out of the gap).
     struct Stamp {
@@ -332,4 +342,42 @@ TEST_F(Types, TimestampsReadRowAfterRowAreTheLocalTimesStored)
     }
     // the zone is really one with summer time
     EXPECT_NE(QDateTime(beforeSpring.date, beforeSpring.time).offsetFromUtc(), QDateTime(afterSpring.date, afterSpring.time).offsetFromUtc());
+}
+
+// A timestamp given as text is stored as written, in whatever zone the desk runs: an hour that
+// does not exist locally (summer time starting) or exists twice is neither moved nor cut to
+// midnight; a text that is no date and time is refused naming the parameter.
+TEST_F(Types, TimestampTextsAreStoredAsWritten)
+{
+    const InWarsaw zone;
+    struct Case {
+        const char* in;
+        const char* stored;  // nullptr: refused
+    } cases[] = {
+        {"2021-03-28 02:30:00", "2021-03-28 02:30:00.0000"},  // in the spring gap
+        {"2021-03-28T02:30:15.250", "2021-03-28 02:30:15.2500"},
+        {"2021-03-28 02:30", "2021-03-28 02:30:00.0000"},
+        {"2021-10-31 02:30:00", "2021-10-31 02:30:00.0000"},  // in the autumn fold
+        {"2021-03-28", "2021-03-28 00:00:00.0000"},
+        {"  2021-07-01 12:00:00.5  ", "2021-07-01 12:00:00.5000"},
+        {"2021-07-01T12:00:00+02:00", "2021-07-01 12:00:00.0000"},
+        {"2021-03-28 25:00:00", nullptr},
+        {"2021-03-28 12:00:00xyz", nullptr},
+        {"2021-03-28x", nullptr},
+        {"28.03.2021 02:30", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        if (!c.stored) {
+            try {
+                roundTrip("TS", QString::fromLatin1(c.in));
+                ADD_FAILURE() << "accepted";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.text().contains(QLatin1String("parametru V (data i czas)"))) << e.text().toStdString();
+            }
+            continue;
+        }
+        db.conn().execute("UPDATE T SET TS = :V WHERE ID = 1", {{"V", QString::fromLatin1(c.in)}});
+        EXPECT_EQ(db.conn().scalar("SELECT CAST(TS AS VARCHAR(30)) FROM T WHERE ID = 1").toString(), QString::fromLatin1(c.stored));
+    }
 }
