@@ -94,15 +94,39 @@ protected:
         // Only a plain text label: a size, a font or an icon of a label's own is measured as given.
         for (const int role : {int(Qt::SizeHintRole), int(Qt::FontRole), int(Qt::DecorationRole)})
             if (model()->headerData(logicalIndex, orientation(), role).isValid()) return QHeaderView::sectionSizeFromContents(logicalIndex);
-        const QString key = QString::number(quintptr(style()), 16) + QLatin1Char('|') + font().key() + QLatin1Char('|') +
-                            model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        // The header measures its labels in a new font before it hears of the change: the font is
+        // compared itself (a copy of the one the key was made for is the same font).
+        if (!keyFont_.isCopyOf(font()) || keyStyle_ != style()) {
+            keyFont_ = font();
+            keyStyle_ = style();
+            keyPrefix_ = QString::number(quintptr(keyStyle_), 16) + QLatin1Char('|') + keyFont_.key() + QLatin1Char('|');
+        }
+        const QString key = keyPrefix_ + model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
         static QCache<QString, QSize> sizes(4000);
         if (const QSize* s = sizes.object(key)) return *s;
         const QSize s = QHeaderView::sectionSizeFromContents(logicalIndex);
         sizes.insert(key, new QSize(s));
         return s;
     }
+
+private:
+    // The part of the key every label shares (style and font), made again when either changes.
+    mutable QFont keyFont_;
+    mutable const QStyle* keyStyle_ = nullptr;
+    mutable QString keyPrefix_;
 };
+
+// The width of `text` laid out with `fm`, the metrics of the font whose key is `fontKey`, measured
+// once for the program: a grid meets the same codes, dates and names at every opening of its window.
+int laidOutWidth(const QFontMetrics& fm, const QString& fontKey, const QString& text)
+{
+    static QCache<QString, int> widths(20000);
+    const QString key = fontKey + QLatin1Char('|') + text;
+    if (const int* w = widths.object(key)) return *w;
+    const int w = fm.horizontalAdvance(text);
+    widths.insert(key, new int(w));
+    return w;
+}
 
 }  // namespace
 
@@ -150,8 +174,9 @@ int DataGrid::captionWidth(int column) const
     const QFontMetrics fm(bold);
     const auto* grouped = qobject_cast<const GroupedHeader*>(horizontalHeader());
     const QString caption = grouped ? grouped->sectionText(column) : model_->headerData(column, Qt::Horizontal).toString();
+    const QString fontKey = bold.key();
     int w = 0;
-    for (const QString& line : caption.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line.trimmed()));
+    for (const QString& line : caption.split(QLatin1Char('\n'))) w = std::max(w, laidOutWidth(fm, fontKey, line.trimmed()));
     return w + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 4;
 }
 
@@ -163,6 +188,7 @@ void DataGrid::fitCaptions()
     // in the rows the grid holds when its data comes; longer names may be cut at the column's end.
     constexpr int kUsualChars = 30, kRowsMeasured = 200;
     const QFontMetrics fm(font());
+    const QString fontKey = font().key();
     const int rows = std::min(model_->rowCount(), kRowsMeasured);
     const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
     // Laying a text out is what costs; the widest of a column is found by laying out only the
@@ -194,7 +220,7 @@ void DataGrid::fitCaptions()
         }
         std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         for (size_t i = 0; i < texts.size() && texts[i].first + padding > width; ++i)
-            if (i == 0 || texts[i].second != texts[i - 1].second) width = std::max(width, fm.horizontalAdvance(texts[i].second) + padding);
+            if (i == 0 || texts[i].second != texts[i - 1].second) width = std::max(width, laidOutWidth(fm, fontKey, texts[i].second) + padding);
         if (header->sectionSize(c) < width) header->resizeSection(c, width);
     }
 }

@@ -325,11 +325,12 @@ TEST(DataGrid, DeclaredColumnsShowCaptionsTextsAndFitTheirValues)
 namespace {
 
 // The width a declared one-character column takes for `rows` (values of NAZWA), shown.
-int fittedWidth(const QStringList& rows)
+int fittedWidth(const QStringList& rows, const QFont& font = QApplication::font())
 {
     MemTable t;
     t.AddField(FieldDef::data("NAZWA", FieldType::String, 40));
     DataGrid grid(&t);
+    grid.setFont(font);
     grid.declareColumns({{"NAZWA", "N", 1}});
     t.Open();
     for (const QString& r : rows) {
@@ -370,6 +371,30 @@ TEST(DataGrid, TheWidestValueSetsTheColumnWhereverItStands)
         int widest = 0;
         for (const QString& r : QSet<QString>(c.rows.begin(), c.rows.end())) widest = std::max(widest, fittedWidth({r}));
         EXPECT_EQ(fittedWidth(c.rows), widest) << c.name;
+    }
+}
+
+// A value's width is measured once for the program and font: the same values fit a grid in
+// another font to that font, and again to the first.
+TEST(DataGrid, TheSameValuesFitEachFontTheyAreShownIn)
+{
+    const QString wide = "MWMWMWMW";
+    QFont larger = QApplication::font();
+    larger.setPointSize(larger.pointSize() + 6);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QStringList rows = {"iiii", wide, "MMM"};
+    const int usual = fittedWidth(rows);
+    const struct {
+        const char* name;
+        QFont font;
+    } cases[] = {{"larger", larger}, {"bold", bold}};
+    for (const auto& c : cases) {
+        const int width = fittedWidth(rows, c.font);
+        EXPECT_GT(width, QFontMetrics(c.font).horizontalAdvance(wide)) << c.name;
+        EXPECT_GT(width, usual) << c.name;
+        EXPECT_EQ(fittedWidth({wide}, c.font), width) << c.name;
+        EXPECT_EQ(fittedWidth(rows), usual) << c.name;
     }
 }
 
