@@ -441,7 +441,8 @@ bench::Answer tableTotals(data::DataSet& t)
 // the bare client's GROUP BY with or without the unit, in turns; the totals of both checked equal.
 // With TARVO_BENCH_BARE_FORMS set the count's sums are also read in pieces, each timed after the
 // two sides and its totals checked equal: per 50 units (units50_ms), per unit (unit_ms), per
-// schedule version read through the lines' index (version_ms).
+// schedule version read through the lines' index (version_ms). On the county none of them was
+// clearly faster than the one statement, at 60 units or at 600.
 void organSchedule(benchmark::State& state, bool print)
 {
     Setup& s = setup();
