@@ -29,6 +29,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <array>
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -325,36 +326,97 @@ QString roundedUnits(const QString& column)
     return QStringLiteral("CAST(TRUNC(%1) + CASE WHEN ABS(%1 - TRUNC(%1)) >= 0.5 THEN SIGN(%2) ELSE 0 END AS BIGINT)").arg(scaled, column);
 }
 
-// The sums of the organ version's lines by one statement, with or without the unit, each line's
-// amounts rounded as the count rounds them.
-std::string groupBySql(int organVersion, bool perUnit)
+const QString kKeys = QStringLiteral("P.PRZEPLYW, P.DZIAL, P.ROZDZIAL, P.PAR, P.PAR4, P.ID_ZADANIA");
+
+// The sums of the plan amount and the months, each line's amounts rounded.
+QString sumsSql()
 {
     QString sums = QStringLiteral("SUM(%1)").arg(roundedUnits(QStringLiteral("P.WARTOSC")));
     for (int i = 1; i <= 12; ++i) sums += QStringLiteral(", SUM(%1)").arg(roundedUnits(QStringLiteral("L.M%1").arg(i)));
-    const QString keys = QStringLiteral("P.PRZEPLYW, P.DZIAL, P.ROZDZIAL, P.PAR, P.PAR4, P.ID_ZADANIA");
+    return sums;
+}
+
+// The sums of the organ version's lines by one statement, with or without the unit, each line's
+// amounts rounded as the count rounds them; `someUnits`: of the units whose ids lie between the
+// two parameters.
+std::string groupBySql(int organVersion, bool perUnit, bool someUnits = false)
+{
+    const QString sums = sumsSql(), keys = kKeys;
     const QString group = perUnit ? QStringLiteral("B.ID_JB, ") + keys : keys;
     return QStringLiteral("SELECT %1, %2 FROM PB_BUDZET_O_J OJ JOIN PB_BUDZET_J B ON B.IDSPRAW = OJ.ID_BUD_J"
                           " JOIN PB_HARM_J H ON H.ID_BUDZET_J = B.IDSPRAW AND H.STATUS IN (0, 9)"
                           " JOIN PB_HARM_J_POZ L ON L.ID_HARM = H.ID_HARM JOIN PB_BUDZET_J_POZ P ON P.IDD = L.ID_BUDZET_J_POZ"
-                          " WHERE OJ.IDSPRAW = %3 GROUP BY %1")
+                          " WHERE OJ.IDSPRAW = %3%4 GROUP BY %1")
         .arg(group, sums)
+        .arg(organVersion)
+        .arg(someUnits ? QStringLiteral(" AND B.ID_JB BETWEEN ? AND ?") : QString())
+        .toStdString();
+}
+
+// The organ version's units, by their id.
+std::string unitsSql(int organVersion)
+{
+    return QStringLiteral("SELECT DISTINCT B.ID_JB FROM PB_BUDZET_O_J OJ JOIN PB_BUDZET_J B ON B.IDSPRAW = OJ.ID_BUD_J"
+                          " WHERE OJ.IDSPRAW = %1 ORDER BY 1")
         .arg(organVersion)
         .toStdString();
 }
 
-// The bare GROUP BY's sums over all rows (WARTOSC, M1..M12), one row of totals.
-bench::Answer bareTotals(db::Connection::Impl& c, ITransaction* tra, bench::BareStatement& st, bool perUnit)
+// The organ version's schedule versions that count, and the sums of one of them by key (its
+// lines read through their version's index).
+std::string versionsSql(int organVersion)
 {
-    qint64 totals[13] = {};
-    const unsigned first = perUnit ? 7 : 6;
+    return QStringLiteral("SELECT H.ID_HARM FROM PB_BUDZET_O_J OJ JOIN PB_HARM_J H ON H.ID_BUDZET_J = OJ.ID_BUD_J AND H.STATUS IN (0, 9)"
+                          " WHERE OJ.IDSPRAW = %1")
+        .arg(organVersion)
+        .toStdString();
+}
+
+std::string versionSumsSql()
+{
+    return QStringLiteral("SELECT %1, %2 FROM PB_HARM_J_POZ L JOIN PB_BUDZET_J_POZ P ON P.IDD = L.ID_BUDZET_J_POZ"
+                          " WHERE L.ID_HARM = ? GROUP BY %1")
+        .arg(kKeys, sumsSql())
+        .toStdString();
+}
+
+// Adds the sums of a bare GROUP BY's rows (WARTOSC, M1..M12, after `first` key columns) to `totals`.
+void addTotals(ITransaction* tra, bench::BareStatement& st, unsigned first, qint64 (&totals)[13])
+{
     st.fetch(tra, [&](const unsigned char* row) {
         for (unsigned i = 0; i < 13; ++i) totals[i] += st.value(row, first + i).toLongLong();
     });
-    (void)c;
+}
+
+bench::Answer totalsAnswer(const qint64 (&totals)[13])
+{
     bench::Answer a;
     for (qint64 t : totals) a.add(double(t) / 10000);
     a.endRow();
     return a;
+}
+
+// The bare GROUP BY's sums over all rows (WARTOSC, M1..M12), one row of totals.
+bench::Answer bareTotals(ITransaction* tra, bench::BareStatement& st, bool perUnit)
+{
+    qint64 totals[13] = {};
+    addTotals(tra, st, perUnit ? 7 : 6, totals);
+    return totalsAnswer(totals);
+}
+
+// The same in pieces: the ids `list` gives read first, then `st` executed per `chunk` of them
+// (bound as the first and the last id of the chunk, or as the one id when `chunk` is 0).
+bench::Answer barePieceTotals(ITransaction* tra, bench::BareStatement& list, bench::BareStatement& st, size_t chunk, unsigned first)
+{
+    std::vector<int> ids;
+    list.fetch(tra, [&](const unsigned char*) { ids.push_back(list.outInt(0)); });
+    qint64 totals[13] = {};
+    for (size_t i = 0; i < ids.size(); i += std::max<size_t>(chunk, 1)) {
+        st.setInt(0, ids[i]);
+        if (chunk) st.setInt(1, ids[std::min(ids.size(), i + chunk) - 1]);
+        addTotals(tra, st, first, totals);
+    }
+    return totalsAnswer(totals);
 }
 
 // The same totals over every row of a month table (its filter lifted for the count).
@@ -376,14 +438,36 @@ bench::Answer tableTotals(data::DataSet& t)
 }
 
 // Ours (the count of the organ schedule, or the print "ogólny" from the counted table) against
-// the bare GROUP BY with or without the unit, in turns; the totals of both checked equal.
+// the bare client's GROUP BY with or without the unit, in turns; the totals of both checked equal.
+// With TARVO_BENCH_BARE_FORMS set the count's sums are also read in pieces, each timed after the
+// two sides and its totals checked equal: per 50 units (units50_ms), per unit (unit_ms), per
+// schedule version read through the lines' index (version_ms). On the county none of them was
+// clearly faster than the one statement, at 60 units or at 600.
 void organSchedule(benchmark::State& state, bool print)
 {
     Setup& s = setup();
     OrganSide& o = organSide();
     db::Connection::Impl& c = s.dm->DB.impl();
     ITransaction* tra = c.requireTransaction();
-    bench::BareStatement st(c, tra, QString::fromStdString(groupBySql(s.county.budget.organVersion, !print)));
+    const int version = s.county.budget.organVersion;
+    bench::BareStatement st(c, tra, QString::fromStdString(groupBySql(version, !print)));
+    struct Form {
+        const char* name;
+        std::unique_ptr<bench::BareStatement> list, piece;
+        size_t chunk;
+        unsigned first;
+        std::vector<double> times;
+    };
+    std::vector<Form> forms;
+    if (!print && qEnvironmentVariableIsSet("TARVO_BENCH_BARE_FORMS")) {
+        auto form = [&](const char* name, const std::string& list, const std::string& piece, size_t chunk, unsigned first) {
+            forms.push_back({name, std::make_unique<bench::BareStatement>(c, tra, list.c_str()),
+                             std::make_unique<bench::BareStatement>(c, tra, piece.c_str()), chunk, first, {}});
+        };
+        form("units50_ms", unitsSql(version), groupBySql(version, true, true), 50, 7);
+        form("unit_ms", unitsSql(version), groupBySql(version, true, true), 1, 7);
+        form("version_ms", versionsSql(version), versionSumsSql(), 0, 6);
+    }
     if (print) {
         if (o.organ->memHarmJPoz.IsEmpty()) o.organ->CountOrganSchedule();
         if (!o.druk) {
@@ -405,16 +489,25 @@ void organSchedule(benchmark::State& state, bool print)
     bool done = true;
     for (auto _ : state) {
         turns.run([&] { print ? done = o.druk->PreparePrint() : (o.organ->CountOrganSchedule(), done = true); },
-                  [&] { bare = bareTotals(c, tra, st, !print); });
+                  [&] { bare = bareTotals(tra, st, !print); });
         if (!done) {
             state.SkipWithError("nothing to print");
             return;
         }
         if (!bench::SameAnswer(state, tableTotals(print ? static_cast<data::DataSet&>(o.druk->memPrint) : o.organ->memHarmJPoz), bare, "the totals")) return;
+        for (Form& f : forms) {
+            bench::Answer pieces;
+            f.times.push_back(bench::Turns::timed([&] { pieces = barePieceTotals(tra, *f.list, *f.piece, f.chunk, f.first); }));
+            if (!bench::SameAnswer(state, pieces, bare, f.name)) return;
+        }
     }
     s.dm->DB.commit();
     state.counters["rows"] = print ? o.druk->memPrint.RecordCount() : o.organ->memHarmJPoz.RecordCount();
     turns.report(state);
+    for (Form& f : forms) {
+        std::sort(f.times.begin(), f.times.end());
+        state.counters[f.name] = f.times[f.times.size() / 2] * 1e3;
+    }
 }
 
 void countOrganSchedule(benchmark::State& state) { organSchedule(state, false); }

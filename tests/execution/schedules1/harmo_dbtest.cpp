@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <algorithm>
 #include <map>
+#include <set>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -22,18 +23,28 @@ using ui::Button;
 
 namespace {
 
-// The rows of a month table as "unit|key fields|M1|M2|WARTOSC" texts, every flow.
-QStringList rowsOf(data::DataSet& t)
+// The rows of a month table in its order, every flow, each as the texts `row` makes of it (from
+// its values and its amounts) joined by "|".
+template <typename Row>
+QStringList rowsInOrder(data::DataSet& t, Row row)
 {
     TAllRows all(t);
     QStringList out;
     for (int r = 0; r < t.RecordCount(); ++r) {
-        auto v = [&](const char* f) { return t.ValueAt(r, t.FieldByName(f).Index()); };
-        auto amount = [&](const char* f) { return QString::number(v(f).value<Decimal>().toDouble()); };
-        out << QStringList{v("ID_JEDN").toString(), v("PRZEPLYW").toString(), v("DZIAL").toString(), v("ROZDZ").toString(),
-                           v("PAR").toString(), amount("M1"), amount("M2"), amount("WARTOSC")}
-                   .join(QLatin1Char('|'));
+        auto v = [&](const char* f) -> QVariant { return t.ValueAt(r, t.FieldByName(f).Index()); };
+        auto amount = [&](const char* f) -> QString { return QString::number(t.ValueAt(r, t.FieldByName(f).Index()).value<Decimal>().toDouble()); };
+        out << QStringList(row(v, amount)).join(QLatin1Char('|'));
     }
+    return out;
+}
+
+// The rows of a month table as "unit|key fields|M1|M2|WARTOSC" texts, every flow.
+QStringList rowsOf(data::DataSet& t)
+{
+    QStringList out = rowsInOrder(t, [](auto v, auto amount) {
+        return QStringList{v("ID_JEDN").toString(), v("PRZEPLYW").toString(), v("DZIAL").toString(), v("ROZDZ").toString(),
+                           v("PAR").toString(), amount("M1"), amount("M2"), amount("WARTOSC")};
+    });
     out.sort();
     return out;
 }
@@ -375,18 +386,102 @@ TEST_F(HarmO, AKeyWhoseLinesComeApartIsOneOrganRow)
         TAllRows units(organ->memHarmJPoz);
         EXPECT_EQ(organ->memHarmJPoz.RecordCount(), 5);
     }
-    data::DataSet& t = organ->memHarmOPoz;
-    TAllRows all(t);
-    QStringList rows;
-    for (int r = 0; r < t.RecordCount(); ++r) {
-        auto v = [&](const char* f) { return t.ValueAt(r, t.FieldByName(f).Index()); };
-        auto amount = [&](const char* f) { return QString::number(v(f).value<Decimal>().toDouble()); };
-        rows << QStringList{v("ID_JEDN").toString(), v("ID_HARM").toString(), v("PRZEPLYW").toString(),
-                            v("PAR").toString().toUtf8().toPercentEncoding(), amount("WARTOSC"), amount("M1"), amount("M2"),
-                            amount("SUM")}
-                    .join(QLatin1Char('|'));
-    }
+    const QStringList rows = rowsInOrder(organ->memHarmOPoz, [](auto v, auto amount) {
+        return QStringList{v("ID_JEDN").toString(), v("ID_HARM").toString(), v("PRZEPLYW").toString(),
+                           v("PAR").toString().toUtf8().toPercentEncoding(), amount("WARTOSC"), amount("M1"), amount("M2"),
+                           amount("SUM")};
+    });
     EXPECT_EQ(rows, (QStringList{"-1|-1|W|43|1300|13|13|156", "-1|-1|W|43%21|200|2|2|24", "-1|-1|W|44|1600|16|16|192"}));
+}
+
+// Each unit's lines are summed apart and the organ's rows are the keys' sums over the units, in
+// the order of their keys whichever unit brought them first: a key in several units, keys of
+// units that interleave, units with no schedule or no lines, one unit only. Each case is its own
+// organ version; its units are made in the order given (so their ids rise in that order).
+TEST_F(HarmO, TheOrganRowsSumEveryUnitsRowsOfTheirKeyInKeyOrder)
+{
+    struct Line {
+        const char* par;
+        double wartosc, first, rest;
+        const char* flow = "W";
+    };
+    struct UnitLines {
+        bool schedule;  // whether the plan has a schedule version (its lines below)
+        std::vector<Line> lines;
+    };
+    struct Case {
+        const char* what;
+        std::vector<UnitLines> units;
+        QStringList organ;  // "flow|par|M1|M2|WARTOSC", in the table's order
+    };
+    const Case cases[] = {
+        {"a key in every unit",
+         {{true, {{"430", 100, 1, 1}}}, {true, {{"430", 200, 2, 2}}}, {true, {{"430", 400, 4, 4}}}},
+         {"W|430|7|7|700"}},
+        {"keys of the units interleave",
+         {{true, {{"421", 10, 1, 0}, {"430", 20, 2, 0}}}, {true, {{"410", 30, 3, 0}, {"425", 40, 4, 0}, {"440", 50, 5, 0}}},
+          {true, {{"430", 60, 6, 1}, {"097", 70, 7, 0, "D"}}}},
+         {"D|097|7|0|70", "W|410|3|0|30", "W|421|1|0|10", "W|425|4|0|40", "W|430|8|1|80", "W|440|5|0|50"}},
+        {"a later unit brings the first key",
+         {{true, {{"450", 1, 1, 0}}}, {true, {{"401", 2, 2, 0}, {"450", 4, 4, 0}}}},
+         {"W|401|2|0|2", "W|450|5|0|5"}},
+        {"units with no schedule or no lines",
+         {{false, {}}, {true, {}}, {true, {{"430", 5, 5, 5}, {"421", 6, 6, 0}}}, {false, {}}},
+         {"W|421|6|0|6", "W|430|5|5|5"}},
+        {"one unit only", {{true, {{"421", 1, 1, 1}, {"430", 2, 2, 2}, {"430", 4, 4, 4}}}}, {"W|421|1|1|1", "W|430|6|6|6"}},
+    };
+    SetScheduleLevel(seed(), 0);
+    std::vector<int> versions;
+    int made = 0;
+    for (const Case& c : cases) {
+        const int o = AddOrganVersion(seed(), resolution, QStringLiteral("2010"), 1, int(versions.size()) + 1);
+        versions.push_back(o);
+        for (const UnitLines& ul : c.units) {
+            const Unit u = unit(QStringLiteral("K%1").arg(++made), o);
+            if (!ul.schedule) continue;
+            const int h = version(u.plan, 1, 0);
+            for (const Line& l : ul.lines)
+                line(h, position(u.plan, l.wartosc, QLatin1String(l.par), QStringLiteral("60016"), QLatin1String(l.flow)), l.first, l.rest);
+        }
+    }
+    open(versions.front());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(organ->qryBudzetO.Locate(QStringLiteral("IDSPRAW"), versions[i]));
+        organ->CountOrganSchedule();
+        const QStringList rows = rowsInOrder(organ->memHarmOPoz, [](auto v, auto amount) {
+            EXPECT_EQ(v("ID_JEDN").toString(), QStringLiteral("-1"));
+            return QStringList{v("PRZEPLYW").toString(), v("PAR").toString(), amount("M1"), amount("M2"), amount("WARTOSC")};
+        });
+        EXPECT_EQ(rows, c.organ);
+        // The unit rows: a row per unit and key, and together the organ's sums.
+        std::map<QString, Decimal> byKey;
+        int unitRows = 0;
+        {
+            data::DataSet& j = organ->memHarmJPoz;
+            TAllRows units(j);
+            for (int r = 0; r < j.RecordCount(); ++r, ++unitRows) {
+                auto v = [&](const char* f) { return j.ValueAt(r, j.FieldByName(f).Index()); };
+                byKey[v("PRZEPLYW").toString() + QLatin1Char('|') + v("PAR").toString()] += v("WARTOSC").value<Decimal>();
+            }
+        }
+        int expectedUnitRows = 0;
+        for (const UnitLines& ul : c.units) {
+            std::set<QString> keys;
+            for (const Line& l : ul.lines) keys.insert(QLatin1String(l.flow) + QLatin1Char('|') + QLatin1String(l.par));
+            expectedUnitRows += int(keys.size());
+        }
+        EXPECT_EQ(unitRows, expectedUnitRows);
+        QStringList summed;
+        for (const auto& [key, total] : byKey) summed << key + QLatin1Char('|') + QString::number(total.toDouble());
+        QStringList organTotals;
+        for (const QString& row : c.organ) {
+            const QStringList parts = row.split(QLatin1Char('|'));
+            organTotals << parts[0] + QLatin1Char('|') + parts[1] + QLatin1Char('|') + parts[4];
+        }
+        EXPECT_EQ(summed, organTotals);
+    }
 }
 
 // ---- adoption ------------------------------------------------------------------------------
