@@ -714,6 +714,25 @@ void DataSet::setFieldValue(int index, QVariant&& value)
         throw DataError(QStringLiteral("%1: zbiór danych nie jest w trybie edycji.").arg(Name));
     if (d.kind != FieldKind::Data)
         throw DataError(QStringLiteral("Pole '%1' jest tylko do odczytu.").arg(d.name));
+    QVariant v = fieldInput(index, std::move(value));
+    Row* r = currentRow();
+    if (!r) return;
+    unpack(r);
+    if (typeIdOf(r->v[index]) == typeIdOf(v) && compareValues(r->v[index], v) == 0 && isNullValue(r->v[index]) == isNullValue(v))
+        return;
+    r->v[index] = std::move(v);
+    modified_ = true;
+    r->written = ++version_;
+    if (hasComputed_) staleRow_ = r;
+    forLinks([&](DataLink* l) { l->recordChanged(index); });
+    if (OnDataChange) OnDataChange(*this, &f);
+}
+
+// A value given to a data field as the field holds it.
+QVariant DataSet::fieldInput(int index, QVariant&& value) const
+{
+    const Field& f = *fields_[index];
+    const FieldDef& d = f.Def();
     QVariant v = toFieldValue(d.type, std::move(value), d.scale);
     if (d.type == FieldType::String && d.size > 0 && typeIdOf(v) == QMetaType::QString) {
         // Longer text is refused, never cut; only blanks past the width (a CHAR value read back
@@ -729,17 +748,7 @@ void DataSet::setFieldValue(int index, QVariant&& value)
             v = text.left(d.size);
         }
     }
-    Row* r = currentRow();
-    if (!r) return;
-    unpack(r);
-    if (typeIdOf(r->v[index]) == typeIdOf(v) && compareValues(r->v[index], v) == 0 && isNullValue(r->v[index]) == isNullValue(v))
-        return;
-    r->v[index] = std::move(v);
-    modified_ = true;
-    r->written = ++version_;
-    if (hasComputed_) staleRow_ = r;
-    forLinks([&](DataLink* l) { l->recordChanged(index); });
-    if (OnDataChange) OnDataChange(*this, &f);
+    return v;
 }
 
 void DataSet::recompute(Row* row)
@@ -1966,6 +1975,73 @@ void RefreshDataSet(DataSet& ds, const QString& keyFields)
 }  // namespace tarvo::data
 
 namespace tarvo::data {
+
+// ---- rows added in one go ------------------------------------------------------------------
+
+std::vector<QVariant> DataSet::beginFill()
+{
+    checkBrowseMode();
+    if (writeChangesRow()) throw DataError(QStringLiteral("%1: wiersze można dodawać hurtem tylko do tabeli w pamięci.").arg(Name));
+    if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
+    fire(BeforeScroll);
+    // The master's values, converted once, as every new row of the range takes them.
+    std::vector<QVariant> range;
+    if (fieldRange_) {
+        const QVariantList mv = masterValues();
+        for (int i = 0; i < int(detailFieldIdx_.size()) && i < mv.size(); ++i)
+            range.push_back(toFieldValue(fields_[detailFieldIdx_[i]]->DataType(), mv[i], fields_[detailFieldIdx_[i]]->Def().scale));
+    }
+    return range;
+}
+
+void DataSet::fillRow(std::vector<QVariant>& values, const std::vector<QVariant>& range)
+{
+    Row* r = newRow();
+    try {
+        // In the order Append and Post fill a row: auto-increment and range first, the values
+        // over them, then the required fields, the computed fields and the unique indexes.
+        r->v.resize(fields_.size());
+        for (auto& f : fields_)
+            if (f->DataType() == FieldType::AutoInc) r->v[f->Index()] = int(++autoInc_);
+        for (size_t i = 0; i < range.size(); ++i) r->v[detailFieldIdx_[i]] = range[i];
+        const size_t given = std::min(values.size(), fields_.size());
+        for (size_t f = 0; f < given; ++f) {
+            if (!values[f].isValid() || fields_[f]->Kind() != FieldKind::Data) continue;
+            r->v[f] = fieldInput(int(f), std::move(values[f]));
+        }
+        for (auto& f : fields_)
+            if (f->Required() && f->Kind() == FieldKind::Data && isNullValue(r->v[f->Index()]))
+                throw DataError(QStringLiteral("Pole '%1' musi mieć wartość.").arg(f->DisplayLabel()));
+        if (hasComputed_) computeFields(r);
+        checkUnique(r);
+    } catch (...) {
+        freeRow(r);
+        for (QVariant& v : values) v = QVariant();
+        throw;
+    }
+    for (QVariant& v : values) v = QVariant();
+    r->written = ++version_;
+    for (auto& ix : indexes_) ix->add(ix->posted, r);
+    order_.push_back(r);
+    RowMemory::pack(*this, r);
+}
+
+void DataSet::endFill(bool added)
+{
+    ++version_;
+    Row* last = added && !order_.empty() ? order_.back() : currentRow();
+    if (added && !sortFields_.isEmpty()) applySort();
+    rebuildView(last);
+    // A last row the filter or range leaves out leaves the last one shown current, as after its
+    // Post in a table without an order.
+    if (added && sortFields_.isEmpty() && currentRow() != last && !view().empty()) {
+        cur_ = int(view().size()) - 1;
+        bof_ = cur_ <= 0;
+    }
+    notifyDataSetChanged();
+    fire(AfterScroll);
+    if (OnDataChange) OnDataChange(*this, nullptr);
+}
 
 void DataSet::emptyRows()
 {

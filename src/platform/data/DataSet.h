@@ -227,6 +227,10 @@ protected:
     void notifyDataSetChanged();
     // Drops every row, the dataset staying open (a pending edit is cancelled).
     void emptyRows();
+    // Rows added at the end in one go (see MemTable::Fill): begin, one call per row, end.
+    std::vector<QVariant> beginFill();
+    void fillRow(std::vector<QVariant>& values, const std::vector<QVariant>& range);
+    void endFill(bool added);
 
 private:
     friend class Field;
@@ -264,6 +268,7 @@ private:
     Row* activeRow() const { return calcRow_ ? calcRow_ : currentRow(); }
     QVariant fieldValue(int index) const;
     void setFieldValue(int index, QVariant&& value);
+    QVariant fieldInput(int index, QVariant&& value) const;
     void calculateIfStale(const Row* row, int field) const;
     template <typename Chars> int fieldIndexOf(Chars name, size_t hash) const;
     Field* fieldAt(int index) const { return index < 0 ? nullptr : fields_[index].get(); }

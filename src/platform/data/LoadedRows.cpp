@@ -201,7 +201,10 @@ void LoadedRows::Clear()
 {
     entries_.clear();
     values_.reset(int(writer_.Columns().size()));
+    // A reload of the same rows finds the index's room ready.
+    const qsizetype had = numberIndex_.size();
     numberIndex_.clear();
+    numberIndex_.reserve(had);
     index_.clear();
     byFirst_.clear();
     byFirstStale_ = false;
@@ -221,24 +224,33 @@ void LoadedRows::Renew(std::unique_ptr<LoadedRows>& rows, db::Connection& conn, 
         rows = std::make_unique<LoadedRows>(conn, table, keys, columns);
 }
 
-void LoadedRows::Add(const QVariantList& key, const QVariantList& values)
+void LoadedRows::Add(Cells key, Cells values)
 {
-    const int columns = int(writer_.Columns().size());
-    if (const int found = find(CellsOf(key)); found >= 0) {
-        const size_t row = entries_[size_t(found)].row;
-        for (int c = 0; c < columns; ++c) values_.set(row, c, c < values.size() ? values[c] : QVariant());
-        return;
-    }
+    const size_t columns = size_t(writer_.Columns().size());
+    if (values.size() > columns) values = values.first(columns);
     const int slot = int(entries_.size());
     NumberKey nk;
     qint64 first = 0;
     bool firstIsNumber = false;
-    if (numberKey(CellsOf(key), nk)) {
-        numberIndex_.insert(nk, slot);
+    if (numberKey(key, nk)) {
+        // One search both finds a row loaded twice and places a new one.
+        const qsizetype had = numberIndex_.size();
+        int& at = numberIndex_[nk];
+        if (numberIndex_.size() == had) {
+            const size_t row = entries_[size_t(at)].row;
+            for (size_t c = 0; c < columns; ++c) values_.set(row, int(c), c < values.size() ? values[c] : QVariant());
+            return;
+        }
+        at = slot;
         firstIsNumber = nk.size > 0 && !(nk.nulls & 1u);
         first = nk.n[0];
     } else {
-        RowKey k(CellsOf(key));
+        RowKey k(key);
+        if (const auto found = index_.constFind(k); found != index_.cend()) {
+            const size_t row = entries_[size_t(*found)].row;
+            for (size_t c = 0; c < columns; ++c) values_.set(row, int(c), c < values.size() ? values[c] : QVariant());
+            return;
+        }
         firstIsNumber = !k.parts.isEmpty() && k.parts.front().kind == 1;
         first = k.parts.isEmpty() ? 0 : k.parts.front().number;
         index_.insert(std::move(k), slot);
@@ -247,8 +259,9 @@ void LoadedRows::Add(const QVariantList& key, const QVariantList& values)
         byFirstStale_ = byFirstStale_ || (!byFirst_.empty() && first < byFirst_.back().first);
         byFirst_.emplace_back(first, slot);
     }
-    entries_.push_back({key, values_.add(values.constData(), size_t(std::min<qsizetype>(values.size(), columns))), true});
-    order_.push_back(key);
+    QVariantList keyList(key.begin(), key.end());
+    order_.push_back(keyList);
+    entries_.push_back({std::move(keyList), values_.add(values.data(), values.size()), true});
 }
 
 std::optional<QVariantList> LoadedRows::Values(Cells key) const

@@ -114,7 +114,8 @@ public:
     static void Renew(std::unique_ptr<LoadedRows>& rows, db::Connection& conn, const QString& table, const QStringList& keys,
                       const QStringList& columns);
     // A row as read (values in column order, as the database gave them).
-    void Add(const QVariantList& key, const QVariantList& values);
+    void Add(const QVariantList& key, const QVariantList& values) { Add(CellsOf(key), CellsOf(values)); }
+    void Add(Cells key, Cells values);
     bool Contains(const QVariantList& key) const { return find(CellsOf(key)) >= 0; }
     // The loaded values of a row; none when it was not loaded.
     std::optional<QVariantList> Values(Cells key) const;

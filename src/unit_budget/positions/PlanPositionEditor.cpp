@@ -491,12 +491,20 @@ void TPlanPositionEditor::sourcesBeforePost()
 
 QVariant TPlanPositionEditor::previousSourcePlan(int idZadania, int idZf) const
 {
-    DataSet* q = lookups_.qryZadaniaKStare;
-    if (!q || !q->Active() || memBudzet_J_POZ.IsEmpty()) return {};
     const auto& m = memBudzet_J_POZ;
+    if (m.IsEmpty()) return {};
+    const QString classification[4] = {m.FieldByName("DZIAL").AsString(), m.FieldByName("ROZDZIAL").AsString(),
+                                       m.FieldByName("PAR").AsString(), m.FieldByName("PAR4").AsString()};
+    return previousSourcePlan(classification, idZadania, idZf);
+}
+
+QVariant TPlanPositionEditor::previousSourcePlan(const QString (&classification)[4], int idZadania, int idZf) const
+{
+    DataSet* q = lookups_.qryZadaniaKStare;
+    if (!q || !q->Active()) return {};
     return q->Lookup(s("DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA;ID_JB;PRZEPLYW;ID_ZF"),
-                     {m.FieldByName("DZIAL").AsString(), m.FieldByName("ROZDZIAL").AsString(), m.FieldByName("PAR").AsString(),
-                      m.FieldByName("PAR4").AsString(), idZadania, Facts.unitId, CurrentFlow, idZf},
+                     {classification[0], classification[1], classification[2], classification[3], idZadania, Facts.unitId,
+                      CurrentFlow, idZf},
                      s("PLANZADK"));
 }
 
@@ -597,7 +605,7 @@ void TPlanPositionEditor::loadOwn()
         sourceWaits = z && z->next();
         if (!sourceWaits) return;
         for (int i = 0; i < 10; ++i) sv[i] = z->value(i);
-        storedSources_->Add({sv[0], sv[1]}, {sv[2], sv[3], sv[4], sv[5], sv[6], sv[7], sv[8], sv[9]});
+        storedSources_->Add(data::Cells(sv, 2), data::Cells(sv + 2, 8));
     };
     nextSourceRow();
     std::vector<StoredSource> ownSources;
@@ -610,13 +618,16 @@ void TPlanPositionEditor::loadOwn()
 
     DataSet* proposals = lookups_.qryZadaniaWn && lookups_.qryZadaniaWn->Active() ? lookups_.qryZadaniaWn : nullptr;
     const int proposalKey = Facts.mode == 1 && Facts.requestIncluded ? Facts.versionId : -Facts.versionId;
-    data::Field &fIddSrc = m.FieldByName("IDD_SRC"), &fPosted = m.FieldByName("POSTED"), &fTask = m.FieldByName("ID_ZADANIA"),
-                &fDzial = m.FieldByName("DZIAL"), &fRozdzial = m.FieldByName("ROZDZIAL"), &fPar = m.FieldByName("PAR"),
-                &fPar4 = m.FieldByName("PAR4"), &fZrFin = m.FieldByName("ID_ZRFIN"), &fKontr = m.FieldByName("ID_KONTR"),
-                &fStat = m.FieldByName("STAT_KONTR"), &fRemark = m.FieldByName("UWAGI"), &fZhist = m.FieldByName("ID_ZHIST"),
-                &fPlan = m.FieldByName("PLAN"), &fPlus = m.FieldByName("ZMIANA_P"), &fMinus = m.FieldByName("ZMIANA_M"),
-                &fSum = m.FieldByName("sZrFin");
+    const auto at = [&m](const char* name) { return size_t(m.FieldByName(name).Index()); };
+    const size_t iddAt = at("idd"), iddSrcAt = at("IDD_SRC"), postedAt = at("POSTED"), taskAt = at("ID_ZADANIA"), dzialAt = at("DZIAL"),
+                 rozdzialAt = at("ROZDZIAL"), parAt = at("PAR"), par4At = at("PAR4"), zrFinAt = at("ID_ZRFIN"), kontrAt = at("ID_KONTR"),
+                 statAt = at("STAT_KONTR"), remarkAt = at("UWAGI"), zhistAt = at("ID_ZHIST"), planAt = at("PLAN"),
+                 plusAt = at("ZMIANA_P"), minusAt = at("ZMIANA_M"), sumAt = at("sZrFin");
 
+    // The rows go into the memory tables in one go each, as a new row's Append and Post would
+    // leave them while loading (its defaults set over by the stored values).
+    data::MemTable::Fill positions(m), sources(kbmZadaniaK);
+    std::vector<QVariant> row(size_t(m.FieldCount()));
     // Rows the memory table cannot hold twice (the database does not forbid them) are left out of
     // the load, and so out of the save, with one message.
     QSet<QString> keys;
@@ -625,7 +636,7 @@ void TPlanPositionEditor::loadOwn()
     while (p.next()) {
         for (int i = 0; i < 10; ++i) v[i] = p.value(i);
         const int idd = v[0].toInt();
-        storedPositions_->Add({v[0]}, {v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]});
+        storedPositions_->Add(data::Cells(v, 1), data::Cells(v + 1, 9));
         // This position's sources: those of keys before it belong to no position of the flow.
         ownSources.clear();
         while (sourceWaits && sv[0].toInt() < idd) nextSourceRow();
@@ -638,10 +649,11 @@ void TPlanPositionEditor::loadOwn()
         if (TaskFilterOn && task != TaskFilterId) continue;
         QVariant zhist;
         if (proposals) zhist = proposals->Lookup(s("ID_ZADANIA;ID_UCHWALY"), {task, proposalKey}, s("ID_ZHIST"));
+        const QString classification[4] = {text(v[2]), text(v[3]), text(v[4]), text(v[5])};
         QString key;
         key.reserve(64);
-        for (const QString& part : {text(v[2]), text(v[3]), text(v[4]), text(v[5]), QString::number(task), zhist.toString(),
-                                    text(v[7]), text(v[8])}) {
+        for (const QString& part : {classification[0], classification[1], classification[2], classification[3], QString::number(task),
+                                    zhist.toString(), text(v[7]), text(v[8])}) {
             key += part;
             key += QChar(0x1F);
         }
@@ -650,74 +662,75 @@ void TPlanPositionEditor::loadOwn()
             continue;
         }
         keys.insert(key);
-        m.Append();
-        fIddSrc.SetValue(idd);
-        fPosted.SetValue(0);
-        fTask.SetValue(task);
-        fDzial.SetValue(text(v[2]));
-        fRozdzial.SetValue(text(v[3]));
-        fPar.SetValue(text(v[4]));
-        fPar4.SetValue(text(v[5]));
-        fZrFin.SetValue(v[7].isNull() ? 0 : v[7].toInt());
-        fKontr.SetValue(v[8].isNull() ? 0 : v[8].toInt());
-        fStat.SetValue(text(v[9]));
-        const auto remark = positionRemarks.constFind(idd);
-        if (remark != positionRemarks.cend()) fRemark.SetValue(*remark);
-        if (!zhist.isNull()) fZhist.SetValue(zhist);
+        const int memIdd = ++RowCounter;
+        row[iddAt] = memIdd;
+        row[iddSrcAt] = idd;
+        row[postedAt] = 0;
+        row[taskAt] = task;
+        row[dzialAt] = classification[0];
+        row[rozdzialAt] = classification[1];
+        row[parAt] = classification[2];
+        row[par4At] = classification[3];
+        row[zrFinAt] = v[7].isNull() ? 0 : v[7].toInt();
+        row[kontrAt] = v[8].isNull() ? 0 : v[8].toInt();
+        row[statAt] = text(v[9]);
+        if (const auto remark = positionRemarks.constFind(idd); remark != positionRemarks.cend()) row[remarkAt] = *remark;
+        if (!zhist.isNull()) row[zhistAt] = zhist;
         const TSplitAmount a = SplitAmount(Facts.changeLayout, ToCurrency(v[6]));
-        fPlan.SetValue(a.plan.toDouble());
-        fPlus.SetValue(a.zmianaP.toDouble());
-        fMinus.SetValue(a.zmianaM.toDouble());
-
-        const Decimal sum = ownSources.empty() ? Decimal(0, kCurrencyScale) : LoadZrFin(idd, ownSources, sourceRemarks);
-        fSum.SetValue(sum.toDouble());
-        m.Post();
+        row[planAt] = a.plan.toDouble();
+        row[plusAt] = a.zmianaP.toDouble();
+        row[minusAt] = a.zmianaM.toDouble();
+        const Decimal sum = ownSources.empty() ? Decimal(0, kCurrencyScale)
+                                               : LoadZrFin(sources, memIdd, idd, classification, ownSources, sourceRemarks);
+        row[sumAt] = sum.toDouble();
+        positions.Add(row);
     }
     // Sources of keys after the last position belong to none, but are stored rows all the same.
     while (sourceWaits) nextSourceRow();
+    sources.End();
+    positions.End();
     if (duplicates) ui::dialogs().error(kDuplicatePosition);
 }
 
-// The sources of the position being loaded (appended, not yet posted), with their remarks; gives
-// the sum of the rows that could be held. A row that cannot is reported and leaves the position's
-// sources read-only, so that the save does not rewrite them without it.
-Decimal TPlanPositionEditor::LoadZrFin(int idd, std::span<const StoredSource> rows,
-                                       const QHash<QPair<int, int>, QString>& sourceRemarks)
+// The sources of the position being loaded (`memIdd` in memory, `idd` stored, not yet added),
+// with their remarks; gives the sum of the rows that could be held. A row that cannot is reported
+// and leaves the position's sources read-only, so that the save does not rewrite them without it.
+Decimal TPlanPositionEditor::LoadZrFin(data::MemTable::Fill& fill, int memIdd, int idd, const QString (&classification)[4],
+                                       std::span<const StoredSource> rows, const QHash<QPair<int, int>, QString>& sourceRemarks)
 {
-    auto& m = memBudzet_J_POZ;
-    auto& k = kbmZadaniaK;
     const SourceFields& K = sourceFields_;
-    const int memIdd = m.FieldByName("idd").AsInteger();
+    std::vector<QVariant>& row = sourceRow_;
+    row.resize(size_t(kbmZadaniaK.FieldCount()));
+    const auto cell = [&row](const data::Field* f) -> QVariant& { return row[size_t(f->Index())]; };
     Decimal sum(0, kCurrencyScale);
     for (const StoredSource& src : rows) {
         try {
-            k.Append();
-            K.idd->SetValue(memIdd);
-            K.idZf->SetValue(src.idZf);
-            K.task->SetValue(src.idZadania);
-            K.rokb->SetValue(src.rokb);
-            K.rok->SetValue(src.rok);
-            K.kwota->SetValue(src.kwota);
+            cell(K.idd) = memIdd;
+            cell(K.idZf) = src.idZf;
+            cell(K.task) = src.idZadania;
+            cell(K.rokb) = src.rokb;
+            cell(K.rok) = src.rok;
+            cell(K.kwota) = src.kwota;
             const auto sr = sourceRemarks.constFind({idd, src.idZf.toInt()});
-            if (sr != sourceRemarks.cend()) K.remark->SetValue(*sr);
+            if (sr != sourceRemarks.cend()) cell(K.remark) = *sr;
             const Decimal kwota = ToCurrency(src.kwota);
             if (Facts.changeLayout) {
                 const TSplitAmount c = SplitAmount(true, kwota);
-                K.plus->SetValue(c.zmianaP.toDouble());
-                K.minus->SetValue(c.zmianaM.toDouble());
+                cell(K.plus) = c.zmianaP.toDouble();
+                cell(K.minus) = c.zmianaM.toDouble();
                 // The source's plan before the change, where the earlier plans have it.
-                const QVariant before = previousSourcePlan(src.idZadania.toInt(), src.idZf.toInt());
-                if (!before.isNull()) K.plan->SetValue(ToCurrency(before).toDouble());
+                const QVariant before = previousSourcePlan(classification, src.idZadania.toInt(), src.idZf.toInt());
+                if (!before.isNull()) cell(K.plan) = ToCurrency(before).toDouble();
             } else {
-                K.plan->SetValue(kwota.toDouble());
+                cell(K.plan) = kwota.toDouble();
             }
-            K.rodzaj->SetValue(src.rodzaj);
-            K.lastModify->SetValue(src.lastModify);
-            K.lastOper->SetValue(src.lastOper);
-            k.Post();
+            cell(K.rodzaj) = src.rodzaj;
+            cell(K.lastModify) = src.lastModify;
+            cell(K.lastOper) = src.lastOper;
+            fill.Add(row);
             sum += kwota;
         } catch (const std::exception&) {
-            if (k.IsEditing()) k.Cancel();
+            for (QVariant& c : row) c = QVariant();
             shadows_[memIdd].sourcesBroken = true;
             ui::dialogs().error(kSourceLoadFailed);
         }

@@ -179,7 +179,8 @@ private:
     struct StoredSource {
         QVariant idZf, idZadania, rokb, rok, kwota, rodzaj, lastModify, lastOper;
     };
-    tarvo::Decimal LoadZrFin(int idd, std::span<const StoredSource> rows, const QHash<QPair<int, int>, QString>& sourceRemarks);
+    tarvo::Decimal LoadZrFin(data::MemTable::Fill& fill, int memIdd, int idd, const QString (&classification)[4],
+                             std::span<const StoredSource> rows, const QHash<QPair<int, int>, QString>& sourceRemarks);
     void SaveZrFin(int row, int key, bool isNew, const std::vector<int>& sourceRows);
     // `stored`: the loaded entry of the remark's row (LoadedRows::Find), -1 when there was none.
     void saveRemark(data::Cells key, int stored, const QString& kod, const QString& remark);
@@ -199,7 +200,10 @@ private:
     void setCurrentSZrFin(const tarvo::Decimal& sum, bool mark);
     void positionsBeforePost();
     void sourcesBeforePost();
+    // The plan before the change of a source of the current position, or of the position with
+    // `classification` (DZIAL, ROZDZIAL, PAR, PAR4).
     QVariant previousSourcePlan(int idZadania, int idZf) const;
+    QVariant previousSourcePlan(const QString (&classification)[4], int idZadania, int idZf) const;
     void saveRows(QHash<int, int>& newKeys);
     // A position a save writes, read and compared with its stored row before any statement runs.
     struct SaveRow;
@@ -225,6 +229,7 @@ private:
     // memory already in use instead of memory the system must first hand out again.
     std::vector<SaveRow> saveRowsRoom_;
     std::vector<QVariant> saveValuesRoom_;
+    std::vector<QVariant> sourceRow_;  // a source row of a load on its way into kbmZadaniaK
     std::vector<TPendingDelete> pending_;
     // The source table's fields a load fills, found once when the table is made.
     struct SourceFields {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
 #include <gtest/gtest.h>
 
 using namespace tarvo::data;
@@ -963,4 +964,232 @@ TEST(MemTable, BookkeepingMarksStayOutOfKeysAndEdits)
     EXPECT_THROW(t.SetMarkAt(0, posted, 2), DataError);
     t.Cancel();
     EXPECT_EQ(t.FieldByName("POSTED").AsInteger(), 1);
+}
+
+namespace {
+
+// A table of every kind of field a load fills: texts of a width, whole numbers, an amount, an
+// auto-increment number, a required field, a lookup and a calculation, under a unique index.
+struct FilledTables {
+    MemTable tasks;
+    MemTable master;
+    MemTable table;
+
+    explicit FilledTables(const std::function<void(MemTable&)>& shape)
+    {
+        tasks.AddField(FieldDef::data("ID_ZADANIA", FieldType::Integer));
+        tasks.AddField(FieldDef::data("NAZWA", FieldType::String, 40));
+        tasks.Open();
+        for (int id : {1, 2, 3}) {
+            tasks.Append();
+            tasks.FieldByName("ID_ZADANIA").SetAsInteger(id);
+            tasks.FieldByName("NAZWA").SetAsString(QString("Zadanie %1").arg(id));
+            tasks.Post();
+        }
+        master.AddField(FieldDef::data("ID_ZADANIA", FieldType::Integer));
+        master.Open();
+        master.Append();
+        master.FieldByName("ID_ZADANIA").SetAsInteger(2);
+        master.Post();
+
+        table.AddField(FieldDef::data("DZIAL", FieldType::String, 3, true));
+        table.AddField(FieldDef::data("ROZDZIAL", FieldType::String, 5));
+        table.AddField(FieldDef::data("ID_ZADANIA", FieldType::Integer));
+        table.AddField(FieldDef::data("PLAN", FieldType::Float));
+        table.AddField(FieldDef::data("ai", FieldType::AutoInc));
+        table.AddField(FieldDef::lookup("NazwaZadania", FieldType::String, 40, &tasks, "ID_ZADANIA", "ID_ZADANIA", "NAZWA"));
+        table.AddField(FieldDef::calculated("PlanNowy", FieldType::Decimal));
+        table.AddUniqueIndex("IX_POZ", "DZIAL;ROZDZIAL;ID_ZADANIA");
+        table.OnCalcFields = [](DataSet& ds) {
+            ds.FieldByName("PlanNowy").SetAsDecimal(ds.FieldByName("PLAN").AsDecimal() + ds.FieldByName("PLAN").AsDecimal());
+        };
+        table.Open();
+        shape(table);
+    }
+
+    // Every field of every row shown, the current row, and what the unfiltered table holds.
+    std::vector<std::string> seen()
+    {
+        std::vector<std::string> out;
+        for (int r = 0; r < table.RecordCount(); ++r) {
+            QStringList row;
+            for (int f = 0; f < table.FieldCount(); ++f) {
+                const QVariant v = table.ValueAt(r, f);
+                const QString shown = v.isNull()                                       ? QString("null")
+                                      : v.typeId() == qMetaTypeId<tarvo::Decimal>() ? v.value<tarvo::Decimal>().toString()
+                                                                                      : v.toString();
+                row << QString("%1:%2").arg(v.typeName() ? v.typeName() : "-", shown);
+            }
+            out.push_back(row.join('|').toStdString());
+        }
+        out.push_back(QString("current %1 of %2").arg(table.CurrentIndex()).arg(table.RecordCount()).toStdString());
+        return out;
+    }
+};
+
+struct RowIn {
+    QVariant dzial, rozdzial, zadanie, plan;
+};
+
+const std::vector<RowIn> kRowsIn = {
+    {"801", "80101", 1, 300.5}, {"600", "60016", 2, 100.0}, {"801", QVariant(), 3, 200.25},
+    {"010", "01010", 2, QVariant()}, {"801", "80101", 2, 50.0}, {"600", "60016", 3, 100.0},
+};
+
+// A row's values set where it has them (a fill leaves a missing one as the new row has it).
+void appendPosted(MemTable& t, const RowIn& r)
+{
+    t.Append();
+    const std::pair<const char*, const QVariant*> values[] = {
+        {"DZIAL", &r.dzial}, {"ROZDZIAL", &r.rozdzial}, {"ID_ZADANIA", &r.zadanie}, {"PLAN", &r.plan}};
+    for (const auto& [field, value] : values)
+        if (value->isValid()) t.FieldByName(field).SetValue(*value);
+    t.Post();
+}
+
+void addFilled(MemTable::Fill& fill, const MemTable& t, const RowIn& r)
+{
+    std::vector<QVariant> values(size_t(t.FieldCount()));
+    values[0] = r.dzial;
+    values[1] = r.rozdzial;
+    values[2] = r.zadanie;
+    values[3] = r.plan;
+    values[5] = QString("not a data field");  // ignored, as Post computes it
+    fill.Add(values);
+}
+
+}  // namespace
+
+// Rows added in one go are the rows Append/Post would have made, under every arrangement of the
+// table: their values, auto-increment, lookup and calculation, order, filter, master range and the
+// current row; the unique index then refuses an edit or a new row as it does after Post.
+TEST(MemTable, RowsFilledInOneGoAreTheRowsAppendAndPostMake)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MemTable&)> shape;
+    };
+    const std::vector<Case> cases = {
+        {"as added", [](MemTable&) {}},
+        {"sorted", [](MemTable& t) { t.SortBy("ROZDZIAL Desc;PLAN"); }},
+        {"filtered",
+         [](MemTable& t) {
+             t.OnFilterRecord = [](DataSet& ds) { return ds.FieldByName("PLAN").AsFloat() >= 100; };
+             t.SetFiltered(true);
+         }},
+        {"sorted and filtered",
+         [](MemTable& t) {
+             t.SortBy("PLAN Desc");
+             t.OnFilterRecord = [](DataSet& ds) { return ds.FieldByName("DZIAL").AsString() != "010"; };
+             t.SetFiltered(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (bool ranged : {false, true}) {
+            SCOPED_TRACE(QString("%1%2").arg(c.name, ranged ? ", detail of a master" : "").toStdString());
+            FilledTables posted(c.shape), filled(c.shape);
+            if (ranged) {
+                posted.table.SetMasterSource(&posted.master, "ID_ZADANIA", "ID_ZADANIA");
+                filled.table.SetMasterSource(&filled.master, "ID_ZADANIA", "ID_ZADANIA");
+            }
+            // The range fills ID_ZADANIA: a detail's rows leave it to the range.
+            std::vector<RowIn> rows = kRowsIn;
+            if (ranged)
+                for (RowIn& r : rows) r.zadanie = QVariant();
+            std::set<size_t> refusedAt;  // rows the range makes duplicates of earlier ones
+            Bookmark lastPosted;         // current after its Post, before a later refusal's Cancel
+            for (size_t i = 0; i < rows.size(); ++i) {
+                try {
+                    appendPosted(posted.table, rows[i]);
+                    lastPosted = posted.table.GetBookmark();
+                } catch (const DataError& e) {
+                    EXPECT_EQ(e.kind(), ErrorKind::UniqueViolation);
+                    posted.table.Cancel();
+                    refusedAt.insert(i);
+                }
+            }
+            EXPECT_EQ(refusedAt.empty(), !ranged);
+            if (lastPosted.isValid() && posted.table.BookmarkValid(lastPosted)) posted.table.GotoBookmark(lastPosted);
+            {
+                MemTable::Fill fill(filled.table);
+                for (size_t i = 0; i < rows.size(); ++i) {
+                    if (refusedAt.count(i)) {
+                        EXPECT_THROW(addFilled(fill, filled.table, rows[i]), DataError);
+                    } else {
+                        addFilled(fill, filled.table, rows[i]);
+                    }
+                }
+            }
+            EXPECT_EQ(filled.seen(), posted.seen());
+            EXPECT_GT(posted.table.RecordCount(), 0);
+
+            // The unique index holds every filled row: a row or an edit repeating a key is refused.
+            for (FilledTables* t : {&posted, &filled}) {
+                MemTable& table = t->table;
+                std::vector<ErrorKind> refused;
+                table.OnPostError = [&](DataSet&, const DataError& e) {
+                    refused.push_back(e.kind());
+                    return ErrorAction::Abort;
+                };
+                table.First();
+                const QVariant dzial = table.FieldByName("DZIAL").Value(), rozdzial = table.FieldByName("ROZDZIAL").Value();
+                table.Append();
+                table.FieldByName("DZIAL").SetValue(dzial);
+                table.FieldByName("ROZDZIAL").SetValue(rozdzial);
+                if (!ranged) table.FieldByName("ID_ZADANIA").SetValue(table.ValueAt(0, 2));
+                EXPECT_THROW(table.Post(), Abort);
+                table.Cancel();
+                table.Last();
+                table.Edit();
+                table.FieldByName("DZIAL").SetValue(dzial);
+                table.FieldByName("ROZDZIAL").SetValue(rozdzial);
+                if (!ranged) table.FieldByName("ID_ZADANIA").SetValue(table.ValueAt(0, 2));
+                if (table.RecordCount() > 1) {
+                    EXPECT_THROW(table.Post(), Abort);
+                }
+                table.Cancel();
+                EXPECT_EQ(refused, std::vector<ErrorKind>(table.RecordCount() > 1 ? 2 : 1, ErrorKind::UniqueViolation));
+                table.OnPostError = nullptr;
+            }
+            EXPECT_EQ(filled.seen(), posted.seen()) << "after the refusals";
+        }
+    }
+}
+
+// A row the fill refuses is refused as its Post would be, with the same error, and leaves the
+// rows before it in the table.
+TEST(MemTable, ARowAFillRefusesIsRefusedAsItsPostWouldBe)
+{
+    const std::vector<std::pair<const char*, RowIn>> cases = {
+        {"a key already there", {"801", "80101", 1, 1.0}},
+        {"a text longer than its field", {"801", "801011", 1, 1.0}},
+        {"a required field empty", {QVariant(), "80101", 4, 1.0}},
+        {"a value its field cannot take", {"801", "80102", QString("abc"), 1.0}},
+    };
+    for (const auto& [name, bad] : cases) {
+        SCOPED_TRACE(name);
+        FilledTables posted([](MemTable&) {}), filled([](MemTable&) {});
+        appendPosted(posted.table, kRowsIn[0]);
+        std::optional<DataError> postError;
+        try {
+            appendPosted(posted.table, bad);
+        } catch (const DataError& e) {
+            postError = e;
+            posted.table.Cancel();
+        }
+        ASSERT_TRUE(postError);
+        MemTable::Fill fill(filled.table);
+        addFilled(fill, filled.table, kRowsIn[0]);
+        try {
+            addFilled(fill, filled.table, bad);
+            ADD_FAILURE() << "the fill took the row";
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.text(), postError->text());
+            EXPECT_EQ(e.kind(), postError->kind());
+        }
+        addFilled(fill, filled.table, kRowsIn[1]);
+        appendPosted(posted.table, kRowsIn[1]);
+        fill.End();
+        EXPECT_EQ(filled.seen(), posted.seen());
+    }
 }
