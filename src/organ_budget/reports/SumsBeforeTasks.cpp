@@ -203,7 +203,7 @@ QString groupPartSummed(const QStringList& lines)
     // positions, the groups, task and section are joined to the sums.
     static const QStringList innerAliases = {QStringLiteral("bj"), QStringLiteral("jb"), QStringLiteral("uchw")};
     static const QStringList outerAliases = {QStringLiteral("sgrp"), QStringLiteral("zad"), QStringLiteral("dz")};
-    QStringList innerJoins, outerJoins;
+    QStringList innerJoins, outerJoins, planJoin;
     QStringList* current = nullptr;
     bool positions = false;
     QSet<QString> seen;
@@ -220,6 +220,9 @@ QString groupPartSummed(const QStringList& lines)
             if (clause(lines[i]) != QLatin1String("JOIN PB_BUDZET_J_POZ POZ ON GRP.PAR=POZ.PAR")) return {};
             positions = true;
             current = nullptr;
+        } else if (alias == QLatin1String("bj")) {
+            current = &planJoin;
+            *current << lines[i];
         } else if (innerAliases.contains(alias)) {
             current = &innerJoins;
             *current << lines[i];
@@ -234,7 +237,7 @@ QString groupPartSummed(const QStringList& lines)
     const auto namesAny = [](const QString& text, const QStringList& aliases) {
         return std::any_of(aliases.begin(), aliases.end(), [&](const QString& a) { return names(text, a); });
     };
-    for (const QString& l : innerJoins)
+    for (const QString& l : innerJoins + planJoin)
         if (namesAny(l, outerAliases) || names(l, QStringLiteral("grp"))) return {};
 
     // The conditions, each a run of lines that closes its parentheses and starts with AND: those
@@ -298,9 +301,36 @@ QString groupPartSummed(const QStringList& lines)
         return l;
     };
 
+    // The plans first where conditions choose them alone (the plan's lists, its year and status):
+    // their few rows are read and tested once, their positions through the plans' index, instead
+    // of every position tested against the lists.
+    QStringList planConditions, positionConditions;
+    static const QRegularExpression planOfPosition(QStringLiteral("\\bpoz\\.IDSPRAW\\b"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString& c : innerConditions) {
+        const QSet<QString> cols = columnsOf(c, QStringLiteral("poz"));
+        const bool plans = !c.contains(QLatin1String("SELECT"), Qt::CaseInsensitive) && !namesAny(c, innerAliases.mid(1)) &&
+                           (cols.isEmpty() || cols == QSet<QString>{QStringLiteral("IDSPRAW")}) &&
+                           (names(c, QStringLiteral("poz")) || names(c, QStringLiteral("bj")));
+        if (plans) planConditions << QString(c).replace(planOfPosition, QStringLiteral("bj.IDSPRAW"));
+        else positionConditions << c;
+    }
+    const bool plansFirst = !planConditions.isEmpty() && planJoin.size() == 1 &&
+                            clause(planJoin.first()) == QLatin1String("JOIN PB_BUDZET_J BJ ON POZ.IDSPRAW = BJ.IDSPRAW");
+
     QStringList out = fromSums(select);
     out << QStringLiteral(" FROM (SELECT ") + keys.join(QStringLiteral(", ")) + QStringLiteral(", SUM(poz.WARTOSC) AS WARTOSC ");
-    out << QStringLiteral(" FROM PB_BUDZET_J_POZ poz ") << innerJoins << lines[where] << innerConditions;
+    if (plansFirst) {
+        QSet<QString> planCols = columnsOf((innerJoins + positionConditions + planConditions).join(QLatin1Char('\n')) + outside, QStringLiteral("bj"));
+        planCols.insert(QStringLiteral("IDSPRAW"));
+        QStringList cols(planCols.begin(), planCols.end());
+        cols.sort();
+        for (QString& c : cols) c.prepend(QStringLiteral("bj."));
+        out << QStringLiteral(" FROM (SELECT DISTINCT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM PB_BUDZET_J bj WHERE 1=1 ");
+        out << planConditions << QStringLiteral(" ) bj ") << QStringLiteral(" JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW ");
+        out << innerJoins << lines[where] << positionConditions;
+    } else {
+        out << QStringLiteral(" FROM PB_BUDZET_J_POZ poz ") << planJoin << innerJoins << lines[where] << innerConditions;
+    }
     out << QStringLiteral(" GROUP BY ") + groupKeys.join(QStringLiteral(", ")) + QStringLiteral(") poz ");
     out << QStringLiteral(" JOIN PB_GRUPY_PAR grp ON grp.PAR=poz.PAR ") << fromSums(outerJoins);
     out << QStringLiteral(" WHERE 1=1 ") << fromSums(outerConditions) << fromSums(tail);

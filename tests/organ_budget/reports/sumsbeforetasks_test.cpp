@@ -113,14 +113,17 @@ TEST(SumsBeforeGroupJoin, KeysTheSumsByWhatIsNamedOutsideAndTheSignWhereItIsTest
         {QStringLiteral(" AND zad.TYP_PG=:TYPPG "), QStringLiteral(" AND uchw.DATA_U <= :Data_U ")},
         {QStringLiteral(" GROUP BY jb.KOD_JB, poz.DZIAL, sgrp.KOD_GRPAR "), QStringLiteral(" ORDER BY poz.DZIAL ")}));
     // The plan's resolution and the unit's code are columns of the sums under their own names; the
-    // amount's sign keys them; the plans and the resolution's day are read with the positions, the
-    // part on the task joined to the sums.
+    // amount's sign keys them; the plans are read first by their lists, the flow and the
+    // resolution's day tested with the positions, the part on the task joined to the sums.
     for (const char* part : {"SELECT poz.DZIAL, poz.ID_ZADANIA, poz.PAR, poz.PAR4, bj.ID_UCHWALY AS ID_UCHWALY, jb.KOD_JB AS KOD_JB,"
                              " SIGN(poz.WARTOSC) AS WARTOSC_SG, SUM(poz.WARTOSC) AS WARTOSC",
                              "(poz.ID_UCHWALY=:ID_UCHWALY)", "poz.KOD_JB, poz.DZIAL, sgrp.KOD_GRPAR", "JOIN PB_GRUPY_PAR grp ON grp.PAR=poz.PAR"})
         EXPECT_TRUE(summed.contains(QLatin1String(part))) << part << "\n" << summed.toStdString();
     const int sums = summed.indexOf(QLatin1String(") poz"));
-    EXPECT_LT(summed.indexOf(QLatin1String("poz.IDSPRAW IN")), sums);
+    EXPECT_TRUE(summed.contains(QLatin1String("FROM (SELECT DISTINCT bj.IDSPRAW, bj.ID_JB, bj.ID_UCHWALY FROM PB_BUDZET_J bj WHERE 1=1 \n"
+                                              " AND (bj.IDSPRAW IN (:LNK_0, :LNK_1)) \n ) bj \n JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW")))
+        << summed.toStdString();
+    EXPECT_LT(summed.indexOf(QLatin1String("poz.PRZEPLYW=:PRZEPLYW")), sums);
     EXPECT_LT(summed.indexOf(QLatin1String("uchw.DATA_U <=")), sums);
     EXPECT_GT(summed.indexOf(QLatin1String("zad.TYP_PG")), sums);
     EXPECT_GT(summed.indexOf(QLatin1String("sgrp.PRZEPLYW=:PRZEPLYW")), sums);
