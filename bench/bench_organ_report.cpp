@@ -16,6 +16,9 @@
 // statement summed before its tasks are joined also the time of its lines as they stand (every
 // position joined to its task), its answer checked equal; with $TARVO_BENCH_SQL also each
 // statement's text and values.
+// With $TARVO_BENCH_HAND_ONLY set only the print and the hand-written statements run (no second
+// counter, no layout: for the long runs on a large county); $TARVO_BENCH_ITERATIONS sets the
+// number of iterations (2 by default).
 // Kinds whose family is not built yet print the base body; the bench measures whatever is built.
 #include "BenchMain.h"
 #include "BareFetch.h"
@@ -119,11 +122,18 @@ std::vector<bench::Bare> subqueryStatements(TBudzetODruk& d, const std::vector<b
 
 // The plans counted, each once with its unit (that has a row in the dictionary), resolution and
 // the resolution's day, read first (the few plan rows) as `bj`; their positions are then read
-// through the plans' index.
-const QString kPlanRow = QStringLiteral(
-    "SELECT DISTINCT p.IDSPRAW, p.ID_JB, p.ID_UCHWALY, pu.DATA_U FROM PB_BUDZET_J p"
-    " JOIN PB_UCHWALY pu ON pu.ID_UCHWALY = p.ID_UCHWALY JOIN PB_S_JB pj ON pj.ID_JB = p.ID_JB");
-const QString kLinkedPlans = kPlanRow + QStringLiteral(" JOIN PB_BUDZET_O_J oj ON oj.ID_BUD_J = p.IDSPRAW WHERE oj.IDSPRAW = :VERSION");
+// through the plans' index. `unitCode`: with the unit's code (KOD_JB) too, for the kinds by unit.
+QString planRow(bool unitCode = false)
+{
+    return QStringLiteral("SELECT DISTINCT p.IDSPRAW, p.ID_JB, p.ID_UCHWALY, pu.DATA_U%1 FROM PB_BUDZET_J p"
+                          " JOIN PB_UCHWALY pu ON pu.ID_UCHWALY = p.ID_UCHWALY JOIN PB_S_JB pj ON pj.ID_JB = p.ID_JB")
+        .arg(unitCode ? QStringLiteral(", pj.KOD_JB") : QString());
+}
+const QString kPlanRow = planRow();
+QString linkedPlanRows(bool unitCode = false)
+{
+    return planRow(unitCode) + QStringLiteral(" JOIN PB_BUDZET_O_J oj ON oj.ID_BUD_J = p.IDSPRAW WHERE oj.IDSPRAW = :VERSION");
+}
 // The adopted plans of the year's resolutions before a resolution.
 const QString kEarlierOf = QStringLiteral(
     " WHERE pu.ROKB = :%1ROK AND p.STATUS = 9 AND pu.ID_UCHWALY <> :%1ID"
@@ -158,11 +168,15 @@ QString planBeforePlain(const QString& keys)
 
 // The plans of the organ version's links, of the year's resolutions before the current one, of
 // both, and of the comparison year up to the current resolution's day, with their positions.
-QString linkedPlans() { return positionsOf(kLinkedPlans) + QStringLiteral(" WHERE 1=1 "); }
-QString earlierPlans() { return positionsOf(kPlanRow + kEarlierOf.arg(QStringLiteral("E_"))) + QStringLiteral(" WHERE 1=1 "); }
-QString linkedOrEarlierPlans()
+QString linkedPlans(bool unitCode = false) { return positionsOf(linkedPlanRows(unitCode)) + QStringLiteral(" WHERE 1=1 "); }
+QString earlierPlans(bool unitCode = false)
 {
-    return positionsOf(kLinkedPlans + QStringLiteral(" UNION ") + kPlanRow + kEarlierOf.arg(QStringLiteral("E_"))) + QStringLiteral(" WHERE 1=1 ");
+    return positionsOf(planRow(unitCode) + kEarlierOf.arg(QStringLiteral("E_"))) + QStringLiteral(" WHERE 1=1 ");
+}
+QString linkedOrEarlierPlans(bool unitCode = false)
+{
+    return positionsOf(linkedPlanRows(unitCode) + QStringLiteral(" UNION ") + planRow(unitCode) + kEarlierOf.arg(QStringLiteral("E_"))) +
+           QStringLiteral(" WHERE 1=1 ");
 }
 QString comparisonYearPlans()
 {
@@ -211,21 +225,79 @@ void planBeforeStatements(std::map<QString, QString>& m)
                    QStringLiteral("s.ID_JB, s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, s.PRZEPLYW"));
 }
 
+// The positions of the linked plans with their task at the day: `unitJoin` names the plan's unit
+// row as jb (it may name the plan's resolution too), `tail` follows the task's join.
+QString linkedPositionRows(const QString& unitJoin, const QString& tail)
+{
+    return QStringLiteral("SELECT bj.ID_UCHWALY, poz.WARTOSC, poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.IDD, zad.RODZAJ,"
+                          " zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_JB, poz.ID_ZADANIA, bj.ID_JB, zad.NAZWA") +
+           kLinked + unitJoin +
+           QStringLiteral(" JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
+                          " LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA AND :DATAH BETWEEN zad.DATAH_OD AND zad.DATAH_DO"
+                          " AND zad.ID_UCHWALY >= 0") +
+           tail;
+}
+
+// The plan before per unit (kinds 9 and 10: the unit's plan by paragraph, chapter, section and
+// with the task's code); with `flowSplit` (kind 6, sections first) the section and chapter sums of
+// all units with the three flows side by side, the unit sums per section and chapter, and the
+// paragraph-group columns (no group chosen: zeros).
+void unitPlanBeforeStatements(std::map<QString, QString>& m, bool flowSplit)
+{
+    const QString zeros = flowSplit ? QStringLiteral(", 0, 0, 0, 0, 0, 0") : QString();
+    const QString paragraph = QStringLiteral("bj.ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.PRZEPLYW");
+    const QString paragraphSums = QStringLiteral("s.ID_JB, s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, s.PRZEPLYW");
+    m[QStringLiteral("qryBOPoZP")] = planBefore(paragraphSums + QStringLiteral(", SUM(s.W)") + zeros, paragraph, paragraphSums);
+    m[QStringLiteral("qryBOPoZKodZ")] =
+        planBefore(QStringLiteral("s.ID_JB, s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, zad.KOD_Z, s.PRZEPLYW, SUM(s.W)") + zeros, paragraph,
+                   QStringLiteral("s.ID_JB, s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, zad.KOD_Z, s.PRZEPLYW"));
+    if (!flowSplit) {
+        m[QStringLiteral("qryBOPoZR")] = planBefore(QStringLiteral("s.ID_JB, s.DZIAL, s.ROZDZIAL, s.PRZEPLYW, SUM(s.W), 0"),
+                                                    QStringLiteral("bj.ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PRZEPLYW"),
+                                                    QStringLiteral("s.ID_JB, s.DZIAL, s.ROZDZIAL, s.PRZEPLYW"));
+        m[QStringLiteral("qryBOPoZD")] = planBefore(QStringLiteral("s.ID_JB, s.DZIAL, s.PRZEPLYW, SUM(s.W), 0"),
+                                                    QStringLiteral("bj.ID_JB, poz.DZIAL, poz.PRZEPLYW"), QStringLiteral("s.ID_JB, s.DZIAL, s.PRZEPLYW"));
+        return;
+    }
+    const QString split = QStringLiteral(
+        ", SUM(CASE WHEN s.PRZEPLYW = 'D' THEN s.W ELSE 0 END), SUM(CASE WHEN s.PRZEPLYW = 'W' THEN s.W ELSE 0 END),"
+        " SUM(CASE WHEN s.PRZEPLYW = 'S' THEN s.W ELSE 0 END)");
+    m[QStringLiteral("qryBOPoZR")] = planBefore(QStringLiteral("0, s.DZIAL, s.ROZDZIAL, SUM(s.W)") + split + zeros + QStringLiteral(", 0"),
+                                                QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PRZEPLYW"), QStringLiteral("s.DZIAL, s.ROZDZIAL"));
+    m[QStringLiteral("qryBOPoZD")] = planBefore(QStringLiteral("0, s.DZIAL, SUM(s.W)") + split + zeros + QStringLiteral(", 0"),
+                                                QStringLiteral("poz.DZIAL, poz.PRZEPLYW"), QStringLiteral("s.DZIAL"));
+    m[QStringLiteral("qryBOPoZJB")] = planBefore(QStringLiteral("s.ID_JB, SUM(s.W), s.DZIAL, s.ROZDZIAL") + split + zeros,
+                                                 QStringLiteral("bj.ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PRZEPLYW"),
+                                                 QStringLiteral("s.DZIAL, s.ROZDZIAL, s.ID_JB"));
+    m[QStringLiteral("qryBOPoZSum")] = planBefore(QStringLiteral("s.PRZEPLYW, SUM(s.W)") + zeros, QStringLiteral("poz.PRZEPLYW"), QStringLiteral("s.PRZEPLYW"));
+    m[QStringLiteral("qryBOPoZPJB")] = planBefore(paragraphSums + QStringLiteral(", SUM(s.W)") + zeros, paragraph, paragraphSums);
+}
+
+// Kinds 6 and 10: the positions of the linked plans of units in the dictionary by unit and flow,
+// the plan before per unit.
+std::map<QString, QString> unitStatements(int kind)
+{
+    std::map<QString, QString> m;
+    planBeforeStatements(m);
+    const bool kind6 = kind == organ_budget::rkJednostki;
+    unitPlanBeforeStatements(m, kind6);
+    m[QStringLiteral("qryBO")] = linkedPositionRows(
+        QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB"),
+        QStringLiteral(" JOIN PB_S_PRZEPLYWY prze ON prze.PRZEPLYW = poz.PRZEPLYW ORDER BY ") +
+            (kind6 ? QStringLiteral("poz.DZIAL, poz.ROZDZIAL, jb.KOD_JB, prze.KOLEJ1, poz.PAR, poz.PAR4, poz.PRZEPLYW, zad.KOD_Z")
+                   : QStringLiteral("jb.KOD_JB, prze.KOLEJ1, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z")));
+    return m;
+}
+
 // Kinds 1 and 3: the positions of the flow by paragraph, the groups of the version's paragraphs,
 // the plan before of a paragraph over every section and chapter.
 std::map<QString, QString> paragraphStatements()
 {
     std::map<QString, QString> m;
     planBeforeStatements(m);
-    m[QStringLiteral("qryBO")] = QStringLiteral(
-        "SELECT bj.ID_UCHWALY, poz.WARTOSC, poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.IDD, zad.RODZAJ,"
-        " zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_JB, poz.ID_ZADANIA, bj.ID_JB, zad.NAZWA") +
-                                 kLinked + QStringLiteral(
-        " LEFT JOIN V_PB_S_JB jb ON jb.ID_JB = bj.ID_JB"
-        " JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
-        " LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA AND :DATAH BETWEEN zad.DATAH_OD AND zad.DATAH_DO"
-        " AND zad.ID_UCHWALY >= 0"
-        " ORDER BY poz.PRZEPLYW, poz.PAR, poz.PAR4, poz.DZIAL, poz.ROZDZIAL, jb.KOD_JB, zad.KOD_Z");
+    m[QStringLiteral("qryBO")] =
+        linkedPositionRows(QStringLiteral(" LEFT JOIN V_PB_S_JB jb ON jb.ID_JB = bj.ID_JB"),
+                           QStringLiteral(" ORDER BY poz.PRZEPLYW, poz.PAR, poz.PAR4, poz.DZIAL, poz.ROZDZIAL, jb.KOD_JB, zad.KOD_Z"));
     m[QStringLiteral("qryBOx")] = groupSums(QStringLiteral("SUM(CASE WHEN %1 THEN s.W ELSE 0 END), %2").arg(kInSet, kGroup), {}, linkedPlans(),
                                             kGroup, QStringLiteral(" ORDER BY sgrp.KOD_GRPAR"));
     m[QStringLiteral("qryBOPoZP")] = planBefore(QStringLiteral("0, '', '', s.PAR, s.PAR4, s.PRZEPLYW, SUM(s.W)"),
@@ -235,33 +307,44 @@ std::map<QString, QString> paragraphStatements()
 
 // Kind 2: the groups by section and chapter with the change's increases and decreases and the
 // plan before, the decreases, increases and the state before by section and over the flow, the
-// comparison year over the flow.
-std::map<QString, QString> classificationStatements()
+// comparison year over the flow. Kind 9 (`units`): the same per unit code (the plan row's
+// KOD_JB, as KJB), but over the comparison year; its plan before per unit.
+std::map<QString, QString> classificationStatements(bool units)
 {
     std::map<QString, QString> m;
     planBeforeStatements(m);
-    m[QStringLiteral("qryBOPoZP")] =
-        planBefore(QStringLiteral("0, s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, s.PRZEPLYW, SUM(s.W)"),
-                   QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.PRZEPLYW"),
-                   QStringLiteral("s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, s.PRZEPLYW"));
+    // The unit code as a key of the sums, a column and a grouping of the totals.
+    const QString unitKey = units ? QStringLiteral("bj.KOD_JB AS KJB, ") : QString();
+    const QString unitCol = units ? QStringLiteral("s.KJB, ") : QString();
+    if (units) {
+        unitPlanBeforeStatements(m, false);
+        m[QStringLiteral("qryBO")] = linkedPositionRows(
+            QStringLiteral(" JOIN PB_UCHWALY uchw ON uchw.ID_UCHWALY = bj.ID_UCHWALY LEFT JOIN V_PB_S_JB jb ON jb.ID_JB = bj.ID_JB"),
+            QStringLiteral(" ORDER BY jb.KOD_JB, poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, uchw.DATA_U, uchw.KOLEJ_U"));
+    } else
+        m[QStringLiteral("qryBOPoZP")] =
+            planBefore(QStringLiteral("0, s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, s.PRZEPLYW, SUM(s.W)"),
+                       QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.PRZEPLYW"),
+                       QStringLiteral("s.DZIAL, s.ROZDZIAL, s.PAR, s.PAR4, s.PRZEPLYW"));
     // Increases and decreases by the sign of each position of the current resolution.
     m[QStringLiteral("qryBOx1")] = groupSums(
         QStringLiteral("SUM(CASE WHEN s.SG >= 0 AND s.U = :CUR AND %1 THEN s.W ELSE 0 END),"
                        " SUM(CASE WHEN s.SG < 0 AND s.U = :CUR AND %1 THEN -s.W ELSE 0 END),"
-                       " SUM(CASE WHEN s.U <> :CUR AND %1 THEN s.W ELSE 0 END), s.DZIAL, s.ROZDZIAL, %2")
-            .arg(kInSet, kGroup),
-        QStringLiteral("poz.DZIAL, poz.ROZDZIAL, bj.ID_UCHWALY AS U, SIGN(poz.WARTOSC) AS SG"), linkedOrEarlierPlans(),
-        QStringLiteral("s.DZIAL, s.ROZDZIAL, ") + kGroup, QStringLiteral(" ORDER BY s.DZIAL, s.ROZDZIAL, sgrp.KOD_GRPAR"));
+                       " SUM(CASE WHEN s.U <> :CUR AND %1 THEN s.W ELSE 0 END), s.DZIAL, s.ROZDZIAL, %3%2")
+            .arg(kInSet, kGroup, unitCol),
+        QStringLiteral("poz.DZIAL, poz.ROZDZIAL, ") + unitKey + QStringLiteral("bj.ID_UCHWALY AS U, SIGN(poz.WARTOSC) AS SG"),
+        linkedOrEarlierPlans(units), unitCol + QStringLiteral("s.DZIAL, s.ROZDZIAL, ") + kGroup,
+        QStringLiteral(" ORDER BY s.DZIAL, s.ROZDZIAL, sgrp.KOD_GRPAR"));
     const auto changes = [&](bool section) {
         const QString dz = section ? QStringLiteral("s.DZIAL, ") : QString();
-        const QString key = section ? QStringLiteral("poz.DZIAL, ") : QString();
-        const QString part = QStringLiteral("%1, SUM(CASE WHEN %2 THEN s.W ELSE 0 END), s.PRZEPLYW, %3%4");
+        const QString key = unitKey + (section ? QStringLiteral("poz.DZIAL, ") : QString());
+        const QString part = QStringLiteral("%1, SUM(CASE WHEN %2 THEN s.W ELSE 0 END), ") + unitCol + QStringLiteral("s.PRZEPLYW, %3%4");
         const QString linked = groupSums(part.arg(QStringLiteral("s.TYP"), kInSet, dz, kGroup),
                                          QStringLiteral("CASE WHEN poz.WARTOSC < 0 THEN 'M' ELSE 'P' END AS TYP, ") + key + QStringLiteral("poz.PRZEPLYW"),
-                                         linkedPlans() + QStringLiteral(" AND poz.WARTOSC IS NOT NULL "),
-                                         QStringLiteral("s.TYP, s.PRZEPLYW, ") + dz + kGroup);
-        const QString before = groupSums(part.arg(QStringLiteral("'S'"), kInSet, dz, kGroup), key + QStringLiteral("poz.PRZEPLYW"), earlierPlans(),
-                                         QStringLiteral("s.PRZEPLYW, ") + dz + kGroup);
+                                         linkedPlans(units) + QStringLiteral(" AND poz.WARTOSC IS NOT NULL "),
+                                         QStringLiteral("s.TYP, ") + unitCol + QStringLiteral("s.PRZEPLYW, ") + dz + kGroup);
+        const QString before = groupSums(part.arg(QStringLiteral("'S'"), kInSet, dz, kGroup), key + QStringLiteral("poz.PRZEPLYW"), earlierPlans(units),
+                                         unitCol + QStringLiteral("s.PRZEPLYW, ") + dz + kGroup);
         return linked + QStringLiteral(" UNION ALL ") + before + (section ? QStringLiteral(" ORDER BY 3, 4, 5") : QStringLiteral(" ORDER BY 3, 5, 4, 1"));
     };
     m[QStringLiteral("qryBOxGrP")] = changes(true);
@@ -269,11 +352,11 @@ std::map<QString, QString> classificationStatements()
     // The groups of each section of the version, with the section's name: no sums, so the
     // paragraphs of the flow once each.
     m[QStringLiteral("qryBOxGrP0")] = QStringLiteral(
-        "SELECT s.PRZEPLYW, s.DZIAL, %1, dz.NAZWA FROM (SELECT DISTINCT poz.PRZEPLYW, poz.DZIAL, poz.PAR %2 AND poz.PRZEPLYW = :FLOW) s"
+        "SELECT %3s.PRZEPLYW, s.DZIAL, %1, dz.NAZWA FROM (SELECT DISTINCT %4poz.PRZEPLYW, poz.DZIAL, poz.PAR %2 AND poz.PRZEPLYW = :FLOW) s"
         " JOIN PB_GRUPY_PAR grp ON grp.PAR = s.PAR AND :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO"
         " JOIN PB_S_GRUPY_PAR_X sgrp ON sgrp.ID_GRPAR = grp.ID_GRPAR AND sgrp.RODZAJ = 0 AND sgrp.PRZEPLYW = :FLOW"
         " AND :DATA_U BETWEEN sgrp.DATA_OD AND sgrp.DATA_DO JOIN S_DZIAL dz ON dz.DZIAL = s.DZIAL"
-        " GROUP BY s.PRZEPLYW, s.DZIAL, %1, dz.NAZWA").arg(kGroup, linkedPlans());
+        " GROUP BY %3s.PRZEPLYW, s.DZIAL, %1, dz.NAZWA").arg(kGroup, linkedPlans(units), unitCol, unitKey);
     m[QStringLiteral("qryBOxGrPSumU")] = groupSums(
         QStringLiteral("SUM(CASE WHEN %1 THEN s.W ELSE 0 END), s.PRZEPLYW, %2,"
                        " SUM(CASE WHEN s.DU <= :dataStan AND %1 THEN s.W ELSE 0 END),"
@@ -296,7 +379,9 @@ HandWritten handWritten(TBudzetODruk& d, int kind, const std::vector<bench::Bare
 {
     std::map<QString, QString> own;
     if (kind == organ_budget::rkDochodyPar || kind == organ_budget::rkWydatkiPar) own = paragraphStatements();
-    if (kind == organ_budget::rkWydatkiKlas) own = classificationStatements();
+    if (kind == organ_budget::rkWydatkiKlas || kind == organ_budget::rkWydatkiJedKlas)
+        own = classificationStatements(kind == organ_budget::rkWydatkiJedKlas);
+    if (kind == organ_budget::rkJednostki || kind == organ_budget::rkDWJedKlas) own = unitStatements(kind);
     const auto orZero = [](const QDate& day) { return day.isValid() ? day : QDate(1899, 12, 30); };
     const QVariantMap values{{QStringLiteral("VERSION"), d.Ctx.idSpraw},
                              {QStringLiteral("DATAH"), d.Ctx.current.dataUod},
@@ -436,25 +521,27 @@ void OrganReport(benchmark::State& state)
                                "the statements with subqueries and with lists"))
             return;
     }
+    const bool handOnly = qEnvironmentVariableIsSet("TARVO_BENCH_HAND_ONLY");
     bench::Turns handTurns, datasets, layouts;
     bench::Answer bare;
     for (auto _ : state) {
-        // The three sides in turns: each iteration starts with the next one.
+        // The sides in turns: each iteration starts with the next one.
         std::vector<bench::BareRows> fetched, written;
         double ours = 0, same = 0, own = 0;
-        const std::function<void()> sides[] = {[&] { ours = bench::Turns::timed([&] { d->BuildDatasets(); }); },
-                                               [&] { same = bench::Turns::timed([&] { fetched = bench::fetchBare(d->DB(), statements); }); },
-                                               [&] { own = bench::Turns::timed([&] { written = bench::fetchBare(d->DB(), hand.statements); }); }};
-        const size_t first = datasets.empty() ? 0 : size_t(iteration++ % 3);
-        for (size_t k = 0; k < 3; ++k) sides[(first + k) % 3]();
-        datasets.add(ours, same);
+        std::vector<std::function<void()>> sides = {[&] { ours = bench::Turns::timed([&] { d->BuildDatasets(); }); },
+                                                    [&] { own = bench::Turns::timed([&] { written = bench::fetchBare(d->DB(), hand.statements); }); }};
+        if (!handOnly) sides.push_back([&] { same = bench::Turns::timed([&] { fetched = bench::fetchBare(d->DB(), statements); }); });
+        const size_t first = handTurns.empty() ? 0 : size_t(iteration++ % sides.size());
+        for (size_t k = 0; k < sides.size(); ++k) sides[(first + k) % sides.size()]();
         handTurns.add(ours, own);
-        bare = bench::AnswerOf(fetched);
         bench::Answer answer;
         for (TReportQuery* q : d->AllQueries())
             if (q->ds.Active()) answer = answer + bench::AnswerOfAllRows(q->ds);
-        if (!bench::SameAnswer(state, answer, bare)) return;
-        if (!bench::SameAnswer(state, answer, bench::AnswerOf(written), "the print's and the hand-written answers")) return;
+        bare = bench::AnswerOf(written);
+        if (!bench::SameAnswer(state, answer, bare, "the print's and the hand-written answers")) return;
+        if (handOnly) continue;
+        datasets.add(ours, same);
+        if (!bench::SameAnswer(state, answer, bench::AnswerOf(fetched))) return;
 
         // The same rows from memory: every bound query's rows copied (not timed).
         report::Report r;
@@ -480,15 +567,24 @@ void OrganReport(benchmark::State& state)
     state.counters["rows"] = benchmark::Counter(double(bare.rows));
     state.counters["positions"] = benchmark::Counter(double(d->qryBO.ds.Active() ? d->qryBO.ds.RecordCount() : 0));
     handTurns.report(state);
-    datasets.report(state, "same_");
     state.counters["borrowed"] = double(hand.borrowed);
+    if (handOnly) return;
+    datasets.report(state, "same_");
     layouts.report(state, "layout_");
 }
 
 }  // namespace
 
 // Kinds 1 and 3 (by paragraph), 2 and 9 (by classification), 6 and 10 (by unit).
-BENCHMARK(OrganReport)->Arg(1)->Arg(3)->Arg(2)->Arg(9)->Arg(6)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(OrganReport)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(2)
+    ->Arg(9)
+    ->Arg(6)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(qEnvironmentVariableIntValue("TARVO_BENCH_ITERATIONS") > 0 ? qEnvironmentVariableIntValue("TARVO_BENCH_ITERATIONS") : 2);
 
 int main(int argc, char** argv)
 {

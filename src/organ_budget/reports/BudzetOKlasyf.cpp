@@ -1,4 +1,5 @@
 #include "organ_budget/reports/BudzetOKlasyf.h"
+#include "organ_budget/reports/SumsBeforeTasks.h"
 
 #include <algorithm>
 
@@ -103,13 +104,17 @@ QStringList fromPart(const TSqlLines& sql, const QStringList& skip)
     return out;
 }
 
-// The standard parameters of a paragraph-group statement and its flow.
+// The standard parameters of a paragraph-group statement and its flow; the statement runs with
+// the positions summed before the groups and the task are joined where it has that shape
+// (SumsBeforeGroupJoin), its lines stay as built.
 void bindGroupStatement(TBudzetODruk& d, TReportQuery& q, const QString& flow)
 {
     d.SetParamsSQL(q);
     q.params.insert(QStringLiteral("PRZEPLYW"), flow);
     bindStateDates(d, q);
     d.Apply(q);
+    const QString summed = SumsBeforeGroupJoin(q.sql);
+    if (!summed.isEmpty()) q.ds.SetSql(summed);  // the bound values stay
 }
 
 void link(TReportQuery& q, TReportQuery& master, const QString& fields)

@@ -24,4 +24,23 @@ namespace tarvo::organ_budget {
 // column other than the unit outside the inner part): the caller then runs `sql` as it stands.
 QString SumsBeforeTaskJoin(const TSqlLines& sql, const QStringList& taskJoin);
 
+// The paragraph-group statements of the classification print read every position with its plan,
+// unit, resolution, paragraph groups and task, and sum per group. The same rows come from summing
+// the positions first by the position columns the statement names (and the plan, unit or
+// resolution columns it names, and the sign of the amount where it is tested), and joining the
+// paragraph groups, the task and the section's name to those sums.
+//
+// `sql` rewritten so, part by part of a UNION ALL: each part FROM PB_GRUPY_PAR grp, its group
+// definitions (sgrp), JOIN PB_BUDZET_J_POZ poz ON grp.PAR=poz.PAR, the plan (bj), unit (jb),
+// resolution (uchw), task (zad) and section (dz) joins, WHERE 1=1 and conditions each led by AND,
+// GROUP BY and an ORDER BY. The conditions that choose plans alone (the lists on poz.IDSPRAW,
+// the plan's own columns) are tested on the plans, read first, whose positions are then read
+// through the plans' index. The sums stand as `poz`, a plan, unit or resolution column named
+// outside the sums as the sums' column of its name. Every aggregate outside must be SUM of the
+// amount, signed, or of a CASE giving the amount, its negation or zero. Rows, column names and
+// types are those of `sql`.
+//
+// Empty when the statement has not that shape: the caller then runs `sql` as it stands.
+QString SumsBeforeGroupJoin(const TSqlLines& sql);
+
 }  // namespace tarvo::organ_budget

@@ -60,6 +60,10 @@ inline std::vector<PrintStatement> PlanListsAsConditions(organ_budget::TBudzetOD
         lists.push_back({d.LastYearCondition(year), QStringLiteral("(bj.ROK = :%1 AND bj.STATUS = 9)").arg(name)});
         values.insert(name, year);
     }
+    // A statement that reads its plans first holds a list on the plans' own IDSPRAW.
+    for (size_t i = 0, n = lists.size(); i < n; ++i)
+        if (lists[i].first.contains(QLatin1String("poz.IDSPRAW")))
+            lists.push_back({QString(lists[i].first).replace(QLatin1String("poz.IDSPRAW"), QLatin1String("bj.IDSPRAW")), lists[i].second});
     for (PrintStatement& s : statements) {
         bool changed = false;
         for (const auto& [list, condition] : lists) {

@@ -22,8 +22,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -122,7 +124,113 @@ protected:
     QString nag(TBudzetODruk& d, const char* field) { return d.memNag.FieldByName(field).AsString(); }
     int confRows() { return scalar(dm->DB, QStringLiteral("SELECT COUNT(*) FROM CONF")).toInt(); }
 
-    int pb = 0, kp = 0, version = 0;
+    // The positions of the sweeps below: tasks with two versions, none or a later one at the
+    // date, units, chapters and flows of both kinds, an adopted change before the current one.
+    void sweepFixture()
+    {
+        // Tasks that find two versions or none at the date: two versions valid (and a proposal that
+        // counts never), one whose only version is later, positions of no task; tasks of both budget
+        // parts, of a statutory group and under a parent task; two units, two chapters, both flows;
+        // an adopted change before the current one, whose plans count as the plan before too.
+        const int twice = AddTask(seed(), {seeded.unitAll, QStringLiteral("Z1"), QStringLiteral("Zadanie 1")});
+        TaskSpec again{seeded.unitAll, QStringLiteral("Z1"), QStringLiteral("Zadanie 1 (2)")};
+        again.idZadania = twice;
+        again.idZhist = 2;
+        again.typPg = QStringLiteral("G");
+        AddTask(seed(), again);
+        TaskSpec proposal = again;
+        proposal.idZhist = 3;
+        proposal.idUchwaly = -1;
+        AddTask(seed(), proposal);
+        TaskSpec late{seeded.unitMarch05, QStringLiteral("Z2"), QStringLiteral("Zadanie 2")};
+        late.datahOd = QDate(2012, 1, 1);
+        const int later = AddTask(seed(), late);
+        TaskSpec district{seeded.unitAll, QStringLiteral("Z3"), QStringLiteral("Zadanie powiatowe")};
+        district.typPg = QStringLiteral("P");
+        district.grupaWzp = seeded.group100;
+        const int parent = AddTask(seed(), district);
+        TaskSpec child{seeded.unitMarch05, QStringLiteral("Z4"), QStringLiteral("Zadanie podrzędne")};
+        child.typPg = QStringLiteral("G");
+        child.zadParent = parent;
+        child.zadLevel = 2;
+        child.grupaWzp = seeded.group10;
+        const int sub = AddTask(seed(), child);
+        // Paragraph groups: 401 in two groups of the flow (one of current spending, one counting
+        // only the fourth digits 8 and 9), 411 in one, 430 in none, the income paragraph 097 in its own.
+        const int salaries = AddParagraphGroup(seed(), {.kod = QStringLiteral("W01"), .nazwa = QStringLiteral("Wynagrodzenia"), .kod0 = QStringLiteral("B000")});
+        AddGroupParagraph(seed(), salaries, QStringLiteral("401"));
+        AddGroupParagraph(seed(), salaries, QStringLiteral("411"));
+        const int digits89 = AddParagraphGroup(seed(), {.kod = QStringLiteral("W02"), .nazwa = QStringLiteral("Cyfry 8 i 9"), .par4Gset = QStringLiteral("89"), .par4G = 3});
+        AddGroupParagraph(seed(), digits89, QStringLiteral("401"));
+        const int taxes = AddParagraphGroup(seed(), {.kod = QStringLiteral("D01"), .przeplyw = QStringLiteral("D"), .nazwa = QStringLiteral("Podatki")});
+        AddGroupParagraph(seed(), taxes, QStringLiteral("097"));
+
+        pb = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+        const int budgetAll = plan(seeded.unitAll, pb, 9), budgetMarch = plan(seeded.unitMarch05, pb, 9);
+        struct Row {
+            int plan, task;
+            double amount;
+            const char *par, *flow, *chapter;
+        };
+        const Row budget[] = {{budgetAll, twice, 1000, "401", "W", "80101"},   {budgetAll, twice, 250.5, "411", "W", "80101"},
+                              {budgetAll, twice, 40, "401", "W", "80104"},     {budgetAll, later, 300, "401", "W", "80101"},
+                              {budgetAll, 0, 75, "401", "W", "80101"},         {budgetAll, parent, 600, "430", "W", "80104"},
+                              {budgetAll, parent, 2000, "097", "D", "80101"},  {budgetMarch, sub, 120, "401", "W", "80101"},
+                              {budgetMarch, sub, 80, "401", "W", "80101"},     {budgetMarch, later, 33.33, "411", "W", "80104"},
+                              {budgetMarch, 0, 500, "097", "D", "80104"},      {budgetMarch, twice, -12.25, "401", "W", "80101"}};
+        for (const Row& r : budget)
+            position(r.plan, r.amount, QLatin1String(r.par), r.task, QLatin1String(r.flow), QStringLiteral("801"), QLatin1String(r.chapter));
+        const int earlier = resolution(QStringLiteral("KP"), 9, QDate(2011, 2, 1), 1, 3);
+        position(plan(seeded.unitAll, earlier, 9), 10, QStringLiteral("401"), twice);
+        position(plan(seeded.unitMarch05, earlier, 9), 20, QStringLiteral("411"), sub, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80104"));
+        kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 3);
+        const int change = plan(seeded.unitAll, kp, 0), changeMarch = plan(seeded.unitMarch05, kp, 0);
+        position(change, 100, QStringLiteral("401"), twice);
+        position(change, -40, QStringLiteral("411"), later);
+        position(changeMarch, 300, QStringLiteral("097"), 0, QStringLiteral("D"));
+        // A decrease of the same paragraph and task as an increase of another unit: increases and
+        // decreases are told apart position by position, never by their sum.
+        position(changeMarch, -30, QStringLiteral("401"), twice);
+        version = organ(kp, 0, {change, changeMarch});
+        openChange();
+        compute();
+        sweepParent = parent;
+    }
+    // Every kind of print with each of eight option rows at four detail levels, built, handed to
+    // `check` (with the description of the print in its trace).
+    void forEverySweepPrint(const std::function<void(int kind, TBudzetODruk& d)>& check)
+    {
+        struct Options {
+            bool wgNadrz, partG, lists, inPlan, wszystkie;
+            const char* letters;
+        };
+        const Options options[] = {{false, false, false, false, false, ""},   {true, false, false, false, true, "1"},
+                                   {false, true, false, true, false, "R"},    {false, true, true, true, true, "1K"},
+                                   {true, true, true, false, false, "RZ"},    {false, false, true, true, false, "12M"},
+                                   {true, false, true, true, true, "K2Z"},    {false, true, false, false, true, "x1R"}};
+        TSelectionLists selections;
+        selections.List(skTypyJ).Toggle(QStringLiteral("JB"));
+        selections.List(skRozdzSel).Toggle(QStringLiteral("80101"));
+        selections.List(skZadNSel).Toggle(QString::number(sweepParent));
+        for (int kind = 0; kind < kReportKindCount; ++kind) {
+            for (const Options& o : options) {
+                for (int level : {0, 4, 10, 11}) {
+                    const QString where =
+                        QStringLiteral("kind %1 level %2 letters '%3' options %4").arg(kind).arg(level).arg(QLatin1String(o.letters)).arg(&o - options);
+                    SCOPED_TRACE(where.toStdString());
+                    const std::unique_ptr<TBudzetODruk> made = print(kind, QLatin1String(o.letters), level, o.partG, selections, o.lists);
+                    TBudzetODruk& d = *made;
+                    d.Choices.wgNadrz = o.wgNadrz;
+                    d.Choices.pokazPozycje = o.wszystkie ? 1 : 0;
+                    d.Choices.unitTypesInPlan = d.Choices.taskKindsInPlan = d.Choices.taskGroupsInPlan = d.Choices.parGroupsInPlan = o.inPlan;
+                    ASSERT_NO_THROW(d.BuildDatasets());
+                    check(kind, d);
+                }
+            }
+        }
+    }
+
+    int pb = 0, kp = 0, version = 0, sweepParent = 0;
     QTemporaryDir reports;
 };
 
@@ -617,105 +725,57 @@ TEST_F(BudzetODrukDb, PlansReadAsListsGiveTheRowsOfTheConditionsTheyStandFor)
 
 TEST_F(BudzetODrukDb, PlanBeforeSummedFirstGivesTheRowsOfEveryPositionJoinedToItsTask)
 {
-    // Tasks that find two versions or none at the date: two versions valid (and a proposal that
-    // counts never), one whose only version is later, positions of no task; tasks of both budget
-    // parts, of a statutory group and under a parent task; two units, two chapters, both flows;
-    // an adopted change before the current one, whose plans count as the plan before too.
-    const int twice = AddTask(seed(), {seeded.unitAll, QStringLiteral("Z1"), QStringLiteral("Zadanie 1")});
-    TaskSpec again{seeded.unitAll, QStringLiteral("Z1"), QStringLiteral("Zadanie 1 (2)")};
-    again.idZadania = twice;
-    again.idZhist = 2;
-    again.typPg = QStringLiteral("G");
-    AddTask(seed(), again);
-    TaskSpec proposal = again;
-    proposal.idZhist = 3;
-    proposal.idUchwaly = -1;
-    AddTask(seed(), proposal);
-    TaskSpec late{seeded.unitMarch05, QStringLiteral("Z2"), QStringLiteral("Zadanie 2")};
-    late.datahOd = QDate(2012, 1, 1);
-    const int later = AddTask(seed(), late);
-    TaskSpec district{seeded.unitAll, QStringLiteral("Z3"), QStringLiteral("Zadanie powiatowe")};
-    district.typPg = QStringLiteral("P");
-    district.grupaWzp = seeded.group100;
-    const int parent = AddTask(seed(), district);
-    TaskSpec child{seeded.unitMarch05, QStringLiteral("Z4"), QStringLiteral("Zadanie podrzędne")};
-    child.typPg = QStringLiteral("G");
-    child.zadParent = parent;
-    child.zadLevel = 2;
-    child.grupaWzp = seeded.group10;
-    const int sub = AddTask(seed(), child);
-
-    pb = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
-    const int budgetAll = plan(seeded.unitAll, pb, 9), budgetMarch = plan(seeded.unitMarch05, pb, 9);
-    struct Row {
-        int plan, task;
-        double amount;
-        const char *par, *flow, *chapter;
-    };
-    const Row budget[] = {{budgetAll, twice, 1000, "401", "W", "80101"},   {budgetAll, twice, 250.5, "411", "W", "80101"},
-                          {budgetAll, twice, 40, "401", "W", "80104"},     {budgetAll, later, 300, "401", "W", "80101"},
-                          {budgetAll, 0, 75, "401", "W", "80101"},         {budgetAll, parent, 600, "430", "W", "80104"},
-                          {budgetAll, parent, 2000, "097", "D", "80101"},  {budgetMarch, sub, 120, "401", "W", "80101"},
-                          {budgetMarch, sub, 80, "401", "W", "80101"},     {budgetMarch, later, 33.33, "411", "W", "80104"},
-                          {budgetMarch, 0, 500, "097", "D", "80104"},      {budgetMarch, twice, -12.25, "401", "W", "80101"}};
-    for (const Row& r : budget)
-        position(r.plan, r.amount, QLatin1String(r.par), r.task, QLatin1String(r.flow), QStringLiteral("801"), QLatin1String(r.chapter));
-    const int earlier = resolution(QStringLiteral("KP"), 9, QDate(2011, 2, 1), 1, 3);
-    position(plan(seeded.unitAll, earlier, 9), 10, QStringLiteral("401"), twice);
-    position(plan(seeded.unitMarch05, earlier, 9), 20, QStringLiteral("411"), sub, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80104"));
-    kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 3);
-    const int change = plan(seeded.unitAll, kp, 0), changeMarch = plan(seeded.unitMarch05, kp, 0);
-    position(change, 100, QStringLiteral("401"), twice);
-    position(change, -40, QStringLiteral("411"), later);
-    position(changeMarch, 300, QStringLiteral("097"), 0, QStringLiteral("D"));
-    version = organ(kp, 0, {change, changeMarch});
-    openChange();
-    compute();
+    sweepFixture();
     db::Connection& c = dm->DB;
-
-    struct Options {
-        bool wgNadrz, partG, lists, inPlan, wszystkie;
-        const char* letters;
-    };
-    const Options options[] = {{false, false, false, false, false, ""},   {true, false, false, false, true, "1"},
-                               {false, true, false, true, false, "R"},    {false, true, true, true, true, "1K"},
-                               {true, true, true, false, false, "RZ"},    {false, false, true, true, false, "12M"},
-                               {true, false, true, true, true, "K2Z"},    {false, true, false, false, true, "x1R"}};
-    TSelectionLists selections;
-    selections.List(skTypyJ).Toggle(QStringLiteral("JB"));
-    selections.List(skRozdzSel).Toggle(QStringLiteral("80101"));
-    selections.List(skZadNSel).Toggle(QString::number(parent));
     std::map<int, int> summedByKind;
     int declined = 0;
-    for (int kind = 0; kind < kReportKindCount; ++kind) {
-        for (const Options& o : options) {
-            for (int level : {0, 4, 10, 11}) {
-                const QString where = QStringLiteral("kind %1 level %2 letters '%3' options %4").arg(kind).arg(level).arg(QLatin1String(o.letters)).arg(&o - options);
-                SCOPED_TRACE(where.toStdString());
-                const std::unique_ptr<TBudzetODruk> made = print(kind, QLatin1String(o.letters), level, o.partG, selections, o.lists);
-                TBudzetODruk& d = *made;
-                d.Choices.wgNadrz = o.wgNadrz;
-                d.Choices.pokazPozycje = o.wszystkie ? 1 : 0;
-                d.Choices.unitTypesInPlan = d.Choices.taskKindsInPlan = d.Choices.taskGroupsInPlan = d.Choices.parGroupsInPlan = o.inPlan;
-                ASSERT_NO_THROW(d.BuildDatasets());
-                for (TReportQuery* q : {&d.qryBOPoZ, &d.qryBOPoZP, &d.qryBOPoZPJB, &d.qryBOPoZR, &d.qryBOPoZD, &d.qryBOPoZJB, &d.qryBOPoZSum,
-                                        &d.qryBOPoZKodZ}) {
-                    if (!q->ds.Active()) continue;
-                    const QString plain = q->sql.Text();
-                    if (q->ds.Sql() == plain) {
-                        declined += plain.contains(QLatin1String("PB_ZADANIA zad")) ? 1 : 0;
-                        continue;
-                    }
-                    ++summedByKind[kind];
-                    EXPECT_EQ(sortedRows(c, {q->ds.Sql(), q->ds.Params()}, true), sortedRows(c, {plain, q->ds.Params()}, true))
-                        << q->ds.Name.toStdString() << "\n" << q->ds.Sql().toStdString();
-                }
+    forEverySweepPrint([&](int kind, TBudzetODruk& d) {
+        for (TReportQuery* q : {&d.qryBOPoZ, &d.qryBOPoZP, &d.qryBOPoZPJB, &d.qryBOPoZR, &d.qryBOPoZD, &d.qryBOPoZJB, &d.qryBOPoZSum,
+                                &d.qryBOPoZKodZ}) {
+            if (!q->ds.Active()) continue;
+            const QString plain = q->sql.Text();
+            if (q->ds.Sql() == plain) {
+                declined += plain.contains(QLatin1String("PB_ZADANIA zad")) ? 1 : 0;
+                continue;
             }
+            ++summedByKind[kind];
+            EXPECT_EQ(sortedRows(c, {q->ds.Sql(), q->ds.Params()}, true), sortedRows(c, {plain, q->ds.Params()}, true))
+                << q->ds.Name.toStdString() << "\n" << q->ds.Sql().toStdString();
         }
-    }
+    });
     // Every kind of the organ's reports by paragraph, classification and unit reads its plan before
     // summed first.
     for (int kind : {rkDochodyPar, rkWydatkiPar, rkWydatkiKlas, rkWydatkiJedKlas, rkJednostki, rkDWJedKlas})
         EXPECT_GT(summedByKind[kind], 0) << kind;
     EXPECT_EQ(declined, 0);
+}
+
+TEST_F(BudzetODrukDb, GroupStatementsSummedFirstGiveTheRowsOfEveryPositionJoinedToItsGroups)
+{
+    sweepFixture();
+    db::Connection& c = dm->DB;
+    std::map<int, int> summedByKind;
+    int declined = 0, rows = 0;
+    const std::set<int> classification = {rkDochodyKlas, rkWydatkiKlas, rkDochodyJedKlas, rkWydatkiJedKlas};
+    forEverySweepPrint([&](int kind, TBudzetODruk& d) {
+        if (!classification.count(kind)) return;
+        for (TReportQuery* q : {&d.qryBOx1, &d.qryBOxGrP, &d.qryBOxGrP0, &d.qryBOxGrPSum, &d.qryBOxGrPSumU}) {
+            if (!q->ds.Active()) continue;
+            const QString plain = q->sql.Text();
+            if (q->ds.Sql() == plain) {
+                ++declined;
+                ADD_FAILURE() << "not summed first: " << q->ds.Name.toStdString() << "\n" << plain.toStdString();
+                continue;
+            }
+            ++summedByKind[kind];
+            const QStringList summed = sortedRows(c, {q->ds.Sql(), q->ds.Params()}, true);
+            rows += int(summed.size()) - 1;
+            EXPECT_EQ(summed, sortedRows(c, {plain, q->ds.Params()}, true)) << q->ds.Name.toStdString() << "\n" << q->ds.Sql().toStdString();
+        }
+    });
+    // The classification kinds, of revenue and spending, totals and by unit, read their groups
+    // summed first.
+    for (int kind : classification) EXPECT_GT(summedByKind[kind], 0) << kind;
+    EXPECT_EQ(declined, 0);
+    EXPECT_GT(rows, 0);
 }
