@@ -147,6 +147,7 @@ TReconcileGrid::TReconcileGrid(QWidget* parent, const QString& objectName, const
     }
     mem_.Open();
     grid_ = new ui::DataGrid(&mem_, parent);
+    setParent(grid_);
     grid_->setObjectName(objectName);
     grid_->declareColumns(declared);
     grid_->horizontalHeader()->setStretchLastSection(true);

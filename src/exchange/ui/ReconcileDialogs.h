@@ -9,6 +9,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/ui/GuardedDialog.h"
 
+#include <QObject>
 #include <QString>
 #include <algorithm>
 #include <functional>
@@ -28,8 +29,9 @@ class DataGrid;
 namespace tarvo::exchange {
 
 // A grid over some rows of a table: the rows copied into a memory table, the grid's row named
-// back as the table's row.
-class TReconcileGrid {
+// back as the table's row. It belongs to its grid and goes with it, after it: the grid shows
+// its memory table to the end.
+class TReconcileGrid : public QObject {
 public:
     TReconcileGrid(QWidget* parent, const QString& objectName, const QList<std::pair<QString, QString>>& columns);
     ui::DataGrid* grid() const { return grid_; }
