@@ -228,6 +228,11 @@ void LoadedRows::Add(Cells key, Cells values)
 {
     const size_t columns = size_t(writer_.Columns().size());
     if (values.size() > columns) values = values.first(columns);
+    // A row loaded again takes the values read last.
+    auto renew = [&](int slot) {
+        const size_t row = entries_[size_t(slot)].row;
+        for (size_t c = 0; c < columns; ++c) values_.set(row, int(c), c < values.size() ? values[c] : QVariant());
+    };
     const int slot = int(entries_.size());
     NumberKey nk;
     qint64 first = 0;
@@ -237,8 +242,7 @@ void LoadedRows::Add(Cells key, Cells values)
         const qsizetype had = numberIndex_.size();
         int& at = numberIndex_[nk];
         if (numberIndex_.size() == had) {
-            const size_t row = entries_[size_t(at)].row;
-            for (size_t c = 0; c < columns; ++c) values_.set(row, int(c), c < values.size() ? values[c] : QVariant());
+            renew(at);
             return;
         }
         at = slot;
@@ -247,8 +251,7 @@ void LoadedRows::Add(Cells key, Cells values)
     } else {
         RowKey k(key);
         if (const auto found = index_.constFind(k); found != index_.cend()) {
-            const size_t row = entries_[size_t(*found)].row;
-            for (size_t c = 0; c < columns; ++c) values_.set(row, int(c), c < values.size() ? values[c] : QVariant());
+            renew(*found);
             return;
         }
         firstIsNumber = !k.parts.isEmpty() && k.parts.front().kind == 1;
