@@ -521,6 +521,7 @@ QString HighestStepShown(UpgradeContext& c)
     };  // KeyColumn: the column is part of the table's primary key
     // An object each of these steps makes and no later step removes, newest first.
     static const Mark marks[] = {
+        {"0.994", Kind::Index, "PB_WNIOSEK_J_POZ_IDSPRAW", nullptr},
         {"0.993", Kind::KeyColumn, "PB_LIMITY_WPF_TYP", "ID_JB"},
         {"0.987", Kind::Index, "PB_MAPOWANIE_GPAR_SRC_ZEWN", nullptr},
         // A plan formula in the form that picks the plan versions first (gone only if the user has

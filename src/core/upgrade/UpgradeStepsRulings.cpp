@@ -198,6 +198,17 @@ void step0993(Ctx& c)
     c.rebuildPrimaryKey(s("PB_LIMITY_WPF_TYP"), s("PB_LIMITY_WPF_TYP_PRIMARY"), {s("ID_TYP"), s("ID_JB"), s("ID_UCHWALY"), s("ROK")});
 }
 
+// A unit's plans and a request's lines were reached only through other columns: each unit's
+// expected execution went through the plans' status (every unit's plans of that status, for each
+// unit) and the balance tested every request line of the county against its list of requests.
+void step0994(Ctx& c)
+{
+    addIndexes(c, {
+                      {"PB_BUDZET_J_ID_JB", "PB_BUDZET_J", {s("ID_JB")}},
+                      {"PB_WNIOSEK_J_POZ_IDSPRAW", "PB_WNIOSEK_J_POZ", {s("IDSPRAW")}},
+                  });
+}
+
 }  // namespace
 
 std::vector<UpgradeStep> UpgradeStepsRulings()
@@ -216,6 +227,7 @@ std::vector<UpgradeStep> UpgradeStepsRulings()
         {s("0.983"), G::Rollback, step0983},
         {s("0.987"), G::Rollback, step0987},
         {s("0.993"), G::Rollback, step0993},
+        {s("0.994"), G::Rollback, step0994},
     };
 }
 

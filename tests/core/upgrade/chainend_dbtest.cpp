@@ -96,8 +96,8 @@ protected:
 TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
 {
     const UpgradeResult r = db.upgrade();
-    EXPECT_EQ(r.version, QStringLiteral("0.993"));
-    EXPECT_EQ(ProgramSchemaVersion(), QStringLiteral("0.993"));
+    EXPECT_EQ(r.version, QStringLiteral("0.994"));
+    EXPECT_EQ(ProgramSchemaVersion(), QStringLiteral("0.994"));
     EXPECT_TRUE(db.ui.errors.isEmpty()) << db.ui.errors.join('\n').toStdString();
 
     const struct { const char* what; const char* sql; int expected; } counts[] = {
@@ -105,11 +105,11 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
         {"views", "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NOT NULL", 7},
         {"procedures", "SELECT COUNT(*) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0", 11},
         {"generators", "SELECT COUNT(*) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0", 2},
-        {"position, remark, task, resolution, financing kind, task flow, plan status and forecast indexes",
+        {"position, remark, task, resolution, financing kind, task flow, plan status and unit, request line and forecast indexes",
          "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN ('PB_ZADANIA_K_IDD', 'PB_UWAGI_IDD', 'PB_BUDZET_J_POZ_ZAD_KONTR',"
          " 'PB_BUDZET_J_UCHWALY', 'PB_ZADANIA_K_RODZAJ', 'PB_ZADANIA_TYP_PRZEPLYW', 'PB_BUDZET_J_STATUS',"
-         " 'PB_WPF_PROG_POZ_PROG', 'PB_WPF_PROG_WART_IDD', 'PB_WPF_PROG_WSK_IDD')",
-         10},
+         " 'PB_BUDZET_J_ID_JB', 'PB_WNIOSEK_J_POZ_IDSPRAW', 'PB_WPF_PROG_POZ_PROG', 'PB_WPF_PROG_WART_IDD', 'PB_WPF_PROG_WSK_IDD')",
+         12},
         {"mapping indexes by sender and the sender's id",
          "SELECT COUNT(*) FROM RDB$INDICES i WHERE i.RDB$RELATION_NAME STARTING WITH 'PB_MAPOWANIE' AND i.RDB$SEGMENT_COUNT = 2"
          " AND EXISTS (SELECT 1 FROM RDB$INDEX_SEGMENTS g WHERE g.RDB$INDEX_NAME = i.RDB$INDEX_NAME AND g.RDB$FIELD_NAME = 'ID_ZRODLA'"
@@ -157,20 +157,20 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     EXPECT_TRUE(db.ui.warnings.isEmpty() && db.ui.errors.isEmpty() && db.ui.logs.isEmpty()) << db.ui.logs.join('\n').toStdString();
     EXPECT_EQ(snapshot(db), before);
 
-    // Set back to 0.88, the program's upgrade refuses: the schema holds the work of 0.993.
+    // Set back to 0.88, the program's upgrade refuses: the schema holds the work of 0.994.
     setVersion("0.88");
     const QStringList setBack = snapshot(db);
     db.ui = {};
     const UpgradeResult refused = UpgradeSchema(db.conn(), db.ui);
     EXPECT_EQ(refused.status, UpgradeResult::Status::LowerVersion);
-    EXPECT_EQ(refused.errorText, LowerVersionText(QStringLiteral("0.88"), QStringLiteral("0.993")));
+    EXPECT_EQ(refused.errorText, LowerVersionText(QStringLiteral("0.88"), QStringLiteral("0.994")));
     EXPECT_TRUE(refused.ran.isEmpty());
     EXPECT_EQ(snapshot(db), setBack);
     // The chain itself from 0.88: the warning, then 0.89 onwards once more, without doubling anything.
     const UpgradeResult back = RunUpgradeChain(db.conn(), db.ui, UpgradeChain());
     EXPECT_EQ(db.ui.warnings, QStringList{UpgradeWarningText()});
-    EXPECT_EQ(back.ran, QStringList({"0.89", "0.90", "0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993"}));
-    EXPECT_EQ(version(), QStringLiteral("0.993"));
+    EXPECT_EQ(back.ran, QStringList({"0.89", "0.90", "0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993", "0.994"}));
+    EXPECT_EQ(version(), QStringLiteral("0.994"));
     EXPECT_EQ(snapshot(db), before);
 
     // The steps after 0.90 retype columns across tables: everybody must sign out for them too.
@@ -178,7 +178,7 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     db.ui = {};
     const UpgradeResult late = RunUpgradeChain(db.conn(), db.ui, UpgradeChain());
     EXPECT_EQ(db.ui.warnings, QStringList{UpgradeWarningText()});
-    EXPECT_EQ(late.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993"}));
+    EXPECT_EQ(late.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993", "0.994"}));
     EXPECT_EQ(snapshot(db), before);
 }
 
@@ -227,7 +227,7 @@ TEST_F(WholeChain, TheStepsAfter090GrantTheMissingRightsWidenFloatsAndMakeThePri
             {{"U", member}, {"E", QByteArray(20, char(0x80))}});
 
     const UpgradeResult r = db.upgrade();
-    EXPECT_EQ(r.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993"}));
+    EXPECT_EQ(r.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993", "0.994"}));
 
     // Every code that windows check is in the catalogue now and still granted to everybody.
     TRights rights(db.conn());
@@ -418,7 +418,7 @@ TEST_F(WholeChain, TheTypeLimitsKeyTakesTheUnit)
     const QStringList before = snapshot(db);
     setVersion("0.987");
     const UpgradeResult again = db.upgrade();
-    EXPECT_EQ(again.ran, QStringList{"0.993"});
+    EXPECT_EQ(again.ran, QStringList({"0.993", "0.994"}));
     EXPECT_EQ(key(), QStringList({"ID_TYP", "ID_JB", "ID_UCHWALY", "ROK"}));
     EXPECT_EQ(snapshot(db), before);
     EXPECT_EQ(db.count("SELECT COUNT(*) FROM PB_LIMITY_WPF_TYP"), 3);
