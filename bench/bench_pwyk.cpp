@@ -368,6 +368,9 @@ BENCHMARK(preparePrint)->Unit(benchmark::kMillisecond)->Apply(tarvo::bench::RunF
 
 int main(int argc, char** argv)
 {
+    // The benchmarks write millions of rows: on disk the figures would follow whatever else the
+    // machine writes.
+    tarvo::bench::TemporaryFilesInMemory();
     return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::None, [] { setup(); }, [] {
         execution::ReleaseDtmPrzewidWykon();
         dictionaries::ReleaseDtmSlwB();
