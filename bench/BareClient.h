@@ -2,7 +2,8 @@
 // The yardstick side of every benchmark: the bare client (firebird/Interface.h, not our database
 // layer) with one prepared statement and its own input and output messages; the answer of each
 // side reduced to one digest so that a benchmark can check both sides produced the same rows; and
-// the two sides timed in turns inside each iteration, reported as medians.
+// the two sides timed in turns inside each iteration, reported as medians (with the process's peak
+// memory as it stood once our side had first run).
 //
 // Parameters given by name are looked up without regard to case, and a parameter that finds no
 // value is an error: a yardstick that binds NULL does less work than the side it measures.
@@ -16,6 +17,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QStringList>
 #include <QVariantMap>
@@ -470,6 +472,7 @@ public:
         };
         if (oursFirst()) {
             oursSide();
+            if (ours_.empty()) oursPeakKb_ = PeakResidentKb();
             bareSide();
         } else {
             bareSide();
@@ -496,6 +499,16 @@ public:
         state.counters[prefix + "ours_ms"] = median(ours_) * 1e3;
         state.counters[prefix + "bare_ms"] = median(bare_) * 1e3;
         state.counters[prefix + "vs_bare"] = ratio();
+        if (oursPeakKb_ > 0) state.counters[prefix + "ours_peak_mb"] = double(oursPeakKb_) / 1024.0;
+    }
+    // The process's peak resident memory so far (VmHWM), in kB; 0 where the system does not tell.
+    static qint64 PeakResidentKb()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) return 0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return 0;
     }
     static double timed(const std::function<void()>& f)
     {
@@ -514,6 +527,9 @@ private:
         return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
     std::vector<double> ours_, bare_, ratio_;
+    // The process's peak right after our side first ran, before the yardstick ever had (setup and
+    // our side's warm-up included): what our side needs, reported as ours_peak_mb.
+    qint64 oursPeakKb_ = 0;
 };
 
 }  // namespace tarvo::bench

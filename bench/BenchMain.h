@@ -23,6 +23,17 @@ inline void TemporaryFilesInMemory()
         qputenv("TMPDIR", "/dev/shm");
 }
 
+// How long a benchmark runs (->Apply(RunFor<seconds>)): at least that many seconds, or, with
+// $TARVO_BENCH_ITERATIONS set, that many iterations: for the runs on a large county, where one
+// iteration takes minutes and the two sides' turns need more than the one a minimum time gives.
+template <int Seconds>
+void RunFor(benchmark::internal::Benchmark* b)
+{
+    const int n = qEnvironmentVariableIntValue("TARVO_BENCH_ITERATIONS");
+    if (n > 0) b->Iterations(n);
+    else b->MinTime(Seconds);
+}
+
 inline int RunBenchmarks(int argc, char** argv, App app, const std::function<void()>& prepare = {},
                          const std::function<void()>& release = {})
 {

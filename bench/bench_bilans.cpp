@@ -104,7 +104,7 @@ void BuildBilans(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BuildBilans)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BuildBilans)->Unit(benchmark::kMillisecond)->Apply(tarvo::bench::RunFor<5>);
 
 int main(int argc, char** argv)
 {

@@ -195,52 +195,50 @@ void Weryfikacja(benchmark::State& state)
         state.SkipWithError("no resolution");
         return;
     }
-    // The yardstick: driven from the resolutions of the year through their plans (the units of the
-    // budget kind first), each plan tested once against the linked and the earlier plans, then
-    // its positions through their index. (Driving from a derived table of the counted plans reads
-    // the groups before the unit kinds and took longer.)
+    // The yardstick: the counted plans found first (the linked ones and the adopted ones before
+    // the resolution, each once, of units whose type is not of the budget kind), their positions
+    // read once through their index and summed by paragraph, digit and flow, and the groups joined
+    // to those few sums; the funds summed from the same sums.
     const QString counted = QStringLiteral(
-        " FROM PB_UCHWALY uchw JOIN PB_BUDZET_J bj ON bj.ID_UCHWALY = uchw.ID_UCHWALY"
-        " JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB JOIN PB_S_JB_TYPY jbt ON jbt.TYP_JB = jb.TYP_JB AND jbt.BUDZET = 0"
-        " JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW %1"
-        " WHERE (bj.IDSPRAW IN (SELECT ID_BUD_J FROM PB_BUDZET_O_J WHERE IDSPRAW = :IDSPRAW)"
-        " OR bj.IDSPRAW IN (SELECT e.IDSPRAW FROM PB_BUDZET_J e JOIN PB_UCHWALY u ON u.ID_UCHWALY = e.ID_UCHWALY"
+        "SELECT poz.PAR, poz.PAR4, poz.PRZEPLYW, SUM(CAST(poz.WARTOSC AS NUMERIC(18,4))) AS W FROM"
+        " (SELECT DISTINCT bj.IDSPRAW FROM (SELECT ID_BUD_J AS IDSPRAW FROM PB_BUDZET_O_J WHERE IDSPRAW = :IDSPRAW"
+        " UNION SELECT e.IDSPRAW FROM PB_UCHWALY u JOIN PB_BUDZET_J e ON e.ID_UCHWALY = u.ID_UCHWALY"
         " WHERE u.ROKB = :ROK AND e.STATUS = 9 AND u.ID_UCHWALY <> :ID_UCHWALY"
-        " AND (u.DATA_U < :DATA_U OR (u.DATA_U = :DATA_U AND u.KOLEJ_U < :KOLEJ_U)))) %2");
-    const QString sum = QStringLiteral(
-        "SUM(CASE WHEN sgrp.KOD_0 = '%1' AND sgrp.PAR4Gset LIKE '%'||poz.PAR4||'%' THEN CAST(poz.WARTOSC AS NUMERIC(18,4)) ELSE 0 END)");
+        " AND (u.DATA_U < :DATA_U OR (u.DATA_U = :DATA_U AND u.KOLEJ_U < :KOLEJ_U))) c"
+        " JOIN PB_BUDZET_J bj ON bj.IDSPRAW = c.IDSPRAW JOIN PB_UCHWALY uchw ON uchw.ID_UCHWALY = bj.ID_UCHWALY"
+        " JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB JOIN PB_S_JB_TYPY jbt ON jbt.TYP_JB = jb.TYP_JB AND jbt.BUDZET = 0) p"
+        " JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = p.IDSPRAW GROUP BY 1, 2, 3");
+    const QString sum = QStringLiteral("SUM(CASE WHEN sgrp.KOD_0 = '%1' AND sgrp.PAR4Gset LIKE '%'||s.PAR4||'%' THEN s.W ELSE 0 END)");
     const QVariantMap values = k.ParamsOf(k.CurrentStatement());
     const std::vector<Bare> statements{
-        {QStringLiteral("SELECT ") + sum.arg(QStringLiteral("B000")) + QStringLiteral(", ") + sum.arg(QStringLiteral("DB00")) +
-             counted.arg(QStringLiteral("JOIN PB_GRUPY_PAR grp ON grp.PAR = poz.PAR AND :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO"
-                                        " JOIN PB_S_GRUPY_PAR_X sgrp ON sgrp.ID_GRPAR = grp.ID_GRPAR AND sgrp.RODZAJ = 0"
-                                        " AND :DATA_U BETWEEN sgrp.DATA_OD AND sgrp.DATA_DO AND sgrp.KOD_0 IN ('B000', 'DB00')"
-                                        " AND sgrp.PRZEPLYW = poz.PRZEPLYW"),
-                         QString()),
-         values},
-        {QStringLiteral("SELECT SUM(CAST(poz.WARTOSC AS NUMERIC(18,4)))") + counted.arg(QString(), QStringLiteral("AND poz.PAR = '955'")),
+        {QStringLiteral("WITH s AS (") + counted + QStringLiteral(") SELECT ") + sum.arg(QStringLiteral("B000")) + QStringLiteral(", ") +
+             sum.arg(QStringLiteral("DB00")) +
+             QStringLiteral(", (SELECT SUM(W) FROM s WHERE PAR = '955') FROM s"
+                            " JOIN PB_GRUPY_PAR grp ON grp.PAR = s.PAR AND :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO"
+                            " JOIN PB_S_GRUPY_PAR_X sgrp ON sgrp.ID_GRPAR = grp.ID_GRPAR AND sgrp.RODZAJ = 0"
+                            " AND :DATA_U BETWEEN sgrp.DATA_OD AND sgrp.DATA_DO AND sgrp.KOD_0 IN ('B000', 'DB00')"
+                            " AND sgrp.PRZEPLYW = s.PRZEPLYW"),
          values}};
     bench::Turns turns;
     for (auto _ : state) {
-        bench::Answer bare, current, funds;
+        bench::Answer bare, current;
         organ_budget::TKontrolaVerdict v;
         std::vector<bench::BareRows> fetched;
         turns.run([&] { v = k.Verify(); }, [&] { fetched = fetchBare(s.dm->DB, statements); });
         bare = bench::AnswerOf(fetched);
         current.add(QVariant::fromValue(v.pWb));
         current.add(QVariant::fromValue(v.pDb));
+        current.add(QVariant::fromValue(v.NWs));
         current.endRow();
-        funds.add(QVariant::fromValue(v.NWs));
-        funds.endRow();
-        if (!bench::SameAnswer(state, bench::Answer{} + current + funds, bare)) return;
+        if (!bench::SameAnswer(state, current, bare)) return;
     }
     turns.report(state);
 }
 
 }  // namespace
 
-BENCHMARK(CalcPlanOrganu)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(Weryfikacja)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(CalcPlanOrganu)->Unit(benchmark::kMillisecond)->Apply(tarvo::bench::RunFor<5>);
+BENCHMARK(Weryfikacja)->Unit(benchmark::kMillisecond)->Apply(tarvo::bench::RunFor<5>);
 
 int main(int argc, char** argv)
 {

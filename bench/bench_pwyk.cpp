@@ -1,9 +1,10 @@
-// Expected execution on the generated county (60 units, 5,000 plan positions each under the
-// budget resolution, the change resolutions' positions beside them).
+// Expected execution on the generated county (60 units by default, $TARVO_COUNTY_UNITS sets the
+// size; 5,000 plan positions each under the budget resolution, the change resolutions' positions
+// beside them).
 // 1. A new document "Inicjowanie dla wszystkich jednostek": ours through the module (the document,
 //    a unit document per unit and its positions from the adopted plan, one transaction); the bare
-//    client makes the same document and unit documents, fetches each unit's adopted plan and
-//    inserts its rows through one prepared statement.
+//    client makes the same document and unit documents and has the server sum each unit's adopted
+//    plan into its unit document (one prepared INSERT ... SELECT run per unit).
 // 2. Saving a unit document of 5,000 positions, every value changed: ours `Zapis_PozWyk` of the
 //    working copy; the bare client one prepared UPDATE OR INSERT per row of a twin document.
 // 3. The print data of that unit document (flows D and W): ours the print module's four
@@ -121,15 +122,15 @@ void newDocument(benchmark::State& state)
     db::Connection::Impl& c = s.dm->DB.impl();
     s.clear();
     ITransaction* tra = c.requireTransaction();
+    // Each unit's adopted plan summed and inserted by the server in one statement, as the
+    // positions never need to come to the client.
     bench::BareStatement plan(c, tra,
-                              "select cast(? as integer), poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA,"
-                              " sum(poz.WARTOSC) * 1.0e0 from PB_BUDZET_J_POZ poz join PB_BUDZET_J bj on poz.IDSPRAW = bj.IDSPRAW"
-                              " join PB_UCHWALY u on bj.ID_UCHWALY = u.ID_UCHWALY where bj.ID_JB = ? and bj.STATUS = 9"
-                              " and bj.ROK = ? and u.DATA_U <= ?"
-                              " group by poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, poz.PRZEPLYW");
-    bench::BareStatement insert(c, tra,
-                                "insert into PB_PWYK_J_POZ (ID_PWYK_J_POZ, ID_PWYK_J, PRZEPLYW, DZIAL, ROZDZIAL, PAR, PAR4,"
-                                " ID_ZADANIA, WARTOSC) values (0, ?, ?, ?, ?, ?, ?, ?, ?)");
+                              "insert into PB_PWYK_J_POZ (ID_PWYK_J_POZ, ID_PWYK_J, PRZEPLYW, DZIAL, ROZDZIAL, PAR, PAR4,"
+                              " ID_ZADANIA, WARTOSC) select 0, cast(? as integer), poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR,"
+                              " poz.PAR4, coalesce(poz.ID_ZADANIA, 0), sum(poz.WARTOSC) * 1.0e0 from PB_BUDZET_J bj"
+                              " join PB_UCHWALY u on u.ID_UCHWALY = bj.ID_UCHWALY join PB_BUDZET_J_POZ poz on poz.IDSPRAW = bj.IDSPRAW"
+                              " where bj.ID_JB = ? and bj.STATUS = 9 and bj.ROK = ? and u.DATA_U <= ?"
+                              " group by poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, coalesce(poz.ID_ZADANIA, 0), poz.PRZEPLYW");
     bench::BareStatement document(c, tra,
                                   "insert into PB_PWYK (ID_PWYK, ROKB, DATA_PWYK, STATUS, TYP_WYK) values (0, ?, ?, 1, 1) returning ID_PWYK");
     bench::BareStatement unitDoc(c, tra,
@@ -150,11 +151,7 @@ void newDocument(benchmark::State& state)
             plan.setInt(1, unit);
             plan.set(2, s.county.spec.rokb);
             plan.set(3, s.date);
-            IResultSet* rs = plan.open(tra);
-            while (rs->fetchNext(c.st(), plan.outBuf.data()) == IStatus::RESULT_OK) insert.run(tra, plan.output(), plan.outBuf.data());
-            c.check();
-            rs->close(c.st());
-            c.check();
+            plan.run(tra);
         }
         conn.commit();
     };
@@ -365,12 +362,15 @@ void preparePrint(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(newDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(savePositions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(preparePrint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(newDocument)->Unit(benchmark::kMillisecond)->Apply(tarvo::bench::RunFor<2>);
+BENCHMARK(savePositions)->Unit(benchmark::kMillisecond)->Apply(tarvo::bench::RunFor<2>);
+BENCHMARK(preparePrint)->Unit(benchmark::kMillisecond)->Apply(tarvo::bench::RunFor<2>);
 
 int main(int argc, char** argv)
 {
+    // The benchmarks write millions of rows: on disk the figures would follow whatever else the
+    // machine writes.
+    tarvo::bench::TemporaryFilesInMemory();
     return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::None, [] { setup(); }, [] {
         execution::ReleaseDtmPrzewidWykon();
         dictionaries::ReleaseDtmSlwB();

@@ -103,6 +103,14 @@ void CalcPlanFields(data::DataSet& ds, const TCalcOptions& options);
 void AddPlanFields(data::DataSet& ds, data::DataSet* planBefore, data::DataSet* lastYear, data::DataSet* execution,
                    const QString& key);
 
+// The sums of one comparison of the aggregated plan (the plan before the resolution, the year
+// before, the expected execution) that its rows look up: only read, and on a large county a row
+// per unit and position, so their rows are kept packed.
+class TComparisonSums : public data::QueryDataSet {
+public:
+    explicit TComparisonSums(db::Connection& conn) : data::QueryDataSet(conn) { setPackLoadedRows(true); }
+};
+
 class TdtmBudzetO {
     core::TdtmMain& main_;
     db::Connection& db_;
@@ -143,10 +151,11 @@ public:
     data::QueryDataSet qryZadaniaDysp{db_}, qryZadania0{db_};
 
     // ---- The aggregated plan ----
-    data::QueryDataSet qryBOrg0{db_}, qryPlanPoZ{db_}, qryUbR{db_}, qryPWykZ{db_};
-    data::QueryDataSet qryBOrgPar{db_}, qryPlanPar{db_}, qryUbRP{db_}, qryPWykP{db_};
-    data::QueryDataSet qryBOrgDzial{db_}, qryPlanDzial{db_}, qryUbRD{db_}, qryPWykD{db_};
-    data::QueryDataSet qryBOrgRozdz{db_}, qryPlanRozdz{db_}, qryUbRR{db_}, qryPWykR{db_};
+    data::QueryDataSet qryBOrg0{db_}, qryBOrgPar{db_}, qryBOrgDzial{db_}, qryBOrgRozdz{db_};
+    TComparisonSums qryPlanPoZ{db_}, qryUbR{db_}, qryPWykZ{db_};
+    TComparisonSums qryPlanPar{db_}, qryUbRP{db_}, qryPWykP{db_};
+    TComparisonSums qryPlanDzial{db_}, qryUbRD{db_}, qryPWykD{db_};
+    TComparisonSums qryPlanRozdz{db_}, qryUbRR{db_}, qryPWykR{db_};
     data::QueryDataSet qryPWykMain{db_};
     data::QueryDataSet qryBOsumy{db_};
     // The last adopted resolution of a type below 3 before the current one (the reports' base of a

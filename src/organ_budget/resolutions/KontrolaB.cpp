@@ -15,17 +15,26 @@ QString chain()
     return core::BuildUchwalyBeforeCondition(QString(), std::nullopt, QStringLiteral("u"), true, QStringLiteral("bj"));
 }
 
-// The unit plans counted: those the organ version links and the adopted ones before the
-// resolution; `indent` goes before every line.
+// The unit plans counted, as a table `p` of their IDSPRAW: those the organ version links and the
+// adopted ones before the resolution, of units whose type is not of the budget kind; `indent` goes
+// before every line. The few plans are found first (each once, however many ways it counts) and
+// kept apart by DISTINCT, so that the server reads only their positions, through their index: a
+// test of every plan against the two lists, left to the optimizer, lets it scan every position of
+// every year on a large county and test each against them.
 QStringList countedPlans(const QString& indent)
 {
-    const QStringList lines = {QStringLiteral(" AND (bj.IDSPRAW IN ( "),
-                               QStringLiteral("         SELECT ID_BUD_J FROM  PB_BUDZET_O_J OJ "),
-                               QStringLiteral("         WHERE OJ.IDSPRAW=:IDSPRAW ) "),
-                               QStringLiteral("      OR bj.IDSPRAW IN( "),
-                               QStringLiteral("          SELECT IDSPRAW FROM PB_BUDZET_J bj "),
-                               QStringLiteral("          JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY "),
-                               QStringLiteral("          WHERE ") + chain() + QStringLiteral(") )")};
+    const QStringList lines = {QStringLiteral(" FROM (SELECT DISTINCT bj.IDSPRAW FROM "),
+                               QStringLiteral("        (SELECT OJ.ID_BUD_J AS IDSPRAW FROM PB_BUDZET_O_J OJ "),
+                               QStringLiteral("         WHERE OJ.IDSPRAW=:IDSPRAW "),
+                               QStringLiteral("         UNION "),
+                               QStringLiteral("         SELECT bj.IDSPRAW FROM PB_BUDZET_J bj "),
+                               QStringLiteral("         JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY "),
+                               QStringLiteral("         WHERE ") + chain() + QStringLiteral(") c "),
+                               QStringLiteral("       JOIN PB_BUDZET_J bj ON bj.IDSPRAW = c.IDSPRAW "),
+                               QStringLiteral("       JOIN PB_UCHWALY uchw ON bj.ID_UCHWALY = uchw.ID_UCHWALY "),
+                               QStringLiteral("       JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "),
+                               QStringLiteral("       JOIN PB_S_JB_TYPY jbt ON jbt.TYP_JB = jb.TYP_JB AND jbt.BUDZET=0) p "),
+                               QStringLiteral(" JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = p.IDSPRAW ")};
     QStringList out;
     for (const QString& l : lines) out << indent + l;
     return out;
@@ -117,22 +126,16 @@ TSqlLines TKontrolaB::CurrentStatement() const
         QStringLiteral("          THEN CAST(poz.WARTOSC AS NUMERIC(18,4)) ELSE 0 END) AS pWb, "),
         QStringLiteral(" SUM(CASE WHEN sgrp.KOD_0 = 'DB00' AND (sgrp.PAR4Gset LIKE '%'||poz.PAR4||'%')"),
         QStringLiteral("          THEN CAST(poz.WARTOSC AS NUMERIC(18,4)) ELSE 0 END) AS pDb "),
-        QStringLiteral(" FROM PB_BUDZET_J bj "),
-        QStringLiteral(" JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW "),
+    };
+    sql.Add(countedPlans(QString()));
+    sql.Add(QStringList{
         QStringLiteral(" JOIN PB_GRUPY_PAR grp ON grp.PAR=poz.PAR "),
         QStringLiteral(" JOIN PB_S_GRUPY_PAR_X sgrp ON (sgrp.ID_GRPAR=grp.ID_GRPAR AND sgrp.RODZAJ=0 "),
         QStringLiteral("   AND (:DATA_U BETWEEN sgrp.DATA_OD and sgrp.DATA_DO) ) "),
-        QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "),
-        QStringLiteral("  JOIN PB_S_JB_TYPY jbt ON jbt.TYP_JB = jb.TYP_JB "),
-        QStringLiteral(" JOIN PB_UCHWALY uchw ON bj.ID_UCHWALY = uchw.ID_UCHWALY "),
-        QStringLiteral("  "),
-        QStringLiteral(" WHERE poz.IDSPRAW = bj.IDSPRAW "),
-        QStringLiteral(" AND :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO "),
+        QStringLiteral(" WHERE :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO "),
         QStringLiteral(" AND (sgrp.KOD_0 IN ('B000','DB00')) "),
-        QStringLiteral(" AND jbt.BUDZET=0 "),
         QStringLiteral(" AND sgrp.PRZEPLYW=poz.PRZEPLYW "),
-    };
-    sql.Add(countedPlans(QString()));
+    });
     return sql;
 }
 
@@ -142,16 +145,9 @@ TSqlLines TKontrolaB::FundsStatement() const
         QStringLiteral("  SELECT "),
         QStringLiteral("   SUM(CASE WHEN poz.PAR='955' "),
         QStringLiteral("            THEN CAST(poz.WARTOSC AS NUMERIC(18,4)) ELSE 0 END) AS NWs "),
-        QStringLiteral("   FROM PB_BUDZET_J_POZ poz "),
-        QStringLiteral("   JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "),
-        QStringLiteral("   JOIN PB_UCHWALY uchw ON bj.ID_UCHWALY = uchw.ID_UCHWALY "),
-        QStringLiteral("   JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "),
-        QStringLiteral("    JOIN PB_S_JB_TYPY jbt ON jbt.TYP_JB = jb.TYP_JB "),
-        QStringLiteral("   WHERE "),
-        QStringLiteral("   poz.PAR='955' "),
-        QStringLiteral("   AND jbt.BUDZET=0 "),
     };
     sql.Add(countedPlans(QStringLiteral(" ")));
+    sql.Add(QStringLiteral("   WHERE poz.PAR='955' "));
     return sql;
 }
 

@@ -851,6 +851,9 @@ void DataSet::addLoadedRow(std::vector<QVariant>& values)
 {
     Row* r = newRow();
     if (packed_) {
+        // A query without fields of its own makes them as it opens, after the store was made:
+        // the store takes their number with the first row.
+        if (packed_->size() == 0 && packed_->columnCount() != int(fields_.size())) packed_->reset(int(fields_.size()));
         r->packed = qint64(packed_->add(values));
         order_.push_back(r);
         for (QVariant& v : values) v = QVariant();

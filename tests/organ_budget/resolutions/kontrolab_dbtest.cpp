@@ -119,6 +119,23 @@ TEST_F(Kontrola, WhatCounts)
     EXPECT_EQ(v.sign, QStringLiteral(">"));
 }
 
+TEST_F(Kontrola, APlanCountsOnceHoweverManyWaysItCountsAndEveryPositionOfItCounts)
+{
+    // An adopted plan before the resolution that the organ version links as well (twice), with
+    // several positions of one paragraph and digit in each flow: each position counts once.
+    const int earlier = resolution(QStringLiteral("KP"), 9, QDate(2011, 2, 1));
+    const int p = plan(seeded.unitAll, earlier, 9);
+    for (double amount : {1.0, 2.0, 4.0}) {
+        position(p, amount, QStringLiteral("401"));
+        position(p, amount * 8, QStringLiteral("001"), 0, QStringLiteral("D"));
+        position(p, amount * 64, QStringLiteral("955"), 0, QStringLiteral("P"));
+    }
+    const TKontrolaVerdict v = verify(organ(resolutionKp, 0, {p, p}));
+    EXPECT_EQ(v.pWb, money("7"));
+    EXPECT_EQ(v.pDb, money("56"));
+    EXPECT_EQ(v.NWs, money("448"));
+}
+
 TEST_F(Kontrola, TheAdoptedVersionIsPreferredToTheFinal)
 {
     const int final0 = organ(resolutionKp, 0, {});

@@ -368,3 +368,81 @@ TEST(QueryDataSet, EveryKindOfColumnIsReadAsItsFieldStoresIt)
             EXPECT_TRUE(same(defined.ValueAt(r, f), want)) << "row " << r << ", " << field.FieldName().toStdString();
         }
 }
+
+namespace {
+
+// A query that keeps the rows it loads packed, as a large read-only table of sums does.
+class PackedQuery : public QueryDataSet {
+public:
+    PackedQuery(tarvo::db::Connection& c, const QString& sql) : QueryDataSet(c, sql) { setPackLoadedRows(true); }
+};
+
+}  // namespace
+
+// The same statement read into a query that keeps its rows packed and into one that keeps them
+// as they are: with fields made from the columns or defined in code, opened once and again, every
+// value reads the same, and a lookup over either by a key of two fields finds the same values.
+TEST(QueryDataSet, RowsKeptPackedReadAndAreLookedUpAsRowsKeptAsTheyAre)
+{
+    ScratchDatabase db;
+    db.ddl("CREATE TABLE POZ (ID INTEGER NOT NULL PRIMARY KEY, JB INTEGER, PAR VARCHAR(3), PAR4 VARCHAR(1), W NUMERIC(15,2), D DATE)");
+    Connection& c = db.conn();
+    for (int i = 1; i <= 60; ++i)
+        c.execute("INSERT INTO POZ VALUES (:I, :JB, :PAR, :PAR4, :W, :D)",
+                  {{"I", i}, {"JB", i % 7 == 0 ? QVariant() : QVariant(i % 4)}, {"PAR", QString::number(400 + i % 9)},
+                   {"PAR4", i % 5 == 0 ? QVariant() : QVariant(QString::number(i % 3))}, {"W", i * 1.25 - 30},
+                   {"D", i % 6 == 0 ? QVariant() : QVariant(QDate(2011, 1 + i % 12, 1))}});
+    c.commit();
+    const QString sql = "SELECT JB, PAR, PAR4, SUM(W) AS W, MAX(D) AS D, COUNT(*) AS N FROM POZ GROUP BY JB, PAR, PAR4";
+    const auto same = [](const QVariant& got, const QVariant& want) {
+        return got.metaType() == want.metaType() && got.isNull() == want.isNull() && (got.isNull() || got == want);
+    };
+    for (const bool defined : {false, true}) {
+        SCOPED_TRACE(defined ? "fields defined in code" : "fields from the columns");
+        QueryDataSet plain(c, sql);
+        PackedQuery packed(c, sql);
+        if (defined)
+            for (QueryDataSet* q : {static_cast<QueryDataSet*>(&plain), static_cast<QueryDataSet*>(&packed)}) {
+                q->AddField(FieldDef::data("JB", FieldType::Integer));
+                q->AddField(FieldDef::data("PAR", FieldType::String, 3));
+                q->AddField(FieldDef::data("PAR4", FieldType::String, 1));
+                FieldDef w = FieldDef::data("W", FieldType::Decimal);
+                w.scale = 2;
+                q->AddField(w);
+                q->AddField(FieldDef::data("D", FieldType::Date));
+                q->AddField(FieldDef::data("N", FieldType::Integer));
+            }
+        // The rows that look their sums up: every key of the table and one of no row.
+        QueryDataSet keys(c, "SELECT DISTINCT PAR, JB FROM POZ UNION SELECT '999', 1 FROM RDB$DATABASE");
+        keys.AddField(FieldDef::data("PAR", FieldType::String, 3));
+        keys.AddField(FieldDef::data("JB", FieldType::Integer));
+        keys.AddField(FieldDef::lookup("W_PLAIN", FieldType::Decimal, 0, &plain, "JB;PAR", "JB;PAR", "W"));
+        keys.AddField(FieldDef::lookup("W_PACKED", FieldType::Decimal, 0, &packed, "JB;PAR", "JB;PAR", "W"));
+        keys.AddField(FieldDef::lookup("D_PACKED", FieldType::Date, 0, &packed, "JB;PAR", "JB;PAR", "D"));
+        keys.AddField(FieldDef::lookup("D_PLAIN", FieldType::Date, 0, &plain, "JB;PAR", "JB;PAR", "D"));
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "first open" : "opened again");
+            plain.Close();
+            packed.Close();
+            keys.Close();
+            plain.Open();
+            packed.Open();
+            keys.Open();
+            ASSERT_GT(plain.RecordCount(), 20);
+            ASSERT_EQ(packed.RecordCount(), plain.RecordCount());
+            ASSERT_EQ(packed.FieldCount(), plain.FieldCount());
+            for (int r = 0; r < plain.RecordCount(); ++r)
+                for (int f = 0; f < plain.FieldCount(); ++f)
+                    EXPECT_TRUE(same(packed.ValueAt(r, f), plain.ValueAt(r, f)))
+                        << "row " << r << ", " << plain.FieldAt(f).FieldName().toStdString();
+            int found = 0;
+            for (keys.First(); !keys.Eof(); keys.Next()) {
+                EXPECT_TRUE(same(keys.FieldByName("W_PACKED").Value(), keys.FieldByName("W_PLAIN").Value()));
+                EXPECT_TRUE(same(keys.FieldByName("D_PACKED").Value(), keys.FieldByName("D_PLAIN").Value()));
+                if (!keys.FieldByName("W_PLAIN").IsNull()) ++found;
+            }
+            EXPECT_GT(found, 0);
+            EXPECT_LT(found, keys.RecordCount()) << "the key of no row finds nothing";
+        }
+    }
+}
