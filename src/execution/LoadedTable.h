@@ -78,13 +78,7 @@ protected:
     void doOpen() override
     {
         if (packedSource_) {
-            if (adoptPackedRows(*packedSource_)) return;
-            std::vector<QVariant> row;
-            for (size_t i = 0; i < packedSource_->size(); ++i) {
-                row.assign(size_t(FieldCount()), QVariant());
-                for (int c = 0; c < packedSource_->columnCount() && c < FieldCount(); ++c) row[size_t(c)] = packedSource_->get(i, c);
-                addLoadedRow(std::move(row));
-            }
+            takeRows(*packedSource_);
             return;
         }
         if (source_) {
@@ -96,18 +90,34 @@ protected:
             }
         }
         if (filler_) {
+            // The count is known: the columns are sized once, not grown and copied as rows come.
+            data::PackedRows rows(FieldCount());
+            rows.reserve(fillCount_);
             std::vector<QVariant> row;
             for (size_t i = 0; i < fillCount_; ++i) {
                 row.assign(size_t(FieldCount()), QVariant());
                 (*filler_)(i, row);
-                addLoadedRow(std::move(row));  // packed: the values are copied and `row` is reused
+                rows.add(row);
             }
+            takeRows(rows);
             return;
         }
         for (auto& r : pending_) addLoadedRow(std::move(r));
     }
 
 private:
+    // Takes `rows` as the loaded rows: adopted as they stand where the table can, else copied.
+    void takeRows(data::PackedRows& rows)
+    {
+        if (adoptPackedRows(rows)) return;
+        std::vector<QVariant> row;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            row.assign(size_t(FieldCount()), QVariant());
+            for (int c = 0; c < rows.columnCount() && c < FieldCount(); ++c) row[size_t(c)] = rows.get(i, c);
+            addLoadedRow(std::move(row));
+        }
+    }
+
     Rows pending_;
     const RowFiller* filler_ = nullptr;
     const RowSource* source_ = nullptr;

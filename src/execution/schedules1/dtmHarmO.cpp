@@ -89,28 +89,31 @@ QString AmountUnitsSql(const QString& column)
 
 // Keys by their bytes, each numbered in the order it was first added, in little room: the bytes
 // of every key one after another and an open table of their numbers by hash (a county's count
-// meets millions of keys; a map of strings took over 100 bytes a key).
+// meets millions of keys; a map of strings took over 100 bytes a key). Each slot keeps 32 bits of
+// its key's hash beside the number, so that neither a search past other keys nor a regrowth of the
+// table reads keys elsewhere in memory: only a slot of the same hash is compared by its bytes.
 class TKeyNumbers {
 public:
     // The number of `key` when it was added before; else adds it with the next number and gives -1.
     std::int64_t findOrAdd(std::string_view key)
     {
-        if ((starts_.size() + 1) * 2 > slots_.size()) rehash(std::max<size_t>(1024, slots_.size() * 2));
+        if ((starts_.size() + 1) * 4 > slots_.size() * 3) rehash(std::max<size_t>(1024, slots_.size() * 2));
         const size_t mask = slots_.size() - 1;
-        for (size_t at = hashOf(key) & mask;; at = (at + 1) & mask) {
-            const std::uint32_t n = slots_[at];
-            if (n == 0) {
-                slots_[at] = std::uint32_t(starts_.size() + 1);
+        const std::uint32_t hash = std::uint32_t(std::hash<std::string_view>{}(key));
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const std::uint64_t slot = slots_[at];
+            if (slot == 0) {
+                slots_[at] = (std::uint64_t(hash) << 32) | std::uint64_t(starts_.size() + 1);
                 starts_.push_back(bytes_.size());
                 bytes_.append(key);
                 return -1;
             }
-            if (keyAt(n - 1) == key) return std::int64_t(n - 1);
+            const size_t n = size_t(std::uint32_t(slot)) - 1;
+            if (std::uint32_t(slot >> 32) == hash && keyAt(n) == key) return std::int64_t(n);
         }
     }
 
 private:
-    static size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
     std::string_view keyAt(size_t n) const
     {
         const size_t end = n + 1 < starts_.size() ? starts_[n + 1] : bytes_.size();
@@ -118,17 +121,19 @@ private:
     }
     void rehash(size_t size)
     {
-        slots_.assign(size, 0);
-        for (size_t n = 0; n < starts_.size(); ++n) {
-            size_t at = hashOf(keyAt(n)) & (size - 1);
+        std::vector<std::uint64_t> before(size, 0);
+        before.swap(slots_);
+        for (const std::uint64_t slot : before) {
+            if (slot == 0) continue;
+            size_t at = size_t(slot >> 32) & (size - 1);
             while (slots_[at] != 0) at = (at + 1) & (size - 1);
-            slots_[at] = std::uint32_t(n + 1);
+            slots_[at] = slot;
         }
     }
 
     std::string bytes_;
     std::vector<size_t> starts_;        // where each key's bytes start, by number
-    std::vector<std::uint32_t> slots_;  // number + 1 by hash; 0 empty; a power of two long
+    std::vector<std::uint64_t> slots_;  // by hash: its 32 low bits above, number + 1 below; 0 empty; a power of two long
 };
 
 }  // namespace

@@ -9,7 +9,11 @@ namespace tarvo::data {
 
 namespace {
 
-constexpr std::uint32_t kJudgeTextsAfter = 256;
+// Texts are judged after this many searches, and again at each doubling. Not sooner: a column of a
+// few hundred texts that come round in turns (the unit of every row of a table sorted by another
+// key) looks distinct over its first few hundred rows, and kept unshared it would hold a text per
+// row; a column of distinct texts pays this many searches at most.
+constexpr std::uint32_t kJudgeTextsAfter = 4096;
 
 bool fitsNarrow(std::int64_t v) { return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max(); }
 
@@ -151,8 +155,8 @@ std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
             c.texts.push_back(t);
         }
         n = *it;
-        // Judged after 256 searches and again at each doubling: at most one text in 16 found
-        // again means the texts are as good as distinct.
+        // Judged after kJudgeTextsAfter searches and again at each doubling: at most one text in
+        // 16 found again means the texts are as good as distinct.
         if (++c.searched >= kJudgeTextsAfter && (c.searched & (c.searched - 1)) == 0 && c.texts.size() - 1 >= c.searched - c.searched / 16) {
             c.unshared = true;
             c.textAt = {};

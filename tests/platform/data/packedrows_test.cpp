@@ -178,25 +178,29 @@ TEST(PackedRows, TextsReadBackAsStoredWhetherTheyRepeatOrNot)
         for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
         return out;
     };
-    std::vector<QVariant> withNulls = texts(0, 3000);
+    // Long enough for the texts to be judged (after a few thousand searches) and found distinct.
+    std::vector<QVariant> withNulls = texts(0, 9000);
     for (size_t i = 0; i < withNulls.size(); i += 7) withNulls[i] = i % 14 ? QVariant(QString()) : QVariant();
     for (size_t i = 3; i < withNulls.size(); i += 11) withNulls[i] = QString("");
-    std::vector<QVariant> turnsMixed = texts(0, 2000);
+    std::vector<QVariant> turnsMixed = texts(0, 6000);
     turnsMixed.emplace_back(7);  // a number: the column keeps plain values from here
-    const std::vector<QVariant> more = texts(5000, 500);
+    const std::vector<QVariant> more = texts(15000, 1500);
     turnsMixed.insert(turnsMixed.end(), more.begin(), more.end());
     std::vector<QVariant> alternating;
-    for (int i = 0; i < 3000; ++i) alternating.emplace_back(i % 2 ? name(i) : QStringLiteral("stały"));
+    for (int i = 0; i < 9000; ++i) alternating.emplace_back(i % 2 ? name(i) : QStringLiteral("stały"));
+    std::vector<QVariant> inTurns;  // a few hundred texts, one after another, again and again
+    for (int i = 0; i < 9000; ++i) inTurns.emplace_back(name(i % 600));
 
     struct Case {
         const char* name;
         std::vector<QVariant> values;
     };
     const std::vector<Case> cases = {
-        {"distinct from the first row", texts(0, 3000)},
-        {"a few texts repeated", texts(0, 3000, 600)},
+        {"distinct from the first row", texts(0, 9000)},
+        {"a few texts repeated", texts(0, 9000, 600)},
+        {"a few hundred texts in turns", inTurns},
         {"repeated, then distinct", join({texts(0, 1000, 200), texts(1000, 20000)})},
-        {"distinct, then the same texts again", join({texts(0, 1500), texts(0, 1500), texts(0, 300)})},
+        {"distinct, then the same texts again", join({texts(0, 4500), texts(0, 4500), texts(0, 900)})},
         {"distinct with nulls, null texts and empty texts", withNulls},
         {"distinct, then a number among them", turnsMixed},
         {"every other row the same text", alternating},
