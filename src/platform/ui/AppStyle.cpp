@@ -6,6 +6,7 @@
 #include <QStyleOption>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace tarvo::ui {
@@ -35,10 +36,11 @@ std::optional<QRegion> PaintableArea(QPainter* painter, const QRect& rect)
 }
 
 // Runs `paint` once per rectangle of what `painter` may paint of `rect`, cut into bands of at most
-// AppStyle::kBandRows rows, the painter clipped to that piece; directly when the pieces cannot be
-// told.
+// `bandRows` rows, the painter clipped to that piece; directly when the pieces cannot be told. Under
+// a rectangular clip the engine fills opaque rectangles and draws thin lines itself, whatever their
+// height; what it blends (a stretched pixmap with alpha) it draws itself in bands of few rows.
 template <class Paint>
-void PaintInPieces(QPainter* painter, const QRect& rect, const Paint& paint)
+void PaintInPieces(QPainter* painter, const QRect& rect, int bandRows, const Paint& paint)
 {
     const std::optional<QRegion> area = inPieces ? std::nullopt : PaintableArea(painter, rect);
     if (!area) {
@@ -47,8 +49,9 @@ void PaintInPieces(QPainter* painter, const QRect& rect, const Paint& paint)
     }
     inPieces = true;
     for (const QRect& part : *area) {
-        for (int top = part.top(); top <= part.bottom(); top += AppStyle::kBandRows) {
-            const QRect piece(part.left(), top, part.width(), std::min(AppStyle::kBandRows, part.bottom() - top + 1));
+        const int rows = std::min(bandRows, part.height());
+        for (int top = part.top(); top <= part.bottom(); top += rows) {
+            const QRect piece(part.left(), top, part.width(), std::min(rows, part.bottom() - top + 1));
             painter->save();
             painter->setClipRect(piece, Qt::IntersectClip);
             paint();
@@ -95,11 +98,20 @@ void PaintInBands(QPainter* painter, const QRect& rect, const Paint& paint)
     inPieces = false;
 }
 
-// The elements painted in pieces: those that fill tall areas through blends the engine would hand
-// over (Fusion's group-box and tab-page frames, under a clip with the holes of their children) ...
-bool PaintedInPieces(QStyle::PrimitiveElement element)
+// The elements painted in pieces: those that fill tall areas under a clip with the holes of their
+// children, through blends the engine would hand over: Fusion's tab-page frame (opaque fills and
+// thin lines: one piece per rectangle of the clip) and group-box frame (a stretched pixmap with
+// alpha: also in bands); 0 for the others.
+int PieceRows(QStyle::PrimitiveElement element)
 {
-    return element == QStyle::PE_FrameGroupBox || element == QStyle::PE_FrameTabWidget;
+    switch (element) {
+    case QStyle::PE_FrameTabWidget:
+        return std::numeric_limits<int>::max();
+    case QStyle::PE_FrameGroupBox:
+        return AppStyle::kBandRows;
+    default:
+        return 0;
+    }
 }
 
 // ... and in bands: Fusion's scroll bar, whose groove and handle are gradients as tall as the bar
@@ -117,11 +129,12 @@ AppStyle::AppStyle(QStyle* base) : QProxyStyle(base) {}
 void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const
 {
-    if (!option || !PaintedInPieces(element)) {
+    const int rows = PieceRows(element);
+    if (!option || rows == 0) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    PaintInPieces(painter, option->rect, [&] { QProxyStyle::drawPrimitive(element, option, painter, widget); });
+    PaintInPieces(painter, option->rect, rows, [&] { QProxyStyle::drawPrimitive(element, option, painter, widget); });
 }
 
 void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,

@@ -6,10 +6,10 @@
 // is not one rectangle, a gradient, a scaled pixmap under such a clip) to the global thread pool in
 // 64-line parts and waits for them; each wake of a pool thread costs more than drawing the part
 // itself, so the first paint of a window with a tab page, group boxes and grids waited most of its
-// time. The group-box and tab-page frames are painted once per rectangle of the clip and band of
-// rows, so that the engine takes its direct paths (a rectangular clip) or hands over too few lines
-// to be split; Fusion's scroll bar, which sets clips of its own, is painted band by band on images
-// of the band. Every pixel comes out as before: the same drawing with the same geometry, each pixel
+// time. The tab-page frame is painted once per rectangle of the clip, so that the engine takes its
+// direct paths (a rectangular clip), the group-box frame also in bands of rows, so that it hands over
+// too few lines to be split; Fusion's scroll bar, whose gradients hand over under any clip and which
+// sets clips of its own, is painted band by band on images of the band. Every pixel comes out as before: the same drawing with the same geometry, each pixel
 // drawn once.
 
 #include <QProxyStyle>
@@ -29,8 +29,8 @@ public:
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
 
-    // The most rows one piece or band spans: below the engine's threshold for handing a blend over,
-    // with room for a second span on some rows.
+    // The most rows one band spans: below the engine's threshold for handing a blend over, with
+    // room for a second span on some rows.
     static constexpr int kBandRows = 48;
 };
 
