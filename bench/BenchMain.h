@@ -3,6 +3,8 @@
 // one on the offscreen platform unless another is set), the benchmark arguments, the program's
 // shared data made once before the runs and what the runs held released after them.
 
+#include "platform/ui/AppStyle.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -41,6 +43,7 @@ inline int RunBenchmarks(int argc, char** argv, App app, const std::function<voi
     if (app == App::Widgets) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         application = std::make_unique<QApplication>(argc, argv);
+        ui::InstallAppStyle();  // windows measured in the program's own style
     } else if (app == App::Core) {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }

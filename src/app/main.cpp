@@ -5,6 +5,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "core/mainwindow/Termination.h"
 #include "platform/db/EngineLock.h"
+#include "platform/ui/AppStyle.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/WaitWindow.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     // The users work in Polish: standard dialogs, calendars and date pickers follow.
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     tarvo::ui::InstallQtTranslations(app);
+    tarvo::ui::InstallAppStyle();
     QApplication::setApplicationVersion(QStringLiteral("1.2.0.0"));
 
     const auto dialogService = tarvo::ui::makeWidgetDialogService();

@@ -1,6 +1,7 @@
 // Entry of every test program: an offscreen QApplication (windows and dialogs need one) and
 // a private, temporary configuration so that no test touches the user's own files.
 #include "platform/db/EngineLock.h"
+#include "platform/ui/AppStyle.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    // The windows are tested in the program's own style.
+    tarvo::ui::InstallAppStyle();
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     // An engine call that never came back would hold the engine's shutdown too.
