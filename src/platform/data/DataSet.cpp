@@ -851,6 +851,8 @@ void DataSet::addLoadedRow(std::vector<QVariant>& values)
 {
     Row* r = newRow();
     if (packed_) {
+        // A query learns its fields from its columns while it opens, after the rows' store was made.
+        if (packed_->size() == 0 && packed_->columnCount() != int(fields_.size())) packed_->reset(int(fields_.size()));
         r->packed = qint64(packed_->add(values));
         order_.push_back(r);
         for (QVariant& v : values) v = QVariant();
