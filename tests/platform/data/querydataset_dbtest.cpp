@@ -401,6 +401,8 @@ TEST(QueryDataSet, APackedQueryShowsAndFindsWhatAPlainOneDoes)
         {"SELECT ROKB, COUNT(*) AS N, MAX(NR_U) AS M FROM UCHW WHERE ROKB = '2011' GROUP BY ROKB", "M", {"U/3"}, "N"},
         {"SELECT ID_UCHWALY, NR_U FROM UCHW WHERE ID_UCHWALY < 0", "NR_U", {"U/1"}, "ID_UCHWALY"},
         {"SELECT ID_UCHWALY, NR_U, KWOTA, DATA_U, UWAGI, ROKB, LASTOPERMOD FROM UCHW ORDER BY ID_UCHWALY DESC", "ID_UCHWALY", {3}, "NR_U"},
+        {"SELECT ROKB, NR_U, KWOTA FROM UCHW ORDER BY KWOTA DESC", "ROKB", {"2011"}, "NR_U"},
+        {"SELECT ROKB, NR_U, ID_UCHWALY FROM UCHW ORDER BY ROKB DESC, NR_U", "ROKB", {"2012"}, "NR_U"},
     };
     QueryDataSet plain(db.conn());
     PackedQuery packed(db.conn());
@@ -418,9 +420,17 @@ TEST(QueryDataSet, APackedQueryShowsAndFindsWhatAPlainOneDoes)
                 EXPECT_TRUE(got.metaType() == want.metaType() && got.isNull() == want.isNull() && got == want)
                     << "row " << r << ", " << plain.FieldAt(f).FieldName().toStdString();
             }
-        const QVariant found = plain.Lookup(c.keys, c.wanted, c.result);
-        EXPECT_EQ(packed.Lookup(c.keys, c.wanted, c.result), found);
-        EXPECT_EQ(found.isNull(), plain.RecordCount() == 0);
+        // A lookup finds the first row in the view with the values.
+        const QStringList keys = QString::fromLatin1(c.keys).split(QLatin1Char(';'));
+        QVariant first;
+        for (int r = 0; r < plain.RecordCount() && first.isNull(); ++r) {
+            bool all = true;
+            for (qsizetype k = 0; k < keys.size(); ++k) all = all && plain.ValueAt(r, plain.FieldByName(keys[k]).Index()) == c.wanted[k];
+            if (all) first = plain.ValueAt(r, plain.FieldByName(c.result).Index());
+        }
+        EXPECT_EQ(first.isNull(), plain.RecordCount() == 0);
+        EXPECT_EQ(plain.Lookup(c.keys, c.wanted, c.result), first);
+        EXPECT_EQ(packed.Lookup(c.keys, c.wanted, c.result), first);
         plain.First();
         packed.First();
         while (!plain.Eof()) {
