@@ -18,7 +18,9 @@
 // statement's text and values.
 // With $TARVO_BENCH_HAND_ONLY set only the print and the hand-written statements run (no second
 // counter, no layout: for the long runs on a large county); $TARVO_BENCH_ITERATIONS sets the
-// number of iterations (2 by default).
+// number of iterations (2 by default). With $TARVO_BENCH_OURS_ONLY set only the print runs, its
+// datasets and then its layout, nothing else held (for the print's own peak memory: peak_mb after
+// the datasets, peak_layout_mb after the PDF, both the process's largest resident size so far).
 // Kinds whose family is not built yet print the base body; the bench measures whatever is built.
 #include "BenchMain.h"
 #include "BareFetch.h"
@@ -38,10 +40,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace tarvo;
 using organ_budget::TBudzetODruk;
@@ -453,6 +458,40 @@ QStringList linkNames(TBudzetODruk& d)
     return names;
 }
 
+// The largest resident size of the process so far, in MB.
+double peakMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// The print alone, as the program prints it: its datasets, then the report laid out to a PDF.
+void PrintAlone(benchmark::State& state, TBudzetODruk& d, const QString& templ, const QString& pdf)
+{
+    std::vector<double> datasets, layouts;
+    double datasetsPeak = 0;
+    for (auto _ : state) {
+        datasets.push_back(bench::Turns::timed([&] { d.BuildDatasets(); }));
+        datasetsPeak = std::max(datasetsPeak, peakMb());
+        layouts.push_back(bench::Turns::timed([&] {
+            report::Report r;
+            r.LoadFromFile(templ);
+            d.Bind(r);
+            r.ExportPdf(pdf);
+        }));
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    state.counters["ours_ms"] = median(datasets) * 1e3;
+    state.counters["layout_ms"] = median(layouts) * 1e3;
+    state.counters["peak_mb"] = datasetsPeak;
+    state.counters["peak_layout_mb"] = peakMb();
+    state.counters["positions"] = double(d.qryBO.ds.Active() ? d.qryBO.ds.RecordCount() : 0);
+}
+
 void OrganReport(benchmark::State& state)
 {
     Setup& s = setup();
@@ -467,6 +506,10 @@ void OrganReport(benchmark::State& state)
     }
     const QString templ = s.templateFile(*d);
     const QString pdf = s.reports.filePath(QStringLiteral("ours.pdf")), memPdf = s.reports.filePath(QStringLiteral("memory.pdf"));
+    if (qEnvironmentVariableIsSet("TARVO_BENCH_OURS_ONLY")) {
+        PrintAlone(state, *d, templ, pdf);
+        return;
+    }
     d->BuildDatasets();
     const std::vector<bench::Bare> statements = openStatements(*d);
     size_t iteration = 0;

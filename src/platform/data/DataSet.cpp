@@ -270,7 +270,14 @@ private:
 struct DataSet::LookupIndex {
     quint64 version = ~0ULL;
     std::vector<int> keys;
-    QMultiHash<size_t, int> map;  // hash of the key values -> position in the view
+    // The positions in the view by the hash of their key values, without an allocation per row
+    // (tables of millions of rows are looked up): each position's hash, the first position of
+    // each bucket and the next one of the same bucket, positions ascending along a bucket.
+    std::vector<size_t> hashes;
+    std::vector<int> first, next;
+    int bits = 0;
+    size_t bucketOf(size_t hash) const { return size_t((quint64(hash) * 0x9e3779b97f4a7c15ULL) >> (64 - bits)); }
+    void build(const DataSet& ds, const std::vector<Row*>& rows);
     // The result fields asked for, by name, with their index (checked, fields change on reopening).
     std::vector<std::pair<QString, int>> results;
     // The last search (with up to four keys) and the row it found, while the view is the same: a
@@ -1808,6 +1815,23 @@ bool DataSet::Locate(const QString& fields, const QVariantList& values, int opti
     return false;
 }
 
+void DataSet::LookupIndex::build(const DataSet& ds, const std::vector<Row*>& rows)
+{
+    const size_t count = rows.size();
+    bits = 4;
+    while ((size_t(1) << bits) < count * 2) ++bits;
+    hashes.resize(count);
+    next.resize(count);
+    first.assign(size_t(1) << bits, -1);
+    // From the last row, so that each bucket starts with its first row.
+    for (size_t pos = count; pos-- > 0;) {
+        hashes[pos] = UniqueIndex::hashOf(ds, rows[pos], keys);
+        int& head = first[bucketOf(hashes[pos])];
+        next[pos] = head;
+        head = int(pos);
+    }
+}
+
 QVariant DataSet::Lookup(const QString& keyFields, const QVariantList& values, const QString& resultField)
 {
     return Lookup(keyFields, values.constData(), int(values.size()), resultField);
@@ -1851,9 +1875,7 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariant* values, int c
     if (staleRow_) recompute(staleRow_);  // the result may be a computed field of the edited row
     const auto& v = view();
     if (ix->version != version_) {
-        ix->map.clear();
-        ix->map.reserve(v.size());
-        for (int pos = 0; pos < int(v.size()); ++pos) ix->map.insert(UniqueIndex::hashOf(*this, v[pos], ix->keys), pos);
+        ix->build(*this, v);
         ix->version = version_;
     }
     const bool again = n <= ix->lastWanted.size() && ix->lastVersion == version_ && [&] {
@@ -1862,11 +1884,10 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariant* values, int c
         return true;
     }();
     if (again) return ix->lastBest >= 0 ? cellOf(v[size_t(ix->lastBest)], result) : QVariant();
+    // The first row in the view with the values.
     int best = -1;
-    const auto range = ix->map.equal_range(h);
-    for (auto it = range.first; it != range.second; ++it) {
-        const int pos = it.value();
-        if (best >= 0 && pos > best) continue;
+    for (int pos = ix->first[ix->bucketOf(h)]; pos >= 0 && best < 0; pos = ix->next[size_t(pos)]) {
+        if (ix->hashes[size_t(pos)] != h) continue;
         bool ok = true;
         for (size_t i = 0; ok && i < n; ++i) {
             const QVariant have = cellOf(v[pos], ix->keys[i]);

@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
 
+#include <QDate>
 #include <gtest/gtest.h>
 
 using namespace tarvo::data;
@@ -375,6 +376,7 @@ namespace {
 class PackedQuery : public QueryDataSet {
 public:
     PackedQuery(tarvo::db::Connection& c, const QString& sql) : QueryDataSet(c, sql) { setPackLoadedRows(true); }
+    explicit PackedQuery(tarvo::db::Connection& c) : QueryDataSet(c) { setPackLoadedRows(true); }
 };
 
 }  // namespace
@@ -444,5 +446,67 @@ TEST(QueryDataSet, RowsKeptPackedReadAndAreLookedUpAsRowsKeptAsTheyAre)
             EXPECT_GT(found, 0);
             EXPECT_LT(found, keys.RecordCount()) << "the key of no row finds nothing";
         }
+    }
+}
+
+TEST(QueryDataSet, APackedQueryShowsAndFindsWhatAPlainOneDoes)
+{
+    ScratchDatabase db;
+    createResolutions(db);
+    db.conn().execute("UPDATE UCHW SET DATA_U = '2011-03-01', UWAGI = 'druga' WHERE NR_U = 'U/2'");
+    db.conn().commit();
+    // One dataset of each kind opened with each statement in turn, so that the fields come anew
+    // from the columns of every statement and their number changes between them.
+    struct Case {
+        const char* sql;
+        const char* keys;       // a lookup over the rows: key fields and
+        QVariantList wanted;    // the values looked for
+        const char* result;
+    };
+    const Case cases[] = {
+        {"SELECT ID_UCHWALY, NR_U, KWOTA FROM UCHW ORDER BY ID_UCHWALY", "NR_U", {"U/3"}, "KWOTA"},
+        {"SELECT ROKB, NR_U, KWOTA, DATA_U, UWAGI, ID_UCHWALY FROM UCHW ORDER BY NR_U DESC", "ROKB;DATA_U", {"2011", QDate(2011, 3, 1)}, "UWAGI"},
+        {"SELECT ROKB, SUM(KWOTA) AS S FROM UCHW GROUP BY ROKB", "ROKB", {"2012"}, "S"},
+        {"SELECT ROKB, COUNT(*) AS N, MAX(NR_U) AS M FROM UCHW WHERE ROKB = '2011' GROUP BY ROKB", "M", {"U/3"}, "N"},
+        {"SELECT ID_UCHWALY, NR_U FROM UCHW WHERE ID_UCHWALY < 0", "NR_U", {"U/1"}, "ID_UCHWALY"},
+        {"SELECT ID_UCHWALY, NR_U, KWOTA, DATA_U, UWAGI, ROKB, LASTOPERMOD FROM UCHW ORDER BY ID_UCHWALY DESC", "ID_UCHWALY", {3}, "NR_U"},
+        {"SELECT ROKB, NR_U, KWOTA FROM UCHW ORDER BY KWOTA DESC", "ROKB", {"2011"}, "NR_U"},
+        {"SELECT ROKB, NR_U, ID_UCHWALY FROM UCHW ORDER BY ROKB DESC, NR_U", "ROKB", {"2012"}, "NR_U"},
+    };
+    QueryDataSet plain(db.conn());
+    PackedQuery packed(db.conn());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        for (QueryDataSet* q : {static_cast<QueryDataSet*>(&plain), static_cast<QueryDataSet*>(&packed)}) {
+            q->SetSql(c.sql);
+            q->Open();
+        }
+        ASSERT_EQ(packed.FieldCount(), plain.FieldCount());
+        ASSERT_EQ(packed.RecordCount(), plain.RecordCount());
+        for (int r = 0; r < plain.RecordCount(); ++r)
+            for (int f = 0; f < plain.FieldCount(); ++f) {
+                const QVariant want = plain.ValueAt(r, f), got = packed.ValueAt(r, f);
+                EXPECT_TRUE(got.metaType() == want.metaType() && got.isNull() == want.isNull() && got == want)
+                    << "row " << r << ", " << plain.FieldAt(f).FieldName().toStdString();
+            }
+        // A lookup finds the first row in the view with the values.
+        const QStringList keys = QString::fromLatin1(c.keys).split(QLatin1Char(';'));
+        QVariant first;
+        for (int r = 0; r < plain.RecordCount() && first.isNull(); ++r) {
+            bool all = true;
+            for (qsizetype k = 0; k < keys.size(); ++k) all = all && plain.ValueAt(r, plain.FieldByName(keys[k]).Index()) == c.wanted[k];
+            if (all) first = plain.ValueAt(r, plain.FieldByName(c.result).Index());
+        }
+        EXPECT_EQ(first.isNull(), plain.RecordCount() == 0);
+        EXPECT_EQ(plain.Lookup(c.keys, c.wanted, c.result), first);
+        EXPECT_EQ(packed.Lookup(c.keys, c.wanted, c.result), first);
+        plain.First();
+        packed.First();
+        while (!plain.Eof()) {
+            EXPECT_EQ(packed.FieldAt(0).Value(), plain.FieldAt(0).Value());
+            plain.Next();
+            packed.Next();
+        }
+        EXPECT_TRUE(packed.Eof());
     }
 }
