@@ -98,17 +98,17 @@ QVariant toFieldValue(FieldType type, const QVariant& value, int scale)
         return v;
     }
     case FieldType::Decimal: {
-        if (isDecimal) return QVariant::fromValue(value.value<tarvo::Decimal>().rescaled(scale));
         if (isText) {
             const auto d = tarvo::Decimal::parse(value.toString(), scale);
             if (!d) throw DataError(badValue(value, type));
             return QVariant::fromValue(*d);
         }
-        if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt)
-            return QVariant::fromValue(tarvo::Decimal::fromInt(value.toLongLong(), scale));
-        const double v = value.toDouble(&ok);
-        if (!ok) throw DataError(badValue(value, type));
         try {
+            if (isDecimal) return QVariant::fromValue(value.value<tarvo::Decimal>().rescaled(scale));
+            if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt)
+                return QVariant::fromValue(tarvo::Decimal::fromInt(value.toLongLong(), scale));
+            const double v = value.toDouble(&ok);
+            if (!ok) throw DataError(badValue(value, type));
             return QVariant::fromValue(tarvo::Decimal::fromDouble(v, scale));
         } catch (const tarvo::DecimalRangeError& e) {
             throw DataError(e.text());

@@ -31,11 +31,6 @@ std::int64_t divRound(std::int64_t v, int digits)
 
 }  // namespace
 
-Decimal Decimal::fromInt(std::int64_t v, int scale)
-{
-    scale = clampScale(scale);
-    return Decimal(v * kPow10[scale], scale);
-}
 
 std::optional<Decimal> Decimal::parse(const QString& text, int scale)
 {
@@ -97,14 +92,22 @@ namespace {
 // Whether a scaled, already rounded double fits the 64-bit units (2^63 itself does not).
 bool fitsUnits(double scaled) { return scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0; }
 
+[[noreturn]] void refuseNumber(const QString& number, int scale)
+{
+    const QString limit = Decimal(std::numeric_limits<std::int64_t>::max(), scale).toString().replace(QLatin1Char('.'), QLatin1Char(','));
+    throw DecimalRangeError(QStringLiteral("Liczba %1 jest poza zakresem kwot (od -%2 do %2).")
+                                .arg(QString(number).replace(QLatin1Char('.'), QLatin1Char(',')), limit));
+}
+
 [[noreturn]] void refuseDouble(double v, int scale)
 {
     if (!std::isfinite(v))
         throw DecimalRangeError(QStringLiteral("Wartość \"%1\" nie jest liczbą, której można użyć jako kwoty.").arg(v));
-    const QString limit = Decimal(std::numeric_limits<std::int64_t>::max(), scale).toString().replace(QLatin1Char('.'), QLatin1Char(','));
-    throw DecimalRangeError(QStringLiteral("Liczba %1 jest poza zakresem kwot (od -%2 do %2).")
-                                .arg(QString::number(v, 'g', 17).replace(QLatin1Char('.'), QLatin1Char(',')), limit));
+    refuseNumber(QString::number(v, 'g', 17), scale);
 }
+
+// `units` times 10^digits; false when the product leaves 64 bits.
+bool scaledUp(std::int64_t units, int digits, std::int64_t& product) { return !__builtin_mul_overflow(units, kPow10[digits], &product); }
 
 }  // namespace
 
@@ -114,6 +117,14 @@ std::optional<Decimal> TryDecimalFromDouble(double v, int scale)
     const double scaled = std::round(v * static_cast<double>(kPow10[s]));
     if (!std::isfinite(v) || !fitsUnits(scaled)) return std::nullopt;
     return Decimal(static_cast<std::int64_t>(scaled), s);
+}
+
+Decimal Decimal::fromInt(std::int64_t v, int scale)
+{
+    scale = clampScale(scale);
+    std::int64_t units = 0;
+    if (!scaledUp(v, scale, units)) refuseNumber(QString::number(v), scale);
+    return Decimal(units, scale);
 }
 
 Decimal Decimal::fromDouble(double v, int scale)
@@ -138,7 +149,11 @@ Decimal Decimal::rescaled(int scale) const
 {
     scale = clampScale(scale);
     if (scale == scale_) return *this;
-    if (scale > scale_) return Decimal(units_ * kPow10[scale - scale_], scale);
+    if (scale > scale_) {
+        std::int64_t units = 0;
+        if (!scaledUp(units_, scale - scale_, units)) refuseNumber(toString(), scale);
+        return Decimal(units, scale);
+    }
     return Decimal(divRound(units_, scale_ - scale), scale);
 }
 

@@ -14,6 +14,8 @@ class Decimal {
 public:
     constexpr Decimal() = default;
     constexpr Decimal(std::int64_t scaledUnits, int scale) : units_(scaledUnits), scale_(scale) {}
+    // Throws DecimalRangeError (a Polish message) where the value leaves the 64-bit units of the
+    // scale, as fromDouble, fromDoubleHalfEven and rescaled to a larger scale do.
     static Decimal fromInt(std::int64_t v, int scale = 0);
     // Parses "-123.45" or "-123,45" (Polish comma) with optional blanks as thousand separators;
     // more decimals than the scale are rounded half away from zero. Empty optional on bad text.

@@ -348,7 +348,7 @@ TEST(QueryDataSet, EveryKindOfColumnIsReadAsItsFieldStoresIt)
         const char* name;
         FieldType type;
         int scale;
-    } fields[] = {{"ID", FieldType::LargeInt, 0}, {"SI", FieldType::Float, 0},   {"I", FieldType::String, 0},  {"BI", FieldType::Decimal, 2},
+    } fields[] = {{"ID", FieldType::LargeInt, 0}, {"SI", FieldType::Float, 0},   {"I", FieldType::String, 0},  {"BI", FieldType::Decimal, 0},
                   {"N", FieldType::Float, 0},     {"N4", FieldType::Decimal, 2}, {"DBL", FieldType::Decimal, 4}, {"D", FieldType::DateTime, 0},
                   {"TS", FieldType::Date, 0},     {"C", FieldType::Memo, 0},     {"S", FieldType::String, 0},  {"TXT", FieldType::String, 0},
                   {"B", FieldType::Integer, 0}};

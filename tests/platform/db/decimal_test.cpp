@@ -4,6 +4,7 @@
 #include "platform/db/DecimalRange.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <limits>
 
 using tarvo::Decimal;
@@ -143,6 +144,41 @@ TEST(Decimal, RefusesDoublesNoAmountCanHold)
                 EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.says))) << e.text().toStdString();
             }
             EXPECT_FALSE(tarvo::TryDecimalFromDouble(c.value, c.scale).has_value()) << c.value;
+        }
+    }
+}
+
+// A whole number or an amount moved to a larger scale beyond the 64-bit units is refused with the
+// same message (the product overflowed into another amount); the edges that fit still convert.
+TEST(Decimal, RefusesWholeNumbersAndRescalingNoAmountCanHold)
+{
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    const struct {
+        std::function<Decimal()> convert;
+        const char* what;
+        const char* converted;  // nullptr: refused
+    } cases[] = {
+        {[] { return Decimal::fromInt(9000000000000000000, 2); }, "9e18 at scale 2", nullptr},
+        {[] { return Decimal::fromInt(-922337203685478, 4); }, "below the range at scale 4", nullptr},
+        {[] { return Decimal::fromInt(min, 1); }, "the smallest 64-bit number at scale 1", nullptr},
+        {[] { return Decimal::fromInt(922337203685477, 4); }, "the largest whole amount at scale 4", "922337203685477.0000"},
+        {[] { return Decimal::fromInt(max, 0); }, "the largest 64-bit number at scale 0", "9223372036854775807"},
+        {[] { return Decimal::fromInt(min, 0); }, "the smallest 64-bit number at scale 0", "-9223372036854775808"},
+        {[] { return Decimal(922337203685478, 0).rescaled(4); }, "rescaled past the range", nullptr},
+        {[] { return Decimal(-922337203685477581, 2).rescaled(3); }, "rescaled below the range", nullptr},
+        {[] { return Decimal(922337203685477580, 2).rescaled(3); }, "rescaled to the edge", "9223372036854775.800"},
+    };
+    for (const auto& c : cases) {
+        if (c.converted) {
+            EXPECT_EQ(c.convert().toString().toStdString(), c.converted) << c.what;
+            continue;
+        }
+        try {
+            const Decimal d = c.convert();
+            ADD_FAILURE() << c.what << " became " << d.toString().toStdString();
+        } catch (const tarvo::DecimalRangeError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("jest poza zakresem kwot"))) << e.text().toStdString();
         }
     }
 }
