@@ -124,6 +124,13 @@ public:
     // read in place, for a save that looks at every row.
     int Find(Cells key) const { return find(key); }
     bool NullAt(int entry, int column) const;
+    // Whether the loaded value of `column` is the cell `cell` of a row held in a typed store (a
+    // memory table's row, DataSet::InPlaceAt), told in place: 1 the same, 0 not, -1 not told (a
+    // null or missing value, values of different kinds): the caller compares the values.
+    int SameInPlace(int entry, int column, const PackedRows& rows, size_t row, int cell) const
+    {
+        return values_.sameInPlace(entries_[size_t(entry)].row, column, rows, row, cell);
+    }
     QVariant Value(const QVariantList& key, int column) const;
     // Keys of the loaded rows, in the order they were added.
     const std::vector<QVariantList>& Keys() const { return order_; }
@@ -144,6 +151,9 @@ public:
     };
     Change Compare(Cells key, Cells now) const { return Compare(find(key), now); }
     Change Compare(int entry, Cells now) const;
+    // Whether `now` differs from the loaded value of `column` of the loaded row `entry`, as
+    // Compare judges each column (for a save that compares most columns in place).
+    bool Differs(int entry, int column, const QVariant& now) const;
     bool Write(Cells key, const Change& change, Cells now);
     bool Update(const QVariantList& key, const QVariantList& now) { return Update(CellsOf(key), CellsOf(now)); }
     // A loaded row the user removed; a key that was not loaded deletes nothing.
@@ -233,12 +243,22 @@ private:
         {
             return size == o.size && nulls == o.nulls && n[0] == o.n[0] && n[1] == o.n[1] && n[2] == o.n[2];
         }
-        friend size_t qHash(const NumberKey& k, size_t seed = 0) noexcept { return qHashMulti(seed, k.n[0], k.n[1], k.n[2], k.size, k.nulls); }
+        // Keys are mostly numbers drawn in sequence: each part spread by a multiplication, the
+        // high bits folded into the low ones the table reads.
+        friend size_t qHash(const NumberKey& k, size_t seed = 0) noexcept
+        {
+            quint64 h = quint64(k.n[0]) * 0x9E3779B97F4A7C15ull;
+            h ^= quint64(k.n[1]) * 0xC2B2AE3D27D4EB4Full;
+            h ^= quint64(k.n[2]) * 0x165667B19E3779F9ull;
+            h ^= (quint64(k.size) << 8 | k.nulls) * 0x27D4EB2F165667C5ull;
+            return size_t(h ^ (h >> 29) ^ seed);
+        }
     };
     // False when a part is a text or a fraction, or there are more than three.
     static bool numberKey(Cells key, NumberKey& out);
     // The entry of a loaded row, or -1.
     int find(Cells key) const;
+    bool differs(size_t row, int column, const QVariant& now) const;
     // The row's entry dropped from the index (it stays in place, dead).
     void unindex(Cells key);
     // The live entries whose first key part is the number `first`, by a sorted list of first parts
