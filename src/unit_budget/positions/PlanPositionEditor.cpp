@@ -1135,7 +1135,12 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         const int iddField = k.FieldByName("IDD").Index();
         sourceRows.reserve(size_t(k.RecordCount()));
         QVariant spare;
-        for (int i = 0; i < k.RecordCount(); ++i) sourceRows.emplace_back(intOf(k.ValueRefAt(i, iddField, spare)), i);
+        for (int i = 0; i < k.RecordCount(); ++i) {
+            const data::DataSet::RowInPlace in = k.InPlaceAt(i);
+            int idd = 0;
+            if (!in.packed || !in.packed->wholeAt(in.at, iddField, idd)) idd = intOf(k.ValueRefAt(i, iddField, spare));
+            sourceRows.emplace_back(idd, i);
+        }
         std::sort(sourceRows.begin(), sourceRows.end());
     }
     // The fields by index, found once: a save of a whole plan reads every row.
@@ -1216,10 +1221,17 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         if (isText(c)) textInto(now[c], row, fieldOf[c]);
         else into(now[c], row, fieldOf[c]);
     };
-    // The remark of a row: read in place where it lies.
+    // The remark of a row, and whether there is none: read in place where it lies.
     const auto remarkOf = [&](int row, const data::DataSet::RowInPlace& in) {
         const QString* remark = in.packed ? in.packed->textAt(in.at, remarkAt) : nullptr;
         return remark ? *remark : text(cell(row, remarkAt, 4));
+    };
+    const auto noRemark = [&](int row, const data::DataSet::RowInPlace& in) {
+        if (in.packed) {
+            if (const QString* remark = in.packed->textAt(in.at, remarkAt)) return remark->isEmpty();
+            if (in.packed->isNull(in.at, remarkAt)) return true;
+        }
+        return text(cell(row, remarkAt, 4)).isEmpty();
     };
     const auto sourcesBroken = [&](int idd) {
         const auto shadow = shadows_.constFind(idd);
@@ -1272,7 +1284,7 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         w.sourcesWork = w.sourcesWork && !sourcesUntouched(w.key, row, in, sourcesOf(w.idd));
         const QVariant remarkKey[] = {w.key, QVariant(), QVariant()};
         w.remark = storedRemarks_->Find(remarkKey);
-        w.remarkWork = w.remark >= 0 || !remarkOf(row, in).isEmpty();
+        w.remarkWork = w.remark >= 0 || !noRemark(row, in);
     }
 
     for (SaveRow& w : written) {
