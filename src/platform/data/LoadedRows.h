@@ -243,16 +243,7 @@ private:
         {
             return size == o.size && nulls == o.nulls && n[0] == o.n[0] && n[1] == o.n[1] && n[2] == o.n[2];
         }
-        // Keys are mostly numbers drawn in sequence: each part spread by a multiplication, the
-        // high bits folded into the low ones the table reads.
-        friend size_t qHash(const NumberKey& k, size_t seed = 0) noexcept
-        {
-            quint64 h = quint64(k.n[0]) * 0x9E3779B97F4A7C15ull;
-            h ^= quint64(k.n[1]) * 0xC2B2AE3D27D4EB4Full;
-            h ^= quint64(k.n[2]) * 0x165667B19E3779F9ull;
-            h ^= (quint64(k.size) << 8 | k.nulls) * 0x27D4EB2F165667C5ull;
-            return size_t(h ^ (h >> 29) ^ seed);
-        }
+        friend size_t qHash(const NumberKey& k, size_t seed = 0) noexcept { return qHashMulti(seed, k.n[0], k.n[1], k.n[2], k.size, k.nulls); }
     };
     // False when a part is a text or a fraction, or there are more than three.
     static bool numberKey(Cells key, NumberKey& out);
