@@ -690,6 +690,16 @@ quint64 DataSet::RowWrittenAt(int row) const
     return row < 0 || row >= int(v.size()) ? 0 : v[row]->written;
 }
 
+DataSet::RowInPlace DataSet::InPlaceAt(int row) const
+{
+    const auto& v = view();
+    if (row < 0 || row >= int(v.size())) return {};
+    const Row* r = v[size_t(row)];
+    // A row whose calculated fields wait to be computed is read through ValueAt, which computes them.
+    if (r->packed < 0 || r == staleRow_) return {nullptr, 0, r->written};
+    return {packed_.get(), size_t(r->packed), r->written};
+}
+
 void DataSet::SetMarkAt(int row, int field, const QVariant& value)
 {
     checkActive();
@@ -1466,14 +1476,7 @@ void DataSet::beginNewRow(bool append)
     }
     cur_ = at ? cur_ : RecordCount() - 1;
     state_ = DataSetState::Insert;
-    for (auto& f : fields_)
-        if (f->DataType() == FieldType::AutoInc) r->v[f->Index()] = int(++autoInc_);
-    if (fieldRange_) {
-        const QVariantList mv = masterValues();
-        for (int i = 0; i < int(detailFieldIdx_.size()) && i < mv.size(); ++i)
-            r->v[detailFieldIdx_[i]] = toFieldValue(fields_[detailFieldIdx_[i]]->DataType(), mv[i],
-                                                    fields_[detailFieldIdx_[i]]->Def().scale);
-    }
+    giveNewRowKeys(r, rangeValues());
     oldValues_.clear();
     modified_ = false;
     bof_ = eof_ = false;
@@ -1483,6 +1486,30 @@ void DataSet::beginNewRow(bool append)
     fire(AfterInsert);
     fire(AfterScroll);
     if (OnDataChange) OnDataChange(*this, nullptr);
+}
+
+std::vector<QVariant> DataSet::rangeValues() const
+{
+    std::vector<QVariant> range;
+    if (!fieldRange_) return range;
+    const QVariantList mv = masterValues();
+    for (int i = 0; i < int(detailFieldIdx_.size()) && i < mv.size(); ++i)
+        range.push_back(toFieldValue(fields_[detailFieldIdx_[i]]->DataType(), mv[i], fields_[detailFieldIdx_[i]]->Def().scale));
+    return range;
+}
+
+void DataSet::giveNewRowKeys(Row* row, const std::vector<QVariant>& range)
+{
+    for (auto& f : fields_)
+        if (f->DataType() == FieldType::AutoInc) row->v[f->Index()] = int(++autoInc_);
+    for (size_t i = 0; i < range.size(); ++i) row->v[detailFieldIdx_[i]] = range[i];
+}
+
+void DataSet::checkRequired(const Row* row) const
+{
+    for (auto& f : fields_)
+        if (f->Required() && f->Kind() == FieldKind::Data && isNullValue(row->v[f->Index()]))
+            throw DataError(QStringLiteral("Pole '%1' musi mieć wartość.").arg(f->DisplayLabel()));
 }
 
 void DataSet::Append() { beginNewRow(true); }
@@ -1570,9 +1597,7 @@ void DataSet::checkUnique(Row* row)
 void DataSet::internalPost()
 {
     Row* r = currentRow();
-    for (auto& f : fields_)
-        if (f->Required() && f->Kind() == FieldKind::Data && isNullValue(r->v[f->Index()]))
-            throw DataError(QStringLiteral("Pole '%1' musi mieć wartość.").arg(f->DisplayLabel()));
+    checkRequired(r);
     // The check and the write see the computed fields of the row as it is posted; where the write
     // gives values back, they are computed again after it.
     if (hasComputed_ && (staleRow_ == r || !writeChangesRow())) recompute(r);
@@ -2009,13 +2034,7 @@ std::vector<QVariant> DataSet::beginFill()
     if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
     fire(BeforeScroll);
     // The master's values, converted once, as every new row of the range takes them.
-    std::vector<QVariant> range;
-    if (fieldRange_) {
-        const QVariantList mv = masterValues();
-        for (int i = 0; i < int(detailFieldIdx_.size()) && i < mv.size(); ++i)
-            range.push_back(toFieldValue(fields_[detailFieldIdx_[i]]->DataType(), mv[i], fields_[detailFieldIdx_[i]]->Def().scale));
-    }
-    return range;
+    return rangeValues();
 }
 
 void DataSet::fillRow(std::vector<QVariant>& values, const std::vector<QVariant>& range)
@@ -2025,17 +2044,13 @@ void DataSet::fillRow(std::vector<QVariant>& values, const std::vector<QVariant>
         // In the order Append and Post fill a row: auto-increment and range first, the values
         // over them, then the required fields, the computed fields and the unique indexes.
         r->v.resize(fields_.size());
-        for (auto& f : fields_)
-            if (f->DataType() == FieldType::AutoInc) r->v[f->Index()] = int(++autoInc_);
-        for (size_t i = 0; i < range.size(); ++i) r->v[detailFieldIdx_[i]] = range[i];
+        giveNewRowKeys(r, range);
         const size_t given = std::min(values.size(), fields_.size());
         for (size_t f = 0; f < given; ++f) {
             if (!values[f].isValid() || fields_[f]->Kind() != FieldKind::Data) continue;
             r->v[f] = fieldInput(int(f), std::move(values[f]));
         }
-        for (auto& f : fields_)
-            if (f->Required() && f->Kind() == FieldKind::Data && isNullValue(r->v[f->Index()]))
-                throw DataError(QStringLiteral("Pole '%1' musi mieć wartość.").arg(f->DisplayLabel()));
+        checkRequired(r);
         if (hasComputed_) computeFields(r);
         checkUnique(r);
     } catch (...) {

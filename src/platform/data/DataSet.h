@@ -161,6 +161,16 @@ public:
     // then, so an editor that takes a mark after its load and after each save skips such rows.
     quint64 WriteMark() const { return version_; }
     quint64 RowWrittenAt(int row) const;
+    // A row (0-based in the view) for a pass over many rows that reads or compares its cells in
+    // place: the typed store that holds it and its place there (no store while the row is held
+    // unpacked: in edit, or in a dataset that keeps its rows as they are), and its change mark.
+    // Valid until the dataset changes.
+    struct RowInPlace {
+        const PackedRows* packed = nullptr;
+        size_t at = 0;
+        quint64 written = 0;
+    };
+    RowInPlace InPlaceAt(int row) const;
     // Sets a data field of a row (0-based in the view) in place, outside the edit protocol: no
     // events, no write to the store, no new change mark of the row and no calculation. Only for a
     // memory table's own bookkeeping marks that no calculation, filter or sort reads; refused for
@@ -281,6 +291,12 @@ private:
     void checkActive() const;
     void checkBrowseMode();
     void beginNewRow(bool append);
+    // The master's values for the range fields, of the fields' types, as a new row takes them.
+    std::vector<QVariant> rangeValues() const;
+    // What a new row holds before anything is set: its auto-increment numbers and the range values.
+    void giveNewRowKeys(Row* row, const std::vector<QVariant>& range);
+    // A data field marked required and left empty refuses the row.
+    void checkRequired(const Row* row) const;
     void moveTo(int pos);
     void internalPost();
     void refreshRow(Row* row, std::vector<QVariant>&& values);

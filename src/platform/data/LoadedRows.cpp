@@ -354,12 +354,17 @@ LoadedRows::Change LoadedRows::Compare(int entry, Cells now) const
     const size_t row = entries_[size_t(entry)].row;
     // In place where the value now is of the loaded value's type, as almost every one is.
     const int columns = int(writer_.Columns().size());
-    for (int c = 0; c < columns; ++c) {
-        const QVariant& v = at(now, c);
-        const int same = values_.sameInPlace(row, c, v);
-        if (same == 0 || (same < 0 && !SameStoredValue(values_.get(row, c), v))) change.columns.push_back(c);
-    }
+    for (int c = 0; c < columns; ++c)
+        if (differs(row, c, at(now, c))) change.columns.push_back(c);
     return change;
+}
+
+bool LoadedRows::Differs(int entry, int column, const QVariant& now) const { return differs(entries_[size_t(entry)].row, column, now); }
+
+bool LoadedRows::differs(size_t row, int column, const QVariant& now) const
+{
+    const int same = values_.sameInPlace(row, column, now);
+    return same == 0 || (same < 0 && !SameStoredValue(values_.get(row, column), now));
 }
 
 bool LoadedRows::Write(Cells key, const Change& change, Cells now)

@@ -124,6 +124,13 @@ public:
     // read in place, for a save that looks at every row.
     int Find(Cells key) const { return find(key); }
     bool NullAt(int entry, int column) const;
+    // Whether the loaded value of `column` is the cell `cell` of a row held in a typed store (a
+    // memory table's row, DataSet::InPlaceAt), told in place: 1 the same, 0 not, -1 not told (a
+    // null or missing value, values of different kinds): the caller compares the values.
+    int SameInPlace(int entry, int column, const PackedRows& rows, size_t row, int cell) const
+    {
+        return values_.sameInPlace(entries_[size_t(entry)].row, column, rows, row, cell);
+    }
     QVariant Value(const QVariantList& key, int column) const;
     // Keys of the loaded rows, in the order they were added.
     const std::vector<QVariantList>& Keys() const { return order_; }
@@ -144,6 +151,9 @@ public:
     };
     Change Compare(Cells key, Cells now) const { return Compare(find(key), now); }
     Change Compare(int entry, Cells now) const;
+    // Whether `now` differs from the loaded value of `column` of the loaded row `entry`, as
+    // Compare judges each column (for a save that compares most columns in place).
+    bool Differs(int entry, int column, const QVariant& now) const;
     bool Write(Cells key, const Change& change, Cells now);
     bool Update(const QVariantList& key, const QVariantList& now) { return Update(CellsOf(key), CellsOf(now)); }
     // A loaded row the user removed; a key that was not loaded deletes nothing.
@@ -239,6 +249,7 @@ private:
     static bool numberKey(Cells key, NumberKey& out);
     // The entry of a loaded row, or -1.
     int find(Cells key) const;
+    bool differs(size_t row, int column, const QVariant& now) const;
     // The row's entry dropped from the index (it stays in place, dead).
     void unindex(Cells key);
     // The live entries whose first key part is the number `first`, by a sorted list of first parts

@@ -334,6 +334,51 @@ int PackedRows::sameInPlace(size_t row, int column, const QVariant& v) const
     }
 }
 
+int PackedRows::sameInPlace(size_t row, int column, const PackedRows& other, size_t otherRow, int otherColumn) const
+{
+    const Column& c = columns_[size_t(column)];
+    const Column& o = other.columns_[size_t(otherColumn)];
+    if (c.kind != o.kind || c.kind == Kind::Empty || c.kind == Kind::Plain || !hasValue(c, row) || !hasValue(o, otherRow)) return -1;
+    switch (c.kind) {
+    case Kind::Whole: return c.narrow[row] == o.narrow[otherRow] ? 1 : 0;
+    case Kind::Large: return c.units[row] == o.units[otherRow] ? 1 : 0;
+    case Kind::Real: {
+        const double x = c.real[row], y = o.real[otherRow];
+        return !(x < y) && !(y < x) ? 1 : 0;
+    }
+    case Kind::Text: {
+        const QString& a = c.texts[c.wide ? c.text32[row] : c.text16[row]];
+        const QString& b = o.texts[o.wide ? o.text32[otherRow] : o.text16[otherRow]];
+        if (a.isNull() || b.isNull()) return -1;  // a null text: as a null
+        return a == b ? 1 : 0;
+    }
+    default: return -1;  // decimals of either scale, yes/no values: compared as values
+    }
+}
+
+bool PackedRows::wholeAt(size_t row, int column, int& out) const
+{
+    const Column& c = columns_[size_t(column)];
+    if (c.kind != Kind::Whole || !hasValue(c, row)) return false;
+    out = c.narrow[row];
+    return true;
+}
+
+bool PackedRows::realAt(size_t row, int column, double& out) const
+{
+    const Column& c = columns_[size_t(column)];
+    if (c.kind != Kind::Real || !hasValue(c, row)) return false;
+    out = c.real[row];
+    return true;
+}
+
+const QString* PackedRows::textAt(size_t row, int column) const
+{
+    const Column& c = columns_[size_t(column)];
+    if (c.kind != Kind::Text || !hasValue(c, row)) return nullptr;
+    return &c.texts[c.wide ? c.text32[row] : c.text16[row]];
+}
+
 bool PackedRows::isNull(size_t row, int column) const
 {
     const Column& c = columns_[size_t(column)];

@@ -43,8 +43,17 @@ public:
     // not. -1 in every other case (a missing cell, a null or another type, a plain column): the
     // caller compares get() as it compares values.
     int sameInPlace(size_t row, int column, const QVariant& v) const;
+    // The same for a cell of another store (or another column of this one): 1 the same, 0 not,
+    // -1 when either cell is missing, a null or in a plain column, or the two columns are of
+    // different kinds (the caller compares the values).
+    int sameInPlace(size_t row, int column, const PackedRows& other, size_t otherRow, int otherColumn) const;
     // Whether get() gives a null, without making the value.
     bool isNull(size_t row, int column) const;
+    // A cell read in place where it holds a value of the kind asked for (false otherwise: read it
+    // with get()). A text stays valid until the column changes.
+    bool wholeAt(size_t row, int column, int& out) const;
+    bool realAt(size_t row, int column, double& out) const;
+    const QString* textAt(size_t row, int column) const;
     // Gives back the room the columns took ahead while they grew (after the last row is added).
     void shrink();
     // Room for `rows` rows in all, taken by each column as soon as its kind is known.

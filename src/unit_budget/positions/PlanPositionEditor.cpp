@@ -1100,7 +1100,9 @@ struct TPlanPositionEditor::SaveRow {
     int row = 0, idd = 0, key = 0;
     int from = 0;
     data::LoadedRows::Change change;
-    bool sourcesUntouched = false;
+    int remark = -1;          // the loaded entry of its remark, -1 when none was loaded
+    bool remarkWork = true;   // false: no remark now and none loaded
+    bool sourcesWork = true;  // false: its sources have nothing to write
 };
 
 void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
@@ -1133,7 +1135,12 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         const int iddField = k.FieldByName("IDD").Index();
         sourceRows.reserve(size_t(k.RecordCount()));
         QVariant spare;
-        for (int i = 0; i < k.RecordCount(); ++i) sourceRows.emplace_back(intOf(k.ValueRefAt(i, iddField, spare)), i);
+        for (int i = 0; i < k.RecordCount(); ++i) {
+            const data::DataSet::RowInPlace in = k.InPlaceAt(i);
+            int idd = 0;
+            if (!in.packed || !in.packed->wholeAt(in.at, iddField, idd)) idd = intOf(k.ValueRefAt(i, iddField, spare));
+            sourceRows.emplace_back(idd, i);
+        }
         std::sort(sourceRows.begin(), sourceRows.end());
     }
     // The fields by index, found once: a save of a whole plan reads every row.
@@ -1149,20 +1156,19 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
                 std::lower_bound(sourceRows.cbegin(), sourceRows.cend(), std::pair(idd + 1, 0))};
     };
 
-    // Sources that did not change since they last matched the stored rows, all of them still
-    // there and under the position's task, have nothing to write.
-    QVariant sourceSpare;
-    const auto sourcesUntouched = [&](int key, const QVariant& task, const SourceRange& rows) {
-        if (int(rows.second - rows.first) != storedSources_->CountWith(key)) return false;
-        return std::all_of(rows.first, rows.second, [&](const std::pair<int, int>& srow) {
-            return k.RowWrittenAt(srow.second) <= sourcesMark_ && sameValue(k.ValueRefAt(srow.second, sourceTaskAt, sourceSpare), task);
-        });
-    };
-
-    // The cells are read in place: a save of a whole plan reads every row. Each read has its own
-    // variable, which then keeps the type of its field from row to row.
-    QVariant spare[5];
+    // The cells are read in place: a save of a whole plan reads every row. A packed row's cells
+    // are read and compared where they lie; a row held unpacked (or a cell of another kind) is read
+    // into a variable of its own, which then keeps the type of its field from row to row.
+    QVariant spare[6];
     const auto cell = [&](int row, int field, int slot = 0) -> const QVariant& { return m.ValueRefAt(row, field, spare[slot]); };
+    const auto whole = [&](const data::DataSet::RowInPlace& in, int row, int field) {
+        int v = 0;
+        return in.packed && in.packed->wholeAt(in.at, field, v) ? v : intOf(cell(row, field));
+    };
+    const auto currency = [&](const data::DataSet::RowInPlace& in, int row, int field, int slot) {
+        double v = 0;
+        return in.packed && in.packed->realAt(in.at, field, v) ? ToCurrency(v) : ToCurrency(cell(row, field, slot));
+    };
     // A cell read straight into the row being compared.
     const auto into = [&](QVariant& out, int row, int field) {
         const QVariant& v = m.ValueRefAt(row, field, out);
@@ -1172,6 +1178,22 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
         into(out, row, field);
         if (out.typeId() != QMetaType::QString || out.isNull()) out = text(out);
     };
+
+    // Sources that did not change since they last matched the stored rows, all of them still
+    // there and under the position's task, have nothing to write.
+    QVariant sourceSpare;
+    const auto sourcesUntouched = [&](int key, int row, const data::DataSet::RowInPlace& position, const SourceRange& rows) {
+        if (int(rows.second - rows.first) != storedSources_->CountWith(key)) return false;
+        return std::all_of(rows.first, rows.second, [&](const std::pair<int, int>& srow) {
+            const data::DataSet::RowInPlace source = k.InPlaceAt(srow.second);
+            if (source.written > sourcesMark_) return false;
+            const int same = source.packed && position.packed
+                                 ? source.packed->sameInPlace(source.at, sourceTaskAt, *position.packed, position.at, taskAt)
+                                 : -1;
+            return same > 0 || (same < 0 && sameValue(k.ValueRefAt(srow.second, sourceTaskAt, sourceSpare), cell(row, taskAt, 5)));
+        });
+    };
+
     // First every written row is read and compared with the stored one, then the statements run
     // in the rows' order: the comparisons of a whole plan run together, not each between two
     // statements.
@@ -1191,33 +1213,78 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
     written.reserve(size_t(m.RecordCount()));
     QVariant now[9];  // a row in the stored rows' column order
     const data::Cells nowCells(now, 9);
+    // The field of each stored column (-1: the amount, made of the plan or its changes).
+    constexpr int kAmount = 5;
+    const int fieldOf[9] = {taskAt, classAt[0], classAt[1], classAt[2], classAt[3], -1, zrfinAt, kontrAt, statAt};
+    const auto isText = [](int c) { return (c >= 1 && c <= 4) || c == 8; };
+    const auto read = [&](int c, int row) {
+        if (isText(c)) textInto(now[c], row, fieldOf[c]);
+        else into(now[c], row, fieldOf[c]);
+    };
+    // The remark of a row, and whether there is none: read in place where it lies.
+    const auto remarkOf = [&](int row, const data::DataSet::RowInPlace& in) {
+        const QString* remark = in.packed ? in.packed->textAt(in.at, remarkAt) : nullptr;
+        return remark ? *remark : text(cell(row, remarkAt, 4));
+    };
+    const auto noRemark = [&](int row, const data::DataSet::RowInPlace& in) {
+        if (in.packed) {
+            if (const QString* remark = in.packed->textAt(in.at, remarkAt)) return remark->isEmpty();
+            if (in.packed->isNull(in.at, remarkAt)) return true;
+        }
+        return text(cell(row, remarkAt, 4)).isEmpty();
+    };
+    const auto sourcesBroken = [&](int idd) {
+        const auto shadow = shadows_.constFind(idd);
+        return shadow != shadows_.cend() && shadow->sourcesBroken;
+    };
     for (int row = 0; row < m.RecordCount(); ++row) {
-        if (intOf(cell(row, postedField)) != 1) continue;
+        const data::DataSet::RowInPlace in = m.InPlaceAt(row);
+        if (whole(in, row, postedField) != 1) continue;
         SaveRow& w = written.emplace_back();
         w.row = row;
-        w.idd = intOf(cell(row, iddAt));
-        w.key = intOf(cell(row, keyAt));
+        w.idd = whole(in, row, iddAt);
+        w.key = whole(in, row, keyAt);
         w.from = int(values.size());
-        into(now[0], row, taskAt);
-        for (int c = 0; c < 4; ++c) textInto(now[1 + c], row, classAt[c]);
-        const Decimal amount = PositionAmount(Facts.changeLayout, ToCurrency(cell(row, planAt, 1)), ToCurrency(cell(row, plusAt, 2)),
-                                              ToCurrency(cell(row, minusAt, 3)));
-        now[5].setValue(amount.toDouble());
-        into(now[6], row, zrfinAt);
-        into(now[7], row, kontrAt);
-        textInto(now[8], row, statAt);
-        if (w.key == 0) {  // new: inserted below
-            values.insert(values.end(), std::begin(now), std::end(now));
-            continue;
+        w.sourcesWork = withSources && !sourcesBroken(w.idd);
+        // The amount is the plan, or in the layout of changes the increase less the decrease: only
+        // those fields are read.
+        const bool changes = Facts.changeLayout;
+        const Decimal amount = PositionAmount(changes, changes ? Decimal() : currency(in, row, planAt, 1),
+                                              changes ? currency(in, row, plusAt, 2) : Decimal(),
+                                              changes ? currency(in, row, minusAt, 3) : Decimal());
+        now[kAmount].setValue(amount.toDouble());
+        const QVariant positionKey(w.key);
+        const int entry = w.key == 0 ? -1 : storedPositions_->Find(data::Cells(&positionKey, 1));
+        if (entry < 0) {
+            // New: every column inserted below. Not loaded: refused by the comparison.
+            for (int c = 0; c < 9; ++c)
+                if (c != kAmount) read(c, row);
+            if (w.key == 0) {
+                values.insert(values.end(), std::begin(now), std::end(now));
+                continue;
+            }
+            w.change = storedPositions_->Compare(entry, nowCells);
         }
         // Only the columns the user changed, over the values as loaded: a change another
-        // workstation made to the others stays, one made to these refuses the save.
-        const QVariant positionKey(w.key);
-        const int entry = storedPositions_->Find(data::Cells(&positionKey, 1));
-        if (entry >= 0) asLoaded(now, *storedPositions_, entry);
-        w.change = storedPositions_->Compare(entry, nowCells);
-        for (int c : w.change.columns) values.push_back(now[c]);
-        w.sourcesUntouched = withSources && sourcesUntouched(w.key, now[0], sourcesOf(w.idd));
+        // workstation made to the others stays, one made to these refuses the save. A cell is
+        // compared where it lies; one that cannot be told so (a null, another kind of value) is
+        // read, a 0 or an empty text where a null was loaded taken for the null.
+        w.change.entry = entry;
+        for (int c = 0; c < 9; ++c) {
+            const int same = c == kAmount || !in.packed ? -1 : storedPositions_->SameInPlace(entry, c, *in.packed, in.at, fieldOf[c]);
+            if (same > 0) continue;
+            if (c != kAmount) read(c, row);
+            if (same < 0) {
+                if (!now[c].isNull() && storedPositions_->NullAt(entry, c)) now[c] = asLoaded(now[c], QVariant());
+                if (!storedPositions_->Differs(entry, c, now[c])) continue;
+            }
+            w.change.columns.push_back(c);
+            values.push_back(now[c]);
+        }
+        w.sourcesWork = w.sourcesWork && !sourcesUntouched(w.key, row, in, sourcesOf(w.idd));
+        const QVariant remarkKey[] = {w.key, QVariant(), QVariant()};
+        w.remark = storedRemarks_->Find(remarkKey);
+        w.remarkWork = w.remark >= 0 || !noRemark(row, in);
     }
 
     for (SaveRow& w : written) {
@@ -1236,11 +1303,11 @@ void TPlanPositionEditor::saveRows(QHash<int, int>& newKeys)
             const QVariant positionKey(key);
             storedPositions_->Write(data::Cells(&positionKey, 1), w.change, nowCells);
         }
-        const QVariant remarkKey[] = {key, QVariant(), QVariant()};
-        saveRemark(remarkKey, isNew ? -1 : storedRemarks_->Find(remarkKey), kodPoz, text(cell(row, remarkAt, 4)));
-        if (!withSources) continue;
-        if (const auto shadow = shadows_.constFind(idd); shadow != shadows_.cend() && shadow->sourcesBroken) continue;
-        if (w.sourcesUntouched) continue;
+        if (w.remarkWork) {
+            const QVariant remarkKey[] = {key, QVariant(), QVariant()};
+            saveRemark(remarkKey, w.remark, kodPoz, remarkOf(row, m.InPlaceAt(row)));
+        }
+        if (!w.sourcesWork) continue;
         const SourceRange sources = sourcesOf(idd);
         std::vector<int> rows;
         for (auto it = sources.first; it != sources.second; ++it) rows.push_back(it->second);

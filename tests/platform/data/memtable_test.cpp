@@ -1,6 +1,7 @@
 // Memory tables: unique index, filter, locate, lookups, calculated fields, master range,
 // navigation and bookmarks, without a database.
 #include "platform/data/MemTable.h"
+#include "platform/data/PackedRows.h"
 #include "platform/data/NumberFormat.h"
 
 #include <cstring>
@@ -913,6 +914,13 @@ TEST(MemTable, RowMarksMoveWithEveryChangeOfTheRowOnly)
         {"bookkeeping mark set on the first row",
          [planAt](MemTable& t) { t.SetMarkAt(0, planAt, 999.0); },
          false, false},
+        {"the second row left in edit",
+         [](MemTable& t) {
+             t.Last();
+             t.Edit();
+             t.FieldByName("PLAN").SetAsFloat(250);
+         },
+         false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -928,6 +936,16 @@ TEST(MemTable, RowMarksMoveWithEveryChangeOfTheRowOnly)
         EXPECT_EQ(t.RowWrittenAt(0) > mark, c.firstMoved);
         EXPECT_EQ(t.RowWrittenAt(1) > mark, c.secondMoved);
         EXPECT_GE(t.WriteMark(), mark);
+        // A row read in place: its mark, and its cells where they lie, each the value ValueAt
+        // reads; the row in edit is not read in place.
+        for (int r = 0; r < 2; ++r) {
+            const DataSet::RowInPlace in = t.InPlaceAt(r);
+            EXPECT_EQ(in.written, t.RowWrittenAt(r)) << "row " << r;
+            EXPECT_EQ(in.packed == nullptr, t.IsEditing() && t.CurrentIndex() == r) << "row " << r;
+            if (!in.packed) continue;
+            for (int f = 0; f < t.FieldCount(); ++f)
+                EXPECT_EQ(in.packed->sameInPlace(in.at, f, t.ValueAt(r, f)), 1) << "row " << r << ", field " << f;
+        }
     }
 }
 

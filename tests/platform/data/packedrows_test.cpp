@@ -98,6 +98,20 @@ TEST(PackedRows, ACellComparedInPlaceIsJudgedAsItsValueIs)
                                           QString("7"), QString("801"), QString(""), QString(), dec(700, 2), dec(0, 2),
                                           QVariant(QMetaType::fromType<int>()), QVariant(QMetaType::fromType<QString>()),
                                           QDate(2026, 1, 15), true};
+    // The probes held in another store too, one column each, and every column case beside them:
+    // a cell compared in place with a cell of another store is judged as the two values are.
+    PackedRows others(int(columns.size()) + 1);
+    for (const QVariant& probe : probes) others.add({probe});
+    std::vector<std::pair<int, size_t>> otherCells;  // column and row of every cell of `others`
+    for (size_t r = 0; r < probes.size(); ++r) otherCells.emplace_back(0, r);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const std::vector<QVariant>& values = columns[c].second;
+        for (size_t r = 0; r < values.size(); ++r) {
+            if (r >= others.size()) others.add({});
+            others.set(r, int(c) + 1, values[r]);
+            otherCells.emplace_back(int(c) + 1, r);
+        }
+    }
     ForEveryCell(columns, [&](const PackedRows& p, size_t row, const QVariant& held) {
         EXPECT_EQ(p.isNull(row, 0), held.isNull()) << "row " << row;
         for (const QVariant& probe : probes) {
@@ -106,6 +120,15 @@ TEST(PackedRows, ACellComparedInPlaceIsJudgedAsItsValueIs)
             EXPECT_EQ(same == 1, SameStoredValue(held, probe))
                 << "row " << row << " (" << held.toString().toStdString() << ") against " << probe.typeName() << " "
                 << probe.toString().toStdString();
+        }
+        for (const auto& [column, otherRow] : otherCells) {
+            const QVariant other = others.get(otherRow, column);
+            const int same = p.sameInPlace(row, 0, others, otherRow, column);
+            EXPECT_EQ(same, others.sameInPlace(otherRow, column, p, row, 0)) << "row " << row << ", the other way round";
+            if (same < 0) continue;
+            EXPECT_EQ(same == 1, SameStoredValue(held, other))
+                << "row " << row << " (" << held.toString().toStdString() << ") against " << other.typeName() << " "
+                << other.toString().toStdString() << " in place";
         }
     });
 }
@@ -132,6 +155,12 @@ TEST(PackedRows, ACellReadIntoAVariableIsTheCellWhateverTheVariableHeld)
             EXPECT_EQ(out.isNull(), held.isNull()) << "row " << row << " over " << earlier.typeName();
             EXPECT_EQ(out.toString(), held.toString()) << "row " << row << " over " << earlier.typeName();
         }
+        // Read in place where the cell holds a value of the kind asked for: the value itself.
+        int whole = 0;
+        double real = 0;
+        if (p.wholeAt(row, 0, whole)) EXPECT_TRUE(Same(QVariant(whole), held)) << "row " << row;
+        if (p.realAt(row, 0, real)) EXPECT_TRUE(Same(QVariant(real), held)) << "row " << row;
+        if (const QString* text = p.textAt(row, 0)) EXPECT_TRUE(Same(QVariant(*text), held)) << "row " << row;
     });
 }
 
