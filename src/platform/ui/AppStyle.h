@@ -9,8 +9,8 @@
 // time. The tab-page frame is painted once per rectangle of the clip, so that the engine takes its
 // direct paths (a rectangular clip), the group-box frame also in bands of rows, so that it hands over
 // too few lines to be split; Fusion's scroll bar, whose gradients hand over under any clip and which
-// sets clips of its own, is painted band by band on images of the band. Every pixel comes out as before: the same drawing with the same geometry, each pixel
-// drawn once.
+// sets clips of its own, is painted band by band on images of the band. Every pixel comes out as
+// before: the same drawing with the same geometry, each pixel drawn once.
 
 #include <QProxyStyle>
 
