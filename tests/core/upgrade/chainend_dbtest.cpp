@@ -383,7 +383,7 @@ TEST_F(WholeChain, TheWorkShownFollowsTheStepsRun)
             lastShown = shown;
         }
     }
-    EXPECT_EQ(seen.size(), 26) << seen.join(' ').toStdString();
+    EXPECT_EQ(seen.size(), 27) << seen.join(' ').toStdString();
     EXPECT_EQ(lastShown, ProgramSchemaVersion());
 }
 
@@ -414,8 +414,9 @@ TEST_F(WholeChain, TheTypeLimitsKeyTakesTheUnit)
                  db::DbError);
     db.conn().rollback();
 
-    // The step once more: nothing to change.
+    // The step once more: nothing to change (the later step's index is made again).
     const QStringList before = snapshot(db);
+    db.ddl("DROP INDEX PB_WNIOSEK_J_POZ_IDSPRAW");
     setVersion("0.987");
     const UpgradeResult again = db.upgrade();
     EXPECT_EQ(again.ran, QStringList({"0.993", "0.994"}));
