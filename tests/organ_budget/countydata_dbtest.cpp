@@ -98,8 +98,9 @@ TEST(CountyData, ACountyOfAnOlderSchemaIsUpgradedNotBuiltAgain)
                             QDir(kept.path()).filePath(older + QStringLiteral(".json"))));
     {
         auto conn = openDatabase(olderFile);
-        // The work of the steps after 0.971: the forecast indexes, the mapping indexes and the type limits' key.
-        for (const char* sql : {"DROP INDEX PB_WPF_PROG_POZ_PROG", "DROP INDEX PB_WPF_PROG_WART_IDD", "DROP INDEX PB_WPF_PROG_WSK_IDD",
+        // The work of the steps after 0.971: the forecast indexes, the mapping indexes, the type limits' key
+        // and the units' and request lines' indexes.
+        for (const char* sql : {"DROP INDEX PB_BUDZET_J_ID_JB", "DROP INDEX PB_WNIOSEK_J_POZ_IDSPRAW", "DROP INDEX PB_WPF_PROG_POZ_PROG", "DROP INDEX PB_WPF_PROG_WART_IDD", "DROP INDEX PB_WPF_PROG_WSK_IDD",
                                 "DROP INDEX PB_MAPOWANIE_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_ZF_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_UCHWALY_SRC_ZEWN",
                                 "DROP INDEX PB_MAPOWANIE_JED_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_TYP_ZF_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_UE_SRC_ZEWN",
                                 "DROP INDEX PB_MAPOWANIE_WPI_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_GPAR_SRC_ZEWN",
