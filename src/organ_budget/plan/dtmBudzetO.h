@@ -10,6 +10,7 @@
 #include "organ_budget/SqlLines.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
+#include "platform/data/ReadOnlyQuery.h"
 #include "platform/db/Decimal.h"
 
 #include <QDate>
@@ -103,14 +104,6 @@ void CalcPlanFields(data::DataSet& ds, const TCalcOptions& options);
 void AddPlanFields(data::DataSet& ds, data::DataSet* planBefore, data::DataSet* lastYear, data::DataSet* execution,
                    const QString& key);
 
-// The sums of one comparison of the aggregated plan (the plan before the resolution, the year
-// before, the expected execution) that its rows look up: only read, and on a large county a row
-// per unit and position, so their rows are kept packed.
-class TComparisonSums : public data::QueryDataSet {
-public:
-    explicit TComparisonSums(db::Connection& conn) : data::QueryDataSet(conn) { setPackLoadedRows(true); }
-};
-
 class TdtmBudzetO {
     core::TdtmMain& main_;
     db::Connection& db_;
@@ -152,10 +145,12 @@ public:
 
     // ---- The aggregated plan ----
     data::QueryDataSet qryBOrg0{db_}, qryBOrgPar{db_}, qryBOrgDzial{db_}, qryBOrgRozdz{db_};
-    TComparisonSums qryPlanPoZ{db_}, qryUbR{db_}, qryPWykZ{db_};
-    TComparisonSums qryPlanPar{db_}, qryUbRP{db_}, qryPWykP{db_};
-    TComparisonSums qryPlanDzial{db_}, qryUbRD{db_}, qryPWykD{db_};
-    TComparisonSums qryPlanRozdz{db_}, qryUbRR{db_}, qryPWykR{db_};
+    // The sums of each comparison (the plan before the resolution, the year before, the expected
+    // execution) that the aggregated rows look up.
+    data::ReadOnlyQuery qryPlanPoZ{db_}, qryUbR{db_}, qryPWykZ{db_};
+    data::ReadOnlyQuery qryPlanPar{db_}, qryUbRP{db_}, qryPWykP{db_};
+    data::ReadOnlyQuery qryPlanDzial{db_}, qryUbRD{db_}, qryPWykD{db_};
+    data::ReadOnlyQuery qryPlanRozdz{db_}, qryUbRR{db_}, qryPWykR{db_};
     data::QueryDataSet qryPWykMain{db_};
     data::QueryDataSet qryBOsumy{db_};
     // The last adopted resolution of a type below 3 before the current one (the reports' base of a

@@ -18,6 +18,7 @@
 
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
+#include "platform/data/ReadOnlyQuery.h"
 
 #include <array>
 #include <functional>
@@ -32,17 +33,10 @@ namespace tarvo::organ_budget {
 
 class TBudzetODruk;
 
-// A report dataset: read and never edited, so the rows it loads stay packed (the plan-before sums
-// of a county run to millions of rows). One with lookup fields keeps them as they are.
-class TReportDataSet : public data::QueryDataSet {
-public:
-    explicit TReportDataSet(db::Connection& c) : data::QueryDataSet(c) { setPackLoadedRows(true); }
-};
-
 // One report statement: the dataset, its lines, its own bound values and its master link.
 struct TReportQuery {
     TReportQuery(db::Connection& c, const QString& name) : ds(c) { ds.Name = name; }
-    TReportDataSet ds;
+    data::ReadOnlyQuery ds;  // read only: the plan-before sums of a county run to millions of rows
     TSqlLines sql;
     QVariantMap params;
     QString masterFields, linkFields;
