@@ -9,6 +9,7 @@
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/TabPages.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
@@ -110,13 +111,11 @@ TfrmWnioskiWPI::TfrmWnioskiWPI(TdtmWnioskiWPI& dm, QWidget* parent) : ui::Guarde
     tabEdycja->setObjectName(s("tabEdycja"));
     tabWersje = new QWidget;
     tabWersje->setObjectName(s("tabWersje"));
-    pgWnioski->addTab(tabWnioski, s("Wnioski"));
-    pgWnioski->addTab(tabPozycje, s("Pozycje wniosku"));
-    pgWnioski->addTab(tabInfo, s("Informacje ddodatkowe"));
-    pgWnioski->addTab(tabEdycja, s("Edycja zadania"));
-    pgWnioski->addTab(tabWersje, s("Obowiązujace wersje"));
-    pgWnioski->setTabVisible(3, false);
-    pgWnioski->setTabVisible(4, false);
+    ui::AddPages(pgWnioski, {{tabWnioski, s("Wnioski")},
+                             {tabPozycje, s("Pozycje wniosku")},
+                             {tabInfo, s("Informacje ddodatkowe")},
+                             {tabEdycja, s("Edycja zadania"), false},
+                             {tabWersje, s("Obowiązujace wersje"), false}});
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     btnZamknij = button("&Zamknij", "btnZamknij", this);
