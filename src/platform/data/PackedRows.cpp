@@ -238,7 +238,7 @@ QVariant PackedRows::cell(const Column& c, size_t row) const
     case Kind::Real: return QVariant(c.real[row]);
     case Kind::Decimal: return QVariant::fromValue(Decimal(c.wide ? c.units[row] : c.narrow[row], c.scale));
     case Kind::Flag: return QVariant(c.flag[row] != 0);
-    case Kind::Text: return QVariant(c.texts[c.wide ? c.text32[row] : c.text16[row]]);
+    case Kind::Text: return QVariant(textOf(c, row));
     default: return QVariant();
     }
 }
@@ -300,7 +300,7 @@ void PackedRows::getInto(size_t row, int column, QVariant& out) const
         case Kind::Whole: out.setValue(int(c.narrow[row])); return;
         case Kind::Large: out.setValue(qint64(c.units[row])); return;
         case Kind::Real: out.setValue(c.real[row]); return;
-        case Kind::Text: out.setValue(c.texts[c.wide ? c.text32[row] : c.text16[row]]); return;
+        case Kind::Text: out.setValue(textOf(c, row)); return;
         default: break;
         }
     }
@@ -325,7 +325,7 @@ int PackedRows::sameInPlace(size_t row, int column, const QVariant& v) const
     }
     case Kind::Text: {
         if (v.typeId() != QMetaType::QString) return -1;
-        const QString& held = c.texts[c.wide ? c.text32[row] : c.text16[row]];
+        const QString& held = textOf(c, row);
         const QString& t = *static_cast<const QString*>(v.constData());
         if (held.isNull() || t.isNull()) return -1;  // a null text: as a null
         return held == t ? 1 : 0;
@@ -347,8 +347,8 @@ int PackedRows::sameInPlace(size_t row, int column, const PackedRows& other, siz
         return !(x < y) && !(y < x) ? 1 : 0;
     }
     case Kind::Text: {
-        const QString& a = c.texts[c.wide ? c.text32[row] : c.text16[row]];
-        const QString& b = o.texts[o.wide ? o.text32[otherRow] : o.text16[otherRow]];
+        const QString& a = textOf(c, row);
+        const QString& b = textOf(o, otherRow);
         if (a.isNull() || b.isNull()) return -1;  // a null text: as a null
         return a == b ? 1 : 0;
     }
@@ -376,7 +376,7 @@ const QString* PackedRows::textAt(size_t row, int column) const
 {
     const Column& c = columns_[size_t(column)];
     if (c.kind != Kind::Text || !hasValue(c, row)) return nullptr;
-    return &c.texts[c.wide ? c.text32[row] : c.text16[row]];
+    return &textOf(c, row);
 }
 
 bool PackedRows::isNull(size_t row, int column) const
@@ -386,7 +386,7 @@ bool PackedRows::isNull(size_t row, int column) const
     if (c.kind == Kind::Plain) return c.plain[row].isNull();
     if (!hasValue(c, row)) return true;
     // A text may be a null text; the other kinds hold values only.
-    return c.kind == Kind::Text && c.texts[c.wide ? c.text32[row] : c.text16[row]].isNull() && cell(c, row).isNull();
+    return c.kind == Kind::Text && textOf(c, row).isNull() && cell(c, row).isNull();
 }
 
 void PackedRows::set(size_t row, int column, const QVariant& value) { store(columns_[size_t(column)], row, value); }

@@ -96,6 +96,8 @@ private:
     QVariant cell(const Column& c, size_t row) const;
     std::uint32_t textNumber(Column& c, const QString& t);
     static bool hasValue(const Column& c, size_t row) { return (c.has[row >> 6] >> (row & 63)) & 1u; }
+    // The text a text column holds at `row`.
+    static const QString& textOf(const Column& c, size_t row) { return c.texts[c.wide ? c.text32[row] : c.text16[row]]; }
     static void setHas(Column& c, size_t row, bool on);
 
     void reserveColumn(Column& c) const;

@@ -31,7 +31,6 @@ std::int64_t divRound(std::int64_t v, int digits)
 
 }  // namespace
 
-
 std::optional<Decimal> Decimal::parse(const QString& text, int scale)
 {
     scale = clampScale(scale);
