@@ -75,14 +75,15 @@ void GridSync::viewRowChanged(const QModelIndex& current, const QModelIndex&)
 
 namespace {
 
-// The rows' numbers: the header measures the labels of up to two hundred rows whenever the rows
-// change (every reset), laying each number out. A label's size depends only on its text, the
-// header's font and the style, so it is measured once for the program.
-class RowNumberHeader : public QHeaderView {
+// A grid's header: it measures the labels of all its sections (the captions, up to two hundred
+// rows' numbers) whenever the sections change (every reset), laying each label out. A label's size
+// depends only on its text, the header's font, the sort indicator and the style, so it is measured
+// once for the program.
+class MeasuredHeader : public QHeaderView {
 public:
-    explicit RowNumberHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+    MeasuredHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent)
     {
-        // As a table view's own row header.
+        // As a table view's own headers.
         setSectionsClickable(true);
         setHighlightSections(true);
     }
@@ -96,10 +97,12 @@ protected:
             if (model()->headerData(logicalIndex, orientation(), role).isValid()) return QHeaderView::sectionSizeFromContents(logicalIndex);
         // The header measures its labels in a new font before it hears of the change: the font is
         // compared itself (a copy of the one the key was made for is the same font).
-        if (!keyFont_.isCopyOf(font()) || keyStyle_ != style()) {
+        if (!keyFont_.isCopyOf(font()) || keyStyle_ != style() || keySorted_ != isSortIndicatorShown()) {
             keyFont_ = font();
             keyStyle_ = style();
-            keyPrefix_ = QString::number(quintptr(keyStyle_), 16) + QLatin1Char('|') + keyFont_.key() + QLatin1Char('|');
+            keySorted_ = isSortIndicatorShown();
+            keyPrefix_ = QString::number(quintptr(keyStyle_), 16) + QLatin1Char(orientation() == Qt::Horizontal ? 'h' : 'v') +
+                         QLatin1Char(keySorted_ ? 's' : '-') + keyFont_.key() + QLatin1Char('|');
         }
         const QString key = keyPrefix_ + model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
         static QCache<QString, QSize> sizes(4000);
@@ -110,9 +113,10 @@ protected:
     }
 
 private:
-    // The part of the key every label shares (style and font), made again when either changes.
+    // The part of the key every label shares (style, font, sort indicator), made again when one changes.
     mutable QFont keyFont_;
     mutable const QStyle* keyStyle_ = nullptr;
+    mutable bool keySorted_ = false;
     mutable QString keyPrefix_;
 };
 
@@ -132,7 +136,9 @@ int laidOutWidth(const QFontMetrics& fm, const QString& fontKey, const QString& 
 
 DataGrid::DataGrid(data::DataSet* dataSet, QWidget* parent) : QTableView(parent)
 {
-    setVerticalHeader(new RowNumberHeader(this));
+    // In a table view's own order: the column header first.
+    setHorizontalHeader(new MeasuredHeader(Qt::Horizontal, this));
+    setVerticalHeader(new MeasuredHeader(Qt::Vertical, this));
     model_ = new data::TableModel(dataSet, this);
     setModel(model_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -164,6 +170,16 @@ bool DataGrid::event(QEvent* e)
 {
     if (e->type() == QEvent::Polish && !fitted_) fitCaptions();
     return QTableView::event(e);
+}
+
+void DataGrid::changeEvent(QEvent* e)
+{
+    // Qt hands a new font to the children one by one; a scroll bar shown on the way is raised to the
+    // end of the children, and the child after it never gets the font. The headers take theirs again.
+    if (e->type() == QEvent::FontChange)
+        for (QHeaderView* header : {horizontalHeader(), verticalHeader()})
+            if (!header->testAttribute(Qt::WA_SetFont) && header->font() != font()) header->setFont(QFont());
+    QTableView::changeEvent(e);
 }
 
 int DataGrid::captionWidth(int column) const

@@ -44,6 +44,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     int captionWidth(int column) const;

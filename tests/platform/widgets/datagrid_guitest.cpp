@@ -398,9 +398,10 @@ TEST(DataGrid, TheSameValuesFitEachFontTheyAreShownIn)
     }
 }
 
-// The rows' numbers, measured once for the program, keep the row header as wide as a table
-// view's own header makes it over the same rows: as the rows grow by a digit and in another font.
-TEST(DataGrid, RowNumbersAsWideAsInATableViewsOwnHeader)
+// The rows' numbers and the captions, measured once for the program, keep both headers as a
+// table view's own headers make them over the same rows: as the rows grow by a digit and in
+// another font (a scroll bar shown on the way once kept the old font on a header).
+TEST(DataGrid, HeadersMeasureAsATableViewsOwn)
 {
     MemTable t;
     t.AddField(FieldDef::data("ID", FieldType::Integer));
@@ -423,6 +424,8 @@ TEST(DataGrid, RowNumbersAsWideAsInATableViewsOwnHeader)
             grid.setFont(f);
             plain.setFont(f);
             EXPECT_EQ(grid.verticalHeader()->sizeHint(), plain.verticalHeader()->sizeHint()) << rows << " " << f.pointSize();
+            EXPECT_EQ(grid.horizontalHeader()->sizeHint(), plain.horizontalHeader()->sizeHint()) << rows << " " << f.pointSize();
+            EXPECT_EQ(grid.horizontalHeader()->font(), f);
         }
     }
     EXPECT_GT(grid.verticalHeader()->sizeHint().width(), QFontMetrics(larger).horizontalAdvance("1200"));
