@@ -4,6 +4,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOption>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -35,10 +36,24 @@ std::optional<QRegion> PaintableArea(QPainter* painter, const QRect& rect)
     return area;
 }
 
-// Runs `paint` once per rectangle of what `painter` may paint of `rect`, cut into bands of at most
-// `bandRows` rows, the painter clipped to that piece; directly when the pieces cannot be told. Under
-// a rectangular clip the engine fills opaque rectangles and draws thin lines itself, whatever their
-// height; what it blends (a stretched pixmap with alpha) it draws itself in bands of few rows.
+// The most rectangles of `region` side by side on one row (its rectangles come in rows of equal top).
+int SideBySide(const QRegion& region)
+{
+    int most = 1, run = 0, runTop = std::numeric_limits<int>::min();
+    for (const QRect& r : region) {
+        run = r.top() == runTop ? run + 1 : 1;
+        runTop = r.top();
+        most = std::max(most, run);
+    }
+    return most;
+}
+
+// Runs `paint` with the painter clipped to pieces of what `painter` may paint of `rect`; directly
+// when the pieces cannot be told. Without `bandRows` (0), once per rectangle of it: under a
+// rectangular clip the engine fills opaque rectangles and draws thin lines itself, whatever their
+// height. With it, once per band of at most `bandRows` rows across all of it: what the engine blends
+// (a stretched pixmap with alpha) it draws itself in bands of few rows, whatever the clip's shape,
+// and the element is painted once a band rather than once for each strip beside a child in it.
 template <class Paint>
 void PaintInPieces(QPainter* painter, const QRect& rect, int bandRows, const Paint& paint)
 {
@@ -48,14 +63,31 @@ void PaintInPieces(QPainter* painter, const QRect& rect, int bandRows, const Pai
         return;
     }
     inPieces = true;
-    for (const QRect& part : *area) {
-        const int rows = std::min(bandRows, part.height());
-        for (int top = part.top(); top <= part.bottom(); top += rows) {
-            const QRect piece(part.left(), top, part.width(), std::min(rows, part.bottom() - top + 1));
-            painter->save();
-            painter->setClipRect(piece, Qt::IntersectClip);
-            paint();
-            painter->restore();
+    const auto paintClipped = [&](const auto& piece) {
+        painter->save();
+        painter->setClipRegion(QRegion(piece), Qt::IntersectClip);
+        paint();
+        painter->restore();
+    };
+    if (bandRows == 0) {
+        for (const QRect& part : *area) paintClipped(part);
+    } else {
+        const QRect bounds = area->boundingRect();
+        for (int top = bounds.top(); top <= bounds.bottom(); top += bandRows) {
+            const QRect bandRect(bounds.left(), top, bounds.width(), std::min(bandRows, bounds.bottom() - top + 1));
+            const QRegion band = *area & bandRect;
+            if (band.isEmpty()) continue;
+            // The engine blends a span per row and rectangle: a band with children side by side is
+            // cut lower, to stay under the spans it would hand over.
+            const int rows = std::max(1, (AppStyle::kHandOverSpans - 1) / SideBySide(band));
+            if (rows >= bandRect.height()) {
+                paintClipped(band);
+                continue;
+            }
+            for (int y = bandRect.top(); y <= bandRect.bottom(); y += rows) {
+                const QRegion part = band & QRect(bandRect.left(), y, bandRect.width(), std::min(rows, bandRect.bottom() - y + 1));
+                if (!part.isEmpty()) paintClipped(part);
+            }
         }
     }
     inPieces = false;
@@ -100,17 +132,17 @@ void PaintInBands(QPainter* painter, const QRect& rect, const Paint& paint)
 
 // The elements painted in pieces: those that fill tall areas under a clip with the holes of their
 // children, through blends the engine would hand over: Fusion's tab-page frame (opaque fills and
-// thin lines: one piece per rectangle of the clip) and group-box frame (a stretched pixmap with
-// alpha: also in bands); 0 for the others.
-int PieceRows(QStyle::PrimitiveElement element)
+// thin lines: one piece per rectangle of the clip, 0) and group-box frame (a stretched pixmap with
+// alpha: in bands of rows); none for the others.
+std::optional<int> PieceRows(QStyle::PrimitiveElement element)
 {
     switch (element) {
     case QStyle::PE_FrameTabWidget:
-        return std::numeric_limits<int>::max();
+        return 0;
     case QStyle::PE_FrameGroupBox:
         return AppStyle::kBandRows;
     default:
-        return 0;
+        return std::nullopt;
     }
 }
 
@@ -122,19 +154,77 @@ bool PaintedInBands(QStyle::ComplexControl control, const QStyle* base)
     return control == QStyle::CC_ScrollBar && base->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
 }
 
+// Whether a cell's text is plain text in a cell of nothing else, left to right, the cell not being
+// edited nor holding the focus (whose frame the base style draws after the text), the text without
+// line breaks of its own (whether it takes one line is seen once it is laid out).
+bool PlainCellText(const QStyleOptionViewItem& cell)
+{
+    using F = QStyleOptionViewItem;
+    if (cell.text.isEmpty() || !(cell.features & F::HasDisplay) || (cell.features & (F::HasCheckIndicator | F::HasDecoration)))
+        return false;
+    if (cell.state & (QStyle::State_HasFocus | QStyle::State_Editing)) return false;
+    if (cell.direction != Qt::LeftToRight || cell.decorationPosition != F::Left || !cell.showDecorationSelected) return false;
+    for (const QChar ch : cell.text)
+        if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 AppStyle::AppStyle(QStyle* base) : QProxyStyle(base) {}
 
+void AppStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+{
+    const auto* cell = element == CE_ItemViewItem ? qstyleoption_cast<const QStyleOptionViewItem*>(option) : nullptr;
+    if (!cell || !PlainCellText(*cell)) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    // The text's place: the cell less the focus frame's margin on both sides, the line aligned in it.
+    const int margin = proxy()->pixelMetric(PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = cell->rect.adjusted(margin, 0, -margin, 0);
+    QTextOption textOption;
+    textOption.setWrapMode((cell->features & QStyleOptionViewItem::WrapText) ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    textOption.setTextDirection(cell->direction);
+    textOption.setAlignment(QStyle::visualAlignment(cell->direction, cell->displayAlignment));
+    QTextLayout layout(cell->text, cell->font);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(textRect.width());
+    line.setPosition(QPointF(0, 0));
+    const bool oneLine = !layout.createLine().isValid();
+    layout.endLayout();
+    // A text wrapped, cut at the cell's end or taller than the cell: the base style's own way.
+    if (!oneLine || line.naturalTextWidth() > textRect.width() || line.height() > textRect.height()) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    QStyleOptionViewItem bare(*cell);
+    bare.text.clear();
+    bare.features &= ~QStyleOptionViewItem::HasDisplay;
+    QProxyStyle::drawControl(element, &bare, painter, widget);
+
+    QPalette::ColorGroup group = (cell->state & State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(cell->state & State_Active)) group = QPalette::Inactive;
+    const QRect lineRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, cell->displayAlignment, layout.boundingRect().size().toSize(), textRect);
+    painter->save();
+    painter->setClipRect(cell->rect);
+    painter->setPen(cell->palette.color(group, (cell->state & State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    layout.draw(painter, QPointF(textRect.x(), lineRect.top()));
+    painter->restore();
+}
+
 void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const
 {
-    const int rows = PieceRows(element);
-    if (!option || rows == 0) {
+    const std::optional<int> rows = PieceRows(element);
+    if (!option || !rows) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    PaintInPieces(painter, option->rect, rows, [&] { QProxyStyle::drawPrimitive(element, option, painter, widget); });
+    PaintInPieces(painter, option->rect, *rows, [&] { QProxyStyle::drawPrimitive(element, option, painter, widget); });
 }
 
 void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,

@@ -7,10 +7,16 @@
 // 64-line parts and waits for them; each wake of a pool thread costs more than drawing the part
 // itself, so the first paint of a window with a tab page, group boxes and grids waited most of its
 // time. The tab-page frame is painted once per rectangle of the clip, so that the engine takes its
-// direct paths (a rectangular clip), the group-box frame also in bands of rows, so that it hands over
-// too few lines to be split; Fusion's scroll bar, whose gradients hand over under any clip and which
-// sets clips of its own, is painted band by band on images of the band. Every pixel comes out as
-// before: the same drawing with the same geometry, each pixel drawn once.
+// direct paths (a rectangular clip), the group-box frame once per band of rows across the clip, so
+// that it hands over too few spans to be split; Fusion's scroll bar, whose gradients hand over under
+// any clip and which sets clips of its own, is painted band by band on images of the band. Every
+// pixel comes out as before: the same drawing with the same geometry, each pixel drawn once.
+//
+// A grid cell's one line of text is laid out once: the base style lays it out five times over (the
+// cell's parts measured three times, the eliding, the drawing). The cell is painted by the base
+// style without its text and the text drawn from that one layout where the base style would draw
+// it; a text that must be cut, a cell with a check box, an icon, the focus or an editor is painted
+// by the base style alone.
 
 #include <QProxyStyle>
 
@@ -28,10 +34,14 @@ public:
                        const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
 
     // The most rows one band spans: below the engine's threshold for handing a blend over, with
     // room for a second span on some rows.
     static constexpr int kBandRows = 48;
+    // The spans of one blend from which the engine hands it over to the thread pool.
+    static constexpr int kHandOverSpans = 96;
 };
 
 // Makes AppStyle the style of every widget of the application.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -51,7 +53,10 @@ QWidget* groupBoxes()
     auto* root = new QWidget;
     auto* layout = new QVBoxLayout(root);
     auto* titled = new QGroupBox(QStringLiteral("Jednostki"));
-    (new QVBoxLayout(titled))->addWidget(grid(200, titled));
+    auto* sideBySide = new QHBoxLayout(titled);
+    sideBySide->addWidget(grid(200, titled));
+    sideBySide->addWidget(grid(30, titled));
+    sideBySide->addWidget(new QLineEdit(titled));
     auto* checkable = new QGroupBox(QStringLiteral("Ukryj jednostki bez wniosków"));
     checkable->setCheckable(true);
     (new QVBoxLayout(checkable))->addWidget(grid(40, checkable));
@@ -81,6 +86,49 @@ QWidget* scrollBars(bool enabled)
     wide->setValue(50);
     auto* shortBar = new QScrollBar(Qt::Vertical, root);
     shortBar->setGeometry(40, 20, 17, 90);
+    root->setEnabled(enabled);
+    return root;
+}
+
+// Grid cells of every kind: texts that fit, that wrap and that are cut at the cell's end, aligned every way, in
+// colours of their own, on alternating rows, a selected row, check boxes, icons, several lines,
+// rows lower than the text and a grid that cannot be used.
+QWidget* cells(bool enabled)
+{
+    auto* root = new QWidget;
+    auto* layout = new QVBoxLayout(root);
+    const QStringList texts = {QStringLiteral("Gmina Selvane"), QStringLiteral("1 234 567,89"), QStringLiteral("W/18"),
+                               QStringLiteral("Zakup wyposażenia świetlicy wiejskiej w Ostrówku, etap drugi"), QStringLiteral("ąęćżźńłóś ĄĘĆŻŹŃŁÓŚ"),
+                               QString(), QStringLiteral("  wcięty  "), QStringLiteral("dwie\nlinie")};
+    const Qt::Alignment aligns[] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter,
+                                    Qt::AlignLeft | Qt::AlignTop, Qt::AlignRight | Qt::AlignBottom};
+    for (const int rowHeight : {22, 9, 40}) {
+        auto* model = new QStandardItemModel(12, 6, root);
+        for (int r = 0; r < 12; ++r)
+            for (int c = 0; c < 6; ++c) {
+                auto* item = new QStandardItem(texts[(r + c) % texts.size()]);
+                item->setTextAlignment(aligns[(r * 6 + c) % 5]);
+                if (r == 3) item->setForeground(QColor(180, 0, 0));
+                if (r == 4) item->setBackground(QColor(200, 255, 200));
+                if (r == 5 && c == 1) item->setCheckable(true);
+                if (r == 6 && c == 2) item->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileIcon));
+                if (r == 7) item->setFont(QFont(QStringLiteral("Sans"), 12, QFont::Bold));
+                model->setItem(r, c, item);
+            }
+        auto* view = new QTableView(root);
+        view->setModel(model);
+        view->setAlternatingRowColors(rowHeight == 22);
+        view->setWordWrap(rowHeight != 9);
+        view->setTextElideMode(rowHeight == 40 ? Qt::ElideMiddle : Qt::ElideRight);
+        view->verticalHeader()->setMinimumSectionSize(1);
+        view->verticalHeader()->setDefaultSectionSize(rowHeight);
+        view->setColumnWidth(0, 60);
+        view->setColumnWidth(3, 260);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->selectRow(2);
+        view->setCurrentIndex(model->index(8, 1));
+        layout->addWidget(view);
+    }
     root->setEnabled(enabled);
     return root;
 }
@@ -152,6 +200,8 @@ TEST(AppStyle, WindowsLookAsInTheBaseStylePixelForPixel)
         {"group boxes", groupBoxes, {760, 900}},
         {"scroll bars", [] { return scrollBars(true); }, {940, 660}},
         {"disabled scroll bars", [] { return scrollBars(false); }, {940, 660}},
+        {"grid cells", [] { return cells(true); }, {900, 900}},
+        {"disabled grid cells", [] { return cells(false); }, {900, 900}},
     };
     for (const char* baseName : {"Fusion", "Windows"}) {
         std::unique_ptr<QStyle> base(QStyleFactory::create(QString::fromLatin1(baseName)));
