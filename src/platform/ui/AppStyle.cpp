@@ -1,9 +1,12 @@
 #include "platform/ui/AppStyle.h"
 
 #include <QApplication>
+#include <QCache>
+#include <QGroupBox>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOption>
+#include <QTextStream>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -54,12 +57,13 @@ int SideBySide(const QRegion& region)
 // height. With it, once per band of at most `bandRows` rows across all of it: what the engine blends
 // (a stretched pixmap with alpha) it draws itself in bands of few rows, whatever the clip's shape,
 // and the element is painted once a band rather than once for each strip beside a child in it.
-template <class Paint>
-void PaintInPieces(QPainter* painter, const QRect& rect, int bandRows, const Paint& paint)
+// `whole` paints instead when there are no pieces.
+template <class Paint, class Whole>
+void PaintInPieces(QPainter* painter, const QRect& rect, int bandRows, const Paint& paint, const Whole& whole)
 {
     const std::optional<QRegion> area = inPieces ? std::nullopt : PaintableArea(painter, rect);
     if (!area) {
-        paint();
+        whole();
         return;
     }
     inPieces = true;
@@ -93,14 +97,23 @@ void PaintInPieces(QPainter* painter, const QRect& rect, int bandRows, const Pai
     inPieces = false;
 }
 
+// The bands of elements painted before, as one image for each element in each state (a scroll bar
+// of one size at one position...): the same pixels, shown again without painting them.
+QCache<QString, QImage>& PaintedBands()
+{
+    static QCache<QString, QImage> images(8 * 1024);  // kilobytes
+    return images;
+}
+
 // Runs `paint` once per band of at most AppStyle::kBandRows rows of `rect`, each time on an image of
 // that band, and draws the bands where the painter would have painted. For elements that set clips
 // of their own (which would replace a piece's clip) and paint every pixel of their rectangle opaque
 // first, as the scroll bar does: a band's image then holds exactly the pixels painting in place gives.
 // An element the painter shows only in part is painted in place (a clip through its lines and
-// pixmaps may end them a pixel differently from an image's edge).
+// pixmaps may end them a pixel differently from an image's edge). With a `key` (everything the
+// element's pixels depend on), the bands are kept together and shown again for the same key.
 template <class Paint>
-void PaintInBands(QPainter* painter, const QRect& rect, const Paint& paint)
+void PaintInBands(QPainter* painter, const QRect& rect, const QString& key, const Paint& paint)
 {
     const std::optional<QRegion> area = inPieces ? std::nullopt : PaintableArea(painter, rect);
     if (!area || *area != QRegion(rect) || painter->opacity() != 1.0 ||
@@ -108,7 +121,17 @@ void PaintInBands(QPainter* painter, const QRect& rect, const Paint& paint)
         paint(painter);
         return;
     }
+    if (!key.isEmpty())
+        if (const QImage* whole = PaintedBands().object(key)) {
+            painter->drawImage(rect.topLeft(), *whole);
+            return;
+        }
     inPieces = true;
+    QImage whole;
+    if (!key.isEmpty()) {
+        whole = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+    }
     for (int top = rect.top(); top <= rect.bottom(); top += AppStyle::kBandRows) {
         const QRect band(rect.left(), top, rect.width(), std::min(AppStyle::kBandRows, rect.bottom() - top + 1));
         QImage image(band.size(), QImage::Format_ARGB32_Premultiplied);
@@ -126,8 +149,39 @@ void PaintInBands(QPainter* painter, const QRect& rect, const Paint& paint)
             paint(&on);
         }
         painter->drawImage(band.topLeft(), image);
+        if (!whole.isNull()) {
+            QPainter into(&whole);
+            into.setCompositionMode(QPainter::CompositionMode_Source);
+            into.drawImage(band.topLeft() - rect.topLeft(), image);
+        }
     }
     inPieces = false;
+    if (!whole.isNull()) PaintedBands().insert(key, new QImage(std::move(whole)), std::max<int>(1, int(rect.width() * rect.height() * 4 / 1024)));
+}
+
+// What a scroll bar's pixels depend on: the style, its size, state and position, the palette and
+// what the painter brings.
+QString ScrollBarKey(const QStyle* base, const QStyleOptionComplex* option, const QPainter* painter)
+{
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (!bar) return {};
+    QString key;
+    QTextStream out(&key);
+    out << Qt::hex << quintptr(base) << Qt::dec << '|' << bar->rect.width() << 'x' << bar->rect.height() << '|' << int(bar->state) << '|'
+        << int(bar->direction) << '|' << bar->palette.cacheKey() << '|' << int(bar->subControls) << '|' << int(bar->activeSubControls) << '|'
+        << int(bar->orientation) << '|' << bar->minimum << '|' << bar->maximum << '|' << bar->sliderPosition << '|' << bar->sliderValue << '|'
+        << bar->singleStep << '|' << bar->pageStep << '|' << int(bar->upsideDown) << '|' << int(bar->tickPosition) << '|' << bar->tickInterval << '|'
+        << int(painter->renderHints()) << '|' << painter->pen().color().rgba() << '|' << painter->pen().widthF() << '|' << int(painter->pen().style())
+        << '|' << painter->brush().color().rgba() << '|' << int(painter->brush().style()) << '|' << painter->font().key() << '|'
+        << painter->background().color().rgba() << '|' << int(painter->backgroundMode()) << '|' << painter->brushOrigin().x() << ','
+        << painter->brushOrigin().y();
+    return key;
+}
+
+template <class Paint>
+void PaintInPieces(QPainter* painter, const QRect& rect, int bandRows, const Paint& paint)
+{
+    PaintInPieces(painter, rect, bandRows, paint, paint);
 }
 
 // The elements painted in pieces: those that fill tall areas under a clip with the holes of their
@@ -152,6 +206,41 @@ std::optional<int> PieceRows(QStyle::PrimitiveElement element)
 bool PaintedInBands(QStyle::ComplexControl control, const QStyle* base)
 {
     return control == QStyle::CC_ScrollBar && base->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+}
+
+// Fusion's group-box frame, painted once for each size, font and kind of box on an image of its
+// own: the same pixels, as the frame is images side by side that the box's pieces then show
+// through one image each rather than nine. None for another style or a painter that blends
+// otherwise than by covering.
+const QImage* GroupBoxFrame(const QProxyStyle* style, const QStyleOption* option, const QPainter* painter, const QWidget* widget)
+{
+    if (style->baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0 || painter->opacity() != 1.0 ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver || option->rect.isEmpty())
+        return nullptr;
+    const auto* box = qobject_cast<const QGroupBox*>(widget);
+    const QString key = QStringLiteral("%1|%2x%3|%4|%5|%6|%7|%8")
+                            .arg(quintptr(style->baseStyle()), 0, 16)
+                            .arg(option->rect.width())
+                            .arg(option->rect.height())
+                            .arg(option->fontMetrics.height())
+                            .arg(box ? int(box->isCheckable()) * 2 + int(box->title().isEmpty()) : -1)
+                            .arg(int(painter->renderHints()))
+                            .arg(option->palette.cacheKey())
+                            .arg(int(option->state));
+    static QCache<QString, QImage> frames(16 * 1024);  // kilobytes
+    if (const QImage* frame = frames.object(key)) return frame;
+    auto* frame = new QImage(option->rect.size(), QImage::Format_ARGB32_Premultiplied);
+    frame->fill(Qt::transparent);
+    {
+        QPainter on(frame);
+        on.setRenderHints(painter->renderHints());
+        QStyleOption atOrigin(*option);
+        atOrigin.rect.moveTo(0, 0);
+        style->baseStyle()->drawPrimitive(QStyle::PE_FrameGroupBox, &atOrigin, &on, widget);
+    }
+    const int cost = std::max<int>(1, int(frame->sizeInBytes() / 1024));
+    if (!frames.insert(key, frame, cost)) return nullptr;  // larger than the whole cache: deleted
+    return frames.object(key);
 }
 
 // Whether a cell's text is plain text in a cell of nothing else, left to right, the cell not being
@@ -224,7 +313,13 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    PaintInPieces(painter, option->rect, *rows, [&] { QProxyStyle::drawPrimitive(element, option, painter, widget); });
+    const auto own = [&] { QProxyStyle::drawPrimitive(element, option, painter, widget); };
+    if (element == PE_FrameGroupBox && !inPieces)
+        if (const QImage* frame = GroupBoxFrame(this, option, painter, widget)) {
+            PaintInPieces(painter, option->rect, *rows, [&] { painter->drawImage(option->rect.topLeft(), *frame); }, own);
+            return;
+        }
+    PaintInPieces(painter, option->rect, *rows, own);
 }
 
 void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
@@ -234,7 +329,7 @@ void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    PaintInBands(painter, option->rect,
+    PaintInBands(painter, option->rect, ScrollBarKey(baseStyle(), option, painter),
                  [&](QPainter* on) { QProxyStyle::drawComplexControl(control, option, on, widget); });
 }
 

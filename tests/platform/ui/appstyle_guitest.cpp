@@ -219,4 +219,37 @@ TEST(AppStyle, WindowsLookAsInTheBaseStylePixelForPixel)
     }
 }
 
+// A scroll bar painted once is shown again from what was painted: again the base style's pixels,
+// and other pixels as soon as its position, range or state changes.
+TEST(AppStyle, ScrollBarsShownAgainAsTheBaseStylePaintsThem)
+{
+    std::unique_ptr<QStyle> base(QStyleFactory::create(QStringLiteral("Fusion")));
+    AppStyle ours(QStyleFactory::create(QStringLiteral("Fusion")));
+    const auto shoot = [](QStyle* style, int value, int maximum, bool enabled) {
+        return paintedIn(
+            style,
+            [&] {
+                QWidget* root = scrollBars(enabled);
+                for (QScrollBar* bar : root->findChildren<QScrollBar*>())
+                    if (bar->orientation() == Qt::Vertical && bar->height() > 600) {
+                        bar->setMaximum(maximum);
+                        bar->setValue(value);
+                    }
+                return root;
+            },
+            {940, 660}, Shot::Whole);
+    };
+    struct Case {
+        int value, maximum;
+        bool enabled;
+    };
+    for (const Case c : {Case{400, 1000, true}, Case{400, 1000, true}, Case{700, 1000, true}, Case{700, 5000, true}, Case{700, 5000, false},
+                         Case{400, 1000, true}}) {
+        SCOPED_TRACE(std::to_string(c.value) + "/" + std::to_string(c.maximum) + (c.enabled ? "" : " disabled"));
+        const QImage expected = shoot(base.get(), c.value, c.maximum, c.enabled);
+        const QImage painted = shoot(&ours, c.value, c.maximum, c.enabled);
+        EXPECT_TRUE(painted == expected) << firstDifference(painted, expected);
+    }
+}
+
 }  // namespace
