@@ -10,7 +10,9 @@
 // direct paths (a rectangular clip), the group-box frame once per band of rows across the clip, so
 // that it hands over too few spans to be split; Fusion's scroll bar, whose gradients hand over under
 // any clip and which sets clips of its own, is painted band by band on images of the band. Every
-// pixel comes out as before: the same drawing with the same geometry, each pixel drawn once.
+// pixel comes out as before: the same drawing with the same geometry, each pixel drawn once. What a
+// group-box frame or a scroll bar painted is kept for its size and state (the program's windows
+// open again and again with the same boxes and bars) and shown again as painted.
 //
 // A grid cell's one line of text is laid out once: the base style lays it out five times over (the
 // cell's parts measured three times, the eliding, the drawing). The cell is painted by the base
