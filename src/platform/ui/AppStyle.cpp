@@ -279,6 +279,7 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
     textOption.setAlignment(QStyle::visualAlignment(cell->direction, cell->displayAlignment));
     QTextLayout layout(cell->text, cell->font);
     layout.setTextOption(textOption);
+    layout.setCacheEnabled(true);  // drawn from the same shaping, not shaped again
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(textRect.width());
