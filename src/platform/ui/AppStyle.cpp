@@ -97,12 +97,21 @@ void PaintInPieces(QPainter* painter, const QRect& rect, int bandRows, const Pai
     inPieces = false;
 }
 
-// The bands of elements painted before, as one image for each element in each state (a scroll bar
-// of one size at one position...): the same pixels, shown again without painting them.
-QCache<QString, QImage>& PaintedBands()
+// Elements painted before, as one image for each element in each state (a scroll bar of one size
+// at one position, a group-box frame of one size...): the same pixels, shown again without painting
+// them. Keyed by everything an element's pixels depend on.
+QCache<QString, QImage>& PaintedImages()
 {
-    static QCache<QString, QImage> images(8 * 1024);  // kilobytes
+    static QCache<QString, QImage> images(24 * 1024);  // kilobytes
     return images;
+}
+
+// Keeps `image` under `key`; what is kept, or null when it is larger than all that is kept.
+const QImage* Keep(const QString& key, QImage image)
+{
+    const int cost = std::max(1, int(image.sizeInBytes() / 1024));
+    auto* kept = new QImage(std::move(image));
+    return PaintedImages().insert(key, kept, cost) ? kept : nullptr;  // refused: deleted
 }
 
 // Runs `paint` once per band of at most AppStyle::kBandRows rows of `rect`, each time on an image of
@@ -122,15 +131,18 @@ void PaintInBands(QPainter* painter, const QRect& rect, const QString& key, cons
         return;
     }
     if (!key.isEmpty())
-        if (const QImage* whole = PaintedBands().object(key)) {
+        if (const QImage* whole = PaintedImages().object(key)) {
             painter->drawImage(rect.topLeft(), *whole);
             return;
         }
     inPieces = true;
     QImage whole;
+    std::optional<QPainter> into;
     if (!key.isEmpty()) {
         whole = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
         whole.fill(Qt::transparent);
+        into.emplace(&whole);
+        into->setCompositionMode(QPainter::CompositionMode_Source);
     }
     for (int top = rect.top(); top <= rect.bottom(); top += AppStyle::kBandRows) {
         const QRect band(rect.left(), top, rect.width(), std::min(AppStyle::kBandRows, rect.bottom() - top + 1));
@@ -149,14 +161,13 @@ void PaintInBands(QPainter* painter, const QRect& rect, const QString& key, cons
             paint(&on);
         }
         painter->drawImage(band.topLeft(), image);
-        if (!whole.isNull()) {
-            QPainter into(&whole);
-            into.setCompositionMode(QPainter::CompositionMode_Source);
-            into.drawImage(band.topLeft() - rect.topLeft(), image);
-        }
+        if (into) into->drawImage(band.topLeft() - rect.topLeft(), image);
     }
     inPieces = false;
-    if (!whole.isNull()) PaintedBands().insert(key, new QImage(std::move(whole)), std::max<int>(1, int(rect.width() * rect.height() * 4 / 1024)));
+    if (into) {
+        into.reset();
+        Keep(key, std::move(whole));
+    }
 }
 
 // What a scroll bar's pixels depend on: the style, its size, state and position, the palette and
@@ -167,7 +178,7 @@ QString ScrollBarKey(const QStyle* base, const QStyleOptionComplex* option, cons
     if (!bar) return {};
     QString key;
     QTextStream out(&key);
-    out << Qt::hex << quintptr(base) << Qt::dec << '|' << bar->rect.width() << 'x' << bar->rect.height() << '|' << int(bar->state) << '|'
+    out << "bar|" << Qt::hex << quintptr(base) << Qt::dec << '|' << bar->rect.width() << 'x' << bar->rect.height() << '|' << int(bar->state) << '|'
         << int(bar->direction) << '|' << bar->palette.cacheKey() << '|' << int(bar->subControls) << '|' << int(bar->activeSubControls) << '|'
         << int(bar->orientation) << '|' << bar->minimum << '|' << bar->maximum << '|' << bar->sliderPosition << '|' << bar->sliderValue << '|'
         << bar->singleStep << '|' << bar->pageStep << '|' << int(bar->upsideDown) << '|' << int(bar->tickPosition) << '|' << bar->tickInterval << '|'
@@ -218,7 +229,7 @@ const QImage* GroupBoxFrame(const QProxyStyle* style, const QStyleOption* option
         painter->compositionMode() != QPainter::CompositionMode_SourceOver || option->rect.isEmpty())
         return nullptr;
     const auto* box = qobject_cast<const QGroupBox*>(widget);
-    const QString key = QStringLiteral("%1|%2x%3|%4|%5|%6|%7|%8")
+    const QString key = QStringLiteral("box|%1|%2x%3|%4|%5|%6|%7|%8")
                             .arg(quintptr(style->baseStyle()), 0, 16)
                             .arg(option->rect.width())
                             .arg(option->rect.height())
@@ -227,20 +238,19 @@ const QImage* GroupBoxFrame(const QProxyStyle* style, const QStyleOption* option
                             .arg(int(painter->renderHints()))
                             .arg(option->palette.cacheKey())
                             .arg(int(option->state));
-    static QCache<QString, QImage> frames(16 * 1024);  // kilobytes
-    if (const QImage* frame = frames.object(key)) return frame;
-    auto* frame = new QImage(option->rect.size(), QImage::Format_ARGB32_Premultiplied);
-    frame->fill(Qt::transparent);
+    if (const QImage* frame = PaintedImages().object(key)) return frame;
+    QImage frame(option->rect.size(), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
     {
-        QPainter on(frame);
+        QPainter on(&frame);
         on.setRenderHints(painter->renderHints());
         QStyleOption atOrigin(*option);
         atOrigin.rect.moveTo(0, 0);
-        style->baseStyle()->drawPrimitive(QStyle::PE_FrameGroupBox, &atOrigin, &on, widget);
+        // In bands on the image too: the engine would hand the tall stretched pixmap over as well.
+        PaintInPieces(&on, atOrigin.rect, AppStyle::kBandRows,
+                      [&] { style->baseStyle()->drawPrimitive(QStyle::PE_FrameGroupBox, &atOrigin, &on, widget); });
     }
-    const int cost = std::max<int>(1, int(frame->sizeInBytes() / 1024));
-    if (!frames.insert(key, frame, cost)) return nullptr;  // larger than the whole cache: deleted
-    return frames.object(key);
+    return Keep(key, std::move(frame));
 }
 
 // Whether a cell's text is plain text in a cell of nothing else, left to right, the cell not being
