@@ -214,18 +214,20 @@ std::optional<int> PieceRows(QStyle::PrimitiveElement element)
 // ... and in bands: Fusion's scroll bar, whose groove and handle are gradients as tall as the bar
 // (another style's bar may draw lines across a band's edge, which an image of the band ends
 // differently).
+bool IsFusion(const QStyle* base) { return base->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0; }
+
 bool PaintedInBands(QStyle::ComplexControl control, const QStyle* base)
 {
-    return control == QStyle::CC_ScrollBar && base->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+    return control == QStyle::CC_ScrollBar && IsFusion(base);
 }
 
 // Fusion's group-box frame, painted once for each size, font and kind of box on an image of its
 // own: the same pixels, as the frame is images side by side that the box's pieces then show
 // through one image each rather than nine. None for another style or a painter that blends
 // otherwise than by covering.
-const QImage* GroupBoxFrame(const QProxyStyle* style, const QStyleOption* option, const QPainter* painter, const QWidget* widget)
+const QImage* GroupBoxFrame(const QProxyStyle* style, const QStyleOption* option, QPainter* painter, const QWidget* widget)
 {
-    if (style->baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0 || painter->opacity() != 1.0 ||
+    if (!IsFusion(style->baseStyle()) || painter->opacity() != 1.0 ||
         painter->compositionMode() != QPainter::CompositionMode_SourceOver || option->rect.isEmpty())
         return nullptr;
     const auto* box = qobject_cast<const QGroupBox*>(widget);
@@ -239,6 +241,8 @@ const QImage* GroupBoxFrame(const QProxyStyle* style, const QStyleOption* option
                             .arg(option->palette.cacheKey())
                             .arg(int(option->state));
     if (const QImage* frame = PaintedImages().object(key)) return frame;
+    // Made only for a painter that shows it in pieces; another paints the frame itself.
+    if (!PaintableArea(painter, option->rect)) return nullptr;
     QImage frame(option->rect.size(), QImage::Format_ARGB32_Premultiplied);
     frame.fill(Qt::transparent);
     {
