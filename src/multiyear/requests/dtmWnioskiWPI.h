@@ -148,7 +148,10 @@ public:
     // ---- Financing of the current item ----
     // Rebuilds `grid` for the item in the given mode (task of the item or the chosen task).
     void LoadFinancingGrid(TItemEditMode mode, int idWniosku, int idZadania);
-    // "Ok"/"Usuń zmianę" on an existing item (mode 2): stores the grid and the deletions and commits.
+    // "Ok"/"Usuń zmianę" on an existing item (mode 2): stores the grid and the deletions and commits,
+    // under the item's lock (refused with the lock message while another desk edits the item);
+    // only the rows changed since the grid was read, over the rows as read. Refused or failed: the
+    // message shown, the grid and the deletions kept as they are.
     bool CommitFinancing(int idWniosku, int idZadania);
     TTaskTotals Totals(int idWniosku, int idZadania);
 
@@ -176,8 +179,10 @@ public:
 private:
     void setupDataSets();
     void readContext();
+    // The grid and the pending deletions written over the item's changes as loaded (`stored`).
     void storeGrid(int idWniosku, int idZadania);
-    void applyDeletes(int idWniosku);
+    // The item's lock taken again after a commit of its open edit.
+    void relockItem(int idWniosku, int idZadania);
     QVariantMap readTask(const QString& where, const QVariantMap& params);
     bool approve(TAction action, const TRequestRow& before);
     void include(const TRequestRow& r);

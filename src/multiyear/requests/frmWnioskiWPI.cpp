@@ -531,8 +531,15 @@ void TfrmWnioskiWPI::buildItemsPage()
         edZmniejszenie->setText(amountText(a.zm));
         edPlanPo->setText(amountText(a.po));
     };
-    ui::connectGuarded(edZwiekszenie, &QLineEdit::editingFinished, this, [this, plan, show] { show(OnIncrease(plan(), edZwiekszenie->text())); });
-    ui::connectGuarded(edZmniejszenie, &QLineEdit::editingFinished, this, [this, plan, show] { show(OnDecrease(plan(), edZmniejszenie->text())); });
+    // What the fields hold when one is left: a zero in one keeps the other.
+    const auto fields = [this] {
+        const auto read = [](const QLineEdit* e) { return Decimal::parse(e->text(), 4).value_or(Decimal(0, 4)); };
+        return TFinAmounts{read(edZwiekszenie), read(edZmniejszenie), read(edPlanPo)};
+    };
+    ui::connectGuarded(edZwiekszenie, &QLineEdit::editingFinished, this,
+                       [this, plan, show, fields] { show(OnIncrease(fields(), plan(), edZwiekszenie->text())); });
+    ui::connectGuarded(edZmniejszenie, &QLineEdit::editingFinished, this,
+                       [this, plan, show, fields] { show(OnDecrease(fields(), plan(), edZmniejszenie->text())); });
     ui::connectGuarded(edPlanPo, &QLineEdit::editingFinished, this, [this, plan, show] { show(OnPlanAfter(plan(), edPlanPo->text())); });
     ui::connectGuarded(edKwota, &QLineEdit::editingFinished, this, [this] {
         if (edKwota->text().trimmed().isEmpty()) edKwota->setText(s("0"));
