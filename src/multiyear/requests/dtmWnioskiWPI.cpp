@@ -446,21 +446,23 @@ int TdtmWnioskiWPI::NewRequest(int idJb, const QString& nr)
     }
 }
 
-bool TdtmWnioskiWPI::StoreRequestText(int idWniosku, const QString& column, const QString& text)
+bool TdtmWnioskiWPI::StoreRequestText(int idWniosku, const QString& column, const QVariant& shown, const QString& text)
 {
     if (column != QLatin1String("TRESC_W") && column != QLatin1String("UWAGI")) return false;
     db::Connection& c = main_.DB;
     try {
         lockRequest(idWniosku);
-        c.execute(QStringLiteral("update PB_WNIOSKI_WPI set %1=:T, LASTMODIFY=:NOW, LASTOPERMOD=:OP where ID_WNIOSKU=:W").arg(column),
-                  {{s("T"), text}, {s("NOW"), QDateTime(Today(), QTime::currentTime())}, {s("OP"), UserId()}, {s("W"), idWniosku}});
+        // Over the text the editor started from: another desk's text saved since is not written over.
+        data::LoadedRows rows(c, s("PB_WNIOSKI_WPI"), {s("ID_WNIOSKU")}, {column});
+        rows.Add({idWniosku}, {shown});
+        if (rows.Update({idWniosku}, {text}))
+            c.execute(s("update PB_WNIOSKI_WPI set LASTMODIFY=:NOW, LASTOPERMOD=:OP where ID_WNIOSKU=:W"),
+                      {{s("NOW"), QDateTime(Today(), QTime::currentTime())}, {s("OP"), UserId()}, {s("W"), idWniosku}});
         c.commit();
         ReopenRequests(idWniosku);
         return true;
-    } catch (const db::DbError& e) {
-        failWith(e, kRequestSaveFailed, c);
-    } catch (const std::exception&) {
-        failWith(kRequestSaveFailed, c);
+    } catch (const std::exception& e) {
+        failWith(data::SaveFailureText(e, kRequestSaveFailed), c);
     }
     return false;
 }
@@ -572,6 +574,7 @@ bool TdtmWnioskiWPI::BeginEditItem(int idWniosku, int idZadania, bool lock)
         edit_.idZadania = idZadania;
         edit_.readOnly = !lock;
         edit_.proposal = p;
+        edit_.loaded = p;
         edit_.storedKind =
             c.scalar(s("select STAT_KONTR from PB_WNIOSKI_WPI_ZAD where ID_WNIOSKU=:W and ID_ZADANIA=:Z"), {{s("W"), idWniosku}, {s("Z"), idZadania}})
                 .toString()
@@ -629,11 +632,15 @@ bool TdtmWnioskiWPI::SaveEdit()
         params.insert(s("U"), -e.idWniosku);
         int idZadania = e.idZadania;
         if (e.mode == TItemEditMode::Existing) {
-            QStringList sets;
-            for (const QString& col : cols) sets << col + s("=:") + col;
-            params.insert(s("Z"), idZadania);
-            if (c.execute(s("update PB_ZADANIA set ") + sets.join(s(", ")) + s(" where ID_ZADANIA=:Z and ID_UCHWALY=:U"), params) != 1)
-                throw Refusal(kTaskSaveFailed);
+            // The columns changed since the proposal was read, over their values as read.
+            data::LoadedRows rows(c, s("PB_ZADANIA"), {s("ID_ZADANIA"), s("ID_UCHWALY")}, cols);
+            QVariantList before, now;
+            for (const QString& col : cols) {
+                before << e.loaded.value(col);
+                now << p.value(col);
+            }
+            rows.Add({idZadania, -e.idWniosku}, before);
+            rows.Update({idZadania, -e.idWniosku}, now);
             if (e.storedKind != kind)
                 c.execute(s("update PB_WNIOSKI_WPI_ZAD set STAT_KONTR=:K where ID_WNIOSKU=:W and ID_ZADANIA=:Z"),
                           {{s("K"), kind}, {s("W"), e.idWniosku}, {s("Z"), idZadania}});
@@ -670,13 +677,17 @@ bool TdtmWnioskiWPI::SaveEdit()
         const TItemEditMode mode = e.mode;
         failWith(data::SaveFailureText(ex, kTaskSaveFailed), c);
         if (mode == TItemEditMode::Existing) {
-            const QVariantMap kept = e.proposal;
+            // Taken up again over what the edit read first, so that a retry still compares with it.
+            const QVariantMap kept = e.proposal, keptLoaded = e.loaded;
             const TFinGrid keptGrid = grid;
             const auto keptDeletes = deletes;
+            const auto keptStored = stored;
             if (BeginEditItem(idWniosku, idZ, true)) {
                 edit_.proposal = kept;
+                edit_.loaded = keptLoaded;
                 grid = keptGrid;
                 deletes = keptDeletes;
+                stored = keptStored;
             }
         }
         return false;

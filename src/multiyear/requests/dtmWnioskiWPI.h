@@ -106,8 +106,10 @@ public:
     // ---- Requests ----
     // "Nowy wniosek": the new request's id, 0 when refused (the warning shown).
     int NewRequest(int idJb, const QString& nr);
-    // "Edytuj" of the content (TRESC_W) or the remarks (UWAGI): stores the new text; false when refused.
-    bool StoreRequestText(int idWniosku, const QString& column, const QString& text);
+    // "Edytuj" of the content (TRESC_W) or the remarks (UWAGI): stores the new text over `shown`,
+    // the text the editor started from; false when refused (a text another desk saved since: the
+    // changed-rows message).
+    bool StoreRequestText(int idWniosku, const QString& column, const QVariant& shown, const QString& text);
 
     // ---- Items ----
     // The proposal under edit, its mode, its financing grid and the deletions waiting for the save.
@@ -118,6 +120,7 @@ public:
         int idZadania = 0;   // 0 for a new task until saved
         QString storedKind;  // mode 2
         QVariantMap proposal;
+        QVariantMap loaded;   // the proposal as read (mode 2): what its save compares with
         QVariantMap current;  // the task's current version (modes 1, 2)
         bool readOnly = false;
     };

@@ -1149,7 +1149,8 @@ void TfrmWnioskiWPI::editText(const QString& column, const QString& caption)
     if (!r.id) return;
     memText_.EmptyTable();
     memText_.Append();
-    memText_.FieldByName("TEKST").SetValue(dm_.qryWnioskiWPI.FieldByName(column).Value());
+    const QVariant shown = dm_.qryWnioskiWPI.FieldByName(column).Value();
+    memText_.FieldByName("TEKST").SetValue(shown);
     memText_.Post();
     memText_.Edit();
     core::CreateRichEditorForm();
@@ -1157,7 +1158,7 @@ void TfrmWnioskiWPI::editText(const QString& column, const QString& caption)
     core::frmRichEditor->rtfDBEdit->Tresc->bind(&memText_, s("TEKST"));
     core::ShowRichEditorForm();
     if (memText_.IsEditing()) memText_.Post();
-    dm_.StoreRequestText(r.id, column, memText_.FieldByName("TEKST").AsString());
+    dm_.StoreRequestText(r.id, column, shown, memText_.FieldByName("TEKST").AsString());
     fillInfo();
 }
 

@@ -160,4 +160,25 @@ TEST_P(WnioskiDesks, AChangeOfAnItemAnotherDeskEditsIsRefusedWithTheLockMessage)
     desk2->close();
 }
 
+// The request's content edited in the text editor: stored over the text the editor started from,
+// refused over a text the other desk stored since.
+TEST_P(WnioskiDesks, ARequestsTextKeepsTheOtherDesksTextOrIsRefused)
+{
+    const int w = request(QStringLiteral("W1"));
+    TdtmWnioskiWPI& m = open(QStringLiteral("2010"), seeded.resolutionPB);
+    auto desk2 = desk();
+    ASSERT_TRUE(m.StoreRequestText(w, QStringLiteral("TRESC_W"), QVariant(), QStringLiteral("treść A")));
+    desk2->execute(QStringLiteral("UPDATE PB_WNIOSKI_WPI SET TRESC_W = 'treść B', UWAGI = 'uwagi B' WHERE ID_WNIOSKU = :W"), {{"W", w}});
+    desk2->commit();
+    EXPECT_FALSE(m.StoreRequestText(w, QStringLiteral("TRESC_W"), QStringLiteral("treść A"), QStringLiteral("treść A2")));
+    EXPECT_EQ(dialogs.texts(), QStringList{data::kRowsChangedMessage});
+    EXPECT_EQ(other(QStringLiteral("SELECT TRESC_W FROM PB_WNIOSKI_WPI WHERE ID_WNIOSKU = :W"), {{"W", w}}).toString(), QStringLiteral("treść B"));
+    // The other column is not written over: only the one edited.
+    dialogs.clear();
+    EXPECT_TRUE(m.StoreRequestText(w, QStringLiteral("TRESC_W"), QStringLiteral("treść B"), QStringLiteral("treść A3")));
+    EXPECT_EQ(other(QStringLiteral("SELECT TRESC_W || '|' || UWAGI FROM PB_WNIOSKI_WPI WHERE ID_WNIOSKU = :W"), {{"W", w}}).toString(),
+              QStringLiteral("treść A3|uwagi B"));
+    desk2->close();
+}
+
 }  // namespace tarvo::multiyear
