@@ -128,19 +128,6 @@ void showInfo(const QString& text)
 
 // A database error of a save or delete: the two conflicts users cause with their shared texts,
 // anything else with its own.
-void showDbError(const db::DbError& e);
-
-// A save or delete refused: R's row changed or gone since the list was read (the changed-rows
-// message), or a database error.
-void showSaveError(const std::exception& e)
-{
-    if (const auto* d = dynamic_cast<const db::DbError*>(&e)) {
-        showDbError(*d);
-        return;
-    }
-    ui::dialogs().warning(data::SaveFailureText(e, kLimitSaveFailed));
-}
-
 void showDbError(const db::DbError& e)
 {
     if (e.is(db::ErrorKind::UniqueViolation)) {
@@ -156,6 +143,17 @@ void showDbError(const db::DbError& e)
     r.caption = kLimitSaveFailedCaption;
     r.text = kLimitSaveFailed + QLatin1Char('\n') + e.text();
     ui::dialogs().show(r);
+}
+
+// A save or delete refused: R's row changed or gone since the list was read (the changed-rows
+// message), or a database error.
+void showSaveError(const std::exception& e)
+{
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e)) {
+        showDbError(*d);
+        return;
+    }
+    ui::dialogs().warning(data::SaveFailureText(e, kLimitSaveFailed));
 }
 
 }  // namespace
