@@ -1,5 +1,6 @@
 #include "exchange/codec/WPFPgFile.h"
 
+#include "exchange/codec/CommonDatasets.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
 
@@ -44,18 +45,8 @@ const std::vector<TPlanDatasetDef> kDatasets{
 
 const std::vector<TPlanDatasetDef>& WPFPgFileDatasets() { return kDatasets; }
 
-const TPlanDatasetDef& WPFPgDataset(int slot)
-{
-    for (const TPlanDatasetDef& d : kDatasets)
-        if (d.slot == slot) return d;
-    throw TExchangeError(QStringLiteral("Błąd: Plik prognozy nie ma zbioru w miejscu %1!").arg(slot));
-}
+const TPlanDatasetDef& WPFPgDataset(int slot) { return DatasetOfSlot(kDatasets, slot, "Plik prognozy"); }
 
-TKindSchema WPFPgKindSchema()
-{
-    TKindSchema schema = DatasetsSchema(kKindForecast, kDatasets);
-    schema.datasets.insert(schema.datasets.begin(), TExchangeHeader::Schema(THeaderLayout::MultiYear, kWPFPgHeaderName));
-    return schema;
-}
+TKindSchema WPFPgKindSchema() { return HeaderedSchema(kKindForecast, kDatasets, THeaderLayout::MultiYear, kWPFPgHeaderName); }
 
 }  // namespace tarvo::exchange

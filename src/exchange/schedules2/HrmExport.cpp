@@ -9,7 +9,7 @@
 #include "exchange/folders/ExchangeFolders.h"
 #include "exchange/folders/SenderId.h"
 #include "exchange/header/HeaderValues.h"
-#include "exchange/transfer/JobList.h"
+#include "exchange/wizard/ImportRunner.h"
 #include "organ_budget/SqlLines.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -40,11 +40,9 @@ QString HrmVersionStatusText(int status)
     }
 }
 
-THrmExportController::THrmExportController(core::TdtmMain& dm, core::TParamsPB& params) : dm_(dm), params_(params) {}
-
-bool THrmExportController::TransferOn() const
+THrmExportController::THrmExportController(core::TdtmMain& dm, core::TParamsPB& params)
+    : TExportRunner(dm, params, TExchangeFamily::Schedule)
 {
-    return TTransferRunner({params_.WysFTP, params_.ProgFTP, params_.MainPath, params_.ExportDir}).Enabled();
 }
 
 void THrmExportController::Open()
@@ -232,33 +230,6 @@ void THrmExportController::FillExportTables(int idJb, const QDateTime& now)
     if (header.RowCount() > 0 && status >= 0 && version.RowCount() > 0) header.SetValue(0, status, version.Value(0, u"STATUS"));
 }
 
-std::optional<QString> THrmExportController::write(const QString& path, const QDateTime& now)
-{
-    try {
-        FillHeader(now);
-        FillExportTables(unit_, now);
-        // The mark first: its row stays locked until the file stands in its place.
-        dm_.DB.execute(s("UPDATE PB_HARM_WERSJE SET WYS_DATE = :D WHERE ID_HARM_WERSJE = :V"), {{s("D"), now}, {s("V"), Version()->id}});
-        if (BeforeWrite) BeforeWrite(path);
-        TXMLDataset xml;
-        xml.Clock = [now] { return now; };  // the file's moment is the export's
-        xml.SetDataSet(kHrmHeader, &file_[kHrmHeader], kHrmHeaderName);
-        for (int slot = kHrmUnit; slot < kHrmSlots; ++slot) xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(HrmDataset(slot).name));
-        xml.SaveToFile(path);
-        dm_.DB.commit();
-        return std::nullopt;
-    } catch (const db::DbError& e) {
-        dm_.DB.rollback();
-        return e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text();
-    } catch (const TExchangeError& e) {
-        dm_.DB.rollback();
-        return e.text();
-    } catch (const std::exception& e) {
-        dm_.DB.rollback();
-        return QString::fromStdString(e.what());
-    }
-}
-
 THrmExportOutcome THrmExportController::WriteExportFile()
 {
     THrmExportOutcome out;
@@ -272,52 +243,40 @@ THrmExportOutcome THrmExportController::WriteExportFile()
     QString kod;
     for (const THrmUnitRow& u : units_)
         if (u.id == unit_) kod = u.kod;
-    const QString year = dm_.CurrentYear();
-    const QString date = DatePart();
-    const QString nr = SanitizeFileNamePart(h->nrU);
     QString exportDir;
     try {
-        exportDir = GetExportDir(params_);
+        exportDir = ExportDir();
         if (transfer) {
-            const QString document = s("Harmonogram_do_") + nr + s("_z_") + date;
-            const QString folder = LocalDocumentFolder(exportDir, kod, year, TExchangeFamily::Schedule, document);
-            out.path = folder + QLatin1Char('/') + SanitizeFileNamePart(kod + QLatin1Char('_') + document + s(".xml"));
-            if (!LiesInside(exportDir, out.path)) {
-                out.error = s("Ścieżka pliku wychodzi poza folder eksportu.");
-                return out;
-            }
+            const QString document = s("Harmonogram_do_") + SanitizeFileNamePart(h->nrU) + s("_z_") + DatePart();
+            out.path = TreePath(exportDir, kod, document, SanitizeFileNamePart(kod + QLatin1Char('_') + document + s(".xml")));
         } else {
             const QString name = SanitizeFileNamePart(s("Harmonogram_") + kod + QLatin1Char('_') + QLocale().toString(h->dataH, dateFormat) +
                                                       s("_do_") + h->nrU + s(".xml"));
-            out.path = ChooseSaveFile ? ChooseSaveFile({s("Eksport harmonogramu do pliku"), exportDir, name, s("Pliki XML (*.xml)|*.xml")})
-                                      : QString();
+            out.path = AskSavePath({s("Eksport harmonogramu do pliku"), exportDir, name, s("Pliki XML (*.xml)|*.xml")});
             if (out.path.isEmpty()) {
                 out.cancelled = true;
                 return out;
             }
         }
+        WriteFile(out.path, now, [&](TXMLDataset& xml) {
+            FillHeader(now);
+            FillExportTables(unit_, now);
+            dm_.DB.execute(s("UPDATE PB_HARM_WERSJE SET WYS_DATE = :D WHERE ID_HARM_WERSJE = :V"), {{s("D"), now}, {s("V"), Version()->id}});
+            xml.SetDataSet(kHrmHeader, &file_[kHrmHeader], kHrmHeaderName);
+            for (int slot = kHrmUnit; slot < kHrmSlots; ++slot) xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(HrmDataset(slot).name));
+        }, true);
     } catch (const TExchangeFolderError& e) {
         out.error = e.message();
         return out;
-    }
-    if (auto e = write(out.path, now)) {
-        out.error = *e;
+    } catch (const TExchangeError& e) {
+        out.error = e.text();
+        return out;
+    } catch (const std::exception& e) {
+        out.error = FailureText(e);
         return out;
     }
     out.written = true;
-    if (transfer) {
-        try {
-            TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, exportDir});
-            runner.ShowMessages = false;
-            if (TransferWait) runner.Wait = TransferWait;
-            out.transfer = runner.Run(TTransferMode::Send,
-                                      {{BuildRemoteFolder(TRemoteFolderSettings::Of(params_), kod, year, TExchangeFamily::Schedule), out.path, {}}});
-        } catch (const TExchangeFolderError& e) {
-            out.transfer.message = e.message();
-        } catch (const TJobListError& e) {
-            out.transfer.message = e.message();
-        }
-    }
+    if (transfer) out.transfer = SendOne(exportDir, kod, out.path);
     return out;
 }
 

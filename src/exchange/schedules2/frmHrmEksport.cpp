@@ -1,6 +1,5 @@
 #include "exchange/schedules2/frmHrmEksport.h"
 
-#include "exchange/plan/WizardWidgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -30,26 +29,18 @@ const char* const kSubtitles[] = {"", "Wybierz jednostkę oraz harmonogram  któ
 
 }  // namespace
 
-TfrmHrmEksport::TfrmHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent) : TWizardDialog(parent), ctrl_(dm, params)
+TfrmHrmEksport::TfrmHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
+    : TExportWizard(params, ctrl_,
+                    {"frmHrmEksport", s("Eksport Harmonogramu"), {720, 560},
+                     s("Eksport Harmonogramu do pliku XML\n\nWybierz jednostkę, jej harmonogram i wersję, "
+                       "którą chcesz wysłać.\nDane zostaną wyeksportowane do pliku XML."),
+                     kCaptions, kSubtitles, kHrmPageSummary, kHrmPageExport, "mPodsumowanie", true, kHrmExporting, {}, false, {}},
+                    parent),
+      ctrl_(dm, params)
 {
-    setObjectName(s("frmHrmEksport"));
-    setWindowTitle(s("Eksport Harmonogramu"));
-    resize(720, 560);
-    ctrl_.ChooseSaveFile = [this](const TSaveRequest& r) { return chooseSaveFile(r); };
-
-
-    {  // welcome
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
-        l->addWidget(new QLabel(s("Eksport Harmonogramu do pliku XML\n\nWybierz jednostkę, jej harmonogram i wersję, "
-                                  "którą chcesz wysłać.\nDane zostaną wyeksportowane do pliku XML."),
-                                p));
-        l->addStretch();
-        pages->addWidget(p);
-    }
     {  // the unit, its schedules and their versions
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = AddKindPage();
+        QWidget* p = l->parentWidget();
         rgZakres = new QGroupBox(p);
         auto* rl = new QHBoxLayout(rgZakres);
         auto* all = new QRadioButton(s("Wszystkie Uchwalone "), rgZakres);
@@ -70,33 +61,7 @@ TfrmHrmEksport::TfrmHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWid
         l->addWidget(new QLabel(s("Wersje"), p));
         GridWersje = MakeWizardGrid(p, "GridWersje", {s("Wersja"), s("Status"), s("Data rozpoczęcia"), s("Data zatwierdzenia")});
         l->addWidget(GridWersje, 1);
-        pages->addWidget(p);
     }
-    {  // summary
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
-        mPodsumowanie = new QPlainTextEdit(p);
-        mPodsumowanie->setObjectName(s("mPodsumowanie"));
-        mPodsumowanie->setReadOnly(true);
-        l->addWidget(mPodsumowanie);
-        pages->addWidget(p);
-    }
-    {  // export
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
-        lblEksport = new QLabel(p);
-        lblEksport->setObjectName(s("lblEksport"));
-        l->addWidget(lblEksport);
-        l->addStretch();
-        pages->addWidget(p);
-    }
-
-    connect(btnWstecz, &QPushButton::clicked, this, [this] {
-        ctrl_.Back();
-        showPage();
-    });
-    connect(btnDalej, &QPushButton::clicked, this, &TfrmHrmEksport::next);
-
     {
         ui::WaitCursor wait;
         ctrl_.Open();
@@ -114,7 +79,8 @@ TfrmHrmEksport::TfrmHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWid
         fillVersions();
     });
     connect(GridWersje, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.versionRow = row; });
-    showPage();
+    FinishPages();
+    mPodsumowanie = summary_.memo;
 }
 
 void TfrmHrmEksport::fillSchedules()
@@ -148,37 +114,8 @@ void TfrmHrmEksport::fillVersions()
     ctrl_.versionRow = 0;
 }
 
-void TfrmHrmEksport::showPage()
+TExportEnd TfrmHrmEksport::RunExport()
 {
-    const int page = ctrl_.Page();
-    if (page == kHrmPageSummary) mPodsumowanie->setPlainText(ctrl_.SummaryLines().join(QLatin1Char('\n')));
-    pages->setCurrentIndex(page);
-    if (QLayout* l = pages->currentWidget()->layout()) l->activate();
-    lblCaption->setText(s(kCaptions[page]));
-    lblSubtitle->setText(s(kSubtitles[page]));
-    const bool last = page == kHrmPageExport;
-    btnWstecz->setVisible(!last);
-    btnDalej->setVisible(!last);
-    btnAnuluj->setVisible(!last);
-    btnWstecz->setEnabled(page > kHrmPageIntro);
-    btnZakoncz->setVisible(last);
-    // Enter moves on through the pages; on the last one, after the export, it closes.
-    (last ? btnZakoncz : btnDalej)->setDefault(true);
-}
-
-void TfrmHrmEksport::next()
-{
-    if (const std::optional<QString> stay = ctrl_.Next()) {
-        if (!stay->isEmpty()) ui::dialogs().warning(*stay);
-        return;
-    }
-    showPage();
-    if (ctrl_.Page() == kHrmPageExport) runExport();
-}
-
-void TfrmHrmEksport::runExport()
-{
-    lblEksport->setText(kHrmExporting);
     THrmExportOutcome out;
     {
         ui::WaitCursor wait;
@@ -186,27 +123,11 @@ void TfrmHrmEksport::runExport()
     }
     if (!out.written) {
         if (!out.cancelled) ui::dialogs().error(kHrmExportError + QLatin1Char('\n') + out.error);
-        lblEksport->setText(kHrmExportFailed);
-        return;
+        return {kHrmExportFailed};
     }
-    lblEksport->setText(kHrmExported);
-    if (out.transfer.ran) {
-        if (!out.transfer.ok && !out.transfer.message.isEmpty()) ui::dialogs().warning(out.transfer.message);
-        accept();
-    }
-}
-
-QString TfrmHrmEksport::chooseSaveFile(const TSaveRequest& r)
-{
-    QFileDialog d(this, r.title, r.folder);
-    d.setObjectName(s("dlgZapisz"));
-    d.setOption(QFileDialog::DontUseNativeDialog);
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setNameFilters({s("Pliki XML (*.xml)")});
-    d.setDefaultSuffix(s("xml"));
-    d.selectFile(r.name);
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
-    return d.selectedFiles().first();
+    // Sent through the transfer program: the window closes.
+    if (out.transfer.ran && !out.transfer.ok && !out.transfer.message.isEmpty()) ui::dialogs().warning(out.transfer.message);
+    return {kHrmExported, out.transfer.ran};
 }
 
 void ShowHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)

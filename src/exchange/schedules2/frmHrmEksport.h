@@ -3,7 +3,7 @@
 // page, the unit with its schedules and versions, the summary and the export page; "< &Wstecz",
 // "&Dalej >", "&Zakończ", "Anuluj".
 #include "exchange/schedules2/HrmExport.h"
-#include "exchange/plan/WizardWidgets.h"
+#include "exchange/wizard/ExportWizard.h"
 
 class QComboBox;
 class QGroupBox;
@@ -15,7 +15,7 @@ class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmHrmEksport : public TWizardDialog {
+class TfrmHrmEksport : public TExportWizard {
     Q_OBJECT
 public:
     TfrmHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
@@ -26,15 +26,15 @@ public:
     QTableWidget* GridWersje = nullptr;
     QGroupBox* rgZakres = nullptr;  // hidden, fixed on "Wybrana Jednostka"
     QPlainTextEdit* mPodsumowanie = nullptr;
-    QLabel* lblEksport = nullptr;
 
 private:
-    void showPage();
-    void next();
+    int Page() const override { return ctrl_.Page(); }
+    std::optional<QString> NextPage() override { return ctrl_.Next(); }
+    void BackPage() override { ctrl_.Back(); }
+    QStringList SummaryLines() const override { return ctrl_.SummaryLines(); }
+    TExportEnd RunExport() override;
     void fillSchedules();
     void fillVersions();
-    void runExport();
-    QString chooseSaveFile(const TSaveRequest& r);
 
     THrmExportController ctrl_;
 };
