@@ -11,6 +11,17 @@
 
 namespace tarvo::exchange {
 
+// The field types under the letters the kinds' dataset tables are written with.
+namespace field_types {
+inline constexpr TFieldType I = TFieldType::Integer;
+inline constexpr TFieldType S = TFieldType::String;
+inline constexpr TFieldType D = TFieldType::Date;
+inline constexpr TFieldType DT = TFieldType::DateTime;
+inline constexpr TFieldType M = TFieldType::Memo;
+inline constexpr TFieldType F = TFieldType::Float;
+inline constexpr TFieldType B = TFieldType::Blob;
+}  // namespace field_types
+
 // The unit (PB_S_JB) with its fields in the order every kind but the plan file writes them; the
 // sender id is the exporter's.
 const std::vector<TPlanFieldDef>& UnitFields();

@@ -7,13 +7,7 @@
 namespace tarvo::exchange {
 namespace {
 
-constexpr TFieldType I = TFieldType::Integer;
-constexpr TFieldType S = TFieldType::String;
-constexpr TFieldType D = TFieldType::Date;
-constexpr TFieldType DT = TFieldType::DateTime;
-constexpr TFieldType M = TFieldType::Memo;
-constexpr TFieldType F = TFieldType::Float;
-constexpr TFieldType B = TFieldType::Blob;
+using namespace field_types;
 
 // ID_SRC of the unit is the exporter's; ID_JO of the tasks and ID_FILTR of the groups and sources
 // travel empty (the receiver's pairing markers); the task types travel as fields only.

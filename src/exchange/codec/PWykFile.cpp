@@ -7,12 +7,7 @@
 namespace tarvo::exchange {
 namespace {
 
-constexpr TFieldType I = TFieldType::Integer;
-constexpr TFieldType S = TFieldType::String;
-constexpr TFieldType DT = TFieldType::DateTime;
-constexpr TFieldType M = TFieldType::Memo;
-constexpr TFieldType F = TFieldType::Float;
-constexpr TFieldType B = TFieldType::Blob;
+using namespace field_types;
 
 // ID_SRC of the unit and ID_JO of the tasks are the exporter's; the task types travel as fields only.
 const std::vector<TPlanDatasetDef> kDatasets{

@@ -7,13 +7,7 @@
 namespace tarvo::exchange {
 namespace {
 
-constexpr TFieldType I = TFieldType::Integer;
-constexpr TFieldType S = TFieldType::String;
-constexpr TFieldType D = TFieldType::Date;
-constexpr TFieldType DT = TFieldType::DateTime;
-constexpr TFieldType M = TFieldType::Memo;
-constexpr TFieldType F = TFieldType::Float;
-constexpr TFieldType B = TFieldType::Blob;
+using namespace field_types;
 
 // Fields the exporter fills itself (R's DATA_U and NR_U, the sender id, the positions' computed
 // fields) carry no column, as do the fields that stay NULL.

@@ -7,13 +7,7 @@
 namespace tarvo::exchange {
 namespace {
 
-constexpr TFieldType I = TFieldType::Integer;
-constexpr TFieldType S = TFieldType::String;
-constexpr TFieldType D = TFieldType::Date;
-constexpr TFieldType DT = TFieldType::DateTime;
-constexpr TFieldType M = TFieldType::Memo;
-constexpr TFieldType F = TFieldType::Float;
-constexpr TFieldType B = TFieldType::Blob;
+using namespace field_types;
 
 // The forecast row is filled by typed reads (an empty integer 0, an empty date the zero date);
 // DATAWERYF and WERYFOPER travel empty.

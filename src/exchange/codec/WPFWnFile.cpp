@@ -8,12 +8,7 @@
 namespace tarvo::exchange {
 namespace {
 
-constexpr TFieldType I = TFieldType::Integer;
-constexpr TFieldType S = TFieldType::String;
-constexpr TFieldType D = TFieldType::Date;
-constexpr TFieldType M = TFieldType::Memo;
-constexpr TFieldType F = TFieldType::Float;
-constexpr TFieldType B = TFieldType::Blob;
+using namespace field_types;
 
 // The unit, the sources and the task types are the common datasets, the request travels with the
 // fields of the request file's; made on first use (those tables live in other units).

@@ -70,7 +70,7 @@ struct TPWykExportOutcome {
     bool Ok() const { return failures.isEmpty(); }
 };
 
-class TPWykExportController : public TExportRunner {
+class TPWykExportController : public TExportRunner, public TExportPages {
 public:
     TPWykExportController(core::TdtmMain& dm, core::TParamsPB& params);
 
@@ -79,10 +79,10 @@ public:
     const std::vector<TPWykDocumentRow>& Documents() const { return documents_; }
 
     // ---- Pages ----
-    int Page() const { return page_; }
+    int Page() const override { return page_; }
     // The message that keeps the page, or nothing when it moved on.
-    std::optional<QString> Next();
-    void Back();
+    std::optional<QString> Next() override;
+    void Back() override;
     int documentRow = 0;  // the document grid's current row
 
     // ---- The chosen document ----
@@ -97,7 +97,7 @@ public:
     const TPWykUnitRow* ChosenPart() const;
     // "&Dalej >" on the units page: disabled on "Wszystkie Zatwierdzone" without approved parts.
     bool NextEnabled() const;
-    QStringList SummaryLines() const;
+    QStringList SummaryLines() const override;
 
     // ---- The file ----
     void FillHeader(const QDateTime& now);

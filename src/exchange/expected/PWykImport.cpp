@@ -55,8 +55,6 @@ TPWykImportController::TPWykImportController(core::TdtmMain& dm, core::TParamsPB
 
 TPWykImportController::~TPWykImportController() = default;
 
-void TPWykImportController::Open() { page_ = kPWykImportIntro; }
-
 std::optional<QString> TPWykImportController::LoadImportFile(const QString& path)
 {
     std::array<TExchangeTable, kPWykSlots> read;

@@ -63,13 +63,11 @@ public:
     TPWykImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login);
     ~TPWykImportController() override;
 
-    void Open();
 
     // ---- Pages ----
-    int Page() const { return page_; }
     // False when the page stays (its message shown).
-    bool Next();
-    void Back();
+    bool Next() override;
+    void Back() override;
 
     // ---- Choices (besides the file and "Pokaż formatkę mapowanie zadań") ----
     // The radio group "Status": the first item (working status) or the file's. Taking the file's
@@ -83,7 +81,7 @@ public:
     std::optional<QString> LoadImportFile(const QString& path);
     const QString& Kind() const { return kind_; }
     TExchangeTable& FileTable(int slot) { return file_[size_t(slot)]; }
-    QStringList SummaryLines() const;
+    QStringList SummaryLines() const override;
     QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
 
     // ---- The steps ----
@@ -98,7 +96,7 @@ public:
     void StorePosition(int unitPart, int row);
 
     // The last page: runs the import and commits it; its result text.
-    QString Run();
+    QString Run() override;
     // Called between stored positions (a test's point to stop a run).
     std::function<void(int position)> afterPosition;
 
@@ -116,7 +114,6 @@ private:
     QDate fileDate() const;
     QString fileYear() const;
 
-    int page_ = kPWykImportIntro;
     bool fileStatus_ = false;
     int status_ = 1;
     QString kind_;

@@ -37,11 +37,11 @@ const char* const kSubtitles[] = {"", "Nagłówek wykonania dla którego zostani
 }  // namespace
 
 TfrmPWykExport::TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
-    : TExportWizard(params, ctrl_,
-                    {"frmPWykExport", s("Eksport Wykonania"), {720, 520},
-                     s("Eksport Przewidywanego Wykonania do pliku\n\nWybierz dokument przewidywanego wykonania "
-                       "i jednostkę, której wykonanie chcesz wysłać.\nDane zostaną wyeksportowane do pliku XML."),
-                     kCaptions, kSubtitles, kPWykPageSummary, kPWykPageExport, "lblPodsumowanie", false, kPWykExporting, {}, false, {}},
+    : TExportWizard(params, ctrl_, ctrl_,
+                    {{"frmPWykExport", s("Eksport Wykonania"), {720, 520},
+                      s("Eksport Przewidywanego Wykonania do pliku\n\nWybierz dokument przewidywanego wykonania "
+                        "i jednostkę, której wykonanie chcesz wysłać.\nDane zostaną wyeksportowane do pliku XML."),
+                      kCaptions, kSubtitles, kPWykPageSummary, kPWykPageExport, "lblPodsumowanie", false, kPWykExporting}},
                     parent),
       ctrl_(dm, params)
 {

@@ -42,11 +42,12 @@ const char* const kSubtitles[] = {"", "Wybierz plik XML który chcesz zaimportow
 
 TfrmPWykImport::TfrmPWykImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent)
     : TImportWizard(params, dm.DB, ctrl_,
-                    {"frmPWykImport", s("Import Wykonania"), {720, 520},
-                     s("Import Przewidywanego Wykonania z pliku\n\nWybierz plik XML z wykonaniem jednostki "
-                       "lub nagłówkiem dokumentu; dane zostaną dołączone do dokumentu z tego samego dnia."),
-                     true, {.edit = "edPlik"}, kCaptions, kSubtitles, kPWykImportSummary, kPWykImportRun, "lblPodsumowanie", false,
-                     kPWykImporting, {}},
+                    {{"frmPWykImport", s("Import Wykonania"), {720, 520},
+                      s("Import Przewidywanego Wykonania z pliku\n\nWybierz plik XML z wykonaniem jednostki "
+                        "lub nagłówkiem dokumentu; dane zostaną dołączone do dokumentu z tego samego dnia."),
+                      kCaptions, kSubtitles, kPWykImportSummary, kPWykImportRun, "lblPodsumowanie", false, kPWykImporting},
+                     true,
+                     {.edit = "edPlik"}},
                     parent),
       dialogs_(dm.DB, {s("PWyk"), QString(), false, false, false, s("ID_INWESTOR"), this}), ctrl_(dm, params, dialogs_, login)
 {

@@ -152,10 +152,7 @@ TfrmImport::TfrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QStrin
                                              .dialogTitle = QStringLiteral("Wybierz plik XMLz danymi planu"), .dialogName = "dlgPlik", .allFilesToo = true});
         edtPlik = file.file;
         btnPrzegladaj = file.browse;
-        const TShowBoxes show = MakeShowBoxes(l, {.groupTitle = QStringLiteral("Pokaż formatkę mapowania:"),
-                                                  .tasks = TShowBox{QStringLiteral("zadań"), "chkZadan"},
-                                                  .sources = TShowBox{QStringLiteral("źródeł finansowania "), "chkZrodel"},
-                                                  .types = TShowBox{QStringLiteral("typy źródeł finansowania"), "chkTypow"}});
+        const TShowBoxes show = MakeShowBoxes(l, MappingShowBoxes(QStringLiteral("Pokaż formatkę mapowania:"), "chkZadan", "chkZrodel", "chkTypow"));
         chkZadan = show.tasks;
         chkZrodel = show.sources;
         chkTypow = show.types;

@@ -92,10 +92,7 @@ TfrmWnImport::TfrmWnImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget*
     lblJednostka = new QLabel(requestPage);
     lblJednostka->setObjectName(s("lblJednostka"));
     rl->addWidget(lblJednostka);
-    const TShowBoxes show = MakeShowBoxes(rl, {.groupTitle = s("Pokaż formatkę mapowania"),
-                                               .tasks = TShowBox{s("zadań"), "chkMapZad"},
-                                               .sources = TShowBox{s("źródeł finansowania "), "chkShowMapZF"},
-                                               .types = TShowBox{s("typy źródeł finansowania"), "chkShowMapTZF"}});
+    const TShowBoxes show = MakeShowBoxes(rl, MappingShowBoxes(s("Pokaż formatkę mapowania"), "chkMapZad", "chkShowMapZF", "chkShowMapTZF"));
     chkMapZad = show.tasks;
     chkShowMapZF = show.sources;
     chkShowMapTZF = show.types;

@@ -79,7 +79,7 @@ struct THrm0ExportOutcome {
     bool Ok() const { return failures.isEmpty(); }
 };
 
-class THrm0ExportController : public TExportRunner {
+class THrm0ExportController : public TExportRunner, public TExportPages {
 public:
     THrm0ExportController(core::TdtmMain& dm, core::TParamsPB& params);
 
@@ -89,10 +89,10 @@ public:
     const THrm0Resolution& Resolution() const { return resolution_; }
 
     // ---- Pages ----
-    int Page() const { return page_; }
+    int Page() const override { return page_; }
     // The message that keeps the page (empty: it stays silently), or nothing when it moved on.
-    std::optional<QString> Next();
-    void Back();
+    std::optional<QString> Next() override;
+    void Back() override;
 
     // ---- Choices ----
     const std::vector<THrm0Unit>& Units() const { return units_; }
@@ -107,7 +107,7 @@ public:
     THrm0ExportScope Scope() const { return scope_; }
     // Every unit with a schedule version of a plan linked to the organ plan of the resolution.
     std::vector<THrm0Unit> AdoptedUnits() const;
-    QStringList SummaryLines() const;
+    QStringList SummaryLines() const override;
 
     // ---- The file ----
     void FillHeader(const QDateTime& now);

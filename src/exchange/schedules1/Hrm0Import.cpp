@@ -87,8 +87,6 @@ THrm0ImportController::THrm0ImportController(core::TdtmMain& dm, core::TParamsPB
 
 THrm0ImportController::~THrm0ImportController() = default;
 
-void THrm0ImportController::Open() { page_ = kHrm0ImportIntro; }
-
 std::optional<QString> THrm0ImportController::LoadImportFile(const QString& path)
 {
     std::array<TExchangeTable, kHrm0Slots> read;

@@ -79,20 +79,18 @@ public:
     THrm0ImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login);
     ~THrm0ImportController() override;
 
-    void Open();
 
     // ---- Pages ----
-    int Page() const { return page_; }
     // False when the page stays (its message shown).
-    bool Next();
-    void Back();
+    bool Next() override;
+    void Back() override;
 
     // ---- The file ----
     // Reads and checks the file; the refusal's text, or nothing when it may be imported.
     std::optional<QString> LoadImportFile(const QString& path);
     bool SeveralVersions() const { return several_; }
     TExchangeTable& FileTable(int slot) { return file_[size_t(slot)]; }
-    QStringList SummaryLines() const;
+    QStringList SummaryLines() const override;
 
     // ---- Resolutions (page 4) ----
     bool MatchResolutions();
@@ -117,7 +115,7 @@ public:
     bool InsertPosition(int idHarm, int ownIdd, int lineRow);
 
     // The last page: runs the storing and commits it; its result text.
-    QString Run();
+    QString Run() override;
     // Called after each stored line (a test's point to stop a run).
     std::function<void(int line)> afterLine;
 
@@ -128,7 +126,6 @@ private:
     int headerResolution() const;
     bool pairPlans();
 
-    int page_ = kHrm0ImportIntro;
     std::array<TExchangeTable, kHrm0Slots> file_;
     bool several_ = false;
     bool page4_ = false;  // page 4 comes after page 3

@@ -31,11 +31,11 @@ const char* const kSubtitles[] = {"", "Wybierz jednostkę oraz harmonogram  któ
 }  // namespace
 
 TfrmHrm0Eksport::TfrmHrm0Eksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
-    : TExportWizard(params, ctrl_,
-                    {"frmHrm0Eksport", s("Eksport Harmonogramu"), {720, 520},
-                     s("Eksport Harmonogramu do pliku XML\n\nWybierz jednostkę i wersję harmonogramu do wysłania; "
-                       "w uchwale budżetowej wysyłane są wszystkie uchwalone wersje jednostki."),
-                     kCaptions, kSubtitles, kHrm0PageSummary, kHrm0PageExport, "mPodsumowanie", true, kHrm0Exporting, {}, false, {}},
+    : TExportWizard(params, ctrl_, ctrl_,
+                    {{"frmHrm0Eksport", s("Eksport Harmonogramu"), {720, 520},
+                      s("Eksport Harmonogramu do pliku XML\n\nWybierz jednostkę i wersję harmonogramu do wysłania; "
+                        "w uchwale budżetowej wysyłane są wszystkie uchwalone wersje jednostki."),
+                      kCaptions, kSubtitles, kHrm0PageSummary, kHrm0PageExport, "mPodsumowanie", true, kHrm0Exporting}},
                     parent),
       ctrl_(dm, params)
 {

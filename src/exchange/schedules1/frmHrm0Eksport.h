@@ -31,10 +31,6 @@ public:
     QPlainTextEdit* mPodsumowanie = nullptr;
 
 private:
-    int Page() const override { return ctrl_.Page(); }
-    std::optional<QString> NextPage() override { return ctrl_.Next(); }
-    void BackPage() override { ctrl_.Back(); }
-    QStringList SummaryLines() const override { return ctrl_.SummaryLines(); }
     TExportEnd RunExport() override;
     void fillVersions();
     void scopeChanged();

@@ -44,10 +44,10 @@ QString kindText(const TResolutionRow& u) { return core::UchwalaTypText(u.typspr
 
 TfrmHrm0Import::TfrmHrm0Import(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent)
     : TImportWizard(params, dm.DB, ctrl_,
-                    {"frmHrm0Import", s("Import Harmonogramu"), {760, 540},
-                     s("Import Harmonogramu z wskazanego  pliku XML\n\nWersje harmonogramu z pliku zostaną dołączone "
-                       "do uchwalonych planów jednostki, pozycja po pozycji."),
-                     true, {}, kCaptions, kSubtitles, kHrm0ImportSummary, kHrm0ImportRun, "mPodsuowanie", true, kHrm0Importing, {}},
+                    {{"frmHrm0Import", s("Import Harmonogramu"), {760, 540},
+                      s("Import Harmonogramu z wskazanego  pliku XML\n\nWersje harmonogramu z pliku zostaną dołączone "
+                        "do uchwalonych planów jednostki, pozycja po pozycji."),
+                      kCaptions, kSubtitles, kHrm0ImportSummary, kHrm0ImportRun, "mPodsuowanie", true, kHrm0Importing}},
                     parent),
       dialogs_(dm.DB, {s("Hrm0"), QString(), false, false, false, s("ID_INWESTOR"), this}), ctrl_(dm, params, dialogs_, login)
 {
@@ -59,11 +59,7 @@ TfrmHrm0Import::TfrmHrm0Import(core::TdtmMain& dm, core::TParamsPB& params, cons
         show_ = MakeShowBoxes(l, {.tasks = TShowBox{s("Pokaż formatkę mapowania zdań"), "chkMapZad"}});
         chkMapZad = show_.tasks;
     }
-    const TResolutionPage resolutions = MakeResolutionPage(AddKindPage(), s("Przypisz Uchwałę -->"));
-    DBGrid_UchwalaImp = resolutions.fileList;
-    DBGrid_Uchwala = resolutions.ownList;
-    btnPrzypisz = resolutions.assign;
-    btnCofnij = resolutions.undo;
+    AddResolutionPage(s("Przypisz Uchwałę -->"));
     connect(btnPrzypisz, &QPushButton::clicked, this, [this] {
         ctrl_.Assign(CurrentResolution(DBGrid_UchwalaImp), CurrentResolution(DBGrid_Uchwala));
         FillResolutionList(DBGrid_UchwalaImp, ctrl_.OpenFileResolutions(), statusText, kindText);

@@ -24,18 +24,9 @@ public:
     QComboBox* lcJBList = nullptr;
     QTableWidget* grdHarm = nullptr;
     QCheckBox* chkMapZad = nullptr;
-    QTableWidget* DBGrid_UchwalaImp = nullptr;
-    QTableWidget* DBGrid_Uchwala = nullptr;
-    QPushButton* btnPrzypisz = nullptr;
-    QPushButton* btnCofnij = nullptr;
     QPlainTextEdit* mPodsuowanie = nullptr;
 
 private:
-    int Page() const override { return ctrl_.Page(); }
-    bool NextPage() override { return ctrl_.Next(); }
-    void BackPage() override { ctrl_.Back(); }
-    QString RunImport() override { return ctrl_.Run(); }
-    QStringList SummaryLines() const override { return ctrl_.SummaryLines(); }
     void TakeChoices() override;
     void Entered(int from) override;
 

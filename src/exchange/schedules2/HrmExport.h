@@ -68,7 +68,7 @@ struct THrmExportOutcome {
     TTransferResult transfer;  // the run of the transfer program
 };
 
-class THrmExportController : public TExportRunner {
+class THrmExportController : public TExportRunner, public TExportPages {
 public:
     THrmExportController(core::TdtmMain& dm, core::TParamsPB& params);
 
@@ -76,10 +76,10 @@ public:
     void Open();
 
     // ---- Pages ----
-    int Page() const { return page_; }
+    int Page() const override { return page_; }
     // The message that keeps the page, or nothing when it moved on.
-    std::optional<QString> Next();
-    void Back();
+    std::optional<QString> Next() override;
+    void Back() override;
 
     // ---- The choice ----
     const std::vector<THrmUnitRow>& Units() const { return units_; }
@@ -93,7 +93,7 @@ public:
     int versionRow = 0;
     const THrmScheduleRow* Schedule() const;
     const THrmVersionRow* Version() const;
-    QStringList SummaryLines() const;
+    QStringList SummaryLines() const override;
 
     // ---- The file ----
     void FillHeader(const QDateTime& now);

@@ -68,8 +68,6 @@ THrmImportController::THrmImportController(core::TdtmMain& dm, core::TParamsPB& 
 
 THrmImportController::~THrmImportController() = default;
 
-void THrmImportController::Open() { page_ = kHrmImportIntro; }
-
 QString THrmImportController::fileYear() const
 {
     const TExchangeTable& h = file_[kHrmHeader];

@@ -73,13 +73,11 @@ public:
     THrmImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login);
     ~THrmImportController() override;
 
-    void Open();
 
     // ---- Pages ----
-    int Page() const { return page_; }
     // False when the page stays (its message shown).
-    bool Next();
-    void Back();
+    bool Next() override;
+    void Back() override;
 
     // ---- The file ----
     // Reads and checks the file; false when it is refused (its message shown, or none after "Nie").
@@ -107,11 +105,11 @@ public:
 
     // ---- Reconciliation and storing ----
     bool ReconcileAll();
-    QStringList SummaryLines() const;
+    QStringList SummaryLines() const override;
     // Stores schedule, version, positions and memberships; false with its message shown.
     bool ImportSchedule();
     // The last page: runs the storing and commits it; its result text.
-    QString Run();
+    QString Run() override;
     // Called after each stored position (a test's point to stop a run).
     std::function<void(int position)> afterPosition;
 
@@ -122,7 +120,6 @@ private:
     int addVersion(int schedule);
     QString fileYear() const;
 
-    int page_ = kHrmImportIntro;
     std::array<TExchangeTable, kHrmSlots> file_;
     int senderId_ = 0;
     bool resolutionSchedule_ = false;

@@ -30,11 +30,11 @@ const char* const kSubtitles[] = {"", "Wybierz jednostkę oraz harmonogram  któ
 }  // namespace
 
 TfrmHrmEksport::TfrmHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
-    : TExportWizard(params, ctrl_,
-                    {"frmHrmEksport", s("Eksport Harmonogramu"), {720, 560},
-                     s("Eksport Harmonogramu do pliku XML\n\nWybierz jednostkę, jej harmonogram i wersję, "
-                       "którą chcesz wysłać.\nDane zostaną wyeksportowane do pliku XML."),
-                     kCaptions, kSubtitles, kHrmPageSummary, kHrmPageExport, "mPodsumowanie", true, kHrmExporting, {}, false, {}},
+    : TExportWizard(params, ctrl_, ctrl_,
+                    {{"frmHrmEksport", s("Eksport Harmonogramu"), {720, 560},
+                      s("Eksport Harmonogramu do pliku XML\n\nWybierz jednostkę, jej harmonogram i wersję, "
+                        "którą chcesz wysłać.\nDane zostaną wyeksportowane do pliku XML."),
+                      kCaptions, kSubtitles, kHrmPageSummary, kHrmPageExport, "mPodsumowanie", true, kHrmExporting}},
                     parent),
       ctrl_(dm, params)
 {

@@ -37,10 +37,10 @@ const char* const kSubtitles[] = {"", "Wybierz plik XML z danymi do importu", "I
 
 TfrmHrmImport::TfrmHrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent)
     : TImportWizard(params, dm.DB, ctrl_,
-                    {"frmHrmImport", s("Import Harmonogramu"), {760, 560},
-                     s("Import Harmonogramu z wskazanego  pliku XML\n\nHarmonogram zostanie zapisany jako nowa wersja "
-                       "harmonogramu jednostki; jego wcześniejsze wersje staną się archiwalne."),
-                     true, {}, kCaptions, kSubtitles, kHrmImportSummary, kHrmImportRun, "mPodsuowanie", true, kHrmImporting, {}},
+                    {{"frmHrmImport", s("Import Harmonogramu"), {760, 560},
+                      s("Import Harmonogramu z wskazanego  pliku XML\n\nHarmonogram zostanie zapisany jako nowa wersja "
+                        "harmonogramu jednostki; jego wcześniejsze wersje staną się archiwalne."),
+                      kCaptions, kSubtitles, kHrmImportSummary, kHrmImportRun, "mPodsuowanie", true, kHrmImporting}},
                     parent),
       dialogs_(dm.DB, {kKindSchedule, QString(), false, false, false, s("ID_INWESTOR"), this}), ctrl_(dm, params, dialogs_, login)
 {
@@ -55,11 +55,7 @@ TfrmHrmImport::TfrmHrmImport(core::TdtmMain& dm, core::TParamsPB& params, const 
         chkMapZad = show_.tasks;
         chkMapZF = show_.sources;
     }
-    const TResolutionPage resolutions = MakeResolutionPage(AddKindPage(), s("Wybierz uchwałe "));
-    DBGrid_UchwalaImp = resolutions.fileList;
-    DBGrid_Uchwala = resolutions.ownList;
-    btnPrzypisz = resolutions.assign;
-    btnCofnij = resolutions.undo;
+    AddResolutionPage(s("Wybierz uchwałe "));
     connect(btnPrzypisz, &QPushButton::clicked, this, [this] {
         ctrl_.AssignResolution(DBGrid_UchwalaImp->currentRow(), DBGrid_Uchwala->currentRow());
         fillResolutions();

@@ -13,7 +13,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QProcess;
@@ -35,6 +37,17 @@ struct TSaveRequest {
     QString folder;
     QString name;  // suggested, without the extension
     QString filter = QStringLiteral("Pliki XML|*.xml|Wszystkie pliki|*.*");
+};
+
+// The pages of an export whose wizard goes through them by itself.
+class TExportPages {
+public:
+    virtual ~TExportPages() = default;
+    virtual int Page() const = 0;
+    // The message that keeps the page (empty: it stays silently), or nothing when it moved on.
+    virtual std::optional<QString> Next() = 0;
+    virtual void Back() = 0;
+    virtual QStringList SummaryLines() const = 0;
 };
 
 class TExportRunner {

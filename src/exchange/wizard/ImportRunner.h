@@ -19,6 +19,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QStringList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -84,6 +85,16 @@ public:
     TImportRunner(const TImportRunner&) = delete;
     TImportRunner& operator=(const TImportRunner&) = delete;
 
+    // ---- The wizard's road (page 0 the welcome page, 1 the file) ----
+    void Open() { page_ = 0; }
+    int Page() const { return page_; }
+    // False when the page stays (its message shown).
+    virtual bool Next() = 0;
+    virtual void Back() = 0;
+    virtual QStringList SummaryLines() const = 0;
+    // The last page: runs the kind's store and commits it; its result text.
+    virtual QString Run() = 0;
+
     // ---- Transfer: fetching ----
     bool TransferOn() const;
     // The chosen unit's newest file (mode 2) into `fileName`; false when nothing came.
@@ -131,6 +142,7 @@ protected:
     IReconcileUi& ui_;
     QString login_;
     TImportKind description_;
+    int page_ = 0;
     std::unique_ptr<TImportTransaction> tx_;
     std::unique_ptr<TReconcileEngine> engine_;
     int ownUnit_ = 0;

@@ -10,45 +10,35 @@
 namespace tarvo::exchange {
 
 TImportWizard::TImportWizard(core::TParamsPB& params, db::Connection& conn, TImportRunner& runner, TImportWizardSpec spec, QWidget* parent)
-    : TWizardDialog(parent, spec.style), runner_(runner), spec_(std::move(spec))
+    : TKindWizard(params, std::move(spec.wizard), parent), runner_(runner)
 {
-    setObjectName(QLatin1String(spec_.name));
-    setWindowTitle(spec_.title);
-    resize(spec_.size);
-    welcome_.emplace(frame_.AddPage(), params, spec_.intro);
     // The runner is the kind's member, made after this frame: it is asked only once the user acts.
-    welcome_->AddTransferPanel(conn, {spec_.firstUnitChosen,
+    welcome_->AddTransferPanel(conn, {spec.firstUnitChosen,
                                       [this](const QString& unit) { return runner_.FetchForUnit(unit) ? runner_.fileName : QString(); },
                                       [this] { runner_.FetchAll(); }});
     btnListaFTP = welcome_->fetchAll;
     QVBoxLayout* l = frame_.AddPage();
-    const TFilePage file = MakeFilePage(l, params, spec_.file);
+    const TFilePage file = MakeFilePage(l, params, spec.file);
     edtPlik = file.file;
     btnPlik = file.browse;
     l->addStretch();
 }
 
-void TImportWizard::FinishPages()
+void TImportWizard::AddResolutionPage(const QString& assignText)
 {
-    summary_ = MakeSummaryPage(frame_.AddPage(), spec_.summaryName, spec_.summaryMemo);
-    lblImport = MakeRunPage(frame_.AddPage(), "lblImport");
-    connect(btnWstecz, &QPushButton::clicked, this, [this] {
-        BackPage();
-        ShowPage();
-    });
-    connect(btnDalej, &QPushButton::clicked, this, [this] { next(); });
-    ShowPage();
+    const TResolutionPage page = MakeResolutionPage(AddKindPage(), assignText);
+    DBGrid_UchwalaImp = page.fileList;
+    DBGrid_Uchwala = page.ownList;
+    btnPrzypisz = page.assign;
+    btnCofnij = page.undo;
 }
 
-void TImportWizard::ShowPage()
+void TImportWizard::Shown(int page)
 {
-    const int page = Page();
-    if (page == spec_.summaryPage) summary_.SetLines(SummaryLines().join(QLatin1Char('\n')));
-    frame_.Show(page, page == spec_.runPage, spec_.captions[page], spec_.subtitles[page]);
     if (page == 1) edtPlik->setFocus();
 }
 
-void TImportWizard::next()
+void TImportWizard::NextPage()
 {
     const int page = Page();
     if (page == 0) welcome_->Leave(edtPlik);
@@ -60,17 +50,17 @@ void TImportWizard::next()
     bool moved = false;
     {
         ui::WaitCursor wait;
-        moved = NextPage();
+        moved = runner_.Next();
     }
     if (!moved) return;
     Entered(page);
     ShowPage();
-    if (Page() != spec_.runPage) return;
+    if (Page() != spec_.lastPage) return;
     lblImport->setText(spec_.running);
     QString result;
     {
         ui::WaitCursor wait;
-        result = RunImport();
+        result = runner_.Run();
     }
     lblImport->setText(result);
 }

@@ -29,6 +29,16 @@ QString s(const char* text) { return QString::fromUtf8(text); }
 
 QWidget* owner(QVBoxLayout* page) { return page->parentWidget(); }
 
+// Where a row of a page goes: into a group of its title (a row of its own), or without a title
+// into `plain` on the page itself.
+std::pair<QWidget*, QBoxLayout*> rowOf(QVBoxLayout* page, const QString& groupTitle, QBoxLayout* plain)
+{
+    if (groupTitle.isEmpty()) return {owner(page), plain};
+    auto* g = new QGroupBox(groupTitle, owner(page));
+    page->addWidget(g);
+    return {g, new QHBoxLayout(g)};
+}
+
 // "Opis|*.ext|Opis|*.*" as the dialog's filters; a description that names its pattern is kept.
 QStringList nameFilters(const QString& filter)
 {
@@ -113,17 +123,12 @@ TFilePage MakeFilePage(QVBoxLayout* page, core::TParamsPB& params, const TFilePa
     QWidget* p = owner(page);
     TFilePage out;
     if (!spec.text.isEmpty()) page->addWidget(new QLabel(spec.text, p));
-    QWidget* holder = p;
-    QHBoxLayout* row = nullptr;
-    if (!spec.groupTitle.isEmpty()) {
-        auto* g = new QGroupBox(spec.groupTitle, p);
-        holder = g;
-        row = new QHBoxLayout(g);
-        page->addWidget(g);
-    } else {
-        row = new QHBoxLayout;
-        page->addLayout(row);
+    QBoxLayout* plain = nullptr;
+    if (spec.groupTitle.isEmpty()) {
+        plain = new QHBoxLayout;
+        page->addLayout(plain);
     }
+    const auto [holder, row] = rowOf(page, spec.groupTitle, plain);
     out.file = new QLineEdit(holder);
     out.file->setObjectName(QLatin1String(spec.edit));
     out.browse = new QPushButton(s("..."), holder);
@@ -153,15 +158,7 @@ TFilePage MakeFilePage(QVBoxLayout* page, core::TParamsPB& params, const TFilePa
 
 TShowBoxes MakeShowBoxes(QVBoxLayout* page, const TShowBoxSpec& spec)
 {
-    QWidget* p = owner(page);
-    QWidget* holder = p;
-    QBoxLayout* row = page;
-    if (!spec.groupTitle.isEmpty()) {
-        auto* g = new QGroupBox(spec.groupTitle, p);
-        holder = g;
-        row = new QHBoxLayout(g);
-        page->addWidget(g);
-    }
+    const auto [holder, row] = rowOf(page, spec.groupTitle, page);
     auto make = [&](const std::optional<TShowBox>& b) -> QCheckBox* {
         if (!b) return nullptr;
         auto* c = new QCheckBox(b->text, holder);
@@ -173,8 +170,17 @@ TShowBoxes MakeShowBoxes(QVBoxLayout* page, const TShowBoxSpec& spec)
     out.tasks = make(spec.tasks);
     out.sources = make(spec.sources);
     out.types = make(spec.types);
-    if (row != page) static_cast<QHBoxLayout*>(row)->addStretch();
+    if (row != page) row->addStretch();
     return out;
+}
+
+TShowBoxSpec MappingShowBoxes(const QString& groupTitle, const char* tasks, const char* sources, const char* types)
+{
+    TShowBoxSpec spec{groupTitle};
+    if (tasks) spec.tasks = TShowBox{s("zadań"), tasks};
+    if (sources) spec.sources = TShowBox{s("źródeł finansowania "), sources};
+    if (types) spec.types = TShowBox{s("typy źródeł finansowania"), types};
+    return spec;
 }
 
 bool Ticked(const QCheckBox* box) { return box && box->isChecked(); }

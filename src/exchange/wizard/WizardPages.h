@@ -103,6 +103,9 @@ struct TShowBoxes {
     QCheckBox *tasks = nullptr, *sources = nullptr, *types = nullptr;
 };
 TShowBoxes MakeShowBoxes(QVBoxLayout* page, const TShowBoxSpec& spec);
+// The boxes in a group of the title, in the words the dialogs are named with ("zadań", "źródeł
+// finansowania ", "typy źródeł finansowania"), under the names given; none for a null name.
+TShowBoxSpec MappingShowBoxes(const QString& groupTitle, const char* tasks, const char* sources, const char* types = nullptr);
 // Whether a box (that may be missing) is ticked.
 bool Ticked(const QCheckBox* box);
 

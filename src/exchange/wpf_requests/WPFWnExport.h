@@ -61,17 +61,17 @@ struct TWPFWnExportOutcome {
     TTransferResult transfer;  // the run of the transfer program
 };
 
-class TWPFWnExportController : public TExportRunner {
+class TWPFWnExportController : public TExportRunner, public TExportPages {
 public:
     TWPFWnExportController(core::TdtmMain& dm, core::TParamsPB& params);
 
     // Opening: the units (by code and name), the first one chosen, its requests.
     void Open();
 
-    int Page() const { return page_; }
+    int Page() const override { return page_; }
     // The message that keeps the page, or nothing when it moved on.
-    std::optional<QString> Next();
-    void Back();
+    std::optional<QString> Next() override;
+    void Back() override;
 
     const std::vector<TWPFWnUnitRow>& Units() const { return units_; }
     int ChosenUnit() const { return chosenUnit_; }
@@ -85,7 +85,7 @@ public:
     void FillHeader(const QDateTime& now);
     // The datasets of the chosen request; throws db::DbError.
     void FillExportTables();
-    QStringList SummaryLines() const;
+    QStringList SummaryLines() const override;
     TExchangeTable& FileTable(int slot) { return file_[size_t(slot)]; }
     QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
 

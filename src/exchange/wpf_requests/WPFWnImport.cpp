@@ -67,8 +67,6 @@ TWPFWnImportController::TWPFWnImportController(core::TdtmMain& dm, core::TParams
 
 TWPFWnImportController::~TWPFWnImportController() = default;
 
-void TWPFWnImportController::Open() { page_ = kWPFWnImportIntro; }
-
 std::optional<QString> TWPFWnImportController::LoadImportFile(const QString& path)
 {
     std::array<TExchangeTable, kWPFWnSlots> read;

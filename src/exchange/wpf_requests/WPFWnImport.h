@@ -65,12 +65,10 @@ public:
     TWPFWnImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login);
     ~TWPFWnImportController() override;
 
-    void Open();
 
-    int Page() const { return page_; }
     // False when the page stays (its message shown).
-    bool Next();
-    void Back();
+    bool Next() override;
+    void Back() override;
 
     // ---- The file ----
     // Reads and checks the file; the refusal's text, or nothing when it may be imported.
@@ -84,7 +82,7 @@ public:
     bool IdentifySenderUnit(int senderId);
     bool ReconcileTasks(int senderId);
     bool ReconcileFinancingSources(int senderId);
-    QStringList SummaryLines() const;
+    QStringList SummaryLines() const override;
 
     // Stores the request with its items, financing rows and proposals; false with its message shown.
     bool ImportRequest();
@@ -94,7 +92,7 @@ public:
     void InsertRequestFinancing(int request, int task, int source, int row);
 
     // The last page: runs the storing and commits it; its result text.
-    QString Run();
+    QString Run() override;
     // Called after each stored item (a test's point to stop or break a run).
     std::function<void(int item)> afterItem;
 
@@ -103,7 +101,6 @@ private:
     int existingRequest() const;
     void tagProposal(int request, int task, int zhist, int fileRow);
 
-    int page_ = kWPFWnImportIntro;
     std::array<TExchangeTable, kWPFWnSlots> file_;
     std::vector<TWPFWnListRow> list_;
     int existing_ = 0;

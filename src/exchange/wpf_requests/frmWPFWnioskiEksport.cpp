@@ -28,13 +28,14 @@ const char* const kSubtitles[] = {"", "Wybierz jednostkę oraz wnoisek  który c
 }  // namespace
 
 TfrmWPFWnioskiEksport::TfrmWPFWnioskiEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
-    : TExportWizard(params, ctrl_,
-                    {"frmWPFWnioskiEksport", s("Eksport wniosków WPF"), {720, 520},
-                     s("Eksport wniosku WPF do pliku\n\nWybierz jednostkę i jej wniosek o zmianę wieloletniej prognozy "
-                       "finansowej.\nWniosek z zadaniami, źródłami finansowania i proponowanymi wersjami zadań "
-                       "zostanie zapisany do pliku XML."),
-                     kCaptions, kSubtitles, kWPFWnPageSummary, kWPFWnPageExport, "lblPodsumowanie", false, kWPFWnExporting,
-                     kWPFWnWriteError, false, {TWizardEnter::NextOnly}},
+    : TExportWizard(params, ctrl_, ctrl_,
+                    {{"frmWPFWnioskiEksport", s("Eksport wniosków WPF"), {720, 520},
+                      s("Eksport wniosku WPF do pliku\n\nWybierz jednostkę i jej wniosek o zmianę wieloletniej prognozy "
+                        "finansowej.\nWniosek z zadaniami, źródłami finansowania i proponowanymi wersjami zadań "
+                        "zostanie zapisany do pliku XML."),
+                      kCaptions, kSubtitles, kWPFWnPageSummary, kWPFWnPageExport, "lblPodsumowanie", false, kWPFWnExporting,
+                      {TWizardEnter::NextOnly}},
+                     kWPFWnWriteError},
                     parent),
       ctrl_(dm, params)
 {

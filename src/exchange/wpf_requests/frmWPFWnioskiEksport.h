@@ -24,10 +24,6 @@ public:
     QLabel* lblPodsumowanie = nullptr;
 
 private:
-    int Page() const override { return ctrl_.Page(); }
-    std::optional<QString> NextPage() override { return ctrl_.Next(); }
-    void BackPage() override { ctrl_.Back(); }
-    QStringList SummaryLines() const override { return ctrl_.SummaryLines(); }
     TExportEnd RunExport() override;
     void fillRequests();
 

@@ -33,12 +33,13 @@ const char* const kSubtitles[] = {"", "Wybierz plik XML z danymi do importu", "W
 
 TfrmWPFWnioskiImport::TfrmWPFWnioskiImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent)
     : TImportWizard(params, dm.DB, ctrl_,
-                    {"frmWPFWnioskiImport", s("Import wniosków WPF"), {720, 520},
-                     s("Import wniosku WPF z pliku\n\nWybierz plik XML z wnioskiem jednostki o zmianę wieloletniej "
-                       "prognozy finansowej.\nWniosek zostanie zapisany jako wniosek jednostki wraz z zadaniami "
-                       "i źródłami finansowania."),
-                     false, {}, kCaptions, kSubtitles, kWPFWnImportSummary, kWPFWnImportRun, "lblPodsumowanie", false, kWPFWnImporting,
-                     {TWizardEnter::NextOnly}},
+                    {{"frmWPFWnioskiImport", s("Import wniosków WPF"), {720, 520},
+                      s("Import wniosku WPF z pliku\n\nWybierz plik XML z wnioskiem jednostki o zmianę wieloletniej "
+                        "prognozy finansowej.\nWniosek zostanie zapisany jako wniosek jednostki wraz z zadaniami "
+                        "i źródłami finansowania."),
+                      kCaptions, kSubtitles, kWPFWnImportSummary, kWPFWnImportRun, "lblPodsumowanie", false, kWPFWnImporting,
+                      {TWizardEnter::NextOnly}},
+                     false},
                     parent),
       dialogs_(dm.DB, {s("WPF"), QString(), false, false, false, s("ID_INWESTOR"), this}), ctrl_(dm, params, dialogs_, login)
 {
@@ -50,9 +51,7 @@ TfrmWPFWnioskiImport::TfrmWPFWnioskiImport(core::TdtmMain& dm, core::TParamsPB& 
         l->addWidget(new QLabel(s("Wniosek"), p));
         grdWniosek = MakeWizardGrid(p, "grdWniosek", {s("Numer"), s("Data"), s("Status"), s("Data rozp."), s("Data zatw.")});
         l->addWidget(grdWniosek, 1);
-        show_ = MakeShowBoxes(l, {.groupTitle = s("Pokaż formatkę mapowania"),
-                                  .tasks = TShowBox{s("zadań"), "chkMapZad"},
-                                  .sources = TShowBox{s("źródeł finansowania "), "chkShowMapZF"}});
+        show_ = MakeShowBoxes(l, MappingShowBoxes(s("Pokaż formatkę mapowania"), "chkMapZad", "chkShowMapZF"));
         chkMapZad = show_.tasks;
         chkShowMapZF = show_.sources;
     }

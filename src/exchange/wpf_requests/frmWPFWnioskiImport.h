@@ -31,11 +31,6 @@ public:
     QLabel* lblPodsumowanie = nullptr;
 
 private:
-    int Page() const override { return ctrl_.Page(); }
-    bool NextPage() override { return ctrl_.Next(); }
-    void BackPage() override { ctrl_.Back(); }
-    QString RunImport() override { return ctrl_.Run(); }
-    QStringList SummaryLines() const override { return ctrl_.SummaryLines(); }
     void Entered(int from) override;
 
     TReconcileDialogs dialogs_;
