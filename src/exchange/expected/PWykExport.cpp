@@ -10,10 +10,8 @@
 #include "exchange/folders/SenderId.h"
 #include "exchange/header/HeaderValues.h"
 #include "execution/expected/dtmPrzewidWykon.h"
-#include "organ_budget/SqlLines.h"
 #include "platform/db/Connection.h"
 
-#include <QSet>
 #include <cmath>
 
 namespace tarvo::exchange {
@@ -162,39 +160,10 @@ void TPWykExportController::FillUnitTables(int idJb)
     const TPWykDocumentRow& doc = *Document();
 
     // The unit's tasks valid at the document's date and each one's chain of parents.
-    std::vector<std::pair<int, int>> seeds;
-    {
-        db::Statement q(dm_.DB, s("SELECT ID_ZADANIA, ID_ZHIST FROM PB_ZADANIA WHERE ID_JB = :ID_JB"
-                                  " AND :DATA_PWYK BETWEEN DATAH_OD AND DATAH_DO AND ID_UCHWALY >= 0"));
-        q.bind(s("ID_JB"), idJb);
-        q.bind(s("DATA_PWYK"), doc.dataPwyk);
-        q.execute();
-        while (q.next()) seeds.emplace_back(int(q.intValue(0)), int(q.intValue(1)));
-    }
-    std::vector<int> tasks;
-    QSet<int> seen;
-    db::Statement chain(dm_.DB, s("SELECT ID_ZADANIA FROM ZADANIE_AND_PARENT(:DATAH_IN, :ID_ZAD_IN, :ID_ZHIST_IN)"));
-    chain.bind(s("DATAH_IN"), dataU_);
-    for (const auto& [id, zhist] : seeds) {
-        chain.bind(s("ID_ZAD_IN"), id);
-        chain.bind(s("ID_ZHIST_IN"), zhist);
-        chain.execute();
-        while (chain.next()) {
-            const int t = int(chain.intValue(0));
-            if (!seen.contains(t)) {
-                seen.insert(t);
-                tasks.push_back(t);
-            }
-        }
-    }
-    const organ_budget::TBoundList list = organ_budget::BindIds(s("zad.ID_ZADANIA"), tasks, s("T"));
-    QVariantMap taskParams = list.params;
-    taskParams.insert(s("DATA_U"), doc.dataPwyk);
-    readInto(kPWykTasks,
-             s("SELECT %1 FROM PB_ZADANIA zad WHERE %2 AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0"
-               " ORDER BY zad.ID_ZADANIA, zad.ID_ZHIST")
-                 .arg(DatasetColumns(PWykDataset(kPWykTasks), s("zad")), list.condition),
-             taskParams);
+    file_[kPWykTasks] = ReadTasksWithParents(dm_.DB, PWykDataset(kPWykTasks),
+                                             s("SELECT ID_ZADANIA, ID_ZHIST FROM PB_ZADANIA WHERE ID_JB = :ID_JB"
+                                               " AND :DATA_PWYK BETWEEN DATAH_OD AND DATAH_DO AND ID_UCHWALY >= 0"),
+                                             {{s("ID_JB"), idJb}, {s("DATA_PWYK"), doc.dataPwyk}}, dataU_, doc.dataPwyk);
     TExchangeTable& t = file_[kPWykTasks];
     const int jo = t.FieldIndex(u"ID_JO");
     for (int r = 0; r < t.RowCount(); ++r) t.SetValue(r, jo, qint64(0));

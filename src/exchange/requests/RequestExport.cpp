@@ -321,43 +321,24 @@ TRequestExportResult TRequestExport::WriteExportFile()
         return out;
     }
     const QDateTime now = Clock();
-    const bool transfer = TransferOn();
     QString kod;
     for (const TRequestUnit& u : units_)
         if (u.id == unit_) kod = u.kod;
-    QString exportDir;
-    try {
-        exportDir = ExportDir();
-        if (transfer) {
-            const QString document = s("Wniosek_nr_") + SanitizeFileNamePart(r->nr) + s("_z_") + SanitizeFileNamePart(r->dataW.date().toString(dateFormat));
-            out.path = TreePath(exportDir, kod, document, SanitizeFileNamePart(kod) + QLatin1Char('_') + document + s(".xml"));
-        } else {
-            out.path = AskSavePath({s("Zapisz"), exportDir, s("WNIOSEK_") + SanitizeFileNamePart(kod + QLatin1Char('_') + r->nr) + s(".xml"),
-                                    s("Pliki XML (*.xml)")});
-            if (out.path.isEmpty()) {
-                out.cancelled = true;
-                return out;
-            }
-        }
-        TRequestTables t;
-        WriteFile(out.path, now, [&](TXMLDataset& xml) {
-            t = FillExportTables(now);
-            markSent(r->id, now);
-            xml.SetDataSet(0, &t[0], RequestHeaderName());
-            for (int slot = 1; slot < kRequestSlotCount; ++slot) xml.SetDataSet(slot, &t[size_t(slot)], QLatin1String(RequestDataset(slot).name));
-        }, true);
-    } catch (const TExchangeFolderError& e) {
-        out.error = e.message();
-        return out;
-    } catch (const TExchangeError& e) {
-        out.error = e.text();
-        return out;
-    } catch (const std::exception& e) {
-        out.error = FailureText(e);
-        return out;
-    }
-    out.written = true;
-    if (transfer) out.transfer = SendOne(exportDir, kod, out.path);
+    const QString document = s("Wniosek_nr_") + SanitizeFileNamePart(r->nr) + s("_z_") + SanitizeFileNamePart(r->dataW.date().toString(dateFormat));
+    TRequestTables t;
+    static_cast<TExportFileResult&>(out) =
+        ExportFile({kod, document, SanitizeFileNamePart(kod) + QLatin1Char('_') + document + s(".xml"),
+                    {s("Zapisz"), QString(), s("WNIOSEK_") + SanitizeFileNamePart(kod + QLatin1Char('_') + r->nr) + s(".xml"), s("Pliki XML (*.xml)")}},
+                   now,
+                   [&](TXMLDataset& xml) {
+                       t = FillExportTables(now);
+                       markSent(r->id, now);
+                       xml.SetDataSet(0, &t[0], RequestHeaderName());
+                       for (int slot = 1; slot < kRequestSlotCount; ++slot)
+                           xml.SetDataSet(slot, &t[size_t(slot)], QLatin1String(RequestDataset(slot).name));
+                   },
+                   true);
+    if (!out.written) return out;
     const int id = r->id;
     refresh();
     for (size_t i = 0; i < list_.size(); ++i)

@@ -66,12 +66,7 @@ struct TRequestUnit {
     QString nazwa;
 };
 
-struct TRequestExportResult {
-    bool written = false;
-    bool cancelled = false;  // the save dialog was cancelled
-    QString path;
-    QString error;           // why nothing was written (shown under "Błąd podczas eksportu")
-    TTransferResult transfer;
+struct TRequestExportResult : TExportFileResult {
     // The label of the last page.
     QString Label() const { return cancelled ? kRequestExportCancelled : kRequestExportDone; }
 };

@@ -251,7 +251,6 @@ void THrm0ExportController::FillExportTables(int idJb)
     // its year, each with its chain of parents.
     QDate dataU = QDate(resolution_.rokb.toInt(), 1, 1);
     if (resolution_.dataU.isValid() && (!dataU.isValid() || resolution_.dataU > dataU)) dataU = resolution_.dataU;
-    std::vector<std::pair<int, int>> seeds;
     {
         const QString sql =
             budgetMode_ ? s("SELECT DISTINCT zad.ID_ZADANIA, zad.ID_ZHIST FROM PB_ZADANIA zad JOIN PB_BUDZET_J_POZ budp ON budp.ID_ZADANIA = zad.ID_ZADANIA"
@@ -261,7 +260,6 @@ void THrm0ExportController::FillExportTables(int idJb)
                         : s("SELECT DISTINCT zad.ID_ZADANIA, zad.ID_ZHIST FROM PB_ZADANIA zad JOIN PB_BUDZET_J_POZ budjp ON budjp.ID_ZADANIA = zad.ID_ZADANIA"
                             " JOIN PB_HARM_J_POZ harjp ON harjp.ID_BUDZET_J_POZ = budjp.IDD WHERE harjp.ID_HARM = :ID_HARM"
                             " AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0");
-        db::Statement q(dm_.DB, sql);
         QVariantMap p = both;
         p.insert(s("DATA_U"), dataU);
         p.insert(s("ID_HARM"), ids.empty() ? 0 : ids.front());
@@ -270,34 +268,8 @@ void THrm0ExportController::FillExportTables(int idJb)
             p.remove(s("ID_JB"));
             p.remove(s("ID_UCHWALY"));
         }
-        q.bindAll(p);
-        q.execute();
-        while (q.next()) seeds.emplace_back(int(q.intValue(0)), int(q.intValue(1)));
+        file_[kHrm0Tasks] = ReadTasksWithParents(dm_.DB, Hrm0Dataset(kHrm0Tasks), sql, p, dataU, dataU);
     }
-    std::vector<int> tasks;
-    QSet<int> seen;
-    db::Statement chain(dm_.DB, s("SELECT ID_ZADANIA FROM ZADANIE_AND_PARENT(:DATAH_IN, :ID_ZAD_IN, :ID_ZHIST_IN)"));
-    chain.bind(s("DATAH_IN"), dataU);
-    for (const auto& [id, zhist] : seeds) {
-        chain.bind(s("ID_ZAD_IN"), id);
-        chain.bind(s("ID_ZHIST_IN"), zhist);
-        chain.execute();
-        while (chain.next()) {
-            const int t = int(chain.intValue(0));
-            if (!seen.contains(t)) {
-                seen.insert(t);
-                tasks.push_back(t);
-            }
-        }
-    }
-    const organ_budget::TBoundList taskList = organ_budget::BindIds(s("zad.ID_ZADANIA"), tasks, s("T"));
-    QVariantMap taskParams = taskList.params;
-    taskParams.insert(s("DATA_U"), dataU);
-    readInto(kHrm0Tasks,
-             s("SELECT %1 FROM PB_ZADANIA zad WHERE %2 AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0"
-               " ORDER BY zad.ID_ZADANIA, zad.ID_ZHIST")
-                 .arg(DatasetColumns(Hrm0Dataset(kHrm0Tasks), s("zad")), taskList.condition),
-             taskParams);
     file_[kHrm0TaskTypes] = MakePlanTable(Hrm0Dataset(kHrm0TaskTypes));
 
     // 8. The header: the unit and the status of the last version written.

@@ -10,11 +10,9 @@
 #include "exchange/folders/SenderId.h"
 #include "exchange/header/HeaderValues.h"
 #include "exchange/wizard/ImportRunner.h"
-#include "organ_budget/SqlLines.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 
-#include <QSet>
 
 namespace tarvo::exchange {
 namespace {
@@ -173,39 +171,11 @@ void THrmExportController::FillExportTables(int idJb, const QDateTime& now)
              byVersion);
 
     // The positions' tasks valid at the schedule's date and each one's chain of parents.
-    std::vector<std::pair<int, int>> seeds;
-    {
-        db::Statement q(dm_.DB, s("SELECT DISTINCT zad.ID_ZADANIA, zad.ID_ZHIST FROM PB_ZADANIA zad WHERE zad.ID_ZADANIA IN (%1)"
-                                  " AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0")
-                                    .arg(usedBy("ID_ZADANIA")));
-        q.bindAll({{s("V"), ver.id}, {s("DATA_U"), h.dataH}});
-        q.execute();
-        while (q.next()) seeds.emplace_back(int(q.intValue(0)), int(q.intValue(1)));
-    }
-    std::vector<int> tasks;
-    QSet<int> seen;
-    db::Statement chain(dm_.DB, s("SELECT ID_ZADANIA FROM ZADANIE_AND_PARENT(:DATAH_IN, :ID_ZAD_IN, :ID_ZHIST_IN)"));
-    chain.bind(s("DATAH_IN"), h.dataH);
-    for (const auto& [id, zhist] : seeds) {
-        chain.bind(s("ID_ZAD_IN"), id);
-        chain.bind(s("ID_ZHIST_IN"), zhist);
-        chain.execute();
-        while (chain.next()) {
-            const int t = int(chain.intValue(0));
-            if (!seen.contains(t)) {
-                seen.insert(t);
-                tasks.push_back(t);
-            }
-        }
-    }
-    const organ_budget::TBoundList list = organ_budget::BindIds(s("zad.ID_ZADANIA"), tasks, s("T"));
-    QVariantMap taskParams = list.params;
-    taskParams.insert(s("DATA_U"), h.dataH);
-    readInto(kHrmTasks,
-             s("SELECT %1 FROM PB_ZADANIA zad WHERE %2 AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0"
-               " ORDER BY zad.ID_ZADANIA, zad.ID_ZHIST")
-                 .arg(cols(kHrmTasks, "zad"), list.condition),
-             taskParams);
+    file_[kHrmTasks] = ReadTasksWithParents(dm_.DB, HrmDataset(kHrmTasks),
+                                            s("SELECT DISTINCT zad.ID_ZADANIA, zad.ID_ZHIST FROM PB_ZADANIA zad WHERE zad.ID_ZADANIA IN (%1)"
+                                              " AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0")
+                                                .arg(usedBy("ID_ZADANIA")),
+                                            {{s("V"), ver.id}, {s("DATA_U"), h.dataH}}, h.dataH, h.dataH);
 
     readInto(kHrmDetailLevels, s("SELECT %1 FROM PB_HARM_KLAS_B k WHERE k.ROKB = :ROKB ORDER BY k.PRZEPLYW").arg(cols(kHrmDetailLevels, "k")),
              {{s("ROKB"), h.rokb}});
@@ -239,45 +209,25 @@ THrmExportOutcome THrmExportController::WriteExportFile()
         return out;
     }
     const QDateTime now = Clock();
-    const bool transfer = TransferOn();
     QString kod;
     for (const THrmUnitRow& u : units_)
         if (u.id == unit_) kod = u.kod;
-    QString exportDir;
-    try {
-        exportDir = ExportDir();
-        if (transfer) {
-            const QString document = s("Harmonogram_do_") + SanitizeFileNamePart(h->nrU) + s("_z_") + DatePart();
-            out.path = TreePath(exportDir, kod, document, SanitizeFileNamePart(kod + QLatin1Char('_') + document + s(".xml")));
-        } else {
-            const QString name = SanitizeFileNamePart(s("Harmonogram_") + kod + QLatin1Char('_') + QLocale().toString(h->dataH, dateFormat) +
-                                                      s("_do_") + h->nrU + s(".xml"));
-            out.path = AskSavePath({s("Eksport harmonogramu do pliku"), exportDir, name, s("Pliki XML (*.xml)|*.xml")});
-            if (out.path.isEmpty()) {
-                out.cancelled = true;
-                return out;
-            }
-        }
-        WriteFile(out.path, now, [&](TXMLDataset& xml) {
-            FillHeader(now);
-            FillExportTables(unit_, now);
-            dm_.DB.execute(s("UPDATE PB_HARM_WERSJE SET WYS_DATE = :D WHERE ID_HARM_WERSJE = :V"), {{s("D"), now}, {s("V"), Version()->id}});
-            xml.SetDataSet(kHrmHeader, &file_[kHrmHeader], kHrmHeaderName);
-            for (int slot = kHrmUnit; slot < kHrmSlots; ++slot) xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(HrmDataset(slot).name));
-        }, true);
-    } catch (const TExchangeFolderError& e) {
-        out.error = e.message();
-        return out;
-    } catch (const TExchangeError& e) {
-        out.error = e.text();
-        return out;
-    } catch (const std::exception& e) {
-        out.error = FailureText(e);
-        return out;
-    }
-    out.written = true;
-    if (transfer) out.transfer = SendOne(exportDir, kod, out.path);
-    return out;
+    const QString document = s("Harmonogram_do_") + SanitizeFileNamePart(h->nrU) + s("_z_") + DatePart();
+    const QString saveName = SanitizeFileNamePart(s("Harmonogram_") + kod + QLatin1Char('_') + QLocale().toString(h->dataH, dateFormat) +
+                                                  s("_do_") + h->nrU + s(".xml"));
+    return ExportFile({kod, document, SanitizeFileNamePart(kod + QLatin1Char('_') + document + s(".xml")),
+                       {s("Eksport harmonogramu do pliku"), QString(), saveName, s("Pliki XML (*.xml)|*.xml")}},
+                      now,
+                      [&](TXMLDataset& xml) {
+                          FillHeader(now);
+                          FillExportTables(unit_, now);
+                          dm_.DB.execute(s("UPDATE PB_HARM_WERSJE SET WYS_DATE = :D WHERE ID_HARM_WERSJE = :V"),
+                                         {{s("D"), now}, {s("V"), Version()->id}});
+                          xml.SetDataSet(kHrmHeader, &file_[kHrmHeader], kHrmHeaderName);
+                          for (int slot = kHrmUnit; slot < kHrmSlots; ++slot)
+                              xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(HrmDataset(slot).name));
+                      },
+                      true);
 }
 
 }  // namespace tarvo::exchange

@@ -60,13 +60,7 @@ struct THrmVersionRow {
     QString StatusText() const { return HrmVersionStatusText(status); }
 };
 
-struct THrmExportOutcome {
-    bool written = false;
-    bool cancelled = false;    // the save dialog was cancelled
-    QString path;
-    QString error;             // why nothing was written
-    TTransferResult transfer;  // the run of the transfer program
-};
+using THrmExportOutcome = TExportFileResult;
 
 class THrmExportController : public TExportRunner, public TExportPages {
 public:

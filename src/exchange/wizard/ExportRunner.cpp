@@ -2,7 +2,9 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
+#include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/XMLDataset.h"
+#include "exchange/wizard/ImportRunner.h"
 #include "platform/db/Connection.h"
 
 namespace tarvo::exchange {
@@ -41,6 +43,41 @@ void TExportRunner::WriteFile(const QString& path, const QDateTime& now, const s
         if (marks) dm_.DB.rollback();
         throw;
     }
+}
+
+TExportFileResult TExportRunner::ExportFile(const TExportPlace& place, const QDateTime& now, const std::function<void(TXMLDataset&)>& prepare,
+                                            bool marks)
+{
+    TExportFileResult out;
+    const bool transfer = TransferOn();
+    QString exportDir;
+    try {
+        exportDir = ExportDir();
+        if (transfer) {
+            out.path = TreePath(exportDir, place.unitCode, place.document, place.name);
+        } else {
+            TSaveRequest save = place.save;
+            save.folder = exportDir;
+            out.path = AskSavePath(save);
+            if (out.path.isEmpty()) {
+                out.cancelled = true;
+                return out;
+            }
+        }
+        WriteFile(out.path, now, prepare, marks);
+    } catch (const TExchangeFolderError& e) {
+        out.error = e.message();
+        return out;
+    } catch (const TExchangeError& e) {
+        out.error = e.text();
+        return out;
+    } catch (const std::exception& e) {
+        out.error = FailureText(e);
+        return out;
+    }
+    out.written = true;
+    if (transfer) out.transfer = SendOne(exportDir, place.unitCode, out.path);
+    return out;
 }
 
 TJobLine TExportRunner::Job(const QString& unitCode, const QString& path) const

@@ -39,6 +39,23 @@ struct TSaveRequest {
     QString filter = QStringLiteral("Pliki XML|*.xml|Wszystkie pliki|*.*");
 };
 
+// Where the one file of an export goes.
+struct TExportPlace {
+    QString unitCode;   // the unit's folder in the tree and its remote folder
+    QString document;   // with the transfer on: the document's folder in the tree
+    QString name;       // and the file's name there
+    TSaveRequest save;  // without it: the save dialog's question
+};
+
+// How the one file of an export went.
+struct TExportFileResult {
+    bool written = false;
+    bool cancelled = false;    // the save dialog was cancelled
+    QString path;
+    QString error;             // why nothing was written
+    TTransferResult transfer;  // the run of the transfer program
+};
+
 // The pages of an export whose wizard goes through them by itself.
 class TExportPages {
 public:
@@ -78,6 +95,10 @@ protected:
     // assigns the datasets to the file's slots; the file is written and the marks committed.
     // Throws what failed, the marks rolled back and no file left.
     void WriteFile(const QString& path, const QDateTime& now, const std::function<void(TXMLDataset&)>& prepare, bool marks = false);
+    // The one file of an export: placed in the tree (transfer on) or where the user saves it,
+    // written as WriteFile writes it, then sent with the transfer on.
+    TExportFileResult ExportFile(const TExportPlace& place, const QDateTime& now, const std::function<void(TXMLDataset&)>& prepare,
+                                 bool marks);
     // The transfer's line of a unit's file: its remote folder and the file.
     TJobLine Job(const QString& unitCode, const QString& path) const;
     // One run of the transfer program (mode 1) over the jobs, without messages of its own; a job

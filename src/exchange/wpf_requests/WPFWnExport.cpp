@@ -150,38 +150,27 @@ TWPFWnExportOutcome TWPFWnExportController::WriteExportFile()
     const QString word = FamilyWord(TExchangeFamily::MultiYearRequest);
     const QString datePart = r->datarozp.isValid() ? QLocale().toString(r->datarozp, dateFormat) : QString();
     const QString document = word + s("_") + SanitizeFileNamePart(r->nr) + s("_z_") + SanitizeFileNamePart(datePart);
-    const auto fileSlots = [this](TXMLDataset& xml) {
-        xml.SetDataSet(kWPFWnHeader, &file_[kWPFWnHeader], WPFWnHeaderName());
-        for (int slot = kWPFWnUnit; slot < kWPFWnSlots; ++slot) xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(WPFWnDataset(slot).name));
-    };
-    try {
-        if (file_[kWPFWnRequest].RowCount() == 0) FillExportTables();
-        const QString exportDir = ExportDir();
-        if (TransferOn()) {
-            const QString path = TreePath(exportDir, u->kodJb, document, SanitizeFileNamePart(u->kodJb) + s("_") + document + s(".xml"));
-            WriteFile(path, Clock(), fileSlots);
-            out.written = path;
-            out.transfer = Send(exportDir, {Job(u->kodJb, path)});
-        } else {
-            const QString name = word + s("_") + SanitizeFileNamePart(r->nr + s(" ") + datePart) + s(".xml");
-            const QString path = AskSavePath({s("Eksport wniosku WPF do pliku"), exportDir, name, QStringLiteral("Pliki XML (*.xml)|*.xml")});
-            if (path.isEmpty()) {
-                out.message = kWPFWnExportCancelled;
-                return out;
-            }
-            WriteFile(path, Clock(), fileSlots);
-            out.written = path;
-        }
-    } catch (const TExchangeFolderError& e) {
-        out.message = kWPFWnWriteError + QLatin1Char('\n') + e.message();
-        return out;
-    } catch (const TExchangeError& e) {
-        out.message = kWPFWnWriteError + QLatin1Char('\n') + e.text();
-        return out;
-    } catch (const std::exception& e) {
-        out.message = kWPFWnWriteError + QLatin1Char('\n') + QString::fromStdString(e.what());
+    const TExportFileResult file = ExportFile(
+        {u->kodJb, document, SanitizeFileNamePart(u->kodJb) + s("_") + document + s(".xml"),
+         {s("Eksport wniosku WPF do pliku"), QString(), word + s("_") + SanitizeFileNamePart(r->nr + s(" ") + datePart) + s(".xml"),
+          QStringLiteral("Pliki XML (*.xml)|*.xml")}},
+        Clock(),
+        [this](TXMLDataset& xml) {
+            if (file_[kWPFWnRequest].RowCount() == 0) FillExportTables();
+            xml.SetDataSet(kWPFWnHeader, &file_[kWPFWnHeader], WPFWnHeaderName());
+            for (int slot = kWPFWnUnit; slot < kWPFWnSlots; ++slot) xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(WPFWnDataset(slot).name));
+        },
+        false);
+    out.transfer = file.transfer;
+    if (file.cancelled) {
+        out.message = kWPFWnExportCancelled;
         return out;
     }
+    if (!file.written) {
+        out.message = kWPFWnWriteError + QLatin1Char('\n') + file.error;
+        return out;
+    }
+    out.written = file.path;
     out.ok = true;
     out.message = kWPFWnExported;
     return out;
