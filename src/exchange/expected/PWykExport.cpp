@@ -28,7 +28,7 @@ QString TPWykDocumentRow::StatusText() const { return execution::PWykStatusText(
 QString TPWykUnitRow::StatusText() const { return execution::PWykStatusText(status); }
 
 TPWykExportController::TPWykExportController(core::TdtmMain& dm, core::TParamsPB& params)
-    : TExportRunner(dm, params, TExchangeFamily::Execution)
+    : TExportRunner(dm, params, TExchangeFamily::Execution), TExportPages(kPWykPageExport)
 {
 }
 
@@ -69,11 +69,6 @@ std::optional<QString> TPWykExportController::Next()
     default: break;
     }
     return std::nullopt;
-}
-
-void TPWykExportController::Back()
-{
-    if (page_ > kPWykPageIntro && page_ < kPWykPageExport) --page_;
 }
 
 void TPWykExportController::openDocument()

@@ -79,10 +79,8 @@ public:
     const std::vector<TPWykDocumentRow>& Documents() const { return documents_; }
 
     // ---- Pages ----
-    int Page() const override { return page_; }
     // The message that keeps the page, or nothing when it moved on.
     std::optional<QString> Next() override;
-    void Back() override;
     int documentRow = 0;  // the document grid's current row
 
     // ---- The chosen document ----
@@ -116,7 +114,6 @@ private:
     void openDocument();
     void readInto(int slot, const QString& sql, const QVariantMap& params);
 
-    int page_ = kPWykPageIntro;
     std::vector<TPWykDocumentRow> documents_;
     std::vector<TPWykUnitRow> unitList_;
     QString kind_;

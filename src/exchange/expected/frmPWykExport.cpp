@@ -23,12 +23,6 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-QString dateText(const QVariant& v)
-{
-    const QDate d = v.toDate();
-    return d.isValid() && d.year() > 1900 ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
 const char* const kCaptions[] = {"Przewidywane Wykonanie Eksport", "Nagłówek wykonania", "Wybór wykonań jednostkowych", "Podsumowanie",
                                  "Eksport"};
 const char* const kSubtitles[] = {"", "Nagłówek wykonania dla którego zostanie wykonany eksport",
@@ -98,10 +92,10 @@ TfrmPWykExport::TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWid
     grdDokumenty->setRowCount(int(ctrl_.Documents().size()));
     for (int r = 0; r < int(ctrl_.Documents().size()); ++r) {
         const TPWykDocumentRow& d = ctrl_.Documents()[size_t(r)];
-        grdDokumenty->setItem(r, 0, WizardCell(dateText(d.dataPwyk)));
+        grdDokumenty->setItem(r, 0, WizardCell(DayText(d.dataPwyk)));
         grdDokumenty->setItem(r, 1, WizardCell(d.StatusText()));
-        grdDokumenty->setItem(r, 2, WizardCell(dateText(d.datarozp)));
-        grdDokumenty->setItem(r, 3, WizardCell(dateText(d.datazatw)));
+        grdDokumenty->setItem(r, 2, WizardCell(DayText(d.datarozp)));
+        grdDokumenty->setItem(r, 3, WizardCell(DayText(d.datazatw)));
     }
     if (grdDokumenty->rowCount() > 0) grdDokumenty->setCurrentCell(0, 0);
     FinishPages();
@@ -130,8 +124,8 @@ void TfrmPWykExport::Entered(int from)
         grdZatwierdzone->setItem(r, 0, tick);
         grdZatwierdzone->setItem(r, 1, WizardCell(u.nazwa));
         grdZatwierdzone->setItem(r, 2, WizardCell(u.StatusText()));
-        grdZatwierdzone->setItem(r, 3, WizardCell(dateText(u.values.value(s("DATAROZP")))));
-        grdZatwierdzone->setItem(r, 4, WizardCell(dateText(u.values.value(s("DATAZATW")))));
+        grdZatwierdzone->setItem(r, 3, WizardCell(DayText(u.values.value(s("DATAROZP")))));
+        grdZatwierdzone->setItem(r, 4, WizardCell(DayText(u.values.value(s("DATAZATW")))));
     }
     if (!parts.empty()) grdZatwierdzone->setCurrentCell(0, 1);
 }
@@ -141,8 +135,8 @@ void TfrmPWykExport::unitChosen()
     ctrl_.chosenUnit = cbJednostka->currentData().toInt();
     const TPWykUnitRow* u = ctrl_.ChosenPart();
     edStatus->setText(u ? u->StatusText() : QString());
-    edRozpoczecie->setText(u ? dateText(u->values.value(s("DATAROZP"))) : QString());
-    edZatwierdzenie->setText(u ? dateText(u->values.value(s("DATAZATW"))) : QString());
+    edRozpoczecie->setText(u ? DayText(u->values.value(s("DATAROZP"))) : QString());
+    edZatwierdzenie->setText(u ? DayText(u->values.value(s("DATAZATW"))) : QString());
 }
 
 TExportEnd TfrmPWykExport::RunExport()

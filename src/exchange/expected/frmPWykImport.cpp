@@ -29,9 +29,7 @@ QString s(const char* text) { return QString::fromUtf8(text); }
 // A file value as its cell shows it: dates by day (the zero date empty), others as text.
 QString valueText(const QVariant& v)
 {
-    if (v.typeId() != QMetaType::QDateTime && v.typeId() != QMetaType::QDate) return v.toString();
-    const QDate d = v.toDate();
-    return d.isValid() && d.year() > 1900 ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    return v.typeId() != QMetaType::QDateTime && v.typeId() != QMetaType::QDate ? v.toString() : DayText(v);
 }
 
 const char* const kCaptions[] = {"Przewidywane Wykonanie Import", "Wybór pliku", "Ngłówek Przewidywanego wykonania", "Wykonania jednostkowe",
@@ -46,10 +44,11 @@ TfrmPWykImport::TfrmPWykImport(core::TdtmMain& dm, core::TParamsPB& params, cons
                       s("Import Przewidywanego Wykonania z pliku\n\nWybierz plik XML z wykonaniem jednostki "
                         "lub nagłówkiem dokumentu; dane zostaną dołączone do dokumentu z tego samego dnia."),
                       kCaptions, kSubtitles, kPWykImportSummary, kPWykImportRun, "lblPodsumowanie", false, kPWykImporting},
+                     s("PWyk"),
                      true,
                      {.edit = "edPlik"}},
                     parent),
-      dialogs_(dm.DB, {s("PWyk"), QString(), false, false, false, s("ID_INWESTOR"), this}), ctrl_(dm, params, dialogs_, login)
+      ctrl_(dm, params, Dialogs(), login)
 {
     cbJednostka = welcome_->units;
     btnSprawdzFTP = btnListaFTP;

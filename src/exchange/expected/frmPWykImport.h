@@ -4,7 +4,6 @@
 // choice, the file's unit part with "Pokaż formatkę mapowanie zadań", the summary and the import
 // page.
 #include "exchange/expected/PWykImport.h"
-#include "exchange/ui/ReconcileDialogs.h"
 #include "exchange/wizard/ImportWizard.h"
 
 class QCheckBox;
@@ -35,7 +34,6 @@ public:
 private:
     void Entered(int from) override;
 
-    TReconcileDialogs dialogs_;
     TPWykImportController ctrl_;
 };
 

@@ -42,7 +42,7 @@ QString Hrm0StatusText(int status)
 }
 
 THrm0ExportController::THrm0ExportController(core::TdtmMain& dm, core::TParamsPB& params)
-    : TExportRunner(dm, params, TExchangeFamily::Schedule)
+    : TExportRunner(dm, params, TExchangeFamily::Schedule), TExportPages(kHrm0PageExport)
 {
 }
 
@@ -137,11 +137,6 @@ std::optional<QString> THrm0ExportController::Next()
     default: break;
     }
     return std::nullopt;
-}
-
-void THrm0ExportController::Back()
-{
-    if (page_ > kHrm0PageIntro && page_ < kHrm0PageExport) --page_;
 }
 
 std::vector<THrm0Unit> THrm0ExportController::AdoptedUnits() const

@@ -89,10 +89,8 @@ public:
     const THrm0Resolution& Resolution() const { return resolution_; }
 
     // ---- Pages ----
-    int Page() const override { return page_; }
     // The message that keeps the page (empty: it stays silently), or nothing when it moved on.
     std::optional<QString> Next() override;
-    void Back() override;
 
     // ---- Choices ----
     const std::vector<THrm0Unit>& Units() const { return units_; }
@@ -127,7 +125,6 @@ private:
     QString dateText(const QDate& d) const;
     QString versionDate() const;
 
-    int page_ = kHrm0PageIntro;
     bool budgetMode_ = false;
     THrm0Resolution resolution_;
     int hklb_ = 0;

@@ -22,8 +22,6 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-QString dateText(const QDate& d) { return d.isValid() && d.year() > 1900 ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
-
 const char* const kCaptions[] = {"Eksport Harmonogramu", "Wybór  Harmonogramu", "Podsumowanie", "Eksport"};
 const char* const kSubtitles[] = {"", "Wybierz jednostkę oraz harmonogram  który chcesz  wyeksportować", "Sprawdź poprawność eksportowanych danych",
                                   ""};
@@ -100,8 +98,8 @@ void TfrmHrm0Eksport::fillVersions()
     for (int r = 0; r < int(v.size()); ++r) {
         GridHarm->setItem(r, 0, WizardCell(QString::number(v[size_t(r)].wersja), true));
         GridHarm->setItem(r, 1, WizardCell(v[size_t(r)].StatusText()));
-        GridHarm->setItem(r, 2, WizardCell(dateText(v[size_t(r)].datarozp)));
-        GridHarm->setItem(r, 3, WizardCell(dateText(v[size_t(r)].datazatw)));
+        GridHarm->setItem(r, 2, WizardCell(DayText(v[size_t(r)].datarozp)));
+        GridHarm->setItem(r, 3, WizardCell(DayText(v[size_t(r)].datazatw)));
     }
     if (!v.empty()) GridHarm->setCurrentCell(0, 0);
     ctrl_.versionRow = v.empty() ? -1 : 0;

@@ -27,12 +27,6 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-QString dateText(const QVariant& v)
-{
-    const QDate d = v.toDate();
-    return d.isValid() && d.year() > 1900 ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
 const char* const kCaptions[] = {"Import Harmonogramu", "Wybór pliku", "Harmonogram", "Wybór uchwały", "Podsumowanie i Informacje", "Import"};
 const char* const kSubtitles[] = {"", "Wybierz plik XML z danymi do importu", "Importowany harmonogram",
                                   "Wybierz uchwałę której dotyczy importowany harmonogram", "Podsumowanie i informacje", ""};
@@ -47,9 +41,10 @@ TfrmHrm0Import::TfrmHrm0Import(core::TdtmMain& dm, core::TParamsPB& params, cons
                     {{"frmHrm0Import", s("Import Harmonogramu"), {760, 540},
                       s("Import Harmonogramu z wskazanego  pliku XML\n\nWersje harmonogramu z pliku zostaną dołączone "
                         "do uchwalonych planów jednostki, pozycja po pozycji."),
-                      kCaptions, kSubtitles, kHrm0ImportSummary, kHrm0ImportRun, "mPodsuowanie", true, kHrm0Importing}},
+                      kCaptions, kSubtitles, kHrm0ImportSummary, kHrm0ImportRun, "mPodsuowanie", true, kHrm0Importing},
+                     s("Hrm0")},
                     parent),
-      dialogs_(dm.DB, {s("Hrm0"), QString(), false, false, false, s("ID_INWESTOR"), this}), ctrl_(dm, params, dialogs_, login)
+      ctrl_(dm, params, Dialogs(), login)
 {
     lcJBList = welcome_->units;
     {  // the file's versions
@@ -83,8 +78,8 @@ void TfrmHrm0Import::Entered(int from)
         for (int r = 0; r < v.RowCount(); ++r) {
             grdHarm->setItem(r, 0, WizardCell(v.Value(r, u"WERSJA").toString(), true));
             grdHarm->setItem(r, 1, WizardCell(Hrm0StatusText(v.Value(r, u"STATUS").toInt())));
-            grdHarm->setItem(r, 2, WizardCell(dateText(v.Value(r, u"DATAROZP"))));
-            grdHarm->setItem(r, 3, WizardCell(dateText(v.Value(r, u"DATAZATW"))));
+            grdHarm->setItem(r, 2, WizardCell(DayText(v.Value(r, u"DATAROZP"))));
+            grdHarm->setItem(r, 3, WizardCell(DayText(v.Value(r, u"DATAZATW"))));
         }
     }
     if (ctrl_.Page() == kHrm0ImportResolutions) {

@@ -4,7 +4,6 @@
 // versions with "Pokaż formatkę mapowania zdań", the resolutions paired by hand ("Przypisz Uchwałę
 // -->" and "Cofnij " for a file of several versions), the summary and the import page.
 #include "exchange/schedules1/Hrm0Import.h"
-#include "exchange/ui/ReconcileDialogs.h"
 #include "exchange/wizard/ImportWizard.h"
 
 class QCheckBox;
@@ -30,7 +29,6 @@ private:
     void TakeChoices() override;
     void Entered(int from) override;
 
-    TReconcileDialogs dialogs_;
     THrm0ImportController ctrl_;
 };
 

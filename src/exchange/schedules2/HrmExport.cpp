@@ -39,7 +39,7 @@ QString HrmVersionStatusText(int status)
 }
 
 THrmExportController::THrmExportController(core::TdtmMain& dm, core::TParamsPB& params)
-    : TExportRunner(dm, params, TExchangeFamily::Schedule)
+    : TExportRunner(dm, params, TExchangeFamily::Schedule), TExportPages(kHrmPageExport)
 {
 }
 
@@ -112,11 +112,6 @@ std::optional<QString> THrmExportController::Next()
     default: break;
     }
     return std::nullopt;
-}
-
-void THrmExportController::Back()
-{
-    if (page_ > kHrmPageIntro && page_ < kHrmPageExport) --page_;
 }
 
 QStringList THrmExportController::SummaryLines() const

@@ -70,10 +70,8 @@ public:
     void Open();
 
     // ---- Pages ----
-    int Page() const override { return page_; }
     // The message that keeps the page, or nothing when it moved on.
     std::optional<QString> Next() override;
-    void Back() override;
 
     // ---- The choice ----
     const std::vector<THrmUnitRow>& Units() const { return units_; }
@@ -105,7 +103,6 @@ private:
     void readInto(int slot, const QString& sql, const QVariantMap& params);
     void readVersions();
 
-    int page_ = kHrmPageIntro;
     std::vector<THrmUnitRow> units_;
     int unit_ = 0;
     std::vector<THrmScheduleRow> schedules_;

@@ -21,8 +21,6 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-QString dateText(const QDate& d) { return d.isValid() && d.year() > 1900 ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
-
 const char* const kCaptions[] = {"Eksport Harmonogramu", "Wybór  Harmonogramu", "Podsumowanie", "Eksport"};
 const char* const kSubtitles[] = {"", "Wybierz jednostkę oraz harmonogram  który chcesz  wyeksportować",
                                   "Sprawdź poprawność eksportowanych danych", ""};
@@ -91,7 +89,7 @@ void TfrmHrmEksport::fillSchedules()
         for (int r = 0; r < int(ctrl_.Schedules().size()); ++r) {
             const THrmScheduleRow& h = ctrl_.Schedules()[size_t(r)];
             GridHarm->setItem(r, 0, WizardCell(h.rokb));
-            GridHarm->setItem(r, 1, WizardCell(dateText(h.dataH)));
+            GridHarm->setItem(r, 1, WizardCell(DayText(h.dataH)));
             GridHarm->setItem(r, 2, WizardCell(h.nrU));
         }
         if (GridHarm->rowCount() > 0) GridHarm->setCurrentCell(0, 0);
@@ -107,8 +105,8 @@ void TfrmHrmEksport::fillVersions()
         const THrmVersionRow& v = ctrl_.Versions()[size_t(r)];
         GridWersje->setItem(r, 0, WizardCell(QString::number(v.wersja), true));
         GridWersje->setItem(r, 1, WizardCell(v.StatusText()));
-        GridWersje->setItem(r, 2, WizardCell(dateText(v.startDate.date())));
-        GridWersje->setItem(r, 3, WizardCell(dateText(v.zatwDate.date())));
+        GridWersje->setItem(r, 2, WizardCell(DayText(v.startDate.date())));
+        GridWersje->setItem(r, 3, WizardCell(DayText(v.zatwDate.date())));
     }
     if (GridWersje->rowCount() > 0) GridWersje->setCurrentCell(0, 0);
     ctrl_.versionRow = 0;

@@ -27,8 +27,6 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-QString dateText(const QDate& d) { return d.isValid() && d.year() > 1900 ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
-
 const char* const kCaptions[] = {"Import Harmonogramu", "Wybór pliku", "Harmonogram", "Wybór uchwały", "Podsumowanie i Informacje", "Import"};
 const char* const kSubtitles[] = {"", "Wybierz plik XML z danymi do importu", "Importowany harmonogram",
                                   "Wybierz uchwałę której dotyczy importowany harmonogram", "Podsumowanie i informacje", ""};
@@ -40,9 +38,10 @@ TfrmHrmImport::TfrmHrmImport(core::TdtmMain& dm, core::TParamsPB& params, const 
                     {{"frmHrmImport", s("Import Harmonogramu"), {760, 560},
                       s("Import Harmonogramu z wskazanego  pliku XML\n\nHarmonogram zostanie zapisany jako nowa wersja "
                         "harmonogramu jednostki; jego wcześniejsze wersje staną się archiwalne."),
-                      kCaptions, kSubtitles, kHrmImportSummary, kHrmImportRun, "mPodsuowanie", true, kHrmImporting}},
+                      kCaptions, kSubtitles, kHrmImportSummary, kHrmImportRun, "mPodsuowanie", true, kHrmImporting},
+                     kKindSchedule},
                     parent),
-      dialogs_(dm.DB, {kKindSchedule, QString(), false, false, false, s("ID_INWESTOR"), this}), ctrl_(dm, params, dialogs_, login)
+      ctrl_(dm, params, Dialogs(), login)
 {
     lcJBList = welcome_->units;
     {  // the file's schedule
@@ -78,10 +77,10 @@ void TfrmHrmImport::Entered(int from)
         const TExchangeTable& u = c.FileTable(kHrmResolutions);
         grdHarmonogram->setRowCount(1);
         grdHarmonogram->setItem(0, 0, WizardCell(h.Value(0, u"ROKB").toString()));
-        grdHarmonogram->setItem(0, 1, WizardCell(dateText(h.Value(0, u"DATA_H").toDate())));
+        grdHarmonogram->setItem(0, 1, WizardCell(DayText(h.Value(0, u"DATA_H").toDate())));
         grdHarmonogram->setItem(0, 2, WizardCell(u.RowCount() > 0 ? u.Value(0, u"NR_U").toString() : QString()));
         grdHarmonogram->setItem(0, 3, WizardCell(c.VersionStatusText()));
-        grdHarmonogram->setItem(0, 4, WizardCell(dateText(v.Value(0, u"ZATW_DATE").toDate())));
+        grdHarmonogram->setItem(0, 4, WizardCell(DayText(v.Value(0, u"ZATW_DATE").toDate())));
     }
     if (ctrl_.Page() == kHrmImportResolution) fillResolutions();
 }

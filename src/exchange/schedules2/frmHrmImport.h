@@ -4,7 +4,6 @@
 // mapowania zdań" and "Pokaż formatkę map.  źródeł", the resolution choice (passed over when the
 // file's resolution was recognised or the schedule has none), the summary and the import page.
 #include "exchange/schedules2/HrmImport.h"
-#include "exchange/ui/ReconcileDialogs.h"
 #include "exchange/wizard/ImportWizard.h"
 
 class QCheckBox;
@@ -31,7 +30,6 @@ private:
     void Entered(int from) override;
     void fillResolutions();
 
-    TReconcileDialogs dialogs_;
     THrmImportController ctrl_;
 };
 

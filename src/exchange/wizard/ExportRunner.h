@@ -56,15 +56,27 @@ struct TExportFileResult {
     TTransferResult transfer;  // the run of the transfer program
 };
 
-// The pages of an export whose wizard goes through them by itself.
+// The pages of an export whose wizard goes through them by itself: the welcome page 0, the kind's
+// pages, the summary and the export page.
 class TExportPages {
 public:
+    explicit TExportPages(int exportPage) : exportPage_(exportPage) {}
     virtual ~TExportPages() = default;
-    virtual int Page() const = 0;
+    int Page() const { return page_; }
     // The message that keeps the page (empty: it stays silently), or nothing when it moved on.
     virtual std::optional<QString> Next() = 0;
-    virtual void Back() = 0;
+    // One page back; none from the welcome page or the export page.
+    void Back()
+    {
+        if (page_ > 0 && page_ < exportPage_) --page_;
+    }
     virtual QStringList SummaryLines() const = 0;
+
+protected:
+    int page_ = 0;
+
+private:
+    int exportPage_;
 };
 
 class TExportRunner {

@@ -10,7 +10,8 @@
 namespace tarvo::exchange {
 
 TImportWizard::TImportWizard(core::TParamsPB& params, db::Connection& conn, TImportRunner& runner, TImportWizardSpec spec, QWidget* parent)
-    : TKindWizard(params, std::move(spec.wizard), parent), runner_(runner)
+    : TKindWizard(params, std::move(spec.wizard), parent),
+      dialogs_(conn, {spec.word, QString(), false, false, false, QStringLiteral("ID_INWESTOR"), this}), runner_(runner)
 {
     // The runner is the kind's member, made after this frame: it is asked only once the user acts.
     welcome_->AddTransferPanel(conn, {spec.firstUnitChosen,

@@ -5,6 +5,7 @@
 // kind's runner, moves it on (the page stays with its message when it will not) and lets the kind
 // fill the page reached; on the last page the runner stores the file.
 
+#include "exchange/ui/ReconcileDialogs.h"
 #include "exchange/wizard/ImportRunner.h"
 #include "exchange/wizard/KindWizard.h"
 
@@ -21,6 +22,7 @@ namespace tarvo::exchange {
 
 struct TImportWizardSpec {
     TWizardSpec wizard;
+    QString word;                 // the reconciliation dialogs' word of the kind
     bool firstUnitChosen = true;  // the transfer panel's unit list starts on its first unit
     TFilePageSpec file{};
 };
@@ -28,6 +30,7 @@ struct TImportWizardSpec {
 class TImportWizard : public TKindWizard {
 public:
     // Builds the welcome and file pages; the kind adds its own pages, then calls FinishPages().
+    // `runner` is the kind's member, made after this frame over its dialogs `Dialogs()`.
     TImportWizard(core::TParamsPB& params, db::Connection& conn, TImportRunner& runner, TImportWizardSpec spec, QWidget* parent);
 
     QPushButton* btnListaFTP = nullptr;  // the welcome page's fetch of every unit
@@ -41,6 +44,8 @@ public:
     QPushButton* btnCofnij = nullptr;
 
 protected:
+    // The reconciliation dialogs of the kind's runner.
+    IReconcileUi& Dialogs() { return dialogs_; }
     // The window's choices into the runner before it moves on.
     virtual void TakeChoices() {}
     // The runner moved on from `from`: the kind fills the page it reached.
@@ -59,6 +64,7 @@ private:
     QStringList SummaryLines() const final { return runner_.SummaryLines(); }
     void Shown(int page) final;
 
+    TReconcileDialogs dialogs_;
     TImportRunner& runner_;
 };
 

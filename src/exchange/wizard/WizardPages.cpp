@@ -210,19 +210,24 @@ TResolutionPage MakeResolutionPage(QVBoxLayout* page, const QString& assignText)
     return out;
 }
 
+QString DayText(const QVariant& date)
+{
+    const QDate d = date.toDate();
+    return d.isValid() && d.year() > 1900 ? d.toString(s("yyyy-MM-dd")) : QString();
+}
+
 void FillResolutionList(QTableWidget* g, const std::vector<TResolutionRow>& rows, const std::function<QString(const TResolutionRow&)>& status,
                         const std::function<QString(const TResolutionRow&)>& kind)
 {
-    auto day = [](const QDate& d) { return d.isValid() && d.year() > 1900 ? d.toString(s("yyyy-MM-dd")) : QString(); };
     const QSignalBlocker block(g);
     g->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         const TResolutionRow& u = rows[size_t(r)];
-        g->setItem(r, 0, WizardCell(day(u.datarozp)));
+        g->setItem(r, 0, WizardCell(DayText(u.datarozp)));
         g->setItem(r, 1, WizardCell(status(u)));
         g->setItem(r, 2, WizardCell(kind(u)));
         g->setItem(r, 3, WizardCell(u.nrU));
-        g->setItem(r, 4, WizardCell(day(u.dataU)));
+        g->setItem(r, 4, WizardCell(DayText(u.dataU)));
         g->item(r, 0)->setData(Qt::UserRole, u.id);
     }
     if (!rows.empty()) g->setCurrentCell(0, 0);

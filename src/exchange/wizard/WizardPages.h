@@ -10,6 +10,7 @@
 #include "exchange/wizard/ImportRunner.h"
 
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -108,6 +109,9 @@ TShowBoxes MakeShowBoxes(QVBoxLayout* page, const TShowBoxSpec& spec);
 TShowBoxSpec MappingShowBoxes(const QString& groupTitle, const char* tasks, const char* sources, const char* types = nullptr);
 // Whether a box (that may be missing) is ticked.
 bool Ticked(const QCheckBox* box);
+
+// A date as the wizards' cells show it ("yyyy-MM-dd"); empty for none and for the zero date.
+QString DayText(const QVariant& date);
 
 // The page that pairs the file's resolutions with ours by hand: the file's list, the assigning
 // button with "Cofnij ", and our list.

@@ -29,7 +29,7 @@ QString WPFWnStatusText(int status)
 }
 
 TWPFWnExportController::TWPFWnExportController(core::TdtmMain& dm, core::TParamsPB& params)
-    : TExportRunner(dm, params, TExchangeFamily::MultiYearRequest)
+    : TExportRunner(dm, params, TExchangeFamily::MultiYearRequest), TExportPages(kWPFWnPageExport)
 {
 }
 
@@ -83,11 +83,6 @@ std::optional<QString> TWPFWnExportController::Next()
     default: break;
     }
     return std::nullopt;
-}
-
-void TWPFWnExportController::Back()
-{
-    if (page_ > kWPFWnPageIntro && page_ < kWPFWnPageExport) --page_;
 }
 
 void TWPFWnExportController::readInto(int slot, const QString& sql, const QVariantMap& params)

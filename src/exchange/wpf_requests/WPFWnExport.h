@@ -68,10 +68,8 @@ public:
     // Opening: the units (by code and name), the first one chosen, its requests.
     void Open();
 
-    int Page() const override { return page_; }
     // The message that keeps the page, or nothing when it moved on.
     std::optional<QString> Next() override;
-    void Back() override;
 
     const std::vector<TWPFWnUnitRow>& Units() const { return units_; }
     int ChosenUnit() const { return chosenUnit_; }
@@ -96,7 +94,6 @@ private:
     void readInto(int slot, const QString& sql, const QVariantMap& params);
     const TWPFWnUnitRow* unit() const;
 
-    int page_ = kWPFWnPageIntro;
     std::vector<TWPFWnUnitRow> units_;
     int chosenUnit_ = 0;
     std::vector<TWPFWnRequestRow> requests_;

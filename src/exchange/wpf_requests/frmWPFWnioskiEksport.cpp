@@ -20,8 +20,6 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-QString dateText(const QDate& d) { return d.isValid() && d.year() > 1900 ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
-
 const char* const kCaptions[] = {"Eksport Wniosku WPF", "Wybór wniosku", "Podsumowanie", "Eksport"};
 const char* const kSubtitles[] = {"", "Wybierz jednostkę oraz wnoisek  który chcesz  wyeksportować", "Sprawdź poprawność eksportowanych danych", ""};
 
@@ -79,10 +77,10 @@ void TfrmWPFWnioskiEksport::fillRequests()
     for (int r = 0; r < int(rows.size()); ++r) {
         const TWPFWnRequestRow& w = rows[size_t(r)];
         grdWnioski->setItem(r, 0, WizardCell(w.nr));
-        grdWnioski->setItem(r, 1, WizardCell(dateText(w.dataW)));
+        grdWnioski->setItem(r, 1, WizardCell(DayText(w.dataW)));
         grdWnioski->setItem(r, 2, WizardCell(w.StatusText()));
-        grdWnioski->setItem(r, 3, WizardCell(dateText(w.datarozp)));
-        grdWnioski->setItem(r, 4, WizardCell(dateText(w.datazatw)));
+        grdWnioski->setItem(r, 3, WizardCell(DayText(w.datarozp)));
+        grdWnioski->setItem(r, 4, WizardCell(DayText(w.datazatw)));
     }
     if (!rows.empty()) grdWnioski->setCurrentCell(0, 0);
     ctrl_.requestRow = rows.empty() ? -1 : 0;

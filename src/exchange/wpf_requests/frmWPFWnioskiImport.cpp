@@ -24,8 +24,6 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-QString dateText(const QDate& d) { return d.isValid() && d.year() > 1900 ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
-
 const char* const kCaptions[] = {"Import Wniosku", "Wybór pliku", "Wniosek", "Podsumowanie i Informacje", "Import"};
 const char* const kSubtitles[] = {"", "Wybierz plik XML z danymi do importu", "Wniosek jednostkowy WPF", "", ""};
 
@@ -39,9 +37,10 @@ TfrmWPFWnioskiImport::TfrmWPFWnioskiImport(core::TdtmMain& dm, core::TParamsPB& 
                         "i źródłami finansowania."),
                       kCaptions, kSubtitles, kWPFWnImportSummary, kWPFWnImportRun, "lblPodsumowanie", false, kWPFWnImporting,
                       {TWizardEnter::NextOnly}},
+                     s("WPF"),
                      false},
                     parent),
-      dialogs_(dm.DB, {s("WPF"), QString(), false, false, false, s("ID_INWESTOR"), this}), ctrl_(dm, params, dialogs_, login)
+      ctrl_(dm, params, Dialogs(), login)
 {
     pnlJednostka = welcome_->panel;
     cbJednostka = welcome_->units;
@@ -69,10 +68,10 @@ void TfrmWPFWnioskiImport::Entered(int from)
     for (int r = 0; r < int(rows.size()); ++r) {
         const TWPFWnListRow& w = rows[size_t(r)];
         grdWniosek->setItem(r, 0, WizardCell(w.nr));
-        grdWniosek->setItem(r, 1, WizardCell(dateText(w.dataW)));
+        grdWniosek->setItem(r, 1, WizardCell(DayText(w.dataW)));
         grdWniosek->setItem(r, 2, WizardCell(w.StatusText()));
-        grdWniosek->setItem(r, 3, WizardCell(dateText(w.datarozp)));
-        grdWniosek->setItem(r, 4, WizardCell(dateText(w.datazatw)));
+        grdWniosek->setItem(r, 3, WizardCell(DayText(w.datarozp)));
+        grdWniosek->setItem(r, 4, WizardCell(DayText(w.datazatw)));
     }
     if (!rows.empty()) grdWniosek->setCurrentCell(0, 0);
 }

@@ -2,7 +2,6 @@
 // "Import wniosków WPF": the import wizard over TWPFWnImportController: an introduction (with transfer on: the unit whose files are fetched and "Sprawdź  nowe pliki na
 // serwerze FTP"), the file, the file's request with "Pokaż formatkę mapowania" ("zadań",
 // "źródeł finansowania "), the summary and the import page.
-#include "exchange/ui/ReconcileDialogs.h"
 #include "exchange/wpf_requests/WPFWnImport.h"
 #include "exchange/wizard/ImportWizard.h"
 
@@ -33,7 +32,6 @@ public:
 private:
     void Entered(int from) override;
 
-    TReconcileDialogs dialogs_;
     TWPFWnImportController ctrl_;
 };
 
