@@ -13,7 +13,6 @@
 
 class QComboBox;
 class QDateEdit;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;

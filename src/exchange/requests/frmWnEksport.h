@@ -12,9 +12,7 @@
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
-class QStackedWidget;
 class QTableWidget;
 
 namespace tarvo::exchange {

@@ -9,7 +9,6 @@
 class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
-class QPushButton;
 class QTableWidget;
 
 namespace tarvo::exchange {

@@ -7,10 +7,7 @@
 
 class QComboBox;
 class QGroupBox;
-class QLabel;
 class QPlainTextEdit;
-class QPushButton;
-class QStackedWidget;
 class QTableWidget;
 
 namespace tarvo::exchange {

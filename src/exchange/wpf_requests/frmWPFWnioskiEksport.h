@@ -7,8 +7,6 @@
 
 class QComboBox;
 class QLabel;
-class QPushButton;
-class QStackedWidget;
 class QTableWidget;
 
 namespace tarvo::exchange {

@@ -9,9 +9,6 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStackedWidget;
 class QTableWidget;
 
 namespace tarvo::exchange {
