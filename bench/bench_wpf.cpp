@@ -1,9 +1,10 @@
 // The forecast on the generated county.
-// PlanFormulas: the 15 stored plan formulas of the item dictionary filled for ten years of a
-// horizon (the year's forecast project as the resolution) and run through the formula runner, each
-// in a read-only transaction of its own. The yardstick is the bare db::Statement preparing and
-// fetching the same filled texts in the connection's transaction; both sides run in turns in each
-// iteration, their 150 values checked equal.
+// PlanFormulas: the 15 stored plan formulas of the item dictionary for ten years of a horizon (the
+// year's forecast project as the resolution), run as the forecast runs a year's formulas: the
+// seeded ones together from one read of the plan, the others alone. The yardstick is the bare
+// db::Statement preparing and fetching each formula's filled text, one statement per value, in the
+// connection's transaction; both sides run in turns in each iteration, their 150 values checked
+// equal.
 // NewForecast and CopiedForecast: a ten-year version of the year's forecast project made the way
 // the forecast window makes it (an empty one: created, loaded, each year fetched, recalculated by
 // the indicators, saved and loaded again; a copy of the adopted forecast of the year: created with
@@ -37,6 +38,7 @@
 #include "multiyear/forecast/ForecastLoad.h"
 #include "multiyear/forecast/ForecastSave.h"
 #include "multiyear/forecast/FormulaRunner.h"
+#include "multiyear/forecast/PlanFormulas.h"
 #include "multiyear/forecast/WpfVersions.h"
 #include "multiyear/groupindicators/dtmWskGrupowe.h"
 #include "platform/db/Connection.h"
@@ -211,19 +213,21 @@ void PlanFormulas(benchmark::State& state)
         for (int y = first; y < first + kYears; ++y)
             filled.push_back(multiyear::TFormulaRunner::Fill(f.text, {s.project.id, s.project.dataU, y},
                                                               multiyear::TFormulaColumn::Plan));
+    std::vector<multiyear::TPlanFormula> planFormulas;
+    for (const Formula& f : s.formulas) planFormulas.push_back({f.id, f.text});
     bench::Turns turns;
     std::vector<QString> ours, bare;
     QString failure;
     for (auto _ : state) {
         turns.run(
             [&] {
-                ours.clear();
-                for (const Formula& f : s.formulas) {
-                    for (int y = first; y < first + kYears; ++y) {
-                        const multiyear::TFormulaResult r = multiyear::TFormulaRunner::Run(
-                            *s.conn, f.id, f.text, {s.project.id, s.project.dataU, y}, multiyear::TFormulaColumn::Plan);
-                        if (!r.ok) failure = r.error;
-                        ours.push_back(r.value.toString());
+                ours.assign(filled.size(), QString());
+                for (int y = first; y < first + kYears; ++y) {
+                    const std::vector<multiyear::TFormulaResult> r =
+                        multiyear::RunPlanFormulas(*s.conn, planFormulas, {s.project.id, s.project.dataU, y});
+                    for (size_t i = 0; i < r.size(); ++i) {
+                        if (!r[i].ok) failure = r[i].error;
+                        ours[i * kYears + size_t(y - first)] = r[i].value.toString();
                     }
                 }
             },
