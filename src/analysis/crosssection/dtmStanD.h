@@ -1,6 +1,6 @@
 #pragma once
-// The data module of "Prezentacja przekrojowa budżetu": the filter dictionaries valid at the
-// current resolution's date, the organ version shown, the expected-execution and execution
+// The data module of "Prezentacja przekrojowa budżetu": on the analysis module frame (the filter
+// dictionaries, the current resolution) the organ version shown, the expected-execution and execution
 // documents of the year before, the grid of the mode (qryKP for a change resolution, qryPB for a
 // budget one) with its calculated fields, the execution rows matched to it and the nine totals.
 // It only reads; every statement runs on the main module's connection with its values bound.

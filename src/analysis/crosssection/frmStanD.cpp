@@ -17,7 +17,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -58,13 +57,6 @@ QString percentText(double a, double b)
     return b != 0 ? QString::number(std::fabs(a / b) * 100.0, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) : QStringLiteral("0,00");
 }
 
-QCheckBox* check(const QString& caption, const char* name, QWidget* parent)
-{
-    auto* c = new QCheckBox(caption, parent);
-    c->setObjectName(QLatin1String(name));
-    return c;
-}
-
 }  // namespace
 
 TfrmStanD* frmStanD() { return g_form; }
@@ -102,21 +94,13 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     gbxPozPlanu->setObjectName(QStringLiteral("gbxPozPlanu"));
     auto* ppRow = new QHBoxLayout(gbxPozPlanu);
     ppRow->setContentsMargins(0, 0, 0, 0);
-    ppRow->addWidget(new QLabel(s("Pozycje planu:"), gbxPozPlanu));
-    auto* ppGroup = new QButtonGroup(gbxPozPlanu);
-    rbPPWszystkie = new QRadioButton(s("Wszystkie"), gbxPozPlanu);
-    rbPPWszystkie->setObjectName(QStringLiteral("rbPPWszystkie"));
-    rbPPZmienione = new QRadioButton(s("Zmienione"), gbxPozPlanu);
-    rbPPZmienione->setObjectName(QStringLiteral("rbPPZmienione"));
-    ppGroup->addButton(rbPPWszystkie);
-    ppGroup->addButton(rbPPZmienione);
-    rbPPWszystkie->setChecked(true);
-    ppRow->addWidget(rbPPWszystkie);
-    ppRow->addWidget(rbPPZmienione);
+    const auto positions = AddRadioChoice(ppRow, gbxPozPlanu, s("Pozycje planu:"), {{"Wszystkie", "rbPPWszystkie"}, {"Zmienione", "rbPPZmienione"}});
+    rbPPWszystkie = positions[0];
+    rbPPZmienione = positions[1];
     ppRow->addStretch(1);
     hostLayout->addWidget(gbxPozPlanu);
-    chbPoz0 = check(s("Ukryj pozycje zerowe"), "chbPoz0", Panel->HostBox());
-    cbxPZNad = check(s("Pokaż zadania nadrzędne"), "cbxPZNad", Panel->HostBox());
+    chbPoz0 = NamedCheck(s("Ukryj pozycje zerowe"), "chbPoz0", Panel->HostBox());
+    cbxPZNad = NamedCheck(s("Pokaż zadania nadrzędne"), "cbxPZNad", Panel->HostBox());
     hostLayout->addWidget(chbPoz0);
     hostLayout->addWidget(cbxPZNad);
     ui::connectGuarded(Panel->Button4, &QPushButton::clicked, this, [this] { btnFiltrujClick(); });
@@ -199,17 +183,17 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     const QString rokb = dm_.Context().rokb;
     const QString y1 = QString::number(rokb.toInt() - 1), y2 = QString::number(rokb.toInt() - 2);
     auto* columnsBox = new QGridLayout;
-    cbxPlan_1 = check(s("Plan na rok ") + y1, "cbxPlan_1", JvScrollMaxBand3->content());
-    cbxPlanPoZ = check(s("Plan po zmianach na dzień"), "cbxPlanPoZ", JvScrollMaxBand3->content());
+    cbxPlan_1 = NamedCheck(s("Plan na rok ") + y1, "cbxPlan_1", JvScrollMaxBand3->content());
+    cbxPlanPoZ = NamedCheck(s("Plan po zmianach na dzień"), "cbxPlanPoZ", JvScrollMaxBand3->content());
     JvDateEdit1 = new QDateEdit(JvScrollMaxBand3->content());
     JvDateEdit1->setObjectName(QStringLiteral("JvDateEdit1"));
     JvDateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     JvDateEdit1->setDateRange(QDate(y1.toInt(), 1, 1), QDate(y1.toInt(), 12, 31));
     JvDateEdit1->setDate(QDate(y1.toInt(), 12, 31));
     JvDateEdit1->setEnabled(false);
-    cbxPrzWyk = check(s("Przewidywane wykonanie w ") + y1, "cbxPrzWyk", JvScrollMaxBand3->content());
-    cbxWyk = check(s("Wykonanie w ") + y1, "cbxWyk", JvScrollMaxBand3->content());
-    cbxPlan_2 = check(s("Plan na rok ") + y2, "cbxPlan_2", JvScrollMaxBand3->content());
+    cbxPrzWyk = NamedCheck(s("Przewidywane wykonanie w ") + y1, "cbxPrzWyk", JvScrollMaxBand3->content());
+    cbxWyk = NamedCheck(s("Wykonanie w ") + y1, "cbxWyk", JvScrollMaxBand3->content());
+    cbxPlan_2 = NamedCheck(s("Plan na rok ") + y2, "cbxPlan_2", JvScrollMaxBand3->content());
     columnsBox->addWidget(cbxPlan_1, 0, 0, Qt::AlignLeft);
     columnsBox->addWidget(cbxPlanPoZ, 1, 0, Qt::AlignLeft);
     columnsBox->addWidget(JvDateEdit1, 1, 1, Qt::AlignLeft);
@@ -583,8 +567,7 @@ void TfrmStanD::buildPrintOptions(QWidget* parent)
     auto* grid = new QGridLayout(drukuj);
     int n = 0;
     auto box = [&](const char* caption, const char* name, bool on) {
-        QCheckBox* c = check(s(caption), name, drukuj);
-        c->setChecked(on);
+        QCheckBox* c = NamedCheck(s(caption), name, drukuj, on);
         grid->addWidget(c, n % 5, n / 5);
         ++n;
         return c;
@@ -610,7 +593,7 @@ void TfrmStanD::buildPrintOptions(QWidget* parent)
     grid->addLayout(common.sizeRow, n % 5, n / 5);
     row->addWidget(drukuj);
     auto* right = new QVBoxLayout;
-    chbPodgrupy = check(s("Filtruj paragrafy występujące w podgrupach paragrafów"), "chbPodgrupy", pnlOpcjeWydruku);
+    chbPodgrupy = NamedCheck(s("Filtruj paragrafy występujące w podgrupach paragrafów"), "chbPodgrupy", pnlOpcjeWydruku);
     chbPodgrupy->setChecked(true);
     chbPodgrupy->setToolTip(s("Dotyczy sytuacji, w której zaznaczono szczegółowość \"Grupa paragrafów\" - \"Paragraf\""));
     right->addWidget(chbPodgrupy, 0, Qt::AlignLeft);
@@ -620,7 +603,7 @@ void TfrmStanD::buildPrintOptions(QWidget* parent)
     edtTytul->setObjectName(QStringLiteral("edtTytul"));
     tekstRow->addWidget(edtTytul);
     right->addWidget(tekst);
-    chbInformuj = check(s("Informuj o zakończeniu tworzenia wydruku"), "chbInformuj", pnlOpcjeWydruku);
+    chbInformuj = NamedCheck(s("Informuj o zakończeniu tworzenia wydruku"), "chbInformuj", pnlOpcjeWydruku);
     right->addWidget(chbInformuj, 0, Qt::AlignLeft);
     right->addStretch(1);
     row->addLayout(right, 1);

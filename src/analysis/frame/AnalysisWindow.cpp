@@ -17,7 +17,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QButtonGroup>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,6 +33,31 @@ QString s(const char* text) { return QString::fromUtf8(text); }
 constexpr int kDesignerClicks = 5;
 
 }  // namespace
+
+QCheckBox* NamedCheck(const QString& caption, const char* name, QWidget* parent, bool checked)
+{
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(QLatin1String(name));
+    c->setChecked(checked);
+    return c;
+}
+
+std::vector<QRadioButton*> AddRadioChoice(QBoxLayout* row, QWidget* parent, const QString& caption,
+                                          std::initializer_list<std::pair<const char*, const char*>> buttons)
+{
+    if (!caption.isEmpty()) row->addWidget(new QLabel(caption, parent));
+    auto* group = new QButtonGroup(parent);
+    std::vector<QRadioButton*> out;
+    for (auto [text, name] : buttons) {
+        auto* b = new QRadioButton(s(text), parent);
+        b->setObjectName(QLatin1String(name));
+        group->addButton(b);
+        row->addWidget(b);
+        out.push_back(b);
+    }
+    if (!out.empty()) out.front()->setChecked(true);
+    return out;
+}
 
 void NoResolutionWarning() { ui::dialogs().warning(organ_budget::kNoResolution); }
 
@@ -125,12 +152,7 @@ TCommonPrintOptions TAnalysisWindow::commonPrintOptions(QWidget* parent, const Q
                                                         const std::array<const char*, 4>& names)
 {
     TCommonPrintOptions o;
-    auto box = [parent](const char* caption, const char* name, bool on) {
-        auto* c = new QCheckBox(s(caption), parent);
-        c->setObjectName(QLatin1String(name));
-        c->setChecked(on);
-        return c;
-    };
+    auto box = [parent](const char* caption, const char* name, bool on) { return NamedCheck(s(caption), name, parent, on); };
     o.date = box("Datę wydruku", names[0], true);
     o.pages = box("Numeracje stron", names[1], true);
     o.cents = box("Kwoty z groszami", names[2], false);

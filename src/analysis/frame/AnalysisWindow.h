@@ -14,6 +14,9 @@
 #include <QDate>
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 class QBoxLayout;
 class QCheckBox;
@@ -22,6 +25,7 @@ class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 class QToolButton;
 
 namespace tarvo::data {
@@ -46,6 +50,13 @@ struct TAnalysisWindowContext {
     // footer (unset: the report's own).
     std::function<void(report::Report&, bool designer, QWidget* parent)> show;
 };
+
+// A check box with its caption and object name.
+QCheckBox* NamedCheck(const QString& caption, const char* name, QWidget* parent, bool checked = false);
+// The radio buttons of one choice (caption and object name each) added to `row`, after the
+// choice's caption when it has one; the first is chosen.
+std::vector<QRadioButton*> AddRadioChoice(QBoxLayout* row, QWidget* parent, const QString& caption,
+                                          std::initializer_list<std::pair<const char*, const char*>> buttons);
 
 inline const QString kCopyingMessage = QStringLiteral("Kopiowanie danych do schowka systemowego.");
 

@@ -1,6 +1,6 @@
 #pragma once
-// The data module of "Historia zmian": the filter panel's dictionaries read as valid on the current
-// resolution's date, the panel's choices, the organ version and the adopted budget resolution of
+// The data module of "Historia zmian": on the analysis module frame (the filter dictionaries, the
+// panel's choices, the current resolution and its organ versions) the adopted budget resolution of
 // the current resolution, the history itself and its total. It only reads; every statement runs on
 // the main module's connection with its values bound.
 

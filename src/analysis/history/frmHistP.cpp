@@ -8,7 +8,6 @@
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitWindow.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -70,14 +69,10 @@ TfrmHistP::TfrmHistP(TdtmHistP& dm, THistPWindowContext context, QWidget* parent
     addFilterPanel(layout, [this] { dm_.OpenFlowDictionaries(); }, [this] { dm_.RefilterTasks(); });
     Panel->focusResult = [this] { DBGrid1->setFocus(); };
     auto* planBox = new QGroupBox(s("Plan budżetu"), Panel->HostBox());
-    auto* planLayout = new QVBoxLayout(planBox);
-    rbProjAuto = new QRadioButton(s("Projekt i autopoprawki"), planBox);
-    rbProjAuto->setObjectName(QStringLiteral("rbProjAuto"));
-    rbUchBudzet = new QRadioButton(s("Uchwała budżetowa"), planBox);
-    rbUchBudzet->setObjectName(QStringLiteral("rbUchBudzet"));
-    rbProjAuto->setChecked(true);
-    planLayout->addWidget(rbProjAuto);
-    planLayout->addWidget(rbUchBudzet);
+    const auto plans = AddRadioChoice(new QVBoxLayout(planBox), planBox, {},
+                                      {{"Projekt i autopoprawki", "rbProjAuto"}, {"Uchwała budżetowa", "rbUchBudzet"}});
+    rbProjAuto = plans[0];
+    rbUchBudzet = plans[1];
     auto* hostLayout = new QVBoxLayout(Panel->HostBox());
     hostLayout->setContentsMargins(0, 0, 0, 0);
     hostLayout->addWidget(planBox);
@@ -113,26 +108,17 @@ TfrmHistP::TfrmHistP(TdtmHistP& dm, THistPWindowContext context, QWidget* parent
     // Levels, order and the total.
     auto* levelRow = new QHBoxLayout;
     for (int l = 0; l < hlCount; ++l) {
-        levels[size_t(l)] = new QCheckBox(s(kLevelCaptions[l]), this);
-        levels[size_t(l)]->setObjectName(QLatin1String(kLevelNames[l]));
-        levels[size_t(l)]->setChecked(DefaultHistLevels()[size_t(l)]);
+        levels[size_t(l)] = NamedCheck(s(kLevelCaptions[l]), kLevelNames[l], this, DefaultHistLevels()[size_t(l)]);
         levelRow->addWidget(levels[size_t(l)]);
     }
     ui::connectGuarded(levels[hlZF], &QCheckBox::clicked, this, [this] { cbxZFClick(); });
     levelRow->addStretch(1);
     layout->addLayout(levelRow);
     auto* orderRow = new QHBoxLayout;
-    orderRow->addWidget(new QLabel(s("Kolejność:"), this));
-    auto* orderGroup = new QButtonGroup(this);
-    rbParFirst = new QRadioButton(s("Par, Uchw, Dzi, Rozdzi, Zad"), this);
-    rbParFirst->setObjectName(QStringLiteral("rbParFirst"));
-    rbDziFirst = new QRadioButton(s("Dzi, Rozdzi, Par, Zad, Uchw"), this);
-    rbDziFirst->setObjectName(QStringLiteral("rbDziFirst"));
-    orderGroup->addButton(rbParFirst);
-    orderGroup->addButton(rbDziFirst);
-    rbParFirst->setChecked(true);
-    orderRow->addWidget(rbParFirst);
-    orderRow->addWidget(rbDziFirst);
+    const auto orders = AddRadioChoice(orderRow, this, s("Kolejność:"),
+                                       {{"Par, Uchw, Dzi, Rozdzi, Zad", "rbParFirst"}, {"Dzi, Rozdzi, Par, Zad, Uchw", "rbDziFirst"}});
+    rbParFirst = orders[0];
+    rbDziFirst = orders[1];
     orderRow->addStretch(1);
     orderRow->addWidget(new QLabel(s("RAZEM:"), this));
     lblSPlan = new QLabel(QStringLiteral("0"), this);
