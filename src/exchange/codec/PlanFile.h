@@ -36,6 +36,7 @@ struct TPlanFieldDef {
     TFieldType type;
     int size;            // strings only
     const char* column;  // the source column; nullptr: never filled (NULL) or filled by the exporter
+    TFieldKind kind = TFieldKind::Data;  // as the file declares it
 };
 
 struct TPlanDatasetDef {

@@ -11,6 +11,7 @@
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
 #include "support/UnitPlanFixture.h"
+#include "support/WindowCheck.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QApplication>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -73,6 +75,26 @@ protected:
                                            [] { return QStringLiteral("JAN"); }});
         core::TDispatcher dispatcher(registry, host);
         return dispatcher.ItemClick(QStringLiteral("MMb_export"));
+    }
+    // Opens the window on the project with `unitUpdate` applied to the units, chooses unit JB10 on
+    // page 1 by typing its code and hands the window to `onUnitChosen`, then cancels it.
+    void onUnitJB10(const QString& unitUpdate, const std::function<void(TfrmEksport&)>& onUnitChosen)
+    {
+        seed().execute(unitUpdate);
+        seed().commit();
+        test::ExportPlace place(false);
+        start(plan.project);
+        bool reached = false;
+        test::WhenModalShown<TfrmEksport>([&](TfrmEksport& f) {
+            QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+            f.cbJednostka->setFocus();
+            QTest::keyClicks(f.cbJednostka, QStringLiteral("JB10"));
+            onUnitChosen(f);
+            reached = true;
+            QTest::mouseClick(f.btnAnuluj, Qt::LeftButton);
+        });
+        EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+        EXPECT_TRUE(reached);
     }
     core::TCommandRegistry registry;
     test::OpenDispatchHost host;
@@ -180,4 +202,27 @@ TEST_F(EksportWindow, TheOrganTabsRoadWritesABestiaDocument)
     EXPECT_TRUE(doc.contains("<Numer>XV/12</Numer>"));
     EXPECT_TRUE(doc.contains("<Rozdzial>60016</Rozdzial>"));
     EXPECT_EQ(ReadJobListLines(place.main + kJobListName), QStringList{target});
+}
+
+// Page 1 names the chosen unit's identifiers, its REGON2 among them.
+TEST_F(EksportWindow, PageOneNamesTheChosenUnitsIdentifiersWithItsRegon2)
+{
+    onUnitJB10(QStringLiteral("UPDATE PB_S_JB SET REGON = '670223523', REGON2 = '00017', WK = '14', PK = '01', GK = '02', GT = '3',"
+                              " PT = '0' WHERE KOD_JB = 'JB10'"),
+               [](TfrmEksport& f) {
+                   EXPECT_EQ(f.lblJednostka->text(), QStringLiteral("REGON: 670223523   REGON2: 00017   WK: 14  PK: 01  GK: 02  GT: 3  PT: 0"));
+               });
+}
+
+// The plan list shows the units' names whole, as long as a school's full name is.
+TEST_F(EksportWindow, ThePlanListShowsTheUnitsNamesWhole)
+{
+    onUnitJB10(QStringLiteral("UPDATE PB_S_JB SET NAZWA = 'Szkoła Podstawowa im. Jana Kochanowskiego w Dąbrówce' WHERE KOD_JB = 'JB10'"),
+               [](TfrmEksport& f) {
+                   QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+                   ASSERT_EQ(f.pages->currentIndex(), kPagePlans);
+                   ASSERT_EQ(f.grdPlany->rowCount(), 2);
+                   EXPECT_EQ(test::WindowFaults(&f, 60).join(QLatin1Char('\n')).toStdString(), "");
+                   picture(f, "frmEksport_plany.png");
+               });
 }
