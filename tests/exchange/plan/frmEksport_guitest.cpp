@@ -1,13 +1,15 @@
 // "Eksport planu" opened by "Wyślij plan" and used through its widgets: the unit tab's road to a
 // file chosen in the save dialog and read back as a plan file; the organ tab's road to a Bestia
 // document.
-#include "PlanExportPlace.h"
+#include "../ExchangeTestFiles.h"
+#include "../PlanExportPlace.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "core/mainwindow/dmMain.h"
 #include "exchange/Exchange.h"
 #include "exchange/plan/frmEksport.h"
 #include "exchange/transfer/JobList.h"
+#include "support/FileBytes.h"
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
 #include "support/UnitPlanFixture.h"
@@ -155,6 +157,39 @@ TEST_F(EksportWindow, TheUnitTabsRoadWritesTheChosenPlanIntoTheFileTypedInTheSav
     const test::FileContents c = test::readPlanFile(target + QStringLiteral(".xml"));
     EXPECT_EQ(c.unitCode, QStringLiteral("JB10"));
     EXPECT_EQ(c.versions, QList<int>{plan.projectV1});
+}
+
+// The plan file's header is dated when the window opened, whatever the moment it is written at
+// (here a clock moved on to the next year once the window shows).
+TEST_F(EksportWindow, ThePlanHeaderIsDatedWhenTheWindowOpened)
+{
+    test::ExportPlace place(false);
+    start(plan.project);
+    const QString target = place.dir.filePath(QStringLiteral("plan_jb10.xml"));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime written(QDate(before.date().year() + 1, 1, 2), QTime(8, 0));
+    test::WhenModalShown<TfrmEksport>([&](TfrmEksport& f) {
+        f.Controller().Clock = [&] { return written; };
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        f.cbJednostka->setFocus();
+        QTest::keyClicks(f.cbJednostka, QStringLiteral("JB10"));
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        ASSERT_EQ(f.pages->currentIndex(), kPagePlans);
+        f.grdPlany->setFocus();
+        f.grdPlany->setCurrentCell(0, 0);
+        QTest::keyClick(f.grdPlany->viewport(), Qt::Key_Space);
+        if (f.grdPlany->item(0, 0)->checkState() != Qt::Checked) QTest::keyClick(f.grdPlany, Qt::Key_Space);
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        ASSERT_EQ(f.lblCaption->text(), QStringLiteral("Podsumowanie"));
+        typeIntoSaveDialog(target, nullptr);
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+    });
+    EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    ASSERT_TRUE(QFile::exists(target));
+    const QDateTime dated = test::readPlanFile(target).dataWykonania;
+    EXPECT_TRUE(dated >= before && dated <= after) << dated.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(test::PacketStamps(test::readFileBytes(target)).value(0), written.toString(Qt::ISODateWithMs));
 }
 
 TEST_F(EksportWindow, TheOrganTabsRoadWritesABestiaDocument)

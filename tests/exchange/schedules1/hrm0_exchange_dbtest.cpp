@@ -598,17 +598,7 @@ TEST_F(Hrm0ExchangeDb, ABudgetFileLandsEachVersionsOwnLinesAndRefusesAVersionWit
 // resolution, beside the changes' schedules.
 TEST_F(Hrm0ExchangeDb, TheBudgetResolutionsOwnScheduleLandsOnTheAdoptedPlanOfThatResolution)
 {
-    db::Connection& a = A.seed();
-    const int planA = plan12(a, &A, budget[&A]);
-    test::LinkOrganVersion(a, a.scalar(QStringLiteral("SELECT IDSPRAW FROM PB_BUDZET_O WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), budget[&A]}}).toInt(),
-                           planA);
-    addLines(a, test::AddScheduleVersion(a, {planA, 9, 1, QDate(2009, 1, 16)}), planA, 700);
-    a.commit();
-    // The organ holds the unit's adopted budget plan, as its plan import left it.
-    db::Connection& b = B.seed();
-    const int planB = plan12(b, &B, budget[&B]);
-    b.commit();
-    b.close();
+    const int planB = budgetsOwnPlan();
 
     EXPECT_EQ(import(exportBudget(4)), kHrm0Imported) << dialogs().toStdString();
     EXPECT_EQ(versionsOf(B, planB), QStringList{QStringLiteral("1:9")});
