@@ -68,6 +68,7 @@ struct ExportPlace {
 struct FileContents {
     QList<int> versions;
     QString unitCode;
+    QDateTime dataWykonania;  // the plan header's
 };
 inline FileContents readPlanFile(const QString& file)
 {
@@ -85,6 +86,7 @@ inline FileContents readPlanFile(const QString& file)
     for (int r = 0; r < v.RowCount(); ++r) c.versions << v.Value(r, u"IDSPRAW").toInt();
     std::sort(c.versions.begin(), c.versions.end());
     if (back[exchange::kPlanUnit].RowCount() > 0) c.unitCode = back[exchange::kPlanUnit].Value(0, u"KOD_JB").toString();
+    c.dataWykonania = exchange::ReadPlanHeader(back[exchange::kPlanHeader]).dataWykonania;
     return c;
 }
 

@@ -94,7 +94,14 @@ const TPlanDatasetDef& PlanDataset(int slot) { return DatasetOfSlot(kDatasets, s
 TExchangeTable MakePlanTable(const TPlanDatasetDef& def)
 {
     TExchangeTable t;
-    for (const TPlanFieldDef& f : def.fields) t.AddField(QLatin1String(f.name), f.type, f.size);
+    for (const TPlanFieldDef& f : def.fields) {
+        TExchangeFieldDef d;
+        d.name = QLatin1String(f.name);
+        d.type = f.type;
+        d.size = f.size;
+        d.kind = f.kind;
+        t.AddField(std::move(d));
+    }
     return t;
 }
 

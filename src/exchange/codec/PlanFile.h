@@ -41,6 +41,7 @@ struct TPlanFieldDef {
     int size;            // strings only
     const char* column;  // the source column; nullptr: never filled (NULL) or filled by the exporter
     TFieldRole role = TFieldRole::Plain;
+    TFieldKind kind = TFieldKind::Data;  // as the file declares it
 };
 
 struct TPlanDatasetDef {

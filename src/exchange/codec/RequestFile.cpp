@@ -10,7 +10,8 @@ namespace {
 using namespace field_types;
 
 // `ID_FILTR` of sources, source types and programmes and `ID_JO` of tasks are the importer's
-// working markers and carry nothing; the unit's `ID_SRC` is the sender id the exporter sets.
+// working markers and carry nothing (the sources' and types' declared calculated); the unit's
+// `ID_SRC` is the sender id the exporter sets.
 const std::vector<TPlanDatasetDef> kDatasets{
     {kRequestRequest, "Wnioski", "PB_WNIOSKI",
      {{"ID_WNIOSKU", I, 0, "ID_WNIOSKU"}, {"ID_JB", I, 0, "ID_JB"}, {"ROKB", S, 4, "ROKB"}, {"STATUS", I, 0, "STATUS"},
@@ -49,10 +50,10 @@ const std::vector<TPlanDatasetDef> kDatasets{
     {kRequestSources, "Zrodla Finansowania", "PB_S_ZRFIN",
      {{"ID_ZRFIN", I, 0, "ID_ZRFIN"}, {"PRZEPLYW", S, 1, "PRZEPLYW"}, {"KOD_ZRFIN", S, 5, "KOD_ZRFIN"},
       {"SKROT", S, 20, "SKROT"}, {"NAZWA", S, 120, "NAZWA"}, {"OPIS", M, 0, "OPIS"}, {"ID_TYP", I, 0, "ID_TYP"},
-      {"ID_FILTR", I, 0, nullptr}}, {"ID_ZRFIN"}},
+      {"ID_FILTR", I, 0, nullptr, TFieldRole::Plain, TFieldKind::Calculated}}, {"ID_ZRFIN"}},
     {kRequestSourceTypes, "Typ Zrodla finansowania", "PB_S_TYPY_ZRFIN",
      {{"ID_TYP", I, 0, "ID_TYP"}, {"KOD", S, 20, "KOD"}, {"NAZWA", S, 150, "NAZWA"}, {"OPIS", M, 0, "OPIS"},
-      {"RODZAJ", S, 1, "RODZAJ"}, {"ID_FILTR", I, 0, nullptr}}, {"ID_TYP"}},
+      {"RODZAJ", S, 1, "RODZAJ"}, {"ID_FILTR", I, 0, nullptr, TFieldRole::Plain, TFieldKind::Calculated}}, {"ID_TYP"}},
     {kRequestRemarks, "Uwagi", "PB_UWAGI",
      {{"IDD", I, 0, "IDD"}, {"IDSPRAW", I, 0, "IDSPRAW"}, {"ID_ZF", I, 0, "ID_ZF"}, {"ID_UCHWALY", I, 0, "ID_UCHWALY"},
       {"KOD", S, 4, "KOD"}, {"PRZEPLYW", S, 1, "PRZEPLYW"}, {"UWAGI", M, 0, "UWAGI"}}, {"IDD", "IDSPRAW", "ID_ZF", "ID_UCHWALY", "KOD", "PRZEPLYW"}},

@@ -124,8 +124,8 @@ QStringList TPWykExportController::SummaryLines() const
 {
     const TPWykDocumentRow* d = Document();
     if (!d) return {};
-    return {s("Do eksportu wybrano:"), s("Wykonanie na dzień: ") + QLocale().toString(d->dataPwyk, dateFormat),
-            s("Rok Budżetowy: ") + d->rokb, s("Status: ") + d->StatusText()};
+    return {s("Do eksportu wybrano:"), s("Wykonanie na dzień:") + QLocale().toString(d->dataPwyk, dateFormat),
+            s("Rok Budżetowy:") + d->rokb, s("Status:") + d->StatusText()};
 }
 
 QString TPWykExportController::DatePart() const

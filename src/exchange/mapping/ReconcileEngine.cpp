@@ -19,6 +19,7 @@ TReconcileEngine::TReconcileEngine(db::Connection& conn, IReconcileUi& ui, TReco
 
 int TReconcileEngine::IdentifySenderUnit(const TExchangeTable& units)
 {
+    ui_.SenderUnitName(units.RowCount() > 0 ? codeOf(units, 0, "NAZWA").trimmed() : QString());
     if (units.RowCount() == 0) return ui_.ChooseUnit(context_.kind, units, mapping_);
     const QString regon = codeOf(units, 0, "REGON").trimmed(), regon2 = codeOf(units, 0, "REGON2").trimmed();
     if (options_.unitByRegon && !regon.isEmpty()) {

@@ -36,6 +36,9 @@ public:
     virtual bool PairTasks(const QString& kind, TExchangeTable& tasks, int ownUnit, TMapping& mapping) = 0;
     virtual bool PairTypes(const QString& kind, TExchangeTable& types, TMapping& mapping) = 0;
     virtual bool PairSources(const QString& kind, TExchangeTable& sources, TMapping& mapping) = 0;
+    // The name of the file's unit, told before any dialog of the file opens; the dialogs show it
+    // as "Nazwa jednostki".
+    virtual void SenderUnitName(const QString& /*name*/) {}
 };
 
 struct TReconcileOptions {

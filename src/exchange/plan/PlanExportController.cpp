@@ -100,6 +100,7 @@ void TPlanExportController::Open()
     }
     headerJb = validUnits_.empty() ? 0 : validUnits_.front().idJb;
     ekspZadBestia = params_.Eksp_zad_bestia;
+    opened_ = Clock();
     page_ = kPageIntro;
     tab_ = TExportTab::Unit;
 }
@@ -289,9 +290,10 @@ std::optional<QString> TPlanExportController::writeUnitFile(const TExportUnit& u
         TPlanExportBuilder b(dm_.DB, s);
         if (auto e = b.FillExportTables(unit.idJb)) return *e;
         if (auto e = b.CopyExportTables()) return *e;
-        TExchangeTable header = MakePlanHeader(PlanHeaderOf(dm_, unit.idJb, login_, Clock()));
+        // The plan's header is dated when the window opened; its packets when they are written.
+        TExchangeTable header = MakePlanHeader(PlanHeaderOf(dm_, unit.idJb, login_, opened_.isValid() ? opened_ : Clock()));
         TXMLDataset xml;
-        xml.Clock = Clock;  // the file's moment is the export's
+        xml.Clock = Clock;
         b.AssignTo(xml, &header);
         xml.SaveToFile(path);
         return std::nullopt;

@@ -168,6 +168,7 @@ private:
     int page_ = kPageIntro;
     TExportTab tab_ = TExportTab::Unit;
     TExportResolution resolution_;
+    QDateTime opened_;  // the plan header's DataWykonania
     std::vector<TExportUnit> validUnits_;
     std::vector<TExportUnit> allUnits_;
     QStringList unitTypes_;

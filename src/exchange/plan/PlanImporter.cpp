@@ -544,10 +544,10 @@ void TPlanImporter::repeatCheck()
 
 void TPlanImporter::unitLines()
 {
+    // No unit identified (a failed check stopped the steps before it): nothing to compare.
+    if (ownUnit_ == 0) return;
     warnings_ << QStringLiteral("Nazwa jednostki, z której są importowane dane: ") + senderName_;
-    const QString own = ownUnit_ == 0 ? QString()
-                                      : conn_.scalar(QStringLiteral("SELECT NAZWA FROM PB_S_JB WHERE ID_JB = :J"), {{QStringLiteral("J"), ownUnit_}})
-                                            .toString();
+    const QString own = conn_.scalar(QStringLiteral("SELECT NAZWA FROM PB_S_JB WHERE ID_JB = :J"), {{QStringLiteral("J"), ownUnit_}}).toString();
     warnings_ << QStringLiteral("Nazwa jednostki, do której są importowane dane: ") + own;
     if (own.trimmed() != senderName_.trimmed()) {
         warnings_ << QStringLiteral("==================== OSTRZEŻENIE! ======================")

@@ -58,7 +58,7 @@ TfrmEksport::TfrmEksport(core::TdtmMain& dm, core::TParamsPB& params, const QStr
 {
     setObjectName(QStringLiteral("frmEksport"));
     setWindowTitle(QStringLiteral("Eksport planu"));
-    resize(760, 560);
+    resize(1000, 560);
     ctrl_.ChooseSaveFile = [this](const TSaveRequest& r) { return chooseSaveFile(r); };
 
     auto* root = new QVBoxLayout(this);
@@ -313,7 +313,7 @@ void TfrmEksport::unitChanged()
     if (i < 0 || size_t(i) >= ctrl_.ValidUnits().size()) return;
     const TExportUnit& u = ctrl_.ValidUnits()[size_t(i)];
     ctrl_.headerJb = u.idJb;
-    lblJednostka->setText(QStringLiteral("REGON: %1 %2   WK: %3  PK: %4  GK: %5  GT: %6  PT: %7")
+    lblJednostka->setText(QStringLiteral("REGON: %1   REGON2: %2   WK: %3  PK: %4  GK: %5  GT: %6  PT: %7")
                               .arg(u.regon, u.regon2, u.wk, u.pk, u.gk, u.gt, u.pt));
 }
 
@@ -400,6 +400,7 @@ void TfrmEksport::fillPlanGrid()
         grdPlany->setItem(r, 5, cell(p.typJb));
         grdPlany->setItem(r, 6, cell(dateText(p.datazatw)));
     }
+    FitWizardColumns(grdPlany);
     if (!ctrl_.planList.empty()) grdPlany->setCurrentCell(std::clamp(ctrl_.planRow, 0, grdPlany->rowCount() - 1), 1);
 }
 

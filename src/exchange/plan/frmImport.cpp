@@ -58,6 +58,7 @@ public:
     {
         return dialogs_.PairSources(kind, sources, mapping);
     }
+    void SenderUnitName(const QString& name) override { dialogs_.SenderUnitName(name); }
     void Box(int kind, const QString& caption, const QString& text) override
     {
         ui::DialogRequest r;
@@ -107,7 +108,7 @@ TfrmImport::TfrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QStrin
 {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Import planu"));
-    resize(780, 560);
+    resize(880, 560);
 
     auto* root = new QVBoxLayout(this);
     auto* title = new QHBoxLayout;
@@ -353,6 +354,7 @@ void TfrmImport::fillContents()
         grdNaglowek->setItem(r, 4, WizardCell(dateText(h[size_t(r)].dataRozp)));
         grdNaglowek->setItem(r, 5, WizardCell(dateText(h[size_t(r)].dataZatw)));
     }
+    FitWizardColumns(grdNaglowek);
     if (!h.empty()) grdNaglowek->setCurrentCell(0, 0);
     fillPositions();
 }
@@ -376,6 +378,7 @@ void TfrmImport::fillPositions()
         grdPozycje->setItem(r, 6, WizardCell(pl.toString(p.wartosc, 'f', 2), true));
         grdPozycje->setItem(r, 7, WizardCell(p.idZadania == 0 ? QString() : QString::number(p.idZadania), true));
     }
+    FitWizardColumns(grdPozycje);
 }
 
 void ShowImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent)

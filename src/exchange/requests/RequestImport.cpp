@@ -142,8 +142,8 @@ bool TRequestImporter::LoadImportFile(const QString& path, QStringList* messages
         const QString kind = file_[0].Value(0, u"Typ_Eksport").toString().trimmed() == kKindRequestOrgan ? kKindRequestOrgan : kKindRequestUnit;
         ValidateKind(*FindKindSchema(kind), slotTables);
     } catch (const TExchangeError& e) {
-        // A plan file's header is another dataset: its kind is in the first table still.
-        say(e.message());
+        // The format message first, then what is wrong with the file.
+        say(e.message() == kBadFormat ? kBadFormat : kBadFormat + QLatin1Char('\n') + e.message());
         return false;
     }
     if (file_[kRequestRequest].RowCount() != 1 || file_[kRequestVersion].RowCount() != 1 || file_[kRequestUnit].RowCount() != 1) {

@@ -1,6 +1,7 @@
 #include "exchange/requests/frmWnEksport.h"
 
 #include "core/mainwindow/dmMain.h"
+#include "exchange/wizard/WizardFrame.h"
 #include "exchange/wizard/WizardPages.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
@@ -68,14 +69,7 @@ TfrmWnEksport::TfrmWnEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidge
     sh->addWidget(rbWyslane);
     sh->addWidget(rbNieWyslane);
     cv->addWidget(show);
-    grdWnioski = new QTableWidget(0, 7, choice);
-    grdWnioski->setObjectName(s("grdWnioski"));
-    grdWnioski->setHorizontalHeaderLabels({s("Numer"), s("Data"), s("Status"), s("Podtyp"), s("Uchwała"), s("Data rozp."), s("Data zatw.")});
-    grdWnioski->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdWnioski->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdWnioski->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdWnioski->verticalHeader()->hide();
-    grdWnioski->horizontalHeader()->setStretchLastSection(true);
+    grdWnioski = MakeWizardGrid(choice, "grdWnioski", {s("Numer"), s("Data"), s("Status"), s("Podtyp"), s("Uchwała"), s("Data rozp."), s("Data zatw.")});
     cv->addWidget(grdWnioski, 1);
 
     memPodsumowanie = MakeSummaryPage(frame.AddPage(), "memPodsumowanie", true).memo;
@@ -114,6 +108,7 @@ void TfrmWnEksport::fillList()
                                  dateText(w.dataRozp), dateText(w.dataZatw)};
         for (int c = 0; c < 7; ++c) grdWnioski->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    FitWizardColumns(grdWnioski);
     if (!list.empty()) grdWnioski->setCurrentCell(std::clamp(export_.current, 0, int(list.size()) - 1), 0);
 }
 

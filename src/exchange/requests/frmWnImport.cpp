@@ -171,6 +171,7 @@ void TfrmWnImport::fillOptions()
         const QString cells[] = {u.nrU, u.StatusText(), dateText(u.dataU), u.TypeText()};
         for (int c = 0; c < 4; ++c) grdUchwaly->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    FitWizardColumns(grdUchwaly);
     if (!resolutions_.empty()) grdUchwaly->setCurrentCell(0, 0);
     const int status = importer_->HeaderStatus();
     tabsOpcje->setTabVisible(0, status == 9);
@@ -222,6 +223,7 @@ void TfrmWnImport::next()
         const QString cells[] = {w.Value(0, u"NR_W").toString(), dateText(w.Value(0, u"DATA_W")), ImportedStatusText(w.Value(0, u"STATUS").toInt()),
                                  RequestSubtypeText(w.Value(0, u"PODTYP").toInt()), dateText(w.Value(0, u"DATAROZP")), dateText(w.Value(0, u"DATAZATW"))};
         for (int c = 0; c < 6; ++c) grdWniosek->setItem(0, c, new QTableWidgetItem(cells[c]));
+        FitWizardColumns(grdWniosek);
         lblJednostka->setText(s("Jednostka: ") + importer_->FileUnitName());
         break;
     }

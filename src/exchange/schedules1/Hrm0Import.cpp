@@ -218,45 +218,40 @@ bool THrm0ImportController::pairPlans()
 {
     ownPlan_ = 0;
     planPairs_.clear();
+    // Our adopted plan of the unit under a resolution; 0 when there is none, or not one only.
+    db::Statement q(dm_.DB, s("SELECT budj.IDSPRAW FROM PB_BUDZET_J budj WHERE budj.ID_UCHWALY = :ID_UCHWALY AND budj.ID_JB = :ID_JB"
+                              " AND budj.STATUS = :STATUS"));
+    QHash<int, int> planOf;
+    auto adoptedPlan = [&](int ownRes) {
+        if (!planOf.contains(ownRes)) {
+            q.bindAll({{s("ID_UCHWALY"), ownRes}, {s("ID_JB"), ownUnit_}, {s("STATUS"), kAdopted}});
+            q.execute();
+            int rows = 0, plan = 0;
+            while (q.next()) {
+                ++rows;
+                plan = int(q.intValue(0));
+            }
+            planOf.insert(ownRes, rows == 1 ? plan : 0);
+        }
+        return planOf.value(ownRes);
+    };
     if (!several_) {
-        db::Statement q(dm_.DB, s("SELECT budj.IDSPRAW FROM PB_BUDZET_J budj WHERE budj.ID_UCHWALY = :ID_UCHWALY AND budj.ID_JB = :ID_JB"
-                                  " AND budj.STATUS = :STATUS"));
-        q.bindAll({{s("ID_UCHWALY"), ownResolution_}, {s("ID_JB"), ownUnit_}, {s("STATUS"), kAdopted}});
-        q.execute();
-        int rows = 0;
-        while (q.next()) {
-            ++rows;
-            ownPlan_ = int(q.intValue(0));
-        }
-        if (rows != 1) ownPlan_ = 0;
-        return rows == 1;
+        ownPlan_ = adoptedPlan(ownResolution_);
+        return ownPlan_ != 0;
     }
+    // Every version, the budget resolution's own among them, lands on our adopted plan of the unit
+    // under the resolution paired with its plan's resolution; a version without one refuses the
+    // file.
+    QHash<int, int> ownResolutionOf;
+    for (const auto& [fileRes, ownRes] : resolutionPairs_) ownResolutionOf.insert(fileRes, ownRes);
     const TExchangeTable& v = file_[kHrm0Versions];
-    bool ok = true;
-    db::Statement q(dm_.DB, s("SELECT budj.IDSPRAW FROM PB_BUDZET_J budj JOIN PB_BUDZET_O_J budoj ON budoj.ID_BUD_J = budj.IDSPRAW"
-                              " JOIN PB_BUDZET_O budo ON budo.IDSPRAW = budoj.IDSPRAW"
-                              " WHERE budo.ID_UCHWALY = :ID_UCHWALY AND budj.ID_JB = :ID_JB AND budj.STATUS = :STATUS"));
-    for (const auto& [fileRes, ownRes] : resolutionPairs_) {
-        if (fileRes == headerResolution()) continue;
-        q.bindAll({{s("ID_UCHWALY"), ownRes}, {s("ID_JB"), ownUnit_}, {s("STATUS"), kAdopted}});
-        q.execute();
-        int rows = 0, plan = 0;
-        while (q.next()) {
-            ++rows;
-            plan = int(q.intValue(0));
-        }
-        bool found = false;
-        for (int r = 0; rows == 1 && r < v.RowCount(); ++r) {
-            if (idOf(v.Value(r, u"ID_UCHWALY")) != fileRes) continue;
-            planPairs_.insert(int(idOf(v.Value(r, u"ID_BUDZET_J"))), plan);
-            found = true;
-        }
-        if (!found) ok = false;
+    for (int r = 0; r < v.RowCount(); ++r) {
+        const auto own = ownResolutionOf.constFind(int(idOf(v.Value(r, u"ID_UCHWALY"))));
+        const int plan = own == ownResolutionOf.cend() ? 0 : adoptedPlan(*own);
+        if (!plan) return false;
+        planPairs_.insert(int(idOf(v.Value(r, u"ID_BUDZET_J"))), plan);
     }
-    // A version without an own plan refuses the file.
-    for (int r = 0; ok && r < v.RowCount(); ++r)
-        if (!planPairs_.contains(int(idOf(v.Value(r, u"ID_BUDZET_J"))))) ok = false;
-    return ok;
+    return true;
 }
 
 bool THrm0ImportController::ReconcileAll()

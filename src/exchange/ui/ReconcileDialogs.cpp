@@ -137,7 +137,9 @@ void paint(QLineEdit* e, bool differs)
 
 // ---- The lists ----
 
-TReconcileGrid::TReconcileGrid(QWidget* parent, const QString& objectName, const QList<std::pair<QString, QString>>& columns)
+TReconcileGrid::TReconcileGrid(QWidget* parent, const QString& objectName, const QList<std::pair<QString, QString>>& columns,
+                               QStringList keyFields)
+    : keyFields_(std::move(keyFields))
 {
     QList<data::TableModel::Column> declared;
     for (const auto& [field, caption] : columns) {
@@ -153,25 +155,55 @@ TReconcileGrid::TReconcileGrid(QWidget* parent, const QString& objectName, const
     grid_->horizontalHeader()->setStretchLastSection(true);
 }
 
+void TReconcileGrid::ShowWhole(const QString& field)
+{
+    wholeField_ = field;
+    grid_->horizontalHeader()->setStretchLastSection(false);
+}
+
+QString TReconcileGrid::keyOf(const TExchangeTable& table, int row) const
+{
+    QStringList parts;
+    if (keyFields_.isEmpty()) {
+        for (int f = 0; f < table.FieldCount(); ++f) parts << table.Value(row, f).toString();
+    } else {
+        for (const QString& f : keyFields_) {
+            const int i = table.FieldIndex(f);
+            parts << (i < 0 ? QString() : table.Value(row, i).toString());
+        }
+    }
+    return parts.join(QChar(0x1f));
+}
+
 void TReconcileGrid::Show(const TExchangeTable& table, const std::vector<int>& rows, int keep)
 {
+    const int current = mem_.CurrentIndex();
+    const QString selected = keep < 0 && current >= 0 && current < keys_.size() ? keys_[current] : QString();
     mem_.DisableControls();
     mem_.EmptyTable();
     std::vector<int> fieldIndex;
     for (const QString& f : fields_) fieldIndex.push_back(table.FieldIndex(f));
-    int keepAt = 0;
+    int keepAt = -1;
+    keys_.clear();
+    const int whole = wholeField_.isEmpty() ? -1 : int(fields_.indexOf(wholeField_));
+    const QFontMetrics fm(grid_->font());
+    int wholeWidth = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         mem_.Append();
         for (int f = 0; f < int(fields_.size()); ++f) {
             const QVariant v = fieldIndex[size_t(f)] < 0 ? QVariant() : table.Value(rows[i], fieldIndex[size_t(f)]);
-            mem_.FieldAt(f).SetValue(text ? text(fields_[f], v) : cellText(v));
+            const QString shown = text ? text(fields_[f], v) : cellText(v);
+            mem_.FieldAt(f).SetValue(shown);
+            if (f == whole) wholeWidth = std::max(wholeWidth, fm.horizontalAdvance(shown) + 16);
         }
         mem_.Post();
-        if (rows[i] == keep) keepAt = int(i);
+        keys_ << keyOf(table, rows[i]);
+        if (keepAt < 0 && (keep >= 0 ? rows[i] == keep : !selected.isNull() && keys_.last() == selected)) keepAt = int(i);
     }
     rows_ = rows;
-    if (!rows_.empty()) mem_.MoveToIndex(keepAt);
+    if (!rows_.empty()) mem_.MoveToIndex(std::max(keepAt, 0));
     mem_.EnableControls();
+    if (whole >= 0 && grid_->horizontalHeader()->sectionSize(whole) < wholeWidth) grid_->horizontalHeader()->resizeSection(whole, wholeWidth);
 }
 
 int TReconcileGrid::Current() const
@@ -248,7 +280,7 @@ TfrmUzgSlownik::TfrmUzgSlownik(TDictionaryReconcile& logic, const TDictionaryDia
 
     ui::connectGuarded(btnPrzypisz, &QPushButton::clicked, this, [this] {
         RunReconcileStep([this] { logic_.Pair(fileList->Current(), ownList->Current()); });
-        refresh(ownList->Current());
+        refresh();
     });
     ui::connectGuarded(btnDopisz, &QPushButton::clicked, this, [this] {
         int added = -1;
@@ -272,8 +304,7 @@ TfrmUzgSlownik::TfrmUzgSlownik(TDictionaryReconcile& logic, const TDictionaryDia
 
 void TfrmUzgSlownik::refresh(int keepOwn)
 {
-    const int keepFile = fileList->Current();
-    fileList->Show(logic_.File(), logic_.Unpaired(), keepFile);
+    fileList->Show(logic_.File(), logic_.Unpaired());
     std::vector<int> all(size_t(logic_.Own().RowCount()));
     for (int i = 0; i < int(all.size()); ++i) all[size_t(i)] = i;
     ownList->Show(logic_.Own(), all, keepOwn);
@@ -302,8 +333,9 @@ TfrmUzgZadan::TfrmUzgZadan(TTaskReconcile& logic, const QString& unitName, QWidg
     const QList<std::pair<QString, QString>> columns{{QStringLiteral("KOD_Z"), QStringLiteral("Kod")},
                                                      {QStringLiteral("ID_ZHIST"), QStringLiteral("Historia")},
                                                      {QStringLiteral("NAZWA"), QStringLiteral("Nazwa zadania")}};
-    fileList = new TReconcileGrid(this, QStringLiteral("gridPlik"), columns);
-    ownList = new TReconcileGrid(this, QStringLiteral("gridWlasne"), columns);
+    const QStringList key{QStringLiteral("ID_ZADANIA"), QStringLiteral("ID_ZHIST")};
+    fileList = new TReconcileGrid(this, QStringLiteral("gridPlik"), columns, key);
+    ownList = new TReconcileGrid(this, QStringLiteral("gridWlasne"), columns, key);
     btnPrzypisz = button(this, QStringLiteral("btnPrzypisz"), QStringLiteral("Przypisz zadanie  -->"));
     btnDopisz = button(this, QStringLiteral("btnDopisz"), QStringLiteral("Dopisz zadanie  -->"));
     btnDopiszWersje = button(this, QStringLiteral("btnDopiszWersje"), QStringLiteral("Dopisz jako  nowa wersja -->"));
@@ -346,7 +378,7 @@ TfrmUzgZadan::TfrmUzgZadan(TTaskReconcile& logic, const QString& unitName, QWidg
 
     ui::connectGuarded(btnPrzypisz, &QPushButton::clicked, this, [this] {
         RunReconcileStep([this] { logic_.Pair(fileList->Current(), ownList->Current()); });
-        refresh(ownList->Current());
+        refresh();
     });
     ui::connectGuarded(btnDopisz, &QPushButton::clicked, this, [this] {
         int added = -1;
@@ -355,7 +387,7 @@ TfrmUzgZadan::TfrmUzgZadan(TTaskReconcile& logic, const QString& unitName, QWidg
     });
     ui::connectGuarded(btnDopiszWersje, &QPushButton::clicked, this, [this] {
         RunReconcileStep([this] { logic_.AddVersion(fileList->Current(), ownList->Current()); });
-        refresh(ownList->Current());
+        refresh();
     });
     ui::connectGuarded(btnUzgodnij, &QPushButton::clicked, this, [this] {
         RunReconcileStep([this] { logic_.Automatic(chkDopisz->isChecked() && !logic_.Options().versioning); });
@@ -383,8 +415,7 @@ TfrmUzgZadan::TfrmUzgZadan(TTaskReconcile& logic, const QString& unitName, QWidg
 
 void TfrmUzgZadan::refresh(int keepOwn)
 {
-    const int keepFile = fileList->Current();
-    fileList->Show(logic_.File(), logic_.FileRows(), keepFile);
+    fileList->Show(logic_.File(), logic_.FileRows());
     ownList->Show(logic_.Own(), logic_.OwnRows(), keepOwn);
     btnPrzypisz->setEnabled(logic_.CanPair());
     Compare();
@@ -410,15 +441,17 @@ TfrmUzgJednst::TfrmUzgJednst(TUnitReconcile& logic, QWidget* parent) : ui::Guard
 {
     setObjectName(QStringLiteral("frmUzgJednst"));
     setWindowTitle(QStringLiteral("Uzgadnianie Jednostek Budżetowych"));
-    resize(1000, 520);
+    // Wide enough for each list to show a unit's code and its whole name side by side.
+    resize(1300, 520);
     const QList<std::pair<QString, QString>> columns{{QStringLiteral("KOD_JB"), QStringLiteral("Identyfikator")},
                                                      {QStringLiteral("NAZWA"), QStringLiteral("Nazwa")},
                                                      {QStringLiteral("REGON"), QStringLiteral("REGON")},
                                                      {QStringLiteral("REGON2"), QStringLiteral("REGON2")},
                                                      {QStringLiteral("TYP_JB"), QStringLiteral("Typ")}};
     auto* root = new QVBoxLayout(this);
-    fileList = new TReconcileGrid(this, QStringLiteral("gridPlik"), columns);
-    ownList = new TReconcileGrid(this, QStringLiteral("gridWlasne"), columns);
+    fileList = new TReconcileGrid(this, QStringLiteral("gridPlik"), columns, {QStringLiteral("ID_JB")});
+    ownList = new TReconcileGrid(this, QStringLiteral("gridWlasne"), columns, {QStringLiteral("ID_JB")});
+    for (TReconcileGrid* g : {fileList, ownList}) g->ShowWhole(QStringLiteral("NAZWA"));
     btnPrzypisz = button(this, QStringLiteral("btnPrzypisz"), QStringLiteral("Przypisz do  jednostki -->"));
     btnDopisz = button(this, QStringLiteral("btnDopisz"), QStringLiteral("Dopisz jednostkę -->"));
     btnCofnij = button(this, QStringLiteral("btnCofnij"), QStringLiteral("<-- Cofnij przypisanie Jednostki Budżetowej"));
@@ -428,7 +461,7 @@ TfrmUzgJednst::TfrmUzgJednst(TUnitReconcile& logic, QWidget* parent) : ui::Guard
 
     ui::connectGuarded(btnPrzypisz, &QPushButton::clicked, this, [this] {
         RunReconcileStep([this] { logic_.Pair(fileList->Current(), ownList->Current()); });
-        refresh(ownList->Current());
+        refresh();
     });
     ui::connectGuarded(btnDopisz, &QPushButton::clicked, this, [this] {
         int added = -1;
@@ -467,8 +500,8 @@ TfrmUzgUchwal::TfrmUzgUchwal(TResolutionReconcile& logic, QWidget* parent) : ui:
                                                      {QStringLiteral("NR_U"), QStringLiteral("NR_U")},
                                                      {QStringLiteral("DATA_U"), QStringLiteral("DATA_U")}};
     auto* root = new QVBoxLayout(this);
-    fileList = new TReconcileGrid(this, QStringLiteral("gridPlik"), columns);
-    ownList = new TReconcileGrid(this, QStringLiteral("gridWlasne"), columns);
+    fileList = new TReconcileGrid(this, QStringLiteral("gridPlik"), columns, {QStringLiteral("ID_UCHWALY")});
+    ownList = new TReconcileGrid(this, QStringLiteral("gridWlasne"), columns, {QStringLiteral("ID_UCHWALY")});
     btnWybierz = button(this, QStringLiteral("btnWybierz"), QStringLiteral("Wybierz uchwałę"));
     btnDopisz = button(this, QStringLiteral("btnDopisz"), QStringLiteral("Dopisz uchwałę z pliku importowanego -->"));
     btnCofnij = button(this, QStringLiteral("btnCofnij"), QStringLiteral("<-- Cofnij wybór"));
@@ -478,7 +511,7 @@ TfrmUzgUchwal::TfrmUzgUchwal(TResolutionReconcile& logic, QWidget* parent) : ui:
 
     ui::connectGuarded(btnWybierz, &QPushButton::clicked, this, [this] {
         RunReconcileStep([this] { logic_.Choose(fileList->Current(), ownList->Current()); });
-        refresh(ownList->Current());
+        refresh();
     });
     ui::connectGuarded(btnDopisz, &QPushButton::clicked, this, [this] {
         int added = -1;
@@ -487,7 +520,7 @@ TfrmUzgUchwal::TfrmUzgUchwal(TResolutionReconcile& logic, QWidget* parent) : ui:
     });
     ui::connectGuarded(btnCofnij, &QPushButton::clicked, this, [this] {
         RunReconcileStep([this] { logic_.Undo(); });
-        refresh(ownList->Current());
+        refresh();
     });
     ui::connectGuarded(btnZamknij, &QPushButton::clicked, this, [this] { done(logic_.Finished() ? QDialog::Accepted : QDialog::Rejected); });
     refresh();
@@ -498,7 +531,7 @@ void TfrmUzgUchwal::refresh(int keepOwn)
     std::vector<int> file(size_t(logic_.File().RowCount())), own(size_t(logic_.Own().RowCount()));
     for (int i = 0; i < int(file.size()); ++i) file[size_t(i)] = i;
     for (int i = 0; i < int(own.size()); ++i) own[size_t(i)] = i;
-    fileList->Show(logic_.File(), file, fileList->Current());
+    fileList->Show(logic_.File(), file);
     ownList->Show(logic_.Own(), own, keepOwn);
     btnWybierz->setEnabled(logic_.CanChoose());
     btnDopisz->setEnabled(logic_.CanAdd());

@@ -33,10 +33,17 @@ namespace tarvo::exchange {
 // its memory table to the end.
 class TReconcileGrid : public QObject {
 public:
-    TReconcileGrid(QWidget* parent, const QString& objectName, const QList<std::pair<QString, QString>>& columns);
+    // `keyFields` name a row of the table whatever its place (all its fields when none are given).
+    TReconcileGrid(QWidget* parent, const QString& objectName, const QList<std::pair<QString, QString>>& columns,
+                   QStringList keyFields = {});
     ui::DataGrid* grid() const { return grid_; }
-    // Shows `rows` of `table`; the current row stays on `keep` when it is among them.
+    // Shows `rows` of `table`; the current row goes to `keep` when it is among them, else stays on
+    // the row the user had selected (found by its key: the table may have been read again), else
+    // the first.
     void Show(const TExchangeTable& table, const std::vector<int>& rows, int keep = -1);
+    // The column of `field` is widened to its longest value at every Show (the units' names, by
+    // which the user tells the units apart); the grid then scrolls sideways to its last column.
+    void ShowWhole(const QString& field);
     // The table row of the grid's current row; -1 when the grid is empty.
     int Current() const;
     int Count() const { return int(rows_.size()); }
@@ -49,10 +56,15 @@ public:
     std::function<QString(const QString& field, const QVariant& value)> text;
 
 private:
+    QString keyOf(const TExchangeTable& table, int row) const;
+
     data::MemTable mem_;
     ui::DataGrid* grid_;
     QStringList fields_;
+    QStringList keyFields_;
+    QString wholeField_;
     std::vector<int> rows_;
+    QStringList keys_;  // of the rows shown
 };
 
 // Runs a step of the user; a database failure is shown (a row another desk holds with the
@@ -193,6 +205,7 @@ public:
     bool PairTasks(const QString& kind, TExchangeTable& tasks, int ownUnit, TMapping& mapping) override;
     bool PairTypes(const QString& kind, TExchangeTable& types, TMapping& mapping) override;
     bool PairSources(const QString& kind, TExchangeTable& sources, TMapping& mapping) override;
+    void SenderUnitName(const QString& name) override { context_.unitName = name; }
 
 private:
     TReconcileDialogContext with(const QString& kind) const;

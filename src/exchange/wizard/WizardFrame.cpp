@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -22,11 +23,28 @@ QTableWidget* MakeWizardGrid(QWidget* parent, const char* name, const QStringLis
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->verticalHeader()->hide();
-    // Every caption shows whole, however narrow the column's default.
-    for (int c = 0; c < g->columnCount(); ++c)
-        g->setColumnWidth(c, std::max(g->columnWidth(c), g->horizontalHeader()->sectionSizeHint(c)));
     g->horizontalHeader()->setStretchLastSection(true);
+    FitWizardColumns(g);
     return g;
+}
+
+void FitWizardColumns(QTableWidget* g)
+{
+    QHeaderView* header = g->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int margin = g->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, g);
+    for (int c = 0; c < g->columnCount(); ++c) {
+        if (header->stretchLastSection() && c == g->columnCount() - 1) continue;
+        const QTableWidgetItem* item = g->horizontalHeaderItem(c);
+        const int caption = item ? fm.horizontalAdvance(item->text()) + 2 * margin + 4 : 0;
+        // The values of every row, not only those scrolled into view.
+        int values = 0;
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (const QTableWidgetItem* cell = g->item(r, c)) values = std::max(values, g->fontMetrics().horizontalAdvance(cell->text()) + 12);
+        g->setColumnWidth(c, std::max(caption, values));
+    }
 }
 
 QTableWidgetItem* WizardCell(const QString& text, bool right)

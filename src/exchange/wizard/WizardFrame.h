@@ -21,6 +21,9 @@ class QWidget;
 namespace tarvo::exchange {
 
 QTableWidget* MakeWizardGrid(QWidget* parent, const char* name, const QStringList& captions);
+// Sizes each column but a stretched last one to its caption (in bold, as it shows over the
+// current row) or its longest value, whichever is wider; a window calls it after filling the grid.
+void FitWizardColumns(QTableWidget* grid);
 QTableWidgetItem* WizardCell(const QString& text, bool right = false);
 
 struct TWizardButtons {

@@ -130,7 +130,7 @@ QStringList TWPFWnExportController::SummaryLines() const
 {
     const TWPFWnRequestRow* r = Request();
     if (!r) return {};
-    return {s("Do eksportu wybrano: Wniosek WPF"), s("Rok Budżetowy: ") + r->rokb, s("Status: ") + r->StatusText(), s(" ")};
+    return {s("Do eksportu wybrano: Wniosek WPF"), s("Rok Budżetowy:") + r->rokb, s("Status:") + r->StatusText(), s(" ")};
 }
 
 TWPFWnExportOutcome TWPFWnExportController::WriteExportFile()

@@ -358,7 +358,9 @@ protected:
         ASSERT_TRUE(A.dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), QVariant(travelA.project)));
         const QStringList before = A.filesUnder(A.exportDir());
         command<TfrmEksport>(A, "MMb_export", [&](TfrmEksport& f) {
+            // The plan header's moment is the opening's: the window opened again under the fixed clock.
             f.Controller().Clock = [] { return kNow; };
+            f.Controller().Open();
             f.Controller().TransferWait = test::TransferStore::Wait;
             hands::Activate(f);
             hands::Click(f.btnDalej);

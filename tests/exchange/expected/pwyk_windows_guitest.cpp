@@ -43,7 +43,7 @@ TEST_F(PWykWindows, AUnitsPartTravelsThroughBothWizardsByHand)
         EXPECT_EQ(f.cbJednostka->currentText(), QStringLiteral("SP 12 - Szkoła Podstawowa nr 12"));
         hands::Screenshot(f, "frmPWykExport.png");
         hands::Click(f.btnDalej);
-        EXPECT_TRUE(f.lblPodsumowanie->text().contains(QStringLiteral("Wykonanie na dzień: 2009-03-31")));
+        EXPECT_EQ(f.lblPodsumowanie->text().toStdString(), "Do eksportu wybrano:\nWykonanie na dzień:2009-03-31\nRok Budżetowy:2009\nStatus:robocze");
         hands::Click(f.btnDalej);
         EXPECT_EQ(f.lblEksport->text(), kPWykExported);
         EXPECT_TRUE(f.btnZakoncz->isVisible());

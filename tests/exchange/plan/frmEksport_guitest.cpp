@@ -1,6 +1,7 @@
 // "Eksport planu" opened by "Wyślij plan" and used through its widgets: the unit tab's road to a
 // file chosen in the save dialog and read back as a plan file; the organ tab's road to a Bestia
 // document.
+#include "../ExchangeTestFiles.h"
 #include "../PlanExportPlace.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
@@ -8,9 +9,11 @@
 #include "exchange/Exchange.h"
 #include "exchange/plan/frmEksport.h"
 #include "exchange/transfer/JobList.h"
+#include "support/FileBytes.h"
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
 #include "support/UnitPlanFixture.h"
+#include "support/WindowCheck.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -28,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QApplication>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -73,6 +77,26 @@ protected:
                                            [] { return QStringLiteral("JAN"); }});
         core::TDispatcher dispatcher(registry, host);
         return dispatcher.ItemClick(QStringLiteral("MMb_export"));
+    }
+    // Opens the window on the project with `unitUpdate` applied to the units, chooses unit JB10 on
+    // page 1 by typing its code and hands the window to `onUnitChosen`, then cancels it.
+    void onUnitJB10(const QString& unitUpdate, const std::function<void(TfrmEksport&)>& onUnitChosen)
+    {
+        seed().execute(unitUpdate);
+        seed().commit();
+        test::ExportPlace place(false);
+        start(plan.project);
+        bool reached = false;
+        test::WhenModalShown<TfrmEksport>([&](TfrmEksport& f) {
+            QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+            f.cbJednostka->setFocus();
+            QTest::keyClicks(f.cbJednostka, QStringLiteral("JB10"));
+            onUnitChosen(f);
+            reached = true;
+            QTest::mouseClick(f.btnAnuluj, Qt::LeftButton);
+        });
+        EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+        EXPECT_TRUE(reached);
     }
     core::TCommandRegistry registry;
     test::OpenDispatchHost host;
@@ -135,6 +159,39 @@ TEST_F(EksportWindow, TheUnitTabsRoadWritesTheChosenPlanIntoTheFileTypedInTheSav
     EXPECT_EQ(c.versions, QList<int>{plan.projectV1});
 }
 
+// The plan file's header is dated when the window opened, whatever the moment it is written at
+// (here a clock moved on to the next year once the window shows).
+TEST_F(EksportWindow, ThePlanHeaderIsDatedWhenTheWindowOpened)
+{
+    test::ExportPlace place(false);
+    start(plan.project);
+    const QString target = place.dir.filePath(QStringLiteral("plan_jb10.xml"));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime written(QDate(before.date().year() + 1, 1, 2), QTime(8, 0));
+    test::WhenModalShown<TfrmEksport>([&](TfrmEksport& f) {
+        f.Controller().Clock = [&] { return written; };
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        f.cbJednostka->setFocus();
+        QTest::keyClicks(f.cbJednostka, QStringLiteral("JB10"));
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        ASSERT_EQ(f.pages->currentIndex(), kPagePlans);
+        f.grdPlany->setFocus();
+        f.grdPlany->setCurrentCell(0, 0);
+        QTest::keyClick(f.grdPlany->viewport(), Qt::Key_Space);
+        if (f.grdPlany->item(0, 0)->checkState() != Qt::Checked) QTest::keyClick(f.grdPlany, Qt::Key_Space);
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        ASSERT_EQ(f.lblCaption->text(), QStringLiteral("Podsumowanie"));
+        typeIntoSaveDialog(target, nullptr);
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+    });
+    EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    ASSERT_TRUE(QFile::exists(target));
+    const QDateTime dated = test::readPlanFile(target).dataWykonania;
+    EXPECT_TRUE(dated >= before && dated <= after) << dated.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(test::PacketStamps(test::readFileBytes(target)).value(0), written.toString(Qt::ISODateWithMs));
+}
+
 TEST_F(EksportWindow, TheOrganTabsRoadWritesABestiaDocument)
 {
     test::ExportPlace place(false);
@@ -180,4 +237,27 @@ TEST_F(EksportWindow, TheOrganTabsRoadWritesABestiaDocument)
     EXPECT_TRUE(doc.contains("<Numer>XV/12</Numer>"));
     EXPECT_TRUE(doc.contains("<Rozdzial>60016</Rozdzial>"));
     EXPECT_EQ(ReadJobListLines(place.main + kJobListName), QStringList{target});
+}
+
+// Page 1 names the chosen unit's identifiers, its REGON2 among them.
+TEST_F(EksportWindow, PageOneNamesTheChosenUnitsIdentifiersWithItsRegon2)
+{
+    onUnitJB10(QStringLiteral("UPDATE PB_S_JB SET REGON = '670223523', REGON2 = '00017', WK = '14', PK = '01', GK = '02', GT = '3',"
+                              " PT = '0' WHERE KOD_JB = 'JB10'"),
+               [](TfrmEksport& f) {
+                   EXPECT_EQ(f.lblJednostka->text(), QStringLiteral("REGON: 670223523   REGON2: 00017   WK: 14  PK: 01  GK: 02  GT: 3  PT: 0"));
+               });
+}
+
+// The plan list shows the units' names whole, as long as a school's full name is.
+TEST_F(EksportWindow, ThePlanListShowsTheUnitsNamesWhole)
+{
+    onUnitJB10(QStringLiteral("UPDATE PB_S_JB SET NAZWA = 'Szkoła Podstawowa im. Jana Kochanowskiego w Dąbrówce' WHERE KOD_JB = 'JB10'"),
+               [](TfrmEksport& f) {
+                   QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+                   ASSERT_EQ(f.pages->currentIndex(), kPagePlans);
+                   ASSERT_EQ(f.grdPlany->rowCount(), 2);
+                   EXPECT_EQ(test::WindowFaults(&f, 60).join(QLatin1Char('\n')).toStdString(), "");
+                   picture(f, "frmEksport_plany.png");
+               });
 }

@@ -10,12 +10,15 @@
 #include "core/mainwindow/dmMain.h"
 #include "exchange/Exchange.h"
 #include "exchange/plan/frmImport.h"
+#include "exchange/ui/ReconcileDialogs.h"
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
 #include "support/UnitPlanFixture.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -257,4 +260,110 @@ TEST_F(ImportWindow, APlanSentThroughTheTransferProgramIsFetchedOnDalejAndImport
                                       {{QStringLiteral("V1"), planA.projectV1}, {QStringLiteral("V2"), planA.projectV2}});
     EXPECT_FALSE(got.isEmpty());
     EXPECT_EQ(got.join(QLatin1Char('\n')).toStdString(), sent.join(QLatin1Char('\n')).toStdString());
+}
+
+// The reconciliation dialogs that the boxes of page 1 ask for name the unit that sent the file in
+// their "Nazwa jednostki".
+TEST_F(ImportWindow, TheReconciliationDialogsNameTheSendingUnit)
+{
+    test::ExportPlace place(false);
+    const QString file = place.dir.filePath(QStringLiteral("plan_jb10.xml"));
+    const QString sender = QStringLiteral("Szkoła Podstawowa nr 1 im. Kopernika");
+    test::WritePlanFile(*a, planA.unitPlan, planA.project, {planA.projectV1}, file,
+                        [&](TPlanExportBuilder& b, TExchangeTable&, TXMLDataset&) { b.FileTable(kPlanUnit).SetValue(0, u"NAZWA", sender); });
+    place.params.Roz_jed_Regon = place.params.Roz_Zad_Kod = place.params.Roz_ZF_Kod = place.params.Roz_TZF_Kod = true;
+    place.params.Roz_uchw_nazw = true;
+    place.params.Save();
+    start(plan.project);
+    QStringList shown;  // each dialog's name: its "Nazwa jednostki"
+    // Each dialog pairs what is left by code, adding what is missing, and closes.
+    auto pairAll = [&](auto& d) {
+        shown << d.objectName() + QStringLiteral(": ") + d.edtNazwaJed->text();
+        if (!d.chkDopisz->isChecked()) tarvo::test::hands::Click(d.chkDopisz);
+        tarvo::test::hands::Click(d.btnUzgodnij);
+        tarvo::test::hands::Click(d.btnZamknij);
+    };
+    test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
+        tarvo::test::hands::Click(f.btnDalej);
+        for (QCheckBox* box : {f.chkZadan, f.chkTypow, f.chkZrodel}) tarvo::test::hands::Click(box);
+        tarvo::test::hands::TypeInto(f.edtPlik, file);
+        test::WhenModalReady<TfrmUzgZadan>([&](TfrmUzgZadan& t) {
+            pairAll(t);
+            test::WhenModalReady<TfrmUzgSlownik>([&](TfrmUzgSlownik& ty) {
+                pairAll(ty);
+                test::WhenModalReady<TfrmUzgSlownik>([&](TfrmUzgSlownik& zf) { pairAll(zf); });
+            });
+        });
+        tarvo::test::hands::Click(f.btnDalej);
+        EXPECT_EQ(f.Page(), kImportWarnings);
+        tarvo::test::hands::Click(f.btnAnuluj);
+    });
+    EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("frmUzgZadan: ") + sender, QStringLiteral("frmUzgTypZF: ") + sender,
+                                  QStringLiteral("frmUzgZrFin: ") + sender}));
+}
+
+// A file whose classification this installation lacks stops on page 2 with its errors alone: no
+// unit was identified, so no unit names are compared.
+TEST_F(ImportWindow, AClassificationErrorIsShownAloneOnTheWarningsPage)
+{
+    test::ExportPlace place(false);
+    const QString file = place.dir.filePath(QStringLiteral("plan_999.xml"));
+    test::WritePlanFile(*a, planA.unitPlan, planA.project, {planA.projectV1}, file, [&](TPlanExportBuilder& b, TExchangeTable&, TXMLDataset&) {
+        TExchangeTable& p = b.FileTable(kPlanPositions);
+        const int r = p.AppendRow();
+        for (int i = 0; i < p.FieldCount(); ++i) p.SetValue(r, i, p.Value(0, i));
+        p.SetValue(r, u"IDD", 999001);
+        p.SetValue(r, u"DZIAL", QStringLiteral("999"));
+        p.SetValue(r, u"ROZDZIAL", QStringLiteral("60016"));
+        p.SetValue(r, u"PAR", QStringLiteral("430"));
+        p.SetValue(r, u"PAR4", QStringLiteral("0"));
+        p.SetValue(r, u"PRZEPLYW", QStringLiteral("W"));
+    });
+    place.params.Roz_jed_Regon = place.params.Roz_Zad_Kod = place.params.Roz_ZF_Kod = place.params.Roz_TZF_Kod = true;
+    place.params.Roz_uchw_nazw = true;
+    place.params.Save();
+    start(plan.project);
+    test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
+        tarvo::test::hands::Click(f.btnDalej);
+        tarvo::test::hands::TypeInto(f.edtPlik, file);
+        tarvo::test::hands::Click(f.btnDalej);
+        ASSERT_EQ(f.Page(), kImportWarnings);
+        EXPECT_EQ(f.memOstrz->toPlainText(), QStringLiteral("Błąd: Dział 999 wskazany w pliku importowym nie istnieje!\n"
+                                                            "Błąd: Rozdział 60016 dla działu 999 wskazany w pliku importowym nie istnieje!"));
+        EXPECT_FALSE(f.btnDalej->isEnabled());
+        tarvo::test::hands::Click(f.btnAnuluj);
+    });
+    EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+}
+
+// Page 3 shows the sending unit's name whole, as long as a school's full name is.
+TEST_F(ImportWindow, TheFilesContentsShowTheSendingUnitsNameWhole)
+{
+    test::ExportPlace place(false);
+    const QString file = place.dir.filePath(QStringLiteral("plan_jb10.xml"));
+    const QString sender = QStringLiteral("Szkoła Podstawowa im. Jana Kochanowskiego w Dąbrówce");
+    test::WritePlanFile(*a, planA.unitPlan, planA.project, {planA.projectV1, planA.projectV2}, file,
+                        [&](TPlanExportBuilder& b, TExchangeTable&, TXMLDataset&) { b.FileTable(kPlanUnit).SetValue(0, u"NAZWA", sender); });
+    place.params.Roz_jed_Regon = place.params.Roz_Zad_Kod = place.params.Roz_ZF_Kod = place.params.Roz_TZF_Kod = true;
+    place.params.Roz_uchw_nazw = true;
+    place.params.Save();
+    start(plan.project);
+    bool reached = false;
+    test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
+        tarvo::test::hands::Click(f.btnDalej);
+        tarvo::test::hands::TypeInto(f.edtPlik, file);
+        tarvo::test::hands::Click(f.btnDalej);
+        ASSERT_EQ(f.Page(), kImportWarnings);
+        ASSERT_TRUE(f.btnDalej->isEnabled()) << f.memOstrz->toPlainText().toStdString();
+        tarvo::test::hands::Click(f.btnDalej);
+        ASSERT_EQ(f.grdNaglowek->rowCount(), 2);
+        EXPECT_EQ(f.grdNaglowek->item(0, 1)->text(), sender);
+        EXPECT_EQ(test::WindowFaults(&f, 60).join(QLatin1Char('\n')).toStdString(), "");
+        picture(f, "frmImport_zawartosc.png");
+        reached = true;
+        tarvo::test::hands::Click(f.btnAnuluj);
+    });
+    EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(reached);
 }

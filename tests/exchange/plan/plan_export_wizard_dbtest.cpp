@@ -493,3 +493,30 @@ TEST_F(PlanExportWizardDb, EveryPacketOfAWrittenFileCarriesTheExportsMoment)
     ASSERT_FALSE(stamps.isEmpty());
     EXPECT_EQ(stamps, QStringList(stamps.size(), moment.toString(Qt::ISODateWithMs)));
 }
+
+// The plan header is dated when the window opened (DataWykonania); its packets carry the moment
+// they were written, minutes later.
+TEST_F(PlanExportWizardDb, ThePlanHeaderCarriesTheMomentTheWindowOpened)
+{
+    test::ExportPlace place(false);
+    start(plan.project);
+    TPlanExportController w(*dm, place.params, QStringLiteral("JAN"));
+    QDateTime now(QDate(2011, 3, 1), QTime(9, 0, 0));
+    w.Clock = [&] { return now; };
+    w.TransferWait = noWait;
+    w.Open();
+    const QDateTime opened = now;
+    now = now.addSecs(600);  // ten minutes on the pages
+    w.headerJb = plan.unitPlan;
+    w.Next();
+    w.Next();
+    w.planList[0].ticked = true;
+    w.Next();
+    const QString chosen = place.dir.filePath(QStringLiteral("plan.xml"));
+    w.ChooseSaveFile = [&](const TSaveRequest&) { return chosen; };
+    ASSERT_EQ(w.WriteExportFiles().written, QStringList{chosen});
+    EXPECT_EQ(test::readPlanFile(chosen).dataWykonania, opened);
+    const QStringList stamps = test::PacketStamps(test::readFileBytes(chosen));
+    ASSERT_FALSE(stamps.isEmpty());
+    EXPECT_EQ(stamps, QStringList(stamps.size(), now.toString(Qt::ISODateWithMs)));
+}

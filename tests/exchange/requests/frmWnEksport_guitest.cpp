@@ -11,6 +11,7 @@
 #include "support/OpenDispatchHost.h"
 #include "support/ScopedEnv.h"
 #include "support/UnitPlanFixture.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
 #include <QComboBox>
@@ -167,4 +168,47 @@ TEST_F(WnEksportWindow, WithoutARequestTheSelectionPageStays)
         hands::Click(f.btnAnuluj);
     });
     EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+}
+
+// The organ's list of its decisions shows each request's status and dates whole, the longest
+// status ("przyjęty - decyzja wysłana") and the last column ("Data zatw.") among them.
+TEST_F(WnEksportWindow, TheListShowsTheDecisionsStatusesAndDatesWhole)
+{
+    db::Connection& c = seed();
+    test::RequestSpec r;
+    r.idJb = plan.unitPlan;
+    r.rokb = s("2011");
+    r.nr = s("7/2011");
+    r.status = 9;
+    r.idUchwaly = plan.correction;
+    r.dataW = QDate(2011, 3, 20);
+    r.dataZatw = QDate(2011, 3, 21);
+    r.dataWys = QDate(2011, 3, 22);
+    r.dataWysJst = QDate(2011, 3, 30);
+    test::AddRequestVersion(c, test::AddRequest(c, r), plan.unitPlan, s("2011"), 1);
+    c.commit();
+    test::ExportPlace place(false);
+    start(plan.project);
+    dm->TypInst = s("JST");
+    bool reached = false;
+    test::WhenModalShown<TfrmWnEksport>([&](TfrmWnEksport& f) {
+        hands::Activate(f);
+        hands::Click(f.btnDalej);
+        hands::TypeIntoList(f.cbJednostka, s("SP"));
+        // A click on the radio button's circle.
+        QTest::mouseClick(f.rbWyslane, Qt::LeftButton, {}, QPoint(6, f.rbWyslane->height() / 2));
+        EXPECT_TRUE(f.rbWyslane->isChecked());
+        const int row = rowOf(f.grdWnioski, s("7/2011"));
+        EXPECT_GE(row, 0);
+        if (row >= 0) {
+            EXPECT_EQ(f.grdWnioski->item(row, 2)->text(), s("przyjęty - decyzja wysłana"));
+            EXPECT_EQ(f.grdWnioski->item(row, 6)->text(), s("2011-03-21"));
+            EXPECT_EQ(test::WindowFaults(&f).join(QLatin1Char('\n')).toStdString(), "");
+            hands::Screenshot(f, "frmWnEksport_organ.png");
+            reached = true;
+        }
+        hands::Click(f.btnAnuluj);
+    });
+    EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(reached);
 }

@@ -10,10 +10,12 @@
 #include "exchange/Exchange.h"
 #include "exchange/requests/RequestExport.h"
 #include "exchange/requests/frmWnImport.h"
+#include "support/FileBytes.h"
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
 #include "support/ScriptedReconcileUi.h"
 #include "support/UnitPlanFixture.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
 #include <QApplication>
@@ -155,6 +157,33 @@ TEST_F(WnImportWindow, TheOrganStoresAUnitsRequestTypedIntoTheFileField)
               1);
 }
 
+// A file that came cut off (here after the request's positions) is named a file of a wrong format
+// first, then what it lacks; the file page stays and nothing is stored.
+TEST_F(WnImportWindow, ACutOffFileIsRefusedAsAWrongFormatFirst)
+{
+    test::ExportPlace unit(false), organ(false);
+    start(plan.project);
+    QByteArray bytes = test::readFileBytes(unitsFile(unit));
+    const qsizetype cut = bytes.indexOf("destination=\"Jednostka Budzetowa\"");
+    ASSERT_GT(cut, 0);
+    bytes.truncate(bytes.lastIndexOf("<datapacket", cut));
+    const QString file = unit.dir.filePath(s("uciety.xml"));
+    test::writeFileBytes(file, bytes);
+    test::WhenModalShown<TfrmWnImport>([&](TfrmWnImport& f) {
+        f.SetReconcileUi(&reconcile);
+        hands::Click(f.btnDalej);
+        hands::TypeInto(f.edtPlik, file);
+        hands::Click(f.btnDalej);
+        EXPECT_EQ(f.lblCaption->text(), s("Wybór pliku"));
+        hands::Click(f.btnAnuluj);
+    });
+    EXPECT_EQ(command(organ), core::TDispatcher::Result::Done);
+    ASSERT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.texts()[0].section(QLatin1Char('\n'), 0, 0), kBadFormat);
+    EXPECT_TRUE(dialogs.texts()[0].contains(s("Jednostka Budzetowa"))) << dialogs.texts()[0].toStdString();
+    EXPECT_EQ(committed(s("SELECT COUNT(*) FROM PB_WNIOSKI WHERE NR_W = '5/2009'")).toInt(), 0);
+}
+
 TEST_F(WnImportWindow, AYearWithoutResolutionsOpensNothing)
 {
     test::ExportPlace organ(false);
@@ -230,6 +259,8 @@ TEST_F(WnImportWindow, TheUnitTakesTheOrgansDecisionAsChosenOnTheOptionsPage)
                 EXPECT_TRUE(f.isVisible());
                 EXPECT_EQ(f.lblCaption->text(), s("Opcje Importu"));
                 hands::Screenshot(f, "frmWnImport_opcje.png");
+                // The resolutions' captions and values show whole.
+                EXPECT_EQ(test::WindowFaults(&f).join(QLatin1Char('\n')).toStdString(), "");
             } else {
                 EXPECT_TRUE(f.rbOdNiewyslany->isChecked());
                 pick(f.rbOdrzucony);

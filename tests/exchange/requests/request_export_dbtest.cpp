@@ -399,3 +399,37 @@ TEST_F(RequestExportDb, EveryPacketOfTheFileCarriesTheExportsMoment)
     ASSERT_EQ(stamps.size(), kRequestSlotCount);
     EXPECT_EQ(stamps, QStringList(stamps.size(), moment.toString(Qt::ISODateWithMs)));
 }
+
+// ID_FILTR of the sources and of their types is the receiver's working marker: the file declares
+// it a calculated field without a value (that of the programmes a data field, as always).
+TEST_F(RequestExportDb, TheSourcesAndTypesMarkersAreDeclaredCalculatedWithoutAValue)
+{
+    test::ExportPlace place(false);
+    TRequestExport e(*(start(), dm), place.params);
+    open(e, "JB");
+    ASSERT_TRUE(choose(e, request));
+    ASSERT_EQ(e.Choose(), TRequestChoice::Ok);
+    const QString chosen = place.dir.filePath(s("wniosek.xml"));
+    e.ChooseSaveFile = [&](const TRequestSaveRequest&) { return chosen; };
+    ASSERT_TRUE(e.WriteExportFile().written);
+    const QByteArray bytes = test::readFileBytes(chosen);
+    // The declared kind of ID_FILTR in the packet of `dataset`.
+    auto kindOf = [&](const char* dataset) {
+        const qsizetype packet = bytes.indexOf(QByteArray("destination=\"") + dataset + '"');
+        const qsizetype end = bytes.indexOf("</fielddefs>", packet);
+        const qsizetype def = bytes.indexOf("<fielddef name=\"ID_FILTR\"", packet);
+        if (packet < 0 || def < 0 || def > end) return QByteArray();
+        const QByteArray kind = "fieldkind=\"";
+        const qsizetype at = bytes.indexOf(kind, def) + kind.size();
+        return bytes.mid(at, bytes.indexOf('"', at) - at);
+    };
+    EXPECT_EQ(kindOf("Zrodla Finansowania"), QByteArray("calculated"));
+    EXPECT_EQ(kindOf("Typ Zrodla finansowania"), QByteArray("calculated"));
+    EXPECT_EQ(kindOf("S_PROGRAMY_WPI"), QByteArray("data"));
+    const TRequestTables back = readRequestFile(chosen, s("WnJB"));
+    for (const int slot : {kRequestSources, kRequestSourceTypes}) {
+        SCOPED_TRACE(slot);
+        ASSERT_GT(back[size_t(slot)].RowCount(), 0);
+        for (int r = 0; r < back[size_t(slot)].RowCount(); ++r) EXPECT_FALSE(back[size_t(slot)].Value(r, u"ID_FILTR").isValid());
+    }
+}

@@ -291,7 +291,7 @@ TEST_F(RequestImportDb, FilesThatAreNotThisYearsRequestAreRefused)
          RequestYearMessage(s("2012"))},
         {"not an exchange file", junk.fileName(), kBadFormat},
         {"no positions dataset", rewritten("bez.xml", [](TRequestTables& t) { t[kRequestPositions] = TExchangeTable(); }),
-         s("Błąd: W pliku brak zbioru Wnioski Pozycje!")},
+         kBadFormat + s("\nBłąd: W pliku brak zbioru Wnioski Pozycje!")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -99,6 +99,24 @@ protected:
         }
     }
 
+    // The usual budget: SP 12's plan adopted under the budget resolution itself at both desks, A's
+    // linked to the budget's organ plan with an adopted schedule version of its own (lines from
+    // 700), B's as its plan import left it; B's plan's IDSPRAW.
+    int budgetsOwnPlan()
+    {
+        db::Connection& a = A.seed();
+        const int planA = plan12(a, &A, budget[&A]);
+        LinkOrganVersion(a, a.scalar(QStringLiteral("SELECT IDSPRAW FROM PB_BUDZET_O WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), budget[&A]}}).toInt(),
+                         planA);
+        addLines(a, AddScheduleVersion(a, {planA, 9, 1, QDate(2009, 1, 16)}), planA, 700);
+        a.commit();
+        db::Connection& b = B.seed();
+        const int planB = plan12(b, &B, budget[&B]);
+        b.commit();
+        b.close();
+        return planB;
+    }
+
     // The schedules of a database by natural keys: one line per schedule line (the plan's
     // resolution number, the version's status, flow, classification, task code, months, scheme,
     // cells), sorted; `status` -1: every status.

@@ -593,6 +593,24 @@ TEST_F(Hrm0ExchangeDb, ABudgetFileLandsEachVersionsOwnLinesAndRefusesAVersionWit
     EXPECT_EQ(schedules(B), before);
 }
 
+// The usual budget: the unit's plan adopted under the budget resolution itself. Its adopted schedule
+// travels with the changes' and lands on the organ's adopted plan of the unit under its own budget
+// resolution, beside the changes' schedules.
+TEST_F(Hrm0ExchangeDb, TheBudgetResolutionsOwnScheduleLandsOnTheAdoptedPlanOfThatResolution)
+{
+    const int planB = budgetsOwnPlan();
+
+    EXPECT_EQ(import(exportBudget(4)), kHrm0Imported) << dialogs().toStdString();
+    EXPECT_EQ(versionsOf(B, planB), QStringList{QStringLiteral("1:9")});
+    const QString budgetPrefix = QStringLiteral("XX/1/2009|");
+    EXPECT_EQ(only(schedules(B), budgetPrefix).size(), 3);
+    EXPECT_EQ(only(schedules(B), budgetPrefix).join(QLatin1Char('\n')).toStdString(), only(schedules(A), budgetPrefix).join(QLatin1Char('\n')).toStdString());
+    // The changes' versions came with it.
+    QStringList a2 = schedules(A), b2 = schedules(B);
+    a2.removeIf([](const QString& l) { return l.startsWith(QStringLiteral("XX/5/2009")); });
+    EXPECT_EQ(b2.join(QLatin1Char('\n')).toStdString(), a2.join(QLatin1Char('\n')).toStdString());
+}
+
 // The second generation's import takes no file of this exporter, in either mode: it names the
 // generation and stores nothing.
 TEST_F(Hrm0ExchangeDb, TheSecondGenerationImportRefusesTheseFiles)

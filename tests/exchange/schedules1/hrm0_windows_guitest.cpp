@@ -160,6 +160,39 @@ TEST_F(Hrm0Windows, TheResolutionsPagePairsByHandOnlyWithTwoOwnAdoptedResolution
     EXPECT_EQ(versionsOf(B, changePlanB), QStringList{QStringLiteral("1:9")});
 }
 
+// The usual budget, the unit's plan adopted under the budget resolution itself: its adopted
+// schedule goes with the changes' and B lands it on its adopted plan of SP 12 under its own budget
+// resolution.
+TEST_F(Hrm0Windows, TheBudgetResolutionsOwnScheduleTravelsByHand)
+{
+    const int planB = budgetsOwnPlan();
+    const QString file = exportByHand();
+    ASSERT_FALSE(file.isEmpty());
+
+    B.start();
+    test::WhenModalShown<TfrmHrm0Import>([&](TfrmHrm0Import& f) {
+        hands::Activate(f);
+        hands::Click(f.btnDalej);
+        hands::TypeInto(f.edtPlik, file);
+        hands::Click(f.btnDalej);
+        ASSERT_EQ(f.pages->currentIndex(), int(kHrm0ImportSchedule));
+        EXPECT_EQ(f.grdHarm->rowCount(), 4);
+        hands::Click(f.btnDalej);
+        ASSERT_EQ(f.pages->currentIndex(), int(kHrm0ImportSummary)) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+        hands::Click(f.btnDalej);
+        EXPECT_EQ(f.lblImport->text(), kHrm0Imported);
+        hands::Click(f.btnZakoncz);
+    });
+    EXPECT_EQ(command(B, "MMb_Hrm_import"), core::TDispatcher::Result::Done);
+    B.stop();
+    EXPECT_EQ(B.dialogs.texts(), QStringList{});
+    EXPECT_EQ(versionsOf(B, planB), QStringList{QStringLiteral("1:9")});
+    QStringList a = schedules(A);
+    a.removeIf([](const QString& l) { return l.startsWith(QStringLiteral("XX/5/2009")); });
+    ASSERT_EQ(a.filter(QStringLiteral("XX/1/2009|")).size(), 3);
+    EXPECT_EQ(schedules(B).join(QLatin1Char('\n')).toStdString(), a.join(QLatin1Char('\n')).toStdString());
+}
+
 TEST_F(Hrm0Windows, TheImportOfAYearWithoutResolutionsOpensNothing)
 {
     test::AddYear(B.seed(), QStringLiteral("2010"));

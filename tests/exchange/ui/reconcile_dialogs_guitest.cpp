@@ -12,6 +12,7 @@
 #include "support/FileRows.h"
 #include "support/ModalShown.h"
 #include "support/TestDatabase.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
 #include <QCheckBox>
@@ -379,4 +380,143 @@ TEST_F(ReconcileDialogs, ResolutionDialogAddsAndOnAHeldRowStaysUnfinished)
         EXPECT_TRUE(dialogs.shown()[1].text.contains(QStringLiteral("STATUS_H"))) << dialogs.shown()[1].text.toStdString();
         conn->rollback();
     }
+}
+
+// A step that leaves the lists as they were (an add declined at its question, an automatic pairing
+// that finds nothing) keeps the user's own row selected, so that the next pairing takes the row the
+// user chose and not the first of the list.
+TEST_F(ReconcileDialogs, EveryRefreshKeepsTheOwnRowTheUserSelected)
+{
+    // The own row chosen is never the first in the list: another entry sorts before it.
+    const int gok = AddUnit(*conn, {QStringLiteral("AA01"), QStringLiteral("JB"), QStringLiteral("Gminny Ośrodek Kultury")});
+    conn->execute(QStringLiteral("INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, NAZWA, ID_TYP) VALUES (0, 'W', 'A1', 'Nasze A1', 0)"));
+    const int sourceB = conn->scalar(QStringLiteral("INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, NAZWA, ID_TYP)"
+                                                    " VALUES (0, 'W', 'B2', 'Nasze B2', 0) RETURNING ID_ZRFIN"))
+                              .toInt();
+    AddTask(*conn, {unit, QStringLiteral("T01"), QStringLiteral("Zadanie T01")});
+    const int taskB = AddTask(*conn, {unit, QStringLiteral("T02"), QStringLiteral("Zadanie T02")});
+    AddYear(*conn, QStringLiteral("2011"));
+    AddResolution(*conn, {QStringLiteral("2011"), 1, QStringLiteral("PB"), 0, QDate(2011, 1, 20)}, QStringLiteral("PB_UCHWALY_N"));
+    const int resolutionB =
+        AddResolution(*conn, {QStringLiteral("2011"), 1, QStringLiteral("PB"), 0, QDate(2011, 1, 10)}, QStringLiteral("PB_UCHWALY_N"));
+    ASSERT_NE(gok, 0);
+
+    // Selects the own row reading `text`, which must not be the first, then runs the step.
+    auto chooseThen = [](TReconcileGrid* own, const QString& text, QPushButton* step) {
+        const int r = rowReading(own->grid(), text);
+        ASSERT_GT(r, 0) << text.toStdString();
+        hands::ClickRow(own->grid(), r);
+        const int chosen = own->Current();
+        hands::Click(step);
+        EXPECT_EQ(own->Current(), chosen) << text.toStdString();
+        EXPECT_EQ(own->grid()->currentIndex().row(), own->RowOf(chosen)) << text.toStdString();
+    };
+    const QVariantMap sender{{QStringLiteral("S"), kSender}};
+    struct Case {
+        const char* what;
+        std::function<void()> run;  // opens the dialog, which selects, refreshes, pairs and closes
+        QString paired;             // our id paired, read back
+        int expected;
+    };
+    const Case cases[] = {
+        {"unit: the add declined at the question of the same name",
+         [&] {
+             TExchangeTable units = MakePlanTable(PlanDataset(kPlanUnit));
+             AddFileUnit(units, {kSender, QStringLiteral("Szkoła Podstawowa nr 1"), QStringLiteral("999999999")});
+             dialogs.answer(ui::Button::No);
+             WhenModalShown<TfrmUzgJednst>([&](TfrmUzgJednst& f) {
+                 HideOnExit guard{f};
+                 hands::Activate(f);
+                 hands::ClickRow(f.fileList->grid(), 0);
+                 chooseThen(f.ownList, QStringLiteral("JB01"), f.btnDopisz);
+                 hands::Click(f.btnPrzypisz);
+                 hands::Click(f.btnZamknij);
+             });
+             EXPECT_EQ(ReconcileJednostka(*conn, context(), units, {}), unit);
+         },
+         QStringLiteral("SELECT ID_WLASNY FROM PB_MAPOWANIE_JED WHERE ID_ZRODLA = :S"), unit},
+        {"source: an automatic pairing that finds no code",
+         [&] {
+             TExchangeTable file = MakePlanTable(PlanDataset(kPlanSources));
+             const int r = file.AppendRow();
+             file.SetValue(r, u"ID_ZRFIN", 81);
+             file.SetValue(r, u"KOD_ZRFIN", QStringLiteral("Z9"));
+             file.SetValue(r, u"NAZWA", QStringLiteral("Z pliku Z9"));
+             file.SetValue(r, u"PRZEPLYW", QStringLiteral("W"));
+             TMapping mapping(*conn, context());
+             WhenModalShown<TfrmUzgSlownik>([&](TfrmUzgSlownik& f) {
+                 HideOnExit guard{f};
+                 hands::Activate(f);
+                 chooseThen(f.ownList, QStringLiteral("B2"), f.btnUzgodnij);
+                 hands::Click(f.btnPrzypisz);
+                 hands::Click(f.btnZamknij);
+             });
+             EXPECT_TRUE(ReconcileZrFin(*conn, mapping, file, {}));
+         },
+         QStringLiteral("SELECT ID_WLASNY FROM PB_MAPOWANIE_ZF WHERE ID_ZRODLA = :S"), sourceB},
+        {"task: an automatic pairing that finds no code",
+         [&] {
+             TExchangeTable tasks = MakePlanTable(PlanDataset(kPlanTasks));
+             addTask(tasks, 501, QStringLiteral("N01"));
+             TMapping mapping(*conn, context());
+             WhenModalShown<TfrmUzgZadan>([&](TfrmUzgZadan& f) {
+                 HideOnExit guard{f};
+                 hands::Activate(f);
+                 chooseThen(f.ownList, QStringLiteral("T02"), f.btnUzgodnij);
+                 hands::Click(f.btnPrzypisz);
+                 hands::Click(f.btnZamknij);
+             });
+             EXPECT_TRUE(ReconcileZadanie(*conn, mapping, tasks, unit, {}));
+         },
+         QStringLiteral("SELECT ID_WLASNY FROM PB_MAPOWANIE WHERE ID_ZRODLA = :S"), taskB},
+        {"resolution: the add declined at its question",
+         [&] {
+             TExchangeTable file = MakePlanTable(PlanDataset(kPlanResolutions));
+             AddFileResolution(file, {301, 1});
+             dialogs.answer(ui::Button::No);
+             TMapping mapping(*conn, context());
+             const TResolutionReconcileOptions options{QStringLiteral("2011"), false, false};
+             WhenModalShown<TfrmUzgUchwal>([&](TfrmUzgUchwal& f) {
+                 HideOnExit guard{f};
+                 hands::Activate(f);
+                 hands::ClickRow(f.fileList->grid(), 0);
+                 const int r = f.ownList->RowOf(1);
+                 ASSERT_GT(r, 0);
+                 hands::ClickRow(f.ownList->grid(), r);
+                 hands::Click(f.btnDopisz);
+                 EXPECT_EQ(f.ownList->Current(), 1);
+                 EXPECT_EQ(f.ownList->grid()->currentIndex().row(), r);
+                 hands::Click(f.btnWybierz);
+                 hands::Click(f.btnZamknij);
+             });
+             EXPECT_TRUE(ReconcileUchwala(*conn, mapping, file, options, {}));
+         },
+         QStringLiteral("SELECT ID_WLASNY FROM PB_MAPOWANIE_UCHWALY WHERE ID_ZRODLA = :S"), resolutionB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.clear();
+        c.run();
+        EXPECT_EQ(count(c.paired, sender), c.expected);
+    }
+}
+
+// The unit dialog shows the units' names whole in both lists, as long as a school's full name is:
+// the user tells the units apart by them.
+TEST_F(ReconcileDialogs, UnitDialogShowsTheUnitsNamesWhole)
+{
+    AddUnit(*conn, {QStringLiteral("SP2"), QStringLiteral("JB"), QStringLiteral("Szkoła Podstawowa im. Jana Kochanowskiego w Dąbrówce")});
+    TExchangeTable units = MakePlanTable(PlanDataset(kPlanUnit));
+    AddFileUnit(units, {kSender, QStringLiteral("Gminny Ośrodek Pomocy Społecznej w Zielonej Łące"), QStringLiteral("999999999")});
+    bool reached = false;
+    WhenModalShown<TfrmUzgJednst>([&](TfrmUzgJednst& f) {
+        HideOnExit guard{f};
+        hands::Activate(f);
+        EXPECT_EQ(WindowFaults(&f, 60).join(QLatin1Char('\n')).toStdString(), "");
+        hands::Screenshot(f, "frmUzgJednst_nazwy.png");
+        reached = true;
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(ReconcileJednostka(*conn, context(), units, {}), 0);
+    EXPECT_TRUE(reached);
 }

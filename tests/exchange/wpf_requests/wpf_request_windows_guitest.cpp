@@ -53,7 +53,7 @@ TEST_F(WPFWnWindows, ARequestTravelsThroughBothWizardsByHand)
         hands::Press(f, Qt::Key_Return);
         ASSERT_TRUE(f.isVisible());
         ASSERT_EQ(f.pages->currentIndex(), int(kWPFWnPageSummary));
-        EXPECT_EQ(f.lblPodsumowanie->text(), QStringLiteral("Do eksportu wybrano: Wniosek WPF\nRok Budżetowy: 2009\nStatus: roboczy\n "));
+        EXPECT_EQ(f.lblPodsumowanie->text(), QStringLiteral("Do eksportu wybrano: Wniosek WPF\nRok Budżetowy:2009\nStatus:roboczy\n "));
         hands::Click(f.btnDalej);
         EXPECT_EQ(f.lblEksport->text(), kWPFWnExported);
         EXPECT_TRUE(f.btnZakoncz->isVisible());
