@@ -4,6 +4,7 @@
 
 #include "support/MainModule.h"
 #include "support/UnitPlanFixture.h"
+#include "support/WindowCheck.h"
 
 #include "app/Openers.h"
 #include "core/mainwindow/CommandRegistry.h"
@@ -41,165 +42,6 @@ namespace {
 
 const QString kLogin = QStringLiteral("JAN");
 const QString kPassword = QStringLiteral("Kwiecien-2011!");
-
-QString plainText(QString text)
-{
-    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-    return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
-}
-
-int textWidth(const QFontMetrics& fm, const QString& text)
-{
-    int w = 0;
-    for (const QString& line : plainText(text).split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
-    return w;
-}
-
-// Abbreviations that are written in capitals in Polish too.
-bool acronym(const QString& text)
-{
-    static const QStringList words = {QStringLiteral("NIP"), QStringLiteral("REGON"), QStringLiteral("VAT"),
-                                      QStringLiteral("UE"), QStringLiteral("WPF"), QStringLiteral("JST"),
-                                      QStringLiteral("RAZEM"), QStringLiteral("PKD"), QStringLiteral("RIO")};
-    return words.contains(text);
-}
-
-const data::TableModel* tableModelOf(const QAbstractItemModel* model)
-{
-    while (auto* proxy = qobject_cast<const QAbstractProxyModel*>(model)) model = proxy->sourceModel();
-    return qobject_cast<const data::TableModel*>(model);
-}
-
-// What a user finds wrong in one window, each finding a line naming the widget.
-class WindowCheck {
-public:
-    explicit WindowCheck(QWidget* window) : window_(window) {}
-
-    void run()
-    {
-        for (QAbstractItemView* view : window_->findChildren<QAbstractItemView*>()) {
-            if (!view->isVisibleTo(window_)) continue;
-            if (auto* table = qobject_cast<QTableView*>(view)) grid(table, table->horizontalHeader());
-            else if (auto* tree = qobject_cast<QTreeView*>(view)) grid(tree, tree->isHeaderHidden() ? nullptr : tree->header());
-        }
-        for (QLabel* l : window_->findChildren<QLabel*>()) label(l);
-        for (QAbstractButton* b : window_->findChildren<QAbstractButton*>()) button(b);
-        for (QGroupBox* g : window_->findChildren<QGroupBox*>()) {
-            if (!g->isVisibleTo(window_) || g->title().isEmpty()) continue;
-            if (textWidth(g->fontMetrics(), g->title()) + 12 > g->width()) fault(g, QStringLiteral("title cut off: ") + g->title());
-        }
-        for (QTabBar* bar : window_->findChildren<QTabBar*>()) {
-            if (!bar->isVisibleTo(window_)) continue;
-            const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
-            for (int i = 0; i < bar->count(); ++i)
-                if (bar->isTabVisible(i) && textWidth(bar->fontMetrics(), bar->tabText(i)) + space / 2 > bar->tabRect(i).width())
-                    fault(bar, QStringLiteral("tab cut off: ") + bar->tabText(i));
-        }
-    }
-
-    QStringList faults;
-
-private:
-    QString nameOf(const QWidget* w) const
-    {
-        QString n = w->objectName();
-        if (n.isEmpty()) n = QString::fromLatin1(w->metaObject()->className());
-        return n;
-    }
-    void fault(const QWidget* w, const QString& what) { faults << nameOf(w) + QStringLiteral(": ") + what; }
-
-    void grid(QAbstractItemView* view, QHeaderView* header)
-    {
-        QAbstractItemModel* model = view->model();
-        if (!model) return;
-        const data::TableModel* table = tableModelOf(model);
-        QSet<QString> fieldNames;
-        if (table && table->dataSet())
-            for (int i = 0; i < table->dataSet()->FieldCount(); ++i) fieldNames.insert(table->dataSet()->FieldAt(i).FieldName());
-        static const QRegularExpression raw(QStringLiteral("^[A-Z0-9_]+$"));
-        const int margin = view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view);
-        // The captions over the current row show in bold.
-        QFont bold = header ? header->font() : view->font();
-        bold.setBold(true);
-        const QFontMetrics boldMetrics(bold);
-        for (int s = 0; s < model->columnCount(); ++s) {
-            if (header && (header->isSectionHidden(s) || header->sectionSize(s) == 0)) continue;
-            if (!header && qobject_cast<QTreeView*>(view)) break;
-            if (auto* t = qobject_cast<QTableView*>(view); t && t->isColumnHidden(s)) continue;
-            const auto* grouped = qobject_cast<const ui::GroupedHeader*>(header);
-            const QString caption = grouped ? grouped->sectionText(s) : model->headerData(s, Qt::Horizontal).toString();
-            if (header && header->isVisible()) {
-                if (!acronym(caption) && (fieldNames.contains(caption) || (raw.match(caption).hasMatch() && caption.size() > 1)))
-                    fault(view, QStringLiteral("raw column caption ") + caption);
-                if (textWidth(boldMetrics, caption) + 2 * margin > header->sectionSize(s) &&
-                    !(header->stretchLastSection() && s == model->columnCount() - 1))
-                    fault(view, QStringLiteral("column caption cut off: ") + caption);
-            }
-            // Short values (codes, statuses, kinds, amounts) show whole.
-            const int columnWidth = header ? header->sectionSize(s) : view->width();
-            for (int r = 0; r < std::min(model->rowCount(), 50); ++r) {
-                const QString shown = model->data(model->index(r, s)).toString();
-                if (shown.size() <= 30 && view->fontMetrics().horizontalAdvance(shown) + 4 > columnWidth) {
-                    fault(view, QStringLiteral("value cut off in %1 (%2 px): %3").arg(caption).arg(columnWidth).arg(shown));
-                    break;
-                }
-            }
-            const int field = table ? table->fieldOfColumn(s) : -1;
-            const bool statusColumn = (field >= 0 && table->dataSet()->FieldAt(field).FieldName().contains(
-                                                        QLatin1String("STATUS"), Qt::CaseInsensitive)) ||
-                                      caption.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0;
-            if (!statusColumn) continue;
-            static const QRegularExpression code(QStringLiteral("^-?\\d+$"));
-            for (int r = 0; r < std::min(model->rowCount(), 50); ++r) {
-                const QString shown = model->data(model->index(r, s)).toString();
-                if (code.match(shown).hasMatch()) {
-                    fault(view, QStringLiteral("status shown as a code: ") + caption + QStringLiteral(" = ") + shown);
-                    break;
-                }
-            }
-        }
-    }
-
-    void label(QLabel* l)
-    {
-        if (!l->isVisibleTo(window_) || l->text().isEmpty() || l->wordWrap() || Qt::mightBeRichText(l->text())) return;
-        if (l->width() <= 0 || l->inherits("QTipLabel")) return;
-        const int room = l->contentsRect().width() - 2 * l->margin() - std::max(0, l->indent());
-        if (textWidth(l->fontMetrics(), l->text()) > room) fault(l, QStringLiteral("text cut off: ") + l->text());
-    }
-
-    void button(QAbstractButton* b)
-    {
-        if (!b->isVisibleTo(window_) || b->text().isEmpty()) return;
-        if (qobject_cast<QTabBar*>(b->parentWidget())) return;
-        int room = b->width();
-        const int text = textWidth(b->fontMetrics(), b->text());
-        int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
-        if (auto* push = qobject_cast<QPushButton*>(b)) {
-            QStyleOptionButton opt;
-            opt.initFrom(push);
-            opt.text = push->text();
-            room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, push).width() - 4;
-        } else if (auto* check = qobject_cast<QCheckBox*>(b)) {
-            QStyleOptionButton opt;
-            opt.initFrom(check);
-            opt.text = check->text();
-            room = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, check).width();
-        } else if (auto* radio = qobject_cast<QRadioButton*>(b)) {
-            QStyleOptionButton opt;
-            opt.initFrom(radio);
-            opt.text = radio->text();
-            room = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, radio).width();
-        } else if (auto* tool = qobject_cast<QToolButton*>(b)) {
-            if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()) return;
-            if (tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) icon = 0;
-            room = tool->width() - 6;
-        }
-        if (text + icon > room) fault(b, QStringLiteral("text cut off: ") + b->text());
-    }
-
-    QWidget* window_;
-};
 
 }  // namespace
 
@@ -255,6 +97,36 @@ protected:
                         {QStringLiteral("H"), int(core::phArgon2id)},
                         {QStringLiteral("U"), fullRights}});
         seed().commit();
+        // A request for multi-year tasks of the first unit, included into the year's forecast
+        // resolution, with a new version of a task and its financing: the requests window shows its
+        // dates, resolution and decision in bold, the item's kind and the financing sources.
+        db::Connection& c = seed();
+        const int pw = AddResolution(c, {QStringLiteral("2011"), 1, QStringLiteral("PW"), 0, QDate(2011, 1, 20), 1, QStringLiteral("XXV/171/2011")},
+                                     QStringLiteral("PB_UCHWALY_N"));
+        TaskSpec t;
+        t.idJb = plan.dict.unitAll;
+        t.kod = QStringLiteral("WPF/DROGA");
+        t.nazwa = QStringLiteral("Przebudowa drogi gminnej");
+        t.typWpf = AddMultiYearTaskType(c, QStringLiteral("inwest"), QStringLiteral("Inwestycje"));
+        t.grupaWzp = plan.dict.group10;
+        t.rodzaj = QStringLiteral("M");
+        t.typPg = QStringLiteral("G");
+        t.dataOd = QDate(2011, 1, 1);
+        t.dataDo = QDate(2014, 12, 31);
+        const int task = AddTask(c, t);
+        MultiYearRequestSpec r;
+        r.idJb = plan.dict.unitAll;
+        r.rokb = QStringLiteral("2011");
+        r.nr = QStringLiteral("WPF/1/2011");
+        r.status = 9;
+        r.dataW = QDate(2011, 2, 1);
+        r.dataZatw = QDate(2011, 2, 10);
+        r.dataWeryf = QDateTime(QDate(2011, 2, 12), QTime(9, 15));
+        r.decyzja = QDateTime(QDate(2011, 2, 15), QTime(10, 30));
+        r.idUchwaly = pw;
+        const int w = AddMultiYearRequest(c, r);
+        AddMultiYearRequestItem(c, w, task, QStringLiteral("ZW+Z"), 2, QDate(2011, 1, 1));
+        AddMultiYearRequestChange(c, w, task, plan.sourceUe, QStringLiteral("2012"), 150000);
     }
 
     QString exePath;

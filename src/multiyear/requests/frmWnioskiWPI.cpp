@@ -185,6 +185,8 @@ void TfrmWnioskiWPI::buildRequestsPage()
     gridJB = new ui::DataGrid(&dm_.qryJB, units);
     gridJB->setObjectName(s("gridJB"));
     gridJB->declareColumns({{s("KOD_JB"), s("Kod"), 8}, {s("NAZWA"), s("Nazwa"), 30}, {s("TYP_JB_N"), s("Typ"), 16}});
+    // The name takes the room the code and the type leave: the type stays in sight.
+    gridJB->stretchField(s("NAZWA"));
     ul->addWidget(gridJB, 1);
     cbUkryj = new QCheckBox(s("Ukryj jednostki bez wniosków"), units);
     cbUkryj->setObjectName(s("cbUkryj"));

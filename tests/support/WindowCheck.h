@@ -1,0 +1,209 @@
+#pragma once
+// What a user finds wrong in a window as it stands on the screen: a grid column titled with a raw
+// field name, a caption, label, button, group or tab text cut off, a short value (a code, a date,
+// a status, an amount) cut in its cell in the font the cell shows it in, a column of a grid that
+// lies wholly outside the grid's width, a status column showing a bare code. The program's
+// registry walk runs it on every window; a window's own test runs it in the states the walk never
+// reaches (a page behind a choice, a row in bold).
+
+#include "platform/data/TableModel.h"
+#include "platform/ui/GroupedHeader.h"
+
+#include <QAbstractButton>
+#include <QAbstractProxyModel>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace tarvo::test {
+
+namespace window_check {
+
+inline QString plainText(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+inline int textWidth(const QFontMetrics& fm, const QString& text)
+{
+    int w = 0;
+    for (const QString& line : plainText(text).split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+// Abbreviations that are written in capitals in Polish too.
+inline bool acronym(const QString& text)
+{
+    static const QStringList words = {QStringLiteral("NIP"), QStringLiteral("REGON"), QStringLiteral("VAT"),
+                                      QStringLiteral("UE"), QStringLiteral("WPF"), QStringLiteral("JST"),
+                                      QStringLiteral("RAZEM"), QStringLiteral("PKD"), QStringLiteral("RIO"), QStringLiteral("JB")};
+    return words.contains(text);
+}
+
+inline const data::TableModel* tableModelOf(const QAbstractItemModel* model)
+{
+    while (auto* proxy = qobject_cast<const QAbstractProxyModel*>(model)) model = proxy->sourceModel();
+    return qobject_cast<const data::TableModel*>(model);
+}
+
+}  // namespace window_check
+
+// What a user finds wrong in one window, each finding a line naming the widget.
+class WindowCheck {
+    // The helpers, by their short names inside the class.
+    static QString plainText(const QString& text) { return window_check::plainText(text); }
+    static int textWidth(const QFontMetrics& fm, const QString& text) { return window_check::textWidth(fm, text); }
+    static bool acronym(const QString& text) { return window_check::acronym(text); }
+    static const data::TableModel* tableModelOf(const QAbstractItemModel* m) { return window_check::tableModelOf(m); }
+
+public:
+    explicit WindowCheck(QWidget* window) : window_(window) {}
+
+    void run()
+    {
+        for (QAbstractItemView* view : window_->findChildren<QAbstractItemView*>()) {
+            if (!view->isVisibleTo(window_)) continue;
+            if (auto* table = qobject_cast<QTableView*>(view)) grid(table, table->horizontalHeader());
+            else if (auto* tree = qobject_cast<QTreeView*>(view)) grid(tree, tree->isHeaderHidden() ? nullptr : tree->header());
+        }
+        for (QLabel* l : window_->findChildren<QLabel*>()) label(l);
+        for (QAbstractButton* b : window_->findChildren<QAbstractButton*>()) button(b);
+        for (QGroupBox* g : window_->findChildren<QGroupBox*>()) {
+            if (!g->isVisibleTo(window_) || g->title().isEmpty()) continue;
+            if (textWidth(g->fontMetrics(), g->title()) + 12 > g->width()) fault(g, QStringLiteral("title cut off: ") + g->title());
+        }
+        for (QTabBar* bar : window_->findChildren<QTabBar*>()) {
+            if (!bar->isVisibleTo(window_)) continue;
+            const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->isTabVisible(i) && textWidth(bar->fontMetrics(), bar->tabText(i)) + space / 2 > bar->tabRect(i).width())
+                    fault(bar, QStringLiteral("tab cut off: ") + bar->tabText(i));
+        }
+    }
+
+    QStringList faults;
+
+private:
+    QString nameOf(const QWidget* w) const
+    {
+        QString n = w->objectName();
+        if (n.isEmpty()) n = QString::fromLatin1(w->metaObject()->className());
+        return n;
+    }
+    void fault(const QWidget* w, const QString& what) { faults << nameOf(w) + QStringLiteral(": ") + what; }
+
+    void grid(QAbstractItemView* view, QHeaderView* header)
+    {
+        QAbstractItemModel* model = view->model();
+        if (!model) return;
+        const data::TableModel* table = tableModelOf(model);
+        QSet<QString> fieldNames;
+        if (table && table->dataSet())
+            for (int i = 0; i < table->dataSet()->FieldCount(); ++i) fieldNames.insert(table->dataSet()->FieldAt(i).FieldName());
+        static const QRegularExpression raw(QStringLiteral("^[A-Z0-9_]+$"));
+        const int margin = view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view);
+        // The captions over the current row show in bold.
+        QFont bold = header ? header->font() : view->font();
+        bold.setBold(true);
+        const QFontMetrics boldMetrics(bold);
+        for (int s = 0; s < model->columnCount(); ++s) {
+            if (header && (header->isSectionHidden(s) || header->sectionSize(s) == 0)) continue;
+            if (!header && qobject_cast<QTreeView*>(view)) break;
+            if (auto* t = qobject_cast<QTableView*>(view); t && t->isColumnHidden(s)) continue;
+            const auto* grouped = qobject_cast<const ui::GroupedHeader*>(header);
+            const QString caption = grouped ? grouped->sectionText(s) : model->headerData(s, Qt::Horizontal).toString();
+            if (header && header->isVisible()) {
+                if (!acronym(caption) && (fieldNames.contains(caption) || (raw.match(caption).hasMatch() && caption.size() > 1)))
+                    fault(view, QStringLiteral("raw column caption ") + caption);
+                if (textWidth(boldMetrics, caption) + 2 * margin > header->sectionSize(s) &&
+                    !(header->stretchLastSection() && s == model->columnCount() - 1))
+                    fault(view, QStringLiteral("column caption cut off: ") + caption);
+            }
+            // Short values (codes, statuses, kinds, amounts) show whole, in the font their cell shows
+            // them in (a row in bold, the totals).
+            const int columnWidth = header ? header->sectionSize(s) : view->width();
+            for (int r = 0; r < std::min(model->rowCount(), 50); ++r) {
+                const QModelIndex cell = model->index(r, s);
+                const QString shown = model->data(cell).toString();
+                const QVariant own = model->data(cell, Qt::FontRole);
+                const QFontMetrics fm(own.isValid() ? own.value<QFont>().resolve(view->font()) : view->font());
+                if (shown.size() <= 30 && fm.horizontalAdvance(shown) + 4 > columnWidth) {
+                    fault(view, QStringLiteral("value cut off in %1 (%2 px): %3").arg(caption).arg(columnWidth).arg(shown));
+                    break;
+                }
+            }
+            // A column of a list of a few lies wholly beyond the grid's right edge, out of sight until
+            // the list is scrolled sideways.
+            if (header && model->columnCount() <= kFewColumns && header->sectionPosition(s) >= view->viewport()->width())
+                fault(view, QStringLiteral("column out of view: ") + caption);
+            const int field = table ? table->fieldOfColumn(s) : -1;
+            const bool statusColumn = (field >= 0 && table->dataSet()->FieldAt(field).FieldName().contains(
+                                                        QLatin1String("STATUS"), Qt::CaseInsensitive)) ||
+                                      caption.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0;
+            if (!statusColumn) continue;
+            static const QRegularExpression code(QStringLiteral("^-?\\d+$"));
+            for (int r = 0; r < std::min(model->rowCount(), 50); ++r) {
+                const QString shown = model->data(model->index(r, s)).toString();
+                if (code.match(shown).hasMatch()) {
+                    fault(view, QStringLiteral("status shown as a code: ") + caption + QStringLiteral(" = ") + shown);
+                    break;
+                }
+            }
+        }
+    }
+
+    void label(QLabel* l)
+    {
+        if (!l->isVisibleTo(window_) || l->text().isEmpty() || l->wordWrap() || Qt::mightBeRichText(l->text())) return;
+        if (l->width() <= 0 || l->inherits("QTipLabel")) return;
+        const int room = l->contentsRect().width() - 2 * l->margin() - std::max(0, l->indent());
+        if (textWidth(l->fontMetrics(), l->text()) > room) fault(l, QStringLiteral("text cut off: ") + l->text());
+    }
+
+    void button(QAbstractButton* b)
+    {
+        if (!b->isVisibleTo(window_) || b->text().isEmpty()) return;
+        if (qobject_cast<QTabBar*>(b->parentWidget())) return;
+        int room = b->width();
+        const int text = textWidth(b->fontMetrics(), b->text());
+        int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+        if (auto* push = qobject_cast<QPushButton*>(b)) {
+            QStyleOptionButton opt;
+            opt.initFrom(push);
+            opt.text = push->text();
+            room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, push).width() - 4;
+        } else if (auto* check = qobject_cast<QCheckBox*>(b)) {
+            QStyleOptionButton opt;
+            opt.initFrom(check);
+            opt.text = check->text();
+            room = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, check).width();
+        } else if (auto* radio = qobject_cast<QRadioButton*>(b)) {
+            QStyleOptionButton opt;
+            opt.initFrom(radio);
+            opt.text = radio->text();
+            room = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, radio).width();
+        } else if (auto* tool = qobject_cast<QToolButton*>(b)) {
+            if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()) return;
+            if (tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) icon = 0;
+            room = tool->width() - 6;
+        }
+        if (text + icon > room) fault(b, QStringLiteral("text cut off: ") + b->text());
+    }
+
+    // Lists of up to so many columns are meant to be read whole; wider ones scroll sideways.
+    static constexpr int kFewColumns = 4;
+    QWidget* window_;
+};
+
+}  // namespace tarvo::test
