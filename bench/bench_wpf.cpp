@@ -21,9 +21,9 @@
 // "Zapisz zmiany do bazy" of the group indicators over the 44 seeded items and a 30-year horizon
 // with every manual cell after the first year assigned to one of four group indicators: the
 // set's stored assignments read and applied to the cells, then stored again (the set row locked,
-// its rows of the horizon deleted, one insert per cell, one commit). The yardstick is the bare
-// client's delete and the inserts of the same rows in one transaction; after each side the stored
-// rows are read back and checked equal.
+// each cell compared with its row as read and written only where it changed, one commit). The
+// yardstick is the bare client's delete and the inserts of the same rows in one transaction;
+// after each side the stored rows are read back and checked equal.
 #include "BareClient.h"
 #include "BareFetch.h"
 #include "BenchMain.h"

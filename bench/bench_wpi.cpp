@@ -235,7 +235,11 @@ void PostLimit(benchmark::State& state)
                 for (data::QueryDataSet* q : shown)
                     ours = ours + (q == &m.qryZmianyL ? bench::AnswerOf(*q, changeFields) : bench::AnswerOf(*q));
             },
-            [&] { conn.commit(); });
+            // The page reads the yardstick's write before ours writes over it again.
+            [&] {
+                conn.commit();
+                multiyear::RefreshLimits(m);
+            });
         if (!saved) {
             state.SkipWithError(dialogs.texts().join(QLatin1Char('|')).toStdString().c_str());
             return;

@@ -6,6 +6,9 @@
 #include "exchange/codec/PlanFile.h"
 
 #include <QVariantMap>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace tarvo::db {
 class Connection;
@@ -22,5 +25,14 @@ QString DatasetColumns(const TPlanDatasetDef& def, const QString& alias);
 // DatasetColumns(def, …) first.
 void ReadDatasetRows(db::Connection& conn, const TPlanDatasetDef& def, const QString& select, const QVariantMap& params,
                      TExchangeTable& t);
+
+// The tasks of the task versions (ID_ZADANIA, ID_ZHIST) with each one's chain of parents as at
+// `date` (ZADANIE_AND_PARENT), each task once in the order met; `onStatement` sees each run.
+std::vector<int> TaskChains(db::Connection& conn, const std::vector<std::pair<int, int>>& versions, const QVariant& date,
+                            const std::function<void(const QString& sql, const QVariantMap& params)>& onStatement = {});
+// The tasks dataset of a file: the task versions (ID_ZADANIA, ID_ZHIST) `seeds` selects, with each
+// one's chain of parents as at `chainDate`, read as they stand at `validAt` (proposals left out).
+TExchangeTable ReadTasksWithParents(db::Connection& conn, const TPlanDatasetDef& def, const QString& seeds, const QVariantMap& seedParams,
+                                    const QDate& chainDate, const QDate& validAt);
 
 }  // namespace tarvo::exchange

@@ -23,11 +23,14 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 using namespace tarvo;
@@ -194,6 +197,132 @@ TEST_F(HistWindow, AMissingTemplatePrintsTheBuiltInCopy)
         EXPECT_EQ(printed(f, nullptr).toStdString(), fromFile.toStdString());
     });
     EXPECT_TRUE(fromFile.contains(QStringLiteral("Razem:")));
+}
+
+namespace {
+
+QStringList linesWith(const QString& text, const QString& part)
+{
+    QStringList out;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (line.contains(part)) out << line.simplified();
+    return out;
+}
+
+}  // namespace
+
+// A paragraph held by several groups: the standard tree (current expenditure, the units' own
+// expenditure, salaries) and a group of the unit's own beside it. With the levels the window opens
+// with, the group level among them, each position shows once, under the narrowest of its groups
+// (under one of the groups the filter chose when it chose some), and the total, the print and the
+// copy count it once.
+TEST_F(HistWindow, AParagraphOfSeveralGroupsCountsOnce)
+{
+    ParagraphGroupSpec g;
+    g.kod = QStringLiteral("B000");
+    g.level = 1;
+    const int top = AddParagraphGroup(seed(), g);
+    g.kod = QStringLiteral("B100");
+    g.kodR = QStringLiteral("B000");
+    g.parent = top;
+    g.level = 2;
+    const int units = AddParagraphGroup(seed(), g);
+    g.kod = QStringLiteral("B110");
+    g.parent = units;
+    g.level = 3;
+    const int salaries = AddParagraphGroup(seed(), g);
+    ParagraphGroupSpec own;
+    own.kod = QStringLiteral("WYN");
+    own.nazwa = QStringLiteral("Wynagrodzenia jednostki");
+    own.level = 1;
+    const int wyn = AddParagraphGroup(seed(), own);
+    for (int id : {top, units, salaries, wyn}) AddGroupParagraph(seed(), id, QStringLiteral("401"));
+    for (int id : {top, units}) AddGroupParagraph(seed(), id, QStringLiteral("430"));
+    seed().commit();
+    start();
+    current(now);
+    open([&](TfrmHistP& f) {
+        hands::Activate(f);
+        EXPECT_TRUE(f.levels[hlGrPar]->isChecked());
+        hands::Click(f.Panel->rbFlow[1]);  // "Wydatki"
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(gridRows(f, {QStringLiteral("KOD_GRPAR"), QStringLiteral("PAR"), QStringLiteral("NR_U"), QStringLiteral("WARTOSC")}),
+                  (QStringList{QStringLiteral("B100|430|U1|50000.50"), QStringLiteral("B110|401|U1|100000.00"),
+                               QStringLiteral("B110|401|U2|20000.00"), QStringLiteral("B110|401|U3|-3000.00")}));
+        EXPECT_EQ(f.lblSPlan->text(), QStringLiteral("167 001"));
+
+        const QString text = printed(f, nullptr);
+        EXPECT_EQ(linesWith(text, QStringLiteral("Razem:")), QStringList{QStringLiteral("Razem: ") + f.lblSPlan->text()}) << text.toStdString();
+        EXPECT_EQ(linesWith(text, QStringLiteral("401 0 -")),
+                  QStringList{QStringLiteral("401 0 - Wynagrodzenia osobowe pracowników 117 000")})
+            << text.toStdString();
+        EXPECT_EQ(linesWith(text, QStringLiteral("JB01")).size(), 4) << text.toStdString();  // one line a position
+
+        hands::Click(f.sbtnCopy);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().count(QStringLiteral("\r\n")), 5);
+
+        // The filter's groups: the positions of the chosen group, under it.
+        hands::Click(f.Panel->JvScrollMaxBand2->captionButton());
+        hands::ChooseTab(f.Panel->PageControl3, ckGrPar);
+        hands::Click(f.Panel->rbWybrane[ckGrPar]);
+        QListWidget* list = f.Panel->checkLists[ckGrPar];
+        const QList<QListWidgetItem*> found = list->findItems(QStringLiteral("Wynagrodzenia jednostki"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+        QTest::keyClick(list, Qt::Key_Space);
+        ASSERT_EQ(found.first()->checkState(), Qt::Checked);
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(gridRows(f, {QStringLiteral("KOD_GRPAR"), QStringLiteral("PAR"), QStringLiteral("NR_U")}),
+                  (QStringList{QStringLiteral("WYN|401|U1"), QStringLiteral("WYN|401|U2"), QStringLiteral("WYN|401|U3")}));
+        EXPECT_EQ(f.lblSPlan->text(), QStringLiteral("117 000"));
+    });
+}
+
+// At the size the window opens with, the amount column stands whole in the grid, and the list of
+// chosen paragraphs beside its chooser shows the paragraph's code and name.
+TEST_F(HistWindow, TheGridAndTheChosenCodesShowWholeAtTheOpeningSize)
+{
+    // Figures as a commune's: resolution numbers, task codes and amounts of millions, and a
+    // paragraph whose name runs long.
+    AddParagraph(seed(), {QStringLiteral("413"), 0,
+                          QStringLiteral("Składki na ubezpieczenie zdrowotne opłacane za osoby pobierające niektóre świadczenia z pomocy "
+                                         "społecznej oraz niektóre świadczenia rodzinne"),
+                          {}, QStringLiteral("W"), QDate(2000, 1, 1), QDate(2080, 12, 31)},
+                 true);
+    const int numbered = AddResolution(seed(), {QStringLiteral("2011"), 9, QStringLiteral("KP"), 2, QDate(2011, 2, 14), 1,
+                                                QStringLiteral("XXIV/160/2011")});
+    const int road = AddTask(seed(), {seeded.unitAll, QStringLiteral("DR-ZLD"), QStringLiteral("Przebudowa drogi gminnej")});
+    const int roads = plan(numbered);
+    // More rows than the grid shows at once.
+    for (int i = 0; i < 30; ++i)
+        position(roads, 12100000 + i, QStringLiteral("605"), road, QStringLiteral("0"), QStringLiteral("600"), QString::number(60010 + i));
+    seed().commit();
+    start();
+    current(now);
+    open([&](TfrmHistP& f) {
+        hands::Activate(f);
+        hands::Click(f.Panel->rbFlow[1]);
+        hands::Click(f.Panel->Button4);
+        ui::DataGrid* g = f.DBGrid1;
+        const int amount = g->tableModel()->columnOfField(QStringLiteral("WARTOSC"));
+        ASSERT_GE(amount, 0);
+        EXPECT_LE(g->columnViewportPosition(amount) + g->columnWidth(amount), g->viewport()->width())
+            << "the amount column ends at " << g->columnViewportPosition(amount) + g->columnWidth(amount) << " of " << g->viewport()->width();
+
+        hands::Activate(f);  // the wait window of "Filtruj" took the activation
+        hands::Click(f.Panel->JvScrollMaxBand1->captionButton());
+        hands::ChooseTab(f.Panel->PageControl2, 0);  // "Paragraf"
+        hands::TypeIntoList(f.Panel->choosers[clPar], QStringLiteral("401"));
+        hands::Press(f, Qt::Key_Return);
+        for (int round = 0; round < 10; ++round) QApplication::processEvents();
+        QTableWidget* chosen = f.Panel->grids[clPar];
+        ASSERT_EQ(chosen->rowCount(), 1);
+        const QString name = QStringLiteral("Wynagrodzenia osobowe pracowników");
+        EXPECT_EQ(chosen->item(0, 0)->text(), QStringLiteral("401"));
+        EXPECT_EQ(chosen->item(0, 1)->text(), name);
+        EXPECT_LE(chosen->columnViewportPosition(1) + chosen->fontMetrics().horizontalAdvance(name) + 8, chosen->viewport()->width())
+            << "the list is " << chosen->width() << " pixels wide";
+    });
 }
 
 TEST_F(HistWindow, WithoutACurrentResolutionNothingOpens)

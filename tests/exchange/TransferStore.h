@@ -4,7 +4,7 @@
 // desk puts files there in mode 1, and a receiving place's program INI is pointed at the program.
 // Only for test programs built with TARVO_TRANSFER_TOOL.
 #include "core/Profile.h"
-#include "plan/PlanExportPlace.h"
+#include "PlanExportPlace.h"
 #include "exchange/folders/ExchangeFolders.h"
 #include "exchange/transfer/TransferRunner.h"
 #include "support/FileBytes.h"

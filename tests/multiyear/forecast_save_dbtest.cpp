@@ -151,7 +151,7 @@ TEST_F(ForecastSave, ARefusedRowLeavesTheDatabaseAndTheEditsAsTheyWere)
     const QStringList before = rows();
     conn->execute(QStringLiteral("CREATE EXCEPTION WPF_REFUSED 'Odmowa zapisu'"));
     conn->commit();
-    conn->execute(QStringLiteral("CREATE TRIGGER WPF_REFUSE FOR PB_WPF_PROG_WSK BEFORE INSERT AS BEGIN"
+    conn->execute(QStringLiteral("CREATE TRIGGER WPF_REFUSE FOR PB_WPF_PROG_WSK BEFORE INSERT OR UPDATE AS BEGIN"
                                  " IF (NEW.ROK = '2013' AND NEW.ATTR = -1) THEN EXCEPTION WPF_REFUSED; END"));
     conn->commit();
     ASSERT_TRUE(m->TypeAmount(QStringLiteral("A110"), 2011, d("200")));

@@ -2,6 +2,8 @@
 // Rows of the structural-funds classification and the EU projects: voivodeships of the register,
 // items, categories and projects, each as stored and committed, with the key its trigger drew.
 
+#include "support/Builders.h"
+
 #include "platform/db/Connection.h"
 
 #include <QDate>
@@ -84,6 +86,19 @@ inline int AddEuProject(db::Connection& conn, const QString& kod, int idKlasUE, 
                        .toInt();
     conn.commit();
     return id;
+}
+
+// A task of a project carrying it, "Z1" "Termomodernizacja" of the unit, 2009 to 2012; its id.
+inline int AddEuProjectTask(db::Connection& conn, int idJb, int idUe, const QString& nazwa = QStringLiteral("Termomodernizacja"))
+{
+    TaskSpec t;
+    t.idJb = idJb;
+    t.kod = QStringLiteral("Z1");
+    t.nazwa = nazwa;
+    t.idUe = idUe;
+    t.dataOd = QDate(2009, 1, 1);
+    t.dataDo = QDate(2012, 12, 31);
+    return AddTask(conn, t);
 }
 
 }  // namespace tarvo::test

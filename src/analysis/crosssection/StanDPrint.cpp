@@ -197,6 +197,7 @@ void TStanDPrint::fillKolumny()
     if (Druk.Sql.wyk) Druk.AddKolumna(++order, QStringLiteral("WYK"), caption(6));
     if (o.plan2) Druk.AddKolumna(++order, QStringLiteral("PLANR_2"), caption(7));
     Druk.SortKolumny();
+    Druk.FitKolumny(Options.kwotaGr ? QStringLiteral("### ### ### ### ##0.00") : QStringLiteral("### ### ### ### ##0"));
 }
 
 void TStanDPrint::Finish()

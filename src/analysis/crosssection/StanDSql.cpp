@@ -211,13 +211,27 @@ TStanDStatement StanDValueColumns(const THistContext& ctx, const TStanDOptions& 
     TStanDStatement s;
     const QString a = amount(options);
     if (!budget) {
-        s.text = changeSums(a);
+        const QString change = QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN ") + a.trimmed() + QStringLiteral(" ELSE 0 END)");
+        s.text = changeSums(a).trimmed() + QStringLiteral(", CASE WHEN ") + change + QStringLiteral(" > 0 THEN ") + change
+                 + QStringLiteral(" ELSE 0 END AS ZWIEKSZENIE, CASE WHEN ") + change + QStringLiteral(" < 0 THEN 0 - ") + change
+                 + QStringLiteral(" ELSE 0 END AS ZMNIEJSZENIE ");
         s.params.insert(QStringLiteral("S_ID"), ctx.idUchwaly);
         return s;
     }
     s.text = QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END) AS TarvoR, ") + budgetColumns(options, false);
     bindBudget(s, ctx, options);
     return s;
+}
+
+QString StanDGroupSums(bool budget)
+{
+    const QStringList columns = budget ? QStringList{QStringLiteral("TARVOR"), QStringLiteral("PLANUBR"), QStringLiteral("PLANUBRND"),
+                                                     QStringLiteral("PLANR_2")}
+                                       : QStringList{QStringLiteral("WARTOSC"), QStringLiteral("WPLAN"), QStringLiteral("ZWIEKSZENIE"),
+                                                     QStringLiteral("ZMNIEJSZENIE")};
+    QStringList sums;
+    for (const QString& c : columns) sums << QStringLiteral("SUM(r.%1) AS %1").arg(c);
+    return sums.join(QStringLiteral(", "));
 }
 
 TStanDStatement StanDHaving(const THistContext& ctx, const TStanDOptions& options, bool budget)

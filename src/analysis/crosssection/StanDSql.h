@@ -95,7 +95,12 @@ TStanDStatement BuildSumaPWykStatement(const THistContext& ctx, const TStanDOpti
 // value columns of the mode, the HAVING of the mode (" HAVING ..." or empty) and the execution
 // documents' FROM text without the keyword (with the parent tasks when they are shown).
 QString StanDAmount(const TStanDOptions& options);
+// In change mode the row's change also split as the window's totals count it: ZWIEKSZENIE the
+// change when it is positive, ZMNIEJSZENIE its absolute value when it is negative (0 otherwise).
 TStanDStatement StanDValueColumns(const THistContext& ctx, const TStanDOptions& options, bool budget);
+// The value columns of a group, summed over the rows it holds (alias r): the group's figures are
+// those of its rows, as the window's totals are those of the grid's.
+QString StanDGroupSums(bool budget);
 TStanDStatement StanDHaving(const THistContext& ctx, const TStanDOptions& options, bool budget);
 TStanDStatement StanDExecutionFrom(const THistContext& ctx, const TStanDOptions& options);
 

@@ -4,7 +4,12 @@
 #include "platform/data/DataError.h"
 #include "platform/ui/DialogService.h"
 
+#include "platform/data/NumberFormat.h"
+
+#include <QFontMetricsF>
+#include <QImage>
 #include <algorithm>
+#include <cmath>
 
 namespace tarvo::analysis {
 
@@ -90,6 +95,7 @@ void TStanD_budowaSQL::Clear()
 {
     zadJoin = zadNadJoin = jbJoin = zrFinJoin = grParJoin = false;
     columns.clear();
+    groupSums.clear();
     fromBase.clear();
     zadJoinText.clear();
     zadNadJoinText.clear();
@@ -113,52 +119,90 @@ TStanDStatement TStanD_budowaSQL::GetSQL(int n) const { return build(n, false); 
 
 TStanDStatement TStanD_budowaSQL::GetPWykSQL(int n) const { return build(n, true); }
 
+namespace {
+
+// One statement over the first n of `rows`; the group join and the direct condition of the chosen
+// groups only where the paragraph-group level is among them.
+struct TStatementParts {
+    bool execution = false;
+    bool groupJoin = false;       // the paragraph groups joined
+    bool directGroups = true;     // the chosen groups' condition on that join
+    bool ordered = true;
+};
+
+}  // namespace
+
 TStanDStatement TStanD_budowaSQL::build(int n, bool execution) const
 {
-    TStanDStatement out;
     const std::vector<TLevelRow> rows = levelRows(owner_.Grupy);
-    if (int(rows.size()) < n) return out;
+    if (int(rows.size()) < n) return {};
     int grParPos = 0;
     for (size_t i = 0; i < rows.size(); ++i)
         if (rows[i].nazwa == QLatin1String("GRPAR")) grParPos = int(i) + 1;
-    const bool groupJoinHere = grParJoin && (grParPos == 0 || n >= grParPos);
+    const bool withGroups = grParPos == 0 || n >= grParPos;
     // Each level's piece; the unit level reads the document's unit in the execution statements.
     auto piece = [execution](const TLevelRow& r, const QString& text) {
         return execution && r.nazwa == QLatin1String("JB") ? QStringLiteral("pwj.ID_JB") : text;
     };
     const QChar nl = QLatin1Char('\n');
+    auto statement = [&](const std::vector<TLevelRow>& levels, int count, const TStatementParts& p) {
+        TStanDStatement out;
+        QString& t = out.text;
+        t = QStringLiteral("select ") + nl;
+        for (int i = 0; i < count; ++i) t += piece(levels[size_t(i)], levels[size_t(i)].select) + QLatin1Char(',') + nl;
+        t += (p.execution ? pwykColumns : columns) + nl;
+        t += QStringLiteral("from") + nl;
+        if (!p.execution) {
+            t += fromBase + nl;
+            const bool task = zadJoin || zrFinJoin || zadNadJoin;
+            if (task) t += zadJoinText + nl;
+            if (jbJoin) t += jbJoinText + nl;
+            if (zadNadJoin) t += zadNadJoinText + nl;
+            if (p.groupJoin) t += grParJoinText + nl;
+            if (zrFinJoin) t += zrFinJoinText + nl;
+        } else {
+            t += pwykFrom + nl;
+            if (p.groupJoin) t += pwykGrParJoin + nl;
+        }
+        QString w = p.execution ? pwykWhere : where;
+        if (!w.isEmpty()) {
+            // Without the group join the chosen groups are read from the positions' paragraphs.
+            if (!grParDirect.isEmpty() && !p.directGroups) w.replace(grParDirect.trimmed(), grParSubquery.trimmed());
+            t += QStringLiteral("where") + nl + w + nl;
+        }
+        QStringList groupBy, orderBy;
+        for (int i = 0; i < count; ++i) {
+            groupBy << piece(levels[size_t(i)], levels[size_t(i)].groupBy);
+            orderBy << piece(levels[size_t(i)], levels[size_t(i)].orderBy);
+        }
+        if (count > 0) t += QStringLiteral("group by") + nl + groupBy.join(QLatin1Char(',')) + nl;
+        if (!p.execution && !having.isEmpty()) t += QStringLiteral("having") + nl + having + nl;
+        if (count > 0 && p.ordered) t += QStringLiteral("order by") + nl + orderBy.join(QLatin1Char(',')) + nl;
+        out.params = params;
+        return out;
+    };
+    if (execution) return statement(rows, n, {true, grParJoin && withGroups, withGroups, true});
+    const int levels = int(rows.size());
+    if (n == levels) return statement(rows, n, {false, grParJoin && withGroups, withGroups, true});
+
+    // A group: the sums of the master's rows it holds. Above the group level the rows leave the
+    // groups out, so that a paragraph of two groups counts once there.
+    std::vector<TLevelRow> under = rows;
+    if (!withGroups) under.erase(under.begin() + (grParPos - 1));
+    const TStanDStatement inner = statement(under, int(under.size()), {false, grParJoin && withGroups, withGroups, false});
+    QStringList keys;
+    for (int i = 0; i < n; ++i)
+        for (const QString& f : keyFieldsOf(rows[size_t(i)].nazwa)) keys << QStringLiteral("r.") + f;
+    TStanDStatement out;
     QString& t = out.text;
     t = QStringLiteral("select ") + nl;
-    for (int i = 0; i < n; ++i) t += piece(rows[size_t(i)], rows[size_t(i)].select) + QLatin1Char(',') + nl;
-    t += (execution ? pwykColumns : columns) + nl;
-    t += QStringLiteral("from") + nl;
-    if (!execution) {
-        t += fromBase + nl;
-        const bool task = zadJoin || zrFinJoin || zadNadJoin;
-        if (task) t += zadJoinText + nl;
-        if (jbJoin) t += jbJoinText + nl;
-        if (zadNadJoin) t += zadNadJoinText + nl;
-        if (groupJoinHere) t += grParJoinText + nl;
-        if (zrFinJoin) t += zrFinJoinText + nl;
-    } else {
-        t += pwykFrom + nl;
-        if (groupJoinHere) t += pwykGrParJoin + nl;
+    for (const QString& k : keys) t += k + QLatin1Char(',') + nl;
+    t += groupSums + nl + QStringLiteral("from") + nl + QLatin1Char('(') + inner.text + QStringLiteral(") r") + nl;
+    if (n > 0) {
+        const QString list = keys.join(QLatin1Char(','));
+        t += QStringLiteral("group by") + nl + list + nl + QStringLiteral("order by") + nl + list + nl;
     }
-    QString w = execution ? pwykWhere : where;
-    if (!w.isEmpty()) {
-        // Above the group level the groups are not joined: their choice is read from the paragraphs.
-        if (!grParDirect.isEmpty() && n < grParPos) w.replace(grParDirect.trimmed(), grParSubquery.trimmed());
-        t += QStringLiteral("where") + nl + w + nl;
-    }
-    QStringList groupBy, orderBy;
-    for (int i = 0; i < n; ++i) {
-        groupBy << piece(rows[size_t(i)], rows[size_t(i)].groupBy);
-        orderBy << piece(rows[size_t(i)], rows[size_t(i)].orderBy);
-    }
-    if (n > 0) t += QStringLiteral("group by") + nl + groupBy.join(QLatin1Char(',')) + nl;
-    if (!execution && !having.isEmpty()) t += QStringLiteral("having") + nl + having + nl;
-    if (n > 0) t += QStringLiteral("order by") + nl + orderBy.join(QLatin1Char(',')) + nl;
-    out.params = params;
+    out.params = inner.params;
     return out;
 }
 
@@ -691,6 +735,71 @@ void TStanDdruk::SetKolumnaWidth()
     Kolumny.Post();
 }
 
+void TStanDdruk::FitKolumny(const QString& amountFormat)
+{
+    data::DataSet* master = MasterSource;
+    if (!master || !master->Active() || Kolumny.IsEmpty()) return;
+    const int levels = LevelCount();
+    QHash<QString, QString> widest;
+    // Texts compare by length: digits and spaces of one font differ little, and the winner is measured.
+    auto consider = [&widest](const char* pole, const QString& text) {
+        QString& w = widest[QLatin1String(pole)];
+        if (text.size() > w.size()) w = text;
+    };
+    auto percent = [](double a, double b) { return data::formatNumber(a == 0 || b == 0 ? 0.0 : std::fabs(a / b) * 100.0, QStringLiteral("##0.00")); };
+    auto figures = [&](data::DataSet& g, const QVariant& pwyk, const QVariant& wyk) {
+        const double tarvor = g.FieldByName("TARVOR").AsFloat(), atDate = g.FieldByName("PLANUBRND").AsFloat();
+        consider("TARVOR", data::formatNumber(tarvor, amountFormat));
+        consider("PLANUBR", data::formatNumber(g.FieldByName("PLANUBR").AsFloat(), amountFormat));
+        consider("PLANUBRND", data::formatNumber(atDate, amountFormat));
+        consider("PLANR_2", data::formatNumber(g.FieldByName("PLANR_2").AsFloat(), amountFormat));
+        consider("PROCENT", percent(tarvor, atDate));
+        consider("PWYK", data::formatNumber(pwyk.toDouble(), amountFormat));
+        consider("PROCPWYK", percent(pwyk.toDouble(), atDate));
+        consider("WYK", data::formatNumber(wyk.toDouble(), amountFormat));
+    };
+    auto call = [this](const char* function, int k) {
+        QVariant result;
+        CallFunction(QLatin1String(function), {k}, result);
+        return result;
+    };
+    if (G(0).Active() && !G(0).IsEmpty()) {
+        G(0).First();
+        figures(G(0), call("PWYK", 0), call("WYK", 0));
+    }
+    if (levels > 0) {
+        for (int r = 0; r < master->RecordCount(); ++r) {
+            master->MoveToIndex(r);
+            for (int k = 1; k < levels; ++k)
+                if (call("LOCATEGRUPA", k).toBool()) figures(G(k), call("PWYK", k), call("WYK", k));
+            figures(*master, call("PWYK", levels), call("WYK", levels));
+        }
+        master->First();
+    }
+
+    // The engine's face, measured in points as it lays its texts out; half a millimetre inside
+    // each edge of the column is left empty.
+    QFont font(frxReport.Template().page.fontFamily.isEmpty() ? QStringLiteral("DejaVu Sans") : frxReport.Template().page.fontFamily);
+    font.setPointSizeF(FontSize);
+    font.setBold(true);
+    font.setKerning(false);
+    QImage device(1, 1, QImage::Format_ARGB32);
+    device.setDotsPerMeterX(qRound(72 / 0.0254));
+    device.setDotsPerMeterY(qRound(72 / 0.0254));
+    const QFontMetricsF metrics(font, &device);
+    for (Kolumny.First(); !Kolumny.Eof(); Kolumny.Next()) {
+        const QString text = widest.value(Kolumny.FieldByName("POLE").AsString());
+        if (text.isEmpty()) continue;
+        const double millimetres = metrics.horizontalAdvance(text) * 25.4 / 72.0 + 1.5;
+        const double pixels = std::ceil(millimetres * 96.0 / 25.4);
+        if (pixels <= Kolumny.FieldByName("WIDTH").AsFloat()) continue;
+        Kolumny.Edit();
+        Kolumny.FieldByName("WIDTH").SetValue(pixels);
+        Kolumny.Post();
+    }
+    Kolumny.First();
+}
+
 QString TStanDdruk::OneLine(const QString& text) const
 {
     QString out = text;
@@ -789,6 +898,7 @@ void TStanDdruk::TakeOver()
     // The value columns, WHERE and HAVING of the grid.
     const TStanDStatement columns = StanDValueColumns(ctx, o, budget);
     Sql.columns = columns.text.trimmed();
+    Sql.groupSums = StanDGroupSums(budget);
     Sql.params.insert(columns.params);
     Sql.where = withoutKeyword(StanDWhere(filter.text), "WHERE");
     const TStanDStatement having = StanDHaving(ctx, o, budget);

@@ -35,13 +35,17 @@ public:
     void UseGrParJoin() { grParJoin = true; }
     void Clear();
 
-    // The plan summed over the first n levels (empty text when fewer levels are chosen).
+    // The plan over the first n levels (empty text when fewer levels are chosen). With every level
+    // it gives the master's rows (as the grid's); above them each group sums the rows it holds, so
+    // that its plan, increase and decrease are those of its rows ("Zmienione" or "Ukryj pozycje
+    // zerowe" leave out of a group what they leave out of the rows).
     TStanDStatement GetSQL(int n) const;
     // The execution document (parameter DRUK_ID_PWYK) over the first n levels.
     TStanDStatement GetPWykSQL(int n) const;
 
     bool zadJoin = false, zadNadJoin = false, jbJoin = false, zrFinJoin = false, grParJoin = false;
     QString columns;
+    QString groupSums;  // the value columns of a group over its rows (alias r)
     QString fromBase;
     QString zadJoinText, zadNadJoinText, jbJoinText, zrFinJoinText, grParJoinText;
     QString where;
@@ -133,6 +137,10 @@ public:
     void RegisterFunctions();
     void AddGrupaPole(const QString& field);
     void SetKolumnaWidth();
+    // Widens each value column to the widest figure it prints (the master's rows, the groups above
+    // them and the totals, amounts in `amountFormat`) in the bold face of the font size: no figure
+    // is cut or runs into its neighbour. Called once the data is prepared.
+    void FitKolumny(const QString& amountFormat);
     bool LocateKolumna(const QString& column);
     // The preview, or the designer when `design`.
     void ShowOrDesign(bool design, QWidget* parent = nullptr);

@@ -58,16 +58,6 @@ QString percentText(double a, double b)
     return b != 0 ? QString::number(std::fabs(a / b) * 100.0, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) : QStringLiteral("0,00");
 }
 
-QLabel* totalLabel(const char* name, QWidget* parent, QHBoxLayout* row)
-{
-    auto* l = new QLabel(QStringLiteral("0"), parent);
-    l->setObjectName(QLatin1String(name));
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("000 000 000 000")));
-    row->addWidget(l);
-    return l;
-}
-
 QCheckBox* check(const QString& caption, const char* name, QWidget* parent)
 {
     auto* c = new QCheckBox(caption, parent);
@@ -164,6 +154,11 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     lblWykCaption = new QLabel(s("Wykonanie"), this);
     lcWyk = new QComboBox(this);
     lcWyk->setObjectName(QStringLiteral("lcWyk"));
+    // Their dates come after the window is laid out: each is as wide as a whole date from the start.
+    for (QComboBox* c : {lcPwyk, lcWyk}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(12);
+    }
     // The execution lookups (budget mode) in a row of their own: beside the seven they made the
     // row wider than a 1366-pixel screen.
     auto* executionRow = new QHBoxLayout;
@@ -233,7 +228,13 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     ui::connectGuarded(cbxWyk, &QCheckBox::toggled, this, [this](bool) { executionLookups(); });
     // Expanding either band collapses the other.
     connect(JvScrollMaxBand3, &ui::CollapsibleBand::aboutToExpand, this, [this] { Panel->JvScrollMaxBand2->setExpanded(false); });
-    connect(Panel->JvScrollMaxBand2, &ui::CollapsibleBand::aboutToExpand, this, [this] { JvScrollMaxBand3->setExpanded(false); });
+    connect(Panel->JvScrollMaxBand2, &ui::CollapsibleBand::aboutToExpand, this, [this] {
+        JvScrollMaxBand3->setExpanded(false);
+        if (pnlOpcjeWydruku) pnlOpcjeWydruku->setVisible(false);
+    });
+    connect(JvScrollMaxBand3, &ui::CollapsibleBand::aboutToExpand, this, [this] {
+        if (pnlOpcjeWydruku) pnlOpcjeWydruku->setVisible(false);
+    });
 
     // The two grids with their totals rows.
     auto makeGrid = [this, layout](data::QueryDataSet* q, const char* boxName, const char* gridName, QWidget*& box) {
@@ -252,28 +253,26 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
         return g;
     };
     DBGrid1 = makeGrid(&dm_.qryKP, "ScrollBox1", "DBGrid1", ScrollBox1);
-    auto* kpTotals = new QHBoxLayout;
-    kpTotals->addStretch(1);
-    kpTotals->addWidget(new QLabel(s("RAZEM:"), ScrollBox1));
-    lblSPlan = totalLabel("lblSPlan", ScrollBox1, kpTotals);
-    lblSZwiekszenie = totalLabel("lblSZwiekszenie", ScrollBox1, kpTotals);
-    lblSZmniejszenie = totalLabel("lblSZmniejszenie", ScrollBox1, kpTotals);
-    lblSProcent = totalLabel("lblSProcent", ScrollBox1, kpTotals);
-    lblSPlanPo = totalLabel("lblSPlanPo", ScrollBox1, kpTotals);
-    static_cast<QVBoxLayout*>(ScrollBox1->layout())->addLayout(kpTotals);
     DBGrid3 = makeGrid(&dm_.qryPB, "ScrollBox2", "DBGrid3", ScrollBox2);
-    auto* pbTotals = new QHBoxLayout;
-    pbTotals->addStretch(1);
-    pbTotals->addWidget(new QLabel(s("RAZEM:"), ScrollBox2));
-    lblTarvoR = totalLabel("lblTarvoR", ScrollBox2, pbTotals);
-    lblPlanUbR = totalLabel("lblPlanUbR", ScrollBox2, pbTotals);
-    lblPlanPoZ = totalLabel("lblPlanPoZ", ScrollBox2, pbTotals);
-    lblPBProcent = totalLabel("lblPBProcent", ScrollBox2, pbTotals);
-    lblPW = totalLabel("lblPW", ScrollBox2, pbTotals);
-    lblProcWyk = totalLabel("lblProcWyk", ScrollBox2, pbTotals);
-    lblWyk = totalLabel("lblWyk", ScrollBox2, pbTotals);
-    lblPlan_2 = totalLabel("lblPlan_2", ScrollBox2, pbTotals);
-    static_cast<QVBoxLayout*>(ScrollBox2->layout())->addLayout(pbTotals);
+    // The totals stand in the grid's footer, each under its column.
+    const struct {
+        ui::DataGrid* grid;
+        const char* field;
+        const char* name;
+        QLabel** label;
+    } totals[] = {{DBGrid1, "WPLAN", "lblSPlan", &lblSPlan},          {DBGrid1, "Zwiekszenie", "lblSZwiekszenie", &lblSZwiekszenie},
+                  {DBGrid1, "Zmniejszenie", "lblSZmniejszenie", &lblSZmniejszenie}, {DBGrid1, "Procent", "lblSProcent", &lblSProcent},
+                  {DBGrid1, "PlanPo", "lblSPlanPo", &lblSPlanPo},      {DBGrid3, "TARVOR", "lblTarvoR", &lblTarvoR},
+                  {DBGrid3, "PLANUBR", "lblPlanUbR", &lblPlanUbR},    {DBGrid3, "PLANUBRND", "lblPlanPoZ", &lblPlanPoZ},
+                  {DBGrid3, "Procent", "lblPBProcent", &lblPBProcent}, {DBGrid3, "Pwyk", "lblPW", &lblPW},
+                  {DBGrid3, "ProcPwyk", "lblProcWyk", &lblProcWyk},   {DBGrid3, "Wyk", "lblWyk", &lblWyk},
+                  {DBGrid3, "PLANR_2", "lblPlan_2", &lblPlan_2}};
+    for (ui::DataGrid* g : {DBGrid1, DBGrid3}) g->setFooterCaption(s("RAZEM:"));
+    for (const auto& t : totals) {
+        *t.label = t.grid->footerLabel(QLatin1String(t.field));
+        (*t.label)->setObjectName(QLatin1String(t.name));
+        (*t.label)->setText(QStringLiteral("0"));
+    }
 
     // The names of the current row.
     auto* memos = new QHBoxLayout;
@@ -711,7 +710,16 @@ void TfrmStanD::buildPrintOptions(QWidget* parent)
     pnlOpcjeWydruku->setVisible(false);
 }
 
-void TfrmStanD::sbtnUstawWydrukClick() { pnlOpcjeWydruku->setVisible(!pnlOpcjeWydruku->isVisible()); }
+void TfrmStanD::sbtnUstawWydrukClick()
+{
+    // One panel over the grid at a time, as the two bands are: the grid keeps its rows.
+    const bool show = !pnlOpcjeWydruku->isVisible();
+    if (show) {
+        Panel->JvScrollMaxBand2->setExpanded(false);
+        JvScrollMaxBand3->setExpanded(false);
+    }
+    pnlOpcjeWydruku->setVisible(show);
+}
 
 void TfrmStanD::nameOptions()
 {

@@ -114,6 +114,11 @@ QStringList TFilterPanel::CheckedIdList(TCheckList list) const
     return ids;
 }
 
+QStringList TFilterPanel::ChosenIds(TCheckList list) const
+{
+    return pairs_[list].ListEnabled() ? CheckedIdList(list) : QStringList();
+}
+
 bool TFilterPanel::TaskPasses(const QString& typPg) const
 {
     switch (BudgetPart) {
@@ -177,9 +182,8 @@ TFilterConditions TFilterPanel::BuildFilterConditions()
 
     // A pair on "Wybrane" with nothing ticked goes back to "Wszystkie".
     auto chosen = [this](TCheckList list) -> QStringList {
-        if (!pairs_[list].ListEnabled()) return {};
-        const QStringList ids = CheckedIdList(list);
-        if (ids.isEmpty()) SetWybrane(list, false);
+        const QStringList ids = ChosenIds(list);
+        if (ids.isEmpty() && pairs_[list].ListEnabled()) SetWybrane(list, false);
         return ids;
     };
 

@@ -89,6 +89,8 @@ public:
     // The ids of the ticked items in the list's (sorted by name) order, each looked up by name in
     // the dictionary (the first row of that name). Empty when nothing is ticked.
     QStringList CheckedIdList(TCheckList list) const;
+    // The ids a pair on "Wybrane" chose (CheckedIdList); empty on "Wszystkie".
+    QStringList ChosenIds(TCheckList list) const;
     // The names of the list in its sorted order (as the check list box shows them).
     std::vector<int> SortedRows(TCheckList list) const;
 

@@ -135,6 +135,10 @@ TFilterPanelWidget::TFilterPanelWidget(TFilterPanel& panel, TFilterSources sourc
         auto* left = new QVBoxLayout;
         auto* chooser = new TChooserCombo(page);
         chooser->setObjectName(QLatin1String(t.chooser));
+        // As wide as forty characters whatever its names (a paragraph's runs to two hundred): the
+        // list of chosen codes beside it keeps the rest of the row for the codes and their names.
+        chooser->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        chooser->setMinimumContentsLength(40);
         chooser->setMinimumWidth(320);
         chooser->setMaxVisibleItems(20);
         auto* remover = new QPushButton(s("Usuń"), page);

@@ -1,5 +1,7 @@
 #include "analysis/history/HistPSql.h"
 
+#include "organ_budget/SqlLines.h"
+
 #include <QStringList>
 
 namespace tarvo::analysis {
@@ -98,7 +100,33 @@ THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions& option
         " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
         " and (zad.ID_UCHWALY>=0) ) LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
     s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
-    if (options.levels[hlGrPar]) merge(s, ParagraphGroupJoin(ctx.dataU, options.flow));
+    if (options.levels[hlGrPar]) merge(s, OneGroupJoin(ctx.dataU, options.flow, options.groups));
+    return s;
+}
+
+THistStatement OneGroupJoin(const QDate& dataU, const QString& flow, const QStringList& groups)
+{
+    THistStatement s;
+    QString chosen;
+    if (!groups.isEmpty()) {
+        QVariantList ids;
+        for (const QString& id : groups) ids << id.toInt();
+        const organ_budget::TBoundList bound = organ_budget::BindList(QStringLiteral("gx.ID_GRPAR"), ids, QStringLiteral("H_GR"));
+        chosen = QStringLiteral(" and ") + bound.condition;
+        s.params.insert(bound.params);
+    }
+    // The group is found per position through the paragraph's index: a few rows each.
+    s.text = QStringLiteral(
+                 " left join PB_S_GRUPY_PAR_X parx on (parx.ID_GRPAR = (select first 1 gx.ID_GRPAR from PB_GRUPY_PAR gp"
+                 " join PB_S_GRUPY_PAR_X gx on (gp.ID_GRPAR=gx.ID_GRPAR and gx.RODZAJ=0"
+                 " and (CAST(:H_DATAU AS DATE) between gx.DATA_OD and gx.DATA_DO) and gx.PRZEPLYW=:H_PRZEPLYW")
+             + chosen
+             + QStringLiteral(
+                 ") where gp.PAR=poz.PAR and (gx.PAR4G=0 or (gx.PAR4G=1 and poz.PAR4='0')"
+                 " or (gx.PAR4G=2 and poz.PAR4 between '1' and '9') or (gx.PAR4G=3 and poz.PAR4 in ('8','9')))"
+                 " order by coalesce(gx.LEVEL_GRP, 0) desc, gx.KOD_GRPAR, gx.ID_GRPAR)) ");
+    s.params.insert(QStringLiteral("H_DATAU"), dataU);
+    s.params.insert(QStringLiteral("H_PRZEPLYW"), flow);
     return s;
 }
 
@@ -192,9 +220,12 @@ THistStatement BuildHistSelect(const THistContext& ctx, const THistOptions& opti
     return s;
 }
 
-THistStatement BuildHistSumSelect(const THistContext& ctx, const THistOptions& options, const QString& filter,
+THistStatement BuildHistSumSelect(const THistContext& ctx, const THistOptions& chosen, const QString& filter,
                                   const QVariantMap& filterParams)
 {
+    // The total counts each position once: the groups are not joined.
+    THistOptions options = chosen;
+    options.levels[hlGrPar] = false;
     THistStatement s;
     if (!options.levels[hlZF]) {
         s.text = QStringLiteral("SELECT SUM(poz.WARTOSC) AS WARTOSC ");

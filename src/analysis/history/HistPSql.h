@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <array>
 #include <optional>
@@ -43,6 +44,9 @@ struct THistOptions {
     bool parFirst = true;                          // "Par, Uchw, Dzi, Rozdzi, Zad", else "Dzi, Rozdzi, Par, Zad, Uchw"
     std::optional<TBudgetResolution> folded;       // set: "Uchwała budżetowa"
     QString flow = QStringLiteral("D");
+    // The paragraph groups the filter chose (their ids; empty: all): the group level shows a
+    // position under one of them.
+    QStringList groups;
 };
 
 struct THistStatement {
@@ -52,6 +56,13 @@ struct THistStatement {
 
 // The FROM clause (with the paragraph-group join while that level is ticked).
 THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions& options);
+// The history's paragraph-group join (alias parx: KOD_GRPAR, NAZWA): each position under one group,
+// never several. Of the groups valid at the date that hold the position's paragraph and fourth
+// digit (among `groups` when given) it takes the narrowest: the deepest in its tree (LEVEL_GRP),
+// then the first by code. A paragraph belongs to a group and to the groups above it, and often to
+// a group made locally beside them: joined to each, a position would be counted once per
+// group.
+THistStatement OneGroupJoin(const QDate& dataU, const QString& flow, const QStringList& groups);
 // " WHERE (...) ": the plan versions the history reads.
 THistStatement HistWhere(const THistContext& ctx);
 // The history with the filter's conditions appended.
@@ -61,7 +72,8 @@ THistStatement BuildHistSelect(const THistContext& ctx, const THistOptions& opti
 THistStatement BuildHistSumSelect(const THistContext& ctx, const THistOptions& options, const QString& filter,
                                   const QVariantMap& filterParams);
 
-// The paragraph-group join (par, parx) at the resolution date under the flow.
+// The paragraph-group join (par, parx) at the resolution date under the flow: a position joins
+// every group that holds its paragraph (the cross-section shows it under each).
 THistStatement ParagraphGroupJoin(const QDate& dataU, const QString& flow);
 // The financing rows and sources (zk, zf) of the positions: outer in the grids, inner in the totals.
 QString SourceJoin(bool outer);

@@ -320,10 +320,12 @@ void TdtmHistP::openHistory(const THistStatement& hist, const THistStatement& su
     open(qrySumaKwota, sum);
 }
 
-void TdtmHistP::RefreshHistory(const THistOptions& options)
+void TdtmHistP::RefreshHistory(const THistOptions& chosen)
 {
-    Panel.SourceLevel = options.levels[hlZF];
+    Panel.SourceLevel = chosen.levels[hlZF];
     const TFilterConditions filter = Panel.BuildFilterConditions();
+    THistOptions options = chosen;
+    options.groups = Panel.ChosenIds(ckGrPar);
     const THistContext ctx = Context();
     THistStatement hist = BuildHistSelect(ctx, options, filter.text, filter.params);
     // A null amount (a position without a financing row) shows as 0.

@@ -46,11 +46,13 @@ struct TGridColumn {
     int chars;
     int level;  // -1: the amount
 };
+// Captions of two words stand on two lines: the columns stay as narrow as their codes, and the
+// amount last in the row stays on the screen at the window's opening width.
 const TGridColumn kColumns[] = {
-    {"KOD_GRPAR", "Grupa par.", 8, hlGrPar},  {"PAR", "Paragraf", 6, hlParagraf},     {"PAR4", "4-ta cyfra", 4, hlParagraf},
-    {"DATA_U", "Data uchwały", 10, hlUchwala}, {"NR_U", "Nr uchwały", 14, hlUchwala}, {"TypU", "Typ uchwały", 22, hlUchwala},
-    {"DZIAL", "Dział", 5, hlDzial},           {"ROZDZIAL", "Rozdział", 7, hlRozdzial}, {"KOD_Z", "Kod zadania", 12, hlZadanie},
-    {"KOD_JB", "Kod jednostki", 10, hlJB},    {"KOD_ZRFIN", "Kod źródła", 10, hlZF},  {"WARTOSC", "Kwota", 16, -1},
+    {"KOD_GRPAR", "Grupa\npar.", 6, hlGrPar},   {"PAR", "Paragraf", 6, hlParagraf},         {"PAR4", "4-ta\ncyfra", 3, hlParagraf},
+    {"DATA_U", "Data\nuchwały", 10, hlUchwala}, {"NR_U", "Nr\nuchwały", 14, hlUchwala},    {"TypU", "Typ\nuchwały", 22, hlUchwala},
+    {"DZIAL", "Dział", 5, hlDzial},             {"ROZDZIAL", "Rozdział", 7, hlRozdzial},    {"KOD_Z", "Kod\nzadania", 10, hlZadanie},
+    {"KOD_JB", "Kod\njednostki", 8, hlJB},      {"KOD_ZRFIN", "Kod\nźródła", 8, hlZF},      {"WARTOSC", "Kwota", 16, -1},
 };
 
 const char* const kLevelNames[hlCount] = {"cbxGrPar", "cbxParagraf", "cbxUchwala", "cbxDzial", "cbxRozdzial", "cbxZadanie", "cbxJB", "cbxZF"};

@@ -227,7 +227,11 @@ TParamsPB* ParamsPB() { return shared().get(); }
 
 TParamsPB& CreateParamsPB(const QString& iniFileName, TConfAccess* conf, const QString& mainPath)
 {
-    if (!shared()) shared() = std::make_unique<TParamsPB>(iniFileName, conf, mainPath);
+    if (!shared()) {
+        shared() = std::make_unique<TParamsPB>(iniFileName, conf, mainPath);
+        // Windows read the settings' fields directly: they hold the INI's values from the start.
+        shared()->Load();
+    }
     return *shared();
 }
 

@@ -111,7 +111,8 @@ private:
     std::unique_ptr<TProfile> ownProfile_;
 };
 
-// The shared instance: null until created. Create makes it once (later calls return the first).
+// The shared instance: null until created. Create makes it once, loaded (later calls return the
+// first).
 TParamsPB* ParamsPB();
 TParamsPB& CreateParamsPB(const QString& iniFileName, TConfAccess* conf, const QString& mainPath);
 void FreeParamsPB();

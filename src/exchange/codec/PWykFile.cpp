@@ -1,17 +1,13 @@
 #include "exchange/codec/PWykFile.h"
 
+#include "exchange/codec/CommonDatasets.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
 
 namespace tarvo::exchange {
 namespace {
 
-constexpr TFieldType I = TFieldType::Integer;
-constexpr TFieldType S = TFieldType::String;
-constexpr TFieldType DT = TFieldType::DateTime;
-constexpr TFieldType M = TFieldType::Memo;
-constexpr TFieldType F = TFieldType::Float;
-constexpr TFieldType B = TFieldType::Blob;
+using namespace field_types;
 
 // ID_SRC of the unit and ID_JO of the tasks are the exporter's; the task types travel as fields only.
 const std::vector<TPlanDatasetDef> kDatasets{
@@ -29,16 +25,7 @@ const std::vector<TPlanDatasetDef> kDatasets{
      {{"ID_PWYK_J_POZ", I, 0, "ID_PWYK_J_POZ"}, {"ID_PWYK_J", I, 0, "ID_PWYK_J"}, {"PRZEPLYW", S, 1, "PRZEPLYW"},
       {"DZIAL", S, 3, "DZIAL"}, {"ROZDZIAL", S, 5, "ROZDZIAL"}, {"PAR", S, 3, "PAR"}, {"PAR4", S, 1, "PAR4"},
       {"ID_ZADANIA", I, 0, "ID_ZADANIA"}, {"WARTOSC", F, 0, "WARTOSC"}}},
-    {kPWykUnit, "JEDNOSTKA BUDZET", "PB_S_JB",
-     {{"ID_JB", I, 0, "ID_JB"}, {"KOD_JB", S, 15, "KOD_JB"}, {"TYP_JB", S, 2, "TYP_JB"}, {"SKROT", S, 25, "SKROT"},
-      {"NAZWA", S, 200, "NAZWA"}, {"MIASTO", S, 40, "MIASTO"}, {"ULICA", S, 40, "ULICA"}, {"PNA", S, 6, "PNA"},
-      {"POCZTA", S, 40, "POCZTA"}, {"TEL1", S, 20, "TEL1"}, {"TEL2", S, 20, "TEL2"}, {"TEL3", S, 20, "TEL3"},
-      {"KONTAKT", S, 80, "KONTAKT"}, {"EMAIL", S, 128, "EMAIL"}, {"UWAGI", M, 0, "UWAGI"}, {"REGON", S, 9, "REGON"},
-      {"REGON2", S, 5, "REGON2"}, {"WK", S, 2, "WK"}, {"PK", S, 2, "PK"}, {"GK", S, 2, "GK"}, {"GT", S, 1, "GT"},
-      {"PT", S, 1, "PT"}, {"KIEROWNIK", S, 40, "KIEROWNIK"}, {"KSIEGOWY", S, 40, "KSIEGOWY"},
-      {"KIEROWNIK_F", S, 40, "KIEROWNIK_F"}, {"KSIEGOWY_F", S, 40, "KSIEGOWY_F"}, {"DPOCZ", DT, 0, "DPOCZ"},
-      {"DKON", DT, 0, "DKON"}, {"NIP", S, 13, "NIP"}, {"KONTO", S, 50, "KONTO"}, {"BANK", S, 200, "BANK"},
-      {"ID_PARENT", I, 0, "ID_PARENT"}, {"ID_SRC", I, 0, nullptr}}},
+    {kPWykUnit, "JEDNOSTKA BUDZET", "PB_S_JB", UnitFields()},
     {kPWykTasks, "ZADANIA", "PB_ZADANIA",
      {{"ID_ZADANIA", I, 0, "ID_ZADANIA"}, {"ID_JB", I, 0, "ID_JB"}, {"ZAD_PARENT", I, 0, "ZAD_PARENT"},
       {"TYP_PG", S, 1, "TYP_PG"}, {"KOD_Z", S, 15, "KOD_Z"}, {"KOD_SUBZ", S, 15, "KOD_SUBZ"}, {"NAZWA", S, 250, "NAZWA"},
@@ -48,21 +35,14 @@ const std::vector<TPlanDatasetDef> kDatasets{
       {"ID_UE", I, 0, "ID_UE"}, {"ID_PROG", I, 0, "ID_PROG"}, {"ID_JO", I, 0, nullptr}, {"ID_ZHIST", I, 0, "ID_ZHIST"},
       {"DATAH_OD", DT, 0, "DATAH_OD"}, {"DATAH_DO", DT, 0, "DATAH_DO"}, {"ID_UCHWALY", I, 0, "ID_UCHWALY"},
       {"ID_DYSP", I, 0, "ID_DYSP"}, {"ZAD_LEVEL", I, 0, "ZAD_LEVEL"}, {"KOD_R", S, 15, "KOD_R"}}},
-    {kPWykTaskTypes, "PB_S_TYPY_WPF", nullptr,
-     {{"ID", I, 0, nullptr}, {"KOD", S, 15, nullptr}, {"NAZWA", S, 50, nullptr}, {"DATA_OD", DT, 0, nullptr},
-      {"DATA_DO", DT, 0, nullptr}}},
+    {kPWykTaskTypes, "PB_S_TYPY_WPF", nullptr, TaskTypeFields(false)},
 };
 
 }  // namespace
 
 const std::vector<TPlanDatasetDef>& PWykFileDatasets() { return kDatasets; }
 
-const TPlanDatasetDef& PWykDataset(int slot)
-{
-    for (const TPlanDatasetDef& d : kDatasets)
-        if (d.slot == slot) return d;
-    throw TExchangeError(QStringLiteral("Błąd: Plik wykonania nie ma zbioru w miejscu %1!").arg(slot));
-}
+const TPlanDatasetDef& PWykDataset(int slot) { return DatasetOfSlot(kDatasets, slot, "Plik wykonania"); }
 
 TKindSchema PWykKindSchema(const QString& kind)
 {
@@ -70,9 +50,7 @@ TKindSchema PWykKindSchema(const QString& kind)
     std::vector<TPlanDatasetDef> datasets;
     for (const TPlanDatasetDef& d : kDatasets)
         if (kind != kKindExecutionOrgan || d.slot == kPWykDocument) datasets.push_back(d);
-    TKindSchema schema = DatasetsSchema(kind, datasets);
-    schema.datasets.insert(schema.datasets.begin(), TExchangeHeader::Schema(THeaderLayout::Execution, kPWykHeaderName));
-    return schema;
+    return HeaderedSchema(kind, datasets, THeaderLayout::Execution, kPWykHeaderName);
 }
 
 }  // namespace tarvo::exchange

@@ -1,18 +1,13 @@
 #include "exchange/codec/PlanFile.h"
 
+#include "exchange/codec/CommonDatasets.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
 
 namespace tarvo::exchange {
 namespace {
 
-constexpr TFieldType I = TFieldType::Integer;
-constexpr TFieldType S = TFieldType::String;
-constexpr TFieldType D = TFieldType::Date;
-constexpr TFieldType DT = TFieldType::DateTime;
-constexpr TFieldType M = TFieldType::Memo;
-constexpr TFieldType F = TFieldType::Float;
-constexpr TFieldType B = TFieldType::Blob;
+using namespace field_types;
 
 // Fields the exporter fills itself (R's DATA_U and NR_U, the sender id, the positions' computed
 // fields) carry no column, as do the fields that stay NULL.
@@ -87,21 +82,14 @@ const std::vector<TPlanDatasetDef> kDatasets{
     {kPlanRemarks, "PB_UWAGI", "PB_UWAGI",
      {{"IDD", I, 0, "IDD"}, {"IDSPRAW", I, 0, "IDSPRAW"}, {"ID_ZF", I, 0, "ID_ZF"}, {"ID_UCHWALY", I, 0, "ID_UCHWALY"},
       {"KOD", S, 4, "KOD"}, {"PRZEPLYW", S, 1, "PRZEPLYW"}, {"UWAGI", M, 0, "UWAGI"}}},
-    {kPlanTaskTypes, "PB_S_TYPY_WPF", "PB_S_TYPY_WPF",
-     {{"ID", I, 0, "ID"}, {"KOD", S, 15, "KOD"}, {"NAZWA", S, 50, "NAZWA"}, {"DATA_OD", DT, 0, "DATA_OD"},
-      {"DATA_DO", DT, 0, "DATA_DO"}}},
+    {kPlanTaskTypes, "PB_S_TYPY_WPF", "PB_S_TYPY_WPF", TaskTypeFields(true)},
 };
 
 }  // namespace
 
 const std::vector<TPlanDatasetDef>& PlanFileDatasets() { return kDatasets; }
 
-const TPlanDatasetDef& PlanDataset(int slot)
-{
-    for (const TPlanDatasetDef& d : kDatasets)
-        if (d.slot == slot) return d;
-    throw TExchangeError(QStringLiteral("Błąd: Plik planu nie ma zbioru w miejscu %1!").arg(slot));
-}
+const TPlanDatasetDef& PlanDataset(int slot) { return DatasetOfSlot(kDatasets, slot, "Plik planu"); }
 
 TExchangeTable MakePlanTable(const TPlanDatasetDef& def)
 {

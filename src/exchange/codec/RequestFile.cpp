@@ -1,18 +1,13 @@
 #include "exchange/codec/RequestFile.h"
 
+#include "exchange/codec/CommonDatasets.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
 
 namespace tarvo::exchange {
 namespace {
 
-constexpr TFieldType I = TFieldType::Integer;
-constexpr TFieldType S = TFieldType::String;
-constexpr TFieldType D = TFieldType::Date;
-constexpr TFieldType DT = TFieldType::DateTime;
-constexpr TFieldType M = TFieldType::Memo;
-constexpr TFieldType F = TFieldType::Float;
-constexpr TFieldType B = TFieldType::Blob;
+using namespace field_types;
 
 // `ID_FILTR` of sources, source types and programmes and `ID_JO` of tasks are the importer's
 // working markers and carry nothing; the unit's `ID_SRC` is the sender id the exporter sets.
@@ -38,16 +33,7 @@ const std::vector<TPlanDatasetDef> kDatasets{
       {"ROZDZIAL", S, 5, "ROZDZIAL"}, {"PAR4", S, 1, "PAR4"}, {"PAR", S, 3, "PAR"}, {"WARTOSC", F, 0, "WARTOSC"},
       {"PRZEPLYW", S, 1, "PRZEPLYW"}, {"UWAGI", B, 0, "UWAGI"}, {"ID_ZRFIN", I, 0, "ID_ZRFIN"}, {"ID_KONTR", I, 0, "ID_KONTR"},
       {"STAT_KONTR", S, 1, "STAT_KONTR"}}},
-    {kRequestUnit, "Jednostka Budzetowa", "PB_S_JB",
-     {{"ID_JB", I, 0, "ID_JB"}, {"KOD_JB", S, 15, "KOD_JB"}, {"TYP_JB", S, 2, "TYP_JB"}, {"SKROT", S, 25, "SKROT"},
-      {"NAZWA", S, 200, "NAZWA"}, {"MIASTO", S, 40, "MIASTO"}, {"ULICA", S, 40, "ULICA"}, {"PNA", S, 6, "PNA"},
-      {"POCZTA", S, 40, "POCZTA"}, {"TEL1", S, 20, "TEL1"}, {"TEL2", S, 20, "TEL2"}, {"TEL3", S, 20, "TEL3"},
-      {"KONTAKT", S, 80, "KONTAKT"}, {"EMAIL", S, 128, "EMAIL"}, {"UWAGI", M, 0, "UWAGI"}, {"REGON", S, 9, "REGON"},
-      {"REGON2", S, 5, "REGON2"}, {"WK", S, 2, "WK"}, {"PK", S, 2, "PK"}, {"GK", S, 2, "GK"}, {"GT", S, 1, "GT"},
-      {"PT", S, 1, "PT"}, {"KIEROWNIK", S, 40, "KIEROWNIK"}, {"KSIEGOWY", S, 40, "KSIEGOWY"},
-      {"KIEROWNIK_F", S, 40, "KIEROWNIK_F"}, {"KSIEGOWY_F", S, 40, "KSIEGOWY_F"}, {"DPOCZ", DT, 0, "DPOCZ"},
-      {"DKON", DT, 0, "DKON"}, {"NIP", S, 13, "NIP"}, {"KONTO", S, 50, "KONTO"}, {"BANK", S, 200, "BANK"},
-      {"ID_PARENT", I, 0, "ID_PARENT"}, {"ID_SRC", I, 0, nullptr}}},
+    {kRequestUnit, "Jednostka Budzetowa", "PB_S_JB", UnitFields()},
     {kRequestTasks, "Zadania", "PB_ZADANIA",
      {{"ID_ZADANIA", I, 0, "ID_ZADANIA"}, {"ID_JB", I, 0, "ID_JB"}, {"ZAD_PARENT", I, 0, "ZAD_PARENT"}, {"TYP_PG", S, 1, "TYP_PG"},
       {"KOD_Z", S, 15, "KOD_Z"}, {"KOD_SUBZ", S, 15, "KOD_SUBZ"}, {"NAZWA", S, 250, "NAZWA"}, {"OPIS", M, 0, "OPIS"},
@@ -70,9 +56,7 @@ const std::vector<TPlanDatasetDef> kDatasets{
     {kRequestRemarks, "Uwagi", "PB_UWAGI",
      {{"IDD", I, 0, "IDD"}, {"IDSPRAW", I, 0, "IDSPRAW"}, {"ID_ZF", I, 0, "ID_ZF"}, {"ID_UCHWALY", I, 0, "ID_UCHWALY"},
       {"KOD", S, 4, "KOD"}, {"PRZEPLYW", S, 1, "PRZEPLYW"}, {"UWAGI", M, 0, "UWAGI"}}},
-    {kRequestTaskTypes, "PB_S_TYPY_WPF", "PB_S_TYPY_WPF",
-     {{"ID", I, 0, "ID"}, {"KOD", S, 15, "KOD"}, {"NAZWA", S, 50, "NAZWA"}, {"DATA_OD", DT, 0, "DATA_OD"},
-      {"DATA_DO", DT, 0, "DATA_DO"}}},
+    {kRequestTaskTypes, "PB_S_TYPY_WPF", "PB_S_TYPY_WPF", TaskTypeFields(true)},
     {kRequestProgrammes, "S_PROGRAMY_WPI", "PB_S_PROGRAMY_WPI",
      {{"ID_PROG", F, 0, "ID_PROG"}, {"KOD", S, 6, "KOD"}, {"NAZWA", S, 150, "NAZWA"}, {"DATA_OD", D, 0, "DATA_OD"},
       {"DATA_DO", D, 0, "DATA_DO"}, {"OPIS", M, 0, "OPIS"}, {"UWAGI", M, 0, "UWAGI"}, {"ID_FILTR", F, 0, nullptr}}},
@@ -82,20 +66,10 @@ const std::vector<TPlanDatasetDef> kDatasets{
 
 const std::vector<TPlanDatasetDef>& RequestFileDatasets() { return kDatasets; }
 
-const TPlanDatasetDef& RequestDataset(int slot)
-{
-    for (const TPlanDatasetDef& d : kDatasets)
-        if (d.slot == slot) return d;
-    throw TExchangeError(QStringLiteral("Błąd: Plik wniosku nie ma zbioru w miejscu %1!").arg(slot));
-}
+const TPlanDatasetDef& RequestDataset(int slot) { return DatasetOfSlot(kDatasets, slot, "Plik wniosku"); }
 
 QString RequestHeaderName() { return QString::fromUtf8(FindDocumentKind("WnJB")->headerName); }
 
-TKindSchema RequestKindSchema(const QString& kind)
-{
-    TKindSchema schema = DatasetsSchema(kind, kDatasets);
-    schema.datasets.insert(schema.datasets.begin(), TExchangeHeader::Schema(THeaderLayout::Standard, RequestHeaderName()));
-    return schema;
-}
+TKindSchema RequestKindSchema(const QString& kind) { return HeaderedSchema(kind, kDatasets, THeaderLayout::Standard, RequestHeaderName()); }
 
 }  // namespace tarvo::exchange

@@ -1,18 +1,13 @@
 #include "exchange/codec/WPFPgFile.h"
 
+#include "exchange/codec/CommonDatasets.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
 
 namespace tarvo::exchange {
 namespace {
 
-constexpr TFieldType I = TFieldType::Integer;
-constexpr TFieldType S = TFieldType::String;
-constexpr TFieldType D = TFieldType::Date;
-constexpr TFieldType DT = TFieldType::DateTime;
-constexpr TFieldType M = TFieldType::Memo;
-constexpr TFieldType F = TFieldType::Float;
-constexpr TFieldType B = TFieldType::Blob;
+using namespace field_types;
 
 // The forecast row is filled by typed reads (an empty integer 0, an empty date the zero date);
 // DATAWERYF and WERYFOPER travel empty.
@@ -44,18 +39,8 @@ const std::vector<TPlanDatasetDef> kDatasets{
 
 const std::vector<TPlanDatasetDef>& WPFPgFileDatasets() { return kDatasets; }
 
-const TPlanDatasetDef& WPFPgDataset(int slot)
-{
-    for (const TPlanDatasetDef& d : kDatasets)
-        if (d.slot == slot) return d;
-    throw TExchangeError(QStringLiteral("Błąd: Plik prognozy nie ma zbioru w miejscu %1!").arg(slot));
-}
+const TPlanDatasetDef& WPFPgDataset(int slot) { return DatasetOfSlot(kDatasets, slot, "Plik prognozy"); }
 
-TKindSchema WPFPgKindSchema()
-{
-    TKindSchema schema = DatasetsSchema(kKindForecast, kDatasets);
-    schema.datasets.insert(schema.datasets.begin(), TExchangeHeader::Schema(THeaderLayout::MultiYear, kWPFPgHeaderName));
-    return schema;
-}
+TKindSchema WPFPgKindSchema() { return HeaderedSchema(kKindForecast, kDatasets, THeaderLayout::MultiYear, kWPFPgHeaderName); }
 
 }  // namespace tarvo::exchange

@@ -1,26 +1,21 @@
 #include "exchange/codec/WPFWnFile.h"
 
+#include "exchange/codec/CommonDatasets.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
-#include "exchange/codec/PWykFile.h"
 #include "exchange/codec/RequestFile.h"
 
 namespace tarvo::exchange {
 namespace {
 
-constexpr TFieldType I = TFieldType::Integer;
-constexpr TFieldType S = TFieldType::String;
-constexpr TFieldType D = TFieldType::Date;
-constexpr TFieldType M = TFieldType::Memo;
-constexpr TFieldType F = TFieldType::Float;
-constexpr TFieldType B = TFieldType::Blob;
+using namespace field_types;
 
-// The unit, the request and the task types travel with the fields of the same datasets of the
-// expected-execution and request files; made on first use (those tables live in other units).
+// The unit, the sources and the task types are the common datasets, the request travels with the
+// fields of the request file's; made on first use (those tables live in other units).
 const std::vector<TPlanDatasetDef>& datasets()
 {
     static const std::vector<TPlanDatasetDef> d{
-        {kWPFWnUnit, "JB", "PB_S_JB", PWykDataset(kPWykUnit).fields},
+        {kWPFWnUnit, "JB", "PB_S_JB", UnitFields()},
         {kWPFWnRequest, "PB_WNIOSKI_WPI", "PB_WNIOSKI_WPI", RequestDataset(kRequestRequest).fields},
         {kWPFWnItems, "PB_WNIOSKI_WPI_ZAD", "PB_WNIOSKI_WPI_ZAD",
          {{"ID_WNIOSKU", I, 0, "ID_WNIOSKU"}, {"ID_ZADANIA", I, 0, "ID_ZADANIA"}, {"UWAGI", B, 0, "UWAGI"},
@@ -37,10 +32,8 @@ const std::vector<TPlanDatasetDef>& datasets()
           {"ID_UE", I, 0, "ID_UE"}, {"ID_ZHIST", I, 0, "ID_ZHIST"}, {"DATAH_OD", D, 0, "DATAH_OD"}, {"DATAH_DO", D, 0, "DATAH_DO"},
           {"ID_UCHWALY", I, 0, "ID_UCHWALY"}, {"ID_DYSP", I, 0, "ID_DYSP"}, {"ZAD_LEVEL", I, 0, "ZAD_LEVEL"},
           {"KOD_R", S, 15, "KOD_R"}, {"TYP_WPF", I, 0, "TYP_WPF"}, {"ID_JO", I, 0, nullptr}}},
-        {kWPFWnSources, "PB_S_ZRFIN", "PB_S_ZRFIN",
-         {{"ID_ZRFIN", F, 0, "ID_ZRFIN"}, {"PRZEPLYW", S, 1, "PRZEPLYW"}, {"KOD_ZRFIN", S, 5, "KOD_ZRFIN"}, {"SKROT", S, 20, "SKROT"},
-          {"NAZWA", S, 120, "NAZWA"}, {"OPIS", M, 0, "OPIS"}, {"ID_TYP", F, 0, "ID_TYP"}, {"ID_FILTR", F, 0, nullptr}}},
-        {kWPFWnTaskTypes, "TypWPF", "PB_S_TYPY_WPF", RequestDataset(kRequestTaskTypes).fields},
+        {kWPFWnSources, "PB_S_ZRFIN", "PB_S_ZRFIN", SourceFields()},
+        {kWPFWnTaskTypes, "TypWPF", "PB_S_TYPY_WPF", TaskTypeFields(true)},
     };
     return d;
 }
@@ -49,20 +42,10 @@ const std::vector<TPlanDatasetDef>& datasets()
 
 const std::vector<TPlanDatasetDef>& WPFWnFileDatasets() { return datasets(); }
 
-const TPlanDatasetDef& WPFWnDataset(int slot)
-{
-    for (const TPlanDatasetDef& d : datasets())
-        if (d.slot == slot) return d;
-    throw TExchangeError(QStringLiteral("Błąd: Plik wniosku WPF nie ma zbioru w miejscu %1!").arg(slot));
-}
+const TPlanDatasetDef& WPFWnDataset(int slot) { return DatasetOfSlot(datasets(), slot, "Plik wniosku WPF"); }
 
 QString WPFWnHeaderName() { return QString::fromUtf8(FindDocumentKind("WPFWn")->headerName); }
 
-TKindSchema WPFWnKindSchema()
-{
-    TKindSchema schema = DatasetsSchema(kKindMultiYearRequest, datasets());
-    schema.datasets.insert(schema.datasets.begin(), TExchangeHeader::Schema(THeaderLayout::MultiYear, WPFWnHeaderName()));
-    return schema;
-}
+TKindSchema WPFWnKindSchema() { return HeaderedSchema(kKindMultiYearRequest, datasets(), THeaderLayout::MultiYear, WPFWnHeaderName()); }
 
 }  // namespace tarvo::exchange

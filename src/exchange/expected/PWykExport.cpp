@@ -10,10 +10,8 @@
 #include "exchange/folders/SenderId.h"
 #include "exchange/header/HeaderValues.h"
 #include "execution/expected/dtmPrzewidWykon.h"
-#include "organ_budget/SqlLines.h"
 #include "platform/db/Connection.h"
 
-#include <QSet>
 #include <cmath>
 
 namespace tarvo::exchange {
@@ -29,7 +27,10 @@ const QDateTime kZeroDate(QDate(1899, 12, 30), QTime(0, 0));
 QString TPWykDocumentRow::StatusText() const { return execution::PWykStatusText(status); }
 QString TPWykUnitRow::StatusText() const { return execution::PWykStatusText(status); }
 
-TPWykExportController::TPWykExportController(core::TdtmMain& dm, core::TParamsPB& params) : dm_(dm), params_(params) {}
+TPWykExportController::TPWykExportController(core::TdtmMain& dm, core::TParamsPB& params)
+    : TExportRunner(dm, params, TExchangeFamily::Execution), TExportPages(kPWykPageExport)
+{
+}
 
 void TPWykExportController::Open()
 {
@@ -44,11 +45,6 @@ void TPWykExportController::Open()
     const data::DataSet& u = dm_.qryUchwaly;
     dataU_ = u.Active() && !u.IsEmpty() ? u.FieldByName("DATA_U").AsDate() : QDate();
     page_ = kPWykPageIntro;
-}
-
-bool TPWykExportController::TransferOn() const
-{
-    return TTransferRunner({params_.WysFTP, params_.ProgFTP, params_.MainPath, params_.ExportDir}).Enabled();
 }
 
 const TPWykDocumentRow* TPWykExportController::Document() const
@@ -73,11 +69,6 @@ std::optional<QString> TPWykExportController::Next()
     default: break;
     }
     return std::nullopt;
-}
-
-void TPWykExportController::Back()
-{
-    if (page_ > kPWykPageIntro && page_ < kPWykPageExport) --page_;
 }
 
 void TPWykExportController::openDocument()
@@ -164,39 +155,10 @@ void TPWykExportController::FillUnitTables(int idJb)
     const TPWykDocumentRow& doc = *Document();
 
     // The unit's tasks valid at the document's date and each one's chain of parents.
-    std::vector<std::pair<int, int>> seeds;
-    {
-        db::Statement q(dm_.DB, s("SELECT ID_ZADANIA, ID_ZHIST FROM PB_ZADANIA WHERE ID_JB = :ID_JB"
-                                  " AND :DATA_PWYK BETWEEN DATAH_OD AND DATAH_DO AND ID_UCHWALY >= 0"));
-        q.bind(s("ID_JB"), idJb);
-        q.bind(s("DATA_PWYK"), doc.dataPwyk);
-        q.execute();
-        while (q.next()) seeds.emplace_back(int(q.intValue(0)), int(q.intValue(1)));
-    }
-    std::vector<int> tasks;
-    QSet<int> seen;
-    db::Statement chain(dm_.DB, s("SELECT ID_ZADANIA FROM ZADANIE_AND_PARENT(:DATAH_IN, :ID_ZAD_IN, :ID_ZHIST_IN)"));
-    chain.bind(s("DATAH_IN"), dataU_);
-    for (const auto& [id, zhist] : seeds) {
-        chain.bind(s("ID_ZAD_IN"), id);
-        chain.bind(s("ID_ZHIST_IN"), zhist);
-        chain.execute();
-        while (chain.next()) {
-            const int t = int(chain.intValue(0));
-            if (!seen.contains(t)) {
-                seen.insert(t);
-                tasks.push_back(t);
-            }
-        }
-    }
-    const organ_budget::TBoundList list = organ_budget::BindIds(s("zad.ID_ZADANIA"), tasks, s("T"));
-    QVariantMap taskParams = list.params;
-    taskParams.insert(s("DATA_U"), doc.dataPwyk);
-    readInto(kPWykTasks,
-             s("SELECT %1 FROM PB_ZADANIA zad WHERE %2 AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0"
-               " ORDER BY zad.ID_ZADANIA, zad.ID_ZHIST")
-                 .arg(DatasetColumns(PWykDataset(kPWykTasks), s("zad")), list.condition),
-             taskParams);
+    file_[kPWykTasks] = ReadTasksWithParents(dm_.DB, PWykDataset(kPWykTasks),
+                                             s("SELECT ID_ZADANIA, ID_ZHIST FROM PB_ZADANIA WHERE ID_JB = :ID_JB"
+                                               " AND :DATA_PWYK BETWEEN DATAH_OD AND DATAH_DO AND ID_UCHWALY >= 0"),
+                                             {{s("ID_JB"), idJb}, {s("DATA_PWYK"), doc.dataPwyk}}, dataU_, doc.dataPwyk);
     TExchangeTable& t = file_[kPWykTasks];
     const int jo = t.FieldIndex(u"ID_JO");
     for (int r = 0; r < t.RowCount(); ++r) t.SetValue(r, jo, qint64(0));
@@ -223,23 +185,6 @@ void TPWykExportController::FillUnitTables(int idJb)
     file_[kPWykTaskTypes] = MakePlanTable(PWykDataset(kPWykTaskTypes));
 }
 
-void TPWykExportController::writeFile(const QString& path, bool withUnit)
-{
-    TXMLDataset xml;
-    xml.Clock = Clock;  // the file's moment is the export's
-    xml.SetDataSet(kPWykHeader, &file_[kPWykHeader], kPWykHeaderName);
-    xml.SetDataSet(kPWykDocument, &file_[kPWykDocument], QLatin1String(PWykDataset(kPWykDocument).name));
-    if (withUnit)
-        for (int slot = kPWykUnitPart; slot < kPWykSlots; ++slot) xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(PWykDataset(slot).name));
-    xml.SaveToFile(path);
-}
-
-QString TPWykExportController::unitFolderPath(const QString& exportDir, const QString& kod) const
-{
-    return LocalDocumentFolder(exportDir, kod, dm_.CurrentYear(), TExchangeFamily::Execution,
-                               FamilyWord(TExchangeFamily::Execution) + s("_z_") + DatePart());
-}
-
 TPWykExportOutcome TPWykExportController::WriteExportFile()
 {
     TPWykExportOutcome out;
@@ -252,39 +197,42 @@ TPWykExportOutcome TPWykExportController::WriteExportFile()
     const QString word = FamilyWord(TExchangeFamily::Execution);
     QString exportDir;
     try {
-        exportDir = GetExportDir(params_);
+        exportDir = ExportDir();
     } catch (const TExchangeFolderError& e) {
         out.failures << e.message();
         return out;
     }
     const bool withUnit = kind_ == kKindExecutionUnit;
-    // Writes one unit's file (or the header alone); the reason when it fails.
-    // A path the user chose in the save dialog may lie anywhere; one built from data stays inside.
-    auto writeUnit = [&](const TPWykUnitRow* unit, const std::function<QString()>& pathOf, bool chosenByUser = false) -> std::optional<QString> {
+    const QDateTime now = Clock();
+    // Writes one unit's file (or the header alone) where `pathOf` places it; the reason when it fails.
+    auto writeUnit = [&](const TPWykUnitRow* unit, const std::function<QString()>& pathOf) -> std::optional<QString> {
         try {
             if (unit && BeforeUnit) BeforeUnit(*unit);
             if (withUnit && unit) FillUnitTables(unit->idJb);
             const QString path = pathOf();
             if (path.isEmpty()) return std::nullopt;
-            if (!chosenByUser && !LiesInside(exportDir, path)) return s("ścieżka pliku wychodzi poza folder eksportu");
-            writeFile(path, withUnit);
+            WriteFile(path, now, [&](TXMLDataset& xml) {
+                xml.SetDataSet(kPWykHeader, &file_[kPWykHeader], kPWykHeaderName);
+                xml.SetDataSet(kPWykDocument, &file_[kPWykDocument], QLatin1String(PWykDataset(kPWykDocument).name));
+                if (withUnit)
+                    for (int slot = kPWykUnitPart; slot < kPWykSlots; ++slot)
+                        xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(PWykDataset(slot).name));
+            });
             out.written << path;
             return std::nullopt;
         } catch (const TExchangeFolderError& e) {
             return e.message();
-        } catch (const TExchangeError& e) {
-            return QString::fromStdString(e.what());
         } catch (const std::exception& e) {
             return QString::fromStdString(e.what());
         }
     };
     auto fail = [&](const QString& kod, const QString& why) { out.failures << (kod.isEmpty() ? why : kod + s(": ") + why); };
-    auto transferPath = [&](const QString& kod) {
-        return unitFolderPath(exportDir, kod) + QLatin1Char('/') + SanitizeFileNamePart(kod + QLatin1Char('_') + word + s("_z_") + d + s(".xml"));
+    auto treePath = [&](const QString& kod) {
+        return TreePath(exportDir, kod, word + s("_z_") + d, SanitizeFileNamePart(kod + QLatin1Char('_') + word + s("_z_") + d + s(".xml")));
     };
 
     try {
-        FillHeader(Clock());
+        FillHeader(now);
     } catch (const std::exception& e) {
         out.failures << kPWykExportError + QLatin1Char(' ') + QString::fromStdString(e.what());
         return out;
@@ -298,26 +246,19 @@ TPWykExportOutcome TPWykExportController::WriteExportFile()
         }
         const QString kod = unit ? unit->kodJb : QString();
         if (transfer) {
-            if (auto e = writeUnit(unit, [&] { return transferPath(kod); })) {
+            if (auto e = writeUnit(unit, [&] { return treePath(kod); })) {
                 fail(kod, *e);
                 return out;
             }
-            TJobLine job{BuildRemoteFolder(TRemoteFolderSettings::Of(params_), kod, dm_.CurrentYear(), TExchangeFamily::Execution),
-                         out.written.constLast(), {}};
-            TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, exportDir});
-            runner.ShowMessages = false;
-            if (TransferWait) runner.Wait = TransferWait;
-            out.transfer = runner.Run(TTransferMode::Send, {job});
+            out.transfer = SendOne(exportDir, kod, out.written.constLast());
         } else {
             // The whole name with its extension: a date with full stops would pass for one.
             const QString name = SanitizeFileNamePart(kod + s("_Przewidywane_Wykonanie_") + d + s(".xml"));
             if (auto e = writeUnit(unit, [&] {
-                    const QString path = ChooseSaveFile ? ChooseSaveFile({s("Eksport przewidywanego wykonania do pliku"), exportDir, name,
-                                                                          kPWykSaveFilter})
-                                                        : QString();
+                    const QString path = AskSavePath({s("Eksport przewidywanego wykonania do pliku"), exportDir, name, kPWykSaveFilter});
                     if (path.isEmpty()) out.cancelled = true;
                     return path;
-                }, true))
+                }))
                 fail(kod, *e);
         }
         return out;
@@ -326,11 +267,13 @@ TPWykExportOutcome TPWykExportController::WriteExportFile()
     // "Wszystkie Zatwierdzone": one file per approved unit part, whatever the ticks show.
     for (const TPWykUnitRow& unit : ApprovedParts()) {
         auto pathOf = [&]() -> QString {
-            if (transfer) return transferPath(unit.kodJb);
+            if (transfer) return treePath(unit.kodJb);
             const QString folder = MakeFolder(exportDir + QLatin1Char('/') + SanitizeFileNamePart(dm_.CurrentYear()) + QLatin1Char('/') +
                                               SanitizeFileNamePart(s("Przewidywane_Wykonanie_") + d) + QLatin1Char('/') +
                                               SanitizeFileNamePart(unit.kodJb));
-            return folder + QLatin1Char('/') + SanitizeFileNamePart(unit.kodJb + s("_Przewidywane_Wykonanie_") + d + s(".xml"));
+            const QString path = folder + QLatin1Char('/') + SanitizeFileNamePart(unit.kodJb + s("_Przewidywane_Wykonanie_") + d + s(".xml"));
+            if (!LiesInside(exportDir, path)) throw TExchangeFolderError(kOutsideExportDir);
+            return path;
         };
         if (auto e = writeUnit(&unit, pathOf)) fail(unit.kodJb, *e);
     }

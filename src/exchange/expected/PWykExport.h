@@ -11,8 +11,7 @@
 // are written.
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/PWykFile.h"
-#include "exchange/plan/PlanExportController.h"
-#include "exchange/transfer/TransferRunner.h"
+#include "exchange/wizard/ExportRunner.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -24,8 +23,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-class QProcess;
 
 namespace tarvo::core {
 class TdtmMain;
@@ -73,20 +70,17 @@ struct TPWykExportOutcome {
     bool Ok() const { return failures.isEmpty(); }
 };
 
-class TPWykExportController {
+class TPWykExportController : public TExportRunner, public TExportPages {
 public:
     TPWykExportController(core::TdtmMain& dm, core::TParamsPB& params);
 
-    // Opening: the documents of the current budget year, newest first, and the transfer switch.
+    // Opening: the documents of the current budget year, newest first.
     void Open();
     const std::vector<TPWykDocumentRow>& Documents() const { return documents_; }
-    bool TransferOn() const;
 
     // ---- Pages ----
-    int Page() const { return page_; }
     // The message that keeps the page, or nothing when it moved on.
-    std::optional<QString> Next();
-    void Back();
+    std::optional<QString> Next() override;
     int documentRow = 0;  // the document grid's current row
 
     // ---- The chosen document ----
@@ -101,7 +95,7 @@ public:
     const TPWykUnitRow* ChosenPart() const;
     // "&Dalej >" on the units page: disabled on "Wszystkie Zatwierdzone" without approved parts.
     bool NextEnabled() const;
-    QStringList SummaryLines() const;
+    QStringList SummaryLines() const override;
 
     // ---- The file ----
     void FillHeader(const QDateTime& now);
@@ -113,21 +107,13 @@ public:
     QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
 
     // ---- Writing ----
-    std::function<QString(const TSaveRequest&)> ChooseSaveFile;  // empty answer: cancelled
-    std::function<bool(QProcess&)> TransferWait;
-    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     std::function<void(const TPWykUnitRow&)> BeforeUnit;  // tests make a unit fail here
     TPWykExportOutcome WriteExportFile();
 
 private:
     void openDocument();
-    void writeFile(const QString& path, bool withUnit);
-    QString unitFolderPath(const QString& exportDir, const QString& kod) const;
     void readInto(int slot, const QString& sql, const QVariantMap& params);
 
-    core::TdtmMain& dm_;
-    core::TParamsPB& params_;
-    int page_ = kPWykPageIntro;
     std::vector<TPWykDocumentRow> documents_;
     std::vector<TPWykUnitRow> unitList_;
     QString kind_;

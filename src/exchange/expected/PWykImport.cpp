@@ -2,7 +2,7 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
-#include "exchange/ImportFilePage.h"
+#include "exchange/wizard/ImportFilePage.h"
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
@@ -29,9 +29,6 @@ QVariant dateOf(const QVariant& v)
     return d.isValid() ? QVariant(d) : QVariant();
 }
 
-// A failure that ends the storing; its message was shown.
-struct TStopImport {};
-
 QString positionKey(const QString& dzial, const QString& rozdzial, const QString& par, const QString& par4, const QVariant& task)
 {
     return dzial.trimmed() + QLatin1Char('\x1f') + rozdzial.trimmed() + QLatin1Char('\x1f') + par.trimmed() + QLatin1Char('\x1f') +
@@ -52,50 +49,23 @@ QString PWykWrongKindText(const QString& kind)
 }
 
 TPWykImportController::TPWykImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login)
-    : dm_(dm), params_(params), ui_(ui), login_(std::move(login))
+    : TImportRunner(dm, params, ui, std::move(login), {s("PWyk"), TExchangeFamily::Execution, true})
 {
 }
 
-TPWykImportController::~TPWykImportController()
-{
-    engine_.reset();
-    tx_.reset();  // rolls back what was not committed
-}
-
-void TPWykImportController::Open() { page_ = kPWykImportIntro; }
-
-bool TPWykImportController::TransferOn() const { return fetch().TransferOn(); }
-
-TImportFetch TPWykImportController::fetch() const { return {params_, dm_.CurrentYear(), TExchangeFamily::Execution, TransferWait}; }
-
-bool TPWykImportController::FetchForUnit(const QString& unitCode)
-{
-    const QString file = fetch().FetchUnit(unitCode);
-    if (file.isEmpty()) return false;
-    fileName = file;
-    return true;
-}
-
-bool TPWykImportController::FetchAll() { return fetch().FetchAll(dm_.DB); }
+TPWykImportController::~TPWykImportController() = default;
 
 std::optional<QString> TPWykImportController::LoadImportFile(const QString& path)
 {
     std::array<TExchangeTable, kPWykSlots> read;
-    TXMLDataset xml;
     TSlotTables slotTables{};
-    for (int slot = 0; slot < kPWykSlots; ++slot) {
-        xml.SetDataSet(slot, &read[size_t(slot)], slot == kPWykHeader ? kPWykHeaderName : QLatin1String(PWykDataset(slot).name));
-        slotTables[size_t(slot)] = &read[size_t(slot)];
-    }
     try {
-        xml.ReadPackets(LoadExchangeBytes(path));
+        slotTables = ReadKindFile(path, read, [](int slot) { return slot == kPWykHeader ? kPWykHeaderName : QLatin1String(PWykDataset(slot).name); });
     } catch (const TExchangeError& e) {
         return kPWykReadError + QLatin1Char('\n') + QString::fromStdString(e.what());
     }
-    const TExchangeTable& header = read[kPWykHeader];
-    const int typ = header.FieldIndex(u"Typ_Eksport");
-    if (typ < 0 || header.RowCount() == 0) return kPWykBadFormat;
-    const QString kind = header.Value(0, typ).toString().trimmed();
+    const QString kind = HeaderKind(read[kPWykHeader]);
+    if (kind.isEmpty()) return kPWykBadFormat;
     if (kind != kKindExecutionUnit && kind != kKindExecutionOrgan && kind != kKindApproval) return PWykWrongKindText(kind);
     try {
         ValidateKind(*FindKindSchema(kind), slotTables);
@@ -153,38 +123,10 @@ QStringList TPWykImportController::SummaryLines() const
     return out;
 }
 
-bool TPWykImportController::beginTransaction()
-{
-    if (tx_ && tx_->Active()) return true;
-    tx_ = std::make_unique<TImportTransaction>(dm_.DB);
-    // The wizard is modal: what the main connection holds here is its reading (the year, the
-    // resolutions), ended so that the import's writes are a transaction of their own.
-    if (dm_.DB.inTransaction()) dm_.DB.commit();
-    if (!tx_->Begin()) {
-        ui::dialogs().warning(s("Nie można rozpocząć importu: trwa inna operacja na bazie danych."));
-        return false;
-    }
-    TReconcileOptions options;
-    options.unitByRegon = params_.Roz_jed_Regon;
-    options.tasksByCode = params_.Roz_Zad_Kod;
-    options.overwriteTasks = false;
-    options.showTasks = showTaskMapping;
-    options.relinkEuAndProgrammes = false;
-    TReconcileContext context;
-    context.kind = s("PWyk");
-    context.mapping = {senderOfFile(), login_, QDate::currentDate()};
-    const data::DataSet& u = dm_.qryUchwaly;
-    context.resolutionDate = u.Active() && !u.IsEmpty() ? u.FieldByName("DATA_U").AsDate() : QDate::currentDate();
-    engine_ = std::make_unique<TReconcileEngine>(dm_.DB, ui_, options, context);
-    return true;
-}
-
 int TPWykImportController::IdentifySenderUnit(int /*senderId*/)
 {
-    if (!beginTransaction()) return 0;
-    ownUnit_ = engine_->IdentifySenderUnit(file_[kPWykUnit]);
-    ownUnitName_ = ownUnit_ ? dm_.DB.scalar(s("SELECT NAZWA FROM PB_S_JB WHERE ID_JB = :J"), {{s("J"), ownUnit_}}).toString() : QString();
-    return ownUnit_;
+    if (!StartReconciliation(senderOfFile(), CurrentResolutionDate())) return 0;
+    return TImportRunner::IdentifySenderUnit(file_[kPWykUnit]);
 }
 
 bool TPWykImportController::ReconcileTasks(int /*senderId*/)
@@ -224,7 +166,7 @@ int TPWykImportController::InsertExecutionDocument()
     } catch (const db::DbError& e) {
         ui::dialogs().error(kPWykDocumentInsertError + QLatin1Char('\n') +
                             (e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text()));
-        throw TStopImport{};
+        throw TImportRefused{};
     }
 }
 
@@ -247,7 +189,7 @@ int TPWykImportController::InsertUnitPart(int document, int unit)
     } catch (const db::DbError& e) {
         ui::dialogs().error(kPWykUnitInsertError + QLatin1Char('\n') +
                             (e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text()));
-        throw TStopImport{};
+        throw TImportRefused{};
     }
 }
 
@@ -255,14 +197,7 @@ void TPWykImportController::prepareStore(int unitPart)
 {
     store_ = std::make_unique<TStore>();
     store_->part = unitPart;
-    {
-        // The sender's pairs, the first of each of its tasks.
-        db::Statement q(dm_.DB, s("SELECT ID_ZEWN, ID_WLASNY FROM PB_MAPOWANIE WHERE ID_ZRODLA = :SRC ORDER BY ID_MAP"));
-        q.bind(s("SRC"), senderOfFile());
-        q.execute();
-        while (q.next())
-            if (!store_->pairs.contains(q.intValue(0))) store_->pairs.insert(q.intValue(0), q.intValue(1));
-    }
+    store_->pairs = SenderPairs("PB_MAPOWANIE", "ID_MAP", senderOfFile());
     {
         db::Statement q(dm_.DB, s("SELECT ID_PWYK_J_POZ, DZIAL, ROZDZIAL, PAR, PAR4, ID_ZADANIA FROM PB_PWYK_J_POZ WHERE ID_PWYK_J = :J"
                                   " ORDER BY ID_PWYK_J_POZ"));
@@ -295,7 +230,7 @@ void TPWykImportController::StorePosition(int unitPart, int row)
         if (own == store_->pairs.cend()) {
             ui::dialogs().error(s("Pozycja %1-%2-%3%4 wskazuje zadanie (%5), którego nie uzgodniono z zadaniami w bazie danych.")
                                     .arg(dzial.trimmed(), rozdzial.trimmed(), par.trimmed(), par4.trimmed(), task.toString()));
-            throw TStopImport{};
+            throw TImportRefused{};
         }
         task = *own;
     }
@@ -341,36 +276,29 @@ bool TPWykImportController::ImportExecution()
                               s("Nie mozna dokonać imporu do zatwierdzonego planu wykonania"));
         return false;
     }
-    try {
-        if (kind_ == kKindExecutionOrgan) {
-            if (document) {
-                ui::dialogs().warning(s("Nagłowek wykonania na dzień ") + dateText + s("już istnieje"));
-                return false;
-            }
-            InsertExecutionDocument();
-            return true;
+    if (kind_ == kKindExecutionOrgan) {
+        if (document) {
+            ui::dialogs().warning(s("Nagłowek wykonania na dzień ") + dateText + s("już istnieje"));
+            return false;
         }
-        if (!document) document = InsertExecutionDocument();
-        const QVariant found = dm_.DB.scalar(s("SELECT FIRST 1 ID_PWYK_J FROM PB_PWYK_J WHERE ID_PWYK = :ID_PWYK AND ID_JB = :ID_JB"
-                                               " ORDER BY ID_PWYK_J"),
-                                             {{s("ID_PWYK"), document}, {s("ID_JB"), ownUnit_}});
-        const int part = found.isValid() && !found.isNull() ? found.toInt() : InsertUnitPart(document, ownUnit_);
-        store_.reset();
-        for (int r = 0; r < file_[kPWykPositions].RowCount(); ++r) {
-            StorePosition(part, r);
-            if (afterPosition) afterPosition(r);
-        }
-        if (kind_ == kKindApproval && status_ == execution::pwApproved) {
-            dm_.DB.execute(s("UPDATE PB_PWYK SET STATUS = 9, DATAZATW = :DATAZATW WHERE ID_PWYK = :ID_PWYK"),
-                           {{s("DATAZATW"), dateOf(file_[kPWykDocument].Value(0, u"DATAZATW"))}, {s("ID_PWYK"), document}});
-            dm_.DB.execute(s("UPDATE PB_PWYK_J SET STATUS = 9, DATAZATW = :DATAZATW WHERE ID_PWYK = :ID_PWYK"),
-                           {{s("DATAZATW"), dateOf(file_[kPWykUnitPart].Value(0, u"DATAZATW"))}, {s("ID_PWYK"), document}});
-        }
-    } catch (const TStopImport&) {
-        return false;
-    } catch (const db::DbError& e) {
-        ui::dialogs().error(e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text());
-        return false;
+        InsertExecutionDocument();
+        return true;
+    }
+    if (!document) document = InsertExecutionDocument();
+    const QVariant found = dm_.DB.scalar(s("SELECT FIRST 1 ID_PWYK_J FROM PB_PWYK_J WHERE ID_PWYK = :ID_PWYK AND ID_JB = :ID_JB"
+                                           " ORDER BY ID_PWYK_J"),
+                                         {{s("ID_PWYK"), document}, {s("ID_JB"), ownUnit_}});
+    const int part = found.isValid() && !found.isNull() ? found.toInt() : InsertUnitPart(document, ownUnit_);
+    store_.reset();
+    for (int r = 0; r < file_[kPWykPositions].RowCount(); ++r) {
+        StorePosition(part, r);
+        if (afterPosition) afterPosition(r);
+    }
+    if (kind_ == kKindApproval && status_ == execution::pwApproved) {
+        dm_.DB.execute(s("UPDATE PB_PWYK SET STATUS = 9, DATAZATW = :DATAZATW WHERE ID_PWYK = :ID_PWYK"),
+                       {{s("DATAZATW"), dateOf(file_[kPWykDocument].Value(0, u"DATAZATW"))}, {s("ID_PWYK"), document}});
+        dm_.DB.execute(s("UPDATE PB_PWYK_J SET STATUS = 9, DATAZATW = :DATAZATW WHERE ID_PWYK = :ID_PWYK"),
+                       {{s("DATAZATW"), dateOf(file_[kPWykUnitPart].Value(0, u"DATAZATW"))}, {s("ID_PWYK"), document}});
     }
     return true;
 }
@@ -378,17 +306,7 @@ bool TPWykImportController::ImportExecution()
 QString TPWykImportController::Run()
 {
     page_ = kPWykImportRun;
-    bool ok = false;
-    try {
-        ok = beginTransaction() && ImportExecution();
-    } catch (const std::exception& e) {
-        ui::dialogs().error(QString::fromStdString(e.what()));
-        ok = false;
-    }
-    store_.reset();
-    if (ok) tx_->Commit();
-    else if (tx_) tx_->Rollback();
-    engine_.reset();
+    const bool ok = StoreAndCommit([this] { return ImportExecution(); }, [this] { store_.reset(); });
     return ok ? kPWykImported : kPWykImportFailed;
 }
 
@@ -409,8 +327,7 @@ bool TPWykImportController::Next()
     case kPWykImportUnitPart: {
         const int sender = senderOfFile();
         if (!IdentifySenderUnit(sender) || !ReconcileTasks(sender)) {
-            engine_.reset();
-            if (tx_) tx_->Rollback();
+            EndImport(false);
             return false;
         }
         page_ = kPWykImportSummary;
@@ -426,8 +343,7 @@ void TPWykImportController::Back()
     if (page_ <= kPWykImportIntro || page_ >= kPWykImportRun) return;
     if (page_ == kPWykImportSummary) {
         // The pairs made on the way here are undone; the unit page reconciles again.
-        engine_.reset();
-        if (tx_) tx_->Rollback();
+        EndImport(false);
         page_ = kind_ == kKindExecutionOrgan ? kPWykImportHeader : kPWykImportUnitPart;
         return;
     }

@@ -6,13 +6,11 @@
 // file's year or made, the identified unit's part found or made, each file position merged by
 // classification and (paired) task, its value replaced or the position appended.
 //
-// The whole run is one transaction: it begins with the reconciliation and commits only when the
-// storing went through; a refusal, a failure, "Anuluj" or a closed window leaves the database as
-// it was.
+// The whole run is the import runner's one transaction: it begins with the reconciliation and
+// commits only when the storing went through.
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/PWykFile.h"
-#include "exchange/mapping/ReconcileEngine.h"
-#include "exchange/transfer/TransferFetch.h"
+#include "exchange/wizard/ImportRunner.h"
 
 #include <QDate>
 #include <QHash>
@@ -23,8 +21,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QProcess;
 
 namespace tarvo::db {
 class Statement;
@@ -62,63 +58,49 @@ enum TPWykImportPage {
     kPWykImportRun = 5,
 };
 
-class TPWykImportController {
+class TPWykImportController : public TImportRunner {
 public:
     TPWykImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login);
-    ~TPWykImportController();
+    ~TPWykImportController() override;
 
-    void Open();
-    bool TransferOn() const;
 
     // ---- Pages ----
-    int Page() const { return page_; }
     // False when the page stays (its message shown).
-    bool Next();
-    void Back();
+    bool Next() override;
+    void Back() override;
 
-    // ---- Choices ----
-    QString fileName;           // "Plik XML z danymi"
-    bool showTaskMapping = false;  // "Pokaż formatkę mapowanie zadań"
+    // ---- Choices (besides the file and "Pokaż formatkę mapowanie zadań") ----
     // The radio group "Status": the first item (working status) or the file's. Taking the file's
     // status for an approved unit part asks first; "Nie" goes back to the first item.
     void ChooseFileStatus(bool fileStatus);
     bool FileStatusChosen() const { return fileStatus_; }
     int Status() const { return status_; }
 
-    // ---- Transfer: fetching ----
-    // The chosen unit's newest file (mode 2) into `fileName`; false when nothing came.
-    bool FetchForUnit(const QString& unitCode);
-    // Every unit's files (mode 3).
-    bool FetchAll();
-    std::function<bool(QProcess&)> TransferWait;
-
     // ---- The file ----
     // Reads and checks the file; the refusal's text, or nothing when it may be imported.
     std::optional<QString> LoadImportFile(const QString& path);
     const QString& Kind() const { return kind_; }
     TExchangeTable& FileTable(int slot) { return file_[size_t(slot)]; }
-    QStringList SummaryLines() const;
+    QStringList SummaryLines() const override;
     QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
 
     // ---- The steps ----
     // The own unit of the file's unit, 0 when none (the import stops).
     int IdentifySenderUnit(int senderId);
     bool ReconcileTasks(int senderId);
-    // Stores the document, the unit part and the positions; false with its message shown.
+    // Stores the document, the unit part and the positions; false (or TImportRefused) with its
+    // message shown.
     bool ImportExecution();
     int InsertExecutionDocument();
     int InsertUnitPart(int document, int unit);
     void StorePosition(int unitPart, int row);
-    int OwnUnit() const { return ownUnit_; }
-    const QString& OwnUnitName() const { return ownUnitName_; }
 
     // The last page: runs the import and commits it; its result text.
-    QString Run();
+    QString Run() override;
     // Called between stored positions (a test's point to stop a run).
     std::function<void(int position)> afterPosition;
 
 private:
-    TImportFetch fetch() const;
     // What the storing of one unit part reads once: the sender's pairs, the part's positions by
     // classification and task, the prepared writes.
     struct TStore {
@@ -128,24 +110,14 @@ private:
         std::unique_ptr<db::Statement> update, insert;
     };
     void prepareStore(int unitPart);
-    bool beginTransaction();
     int senderOfFile() const;
     QDate fileDate() const;
     QString fileYear() const;
 
-    core::TdtmMain& dm_;
-    core::TParamsPB& params_;
-    IReconcileUi& ui_;
-    QString login_;
-    int page_ = kPWykImportIntro;
     bool fileStatus_ = false;
     int status_ = 1;
     QString kind_;
     std::array<TExchangeTable, kPWykSlots> file_;
-    int ownUnit_ = 0;
-    QString ownUnitName_;
-    std::unique_ptr<TImportTransaction> tx_;
-    std::unique_ptr<TReconcileEngine> engine_;
     std::unique_ptr<TStore> store_;
 };
 

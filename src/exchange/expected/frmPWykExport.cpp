@@ -1,6 +1,5 @@
 #include "exchange/expected/frmPWykExport.h"
 
-#include "exchange/plan/WizardWidgets.h"
 #include "execution/expected/dtmPrzewidWykon.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitCursor.h"
@@ -24,12 +23,6 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-QString dateText(const QVariant& v)
-{
-    const QDate d = v.toDate();
-    return d.isValid() && d.year() > 1900 ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
 const char* const kCaptions[] = {"Przewidywane Wykonanie Eksport", "Nagłówek wykonania", "Wybór wykonań jednostkowych", "Podsumowanie",
                                  "Eksport"};
 const char* const kSubtitles[] = {"", "Nagłówek wykonania dla którego zostanie wykonany eksport",
@@ -37,31 +30,22 @@ const char* const kSubtitles[] = {"", "Nagłówek wykonania dla którego zostani
 
 }  // namespace
 
-TfrmPWykExport::TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent) : TWizardDialog(parent), ctrl_(dm, params)
+TfrmPWykExport::TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
+    : TExportWizard(params, ctrl_, ctrl_,
+                    {{"frmPWykExport", s("Eksport Wykonania"), {720, 520},
+                      s("Eksport Przewidywanego Wykonania do pliku\n\nWybierz dokument przewidywanego wykonania "
+                        "i jednostkę, której wykonanie chcesz wysłać.\nDane zostaną wyeksportowane do pliku XML."),
+                      kCaptions, kSubtitles, kPWykPageSummary, kPWykPageExport, "lblPodsumowanie", false, kPWykExporting}},
+                    parent),
+      ctrl_(dm, params)
 {
-    setObjectName(s("frmPWykExport"));
-    setWindowTitle(s("Eksport Wykonania"));
-    resize(720, 520);
-    ctrl_.ChooseSaveFile = [this](const TSaveRequest& r) { return chooseSaveFile(r); };
-
-    const TWizardFrame& frame = frame_;
-
-    {  // welcome
-        QVBoxLayout* l = frame.AddPage();
-        QWidget* p = l->parentWidget();
-        l->addWidget(new QLabel(s("Eksport Przewidywanego Wykonania do pliku\n\nWybierz dokument przewidywanego wykonania "
-                                  "i jednostkę, której wykonanie chcesz wysłać.\nDane zostaną wyeksportowane do pliku XML."),
-                                p));
-        l->addStretch();
-    }
     {  // the documents
-        QVBoxLayout* l = frame.AddPage();
-        QWidget* p = l->parentWidget();
-        grdDokumenty = MakeWizardGrid(p, "grdDokumenty", {s("Na dzień"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
+        QVBoxLayout* l = AddKindPage();
+        grdDokumenty = MakeWizardGrid(l->parentWidget(), "grdDokumenty", {s("Na dzień"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
         l->addWidget(grdDokumenty);
     }
     {  // the unit parts
-        QVBoxLayout* l = frame.AddPage();
+        QVBoxLayout* l = AddKindPage();
         QWidget* p = l->parentWidget();
         tabs = new QTabWidget(p);
         tabs->setObjectName(s("tabs"));
@@ -90,27 +74,6 @@ TfrmPWykExport::TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWid
         tabs->addTab(all, s("Wszystkie Zatwierdzone"));
         l->addWidget(tabs);
     }
-    {  // summary
-        QVBoxLayout* l = frame.AddPage();
-        QWidget* p = l->parentWidget();
-        lblPodsumowanie = new QLabel(p);
-        lblPodsumowanie->setObjectName(s("lblPodsumowanie"));
-        l->addWidget(lblPodsumowanie);
-        l->addStretch();
-    }
-    {  // export
-        QVBoxLayout* l = frame.AddPage();
-        QWidget* p = l->parentWidget();
-        lblEksport = new QLabel(p);
-        lblEksport->setObjectName(s("lblEksport"));
-        l->addWidget(lblEksport);
-        l->addStretch();
-    }
-    connect(btnWstecz, &QPushButton::clicked, this, [this] {
-        ctrl_.Back();
-        showPage();
-    });
-    connect(btnDalej, &QPushButton::clicked, this, &TfrmPWykExport::next);
     connect(grdDokumenty, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.documentRow = row; });
     connect(cbJednostka, &QComboBox::currentIndexChanged, this, &TfrmPWykExport::unitChosen);
     connect(tabs, &QTabWidget::currentChanged, this, [this](int i) {
@@ -129,37 +92,21 @@ TfrmPWykExport::TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWid
     grdDokumenty->setRowCount(int(ctrl_.Documents().size()));
     for (int r = 0; r < int(ctrl_.Documents().size()); ++r) {
         const TPWykDocumentRow& d = ctrl_.Documents()[size_t(r)];
-        grdDokumenty->setItem(r, 0, WizardCell(dateText(d.dataPwyk)));
+        grdDokumenty->setItem(r, 0, WizardCell(DayText(d.dataPwyk)));
         grdDokumenty->setItem(r, 1, WizardCell(d.StatusText()));
-        grdDokumenty->setItem(r, 2, WizardCell(dateText(d.datarozp)));
-        grdDokumenty->setItem(r, 3, WizardCell(dateText(d.datazatw)));
+        grdDokumenty->setItem(r, 2, WizardCell(DayText(d.datarozp)));
+        grdDokumenty->setItem(r, 3, WizardCell(DayText(d.datazatw)));
     }
     if (grdDokumenty->rowCount() > 0) grdDokumenty->setCurrentCell(0, 0);
-    showPage();
+    FinishPages();
+    lblPodsumowanie = summary_.label;
 }
 
-void TfrmPWykExport::showPage()
-{
-    const int page = ctrl_.Page();
-    if (page == kPWykPageSummary) lblPodsumowanie->setText(ctrl_.SummaryLines().join(QLatin1Char('\n')));
-    frame_.Show(page, page == kPWykPageExport, kCaptions[page], kSubtitles[page]);
-    btnDalej->setEnabled(page != kPWykPageUnits || ctrl_.NextEnabled());
-}
+void TfrmPWykExport::Shown(int page) { btnDalej->setEnabled(page != kPWykPageUnits || ctrl_.NextEnabled()); }
 
-void TfrmPWykExport::next()
+void TfrmPWykExport::Entered(int from)
 {
-    const int before = ctrl_.Page();
-    if (const std::optional<QString> stay = ctrl_.Next()) {
-        if (!stay->isEmpty()) ui::dialogs().warning(*stay);
-        return;
-    }
-    if (before == kPWykPageDocument) fillUnits();
-    showPage();
-    if (ctrl_.Page() == kPWykPageExport) runExport();
-}
-
-void TfrmPWykExport::fillUnits()
-{
+    if (from != kPWykPageDocument) return;
     {
         const QSignalBlocker block(cbJednostka);
         cbJednostka->clear();
@@ -177,8 +124,8 @@ void TfrmPWykExport::fillUnits()
         grdZatwierdzone->setItem(r, 0, tick);
         grdZatwierdzone->setItem(r, 1, WizardCell(u.nazwa));
         grdZatwierdzone->setItem(r, 2, WizardCell(u.StatusText()));
-        grdZatwierdzone->setItem(r, 3, WizardCell(dateText(u.values.value(s("DATAROZP")))));
-        grdZatwierdzone->setItem(r, 4, WizardCell(dateText(u.values.value(s("DATAZATW")))));
+        grdZatwierdzone->setItem(r, 3, WizardCell(DayText(u.values.value(s("DATAROZP")))));
+        grdZatwierdzone->setItem(r, 4, WizardCell(DayText(u.values.value(s("DATAZATW")))));
     }
     if (!parts.empty()) grdZatwierdzone->setCurrentCell(0, 1);
 }
@@ -188,13 +135,12 @@ void TfrmPWykExport::unitChosen()
     ctrl_.chosenUnit = cbJednostka->currentData().toInt();
     const TPWykUnitRow* u = ctrl_.ChosenPart();
     edStatus->setText(u ? u->StatusText() : QString());
-    edRozpoczecie->setText(u ? dateText(u->values.value(s("DATAROZP"))) : QString());
-    edZatwierdzenie->setText(u ? dateText(u->values.value(s("DATAZATW"))) : QString());
+    edRozpoczecie->setText(u ? DayText(u->values.value(s("DATAROZP"))) : QString());
+    edZatwierdzenie->setText(u ? DayText(u->values.value(s("DATAZATW"))) : QString());
 }
 
-void TfrmPWykExport::runExport()
+TExportEnd TfrmPWykExport::RunExport()
 {
-    lblEksport->setText(kPWykExporting);
     TPWykExportOutcome out;
     {
         ui::WaitCursor wait;
@@ -202,20 +148,7 @@ void TfrmPWykExport::runExport()
     }
     if (!out.Ok()) ui::dialogs().error(kPWykExportError + QLatin1Char('\n') + out.failures.join(QLatin1Char('\n')));
     else if (out.transfer.ran && !out.transfer.ok) ui::dialogs().warning(out.transfer.message);
-    lblEksport->setText(kPWykExported);
-}
-
-QString TfrmPWykExport::chooseSaveFile(const TSaveRequest& r)
-{
-    QFileDialog d(this, r.title, r.folder);
-    d.setObjectName(s("dlgZapisz"));
-    d.setOption(QFileDialog::DontUseNativeDialog);
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setNameFilters({s("Pliki XML (*.xml)")});
-    d.setDefaultSuffix(s("xml"));
-    d.selectFile(r.name);
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
-    return d.selectedFiles().first();
+    return {kPWykExported};
 }
 
 void ShowPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)

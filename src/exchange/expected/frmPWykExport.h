@@ -1,22 +1,19 @@
 #pragma once
-// "Eksport Wykonania": the wizard of the expected-execution export over TPWykExportController, a
-// welcome page, the document, the unit parts ("Wybrana jednostka" / "Wszystkie Zatwierdzone"),
-// the summary and the export page; "< &Wstecz", "&Dalej >", "&Zakończ", "Anuluj".
+// "Eksport Wykonania": the export wizard over TPWykExportController: a welcome page, the document,
+// the unit parts ("Wybrana jednostka" / "Wszystkie Zatwierdzone"), the summary and the export page.
 #include "exchange/expected/PWykExport.h"
-#include "exchange/plan/WizardWidgets.h"
+#include "exchange/wizard/ExportWizard.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
-class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmPWykExport : public TWizardDialog {
+class TfrmPWykExport : public TExportWizard {
     Q_OBJECT
 public:
     TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
@@ -29,15 +26,12 @@ public:
     QTableWidget* grdZatwierdzone = nullptr;
     QPlainTextEdit* mmUwagi = nullptr;
     QLabel* lblPodsumowanie = nullptr;
-    QLabel* lblEksport = nullptr;
 
 private:
-    void showPage();
-    void next();
-    void fillUnits();
+    TExportEnd RunExport() override;
+    void Entered(int from) override;
+    void Shown(int page) override;
     void unitChosen();
-    void runExport();
-    QString chooseSaveFile(const TSaveRequest& r);
 
     TPWykExportController ctrl_;
 };

@@ -3,7 +3,6 @@
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
 #include "exchange/folders/ExchangeFolders.h"
-#include "exchange/plan/WizardWidgets.h"
 #include "execution/expected/dtmPrzewidWykon.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitCursor.h"
@@ -30,9 +29,7 @@ QString s(const char* text) { return QString::fromUtf8(text); }
 // A file value as its cell shows it: dates by day (the zero date empty), others as text.
 QString valueText(const QVariant& v)
 {
-    if (v.typeId() != QMetaType::QDateTime && v.typeId() != QMetaType::QDate) return v.toString();
-    const QDate d = v.toDate();
-    return d.isValid() && d.year() > 1900 ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    return v.typeId() != QMetaType::QDateTime && v.typeId() != QMetaType::QDate ? v.toString() : DayText(v);
 }
 
 const char* const kCaptions[] = {"Przewidywane Wykonanie Import", "Wybór pliku", "Ngłówek Przewidywanego wykonania", "Wykonania jednostkowe",
@@ -42,56 +39,22 @@ const char* const kSubtitles[] = {"", "Wybierz plik XML który chcesz zaimportow
 }  // namespace
 
 TfrmPWykImport::TfrmPWykImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent)
-    : TWizardDialog(parent), dialogs_(dm.DB, {s("PWyk"), QString(), false, false, false, s("ID_INWESTOR"), this}),
-      ctrl_(dm, params, dialogs_, login)
+    : TImportWizard(params, dm.DB, ctrl_,
+                    {{"frmPWykImport", s("Import Wykonania"), {720, 520},
+                      s("Import Przewidywanego Wykonania z pliku\n\nWybierz plik XML z wykonaniem jednostki "
+                        "lub nagłówkiem dokumentu; dane zostaną dołączone do dokumentu z tego samego dnia."),
+                      kCaptions, kSubtitles, kPWykImportSummary, kPWykImportRun, "lblPodsumowanie", false, kPWykImporting},
+                     s("PWyk"),
+                     true,
+                     {.edit = "edPlik"}},
+                    parent),
+      ctrl_(dm, params, Dialogs(), login)
 {
-    setObjectName(s("frmPWykImport"));
-    setWindowTitle(s("Import Wykonania"));
-    resize(720, 520);
-    const TWizardFrame& frame = frame_;
-
-    {  // welcome, with the transfer's choices
-        QVBoxLayout* l = frame.AddPage();
-        QWidget* p = l->parentWidget();
-        l->addWidget(new QLabel(s("Import Przewidywanego Wykonania z pliku\n\nWybierz plik XML z wykonaniem jednostki "
-                                  "lub nagłówkiem dokumentu; dane zostaną dołączone do dokumentu z tego samego dnia."),
-                                p));
-        auto* panel = new QGroupBox(s("Wybierz jednostkę budżetową dla ktorej  chcesz zaimportować dokument"), p);
-        panel->setObjectName(s("pnlJednostka"));
-        auto* pl = new QVBoxLayout(panel);
-        cbJednostka = new QComboBox(panel);
-        cbJednostka->setObjectName(s("cbJednostka"));
-        pl->addWidget(cbJednostka);
-        btnSprawdzFTP = new QPushButton(s("Sprawdź  nowe pliki na serwerze FTP"), p);
-        btnSprawdzFTP->setAutoDefault(false);
-        l->addWidget(panel);
-        l->addWidget(btnSprawdzFTP);
-        l->addStretch();
-        const bool transfer = ctrl_.TransferOn();
-        panel->setVisible(transfer);
-        btnSprawdzFTP->setVisible(transfer);
-        if (transfer) {
-            db::Statement q(dm.DB, s("SELECT KOD_JB, NAZWA FROM PB_S_JB ORDER BY KOD_JB, NAZWA"));
-            q.execute();
-            while (q.next()) cbJednostka->addItem(q.value(0).toString() + s(" - ") + q.value(1).toString(), q.value(0));
-        }
-    }
-    {  // the file
-        QVBoxLayout* l = frame.AddPage();
-        QWidget* p = l->parentWidget();
-        l->addWidget(new QLabel(s("Plik XML z danymi"), p));
-        auto* row = new QHBoxLayout;
-        edPlik = new QLineEdit(p);
-        edPlik->setObjectName(s("edPlik"));
-        btnPlik = new QPushButton(s("..."), p);
-        btnPlik->setAutoDefault(false);
-        row->addWidget(edPlik, 1);
-        row->addWidget(btnPlik);
-        l->addLayout(row);
-        l->addStretch();
-    }
+    cbJednostka = welcome_->units;
+    btnSprawdzFTP = btnListaFTP;
+    edPlik = edtPlik;
     {  // the file's document
-        QVBoxLayout* l = frame.AddPage();
+        QVBoxLayout* l = AddKindPage();
         QWidget* p = l->parentWidget();
         grdNaglowek = MakeWizardGrid(p, "grdNaglowek", {s("Na dzień"), s("Rok"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
         l->addWidget(grdNaglowek, 1);
@@ -105,65 +68,26 @@ TfrmPWykImport::TfrmPWykImport(core::TdtmMain& dm, core::TParamsPB& params, cons
         l->addWidget(status);
     }
     {  // the file's unit part
-        QVBoxLayout* l = frame.AddPage();
+        QVBoxLayout* l = AddKindPage();
         QWidget* p = l->parentWidget();
         l->addWidget(new QLabel(s("Wykonanie jednostkowe z pliku"), p));
         grdJednostka = MakeWizardGrid(p, "grdJednostka", {s("Jednostka"), s("Rok"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
         l->addWidget(grdJednostka, 1);
-        chkMapZad = new QCheckBox(s("Pokaż formatkę mapowanie zadań"), p);
-        chkMapZad->setObjectName(s("chkMapZad"));
-        l->addWidget(chkMapZad);
+        show_ = MakeShowBoxes(l, {.tasks = TShowBox{s("Pokaż formatkę mapowanie zadań"), "chkMapZad"}});
+        chkMapZad = show_.tasks;
     }
-    {  // summary
-        QVBoxLayout* l = frame.AddPage();
-        QWidget* p = l->parentWidget();
-        lblPodsumowanie = new QLabel(p);
-        lblPodsumowanie->setObjectName(s("lblPodsumowanie"));
-        l->addWidget(lblPodsumowanie);
-        l->addStretch();
-    }
-    {  // import
-        QVBoxLayout* l = frame.AddPage();
-        QWidget* p = l->parentWidget();
-        lblImport = new QLabel(p);
-        lblImport->setObjectName(s("lblImport"));
-        l->addWidget(lblImport);
-        l->addStretch();
-    }
-    connect(btnWstecz, &QPushButton::clicked, this, [this] {
-        ctrl_.Back();
-        showPage();
-    });
-    connect(btnDalej, &QPushButton::clicked, this, &TfrmPWykImport::next);
-    connect(btnPlik, &QPushButton::clicked, this, [this, &params] {
-        QFileDialog d(this, s("Plik XML z danymi"), params.ExportDir);
-        d.setObjectName(s("dlgOtworz"));
-        d.setOption(QFileDialog::DontUseNativeDialog);
-        d.setNameFilters({s("Pliki XML (*.xml)")});
-        if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()) edPlik->setText(d.selectedFiles().first());
-    });
-    connect(btnSprawdzFTP, &QPushButton::clicked, this, [this] {
-        ui::WaitCursor wait;
-        ctrl_.FetchAll();
-    });
     connect(rbJakWPliku, &QRadioButton::toggled, this, [this](bool on) {
         ctrl_.ChooseFileStatus(on);
         if (on && !ctrl_.FileStatusChosen()) rbRobocze->setChecked(true);
     });
     ctrl_.Open();
-    showPage();
+    FinishPages();
+    lblPodsumowanie = summary_.label;
 }
 
-void TfrmPWykImport::showPage()
+void TfrmPWykImport::Entered(int from)
 {
-    const int page = ctrl_.Page();
-    if (page == kPWykImportSummary) lblPodsumowanie->setText(ctrl_.SummaryLines().join(QLatin1Char('\n')));
-    frame_.Show(page, page == kPWykImportRun, kCaptions[page], kSubtitles[page]);
-    if (page == kPWykImportFile) edPlik->setFocus();
-}
-
-void TfrmPWykImport::fillFilePages()
-{
+    if (from != kPWykImportFile) return;
     auto fill = [](QTableWidget* g, const TExchangeTable& t, std::initializer_list<const char16_t*> fields) {
         g->setRowCount(t.RowCount() > 0 ? 1 : 0);
         if (t.RowCount() == 0) return;
@@ -180,34 +104,6 @@ void TfrmPWykImport::fillFilePages()
         grdJednostka->item(0, 0)->setText(ctrl_.FileTable(kPWykUnit).Value(0, u"NAZWA").toString());
     const QSignalBlocker block(rbJakWPliku);
     rbRobocze->setChecked(true);
-}
-
-void TfrmPWykImport::next()
-{
-    const int page = ctrl_.Page();
-    if (page == kPWykImportIntro && ctrl_.TransferOn() && cbJednostka->currentIndex() >= 0) {
-        ui::WaitCursor wait;
-        if (ctrl_.FetchForUnit(cbJednostka->currentData().toString())) edPlik->setText(ctrl_.fileName);
-    }
-    ctrl_.fileName = edPlik->text();
-    ctrl_.showTaskMapping = chkMapZad->isChecked();
-    bool moved = false;
-    {
-        ui::WaitCursor wait;
-        moved = ctrl_.Next();
-    }
-    if (!moved) return;
-    if (page == kPWykImportFile) fillFilePages();
-    showPage();
-    if (ctrl_.Page() == kPWykImportRun) {
-        lblImport->setText(kPWykImporting);
-        QString result;
-        {
-            ui::WaitCursor wait;
-            result = ctrl_.Run();
-        }
-        lblImport->setText(result);
-    }
 }
 
 void ShowPWykImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent)

@@ -1,11 +1,10 @@
 #pragma once
-// "Import Wykonania": the wizard of the expected-execution import over TPWykImportController: a
-// welcome page (with transfer on: fetching for a unit or for all), the file, the file's document
-// with the status choice, the file's unit part with "Pokaż formatkę mapowanie zadań", the summary
-// and the import page.
+// "Import Wykonania": the import wizard over TPWykImportController: the welcome page (with
+// transfer on: fetching for a unit or for all), the file, the file's document with the status
+// choice, the file's unit part with "Pokaż formatkę mapowanie zadań", the summary and the import
+// page.
 #include "exchange/expected/PWykImport.h"
-#include "exchange/ui/ReconcileDialogs.h"
-#include "exchange/plan/WizardWidgets.h"
+#include "exchange/wizard/ImportWizard.h"
 
 class QCheckBox;
 class QComboBox;
@@ -13,12 +12,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QStackedWidget;
 class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmPWykImport : public TWizardDialog {
+class TfrmPWykImport : public TImportWizard {
     Q_OBJECT
 public:
     TfrmPWykImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent = nullptr);
@@ -27,20 +25,15 @@ public:
     QPushButton* btnSprawdzFTP = nullptr;
     QComboBox* cbJednostka = nullptr;
     QLineEdit* edPlik = nullptr;
-    QPushButton* btnPlik = nullptr;
     QTableWidget* grdNaglowek = nullptr;
     QRadioButton *rbRobocze = nullptr, *rbJakWPliku = nullptr;
     QTableWidget* grdJednostka = nullptr;
     QCheckBox* chkMapZad = nullptr;
     QLabel* lblPodsumowanie = nullptr;
-    QLabel* lblImport = nullptr;
 
 private:
-    void showPage();
-    void next();
-    void fillFilePages();
+    void Entered(int from) override;
 
-    TReconcileDialogs dialogs_;
     TPWykImportController ctrl_;
 };
 

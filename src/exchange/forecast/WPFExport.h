@@ -6,7 +6,7 @@
 // The export writes no table.
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/WPFPgFile.h"
-#include "exchange/plan/PlanExportController.h"
+#include "exchange/wizard/ExportRunner.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "exchange/forecast/WPFImport.h"
 
 #include "core/mainwindow/dmMain.h"
-#include "exchange/ImportFilePage.h"
+#include "exchange/wizard/ImportFilePage.h"
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"

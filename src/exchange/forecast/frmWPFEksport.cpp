@@ -1,6 +1,7 @@
 #include "exchange/forecast/frmWPFEksport.h"
 
-#include "exchange/plan/WizardWidgets.h"
+#include "exchange/wizard/WizardFrame.h"
+#include "exchange/wizard/WizardPages.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitCursor.h"
@@ -25,43 +26,33 @@ const char* const kSubtitles[] = {"Eksport Wieloletnich Prognoz Finansowych", "W
 }  // namespace
 
 TfrmWPFEksport::TfrmWPFEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
-    : GuardedDialog(parent), wiz(MakeWPFWizardFrame(this)), ctrl_(dm, params)
+    : TWizardDialog(parent, {TWizardEnter::NextThenFinish}), ctrl_(dm, params)
 {
     setObjectName(s("frmWPFEksport"));
     setWindowTitle(s("Eksport prognozy WPF"));
     resize(780, 480);
     ctrl_.ChooseSaveFile = [this](const TSaveRequest& r) { return chooseSaveFile(r); };
-    AddWPFTextPage(wiz.pages, s("Eksport WPF do pliku XML\n") + QString(60, QLatin1Char('=')) +
-                                  s("\nEksport danych będzie dotyczył wskazanej wersji WPF "));
+    welcome_.emplace(frame_.AddPage(), params,
+                     s("Eksport WPF do pliku XML\n") + QString(60, QLatin1Char('=')) + s("\nEksport danych będzie dotyczył wskazanej wersji WPF "));
     {
-        QWidget* p = AddWPFTextPage(wiz.pages, QString());
-        grdUchwaly = MakeWizardGrid(p, "grdUchwaly", {s("Numer"), s("Status"), s("Data Rozp."), s("Data Zatw.")});
-        p->layout()->addWidget(grdUchwaly);
+        QVBoxLayout* l = frame_.AddPage();
+        grdUchwaly = MakeWizardGrid(l->parentWidget(), "grdUchwaly", {s("Numer"), s("Status"), s("Data Rozp."), s("Data Zatw.")});
+        l->addWidget(grdUchwaly);
     }
     {
-        QWidget* p = AddWPFTextPage(wiz.pages, s("Wnioski"));
-        grdWnioski = MakeWizardGrid(p, "grdWnioski", {s("Numer"), s("Rok"), s("Rok rozpoczęcia"), s("Rok zakończenia"), s("Status"), s("Wersja")});
-        p->layout()->addWidget(grdWnioski);
+        QVBoxLayout* l = frame_.AddPage();
+        l->addWidget(new QLabel(s("Wnioski"), l->parentWidget()));
+        grdWnioski = MakeWizardGrid(l->parentWidget(), "grdWnioski",
+                                    {s("Numer"), s("Rok"), s("Rok rozpoczęcia"), s("Rok zakończenia"), s("Status"), s("Wersja")});
+        l->addWidget(grdWnioski);
     }
-    {
-        QWidget* p = AddWPFTextPage(wiz.pages, QString());
-        memPodsumowanie = new QPlainTextEdit(p);
-        memPodsumowanie->setObjectName(s("memPodsumowanie"));
-        memPodsumowanie->setReadOnly(true);
-        p->layout()->addWidget(memPodsumowanie);
-    }
-    {
-        QWidget* p = AddWPFTextPage(wiz.pages, QString());
-        lblEksport = new QLabel(p);
-        lblEksport->setObjectName(s("lblEksport"));
-        p->layout()->addWidget(lblEksport);
-        static_cast<QVBoxLayout*>(p->layout())->addStretch();
-    }
-    connect(wiz.back, &QPushButton::clicked, this, [this] {
+    memPodsumowanie = MakeSummaryPage(frame_.AddPage(), "memPodsumowanie", true).memo;
+    lblEksport = MakeRunPage(frame_.AddPage(), "lblEksport");
+    connect(btnWstecz, &QPushButton::clicked, this, [this] {
         ctrl_.Back();
         showPage();
     });
-    connect(wiz.next, &QPushButton::clicked, this, &TfrmWPFEksport::next);
+    connect(btnDalej, &QPushButton::clicked, this, &TfrmWPFEksport::next);
     connect(grdUchwaly, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.resolutionRow = row; });
     connect(grdWnioski, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.forecastRow = row; });
     {
@@ -75,7 +66,7 @@ TfrmWPFEksport::TfrmWPFEksport(core::TdtmMain& dm, core::TParamsPB& params, QWid
 void TfrmWPFEksport::showPage()
 {
     const int page = ctrl_.Page();
-    wiz.show(page, page == kWPFPageExport, s(kTitles[page]), s(kSubtitles[page]));
+    frame_.Show(page, page == kWPFPageExport, kTitles[page], kSubtitles[page]);
 }
 
 void TfrmWPFEksport::next()
@@ -100,17 +91,8 @@ void TfrmWPFEksport::next()
     lblEksport->setText(out.label);
 }
 
-QString TfrmWPFEksport::chooseSaveFile(const TSaveRequest& r)
-{
-    // No filter and no default extension: the proposed name carries its own.
-    QFileDialog d(this, r.title, r.folder);
-    d.setObjectName(s("dlgZapisz"));
-    d.setOption(QFileDialog::DontUseNativeDialog);
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.selectFile(r.name);
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
-    return d.selectedFiles().first();
-}
+// No filter and no default extension: the proposed name carries its own.
+QString TfrmWPFEksport::chooseSaveFile(const TSaveRequest& r) { return ChooseSaveFile(this, r); }
 
 void ShowWPFEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
 {

@@ -3,7 +3,10 @@
 // forecast, summary, export through a save dialog).
 #include "exchange/forecast/WPFExport.h"
 #include "exchange/forecast/WPFWizard.h"
-#include "platform/ui/GuardedDialog.h"
+#include "exchange/wizard/WizardFrame.h"
+#include "exchange/wizard/WizardPages.h"
+
+#include <optional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -11,13 +14,13 @@ class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmWPFEksport : public ui::GuardedDialog {
+class TfrmWPFEksport : public TWizardDialog {
     Q_OBJECT
 public:
     TfrmWPFEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
     TWPFExportController& Controller() { return ctrl_; }
 
-    TWPFWizardFrame wiz;
+    const TWizardFrame& wiz{frame_};
     QTableWidget* grdUchwaly = nullptr;
     QTableWidget* grdWnioski = nullptr;
     QPlainTextEdit* memPodsumowanie = nullptr;
@@ -29,6 +32,7 @@ private:
     QString chooseSaveFile(const TSaveRequest& r);
 
     TWPFExportController ctrl_;
+    std::optional<TWelcomePage> welcome_;
 };
 
 void ShowWPFEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent);

@@ -2,7 +2,8 @@
 
 #include "core/admin/ParamsPB.h"
 #include "exchange/folders/ExchangeFolders.h"
-#include "exchange/plan/WizardWidgets.h"
+#include "exchange/wizard/WizardFrame.h"
+#include "exchange/wizard/WizardPages.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -26,55 +27,34 @@ const char* const kSubtitles[] = {"Import Wieloletnich Prognoz Finansowych", "Wy
 }  // namespace
 
 TfrmWPFImport::TfrmWPFImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
-    : GuardedDialog(parent), wiz(MakeWPFWizardFrame(this)), ctrl_(dm, params)
+    : TWizardDialog(parent, {TWizardEnter::NextThenFinish}), ctrl_(dm, params)
 {
     setObjectName(s("frmWPFImport"));
     setWindowTitle(s("Import WPF"));
     resize(780, 480);
-    AddWPFTextPage(wiz.pages, s("Import WPF z wskazanego  pliku XML\n") + QString(60, QLatin1Char('=')) +
-                                  s("\nImport danych będzie dotyczył wskazanej wersji WPF."));
+    welcome_.emplace(frame_.AddPage(), params,
+                     s("Import WPF z wskazanego  pliku XML\n") + QString(60, QLatin1Char('=')) +
+                         s("\nImport danych będzie dotyczył wskazanej wersji WPF."));
     {
-        QWidget* p = AddWPFTextPage(wiz.pages, s("Plik XML z danymi"));
-        auto* row = new QHBoxLayout;
-        edtPlik = new QLineEdit(p);
-        edtPlik->setObjectName(s("edtPlik"));
-        btnPlik = new QPushButton(s("..."), p);
-        btnPlik->setObjectName(s("btnPlik"));
-        btnPlik->setAutoDefault(false);
-        row->addWidget(edtPlik, 1);
-        row->addWidget(btnPlik);
-        static_cast<QVBoxLayout*>(p->layout())->addLayout(row);
-        static_cast<QVBoxLayout*>(p->layout())->addStretch();
+        QVBoxLayout* l = frame_.AddPage();
+        const TFilePage file = MakeFilePage(l, params, {});
+        edtPlik = file.file;
+        btnPlik = file.browse;
+        l->addStretch();
     }
     {
-        QWidget* p = AddWPFTextPage(wiz.pages, s("Wniosek "));
-        grdWPF = MakeWizardGrid(p, "grdWPF", {s("Numer"), s("Rok"), s("Rok rozp."), s("Rok zak."), s("Status"), s("Data rozp."), s("Data zatw.")});
-        p->layout()->addWidget(grdWPF);
+        QVBoxLayout* l = frame_.AddPage();
+        l->addWidget(new QLabel(s("Wniosek "), l->parentWidget()));
+        grdWPF = MakeWizardGrid(l->parentWidget(), "grdWPF",
+                                {s("Numer"), s("Rok"), s("Rok rozp."), s("Rok zak."), s("Status"), s("Data rozp."), s("Data zatw.")});
+        l->addWidget(grdWPF);
     }
-    {
-        QWidget* p = AddWPFTextPage(wiz.pages, QString());
-        lblImport = new QLabel(p);
-        lblImport->setObjectName(s("lblImport"));
-        p->layout()->addWidget(lblImport);
-        static_cast<QVBoxLayout*>(p->layout())->addStretch();
-    }
-    connect(wiz.back, &QPushButton::clicked, this, [this] {
+    lblImport = MakeRunPage(frame_.AddPage(), "lblImport");
+    connect(btnWstecz, &QPushButton::clicked, this, [this] {
         ctrl_.Back();
         showPage();
     });
-    connect(wiz.next, &QPushButton::clicked, this, &TfrmWPFImport::next);
-    connect(btnPlik, &QPushButton::clicked, this, [this, &params] {
-        QString dir;
-        try {
-            dir = GetExportDir(params);
-        } catch (const TExchangeFolderError&) {
-            dir = params.ExportDir;
-        }
-        QFileDialog d(this, s("Plik XML z danymi"), dir);
-        d.setObjectName(s("dlgOtworz"));
-        d.setOption(QFileDialog::DontUseNativeDialog);
-        if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()) edtPlik->setText(d.selectedFiles().first());
-    });
+    connect(btnDalej, &QPushButton::clicked, this, &TfrmWPFImport::next);
     ctrl_.Open();
     showPage();
 }
@@ -82,7 +62,7 @@ TfrmWPFImport::TfrmWPFImport(core::TdtmMain& dm, core::TParamsPB& params, QWidge
 void TfrmWPFImport::showPage()
 {
     const int page = ctrl_.Page();
-    wiz.show(page, page == kWPFImportRun, s(kTitles[page]), s(kSubtitles[page]));
+    frame_.Show(page, page == kWPFImportRun, kTitles[page], kSubtitles[page]);
     if (page == kWPFImportFile) edtPlik->setFocus();
 }
 

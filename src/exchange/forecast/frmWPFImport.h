@@ -3,7 +3,10 @@
 // forecasts, import).
 #include "exchange/forecast/WPFImport.h"
 #include "exchange/forecast/WPFWizard.h"
-#include "platform/ui/GuardedDialog.h"
+#include "exchange/wizard/WizardFrame.h"
+#include "exchange/wizard/WizardPages.h"
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -12,13 +15,13 @@ class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmWPFImport : public ui::GuardedDialog {
+class TfrmWPFImport : public TWizardDialog {
     Q_OBJECT
 public:
     TfrmWPFImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
     TWPFImportController& Controller() { return ctrl_; }
 
-    TWPFWizardFrame wiz;
+    const TWizardFrame& wiz{frame_};
     QLineEdit* edtPlik = nullptr;
     QPushButton* btnPlik = nullptr;
     QTableWidget* grdWPF = nullptr;
@@ -29,6 +32,7 @@ private:
     void next();
 
     TWPFImportController ctrl_;
+    std::optional<TWelcomePage> welcome_;
 };
 
 void ShowWPFImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent);

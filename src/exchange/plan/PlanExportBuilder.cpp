@@ -154,26 +154,9 @@ void TPlanExportBuilder::buildTaskList(const QVariantMap& base)
         q.execute();
         while (q.next()) seeds.emplace_back(int(q.intValue(0)), int(q.intValue(1)));
     }
-    tasks_.clear();
-    QSet<int> seen;
-    const QString chainSql = QStringLiteral("SELECT ID_ZADANIA FROM ZADANIE_AND_PARENT(:DATAH_IN, :ID_ZAD_IN, :ID_ZHIST_IN)");
-    db::Statement chain(conn_, chainSql);
-    chain.bind(QStringLiteral("DATAH_IN"), base.value(QStringLiteral("DATA_U")));
-    for (const auto& [id, zhist] : seeds) {
-        if (OnStatement)
-            OnStatement(-1, chainSql, {{QStringLiteral("DATAH_IN"), base.value(QStringLiteral("DATA_U"))}, {QStringLiteral("ID_ZAD_IN"), id},
-                                       {QStringLiteral("ID_ZHIST_IN"), zhist}});
-        chain.bind(QStringLiteral("ID_ZAD_IN"), id);
-        chain.bind(QStringLiteral("ID_ZHIST_IN"), zhist);
-        chain.execute();
-        while (chain.next()) {
-            const int t = int(chain.intValue(0));
-            if (!seen.contains(t)) {
-                seen.insert(t);
-                tasks_.push_back(t);
-            }
-        }
-    }
+    tasks_ = TaskChains(conn_, seeds, base.value(QStringLiteral("DATA_U")), [this](const QString& sql, const QVariantMap& p) {
+        if (OnStatement) OnStatement(-1, sql, p);
+    });
 }
 
 void TPlanExportBuilder::computePositionKinds()

@@ -44,7 +44,7 @@ QString TExportOutcome::Message() const
 }
 
 TPlanExportController::TPlanExportController(core::TdtmMain& dm, core::TParamsPB& params, QString login)
-    : dm_(dm), params_(params), login_(std::move(login))
+    : TExportRunner(dm, params, TExchangeFamily::Plan), login_(std::move(login))
 {
 }
 
@@ -102,12 +102,6 @@ void TPlanExportController::Open()
     ekspZadBestia = params_.Eksp_zad_bestia;
     page_ = kPageIntro;
     tab_ = TExportTab::Unit;
-}
-
-bool TPlanExportController::TransferOn() const
-{
-    TTransferRunner r({params_.WysFTP, params_.ProgFTP, params_.MainPath, params_.ExportDir});
-    return r.Enabled();
 }
 
 void TPlanExportController::SetTab(TExportTab tab)
@@ -323,7 +317,7 @@ TExportOutcome TPlanExportController::writeUnitFiles()
     const bool transfer = TransferOn();
     QString exportDir;
     try {
-        exportDir = GetExportDir(params_);
+        exportDir = ExportDir();
     } catch (const TExchangeFolderError& e) {
         out.failures << e.message();
         return out;
@@ -334,7 +328,6 @@ TExportOutcome TPlanExportController::writeUnitFiles()
     const QString dt = resolution_.dataU.toString(QStringLiteral("yyyy-MM-dd"));
     const QString documentName = QStringLiteral("Uchwala_nr_") + n + QStringLiteral("_z_") + dt;
     QList<TJobLine> jobs;
-    const TRemoteFolderSettings remote = TRemoteFolderSettings::Of(params_);
     auto fail = [&](const QString& code, const QString& reason) { out.failures << code + QStringLiteral(": ") + reason; };
     auto unitOf = [&](int idJb) -> std::optional<TExportUnit> {
         for (const TExportUnit& u : allUnits_)
@@ -343,7 +336,7 @@ TExportOutcome TPlanExportController::writeUnitFiles()
     };
     auto addJob = [&](const TExportUnit& u, const QString& path) {
         try {
-            jobs.append({BuildRemoteFolder(remote, u.kodJb, year, TExchangeFamily::Plan), path, {}});
+            jobs.append(Job(u.kodJb, path));
         } catch (const TExchangeFolderError& e) {
             fail(u.kodJb, e.message());
         }
@@ -429,7 +422,7 @@ TExportOutcome TPlanExportController::writeUnitFiles()
         } else {
             const QString name = SanitizeFileNamePart(unit->kodJb + QLatin1Char('_') + k + QStringLiteral("_nr_") + n +
                                                       QLatin1Char('_') + QString::number(wersja));
-            path = ChooseSaveFile ? ChooseSaveFile({kPlanSaveTitle, exportDir, name}) : QString();
+            path = AskSavePath({kPlanSaveTitle, exportDir, name});
             if (path.isEmpty()) {
                 out.cancelled = true;
                 out.keepOpen = true;
@@ -443,12 +436,7 @@ TExportOutcome TPlanExportController::writeUnitFiles()
         }
     }
 
-    if (transfer && !jobs.isEmpty()) {
-        TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, exportDir});
-        runner.ShowMessages = false;
-        if (TransferWait) runner.Wait = TransferWait;
-        out.transfer = runner.Run(TTransferMode::Send, jobs);
-    }
+    if (transfer && !jobs.isEmpty()) out.transfer = Send(exportDir, jobs);
     return out;
 }
 
@@ -521,7 +509,7 @@ TExportOutcome TPlanExportController::writeBestia()
         out.failures << QString::fromStdString(e.what());
         return out;
     }
-    const QString path = ChooseSaveFile ? ChooseSaveFile({kBestiaSaveTitle, bestiaDir, SanitizeFileNamePart(nameTail)}) : QString();
+    const QString path = AskSavePath({kBestiaSaveTitle, bestiaDir, SanitizeFileNamePart(nameTail)});
     if (path.isEmpty()) {
         out.cancelled = true;
         return out;

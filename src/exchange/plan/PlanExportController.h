@@ -12,6 +12,7 @@
 #include "exchange/bestia/BestiaPlan.h"
 #include "exchange/plan/PlanExportBuilder.h"
 #include "exchange/transfer/TransferRunner.h"
+#include "exchange/wizard/ExportRunner.h"
 
 #include <QDateTime>
 #include <QString>
@@ -83,14 +84,6 @@ struct TExportResolution {
     bool Budget() const { return podtyp == 0; }
 };
 
-// What a save dialog is asked (the window answers with the chosen path, empty when cancelled).
-struct TSaveRequest {
-    QString title;
-    QString folder;
-    QString name;  // suggested, without the extension
-    QString filter = QStringLiteral("Pliki XML|*.xml|Wszystkie pliki|*.*");
-};
-
 struct TExportOutcome {
     bool cancelled = false;      // a save dialog was cancelled
     bool keepOpen = false;       // the window stays open (a cancelled save of the chosen plan)
@@ -107,7 +100,7 @@ inline const QString kExportFailed = QStringLiteral("Błąd przy eksporcie do pl
 inline const QString kPlanSaveTitle = QStringLiteral("Eksport wybranego planu do pliku");
 inline const QString kBestiaSaveTitle = QStringLiteral("Eksport wybranego załącznika w formacie programu B@stia");
 
-class TPlanExportController {
+class TPlanExportController : public TExportRunner {
 public:
     TPlanExportController(core::TdtmMain& dm, core::TParamsPB& params, QString login);
 
@@ -146,7 +139,6 @@ public:
     const std::vector<TOrganVersionRow>& OrganVersions() const { return organVersions_; }
     const TOrganIdentity& Organ() const { return organ_; }
     TBestiaPage bestiaPage;
-    bool TransferOn() const;
     bool ekspZadBestia = false;
 
     // Builds the plan list for the current choices (page 1's "Dalej").
@@ -159,9 +151,6 @@ public:
     QStringList SummaryLines() const;
 
     // ---- Writing ----
-    std::function<QString(const TSaveRequest&)> ChooseSaveFile;  // empty answer: cancelled
-    std::function<bool(QProcess&)> TransferWait;                  // tests replace the wait window
-    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     // Called before each unit's file is prepared (tests make a unit fail here).
     std::function<void(const TExportUnit&)> BeforeUnit;
     TExportOutcome WriteExportFiles();
@@ -175,8 +164,6 @@ private:
     std::vector<TExportUnit> readUnits(const QString& sql, const QVariantMap& params) const;
     QString typeText() const { return resolution_.typText; }
 
-    core::TdtmMain& dm_;
-    core::TParamsPB& params_;
     QString login_;
     int page_ = kPageIntro;
     TExportTab tab_ = TExportTab::Unit;

@@ -1,6 +1,7 @@
 #include "exchange/plan/frmEksport.h"
 
-#include "exchange/plan/WizardWidgets.h"
+#include "exchange/wizard/WizardFrame.h"
+#include "exchange/wizard/WizardPages.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "platform/ui/DialogService.h"
@@ -74,16 +75,12 @@ TfrmEksport::TfrmEksport(core::TdtmMain& dm, core::TParamsPB& params, const QStr
     // Page 0
     {
         auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
-        auto* t = new QLabel(QStringLiteral("Eksport danych Planu do pliku\n") + QString(40, QLatin1Char('=')) +
-                                 QStringLiteral("\nEksport danych będzie dotyczył wskazanej wersji dokumentu planu/zmiany planu. \n"
-                                                "Wcześniej należy wybrać Jednostkę Budżetową i rok kalendarzowy.\n"
-                                                "Dane zostaną wyeksportowane do pliku XML."),
-                             p);
-        t->setObjectName(QStringLiteral("lblInfo"));
-        l->addWidget(t);
-        l->addStretch();
         pages->addWidget(p);
+        welcome_.emplace(new QVBoxLayout(p), params,
+                         QStringLiteral("Eksport danych Planu do pliku\n") + QString(40, QLatin1Char('=')) +
+                             QStringLiteral("\nEksport danych będzie dotyczył wskazanej wersji dokumentu planu/zmiany planu. \n"
+                                            "Wcześniej należy wybrać Jednostkę Budżetową i rok kalendarzowy.\n"
+                                            "Dane zostaną wyeksportowane do pliku XML."));
     }
     // Page 1
     {
@@ -510,18 +507,7 @@ void TfrmEksport::back()
     showPage();
 }
 
-QString TfrmEksport::chooseSaveFile(const TSaveRequest& r)
-{
-    QFileDialog d(this, r.title, r.folder);
-    d.setObjectName(QStringLiteral("dlgZapisz"));
-    d.setOption(QFileDialog::DontUseNativeDialog);
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setNameFilters({QStringLiteral("Pliki XML (*.xml)"), QStringLiteral("Wszystkie pliki (*.*)")});
-    d.setDefaultSuffix(QStringLiteral("xml"));
-    d.selectFile(r.name);
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
-    return d.selectedFiles().first();
-}
+QString TfrmEksport::chooseSaveFile(const TSaveRequest& r) { return ChooseSaveFile(this, r); }
 
 void TfrmEksport::write()
 {

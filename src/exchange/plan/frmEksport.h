@@ -4,14 +4,15 @@
 // "&Anuluj". Every choice goes to the controller before it moves; the window shows what it says.
 
 #include "exchange/plan/PlanExportController.h"
+#include "exchange/wizard/WizardPages.h"
 #include "platform/ui/GuardedDialog.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QDateEdit;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -85,6 +86,7 @@ private:
     QString chooseSaveFile(const TSaveRequest& r);
 
     TPlanExportController ctrl_;
+    std::optional<TWelcomePage> welcome_;
 };
 
 // Opens the window modally (no checks before).

@@ -1,6 +1,7 @@
 #include "exchange/plan/frmImport.h"
 
-#include "exchange/plan/WizardWidgets.h"
+#include "exchange/wizard/WizardFrame.h"
+#include "exchange/wizard/WizardPages.h"
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
@@ -107,7 +108,6 @@ TfrmImport::TfrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QStrin
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Import planu"));
     resize(780, 560);
-    transferOn_ = TImportFetch{params_, dm_.CurrentYear(), TExchangeFamily::Plan, {}}.TransferOn();
 
     auto* root = new QVBoxLayout(this);
     auto* title = new QHBoxLayout;
@@ -133,66 +133,33 @@ TfrmImport::TfrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QStrin
     // Page 0
     {
         auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
-        auto* t = new QLabel(QStringLiteral("Import danych Planu z pliku\n\nDane z pliku XML zostaną zaimportowane jako kolejna wersja  Planu"), p);
-        t->setObjectName(QStringLiteral("lblInfo"));
-        l->addWidget(t);
-        pnlFtp = new QWidget(p);
-        auto* fl = new QVBoxLayout(pnlFtp);
-        fl->addWidget(new QLabel(QStringLiteral("Wybierz jednostkę budżetową dla ktorej  chcesz zaimportować dokument"), pnlFtp));
-        lcJBList = new QComboBox(pnlFtp);
-        lcJBList->setObjectName(QStringLiteral("lcJBList"));
-        fl->addWidget(lcJBList);
-        btnSprawdz = new QPushButton(QStringLiteral("Sprawdź  nowe pliki na serwerze FTP"), pnlFtp);
-        btnSprawdz->setObjectName(QStringLiteral("btnSprawdz"));
-        btnSprawdz->setAutoDefault(false);
-        fl->addWidget(btnSprawdz);
-        l->addWidget(pnlFtp);
-        l->addStretch();
         pages->addWidget(p);
-        pnlFtp->setVisible(transferOn_);
-        if (transferOn_) {
-            db::Statement q(dm_.DB, QStringLiteral("SELECT ID_JB, KOD_JB, NAZWA FROM PB_S_JB ORDER BY KOD_JB, NAZWA"));
-            q.execute();
-            while (q.next()) lcJBList->addItem(q.value(1).toString().trimmed() + QStringLiteral(" ") + q.value(2).toString(), q.value(1).toString().trimmed());
-            dm_.DB.commit();
-        }
-        connect(btnSprawdz, &QPushButton::clicked, this, [this] { fetchAll(); });
+        welcome_.emplace(new QVBoxLayout(p), params_,
+                         QStringLiteral("Import danych Planu z pliku\n\nDane z pliku XML zostaną zaimportowane jako kolejna wersja  Planu"));
+        welcome_->AddTransferPanel(dm_.DB, {true, [this](const QString& unit) { return fetchUnitFile(unit); }, [this] { fetchAll(); }});
+        pnlFtp = welcome_->panel;
+        lcJBList = welcome_->units;
+        btnSprawdz = welcome_->fetchAll;
     }
     // Page 1
     {
         auto* p = new QWidget(pages);
+        pages->addWidget(p);
         auto* l = new QVBoxLayout(p);
-        l->addWidget(new QLabel(QStringLiteral("Wskaż plik XML z danymi do Importu"), p));
-        auto* g = new QGroupBox(QStringLiteral("Plik XML z danymi planu"), p);
-        auto* gl = new QHBoxLayout(g);
-        edtPlik = new QLineEdit(g);
-        edtPlik->setObjectName(QStringLiteral("edtPlik"));
-        gl->addWidget(edtPlik, 1);
-        btnPrzegladaj = new QPushButton(QStringLiteral("..."), g);
-        btnPrzegladaj->setObjectName(QStringLiteral("btnPrzegladaj"));
-        btnPrzegladaj->setAutoDefault(false);
-        gl->addWidget(btnPrzegladaj);
-        l->addWidget(g);
-        auto* show = new QHBoxLayout;
-        show->addWidget(new QLabel(QStringLiteral("Pokaż formatkę mapowania:"), p));
-        chkZadan = new QCheckBox(QStringLiteral("zadań"), p);
-        chkZadan->setObjectName(QStringLiteral("chkZadan"));
-        chkZrodel = new QCheckBox(QStringLiteral("źródeł finansowania "), p);
-        chkZrodel->setObjectName(QStringLiteral("chkZrodel"));
-        chkTypow = new QCheckBox(QStringLiteral("typy źródeł finansowania"), p);
-        chkTypow->setObjectName(QStringLiteral("chkTypow"));
-        show->addWidget(chkZadan);
-        show->addWidget(chkZrodel);
-        show->addWidget(chkTypow);
-        show->addStretch();
-        l->addLayout(show);
+        const TFilePage file = MakeFilePage(l, params_,
+                                            {.text = QStringLiteral("Wskaż plik XML z danymi do Importu"), .button = "btnPrzegladaj",
+                                             .groupTitle = QStringLiteral("Plik XML z danymi planu"),
+                                             .dialogTitle = QStringLiteral("Wybierz plik XMLz danymi planu"), .dialogName = "dlgPlik", .allFilesToo = true});
+        edtPlik = file.file;
+        btnPrzegladaj = file.browse;
+        const TShowBoxes show = MakeShowBoxes(l, MappingShowBoxes(QStringLiteral("Pokaż formatkę mapowania:"), "chkZadan", "chkZrodel", "chkTypow"));
+        chkZadan = show.tasks;
+        chkZrodel = show.sources;
+        chkTypow = show.types;
         pbSprawdzanie = new QProgressBar(p);
         pbSprawdzanie->setObjectName(QStringLiteral("pbSprawdzanie"));
         l->addWidget(pbSprawdzanie);
         l->addStretch();
-        pages->addWidget(p);
-        connect(btnPrzegladaj, &QPushButton::clicked, this, [this] { browse(); });
     }
     // Page 2
     {
@@ -309,7 +276,7 @@ void TfrmImport::next()
             ui::dialogs().error(e.message());
             return;
         }
-        if (transferOn_) fetchUnitFile();
+        welcome_->Leave(edtPlik);
         showPage(kImportFile);
         return;
     case kImportFile: {
@@ -363,35 +330,12 @@ void TfrmImport::back()
     showPage(Page() - 1);
 }
 
-void TfrmImport::fetchUnitFile()
+QString TfrmImport::fetchUnitFile(const QString& unit)
 {
-    try {
-        const QString file = TImportFetch{params_, dm_.CurrentYear(), TExchangeFamily::Plan, TransferWait}.FetchUnit(lcJBList->currentData().toString());
-        if (!file.isEmpty()) edtPlik->setText(file);
-    } catch (const TExchangeFolderError& e) {
-        ui::dialogs().error(e.message());
-    }
+    return TImportFetch{params_, dm_.CurrentYear(), TExchangeFamily::Plan, TransferWait}.FetchUnit(unit);
 }
 
-void TfrmImport::fetchAll()
-{
-    try {
-        TImportFetch{params_, dm_.CurrentYear(), TExchangeFamily::Plan, TransferWait}.FetchAll(dm_.DB);
-    } catch (const TExchangeFolderError& e) {
-        ui::dialogs().error(e.message());
-    }
-}
-
-void TfrmImport::browse()
-{
-    QFileDialog d(this, QStringLiteral("Wybierz plik XMLz danymi planu"), params_.ExportDir);
-    d.setObjectName(QStringLiteral("dlgPlik"));
-    d.setOption(QFileDialog::DontUseNativeDialog, true);
-    d.setNameFilters({QStringLiteral("Pliki XML (*.xml)"), QStringLiteral("Wszystkie pliki (*.*)")});
-    d.setDefaultSuffix(QStringLiteral("xml"));
-    d.setFileMode(QFileDialog::ExistingFile);
-    if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()) edtPlik->setText(d.selectedFiles().first());
-}
+void TfrmImport::fetchAll() { TImportFetch{params_, dm_.CurrentYear(), TExchangeFamily::Plan, TransferWait}.FetchAll(dm_.DB); }
 
 void TfrmImport::fillContents()
 {

@@ -6,12 +6,14 @@
 // reconciliation dialogs.
 
 #include "exchange/plan/PlanImporter.h"
+#include "exchange/wizard/WizardPages.h"
 #include "platform/ui/GuardedDialog.h"
 
 #include <QString>
 #include <QProcess>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -67,9 +69,8 @@ private:
     void next();
     void back();
     void showPage(int page);
-    void fetchUnitFile();
+    QString fetchUnitFile(const QString& unit);
     void fetchAll();
-    void browse();
     void fillContents();
     void fillPositions();
     TPlanImportOptions options() const;
@@ -77,9 +78,9 @@ private:
     core::TdtmMain& dm_;
     core::TParamsPB& params_;
     QString login_;
-    bool transferOn_ = false;
     std::unique_ptr<Ui> ui_;
     std::unique_ptr<TPlanImporter> importer_;
+    std::optional<TWelcomePage> welcome_;
 };
 
 // Opens the window modally.

@@ -10,6 +10,7 @@
 #include "exchange/folders/SenderId.h"
 #include "exchange/header/HeaderValues.h"
 #include "platform/db/Connection.h"
+#include "exchange/wizard/ImportRunner.h"
 #include "platform/db/DbError.h"
 
 #include <set>
@@ -77,15 +78,9 @@ QString RequestApprovalQuestion()
              "Wybierz 'Tak ' by zatwierdzić  wniosek automatycznie i kontynuować eksport lub 'Nie'\r\n aby przerwać eksport");
 }
 
-TRequestExport::TRequestExport(core::TdtmMain& dm, core::TParamsPB& params) : dm_(dm), params_(params) {}
+TRequestExport::TRequestExport(core::TdtmMain& dm, core::TParamsPB& params) : TExportRunner(dm, params, TExchangeFamily::Request) {}
 
 QString TRequestExport::KindId() const { return kind_ == TInstallationKind::Organ ? kKindRequestOrgan : kKindRequestUnit; }
-
-bool TRequestExport::TransferOn() const
-{
-    TTransferRunner r({params_.WysFTP, params_.ProgFTP, params_.MainPath, params_.ExportDir});
-    return r.Enabled();
-}
 
 void TRequestExport::Open()
 {
@@ -317,33 +312,6 @@ void TRequestExport::markSent(int id, const QDateTime& now)
     dm_.DB.execute(s("UPDATE PB_WNIOSEK_J SET DATAWYS = :D WHERE ID_UCHWALY = :W"), {{s("D"), now.date()}, {s("W"), id}});
 }
 
-std::optional<QString> TRequestExport::write(const QString& path, const QDateTime& now)
-{
-    const TRequestListRow* r = Chosen();
-    try {
-        TRequestTables t = FillExportTables(now);
-        // The marks first: their rows are locked until the file stands in its place.
-        markSent(r->id, now);
-        if (BeforeWrite) BeforeWrite(path);
-        TXMLDataset xml;
-        xml.Clock = [now] { return now; };  // the packets carry the export's moment, as the file name does
-        xml.SetDataSet(0, &t[0], RequestHeaderName());
-        for (int slot = 1; slot < kRequestSlotCount; ++slot) xml.SetDataSet(slot, &t[size_t(slot)], QLatin1String(RequestDataset(slot).name));
-        xml.SaveToFile(path);
-        dm_.DB.commit();
-        return std::nullopt;
-    } catch (const db::DbError& e) {
-        dm_.DB.rollback();
-        return e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text();
-    } catch (const TExchangeError& e) {
-        dm_.DB.rollback();
-        return e.text();
-    } catch (const std::exception& e) {
-        dm_.DB.rollback();
-        return QString::fromStdString(e.what());
-    }
-}
-
 TRequestExportResult TRequestExport::WriteExportFile()
 {
     TRequestExportResult out;
@@ -353,54 +321,24 @@ TRequestExportResult TRequestExport::WriteExportFile()
         return out;
     }
     const QDateTime now = Clock();
-    const bool transfer = TransferOn();
     QString kod;
     for (const TRequestUnit& u : units_)
         if (u.id == unit_) kod = u.kod;
-    const QString nr = SanitizeFileNamePart(r->nr);
-    const QString date = SanitizeFileNamePart(r->dataW.date().toString(dateFormat));
-    const QString year = dm_.CurrentYear();
-    QString exportDir;
-    try {
-        exportDir = GetExportDir(params_);
-        if (transfer) {
-            const QString document = s("Wniosek_nr_") + nr + s("_z_") + date;
-            const QString folder = LocalDocumentFolder(exportDir, kod, year, TExchangeFamily::Request, document);
-            out.path = folder + QLatin1Char('/') + SanitizeFileNamePart(kod) + QLatin1Char('_') + document + s(".xml");
-            if (!LiesInside(exportDir, out.path)) {
-                out.error = s("Ścieżka pliku wychodzi poza folder eksportu.");
-                return out;
-            }
-        } else {
-            out.path = ChooseSaveFile ? ChooseSaveFile({exportDir, s("WNIOSEK_") + SanitizeFileNamePart(kod + QLatin1Char('_') + r->nr) + s(".xml")})
-                                      : QString();
-            if (out.path.isEmpty()) {
-                out.cancelled = true;
-                return out;
-            }
-        }
-    } catch (const TExchangeFolderError& e) {
-        out.error = e.message();
-        return out;
-    }
-    if (auto e = write(out.path, now)) {
-        out.error = *e;
-        return out;
-    }
-    out.written = true;
-    if (transfer) {
-        try {
-            TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, exportDir});
-            runner.ShowMessages = false;
-            if (TransferWait) runner.Wait = TransferWait;
-            out.transfer = runner.Run(TTransferMode::Send,
-                                      {{BuildRemoteFolder(TRemoteFolderSettings::Of(params_), kod, year, TExchangeFamily::Request), out.path, {}}});
-        } catch (const TExchangeFolderError& e) {
-            out.transfer.message = e.message();
-        } catch (const TJobListError& e) {
-            out.transfer.message = e.message();
-        }
-    }
+    const QString document = s("Wniosek_nr_") + SanitizeFileNamePart(r->nr) + s("_z_") + SanitizeFileNamePart(r->dataW.date().toString(dateFormat));
+    TRequestTables t;
+    static_cast<TExportFileResult&>(out) =
+        ExportFile({kod, document, SanitizeFileNamePart(kod) + QLatin1Char('_') + document + s(".xml"),
+                    {s("Zapisz"), QString(), s("WNIOSEK_") + SanitizeFileNamePart(kod + QLatin1Char('_') + r->nr) + s(".xml"), s("Pliki XML (*.xml)")}},
+                   now,
+                   [&](TXMLDataset& xml) {
+                       t = FillExportTables(now);
+                       markSent(r->id, now);
+                       xml.SetDataSet(0, &t[0], RequestHeaderName());
+                       for (int slot = 1; slot < kRequestSlotCount; ++slot)
+                           xml.SetDataSet(slot, &t[size_t(slot)], QLatin1String(RequestDataset(slot).name));
+                   },
+                   true);
+    if (!out.written) return out;
     const int id = r->id;
     refresh();
     for (size_t i = 0; i < list_.size(); ++i)

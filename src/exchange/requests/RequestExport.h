@@ -6,13 +6,13 @@
 // mark and the run of the transfer program.
 //
 // What is stored is stored on purpose: an approval given on the spot is committed when it is
-// given; the sent marks are written (their rows locked) before the file is written and committed
-// only once the file stands in its place, so a failed write leaves no mark and a lock held by
-// another workstation leaves no file. The transfer runs only after a written file.
+// given; the sent marks are the export runner's (written before the file, committed once it
+// stands in its place, so a lock held by another workstation leaves no file). The transfer runs
+// only after a written file.
 
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/RequestFile.h"
-#include "exchange/transfer/TransferRunner.h"
+#include "exchange/wizard/ExportRunner.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,8 +20,6 @@
 #include <array>
 #include <functional>
 #include <vector>
-
-class QProcess;
 
 namespace tarvo::core {
 class TdtmMain;
@@ -68,25 +66,17 @@ struct TRequestUnit {
     QString nazwa;
 };
 
-struct TRequestExportResult {
-    bool written = false;
-    bool cancelled = false;  // the save dialog was cancelled
-    QString path;
-    QString error;           // why nothing was written (shown under "Błąd podczas eksportu")
-    TTransferResult transfer;
+struct TRequestExportResult : TExportFileResult {
     // The label of the last page.
     QString Label() const { return cancelled ? kRequestExportCancelled : kRequestExportDone; }
 };
 
-struct TRequestSaveRequest {
-    QString folder;
-    QString name;  // suggested, with its extension
-    QString filter = QStringLiteral("Pliki XML (*.xml)");
-};
+// The save dialog's question: the name suggested with its extension.
+using TRequestSaveRequest = TSaveRequest;
 
 using TRequestTables = std::array<TExchangeTable, kRequestSlotCount>;
 
-class TRequestExport {
+class TRequestExport : public TExportRunner {
 public:
     TRequestExport(core::TdtmMain& dm, core::TParamsPB& params);
 
@@ -95,7 +85,6 @@ public:
 
     TInstallationKind Kind() const { return kind_; }
     QString KindId() const;  // "WnJB" or "WnJST"
-    bool TransferOn() const;
 
     const std::vector<TRequestUnit>& Units() const { return units_; }
     int Unit() const { return unit_; }
@@ -121,22 +110,13 @@ public:
     // Writes the file, marks the request sent and runs the transfer (see above).
     TRequestExportResult WriteExportFile();
 
-    // ---- Seams ----
-    std::function<QString(const TRequestSaveRequest&)> ChooseSaveFile;  // empty answer: cancelled
-    std::function<bool(QProcess&)> TransferWait;                         // tests replace the wait window
-    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
-    // Runs between the sent marks and the writing of the file (tests fail the writing here).
-    std::function<void(const QString& path)> BeforeWrite;
     // The date of the file and folder names ("yyyy-MM-dd", the workstation's short format).
     QString dateFormat = QStringLiteral("yyyy-MM-dd");
 
 private:
     void refresh();
     void markSent(int id, const QDateTime& now);
-    std::optional<QString> write(const QString& path, const QDateTime& now);
 
-    core::TdtmMain& dm_;
-    core::TParamsPB& params_;
     TInstallationKind kind_ = TInstallationKind::Unit;
     std::vector<TRequestUnit> units_;
     int unit_ = 0;

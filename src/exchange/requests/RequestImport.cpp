@@ -10,6 +10,7 @@
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
 #include "exchange/codec/XMLDataset.h"
+#include "exchange/wizard/ImportRunner.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "unit_budget/requests/WnioskiMerge.h"
@@ -185,17 +186,7 @@ bool TRequestImporter::Reconcile()
         ui_.Error(s("Nie można rozpocząć importu: połączenie ma niezakończone zmiany."));
         return false;
     }
-    TReconcileOptions o;
-    o.unitByRegon = params_.Roz_jed_Regon;
-    o.tasksByCode = params_.Roz_Zad_Kod;
-    o.typesByCode = params_.Roz_TZF_Kod;
-    o.sourcesByCode = params_.Roz_ZF_Kod;
-    o.overwriteTasks = false;
-    o.showTasks = showTasks;
-    o.showTypes = showTypes;
-    o.showSources = showSources;
-    o.relinkEuAndProgrammes = false;
-    o.dropStaleTaskPairs = false;
+    const TReconcileOptions o = ImportReconcileOptions(params_, {s("Wn"), TExchangeFamily::Request, true, true}, showTasks, showSources, showTypes);
     TReconcileContext c;
     c.kind = s("Wn");
     c.mapping.sender = SenderId();

@@ -1,5 +1,7 @@
 #include "exchange/requests/frmWnEksport.h"
 
+#include "core/mainwindow/dmMain.h"
+#include "exchange/wizard/WizardPages.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitCursor.h"
@@ -25,15 +27,6 @@ QString s(const char* t) { return QString::fromUtf8(t); }
 
 QString dateText(const QDateTime& d) { return d.isValid() ? d.date().toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
 
-QPushButton* button(const char* text, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(s(text), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
 const char* const kCaptions[] = {"Eksport Wniosku", "Wybór wniosku", "Podsumowanie", "Eksport"};
 const char* const kSubtitles[] = {"", "Wybierz jednostkę oraz wnoisek  który chcesz  wyeksportować",
                                   "Sprawdź poprawność eksportowanych danych", ""};
@@ -41,39 +34,24 @@ const char* const kSubtitles[] = {"", "Wybierz jednostkę oraz wnoisek  który c
 }  // namespace
 
 TfrmWnEksport::TfrmWnEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
-    : GuardedDialog(parent), export_(dm, params)
+    : TWizardDialog(parent, {TWizardEnter::Nothing, false, true}), export_(dm, params)
 {
     setObjectName(s("frmWnEksport"));
     setWindowTitle(s("Eksport Wniosku"));
     resize(720, 480);
     export_.ChooseSaveFile = [this](const TRequestSaveRequest& r) { return chooseSaveFile(r); };
+
+    const TWizardFrame& frame = frame_;
+    welcome_.emplace(frame.AddPage(), params,
+                     s("Kreator przygotuje plik z wybranym wnioskiem o zmianę budżetu do przekazania ") +
+                         (InstallationKindOf(dm.TypInst) == TInstallationKind::Organ ? s("jednostce.") : s("organowi.")));
     {
         ui::WaitCursor wait;
         export_.Open();
     }
 
-    auto* root = new QVBoxLayout(this);
-    lblCaption = new QLabel(this);
-    lblCaption->setObjectName(s("lblCaption"));
-    QFont f = lblCaption->font();
-    f.setBold(true);
-    lblCaption->setFont(f);
-    lblSubtitle = new QLabel(this);
-    lblSubtitle->setObjectName(s("lblSubtitle"));
-    root->addWidget(lblCaption);
-    root->addWidget(lblSubtitle);
-    pages = new QStackedWidget(this);
-    pages->setObjectName(s("pages"));
-    root->addWidget(pages, 1);
-
-    auto* intro = new QLabel(s("Kreator przygotuje plik z wybranym wnioskiem o zmianę budżetu do przekazania ") +
-                                 (export_.Kind() == TInstallationKind::Organ ? s("jednostce.") : s("organowi.")),
-                             pages);
-    intro->setWordWrap(true);
-    pages->addWidget(intro);
-
-    auto* choice = new QWidget(pages);
-    auto* cv = new QVBoxLayout(choice);
+    QVBoxLayout* cv = frame.AddPage();
+    QWidget* choice = cv->parentWidget();
     auto* unitRow = new QHBoxLayout;
     unitRow->addWidget(new QLabel(s("Jednostka"), choice));
     cbJednostka = new QComboBox(choice);
@@ -99,26 +77,11 @@ TfrmWnEksport::TfrmWnEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidge
     grdWnioski->verticalHeader()->hide();
     grdWnioski->horizontalHeader()->setStretchLastSection(true);
     cv->addWidget(grdWnioski, 1);
-    pages->addWidget(choice);
 
-    memPodsumowanie = new QPlainTextEdit(pages);
-    memPodsumowanie->setObjectName(s("memPodsumowanie"));
-    memPodsumowanie->setReadOnly(true);
-    pages->addWidget(memPodsumowanie);
-
-    lblEksport = new QLabel(s("Trwa eksport..."), pages);
-    lblEksport->setObjectName(s("lblEksport"));
+    memPodsumowanie = MakeSummaryPage(frame.AddPage(), "memPodsumowanie", true).memo;
+    lblEksport = MakeRunPage(frame.AddPage(), "lblEksport");
+    lblEksport->setText(s("Trwa eksport..."));
     lblEksport->setAlignment(Qt::AlignCenter);
-    pages->addWidget(lblEksport);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnWstecz = button("< &Wstecz", "btnWstecz", this);
-    btnDalej = button("&Dalej >", "btnDalej", this);
-    btnZakoncz = button("&Zakończ", "btnZakoncz", this);
-    btnAnuluj = button("Anuluj", "btnAnuluj", this);
-    for (QPushButton* b : {btnWstecz, btnDalej, btnZakoncz, btnAnuluj}) buttons->addWidget(b);
-    root->addLayout(buttons);
 
     for (const TRequestUnit& u : export_.Units()) cbJednostka->addItem(u.kod + s(" - ") + u.nazwa, u.id);
     fillList();
@@ -137,8 +100,6 @@ TfrmWnEksport::TfrmWnEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidge
     });
     ui::connectGuarded(btnWstecz, &QPushButton::clicked, this, [this] { showPage(std::max(0, page_ - 1)); });
     ui::connectGuarded(btnDalej, &QPushButton::clicked, this, [this] { next(); });
-    ui::connectGuarded(btnZakoncz, &QPushButton::clicked, this, [this] { accept(); });
-    ui::connectGuarded(btnAnuluj, &QPushButton::clicked, this, [this] { reject(); });
     showPage(0);
 }
 
@@ -159,13 +120,7 @@ void TfrmWnEksport::fillList()
 void TfrmWnEksport::showPage(int page)
 {
     page_ = page;
-    pages->setCurrentIndex(page);
-    lblCaption->setText(s(kCaptions[page]));
-    lblSubtitle->setText(s(kSubtitles[page]));
-    btnWstecz->setVisible(page > 0 && page < 3);
-    btnDalej->setVisible(page < 3);
-    btnAnuluj->setVisible(page < 3);
-    btnZakoncz->setVisible(page == 3);
+    frame_.Show(page, page == 3, kCaptions[page], kSubtitles[page]);
     if (page == 1) grdWnioski->setFocus();
     if (page == 2) memPodsumowanie->setPlainText(export_.SummaryLines().join(QLatin1Char('\n')));
 }
@@ -206,18 +161,7 @@ void TfrmWnEksport::next()
     showPage(page_ + 1);
 }
 
-QString TfrmWnEksport::chooseSaveFile(const TRequestSaveRequest& r)
-{
-    QFileDialog d(this, s("Zapisz"), r.folder);
-    d.setObjectName(s("dlgZapisz"));
-    d.setOption(QFileDialog::DontUseNativeDialog);
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setNameFilters({r.filter});
-    d.setDefaultSuffix(s("xml"));
-    d.selectFile(r.name);
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
-    return d.selectedFiles().first();
-}
+QString TfrmWnEksport::chooseSaveFile(const TRequestSaveRequest& r) { return ChooseSaveFile(this, r); }
 
 void ShowWnEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
 {

@@ -4,27 +4,25 @@
 // "< &Wstecz", "&Dalej >", "&Zakończ" and "Anuluj"; no button is the dialog's default, so Enter in
 // the list never writes or closes.
 #include "exchange/requests/RequestExport.h"
-#include "platform/ui/GuardedDialog.h"
+#include "exchange/wizard/WizardFrame.h"
+#include "exchange/wizard/WizardPages.h"
+
+#include <optional>
 
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
-class QStackedWidget;
 class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmWnEksport : public ui::GuardedDialog {
+class TfrmWnEksport : public TWizardDialog {
     Q_OBJECT
 public:
     TfrmWnEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
     TRequestExport& Export() { return export_; }
 
-    QLabel *lblCaption, *lblSubtitle;
-    QStackedWidget* pages;
-    QPushButton *btnWstecz, *btnDalej, *btnZakoncz, *btnAnuluj;
     // "Wybór wniosku"
     QComboBox* cbJednostka;
     QRadioButton *rbWyslane, *rbNieWyslane;
@@ -43,6 +41,7 @@ private:
 
     TRequestExport export_;
     int page_ = 0;
+    std::optional<TWelcomePage> welcome_;
 };
 
 // Opens the window modally.

@@ -3,7 +3,8 @@
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
 #include "exchange/folders/ExchangeFolders.h"
-#include "exchange/plan/WizardWidgets.h"
+#include "exchange/wizard/WizardFrame.h"
+#include "exchange/wizard/WizardPages.h"
 #include "exchange/transfer/TransferFetch.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
@@ -38,15 +39,6 @@ QString dateText(const QVariant& v)
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
-QPushButton* button(const char* text, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(s(text), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
 QRadioButton* radio(const char* text, const char* name, QWidget* parent)
 {
     auto* r = new QRadioButton(s(text), parent);
@@ -61,7 +53,7 @@ const char* const kSubtitles[] = {"", "Wybierz plik XML z danymi do importu", "W
 }  // namespace
 
 TfrmWnImport::TfrmWnImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
-    : GuardedDialog(parent), dm_(dm), params_(params)
+    : TWizardDialog(parent, {TWizardEnter::Nothing, false, true}), dm_(dm), params_(params)
 {
     setObjectName(s("frmWnImport"));
     setWindowTitle(s("Import Wniosku"));
@@ -75,85 +67,38 @@ TfrmWnImport::TfrmWnImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget*
     ui_ = dialogs_.get();
     importer_ = std::make_unique<TRequestImporter>(dm, params, *ui_);
 
-    auto* root = new QVBoxLayout(this);
-    lblCaption = new QLabel(this);
-    lblCaption->setObjectName(s("lblCaption"));
-    QFont f = lblCaption->font();
-    f.setBold(true);
-    lblCaption->setFont(f);
-    lblSubtitle = new QLabel(this);
-    lblSubtitle->setObjectName(s("lblSubtitle"));
-    root->addWidget(lblCaption);
-    root->addWidget(lblSubtitle);
-    pages = new QStackedWidget(this);
-    pages->setObjectName(s("pages"));
-    root->addWidget(pages, 1);
-
-    auto* intro = new QLabel(importer_->Kind() == TInstallationKind::Organ
-                                 ? s("Kreator wczyta wniosek o zmianę budżetu przesłany przez jednostkę.")
-                                 : s("Kreator wczyta decyzję organu w sprawie wniosku o zmianę budżetu."),
-                             pages);
-    intro->setWordWrap(true);
-    transferOn_ = TImportFetch{params_, dm_.CurrentYear(), TExchangeFamily::Request, {}}.TransferOn();
+    const TWizardFrame& frame = frame_;
     {
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
-        l->addWidget(intro);
-        pnlFtp = new QWidget(p);
-        pnlFtp->setObjectName(s("pnlFtp"));
-        auto* fl = new QVBoxLayout(pnlFtp);
-        fl->setContentsMargins(0, 0, 0, 0);
-        fl->addWidget(new QLabel(s("Wybierz jednostkę budżetową dla ktorej  chcesz zaimportować dokument"), pnlFtp));
-        lcJBList = new QComboBox(pnlFtp);
-        lcJBList->setObjectName(s("lcJBList"));
-        fl->addWidget(lcJBList);
-        btnSprawdz = button("Sprawdź  nowe pliki na serwerze FTP", "btnSprawdz", pnlFtp);
-        fl->addWidget(btnSprawdz);
-        l->addWidget(pnlFtp);
+        welcome_.emplace(frame.AddPage(), params_,
+                         importer_->Kind() == TInstallationKind::Organ ? s("Kreator wczyta wniosek o zmianę budżetu przesłany przez jednostkę.")
+                                                                       : s("Kreator wczyta decyzję organu w sprawie wniosku o zmianę budżetu."));
+        welcome_->AddTransferPanel(dm_.DB, {false, [this](const QString& unit) { return fetchUnitFile(unit); }, [this] { fetchAll(); }});
+        pnlFtp = welcome_->panel;
+        lcJBList = welcome_->units;
+        btnSprawdz = welcome_->fetchAll;
+    }
+    {
+        QVBoxLayout* l = frame.AddPage();
+        const TFilePage file = MakeFilePage(l, params_, {.dialogTitle = s("Otwórz")});
+        edtPlik = file.file;
+        btnPlik = file.browse;
         l->addStretch();
-        pnlFtp->setVisible(transferOn_);
-        if (transferOn_) {
-            db::Statement q(dm_.DB, s("SELECT KOD_JB, NAZWA FROM PB_S_JB ORDER BY KOD_JB, NAZWA"));
-            q.execute();
-            while (q.next()) lcJBList->addItem(q.value(0).toString().trimmed() + QLatin1Char(' ') + q.value(1).toString().trimmed(), q.value(0).toString().trimmed());
-            q.close();
-            dm_.DB.commit();
-            lcJBList->setCurrentIndex(-1);
-        }
-        pages->addWidget(p);
     }
 
-    auto* filePage = new QWidget(pages);
-    auto* fl = new QHBoxLayout(filePage);
-    fl->addWidget(new QLabel(s("Plik XML z danymi"), filePage));
-    edtPlik = new QLineEdit(filePage);
-    edtPlik->setObjectName(s("edtPlik"));
-    fl->addWidget(edtPlik, 1);
-    btnPlik = button("...", "btnPlik", filePage);
-    fl->addWidget(btnPlik);
-    pages->addWidget(filePage);
-
-    auto* requestPage = new QWidget(pages);
-    auto* rl = new QVBoxLayout(requestPage);
+    QVBoxLayout* rl = frame.AddPage();
+    QWidget* requestPage = rl->parentWidget();
     grdWniosek = MakeWizardGrid(requestPage, "grdWniosek", {s("Numer"), s("Data"), s("Status"), s("Podtyp"), s("Data rozp."), s("Data zatw.")});
     rl->addWidget(grdWniosek, 1);
     lblJednostka = new QLabel(requestPage);
     lblJednostka->setObjectName(s("lblJednostka"));
     rl->addWidget(lblJednostka);
-    auto* show = new QGroupBox(s("Pokaż formatkę mapowania"), requestPage);
-    auto* sl = new QHBoxLayout(show);
-    chkMapZad = new QCheckBox(s("zadań"), show);
-    chkMapZad->setObjectName(s("chkMapZad"));
-    chkShowMapZF = new QCheckBox(s("źródeł finansowania "), show);
-    chkShowMapZF->setObjectName(s("chkShowMapZF"));
-    chkShowMapTZF = new QCheckBox(s("typy źródeł finansowania"), show);
-    chkShowMapTZF->setObjectName(s("chkShowMapTZF"));
-    for (QCheckBox* b : {chkMapZad, chkShowMapZF, chkShowMapTZF}) sl->addWidget(b);
-    rl->addWidget(show);
-    pages->addWidget(requestPage);
+    const TShowBoxes show = MakeShowBoxes(rl, MappingShowBoxes(s("Pokaż formatkę mapowania"), "chkMapZad", "chkShowMapZF", "chkShowMapTZF"));
+    chkMapZad = show.tasks;
+    chkShowMapZF = show.sources;
+    chkShowMapTZF = show.types;
 
-    auto* optionsPage = new QWidget(pages);
-    auto* ol = new QVBoxLayout(optionsPage);
+    QVBoxLayout* ol = frame.AddPage();
+    QWidget* optionsPage = ol->parentWidget();
     tabsOpcje = new QTabWidget(optionsPage);
     tabsOpcje->setObjectName(s("tabsOpcje"));
     auto* accepted = new QWidget(tabsOpcje);
@@ -182,43 +127,15 @@ TfrmWnImport::TfrmWnImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget*
     jl->addStretch();
     tabsOpcje->addTab(rejected, s("Wniosek Odrzucony"));
     ol->addWidget(tabsOpcje);
-    pages->addWidget(optionsPage);
 
-    memPodsumowanie = new QPlainTextEdit(pages);
-    memPodsumowanie->setObjectName(s("memPodsumowanie"));
-    memPodsumowanie->setReadOnly(true);
-    pages->addWidget(memPodsumowanie);
-
-    lblImport = new QLabel(s("Trwa Import..."), pages);
-    lblImport->setObjectName(s("lblImport"));
+    memPodsumowanie = MakeSummaryPage(frame.AddPage(), "memPodsumowanie", true).memo;
+    lblImport = MakeRunPage(frame.AddPage(), "lblImport");
+    lblImport->setText(s("Trwa Import..."));
     lblImport->setAlignment(Qt::AlignCenter);
-    pages->addWidget(lblImport);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnWstecz = button("< &Wstecz", "btnWstecz", this);
-    btnDalej = button("&Dalej >", "btnDalej", this);
-    btnZakoncz = button("&Zakończ", "btnZakoncz", this);
-    btnAnuluj = button("Anuluj", "btnAnuluj", this);
-    for (QPushButton* b : {btnWstecz, btnDalej, btnZakoncz, btnAnuluj}) buttons->addWidget(b);
-    root->addLayout(buttons);
-
-    ui::connectGuarded(btnPlik, &QPushButton::clicked, this, [this] {
-        QString folder;
-        try {
-            folder = GetExportDir(params_);
-        } catch (const TExchangeFolderError&) {
-        }
-        const QString path = QFileDialog::getOpenFileName(this, s("Otwórz"), folder, s("Pliki XML (*.xml)"), nullptr,
-                                                          QFileDialog::DontUseNativeDialog);
-        if (!path.isEmpty()) edtPlik->setText(path);
-    });
-    ui::connectGuarded(btnSprawdz, &QPushButton::clicked, this, [this] { fetchAll(); });
     ui::connectGuarded(rbWlacz, &QRadioButton::toggled, this, [this](bool on) { pnlUchwaly->setVisible(on); });
     ui::connectGuarded(btnWstecz, &QPushButton::clicked, this, [this] { back(); });
     ui::connectGuarded(btnDalej, &QPushButton::clicked, this, [this] { next(); });
-    ui::connectGuarded(btnZakoncz, &QPushButton::clicked, this, [this] { accept(); });
-    ui::connectGuarded(btnAnuluj, &QPushButton::clicked, this, [this] { reject(); });
     showPage(kIntro);
 }
 
@@ -233,13 +150,7 @@ void TfrmWnImport::SetReconcileUi(IReconcileUi* ui)
 void TfrmWnImport::showPage(int page)
 {
     page_ = page;
-    pages->setCurrentIndex(page);
-    lblCaption->setText(s(kCaptions[page]));
-    lblSubtitle->setText(s(kSubtitles[page]));
-    btnWstecz->setVisible(page > kIntro && page < kImport);
-    btnDalej->setVisible(page < kImport);
-    btnAnuluj->setVisible(page < kImport);
-    btnZakoncz->setVisible(page == kImport);
+    frame_.Show(page, page == kImport, kCaptions[page], kSubtitles[page]);
     if (page == kFile) edtPlik->setFocus();
     if (page == kSummary) memPodsumowanie->setPlainText(importer_->SummaryLines().join(QLatin1Char('\n')));
 }
@@ -277,31 +188,17 @@ void TfrmWnImport::takeOptions()
     importer_->resolution = row >= 0 && size_t(row) < resolutions_.size() ? resolutions_[size_t(row)].id : 0;
 }
 
-void TfrmWnImport::fetchUnitFile()
+QString TfrmWnImport::fetchUnitFile(const QString& unit)
 {
-    try {
-        const QString file = TImportFetch{params_, dm_.CurrentYear(), TExchangeFamily::Request, TransferWait}.FetchUnit(lcJBList->currentData().toString());
-        if (!file.isEmpty()) edtPlik->setText(file);
-    } catch (const TExchangeFolderError& e) {
-        ui::dialogs().error(e.message());
-    }
+    return TImportFetch{params_, dm_.CurrentYear(), TExchangeFamily::Request, TransferWait}.FetchUnit(unit);
 }
 
-void TfrmWnImport::fetchAll()
-{
-    try {
-        TImportFetch{params_, dm_.CurrentYear(), TExchangeFamily::Request, TransferWait}.FetchAll(dm_.DB);
-    } catch (const TExchangeFolderError& e) {
-        ui::dialogs().error(e.message());
-    }
-}
+void TfrmWnImport::fetchAll() { TImportFetch{params_, dm_.CurrentYear(), TExchangeFamily::Request, TransferWait}.FetchAll(dm_.DB); }
 
 void TfrmWnImport::next()
 {
     switch (page_) {
-    case kIntro:
-        if (transferOn_) fetchUnitFile();
-        break;
+    case kIntro: welcome_->Leave(edtPlik); break;
     case kFile: {
         const QString path = edtPlik->text().trimmed();
         if (path.isEmpty()) {

@@ -5,11 +5,13 @@
 // the resolution), "Podsumowanie i Informacje" and "Import". No button is the dialog's default.
 #include "exchange/requests/RequestImport.h"
 #include "exchange/ui/ReconcileDialogs.h"
-#include "platform/ui/GuardedDialog.h"
+#include "exchange/wizard/WizardFrame.h"
+#include "exchange/wizard/WizardPages.h"
 
 #include <QProcess>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -18,13 +20,12 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmWnImport : public ui::GuardedDialog {
+class TfrmWnImport : public TWizardDialog {
     Q_OBJECT
 public:
     TfrmWnImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
@@ -33,9 +34,6 @@ public:
     // The pairing dialogs (tests answer them through their own implementation).
     void SetReconcileUi(IReconcileUi* ui);
 
-    QLabel *lblCaption, *lblSubtitle;
-    QStackedWidget* pages;
-    QPushButton *btnWstecz, *btnDalej, *btnZakoncz, *btnAnuluj;
     // "Import Wniosku", with file transfer on: the unit whose file "Dalej" fetches, and the fetch
     // for every unit.
     QWidget* pnlFtp;
@@ -67,7 +65,7 @@ private:
     void back();
     void fillOptions();
     void takeOptions();
-    void fetchUnitFile();
+    QString fetchUnitFile(const QString& unit);
     void fetchAll();
 
     core::TdtmMain& dm_;
@@ -76,8 +74,8 @@ private:
     std::unique_ptr<TRequestImporter> importer_;
     core::TParamsPB& params_;
     int page_ = 0;
-    bool transferOn_ = false;
     std::vector<TImportResolution> resolutions_;
+    std::optional<TWelcomePage> welcome_;
 };
 
 // Opens the window modally; without a resolution of the year says so and opens nothing.

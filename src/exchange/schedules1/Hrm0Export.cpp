@@ -41,7 +41,10 @@ QString Hrm0StatusText(int status)
     }
 }
 
-THrm0ExportController::THrm0ExportController(core::TdtmMain& dm, core::TParamsPB& params) : dm_(dm), params_(params) {}
+THrm0ExportController::THrm0ExportController(core::TdtmMain& dm, core::TParamsPB& params)
+    : TExportRunner(dm, params, TExchangeFamily::Schedule), TExportPages(kHrm0PageExport)
+{
+}
 
 void THrm0ExportController::Open(const QDate& today)
 {
@@ -68,11 +71,6 @@ void THrm0ExportController::Open(const QDate& today)
     scope_ = THrm0ExportScope::ChosenUnit;
     page_ = kHrm0PageIntro;
     ChooseUnit(units_.empty() ? 0 : units_.front().id);
-}
-
-bool THrm0ExportController::TransferOn() const
-{
-    return TTransferRunner({params_.WysFTP, params_.ProgFTP, params_.MainPath, params_.ExportDir}).Enabled();
 }
 
 void THrm0ExportController::ChooseUnit(int idJb)
@@ -139,11 +137,6 @@ std::optional<QString> THrm0ExportController::Next()
     default: break;
     }
     return std::nullopt;
-}
-
-void THrm0ExportController::Back()
-{
-    if (page_ > kHrm0PageIntro && page_ < kHrm0PageExport) --page_;
 }
 
 std::vector<THrm0Unit> THrm0ExportController::AdoptedUnits() const
@@ -253,7 +246,6 @@ void THrm0ExportController::FillExportTables(int idJb)
     // its year, each with its chain of parents.
     QDate dataU = QDate(resolution_.rokb.toInt(), 1, 1);
     if (resolution_.dataU.isValid() && (!dataU.isValid() || resolution_.dataU > dataU)) dataU = resolution_.dataU;
-    std::vector<std::pair<int, int>> seeds;
     {
         const QString sql =
             budgetMode_ ? s("SELECT DISTINCT zad.ID_ZADANIA, zad.ID_ZHIST FROM PB_ZADANIA zad JOIN PB_BUDZET_J_POZ budp ON budp.ID_ZADANIA = zad.ID_ZADANIA"
@@ -263,7 +255,6 @@ void THrm0ExportController::FillExportTables(int idJb)
                         : s("SELECT DISTINCT zad.ID_ZADANIA, zad.ID_ZHIST FROM PB_ZADANIA zad JOIN PB_BUDZET_J_POZ budjp ON budjp.ID_ZADANIA = zad.ID_ZADANIA"
                             " JOIN PB_HARM_J_POZ harjp ON harjp.ID_BUDZET_J_POZ = budjp.IDD WHERE harjp.ID_HARM = :ID_HARM"
                             " AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0");
-        db::Statement q(dm_.DB, sql);
         QVariantMap p = both;
         p.insert(s("DATA_U"), dataU);
         p.insert(s("ID_HARM"), ids.empty() ? 0 : ids.front());
@@ -272,34 +263,8 @@ void THrm0ExportController::FillExportTables(int idJb)
             p.remove(s("ID_JB"));
             p.remove(s("ID_UCHWALY"));
         }
-        q.bindAll(p);
-        q.execute();
-        while (q.next()) seeds.emplace_back(int(q.intValue(0)), int(q.intValue(1)));
+        file_[kHrm0Tasks] = ReadTasksWithParents(dm_.DB, Hrm0Dataset(kHrm0Tasks), sql, p, dataU, dataU);
     }
-    std::vector<int> tasks;
-    QSet<int> seen;
-    db::Statement chain(dm_.DB, s("SELECT ID_ZADANIA FROM ZADANIE_AND_PARENT(:DATAH_IN, :ID_ZAD_IN, :ID_ZHIST_IN)"));
-    chain.bind(s("DATAH_IN"), dataU);
-    for (const auto& [id, zhist] : seeds) {
-        chain.bind(s("ID_ZAD_IN"), id);
-        chain.bind(s("ID_ZHIST_IN"), zhist);
-        chain.execute();
-        while (chain.next()) {
-            const int t = int(chain.intValue(0));
-            if (!seen.contains(t)) {
-                seen.insert(t);
-                tasks.push_back(t);
-            }
-        }
-    }
-    const organ_budget::TBoundList taskList = organ_budget::BindIds(s("zad.ID_ZADANIA"), tasks, s("T"));
-    QVariantMap taskParams = taskList.params;
-    taskParams.insert(s("DATA_U"), dataU);
-    readInto(kHrm0Tasks,
-             s("SELECT %1 FROM PB_ZADANIA zad WHERE %2 AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0"
-               " ORDER BY zad.ID_ZADANIA, zad.ID_ZHIST")
-                 .arg(DatasetColumns(Hrm0Dataset(kHrm0Tasks), s("zad")), taskList.condition),
-             taskParams);
     file_[kHrm0TaskTypes] = MakePlanTable(Hrm0Dataset(kHrm0TaskTypes));
 
     // 8. The header: the unit and the status of the last version written.
@@ -310,14 +275,6 @@ void THrm0ExportController::FillExportTables(int idJb)
     }
 }
 
-void THrm0ExportController::WriteFile(const QString& path)
-{
-    TXMLDataset xml;
-    xml.SetDataSet(kHrm0Header, &file_[kHrm0Header], kHrm0HeaderName);
-    for (int slot = kHrm0Unit; slot < kHrm0Slots; ++slot) xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(Hrm0Dataset(slot).name));
-    xml.SaveToFile(path);
-}
-
 QString THrm0ExportController::dateText(const QDate& d) const { return d.isValid() ? QLocale().toString(d, dateFormat) : QString(); }
 
 QString THrm0ExportController::versionDate() const
@@ -325,26 +282,15 @@ QString THrm0ExportController::versionDate() const
     return lastVersion_ >= 0 && size_t(lastVersion_) < versions_.size() ? dateText(versions_[size_t(lastVersion_)].datarozp) : QString();
 }
 
-QString THrm0ExportController::folderOf(const QString& exportDir, const QString& kod) const
-{
-    return LocalDocumentFolder(exportDir, kod, dm_.CurrentYear(), TExchangeFamily::Schedule,
-                               s("Harmonogram_do_") + resolution_.nrU + s("_z_") + versionDate());
-}
-
-QString THrm0ExportController::fileNameOf(const QString& kod) const
-{
-    // The whole name with its extension: a date with full stops would pass for one.
-    return SanitizeFileNamePart(kod + s("_Harmonogram_do_") + resolution_.nrU + s("_z_") + versionDate() + s(".xml"));
-}
-
 THrm0ExportOutcome THrm0ExportController::WriteExportFile()
 {
     THrm0ExportOutcome out;
     const bool transfer = TransferOn();
+    const QDateTime now = Clock();
     QString exportDir;
     try {
-        exportDir = GetExportDir(params_);
-        FillHeader(Clock());
+        exportDir = ExportDir();
+        FillHeader(now);
     } catch (const TExchangeFolderError& e) {
         out.failures << e.message();
         return out;
@@ -353,19 +299,20 @@ THrm0ExportOutcome THrm0ExportController::WriteExportFile()
         return out;
     }
     QList<TJobLine> jobs;
-    // Writes one unit's file; the reason when it fails. A path built from data stays inside the
-    // exchange folder; one the user chose in the save dialog may lie anywhere.
+    // Writes one unit's file where `pathOf` places it; the reason when it fails.
     auto writeUnit = [&](const THrm0Unit& unit, const std::function<QString()>& pathOf, bool chosenByUser) -> std::optional<QString> {
         try {
             if (BeforeUnit) BeforeUnit(unit);
             FillExportTables(unit.id);
             const QString path = pathOf();
             if (path.isEmpty()) return std::nullopt;
-            if (!chosenByUser && !LiesInside(exportDir, path)) return s("ścieżka pliku wychodzi poza folder eksportu");
-            WriteFile(path);
+            WriteFile(path, now, [&](TXMLDataset& xml) {
+                xml.SetDataSet(kHrm0Header, &file_[kHrm0Header], kHrm0HeaderName);
+                for (int slot = kHrm0Unit; slot < kHrm0Slots; ++slot)
+                    xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(Hrm0Dataset(slot).name));
+            });
             out.written << path;
-            if (transfer && !chosenByUser)
-                jobs.push_back({BuildRemoteFolder(TRemoteFolderSettings::Of(params_), unit.kod, dm_.CurrentYear(), TExchangeFamily::Schedule), path});
+            if (transfer && !chosenByUser) jobs.push_back(Job(unit.kod, path));
             return std::nullopt;
         } catch (const TExchangeFolderError& e) {
             return e.message();
@@ -374,7 +321,11 @@ THrm0ExportOutcome THrm0ExportController::WriteExportFile()
         }
     };
     auto fail = [&](const QString& kod, const QString& why) { out.failures << (kod.isEmpty() ? why : kod + s(": ") + why); };
-    auto treePath = [&](const QString& kod) { return folderOf(exportDir, kod) + QLatin1Char('/') + fileNameOf(kod); };
+    // The whole name with its extension: a date with full stops would pass for one.
+    auto treePath = [&](const QString& kod) {
+        return TreePath(exportDir, kod, s("Harmonogram_do_") + resolution_.nrU + s("_z_") + versionDate(),
+                        SanitizeFileNamePart(kod + s("_Harmonogram_do_") + resolution_.nrU + s("_z_") + versionDate() + s(".xml")));
+    };
 
     if (scope_ == THrm0ExportScope::ChosenUnit) {
         const THrm0Unit unit = unitOf(chosenUnit_);
@@ -389,9 +340,7 @@ THrm0ExportOutcome THrm0ExportController::WriteExportFile()
                        const QString date = resolution_.podtyp != 0 ? versionDate() : dateText(today_);
                        const QString name = SanitizeFileNamePart(s("Harmonogram_") + unit.kod + s("_") + date + s("_do_") + resolution_.typText +
                                                                  s("_") + resolution_.nrU + s("_") + dateText(resolution_.dataU) + s(".xml"));
-                       const QString path = ChooseSaveFile ? ChooseSaveFile({s("Eksport harmonogramu do pliku"), exportDir, name,
-                                                                             s("Pliki XML (*.xml)|*.xml")})
-                                                           : QString();
+                       const QString path = AskSavePath({s("Eksport harmonogramu do pliku"), exportDir, name, s("Pliki XML (*.xml)|*.xml")});
                        if (path.isEmpty()) out.cancelled = true;
                        return path;
                    }, true)) {
@@ -403,12 +352,7 @@ THrm0ExportOutcome THrm0ExportController::WriteExportFile()
             if (auto e = writeUnit(unit, [&] { return treePath(unit.kod); }, false)) fail(unit.kod, *e);
     }
     // Whatever was written travels, also when another unit failed.
-    if (transfer && !jobs.empty()) {
-        TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, exportDir});
-        runner.ShowMessages = false;
-        if (TransferWait) runner.Wait = TransferWait;
-        out.transfer = runner.Run(TTransferMode::Send, jobs);
-    }
+    if (transfer && !jobs.empty()) out.transfer = Send(exportDir, jobs);
     return out;
 }
 

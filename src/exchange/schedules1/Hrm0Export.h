@@ -14,8 +14,7 @@
 // exchange folder.
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/Hrm0File.h"
-#include "exchange/plan/PlanExportController.h"
-#include "exchange/transfer/TransferRunner.h"
+#include "exchange/wizard/ExportRunner.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -27,8 +26,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-class QProcess;
 
 namespace tarvo::core {
 class TdtmMain;
@@ -82,7 +79,7 @@ struct THrm0ExportOutcome {
     bool Ok() const { return failures.isEmpty(); }
 };
 
-class THrm0ExportController {
+class THrm0ExportController : public TExportRunner, public TExportPages {
 public:
     THrm0ExportController(core::TdtmMain& dm, core::TParamsPB& params);
 
@@ -90,13 +87,10 @@ public:
     void Open(const QDate& today = QDate::currentDate());
     bool BudgetMode() const { return budgetMode_; }
     const THrm0Resolution& Resolution() const { return resolution_; }
-    bool TransferOn() const;
 
     // ---- Pages ----
-    int Page() const { return page_; }
     // The message that keeps the page (empty: it stays silently), or nothing when it moved on.
-    std::optional<QString> Next();
-    void Back();
+    std::optional<QString> Next() override;
 
     // ---- Choices ----
     const std::vector<THrm0Unit>& Units() const { return units_; }
@@ -111,21 +105,16 @@ public:
     THrm0ExportScope Scope() const { return scope_; }
     // Every unit with a schedule version of a plan linked to the organ plan of the resolution.
     std::vector<THrm0Unit> AdoptedUnits() const;
-    QStringList SummaryLines() const;
+    QStringList SummaryLines() const override;
 
     // ---- The file ----
     void FillHeader(const QDateTime& now);
     // Datasets 1-7 and the header's unit and status for one unit; throws db::DbError.
     void FillExportTables(int idJb);
     TExchangeTable& FileTable(int slot) { return file_[size_t(slot)]; }
-    // Writes the filled datasets to `path` whole.
-    void WriteFile(const QString& path);
     QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
 
     // ---- Writing ----
-    std::function<QString(const TSaveRequest&)> ChooseSaveFile;  // empty answer: cancelled
-    std::function<bool(QProcess&)> TransferWait;
-    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     std::function<void(const THrm0Unit&)> BeforeUnit;  // tests make a unit fail here
     THrm0ExportOutcome WriteExportFile();
 
@@ -135,12 +124,7 @@ private:
     THrm0Unit unitOf(int idJb) const;
     QString dateText(const QDate& d) const;
     QString versionDate() const;
-    QString folderOf(const QString& exportDir, const QString& kod) const;
-    QString fileNameOf(const QString& kod) const;
 
-    core::TdtmMain& dm_;
-    core::TParamsPB& params_;
-    int page_ = kHrm0PageIntro;
     bool budgetMode_ = false;
     THrm0Resolution resolution_;
     int hklb_ = 0;

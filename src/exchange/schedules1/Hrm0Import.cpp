@@ -2,7 +2,7 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
-#include "exchange/ImportFilePage.h"
+#include "exchange/wizard/ImportFilePage.h"
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
@@ -44,9 +44,6 @@ QString positionKey(const QVariant& przeplyw, const QVariant& dzial, const QVari
            par.toString().trimmed() + sep + par4.toString().trimmed() + sep + QString::number(task);
 }
 
-// A failure that ends the storing; its message was shown.
-struct TStopImport {};
-
 void errorBox(const QString& text) { ui::dialogs().show({ui::DialogKind::Error, s("Błąd"), text, {ui::Button::Ok}, ui::Button::Ok}); }
 
 QString dbText(const db::DbError& e) { return e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text(); }
@@ -84,50 +81,24 @@ QString Hrm0WrongYearText(const QString& year)
 }
 
 THrm0ImportController::THrm0ImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login)
-    : dm_(dm), params_(params), ui_(ui), login_(std::move(login))
+    : TImportRunner(dm, params, ui, std::move(login), {s("Hrm0"), TExchangeFamily::Schedule})
 {
 }
 
-THrm0ImportController::~THrm0ImportController()
-{
-    engine_.reset();
-    tx_.reset();  // rolls back what was not committed
-}
-
-void THrm0ImportController::Open() { page_ = kHrm0ImportIntro; }
-
-TImportFetch THrm0ImportController::fetch() const { return {params_, dm_.CurrentYear(), TExchangeFamily::Schedule, TransferWait}; }
-
-bool THrm0ImportController::TransferOn() const { return fetch().TransferOn(); }
-
-bool THrm0ImportController::FetchForUnit(const QString& unitCode)
-{
-    const QString file = fetch().FetchUnit(SanitizeFileNamePart(unitCode));
-    if (file.isEmpty()) return false;
-    fileName = file;
-    return true;
-}
-
-bool THrm0ImportController::FetchAll() { return fetch().FetchAll(dm_.DB); }
+THrm0ImportController::~THrm0ImportController() = default;
 
 std::optional<QString> THrm0ImportController::LoadImportFile(const QString& path)
 {
     std::array<TExchangeTable, kHrm0Slots> read;
-    TXMLDataset xml;
     TSlotTables slotTables{};
-    for (int slot = 0; slot < kHrm0Slots; ++slot) {
-        xml.SetDataSet(slot, &read[size_t(slot)], slot == kHrm0Header ? kHrm0HeaderName : QLatin1String(Hrm0Dataset(slot).name));
-        slotTables[size_t(slot)] = &read[size_t(slot)];
-    }
     try {
-        xml.ReadPackets(LoadExchangeBytes(path));
+        slotTables = ReadKindFile(path, read, [](int slot) { return slot == kHrm0Header ? kHrm0HeaderName : QLatin1String(Hrm0Dataset(slot).name); });
     } catch (const TExchangeError&) {
         return kHrm0BadFormat;
     }
     const TExchangeTable& header = read[kHrm0Header];
-    const int typ = header.FieldIndex(u"Typ_Eksport");
-    if (typ < 0 || header.RowCount() == 0) return kHrm0BadFormat;
-    const QString kind = header.Value(0, typ).toString().trimmed();
+    const QString kind = HeaderKind(header);
+    if (kind.isEmpty()) return kHrm0BadFormat;
     if (const QString refused = Hrm0WrongKindText(kind); !refused.isEmpty()) return refused;
     // A second-generation schedule has no resolution and no scale in its header.
     if (header.FieldIndex(u"id_Uchwaly") < 0 || header.FieldIndex(u"HKlB") < 0) return kHrm0BadFormat;
@@ -148,12 +119,7 @@ std::optional<QString> THrm0ImportController::LoadImportFile(const QString& path
     // Files of a budget resolution (subtypes 0, 7, 9) carry every adopted version.
     const int podtyp = h.podtyp.value_or(-1);
     several_ = podtyp == 0 || podtyp == 7 || podtyp == 9;
-    fileResolutions_.clear();
-    const TExchangeTable& u = file_[kHrm0Resolutions];
-    for (int r = 0; r < u.RowCount(); ++r)
-        fileResolutions_.push_back({int(idOf(u.Value(r, u"ID_UCHWALY"))), u.Value(r, u"STATUS").toInt(), u.Value(r, u"TYPSPR").toString().trimmed(),
-                                    u.Value(r, u"NR_U").toString().trimmed(), u.Value(r, u"PODTYP").toInt(), u.Value(r, u"DATAROZP").toDate(),
-                                    u.Value(r, u"DATAZATW").toDate(), u.Value(r, u"DATA_U").toDate(), false});
+    fileResolutions_ = ResolutionsOf(file_[kHrm0Resolutions]);
     resolutionPairs_.clear();
     planPairs_.clear();
     ownResolution_ = ownPlan_ = 0;
@@ -170,28 +136,12 @@ QString THrm0ImportController::fileYear() const { return file_[kHrm0Header].Valu
 
 int THrm0ImportController::headerResolution() const { return file_[kHrm0Header].Value(0, u"id_Uchwaly").toInt(); }
 
-void THrm0ImportController::readOwnResolutions()
-{
-    ownResolutions_.clear();
-    db::Statement q(dm_.DB, s("SELECT ID_UCHWALY, STATUS, TYPSPR, NR_U, PODTYP, DATAROZP, DATAZATW, DATA_U FROM PB_UCHWALY"
-                              " WHERE ROKB = :ROKB AND STATUS = :STATUS ORDER BY DATA_U DESC, ID_UCHWALY DESC"));
-    q.bindAll({{s("ROKB"), dm_.CurrentYear()}, {s("STATUS"), kAdopted}});
-    q.execute();
-    while (q.next())
-        ownResolutions_.push_back({int(q.intValue(0)), int(q.intValue(1)), q.value(2).toString().trimmed(), q.value(3).toString().trimmed(),
-                                   int(q.intValue(4)), q.value(5).toDate(), q.value(6).toDate(), q.value(7).toDate(), false});
-}
-
 bool THrm0ImportController::MatchResolutions()
 {
-    readOwnResolutions();
+    ownResolutions_ = AdoptedResolutions(true);
     resolutionPairs_.clear();
     ownResolution_ = 0;
-    auto find = [&](const THrm0ResolutionRow& f) -> int {
-        for (const THrm0ResolutionRow& o : ownResolutions_)
-            if (o.nrU == f.nrU && o.typspr == f.typspr && o.podtyp == f.podtyp) return o.id;
-        return 0;
-    };
+    auto find = [&](const THrm0ResolutionRow& f) { return SameResolution(f, ownResolutions_); };
     bool all = !fileResolutions_.empty();
     if (!several_) {
         const int own = params_.Roz_uchw_nazw && !fileResolutions_.empty() ? find(fileResolutions_.front()) : 0;
@@ -246,49 +196,16 @@ void THrm0ImportController::Undo()
     if (several_) ownResolution_ = 0;
 }
 
-bool THrm0ImportController::beginTransaction()
-{
-    if (tx_ && tx_->Active()) return true;
-    tx_ = std::make_unique<TImportTransaction>(dm_.DB);
-    // The wizard is modal: what the main connection holds here is its reading (the year, the
-    // resolutions), ended so that the import's writes are a transaction of their own.
-    if (dm_.DB.inTransaction()) dm_.DB.commit();
-    if (!tx_->Begin()) {
-        ui::dialogs().warning(s("Nie można rozpocząć importu: trwa inna operacja na bazie danych."));
-        return false;
-    }
-    const bool automatic = params_.Roz_Zad_Kod && !showTaskMapping;
-    TReconcileOptions options;
-    options.unitByRegon = params_.Roz_jed_Regon;
-    options.tasksByCode = params_.Roz_Zad_Kod;
-    options.overwriteTasks = false;
-    options.showTasks = showTaskMapping;
-    options.fixParents = automatic;
-    options.relinkEuAndProgrammes = false;
-    TReconcileContext context;
-    context.kind = s("Hrm0");
-    context.mapping = {senderOfFile(), login_, QDate::currentDate()};
-    const data::DataSet& u = dm_.qryUchwaly;
-    context.resolutionDate = u.Active() && !u.IsEmpty() ? u.FieldByName("DATA_U").AsDate() : QDate::currentDate();
-    engine_ = std::make_unique<TReconcileEngine>(dm_.DB, ui_, options, context);
-    return true;
-}
-
 void THrm0ImportController::endTransaction(bool commit)
 {
     insert_.reset();
-    engine_.reset();
-    if (!tx_) return;
-    if (commit) tx_->Commit();
-    else tx_->Rollback();
+    EndImport(commit);
 }
 
 int THrm0ImportController::IdentifySenderUnit(int /*senderId*/)
 {
-    if (!beginTransaction()) return 0;
-    ownUnit_ = engine_->IdentifySenderUnit(file_[kHrm0Unit]);
-    ownUnitName_ = ownUnit_ ? dm_.DB.scalar(s("SELECT NAZWA FROM PB_S_JB WHERE ID_JB = :J"), {{s("J"), ownUnit_}}).toString() : QString();
-    return ownUnit_;
+    if (!StartReconciliation(senderOfFile(), CurrentResolutionDate())) return 0;
+    return TImportRunner::IdentifySenderUnit(file_[kHrm0Unit]);
 }
 
 bool THrm0ImportController::ReconcileTasks(int /*senderId*/)
@@ -365,17 +282,6 @@ bool THrm0ImportController::ReconcileAll()
     return true;
 }
 
-QHash<qint64, qint64> THrm0ImportController::senderPairs()
-{
-    QHash<qint64, qint64> pairs;
-    db::Statement q(dm_.DB, s("SELECT ID_ZEWN, ID_WLASNY FROM PB_MAPOWANIE WHERE ID_ZRODLA = :SRC ORDER BY ID_MAP"));
-    q.bind(s("SRC"), senderOfFile());
-    q.execute();
-    while (q.next())
-        if (!pairs.contains(q.intValue(0))) pairs.insert(q.intValue(0), q.intValue(1));
-    return pairs;
-}
-
 int THrm0ImportController::AddVersion(int ownPlan, int row)
 {
     const TExchangeTable& v = file_[kHrm0Versions];
@@ -398,7 +304,7 @@ int THrm0ImportController::AddVersion(int ownPlan, int row)
             .toInt();
     } catch (const db::DbError& e) {
         errorBox(kHrm0VersionInsertError + QLatin1Char('\n') + dbText(e));
-        throw TStopImport{};
+        throw TImportRefused{};
     }
 }
 
@@ -410,7 +316,7 @@ void THrm0ImportController::ArchiveOtherVersions(int idHarm)
                        {{s("STATUS_A"), 10}, {s("ID_HARM"), idHarm}, {s("ID_JB"), ownUnit_}, {s("ID_UCHWALY"), ownResolution_}});
     } catch (const db::DbError& e) {
         ui::dialogs().error(dbText(e));
-        throw TStopImport{};
+        throw TImportRefused{};
     }
 }
 
@@ -455,7 +361,7 @@ bool THrm0ImportController::ImportSchedule()
     const TExchangeTable& versions = file_[kHrm0Versions];
     const TExchangeTable& lines = file_[kHrm0Lines];
     const TExchangeTable& positions = file_[kHrm0Positions];
-    const QHash<qint64, qint64> pairs = senderPairs();
+    const QHash<qint64, qint64> pairs = SenderPairs("PB_MAPOWANIE", "ID_MAP", senderOfFile());
     // The file's plan positions by IDD.
     QHash<qint64, int> filePositions;
     for (int r = 0; r < positions.RowCount(); ++r) {
@@ -482,10 +388,10 @@ bool THrm0ImportController::ImportSchedule()
             const qint64 fileHarm = idOf(versions.Value(v, u"ID_HARM"));
             const qint64 filePlan = idOf(versions.Value(v, u"ID_BUDZET_J"));
             const int plan = several_ ? planPairs_.value(int(filePlan)) : ownPlan_;
-            if (!plan) throw TStopImport{};
+            if (!plan) throw TImportRefused{};
             const QHash<QString, qint64> own = ownPositions(plan);
             const int idHarm = AddVersion(plan, v);
-            if (idHarm < 1) throw TStopImport{};
+            if (idHarm < 1) throw TImportRefused{};
             const int status = versions.Value(v, u"STATUS").toInt();
             if (!several_ && (status == kFinal || status == kAdopted)) ArchiveOtherVersions(idHarm);
             // The version's own lines (a file may carry several versions of one plan).
@@ -504,7 +410,7 @@ bool THrm0ImportController::ImportSchedule()
             }
             if (!ok) break;
         }
-    } catch (const TStopImport&) {
+    } catch (const TImportRefused&) {
         return false;
     }
     return ok && versions.RowCount() > 0;
@@ -526,17 +432,7 @@ QStringList THrm0ImportController::SummaryLines() const
 QString THrm0ImportController::Run()
 {
     page_ = kHrm0ImportRun;
-    bool ok = false;
-    try {
-        ok = beginTransaction() && ImportSchedule();
-    } catch (const db::DbError& e) {
-        ui::dialogs().error(dbText(e));
-        ok = false;
-    } catch (const std::exception& e) {
-        ui::dialogs().error(QString::fromStdString(e.what()));
-        ok = false;
-    }
-    endTransaction(ok);
+    const bool ok = StoreAndCommit([this] { return ImportSchedule(); }, [this] { insert_.reset(); });
     return ok ? kHrm0Imported : kHrm0ImportFailed;
 }
 

@@ -12,14 +12,11 @@
 // resolution (several versions, nothing archived); any other carries one version, which, final or
 // adopted, archives every other version of the unit's plans of the resolution.
 //
-// The whole run is one transaction: it begins with the reconciliation and commits only when every
-// version and line of the file was stored; a refusal, a failure, "Anuluj" or a closed window
-// leaves the database as it was.
+// The whole run is the import runner's one transaction: it begins with the reconciliation and
+// commits only when every version and line of the file was stored.
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/Hrm0File.h"
-#include "exchange/mapping/ReconcileEngine.h"
-#include "exchange/transfer/TransferFetch.h"
-#include "exchange/transfer/TransferRunner.h"
+#include "exchange/wizard/ImportRunner.h"
 
 #include <QDate>
 #include <QHash>
@@ -31,8 +28,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QProcess;
 
 namespace tarvo::db {
 class Statement;
@@ -77,44 +72,25 @@ enum THrm0ImportPage {
 };
 
 // A resolution as page 4 lists it (the file's or the own).
-struct THrm0ResolutionRow {
-    int id = 0;
-    int status = 0;
-    QString typspr, nrU;
-    int podtyp = 0;
-    QDate datarozp, datazatw, dataU;
-    bool paired = false;  // the file's: paired on page 4
-};
+using THrm0ResolutionRow = TResolutionRow;
 
-class THrm0ImportController {
+class THrm0ImportController : public TImportRunner {
 public:
     THrm0ImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login);
-    ~THrm0ImportController();
+    ~THrm0ImportController() override;
 
-    void Open();
-    bool TransferOn() const;
 
     // ---- Pages ----
-    int Page() const { return page_; }
     // False when the page stays (its message shown).
-    bool Next();
-    void Back();
-
-    // ---- Choices ----
-    QString fileName;              // "Plik XML z danymi"
-    bool showTaskMapping = false;  // "Pokaż formatkę mapowania zdań"
-
-    // ---- Transfer: fetching ----
-    bool FetchForUnit(const QString& unitCode);
-    bool FetchAll();
-    std::function<bool(QProcess&)> TransferWait;
+    bool Next() override;
+    void Back() override;
 
     // ---- The file ----
     // Reads and checks the file; the refusal's text, or nothing when it may be imported.
     std::optional<QString> LoadImportFile(const QString& path);
     bool SeveralVersions() const { return several_; }
     TExchangeTable& FileTable(int slot) { return file_[size_t(slot)]; }
-    QStringList SummaryLines() const;
+    QStringList SummaryLines() const override;
 
     // ---- Resolutions (page 4) ----
     bool MatchResolutions();
@@ -137,29 +113,19 @@ public:
     int AddVersion(int ownPlan, int fileVersionRow);
     void ArchiveOtherVersions(int idHarm);
     bool InsertPosition(int idHarm, int ownIdd, int lineRow);
-    int OwnUnit() const { return ownUnit_; }
 
     // The last page: runs the storing and commits it; its result text.
-    QString Run();
+    QString Run() override;
     // Called after each stored line (a test's point to stop a run).
     std::function<void(int line)> afterLine;
 
 private:
-    TImportFetch fetch() const;
-    bool beginTransaction();
     void endTransaction(bool commit);
     int senderOfFile() const;
     QString fileYear() const;
     int headerResolution() const;
-    void readOwnResolutions();
     bool pairPlans();
-    QHash<qint64, qint64> senderPairs();
 
-    core::TdtmMain& dm_;
-    core::TParamsPB& params_;
-    IReconcileUi& ui_;
-    QString login_;
-    int page_ = kHrm0ImportIntro;
     std::array<TExchangeTable, kHrm0Slots> file_;
     bool several_ = false;
     bool page4_ = false;  // page 4 comes after page 3
@@ -168,10 +134,6 @@ private:
     QHash<int, int> planPairs_;                         // file ID_BUDZET_J -> own IDSPRAW
     int ownResolution_ = 0;
     int ownPlan_ = 0;  // one-version files
-    int ownUnit_ = 0;
-    QString ownUnitName_;
-    std::unique_ptr<TImportTransaction> tx_;
-    std::unique_ptr<TReconcileEngine> engine_;
     std::unique_ptr<db::Statement> insert_;  // the line insert, prepared once a run
     std::vector<int> lineFields_;            // the file field of each of its parameters
 };

@@ -1,6 +1,5 @@
 #include "exchange/schedules1/frmHrm0Eksport.h"
 
-#include "exchange/plan/WizardWidgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -23,33 +22,23 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-QString dateText(const QDate& d) { return d.isValid() && d.year() > 1900 ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
-
 const char* const kCaptions[] = {"Eksport Harmonogramu", "Wybór  Harmonogramu", "Podsumowanie", "Eksport"};
 const char* const kSubtitles[] = {"", "Wybierz jednostkę oraz harmonogram  który chcesz  wyeksportować", "Sprawdź poprawność eksportowanych danych",
                                   ""};
 
 }  // namespace
 
-TfrmHrm0Eksport::TfrmHrm0Eksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent) : TWizardDialog(parent), ctrl_(dm, params)
+TfrmHrm0Eksport::TfrmHrm0Eksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
+    : TExportWizard(params, ctrl_, ctrl_,
+                    {{"frmHrm0Eksport", s("Eksport Harmonogramu"), {720, 520},
+                      s("Eksport Harmonogramu do pliku XML\n\nWybierz jednostkę i wersję harmonogramu do wysłania; "
+                        "w uchwale budżetowej wysyłane są wszystkie uchwalone wersje jednostki."),
+                      kCaptions, kSubtitles, kHrm0PageSummary, kHrm0PageExport, "mPodsumowanie", true, kHrm0Exporting}},
+                    parent),
+      ctrl_(dm, params)
 {
-    setObjectName(s("frmHrm0Eksport"));
-    setWindowTitle(s("Eksport Harmonogramu"));
-    resize(720, 520);
-    ctrl_.ChooseSaveFile = [this](const TSaveRequest& r) { return chooseSaveFile(r); };
-
-    const TWizardFrame& frame = frame_;
-
-    {  // welcome
-        QVBoxLayout* l = frame.AddPage();
-        QWidget* p = l->parentWidget();
-        l->addWidget(new QLabel(s("Eksport Harmonogramu do pliku XML\n\nWybierz jednostkę i wersję harmonogramu do wysłania; "
-                                  "w uchwale budżetowej wysyłane są wszystkie uchwalone wersje jednostki."),
-                                p));
-        l->addStretch();
-    }
     {  // the choice
-        QVBoxLayout* l = frame.AddPage();
+        QVBoxLayout* l = AddKindPage();
         QWidget* p = l->parentWidget();
         auto* rg = new QGroupBox(p);
         rg->setObjectName(s("rgTypEksportu"));
@@ -75,27 +64,6 @@ TfrmHrm0Eksport::TfrmHrm0Eksport(core::TdtmMain& dm, core::TParamsPB& params, QW
         l->addWidget(GridHarm, 1);
         l->addStretch();
     }
-    {  // summary
-        QVBoxLayout* l = frame.AddPage();
-        QWidget* p = l->parentWidget();
-        mPodsumowanie = new QPlainTextEdit(p);
-        mPodsumowanie->setObjectName(s("mPodsumowanie"));
-        mPodsumowanie->setReadOnly(true);
-        l->addWidget(mPodsumowanie);
-    }
-    {  // export
-        QVBoxLayout* l = frame.AddPage();
-        QWidget* p = l->parentWidget();
-        lblEksport = new QLabel(p);
-        lblEksport->setObjectName(s("lblEksport"));
-        l->addWidget(lblEksport);
-        l->addStretch();
-    }
-    connect(btnWstecz, &QPushButton::clicked, this, [this] {
-        ctrl_.Back();
-        showPage();
-    });
-    connect(btnDalej, &QPushButton::clicked, this, &TfrmHrm0Eksport::next);
     connect(GridHarm, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.versionRow = row; });
     connect(lcJednostka, &QComboBox::currentIndexChanged, this, [this] {
         ctrl_.ChooseUnit(lcJednostka->currentData().toInt());
@@ -118,7 +86,8 @@ TfrmHrm0Eksport::TfrmHrm0Eksport(core::TdtmMain& dm, core::TParamsPB& params, QW
     lblHarmonogramy->setVisible(!ctrl_.BudgetMode());
     GridHarm->setVisible(!ctrl_.BudgetMode());
     fillVersions();
-    showPage();
+    FinishPages();
+    mPodsumowanie = summary_.memo;
 }
 
 void TfrmHrm0Eksport::fillVersions()
@@ -129,8 +98,8 @@ void TfrmHrm0Eksport::fillVersions()
     for (int r = 0; r < int(v.size()); ++r) {
         GridHarm->setItem(r, 0, WizardCell(QString::number(v[size_t(r)].wersja), true));
         GridHarm->setItem(r, 1, WizardCell(v[size_t(r)].StatusText()));
-        GridHarm->setItem(r, 2, WizardCell(dateText(v[size_t(r)].datarozp)));
-        GridHarm->setItem(r, 3, WizardCell(dateText(v[size_t(r)].datazatw)));
+        GridHarm->setItem(r, 2, WizardCell(DayText(v[size_t(r)].datarozp)));
+        GridHarm->setItem(r, 3, WizardCell(DayText(v[size_t(r)].datazatw)));
     }
     if (!v.empty()) GridHarm->setCurrentCell(0, 0);
     ctrl_.versionRow = v.empty() ? -1 : 0;
@@ -146,26 +115,8 @@ void TfrmHrm0Eksport::scopeChanged()
     GridHarm->setVisible(!all && !ctrl_.BudgetMode());
 }
 
-void TfrmHrm0Eksport::showPage()
+TExportEnd TfrmHrm0Eksport::RunExport()
 {
-    const int page = ctrl_.Page();
-    if (page == kHrm0PageSummary) mPodsumowanie->setPlainText(ctrl_.SummaryLines().join(QLatin1Char('\n')));
-    frame_.Show(page, page == kHrm0PageExport, kCaptions[page], kSubtitles[page]);
-}
-
-void TfrmHrm0Eksport::next()
-{
-    if (const std::optional<QString> stay = ctrl_.Next()) {
-        if (!stay->isEmpty()) ui::dialogs().warning(*stay);
-        return;
-    }
-    showPage();
-    if (ctrl_.Page() == kHrm0PageExport) runExport();
-}
-
-void TfrmHrm0Eksport::runExport()
-{
-    lblEksport->setText(kHrm0Exporting);
     THrm0ExportOutcome out;
     {
         ui::WaitCursor wait;
@@ -174,22 +125,8 @@ void TfrmHrm0Eksport::runExport()
     if (!out.Ok()) ui::dialogs().error(kHrm0ExportError + QLatin1Char('\n') + out.failures.join(QLatin1Char('\n')));
     else if (out.transfer.ran && !out.transfer.ok) ui::dialogs().warning(out.transfer.message);
     const bool ok = out.Ok() && !out.cancelled && !out.written.isEmpty();
-    lblEksport->setText(ok ? kHrm0Exported : kHrm0ExportFailed);
     // Sent through the transfer program: the window closes.
-    if (ok && out.transfer.ran && out.transfer.ok) accept();
-}
-
-QString TfrmHrm0Eksport::chooseSaveFile(const TSaveRequest& r)
-{
-    QFileDialog d(this, r.title, r.folder);
-    d.setObjectName(s("dlgZapisz"));
-    d.setOption(QFileDialog::DontUseNativeDialog);
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setNameFilters({s("Pliki XML (*.xml)")});
-    d.setDefaultSuffix(s("xml"));
-    d.selectFile(r.name);
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
-    return d.selectedFiles().first();
+    return {ok ? kHrm0Exported : kHrm0ExportFailed, ok && out.transfer.ran && out.transfer.ok};
 }
 
 void ShowHrm0Eksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)

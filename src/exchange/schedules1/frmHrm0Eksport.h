@@ -1,22 +1,20 @@
 #pragma once
-// "Eksport Harmonogramu" of first-generation schedules: the wizard over THrm0ExportController, a
+// "Eksport Harmonogramu" of first-generation schedules: the export wizard over THrm0ExportController, a
 // welcome page, the choice ("Wszystkie Uchwalone " / "Wybrana Jednostka", the unit and, outside a
 // budget resolution, its versions), the summary and the export page; "< &Wstecz", "&Dalej >",
 // "&Zakończ", "Anuluj".
 #include "exchange/schedules1/Hrm0Export.h"
-#include "exchange/plan/WizardWidgets.h"
+#include "exchange/wizard/ExportWizard.h"
 
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
-class QStackedWidget;
 class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmHrm0Eksport : public TWizardDialog {
+class TfrmHrm0Eksport : public TExportWizard {
     Q_OBJECT
 public:
     TfrmHrm0Eksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
@@ -29,15 +27,11 @@ public:
     QLabel* lblHarmonogramy = nullptr;
     QTableWidget* GridHarm = nullptr;
     QPlainTextEdit* mPodsumowanie = nullptr;
-    QLabel* lblEksport = nullptr;
 
 private:
-    void showPage();
-    void next();
+    TExportEnd RunExport() override;
     void fillVersions();
     void scopeChanged();
-    void runExport();
-    QString chooseSaveFile(const TSaveRequest& r);
 
     THrm0ExportController ctrl_;
 };

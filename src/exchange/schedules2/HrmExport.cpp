@@ -9,12 +9,10 @@
 #include "exchange/folders/ExchangeFolders.h"
 #include "exchange/folders/SenderId.h"
 #include "exchange/header/HeaderValues.h"
-#include "exchange/transfer/JobList.h"
-#include "organ_budget/SqlLines.h"
+#include "exchange/wizard/ImportRunner.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 
-#include <QSet>
 
 namespace tarvo::exchange {
 namespace {
@@ -40,11 +38,9 @@ QString HrmVersionStatusText(int status)
     }
 }
 
-THrmExportController::THrmExportController(core::TdtmMain& dm, core::TParamsPB& params) : dm_(dm), params_(params) {}
-
-bool THrmExportController::TransferOn() const
+THrmExportController::THrmExportController(core::TdtmMain& dm, core::TParamsPB& params)
+    : TExportRunner(dm, params, TExchangeFamily::Schedule), TExportPages(kHrmPageExport)
 {
-    return TTransferRunner({params_.WysFTP, params_.ProgFTP, params_.MainPath, params_.ExportDir}).Enabled();
 }
 
 void THrmExportController::Open()
@@ -118,11 +114,6 @@ std::optional<QString> THrmExportController::Next()
     return std::nullopt;
 }
 
-void THrmExportController::Back()
-{
-    if (page_ > kHrmPageIntro && page_ < kHrmPageExport) --page_;
-}
-
 QStringList THrmExportController::SummaryLines() const
 {
     const THrmVersionRow* v = Version();
@@ -175,39 +166,11 @@ void THrmExportController::FillExportTables(int idJb, const QDateTime& now)
              byVersion);
 
     // The positions' tasks valid at the schedule's date and each one's chain of parents.
-    std::vector<std::pair<int, int>> seeds;
-    {
-        db::Statement q(dm_.DB, s("SELECT DISTINCT zad.ID_ZADANIA, zad.ID_ZHIST FROM PB_ZADANIA zad WHERE zad.ID_ZADANIA IN (%1)"
-                                  " AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0")
-                                    .arg(usedBy("ID_ZADANIA")));
-        q.bindAll({{s("V"), ver.id}, {s("DATA_U"), h.dataH}});
-        q.execute();
-        while (q.next()) seeds.emplace_back(int(q.intValue(0)), int(q.intValue(1)));
-    }
-    std::vector<int> tasks;
-    QSet<int> seen;
-    db::Statement chain(dm_.DB, s("SELECT ID_ZADANIA FROM ZADANIE_AND_PARENT(:DATAH_IN, :ID_ZAD_IN, :ID_ZHIST_IN)"));
-    chain.bind(s("DATAH_IN"), h.dataH);
-    for (const auto& [id, zhist] : seeds) {
-        chain.bind(s("ID_ZAD_IN"), id);
-        chain.bind(s("ID_ZHIST_IN"), zhist);
-        chain.execute();
-        while (chain.next()) {
-            const int t = int(chain.intValue(0));
-            if (!seen.contains(t)) {
-                seen.insert(t);
-                tasks.push_back(t);
-            }
-        }
-    }
-    const organ_budget::TBoundList list = organ_budget::BindIds(s("zad.ID_ZADANIA"), tasks, s("T"));
-    QVariantMap taskParams = list.params;
-    taskParams.insert(s("DATA_U"), h.dataH);
-    readInto(kHrmTasks,
-             s("SELECT %1 FROM PB_ZADANIA zad WHERE %2 AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0"
-               " ORDER BY zad.ID_ZADANIA, zad.ID_ZHIST")
-                 .arg(cols(kHrmTasks, "zad"), list.condition),
-             taskParams);
+    file_[kHrmTasks] = ReadTasksWithParents(dm_.DB, HrmDataset(kHrmTasks),
+                                            s("SELECT DISTINCT zad.ID_ZADANIA, zad.ID_ZHIST FROM PB_ZADANIA zad WHERE zad.ID_ZADANIA IN (%1)"
+                                              " AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0")
+                                                .arg(usedBy("ID_ZADANIA")),
+                                            {{s("V"), ver.id}, {s("DATA_U"), h.dataH}}, h.dataH, h.dataH);
 
     readInto(kHrmDetailLevels, s("SELECT %1 FROM PB_HARM_KLAS_B k WHERE k.ROKB = :ROKB ORDER BY k.PRZEPLYW").arg(cols(kHrmDetailLevels, "k")),
              {{s("ROKB"), h.rokb}});
@@ -232,33 +195,6 @@ void THrmExportController::FillExportTables(int idJb, const QDateTime& now)
     if (header.RowCount() > 0 && status >= 0 && version.RowCount() > 0) header.SetValue(0, status, version.Value(0, u"STATUS"));
 }
 
-std::optional<QString> THrmExportController::write(const QString& path, const QDateTime& now)
-{
-    try {
-        FillHeader(now);
-        FillExportTables(unit_, now);
-        // The mark first: its row stays locked until the file stands in its place.
-        dm_.DB.execute(s("UPDATE PB_HARM_WERSJE SET WYS_DATE = :D WHERE ID_HARM_WERSJE = :V"), {{s("D"), now}, {s("V"), Version()->id}});
-        if (BeforeWrite) BeforeWrite(path);
-        TXMLDataset xml;
-        xml.Clock = [now] { return now; };  // the file's moment is the export's
-        xml.SetDataSet(kHrmHeader, &file_[kHrmHeader], kHrmHeaderName);
-        for (int slot = kHrmUnit; slot < kHrmSlots; ++slot) xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(HrmDataset(slot).name));
-        xml.SaveToFile(path);
-        dm_.DB.commit();
-        return std::nullopt;
-    } catch (const db::DbError& e) {
-        dm_.DB.rollback();
-        return e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text();
-    } catch (const TExchangeError& e) {
-        dm_.DB.rollback();
-        return e.text();
-    } catch (const std::exception& e) {
-        dm_.DB.rollback();
-        return QString::fromStdString(e.what());
-    }
-}
-
 THrmExportOutcome THrmExportController::WriteExportFile()
 {
     THrmExportOutcome out;
@@ -268,57 +204,25 @@ THrmExportOutcome THrmExportController::WriteExportFile()
         return out;
     }
     const QDateTime now = Clock();
-    const bool transfer = TransferOn();
     QString kod;
     for (const THrmUnitRow& u : units_)
         if (u.id == unit_) kod = u.kod;
-    const QString year = dm_.CurrentYear();
-    const QString date = DatePart();
-    const QString nr = SanitizeFileNamePart(h->nrU);
-    QString exportDir;
-    try {
-        exportDir = GetExportDir(params_);
-        if (transfer) {
-            const QString document = s("Harmonogram_do_") + nr + s("_z_") + date;
-            const QString folder = LocalDocumentFolder(exportDir, kod, year, TExchangeFamily::Schedule, document);
-            out.path = folder + QLatin1Char('/') + SanitizeFileNamePart(kod + QLatin1Char('_') + document + s(".xml"));
-            if (!LiesInside(exportDir, out.path)) {
-                out.error = s("Ścieżka pliku wychodzi poza folder eksportu.");
-                return out;
-            }
-        } else {
-            const QString name = SanitizeFileNamePart(s("Harmonogram_") + kod + QLatin1Char('_') + QLocale().toString(h->dataH, dateFormat) +
-                                                      s("_do_") + h->nrU + s(".xml"));
-            out.path = ChooseSaveFile ? ChooseSaveFile({s("Eksport harmonogramu do pliku"), exportDir, name, s("Pliki XML (*.xml)|*.xml")})
-                                      : QString();
-            if (out.path.isEmpty()) {
-                out.cancelled = true;
-                return out;
-            }
-        }
-    } catch (const TExchangeFolderError& e) {
-        out.error = e.message();
-        return out;
-    }
-    if (auto e = write(out.path, now)) {
-        out.error = *e;
-        return out;
-    }
-    out.written = true;
-    if (transfer) {
-        try {
-            TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, exportDir});
-            runner.ShowMessages = false;
-            if (TransferWait) runner.Wait = TransferWait;
-            out.transfer = runner.Run(TTransferMode::Send,
-                                      {{BuildRemoteFolder(TRemoteFolderSettings::Of(params_), kod, year, TExchangeFamily::Schedule), out.path, {}}});
-        } catch (const TExchangeFolderError& e) {
-            out.transfer.message = e.message();
-        } catch (const TJobListError& e) {
-            out.transfer.message = e.message();
-        }
-    }
-    return out;
+    const QString document = s("Harmonogram_do_") + SanitizeFileNamePart(h->nrU) + s("_z_") + DatePart();
+    const QString saveName = SanitizeFileNamePart(s("Harmonogram_") + kod + QLatin1Char('_') + QLocale().toString(h->dataH, dateFormat) +
+                                                  s("_do_") + h->nrU + s(".xml"));
+    return ExportFile({kod, document, SanitizeFileNamePart(kod + QLatin1Char('_') + document + s(".xml")),
+                       {s("Eksport harmonogramu do pliku"), QString(), saveName, s("Pliki XML (*.xml)|*.xml")}},
+                      now,
+                      [&](TXMLDataset& xml) {
+                          FillHeader(now);
+                          FillExportTables(unit_, now);
+                          dm_.DB.execute(s("UPDATE PB_HARM_WERSJE SET WYS_DATE = :D WHERE ID_HARM_WERSJE = :V"),
+                                         {{s("D"), now}, {s("V"), Version()->id}});
+                          xml.SetDataSet(kHrmHeader, &file_[kHrmHeader], kHrmHeaderName);
+                          for (int slot = kHrmUnit; slot < kHrmSlots; ++slot)
+                              xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(HrmDataset(slot).name));
+                      },
+                      true);
 }
 
 }  // namespace tarvo::exchange

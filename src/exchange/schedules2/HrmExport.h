@@ -7,13 +7,11 @@
 // financing sources the positions use, each once); and the writing: into the exchange tree with
 // one run of the transfer program, or through a save dialog.
 //
-// The sent mark is written (its row locked) before the file is written and committed only once
-// the file stands in its place: a failed or cancelled write leaves no mark, and a version held by
-// another desk writes no file.
+// The sent mark is the export runner's: written (its row locked) before the file and committed
+// only once the file stands in its place.
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/HrmFile.h"
-#include "exchange/plan/PlanExportController.h"
-#include "exchange/transfer/TransferRunner.h"
+#include "exchange/wizard/ExportRunner.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -24,8 +22,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-class QProcess;
 
 namespace tarvo::core {
 class TdtmMain;
@@ -64,27 +60,18 @@ struct THrmVersionRow {
     QString StatusText() const { return HrmVersionStatusText(status); }
 };
 
-struct THrmExportOutcome {
-    bool written = false;
-    bool cancelled = false;    // the save dialog was cancelled
-    QString path;
-    QString error;             // why nothing was written
-    TTransferResult transfer;  // the run of the transfer program
-};
+using THrmExportOutcome = TExportFileResult;
 
-class THrmExportController {
+class THrmExportController : public TExportRunner, public TExportPages {
 public:
     THrmExportController(core::TdtmMain& dm, core::TParamsPB& params);
 
-    // Opening: the units valid today, the first unit's schedules, the transfer switch.
+    // Opening: the units valid today, the first unit's schedules.
     void Open();
-    bool TransferOn() const;
 
     // ---- Pages ----
-    int Page() const { return page_; }
     // The message that keeps the page, or nothing when it moved on.
-    std::optional<QString> Next();
-    void Back();
+    std::optional<QString> Next() override;
 
     // ---- The choice ----
     const std::vector<THrmUnitRow>& Units() const { return units_; }
@@ -98,7 +85,7 @@ public:
     int versionRow = 0;
     const THrmScheduleRow* Schedule() const;
     const THrmVersionRow* Version() const;
-    QStringList SummaryLines() const;
+    QStringList SummaryLines() const override;
 
     // ---- The file ----
     void FillHeader(const QDateTime& now);
@@ -110,21 +97,12 @@ public:
     QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
 
     // ---- Writing ----
-    std::function<QString(const TSaveRequest&)> ChooseSaveFile;  // empty answer: cancelled
-    std::function<bool(QProcess&)> TransferWait;
-    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
-    // Runs between the sent mark and the writing of the file (tests fail the writing here).
-    std::function<void(const QString& path)> BeforeWrite;
     THrmExportOutcome WriteExportFile();
 
 private:
     void readInto(int slot, const QString& sql, const QVariantMap& params);
     void readVersions();
-    std::optional<QString> write(const QString& path, const QDateTime& now);
 
-    core::TdtmMain& dm_;
-    core::TParamsPB& params_;
-    int page_ = kHrmPageIntro;
     std::vector<THrmUnitRow> units_;
     int unit_ = 0;
     std::vector<THrmScheduleRow> schedules_;

@@ -2,7 +2,7 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
-#include "exchange/ImportFilePage.h"
+#include "exchange/wizard/ImportFilePage.h"
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
@@ -24,10 +24,7 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-// A failure that ends the storing; its message was shown.
-struct TStopImport {};
-
-QString failureText(const db::DbError& e) { return e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text(); }
+QString failureText(const db::DbError& e) { return FailureText(e); }
 
 void showError(const QString& text, const db::DbError& e)
 {
@@ -35,18 +32,6 @@ void showError(const QString& text, const db::DbError& e)
 }
 
 QVariant orNull(const QVariant& v) { return v.isValid() && !v.isNull() ? v : QVariant(); }
-
-// The sender's pairs of a mapping table, the first of each sender's id.
-QHash<qint64, qint64> pairsOf(db::Connection& conn, const char* table, const char* key, int sender)
-{
-    QHash<qint64, qint64> out;
-    db::Statement q(conn, s("SELECT ID_ZEWN, ID_WLASNY FROM %1 WHERE ID_ZRODLA = :SRC ORDER BY %2").arg(QLatin1String(table), QLatin1String(key)));
-    q.bind(s("SRC"), sender);
-    q.execute();
-    while (q.next())
-        if (!q.isNull(0) && !out.contains(q.intValue(0))) out.insert(q.intValue(0), q.isNull(1) ? 0 : q.intValue(1));
-    return out;
-}
 
 // The own id of a file's id, 0 without a pair (also for an empty id).
 qint64 mapped(const QHash<qint64, qint64>& pairs, const QVariant& v)
@@ -76,35 +61,12 @@ QString HrmOtherYearText(const QString& year)
     return s("Uwaga! Wybrany plik zawiera harmonogram  planu na rok ") + year + s("\rZmień rok budżetowy na zgodny z importowanym harmogramem!");
 }
 
-QString THrmResolutionRow::StatusText() const { return ResolutionStatusText(status); }
-QString THrmResolutionRow::KindText() const { return ResolutionKindText(typspr, podtyp); }
-
 THrmImportController::THrmImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login)
-    : dm_(dm), params_(params), ui_(ui), login_(std::move(login))
+    : TImportRunner(dm, params, ui, std::move(login), {kKindSchedule, TExchangeFamily::Schedule})
 {
 }
 
-THrmImportController::~THrmImportController()
-{
-    engine_.reset();
-    tx_.reset();  // rolls back what was not committed
-}
-
-void THrmImportController::Open() { page_ = kHrmImportIntro; }
-
-TImportFetch THrmImportController::fetch() const { return {params_, dm_.CurrentYear(), TExchangeFamily::Schedule, TransferWait}; }
-
-bool THrmImportController::TransferOn() const { return fetch().TransferOn(); }
-
-bool THrmImportController::FetchForUnit(const QString& unitCode)
-{
-    const QString file = fetch().FetchUnit(SanitizeFileNamePart(unitCode));
-    if (file.isEmpty()) return false;
-    fileName = file;
-    return true;
-}
-
-bool THrmImportController::FetchAll() { return fetch().FetchAll(dm_.DB); }
+THrmImportController::~THrmImportController() = default;
 
 QString THrmImportController::fileYear() const
 {
@@ -116,25 +78,19 @@ bool THrmImportController::LoadImportFile(const QString& path)
 {
     rollback();
     std::array<TExchangeTable, kHrmSlots> read;
-    TXMLDataset xml;
     TSlotTables slotTables{};
-    for (int slot = 0; slot < kHrmSlots; ++slot) {
-        xml.SetDataSet(slot, &read[size_t(slot)], slot == kHrmHeader ? kHrmHeaderName : QLatin1String(HrmDataset(slot).name));
-        slotTables[size_t(slot)] = &read[size_t(slot)];
-    }
     auto refuse = [](const QString& text) {
         ui::dialogs().error(text);
         return false;
     };
     try {
-        xml.ReadPackets(LoadExchangeBytes(path));
+        slotTables = ReadKindFile(path, read, [](int slot) { return slot == kHrmHeader ? kHrmHeaderName : QLatin1String(HrmDataset(slot).name); });
     } catch (const TExchangeError& e) {
         return refuse(kHrmBadFormat + QLatin1Char('\n') + e.text());
     }
     const TExchangeTable& header = read[kHrmHeader];
-    const int typ = header.FieldIndex(u"Typ_Eksport");
-    if (typ < 0 || header.RowCount() == 0) return refuse(kHrmBadFormat);
-    const QString kind = header.Value(0, typ).toString().trimmed();
+    const QString kind = HeaderKind(header);
+    if (kind.isEmpty()) return refuse(kHrmBadFormat);
     if (const std::optional<QString> other = HrmWrongKindText(kind)) return refuse(*other);
     // The first generation writes the same kind with a header of its own.
     if (IsFirstGenerationSchedule(header)) return refuse(kHrmFirstGeneration);
@@ -177,7 +133,7 @@ bool THrmImportController::LoadImportFile(const QString& path)
                 ui::Button::Yes)
                 return false;
             insertLevels_ = true;
-            if (!beginTransaction()) return false;
+            if (!BeginImport()) return false;
             levels = stored();
         }
         const TExchangeTable& k = file_[kHrmDetailLevels];
@@ -200,45 +156,9 @@ QString THrmImportController::VersionStatusText() const
     return v.RowCount() > 0 ? HrmVersionStatusText(IntOf(v.Value(0, u"STATUS"))) : QString();
 }
 
-bool THrmImportController::beginTransaction()
+void THrmImportController::ImportBegun()
 {
-    if (tx_ && tx_->Active()) return true;
-    tx_ = std::make_unique<TImportTransaction>(dm_.DB);
-    // The wizard is modal: what the main connection holds here is its reading, ended so that the
-    // import's writes are a transaction of their own.
-    if (dm_.DB.inTransaction()) dm_.DB.commit();
-    if (!tx_->Begin()) {
-        ui::dialogs().warning(s("Nie można rozpocząć importu: trwa inna operacja na bazie danych."));
-        return false;
-    }
-    if (insertLevels_) insertDetailLevels();
-    return true;
-}
-
-void THrmImportController::makeEngine()
-{
-    // Made when the reconciliation starts, so that the show boxes ticked on the schedule page
-    // count even when the transaction began on the file page.
-    const bool tasksAutomatic = params_.Roz_Zad_Kod && !showTaskMapping;
-    TReconcileOptions options;
-    options.unitByRegon = params_.Roz_jed_Regon;
-    options.tasksByCode = params_.Roz_Zad_Kod;
-    options.overwriteTasks = false;
-    options.showTasks = showTaskMapping;
-    options.sourcesByCode = params_.Roz_ZF_Kod;
-    options.showSources = showSourceMapping;
-    options.fixParents = tasksAutomatic;
-    options.relinkEuAndProgrammes = false;
-    TReconcileContext context;
-    context.kind = kKindSchedule;
-    context.mapping = {senderId_, login_, QDate::currentDate()};
-    const TExchangeTable& h = file_[kHrmSchedule];
-    context.resolutionDate = h.RowCount() > 0 ? h.Value(0, u"DATA_H").toDate() : QDate::currentDate();
-    engine_ = std::make_unique<TReconcileEngine>(dm_.DB, ui_, options, context);
-}
-
-void THrmImportController::insertDetailLevels()
-{
+    if (!insertLevels_) return;
     db::Statement ins(dm_.DB, s("INSERT INTO PB_HARM_KLAS_B (ROKB, PRZEPLYW, KLAS_B, STATUS) VALUES (:ROKB, :PRZEPLYW, :KLAS_B, :STATUS)"));
     const TExchangeTable& k = file_[kHrmDetailLevels];
     for (int r = 0; r < k.RowCount(); ++r) {
@@ -250,39 +170,16 @@ void THrmImportController::insertDetailLevels()
     }
 }
 
-void THrmImportController::rollback()
-{
-    engine_.reset();
-    if (tx_) tx_->Rollback();
-}
+void THrmImportController::rollback() { EndImport(false); }
 
 bool THrmImportController::MatchResolution()
 {
-    ownResolutions_.clear();
-    fileResolutions_.clear();
+    ownResolutions_ = AdoptedResolutions(false);
+    fileResolutions_ = ResolutionsOf(file_[kHrmResolutions]);
     ownResolution_ = 0;
-    {
-        db::Statement q(dm_.DB, s("SELECT ID_UCHWALY, STATUS, TYPSPR, DATAROZP, DATAZATW, DATA_U, NR_U, PODTYP FROM PB_UCHWALY"
-                                  " WHERE ROKB = :ROKB AND STATUS = :STATUS ORDER BY DATA_U DESC, ID_UCHWALY"));
-        q.bindAll({{s("ROKB"), dm_.CurrentYear()}, {s("STATUS"), 9}});
-        q.execute();
-        while (q.next())
-            ownResolutions_.push_back({int(q.intValue(0)), int(q.intValue(1)), q.value(2).toString().trimmed(), q.value(3).toDate(),
-                                       q.value(4).toDate(), q.value(5).toDate(), q.value(6).toString().trimmed(), q.isNull(7) ? 0 : int(q.intValue(7))});
-    }
-    const TExchangeTable& u = file_[kHrmResolutions];
-    for (int r = 0; r < u.RowCount(); ++r)
-        fileResolutions_.push_back({IntOf(u.Value(r, u"ID_UCHWALY")), IntOf(u.Value(r, u"STATUS")), u.Value(r, u"TYPSPR").toString().trimmed(),
-                                    u.Value(r, u"DATAROZP").toDate(), u.Value(r, u"DATAZATW").toDate(), u.Value(r, u"DATA_U").toDate(),
-                                    u.Value(r, u"NR_U").toString().trimmed(), IntOf(u.Value(r, u"PODTYP"))});
     if (!params_.Roz_uchw_nazw || fileResolutions_.empty()) return false;
-    const THrmResolutionRow& f = fileResolutions_.front();
-    for (const THrmResolutionRow& o : ownResolutions_)
-        if (o.nrU == f.nrU && o.typspr == f.typspr && o.podtyp == f.podtyp) {
-            ownResolution_ = o.id;
-            return true;
-        }
-    return false;
+    ownResolution_ = SameResolution(fileResolutions_.front(), ownResolutions_);
+    return ownResolution_ != 0;
 }
 
 std::vector<THrmResolutionRow> THrmImportController::UnpairedFileResolutions() const
@@ -316,17 +213,12 @@ bool THrmImportController::ReconcileAll()
 {
     bool ok = false;
     try {
-        ok = beginTransaction();
-        if (ok) {
-            makeEngine();
-            ownUnit_ = engine_->IdentifySenderUnit(file_[kHrmUnit]);
-            ok = ownUnit_ != 0;
-        }
+        const TExchangeTable& h = file_[kHrmSchedule];
+        ok = StartReconciliation(senderId_, h.RowCount() > 0 ? h.Value(0, u"DATA_H").toDate() : QDate::currentDate());
+        ok = ok && IdentifySenderUnit(file_[kHrmUnit]) != 0;
         ok = ok && engine_->ReconcileTasks(file_[kHrmTasks], ownUnit_, &file_[kHrmTaskTypes], nullptr, false, false);
         ok = ok && engine_->ReconcileFinancingSources(file_[kHrmSources]);
         if (ok) engine_->ReconcileParagraphGroups(file_[kHrmGroups]);
-        if (ok)
-            ownUnitName_ = dm_.DB.scalar(s("SELECT NAZWA FROM PB_S_JB WHERE ID_JB = :ID_JB"), {{s("ID_JB"), ownUnit_}}).toString();
     } catch (const db::DbError& e) {
         ui::dialogs().error(failureText(e));
         ok = false;
@@ -362,7 +254,7 @@ int THrmImportController::addSchedule()
             .toInt();
     } catch (const db::DbError& e) {
         showError(kHrmScheduleInsertError, e);
-        throw TStopImport{};
+        throw TImportRefused{};
     }
 }
 
@@ -404,7 +296,7 @@ int THrmImportController::addVersion(int schedule)
             .toInt();
     } catch (const db::DbError& e) {
         showError(kHrmVersionInsertError, e);
-        throw TStopImport{};
+        throw TImportRefused{};
     }
 }
 
@@ -427,9 +319,9 @@ bool THrmImportController::ImportSchedule()
                        {{s("STATUS"), 10}, {s("ID_HARMONOGRAMY"), schedule}, {s("ID_HARM_WERSJE"), version}});
 
         // The positions with our task, source and group (0 without a pair).
-        const QHash<qint64, qint64> tasks = pairsOf(dm_.DB, "PB_MAPOWANIE", "ID_MAP", senderId_);
-        const QHash<qint64, qint64> sources = pairsOf(dm_.DB, "PB_MAPOWANIE_ZF", "ID_MAPF", senderId_);
-        const QHash<qint64, qint64> groups = pairsOf(dm_.DB, "PB_MAPOWANIE_GPAR", "ID_MAP", senderId_);
+        const QHash<qint64, qint64> tasks = SenderPairs("PB_MAPOWANIE", "ID_MAP", senderId_);
+        const QHash<qint64, qint64> sources = SenderPairs("PB_MAPOWANIE_ZF", "ID_MAPF", senderId_);
+        const QHash<qint64, qint64> groups = SenderPairs("PB_MAPOWANIE_GPAR", "ID_MAP", senderId_);
         QString months, monthParams;
         for (int m = 1; m <= 12; ++m) {
             months += s(", M%1").arg(m);
@@ -465,7 +357,7 @@ bool THrmImportController::ImportSchedule()
                 ins.execute();
             } catch (const db::DbError& e) {
                 showError(kHrmPositionInsertError, e);
-                throw TStopImport{};
+                throw TImportRefused{};
             }
             if (afterPosition) afterPosition(r);
         }
@@ -496,7 +388,7 @@ bool THrmImportController::ImportSchedule()
                             {s("HIST"), orNull(p.Value(r, u"HIST"))}});
             member.execute();
         }
-    } catch (const TStopImport&) {
+    } catch (const TImportRefused&) {
         return false;
     } catch (const db::DbError& e) {
         ui::dialogs().error(failureText(e));
@@ -508,16 +400,7 @@ bool THrmImportController::ImportSchedule()
 QString THrmImportController::Run()
 {
     page_ = kHrmImportRun;
-    bool ok = false;
-    try {
-        ok = beginTransaction() && ownUnit_ && ImportSchedule();
-    } catch (const std::exception& e) {
-        ui::dialogs().error(QString::fromStdString(e.what()));
-        ok = false;
-    }
-    if (ok) tx_->Commit();
-    else rollback();
-    engine_.reset();
+    const bool ok = StoreAndCommit([this] { return ownUnit_ && ImportSchedule(); });
     return ok ? kHrmImported : kHrmImportFailed;
 }
 

@@ -9,14 +9,11 @@
 // version added as its newest with the others archived, its positions with our tasks, sources and
 // groups, the memberships we lack.
 //
-// The whole run is one transaction: it begins when the file is read and commits only when the
-// storing went through; a refusal, a failure, "Anuluj" or a closed window leaves the database as
-// it was.
+// The whole run is the import runner's one transaction: it begins when the file is read (the
+// detail levels it brings are its first writes) and commits only when the storing went through.
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/HrmFile.h"
-#include "exchange/mapping/ReconcileEngine.h"
-#include "exchange/transfer/TransferFetch.h"
-#include "exchange/transfer/TransferRunner.h"
+#include "exchange/wizard/ImportRunner.h"
 
 #include <QDate>
 #include <QHash>
@@ -28,8 +25,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QProcess;
 
 namespace tarvo::core {
 class TdtmMain;
@@ -71,41 +66,18 @@ enum THrmImportPage {
 };
 
 // A resolution of the page "Wybór uchwały": the file's (with its paired mark) or ours.
-struct THrmResolutionRow {
-    int id = 0;
-    int status = 0;
-    QString typspr;
-    QDate datarozp, datazatw, dataU;
-    QString nrU;
-    int podtyp = 0;
-    bool paired = false;
-    QString StatusText() const;
-    QString KindText() const;
-};
+using THrmResolutionRow = TResolutionRow;
 
-class THrmImportController {
+class THrmImportController : public TImportRunner {
 public:
     THrmImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login);
-    ~THrmImportController();
+    ~THrmImportController() override;
 
-    void Open();
-    bool TransferOn() const;
 
     // ---- Pages ----
-    int Page() const { return page_; }
     // False when the page stays (its message shown).
-    bool Next();
-    void Back();
-
-    // ---- Choices ----
-    QString fileName;                // "Plik XML z danymi"
-    bool showTaskMapping = false;    // "Pokaż formatkę mapowania zdań"
-    bool showSourceMapping = false;  // "Pokaż formatkę map.  źródeł"
-
-    // ---- Transfer: fetching ----
-    bool FetchForUnit(const QString& unitCode);
-    bool FetchAll();
-    std::function<bool(QProcess&)> TransferWait;
+    bool Next() override;
+    void Back() override;
 
     // ---- The file ----
     // Reads and checks the file; false when it is refused (its message shown, or none after "Nie").
@@ -133,30 +105,21 @@ public:
 
     // ---- Reconciliation and storing ----
     bool ReconcileAll();
-    int OwnUnit() const { return ownUnit_; }
-    QStringList SummaryLines() const;
+    QStringList SummaryLines() const override;
     // Stores schedule, version, positions and memberships; false with its message shown.
     bool ImportSchedule();
     // The last page: runs the storing and commits it; its result text.
-    QString Run();
+    QString Run() override;
     // Called after each stored position (a test's point to stop a run).
     std::function<void(int position)> afterPosition;
 
 private:
-    TImportFetch fetch() const;
-    bool beginTransaction();
-    void makeEngine();
-    void insertDetailLevels();
+    void ImportBegun() override;
     void rollback();
     int addSchedule();
     int addVersion(int schedule);
     QString fileYear() const;
 
-    core::TdtmMain& dm_;
-    core::TParamsPB& params_;
-    IReconcileUi& ui_;
-    QString login_;
-    int page_ = kHrmImportIntro;
     std::array<TExchangeTable, kHrmSlots> file_;
     int senderId_ = 0;
     bool resolutionSchedule_ = false;
@@ -164,10 +127,6 @@ private:
     bool resolutionPage_ = false;
     std::vector<THrmResolutionRow> fileResolutions_, ownResolutions_;
     int ownResolution_ = 0;
-    int ownUnit_ = 0;
-    QString ownUnitName_;
-    std::unique_ptr<TImportTransaction> tx_;
-    std::unique_ptr<TReconcileEngine> engine_;
 };
 
 }  // namespace tarvo::exchange

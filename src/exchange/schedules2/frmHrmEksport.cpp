@@ -1,6 +1,5 @@
 #include "exchange/schedules2/frmHrmEksport.h"
 
-#include "exchange/plan/WizardWidgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -22,34 +21,24 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-QString dateText(const QDate& d) { return d.isValid() && d.year() > 1900 ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
-
 const char* const kCaptions[] = {"Eksport Harmonogramu", "Wybór  Harmonogramu", "Podsumowanie", "Eksport"};
 const char* const kSubtitles[] = {"", "Wybierz jednostkę oraz harmonogram  który chcesz  wyeksportować",
                                   "Sprawdź poprawność eksportowanych danych", ""};
 
 }  // namespace
 
-TfrmHrmEksport::TfrmHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent) : TWizardDialog(parent), ctrl_(dm, params)
+TfrmHrmEksport::TfrmHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
+    : TExportWizard(params, ctrl_, ctrl_,
+                    {{"frmHrmEksport", s("Eksport Harmonogramu"), {720, 560},
+                      s("Eksport Harmonogramu do pliku XML\n\nWybierz jednostkę, jej harmonogram i wersję, "
+                        "którą chcesz wysłać.\nDane zostaną wyeksportowane do pliku XML."),
+                      kCaptions, kSubtitles, kHrmPageSummary, kHrmPageExport, "mPodsumowanie", true, kHrmExporting}},
+                    parent),
+      ctrl_(dm, params)
 {
-    setObjectName(s("frmHrmEksport"));
-    setWindowTitle(s("Eksport Harmonogramu"));
-    resize(720, 560);
-    ctrl_.ChooseSaveFile = [this](const TSaveRequest& r) { return chooseSaveFile(r); };
-
-
-    {  // welcome
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
-        l->addWidget(new QLabel(s("Eksport Harmonogramu do pliku XML\n\nWybierz jednostkę, jej harmonogram i wersję, "
-                                  "którą chcesz wysłać.\nDane zostaną wyeksportowane do pliku XML."),
-                                p));
-        l->addStretch();
-        pages->addWidget(p);
-    }
     {  // the unit, its schedules and their versions
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
+        QVBoxLayout* l = AddKindPage();
+        QWidget* p = l->parentWidget();
         rgZakres = new QGroupBox(p);
         auto* rl = new QHBoxLayout(rgZakres);
         auto* all = new QRadioButton(s("Wszystkie Uchwalone "), rgZakres);
@@ -70,33 +59,7 @@ TfrmHrmEksport::TfrmHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWid
         l->addWidget(new QLabel(s("Wersje"), p));
         GridWersje = MakeWizardGrid(p, "GridWersje", {s("Wersja"), s("Status"), s("Data rozpoczęcia"), s("Data zatwierdzenia")});
         l->addWidget(GridWersje, 1);
-        pages->addWidget(p);
     }
-    {  // summary
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
-        mPodsumowanie = new QPlainTextEdit(p);
-        mPodsumowanie->setObjectName(s("mPodsumowanie"));
-        mPodsumowanie->setReadOnly(true);
-        l->addWidget(mPodsumowanie);
-        pages->addWidget(p);
-    }
-    {  // export
-        auto* p = new QWidget(pages);
-        auto* l = new QVBoxLayout(p);
-        lblEksport = new QLabel(p);
-        lblEksport->setObjectName(s("lblEksport"));
-        l->addWidget(lblEksport);
-        l->addStretch();
-        pages->addWidget(p);
-    }
-
-    connect(btnWstecz, &QPushButton::clicked, this, [this] {
-        ctrl_.Back();
-        showPage();
-    });
-    connect(btnDalej, &QPushButton::clicked, this, &TfrmHrmEksport::next);
-
     {
         ui::WaitCursor wait;
         ctrl_.Open();
@@ -114,7 +77,8 @@ TfrmHrmEksport::TfrmHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWid
         fillVersions();
     });
     connect(GridWersje, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.versionRow = row; });
-    showPage();
+    FinishPages();
+    mPodsumowanie = summary_.memo;
 }
 
 void TfrmHrmEksport::fillSchedules()
@@ -125,7 +89,7 @@ void TfrmHrmEksport::fillSchedules()
         for (int r = 0; r < int(ctrl_.Schedules().size()); ++r) {
             const THrmScheduleRow& h = ctrl_.Schedules()[size_t(r)];
             GridHarm->setItem(r, 0, WizardCell(h.rokb));
-            GridHarm->setItem(r, 1, WizardCell(dateText(h.dataH)));
+            GridHarm->setItem(r, 1, WizardCell(DayText(h.dataH)));
             GridHarm->setItem(r, 2, WizardCell(h.nrU));
         }
         if (GridHarm->rowCount() > 0) GridHarm->setCurrentCell(0, 0);
@@ -141,44 +105,15 @@ void TfrmHrmEksport::fillVersions()
         const THrmVersionRow& v = ctrl_.Versions()[size_t(r)];
         GridWersje->setItem(r, 0, WizardCell(QString::number(v.wersja), true));
         GridWersje->setItem(r, 1, WizardCell(v.StatusText()));
-        GridWersje->setItem(r, 2, WizardCell(dateText(v.startDate.date())));
-        GridWersje->setItem(r, 3, WizardCell(dateText(v.zatwDate.date())));
+        GridWersje->setItem(r, 2, WizardCell(DayText(v.startDate.date())));
+        GridWersje->setItem(r, 3, WizardCell(DayText(v.zatwDate.date())));
     }
     if (GridWersje->rowCount() > 0) GridWersje->setCurrentCell(0, 0);
     ctrl_.versionRow = 0;
 }
 
-void TfrmHrmEksport::showPage()
+TExportEnd TfrmHrmEksport::RunExport()
 {
-    const int page = ctrl_.Page();
-    if (page == kHrmPageSummary) mPodsumowanie->setPlainText(ctrl_.SummaryLines().join(QLatin1Char('\n')));
-    pages->setCurrentIndex(page);
-    if (QLayout* l = pages->currentWidget()->layout()) l->activate();
-    lblCaption->setText(s(kCaptions[page]));
-    lblSubtitle->setText(s(kSubtitles[page]));
-    const bool last = page == kHrmPageExport;
-    btnWstecz->setVisible(!last);
-    btnDalej->setVisible(!last);
-    btnAnuluj->setVisible(!last);
-    btnWstecz->setEnabled(page > kHrmPageIntro);
-    btnZakoncz->setVisible(last);
-    // Enter moves on through the pages; on the last one, after the export, it closes.
-    (last ? btnZakoncz : btnDalej)->setDefault(true);
-}
-
-void TfrmHrmEksport::next()
-{
-    if (const std::optional<QString> stay = ctrl_.Next()) {
-        if (!stay->isEmpty()) ui::dialogs().warning(*stay);
-        return;
-    }
-    showPage();
-    if (ctrl_.Page() == kHrmPageExport) runExport();
-}
-
-void TfrmHrmEksport::runExport()
-{
-    lblEksport->setText(kHrmExporting);
     THrmExportOutcome out;
     {
         ui::WaitCursor wait;
@@ -186,27 +121,11 @@ void TfrmHrmEksport::runExport()
     }
     if (!out.written) {
         if (!out.cancelled) ui::dialogs().error(kHrmExportError + QLatin1Char('\n') + out.error);
-        lblEksport->setText(kHrmExportFailed);
-        return;
+        return {kHrmExportFailed};
     }
-    lblEksport->setText(kHrmExported);
-    if (out.transfer.ran) {
-        if (!out.transfer.ok && !out.transfer.message.isEmpty()) ui::dialogs().warning(out.transfer.message);
-        accept();
-    }
-}
-
-QString TfrmHrmEksport::chooseSaveFile(const TSaveRequest& r)
-{
-    QFileDialog d(this, r.title, r.folder);
-    d.setObjectName(s("dlgZapisz"));
-    d.setOption(QFileDialog::DontUseNativeDialog);
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setNameFilters({s("Pliki XML (*.xml)")});
-    d.setDefaultSuffix(s("xml"));
-    d.selectFile(r.name);
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
-    return d.selectedFiles().first();
+    // Sent through the transfer program: the window closes.
+    if (out.transfer.ran && !out.transfer.ok && !out.transfer.message.isEmpty()) ui::dialogs().warning(out.transfer.message);
+    return {kHrmExported, out.transfer.ran};
 }
 
 void ShowHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)

@@ -3,19 +3,16 @@
 // page, the unit with its schedules and versions, the summary and the export page; "< &Wstecz",
 // "&Dalej >", "&Zakończ", "Anuluj".
 #include "exchange/schedules2/HrmExport.h"
-#include "exchange/plan/WizardWidgets.h"
+#include "exchange/wizard/ExportWizard.h"
 
 class QComboBox;
 class QGroupBox;
-class QLabel;
 class QPlainTextEdit;
-class QPushButton;
-class QStackedWidget;
 class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmHrmEksport : public TWizardDialog {
+class TfrmHrmEksport : public TExportWizard {
     Q_OBJECT
 public:
     TfrmHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
@@ -26,15 +23,11 @@ public:
     QTableWidget* GridWersje = nullptr;
     QGroupBox* rgZakres = nullptr;  // hidden, fixed on "Wybrana Jednostka"
     QPlainTextEdit* mPodsumowanie = nullptr;
-    QLabel* lblEksport = nullptr;
 
 private:
-    void showPage();
-    void next();
+    TExportEnd RunExport() override;
     void fillSchedules();
     void fillVersions();
-    void runExport();
-    QString chooseSaveFile(const TSaveRequest& r);
 
     THrmExportController ctrl_;
 };

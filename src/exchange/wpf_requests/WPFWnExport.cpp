@@ -28,7 +28,10 @@ QString WPFWnStatusText(int status)
     }
 }
 
-TWPFWnExportController::TWPFWnExportController(core::TdtmMain& dm, core::TParamsPB& params) : dm_(dm), params_(params) {}
+TWPFWnExportController::TWPFWnExportController(core::TdtmMain& dm, core::TParamsPB& params)
+    : TExportRunner(dm, params, TExchangeFamily::MultiYearRequest), TExportPages(kWPFWnPageExport)
+{
+}
 
 void TWPFWnExportController::Open()
 {
@@ -39,11 +42,6 @@ void TWPFWnExportController::Open()
     while (q.next()) units_.push_back({int(q.intValue(0)), q.value(1).toString().trimmed(), q.value(2).toString().trimmed()});
     page_ = kWPFWnPageIntro;
     ChooseUnit(units_.empty() ? 0 : units_.front().idJb);
-}
-
-bool TWPFWnExportController::TransferOn() const
-{
-    return TTransferRunner({params_.WysFTP, params_.ProgFTP, params_.MainPath, params_.ExportDir}).Enabled();
 }
 
 void TWPFWnExportController::ChooseUnit(int idJb)
@@ -85,11 +83,6 @@ std::optional<QString> TWPFWnExportController::Next()
     default: break;
     }
     return std::nullopt;
-}
-
-void TWPFWnExportController::Back()
-{
-    if (page_ > kWPFWnPageIntro && page_ < kWPFWnPageExport) --page_;
 }
 
 void TWPFWnExportController::readInto(int slot, const QString& sql, const QVariantMap& params)
@@ -140,15 +133,6 @@ QStringList TWPFWnExportController::SummaryLines() const
     return {s("Do eksportu wybrano: Wniosek WPF"), s("Rok Budżetowy: ") + r->rokb, s("Status: ") + r->StatusText(), s(" ")};
 }
 
-void TWPFWnExportController::writeFile(const QString& path)
-{
-    TXMLDataset xml;
-    xml.Clock = Clock;  // the file's moment is the export's
-    xml.SetDataSet(kWPFWnHeader, &file_[kWPFWnHeader], WPFWnHeaderName());
-    for (int slot = kWPFWnUnit; slot < kWPFWnSlots; ++slot) xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(WPFWnDataset(slot).name));
-    xml.SaveToFile(path);
-}
-
 TWPFWnExportOutcome TWPFWnExportController::WriteExportFile()
 {
     TWPFWnExportOutcome out;
@@ -161,43 +145,27 @@ TWPFWnExportOutcome TWPFWnExportController::WriteExportFile()
     const QString word = FamilyWord(TExchangeFamily::MultiYearRequest);
     const QString datePart = r->datarozp.isValid() ? QLocale().toString(r->datarozp, dateFormat) : QString();
     const QString document = word + s("_") + SanitizeFileNamePart(r->nr) + s("_z_") + SanitizeFileNamePart(datePart);
-    try {
-        if (file_[kWPFWnRequest].RowCount() == 0) FillExportTables();
-        const QString exportDir = GetExportDir(params_);
-        if (TransferOn()) {
-            const QString folder = LocalDocumentFolder(exportDir, u->kodJb, dm_.CurrentYear(), TExchangeFamily::MultiYearRequest, document);
-            const QString path = folder + QLatin1Char('/') + SanitizeFileNamePart(u->kodJb) + s("_") + document + s(".xml");
-            if (!LiesInside(exportDir, path)) throw TExchangeFolderError(s("ścieżka pliku wychodzi poza folder eksportu"));
-            writeFile(path);
-            out.written = path;
-            TJobLine job{BuildRemoteFolder(TRemoteFolderSettings::Of(params_), u->kodJb, dm_.CurrentYear(), TExchangeFamily::MultiYearRequest),
-                         path};
-            TTransferRunner runner({params_.WysFTP, params_.ProgFTP, params_.MainPath, exportDir});
-            runner.ShowMessages = false;
-            if (TransferWait) runner.Wait = TransferWait;
-            out.transfer = runner.Run(TTransferMode::Send, {job});
-        } else {
-            const QString name = word + s("_") + SanitizeFileNamePart(r->nr + s(" ") + datePart) + s(".xml");
-            const QString path = ChooseSaveFile ? ChooseSaveFile({s("Eksport wniosku WPF do pliku"), exportDir, name,
-                                                                  QStringLiteral("Pliki XML (*.xml)|*.xml")})
-                                                : QString();
-            if (path.isEmpty()) {
-                out.message = kWPFWnExportCancelled;
-                return out;
-            }
-            writeFile(path);
-            out.written = path;
-        }
-    } catch (const TExchangeFolderError& e) {
-        out.message = kWPFWnWriteError + QLatin1Char('\n') + e.message();
-        return out;
-    } catch (const TExchangeError& e) {
-        out.message = kWPFWnWriteError + QLatin1Char('\n') + e.text();
-        return out;
-    } catch (const std::exception& e) {
-        out.message = kWPFWnWriteError + QLatin1Char('\n') + QString::fromStdString(e.what());
+    const TExportFileResult file = ExportFile(
+        {u->kodJb, document, SanitizeFileNamePart(u->kodJb) + s("_") + document + s(".xml"),
+         {s("Eksport wniosku WPF do pliku"), QString(), word + s("_") + SanitizeFileNamePart(r->nr + s(" ") + datePart) + s(".xml"),
+          QStringLiteral("Pliki XML (*.xml)|*.xml")}},
+        Clock(),
+        [this](TXMLDataset& xml) {
+            if (file_[kWPFWnRequest].RowCount() == 0) FillExportTables();
+            xml.SetDataSet(kWPFWnHeader, &file_[kWPFWnHeader], WPFWnHeaderName());
+            for (int slot = kWPFWnUnit; slot < kWPFWnSlots; ++slot) xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(WPFWnDataset(slot).name));
+        },
+        false);
+    out.transfer = file.transfer;
+    if (file.cancelled) {
+        out.message = kWPFWnExportCancelled;
         return out;
     }
+    if (!file.written) {
+        out.message = kWPFWnWriteError + QLatin1Char('\n') + file.error;
+        return out;
+    }
+    out.written = file.path;
     out.ok = true;
     out.message = kWPFWnExported;
     return out;

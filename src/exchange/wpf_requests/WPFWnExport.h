@@ -11,8 +11,7 @@
 // file.
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/WPFWnFile.h"
-#include "exchange/plan/PlanExportController.h"
-#include "exchange/transfer/TransferRunner.h"
+#include "exchange/wizard/ExportRunner.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -23,8 +22,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-class QProcess;
 
 namespace tarvo::core {
 class TdtmMain;
@@ -64,18 +61,15 @@ struct TWPFWnExportOutcome {
     TTransferResult transfer;  // the run of the transfer program
 };
 
-class TWPFWnExportController {
+class TWPFWnExportController : public TExportRunner, public TExportPages {
 public:
     TWPFWnExportController(core::TdtmMain& dm, core::TParamsPB& params);
 
     // Opening: the units (by code and name), the first one chosen, its requests.
     void Open();
-    bool TransferOn() const;
 
-    int Page() const { return page_; }
     // The message that keeps the page, or nothing when it moved on.
-    std::optional<QString> Next();
-    void Back();
+    std::optional<QString> Next() override;
 
     const std::vector<TWPFWnUnitRow>& Units() const { return units_; }
     int ChosenUnit() const { return chosenUnit_; }
@@ -89,24 +83,17 @@ public:
     void FillHeader(const QDateTime& now);
     // The datasets of the chosen request; throws db::DbError.
     void FillExportTables();
-    QStringList SummaryLines() const;
+    QStringList SummaryLines() const override;
     TExchangeTable& FileTable(int slot) { return file_[size_t(slot)]; }
     QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
 
     // ---- Writing ----
-    std::function<QString(const TSaveRequest&)> ChooseSaveFile;  // empty answer: cancelled
-    std::function<bool(QProcess&)> TransferWait;
-    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     TWPFWnExportOutcome WriteExportFile();
 
 private:
     void readInto(int slot, const QString& sql, const QVariantMap& params);
-    void writeFile(const QString& path);
     const TWPFWnUnitRow* unit() const;
 
-    core::TdtmMain& dm_;
-    core::TParamsPB& params_;
-    int page_ = kWPFWnPageIntro;
     std::vector<TWPFWnUnitRow> units_;
     int chosenUnit_ = 0;
     std::vector<TWPFWnRequestRow> requests_;

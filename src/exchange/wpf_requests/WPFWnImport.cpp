@@ -2,7 +2,7 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
-#include "exchange/ImportFilePage.h"
+#include "exchange/wizard/ImportFilePage.h"
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
@@ -23,9 +23,6 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-// A failure that ends the storing; its message was shown.
-struct TStopImport {};
-
 const QDate kApprovalFloor(2000, 1, 1);
 
 // A file's date as a parameter: NULL when the file has none.
@@ -45,7 +42,7 @@ void insertFailed(const std::exception& e)
                         : db                                      ? db->text()
                                                                   : QString::fromStdString(e.what());
     ui::dialogs().show({ui::DialogKind::Error, s("Błąd"), kWPFWnInsertError + QLatin1Char('\n') + why, {ui::Button::Ok}, ui::Button::Ok});
-    throw TStopImport{};
+    throw TImportRefused{};
 }
 
 }  // namespace
@@ -64,46 +61,18 @@ QString WPFWnNumberExistsText(const QString& nr)
 QString TWPFWnListRow::StatusText() const { return WPFWnStatusText(status); }
 
 TWPFWnImportController::TWPFWnImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login)
-    : dm_(dm), params_(params), ui_(ui), login_(std::move(login))
+    : TImportRunner(dm, params, ui, std::move(login), {s("WPF"), TExchangeFamily::MultiYearRequest, false, true, true})
 {
 }
 
-TWPFWnImportController::~TWPFWnImportController()
-{
-    engine_.reset();
-    tx_.reset();  // rolls back what was not committed
-}
-
-void TWPFWnImportController::Open() { page_ = kWPFWnImportIntro; }
-
-bool TWPFWnImportController::TransferOn() const { return fetch().TransferOn(); }
-
-TImportFetch TWPFWnImportController::fetch() const
-{
-    return {params_, dm_.CurrentYear(), TExchangeFamily::MultiYearRequest, TransferWait};
-}
-
-bool TWPFWnImportController::FetchForUnit(const QString& unitCode)
-{
-    const QString file = fetch().FetchUnit(SanitizeFileNamePart(unitCode));
-    if (file.isEmpty()) return false;
-    fileName = file;
-    return true;
-}
-
-bool TWPFWnImportController::FetchAll() { return fetch().FetchAll(dm_.DB); }
+TWPFWnImportController::~TWPFWnImportController() = default;
 
 std::optional<QString> TWPFWnImportController::LoadImportFile(const QString& path)
 {
     std::array<TExchangeTable, kWPFWnSlots> read;
-    TXMLDataset xml;
     TSlotTables slotTables{};
-    for (int slot = 0; slot < kWPFWnSlots; ++slot) {
-        xml.SetDataSet(slot, &read[size_t(slot)], slot == kWPFWnHeader ? WPFWnHeaderName() : QLatin1String(WPFWnDataset(slot).name));
-        slotTables[size_t(slot)] = &read[size_t(slot)];
-    }
     try {
-        xml.ReadPackets(LoadExchangeBytes(path));
+        slotTables = ReadKindFile(path, read, [](int slot) { return slot == kWPFWnHeader ? WPFWnHeaderName() : QLatin1String(WPFWnDataset(slot).name); });
     } catch (const TExchangeError& e) {
         return kWPFWnBadFormat + QLatin1Char('\n') + e.text();
     }
@@ -174,51 +143,10 @@ void TWPFWnImportController::FillRequestList()
     }
 }
 
-bool TWPFWnImportController::beginTransaction()
-{
-    if (tx_ && tx_->Active()) return true;
-    tx_ = std::make_unique<TImportTransaction>(dm_.DB);
-    // The wizard is modal: what the main connection holds here is its reading, ended so that the
-    // import's writes are a transaction of their own.
-    if (dm_.DB.inTransaction()) dm_.DB.commit();
-    if (!tx_->Begin()) {
-        ui::dialogs().warning(s("Nie można rozpocząć importu: trwa inna operacja na bazie danych."));
-        return false;
-    }
-    const bool automatic = params_.Roz_Zad_Kod && !showTaskMapping;
-    TReconcileOptions options;
-    options.unitByRegon = params_.Roz_jed_Regon;
-    options.tasksByCode = params_.Roz_Zad_Kod;
-    options.overwriteTasks = false;
-    options.showTasks = showTaskMapping;
-    options.sourcesByCode = params_.Roz_ZF_Kod;
-    options.showSources = showSourceMapping;
-    options.fixParents = automatic;
-    options.relinkEuAndProgrammes = false;
-    options.dropStaleTaskPairs = false;
-    options.taskPairNeedsOwnTask = false;
-    TReconcileContext context;
-    context.kind = s("WPF");
-    context.mapping = {SenderId(), login_, QDate::currentDate()};
-    context.resolutionDate = QDate::currentDate();
-    engine_ = std::make_unique<TReconcileEngine>(dm_.DB, ui_, options, context);
-    return true;
-}
-
-void TWPFWnImportController::endTransaction(bool commit)
-{
-    engine_.reset();
-    if (!tx_) return;
-    if (commit) tx_->Commit();
-    else tx_->Rollback();
-}
-
 bool TWPFWnImportController::IdentifySenderUnit(int /*senderId*/)
 {
-    if (!beginTransaction()) return false;
-    ownUnit_ = engine_->IdentifySenderUnit(file_[kWPFWnUnit]);
-    ownUnitName_ = ownUnit_ ? dm_.DB.scalar(s("SELECT NAZWA FROM PB_S_JB WHERE ID_JB = :J"), {{s("J"), ownUnit_}}).toString() : QString();
-    return ownUnit_ != 0;
+    if (!StartReconciliation(SenderId(), QDate::currentDate())) return false;
+    return TImportRunner::IdentifySenderUnit(file_[kWPFWnUnit]) != 0;
 }
 
 bool TWPFWnImportController::ReconcileTasks(int /*senderId*/)
@@ -356,7 +284,7 @@ void TWPFWnImportController::tagProposal(int request, int task, int zhist, int f
         db::Statement& q = m.Prepared(s("UPDATE PB_ZADANIA SET ID_UCHWALY = :U, ZAD_PARENT = :P WHERE ID_ZADANIA = :Z AND ID_ZHIST = :H"));
         q.bindAll({{s("U"), -request}, {s("P"), parent}, {s("Z"), task}, {s("H"), next}});
         q.execute();
-    } catch (const TStopImport&) {
+    } catch (const TImportRefused&) {
         throw;
     } catch (const std::exception& e) {
         insertFailed(e);
@@ -416,7 +344,7 @@ bool TWPFWnImportController::ImportRequest()
             }
             InsertRequestFinancing(request, task, source, r);
         }
-    } catch (const TStopImport&) {
+    } catch (const TImportRefused&) {
         return false;
     }
     return true;
@@ -425,14 +353,7 @@ bool TWPFWnImportController::ImportRequest()
 QString TWPFWnImportController::Run()
 {
     page_ = kWPFWnImportRun;
-    bool ok = false;
-    try {
-        ok = engine_ && ImportRequest();
-    } catch (const std::exception& e) {
-        ui::dialogs().error(QString::fromStdString(e.what()));
-        ok = false;
-    }
-    endTransaction(ok);
+    const bool ok = StoreAndCommit([this] { return engine_ && ImportRequest(); });
     return ok ? kWPFWnImported : kWPFWnImportFailed;
 }
 
@@ -450,7 +371,7 @@ bool TWPFWnImportController::Next()
     case kWPFWnImportRequest: {
         const int sender = SenderId();
         if (!IdentifySenderUnit(sender) || !ReconcileTasks(sender) || !ReconcileFinancingSources(sender)) {
-            endTransaction(false);
+            EndImport(false);
             return false;
         }
         existing_ = existingRequest();
@@ -467,7 +388,7 @@ void TWPFWnImportController::Back()
     if (page_ <= kWPFWnImportIntro || page_ >= kWPFWnImportRun) return;
     if (page_ == kWPFWnImportSummary) {
         // The pairs made on the way here are undone; the request page reconciles again.
-        endTransaction(false);
+        EndImport(false);
         page_ = kWPFWnImportRequest;
         return;
     }

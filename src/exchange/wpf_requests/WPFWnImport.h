@@ -8,14 +8,12 @@
 // the reconciliation added is marked; an own version that was there before stays what it is and
 // the proposal is added beside it as a new version of the task.
 //
-// A request number the unit already has for the year stores nothing. The whole run is one
-// transaction: it begins with the reconciliation and commits only when the storing went through; a
-// refusal, a failure, "Anuluj" or a closed window leaves the database as it was.
+// A request number the unit already has for the year stores nothing. The whole run is the import
+// runner's one transaction: it begins with the reconciliation and commits only when the storing
+// went through.
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/WPFWnFile.h"
-#include "exchange/mapping/ReconcileEngine.h"
-#include "exchange/transfer/TransferFetch.h"
-#include "exchange/transfer/TransferRunner.h"
+#include "exchange/wizard/ImportRunner.h"
 
 #include <QDate>
 #include <QSet>
@@ -26,8 +24,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QProcess;
 
 namespace tarvo::core {
 class TdtmMain;
@@ -64,28 +60,15 @@ struct TWPFWnListRow {
     QString StatusText() const;
 };
 
-class TWPFWnImportController {
+class TWPFWnImportController : public TImportRunner {
 public:
     TWPFWnImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login);
-    ~TWPFWnImportController();
+    ~TWPFWnImportController() override;
 
-    void Open();
-    bool TransferOn() const;
 
-    int Page() const { return page_; }
     // False when the page stays (its message shown).
-    bool Next();
-    void Back();
-
-    QString fileName;            // "Plik XML z danymi"
-    bool showTaskMapping = false;    // "zadań"
-    bool showSourceMapping = false;  // "źródeł finansowania "
-
-    // ---- Transfer: fetching ----
-    // The chosen unit's newest file (mode 2) into `fileName`; false when nothing came.
-    bool FetchForUnit(const QString& unitCode);
-    bool FetchAll();
-    std::function<bool(QProcess&)> TransferWait;
+    bool Next() override;
+    void Back() override;
 
     // ---- The file ----
     // Reads and checks the file; the refusal's text, or nothing when it may be imported.
@@ -99,8 +82,7 @@ public:
     bool IdentifySenderUnit(int senderId);
     bool ReconcileTasks(int senderId);
     bool ReconcileFinancingSources(int senderId);
-    int OwnUnit() const { return ownUnit_; }
-    QStringList SummaryLines() const;
+    QStringList SummaryLines() const override;
 
     // Stores the request with its items, financing rows and proposals; false with its message shown.
     bool ImportRequest();
@@ -110,32 +92,20 @@ public:
     void InsertRequestFinancing(int request, int task, int source, int row);
 
     // The last page: runs the storing and commits it; its result text.
-    QString Run();
+    QString Run() override;
     // Called after each stored item (a test's point to stop or break a run).
     std::function<void(int item)> afterItem;
 
 private:
-    TImportFetch fetch() const;
-    bool beginTransaction();
-    void endTransaction(bool commit);
     // The own request of the file's number for the unit and year, 0 when none.
     int existingRequest() const;
     void tagProposal(int request, int task, int zhist, int fileRow);
 
-    core::TdtmMain& dm_;
-    core::TParamsPB& params_;
-    IReconcileUi& ui_;
-    QString login_;
-    int page_ = kWPFWnImportIntro;
     std::array<TExchangeTable, kWPFWnSlots> file_;
     std::vector<TWPFWnListRow> list_;
-    int ownUnit_ = 0;
-    QString ownUnitName_;
     int existing_ = 0;
     // The own task versions there before the reconciliation (task id, version).
     QSet<QPair<int, int>> before_;
-    std::unique_ptr<TImportTransaction> tx_;
-    std::unique_ptr<TReconcileEngine> engine_;
 };
 
 }  // namespace tarvo::exchange

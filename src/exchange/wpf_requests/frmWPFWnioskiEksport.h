@@ -3,17 +3,15 @@
 // an introduction, the unit and its request, the summary and the export page; "< &Wstecz",
 // "&Dalej >", "&Zakończ", "Anuluj".
 #include "exchange/wpf_requests/WPFWnExport.h"
-#include "exchange/plan/WizardWidgets.h"
+#include "exchange/wizard/ExportWizard.h"
 
 class QComboBox;
 class QLabel;
-class QPushButton;
-class QStackedWidget;
 class QTableWidget;
 
 namespace tarvo::exchange {
 
-class TfrmWPFWnioskiEksport : public TWizardDialog {
+class TfrmWPFWnioskiEksport : public TExportWizard {
     Q_OBJECT
 public:
     TfrmWPFWnioskiEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
@@ -22,14 +20,10 @@ public:
     QComboBox* cbJednostka = nullptr;
     QTableWidget* grdWnioski = nullptr;
     QLabel* lblPodsumowanie = nullptr;
-    QLabel* lblEksport = nullptr;
 
 private:
-    void showPage();
-    void next();
+    TExportEnd RunExport() override;
     void fillRequests();
-    void runExport();
-    QString chooseSaveFile(const TSaveRequest& r);
 
     TWPFWnExportController ctrl_;
 };

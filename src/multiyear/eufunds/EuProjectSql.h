@@ -28,10 +28,11 @@ inline const QString kSumBudgetYear = QStringLiteral(
 
 // The limits of a task under R: its rows of R (increases and decreases apart), and one placeholder
 // per year and source that has task-level amounts only under earlier resolutions. C_PRZED is the
-// amount before R of that year and source.
+// amount before R of that year and source; KWOTA_ZAPIS the stored amount of R's row (what a write
+// of the row compares with), null for a placeholder.
 inline const QString kLimits = QStringLiteral(
     "SELECT z.ID_ZADANIA, z.ROKB, z.ROK, z.ID_ZF, zr.KOD_ZRFIN, zr.SKROT, CAST(z.KWOTA AS NUMERIC(18, 2)) AS KWOTA, z.RODZAJ,"
-    " z.ID_UCHWALY, z.IDD,"
+    " z.ID_UCHWALY, z.IDD, z.KWOTA AS KWOTA_ZAPIS,"
     " CAST(CASE WHEN z.KWOTA >= 0 THEN z.KWOTA ELSE 0 END AS NUMERIC(18, 2)) AS C_ZW,"
     " CAST(CASE WHEN z.KWOTA < 0 THEN -z.KWOTA ELSE 0 END AS NUMERIC(18, 2)) AS C_ZM,"
     " CAST(COALESCE((SELECT SUM(p.KWOTA) FROM PB_ZADANIA_K p WHERE p.ID_ZADANIA = z.ID_ZADANIA AND p.ROKB = z.ROKB"
@@ -42,6 +43,7 @@ inline const QString kLimits = QStringLiteral(
     " AND z.ID_UCHWALY = :ID_UCHWALY"
     " UNION ALL"
     " SELECT z.ID_ZADANIA, z.ROKB, z.ROK, z.ID_ZF, MAX(zr.KOD_ZRFIN), MAX(zr.SKROT), CAST(0 AS NUMERIC(18, 2)), 'Z', 0, 0,"
+    " CAST(NULL AS DOUBLE PRECISION),"
     " CAST(0 AS NUMERIC(18, 2)), CAST(0 AS NUMERIC(18, 2)), CAST(SUM(z.KWOTA) AS NUMERIC(18, 2))"
     " FROM PB_ZADANIA_K z JOIN PB_S_ZRFIN zr ON zr.ID_ZRFIN = z.ID_ZF"
     " WHERE z.ID_ZADANIA = :ID_ZADANIA AND z.ROK >= :ROKB AND (z.RODZAJ = 'P' OR z.RODZAJ = 'Z') AND z.IDD = 0"
@@ -52,7 +54,7 @@ inline const QString kLimits = QStringLiteral(
 
 inline const QString kIncurred = QStringLiteral(
     "SELECT z.ID_ZADANIA, z.ROKB, z.ROK, z.ID_ZF, zr.KOD_ZRFIN, zr.SKROT, CAST(z.KWOTA AS NUMERIC(18, 2)) AS KWOTA, z.DATA,"
-    " z.ID_UCHWALY FROM PB_ZADANIA_K z JOIN PB_S_ZRFIN zr ON zr.ID_ZRFIN = z.ID_ZF"
+    " z.ID_UCHWALY, z.KWOTA AS KWOTA_ZAPIS FROM PB_ZADANIA_K z JOIN PB_S_ZRFIN zr ON zr.ID_ZRFIN = z.ID_ZF"
     " WHERE z.ID_ZADANIA = :ID_ZADANIA AND z.RODZAJ = 'U' AND z.ROK < :ROKB AND z.IDD = 0 ORDER BY z.ROK, zr.KOD_ZRFIN");
 
 // Per year: the limits up to and including R, and before R.

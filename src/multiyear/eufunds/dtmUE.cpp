@@ -5,6 +5,7 @@
 #include "dictionaries/EditProtocol.h"
 #include "multiyear/eufunds/EuProjectSql.h"
 #include "multiyear/eufunds/dtmFundStrukt.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
@@ -22,6 +23,9 @@ namespace {
 const QString kInsertRow = QStringLiteral(
     "INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROK, ROKB, ID_ZF, KWOTA, RODZAJ, DATA, LASTMODIFY, LASTOPERMOD, ID_UCHWALY)"
     " VALUES (:ID_ZADANIA, :ROK, :ROKB, :ID_ZF, :KWOTA, :RODZAJ, :DATA, :NOW, :USER, :ID_UCHWALY)");
+// The key of a row of PB_ZADANIA_K.
+const QStringList kRowKeyColumns{QStringLiteral("ID_ZADANIA"), QStringLiteral("ROKB"), QStringLiteral("ROK"),
+                                 QStringLiteral("ID_ZF"),      QStringLiteral("IDD"),  QStringLiteral("ID_UCHWALY")};
 // Task-level rows only: a plan position's financing row may share every other key column.
 const QString kRowKey = QStringLiteral(
     " WHERE ID_ZADANIA = :ID_ZADANIA AND ROKB = :ROKB AND ROK = :ROK AND ID_ZF = :ID_ZF AND ID_UCHWALY = :ID_UCHWALY AND IDD = 0");
@@ -318,7 +322,21 @@ bool TdtmUE::write(const std::function<void()>& work)
         else if (e.is(db::ErrorKind::LockConflict)) ui::dialogs().warning(core::kLockMessage);
         else ui::dialogs().error(e.text());
         return false;
+    } catch (const data::DataError& e) {
+        // The row changed or went at another desk since the list read it.
+        c.rollback();
+        ui::dialogs().warning(data::SaveFailureText(e, e.text()));
+        return false;
     }
+}
+
+std::unique_ptr<data::LoadedRows> TdtmUE::currentRow(const data::DataSet& k, QVariantList& key) const
+{
+    key = {F(k, "ID_ZADANIA").Value(), F(k, "ROKB").AsString().trimmed(), F(k, "ROK").AsString().trimmed(), F(k, "ID_ZF").Value(), 0,
+           F(k, "ID_UCHWALY").Value()};
+    auto rows = std::make_unique<data::LoadedRows>(main_.DB, QStringLiteral("PB_ZADANIA_K"), kRowKeyColumns, QStringList{QStringLiteral("KWOTA")});
+    rows->Add(key, {F(k, "KWOTA_ZAPIS").Value()});
+    return rows;
 }
 
 bool TdtmUE::CurrentLimitIsPlaceholder() const
@@ -338,14 +356,27 @@ bool TdtmUE::ApplyChange(TUeChangeEditor editor, const Decimal& typed)
     const bool edit = ChangeWriteFor(F(k, "ID_UCHWALY").AsInteger(), resolution_.idUchwaly) == TChangeWrite::EditRow;
     const QString rok = F(k, "ROK").AsString();
     const int zf = F(k, "ID_ZF").AsInteger();
+    // Over R's row as the list read it: another desk's change since is not written over. A
+    // placeholder's row of R is appended only while R still has none for the year and source.
+    QVariantList key;
+    const std::unique_ptr<data::LoadedRows> rows = currentRow(k, key);
     const bool ok = write([&] {
         if (edit) {
-            p.insert(QStringLiteral("ID_UCHWALY"), resolution_.idUchwaly);
-            main_.DB.execute(QStringLiteral("UPDATE PB_ZADANIA_K SET KWOTA = :KWOTA, LASTMODIFY = :NOW, LASTOPERMOD = :USER") + kRowKey, p);
+            if (rows->Update(key, {kwota.toDouble()}))
+                main_.DB.execute(QStringLiteral("UPDATE PB_ZADANIA_K SET LASTMODIFY = :NOW, LASTOPERMOD = :USER") + kRowKey,
+                                 {{QStringLiteral("NOW"), p.value(QStringLiteral("NOW"))}, {QStringLiteral("USER"), main_.UserId},
+                                  {QStringLiteral("ID_ZADANIA"), key[0]}, {QStringLiteral("ROKB"), key[1]}, {QStringLiteral("ROK"), key[2]},
+                                  {QStringLiteral("ID_ZF"), key[3]}, {QStringLiteral("ID_UCHWALY"), key[5]}});
         } else {
             p.insert(QStringLiteral("ID_UCHWALY"), resolution_.idUchwaly);
             p.insert(QStringLiteral("RODZAJ"), QStringLiteral("Z"));
             p.insert(QStringLiteral("DATA"), QVariant());
+            if (main_.DB.scalar(QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA_K WHERE ID_ZADANIA = :ID_ZADANIA AND ROK = :ROK"
+                                               " AND ID_ZF = :ID_ZF AND IDD = 0 AND ID_UCHWALY = :ID_UCHWALY"),
+                                {{QStringLiteral("ID_ZADANIA"), key[0]}, {QStringLiteral("ROK"), key[2]}, {QStringLiteral("ID_ZF"), key[3]},
+                                 {QStringLiteral("ID_UCHWALY"), resolution_.idUchwaly}})
+                    .toInt() > 0)
+                throw data::DataError(data::kRowsChangedMessage, data::ErrorKind::RowChanged);
             main_.DB.execute(kInsertRow, p);
         }
     });
@@ -385,11 +416,9 @@ bool TdtmUE::SetLimitAmount(const Decimal& kwota)
 bool TdtmUE::DeleteLimit()
 {
     if (!canWrite_ || !qryZadaniaKUE.Active() || qryZadaniaKUE.IsEmpty() || CurrentLimitIsPlaceholder()) return false;
-    data::DataSet& k = qryZadaniaKUE;
-    const QVariantMap p{{QStringLiteral("ID_ZADANIA"), F(k, "ID_ZADANIA").Value()}, {QStringLiteral("ROKB"), F(k, "ROKB").Value()},
-                        {QStringLiteral("ROK"), F(k, "ROK").Value()},           {QStringLiteral("ID_ZF"), F(k, "ID_ZF").Value()},
-                        {QStringLiteral("ID_UCHWALY"), resolution_.idUchwaly}};
-    const bool ok = write([&] { main_.DB.execute(QStringLiteral("DELETE FROM PB_ZADANIA_K") + kRowKey, p); });
+    QVariantList key;
+    const std::unique_ptr<data::LoadedRows> rows = currentRow(qryZadaniaKUE, key);
+    const bool ok = write([&] { rows->Delete(key); });
     RefreshTaskTotals();
     return ok;
 }
@@ -475,11 +504,9 @@ bool TdtmUE::AddIncurred(const QString& rok, int idZf, const Decimal& kwota, con
 bool TdtmUE::DeleteIncurred()
 {
     if (!canWrite_ || !qryZadaniaKUEu.Active() || qryZadaniaKUEu.IsEmpty()) return false;
-    data::DataSet& k = qryZadaniaKUEu;
-    const QVariantMap p{{QStringLiteral("ID_ZADANIA"), F(k, "ID_ZADANIA").Value()}, {QStringLiteral("ROKB"), F(k, "ROKB").Value()},
-                        {QStringLiteral("ROK"), F(k, "ROK").Value()},           {QStringLiteral("ID_ZF"), F(k, "ID_ZF").Value()},
-                        {QStringLiteral("ID_UCHWALY"), F(k, "ID_UCHWALY").Value()}};
-    const bool ok = write([&] { main_.DB.execute(QStringLiteral("DELETE FROM PB_ZADANIA_K") + kRowKey + QStringLiteral(" AND RODZAJ = 'U'"), p); });
+    QVariantList key;
+    const std::unique_ptr<data::LoadedRows> rows = currentRow(qryZadaniaKUEu, key);
+    const bool ok = write([&] { rows->Delete(key); });
     RefreshTaskTotals();
     return ok;
 }

@@ -6,7 +6,9 @@
 // The register is written through the dictionaries' edit protocol (the key drawn by the insert
 // trigger and read back). Limit and incurred-cost rows are written by the routines below, each in
 // one transaction of its own that is committed at once: only task-level rows (IDD 0) are ever
-// changed, never the financing rows of unit plan positions.
+// changed, never the financing rows of unit plan positions. A row is changed or deleted through
+// data::LoadedRows over its amount as the list read it: a row another desk changed or removed
+// since is refused with the changed-rows message, and the list is read again.
 
 #include "multiyear/eufunds/EuProjectRules.h"
 #include "platform/data/MemTable.h"
@@ -15,9 +17,13 @@
 
 #include <QHash>
 #include <functional>
+#include <memory>
 
 namespace tarvo::core {
 class TdtmMain;
+}
+namespace tarvo::data {
+class LoadedRows;
 }
 
 namespace tarvo::multiyear {
@@ -109,8 +115,11 @@ private:
     void loadSums();
     void openTaskDatasets();
     void fillKlas();
-    // Runs `work` in a transaction of its own, committed; DB errors shown with the module's texts.
+    // Runs `work` in a transaction of its own, committed; DB errors shown with the module's texts,
+    // a row changed meanwhile with the changed-rows message.
     bool write(const std::function<void()>& work);
+    // The current row of a list of PB_ZADANIA_K rows (`key` its key) as the list read it.
+    std::unique_ptr<data::LoadedRows> currentRow(const data::DataSet& k, QVariantList& key) const;
 
     core::TdtmMain& main_;
     TdtmFundStrukt& fundStrukt_;

@@ -353,8 +353,13 @@ QWidget* TfrmUE::buildPlan()
 
     auto* keys = new EnterLeaves(this);
     keys->typed = [this](QLineEdit*) { Modified = true; };
-    keys->entered = [this](QLineEdit* e) { writeEditor(e); };
-    for (QLineEdit* e : {ZmCalcEdit, ZwCalcEdit, PoCalcEdit}) {
+    // "Kwota:" (a plan resolution) edits the current row as the change editors do; with another
+    // year or source chosen it holds the amount of a new row, added by "Dodaj" or Enter.
+    keys->entered = [this](QLineEdit* e) {
+        if (e == KwotaCalcEdit && !onCurrentRow()) addLimit();
+        else writeEditor(e);
+    };
+    for (QLineEdit* e : {ZmCalcEdit, ZwCalcEdit, PoCalcEdit, KwotaCalcEdit}) {
         e->installEventFilter(keys);
         ui::connectGuarded(e, &QLineEdit::editingFinished, this, [this, e] {
             if (Modified) writeEditor(e);
@@ -568,21 +573,45 @@ void TfrmUE::showChangeEditors()
     ZmCalcEdit->setText(text("C_ZM"));
     ZwCalcEdit->setText(text("C_ZW"));
     KwotaCalcEdit->setText(text("KWOTA"));
+    // The year and source follow the current row, as the amount does.
+    if (row) {
+        edRok->setCurrentText(k.FieldByName("ROK").AsString().trimmed());
+        if (const int i = edZrFin->findData(k.FieldByName("ID_ZF").AsInteger()); i >= 0) edZrFin->setCurrentIndex(i);
+    }
     btnUsunLimit->setEnabled(dm_.CanWrite() && row && !dm_.CurrentLimitIsPlaceholder());
+}
+
+bool TfrmUE::onCurrentRow() const
+{
+    const data::DataSet& k = dm_.qryZadaniaKUE;
+    return k.Active() && !k.IsEmpty() && edRok->currentText() == k.FieldByName("ROK").AsString().trimmed() &&
+           edZrFin->currentData().toInt() == k.FieldByName("ID_ZF").AsInteger();
+}
+
+std::optional<Decimal> TfrmUE::typedAmount(const QLineEdit* editor)
+{
+    const std::optional<Decimal> v = parseAmount(editor->text());
+    if (!v) ui::dialogs().error(QStringLiteral("Nieprawidłowa kwota: %1").arg(editor->text()));
+    return v;
 }
 
 void TfrmUE::writeEditor(QLineEdit* editor)
 {
     if (!Modified) return;
+    // An amount for a year and source other than the current row's waits for "Dodaj".
+    if (editor == KwotaCalcEdit && !onCurrentRow()) return;
     Modified = false;
-    const std::optional<Decimal> v = parseAmount(editor->text());
+    const std::optional<Decimal> v = typedAmount(editor);
     if (!v) {
-        ui::dialogs().error(QStringLiteral("Nieprawidłowa kwota: %1").arg(editor->text()));
         showChangeEditors();
         return;
     }
-    const TUeChangeEditor which = editor == ZmCalcEdit ? TUeChangeEditor::Decrease : editor == ZwCalcEdit ? TUeChangeEditor::Increase : TUeChangeEditor::After;
-    dm_.ApplyChange(which, *v);
+    if (editor == KwotaCalcEdit) {
+        dm_.SetLimitAmount(*v);
+    } else {
+        const TUeChangeEditor which = editor == ZmCalcEdit ? TUeChangeEditor::Decrease : editor == ZwCalcEdit ? TUeChangeEditor::Increase : TUeChangeEditor::After;
+        dm_.ApplyChange(which, *v);
+    }
     totals_ = dm_.RefreshTaskTotals();
     showTotals();
 }
@@ -590,22 +619,29 @@ void TfrmUE::writeEditor(QLineEdit* editor)
 void TfrmUE::leaveChangeEditor()
 {
     QWidget* focus = QApplication::focusWidget();
-    for (QLineEdit* e : {ZmCalcEdit, ZwCalcEdit, PoCalcEdit})
+    for (QLineEdit* e : {ZmCalcEdit, ZwCalcEdit, PoCalcEdit, KwotaCalcEdit})
         if (focus == e) writeEditor(e);
 }
 
 void TfrmUE::addLimit()
 {
-    const std::optional<Decimal> v = parseAmount(KwotaCalcEdit->text());
-    if (edRok->currentIndex() < 0 || edZrFin->currentIndex() < 0 || !v) return;
-    dm_.AddLimit(edRok->currentText(), edZrFin->currentData().toInt(), *v);
+    if (edRok->currentIndex() < 0 || edZrFin->currentIndex() < 0) return;
+    const std::optional<Decimal> v = typedAmount(KwotaCalcEdit);
+    if (!v) return;
+    const QString rok = edRok->currentText();
+    const int zf = edZrFin->currentData().toInt();
+    Modified = false;
+    const bool added = dm_.AddLimit(rok, zf, *v);
     RefreshTaskTotals();
+    // Refused (the year and source taken, at this desk or another): the row as stored.
+    if (!added && dm_.qryZadaniaKUE.Locate(QStringLiteral("ROK;ID_ZF"), QVariantList{rok, zf})) showChangeEditors();
 }
 
 void TfrmUE::addIncurred()
 {
-    const std::optional<Decimal> v = parseAmount(KwotaN->text());
-    if (edRokN->currentIndex() < 0 || edZrFinN->currentIndex() < 0 || !v) return;
+    if (edRokN->currentIndex() < 0 || edZrFinN->currentIndex() < 0) return;
+    const std::optional<Decimal> v = typedAmount(KwotaN);
+    if (!v) return;
     const data::Field& day = memNaklad_.FieldByName("DATA");
     dm_.AddIncurred(edRokN->currentText(), edZrFinN->currentData().toInt(), *v, day.IsNull() ? QDate() : day.AsDate());
     RefreshTaskTotals();

@@ -11,6 +11,7 @@
 #include "platform/ui/GuardedDialog.h"
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -111,7 +112,7 @@ public:
     QPushButton* BitBtnPrint = nullptr;
     QPushButton* btnZamknij = nullptr;
 
-    bool Modified = false;  // a change editor holds a typed value not written yet
+    bool Modified = false;  // a change editor (or "Kwota:") holds a typed value not written yet
     const TUeTaskTotals& Totals() const { return totals_; }
 
     void RefreshTaskTotals();
@@ -132,6 +133,10 @@ private:
     // Writes the value of the change editor that has the focus, when one was typed.
     void leaveChangeEditor();
     void writeEditor(QLineEdit* editor);
+    // Whether the year and source shown are the current limit row's.
+    bool onCurrentRow() const;
+    // The amount typed into `editor`; none (with "Nieprawidłowa kwota: …" shown) when unreadable.
+    static std::optional<Decimal> typedAmount(const QLineEdit* editor);
     void addLimit();
     void addIncurred();
     void applyRights();

@@ -31,11 +31,13 @@ std::unique_ptr<TForecastModel> LoadForecast(db::Connection& conn, std::vector<T
     }
 
     const QVariantMap version{{QStringLiteral("V"), v.id}};
-    db::Statement amounts(conn, QStringLiteral("SELECT poz.ID_S_POZ, w.ROK, w.WARTOSC FROM PB_WPF_PROG_POZ poz"
+    f.Stored.defaultIndicator = defaultIndicator;
+    db::Statement amounts(conn, QStringLiteral("SELECT poz.ID_S_POZ, w.ROK, w.WARTOSC, w.IDD_W, w.IDD FROM PB_WPF_PROG_POZ poz"
                                                " JOIN PB_WPF_PROG_WART w ON w.IDD = poz.IDD WHERE poz.ID_WPF_PROG = :V"));
     amounts.bindAll(version);
     amounts.execute();
     while (amounts.next()) {
+        f.Stored.amounts.push_back({amounts.value(3), amounts.value(4), amounts.value(1), amounts.value(2), {}});
         const QString id = amounts.value(0).toString().trimmed();
         const int year = amounts.value(1).toString().trimmed().toInt();
         const tarvo::Decimal amount = tarvo::Decimal::fromDoubleHalfEven(amounts.doubleValue(2), 4);
@@ -47,11 +49,12 @@ std::unique_ptr<TForecastModel> LoadForecast(db::Connection& conn, std::vector<T
         }
     }
 
-    db::Statement indicators(conn, QStringLiteral("SELECT poz.ID_S_POZ, k.ROK, k.WARTOSC, k.ATTR FROM PB_WPF_PROG_POZ poz"
+    db::Statement indicators(conn, QStringLiteral("SELECT poz.ID_S_POZ, k.ROK, k.WARTOSC, k.ATTR, k.IDD_WSK, k.IDD FROM PB_WPF_PROG_POZ poz"
                                                   " JOIN PB_WPF_PROG_WSK k ON k.IDD = poz.IDD WHERE poz.ID_WPF_PROG = :V"));
     indicators.bindAll(version);
     indicators.execute();
     while (indicators.next()) {
+        f.Stored.indicators.push_back({indicators.value(4), indicators.value(5), indicators.value(1), indicators.value(2), indicators.value(3)});
         const QString id = indicators.value(0).toString().trimmed();
         const int year = indicators.value(1).toString().trimmed().toInt();
         const int r = f.RowOf(id);

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <array>
 #include <vector>
 
@@ -61,6 +62,22 @@ struct TForecastRow {
     std::vector<long double> ratios;       // per horizon year
     std::vector<long double> indicators;   // per horizon year; the first year's is unused
     std::vector<int> attrs;                // TWpfIndicatorAttr per horizon year
+};
+
+// A stored row of the version's amounts (PB_WPF_PROG_WART) or indicators (PB_WPF_PROG_WSK) as the
+// load read it or the last save left it, values as the database gave them: what a save compares
+// the cells with, so that it writes only what was changed here.
+struct TForecastStoredRow {
+    QVariant key;    // IDD_W or IDD_WSK
+    QVariant idd;    // the position
+    QVariant rok;    // as stored
+    QVariant value;  // WARTOSC
+    QVariant attr;   // ATTR of an indicator
+};
+struct TForecastStored {
+    std::vector<TForecastStoredRow> amounts, indicators;
+    // The indicator the load gave a year of a manual item without a stored row (attribute 0).
+    long double defaultIndicator = 100.0L;
 };
 
 // The starting-values rows: the executed amounts of the three years before the horizon.
@@ -126,6 +143,8 @@ public:
     // Whether the version may be edited, and whether it holds unsaved changes.
     bool Editable = true;
     bool Changed = false;
+    // The version's stored rows as loaded (or as the last save left them).
+    TForecastStored Stored;
 
     // ---- Computation ----
     // Recomputes the computed items and the control rows from `start` (to the last year when

@@ -3,6 +3,7 @@
 #include "multiyear/forecast/ForecastLoad.h"
 #include "multiyear/forecast/ForecastSave.h"
 #include "multiyear/forecast/WpfCodes.h"
+#include "platform/data/DataError.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "unit_budget/plan/dtmBudzetJ.h"
@@ -178,6 +179,8 @@ TWpfResult CreateWpfVersion(db::Connection& conn, const TNewWpf& v, const std::v
         return {true, {}, id};
     } catch (const db::DbError& e) {
         return fromError(conn, e, kForecastCreateFailed);
+    } catch (const data::DataError& e) {
+        return failed(conn, kForecastCreateFailed + e.text());
     }
 }
 

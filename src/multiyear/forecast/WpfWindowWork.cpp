@@ -1,6 +1,7 @@
 #include "multiyear/forecast/WpfWindowWork.h"
 
 #include "multiyear/forecast/WpfCodes.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ini/ProfileFile.h"
@@ -34,24 +35,35 @@ void AttachUnassignedVersions(db::Connection& conn)
 }
 
 QString ChangeWpfVersion(db::Connection& conn, int idWpfProg, const QString& nr, const QString& rokOd, const QString& rokDo,
-                         int userId, const QDate& today)
+                         int userId, const QDate& today, const std::optional<TWpfVersionShown>& shown)
 {
     const QString years = CheckForecastYears(rokOd, rokDo);
     if (!years.isEmpty()) return years;
     try {
         conn.commit();
-        const int n = conn.execute(q("UPDATE PB_WPF_PROG SET NR = :NR, ROK_OD = :OD, ROK_DO = :DO, LASTMODIFY = :TODAY,"
-                                     " LASTOPERMOD = :USER WHERE ID_WPF_PROG = :V AND STATUS = 1 AND DATAZATW IS NULL"),
-                                   {{q("NR"), nr},
-                                    {q("OD"), rokOd.trimmed()},
-                                    {q("DO"), rokDo.trimmed()},
-                                    {q("TODAY"), today},
-                                    {q("USER"), userId},
-                                    {q("V"), idWpfProg}});
-        if (n != 1) {
+        // The version's row, locked: still open and not approved.
+        db::Statement lock(conn, q("SELECT NR, ROK_OD, ROK_DO, STATUS, DATAZATW FROM PB_WPF_PROG WHERE ID_WPF_PROG = :V WITH LOCK"));
+        lock.bind(q("V"), idWpfProg);
+        lock.execute();
+        const bool found = lock.next();
+        const bool editable = found && lock.value(3).toInt() == 1 && lock.value(4).isNull();
+        const TWpfVersionShown stored{found ? lock.value(0) : QVariant(), found ? lock.value(1) : QVariant(), found ? lock.value(2) : QVariant()};
+        lock.close();
+        if (!editable) {
             conn.rollback();
             return unit_budget::kVersionStateChanged;
         }
+        // Over the fields as shown (without them, as they stand).
+        const TWpfVersionShown& before = shown ? *shown : stored;
+        data::LoadedRows row(conn, q("PB_WPF_PROG"), {q("ID_WPF_PROG")}, {q("NR"), q("ROK_OD"), q("ROK_DO")});
+        row.Add({idWpfProg}, {before.nr, before.rokOd, before.rokDo});
+        // A field typed as it was shown (the editor shows it trimmed) is no change.
+        const auto typed = [](const QString& text, const QVariant& was) {
+            return text.trimmed() == was.toString().trimmed() ? was : QVariant(text);
+        };
+        row.Update({idWpfProg}, {typed(nr, before.nr), typed(rokOd.trimmed(), before.rokOd), typed(rokDo.trimmed(), before.rokDo)});
+        conn.execute(q("UPDATE PB_WPF_PROG SET LASTMODIFY = :TODAY, LASTOPERMOD = :USER WHERE ID_WPF_PROG = :V"),
+                     {{q("TODAY"), today}, {q("USER"), userId}, {q("V"), idWpfProg}});
         for (const char* table : {"PB_WPF_PROG_WART", "PB_WPF_PROG_WSK"})
             conn.execute(q("DELETE FROM %1 WHERE ROK > :DO AND IDD IN (SELECT IDD FROM PB_WPF_PROG_POZ WHERE ID_WPF_PROG = :V)")
                              .arg(QLatin1String(table)),
@@ -60,6 +72,9 @@ QString ChangeWpfVersion(db::Connection& conn, int idWpfProg, const QString& nr,
         return {};
     } catch (const db::DbError& e) {
         return refused(conn, e);
+    } catch (const data::DataError& e) {
+        conn.rollback();
+        return data::SaveFailureText(e, e.text());
     }
 }
 
@@ -79,18 +94,29 @@ QString RevokeWpfAdoption(db::Connection& conn, int idUchwaly)
     }
 }
 
-QString StoreItemFormula(db::Connection& conn, const QString& itemId, const QString& column, const QString& text)
+QString StoreItemFormula(db::Connection& conn, const QString& itemId, const QString& column, const QString& text,
+                         const std::optional<QVariant>& shown)
 {
     const QString c = column.toUpper();
     if (c != q("SQL") && c != q("SQLTARVO") && c != q("SQLJST")) return q("Nieznana kolumna formuły: %1").arg(column);
+    const QVariant now = text.trimmed().isEmpty() ? QVariant() : QVariant(text);
     try {
         conn.commit();
-        conn.execute(q("UPDATE PB_S_WPF SET %1 = :T WHERE ID = :ID").arg(c),
-                     {{q("T"), text.trimmed().isEmpty() ? QVariant() : QVariant(text)}, {q("ID"), itemId}});
+        if (shown) {
+            // Over the text the editor started from.
+            data::LoadedRows row(conn, q("PB_S_WPF"), {q("ID")}, {c});
+            row.Add({itemId}, {*shown});
+            row.Update({itemId}, {now});
+        } else {
+            conn.execute(q("UPDATE PB_S_WPF SET %1 = :T WHERE ID = :ID").arg(c), {{q("T"), now}, {q("ID"), itemId}});
+        }
         conn.commit();
         return {};
     } catch (const db::DbError& e) {
         return refused(conn, e);
+    } catch (const data::DataError& e) {
+        conn.rollback();
+        return data::SaveFailureText(e, e.text());
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 namespace tarvo::db {
@@ -24,19 +25,28 @@ inline const QString kRevokeQuestion =
 // there is one. A failure rolls back and is passed over.
 void AttachUnassignedVersions(db::Connection& conn);
 
+// NR, ROK_OD and ROK_DO of a version as the editor showed them (values as read).
+struct TWpfVersionShown {
+    QVariant nr, rokOd, rokDo;
+};
 // Sets NR, ROK_OD and ROK_DO of an editable version and deletes its amounts and indicators after
-// the new last year. Empty when done; else the years' refusal, kVersionStateChanged when the version
-// is no longer editable, the shared lock message or the database's text.
+// the new last year. With `shown` only the fields changed from it are written, over their values
+// as shown: a field another desk changed since refuses the change (the changed-rows message).
+// Empty when done; else the years' refusal, kVersionStateChanged when the version is no longer
+// editable, the shared lock or changed-rows message or the database's text.
 QString ChangeWpfVersion(db::Connection& conn, int idWpfProg, const QString& nr, const QString& rokOd, const QString& rokDo,
-                         int userId, const QDate& today);
+                         int userId, const QDate& today, const std::optional<TWpfVersionShown>& shown = std::nullopt);
 
 // Revokes the adoption: the resolution open again (STATUS and STATUS_H 1, DATAZATW and ZATWOPER
 // cleared) and its adopted version open with its approval and verification cleared. Empty when done.
 QString RevokeWpfAdoption(db::Connection& conn, int idUchwaly);
 
 // Stores a formula text of an item: `column` is SQL, SQLTARVO or SQLJST (anything else is refused).
-// Committed at once; empty when done, else the database's text.
-QString StoreItemFormula(db::Connection& conn, const QString& itemId, const QString& column, const QString& text);
+// With `shown` (the text the editor started from) it is written over that text only: a formula
+// another desk stored since refuses it with the changed-rows message. Committed at once; empty
+// when done, else the message.
+QString StoreItemFormula(db::Connection& conn, const QString& itemId, const QString& column, const QString& text,
+                         const std::optional<QVariant>& shown = std::nullopt);
 
 // Where the sister accounting database lies: WIN.INI [KWENDOR] SELVANE names its INI file, whose
 // [ConfigSelvane] GDBPath is a file or host[/port]:path; the login and password are the program

@@ -674,6 +674,8 @@ void TfrmWPF::editBandExpanded(bool on)
     edEdytujNr->setText(textOf(q, "NR"));
     edEdytujOd->setText(textOf(q, "ROK_OD"));
     edEdytujDo->setText(textOf(q, "ROK_DO"));
+    const auto value = [&q](const char* f) { return q.Active() && !q.IsEmpty() ? q.FieldByName(f).Value() : QVariant(); };
+    editShown_ = {value("NR"), value("ROK_OD"), value("ROK_DO")};
 }
 
 void TfrmWPF::newVersionOk()
@@ -718,7 +720,7 @@ void TfrmWPF::editVersionOk()
     const int id = currentVersion();
     if (!id) return;
     const QString refused = ChangeWpfVersion(dm_.Main().DB, id, edEdytujNr->text(), edEdytujOd->text(), edEdytujDo->text(),
-                                             dm_.Main().UserId, QDate::currentDate());
+                                             dm_.Main().UserId, QDate::currentDate(), editShown_);
     if (!refused.isEmpty()) {
         ui::dialogs().warning(refused);
         return;
@@ -920,7 +922,10 @@ void TfrmWPF::saveSql(bool starting)
             return;
         }
     }
-    const QString err = StoreItemFormula(conn, t.id, QLatin1String(t.column), text);
+    // Over the text the editor showed: the loaded item's.
+    const TWpfItem& shown = m->Rows()[size_t(m->RowOf(t.id))].item;
+    const QString& before = qstrcmp(t.column, "SQL") == 0 ? shown.sql : qstrcmp(t.column, "SQLTARVO") == 0 ? shown.sqlTarvo : shown.sqlJst;
+    const QString err = StoreItemFormula(conn, t.id, QLatin1String(t.column), text, before.isEmpty() ? QVariant() : QVariant(before));
     if (!err.isEmpty()) {
         ui::dialogs().error(err);
         return;

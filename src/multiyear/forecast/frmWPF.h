@@ -6,6 +6,7 @@
 // (load, fetch, save, workflow); the window binds them and asks the questions.
 
 #include "multiyear/forecast/ForecastReport.h"
+#include "multiyear/forecast/WpfWindowWork.h"
 #include "platform/ui/GuardedDialog.h"
 
 #include <functional>
@@ -205,6 +206,7 @@ private:
     int lastPage_ = wpVersions;
     bool closing_ = false;
     QString proposedEnd_;  // the year the proposed end date gives a new version, empty when none
+    TWpfVersionShown editShown_;  // the version's fields as "Edytuj" showed them
 };
 
 // Opens the window for the current forecast resolution; without one says so and opens nothing.

@@ -3,6 +3,7 @@
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/EditProtocol.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
@@ -146,15 +147,20 @@ std::vector<TdtmWskGrupowe::TListEntry> TdtmWskGrupowe::GroupList(int idZw)
     return out;
 }
 
+TdtmWskGrupowe::~TdtmWskGrupowe() = default;
+
 std::vector<TGroupAssignment> TdtmWskGrupowe::Assignments(int idZw)
 {
     std::vector<TGroupAssignment> out;
-    db::Statement st(main_.DB, s("SELECT a.ID_POZ_WPF, a.ROK, a.ID_WG, g.WARTOSC_WSKAZNIKA FROM PB_WPF_WSKAZNIKI_W_GRUPIE a"
+    data::LoadedRows::Renew(loaded_, main_.DB, s("PB_WPF_WSKAZNIKI_W_GRUPIE"), {s("ID_WWG")}, {s("ID_WG"), s("ID_POZ_WPF"), s("ROK")});
+    loadedSet_ = idZw;
+    db::Statement st(main_.DB, s("SELECT a.ID_POZ_WPF, a.ROK, a.ID_WG, g.WARTOSC_WSKAZNIKA, a.ID_WWG FROM PB_WPF_WSKAZNIKI_W_GRUPIE a"
                                  " JOIN PB_WPF_WSKAZNIK_GRUPOWY g ON g.ID_WG = a.ID_WG"
                                  " WHERE a.ID_ZW = :Z ORDER BY a.ID_ZW, a.ID_POZ_WPF, a.ROK"));
     st.bind(s("Z"), idZw);
     st.execute();
     while (st.next()) {
+        loaded_->Add({st.value(4)}, {st.value(2), st.value(0), st.value(1)});
         bool numeric = false;
         const int year = st.value(1).toString().trimmed().toInt(&numeric);
         if (!numeric) continue;  // a year nobody can have typed has no cell
@@ -166,6 +172,12 @@ std::vector<TGroupAssignment> TdtmWskGrupowe::Assignments(int idZw)
 bool TdtmWskGrupowe::SaveAssignments(int idZw, int fromYear, int toYear, const std::vector<TGroupCell>& cells)
 {
     db::Connection& c = main_.DB;
+    // A set not read here has nothing as read: each of its cells is new.
+    if (loadedSet_ != idZw || !loaded_) {
+        data::LoadedRows::Renew(loaded_, c, s("PB_WPF_WSKAZNIKI_W_GRUPIE"), {s("ID_WWG")}, {s("ID_WG"), s("ID_POZ_WPF"), s("ROK")});
+        loadedSet_ = idZw;
+    }
+    data::LoadedRows& rows = *loaded_;
     try {
         c.commit();  // earlier work is not this one's to take back
         db::Statement lock(c, s("SELECT ID_ZW FROM PB_WPF_ZESTAWY_WSK WHERE ID_ZW = :Z WITH LOCK"));
@@ -177,22 +189,36 @@ bool TdtmWskGrupowe::SaveAssignments(int idZw, int fromYear, int toYear, const s
             return false;
         }
         lock.close();
-        // ROK holds four digits, so the text comparison orders the years.
-        c.execute(s("DELETE FROM PB_WPF_WSKAZNIKI_W_GRUPIE WHERE ID_ZW = :Z AND ROK BETWEEN :F AND :L"),
-                  {{s("Z"), idZw}, {s("F"), QString::number(fromYear)}, {s("L"), QString::number(toYear)}});
-        db::Statement ins(c, s("INSERT INTO PB_WPF_WSKAZNIKI_W_GRUPIE (ID_WWG, ID_ZW, ID_WG, ID_POZ_WPF, ROK) VALUES (0, :Z, :G, :P, :R)"));
-        ins.bind(s("Z"), idZw);
-        for (const TGroupCell& cell : cells) {
-            ins.bind(s("G"), cell.idWg);
-            ins.bind(s("P"), cell.item);
-            ins.bind(s("R"), QString::number(cell.year));
-            ins.execute();
-        }
-        c.commit();
+        data::SaveInTransaction(c, {&rows}, [&] {
+            // The rows as read of the years, by item and year.
+            QHash<QPair<QString, int>, std::vector<QVariantList>> read;
+            for (const QVariantList& key : rows.Keys()) {
+                const std::optional<QVariantList> v = rows.Values(key);
+                bool numeric = false;
+                const int year = v->value(2).toString().trimmed().toInt(&numeric);
+                if (numeric && year >= fromYear && year <= toYear) read[{v->value(1).toString().trimmed(), year}].push_back(key);
+            }
+            for (const TGroupCell& cell : cells) {
+                const QVariantList now{cell.idWg, cell.item, QString::number(cell.year)};
+                std::vector<QVariantList> keys = read.take({cell.item.trimmed(), cell.year});
+                if (keys.empty()) {
+                    rows.Insert(now, {{s("ID_WWG"), 0}, {s("ID_ZW"), idZw}}, {s("ID_ZW"), s("ID_POZ_WPF"), s("ROK")});
+                    continue;
+                }
+                rows.Update(keys.front(), now);
+                for (size_t i = 1; i < keys.size(); ++i) rows.Delete(keys[i]);
+            }
+            // Cells that lost their group indicator here.
+            for (const std::vector<QVariantList>& keys : std::as_const(read))
+                for (const QVariantList& key : keys) rows.Delete(key);
+        });
         return true;
     } catch (const db::DbError& e) {
         c.rollback();
         ui::dialogs().warning(e.is(db::ErrorKind::LockConflict) ? core::kLockMessage : e.text());
+        return false;
+    } catch (const data::DataError& e) {
+        ui::dialogs().warning(data::SaveFailureText(e, e.text()));
         return false;
     }
 }

@@ -9,10 +9,14 @@
 #include "multiyear/groupindicators/WskGrupoweGrid.h"
 #include "platform/data/QueryDataSet.h"
 
+#include <memory>
 #include <vector>
 
 namespace tarvo::core {
 class TdtmMain;
+}
+namespace tarvo::data {
+class LoadedRows;
 }
 
 namespace tarvo::multiyear {
@@ -21,6 +25,7 @@ class TdtmWskGrupowe {
 public:
     // `firstYear`: the first year of the open forecast, the ROK of a new set.
     TdtmWskGrupowe(core::TdtmMain& main, int firstYear);
+    ~TdtmWskGrupowe();
     TdtmWskGrupowe(const TdtmWskGrupowe&) = delete;
     TdtmWskGrupowe& operator=(const TdtmWskGrupowe&) = delete;
 
@@ -44,12 +49,16 @@ public:
     std::vector<TListEntry> SetList();
     std::vector<TListEntry> GroupList(int idZw);
 
-    // The stored assignments of a set with their group indicators' values, by item and year.
+    // The stored assignments of a set with their group indicators' values, by item and year; what
+    // the next save of the set compares with.
     std::vector<TGroupAssignment> Assignments(int idZw);
     // "Zapisz zmiany do bazy": the set's assignments of the years `fromYear`..`toYear` (those the
-    // open forecast has cells for) replaced by `cells` in one transaction, the set row locked
-    // first; assignments of other years (a set made over another horizon) stay. False after the
-    // message (another desk's lock, the set gone, a failure); then nothing has changed.
+    // open forecast has cells for) made to match `cells` in one transaction, the set row locked
+    // first; assignments of other years (a set made over another horizon) stay. Only the cells
+    // changed since Assignments read the set are written, through data::LoadedRows over the rows
+    // as read: a cell another desk changed, removed or assigned since refuses the save with the
+    // changed-rows message. False after the message (another desk's lock, the set gone, a
+    // failure); then nothing has changed.
     bool SaveAssignments(int idZw, int fromYear, int toYear, const std::vector<TGroupCell>& cells);
 
     // The two indicators a new set starts with.
@@ -62,6 +71,9 @@ public:
 private:
     core::TdtmMain& main_;
     int firstYear_;
+    // The assignments of set `loadedSet_` as Assignments read them (ID_WWG; ID_WG, ID_POZ_WPF, ROK).
+    std::unique_ptr<data::LoadedRows> loaded_;
+    int loadedSet_ = 0;
 };
 
 }  // namespace tarvo::multiyear

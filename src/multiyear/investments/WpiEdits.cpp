@@ -2,6 +2,7 @@
 
 #include "core/mainwindow/dmMain.h"
 #include "multiyear/investments/WpiRules.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
@@ -32,7 +33,78 @@ TWpiSave transaction(TdtmWPI& m, const std::function<bool(db::Connection&)>& wor
         else if (e.is(db::ErrorKind::LockConflict)) ui::dialogs().warning(db::kLockConflictMessage);
         else ui::dialogs().error(e.text());
         return TWpiSave::Failed;
+    } catch (const data::DataError& e) {
+        // A row changed or removed at another desk since the page read it.
+        db.rollback();
+        ui::dialogs().warning(data::SaveFailureText(e, e.text()));
+        return TWpiSave::Failed;
     }
+}
+
+[[noreturn]] void rowChanged() { throw data::DataError(data::kRowsChangedMessage, data::ErrorKind::RowChanged); }
+
+// The multi-year rows of a task as a page of the module read them: key ID_ZADANIA, ROKB, ROK,
+// ID_ZF, IDD, ID_UCHWALY; `columns` read from the dataset's fields of the same names, KWOTA from
+// its column of the stored value.
+const QStringList kRowKey{QStringLiteral("ID_ZADANIA"), QStringLiteral("ROKB"), QStringLiteral("ROK"),
+                          QStringLiteral("ID_ZF"),      QStringLiteral("IDD"),  QStringLiteral("ID_UCHWALY")};
+
+QVariantList rowKeyAt(const data::DataSet& d, int i)
+{
+    QVariantList key;
+    for (const QString& k : kRowKey) {
+        const QVariant v = d.ValueAt(i, d.FieldByName(k).Index());
+        key << (k == QLatin1String("ROK") || k == QLatin1String("ROKB") ? QVariant(v.toString().trimmed()) : v);
+    }
+    return key;
+}
+
+// The rows of `d` (read for the task) that `take` accepts, loaded into `rows` with `columns`
+// (KWOTA from KWOTA_ZAPIS); their keys in the order read.
+std::vector<QVariantList> loadRows(data::LoadedRows& rows, const data::DataSet& d, int idZadania, const QStringList& columns,
+                                   const std::function<bool(int)>& take)
+{
+    std::vector<QVariantList> keys;
+    if (!d.Active()) return keys;
+    const int task = d.FieldByName("ID_ZADANIA").Index();
+    for (int i = 0; i < d.RecordCount(); ++i) {
+        if (d.ValueAt(i, task).toInt() != idZadania || !take(i)) continue;
+        QVariantList values;
+        for (const QString& c : columns) {
+            const QVariant v = d.ValueAt(i, d.FieldByName(c == QLatin1String("KWOTA") ? QStringLiteral("KWOTA_ZAPIS") : c).Index());
+            values << (c == QLatin1String("ROK") ? QVariant(v.toString().trimmed()) : v);
+        }
+        keys.push_back(rowKeyAt(d, i));
+        rows.Add(keys.back(), values);
+    }
+    return keys;
+}
+
+bool sameLine(const data::DataSet& d, int i, const QString& rok, int idZf, const char* idField = "ID_ZF")
+{
+    return d.ValueAt(i, d.FieldByName("ROK").Index()).toString().trimmed() == rok.trimmed() &&
+           d.ValueAt(i, d.FieldByName(idField).Index()).toInt() == idZf;
+}
+
+// R's row of a task's group split (`key`: ID_ZADANIA, ID_GRPAR, ID_UCHWALY, ROK) as the page read it.
+void loadGroupRow(data::LoadedRows& rows, TdtmWPI& m, const QVariantList& key)
+{
+    const data::DataSet& d = m.qryGrParZmiany;
+    if (!d.Active()) return;
+    for (int i = 0; i < d.RecordCount(); ++i)
+        if (d.ValueAt(i, d.FieldByName("ID_ZADANIA").Index()).toInt() == key.value(0).toInt() &&
+            sameLine(d, i, key.value(3).toString(), key.value(1).toInt(), "ID_GRPAR") &&
+            d.ValueAt(i, d.FieldByName("ID_UCHWALY").Index()).toInt() == key.value(2).toInt())
+            rows.Add(key, {d.ValueAt(i, d.FieldByName("WARTOSC_ZAPIS").Index())});
+}
+
+// A written row stamped with the time and the user.
+void stamp(db::Connection& db, const QVariantList& key, const QString& rok, int idZf, int oper)
+{
+    db.execute(s("update PB_ZADANIA_K set LASTMODIFY = current_timestamp, LASTOPERMOD = :OPER where ID_ZADANIA = :Z and ROKB = :ROKB"
+                 " and ROK = :ROK and ID_ZF = :ZF and IDD = :IDD and ID_UCHWALY = :U"),
+               {{s("OPER"), oper}, {s("Z"), key.value(0)}, {s("ROKB"), key.value(1)}, {s("ROK"), rok.trimmed()}, {s("ZF"), idZf},
+                {s("IDD"), key.value(4)}, {s("U"), key.value(5)}});
 }
 
 int countRows(db::Connection& db, const QString& kinds, int idZadania, const QString& rok, int idZf)
@@ -71,26 +143,26 @@ TWpiSave SaveCost(TdtmWPI& m, int idZadania, const std::optional<TCostRow>& old,
             ui::dialogs().warning(kWpiNotUnique);
             return false;
         }
-        QVariantMap p{{s("Z"), idZadania},
-                      {s("ROK"), now.rok.trimmed()},
-                      {s("ZF"), now.idZf},
-                      {s("K"), QVariant::fromValue(kwota)},
-                      {s("DATA"), now.data.isValid() ? QVariant(now.data) : QVariant()},
-                      {s("OPER"), m.Main().UserId}};
+        const QVariant data = now.data.isValid() ? QVariant(now.data) : QVariant();
         if (!old) {
+            QVariantMap p{{s("Z"), idZadania}, {s("ROK"), now.rok.trimmed()}, {s("ZF"), now.idZf}, {s("K"), QVariant::fromValue(kwota)},
+                          {s("DATA"), data},         {s("OPER"), m.Main().UserId}};
             p.insert(s("ROKB"), m.RokText());
             db.execute(s("insert into PB_ZADANIA_K (ID_ZADANIA, ROK, KWOTA, DATA, LASTMODIFY, LASTOPERMOD, ID_ZF, RODZAJ, ROKB, IDD, ID_UCHWALY)"
                          " values (:Z, :ROK, :K, :DATA, current_timestamp, :OPER, :ZF, 'U', :ROKB, 0, 0)"),
                        p);
             return true;
         }
-        p.insert(s("OLD_ROK"), old->rok.trimmed());
-        p.insert(s("OLD_ZF"), old->idZf);
-        p.insert(s("OLD_ROKB"), old->rokb.trimmed());
-        return db.execute(s("update PB_ZADANIA_K set ROK = :ROK, KWOTA = :K, DATA = :DATA, LASTMODIFY = current_timestamp,"
-                            " LASTOPERMOD = :OPER, ID_ZF = :ZF where ID_ZADANIA = :Z and ROK = :OLD_ROK and ID_ZF = :OLD_ZF"
-                            " and ROKB = :OLD_ROKB and IDD = 0 and RODZAJ = 'U'"),
-                          p) > 0;
+        // Over the row as the page read it.
+        data::LoadedRows rows(db, s("PB_ZADANIA_K"), kRowKey, {s("ROK"), s("ID_ZF"), s("KWOTA"), s("DATA")});
+        const data::DataSet& d = m.qryNakPoniesione;
+        const std::vector<QVariantList> keys = loadRows(rows, d, idZadania, {s("ROK"), s("ID_ZF"), s("KWOTA"), s("DATA")}, [&](int i) {
+            return sameLine(d, i, old->rok, old->idZf) && d.ValueAt(i, d.FieldByName("ROKB").Index()).toString().trimmed() == old->rokb.trimmed();
+        });
+        if (keys.empty()) rowChanged();
+        if (rows.Update(keys.front(), {now.rok.trimmed(), now.idZf, kwota.toDouble(), data}))
+            stamp(db, keys.front(), now.rok, now.idZf, m.Main().UserId);
+        return true;
     });
     if (r == TWpiSave::Saved) RefreshCosts(m);
     return r;
@@ -100,9 +172,12 @@ TWpiSave DeleteCost(TdtmWPI& m, int idZadania, const TCostRow& row)
 {
     if (!ui::dialogs().confirm(kWpiDeleteQuestion)) return TWpiSave::NotConfirmed;
     const TWpiSave r = transaction(m, [&](db::Connection& db) {
-        db.execute(s("delete from PB_ZADANIA_K where ID_ZADANIA = :Z and ROK = :ROK and ID_ZF = :ZF and ROKB = :ROKB"
-                     " and IDD = 0 and RODZAJ = 'U'"),
-                   {{s("Z"), idZadania}, {s("ROK"), row.rok.trimmed()}, {s("ZF"), row.idZf}, {s("ROKB"), row.rokb.trimmed()}});
+        data::LoadedRows rows(db, s("PB_ZADANIA_K"), kRowKey, {s("KWOTA"), s("DATA")});
+        const data::DataSet& d = m.qryNakPoniesione;
+        for (const QVariantList& k : loadRows(rows, d, idZadania, {s("KWOTA"), s("DATA")}, [&](int i) {
+                 return sameLine(d, i, row.rok, row.idZf) && d.ValueAt(i, d.FieldByName("ROKB").Index()).toString().trimmed() == row.rokb.trimmed();
+             }))
+            rows.Delete(k);
         return true;
     });
     if (r == TWpiSave::Saved) RefreshCosts(m);
@@ -124,46 +199,48 @@ TWpiSave SaveLimit(TdtmWPI& m, int idZadania, const std::optional<TLimitLine>& o
             ui::dialogs().warning(kWpiNotUnique);
             return false;
         }
-        // The move first: the line's limit rows (never a plan position's financing rows) go to the
-        // new year and source, R's own among them.
+        const QString rok = (old ? old->rok : now.rok).trimmed();
+        const int idZf = old ? old->idZf : now.idZf;
+        // R's rows of the line as the page read them: written over the values read, and only
+        // while R has no other row of the line (another desk's would be left out of the sum).
+        data::LoadedRows rows(db, s("PB_ZADANIA_K"), kRowKey, {s("ROK"), s("ID_ZF"), s("KWOTA")});
+        const data::DataSet& d = m.qryZmianyL;
+        std::vector<QVariantList> keys =
+            loadRows(rows, d, idZadania, {s("ROK"), s("ID_ZF"), s("KWOTA")}, [&](int i) { return sameLine(d, i, rok, idZf); });
+        const QVariantMap line{{s("Z"), idZadania}, {s("ROK"), rok}, {s("ZF"), idZf}, {s("U"), m.IdUchwaly()}};
+        const QString rsRows = s(" from PB_ZADANIA_K where ID_ZADANIA = :Z and ROK = :ROK and ID_ZF = :ZF and ID_UCHWALY = :U and IDD = 0"
+                                 " and RODZAJ in ('P', 'Z')");
+        if (db.scalar(s("select count(*)") + rsRows, line).toInt() != int(keys.size())) rowChanged();
+        // The move first: the line's limit rows of the other resolutions (never a plan position's
+        // financing rows) go to the new year and source; R's own go below with their amounts.
         if (moved)
             db.execute(s("update PB_ZADANIA_K set ROK = :ROK, ID_ZF = :ZF where ID_ZADANIA = :Z and ROK = :OLD_ROK"
-                         " and ID_ZF = :OLD_ZF and IDD = 0 and RODZAJ in ('P', 'Z')"),
-                       {{s("Z"), idZadania}, {s("ROK"), now.rok.trimmed()}, {s("ZF"), now.idZf}, {s("OLD_ROK"), old->rok.trimmed()},
-                        {s("OLD_ZF"), old->idZf}});
-        QVariantMap key{{s("Z"), idZadania}, {s("ROK"), now.rok.trimmed()}, {s("ZF"), now.idZf},
-                        {s("U"), m.IdUchwaly()},  {s("B"), m.RokText()},          {s("OPER"), m.Main().UserId}};
-        const QString mine = s(" from PB_ZADANIA_K where ID_ZADANIA = :Z and ROK = :ROK and ID_ZF = :ZF and ID_UCHWALY = :U"
-                               " and IDD = 0 and RODZAJ in ('P', 'Z')");
-        // R's change is the sum of its rows of the year and source: one row (the budget year's
-        // where there is one) takes what the others leave.
-        db::Statement rows(db, s("select first 1 k.ROKB, (select sum(cast(o.KWOTA as numeric(18,2))) from PB_ZADANIA_K o"
-                                 " where o.ID_ZADANIA = k.ID_ZADANIA and o.ROK = k.ROK and o.ID_ZF = k.ID_ZF and o.ID_UCHWALY = k.ID_UCHWALY"
-                                 " and o.IDD = 0 and o.RODZAJ in ('P', 'Z') and o.ROKB <> k.ROKB)") +
-                                   QString(mine).replace(s(" from PB_ZADANIA_K where "), s(" from PB_ZADANIA_K k where k.")) +
-                                   s(" order by case when k.ROKB = :B then 0 else 1 end, k.ROKB"));
-        rows.bindAll(key);
-        rows.execute();
-        const bool found = rows.next();
-        const QVariant first = found ? rows.value(0) : QVariant();
-        const QVariant others = found ? rows.value(1) : QVariant();
-        rows.close();
-        if (!found) {
+                         " and ID_ZF = :OLD_ZF and IDD = 0 and RODZAJ in ('P', 'Z') and ID_UCHWALY <> :U"),
+                       {{s("Z"), idZadania}, {s("ROK"), now.rok.trimmed()}, {s("ZF"), now.idZf}, {s("OLD_ROK"), rok}, {s("OLD_ZF"), idZf},
+                        {s("U"), m.IdUchwaly()}});
+        if (keys.empty()) {
             if (old && change == zero()) return true;
-            key.insert(s("K"), QVariant::fromValue(change));
-            db.execute(s("insert into PB_ZADANIA_K (ID_ZADANIA, ROK, ROKB, LASTMODIFY, LASTOPERMOD, ID_ZF, ID_UCHWALY, KWOTA, RODZAJ, IDD)"
-                         " values (:Z, :ROK, :B, current_timestamp, :OPER, :ZF, :U, :K, 'P', 0)"),
-                       key);
+            rows.Insert({now.rok.trimmed(), now.idZf, change.toDouble()},
+                        {{s("ID_ZADANIA"), idZadania}, {s("ROKB"), m.RokText()}, {s("IDD"), 0}, {s("ID_UCHWALY"), m.IdUchwaly()},
+                         {s("RODZAJ"), s("P")}, {s("LASTOPERMOD"), m.Main().UserId}, {s("LASTMODIFY"), QDateTime::currentDateTime()}},
+                        {s("ID_ZADANIA"), s("ROK"), s("ID_ZF"), s("IDD"), s("ID_UCHWALY")});
             return true;
         }
-        key.insert(s("FIRST"), first);
+        // R's change is the sum of its rows of the year and source: one row (the budget year's
+        // where there is one) takes what the others leave.
+        std::sort(keys.begin(), keys.end(), [&](const QVariantList& a, const QVariantList& b) {
+            const bool ab = a.value(1).toString() == m.RokText(), bb = b.value(1).toString() == m.RokText();
+            return ab != bb ? ab : a.value(1).toString() < b.value(1).toString();
+        });
         Decimal rest = zero();
-        if (!others.isNull()) rest = others.userType() == qMetaTypeId<Decimal>() ? others.value<Decimal>() : Decimal::fromDouble(others.toDouble(), 2);
-        key.insert(s("K"), QVariant::fromValue(change - rest));
-        db.execute(s("update PB_ZADANIA_K set KWOTA = :K, LASTMODIFY = current_timestamp, LASTOPERMOD = :OPER") +
-                       s(" where ID_ZADANIA = :Z and ROK = :ROK and ID_ZF = :ZF and ID_UCHWALY = :U and IDD = 0 and RODZAJ in ('P', 'Z')"
-                         " and ROKB = :FIRST"),
-                   key);
+        for (size_t i = 1; i < keys.size(); ++i) rest += Decimal::fromDouble(rows.Value(keys[i], 2).toDouble(), 2);
+        bool written = false;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const QVariant amount = i == 0 ? QVariant((change - rest).toDouble()) : rows.Value(keys[i], 2);
+            const bool w = rows.Update(keys[i], {now.rok.trimmed(), now.idZf, amount});
+            if (i == 0) written = w;
+        }
+        if (written) stamp(db, keys.front(), now.rok, now.idZf, m.Main().UserId);
         return true;
     });
     if (r == TWpiSave::Saved) RefreshLimits(m);
@@ -174,8 +251,20 @@ TWpiSave DeleteLimit(TdtmWPI& m, int idZadania, const QString& rok, int idZf)
 {
     if (!ui::dialogs().confirm(kWpiDeleteQuestion)) return TWpiSave::NotConfirmed;
     const TWpiSave r = transaction(m, [&](db::Connection& db) {
-        db.execute(s("delete from PB_ZADANIA_K where ID_ZADANIA = :Z and ROK = :ROK and ID_ZF = :ZF and IDD = 0 and RODZAJ in ('P', 'Z')"),
-                   {{s("Z"), idZadania}, {s("ROK"), rok.trimmed()}, {s("ZF"), idZf}});
+        // R's rows as the page read them; the rows of the other resolutions by the line's key.
+        data::LoadedRows rows(db, s("PB_ZADANIA_K"), kRowKey, {s("KWOTA")});
+        const data::DataSet& d = m.qryZmianyL;
+        for (const QVariantList& k : loadRows(rows, d, idZadania, {s("KWOTA")}, [&](int i) { return sameLine(d, i, rok, idZf); }))
+            rows.Delete(k);
+        const QVariantMap line{{s("Z"), idZadania}, {s("ROK"), rok.trimmed()}, {s("ZF"), idZf}, {s("U"), m.IdUchwaly()}};
+        if (db.scalar(s("select count(*) from PB_ZADANIA_K where ID_ZADANIA = :Z and ROK = :ROK and ID_ZF = :ZF and ID_UCHWALY = :U"
+                        " and IDD = 0 and RODZAJ in ('P', 'Z')"),
+                      line)
+                .toInt() > 0)
+            rowChanged();
+        db.execute(s("delete from PB_ZADANIA_K where ID_ZADANIA = :Z and ROK = :ROK and ID_ZF = :ZF and IDD = 0 and RODZAJ in ('P', 'Z')"
+                     " and ID_UCHWALY <> :U"),
+                   line);
         return true;
     });
     if (r == TWpiSave::Saved) RefreshLimits(m);
@@ -189,11 +278,15 @@ TWpiSave SaveGroup(TdtmWPI& m, int idZadania, const TGroupLine& line)
         return TWpiSave::Refused;
     }
     const TWpiSave r = transaction(m, [&](db::Connection& db) {
-        const QVariantMap p{{s("Z"), idZadania}, {s("G"), line.idGrpar}, {s("U"), m.IdUchwaly()}, {s("ROK"), line.rok.trimmed()},
-                            {s("W"), QVariant::fromValue(line.zw - line.zm)}};
-        if (db.execute(s("update PB_GRPAR_WPF set WARTOSC = :W where ID_ZADANIA = :Z and ID_GRPAR = :G and ID_UCHWALY = :U and ROK = :ROK"),
-                       p) == 0)
-            db.execute(s("insert into PB_GRPAR_WPF (ID_ZADANIA, ID_GRPAR, ID_UCHWALY, ROK, WARTOSC) values (:Z, :G, :U, :ROK, :W)"), p);
+        // R's row of the year and group as the page read it.
+        const QStringList keys{s("ID_ZADANIA"), s("ID_GRPAR"), s("ID_UCHWALY"), s("ROK")};
+        data::LoadedRows rows(db, s("PB_GRPAR_WPF"), keys, {s("WARTOSC")});
+        const QVariantList key{idZadania, line.idGrpar, m.IdUchwaly(), line.rok.trimmed()};
+        loadGroupRow(rows, m, key);
+        const QVariantList now{(line.zw - line.zm).toDouble()};
+        if (rows.Contains(key)) rows.Update(key, now);
+        else rows.Insert(now, {{s("ID_ZADANIA"), idZadania}, {s("ID_GRPAR"), line.idGrpar}, {s("ID_UCHWALY"), m.IdUchwaly()}, {s("ROK"), line.rok.trimmed()}},
+                         keys);
         return true;
     });
     if (r == TWpiSave::Saved) RefreshGroups(m);
@@ -204,8 +297,16 @@ TWpiSave DeleteGroup(TdtmWPI& m, int idZadania, const QString& rok, int idGrpar)
 {
     if (!ui::dialogs().confirm(kWpiDeleteQuestion)) return TWpiSave::NotConfirmed;
     const TWpiSave r = transaction(m, [&](db::Connection& db) {
-        db.execute(s("delete from PB_GRPAR_WPF where ID_ZADANIA = :Z and ID_GRPAR = :G and ROK = :ROK"),
-                   {{s("Z"), idZadania}, {s("G"), idGrpar}, {s("ROK"), rok.trimmed()}});
+        // R's row as the page read it; the rows of the other resolutions by the line's key.
+        data::LoadedRows rows(db, s("PB_GRPAR_WPF"), {s("ID_ZADANIA"), s("ID_GRPAR"), s("ID_UCHWALY"), s("ROK")}, {s("WARTOSC")});
+        const QVariantList key{idZadania, idGrpar, m.IdUchwaly(), rok.trimmed()};
+        loadGroupRow(rows, m, key);
+        rows.Delete(key);
+        const QVariantMap line{{s("Z"), idZadania}, {s("G"), idGrpar}, {s("ROK"), rok.trimmed()}, {s("U"), m.IdUchwaly()}};
+        if (db.scalar(s("select count(*) from PB_GRPAR_WPF where ID_ZADANIA = :Z and ID_GRPAR = :G and ROK = :ROK and ID_UCHWALY = :U"), line)
+                .toInt() > 0)
+            rowChanged();
+        db.execute(s("delete from PB_GRPAR_WPF where ID_ZADANIA = :Z and ID_GRPAR = :G and ROK = :ROK and ID_UCHWALY <> :U"), line);
         return true;
     });
     if (r == TWpiSave::Saved) RefreshGroups(m);

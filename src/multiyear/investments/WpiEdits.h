@@ -5,6 +5,10 @@
 // transaction of the module's connection, committed before the datasets that show it are read
 // again; a refusal or a database error rolls it back whole and is told to the user through the
 // dialog service (uniqueness and lock conflicts with their shared texts). Every value is bound.
+// An edit or delete writes over the rows as the page's datasets read them (qryNakPoniesione,
+// qryZmianyL, qryGrParZmiany with their stored amounts), through data::LoadedRows: a row another
+// desk changed, removed or added since is not written over; the save is refused with the
+// changed-rows message and the line stays in edit.
 
 #include "multiyear/investments/dtmWPI.h"
 

@@ -287,7 +287,7 @@ void TdtmWPI::setupDataSets()
     // Costs incurred.
     define(qryNakPoniesione, "qryNakPoniesione",
            QStringLiteral("select k.ID_ZADANIA, k.ROK, k.ROKB, k.ID_ZF, k.IDD, k.ID_UCHWALY, cast(k.KWOTA as numeric(18,2)) as KWOTA,"
-                          " cast(k.KWOTA as numeric(18,2)) as KWOTAD, k.DATA, k.LASTMODIFY, k.LASTOPERMOD, k.RODZAJ,"
+                          " cast(k.KWOTA as numeric(18,2)) as KWOTAD, k.KWOTA as KWOTA_ZAPIS, k.DATA, k.LASTMODIFY, k.LASTOPERMOD, k.RODZAJ,"
                           " zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA from PB_ZADANIA_K k left join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF"
                           " where k.IDD = 0 and k.RODZAJ = 'U' and k.ROK < :ROK and k.ID_ZADANIA = :ID_ZADANIA"
                           " order by k.ROK, zf.KOD_ZRFIN"));
@@ -327,7 +327,7 @@ void TdtmWPI::setupDataSets()
     };
     define(qryZmianyL, "qryZmianyL",
            QStringLiteral("select k.ID_ZADANIA, k.ROK, k.ROKB, k.ID_ZF, k.IDD, k.LASTMODIFY, k.LASTOPERMOD, k.ID_UCHWALY, k.RODZAJ,"
-                          " cast(k.KWOTA as numeric(18,2)) as KWOTA,"
+                          " cast(k.KWOTA as numeric(18,2)) as KWOTA, k.KWOTA as KWOTA_ZAPIS,"
                           " case when k.KWOTA > 0 then cast(k.KWOTA as numeric(18,2)) else 0 end as ZW,"
                           " case when k.KWOTA < 0 then -cast(k.KWOTA as numeric(18,2)) else 0 end as ZM"
                           " from PB_ZADANIA_K k where k.ID_UCHWALY = :IDUCHWALY and k.ROK >= :ROK") +
@@ -353,6 +353,7 @@ void TdtmWPI::setupDataSets()
                           " and :NOW between DATA_OD and DATA_DO order by KOD_GRPAR"));
     define(qryGrParZmiany, "qryGrParZmiany",
            QStringLiteral("select k.ID_ZADANIA, k.ID_GRPAR, k.ID_UCHWALY, k.ROK, cast(k.WARTOSC as numeric(18,2)) as WARTOSC,"
+                          " k.WARTOSC as WARTOSC_ZAPIS,"
                           " case when k.WARTOSC > 0 then cast(k.WARTOSC as numeric(18,2)) else 0 end as ZW,"
                           " case when k.WARTOSC < 0 then -cast(k.WARTOSC as numeric(18,2)) else 0 end as ZM"
                           " from PB_GRPAR_WPF k where k.ID_UCHWALY = :IDUCHWALY and k.ROK >= :ROK and k.ID_ZADANIA = :ID_ZADANIA"

@@ -4,6 +4,7 @@
 #include "core/SharedModule.h"
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/data/NumberFormat.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -42,7 +43,10 @@ const QString kSums =
     s("sum(case when u.ID_UCHWALY <> :IDUCHWALY and u.STATUS = 9 then %1 else 0 end) as PRZED,"
       " sum(case when u.ID_UCHWALY = :IDUCHWALY and x.KWOTA > 0 then %1 else 0 end) as ZWIEKSZENIE,"
       " sum(case when u.ID_UCHWALY = :IDUCHWALY and x.KWOTA < 0 then -%1 else 0 end) as ZMNIEJSZENIE,"
-      " sum(case when u.ID_UCHWALY = :IDUCHWALY or u.STATUS = 9 then %1 else 0 end) as PO")
+      " sum(case when u.ID_UCHWALY = :IDUCHWALY or u.STATUS = 9 then %1 else 0 end) as PO,"
+      // R's own row as read: what a save or delete of the year compares with.
+      " count(case when u.ID_UCHWALY = :IDUCHWALY then 1 end) as R_WIERSZE,"
+      " max(case when u.ID_UCHWALY = :IDUCHWALY then x.KWOTA end) as R_KWOTA")
         .arg(kAmount);
 
 // The condition of a limit list of one entity (for a type, of one unit) on alias x.
@@ -139,6 +143,17 @@ void showDbError(const db::DbError& e)
     r.caption = kLimitSaveFailedCaption;
     r.text = kLimitSaveFailed + QLatin1Char('\n') + e.text();
     ui::dialogs().show(r);
+}
+
+// A save or delete refused: R's row changed or gone since the list was read (the changed-rows
+// message), or a database error.
+void showSaveError(const std::exception& e)
+{
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e)) {
+        showDbError(*d);
+        return;
+    }
+    ui::dialogs().warning(data::SaveFailureText(e, kLimitSaveFailed));
 }
 
 }  // namespace
@@ -495,53 +510,69 @@ bool TdtmLimityWPF::Save(const TLimitSave& save)
             showInfo(*refusal);
             return false;
         }
-        store(level, year, change);
+        store(level, year, change, save.isNew);
         c.commit();
-    } catch (const db::DbError& e) {
+    } catch (const std::exception& e) {
         c.rollback();
-        showDbError(e);
+        showSaveError(e);
         return false;
     }
     Refresh(level, year);
     return true;
 }
 
-TdtmLimityWPF::TKey TdtmLimityWPF::rowOfR(TLimitLevel level, const QString& year) const
-{
-    TKey k = keyOf(level);
-    k.where.replace(QLatin1String("x."), QString());
-    k.where += s(" and ID_UCHWALY = :U and ROK = :ROK");
-    k.params.insert(s("U"), r_.id);
-    k.params.insert(s("ROK"), year);
-    return k;
-}
-
-void TdtmLimityWPF::store(TLimitLevel level, const QString& year, const Decimal& change)
+std::unique_ptr<data::LoadedRows> TdtmLimityWPF::rOf(TLimitLevel level, const QString& year, QVariantList& key, bool fromList)
 {
     const TLevelTable t = tableOf(level);
-    TKey row = rowOfR(level, year);
-    row.params.insert(s("KWOTA"), QVariant::fromValue(change));
-    db::Connection& c = main_.DB;
-    if (c.execute(s("update %1 set KWOTA = :KWOTA where %2").arg(QLatin1String(t.table), row.where), row.params) > 0) return;
-    const bool type = level == TLimitLevel::Type;
-    c.execute(s("insert into %1 (%2,%3 ID_UCHWALY, ROK, KWOTA) values (:K,%4 :U, :ROK, :KWOTA)")
-                  .arg(QLatin1String(t.table), QLatin1String(t.key), type ? s(" ID_JB,") : QString(), type ? s(" :JB,") : QString()),
-              row.params);
+    QStringList keys{QLatin1String(t.key)};
+    const TKey entity = keyOf(level);
+    key = {entity.params.value(s("K"))};
+    if (level == TLimitLevel::Type) {
+        keys << s("ID_JB");
+        key << entity.params.value(s("JB"));
+    }
+    keys << s("ID_UCHWALY") << s("ROK");
+    key << r_.id << year;
+    auto rows = std::make_unique<data::LoadedRows>(main_.DB, QLatin1String(t.table), keys, QStringList{s("KWOTA")});
+    // R's row of the year as the list read it, when R had one.
+    data::QueryDataSet& list = Limits(level);
+    if (fromList && list.Active() && !list.IsEmpty() && list.Locate(s("ROK"), QVariant(year)) && list.FieldByName("R_WIERSZE").AsInteger() > 0)
+        rows->Add(key, {list.FieldByName("R_KWOTA").Value()});
+    return rows;
+}
+
+void TdtmLimityWPF::store(TLimitLevel level, const QString& year, const Decimal& change, bool isNew)
+{
+    // Over R's row as the list showed it: a change another desk saved since is not written over.
+    QVariantList key;
+    const std::unique_ptr<data::LoadedRows> rows = rOf(level, year, key, !isNew);
+    const QVariantList now{change.toDouble()};
+    if (rows->Contains(key)) {
+        rows->Update(key, now);
+        return;
+    }
+    QVariantMap fixed;
+    const QStringList keys = level == TLimitLevel::Type ? QStringList{s("ID_TYP"), s("ID_JB"), s("ID_UCHWALY"), s("ROK")}
+                                                        : QStringList{QLatin1String(tableOf(level).key), s("ID_UCHWALY"), s("ROK")};
+    for (int i = 0; i < keys.size(); ++i) fixed.insert(keys[i], key.value(i));
+    rows->Insert(now, fixed, keys);
 }
 
 bool TdtmLimityWPF::Delete(TLimitLevel level)
 {
     if (!CanEdit(level)) return false;
     const QString year = Limits(level).FieldByName("ROK").AsString().trimmed();
-    const TKey row = rowOfR(level, year);
     db::Connection& c = main_.DB;
     try {
         c.commit();
-        c.execute(s("delete from %1 where %2").arg(QLatin1String(tableOf(level).table), row.where), row.params);
+        // R's row as the list read it; a year R has no row of deletes nothing.
+        QVariantList key;
+        const std::unique_ptr<data::LoadedRows> rows = rOf(level, year, key, true);
+        rows->Delete(key);
         c.commit();
-    } catch (const db::DbError& e) {
+    } catch (const std::exception& e) {
         c.rollback();
-        showDbError(e);
+        showSaveError(e);
         return false;
     }
     Refresh(level, year);

@@ -3,7 +3,9 @@
 // as at the current forecast resolution R (fixed when the module is acquired), and the sums the
 // checks of a save compare. Every value of a statement is bound. A save or a delete is one
 // transaction of its own, committed or rolled back; the checks of a save read the amounts they
-// compare inside it.
+// compare inside it. R's row of a year is written through data::LoadedRows over the value the
+// page's list read (columns R_WIERSZE, R_KWOTA): a row another desk changed or removed since is
+// refused with the changed-rows message, and a retry is refused again until the list is read anew.
 //
 // Shared by its holders through AcquireInstance/ReleaseInstance (the first makes it, the last
 // frees it).
@@ -11,11 +13,16 @@
 #include "multiyear/limits/LimityRules.h"
 #include "platform/data/QueryDataSet.h"
 
+#include <memory>
+
 #include <QDate>
 #include <functional>
 
 namespace tarvo::core {
 class TdtmMain;
+}
+namespace tarvo::data {
+class LoadedRows;
 }
 
 namespace tarvo::multiyear {
@@ -96,8 +103,10 @@ private:
     };
     TKey keyOf(TLimitLevel level) const;
     // R's row of the selected entity and the year (the condition without aliases).
-    TKey rowOfR(TLimitLevel level, const QString& year) const;
-    void store(TLimitLevel level, const QString& year, const Decimal& change);
+    // R's row of the selected entity and the year: `key` its key, the rows holding it as the
+    // page's list read it (with `fromList`, when R had one), else none.
+    std::unique_ptr<data::LoadedRows> rOf(TLimitLevel level, const QString& year, QVariantList& key, bool fromList);
+    void store(TLimitLevel level, const QString& year, const Decimal& change, bool isNew);
 
     core::TdtmMain& main_;
     TLimitResolution r_;

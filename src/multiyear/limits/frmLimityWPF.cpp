@@ -231,6 +231,14 @@ void TfrmLimityWPF::typeChosen()
 void TfrmLimityWPF::startEdit(TLimitLevel level, bool isNew)
 {
     if (isNew ? !dm_.CanAdd(level) : !dm_.CanEdit(level)) return;
+    if (!isNew) {
+        // The row as it stands now, not as the list was read: the editors start from it and the
+        // save compares with it.
+        const data::DataSet& l = dm_.Limits(level);
+        const QString year = l.FieldByName("ROK").AsString().trimmed();
+        dm_.Refresh(level, year);
+        if (!dm_.CanEdit(level) || l.FieldByName("ROK").AsString().trimmed() != year) return;
+    }
     TPage& p = Page(level);
     p.editing = true;
     p.isNew = isNew;

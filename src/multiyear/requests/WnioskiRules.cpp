@@ -152,6 +152,31 @@ TFinAmounts OnDecrease(const Decimal& plan, const QString& text)
     return a;
 }
 
+namespace {
+
+// A zero typed into one of the two fields is no change of its own: the partner keeps its amount.
+TFinAmounts keepingPartner(TFinAmounts a, const TFinAmounts& now, const Decimal& plan)
+{
+    if (a.zw == kZero && a.zm == kZero) {
+        a.zw = now.zw;
+        a.zm = now.zm;
+        a.po = plan + a.zw - a.zm;
+    }
+    return a;
+}
+
+}  // namespace
+
+TFinAmounts OnIncrease(const TFinAmounts& now, const Decimal& plan, const QString& text)
+{
+    return keepingPartner(OnIncrease(plan, text), {kZero, now.zm, kZero}, plan);
+}
+
+TFinAmounts OnDecrease(const TFinAmounts& now, const Decimal& plan, const QString& text)
+{
+    return keepingPartner(OnDecrease(plan, text), {now.zw, kZero, kZero}, plan);
+}
+
 TFinAmounts OnPlanAfter(const Decimal& plan, const QString& text)
 {
     TFinAmounts a;

@@ -67,6 +67,7 @@ struct TFinChange {
     int idZf = 0;
     QString kod, skrot, nazwa;
     Decimal kwota{0, 4};
+    QVariant stored;  // KWOTA as the database gave it: what a save of the grid compares with
 };
 
 // A stored change to delete.
@@ -84,6 +85,11 @@ struct TFinAmounts {
 TFinAmounts OnIncrease(const Decimal& plan, const QString& text);
 TFinAmounts OnDecrease(const Decimal& plan, const QString& text);
 TFinAmounts OnPlanAfter(const Decimal& plan, const QString& text);
+// The same with the fields as they stand (`now`): a zero increase or decrease is none, so leaving
+// a field that shows 0 keeps what its partner holds (tabbing through "Zmniejszenie:" after typing
+// an increase keeps the increase); a non-zero one sets its partner to 0.
+TFinAmounts OnIncrease(const TFinAmounts& now, const Decimal& plan, const QString& text);
+TFinAmounts OnDecrease(const TFinAmounts& now, const Decimal& plan, const QString& text);
 
 // The grid of an item, ordered by year and source code, each year holding a source code once.
 class TFinGrid {

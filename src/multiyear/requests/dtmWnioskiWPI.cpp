@@ -5,6 +5,7 @@
 #include "organ_budget/SqlLines.h"
 #include "platform/ui/WaitWindow.h"
 #include "unit_budget/WaitScope.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
 
@@ -460,21 +461,23 @@ int TdtmWnioskiWPI::NewRequest(int idJb, const QString& nr)
     }
 }
 
-bool TdtmWnioskiWPI::StoreRequestText(int idWniosku, const QString& column, const QString& text)
+bool TdtmWnioskiWPI::StoreRequestText(int idWniosku, const QString& column, const QVariant& shown, const QString& text)
 {
     if (column != QLatin1String("TRESC_W") && column != QLatin1String("UWAGI")) return false;
     db::Connection& c = main_.DB;
     try {
         lockRequest(idWniosku);
-        c.execute(QStringLiteral("update PB_WNIOSKI_WPI set %1=:T, LASTMODIFY=:NOW, LASTOPERMOD=:OP where ID_WNIOSKU=:W").arg(column),
-                  {{s("T"), text}, {s("NOW"), QDateTime(Today(), QTime::currentTime())}, {s("OP"), UserId()}, {s("W"), idWniosku}});
+        // Over the text the editor started from: another desk's text saved since is not written over.
+        data::LoadedRows rows(c, s("PB_WNIOSKI_WPI"), {s("ID_WNIOSKU")}, {column});
+        rows.Add({idWniosku}, {shown});
+        if (rows.Update({idWniosku}, {text}))
+            c.execute(s("update PB_WNIOSKI_WPI set LASTMODIFY=:NOW, LASTOPERMOD=:OP where ID_WNIOSKU=:W"),
+                      {{s("NOW"), QDateTime(Today(), QTime::currentTime())}, {s("OP"), UserId()}, {s("W"), idWniosku}});
         c.commit();
         ReopenRequests(idWniosku);
         return true;
-    } catch (const db::DbError& e) {
-        failWith(e, kRequestSaveFailed, c);
-    } catch (const std::exception&) {
-        failWith(kRequestSaveFailed, c);
+    } catch (const std::exception& e) {
+        failWith(data::SaveFailureText(e, kRequestSaveFailed), c);
     }
     return false;
 }
@@ -587,6 +590,7 @@ bool TdtmWnioskiWPI::BeginEditItem(int idWniosku, int idZadania, bool lock)
         edit_.idZadania = idZadania;
         edit_.readOnly = !lock;
         edit_.proposal = p;
+        edit_.loaded = p;
         edit_.storedKind =
             c.scalar(s("select STAT_KONTR from PB_WNIOSKI_WPI_ZAD where ID_WNIOSKU=:W and ID_ZADANIA=:Z"), {{s("W"), idWniosku}, {s("Z"), idZadania}})
                 .toString()
@@ -644,11 +648,15 @@ bool TdtmWnioskiWPI::SaveEdit()
         params.insert(s("U"), -e.idWniosku);
         int idZadania = e.idZadania;
         if (e.mode == TItemEditMode::Existing) {
-            QStringList sets;
-            for (const QString& col : cols) sets << col + s("=:") + col;
-            params.insert(s("Z"), idZadania);
-            if (c.execute(s("update PB_ZADANIA set ") + sets.join(s(", ")) + s(" where ID_ZADANIA=:Z and ID_UCHWALY=:U"), params) != 1)
-                throw Refusal(kTaskSaveFailed);
+            // The columns changed since the proposal was read, over their values as read.
+            data::LoadedRows rows(c, s("PB_ZADANIA"), {s("ID_ZADANIA"), s("ID_UCHWALY")}, cols);
+            QVariantList before, now;
+            for (const QString& col : cols) {
+                before << e.loaded.value(col);
+                now << p.value(col);
+            }
+            rows.Add({idZadania, -e.idWniosku}, before);
+            rows.Update({idZadania, -e.idWniosku}, now);
             if (e.storedKind != kind)
                 c.execute(s("update PB_WNIOSKI_WPI_ZAD set STAT_KONTR=:K where ID_WNIOSKU=:W and ID_ZADANIA=:Z"),
                           {{s("K"), kind}, {s("W"), e.idWniosku}, {s("Z"), idZadania}});
@@ -666,7 +674,6 @@ bool TdtmWnioskiWPI::SaveEdit()
             c.execute(s("insert into PB_WNIOSKI_WPI_ZAD (ID_WNIOSKU, ID_ZADANIA, STAT_KONTR) values (:W, :Z, :K)"),
                       {{s("W"), e.idWniosku}, {s("Z"), idZadania}, {s("K"), kind}});
         }
-        applyDeletes(e.idWniosku);
         storeGrid(e.idWniosku, idZadania);
         c.commit();
         const TItemEditMode mode = e.mode;
@@ -679,19 +686,24 @@ bool TdtmWnioskiWPI::SaveEdit()
         else if (mode == TItemEditMode::NewVersion) ui::dialogs().information(s("Nowa wersja zadania została zapisana we wniosku."));
         LoadFinancingGrid(TItemEditMode::Existing, idWniosku, idZadania);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& ex) {
         // The proposal's lock goes with the rollback; the edit is taken up again when it was one.
+        // Rows another desk changed since they were read give the changed-rows message.
         const int idWniosku = e.idWniosku, idZ = e.idZadania;
         const TItemEditMode mode = e.mode;
-        failWith(kTaskSaveFailed, c);
+        failWith(data::SaveFailureText(ex, kTaskSaveFailed), c);
         if (mode == TItemEditMode::Existing) {
-            const QVariantMap kept = e.proposal;
+            // Taken up again over what the edit read first, so that a retry still compares with it.
+            const QVariantMap kept = e.proposal, keptLoaded = e.loaded;
             const TFinGrid keptGrid = grid;
             const auto keptDeletes = deletes;
+            const auto keptStored = stored;
             if (BeginEditItem(idWniosku, idZ, true)) {
                 edit_.proposal = kept;
+                edit_.loaded = keptLoaded;
                 grid = keptGrid;
                 deletes = keptDeletes;
+                stored = keptStored;
             }
         }
         return false;
@@ -723,7 +735,6 @@ bool TdtmWnioskiWPI::FinancingOnlyItem(int idWniosku, int idZadania, bool* edite
                   params);
         c.execute(s("insert into PB_WNIOSKI_WPI_ZAD (ID_WNIOSKU, ID_ZADANIA, STAT_KONTR) values (:W, :Z, '+Z')"),
                   {{s("W"), idWniosku}, {s("Z"), idZadania}});
-        applyDeletes(idWniosku);
         storeGrid(idWniosku, idZadania);
         c.commit();
         edit_ = TEdit();
@@ -809,7 +820,8 @@ void TdtmWnioskiWPI::LoadFinancingGrid(TItemEditMode mode, int idWniosku, int id
             grid.AddPlan(row);
         }
     for (const QVariantMap& r : rowsOf(c,
-                                       s("select wzf.ROK, wzf.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, cast(wzf.KWOTA as numeric(18,4)) as KWOTA"
+                                       s("select wzf.ROK, wzf.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, cast(wzf.KWOTA as numeric(18,4)) as KWOTA,"
+                                         " wzf.KWOTA as KWOTA_ZAPIS"
                                          " from PB_WNIOSKI_WPI_ZF wzf join PB_S_ZRFIN zf on (wzf.ID_ZF=zf.ID_ZRFIN)"
                                          " where wzf.ID_WNIOSKU=:W and wzf.ID_ZADANIA=:Z order by wzf.ROK"),
                                        {{s("W"), idWniosku}, {s("Z"), idZadania}})) {
@@ -821,6 +833,7 @@ void TdtmWnioskiWPI::LoadFinancingGrid(TItemEditMode mode, int idWniosku, int id
         ch.skrot = r.value(s("SKROT")).toString().trimmed();
         ch.nazwa = r.value(s("NAZWA")).toString().trimmed();
         ch.kwota = decimalOf(r.value(s("KWOTA")));
+        ch.stored = r.value(s("KWOTA_ZAPIS"));
         stored.push_back(ch);
     }
     if (mode == TItemEditMode::NewVersion) return;
@@ -829,47 +842,70 @@ void TdtmWnioskiWPI::LoadFinancingGrid(TItemEditMode mode, int idWniosku, int id
 
 void TdtmWnioskiWPI::storeGrid(int idWniosku, int idZadania)
 {
-    db::Connection& c = main_.DB;
-    db::Statement upd(c, s("update PB_WNIOSKI_WPI_ZF set KWOTA=:K where ID_WNIOSKU=:W and ID_ZADANIA=:Z and ID_ZF=:ZF and ROK=:ROK"));
-    db::Statement ins(c, s("insert into PB_WNIOSKI_WPI_ZF (ID_WNIOSKU, ID_ZADANIA, ID_ZF, ROK, KWOTA) values (:W, :Z, :ZF, :ROK, :K)"));
+    // Over the item's changes as loaded: another desk may have stored changes of the same item
+    // since, and a row this save did not change is not written.
+    data::LoadedRows rows(main_.DB, s("PB_WNIOSKI_WPI_ZF"), {s("ID_WNIOSKU"), s("ID_ZADANIA"), s("ID_ZF"), s("ROK")}, {s("KWOTA")});
+    const auto key = [&](int idZf, const QString& rok) { return QVariantList{idWniosku, idZadania, idZf, rok.trimmed()}; };
+    for (const TFinChange& ch : stored) rows.Add(key(ch.idZf, ch.rok), {ch.stored});
+    for (const TFinDelete& d : deletes) rows.Delete(key(d.idZrfin, d.rok));
+    const QStringList keys{s("ID_WNIOSKU"), s("ID_ZADANIA"), s("ID_ZF"), s("ROK")};
     for (const TFinRow& r : grid.Rows()) {
-        for (db::Statement* st : {&upd, &ins}) {
-            st->bind(s("W"), idWniosku);
-            st->bind(s("Z"), idZadania);
-            st->bind(s("ZF"), r.idZrfin);
-            st->bind(s("ROK"), r.rok);
-            st->bind(s("K"), QVariant::fromValue(r.change()));
+        const QVariantList k = key(r.idZrfin, r.rok);
+        const QVariantList now{r.change().toDouble()};
+        if (rows.Contains(k)) {
+            rows.Update(k, now);
+            continue;
         }
-        upd.execute();
-        if (upd.rowsAffected() == 0) ins.execute();
+        const QVariantMap fixed{{keys[0], k[0]}, {keys[1], k[1]}, {keys[2], k[2]}, {keys[3], k[3]}};
+        if (!(r.change() == kZero)) {
+            // A change typed here; refused when another desk stored one for the row meanwhile.
+            rows.Insert(now, fixed, keys);
+        } else if (main_.DB.scalar(s("select count(*) from PB_WNIOSKI_WPI_ZF where ID_WNIOSKU=:W and ID_ZADANIA=:Z and ID_ZF=:ZF and ROK=:ROK"),
+                                   {{s("W"), k[0]}, {s("Z"), k[1]}, {s("ZF"), k[2]}, {s("ROK"), k[3]}})
+                       .toInt() == 0) {
+            // A row without a change is stored with 0, unless another desk stored a change of it since.
+            rows.Insert(now, fixed);
+        }
     }
-}
-
-void TdtmWnioskiWPI::applyDeletes(int idWniosku)
-{
-    for (const TFinDelete& d : deletes)
-        main_.DB.execute(s("delete from PB_WNIOSKI_WPI_ZF where ID_WNIOSKU=:W and ID_ZADANIA=:Z and ID_ZF=:ZF and ROK=:ROK"),
-                         {{s("W"), idWniosku}, {s("Z"), d.idZadania}, {s("ZF"), d.idZrfin}, {s("ROK"), d.rok}});
-    deletes.clear();
 }
 
 bool TdtmWnioskiWPI::CommitFinancing(int idWniosku, int idZadania)
 {
     db::Connection& c = main_.DB;
-    const bool relock = edit_.active && edit_.mode == TItemEditMode::Existing;
+    // The item's editor holds its lock already; otherwise the change takes it as the editor does,
+    // so that it never writes under another desk's open edit of the item.
+    const bool editing = edit_.active && edit_.mode == TItemEditMode::Existing && edit_.idWniosku == idWniosku && edit_.idZadania == idZadania;
     try {
-        applyDeletes(idWniosku);
+        if (!editing && c.scalar(s("select ID_ZADANIA from PB_ZADANIA where ID_ZADANIA=:Z and ID_UCHWALY=:U with lock"),
+                                 {{s("Z"), idZadania}, {s("U"), -idWniosku}})
+                            .isNull())
+            throw Refusal(kRequestChanged);
         storeGrid(idWniosku, idZadania);
         c.commit();
-    } catch (const std::exception&) {
-        failWith(s("Wystąpił błąd. Zmiana źródła finansowania nie została usunięta."), c);
-        LoadFinancingGrid(TItemEditMode::Existing, idWniosku, idZadania);
+    } catch (const Refusal& r) {
+        // The grid and its deletions stay as the user left them.
+        failWith(r.text, c);
+        return false;
+    } catch (const std::exception& e) {
+        failWith(data::SaveFailureText(e, s("Wystąpił błąd. Zmiana źródła finansowania nie została usunięta.")), c);
+        if (editing) relockItem(idWniosku, idZadania);
         return false;
     }
-    if (relock)
-        c.scalar(s("select ID_ZADANIA from PB_ZADANIA where ID_ZADANIA=:Z and ID_UCHWALY=:U with lock"), {{s("Z"), idZadania}, {s("U"), -idWniosku}});
+    deletes.clear();
+    if (editing) relockItem(idWniosku, idZadania);
     LoadFinancingGrid(TItemEditMode::Existing, idWniosku, idZadania);
     return true;
+}
+
+void TdtmWnioskiWPI::relockItem(int idWniosku, int idZadania)
+{
+    try {
+        main_.DB.scalar(s("select ID_ZADANIA from PB_ZADANIA where ID_ZADANIA=:Z and ID_UCHWALY=:U with lock"),
+                        {{s("Z"), idZadania}, {s("U"), -idWniosku}});
+    } catch (const db::DbError&) {
+        // Another desk took the item meanwhile: the editor's save compares with what it loaded.
+        main_.DB.rollback();
+    }
 }
 
 TTaskTotals TdtmWnioskiWPI::Totals(int idWniosku, int idZadania)

@@ -109,8 +109,10 @@ public:
     // ---- Requests ----
     // "Nowy wniosek": the new request's id, 0 when refused (the warning shown).
     int NewRequest(int idJb, const QString& nr);
-    // "Edytuj" of the content (TRESC_W) or the remarks (UWAGI): stores the new text; false when refused.
-    bool StoreRequestText(int idWniosku, const QString& column, const QString& text);
+    // "Edytuj" of the content (TRESC_W) or the remarks (UWAGI): stores the new text over `shown`,
+    // the text the editor started from; false when refused (a text another desk saved since: the
+    // changed-rows message).
+    bool StoreRequestText(int idWniosku, const QString& column, const QVariant& shown, const QString& text);
 
     // ---- Items ----
     // The proposal under edit, its mode, its financing grid and the deletions waiting for the save.
@@ -121,6 +123,7 @@ public:
         int idZadania = 0;   // 0 for a new task until saved
         QString storedKind;  // mode 2
         QVariantMap proposal;
+        QVariantMap loaded;   // the proposal as read (mode 2): what its save compares with
         QVariantMap current;  // the task's current version (modes 1, 2)
         bool readOnly = false;
     };
@@ -151,7 +154,10 @@ public:
     // ---- Financing of the current item ----
     // Rebuilds `grid` for the item in the given mode (task of the item or the chosen task).
     void LoadFinancingGrid(TItemEditMode mode, int idWniosku, int idZadania);
-    // "Ok"/"Usuń zmianę" on an existing item (mode 2): stores the grid and the deletions and commits.
+    // "Ok"/"Usuń zmianę" on an existing item (mode 2): stores the grid and the deletions and commits,
+    // under the item's lock (refused with the lock message while another desk edits the item);
+    // only the rows changed since the grid was read, over the rows as read. Refused or failed: the
+    // message shown, the grid and the deletions kept as they are.
     bool CommitFinancing(int idWniosku, int idZadania);
     TTaskTotals Totals(int idWniosku, int idZadania);
 
@@ -179,8 +185,10 @@ public:
 private:
     void setupDataSets();
     void readContext();
+    // The grid and the pending deletions written over the item's changes as loaded (`stored`).
     void storeGrid(int idWniosku, int idZadania);
-    void applyDeletes(int idWniosku);
+    // The item's lock taken again after a commit of its open edit.
+    void relockItem(int idWniosku, int idZadania);
     QVariantMap readTask(const QString& where, const QVariantMap& params);
     bool approve(TAction action, const TRequestRow& before);
     void include(const TRequestRow& r);

@@ -551,8 +551,15 @@ void TfrmWnioskiWPI::buildItemsPage()
         edZmniejszenie->setText(amountText(a.zm));
         edPlanPo->setText(amountText(a.po));
     };
-    ui::connectGuarded(edZwiekszenie, &QLineEdit::editingFinished, this, [this, plan, show] { show(OnIncrease(plan(), edZwiekszenie->text())); });
-    ui::connectGuarded(edZmniejszenie, &QLineEdit::editingFinished, this, [this, plan, show] { show(OnDecrease(plan(), edZmniejszenie->text())); });
+    // What the fields hold when one is left: a zero in one keeps the other.
+    const auto fields = [this] {
+        const auto read = [](const QLineEdit* e) { return Decimal::parse(e->text(), 4).value_or(Decimal(0, 4)); };
+        return TFinAmounts{read(edZwiekszenie), read(edZmniejszenie), read(edPlanPo)};
+    };
+    ui::connectGuarded(edZwiekszenie, &QLineEdit::editingFinished, this,
+                       [this, plan, show, fields] { show(OnIncrease(fields(), plan(), edZwiekszenie->text())); });
+    ui::connectGuarded(edZmniejszenie, &QLineEdit::editingFinished, this,
+                       [this, plan, show, fields] { show(OnDecrease(fields(), plan(), edZmniejszenie->text())); });
     ui::connectGuarded(edPlanPo, &QLineEdit::editingFinished, this, [this, plan, show] { show(OnPlanAfter(plan(), edPlanPo->text())); });
     ui::connectGuarded(edKwota, &QLineEdit::editingFinished, this, [this] {
         if (edKwota->text().trimmed().isEmpty()) edKwota->setText(s("0"));
@@ -1184,7 +1191,8 @@ void TfrmWnioskiWPI::editText(const QString& column, const QString& caption)
     if (!r.id) return;
     memText_.EmptyTable();
     memText_.Append();
-    memText_.FieldByName("TEKST").SetValue(dm_.qryWnioskiWPI.FieldByName(column).Value());
+    const QVariant shown = dm_.qryWnioskiWPI.FieldByName(column).Value();
+    memText_.FieldByName("TEKST").SetValue(shown);
     memText_.Post();
     memText_.Edit();
     core::CreateRichEditorForm();
@@ -1192,7 +1200,7 @@ void TfrmWnioskiWPI::editText(const QString& column, const QString& caption)
     core::frmRichEditor->rtfDBEdit->Tresc->bind(&memText_, s("TEKST"));
     core::ShowRichEditorForm();
     if (memText_.IsEditing()) memText_.Post();
-    dm_.StoreRequestText(r.id, column, memText_.FieldByName("TEKST").AsString());
+    dm_.StoreRequestText(r.id, column, shown, memText_.FieldByName("TEKST").AsString());
     fillInfo();
 }
 

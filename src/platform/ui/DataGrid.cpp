@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -301,6 +302,93 @@ void DataGrid::sizeColumns()
         horizontalHeader()->resizeSection(c, std::max(captionWidth(c), chars * average + 12));
     }
     fitCaptions();
+}
+
+void DataGrid::makeFooter()
+{
+    if (footer_) return;
+    footer_ = new QWidget(this);
+    footer_->setObjectName(QStringLiteral("footer"));
+    footer_->setAutoFillBackground(true);
+    footer_->setBackgroundRole(QPalette::Button);
+    footerCaption_ = new QLabel(footer_);
+    footerCaption_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont bold = footerCaption_->font();
+    bold.setBold(true);
+    footerCaption_->setFont(bold);
+    footerCaption_->setIndent(4);
+    // Whatever moves a column moves its total.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &DataGrid::placeFooter);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &DataGrid::placeFooter);
+    connect(horizontalHeader(), &QHeaderView::sectionCountChanged, this, &DataGrid::placeFooter);
+    connect(horizontalHeader(), &QHeaderView::geometriesChanged, this, &DataGrid::placeFooter);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &DataGrid::placeFooter);
+    connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::placeFooter, Qt::QueuedConnection);
+    updateGeometries();
+}
+
+int DataGrid::footerHeight() const
+{
+    QFont bold = font();
+    bold.setBold(true);
+    return QFontMetrics(bold).height() + 6;
+}
+
+void DataGrid::updateGeometries()
+{
+    // The table view lays its headers out without a bottom margin; the footer takes one back at
+    // once. A geometry that changes on the way comes here again, and settles on the margin.
+    QTableView::updateGeometries();
+    if (!footer_) return;
+    const int height = footerHeight();
+    const QMargins margins = viewportMargins();
+    if (margins.bottom() != height) setViewportMargins(margins.left(), margins.top(), margins.right(), height);
+    const QRect v = viewport()->geometry();
+    footer_->setGeometry(v.left(), v.bottom() + 1, v.width(), height);
+    placeFooter();
+}
+
+QLabel* DataGrid::footerLabel(const QString& field)
+{
+    makeFooter();
+    QLabel*& label = footerLabels_[field.toUpper()];
+    if (!label) {
+        label = new QLabel(footer_);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setFont(footerCaption_->font());
+        label->setIndent(4);
+        placeFooter();
+    }
+    return label;
+}
+
+void DataGrid::setFooterCaption(const QString& caption)
+{
+    makeFooter();
+    footerCaption_->setText(caption);
+    placeFooter();
+}
+
+void DataGrid::placeFooter()
+{
+    if (!footer_) return;
+    const int height = footer_->height();
+    int first = std::numeric_limits<int>::max();
+    for (auto it = footerLabels_.cbegin(); it != footerLabels_.cend(); ++it) {
+        const int column = model_->columnOfField(it.key());
+        QLabel* label = *it;
+        if (column < 0 || isColumnHidden(column)) {
+            label->hide();
+            continue;
+        }
+        // The footer starts where the rows do: a column's place in the viewport is its place here.
+        const int x = columnViewportPosition(column);
+        label->setGeometry(x, 0, columnWidth(column), height);
+        label->show();
+        first = std::min(first, x);
+    }
+    footerCaption_->setVisible(first != std::numeric_limits<int>::max() && first > 0 && !footerCaption_->text().isEmpty());
+    if (footerCaption_->isVisibleTo(footer_)) footerCaption_->setGeometry(0, 0, first, height);
 }
 
 void DataGrid::editOnlyField(const QString& field)

@@ -4,8 +4,11 @@
 
 #include "platform/data/TableModel.h"
 
+#include <QHash>
 #include <QObject>
 #include <QTableView>
+
+class QLabel;
 
 namespace tarvo::ui {
 
@@ -46,13 +49,25 @@ public:
     void fitCaptions();
     GridSync* sync() const { return sync_; }
 
+    // The footer: a row of totals inside the grid, between its rows and its horizontal scroll bar,
+    // each total under its column and following it as the columns scroll, widen, move or are
+    // declared anew. The label of a field's total is made on first use (a field the grid does not
+    // show leaves it hidden); the caption stands right before the first total shown.
+    QLabel* footerLabel(const QString& field);
+    void setFooterCaption(const QString& caption);
+    QWidget* footer() const { return footer_; }
+
 protected:
     bool event(QEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void updateGeometries() override;
 
 private:
     int captionWidth(int column) const;
     void sizeColumns();
+    void makeFooter();
+    int footerHeight() const;
+    void placeFooter();
 
     data::TableModel* model_;
     GridSync* sync_;
@@ -61,6 +76,9 @@ private:
     bool refitPending_ = false;  // a reset's queued fit is still to run
     QStringList sized_;  // the columns the declared widths were applied to
     QString stretched_;  // the field whose column takes the room left
+    QWidget* footer_ = nullptr;
+    QLabel* footerCaption_ = nullptr;
+    QHash<QString, QLabel*> footerLabels_;  // by field name in upper case
 };
 
 // Runs a dataset operation for the user: a silent abort shows nothing, any other failure its

@@ -26,14 +26,20 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QGuiApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -101,12 +107,60 @@ protected:
         current(now);
     }
 
+    // The data written, the main module on it at the resolution.
+    void startAt(int idUchwaly)
+    {
+        seed().commit();
+        start();
+        SetStanDContext({[this] { return dm.get(); }});
+        current(idUchwaly);
+    }
+
+    // "Pokaż zadania nadrzędne" ticked, "Filtruj", "Drukuj": the printed text.
+    QString printParentTasks(TfrmStanD& f)
+    {
+        if (!f.Panel->JvScrollMaxBand2->isExpanded()) hands::Click(f.Panel->JvScrollMaxBand2->captionButton());
+        hands::Click(f.cbxPZNad);
+        hands::Click(f.Panel->Button4);
+        const qsizetype before = printed.size();
+        hands::Click(f.sbtnDrukuj);
+        EXPECT_EQ(printed.size(), before + 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        return printed.size() > before ? printed.last() : QString();
+    }
+
     int now = 0, changed = 0;
     QString frmPath = sourceDir() + QStringLiteral("/reports/");
     QTemporaryDir pdfDir;
     QStringList printed;
     QList<bool> shownDesigner;
 };
+
+// A printed line (the first that starts with `start`) with its blanks made single.
+QString printedLine(const QString& text, const QString& start)
+{
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (line.trimmed().startsWith(start)) return line.simplified();
+    return {};
+}
+
+// Each total stands in the grid under its column, between the rows and the grid's edge.
+void expectUnderTheirColumns(QWidget& window, ui::DataGrid* g, const std::vector<std::pair<const char*, QLabel*>>& totals)
+{
+    QHeaderView* header = g->horizontalHeader();
+    const QRect rows(g->viewport()->mapTo(&window, QPoint(0, 0)), g->viewport()->size());
+    const QRect grid(g->mapTo(&window, QPoint(0, 0)), g->size());
+    for (auto [field, label] : totals) {
+        const int column = g->tableModel()->columnOfField(QLatin1String(field));
+        ASSERT_GE(column, 0) << field;
+        const QRect at(label->mapTo(&window, QPoint(0, 0)), label->size());
+        const int x = header->mapTo(&window, QPoint(header->sectionViewportPosition(column), 0)).x();
+        EXPECT_TRUE(label->isVisible()) << field;
+        EXPECT_EQ(at.left(), x) << field;
+        EXPECT_EQ(at.width(), header->sectionSize(column)) << field;
+        EXPECT_GE(at.top(), rows.bottom()) << field;
+        EXPECT_LE(at.bottom(), grid.bottom()) << field;
+    }
+}
 
 const QString kLevelHeader = QStringLiteral("Dział\tRozdział\tParagraf\t4-ta cyfra\tKod zadania\tNazwa zadania\tJednostka budżetowa\t");
 
@@ -502,5 +556,198 @@ TEST_F(StanDWindow, PrintOptionsAndTheParentTaskPrint)
         EXPECT_FALSE(f.Print().VariantData.Active());
         hands::Click(f.cbxPZNad);
         EXPECT_TRUE(f.chbND->isEnabled());
+    });
+}
+
+namespace {
+
+// Two tasks of the parent task ZN1: A at 801/80101/401 and B at 801/80101/430.
+struct TParentTasks {
+    int a = 0, b = 0;
+};
+
+TParentTasks parentTasks(db::Connection& c, const DictionarySeed& seeded)
+{
+    const int parent = AddTask(c, {seeded.unitAll, QStringLiteral("ZN1"), QStringLiteral("Oświata"), 1, 0, {2001, 1, 1}, {2080, 12, 31}, 0, 0, 0});
+    TaskSpec child{seeded.unitAll, QStringLiteral("ZA"), QStringLiteral("Szkoła A")};
+    child.zadParent = parent;
+    TParentTasks t;
+    t.a = AddTask(c, child);
+    child.kod = QStringLiteral("ZB");
+    child.nazwa = QStringLiteral("Szkoła B");
+    t.b = AddTask(c, child);
+    return t;
+}
+
+}  // namespace
+
+// A change resolution that raises one position and lowers another of the same section, beside an
+// unchanged one: the change print and its parent-task print carry the totals the window shows
+// for the same choice, each group heading the sums of the rows it holds ("Zmienione" too).
+TEST_F(StanDWindow, TheChangePrintsTotalsAreTheWindows)
+{
+    const TParentTasks tasks = parentTasks(seed(), seeded);
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0, QStringLiteral("U1"));
+    now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2, QStringLiteral("U3"));
+    const int p1 = plan(budget);
+    position(p1, 100000, QStringLiteral("401"), tasks.a);
+    position(p1, 40000, QStringLiteral("430"), tasks.b);
+    position(p1, 7000, QStringLiteral("427"));
+    position(p1, 50000.5, QStringLiteral("430"), 0, QStringLiteral("0"), QStringLiteral("600"), QStringLiteral("60016"));
+    const int linked = plan(now, 1);
+    position(linked, 3600, QStringLiteral("401"), tasks.a);
+    position(linked, -2000, QStringLiteral("430"), tasks.b);
+    organ(now, {linked});
+    startAt(now);
+    openWindow([&](TfrmStanD& f) {
+        hands::Activate(f);
+        const auto totals = [&f] {
+            return QStringList{QStringLiteral("Razem:"), f.lblSPlan->text(), f.lblSZwiekszenie->text(), f.lblSZmniejszenie->text(),
+                               f.lblSProcent->text(), f.lblSPlanPo->text()};
+        };
+        hands::Click(f.Panel->rbFlow[1]);  // "Wydatki"
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(totals(), (QStringList{QStringLiteral("Razem:"), QStringLiteral("197 001"), QStringLiteral("3 600"), QStringLiteral("2 000"),
+                                         QStringLiteral("0,81"), QStringLiteral("198 601")}));
+        hands::Click(f.sbtnDrukuj);
+        ASSERT_EQ(printed.size(), 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(printedLine(printed.last(), QStringLiteral("Razem:")), totals().join(QLatin1Char(' '))) << printed.last().toStdString();
+        EXPECT_EQ(printedLine(printed.last(), QStringLiteral("Dział 801")), QStringLiteral("Dział 801 - 147 000 3 600 2 000 1,09 148 600"))
+            << printed.last().toStdString();
+
+        // "Zmienione": the unchanged position leaves the group as it leaves the rows.
+        hands::Click(f.Panel->JvScrollMaxBand2->captionButton());
+        hands::Click(f.rbPPZmienione);
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(f.lblSPlan->text(), QStringLiteral("140 000"));
+        hands::Click(f.sbtnDrukuj);
+        ASSERT_EQ(printed.size(), 2);
+        EXPECT_EQ(printedLine(printed.last(), QStringLiteral("Razem:")), totals().join(QLatin1Char(' '))) << printed.last().toStdString();
+        EXPECT_EQ(printedLine(printed.last(), QStringLiteral("Dział 801")), QStringLiteral("Dział 801 - 140 000 3 600 2 000 1,14 141 600"))
+            << printed.last().toStdString();
+
+        // The parent tasks at the task level: the window's own print, the positions with a parent task.
+        hands::Click(f.rbPPWszystkie);
+        const QString parents = printParentTasks(f);
+        EXPECT_EQ(printedLine(parents, QStringLiteral("Razem:")), QStringLiteral("Razem: %1 %2").arg(f.lblSPlan->text(), f.lblSPlanPo->text()))
+            << parents.toStdString();
+        EXPECT_EQ(f.lblSPlan->text(), QStringLiteral("140 000"));
+        // Every caption of the columns whole.
+        EXPECT_EQ(printedLine(parents, QStringLiteral("Dział")),
+                  QStringLiteral("Dział Rozdział Paragraf Zadanie nadrzędne Zadanie Jednostka Źródło Plan Plan po zmianie"))
+            << parents.toStdString();
+    });
+}
+
+// The totals row is the grid's footer: each total under its column, also when the grid scrolls
+// sideways or the columns are laid out anew.
+TEST_F(StanDWindow, TheTotalsStandUnderTheirColumnsAndScrollWithThem)
+{
+    changeResolution();
+    openWindow([&](TfrmStanD& f) {
+        hands::Activate(f);
+        hands::Click(f.Panel->rbFlow[1]);
+        hands::Click(f.Panel->Button4);
+        for (int round = 0; round < 10; ++round) QApplication::processEvents();
+        const std::vector<std::pair<const char*, QLabel*>> totals = {{"WPLAN", f.lblSPlan},          {"Zwiekszenie", f.lblSZwiekszenie},
+                                                                     {"Zmniejszenie", f.lblSZmniejszenie}, {"Procent", f.lblSProcent},
+                                                                     {"PlanPo", f.lblSPlanPo}};
+        expectUnderTheirColumns(f, f.DBGrid1, totals);
+        EXPECT_EQ(f.lblSPlanPo->text(), QStringLiteral("167 001"));
+
+        // A column dragged wide: the grid scrolls to its last column and the totals with it.
+        QHeaderView* header = f.DBGrid1->horizontalHeader();
+        const int task = f.DBGrid1->tableModel()->columnOfField(QStringLiteral("KOD_Z"));
+        const QPoint edge(header->sectionViewportPosition(task) + header->sectionSize(task) - 1, header->height() / 2);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+        QTest::mouseMove(header->viewport(), edge + QPoint(300, 0));
+        QTest::mouseMove(header->viewport(), edge + QPoint(600, 0));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(600, 0));
+        for (int round = 0; round < 10; ++round) QApplication::processEvents();
+        QScrollBar* sideways = f.DBGrid1->horizontalScrollBar();
+        ASSERT_GT(sideways->maximum(), 0);
+        sideways->setValue(sideways->maximum());
+        for (int round = 0; round < 10; ++round) QApplication::processEvents();
+        expectUnderTheirColumns(f, f.DBGrid1, totals);
+
+        // Other levels: other columns before the amounts.
+        hands::TypeIntoList(f.levelCombos[skZadanie], QStringLiteral("-"));
+        hands::TypeIntoList(f.levelCombos[skZF], QStringLiteral("5"));
+        hands::Click(f.Panel->Button4);
+        for (int round = 0; round < 10; ++round) QApplication::processEvents();
+        sideways->setValue(0);
+        for (int round = 0; round < 10; ++round) QApplication::processEvents();
+        expectUnderTheirColumns(f, f.DBGrid1, totals);
+    });
+}
+
+// A budget resolution whose plan exceeds the year before's: the percentages of 100 and more print
+// whole, the budget print and its parent-task print carry the window's totals, the document of
+// the expected execution shows its whole date, and with "Ustawienia kolumn" and the print options
+// both open the grid still shows its rows.
+TEST_F(StanDWindow, TheBudgetPrintsTotalsAreTheWindows)
+{
+    const TParentTasks tasks = parentTasks(seed(), seeded);
+    const int proposal10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2009, 11, 15), 8);
+    const int before = planOf(QStringLiteral("2010"), proposal10);
+    position(before, 100000, QStringLiteral("401"), tasks.a);
+    position(before, 100000, QStringLiteral("430"), tasks.b);
+    now = resolution(QStringLiteral("PB"), 1, QDate(2010, 12, 20), 1, 0, QStringLiteral("UB"));
+    const int p = plan(now, 1);
+    position(p, 104000, QStringLiteral("401"), tasks.a);
+    position(p, 100100, QStringLiteral("430"), tasks.b);
+    organ(now, {p});
+    const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
+    AddExpectedExecutionPosition(seed(), {AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010")), QStringLiteral("W"),
+                                          QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"), QStringLiteral("0"), tasks.a,
+                                          150000});
+    startAt(now);
+    openWindow([&](TfrmStanD& f) {
+        hands::Activate(f);
+        hands::Click(f.Panel->rbFlow[1]);
+        hands::Click(f.JvScrollMaxBand3->captionButton());
+        hands::Click(f.cbxPlan_1);
+        hands::Click(f.cbxPlanPoZ);
+        hands::Click(f.cbxPrzWyk);
+        // The date of the document whole in its list.
+        ASSERT_EQ(f.lcPwyk->currentText(), QStringLiteral("31.10.2010"));
+        QStyleOptionComboBox option;
+        option.initFrom(f.lcPwyk);
+        option.editable = false;
+        const QRect field = f.lcPwyk->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, f.lcPwyk);
+        EXPECT_GE(field.width(), f.lcPwyk->fontMetrics().horizontalAdvance(f.lcPwyk->currentText()));
+        // The print options open beside "Ustawienia kolumn": the rows still show.
+        hands::Click(f.sbtnUstawWydruk);
+        ASSERT_TRUE(f.pnlOpcjeWydruku->isVisible());
+        hands::Click(f.Panel->Button4);
+        for (int round = 0; round < 10; ++round) QApplication::processEvents();
+        ASSERT_EQ(f.Module().qryPB.RecordCount(), 2);
+        EXPECT_GE(f.DBGrid3->viewport()->height(), f.DBGrid3->rowViewportPosition(1) + f.DBGrid3->rowHeight(1));
+        EXPECT_TRUE(f.pnlOpcjeWydruku->isVisible());
+
+        const auto totals = [&f] {
+            return QStringList{QStringLiteral("Razem:"), f.lblTarvoR->text(), f.lblPlanUbR->text(), f.lblPlanPoZ->text(), f.lblPBProcent->text(),
+                               f.lblPW->text(), f.lblProcWyk->text()};
+        };
+        EXPECT_EQ(totals(), (QStringList{QStringLiteral("Razem:"), QStringLiteral("204 100"), QStringLiteral("200 000"), QStringLiteral("200 000"),
+                                         QStringLiteral("102,05"), QStringLiteral("150 000"), QStringLiteral("75,00")}));
+        expectUnderTheirColumns(f, f.DBGrid3, {{"TARVOR", f.lblTarvoR}, {"PLANUBR", f.lblPlanUbR}, {"PLANUBRND", f.lblPlanPoZ},
+                                                {"Procent", f.lblPBProcent}, {"Pwyk", f.lblPW}, {"ProcPwyk", f.lblProcWyk}});
+        hands::Click(f.sbtnDrukuj);
+        ASSERT_EQ(printed.size(), 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        const QString text = printed.last();
+        EXPECT_EQ(printedLine(text, QStringLiteral("Razem:")), totals().join(QLatin1Char(' '))) << text.toStdString();
+        // Each figure apart from its neighbours, none cut; a long name goes on in the line below.
+        EXPECT_TRUE(printedLine(text, QStringLiteral("Paragraf 401")).endsWith(QStringLiteral(" 104 000 100 000 100 000 104,00 150 000 150,00")))
+            << text.toStdString();
+        for (const char* line : {"Zadanie ZA - Szkoła A 104 000 100 000 100 000 104,00 150 000 150,00",
+                                 "Zadanie ZB - Szkoła B 100 100 100 000 100 000 100,10 0 0,00"})
+            EXPECT_EQ(printedLine(text, QString::fromUtf8(line).left(10)), QString::fromUtf8(line)) << text.toStdString();
+
+        // The parent tasks at the task level.
+        const QString parents = printParentTasks(f);
+        EXPECT_EQ(printedLine(parents, QStringLiteral("Razem:")), QStringLiteral("Razem: %1 %2").arg(f.lblTarvoR->text(), f.lblPlanUbR->text()))
+            << parents.toStdString();
+        EXPECT_EQ(f.lblTarvoR->text(), QStringLiteral("204 100"));
     });
 }

@@ -95,9 +95,9 @@ protected:
 
 }  // namespace
 
-// Dział, Rozdział, Paragraf: G0 the grand total, G1 by section, G2 by section and chapter, G3 (the
-// master) by all three; the group conditions and titles name the master; LocateGrupa puts G1 and
-// G2 on the master row's groups.
+// Dział, Rozdział, Paragraf: G3 (the master) by all three, G2 the sums of its rows by section and
+// chapter, G1 by section, G0 the grand total; the group conditions and titles name the master;
+// LocateGrupa puts G1 and G2 on the master row's groups.
 TEST_F(StanDDrukFixture, ThreeLevelsStatementsDatasetsAndLocatedGroups)
 {
     const int now = changeResolution();
@@ -110,8 +110,11 @@ TEST_F(StanDDrukFixture, ThreeLevelsStatementsDatasetsAndLocatedGroups)
     ASSERT_TRUE(m.Refresh(request(levels({{skDzial, 1}, {skRozdzial, 2}, {skPar, 3}}))));
     d.TakeOver();
 
+    const QString change = QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN poz.WARTOSC ELSE 0 END)");
     const QString select = QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WARTOSC, SUM(CASE WHEN "
-                                          "bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WPLAN\n");
+                                          "bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WPLAN, CASE WHEN %1 > 0 THEN %1 ELSE 0 END AS "
+                                          "ZWIEKSZENIE, CASE WHEN %1 < 0 THEN 0 - %1 ELSE 0 END AS ZMNIEJSZENIE\n")
+                               .arg(change);
     // The grid's source: the chosen unit plans first, their positions through the keys.
     const QString source = d.Sql.fromBase;
     EXPECT_TRUE(source.startsWith(QStringLiteral("(SELECT DISTINCT bj2.IDSPRAW FROM PB_BUDZET_J bj2"))) << source.toStdString();
@@ -122,13 +125,16 @@ TEST_F(StanDDrukFixture, ThreeLevelsStatementsDatasetsAndLocatedGroups)
     const QString from = QStringLiteral("from\n") + source + QStringLiteral("\nwhere\n");
     const QString where = d.Sql.where;
     EXPECT_EQ(where.toStdString(), "poz.PRZEPLYW=:F_PRZEPLYW");
+    // The master's rows; each group above them sums the rows it holds.
+    const QString rows = QStringLiteral("select \npoz.DZIAL,\npoz.ROZDZIAL,\npoz.PAR,poz.PAR4,\n") + select + from + where +
+                         QStringLiteral("\ngroup by\npoz.DZIAL,poz.ROZDZIAL,poz.PAR,poz.PAR4\n");
+    const QString sums = QStringLiteral("SUM(r.WARTOSC) AS WARTOSC, SUM(r.WPLAN) AS WPLAN, SUM(r.ZWIEKSZENIE) AS ZWIEKSZENIE, "
+                                        "SUM(r.ZMNIEJSZENIE) AS ZMNIEJSZENIE\nfrom\n(") + rows + QStringLiteral(") r\n");
     const QStringList expected = {
-        QStringLiteral("select \n") + select + from + where + QLatin1Char('\n'),
-        QStringLiteral("select \npoz.DZIAL,\n") + select + from + where + QStringLiteral("\ngroup by\npoz.DZIAL\norder by\npoz.DZIAL\n"),
-        QStringLiteral("select \npoz.DZIAL,\npoz.ROZDZIAL,\n") + select + from + where +
-            QStringLiteral("\ngroup by\npoz.DZIAL,poz.ROZDZIAL\norder by\npoz.DZIAL,poz.ROZDZIAL\n"),
-        QStringLiteral("select \npoz.DZIAL,\npoz.ROZDZIAL,\npoz.PAR,poz.PAR4,\n") + select + from + where +
-            QStringLiteral("\ngroup by\npoz.DZIAL,poz.ROZDZIAL,poz.PAR,poz.PAR4\norder by\npoz.DZIAL,poz.ROZDZIAL,poz.PAR,poz.PAR4\n"),
+        QStringLiteral("select \n") + sums,
+        QStringLiteral("select \nr.DZIAL,\n") + sums + QStringLiteral("group by\nr.DZIAL\norder by\nr.DZIAL\n"),
+        QStringLiteral("select \nr.DZIAL,\nr.ROZDZIAL,\n") + sums + QStringLiteral("group by\nr.DZIAL,r.ROZDZIAL\norder by\nr.DZIAL,r.ROZDZIAL\n"),
+        rows + QStringLiteral("order by\npoz.DZIAL,poz.ROZDZIAL,poz.PAR,poz.PAR4\n"),
     };
     for (int n = 0; n <= 3; ++n) {
         SCOPED_TRACE(n);
@@ -340,8 +346,9 @@ TEST_F(StanDDrukFixture, BudgetUnitLevelExecutionAndValueColumns)
     QStringList columns;
     for (d.Kolumny.First(); !d.Kolumny.Eof(); d.Kolumny.Next())
         columns << d.Kolumny.FieldByName("POLE").AsString() + QLatin1Char('=') + QString::number(d.Kolumny.FieldByName("WIDTH").AsFloat());
+    // "112,50" (900 over 800) does not fit the 44 pixels of a percentage: its column takes what it needs.
     EXPECT_EQ(columns, (QStringList{QStringLiteral("TARVOR=110"), QStringLiteral("PLANUBR=110"), QStringLiteral("PLANUBRND=110"),
-                                    QStringLiteral("PROCENT=44"), QStringLiteral("PWYK=110"), QStringLiteral("PROCPWYK=44"),
+                                    QStringLiteral("PROCENT=52"), QStringLiteral("PWYK=110"), QStringLiteral("PROCPWYK=44"),
                                     QStringLiteral("WYK=110")}));
     EXPECT_EQ(variable(d, "ILOSCKOLUMN").toInt(), 7);
     EXPECT_EQ(call(d, "KolumnaHeader", QStringLiteral("PWYK")).toString(), QStringLiteral("Przewidywane\nwykonanie w 2010"));

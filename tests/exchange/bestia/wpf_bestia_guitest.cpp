@@ -2,7 +2,7 @@
 // nothing and keeps the dialog), "Wykonaj" writes WPF_nr_<number>.xml into the Bestia folder with
 // the identity of PARAMS and reports; a forecast the document cannot read shows only its message
 // and writes nothing.
-#include "../expected/PWykFixture.h"
+#include "../PWykFixture.h"
 #include "BestiaTree.h"
 #include "ForecastSource.h"
 #include "exchange/bestia/BestiaWPF.h"

@@ -5,8 +5,8 @@
 // one), and at the unit (A) the three versions of SP 12's project plan and its approved request
 // "5/2009". Every date is fixed, so that the files written from these rows are the same in every
 // run. The natural-key dumps below compare what travelled.
-#include "../expected/PWykFixture.h"
-#include "../plan/PlanRows.h"
+#include "../PWykFixture.h"
+#include "../PlanRows.h"
 #include "support/Builders.h"
 
 #include <array>

@@ -12,9 +12,9 @@
 // ids).
 #include "../ExchangeTestFiles.h"
 #include "../TransferStore.h"
-#include "../forecast/WPFFixture.h"
-#include "../schedules2/HrmFixture.h"
-#include "../wpf_requests/WPFWnFixture.h"
+#include "../WPFFixture.h"
+#include "../HrmFixture.h"
+#include "../WPFWnFixture.h"
 #include "UnitPlanTravel.h"
 #include "exchange/plan/frmEksport.h"
 #include "exchange/plan/frmImport.h"

@@ -1,7 +1,7 @@
 // Expected execution between two installations: A's unit parts written as files (names, folders,
 // job list and the one run of the transfer program), read at B into one document of their date,
 // positions merged by classification and task; refusals and failures leave B as it was.
-#include "PWykFixture.h"
+#include "../PWykFixture.h"
 #include "exchange/codec/ExchangeHeader.h"
 #include "exchange/expected/PWykExport.h"
 #include "exchange/expected/PWykImport.h"

@@ -3,7 +3,7 @@
 // unit part, no position of the run), and the same file imported again goes through. The import
 // runs in a child process of its own, on the organ's database, with a main module and settings of
 // its own, and is killed with SIGKILL once its first position is stored.
-#include "PWykFixture.h"
+#include "../PWykFixture.h"
 #include "exchange/expected/PWykExport.h"
 #include "exchange/expected/PWykImport.h"
 #include "support/ChildProcess.h"

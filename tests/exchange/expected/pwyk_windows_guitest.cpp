@@ -1,7 +1,7 @@
 // The two wizards driven by hand: A's "Eksport Wykonania" writes SP 12's part by "&Dalej >" through
 // its pages; B's "Import Wykonania" takes the file typed into "Plik XML z danymi" (Enter moves on)
 // and stores it; the organ's database read back.
-#include "PWykFixture.h"
+#include "../PWykFixture.h"
 #include "exchange/expected/frmPWykExport.h"
 #include "exchange/expected/frmPWykImport.h"
 #include "support/WindowHands.h"

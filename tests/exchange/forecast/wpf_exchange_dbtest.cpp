@@ -1,7 +1,7 @@
 // The forecast between two installations: B's forecast written through the export's pages, read at
 // A into the resolution of the same number (or a new one) with its items and values; refusals and
 // insert failures leave A as it was.
-#include "WPFFixture.h"
+#include "../WPFFixture.h"
 #include "exchange/codec/XMLDataset.h"
 
 #include <QFile>

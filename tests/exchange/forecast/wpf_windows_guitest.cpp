@@ -2,7 +2,7 @@
 // hand: B's "Eksport prognozy WPF" writes its forecast by "&Dalej >" through the pages (the
 // forecast page re-read after going back to another resolution); A's "Import WPF" takes the file
 // typed into "Plik XML z danymi" (Enter moves on) and stores it; A's database read back.
-#include "WPFFixture.h"
+#include "../WPFFixture.h"
 #include "exchange/forecast/frmWPFEksport.h"
 #include "exchange/forecast/frmWPFImport.h"
 #include "core/mainwindow/CommandRegistry.h"

@@ -1,7 +1,7 @@
 // "Eksport planu" opened by "Wyślij plan" and used through its widgets: the unit tab's road to a
 // file chosen in the save dialog and read back as a plan file; the organ tab's road to a Bestia
 // document.
-#include "PlanExportPlace.h"
+#include "../PlanExportPlace.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "core/mainwindow/dmMain.h"

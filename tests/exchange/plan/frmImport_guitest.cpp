@@ -2,9 +2,9 @@
 // installation typed into the file field, the warnings and the file's contents shown, and the
 // import stored as new versions of the unit, read back from the database.
 #include "../TransferStore.h"
-#include "PlanExportPlace.h"
+#include "../PlanExportPlace.h"
 #include "PlanImportPlace.h"
-#include "PlanRows.h"
+#include "../PlanRows.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "core/mainwindow/dmMain.h"

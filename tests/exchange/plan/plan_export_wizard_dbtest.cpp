@@ -2,7 +2,7 @@
 // pages skipped both ways, the files written per unit with their names and folders, the job list
 // and the one run of the transfer program for the files written, a failing unit named while the
 // others are written, a cancelled save dialog writing nothing.
-#include "PlanExportPlace.h"
+#include "../PlanExportPlace.h"
 #include "../ExchangeTestFiles.h"
 #include "core/Profile.h"
 #include "core/admin/ParamsPB.h"

@@ -1,7 +1,7 @@
 // "Eksport Wniosku" opened by "Wyślij wniosek" and used through its widgets: a unit's unapproved
 // request approved on the spot and written into the exchange tree, then listed as sent; a unit
 // without requests stops on the selection page.
-#include "../plan/PlanExportPlace.h"
+#include "../PlanExportPlace.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "core/mainwindow/dmMain.h"

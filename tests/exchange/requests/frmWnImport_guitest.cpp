@@ -2,7 +2,7 @@
 // request file typed into the file field, its request shown, the pairing run, the summary and the
 // store; a year without resolutions opens nothing; a missing file keeps the file page.
 #include "../TransferStore.h"
-#include "../plan/PlanExportPlace.h"
+#include "../PlanExportPlace.h"
 #include "support/RequestDecision.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"

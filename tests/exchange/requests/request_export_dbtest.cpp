@@ -2,7 +2,7 @@
 // spot, the twelve datasets of the file, its name and folder, and what is stored when the writing
 // succeeds, fails or meets a lock.
 #include "../ExchangeTestFiles.h"
-#include "../plan/PlanExportPlace.h"
+#include "../PlanExportPlace.h"
 #include "core/mainwindow/dmMain.h"
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/requests/RequestExport.h"

@@ -3,7 +3,7 @@
 // the decision applied at the unit by the decision table; the file checks; a position whose source
 // has no pair; a failure while storing, or a row the inclusion changes held by another desk, rolls
 // everything back.
-#include "../plan/PlanExportPlace.h"
+#include "../PlanExportPlace.h"
 #include "support/RequestDecision.h"
 #include "core/mainwindow/dmMain.h"
 #include "exchange/requests/RequestExport.h"

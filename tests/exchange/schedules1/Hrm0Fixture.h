@@ -9,7 +9,7 @@
 // on three positions (one with the task). B has SP 12's adopted plans of the same four changes with
 // the same positions, the changes' organ plans linking them, and one adopted version of the
 // XX/5 plan; its own task "ZAD-1" is paired by code.
-#include "../expected/PWykFixture.h"
+#include "../PWykFixture.h"
 #include "support/Builders.h"
 
 #include <map>

@@ -2,7 +2,7 @@
 // folders, the sent mark, the one run of the transfer program), read at B into a new version of
 // the unit's schedule of its date and resolution, the others archived; refusals and failures leave
 // both installations as they were.
-#include "HrmFixture.h"
+#include "../HrmFixture.h"
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/ExchangeHeader.h"
 #include "exchange/codec/XMLDataset.h"

@@ -3,7 +3,7 @@
 // "&Dalej >" through its pages; B's "Import Harmonogramu" takes the file typed into "Plik XML z
 // danymi", the resolution chosen on its page, and stores it; B's database read back. A year
 // without resolutions opens no import window.
-#include "HrmFixture.h"
+#include "../HrmFixture.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "exchange/Exchange.h"

@@ -2,7 +2,7 @@
 // job list, the one run of the transfer program; only this request's proposals valid on the day of
 // the export), read at B into a request of the own unit with its items, financing rows and
 // proposals; a number B already has, a file of another year or a broken file store nothing.
-#include "WPFWnFixture.h"
+#include "../WPFWnFixture.h"
 #include "exchange/codec/XMLDataset.h"
 #include "exchange/transfer/JobList.h"
 #include "platform/db/DbError.h"

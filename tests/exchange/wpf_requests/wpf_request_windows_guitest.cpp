@@ -2,7 +2,7 @@
 // its exchange tree by "&Dalej >"; B's "Import wniosków WPF" (transfer off: no unit combo, no fetch
 // button) takes the file typed into "Plik XML z danymi" (Enter moves on, never closes) and stores
 // it; B's database read back.
-#include "WPFWnFixture.h"
+#include "../WPFWnFixture.h"
 #include "exchange/wpf_requests/frmWPFWnioskiEksport.h"
 #include "exchange/wpf_requests/frmWPFWnioskiImport.h"
 #include "support/WindowHands.h"

@@ -35,14 +35,7 @@ protected:
         klas = KlasUEId(c, QStringLiteral("FS"));
         if (!klas) klas = c.scalar(QStringLiteral("SELECT FIRST 1 ID_KLAS_UE FROM PB_S_KLAS_UE WHERE POZIOM = 2")).toInt();
         project = AddEuProject(c, QStringLiteral("UE-1"), klas);
-        TaskSpec t;
-        t.idJb = unit;
-        t.kod = QStringLiteral("Z1");
-        t.nazwa = QStringLiteral("Termomodernizacja");
-        t.idUe = project;
-        t.dataOd = QDate(2009, 1, 1);
-        t.dataDo = QDate(2012, 12, 31);
-        task = AddTask(c, t);
+        task = AddEuProjectTask(c, unit, project);
         // Connected before the limit rows are seeded: the start-up repair of financing kinds turns
         // the 'Z' rows it finds into 'P'.
         start();

@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -52,14 +53,7 @@ protected:
         klas = c.scalar(QStringLiteral("SELECT FIRST 1 ID_KLAS_UE FROM PB_S_KLAS_UE WHERE POZIOM = 2")).toInt();
         project = AddEuProject(c, QStringLiteral("UE-1"), klas);
         empty = AddEuProject(c, QStringLiteral("UE-2"), klas);
-        TaskSpec t;
-        t.idJb = unit;
-        t.kod = QStringLiteral("Z1");
-        t.nazwa = QStringLiteral("Termomodernizacja szkoły");
-        t.idUe = project;
-        t.dataOd = QDate(2009, 1, 1);
-        t.dataDo = QDate(2012, 12, 31);
-        task = AddTask(c, t);
+        task = AddEuProjectTask(c, unit, project, QStringLiteral("Termomodernizacja szkoły"));
     }
     // Signs `user` in, makes `resolution` current and seeds the plan's limits, then runs MMb_ZadUE.
     core::TDispatcher::Result command(int resolution)
@@ -301,4 +295,102 @@ TEST_F(EuProjectWindow, ASumsCaptionShowsOnlyWithItsValue)
         });
         EXPECT_EQ(command(c.change ? change : plan), core::TDispatcher::Result::Done);
     }
+}
+
+// Under a plan resolution "Kwota:" edits the current limit row: a new amount typed and entered is
+// the row's, stored once, with nothing refused.
+TEST_F(EuProjectWindow, UnderAPlanTheAmountEditsTheCurrentRow)
+{
+    start();
+    seedLimits();
+    WhenModalShown<TfrmUE>([&](TfrmUE& f) {
+        HideOnExit guard{f};
+        hands::Activate(f);
+        ASSERT_TRUE(f.Module().qryProjektyUE.Locate(QStringLiteral("ID_UE"), project));
+        hands::ChooseTab(f.PageControl, f.tsPlan);
+        ASSERT_EQ(f.gridN0->model()->rowCount(), 1);
+        EXPECT_EQ(f.KwotaCalcEdit->text(), QStringLiteral("250,00"));
+        hands::TypeInto(f.KwotaCalcEdit, QStringLiteral("300"));
+        QTest::keyClick(f.KwotaCalcEdit, Qt::Key_Return);
+        EXPECT_EQ(f.gridN0->model()->rowCount(), 1);
+        EXPECT_EQ(f.KwotaCalcEdit->text(), QStringLiteral("300,00"));
+        EXPECT_EQ(f.edSumaZad->text(), QStringLiteral("300,00"));
+        // Tabbing out after another amount writes it as well.
+        hands::TypeInto(f.KwotaCalcEdit, QStringLiteral("320"));
+        QTest::keyClick(f.KwotaCalcEdit, Qt::Key_Tab);
+        EXPECT_EQ(f.edSumaZad->text(), QStringLiteral("320,00"));
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(plan), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    auto other = desk();
+    EXPECT_EQ(other->scalar(QStringLiteral("SELECT LIST(ROK || ':' || CAST(KWOTA AS INTEGER)) FROM PB_ZADANIA_K WHERE ID_UCHWALY = :U AND IDD = 0"),
+                            {{QStringLiteral("U"), plan}})
+                  .toString(),
+              QStringLiteral("2010:320"));
+    other->close();
+}
+
+// "Dodaj" with a year and source another desk has stored meanwhile is refused as a repeated key,
+// and the row then shows the amount stored, not the one this desk read.
+TEST_F(EuProjectWindow, AnAddRefusedAsARepeatShowsTheStoredAmount)
+{
+    start();
+    seedLimits();
+    AddPositionSource(seed(), {0, task, zf, 80, QStringLiteral("2011"), plan, QStringLiteral("P"), QStringLiteral("2010")});
+    WhenModalShown<TfrmUE>([&](TfrmUE& f) {
+        HideOnExit guard{f};
+        hands::Activate(f);
+        ASSERT_TRUE(f.Module().qryProjektyUE.Locate(QStringLiteral("ID_UE"), project));
+        hands::ChooseTab(f.PageControl, f.tsPlan);
+        ASSERT_EQ(f.gridN0->model()->rowCount(), 2);
+        {
+            auto other = desk();
+            other->execute(QStringLiteral("UPDATE PB_ZADANIA_K SET KWOTA = 6000000 WHERE ID_ZADANIA = :T AND ROK = '2011' AND IDD = 0"),
+                           {{QStringLiteral("T"), task}});
+            other->commit();
+            other->close();
+        }
+        hands::ClickRow(f.gridN0, 0);
+        hands::TypeIntoList(f.edRok, QStringLiteral("2011"));
+        ASSERT_EQ(f.edRok->currentText(), QStringLiteral("2011"));
+        hands::TypeInto(f.KwotaCalcEdit, QStringLiteral("90"));
+        hands::Click(f.btnDodajLimit);
+        ASSERT_EQ(f.gridN0->model()->rowCount(), 2);
+        QStringList shown;
+        for (int r = 0; r < 2; ++r) shown << f.gridN0->model()->index(r, 0).data().toString().trimmed() + QLatin1Char(' ') +
+                                                f.gridN0->model()->index(r, 3).data().toString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("2011 6 000 000,00"))) << shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(f.KwotaCalcEdit->text(), QLocale(QLocale::Polish).toString(6000000.0, 'f', 2));
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(plan), core::TDispatcher::Result::Done);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("[Rok][Żródło finansowania] - Wartosc musi byc unikalna!")});
+}
+
+// "Dodaj" with text that is no amount, on either page, says so and adds nothing.
+TEST_F(EuProjectWindow, AnAddWithAnUnreadableAmountSaysSo)
+{
+    start();
+    AddPositionSource(seed(), {0, task, zf, 30, QStringLiteral("2009"), plan, QStringLiteral("U"), QStringLiteral("2010")});
+    WhenModalShown<TfrmUE>([&](TfrmUE& f) {
+        HideOnExit guard{f};
+        hands::Activate(f);
+        ASSERT_TRUE(f.Module().qryProjektyUE.Locate(QStringLiteral("ID_UE"), project));
+        hands::ChooseTab(f.PageControl, f.tsPlan);
+        ASSERT_EQ(f.gridN0->model()->rowCount(), 0);
+        hands::StepListTo(f.edZrFin, zf);
+        hands::TypeInto(f.KwotaCalcEdit, QStringLiteral("sto zl"));
+        hands::Click(f.btnDodajLimit);
+        EXPECT_EQ(f.gridN0->model()->rowCount(), 0);
+        hands::ChooseTab(f.PageControl, f.tsNaklady);
+        ASSERT_EQ(f.PageControl->currentWidget(), f.tsNaklady);
+        hands::StepListTo(f.edZrFinN, zf);
+        hands::TypeInto(f.KwotaN, QStringLiteral("12,3,4"));
+        hands::Click(f.btnDodajNaklad);
+        EXPECT_EQ(f.gridNaklady->model()->rowCount(), 1);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(plan), core::TDispatcher::Result::Done);
+    EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Nieprawidłowa kwota: sto zl"), QStringLiteral("Nieprawidłowa kwota: 12,3,4")}));
 }

@@ -80,12 +80,19 @@ protected:
         data::DataSet& e = m.ContractsType() ? static_cast<data::DataSet&>(m.qryUmowy) : m.qryZadaniaWPF;
         ASSERT_TRUE(e.Locate(m.ContractsType() ? QStringLiteral("ID_UMOWY") : QStringLiteral("ID_ZADANIA"), entity));
     }
-    // Rows of R's table as "key|year|amount" (and the unit for types).
+    // Rows of a resolution's table as "key|year|amount" (and the unit for types).
     QStringList stored(const char* table, int idUchwaly)
     {
-        QStringList out;
         auto c = db.connect();
-        db::Statement st(*c, QStringLiteral("SELECT * FROM %1 WHERE ID_UCHWALY = :U ORDER BY 1, 2, ROK").arg(QLatin1String(table)));
+        const QStringList out = stored(*c, table, idUchwaly);
+        c->close();
+        return out;
+    }
+    // The same read on the attachment `c` (committed after).
+    static QStringList stored(db::Connection& c, const char* table, int idUchwaly)
+    {
+        QStringList out;
+        db::Statement st(c, QStringLiteral("SELECT * FROM %1 WHERE ID_UCHWALY = :U ORDER BY 1, 2, ROK").arg(QLatin1String(table)));
         st.bind(QStringLiteral("U"), idUchwaly);
         st.execute();
         while (st.next()) {
@@ -95,7 +102,7 @@ protected:
             out << row.join(QLatin1Char('|'));
         }
         st.close();
-        c->close();
+        c.commit();
         return out;
     }
     // The rows of a limit list as "year|plan|increase|decrease|after".

@@ -717,5 +717,42 @@ TEST_F(WnioskiWindow, ThePrintSetsTheProposalBesideThePrecedingVersion)
     ExpectGoldenText(sourceDir() + QStringLiteral("/tests/multiyear/requests/golden/wnioski_wpi.txt"), PdfText(pdf));
 }
 
+// "Zmień kwotę": an increase typed, then "Zmniejszenie:" tabbed through with its 0,00: the increase
+// stays and is stored (a zero decrease is no decrease).
+TEST_F(WnioskiWindow, TabbingThroughAZeroDecreaseKeepsTheTypedIncrease)
+{
+    const int zf = financingSource("ZF1");
+    const int t = task(QStringLiteral("T1"));
+    const int adopted = uchwala({QStringLiteral("2010"), 9, QStringLiteral("PB"), 0, QDate(2010, 1, 2), 1, QStringLiteral("0/2010")});
+    plan(t, QStringLiteral("2010"), zf, 70, adopted);
+    const int w = request(QStringLiteral("W/1"));
+    item(w, t, QStringLiteral("+Z"), 2);
+    begin();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        hands::Activate(f);
+        openRequest(f, QStringLiteral("W/1"));
+        ASSERT_EQ(f.gridZrFin->rowCount(), 1);
+        hands::ClickRow(f.gridZrFin, 0);
+        hands::Click(f.btnZmienKwote);
+        hands::TypeInto(f.edZwiekszenie, QStringLiteral("30"));
+        QTest::keyClick(f.edZwiekszenie, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), f.edZmniejszenie);
+        EXPECT_EQ(f.edZmniejszenie->text(), QStringLiteral("0,00"));
+        QTest::keyClick(f.edZmniejszenie, Qt::Key_Tab);
+        EXPECT_EQ(f.edZwiekszenie->text(), QStringLiteral("30,00"));
+        EXPECT_EQ(f.edPlanPo->text(), QStringLiteral("100,00"));
+        // Enter in the decrease field, with its 0 typed over, keeps it too.
+        hands::TypeInto(f.edZmniejszenie, QStringLiteral("0"));
+        QTest::keyClick(f.edZmniejszenie, Qt::Key_Return);
+        EXPECT_EQ(f.edZwiekszenie->text(), QStringLiteral("30,00"));
+        hands::Click(f.btnFinOk);
+        EXPECT_EQ(f.gridZrFin->item(0, 6)->text(), QStringLiteral("100,00"));
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(other(QStringLiteral("SELECT CAST(KWOTA AS INTEGER) FROM PB_WNIOSKI_WPI_ZF WHERE ID_WNIOSKU = :W"), {{"W", w}}).toInt(), 30);
+}
+
 }  // namespace
 }  // namespace tarvo::multiyear

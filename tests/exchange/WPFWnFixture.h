@@ -7,7 +7,7 @@
 // day of the export ("ZAD-F"), with financing rows over the sources "ZF1" and "ZF2" in 2009 and
 // 2010. Another request of A proposes a change of "ZAD-C" too. B knows SP 12 by its REGON, version
 // 1 of "ZAD-C" and a source "ZF2" of another flow; the export day is 30 June 2009.
-#include "../expected/PWykFixture.h"
+#include "PWykFixture.h"
 #include "exchange/wpf_requests/WPFWnExport.h"
 #include "exchange/wpf_requests/WPFWnImport.h"
 #include "support/ScriptedReconcileUi.h"

@@ -1,4 +1,4 @@
-#include "exchange/ImportFilePage.h"
+#include "exchange/wizard/ImportFilePage.h"
 
 #include "platform/ui/DialogService.h"
 

@@ -1,4 +1,4 @@
-#include "exchange/plan/WizardWidgets.h"
+#include "exchange/wizard/WizardFrame.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -56,27 +56,34 @@ TWizardButtons AddWizardButtons(QWidget* owner, QBoxLayout* root)
     return b;
 }
 
-TWizardFrame MakeWizardFrame(QDialog* owner)
+TWizardFrame MakeWizardFrame(QDialog* owner, TWizardFrameStyle style)
 {
     TWizardFrame f;
+    f.style = style;
     auto* root = new QVBoxLayout(owner);
     f.caption = new QLabel(owner);
+    f.caption->setObjectName(QStringLiteral("lblCaption"));
     QFont font = f.caption->font();
     font.setBold(true);
-    font.setPointSize(font.pointSize() + 2);
+    if (style.largeCaption) font.setPointSize(font.pointSize() + 2);
     f.caption->setFont(font);
     f.subtitle = new QLabel(owner);
+    f.subtitle->setObjectName(QStringLiteral("lblSubtitle"));
     root->addWidget(f.caption);
     root->addWidget(f.subtitle);
     f.pages = new QStackedWidget(owner);
+    f.pages->setObjectName(QStringLiteral("pages"));
     root->addWidget(f.pages, 1);
     auto* row = new QHBoxLayout;
     f.back = new QPushButton(QStringLiteral("< &Wstecz"), owner);
     f.next = new QPushButton(QStringLiteral("&Dalej >"), owner);
     f.finish = new QPushButton(QStringLiteral("&Zakończ"), owner);
     f.cancel = new QPushButton(QStringLiteral("Anuluj"), owner);
+    const char* const names[] = {"btnWstecz", "btnDalej", "btnZakoncz", "btnAnuluj"};
+    int i = 0;
     row->addStretch();
     for (QPushButton* b : {f.back, f.next, f.finish, f.cancel}) {
+        b->setObjectName(QLatin1String(names[i++]));
         b->setAutoDefault(false);
         row->addWidget(b);
     }
@@ -86,7 +93,7 @@ TWizardFrame MakeWizardFrame(QDialog* owner)
     return f;
 }
 
-TWizardDialog::TWizardDialog(QWidget* parent) : ui::GuardedDialog(parent), frame_(MakeWizardFrame(this))
+TWizardDialog::TWizardDialog(QWidget* parent, TWizardFrameStyle style) : ui::GuardedDialog(parent), frame_(MakeWizardFrame(this, style))
 {
     lblCaption = frame_.caption;
     lblSubtitle = frame_.subtitle;
@@ -104,18 +111,30 @@ QVBoxLayout* TWizardFrame::AddPage() const
     return new QVBoxLayout(p);
 }
 
-void TWizardFrame::Show(int page, bool last, const char* captionText, const char* subtitleText) const
+void TWizardFrame::Show(int page, bool last, const QString& captionText, const QString& subtitleText) const
 {
     pages->setCurrentIndex(page);
     if (QLayout* l = pages->currentWidget()->layout()) l->activate();
-    caption->setText(QString::fromUtf8(captionText));
-    subtitle->setText(QString::fromUtf8(subtitleText));
-    back->setVisible(!last);
+    caption->setText(captionText);
+    subtitle->setText(subtitleText);
+    back->setVisible(!last && (page > 0 || !style.hideBackOnFirst));
     next->setVisible(!last);
     cancel->setVisible(!last);
     back->setEnabled(page > 0);
     finish->setVisible(last);
-    (last ? finish : next)->setDefault(true);
+    switch (style.enter) {
+    case TWizardEnter::NextThenFinish: (last ? finish : next)->setDefault(true); break;
+    case TWizardEnter::NextOnly:
+        next->setDefault(!last);
+        finish->setDefault(false);
+        break;
+    case TWizardEnter::Nothing: break;
+    }
+}
+
+void TWizardFrame::Show(int page, bool last, const char* captionText, const char* subtitleText) const
+{
+    Show(page, last, QString::fromUtf8(captionText), QString::fromUtf8(subtitleText));
 }
 
 }  // namespace tarvo::exchange

@@ -6,7 +6,7 @@
 // has three positions over two paragraph groups, two financing sources and the task "ZAD-1" under
 // its parent "PRG", and a schedule as of 30 June without a resolution. B knows the group "GR01"
 // (with paragraph 421 only), none of A's sources and tasks, and no detail levels of 2009.
-#include "../expected/PWykFixture.h"
+#include "PWykFixture.h"
 
 namespace tarvo::test {
 

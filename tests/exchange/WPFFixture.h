@@ -4,7 +4,7 @@
 // approved) of three items, one of them under a code the dictionary lacks; A holds the budget year
 // alone. Each desk has its own database, main module, program INI and exchange folder. The seeding
 // and the natural-key dump serve the end-to-end run too.
-#include "../expected/PWykFixture.h"
+#include "PWykFixture.h"
 #include "exchange/forecast/WPFExport.h"
 #include "exchange/forecast/WPFImport.h"
 

@@ -2,7 +2,7 @@
 // Where the plan export writes in tests: a program folder with its INI, the exchange and Bestia
 // folders and the recording stand-in of the transfer program; and a written plan file read back
 // through the reader and checked against the kind "bud".
-#include "../ExchangeTestFiles.h"
+#include "ExchangeTestFiles.h"
 #include "core/Profile.h"
 #include "core/admin/ParamsPB.h"
 #include "exchange/codec/ExchangeBytes.h"

@@ -4,7 +4,7 @@
 // the recording stand-in. A holds the document of 31 March 2009 with the parts of SP 12 and SP 14,
 // each with positions (one of SP 12's names its task "ZAD-1" under the unit's programme task
 // "PRG"); B knows both units by their REGON and none of their tasks.
-#include "../ExchangeTestFiles.h"
+#include "ExchangeTestFiles.h"
 #include "core/Profile.h"
 #include "core/admin/ParamsPB.h"
 #include "support/FileBytes.h"

@@ -1,0 +1,152 @@
+#pragma once
+// The import every document kind runs: the file fetched through the transfer program or chosen,
+// read and checked against the kind before a value is taken, the sender's unit, tasks, sources and
+// their types paired with our own through the reconciliation engine, then the kind's own store.
+// A kind derives from the runner and gives its description (its word, its transfer family, how its
+// reconciliation differs), its datasets and checks, its store and its refusals; it copies none of
+// the steps.
+//
+// Everything of one run, the reconciliation's pairs and added dictionary rows included, is one
+// transaction on the main connection: it begins with the reconciliation (or earlier, when the kind
+// writes on reading the file) and is committed only when the kind's store went through. A refusal
+// (`TImportRefused`, its message already shown), a failure, "Anuluj" or a closed window rolls it
+// back: the database stays as it was.
+
+#include "exchange/codec/ExchangeTable.h"
+#include "exchange/codec/KindSchema.h"
+#include "exchange/folders/ExchangeFolders.h"
+#include "exchange/mapping/ReconcileEngine.h"
+
+#include <QDate>
+#include <QHash>
+#include <QStringList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+class QProcess;
+
+namespace tarvo::core {
+class TdtmMain;
+class TParamsPB;
+}  // namespace tarvo::core
+
+namespace tarvo::exchange {
+
+inline const QString kImportBusy = QStringLiteral("Nie można rozpocząć importu: trwa inna operacja na bazie danych.");
+
+// A step of the store that stops the import; its message was shown.
+struct TImportRefused {};
+
+// What a kind tells the runner about itself.
+struct TImportKind {
+    QString word;                  // the reconciliation's word in its texts and dialogs ("PWyk", "Hrm", …)
+    TExchangeFamily family;        // where the transfer program fetches the kind's files
+    bool fixParentsAlways = false;  // the paired tasks' parents re-pointed also when pairing by hand
+    bool keepStaleTaskPairs = false;  // a pair whose own task is gone stays
+    bool pairsWithoutOwnTask = false;  // a pair counts whoever holds its own task
+};
+
+// The reconciliation's options of a kind: pairing by REGON and codes as the settings say, the show
+// boxes as ticked, paired task versions never overwritten, EU projects and programmes not re-linked.
+TReconcileOptions ImportReconcileOptions(const core::TParamsPB& params, const TImportKind& kind, bool showTasks, bool showSources,
+                                         bool showTypes);
+
+// Reads the file's packets into `tables`, slot by slot under the names `name` gives (the file
+// repaired in memory first); the tables as the kind check takes them. Throws TExchangeError.
+TSlotTables ReadKindFile(const QString& path, std::span<TExchangeTable> tables, const std::function<QString(int slot)>& name);
+// The document kind the file's header names (`Typ_Eksport`), empty when the header has none.
+QString HeaderKind(const TExchangeTable& header);
+// The text of a database failure as the user is told it (a lock conflict with the shared message).
+QString FailureText(const std::exception& e);
+
+// A resolution as a pairing page lists it: one of the file's or one of ours.
+struct TResolutionRow {
+    int id = 0;
+    int status = 0;
+    QString typspr, nrU;
+    int podtyp = 0;
+    QDate datarozp, datazatw, dataU;
+    bool paired = false;  // the file's: paired on the page
+    QString StatusText() const;
+    QString KindText() const;
+};
+// The resolutions of a file's dataset (`ID_UCHWALY`, `STATUS`, `TYPSPR`, `NR_U`, `PODTYP`, dates).
+std::vector<TResolutionRow> ResolutionsOf(const TExchangeTable& table);
+// Our resolution of the file resolution's number, kind and subtype; 0 when none.
+int SameResolution(const TResolutionRow& file, const std::vector<TResolutionRow>& own);
+
+class TImportRunner {
+public:
+    TImportRunner(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login, TImportKind kind);
+    virtual ~TImportRunner();
+    TImportRunner(const TImportRunner&) = delete;
+    TImportRunner& operator=(const TImportRunner&) = delete;
+
+    // ---- The wizard's road (page 0 the welcome page, 1 the file) ----
+    void Open() { page_ = 0; }
+    int Page() const { return page_; }
+    // False when the page stays (its message shown).
+    virtual bool Next() = 0;
+    virtual void Back() = 0;
+    virtual QStringList SummaryLines() const = 0;
+    // The last page: runs the kind's store and commits it; its result text.
+    virtual QString Run() = 0;
+
+    // ---- Transfer: fetching ----
+    bool TransferOn() const;
+    // The chosen unit's newest file (mode 2) into `fileName`; false when nothing came.
+    bool FetchForUnit(const QString& unitCode);
+    // Every unit's new files (mode 3).
+    bool FetchAll();
+    std::function<bool(QProcess&)> TransferWait;
+
+    // ---- Choices ----
+    QString fileName;                // "Plik XML z danymi"
+    bool showTaskMapping = false;    // the show boxes: the pairing dialog even when all is paired
+    bool showSourceMapping = false;
+    bool showTypeMapping = false;
+
+    int OwnUnit() const { return ownUnit_; }
+    const QString& OwnUnitName() const { return ownUnitName_; }
+
+protected:
+    // The import's transaction, begun once (the main connection's reading ended first: the wizard
+    // is modal, so what it holds is reading); false with the message when another operation holds
+    // the connection.
+    bool BeginImport();
+    // What the kind writes first in a transaction it began (nothing by default).
+    virtual void ImportBegun() {}
+    // The transaction begun and a fresh reconciliation of the sender `sender`, as of `resolutionDate`.
+    bool StartReconciliation(int sender, const QDate& resolutionDate);
+    // The current resolution's date (today without one): what the reconciliation holds in force.
+    QDate CurrentResolutionDate() const;
+    // The file's unit (row 0) paired with ours; 0 when none was chosen (the import stops).
+    int IdentifySenderUnit(const TExchangeTable& units);
+    // Ends the run: the engine dropped, the transaction committed or rolled back.
+    void EndImport(bool commit);
+    // The kind's store in the run's transaction, committed when it went through; a refusal or a
+    // failure (shown) rolls everything back. `release` runs before the end either way (the kind's
+    // prepared statements).
+    bool StoreAndCommit(const std::function<bool()>& store, const std::function<void()>& release = {});
+    // Our adopted resolutions of the year, the latest first (of one day: the newest id first, or
+    // the oldest).
+    std::vector<TResolutionRow> AdoptedResolutions(bool newestIdFirst) const;
+    // The sender's pairs of a mapping table: the first own id of each of its ids.
+    QHash<qint64, qint64> SenderPairs(const char* table, const char* order, int sender) const;
+
+    core::TdtmMain& dm_;
+    core::TParamsPB& params_;
+    IReconcileUi& ui_;
+    QString login_;
+    TImportKind description_;
+    int page_ = 0;
+    std::unique_ptr<TImportTransaction> tx_;
+    std::unique_ptr<TReconcileEngine> engine_;
+    int ownUnit_ = 0;
+    QString ownUnitName_;
+};
+
+}  // namespace tarvo::exchange

@@ -1,0 +1,184 @@
+// Two desks on one request item's financing: this desk (the module) reads the item's grid, the
+// other desk commits changes of the item's rows, then this desk stores its own change by "Zmień
+// kwotę" or by saving the item's editor. The other desk's rows stay and this desk's change is
+// written, or this desk is refused with the message, nothing of it written and its grid kept. An
+// item another desk holds refuses the change with the lock message. On the embedded engine and
+// through the test run's server.
+
+#include "multiyear/requests/WnioskiFixture.h"
+
+#include "platform/data/LoadedRows.h"
+#include "support/Desks.h"
+
+#include <functional>
+
+namespace tarvo::multiyear {
+namespace {
+
+using test_support::money;
+
+class WnioskiDesks : public test_support::WnioskiFixture, public ::testing::WithParamInterface<test::DeskLink> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == test::DeskLink::Server && !throughServer()) GTEST_SKIP() << test::kNoServer;
+    }
+    int adopted() { return uchwala({QStringLiteral("2010"), 9, QStringLiteral("PB"), 0, QDate(2010, 1, 2), 1, QStringLiteral("0/2010")}); }
+    // The item's stored changes as "year:amount".
+    QString changes(int w, int t)
+    {
+        return other(QStringLiteral("SELECT LIST(ROK || ':' || CAST(KWOTA AS INTEGER), ' ') FROM (SELECT ROK, KWOTA FROM PB_WNIOSKI_WPI_ZF"
+                                    " WHERE ID_WNIOSKU = :W AND ID_ZADANIA = :Z ORDER BY ROK)"),
+                     {{"W", w}, {"Z", t}})
+            .toString();
+    }
+    int rowOf(TdtmWnioskiWPI& m, const char* rok) { return m.grid.Find(QLatin1String(rok), zf); }
+    int zf = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Desks, WnioskiDesks, ::testing::Values(test::DeskLink::Embedded, test::DeskLink::Server),
+                         [](const auto& info) { return test::DeskLinkName(info.param); });
+
+using Sql = std::function<void(db::Connection&, int w, int t, int zf)>;
+
+Sql setChange(const char* rok, int kwota)
+{
+    return [=](db::Connection& c, int w, int t, int zf) {
+        c.execute(QStringLiteral("UPDATE OR INSERT INTO PB_WNIOSKI_WPI_ZF (ID_WNIOSKU, ID_ZADANIA, ID_ZF, ROK, KWOTA) VALUES (:W, :Z, :ZF, :R, :K)"
+                                 " MATCHING (ID_WNIOSKU, ID_ZADANIA, ID_ZF, ROK)"),
+                  {{"W", w}, {"Z", t}, {"ZF", zf}, {"R", QLatin1String(rok)}, {"K", kwota}});
+    };
+}
+
+Sql dropChange(const char* rok)
+{
+    return [=](db::Connection& c, int w, int t, int zf) {
+        c.execute(QStringLiteral("DELETE FROM PB_WNIOSKI_WPI_ZF WHERE ID_WNIOSKU = :W AND ID_ZADANIA = :Z AND ID_ZF = :ZF AND ROK = :R"),
+                  {{"W", w}, {"Z", t}, {"ZF", zf}, {"R", QLatin1String(rok)}});
+    };
+}
+
+}  // namespace
+
+// Each item: the plan 2010 70, 2011 40, 2012 30; the request's changes 2010 +5, 2011 +7.
+TEST_P(WnioskiDesks, AChangeOfTheGridKeepsTheOtherDesksRowsOrIsRefused)
+{
+    struct Case {
+        const char* name;
+        Sql other;
+        bool editor;  // through "Edytuj pozycję" and "Zapisz", else "Zmień kwotę"
+        bool refused;
+        const char* after;
+    } cases[] = {
+        {"a row this desk read and left", setChange("2010", 100), false, false, "2010:100 2011:17 2012:0"},
+        {"a row this desk had no change of", setChange("2012", 33), false, false, "2010:5 2011:17 2012:33"},
+        {"the editor's save, a row it read and left", setChange("2010", 100), true, false, "2010:100 2011:17 2012:0"},
+        {"the editor's save, a row it had no change of", setChange("2012", 33), true, false, "2010:5 2011:17 2012:33"},
+        {"the same row", setChange("2011", 50), false, true, "2010:5 2011:50"},
+        {"the same row removed", dropChange("2011"), false, true, "2010:5"},
+        {"the editor's save, the same row", setChange("2011", 50), true, true, "2010:5 2011:50"},
+    };
+    zf = financingSource("ZF1");
+    const int before = adopted();
+    std::vector<std::pair<int, int>> items;  // request, task
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int t = task(QStringLiteral("T%1").arg(i));
+        plan(t, QStringLiteral("2010"), zf, 70, before);
+        plan(t, QStringLiteral("2011"), zf, 40, before);
+        plan(t, QStringLiteral("2012"), zf, 30, before);
+        const int w = request(QStringLiteral("W%1").arg(i));
+        item(w, t, QStringLiteral("+Z"), 2);
+        change(w, t, zf, QStringLiteral("2010"), 5);
+        change(w, t, zf, QStringLiteral("2011"), 7);
+        items.emplace_back(w, t);
+    }
+    TdtmWnioskiWPI& m = open(QStringLiteral("2010"), seeded.resolutionPB);
+    auto desk2 = desk();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const auto [w, t] = items[i];
+        if (c.editor) ASSERT_TRUE(m.BeginEditItem(w, t));
+        else m.LoadFinancingGrid(TItemEditMode::Existing, w, t);
+        ASSERT_EQ(m.grid.Rows().size(), 3u);
+        c.other(*desk2, w, t, zf);
+        desk2->commit();
+        const int row = rowOf(m, "2011");
+        m.grid.SetAmounts(row, OnIncrease(m.grid.Rows()[size_t(row)].plan, QStringLiteral("17")));
+        dialogs.clear();
+        if (c.editor) {
+            m.EditRef().proposal["NAZWA"] = QStringLiteral("Nazwa z edycji");
+            EXPECT_EQ(m.SaveEdit(), !c.refused);
+        } else {
+            EXPECT_EQ(m.CommitFinancing(w, t), !c.refused);
+        }
+        EXPECT_EQ(dialogs.texts(), c.refused ? QStringList{data::kRowsChangedMessage} : QStringList{});
+        EXPECT_EQ(changes(w, t), QLatin1String(c.after));
+        if (c.refused && !c.editor) {
+            // The change stays in the grid for the user to see; read again, the grid shows the stored rows.
+            EXPECT_EQ(m.grid.Rows()[size_t(rowOf(m, "2011"))].zw, money("17"));
+            m.LoadFinancingGrid(TItemEditMode::Existing, w, t);
+            EXPECT_NE(m.grid.Rows()[size_t(rowOf(m, "2011"))].zw, money("17"));
+        }
+        if (m.Edit().active) m.CancelEdit();
+    }
+    desk2->close();
+}
+
+// "Zmień kwotę" takes the item's lock as "Edytuj pozycję" does: while another desk edits the item
+// nothing is written, and a retry after that desk saved its own change of the row is refused.
+TEST_P(WnioskiDesks, AChangeOfAnItemAnotherDeskEditsIsRefusedWithTheLockMessage)
+{
+    zf = financingSource("ZF1");
+    const int before = adopted();
+    const int t = task(QStringLiteral("T1"));
+    plan(t, QStringLiteral("2011"), zf, 40, before);
+    const int w = request(QStringLiteral("W1"));
+    item(w, t, QStringLiteral("+Z"), 2);
+    change(w, t, zf, QStringLiteral("2011"), 7);
+    TdtmWnioskiWPI& m = open(QStringLiteral("2010"), seeded.resolutionPB);
+    m.LoadFinancingGrid(TItemEditMode::Existing, w, t);
+    auto desk2 = desk();
+    // The other desk's editor holds the proposal.
+    desk2->scalar(QStringLiteral("SELECT ID_ZADANIA FROM PB_ZADANIA WHERE ID_ZADANIA = :Z AND ID_UCHWALY = :U WITH LOCK"), {{"Z", t}, {"U", -w}});
+    const int row = rowOf(m, "2011");
+    m.grid.SetAmounts(row, OnIncrease(m.grid.Rows()[size_t(row)].plan, QStringLiteral("17")));
+    EXPECT_FALSE(m.CommitFinancing(w, t));
+    EXPECT_EQ(dialogs.texts(), QStringList{db::kLockConflictMessage});
+    // Its save writes the row and lets the item go.
+    setChange("2011", 50)(*desk2, w, t, zf);
+    desk2->commit();
+    dialogs.clear();
+    EXPECT_FALSE(m.CommitFinancing(w, t));
+    EXPECT_EQ(dialogs.texts(), QStringList{data::kRowsChangedMessage});
+    EXPECT_EQ(changes(w, t), QStringLiteral("2011:50"));
+    // Read again, the change goes through.
+    m.LoadFinancingGrid(TItemEditMode::Existing, w, t);
+    m.grid.SetAmounts(row, OnIncrease(m.grid.Rows()[size_t(row)].plan, QStringLiteral("17")));
+    EXPECT_TRUE(m.CommitFinancing(w, t));
+    EXPECT_EQ(changes(w, t), QStringLiteral("2011:17"));
+    desk2->close();
+}
+
+// The request's content edited in the text editor: stored over the text the editor started from,
+// refused over a text the other desk stored since.
+TEST_P(WnioskiDesks, ARequestsTextKeepsTheOtherDesksTextOrIsRefused)
+{
+    const int w = request(QStringLiteral("W1"));
+    TdtmWnioskiWPI& m = open(QStringLiteral("2010"), seeded.resolutionPB);
+    auto desk2 = desk();
+    ASSERT_TRUE(m.StoreRequestText(w, QStringLiteral("TRESC_W"), QVariant(), QStringLiteral("treść A")));
+    desk2->execute(QStringLiteral("UPDATE PB_WNIOSKI_WPI SET TRESC_W = 'treść B', UWAGI = 'uwagi B' WHERE ID_WNIOSKU = :W"), {{"W", w}});
+    desk2->commit();
+    EXPECT_FALSE(m.StoreRequestText(w, QStringLiteral("TRESC_W"), QStringLiteral("treść A"), QStringLiteral("treść A2")));
+    EXPECT_EQ(dialogs.texts(), QStringList{data::kRowsChangedMessage});
+    EXPECT_EQ(other(QStringLiteral("SELECT TRESC_W FROM PB_WNIOSKI_WPI WHERE ID_WNIOSKU = :W"), {{"W", w}}).toString(), QStringLiteral("treść B"));
+    // The other column is not written over: only the one edited.
+    dialogs.clear();
+    EXPECT_TRUE(m.StoreRequestText(w, QStringLiteral("TRESC_W"), QStringLiteral("treść B"), QStringLiteral("treść A3")));
+    EXPECT_EQ(other(QStringLiteral("SELECT TRESC_W || '|' || UWAGI FROM PB_WNIOSKI_WPI WHERE ID_WNIOSKU = :W"), {{"W", w}}).toString(),
+              QStringLiteral("treść A3|uwagi B"));
+    desk2->close();
+}
+
+}  // namespace tarvo::multiyear
