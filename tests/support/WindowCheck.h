@@ -130,15 +130,19 @@ private:
                     !(header->stretchLastSection() && s == model->columnCount() - 1))
                     fault(view, QStringLiteral("column caption cut off: ") + caption);
             }
-            // Short values (codes, statuses, kinds, amounts) show whole, in the font their cell shows
-            // them in (a row in bold, the totals).
+            const int field = table ? table->fieldOfColumn(s) : -1;
+            const bool statusColumn = (field >= 0 && table->dataSet()->FieldAt(field).FieldName().contains(
+                                                        QLatin1String("STATUS"), Qt::CaseInsensitive)) ||
+                                      caption.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0;
+            // Short values (codes, statuses, kinds, amounts) and every status show whole, in the
+            // font their cell shows them in (a row in bold, the totals).
             const int columnWidth = header ? header->sectionSize(s) : view->width();
             for (int r = 0; r < std::min(model->rowCount(), 50); ++r) {
                 const QModelIndex cell = model->index(r, s);
                 const QString shown = model->data(cell).toString();
                 const QVariant own = model->data(cell, Qt::FontRole);
                 const QFontMetrics fm(own.isValid() ? own.value<QFont>().resolve(view->font()) : view->font());
-                if (shown.size() <= 30 && fm.horizontalAdvance(shown) + 4 > columnWidth) {
+                if ((shown.size() <= 30 || statusColumn) && fm.horizontalAdvance(shown) + 4 > columnWidth) {
                     fault(view, QStringLiteral("value cut off in %1 (%2 px): %3").arg(caption).arg(columnWidth).arg(shown));
                     break;
                 }
@@ -147,10 +151,6 @@ private:
             // the list is scrolled sideways.
             if (header && model->columnCount() <= kFewColumns && header->sectionPosition(s) >= view->viewport()->width())
                 fault(view, QStringLiteral("column out of view: ") + caption);
-            const int field = table ? table->fieldOfColumn(s) : -1;
-            const bool statusColumn = (field >= 0 && table->dataSet()->FieldAt(field).FieldName().contains(
-                                                        QLatin1String("STATUS"), Qt::CaseInsensitive)) ||
-                                      caption.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0;
             if (!statusColumn) continue;
             static const QRegularExpression code(QStringLiteral("^-?\\d+$"));
             for (int r = 0; r < std::min(model->rowCount(), 50); ++r) {

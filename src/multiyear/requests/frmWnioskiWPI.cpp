@@ -413,7 +413,7 @@ void TfrmWnioskiWPI::buildItemsPage()
     auto* gl = new QVBoxLayout(grpZadania);
     gridPozycje = new ui::DataGrid(&dm_.qryWnioskiWPI_Zad, grpZadania);
     gridPozycje->setObjectName(s("gridPozycje"));
-    gridPozycje->declareColumns({{s("KOD_Z"), s("Kod"), 10}, {s("NAZWA"), s("Nazwa"), 40}, {s("C_STAT_KONTR"), s("Status"), 24}});
+    gridPozycje->declareColumns({{s("KOD_Z"), s("Kod"), 10}, {s("NAZWA"), s("Nazwa"), 40}, {s("C_STAT_KONTR"), s("Status"), 34}});
     gl->addWidget(gridPozycje);
     top->addWidget(grpZadania, 3);
     auto* ib = new QVBoxLayout;
@@ -732,10 +732,13 @@ void TfrmWnioskiWPI::buildEditorPage()
     f.setBold(true);
     lblNaglowek->setFont(f);
     v->addWidget(lblNaglowek);
+    // The fields in two columns side by side: the whole form shows at the window's usual size.
     auto* form = new QFormLayout;
+    auto* formRight = new QFormLayout;
+    QFormLayout* filled = form;
     const auto row = [&](const char* column, const char* caption, QWidget* w) {
         auto* l = new QLabel(QString::fromUtf8(caption), tabEdycja);
-        form->addRow(l, w);
+        filled->addRow(l, w);
         editors.insert(QLatin1String(column), w);
         labels.insert(QLatin1String(column), l);
         return l;
@@ -790,6 +793,7 @@ void TfrmWnioskiWPI::buildEditorPage()
     row("ID_INWESTOR", "Inwestor:", lcInwestor);
     row("ID_DYSP", "Dysponent:", lcDysp);
     row("WARTOSC_K", "Wartość kosztorysowa:", edWartosc);
+    filled = formRight;
     lblProgram = row("ID_PROG", dm_.WpfYear() ? "Program WPF:" : "Program WPI:", lcProgram);
     row("GRUPA_WZP", "Rodzaj:", lcRodzaj);
     row("RODZAJ", "Typ", cbTyp);
@@ -802,7 +806,7 @@ void TfrmWnioskiWPI::buildEditorPage()
     auto* periodBox = new QWidget(tabEdycja);
     period->setContentsMargins(0, 0, 0, 0);
     periodBox->setLayout(period);
-    form->addRow(s("Okres realizacji"), periodBox);
+    formRight->addRow(s("Okres realizacji"), periodBox);
     editors.insert(s("DATA_OD"), edOd);
     editors.insert(s("DATA_DO"), edDo);
     lblTypWPF = row("TYP_WPF", "Typ WPF:", lcTypWPF);
@@ -814,11 +818,15 @@ void TfrmWnioskiWPI::buildEditorPage()
     auto* ueBox = new QWidget(tabEdycja);
     ue->setContentsMargins(0, 0, 0, 0);
     ueBox->setLayout(ue);
-    form->addRow(s("Projekt UE:"), ueBox);
+    formRight->addRow(s("Projekt UE:"), ueBox);
     editors.insert(s("ID_UE"), lcUE);
     // The fields scroll when the window is lower than they need.
     auto* formBox = new QWidget;
-    formBox->setLayout(form);
+    auto* columns = new QHBoxLayout(formBox);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->addLayout(form, 1);
+    columns->addSpacing(12);
+    columns->addLayout(formRight, 1);
     auto* fields = new QScrollArea(tabEdycja);
     fields->setObjectName(s("sbPola"));
     fields->setFrameShape(QFrame::NoFrame);

@@ -10,6 +10,7 @@
 #include "support/PdfText.h"
 #include "support/Picture.h"
 #include "support/TestDatabase.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
 #include "core/editor/RichEdytor.h"
@@ -28,6 +29,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -85,12 +88,18 @@ protected:
     // 2011, a year of the forecast, current with its forecast resolution.
     void beginForecastYear()
     {
+        today = QDate(2011, 6, 15);
+        const int resolution = forecastResolution();
+        start(QStringLiteral("2011"));
+        ASSERT_TRUE(dm->qryUchwalyWPF.Locate(QStringLiteral("ID_UCHWALY"), resolution));
+    }
+    // The forecast resolution of 2011, made once.
+    int forecastResolution()
+    {
         if (!forecastResolution_)
             forecastResolution_ = uchwala({QStringLiteral("2011"), 1, QStringLiteral("PW"), 0, QDate(2011, 1, 20), 1, QStringLiteral("PW/2011")},
                                           QStringLiteral("PB_UCHWALY_N"));
-        today = QDate(2011, 6, 15);
-        start(QStringLiteral("2011"));
-        ASSERT_TRUE(dm->qryUchwalyWPF.Locate(QStringLiteral("ID_UCHWALY"), forecastResolution_));
+        return forecastResolution_;
     }
     static int rowOf(ui::DataGrid* grid, const QString& field, const QVariant& v)
     {
@@ -696,6 +705,86 @@ TEST_F(WnioskiWindow, ASourceIsAddedOnlyToAnItem)
         hands::Click(f.btnZamknij);
     });
     EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+}
+
+// A request included in the forecast resolution (its row in bold, with its dates, resolution and
+// decision), its item of the longest kind, and the task editor of another request: each page shows
+// its texts whole at the window's own size, the editor's form without scrolling.
+TEST_F(WnioskiWindow, AnIncludedRequestItsItemAndTheTaskEditorShowWhole)
+{
+    const int t = task(QStringLiteral("T1"), true);
+    test::MultiYearRequestSpec r;
+    r.idJb = seeded.unitAll;
+    r.rokb = QStringLiteral("2011");
+    r.nr = QStringLiteral("WPF/1/2011");
+    r.status = wsIncluded;
+    r.dataW = QDate(2011, 2, 1);
+    r.dataZatw = QDate(2011, 2, 10);
+    r.dataWeryf = QDateTime(QDate(2011, 2, 12), QTime(9, 15));
+    r.decyzja = QDateTime(QDate(2011, 2, 15), QTime(10, 30));
+    r.idUchwaly = forecastResolution();
+    item(test::AddMultiYearRequest(seed(), r), t, QStringLiteral("NZ+Z"), 2);
+    request(QStringLiteral("WPF/2/2011"), wsOpen, false, false, 0, QStringLiteral("2011"));
+    beginForecastYear();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        const auto shownWhole = [&f](const char* page) {
+            QApplication::processEvents();
+            test::WindowCheck check(&f);
+            check.run();
+            EXPECT_TRUE(check.faults.isEmpty()) << page << ": " << check.faults.join(QLatin1Char('\n')).toStdString();
+        };
+        hands::ClickRow(f.gridJB, rowOf(f.gridJB, QStringLiteral("ID_JB"), seeded.unitAll));
+        shownWhole("Wnioski");
+        openRequest(f, QStringLiteral("WPF/1/2011"));
+        shownWhole("Pozycje wniosku");
+        hands::ChooseTab(f.pgWnioski, f.tabWnioski);
+        openRequest(f, QStringLiteral("WPF/2/2011"));
+        newVersionOf(f, t);
+        shownWhole("the task editor");
+        auto* fields = f.findChild<QScrollArea*>(QStringLiteral("sbPola"));
+        ASSERT_NE(fields, nullptr);
+        EXPECT_EQ(fields->verticalScrollBar()->maximum(), 0);
+        for (QWidget* w : std::initializer_list<QWidget*>{f.edOd, f.edDo, f.lcTypWPF, f.lcUE}) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_LE(w->mapTo(fields->viewport(), QPoint(0, w->height())).y(), fields->viewport()->height());
+        }
+        hands::Screenshot(f, "frmWnioskiWPI_edycja.png");
+        hands::Click(f.btnAnulujEdycje);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+}
+
+// A financing source with a long name: the print's row grows to show the name whole, and the row's
+// other framed cells grow with it.
+TEST_F(WnioskiWindow, APrintedSourceNameShowsWholeInItsRow)
+{
+    const QString name = QStringLiteral("Środki z budżetu Unii Europejskiej na projekty współfinansowane w ramach Regionalnego Programu Operacyjnego");
+    const int zf = financingSource("ZF1");
+    seed().execute(QStringLiteral("UPDATE PB_S_ZRFIN SET NAZWA = :N WHERE ID_ZRFIN = :Z"), {{"N", name}, {"Z", zf}});
+    seed().commit();
+    const int t = task(QStringLiteral("T1"));
+    const int w = request(QStringLiteral("W/8"));
+    item(w, t, QStringLiteral("+Z"), 2);
+    change(w, t, zf, QStringLiteral("2011"), 100);
+    TdtmWnioskiWPI& m = open();
+    m.qryWnioskiWPI.Locate(QStringLiteral("ID_WNIOSKU"), w);
+    TWnioskiReport r(m, w);
+    r.Load(QString());
+    r.Report().PrepareReport();
+    const report::PreparedItem* cell = nullptr;
+    std::vector<const report::PreparedItem*> row;
+    for (const report::PreparedPage& page : r.Report().Prepared().pages)
+        for (const report::PreparedItem& it : page.items)
+            if (it.kind == report::PreparedItem::Text && it.text == name) cell = &it;
+    ASSERT_NE(cell, nullptr);
+    for (const report::PreparedPage& page : r.Report().Prepared().pages)
+        for (const report::PreparedItem& it : page.items)
+            if (it.kind == report::PreparedItem::Text && it.frame && qAbs(it.rect.top() - cell->rect.top()) < 0.01) row.push_back(&it);
+    EXPECT_GE(cell->rect.height(), 9.0);  // two lines at the least
+    EXPECT_EQ(row.size(), 6u);
+    for (const report::PreparedItem* it : row) EXPECT_DOUBLE_EQ(it->rect.height(), cell->rect.height()) << it->text.toStdString();
 }
 
 TEST_F(WnioskiWindow, ThePrintSetsTheProposalBesideThePrecedingVersion)
