@@ -226,13 +226,34 @@ VALUES (0, 'ODPAD', '7962874512', 'Zakład Usług Komunalnych „Czysta Gmina”
 INSERT INTO PB_S_KONTR (ID_KONTR, KOD_KONTR, NIP, NAZWA, TYP_KONTR, KONTO)
 VALUES (0, 'GBP', '7982104455', 'Gminna Biblioteka Publiczna w Zielonej Łące', 'IN', '31 9107 1021 2001 0000 1122 0001');
 
-/* Financing sources (Z), directions (K) and income sources (D); the types come with the schema. */
-INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, SKROT, NAZWA, ID_TYP)
-SELECT 0, 'Z', 'BG', 'Budżet gminy', 'Środki własne budżetu gminy', ID_TYP FROM PB_S_TYPY_ZRFIN WHERE KOD = 'BG';
-INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, SKROT, NAZWA, ID_TYP)
-SELECT 0, 'Z', 'BP', 'Dotacja BP', 'Dotacja celowa z budżetu państwa', ID_TYP FROM PB_S_TYPY_ZRFIN WHERE KOD = 'BP';
-INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, SKROT, NAZWA, ID_TYP)
-SELECT 0, 'Z', 'UE', 'EFRR', 'Europejski Fundusz Rozwoju Regionalnego – program regionalny', ID_TYP FROM PB_S_TYPY_ZRFIN WHERE KOD = 'UE';
+/* Financing sources (Z), directions (K) and income sources (D); the types come with the schema. The
+   sources' origin (POCHODZENIE): 1 the national budget, 2 the Union, 3 other funds. */
+INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, SKROT, NAZWA, ID_TYP, POCHODZENIE)
+SELECT 0, 'Z', 'BG', 'Budżet gminy', 'Środki własne budżetu gminy', ID_TYP, 1 FROM PB_S_TYPY_ZRFIN WHERE KOD = 'BG';
+INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, SKROT, NAZWA, ID_TYP, POCHODZENIE)
+SELECT 0, 'Z', 'BP', 'Dotacja BP', 'Dotacja celowa z budżetu państwa', ID_TYP, 1 FROM PB_S_TYPY_ZRFIN WHERE KOD = 'BP';
+INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, SKROT, NAZWA, ID_TYP, POCHODZENIE)
+SELECT 0, 'Z', 'UE', 'EFRR', 'Europejski Fundusz Rozwoju Regionalnego – program regionalny', ID_TYP, 2 FROM PB_S_TYPY_ZRFIN WHERE KOD = 'UE';
+INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, SKROT, NAZWA, ID_TYP, POCHODZENIE)
+SELECT 0, 'Z', 'KRED', 'Kredyt bankowy', 'Kredyt długoterminowy na wkład własny gminy', ID_TYP, 1 FROM PB_S_TYPY_ZRFIN WHERE KOD = 'BG';
+INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, SKROT, NAZWA, ID_TYP, POCHODZENIE)
+SELECT 0, 'Z', 'PREF', 'Prefinansowanie BP', 'Pożyczka z budżetu państwa na prefinansowanie projektu unijnego', ID_TYP, 2
+FROM PB_S_TYPY_ZRFIN WHERE KOD = 'UE';
+INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, SKROT, NAZWA, ID_TYP, POCHODZENIE)
+SELECT 0, 'Z', 'WFOS', 'Dotacja WFOŚiGW', 'Dotacja Wojewódzkiego Funduszu Ochrony Środowiska i Gospodarki Wodnej', ID_TYP, 3
+FROM PB_S_TYPY_ZRFIN WHERE KOD = 'Niekwalifikowane';
+
+/* Categories of intervention of the Union's funds. */
+INSERT INTO PB_S_KATEGORIE_UE (ID_KAT, KOD, NAZWA, DATA_OD, DATA_DO)
+VALUES (0, '013', 'Renowacja infrastruktury publicznej pod kątem efektywności energetycznej', DATE '2014-01-01', DATE '2080-12-31');
+INSERT INTO PB_S_KATEGORIE_UE (ID_KAT, KOD, NAZWA, DATA_OD, DATA_DO)
+VALUES (0, '034', 'Inne przebudowane lub zmodernizowane drogi (autostrady, drogi krajowe, regionalne lub lokalne)', DATE '2014-01-01',
+        DATE '2080-12-31');
+INSERT INTO PB_S_KATEGORIE_UE (ID_KAT, KOD, NAZWA, DATA_OD, DATA_DO)
+VALUES (0, '049', 'Infrastruktura edukacyjna w zakresie szkolnictwa podstawowego i średniego', DATE '2014-01-01', DATE '2080-12-31');
+INSERT INTO PB_S_KATEGORIE_UE (ID_KAT, KOD, NAZWA, DATA_OD, DATA_DO)
+VALUES (0, '055', 'Pozostała infrastruktura społeczna przyczyniająca się do rozwoju regionalnego i lokalnego', DATE '2014-01-01',
+        DATE '2080-12-31');
 INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, SKROT, NAZWA, ID_TYP)
 SELECT 0, 'K', 'INW', 'Inwestycje', 'Wydatki inwestycyjne gminy', ID_TYP FROM PB_S_TYPY_ZRFIN WHERE KOD = 'BG';
 INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, SKROT, NAZWA, ID_TYP)

@@ -85,6 +85,36 @@ protected:
                         {QStringLiteral("H"), int(core::phArgon2id)},
                         {QStringLiteral("U"), fullRights}});
         seed().commit();
+        // A request for multi-year tasks of the first unit, included into the year's forecast
+        // resolution, with a new version of a task and its financing: the requests window shows its
+        // dates, resolution and decision in bold, the item's kind and the financing sources.
+        db::Connection& c = seed();
+        const int pw = AddResolution(c, {QStringLiteral("2011"), 1, QStringLiteral("PW"), 0, QDate(2011, 1, 20), 1, QStringLiteral("XXV/171/2011")},
+                                     QStringLiteral("PB_UCHWALY_N"));
+        TaskSpec t;
+        t.idJb = plan.dict.unitAll;
+        t.kod = QStringLiteral("WPF/DROGA");
+        t.nazwa = QStringLiteral("Przebudowa drogi gminnej");
+        t.typWpf = AddMultiYearTaskType(c, QStringLiteral("inwest"), QStringLiteral("Inwestycje"));
+        t.grupaWzp = plan.dict.group10;
+        t.rodzaj = QStringLiteral("M");
+        t.typPg = QStringLiteral("G");
+        t.dataOd = QDate(2011, 1, 1);
+        t.dataDo = QDate(2014, 12, 31);
+        const int task = AddTask(c, t);
+        MultiYearRequestSpec r;
+        r.idJb = plan.dict.unitAll;
+        r.rokb = QStringLiteral("2011");
+        r.nr = QStringLiteral("WPF/1/2011");
+        r.status = 9;
+        r.dataW = QDate(2011, 2, 1);
+        r.dataZatw = QDate(2011, 2, 10);
+        r.dataWeryf = QDateTime(QDate(2011, 2, 12), QTime(9, 15));
+        r.decyzja = QDateTime(QDate(2011, 2, 15), QTime(10, 30));
+        r.idUchwaly = pw;
+        const int w = AddMultiYearRequest(c, r);
+        AddMultiYearRequestItem(c, w, task, QStringLiteral("ZW+Z"), 2, QDate(2011, 1, 1));
+        AddMultiYearRequestChange(c, w, task, plan.sourceUe, QStringLiteral("2012"), 150000);
     }
 
     QString exePath;

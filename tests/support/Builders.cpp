@@ -528,6 +528,46 @@ int AddMultiYearTaskType(db::Connection& conn, const QString& kod, const QString
     return id;
 }
 
+int AddMultiYearRequest(db::Connection& conn, const MultiYearRequestSpec& r)
+{
+    const int id = conn.scalar(QStringLiteral("INSERT INTO PB_WNIOSKI_WPI (ID_WNIOSKU, ID_JB, ROKB, STATUS, PODTYP, NR_W, DATA_W, DATAZATW,"
+                                              " DATAWERYF, DECYZJAJST, ID_UCHWALY) VALUES (0, :JB, :R, :S, 2, :NR, :DW, :DZ, :DWER, :DEC, :U)"
+                                              " RETURNING ID_WNIOSKU"),
+                               {{QStringLiteral("JB"), r.idJb},
+                                {QStringLiteral("R"), r.rokb},
+                                {QStringLiteral("S"), r.status},
+                                {QStringLiteral("NR"), r.nr},
+                                {QStringLiteral("DW"), orNull(r.dataW)},
+                                {QStringLiteral("DZ"), orNull(r.dataZatw)},
+                                {QStringLiteral("DWER"), r.dataWeryf.isValid() ? QVariant(r.dataWeryf) : QVariant()},
+                                {QStringLiteral("DEC"), r.decyzja.isValid() ? QVariant(r.decyzja) : QVariant()},
+                                {QStringLiteral("U"), r.idUchwaly ? QVariant(r.idUchwaly) : QVariant()}})
+                       .toInt();
+    conn.commit();
+    return id;
+}
+
+void AddMultiYearRequestItem(db::Connection& conn, int idWniosku, int idZadania, const QString& kind, int zhist, const QDate& datahOd)
+{
+    conn.execute(QStringLiteral("INSERT INTO PB_ZADANIA (ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, ID_ZHIST, DATA_OD, DATA_DO, DATAH_OD,"
+                                " DATAH_DO, ID_UCHWALY, PRZEPLYW, TYP_RF, ZAD_LEVEL, GRUPA_WZP, RODZAJ, TYP_PG, WARTOSC_K, TYP_WPF)"
+                                " SELECT ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, :H, DATA_OD, DATA_DO, :HOD, DATE '2080-12-31', :U,"
+                                " PRZEPLYW, TYP_RF, ZAD_LEVEL, GRUPA_WZP, RODZAJ, TYP_PG, WARTOSC_K, TYP_WPF FROM PB_ZADANIA"
+                                " WHERE ID_ZADANIA = :Z AND ID_ZHIST = (SELECT MAX(ID_ZHIST) FROM PB_ZADANIA WHERE ID_ZADANIA = :Z AND ID_UCHWALY >= 0)"),
+                 {{QStringLiteral("H"), zhist}, {QStringLiteral("HOD"), datahOd}, {QStringLiteral("U"), -idWniosku}, {QStringLiteral("Z"), idZadania}});
+    conn.execute(QStringLiteral("INSERT INTO PB_WNIOSKI_WPI_ZAD (ID_WNIOSKU, ID_ZADANIA, STAT_KONTR) VALUES (:W, :Z, :K)"),
+                 {{QStringLiteral("W"), idWniosku}, {QStringLiteral("Z"), idZadania}, {QStringLiteral("K"), kind}});
+    conn.commit();
+}
+
+void AddMultiYearRequestChange(db::Connection& conn, int idWniosku, int idZadania, int idZf, const QString& rok, double kwota)
+{
+    conn.execute(QStringLiteral("INSERT INTO PB_WNIOSKI_WPI_ZF (ID_WNIOSKU, ID_ZADANIA, ID_ZF, ROK, KWOTA) VALUES (:W, :Z, :ZF, :R, :K)"),
+                 {{QStringLiteral("W"), idWniosku}, {QStringLiteral("Z"), idZadania}, {QStringLiteral("ZF"), idZf}, {QStringLiteral("R"), rok},
+                  {QStringLiteral("K"), kwota}});
+    conn.commit();
+}
+
 void AddTaskYear(db::Connection& conn, int idZadania, const QString& rok, const QString& stanFp)
 {
     conn.execute(QStringLiteral("INSERT INTO PB_ZADANIA_R (ID_ZADANIA, ROK, STAN_FP) VALUES (:Z, :R, :S)"),

@@ -161,6 +161,25 @@ int AddInvestmentProgramme(db::Connection& conn, const QString& kod, const QDate
 // An EU project (PB_ZADANIA_UE) and a multi-year task type (PB_S_TYPY_WPF); each returns its key.
 int AddEuProject(db::Connection& conn, const QString& kod, const QDate& od = QDate(2007, 1, 1), const QDate& to = QDate(2015, 12, 31));
 int AddMultiYearTaskType(db::Connection& conn, const QString& kod, const QString& nazwa);
+// A request for multi-year tasks (PB_WNIOSKI_WPI) of a unit and budget year as stored; its
+// ID_WNIOSKU. Its item (PB_WNIOSKI_WPI_ZAD) of a kind (STAT_KONTR) on a task, with the item's
+// proposal: a copy of the task's current version as version `zhist`, ID_UCHWALY the request's id
+// negated. A financing change of an item (PB_WNIOSKI_WPI_ZF).
+struct MultiYearRequestSpec {
+    int idJb = 0;
+    QString rokb{};
+    QString nr{};
+    int status = 1;
+    QDate dataW{2010, 2, 1};
+    QDate dataZatw{};
+    QDateTime dataWeryf{};
+    QDateTime decyzja{};  // DECYZJAJST
+    int idUchwaly = 0;    // 0: none
+};
+int AddMultiYearRequest(db::Connection& conn, const MultiYearRequestSpec& r);
+void AddMultiYearRequestItem(db::Connection& conn, int idWniosku, int idZadania, const QString& kind, int zhist,
+                             const QDate& datahOd = QDate(2009, 1, 1));
+void AddMultiYearRequestChange(db::Connection& conn, int idWniosku, int idZadania, int idZf, const QString& rok, double kwota);
 // A task's description of a year (PB_ZADANIA_R) with its financial state text.
 void AddTaskYear(db::Connection& conn, int idZadania, const QString& rok, const QString& stanFp);
 

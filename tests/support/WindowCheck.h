@@ -1,11 +1,11 @@
 #pragma once
-// What a user finds wrong in a window as it shows: a grid column caption that is a raw field name
-// or cut off, a short value (code, status, kind, amount, name) cut off by its column, a status
-// shown as a bare code, and a label, button, group title or tab text cut off. A window test runs
-// it on each page it reaches with data; every window of the program's registry is run through it
-// on opening (tests/app). Each finding is a line naming the widget.
+// What a user finds wrong in a window as it stands on the screen: a grid column titled with a raw
+// field name, a caption, label, button, group or tab text cut off, a short value (a code, a date,
+// a status, an amount) cut in its cell in the font the cell shows it in, a column of a grid that
+// lies wholly outside the grid's width, a status column showing a bare code. The program's
+// registry walk runs it on every window; a window's own test runs it in the states the walk never
+// reaches (a page behind a choice, a row in bold).
 
-#include "platform/data/DataSet.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/GroupedHeader.h"
 
@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTableView>
@@ -28,7 +29,7 @@
 
 namespace tarvo::test {
 
-namespace windowcheck {
+namespace window_check {
 
 inline QString plainText(QString text)
 {
@@ -48,7 +49,7 @@ inline bool acronym(const QString& text)
 {
     static const QStringList words = {QStringLiteral("NIP"), QStringLiteral("REGON"), QStringLiteral("REGON2"), QStringLiteral("VAT"),
                                       QStringLiteral("UE"), QStringLiteral("WPF"), QStringLiteral("JST"),
-                                      QStringLiteral("RAZEM"), QStringLiteral("PKD"), QStringLiteral("RIO")};
+                                      QStringLiteral("RAZEM"), QStringLiteral("PKD"), QStringLiteral("RIO"), QStringLiteral("JB")};
     return words.contains(text);
 }
 
@@ -58,10 +59,16 @@ inline const data::TableModel* tableModelOf(const QAbstractItemModel* model)
     return qobject_cast<const data::TableModel*>(model);
 }
 
-}  // namespace windowcheck
+}  // namespace window_check
 
 // What a user finds wrong in one window, each finding a line naming the widget.
 class WindowCheck {
+    // The helpers, by their short names inside the class.
+    static QString plainText(const QString& text) { return window_check::plainText(text); }
+    static int textWidth(const QFontMetrics& fm, const QString& text) { return window_check::textWidth(fm, text); }
+    static bool acronym(const QString& text) { return window_check::acronym(text); }
+    static const data::TableModel* tableModelOf(const QAbstractItemModel* m) { return window_check::tableModelOf(m); }
+
 public:
     // Values up to `wholeUpTo` characters must show whole (codes, statuses, kinds, amounts, short
     // names; a window test may ask it of the longer names its grids must show whole).
@@ -78,13 +85,13 @@ public:
         for (QAbstractButton* b : window_->findChildren<QAbstractButton*>()) button(b);
         for (QGroupBox* g : window_->findChildren<QGroupBox*>()) {
             if (!g->isVisibleTo(window_) || g->title().isEmpty()) continue;
-            if (windowcheck::textWidth(g->fontMetrics(), g->title()) + 12 > g->width()) fault(g, QStringLiteral("title cut off: ") + g->title());
+            if (textWidth(g->fontMetrics(), g->title()) + 12 > g->width()) fault(g, QStringLiteral("title cut off: ") + g->title());
         }
         for (QTabBar* bar : window_->findChildren<QTabBar*>()) {
             if (!bar->isVisibleTo(window_)) continue;
             const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
             for (int i = 0; i < bar->count(); ++i)
-                if (bar->isTabVisible(i) && windowcheck::textWidth(bar->fontMetrics(), bar->tabText(i)) + space / 2 > bar->tabRect(i).width())
+                if (bar->isTabVisible(i) && textWidth(bar->fontMetrics(), bar->tabText(i)) + space / 2 > bar->tabRect(i).width())
                     fault(bar, QStringLiteral("tab cut off: ") + bar->tabText(i));
         }
     }
@@ -104,7 +111,7 @@ private:
     {
         QAbstractItemModel* model = view->model();
         if (!model) return;
-        const data::TableModel* table = windowcheck::tableModelOf(model);
+        const data::TableModel* table = tableModelOf(model);
         QSet<QString> fieldNames;
         if (table && table->dataSet())
             for (int i = 0; i < table->dataSet()->FieldCount(); ++i) fieldNames.insert(table->dataSet()->FieldAt(i).FieldName());
@@ -121,30 +128,38 @@ private:
             const auto* grouped = qobject_cast<const ui::GroupedHeader*>(header);
             const QString caption = grouped ? grouped->sectionText(s) : model->headerData(s, Qt::Horizontal).toString();
             if (header && header->isVisible()) {
-                if (!windowcheck::acronym(caption) && (fieldNames.contains(caption) || (raw.match(caption).hasMatch() && caption.size() > 1)))
+                if (!acronym(caption) && (fieldNames.contains(caption) || (raw.match(caption).hasMatch() && caption.size() > 1)))
                     fault(view, QStringLiteral("raw column caption ") + caption);
                 const bool stretched = header->stretchLastSection() && s == model->columnCount() - 1;
-                if (windowcheck::textWidth(boldMetrics, caption) + 2 * margin > header->sectionSize(s) && !stretched)
+                if (textWidth(boldMetrics, caption) + 2 * margin > header->sectionSize(s) && !stretched)
                     fault(view, QStringLiteral("column caption cut off: ") + caption);
                 // A stretched last column is meant to end the grid: the columns before it leave it
                 // no room when its caption runs past the grid's right edge.
-                if (stretched && header->sectionViewportPosition(s) + windowcheck::textWidth(boldMetrics, caption) + 2 * margin >
+                if (stretched && header->sectionViewportPosition(s) + textWidth(boldMetrics, caption) + 2 * margin >
                                      header->viewport()->width())
                     fault(view, QStringLiteral("column caption cut off by the grid's edge: ") + caption);
-            }
-            // Short values (codes, statuses, kinds, amounts; names up to `wholeUpTo_`) show whole.
-            const int columnWidth = header ? header->sectionSize(s) : view->width();
-            for (int r = 0; r < std::min(model->rowCount(), 50); ++r) {
-                const QString shown = model->data(model->index(r, s)).toString();
-                if (shown.size() <= wholeUpTo_ && view->fontMetrics().horizontalAdvance(shown) + 4 > columnWidth) {
-                    fault(view, QStringLiteral("value cut off in %1 (%2 px): %3").arg(caption).arg(columnWidth).arg(shown));
-                    break;
-                }
             }
             const int field = table ? table->fieldOfColumn(s) : -1;
             const bool statusColumn = (field >= 0 && table->dataSet()->FieldAt(field).FieldName().contains(
                                                         QLatin1String("STATUS"), Qt::CaseInsensitive)) ||
                                       caption.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0;
+            // Short values (codes, statuses, kinds, amounts) and every status show whole, in the
+            // font their cell shows them in (a row in bold, the totals).
+            const int columnWidth = header ? header->sectionSize(s) : view->width();
+            for (int r = 0; r < std::min(model->rowCount(), 50); ++r) {
+                const QModelIndex cell = model->index(r, s);
+                const QString shown = model->data(cell).toString();
+                const QVariant own = model->data(cell, Qt::FontRole);
+                const QFontMetrics fm(own.isValid() ? own.value<QFont>().resolve(view->font()) : view->font());
+                if ((shown.size() <= wholeUpTo_ || statusColumn) && fm.horizontalAdvance(shown) + 4 > columnWidth) {
+                    fault(view, QStringLiteral("value cut off in %1 (%2 px): %3").arg(caption).arg(columnWidth).arg(shown));
+                    break;
+                }
+            }
+            // A column of a list of a few lies wholly beyond the grid's right edge, out of sight until
+            // the list is scrolled sideways.
+            if (header && model->columnCount() <= kFewColumns && header->sectionPosition(s) >= view->viewport()->width())
+                fault(view, QStringLiteral("column out of view: ") + caption);
             if (!statusColumn) continue;
             static const QRegularExpression code(QStringLiteral("^-?\\d+$"));
             for (int r = 0; r < std::min(model->rowCount(), 50); ++r) {
@@ -162,7 +177,7 @@ private:
         if (!l->isVisibleTo(window_) || l->text().isEmpty() || l->wordWrap() || Qt::mightBeRichText(l->text())) return;
         if (l->width() <= 0 || l->inherits("QTipLabel")) return;
         const int room = l->contentsRect().width() - 2 * l->margin() - std::max(0, l->indent());
-        if (windowcheck::textWidth(l->fontMetrics(), l->text()) > room) fault(l, QStringLiteral("text cut off: ") + l->text());
+        if (textWidth(l->fontMetrics(), l->text()) > room) fault(l, QStringLiteral("text cut off: ") + l->text());
     }
 
     void button(QAbstractButton* b)
@@ -170,7 +185,7 @@ private:
         if (!b->isVisibleTo(window_) || b->text().isEmpty()) return;
         if (qobject_cast<QTabBar*>(b->parentWidget())) return;
         int room = b->width();
-        const int text = windowcheck::textWidth(b->fontMetrics(), b->text());
+        const int text = textWidth(b->fontMetrics(), b->text());
         int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
         if (auto* push = qobject_cast<QPushButton*>(b)) {
             QStyleOptionButton opt;
@@ -195,6 +210,8 @@ private:
         if (text + icon > room) fault(b, QStringLiteral("text cut off: ") + b->text());
     }
 
+    // Lists of up to so many columns are meant to be read whole; wider ones scroll sideways.
+    static constexpr int kFewColumns = 4;
     QWidget* window_;
     int wholeUpTo_;
 };

@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -136,6 +137,18 @@ inline void StepListTo(QComboBox* list, const QVariant& data)
     list->setFocus();
     for (int i = 0; i <= list->count() && list->currentData() != data; ++i) QTest::keyClick(list, Qt::Key_Down);
     ASSERT_EQ(list->currentData(), data);
+}
+
+// One notch of the mouse wheel over the middle of `w` (towards the user when `down`), given to `w`
+// as the window system gives it to the widget under the pointer. Whether `w` took it; one that did
+// not leaves it to the widgets under it (a form that scrolls).
+inline bool Wheel(QWidget* w, bool down = true)
+{
+    const QPointF at = QRectF(w->rect()).center();
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
+    QApplication::sendEvent(w, &e);
+    return e.isAccepted();
 }
 
 // The picture of the window, into the build folder.

@@ -303,6 +303,11 @@ TEST_F(TarvoDb, DemoDatabaseHoldsTheCommuneAndNamesTheStartingAccounts)
         {"select count(*) from S_ROZDZ", 25},
         {"select (select count(*) from S_PARD) + (select count(*) from S_PARW) from rdb$database", 40},
         {"select count(distinct PRZEPLYW) from PB_S_ZRFIN", 3},
+        // Financing sources of each origin (the national budget, the Union, other funds), so that the EU
+        // expenditure print has columns to split into, and the categories of intervention.
+        {"select count(distinct POCHODZENIE) from PB_S_ZRFIN where PRZEPLYW = 'Z' and POCHODZENIE in (1, 2, 3)", 3},
+        {"select count(*) from PB_S_KATEGORIE_UE", 3},
+        {"select count(*) from PB_ZADANIA_UE where ID_KAT is not null", 1},
         {"select count(distinct TYP_JB) from PB_S_JB", 4},
         {"select count(*) from PB_S_GRUPY_PAR_X where KOD_0 in ('B000', 'DB00') and RODZAJ = 0", 2},
         {"select count(*) from PB_S_GRUPY_PAR_X where ROK_OD <> '2010'", 2},

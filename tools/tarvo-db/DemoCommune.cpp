@@ -676,11 +676,14 @@ private:
     {
         const int item = id(QStringLiteral("SELECT MIN(ID_KLAS_UE) FROM PB_S_KLAS_UE WHERE NAZWA = :N"),
                             {{QStringLiteral("N"), QStringLiteral("Infrastruktura energetyczna przyjazna środowisku")}});
-        const int project = id(QStringLiteral("INSERT INTO PB_ZADANIA_UE (ID_UE, KOD, NAZWA, ID_KLAS_UE, DATA_OD, DATA_DO)"
-                                              " VALUES (0, :K, :N, :KL, :OD, :DO) RETURNING ID_UE"),
+        // The thermal upgrade of public buildings among the categories of intervention.
+        const int category = id(QStringLiteral("SELECT ID_KAT FROM PB_S_KATEGORIE_UE WHERE KOD = '013'"));
+        const int project = id(QStringLiteral("INSERT INTO PB_ZADANIA_UE (ID_UE, KOD, NAZWA, ID_KLAS_UE, ID_KAT, DATA_OD, DATA_DO)"
+                                              " VALUES (0, :K, :N, :KL, :KAT, :OD, :DO) RETURNING ID_UE"),
                                {{QStringLiteral("K"), QStringLiteral("POIS.10.03-SP1")},
                                 {QStringLiteral("N"), QStringLiteral("Termomodernizacja Szkoły Podstawowej nr 1 w Dąbrówce")},
                                 {QStringLiteral("KL"), item ? QVariant(item) : QVariant()},
+                                {QStringLiteral("KAT"), category ? QVariant(category) : QVariant()},
                                 {QStringLiteral("OD"), QDate(2026, 4, 1)},
                                 {QStringLiteral("DO"), QDate(2028, 9, 30)}});
         conn_.execute(QStringLiteral("UPDATE PB_ZADANIA SET ID_UE = :UE WHERE ID_ZADANIA = :Z"),

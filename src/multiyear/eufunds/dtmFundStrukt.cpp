@@ -104,6 +104,13 @@ std::function<void(data::DataSet&)> guardedDelete(db::Connection& conn, QString 
     };
 }
 
+const QString kKodNazwa = QStringLiteral("C_KOD_NAZWA");
+
+QString CodeAndName(const data::Field& kod, const data::Field& nazwa)
+{
+    return kod.AsString().trimmed() + QStringLiteral("  ") + nazwa.AsString().trimmed();
+}
+
 QDate dateOf(const data::DataSet& d, const char* field)
 {
     const data::Field& f = d.FieldByName(field);
@@ -187,7 +194,14 @@ void TdtmFundStrukt::setupDataSets()
     qryKlasUE.AddField(FieldDef::calculated(kTreeIndex, FieldType::String, 240));
     for (data::QueryDataSet* d : {&qryKlasUE, &qryKlasUEParents}) d->AddField(FieldDef::calculated(kTreeOrder, FieldType::Integer));
     qryKlasUEParents.SetReadOnly(true);
-    qryKlasUEParents.OnCalcFields = [this, id = -1, pos = -1](data::DataSet& d) mutable {
+    // A lookup shows the code with its name: codes repeat from level to level and programme to programme.
+    qryKlasUEParents.AddField(FieldDef::calculated(kKodNazwa, FieldType::String, 240));
+    qryKategorieUE.AddField(FieldDef::calculated(kKodNazwa, FieldType::String, 170));
+    qryKategorieUE.OnCalcFields = [kod = -1, nazwa = -1, shown = -1](data::DataSet& d) mutable {
+        FieldOnce(d, shown, u"C_KOD_NAZWA").SetValue(CodeAndName(FieldOnce(d, kod, u"KOD"), FieldOnce(d, nazwa, u"NAZWA")));
+    };
+    qryKlasUEParents.OnCalcFields = [this, id = -1, pos = -1, kod = -1, nazwa = -1, shown = -1](data::DataSet& d) mutable {
+        FieldOnce(d, shown, u"C_KOD_NAZWA").SetValue(CodeAndName(FieldOnce(d, kod, u"KOD"), FieldOnce(d, nazwa, u"NAZWA")));
         const data::Field& item = FieldOnce(d, id, u"ID_KLAS_UE");
         if (item.IsNull()) return;
         if (const TEntry* e = entryOf(item.AsInteger())) FieldOnce(d, pos, u"LU_POS").SetValue(e->place);

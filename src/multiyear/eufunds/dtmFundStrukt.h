@@ -35,9 +35,9 @@ public:
     core::TdtmMain& Main() const { return main_; }
 
     data::QueryDataSet qryKlasUE;
-    data::QueryDataSet qryKlasUEParents;
+    data::QueryDataSet qryKlasUEParents;  // C_KOD_NAZWA: the code and the name, as the lookups show a position
     data::QueryDataSet qryPoziomy;
-    data::QueryDataSet qryKategorieUE;
+    data::QueryDataSet qryKategorieUE;  // C_KOD_NAZWA as for the positions
     data::QueryDataSet qryWojewodztwa;
     data::QueryDataSet qryWojewodztwo;
     data::QueryDataSet qryUsers;

@@ -186,6 +186,10 @@ QWidget* TfrmUE::buildList()
     Ed_KatGrp->bind(&p, QStringLiteral("ID_KAT"));
     Ed_DataOdGrp = date("DATA_OD", "Ed_DataOdGrp");
     Ed_DataDoGrp = date("DATA_DO", "Ed_DataDoGrp");
+    Ed_Opis = new ui::DBMemo(bandProjekt);
+    Ed_Opis->setObjectName(QStringLiteral("Ed_Opis"));
+    Ed_Opis->bind(&p, QStringLiteral("OPIS"));
+    Ed_Opis->setMaximumHeight(Ed_Opis->fontMetrics().height() * 4);
     NavGrp2 = new ui::NavigatorBar(bandProjekt);
     NavGrp2->setObjectName(QStringLiteral("NavGrp2"));
     NavGrp2->setDataSet(&p);
@@ -196,6 +200,7 @@ QWidget* TfrmUE::buildList()
     form->addRow(QStringLiteral("Kategoria interwencji:"), Ed_KatGrp);
     form->addRow(QStringLiteral("Data od:"), Ed_DataOdGrp);
     form->addRow(QStringLiteral("Data do:"), Ed_DataDoGrp);
+    form->addRow(QStringLiteral("Opis:"), Ed_Opis);
     form->addRow(NavGrp2);
     layout->addWidget(bandProjekt);
 
@@ -326,6 +331,7 @@ QWidget* TfrmUE::buildPlan()
     layout->addWidget(gridNU);
 
     auto* sums = new QFormLayout;
+    sums_ = sums;
     edSumaZad = sumLabel(page, "edSumaZad");
     edSumaPrzedZad = sumLabel(page, "edSumaPrzedZad");
     edSumaPoZad = sumLabel(page, "edSumaPoZad");
@@ -398,6 +404,14 @@ QWidget* TfrmUE::buildNaklady()
     edZrFinN = new QComboBox(page);
     edZrFinN->setObjectName(QStringLiteral("edZrFinN"));
     KwotaN = amountEdit(page, "KwotaN");
+    memNaklad_.AddField(data::FieldDef::data(QStringLiteral("DATA"), data::FieldType::Date));
+    memNaklad_.Open();
+    memNaklad_.Append();
+    memNaklad_.FieldByName("DATA").SetValue(QDate::currentDate());
+    memNaklad_.Post();
+    edDataN = new ui::DBDateEdit(page);
+    edDataN->setObjectName(QStringLiteral("edDataN"));
+    edDataN->bind(&memNaklad_, QStringLiteral("DATA"));
     btnDodajNaklad = button(QStringLiteral("Dodaj"), page, "btnDodajNaklad");
     btnUsunNaklad = button(QStringLiteral("Usuń"), page, "btnUsunNaklad");
     add->addWidget(new QLabel(QStringLiteral("Rok:"), page));
@@ -405,6 +419,8 @@ QWidget* TfrmUE::buildNaklady()
     add->addWidget(edZrFinN, 1);
     add->addWidget(new QLabel(QStringLiteral("Kwota:"), page));
     add->addWidget(KwotaN);
+    add->addWidget(new QLabel(QStringLiteral("Data:"), page));
+    add->addWidget(edDataN);
     add->addWidget(btnDodajNaklad);
     add->addWidget(btnUsunNaklad);
     layout->addLayout(add);
@@ -473,7 +489,7 @@ void TfrmUE::applyRights()
 {
     const bool w = dm_.CanWrite();
     for (QWidget* e : std::initializer_list<QWidget*>{edRok, edZrFin, KwotaCalcEdit, PoCalcEdit, ZmCalcEdit, ZwCalcEdit, btnDodajLimit, btnUsunLimit,
-                                                      Ed_KodGrp, Ed_NazwaGrp, Ed_KatGrp, Ed_KlasUEGrp, Ed_DataOdGrp, Ed_DataDoGrp, NavGrp2,
+                                                      Ed_KodGrp, Ed_NazwaGrp, Ed_KatGrp, Ed_KlasUEGrp, Ed_DataOdGrp, Ed_DataDoGrp, Ed_Opis, NavGrp2,
                                                       ButtonBJToUE, edRokN, edZrFinN, KwotaN, btnDodajNaklad, btnUsunNaklad})
         e->setEnabled(w);
 }
@@ -490,8 +506,9 @@ void TfrmUE::ApplyResolutionLayout()
     ExRxDBGrid1->setColumnHidden(3, plan);
     lblKwota->setVisible(plan);
     KwotaCalcEdit->setVisible(plan);
-    for (QWidget* w : std::initializer_list<QWidget*>{lblZm, ZmCalcEdit, lblZw, ZwCalcEdit, lblPo, PoCalcEdit, edSumaPrzedZad, edSumaPoZad})
-        w->setVisible(!plan);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblZm, ZmCalcEdit, lblZw, ZwCalcEdit, lblPo, PoCalcEdit}) w->setVisible(!plan);
+    // A sum's caption goes with its value.
+    for (QWidget* w : std::initializer_list<QWidget*>{edSumaPrzedZad, edSumaPoZad}) sums_->setRowVisible(w, !plan);
 }
 
 void TfrmUE::pageChanging(int index)
@@ -532,7 +549,7 @@ void TfrmUE::showTotals()
     edSumaPrzedZad->setText(money(t.before));
     edSumaPoZad->setText(money(t.after));
     edSumaZadNU->setText(money(t.incurred));
-    edSumaZadNU->setVisible(t.startsBeforeBudgetYear);
+    sums_->setRowVisible(edSumaZadNU, t.startsBeforeBudgetYear);
     lblPlanNU->setText(t.incurredCaption);
     lblPlanNU->setVisible(t.startsBeforeBudgetYear);
     gridNU->setVisible(t.startsBeforeBudgetYear);
@@ -625,7 +642,8 @@ void TfrmUE::addIncurred()
     if (edRokN->currentIndex() < 0 || edZrFinN->currentIndex() < 0) return;
     const std::optional<Decimal> v = typedAmount(KwotaN);
     if (!v) return;
-    dm_.AddIncurred(edRokN->currentText(), edZrFinN->currentData().toInt(), *v, QDate::currentDate());
+    const data::Field& day = memNaklad_.FieldByName("DATA");
+    dm_.AddIncurred(edRokN->currentText(), edZrFinN->currentData().toInt(), *v, day.IsNull() ? QDate() : day.AsDate());
     RefreshTaskTotals();
 }
 
@@ -663,8 +681,8 @@ void ShowUE(const TUEContext& context, QWidget* parent)
     auto form = std::make_unique<TfrmUE>(*dm, [registry] {
         if (registry) registry->Open(QStringLiteral("ShowUEDruk"));
     }, parent);
-    form->Ed_KlasUEGrp->setList(&fundStrukt->qryKlasUEParents, QStringLiteral("ID_KLAS_UE"), QStringLiteral("KOD"));
-    form->Ed_KatGrp->setList(&fundStrukt->qryKategorieUE, QStringLiteral("ID_KAT"), QStringLiteral("KOD"));
+    form->Ed_KlasUEGrp->setList(&fundStrukt->qryKlasUEParents, QStringLiteral("ID_KLAS_UE"), QStringLiteral("C_KOD_NAZWA"));
+    form->Ed_KatGrp->setList(&fundStrukt->qryKategorieUE, QStringLiteral("ID_KAT"), QStringLiteral("C_KOD_NAZWA"));
     wait.restore();
     form->exec();
     form.reset();  // the window goes before its modules

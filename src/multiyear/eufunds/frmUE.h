@@ -7,6 +7,7 @@
 // field, another page, closing), once.
 
 #include "multiyear/eufunds/dtmUE.h"
+#include "platform/data/MemTable.h"
 #include "platform/ui/GuardedDialog.h"
 
 #include <functional>
@@ -14,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -32,6 +34,7 @@ class DataGrid;
 class DBDateEdit;
 class DBLineEdit;
 class DBLookupCombo;
+class DBMemo;
 class NavigatorBar;
 }  // namespace tarvo::ui
 
@@ -59,6 +62,7 @@ public:
     ui::DBLookupCombo* Ed_KatGrp = nullptr;
     ui::DBDateEdit* Ed_DataOdGrp = nullptr;
     ui::DBDateEdit* Ed_DataDoGrp = nullptr;
+    ui::DBMemo* Ed_Opis = nullptr;
     ui::DataGrid* gridKlas = nullptr;
     QCheckBox* cbRokB = nullptr;
     QRadioButton* rbWszystkie = nullptr;
@@ -97,6 +101,7 @@ public:
     QComboBox* edRokN = nullptr;
     QComboBox* edZrFinN = nullptr;
     QLineEdit* KwotaN = nullptr;
+    ui::DBDateEdit* edDataN = nullptr;  // the day the cost was incurred (today at first)
     QPushButton* btnDodajNaklad = nullptr;
     QPushButton* btnUsunNaklad = nullptr;
     QLabel* RxCalcEdit1 = nullptr;
@@ -139,6 +144,8 @@ private:
     TdtmUE& dm_;
     std::function<void()> print_;
     TUeTaskTotals totals_;
+    QFormLayout* sums_ = nullptr;  // the sums under the limits: a row shows only with its value
+    data::MemTable memNaklad_{QStringLiteral("memNaklad")};  // the day of the next cost, as its editor edits it
     int page_ = 0;
     bool shown_ = false;
 };

@@ -23,6 +23,8 @@ inline const QString kLimitSaveFailedCaption = QStringLiteral("Błąd zapisu");
 inline const QString kLimitInfoCaption = QStringLiteral("Info");
 inline const QString kLimitNewMode = QStringLiteral("Nowy limit");
 inline const QString kLimitChangeMode = QStringLiteral("Zmiana limitu");
+// Closing the window (Escape, the title bar, "Zamknij") while a limit is being edited.
+inline const QString kLimitEditing = QStringLiteral("Limit jest w stanie edycji. Aby wyjść zapisz lub anuluj zmiany.");
 // The code of the WPF type whose limits are set per contract.
 inline const QString kContractsTypeCode = QStringLiteral("umowy");
 

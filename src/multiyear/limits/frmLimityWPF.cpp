@@ -1,6 +1,7 @@
 #include "multiyear/limits/frmLimityWPF.h"
 
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DialogService.h"
 #include "platform/ui/EnterStop.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitCursor.h"
@@ -358,6 +359,16 @@ bool TfrmLimityWPF::eventFilter(QObject* watched, QEvent* event)
         apply();
     }
     return false;
+}
+
+bool TfrmLimityWPF::CanClose(int)
+{
+    for (const TPage& p : pages)
+        if (p.editing) {
+            ui::dialogs().information(kLimitEditing);
+            return false;
+        }
+    return true;
 }
 
 void ShowLimityWPF(QWidget* parent)

@@ -65,6 +65,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // An edit ends by "Zapisz" or "Anuluj": the window does not close over it.
+    bool CanClose(int result) override;
 
 private:
     void buildPage(TLimitLevel level, const QString& caption, const char* suffix);

@@ -305,6 +305,12 @@ void TdtmWnioskiWPI::setupDataSets()
                s(" and z.ZAD_LEVEL=1 and z.ID_JB=:ID_JB and (:NOW between z.DATA_OD and z.DATA_DO) and z.ID_ZHIST=(select max(w.ID_ZHIST)"
                  " from PB_ZADANIA w where z.ID_ZADANIA=w.ID_ZADANIA and w.ID_UCHWALY>=0) order by z.KOD_Z"));
     qryZadaniaWPI.SetMasterSource(&qryJB, s("ID_JB"), s("ID_JB"));
+    qryZadaniaWPI.OnFilterRecord = [this](DataSet& d) {
+        const auto admits = [&d](const char* field, const QVariant& chosen) {
+            return chosen.isNull() || (!d.FieldByName(field).IsNull() && d.FieldByName(field).AsInteger() == chosen.toInt());
+        };
+        return admits("ID_PROG", versionProg_) && admits("TYP_WPF", versionTyp_);
+    };
 
     define(qryZrFin, "qryZrFin",
            s("select zad.ID_ZADANIA, zad.ROK, zf.ID_ZRFIN, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, sum(cast(zad.KWOTA as numeric(18,2))) as KWOTA"
@@ -384,6 +390,15 @@ void TdtmWnioskiWPI::SetHideUnitsWithoutRequests(bool hide)
     qryJB.SetFiltered(hide);
     qryJB.Refilter();
     if (jb && !qryJB.Locate(s("ID_JB"), jb)) qryJB.First();
+}
+
+void TdtmWnioskiWPI::SetVersionFilter(const QVariant& idProg, const QVariant& typWpf)
+{
+    versionProg_ = idProg;
+    versionTyp_ = typWpf;
+    qryZadaniaWPI.SetFiltered(!idProg.isNull() || !typWpf.isNull());
+    qryZadaniaWPI.Refilter();
+    qryZadaniaWPI.First();
 }
 
 void TdtmWnioskiWPI::ReopenRequests(int idWniosku)
@@ -502,7 +517,8 @@ bool TdtmWnioskiWPI::BeginNewTask(int idWniosku, int idJb)
     edit_.idWniosku = idWniosku;
     QVariantMap& p = edit_.proposal;
     p[s("ID_ZADANIA")] = 0;
-    p[s("STATUS_WPI")] = WpfYear() ? QVariant() : QVariant(1);
+    // A task of the investment plan up to 2010; the column holds 0 for every other task.
+    p[s("STATUS_WPI")] = WpfYear() ? 0 : 1;
     p[s("ID_ZHIST")] = 0;
     p[s("ID_JB")] = idJb;
     p[s("ID_UCHWALY")] = -idWniosku;

@@ -97,6 +97,9 @@ public:
     void SetStatusFilter(const std::vector<TRequestFilter>& ticked, bool all);
     // "Ukryj jednostki bez wniosków".
     void SetHideUnitsWithoutRequests(bool hide);
+    // The two choices over the current task versions ("Program WPF:"/"Program WPI:" and "Typ WPF"):
+    // the programme's ID_PROG and the type's ID, each null for "--wszystkie--".
+    void SetVersionFilter(const QVariant& idProg, const QVariant& typWpf);
     // Reopens the request list (and its items) and returns to `idWniosku` (the first when gone).
     void ReopenRequests(int idWniosku);
     TRequestRow CurrentRequest() const;
@@ -206,6 +209,7 @@ private:
                                         TRequestFilter::Przyjete};
     bool filterAll_ = false;
     bool hideUnits_ = false;
+    QVariant versionProg_, versionTyp_;  // null: every programme, every type
     TEdit edit_;
 
 public:

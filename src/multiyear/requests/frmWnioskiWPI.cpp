@@ -64,13 +64,29 @@ void fillLookup(QComboBox* box, data::DataSet& ds, const char* key, const std::f
     ds.GotoBookmark(b);
 }
 
+// Shows the item that holds the row's value `v` ("wybierz ..." for none). A value the list does not
+// offer (0, a programme or type no longer valid, a letter outside the list) shows no item at all:
+// the box never stands for a value the row does not hold.
 void chooseData(QComboBox* box, const QVariant& v)
 {
-    int i = v.isNull() || v.toInt() == 0 ? 0 : box->findData(v.toInt());
-    box->setCurrentIndex(i < 0 ? 0 : i);
+    const QString want = v.isNull() ? QString() : v.toString().trimmed();
+    int found = -1;
+    for (int i = 0; i < box->count() && found < 0; ++i) {
+        const QVariant d = box->itemData(i);
+        if (v.isNull() ? d.isNull() : (!d.isNull() && d.toString().trimmed() == want)) found = i;
+    }
+    box->setCurrentIndex(found);
 }
 
-QVariant chosen(QComboBox* box) { return box->currentData(); }
+// What the box gives back for the row whose value is `stored`: that value itself while the box
+// shows no item or the item that holds it, else the item the user chose.
+QVariant chosen(QComboBox* box, const QVariant& stored)
+{
+    if (box->currentIndex() < 0) return stored;
+    const QVariant d = box->currentData();
+    if (d.isNull() == stored.isNull() && (d.isNull() || d.toString().trimmed() == stored.toString().trimmed())) return stored;
+    return d;
+}
 
 QString amountText(const Decimal& v) { return FormatAmount(v).trimmed(); }
 
@@ -169,6 +185,8 @@ void TfrmWnioskiWPI::buildRequestsPage()
     gridJB = new ui::DataGrid(&dm_.qryJB, units);
     gridJB->setObjectName(s("gridJB"));
     gridJB->declareColumns({{s("KOD_JB"), s("Kod"), 8}, {s("NAZWA"), s("Nazwa"), 30}, {s("TYP_JB_N"), s("Typ"), 16}});
+    // The name takes the room the code and the type leave: the type stays in sight.
+    gridJB->stretchField(s("NAZWA"));
     ul->addWidget(gridJB, 1);
     cbUkryj = new QCheckBox(s("Ukryj jednostki bez wniosków"), units);
     cbUkryj->setObjectName(s("cbUkryj"));
@@ -378,6 +396,8 @@ void TfrmWnioskiWPI::UpdateStates()
         btnUsunZmiane->setEnabled(dm_.grid.CanRemove(row, dm_.stored));
         btnZmienKwote->setEnabled(row >= 0);
     }
+    // A source is added to an item (or to the proposal in the editor): none without one.
+    btnDodajZrodlo->setEnabled(dm_.Edit().active || dm_.CurrentItemTask() != 0);
 }
 
 // ---------------------------------------------------------------- the items page
@@ -393,7 +413,7 @@ void TfrmWnioskiWPI::buildItemsPage()
     auto* gl = new QVBoxLayout(grpZadania);
     gridPozycje = new ui::DataGrid(&dm_.qryWnioskiWPI_Zad, grpZadania);
     gridPozycje->setObjectName(s("gridPozycje"));
-    gridPozycje->declareColumns({{s("KOD_Z"), s("Kod"), 10}, {s("NAZWA"), s("Nazwa"), 40}, {s("C_STAT_KONTR"), s("Status"), 24}});
+    gridPozycje->declareColumns({{s("KOD_Z"), s("Kod"), 10}, {s("NAZWA"), s("Nazwa"), 40}, {s("C_STAT_KONTR"), s("Status"), 34}});
     gl->addWidget(gridPozycje);
     top->addWidget(grpZadania, 3);
     auto* ib = new QVBoxLayout;
@@ -712,10 +732,13 @@ void TfrmWnioskiWPI::buildEditorPage()
     f.setBold(true);
     lblNaglowek->setFont(f);
     v->addWidget(lblNaglowek);
+    // The fields in two columns side by side: the whole form shows at the window's usual size.
     auto* form = new QFormLayout;
+    auto* formRight = new QFormLayout;
+    QFormLayout* filled = form;
     const auto row = [&](const char* column, const char* caption, QWidget* w) {
         auto* l = new QLabel(QString::fromUtf8(caption), tabEdycja);
-        form->addRow(l, w);
+        filled->addRow(l, w);
         editors.insert(QLatin1String(column), w);
         labels.insert(QLatin1String(column), l);
         return l;
@@ -770,6 +793,7 @@ void TfrmWnioskiWPI::buildEditorPage()
     row("ID_INWESTOR", "Inwestor:", lcInwestor);
     row("ID_DYSP", "Dysponent:", lcDysp);
     row("WARTOSC_K", "Wartość kosztorysowa:", edWartosc);
+    filled = formRight;
     lblProgram = row("ID_PROG", dm_.WpfYear() ? "Program WPF:" : "Program WPI:", lcProgram);
     row("GRUPA_WZP", "Rodzaj:", lcRodzaj);
     row("RODZAJ", "Typ", cbTyp);
@@ -782,7 +806,7 @@ void TfrmWnioskiWPI::buildEditorPage()
     auto* periodBox = new QWidget(tabEdycja);
     period->setContentsMargins(0, 0, 0, 0);
     periodBox->setLayout(period);
-    form->addRow(s("Okres realizacji"), periodBox);
+    formRight->addRow(s("Okres realizacji"), periodBox);
     editors.insert(s("DATA_OD"), edOd);
     editors.insert(s("DATA_DO"), edDo);
     lblTypWPF = row("TYP_WPF", "Typ WPF:", lcTypWPF);
@@ -794,11 +818,15 @@ void TfrmWnioskiWPI::buildEditorPage()
     auto* ueBox = new QWidget(tabEdycja);
     ue->setContentsMargins(0, 0, 0, 0);
     ueBox->setLayout(ue);
-    form->addRow(s("Projekt UE:"), ueBox);
+    formRight->addRow(s("Projekt UE:"), ueBox);
     editors.insert(s("ID_UE"), lcUE);
     // The fields scroll when the window is lower than they need.
     auto* formBox = new QWidget;
-    formBox->setLayout(form);
+    auto* columns = new QHBoxLayout(formBox);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->addLayout(form, 1);
+    columns->addSpacing(12);
+    columns->addLayout(formRight, 1);
     auto* fields = new QScrollArea(tabEdycja);
     fields->setObjectName(s("sbPola"));
     fields->setFrameShape(QFrame::NoFrame);
@@ -899,8 +927,8 @@ void TfrmWnioskiWPI::fillEditor()
     chooseData(lcRodzaj, p.value(s("GRUPA_WZP")));
     chooseData(lcTypWPF, p.value(s("TYP_WPF")));
     chooseData(lcUE, p.value(s("ID_UE")));
-    cbTyp->setCurrentIndex(p.value(s("RODZAJ")).toString().trimmed() == QLatin1String("B") ? 1 : 0);
-    cbTypJedn->setCurrentIndex(p.value(s("TYP_PG")).toString().trimmed() == QLatin1String("P") ? 1 : 0);
+    chooseData(cbTyp, p.value(s("RODZAJ")));
+    chooseData(cbTypJedn, p.value(s("TYP_PG")));
     const QVariant w = p.value(s("WARTOSC_K"));
     edWartosc->setText(w.isNull() ? QString() : amountText(w.userType() == qMetaTypeId<Decimal>() ? w.value<Decimal>() : Decimal::fromDouble(w.toDouble(), 2)));
     cbUE->setChecked(!p.value(s("ID_UE")).isNull() && p.value(s("ID_UE")).toInt() != 0);
@@ -922,15 +950,11 @@ void TfrmWnioskiWPI::collectEditor()
     p[s("KOD_Z")] = edKod->text().trimmed();
     for (const char* c : {"NAZWA", "OPIS", "CEL"})
         p[QLatin1String(c)] = TextToStore(p.value(QLatin1String(c)), memEdycja_.FieldByName(c).Value());
-    p[s("ID_JB")] = chosen(lcJB);
-    p[s("ID_INWESTOR")] = chosen(lcInwestor);
-    p[s("ID_DYSP")] = chosen(lcDysp);
-    p[s("ID_PROG")] = chosen(lcProgram);
-    p[s("GRUPA_WZP")] = chosen(lcRodzaj);
-    if (dm_.WpfYear()) p[s("TYP_WPF")] = chosen(lcTypWPF);
-    p[s("ID_UE")] = chosen(lcUE);
-    p[s("RODZAJ")] = cbTyp->currentData();
-    p[s("TYP_PG")] = cbTypJedn->currentData();
+    const std::pair<const char*, QComboBox*> lookups[] = {{"ID_JB", lcJB},       {"ID_INWESTOR", lcInwestor}, {"ID_DYSP", lcDysp},
+                                                          {"ID_PROG", lcProgram}, {"GRUPA_WZP", lcRodzaj},    {"ID_UE", lcUE},
+                                                          {"RODZAJ", cbTyp},      {"TYP_PG", cbTypJedn}};
+    for (const auto& [column, box] : lookups) p[QLatin1String(column)] = chosen(box, p.value(QLatin1String(column)));
+    if (dm_.WpfYear()) p[s("TYP_WPF")] = chosen(lcTypWPF, p.value(s("TYP_WPF")));
     const auto w = Decimal::parse(edWartosc->text(), 2);
     p[s("WARTOSC_K")] = edWartosc->text().trimmed().isEmpty() || !w ? QVariant() : QVariant(w->toDouble());
     for (const char* c : {"DATA_OD", "DATA_DO"}) {
@@ -993,6 +1017,11 @@ void TfrmWnioskiWPI::clearMarks()
 void TfrmWnioskiWPI::afterEditorClosed()
 {
     clearMarks();
+    // Back on the items the versions are every one again.
+    if (lcProgramWersje) {
+        lcProgramWersje->setCurrentIndex(0);
+        lcTypWPFWersje->setCurrentIndex(0);
+    }
     itemsLayout_->addWidget(finBox_, 1);
     mode_ = TItemEditMode::Existing;
     pgWnioski->setTabVisible(3, false);
@@ -1018,6 +1047,27 @@ void TfrmWnioskiWPI::buildVersionsPage()
                                          : s("Obowiązujące wersje zadań WPI wraz ze źródłami finansowania"),
                            tabWersje);
     v->addWidget(lblWersje);
+    // The programme and the type narrow the versions; "--wszystkie--" takes every one.
+    auto* choices = new QHBoxLayout;
+    lcProgramWersje = new QComboBox(tabWersje);
+    lcProgramWersje->setObjectName(s("lcProgramWersje"));
+    lcTypWPFWersje = new QComboBox(tabWersje);
+    lcTypWPFWersje->setObjectName(s("lcTypWPFWersje"));
+    fillLookup(lcProgramWersje, dm_.tblProgramyWPI, "ID_PROG", [](data::DataSet& d) { return d.FieldByName("NAZWA").AsString().trimmed(); },
+               s("--wszystkie--"));
+    fillLookup(lcTypWPFWersje, dm_.qryTypyWPF, "ID", [](data::DataSet& d) { return d.FieldByName("KOD").AsString().trimmed(); },
+               s("--wszystkie--"));
+    choices->addWidget(new QLabel(dm_.WpfYear() ? s("Program WPF:") : s("Program WPI:"), tabWersje));
+    choices->addWidget(lcProgramWersje, 2);
+    choices->addWidget(new QLabel(s("Typ WPF"), tabWersje));
+    choices->addWidget(lcTypWPFWersje, 1);
+    v->addLayout(choices);
+    for (QComboBox* box : {lcProgramWersje, lcTypWPFWersje})
+        ui::connectGuarded(box, &QComboBox::currentIndexChanged, this, [this] {
+            dm_.SetVersionFilter(lcProgramWersje->currentData(), lcTypWPFWersje->currentData());
+            btnNowaWersja->setEnabled(!dm_.qryZadaniaWPI.IsEmpty());
+            btnNowaWersjaZrFin->setEnabled(!dm_.qryZadaniaWPI.IsEmpty());
+        });
     gridWersje = new ui::DataGrid(&dm_.qryZadaniaWPI, tabWersje);
     gridWersje->setObjectName(s("gridWersje"));
     gridWersje->declareColumns({{s("KOD_Z"), s("Kod"), 10},

@@ -93,6 +93,7 @@ public:
 
     // "Obowiązujace wersje"
     QLabel* lblWersje = nullptr;
+    QComboBox *lcProgramWersje = nullptr, *lcTypWPFWersje = nullptr;  // "--wszystkie--" or one programme, one type
     ui::DataGrid* gridWersje = nullptr;
     ui::DataGrid* gridWersjeZrFin = nullptr;
     QPushButton *btnNowaWersja = nullptr, *btnNowaWersjaZrFin = nullptr, *btnWersjeAnuluj = nullptr;

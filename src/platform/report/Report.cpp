@@ -683,6 +683,12 @@ private:
             }
             ev.push_back(std::move(e));
         }
+        // A band grown for a long text: the framed cells that reach its bottom grow with it, so the
+        // row's frames stay one height.
+        if (height > band.height + 1e-6)
+            for (Evaluated& e : ev)
+                if (e.obj->kind == ReportObject::Text && e.obj->frame && e.geometry.top() + e.height >= band.height - 1e-6)
+                    e.height = std::max(e.height, height - e.geometry.top());
         return ev;
     }
 

@@ -1,5 +1,7 @@
 #include "platform/ui/AppStyle.h"
 
+#include "platform/ui/WheelFocus.h"
+
 #include <QApplication>
 #include <QCache>
 #include <QGroupBox>
@@ -276,6 +278,18 @@ bool PlainCellText(const QStyleOptionViewItem& cell)
 }  // namespace
 
 AppStyle::AppStyle(QStyle* base) : QProxyStyle(base) {}
+
+void AppStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    KeepWheelForFocus(widget);
+}
+
+void AppStyle::unpolish(QWidget* widget)
+{
+    ReleaseWheelForFocus(widget);
+    QProxyStyle::unpolish(widget);
+}
 
 void AppStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
 {

@@ -19,6 +19,9 @@
 // style without its text and the text drawn from that one layout where the base style would draw
 // it; a text that must be cut, a cell with a check box, an icon, the focus or an editor is painted
 // by the base style alone.
+//
+// Beside its painting it carries the program's one rule of input that every widget follows: a list
+// or spin box takes the mouse wheel only while it has the focus (WheelFocus.h).
 
 #include <QProxyStyle>
 
@@ -38,6 +41,11 @@ public:
                             const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    // Every list and spin box it polishes takes the wheel only with the focus (WheelFocus.h).
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
 
     // The most rows one band spans: below the engine's threshold for handing a blend over, with
     // room for a second span on some rows.

@@ -226,21 +226,52 @@ void DataGrid::fitCaptions()
         }
         return w;
     };
+    // A cell may show in a font of its own (a row in bold, the totals): its text is measured in that
+    // font. Only a model that gives cells their own roles (or totals) is asked for it.
+    const bool ownFonts = bool(model_->cellRole) || model_->footerRow() >= 0;
+    const int lastRow = model_->footerRow();
     std::vector<std::pair<int, QString>> texts;
+    const int stretchedColumn = stretched_.isEmpty() ? -1 : model_->columnOfField(stretched_);
+    int stretchedWidth = 0;
     for (int c = 0; c < model_->columnCount(); ++c) {
         int width = captionWidth(c);
         texts.clear();
-        for (int r = 0; r < rows; ++r) {
+        const auto measure = [&](int r) {
             QString text = model_->data(model_->index(r, c)).toString();
-            if (text.size() > kUsualChars) continue;
+            if (text.size() > kUsualChars) return;
+            if (ownFonts) {
+                const QVariant own = model_->data(model_->index(r, c), Qt::FontRole);
+                if (own.isValid()) {
+                    const QFont f = own.value<QFont>().resolve(font());
+                    width = std::max(width, laidOutWidth(QFontMetrics(f), f.key(), text) + padding);
+                    return;
+                }
+            }
             const int b = bound(text);
             if (b + padding > width) texts.emplace_back(b, std::move(text));
-        }
+        };
+        for (int r = 0; r < rows; ++r) measure(r);
+        if (lastRow >= rows) measure(lastRow);  // the totals, past the rows measured
         std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         for (size_t i = 0; i < texts.size() && texts[i].first + padding > width; ++i)
             if (i == 0 || texts[i].second != texts[i - 1].second) width = std::max(width, laidOutWidth(fm, fontKey, texts[i].second) + padding);
         if (header->sectionSize(c) < width) header->resizeSection(c, width);
+        if (c == stretchedColumn) stretchedWidth = width;
     }
+    if (stretchedColumn >= 0) {
+        if (header->sectionResizeMode(stretchedColumn) != QHeaderView::Stretch) header->setSectionResizeMode(stretchedColumn, QHeaderView::Stretch);
+        // The grid asks for the room its columns need, the stretched one at its fitted width.
+        int needed = stretchedWidth + 2 * frameWidth() + verticalHeader()->sizeHint().width() + verticalScrollBar()->sizeHint().width();
+        for (int c = 0; c < model_->columnCount(); ++c)
+            if (c != stretchedColumn && !header->isSectionHidden(c)) needed += header->sectionSize(c);
+        setMinimumWidth(needed);
+    }
+}
+
+void DataGrid::stretchField(const QString& field)
+{
+    stretched_ = field;
+    fitCaptions();
 }
 
 void DataGrid::declareColumns(const QList<data::TableModel::Column>& columns)

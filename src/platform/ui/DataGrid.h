@@ -40,6 +40,10 @@ public:
     // Only `field` is edited, in place (double click, F2 or any key); a click on another column
     // sends the cursor to that field of its row.
     void editOnlyField(const QString& field);
+    // The column of `field` takes the room the other columns leave (kept so whenever the columns
+    // are laid out anew), and the grid asks for the room all its columns need at their fitted
+    // widths: the columns after it stay in sight.
+    void stretchField(const QString& field);
     // Widens the columns whose caption or usual values do not fit (kept so whenever the data or
     // the columns change).
     void fitCaptions();
@@ -71,6 +75,7 @@ private:
     bool fitted_ = false;  // the columns were fitted once (declared, or on the way to the screen)
     bool refitPending_ = false;  // a reset's queued fit is still to run
     QStringList sized_;  // the columns the declared widths were applied to
+    QString stretched_;  // the field whose column takes the room left
     QWidget* footer_ = nullptr;
     QLabel* footerCaption_ = nullptr;
     QHash<QString, QLabel*> footerLabels_;  // by field name in upper case

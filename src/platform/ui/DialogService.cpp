@@ -42,6 +42,24 @@ Button enterButton(const DialogRequest& r)
     return r.buttons.front();
 }
 
+QString shownLines(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+            out += c;
+            continue;
+        }
+        out += QLatin1Char('\n');
+        // Its partner of the other kind right after it belongs to the same break.
+        const QChar partner = c == QLatin1Char('\r') ? QLatin1Char('\n') : QLatin1Char('\r');
+        if (i + 1 < text.size() && text[i + 1] == partner) ++i;
+    }
+    return out;
+}
+
 void DialogService::warning(const QString& text) { ask(DialogKind::Warning, text, {Button::Ok}); }
 void DialogService::error(const QString& text) { ask(DialogKind::Error, text, {Button::Ok}); }
 void DialogService::information(const QString& text) { ask(DialogKind::Information, text, {Button::Ok}); }
@@ -85,7 +103,7 @@ public:
         case DialogKind::Plain: box.setIcon(QMessageBox::NoIcon); break;
         }
         box.setWindowTitle(r.caption.isNull() ? captionFor(r.kind) : r.caption);
-        box.setText(r.text);
+        box.setText(shownLines(r.text));
         std::vector<Button> buttons = r.buttons.empty() ? std::vector<Button>{Button::Ok} : r.buttons;
         std::vector<std::pair<QAbstractButton*, Button>> map;
         for (Button b : buttons) {

@@ -28,6 +28,9 @@ QString buttonText(Button b);
 // The button that Enter presses: the request's default, else the first "Tak" or "OK" (as the
 // message box chooses), else the first button.
 Button enterButton(const DialogRequest& request);
+// The lines a message shows: a line feed and a carriage return side by side, in either order, make
+// one line break, as does either alone (the messages are written with "\r\n", "\n\r" and "\r").
+QString shownLines(const QString& text);
 
 class DialogService {
 public:

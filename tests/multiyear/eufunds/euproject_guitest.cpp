@@ -16,6 +16,8 @@
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/NavigatorBar.h"
 
+#include <QDateEdit>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -62,6 +64,14 @@ protected:
         RegisterUE(registry, {[this] { return dm.get(); }, [this] { return rights.get(); }, nullptr});
         core::TDispatcher dispatcher(registry, host);
         return dispatcher.ItemClick(QStringLiteral("MMb_ZadUE"));
+    }
+    // The project's task on "Plan limitów", as the hands get there.
+    void showPlanOfTheProject(TfrmUE& f)
+    {
+        hands::Activate(f);
+        ASSERT_TRUE(f.Module().qryProjektyUE.Locate(QStringLiteral("ID_UE"), project));
+        hands::ChooseTab(f.PageControl, f.tsPlan);
+        ASSERT_EQ(f.PageControl->currentWidget(), f.tsPlan);
     }
     void seedLimits() { AddPositionSource(seed(), {0, task, zf, 250, QStringLiteral("2010"), plan, QStringLiteral("P"), QStringLiteral("2010")}); }
     QStringList rowsOfChange()
@@ -169,10 +179,7 @@ TEST_F(EuProjectWindow, CostsIncurredShowPerYearAndAnAddedCostJoinsItsYear)
     AddPositionSource(c, {0, task, second, 20, QStringLiteral("2009"), plan, QStringLiteral("U"), QStringLiteral("2010")});
     WhenModalShown<TfrmUE>([&](TfrmUE& f) {
         HideOnExit guard{f};
-        hands::Activate(f);
-        ASSERT_TRUE(f.Module().qryProjektyUE.Locate(QStringLiteral("ID_UE"), project));
-        hands::ChooseTab(f.PageControl, f.tsPlan);
-        ASSERT_EQ(f.PageControl->currentWidget(), f.tsPlan);
+        showPlanOfTheProject(f);
         EXPECT_TRUE(f.gridNU->isVisible());
         EXPECT_EQ(f.lblPlanNU->text(), QStringLiteral("Nakłady poniesione w latach 2009 - 2009"));
         data::DataSet& perYear = f.Module().qryZadaniaKSumNU;
@@ -198,6 +205,96 @@ TEST_F(EuProjectWindow, CostsIncurredShowPerYearAndAnAddedCostJoinsItsYear)
     });
     EXPECT_EQ(command(plan), core::TDispatcher::Result::Done);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// "Edycja projektu UE": the position and the category read as code and name (codes repeat from
+// level to level); a category chosen, a description typed and posted are stored; on "Nakłady" a cost
+// is stored with the day typed for it.
+TEST_F(EuProjectWindow, TheProjectEditorNamesItsChoicesAndStoresTheDescriptionAndTheCostsDay)
+{
+    db::Connection& c = seed();
+    const int kat = AddKategoriaUE(c, QStringLiteral("013"));
+    c.execute(QStringLiteral("UPDATE PB_S_KATEGORIE_UE SET NAZWA = 'Efektywność energetyczna budynków' WHERE ID_KAT = :K"), {{"K", kat}});
+    c.commit();
+    const QString position = c.scalar(QStringLiteral("SELECT TRIM(KOD) || '  ' || TRIM(NAZWA) FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :K"),
+                                      {{"K", klas}})
+                                 .toString();
+    start();
+    WhenModalShown<TfrmUE>([&](TfrmUE& f) {
+        HideOnExit guard{f};
+        hands::Activate(f);
+        ASSERT_TRUE(f.Module().qryProjektyUE.Locate(QStringLiteral("ID_UE"), project));
+        f.bandProjekt->setFocus();
+        QTest::keyClick(f.bandProjekt, Qt::Key_Space);
+        ASSERT_TRUE(f.bandProjekt->isChecked());
+        EXPECT_EQ(f.Ed_KlasUEGrp->currentText(), position);
+        hands::Click(f.NavGrp2, ui::NavButton::Edit);
+        f.Ed_KatGrp->setFocus();  // the closed list stepped down to the category
+        for (int i = 0; i <= f.Ed_KatGrp->count() && f.Ed_KatGrp->keyValue() != kat; ++i) QTest::keyClick(f.Ed_KatGrp, Qt::Key_Down);
+        ASSERT_EQ(f.Ed_KatGrp->keyValue(), kat);
+        EXPECT_EQ(f.Ed_KatGrp->currentText(), QStringLiteral("013  Efektywność energetyczna budynków"));
+        hands::Click(f.Ed_Opis);
+        hands::KeyClicks(f.Ed_Opis, QStringLiteral("Docieplenie ścian i wymiana okien"));
+        hands::Click(f.NavGrp2, ui::NavButton::Post);
+        SavePicture(f, "frmUE_projekt.png");
+
+        hands::ChooseTab(f.PageControl, f.tsNaklady);
+        ASSERT_EQ(f.PageControl->currentWidget(), f.tsNaklady);
+        hands::StepListTo(f.edZrFinN, zf);
+        hands::TypeInto(f.KwotaN, QStringLiteral("40"));
+        hands::Click(f.edDataN);
+        f.edDataN->selectAll();
+        QTest::keyClicks(f.edDataN, QStringLiteral("2009-05-20"));
+        QTest::keyClick(f.edDataN, Qt::Key_Tab);
+        hands::Click(f.btnDodajNaklad);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(plan), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(committed(QStringLiteral("SELECT ID_KAT || '/' || OPIS FROM PB_ZADANIA_UE WHERE ID_UE = :P"), {{"P", project}}).toString(),
+              QStringLiteral("%1/Docieplenie ścian i wymiana okien").arg(kat));
+    EXPECT_EQ(committed(QStringLiteral("SELECT DATA FROM PB_ZADANIA_K WHERE ID_ZADANIA = :Z AND RODZAJ = 'U'"), {{"Z", task}}).toDate(),
+              QDate(2009, 5, 20));
+}
+
+// The sums under the limits: a caption shows only beside a value shown, before and after the change
+// under a change resolution only, the costs of earlier years only for a task that started before
+// the budget year.
+TEST_F(EuProjectWindow, ASumsCaptionShowsOnlyWithItsValue)
+{
+    start();
+    const struct {
+        const char* name;
+        bool change;
+        QDate dataOd;
+        bool beforeAfter, incurred;
+    } cases[] = {
+        {"plan, an earlier start", false, QDate(2009, 1, 1), false, true},
+        {"change, an earlier start", true, QDate(2009, 1, 1), true, true},
+        {"plan, a start in the budget year", false, QDate(2010, 1, 1), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET DATA_OD = :D WHERE ID_ZADANIA = :Z"), {{"D", c.dataOd}, {"Z", task}});
+        seed().commit();
+        WhenModalShown<TfrmUE>([&](TfrmUE& f) {
+            HideOnExit guard{f};
+            showPlanOfTheProject(f);
+            const auto captionShown = [&f](const char* text) {
+                for (QLabel* l : f.tsPlan->findChildren<QLabel*>())
+                    if (l->text() == QString::fromUtf8(text)) return l->isVisible();
+                ADD_FAILURE() << text << " is not on the page";
+                return false;
+            };
+            EXPECT_EQ(captionShown("Przed zmianą:"), c.beforeAfter);
+            EXPECT_EQ(captionShown("Po zmianie:"), c.beforeAfter);
+            EXPECT_EQ(f.edSumaPrzedZad->isVisible(), c.beforeAfter);
+            EXPECT_EQ(captionShown("Nakłady z lat ubiegłych:"), c.incurred);
+            EXPECT_EQ(f.edSumaZadNU->isVisible(), c.incurred);
+            hands::Click(f.btnZamknij);
+        });
+        EXPECT_EQ(command(c.change ? change : plan), core::TDispatcher::Result::Done);
+    }
 }
 
 // Under a plan resolution "Kwota:" edits the current limit row: a new amount typed and entered is

@@ -12,12 +12,16 @@
 #include "multiyear/Multiyear.h"
 #include "multiyear/limits/frmLimityWPF.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DialogService.h"
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
 #include "support/WindowHands.h"
 
 #include <QColor>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -283,6 +287,61 @@ TEST_F(LimitsWindow, ARefusedOrFailedSaveKeepsThePanelWithWhatWasTyped)
     desk2->rollback();
     desk2->close();
     EXPECT_EQ(stored("PB_LIMITY_WPF_JB", r), QStringList{QStringLiteral("%1|2012|100").arg(unit)});
+}
+
+// Escape, the title bar and "Zamknij" while a limit is being changed: the window stays with the
+// change as typed and says how the edit ends; "Zapisz" then stores it.
+TEST_F(LimitsWindow, ClosingIsRefusedWhileALimitIsEdited)
+{
+    unitLimit(r, "2012", 100);
+    command([&](TfrmLimityWPF& f) {
+        TPage& p = f.Page(TLimitLevel::Unit);
+        pick(p.entities, "ID_JB", unit);
+        hands::Click(p.btnEdytuj);
+        hands::TypeInto(p.edZw, q("150"));
+        const std::pair<const char*, std::function<void()>> closes[] = {
+            {"Escape", [&] { hands::PressEscape(f); }},
+            {"title bar", [&] { f.close(); }},
+            {"Zamknij", [&] { hands::Click(f.btnZamknij); }},
+        };
+        for (const auto& [name, close] : closes) {
+            SCOPED_TRACE(name);
+            dialogs.clear();
+            close();
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_TRUE(p.pnlEdycja->isVisible());
+            EXPECT_EQ(p.edZw->text(), q("150"));
+            EXPECT_EQ(dialogs.texts(), QStringList{kLimitEditing});
+        }
+        hands::Click(p.btnZapisz);
+        EXPECT_FALSE(p.pnlEdycja->isVisible());
+    });
+    EXPECT_EQ(stored("PB_LIMITY_WPF_JB", r), QStringList{QStringLiteral("%1|2012|150").arg(unit)});
+}
+
+// A check's message written with "\n\r" shows on screen as two lines, with no empty line between.
+TEST_F(LimitsWindow, ACheckMessageShowsItsTwoLines)
+{
+    unitLimit(r, "2012", 100);
+    typeLimit(r, "2012", 100);
+    QString onScreen;
+    command([&](TfrmLimityWPF& f) {
+        const auto screen = ui::makeWidgetDialogService();
+        ui::ScopedDialogService scope(screen.get());
+        TPage& p = f.Page(TLimitLevel::Unit);
+        pick(p.entities, "ID_JB", unit);
+        hands::Click(p.btnEdytuj);
+        hands::TypeInto(p.edPo, q("90"));
+        QTimer::singleShot(0, [&onScreen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            onScreen = box->text();
+            box->buttons().front()->click();
+        });
+        hands::Click(p.btnZapisz);
+        hands::Click(p.btnAnuluj);
+    });
+    EXPECT_EQ(onScreen, q("Limit nie może być mniejszy od sumy limitów na typy WPF na dany rok.\nMinimalna wartosc limitu: 100"));
 }
 
 TEST_F(LimitsWindow, AClosedResolutionOffersNoChangesAndTheContractsTypeShowsItsPage)

@@ -57,38 +57,24 @@ public:
     // A request row as stored.
     int request(const QString& nr, int status = 1, bool approved = false, bool verified = false, int idUchwaly = 0, const QString& rokb = "2010")
     {
-        const int id = seed().scalar(QStringLiteral("INSERT INTO PB_WNIOSKI_WPI (ID_WNIOSKU, ID_JB, ROKB, STATUS, PODTYP, NR_W, DATA_W, DATAZATW,"
-                                                    " DATAWERYF, ID_UCHWALY) VALUES (0, :JB, :R, :S, 2, :NR, DATE '2010-02-01', :DZ, :DW, :U)"
-                                                    " RETURNING ID_WNIOSKU"),
-                                     {{"JB", seeded.unitAll},
-                                      {"R", rokb},
-                                      {"S", status},
-                                      {"NR", nr},
-                                      {"DZ", approved ? QVariant(QDate(2010, 3, 1)) : QVariant()},
-                                      {"DW", verified ? QVariant(QDateTime(QDate(2010, 3, 2), QTime(10, 0))) : QVariant()},
-                                      {"U", idUchwaly ? QVariant(idUchwaly) : QVariant()}})
-                           .toInt();
-        seed().commit();
-        return id;
+        test::MultiYearRequestSpec r;
+        r.idJb = seeded.unitAll;
+        r.rokb = rokb;
+        r.nr = nr;
+        r.status = status;
+        if (approved) r.dataZatw = QDate(2010, 3, 1);
+        if (verified) r.dataWeryf = QDateTime(QDate(2010, 3, 2), QTime(10, 0));
+        r.idUchwaly = idUchwaly;
+        return test::AddMultiYearRequest(seed(), r);
     }
-    // An item with its proposal (a copy of the task's version `fromZhist` or a new task).
+    // An item with its proposal (a copy of the task's current version).
     void item(int idWniosku, int idZadania, const QString& kind, int zhist, QDate datahOd = QDate(2009, 1, 1))
     {
-        seed().execute(QStringLiteral("INSERT INTO PB_ZADANIA (ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, ID_ZHIST, DATA_OD, DATA_DO, DATAH_OD,"
-                                      " DATAH_DO, ID_UCHWALY, PRZEPLYW, TYP_RF, ZAD_LEVEL, GRUPA_WZP, RODZAJ, TYP_PG, WARTOSC_K)"
-                                      " SELECT ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, :H, DATA_OD, DATA_DO, :HOD, DATE '2080-12-31', :U,"
-                                      " PRZEPLYW, TYP_RF, ZAD_LEVEL, GRUPA_WZP, RODZAJ, TYP_PG, WARTOSC_K FROM PB_ZADANIA"
-                                      " WHERE ID_ZADANIA = :Z AND ID_ZHIST = (SELECT MAX(ID_ZHIST) FROM PB_ZADANIA WHERE ID_ZADANIA = :Z AND ID_UCHWALY >= 0)"),
-                       {{"H", zhist}, {"HOD", datahOd}, {"U", -idWniosku}, {"Z", idZadania}});
-        seed().execute(QStringLiteral("INSERT INTO PB_WNIOSKI_WPI_ZAD (ID_WNIOSKU, ID_ZADANIA, STAT_KONTR) VALUES (:W, :Z, :K)"),
-                       {{"W", idWniosku}, {"Z", idZadania}, {"K", kind}});
-        seed().commit();
+        test::AddMultiYearRequestItem(seed(), idWniosku, idZadania, kind, zhist, datahOd);
     }
     void change(int idWniosku, int idZadania, int idZf, const QString& rok, double kwota)
     {
-        seed().execute(QStringLiteral("INSERT INTO PB_WNIOSKI_WPI_ZF (ID_WNIOSKU, ID_ZADANIA, ID_ZF, ROK, KWOTA) VALUES (:W, :Z, :ZF, :R, :K)"),
-                       {{"W", idWniosku}, {"Z", idZadania}, {"ZF", idZf}, {"R", rok}, {"K", kwota}});
-        seed().commit();
+        test::AddMultiYearRequestChange(seed(), idWniosku, idZadania, idZf, rok, kwota);
     }
 
     // Connects, makes `year` current with the resolution `idUchwaly` (0: as the year opens) and

@@ -10,6 +10,7 @@
 #include "support/PdfText.h"
 #include "support/Picture.h"
 #include "support/TestDatabase.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
 #include "core/editor/RichEdytor.h"
@@ -28,6 +29,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -82,6 +85,22 @@ protected:
         start(year);
         dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), seeded.resolutionPB);
     }
+    // 2011, a year of the forecast, current with its forecast resolution.
+    void beginForecastYear()
+    {
+        today = QDate(2011, 6, 15);
+        const int resolution = forecastResolution();
+        start(QStringLiteral("2011"));
+        ASSERT_TRUE(dm->qryUchwalyWPF.Locate(QStringLiteral("ID_UCHWALY"), resolution));
+    }
+    // The forecast resolution of 2011, made once.
+    int forecastResolution()
+    {
+        if (!forecastResolution_)
+            forecastResolution_ = uchwala({QStringLiteral("2011"), 1, QStringLiteral("PW"), 0, QDate(2011, 1, 20), 1, QStringLiteral("PW/2011")},
+                                          QStringLiteral("PB_UCHWALY_N"));
+        return forecastResolution_;
+    }
     static int rowOf(ui::DataGrid* grid, const QString& field, const QVariant& v)
     {
         data::DataSet* ds = grid->tableModel()->dataSet();
@@ -99,7 +118,20 @@ protected:
         ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabPozycje);
     }
 
+    // "Wybierz zadanie do zmiany", the task's current version, "Nowa wersja zadania": the editor.
+    void newVersionOf(TfrmWnioskiWPI& f, int task)
+    {
+        ChooseFromMenu(f.btnNoweZadanie, f.actWybierzZadanie);
+        ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabWersje);
+        const int row = rowOf(f.gridWersje, QStringLiteral("ID_ZADANIA"), task);
+        ASSERT_GE(row, 0);
+        hands::ClickRow(f.gridWersje, row);
+        hands::Click(f.btnNowaWersja);
+        ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
+    }
+
     OpenDispatchHost host;
+    int forecastResolution_ = 0;
 };
 
 TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
@@ -483,6 +515,276 @@ TEST_F(WnioskiWindow, TheRequestsTextsEditedInTheRichTextEditor)
         for (const text::RtfRun& r : p.runs) runs.emplace_back(r.text, r.format.bold);
     EXPECT_EQ(runs, (std::vector<std::pair<QString, bool>>{{QStringLiteral("Wniosek "), false}, {QStringLiteral("pilny"), true},
                                                             {QStringLiteral(", dotyczy szkoły"), false}}));
+}
+
+// "Nowe zadanie" typed in and saved in a year of the investment plan and in a year of the forecast:
+// the proposal's row holds STATUS_WPI 1 up to 2010 and 0 from 2011 (the column takes no empty value),
+// with the multi-year type chosen there.
+TEST_F(WnioskiWindow, ANewTaskIsSavedInEitherGenerationOfThePlan)
+{
+    const int typ = AddMultiYearTaskType(seed(), QStringLiteral("inwest"), QStringLiteral("Inwestycje"));
+    const struct {
+        const char* year;
+        int typWpf;  // 0: no type offered
+        const char* stored;  // STATUS_WPI/TYP_WPF
+    } cases[] = {{"2010", 0, "1/"}, {"2011", typ, "0/inwest"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.year);
+        const QString year = QLatin1String(c.year), nr = QStringLiteral("N/") + year;
+        const int w = request(nr, wsOpen, false, false, 0, year);
+        if (c.typWpf) beginForecastYear();
+        else begin();
+        dialogs.clear();
+        WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+            openRequest(f, nr);
+            ChooseFromMenu(f.btnNoweZadanie, f.actNoweZadanie);
+            ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
+            hands::TypeInto(f.edKod, QStringLiteral("NZ/") + year);
+            hands::TypeInto(f.edNazwa->Tresc, QStringLiteral("Przebudowa ulicy Polnej"));
+            hands::TypeInto(f.edWartosc, QStringLiteral("250000"));
+            TypeDate(f.edOd, year + QStringLiteral("-01-01"));
+            TypeDate(f.edDo, QString::number(year.toInt() + 2) + QStringLiteral("-12-31"));
+            hands::StepListTo(f.lcRodzaj, seeded.group10);
+            EXPECT_EQ(f.lcTypWPF->isVisibleTo(&f), c.typWpf != 0);
+            if (c.typWpf) hands::StepListTo(f.lcTypWPF, c.typWpf);
+            hands::Click(f.btnZapisz);
+            EXPECT_EQ(f.pgWnioski->currentWidget(), f.tabPozycje);
+            hands::Click(f.btnZamknij);
+        });
+        EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Nowe zadanie zostało zapisane we wniosku.")});
+        EXPECT_EQ(other(QStringLiteral("SELECT z.STATUS_WPI || '/' || COALESCE(t.KOD, '') FROM PB_ZADANIA z LEFT JOIN PB_S_TYPY_WPF t"
+                                       " ON t.ID = z.TYP_WPF WHERE z.ID_UCHWALY = :U"),
+                        {{"U", -w}})
+                      .toString()
+                      .trimmed(),
+                  QLatin1String(c.stored));
+        closeMainModule();
+    }
+}
+
+// "Nowa wersja zadania" of a forecast's task whose row holds what no list of the editor offers: an
+// empty "Typ jedn." or "Typ", a programme valid no more, a multi-year type valid no more. Saved as
+// it came it is no change; saved with a new name the proposal keeps every one of those values.
+TEST_F(WnioskiWindow, ANewVersionKeepsWhatTheListsDoNotOffer)
+{
+    const int expired = AddInvestmentProgramme(seed(), QStringLiteral("P-OLD"), QDate(2001, 1, 1), QDate(2009, 12, 31));
+    const int oldType = AddMultiYearTaskType(seed(), QStringLiteral("stary"), QStringLiteral("Stary typ"));
+    seed().execute(QStringLiteral("UPDATE PB_S_TYPY_WPF SET DATA_DO = DATE '2009-12-31' WHERE ID = :T"), {{"T", oldType}});
+    seed().commit();
+    const struct {
+        const char* name;
+        const char* set;  // the task's columns as stored
+        const char* stored;  // TYP_PG/RODZAJ/ID_PROG/TYP_WPF of the saved proposal ("-" for empty)
+    } cases[] = {
+        {"empty Typ jedn.", "TYP_PG = NULL", "-/M/-/T1"},
+        {"empty Typ", "RODZAJ = NULL", "G/-/-/T2"},
+        {"a programme valid no more", "ID_PROG = :P", "G/M/P-OLD/T3"},
+        {"a multi-year type valid no more", "TYP_WPF = :T", "G/M/-/stary"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString kod = QStringLiteral("T") + QString::number(++n), nr = QStringLiteral("V/") + QString::number(n);
+        const int t = task(kod, true);
+        seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET %1 WHERE ID_ZADANIA = :Z").arg(QLatin1String(c.set)),
+                       {{"Z", t}, {"P", expired}, {"T", oldType}});
+        seed().commit();
+        const int w = request(nr, wsOpen, false, false, 0, QStringLiteral("2011"));
+        beginForecastYear();
+        dialogs.clear();
+        WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+            openRequest(f, nr);
+            newVersionOf(f, t);
+            hands::Click(f.btnZapisz);  // nothing changed
+            EXPECT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
+            ToEndOf(f.edNazwa);
+            hands::KeyClicks(f.edNazwa->Tresc, QStringLiteral(" - etap II"));
+            hands::Click(f.btnZapisz);
+            EXPECT_EQ(f.pgWnioski->currentWidget(), f.tabPozycje);
+            hands::Click(f.btnZamknij);
+        });
+        EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+        EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Nie dokonano żadnych zmian w zadaniu !"),
+                                                QStringLiteral("Nowa wersja zadania została zapisana we wniosku.")}));
+        EXPECT_EQ(other(QStringLiteral("SELECT COALESCE(z.TYP_PG, '-') || '/' || COALESCE(z.RODZAJ, '-') || '/' || COALESCE(p.KOD, '-') || '/'"
+                                       " || COALESCE(t.KOD, '-') FROM PB_ZADANIA z LEFT JOIN PB_S_PROGRAMY_WPI p ON p.ID_PROG = z.ID_PROG"
+                                       " LEFT JOIN PB_S_TYPY_WPF t ON t.ID = z.TYP_WPF WHERE z.ID_UCHWALY = :U"),
+                        {{"U", -w}})
+                      .toString()
+                      .remove(QLatin1Char(' ')),
+                  QLatin1String(c.stored));
+        closeMainModule();
+    }
+}
+
+// The mouse wheel over the editor's form scrolls the form: the lists and dates it passes over keep
+// what they show, and the version saved with a new name holds the task's own values.
+TEST_F(WnioskiWindow, TheWheelOverTheEditorChangesNoField)
+{
+    const int t = task(QStringLiteral("T1"));
+    const int w = request(QStringLiteral("R/1"));
+    begin();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        openRequest(f, QStringLiteral("R/1"));
+        newVersionOf(f, t);
+        ToEndOf(f.edNazwa);  // the focus is in the name
+        for (QWidget* box : std::initializer_list<QWidget*>{f.lcRodzaj, f.cbTyp, f.cbTypJedn, f.lcProgram, f.edOd, f.edDo}) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            for (const bool down : {true, true, false, true}) EXPECT_FALSE(hands::Wheel(box, down));
+        }
+        hands::KeyClicks(f.edNazwa->Tresc, QStringLiteral(" II"));
+        hands::Click(f.btnZapisz);
+        EXPECT_EQ(f.pgWnioski->currentWidget(), f.tabPozycje);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    EXPECT_EQ(other(QStringLiteral("SELECT GRUPA_WZP || '/' || RODZAJ || '/' || TYP_PG || '/' || COALESCE(ID_PROG, 0) || '/' || DATA_OD || '/'"
+                                   " || DATA_DO FROM PB_ZADANIA WHERE ID_UCHWALY = :U"),
+                    {{"U", -w}})
+                  .toString(),
+              QStringLiteral("%1/M/G/0/2009-01-01/2012-12-31").arg(seeded.group10));
+}
+
+// "Obowiązujace wersje" narrowed by "Program WPF:" and "Typ WPF", each back to every version with
+// "--wszystkie--"; back on the items the next choice starts from every version again.
+TEST_F(WnioskiWindow, TheCurrentVersionsNarrowByProgrammeAndType)
+{
+    const int a = task(QStringLiteral("A"), true), b = task(QStringLiteral("B"), true);
+    const int progA = AddInvestmentProgramme(seed(), QStringLiteral("PA"), QStringLiteral("Program dróg"));
+    seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET ID_PROG = :P WHERE ID_ZADANIA = :Z"), {{"P", progA}, {"Z", a}});
+    seed().commit();
+    const int typB = other(QStringLiteral("SELECT TYP_WPF FROM PB_ZADANIA WHERE ID_ZADANIA = :Z"), {{"Z", b}}).toInt();
+    request(QStringLiteral("R/1"), wsOpen, false, false, 0, QStringLiteral("2011"));
+    beginForecastYear();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        openRequest(f, QStringLiteral("R/1"));
+        const auto shown = [&f] {
+            QStringList kody;
+            for (int r = 0; r < f.gridWersje->model()->rowCount(); ++r) kody << f.gridWersje->model()->index(r, 0).data().toString().trimmed();
+            return kody.join(QLatin1Char(' '));
+        };
+        ChooseFromMenu(f.btnNoweZadanie, f.actWybierzZadanie);
+        ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabWersje);
+        EXPECT_EQ(f.lcProgramWersje->currentText(), QStringLiteral("--wszystkie--"));
+        EXPECT_EQ(f.lcTypWPFWersje->currentText(), QStringLiteral("--wszystkie--"));
+        EXPECT_EQ(shown(), QStringLiteral("A B"));
+        hands::StepListTo(f.lcProgramWersje, progA);
+        EXPECT_EQ(shown(), QStringLiteral("A"));
+        hands::StepListTo(f.lcTypWPFWersje, typB);
+        EXPECT_EQ(shown(), QString());
+        EXPECT_FALSE(f.btnNowaWersja->isEnabled());
+        hands::TypeIntoList(f.lcProgramWersje, QStringLiteral("--"));
+        EXPECT_EQ(shown(), QStringLiteral("B"));
+        EXPECT_TRUE(f.btnNowaWersja->isEnabled());
+        hands::Screenshot(f, "frmWnioskiWPI_wersje.png");
+        hands::Click(f.btnWersjeAnuluj);
+        ChooseFromMenu(f.btnNoweZadanie, f.actWybierzZadanie);
+        EXPECT_EQ(shown(), QStringLiteral("A B"));
+        hands::Click(f.btnWersjeAnuluj);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+}
+
+// "Dodaj źródło" adds a source to an item: on a request without items it waits for one.
+TEST_F(WnioskiWindow, ASourceIsAddedOnlyToAnItem)
+{
+    const int t = task(QStringLiteral("T1"));
+    request(QStringLiteral("R/0"));
+    const int w = request(QStringLiteral("R/1"));
+    item(w, t, QStringLiteral("ZW"), 2);
+    begin();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        for (const auto& [nr, enabled] : {std::pair{"R/0", false}, std::pair{"R/1", true}}) {
+            SCOPED_TRACE(nr);
+            hands::ChooseTab(f.pgWnioski, f.tabWnioski);
+            openRequest(f, QLatin1String(nr));
+            EXPECT_EQ(f.btnDodajZrodlo->isEnabled(), enabled);
+        }
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+}
+
+// A request included in the forecast resolution (its row in bold, with its dates, resolution and
+// decision), its item of the longest kind, and the task editor of another request: each page shows
+// its texts whole at the window's own size, the editor's form without scrolling.
+TEST_F(WnioskiWindow, AnIncludedRequestItsItemAndTheTaskEditorShowWhole)
+{
+    const int t = task(QStringLiteral("T1"), true);
+    test::MultiYearRequestSpec r;
+    r.idJb = seeded.unitAll;
+    r.rokb = QStringLiteral("2011");
+    r.nr = QStringLiteral("WPF/1/2011");
+    r.status = wsIncluded;
+    r.dataW = QDate(2011, 2, 1);
+    r.dataZatw = QDate(2011, 2, 10);
+    r.dataWeryf = QDateTime(QDate(2011, 2, 12), QTime(9, 15));
+    r.decyzja = QDateTime(QDate(2011, 2, 15), QTime(10, 30));
+    r.idUchwaly = forecastResolution();
+    item(test::AddMultiYearRequest(seed(), r), t, QStringLiteral("NZ+Z"), 2);
+    request(QStringLiteral("WPF/2/2011"), wsOpen, false, false, 0, QStringLiteral("2011"));
+    beginForecastYear();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        const auto shownWhole = [&f](const char* page) {
+            QApplication::processEvents();
+            test::WindowCheck check(&f);
+            check.run();
+            EXPECT_TRUE(check.faults.isEmpty()) << page << ": " << check.faults.join(QLatin1Char('\n')).toStdString();
+        };
+        hands::ClickRow(f.gridJB, rowOf(f.gridJB, QStringLiteral("ID_JB"), seeded.unitAll));
+        shownWhole("Wnioski");
+        openRequest(f, QStringLiteral("WPF/1/2011"));
+        shownWhole("Pozycje wniosku");
+        hands::ChooseTab(f.pgWnioski, f.tabWnioski);
+        openRequest(f, QStringLiteral("WPF/2/2011"));
+        newVersionOf(f, t);
+        shownWhole("the task editor");
+        auto* fields = f.findChild<QScrollArea*>(QStringLiteral("sbPola"));
+        ASSERT_NE(fields, nullptr);
+        EXPECT_EQ(fields->verticalScrollBar()->maximum(), 0);
+        for (QWidget* w : std::initializer_list<QWidget*>{f.edOd, f.edDo, f.lcTypWPF, f.lcUE}) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_LE(w->mapTo(fields->viewport(), QPoint(0, w->height())).y(), fields->viewport()->height());
+        }
+        hands::Screenshot(f, "frmWnioskiWPI_edycja.png");
+        hands::Click(f.btnAnulujEdycje);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+}
+
+// A financing source with a long name: the print's row grows to show the name whole, and the row's
+// other framed cells grow with it.
+TEST_F(WnioskiWindow, APrintedSourceNameShowsWholeInItsRow)
+{
+    const QString name = QStringLiteral("Środki z budżetu Unii Europejskiej na projekty współfinansowane w ramach Regionalnego Programu Operacyjnego");
+    const int zf = financingSource("ZF1");
+    seed().execute(QStringLiteral("UPDATE PB_S_ZRFIN SET NAZWA = :N WHERE ID_ZRFIN = :Z"), {{"N", name}, {"Z", zf}});
+    seed().commit();
+    const int t = task(QStringLiteral("T1"));
+    const int w = request(QStringLiteral("W/8"));
+    item(w, t, QStringLiteral("+Z"), 2);
+    change(w, t, zf, QStringLiteral("2011"), 100);
+    TdtmWnioskiWPI& m = open();
+    m.qryWnioskiWPI.Locate(QStringLiteral("ID_WNIOSKU"), w);
+    TWnioskiReport r(m, w);
+    r.Load(QString());
+    r.Report().PrepareReport();
+    const report::PreparedItem* cell = nullptr;
+    std::vector<const report::PreparedItem*> row;
+    for (const report::PreparedPage& page : r.Report().Prepared().pages)
+        for (const report::PreparedItem& it : page.items)
+            if (it.kind == report::PreparedItem::Text && it.text == name) cell = &it;
+    ASSERT_NE(cell, nullptr);
+    for (const report::PreparedPage& page : r.Report().Prepared().pages)
+        for (const report::PreparedItem& it : page.items)
+            if (it.kind == report::PreparedItem::Text && it.frame && qAbs(it.rect.top() - cell->rect.top()) < 0.01) row.push_back(&it);
+    EXPECT_GE(cell->rect.height(), 9.0);  // two lines at the least
+    EXPECT_EQ(row.size(), 6u);
+    for (const report::PreparedItem* it : row) EXPECT_DOUBLE_EQ(it->rect.height(), cell->rect.height()) << it->text.toStdString();
 }
 
 TEST_F(WnioskiWindow, ThePrintSetsTheProposalBesideThePrecedingVersion)
