@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTest>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -79,9 +81,14 @@ public:
     {
         for (QAbstractItemView* view : window_->findChildren<QAbstractItemView*>()) {
             if (!view->isVisibleTo(window_)) continue;
-            if (auto* table = qobject_cast<QTableView*>(view)) grid(table, table->horizontalHeader());
-            else if (auto* tree = qobject_cast<QTreeView*>(view)) grid(tree, tree->isHeaderHidden() ? nullptr : tree->header());
+            if (auto* table = qobject_cast<QTableView*>(view)) {
+                grid(table, table->horizontalHeader());
+                groupCaptions(qobject_cast<const ui::GroupedHeader*>(table->horizontalHeader()));
+            } else if (auto* tree = qobject_cast<QTreeView*>(view)) {
+                grid(tree, tree->isHeaderHidden() ? nullptr : tree->header());
+            }
         }
+        for (QAbstractItemView* view : window_->findChildren<QAbstractItemView*>()) editor(view);
         for (QLabel* l : window_->findChildren<QLabel*>()) label(l);
         for (QAbstractButton* b : window_->findChildren<QAbstractButton*>()) button(b);
         for (QGroupBox* g : window_->findChildren<QGroupBox*>()) {
@@ -98,6 +105,7 @@ public:
     }
 
     QStringList faults;
+    QStringList editable;  // the grids that opened an editor on F2
 
 private:
     QString nameOf(const QWidget* w) const
@@ -158,6 +166,47 @@ private:
                 }
             }
         }
+    }
+
+    // The captions a grouped header shows over its columns fit the columns they span.
+    void groupCaptions(const ui::GroupedHeader* header)
+    {
+        if (!header || !header->isVisible()) return;
+        QFont bold = header->font();
+        bold.setBold(true);
+        const QFontMetrics fm(bold);
+        for (int g = 0; g < header->groupCount(); ++g) {
+            const QRect r = header->groupRect(g);
+            if (r.isEmpty()) continue;
+            if (textWidth(fm, header->groupCaption(g)) + 4 > r.width()) fault(header, QStringLiteral("group caption cut off: ") + header->groupCaption(g));
+        }
+    }
+
+    // A grid whose model lets the cells of its current row be edited opens an editor on F2 in one
+    // of them at least, as the user expects of every editable grid (a window may keep some columns
+    // shut); the editor is closed again with Escape.
+    void editor(QAbstractItemView* view)
+    {
+        if (qobject_cast<QHeaderView*>(view) || !view->isVisibleTo(window_) || !view->isEnabled() || !view->model()) return;
+        QAbstractItemModel* model = view->model();
+        const int row = std::max(0, view->currentIndex().row());
+        bool editable = false;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (auto* t = qobject_cast<QTableView*>(view); t && t->isColumnHidden(c)) continue;
+            const QModelIndex cell = model->index(row, c);
+            if (!cell.isValid() || !(cell.flags() & Qt::ItemIsEditable)) continue;
+            editable = true;
+            view->setFocus();
+            view->setCurrentIndex(cell);
+            QTest::keyClick(view, Qt::Key_F2);
+            if (QWidget* opened = view->indexWidget(view->currentIndex())) {
+                this->editable << nameOf(view);
+                QTest::keyClick(opened, Qt::Key_Escape);
+                QApplication::processEvents();
+                return;
+            }
+        }
+        if (editable) fault(view, QStringLiteral("editable cells open no editor on F2"));
     }
 
     void label(QLabel* l)
@@ -250,6 +299,21 @@ protected:
         EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("[Config]\nDBPath=%1/\nDBBase=test.fdb\nVerHarm=1\nROKB=2011\n").arg(db.dir()).toUtf8());
         ini.close();
+        // A second-generation schedule of the first unit of the year with a working version and a
+        // line, the levels decided: the schedule window shows its versions and its months.
+        const int unit = seed()
+                             .scalar(QStringLiteral("SELECT FIRST 1 ID_JB FROM PB_S_JB WHERE DPOCZ <= DATE '2011-12-31'"
+                                                    " AND DKON >= DATE '2011-01-01' ORDER BY KOD_JB"))
+                             .toInt();
+        for (const char* flow : {"D", "W"}) AddHarmKlasB(seed(), QStringLiteral("2011"), QLatin1String(flow), QStringLiteral(";DZIAL;ROZDZIAL"), 9);
+        for (const char* flow : {"P", "R"}) AddHarmKlasB(seed(), QStringLiteral("2011"), QLatin1String(flow), QString(), 11);
+        const int schedule = AddHarmonogram(seed(), {QStringLiteral("2011"), unit, QDate(2011, 2, 1), 0});
+        const int version = AddHarmWersja(seed(), {schedule, 1, 1});
+        for (const char* flow : {"D", "W"}) {
+            HarmPosSpec line{version, QLatin1String(flow), QStringLiteral("801"), QStringLiteral("80101")};
+            line.m1 = 1000;
+            AddHarmPos(seed(), line);
+        }
         seed().execute(QStringLiteral("UPDATE USER_ SET PAS = :P, PASS_HASH = :H WHERE ID = :U"),
                        {{QStringLiteral("P"), core::PasswordHash(kPassword)},
                         {QStringLiteral("H"), int(core::phArgon2id)},
@@ -282,6 +346,7 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
     QString current;     // what is being opened
     int shots = 0;
     QList<QPointer<QWidget>> seen;
+    QSet<QString> editable;  // "window title/grid" of the grids that opened an editor on F2
 
     // Each window that goes modal is looked at on every page of its tabs, photographed and closed.
     QTimer watcher;
@@ -304,16 +369,30 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
                 const QString line = QStringLiteral("%1 \"%2\": %3").arg(current, title, f);
                 if (!faults.contains(line)) faults << line;
             }
+            for (const QString& g : check.editable) editable.insert(title + QLatin1Char('/') + g);
             w->grab().save(QStringLiteral("%1/allwindows-%2-%3.png").arg(folder).arg(++shots, 2, 10, QLatin1Char('0')).arg(current));
         };
         look({});
-        for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
-            if (!tabs->isVisibleTo(w)) continue;
-            const int start = tabs->currentIndex();
-            for (int i = 0; i < tabs->count(); ++i) {
-                if (i == start || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i)) continue;
-                tabs->setCurrentIndex(i);
-                look(QStringLiteral(" [") + tabs->tabText(i) + QLatin1Char(']'));
+        // Every page of every tab set, also those that show only once a page of another set has
+        // been chosen (a schedule chosen on one page shows its versions' pages): the sets are
+        // walked again until no page is new.
+        QSet<QTabWidget*> met;
+        QSet<QPair<QTabWidget*, int>> pages;
+        for (int pass = 0, seenNew = 1; seenNew && pass < 5; ++pass) {
+            seenNew = 0;
+            for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
+                if (!tabs->isVisibleTo(w)) continue;
+                if (!met.contains(tabs)) {
+                    met.insert(tabs);
+                    pages.insert({tabs, tabs->currentIndex()});  // looked at with its window
+                }
+                for (int i = 0; i < tabs->count(); ++i) {
+                    if (pages.contains({tabs, i}) || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i)) continue;
+                    pages.insert({tabs, i});
+                    tabs->setCurrentIndex(i);
+                    look(QStringLiteral(" [") + tabs->tabText(i) + QLatin1Char(']'));
+                    ++seenNew;
+                }
             }
         }
         w->close();
@@ -375,6 +454,8 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
         EXPECT_TRUE(visited.contains(name)) << name.toStdString() << " is not opened by this test";
 
     EXPECT_GE(opened.size(), 25) << opened.join(QLatin1Char(' ')).toStdString();
+    // The grids the windows let a user type into, as the fixture leaves them on opening.
+    EXPECT_FALSE(editable.isEmpty());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     form.close();
 }
