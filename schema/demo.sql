@@ -263,7 +263,7 @@ SELECT 0, 'D', 'PODAT', 'Podatki lokalne', 'Podatki i opłaty lokalne', ID_TYP F
 INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, SKROT, NAZWA, ID_TYP)
 SELECT 0, 'D', 'SUBW', 'Subwencje', 'Subwencja ogólna z budżetu państwa', ID_TYP FROM PB_S_TYPY_ZRFIN WHERE KOD = 'BP';
 
-/* Task groups: the statutory ones and two of the commune's own. */
+/* Task groups: the statutory ones and three of the commune's own (two of expenditure, one of income). */
 INSERT INTO PB_S_GRUPYZ (ID_GRZ, KOD, NAZWA, DATA_OD, DATA_DO, KOD_0, TYP_GR, PRZEPLYW)
 VALUES (0, '100', 'Zadania własne', DATE '2001-01-01', DATE '2080-12-31', '100', 1, 'W');
 INSERT INTO PB_S_GRUPYZ (ID_GRZ, KOD, NAZWA, DATA_OD, DATA_DO, KOD_0, TYP_GR, PRZEPLYW)
@@ -274,6 +274,8 @@ INSERT INTO PB_S_GRUPYZ (ID_GRZ, KOD, NAZWA, DATA_OD, DATA_DO, KOD_0, TYP_GR, PR
 VALUES (0, 'OSW', 'Oświata gminna', DATE '2025-01-01', DATE '2080-12-31', 'OSW', 0, 'W');
 INSERT INTO PB_S_GRUPYZ (ID_GRZ, KOD, NAZWA, DATA_OD, DATA_DO, KOD_0, TYP_GR, PRZEPLYW)
 VALUES (0, 'INW', 'Inwestycje gminy', DATE '2025-01-01', DATE '2080-12-31', 'INW', 0, 'W');
+INSERT INTO PB_S_GRUPYZ (ID_GRZ, KOD, NAZWA, DATA_OD, DATA_DO, KOD_0, TYP_GR, PRZEPLYW)
+VALUES (0, 'MIEN', 'Dochody z mienia gminy', DATE '2025-01-01', DATE '2080-12-31', 'MIEN', 0, 'D');
 
 /* Own paragraph groups beside the standard ones of 2010 (added by the tool): a print group of
    salaries and a schedule group of utilities. */

@@ -17,8 +17,8 @@ int main(int argc, char** argv)
 {
     tarvo::core::TarvoApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ruriraderu Budżetu"));
-    // The users work in Polish: standard dialogs, calendars and date pickers follow.
-    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    // The users work in Polish: standard dialogs, calendars, date pickers and file lists follow.
+    tarvo::ui::InstallPolishFormats(app);
     tarvo::ui::InstallQtTranslations(app);
     tarvo::ui::InstallAppStyle();
     QApplication::setApplicationVersion(QStringLiteral("1.2.0.0"));

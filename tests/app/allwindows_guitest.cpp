@@ -80,6 +80,21 @@ protected:
         EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("[Config]\nDBPath=%1/\nDBBase=test.fdb\nVerHarm=1\nROKB=2011\n").arg(db.dir()).toUtf8());
         ini.close();
+        // A second-generation schedule of the first unit of the year with a working version and a
+        // line, the levels decided: the schedule window shows its versions and its months.
+        const int unit = seed()
+                             .scalar(QStringLiteral("SELECT FIRST 1 ID_JB FROM PB_S_JB WHERE DPOCZ <= DATE '2011-12-31'"
+                                                    " AND DKON >= DATE '2011-01-01' ORDER BY KOD_JB"))
+                             .toInt();
+        for (const char* flow : {"D", "W"}) AddHarmKlasB(seed(), QStringLiteral("2011"), QLatin1String(flow), QStringLiteral(";DZIAL;ROZDZIAL"), 9);
+        for (const char* flow : {"P", "R"}) AddHarmKlasB(seed(), QStringLiteral("2011"), QLatin1String(flow), QString(), 11);
+        const int schedule = AddHarmonogram(seed(), {QStringLiteral("2011"), unit, QDate(2011, 2, 1), 0});
+        const int version = AddHarmWersja(seed(), {schedule, 1, 1});
+        for (const char* flow : {"D", "W"}) {
+            HarmPosSpec line{version, QLatin1String(flow), QStringLiteral("801"), QStringLiteral("80101")};
+            line.m1 = 1000;
+            AddHarmPos(seed(), line);
+        }
         seed().execute(QStringLiteral("UPDATE USER_ SET PAS = :P, PASS_HASH = :H WHERE ID = :U"),
                        {{QStringLiteral("P"), core::PasswordHash(kPassword)},
                         {QStringLiteral("H"), int(core::phArgon2id)},
@@ -142,6 +157,7 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
     QString current;     // what is being opened
     int shots = 0;
     QList<QPointer<QWidget>> seen;
+    QSet<QString> editable;  // "window title/grid" of the grids that opened an editor on F2
 
     // Each window that goes modal is looked at on every page of its tabs, photographed and closed.
     QTimer watcher;
@@ -159,21 +175,36 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
         auto look = [&](const QString& page) {
             QApplication::processEvents();
             WindowCheck check(w);
+            check.tryEditors = true;
             check.run();
             for (const QString& f : check.faults) {
                 const QString line = QStringLiteral("%1 \"%2\": %3").arg(current, title, f);
                 if (!faults.contains(line)) faults << line;
             }
+            for (const QString& g : check.editable) editable.insert(title + QLatin1Char('/') + g);
             w->grab().save(QStringLiteral("%1/allwindows-%2-%3.png").arg(folder).arg(++shots, 2, 10, QLatin1Char('0')).arg(current));
         };
         look({});
-        for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
-            if (!tabs->isVisibleTo(w)) continue;
-            const int start = tabs->currentIndex();
-            for (int i = 0; i < tabs->count(); ++i) {
-                if (i == start || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i)) continue;
-                tabs->setCurrentIndex(i);
-                look(QStringLiteral(" [") + tabs->tabText(i) + QLatin1Char(']'));
+        // Every page of every tab set, also those that show only once a page of another set has
+        // been chosen (a schedule chosen on one page shows its versions' pages): the sets are
+        // walked again until no page is new.
+        QSet<QTabWidget*> met;
+        QSet<QPair<QTabWidget*, int>> pages;
+        for (int pass = 0, seenNew = 1; seenNew && pass < 5; ++pass) {
+            seenNew = 0;
+            for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
+                if (!tabs->isVisibleTo(w)) continue;
+                if (!met.contains(tabs)) {
+                    met.insert(tabs);
+                    pages.insert({tabs, tabs->currentIndex()});  // looked at with its window
+                }
+                for (int i = 0; i < tabs->count(); ++i) {
+                    if (pages.contains({tabs, i}) || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i)) continue;
+                    pages.insert({tabs, i});
+                    tabs->setCurrentIndex(i);
+                    look(QStringLiteral(" [") + tabs->tabText(i) + QLatin1Char(']'));
+                    ++seenNew;
+                }
             }
         }
         w->close();
@@ -235,6 +266,8 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
         EXPECT_TRUE(visited.contains(name)) << name.toStdString() << " is not opened by this test";
 
     EXPECT_GE(opened.size(), 25) << opened.join(QLatin1Char(' ')).toStdString();
+    // The grids the windows let a user type into, as the fixture leaves them on opening.
+    EXPECT_FALSE(editable.isEmpty());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     form.close();
 }

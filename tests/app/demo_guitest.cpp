@@ -16,6 +16,10 @@
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
 #include "core/signin/PassDlg.h"
+#include "dictionaries/groups/frmGrupyZ.h"
+#include "execution/demands/ZapotrzRules.h"
+#include "execution/demands/dtmZapotrzPrzel.h"
+#include "execution/demands/frmZapotrzebowania.h"
 #include "exchange/codec/WPFPgFile.h"
 #include "exchange/forecast/frmWPFEksport.h"
 #include "multiyear/eufunds/frmUE.h"
@@ -25,11 +29,13 @@
 #include "platform/db/Connection.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/CollapsibleBand.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
 #include "support/PdfText.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -507,4 +513,75 @@ TEST_F(DemoCommune, TheChangeHistoryAndTheCrossSectionCopyAndPrintThroughThePrev
         EXPECT_EQ(text.contains(QStringLiteral("Przewidywane")), document) << text.toStdString();
     });
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// "Grupy zadań" opens as it always does, on the income groups of the budget year, and the demo
+// gives it something to show there: the own group of the property income with its tasks.
+TEST_F(DemoCommune, TheTaskGroupsOpenOnTheIncomeGroupsOfTheYearWithTheirTasks)
+{
+    start();
+    bool shown = false;
+    WhenModalShown<dictionaries::TfrmGrupyZ>([&](dictionaries::TfrmGrupyZ& f) {
+        shown = true;
+        EXPECT_EQ(f.rgPrzeplyw->checkedId(), 0);  // "Dochody"
+        EXPECT_EQ(f.rgPokaz->checkedId(), 1);     // "tylko dla roku budżetowego"
+        QAbstractItemModel* groups = f.gridGrupy->model();
+        ASSERT_EQ(groups->rowCount(), 1);
+        EXPECT_EQ(groups->index(0, 0).data().toString().trimmed(), QStringLiteral("MIEN"));
+        hands::ChooseTab(f.PageControl, 1);  // "Zadania"
+        EXPECT_EQ(f.gridCzlonkowie->model()->rowCount(), 2);
+        hands::Screenshot(f, "demo_frmGrupyZ.png");
+        hands::Click(f.btnZamknij);
+    });
+    form->ItemClick(QStringLiteral("MMb_grz"));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// The demands of the demo are held against the adopted schedules of the first generation: the
+// welfare centre's May demand meets the month's schedule of both chapters and is saved without
+// a question; a day that takes a chapter past its month's schedule asks first.
+TEST_F(DemoCommune, TheDemandsMeetTheirSchedulesAndAskOnlyBeyondThem)
+{
+    start();
+    current(QStringLiteral("2026"), QStringLiteral("XXV/171/2026"));
+    const int gops = int(scalar(QStringLiteral("SELECT ID_JB FROM PB_S_JB WHERE KOD_JB = 'GOPS'"), {}));
+    bool shown = false;
+    WhenModalShown<execution::TfrmZapotrzebowania>([&](execution::TfrmZapotrzebowania& f) {
+        shown = true;
+        hands::Activate(f);
+        hands::StepListTo(f.TopBar->Lookup_JB, gops);
+        ASSERT_EQ(f.Module().Unit(), gops);
+        // May's demand, with the month's schedule of the unit beside it.
+        ASSERT_EQ(f.Module().CurrentDemandStatus(), 1);
+        EXPECT_NE(f.lblHarm->text(), QString());
+        EXPECT_NE(f.lblHarm->text(), QStringLiteral("0,00"));
+        hands::ChooseTab(f.Pages, 1);  // "Pozycje zapotrzebowania"
+        const data::DataSet& lines = f.Module().memZapotrzPoz;
+        for (int r = 0; r < lines.RecordCount(); ++r) {
+            const double harm = lines.ValueAt(r, lines.FieldByName("c_HARM").Index()).value<Decimal>().toDouble();
+            const double wanted = lines.ValueAt(r, lines.FieldByName("WARTOSC").Index()).value<Decimal>().toDouble();
+            if (wanted > 0) EXPECT_GE(harm, wanted) << r;
+        }
+        dialogs.clear();
+        hands::Click(f.BitBtnEdit);
+        hands::Click(f.BitBtnSave);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(f.Module().DemandEditMode());
+        // A day of 200 000 more on the chapter of 85219 goes past its schedule of May.
+        hands::Click(f.BitBtnEdit);
+        f.edDzien->setFocus();
+        f.edDzien->setDate(QDate(2026, 5, 12));
+        hands::TypeInto(f.edKwota, QStringLiteral("200000"));
+        hands::Click(f.btnSetDay);
+        dialogs.answer(ui::Button::No);
+        hands::Click(f.BitBtnSave);
+        ASSERT_FALSE(dialogs.texts().isEmpty());
+        EXPECT_EQ(dialogs.texts().first(), execution::kAskDemandChapterSchedule);
+        EXPECT_TRUE(f.Module().DemandEditMode());
+        hands::Click(f.BitBtnCancel);
+        hands::Click(f.BitBtnClose);
+    });
+    form->ItemClick(QStringLiteral("MMb_zapotrz"));
+    EXPECT_TRUE(shown);
 }

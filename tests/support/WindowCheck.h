@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QStyleOptionButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
@@ -78,9 +79,13 @@ public:
     {
         for (QAbstractItemView* view : window_->findChildren<QAbstractItemView*>()) {
             if (!view->isVisibleTo(window_)) continue;
-            if (auto* table = qobject_cast<QTableView*>(view)) grid(table, table->horizontalHeader());
-            else if (auto* tree = qobject_cast<QTreeView*>(view)) grid(tree, tree->isHeaderHidden() ? nullptr : tree->header());
+            if (auto* table = qobject_cast<QTableView*>(view)) {
+                grid(table, table->horizontalHeader());
+                groupCaptions(qobject_cast<const ui::GroupedHeader*>(table->horizontalHeader()));
+            } else if (auto* tree = qobject_cast<QTreeView*>(view)) grid(tree, tree->isHeaderHidden() ? nullptr : tree->header());
         }
+        if (tryEditors)
+            for (QAbstractItemView* view : window_->findChildren<QAbstractItemView*>()) editor(view);
         for (QLabel* l : window_->findChildren<QLabel*>()) label(l);
         for (QAbstractButton* b : window_->findChildren<QAbstractButton*>()) button(b);
         for (QGroupBox* g : window_->findChildren<QGroupBox*>()) {
@@ -97,6 +102,9 @@ public:
     }
 
     QStringList faults;
+    // Whether the check also presses F2 in every editable grid (the registry walk does).
+    bool tryEditors = false;
+    QStringList editable;  // the grids that opened an editor on F2
 
 private:
     QString nameOf(const QWidget* w) const
@@ -170,6 +178,47 @@ private:
                 }
             }
         }
+    }
+
+    // The captions a grouped header shows over its columns fit the columns they span.
+    void groupCaptions(const ui::GroupedHeader* header)
+    {
+        if (!header || !header->isVisible()) return;
+        QFont bold = header->font();
+        bold.setBold(true);
+        const QFontMetrics fm(bold);
+        for (int g = 0; g < header->groupCount(); ++g) {
+            const QRect r = header->groupRect(g);
+            if (r.isEmpty()) continue;
+            if (textWidth(fm, header->groupCaption(g)) + 4 > r.width()) fault(header, QStringLiteral("group caption cut off: ") + header->groupCaption(g));
+        }
+    }
+
+    // A grid whose model lets the cells of its current row be edited opens an editor on F2 in one
+    // of them at least, as the user expects of every editable grid (a window may keep some columns
+    // shut); the editor is closed again with Escape.
+    void editor(QAbstractItemView* view)
+    {
+        if (qobject_cast<QHeaderView*>(view) || !view->isVisibleTo(window_) || !view->isEnabled() || !view->model()) return;
+        QAbstractItemModel* model = view->model();
+        const int row = std::max(0, view->currentIndex().row());
+        bool editable = false;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (auto* t = qobject_cast<QTableView*>(view); t && t->isColumnHidden(c)) continue;
+            const QModelIndex cell = model->index(row, c);
+            if (!cell.isValid() || !(cell.flags() & Qt::ItemIsEditable)) continue;
+            editable = true;
+            view->setFocus();
+            view->setCurrentIndex(cell);
+            QTest::keyClick(view, Qt::Key_F2);
+            if (QWidget* opened = view->indexWidget(view->currentIndex())) {
+                this->editable << nameOf(view);
+                QTest::keyClick(opened, Qt::Key_Escape);
+                QApplication::processEvents();
+                return;
+            }
+        }
+        if (editable) fault(view, QStringLiteral("editable cells open no editor on F2"));
     }
 
     void label(QLabel* l)

@@ -131,11 +131,13 @@ inline void TypeIntoList(QComboBox* list, const QString& text)
     QTest::keyClicks(list, text);
 }
 
-// Steps a closed list down with the arrow key until its item holds `data`.
+// Steps a closed list with the arrow keys (down, or up to an item above) until its item holds `data`.
 inline void StepListTo(QComboBox* list, const QVariant& data)
 {
     list->setFocus();
-    for (int i = 0; i <= list->count() && list->currentData() != data; ++i) QTest::keyClick(list, Qt::Key_Down);
+    const int target = list->findData(data);
+    const Qt::Key key = target >= 0 && target < list->currentIndex() ? Qt::Key_Up : Qt::Key_Down;
+    for (int i = 0; i <= list->count() && list->currentData() != data; ++i) QTest::keyClick(list, key);
     ASSERT_EQ(list->currentData(), data);
 }
 
@@ -149,6 +151,17 @@ inline bool Wheel(QWidget* w, bool down = true)
                   false);
     QApplication::sendEvent(w, &e);
     return e.isAccepted();
+}
+
+// Types `text` key by key where the focus is, as a keyboard does: a key that opens an editor
+// (a grid's cell) hands the keys after it to that editor.
+inline void TypeAtFocus(const QString& text)
+{
+    for (const QChar c : text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "nothing has the focus";
+        KeyClicks(focus, QString(c));
+    }
 }
 
 // The picture of the window, into the build folder.

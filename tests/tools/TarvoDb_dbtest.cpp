@@ -316,6 +316,9 @@ TEST_F(TarvoDb, DemoDatabaseHoldsTheCommuneAndNamesTheStartingAccounts)
         {"select count(*) from PB_ZADANIA where KOD_Z starting with 'SB_'", 1},
         {"select count(*) from PB_S_KONTR", 2},
         {"select count(*) from PB_HARM_KLAS_B where ROKB = '2026' and STATUS = 9", 2},
+        // The demands are held against the first generation's adopted schedules of the plans.
+        {"select count(*) from PB_HARM_J h join PB_BUDZET_J b on b.IDSPRAW = h.ID_BUDZET_J where b.ROK = '2026' and h.STATUS = 9", 8},
+        {"select count(*) from PB_S_GRUPYZ where TYP_GR <> 1 and PRZEPLYW = 'D'", 1},
         {"select count(*) from PB_ZAPOTRZEB", 2},
         {"select count(*) from PB_PRZELEWY_ZAPOTRZEB", 1},
         {"select count(*) from PB_PWYK_J_POZ", 40},

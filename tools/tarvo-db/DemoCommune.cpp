@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QVariantMap>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -294,6 +295,17 @@ private:
                                                  " VALUES (:Z, :G, DATE '2025-01-01', DATE '2080-12-31')"),
                                   {{QStringLiteral("Z"), tasks_.value(QLatin1String(t))}, {QStringLiteral("G"), group}});
         }
+        // The office's income from the commune's property, gathered in the own income group.
+        const int property = id(QStringLiteral("SELECT ID_GRZ FROM PB_S_GRUPYZ WHERE KOD = 'MIEN'"));
+        const std::pair<const char*, const char*> income[] = {{"NIER-DZ", "Dzierżawa gruntów i lokali gminnych"},
+                                                              {"NIER-SP", "Sprzedaż nieruchomości gminnych"}};
+        for (const auto& [kod, nazwa] : income) {
+            const int task = addTask(units_.value(QStringLiteral("UG")), QLatin1String(kod), QString::fromUtf8(nazwa), QStringLiteral("B"), 0, 0,
+                                     QDate(2001, 1, 1), QDate(2080, 12, 31), QStringLiteral("D"));
+            conn_.execute(QStringLiteral("INSERT INTO PB_GRUPY_Z (ID_ZADANIA, ID_GRZ, DATA_OD, DATA_DO)"
+                                         " VALUES (:Z, :G, DATE '2025-01-01', DATE '2080-12-31')"),
+                          {{QStringLiteral("Z"), task}, {QStringLiteral("G"), property}});
+        }
         // The standard tasks of the office, as the units window generates them: one of each kind
         // per statutory group, coded with the prefixes SB_ and SM_.
         QList<std::pair<int, QString>> statutory;
@@ -311,11 +323,11 @@ private:
     }
 
     int addTask(int unit, const QString& kod, const QString& nazwa, const QString& rodzaj, int group, int programme, const QDate& od,
-                const QDate& to)
+                const QDate& to, const QString& flow = QStringLiteral("W"))
     {
         return id(QStringLiteral("INSERT INTO PB_ZADANIA (ID_ZADANIA, ID_JB, KOD_Z, NAZWA, STATUS_WPI, ID_ZHIST, DATA_OD, DATA_DO,"
                                  " DATAH_OD, DATAH_DO, ID_UCHWALY, PRZEPLYW, TYP_RF, ZAD_PARENT, ZAD_LEVEL, GRUPA_WZP, RODZAJ, ID_PROG)"
-                                 " VALUES (0, :JB, :K, :N, :WPI, 1, :OD, :DO, DATE '2001-01-01', DATE '2080-12-31', 0, 'W', 'R', 0, 1,"
+                                 " VALUES (0, :JB, :K, :N, :WPI, 1, :OD, :DO, DATE '2001-01-01', DATE '2080-12-31', 0, :FLOW, 'R', 0, 1,"
                                  " :GR, :RODZAJ, :PROG) RETURNING ID_ZADANIA"),
                   {{QStringLiteral("JB"), unit},
                    {QStringLiteral("K"), kod},
@@ -325,7 +337,8 @@ private:
                    {QStringLiteral("DO"), to},
                    {QStringLiteral("GR"), group ? QVariant(group) : QVariant()},
                    {QStringLiteral("RODZAJ"), rodzaj},
-                   {QStringLiteral("PROG"), programme ? QVariant(programme) : QVariant()}});
+                   {QStringLiteral("PROG"), programme ? QVariant(programme) : QVariant()},
+                   {QStringLiteral("FLOW"), flow}});
     }
 
     int planVersion(const QString& table, int unit, const QString& rok, int status, int wersja, int idUchwaly, const QDate& zatw)
@@ -426,6 +439,10 @@ private:
             }
         }
         schedules(rok, changed, chapters);
+        std::vector<std::pair<int, QDate>> adoptedPlans;
+        for (int p : plans) adoptedPlans.emplace_back(p, adopted);
+        for (int p : changes) adoptedPlans.emplace_back(p, changed);
+        firstGenerationSchedules(adoptedPlans);
         demandsAndTransfers(rok);
         expectedExecution(rok);
     }
@@ -457,18 +474,64 @@ private:
                                {QStringLiteral("P"), flow},
                                {QStringLiteral("D"), dzial},
                                {QStringLiteral("R"), rozdzial}};
-            const double month = std::floor(total / 12.0 * 100.0) / 100.0;
+            const std::array<double, 12> months = evenMonths(total);
             QString cols, vals;
             for (int m = 1; m <= 12; ++m) {
                 cols += QStringLiteral(", M%1").arg(m);
                 vals += QStringLiteral(", :M%1").arg(m);
-                params.insert(QStringLiteral("M%1").arg(m), m < 12 ? month : std::round((total - 11 * month) * 100.0) / 100.0);
+                params.insert(QStringLiteral("M%1").arg(m), months[size_t(m - 1)]);
             }
             conn_.execute(QStringLiteral("INSERT INTO PB_HARM_POS (ID_HARM_POS, ID_HARM_WERSJE, PRZEPLYW, DZIAL, ROZDZIAL, ID_GR_PAR,"
                                          " ID_GR_ZAD, ID_ZADANIA, ID_GR_ZF, ID_ZF%1) VALUES (0, :V, :P, :D, :R, 0, 0, 0, 0, 0%2)")
                               .arg(cols, vals),
                           params);
         }
+    }
+
+    // The months as the schedules spread an amount: evenly, the remainder in December.
+    static std::array<double, 12> evenMonths(double total)
+    {
+        std::array<double, 12> months;
+        const double month = std::floor(total / 12.0 * 100.0) / 100.0;
+        for (int m = 0; m < 11; ++m) months[size_t(m)] = month;
+        months[11] = std::round((total - 11 * month) * 100.0) / 100.0;
+        return months;
+    }
+
+    // First-generation schedules of the adopted plans, one adopted version per plan with every
+    // position spread evenly over the months: the demands and transfers are held against these,
+    // whatever generation the schedule windows show.
+    void firstGenerationSchedules(const std::vector<std::pair<int, QDate>>& plans)
+    {
+        for (const auto& [plan, adopted] : plans) {
+            const int harm = id(QStringLiteral("INSERT INTO PB_HARM_J (ID_BUDZET_J, STATUS, WERSJA, DATAROZP, STARTOPER, DATAZATW, ZATWOPER)"
+                                               " VALUES (:B, 9, 1, :D, 0, :D, 0) RETURNING ID_HARM"),
+                                {{QStringLiteral("B"), plan}, {QStringLiteral("D"), adopted.addDays(5)}});
+            std::vector<std::pair<int, double>> positions;
+            {
+                db::Statement st(conn_, QStringLiteral("SELECT IDD, WARTOSC FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :S ORDER BY IDD"));
+                st.bindAll({{QStringLiteral("S"), plan}});
+                st.execute();
+                while (st.next()) positions.emplace_back(st.value(0).toInt(), st.value(1).toDouble());
+            }
+            for (const auto& [idd, total] : positions) {
+                QVariantMap params{{QStringLiteral("H"), harm}, {QStringLiteral("IDD"), idd}};
+                QString cols, vals;
+                const std::array<double, 12> months = evenMonths(total);
+                for (int m = 1; m <= 12; ++m) {
+                    cols += QStringLiteral(", M%1, S%1").arg(m);
+                    vals += QStringLiteral(", :M%1, 'r'").arg(m);
+                    params.insert(QStringLiteral("M%1").arg(m), months[size_t(m - 1)]);
+                }
+                // Scheme 6: months typed by hand.
+                conn_.execute(QStringLiteral("INSERT INTO PB_HARM_J_POZ (ID_HARM, ID_BUDZET_J_POZ, SCHEMA_ID%1) VALUES (:H, :IDD, 6%2)")
+                                  .arg(cols, vals),
+                              params);
+            }
+        }
+        // The resolutions' schedules are adopted with them.
+        conn_.execute(QStringLiteral("UPDATE PB_UCHWALY_N SET STATUS_H = 9 WHERE ID_UCHWALY IN (:B, :C)"),
+                      {{QStringLiteral("B"), budget_}, {QStringLiteral("C"), change_}});
     }
 
     // April's demand of the primary school, paid by a transfer from the office; May's, still

@@ -356,7 +356,7 @@ TStanDdruk::~TStanDdruk()
 void TStanDdruk::RegisterFunctions()
 {
     for (const char* f : {"GrupaVisible", "GrupaKod", "GrupaCondition", "GrupaNazwa", "GrupaHeader", "GrupaHeaderWidth", "LocateGrupa",
-                          "PWyk", "Wyk", "KolumnaVisible", "KolumnaHeader", "KolumnaWidth"})
+                          "PWyk", "Wyk", "KolumnaVisible", "KolumnaHeader", "KolumnaWidth", "KolumnyWidth"})
         frxReport.AddFunction(QLatin1String(f));
     frxReport.OnUserFunction = [this](const QString& upper, const QVariantList& args) {
         QVariant result;
@@ -695,6 +695,14 @@ void TStanDdruk::CallFunction(const QString& name, const QVariantList& args, QVa
         result = LocateKolumna(args.value(0).toString()) ? Kolumny.FieldByName("NAGLOWEK").AsString() : QString();
     } else if (name == QLatin1String("KOLUMNAWIDTH")) {
         result = LocateKolumna(args.value(0).toString()) ? Kolumny.FieldByName("WIDTH").AsFloat() : 0.0;
+    } else if (name == QLatin1String("KOLUMNYWIDTH")) {
+        // The printed columns together: the names take what the page leaves beside them.
+        double sum = 0;
+        if (Kolumny.Active()) {
+            const int width = Kolumny.FieldByName("WIDTH").Index();
+            for (int r = 0; r < Kolumny.RecordCount(); ++r) sum += Kolumny.ValueAt(r, width).toDouble();
+        }
+        result = sum;
     }
 }
 

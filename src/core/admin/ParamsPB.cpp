@@ -237,6 +237,18 @@ TParamsPB& CreateParamsPB(const QString& iniFileName, TConfAccess* conf, const Q
 
 void FreeParamsPB() { shared().reset(); }
 
+void ReadSettings(TdtmMain* main, const std::function<void(const TParamsPB&)>& take)
+{
+    if (const TParamsPB* p = ParamsPB()) {
+        take(*p);
+    } else if (main) {
+        TMainConf conf(*main);
+        TParamsPB settings(main->IniPath(), &conf, main->MainPath());
+        settings.Load();
+        take(settings);
+    }
+}
+
 void WriteSettingsDefaults(const QString& iniFileName, const QString& mainPath)
 {
     TParamsPB settingsObject(iniFileName, nullptr, mainPath);

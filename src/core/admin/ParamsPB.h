@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace tarvo::core {
@@ -116,6 +117,9 @@ private:
 TParamsPB* ParamsPB();
 TParamsPB& CreateParamsPB(const QString& iniFileName, TConfAccess* conf, const QString& mainPath);
 void FreeParamsPB();
+// Hands `take` the program settings as they stand: the shared object where the program made it,
+// else the program INI of `main` read afresh (with its CONF switches). Nothing without either.
+void ReadSettings(TdtmMain* main, const std::function<void(const TParamsPB&)>& take);
 
 // Writes every missing program INI setting with its default: the settings object's load and save,
 // as the schema upgrade asks once.

@@ -87,6 +87,7 @@ void addMenuFields(data::MemTable& mem)
     mem.AddField(FieldDef::data(f("KOD_POZ"), FieldType::String, 15));
     FieldDef name = FieldDef::data(f("NAZWA"), FieldType::String, 120);
     name.displayLabel = QStringLiteral("Funkcja programu");
+    name.readOnly = true;  // the grid edits the ticks only
     mem.AddField(name);
     for (const char* n : {"TYP_U", "TYP", "BIT_POZ"}) {
         FieldDef d = FieldDef::data(f(n), FieldType::Integer);
@@ -276,6 +277,7 @@ void TdtmUzytkownicy::setupDataSets()
     memSSecJB.AddField(FieldDef::data(f("ID_JB"), FieldType::Integer)).Def().visible = false;
     memSSecJB.AddField(FieldDef::data(f("KOD_JB"), FieldType::String, 10)).Def().displayLabel = QStringLiteral("Kod");
     memSSecJB.AddField(FieldDef::data(f("NAZWA"), FieldType::String, 200)).Def().displayLabel = QStringLiteral("Jednostka");
+    for (const char* n : {"KOD_JB", "NAZWA"}) memSSecJB.FieldByName(f(n)).Def().readOnly = true;
     memSSecJB.AddField(FieldDef::data(f("TYP_JB"), FieldType::String, 2)).Def().visible = false;
     memSSecJB.AddField(FieldDef::data(f("READ"), FieldType::Boolean)).Def().displayLabel = QStringLiteral("Odczyt");
     memSSecJB.AddField(FieldDef::data(f("WRITE"), FieldType::Boolean)).Def().displayLabel = QStringLiteral("Zapis");
@@ -285,6 +287,7 @@ void TdtmUzytkownicy::setupDataSets()
     memSSecJBTyp.Name = QStringLiteral("memSSecJBTyp");
     memSSecJBTyp.AddField(FieldDef::data(f("TYP_JB"), FieldType::String, 2)).Def().displayLabel = QStringLiteral("Kod");
     memSSecJBTyp.AddField(FieldDef::data(f("NAZWA"), FieldType::String, 40)).Def().displayLabel = QStringLiteral("Typ jednostek");
+    for (const char* n : {"TYP_JB", "NAZWA"}) memSSecJBTyp.FieldByName(f(n)).Def().readOnly = true;
     memSSecJBTyp.AddField(FieldDef::data(f("READ"), FieldType::Boolean)).Def().displayLabel = QStringLiteral("Odczyt");
     memSSecJBTyp.AddField(FieldDef::data(f("WRITE"), FieldType::Boolean)).Def().displayLabel = QStringLiteral("Zapis");
     memSSecJBTyp.AddField(FieldDef::data(f("CHANGE"), FieldType::Boolean)).Def().displayLabel = QStringLiteral("Zmiana");

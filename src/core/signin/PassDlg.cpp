@@ -19,7 +19,8 @@ const QString kWrongPassword = QStringLiteral("Podane hasło dostępu nie jest p
 const QString kInactive = QStringLiteral("Konto użytkownika nie jest aktywne!");
 const QString kLocked = QStringLiteral("Przekroczono limit nieudanych prób zalogowania.\nKonto zostało zablokowane!\n"
                                        "W celu odblokowania konta skontaktuj się z administratorem.");
-const QString kRepeatDiffers = QStringLiteral("Wprowadź poprawne hasło!");
+// The system's words, then ours: which of the two entries is wrong.
+const QString kRepeatDiffers = QStringLiteral("Wprowadź poprawne hasło!\nPowtórzone hasło różni się od nowego hasła.");
 const QString kEmptyPassword = QStringLiteral("Hasło nie może być puste!");
 const QString kReused = QStringLiteral("Hasło jest identyczne z jednym z wcześniejszych haseł!");
 const QString kChanged = QStringLiteral("Hasło zostało zmienione.");

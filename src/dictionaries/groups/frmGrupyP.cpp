@@ -229,6 +229,8 @@ QWidget* TfrmGrupyP::buildGroupsPage(int t)
         edNazwa = new ui::DBLineEdit(page);
         edNazwa->setObjectName(QStringLiteral("edNazwa"));
         edNazwa->bind(&g, QStringLiteral("NAZWA"));
+        // Group names run to forty characters and more ("Wydatki bieżące jednostek budżetowych").
+        edNazwa->setMinimumWidth(edNazwa->fontMetrics().horizontalAdvance(QStringLiteral("Wydatki bieżące jednostek budżetowych gminy")) + 16);
         edDataOd = new ui::DBDateEdit(page);
         edDataOd->bind(&g, QStringLiteral("DATA_OD"));
         edDataDo = new ui::DBDateEdit(page);

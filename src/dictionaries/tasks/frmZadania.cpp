@@ -101,14 +101,7 @@ TZadaniaOptions ZadaniaOptionsFromSettings(core::TdtmMain* main)
         o.versioning = p.WnZad;
         o.pobUmZZaa = p.PobUmZZaa;
     };
-    if (const core::TParamsPB* p = core::ParamsPB()) {
-        take(*p);
-    } else if (main) {
-        core::TMainConf conf(*main);
-        core::TParamsPB settings(main->IniPath(), &conf, main->MainPath());
-        settings.Load();
-        take(settings);
-    }
+    core::ReadSettings(main, take);
     return o;
 }
 
@@ -295,22 +288,27 @@ QWidget* TfrmZadania::buildFilters()
     histBox = hist;
     hist->setVisible(options_.versioning);
 
+    const auto caption = [this](const QString& text, QWidget* box) {
+        auto* l = new QLabel(text);
+        filterCaptions_.emplace_back(l, box);
+        return l;
+    };
     g->addWidget(rf, 0, 0, 2, 1);
     g->addWidget(lv, 0, 1, 2, 1);
     g->addWidget(new QLabel(s("Przepływ")), 0, 2);
     g->addWidget(cbFlowFilter, 1, 2);
-    g->addWidget(new QLabel(QStringLiteral("Rodzaj")), 0, 3);
+    g->addWidget(caption(QStringLiteral("Rodzaj"), cbKindFilter), 0, 3);
     g->addWidget(cbKindFilter, 1, 3);
-    g->addWidget(new QLabel(s("Typ jedn.:")), 0, 4);
+    g->addWidget(caption(s("Typ jedn.:"), cbPartFilter), 0, 4);
     g->addWidget(cbPartFilter, 1, 4);
     g->addWidget(hist, 0, 5, 4, 1);
-    g->addWidget(new QLabel(QStringLiteral("Jednostka")), 2, 0);
+    g->addWidget(caption(QStringLiteral("Jednostka"), cbUnitFilter), 2, 0);
     g->addWidget(row({cbUnitFilter, cbUnitList}), 3, 0);
-    g->addWidget(new QLabel(s("Grupa zadań")), 2, 1);
+    g->addWidget(caption(s("Grupa zadań"), cbGroupFilter), 2, 1);
     g->addWidget(row({cbGroupFilter, cbGroupList}), 3, 1);
-    g->addWidget(new QLabel(QStringLiteral("Program")), 2, 2);
+    g->addWidget(caption(QStringLiteral("Program"), cbProgFilter), 2, 2);
     g->addWidget(row({cbProgFilter, cbProgList}), 3, 2);
-    g->addWidget(new QLabel(QStringLiteral("UE")), 2, 3);
+    g->addWidget(caption(QStringLiteral("UE"), cbUeFilter), 2, 3);
     g->addWidget(row({cbUeFilter, cbUeList}), 3, 3);
     return box;
 }
@@ -869,6 +867,7 @@ void TfrmZadania::applyControls()
     cbProgList->setVisible(c.wpiFilter && cbProgFilter->currentIndex() == 1);
     cbUeFilter->setVisible(c.ueFilter);
     cbUeList->setVisible(c.ueFilter && cbUeFilter->currentIndex() == 1);
+    for (const auto& [label, box] : filterCaptions_) label->setVisible(!box->isHidden());
 
     // Editors.
     // A parent task has no parent, unit, part or group: the editors go with their captions.

@@ -11,6 +11,8 @@
 #include "platform/ui/GuardedDialog.h"
 #include <QList>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -102,6 +104,8 @@ public:
     QComboBox* cbProgList = nullptr;
     QComboBox* cbUeFilter = nullptr;
     QComboBox* cbUeList = nullptr;
+    // Each filter's caption, shown while its box is.
+    std::vector<std::pair<QLabel*, QWidget*>> filterCaptions_;
     QWidget* histBox = nullptr;
     QRadioButton* rbNaDzienUchwaly = nullptr;
     QRadioButton* rbNaWybranyDzien = nullptr;

@@ -45,6 +45,17 @@ QString DemandNumber(const QString& prefix, const QString& numer, const QString&
     return out.left(47);
 }
 
+QString NextDemandNumber(const QStringList& taken)
+{
+    qlonglong highest = 0;
+    for (const QString& t : taken) {
+        bool whole = false;
+        const qlonglong n = t.trimmed().toLongLong(&whole);
+        if (whole && n > highest) highest = n;
+    }
+    return QString::number(highest + 1);
+}
+
 QString TransferDemandNumber(const QString& demandNumber) { return demandNumber.left(15); }
 
 QString MonthName(int month)

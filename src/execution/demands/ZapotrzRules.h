@@ -25,6 +25,9 @@ QString TransferStatusText(int status);
 
 // "NUMER", with "PREFIX/" in front and "/POSTFIX" behind when they are given.
 QString DemandNumber(const QString& prefix, const QString& numer, const QString& postfix);
+// The next free number of a unit's demands of one year: one above the highest of `taken` that is
+// a whole number ("1" when none is).
+QString NextDemandNumber(const QStringList& taken);
 // The number a transfer line shows: at most 15 characters.
 QString TransferDemandNumber(const QString& demandNumber);
 // "styczeń" .. "grudzień"; empty outside 1..12.
@@ -39,6 +42,8 @@ QDate PlanDateForMonth(const QString& rok, int monthItem);
 inline const QString kNoBudgetYear = QStringLiteral("Nieprawidłowe informacje o roku budżetowym.");
 inline const QString kZapHVOWarning = QStringLiteral("Niektóre wartości harmonogramów mogą w przyszłości ulec zmianie!!!");
 inline const QString kNoMonth = QStringLiteral("Należy podać okres zapotrzebowania.");
+// Ours: two demands of a unit and year never share a number.
+inline const QString kDemandNumberTaken = QStringLiteral("Zapotrzebowanie o numerze %1 już istnieje w tym roku.\rPodaj inny numer.");
 inline const QString kAskDemandChapterSchedule = QStringLiteral(
     "Niektóre pozycje zapotrzebowania powodują przekroczenie harmonogramu\rdla poszczególnych rozdziałów.\r\rCzy kontynuować mimo to?");
 inline const QString kAskDemandChapterPlan = QStringLiteral(

@@ -318,11 +318,16 @@ int TZapotrzWork::NewDemand(int unit, int okres, const QString& prefix, const QS
         return 0;
     }
     int id = 0;
-    write([&] {
+    guarded([&] {
+        // Under the unit's lock: two desks adding demands at once do not draw the same number.
+        lockUnitPlan(unit);
+        QString nr = numer.trimmed();
+        if (nr.isEmpty()) nr = NextDemandNumber(demandNumbers(unit));
+        else if (numberTaken(unit, prefix, nr, postfix, 0)) return TZapResult::Refused;
         id = conn_.scalar(s("INSERT INTO PB_ZAPOTRZEB (PREFIX, NUMER, POSTFIX, ID_JB, ROK, OKRES, DATA_OD, DATA_DO, STATUS, DATA, OPER)"
                             " VALUES (:PRE, :NR, :POST, :J, :R, :M, :OD, :DO, 1, :D, :U) RETURNING ID_ZAPOTRZEB"),
                           {{s("PRE"), prefix.trimmed()},
-                           {s("NR"), numer.trimmed()},
+                           {s("NR"), nr},
                            {s("POST"), postfix.trimmed()},
                            {s("J"), unit},
                            {s("R"), rok_},
@@ -332,8 +337,34 @@ int TZapotrzWork::NewDemand(int unit, int okres, const QString& prefix, const QS
                            {s("D"), QDate::currentDate()},
                            {s("U"), userId_}})
                  .toInt();
+        return TZapResult::Done;
     });
     return id;
+}
+
+QStringList TZapotrzWork::demandNumbers(int unit) const
+{
+    QStringList out;
+    db::Statement st(conn_, s("SELECT NUMER FROM PB_ZAPOTRZEB WHERE ID_JB = :J AND ROK = :R"));
+    st.bindAll({{s("J"), unit}, {s("R"), rok_}});
+    st.execute();
+    while (st.next()) out << st.value(0).toString();
+    return out;
+}
+
+bool TZapotrzWork::numberTaken(int unit, const QString& prefix, const QString& numer, const QString& postfix, int except) const
+{
+    const bool taken = conn_.scalar(s("SELECT COUNT(*) FROM PB_ZAPOTRZEB WHERE ID_JB = :J AND ROK = :R AND TRIM(PREFIX) = :PRE"
+                                      " AND TRIM(NUMER) = :NR AND TRIM(POSTFIX) = :POST AND ID_ZAPOTRZEB <> :Z"),
+                                    {{s("J"), unit},
+                                     {s("R"), rok_},
+                                     {s("PRE"), prefix.trimmed()},
+                                     {s("NR"), numer.trimmed()},
+                                     {s("POST"), postfix.trimmed()},
+                                     {s("Z"), except}})
+                           .toInt() > 0;
+    if (taken) ui::dialogs().error(kDemandNumberTaken.arg(DemandNumber(prefix.trimmed(), numer.trimmed(), postfix.trimmed())));
+    return taken;
 }
 
 bool TZapotrzWork::UpdateDemandHeader(int idZapotrzeb, const QString& prefix, const QString& numer, const QString& postfix, int okres,
@@ -344,6 +375,9 @@ bool TZapotrzWork::UpdateDemandHeader(int idZapotrzeb, const QString& prefix, co
         return false;
     }
     return guarded([&] {
+               const int unit = conn_.scalar(s("SELECT ID_JB FROM PB_ZAPOTRZEB WHERE ID_ZAPOTRZEB = :Z"), {{s("Z"), idZapotrzeb}}).toInt();
+               lockUnitPlan(unit);
+               if (numberTaken(unit, prefix, numer, postfix, idZapotrzeb)) return TZapResult::Refused;
                const int n = conn_.execute(s("UPDATE PB_ZAPOTRZEB SET PREFIX = :PRE, NUMER = :NR, POSTFIX = :POST, OKRES = :M,"
                                              " DATA_OD = :OD, DATA_DO = :DO, UWAGI = :U WHERE ID_ZAPOTRZEB = :Z AND STATUS <> 20"),
                                            {{s("PRE"), prefix.trimmed()},

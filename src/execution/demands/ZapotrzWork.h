@@ -70,9 +70,12 @@ public:
 
     // ---- Writes (each one transaction; the lock message or the database's error shown) ----
     // A new demand header (STATUS 1, today, the signed-in user); its key. Without a month:
-    // refused with "Należy podać okres zapotrzebowania.".
+    // refused with "Należy podać okres zapotrzebowania.". Without a number it takes the next free
+    // number of the unit and year; a number another demand of the unit and year holds is refused
+    // with a message.
     int NewDemand(int unit, int okres, const QString& prefix = {}, const QString& numer = {}, const QString& postfix = {});
-    // Changes the number, month and remarks of a working demand (its month range follows).
+    // Changes the number, month and remarks of a working demand (its month range follows); a
+    // number another demand of the unit and year holds is refused with a message.
     bool UpdateDemandHeader(int idZapotrzeb, const QString& prefix, const QString& numer, const QString& postfix, int okres,
                             const QString& uwagi);
     // Deletes a working demand with its lines.
@@ -102,6 +105,9 @@ public:
 
 private:
     void lockUnitPlan(int unit);
+    QStringList demandNumbers(int unit) const;
+    // Whether another demand (not `except`) of the unit and year has this number; says so.
+    bool numberTaken(int unit, const QString& prefix, const QString& numer, const QString& postfix, int except) const;
     TDemandHeader demand(int idZapotrzeb) const;
     TZapResult guarded(const std::function<TZapResult()>& work);
     bool write(const std::function<void()>& work);

@@ -7,10 +7,12 @@
 #include "dictionaries/WindowSupport.h"
 #include "dictionaries/dtmSlwB.h"
 #include "execution/demands/dtmZapotrzPrzel.h"
+#include "platform/data/NumberFormat.h"
 #include "platform/data/TableModel.h"
 #include "platform/db/DbError.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/MonthCalendar.h"
@@ -44,13 +46,16 @@ namespace {
 
 QString s(const char* t) { return QString::fromUtf8(t); }
 
+// The amounts of the demand and transfer windows.
+const QString kZapMoneyFormat = QStringLiteral("###,###,###,##0.00");
+
+QString money(const Decimal& d) { return data::formatNumber(d, kZapMoneyFormat); }
+
 QString money(const QVariant& v)
 {
     if (v.isNull()) return {};
-    return QLocale(QLocale::Polish).toString(v.value<Decimal>().toDouble(), 'f', 2);
+    return money(v.value<Decimal>());
 }
-
-QString money(const Decimal& d) { return QLocale(QLocale::Polish).toString(d.toDouble(), 'f', 2); }
 
 // Shows the given fields with their captions (the captions belong to the grid: two grids show
 // the demands under different headings).
@@ -284,6 +289,8 @@ void TfrmZapotrzebowania::buildDemandsPage()
     edPrefix = new QLineEdit(page);
     edNumer = new QLineEdit(page);
     edPostfix = new QLineEdit(page);
+    // The number's parts show whole: a year, a unit's code.
+    for (QLineEdit* e : {edPrefix, edNumer, edPostfix}) e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
     header->addWidget(edPrefix);
     header->addWidget(new QLabel(s("/"), page));
     header->addWidget(edNumer);
@@ -309,7 +316,11 @@ void TfrmZapotrzebowania::buildDemandsPage()
     Pages->addTab(page, s("Zapotrzebowania"));
 
     ui::connectGuarded(btnNew, &QPushButton::clicked, this, [this] {
-        if (dm_.NewDemand(cbOkres->currentData().toInt(), edPrefix->text(), edNumer->text(), edPostfix->text())) reloadAll();
+        // The editors show the current demand: its number left as it stands asks for the next free one.
+        const data::DataSet& z = dm_.qryZapotrz;
+        const bool shownNumber = !z.IsEmpty() && edNumer->text().trimmed() == z.FieldByName("NUMER").AsString().trimmed();
+        if (dm_.NewDemand(cbOkres->currentData().toInt(), edPrefix->text(), shownNumber ? QString() : edNumer->text(), edPostfix->text()))
+            reloadAll();
     });
     ui::connectGuarded(btnDelete, &QPushButton::clicked, this, [this] {
         if (dm_.DeleteDemand()) reloadAll();
@@ -335,7 +346,7 @@ void TfrmZapotrzebowania::buildLinesPage()
     gridPoz = new ui::DataGrid(&dm_.memZapotrzPoz, page);
     columns(gridPoz, dm_.memZapotrzPoz,
             {{"DZIAL", "Dział"}, {"ROZDZIAL", "Rozdział"}, {"c_BUDZET", "Plan na dzień"}, {"c_HARM", "Harmonogram (miesięcznie)"},
-             {"c_ZATW", "Zapotrzebowano"}, {"WARTOSC", "Kwota zapotrzebowania"}, {"PRZEPLYW", " "},
+             {"c_ZATW", "Zapotrzebowano"}, {"WARTOSC", "Kwota zapotrzebowania"}, {"PRZEPLYW", "Przepływ"},
              {"C_PRZELANO_PLAN", "Realizacja: plan"}, {"c_PRZELANO_DRM", "Realizacja: miesiąc"}, {"c_PRZELANO", "Realizacja: zapotrz."}});
     l->addWidget(gridPoz, 0, 0, 1, 2);
     auto* days = new QGroupBox(s("Kwota na dzień:"), page);
@@ -347,7 +358,7 @@ void TfrmZapotrzebowania::buildLinesPage()
     // The day under the cursor is what "Zapisz kwotę" changes: its date and amount go to the editors.
     ui::connectGuarded(gridDays->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) { loadDayEditors(); });
     auto* edits = new QHBoxLayout;
-    edDzien = new QDateEdit(days);
+    edDzien = new ui::DateEdit(days);
     edDzien->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edDzien->setCalendarPopup(true);
     edKwota = new QLineEdit(days);

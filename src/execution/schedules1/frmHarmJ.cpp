@@ -231,7 +231,7 @@ QWidget* TfrmHarmJ::buildHarmPage()
     auto* left = new QVBoxLayout;
     gridPoz = new ui::DataGrid(&dm_.memQryPoz, page);
     gridPoz->setObjectName(s("gridPoz"));
-    gridPoz->declareColumns({{s("EDIT"), {}, 2},
+    gridPoz->declareColumns({{s("EDIT"), s("Zazn."), 5},
                              {s("DZIAL"), {}, 5},
                              {s("ROZDZIAL"), {}, 7},
                              {s("PAR"), {}, 8},

@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace tarvo::execution {
 
 namespace {
@@ -73,12 +75,21 @@ QWidget* BuildHarmPositionsStack(data::DataSet* positions, ui::DataGrid*& grid, 
     auto* sl = new QStackedLayout(stack);
     sl->setStackingMode(QStackedLayout::StackAll);
     grid = new ui::DataGrid(positions, stack);
-    QStringList cols;
-    for (const char* c : kHarmGridKeyColumns) cols << QLatin1String(c);
-    cols << QStringLiteral("LU_PLAN") << QStringLiteral("C_SUM") << QStringLiteral("C_DIF");
-    for (int m = 1; m <= 12; ++m) cols << QStringLiteral("M%1").arg(m);
+    grid->setObjectName(QStringLiteral("gridPos"));
+    // The classification columns in the order of kHarmGridKeyColumns, the plan, the sum and the
+    // difference; the months keep the captions of their fields.
+    static const char* const keyCaptions[] = {"Dział", "Rozdział", "Grupa paragrafów", "Paragraf", "4-ta cyfra",
+                                              "Grupa zadań", "Zadanie", "Grupa źródeł", "Źródło finansowania"};
+    static_assert(std::size(keyCaptions) == kHarmGridKeyColumns.size());
+    QList<data::TableModel::Column> cols;
+    for (size_t i = 0; i < kHarmGridKeyColumns.size(); ++i)
+        cols.append({QLatin1String(kHarmGridKeyColumns[i]), QString::fromUtf8(keyCaptions[i])});
+    cols.append({QStringLiteral("LU_PLAN"), QStringLiteral("Plan")});
+    cols.append({QStringLiteral("C_SUM"), QStringLiteral("Suma miesięcy")});
+    cols.append({QStringLiteral("C_DIF"), QStringLiteral("Różnica")});
+    for (int m = 1; m <= 12; ++m) cols.append({QStringLiteral("M%1").arg(m), QString()});
     data::TableModel* model = grid->tableModel();
-    model->setColumns(cols);
+    grid->declareColumns(cols);
     model->cellRole = [model](int row, int column, int role) -> QVariant {
         const int first = 12;  // the months follow the key columns, plan, sum and difference
         if (role == Qt::BackgroundRole && column >= first) {
@@ -279,11 +290,13 @@ QWidget* TfrmHarmonogram::buildSchedulesPage()
     Calendar->setContextMenuPolicy(Qt::CustomContextMenu);
     nd->addWidget(Calendar);
     gridHarm = new ui::DataGrid(data_->GetHarmSource(), naDzien);
-    gridHarm->tableModel()->setColumns({QStringLiteral("DATA_H"), QStringLiteral("LU_UCHWALY")});
+    gridHarm->declareColumns({{QStringLiteral("DATA_H"), QStringLiteral("Data"), 10}, {QStringLiteral("LU_UCHWALY"), QStringLiteral("Uchwała"), 16}});
     nd->addWidget(gridHarm);
     HarmPages->addTab(naDzien, QStringLiteral("Na dzień"));
     gridUchwaly = new ui::DataGrid(data_->GetUchwalySource(), harmBox);
-    gridUchwaly->tableModel()->setColumns({QStringLiteral("DATA_U"), QStringLiteral("NR_U"), QStringLiteral("C_TYP")});
+    gridUchwaly->declareColumns({{QStringLiteral("DATA_U"), QStringLiteral("Data uchwały"), 10},
+                                 {QStringLiteral("NR_U"), QStringLiteral("Numer uchwały"), 16},
+                                 {QStringLiteral("C_TYP"), QStringLiteral("Typ"), 20}});
     gridUchwaly->horizontalHeader()->setStretchLastSection(true);
     HarmPages->addTab(gridUchwaly, QStringLiteral("Do uchwały"));
     hb->addWidget(HarmPages);
@@ -368,8 +381,11 @@ QWidget* TfrmHarmonogram::buildSchedulesPage()
         if (actArchiwum->isEnabled()) data_->PrzeniesDoArchiwum();
     });
     gridVer = new ui::DataGrid(data_->GetVersionSource(), verBox);
-    gridVer->tableModel()->setColumns({QStringLiteral("WERSJA"), QStringLiteral("C_STATUS"), QStringLiteral("START_DATE"),
-                                       QStringLiteral("ZATW_DATE"), QStringLiteral("WYS_DATE")});
+    gridVer->declareColumns({{QStringLiteral("WERSJA"), QStringLiteral("Wersja"), 6},
+                             {QStringLiteral("C_STATUS"), QStringLiteral("Status"), 14},
+                             {QStringLiteral("START_DATE"), QStringLiteral("Utworzona"), 10},
+                             {QStringLiteral("ZATW_DATE"), QStringLiteral("Zatwierdzona"), 10},
+                             {QStringLiteral("WYS_DATE"), QStringLiteral("Wysłana"), 10}});
     vb->addWidget(gridVer, 1);
     boxPokazWersje = new QGroupBox(QStringLiteral("Pokaż wersje:"), verBox);
     auto* pl = new QHBoxLayout(boxPokazWersje);
@@ -487,6 +503,13 @@ QWidget* TfrmHarmonogram::buildLevelsPage()
     btnBrakKlasB->setEnabled(s.levelsEnabled);
     btnOdtwierdzKlasB->setVisible(ctx_.ServiceMode && s.unapproveShown);
     return page;
+}
+
+bool TfrmHarmonogram::CanClose(int)
+{
+    data::DataSet* positions = data_ ? data_->GetPositionSource() : nullptr;
+    if (!positions || !positions->Active() || !positions->IsEditing()) return true;
+    return ui::runDataAction([positions] { positions->Post(); });
 }
 
 void TfrmHarmonogram::showEvent(QShowEvent* event)

@@ -120,6 +120,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Months typed into the last row are posted as leaving the row would post them.
+    bool CanClose(int result) override;
 
 private:
     class Hook;

@@ -7,6 +7,7 @@
 #include "organ_budget/resolutions/frmKonntrolaB.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/CollapsibleBand.h"
+#include "platform/data/NumberFormat.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
@@ -768,7 +769,7 @@ void TfrmBudzetO::ToggleSumyMark(int row)
 
 QString TfrmBudzetO::sumyMoney(const tarvo::Decimal& d) const
 {
-    return cbGrosze->isChecked() ? QString::number(d.toDouble(), 'f', 2) : QString::number(d.toDouble(), 'f', 0);
+    return data::formatNumber(d, cbGrosze->isChecked() ? data::kMoneyFormat : data::kMoneyFormatWhole);
 }
 
 void TfrmBudzetO::ShowSumy()
@@ -791,6 +792,7 @@ void TfrmBudzetO::ShowSumy()
         const QStringList cells = {row.typ, row.nazwa, money(plan ? a.v[0] : a.D()), money(plan ? a.v[2] : a.W()), money(a.DW())};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
+            if (c >= 2) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (row.marked) item->setBackground(QColor(Qt::green));
             tblSumy->setItem(r, c, item);
         }

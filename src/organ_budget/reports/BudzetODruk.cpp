@@ -486,6 +486,38 @@ QString TBudzetODruk::LastYearCondition(const QString& year)
     return lastYearConditions_[year] = l.condition;
 }
 
+QStringList TBudzetODruk::VanishedBeforeBranch(bool sameUnit)
+{
+    if (!Ctx.current.isPlan() || Choices.ubRok) return {};
+    // The keys of the printed plans and those of last year's, each read grouped once; a key of
+    // last year's that the printed plans lack joins by the first of its positions, so that it
+    // prints once whatever the number of resolutions that made it.
+    const auto keys = [&](const QString& condition) {
+        std::map<QString, int> out;
+        const QString unit = sameUnit ? QStringLiteral("bj.ID_JB") : QStringLiteral("0");
+        db::Statement st(DB(), QStringLiteral("SELECT poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, %1, MIN(poz.IDD)"
+                                              " FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW WHERE %2"
+                                              " GROUP BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA%3")
+                                   .arg(unit, condition, sameUnit ? QStringLiteral(", bj.ID_JB") : QString()));
+        st.bindAll(ListParams);
+        st.execute();
+        while (st.next()) {
+            QStringList key;
+            for (int i = 0; i < 7; ++i) key << st.value(i).toString().trimmed();
+            out.emplace(key.join(QLatin1Char('|')), st.value(7).toInt());
+        }
+        return out;
+    };
+    const std::map<QString, int> printed = keys(LinkedCondition());
+    std::vector<int> vanished;
+    for (const auto& [key, idd] : keys(LastYearCondition(Ctx.cmpYear)))
+        if (!printed.count(key)) vanished.push_back(idd);
+    if (vanished.empty()) return {};
+    const TBoundList l = BindIds(QStringLiteral("poz.IDD"), vanished, uniqueParam(QStringLiteral("VAN")));
+    ListParams.insert(l.params);
+    return {QStringLiteral(" OR ") + l.condition + QLatin1Char(' ')};
+}
+
 QStringList TBudzetODruk::ExecutiveBranch() const { return {QStringLiteral("  OR ") + executiveCondition_ + QLatin1Char(' ')}; }
 
 QStringList TBudzetODruk::boundCondition(const QString& column, const QStringList& keys, const QString& prefix, const QString& lead)

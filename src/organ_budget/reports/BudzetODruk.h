@@ -209,6 +209,14 @@ public:
     // The adopted plans of `year` (the last-year comparison), as a list on poz.IDSPRAW; read once
     // per year and print.
     QString LastYearCondition(const QString& year);
+    // The plan before a plan resolution is last year's whole adopted plan: " OR " and, once per
+    // key, a position of last year's adopted plans whose flow, classification and task (and unit,
+    // with `sameUnit`) no printed plan holds, so that every amount the plan-before totals count
+    // prints on a row of its own, with no amount of the year (YearAmount). Nothing for a change,
+    // when "uwzględnij dane z ub.roku" joins last year's plans anyway, or when no key is missing.
+    QStringList VanishedBeforeBranch(bool sameUnit);
+    // The amount of a printed position: the year's own, 0 on a row of last year.
+    static QString YearAmount() { return QStringLiteral("CASE WHEN bj.ROK = :ROK THEN poz.WARTOSC ELSE 0 END"); }
     // Option filter lines (values bound through ListParams).
     QStringList UnitTypeFilter(const QString& lead = QStringLiteral("  AND ")) ;
     QStringList PartFilter();

@@ -211,7 +211,9 @@ TSqlLines positions(TBudzetODruk& d, int kind)
     const QString param = d.Param();
     const bool income = incomeKind(kind);
     TSqlLines s{QStringLiteral(" SELECT bj.ID_UCHWALY, ")};
-    s.Add(d.Choices.ubRok ? QStringLiteral(" CASE WHEN bj.ROK = :ROK THEN poz.WARTOSC ELSE 0 END AS WARTOSC, ") : QStringLiteral(" poz.WARTOSC, "));
+    const QStringList vanished = d.VanishedBeforeBranch(unitKind(kind));
+    s.Add(d.Choices.ubRok || !vanished.isEmpty() ? QStringLiteral(" ") + TBudzetODruk::YearAmount() + QStringLiteral(" AS WARTOSC, ")
+                                                 : QStringLiteral(" poz.WARTOSC, "));
     s.Add({QStringLiteral(" poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, "), QStringLiteral(" poz.IDD as IDD, ")});
     if (has(param, 'R')) s.Add(rodzajColumn(QStringLiteral(", ")));
     else s.Add(QStringLiteral(" zad.RODZAJ, "));
@@ -231,6 +233,7 @@ TSqlLines positions(TBudzetODruk& d, int kind)
     s.Add(QStringLiteral(" WHERE ((") + d.LinkedCondition() + QLatin1Char(' '));
     const bool all = d.Choices.pokazPozycje == 1;
     if (all && (income || !d.Ctx.current.isPlan())) s.Add(d.EarlierPlans(false));
+    s.Add(vanished);
     // Last year's adopted plans join with the option "ubiegły rok" (their amounts zeroed above).
     const QString lastYear = d.Choices.ubRok ? QStringLiteral("OR ") + d.LastYearCondition(QString::number(d.Ctx.current.rokb.toInt() - 1)) +
                                                    QStringLiteral(" ) ")
@@ -733,7 +736,10 @@ void SetKolumnowy(TBudzetODruk& d, const QString& flow)
 {
     const QString param = d.Param();
     if (!has(param, 'C')) return;
-    TSqlLines s{QStringLiteral(" SELECT SUM(poz.WARTOSC) AS WARTOSC, poz.PRZEPLYW "),
+    // The year's amounts: rows of last year that print for their plan before add nothing.
+    const bool lastYearRows = d.qryBO.sql.Text().contains(QLatin1String("CASE WHEN bj.ROK = :ROK")) && !d.Choices.ubRok;
+    TSqlLines s{(lastYearRows ? QStringLiteral(" SELECT SUM(") + TBudzetODruk::YearAmount() + QStringLiteral(") AS WARTOSC, poz.PRZEPLYW ")
+                              : QStringLiteral(" SELECT SUM(poz.WARTOSC) AS WARTOSC, poz.PRZEPLYW ")),
                 QStringLiteral(" , poz.DZIAL "),
                 QStringLiteral(" , poz.ROZDZIAL "),
                 QStringLiteral(" , poz.PAR, poz.PAR4 "),

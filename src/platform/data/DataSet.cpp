@@ -1722,11 +1722,16 @@ void DataSet::dropCurrentRow()
 
 // ---- navigation ------------------------------------------------------------------------------
 
-void DataSet::moveTo(int pos)
+void DataSet::moveTo(int pos, bool bof, bool eof)
 {
+    // Bof and Eof are the new row's before the controls hear of the move; a control hears of it
+    // also when only they changed (Last on the last row).
     const bool moved = pos != cur_;
+    const bool flags = bof != bof_ || eof != eof_;
+    bof_ = bof;
+    eof_ = eof;
     cur_ = pos;
-    if (moved) forLinks([](DataLink* l) { l->scrolled(); });
+    if (moved || flags) forLinks([](DataLink* l) { l->scrolled(); });
     fire(AfterScroll);
     if (moved && OnDataChange) OnDataChange(*this, nullptr);
 }
@@ -1735,18 +1740,14 @@ void DataSet::First()
 {
     checkBrowseMode();
     fire(BeforeScroll);
-    moveTo(IsEmpty() ? -1 : 0);
-    bof_ = true;
-    eof_ = IsEmpty();
+    moveTo(IsEmpty() ? -1 : 0, true, IsEmpty());
 }
 
 void DataSet::Last()
 {
     checkBrowseMode();
     fire(BeforeScroll);
-    moveTo(RecordCount() - 1);
-    eof_ = true;
-    bof_ = IsEmpty();
+    moveTo(RecordCount() - 1, IsEmpty(), true);
 }
 
 int DataSet::MoveBy(int distance)
@@ -1754,27 +1755,28 @@ int DataSet::MoveBy(int distance)
     checkBrowseMode();
     fire(BeforeScroll);
     int target = cur_;
+    bool bof = bof_, eof = eof_;
     if (distance > 0 && !eof_) {
         const int avail = RecordCount() - 1 - cur_;
         if (distance > avail) {
             target = cur_ + avail;
-            eof_ = true;
+            eof = true;
         } else {
             target = cur_ + distance;
         }
-        if (target != cur_) bof_ = false;
+        if (target != cur_) bof = false;
     } else if (distance < 0 && !bof_) {
         const int avail = cur_;
         if (-distance > avail) {
             target = 0;
-            bof_ = true;
+            bof = true;
         } else {
             target = cur_ + distance;
         }
-        if (target != cur_) eof_ = false;
+        if (target != cur_) eof = false;
     }
     const int moved = target - cur_;
-    moveTo(target);
+    moveTo(target, bof, eof);
     return moved;
 }
 
@@ -1783,8 +1785,7 @@ void DataSet::SetRecNo(int recNo)
     checkBrowseMode();
     if (recNo < 1 || recNo > RecordCount() || recNo == RecNo()) return;
     fire(BeforeScroll);
-    moveTo(recNo - 1);
-    bof_ = eof_ = false;
+    moveTo(recNo - 1, false, false);
 }
 
 void DataSet::MoveToIndex(int row) { SetRecNo(row + 1); }
@@ -1820,8 +1821,7 @@ bool DataSet::Locate(const QString& fields, const QVariantList& values, int opti
     for (int i = 0; i < int(v.size()); ++i)
         if (matches(v[i])) {
             fire(BeforeScroll);
-            moveTo(i);
-            bof_ = eof_ = false;
+            moveTo(i, false, false);
             return true;
         }
     if (!(options & LocateIgnoreFilter) || !rangeOrFilter()) return false;
@@ -1956,8 +1956,7 @@ bool DataSet::GotoBookmark(const Bookmark& b)
     for (int i = 0; i < int(v.size()); ++i)
         if (v[i]->id == b.id) {
             fire(BeforeScroll);
-            moveTo(i);
-            bof_ = eof_ = false;
+            moveTo(i, false, false);
             return true;
         }
     return false;
@@ -1978,8 +1977,7 @@ bool DataSet::GotoRowPosition(int position)
     const auto it = std::find(v.begin(), v.end(), r);
     if (it == v.end()) return false;
     fire(BeforeScroll);
-    moveTo(int(it - v.begin()));
-    bof_ = eof_ = false;
+    moveTo(int(it - v.begin()), false, false);
     return true;
 }
 

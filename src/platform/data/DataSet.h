@@ -297,7 +297,7 @@ private:
     void giveNewRowKeys(Row* row, const std::vector<QVariant>& range);
     // A data field marked required and left empty refuses the row.
     void checkRequired(const Row* row) const;
-    void moveTo(int pos);
+    void moveTo(int pos, bool bof, bool eof);
     void internalPost();
     void refreshRow(Row* row, std::vector<QVariant>&& values);
     void dropCurrentRow();

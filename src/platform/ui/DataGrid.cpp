@@ -5,14 +5,19 @@
 
 #include "platform/ui/DialogService.h"
 
+#include "platform/db/DecimalRange.h"
+
 #include <QCache>
+#include <QComboBox>
 #include <QEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <limits>
@@ -134,6 +139,63 @@ int laidOutWidth(const QFontMetrics& fm, const QString& fontKey, const QString& 
     return w;
 }
 
+// The editor of a cell the model lets edit: the text the grid shows (amounts as shown, other
+// values as stored) typed over and handed to the field, which refuses with its own message what
+// it cannot hold; "Tak"/"Nie" for a flag.
+class FieldEditDelegate : public QStyledItemDelegate {
+public:
+    FieldEditDelegate(data::TableModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const data::Field* f = fieldAt(index);
+        if (!f) return QStyledItemDelegate::createEditor(parent, option, index);
+        if (f->DataType() == data::FieldType::Boolean) {
+            auto* box = new QComboBox(parent);
+            box->addItems({QStringLiteral("Nie"), QStringLiteral("Tak")});
+            return box;
+        }
+        auto* line = new QLineEdit(parent);
+        line->setFrame(false);
+        line->setAlignment(Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()));
+        return line;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const data::Field* f = fieldAt(index);
+        if (auto* box = qobject_cast<QComboBox*>(editor); box && f) {
+            box->setCurrentIndex(index.data(Qt::EditRole).toBool() ? 1 : 0);
+        } else if (auto* line = qobject_cast<QLineEdit*>(editor); line && f) {
+            const bool number = f->DataType() == data::FieldType::Float || f->DataType() == data::FieldType::Decimal;
+            line->setText(number || f->DataType() == data::FieldType::Date ? index.data(Qt::DisplayRole).toString()
+                                                                                          : index.data(Qt::EditRole).toString());
+        } else {
+            QStyledItemDelegate::setEditorData(editor, index);
+        }
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        QVariant value;
+        if (auto* box = qobject_cast<QComboBox*>(editor)) value = box->currentIndex() == 1;
+        else if (auto* line = qobject_cast<QLineEdit*>(editor)) value = line->text();
+        if (!value.isValid() || !fieldAt(index)) return QStyledItemDelegate::setModelData(editor, model, index);
+        try {
+            runDataAction([&] { model->setData(index, value); });
+        } catch (const DecimalRangeError& e) {
+            dialogs().error(e.text());
+        }
+    }
+
+private:
+    const data::Field* fieldAt(const QModelIndex& index) const
+    {
+        if (index.model() != model_ || !model_->dataSet()) return nullptr;
+        const int field = model_->fieldOfColumn(index.column());
+        return field < 0 ? nullptr : &model_->dataSet()->FieldAt(field);
+    }
+    data::TableModel* model_;
+};
+
 }  // namespace
 
 DataGrid::DataGrid(data::DataSet* dataSet, QWidget* parent) : QTableView(parent)
@@ -145,7 +207,10 @@ DataGrid::DataGrid(data::DataSet* dataSet, QWidget* parent) : QTableView(parent)
     setModel(model_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A cell opens its editor (double click, F2 or typing) only where the model lets it be edited:
+    // a grid stays read-only until its window makes the model editable.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setItemDelegate(new FieldEditDelegate(model_, this));
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     sync_ = new GridSync(this, model_);
     // Queued: a header set later (a grouped one) lays its sections out anew on the same reset, after
@@ -163,6 +228,10 @@ DataGrid::DataGrid(data::DataSet* dataSet, QWidget* parent) : QTableView(parent)
         },
         Qt::QueuedConnection);
     connect(model_, &QAbstractItemModel::headerDataChanged, this, &DataGrid::fitCaptions);
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        const int footer = model_->footerRow();
+        if (fitted_ && footer >= 0 && from.row() <= footer && to.row() >= footer) fitFooter();
+    });
     // The columns are fitted when they are declared (most windows do it right after making the
     // grid, which then shows the declared columns and not every field) or, undeclared, when the
     // grid is readied for the screen: fitting every field's values here first was wasted work.
@@ -258,6 +327,8 @@ void DataGrid::fitCaptions()
         if (header->sectionSize(c) < width) header->resizeSection(c, width);
         if (c == stretchedColumn) stretchedWidth = width;
     }
+    fitFooter();
+    fitGroupCaptions();
     if (stretchedColumn >= 0) {
         if (header->sectionResizeMode(stretchedColumn) != QHeaderView::Stretch) header->setSectionResizeMode(stretchedColumn, QHeaderView::Stretch);
         // The grid asks for the room its columns need, the stretched one at its fitted width.
@@ -272,6 +343,51 @@ void DataGrid::stretchField(const QString& field)
 {
     stretched_ = field;
     fitCaptions();
+}
+
+void DataGrid::fitFooter()
+{
+    // The totals, in bold, show whole whatever the number of rows above them.
+    const int footer = model_->footerRow();
+    if (footer < 0) return;
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const QString text = model_->data(model_->index(footer, c)).toString();
+        if (text.isEmpty()) continue;
+        const int width = laidOutWidth(fm, bold.key(), text) + padding;
+        if (horizontalHeader()->sectionSize(c) < width) horizontalHeader()->resizeSection(c, width);
+    }
+}
+
+void DataGrid::fitGroupCaptions()
+{
+    // A group's caption (and the sub-captions under it) spans its shown columns: the last of them
+    // takes what the caption needs beyond their widths together.
+    auto* grouped = qobject_cast<GroupedHeader*>(horizontalHeader());
+    if (!grouped) return;
+    QFont bold = grouped->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 4;
+    const auto widthOf = [&](const QString& text) {
+        int w = 0;
+        for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, laidOutWidth(fm, bold.key(), line.trimmed()));
+        return w == 0 ? 0 : w + margin;
+    };
+    for (int g = 0; g < grouped->groupCount(); ++g) {
+        int shown = 0, last = -1;
+        for (int c = grouped->groupFirst(g); c <= grouped->groupLast(g) && c < grouped->count(); ++c) {
+            if (grouped->isSectionHidden(c) || isColumnHidden(c)) continue;
+            if (const int sub = widthOf(grouped->subCaption(c)); grouped->sectionSize(c) < sub) grouped->resizeSection(c, sub);
+            shown += grouped->sectionSize(c);
+            last = c;
+        }
+        const int needed = widthOf(grouped->groupCaption(g));
+        if (last >= 0 && shown < needed) grouped->resizeSection(last, grouped->sectionSize(last) + needed - shown);
+    }
 }
 
 void DataGrid::declareColumns(const QList<data::TableModel::Column>& columns)
@@ -394,7 +510,6 @@ void DataGrid::placeFooter()
 void DataGrid::editOnlyField(const QString& field)
 {
     tableModel()->setEditable(true);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this, field](const QModelIndex& current, const QModelIndex&) {
         const int column = tableModel()->columnOfField(field);
         if (current.isValid() && column >= 0 && current.column() != column) setCurrentIndex(tableModel()->index(current.row(), column));

@@ -28,7 +28,9 @@ private:
     bool syncing_ = false;
 };
 
-// A read-only grid with its model and synchronisation, ready for a window.
+// A grid with its model and synchronisation, ready for a window: read-only until the window makes
+// its model editable (TableModel::setEditable), then a cell opens its editor on a double click,
+// F2 or a typed key.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -64,6 +66,8 @@ protected:
 
 private:
     int captionWidth(int column) const;
+    void fitGroupCaptions();
+    void fitFooter();
     void sizeColumns();
     void makeFooter();
     int footerHeight() const;

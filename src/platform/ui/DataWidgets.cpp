@@ -1,6 +1,8 @@
 #include "platform/ui/DataWidgets.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -182,31 +184,58 @@ DBDateEdit::DBDateEdit(QWidget* parent) : BoundWidget(parent)
     });
 }
 
-// A whole date is typed from its first digit, as it reads: into the blank of an empty field (no date
-// the editor could type into; it starts from today's date, not yet written) and over a date selected
-// as a whole, the first digit goes to the year and each "-" moves on to the next part.
-void DBDateEdit::keyPressEvent(QKeyEvent* e)
+void DateEdit::keyPressEvent(QKeyEvent* e)
 {
-    const bool digit = !e->text().isEmpty() && e->text().front().isDigit();
-    const bool blank = date() == minimumDate();
-    if (digit && !isReadOnly() && (blank || (lineEdit()->hasSelectedText() && lineEdit()->selectedText() == lineEdit()->text()))) {
-        if (blank) {
-            updating_ = true;
-            setDate(QDate::currentDate());
-            updating_ = false;
+    const QString text = e->text();
+    const bool digit = !text.isEmpty() && text.front().isDigit();
+    if (digit && !isReadOnly()) {
+        QLineEdit* line = lineEdit();
+        if (line->hasSelectedText() && line->selectedText() == line->text()) {
+            // Over the whole date: from its first part.
+            setCurrentSection(sectionAt(0));
+            setSelectedSection(sectionAt(0));
+        } else if (!line->hasSelectedText() && !typing_) {
+            // Into the part where the cursor stands: the part typed anew.
+            setSelectedSection(currentSection());
         }
-        setCurrentSection(QDateTimeEdit::YearSection);
-        setSelectedSection(QDateTimeEdit::YearSection);
     }
-    // A part typed whole moves on by itself; the "-" typed after it is then already passed.
-    if (e->text() == QLatin1String("-") && movedOn_) {
+    // A part typed whole moves on by itself; the separator typed after it is then already passed.
+    const bool separator = text.size() == 1 && !text.front().isLetterOrNumber() && !text.front().isSpace();
+    if (separator && movedOn_) {
         movedOn_ = false;
         e->accept();
         return;
     }
     const Section before = currentSection();
-    BoundWidget::keyPressEvent(e);
+    QDateEdit::keyPressEvent(e);
     movedOn_ = digit && currentSection() != before;
+    typing_ = digit && currentSection() == before;
+}
+
+void DateEdit::focusOutEvent(QFocusEvent* e)
+{
+    typing_ = movedOn_ = false;
+    QDateEdit::focusOutEvent(e);
+}
+
+void DateEdit::mousePressEvent(QMouseEvent* e)
+{
+    typing_ = movedOn_ = false;
+    QDateEdit::mousePressEvent(e);
+}
+
+// A date typed into the blank of an empty field starts from today's date (not yet written) and
+// takes the digits from its first part, as over a whole date.
+void DBDateEdit::keyPressEvent(QKeyEvent* e)
+{
+    const bool digit = !e->text().isEmpty() && e->text().front().isDigit();
+    if (digit && !isReadOnly() && date() == minimumDate()) {
+        updating_ = true;
+        setDate(QDate::currentDate());
+        updating_ = false;
+        lineEdit()->selectAll();
+    }
+    BoundWidget::keyPressEvent(e);
 }
 
 void DBDateEdit::refresh()

@@ -93,7 +93,24 @@ private:
 };
 
 // Dates; an empty field shows blank (the minimum date stands for it).
-class DBDateEdit : public BoundWidget<QDateEdit> {
+// A date typed as it reads: a digit typed over the whole date starts it from its first part, a
+// digit typed where the cursor stands replaces that part (the arrow keys still step it), a part
+// typed whole moves on by itself and the separator typed after it is passed.
+class DateEdit : public QDateEdit {
+public:
+    explicit DateEdit(QWidget* parent = nullptr) : QDateEdit(parent) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    bool movedOn_ = false;  // the last digit typed completed its part and the editor moved on
+    bool typing_ = false;   // digits are being typed into the current part
+};
+
+class DBDateEdit : public BoundWidget<DateEdit> {
 public:
     explicit DBDateEdit(QWidget* parent = nullptr);
 
@@ -102,7 +119,6 @@ protected:
 
 private:
     void refresh() override;
-    bool movedOn_ = false;  // the last digit typed completed its part and the editor moved on
 };
 
 class DBCheckBox : public BoundWidget<QCheckBox> {

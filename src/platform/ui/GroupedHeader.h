@@ -21,6 +21,9 @@ public:
     int addGroup(int first, int last, const QString& caption);
     int groupCount() const { return int(groups_.size()); }
     QString groupCaption(int group) const { return groups_[size_t(group)].caption; }
+    // The first and last logical columns of a group.
+    int groupFirst(int group) const { return groups_[size_t(group)].first; }
+    int groupLast(int group) const { return groups_[size_t(group)].last; }
     // The group of a logical column, -1 when none.
     int groupOf(int logical) const;
     // Where the group's caption shows in the header's viewport: over its visible columns; empty

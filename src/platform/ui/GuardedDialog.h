@@ -15,6 +15,9 @@ public:
     using QDialog::QDialog;
 
     void done(int result) final;
+    // Shown, a window is at least as large as its contents ask (within the screen) and, opened
+    // again in the same run, stands where it last closed.
+    void setVisible(bool visible) override;
 
 protected:
     // The window's close check and save on close; `result` is what the window would return

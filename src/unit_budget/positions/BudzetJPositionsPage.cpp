@@ -569,6 +569,7 @@ void TBudzetJPositionsPage::LoadPositions()
     c.defaultStdTaskId = w_.DefaultStdTaskId;
     c.taskViewOn = page == w_.tabBJPoz && w_.chkWgZadan->isChecked();
     c.taskViewId = w_.taskViewId_;
+    c.settings = PositionSettingsOf(dm_.Main());
     w_.UpdateStates();
     c.editable = page == w_.tabZadania ? w_.states_.taskPanelVisible : pr ? w_.states_.positionsPREditable : w_.states_.positionsEditable;
     w_.editor_->Facts = PositionFactsOf(dm_, c);

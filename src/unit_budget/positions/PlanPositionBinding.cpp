@@ -2,6 +2,7 @@
 
 #include "unit_budget/plan/dtmBudzetJ.h"
 
+#include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
 #include "platform/ui/WaitWindow.h"
 
@@ -31,6 +32,21 @@ TPositionLookups PositionLookupsOf(TdtmBudzetJ& m)
     l.qryZadaniaKStare = &m.qryZadaniaKStare;
     l.qryZadaniaWn = &m.qryZadaniaWn;
     return l;
+}
+
+TPositionSettings PositionSettingsOf(core::TdtmMain& main)
+{
+    TPositionSettings s;
+    core::ReadSettings(&main, [&s](const core::TParamsPB& p) {
+        s.WymDzial = p.WymDzial;
+        s.WymRozdzial = p.WymRozdzial;
+        s.WymPar = p.WymPar;
+        s.WymPar4 = p.WymPar4;
+        s.PrzepDR = p.PrzepDR;
+    });
+    s.BlkMin = main.GetConfNum(QStringLiteral("BlkMin")) == 1 ? 1 : 0;
+    s.Blk_S = main.GetConfNum(QStringLiteral("Blk_S"));
+    return s;
 }
 
 void UseWaitWindow(TPlanPositionEditor& editor)

@@ -8,6 +8,10 @@
 
 #include "core/signin/Rights.h"
 
+namespace tarvo::core {
+class TdtmMain;
+}
+
 namespace tarvo::unit_budget {
 
 class TdtmBudzetJ;
@@ -33,6 +37,9 @@ struct TPositionWindowChoices {
 };
 
 TPositionLookups PositionLookupsOf(TdtmBudzetJ& m);
+// The checks a posted position meets: the required classification and the copying of the section
+// and chapter from the program settings, the negative-plan blocks from CONF.
+TPositionSettings PositionSettingsOf(core::TdtmMain& main);
 // Loads and saves show their messages in the program's wait window.
 void UseWaitWindow(TPlanPositionEditor& editor);
 // The source picker offers the sources of the editor's current flow (refilter the dictionary

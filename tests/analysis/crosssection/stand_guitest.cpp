@@ -312,6 +312,38 @@ TEST_F(StanDWindow, ABudgetResolutionWithTheYearBeforeAndItsExpectedExecution)
     });
 }
 
+// The budget print on its landscape page: a name takes the width the figure columns leave, so a
+// chapter's and a paragraph's long names print whole on the line of their figures.
+TEST_F(StanDWindow, TheBudgetPrintsNamesTakeTheWidthTheColumnsLeave)
+{
+    AddSection(seed(), {QStringLiteral("700"), QStringLiteral("Gospodarka mieszkaniowa"), QDate(2000, 1, 1), QDate(2080, 12, 31)});
+    AddChapter(seed(), {QStringLiteral("700"), QStringLiteral("70005"), 0, QStringLiteral("Gospodarka gruntami i nieruchomościami"),
+                        QDate(2000, 1, 1), QDate(2080, 12, 31)});
+    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 12, 20), 1, 0, QStringLiteral("UB"));
+    const int p = plan(now, 1);
+    position(p, 1234567, QStringLiteral("401"), 0, QStringLiteral("0"), QStringLiteral("700"), QStringLiteral("70005"));
+    organ(now, {p});
+    startAt(now);
+    openWindow([&](TfrmStanD& f) {
+        hands::Activate(f);
+        hands::Click(f.Panel->rbFlow[1]);  // "Wydatki"
+        for (TStanDKind k : {skZadanie, skJB}) hands::TypeIntoList(f.levelCombos[size_t(k)], QStringLiteral("-"));
+        hands::TypeIntoList(f.levelCombos[skPar], QStringLiteral("3"));
+        hands::Click(f.Panel->Button4);
+        hands::Click(f.sbtnDrukuj);
+        ASSERT_EQ(printed.size(), 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        const QStringList lines = printed.last().split(QLatin1Char('\n'));
+        for (const char* name : {"Rozdział 70005 - Gospodarka gruntami i nieruchomościami",
+                                 "Paragraf 401 0 - Wynagrodzenia osobowe pracowników"}) {
+            const bool whole = std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
+                return l.contains(QString::fromUtf8(name)) && l.contains(QStringLiteral("1 234 567"));
+            });
+            EXPECT_TRUE(whole) << name << "\n" << printed.last().toStdString();
+        }
+        hands::Click(f.btnZamknij);
+    });
+}
+
 // A budget proposal without an organ version: the message, the grid as it was.
 TEST_F(StanDWindow, ABudgetProposalWithoutOrganVersionSaysSo)
 {

@@ -153,6 +153,42 @@ TEST_F(OperatorsWindow, EditingLocksPagesAndClosingUntilItEnds)
     EXPECT_FALSE(frm.isVisible());
 }
 
+// "Edytuj uprawnienia" makes the rights grid editable: a tick is changed in place (F2, then "Tak"
+// or "Nie"); the function's name is not edited, and before the edit nothing is.
+TEST_F(OperatorsWindow, RightsAreChangedInTheGridWhileTheyAreEdited)
+{
+    populate();
+    auto dm = module();
+    TfrmUzytkownicy frm(*dm);
+    frm.show();
+    ASSERT_TRUE(dm->FindLogin(QStringLiteral("KOWAL")));
+    frm.PageControl->setCurrentIndex(1);
+    ui::DataGrid* grid = frm.GridMenuRights;
+    data::DataSet& mem = dm->memSSecMenuUser;
+    ASSERT_TRUE(mem.Locate(QStringLiteral("KOD_POZ"), QStringLiteral("P_BJ")));
+    const int row = mem.CurrentIndex();
+    const auto editorOn = [&](const char* field) {
+        const QModelIndex cell = grid->model()->index(row, grid->tableModel()->columnOfField(QLatin1String(field)));
+        grid->setFocus();
+        grid->setCurrentIndex(cell);
+        QTest::keyClick(grid, Qt::Key_F2);
+        return grid->indexWidget(cell);
+    };
+    EXPECT_EQ(editorOn("WRITE"), nullptr) << "nothing is edited before \"Edytuj uprawnienia\"";
+    frm.UserRights.edit->click();
+    auto* box = qobject_cast<QComboBox*>(editorOn("WRITE"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->currentText(), QStringLiteral("Tak"));
+    QTest::keyClick(box, Qt::Key_Up);  // "Nie"
+    EXPECT_EQ(box->currentText(), QStringLiteral("Nie"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the editor hands its choice over from the event loop
+    EXPECT_FALSE(AdminFixture::gridValue(mem, "P_BJ", "WRITE"));
+    EXPECT_EQ(editorOn("NAZWA"), nullptr);
+    frm.UserRights.discard->click();
+    frm.accept();
+}
+
 TEST_F(OperatorsWindow, WithoutTheOperatorsWriteNothingWritesIsOffered)
 {
     populate();

@@ -183,7 +183,7 @@ TEST_F(PassWindow, ChangeByKeysWithTheRandomPassword)
         press(dlg, Qt::Key_Return);
         type(dlg, "abc2");
         press(dlg, Qt::Key_Return);
-        EXPECT_EQ(dialogs.texts(), QStringList{"Wprowadź poprawne hasło!"});
+        EXPECT_EQ(dialogs.texts(), QStringList{"Wprowadź poprawne hasło!\nPowtórzone hasło różni się od nowego hasła."});
         EXPECT_EQ(QApplication::focusWidget(), dlg.User);
 
         dialogs.clear();

@@ -326,7 +326,7 @@ TEST_F(SignIn, ChangeRefusesTheCurrentAndThePreviousPasswordOnly)
     run({{"a2", "a2"}, {"a1", "a1"}, {"a3", "a4"}, {"a3", "a3"}});
     EXPECT_TRUE(runMode("ZMIANA", TPassDlgMode::Change));
     const QString reused = QStringLiteral("Hasło jest identyczne z jednym z wcześniejszych haseł!");
-    EXPECT_EQ(dialogs.texts(), QStringList({reused, reused, "Wprowadź poprawne hasło!", kChanged}));
+    EXPECT_EQ(dialogs.texts(), QStringList({reused, reused, "Wprowadź poprawne hasło!\nPowtórzone hasło różni się od nowego hasła.", kChanged}));
     run({{"a1", "a1"}});  // the password before those two
     EXPECT_TRUE(runMode("ZMIANA", TPassDlgMode::Change));
     expectStored("ZMIANA", "a1", phArgon2id);

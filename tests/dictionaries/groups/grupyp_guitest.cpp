@@ -2,6 +2,7 @@
 
 #include "dictionaries/SlwBFixture.h"
 #include "support/OpenDispatchHost.h"
+#include "support/WindowHands.h"
 
 #include "core/mainwindow/Dispatcher.h"
 #include "dictionaries/Dictionaries.h"
@@ -214,4 +215,29 @@ TEST_F(GrupyPWindowTest, TheStandardGroupsButton)
     EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_S_GRUPY_PAR_X")).toInt(), 21);
     EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_GRUPY_PAR")).toInt(), 2);
     frm.reset();
+}
+
+// The print tab shows a group's whole name; the schedule tab's list is edited in place, as its
+// groups are kept there.
+TEST_F(GrupyPWindowTest, AGroupsNameShowsWholeAndTheScheduleGroupsAreEditedInPlace)
+{
+    const QString name = QStringLiteral("Dochody bieżące jednostek budżetowych");
+    AddParagraphGroup(seed(), {.kod = QStringLiteral("DB"), .przeplyw = QStringLiteral("D"), .nazwa = name});
+    start();
+    auto f = open();
+    hands::Activate(*f);
+    const int row = column(f->Tabs[0].grid).indexOf(QStringLiteral("DB"));
+    ASSERT_GE(row, 0);
+    hands::ClickRow(f->Tabs[0].grid, row);
+    EXPECT_EQ(f->edNazwa->text(), name);
+    EXPECT_GE(f->edNazwa->width(), f->edNazwa->fontMetrics().horizontalAdvance(name) + 8);
+    hands::ChooseTab(f->PageControl, 1);
+    f->Tabs[1].flow->button(1)->click();  // "Wydatki"
+    ui::DataGrid* list = f->Tabs[1].grid;
+    ASSERT_EQ(column(list).value(0), QStringLiteral("H1"));
+    hands::TypeIntoCell(list, 0, list->tableModel()->columnOfField(QStringLiteral("NAZWA")), QStringLiteral("Media i energia"));
+    hands::Click(f->Tabs[1].navEdit, ui::NavButton::Post);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(committed(QStringLiteral("SELECT NAZWA FROM PB_S_GRUPY_PAR_X WHERE KOD_GRPAR = 'H1'")).toString().trimmed(),
+              QStringLiteral("Media i energia"));
 }

@@ -549,3 +549,41 @@ TEST_F(ZadaniaWindowTest, ParentTasksHideTheCaptionsWithTheirEditorsAndTheListIs
     });
     dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true});
 }
+
+// The list of parent tasks has no unit, part or group filter: their captions go with their boxes.
+// A parent task added after another stands last in the list, and the list's navigator shows the
+// way back to the first.
+TEST_F(ZadaniaWindowTest, TheParentListHidesItsFiltersWithTheirCaptionsAndANewParentCanGoBack)
+{
+    start();
+    whenShown([&](TfrmZadania& f) {
+        hands::Activate(f);
+        const auto captionShown = [&](const QString& text) {
+            for (QLabel* l : f.tsZadania->findChildren<QLabel*>())
+                if (l->text() == text) return l->isVisibleTo(&f);
+            ADD_FAILURE() << text.toStdString() << " missing";
+            return false;
+        };
+        const QStringList filters = {QStringLiteral("Jednostka"), QStringLiteral("Grupa zadań"), QStringLiteral("Typ jedn.:")};
+        hands::ChooseTab(f.PageControl, f.tsZadania);
+        for (const QString& c : filters) EXPECT_TRUE(captionShown(c)) << c.toStdString();
+        QTest::mouseClick(f.rbNadrzedne, Qt::LeftButton);
+        for (const QString& c : filters) EXPECT_FALSE(captionShown(c)) << c.toStdString();
+        for (const char* kod : {"NADRZ-A", "NADRZ-B"}) {
+            hands::ChooseTab(f.PageControl, f.tsOpis);
+            QTest::mouseClick(f.navEdit->button(ui::NavButton::Insert), Qt::LeftButton);
+            f.edKod->setFocus();
+            QTest::keyClicks(f.edKod, QLatin1String(kod));
+            f.edNazwa->setFocus();
+            QTest::keyClicks(f.edNazwa, QStringLiteral("Zadanie ") + QLatin1String(kod));
+            QTest::mouseClick(f.navEdit->button(ui::NavButton::Post), Qt::LeftButton);
+            ASSERT_FALSE(dictionaries::dtmSlwB()->qryPB_ZADANIA_GL.IsEditing()) << dialogs.texts().join('|').toStdString();
+        }
+        hands::ChooseTab(f.PageControl, f.tsZadania);
+        ASSERT_EQ(codes(f).last().trimmed(), QStringLiteral("NADRZ-B"));
+        EXPECT_TRUE(f.navZad->button(ui::NavButton::First)->isEnabled());
+        EXPECT_TRUE(f.navZad->button(ui::NavButton::Prior)->isEnabled());
+        f.btnClose->click();
+    });
+    dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true});
+}

@@ -9,6 +9,7 @@
 #include "platform/ui/MonthCalendar.h"
 #include "support/OpenDispatchHost.h"
 #include "support/TestDatabase.h"
+#include "support/WindowHands.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -19,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <cmath>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -33,6 +35,25 @@ protected:
         start(QStringLiteral("2011"));
         dm->UserId = fullRights;
         module();
+    }
+    // Signs in, opens "Zapotrzebowania" from its menu command and runs `act` in the window (which
+    // closes it).
+    void inDemandsWindow(const std::function<void(TfrmZapotrzebowania&)>& act)
+    {
+        openSigned();
+        core::TCommandRegistry registry;
+        RegisterZapotrzebowania(registry, [] { return TZapWindowContext{}; });
+        OpenDispatchHost host;
+        core::TDispatcher dispatcher(registry, host);
+        bool seen = false;
+        WhenModalShown<TfrmZapotrzebowania>([&](TfrmZapotrzebowania& f) {
+            seen = true;
+            hands::Activate(f);
+            act(f);
+            if (f.isVisible()) f.close();
+        });
+        EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_zapotrz")), core::TDispatcher::Result::Done);
+        EXPECT_TRUE(seen);
     }
 };
 
@@ -234,6 +255,79 @@ TEST_F(ZapotrzGui, DayRowsFollowTheDemandsMonthAndTheRowClicked)
     EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB=:Z"), {{QStringLiteral("Z"), demand}}).toInt(), 1);
     EXPECT_EQ(committed(QStringLiteral("SELECT WARTOSC FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB=:Z AND DZIEN='2011-03-20'"),
                         {{QStringLiteral("Z"), demand}})
+                  .toDouble(),
+              250);
+}
+
+// "Nowe zapotrzebowanie" with April's demand on screen and "maj" chosen: May's demand takes the
+// next free number of the unit and year, not April's; a number typed that another demand of the
+// year holds is refused, for a new demand and for a changed one alike.
+TEST_F(ZapotrzGui, ANewDemandTakesTheNextFreeNumberAndATakenOneIsRefused)
+{
+    AddDemand(seed(), {unit, QStringLiteral("2011"), 4, 20, QStringLiteral("4"), QStringLiteral("JB01"), QStringLiteral("2011")});
+    seed().commit();
+    const QString taken = kDemandNumberTaken.arg(QStringLiteral("JB01/4/2011"));
+    inDemandsWindow([&](TfrmZapotrzebowania& f) {
+        TdtmZapotrzPrzel& m = f.Module();
+        ASSERT_EQ(f.edNumer->text().trimmed(), QStringLiteral("4"));
+        hands::StepListTo(f.cbOkres, 5);  // "maj"
+        hands::Click(f.btnNew);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(m.CurrentDemandStatus(), 1);
+        EXPECT_EQ(f.edNumer->text().trimmed(), QStringLiteral("5"));
+        // April's number typed for a June demand, then for the May one.
+        hands::StepListTo(f.cbOkres, 6);
+        hands::TypeInto(f.edNumer, QStringLiteral("4"));
+        hands::Click(f.btnNew);
+        EXPECT_EQ(dialogs.texts(), QStringList{taken});
+        dialogs.clear();
+        hands::StepListTo(f.cbOkres, 5);
+        hands::TypeInto(f.edNumer, QStringLiteral("4"));
+        hands::Click(f.btnChange);
+        EXPECT_EQ(dialogs.texts(), QStringList{taken});
+    });
+    EXPECT_EQ(committed(QStringLiteral("SELECT LIST(OKRES || ':' || TRIM(NUMER), ' ') FROM (SELECT OKRES, NUMER FROM PB_ZAPOTRZEB"
+                                       " WHERE ID_JB = :J ORDER BY OKRES)"),
+                        {{QStringLiteral("J"), unit}})
+                  .toString(),
+              QStringLiteral("4:4 5:5"));
+}
+
+// The figures of a demand in the window's format, each beside its caption; the number's parts and
+// the day editor: a day typed over the date as in any date editor.
+TEST_F(ZapotrzGui, FiguresGroupThousandsAndTheDayIsTypedByKeys)
+{
+    const int z = AddDemand(seed(), {unit, QStringLiteral("2011"), 3, 1, QStringLiteral("1"), QStringLiteral("JB01"), QStringLiteral("2011")});
+    AddDemandLine(seed(), z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 4), 500);
+    seed().commit();
+    inDemandsWindow([&](TfrmZapotrzebowania& f) {
+        TdtmZapotrzPrzel& m = f.Module();
+        // The plan of the unit as of the end of the year: 13 001 (12 000 and 1 001).
+        EXPECT_EQ(f.lblPlan->text(), QStringLiteral("13 001,00"));
+        // Each figure stands on the line of its caption, right of it.
+        for (QLabel* figure : {f.lblPlan, f.lblRealizacja, f.lblHarm, f.lblZatw, f.lblZrealizowano}) {
+            QLabel* caption = nullptr;
+            for (QLabel* l : figure->parentWidget()->findChildren<QLabel*>())
+                if (l != figure && l->text().endsWith(QLatin1Char(':')) && std::abs(l->geometry().center().y() - figure->geometry().center().y()) < 4)
+                    caption = l;
+            ASSERT_NE(caption, nullptr) << figure->text().toStdString() << " stands on no caption's line";
+            EXPECT_LT(caption->geometry().right(), figure->geometry().left());
+        }
+        for (QLineEdit* e : {f.edPrefix, f.edNumer, f.edPostfix})
+            EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(e->text()) + 4) << e->text().toStdString();
+        hands::ChooseTab(f.Pages, 1);
+        hands::Click(f.BitBtnEdit);
+        ASSERT_TRUE(m.DemandEditMode());
+        // A click on the day of the date, then its digits.
+        QTest::mouseClick(f.edDzien, Qt::LeftButton, {}, QPoint(f.edDzien->fontMetrics().horizontalAdvance(QStringLiteral("0")) + 4, f.edDzien->height() / 2));
+        QTest::keyClicks(f.edDzien, QStringLiteral("15"));
+        EXPECT_EQ(f.edDzien->date(), QDate(2011, 3, 15));
+        typeAmount(f, QStringLiteral("250"));
+        hands::Click(f.BitBtnSave);
+        EXPECT_FALSE(m.DemandEditMode()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    });
+    EXPECT_EQ(committed(QStringLiteral("SELECT WARTOSC FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB = :Z AND DZIEN = '2011-03-15'"),
+                        {{QStringLiteral("Z"), z}})
                   .toDouble(),
               250);
 }

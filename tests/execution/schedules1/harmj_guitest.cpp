@@ -93,6 +93,11 @@ TEST_F(HarmJGui, AdoptedSchedulesDisableTheTwentyFourMonthEditors)
         EXPECT_FALSE(form->edShare[i]->isEnabled()) << i;
     }
     EXPECT_TRUE(form->gridPoz->isEnabled());
+    // Every column of the lines says what it holds, the mark column too.
+    for (int c = 0; c < form->gridPoz->model()->columnCount(); ++c) {
+        if (form->gridPoz->isColumnHidden(c)) continue;
+        EXPECT_FALSE(form->gridPoz->model()->headerData(c, Qt::Horizontal).toString().trimmed().isEmpty()) << c;
+    }
     form->close();
 }
 

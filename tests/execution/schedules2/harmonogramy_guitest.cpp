@@ -7,6 +7,7 @@
 #include "core/mainwindow/Dispatcher.h"
 #include "execution/schedules2/frmHarmonogram.h"
 #include "support/OpenDispatchHost.h"
+#include "support/WindowHands.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QCoreApplication>
@@ -130,4 +131,48 @@ TEST_F(HarmonogramyGui, TheMenuCommandOpensTheWindowAndThePrintIsUnavailable)
     EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_harm_jed")), core::TDispatcher::Result::Done);
     EXPECT_TRUE(seen);
     EXPECT_EQ(dialogs.texts(), QStringList{core::kFunctionUnavailable});
+}
+
+// A working version's months are typed into the grid as in any editable grid: F2 on a cell, or
+// the digits typed straight onto it; a move to another row posts them and so does the close.
+TEST_F(HarmonogramyGui, AWorkingVersionsMonthsAreTypedIntoTheGrid)
+{
+    level(QStringLiteral("D"), QStringLiteral(";DZIAL;ROZDZIAL"), hkZatwierdzona);
+    for (const char* flow : {"W", "P", "R"}) level(QLatin1String(flow), QString(), hkBrak);
+    planRow(QStringLiteral("756"), QStringLiteral("75601"), QStringLiteral("001"), 1200, 0, QStringLiteral("D"));
+    planRow(QStringLiteral("756"), QStringLiteral("75615"), QStringLiteral("031"), 600, 0, QStringLiteral("D"));
+    const int h = AddHarmonogram(seed(), {QStringLiteral("2010"), seeded.unitAll, QDate(2010, 2, 1), adopted});
+    const int version = AddHarmWersja(seed(), {h, 1, hwRobocza});
+    start();
+    userId = fullRights;
+    show([&](TfrmHarmonogram& f) {
+        hands::Activate(f);
+        hands::ChooseTab(f.PageControl, TfrmHarmonogram::pgHarmonogram);
+        ASSERT_EQ(f.gridPos->model()->rowCount(), 2);
+        data::TableModel* model = f.gridPos->tableModel();
+        const int march = model->columnOfField(QStringLiteral("M3"));
+        const int april = model->columnOfField(QStringLiteral("M4"));
+        hands::TypeIntoCell(f.gridPos, 0, march, QStringLiteral("100"));
+        // Digits typed onto a cell open its editor with them.
+        hands::ClickRow(f.gridPos, 0, april);
+        hands::TypeAtFocus(QStringLiteral("250"));
+        ASSERT_NE(f.gridPos->indexWidget(model->index(0, april)), nullptr) << "typing opened no editor";
+        QTest::keyClick(f.gridPos->indexWidget(model->index(0, april)), Qt::Key_Return);
+        hands::ClickRow(f.gridPos, 1, march);
+        hands::TypeIntoCell(f.gridPos, 1, march, QStringLiteral("50"));
+        // The plan, the sum and the difference are read only.
+        const int plan = model->columnOfField(QStringLiteral("LU_PLAN"));
+        hands::ClickRow(f.gridPos, 1, plan);
+        QTest::keyClick(f.gridPos, Qt::Key_F2);
+        EXPECT_EQ(f.gridPos->indexWidget(model->index(1, plan)), nullptr);
+    });
+    const auto month = [&](const char* rozdzial, const char* m) {
+        return value(QStringLiteral("SELECT %1 FROM PB_HARM_POS WHERE ID_HARM_WERSJE = :V AND ROZDZIAL = :R").arg(QLatin1String(m)),
+                     {{QStringLiteral("V"), version}, {QStringLiteral("R"), QLatin1String(rozdzial)}})
+            .toDouble();
+    };
+    EXPECT_EQ(month("75601", "M3"), 100);
+    EXPECT_EQ(month("75601", "M4"), 250);
+    EXPECT_EQ(month("75615", "M3"), 50);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }

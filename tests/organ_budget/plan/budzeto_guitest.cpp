@@ -41,6 +41,28 @@ protected:
         RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
         registry.Open(QStringLiteral("ShowBudzetO"), {});
     }
+    // A change with one unit plan of one expenditure position of `amount`: the window opened, the
+    // plan computed over every unit plan, `act` run on the page "RAZEM".
+    void onRazem(double amount, const std::function<void(TfrmBudzetO&)>& act)
+    {
+        const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1));
+        const int a = plan(seeded.unitAll, kp, 0, 1);
+        position(a, amount, QStringLiteral("401"));
+        organ(kp, 1, {a});
+        start();
+        current(kp);
+        WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
+            f.show();
+            hands::ChooseTab(f.Pages, TfrmBudzetO::pgUnitPlans);
+            f.btnWszystkie->click();
+            f.btnLicz->click();
+            hands::ChooseTab(f.PlanPages, 2);
+            if (f.PlanPages->currentIndex() == 2) act(f);
+            else ADD_FAILURE() << "\"RAZEM\" did not show";
+            f.reject();
+        });
+        openFromMenu();
+    }
 };
 
 TEST_F(BudzetOWindowTest, OpenChooseAndCompute)
@@ -476,19 +498,7 @@ TEST_F(BudzetOWindowTest, TheSelectedVersionDecidesButtonsAndBold)
 
 TEST_F(BudzetOWindowTest, RazemMarksByDoubleClickAndSpace)
 {
-    const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1));
-    const int a = plan(seeded.unitAll, kp, 0, 1);
-    position(a, 1500, QStringLiteral("401"));
-    organ(kp, 1, {a});
-    start();
-    current(kp);
-    WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
-        f.show();
-        hands::ChooseTab(f.Pages, TfrmBudzetO::pgUnitPlans);
-        f.btnWszystkie->click();
-        f.btnLicz->click();
-        hands::ChooseTab(f.PlanPages, 2);
-        ASSERT_EQ(f.PlanPages->currentIndex(), 2);
+    onRazem(1500, [&](TfrmBudzetO& f) {
         ASSERT_GE(f.tblSumy->rowCount(), 2);
         f.tblSumy->setFocus();
         hands::ClickRow(f.tblSumy, 0);
@@ -507,7 +517,23 @@ TEST_F(BudzetOWindowTest, RazemMarksByDoubleClickAndSpace)
         EXPECT_EQ(f.Sumy.Licznik(), 1);
         EXPECT_TRUE(f.lblPanel->text().startsWith(QStringLiteral("RAZEM (1)"))) << f.lblPanel->text().toStdString();
         SavePicture(f, "frmBudzetO_razem_znaczniki.png");
-        f.reject();
     });
-    openFromMenu();
+}
+
+// "RAZEM" groups the thousands of every amount as the plan's grids do, in whole units and, with
+// "w groszach" ticked, with grosze.
+TEST_F(BudzetOWindowTest, RazemGroupsTheThousandsOfItsAmounts)
+{
+    onRazem(19077700, [&](TfrmBudzetO& f) {
+        if (f.cbGrosze->isChecked()) hands::Click(f.cbGrosze);
+        const auto shown = [&] {
+            QStringList texts{f.lblDW->text()};
+            for (int r = 0; r < f.tblSumy->rowCount(); ++r)
+                if (f.tblSumy->item(r, 3) && !f.tblSumy->item(r, 3)->text().startsWith(QLatin1Char('0'))) texts << f.tblSumy->item(r, 3)->text();
+            return texts;
+        };
+        EXPECT_EQ(shown(), (QStringList{QStringLiteral("-19 077 700"), QStringLiteral("19 077 700")}));
+        hands::Click(f.cbGrosze);
+        EXPECT_EQ(shown(), (QStringList{QStringLiteral("-19 077 700,00"), QStringLiteral("19 077 700,00")}));
+    });
 }

@@ -7,6 +7,7 @@
 #include "support/PdfText.h"
 #include "support/Picture.h"
 #include "support/TestDatabase.h"
+#include "support/WindowHands.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/signin/Rights.h"
@@ -271,5 +272,51 @@ TEST_F(BudzetORaportyWindow, OptionPagesGridsChoicesAndBoxesReachThePrint)
         EXPECT_EQ(lists.GetSelectionList(skTypyJ), (QStringList{last, t.gridTypyJ->CurrentKey()}));
         t.cbTypyJ->setCurrentIndex(0);
         EXPECT_TRUE(lists.GetSelectionList(skTypyJ).isEmpty());
+    });
+}
+
+// A budget project compares with last year's whole adopted plan: a position of last year that the
+// project no longer has (the road grant of section 600) is counted in "Plan przed zmianą" of the
+// flow and of the whole, so it prints on a row and a section of its own, with no amount of the
+// year; every printed total of the column is then the sum of the sections printed above it.
+TEST_F(BudzetORaportyWindow, AProjectsPlanBeforeTotalsAddUpToThePrintedSections)
+{
+    const int lastYear = AddResolution(seed(), {QStringLiteral("2010"), 9, QStringLiteral("PB"), 0, QDate(2009, 12, 20), 1, QStringLiteral("PB/2010")});
+    const int adopted = AddPlanVersion(seed(), {seeded.unitAll, QStringLiteral("2010"), 9, 1, QStringLiteral("W"), lastYear});
+    position(adopted, 1000, QStringLiteral("031"), 0, QStringLiteral("D"), QStringLiteral("756"), QStringLiteral("75615"));
+    position(adopted, 1000, QStringLiteral("629"), 0, QStringLiteral("D"), QStringLiteral("600"), QStringLiteral("60016"));
+    // The grant raised by a change of last year: one row of the plan before, made by two plans.
+    const int lastChange = AddResolution(seed(), {QStringLiteral("2010"), 9, QStringLiteral("KP"), 2, QDate(2010, 3, 20), 1, QStringLiteral("KP/2010")});
+    const int changed = AddPlanVersion(seed(), {seeded.unitAll, QStringLiteral("2010"), 9, 1, QStringLiteral("W"), lastChange});
+    position(changed, 350, QStringLiteral("629"), 0, QStringLiteral("D"), QStringLiteral("600"), QStringLiteral("60016"));
+    const int project = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
+    const int plan2011 = plan(seeded.unitAll, project, 0);
+    position(plan2011, 1200, QStringLiteral("031"), 0, QStringLiteral("D"), QStringLiteral("756"), QStringLiteral("75615"));
+    organ(project, 0, {plan2011});
+    seedChangeAndStart();
+    dm->qryUchwaly.Close();
+    dm->qryUchwaly.Open();
+    current(project);
+    onReportTab([&](TfrmBudzetO&, TfrmBudzetORaporty& t) {
+        hands::Click(t.rgDrukButtons->button(rkDochodyKlas));
+        ASSERT_GT(t.gridFmt->rowCount(), 0);
+        QString printed;
+        t.ShowReportFn = [&](report::Report& r, bool) {
+            const QString pdf = QCoreApplication::applicationDirPath() + QStringLiteral("/budzeto_raporty_projekt.pdf");
+            r.ExportPdf(pdf);
+            printed = PdfText(pdf);
+        };
+        hands::Click(t.btnDruk);
+        // The plan before and the amount of a total line, as printed.
+        const auto figures = [&](const QString& caption) {
+            for (const QString& line : printed.split(QLatin1Char('\n')))
+                if (line.trimmed().startsWith(caption)) return line.mid(line.indexOf(caption) + caption.size()).simplified();
+            return QString();
+        };
+        EXPECT_EQ(figures(QStringLiteral("Dział 600 razem")), QStringLiteral("1 350 0")) << printed.toStdString();
+        EXPECT_EQ(figures(QStringLiteral("Dział 756 razem")), QStringLiteral("1 000 1 200")) << printed.toStdString();
+        EXPECT_EQ(figures(QStringLiteral("Dochody razem")), QStringLiteral("2 350 1 200")) << printed.toStdString();
+        EXPECT_EQ(figures(QStringLiteral("Ogółem")), QStringLiteral("2 350 1 200")) << printed.toStdString();
+        EXPECT_EQ(printed.count(QStringLiteral("6290")), 1) << printed.toStdString();
     });
 }

@@ -9,6 +9,11 @@
 #include "platform/ui/NavigatorBar.h"
 #include "platform/ui/QtTranslations.h"
 
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -223,4 +228,90 @@ TEST(QtTranslations, QtsOwnTextsArePolish)
     ASSERT_TRUE(ui::InstallQtTranslations(*qApp)) << "qt6-translations-l10n is missing (scripts/setup installs it)";
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Anuluj"));
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("Zachowaj jako"));
+}
+
+// The file dialogs list a file's date and size the Polish way whatever the machine's locale (Qt
+// takes them from the machine's, "15 Dec 2026 10:04" under the C locale).
+TEST(QtFormats, AFileDialogListsDatesAndSizesInPolish)
+{
+    const QLocale before;
+    ui::InstallPolishFormats(*qApp);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("plan.xml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2500, 'x'));
+    file.close();
+    // Set once the writing is done: the close would set it anew.
+    const QDateTime modified(QDate(2025, 3, 7), QTime(10, 4));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+    QFileDialog d(nullptr, QStringLiteral("Plik"), dir.path());
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setViewMode(QFileDialog::Detail);
+    d.show();
+    auto* view = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    QModelIndex row;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QAbstractItemModel* m = view->model();
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0; m && r < m->rowCount(root); ++r)
+            if (m->index(r, 0, root).data().toString() == QLatin1String("plan.xml")) row = m->index(r, 0, root);
+        return row.isValid();
+    }, 5000));
+    const QLocale polish(QLocale::Polish, QLocale::Poland);
+    ASSERT_TRUE(row.isValid());
+    EXPECT_EQ(row.siblingAtColumn(3).data().toString(), polish.toString(modified, QLocale::ShortFormat));
+    EXPECT_EQ(row.siblingAtColumn(1).data().toString(), polish.formattedDataSize(2500));
+    d.reject();
+    QLocale::setDefault(before);
+}
+
+namespace {
+
+// A window whose own size is smaller than its contents ask: a row of long button captions.
+class Narrow : public ui::GuardedDialog {
+public:
+    Narrow()
+    {
+        setWindowTitle(QStringLiteral("Wnioski"));
+        auto* l = new QHBoxLayout(this);
+        for (const char* caption : {"Weryfikuj (wer. ostat.)", "Przenieś do archiwum", "zatwierdzone", "zweryfikowane"}) {
+            buttons << new QPushButton(QString::fromUtf8(caption), this);
+            l->addWidget(buttons.back());
+        }
+        resize(120, 60);
+    }
+    QList<QPushButton*> buttons;
+};
+
+}  // namespace
+
+// A window shows at least as large as its contents ask, and opened again in the same run it
+// stands where it was closed, as large as it was left (never smaller than its contents).
+TEST(WindowPlace, AWindowShowsItsContentsWholeAndReopensWhereItWas)
+{
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scope{&dialogs};
+    QPoint closedAt;
+    QSize leftAs;
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        Narrow w;
+        w.show();
+        hands::Activate(w);
+        for (QPushButton* b : w.buttons) EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        if (opening == 1) {
+            w.move(w.pos() + QPoint(37, 23));
+            w.resize(w.width() + 50, w.height() + 10);
+            closedAt = w.pos();
+            leftAs = w.size();
+        } else {
+            EXPECT_EQ(w.pos(), closedAt);
+            EXPECT_EQ(w.size(), leftAs);
+        }
+        hands::PressEscape(w);
+        EXPECT_FALSE(w.isVisible());
+    }
 }

@@ -5,11 +5,13 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
+#include "support/WindowHands.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSet>
 #include <QTest>
 #include <algorithm>
@@ -18,6 +20,7 @@
 
 using namespace tarvo::data;
 using namespace tarvo::ui;
+namespace hands = tarvo::test::hands;
 
 namespace {
 
@@ -429,4 +432,70 @@ TEST(DataGrid, HeadersMeasureAsATableViewsOwn)
         }
     }
     EXPECT_GT(grid.verticalHeader()->sizeHint().width(), QFontMetrics(larger).horizontalAdvance("1200"));
+}
+
+// A grid opens an editor (F2, a double click or a typed key) only on the cells its model lets
+// edit: a grid whose window never made it editable stays read-only, a read-only field stays shut,
+// and what is typed reaches the field through its text (amounts as the grid shows them).
+TEST(DataGrid, ACellOpensItsEditorOnlyWhereTheModelLetsItEdit)
+{
+    Fixture fx;
+    DataGrid grid(&fx.pos);
+    grid.tableModel()->setColumns({QStringLiteral("ROZDZIAL"), QStringLiteral("PLAN"), QStringLiteral("NazwaZadania")});
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const auto opens = [&](int row, int column) {
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(row, column));
+        QTest::keyClick(&grid, Qt::Key_F2);
+        QWidget* editor = grid.indexWidget(grid.model()->index(row, column));
+        if (editor) QTest::keyClick(editor, Qt::Key_Escape);
+        return editor != nullptr;
+    };
+    EXPECT_FALSE(opens(0, 1)) << "a grid is read-only until its window says otherwise";
+    grid.tableModel()->setEditable(true);
+    EXPECT_TRUE(opens(0, 1));
+    EXPECT_FALSE(opens(0, 2)) << "a looked-up name is not edited";
+    // The amount as shown, typed over; digits typed straight onto a cell open its editor too.
+    grid.setCurrentIndex(grid.model()->index(1, 1));
+    QTest::keyClick(&grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(grid.indexWidget(grid.model()->index(1, 1)));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("200,00"));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("1 250,50"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the editor hands its text over from the event loop
+    EXPECT_EQ(fx.pos.FieldByName("PLAN").AsDecimal(), tarvo::Decimal::parse(QStringLiteral("1250.50"), 4).value());
+    fx.pos.Post();
+    hands::Activate(grid);
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(2, 0));
+    hands::TypeAtFocus(QStringLiteral("85401"));
+    ASSERT_NE(grid.indexWidget(grid.model()->index(2, 0)), nullptr);
+    QTest::keyClick(grid.indexWidget(grid.model()->index(2, 0)), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fx.pos.FieldByName("ROZDZIAL").AsString(), QStringLiteral("85401"));
+}
+
+// A date typed into an unbound date editor: over the whole date from its first part, and into
+// the part where the cursor stands (the day typed over "01" gives the 15th, not nothing).
+TEST(DateEdit, ADateIsTypedOverTheWholeAndIntoOnePart)
+{
+    DateEdit edit;
+    edit.setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit.setDate(QDate(2011, 3, 1));
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    edit.setFocus();
+    // A click on the day, then its digits.
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.fontMetrics().horizontalAdvance(QStringLiteral("0")) + 4, edit.height() / 2));
+    QTest::keyClicks(&edit, QStringLiteral("15"));
+    EXPECT_EQ(edit.date(), QDate(2011, 3, 15));
+    // The part after it follows at once; the dot typed after a part typed whole is passed.
+    QTest::keyClicks(&edit, QStringLiteral(".04"));
+    EXPECT_EQ(edit.date(), QDate(2011, 4, 15));
+    edit.selectAll();
+    QTest::keyClicks(&edit, QStringLiteral("20.05.2012"));
+    EXPECT_EQ(edit.date(), QDate(2012, 5, 20));
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/NavigatorBar.h"
 
 #include <QFocusEvent>
+#include <functional>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -133,4 +134,30 @@ TEST(CollapsibleBand, TheCaptionFoldsTheContent)
     EXPECT_FALSE(band.content()->isVisible());
     band.setExpanded(true);
     EXPECT_TRUE(band.content()->isVisible());
+}
+
+// The bar hears of a move after the dataset knows whether it stands first or last: a row found
+// by Locate, and the last row reached by Last(), show the bar's buttons as the row stands.
+TEST(NavigatorBar, AMoveMadeElsewhereShowsTheNewRowsButtons)
+{
+    Names n;
+    NavigatorBar nav;
+    nav.setDataSet(&n.t);
+    const struct {
+        const char* what;
+        std::function<void()> move;
+        bool first, next;
+    } cases[] = {
+        {"Locate of the last row", [&] { ASSERT_TRUE(n.t.Locate(QStringLiteral("NAZWA"), QStringLiteral("szkoła muzyczna"))); }, true, true},
+        {"Last()", [&] { n.t.Last(); }, true, false},
+        {"First()", [&] { n.t.First(); }, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.move();
+        EXPECT_EQ(enabled(nav, NavButton::First), c.first);
+        EXPECT_EQ(enabled(nav, NavButton::Prior), c.first);
+        EXPECT_EQ(enabled(nav, NavButton::Next), c.next);
+        EXPECT_EQ(enabled(nav, NavButton::Last), c.next);
+    }
 }

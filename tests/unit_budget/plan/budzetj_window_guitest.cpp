@@ -92,6 +92,17 @@ protected:
         EXPECT_EQ(unit_budget::dtmBudzetJ(), nullptr);
     }
     static bool pageVisible(TfrmBudzetJ& f, QWidget* page) { return f.pgBudzetJ->isTabVisible(f.pgBudzetJ->indexOf(page)); }
+    // A new version made with "Nowa wersja" (the question answered yes) and its page
+    // "Dochody/Wydatki" shown; the version's id.
+    int newVersionOnPositions(TfrmBudzetJ& f)
+    {
+        hands::Activate(f);
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.btnNowaWersja);
+        hands::ChooseTab(f.pgBudzetJ, f.tabBJPoz);
+        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        return m().CurrentVersion();
+    }
 
     core::TCommandRegistry registry;
 };
@@ -228,6 +239,30 @@ TEST_F(BudzetJWindow, RequestMode)
         EXPECT_TRUE(f.btnNowyWniosek->isEnabled());
         SavePicture(f, "frmBudzetJ_Wnioski.png");
     });
+}
+
+// "Wnioski" opened, moved, closed and opened again: both times every command and box of the page
+// shows its caption whole, and the second time the window stands where it was closed.
+TEST_F(BudzetJWindow, TheRequestsWindowReopensWithItsCaptionsWholeWhereItWasClosed)
+{
+    begin(plan.project);
+    QPoint closedAt;
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        show(1, plan.unitPlan, [&](TfrmBudzetJ& f) {
+            hands::Activate(f);
+            ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabWnioski);
+            const QList<QAbstractButton*> whole = {f.btnWeryfikuj, f.btnArchiwumWn, f.cbWnioski[unit_budget::wbZatwierdzone],
+                                                   f.cbWnioski[unit_budget::wbZweryfikowane]};
+            for (QAbstractButton* b : whole) EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+            if (opening == 1) {
+                f.move(f.pos() + QPoint(40, 30));
+                closedAt = f.pos();
+            } else {
+                EXPECT_EQ(f.pos(), closedAt);
+            }
+        });
+    }
 }
 
 TEST_F(BudzetJWindow, FlowSwitchLoadsTheChosenFlow)
@@ -940,13 +975,8 @@ TEST_F(BudzetJWindow, AmountTypedAndPostedStraightAwayThenEscapeSaves)
     int created = 0;
     bool closedByEscape = false;
     show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
-        hands::Activate(f);
-        dialogs.answer(ui::Button::Yes);
-        hands::Click(f.btnNowaWersja);
-        created = m().CurrentVersion();
+        created = newVersionOnPositions(f);
         ASSERT_NE(created, 0);
-        hands::ChooseTab(f.pgBudzetJ, f.tabBJPoz);
-        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
         auto& mem = f.Editor().memBudzet_J_POZ;
         hands::Click(f.navPoz, ui::NavButton::Insert);
         ASSERT_EQ(mem.State(), data::DataSetState::Insert);
@@ -974,6 +1004,65 @@ TEST_F(BudzetJWindow, AmountTypedAndPostedStraightAwayThenEscapeSaves)
                         {{QStringLiteral("S"), created}})
                   .toDouble(),
               1500.0);
+}
+
+// "+" and the tick with nothing chosen: each classification field the settings require is named in
+// its own message, the row stays in insert and "Zapisz zmiany do bazy" stores nothing.
+TEST_F(BudzetJWindow, APositionWithoutItsClassificationIsRefusedFieldByField)
+{
+    begin(plan.project);
+    int created = 0;
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        created = newVersionOnPositions(f);
+        ASSERT_NE(created, 0);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        hands::Click(f.navPoz, ui::NavButton::Insert);
+        ASSERT_EQ(mem.State(), data::DataSetState::Insert);
+        dialogs.clear();
+        hands::Click(f.navPoz, ui::NavButton::Post);
+        EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Przed zapisaniem do bazy należy uzupełnić pole \"Dział\""),
+                                                QStringLiteral("Przed zapisaniem do bazy należy uzupełnić pole \"Rozdział\""),
+                                                QStringLiteral("Przed zapisaniem do bazy należy uzupełnić pole \"Paragraf\""),
+                                                QStringLiteral("Przed zapisaniem do bazy należy uzupełnić pole \"Paragraf 4-ta cyfra\"")}));
+        EXPECT_EQ(mem.State(), data::DataSetState::Insert);
+        hands::Click(f.navPoz, ui::NavButton::Cancel);
+        hands::Click(f.btnZapisz);
+    });
+    EXPECT_EQ(committed(QStringLiteral("select count(*) from PB_BUDZET_J_POZ where IDSPRAW = :S"), {{QStringLiteral("S"), created}}).toInt(), 0);
+}
+
+// At its default size the position grid shows its totals and the headings over its columns
+// whole: "Plan roku ubiegłego (po zmianach)", "Przewidywane wykonanie", the totals in bold.
+TEST_F(BudzetJWindow, ThePositionGridShowsItsTotalsAndHeadingsWholeAtTheDefaultSize)
+{
+    AddPosition(seed(), {plan.projectV1, plan.taskW, QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"), QStringLiteral("0"),
+                         15410000, QStringLiteral("W")});
+    seed().commit();
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        hands::Activate(f);
+        ASSERT_TRUE(toVersion(plan.projectV1));
+        hands::ChooseTab(f.pgBudzetJ, f.tabBJPoz);
+        ui::DataGrid* grid = f.dbgrBJPoz;
+        data::TableModel& model = *grid->tableModel();
+        ASSERT_GE(model.footerRow(), 0);
+        QFont bold = grid->font();
+        bold.setBold(true);
+        const QFontMetrics fm(bold);
+        for (int c = 0; c < model.columnCount(); ++c) {
+            if (grid->isColumnHidden(c)) continue;
+            const QString total = model.data(model.index(model.footerRow(), c)).toString();
+            EXPECT_GE(grid->columnWidth(c), fm.horizontalAdvance(total)) << total.toStdString();
+        }
+        auto* header = qobject_cast<ui::GroupedHeader*>(grid->horizontalHeader());
+        ASSERT_NE(header, nullptr);
+        for (int g = 0; g < header->groupCount(); ++g) {
+            const QRect r = header->groupRect(g);
+            if (r.isEmpty()) continue;
+            for (const QString& line : header->groupCaption(g).split(QLatin1Char('\n')))
+                EXPECT_GE(r.width(), fm.horizontalAdvance(line.trimmed())) << line.toStdString();
+        }
+    });
 }
 
 // ---- The window as a user's hands meet it: keys and clicks into the real widgets ----
