@@ -19,21 +19,13 @@ void RegisterAnalysis(core::TCommandRegistry& registry, THistPContext module, st
 
 void RegisterAnalysis(core::TCommandRegistry& registry, core::TMainForm& mainForm)
 {
-    RegisterAnalysis(
-        registry, {[&mainForm] { return mainForm.dtmMain.get(); }},
-        [&mainForm] {
-            THistPWindowContext c;
-            c.frmPath = mainForm.Config.FrmPath;
-            c.serviceMode = mainForm.ServiceMode();
-            return c;
-        },
-        &mainForm,
-        [&mainForm] {
-            TStanDWindowContext c;
-            c.serviceMode = mainForm.ServiceMode();
-            c.frmPath = mainForm.Config.FrmPath;
-            return c;
-        });
+    const auto window = [&mainForm] {
+        TAnalysisWindowContext c;
+        c.frmPath = mainForm.Config.FrmPath;
+        c.serviceMode = mainForm.ServiceMode();
+        return c;
+    };
+    RegisterAnalysis(registry, {[&mainForm] { return mainForm.dtmMain.get(); }}, window, &mainForm, window);
 }
 
 }  // namespace tarvo::analysis

@@ -2,6 +2,7 @@
 
 #include "organ_budget/SqlLines.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DecimalRange.h"
 
 #include <QSet>
 
@@ -25,6 +26,15 @@ QVariant FileValue(TFieldType type, const QVariant& v)
     }
 }
 
+QVariant FileValue(const TPlanFieldDef& field, const QVariant& v)
+{
+    QVariant out = FileValue(field.type, v);
+    if (field.role != TFieldRole::Amount || out.metaType().id() != QMetaType::Double) return out;
+    const double x = out.toDouble();
+    if (!TryDecimalFromDouble(x, kAmountDecimals)) return out;
+    return Decimal::fromDoubleHalfEven(x, kAmountDecimals).toDouble();
+}
+
 QString DatasetColumns(const TPlanDatasetDef& def, const QString& alias)
 {
     QStringList out;
@@ -36,15 +46,18 @@ QString DatasetColumns(const TPlanDatasetDef& def, const QString& alias)
 void ReadDatasetRows(db::Connection& conn, const TPlanDatasetDef& def, const QString& select, const QVariantMap& params,
                      TExchangeTable& t)
 {
-    std::vector<std::pair<int, TFieldType>> target;  // file field of each selected column
+    std::vector<int> target;  // file field of each selected column
     for (int i = 0; i < int(def.fields.size()); ++i)
-        if (def.fields[size_t(i)].column) target.emplace_back(i, def.fields[size_t(i)].type);
+        if (def.fields[size_t(i)].column) target.push_back(i);
     db::Statement q(conn, select);
     q.bindAll(params);
     q.execute();
     while (q.next()) {
         const int r = t.AppendRow();
-        for (int c = 0; c < int(target.size()); ++c) t.SetValue(r, target[size_t(c)].first, FileValue(target[size_t(c)].second, q.value(c)));
+        for (int c = 0; c < int(target.size()); ++c) {
+            const int f = target[size_t(c)];
+            t.SetValue(r, f, FileValue(def.fields[size_t(f)], q.value(c)));
+        }
     }
 }
 

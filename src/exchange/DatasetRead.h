@@ -19,6 +19,10 @@ namespace tarvo::exchange {
 // The value of a source column as the file field's type holds it: whole numbers rounded half away
 // from zero, dates without their time, numbers of float fields as doubles.
 QVariant FileValue(TFieldType type, const QVariant& v);
+// The same for a field of a dataset: an amount also at the amounts' four decimals (half to even, as
+// the program reads a stored amount), so that the receiver's check of the scale takes it; an
+// amount beyond the amounts' range stays as it is, for the receiver to refuse by name.
+QVariant FileValue(const TPlanFieldDef& field, const QVariant& v);
 // "alias.COLUMN, ..." of the dataset's fields that have a column, in order.
 QString DatasetColumns(const TPlanDatasetDef& def, const QString& alias);
 // Appends the statement's rows to `t` (made by MakePlanTable(def)); the statement selects

@@ -1,11 +1,15 @@
 #pragma once
 // Tables and files the exchange tests share: the two-slot file of the golden test (its tables and
-// its fixed clock) and the locale switches of the texts-without-locale tests.
+// its fixed clock), a small file of any document kind made from its schema, and the locale
+// switches of the texts-without-locale tests.
 
 #include "exchange/codec/ExchangeTable.h"
+#include "exchange/codec/KindSchema.h"
 #include "exchange/codec/XMLDataset.h"
 
 #include <QLocale>
+#include <QDate>
+#include <array>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -75,6 +79,58 @@ inline exchange::TExchangeTable goldenPositions()
     t.SetValue(r, 1, QStringLiteral(""));
     t.SetValue(r, 2, 0.1);
     return t;
+}
+
+// The tables of a small file of a document kind as its schema asks: every dataset with the
+// schema's fields and `rows` rows (the header one) whose key fields differ (1, 2, … as numbers,
+// texts and days of 2009), every amount 1234.5 and the header's `Typ_Eksport` the kind's `typ`;
+// every other value empty.
+using KindTables = std::array<exchange::TExchangeTable, exchange::TXMLDataset::kSlotCount>;
+inline KindTables KindFileTables(const exchange::TKindSchema& schema, const QString& typ, int rows = 2)
+{
+    using namespace exchange;
+    KindTables tables;
+    for (const TSchemaDataset& ds : schema.datasets) {
+        TExchangeTable& t = tables[size_t(ds.slot)];
+        for (const TSchemaField& f : ds.fields) {
+            switch (f.typeClass) {
+            case TTypeClass::Integer: t.AddField(f.name, TFieldType::Integer); break;
+            case TTypeClass::Float:
+            case TTypeClass::Decimal: t.AddField(f.name, TFieldType::Float); break;
+            case TTypeClass::Boolean: t.AddField(f.name, TFieldType::Boolean); break;
+            case TTypeClass::Date: t.AddField(f.name, TFieldType::Date); break;
+            case TTypeClass::DateTime: t.AddField(f.name, TFieldType::DateTime); break;
+            case TTypeClass::Blob: t.AddField(f.name, TFieldType::Blob); break;
+            default: t.AddField(f.name, TFieldType::String, f.size > 0 ? f.size : 255); break;
+            }
+        }
+        for (int r = 0; r < (ds.slot == 0 ? 1 : rows); ++r) {
+            t.AppendRow();
+            for (const QString& k : ds.key) {
+                const int i = t.FieldIndex(k);
+                switch (TypeClassOf(t.Field(i).type)) {
+                case TTypeClass::Integer: t.SetValue(r, i, r + 1); break;
+                case TTypeClass::Float: t.SetValue(r, i, double(r + 1)); break;
+                case TTypeClass::Date: t.SetValue(r, i, QDate(2009, 1, 1).addDays(r)); break;
+                case TTypeClass::DateTime: t.SetValue(r, i, QDateTime(QDate(2009, 1, 1).addDays(r), QTime(0, 0))); break;
+                default: t.SetValue(r, i, QString::number(r + 1)); break;
+                }
+            }
+            for (const TSchemaField& f : ds.fields)
+                if (f.amount) t.SetValue(r, t.FieldIndex(f.name), 1234.5);
+        }
+        if (ds.slot == 0 && t.HasField(u"Typ_Eksport")) t.SetValue(0, u"Typ_Eksport", typ);
+    }
+    return tables;
+}
+
+// The file of the kind's tables, each dataset in its slot under its name.
+inline QByteArray KindFileBytes(const exchange::TKindSchema& schema, KindTables& tables)
+{
+    exchange::TXMLDataset xml;
+    xml.Clock = fixedClock;
+    for (const exchange::TSchemaDataset& ds : schema.datasets) xml.SetDataSet(ds.slot, &tables[size_t(ds.slot)], ds.name);
+    return xml.SaveToBytes();
 }
 
 // The process switched to Polish number and date conventions for one scope: the C library's

@@ -99,5 +99,12 @@ TEST(ExchangeSeeds, EveryKindAndEveryFieldTypeIsWrittenIntoTheFuzzCorpus)
         TSlotTables slotTables{};
         for (size_t i = 0; i < schema.datasets.size(); ++i) slotTables[size_t(schema.datasets[i].slot)] = &tables[i];
         EXPECT_NO_THROW(ValidateKind(schema, slotTables)) << schema.id.toStdString();
+
+        // Rows that differ by their keys, with amounts: what a mutation turns into a repeated key
+        // or an amount out of range.
+        test::KindTables rows = test::KindFileTables(schema, schema.id, 3);
+        TXMLDataset keyed;
+        for (const TSchemaDataset& ds : schema.datasets) keyed.SetDataSet(ds.slot, &rows[size_t(ds.slot)], ds.name);
+        save(QStringLiteral("kind_%1_rows.xml").arg(schema.id), keyed);
     }
 }

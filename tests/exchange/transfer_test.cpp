@@ -137,17 +137,24 @@ TEST(ExchangeTransfer, AFetchedFileIsTakenOnlyInsideTheExchangeFolder)
     test::writeFileBytes(outside, "x");
     const QString link = place.exportDir + QStringLiteral("/link.xml");
     ASSERT_TRUE(QFile::link(outside, link));
+    const QString outsideFolder = QStringLiteral("Program przesyłania plików wskazał plik spoza folderu wymiany: ");
+    // A name with a line break reads as two lines, the first of them another file of the folder.
+    const QString badName = QStringLiteral("Program przesyłania plików wskazał plik o nazwie z niedozwolonym znakiem: ");
     const struct {
         const char* what;
         QString fetched;
-        bool taken;
+        QString refused;  // empty: taken
     } cases[] = {
-        {"inside", inside, true},
-        {"outside", outside, false},
-        {"a link pointing out", link, false},
-        {"a way up", place.exportDir + QStringLiteral("/../../plan.xml"), false},
-        {"a folder", place.exportDir + QStringLiteral("/SP_12"), false},
-        {"a relative name", QStringLiteral("plan.xml"), false},
+        {"inside", inside, {}},
+        {"outside", outside, outsideFolder + outside},
+        {"a link pointing out", link, outsideFolder + link},
+        {"a way up", place.exportDir + QStringLiteral("/../../plan.xml"), outsideFolder + place.exportDir + QStringLiteral("/../../plan.xml")},
+        {"a folder", place.exportDir + QStringLiteral("/SP_12"), outsideFolder + place.exportDir + QStringLiteral("/SP_12")},
+        {"a relative name", QStringLiteral("plan.xml"), outsideFolder + QStringLiteral("plan.xml")},
+        {"a name with a line break", inside + QStringLiteral("\nnowy.xml"), badName + inside + QStringLiteral(" / nowy.xml")},
+        {"a name with CR LF", inside + QStringLiteral("\r\nnowy.xml"), badName + inside + QStringLiteral(" / nowy.xml")},
+        {"a name with a carriage return", inside + QStringLiteral("\rnowy.xml"), badName + inside + QStringLiteral(" / nowy.xml")},
+        {"a name with a tab", inside + QStringLiteral("\tnowy.xml"), badName + inside + QStringLiteral("\tnowy.xml")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,12 +162,10 @@ TEST(ExchangeTransfer, AFetchedFileIsTakenOnlyInsideTheExchangeFolder)
         test::ScopedEnv env("FAKE_TRANSFER_FETCHED", c.fetched);
         TTransferRunner r = place.runner();
         const TTransferResult res = r.Run(TTransferMode::FetchUnit, {{QStringLiteral("/SP_12"), place.exportDir, {}}});
-        EXPECT_EQ(res.ok, c.taken) << res.message.toStdString();
-        EXPECT_EQ(res.fetchedFile, c.taken ? inside : QString());
-        EXPECT_EQ(test::readFileBytes(r.ImportLogPath()), c.taken ? QByteArray("plan.xml\r\n") : QByteArray());
-        if (!c.taken) {
-            EXPECT_EQ(res.message, QStringLiteral("Program przesyłania plików wskazał plik spoza folderu wymiany: ") + c.fetched);
-        }
+        EXPECT_EQ(res.ok, c.refused.isEmpty()) << res.message.toStdString();
+        EXPECT_EQ(res.fetchedFile, c.refused.isEmpty() ? inside : QString());
+        EXPECT_EQ(test::readFileBytes(r.ImportLogPath()), c.refused.isEmpty() ? QByteArray("plan.xml\r\n") : QByteArray());
+        EXPECT_EQ(res.message, c.refused);
     }
 }
 

@@ -102,6 +102,31 @@ TEST_F(TransferTool, FetchingForEveryUnitTakesEachUnitsFile)
     EXPECT_TRUE(QFile::exists(r.ImportLogPath())) << "made empty before the run";
 }
 
+TEST_F(TransferTool, AStoredFileWhoseNameTheJobListCannotCarryIsPassedOver)
+{
+    // B has taken the unit's plan already; then a file lands in the store whose name the list
+    // cannot hold as it is. A line break would make the name's first part another path: the plan
+    // taken before.
+    const QString remote = QStringLiteral("/2009/SP_12/Uchwala");
+    send(remote, QStringLiteral("plan.xml"), "stary");
+    TTransferRunner r = b.runner();
+    ASSERT_EQ(r.Run(TTransferMode::FetchUnit, {{remote, b.exportDir, {}}}).fetchedFile, b.exportDir + QStringLiteral("/plan.xml"));
+    for (const QString& name : {QStringLiteral("plan.xml\nnowy.xml"), QStringLiteral("plan.xml\r\nnowy.xml"), QStringLiteral("plan.xml\rnowy.xml"),
+                                QStringLiteral("plan\tnowy.xml"), QStringLiteral("plan_\u0436.xml")}) {
+        SCOPED_TRACE(name.toStdString());
+        test::writeFileBytes(store + remote + QLatin1Char('/') + name, "obcy");
+        for (TTransferMode mode : {TTransferMode::FetchUnit, TTransferMode::FetchAll}) {
+            const TTransferResult res = r.Run(mode, mode == TTransferMode::FetchAll ? FetchAllJobs({remote}, b.exportDir)
+                                                                                   : QList<TJobLine>{{remote, b.exportDir, {}}});
+            EXPECT_TRUE(res.ok) << res.message.toStdString();
+            EXPECT_TRUE(res.fetchedFile.isEmpty()) << res.fetchedFile.toStdString();
+        }
+        EXPECT_EQ(QDir(b.exportDir).entryList(QDir::Files), QStringList{QStringLiteral("plan.xml")});
+        EXPECT_EQ(test::readFileBytes(r.ImportLogPath()), QByteArray("plan.xml\r\n"));
+        QFile::remove(store + remote + QLatin1Char('/') + name);
+    }
+}
+
 TEST_F(TransferTool, RemoteFoldersThatLeaveTheStoreAreRefused)
 {
     test::writeFileBytes(a.exportDir + QStringLiteral("/x.xml"), "x");

@@ -98,8 +98,8 @@ TEST(CountyData, ACountyOfAnOlderSchemaIsUpgradedNotBuiltAgain)
                             QDir(kept.path()).filePath(older + QStringLiteral(".json"))));
     {
         auto conn = openDatabase(olderFile);
-        // The work of the steps after 0.971: the forecast indexes, the mapping indexes, the type limits' key
-        // and the units' and request lines' indexes.
+        // The work of the steps after 0.971: the forecast indexes, the mapping indexes, the type limits' key,
+        // the units' and request lines' indexes and the financing rows' indexes.
         for (const char* sql : {"DROP INDEX PB_BUDZET_J_ID_JB", "DROP INDEX PB_WNIOSEK_J_POZ_IDSPRAW", "DROP INDEX PB_WPF_PROG_POZ_PROG", "DROP INDEX PB_WPF_PROG_WART_IDD", "DROP INDEX PB_WPF_PROG_WSK_IDD",
                                 "DROP INDEX PB_MAPOWANIE_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_ZF_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_UCHWALY_SRC_ZEWN",
                                 "DROP INDEX PB_MAPOWANIE_JED_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_TYP_ZF_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_UE_SRC_ZEWN",
@@ -109,7 +109,13 @@ TEST(CountyData, ACountyOfAnOlderSchemaIsUpgradedNotBuiltAgain)
             conn->execute(QString::fromLatin1(sql));
             conn->commit();
         }
-        // The plan formulas as seeded before the last step's rewrite.
+        for (const char* ix : {"IDD", "RODZAJ"}) {
+            conn->execute(QStringLiteral("DROP INDEX PB_ZADANIA_K_%1").arg(QLatin1String(ix)));
+            conn->commit();
+            conn->execute(QStringLiteral("CREATE INDEX PB_ZADANIA_K_%1 ON PB_ZADANIA_K (%1)").arg(QLatin1String(ix)));
+            conn->commit();
+        }
+        // The plan formulas as seeded before the steps that rewrote them.
         for (const core::WpfFormulaRewrite& r : core::WpfPlanFormulaRewrites())
             conn->execute(QStringLiteral("UPDATE PB_S_WPF SET %1 = :T WHERE ID = :ID").arg(QLatin1String(r.column)),
                           {{QStringLiteral("T"), r.was}, {QStringLiteral("ID"), QString::fromUtf8(r.id)}});
@@ -136,8 +142,12 @@ TEST(CountyData, ACountyOfAnOlderSchemaIsUpgradedNotBuiltAgain)
               3);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = 'VerDB'")).toString().trimmed(),
               core::ProgramSchemaVersion());
-    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT SQL FROM PB_S_WPF WHERE ID = 'A110'")).toString(),
-              core::WpfPlanFormulaRewrites().front().now);
+    const QString a110 = core::WpfPlanFormulaRewrites().front().now;
+    const auto rewritten = core::WpfPlanFormulaTaskJoinRewrites();
+    const auto last = std::find_if(rewritten.begin(), rewritten.end(), [&a110](const core::WpfFormulaRewrite& r) { return r.was == a110; });
+    ASSERT_NE(last, rewritten.end());
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT SQL FROM PB_S_WPF WHERE ID = 'A110'")).toString(), last->now);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = 'PB_ZADANIA_K_IDD'")).toInt(), 2);
 }
 
 }  // namespace

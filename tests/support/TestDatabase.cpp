@@ -58,6 +58,28 @@ std::unique_ptr<db::Connection> openDatabase(const QString& path)
     return conn;
 }
 
+QStringList TableRowCounts(db::Connection& conn)
+{
+    QStringList tables;
+    {
+        db::Statement q(conn, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
+                                             " AND RDB$VIEW_BLR IS NULL AND RDB$RELATION_TYPE = 0 ORDER BY 1"));
+        q.execute();
+        while (q.next()) tables << q.value(0).toString();
+    }
+    // A hundred tables a statement rather than one.
+    QStringList out;
+    for (qsizetype i = 0; i < tables.size(); i += 100) {
+        QStringList counts;
+        for (const QString& t : tables.mid(i, 100)) counts << QStringLiteral("SELECT '%1', COUNT(*) FROM \"%1\"").arg(t);
+        db::Statement q(conn, counts.join(QStringLiteral(" UNION ALL ")));
+        q.execute();
+        while (q.next()) out << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
+    }
+    out.sort();
+    return out;
+}
+
 TempConfig::TempConfig() : hadWinIni_(qEnvironmentVariableIsSet("TARVO_WININI"))
 {
     oldWinIni_ = qgetenv("TARVO_WININI");

@@ -3,6 +3,7 @@
 // template database that the test run builds first (base schema plus the full upgrade).
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -45,6 +46,10 @@ private:
 
 // Opens an embedded attachment to a database file; throws tarvo::db::DbError.
 std::unique_ptr<db::Connection> openDatabase(const QString& path);
+
+// "TABLE n" for every table of the database, in name order: what a refused operation must leave
+// as it found it. Read in the connection's transaction.
+QStringList TableRowCounts(db::Connection& conn);
 
 // A temporary HOME-like folder with $TARVO_WININI set into it; restores the environment after.
 class TempConfig {

@@ -97,14 +97,19 @@ QSet<QString> importedNames(const QString& jobList)
     return names;
 }
 
-// The newest file of a store folder not yet imported, copied into `local`; its path or "".
+// Whether a stored file's name can stand in the job list as it is: no control character (a line
+// break would make its rest another line, another path) and every character in Windows-1250.
+bool listableName(const QString& name) { return !HasControlCharacter(name) && text::encodeWin1250(name).has_value(); }
+
+// The newest file of a store folder not yet imported, copied into `local`; its path or "". Files
+// whose names the job list cannot carry are passed over.
 QString fetchNewest(const QString& store, const TJobLine& job, const QSet<QString>& imported)
 {
     const QString dir = remoteDir(store, job.remoteFolder);
     if (!QFileInfo(dir).isDir()) return {};
     QFileInfo newest;
     for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Time)) {
-        if (f.fileName().endsWith(QLatin1String(".part")) || imported.contains(f.fileName())) continue;
+        if (f.fileName().endsWith(QLatin1String(".part")) || imported.contains(f.fileName()) || !listableName(f.fileName())) continue;
         newest = f;
         break;
     }
@@ -129,9 +134,7 @@ int run(const QString& mode, const QString& jobList)
             QFile::remove(jobList);
             return 1;
         }
-        QFile f(jobList);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw Failure{QStringLiteral("Nie można zapisać pliku: %1").arg(jobList)};
-        f.write(text::encodeWin1250Lossy(fetched) + "\r\n");
+        WriteLogLine(jobList, fetched);
         return 0;
     }
     if (mode == QLatin1String("3")) {

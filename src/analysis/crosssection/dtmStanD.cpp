@@ -1,7 +1,5 @@
 #include "analysis/crosssection/dtmStanD.h"
 
-#include "analysis/filter/PanelDictionaries.h"
-#include "core/SharedModule.h"
 #include "core/mainwindow/dmMain.h"
 #include "organ_budget/balance/BilansWRules.h"
 #include "platform/db/Decimal.h"
@@ -17,8 +15,7 @@ using data::FieldType;
 
 namespace {
 
-THistPContext g_context;
-core::TSharedModule<TdtmStanD> g_module{QStringLiteral("dtmStanD")};
+TAnalysisModuleHold<TdtmStanD> g_module{"dtmStanD"};
 
 const QString kAmountFormat = QStringLiteral("### ### ### ### ##0");
 const QString kPercentFormat = QStringLiteral("#0.00");
@@ -37,33 +34,17 @@ void openStatement(data::QueryDataSet& q, const TStanDStatement& s)
 
 }  // namespace
 
-void SetStanDContext(THistPContext context) { g_context = std::move(context); }
+void SetStanDContext(TAnalysisContext context) { g_module.context = std::move(context); }
 
 TdtmStanD* dtmStanD() { return g_module.get(); }
 
-bool AcquireDtmStanD()
-{
-    return g_module.Acquire([] {
-        core::TdtmMain* main = g_context.main ? g_context.main() : nullptr;
-        if (!main) throw std::runtime_error("no main data module");
-        auto module = std::make_unique<TdtmStanD>(*main);
-        module->Create();
-        return module;
-    });
-}
+bool AcquireDtmStanD() { return g_module.Acquire(); }
 
-bool ReleaseDtmStanD()
-{
-    return g_module.Release([](TdtmStanD& module) { module.Destroy(); });
-}
+bool ReleaseDtmStanD() { return g_module.Release(); }
 
 int DtmStanDUses() { return g_module.uses(); }
 
-bool StanDHasResolution()
-{
-    core::TdtmMain* main = g_context.main ? g_context.main() : nullptr;
-    return main && main->qryUchwaly.Active() && !main->qryUchwaly.IsEmpty();
-}
+bool StanDHasResolution() { return g_module.HasResolution(); }
 
 QString ExecutionKey(const DataSet& ds, int row)
 {
@@ -79,9 +60,7 @@ QString ExecutionKeyOfCurrent(const DataSet& ds)
     return key;
 }
 
-TdtmStanD::TdtmStanD(core::TdtmMain& main) : main_(main), db_(main.DB) { setupDataSets(); }
-
-TdtmStanD::~TdtmStanD() = default;
+TdtmStanD::TdtmStanD(core::TdtmMain& main) : TAnalysisModule(main, {false, true, false}) { setupDataSets(); }
 
 void TdtmStanD::setupDataSets()
 {
@@ -90,37 +69,9 @@ void TdtmStanD::setupDataSets()
         q.SetSql(QString::fromUtf8(sql));
         q.SetReadOnly(true);
     };
-    named(qryDzialF, "qryDzialF", "select DZIAL,NAZWA from S_DZIAL where (CAST(:NOW AS DATE) between DPOCZ and DKON) order by DZIAL");
-    named(qryRozdzialF, "qryRozdzialF",
-          "select ROZDZIAL, DZIAL, NAZWA from S_ROZDZ where (CAST(:NOW AS DATE) between DPOCZ and DKON) order by ROZDZIAL");
-    named(qryParF, "qryParF",
-          "select PAR, NAZWA, PRZEPLYW from S_PARD where PRZEPLYW=:PRZEPLYW and (CAST(:NOW AS DATE) between DPOCZ and DKON)"
-          " union select PAR, NAZWA, PRZEPLYW from S_PARW where PRZEPLYW=:PRZEPLYW and (CAST(:NOW AS DATE) between DPOCZ and DKON)"
-          " order by 1");
-    named(qryPar4F, "qryPar4F", "select PAR4, NAZWA from S_PARD4 order by PAR4");
-    named(qryZadF, "qryZadF",
-          "select distinct KOD_Z, NAZWA, TYP_PG from PB_ZADANIA where PRZEPLYW=:PRZEPLYW"
-          " and (CAST(:NOW AS DATE) between DATAH_OD and DATAH_DO) order by KOD_Z");
-    named(qryJBF, "qryJBF", "select KOD_JB, NAZWA from PB_S_JB order by KOD_JB");
-    named(qryZFF, "qryZFF", "select ID_ZRFIN, KOD_ZRFIN, NAZWA from PB_S_ZRFIN where PRZEPLYW=:PRZEPLYW");
-    named(qryTypJBF, "qryTypJBF", "select TYP_JB as ID, NAZWA from PB_S_JB_TYPY order by NAZWA");
-    named(qryGrParF, "qryGrParF",
-          "select ID_GRPAR as ID, NAZWA, PAR4GSET from PB_S_GRUPY_PAR_X where RODZAJ=0 and PRZEPLYW = :PRZEPLYW"
-          " and (CAST(:NOW AS DATE) between DATA_OD and DATA_DO) order by KOD_GRPAR, ID_GRPAR");
-    named(qryPB_GRUPY_PAR, "qryPB_GRUPY_PAR",
-          "select PAR, ID_GRPAR from PB_GRUPY_PAR where CAST(:NOW AS DATE) between DATA_OD and DATA_DO order by ID_GRPAR, PAR");
-    named(qryGrZadF, "qryGrZadF",
-          "select ID_GRZ as ID, NAZWA from PB_S_GRUPYZ where PRZEPLYW=:PRZEPLYW and TYP_GR=0"
-          " and (CAST(:NOW AS DATE) between DATA_OD and DATA_DO) order by KOD, ID_GRZ");
-    named(qryRodzZadF, "qryRodzZadF",
-          "select ID_GRZ as ID, NAZWA from PB_S_GRUPYZ where TYP_GR=1 and (CAST(:NOW AS DATE) between DATA_OD and DATA_DO)"
-          " order by KOD, ID_GRZ");
-    named(qryZadNadF, "qryZadNadF",
-          "select distinct KOD_Z as ID, NAZWA, TYP_PG from PB_ZADANIA where ZAD_LEVEL=0"
-          " and (CAST(:NOW AS DATE) between DATAH_OD and DATAH_DO) and PRZEPLYW =:PRZEPLYW order by NAZWA");
-    named(qryBudzetO, "qryBudzetO",
-          "select z.IDSPRAW, z.WERSJA, z.STATUS, (select count(w.IDSPRAW) from PB_BUDZET_O_J w where w.IDSPRAW=z.IDSPRAW) as ILE"
-          " from PB_BUDZET_O z where z.ID_UCHWALY=:ID_UCHWALY and z.STATUS<>:STATUS order by z.WERSJA desc");
+    qryBudzetO.SetSql(QStringLiteral(
+        "select z.IDSPRAW, z.WERSJA, z.STATUS, (select count(w.IDSPRAW) from PB_BUDZET_O_J w where w.IDSPRAW=z.IDSPRAW) as ILE"
+        " from PB_BUDZET_O z where z.ID_UCHWALY=:ID_UCHWALY and z.STATUS<>:STATUS order by z.WERSJA desc"));
     const char* documents = "select ID_PWYK, DATA_PWYK from PB_PWYK where ROKB=:ROKB and STATUS=1 order by DATA_PWYK desc";
     named(qryPWYK, "qryPWYK", documents);
     named(qryWykonanie, "qryWykonanie", documents);
@@ -135,20 +86,6 @@ void TdtmStanD::setupDataSets()
     qrySumaPB.Name = QStringLiteral("qrySumaPB");
     qrySumaPW.Name = QStringLiteral("qrySumaPW");
     qrySumaWyk.Name = QStringLiteral("qrySumaWyk");
-
-    // The task choosers follow the budget part: tasks of either part stay with both.
-    qryZadF.OnFilterRecord = [this](DataSet& ds) {
-        const QString typ = ds.FieldByName("TYP_PG").AsString().trimmed();
-        return typ.isEmpty() || Panel.TaskPasses(typ);
-    };
-    qryZadNadF.OnFilterRecord = [this](DataSet& ds) { return Panel.TaskPasses(ds.FieldByName("TYP_PG").AsString().trimmed()); };
-    qryZadF.SetFiltered(true);
-    qryZadNadF.SetFiltered(true);
-
-    qryBudzetO.AddField(FieldDef::calculated(QStringLiteral("c_status"), FieldType::String, 30));
-    qryBudzetO.OnCalcFields = [](DataSet& ds) {
-        ds.FieldByName("c_status").SetValue(OrganVersionStatus(ds.FieldByName("STATUS").AsInteger()));
-    };
 
     const struct {
         const char* name;
@@ -257,45 +194,6 @@ double TdtmStanD::ExecutionOf(const QHash<QString, double>& index) const
     return index.value(ExecutionKeyOfCurrent(qryPB), 0.0);
 }
 
-THistContext TdtmStanD::Context() const
-{
-    THistContext c;
-    const DataSet& u = main_.qryUchwaly;
-    if (u.Active() && !u.IsEmpty()) {
-        c.rokb = u.FieldByName("ROKB").AsString().trimmed();
-        c.idUchwaly = u.FieldByName("ID_UCHWALY").AsInteger();
-        c.dataU = u.FieldByName("DATA_U").AsDate();
-        c.dataUod = u.FieldByName("DATA_UOD").AsDate();
-        c.kolejU = u.FieldByName("KOLEJ_U").AsInteger();
-    }
-    if (HasOrganVersion()) c.organIdSpraw = qryBudzetO.FieldByName("IDSPRAW").AsInteger();
-    return c;
-}
-
-QString TdtmStanD::TypSpr() const
-{
-    const DataSet& u = main_.qryUchwaly;
-    return u.Active() && !u.IsEmpty() ? u.FieldByName("TYPSPR").AsString().trimmed() : QString();
-}
-
-int TdtmStanD::Podtyp() const
-{
-    const DataSet& u = main_.qryUchwaly;
-    return u.Active() && !u.IsEmpty() ? u.FieldByName("PODTYP").AsInteger() : 0;
-}
-
-QString TdtmStanD::NrU() const
-{
-    const DataSet& u = main_.qryUchwaly;
-    return u.Active() && !u.IsEmpty() ? u.FieldByName("NR_U").AsString().trimmed() : QString();
-}
-
-QDate TdtmStanD::DataU() const
-{
-    const DataSet& u = main_.qryUchwaly;
-    return u.Active() && !u.IsEmpty() ? u.FieldByName("DATA_U").AsDate() : QDate();
-}
-
 void TdtmStanD::chooseShownVersion()
 {
     // The adopted version, else the final one, else the newest that links unit versions, else the newest.
@@ -309,60 +207,21 @@ void TdtmStanD::chooseShownVersion()
 
 void TdtmStanD::Create()
 {
-    const THistContext ctx = Context();
-    qryBudzetO.SetParam(QStringLiteral("ID_UCHWALY"), ctx.idUchwaly);
+    qryBudzetO.SetParam(QStringLiteral("ID_UCHWALY"), IdUchwaly());
     qryBudzetO.SetParam(QStringLiteral("STATUS"), 10);
     qryBudzetO.Open();
     chooseShownVersion();
-    for (data::QueryDataSet* q : {&qryDzialF, &qryRozdzialF}) {
-        q->SetParam(QStringLiteral("NOW"), ctx.dataU);
-        q->Open();
-    }
-    qryPar4F.Open();
-    qryJBF.Open();
-    qryTypJBF.Open();
-    const QString yearBefore = QString::number(ctx.rokb.toInt() - 1);
+    OpenFixedDictionaries();
+    const QString yearBefore = QString::number(Context().rokb.toInt() - 1);
     for (data::QueryDataSet* q : {&qryPWYK, &qryWykonanie}) {
         q->SetParam(QStringLiteral("ROKB"), yearBefore);
         q->Open();
     }
-    LoadCheckLists();
 }
 
-void TdtmStanD::Destroy()
+std::vector<data::QueryDataSet*> TdtmStanD::OwnDataSets()
 {
-    for (data::QueryDataSet* q : {&qryKP, &qryPB, &qryPrzewWyk, &qryWyk, &qrySumaPlan, &qrySumaZmiany, &qrySumaPB, &qrySumaPW,
-                                  &qrySumaWyk, &qryBudzetO, &qryPWYK, &qryWykonanie, &qryDzialF, &qryRozdzialF, &qryParF, &qryPar4F,
-                                  &qryZadF, &qryJBF, &qryZFF, &qryTypJBF, &qryGrParF, &qryPB_GRUPY_PAR, &qryGrZadF, &qryRodzZadF,
-                                  &qryZadNadF})
-        q->Close();
-}
-
-void TdtmStanD::OpenFlowDictionaries()
-{
-    const QString flow = Panel.Flow();
-    for (data::QueryDataSet* q : {&qryParF, &qryZadF, &qryGrParF, &qryGrZadF, &qryZadNadF}) q->SetParam(QStringLiteral("PRZEPLYW"), flow);
-    qryZFF.SetParam(QStringLiteral("PRZEPLYW"), Panel.SourceFlow());
-    for (data::QueryDataSet* q : {&qryGrZadF, &qryRodzZadF, &qryPB_GRUPY_PAR, &qryGrParF, &qryZadF, &qryParF, &qryZadNadF}) {
-        q->SetParam(QStringLiteral("NOW"), DataU());
-        q->Close();
-        q->Open();
-    }
-    qryZFF.Close();
-    qryZFF.Open();
-    LoadCheckLists();
-}
-
-void TdtmStanD::RefilterTasks()
-{
-    qryZadF.Refilter();
-    qryZadNadF.Refilter();
-    LoadCheckLists();
-}
-
-void TdtmStanD::LoadCheckLists()
-{
-    LoadPanelCheckLists(Panel, {&qryZadNadF, &qryTypJBF, &qryGrParF, &qryGrZadF, &qryRodzZadF}, qryPB_GRUPY_PAR);
+    return {&qryKP, &qryPB, &qryPrzewWyk, &qryWyk, &qrySumaPlan, &qrySumaZmiany, &qrySumaPB, &qrySumaPW, &qrySumaWyk, &qryPWYK, &qryWykonanie};
 }
 
 bool TdtmStanD::SortSources(const QString& field)
@@ -508,13 +367,10 @@ QString TdtmStanD::ClipboardText(const std::function<void()>& step)
     return text;
 }
 
-data::QueryDataSet* TdtmStanD::ServiceDataSet(const QString& name)
+std::vector<data::QueryDataSet*> TdtmStanD::ServiceDataSets()
 {
-    for (data::QueryDataSet* q : {&qryKP, &qrySumaZmiany, &qrySumaPlan, &qryPB, &qrySumaPB, &qryPrzewWyk, &qrySumaPW, &qryBudzetO,
-                                  &qryDzialF, &qryRozdzialF, &qryParF, &qryPar4F, &qryZadF, &qryJBF, &qryZFF, &qryTypJBF, &qryGrParF,
-                                  &qryGrZadF, &qryRodzZadF, &qryZadNadF})
-        if (q->Name == name) return q;
-    return nullptr;
+    return {&qryKP, &qrySumaZmiany, &qrySumaPlan, &qryPB, &qrySumaPB, &qryPrzewWyk, &qrySumaPW, &qryBudzetO, &qryDzialF, &qryRozdzialF,
+            &qryParF, &qryPar4F, &qryZadF, &qryJBF, &qryZFF, &qryTypJBF, &qryGrParF, &qryGrZadF, &qryRodzZadF, &qryZadNadF};
 }
 
 }  // namespace tarvo::analysis

@@ -1,14 +1,12 @@
 #pragma once
-// The data module of "Prezentacja przekrojowa budżetu": the filter dictionaries valid at the
-// current resolution's date, the organ version shown, the expected-execution and execution
+// The data module of "Prezentacja przekrojowa budżetu": on the analysis module frame (the filter
+// dictionaries, the current resolution) the organ version shown, the expected-execution and execution
 // documents of the year before, the grid of the mode (qryKP for a change resolution, qryPB for a
 // budget one) with its calculated fields, the execution rows matched to it and the nine totals.
 // It only reads; every statement runs on the main module's connection with its values bound.
 
 #include "analysis/crosssection/StanDSql.h"
-#include "analysis/filter/FilterPanel.h"
-#include "analysis/history/dtmHistP.h"
-#include "platform/data/QueryDataSet.h"
+#include "analysis/frame/AnalysisModule.h"
 
 #include <QDate>
 #include <QHash>
@@ -22,7 +20,7 @@ class TdtmMain;
 
 namespace tarvo::analysis {
 
-void SetStanDContext(THistPContext context);
+void SetStanDContext(TAnalysisContext context);
 
 inline const QString kNoOrganVersion = QStringLiteral("Brak wersji w budżecie organu.");
 
@@ -40,34 +38,14 @@ struct TStanDTotals {
     double tarvoR = 0, planUbR = 0, planUbRnD = 0, planR_2 = 0, pwyk = 0, wyk = 0;
 };
 
-class TdtmStanD {
-    core::TdtmMain& main_;
-    db::Connection& db_;
-
+class TdtmStanD : public TAnalysisModule {
 public:
     explicit TdtmStanD(core::TdtmMain& main);
-    ~TdtmStanD();
-    TdtmStanD(const TdtmStanD&) = delete;
-    TdtmStanD& operator=(const TdtmStanD&) = delete;
 
-    core::TdtmMain& Main() const { return main_; }
-
-    data::QueryDataSet qryDzialF{db_};
-    data::QueryDataSet qryRozdzialF{db_};
-    data::QueryDataSet qryParF{db_};
-    data::QueryDataSet qryPar4F{db_};
-    data::QueryDataSet qryZadF{db_};
-    data::QueryDataSet qryJBF{db_};
-    data::QueryDataSet qryZFF{db_};
-    data::QueryDataSet qryTypJBF{db_};
-    data::QueryDataSet qryGrParF{db_};
-    data::QueryDataSet qryPB_GRUPY_PAR{db_};
-    data::QueryDataSet qryGrZadF{db_};
-    data::QueryDataSet qryRodzZadF{db_};
-    data::QueryDataSet qryZadNadF{db_};
-    data::QueryDataSet qryBudzetO{db_};
+    // The expected-execution and execution documents of the year before.
     data::QueryDataSet qryPWYK{db_};
     data::QueryDataSet qryWykonanie{db_};
+    // The grid of each mode, the execution rows matched to it and the totals.
     data::QueryDataSet qryKP{db_};
     data::QueryDataSet qryPB{db_};
     data::QueryDataSet qryPrzewWyk{db_};
@@ -78,7 +56,6 @@ public:
     data::QueryDataSet qrySumaPW{db_};
     data::QueryDataSet qrySumaWyk{db_};
 
-    TFilterPanel Panel;
     TStanDTotals Totals;
     // Read by the print ("rokpoprz").
     bool RokPoprz = false;
@@ -86,23 +63,10 @@ public:
     // The acquire's openings: the organ versions (the shown one chosen), the fixed dictionaries
     // and the execution documents of the year before.
     void Create();
-    void Destroy();
 
-    // The current resolution and the shown organ version.
-    THistContext Context() const;
-    QString TypSpr() const;
-    int Podtyp() const;
-    QString NrU() const;
-    QDate DataU() const;
     // A 'PB' resolution: budget mode.
     bool BudgetMode() const { return TypSpr() == QLatin1String("PB"); }
-    bool HasOrganVersion() const { return qryBudzetO.Active() && !qryBudzetO.IsEmpty(); }
 
-    // The flow dictionaries opened (or read again) for the panel's flow.
-    void OpenFlowDictionaries();
-    // The task choosers after a change of the budget part.
-    void RefilterTasks();
-    void LoadCheckLists();
     // DBZrFinSort's value: "KOD_ZRFIN" or "NAZWA" sorts the sources; others change nothing.
     // Returns whether the value was one of the two.
     bool SortSources(const QString& field);
@@ -125,10 +89,12 @@ public:
     // levels' columns in the grid's order, then the amounts of the mode.
     QString ClipboardText(const std::function<void()>& step = {});
 
-    data::QueryDataSet* ServiceDataSet(const QString& name);
-
     // The execution amount of the grid's current row in a document (0 when not found).
     double ExecutionOf(const QHash<QString, double>& index) const;
+
+protected:
+    std::vector<data::QueryDataSet*> ServiceDataSets() override;
+    std::vector<data::QueryDataSet*> OwnDataSets() override;
 
 private:
     void setupDataSets();

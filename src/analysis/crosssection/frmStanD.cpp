@@ -17,7 +17,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -58,19 +57,12 @@ QString percentText(double a, double b)
     return b != 0 ? QString::number(std::fabs(a / b) * 100.0, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) : QStringLiteral("0,00");
 }
 
-QCheckBox* check(const QString& caption, const char* name, QWidget* parent)
-{
-    auto* c = new QCheckBox(caption, parent);
-    c->setObjectName(QLatin1String(name));
-    return c;
-}
-
 }  // namespace
 
 TfrmStanD* frmStanD() { return g_form; }
 
 TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent)
-    : ui::GuardedDialog(parent), dm_(dm), context_(std::move(context))
+    : TAnalysisWindow(dm, std::move(context), parent), dm_(dm)
 {
     setObjectName(QStringLiteral("frmStanD"));
     setWindowTitle(s("Prezentacja przekrojowa budżetu"));
@@ -85,18 +77,16 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     DBEdit4 = header.wersja;
 
     // Flow, "Filtruj" and "Dodatkowe filtry" of the shared panel; the codes are chosen in the lookups below.
-    TFilterSources sources;
-    sources.dictionaries = {&dm_.qryDzialF, &dm_.qryRozdzialF, &dm_.qryParF, &dm_.qryPar4F, &dm_.qryZadF, &dm_.qryJBF, &dm_.qryZFF};
-    sources.codeFields = {"DZIAL", "ROZDZIAL", "PAR", "PAR4", "KOD_Z", "KOD_JB", "KOD_ZRFIN"};
-    sources.flowChanged = [this] {
-        dm_.OpenFlowDictionaries();
-        fillLookups();
-    };
-    sources.budgetPartChanged = [this] {
-        dm_.RefilterTasks();
-        fillLookups();
-    };
-    Panel = new TFilterPanelWidget(dm_.Panel, std::move(sources), this);
+    addFilterPanel(
+        layout,
+        [this] {
+            dm_.OpenFlowDictionaries();
+            fillLookups();
+        },
+        [this] {
+            dm_.RefilterTasks();
+            fillLookups();
+        });
     Panel->JvScrollMaxBand1->setVisible(false);
     auto* hostLayout = new QVBoxLayout(Panel->HostBox());
     hostLayout->setContentsMargins(0, 0, 0, 0);
@@ -104,24 +94,15 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     gbxPozPlanu->setObjectName(QStringLiteral("gbxPozPlanu"));
     auto* ppRow = new QHBoxLayout(gbxPozPlanu);
     ppRow->setContentsMargins(0, 0, 0, 0);
-    ppRow->addWidget(new QLabel(s("Pozycje planu:"), gbxPozPlanu));
-    auto* ppGroup = new QButtonGroup(gbxPozPlanu);
-    rbPPWszystkie = new QRadioButton(s("Wszystkie"), gbxPozPlanu);
-    rbPPWszystkie->setObjectName(QStringLiteral("rbPPWszystkie"));
-    rbPPZmienione = new QRadioButton(s("Zmienione"), gbxPozPlanu);
-    rbPPZmienione->setObjectName(QStringLiteral("rbPPZmienione"));
-    ppGroup->addButton(rbPPWszystkie);
-    ppGroup->addButton(rbPPZmienione);
-    rbPPWszystkie->setChecked(true);
-    ppRow->addWidget(rbPPWszystkie);
-    ppRow->addWidget(rbPPZmienione);
+    const auto positions = AddRadioChoice(ppRow, gbxPozPlanu, s("Pozycje planu:"), {{"Wszystkie", "rbPPWszystkie"}, {"Zmienione", "rbPPZmienione"}});
+    rbPPWszystkie = positions[0];
+    rbPPZmienione = positions[1];
     ppRow->addStretch(1);
     hostLayout->addWidget(gbxPozPlanu);
-    chbPoz0 = check(s("Ukryj pozycje zerowe"), "chbPoz0", Panel->HostBox());
-    cbxPZNad = check(s("Pokaż zadania nadrzędne"), "cbxPZNad", Panel->HostBox());
+    chbPoz0 = NamedCheck(s("Ukryj pozycje zerowe"), "chbPoz0", Panel->HostBox());
+    cbxPZNad = NamedCheck(s("Pokaż zadania nadrzędne"), "cbxPZNad", Panel->HostBox());
     hostLayout->addWidget(chbPoz0);
     hostLayout->addWidget(cbxPZNad);
-    layout->addWidget(Panel);
     ui::connectGuarded(Panel->Button4, &QPushButton::clicked, this, [this] { btnFiltrujClick(); });
 
     // The lookups, one code each.
@@ -202,17 +183,17 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     const QString rokb = dm_.Context().rokb;
     const QString y1 = QString::number(rokb.toInt() - 1), y2 = QString::number(rokb.toInt() - 2);
     auto* columnsBox = new QGridLayout;
-    cbxPlan_1 = check(s("Plan na rok ") + y1, "cbxPlan_1", JvScrollMaxBand3->content());
-    cbxPlanPoZ = check(s("Plan po zmianach na dzień"), "cbxPlanPoZ", JvScrollMaxBand3->content());
+    cbxPlan_1 = NamedCheck(s("Plan na rok ") + y1, "cbxPlan_1", JvScrollMaxBand3->content());
+    cbxPlanPoZ = NamedCheck(s("Plan po zmianach na dzień"), "cbxPlanPoZ", JvScrollMaxBand3->content());
     JvDateEdit1 = new QDateEdit(JvScrollMaxBand3->content());
     JvDateEdit1->setObjectName(QStringLiteral("JvDateEdit1"));
     JvDateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     JvDateEdit1->setDateRange(QDate(y1.toInt(), 1, 1), QDate(y1.toInt(), 12, 31));
     JvDateEdit1->setDate(QDate(y1.toInt(), 12, 31));
     JvDateEdit1->setEnabled(false);
-    cbxPrzWyk = check(s("Przewidywane wykonanie w ") + y1, "cbxPrzWyk", JvScrollMaxBand3->content());
-    cbxWyk = check(s("Wykonanie w ") + y1, "cbxWyk", JvScrollMaxBand3->content());
-    cbxPlan_2 = check(s("Plan na rok ") + y2, "cbxPlan_2", JvScrollMaxBand3->content());
+    cbxPrzWyk = NamedCheck(s("Przewidywane wykonanie w ") + y1, "cbxPrzWyk", JvScrollMaxBand3->content());
+    cbxWyk = NamedCheck(s("Wykonanie w ") + y1, "cbxWyk", JvScrollMaxBand3->content());
+    cbxPlan_2 = NamedCheck(s("Plan na rok ") + y2, "cbxPlan_2", JvScrollMaxBand3->content());
     columnsBox->addWidget(cbxPlan_1, 0, 0, Qt::AlignLeft);
     columnsBox->addWidget(cbxPlanPoZ, 1, 0, Qt::AlignLeft);
     columnsBox->addWidget(JvDateEdit1, 1, 1, Qt::AlignLeft);
@@ -249,7 +230,7 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
         g->verticalHeader()->setVisible(false);
         v->addWidget(g, 1);
         layout->addWidget(box, 1);
-        connect(g->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) { showMemos(); });
+        connect(g->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) { showNames(dm_.Grid()); });
         return g;
     };
     DBGrid1 = makeGrid(&dm_.qryKP, "ScrollBox1", "DBGrid1", ScrollBox1);
@@ -274,86 +255,25 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
         (*t.label)->setText(QStringLiteral("0"));
     }
 
-    // The names of the current row.
-    auto* memos = new QHBoxLayout;
-    auto memo = [this, memos](const char* caption, const char* name) {
-        auto* box = new QVBoxLayout;
-        box->addWidget(new QLabel(s(caption), this));
-        auto* m = new QPlainTextEdit(this);
-        m->setObjectName(QLatin1String(name));
-        m->setReadOnly(true);
-        m->setMaximumHeight(48);
-        box->addWidget(m);
-        memos->addLayout(box, 1);
-        return m;
-    };
-    dbmNZZ = memo("Nazwa zadania", "dbmNZZ");
-    dbmNZF = memo("Nazwa źródła finansowania", "dbmNZF");
-    dbmNGP = memo("Nazwa grupy paragrafów", "dbmNGP");
-    layout->addLayout(memos);
+    addNameMemos(layout);
 
-    // Footer.
-    auto* footerRow = new QHBoxLayout;
-    sbtnCopy = new QPushButton(s("Kopiuj do schowka"), this);
-    sbtnCopy->setObjectName(QStringLiteral("sbtnCopy"));
-    sbtnDrukuj = new QPushButton(s("Drukuj"), this);
-    sbtnDrukuj->setObjectName(QStringLiteral("sbtnDrukuj"));
-    sbtnUstawWydruk = new QToolButton(this);
-    sbtnUstawWydruk->setObjectName(QStringLiteral("sbtnUstawWydruk"));
-    sbtnUstawWydruk->setText(QStringLiteral("..."));
-    sbtnUstawWydruk->setToolTip(s("Ustawienia wydruku"));
-    btnZamknij = new QPushButton(s("Zamknij"), this);
-    btnZamknij->setObjectName(QStringLiteral("btnZamknij"));
-    // Enter in the date, a lookup or a grid reached the dialog's default button, this one.
+    QHBoxLayout* footer = footerRow();
+    // Enter in the date, a lookup or a grid reached the dialog's default button, "Zamknij".
     btnZamknij->setAutoDefault(false);
     ui::StopEnterAtWindow(this);
-    footerRow->addWidget(sbtnCopy);
-    footerRow->addWidget(sbtnDrukuj);
-    footerRow->addWidget(sbtnUstawWydruk);
-    pnlFooter = new QLabel(this);
-    pnlFooter->setObjectName(QStringLiteral("pnlFooter"));
-    pnlFooter->installEventFilter(this);
-    footerRow->addWidget(pnlFooter, 1);
-    footerRow->addWidget(btnZamknij);
     buildPrintOptions(this);
     layout->addWidget(pnlOpcjeWydruku);
-    layout->addLayout(footerRow);
-    ui::connectGuarded(sbtnUstawWydruk, &QToolButton::clicked, this, [this] { sbtnUstawWydrukClick(); });
+    layout->addLayout(footer);
     ui::connectGuarded(cbxPZNad, &QCheckBox::toggled, this, [this] { nameOptions(); });
-    ui::connectGuarded(sbtnCopy, &QPushButton::clicked, this, [this] { sbtnCopyClick(); });
-    ui::connectGuarded(sbtnDrukuj, &QPushButton::clicked, this, [this] { sbtnDrukujClick(); });
-    ui::connectGuarded(btnZamknij, &QPushButton::clicked, this, [this] { reject(); });
 
-    // The service panel.
-    scrlMaxSQL = new ui::CollapsibleBand(QStringLiteral("SQL"), this);
-    scrlMaxSQL->setObjectName(QStringLiteral("scrlMaxSQL"));
-    auto* sqlRow = new QHBoxLayout;
-    cbqq = new QComboBox(scrlMaxSQL->content());
-    cbqq->setObjectName(QStringLiteral("cbqq"));
-    for (const char* n : {"qryKP", "qrySumaZmiany", "qrySumaPlan", "qryPB", "qrySumaPB", "qryPrzewWyk", "qrySumaPW", "qryBudzetO",
-                          "qryDzialF", "qryRozdzialF", "qryParF", "qryPar4F", "qryZadF", "qryJBF", "qryZFF", "qryTypJBF", "qryGrParF",
-                          "qryGrZadF", "qryRodzZadF", "qryZadNadF"})
-        cbqq->addItem(QLatin1String(n));
-    Button1 = new QPushButton(s("pokaż"), scrlMaxSQL->content());
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Label51 = new QLabel(scrlMaxSQL->content());
-    Label51->setObjectName(QStringLiteral("Label51"));
-    sqlRow->addWidget(cbqq);
-    sqlRow->addWidget(Button1);
-    sqlRow->addWidget(Label51, 1);
-    Memo1 = new QPlainTextEdit(scrlMaxSQL->content());
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    scrlMaxSQL->contentLayout()->addLayout(sqlRow);
-    scrlMaxSQL->contentLayout()->addWidget(Memo1);
-    // Folded the band is 90 pixels wide, unfolded 1006.
-    const auto sqlWidth = [this](bool on) { scrlMaxSQL->setFixedWidth(on ? 1006 : 90); };
-    connect(scrlMaxSQL, &ui::CollapsibleBand::expandedChanged, this, sqlWidth);
-    scrlMaxSQL->setExpanded(false);
-    sqlWidth(false);
-    scrlMaxSQL->setVisible(context_.serviceMode);
-    layout->addWidget(scrlMaxSQL, 0, Qt::AlignLeft);
-    ui::connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    // Folded the service panel is 90 pixels wide, unfolded 1006.
+    addServicePanel(layout,
+                    {QStringLiteral("qryKP"), QStringLiteral("qrySumaZmiany"), QStringLiteral("qrySumaPlan"), QStringLiteral("qryPB"),
+                     QStringLiteral("qrySumaPB"), QStringLiteral("qryPrzewWyk"), QStringLiteral("qrySumaPW"), QStringLiteral("qryBudzetO"),
+                     QStringLiteral("qryDzialF"), QStringLiteral("qryRozdzialF"), QStringLiteral("qryParF"), QStringLiteral("qryPar4F"),
+                     QStringLiteral("qryZadF"), QStringLiteral("qryJBF"), QStringLiteral("qryZFF"), QStringLiteral("qryTypJBF"),
+                     QStringLiteral("qryGrParF"), QStringLiteral("qryGrZadF"), QStringLiteral("qryRodzZadF"), QStringLiteral("qryZadNadF")},
+                    90, 1006);
 
     resize(1200, 760);
 }
@@ -569,17 +489,13 @@ void TfrmStanD::LayoutColumns()
     ui::DataGrid* g = grid();
     g->declareColumns(declared);
     for (size_t i = 0; i < widths.size(); ++i) g->setColumnWidth(int(i), widths[i]);
-    const QColor window = palette().color(QPalette::Base), face = palette().color(QPalette::Button);
+    const QColor face = palette().color(QPalette::Button);
     g->tableModel()->cellRole = [shown, face](int, int column, int role) -> QVariant {
         if (role != Qt::BackgroundRole || column < 0 || column >= int(shown.size()) || shown[size_t(column)]) return {};
         return face;
     };
     g->viewport()->update();
-    for (auto [memo, kind] : {std::pair{dbmNGP, skGrPar}, std::pair{dbmNZF, skZF}, std::pair{dbmNZZ, skZadanie}}) {
-        QPalette p = memo->palette();
-        p.setColor(QPalette::Base, o.Level(kind) ? window : face);
-        memo->setPalette(p);
-    }
+    colourNameMemos(o.Level(skGrPar), o.Level(skZadanie), o.Level(skZF), false);
 
     // The totals row: "-" with the group level (a paragraph in two groups counts twice).
     const TStanDTotals& t = dm_.Totals;
@@ -598,16 +514,7 @@ void TfrmStanD::LayoutColumns()
     lblPW->setText(amount(t.pwyk));
     lblWyk->setText(amount(t.wyk));
     lblPlan_2->setText(amount(t.planR_2));
-    showMemos();
-}
-
-void TfrmStanD::showMemos()
-{
-    data::QueryDataSet& q = dm_.Grid();
-    auto text = [&q](const char* field) { return q.Active() && !q.IsEmpty() ? q.FieldByName(field).AsString().trimmed() : QString(); };
-    dbmNZZ->setPlainText(text("NAZWA_Z"));
-    dbmNZF->setPlainText(text("NAZWA_ZF"));
-    dbmNGP->setPlainText(text("NAZWA_GRPAR"));
+    showNames(dm_.Grid());
 }
 
 void TfrmStanD::mniSWKClick()
@@ -632,12 +539,7 @@ void TfrmStanD::sbtnCopyClick()
 {
     // Before the first "Filtruj" there is nothing to copy.
     if (!dm_.Filtered()) return;
-    ui::ShowWaitMessage(kCopyingMessage, true);
-    struct Hide {
-        ~Hide() { ui::HideWaitMessage(); }
-    } hide;
-    ui::SetWaitProgressMax(dm_.Grid().RecordCount());
-    QGuiApplication::clipboard()->setText(dm_.ClipboardText([] { ui::StepWaitProgress(); }));
+    copyToClipboard(dm_.Grid().RecordCount(), [this](const std::function<void()>& step) { return dm_.ClipboardText(step); });
 }
 
 namespace {
@@ -665,8 +567,7 @@ void TfrmStanD::buildPrintOptions(QWidget* parent)
     auto* grid = new QGridLayout(drukuj);
     int n = 0;
     auto box = [&](const char* caption, const char* name, bool on) {
-        QCheckBox* c = check(s(caption), name, drukuj);
-        c->setChecked(on);
+        QCheckBox* c = NamedCheck(s(caption), name, drukuj, on);
         grid->addWidget(c, n % 5, n / 5);
         ++n;
         return c;
@@ -678,20 +579,21 @@ void TfrmStanD::buildPrintOptions(QWidget* parent)
     chbNJB = box("Nazwę jednostk budżetowej", "chbNJB", true);
     chbNZF = box("Nazwę źródła finansowania", "chbNZF", true);
     chbNGP = box("Nazwę grupy par.", "chbNGP", true);
-    chbDataW = box("Datę wydruku", "chbDataW", true);
-    chbNrS = box("Numeracje stron", "chbNrS", true);
-    chbKwotaGr = box("Kwoty z groszami", "chbKwotaGr", false);
-    auto* size = new QHBoxLayout;
-    size->addWidget(new QLabel(s("Rozmiar czcionki"), drukuj));
-    cbRozmiarCz = new QComboBox(drukuj);
-    cbRozmiarCz->setObjectName(QStringLiteral("cbRozmiarCz"));
-    cbRozmiarCz->addItems({QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("10")});
-    cbRozmiarCz->setCurrentText(budget_ ? QStringLiteral("8") : QStringLiteral("10"));
-    size->addWidget(cbRozmiarCz);
-    grid->addLayout(size, n % 5, n / 5);
+    const TCommonPrintOptions common = commonPrintOptions(drukuj, {QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("10")},
+                                                          budget_ ? QStringLiteral("8") : QStringLiteral("10"),
+                                                          {"chbDataW", "chbNrS", "chbKwotaGr", "cbRozmiarCz"});
+    chbDataW = common.date;
+    chbNrS = common.pages;
+    chbKwotaGr = common.cents;
+    cbRozmiarCz = common.size;
+    for (QCheckBox* c : {chbDataW, chbNrS, chbKwotaGr}) {
+        grid->addWidget(c, n % 5, n / 5);
+        ++n;
+    }
+    grid->addLayout(common.sizeRow, n % 5, n / 5);
     row->addWidget(drukuj);
     auto* right = new QVBoxLayout;
-    chbPodgrupy = check(s("Filtruj paragrafy występujące w podgrupach paragrafów"), "chbPodgrupy", pnlOpcjeWydruku);
+    chbPodgrupy = NamedCheck(s("Filtruj paragrafy występujące w podgrupach paragrafów"), "chbPodgrupy", pnlOpcjeWydruku);
     chbPodgrupy->setChecked(true);
     chbPodgrupy->setToolTip(s("Dotyczy sytuacji, w której zaznaczono szczegółowość \"Grupa paragrafów\" - \"Paragraf\""));
     right->addWidget(chbPodgrupy, 0, Qt::AlignLeft);
@@ -701,7 +603,7 @@ void TfrmStanD::buildPrintOptions(QWidget* parent)
     edtTytul->setObjectName(QStringLiteral("edtTytul"));
     tekstRow->addWidget(edtTytul);
     right->addWidget(tekst);
-    chbInformuj = check(s("Informuj o zakończeniu tworzenia wydruku"), "chbInformuj", pnlOpcjeWydruku);
+    chbInformuj = NamedCheck(s("Informuj o zakończeniu tworzenia wydruku"), "chbInformuj", pnlOpcjeWydruku);
     right->addWidget(chbInformuj, 0, Qt::AlignLeft);
     right->addStretch(1);
     row->addLayout(right, 1);
@@ -769,9 +671,8 @@ void TfrmStanD::sbtnDrukujClick()
         ui::dialogs().error(e.text());
         return;
     }
-    const bool designer = FooterClicks > 5;
     report::Report& report = print_.Chosen();
-    if (!designer && print_.Options.informuj) {
+    if (!designerNext() && print_.Options.informuj) {
         try {
             report.PrepareReport();
         } catch (const report::ReportError& e) {
@@ -780,49 +681,13 @@ void TfrmStanD::sbtnDrukujClick()
         }
         ui::dialogs().information(kStanDEndOfPrint);
     }
-    if (context_.show) context_.show(report, designer, this);
-    else if (designer) report.DesignReport(this);
-    else report.ShowReport(this);
+    showPrint(report);
     dm_.Grid().First();
-}
-
-bool TfrmStanD::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == pnlFooter && event->type() == QEvent::MouseButtonPress)
-        return ui::GuardedEvent(this, [this] {
-            ++FooterClicks;
-            return true;
-        });
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfrmStanD::Button1Click()
-{
-    data::QueryDataSet* q = dm_.ServiceDataSet(cbqq->currentText());
-    Label51->setText(q && q->Active() ? QStringLiteral("ACTIVE") : QStringLiteral("NOT ACTIVE"));
-    Memo1->setPlainText(ServiceSqlText(q));
 }
 
 void ShowStanD(const TStanDWindowContext& context, QWidget* parent)
 {
-    ui::WaitCursor cursor;
-    if (!StanDHasResolution()) {
-        cursor.restore();
-        ui::dialogs().warning(organ_budget::kNoResolution);
-        return;
-    }
-    if (!AcquireDtmStanD()) return;
-    struct Release {
-        ~Release() { ReleaseDtmStanD(); }
-    } release;
-    TfrmStanD form(*dtmStanD(), context, parent ? parent : QApplication::activeWindow());
-    struct Global {
-        explicit Global(TfrmStanD* f) { g_form = f; }
-        ~Global() { g_form = nullptr; }
-    } global(&form);
-    form.FormShow();
-    cursor.restore();
-    form.exec();
+    ShowAnalysisWindow(context, parent, &StanDHasResolution, &AcquireDtmStanD, &ReleaseDtmStanD, &dtmStanD, g_form);
 }
 
 }  // namespace tarvo::analysis

@@ -6,10 +6,9 @@
 
 #include "analysis/crosssection/dtmStanD.h"
 #include "analysis/crosssection/StanDPrint.h"
-#include "platform/ui/GuardedDialog.h"
+#include "analysis/frame/AnalysisWindow.h"
 
 #include <array>
-#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -18,15 +17,9 @@ class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
-class QToolButton;
 class QWidget;
 
-namespace tarvo::report {
-class Report;
-}
 namespace tarvo::ui {
 class CollapsibleBand;
 class DataGrid;
@@ -34,18 +27,9 @@ class DataGrid;
 
 namespace tarvo::analysis {
 
-class TFilterPanelWidget;
+using TStanDWindowContext = TAnalysisWindowContext;
 
-struct TStanDWindowContext {
-    bool serviceMode = false;
-    QString frmPath;               // the report folder
-    std::function<QDate()> today;  // unset: the system date
-    // Shows the prepared print: the preview, or the designer after more than five footer clicks
-    // (unset: the report's own).
-    std::function<void(report::Report&, bool designer, QWidget* parent)> show;
-};
-
-class TfrmStanD : public ui::GuardedDialog {
+class TfrmStanD : public TAnalysisWindow {
     Q_OBJECT
 public:
     TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent = nullptr);
@@ -59,13 +43,12 @@ public:
     void lcDzialChange();
     void mniSWKClick();
     void mniSWNClick();
-    void sbtnCopyClick();
-    void sbtnDrukujClick();
-    void sbtnUstawWydrukClick();
+    void sbtnCopyClick() override;
+    void sbtnDrukujClick() override;
+    void sbtnUstawWydrukClick() override;
     // The print options as the panel holds them.
     TStanDPrintOptions PrintOptions() const;
     TStanDPrint& Print() { return print_; }
-    void Button1Click();
     // The columns laid out for the levels and options, the totals row shown.
     void LayoutColumns();
     // What "Filtruj" reads from the widgets.
@@ -76,7 +59,6 @@ public:
     QLineEdit* DBEdit2 = nullptr;  // DATA_U
     QLineEdit* DBEdit3 = nullptr;  // c_status
     QLineEdit* DBEdit4 = nullptr;  // WERSJA
-    TFilterPanelWidget* Panel = nullptr;
     // lcDzial, lcRozdzial, lcParagraf1, lcParagraf2, lcZadanie, lcJB, lcZF (TCodeList order).
     std::array<QComboBox*, clCount> lookups{};
     QComboBox* lcPwyk = nullptr;
@@ -114,14 +96,6 @@ public:
     QLabel* lblProcWyk = nullptr;
     QLabel* lblWyk = nullptr;
     QLabel* lblPlan_2 = nullptr;
-    QPlainTextEdit* dbmNZZ = nullptr;
-    QPlainTextEdit* dbmNZF = nullptr;
-    QPlainTextEdit* dbmNGP = nullptr;
-    QPushButton* sbtnCopy = nullptr;
-    QPushButton* sbtnDrukuj = nullptr;
-    QToolButton* sbtnUstawWydruk = nullptr;
-    QPushButton* btnZamknij = nullptr;
-    QLabel* pnlFooter = nullptr;
     // "Opcje wydruku raportu".
     QGroupBox* pnlOpcjeWydruku = nullptr;
     QCheckBox* chbND = nullptr;
@@ -138,31 +112,19 @@ public:
     QCheckBox* chbPodgrupy = nullptr;
     QLineEdit* edtTytul = nullptr;
     QCheckBox* chbInformuj = nullptr;
-    // Clicks on the footer since the last print.
-    int FooterClicks = 0;
     QAction* mniSWK = nullptr;
     QAction* mniSWN = nullptr;
-    ui::CollapsibleBand* scrlMaxSQL = nullptr;
-    QComboBox* cbqq = nullptr;
-    QPushButton* Button1 = nullptr;
-    QLabel* Label51 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fillLookups();
     void fillRozdzialy();
     void executionLookups();
-    void showMemos();
     ui::DataGrid* grid() const;
 
     void buildPrintOptions(QWidget* parent);
     void nameOptions();
 
     TdtmStanD& dm_;
-    TStanDWindowContext context_;
     bool budget_ = false;
     TStanDPrint print_{dm_};
 };

@@ -1,15 +1,11 @@
 #include "analysis/history/dtmHistP.h"
 
-#include "analysis/filter/PanelDictionaries.h"
-
-#include "core/SharedModule.h"
 #include "core/Utils.h"
 #include "core/mainwindow/dmMain.h"
 #include "organ_budget/balance/BilansWRules.h"
 #include "platform/report/Report.h"
 
 #include <QFile>
-#include <memory>
 
 namespace tarvo::analysis {
 
@@ -19,77 +15,23 @@ using data::FieldType;
 
 namespace {
 
-THistPContext g_context;
-core::TSharedModule<TdtmHistP> g_module{QStringLiteral("dtmHistP")};
+TAnalysisModuleHold<TdtmHistP> g_module{"dtmHistP"};
 
 const QString kAmountFormat = QStringLiteral("### ### ### ### ##0");
 
 }  // namespace
 
-QString OrganVersionStatus(int status)
-{
-    switch (status) {
-    case 0: return QStringLiteral("ostateczna");
-    case 1: return QStringLiteral("robocza");
-    case 9: return QStringLiteral("uchwalona");
-    case 10: return QStringLiteral("robocza archiwalna");
-    default: return {};
-    }
-}
-
-namespace {
-
-QString serviceValue(const QVariant& v)
-{
-    if (v.isNull()) return QStringLiteral("NULL");
-    if (v.typeId() == QMetaType::QDate) return v.toDate().toString(Qt::ISODate);
-    return v.toString();
-}
-
-}  // namespace
-
-void SetHistPContext(THistPContext context) { g_context = std::move(context); }
-
-QString ServiceSqlText(data::QueryDataSet* q)
-{
-    if (!q) return {};
-    QString sql = q->Sql();
-    for (const char* word : {"FROM", "WHERE", "GROUP", "HAVING", "ORDER"}) {
-        const int at = sql.indexOf(QLatin1String(word), 0, Qt::CaseInsensitive);
-        if (at > 0) sql.insert(at, QLatin1Char('\n'));
-    }
-    QStringList lines{sql, QString(), QStringLiteral("/*------------------------------")};
-    const QVariantMap& params = q->Params();
-    for (auto it = params.cbegin(); it != params.cend(); ++it) lines << it.key() + QStringLiteral(":=") + serviceValue(it.value());
-    lines << QStringLiteral("------------------------------*/");
-    return lines.join(QLatin1Char('\n'));
-}
+void SetHistPContext(THistPContext context) { g_module.context = std::move(context); }
 
 TdtmHistP* dtmHistP() { return g_module.get(); }
 
-bool AcquireDtmHistP()
-{
-    return g_module.Acquire([] {
-        core::TdtmMain* main = g_context.main ? g_context.main() : nullptr;
-        if (!main) throw std::runtime_error("no main data module");
-        auto module = std::make_unique<TdtmHistP>(*main);
-        module->Create();
-        return module;
-    });
-}
+bool AcquireDtmHistP() { return g_module.Acquire(); }
 
-bool ReleaseDtmHistP()
-{
-    return g_module.Release([](TdtmHistP& module) { module.Destroy(); });
-}
+bool ReleaseDtmHistP() { return g_module.Release(); }
 
 int DtmHistPUses() { return g_module.uses(); }
 
-bool HistPHasResolution()
-{
-    core::TdtmMain* main = g_context.main ? g_context.main() : nullptr;
-    return main && main->qryUchwaly.Active() && !main->qryUchwaly.IsEmpty();
-}
+bool HistPHasResolution() { return g_module.HasResolution(); }
 
 QString TypUText(const QString& typSpr, const QVariant& podtyp)
 {
@@ -101,12 +43,6 @@ QString TypUText(const QString& typSpr, const QVariant& podtyp)
     return i < 0 ? prefix : prefix + core::PodtypyUchwal().at(i).name;
 }
 
-QString FlowWords(const QString& flow)
-{
-    const int i = FlowLetters().indexOf(flow);
-    return i < 0 ? QStringLiteral("Przepływ nieznany") : FlowCaptions().at(i);
-}
-
 QString BuiltInHistPLayout()
 {
     QFile f(QStringLiteral(":/analysis/Analiza/HistP.fr3"));
@@ -114,9 +50,7 @@ QString BuiltInHistPLayout()
     return QString::fromUtf8(f.readAll());
 }
 
-TdtmHistP::TdtmHistP(core::TdtmMain& main) : main_(main), db_(main.DB) { setupDataSets(); }
-
-TdtmHistP::~TdtmHistP() = default;
+TdtmHistP::TdtmHistP(core::TdtmMain& main) : TAnalysisModule(main, {}) { setupDataSets(); }
 
 void TdtmHistP::setupDataSets()
 {
@@ -125,36 +59,7 @@ void TdtmHistP::setupDataSets()
         q.SetSql(QString::fromUtf8(sql));
         q.SetReadOnly(true);
     };
-    named(qryDzialF, "qryDzialF", "select DZIAL, NAZWA from S_DZIAL where CAST(:NOW AS DATE) between DPOCZ and DKON order by DZIAL");
-    named(qryRozdzialF, "qryRozdzialF",
-          "select ROZDZIAL, DZIAL, NAZWA from S_ROZDZ where CAST(:NOW AS DATE) between DPOCZ and DKON order by ROZDZIAL");
-    named(qryParF, "qryParF",
-          "select PAR, NAZWA, PRZEPLYW from S_PARD where PRZEPLYW=:PRZEPLYW and CAST(:NOW AS DATE) between DPOCZ and DKON"
-          " union select PAR, NAZWA, PRZEPLYW from S_PARW where PRZEPLYW=:PRZEPLYW and CAST(:NOW AS DATE) between DPOCZ and DKON"
-          " order by 1");
-    named(qryPar4F, "qryPar4F", "select PAR4, NAZWA from S_PARD4 order by PAR4");
-    named(qryZadF, "qryZadF",
-          "select distinct KOD_Z, NAZWA, TYP_PG from PB_ZADANIA where PRZEPLYW=:PRZEPLYW"
-          " and CAST(:NOW AS DATE) between DATAH_OD and DATAH_DO order by KOD_Z");
-    named(qryJBF, "qryJBF", "select KOD_JB, NAZWA from PB_S_JB order by KOD_JB");
-    named(qryZFF, "qryZFF", "select ID_ZRFIN, KOD_ZRFIN, NAZWA from PB_S_ZRFIN where PRZEPLYW=:PRZEPLYW order by KOD_ZRFIN");
-    named(qryTypJBF, "qryTypJBF", "select TYP_JB as ID, NAZWA from PB_S_JB_TYPY order by NAZWA");
-    named(qryGrParF, "qryGrParF",
-          "select ID_GRPAR as ID, NAZWA, PAR4GSET from PB_S_GRUPY_PAR_X where RODZAJ=0 and PRZEPLYW=:PRZEPLYW"
-          " and CAST(:NOW AS DATE) between DATA_OD and DATA_DO order by KOD_GRPAR, ID_GRPAR");
-    named(qryPB_GRUPY_PAR, "qryPB_GRUPY_PAR",
-          "select PAR, ID_GRPAR from PB_GRUPY_PAR where CAST(:NOW AS DATE) between DATA_OD and DATA_DO order by ID_GRPAR, PAR");
-    named(qryGrZadF, "qryGrZadF",
-          "select ID_GRZ as ID, NAZWA from PB_S_GRUPYZ where PRZEPLYW=:PRZEPLYW and TYP_GR=0"
-          " and CAST(:NOW AS DATE) between DATA_OD and DATA_DO order by KOD, ID_GRZ");
-    named(qryRodzZadF, "qryRodzZadF",
-          "select ID_GRZ as ID, NAZWA from PB_S_GRUPYZ where PRZEPLYW=:PRZEPLYW and TYP_GR=1"
-          " and CAST(:NOW AS DATE) between DATA_OD and DATA_DO order by KOD, ID_GRZ");
-    named(qryZadNadF, "qryZadNadF",
-          "select distinct KOD_Z as ID, NAZWA, TYP_PG from PB_ZADANIA where ZAD_LEVEL=0"
-          " and CAST(:NOW AS DATE) between DATAH_OD and DATAH_DO and PRZEPLYW=:PRZEPLYW order by NAZWA");
-    named(qryBudzetO, "qryBudzetO",
-          "select IDSPRAW, WERSJA, STATUS from PB_BUDZET_O where ID_UCHWALY=:ID_UCHWALY order by IDSPRAW");
+    qryBudzetO.SetSql(QStringLiteral("select IDSPRAW, WERSJA, STATUS from PB_BUDZET_O where ID_UCHWALY=:ID_UCHWALY order by IDSPRAW"));
     named(qryUchBudzet, "qryUchBudzet",
           "select NR_U, DATA_U, KOLEJ_U, TYPSPR, PODTYP from PB_UCHWALY where STATUS=9 and PODTYP=0 and ROKB=:ROKB"
           " and (DATA_U < :DATAU or (DATA_U = :DATAU and KOLEJ_U <= :KOLEJ)) order by DATA_U desc, KOLEJ_U desc, ID_UCHWALY");
@@ -162,17 +67,6 @@ void TdtmHistP::setupDataSets()
     qryHistP.SetReadOnly(true);
     qrySumaKwota.Name = QStringLiteral("qrySumaKwota");
     qrySumaKwota.SetReadOnly(true);
-
-    // The task choosers follow the budget part.
-    for (data::QueryDataSet* q : {&qryZadF, &qryZadNadF}) {
-        q->OnFilterRecord = [this](DataSet& ds) { return Panel.TaskPasses(ds.FieldByName("TYP_PG").AsString().trimmed()); };
-        q->SetFiltered(true);
-    }
-
-    qryBudzetO.AddField(FieldDef::calculated(QStringLiteral("c_status"), FieldType::String, 30));
-    qryBudzetO.OnCalcFields = [](DataSet& ds) {
-        ds.FieldByName("c_status").SetValue(OrganVersionStatus(ds.FieldByName("STATUS").AsInteger()));
-    };
 
     // The fields as the window shows them, also before the first "Filtruj".
     const struct {
@@ -202,40 +96,7 @@ void TdtmHistP::setupDataSets()
     };
 }
 
-int TdtmHistP::IdUchwaly() const
-{
-    const DataSet& u = main_.qryUchwaly;
-    return u.Active() && !u.IsEmpty() ? u.FieldByName("ID_UCHWALY").AsInteger() : 0;
-}
-
-QDate TdtmHistP::DataU() const
-{
-    const DataSet& u = main_.qryUchwaly;
-    return u.Active() && !u.IsEmpty() ? u.FieldByName("DATA_U").AsDate() : QDate();
-}
-
-QString TdtmHistP::NrU() const
-{
-    const DataSet& u = main_.qryUchwaly;
-    return u.Active() && !u.IsEmpty() ? u.FieldByName("NR_U").AsString().trimmed() : QString();
-}
-
 QString TdtmHistP::RokB() const { return main_.CurrentYear(); }
-
-THistContext TdtmHistP::Context() const
-{
-    THistContext c;
-    const DataSet& u = main_.qryUchwaly;
-    if (u.Active() && !u.IsEmpty()) {
-        c.rokb = u.FieldByName("ROKB").AsString().trimmed();
-        c.idUchwaly = u.FieldByName("ID_UCHWALY").AsInteger();
-        c.dataU = u.FieldByName("DATA_U").AsDate();
-        c.dataUod = u.FieldByName("DATA_UOD").AsDate();
-        c.kolejU = u.FieldByName("KOLEJ_U").AsInteger();
-    }
-    if (qryBudzetO.Active() && !qryBudzetO.IsEmpty()) c.organIdSpraw = qryBudzetO.FieldByName("IDSPRAW").AsInteger();
-    return c;
-}
 
 std::optional<TBudgetResolution> TdtmHistP::BudgetResolution() const
 {
@@ -256,57 +117,14 @@ void TdtmHistP::Create()
     qryUchBudzet.Open();
     qryBudzetO.SetParam(QStringLiteral("ID_UCHWALY"), IdUchwaly());
     qryBudzetO.Open();
-    for (data::QueryDataSet* q : {&qryDzialF, &qryRozdzialF}) {
-        q->SetParam(QStringLiteral("NOW"), current ? u.FieldByName("DATA_U").Value() : QVariant());
-        q->Open();
-    }
-    qryPar4F.Open();
-    qryJBF.Open();
-    qryTypJBF.Open();
-    Panel.SetDictionary(ckTypJB, {});
-    LoadCheckLists();
+    OpenFixedDictionaries();
 }
 
-void TdtmHistP::Destroy()
-{
-    for (data::QueryDataSet* q : {&qryHistP, &qrySumaKwota, &qryBudzetO, &qryUchBudzet, &qryDzialF, &qryRozdzialF, &qryParF, &qryPar4F,
-                                  &qryZadF, &qryJBF, &qryZFF, &qryTypJBF, &qryGrParF, &qryPB_GRUPY_PAR, &qryGrZadF, &qryRodzZadF,
-                                  &qryZadNadF})
-        q->Close();
-}
+std::vector<data::QueryDataSet*> TdtmHistP::OwnDataSets() { return {&qryHistP, &qrySumaKwota, &qryUchBudzet}; }
 
-void TdtmHistP::SetFlowParams()
+void TdtmHistP::FlowDictionariesRead()
 {
-    const QString flow = Panel.Flow();
-    for (data::QueryDataSet* q : {&qryParF, &qryZadF, &qryGrParF, &qryGrZadF, &qryRodzZadF, &qryZadNadF})
-        q->SetParam(QStringLiteral("PRZEPLYW"), flow);
-    qryZFF.SetParam(QStringLiteral("PRZEPLYW"), Panel.SourceFlow());
-}
-
-void TdtmHistP::OpenFlowDictionaries()
-{
-    SetFlowParams();
-    for (data::QueryDataSet* q : {&qryGrZadF, &qryRodzZadF, &qryPB_GRUPY_PAR, &qryGrParF, &qryZadF, &qryParF, &qryZadNadF}) {
-        q->SetParam(QStringLiteral("NOW"), DataU());
-        q->Close();
-        q->Open();
-    }
-    qryZFF.Close();
-    qryZFF.Open();
-    LoadCheckLists();
     if (qryHistP.Active()) qryHistP.RecalcFields();
-}
-
-void TdtmHistP::RefilterTasks()
-{
-    qryZadF.Refilter();
-    qryZadNadF.Refilter();
-    LoadCheckLists();
-}
-
-void TdtmHistP::LoadCheckLists()
-{
-    LoadPanelCheckLists(Panel, {&qryZadNadF, &qryTypJBF, &qryGrParF, &qryGrZadF, &qryRodzZadF}, qryPB_GRUPY_PAR);
 }
 
 void TdtmHistP::openHistory(const THistStatement& hist, const THistStatement& sum)
@@ -346,7 +164,6 @@ void TdtmHistP::RefreshHistory(const THistOptions& chosen)
     }
     hist_ = hist;
     sum_ = sum;
-    lastOptions_ = options;
     qryHistP.First();
 }
 
@@ -396,15 +213,11 @@ QString TdtmHistP::ClipboardText(const THistLevels& levels, const std::function<
     return text;
 }
 
-data::QueryDataSet* TdtmHistP::ServiceDataSet(const QString& name)
+std::vector<data::QueryDataSet*> TdtmHistP::ServiceDataSets()
 {
-    for (data::QueryDataSet* q : {&qryHistP, &qrySumaKwota, &qryBudzetO, &qryDzialF, &qryRozdzialF, &qryParF, &qryPar4F, &qryZadF,
-                                  &qryJBF, &qryZFF, &qryTypJBF, &qryGrParF, &qryGrZadF, &qryRodzZadF, &qryZadNadF, &qryUchBudzet})
-        if (q->Name == name) return q;
-    return nullptr;
+    return {&qryHistP, &qrySumaKwota, &qryBudzetO, &qryDzialF, &qryRozdzialF, &qryParF, &qryPar4F, &qryZadF,
+            &qryJBF, &qryZFF, &qryTypJBF, &qryGrParF, &qryGrZadF, &qryRodzZadF, &qryZadNadF, &qryUchBudzet};
 }
-
-QString TdtmHistP::ServiceText(const QString& name) { return ServiceSqlText(ServiceDataSet(name)); }
 
 bool TdtmHistP::PrepareReport(report::Report& report, const QString& frmPath, const THistOptions& options,
                               const THistPPrintOptions& print, const QDate& printDate)

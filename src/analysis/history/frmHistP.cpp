@@ -2,24 +2,15 @@
 
 #include "analysis/filter/FilterPanelWidget.h"
 #include "core/mainwindow/dmMain.h"
-#include "organ_budget/resolutions/KontrolaB.h"
 #include "platform/data/NumberFormat.h"
 #include "platform/report/Report.h"
-#include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
-#include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
-#include "platform/ui/WaitCursor.h"
 #include "platform/ui/WaitWindow.h"
 
-#include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
-#include <QEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarvo::analysis {
@@ -35,7 +25,6 @@ namespace tarvo::analysis {
 namespace {
 
 TfrmHistP* g_form = nullptr;
-constexpr int kDesignerClicks = 5;
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
@@ -59,21 +48,12 @@ const char* const kLevelNames[hlCount] = {"cbxGrPar", "cbxParagraf", "cbxUchwala
 const char* const kLevelCaptions[hlCount] = {"Grupa paragrafów", "Paragraf", "Uchwała", "Dział", "Rozdział", "Zadanie",
                                              "Jednostka budżetowa", "Źródło finansowania"};
 
-QPlainTextEdit* nameMemo(const char* name, QWidget* parent)
-{
-    auto* m = new QPlainTextEdit(parent);
-    m->setObjectName(QLatin1String(name));
-    m->setReadOnly(true);
-    m->setMaximumHeight(48);
-    return m;
-}
-
 }  // namespace
 
 TfrmHistP* frmHistP() { return g_form; }
 
 TfrmHistP::TfrmHistP(TdtmHistP& dm, THistPWindowContext context, QWidget* parent)
-    : ui::GuardedDialog(parent), dm_(dm), context_(std::move(context))
+    : TAnalysisWindow(dm, std::move(context), parent), dm_(dm)
 {
     setObjectName(QStringLiteral("frmHistP"));
     setWindowTitle(s("Historia zmian"));
@@ -86,26 +66,16 @@ TfrmHistP::TfrmHistP(TdtmHistP& dm, THistPWindowContext context, QWidget* parent
     edStatus = header.status;
     edWersja = header.wersja;
 
-    TFilterSources sources;
-    sources.dictionaries = {&dm_.qryDzialF, &dm_.qryRozdzialF, &dm_.qryParF, &dm_.qryPar4F, &dm_.qryZadF, &dm_.qryJBF, &dm_.qryZFF};
-    sources.codeFields = {"DZIAL", "ROZDZIAL", "PAR", "PAR4", "KOD_Z", "KOD_JB", "KOD_ZRFIN"};
-    sources.flowChanged = [this] { dm_.OpenFlowDictionaries(); };
-    sources.budgetPartChanged = [this] { dm_.RefilterTasks(); };
-    Panel = new TFilterPanelWidget(dm_.Panel, std::move(sources), this);
+    addFilterPanel(layout, [this] { dm_.OpenFlowDictionaries(); }, [this] { dm_.RefilterTasks(); });
     Panel->focusResult = [this] { DBGrid1->setFocus(); };
     auto* planBox = new QGroupBox(s("Plan budżetu"), Panel->HostBox());
-    auto* planLayout = new QVBoxLayout(planBox);
-    rbProjAuto = new QRadioButton(s("Projekt i autopoprawki"), planBox);
-    rbProjAuto->setObjectName(QStringLiteral("rbProjAuto"));
-    rbUchBudzet = new QRadioButton(s("Uchwała budżetowa"), planBox);
-    rbUchBudzet->setObjectName(QStringLiteral("rbUchBudzet"));
-    rbProjAuto->setChecked(true);
-    planLayout->addWidget(rbProjAuto);
-    planLayout->addWidget(rbUchBudzet);
+    const auto plans = AddRadioChoice(new QVBoxLayout(planBox), planBox, {},
+                                      {{"Projekt i autopoprawki", "rbProjAuto"}, {"Uchwała budżetowa", "rbUchBudzet"}});
+    rbProjAuto = plans[0];
+    rbUchBudzet = plans[1];
     auto* hostLayout = new QVBoxLayout(Panel->HostBox());
     hostLayout->setContentsMargins(0, 0, 0, 0);
     hostLayout->addWidget(planBox);
-    layout->addWidget(Panel);
     ui::connectGuarded(Panel->Button4, &QPushButton::clicked, this, [this] { btnFiltrujClick(); });
 
     DBGrid1 = new ui::DataGrid(&dm_.qryHistP, this);
@@ -130,47 +100,25 @@ TfrmHistP::TfrmHistP(TdtmHistP& dm, THistPWindowContext context, QWidget* parent
         else if (f == QLatin1String("NR_U")) Label2Click();
         else if (f == QLatin1String("DATA_U")) Label6Click();
     });
-    connect(DBGrid1->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) { showMemos(); });
+    connect(DBGrid1->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) { showNames(dm_.qryHistP); });
     layout->addWidget(DBGrid1, 1);
 
-    auto* memos = new QHBoxLayout;
-    auto memo = [this, memos](const char* caption, QPlainTextEdit* m) {
-        auto* box = new QVBoxLayout;
-        box->addWidget(new QLabel(s(caption), this));
-        box->addWidget(m);
-        memos->addLayout(box, 1);
-    };
-    dbmNZZ = nameMemo("dbmNZZ", this);
-    dbmNZF = nameMemo("dbmNZF", this);
-    dbmNGP = nameMemo("dbmNGP", this);
-    memo("Nazwa zadania", dbmNZZ);
-    memo("Nazwa źródła finansowania", dbmNZF);
-    memo("Nazwa grupy paragrafów", dbmNGP);
-    layout->addLayout(memos);
+    addNameMemos(layout);
 
     // Levels, order and the total.
     auto* levelRow = new QHBoxLayout;
     for (int l = 0; l < hlCount; ++l) {
-        levels[size_t(l)] = new QCheckBox(s(kLevelCaptions[l]), this);
-        levels[size_t(l)]->setObjectName(QLatin1String(kLevelNames[l]));
-        levels[size_t(l)]->setChecked(DefaultHistLevels()[size_t(l)]);
+        levels[size_t(l)] = NamedCheck(s(kLevelCaptions[l]), kLevelNames[l], this, DefaultHistLevels()[size_t(l)]);
         levelRow->addWidget(levels[size_t(l)]);
     }
     ui::connectGuarded(levels[hlZF], &QCheckBox::clicked, this, [this] { cbxZFClick(); });
     levelRow->addStretch(1);
     layout->addLayout(levelRow);
     auto* orderRow = new QHBoxLayout;
-    orderRow->addWidget(new QLabel(s("Kolejność:"), this));
-    auto* orderGroup = new QButtonGroup(this);
-    rbParFirst = new QRadioButton(s("Par, Uchw, Dzi, Rozdzi, Zad"), this);
-    rbParFirst->setObjectName(QStringLiteral("rbParFirst"));
-    rbDziFirst = new QRadioButton(s("Dzi, Rozdzi, Par, Zad, Uchw"), this);
-    rbDziFirst->setObjectName(QStringLiteral("rbDziFirst"));
-    orderGroup->addButton(rbParFirst);
-    orderGroup->addButton(rbDziFirst);
-    rbParFirst->setChecked(true);
-    orderRow->addWidget(rbParFirst);
-    orderRow->addWidget(rbDziFirst);
+    const auto orders = AddRadioChoice(orderRow, this, s("Kolejność:"),
+                                       {{"Par, Uchw, Dzi, Rozdzi, Zad", "rbParFirst"}, {"Dzi, Rozdzi, Par, Zad, Uchw", "rbDziFirst"}});
+    rbParFirst = orders[0];
+    rbDziFirst = orders[1];
     orderRow->addStretch(1);
     orderRow->addWidget(new QLabel(s("RAZEM:"), this));
     lblSPlan = new QLabel(QStringLiteral("0"), this);
@@ -186,24 +134,17 @@ TfrmHistP::TfrmHistP(TdtmHistP& dm, THistPWindowContext context, QWidget* parent
     auto* optLayout = new QHBoxLayout(pnlUstDruk);
     auto* printBox = new QGroupBox(s("Drukuj"), pnlUstDruk);
     auto* printLayout = new QVBoxLayout(printBox);
-    cbxDW = new QCheckBox(s("Datę wydruku"), printBox);
-    cbxDW->setObjectName(QStringLiteral("cbxDW"));
-    cbxDW->setChecked(true);
-    cbxNS = new QCheckBox(s("Numeracje stron"), printBox);
-    cbxNS->setObjectName(QStringLiteral("cbxNS"));
-    cbxNS->setChecked(true);
-    auto* sizeRow = new QHBoxLayout;
-    sizeRow->addWidget(new QLabel(s("Rozmiar czcionki"), printBox));
-    cbxRC = new QComboBox(printBox);
-    cbxRC->setObjectName(QStringLiteral("cbxRC"));
-    for (int i = 4; i <= 10; ++i) cbxRC->addItem(QString::number(i));
-    cbxRC->setCurrentText(QStringLiteral("10"));
-    sizeRow->addWidget(cbxRC);
-    cbxKG = new QCheckBox(s("Kwoty z groszami"), printBox);
-    cbxKG->setObjectName(QStringLiteral("cbxKG"));
+    const TCommonPrintOptions common = commonPrintOptions(
+        printBox, {QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
+                   QStringLiteral("10")},
+        QStringLiteral("10"), {"cbxDW", "cbxNS", "cbxKG", "cbxRC"});
+    cbxDW = common.date;
+    cbxNS = common.pages;
+    cbxKG = common.cents;
+    cbxRC = common.size;
     printLayout->addWidget(cbxDW);
     printLayout->addWidget(cbxNS);
-    printLayout->addLayout(sizeRow);
+    printLayout->addLayout(common.sizeRow);
     printLayout->addWidget(cbxKG);
     auto* titleBox = new QGroupBox(s("Tekst nagłówka"), pnlUstDruk);
     auto* titleLayout = new QVBoxLayout(titleBox);
@@ -216,57 +157,11 @@ TfrmHistP::TfrmHistP(TdtmHistP& dm, THistPWindowContext context, QWidget* parent
     pnlUstDruk->setVisible(false);
     layout->addWidget(pnlUstDruk);
 
-    // Footer.
-    auto* footerRow = new QHBoxLayout;
-    sbtnCopy = new QPushButton(s("Kopiuj do schowka"), this);
-    sbtnCopy->setObjectName(QStringLiteral("sbtnCopy"));
-    sbtnDrukuj = new QPushButton(s("Drukuj"), this);
-    sbtnDrukuj->setObjectName(QStringLiteral("sbtnDrukuj"));
-    sbtnUstawWydruk = new QToolButton(this);
-    sbtnUstawWydruk->setObjectName(QStringLiteral("sbtnUstawWydruk"));
-    sbtnUstawWydruk->setText(QStringLiteral("..."));
-    sbtnUstawWydruk->setToolTip(s("Ustawienia wydruku"));
-    pnlFooter = new QLabel(this);
-    pnlFooter->setObjectName(QStringLiteral("pnlFooter"));
-    pnlFooter->installEventFilter(this);
-    btnZamknij = new QPushButton(s("Zamknij"), this);
-    btnZamknij->setObjectName(QStringLiteral("btnZamknij"));
-    footerRow->addWidget(sbtnCopy);
-    footerRow->addWidget(sbtnDrukuj);
-    footerRow->addWidget(sbtnUstawWydruk);
-    footerRow->addWidget(pnlFooter, 1);
-    footerRow->addWidget(btnZamknij);
-    layout->addLayout(footerRow);
-    ui::connectGuarded(sbtnCopy, &QPushButton::clicked, this, [this] { sbtnCopyClick(); });
-    ui::connectGuarded(sbtnDrukuj, &QPushButton::clicked, this, [this] { sbtnDrukujClick(); });
-    ui::connectGuarded(sbtnUstawWydruk, &QToolButton::clicked, this, [this] { sbtnUstawWydrukClick(); });
-    ui::connectGuarded(btnZamknij, &QPushButton::clicked, this, [this] { reject(); });
-
-    // The service panel.
-    scrlMaxSQL = new ui::CollapsibleBand(QStringLiteral("SQL"), this);
-    scrlMaxSQL->setObjectName(QStringLiteral("scrlMaxSQL"));
-    auto* sqlRow = new QHBoxLayout;
-    cbSql = new QComboBox(scrlMaxSQL->content());
-    cbSql->setObjectName(QStringLiteral("cbSql"));
-    cbSql->addItems({QStringLiteral("qryHistP"), QStringLiteral("qrySumaKwota"), QStringLiteral("qryBudzetO"), QStringLiteral("qryDzialF"),
-                     QStringLiteral("qryRozdzialF"), QStringLiteral("qryParF"), QStringLiteral("qryPar4F"), QStringLiteral("qryZadF"),
-                     QStringLiteral("qryJBF"), QStringLiteral("qryZFF"), QStringLiteral("qryTypJBF"), QStringLiteral("qryGrParF"),
-                     QStringLiteral("qryGrZadF"), QStringLiteral("qryRodzZadF"), QStringLiteral("qryZadNadF"), QStringLiteral("qryUchBudzet")});
-    Button1 = new QPushButton(s("pokaż"), scrlMaxSQL->content());
-    Button1->setObjectName(QStringLiteral("Button1"));
-    lblSqlState = new QLabel(scrlMaxSQL->content());
-    sqlRow->addWidget(cbSql);
-    sqlRow->addWidget(Button1);
-    sqlRow->addWidget(lblSqlState, 1);
-    memSql = new QPlainTextEdit(scrlMaxSQL->content());
-    memSql->setObjectName(QStringLiteral("memSql"));
-    memSql->setReadOnly(true);
-    scrlMaxSQL->contentLayout()->addLayout(sqlRow);
-    scrlMaxSQL->contentLayout()->addWidget(memSql);
-    scrlMaxSQL->setExpanded(false);
-    scrlMaxSQL->setVisible(context_.serviceMode);
-    layout->addWidget(scrlMaxSQL);
-    ui::connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    layout->addLayout(footerRow());
+    addServicePanel(layout, {QStringLiteral("qryHistP"), QStringLiteral("qrySumaKwota"), QStringLiteral("qryBudzetO"), QStringLiteral("qryDzialF"),
+                             QStringLiteral("qryRozdzialF"), QStringLiteral("qryParF"), QStringLiteral("qryPar4F"), QStringLiteral("qryZadF"),
+                             QStringLiteral("qryJBF"), QStringLiteral("qryZFF"), QStringLiteral("qryTypJBF"), QStringLiteral("qryGrParF"),
+                             QStringLiteral("qryGrZadF"), QStringLiteral("qryRodzZadF"), QStringLiteral("qryZadNadF"), QStringLiteral("qryUchBudzet")});
 
     resize(1100, 720);
 }
@@ -334,28 +229,10 @@ void TfrmHistP::btnFiltrujClick()
 void TfrmHistP::ApplyLevelColumns()
 {
     const THistLevels active = Options().levels;
-    dbmNGP->setEnabled(active[hlGrPar]);
-    dbmNZZ->setEnabled(active[hlZadanie]);
-    dbmNZF->setEnabled(active[hlZF]);
-    for (auto [memo, level] : {std::pair{dbmNGP, hlGrPar}, std::pair{dbmNZZ, hlZadanie}, std::pair{dbmNZF, hlZF}}) {
-        QPalette p = memo->palette();
-        p.setColor(QPalette::Base, active[level] ? palette().color(QPalette::Base) : palette().color(QPalette::Button));
-        memo->setPalette(p);
-    }
+    colourNameMemos(active[hlGrPar], active[hlZadanie], active[hlZF], true);
     DBGrid1->viewport()->update();
     lblSPlan->setText(data::formatNumber(dm_.SumaKwota, data::kMoneyFormatWhole));
-    showMemos();
-}
-
-void TfrmHistP::showMemos()
-{
-    const data::DataSet& h = dm_.qryHistP;
-    auto text = [&h](const char* field) {
-        return h.Active() && !h.IsEmpty() && h.FindField(field) ? h.FieldByName(field).AsString().trimmed() : QString();
-    };
-    dbmNZZ->setPlainText(text("NAZWA_Z"));
-    dbmNZF->setPlainText(text("NAZWA_ZF"));
-    dbmNGP->setPlainText(text("NAZWA_GRPAR"));
+    showNames(dm_.qryHistP);
 }
 
 void TfrmHistP::sortHistory()
@@ -392,13 +269,8 @@ void TfrmHistP::cbxZFClick() { Panel->SetSourceLevel(levels[hlZF]->isChecked());
 void TfrmHistP::sbtnCopyClick()
 {
     if (!dm_.qryHistP.Active()) return;
-    ui::ShowWaitMessage(kCopyingMessage, true);
-    struct Hide {
-        ~Hide() { ui::HideWaitMessage(); }
-    } hide;
-    ui::SetWaitProgressMax(dm_.qryHistP.RecordCount());
-    const QString text = dm_.ClipboardText(Options().levels, [] { ui::StepWaitProgress(); });
-    QGuiApplication::clipboard()->setText(text);
+    copyToClipboard(dm_.qryHistP.RecordCount(),
+                    [this](const std::function<void()>& step) { return dm_.ClipboardText(Options().levels, step); });
 }
 
 THistPPrintOptions TfrmHistP::PrintOptions() const
@@ -423,57 +295,16 @@ void TfrmHistP::sbtnDrukujClick()
     if (!dm_.qryHistP.Active()) return;
     report::Report report;
     PrepareReport(report, context_.today ? context_.today() : QDate::currentDate());
-    const bool designer = FooterClicks > kDesignerClicks;
-    if (context_.show) context_.show(report, designer, this);
-    else if (designer) report.DesignReport(this);
-    else report.ShowReport(this);
+    showPrint(report);
     dm_.qryHistP.First();
     FooterClicks = 0;
 }
 
 void TfrmHistP::sbtnUstawWydrukClick() { pnlUstDruk->setVisible(pnlUstDruk->isHidden()); }
 
-void TfrmHistP::pnlFooterClick() { ++FooterClicks; }
-
-void TfrmHistP::Button1Click()
-{
-    const QString name = cbSql->currentText();
-    data::QueryDataSet* q = dm_.ServiceDataSet(name);
-    lblSqlState->setText(q && q->Active() ? QStringLiteral("ACTIVE") : QStringLiteral("NOT ACTIVE"));
-    memSql->setPlainText(dm_.ServiceText(name));
-}
-
-bool TfrmHistP::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == pnlFooter && event->type() == QEvent::MouseButtonPress)
-        return ui::GuardedEvent(this, [this] {
-            pnlFooterClick();
-            return true;
-        });
-    return QDialog::eventFilter(watched, event);
-}
-
 void ShowHistP(const THistPWindowContext& context, QWidget* parent)
 {
-    ui::WaitCursor cursor;
-    if (!HistPHasResolution()) {
-        cursor.restore();
-        ui::dialogs().warning(organ_budget::kNoResolution);
-        return;
-    }
-    if (!AcquireDtmHistP()) return;
-    struct Release {
-        ~Release() { ReleaseDtmHistP(); }
-    } release;
-    TdtmHistP& dm = *dtmHistP();
-    TfrmHistP form(dm, context, parent ? parent : QApplication::activeWindow());
-    struct Global {
-        explicit Global(TfrmHistP* f) { g_form = f; }
-        ~Global() { g_form = nullptr; }
-    } global(&form);
-    form.FormShow();
-    cursor.restore();
-    form.exec();
+    ShowAnalysisWindow(context, parent, &HistPHasResolution, &AcquireDtmHistP, &ReleaseDtmHistP, &dtmHistP, g_form);
 }
 
 }  // namespace tarvo::analysis

@@ -511,16 +511,19 @@ UpgradeResult refused(UpgradeResult::Status status, const QString& version, cons
 
 QString HighestStepShown(UpgradeContext& c)
 {
-    enum class Kind { Relation, Column, Procedure, Index, Text, KeyColumn };
+    enum class Kind { Relation, Column, Procedure, Index, Text, KeyColumn, IndexColumn };
     struct Mark {
         const char* step;
         Kind kind;
         const char* name;
         const char* column;
         const char* text = nullptr;  // Text: a row whose column holds it
-    };  // KeyColumn: the column is part of the table's primary key
+    };  // KeyColumn: the column is part of the table's primary key; IndexColumn: part of the named index
     // An object each of these steps makes and no later step removes, newest first.
     static const Mark marks[] = {
+        // A plan formula in the form without the task join (gone only if the user has changed every one).
+        {"0.996", Kind::Text, "PB_S_WPF", "SQL", "poz.IDSPRAW = bj.IDSPRAW\nwhere "},
+        {"0.995", Kind::IndexColumn, "PB_ZADANIA_K_IDD", "ID_ZADANIA"},
         {"0.994", Kind::Index, "PB_WNIOSEK_J_POZ_IDSPRAW", nullptr},
         {"0.993", Kind::KeyColumn, "PB_LIMITY_WPF_TYP", "ID_JB"},
         {"0.987", Kind::Index, "PB_MAPOWANIE_GPAR_SRC_ZEWN", nullptr},
@@ -561,6 +564,12 @@ QString HighestStepShown(UpgradeContext& c)
         case Kind::KeyColumn: shown = c.primaryKeyColumns(name).contains(QLatin1String(m.column)); break;
         case Kind::Index:
             shown = c.value(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :N"), {{QStringLiteral("N"), name}})
+                        .toInt()
+                    > 0;
+            break;
+        case Kind::IndexColumn:
+            shown = c.value(QStringLiteral("SELECT COUNT(*) FROM RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = :N AND RDB$FIELD_NAME = :C"),
+                            {{QStringLiteral("N"), name}, {QStringLiteral("C"), QLatin1String(m.column)}})
                         .toInt()
                     > 0;
             break;

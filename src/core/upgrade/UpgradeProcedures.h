@@ -69,5 +69,21 @@ struct WpfFormulaRewrite {
 };
 std::vector<WpfFormulaRewrite> WpfPlanFormulaRewrites();
 void RewriteWpfPlanFormulas(UpgradeContext& c);
+// The same formulas without the join of the task valid at the resolution date, which no condition
+// but the first one of B120 reads and which counted a position twice where two versions of its task
+// were valid then; again only formulas still stored as the rewrite above left them.
+std::vector<WpfFormulaRewrite> WpfPlanFormulaTaskJoinRewrites();
+void DropTaskJoinFromWpfPlanFormulas(UpgradeContext& c);
+
+// A seeded plan formula as stored today, and the condition on the positions it sums (alias poz;
+// their columns PRZEPLYW, PAR, PAR4 and ROZDZIAL, and the placeholders): the forecast answers the
+// seeded formulas of a year together from one read of the plan versions they sum (WpfPlanVersions,
+// a select of IDSPRAW and ID_UCHWALY with the placeholders).
+struct WpfPlanSum {
+    QString text;
+    QString condition;
+};
+std::vector<WpfPlanSum> WpfSeededPlanSums();
+QString WpfPlanVersions();
 
 }  // namespace tarvo::core

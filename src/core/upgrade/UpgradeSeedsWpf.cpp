@@ -31,27 +31,43 @@ const char* const kPlanAsOfDate =
     "where bj.ID_JB in (Select ID_JB from PB_S_JB where TYP_JB in (Select TYP_JB from PB_S_JB_TYPY where BUDZET=0))\n"
     "and bj.STATUS in (9, 0) and (u.DATA_U <= #data#) and bj.ROK = #rok#\n";
 
-// The same sum with the plan versions chosen first: only their positions are read, not every
-// position of every plan. The positions are joined outer so that the versions lead the join; the
-// conditions after "where" all test a position column, so a version without positions adds nothing.
-const char* const kPlanVersionsAsOfResolution =
-    "Select COALESCE((SUM(CASE WHEN bj.ID_UCHWALY=#idUchwaly# THEN  poz.WARTOSC  ELSE 0 END))"
-    " + (SUM(CASE WHEN bj.ID_UCHWALY<>#idUchwaly# THEN  poz.WARTOSC  ELSE 0 END)),0) as Wartosc\n"
-    "from (Select bj.IDSPRAW, bj.ID_UCHWALY from PB_BUDZET_J bj\n"
+// The plan versions the sums read (alias bj): those of budgetary units, final or adopted in an
+// earlier resolution of the year, or in the latest final organ plan of the resolution itself.
+const char* const kPlanVersions =
+    "Select bj.IDSPRAW, bj.ID_UCHWALY from PB_BUDZET_J bj\n"
     "  left join PB_UCHWALY u on u.ID_UCHWALY = bj.ID_UCHWALY\n"
     "  where bj.ID_JB in (Select ID_JB from PB_S_JB where TYP_JB in (Select TYP_JB from PB_S_JB_TYPY where BUDZET=0))\n"
     "  and ((bj.STATUS in (9, 0) and u.ROKB = #rok# and u.ID_UCHWALY <> #idUchwaly#"
     " and (u.DATA_U <#dataU# OR (u.DATA_U =#dataU#  AND u.KOLEJ_U < 1)))\n"
     "    or bj.IDSPRAW in (Select oj.ID_BUD_J from PB_BUDZET_O_J oj where oj.IDSPRAW ="
-    " (Select max(o.IDSPRAW) from PB_BUDZET_O o where o.ID_UCHWALY = #idUchwaly# and o.STATUS in (0, 9))))) bj\n"
-    "left join PB_BUDZET_J_POZ poz on poz.IDSPRAW = bj.IDSPRAW\n"
-    "left join PB_ZADANIA zad on zad.ID_ZADANIA = poz.ID_ZADANIA and #dataU# between zad.DATAH_OD and zad.DATAH_DO\n"
-    "where ";
+    " (Select max(o.IDSPRAW) from PB_BUDZET_O o where o.ID_UCHWALY = #idUchwaly# and o.STATUS in (0, 9))))";
+
+// The same sum with the plan versions chosen first: only their positions are read, not every
+// position of every plan. The positions are joined outer so that the versions lead the join; the
+// conditions after "where" all test a position column, so a version without positions adds nothing.
+QString versionsFirst(bool taskJoin)
+{
+    return QStringLiteral("Select COALESCE((SUM(CASE WHEN bj.ID_UCHWALY=#idUchwaly# THEN  poz.WARTOSC  ELSE 0 END))"
+                          " + (SUM(CASE WHEN bj.ID_UCHWALY<>#idUchwaly# THEN  poz.WARTOSC  ELSE 0 END)),0) as Wartosc\n"
+                          "from (")
+           + QLatin1String(kPlanVersions)
+           + QStringLiteral(") bj\n"
+                            "left join PB_BUDZET_J_POZ poz on poz.IDSPRAW = bj.IDSPRAW\n")
+           + (taskJoin ? QStringLiteral("left join PB_ZADANIA zad on zad.ID_ZADANIA = poz.ID_ZADANIA and #dataU# between zad.DATAH_OD"
+                                        " and zad.DATAH_DO\n")
+                       : QString())
+           + QStringLiteral("where ");
+}
 
 using PlanText = QString (*)(const QString& condition);
 
 QString asOfResolution(const QString& condition) { return QLatin1String(kPlanAsOfResolution) + QStringLiteral("and ") + condition; }
-QString versionsAsOfResolution(const QString& condition) { return QLatin1String(kPlanVersionsAsOfResolution) + condition; }
+QString versionsAsOfResolution(const QString& condition) { return versionsFirst(true) + condition; }
+// Without the join of the task valid at the resolution date: no condition but the first 2011 one of
+// B120 reads it, and it counted a position twice where two versions of its task were valid then.
+QString versionsWithoutTasks(const QString& condition) { return versionsFirst(false) + condition; }
+// The condition alone, to tell it from the rest of a plan formula.
+QString conditionOnly(const QString& condition) { return condition; }
 QString asOfDate(const QString& condition) { return QLatin1String(kPlanAsOfDate) + QStringLiteral("and ") + condition; }
 
 QString flow(char f) { return QStringLiteral("poz.PRZEPLYW = '%1'").arg(QString(QLatin1Char(f))); }
@@ -239,21 +255,26 @@ std::vector<WpfFormula> formulasLater(PlanText asOfResolution)
 std::vector<WpfFormula> WpfFormulas2011() { return formulas2011(asOfResolution); }
 std::vector<WpfFormula> WpfFormulasLater() { return formulasLater(asOfResolution); }
 
-std::vector<WpfFormulaRewrite> WpfPlanFormulaRewrites()
+namespace {
+
+// The plan formulas (column SQL, summing positions) of both lists in the forms the two texts give.
+std::vector<WpfFormulaRewrite> planFormulaPairs(PlanText was, PlanText now)
 {
     std::vector<WpfFormulaRewrite> rewrites;
-    const auto pair = [&rewrites](const std::vector<WpfFormula>& was, const std::vector<WpfFormula>& now) {
-        for (size_t i = 0; i < was.size(); ++i)
-            if (was[i].text != now[i].text) rewrites.push_back({was[i].id, was[i].column, was[i].text, now[i].text});
+    const auto pair = [&rewrites](const std::vector<WpfFormula>& before, const std::vector<WpfFormula>& after) {
+        for (size_t i = 0; i < before.size(); ++i)
+            if (before[i].text != after[i].text) rewrites.push_back({before[i].id, before[i].column, before[i].text, after[i].text});
     };
-    pair(formulas2011(asOfResolution), formulas2011(versionsAsOfResolution));
-    pair(formulasLater(asOfResolution), formulasLater(versionsAsOfResolution));
+    pair(formulas2011(was), formulas2011(now));
+    pair(formulasLater(was), formulasLater(now));
     return rewrites;
 }
 
-void RewriteWpfPlanFormulas(UpgradeContext& c)
+bool readsTheTask(const QString& condition) { return condition.contains(QLatin1String("zad."), Qt::CaseInsensitive); }
+
+void rewriteFormulas(UpgradeContext& c, const std::vector<WpfFormulaRewrite>& rewrites)
 {
-    for (const WpfFormulaRewrite& r : WpfPlanFormulaRewrites()) {
+    for (const WpfFormulaRewrite& r : rewrites) {
         const QString column = QLatin1String(r.column);
         const QVariant stored =
             c.value(QStringLiteral("SELECT %1 FROM PB_S_WPF WHERE ID = :ID").arg(column), {{QStringLiteral("ID"), QString::fromUtf8(r.id)}});
@@ -263,6 +284,32 @@ void RewriteWpfPlanFormulas(UpgradeContext& c)
                  {{QStringLiteral("T"), r.now}, {QStringLiteral("ID"), QString::fromUtf8(r.id)}});
     }
 }
+
+}  // namespace
+
+std::vector<WpfFormulaRewrite> WpfPlanFormulaRewrites() { return planFormulaPairs(asOfResolution, versionsAsOfResolution); }
+
+void RewriteWpfPlanFormulas(UpgradeContext& c) { rewriteFormulas(c, WpfPlanFormulaRewrites()); }
+
+std::vector<WpfFormulaRewrite> WpfPlanFormulaTaskJoinRewrites()
+{
+    std::vector<WpfFormulaRewrite> rewrites;
+    for (const WpfFormulaRewrite& r : planFormulaPairs(versionsAsOfResolution, versionsWithoutTasks))
+        if (!readsTheTask(r.now.mid(versionsFirst(false).size()))) rewrites.push_back(r);
+    return rewrites;
+}
+
+void DropTaskJoinFromWpfPlanFormulas(UpgradeContext& c) { rewriteFormulas(c, WpfPlanFormulaTaskJoinRewrites()); }
+
+std::vector<WpfPlanSum> WpfSeededPlanSums()
+{
+    std::vector<WpfPlanSum> sums;
+    for (const WpfFormulaRewrite& r : planFormulaPairs(versionsWithoutTasks, conditionOnly))
+        if (!readsTheTask(r.now)) sums.push_back({r.was, r.now});
+    return sums;
+}
+
+QString WpfPlanVersions() { return QLatin1String(kPlanVersions); }
 
 void StoreWpfFormulas(UpgradeContext& c, const std::vector<WpfFormula>& formulas)
 {

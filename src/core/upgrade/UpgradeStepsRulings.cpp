@@ -1,6 +1,6 @@
 // The steps after 0.90: rights that windows check, amounts in double precision, the work table of
 // the schedule print, password columns wide enough for a digest, and the indexes the schedules,
-// demands and transfers are read by.
+// demands, transfers and financing rows are read by.
 
 #include "core/signin/SecMenuCatalog.h"
 #include "core/upgrade/UpgradeProcedures.h"
@@ -84,6 +84,18 @@ void step094(Ctx& c)
     }
 }
 
+// The columns of the named index in their order; empty when there is no such index.
+QStringList indexColumns(Ctx& c, const QString& name)
+{
+    db::Statement st(c.conn(), s("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = :N ORDER BY RDB$FIELD_POSITION"));
+    st.bind(s("N"), name);
+    st.execute();
+    QStringList columns;
+    while (st.next()) columns << st.value(0).toString();
+    st.close();
+    return columns;
+}
+
 // Whether the table has an index on exactly these columns, in this order, whatever its name.
 bool indexOnColumns(Ctx& c, const QString& table, const QStringList& columns)
 {
@@ -106,12 +118,13 @@ struct TIndex {
     QStringList columns;
 };
 
-// Makes each index once, under its name, unless an index on the same columns is there already.
+// Makes each index once, under its name, unless an index on the same columns is there already or
+// the name stands for an index a later step has rebuilt on more columns.
 void addIndexes(Ctx& c, std::initializer_list<TIndex> indexes)
 {
     for (const TIndex& ix : indexes) {
         const QString table = s(ix.table);
-        if (!c.relationExists(table) || indexOnColumns(c, table, ix.columns)) continue;
+        if (!c.relationExists(table) || indexOnColumns(c, table, ix.columns) || !indexColumns(c, s(ix.name)).isEmpty()) continue;
         c.ddl(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(s(ix.name), table, ix.columns.join(s(", "))));
     }
 }
@@ -209,6 +222,31 @@ void step0994(Ctx& c)
                   });
 }
 
+// The financing rows' indexes by position (0.96) and by kind (0.97) were of one column each. IDD is
+// 0 on every multi-year row (the limits, their changes and the costs incurred), and RODZAJ holds three
+// values, but the engine knows only how many distinct keys an index holds: a look-up of one task's
+// multi-year rows AND-ed both indexes to the key and read every such row of the county, or every row
+// of the kind. With the task as their second column they lead straight to the task's rows and still
+// serve what they were made for: the rows of a position and the every-start search for one kind.
+// Rebuilt under their names, which mark the steps that made them.
+void step0995(Ctx& c)
+{
+    for (const TIndex& ix : {TIndex{"PB_ZADANIA_K_IDD", "PB_ZADANIA_K", {s("IDD"), s("ID_ZADANIA")}},
+                             TIndex{"PB_ZADANIA_K_RODZAJ", "PB_ZADANIA_K", {s("RODZAJ"), s("ID_ZADANIA")}}}) {
+        const QString name = s(ix.name);
+        const QStringList columns = indexColumns(c, name);
+        if (!c.relationExists(s(ix.table)) || columns == ix.columns) continue;
+        if (!columns.isEmpty()) c.ddl(QStringLiteral("DROP INDEX %1").arg(name));
+        c.ddl(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, s(ix.table), ix.columns.join(s(", "))));
+    }
+}
+
+// The seeded plan formulas joined, for each position, the version of its task valid at the
+// resolution date, which none of their conditions reads: a third of each run's work, and a position
+// counted twice where two versions of its task were valid at that date. Formulas the user has
+// changed stay.
+void step0996(Ctx& c) { DropTaskJoinFromWpfPlanFormulas(c); }
+
 }  // namespace
 
 std::vector<UpgradeStep> UpgradeStepsRulings()
@@ -228,6 +266,8 @@ std::vector<UpgradeStep> UpgradeStepsRulings()
         {s("0.987"), G::Rollback, step0987},
         {s("0.993"), G::Rollback, step0993},
         {s("0.994"), G::Rollback, step0994},
+        {s("0.995"), G::Rollback, step0995},
+        {s("0.996"), G::Rollback, step0996},
     };
 }
 

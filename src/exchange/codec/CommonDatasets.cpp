@@ -31,7 +31,7 @@ const std::vector<TPlanFieldDef>& ScheduleTaskFields()
         {"ID_ZADANIA", I, 0, "ID_ZADANIA"}, {"ID_JB", I, 0, "ID_JB"}, {"ZAD_PARENT", I, 0, "ZAD_PARENT"},
         {"TYP_PG", S, 1, "TYP_PG"}, {"KOD_Z", S, 15, "KOD_Z"}, {"KOD_SUBZ", S, 15, "KOD_SUBZ"}, {"NAZWA", S, 250, "NAZWA"},
         {"OPIS", B, 0, "OPIS"}, {"DATA_OD", DT, 0, "DATA_OD"}, {"DATA_DO", DT, 0, "DATA_DO"}, {"RODZAJ", S, 1, "RODZAJ"},
-        {"PRZEPLYW", S, 1, "PRZEPLYW"}, {"WARTOSC_K", F, 0, "WARTOSC_K"}, {"TYP_RF", S, 1, "TYP_RF"},
+        {"PRZEPLYW", S, 1, "PRZEPLYW"}, {"WARTOSC_K", F, 0, "WARTOSC_K", A}, {"TYP_RF", S, 1, "TYP_RF"},
         {"STATUS_WPI", I, 0, "STATUS_WPI"}, {"GRUPA_WZP", I, 0, "GRUPA_WZP"}, {"ID_INWESTOR", I, 0, "ID_INWESTOR"},
         {"ID_PROG", I, 0, "ID_PROG"}, {"ID_UE", I, 0, "ID_UE"}, {"ID_JO", I, 0, nullptr}, {"ID_UCHWALY", I, 0, "ID_UCHWALY"},
         {"DATAH_DO", DT, 0, "DATAH_DO"}, {"DATAH_OD", DT, 0, "DATAH_OD"}, {"ID_ZHIST", I, 0, "ID_ZHIST"},

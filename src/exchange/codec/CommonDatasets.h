@@ -20,6 +20,8 @@ inline constexpr TFieldType DT = TFieldType::DateTime;
 inline constexpr TFieldType M = TFieldType::Memo;
 inline constexpr TFieldType F = TFieldType::Float;
 inline constexpr TFieldType B = TFieldType::Blob;
+// An amount field (TFieldRole): checked against the amounts' range and scale when read.
+inline constexpr TFieldRole A = TFieldRole::Amount;
 }  // namespace field_types
 
 // The unit (PB_S_JB) with its fields in the order every kind but the plan file writes them; the

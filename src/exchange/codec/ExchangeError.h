@@ -27,4 +27,11 @@ private:
     QString fileName_;
 };
 
+// A value of a file laid out as its kind asks that the system does not take: an amount beyond the
+// amounts' range or scale, a key two rows share. Reading the file another way does not help.
+class TExchangeValueError : public TExchangeError {
+public:
+    using TExchangeError::TExchangeError;
+};
+
 }  // namespace tarvo::exchange

@@ -1,5 +1,6 @@
 #include "exchange/codec/FieldText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -137,6 +138,22 @@ QByteArray FormatFloat(double v)
     QByteArray out;
     AppendFloat(out, v);
     return out;
+}
+
+int FloatDecimals(double v)
+{
+    if (v == 0) return 0;
+    // The digits and the exponent as AppendFloat takes them.
+    const QByteArray sci = QByteArray::number(v, 'e', 14);
+    const qsizetype e = sci.indexOf('e');
+    int significant = 0, last = 0;
+    for (qsizetype p = 0; p < e; ++p) {
+        if (!isDigit(sci[p])) continue;
+        ++significant;
+        if (sci[p] != '0') last = significant;
+    }
+    const int exponent = std::atoi(sci.constData() + e + 1);
+    return std::max(0, last - 1 - exponent);
 }
 
 QByteArray FormatDecimal(const Decimal& v)

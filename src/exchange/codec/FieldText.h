@@ -25,6 +25,9 @@ void AppendTime(QByteArray& out, QTime t);
 void AppendDateTime(QByteArray& out, const QDateTime& dt);
 
 QByteArray FormatFloat(double v);
+// The decimals of a float as the file writes it (15 significant digits): 1234.5 has 1, 1E-6 has 6,
+// 1E20 has none. v must be finite.
+int FloatDecimals(double v);
 QByteArray FormatDecimal(const Decimal& v);
 
 std::optional<qint64> ParseInteger(QByteArrayView text);

@@ -1,9 +1,11 @@
 #pragma once
 // What an importer expects of a document kind's file: for each slot, the dataset and its fields
-// with their class of type and, for texts, the length of the own column. `ValidateKind` checks a
-// read file against it before the importer takes a single value, so a file that lacks a dataset
-// or a field, carries a field of another type or a text too long for the own column stops with one
-// Polish message naming dataset and field, and nothing is written.
+// with their class of type and, for texts, the length of the own column; which fields are amounts;
+// and the fields that tell a dataset's rows apart (its key). `ValidateKind` checks a read file
+// against it before the importer takes a single value, so a file that lacks a dataset or a field,
+// carries a field of another type or a text too long for the own column, an amount beyond the
+// amounts' range or with more decimals than amounts keep, or two rows of one key stops with one
+// Polish message naming dataset, row and field, and nothing is written.
 //
 // Every document kind registers its schema in `KindSchemas()` (and so in the fuzz target, which
 // runs every registered validator on every input).
@@ -16,16 +18,23 @@
 
 namespace tarvo::exchange {
 
+// Amounts are kept at four decimals, within the 64-bit units of that scale (DecimalRange.h).
+inline constexpr int kAmountDecimals = 4;
+
 struct TSchemaField {
     QString name;
     TTypeClass typeClass = TTypeClass::Text;
-    int size = 0;  // the own column's length for texts; 0: no limit
+    int size = 0;        // the own column's length for texts; 0: no limit
+    bool amount = false;  // an amount: within the amounts' range, at most kAmountDecimals decimals
 };
 
 struct TSchemaDataset {
     int slot = 0;
     QString name;
     std::vector<TSchemaField> fields;
+    // Fields whose values together no two rows share (texts compared without surrounding blanks,
+    // NULL as a value of its own); empty: the rows need not differ.
+    std::vector<QString> key;
 };
 
 struct TKindSchema {
@@ -35,7 +44,8 @@ struct TKindSchema {
 
 using TSlotTables = std::array<const TExchangeTable*, 21>;
 
-// Throws TExchangeError on the first fault found.
+// Throws TExchangeError on the first fault found: first the datasets and fields of every slot,
+// then the values (TExchangeValueError: an amount or a repeated key of a file of the right layout).
 void ValidateKind(const TKindSchema& schema, const TSlotTables& tables);
 
 // Whether a file's field of class `actual` may fill an own field of class `wanted`.

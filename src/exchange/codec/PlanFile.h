@@ -31,11 +31,16 @@ enum TPlanSlot {
     kPlanTaskTypes = 14,
 };
 
+// What a field's value is beyond its type: amounts are checked against the amounts' range and
+// scale when read, and written at that scale.
+enum class TFieldRole { Plain, Amount };
+
 struct TPlanFieldDef {
     const char* name;
     TFieldType type;
     int size;            // strings only
     const char* column;  // the source column; nullptr: never filled (NULL) or filled by the exporter
+    TFieldRole role = TFieldRole::Plain;
 };
 
 struct TPlanDatasetDef {
@@ -43,6 +48,8 @@ struct TPlanDatasetDef {
     const char* name;   // the dataset's name in the file
     const char* table;  // the source table (nullptr: the header)
     std::vector<TPlanFieldDef> fields;
+    // The fields that tell the rows apart, as the source table's key does (TSchemaDataset::key).
+    std::vector<const char*> key{};
 };
 
 // Slots 0-8 and 10-14 in order.

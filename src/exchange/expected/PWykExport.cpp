@@ -76,7 +76,7 @@ void TPWykExportController::openDocument()
         TPWykUnitRow row;
         for (int i = 0; i < int(def.fields.size()); ++i) {
             const TPlanFieldDef& f = def.fields[size_t(i)];
-            QVariant v = FileValue(f.type, q.value(i));
+            QVariant v = FileValue(f, q.value(i));
             if (!v.isValid() && f.type == TFieldType::Integer) v = qint64(0);
             if (!v.isValid() && f.type == TFieldType::DateTime) v = kZeroDate;
             row.values.insert(QLatin1String(f.name), v);

@@ -103,7 +103,7 @@ void TPlanImporter::Cancel()
     loaded_ = false;
 }
 
-bool TPlanImporter::read(const QString& fileName)
+bool TPlanImporter::read(const QString& fileName, QString& refusal)
 {
     QByteArray bytes;
     try {
@@ -140,6 +140,10 @@ bool TPlanImporter::read(const QString& fileName)
         try {
             xml.ReadPackets(bytes);
             ValidateKind(schema, slotTables);
+        } catch (const TExchangeValueError& e) {
+            // The layout fits: a value is refused whatever datasets are left out.
+            refusal = e.message();
+            break;
         } catch (const TExchangeError&) {
             continue;
         }
@@ -177,8 +181,9 @@ bool TPlanImporter::LoadAndCheck(const QString& fileName)
         abort_ = true;
         return false;
     }
-    if (!read(fileName)) {
-        box(int(ui::DialogKind::Error), QString(), kImportBadFormat);
+    QString refusal;
+    if (!read(fileName, refusal)) {
+        box(int(ui::DialogKind::Error), QString(), refusal.isEmpty() ? kImportBadFormat : kImportBadFormat + QLatin1Char('\n') + refusal);
         return false;
     }
     const TExchangeTable& header = tables_[kPlanHeader];
@@ -664,9 +669,7 @@ bool TPlanImporter::Import()
             if (podtyp != 8 && adopted_) adoptResolution(ownResolution_);
             if (adopted_) archive(ownResolution_);
             const int row = fileResolutionRow();
-            // A file without resolutions stores every header under the current resolution.
-            storePlans(row < 0 ? std::numeric_limits<int>::min() : IntOf(FileValue(res, row, "ID_UCHWALY")), ownResolution_, true,
-                       approvalDates_);
+            storePlans(storedFileResolutions().front(), ownResolution_, true, approvalDates_);
             if (carriesEu_) {
                 const int fileId = IntOf(FileValue(header, 0, "id_Uchwaly"));
                 storeEuTaskCosts(fileId, ownResolution_);
@@ -693,25 +696,58 @@ bool TPlanImporter::Import()
     return false;
 }
 
+std::vector<int> TPlanImporter::storedFileResolutions() const
+{
+    std::vector<int> out;
+    if (wholeYear_) {
+        for (const auto& [fileId, ownId] : resolutionPairs_) out.push_back(fileId);
+        return out;
+    }
+    // A file without resolutions stores every header under the current resolution.
+    const int row = fileResolutionRow();
+    out.push_back(row < 0 ? std::numeric_limits<int>::min() : IntOf(FileValue(tables_[kPlanResolutions], row, "ID_UCHWALY")));
+    return out;
+}
+
+QHash<int, std::vector<int>> TPlanImporter::positionRowsByVersion() const
+{
+    const TExchangeTable& p = tables_[kPlanPositions];
+    QSet<int> withoutSource;
+    for (int r = 0; r < p.RowCount(); ++r)
+        if (IntOf(FileValue(p, r, "ID_ZRFIN")) == 0) withoutSource.insert(IntOf(FileValue(p, r, "IDD")));
+    QHash<int, std::vector<int>> byVersion;
+    for (int r = 0; r < p.RowCount(); ++r) {
+        const int zrfin = IntOf(FileValue(p, r, "ID_ZRFIN"));
+        if (zrfin != 0 && withoutSource.contains(IntOf(FileValue(p, r, "IDD")))) continue;
+        byVersion[IntOf(FileValue(p, r, "IDSPRAW"))].push_back(r);
+    }
+    return byVersion;
+}
+
+bool TPlanImporter::storesVersion(int versionRow, int fileResolution) const
+{
+    return fileResolution == std::numeric_limits<int>::min() ||
+           IntOf(FileValue(tables_[kPlanVersions], versionRow, "ID_UCHWALY")) == fileResolution;
+}
+
+int TPlanImporter::PositionsToStore() const
+{
+    const TExchangeTable& v = tables_[kPlanVersions];
+    const QHash<int, std::vector<int>> byVersion = positionRowsByVersion();
+    int n = 0;
+    for (int fileResolution : storedFileResolutions())
+        for (int h = 0; h < v.RowCount(); ++h)
+            if (storesVersion(h, fileResolution)) n += int(byVersion.value(IntOf(FileValue(v, h, "IDSPRAW"))).size());
+    return n;
+}
+
 void TPlanImporter::storePlans(int fileResolution, int ownResolution, bool keepStatus, bool approvalDates)
 {
     const TExchangeTable& v = tables_[kPlanVersions];
     const TExchangeTable& p = tables_[kPlanPositions];
     const TExchangeTable& uw = tables_[kPlanRemarks];
     const TExchangeTable& tasks = tables_[kPlanTasks];
-    const bool all = fileResolution == std::numeric_limits<int>::min();
-
-    // The positions of each file header, the export's copies (a sourced row of a position that
-    // also comes without a source) left out.
-    QSet<int> withoutSource;
-    for (int r = 0; r < p.RowCount(); ++r)
-        if (IntOf(FileValue(p, r, "ID_ZRFIN")) == 0) withoutSource.insert(IntOf(FileValue(p, r, "IDD")));
-    QHash<int, std::vector<int>> byHeader;
-    for (int r = 0; r < p.RowCount(); ++r) {
-        const int zrfin = IntOf(FileValue(p, r, "ID_ZRFIN"));
-        if (zrfin != 0 && withoutSource.contains(IntOf(FileValue(p, r, "IDD")))) continue;
-        byHeader[IntOf(FileValue(p, r, "IDSPRAW"))].push_back(r);
-    }
+    const QHash<int, std::vector<int>> byHeader = positionRowsByVersion();
 
     TMapping& m = engine_->Mapping();
     db::Statement& insVersion = m.Prepared(QStringLiteral(
@@ -745,7 +781,7 @@ void TPlanImporter::storePlans(int fileResolution, int ownResolution, bool keepS
     };
 
     for (int h = 0; h < v.RowCount(); ++h) {
-        if (!all && IntOf(FileValue(v, h, "ID_UCHWALY")) != fileResolution) continue;
+        if (!storesVersion(h, fileResolution)) continue;
         const int fileStatus = IntOf(FileValue(v, h, "STATUS"));
         const int status = keepStatus ? fileStatus : 1;
         const int wersja = conn_.scalar(QStringLiteral("SELECT COALESCE(MAX(WERSJA), 0) + 1 FROM PB_BUDZET_J WHERE ID_UCHWALY = :U AND ID_JB = :JB"),

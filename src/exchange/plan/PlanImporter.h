@@ -126,11 +126,15 @@ public:
     // The new plan versions of the last import.
     const std::vector<int>& StoredVersions() const { return stored_; }
 
+    // How many positions Import() stores (the file's rows of the versions it stores, the export's
+    // copies left out): the end of the progress that afterPosition reports.
+    int PositionsToStore() const;
     // Called after each stored position (the window's progress; a test's point to stop a run).
     std::function<void(int stored)> afterPosition;
 
 private:
-    bool read(const QString& fileName);
+    // The file's tables in the first layout that fits; `refusal` names a value no layout takes.
+    bool read(const QString& fileName, QString& refusal);
     void checkClassification();
     void reconcile();
     void reconcileResolutionsSingle();
@@ -140,6 +144,12 @@ private:
     void unitLines();
 
     int fileResolutionRow() const;
+    // The file resolutions whose versions Import() stores, in its order (INT_MIN: every version).
+    std::vector<int> storedFileResolutions() const;
+    // The rows of the positions to store by file version (IDSPRAW), the export's copies (a sourced
+    // row of a position that also comes without a source) left out.
+    QHash<int, std::vector<int>> positionRowsByVersion() const;
+    bool storesVersion(int versionRow, int fileResolution) const;
     int addResolution(int fileRow);
     void storePlans(int fileResolution, int ownResolution, bool keepStatus, bool approvalDates);
     void linkToOrganPlan(int ownResolution, int plan, int organStatus, bool allAdopted);

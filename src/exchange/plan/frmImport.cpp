@@ -303,7 +303,10 @@ void TfrmImport::next()
     case kImportSummary: {
         lblImport->show();
         pbImport->show();
-        pbImport->setRange(0, std::max(1, importer_->Table(kPlanPositions).RowCount()));
+        // Its end is the last position stored: the file's rows hold the export's copies too.
+        const int positions = importer_->PositionsToStore();
+        pbImport->setRange(0, std::max(1, positions));
+        pbImport->setValue(positions == 0 ? 1 : 0);
         const int current = dm_.qryUchwaly.Active() && !dm_.qryUchwaly.IsEmpty() ? dm_.qryUchwaly.FieldByName("ID_UCHWALY").AsInteger() : 0;
         const bool done = importer_->Import();
         lblImport->hide();

@@ -107,7 +107,7 @@ void THrm0ExportController::openVersions(int idJb, bool budget)
         int c = 0;
         for (int i = 0; i < n; ++i) {
             const TPlanFieldDef& f = def.fields[size_t(i)];
-            row.values.insert(QLatin1String(f.name), f.column ? FileValue(f.type, q.value(c++)) : QVariant());
+            row.values.insert(QLatin1String(f.name), f.column ? FileValue(f, q.value(c++)) : QVariant());
         }
         row.values.insert(s("ID_UCHWALY"), FileValue(TFieldType::Integer, q.value(c)));
         row.idHarm = row.values.value(s("ID_HARM")).toInt();

@@ -10,13 +10,6 @@ namespace {
 
 constexpr qint64 kMaxJobList = 1024 * 1024;
 
-bool hasControl(QStringView s)
-{
-    for (QChar c : s)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return true;
-    return false;
-}
-
 QByteArray encoded(const QString& text)
 {
     qsizetype bad = -1;
@@ -34,10 +27,17 @@ void writeAll(const QString& path, const QByteArray& bytes, QIODevice::OpenMode 
 
 }  // namespace
 
+bool HasControlCharacter(QStringView s)
+{
+    for (QChar c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return true;
+    return false;
+}
+
 QString JobLineText(const TJobLine& job)
 {
     for (const QString* part : {&job.remoteFolder, &job.local, &job.extra})
-        if (hasControl(*part) || part->contains(QLatin1Char('|')))
+        if (HasControlCharacter(*part) || part->contains(QLatin1Char('|')))
             throw TJobListError(QStringLiteral("Niedozwolony znak w wierszu zadania programu przesyłania plików: %1").arg(*part));
     QString line = job.remoteFolder + QLatin1Char('|') + job.local;
     if (!job.extra.isEmpty()) line += QLatin1Char('|') + job.extra;
@@ -46,7 +46,7 @@ QString JobLineText(const TJobLine& job)
 
 std::optional<TJobLine> ParseJobLine(QStringView line)
 {
-    if (hasControl(line)) return std::nullopt;
+    if (HasControlCharacter(line)) return std::nullopt;
     const qsizetype bar = line.indexOf(QLatin1Char('|'));
     if (bar < 0) return std::nullopt;
     TJobLine job;
@@ -81,7 +81,7 @@ void WriteJobList(const QString& path, const QList<TJobLine>& jobs)
 
 void WriteLogLine(const QString& path, const QString& line)
 {
-    if (hasControl(line)) throw TJobListError(QStringLiteral("Niedozwolony znak w wierszu listy: %1").arg(line));
+    if (HasControlCharacter(line)) throw TJobListError(QStringLiteral("Niedozwolony znak w wierszu listy: %1").arg(line));
     writeAll(path, encoded(line) + "\r\n", QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
@@ -114,7 +114,7 @@ void EnsureImportLog(const QString& path)
 void AppendImportLog(const QString& path, const QString& fileName)
 {
     const QString name = QFileInfo(fileName).fileName();
-    if (hasControl(name)) throw TJobListError(QStringLiteral("Niedozwolony znak w nazwie pliku: %1").arg(name));
+    if (HasControlCharacter(name)) throw TJobListError(QStringLiteral("Niedozwolony znak w nazwie pliku: %1").arg(name));
     writeAll(path, encoded(name) + "\r\n", QIODevice::WriteOnly | QIODevice::Append);
 }
 

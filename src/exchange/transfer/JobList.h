@@ -34,6 +34,9 @@ private:
 inline const QString kJobListName = QStringLiteral("Eksport.log");
 inline const QString kImportLogName = QStringLiteral("Import.log");
 
+// Whether a text holds a control character (a line break among them), which no line may.
+bool HasControlCharacter(QStringView s);
+
 // One line; throws TJobListError when a part holds a line break or a bar (it would add a job or
 // move the split).
 QString JobLineText(const TJobLine& job);

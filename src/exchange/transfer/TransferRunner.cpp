@@ -121,6 +121,11 @@ TTransferResult TTransferRunner::Run(TTransferMode mode, const QList<TJobLine>& 
     }
     if (lines.isEmpty() || lines.first().isEmpty()) return r;
     const QString fetched = lines.first();
+    // The list holds one line, the path: a second line is the rest of a name that held a line
+    // break, and the first line then names another file.
+    if (lines.size() > 1 || HasControlCharacter(fetched))
+        return fail(r, QStringLiteral("Program przesyłania plików wskazał plik o nazwie z niedozwolonym znakiem: %1")
+                           .arg(lines.join(QStringLiteral(" / "))));
     const QFileInfo info(fetched);
     if (!info.isAbsolute() || !info.isFile() || !LiesInside(setup_.ExportDir, fetched))
         return fail(r, QStringLiteral("Program przesyłania plików wskazał plik spoza folderu wymiany: %1").arg(fetched));

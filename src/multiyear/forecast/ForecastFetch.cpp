@@ -1,6 +1,7 @@
 #include "multiyear/forecast/ForecastFetch.h"
 
 #include "multiyear/forecast/FormulaRunner.h"
+#include "multiyear/forecast/PlanFormulas.h"
 #include "platform/db/Connection.h"
 
 namespace tarvo::multiyear {
@@ -25,22 +26,20 @@ TFetchResult FetchBudgetValues(db::Connection& conn, TForecastModel& model, int 
                                bool derive)
 {
     if (!model.Editable || !model.InHorizon(year)) return {};
-    const TForecastModel before = model;
     const TPlanResolution res = PlanResolutionOf(conn, year, model.FirstYear(), current);
     const bool known = res.id != 0 && res.dataU.isValid();
-    for (const TForecastRow& rw : before.Rows()) {
-        if (rw.item.suma != wkManual || rw.item.sql.trimmed().isEmpty()) continue;
-        if (year > model.FirstYear()) model.SetIndicator(rw.item.id, year, model.DefaultIndicator, waDefault);
-        tarvo::Decimal amount{0, 4};
-        if (known) {
-            const TFormulaResult r = TFormulaRunner::Run(conn, rw.item.id, rw.item.sql, {res.id, res.dataU, year}, TFormulaColumn::Plan);
-            if (!r.ok) {
-                model = before;
-                return {false, r.error};
-            }
-            amount = r.value;
-        }
-        model.TypeAmount(rw.item.id, year, amount, known && derive);
+    std::vector<TPlanFormula> formulas;
+    for (const TForecastRow& rw : model.Rows())
+        if (rw.item.suma == wkManual && !rw.item.sql.trimmed().isEmpty()) formulas.push_back({rw.item.id, rw.item.sql});
+    // Every formula of the year at once (the seeded ones share one read of the plan), all of them
+    // before the model takes any: a failing one leaves it as it was.
+    const std::vector<TFormulaResult> results =
+        known ? RunPlanFormulas(conn, formulas, {res.id, res.dataU, year}) : std::vector<TFormulaResult>(formulas.size(), {true, {0, 4}, {}});
+    for (const TFormulaResult& r : results)
+        if (!r.ok) return {false, r.error};
+    for (size_t i = 0; i < formulas.size(); ++i) {
+        if (year > model.FirstYear()) model.SetIndicator(formulas[i].itemId, year, model.DefaultIndicator, waDefault);
+        model.TypeAmount(formulas[i].itemId, year, results[i].value, known && derive);
     }
     model.Changed = model.Editable;
     return {};
@@ -56,7 +55,7 @@ TFetchResult RefreshItemFromFormula(db::Connection& conn, TForecastModel& model,
     const TForecastModel before = model;
     for (int y = std::max(from, model.FirstYear()); y <= std::min(to, model.LastYear()); ++y) {
         const TPlanResolution res = PlanResolutionOf(conn, y, model.FirstYear(), current);
-        const TFormulaResult f = TFormulaRunner::Run(conn, id, item.sql, {res.id, res.dataU, y}, TFormulaColumn::Plan);
+        const TFormulaResult f = RunPlanFormulas(conn, {{id, item.sql}}, {res.id, res.dataU, y}).front();
         if (!f.ok) {
             model = before;
             return {false, f.error};

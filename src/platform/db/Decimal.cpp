@@ -91,12 +91,7 @@ namespace {
 // Whether a scaled, already rounded double fits the 64-bit units (2^63 itself does not).
 bool fitsUnits(double scaled) { return scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0; }
 
-[[noreturn]] void refuseNumber(const QString& number, int scale)
-{
-    const QString limit = Decimal(std::numeric_limits<std::int64_t>::max(), scale).toString().replace(QLatin1Char('.'), QLatin1Char(','));
-    throw DecimalRangeError(QStringLiteral("Liczba %1 jest poza zakresem kwot (od -%2 do %2).")
-                                .arg(QString(number).replace(QLatin1Char('.'), QLatin1Char(',')), limit));
-}
+[[noreturn]] void refuseNumber(const QString& number, int scale) { throw DecimalRangeError(DecimalRangeText(number, scale)); }
 
 [[noreturn]] void refuseDouble(double v, int scale)
 {
@@ -109,6 +104,13 @@ bool fitsUnits(double scaled) { return scaled > -9223372036854775808.0 && scaled
 bool scaledUp(std::int64_t units, int digits, std::int64_t& product) { return !__builtin_mul_overflow(units, kPow10[digits], &product); }
 
 }  // namespace
+
+QString DecimalRangeText(const QString& number, int scale)
+{
+    const QString limit =
+        Decimal(std::numeric_limits<std::int64_t>::max(), clampScale(scale)).toString().replace(QLatin1Char('.'), QLatin1Char(','));
+    return QStringLiteral("Liczba %1 jest poza zakresem kwot (od -%2 do %2).").arg(QString(number).replace(QLatin1Char('.'), QLatin1Char(',')), limit);
+}
 
 std::optional<Decimal> TryDecimalFromDouble(double v, int scale)
 {

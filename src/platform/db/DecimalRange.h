@@ -22,5 +22,8 @@ private:
 
 // Decimal::fromDouble, empty where it refuses.
 std::optional<Decimal> TryDecimalFromDouble(double v, int scale = 4);
+// The refusal DecimalRangeError carries for a number (its text as written) beyond the scale's
+// units: "Liczba 1E308 jest poza zakresem kwot (od -… do …)."
+QString DecimalRangeText(const QString& number, int scale = 4);
 
 }  // namespace tarvo

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using namespace tarvo;
 using namespace tarvo::core;
@@ -233,11 +234,22 @@ TEST_F(Formulas, TheRewriteKeepsAFormulaTheUserChanged)
     const auto find = [&rewrites](const char* id) {
         return *std::find_if(rewrites.begin(), rewrites.end(), [id](const WpfFormulaRewrite& r) { return qstrcmp(r.id, id) == 0; });
     };
+    // The form the later step leaves a formula in, when it changes it.
+    const auto last = [](const QString& text) {
+        for (const WpfFormulaRewrite& r : WpfPlanFormulaTaskJoinRewrites())
+            if (r.was == text) return r.now;
+        return text;
+    };
+    for (const WpfFormulaRewrite& r : rewrites)
+        db.exec(QStringLiteral("UPDATE PB_S_WPF SET %1 = :T WHERE ID = :I").arg(QLatin1String(r.column)), {{"T", r.was}, {"I", r.id}});
     const QString own = find("A110").was + QStringLiteral(" and poz.PAR <> '999'");
     db.exec("UPDATE PB_S_WPF SET SQL = :T WHERE ID = 'A110'", {{"T", own}});
-    db.exec("UPDATE PB_S_WPF SET SQL = :T WHERE ID = 'A120'", {{"T", find("A120").was}});
     // Back before the rewrite: the later steps' work (the mapping indexes, the type limits' key, the
-    // unit and request line indexes) goes too.
+    // unit and request line indexes, the financing rows' indexes) goes too.
+    for (const char* ix : {"IDD", "RODZAJ"}) {
+        db.exec(QStringLiteral("DROP INDEX PB_ZADANIA_K_%1").arg(QLatin1String(ix)));
+        db.exec(QStringLiteral("CREATE INDEX PB_ZADANIA_K_%1 ON PB_ZADANIA_K (%1)").arg(QLatin1String(ix)));
+    }
     db.exec("DROP INDEX PB_BUDZET_J_ID_JB");
     db.exec("DROP INDEX PB_WNIOSEK_J_POZ_IDSPRAW");
     for (const char* table : {"", "_ZF", "_UCHWALY", "_JED", "_TYP_ZF", "_UE", "_WPI", "_GPAR"})
@@ -245,8 +257,49 @@ TEST_F(Formulas, TheRewriteKeepsAFormulaTheUserChanged)
     db.exec("ALTER TABLE PB_LIMITY_WPF_TYP DROP CONSTRAINT PB_LIMITY_WPF_TYP_PRIMARY");
     db.exec("ALTER TABLE PB_LIMITY_WPF_TYP ADD CONSTRAINT PB_LIMITY_WPF_TYP_PRIMARY PRIMARY KEY (ID_TYP, ID_UCHWALY, ROK)");
     db.exec("UPDATE CONF SET PARSTR = '0.98' WHERE KOD = 'VerDB'");
-    EXPECT_EQ(db.upgrade().ran, (QStringList{QStringLiteral("0.983"), QStringLiteral("0.987"), QStringLiteral("0.993"), QStringLiteral("0.994")}));
+    EXPECT_EQ(db.upgrade().ran, (QStringList{QStringLiteral("0.983"), QStringLiteral("0.987"), QStringLiteral("0.993"), QStringLiteral("0.994"),
+                                             QStringLiteral("0.995"), QStringLiteral("0.996")}));
     EXPECT_EQ(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'A110'").toString(), own);
-    EXPECT_EQ(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'A120'").toString(), find("A120").now);
-    EXPECT_EQ(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'B100'").toString(), find("B100").now);
+    EXPECT_EQ(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'A120'").toString(), last(find("A120").now));
+    EXPECT_EQ(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'B100'").toString(), last(find("B100").now));
+    EXPECT_NE(last(find("B100").now), find("B100").now);
+}
+
+// The plan formulas without the join of the task valid at the resolution date: none of their
+// conditions reads the task, and they give the same sums, except where two versions of a position's
+// task were valid at that date, which the join counted twice.
+TEST_F(Formulas, WithoutTheTaskJoinEachPositionCountsOnce)
+{
+    const std::vector<WpfFormulaRewrite> rewrites = WpfPlanFormulaTaskJoinRewrites();
+    ASSERT_GE(rewrites.size(), 12u);
+    for (const WpfFormulaRewrite& r : rewrites) {
+        EXPECT_TRUE(r.was.contains(QLatin1String("PB_ZADANIA"))) << r.id;
+        EXPECT_FALSE(r.now.contains(QLatin1String("zad."), Qt::CaseInsensitive)) << r.id;
+    }
+    const struct { const char* resolution; const char* dataU; } cases[] = {
+        {"cur", "'2012-06-01'"}, {"prev", "'2012-01-10'"}, {"late", "'2012-10-15'"},
+    };
+    const auto sums = [&](bool joined) {
+        std::vector<double> out;
+        for (const WpfFormulaRewrite& r : rewrites)
+            for (const auto& c : cases) out.push_back(runText(joined ? r.was : r.now, c.resolution, QString::fromLatin1(c.dataU), QStringLiteral("'2012'")));
+        return out;
+    };
+    const std::vector<double> once = sums(false);
+    EXPECT_EQ(sums(true), once);
+    EXPECT_GT(std::count_if(once.begin(), once.end(), [](double v) { return v != 0; }), 20);
+
+    // Every position's task in two versions, the second from the day the first ends.
+    for (const auto& [hist, from, to] : {std::tuple{1, "2001-01-01", "2012-06-01"}, std::tuple{2, "2012-06-01", "2080-12-31"}})
+        db.exec("INSERT INTO PB_ZADANIA (ID_ZADANIA, ID_ZHIST, ID_JB, KOD_Z, NAZWA, STATUS_WPI, DATA_OD, DATA_DO, DATAH_OD, DATAH_DO,"
+                " ID_UCHWALY, PRZEPLYW, TYP_RF, ZAD_PARENT, ZAD_LEVEL)"
+                " VALUES (7, :H, :J, 'Z7', 'Zadanie', 0, DATE '2001-01-01', DATE '2080-12-31', :F, :T, 0, 'W', 'R', 0, 1)",
+                {{"H", hist}, {"J", unit}, {"F", QDate::fromString(QLatin1String(from), Qt::ISODate)}, {"T", QDate::fromString(QLatin1String(to), Qt::ISODate)}});
+    db.exec("UPDATE PB_BUDZET_J_POZ SET ID_ZADANIA = 7");
+    EXPECT_EQ(sums(false), once);
+    const std::vector<double> joined = sums(true);
+    for (size_t i = 0; i < once.size(); ++i) {
+        const bool atTheBoundary = i % std::size(cases) == 0;  // 2012-06-01, both versions valid
+        EXPECT_DOUBLE_EQ(joined[i], atTheBoundary ? 2 * once[i] : once[i]) << rewrites[i / std::size(cases)].id;
+    }
 }

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -112,7 +113,16 @@ TEST_F(ImportWindow, AFileTypedIntoThePageIsCheckedShownAndStoredAsNewVersions)
         EXPECT_EQ(f.lblOpis->text(), QStringLiteral("Podsumowanie i import pliku"));
         EXPECT_EQ(f.btnDalej->text(), QStringLiteral("&Importuj"));
         reached = true;
+        // Under "Zaimportowano!" the progress stands at its end, though the file's position rows
+        // hold the export's sourced copies, which are not stored.
+        dialogs.onShow = [&](const ui::DialogRequest& r) {
+            if (r.text != kImportDone) return;
+            EXPECT_TRUE(f.pbImport->isVisible());
+            EXPECT_EQ(f.pbImport->value(), f.pbImport->maximum());
+            EXPECT_GT(f.pbImport->maximum(), 1);
+        };
         QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        dialogs.onShow = nullptr;
     });
     EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
     EXPECT_TRUE(reached);
@@ -123,6 +133,55 @@ TEST_F(ImportWindow, AFileTypedIntoThePageIsCheckedShownAndStoredAsNewVersions)
                                    " WHERE j.ID_JB = :J AND j.WERSJA > 3 AND p.DZIAL = '600' AND p.PAR = '430' AND p.WARTOSC = 1200.5"),
                     {{QStringLiteral("J"), plan.unitPlan}}),
               1);
+}
+
+TEST_F(ImportWindow, AFileWithAnAmountBeyondTheRangeOrARepeatedRowIsRefusedOnTheFilePage)
+{
+    test::ExportPlace place(false);
+    place.params.Roz_jed_Regon = place.params.Roz_Zad_Kod = place.params.Roz_ZF_Kod = place.params.Roz_TZF_Kod = true;
+    place.params.Roz_uchw_nazw = true;
+    place.params.Save();
+    const struct {
+        const char* what;
+        test::PlanFileEdit edit;
+        QString refusal;
+    } cases[] = {
+        {"a position of 1e308",
+         [](TPlanExportBuilder&, TExchangeTable&, TXMLDataset& xml) { xml.DataSet(kPlanPositions)->SetValue(0, u"WARTOSC", 1e308); },
+         QStringLiteral("Błąd: Kwota w polu WARTOSC zbioru BUDZET_J_POZ (wiersz 1): Liczba 1E308 jest poza zakresem kwot"
+                        " (od -922337203685477,5807 do 922337203685477,5807).")},
+        {"every version twice",
+         [](TPlanExportBuilder&, TExchangeTable&, TXMLDataset& xml) {
+             TExchangeTable& v = *xml.DataSet(kPlanVersions);
+             for (int r = 0, n = v.RowCount(); r < n; ++r) {
+                 const int copy = v.AppendRow();
+                 for (int i = 0; i < v.FieldCount(); ++i) v.SetValue(copy, i, v.Value(r, i));
+             }
+         },
+         QStringLiteral("Błąd: Wiersz 3 zbioru BUDZET_J powtarza klucz wiersza 1 (IDSPRAW = %1)!").arg(planA.projectV1)},
+    };
+    start(plan.project);
+    const int versionsBefore = count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J"));
+    const int positionsBefore = count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J_POZ"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = place.dir.filePath(QStringLiteral("plan_jb10.xml"));
+        test::WritePlanFile(*a, planA.unitPlan, planA.project, {planA.projectV1, planA.projectV2}, file, c.edit);
+        dialogs.clear();
+        test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
+            QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+            f.edtPlik->setFocus();
+            QTest::keyClicks(f.edtPlik, file);
+            QTest::keyClick(f.edtPlik, Qt::Key_Return);
+            EXPECT_EQ(f.Page(), kImportFile);
+            EXPECT_TRUE(f.isVisible());
+            QTest::mouseClick(f.btnAnuluj, Qt::LeftButton);
+        });
+        EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+        EXPECT_EQ(dialogs.texts(), QStringList{kImportBadFormat + QLatin1Char('\n') + c.refusal});
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J")), versionsBefore);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J_POZ")), positionsBefore);
+    }
 }
 
 TEST_F(ImportWindow, CancelLeavesNothingOfTheChecks)

@@ -190,7 +190,14 @@ TEST_F(WPFWnExchangeDb, RefusedFilesAndACancelledSaveWriteNothing)
     const std::vector<Case> cases{
         {"no file", [] { return QString(); }, kWPFWnChooseFile},
         {"missing file", [&] { return dir.filePath(QStringLiteral("brak.xml")); }, kWPFWnNoSuchFile},
-        {"other year", [&] { return edited("rok.xml", [](QByteArray& b) { b.replace("2009", "2010"); }); }, WPFWnOtherYearText(QStringLiteral("2010"))},
+        // Every year a year on, so that the financing rows of 2009 and 2010 stay apart.
+        {"other year",
+         [&] {
+             return edited("rok.xml", [](QByteArray& b) {
+                 for (int y = 2030; y >= 2009; --y) b.replace(QByteArray::number(y), QByteArray::number(y + 1));
+             });
+         },
+         WPFWnOtherYearText(QStringLiteral("2010"))},
         {"sources and task types cut off",
          [&] { return edited("zf.xml", [](QByteArray& b) { b.truncate(packet(b, "PB_S_ZRFIN").first); }); },
          kWPFWnBadFormat + QStringLiteral("\nBłąd: W pliku brak zbioru PB_S_ZRFIN!")},

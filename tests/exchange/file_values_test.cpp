@@ -1,0 +1,225 @@
+// What the reader takes of a file laid out as its kind asks: amounts within the amounts' range and
+// four decimals, and no two rows of a dataset with one key, for every registered document kind.
+// (The Bestia documents are only written; no kind of this program reads them.)
+#include "KindFaults.h"
+#include "exchange/DatasetRead.h"
+#include "exchange/codec/ExchangeError.h"
+#include "exchange/codec/ExchangeHeader.h"
+#include "exchange/codec/KindSchema.h"
+#include "exchange/codec/PlanFile.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <set>
+
+using namespace tarvo;
+using namespace tarvo::exchange;
+
+namespace {
+
+// Amounts of the file and the refusal each gets (empty: taken).
+const struct {
+    double value;
+    QString fault;
+} kAmounts[] = {
+    {1e308, test::OutOfRange(QStringLiteral("1E308"))},
+    {1.23e26, test::OutOfRange(QStringLiteral("1,23E26"))},
+    {1E300, test::OutOfRange(QStringLiteral("1E300"))},
+    {-1e20, test::OutOfRange(QStringLiteral("-1E20"))},
+    {922337203685478.0, test::OutOfRange(QStringLiteral("922337203685478"))},
+    {0.00001, QStringLiteral("Kwota 0,00001 ma więcej niż 4 miejsca po przecinku.")},
+    {-1234.56789, QStringLiteral("Kwota -1234,56789 ma więcej niż 4 miejsca po przecinku.")},
+    {100.0 / 3, QStringLiteral("Kwota 33,3333333333333 ma więcej niż 4 miejsca po przecinku.")},
+    {922337203685477.0, {}},
+    {-922337203685477.0, {}},
+    {1234.5678, {}},
+    {0.1 + 0.2, {}},  // 0.30000000000000004, written with the file's 15 digits as 0.3
+    {-0.0001, {}},
+    {0, {}},
+};
+
+// The check's refusal of the file, read into the schema's slots; empty when it takes it.
+// `valueFault` tells whether the refusal is one of a value rather than of the layout.
+QString refusal(const TKindSchema& schema, const QByteArray& bytes, bool* valueFault = nullptr)
+{
+    test::KindTables back;
+    TXMLDataset xml;
+    TSlotTables slotTables{};
+    for (const TSchemaDataset& ds : schema.datasets) {
+        xml.SetDataSet(ds.slot, &back[size_t(ds.slot)], ds.name);
+        slotTables[size_t(ds.slot)] = &back[size_t(ds.slot)];
+    }
+    xml.ReadPackets(bytes);
+    try {
+        ValidateKind(schema, slotTables);
+    } catch (const TExchangeValueError& e) {
+        if (valueFault) *valueFault = true;
+        return e.message();
+    } catch (const TExchangeError& e) {
+        if (valueFault) *valueFault = false;
+        return e.message();
+    }
+    return {};
+}
+QString refusal(const TKindSchema& schema, test::KindTables tables, bool* valueFault = nullptr)
+{
+    return refusal(schema, test::KindFileBytes(schema, tables), valueFault);
+}
+
+}  // namespace
+
+TEST(ExchangeFileValues, EveryRegisteredKindIsInTheTableAndEachOfItsDatasetsHasAKey)
+{
+    std::set<QString> listed;
+    for (const test::KindCase& k : test::kKindCases) listed.insert(QLatin1String(k.kind));
+    for (const TKindSchema& schema : KindSchemas()) {
+        SCOPED_TRACE(schema.id.toStdString());
+        EXPECT_TRUE(listed.contains(schema.id));
+        for (const TSchemaDataset& ds : schema.datasets) {
+            if (ds.slot != 0) {
+                EXPECT_FALSE(ds.key.empty()) << ds.name.toStdString();
+            }
+        }
+    }
+}
+
+TEST(ExchangeFileValues, AnAmountBeyondTheAmountsRangeOrScaleIsRefusedNamingDatasetRowAndField)
+{
+    for (const test::KindCase& k : test::kKindCases) {
+        SCOPED_TRACE(k.kind);
+        const TKindSchema* schema = FindKindSchema(QLatin1String(k.kind));
+        ASSERT_TRUE(schema);
+        EXPECT_EQ(refusal(*schema, test::KindFileTables(*schema, QLatin1String(k.typ))), QString());
+        // The amount the kind's import trusts is checked…
+        if (k.amountSet) {
+            const TSchemaDataset* ds = test::SchemaDataset(*schema, QLatin1String(k.amountSet));
+            ASSERT_TRUE(ds);
+            const auto f = std::find_if(ds->fields.begin(), ds->fields.end(), [&](const TSchemaField& x) { return x.name == QLatin1String(k.amountField); });
+            ASSERT_NE(f, ds->fields.end());
+            EXPECT_TRUE(f->amount);
+        }
+        // …and so is every amount of every dataset, in any row.
+        for (const TSchemaDataset& ds : schema->datasets) {
+            for (const TSchemaField& f : ds.fields) {
+                if (!f.amount) continue;
+                SCOPED_TRACE((ds.name + QLatin1Char('.') + f.name).toStdString());
+                for (const auto& a : kAmounts) {
+                    SCOPED_TRACE(a.value);
+                    bool valueFault = false;
+                    const QString got =
+                        refusal(*schema, test::KindFileWithAmount(*schema, QLatin1String(k.typ), ds.name, f.name, a.value), &valueFault);
+                    EXPECT_EQ(got, a.fault.isEmpty() ? QString() : test::AmountRefusal(ds.name, f.name, a.fault));
+                    EXPECT_EQ(valueFault, !a.fault.isEmpty());
+                }
+            }
+        }
+    }
+}
+
+TEST(ExchangeFileValues, ARowRepeatingAKeyIsRefusedNamingDatasetRowsAndKey)
+{
+    for (const test::KindCase& k : test::kKindCases) {
+        SCOPED_TRACE(k.kind);
+        const TKindSchema* schema = FindKindSchema(QLatin1String(k.kind));
+        ASSERT_TRUE(schema);
+        for (const TSchemaDataset& ds : schema->datasets) {
+            if (ds.key.empty()) continue;
+            SCOPED_TRACE(ds.name.toStdString());
+            bool valueFault = false;
+            const QString got = refusal(*schema, test::KindFileWithRepeatedRow(*schema, QLatin1String(k.typ), ds.name), &valueFault);
+            EXPECT_TRUE(valueFault);
+            EXPECT_TRUE(got.startsWith(QStringLiteral("Błąd: Wiersz 3 zbioru %1 powtarza klucz wiersza 1 (").arg(ds.name))) << got.toStdString();
+            if (k.keySet && ds.name == QLatin1String(k.keySet)) {
+                EXPECT_EQ(got, test::KeyRefusal(ds.name, QLatin1String(k.keyOfRowOne)));
+            }
+        }
+    }
+}
+
+TEST(ExchangeFileValues, RowsDifferingInAnyPartOfTheirKeyAreTakenAndValuesAreCheckedAfterTheLayout)
+{
+    TSchemaDataset pos;
+    pos.slot = 1;
+    pos.name = QStringLiteral("POZYCJE");
+    pos.fields = {{QStringLiteral("IDD"), TTypeClass::Integer},
+                  {QStringLiteral("ID_ZRFIN"), TTypeClass::Float},
+                  {QStringLiteral("ROK"), TTypeClass::Text},
+                  {QStringLiteral("KWOTA"), TTypeClass::Float, 0, true}};
+    pos.key = {QStringLiteral("IDD"), QStringLiteral("ID_ZRFIN"), QStringLiteral("ROK")};
+    TSchemaDataset later;
+    later.slot = 2;
+    later.name = QStringLiteral("DALSZY");
+    later.fields = {{QStringLiteral("ID"), TTypeClass::Integer}};
+    later.key = {QStringLiteral("ID")};
+    const TKindSchema schema{QStringLiteral("test"), {pos, later}};
+
+    using Row = std::tuple<QVariant, QVariant, QVariant>;  // IDD, ID_ZRFIN, ROK
+    const struct {
+        const char* what;
+        Row second;
+        QString refused;
+    } cases[] = {
+        {"a sourced copy of the position", {1, 7.0, QStringLiteral("2009")}, {}},
+        {"another year", {1, 0.0, QStringLiteral("2010")}, {}},
+        {"no source rather than source 0", {1, QVariant(), QStringLiteral("2009")}, {}},
+        {"the same row", {1, 0.0, QStringLiteral("2009")},
+         QStringLiteral("Błąd: Wiersz 2 zbioru POZYCJE powtarza klucz wiersza 1 (IDD = 1, ID_ZRFIN = 0, ROK = 2009)!")},
+        {"a text key with a trailing blank", {1, 0.0, QStringLiteral("2009 ")},
+         QStringLiteral("Błąd: Wiersz 2 zbioru POZYCJE powtarza klucz wiersza 1 (IDD = 1, ID_ZRFIN = 0, ROK = 2009)!")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::KindTables t;
+        t[1].AddField(QStringLiteral("IDD"), TFieldType::Integer);
+        t[1].AddField(QStringLiteral("ID_ZRFIN"), TFieldType::Float);
+        t[1].AddField(QStringLiteral("ROK"), TFieldType::String, 10);
+        t[1].AddField(QStringLiteral("KWOTA"), TFieldType::Float);
+        t[2].AddField(QStringLiteral("ID"), TFieldType::Integer);
+        for (const Row& r : {Row{1, 0.0, QStringLiteral("2009")}, c.second}) {
+            const int i = t[1].AppendRow();
+            t[1].SetValue(i, 0, std::get<0>(r));
+            t[1].SetValue(i, 1, std::get<1>(r));
+            t[1].SetValue(i, 2, std::get<2>(r));
+            t[1].SetValue(i, 3, 10.0);
+        }
+        EXPECT_EQ(refusal(schema, t), c.refused);
+    }
+
+    // An amount beyond the range in the first dataset of a file whose later dataset is of another
+    // layout: the layout is told (a reader that tries the file with fewer datasets goes on).
+    test::KindTables t;
+    t[1].AddField(QStringLiteral("IDD"), TFieldType::Integer);
+    t[1].AddField(QStringLiteral("ID_ZRFIN"), TFieldType::Float);
+    t[1].AddField(QStringLiteral("ROK"), TFieldType::String, 10);
+    t[1].AddField(QStringLiteral("KWOTA"), TFieldType::Float);
+    t[1].SetValue(t[1].AppendRow(), 3, 1e308);
+    t[2].AddField(QStringLiteral("NAZWA"), TFieldType::String, 10);
+    bool valueFault = true;
+    EXPECT_EQ(refusal(schema, t, &valueFault), QStringLiteral("Błąd: W zbiorze DALSZY brak pola ID!"));
+    EXPECT_FALSE(valueFault);
+}
+
+TEST(ExchangeFileValues, AnExportedAmountTravelsAtTheAmountsFourDecimals)
+{
+    const TPlanFieldDef amount{"WARTOSC", TFieldType::Float, 0, "WARTOSC", TFieldRole::Amount};
+    const TPlanFieldDef plain{"ID_ZRFIN", TFieldType::Float, 0, "ID_ZRFIN"};
+    const struct {
+        QVariant stored;
+        QVariant amount;  // as the file holds it
+        QVariant plain;
+    } cases[] = {
+        {100.0 / 3, 33.3333, 100.0 / 3},
+        {-0.12345678, -0.1235, -0.12345678},
+        {1234.5, 1234.5, 1234.5},
+        {1e308, 1e308, 1e308},       // the receiver refuses it by name
+        {QVariant(), QVariant(), QVariant()},
+        {qint64(7), 7.0, 7.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        EXPECT_EQ(FileValue(amount, c.stored), c.amount);
+        EXPECT_EQ(FileValue(plain, c.stored), c.plain);
+    }
+}
