@@ -49,24 +49,16 @@ void TPWykExportController::Open()
 
 const TPWykDocumentRow* TPWykExportController::Document() const
 {
-    return documentRow >= 0 && size_t(documentRow) < documents_.size() ? &documents_[size_t(documentRow)] : nullptr;
+    return RowAt(documents_, documentRow);
 }
 
-std::optional<QString> TPWykExportController::Next()
+std::optional<QString> TPWykExportController::LeaveOwnPage()
 {
-    switch (page_) {
-    case kPWykPageIntro: page_ = kPWykPageDocument; break;
-    case kPWykPageDocument:
+    if (page_ == kPWykPageDocument) {
         if (!Document()) return kPWykChooseDocument;
         openDocument();
-        page_ = kPWykPageUnits;
-        break;
-    case kPWykPageUnits:
-        if (!NextEnabled()) return QString();
-        page_ = kPWykPageSummary;
-        break;
-    case kPWykPageSummary: page_ = kPWykPageExport; break;
-    default: break;
+    } else if (!NextEnabled()) {
+        return QString();
     }
     return std::nullopt;
 }
@@ -136,9 +128,7 @@ QString TPWykExportController::DatePart() const
 
 void TPWykExportController::readInto(int slot, const QString& sql, const QVariantMap& params)
 {
-    const TPlanDatasetDef& def = PWykDataset(slot);
-    file_[size_t(slot)] = MakePlanTable(def);
-    ReadDatasetRows(dm_.DB, def, sql, params, file_[size_t(slot)]);
+    file_[size_t(slot)] = ReadDataset(PWykDataset(slot), sql, params);
 }
 
 void TPWykExportController::FillHeader(const QDateTime& now)

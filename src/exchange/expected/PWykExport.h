@@ -24,11 +24,6 @@
 #include <optional>
 #include <vector>
 
-namespace tarvo::core {
-class TdtmMain;
-class TParamsPB;
-}  // namespace tarvo::core
-
 namespace tarvo::exchange {
 
 inline const QString kPWykChooseDocument = QStringLiteral("Wybierz Przewidywane Wykonanie do eksportu!");
@@ -79,8 +74,6 @@ public:
     const std::vector<TPWykDocumentRow>& Documents() const { return documents_; }
 
     // ---- Pages ----
-    // The message that keeps the page, or nothing when it moved on.
-    std::optional<QString> Next() override;
     int documentRow = 0;  // the document grid's current row
 
     // ---- The chosen document ----
@@ -111,6 +104,7 @@ public:
     TPWykExportOutcome WriteExportFile();
 
 private:
+    std::optional<QString> LeaveOwnPage() override;
     void openDocument();
     void readInto(int slot, const QString& sql, const QVariantMap& params);
 

@@ -2,7 +2,6 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
-#include "exchange/wizard/ImportFilePage.h"
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
@@ -49,7 +48,8 @@ QString PWykWrongKindText(const QString& kind)
 }
 
 TPWykImportController::TPWykImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login)
-    : TImportRunner(dm, params, ui, std::move(login), {s("PWyk"), TExchangeFamily::Execution, true})
+    : TImportRunner(dm, params, ui, std::move(login), {s("PWyk"), TExchangeFamily::Execution, true},
+                    {kPWykImportSummary, {kPWykChooseFile, kPWykNoSuchFile}, kPWykImported, kPWykImportFailed})
 {
 }
 
@@ -303,23 +303,15 @@ bool TPWykImportController::ImportExecution()
     return true;
 }
 
-QString TPWykImportController::Run()
-{
-    page_ = kPWykImportRun;
-    const bool ok = StoreAndCommit([this] { return ImportExecution(); }, [this] { store_.reset(); });
-    return ok ? kPWykImported : kPWykImportFailed;
-}
+bool TPWykImportController::Store() { return ImportExecution(); }
 
-bool TPWykImportController::Next()
+void TPWykImportController::StoreEnded() { store_.reset(); }
+
+std::optional<QString> TPWykImportController::ReadFile(const QString& path) { return LoadImportFile(path); }
+
+bool TPWykImportController::NextOwnPage()
 {
     switch (page_) {
-    case kPWykImportIntro: page_ = kPWykImportFile; return true;
-    case kPWykImportFile: {
-        if (!AcceptImportFile(fileName, {kPWykChooseFile, kPWykNoSuchFile}, [this](const QString& p) { return LoadImportFile(p); }))
-            return false;
-        page_ = kPWykImportHeader;
-        return true;
-    }
     case kPWykImportHeader:
         if (!fileStatus_) status_ = execution::pwWorking;
         page_ = kind_ == kKindExecutionOrgan ? kPWykImportSummary : kPWykImportUnitPart;
@@ -333,21 +325,11 @@ bool TPWykImportController::Next()
         page_ = kPWykImportSummary;
         return true;
     }
-    case kPWykImportSummary: page_ = kPWykImportRun; return true;
     default: return false;
     }
 }
 
-void TPWykImportController::Back()
-{
-    if (page_ <= kPWykImportIntro || page_ >= kPWykImportRun) return;
-    if (page_ == kPWykImportSummary) {
-        // The pairs made on the way here are undone; the unit page reconciles again.
-        EndImport(false);
-        page_ = kind_ == kKindExecutionOrgan ? kPWykImportHeader : kPWykImportUnitPart;
-        return;
-    }
-    --page_;
-}
+// The unit page reconciles again.
+int TPWykImportController::PageBeforeSummary() const { return kind_ == kKindExecutionOrgan ? kPWykImportHeader : kPWykImportUnitPart; }
 
 }  // namespace tarvo::exchange

@@ -26,11 +26,6 @@ namespace tarvo::db {
 class Statement;
 }
 
-namespace tarvo::core {
-class TdtmMain;
-class TParamsPB;
-}  // namespace tarvo::core
-
 namespace tarvo::exchange {
 
 inline const QString kPWykChooseFile = QStringLiteral("Wybierz plik do importu!");
@@ -63,12 +58,6 @@ public:
     TPWykImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login);
     ~TPWykImportController() override;
 
-
-    // ---- Pages ----
-    // False when the page stays (its message shown).
-    bool Next() override;
-    void Back() override;
-
     // ---- Choices (besides the file and "Pokaż formatkę mapowanie zadań") ----
     // The radio group "Status": the first item (working status) or the file's. Taking the file's
     // status for an approved unit part asks first; "Nie" goes back to the first item.
@@ -95,12 +84,16 @@ public:
     int InsertUnitPart(int document, int unit);
     void StorePosition(int unitPart, int row);
 
-    // The last page: runs the import and commits it; its result text.
-    QString Run() override;
     // Called between stored positions (a test's point to stop a run).
     std::function<void(int position)> afterPosition;
 
 private:
+    std::optional<QString> ReadFile(const QString& path) override;
+    bool NextOwnPage() override;
+    int PageBeforeSummary() const override;
+    bool Store() override;
+    void StoreEnded() override;
+
     // What the storing of one unit part reads once: the sender's pairs, the part's positions by
     // classification and task, the prepared writes.
     struct TStore {

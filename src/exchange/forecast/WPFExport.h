@@ -15,11 +15,6 @@
 #include <array>
 #include <functional>
 
-namespace tarvo::core {
-class TdtmMain;
-class TParamsPB;
-}  // namespace tarvo::core
-
 namespace tarvo::exchange {
 
 inline const QString kWPFExporting = QStringLiteral("Trwa eksport...");

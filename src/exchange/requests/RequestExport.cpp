@@ -146,7 +146,7 @@ void TRequestExport::refresh()
 
 const TRequestListRow* TRequestExport::Chosen() const
 {
-    return current >= 0 && size_t(current) < list_.size() ? &list_[size_t(current)] : nullptr;
+    return RowAt(list_, current);
 }
 
 TRequestChoice TRequestExport::Choose()

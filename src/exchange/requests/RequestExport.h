@@ -21,11 +21,6 @@
 #include <functional>
 #include <vector>
 
-namespace tarvo::core {
-class TdtmMain;
-class TParamsPB;
-}  // namespace tarvo::core
-
 namespace tarvo::exchange {
 
 // The installation kind of `TYP_INST`: "JST" the organ, anything else a budget unit.

@@ -121,21 +121,13 @@ void THrm0ExportController::openVersions(int idJb, bool budget)
 
 const THrm0VersionRow* THrm0ExportController::ChosenVersion() const
 {
-    return versionRow >= 0 && size_t(versionRow) < versions_.size() ? &versions_[size_t(versionRow)] : nullptr;
+    return RowAt(versions_, versionRow);
 }
 
-std::optional<QString> THrm0ExportController::Next()
+std::optional<QString> THrm0ExportController::LeaveOwnPage()
 {
-    switch (page_) {
-    case kHrm0PageIntro: page_ = kHrm0PageChoice; break;
-    case kHrm0PageChoice:
-        // The chosen unit without a listed version stays without a word.
-        if (scope_ == THrm0ExportScope::ChosenUnit && versions_.empty()) return QString();
-        page_ = kHrm0PageSummary;
-        break;
-    case kHrm0PageSummary: page_ = kHrm0PageExport; break;
-    default: break;
-    }
+    // The chosen unit without a listed version stays without a word.
+    if (scope_ == THrm0ExportScope::ChosenUnit && versions_.empty()) return QString();
     return std::nullopt;
 }
 
@@ -173,9 +165,7 @@ THrm0Unit THrm0ExportController::unitOf(int idJb) const
 
 void THrm0ExportController::readInto(int slot, const QString& sql, const QVariantMap& params)
 {
-    const TPlanDatasetDef& def = Hrm0Dataset(slot);
-    file_[size_t(slot)] = MakePlanTable(def);
-    ReadDatasetRows(dm_.DB, def, sql, params, file_[size_t(slot)]);
+    file_[size_t(slot)] = ReadDataset(Hrm0Dataset(slot), sql, params);
 }
 
 void THrm0ExportController::FillHeader(const QDateTime& now)

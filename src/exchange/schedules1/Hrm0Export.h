@@ -27,11 +27,6 @@
 #include <optional>
 #include <vector>
 
-namespace tarvo::core {
-class TdtmMain;
-class TParamsPB;
-}  // namespace tarvo::core
-
 namespace tarvo::exchange {
 
 inline const QString kHrm0ExportError = QStringLiteral("Błąd podczas eksportu");
@@ -88,10 +83,6 @@ public:
     bool BudgetMode() const { return budgetMode_; }
     const THrm0Resolution& Resolution() const { return resolution_; }
 
-    // ---- Pages ----
-    // The message that keeps the page (empty: it stays silently), or nothing when it moved on.
-    std::optional<QString> Next() override;
-
     // ---- Choices ----
     const std::vector<THrm0Unit>& Units() const { return units_; }
     // Chooses the unit and reopens its versions.
@@ -119,6 +110,7 @@ public:
     THrm0ExportOutcome WriteExportFile();
 
 private:
+    std::optional<QString> LeaveOwnPage() override;
     void openVersions(int idJb, bool budget);
     void readInto(int slot, const QString& sql, const QVariantMap& params);
     THrm0Unit unitOf(int idJb) const;

@@ -2,7 +2,6 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
-#include "exchange/wizard/ImportFilePage.h"
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
@@ -81,7 +80,8 @@ QString Hrm0WrongYearText(const QString& year)
 }
 
 THrm0ImportController::THrm0ImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login)
-    : TImportRunner(dm, params, ui, std::move(login), {s("Hrm0"), TExchangeFamily::Schedule})
+    : TImportRunner(dm, params, ui, std::move(login), {s("Hrm0"), TExchangeFamily::Schedule},
+                    {kHrm0ImportSummary, {kHrm0ChooseFile, kHrm0BadFormat, false, false}, kHrm0Imported, kHrm0ImportFailed})
 {
 }
 
@@ -424,24 +424,15 @@ QStringList THrm0ImportController::SummaryLines() const
     return out;
 }
 
-QString THrm0ImportController::Run()
-{
-    page_ = kHrm0ImportRun;
-    const bool ok = StoreAndCommit([this] { return ImportSchedule(); }, [this] { insert_.reset(); });
-    return ok ? kHrm0Imported : kHrm0ImportFailed;
-}
+bool THrm0ImportController::Store() { return ImportSchedule(); }
 
-bool THrm0ImportController::Next()
+void THrm0ImportController::StoreEnded() { insert_.reset(); }
+
+std::optional<QString> THrm0ImportController::ReadFile(const QString& path) { return LoadImportFile(path); }
+
+bool THrm0ImportController::NextOwnPage()
 {
     switch (page_) {
-    case kHrm0ImportIntro: page_ = kHrm0ImportFile; return true;
-    case kHrm0ImportFile: {
-        if (!AcceptImportFile(fileName, {kHrm0ChooseFile, kHrm0BadFormat, false, false},
-                              [this](const QString& p) { return LoadImportFile(p); }))
-            return false;
-        page_ = kHrm0ImportSchedule;
-        return true;
-    }
     case kHrm0ImportSchedule:
         if (!MatchResolutions()) {
             page_ = kHrm0ImportResolutions;
@@ -465,25 +456,13 @@ bool THrm0ImportController::Next()
         if (!ReconcileAll()) return false;
         page_ = kHrm0ImportSummary;
         return true;
-    case kHrm0ImportSummary: page_ = kHrm0ImportRun; return true;
     default: return false;
     }
 }
 
-void THrm0ImportController::Back()
-{
-    if (page_ <= kHrm0ImportIntro || page_ >= kHrm0ImportRun) return;
-    if (page_ == kHrm0ImportSummary) {
-        // The pairs made on the way here are undone; the next page reconciles again.
-        endTransaction(false);
-        page_ = page4_ ? kHrm0ImportResolutions : kHrm0ImportSchedule;
-        return;
-    }
-    if (page_ == kHrm0ImportResolutions) {
-        page_ = kHrm0ImportSchedule;
-        return;
-    }
-    --page_;
-}
+// The next page reconciles again.
+void THrm0ImportController::UndoPairs() { endTransaction(false); }
+
+int THrm0ImportController::PageBeforeSummary() const { return page4_ ? kHrm0ImportResolutions : kHrm0ImportSchedule; }
 
 }  // namespace tarvo::exchange

@@ -33,11 +33,6 @@ namespace tarvo::db {
 class Statement;
 }
 
-namespace tarvo::core {
-class TdtmMain;
-class TParamsPB;
-}  // namespace tarvo::core
-
 namespace tarvo::exchange {
 
 inline const QString kHrm0ChooseFile = QStringLiteral("Wybierz plik do importu!");
@@ -79,12 +74,6 @@ public:
     THrm0ImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login);
     ~THrm0ImportController() override;
 
-
-    // ---- Pages ----
-    // False when the page stays (its message shown).
-    bool Next() override;
-    void Back() override;
-
     // ---- The file ----
     // Reads and checks the file; the refusal's text, or nothing when it may be imported.
     std::optional<QString> LoadImportFile(const QString& path);
@@ -114,12 +103,16 @@ public:
     void ArchiveOtherVersions(int idHarm);
     bool InsertPosition(int idHarm, int ownIdd, int lineRow);
 
-    // The last page: runs the storing and commits it; its result text.
-    QString Run() override;
     // Called after each stored line (a test's point to stop a run).
     std::function<void(int line)> afterLine;
 
 private:
+    std::optional<QString> ReadFile(const QString& path) override;
+    bool NextOwnPage() override;
+    int PageBeforeSummary() const override;
+    void UndoPairs() override;
+    bool Store() override;
+    void StoreEnded() override;
     void endTransaction(bool commit);
     int senderOfFile() const;
     QString fileYear() const;

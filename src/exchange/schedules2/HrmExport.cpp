@@ -91,26 +91,18 @@ void THrmExportController::readVersions()
 
 const THrmScheduleRow* THrmExportController::Schedule() const
 {
-    return scheduleRow_ >= 0 && size_t(scheduleRow_) < schedules_.size() ? &schedules_[size_t(scheduleRow_)] : nullptr;
+    return RowAt(schedules_, scheduleRow_);
 }
 
 const THrmVersionRow* THrmExportController::Version() const
 {
-    return versionRow >= 0 && size_t(versionRow) < versions_.size() ? &versions_[size_t(versionRow)] : nullptr;
+    return RowAt(versions_, versionRow);
 }
 
-std::optional<QString> THrmExportController::Next()
+std::optional<QString> THrmExportController::LeaveOwnPage()
 {
-    switch (page_) {
-    case kHrmPageIntro: page_ = kHrmPageChoice; break;
-    case kHrmPageChoice:
-        // A schedule whose versions are all archived has nothing to send either.
-        if (!Schedule() || !Version()) return kHrmChooseSchedule;
-        page_ = kHrmPageSummary;
-        break;
-    case kHrmPageSummary: page_ = kHrmPageExport; break;
-    default: break;
-    }
+    // A schedule whose versions are all archived has nothing to send either.
+    if (!Schedule() || !Version()) return kHrmChooseSchedule;
     return std::nullopt;
 }
 
@@ -129,9 +121,7 @@ QString THrmExportController::DatePart() const
 
 void THrmExportController::readInto(int slot, const QString& sql, const QVariantMap& params)
 {
-    const TPlanDatasetDef& def = HrmDataset(slot);
-    file_[size_t(slot)] = MakePlanTable(def);
-    ReadDatasetRows(dm_.DB, def, sql, params, file_[size_t(slot)]);
+    file_[size_t(slot)] = ReadDataset(HrmDataset(slot), sql, params);
 }
 
 void THrmExportController::FillHeader(const QDateTime& now)

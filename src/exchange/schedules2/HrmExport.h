@@ -23,11 +23,6 @@
 #include <optional>
 #include <vector>
 
-namespace tarvo::core {
-class TdtmMain;
-class TParamsPB;
-}  // namespace tarvo::core
-
 namespace tarvo::exchange {
 
 inline const QString kHrmChooseSchedule = QStringLiteral("Wybierz harmonogram do eksportu!");
@@ -69,10 +64,6 @@ public:
     // Opening: the units valid today, the first unit's schedules.
     void Open();
 
-    // ---- Pages ----
-    // The message that keeps the page, or nothing when it moved on.
-    std::optional<QString> Next() override;
-
     // ---- The choice ----
     const std::vector<THrmUnitRow>& Units() const { return units_; }
     int Unit() const { return unit_; }
@@ -100,6 +91,7 @@ public:
     THrmExportOutcome WriteExportFile();
 
 private:
+    std::optional<QString> LeaveOwnPage() override;
     void readInto(int slot, const QString& sql, const QVariantMap& params);
     void readVersions();
 

@@ -2,7 +2,6 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
-#include "exchange/wizard/ImportFilePage.h"
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
@@ -62,7 +61,8 @@ QString HrmOtherYearText(const QString& year)
 }
 
 THrmImportController::THrmImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login)
-    : TImportRunner(dm, params, ui, std::move(login), {kKindSchedule, TExchangeFamily::Schedule})
+    : TImportRunner(dm, params, ui, std::move(login), {kKindSchedule, TExchangeFamily::Schedule},
+                    {kHrmImportSummary, {kHrmChooseFile, kHrmBadFormat, true}, kHrmImported, kHrmImportFailed})
 {
 }
 
@@ -397,24 +397,17 @@ bool THrmImportController::ImportSchedule()
     return true;
 }
 
-QString THrmImportController::Run()
+bool THrmImportController::Store() { return ownUnit_ && ImportSchedule(); }
+
+// The reader tells its refusals itself.
+std::optional<QString> THrmImportController::ReadFile(const QString& path)
 {
-    page_ = kHrmImportRun;
-    const bool ok = StoreAndCommit([this] { return ownUnit_ && ImportSchedule(); });
-    return ok ? kHrmImported : kHrmImportFailed;
+    return LoadImportFile(path) ? std::nullopt : std::optional<QString>(QString());
 }
 
-bool THrmImportController::Next()
+bool THrmImportController::NextOwnPage()
 {
     switch (page_) {
-    case kHrmImportIntro: page_ = kHrmImportFile; return true;
-    case kHrmImportFile: {
-        if (!AcceptImportFile(fileName, {kHrmChooseFile, kHrmBadFormat, true},
-                              [this](const QString& p) { return LoadImportFile(p) ? std::nullopt : std::optional<QString>(QString()); }))
-            return false;
-        page_ = kHrmImportSchedule;
-        return true;
-    }
     case kHrmImportSchedule: {
         resolutionPage_ = resolutionSchedule_ && !MatchResolution();
         if (resolutionPage_) {
@@ -434,28 +427,18 @@ bool THrmImportController::Next()
         if (!ReconcileAll()) return false;
         page_ = kHrmImportSummary;
         return true;
-    case kHrmImportSummary: page_ = kHrmImportRun; return true;
     default: return false;
     }
 }
 
 void THrmImportController::Back()
 {
-    switch (page_) {
-    case kHrmImportFile: page_ = kHrmImportIntro; break;
-    case kHrmImportSchedule:
-        // The detail levels the file brought are undone with the file.
-        rollback();
-        page_ = kHrmImportFile;
-        break;
-    case kHrmImportResolution: page_ = kHrmImportSchedule; break;
-    case kHrmImportSummary:
-        // The pairs made on the way here are undone; the next page reconciles again.
-        rollback();
-        page_ = resolutionPage_ ? kHrmImportResolution : kHrmImportSchedule;
-        break;
-    default: break;
-    }
+    // The detail levels the file brought are undone with the file.
+    if (page_ == kHrmImportSchedule) rollback();
+    TImportRunner::Back();
 }
+
+// The next page reconciles again.
+int THrmImportController::PageBeforeSummary() const { return resolutionPage_ ? kHrmImportResolution : kHrmImportSchedule; }
 
 }  // namespace tarvo::exchange

@@ -26,11 +26,6 @@
 #include <optional>
 #include <vector>
 
-namespace tarvo::core {
-class TdtmMain;
-class TParamsPB;
-}  // namespace tarvo::core
-
 namespace tarvo::exchange {
 
 inline const QString kHrmChooseFile = QStringLiteral("Wybierz plik do importu!");
@@ -73,10 +68,6 @@ public:
     THrmImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login);
     ~THrmImportController() override;
 
-
-    // ---- Pages ----
-    // False when the page stays (its message shown).
-    bool Next() override;
     void Back() override;
 
     // ---- The file ----
@@ -108,12 +99,14 @@ public:
     QStringList SummaryLines() const override;
     // Stores schedule, version, positions and memberships; false with its message shown.
     bool ImportSchedule();
-    // The last page: runs the storing and commits it; its result text.
-    QString Run() override;
     // Called after each stored position (a test's point to stop a run).
     std::function<void(int position)> afterPosition;
 
 private:
+    std::optional<QString> ReadFile(const QString& path) override;
+    bool NextOwnPage() override;
+    int PageBeforeSummary() const override;
+    bool Store() override;
     void ImportBegun() override;
     void rollback();
     int addSchedule();

@@ -2,7 +2,9 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
+#include "exchange/DatasetRead.h"
 #include "exchange/codec/ExchangeError.h"
+#include "exchange/codec/PlanFile.h"
 #include "exchange/codec/XMLDataset.h"
 #include "exchange/wizard/ImportRunner.h"
 #include "platform/db/Connection.h"
@@ -16,6 +18,13 @@ TExportRunner::~TExportRunner() = default;
 bool TExportRunner::TransferOn() const
 {
     return TTransferRunner({params_.WysFTP, params_.ProgFTP, params_.MainPath, params_.ExportDir}).Enabled();
+}
+
+TExchangeTable TExportRunner::ReadDataset(const TPlanDatasetDef& def, const QString& sql, const QVariantMap& params) const
+{
+    TExchangeTable table = MakePlanTable(def);
+    ReadDatasetRows(dm_.DB, def, sql, params, table);
+    return table;
 }
 
 QString TExportRunner::ExportDir() const { return GetExportDir(params_); }

@@ -10,13 +10,17 @@
 #include "exchange/folders/ExchangeFolders.h"
 #include "exchange/transfer/TransferRunner.h"
 
+#include "exchange/codec/ExchangeTable.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QProcess;
 
@@ -28,8 +32,16 @@ class TParamsPB;
 namespace tarvo::exchange {
 
 class TXMLDataset;
+struct TPlanDatasetDef;
 
 inline const QString kOutsideExportDir = QStringLiteral("ścieżka pliku wychodzi poza folder eksportu");
+
+// The row `row` of a page's list; none outside it.
+template <class Row>
+const Row* RowAt(const std::vector<Row>& rows, int row)
+{
+    return row >= 0 && size_t(row) < rows.size() ? &rows[size_t(row)] : nullptr;
+}
 
 // What a save dialog is asked (the window answers with the chosen path, empty when cancelled).
 struct TSaveRequest {
@@ -63,8 +75,16 @@ public:
     explicit TExportPages(int exportPage) : exportPage_(exportPage) {}
     virtual ~TExportPages() = default;
     int Page() const { return page_; }
-    // The message that keeps the page (empty: it stays silently), or nothing when it moved on.
-    virtual std::optional<QString> Next() = 0;
+    // The message that keeps the page (empty: it stays silently), or nothing when it moved on: the
+    // welcome page and the summary go on, a kind's page when the kind lets it.
+    std::optional<QString> Next()
+    {
+        if (page_ >= exportPage_) return std::nullopt;
+        if (page_ > 0 && page_ < exportPage_ - 1)
+            if (std::optional<QString> stay = LeaveOwnPage()) return stay;
+        ++page_;
+        return std::nullopt;
+    }
     // One page back; none from the welcome page or the export page.
     void Back()
     {
@@ -73,6 +93,10 @@ public:
     virtual QStringList SummaryLines() const = 0;
 
 protected:
+    // Checks and prepares the move from the kind's page `page_` to the next page: the message
+    // that keeps the page (empty: it stays silently), or nothing.
+    virtual std::optional<QString> LeaveOwnPage() = 0;
+
     int page_ = 0;
 
 private:
@@ -96,6 +120,9 @@ public:
     std::function<void(const QString& path)> BeforeWrite;
 
 protected:
+    // The rows of `def` that the kind's statement reads (its columns in the dataset's order), in a
+    // table made for the dataset.
+    TExchangeTable ReadDataset(const TPlanDatasetDef& def, const QString& sql, const QVariantMap& params) const;
     // The exchange folder, made when missing; throws TExchangeFolderError.
     QString ExportDir() const;
     // A file's path in the exchange tree, its folders made; throws TExchangeFolderError, also for a

@@ -81,8 +81,9 @@ int SameResolution(const TResolutionRow& file, const std::vector<TResolutionRow>
     return 0;
 }
 
-TImportRunner::TImportRunner(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login, TImportKind kind)
-    : dm_(dm), params_(params), ui_(ui), login_(std::move(login)), description_(std::move(kind))
+TImportRunner::TImportRunner(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login, TImportKind kind,
+                             TImportRoad road)
+    : dm_(dm), params_(params), ui_(ui), login_(std::move(login)), description_(std::move(kind)), road_(std::move(road))
 {
 }
 
@@ -90,6 +91,43 @@ TImportRunner::~TImportRunner()
 {
     engine_.reset();
     tx_.reset();  // rolls back what was not committed
+}
+
+bool TImportRunner::Next()
+{
+    if (page_ == kImportWelcomePage) {
+        page_ = kImportFilePage;
+        return true;
+    }
+    if (page_ == kImportFilePage) {
+        if (!AcceptImportFile(fileName, road_.fileTexts, [this](const QString& path) { return ReadFile(path); })) return false;
+        FileRead();
+        page_ = kImportFirstOwnPage;
+        return true;
+    }
+    if (page_ == road_.summaryPage) {
+        page_ = road_.summaryPage + 1;
+        return true;
+    }
+    return page_ > kImportFilePage && page_ < road_.summaryPage && NextOwnPage();
+}
+
+void TImportRunner::Back()
+{
+    if (page_ <= kImportWelcomePage || page_ > road_.summaryPage) return;
+    if (page_ == road_.summaryPage) {
+        UndoPairs();
+        page_ = PageBeforeSummary();
+        return;
+    }
+    --page_;
+}
+
+QString TImportRunner::Run()
+{
+    page_ = road_.summaryPage + 1;
+    const bool ok = StoreAndCommit([this] { return Store(); }, [this] { StoreEnded(); });
+    return ok ? road_.done : road_.failed;
 }
 
 bool TImportRunner::TransferOn() const { return TImportFetch{params_, dm_.CurrentYear(), description_.family, TransferWait}.TransferOn(); }

@@ -3,8 +3,8 @@
 // read and checked against the kind before a value is taken, the sender's unit, tasks, sources and
 // their types paired with our own through the reconciliation engine, then the kind's own store.
 // A kind derives from the runner and gives its description (its word, its transfer family, how its
-// reconciliation differs), its datasets and checks, its store and its refusals; it copies none of
-// the steps.
+// reconciliation differs), its road (the file page's refusals, where its summary stands, the run's
+// result texts), its reader, its own pages, its store and its refusals; it copies none of the steps.
 //
 // Everything of one run, the reconciliation's pairs and added dictionary rows included, is one
 // transaction on the main connection: it begins with the reconciliation (or earlier, when the kind
@@ -16,6 +16,7 @@
 #include "exchange/codec/KindSchema.h"
 #include "exchange/folders/ExchangeFolders.h"
 #include "exchange/mapping/ReconcileEngine.h"
+#include "exchange/wizard/ImportFilePage.h"
 
 #include <QDate>
 #include <QHash>
@@ -23,6 +24,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -47,6 +49,17 @@ struct TImportKind {
     bool fixParentsAlways = false;  // the paired tasks' parents re-pointed also when pairing by hand
     bool keepStaleTaskPairs = false;  // a pair whose own task is gone stays
     bool pairsWithoutOwnTask = false;  // a pair counts whoever holds its own task
+};
+
+// The pages every import wizard starts with; a kind's own pages follow from kImportFirstOwnPage, then
+// its summary and the run.
+enum TImportRoadPage { kImportWelcomePage = 0, kImportFilePage = 1, kImportFirstOwnPage = 2 };
+
+// The shared road of a kind's wizard.
+struct TImportRoad {
+    int summaryPage = kImportFirstOwnPage;  // the run's page follows it
+    TImportFileTexts fileTexts;             // the file page's refusals
+    QString done, failed;                   // the run's result texts
 };
 
 // The reconciliation's options of a kind: pairing by REGON and codes as the settings say, the show
@@ -80,20 +93,24 @@ int SameResolution(const TResolutionRow& file, const std::vector<TResolutionRow>
 
 class TImportRunner {
 public:
-    TImportRunner(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login, TImportKind kind);
+    TImportRunner(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login, TImportKind kind, TImportRoad road);
     virtual ~TImportRunner();
     TImportRunner(const TImportRunner&) = delete;
     TImportRunner& operator=(const TImportRunner&) = delete;
 
-    // ---- The wizard's road (page 0 the welcome page, 1 the file) ----
-    void Open() { page_ = 0; }
+    // ---- The wizard's road ----
+    void Open() { page_ = kImportWelcomePage; }
     int Page() const { return page_; }
+    // The welcome page goes on to the file page; the file page, once the file is chosen and read,
+    // to the kind's first page; the kind's pages as the kind leads them; the summary to the run.
     // False when the page stays (its message shown).
-    virtual bool Next() = 0;
-    virtual void Back() = 0;
+    bool Next();
+    // One page back, none from the welcome page or the run; from the summary the pairs made on the
+    // way are undone first and the page before it shown.
+    virtual void Back();
     virtual QStringList SummaryLines() const = 0;
     // The last page: runs the kind's store and commits it; its result text.
-    virtual QString Run() = 0;
+    QString Run();
 
     // ---- Transfer: fetching ----
     bool TransferOn() const;
@@ -113,6 +130,23 @@ public:
     const QString& OwnUnitName() const { return ownUnitName_; }
 
 protected:
+    // ---- What the kind gives the road ----
+    // Reads and checks the chosen file: the refusal's text (empty when the reader told the user
+    // itself), or nothing when it may be imported.
+    virtual std::optional<QString> ReadFile(const QString& path) = 0;
+    // The file was read and the kind's first page is next.
+    virtual void FileRead() {}
+    // Leaves one of the kind's own pages (between the file and the summary); false when it stays.
+    virtual bool NextOwnPage() = 0;
+    // The page Back shows from the summary.
+    virtual int PageBeforeSummary() const = 0;
+    // Undoes what the road paired on the way to the summary.
+    virtual void UndoPairs() { EndImport(false); }
+    // The kind's store in the run's transaction (false or TImportRefused with its message shown),
+    // and what is released after it either way (the kind's prepared statements).
+    virtual bool Store() = 0;
+    virtual void StoreEnded() {}
+
     // The import's transaction, begun once (the main connection's reading ended first: the wizard
     // is modal, so what it holds is reading); false with the message when another operation holds
     // the connection.
@@ -142,7 +176,8 @@ protected:
     IReconcileUi& ui_;
     QString login_;
     TImportKind description_;
-    int page_ = 0;
+    TImportRoad road_;
+    int page_ = kImportWelcomePage;
     std::unique_ptr<TImportTransaction> tx_;
     std::unique_ptr<TReconcileEngine> engine_;
     int ownUnit_ = 0;

@@ -60,7 +60,7 @@ void TWPFWnExportController::ChooseUnit(int idJb)
 
 const TWPFWnRequestRow* TWPFWnExportController::Request() const
 {
-    return requestRow >= 0 && size_t(requestRow) < requests_.size() ? &requests_[size_t(requestRow)] : nullptr;
+    return RowAt(requests_, requestRow);
 }
 
 const TWPFWnUnitRow* TWPFWnExportController::unit() const
@@ -70,26 +70,17 @@ const TWPFWnUnitRow* TWPFWnExportController::unit() const
     return nullptr;
 }
 
-std::optional<QString> TWPFWnExportController::Next()
+std::optional<QString> TWPFWnExportController::LeaveOwnPage()
 {
-    switch (page_) {
-    case kWPFWnPageIntro: page_ = kWPFWnPageChoice; break;
-    case kWPFWnPageChoice:
-        if (!Request() || !unit()) return kWPFWnChooseRequest;
-        FillExportTables();
-        page_ = kWPFWnPageSummary;
-        break;
-    case kWPFWnPageSummary: page_ = kWPFWnPageExport; break;
-    default: break;
-    }
+    if (!Request() || !unit()) return kWPFWnChooseRequest;
+    FillExportTables();
     return std::nullopt;
 }
 
 void TWPFWnExportController::readInto(int slot, const QString& sql, const QVariantMap& params)
 {
     const TPlanDatasetDef& def = WPFWnDataset(slot);
-    file_[size_t(slot)] = MakePlanTable(def);
-    ReadDatasetRows(dm_.DB, def, sql.arg(DatasetColumns(def, s("t"))), params, file_[size_t(slot)]);
+    file_[size_t(slot)] = ReadDataset(def, sql.arg(DatasetColumns(def, s("t"))), params);
 }
 
 void TWPFWnExportController::FillHeader(const QDateTime& now)

@@ -23,11 +23,6 @@
 #include <optional>
 #include <vector>
 
-namespace tarvo::core {
-class TdtmMain;
-class TParamsPB;
-}  // namespace tarvo::core
-
 namespace tarvo::exchange {
 
 inline const QString kWPFWnExporting = QStringLiteral("Trwa eksport...");
@@ -68,9 +63,6 @@ public:
     // Opening: the units (by code and name), the first one chosen, its requests.
     void Open();
 
-    // The message that keeps the page, or nothing when it moved on.
-    std::optional<QString> Next() override;
-
     const std::vector<TWPFWnUnitRow>& Units() const { return units_; }
     int ChosenUnit() const { return chosenUnit_; }
     // The unit combo's choice: the requests of that unit and the budget year.
@@ -91,6 +83,7 @@ public:
     TWPFWnExportOutcome WriteExportFile();
 
 private:
+    std::optional<QString> LeaveOwnPage() override;
     void readInto(int slot, const QString& sql, const QVariantMap& params);
     const TWPFWnUnitRow* unit() const;
 

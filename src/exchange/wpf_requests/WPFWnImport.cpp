@@ -2,7 +2,6 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
-#include "exchange/wizard/ImportFilePage.h"
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
@@ -61,7 +60,8 @@ QString WPFWnNumberExistsText(const QString& nr)
 QString TWPFWnListRow::StatusText() const { return WPFWnStatusText(status); }
 
 TWPFWnImportController::TWPFWnImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login)
-    : TImportRunner(dm, params, ui, std::move(login), {s("WPF"), TExchangeFamily::MultiYearRequest, false, true, true})
+    : TImportRunner(dm, params, ui, std::move(login), {s("WPF"), TExchangeFamily::MultiYearRequest, false, true, true},
+                    {kWPFWnImportSummary, {kWPFWnChooseFile, kWPFWnNoSuchFile}, kWPFWnImported, kWPFWnImportFailed})
 {
 }
 
@@ -350,24 +350,15 @@ bool TWPFWnImportController::ImportRequest()
     return true;
 }
 
-QString TWPFWnImportController::Run()
-{
-    page_ = kWPFWnImportRun;
-    const bool ok = StoreAndCommit([this] { return engine_ && ImportRequest(); });
-    return ok ? kWPFWnImported : kWPFWnImportFailed;
-}
+bool TWPFWnImportController::Store() { return engine_ && ImportRequest(); }
 
-bool TWPFWnImportController::Next()
+std::optional<QString> TWPFWnImportController::ReadFile(const QString& path) { return LoadImportFile(path); }
+
+void TWPFWnImportController::FileRead() { FillRequestList(); }
+
+bool TWPFWnImportController::NextOwnPage()
 {
     switch (page_) {
-    case kWPFWnImportIntro: page_ = kWPFWnImportFile; return true;
-    case kWPFWnImportFile: {
-        if (!AcceptImportFile(fileName, {kWPFWnChooseFile, kWPFWnNoSuchFile}, [this](const QString& p) { return LoadImportFile(p); }))
-            return false;
-        FillRequestList();
-        page_ = kWPFWnImportRequest;
-        return true;
-    }
     case kWPFWnImportRequest: {
         const int sender = SenderId();
         if (!IdentifySenderUnit(sender) || !ReconcileTasks(sender) || !ReconcileFinancingSources(sender)) {
@@ -378,21 +369,11 @@ bool TWPFWnImportController::Next()
         page_ = kWPFWnImportSummary;
         return true;
     }
-    case kWPFWnImportSummary: page_ = kWPFWnImportRun; return true;
     default: return false;
     }
 }
 
-void TWPFWnImportController::Back()
-{
-    if (page_ <= kWPFWnImportIntro || page_ >= kWPFWnImportRun) return;
-    if (page_ == kWPFWnImportSummary) {
-        // The pairs made on the way here are undone; the request page reconciles again.
-        EndImport(false);
-        page_ = kWPFWnImportRequest;
-        return;
-    }
-    --page_;
-}
+// The request page reconciles again.
+int TWPFWnImportController::PageBeforeSummary() const { return kWPFWnImportRequest; }
 
 }  // namespace tarvo::exchange

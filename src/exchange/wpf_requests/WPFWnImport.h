@@ -25,11 +25,6 @@
 #include <optional>
 #include <vector>
 
-namespace tarvo::core {
-class TdtmMain;
-class TParamsPB;
-}  // namespace tarvo::core
-
 namespace tarvo::exchange {
 
 inline const QString kWPFWnChooseFile = QStringLiteral("Wybierz plik do importu!");
@@ -65,11 +60,6 @@ public:
     TWPFWnImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login);
     ~TWPFWnImportController() override;
 
-
-    // False when the page stays (its message shown).
-    bool Next() override;
-    void Back() override;
-
     // ---- The file ----
     // Reads and checks the file; the refusal's text, or nothing when it may be imported.
     std::optional<QString> LoadImportFile(const QString& path);
@@ -91,12 +81,15 @@ public:
     void InsertRequestTask(int request, int task, int row);
     void InsertRequestFinancing(int request, int task, int source, int row);
 
-    // The last page: runs the storing and commits it; its result text.
-    QString Run() override;
     // Called after each stored item (a test's point to stop or break a run).
     std::function<void(int item)> afterItem;
 
 private:
+    std::optional<QString> ReadFile(const QString& path) override;
+    void FileRead() override;
+    bool NextOwnPage() override;
+    int PageBeforeSummary() const override;
+    bool Store() override;
     // The own request of the file's number for the unit and year, 0 when none.
     int existingRequest() const;
     void tagProposal(int request, int task, int zhist, int fileRow);
