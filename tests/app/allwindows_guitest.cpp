@@ -1,6 +1,6 @@
 // Every window the program's registry opens, shown on a database with some of everything, as a
-// user first sees it: no grid header is a raw field name, no caption or button text is cut off,
-// no status column shows a bare code. A screenshot of each window goes to the build folder.
+// user first sees it: no grid header is a raw field name, no caption, button text or lookup's
+// choice is cut off, no status column shows a bare code. A screenshot of each window goes to the build folder.
 
 #include "support/MainModule.h"
 #include "support/UnitPlanFixture.h"
@@ -17,6 +17,7 @@
 #include <QAbstractProxyModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QGroupBox>
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -84,6 +86,7 @@ public:
         }
         for (QLabel* l : window_->findChildren<QLabel*>()) label(l);
         for (QAbstractButton* b : window_->findChildren<QAbstractButton*>()) button(b);
+        for (QComboBox* c : window_->findChildren<QComboBox*>()) lookup(c);
         for (QGroupBox* g : window_->findChildren<QGroupBox*>()) {
             if (!g->isVisibleTo(window_) || g->title().isEmpty()) continue;
             if (textWidth(g->fontMetrics(), g->title()) + 12 > g->width()) fault(g, QStringLiteral("title cut off: ") + g->title());
@@ -198,6 +201,19 @@ private:
         if (text + icon > room) fault(b, QStringLiteral("text cut off: ") + b->text());
     }
 
+    // A lookup shows its choice whole in its field (a list that only scrolls its text counts too).
+    void lookup(QComboBox* c)
+    {
+        if (!c->isVisibleTo(window_) || c->currentText().isEmpty() || c->width() <= 0) return;
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        opt.frame = c->hasFrame();
+        opt.currentText = c->currentText();
+        const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        if (textWidth(c->fontMetrics(), c->currentText()) > field.width()) fault(c, QStringLiteral("choice cut off: ") + c->currentText());
+    }
+
     QWidget* window_;
 };
 
@@ -212,6 +228,9 @@ TEST(WindowCheckTest, FindsCutOffTexts)
     button->setGeometry(10, 10, 60, 24);
     auto* label = new QLabel(QStringLiteral("Zatwierdzone przez operatora"), &window);
     label->setGeometry(10, 40, 50, 20);
+    auto* lookup = new QComboBox(&window);
+    lookup->addItem(QStringLiteral("-- wszystkie --"));
+    lookup->setGeometry(200, 10, 70, 24);
     data::MemTable table;
     table.AddField(data::FieldDef::data(QStringLiteral("NAZWA_TYPU"), data::FieldType::String, 40));
     table.Open();
@@ -230,6 +249,7 @@ TEST(WindowCheckTest, FindsCutOffTexts)
     const QString all = check.faults.join(QLatin1Char('\n'));
     EXPECT_TRUE(all.contains(QStringLiteral("text cut off: Weryfikuj"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("text cut off: Zatwierdzone"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("choice cut off: -- wszystkie --"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("raw column caption NAZWA_TYPU"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("column caption cut off: NAZWA_TYPU"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("value cut off in NAZWA_TYPU (40 px): Oświata i wychowanie"))) << all.toStdString();

@@ -2,6 +2,7 @@
 
 #include "multiyear/forecast/FormulaRunner.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DecimalRange.h"
 
 namespace tarvo::multiyear {
 
@@ -40,7 +41,12 @@ TFetchResult FetchBudgetValues(db::Connection& conn, TForecastModel& model, int 
             }
             amount = r.value;
         }
-        model.TypeAmount(rw.item.id, year, amount, known && derive);
+        try {
+            model.TypeAmount(rw.item.id, year, amount, known && derive);
+        } catch (const tarvo::DecimalRangeError& e) {
+            model = before;
+            return {false, e.text()};
+        }
     }
     model.Changed = model.Editable;
     return {};
@@ -61,9 +67,26 @@ TFetchResult RefreshItemFromFormula(db::Connection& conn, TForecastModel& model,
             model = before;
             return {false, f.error};
         }
-        if (f.value != model.Amount(id, y)) model.TypeAmount(id, y, f.value, true);
+        try {
+            if (f.value != model.Amount(id, y)) model.TypeAmount(id, y, f.value, true);
+        } catch (const tarvo::DecimalRangeError& e) {
+            model = before;
+            return {false, e.text()};
+        }
     }
     return {};
+}
+
+TFetchResult RefreshLimitItems(db::Connection& conn, TForecastModel& model, const TPlanResolution& current)
+{
+    TFetchResult out;
+    for (const char* id : {"B150", "J110"}) {
+        const TFetchResult r = RefreshItemFromFormula(conn, model, QLatin1String(id), model.FirstYear(), model.LastYear(), current);
+        if (r.ok) continue;
+        out.ok = false;
+        out.message += (out.message.isEmpty() ? QString() : QStringLiteral("\n")) + r.message;
+    }
+    return out;
 }
 
 TFetchResult FetchStartingValues(db::Connection& conn, db::Connection* sister, TForecastModel& model)
@@ -89,7 +112,12 @@ TFetchResult FetchStartingValues(db::Connection& conn, db::Connection* sister, T
                 }
                 amount = f.value;
             }
-            model.TypeStartingValue(TStartingRow(r), y, amount);
+            try {
+                model.TypeStartingValue(TStartingRow(r), y, amount);
+            } catch (const tarvo::DecimalRangeError& e) {
+                model = before;
+                return {false, e.text()};
+            }
         }
     }
     if (!sister)

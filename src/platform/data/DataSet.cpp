@@ -1722,10 +1722,13 @@ void DataSet::dropCurrentRow()
 
 // ---- navigation ------------------------------------------------------------------------------
 
-void DataSet::moveTo(int pos)
+void DataSet::moveTo(int pos, bool bof, bool eof)
 {
     const bool moved = pos != cur_;
     cur_ = pos;
+    // The edges are known before anyone hears of the move (a navigator enables its buttons by them).
+    bof_ = bof;
+    eof_ = eof;
     if (moved) forLinks([](DataLink* l) { l->scrolled(); });
     fire(AfterScroll);
     if (moved && OnDataChange) OnDataChange(*this, nullptr);
@@ -1735,18 +1738,14 @@ void DataSet::First()
 {
     checkBrowseMode();
     fire(BeforeScroll);
-    moveTo(IsEmpty() ? -1 : 0);
-    bof_ = true;
-    eof_ = IsEmpty();
+    moveTo(IsEmpty() ? -1 : 0, true, IsEmpty());
 }
 
 void DataSet::Last()
 {
     checkBrowseMode();
     fire(BeforeScroll);
-    moveTo(RecordCount() - 1);
-    eof_ = true;
-    bof_ = IsEmpty();
+    moveTo(RecordCount() - 1, IsEmpty(), true);
 }
 
 int DataSet::MoveBy(int distance)
@@ -1774,7 +1773,7 @@ int DataSet::MoveBy(int distance)
         if (target != cur_) eof_ = false;
     }
     const int moved = target - cur_;
-    moveTo(target);
+    moveTo(target, bof_, eof_);
     return moved;
 }
 
@@ -1783,8 +1782,7 @@ void DataSet::SetRecNo(int recNo)
     checkBrowseMode();
     if (recNo < 1 || recNo > RecordCount() || recNo == RecNo()) return;
     fire(BeforeScroll);
-    moveTo(recNo - 1);
-    bof_ = eof_ = false;
+    moveTo(recNo - 1, false, false);
 }
 
 void DataSet::MoveToIndex(int row) { SetRecNo(row + 1); }
@@ -1820,8 +1818,7 @@ bool DataSet::Locate(const QString& fields, const QVariantList& values, int opti
     for (int i = 0; i < int(v.size()); ++i)
         if (matches(v[i])) {
             fire(BeforeScroll);
-            moveTo(i);
-            bof_ = eof_ = false;
+            moveTo(i, false, false);
             return true;
         }
     if (!(options & LocateIgnoreFilter) || !rangeOrFilter()) return false;
@@ -1956,8 +1953,7 @@ bool DataSet::GotoBookmark(const Bookmark& b)
     for (int i = 0; i < int(v.size()); ++i)
         if (v[i]->id == b.id) {
             fire(BeforeScroll);
-            moveTo(i);
-            bof_ = eof_ = false;
+            moveTo(i, false, false);
             return true;
         }
     return false;
@@ -1978,8 +1974,7 @@ bool DataSet::GotoRowPosition(int position)
     const auto it = std::find(v.begin(), v.end(), r);
     if (it == v.end()) return false;
     fire(BeforeScroll);
-    moveTo(int(it - v.begin()));
-    bof_ = eof_ = false;
+    moveTo(int(it - v.begin()), false, false);
     return true;
 }
 
