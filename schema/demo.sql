@@ -20,6 +20,25 @@ VALUES ('JST', 140102, 'G', 'UG', 'Gmina Zielona Łąka', '670223451', '14', '01
 INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, REGON, NAZWA, DATA_ZAK)
 VALUES (140102, '14', '01', '02', '3', '0', '670223451', 'Gmina Zielona Łąka', DATE '2080-12-31');
 
+/* The voivodeships of the register, which the structural-funds classification marks its regional
+   programmes with. */
+INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, NAZWA, DATA_ZAK) VALUES (20000, '02', '00', '00', '0', '0', 'dolnośląskie', DATE '2080-12-31');
+INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, NAZWA, DATA_ZAK) VALUES (40000, '04', '00', '00', '0', '0', 'kujawsko-pomorskie', DATE '2080-12-31');
+INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, NAZWA, DATA_ZAK) VALUES (60000, '06', '00', '00', '0', '0', 'lubelskie', DATE '2080-12-31');
+INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, NAZWA, DATA_ZAK) VALUES (80000, '08', '00', '00', '0', '0', 'lubuskie', DATE '2080-12-31');
+INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, NAZWA, DATA_ZAK) VALUES (100000, '10', '00', '00', '0', '0', 'łódzkie', DATE '2080-12-31');
+INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, NAZWA, DATA_ZAK) VALUES (120000, '12', '00', '00', '0', '0', 'małopolskie', DATE '2080-12-31');
+INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, NAZWA, DATA_ZAK) VALUES (140000, '14', '00', '00', '0', '0', 'mazowieckie', DATE '2080-12-31');
+INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, NAZWA, DATA_ZAK) VALUES (160000, '16', '00', '00', '0', '0', 'opolskie', DATE '2080-12-31');
+INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, NAZWA, DATA_ZAK) VALUES (180000, '18', '00', '00', '0', '0', 'podkarpackie', DATE '2080-12-31');
+INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, NAZWA, DATA_ZAK) VALUES (200000, '20', '00', '00', '0', '0', 'podlaskie', DATE '2080-12-31');
+INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, NAZWA, DATA_ZAK) VALUES (220000, '22', '00', '00', '0', '0', 'pomorskie', DATE '2080-12-31');
+INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, NAZWA, DATA_ZAK) VALUES (240000, '24', '00', '00', '0', '0', 'śląskie', DATE '2080-12-31');
+INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, NAZWA, DATA_ZAK) VALUES (260000, '26', '00', '00', '0', '0', 'świętokrzyskie', DATE '2080-12-31');
+INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, NAZWA, DATA_ZAK) VALUES (280000, '28', '00', '00', '0', '0', 'warmińsko-mazurskie', DATE '2080-12-31');
+INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, NAZWA, DATA_ZAK) VALUES (300000, '30', '00', '00', '0', '0', 'wielkopolskie', DATE '2080-12-31');
+INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, NAZWA, DATA_ZAK) VALUES (320000, '32', '00', '00', '0', '0', 'zachodniopomorskie', DATE '2080-12-31');
+
 INSERT INTO PB_S_JB_TYPY (TYP_JB, NAZWA, RODZAJ, BUDZET) VALUES ('UG', 'Urząd gminy', 0, 0);
 INSERT INTO PB_S_JB_TYPY (TYP_JB, NAZWA, RODZAJ, BUDZET) VALUES ('OS', 'Oświata i wychowanie', 0, 0);
 INSERT INTO PB_S_JB_TYPY (TYP_JB, NAZWA, RODZAJ, BUDZET) VALUES ('PS', 'Pomoc społeczna', 0, 0);

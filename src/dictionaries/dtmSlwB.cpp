@@ -27,6 +27,8 @@ const QString kUnitTypeMissing = QStringLiteral("Należy wybrać typ jednostki!"
 const QString kTypeKodMissing = QStringLiteral("Kod musi zostac podany!");
 const QString kTypeInUse = QStringLiteral("Nie można usunąć typu jednostki, który jest przypisany do jednostek.");
 const QString kProgrammeDates = QStringLiteral("Należy uzupełnić pola z datami rozpoczęcia i zakończenia programu WPI.");
+// A programme ending before it starts would be listed in no year, so nobody could mend it.
+const QString kProgrammeDatesReversed = QStringLiteral("Data od nie może być późniejsza niż data do!");
 const QString kNoParams = QStringLiteral(
     "Brak danych jednostki samorządu terytorialnego (tabela PARAMS) - kodów nie przypisano.");
 const QString kFullDeleteRight = QStringLiteral("Brak uprawnień do kasowania jednostek.");
@@ -252,6 +254,10 @@ void TdtmSlwB::setupProgrammes()
     programmes.beforePost = [](data::DataSet& d) {
         if (d.FieldByName(QStringLiteral("DATA_OD")).IsNull() || d.FieldByName(QStringLiteral("DATA_DO")).IsNull()) {
             ui::dialogs().warning(kProgrammeDates);
+            throw data::Abort();
+        }
+        if (d.FieldByName(QStringLiteral("DATA_OD")).AsDate() > d.FieldByName(QStringLiteral("DATA_DO")).AsDate()) {
+            ui::dialogs().warning(kProgrammeDatesReversed);
             throw data::Abort();
         }
     };

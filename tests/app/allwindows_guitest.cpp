@@ -1,6 +1,6 @@
 // Every window the program's registry opens, shown on a database with some of everything, as a
-// user first sees it: no grid header is a raw field name, no caption or button text is cut off,
-// no status column shows a bare code. A screenshot of each window goes to the build folder.
+// user first sees it: no grid header is a raw field name, no caption, button text or lookup's
+// choice is cut off, no status column shows a bare code. A screenshot of each window goes to the build folder.
 
 #include "support/MainModule.h"
 #include "support/UnitPlanFixture.h"
@@ -42,6 +42,9 @@ TEST(WindowCheckTest, FindsCutOffTexts)
     button->setGeometry(10, 10, 60, 24);
     auto* label = new QLabel(QStringLiteral("Zatwierdzone przez operatora"), &window);
     label->setGeometry(10, 40, 50, 20);
+    auto* lookup = new QComboBox(&window);
+    lookup->addItem(QStringLiteral("-- wszystkie --"));
+    lookup->setGeometry(200, 10, 70, 24);
     data::MemTable table;
     table.AddField(data::FieldDef::data(QStringLiteral("NAZWA_TYPU"), data::FieldType::String, 40));
     table.Open();
@@ -60,6 +63,7 @@ TEST(WindowCheckTest, FindsCutOffTexts)
     const QString all = check.faults.join(QLatin1Char('\n'));
     EXPECT_TRUE(all.contains(QStringLiteral("text cut off: Weryfikuj"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("text cut off: Zatwierdzone"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("choice cut off: -- wszystkie --"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("raw column caption NAZWA_TYPU"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("column caption cut off: NAZWA_TYPU"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("value cut off in NAZWA_TYPU (40 px): Oświata i wychowanie"))) << all.toStdString();

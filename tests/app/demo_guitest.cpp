@@ -23,6 +23,8 @@
 #include "exchange/codec/WPFPgFile.h"
 #include "exchange/forecast/frmWPFEksport.h"
 #include "multiyear/eufunds/frmUE.h"
+#include "multiyear/eufunds/frmFundStrukt.h"
+#include "multiyear/investments/frmProgWPI.h"
 #include "multiyear/investments/frmWPI.h"
 #include "organ_budget/resolutions/KontrolaB.h"
 #include "organ_budget/plan/dtmBudzetO.h"
@@ -322,6 +324,55 @@ TEST_F(DemoCommune, TheUndertakingsOfTheForecastAreListedWithTheirLimits)
     });
     form->ItemClick(QStringLiteral("MMb_WPI"));
     EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// What a newcomer finds of the multi-year windows' dictionaries: the road programme dated over its
+// years in "Programy WPF" and its undertaking under "Z programem WPF", and the voivodeships that
+// "Fundusze strukturalne" marks its regional programmes with.
+TEST_F(DemoCommune, TheProgrammeAndTheVoivodeshipsOfTheMultiYearWindowsAreThere)
+{
+    start();
+    for (const char* year : {"2026", "2027"}) {
+        SCOPED_TRACE(year);
+        form->ChooseYear(QLatin1String(year));
+        bool shown = false;
+        WhenModalShown<multiyear::TfrmProgWPI>([&](multiyear::TfrmProgWPI& f) {
+            shown = true;
+            EXPECT_EQ(f.windowTitle(), QStringLiteral("Programy WPF"));
+            ASSERT_EQ(f.GridProgWPI->model()->rowCount(), 1);
+            EXPECT_EQ(f.GridProgWPI->model()->index(0, 0).data().toString().trimmed(), QStringLiteral("WPI-DR"));
+            EXPECT_EQ(f.edDataOd->date(), QDate(2025, 1, 1));
+            EXPECT_EQ(f.edDataDo->date(), QDate(2028, 12, 31));
+            hands::Screenshot(f, "demo_frmProgWPI.png");
+            hands::Click(f.btnZamknij);
+        });
+        form->ItemClick(QStringLiteral("MMb_WPIprg"));
+        EXPECT_TRUE(shown);
+    }
+    bool listed = false;
+    WhenModalShown<multiyear::TfrmWPI>([&](multiyear::TfrmWPI& f) {
+        hands::Activate(f);
+        hands::Click(f.rbtnFZProg);
+        hands::Click(f.btnFiltruj);
+        QAbstractItemModel* list = f.gridListaWPF->model();
+        ASSERT_EQ(list->rowCount(), 1);
+        listed = list->index(0, 1).data().toString().trimmed() == QStringLiteral("DR-ZLD");
+        EXPECT_EQ(f.edNakSum->text(), QStringLiteral("240 000,00"));
+        hands::Click(f.btnZamknij);
+    });
+    form->ItemClick(QStringLiteral("MMb_WPI"));
+    EXPECT_TRUE(listed);
+    QStringList voivodeships;
+    WhenModalShown<multiyear::TfrmFundStrukt>([&](multiyear::TfrmFundStrukt& f) {
+        QAbstractItemModel* woj = f.GridKlasUEWoj->model();
+        for (int r = 0; r < woj->rowCount(); ++r) voivodeships << woj->index(r, 1).data().toString();
+        hands::Screenshot(f, "demo_frmFundStrukt.png");
+        hands::Click(f.btnZamknij);
+    });
+    form->ItemClick(QStringLiteral("MMb_KlasUE"));
+    EXPECT_EQ(voivodeships.size(), 16) << voivodeships.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(voivodeships.contains(QStringLiteral("mazowieckie")));
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
 

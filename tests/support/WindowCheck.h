@@ -13,6 +13,7 @@
 #include <QAbstractProxyModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTest>
 #include <QTableView>
@@ -88,6 +90,7 @@ public:
             for (QAbstractItemView* view : window_->findChildren<QAbstractItemView*>()) editor(view);
         for (QLabel* l : window_->findChildren<QLabel*>()) label(l);
         for (QAbstractButton* b : window_->findChildren<QAbstractButton*>()) button(b);
+        for (QComboBox* c : window_->findChildren<QComboBox*>()) lookup(c);
         for (QGroupBox* g : window_->findChildren<QGroupBox*>()) {
             if (!g->isVisibleTo(window_) || g->title().isEmpty()) continue;
             if (textWidth(g->fontMetrics(), g->title()) + 12 > g->width()) fault(g, QStringLiteral("title cut off: ") + g->title());
@@ -219,6 +222,19 @@ private:
             }
         }
         if (editable) fault(view, QStringLiteral("editable cells open no editor on F2"));
+    }
+
+    // A lookup shows its choice whole in its field (a list that only scrolls its text counts too).
+    void lookup(QComboBox* c)
+    {
+        if (!c->isVisibleTo(window_) || c->currentText().isEmpty() || c->width() <= 0) return;
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        opt.frame = c->hasFrame();
+        opt.currentText = c->currentText();
+        const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        if (textWidth(c->fontMetrics(), c->currentText()) > field.width()) fault(c, QStringLiteral("choice cut off: ") + c->currentText());
     }
 
     void label(QLabel* l)

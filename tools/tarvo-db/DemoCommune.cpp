@@ -268,8 +268,10 @@ private:
 
     void tasks()
     {
-        const int programme = id(QStringLiteral("INSERT INTO PB_S_PROGRAMY_WPI (ID_PROG, KOD, NAZWA) VALUES (0, 'WPI-DR',"
-                                                " 'Program modernizacji dróg gminnych 2025–2028') RETURNING ID_PROG"));
+        const int programme = id(QStringLiteral("INSERT INTO PB_S_PROGRAMY_WPI (ID_PROG, KOD, NAZWA, DATA_OD, DATA_DO, OPIS) VALUES (0,"
+                                                " 'WPI-DR', 'Program modernizacji dróg gminnych 2025–2028', DATE '2025-01-01',"
+                                                " DATE '2028-12-31', 'Przebudowa i modernizacja dróg gminnych łączących sołectwa')"
+                                                " RETURNING ID_PROG"));
         for (const Task& t : kTasks) {
             const int group = id(QStringLiteral("SELECT ID_GRZ FROM PB_S_GRUPYZ WHERE KOD = :K AND TYP_GR = 1"),
                                  {{QStringLiteral("K"), QLatin1String(t.group)}});

@@ -5,6 +5,8 @@
 #include "multiyear/forecast/WpfCodes.h"
 #include "platform/ui/DialogService.h"
 
+#include <utility>
+
 namespace tarvo::multiyear {
 
 namespace {
@@ -79,6 +81,16 @@ TdtmSlownikWPF::TdtmSlownikWPF(core::TdtmMain& main) : tblPB_S_WPF(main.DB), qry
         }
         return dictionaries::MapWriteError(d, e);
     };
+    // A cancelled new item gives the cursor back to the item it was started from.
+    tblPB_S_WPF.AfterCancel = [this, after = tblPB_S_WPF.AfterCancel](data::DataSet& d) {
+        if (after) after(d);
+        const QString origin = std::exchange(insertOrigin_, QString());
+        if (!origin.isEmpty()) d.Locate(QStringLiteral("ID"), origin);
+    };
+    tblPB_S_WPF.AfterPost = [this, after = tblPB_S_WPF.AfterPost](data::DataSet& d) {
+        if (after) after(d);
+        insertOrigin_.clear();
+    };
     tblPB_S_WPF.AfterDelete = [this, after = tblPB_S_WPF.AfterDelete](data::DataSet& d) {
         if (after) after(d);
         qryKolejOst.Close();
@@ -126,6 +138,7 @@ bool TdtmSlownikWPF::InsertChild()
     for (size_t i = 0; i < items.size(); ++i)
         if (items[i].kolej == parent) current = int(i);
     const int row = WpfInsertionRow(items, current);
+    insertOrigin_ = tblPB_S_WPF.FieldByName(QStringLiteral("ID")).AsString().trimmed();
     if (row >= tblPB_S_WPF.RecordCount()) {
         tblPB_S_WPF.Append();
     } else {

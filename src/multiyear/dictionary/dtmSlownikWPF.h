@@ -31,7 +31,8 @@ public:
     data::QueryDataSet qryKolejOst;
 
     // Starts a new child of the current item on the row below its last descendant, numbered and
-    // with its defaults; false (nothing started) when the current item cannot have children.
+    // with its defaults; false (nothing started) when the current item cannot have children. A
+    // cancel of the new item returns to the item it was started from.
     bool InsertChild();
     // The row being edited takes the parent numbered `parent` (0: the top) and its number.
     void SetParent(int parent);
@@ -54,6 +55,7 @@ private:
     int count(const QString& sql, const QVariantMap& params);
 
     core::TdtmMain& main_;
+    QString insertOrigin_;  // the ID of the item the pending insert was started from
 };
 
 }  // namespace tarvo::multiyear

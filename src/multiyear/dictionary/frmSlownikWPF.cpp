@@ -51,6 +51,16 @@ ui::DBLookupCombo* picker(data::DataSet& d, const char* field, data::DataSet& li
     return c;
 }
 
+// The post and cancel buttons of a band that edits the current item.
+ui::NavigatorBar* postCancel(data::DataSet& d, QWidget* parent, const char* name)
+{
+    auto* nav = new ui::NavigatorBar(parent);
+    nav->setObjectName(QLatin1String(name));
+    nav->setDataSet(&d);
+    nav->setButtonsVisible({ui::NavButton::Post, ui::NavButton::Cancel});
+    return nav;
+}
+
 }  // namespace
 
 TfrmSlownikWPF::TfrmSlownikWPF(core::TdtmMain& main, QWidget* parent)
@@ -154,6 +164,8 @@ TfrmSlownikWPF::TfrmSlownikWPF(core::TdtmMain& main, QWidget* parent)
     memUwagi->setObjectName(QStringLiteral("memUwagi"));
     memUwagi->bind(&d, QStringLiteral("UWAGI"));
     uwagi->contentLayout()->addWidget(memUwagi);
+    navUwagi = postCancel(d, uwagi->content(), "navUwagi");
+    uwagi->contentLayout()->addWidget(navUwagi);
     uwagi->setExpanded(false);
     root->addWidget(uwagi);
 
@@ -167,6 +179,8 @@ TfrmSlownikWPF::TfrmSlownikWPF(core::TdtmMain& main, QWidget* parent)
     memSQL->bind(&d, QStringLiteral("SQL"));
     sql->contentLayout()->addWidget(cbSQL);
     sql->contentLayout()->addWidget(memSQL);
+    navSQL = postCancel(d, sql->content(), "navSQL");
+    sql->contentLayout()->addWidget(navSQL);
     sql->setExpanded(false);
     root->addWidget(sql);
     // One band open at a time.

@@ -1,7 +1,7 @@
 #pragma once
 // "Słownik WPF": the forecast items in their order (top-level items bold, items that cannot be
-// deleted on grey) with the edit band and the formula band (one formula at a time, chosen by the
-// selector). Inserting opens a numbered child of the current item below its last descendant;
+// deleted on grey) with the edit band, the remarks band and the formula band (one formula at a
+// time, chosen by the selector), each band with its own post and cancel. Inserting opens a numbered child of the current item below its last descendant;
 // choosing another parent numbers the item under it. A standard item's identity is locked and its
 // kind list also offers "Wyliczana".
 
@@ -44,6 +44,8 @@ public:
     QComboBox* cbSQL = nullptr;      // "SQL ", "SQL JST ", "SQL Tarvo"
     ui::DBMemo* memSQL = nullptr;
     ui::DBMemo* memUwagi = nullptr;
+    ui::NavigatorBar* navUwagi = nullptr;  // post and cancel of the remarks
+    ui::NavigatorBar* navSQL = nullptr;    // post and cancel of the formulas
     QPushButton* btnZamknij = nullptr;
 
 protected:

@@ -104,6 +104,10 @@ QLabel* usedLabel(const QString& text, QWidget* parent, const char* name)
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     l->setStyleSheet(QStringLiteral("color: red;"));
+    // Its place stays when it hides, so that the buttons before it keep theirs.
+    QSizePolicy keep = l->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    l->setSizePolicy(keep);
     l->setVisible(false);
     return l;
 }
@@ -396,7 +400,7 @@ void TfrmFundStrukt::applyLevelState()
     if (PageControl->currentWidget() != tsPoziomy) return;
     const bool used = dm_.PoziomUsed();
     lblPoziomUzyty->setVisible(used);
-    btnUsunPoziom->setEnabled(!used);
+    btnUsunPoziom->setEnabled(!used && !dm_.qryPoziomy.IsEmpty());
 }
 
 void TfrmFundStrukt::applyCategoryState()
@@ -404,7 +408,7 @@ void TfrmFundStrukt::applyCategoryState()
     if (PageControl->currentWidget() != tsKategorie) return;
     const bool used = dm_.KategoriaUsed();
     lblKategoriaUzyta->setVisible(used);
-    btnUsunKategoria->setEnabled(!used);
+    btnUsunKategoria->setEnabled(!used && !dm_.qryKategorieUE.IsEmpty());
 }
 
 void TfrmFundStrukt::tabChanged(int)

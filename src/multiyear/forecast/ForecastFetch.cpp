@@ -3,6 +3,7 @@
 #include "multiyear/forecast/FormulaRunner.h"
 #include "multiyear/forecast/PlanFormulas.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DecimalRange.h"
 
 namespace tarvo::multiyear {
 
@@ -26,6 +27,7 @@ TFetchResult FetchBudgetValues(db::Connection& conn, TForecastModel& model, int 
                                bool derive)
 {
     if (!model.Editable || !model.InHorizon(year)) return {};
+    const TForecastModel before = model;
     const TPlanResolution res = PlanResolutionOf(conn, year, model.FirstYear(), current);
     const bool known = res.id != 0 && res.dataU.isValid();
     std::vector<TPlanFormula> formulas;
@@ -39,7 +41,12 @@ TFetchResult FetchBudgetValues(db::Connection& conn, TForecastModel& model, int 
         if (!r.ok) return {false, r.error};
     for (size_t i = 0; i < formulas.size(); ++i) {
         if (year > model.FirstYear()) model.SetIndicator(formulas[i].itemId, year, model.DefaultIndicator, waDefault);
-        model.TypeAmount(formulas[i].itemId, year, results[i].value, known && derive);
+        try {
+            model.TypeAmount(formulas[i].itemId, year, results[i].value, known && derive);
+        } catch (const tarvo::DecimalRangeError& e) {
+            model = before;
+            return {false, e.text()};
+        }
     }
     model.Changed = model.Editable;
     return {};
@@ -60,9 +67,26 @@ TFetchResult RefreshItemFromFormula(db::Connection& conn, TForecastModel& model,
             model = before;
             return {false, f.error};
         }
-        if (f.value != model.Amount(id, y)) model.TypeAmount(id, y, f.value, true);
+        try {
+            if (f.value != model.Amount(id, y)) model.TypeAmount(id, y, f.value, true);
+        } catch (const tarvo::DecimalRangeError& e) {
+            model = before;
+            return {false, e.text()};
+        }
     }
     return {};
+}
+
+TFetchResult RefreshLimitItems(db::Connection& conn, TForecastModel& model, const TPlanResolution& current)
+{
+    TFetchResult out;
+    for (const char* id : {"B150", "J110"}) {
+        const TFetchResult r = RefreshItemFromFormula(conn, model, QLatin1String(id), model.FirstYear(), model.LastYear(), current);
+        if (r.ok) continue;
+        out.ok = false;
+        out.message += (out.message.isEmpty() ? QString() : QStringLiteral("\n")) + r.message;
+    }
+    return out;
 }
 
 TFetchResult FetchStartingValues(db::Connection& conn, db::Connection* sister, TForecastModel& model)
@@ -88,7 +112,12 @@ TFetchResult FetchStartingValues(db::Connection& conn, db::Connection* sister, T
                 }
                 amount = f.value;
             }
-            model.TypeStartingValue(TStartingRow(r), y, amount);
+            try {
+                model.TypeStartingValue(TStartingRow(r), y, amount);
+            } catch (const tarvo::DecimalRangeError& e) {
+                model = before;
+                return {false, e.text()};
+            }
         }
     }
     if (!sister)

@@ -45,6 +45,11 @@ TFetchResult FetchBudgetValues(db::Connection& conn, TForecastModel& model, int 
 TFetchResult RefreshItemFromFormula(db::Connection& conn, TForecastModel& model, const QString& id, int from, int to,
                                     const TPlanResolution& current);
 
+// The items kept from the limits of the multi-year tasks (B150 and J110) refreshed from their
+// formulas over the horizon, as an editable version is opened; an item whose formula fails keeps
+// its amounts and its message is given (the other item is refreshed all the same).
+TFetchResult RefreshLimitItems(db::Connection& conn, TForecastModel& model, const TPlanResolution& current);
+
 // "Pobierz dane" of the starting values: the year before the horizon by SQLTARVO on the own
 // database, the two older years by SQLJST on `sister` when given. Without a sister database the
 // two older years stay as they are and `message` says so: "Nie wskazano bazy danych programu

@@ -1,10 +1,13 @@
 #include "multiyear/forecast/ForecastGrids.h"
 
 #include "platform/data/NumberFormat.h"
+#include "platform/db/DecimalRange.h"
+#include "platform/ui/DialogService.h"
 
 #include <QBrush>
 #include <QFont>
 #include <QPalette>
+#include <QRegularExpression>
 
 namespace tarvo::multiyear {
 
@@ -12,14 +15,20 @@ namespace {
 
 QString s(const char* t) { return QString::fromUtf8(t); }
 
-std::optional<tarvo::Decimal> typed(const QVariant& value, int scale)
-{
-    const QString t = value.toString().trimmed();
-    if (t.isEmpty()) return tarvo::Decimal(0, scale);
-    return tarvo::Decimal::parse(t, scale);
-}
-
 }  // namespace
+
+TTypedAmount ParseForecastAmount(const QString& text, int scale)
+{
+    QString t = text.trimmed();
+    if (t.endsWith(QLatin1Char('%'))) t.chop(1);
+    t = t.trimmed();
+    if (t.isEmpty()) return {tarvo::Decimal(0, scale), {}};
+    if (const std::optional<tarvo::Decimal> d = tarvo::Decimal::parse(t, scale)) return {d, {}};
+    // Written as a number, but one no amount can hold.
+    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9][0-9 \\x{00A0}]*([.,][0-9]*)?$"));
+    if (number.match(t).hasMatch()) return {std::nullopt, tarvo::DecimalRangeText(t, scale)};
+    return {std::nullopt, kForecastNotANumber};
+}
 
 QString ForecastAmountText(const tarvo::Decimal& amount) { return data::formatNumber(amount, data::kMoneyFormat); }
 
@@ -98,9 +107,10 @@ QString TForecastGridModel::text(int row, int column) const
     case TForecastGrid::Forecast:
     case TForecastGrid::Indicators: {
         const TForecastRow& rw = m.Rows()[size_t(row)];
-        if (column == 0) return rw.item.kod;
+        // The letters of level 1 ("a)") stand five places in under the numbers of level 0.
+        if (column == 0) return rw.item.poziom == 1 ? QStringLiteral("     ") + rw.item.kod.trimmed() : rw.item.kod;
         if (column == 1) return rw.item.nazwa;
-        if (kind_ == TForecastGrid::Indicators) return ForecastRatioText(m.Indicator(rw.item.id, year));
+        if (kind_ == TForecastGrid::Indicators) return ForecastRatioText(m.Indicator(rw.item.id, year)) + QLatin1Char('%');
         if (rw.item.id == QLatin1String("P100")) return TForecastModel::P100Text(m.Ratio(rw.item.id, year));
         return rw.ratio ? ForecastRatioText(m.Ratio(rw.item.id, year)) : ForecastAmountText(m.Amount(rw.item.id, year));
     }
@@ -138,9 +148,10 @@ QVariant TForecastGridModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: return text(row, column);
     case Qt::EditRole: {
-        // The editor opens on the plain number, with a comma.
+        // The editor opens on the plain number, with a comma (an indicator without its "%").
         QString t = text(row, column);
         t.remove(QLatin1Char(' '));
+        if (t.endsWith(QLatin1Char('%'))) t.chop(1);
         return t;
     }
     case Qt::TextAlignmentRole:
@@ -182,19 +193,26 @@ bool TForecastGridModel::setData(const QModelIndex& index, const QVariant& value
     if (role != Qt::EditRole || !index.isValid() || !editable(index.row(), index.column())) return false;
     TForecastModel& m = *forecast_;
     const int year = YearOf(index.column());
+    const TTypedAmount a = ParseForecastAmount(value.toString(), kind_ == TForecastGrid::Indicators ? 8 : 4);
+    if (!a.value) {
+        // The cell keeps what it had, and the user learns why.
+        ui::dialogs().warning(a.refused);
+        return false;
+    }
     bool done = false;
-    switch (kind_) {
-    case TForecastGrid::Forecast:
-        if (const auto a = typed(value, 4)) done = m.TypeAmount(ItemOf(index.row()), year, *a, true);
-        break;
-    case TForecastGrid::Indicators:
-        if (const auto a = typed(value, 8))
-            done = m.TypeIndicator(ItemOf(index.row()), year, static_cast<long double>(a->units()) / 1e8L);
-        break;
-    case TForecastGrid::Starting:
-        if (const auto a = typed(value, 4)) done = m.TypeStartingValue(TStartingRow(index.row()), year, *a);
-        break;
-    case TForecastGrid::Control: break;
+    try {
+        switch (kind_) {
+        case TForecastGrid::Forecast: done = m.TypeAmount(ItemOf(index.row()), year, *a.value, true); break;
+        case TForecastGrid::Indicators:
+            done = m.TypeIndicator(ItemOf(index.row()), year, static_cast<long double>(a.value->units()) / 1e8L);
+            break;
+        case TForecastGrid::Starting: done = m.TypeStartingValue(TStartingRow(index.row()), year, *a.value); break;
+        case TForecastGrid::Control: break;
+        }
+    } catch (const tarvo::DecimalRangeError& e) {
+        // A sum or a computed amount would leave the range: nothing is taken.
+        ui::dialogs().warning(e.text());
+        return false;
     }
     if (!done) return false;
     Refresh();

@@ -9,6 +9,7 @@
 
 #include <QAbstractTableModel>
 #include <functional>
+#include <optional>
 
 namespace tarvo::multiyear {
 
@@ -39,7 +40,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Typed text: blanks between thousands, a comma or a dot; empty text is 0.
+    // Typed text as ParseForecastAmount reads it; a refused text, or an amount whose sums would
+    // leave the amounts' range, is said through the dialog service and changes nothing.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 private:
@@ -50,6 +52,17 @@ private:
     TForecastGrid kind_;
     TForecastModel* forecast_ = nullptr;
 };
+
+inline const QString kForecastNotANumber = QStringLiteral("Wpisana wartość nie jest liczbą.");
+
+// Typed text of an amount (or, at scale 8, an indicator): blanks between thousands, a comma or a
+// dot, a "%" after it; empty text is 0. Refused with the message to show: the amounts' range
+// message for a number no amount can hold, "Wpisana wartość nie jest liczbą." for other text.
+struct TTypedAmount {
+    std::optional<tarvo::Decimal> value;
+    QString refused;
+};
+TTypedAmount ParseForecastAmount(const QString& text, int scale = 4);
 
 // Amounts as the grids show them: "1 234 567,89".
 QString ForecastAmountText(const tarvo::Decimal& amount);

@@ -1,5 +1,7 @@
 #include "multiyear/forecast/ForecastModel.h"
 
+#include "platform/db/DecimalRange.h"
+
 #include <cfenv>
 #include <cmath>
 
@@ -60,6 +62,9 @@ Decimal fromUnits(long double units)
     std::fesetround(FE_TONEAREST);
     const long double r = std::nearbyintl(units);
     std::fesetround(mode);
+    // A projected amount beyond what an amount holds is refused, never wrapped round.
+    if (!(r > -9223372036854775808.0L && r < 9223372036854775808.0L))
+        throw tarvo::DecimalRangeError(tarvo::DecimalRangeText(QString::number(double(units / 10000.0L), 'f', 4), 4));
     return Decimal(static_cast<std::int64_t>(r), 4);
 }
 
@@ -371,7 +376,24 @@ void TForecastModel::ResumYear(int year)
     }
 }
 
+template <class F>
+void TForecastModel::atomically(F&& change)
+{
+    TForecastModel before = *this;
+    try {
+        change();
+    } catch (const tarvo::DecimalRangeError&) {
+        *this = std::move(before);
+        throw;
+    }
+}
+
 void TForecastModel::RecalculateByIndicators(bool allIndicators)
+{
+    atomically([&] { recalculateByIndicators(allIndicators); });
+}
+
+void TForecastModel::recalculateByIndicators(bool allIndicators)
 {
     for (TForecastRow& rw : rows_) {
         if (rw.item.suma != wkManual) continue;
@@ -390,6 +412,13 @@ bool TForecastModel::TypeAmount(const QString& id, int year, const Decimal& amou
 {
     TForecastRow* rw = row(id);
     if (!Editable || !rw || rw->item.suma != wkManual || !InHorizon(year)) return false;
+    atomically([&] { typeAmount(*rw, year, amount, deriveIndicators); });
+    return true;
+}
+
+void TForecastModel::typeAmount(TForecastRow& target, int year, const Decimal& amount, bool deriveIndicators)
+{
+    TForecastRow* rw = &target;
     const size_t c = size_t(col(year));
     const Decimal typed = amount.rescaled(4);
     const Decimal before = rw->amounts[c];
@@ -417,7 +446,6 @@ bool TForecastModel::TypeAmount(const QString& id, int year, const Decimal& amou
     }
     ComputeDerivedItems(year, false);
     Changed = true;
-    return true;
 }
 
 bool TForecastModel::TypeIndicator(const QString& id, int year, long double value)
@@ -455,8 +483,10 @@ bool TForecastModel::TypeStartingValue(TStartingRow rw, int year, const Decimal&
 {
     const int k = year - (first_ - 3);
     if (!Editable || rw < 0 || rw >= srCount || k < 0 || k >= 3) return false;
-    starting_[size_t(rw)][size_t(k)] = amount.rescaled(4);
-    ComputeDerivedItems(first_, false);
+    atomically([&] {
+        starting_[size_t(rw)][size_t(k)] = amount.rescaled(4);
+        ComputeDerivedItems(first_, false);
+    });
     Changed = true;
     return true;
 }
@@ -465,8 +495,10 @@ bool TForecastModel::TypeDebt(const Decimal& debt)
 {
     if (!Editable) return false;
     if (debt.rescaled(4) == debt_) return true;
-    debt_ = debt.rescaled(4);
-    ComputeDerivedItems(first_, false);
+    atomically([&] {
+        debt_ = debt.rescaled(4);
+        ComputeDerivedItems(first_, false);
+    });
     Changed = true;
     return true;
 }

@@ -158,6 +158,7 @@ public:
     // Projects the manual items over the years after the first by their indicators (an
     // indicator derived from an amount, -2, or lower keeps its amount unless `allIndicators`),
     // re-adds the sums and recomputes the years after the first. The first year is never projected.
+    // A projection beyond the amounts' range throws tarvo::DecimalRangeError and changes nothing.
     void RecalculateByIndicators(bool allIndicators);
 
     // Re-adds the sum items of a year from their children: a child is added only into a parent
@@ -166,7 +167,9 @@ public:
 
     // ---- Editing: what the grids let a user change, with the sums, indicators and computed items
     // kept current. Each gives false and changes nothing where the grid would be read-only (a
-    // version that is not editable, an item that is not manual, a year outside the range). ----
+    // version that is not editable, an item that is not manual, a year outside the range). An
+    // amount beyond the amounts' range, typed or following from what was typed (a sum, a
+    // computed item, a projection), throws tarvo::DecimalRangeError and changes nothing. ----
     // The indicator a new or defaulted one takes (the indicators tab's default, 100 % at first).
     long double DefaultIndicator = 100.0L;
     // An amount typed into a year of a manual item. With `deriveIndicators` (a typed digit, a
@@ -190,6 +193,11 @@ public:
     static QString P100Text(long double value);
 
 private:
+    // Runs `change`; where an amount leaves the range, the model is as it was and the error goes on.
+    template <class F>
+    void atomically(F&& change);
+    void typeAmount(TForecastRow& target, int year, const tarvo::Decimal& amount, bool deriveIndicators);
+    void recalculateByIndicators(bool allIndicators);
     int col(int year) const { return year - first_; }
     const TForecastRow* row(const QString& id) const;
     TForecastRow* row(const QString& id);

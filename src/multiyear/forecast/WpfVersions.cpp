@@ -6,6 +6,7 @@
 #include "platform/data/DataError.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DecimalRange.h"
 #include "unit_budget/plan/dtmBudzetJ.h"
 
 namespace tarvo::multiyear {
@@ -168,11 +169,17 @@ TWpfResult CreateWpfVersion(db::Connection& conn, const TNewWpf& v, const std::v
             copyAdopted(conn, id, v.copySource, v.rok, items);
             const std::unique_ptr<TForecastModel> m =
                 LoadForecast(conn, items, {id, v.nr, v.rok.toInt(), v.rokDo.trimmed().toInt(), wsOpen, {}});
+            // As the grids load an open version: the items kept from the multi-year limits follow
+            // their formulas before anything is projected from them.
+            if (const TFetchResult f = RefreshLimitItems(conn, *m, v.current); !f.ok) return failed(conn, kForecastCreateFailed + f.message);
             if (v.recalculate) {
                 const TFetchResult f = FetchBudgetValues(conn, *m, m->FirstYear(), v.current, false);
                 if (!f.ok) return failed(conn, kForecastCreateFailed + f.message);
             }
             m->RecalculateByIndicators(v.recalculate);
+            // A projection may have moved them off their formulas again (a year after one of 0
+            // cannot be projected); the copy keeps what the grids will show when it is opened.
+            if (const TFetchResult f = RefreshLimitItems(conn, *m, v.current); !f.ok) return failed(conn, kForecastCreateFailed + f.message);
             SaveForecastRows(conn, id, *m);
         }
         conn.commit();
@@ -180,6 +187,8 @@ TWpfResult CreateWpfVersion(db::Connection& conn, const TNewWpf& v, const std::v
     } catch (const db::DbError& e) {
         return fromError(conn, e, kForecastCreateFailed);
     } catch (const data::DataError& e) {
+        return failed(conn, kForecastCreateFailed + e.text());
+    } catch (const tarvo::DecimalRangeError& e) {
         return failed(conn, kForecastCreateFailed + e.text());
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DecimalRange.h"
 #include "platform/report/ReportError.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
@@ -527,8 +528,10 @@ void TfrmWPF::refreshTexts()
         if (id && dm_.qryUsers.Active()) {
             for (int i = 0; i < dm_.qryUsers.RecordCount(); ++i) {
                 if (dm_.qryUsers.ValueAt(i, dm_.qryUsers.FieldByName("ID").Index()).toInt() != id) continue;
-                name = dm_.qryUsers.ValueAt(i, dm_.qryUsers.FieldByName("USERID").Index()).toString().trimmed() + s(" (") +
-                       dm_.qryUsers.ValueAt(i, dm_.qryUsers.FieldByName("NAME").Index()).toString().trimmed() + s(")");
+                // The login, and the operator's name where the account has one.
+                const QString full = dm_.qryUsers.ValueAt(i, dm_.qryUsers.FieldByName("NAME").Index()).toString().trimmed();
+                name = dm_.qryUsers.ValueAt(i, dm_.qryUsers.FieldByName("USERID").Index()).toString().trimmed() +
+                       (full.isEmpty() ? QString() : s(" (") + full + s(")"));
             }
         }
         const QDate d = dateOf(q, date);
@@ -606,12 +609,9 @@ void TfrmWPF::buildGrids()
         if (m->Editable) {
             const data::QueryDataSet& u = dm_.Main().qryUchwaly;
             const TPlanResolution current{u.Active() && !u.IsEmpty() ? intOf(u, "ID_UCHWALY") : 0, dateOf(u, "DATA_U")};
-            for (const char* id : {"B150", "J110"}) {
-                const TFetchResult r = RefreshItemFromFormula(dm_.Main().DB, *m, QLatin1String(id), m->FirstYear(), m->LastYear(), current);
-                if (!r.ok) {
-                    wait.hide();
-                    ui::dialogs().error(r.message);
-                }
+            if (const TFetchResult r = RefreshLimitItems(dm_.Main().DB, *m, current); !r.ok) {
+                wait.hide();
+                ui::dialogs().error(r.message);
             }
         }
     }
@@ -624,11 +624,13 @@ void TfrmWPF::buildGrids()
     for (int c = 2; c < prognoza_->columnCount(); ++c) grdPrognoza->setColumnWidth(c, 150);
     grdWskazniki->setColumnWidth(1, 305);
     for (int c = 2; c < wskazniki_->columnCount(); ++c) grdWskazniki->setColumnWidth(c, 100);
-    grdWPocz->setColumnWidth(0, 30);
-    grdWPocz->setColumnWidth(1, 305);
+    // The names of the starting and control rows are shown whole.
+    for (QTableView* g : {grdWPocz, grdWKontr}) {
+        g->setColumnWidth(0, 30);
+        g->resizeColumnToContents(1);
+        g->setColumnWidth(1, std::max(305, g->columnWidth(1)));
+    }
     for (int c = 2; c < wPocz_->columnCount(); ++c) grdWPocz->setColumnWidth(c, 207);
-    grdWKontr->setColumnWidth(0, 30);
-    grdWKontr->setColumnWidth(1, 305);
     for (int c = 2; c < wKontr_->columnCount(); ++c) grdWKontr->setColumnWidth(c, 150);
     cbZRoku->clear();
     for (int y = m->FirstYear(); y <= m->LastYear(); ++y) cbZRoku->addItem(QString::number(y), y);
@@ -793,7 +795,11 @@ void TfrmWPF::fetchBudget()
 void TfrmWPF::recalculate()
 {
     if (!dm_.Prognoza || !dm_.Prognoza->Editable) return;
-    dm_.Prognoza->RecalculateByIndicators(false);
+    try {
+        dm_.Prognoza->RecalculateByIndicators(false);
+    } catch (const tarvo::DecimalRangeError& e) {
+        ui::dialogs().warning(e.text());
+    }
     refreshGrids();
 }
 
@@ -836,12 +842,23 @@ void TfrmWPF::debtLeft()
 {
     TForecastModel* m = dm_.Prognoza.get();
     if (!m || !m->Editable) return;
-    const std::optional<tarvo::Decimal> d = tarvo::Decimal::parse(edDlug->text().isEmpty() ? s("0") : edDlug->text(), 4);
-    if (!d) return;
-    if (*d != m->Debt()) {
-        m->TypeDebt(*d);
-        refreshGrids();
+    const auto showDebt = [this, m] { edDlug->setText(ForecastAmountText(m->Debt()).replace(QLatin1Char(' '), QString())); };
+    const TTypedAmount d = ParseForecastAmount(edDlug->text());
+    if (!d.value) {
+        // What cannot be a debt does not stay in the box: it shows the debt kept again.
+        ui::dialogs().warning(d.refused);
+        showDebt();
+        return;
     }
+    if (*d.value == m->Debt()) return;
+    try {
+        m->TypeDebt(*d.value);
+    } catch (const tarvo::DecimalRangeError& e) {
+        ui::dialogs().warning(e.text());
+        showDebt();
+        return;
+    }
+    refreshGrids();
 }
 
 void TfrmWPF::showSql(bool starting, bool on)

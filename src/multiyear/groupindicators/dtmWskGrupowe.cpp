@@ -92,7 +92,7 @@ TdtmWskGrupowe::TdtmWskGrupowe(core::TdtmMain& main, int firstYear)
     dictionaries::BindEditProtocol(groups, {s("PB_WPF_WSKAZNIK_GRUPOWY"), s("ID_WG"), s("ID_WG"), true, {}, true, true}, groupHooks);
     groups.AfterOpen = [prepare = groups.AfterOpen](data::DataSet& d) {
         if (prepare) prepare(d);
-        d.FieldByName(s("WARTOSC_WSKAZNIKA")).Def().displayFormat = s("0.00");
+        d.FieldByName(s("WARTOSC_WSKAZNIKA")).Def().displayFormat = s("0.00%");
     };
 }
 

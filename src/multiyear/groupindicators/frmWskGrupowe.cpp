@@ -172,7 +172,9 @@ QWidget* TfrmWskGrupowe::buildSetsPage()
     right->addWidget(grdGrupy, 1);
     auto* groupForm = new QFormLayout;
     edNazwaWskaznika = dictionaries::BoundLineEdit(groups, "NAZWA_WSKAZNIKA", page);
-    edWartoscWskaznika = dictionaries::BoundLineEdit(groups, "WARTOSC_WSKAZNIKA", page);
+    edWartoscWskaznika = new ui::DBNumberEdit(page);
+    edWartoscWskaznika->setObjectName(s("edWARTOSC_WSKAZNIKA"));
+    edWartoscWskaznika->bind(&groups, s("WARTOSC_WSKAZNIKA"));
     groupForm->addRow(s("Nazwa wskaźnika:"), edNazwaWskaznika);
     groupForm->addRow(s("Wartość:"), edWartoscWskaznika);
     right->addLayout(groupForm);

@@ -29,6 +29,7 @@ class TdtmMain;
 namespace tarvo::ui {
 class DataGrid;
 class DBLineEdit;
+class DBNumberEdit;
 class NavigatorBar;
 }  // namespace tarvo::ui
 
@@ -78,7 +79,7 @@ public:
     ui::NavigatorBar* navZestawy = nullptr;
     ui::DataGrid* grdGrupy = nullptr;
     ui::DBLineEdit* edNazwaWskaznika = nullptr;
-    ui::DBLineEdit* edWartoscWskaznika = nullptr;
+    ui::DBNumberEdit* edWartoscWskaznika = nullptr;  // shown "0.00%", typed as "0,00"
     ui::NavigatorBar* navGrupy = nullptr;
     // "Wskaźniki grupowe"
     QTableView* grdWskGrupowe = nullptr;

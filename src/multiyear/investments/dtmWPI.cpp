@@ -62,7 +62,7 @@ QString taskListSql(TWpiMode mode)
                " and 1 = (select count(*) from PB_ZADANIA z3 join PB_UCHWALY u3 on u3.ID_UCHWALY = -z3.ID_UCHWALY"
                " where z3.ID_ZADANIA = zad.ID_ZADANIA and u3.ROKB = :ROKB)))"
                " order by zad.KOD_Z, zad.ID_UCHWALY desc")
-        .arg(modeCondition(mode), mode == TWpiMode::Wpi ? QStringLiteral(" and zad.ID_PROG = :ID_PROG") : QString());
+        .arg(modeCondition(mode), mode == TWpiMode::Wpi ? QStringLiteral(" and (:ALL_PROG = 1 or zad.ID_PROG = :ID_PROG)") : QString());
 }
 
 // The unit plans' financing rows of the mode's tasks, driven from the tasks (their rows are found
@@ -281,8 +281,10 @@ void TdtmWPI::setupDataSets()
     define(qryListZadWPI, "qryListZadWPI", taskListSql(mode_));
     AddTotalFields(qryListZadWPI);
     qryListZadWPI.OnCalcFields = [this](DataSet& d) { CalcTotals(d); };
-    if (mode_ == TWpiMode::Wpi)
+    if (mode_ == TWpiMode::Wpi) {
         qryListZadWPI.SetMasterSource(&slw_.qryPB_PROGRAMY_WPI, QStringLiteral("ID_PROG"), QStringLiteral("ID_PROG"));
+        ListAllProgrammes(false);
+    }
 
     // Costs incurred.
     define(qryNakPoniesione, "qryNakPoniesione",
@@ -462,6 +464,18 @@ void TdtmWPI::setupDataSets()
         q->AfterOpen = [this](DataSet&) { RebuildTotals(); };
 }
 
+void TdtmWPI::ListAllProgrammes(bool all)
+{
+    if (mode_ != TWpiMode::Wpi) return;
+    qryListZadWPI.SetMasterSource(all ? nullptr : &slw_.qryPB_PROGRAMY_WPI, QStringLiteral("ID_PROG"), QStringLiteral("ID_PROG"));
+    qryListZadWPI.SetParam(QStringLiteral("ALL_PROG"), all ? 1 : 0);
+    if (all) qryListZadWPI.SetParam(QStringLiteral("ID_PROG"), QVariant());
+    if (qryListZadWPI.Active()) {
+        qryListZadWPI.Close();
+        qryListZadWPI.Open();
+    }
+}
+
 void TdtmWPI::AddTotalFields(DataSet& list)
 {
     for (const char* f : {"C_PLAN", "C_ZW", "C_ZM", "C_PO", "C_NAKLADY", "C_BUDZET", "C_LACZNIE", "C_ROZNICA", "C_LIMIT"}) {
@@ -561,32 +575,38 @@ void TdtmWPI::Close()
 
 // ---- totals -----------------------------------------------------------------------------------
 
-void TdtmWPI::RebuildTotals()
+void TdtmWPI::TTotals::read(const DataSet* planSums, const DataSet* nakladySums, const DataSet* budzetSums)
 {
-    plan_.clear();
-    naklady_.clear();
-    budzet_.clear();
-    limity_.clear();
-    if (dsPlanySuma && dsPlanySuma->Active()) {
-        const DataSet& d = *dsPlanySuma;
+    plan.clear();
+    naklady.clear();
+    budzet.clear();
+    if (planSums && planSums->Active()) {
+        const DataSet& d = *planSums;
         const int id = columnOf(d, "ID_ZADANIA"), p = columnOf(d, "PRZED"), zw = columnOf(d, "ZWIEKSZENIE"),
                   zm = columnOf(d, "ZMNIEJSZENIE");
-        plan_.reserve(d.RecordCount());
+        plan.reserve(d.RecordCount());
         for (int i = 0; i < d.RecordCount(); ++i)
-            plan_.insert(d.ValueAt(i, id).toInt(), TAsAt{decimalAt(d, i, p), decimalAt(d, i, zw), decimalAt(d, i, zm)});
+            plan.insert(d.ValueAt(i, id).toInt(), TAsAt{decimalAt(d, i, p), decimalAt(d, i, zw), decimalAt(d, i, zm)});
     }
-    if (dsNakPoniesioneSuma && dsNakPoniesioneSuma->Active()) {
-        const DataSet& d = *dsNakPoniesioneSuma;
+    if (nakladySums && nakladySums->Active()) {
+        const DataSet& d = *nakladySums;
         const int id = columnOf(d, "ID_ZADANIA"), s = columnOf(d, "SUMA");
-        naklady_.reserve(d.RecordCount());
-        for (int i = 0; i < d.RecordCount(); ++i) naklady_.insert(d.ValueAt(i, id).toInt(), decimalAt(d, i, s));
+        naklady.reserve(d.RecordCount());
+        for (int i = 0; i < d.RecordCount(); ++i) naklady.insert(d.ValueAt(i, id).toInt(), decimalAt(d, i, s));
     }
-    if (dsBudzetJSuma && dsBudzetJSuma->Active()) {
-        const DataSet& d = *dsBudzetJSuma;
+    if (budzetSums && budzetSums->Active()) {
+        const DataSet& d = *budzetSums;
         const int jb = columnOf(d, "ID_JB"), id = columnOf(d, "ID_ZADANIA"), s = columnOf(d, "SUMA");
-        budzet_.reserve(d.RecordCount());
-        for (int i = 0; i < d.RecordCount(); ++i) budzet_.insert(unitTaskKey(d.ValueAt(i, jb).toInt(), d.ValueAt(i, id).toInt()), decimalAt(d, i, s));
+        budzet.reserve(d.RecordCount());
+        for (int i = 0; i < d.RecordCount(); ++i) budzet.insert(unitTaskKey(d.ValueAt(i, jb).toInt(), d.ValueAt(i, id).toInt()), decimalAt(d, i, s));
     }
+}
+
+void TdtmWPI::RebuildTotals()
+{
+    tasks_.read(&qryPlanySuma, &qryNakPoniesioneSuma, &qryBudzetJSuma);
+    contracts_.read(&qryUmowyLSuma, &qryNakUmowySuma, &qryUmowyBS);
+    limity_.clear();
     if (dsLimity && dsLimity->Active()) {
         const DataSet& d = *dsLimity;
         const int id = columnOf(d, "ID_ZADANIA"), s = columnOf(d, "SUMA");
@@ -596,24 +616,27 @@ void TdtmWPI::RebuildTotals()
     if (qryUmowy.Active()) qryUmowy.RecalcFields();
 }
 
-TAsAt TdtmWPI::PlanOf(int idZadania) const
-{
-    const auto it = plan_.constFind(idZadania);
-    return it == plan_.cend() ? TAsAt{Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)} : *it;
-}
+namespace {
 
-Decimal TdtmWPI::NakladyOf(int idZadania) const { return naklady_.value(idZadania, Decimal(0, 2)); }
+const TAsAt kNoPlan{Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
 
-Decimal TdtmWPI::BudzetOf(int idJb, int idZadania) const { return budzet_.value(unitTaskKey(idJb, idZadania), Decimal(0, 2)); }
+}  // namespace
+
+TAsAt TdtmWPI::PlanOf(int idZadania) const { return tasks_.plan.value(idZadania, kNoPlan); }
+
+Decimal TdtmWPI::NakladyOf(int idZadania) const { return tasks_.naklady.value(idZadania, Decimal(0, 2)); }
+
+Decimal TdtmWPI::BudzetOf(int idJb, int idZadania) const { return tasks_.budzet.value(unitTaskKey(idJb, idZadania), Decimal(0, 2)); }
 
 Decimal TdtmWPI::LimitOf(int idZadania) const { return limity_.value(idZadania, Decimal(0, 2)); }
 
 void TdtmWPI::CalcTotals(DataSet& list) const
 {
+    const TTotals& t = &list == &qryUmowy ? contracts_ : tasks_;
     const int id = intOf(list, "ID_ZADANIA");
-    const TAsAt plan = PlanOf(id);
-    const Decimal naklady = NakladyOf(id);
-    const Decimal budzet = BudzetOf(intOf(list, "ID_JB"), id);
+    const TAsAt plan = t.plan.value(id, kNoPlan);
+    const Decimal naklady = t.naklady.value(id, Decimal(0, 2));
+    const Decimal budzet = t.budzet.value(unitTaskKey(intOf(list, "ID_JB"), id), Decimal(0, 2));
     const Decimal laczne = naklady + plan.po() + budzet;
     const data::Field& wartosc = list.FieldByName("WARTOSC_K");
     list.FieldByName("C_PLAN").SetAsDecimal(plan.przed);

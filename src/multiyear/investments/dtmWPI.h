@@ -168,16 +168,19 @@ public:
     data::DataSet* dsLimity = &qryLimityZ;
     data::DataSet* dsUchwaly = nullptr;  // the main module's resolution list of the mode
 
-    // The per-task totals of the task list (and of any list that shows them) from the data
-    // sources above, each found through a hash of its rows. After a data source's rows change
-    // (a reopen, a post), RebuildTotals brings the hashes up to date.
+    // The per-task totals of the task list from the task queries (qryPlanySuma,
+    // qryNakPoniesioneSuma, qryBudzetJSuma, qryLimityZ), whichever view the data sources show,
+    // each found through a hash of its rows; the contract list's totals are kept apart from the
+    // contract queries. After a source's rows change (a reopen, a post), RebuildTotals brings the
+    // hashes up to date.
     TAsAt PlanOf(int idZadania) const;
     Decimal NakladyOf(int idZadania) const;
     Decimal BudzetOf(int idJb, int idZadania) const;
     Decimal LimitOf(int idZadania) const;
     void RebuildTotals();
     // Fills the calculated totals of the current row of `list` (C_PLAN, C_ZW, C_ZM, C_PO,
-    // C_NAKLADY, C_BUDZET, C_LACZNIE, C_ROZNICA); the list needs ID_ZADANIA, ID_JB and WARTOSC_K.
+    // C_NAKLADY, C_BUDZET, C_LACZNIE, C_ROZNICA) from the totals of its kind (the contract list's
+    // own, or the tasks'); the list needs ID_ZADANIA, ID_JB and WARTOSC_K.
     void CalcTotals(data::DataSet& list) const;
     // Adds the calculated total fields to a list that shows them.
     static void AddTotalFields(data::DataSet& list);
@@ -186,6 +189,10 @@ public:
     // limits grid shows beside "before".
     TAsAt ChangesOf(const QString& rok, int idZf) const;
     void RebuildChanges();
+
+    // Up to 2010: the task list holds the tasks of the current programme (false), or of every
+    // programme and none (true: "Wszystkie" and "Bez programu WPI", which the list filter narrows).
+    void ListAllProgrammes(bool all);
 
     // Points the data sources at the contract queries (true) or back at the task queries, and
     // brings the totals up to date.
@@ -209,9 +216,14 @@ private:
     bool contractsAvailable_ = false;
     bool contractsView_ = false;
 
-    QHash<int, TAsAt> plan_;
-    QHash<int, Decimal> naklady_;
-    QHash<qint64, Decimal> budzet_;
+    // The sums of a kind of list, by task (or contract) and by unit and task.
+    struct TTotals {
+        QHash<int, TAsAt> plan;
+        QHash<int, Decimal> naklady;
+        QHash<qint64, Decimal> budzet;
+        void read(const data::DataSet* plan, const data::DataSet* naklady, const data::DataSet* budzet);
+    };
+    TTotals tasks_, contracts_;
     QHash<int, Decimal> limity_;
     QHash<QString, TAsAt> changes_;
 };

@@ -9,6 +9,7 @@
 #include "platform/data/NumberFormat.h"
 #include "platform/report/ReportError.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/RichTextEdit.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
@@ -83,7 +84,23 @@ QComboBox* chooser(const char* name, QWidget* parent)
 {
     auto* c = new QComboBox(parent);
     c->setObjectName(QLatin1String(name));
+    // Wide enough for "-- wszystkie --" whatever its items are.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(int(kAll.size()) + 2);
     return c;
+}
+
+// "Opis:" and the current task's description under a list, read only.
+ui::DBRichEdit* descriptionOf(data::DataSet& list, const char* name, QWidget* page, QBoxLayout* into)
+{
+    into->addWidget(new QLabel(s("Opis:"), page));
+    auto* e = new ui::DBRichEdit(page);
+    e->setObjectName(QLatin1String(name));
+    e->bind(&list, s("OPIS"));
+    e->setUserReadOnly(true);
+    e->setMaximumHeight(60);
+    into->addWidget(e);
+    return e;
 }
 
 TLineButtons lineButtons(const char* prefix, QBoxLayout* into, QWidget* parent)
@@ -499,14 +516,14 @@ QWidget* TfrmWPI::buildListWpi()
     gridLista->setObjectName(s("gridLista"));
     gridLista->declareColumns({{s("KOD_JB"), s("JB"), 6}, {s("KOD_Z"), s("Kod"), 10}, {s("NAZWA"), s("Nazwa zadania"), 40}});
     v->addWidget(gridLista, 1);
+    edOpisWPI = descriptionOf(dm_.qryListZadWPI, "edOpisWPI", page, v);
 
     const auto programmes = [this](TProgChoice c) {
         filter_.wpiProg = c;
         // "Z programem WPI" lists the chosen programme's tasks; otherwise every programme's.
         gridProg->setVisible(c == TProgChoice::With);
         pnlProgram->setVisible(c != TProgChoice::With);
-        dm_.qryListZadWPI.SetMasterSource(c == TProgChoice::With ? &dm_.Slw().qryPB_PROGRAMY_WPI : nullptr, s("ID_PROG"), s("ID_PROG"));
-        if (c != TProgChoice::With) dm_.qryListZadWPI.SetParam(s("ID_PROG"), QVariant());
+        dm_.ListAllProgrammes(c != TProgChoice::With);
         ApplyFilter();
     };
     ui::connectGuarded(rbtnZadWszystkie, &QRadioButton::clicked, this, [programmes] { programmes(TProgChoice::All); });
@@ -549,13 +566,7 @@ QWidget* TfrmWPI::buildListWpf()
     pcWPF->addTab(tabG1, s("Dochody/Wydatki"));
     pcWPF->addTab(tabG3, s("Umowy"));
     v->addWidget(pcWPF, 1);
-    v->addWidget(new QLabel(s("Opis:"), page));
-    edOpis = new ui::DBMemo(page);
-    edOpis->setObjectName(s("edOpis"));
-    edOpis->bind(&dm_.qryListZadWPI, s("OPIS"));
-    edOpis->setReadOnly(true);
-    edOpis->setMaximumHeight(60);
-    v->addWidget(edOpis);
+    edOpis = descriptionOf(dm_.qryListZadWPI, "edOpis", page, v);
 
     auto* band = new QGroupBox(s("Parametry filtrowania"), page);
     auto* b = new QHBoxLayout(band);

@@ -34,7 +34,7 @@ class TRights;
 
 namespace tarvo::ui {
 class DataGrid;
-class DBMemo;
+class DBRichEdit;
 }  // namespace tarvo::ui
 
 namespace tarvo::multiyear {
@@ -78,6 +78,7 @@ public:
     QWidget* pnlProgram = nullptr;  // the current task's programme, while the programme grid is hidden
     QLineEdit *edKodProg = nullptr, *edNazwaProg = nullptr;
     TInpGrid* gridLista = nullptr;
+    ui::DBRichEdit* edOpisWPI = nullptr;  // the current task's description
     // "Lista" from 2011.
     QTabWidget* pcWPF = nullptr;
     QWidget *tabG1 = nullptr, *tabG3 = nullptr;
@@ -88,7 +89,7 @@ public:
     QComboBox *lcTypWPF = nullptr, *lcJBF = nullptr;
     QRadioButton *rbtnFWszystkie = nullptr, *rbtnFZProg = nullptr, *rbtnFBProg = nullptr;
     QPushButton *btnCzysc = nullptr, *btnFiltruj = nullptr;
-    ui::DBMemo* edOpis = nullptr;
+    ui::DBRichEdit* edOpis = nullptr;
     // "Plan limitów".
     QLabel* lblPlan = nullptr;
     TInpGrid* grdLimity = nullptr;

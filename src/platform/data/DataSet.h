@@ -297,6 +297,7 @@ private:
     void giveNewRowKeys(Row* row, const std::vector<QVariant>& range);
     // A data field marked required and left empty refuses the row.
     void checkRequired(const Row* row) const;
+    // Makes row `pos` of the view current with the edge flags given, then tells the links.
     void moveTo(int pos, bool bof, bool eof);
     void internalPost();
     void refreshRow(Row* row, std::vector<QVariant>&& values);

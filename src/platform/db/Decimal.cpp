@@ -103,6 +103,30 @@ bool fitsUnits(double scaled) { return scaled > -9223372036854775808.0 && scaled
 // `units` times 10^digits; false when the product leaves 64 bits.
 bool scaledUp(std::int64_t units, int digits, std::int64_t& product) { return !__builtin_mul_overflow(units, kPow10[digits], &product); }
 
+// The exact text of `units` at `scale` when it no longer fits 64 bits.
+QString unitsText(__int128 units, int scale)
+{
+    const bool negative = units < 0;
+    unsigned __int128 magnitude = negative ? 0 - static_cast<unsigned __int128>(units) : static_cast<unsigned __int128>(units);
+    QString digits;
+    do {
+        digits.prepend(QChar(u'0' + int(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude);
+    if (digits.size() <= scale) digits.prepend(QString(scale - digits.size() + 1, u'0'));
+    if (scale > 0) digits.insert(digits.size() - scale, u'.');
+    if (negative) digits.prepend(u'-');
+    return digits;
+}
+
+// A sum or difference of units at `scale`, refused where it leaves 64 bits.
+std::int64_t checkedUnits(__int128 units, int scale)
+{
+    if (units > std::numeric_limits<std::int64_t>::max() || units < std::numeric_limits<std::int64_t>::min())
+        refuseNumber(unitsText(units, scale), scale);
+    return static_cast<std::int64_t>(units);
+}
+
 }  // namespace
 
 QString DecimalRangeText(const QString& number, int scale)
@@ -180,13 +204,19 @@ QString Decimal::toString() const
 Decimal Decimal::operator+(const Decimal& o) const
 {
     const int s = std::max(scale_, o.scale_);
-    return Decimal(rescaled(s).units_ + o.rescaled(s).units_, s);
+    const std::int64_t a = rescaled(s).units_, b = o.rescaled(s).units_;
+    std::int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return Decimal(sum, s);
+    return Decimal(checkedUnits(static_cast<__int128>(a) + b, s), s);
 }
 
 Decimal Decimal::operator-(const Decimal& o) const
 {
     const int s = std::max(scale_, o.scale_);
-    return Decimal(rescaled(s).units_ - o.rescaled(s).units_, s);
+    const std::int64_t a = rescaled(s).units_, b = o.rescaled(s).units_;
+    std::int64_t difference = 0;
+    if (!__builtin_sub_overflow(a, b, &difference)) return Decimal(difference, s);
+    return Decimal(checkedUnits(static_cast<__int128>(a) - b, s), s);
 }
 
 bool Decimal::operator==(const Decimal& o) const { return (*this <=> o) == std::strong_ordering::equal; }

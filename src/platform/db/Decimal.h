@@ -36,6 +36,7 @@ public:
     // Plain text with a dot and exactly scale() decimals: "-1234.5000".
     QString toString() const;
 
+    // A sum or difference beyond the 64-bit units throws DecimalRangeError.
     Decimal operator+(const Decimal& o) const;
     Decimal operator-(const Decimal& o) const;
     Decimal operator-() const { return Decimal(-units_, scale_); }

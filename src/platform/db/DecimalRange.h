@@ -2,6 +2,7 @@
 // The doubles that no Decimal of a scale can hold: not finite, or beyond the 64-bit units (at
 // scale 4: ±922 337 203 685 477,5807). Decimal::fromDouble and Decimal::fromDoubleHalfEven raise
 // DecimalRangeError for them, with a Polish message; TryDecimalFromDouble gives nothing instead.
+// So do a sum and a difference of Decimals that leave the range.
 
 #include "platform/db/Decimal.h"
 
@@ -19,6 +20,10 @@ public:
 private:
     QString text_;
 };
+
+// The amounts' range message for `number` (as written, a dot or a comma before its decimals) at
+// `scale`: "Liczba 1e+20 jest poza zakresem kwot (od -922337203685477,5807 do 922337203685477,5807)."
+QString DecimalRangeText(const QString& number, int scale = 4);
 
 // Decimal::fromDouble, empty where it refuses.
 std::optional<Decimal> TryDecimalFromDouble(double v, int scale = 4);

@@ -34,6 +34,9 @@ public:
     static std::function<QString(QWidget* parent, const QString& suggested)> askPdfPath;
     static std::function<QString(QWidget* parent, const QString& suggested)> askExportPath;
 
+    // The report shown (prepared).
+    const Report& report() const { return report_; }
+
     QPushButton* printButton() const { return print_; }
     QPushButton* pdfButton() const { return pdf_; }
 

@@ -125,9 +125,13 @@ void DBNumberEdit::show(data::Field* f)
 {
     QString t;
     if (f && hasFocus() && !f->IsNull()) {
-        // Editing shows the plain number, without thousands blanks.
+        // Editing shows the plain number, without thousands blanks and without the text the
+        // display format puts around it (a "%" after a percentage).
         t = data::displayText(f->Def(), f->Value());
         t.remove(QLatin1Char(' '));
+        const auto numeric = [](QChar c) { return c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char(','); };
+        while (!t.isEmpty() && !numeric(t.back())) t.chop(1);
+        while (!t.isEmpty() && !numeric(t.front())) t.remove(0, 1);
     } else if (f) {
         t = f->DisplayText();
     }
@@ -283,10 +287,14 @@ void DBCheckBox::refresh()
 DBMemo::DBMemo(QWidget* parent) : BoundWidget(parent)
 {
     ui::connectGuarded(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!updating_) {
-            const QString t = toPlainText();
-            link_.write([&](data::Field& f) { f.SetValue(t); });
-        }
+        if (updating_) return;
+        const QString t = toPlainText();
+        // Putting the row into edit notifies before the value is set; that must not put the old
+        // text back (and the cursor to the start) under the key just typed.
+        writing_ = true;
+        const bool ok = link_.write([&](data::Field& f) { f.SetValue(t); });
+        writing_ = false;
+        if (!ok) refresh();
     });
 }
 
@@ -295,7 +303,7 @@ void DBMemo::refresh()
     updating_ = true;
     data::Field* f = link_.field();
     const QString t = f ? f->AsString() : QString();
-    if (t != toPlainText()) setPlainText(t);
+    if (!writing_ && t != toPlainText()) setPlainText(t);
     setReadOnly(!link_.canWrite());
     updating_ = false;
 }

@@ -138,6 +138,7 @@ public:
 
 private:
     void refresh() override;
+    bool writing_ = false;  // the typed text is being written into the field
 };
 
 // A picker: lists `displayField` of `listDataSet` and writes the chosen row's `keyField` into

@@ -11,6 +11,7 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "core/mainwindow/dmMain.h"
+#include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/NavigatorBar.h"
@@ -201,6 +202,58 @@ TEST_F(SlownikWpfWindow, RowsShowTheirLevelAndTheEditBandFollowsTheItem)
     EXPECT_EQ(stored("SELECT ID || '|' || KOLEJ || '|' || POZIOM || '|' || PARENT || '|' || SUMA || '|' || DRUKOWANIE"
                      " FROM PB_S_WPF WHERE ID = 'X113'"),
               QStringLiteral("X113|1130|1|1100|2|0"));
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+}
+
+// The remarks and the formulas are posted and cancelled with the buttons of their own bands, and a
+// cancelled new item gives the cursor back to the item it was started from.
+TEST_F(SlownikWpfWindow, TheRemarksAndFormulaBandsPostAndCancelAndACancelledInsertGoesBack)
+{
+    year(QStringLiteral("2013"));
+    dm = connect();
+    ASSERT_TRUE(dm);
+    ASSERT_TRUE(dm->SetYear(QStringLiteral("2013")));
+    const QString formula = stored("SELECT SQL FROM PB_S_WPF WHERE ID = 'A110'");
+    test::WhenModalShown<TfrmSlownikWPF>([&](TfrmSlownikWPF& f) {
+        test::hands::Activate(f);
+        data::DataSet& d = f.Module().tblPB_S_WPF;
+        const auto band = [&f](const char* name) { return f.findChild<ui::CollapsibleBand*>(QLatin1String(name)); };
+        test::hands::ClickRow(f.grid, rowOf(f, "A110"), 4);
+
+        // "Uwagi": typed and posted with the band's own button.
+        test::hands::Click(band("bandUwagi")->captionButton());
+        ASSERT_TRUE(f.navUwagi->isVisible());
+        EXPECT_FALSE(band("bandEdycja")->isExpanded());
+        test::hands::Click(f.memUwagi);
+        test::hands::KeyClicks(f.memUwagi, QStringLiteral("Dochody bieżące bez dotacji celowych"));
+        test::hands::Click(f.navUwagi, ui::NavButton::Post);
+        EXPECT_EQ(d.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+
+        // "Zapytania SQL": a change of the plan formula cancelled with the band's own button.
+        test::hands::Click(band("bandSQL")->captionButton());
+        ASSERT_TRUE(f.navSQL->isVisible());
+        test::hands::Click(f.memSQL);
+        test::hands::KeyClicks(f.memSQL, QStringLiteral(" -- zmiana"));
+        EXPECT_TRUE(d.IsEditing());
+        test::hands::Click(f.navSQL, ui::NavButton::Cancel);
+        EXPECT_EQ(d.State(), data::DataSetState::Browse);
+        EXPECT_EQ(f.memSQL->toPlainText().trimmed(), formula);
+
+        // A child of A110 started and cancelled: back on A110, not on the item after it.
+        test::hands::Click(band("bandEdycja")->captionButton());
+        test::hands::Click(f.nav, ui::NavButton::Insert);
+        ASSERT_EQ(d.State(), data::DataSetState::Insert);
+        test::hands::Click(f.nav, ui::NavButton::Cancel);
+        EXPECT_EQ(d.FieldByName(QStringLiteral("ID")).AsString().trimmed(), QStringLiteral("A110"));
+        EXPECT_EQ(f.grid->currentIndex().row(), rowOf(f, "A110"));
+        EXPECT_TRUE(f.grid->isEnabled());
+        test::hands::Screenshot(f, "frmSlownikWPF_bands.png");
+        QTest::keyClick(&f, Qt::Key_Escape);
+    });
+    EXPECT_EQ(command("MMb_slwWPF"), core::TDispatcher::Result::Done);
+    EXPECT_EQ(stored("SELECT UWAGI FROM PB_S_WPF WHERE ID = 'A110'"), QStringLiteral("Dochody bieżące bez dotacji celowych"));
+    EXPECT_EQ(stored("SELECT SQL FROM PB_S_WPF WHERE ID = 'A110'"), formula);
+    EXPECT_EQ(stored("SELECT COUNT(*) FROM PB_S_WPF"), QStringLiteral("44"));
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
 }
 

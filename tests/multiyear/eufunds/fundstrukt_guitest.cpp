@@ -20,6 +20,7 @@
 #include "platform/ui/NavigatorBar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -190,6 +191,53 @@ TEST_F(FundStruktWindow, VoivodeshipTicksAndTheStatesOfUsedItemsLevelsAndCategor
     EXPECT_EQ(command(), core::TDispatcher::Result::Done);
     EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_S_KATEGORIE_UE")).toInt(), 1);
     EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_S_KLAS_UE")).toInt(), 111);
+}
+
+// The buttons follow the list they serve: after a save away from the first row the way back to it
+// is open; the level page's navigator and "Usuń" keep their place as "Poziom użyty w klasyfikacji"
+// comes and goes; an empty list of categories offers nothing to delete.
+TEST_F(FundStruktWindow, TheButtonsFollowTheirListsAndKeepTheirPlace)
+{
+    const int unused = seed().scalar(QStringLiteral("INSERT INTO PB_S_POZ_KLAS_UE (ID_POZIOM, KOD, NAZWA) VALUES (0, 'ZZZ', 'Nieużywany')"
+                                                    " RETURNING ID_POZIOM")).toInt();
+    seed().commit();
+    start();
+    WhenModalShown<TfrmFundStrukt>([&](TfrmFundStrukt& f) {
+        HideOnExit guard{f};
+        hands::Activate(f);
+        TdtmFundStrukt& m = f.Module();
+        // An item below the first changed and saved.
+        hands::ClickRow(f.gridKlasUE, rowOf(m.qryKlasUE, "ID_KLAS_UE", programme), 1);
+        hands::Click(f.navKlasUEEdit, ui::NavButton::Edit);
+        hands::TypeInto(f.edNazwa, QStringLiteral("Program Operacyjny Infrastruktura"));
+        hands::Click(f.navKlasUEEdit, ui::NavButton::Post);
+        ASSERT_EQ(m.qryKlasUE.State(), data::DataSetState::Browse) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_GT(m.qryKlasUE.CurrentIndex(), 0);
+        for (ui::NavButton b : {ui::NavButton::First, ui::NavButton::Prior})
+            EXPECT_TRUE(f.navKlasUE->button(b)->isEnabled()) << int(b);
+
+        hands::ChooseTab(f.PageControl, f.tsPoziomy);
+        const auto places = [&f] {
+            return std::vector<int>{f.navPoziomy->mapTo(&f, QPoint()).x(), f.navPoziomyEdit->mapTo(&f, QPoint()).x(),
+                                    f.btnUsunPoziom->mapTo(&f, QPoint()).x()};
+        };
+        hands::ClickRow(f.gridPoziomy, rowOf(m.qryPoziomy, "ID_POZIOM", priorytet), 0);
+        ASSERT_TRUE(f.lblPoziomUzyty->isVisible());
+        EXPECT_FALSE(f.btnUsunPoziom->isEnabled());
+        const std::vector<int> used = places();
+        hands::ClickRow(f.gridPoziomy, rowOf(m.qryPoziomy, "ID_POZIOM", unused), 0);
+        QApplication::processEvents();
+        EXPECT_FALSE(f.lblPoziomUzyty->isVisible());
+        EXPECT_TRUE(f.btnUsunPoziom->isEnabled());
+        EXPECT_EQ(places(), used);
+
+        hands::ChooseTab(f.PageControl, f.tsKategorie);
+        ASSERT_TRUE(m.qryKategorieUE.IsEmpty());
+        EXPECT_FALSE(f.btnUsunKategoria->isEnabled());
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(FundStruktWindow, BelowTheRightToWriteTheEditorsAreDisabledAndTheirButtonsHidden)

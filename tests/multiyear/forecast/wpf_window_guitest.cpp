@@ -36,6 +36,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <tuple>
 
 namespace tarvo::test {
 namespace {
@@ -554,6 +555,179 @@ TEST_F(WpfWindowGui, ANewVersionCopiesTheAdoptedForecastAndRecalculatesWhenAsked
     // The source is as it was.
     EXPECT_DOUBLE_EQ(stored(source, "E100", "2014").toDouble(), 999);
     EXPECT_EQ(committed(q("SELECT COUNT(*) FROM PB_WPF_PROG WHERE ID_UCHWALY = :U"), {{q("U"), u}}).toInt(), 2);
+}
+
+// What the grids and the information tab show: the letters of level 1 set in under the numbers,
+// the indicators as percentages (typed without the sign), and an operator by the login alone when
+// the account has no name, by the login and the name when it has one.
+TEST_F(WpfWindowGui, CodesIndicatorsAndOperatorsShowAsTheyRead)
+{
+    year(q("2011"));
+    const int u = forecastResolution();
+    const int v = AddForecastVersion(seed(), {u, 1, q("2011"), q("2011"), q("2013")});
+    seed().execute(q("UPDATE USER_ SET IMIE = NULL, NAZWISKO = NULL WHERE USERID = 'SKAR'"));
+    seed().execute(q("UPDATE USER_ SET IMIE = 'Anna', NAZWISKO = 'Nowak' WHERE USERID = 'KSIE'"));
+    seed().execute(q("UPDATE PB_WPF_PROG SET STARTOPER = (SELECT ID FROM USER_ WHERE USERID = 'SKAR'),"
+                     " LASTOPERMOD = (SELECT ID FROM USER_ WHERE USERID = 'KSIE'), DATAROZP = DATE '2011-03-02',"
+                     " LASTMODIFY = DATE '2011-03-04' WHERE ID_WPF_PROG = :V"),
+                   {{q("V"), v}});
+    seed().commit();
+    start(u);
+    openFromMenu([&](TfrmWPF& f) {
+        hands::ChooseTab(f.pgMain, wpForecast);
+        const TForecastModel& m = *f.Module().Prognoza;
+        const struct {
+            const char* item;
+            const char* kod;
+        } codes[] = {{"A100", "1."}, {"A110", "     a)"}, {"A130", "-"}, {"B150", "     e)"}, {"O110", "     a)"}};
+        for (const auto& c : codes)
+            EXPECT_EQ(f.ForecastGrid()->index(m.RowOf(q(c.item)), 0).data().toString(), q(c.kod)) << c.item;
+
+        hands::ChooseTab(f.pgMain, wpIndicators);
+        auto* indicators = qobject_cast<TForecastGridModel*>(f.grdWskazniki->model());
+        ASSERT_NE(indicators, nullptr);
+        const QModelIndex b110 = indicators->index(m.RowOf(q("B110")), indicators->ColumnOf(2012));
+        EXPECT_EQ(b110.data().toString(), q("100,00%"));
+        EXPECT_EQ(b110.data(Qt::EditRole).toString(), q("100,00"));
+        EXPECT_EQ(indicators->index(m.RowOf(q("B110")), 0).data().toString(), q("     a)"));
+        hands::TypeIntoCell(f.grdWskazniki, b110.row(), b110.column(), q("104,8"));
+        EXPECT_EQ(b110.data().toString(), q("104,80%"));
+        EXPECT_EQ(m.IndicatorAttr(q("B110"), 2012), waByHand);
+
+        // The names of the control rows show whole.
+        hands::ChooseTab(f.pgMain, wpOther);
+        for (QTableView* g : {f.grdWKontr, f.grdWPocz})
+            for (int r = 0; r < g->model()->rowCount(); ++r) {
+                const QString name = g->model()->index(r, 1).data().toString();
+                EXPECT_LE(g->fontMetrics().horizontalAdvance(name) + 8, g->columnWidth(1)) << name.toStdString();
+            }
+
+        hands::ChooseTab(f.pgMain, wpInfo);
+        EXPECT_EQ(f.lblSporzadzil->text(), q("SKAR   2011-03-02"));
+        EXPECT_EQ(f.lblZmienial->text(), q("KSIE (Anna Nowak)   2011-03-04"));
+        EXPECT_EQ(f.lblZatwierdzil->text(), q("-"));
+        dialogs.answer(ui::Button::No);
+    });
+}
+
+// Amounts no amount can hold, typed into a cell or into the debt box, or following from what was
+// typed (the sum A100 above A110, the debt chain from the debt typed), are refused with the amounts'
+// range message, and text that is no number with its own: the cell and the box show what the version
+// keeps, and the save stores that.
+TEST_F(WpfWindowGui, AmountsBeyondTheRangeAndTextThatIsNoNumberAreRefusedWithAMessage)
+{
+    year(q("2011"));
+    const int u = forecastResolution();
+    const int v = AddForecastVersion(seed(), {u, 1, q("2011"), q("2011"), q("2013")});
+    for (const auto& [item, year, amount] :
+         {std::tuple{"A110", "2011", 5.0}, std::tuple{"A120", "2011", 10.0}, std::tuple{"K100", "2011", 7.0}, std::tuple{"M100", "2010", 1000.0}})
+        AddForecastAmount(seed(), AddForecastPosition(seed(), v, q(item)), q(year), amount);
+    seed().commit();
+    start(u);
+    const QString notANumber = q("Wpisana wartość nie jest liczbą.");
+    const QString range = q("jest poza zakresem kwot");
+    const struct {
+        const char* name;
+        bool debt;         // typed into "Dług na koniec roku 2010:", else into A110 of 2011
+        const char* text;
+        QString message;   // what the message holds
+    } cases[] = {
+        {"the sum above overflows", false, "922337203685477", range},
+        {"twenty digits", false, "12345678901234567890", range},
+        {"a lone minus in the cell", false, "-", notANumber},
+        {"a lone minus", true, "-", notANumber},
+        {"twenty digits of debt", true, "99999999999999999999", range},
+        {"the debt chain overflows", true, "922337203685477", range},
+    };
+    openFromMenu([&](TfrmWPF& f) {
+        hands::ChooseTab(f.pgMain, wpForecast);
+        TForecastModel& m = *f.Module().Prognoza;
+        TForecastGridModel* grid = f.ForecastGrid();
+        const auto shown = [&](const char* item) { return grid->index(m.RowOf(q(item)), grid->ColumnOf(2011)).data().toString(); };
+        for (const auto& c : cases) {
+            dialogs.clear();
+            if (c.debt) {
+                hands::ChooseTab(f.pgMain, wpOther);
+                hands::TypeInto(f.edDlug, q(c.text));
+                hands::Press(f, Qt::Key_Return);
+                hands::ChooseTab(f.pgMain, wpForecast);
+            } else {
+                typeCell(f.grdPrognoza, grid, "A110", 2011, q(c.text));
+            }
+            ASSERT_EQ(dialogs.texts().size(), 1) << c.name << ": " << dialogs.texts().join(q("|")).toStdString();
+            EXPECT_TRUE(dialogs.texts()[0].contains(c.message)) << c.name << ": " << dialogs.texts()[0].toStdString();
+            EXPECT_EQ(shown("A110"), q("5,00")) << c.name;
+            EXPECT_EQ(shown("A100"), q("15,00")) << c.name;
+            EXPECT_EQ(shown("M100"), q("1 007,00")) << c.name;
+            EXPECT_EQ(f.edDlug->text(), q("1000,00")) << c.name;
+            EXPECT_EQ(ForecastAmountText(m.Debt()), q("1 000,00")) << c.name;
+        }
+        hands::Click(f.btnZapisz);
+    });
+    EXPECT_DOUBLE_EQ(stored(v, "A110", "2011").toDouble(), 5);
+    EXPECT_DOUBLE_EQ(stored(v, "M100", "2010").toDouble(), 1000);
+}
+
+// A copy of the adopted forecast holds the items kept from the undertakings' limits (B150 and J110)
+// as their formulas give them, whichever answer, so that the grid shows what is stored and the new
+// version is not changed on opening. The adopted forecast had other limits in every year; the limits
+// now: current expenditure 150 000 in 2012, capital expenditure 400 000 in 2013 after a year of 0.
+TEST_F(WpfWindowGui, ACopyHoldsTheLimitItemsAsTheirFormulasGiveThem)
+{
+    year(q("2011"));
+    int groups[2] = {};
+    const char* codes[2] = {"B000", "M000"};
+    for (int i = 0; i < 2; ++i) {
+        ParagraphGroupSpec g;
+        g.kod = q(codes[i]);
+        g.nazwa = q(i == 0 ? "Wydatki bieżące" : "Wydatki majątkowe");
+        groups[i] = AddParagraphGroup(seed(), g);
+    }
+    const int adopted = forecastResolution(QDate(2011, 1, 20), 9);
+    const int source = AddForecastVersion(seed(), {adopted, 9, q("2011"), q("2011"), q("2014"), 1, q("WPF styczeń"),
+                                                   QDate(2011, 1, 18), QDate(2011, 1, 19)});
+    for (const auto& [item, amount] : {std::pair{"B150", 230000.0}, std::pair{"J110", 800000.0}}) {
+        const int p = AddForecastPosition(seed(), source, q(item));
+        for (int y = 2011; y <= 2014; ++y) {
+            AddForecastAmount(seed(), p, QString::number(y), amount);
+            if (y > 2011) AddForecastIndicator(seed(), p, QString::number(y), 100, waFromAmount);
+        }
+    }
+    const int u = forecastResolution(QDate(2011, 3, 1), 1);
+    for (const auto& [group, year, amount] : {std::tuple{groups[0], "2012", 150000}, std::tuple{groups[1], "2013", 400000}})
+        seed().execute(q("INSERT INTO PB_GRPAR_WPF (ID_ZADANIA, ID_GRPAR, ID_UCHWALY, ROK, WARTOSC) VALUES (1, :G, :U, :R, :W)"),
+                       {{q("G"), group}, {q("U"), u}, {q("R"), q(year)}, {q("W"), amount}});
+    seed().commit();
+    start(u);
+    const struct {
+        const char* item;
+        double amounts[4];  // 2011..2014
+    } limits[] = {{"B150", {0, 150000, 0, 0}}, {"J110", {0, 0, 400000, 0}}};
+    for (const ui::Button answer : {ui::Button::No, ui::Button::Yes}) {
+        const char* name = answer == ui::Button::Yes ? "przeliczona" : "skopiowana";
+        dialogs.clear();
+        int version = 0;
+        openFromMenu([&](TfrmWPF& f) {
+            dialogs.answer(answer);
+            newVersion(f, name);
+            version = f.Module().qryProg.FieldByName("ID_WPF_PROG").AsInteger();
+            hands::ChooseTab(f.pgMain, wpForecast);
+            ASSERT_EQ(f.LoadedVersion(), version);
+            EXPECT_FALSE(f.Module().Prognoza->Changed) << name << ": the copy is saved as the grid shows it";
+            TForecastGridModel* grid = f.ForecastGrid();
+            for (const auto& l : limits) {
+                const int row = f.Module().Prognoza->RowOf(q(l.item));
+                for (int y = 2011; y <= 2014; ++y)
+                    EXPECT_EQ(grid->index(row, grid->ColumnOf(y)).data().toString(), ForecastAmountText(tarvo::Decimal::fromDouble(l.amounts[y - 2011], 4)))
+                        << name << " " << l.item << " " << y;
+            }
+        });
+        ASSERT_NE(version, 0) << name;
+        for (const auto& l : limits)
+            for (int y = 2011; y <= 2014; ++y)
+                EXPECT_DOUBLE_EQ(stored(version, l.item, QString::number(y).toLatin1().constData()).toDouble(), l.amounts[y - 2011])
+                    << name << " " << l.item << " " << y;
+    }
 }
 
 }  // namespace

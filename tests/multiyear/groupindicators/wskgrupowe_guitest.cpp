@@ -119,10 +119,16 @@ TEST_F(WskGrupoweGui, ANewSetIsAssignedByBlocksStoredAndWrittenIntoTheForecast)
             ASSERT_EQ(groups.size(), 2u);
             pkb = groups[0].id;
             cpi = groups[1].id;
-            // The second indicator's value typed over; a third one added and deleted again.
+            // The second indicator's value typed over; a third one added and deleted again. The
+            // values show as percentages with a comma, and the editor takes the plain number.
             hands::ClickRow(w.grdGrupy, 1);
+            EXPECT_EQ(w.grdGrupy->model()->index(1, 1).data().toString(), q("102,50%"));
+            EXPECT_EQ(w.edWartoscWskaznika->text(), q("102,50%"));
+            hands::Click(w.edWartoscWskaznika);
+            EXPECT_EQ(w.edWartoscWskaznika->text(), q("102,50"));
             hands::TypeInto(w.edWartoscWskaznika, q("103,5"));
             hands::Click(w.navGrupy, ui::NavButton::Post);
+            EXPECT_EQ(w.grdGrupy->model()->index(1, 1).data().toString(), q("103,50%"));
             hands::Click(w.navGrupy, ui::NavButton::Insert);
             hands::TypeInto(w.edNazwaWskaznika, q("Indeks gminy"));
             hands::TypeInto(w.edWartoscWskaznika, q("99,25"));

@@ -174,6 +174,36 @@ TEST_F(ProgWPIWindow, AProgrammeTypedAndSavedIsListedAgainAfterReopening)
     EXPECT_EQ(dictionaries::dtmSlwB(), nullptr);
 }
 
+// A programme ending before it starts would be listed in no year, out of reach for a mend or a
+// delete: its save is refused with a message and the row stays in edit until its dates are set right.
+TEST_F(ProgWPIWindow, AProgrammeWithItsDatesReversedIsRefused)
+{
+    start(QStringLiteral("2011"));
+    WhenModalShown<TfrmProgWPI>([&](TfrmProgWPI& f) {
+        data::DataSet& d = dictionaries::dtmSlwB()->qryPB_PROGRAMY_WPI;
+        hands::Click(f.navEdit, ui::NavButton::Insert);
+        hands::TypeInto(f.edKod, QStringLiteral("ODWR"));
+        typeDate(f.edDataOd, QDate(2013, 12, 31));
+        typeDate(f.edDataDo, QDate(2011, 1, 1));
+        hands::Click(f.navEdit, ui::NavButton::Post);
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Data od nie może być późniejsza niż data do!")});
+        EXPECT_TRUE(d.IsEditing());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_S_PROGRAMY_WPI")), 0);
+        // The same day at both ends is a programme of that day: the end typed over as a whole.
+        hands::Click(f.edDataDo);
+        QTest::keyClick(f.edDataDo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(f.edDataDo, QStringLiteral("2013-12-31"));
+        QTest::keyClick(f.edDataDo, Qt::Key_Tab);
+        EXPECT_EQ(d.FieldByName("DATA_DO").Value().toDate(), QDate(2013, 12, 31));
+        hands::Click(f.navEdit, ui::NavButton::Post);
+        EXPECT_FALSE(d.IsEditing()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        if (d.IsEditing()) d.Cancel();
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_S_PROGRAMY_WPI WHERE KOD = 'ODWR' AND DATA_OD = DATA_DO")), 1);
+}
+
 TEST_F(ProgWPIWindow, BelowLevelFiveTheProgrammesAreOnlyRead)
 {
     programme(QStringLiteral("P1"), QDate(2010, 1, 1), QDate(2012, 12, 31));

@@ -10,12 +10,14 @@
 #include "support/AccountingStub.h"
 #include "support/OpenDispatchHost.h"
 #include "support/PdfText.h"
+#include "support/ReportFit.h"
 #include "support/WindowHands.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/RichTextEdit.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -392,6 +394,172 @@ TEST_F(WpiWindow, DrukujPrintsTheListOfUndertakingsAfterTheEditingQuestion)
     for (const char* expected : {"Wykaz przedsięwzięć do Wieloletniej Prognozy Finansowej", "Budowa drogi", "Rok 2012", "1 500,00", "5 000,00",
                                  "1) Programy, projekty lub zadania razem"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
+// The liability limit of the list of undertakings is the task's: the estimate less its limits from
+// the budget year and its costs before it (5 000 − 1 500 − 400), whichever inner page of the list
+// is shown when "Drukuj" is pressed; the contracts' page must not lend it the contracts' sums.
+TEST_F(WpiWindow, TheLiabilityLimitPrintsAlikeOnEitherInnerPage)
+{
+    row(zad, QStringLiteral("P"), QStringLiteral("2012"), zf, 1500, adopted);
+    seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET TYP_WPF = (SELECT ID FROM PB_S_TYPY_WPF WHERE KOD = 'zad.inw.') WHERE ID_ZADANIA = :Z"),
+                   {{QStringLiteral("Z"), zad}});
+    test::AddAccountingStub(seed());
+    const int umowy = seed().scalar(QStringLiteral("select ID from PB_S_TYPY_WPF where KOD = 'umowy'")).toInt();
+    test::AddContractVersion(seed(), {101, 100, 1, seeded.unitAll, QStringLiteral("UM/2010/7"), QDate(2010, 6, 1), umowy});
+    test::AddContractPayment(seed(), 101, 1, QDate(2012, 9, 30), 900, QStringLiteral("605"), zf);
+    seed().commit();
+    const auto ask = report::ReportPreview::askPdfPath;
+    for (const bool contracts : {false, true}) {
+        const QString pdf = test::buildDir() + (contracts ? QStringLiteral("/frmWPI_druk_umowy.pdf") : QStringLiteral("/frmWPI_druk_zadania.pdf"));
+        QFile::remove(pdf);
+        report::ReportPreview::askPdfPath = [pdf](QWidget*, const QString&) { return pdf; };
+        WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+            hands::Activate(f);
+            hands::ChooseTab(f.pcWPF, contracts ? f.tabG3 : f.tabG1);
+            hands::Click(f.sbtnUstawWydruk);
+            hands::Click(f.cbxGrosze);
+            WhenModalShown<report::ReportPreview>([&](report::ReportPreview& p) {
+                hands::Click(p.pdfButton());
+                p.close();
+            });
+            hands::Click(f.sbtnDrukuj);
+            hands::Click(f.btnZamknij);
+        });
+        EXPECT_EQ(command(r, QStringLiteral("2011"), true), core::TDispatcher::Result::Done);
+        const QString text = PdfText(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("Budowa drogi"))) << contracts << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("3 100,00"))) << (contracts ? "on \"Umowy\"" : "on \"Dochody/Wydatki\"") << "\n"
+                                                              << text.toStdString();
+    }
+    report::ReportPreview::askPdfPath = ask;
+}
+
+// Up to 2010 the list shows the chosen programme's tasks, every task ("Wszystkie") or those
+// without a programme, its programme's id empty or 0 ("Bez programu WPI"); the current task's
+// description shows under the list.
+TEST_F(WpiWindow, UpTo2010EveryTaskAndTheTasksWithoutAProgrammeAreListed)
+{
+    const int programme = test::AddInvestmentProgramme(seed(), QStringLiteral("P1"), QDate(2010, 1, 1), QDate(2012, 12, 31));
+    test::TaskSpec t;
+    t.idJb = seeded.unitAll;
+    t.statusWpi = 1;
+    t.dataOd = QDate(2010, 1, 1);
+    t.dataDo = QDate(2011, 12, 31);
+    const struct {
+        const char* kod;
+        int idProg;     // 0: none (null)
+        bool zero;      // ID_PROG 0 instead of null
+    } tasks[] = {{"WPI-A", programme, false}, {"WPI-B", 0, false}, {"WPI-C", 0, true}};
+    for (const auto& k : tasks) {
+        t.kod = QLatin1String(k.kod);
+        t.nazwa = QStringLiteral("Zadanie ") + QLatin1String(k.kod);
+        t.idProg = k.idProg;
+        const int id = test::AddTask(seed(), t);
+        if (k.zero) seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET ID_PROG = 0 WHERE ID_ZADANIA = :Z"), {{QStringLiteral("Z"), id}});
+    }
+    seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET OPIS = 'Zadanie poza programami' WHERE KOD_Z = 'WPI-B'"));
+    seed().commit();
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Activate(f);
+        ASSERT_EQ(f.windowTitle(), QStringLiteral("WPI"));
+        const auto codes = [&f] {
+            QStringList out;
+            for (int r = 0; r < f.gridLista->model()->rowCount(); ++r) out << f.gridLista->model()->index(r, 1).data().toString().trimmed();
+            return out;
+        };
+        const struct {
+            QRadioButton* choice;
+            QStringList listed;
+        } cases[] = {
+            {f.rbtnZadWszystkie, {QStringLiteral("WPI-A"), QStringLiteral("WPI-B"), QStringLiteral("WPI-C")}},
+            {f.rbtnZadBProg, {QStringLiteral("WPI-B"), QStringLiteral("WPI-C")}},
+            {f.rbtnZadZProg, {QStringLiteral("WPI-A")}},
+        };
+        EXPECT_EQ(codes(), cases[2].listed) << "the programme's tasks at first";
+        for (const auto& c : cases) {
+            hands::Click(c.choice);
+            EXPECT_EQ(codes(), c.listed) << c.choice->text().toStdString();
+        }
+        hands::Click(f.rbtnZadBProg);
+        hands::ClickRow(f.gridLista, 0);
+        EXPECT_EQ(f.edKodZ->text(), QStringLiteral("WPI-B"));
+        ASSERT_TRUE(f.edOpisWPI->isVisible());
+        EXPECT_EQ(f.edOpisWPI->toPlainText(), QStringLiteral("Zadanie poza programami"));
+        EXPECT_TRUE(f.edOpisWPI->isReadOnly());
+        hands::Screenshot(f, "frmWPI_lista_wpi.png");
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(0, QStringLiteral("2010")), core::TDispatcher::Result::Done);
+}
+
+// The prints of both modes as a reader sees them: no caption, title or figure is cut by its box
+// ("Lata realizacji", "Wartość kosztorysowa", "Źródła finansowania" among them), in each layout the
+// options choose and in the smallest and largest font size offered.
+TEST_F(WpiWindow, ThePrintsShowTheirCaptionsAndFiguresWhole)
+{
+    // The investment plan of 2010: a task of a programme with its limits and costs.
+    const int programme = test::AddInvestmentProgramme(seed(), QStringLiteral("P1"), QDate(2010, 1, 1), QDate(2012, 12, 31));
+    test::TaskSpec t;
+    t.idJb = seeded.unitAll;
+    t.statusWpi = 1;
+    t.kod = QStringLiteral("WPI-A");
+    t.nazwa = QStringLiteral("Przebudowa drogi gminnej Zielona Łąka – Dąbrówka");
+    t.idProg = programme;
+    t.dataOd = QDate(2009, 3, 1);
+    t.dataDo = QDate(2012, 10, 31);
+    const int wpi = test::AddTask(seed(), t);
+    estimate(wpi, 5936000);
+    const int pb = AddResolution(seed(), {QStringLiteral("2010"), 9, QStringLiteral("PB"), 0, QDate(2010, 1, 12), 1, QStringLiteral("XL/1/2010")});
+    row(wpi, QStringLiteral("U"), QStringLiteral("2009"), zf, 240000, 0, 0, QStringLiteral("2010"));
+    row(wpi, QStringLiteral("P"), QStringLiteral("2010"), zf, 1700000, pb, 0, QStringLiteral("2010"));
+    row(wpi, QStringLiteral("P"), QStringLiteral("2011"), zf, 2456000, pb, 0, QStringLiteral("2010"));
+    // The undertakings of 2011: the fixture's road with its limits.
+    row(zad, QStringLiteral("P"), QStringLiteral("2012"), zf, 1500000, adopted);
+    seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET TYP_WPF = (SELECT ID FROM PB_S_TYPY_WPF WHERE KOD = 'zad.inw.') WHERE ID_ZADANIA = :Z"),
+                   {{QStringLiteral("Z"), zad}});
+    seed().commit();
+    const struct {
+        const char* name;
+        const char* year;
+        bool programmes;  // "Programy WPI"
+        bool klasB;       // "Klasyfikację budżetową"
+        bool grosze;      // "Kwoty z groszami"
+        const char* size; // the font size chosen
+    } cases[] = {
+        {"WPI_1", "2011", false, false, true, "8"},
+        {"WPI_1 in 10 points", "2011", false, false, false, "10"},
+        {"WPI zadania", "2010", false, false, true, "8"},
+        {"WPI zadania z klasyfikacją", "2010", false, true, false, "8"},
+        {"WPI zadania z klasyfikacją in 10 points", "2010", false, true, false, "10"},
+        {"WPI programy", "2010", true, false, true, "8"},
+        {"WPI programy in 10 points", "2010", true, false, true, "10"},
+    };
+    for (const auto& c : cases) {
+        QStringList cut;
+        bool printed = false;
+        WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+            hands::Activate(f);
+            if (QLatin1String(c.year) == QLatin1String("2010")) hands::Click(f.rbtnZadWszystkie);
+            hands::Click(f.sbtnUstawWydruk);
+            hands::Click(c.programmes ? f.rbtnP : f.rbtnZ);
+            if (f.cbxK->isChecked() != c.klasB) hands::Click(f.cbxK);
+            if (f.cbxGrosze->isChecked() != c.grosze) hands::Click(f.cbxGrosze);
+            hands::TypeIntoList(f.cmbFSize, QLatin1String(c.size));
+            EXPECT_EQ(f.cmbFSize->currentText(), QLatin1String(c.size));
+            WhenModalShown<report::ReportPreview>([&](report::ReportPreview& p) {
+                printed = true;
+                cut = CutReportTexts(p.report().Prepared());
+                p.close();
+            });
+            hands::Click(f.sbtnDrukuj);
+            hands::Click(f.btnZamknij);
+        });
+        EXPECT_EQ(command(0, QLatin1String(c.year)), core::TDispatcher::Result::Done) << c.name;
+        EXPECT_TRUE(printed) << c.name << ": " << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(cut.isEmpty()) << c.name << ":\n" << cut.join(QLatin1Char('\n')).toStdString();
+        closeMainModule();
+    }
 }
 
 // Without the template in the report folder the print names the file and shows no preview.
