@@ -21,14 +21,10 @@ private:
     QString text_;
 };
 
-// The amounts' range message for `number` (as written, a dot or a comma before its decimals) at
-// `scale`: "Liczba 1e+20 jest poza zakresem kwot (od -922337203685477,5807 do 922337203685477,5807)."
-QString DecimalRangeText(const QString& number, int scale = 4);
-
 // Decimal::fromDouble, empty where it refuses.
 std::optional<Decimal> TryDecimalFromDouble(double v, int scale = 4);
-// The refusal DecimalRangeError carries for a number (its text as written) beyond the scale's
-// units: "Liczba 1E308 jest poza zakresem kwot (od -… do …)."
+// The refusal DecimalRangeError carries for a number (its text as written, a dot or a comma
+// before its decimals) beyond the scale's units: "Liczba 1E308 jest poza zakresem kwot (od -… do …)."
 QString DecimalRangeText(const QString& number, int scale = 4);
 
 }  // namespace tarvo
