@@ -203,6 +203,8 @@ private:
     void editor(QAbstractItemView* view)
     {
         if (qobject_cast<QHeaderView*>(view) || !view->isVisibleTo(window_) || !view->isEnabled() || !view->model()) return;
+        // A view its window shut to every edit trigger is read-only by intent.
+        if (view->editTriggers() == QAbstractItemView::NoEditTriggers) return;
         QAbstractItemModel* model = view->model();
         const int row = std::max(0, view->currentIndex().row());
         bool editable = false;

@@ -682,6 +682,7 @@ void TfrmWnioskiWPI::showGrid()
         const QStringList cells = {r.rok, r.kod, r.skrot, amountText(r.plan), amountText(r.zw), amountText(r.zm), amountText(r.po)};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);  // changed through "Zmień kwotę" only
             if (c >= 3) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (c == 1 || c == 2) item->setToolTip(r.nazwa);
             if (r.changed()) item->setBackground(kChanged);
