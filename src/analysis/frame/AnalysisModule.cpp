@@ -2,6 +2,7 @@
 
 #include "analysis/filter/PanelDictionaries.h"
 #include "core/mainwindow/dmMain.h"
+#include "organ_budget/plan/dtmBudzetO.h"
 
 namespace tarvo::analysis {
 
@@ -13,17 +14,6 @@ bool HasCurrentResolution(const TAnalysisContext& context)
 {
     core::TdtmMain* main = context.main ? context.main() : nullptr;
     return main && main->qryUchwaly.Active() && !main->qryUchwaly.IsEmpty();
-}
-
-QString OrganVersionStatus(int status)
-{
-    switch (status) {
-    case 0: return QStringLiteral("ostateczna");
-    case 1: return QStringLiteral("robocza");
-    case 9: return QStringLiteral("uchwalona");
-    case 10: return QStringLiteral("robocza archiwalna");
-    default: return {};
-    }
 }
 
 QString FlowWords(const QString& flow)
@@ -120,7 +110,7 @@ void TAnalysisModule::setupDictionaries(const TAnalysisDictionaries& d)
 
     qryBudzetO.AddField(FieldDef::calculated(QStringLiteral("c_status"), FieldType::String, 30));
     qryBudzetO.OnCalcFields = [](DataSet& ds) {
-        ds.FieldByName("c_status").SetValue(OrganVersionStatus(ds.FieldByName("STATUS").AsInteger()));
+        ds.FieldByName("c_status").SetValue(organ_budget::BudzetOStatusText(ds.FieldByName("STATUS").Value()));
     };
 }
 

@@ -35,8 +35,6 @@ bool HasCurrentResolution(const TAnalysisContext& context);
 QString ServiceSqlText(data::QueryDataSet* q);
 // The flow in words as the prints show it.
 QString FlowWords(const QString& flow);
-// The organ version's status in words ("ostateczna", "robocza", ...), empty for other values.
-QString OrganVersionStatus(int status);
 
 // Where the two windows' dictionaries differ.
 struct TAnalysisDictionaries {
