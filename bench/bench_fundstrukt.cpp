@@ -16,7 +16,10 @@
 #include "multiyear/eufunds/dtmFundStrukt.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <tuple>
 
 using namespace tarvo;
 
@@ -112,6 +115,7 @@ struct BareIndex {
     QHash<int, int> parent;
     QHash<int, QString> kod;
     QMultiHash<int, int> children;
+    std::map<QString, int> ordered;  // the entries in the tree's order
 
     void build(const bench::BareRows& tree)
     {
@@ -133,6 +137,8 @@ struct BareIndex {
         }
         for (int d = 1; byDepth.contains(d); ++d)
             for (auto it = byDepth.constFind(d); it != byDepth.cend() && it.key() == d; ++it) entry.insert(*it, entryOf(*it));
+        ordered.clear();
+        for (auto it = entry.cbegin(); it != entry.cend(); ++it) ordered.emplace(*it, it.key());
     }
     QString entryOf(int id) const
     {
@@ -222,24 +228,47 @@ void subtreeReindex(benchmark::State& state)
                       for (size_t i = 0; i < queue.size(); ++i) {
                           const int id = queue[i];
                           const QString e = index.entryOf(id);
+                          index.ordered.erase(index.entry.value(id));
+                          index.ordered.emplace(e, id);
                           index.entry[id] = e;
                           made.insert(id, e);
                           for (auto ch = index.children.constFind(id); ch != index.children.cend() && ch.key() == id; ++ch) queue.push_back(*ch);
                       }
                       s.dm->DB.commit();
                   });
-        bench::Answer ours;
-        const data::DataSet& idx = m.memIndex;
+        // The subtree's entries in the tree's order: ours by their positions, the yardstick's as
+        // its ordered map holds them.
         const QString own = m.IndexOf(top);
+        const auto inSubtree = [&own](const QString& entry) { return entry == own || entry.startsWith(own + QLatin1Char(' ')); };
+        bench::Answer yardstick;
+        {
+            int rank = 0;
+            for (auto it = index.ordered.lower_bound(own); it != index.ordered.end() && inSubtree(it->first); ++it) {
+                yardstick.add(it->second);
+                yardstick.add(it->first);
+                yardstick.add(rank++);
+                yardstick.endRow();
+            }
+        }
+        std::vector<std::tuple<int, int, QString>> placed;  // position, id, entry
+        const data::DataSet& idx = m.memIndex;
+        const int posField = idx.FieldByName("POS").Index(), idField = idx.FieldByName("ID_KLAS_UE").Index(),
+                  entryField = idx.FieldByName("INDEX").Index();
         for (int r = 0; r < idx.RecordCount(); ++r) {
-            const QString entry = idx.ValueAt(r, idx.FieldByName("INDEX").Index()).toString();
-            if (entry != own && !entry.startsWith(own + QLatin1Char(' '))) continue;
-            ours.add(idx.ValueAt(r, idx.FieldByName("ID_KLAS_UE").Index()));
+            const QString entry = idx.ValueAt(r, entryField).toString();
+            if (inSubtree(entry)) placed.emplace_back(idx.ValueAt(r, posField).toInt(), idx.ValueAt(r, idField).toInt(), entry);
+        }
+        std::sort(placed.begin(), placed.end());
+        bench::Answer ours;
+        int rank = 0;
+        for (const auto& [pos, id, entry] : placed) {
+            ours.add(id);
             ours.add(entry);
+            ours.add(rank++);
             ours.endRow();
         }
-        if (ours.rows != s.subtreeSize) state.SkipWithError("wrong subtree size");
-        if (!bench::SameAnswer(state, ours, entriesOf(made), "the subtree's entries")) break;
+        if (ours.rows != s.subtreeSize || qint64(made.size()) != s.subtreeSize) state.SkipWithError("wrong subtree size");
+        if (!bench::SameAnswer(state, ours, yardstick, "the subtree's entries in their order")) break;
     }
     turns.report(state);
     state.counters["subtree"] = s.subtreeSize;
