@@ -1,8 +1,11 @@
 // The EU projects module on the county with 300 projects, 3,000 of its tasks in them and about
 // 600,000 task-level limit rows. taskList: creating the module (the register, the sources, the
-// three sums of every task and the task list) and one RefreshTaskTotals, against the same
-// statements with the same values fetched through the bare client; the task list, the three sums
-// and the selected task's limits are checked equal. windowOpen: the window "Projekty
+// three sums of every task and the task list) and one RefreshTaskTotals, against statements
+// written by hand for the same answer, fetched through the bare client: the three sums of every
+// task in two grouped reads of the limits (the plan's limits and those of the budget year share
+// one), the task list by each task's current version found in one grouped read of the versions,
+// and the selected task's details; the task list, the three sums and the selected task's limits
+// are checked equal row by row. windowOpen: the window "Projekty
 // współfinansowane przez Unię Europejską" made and shown over a new module as the opener makes
 // them, against the bare client reading what the module's creation reads (the lists, the sums
 // and the first task's details);
@@ -100,16 +103,52 @@ std::vector<bench::Bare> moduleStatements(const Setup& s)
     return all;
 }
 
-// A sum statement's rows (task, amount) and the module's sums of the same tasks.
-void sumsOf(const bench::BareRows& fetched, const std::function<Decimal(int)>& ours, bench::Answer& bare, bench::Answer& mine)
+// The yardstick of taskList, written by hand. Each task's current version is found in one grouped
+// read of the versions and joined back, instead of a search of the versions for every row.
+const QString kHandTasks = QStringLiteral(
+    "SELECT z.ID_ZADANIA, z.ID_ZHIST, z.ID_JB, z.ID_UE, z.KOD_Z, z.NAZWA, z.OPIS, z.DATA_OD, z.DATA_DO, z.WARTOSC_K, j.KOD_JB"
+    " FROM (SELECT h.ID_ZADANIA, MAX(h.ID_ZHIST) AS ZH FROM PB_ZADANIA h WHERE h.ID_UCHWALY >= 0 GROUP BY h.ID_ZADANIA) c"
+    " JOIN PB_ZADANIA z ON z.ID_ZADANIA = c.ID_ZADANIA AND z.ID_ZHIST = c.ZH"
+    " LEFT JOIN PB_S_JB j ON j.ID_JB = z.ID_JB"
+    " WHERE z.ID_UCHWALY >= 0 AND EXISTS (SELECT 1 FROM PB_ZADANIA_UE u WHERE u.ID_UE = z.ID_UE)");
+// The plan's limits of the budget year and those of the year itself share their rows: one read.
+const QString kHandPlanned = QStringLiteral(
+    "SELECT ID_ZADANIA, CAST(SUM(KWOTA) AS NUMERIC(18, 2)), CAST(SUM(CASE WHEN ROK = ROKB THEN KWOTA END) AS NUMERIC(18, 2))"
+    " FROM PB_ZADANIA_K WHERE ROKB = :ROKB AND IDD = 0 AND RODZAJ IN ('P', 'Z') GROUP BY ID_ZADANIA");
+const QString kHandIncurred = QStringLiteral(
+    "SELECT ID_ZADANIA, CAST(SUM(KWOTA) AS NUMERIC(18, 2)) FROM PB_ZADANIA_K WHERE RODZAJ = 'U' AND ROK < :ROKB GROUP BY ID_ZADANIA");
+
+// Where the hand-written reads' answers stand in handStatements.
+enum HandRead { kHandPlannedAt = 2, kHandIncurredAt = 3, kHandTasksAt = 4, kHandLimitsAt = 8 };
+
+// What a hand-written module reads for creating it and one RefreshTaskTotals: the lists, the sums
+// and the task list, then the sums and the task list again and the selected task's details.
+std::vector<bench::Bare> handStatements(const Setup& s)
+{
+    std::vector<bench::Bare> all = moduleStatements(s);
+    const QVariantMap year{{QStringLiteral("ROKB"), s.resolution.rokb}};
+    const std::vector<bench::Bare> reads{{kHandPlanned, year}, {kHandIncurred, year}, {kHandTasks, {}}};
+    // The module's sums (three) and task list, twice, each replaced by the two sums and the list.
+    std::vector<bench::Bare> hand{all[0], all[1]};
+    hand.insert(hand.end(), reads.begin(), reads.end());
+    hand.insert(hand.end(), reads.begin(), reads.end());
+    hand.insert(hand.end(), all.begin() + 10, all.end());
+    return hand;
+}
+
+// A sum column's rows (task, amount) and the module's sums of the same tasks; a task without rows
+// of that sum (NULL) has none in the module either, where it reads as zero.
+void sumsOf(const bench::BareRows& fetched, unsigned column, const std::function<Decimal(int)>& ours, bench::Answer& bare,
+            bench::Answer& mine)
 {
     const bench::BareStatement& st = *fetched.statement;
     const size_t length = st.outBuf.size();
     for (size_t at = 0; at + length <= fetched.rows.size(); at += length) {
         const unsigned char* row = fetched.rows.data() + at;
         const int id = st.value(row, 0).toInt();
+        const QVariant sum = st.value(row, column);
         bare.add(id);
-        bare.add(st.value(row, 1));
+        bare.add(sum.isNull() ? QVariant::fromValue(Decimal()) : sum);
         bare.endRow();
         mine.add(id);
         mine.add(QVariant::fromValue(ours(id)));
@@ -125,7 +164,7 @@ void taskList(benchmark::State& state)
         return;
     }
     multiyear::TdtmFundStrukt fund(*s.dm);
-    const std::vector<bench::Bare> statements = moduleStatements(s);
+    const std::vector<bench::Bare> statements = handStatements(s);
     bench::Turns turns;
     for (auto _ : state) {
         std::unique_ptr<multiyear::TdtmUE> m;
@@ -140,14 +179,14 @@ void taskList(benchmark::State& state)
             state.SkipWithError("the module selected another task");
             break;
         }
-        if (!bench::SameAnswer(state, bench::AnswerOfAllRows(m->qryZadaniaUE), bench::AnswerOf(*bare[9].statement, bare[9].rows), "the task lists"))
+        if (!bench::SameAnswer(state, bench::AnswerOfAllRows(m->qryZadaniaUE), bench::AnswerOf(*bare[kHandTasksAt + 3].statement, bare[kHandTasksAt + 3].rows), "the task lists"))
             break;
-        if (!bench::SameAnswer(state, bench::AnswerOf(m->qryZadaniaKUE), bench::AnswerOf(*bare[10].statement, bare[10].rows), "the limits"))
+        if (!bench::SameAnswer(state, bench::AnswerOf(m->qryZadaniaKUE), bench::AnswerOf(*bare[kHandLimitsAt].statement, bare[kHandLimitsAt].rows), "the limits"))
             break;
         bench::Answer sumsBare, sumsOurs;
-        sumsOf(bare[6], [&m](int t) { return m->PlannedOf(t); }, sumsBare, sumsOurs);
-        sumsOf(bare[7], [&m](int t) { return m->IncurredOf(t); }, sumsBare, sumsOurs);
-        sumsOf(bare[8], [&m](int t) { return m->BudgetYearLimitOf(t); }, sumsBare, sumsOurs);
+        sumsOf(bare[kHandPlannedAt + 3], 1, [&m](int t) { return m->PlannedOf(t); }, sumsBare, sumsOurs);
+        sumsOf(bare[kHandIncurredAt + 3], 1, [&m](int t) { return m->IncurredOf(t); }, sumsBare, sumsOurs);
+        sumsOf(bare[kHandPlannedAt + 3], 2, [&m](int t) { return m->BudgetYearLimitOf(t); }, sumsBare, sumsOurs);
         if (!bench::SameAnswer(state, sumsOurs, sumsBare, "the sums")) break;
         m.reset();
         s.dm->DB.commit();
