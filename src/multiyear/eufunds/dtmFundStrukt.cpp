@@ -9,6 +9,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <QSet>
@@ -303,6 +304,8 @@ void TdtmFundStrukt::BuildTreeIndex()
     index_.clear();
     children_.clear();
     childrenKnown_ = false;
+    order_.clear();
+    orderKnown_ = false;
     index_.reserve(qsizetype(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i) {
         const TKlasUEIndexEntry& e = entries[i];
@@ -419,36 +422,72 @@ void TdtmFundStrukt::ReindexSubtree(int id)
     memIndex.DisableControls();
     const auto p = index_.constFind(parent);
     putEntry(id, parent, IndexEntry(p == index_.cend() ? nullptr : &p->index, kod, id));
+    std::vector<int> changed{id};
     for (const auto& [child, index] : below) {
         const int up = index_.value(child).parent;
         const QString& upOld = oldIndex.value(up);
         if (upOld.isEmpty() || !index.startsWith(upOld + QLatin1Char(' '))) continue;  // "!!!" or never indexed
         putEntry(child, up, index_.value(up).index + index.mid(upOld.size()));
+        changed.push_back(child);
     }
-    placeEntries();
+    placeEntries(changed);
     memIndex.EnableControls();
 }
 
-void TdtmFundStrukt::placeEntries()
+void TdtmFundStrukt::placeEntries(const std::vector<int>& changed)
 {
-    std::vector<TEntry*> entries;
-    std::vector<const QString*> texts;
-    entries.reserve(size_t(index_.size()));
-    texts.reserve(size_t(index_.size()));
-    for (auto e = index_.begin(); e != index_.end(); ++e) {
-        entries.push_back(&*e);
-        texts.push_back(&e->index);
-    }
-    const std::vector<int> positions = TreePositions(texts);
     if (byId_.empty()) tableEntries();
+    const auto text = [this](int id) -> const QString& { return entryOf(id)->index; };
+    const auto before = [&text](int a, int b) { return QString::compare(text(a), text(b), Qt::CaseSensitive) < 0; };
+    const QSet<int> moved(changed.begin(), changed.end());
+    // The others in their order, which their places as they stand give (equal texts share one).
+    std::vector<int> rest;
+    rest.reserve(size_t(index_.size()));
+    if (orderKnown_) {
+        for (int id : order_)
+            if (!moved.contains(id)) rest.push_back(id);
+    } else {
+        std::vector<int> first(size_t(index_.size()) + 1, 0);
+        for (auto e = index_.cbegin(); e != index_.cend(); ++e)
+            if (!moved.contains(e.key())) ++first[size_t(e->place) + 1];
+        for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+        rest.resize(size_t(first.back()));
+        for (auto e = index_.cbegin(); e != index_.cend(); ++e)
+            if (!moved.contains(e.key())) rest[size_t(first[size_t(e->place)]++)] = e.key();
+    }
+    std::vector<int> mine(moved.cbegin(), moved.cend());
+    std::sort(mine.begin(), mine.end(), before);
+    // Each changed entry after the others it does not sort before.
+    order_.clear();
+    order_.reserve(rest.size() + mine.size());
+    auto from = rest.cbegin();
+    for (int id : mine) {
+        const auto to = std::upper_bound(from, rest.cend(), id, before);
+        order_.insert(order_.end(), from, to);
+        order_.push_back(id);
+        from = to;
+    }
+    order_.insert(order_.end(), from, rest.cend());
+    orderKnown_ = true;
+    // The places in that order: two of the others next to each other keep whether they shared
+    // theirs; where a changed entry stands, the texts tell.
     const int pos = F(memIndex, "POS").Index();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i]->place = positions[i];
-        const int row = entries[i]->row;
-        if (row < 0 || memIndex.ValueAt(row, pos) == QVariant(positions[i])) continue;
-        memIndex.MoveToIndex(row);
+    int place = -1;
+    int last = 0, lastPlace = 0;
+    for (size_t k = 0; k < order_.size(); ++k) {
+        const int id = order_[k];
+        TEntry& e = const_cast<TEntry&>(*entryOf(id));  // one of index_, found without a hash
+        const bool mineNow = moved.contains(id);
+        if (k == 0) ++place;
+        else if (!mineNow && !moved.contains(last) ? e.place != lastPlace : text(id) != text(last)) ++place;
+        last = id;
+        lastPlace = e.place;
+        if (!mineNow && e.place == place) continue;
+        e.place = place;
+        if (e.row < 0 || memIndex.ValueAt(e.row, pos) == QVariant(place)) continue;
+        memIndex.MoveToIndex(e.row);
         memIndex.Edit();
-        F(memIndex, "POS").SetValue(positions[i]);
+        F(memIndex, "POS").SetValue(place);
         memIndex.Post();
     }
 }

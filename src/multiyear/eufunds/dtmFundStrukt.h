@@ -97,7 +97,9 @@ private:
     void treeScrolled();
     void fillWojewodztwa();
     void putEntry(int id, int parent, const QString& index);
-    void placeEntries();  // the places (memIndex.POS) again from the entries as they stand
+    // The places (memIndex.POS) again after the entries of `changed` got new texts (or were
+    // added): those are sorted and set into the others' order, which their texts keep.
+    void placeEntries(const std::vector<int>& changed);
     void refreshTree(int id);
     void knowChildren();  // children_ from the entries, where not known yet
     void tableEntries();   // byId_ from the entries as they stand
@@ -114,6 +116,10 @@ private:
     int byIdFrom_ = 0;
     QMultiHash<int, int> children_;  // parent -> items, as indexed; made when a subtree is first re-indexed
     bool childrenKnown_ = false;
+    // The entries' ids in index order; made from their places when a subtree is first re-indexed,
+    // then kept.
+    std::vector<int> order_;
+    bool orderKnown_ = false;
     TItemState itemState_;
 };
 

@@ -9,6 +9,7 @@
 #include "multiyear/eufunds/dtmFundStrukt.h"
 #include "platform/ui/DataGrid.h"
 
+#include <QMap>
 #include <QSet>
 
 using namespace tarvo;
@@ -196,6 +197,37 @@ TEST_F(FundStruktModule, ACodeChangeResortsTheItemWithItsWholeSubtree)
     const QList<int> now = idsOf(t, QStringLiteral("ID_KLAS_UE"));
     module.reset();
     EXPECT_EQ(idsOf(open().qryKlasUE, QStringLiteral("ID_KLAS_UE")), now);
+}
+
+// Code changes one after another in the same module, moving items ahead of their siblings, behind
+// them and back: after each, every item's place is the one a module made anew gives it.
+TEST_F(FundStruktModule, SuccessiveCodeChangesPlaceEveryItemAsANewModuleDoes)
+{
+    const int programme = KlasUEId(seed(), QStringLiteral("POIiŚ"));
+    const int rpo02 = KlasUEId(seed(), QStringLiteral("RPO"), QStringLiteral("02"));
+    const struct {
+        int item;
+        const char* kod;
+    } changes[] = {{programme, "ZZ"}, {rpo02, "00"}, {programme, "A"}, {rpo02, "ZZZ"}, {programme, "ZZZ"}, {rpo02, "02"}, {programme, "POIiŚ"}};
+    TdtmFundStrukt& m = open();
+    data::DataSet& t = m.qryKlasUE;
+    const auto places = [](const data::DataSet& index) {
+        QMap<int, int> at;
+        for (int r = 0; r < index.RecordCount(); ++r)
+            at.insert(index.ValueAt(r, index.FieldByName("ID_KLAS_UE").Index()).toInt(), index.ValueAt(r, index.FieldByName("POS").Index()).toInt());
+        return at;
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.kod);
+        ASSERT_TRUE(t.Locate(QStringLiteral("ID_KLAS_UE"), c.item));
+        t.Edit();
+        t.FieldByName("KOD").SetValue(QString::fromUtf8(c.kod));
+        ASSERT_TRUE(PostRow(t)) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        expectTreeOrder(t);
+        TdtmFundStrukt fresh(*dm);
+        EXPECT_EQ(places(m.memIndex), places(fresh.memIndex));
+        EXPECT_EQ(idsOf(t, QStringLiteral("ID_KLAS_UE")), idsOf(fresh.qryKlasUE, QStringLiteral("ID_KLAS_UE")));
+    }
 }
 
 TEST_F(FundStruktModule, VoivodeshipTicksStoreTheListOrRefuseAnEmptyOne)
