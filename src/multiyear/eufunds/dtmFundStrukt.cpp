@@ -31,7 +31,8 @@ const QString kTreeOrder = QStringLiteral("LU_POS");
 
 const QString kParentsList = QStringLiteral(
     "SELECT ID_KLAS_UE, POZIOM, KOD, NAZWA, ID_PARENT, DATA_OD, DATA_DO, ID_POZIOM, WOJEWODZTWA FROM PB_S_KLAS_UE");
-const QString kDepthRows = QStringLiteral("SELECT ID_KLAS_UE, KOD, ID_PARENT FROM PB_S_KLAS_UE WHERE POZIOM = :POZIOM");
+// The index's rows in one read, handed out depth by depth as the table gives them.
+const QString kIndexRows = QStringLiteral("SELECT ID_KLAS_UE, KOD, ID_PARENT, POZIOM FROM PB_S_KLAS_UE");
 const QString kParentRow = QStringLiteral("SELECT POZIOM, DATA_OD, DATA_DO FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID");
 // Level codes are CHAR and stored padded; the database layer gives them trimmed.
 const QString kPoziomy = QStringLiteral("SELECT * FROM PB_S_POZ_KLAS_UE");
@@ -287,19 +288,20 @@ void TdtmFundStrukt::setupDataSets()
 
 void TdtmFundStrukt::BuildTreeIndex()
 {
-    db::Statement st(main_.DB, kDepthRows);
-    const std::vector<TKlasUEIndexEntry> entries = multiyear::BuildTreeIndex([&st](int depth) {
-        std::vector<TKlasUEIndexRow> rows;
-        st.bind(QStringLiteral("POZIOM"), depth);
+    QHash<int, std::vector<TKlasUEIndexRow>> byDepth;
+    {
+        db::Statement st(main_.DB, kIndexRows);
         st.execute();
         // The code's text straight from the row's bytes, without a value in between.
         while (st.next()) {
+            if (st.isNull(3)) continue;  // no depth: never indexed
             const QByteArrayView kod = st.textBytes(1);
-            rows.push_back({int(st.intValue(0)), st.isNull(1) ? QString() : text::decodeWin1250(kod.data(), kod.size()), int(st.intValue(2))});
+            byDepth[int(st.intValue(3))].push_back(
+                {int(st.intValue(0)), st.isNull(1) ? QString() : text::decodeWin1250(kod.data(), kod.size()), int(st.intValue(2))});
         }
-        st.close();
-        return rows;
-    });
+    }
+    const std::vector<TKlasUEIndexEntry> entries =
+        multiyear::BuildTreeIndex([&byDepth](int depth) { return byDepth.take(depth); });
     const std::vector<int> positions = TreePositions(entries);
     index_.clear();
     children_.clear();
