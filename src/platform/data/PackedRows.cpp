@@ -90,9 +90,8 @@ void PackedRows::setHas(Column& c, size_t row, bool on)
     else c.has[row >> 6] &= ~bit;
 }
 
-void PackedRows::grow(Column& c)
+void PackedRows::grow(Column& c, size_t row)
 {
-    // Called before rows_ counts the new row.
     switch (c.kind) {
     case Kind::Empty: return;
     case Kind::Plain: c.plain.emplace_back(); return;
@@ -109,7 +108,7 @@ void PackedRows::grow(Column& c)
         else c.text16.push_back(0);
         break;
     }
-    if ((rows_ & 63) == 0) c.has.push_back(0);
+    if ((row & 63) == 0) c.has.push_back(0);
 }
 
 void PackedRows::start(Column& c, const QVariant& v)
@@ -260,11 +259,13 @@ size_t PackedRows::add(const QVariant* values, size_t count)
             if (hasType(values[i])) store(columns_[i], row, values[i]);
         return row;
     }
-    const size_t row = rows_;
-    for (Column& c : columns_) grow(c);
-    ++rows_;
-    for (size_t i = 0; i < columns_.size() && i < count; ++i)
-        if (hasType(values[i])) store(columns_[i], row, values[i]);
+    // Column by column, each grown and then given its value while it is at hand.
+    const size_t row = rows_++;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        Column& c = columns_[i];
+        grow(c, row);
+        if (i < count && hasType(values[i])) store(c, row, values[i]);
+    }
     return row;
 }
 
