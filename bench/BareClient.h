@@ -548,6 +548,7 @@ public:
     bool oursFirst() const { return ours_.size() % 2 == 0; }
     bool empty() const { return ours_.empty(); }
     double oursMedian() const { return median(ours_); }
+    double bareMedian() const { return median(bare_); }
     double ratio() const { return median(ratio_); }
     // ours_ms, bare_ms and vs_bare (medians); `prefix` names a pair when a benchmark has several.
     void report(benchmark::State& state, const std::string& prefix = {}) const
