@@ -194,6 +194,15 @@ BareColumns bareRead(const QString& path)
     const QByteArray b = f.readAll();
     BareColumns c;
     qsizetype p = find(b, "<recorddata", 0);
+    // The packet tells its row count: every column's room taken at once.
+    const qsizetype countAt = find(b, "count=\"", p) + 7;
+    const size_t rows = size_t(QByteArrayView(b.constData() + countAt, find(b, "\"", countAt) - countAt).toLongLong());
+    for (auto* v : {&c.id, &c.zadanie, &c.status}) v->reserve(rows);
+    for (auto* v : {&c.dzial, &c.rozdzial, &c.par, &c.nazwa, &c.uwagi}) v->reserve(rows);
+    for (auto* v : {&c.plan, &c.zmiana}) v->reserve(rows);
+    for (auto* v : {&c.zmianaNull, &c.uwagiNull}) v->reserve(rows);
+    c.dataU.reserve(rows);
+    c.dataMod.reserve(rows);
     bool isNull = false;
     auto text = [&](QByteArrayView v) { return text::decodeWin1250(v.data(), v.size()); };
     for (;;) {
