@@ -10,10 +10,13 @@
 // again) against the bare client's check, update, commit and the same four statements. Both sides
 // write the same amount in an iteration, so both read the same answer, checked equal.
 //
+// MoveInTaskList: one move to the next task of the task list, the task page's details read again,
+// against the same details written by hand for that task through the bare client.
+//
 // BuildUndertakings: the list of undertakings of the forecast (every task of the five WPF types,
-// no filter) read and built, against the bare client fetching the same source statements. The
-// answer of both: the number of source rows and the sum of their amounts, the bare side merging
-// the fetched rows itself.
+// no filter) read and built, against statements written by hand for the same rows through the
+// bare client, which merges the fetched rows itself. The answer of both: every source row of the
+// list with its task's columns.
 #include "BareFetch.h"
 #include "BenchMain.h"
 #include "ModuleOnCopy.h"
@@ -25,6 +28,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <benchmark/benchmark.h>
+#include <optional>
 
 using namespace tarvo;
 using BareStatementRef = const bench::BareStatement*;
@@ -148,20 +152,33 @@ bench::Bare statementOf(data::QueryDataSet& q)
     return {q.Sql(), used};
 }
 
+// The module held for one benchmark, its messages answered by script. open() skips the
+// benchmark where the county has no multi-year tasks or the module does not open.
+struct HeldModule {
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped{&dialogs};
+    std::optional<multiyear::TDtmWPIHolder> hold;
+
+    bool open(benchmark::State& state, const Setup& s)
+    {
+        if (s.county.multiYearTasks.size() != 500 || s.county.multiYear.size() != 5) {
+            state.SkipWithError("the county has no multi-year tasks");
+            return false;
+        }
+        hold.emplace();
+        if (!*hold) {
+            state.SkipWithError("the module did not open");
+            return false;
+        }
+        return true;
+    }
+};
+
 void PostLimit(benchmark::State& state)
 {
     Setup& s = setup();
-    if (s.county.multiYearTasks.size() != 500 || s.county.multiYear.size() != 5) {
-        state.SkipWithError("the county has no multi-year tasks");
-        return;
-    }
-    ui::ScriptedDialogService dialogs;
-    ui::ScopedDialogService scoped(&dialogs);
-    multiyear::TDtmWPIHolder hold;
-    if (!hold) {
-        state.SkipWithError("the module did not open");
-        return;
-    }
+    HeldModule held;
+    if (!held.open(state, s)) return;
     multiyear::TdtmWPI& m = *multiyear::dtmWPI();
     // A task with R's change row on one of its lines.
     int task = 0;
@@ -241,7 +258,7 @@ void PostLimit(benchmark::State& state)
                 multiyear::RefreshLimits(m);
             });
         if (!saved) {
-            state.SkipWithError(dialogs.texts().join(QLatin1Char('|')).toStdString().c_str());
+            state.SkipWithError(held.dialogs.texts().join(QLatin1Char('|')).toStdString().c_str());
             return;
         }
         if (!bench::SameAnswer(state, ours, bare)) return;
@@ -249,6 +266,126 @@ void PostLimit(benchmark::State& state)
     turns.report(state);
 }
 BENCHMARK(PostLimit)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// The resolutions whose rows count as at R (alias r): the mode's kinds dated on or before R, R
+// itself always among them.
+const char* const kCounted =
+    " join (select s.ID_UCHWALY from PB_UCHWALY_N s where s.TYPSPR in (:TYPSPR1, :TYPSPR2)"
+    " and (s.DATAROZP <= :DATAROZP or s.ID_UCHWALY = :IDUCHWALY)) r on r.ID_UCHWALY = k.ID_UCHWALY";
+
+// The as-at columns over an amount: before R, R's increases and decreases, after R.
+QString handSums(const char* amount)
+{
+    const QString v = QStringLiteral("cast(k.%1 as numeric(18,2))").arg(QLatin1String(amount));
+    const QString przed = QStringLiteral("sum(case when k.ID_UCHWALY = :IDUCHWALY then 0 else %1 end)").arg(v);
+    const QString zw = QStringLiteral("sum(case when k.ID_UCHWALY = :IDUCHWALY and %1 >= 0 then %1 else 0 end)").arg(v);
+    const QString zm = QStringLiteral("sum(case when k.ID_UCHWALY = :IDUCHWALY and %1 < 0 then -%1 else 0 end)").arg(v);
+    return QStringLiteral("%1, %2, %3, %1 + %2 - %3").arg(przed, zw, zm);
+}
+
+// The task page's details written by hand for one task (:Z, its unit :J): every statement goes to
+// the task's own rows through the key, in the datasets' column order (without the time of the last
+// change, which each side's reading of a timestamp gives in its own form).
+std::vector<QString> handDetails(multiyear::TWpiMode mode)
+{
+    const QString own = QStringLiteral(" from PB_ZADANIA_K k");
+    const QString ownWhere = QStringLiteral(" where k.ID_ZADANIA = :Z and k.IDD = 0");
+    const QString limits = QStringLiteral(" and k.RODZAJ in ('P', 'Z') and k.ROK >= :ROK");
+    const QString costs = QStringLiteral(" and k.RODZAJ = 'U' and k.ROK < :ROK");
+    const QString cast = QStringLiteral("cast(k.KWOTA as numeric(18,2))");
+    const QString gcast = QStringLiteral("cast(k.WARTOSC as numeric(18,2))");
+    const QString zf = QStringLiteral(" left join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF");
+    const QString task = mode == multiyear::TWpiMode::Wpf ? QStringLiteral("z.TYP_WPF is not null") : QStringLiteral("z.STATUS_WPI = 1");
+    return {
+        // costs incurred, by year
+        QStringLiteral("select k.ID_ZADANIA, k.ROK, k.ROKB, k.ID_ZF, k.IDD, k.ID_UCHWALY, %1, %1, k.KWOTA, k.DATA, k.LASTOPERMOD,"
+                       " k.RODZAJ, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA")
+                .arg(cast) + own + zf + ownWhere + costs,
+        QStringLiteral("select k.ROK, sum(%1)").arg(cast) + own + ownWhere + costs + QStringLiteral(" group by 1"),
+        // the limits by source before R, R's changes, the yearly sums
+        QStringLiteral("select k.ROK, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, sum(case when k.ID_UCHWALY = :IDUCHWALY then 0 else %1 end),"
+                       " -1.0, -1.0, -1.0")
+                .arg(cast) + own + QLatin1String(kCounted) + zf + ownWhere + limits + QStringLiteral(" group by 1, 2, 3, 4, 5"),
+        QStringLiteral("select k.ID_ZADANIA, k.ROK, k.ROKB, k.ID_ZF, k.IDD, k.LASTOPERMOD, k.ID_UCHWALY, k.RODZAJ, %1, k.KWOTA,"
+                       " case when k.KWOTA > 0 then %1 else 0 end, case when k.KWOTA < 0 then -%1 else 0 end")
+                .arg(cast) + own + ownWhere + limits + QStringLiteral(" and k.ID_UCHWALY = :IDUCHWALY"),
+        QStringLiteral("select k.ROK, ") + handSums("KWOTA") + own + QLatin1String(kCounted) + ownWhere + limits + QStringLiteral(" group by 1"),
+        // the unit plans' amounts of the task, from its positions
+        QStringLiteral("select bj.ID_JB, k.ID_ZADANIA, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, sum(%1)"
+                       " from PB_BUDZET_J_POZ p join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW"
+                       " join PB_ZADANIA_K k on k.IDD = p.IDD and k.ID_ZADANIA = p.ID_ZADANIA join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF"
+                       " where p.ID_ZADANIA = :Z and bj.ID_JB = :J and bj.ROK = :ROK and bj.STATUS in (0, 9)"
+                       " and exists (select 1 from PB_ZADANIA z where z.ID_ZADANIA = :Z and %2 and z.ID_ZHIST ="
+                       " (select max(z2.ID_ZHIST) from PB_ZADANIA z2 where z2.ID_ZADANIA = :Z))"
+                       " group by 1, 2, 3, 4, 5, 6")
+            .arg(cast, task),
+        // the paragraph-group split
+        QStringLiteral("select k.ID_ZADANIA, k.ID_GRPAR, k.ID_UCHWALY, k.ROK, %1, k.WARTOSC, case when k.WARTOSC > 0 then %1 else 0 end,"
+                       " case when k.WARTOSC < 0 then -%1 else 0 end from PB_GRPAR_WPF k"
+                       " where k.ID_ZADANIA = :Z and k.ID_UCHWALY = :IDUCHWALY and k.ROK >= :ROK")
+            .arg(gcast),
+        QStringLiteral("select k.ROK, k.ID_GRPAR, g.KOD_GRPAR, g.NAZWA, ") + handSums("WARTOSC") + QStringLiteral(" from PB_GRPAR_WPF k") +
+            QLatin1String(kCounted) +
+            QStringLiteral(" left join PB_S_GRUPY_PAR_X g on g.ID_GRPAR = k.ID_GRPAR where k.ID_ZADANIA = :Z and k.ROK >= :ROK"
+                           " group by 1, 2, 3, 4"),
+        QStringLiteral("select k.ROK, ") + handSums("WARTOSC") + QStringLiteral(" from PB_GRPAR_WPF k") + QLatin1String(kCounted) +
+            QStringLiteral(" where k.ID_ZADANIA = :Z and k.ROK >= :ROK group by 1"),
+        QStringLiteral("select k.ID_ZADANIA, ") + handSums("WARTOSC") + QStringLiteral(" from PB_GRPAR_WPF k") + QLatin1String(kCounted) +
+            QStringLiteral(" where k.ID_ZADANIA = :Z and k.ROK >= :ROK group by 1"),
+    };
+}
+
+// A dataset's data fields in their order but the time of the last change.
+QStringList compared(const data::DataSet& q)
+{
+    QStringList fields;
+    for (int f = 0; f < q.FieldCount(); ++f)
+        if (q.FieldAt(f).Kind() == data::FieldKind::Data && q.FieldAt(f).FieldName() != QLatin1String("LASTMODIFY"))
+            fields << q.FieldAt(f).FieldName();
+    return fields;
+}
+
+// MoveInTaskList: one move to the next task of the investment plan's task list, the task page's ten
+// details read again as the window reads them, against the details written by hand for that task
+// through the bare client. Every row of every detail is compared.
+void MoveInTaskList(benchmark::State& state)
+{
+    Setup& s = setup();
+    HeldModule held;
+    if (!held.open(state, s)) return;
+    multiyear::TdtmWPI& m = *multiyear::dtmWPI();
+    data::QueryDataSet& list = m.qryListZadWPI;
+    const std::vector<data::QueryDataSet*> details{&m.qryNakPoniesione, &m.qryNakPoniesioneLata, &m.qryPlanyL, &m.qryZmianyL,
+                                                   &m.qryPlanySumaLata, &m.qryBudzetJ, &m.qryGrParZmiany, &m.qryGrParPlany,
+                                                   &m.qryGrParSumaLata, &m.qryGrParSuma};
+    const std::vector<QString> hand = handDetails(m.Mode());
+    QVariantMap values = m.qryPlanyL.Params();
+    db::Connection& conn = m.Main().DB;
+    list.First();
+    bench::Turns turns;
+    for (auto _ : state) {
+        if (list.RecNo() >= list.RecordCount()) list.First();
+        const int next = list.RecNo();  // the 0-based index of the row after the current one
+        values.insert(QStringLiteral("Z"), list.ValueAt(next, list.FieldByName("ID_ZADANIA").Index()));
+        values.insert(QStringLiteral("J"), list.ValueAt(next, list.FieldByName("ID_JB").Index()));
+        std::vector<bench::Answer> ours, bare;
+        turns.run(
+            [&] { list.Next(); },
+            [&] {
+                std::vector<bench::Bare> statements;
+                for (const QString& sql : hand) statements.push_back({sql, values});
+                for (const bench::BareRows& r : bench::fetchBare(conn, statements)) bare.push_back(bench::AnswerOf(*r.statement, r.rows));
+            },
+            [&] {
+                for (data::QueryDataSet* q : details) ours.push_back(bench::AnswerOf(*q, compared(*q)));
+            },
+            [&] { conn.commit(); });
+        for (size_t i = 0; i < details.size(); ++i)
+            if (!bench::SameAnswer(state, ours[i], bare[i], details[i]->Name.toStdString().c_str())) return;
+    }
+    turns.report(state);
+}
+BENCHMARK(MoveInTaskList)->Unit(benchmark::kMillisecond)->Iterations(41);
 
 void BuildUndertakings(benchmark::State& state)
 {
@@ -283,15 +420,40 @@ void BuildUndertakings(benchmark::State& state)
     const QVariantMap params = multiyear::UndertakingParams(m, g1, g2);
     const QString n = QStringLiteral("select GEN_ID(GEN_PB, 0) from RDB$DATABASE");
     const QString groupId = QStringLiteral("select first 1 ID_GRPAR from PB_S_GRUPY_PAR_X where NAZWA = :N and WPF = 'T' order by ID_GRPAR");
-    const QStringList kinds{multiyear::kTypeUe, multiyear::kTypePpp, multiyear::kTypeInne, multiyear::kTypeUmowy, multiyear::kTypeGwarancje};
+    // The yardstick's statements, written by hand: the latest version of each task of the five
+    // types; every task's own limit rows as at R read alone (the multi-year rows, found through
+    // IDD 0) and kept for the listed tasks on the client; the unit plans' financing rows of the
+    // budget year by unit, task and source, from the tasks through the positions.
+    const QString latest = QStringLiteral(" zad.ID_UCHWALY >= 0 and zad.ID_ZHIST = (select max(z2.ID_ZHIST) from PB_ZADANIA z2"
+                                          " where z2.ID_ZADANIA = zad.ID_ZADANIA and z2.ID_UCHWALY >= 0)");
+    const QString handTasks = QStringLiteral(
+        "select zad.ID_ZADANIA, zad.ID_JB, zad.KOD_Z, zad.NAZWA, zad.DATA_OD, zad.DATA_DO, cast(zad.WARTOSC_K as numeric(18,2))"
+        " from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF and t.KOD in (:T1, :T2, :T3, :T4, :T5) where") + latest;
+    const QString handLimits = QStringLiteral(
+        "select k.ID_ZADANIA, k.ROK, zf.KOD_ZRFIN, zf.SKROT, sum(cast(k.KWOTA as numeric(18,2))) from PB_ZADANIA_K k"
+        " join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where k.IDD = 0 and k.RODZAJ in ('P', 'Z') and k.ROK >= :ROK"
+        " and k.ID_UCHWALY in (select s.ID_UCHWALY from PB_UCHWALY_N s where s.TYPSPR in (:TYPSPR1, :TYPSPR2)"
+        " and (s.DATAROZP <= :DATAROZP or s.ID_UCHWALY = :IDUCHWALY)) group by 1, 2, 3, 4");
+    const QString handBudget = QStringLiteral(
+        "select bj.ID_JB, k.ID_ZADANIA, zf.KOD_ZRFIN, zf.NAZWA, sum(cast(k.KWOTA as numeric(18,2)))"
+        " from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF and t.KOD in (:T1, :T2, :T3, :T4, :T5)"
+        " join PB_ZADANIA_K k on k.ID_ZADANIA = zad.ID_ZADANIA join PB_BUDZET_J_POZ p on p.IDD = k.IDD"
+        " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where") + latest +
+        QStringLiteral(" and p.ID_ZADANIA = k.ID_ZADANIA and bj.ROK = :ROK and bj.STATUS in (0, 9) group by 1, 2, 3, 4");
 
-    struct Figures {
-        qint64 rows = 0;
-        Decimal sum = Decimal(0, 2);
-        bool operator==(const Figures&) const = default;
+    // The answer of both sides: every source row of the list (task, unit, year, source, its name
+    // and amount, the task's code, name, dates and estimate), in no order.
+    const auto sourceRow = [](bench::Answer& a, int id, int idJb, const QString& rok, const QString& kod, const QString& nazwa,
+                              const Decimal& kwota, const QString& kodZ, const QString& nazwaZ, const QDate& od, const QDate& to,
+                              const Decimal& wartoscK) {
+        for (const QVariant& v : {QVariant(id), QVariant(idJb), QVariant(rok.trimmed()), QVariant(kod.trimmed()), QVariant(nazwa.trimmed()),
+                                  QVariant::fromValue(kwota), QVariant(kodZ.trimmed()), QVariant(nazwaZ.trimmed()), QVariant(od), QVariant(to),
+                                  QVariant::fromValue(wartoscK)})
+            a.add(v);
+        a.endRow();
     };
     bench::Turns turns;
-    Figures ours, bare;
+    bench::Answer ours, bare;
     qint64 tasks = 0;
     for (auto _ : state) {
         turns.run(
@@ -299,61 +461,80 @@ void BuildUndertakings(benchmark::State& state)
                 const std::vector<multiyear::TUndertakingRow> rows = multiyear::BuildUndertakingsList(m, {}, {});
                 ours = {};
                 for (const multiyear::TUndertakingRow& r : rows)
-                    if (r.sZrodlo == multiyear::ukSource) {
-                        ++ours.rows;
-                        ours.sum += r.kwotaP.value_or(Decimal(0, 2));
-                    }
+                    if (r.sZrodlo == multiyear::ukSource)
+                        sourceRow(ours, r.id, r.idJb, r.rok, r.kodZrfin, r.nazwaZf, r.kwotaP.value_or(Decimal(0, 2)), r.kodZ, r.nazwaZ,
+                                  r.dataOd, r.dataDo, r.wartoscK);
             },
             [&] {
                 const std::vector<bench::BareRows> f = bench::fetchBare(
                     conn, {{groupId, {{QStringLiteral("N"), multiyear::kGroupCurrent}}},
                            {groupId, {{QStringLiteral("N"), multiyear::kGroupCapital}}},
                            {n, {}},
-                           {sql.tasks, {}},
-                           {sql.limits, params},
-                           {sql.budget, params},
+                           {handTasks, params},
+                           {handLimits, params},
+                           {handBudget, params},
                            {sql.groups, params}});
                 // The rows merged as the list merges them: the tasks of the five types, their
-                // limits, the unit plans' amounts added to the budget year's source.
+                // limits, the unit plans' amounts added to the budget year's source or a row of
+                // their own.
                 const auto each = [](const bench::BareRows& r, const std::function<void(const unsigned char*)>& f) {
                     const size_t length = r.statement->outBuf.size();
                     for (size_t at = 0; at + length <= r.rows.size(); at += length) f(r.rows.data() + at);
                 };
-                QHash<int, int> unitOf;
-                each(f[3], [&](const unsigned char* row) {
-                    if (kinds.contains(f[3].statement->value(row, 15).toString().trimmed()))
-                        unitOf.insert(f[3].statement->value(row, 0).toInt(), f[3].statement->value(row, 1).toInt());
-                });
-                QSet<QString> keys;
-                bare = {};
                 const auto amount = [](const QVariant& v) {
                     if (v.isNull()) return Decimal(0, 2);
                     return v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>() : Decimal::fromDoubleHalfEven(v.toDouble(), 2);
                 };
+                struct Task {
+                    int idJb = 0;
+                    QString kodZ, nazwaZ;
+                    QDate od, to;
+                    Decimal wartoscK;
+                };
+                QHash<int, Task> listed;
+                each(f[3], [&](const unsigned char* row) {
+                    const BareStatementRef st = f[3].statement.get();
+                    listed.insert(st->value(row, 0).toInt(), {st->value(row, 1).toInt(), st->value(row, 2).toString(), st->value(row, 3).toString(),
+                                                              st->value(row, 4).toDate(), st->value(row, 5).toDate(), amount(st->value(row, 6))});
+                });
+                struct Source {
+                    int id;
+                    QString rok, kod, nazwa;
+                    Decimal kwota;
+                };
+                std::vector<Source> sources;
+                QHash<QString, size_t> at;
+                const auto key = [](int id, const QString& rok, const QString& kod) { return QStringLiteral("%1/%2/%3").arg(id).arg(rok, kod); };
                 each(f[4], [&](const unsigned char* row) {
                     const BareStatementRef st = f[4].statement.get();
                     const int id = st->value(row, 0).toInt();
-                    if (!unitOf.contains(id)) return;
-                    keys.insert(QStringLiteral("%1/%2/%3").arg(id).arg(st->value(row, 1).toString().trimmed(), st->value(row, 2).toString().trimmed()));
-                    bare.sum += amount(st->value(row, 7));
+                    if (!listed.contains(id)) return;
+                    const QString rok = st->value(row, 1).toString().trimmed(), kod = st->value(row, 2).toString().trimmed();
+                    at.insert(key(id, rok, kod), sources.size());
+                    sources.push_back({id, rok, kod, st->value(row, 3).toString(), amount(st->value(row, 4))});
                 });
                 each(f[5], [&](const unsigned char* row) {
                     const BareStatementRef st = f[5].statement.get();
                     const int id = st->value(row, 1).toInt();
-                    if (!unitOf.contains(id) || unitOf.value(id) != st->value(row, 0).toInt()) return;
-                    keys.insert(QStringLiteral("%1/%2/%3").arg(id).arg(m.RokText(), st->value(row, 2).toString().trimmed()));
-                    bare.sum += amount(st->value(row, 4));
+                    const auto task = listed.constFind(id);
+                    if (task == listed.cend() || task->idJb != st->value(row, 0).toInt()) return;
+                    const QString kod = st->value(row, 2).toString().trimmed();
+                    const Decimal suma = amount(st->value(row, 4));
+                    if (const auto found = at.constFind(key(id, m.RokText(), kod)); found != at.cend()) sources[*found].kwota += suma;
+                    else {
+                        at.insert(key(id, m.RokText(), kod), sources.size());
+                        sources.push_back({id, m.RokText(), kod, st->value(row, 3).toString(), suma});
+                    }
                 });
-                bare.rows = keys.size();
-                tasks = unitOf.size();
+                bare = {};
+                for (const Source& s : sources) {
+                    const Task& t = listed[s.id];
+                    sourceRow(bare, s.id, t.idJb, s.rok, s.kod, s.nazwa, s.kwota, t.kodZ, t.nazwaZ, t.od, t.to, t.wartoscK);
+                }
+                tasks = listed.size();
             },
             {}, [&] { conn.commit(); });
-        if (!(ours == bare)) {
-            state.SkipWithError(QStringLiteral("the answers differ: ours %1 rows %2, the yardstick %3 rows %4")
-                                    .arg(ours.rows).arg(ours.sum.toString()).arg(bare.rows).arg(bare.sum.toString())
-                                    .toStdString().c_str());
-            return;
-        }
+        if (!bench::SameAnswer(state, ours, bare, "the source rows")) return;
     }
     state.counters["tasks"] = benchmark::Counter(double(tasks));
     state.counters["source_rows"] = benchmark::Counter(double(ours.rows));

@@ -63,6 +63,14 @@ protected:
         for (int p : plans) LinkOrganVersion(seed(), id, p);
         return id;
     }
+    // A task of the unit the plans belong to.
+    int task(const QString& kod)
+    {
+        TaskSpec t;
+        t.idJb = seeded.unitAll;
+        t.kod = kod;
+        return AddTask(seed(), t);
+    }
 
     DictionarySeed seeded;
     std::unique_ptr<core::TdtmMain> dm;

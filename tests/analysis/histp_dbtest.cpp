@@ -77,6 +77,45 @@ TEST_F(HistFixture, TheHistoryRunsUpToTheCurrentResolutionThroughItsOrganVersion
     EXPECT_EQ(rows(m, {QStringLiteral("NR_U")}), QStringList{QStringLiteral("=120.00")});
 }
 
+// A unit plan adopted earlier that the current resolution's organ version also links (a unit
+// without a change of its own) is read once: the plan versions are one set, with the positions and
+// their financing rows counted once each, in the history and in its total.
+TEST_F(HistFixture, APlanBothAdoptedEarlierAndLinkedCountsOnce)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0, QStringLiteral("U1"));
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 2, QStringLiteral("U2"));
+    const int z01 = task(QStringLiteral("Z01"));
+    const int bg = AddFinancingSource(seed(), QStringLiteral("BG"));
+    const int adopted = plan(budget);
+    const int withSource = position(adopted, 100, QStringLiteral("401"), z01);
+    AddPositionSource(seed(), {withSource, z01, bg, 100, QStringLiteral("2011")});
+    const int linked = plan(now, 1);
+    position(linked, 7);
+    organ(now, {linked, adopted});
+    seed().commit();
+    start();
+    current(now);
+    TdtmHistP& m = module();
+    const struct {
+        THistLevels levels;
+        QStringList fields;
+        QStringList expected;
+        double total;
+    } cases[] = {
+        {only({}), {QStringLiteral("NR_U")}, {QStringLiteral("=107.00")}, 107},
+        {only({hlUchwala}), {QStringLiteral("NR_U")}, {QStringLiteral("U1=100.00"), QStringLiteral("U2=7.00")}, 107},
+        {only({hlZF}), {QStringLiteral("KOD_ZRFIN")}, {QStringLiteral("brak źródła=0.00"), QStringLiteral("BG=100.00")}, 100},
+    };
+    for (const auto& c : cases) {
+        THistOptions o;
+        o.levels = c.levels;
+        o.flow = QStringLiteral("W");
+        m.RefreshHistory(o);
+        EXPECT_EQ(rows(m, c.fields), c.expected) << c.fields.join(QLatin1Char(',')).toStdString();
+        EXPECT_DOUBLE_EQ(m.SumaKwota, c.total) << c.fields.join(QLatin1Char(',')).toStdString();
+    }
+}
+
 // "Uchwała budżetowa": the project and its amendment carry the budget resolution's number and
 // add up with its rows; apart they stay apart.
 TEST_F(HistFixture, TheProjectAndItsAmendmentFoldIntoTheBudgetResolution)

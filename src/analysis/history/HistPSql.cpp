@@ -36,6 +36,9 @@ const QString kFoldedRow = QStringLiteral(
     " CAST(:B_KOLEJ_U AS INTEGER) AS KOLEJ_U, CAST(:B_TYPSPR AS VARCHAR(4)) AS TYPSPR, CAST(:B_PODTYP AS INTEGER) AS PODTYP"
     " FROM RDB$DATABASE) bu ");
 
+// The WHERE the filter's conditions (each " AND ...") follow where nothing else stands before them.
+const QString kEveryRow = QStringLiteral(" WHERE 1=1 ");
+
 QString folded(const char* column)
 {
     return QStringLiteral("CASE WHEN u.PODTYP=1 OR u.PODTYP=8 THEN bu.%1 ELSE u.%1 END").arg(QLatin1String(column));
@@ -94,9 +97,14 @@ void merge(THistStatement& into, const THistStatement& part)
 
 THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions& options)
 {
+    // The plan versions are read first, then their positions through the plan's key: a condition
+    // "IDSPRAW IN (...)" on the positions would have the server test every position of the county.
     THistStatement s;
-    s.text = QStringLiteral(
-        "FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW JOIN PB_UCHWALY u ON (u.ID_UCHWALY=bj.ID_UCHWALY)"
+    s.text = QStringLiteral("FROM (");
+    merge(s, HistPlans(ctx));
+    s.text += QStringLiteral(
+        ") wyb JOIN PB_BUDZET_J bj ON bj.IDSPRAW = wyb.IDSPRAW JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
+        " JOIN PB_UCHWALY u ON (u.ID_UCHWALY=bj.ID_UCHWALY)"
         " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
         " and (zad.ID_UCHWALY>=0) ) LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
     s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
@@ -163,26 +171,13 @@ THistStatement OrganPlansSelect(const THistContext& ctx)
     return s;
 }
 
-THistStatement EarlierPlans(const THistContext& ctx)
+THistStatement HistPlans(const THistContext& ctx)
 {
-    THistStatement s;
-    s.text = QStringLiteral("bj.IDSPRAW IN ( ");
-    merge(s, EarlierPlansSelect(ctx));
-    s.text += QLatin1Char(')');
-    return s;
-}
-
-THistStatement HistWhere(const THistContext& ctx)
-{
-    THistStatement s;
-    s.text = QStringLiteral(" WHERE (");
-    merge(s, EarlierPlans(ctx));
+    THistStatement s = EarlierPlansSelect(ctx, true);
     if (ctx.organIdSpraw != 0) {
-        s.text += QStringLiteral(" OR bj.IDSPRAW IN (");
+        s.text += QStringLiteral(" UNION ");
         merge(s, OrganPlansSelect(ctx));
-        s.text += QStringLiteral(" )");
     }
-    s.text += QStringLiteral(") ");
     return s;
 }
 
@@ -210,8 +205,7 @@ THistStatement BuildHistSelect(const THistContext& ctx, const THistOptions& opti
         s.params.insert(QStringLiteral("B_TYPSPR"), b.typSpr);
         s.params.insert(QStringLiteral("B_PODTYP"), b.podtyp);
     }
-    merge(s, HistWhere(ctx));
-    s.text += filter;
+    s.text += kEveryRow + filter;
     s.params.insert(filterParams);
     if (!group.isEmpty()) {
         group.chop(1);
@@ -230,14 +224,12 @@ THistStatement BuildHistSumSelect(const THistContext& ctx, const THistOptions& c
     if (!options.levels[hlZF]) {
         s.text = QStringLiteral("SELECT SUM(poz.WARTOSC) AS WARTOSC ");
         merge(s, BuildHistFrom(ctx, options));
-        merge(s, HistWhere(ctx));
-        s.text += QStringLiteral(" AND poz.WARTOSC<>0 AND poz.WARTOSC IS NOT NULL ");
+        s.text += QStringLiteral(" WHERE poz.WARTOSC<>0 AND poz.WARTOSC IS NOT NULL ");
     } else {
         s.text = QStringLiteral("SELECT SUM(zk.KWOTA) AS WARTOSC ");
         merge(s, BuildHistFrom(ctx, options));
         s.text += kInnerSourceJoin;
-        merge(s, HistWhere(ctx));
-        s.text += QStringLiteral(" AND zk.KWOTA<>0 AND zk.KWOTA IS NOT NULL ");
+        s.text += QStringLiteral(" WHERE zk.KWOTA<>0 AND zk.KWOTA IS NOT NULL ");
     }
     s.text += filter;
     s.params.insert(filterParams);

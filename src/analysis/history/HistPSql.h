@@ -1,5 +1,5 @@
 #pragma once
-// The statements of the change history: the FROM clause, the plan-version condition (the unit
+// The statements of the change history: the FROM clause led by the plan versions it reads (the unit
 // plans adopted under the year's earlier resolutions and those linked to the current resolution's
 // organ version), the grouped history and its total. Every value is a named parameter; the folded
 // resolution's values come from a one-row derived table, since the server refuses one parameter
@@ -63,8 +63,6 @@ THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions& option
 // a group made locally beside them: joined to each, a position would be counted once per
 // group.
 THistStatement OneGroupJoin(const QDate& dataU, const QString& flow, const QStringList& groups);
-// " WHERE (...) ": the plan versions the history reads.
-THistStatement HistWhere(const THistContext& ctx);
 // The history with the filter's conditions appended.
 THistStatement BuildHistSelect(const THistContext& ctx, const THistOptions& options, const QString& filter,
                                const QVariantMap& filterParams);
@@ -77,9 +75,10 @@ THistStatement BuildHistSumSelect(const THistContext& ctx, const THistOptions& o
 THistStatement ParagraphGroupJoin(const QDate& dataU, const QString& flow);
 // The financing rows and sources (zk, zf) of the positions: outer in the grids, inner in the totals.
 QString SourceJoin(bool outer);
-// "bj.IDSPRAW IN ( ... )": the adopted unit plans of the year's resolutions before the current one
-// (an earlier date, or the same date and a smaller KOLEJ_U).
-THistStatement EarlierPlans(const THistContext& ctx);
+// The plan versions the history reads, as one SELECT of unit plan ids, each once: the earlier
+// adopted plans of the year's resolutions before the current one (an earlier date, or the same
+// date and a smaller KOLEJ_U) and those the current resolution's organ version links.
+THistStatement HistPlans(const THistContext& ctx);
 // The two lists as SELECTs of unit plan ids: the earlier adopted plans, and the plans the current
 // resolution's organ version links (ctx.organIdSpraw). Each earlier plan is one row; with
 // `distinct` the SELECT says so, which keeps it a set of its own where it stands alone in a

@@ -1,6 +1,7 @@
 #include "multiyear/investments/UndertakingsRead.h"
 
 #include "core/mainwindow/dmMain.h"
+#include "dictionaries/tasks/TaskRowsSql.h"
 #include "multiyear/investments/dtmWPI.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Rtf.h"
@@ -134,7 +135,8 @@ TUndertakingStatements UndertakingStatements()
         const TAsAtFragment f = AsAtResolution(s("k"), s("KWOTA"));
         st.limits = s("select k.ID_ZADANIA, k.ROK, zf.KOD_ZRFIN, zf.SKROT, ") + f.sums + typed +
                     s(" join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where") + latest +
-                    s(" and k.IDD = 0 and k.RODZAJ in ('P', 'Z') and k.ROK >= :ROK and ") + f.condition + s(" group by 1, 2, 3, 4");
+                    s(" and ") + dictionaries::EveryTasksOwnRows(s("k")) + s(" and k.RODZAJ in ('P', 'Z') and k.ROK >= :ROK and ") +
+                    f.condition + s(" group by 1, 2, 3, 4");
     }
     st.budget = s("select bj.ID_JB, k.ID_ZADANIA, zf.KOD_ZRFIN, zf.NAZWA, sum(cast(k.KWOTA as numeric(18,2)))") + typed +
                 s(" join PB_BUDZET_J_POZ p on p.IDD = k.IDD and p.ID_ZADANIA = k.ID_ZADANIA join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW"

@@ -1,5 +1,6 @@
 #include "multiyear/investments/WpiPrint.h"
 
+#include "dictionaries/tasks/TaskRowsSql.h"
 #include "platform/data/NumberFormat.h"
 #include "platform/db/Connection.h"
 #include "platform/report/ReportError.h"
@@ -131,7 +132,8 @@ std::vector<TWpiReportRow> ReadWpiReport(db::Connection& db, const TWpiReportQue
                  });
     }
     each(db, s("select ") + key + s(", sum(cast(k.KWOTA as numeric(18,2))) from PB_ZADANIA z join PB_ZADANIA_K k on k.ID_ZADANIA = z.ID_ZADANIA") +
-                 s(" where ") + kPlanTasks + s(" and k.IDD = 0 and k.RODZAJ = 'U' and k.ROK < :ROK group by 1"),
+                 s(" where ") + kPlanTasks + s(" and ") + dictionaries::EveryTasksOwnRows(s("k")) +
+                 s(" and k.RODZAJ = 'U' and k.ROK < :ROK group by 1"),
          p, [&](db::Statement& st) {
              if (auto h = heads.find(st.value(0).toInt()); h != heads.end()) h->second.naklady = decimalOf(st.value(1));
          });

@@ -1,6 +1,7 @@
 #include "organ_budget/reports/BudzetOZadania.h"
 
 #include "core/mainwindow/dmMain.h"
+#include "dictionaries/tasks/TaskRowsSql.h"
 
 namespace tarvo::organ_budget {
 
@@ -156,7 +157,9 @@ void buildMultiYear(TBudzetODruk& d, int kind, const QStringList& filters)
                kind == rkWPI ? QStringLiteral(" zad.STATUS_WPI=1 ") : QStringLiteral(" zad.STATUS_WPI<>1 "),
                QStringLiteral(" AND (:DATA_U between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0) ")});
     r.sql.Add(filters);
-    r.sql.Add({QStringLiteral(" AND zk.RODZAJ IN ('U', 'P') "), QStringLiteral(" AND zk.IDD = 0 "), QStringLiteral(" AND zk.ROKB <= :ROKB ")});
+    r.sql.Add({QStringLiteral(" AND zk.RODZAJ IN ('U', 'P') "),
+               QStringLiteral(" AND ") + dictionaries::EveryTasksOwnRows(QStringLiteral("zk")) + QLatin1Char(' '),
+               QStringLiteral(" AND zk.ROKB <= :ROKB ")});
 
     // The same outlays by financing source over every listed task.
     TReportQuery& s = d.qryBOZrF;
