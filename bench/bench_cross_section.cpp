@@ -12,8 +12,9 @@
 // BudgetFiltruj: the budget resolution with every column and the document in both execution
 // columns. The Statements runs time "Filtruj" of the module (its statements opened, the execution
 // index built, the calculated fields computed), the Filtruj runs also read every calculated field
-// of every row and format the totals row and the layout as the window does; both against the
-// same statements with the same values fetched through the bare client in the same iteration.
+// of every row and format the totals row and the layout as the window does; both against the best
+// statements we can write by hand for the same rows (namespace hand below), fetched through the
+// bare client in the same iteration, every row of every statement compared.
 #include "BenchMain.h"
 #include "BareFetch.h"
 #include "ModuleOnCopy.h"
@@ -177,6 +178,213 @@ double readCalculated(analysis::TdtmStanD& m, const analysis::TStanDOptions& o, 
     return sum;
 }
 
+// The best statements we can write by hand for what the window shows with the default levels and
+// the expenditure flow: the positions of the chosen unit plans summed by what the grid groups on
+// (summing first by the positions' own keys and then by the names measured no faster on the
+// county); the totals straight from the positions, with no join they do not need. Each gives the rows of the module's statement in the same place, the columns
+// in the same order.
+namespace hand {
+
+const QString kLevels = QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z, zad.NAZWA, sjb.KOD_JB, sjb.NAZWA");
+const QString kShown = QStringLiteral(
+    "poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z, zad.NAZWA AS NAZWA_Z, sjb.KOD_JB, sjb.NAZWA AS NAZWA_JB,"
+    " NULL AS KOD_GRPAR, NULL AS NAZWA_GRPAR, NULL AS KOD_ZRFIN, NULL AS NAZWA_ZF, ");
+// The task valid at the day after the resolution and the unit (%1 its key).
+const QString kNames = QStringLiteral(
+    " LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA=poz.ID_ZADANIA AND zad.ID_UCHWALY>=0"
+    " AND CAST(:DATAUOD AS DATE) BETWEEN zad.DATAH_OD AND zad.DATAH_DO LEFT JOIN PB_S_JB sjb ON sjb.ID_JB=%1 ");
+
+// The unit plans the statements read (alias wyb).
+QString plans(const analysis::TStanDOptions& o, bool organ, bool budget)
+{
+    QString t = QStringLiteral(
+        "(SELECT bj2.IDSPRAW FROM PB_BUDZET_J bj2 JOIN PB_UCHWALY u2 ON u2.ID_UCHWALY=bj2.ID_UCHWALY WHERE u2.ROKB=:ROKB AND bj2.STATUS=9"
+        " AND u2.ID_UCHWALY<>:ID AND (u2.DATA_U<:DATAU OR (u2.DATA_U=:DATAU AND u2.KOLEJ_U<:KOLEJ))");
+    if (organ) t += QStringLiteral(" UNION SELECT ID_BUD_J FROM PB_BUDZET_O_J WHERE IDSPRAW=:ORGAN");
+    if (budget && (o.plan1 || o.planPoZ)) t += QStringLiteral(" UNION SELECT IDSPRAW FROM PB_BUDZET_J WHERE STATUS=9 AND ROK=:ROKB1");
+    if (budget && o.plan2)
+        t += QStringLiteral(" UNION SELECT bj4.IDSPRAW FROM PB_BUDZET_J bj4 JOIN PB_UCHWALY u4 ON u4.ID_UCHWALY=bj4.ID_UCHWALY"
+                            " WHERE bj4.STATUS=9 AND bj4.ROK=:ROKB2 AND ((u4.TYPSPR='PB' AND u4.PODTYP=8) OR (u4.TYPSPR='KP' AND u4.PODTYP=1))");
+    return t + QStringLiteral(") wyb JOIN PB_BUDZET_J bj ON bj.IDSPRAW=wyb.IDSPRAW JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW=bj.IDSPRAW ");
+}
+
+// The budget columns over amount `a`, as the grid names them.
+QStringList budgetSums(const analysis::TStanDOptions& o)
+{
+    const QString a = QStringLiteral("poz.WARTOSC");
+    return {QStringLiteral("SUM(CASE WHEN bj.ROK=:ROKB THEN %1 ELSE 0 END)").arg(a),
+            o.plan1 ? QStringLiteral("SUM(CASE WHEN bj.ROK=:ROKB1 AND ((u.TYPSPR='PB' AND u.PODTYP=8) OR (u.TYPSPR='KP' AND u.PODTYP=1))"
+                                     " THEN %1 ELSE 0 END)").arg(a)
+                    : QString(),
+            o.planPoZ ? QStringLiteral("SUM(CASE WHEN bj.ROK=:ROKB1 AND u.DATA_U<=:DATAPOZ THEN %1 ELSE 0 END)").arg(a) : QString(),
+            o.plan2 ? QStringLiteral("SUM(CASE WHEN bj.ROK=:ROKB2 THEN %1 ELSE 0 END)").arg(a) : QString()};
+}
+
+// Positions summed by what the grid groups on (`shown` and `levels` with %1 the unit's key),
+// `sums` under `names` (an empty sum a null column).
+QString grouped(const QString& from, const QString& where, const QString& unit, const QStringList& sums, const QStringList& names,
+                const QString& having = {}, const QString& shown = kShown, const QString& levels = kLevels)
+{
+    QStringList columns;
+    for (int i = 0; i < sums.size(); ++i)
+        columns << (sums[i].isEmpty() ? QStringLiteral("CAST(NULL AS DOUBLE PRECISION)") : sums[i]) + QStringLiteral(" AS ") + names[i];
+    auto withUnit = [&unit](const QString& t) { return t.contains(QLatin1String("%1")) ? t.arg(unit) : t; };
+    const QString by = withUnit(levels);
+    return QStringLiteral("SELECT ") + withUnit(shown) + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
+           + kNames.arg(unit) + QStringLiteral(" WHERE ") + where + QStringLiteral(" GROUP BY ") + by + having + QStringLiteral(" ORDER BY ") + by;
+}
+
+QVariantMap values(const analysis::THistContext& ctx, const analysis::TStanDOptions& o)
+{
+    const int year = ctx.rokb.toInt();
+    return {{QStringLiteral("ROKB"), ctx.rokb},
+            {QStringLiteral("ROKB1"), QString::number(year - 1)},
+            {QStringLiteral("ROKB2"), QString::number(year - 2)},
+            {QStringLiteral("ID"), ctx.idUchwaly},
+            {QStringLiteral("DATAU"), ctx.dataU},
+            {QStringLiteral("DATAUOD"), ctx.dataUod},
+            {QStringLiteral("KOLEJ"), ctx.kolejU},
+            {QStringLiteral("ORGAN"), ctx.organIdSpraw},
+            {QStringLiteral("DATAPOZ"), o.planPoZDate},
+            {QStringLiteral("FLOW"), o.flow}};
+}
+
+const QString kFlow = QStringLiteral("poz.PRZEPLYW=:FLOW");
+
+// Change mode: the plan total, the changed groups' change and plan, the grid.
+std::vector<bench::Bare> change(const analysis::THistContext& ctx, const analysis::TStanDOptions& o)
+{
+    const QVariantMap v = values(ctx, o);
+    const QString earlier = plans(o, false, false), all = plans(o, ctx.organIdSpraw != 0, false);
+    const QStringList sums{QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY=:ID THEN poz.WARTOSC ELSE 0 END)"),
+                           QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY<>:ID THEN poz.WARTOSC ELSE 0 END)")};
+    const QStringList names{QStringLiteral("WARTOSC"), QStringLiteral("WPLAN")};
+    QString changed = grouped(all, kFlow + QStringLiteral(" AND poz.WARTOSC<>0"), QStringLiteral("bj.ID_JB"), sums, names,
+                               QStringLiteral(" HAVING ") + sums[0] + QStringLiteral("<>0"));
+    // Only the two sums of each changed group.
+    changed = QStringLiteral("SELECT c.WARTOSC, c.WPLAN FROM (") + changed.left(changed.indexOf(QStringLiteral(" ORDER BY "))) + QStringLiteral(") c");
+    return {{QStringLiteral("SELECT SUM(poz.WARTOSC) AS SUMA FROM ") + earlier + QStringLiteral(" WHERE ") + kFlow
+                 + QStringLiteral(" AND poz.WARTOSC<>0"),
+             v},
+            {changed, v},
+            {grouped(all, kFlow, QStringLiteral("bj.ID_JB"), sums, names), v}};
+}
+
+// Budget mode: the four totals, each document's total and rows, the grid.
+std::vector<bench::Bare> budget(const analysis::THistContext& ctx, const analysis::TStanDOptions& o, int pwyk, int wyk)
+{
+    const QVariantMap v = values(ctx, o);
+    const QString from = plans(o, ctx.organIdSpraw != 0, true) + QStringLiteral("JOIN PB_UCHWALY u ON u.ID_UCHWALY=bj.ID_UCHWALY");
+    const QStringList sums = budgetSums(o);
+    QStringList totals;
+    for (const QString& s : sums) totals << (s.isEmpty() ? QStringLiteral("0") : s);
+    const QString documentFrom = QStringLiteral(
+        "PB_PWYK pw JOIN PB_PWYK_J pwj ON pwj.ID_PWYK=pw.ID_PWYK JOIN PB_PWYK_J_POZ poz ON poz.ID_PWYK_J=pwj.ID_PWYK_J");
+    const QString document = QStringLiteral("pw.ID_PWYK=:DOC AND pw.STATUS=1 AND pw.ROKB=:ROKB1 AND ") + kFlow;
+    std::vector<bench::Bare> out{{QStringLiteral("SELECT ") + totals.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
+                                      + QStringLiteral(" WHERE ") + kFlow + QStringLiteral(" AND poz.WARTOSC<>0"),
+                                  v}};
+    for (int doc : {pwyk, wyk}) {
+        QVariantMap d = v;
+        d.insert(QStringLiteral("DOC"), doc);
+        out.push_back({QStringLiteral("SELECT SUM(poz.WARTOSC) AS SUMA FROM ") + documentFrom + QStringLiteral(" WHERE ") + document, d});
+        out.push_back({grouped(documentFrom, document, QStringLiteral("pwj.ID_JB"), {QStringLiteral("SUM(poz.WARTOSC)")}, {QStringLiteral("WARTOSC")}), d});
+    }
+    out.push_back({grouped(from, kFlow, QStringLiteral("bj.ID_JB"), sums,
+                            {QStringLiteral("TARVOR"), QStringLiteral("PLANUBR"), QStringLiteral("PLANUBRND"), QStringLiteral("PLANR_2")}),
+                   v});
+    return out;
+}
+
+// The print's deepest level with the default levels (the unit by its key) and each document's.
+std::vector<bench::Bare> printMasters(const analysis::THistContext& ctx, const analysis::TStanDOptions& o, int pwyk, int wyk)
+{
+    const QString shown = QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z, zad.NAZWA AS NAZWA_Z, %1 AS ID_JB, ");
+    const QString levels = QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z, zad.NAZWA, %1");
+    const QVariantMap v = values(ctx, o);
+    const QString from = plans(o, ctx.organIdSpraw != 0, true) + QStringLiteral("JOIN PB_UCHWALY u ON u.ID_UCHWALY=bj.ID_UCHWALY");
+    std::vector<bench::Bare> out{{grouped(from, kFlow, QStringLiteral("bj.ID_JB"), budgetSums(o),
+                                           {QStringLiteral("TARVOR"), QStringLiteral("PLANUBR"), QStringLiteral("PLANUBRND"),
+                                            QStringLiteral("PLANR_2")},
+                                           {}, shown, levels),
+                                  v}};
+    const QString documentFrom = QStringLiteral(
+        "PB_PWYK pw JOIN PB_PWYK_J pwj ON pwj.ID_PWYK=pw.ID_PWYK JOIN PB_PWYK_J_POZ poz ON poz.ID_PWYK_J=pwj.ID_PWYK_J");
+    const QString document = QStringLiteral("pw.ID_PWYK=:DOC AND pw.STATUS=1 AND pw.ROKB=:ROKB1 AND ") + kFlow;
+    for (int doc : {pwyk, wyk}) {
+        QVariantMap d = v;
+        d.insert(QStringLiteral("DOC"), doc);
+        out.push_back({grouped(documentFrom, document, QStringLiteral("pwj.ID_JB"), {QStringLiteral("SUM(poz.WARTOSC)")},
+                                {QStringLiteral("WARTOSC")}, {}, shown, levels),
+                       d});
+    }
+    return out;
+}
+
+}  // namespace hand
+
+// The groups of every level above a deepest one fetched by the bare client, summed straight from
+// its rows (ordered by the levels' keys): a group is the run of rows whose first key columns hold
+// the same bytes. Per level the first row of each group and its sums (NaN standing for null).
+struct BareLevels {
+    struct Group {
+        size_t first;
+        std::vector<double> sums;
+    };
+    std::vector<std::vector<Group>> levels;  // [k] for k = 0 ... the deepest
+
+    BareLevels(const bench::BareRows& rows, const std::vector<unsigned>& keyColumnsOfLevel, unsigned valueFrom)
+    {
+        const bench::BareStatement& st = *rows.statement;
+        const size_t length = st.outBuf.size();
+        const size_t count = rows.rows.size() / length;
+        const unsigned columns = st.outCount();
+        levels.resize(keyColumnsOfLevel.size() + 1);
+        auto bytesOf = [&](const unsigned char* row, unsigned c) {
+            const unsigned char* at = row + st.outOffset(c);
+            const bool null = *reinterpret_cast<const short*>(row + st.outNull(c)) != 0;
+            const unsigned type = st.outType(c);
+            size_t n = st.out->getLength(st.c.st(), c);
+            if (type == SQL_VARYING) n = size_t(*reinterpret_cast<const short*>(at)) + 2;
+            return std::pair<std::string_view, bool>(std::string_view(reinterpret_cast<const char*>(at), null ? 0 : n), null);
+        };
+        for (size_t k = 0; k < levels.size(); ++k) {
+            const unsigned keys = k == 0 ? 0 : keyColumnsOfLevel[k - 1];
+            std::vector<Group>& out = levels[k];
+            const unsigned char* previous = nullptr;
+            for (size_t r = 0; r < count; ++r) {
+                const unsigned char* row = rows.rows.data() + r * length;
+                bool same = previous != nullptr;
+                for (unsigned c = 0; same && c < keys; ++c) same = bytesOf(row, c) == bytesOf(previous, c);
+                if (!same) out.push_back({r, std::vector<double>(columns - valueFrom, std::nan(""))});
+                previous = row;
+                std::vector<double>& sums = out.back().sums;
+                for (unsigned c = valueFrom; c < columns; ++c) {
+                    if (*reinterpret_cast<const short*>(row + st.outNull(c))) continue;
+                    double& sum = sums[c - valueFrom];
+                    sum = (std::isnan(sum) ? 0.0 : sum) + *reinterpret_cast<const double*>(row + st.outOffset(c));
+                }
+            }
+            if (k == 0 && out.empty()) out.push_back({0, std::vector<double>(columns - valueFrom, std::nan(""))});
+        }
+    }
+
+    // The rows of level k as a dataset of that level holds them: its key columns, then the sums.
+    bench::Answer answer(const bench::BareRows& rows, const std::vector<unsigned>& keyColumnsOfLevel, size_t k) const
+    {
+        const bench::BareStatement& st = *rows.statement;
+        const unsigned keys = k == 0 ? 0 : keyColumnsOfLevel[k - 1];
+        bench::Answer a;
+        for (const Group& g : levels[k]) {
+            const unsigned char* row = rows.rows.empty() ? nullptr : rows.rows.data() + g.first * st.outBuf.size();
+            for (unsigned c = 0; c < keys; ++c) a.add(st.value(row, c));
+            for (double v : g.sums) a.add(std::isnan(v) ? QVariant() : QVariant(v));
+            a.endRow();
+        }
+        return a;
+    }
+};
+
 void crossSection(benchmark::State& state, bool budget, bool readEveryField)
 {
     StanDSetup& s = stanDSetup();
@@ -209,8 +417,10 @@ void crossSection(benchmark::State& state, bool budget, bool readEveryField)
         calculated = {QStringLiteral("Zwiekszenie"), QStringLiteral("Zmniejszenie"), QStringLiteral("Procent"), QStringLiteral("PlanPo"),
                       QStringLiteral("DZIALN"), QStringLiteral("ROZDZIALN"), QStringLiteral("PARN")};
     }
-    std::vector<bench::Bare> statements;
-    for (data::QueryDataSet* q : order) statements.push_back({q->Sql(), q->Params()});
+    const std::vector<bench::Bare> statements =
+        budget ? hand::budget(m->Context(), r.options, m->qryPWYK.FieldByName("ID_PWYK").AsInteger(),
+                              m->qryWykonanie.FieldByName("ID_PWYK").AsInteger())
+               : hand::change(m->Context(), r.options);
     const QStringList gridFields = statementFields(r.options, gridAmounts);
     const QStringList executionFields = statementFields(r.options, {QStringLiteral("WARTOSC")});
     auto ours = [&] {
@@ -259,9 +469,10 @@ analysis::TdtmStanD* budgetWithBothDocuments(StanDSetup& s, benchmark::State& st
 }
 
 // The print's data on the budget resolution with the default levels and both documents: the
-// module's preparation (a statement per level for the plan and for each document, opened, and the
-// key index of every level dataset built) against the same statements with the same values fetched
-// through the bare client in the same iteration, both answers checked equal.
+// module's preparation (the plan and each document summed by every level, opened, and the key
+// index of every level dataset built) against the deepest level's rows of each written by hand,
+// fetched through the bare client and summed straight from their bytes into every level above in
+// the same iteration; every row of every level compared.
 void BudgetPrintPrepareData(benchmark::State& state)
 {
     StanDSetup& s = stanDSetup();
@@ -271,14 +482,19 @@ void BudgetPrintPrepareData(benchmark::State& state)
     analysis::TStanDdruk& d = print.Druk;
     d.TakeOver();
     const int levels = d.LevelCount();
-    std::vector<bench::Bare> statements;
-    for (int k = 0; k <= levels; ++k) statements.push_back({d.Sql.GetSQL(k).text, d.Sql.GetSQL(k).params});
-    for (int document : {d.Sql.idPwyk, d.Sql.idWyk})
-        for (int k = 0; k <= levels; ++k) {
-            QVariantMap params = d.Sql.GetPWykSQL(k).params;
-            params.insert(QStringLiteral("DRUK_ID_PWYK"), document);
-            statements.push_back({d.Sql.GetPWykSQL(k).text, params});
-        }
+    const std::vector<bench::Bare> statements = hand::printMasters(m->Context(), m->LastRequest().options, d.Sql.idPwyk, d.Sql.idWyk);
+    // The key columns of the first k levels: section, chapter, paragraph (two), task (two), unit.
+    const std::vector<unsigned> keyColumns{1, 2, 4, 6, 7};
+    if (levels != int(keyColumns.size())) {
+        state.SkipWithError("the print's levels are not the default ones the yardstick is written for");
+        return;
+    }
+    auto bareAnswer = [&](const std::vector<bench::BareRows>& fetched, const std::vector<BareLevels>& summed) {
+        bench::Answer a;
+        for (size_t i = 0; i < fetched.size(); ++i)
+            for (size_t k = 0; k <= keyColumns.size(); ++k) a = a + summed[i].answer(fetched[i], keyColumns, k);
+        return a;
+    };
     auto ours = [&] {
         bench::Answer a;
         for (int k = 0; k <= levels; ++k) a = a + bench::AnswerOf(d.G(k));
@@ -289,13 +505,18 @@ void BudgetPrintPrepareData(benchmark::State& state)
     bench::Turns turns;
     for (auto _ : state) {
         std::vector<bench::BareRows> fetched;
+        std::vector<BareLevels> summed;
         bool prepared = false;
-        turns.run([&] { prepared = d.PrepareData(); }, [&] { fetched = bench::fetchBare(s.dm->DB, statements); });
+        turns.run([&] { prepared = d.PrepareData(); },
+                  [&] {
+                      fetched = bench::fetchBare(s.dm->DB, statements);
+                      for (const bench::BareRows& r : fetched) summed.emplace_back(r, keyColumns, 7);
+                  });
         if (!prepared) {
             state.SkipWithError("the print's data could not be prepared");
             return;
         }
-        if (!bench::SameAnswer(state, ours(), bench::AnswerOf(fetched))) return;
+        if (!bench::SameAnswer(state, ours(), bareAnswer(fetched, summed))) return;
     }
     state.counters["master_rows"] = benchmark::Counter(double(d.MasterSource->RecordCount()));
     d.CloseData();

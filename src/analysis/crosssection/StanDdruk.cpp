@@ -59,15 +59,16 @@ QStringList keyFieldsOf(const QString& kind)
     return {};
 }
 
-// One text of the key values: a null apart from every text.
-QString keyText(const data::DataSet& ds, const std::vector<int>& fields)
+// One text of the key values of a row (-1: the current one): a null apart from every text.
+QString keyText(const data::DataSet& ds, const std::vector<int>& fields, int row = -1)
 {
     QString key;
+    QVariant spare;
     for (int f : fields) {
         if (f < 0) {
             key += QChar(0x2);
         } else {
-            const QVariant v = ds.FieldAt(f).Value();
+            const QVariant& v = row < 0 ? (spare = ds.FieldAt(f).Value()) : ds.ValueRefAt(row, f, spare);
             key += v.isNull() ? QString(QChar(0x1)) : v.toString();
         }
         key += QChar(0x1f);
@@ -301,7 +302,6 @@ TStanD_GrupaLocate::TStanD_GrupaLocate(TStanDdruk& druk, int level, data::DataSe
     : druk_(druk), level_(level), dataset_(dataset), master_(druk.MasterSource)
 {
     PrepareKeys();
-    buildIndex();
 }
 
 void TStanD_GrupaLocate::PrepareKeys()
@@ -321,6 +321,7 @@ void TStanD_GrupaLocate::PrepareKeys()
 
 void TStanD_GrupaLocate::buildIndex()
 {
+    indexed_ = true;
     masterFields_.clear();
     index_.clear();
     if (!master_ || !dataset_ || !dataset_->Active()) return;
@@ -331,13 +332,9 @@ void TStanD_GrupaLocate::buildIndex()
         masterFields_.push_back(m ? m->Index() : -1);
         own.push_back(d ? d->Index() : -1);
     }
-    const int saved = dataset_->CurrentIndex();
-    index_.reserve(dataset_->RecordCount());
-    for (int i = 0; i < dataset_->RecordCount(); ++i) {
-        dataset_->MoveToIndex(i);
-        index_.insert(keyText(*dataset_, own), i);
-    }
-    if (saved >= 0) dataset_->MoveToIndex(saved);
+    const int count = dataset_->RecordCount();
+    index_.reserve(count);
+    for (int i = 0; i < count; ++i) index_.insert(keyText(*dataset_, own, i), i);
 }
 
 void TStanD_GrupaLocate::ReadKeyValues()
@@ -354,6 +351,7 @@ bool TStanD_GrupaLocate::Locate()
 {
     ReadKeyValues();
     if (!master_ || !dataset_ || !dataset_->Active() || master_->IsEmpty() || keyCount_ == 0) return false;
+    if (!indexed_) buildIndex();
     const auto it = index_.constFind(keyText(*master_, masterFields_));
     if (it == index_.cend()) return false;
     dataset_->MoveToIndex(*it);

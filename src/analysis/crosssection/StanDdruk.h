@@ -92,7 +92,9 @@ protected:
     int keyCount_ = 0;
 
 private:
+    // The index is built on the first Locate: a level nobody locates in costs nothing.
     void buildIndex();
+    bool indexed_ = false;
     std::vector<int> masterFields_;
     QHash<QString, int> index_;  // the level dataset's rows by their key values
 };
