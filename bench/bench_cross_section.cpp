@@ -678,13 +678,13 @@ void BudgetFiltruj(benchmark::State& state) { crossSection(state, true, true); }
 
 }  // namespace
 
-BENCHMARK(ChangeStatements)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(ChangeFiltruj)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BudgetStatements)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BudgetFiltruj)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(ChangeStatements)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
+BENCHMARK(ChangeFiltruj)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
+BENCHMARK(BudgetStatements)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
+BENCHMARK(BudgetFiltruj)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
 BENCHMARK(HistorySection)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BudgetPrintPrepareData)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BudgetPrintReport)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BudgetPrintPrepareData)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
+BENCHMARK(BudgetPrintReport)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
 
 int main(int argc, char** argv)
 {
