@@ -690,7 +690,7 @@ int main(int argc, char** argv)
 {
     // Each county is built (or read from the cache) the first time a chosen benchmark asks for it,
     // before its timed loop: a run filtered to the cross-section does not build the other county.
-    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::None, {},
+    return tarvo::bench::RunBenchmarks(argc, argv, tarvo::bench::App::Widgets, {},
         [] {
             analysis::ReleaseDtmHistP();
             while (analysis::dtmStanD()) analysis::ReleaseDtmStanD();

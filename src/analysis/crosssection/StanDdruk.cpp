@@ -644,16 +644,18 @@ bool TStanDdruk::PrepareData()
         dictionary(PB_S_JB, dictJB);
         dictionary(PB_S_ZRFIN, dictZrFin);
 
-        // The deepest level from its statement; a level above it sums the master's groups, except
+        // The deepest level from its statement; a level above it sums the groups below it, except
         // above the paragraph-group level, where a paragraph of two groups counts once.
+        // Each summed level sums the one below it, which holds fewer rows than the master.
         auto openLevels = [&](auto& datasets) {
             datasets(levels).Open();
-            for (int k = 0; k < levels; ++k) {
+            for (int k = levels - 1; k >= 0; --k) {
                 if (grParPos_ == 0 || k >= grParPos_) {
-                    const QStringList all = keysOfLevels(levels), own = keysOfLevels(k);
-                    datasets(k).OpenSummed(datasets(levels), own, all.mid(own.size()));
+                    const QStringList below = keysOfLevels(k + 1), own = keysOfLevels(k);
+                    datasets(k).OpenSummed(datasets(k + 1), own, below.mid(own.size()));
+                } else {
+                    datasets(k).Open();
                 }
-                else datasets(k).Open();
             }
         };
         auto g = [this](int k) -> TStanDLevelQuery& { return *g_[size_t(k)]; };
