@@ -626,7 +626,7 @@ void BudgetPrintReport(benchmark::State& state)
     yard.LoadFromText(yardText, QStringLiteral("StanDPB.fr3 (sumy grup w wierszu)"));
     yard.OnGetValue = ours.OnGetValue;
     for (const char* f : {"GrupaVisible", "GrupaKod", "GrupaCondition", "GrupaNazwa", "GrupaHeader", "GrupaHeaderWidth", "LocateGrupa",
-                          "PWyk", "Wyk", "KolumnaVisible", "KolumnaHeader", "KolumnaWidth"})
+                          "PWyk", "Wyk", "KolumnaVisible", "KolumnaHeader", "KolumnaWidth", "KolumnyWidth"})
         yard.AddFunction(QLatin1String(f));
     yard.OnUserFunction = ours.OnUserFunction;
     for (int k = 0; k <= 7; ++k) yard.SetDataSet(d.G(k).Name, &d.G(k));

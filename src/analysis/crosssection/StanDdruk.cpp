@@ -644,15 +644,17 @@ bool TStanDdruk::PrepareData()
         dictionary(PB_S_JB, dictJB);
         dictionary(PB_S_ZRFIN, dictZrFin);
 
-        // The deepest level from its statement; a level above it sums the groups below it, except
+        // The deepest level from its statement; a level above it sums the master's groups, except
         // above the paragraph-group level, where a paragraph of two groups counts once.
-        // Each summed level sums the one below it, which holds fewer rows than the master.
+        // Each summed level sums the master's rows (in one order for every level: the same
+        // figures whichever level a group is read from).
         auto openLevels = [&](auto& datasets) {
             datasets(levels).Open();
+            const QStringList all = keysOfLevels(levels);
             for (int k = levels - 1; k >= 0; --k) {
                 if (grParPos_ == 0 || k >= grParPos_) {
-                    const QStringList below = keysOfLevels(k + 1), own = keysOfLevels(k);
-                    datasets(k).OpenSummed(datasets(k + 1), own, below.mid(own.size()));
+                    const QStringList own = keysOfLevels(k);
+                    datasets(k).OpenSummed(datasets(levels), own, all.mid(own.size()));
                 } else {
                     datasets(k).Open();
                 }
