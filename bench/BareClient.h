@@ -147,6 +147,34 @@ public:
     }
     int outInt(unsigned i) const { return *reinterpret_cast<const int*>(&outBuf[outOffsets_[i]]); }
     double outDouble(unsigned i) const { return *reinterpret_cast<const double*>(&outBuf[outOffsets_[i]]); }
+    // Column i of a fetched row read in place, without a QVariant: whether it is NULL, an integer
+    // column's value (unscaled), a DOUBLE PRECISION column's value, a text column's bytes in the
+    // database's character set (CHAR without its trailing blanks, VARCHAR as stored).
+    bool isNull(const unsigned char* row, unsigned i) const { return *reinterpret_cast<const short*>(row + outNulls_[i]) != 0; }
+    qint64 integer(const unsigned char* row, unsigned i) const
+    {
+        const unsigned char* at = row + outOffsets_[i];
+        switch (outTypes_[i]) {
+        case SQL_SHORT: return *reinterpret_cast<const short*>(at);
+        case SQL_LONG: return *reinterpret_cast<const ISC_LONG*>(at);
+        case SQL_INT64: return *reinterpret_cast<const ISC_INT64*>(at);
+        default: BareFailure(QStringLiteral("column %1 is not an integer").arg(i));
+        }
+    }
+    double real(const unsigned char* row, unsigned i) const
+    {
+        if (outTypes_[i] != SQL_DOUBLE) BareFailure(QStringLiteral("column %1 is not DOUBLE PRECISION").arg(i));
+        return *reinterpret_cast<const double*>(row + outOffsets_[i]);
+    }
+    QByteArrayView text(const unsigned char* row, unsigned i) const
+    {
+        const char* at = reinterpret_cast<const char*>(row + outOffsets_[i]);
+        if (outTypes_[i] == SQL_VARYING) return QByteArrayView(at + 2, *reinterpret_cast<const short*>(at));
+        if (outTypes_[i] != SQL_TEXT) BareFailure(QStringLiteral("column %1 is not a text").arg(i));
+        qsizetype n = outLengths_[i];
+        while (n > 0 && at[n - 1] == ' ') --n;
+        return QByteArrayView(at, n);
+    }
     // Column i of a fetched row decoded as our layer would give it (texts from Windows-1250,
     // scaled numbers as doubles, dates as dates, NULL as a null value).
     QVariant value(const unsigned char* row, unsigned i) const;
@@ -170,6 +198,8 @@ private:
             outOffsets_.push_back(out->getOffset(c.st(), i));
             outNulls_.push_back(out->getNullOffset(c.st(), i));
             outScales_.push_back(out->getScale(c.st(), i));
+            outTypes_.push_back(out->getType(c.st(), i) & ~1u);
+            outLengths_.push_back(out->getLength(c.st(), i));
         }
     }
     void put(unsigned i, const void* v, size_t n)
@@ -179,7 +209,7 @@ private:
     }
 
     QStringList names_;
-    std::vector<unsigned> inOffsets_, inNulls_, outOffsets_, outNulls_;
+    std::vector<unsigned> inOffsets_, inNulls_, outOffsets_, outNulls_, outTypes_, outLengths_;
     std::vector<int> outScales_;
 };
 
@@ -275,6 +305,13 @@ inline QVariant BareStatement::value(const unsigned char* row, unsigned i) const
         c.util->decodeDate(*reinterpret_cast<const ISC_DATE*>(at), &y, &m, &d);
         return QDate(int(y), int(m), int(d));
     }
+    case SQL_TIMESTAMP: {
+        const ISC_TIMESTAMP ts = *reinterpret_cast<const ISC_TIMESTAMP*>(at);
+        unsigned y = 0, m = 0, d = 0, h = 0, mi = 0, sec = 0, frac = 0;
+        c.util->decodeDate(ts.timestamp_date, &y, &m, &d);
+        c.util->decodeTime(ts.timestamp_time, &h, &mi, &sec, &frac);
+        return QDateTime(QDate(int(y), int(m), int(d)), QTime(int(h), int(mi), int(sec), int(frac / 10)));
+    }
     case SQL_VARYING: {
         const short n = *reinterpret_cast<const short*>(at);
         return text::decodeWin1250(reinterpret_cast<const char*>(at + 2), n);
@@ -282,6 +319,26 @@ inline QVariant BareStatement::value(const unsigned char* row, unsigned i) const
     case SQL_TEXT: return text::decodeWin1250(reinterpret_cast<const char*>(at), out->getLength(c.st(), i));
     default: return QByteArray(reinterpret_cast<const char*>(at), int(out->getLength(c.st(), i)));
     }
+}
+
+// The bytes of a blob column of a fetched row, read in `tra` (empty for NULL).
+inline QByteArray ReadBareBlob(const BareStatement& st, Firebird::ITransaction* tra, const unsigned char* row, unsigned col)
+{
+    QByteArray out;
+    if (st.isNull(row, col)) return out;
+    ISC_QUAD id = *reinterpret_cast<const ISC_QUAD*>(row + st.outOffset(col));
+    Firebird::IBlob* blob = st.c.attachment->openBlob(st.c.st(), tra, &id, 0, nullptr);
+    st.c.check();
+    char chunk[16384];
+    for (;;) {
+        unsigned got = 0;
+        const int r = blob->getSegment(st.c.st(), sizeof chunk, chunk, &got);
+        if (r != Firebird::IStatus::RESULT_OK && r != Firebird::IStatus::RESULT_SEGMENT) break;
+        out.append(chunk, got);
+    }
+    blob->close(st.c.st());
+    st.c.check();
+    return out;
 }
 
 // One column of an output row copied into an input parameter of the same type; a VARCHAR value
@@ -491,6 +548,7 @@ public:
     bool oursFirst() const { return ours_.size() % 2 == 0; }
     bool empty() const { return ours_.empty(); }
     double oursMedian() const { return median(ours_); }
+    double bareMedian() const { return median(bare_); }
     double ratio() const { return median(ratio_); }
     // ours_ms, bare_ms and vs_bare (medians); `prefix` names a pair when a benchmark has several.
     void report(benchmark::State& state, const std::string& prefix = {}) const

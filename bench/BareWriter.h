@@ -9,12 +9,14 @@
 
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/FieldText.h"
+#include "platform/text/Win1250.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QFile>
 #include <QString>
+#include <vector>
 
 namespace tarvo::bench {
 
@@ -219,6 +221,116 @@ private:
     Firebird::ITransaction* tra_;
     QByteArray text_;
 };
+
+// A memory table's rows as one packet (a header the exporter fills in memory): each value
+// written by its field's type.
+inline void BareTablePacket(QByteArray& out, const exchange::TExchangeTable& t, QByteArrayView dataset, const QDateTime& stamp)
+{
+    using exchange::TTypeClass;
+    BarePacketStart(out, t, dataset, stamp, t.RowCount());
+    QByteArray text;
+    for (int r = 0; r < t.RowCount(); ++r) {
+        out += "<row>\r\n";
+        for (int i = 0; i < t.FieldCount(); ++i) {
+            const exchange::TExchangeFieldDef& f = t.Field(i);
+            const QByteArray name = f.name.toLatin1();
+            const QVariant& v = t.Value(r, i);
+            if (!v.isValid()) {
+                BareNull(out, name);
+                continue;
+            }
+            text.resize(0);
+            switch (exchange::TypeClassOf(f.type)) {
+            case TTypeClass::Integer: exchange::AppendInteger(text, v.toLongLong()); BareValueField(out, name, text); continue;
+            case TTypeClass::Decimal:
+                if (v.userType() == qMetaTypeId<Decimal>()) exchange::AppendDecimal(text, v.value<Decimal>());
+                else exchange::AppendFloat(text, v.toDouble());
+                BareValueField(out, name, text);
+                continue;
+            case TTypeClass::Float:
+                exchange::AppendFloat(text, v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>().toDouble() : v.toDouble());
+                BareValueField(out, name, text);
+                continue;
+            case TTypeClass::Boolean: BareValueField(out, name, v.toBool() ? "True" : "False"); continue;
+            case TTypeClass::Date: exchange::AppendDate(text, v.toDate()); break;
+            case TTypeClass::DateTime:
+                exchange::AppendDateTime(text, v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime());
+                break;
+            default:
+                text = text::encodeWin1250Lossy(v.toString());
+                BareLineEnds(text);
+            }
+            BareTextField(out, name, text);
+        }
+        out += "</row>\r\n";
+    }
+    BarePacketEnd(out);
+}
+
+// One field of a row read back from a file: its name and text (a value attribute's or the
+// CDATA's body, in the file's bytes), or NULL.
+struct BareField {
+    QByteArrayView name, text;
+    bool null = false;
+};
+
+// The rows of the dataset `dataset` of a file's bytes, each as its fields in file order, found by
+// scanning from one marker to the next (the CDATA's body taken by the size the field gives).
+inline std::vector<std::vector<BareField>> BareFileRows(const QByteArray& file, QByteArrayView dataset)
+{
+    std::vector<std::vector<BareField>> rows;
+    QByteArray marker = "destination=\"";
+    marker += dataset;
+    marker += '"';
+    qsizetype p = file.indexOf(marker);
+    if (p < 0) return rows;
+    p = file.indexOf("<recorddata", p);
+    const qsizetype end = file.indexOf("</recorddata>", p);
+    const char* at = file.constData();
+    for (;;) {
+        p = file.indexOf("<row>", p);
+        if (p < 0 || p > end) break;
+        const qsizetype rowEnd = file.indexOf("</row>", p);
+        std::vector<BareField>& row = rows.emplace_back();
+        for (qsizetype q = file.indexOf("<field name=\"", p); q >= 0 && q < rowEnd; q = file.indexOf("<field name=\"", q)) {
+            BareField f;
+            const qsizetype nameEnd = file.indexOf('"', q + 13);
+            f.name = QByteArrayView(at + q + 13, nameEnd - q - 13);
+            const qsizetype attr = nameEnd + 2;
+            const qsizetype attrEnd = file.indexOf('"', file.indexOf('"', attr) + 1);
+            const qsizetype valueAt = file.indexOf('"', attr) + 1;
+            const QByteArrayView value(at + valueAt, attrEnd - valueAt);
+            if (file[attr] == 'v') {
+                f.text = value;
+                q = attrEnd;
+            } else if (value == QByteArrayView("-1")) {
+                f.null = true;
+                q = attrEnd;
+            } else {
+                const qsizetype size = value.toLongLong();
+                if (size > 0) {
+                    const qsizetype body = file.indexOf("<![CDATA[\r\n", attrEnd) + 11;
+                    f.text = QByteArrayView(at + body, size);
+                    q = body + size;
+                } else {
+                    f.text = QByteArrayView("", 0);
+                    q = attrEnd;
+                }
+            }
+            row.push_back(f);
+        }
+        p = rowEnd;
+    }
+    return rows;
+}
+
+// The field named `name` of a row read back (an empty, NULL field when the row has none).
+inline BareField BareFieldOf(const std::vector<BareField>& row, QByteArrayView name)
+{
+    for (const BareField& f : row)
+        if (f.name == name) return f;
+    return {name, {}, true};
+}
 
 // The whole buffer into the file at once.
 inline void BareWriteFile(const QString& path, const QByteArray& bytes)

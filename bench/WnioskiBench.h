@@ -1,8 +1,8 @@
 #pragma once
 // The requests module on a generated county with multi-year tasks: a request of 200 '+Z' items,
 // each with changes for 10 years by 3 sources, with the county's open forecast resolution current;
-// and the move over its items (financing grid and totals of each) against the same sums read
-// through the bare client's statements, the figures checked equal.
+// and the move over its items (financing grid and totals of each) against two statements an item
+// written by hand through the bare client, every grid row and total checked equal.
 #include "BareClient.h"
 #include "ModuleOnCopy.h"
 #include "support/CountyData.h"
@@ -61,39 +61,91 @@ struct Setup {
     }
 };
 
-// The bare grid and totals of one item: the plan rows, the stored changes and the four sums.
-inline void bareItem(db::Connection& c, Setup& su, int z, bench::Answer& a)
-{
-    const QString rok = su.county.spec.rokb;
-    db::Statement plan(c, s("select zad.ROK, zad.ID_ZF, sum(cast(zad.KWOTA as numeric(18,4))) from PB_ZADANIA_K zad"
-                            " join PB_UCHWALY_N u on (zad.ID_UCHWALY=u.ID_UCHWALY and u.TYPSPR in ('PW','KW')) where zad.IDD=0"
-                            " and zad.ID_UCHWALY<>0 and (zad.RODZAJ='P' or zad.RODZAJ='Z') and zad.ROK>=:ROK and u.STATUS=9 and zad.ID_ZADANIA=:Z"
-                            " group by zad.ROK, zad.ID_ZF"));
-    plan.bind(s("ROK"), rok);
-    plan.bind(s("Z"), z);
-    plan.execute();
-    Decimal planSum(0, 4);
-    while (plan.next()) planSum += plan.value(2).value<Decimal>();
-    db::Statement ch(c, s("select sum(cast(KWOTA as numeric(18,4))) from PB_WNIOSKI_WPI_ZF where ID_WNIOSKU=:W and ID_ZADANIA=:Z"));
-    ch.bind(s("W"), su.request);
-    ch.bind(s("Z"), z);
-    ch.execute();
-    ch.next();
-    const Decimal changes = ch.isNull(0) ? Decimal(0, 4) : ch.value(0).value<Decimal>();
-    db::Statement limits(c, s("select sum(cast(KWOTA as numeric(18,4))) from PB_ZADANIA_K where (RODZAJ='P' or RODZAJ='Z') and ROK>=:ROK"
-                              " and IDD=0 and ID_ZADANIA=:Z and ID_UCHWALY in (select ID_UCHWALY from PB_UCHWALY_N where TYPSPR in ('PW','KW')"
-                              " and DATAROZP<=:D)"));
-    limits.bind(s("ROK"), rok);
-    limits.bind(s("Z"), z);
-    limits.bind(s("D"), su.dataRozp);
-    limits.execute();
-    limits.next();
-    const Decimal planyL = limits.isNull(0) ? Decimal(0, 4) : limits.value(0).value<Decimal>();
-    a.add(QVariant::fromValue(planSum + changes));
-    a.add(QVariant::fromValue(changes));
-    a.add(QVariant::fromValue(planyL + changes));
-    a.endRow();
-}
+// The yardstick of a move to an item, written by hand for the same answer through the bare client:
+// the financing grid in one statement (the plan's sums by year and source, while the task is on
+// offer, beside the request's stored changes, with the sources' names) and the totals in another
+// (the task's row as the request holds it and its four sums), both prepared once.
+class BareItem {
+public:
+    BareItem(db::Connection& conn, Setup& su) : c_(conn.impl())
+    {
+        Firebird::ITransaction* tra = c_.requireTransaction();
+        grid_ = std::make_unique<BareStatement>(
+            c_, tra,
+            s("select g.ROK, g.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, sum(g.W_PLANIE), sum(g.ZMIANA) from ("
+              "select k.ROK, k.ID_ZF, cast(k.KWOTA as numeric(18,4)) as W_PLANIE, cast(0 as numeric(18,4)) as ZMIANA"
+              " from PB_ZADANIA_K k join PB_UCHWALY_N u on u.ID_UCHWALY = k.ID_UCHWALY"
+              " where k.ID_ZADANIA = :Z and k.IDD = 0 and k.RODZAJ in ('P', 'Z') and k.ROK >= :ROK and k.ID_UCHWALY <> 0"
+              " and u.TYPSPR in ('PW', 'KW') and u.STATUS = 9"
+              " and exists (select 1 from PB_ZADANIA z where z.ID_ZADANIA = :Z and z.TYP_WPF is not null and z.ZAD_LEVEL = 1"
+              " and :NOW between z.DATA_OD and z.DATA_DO"
+              " and z.ID_ZHIST = (select max(w.ID_ZHIST) from PB_ZADANIA w where w.ID_ZADANIA = :Z and w.ID_UCHWALY >= 0))"
+              " union all select w.ROK, w.ID_ZF, 0, cast(w.KWOTA as numeric(18,4)) from PB_WNIOSKI_WPI_ZF w"
+              " where w.ID_WNIOSKU = :W and w.ID_ZADANIA = :Z) g join PB_S_ZRFIN zf on zf.ID_ZRFIN = g.ID_ZF"
+              " group by 1, 2, 3, 4, 5 order by 1, 3"));
+        totals_ = std::make_unique<BareStatement>(
+            c_, tra,
+            s("select z.DATA_OD, z.DATA_DO, z.WARTOSC_K,"
+              " (select sum(cast(k.KWOTA as numeric(18,4))) from PB_ZADANIA_K k where k.ID_ZADANIA = :Z and k.IDD = 0 and k.RODZAJ = 'U'"
+              " and k.ROK < :ROK),"
+              " (select sum(cast(k.KWOTA as numeric(18,4))) from PB_ZADANIA_K k where k.ID_ZADANIA = :Z and k.IDD = 0"
+              " and k.RODZAJ in ('P', 'Z') and k.ROK >= :ROK and k.ID_UCHWALY in (select u.ID_UCHWALY from PB_UCHWALY_N u"
+              " where u.TYPSPR in ('PW', 'KW') and u.DATAROZP <= :D)),"
+              " (select sum(cast(w.KWOTA as numeric(18,4))) from PB_WNIOSKI_WPI_ZF w where w.ID_WNIOSKU = :W and w.ID_ZADANIA = :Z),"
+              " (select sum(cast(zk.KWOTA as numeric(18,4))) from PB_BUDZET_J_POZ poz join PB_BUDZET_J bj on bj.IDSPRAW = poz.IDSPRAW"
+              " join PB_ZADANIA_K zk on zk.IDD = poz.IDD and zk.ID_ZADANIA = poz.ID_ZADANIA"
+              " where poz.ID_ZADANIA = :Z and bj.ROK = :ROK and bj.STATUS = 9 and bj.ID_JB = :JB)"
+              " from PB_ZADANIA z where z.ID_ZADANIA = :Z and z.ID_UCHWALY = :U"));
+        params_ = {{s("ROK"), su.county.spec.rokb}, {s("W"), su.request}, {s("U"), -su.request}, {s("D"), su.dataRozp},
+                   {s("JB"), conn.scalar(s("select ID_JB from PB_WNIOSKI_WPI where ID_WNIOSKU=:W"), {{s("W"), su.request}})},
+                   {s("NOW"), QDate::currentDate()}};
+        conn.commit();
+    }
+
+    // The item's grid rows and totals into the answer; the rows fetched whole first, decoded after.
+    void item(int z, Answer& a)
+    {
+        Firebird::ITransaction* tra = c_.requireTransaction();
+        params_.insert(s("Z"), z);
+        grid_->bindAll(params_);
+        grid_->fetchRows(tra, gridRows_);
+        totals_->bindAll(params_);
+        totals_->fetchRows(tra, totalRows_);
+        const size_t g = grid_->outBuf.size();
+        for (size_t at = 0; at + g <= gridRows_.size(); at += g) {
+            const unsigned char* row = gridRows_.data() + at;
+            const Decimal plan = Decimal::fromDoubleHalfEven(grid_->value(row, 5).toDouble(), 4);
+            const Decimal change = Decimal::fromDoubleHalfEven(grid_->value(row, 6).toDouble(), 4);
+            a.add(grid_->value(row, 0).toString().trimmed());
+            a.add(grid_->value(row, 1).toInt());
+            for (unsigned i = 2; i < 5; ++i) a.add(grid_->value(row, i).toString().trimmed());
+            a.add(plan.toString());
+            a.add((change > Decimal(0, 4) ? change : Decimal(0, 4)).toString());
+            a.add((change < Decimal(0, 4) ? -change : Decimal(0, 4)).toString());
+            a.add((plan + change).rescaled(4).toString());
+            a.endRow();
+        }
+        const unsigned char* t = totalRows_.data();
+        const auto sum = [&](unsigned i) { return Decimal::fromDoubleHalfEven(totals_->value(t, i).toDouble(), 4); };
+        const multiyear::TTaskTotals x =
+            multiyear::ComputeTotals(true, totals_->value(t, 0).toDate(), totals_->value(t, 1).toDate(), sum(2), sum(3), sum(4), sum(5), sum(6));
+        addTotals(a, x);
+    }
+
+    static void addTotals(Answer& a, const multiyear::TTaskTotals& x)
+    {
+        for (const QString& v : {x.dataOd, x.dataDo, x.wartoscK.toString(), x.nakLatUbieglych.toString(), x.planowaneLimity.toString(),
+                                 x.budzetRokBiezacy.toString(), x.lacznieKoszty.toString(), x.roznica.toString()})
+            a.add(v);
+        a.endRow();
+    }
+
+private:
+    db::Connection::Impl& c_;
+    std::unique_ptr<BareStatement> grid_, totals_;
+    QVariantMap params_;
+    std::vector<unsigned char> gridRows_, totalRows_;
+};
 
 // The request on the county with `tasks` multi-year tasks, set up once per program.
 inline Setup& SetupOnCounty(int tasks)
@@ -129,6 +181,7 @@ inline void MoveOverItemsOf(benchmark::State& state, Setup& su)
     if (!module) return;
     multiyear::TdtmWnioskiWPI& m = *module;
     db::Connection& conn = su.m.dm->DB;
+    BareItem bare(conn, su);
     bench::Turns turns;
     for (auto _ : state) {
         bench::Answer a, b;
@@ -137,20 +190,23 @@ inline void MoveOverItemsOf(benchmark::State& state, Setup& su)
                 for (int z : su.tasks) {
                     m.LoadFinancingGrid(multiyear::TItemEditMode::Existing, su.request, z);
                     const multiyear::TTaskTotals t = m.Totals(su.request, z);
-                    Decimal po(0, 4);
-                    for (const multiyear::TFinRow& r : m.grid.Rows()) po += r.po;
-                    Decimal stored(0, 4);
-                    for (const multiyear::TFinChange& c : m.stored) stored += c.kwota;
-                    a.add(QVariant::fromValue(po));
-                    a.add(QVariant::fromValue(stored));
-                    a.add(QVariant::fromValue(t.planowaneLimity));
-                    a.endRow();
+                    for (const multiyear::TFinRow& r : m.grid.Rows()) {
+                        a.add(r.rok);
+                        a.add(r.idZrfin);
+                        a.add(r.kod);
+                        a.add(r.skrot);
+                        a.add(r.nazwa);
+                        for (const Decimal& d : {r.plan, r.zw, r.zm, r.po}) a.add(d.rescaled(4).toString());
+                        a.endRow();
+                    }
+                    BareItem::addTotals(a, t);
                 }
             },
             [&] {
-                for (int z : su.tasks) bareItem(conn, su, z, b);
+                for (int z : su.tasks) bare.item(z, b);
+                conn.commit();
             });
-        if (!bench::SameAnswer(state, a, b)) return;
+        if (!bench::SameAnswer(state, a, b, "the items' grids and totals")) return;
     }
     state.counters["items"] = benchmark::Counter(double(su.tasks.size()));
     turns.report(state);

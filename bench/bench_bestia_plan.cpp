@@ -1,8 +1,8 @@
 // The organ's Bestia plan document of the generated county (every unit's version linked to the
 // budget resolution's organ version, 5,000 positions each): the positions read with their tasks,
-// grouped into the four sections and written as one document, against the bare database layer
-// reading the same rows and a bare QXmlStreamWriter loop writing the same elements, in the same
-// iteration. Both files are checked byte for byte equal. vs_bare is our time over the bare one.
+// grouped into the four sections as they are read and written as one document, against the bare
+// client reading the same rows in place and a bare QXmlStreamWriter loop writing the same
+// elements, the two sides in turns in each iteration. Both files are checked byte for byte equal. vs_bare is our time over the bare one.
 #include "BareClient.h"
 #include "BenchMain.h"
 #include "support/CountyData.h"
@@ -47,74 +47,90 @@ Setup& setup()
     return s;
 }
 
-// The same document by hand: one statement, the groups kept as the rows come, the elements written
-// with the stream writer.
+// The same document by hand: one statement through the bare client, each row read in place from
+// its message, the groups kept as the rows come, the elements written with the stream writer.
 void bareDocument(Setup& s, const QString& path)
 {
     struct Item {
-        QString dzial, rozdzial, par, par4, rodzaj, czesc;
+        QByteArray dzial, rozdzial, par, par4;
+        QString rodzaj, czesc;
         qint64 grosze = 0;
     };
     std::vector<Item> sections[4];
     struct Group {
         bool started = false;
-        QString key;
+        char key[12] = {};
         size_t first = 0;
     } groups[4];
-    db::Statement q(*s.conn, QStringLiteral(
+    db::Connection::Impl& c = s.conn->impl();
+    Firebird::ITransaction* tra = c.requireTransaction();
+    bench::BareStatement q(c, tra, QStringLiteral(
         "SELECT poz.IDD, poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZRFIN, poz.WARTOSC, zad.ID_ZADANIA, g.KOD_0, zad.TYP_PG "
         "FROM (SELECT DISTINCT OJ.ID_BUD_J FROM PB_BUDZET_O_J OJ WHERE OJ.IDSPRAW = :ORG) oj "
         "JOIN PB_BUDZET_J bj ON bj.IDSPRAW = oj.ID_BUD_J JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW "
         "LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO "
         "AND zad.ID_UCHWALY >= 0 LEFT JOIN PB_S_GRUPYZ g ON g.ID_GRZ = zad.GRUPA_WZP "
-        
         "ORDER BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, poz.IDD, zad.ID_ZHIST"));
-    q.bind(QStringLiteral("DATA_U"), s.sel.dataU);
-    q.bind(QStringLiteral("ORG"), s.sel.organVersion);
-    q.execute();
+    q.bindAll({{QStringLiteral("ORG"), s.sel.organVersion}, {QStringLiteral("DATA_U"), s.sel.dataU}});
     const bool city = BestiaUnitTypeCodes()[s.page.typJednostki] == QLatin1String("M");
+    const QString zlecone = QStringLiteral("Zlecone"), ar = QStringLiteral("PorozumieniaAR"), jst = QStringLiteral("PorozumieniaJST"),
+                  wlasne = QStringLiteral("Wlasne"), gminna = QStringLiteral("Gminna"), powiatowa = QStringLiteral("Powiatowa");
     qint64 last = -1;
-    while (q.next()) {
-        if (q.intValue(0) == last) continue;
-        last = q.intValue(0);
-        const QString flow = q.value(1).toString().trimmed();
-        const int sec = flow == QLatin1String("D") ? 0 : flow == QLatin1String("W") ? 1 : flow == QLatin1String("P") ? 2 : flow == QLatin1String("R") ? 3 : -1;
-        if (sec < 0 || (sec < 2 && !q.isNull(6) && q.intValue(6) != 0)) continue;
-        Item it;
+    q.fetch(tra, [&](const unsigned char* row) {
+        const qint64 idd = q.integer(row, 0);
+        if (idd == last) return;
+        last = idd;
+        const QByteArrayView flow = q.text(row, 1);
+        const char f = flow.size() == 1 ? flow[0] : 0;
+        const int sec = f == 'D' ? 0 : f == 'W' ? 1 : f == 'P' ? 2 : f == 'R' ? 3 : -1;
+        if (sec < 0 || (sec < 2 && q.integer(row, 6) != 0)) return;
+        // The group's key: chapter and section (income and expenditure), paragraph, its fourth digit.
+        char key[12] = {};
+        const auto put = [&](int at, int width, QByteArrayView v) { std::memcpy(key + at, v.data(), size_t(std::min<qsizetype>(width, v.size()))); };
         if (sec < 2) {
-            it.dzial = q.value(2).toString().trimmed();
-            it.rozdzial = q.value(3).toString().trimmed();
+            put(0, 3, q.text(row, 2));
+            put(3, 5, q.text(row, 3));
         }
-        it.par = q.value(4).toString().trimmed();
-        it.par4 = q.value(5).toString().trimmed();
-        it.grosze = std::llround(q.doubleValue(7) * 100);
-        if (sec < 2) {
-            const QString kod0 = q.isNull(8) ? QString() : q.value(9).toString().trimmed();
-            it.rodzaj = kod0 == QLatin1String("200") ? QStringLiteral("Zlecone")
-                        : kod0 == QLatin1String("300") ? QStringLiteral("PorozumieniaAR")
-                        : kod0 == QLatin1String("400") ? QStringLiteral("PorozumieniaJST")
-                                                       : QStringLiteral("Wlasne");
-            if (sec == 0) it.rodzaj = RevenueParagraphKind(it.par);
+        put(8, 3, q.text(row, 4));
+        put(11, 1, q.text(row, 5));
+        const bool task = !q.isNull(row, 8);
+        QString rodzaj, czesc;
+        if (sec == 0) {
+            rodzaj = RevenueParagraphKind(QString::fromLatin1(q.text(row, 4)));
+        } else if (sec == 1) {
+            const QByteArrayView kod0 = task ? q.text(row, 9) : QByteArrayView();
+            rodzaj = kod0 == "200" ? zlecone : kod0 == "300" ? ar : kod0 == "400" ? jst : wlasne;
         }
-        if (city && !q.isNull(8)) {
-            const QString typPg = q.value(10).toString().trimmed();
-            it.czesc = typPg == QLatin1String("G") ? QStringLiteral("Gminna") : typPg == QLatin1String("P") ? QStringLiteral("Powiatowa") : QString();
+        if (city && task) {
+            const QByteArrayView typPg = q.text(row, 10);
+            czesc = typPg == "G" ? gminna : typPg == "P" ? powiatowa : QString();
         }
+        const qint64 grosze = std::llround(q.real(row, 7) * 100);
         std::vector<Item>& items = sections[sec];
         Group& g = groups[sec];
-        const QString key = it.dzial + QLatin1Char('|') + it.rozdzial + QLatin1Char('|') + it.par + QLatin1Char('|') + it.par4;
-        bool added = false;
-        if (g.started && g.key == key) {
-            for (size_t i = g.first; i < items.size() && !added; ++i)
-                if (items[i].rodzaj == it.rodzaj && items[i].czesc == it.czesc) {
-                    items[i].grosze += it.grosze;
-                    added = true;
+        if (g.started && std::memcmp(g.key, key, sizeof key) == 0) {
+            for (size_t i = g.first; i < items.size(); ++i)
+                if (items[i].rodzaj == rodzaj && items[i].czesc == czesc) {
+                    items[i].grosze += grosze;
+                    return;
                 }
         } else {
-            g = {true, key, items.size()};
+            g.started = true;
+            std::memcpy(g.key, key, sizeof key);
+            g.first = items.size();
         }
-        if (!added) items.push_back(it);
-    }
+        Item it;
+        if (sec < 2) {
+            it.dzial = q.text(row, 2).toByteArray();
+            it.rozdzial = q.text(row, 3).toByteArray();
+        }
+        it.par = q.text(row, 4).toByteArray();
+        it.par4 = q.text(row, 5).toByteArray();
+        it.rodzaj = rodzaj;
+        it.czesc = czesc;
+        it.grosze = grosze;
+        items.push_back(std::move(it));
+    });
     s.conn->commit();
 
     QByteArray bytes;
@@ -148,10 +164,10 @@ void bareDocument(Setup& s, const QString& path)
         x.writeStartElement(QLatin1String(names[sec]));
         for (const Item& it : sections[sec]) {
             x.writeStartElement(QStringLiteral("Pozycja"));
-            if (!it.dzial.isEmpty()) x.writeTextElement(QStringLiteral("Dzial"), it.dzial);
-            if (!it.rozdzial.isEmpty()) x.writeTextElement(QStringLiteral("Rozdzial"), it.rozdzial);
-            x.writeTextElement(QStringLiteral("Paragraf"), it.par);
-            x.writeTextElement(QStringLiteral("P4"), it.par4.isEmpty() ? QStringLiteral("0") : it.par4);
+            if (!it.dzial.isEmpty()) x.writeTextElement(QStringLiteral("Dzial"), QString::fromLatin1(it.dzial));
+            if (!it.rozdzial.isEmpty()) x.writeTextElement(QStringLiteral("Rozdzial"), QString::fromLatin1(it.rozdzial));
+            x.writeTextElement(QStringLiteral("Paragraf"), QString::fromLatin1(it.par));
+            x.writeTextElement(QStringLiteral("P4"), it.par4.isEmpty() ? QStringLiteral("0") : QString::fromLatin1(it.par4));
             if (!it.rodzaj.isEmpty()) x.writeTextElement(QStringLiteral("Rodzaj"), it.rodzaj);
             if (!it.czesc.isEmpty()) x.writeTextElement(QStringLiteral("CzescBudzetu"), it.czesc);
             const qint64 a = it.grosze < 0 ? -it.grosze : it.grosze;
@@ -189,11 +205,11 @@ static void BestiaPlanDocument(benchmark::State& state)
     for (auto _ : state) {
         turns.run(
             [&] {
-                const std::vector<TBestiaPosition> positions = PrepareBestiaPositions(*s.conn, s.sel);
-                s.conn->commit();
                 TBestiaEksport w(false);
                 w.TakeUnitData(s.page);
-                w.WriteDocument(ours, positions, QString());
+                const TBestiaSections sections = w.ReadSections(*s.conn, s.sel);
+                s.conn->commit();
+                w.WriteDocumentOf(ours, sections, QString());
             },
             [&] { bareDocument(s, bare); });
         const QByteArray a = bytesOf(ours), b = bytesOf(bare);
@@ -209,7 +225,7 @@ static void BestiaPlanDocument(benchmark::State& state)
     }
     turns.report(state);
 }
-BENCHMARK(BestiaPlanDocument)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BestiaPlanDocument)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<3>);
 
 int main(int argc, char** argv)
 {

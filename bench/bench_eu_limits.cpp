@@ -3,8 +3,10 @@
 // three sums of every task and the task list) and one RefreshTaskTotals, against the same
 // statements with the same values fetched through the bare client; the task list, the three sums
 // and the selected task's limits are checked equal. windowOpen: the window "Projekty
-// współfinansowane przez Unię Europejską" made and shown over a new module, against the module
-// alone, as the opener makes them.
+// współfinansowane przez Unię Europejską" made and shown over a new module as the opener makes
+// them, against the bare client reading what the module's creation reads (the lists, the sums
+// and the first task's details);
+// the task list the window shows is checked equal to the yardstick's, row by row.
 #include "BareFetch.h"
 #include "BenchMain.h"
 #include "ModuleOnCopy.h"
@@ -157,9 +159,15 @@ void taskList(benchmark::State& state)
 void windowOpen(benchmark::State& state)
 {
     Setup& s = setup();
+    // What the module's creation reads: the statements above but the totals refresh's second
+    // reading of the sums and the task list.
+    std::vector<bench::Bare> statements = moduleStatements(s);
+    statements.erase(statements.begin() + 6, statements.begin() + 10);
     bench::Turns turns;
     for (auto _ : state) {
-        int shownRows = -1, moduleRows = -2;
+        bench::Answer shown;
+        int gridRows = -1;
+        std::vector<bench::BareRows> bare;
         turns.run(
             [&] {
                 multiyear::TdtmFundStrukt fund(*s.dm);
@@ -169,19 +177,17 @@ void windowOpen(benchmark::State& state)
                 form.Ed_KatGrp->setList(&fund.qryKategorieUE, QStringLiteral("ID_KAT"), QStringLiteral("KOD"));
                 form.show();
                 QApplication::processEvents();
-                shownRows = m.qryZadaniaUE.RecordCount();
+                gridRows = m.qryZadaniaUE.RecordCount();
+                shown = bench::AnswerOfAllRows(m.qryZadaniaUE);
                 form.hide();
             },
-            [&] {
-                multiyear::TdtmFundStrukt fund(*s.dm);
-                multiyear::TdtmUE m(*s.dm, fund, s.resolution, true);
-                moduleRows = m.qryZadaniaUE.RecordCount();
-            });
+            [&] { bare = bench::fetchBare(s.dm->DB, statements); });
         s.dm->DB.commit();
-        if (shownRows != moduleRows) {
-            state.SkipWithError("the window shows other tasks than the module holds");
+        if (gridRows < 1) {
+            state.SkipWithError("the window shows no tasks");
             break;
         }
+        if (!bench::SameAnswer(state, shown, bench::AnswerOf(*bare[5].statement, bare[5].rows), "the task lists")) break;
     }
     turns.report(state);
 }

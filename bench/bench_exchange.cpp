@@ -1,7 +1,7 @@
 // Exchange files of 25,000 rows of 12 fields: writing and reading through the file component
-// against a bare loop in the same iteration. Writing's yardstick appends the same bytes to one
-// buffer and writes it; reading's scans the file with indexOf and pulls the same values into
-// vectors. Both answers are checked equal; the counters ours_ms, bare_ms and vs_bare are the
+// against a bare loop, the two sides in turns in each iteration (the first side alternates).
+// Writing's yardstick appends the same bytes to one buffer and writes it; reading's scans the file
+// from one marker to the next (memchr and compare) and pulls the same values into vectors. Both answers are checked equal; the counters ours_ms, bare_ms and vs_bare are the
 // figures to read.
 #include "BareWriter.h"
 #include "BenchMain.h"
@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <string_view>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <vector>
 
 using namespace tarvo;
@@ -92,26 +92,6 @@ QByteArray bareBytes(const TExchangeTable& t)
     return out;
 }
 
-double secondsOf(const std::function<void()>& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void report(benchmark::State& state, const std::vector<double>& ours, const std::vector<double>& bare)
-{
-    state.counters["ours_ms"] = median(ours) * 1000;
-    state.counters["bare_ms"] = median(bare) * 1000;
-    state.counters["vs_bare"] = median(ours) / median(bare);
-}
-
 void BM_WriteVsBare(benchmark::State& state)
 {
     const TExchangeTable table = makeTable();
@@ -122,23 +102,19 @@ void BM_WriteVsBare(benchmark::State& state)
     TXMLDataset xml;
     xml.Clock = [] { return kNow; };
     xml.SetDataSet(0, &copy, QStringLiteral("POZYCJE"));
-    std::vector<double> ours, bare;
-    bool bareFirst = true;
+    bench::Turns turns;
     for (auto _ : state) {
         // In turns, so that neither side always meets the other's dirty pages.
-        auto runBare = [&] { bare.push_back(secondsOf([&] { bench::BareWriteFile(barePath, bareBytes(table)); })); };
-        auto runOurs = [&] { ours.push_back(secondsOf([&] { xml.SaveToFile(oursPath); })); };
-        if (bareFirst) runBare(), runOurs();
-        else runOurs(), runBare();
-        bareFirst = !bareFirst;
-        state.PauseTiming();
+        turns.run([&] { xml.SaveToFile(oursPath); }, [&] { bench::BareWriteFile(barePath, bareBytes(table)); });
         QFile a(oursPath), b(barePath);
         a.open(QIODevice::ReadOnly);
         b.open(QIODevice::ReadOnly);
-        if (a.readAll() != b.readAll()) state.SkipWithError("the two files differ");
-        state.ResumeTiming();
+        if (a.readAll() != b.readAll()) {
+            state.SkipWithError("the two files differ");
+            return;
+        }
     }
-    report(state, ours, bare);
+    turns.report(state);
 }
 BENCHMARK(BM_WriteVsBare)->Unit(benchmark::kMillisecond)->Iterations(9);
 
@@ -149,14 +125,16 @@ void BM_BytesVsBare(benchmark::State& state)
     TXMLDataset xml;
     xml.Clock = [] { return kNow; };
     xml.SetDataSet(0, &copy, QStringLiteral("POZYCJE"));
-    std::vector<double> ours, bare;
+    bench::Turns turns;
     for (auto _ : state) {
         QByteArray a, b;
-        bare.push_back(secondsOf([&] { b = bareBytes(table); }));
-        ours.push_back(secondsOf([&] { a = xml.SaveToBytes(); }));
-        if (a != b) state.SkipWithError("the two files differ");
+        turns.run([&] { a = xml.SaveToBytes(); }, [&] { b = bareBytes(table); });
+        if (a != b) {
+            state.SkipWithError("the two files differ");
+            return;
+        }
     }
-    report(state, ours, bare);
+    turns.report(state);
 }
 BENCHMARK(BM_BytesVsBare)->Unit(benchmark::kMillisecond)->Iterations(7);
 
@@ -171,19 +149,27 @@ struct BareColumns {
     std::vector<bool> zmianaNull, uwagiNull;
 };
 
+// The next place of `needle` in `b` from `from` (-1: none): the first byte found with memchr, the
+// rest compared, as a hand-written scanner does it.
+qsizetype find(const QByteArray& b, std::string_view needle, qsizetype from)
+{
+    const size_t at = std::string_view(b.constData(), size_t(b.size())).find(needle, size_t(std::max<qsizetype>(0, from)));
+    return at == std::string_view::npos ? -1 : qsizetype(at);
+}
+
 // The next field's text (value or CDATA) after `p`; empty view for NULL.
 QByteArrayView nextField(const QByteArray& b, qsizetype& p, bool& isNull)
 {
-    p = b.indexOf("<field name=\"", p);
-    const qsizetype q = b.indexOf('"', p + 13);
+    p = find(b, "<field name=\"", p);
+    const qsizetype q = find(b, "\"", p + 13);
     const qsizetype attr = q + 2;
     isNull = false;
     if (b.at(attr) == 'v') {  // value="..."
-        const qsizetype e = b.indexOf('"', attr + 7);
+        const qsizetype e = find(b, "\"", attr + 7);
         p = e;
         return QByteArrayView(b.constData() + attr + 7, e - attr - 7);
     }
-    const qsizetype e = b.indexOf('"', attr + 6);
+    const qsizetype e = find(b, "\"", attr + 6);
     const QByteArrayView size(b.constData() + attr + 6, e - attr - 6);
     if (size == QByteArrayView("-1")) {
         isNull = true;
@@ -194,10 +180,11 @@ QByteArrayView nextField(const QByteArray& b, qsizetype& p, bool& isNull)
         p = e;
         return QByteArrayView("", 0);
     }
-    const qsizetype cs = b.indexOf("<![CDATA[\r\n", e) + 11;
-    const qsizetype ce = b.indexOf("\r\n]]>", cs);
-    p = ce;
-    return QByteArrayView(b.constData() + cs, ce - cs);
+    // The body is as long as the size says.
+    const qsizetype cs = find(b, "<![CDATA[\r\n", e) + 11;
+    const qsizetype length = size.toLongLong();
+    p = cs + length;
+    return QByteArrayView(b.constData() + cs, length);
 }
 
 BareColumns bareRead(const QString& path)
@@ -206,11 +193,20 @@ BareColumns bareRead(const QString& path)
     if (!f.open(QIODevice::ReadOnly)) std::abort();
     const QByteArray b = f.readAll();
     BareColumns c;
-    qsizetype p = b.indexOf("<recorddata");
+    qsizetype p = find(b, "<recorddata", 0);
+    // The packet tells its row count: every column's room taken at once.
+    const qsizetype countAt = find(b, "count=\"", p) + 7;
+    const size_t rows = size_t(QByteArrayView(b.constData() + countAt, find(b, "\"", countAt) - countAt).toLongLong());
+    for (auto* v : {&c.id, &c.zadanie, &c.status}) v->reserve(rows);
+    for (auto* v : {&c.dzial, &c.rozdzial, &c.par, &c.nazwa, &c.uwagi}) v->reserve(rows);
+    for (auto* v : {&c.plan, &c.zmiana}) v->reserve(rows);
+    for (auto* v : {&c.zmianaNull, &c.uwagiNull}) v->reserve(rows);
+    c.dataU.reserve(rows);
+    c.dataMod.reserve(rows);
     bool isNull = false;
     auto text = [&](QByteArrayView v) { return text::decodeWin1250(v.data(), v.size()); };
     for (;;) {
-        p = b.indexOf("<row>", p);
+        p = find(b, "<row>", p);
         if (p < 0) break;
         c.id.push_back(int(*ParseInteger(nextField(b, p, isNull))));
         c.zadanie.push_back(int(*ParseInteger(nextField(b, p, isNull))));
@@ -258,19 +254,19 @@ void BM_ReadVsBare(benchmark::State& state)
         xml.SetDataSet(0, &table, QStringLiteral("POZYCJE"));
         xml.SaveToFile(path);
     }
-    std::vector<double> ours, bare;
+    bench::Turns turns;
     for (auto _ : state) {
         BareColumns columns;
-        bare.push_back(secondsOf([&] { columns = bareRead(path); }));
         TExchangeTable read;
         TXMLDataset xml;
         xml.SetDataSet(0, &read, QStringLiteral("POZYCJE"));
-        ours.push_back(secondsOf([&] { xml.LoadFromFile(path); }));
-        state.PauseTiming();
-        if (!sameAnswer(read, columns)) state.SkipWithError("the two reads differ");
-        state.ResumeTiming();
+        turns.run([&] { xml.LoadFromFile(path); }, [&] { columns = bareRead(path); });
+        if (!sameAnswer(read, columns)) {
+            state.SkipWithError("the two reads differ");
+            return;
+        }
     }
-    report(state, ours, bare);
+    turns.report(state);
 }
 BENCHMARK(BM_ReadVsBare)->Unit(benchmark::kMillisecond)->Iterations(7);
 

@@ -1,18 +1,17 @@
 // "Wszystkie plany" under the budget resolution of the generated county (60 units, 5,000 positions
 // each): the export wizard writing one plan file per unit into the exchange tree, against the bare
-// database layer running the statements the plan builder runs for each unit (recorded once) with
-// every row and column read, the sourceless positions expanded by their financing rows, and a bare
-// byte loop writing each row's values as the file's fields, in the same iteration. The answers are
-// checked equal: every dataset's keys and the positions with their sources, over all units (ours
-// read back from the files written, untimed). vs_bare is our time over the bare one.
-#include "BareClient.h"
+// client running the statements the plan builder runs for each unit (recorded once; each text
+// prepared once, every row fetched into one block) and the bare writer writing each unit's file
+// from the fetched bytes (bench/BareWriter.h; the header as the export fills it in memory), the
+// two sides in turns in each iteration. The files are checked equal byte for byte (by digest,
+// whatever their names). vs_bare is our time over the bare one.
+#include "BarePlanExport.h"
+#include "BareWriter.h"
 #include "BenchMain.h"
 #include "ModuleOnCopy.h"
-#include "PlanPositions.h"
 #include "support/CountyData.h"
 
 #include "core/admin/ParamsPB.h"
-#include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/FieldText.h"
 #include "exchange/codec/PlanFile.h"
 #include "exchange/codec/XMLDataset.h"
@@ -21,7 +20,9 @@
 #include "platform/db/Connection.h"
 #include "platform/text/Win1250.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -32,18 +33,18 @@ using namespace tarvo::exchange;
 
 namespace {
 
-struct Recorded {
-    int slot;
-    QString sql;
-    QVariantMap params;
-};
+constexpr int kSender = 4711;
 
 struct Setup {
     const test::County& county;
     bench::ModuleOnCopy m;
     QTemporaryDir dir;
     std::unique_ptr<core::TParamsPB> params;
-    std::vector<std::vector<Recorded>> statements;  // per unit
+    const QDateTime moment{QDate(2026, 3, 20), QTime(10, 11, 12)};
+    TPlanExportResolution resolution;
+    std::vector<std::vector<bench::PlanStatement>> statements;  // per unit
+    std::vector<TExchangeTable> headers;                          // per unit, as the export fills it in memory
+    std::vector<size_t> lastSize;                                 // per unit, the file's size the last time
 
     explicit Setup(const test::County& c) : county(c), m(c.path)
     {
@@ -54,20 +55,23 @@ struct Setup {
         params->Load();
         params->ExportDir = dir.filePath(QStringLiteral("E"));
         params->WysFTP = false;
-        params->ID_SRC = QStringLiteral("4711");
+        params->ID_SRC = QString::number(kSender);
         params->Save();
+        resolution = CurrentPlanExportResolution(*m.dm);
         TPlanExportSettings s;
         s.exportCase = TPlanExportCase::BudgetResolution;
-        s.resolution = CurrentPlanExportResolution(*m.dm);
+        s.resolution = resolution;
         s.rok = c.spec.rokb;
-        s.senderId = 4711;
+        s.senderId = kSender;
         for (int unit : c.units) {
             s.headerJb = unit;
-            std::vector<Recorded> rec;
+            std::vector<bench::PlanStatement> rec;
             TPlanExportBuilder b(m.dm->DB, s);
             b.OnStatement = [&rec](int slot, const QString& sql, const QVariantMap& p) { rec.push_back({slot, sql, p}); };
             if (b.FillExportTables(unit)) bench::BareFailure(QStringLiteral("a unit's plan cannot be read"));
             statements.push_back(std::move(rec));
+            headers.push_back(MakePlanHeader(PlanHeaderOf(*m.dm, unit, QStringLiteral("JAN"), moment)));
+            lastSize.push_back(0);
         }
         m.dm->DB.commit();
     }
@@ -79,117 +83,91 @@ Setup& setup()
     return s;
 }
 
-// A value as the file writes it: attributes for numbers, text for the rest.
-void bareField(QByteArray& out, const QByteArray& name, const QVariant& v, QByteArray& text)
+// One unit the bare way: its statements through the bare client, its file written from the
+// fetched rows by the bare writer: the header the export fills in memory, then every dataset in
+// its slot, each field from its column or the exporter's own value.
+void bareUnit(Setup& s, size_t u, const QString& path)
 {
-    if (v.isNull()) {
-        out += "<field name=\"" + name + "\" size=\"-1\"/>\r\n";
-        return;
-    }
-    text.clear();
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short: AppendInteger(text, v.toLongLong()); break;
-    case QMetaType::Double: AppendFloat(text, v.toDouble()); break;
-    case QMetaType::QDate: AppendDate(text, v.toDate()); break;
-    case QMetaType::QDateTime: AppendDateTime(text, v.toDateTime()); break;
-    default:
-        if (v.userType() == qMetaTypeId<Decimal>()) AppendDecimal(text, v.value<Decimal>());
-        else text = text::encodeWin1250Lossy(v.toString());
-    }
-    out += "<field name=\"" + name + "\" size=\"" + QByteArray::number(text.size()) + "\">\r\n<![CDATA[\r\n" + text + "\r\n]]>\r\n</field>\r\n";
-}
-
-bench::Answer answerOfFile(const QString& file)
-{
-    std::array<TExchangeTable, TXMLDataset::kSlotCount> back;
-    TXMLDataset reader;
-    for (const TPlanDatasetDef& d : PlanFileDatasets()) reader.SetDataSet(d.slot, &back[size_t(d.slot)], QLatin1String(d.name));
-    reader.ReadPackets(LoadExchangeBytes(file));
-    bench::Answer a;
-    for (const TPlanDatasetDef& d : PlanFileDatasets()) {
-        if (d.slot == kPlanHeader || d.slot == kPlanPositions) continue;
-        bench::Answer slot;
-        const TExchangeTable& t = back[size_t(d.slot)];
-        for (int r = 0; r < t.RowCount(); ++r) {
-            slot.add(t.Value(r, 0));
-            slot.endRow();
-        }
-        a = a + slot;
-    }
-    bench::Answer positions;
-    const TExchangeTable& pos = back[kPlanPositions];
-    for (int r = 0; r < pos.RowCount(); ++r) {
-        positions.add(pos.Value(r, 0));
-        positions.add(pos.Value(r, u"ID_ZRFIN"));
-        positions.endRow();
-    }
-    return a + positions;
-}
-
-// One unit the bare way: its statements, its rows, its file.
-bench::Answer bareUnit(Setup& s, const std::vector<Recorded>& statements, const QString& path)
-{
-    std::vector<bench::Answer> bySlot(15);
-    QHash<qint64, std::vector<qint64>> pairing;
-    struct Row {
-        std::vector<QVariant> values;
-    };
-    std::vector<std::vector<Row>> rows(15);
-    std::vector<std::vector<QByteArray>> names(15);
-    std::vector<std::pair<qint64, qint64>> positionRows;
-    for (const Recorded& r : statements) {
-        db::Statement q(s.m.dm->DB, r.sql);
-        q.bindAll(r.params);
-        q.execute();
-        const bool pairs = r.sql.startsWith(QLatin1String("SELECT zk.IDD, zk.ID_ZF"));
-        if (r.slot > 0 && names[size_t(r.slot)].empty())
-            for (int c = 0; c < q.columnCount(); ++c) names[size_t(r.slot)].push_back(q.column(c).name.toLatin1());
-        const int status = r.slot == kPlanVersions ? q.columnIndex(QStringLiteral("STATUS")) : -1;
-        const int zrfin = r.slot == kPlanPositions ? q.columnIndex(QStringLiteral("ID_ZRFIN")) : -1;
-        while (q.next()) {
-            Row row;
-            row.values.reserve(size_t(q.columnCount()));
-            for (int c = 0; c < q.columnCount(); ++c) row.values.push_back(q.value(c));
-            if (status >= 0 && row.values[size_t(status)].toInt() == 10) continue;
-            if (r.slot == kPlanPositions) {
-                positionRows.emplace_back(row.values[0].toLongLong(), row.values[size_t(zrfin)].toLongLong());
-                rows[size_t(r.slot)].push_back(std::move(row));
-            } else if (r.slot > 0) {
-                bySlot[size_t(r.slot)].add(row.values[0]);
-                bySlot[size_t(r.slot)].endRow();
-                rows[size_t(r.slot)].push_back(std::move(row));
-            } else if (pairs) {
-                pairing[row.values[0].toLongLong()].push_back(row.values[1].toLongLong());
-            }
-        }
-    }
-    const bench::Answer positions = bench::ExpandedPositions(positionRows, pairing);
-    // The file: every dataset's rows, each value a field (the positions' copies included).
+    db::Connection& conn = s.m.dm->DB;
+    db::Connection::Impl& c = conn.impl();
+    Firebird::ITransaction* tra = c.requireTransaction();
+    bench::PlanRead x;
+    bench::ReadPlanStatements(c, tra, s.statements[u], x);
     QByteArray out;
-    out.reserve(8 << 20);
+    out.reserve(qsizetype(s.lastSize[u]) + 65536);
+    bench::BareFileStart(out);
+    bench::BareTablePacket(out, s.headers[u], PlanDataset(kPlanHeader).name, s.moment);
+    bench::BareColumnWriter writer(c, tra);
     QByteArray text;
-    out += "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n";
-    for (int slot = 1; slot < 15; ++slot) {
-        out += "<datapacket version=\"2.000\">\r\n<recorddata>\r\n";
-        const std::vector<QByteArray>& n = names[size_t(slot)];
-        for (const Row& row : rows[size_t(slot)]) {
-            const int copies = slot == kPlanPositions && row.values.size() > 0 ? 1 + int(pairing.value(row.values[0].toLongLong()).size()) : 1;
-            for (int k = 0; k < copies; ++k) {
-                out += "<row>\r\n";
-                for (size_t c = 0; c < row.values.size(); ++c) bareField(out, n[c], row.values[c], text);
-                out += "</row>\r\n";
+    for (int slot = 1; slot < TXMLDataset::kSlotCount; ++slot) {
+        const TPlanDatasetDef* def = nullptr;
+        for (const TPlanDatasetDef& d : PlanFileDatasets())
+            if (d.slot == slot) def = &d;
+        if (!def) continue;
+        const std::vector<int> columns = bench::PlanColumns(*def);
+        int rows = 0;
+        bench::ForEachPlanFileRow(x, *def, [&](const bench::PlanRows&, size_t, std::optional<qint64>) { ++rows; });
+        bench::BarePacketStart(out, MakePlanTable(*def), def->name, s.moment, rows);
+        bench::ForEachPlanFileRow(x, *def, [&](const bench::PlanRows& f, size_t r, std::optional<qint64> copySource) {
+            const unsigned char* row = f.row(r);
+            out += "<row>\r\n";
+            for (size_t i = 0; i < def->fields.size(); ++i) {
+                const TPlanFieldDef& field = def->fields[i];
+                const QByteArrayView name(field.name);
+                text.resize(0);
+                const int kind = slot == kPlanPositions ? bench::PlanKindField(name) : -1;
+                if (copySource && name == QByteArrayView("ID_ZRFIN")) {
+                    AppendInteger(text, *copySource);
+                    bench::BareValueField(out, name, text);
+                } else if (kind >= 0) {
+                    const QString& k = f.kinds[r][size_t(kind)];
+                    if (k.isEmpty()) bench::BareNull(out, name);
+                    else bench::BareTextField(out, name, text::encodeWin1250Lossy(k));
+                } else if (columns[i] >= 0) {
+                    const unsigned col = unsigned(columns[i]);
+                    const QByteArray* blob = f.blob(r, col);
+                    if (!blob) {
+                        writer.write(out, name, field.type, *f.statement, row, col);
+                    } else if (f.statement->isNull(row, col)) {
+                        bench::BareNull(out, name);
+                    } else {
+                        text = *blob;
+                        bench::BareLineEnds(text);
+                        bench::BareTextField(out, name, text);
+                    }
+                } else if (slot == kPlanVersions && name == QByteArrayView("DATA_U") && s.resolution.dataU.isValid()) {
+                    AppendDate(text, s.resolution.dataU);
+                    bench::BareTextField(out, name, text);
+                } else if (slot == kPlanVersions && name == QByteArrayView("NR_U") && !s.resolution.nrU.isEmpty()) {
+                    bench::BareTextField(out, name, text::encodeWin1250Lossy(s.resolution.nrU));
+                } else if (slot == kPlanUnit && name == QByteArrayView("ID_SRC")) {
+                    AppendInteger(text, kSender);
+                    bench::BareValueField(out, name, text);
+                } else {
+                    bench::BareNull(out, name);
+                }
             }
-        }
-        out += "</recorddata>\r\n</datapacket>\r\n";
+            out += "</row>\r\n";
+        });
+        bench::BarePacketEnd(out);
     }
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size()) bench::BareFailure(QStringLiteral("cannot write"));
-    bench::Answer a;
-    for (const TPlanDatasetDef& d : PlanFileDatasets())
-        if (d.slot != kPlanHeader && d.slot != kPlanPositions) a = a + bySlot[size_t(d.slot)];
-    return a + positions;
+    s.lastSize[u] = size_t(out.size());
+    bench::BareWriteFile(path, out);
+}
+
+// The files' digests, sorted: the same files whatever their names and order.
+QList<QByteArray> digestsOf(const QStringList& files)
+{
+    QList<QByteArray> out;
+    for (const QString& path : files) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        h.addData(&f);
+        out << h.result();
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 }  // namespace
@@ -201,11 +179,11 @@ static void PlanExportAllUnits(benchmark::State& state)
     const QString bareDir = s.dir.filePath(QStringLiteral("bare"));
     QDir().mkpath(bareDir);
     for (auto _ : state) {
-        bench::Answer ours, bare;
-        QStringList written;
+        QStringList written, bareFiles;
         turns.run(
             [&] {
                 TPlanExportController w(*s.m.dm, *s.params, QStringLiteral("JAN"));
+                w.Clock = [&] { return s.moment; };
                 w.Open();
                 w.allPlans = true;
                 w.Next();
@@ -216,21 +194,25 @@ static void PlanExportAllUnits(benchmark::State& state)
                 s.m.dm->DB.commit();
             },
             [&] {
-                bare = {};
-                for (size_t u = 0; u < s.statements.size(); ++u)
-                    bare = bare + bareUnit(s, s.statements[u], bareDir + QStringLiteral("/%1.xml").arg(u));
+                for (size_t u = 0; u < s.statements.size(); ++u) {
+                    bareFiles << bareDir + QStringLiteral("/%1.xml").arg(u);
+                    bareUnit(s, u, bareFiles.back());
+                }
                 s.m.dm->DB.commit();
-            },
-            [&] {
-                ours = {};
-                for (const QString& f : written) ours = ours + answerOfFile(f);
             });
         if (written.size() != int(s.statements.size())) {
             state.SkipWithError("not every unit was written");
             return;
         }
-        if (!bench::SameAnswer(state, ours, bare)) return;
-        state.counters["rows"] = double(ours.rows);
+        const QList<QByteArray> ours = digestsOf(written), bare = digestsOf(bareFiles);
+        if (ours.isEmpty() || ours != bare) {
+            if (!qEnvironmentVariableIsEmpty("TARVO_BENCH_KEEP"))
+                for (const QStringList& l : {written, bareFiles})
+                    for (const QString& f : l) QFile::copy(f, qEnvironmentVariable("TARVO_BENCH_KEEP") + QLatin1Char('/') + QFileInfo(f).fileName());
+            state.SkipWithError("the files differ");
+            return;
+        }
+        state.counters["files"] = double(written.size());
     }
     turns.report(state);
 }

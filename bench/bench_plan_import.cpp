@@ -1,10 +1,13 @@
 // The plan import storing a unit's plan of the generated county (5,000 positions, two cost rows
-// each) as a new version, against the bare database layer doing the same inserts with prepared
-// statements in one transaction, in the same iteration. The file is the county's own export of
-// its first unit, read back into the same database (the sender's pairs then point at the same
-// rows); its checks and reconciliation run untimed before each import. Both stored versions are
-// read back by natural keys and checked equal, then removed. vs_bare is our time over the bare one.
+// each) as a new version: what the user waits for, the file read, checked and reconciled, then
+// stored. The bare client, in turns in the same iteration: the file's bytes scanned for its rows,
+// the classification read and each position looked up in it, the sender's pairs read, the same
+// inserts with prepared statements in one transaction. The file is the county's own export of its
+// first unit, read back into the same database (the sender's pairs then point at the same rows).
+// Both stored versions are read back by natural keys and checked equal, then removed. vs_bare is
+// our time over the bare one.
 #include "BareClient.h"
+#include "BareWriter.h"
 #include "BenchMain.h"
 #include "support/CountyData.h"
 #include "support/TestDatabase.h"
@@ -15,7 +18,9 @@
 #include "exchange/plan/PlanExportBuilder.h"
 #include "exchange/plan/PlanImporter.h"
 #include "platform/db/Connection.h"
+#include "platform/text/Win1250.h"
 
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
@@ -43,6 +48,16 @@ public:
     int ChooseResolution(const TExchangeTable&, const QString&, bool, bool, TMapping&) override { return 0; }
 };
 
+void removeVersion(db::Connection& c, int plan)
+{
+    const QVariantMap p{{QStringLiteral("V"), plan}};
+    c.execute(QStringLiteral("DELETE FROM PB_ZADANIA_K WHERE IDD IN (SELECT IDD FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :V)"), p);
+    c.execute(QStringLiteral("DELETE FROM PB_UWAGI WHERE IDSPRAW = :V"), p);
+    c.execute(QStringLiteral("DELETE FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :V"), p);
+    c.execute(QStringLiteral("DELETE FROM PB_BUDZET_J WHERE IDSPRAW = :V"), p);
+    c.commit();
+}
+
 struct Setup {
     const test::County& county;
     test::TestDatabase db;
@@ -51,6 +66,7 @@ struct Setup {
     QTemporaryDir dir;
     QString file;
     int unit = 0;
+    int resolution = 0;
     QuietUi ui;
 
     explicit Setup(const test::County& c) : county(c), db(c.path)
@@ -126,6 +142,12 @@ struct Setup {
         TXMLDataset xml;
         b.AssignTo(xml, &header);
         xml.SaveToFile(file);
+        // The file's resolution as the import pairs it (added by the first check when missing).
+        TPlanImporter imp(*conn, ui, {}, context());
+        if (!imp.LoadAndCheck(file) || !imp.CanImport()) bench::BareFailure(QStringLiteral("the file does not import"));
+        resolution = imp.OwnResolution();
+        imp.Import();
+        if (!imp.StoredVersions().empty()) removeVersion(*conn, imp.StoredVersions().front());
     }
 
     TPlanImportContext context() const
@@ -146,87 +168,133 @@ Setup& setup()
     return s;
 }
 
-// The same rows by hand: the version, each stored position with its own task and source, its
-// cost rows, through prepared statements in one transaction.
-int bareStore(Setup& s, const TPlanImporter& imp, int resolution)
+// The same import by hand: the file's bytes scanned for the version, the positions and the cost
+// rows; the classification read once and every income and expenditure position looked up in it;
+// the sender's pairs of tasks and sources read; the version, each stored position with its own
+// task and source and its cost rows inserted through prepared statements of the bare client, in
+// one transaction. The new version's key.
+int bareImport(Setup& s, int resolution)
 {
-    db::Connection& c = *s.bareConn;
-    const TExchangeTable& v = imp.Table(kPlanVersions);
-    const TExchangeTable& p = imp.Table(kPlanPositions);
-    const TExchangeTable& k = imp.Table(kPlanTaskAmounts);
-    QHash<int, int> tasks, sources;
-    {
-        db::Statement q(c, QStringLiteral("SELECT ID_ZEWN, ID_WLASNY FROM PB_MAPOWANIE WHERE ID_ZRODLA = :S"));
-        q.bind(QStringLiteral("S"), kSender);
-        q.execute();
-        while (q.next())
-            if (!tasks.contains(int(q.intValue(0)))) tasks.insert(int(q.intValue(0)), int(q.intValue(1)));
-        db::Statement z(c, QStringLiteral("SELECT ID_ZEWN, ID_WLASNY FROM PB_MAPOWANIE_ZF WHERE ID_ZRODLA = :S"));
-        z.bind(QStringLiteral("S"), kSender);
-        z.execute();
-        while (z.next())
-            if (!sources.contains(int(z.intValue(0)))) sources.insert(int(z.intValue(0)), int(z.intValue(1)));
+    const QByteArray file = [&] {
+        QFile f(s.file);
+        if (!f.open(QIODevice::ReadOnly)) bench::BareFailure(QStringLiteral("cannot read the plan file"));
+        return f.readAll();
+    }();
+    const auto versions = bench::BareFileRows(file, PlanDataset(kPlanVersions).name);
+    const auto positions = bench::BareFileRows(file, PlanDataset(kPlanPositions).name);
+    const auto costs = bench::BareFileRows(file, PlanDataset(kPlanTaskAmounts).name);
+    if (versions.empty() || positions.empty()) bench::BareFailure(QStringLiteral("the bare reader found no plan in the file"));
+    using Row = std::vector<bench::BareField>;
+    const auto field = [](const Row& r, const char* name) { return bench::BareFieldOf(r, name); };
+    const auto number = [](const bench::BareField& f) { return f.null ? qint64(0) : exchange::ParseInteger(f.text).value_or(0); };
+    const auto real = [](const bench::BareField& f) { return f.null ? 0.0 : exchange::ParseFloat(f.text).value_or(0.0); };
+    const auto date = [](const bench::BareField& f) -> QVariant {
+        if (f.null) return {};
+        if (const auto dt = exchange::ParseDateTime(f.text)) return dt->date();
+        if (const auto d = exchange::ParseDate(f.text)) return *d;
+        return {};
+    };
+
+    db::Connection::Impl& c = s.bareConn->impl();
+    Firebird::ITransaction* tra = c.requireTransaction();
+    // The classification, each position checked against it.
+    const auto codes = [&](const char* sql) {
+        QSet<QByteArray> set;
+        bench::BareStatement q(c, tra, sql);
+        q.fetch(tra, [&](const unsigned char* row) { set.insert(q.text(row, 0).toByteArray() + '|' + q.text(row, 1).toByteArray()); });
+        return set;
+    };
+    const QSet<QByteArray> dzialy = codes("SELECT DZIAL, '' FROM S_DZIAL"), rozdzialy = codes("SELECT DZIAL, ROZDZIAL FROM S_ROZDZ"),
+                           parW = codes("SELECT PAR, '' FROM S_PARW"), parD = codes("SELECT PAR, '' FROM S_PARD"),
+                           par4W = codes("SELECT PAR4, '' FROM S_PARW4"), par4D = codes("SELECT PAR4, '' FROM S_PARD4");
+    for (const Row& p : positions) {
+        const QByteArrayView flow = field(p, "PRZEPLYW").text;
+        if (flow != QByteArrayView("D") && flow != QByteArrayView("W")) continue;
+        const bool w = flow == QByteArrayView("W");
+        const QByteArray dzial = field(p, "DZIAL").text.toByteArray();
+        if (!dzialy.contains(dzial + '|') || !rozdzialy.contains(dzial + '|' + field(p, "ROZDZIAL").text.toByteArray()) ||
+            !(w ? parW : parD).contains(field(p, "PAR").text.toByteArray() + '|') || !(w ? par4W : par4D).contains(field(p, "PAR4").text.toByteArray() + '|'))
+            bench::BareFailure(QStringLiteral("a position of the file is not in the classification"));
     }
-    QHash<int, std::vector<int>> costs;
-    for (int r = 0; r < k.RowCount(); ++r) costs[IntOf(FileValue(k, r, "IDD"))].push_back(r);
-    QSet<int> sourceless;
-    for (int r = 0; r < p.RowCount(); ++r)
-        if (IntOf(FileValue(p, r, "ID_ZRFIN")) == 0) sourceless.insert(IntOf(FileValue(p, r, "IDD")));
-    const int wersja = c.scalar(QStringLiteral("SELECT COALESCE(MAX(WERSJA), 0) + 1 FROM PB_BUDZET_J WHERE ID_UCHWALY = :U AND ID_JB = :JB"),
-                                {{QStringLiteral("U"), resolution}, {QStringLiteral("JB"), s.unit}})
-                           .toInt();
-    db::Statement ver(c, QStringLiteral("INSERT INTO PB_BUDZET_J (IDSPRAW, ID_JB, ROK, STATUS, WERSJA, DATAROZP, DATAZATW, DATAWYS, LASTMODIFY, UWAGI, ID_UCHWALY)"
-                                        " VALUES (0, :ID_JB, :ROK, :STATUS, :WERSJA, :DATAROZP, NULL, :DATAWYS, CURRENT_TIMESTAMP, :UWAGI, :ID_UCHWALY) RETURNING IDSPRAW"));
+    // The sender's pairs.
+    QHash<qint64, qint64> tasks, sources;
+    const auto pairs = [&](const char* sql, QHash<qint64, qint64>& into) {
+        bench::BareStatement q(c, tra, sql);
+        q.setInt(0, kSender);
+        q.fetch(tra, [&](const unsigned char* row) { if (!into.contains(q.integer(row, 0))) into.insert(q.integer(row, 0), q.integer(row, 1)); });
+    };
+    pairs("SELECT ID_ZEWN, ID_WLASNY FROM PB_MAPOWANIE WHERE ID_ZRODLA = ?", tasks);
+    pairs("SELECT ID_ZEWN, ID_WLASNY FROM PB_MAPOWANIE_ZF WHERE ID_ZRODLA = ?", sources);
+
+    QHash<qint64, std::vector<size_t>> costsOf;
+    for (size_t r = 0; r < costs.size(); ++r) costsOf[number(field(costs[r], "IDD"))].push_back(r);
+    QSet<qint64> sourceless;
+    for (const Row& p : positions)
+        if (number(field(p, "ID_ZRFIN")) == 0) sourceless.insert(number(field(p, "IDD")));
+
+    const Row& v = versions.front();
+    int wersja = 0;
+    {
+        bench::BareStatement q(c, tra, "SELECT COALESCE(MAX(WERSJA), 0) + 1 FROM PB_BUDZET_J WHERE ID_UCHWALY = ? AND ID_JB = ?");
+        q.setInt(0, resolution);
+        q.setInt(1, s.unit);
+        q.fetch(tra, [&](const unsigned char* row) { wersja = int(q.integer(row, 0)); });
+    }
+    const bench::BareField uwagi = field(v, "UWAGI");
+    bench::BareStatement ver(c, tra, QStringLiteral(
+        "INSERT INTO PB_BUDZET_J (IDSPRAW, ID_JB, ROK, STATUS, WERSJA, DATAROZP, DATAZATW, DATAWYS, LASTMODIFY, UWAGI, ID_UCHWALY)"
+        " VALUES (0, :ID_JB, :ROK, 1, :WERSJA, :DATAROZP, NULL, :DATAWYS, CURRENT_TIMESTAMP, CAST(:UWAGI AS VARCHAR(8000)), :ID_UCHWALY)"
+        " RETURNING IDSPRAW"));
     ver.bindAll({{QStringLiteral("ID_JB"), s.unit},
-                 {QStringLiteral("ROK"), FileValue(v, 0, "ROK")},
-                 {QStringLiteral("STATUS"), 1},
+                 {QStringLiteral("ROK"), QString::fromLatin1(field(v, "ROK").text)},
                  {QStringLiteral("WERSJA"), wersja},
-                 {QStringLiteral("DATAROZP"), FileValue(v, 0, "DATAROZP")},
-                 {QStringLiteral("DATAWYS"), FileValue(v, 0, "DATAWYS")},
-                 {QStringLiteral("UWAGI"), FileValue(v, 0, "UWAGI")},
+                 {QStringLiteral("DATAROZP"), date(field(v, "DATAROZP"))},
+                 {QStringLiteral("DATAWYS"), date(field(v, "DATAWYS"))},
+                 {QStringLiteral("UWAGI"), uwagi.null ? QVariant() : QVariant(text::decodeWin1250(uwagi.text.data(), uwagi.text.size()))},
                  {QStringLiteral("ID_UCHWALY"), resolution}});
-    ver.execute();
-    ver.next();
-    const int plan = int(ver.intValue(0));
-    ver.close();
-    db::Statement pos(c, QStringLiteral("INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW, ID_ZRFIN, ID_KONTR, STAT_KONTR)"
-                                        " VALUES (0, :IDSPRAW, :ID_ZADANIA, :DZIAL, :ROZDZIAL, :PAR, :PAR4, :WARTOSC, :PRZEPLYW, :ID_ZRFIN, :ID_KONTR, :STAT_KONTR) RETURNING IDD"));
-    db::Statement cost(c, QStringLiteral("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROK, ID_ZF, KWOTA, RODZAJ, DATA, ROKB, IDD, ID_UCHWALY)"
-                                         " VALUES (:ID_ZADANIA, :ROK, :ID_ZF, :KWOTA, :RODZAJ, :DATA, :ROKB, :IDD, 0)"));
-    for (int r = 0; r < p.RowCount(); ++r) {
-        const int zrfin = IntOf(FileValue(p, r, "ID_ZRFIN"));
-        const int fileIdd = IntOf(FileValue(p, r, "IDD"));
-        if (zrfin != 0 && sourceless.contains(fileIdd)) continue;
-        const int task = IntOf(FileValue(p, r, "ID_ZADANIA"));
-        pos.bindAll({{QStringLiteral("IDSPRAW"), plan},
-                     {QStringLiteral("ID_ZADANIA"), FileValue(p, r, "ID_ZADANIA").isNull() ? QVariant() : QVariant(task == 0 ? 0 : tasks.value(task))},
-                     {QStringLiteral("DZIAL"), FileValue(p, r, "DZIAL")},
-                     {QStringLiteral("ROZDZIAL"), FileValue(p, r, "ROZDZIAL")},
-                     {QStringLiteral("PAR"), FileValue(p, r, "PAR")},
-                     {QStringLiteral("PAR4"), FileValue(p, r, "PAR4")},
-                     {QStringLiteral("WARTOSC"), FileValue(p, r, "WARTOSC")},
-                     {QStringLiteral("PRZEPLYW"), FileValue(p, r, "PRZEPLYW")},
-                     {QStringLiteral("ID_ZRFIN"), zrfin == 0 ? 0 : sources.value(zrfin)},
-                     {QStringLiteral("ID_KONTR"), IntOf(FileValue(p, r, "ID_KONTR"))},
-                     {QStringLiteral("STAT_KONTR"), FileValue(p, r, "STAT_KONTR").isNull() ? QVariant(QStringLiteral(" ")) : FileValue(p, r, "STAT_KONTR")}});
-        pos.execute();
-        pos.next();
-        const int idd = int(pos.intValue(0));
-        pos.close();
-        for (int kr : costs.value(fileIdd)) {
-            const int kt = IntOf(FileValue(k, kr, "ID_ZADANIA")), zf = IntOf(FileValue(k, kr, "ID_ZF"));
-            cost.bindAll({{QStringLiteral("ID_ZADANIA"), kt == 0 ? 0 : tasks.value(kt)},
-                          {QStringLiteral("ROK"), FileValue(k, kr, "ROK")},
-                          {QStringLiteral("ID_ZF"), zf == 0 ? 0 : sources.value(zf)},
-                          {QStringLiteral("KWOTA"), FileValue(k, kr, "KWOTA")},
-                          {QStringLiteral("RODZAJ"), FileValue(k, kr, "RODZAJ")},
-                          {QStringLiteral("DATA"), FileValue(k, kr, "DATA")},
-                          {QStringLiteral("ROKB"), FileValue(k, kr, "ROKB")},
-                          {QStringLiteral("IDD"), idd}});
-            cost.execute();
+    ver.run(tra);
+    const int plan = ver.outInt(0);
+    bench::BareStatement pos(c, tra,
+                             "INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW, ID_ZRFIN,"
+                             " ID_KONTR, STAT_KONTR) VALUES (0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING IDD");
+    bench::BareStatement cost(c, tra,
+                              "INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROK, ID_ZF, KWOTA, RODZAJ, DATA, ROKB, IDD, ID_UCHWALY)"
+                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)");
+    pos.setInt(0, plan);
+    for (const Row& p : positions) {
+        const qint64 zrfin = number(field(p, "ID_ZRFIN"));
+        const qint64 fileIdd = number(field(p, "IDD"));
+        if (zrfin != 0 && sourceless.contains(fileIdd)) continue;  // a copy of a sourceless position per financing row
+        const bench::BareField task = field(p, "ID_ZADANIA");
+        if (task.null) pos.setNull(1);
+        else pos.setInt(1, number(task) == 0 ? 0 : int(tasks.value(number(task))));
+        pos.setChar(2, field(p, "DZIAL").text.toByteArray());
+        pos.setChar(3, field(p, "ROZDZIAL").text.toByteArray());
+        pos.setChar(4, field(p, "PAR").text.toByteArray());
+        pos.setChar(5, field(p, "PAR4").text.toByteArray());
+        pos.setDouble(6, real(field(p, "WARTOSC")));
+        pos.setChar(7, field(p, "PRZEPLYW").text.toByteArray());
+        pos.setInt(8, zrfin == 0 ? 0 : int(sources.value(zrfin)));
+        pos.setInt(9, int(number(field(p, "ID_KONTR"))));
+        const bench::BareField stat = field(p, "STAT_KONTR");
+        pos.setChar(10, stat.null ? QByteArray(" ") : stat.text.toByteArray());
+        pos.run(tra);
+        const int idd = pos.outInt(0);
+        for (const size_t kr : costsOf.value(fileIdd)) {
+            const Row& k = costs[kr];
+            const qint64 kt = number(field(k, "ID_ZADANIA")), zf = number(field(k, "ID_ZF"));
+            cost.setInt(0, kt == 0 ? 0 : int(tasks.value(kt)));
+            cost.set(1, QString::fromLatin1(field(k, "ROK").text));
+            cost.setInt(2, zf == 0 ? 0 : int(sources.value(zf)));
+            cost.setDouble(3, real(field(k, "KWOTA")));
+            cost.set(4, QString::fromLatin1(field(k, "RODZAJ").text));
+            cost.set(5, date(field(k, "DATA")));
+            cost.set(6, QString::fromLatin1(field(k, "ROKB").text));
+            cost.setInt(7, idd);
+            cost.run(tra);
         }
     }
-    c.commit();
+    s.bareConn->commit();
     return plan;
 }
 
@@ -250,15 +318,6 @@ QStringList contents(db::Connection& c, int plan)
     return out;
 }
 
-void removeVersion(db::Connection& c, int plan)
-{
-    const QVariantMap p{{QStringLiteral("V"), plan}};
-    c.execute(QStringLiteral("DELETE FROM PB_ZADANIA_K WHERE IDD IN (SELECT IDD FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :V)"), p);
-    c.execute(QStringLiteral("DELETE FROM PB_UWAGI WHERE IDSPRAW = :V"), p);
-    c.execute(QStringLiteral("DELETE FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :V"), p);
-    c.execute(QStringLiteral("DELETE FROM PB_BUDZET_J WHERE IDSPRAW = :V"), p);
-    c.commit();
-}
 
 }  // namespace
 
@@ -268,24 +327,28 @@ static void PlanImportStore(benchmark::State& state)
     bench::Turns turns;
     for (auto _ : state) {
         TPlanImporter imp(*s.conn, s.ui, {}, s.context());
-        if (!imp.LoadAndCheck(s.file) || !imp.CanImport()) {
-            const std::string why = (QStringLiteral("the file does not import: ") + s.ui.said.join(QLatin1Char(' ')) +
-                                     imp.Warnings().mid(0, 3).join(QLatin1Char(' ')))
-                                        .toStdString();
-            state.SkipWithError(why.c_str());
-            return;
-        }
         int bare = 0;
-        const int resolution = imp.OwnResolution();
+        QString refused;
         turns.run(
             [&] {
-                if (!imp.Import()) throw std::runtime_error(s.ui.said.join(QLatin1Char(' ')).toStdString());
+                // What the user waits for: the file read and checked, then stored.
+                if (!imp.LoadAndCheck(s.file) || !imp.CanImport()) {
+                    refused = QStringLiteral("the file does not import: ") + s.ui.said.join(QLatin1Char(' ')) +
+                              imp.Warnings().mid(0, 3).join(QLatin1Char(' '));
+                    imp.Cancel();
+                    return;
+                }
+                if (!imp.Import()) refused = s.ui.said.join(QLatin1Char(' '));
             },
-            [&] { bare = bareStore(s, imp, resolution); });
+            [&] { bare = bareImport(s, s.resolution); });
         const int ours = imp.StoredVersions().empty() ? 0 : imp.StoredVersions().front();
         const QStringList a = contents(*s.conn, ours), b = contents(*s.conn, bare);
-        removeVersion(*s.conn, ours);
+        if (ours) removeVersion(*s.conn, ours);
         removeVersion(*s.conn, bare);
+        if (!refused.isEmpty()) {
+            state.SkipWithError(refused.toStdString().c_str());
+            return;
+        }
         if (a != b || a.size() < 4000) {
             state.SkipWithError("the two stored versions differ");
             return;
@@ -294,7 +357,7 @@ static void PlanImportStore(benchmark::State& state)
     }
     turns.report(state);
 }
-BENCHMARK(PlanImportStore)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(PlanImportStore)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<3>);
 
 int main(int argc, char** argv)
 {

@@ -2,8 +2,8 @@
 // the receiver, two versions each (10,000 rows), 500 of them under a parent of the file. The
 // engine's task step (earlier pairs dropped, our tasks read, each task added, its second version
 // added with the first closed, every version paired, the parents re-pointed) is timed in the same
-// iteration against the bare database layer doing the same lookups and writes with prepared
-// statements in one transaction. Each side's writes are read back (tasks and pairs) and compared,
+// iteration against the bare client doing the same lookups and writes with prepared statements
+// of its own (parameters set by position) in one transaction. Each side's writes are read back (tasks and pairs) and compared,
 // then rolled back untimed. vs_bare is our time over the bare one.
 #include "BenchMain.h"
 #include "BareClient.h"
@@ -13,6 +13,7 @@
 #include "exchange/codec/PlanFile.h"
 #include "exchange/mapping/ReconcileEngine.h"
 #include "platform/db/Connection.h"
+#include "platform/text/Win1250.h"
 #include "support/ScriptedReconcileUi.h"
 
 #include <QHash>
@@ -97,82 +98,100 @@ Setup& setup()
     return s;
 }
 
-// The bare side: the same statements, prepared once, in the same order of work.
+// The bare side: the same work through the bare client, each statement prepared once and its
+// parameters set by position, in the same order of work.
 void bare(Setup& s)
 {
-    db::Connection& c = *s.conn;
+    db::Connection::Impl& c = s.conn->impl();
+    Firebird::ITransaction* tra = c.requireTransaction();
     const TExchangeTable& t = s.tasks;
     auto v = [&](int r, const char* f) { return FileValue(t, r, f); };
-    db::Statement del(c, QStringLiteral("DELETE FROM PB_MAPOWANIE WHERE ID_ZEWN = :ZEWN AND ID_ZRODLA = :SRC"));
-    for (int r = 0; r < t.RowCount(); ++r) {
-        del.bindAll({{QStringLiteral("ZEWN"), v(r, "ID_ZADANIA")}, {QStringLiteral("SRC"), kSender}});
-        del.execute();
+    {
+        bench::BareStatement del(c, tra, "DELETE FROM PB_MAPOWANIE WHERE ID_ZEWN = ? AND ID_ZRODLA = ?");
+        del.setInt(1, kSender);
+        for (int r = 0; r < t.RowCount(); ++r) {
+            del.set(0, v(r, "ID_ZADANIA"));
+            del.run(tra);
+        }
     }
     QHash<QString, int> byCode;
     {
-        db::Statement own(c, QStringLiteral("SELECT ID_ZADANIA, ID_ZHIST, KOD_Z, ID_JB FROM PB_ZADANIA WHERE ID_JB = :ID_JB OR ZAD_LEVEL = 0"
-                                            " ORDER BY ID_ZADANIA, ID_ZHIST"));
-        own.bind(QStringLiteral("ID_JB"), s.unit);
-        own.execute();
-        while (own.next()) byCode.insert(own.value(2).toString(), int(own.intValue(0)));
+        bench::BareStatement own(c, tra, "SELECT ID_ZADANIA, ID_ZHIST, KOD_Z, ID_JB FROM PB_ZADANIA WHERE ID_JB = ? OR ZAD_LEVEL = 0 ORDER BY ID_ZADANIA, ID_ZHIST");
+        own.setInt(0, s.unit);
+        own.fetch(tra, [&](const unsigned char* row) {
+            const QByteArrayView kod = own.text(row, 2);
+            byCode.insert(text::decodeWin1250(kod.data(), kod.size()), int(own.integer(row, 0)));
+        });
     }
-    db::Statement insert(c, QStringLiteral(
-        "INSERT INTO PB_ZADANIA (ID_ZADANIA, ID_JB, ZAD_PARENT, TYP_PG, KOD_Z, KOD_SUBZ, NAZWA, OPIS, DATA_OD, DATA_DO, RODZAJ, PRZEPLYW,"
-        " WARTOSC_K, TYP_RF, STATUS_WPI, GRUPA_WZP, ID_PROG, DATAH_OD, DATAH_DO, ID_ZHIST, ID_UCHWALY, ZAD_LEVEL, KOD_R, TYP_WPF, CEL)"
-        " VALUES (:ID_ZADANIA, :ID_JB, NULL, :TYP_PG, :KOD_Z, :KOD_SUBZ, :NAZWA, :OPIS, :DATA_OD, :DATA_DO, :RODZAJ, :PRZEPLYW,"
-        " :WARTOSC_K, :TYP_RF, :STATUS_WPI, :GRUPA_WZP, :ID_PROG, :DATAH_OD, :DATAH_DO, :ID_ZHIST, 0, :ZAD_LEVEL, :KOD_R, :TYP_WPF, :CEL)"
-        " RETURNING ID_ZADANIA"));
-    db::Statement closePrevious(c, QStringLiteral("UPDATE PB_ZADANIA SET DATAH_DO = :DATAH_DO WHERE ID_ZADANIA = :ID_ZADANIA AND ID_ZHIST = :ID_ZHIST"));
-    db::Statement closeOpen(c, QStringLiteral("UPDATE PB_ZADANIA SET DATAH_DO = :DATAH_DO WHERE ID_ZADANIA = :ID_ZADANIA"
-                                             " AND ID_ZHIST < :ID_ZHIST AND DATAH_DO > :DATAH_DO"));
-    db::Statement pair(c, QStringLiteral("INSERT INTO PB_MAPOWANIE (ID_MAP, ID_ZRODLA, ID_ZEWN, ID_WLASNY, KOD_0, DATA_ZMIANY,"
-                                         " ID_ZHIST_Z, ID_ZHIST_W) VALUES (0, :SRC, :ZEWN, :WLASNY, :KOD_0, :DZIEN, :ZHIST_Z, :ZHIST_W)"));
+    // The file's fields in the order of the insert's markers after ID_ZADANIA and ID_JB.
+    static const char* const fields[] = {"TYP_PG",   "KOD_Z", "KOD_SUBZ",   "NAZWA",  "OPIS",      "DATA_OD",  "DATA_DO",  "RODZAJ",
+                                         "PRZEPLYW", "WARTOSC_K", "TYP_RF", "STATUS_WPI", "GRUPA_WZP", "ID_PROG", "DATAH_OD", "DATAH_DO",
+                                         "ID_ZHIST", "ZAD_LEVEL", "KOD_R",  "TYP_WPF",    "CEL"};
+    bench::BareStatement insert(c, tra,
+                                "INSERT INTO PB_ZADANIA (ID_ZADANIA, ID_JB, ZAD_PARENT, TYP_PG, KOD_Z, KOD_SUBZ, NAZWA, OPIS, DATA_OD, DATA_DO, RODZAJ,"
+                                " PRZEPLYW, WARTOSC_K, TYP_RF, STATUS_WPI, GRUPA_WZP, ID_PROG, DATAH_OD, DATAH_DO, ID_ZHIST, ID_UCHWALY, ZAD_LEVEL,"
+                                " KOD_R, TYP_WPF, CEL) VALUES (?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)"
+                                " RETURNING ID_ZADANIA");
+    bench::BareStatement closePrevious(c, tra, "UPDATE PB_ZADANIA SET DATAH_DO = ? WHERE ID_ZADANIA = ? AND ID_ZHIST = ?");
+    bench::BareStatement closeOpen(c, tra, "UPDATE PB_ZADANIA SET DATAH_DO = ? WHERE ID_ZADANIA = ? AND ID_ZHIST < ? AND DATAH_DO > ?");
+    bench::BareStatement pair(c, tra,
+                              "INSERT INTO PB_MAPOWANIE (ID_MAP, ID_ZRODLA, ID_ZEWN, ID_WLASNY, KOD_0, DATA_ZMIANY, ID_ZHIST_Z, ID_ZHIST_W)"
+                              " VALUES (0, ?, ?, ?, ?, ?, ?, ?)");
+    insert.setInt(1, s.unit);
+    pair.setInt(0, kSender);
+    pair.set(3, QStringLiteral("BENC"));
+    pair.set(4, kToday);
     for (int r = 0; r < t.RowCount(); ++r) {
         const QString kod = v(r, "KOD_Z").toString();
         const int zhist = v(r, "ID_ZHIST").toInt();
-        QVariantMap p;
-        for (const char* f : {"TYP_PG", "KOD_Z", "KOD_SUBZ", "NAZWA", "OPIS", "DATA_OD", "DATA_DO", "RODZAJ", "PRZEPLYW", "WARTOSC_K", "TYP_RF",
-                              "GRUPA_WZP", "ID_ZHIST", "ZAD_LEVEL", "KOD_R", "CEL", "STATUS_WPI", "DATAH_OD", "DATAH_DO"})
-            p.insert(QLatin1String(f), v(r, f));
-        p.insert(QStringLiteral("ID_JB"), s.unit);
         const int existing = byCode.value(kod);
-        p.insert(QStringLiteral("ID_ZADANIA"), existing);
-        insert.bindAll(p);
-        insert.execute();
-        insert.next();
-        const int own = existing ? existing : int(insert.intValue(0));
-        insert.close();
+        insert.setInt(0, existing);
+        for (unsigned i = 0; i < std::size(fields); ++i) insert.set(i + 2, v(r, fields[i]));
+        insert.run(tra);
+        const int own = existing ? existing : insert.outInt(0);
         if (existing) {
             const QDate dayBefore = v(r, "DATAH_OD").toDate().addDays(-1);
-            closePrevious.bindAll({{QStringLiteral("ID_ZADANIA"), own}, {QStringLiteral("ID_ZHIST"), zhist - 1}, {QStringLiteral("DATAH_DO"), dayBefore}});
-            closePrevious.execute();
-            closeOpen.bindAll({{QStringLiteral("ID_ZADANIA"), own}, {QStringLiteral("ID_ZHIST"), zhist}, {QStringLiteral("DATAH_DO"), dayBefore}});
-            closeOpen.execute();
+            closePrevious.set(0, dayBefore);
+            closePrevious.setInt(1, own);
+            closePrevious.setInt(2, zhist - 1);
+            closePrevious.run(tra);
+            closeOpen.set(0, dayBefore);
+            closeOpen.setInt(1, own);
+            closeOpen.setInt(2, zhist);
+            closeOpen.set(3, dayBefore);
+            closeOpen.run(tra);
         }
         byCode.insert(kod, own);
-        pair.bindAll({{QStringLiteral("SRC"), kSender}, {QStringLiteral("ZEWN"), v(r, "ID_ZADANIA")}, {QStringLiteral("WLASNY"), own},
-                      {QStringLiteral("KOD_0"), QStringLiteral("BENC")}, {QStringLiteral("DZIEN"), kToday}, {QStringLiteral("ZHIST_Z"), zhist},
-                      {QStringLiteral("ZHIST_W"), zhist}});
-        pair.execute();
+        pair.set(1, v(r, "ID_ZADANIA"));
+        pair.setInt(2, own);
+        pair.setInt(5, zhist);
+        pair.setInt(6, zhist);
+        pair.run(tra);
     }
-    db::Statement parentPair(c, QStringLiteral("SELECT FIRST 1 ID_WLASNY FROM PB_MAPOWANIE WHERE ID_ZRODLA = :SRC AND ID_ZEWN = :ZEWN"));
-    db::Statement taskPair(c, QStringLiteral("SELECT FIRST 1 ID_WLASNY, ID_ZHIST_W FROM PB_MAPOWANIE WHERE ID_ZRODLA = :SRC AND ID_ZEWN = :ZEWN"
-                                             " AND ID_ZHIST_Z = :ZHIST"));
-    db::Statement setParent(c, QStringLiteral("UPDATE PB_ZADANIA SET ZAD_PARENT = :ZAD_PARENT WHERE ID_ZADANIA = :ID_ZADANIA AND ID_ZHIST = :ID_ZHIST"));
+    bench::BareStatement parentPair(c, tra, "SELECT FIRST 1 ID_WLASNY FROM PB_MAPOWANIE WHERE ID_ZRODLA = ? AND ID_ZEWN = ?");
+    bench::BareStatement taskPair(c, tra, "SELECT FIRST 1 ID_WLASNY, ID_ZHIST_W FROM PB_MAPOWANIE WHERE ID_ZRODLA = ? AND ID_ZEWN = ? AND ID_ZHIST_Z = ?");
+    bench::BareStatement setParent(c, tra, "UPDATE PB_ZADANIA SET ZAD_PARENT = ? WHERE ID_ZADANIA = ? AND ID_ZHIST = ?");
+    parentPair.setInt(0, kSender);
+    taskPair.setInt(0, kSender);
     for (int r = 0; r < t.RowCount(); ++r) {
         const QVariant parent = v(r, "ZAD_PARENT");
         if (parent.isNull()) continue;
-        parentPair.bindAll({{QStringLiteral("SRC"), kSender}, {QStringLiteral("ZEWN"), parent}});
-        parentPair.execute();
-        const int ownParent = parentPair.next() ? int(parentPair.intValue(0)) : 0;
-        parentPair.close();
-        taskPair.bindAll({{QStringLiteral("SRC"), kSender}, {QStringLiteral("ZEWN"), v(r, "ID_ZADANIA")}, {QStringLiteral("ZHIST"), v(r, "ID_ZHIST")}});
-        taskPair.execute();
-        if (!ownParent || !taskPair.next()) continue;
-        const int ownId = int(taskPair.intValue(0)), ownZhist = int(taskPair.intValue(1));
-        taskPair.close();
-        setParent.bindAll({{QStringLiteral("ZAD_PARENT"), ownParent}, {QStringLiteral("ID_ZADANIA"), ownId}, {QStringLiteral("ID_ZHIST"), ownZhist}});
-        setParent.execute();
+        parentPair.set(1, parent);
+        int ownParent = 0;
+        parentPair.fetch(tra, [&](const unsigned char* row) { ownParent = int(parentPair.integer(row, 0)); });
+        if (!ownParent) continue;
+        taskPair.set(1, v(r, "ID_ZADANIA"));
+        taskPair.set(2, v(r, "ID_ZHIST"));
+        int ownId = 0, ownZhist = 0;
+        const qint64 found = taskPair.fetch(tra, [&](const unsigned char* row) {
+            ownId = int(taskPair.integer(row, 0));
+            ownZhist = int(taskPair.integer(row, 1));
+        });
+        if (!found) continue;
+        setParent.setInt(0, ownParent);
+        setParent.setInt(1, ownId);
+        setParent.setInt(2, ownZhist);
+        setParent.run(tra);
     }
 }
 
@@ -208,7 +227,7 @@ static void ReconcileTasksOfAFile(benchmark::State& state)
     }
     turns.report(state);
 }
-BENCHMARK(ReconcileTasksOfAFile)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(ReconcileTasksOfAFile)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
 
 int main(int argc, char** argv)
 {

@@ -12,9 +12,10 @@
 // resolution's plan of the unit (5,000 positions). Ours: the request import's storing (the
 // request marked accepted, its versions archived, the file's version with its positions and
 // financing rows, the merge into every plan version; one transaction). The bare client: the same
-// lookups, inserts and updates with prepared statements and the merge rule's statements through
-// the client's own buffers, in one transaction. After each side the plans, the new request
-// version and the request's state are read back and checked equal; then the side's work is undone
+// lookups, inserts and updates with prepared statements of its own (parameters set by position)
+// and the merge rule's statements through the client's own buffers, in one transaction. After
+// each side the plans, the new request version and the request's state are read back and checked
+// equal; then the side's work is undone
 // (the request taken out of the plans again, its new version removed).
 #include "BareFetch.h"
 #include "BareMerge.h"
@@ -237,11 +238,14 @@ Setup& setup()
 
 QVariant fileValue(const TExchangeTable& t, int row, const char* field) { return FileValue(t, row, field); }
 
-// The same storing by hand in one transaction: the request found and marked, its versions
-// archived, the file's version, each position with its own task and its financing rows, the merge.
+// The same storing by hand in one transaction, through the bare client with statements of its
+// own (parameters set by position): the request found and marked, its versions archived, the
+// file's version, each position with its own task and its financing rows, the merge.
 void bareStore(Setup& s, const TRequestTables& file)
 {
-    db::Connection& c = s.dm->DB;
+    db::Connection& conn = s.dm->DB;
+    db::Connection::Impl& c = conn.impl();
+    Firebird::ITransaction* tra = c.requireTransaction();
     const TExchangeTable& w = file[kRequestRequest];
     const TExchangeTable& v = file[kRequestVersion];
     const TExchangeTable& pos = file[kRequestPositions];
@@ -249,63 +253,95 @@ void bareStore(Setup& s, const TRequestTables& file)
     const QVariant year = file[kRequestHeader].Value(0, u"Rok_budzetowy");
     int request = 0;
     {
-        db::Statement q(c, QStringLiteral("SELECT ID_WNIOSKU, STATUS FROM PB_WNIOSKI WHERE ROKB = :R AND ID_JB = :J AND NR_W = :NR"));
-        q.bindAll({{QStringLiteral("R"), year}, {QStringLiteral("J"), s.unit}, {QStringLiteral("NR"), fileValue(w, 0, "NR_W")}});
-        q.execute();
-        if (q.next()) request = int(q.intValue(0));
+        bench::BareStatement q(c, tra, "SELECT ID_WNIOSKU, STATUS FROM PB_WNIOSKI WHERE ROKB = ? AND ID_JB = ? AND NR_W = ?");
+        q.set(0, year);
+        q.setInt(1, s.unit);
+        q.set(2, fileValue(w, 0, "NR_W"));
+        q.fetch(tra, [&](const unsigned char* row) { request = int(q.integer(row, 0)); });
     }
-    c.execute(QStringLiteral("UPDATE PB_WNIOSKI SET STATUS = :S, ID_UCHWALY = :U WHERE ID_WNIOSKU = :W"),
-              {{QStringLiteral("S"), 9}, {QStringLiteral("U"), s.resolution}, {QStringLiteral("W"), request}});
-    c.execute(QStringLiteral("UPDATE PB_WNIOSEK_J SET STATUS = 10 WHERE ID_UCHWALY = :W"), {{QStringLiteral("W"), request}});
-    const int wersja = c.scalar(QStringLiteral("SELECT MAX(WERSJA) FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W"), {{QStringLiteral("W"), request}}).toInt();
-    const int version = c.scalar(QStringLiteral("INSERT INTO PB_WNIOSEK_J (IDSPRAW, ID_JB, ROK, STATUS, WERSJA, DATAROZP, DATAZATW, DATAWYS, LASTMODIFY,"
-                                                " UWAGI, PRZEPLYW, ID_UCHWALY, STARTOPER, LASTOPERMOD, ZATWOPER, ID_PWYKJ) VALUES (0, :J, :ROK, :S, :WER,"
-                                                " :DR, :DZ, :DW, CURRENT_TIMESTAMP, :UW, :F, :W, 0, 0, 0, 0) RETURNING IDSPRAW"),
-                                 {{QStringLiteral("J"), s.unit}, {QStringLiteral("ROK"), year}, {QStringLiteral("S"), IntOf(fileValue(v, 0, "STATUS"))},
-                                  {QStringLiteral("WER"), wersja + 1}, {QStringLiteral("DR"), fileValue(v, 0, "DATAROZP")},
-                                  {QStringLiteral("DZ"), fileValue(v, 0, "DATAZATW")}, {QStringLiteral("DW"), fileValue(v, 0, "DATAWYS")},
-                                  {QStringLiteral("UW"), fileValue(v, 0, "UWAGI")}, {QStringLiteral("F"), fileValue(v, 0, "PRZEPLYW")},
-                                  {QStringLiteral("W"), request}})
-                            .toInt();
+    {
+        bench::BareStatement mark(c, tra, "UPDATE PB_WNIOSKI SET STATUS = 9, ID_UCHWALY = ? WHERE ID_WNIOSKU = ?");
+        mark.setInt(0, s.resolution);
+        mark.setInt(1, request);
+        mark.run(tra);
+        bench::BareStatement archive(c, tra, "UPDATE PB_WNIOSEK_J SET STATUS = 10 WHERE ID_UCHWALY = ?");
+        archive.setInt(0, request);
+        archive.run(tra);
+    }
+    int wersja = 0;
+    {
+        bench::BareStatement q(c, tra, "SELECT MAX(WERSJA) FROM PB_WNIOSEK_J WHERE ID_UCHWALY = ?");
+        q.setInt(0, request);
+        q.fetch(tra, [&](const unsigned char* row) { wersja = q.isNull(row, 0) ? 0 : int(q.integer(row, 0)); });
+    }
+    int version = 0;
+    {
+        bench::BareStatement q(c, tra,
+                               "INSERT INTO PB_WNIOSEK_J (IDSPRAW, ID_JB, ROK, STATUS, WERSJA, DATAROZP, DATAZATW, DATAWYS, LASTMODIFY, UWAGI, PRZEPLYW,"
+                               " ID_UCHWALY, STARTOPER, LASTOPERMOD, ZATWOPER, ID_PWYKJ) VALUES (0, ?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP,"
+                               " CAST(? AS VARCHAR(8000)), ?, ?, 0, 0, 0, 0) RETURNING IDSPRAW");
+        q.setInt(0, s.unit);
+        q.set(1, year);
+        q.setInt(2, IntOf(fileValue(v, 0, "STATUS")));
+        q.setInt(3, wersja + 1);
+        q.set(4, fileValue(v, 0, "DATAROZP"));
+        q.set(5, fileValue(v, 0, "DATAZATW"));
+        q.set(6, fileValue(v, 0, "DATAWYS"));
+        q.set(7, fileValue(v, 0, "UWAGI"));
+        q.set(8, fileValue(v, 0, "PRZEPLYW"));
+        q.setInt(9, request);
+        q.run(tra);
+        version = q.outInt(0);
+    }
     QHash<int, int> tasks, sources;
-    for (const auto& [table, into] : {std::pair{"PB_MAPOWANIE", &tasks}, std::pair{"PB_MAPOWANIE_ZF", &sources}}) {
-        db::Statement q(c, QStringLiteral("SELECT ID_ZEWN, ID_WLASNY FROM %1 WHERE ID_ZRODLA = :S").arg(QLatin1String(table)));
-        q.bind(QStringLiteral("S"), kSender);
-        q.execute();
-        while (q.next())
-            if (!into->contains(int(q.intValue(0)))) into->insert(int(q.intValue(0)), int(q.intValue(1)));
+    for (const auto& [sql, into] : {std::pair{"SELECT ID_ZEWN, ID_WLASNY FROM PB_MAPOWANIE WHERE ID_ZRODLA = ?", &tasks},
+                                    std::pair{"SELECT ID_ZEWN, ID_WLASNY FROM PB_MAPOWANIE_ZF WHERE ID_ZRODLA = ?", &sources}}) {
+        bench::BareStatement q(c, tra, sql);
+        q.setInt(0, kSender);
+        q.fetch(tra, [&, into = into](const unsigned char* row) { if (!into->contains(int(q.integer(row, 0)))) into->insert(int(q.integer(row, 0)), int(q.integer(row, 1))); });
     }
     QHash<int, std::vector<int>> costsOf;
     for (int r = 0; r < costs.RowCount(); ++r) costsOf[IntOf(fileValue(costs, r, "IDD"))].push_back(r);
-    db::Statement ins(c, QStringLiteral("INSERT INTO PB_WNIOSEK_J_POZ (IDD, IDSPRAW, DZIAL, ROZDZIAL, PAR, PAR4, ID_ZADANIA, WARTOSC, PRZEPLYW, UWAGI,"
-                                        " ID_ZRFIN, ID_KONTR, STAT_KONTR) VALUES (0, :V, :D, :R, :P, :P4, :T, :W, :F, :U, :ZF, :K, :SK) RETURNING IDD"));
-    db::Statement cost(c, QStringLiteral("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROK, ID_ZF, KWOTA, RODZAJ, DATA, ROKB, IDD)"
-                                         " VALUES (:T, :ROK, :ZF, :K, :RO, :DATA, :RB, :IDD)"));
+    bench::BareStatement ins(c, tra,
+                             "INSERT INTO PB_WNIOSEK_J_POZ (IDD, IDSPRAW, DZIAL, ROZDZIAL, PAR, PAR4, ID_ZADANIA, WARTOSC, PRZEPLYW, UWAGI, ID_ZRFIN,"
+                             " ID_KONTR, STAT_KONTR) VALUES (0, ?, ?, ?, ?, ?, ?, ?, ?, CAST(? AS VARCHAR(8000)), ?, ?, ?) RETURNING IDD");
+    bench::BareStatement cost(c, tra, "INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROK, ID_ZF, KWOTA, RODZAJ, DATA, ROKB, IDD) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    ins.setInt(0, version);
     for (int r = 0; r < pos.RowCount(); ++r) {
         const int t = IntOf(fileValue(pos, r, "ID_ZADANIA")), zf = IntOf(fileValue(pos, r, "ID_ZRFIN"));
-        ins.bindAll({{QStringLiteral("V"), version}, {QStringLiteral("D"), fileValue(pos, r, "DZIAL")}, {QStringLiteral("R"), fileValue(pos, r, "ROZDZIAL")},
-                     {QStringLiteral("P"), fileValue(pos, r, "PAR")}, {QStringLiteral("P4"), fileValue(pos, r, "PAR4")},
-                     {QStringLiteral("T"), t ? QVariant(tasks.value(t)) : fileValue(pos, r, "ID_ZADANIA")},
-                     {QStringLiteral("W"), fileValue(pos, r, "WARTOSC")}, {QStringLiteral("F"), fileValue(pos, r, "PRZEPLYW")},
-                     {QStringLiteral("U"), fileValue(pos, r, "UWAGI")}, {QStringLiteral("ZF"), zf ? QVariant(sources.value(zf)) : fileValue(pos, r, "ID_ZRFIN")},
-                     {QStringLiteral("K"), fileValue(pos, r, "ID_KONTR")}, {QStringLiteral("SK"), fileValue(pos, r, "STAT_KONTR")}});
-        ins.execute();
-        ins.next();
-        const qint64 idd = ins.intValue(0);
-        ins.close();
+        ins.set(1, fileValue(pos, r, "DZIAL"));
+        ins.set(2, fileValue(pos, r, "ROZDZIAL"));
+        ins.set(3, fileValue(pos, r, "PAR"));
+        ins.set(4, fileValue(pos, r, "PAR4"));
+        if (t) ins.setInt(5, tasks.value(t));
+        else ins.set(5, fileValue(pos, r, "ID_ZADANIA"));
+        ins.set(6, fileValue(pos, r, "WARTOSC"));
+        ins.set(7, fileValue(pos, r, "PRZEPLYW"));
+        ins.set(8, fileValue(pos, r, "UWAGI"));
+        if (zf) ins.setInt(9, sources.value(zf));
+        else ins.set(9, fileValue(pos, r, "ID_ZRFIN"));
+        ins.set(10, fileValue(pos, r, "ID_KONTR"));
+        ins.set(11, fileValue(pos, r, "STAT_KONTR"));
+        ins.run(tra);
+        const int idd = ins.outInt(0);
         for (int k : costsOf.value(IntOf(fileValue(pos, r, "IDD")))) {
             const int kt = IntOf(fileValue(costs, k, "ID_ZADANIA")), kzf = IntOf(fileValue(costs, k, "ID_ZF"));
             const QDate d = fileValue(costs, k, "DATA").toDate();
-            cost.bindAll({{QStringLiteral("T"), kt ? QVariant(tasks.value(kt)) : QVariant()}, {QStringLiteral("ROK"), fileValue(costs, k, "ROK")},
-                          {QStringLiteral("ZF"), kzf ? QVariant(sources.value(kzf)) : QVariant()}, {QStringLiteral("K"), fileValue(costs, k, "KWOTA")},
-                          {QStringLiteral("RO"), fileValue(costs, k, "RODZAJ")},
-                          {QStringLiteral("DATA"), d.isValid() && d > QDate(1899, 12, 30) ? QVariant(d) : QVariant()},
-                          {QStringLiteral("RB"), fileValue(costs, k, "ROKB")}, {QStringLiteral("IDD"), idd}});
-            cost.execute();
+            if (kt) cost.setInt(0, tasks.value(kt));
+            else cost.setNull(0);
+            cost.set(1, fileValue(costs, k, "ROK"));
+            if (kzf) cost.setInt(2, sources.value(kzf));
+            else cost.setNull(2);
+            cost.set(3, fileValue(costs, k, "KWOTA"));
+            cost.set(4, fileValue(costs, k, "RODZAJ"));
+            cost.set(5, d.isValid() && d > QDate(1899, 12, 30) ? QVariant(d) : QVariant());
+            cost.set(6, fileValue(costs, k, "ROKB"));
+            cost.setInt(7, idd);
+            cost.run(tra);
         }
     }
-    bench::bareMerge(c.impl(), request, s.resolution, +1, s.user, kPositions);
-    c.commit();
+    bench::bareMerge(c, request, s.resolution, +1, s.user, kPositions);
+    conn.commit();
 }
 
 // ---- Writing the request ----

@@ -1,30 +1,34 @@
 // The forecast on the generated county.
 // PlanFormulas: the 15 stored plan formulas of the item dictionary for ten years of a horizon (the
 // year's forecast project as the resolution), run as the forecast runs a year's formulas: the
-// seeded ones together from one read of the plan, the others alone. The yardstick is the bare
-// db::Statement preparing and fetching each formula's filled text, one statement per value, in the
-// connection's transaction; both sides run in turns in each iteration, their 150 values checked
-// equal.
+// seeded ones together from one read of the plan, the others alone. The yardstick is written by
+// hand through the bare client: one statement a year for every seeded sum (the plan versions
+// chosen first, their positions grouped by flow, paragraph, fourth digit and chapter, each
+// formula's condition summed over the groups), prepared once with the year and the resolution
+// bound, and each other formula alone; both sides run in turns in each iteration, their 150
+// values checked equal.
 // NewForecast and CopiedForecast: a ten-year version of the year's forecast project made the way
 // the forecast window makes it (an empty one: created, loaded, each year fetched, recalculated by
 // the indicators, saved and loaded again; a copy of the adopted forecast of the year: created with
 // its rows, loaded, the first year fetched, recalculated and saved in one transaction). The
-// yardstick is the bare client running the same statements in the same order; the amounts it
-// writes are those the model computes (taken once before the runs: the computation is ours, the
-// statements are the yardstick's), except the fetched ones, which it fetches itself. Each
-// iteration checks the yardstick's fetched values against the model's and the rows both versions
-// hold against each other.
+// yardstick is the bare client running the same writes and reads, each year's plan formulas as
+// in PlanFormulas; the amounts it writes are those the model computes (taken once before the
+// runs: the computation is ours, the statements are the yardstick's), except the fetched ones,
+// which it fetches itself. Each iteration checks the yardstick's fetched values against the
+// model's and the rows both versions hold against each other.
 // OpenDictionary: the item dictionary's module opened over the seeded items and 2 000 items of the
 // users (200 top-level ones with nine children each, every one with a plan formula), against the
 // bare client fetching the module's three statements with the text blobs read, answers checked
 // equal.
 //
 // "Zapisz zmiany do bazy" of the group indicators over the 44 seeded items and a 30-year horizon
-// with every manual cell after the first year assigned to one of four group indicators: the
-// set's stored assignments read and applied to the cells, then stored again (the set row locked,
-// each cell compared with its row as read and written only where it changed, one commit). The
-// yardstick is the bare client's delete and the inserts of the same rows in one transaction;
-// after each side the stored rows are read back and checked equal.
+// with every manual cell after the first year assigned to one of four group indicators, a third
+// of them then moved to another group: the set's stored assignments read and applied to the
+// cells, the change made, then stored again (the set row locked, each cell compared with its row
+// as read and written only where it changed, one commit). The yardstick is the bare client doing
+// the same by hand: the set's rows read, the set row locked, an update of each changed row keyed
+// by the row and its group as read, one commit. Before each side the stored cells are put back,
+// after it they are read back and checked equal.
 #include "BareClient.h"
 #include "BareFetch.h"
 #include "BenchMain.h"
@@ -41,11 +45,13 @@
 #include "multiyear/forecast/PlanFormulas.h"
 #include "multiyear/forecast/WpfVersions.h"
 #include "multiyear/groupindicators/dtmWskGrupowe.h"
+#include "core/upgrade/UpgradeProcedures.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Win1250.h"
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
 
@@ -200,6 +206,96 @@ Setup& setup()
     return s;
 }
 
+// The yardstick for a year's plan formulas through the bare client, written as one would by hand:
+// the program's seeded sums (each a condition on a plan position) answered by one statement per
+// year, prepared once with the year and the resolution bound. It picks the plan versions of the
+// resolution, sums their positions by flow, paragraph, fourth digit and chapter, and takes every
+// condition over those sums; any other formula is its own statement. Values are decimals to four
+// places as the runner gives them.
+class BarePlanYear {
+public:
+    BarePlanYear(db::Connection& conn, const std::vector<QString>& texts) : c_(conn.impl()), texts_(texts)
+    {
+        QHash<QString, QString> seeded;
+        for (const core::WpfPlanSum& p : core::WpfSeededPlanSums()) seeded.insert(p.text, p.condition);
+        QString sums;
+        int columns = 0;
+        column_.assign(texts.size(), -1);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const auto found = seeded.constFind(texts[i]);
+            if (found == seeded.cend()) continue;
+            column_[i] = columns++;
+            if (!sums.isEmpty()) sums += QStringLiteral(", ");
+            sums += QStringLiteral("coalesce(sum(case when %1 then poz.W end), 0)").arg(bound(*found));
+        }
+        if (sums.isEmpty()) return;
+        sql_ = QStringLiteral(
+                   "select %1 from (select poz.PRZEPLYW, poz.PAR, poz.PAR4, poz.ROZDZIAL, sum(cast(poz.WARTOSC as numeric(18,4))) as W"
+                   " from (select bj.IDSPRAW from PB_BUDZET_J bj left join PB_UCHWALY u on u.ID_UCHWALY = bj.ID_UCHWALY"
+                   " where bj.ID_UCHWALY is not null"
+                   " and bj.ID_JB in (select ID_JB from PB_S_JB where TYP_JB in (select TYP_JB from PB_S_JB_TYPY where BUDZET = 0))"
+                   " and ((bj.STATUS in (9, 0) and u.ROKB = :ROK and u.ID_UCHWALY <> :U and (u.DATA_U < :D or (u.DATA_U = :D and u.KOLEJ_U < 1)))"
+                   " or bj.IDSPRAW in (select oj.ID_BUD_J from PB_BUDZET_O_J oj where oj.IDSPRAW ="
+                   " (select max(o.IDSPRAW) from PB_BUDZET_O o where o.ID_UCHWALY = :U and o.STATUS in (0, 9))))) v"
+                   // Joined outer, so that the few versions lead and only their positions are read.
+                   " left join PB_BUDZET_J_POZ poz on poz.IDSPRAW = v.IDSPRAW group by 1, 2, 3, 4) poz")
+                   .arg(sums);
+    }
+
+    // Each formula's value for the year as of the resolution, in the texts' order.
+    std::vector<QString> run(const multiyear::TPlanResolution& res, int year)
+    {
+        Firebird::ITransaction* tra = c_.requireTransaction();
+        if (!sql_.isEmpty() && !shared_) shared_ = std::make_unique<bench::BareStatement>(c_, tra, sql_);
+        std::vector<QString> sums;
+        if (shared_) {
+            shared_->bindAll({{QStringLiteral("ROK"), QString::number(year)}, {QStringLiteral("U"), res.id}, {QStringLiteral("D"), res.dataU}});
+            shared_->fetch(tra, [&](const unsigned char* row) {
+                for (unsigned i = 0; i < shared_->outCount(); ++i) sums.push_back(fourPlaces(shared_->value(row, i)));
+            });
+        }
+        std::vector<QString> values(texts_.size());
+        for (size_t i = 0; i < texts_.size(); ++i) {
+            if (column_[i] >= 0) {
+                values[i] = sums.at(size_t(column_[i]));
+                continue;
+            }
+            bench::BareStatement alone(c_, tra, multiyear::TFormulaRunner::Fill(texts_[i], {res.id, res.dataU, year}, multiyear::TFormulaColumn::Plan));
+            QVariant v;
+            alone.fetch(tra, [&](const unsigned char* row) {
+                if (!v.isValid()) v = alone.value(row, 0);
+            });
+            values[i] = fourPlaces(v);
+        }
+        return values;
+    }
+
+    static QString fourPlaces(const QVariant& v)
+    {
+        const tarvo::Decimal d = v.isNull() || !v.isValid() ? tarvo::Decimal(0, 4)
+                                 : v.userType() == qMetaTypeId<tarvo::Decimal>()
+                                     ? v.value<tarvo::Decimal>().rescaled(4)
+                                     : tarvo::Decimal::fromDoubleHalfEven(v.toDouble(), 4);
+        return d.toString();
+    }
+
+private:
+    // A condition with its placeholders as parameters.
+    static QString bound(QString condition)
+    {
+        condition.replace(QStringLiteral("#idUchwaly#"), QStringLiteral(":U"), Qt::CaseInsensitive);
+        condition.replace(QStringLiteral("#dataU#"), QStringLiteral(":D"), Qt::CaseInsensitive);
+        condition.replace(QStringLiteral("#rok#"), QStringLiteral(":ROK"), Qt::CaseInsensitive);
+        return QStringLiteral("(") + condition + QStringLiteral(")");
+    }
+
+    db::Connection::Impl& c_;
+    std::vector<QString> texts_;
+    std::vector<int> column_;  // per text: its column of the shared statement, or -1
+    QString sql_;
+    std::unique_ptr<bench::BareStatement> shared_;
+};
+
 void PlanFormulas(benchmark::State& state)
 {
     Setup& s = setup();
@@ -208,23 +304,22 @@ void PlanFormulas(benchmark::State& state)
         return;
     }
     const int first = s.county.spec.rokb.toInt();
-    std::vector<QString> filled;
-    for (const Formula& f : s.formulas)
-        for (int y = first; y < first + kYears; ++y)
-            filled.push_back(multiyear::TFormulaRunner::Fill(f.text, {s.project.id, s.project.dataU, y},
-                                                              multiyear::TFormulaColumn::Plan));
     std::vector<multiyear::TPlanFormula> planFormulas;
-    for (const Formula& f : s.formulas) planFormulas.push_back({f.id, f.text});
+    std::vector<QString> texts;
+    for (const Formula& f : s.formulas) {
+        planFormulas.push_back({f.id, f.text});
+        texts.push_back(f.text);
+    }
+    const multiyear::TPlanResolution res{s.project.id, s.project.dataU};
     bench::Turns turns;
     std::vector<QString> ours, bare;
     QString failure;
     for (auto _ : state) {
         turns.run(
             [&] {
-                ours.assign(filled.size(), QString());
+                ours.assign(texts.size() * kYears, QString());
                 for (int y = first; y < first + kYears; ++y) {
-                    const std::vector<multiyear::TFormulaResult> r =
-                        multiyear::RunPlanFormulas(*s.conn, planFormulas, {s.project.id, s.project.dataU, y});
+                    const std::vector<multiyear::TFormulaResult> r = multiyear::RunPlanFormulas(*s.conn, planFormulas, {res.id, res.dataU, y});
                     for (size_t i = 0; i < r.size(); ++i) {
                         if (!r[i].ok) failure = r[i].error;
                         ours[i * kYears + size_t(y - first)] = r[i].value.toString();
@@ -232,16 +327,11 @@ void PlanFormulas(benchmark::State& state)
                 }
             },
             [&] {
-                bare.clear();
-                for (const QString& text : filled) {
-                    db::Statement st(*s.conn, text, db::Statement::ParamMode::None);
-                    st.execute();
-                    const QVariant v = st.next() ? st.value(0) : QVariant();
-                    const tarvo::Decimal d = v.isNull() ? tarvo::Decimal(0, 4)
-                                             : v.userType() == qMetaTypeId<tarvo::Decimal>()
-                                                 ? v.value<tarvo::Decimal>().rescaled(4)
-                                                 : tarvo::Decimal::fromDoubleHalfEven(v.toDouble(), 4);
-                    bare.push_back(d.toString());
+                bare.assign(texts.size() * kYears, QString());
+                BarePlanYear yardstick(*s.conn, texts);
+                for (int y = first; y < first + kYears; ++y) {
+                    const std::vector<QString> r = yardstick.run(res, y);
+                    for (size_t i = 0; i < r.size(); ++i) bare[i * kYears + size_t(y - first)] = r[i];
                 }
                 s.conn->commit();
             });
@@ -426,30 +516,26 @@ public:
     // A plan formula filled for the year and run; its value as the runner gives it.
     QString formula(const QString& text, const multiyear::TPlanResolution& res, int year)
     {
-        bench::BareStatement st(c_, tra(), multiyear::TFormulaRunner::Fill(text, {res.id, res.dataU, year}, multiyear::TFormulaColumn::Plan));
-        QVariant v;
-        st.fetch(tra(), [&](const unsigned char* row) {
-            if (!v.isValid()) v = st.value(row, 0);
-        });
-        const tarvo::Decimal d = v.isNull() || !v.isValid() ? tarvo::Decimal(0, 4)
-                                 : v.userType() == qMetaTypeId<tarvo::Decimal>()
-                                     ? v.value<tarvo::Decimal>().rescaled(4)
-                                     : tarvo::Decimal::fromDoubleHalfEven(v.toDouble(), 4);
-        return d.toString();
+        return BarePlanYear(conn_, {text}).run(res, year).front();
     }
 
-    // A year's plan amounts of the items with a plan formula (0 without a resolution). Gives
-    // "ID year" -> amount for the first year.
+    // A year's plan amounts of the items with a plan formula (0 without a resolution), the seeded
+    // sums from one statement of the year. Gives "ID year" -> amount for the first year.
     void fetch(int year, int firstYear, const multiyear::TPlanResolution& current, const std::vector<multiyear::TWpfItem>& items,
                QHash<QString, QString>& values)
     {
         const multiyear::TPlanResolution res = resolutionOf(year, firstYear, current);
         const bool known = res.id && res.dataU.isValid();
+        std::vector<QString> ids, texts;
         for (const multiyear::TWpfItem& it : items) {
             if (it.suma != multiyear::wkManual || it.sql.trimmed().isEmpty()) continue;
-            const QString value = known ? formula(it.sql, res, year) : tarvo::Decimal(0, 4).toString();
-            if (year == firstYear) values.insert(it.id + QLatin1Char(' ') + QString::number(year), value);
+            ids.push_back(it.id);
+            texts.push_back(it.sql);
         }
+        std::vector<QString> got(texts.size(), tarvo::Decimal(0, 4).toString());
+        if (known) got = BarePlanYear(conn_, texts).run(res, year);
+        if (year == firstYear)
+            for (size_t i = 0; i < ids.size(); ++i) values.insert(ids[i] + QLatin1Char(' ') + QString::number(year), got[i]);
     }
 
     // What opening an editable version adds to its load: the formulas of the limit items run
@@ -713,7 +799,9 @@ void CopiedForecast(benchmark::State& state)
         made.version = bare.create(v);
         bare.copy(made.version, v.copySource, v.rok, s.items);
         bare.load(made.version);
+        bare.refreshLimits(s.first(), s.last(), current, s.items);
         bare.fetch(s.first(), s.first(), current, s.items, made.fetched);
+        bare.refreshLimits(s.first(), s.last(), current, s.items);
         bare.saveRows(made.version, *plan);
         s.conn->commit();
         return made;
@@ -867,71 +955,179 @@ void OpenDictionary(benchmark::State& state)
     turns.report(state);
 }
 BENCHMARK(OpenDictionary)->Unit(benchmark::kMillisecond)->Iterations(20);
+// The group of a year's cells as stored before each turn, and as the turn's change leaves them
+// (every third year moved to the next group).
+int groupOfYear(const GroupSetup& s, int year, bool changed)
+{
+    const int n = int(s.groups.size());
+    return s.groups[size_t((year - kFirstYear + (changed && year % 3 == 0 ? 1 : 0)) % n)];
+}
+
+// The yardstick's save through the bare client, as one would write it by hand with the same rules:
+// the set's rows read, the set row locked, then only the rows that differ from the cells written
+// (an update keyed by the row and its group as read, so that another desk's change is not
+// overwritten; new cells inserted; rows that lost their group deleted), one commit.
+class BareAssignmentSave {
+public:
+    BareAssignmentSave(db::Connection& conn, int set) : conn_(conn), c_(conn.impl()), set_(set) {}
+
+    // Returns false when a row changed under the save (nothing kept).
+    bool save(int fromYear, int toYear, const std::vector<multiyear::TGroupCell>& cells)
+    {
+        Firebird::ITransaction* tra = c_.requireTransaction();
+        prepare(tra);
+        struct Read {
+            int idWwg;
+            int idWg;
+        };
+        QHash<QPair<QByteArray, int>, std::vector<Read>> read;
+        read_->setInt(0, set_);
+        read_->fetch(tra, [&](const unsigned char* row) {
+            bool numeric = false;
+            const int year = read_->value(row, 1).toString().trimmed().toInt(&numeric);
+            if (!numeric || year < fromYear || year > toYear) return;
+            read[{read_->value(row, 0).toString().trimmed().toLatin1(), year}].push_back({read_->value(row, 4).toInt(), read_->value(row, 2).toInt()});
+        });
+        conn_.commit();
+        tra = c_.requireTransaction();
+        lock_->setInt(0, set_);
+        if (lock_->fetch(tra, [](const unsigned char*) {}) != 1) return rollback();
+        for (const multiyear::TGroupCell& cell : cells) {
+            std::vector<Read> rows = read.take({cell.item.trimmed().toLatin1(), cell.year});
+            if (rows.empty()) {
+                insert_->setInt(0, set_);
+                insert_->setInt(1, cell.idWg);
+                insert_->setChar(2, cell.item.toLatin1());
+                insert_->setChar(3, QByteArray::number(cell.year));
+                insert_->run(tra);
+                continue;
+            }
+            if (rows.front().idWg != cell.idWg) {
+                update_->setInt(0, cell.idWg);
+                update_->setInt(1, rows.front().idWwg);
+                update_->setInt(2, rows.front().idWg);
+                if (!changedRows(*update_, tra)) return rollback();
+            }
+            for (size_t i = 1; i < rows.size(); ++i)
+                if (!remove(rows[i], tra)) return rollback();
+        }
+        for (const std::vector<Read>& rows : std::as_const(read))
+            for (const Read& r : rows)
+                if (!remove(r, tra)) return rollback();
+        conn_.commit();
+        return true;
+    }
+
+private:
+    void prepare(Firebird::ITransaction* tra)
+    {
+        if (read_) return;
+        read_ = std::make_unique<bench::BareStatement>(
+            c_, tra,
+            "SELECT a.ID_POZ_WPF, a.ROK, a.ID_WG, g.WARTOSC_WSKAZNIKA, a.ID_WWG FROM PB_WPF_WSKAZNIKI_W_GRUPIE a"
+            " JOIN PB_WPF_WSKAZNIK_GRUPOWY g ON g.ID_WG = a.ID_WG WHERE a.ID_ZW = ?");
+        lock_ = std::make_unique<bench::BareStatement>(c_, tra, "SELECT ID_ZW FROM PB_WPF_ZESTAWY_WSK WHERE ID_ZW = ? WITH LOCK");
+        insert_ = std::make_unique<bench::BareStatement>(
+            c_, tra, "INSERT INTO PB_WPF_WSKAZNIKI_W_GRUPIE (ID_WWG, ID_ZW, ID_WG, ID_POZ_WPF, ROK) VALUES (0, ?, ?, ?, ?)");
+        update_ = std::make_unique<bench::BareStatement>(c_, tra, "UPDATE PB_WPF_WSKAZNIKI_W_GRUPIE SET ID_WG = ? WHERE ID_WWG = ? AND ID_WG = ?");
+        delete_ = std::make_unique<bench::BareStatement>(c_, tra, "DELETE FROM PB_WPF_WSKAZNIKI_W_GRUPIE WHERE ID_WWG = ? AND ID_WG = ?");
+    }
+    template <typename R>
+    bool remove(const R& r, Firebird::ITransaction* tra)
+    {
+        delete_->setInt(0, r.idWwg);
+        delete_->setInt(1, r.idWg);
+        return changedRows(*delete_, tra);
+    }
+    // Runs an update or delete of one row; whether it found the row as read.
+    bool changedRows(bench::BareStatement& st, Firebird::ITransaction* tra)
+    {
+        st.run(tra);
+        const ISC_UINT64 n = st.statement()->getAffectedRecords(c_.st());
+        c_.check();
+        return n == 1;
+    }
+    bool rollback()
+    {
+        conn_.rollback();
+        return false;
+    }
+
+    db::Connection& conn_;
+    db::Connection::Impl& c_;
+    int set_;
+    std::unique_ptr<bench::BareStatement> read_, lock_, insert_, update_, delete_;
+};
+
+// "Zapisz zmiany do bazy" after a change of a third of the cells: our module reads the set's
+// assignments onto the grid, the change is made in the grid and the module saves it; the
+// yardstick reads, locks and writes the same change by hand. Before each side the stored cells
+// are put back as they were (untimed); after it they are read back and compared.
 void SaveGroupAssignments(benchmark::State& state)
 {
     GroupSetup& s = groupSetup();
     multiyear::TdtmWskGrupowe m(*s.dm, kFirstYear);
     // Every manual cell after the first year assigned, the groups in bands of years; stored once
-    // so that each run reads them back.
-    multiyear::TWskGrupoweGrid grid;
-    grid.BuildGroupGrid(s.items, kFirstYear, kLastYear, 100);
-    for (int y = kFirstYear + 1; y <= kLastYear; ++y) {
-        const int g = (y - kFirstYear) % int(s.groups.size());
-        grid.AssignGroup({0, grid.RowCount() - 1, y, y}, s.groups[size_t(g)], 101.0 + g, false);
-    }
-    const std::vector<multiyear::TGroupCell> cells = grid.GroupCells();
-    if (cells.size() < 500 || !m.SaveAssignments(s.set, kFirstYear + 1, kLastYear, cells)) {
+    // and again after each side.
+    const auto gridOf = [&](bool changed) {
+        multiyear::TWskGrupoweGrid grid;
+        grid.BuildGroupGrid(s.items, kFirstYear, kLastYear, 100);
+        for (int y = kFirstYear + 1; y <= kLastYear; ++y) {
+            const int g = groupOfYear(s, y, changed);
+            grid.AssignGroup({0, grid.RowCount() - 1, y, y}, g, 101.0 + (std::find(s.groups.begin(), s.groups.end(), g) - s.groups.begin()), false);
+        }
+        return grid.GroupCells();
+    };
+    const std::vector<multiyear::TGroupCell> before = gridOf(false), after = gridOf(true);
+    const auto restore = [&] {
+        m.Assignments(s.set);
+        return m.SaveAssignments(s.set, kFirstYear + 1, kLastYear, before);
+    };
+    if (before.size() < 500 || !restore()) {
         state.SkipWithError("the cells could not be prepared");
         return;
     }
-    db::Connection::Impl& c = s.dm->DB.impl();
-    Firebird::ITransaction* tra = c.requireTransaction();
-    bench::BareStatement del(c, tra, "DELETE FROM PB_WPF_WSKAZNIKI_W_GRUPIE WHERE ID_ZW = ? AND ROK BETWEEN ? AND ?");
-    bench::BareStatement ins(c, tra, "INSERT INTO PB_WPF_WSKAZNIKI_W_GRUPIE (ID_WWG, ID_ZW, ID_WG, ID_POZ_WPF, ROK) VALUES (0, ?, ?, ?, ?)");
-    s.dm->DB.commit();
-    std::vector<QByteArray> itemBytes, yearBytes;
-    for (const multiyear::TGroupCell& cell : cells) {
-        itemBytes.push_back(cell.item.toLatin1());
-        yearBytes.push_back(QByteArray::number(cell.year));
-    }
+    size_t moved = 0;
+    for (size_t i = 0; i < before.size(); ++i) moved += before[i].idWg != after[i].idWg;
+    BareAssignmentSave bare(s.dm->DB, s.set);
     bench::Turns turns;
-    bool saved = true;
+    bool saved = true, bareSaved = true;
     for (auto _ : state) {
         bench::Answer afterOurs, afterBare;
         turns.run(
             [&] {
-                multiyear::TWskGrupoweGrid cellsNow;
-                cellsNow.BuildGroupGrid(s.items, kFirstYear, kLastYear, 100);
-                cellsNow.ApplySetAssignments(m.Assignments(s.set));
-                saved = m.SaveAssignments(s.set, kFirstYear + 1, kLastYear, cellsNow.GroupCells());
+                multiyear::TWskGrupoweGrid grid;
+                grid.BuildGroupGrid(s.items, kFirstYear, kLastYear, 100);
+                grid.ApplySetAssignments(m.Assignments(s.set));
+                for (int y = kFirstYear + 1; y <= kLastYear; ++y)
+                    if (groupOfYear(s, y, true) != groupOfYear(s, y, false)) {
+                        const int g = groupOfYear(s, y, true);
+                        grid.AssignGroup({0, grid.RowCount() - 1, y, y}, g,
+                                         101.0 + (std::find(s.groups.begin(), s.groups.end(), g) - s.groups.begin()), false);
+                    }
+                saved = m.SaveAssignments(s.set, kFirstYear + 1, kLastYear, grid.GroupCells());
+            },
+            [&] { bareSaved = bare.save(kFirstYear + 1, kLastYear, after); },
+            [&] {
+                afterOurs = storedAssignments(s.dm->DB, s.set);
+                saved = saved && restore();
             },
             [&] {
-                tra = c.requireTransaction();
-                del.setInt(0, s.set);
-                del.setChar(1, QByteArray::number(kFirstYear + 1));
-                del.setChar(2, QByteArray::number(kLastYear));
-                del.run(tra);
-                ins.setInt(0, s.set);
-                for (size_t i = 0; i < cells.size(); ++i) {
-                    ins.setInt(1, cells[i].idWg);
-                    ins.setChar(2, itemBytes[i]);
-                    ins.setChar(3, yearBytes[i]);
-                    ins.run(tra);
-                }
-                s.dm->DB.commit();
-            },
-            [&] { afterOurs = storedAssignments(s.dm->DB, s.set); }, [&] { afterBare = storedAssignments(s.dm->DB, s.set); });
-        if (!saved) {
-            state.SkipWithError("the module did not store the assignments");
+                afterBare = storedAssignments(s.dm->DB, s.set);
+                bareSaved = bareSaved && restore();
+            });
+        if (!saved || !bareSaved) {
+            state.SkipWithError(saved ? "the yardstick found a row changed" : "the module did not store the assignments");
             return;
         }
         if (!bench::SameAnswer(state, afterOurs, afterBare, "the stored assignments")) return;
-        if (afterOurs.rows != qint64(cells.size())) {
+        if (afterOurs.rows != qint64(after.size())) {
             state.SkipWithError("not every cell was stored");
             return;
         }
     }
-    state.counters["cells"] = benchmark::Counter(double(cells.size()));
+    state.counters["cells"] = benchmark::Counter(double(after.size()));
+    state.counters["changed"] = benchmark::Counter(double(moved));
     turns.report(state);
 }
 BENCHMARK(SaveGroupAssignments)->Unit(benchmark::kMillisecond)->Iterations(20);

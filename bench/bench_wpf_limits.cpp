@@ -4,14 +4,16 @@
 // years.
 //
 // Acquire: AcquireInstance (eleven lists; the limit lists and sums of the first unit, type, task
-// and contract, each grouped over every resolution as at R) against the same statements with the
-// same values fetched through the bare client in the same iteration. The answer of both: every
-// row of every list, the filters set aside.
+// and contract, each grouped over every resolution as at R) against statements written by hand
+// for the same lists through the bare client in the same iteration (the resolutions as at R
+// chosen first, then the limits of what is selected; the current version of a task as its
+// highest). The answer of both: every row of every list, the filters set aside.
 //
 // SaveTaskLimit: one save of a task's limit for a year R has a row of (its amounts, the type's
 // limit and the tasks' sum read inside the save, R's row updated and committed, the task limits
-// and their sums read again) against the bare client running the same reads, update, commit and
-// the two lists. Both write the same amount in an iteration and read the same answer back.
+// and their sums read again) against the bare client running the same reads, update and commit,
+// and the two lists as written by hand above. Both write the same amount in an iteration and read
+// the same answer back.
 #include "BareFetch.h"
 #include "BenchMain.h"
 #include "ModuleOnCopy.h"
@@ -122,12 +124,50 @@ std::vector<data::QueryDataSet*> lists(multiyear::TdtmLimityWPF& w)
     return {&w.qryZadaniaLimity, &w.qryTypyLimity, &w.qryJBLimity, &w.qrySumaLT, &w.qrySumaLZ, &w.qryZadaniaWPF, &w.qryTypyWPF, &w.qryJB};
 }
 
-bench::Bare statementOf(const data::QueryDataSet& q)
+// The hand-written statements of the lists, in the order of lists(), with the values the module
+// holds for what is selected.
+std::vector<bench::Bare> handWritten(multiyear::TdtmLimityWPF& w)
 {
-    QVariantMap used;
-    for (auto it = q.Params().cbegin(); it != q.Params().cend(); ++it)
-        if (q.Sql().contains(QLatin1Char(':') + it.key(), Qt::CaseInsensitive)) used.insert(it.key(), it.value());
-    return {q.Sql(), used};
+    // R and the adopted resolutions before it, R's own marked.
+    const QString asAtR = s("(select ID_UCHWALY, case when ID_UCHWALY = :R then 1 else 0 end as OWN from PB_UCHWALY_N"
+                            " where ID_UCHWALY = :R or (STATUS = 9 and (DATA_U < :D or (DATA_U = :D and KOLEJ_U < :KOL)))) r");
+    const QString amount = s("cast(x.KWOTA as numeric(18,2))");
+    const QString sums = QStringLiteral("sum(case when r.OWN = 0 then %1 else 0 end), sum(case when r.OWN = 1 and x.KWOTA > 0 then %1 else 0 end),"
+                                        " sum(case when r.OWN = 1 and x.KWOTA < 0 then -%1 else 0 end), sum(%1),"
+                                        " count(case when r.OWN = 1 then 1 end), max(case when r.OWN = 1 then x.KWOTA end)")
+                             .arg(amount);
+    const auto list = [&](const char* table, const char* keys, const char* where) {
+        return QStringLiteral("select %1, x.ROK, %2 from %3 join %4 x on x.ID_UCHWALY = r.ID_UCHWALY where %5 group by %1, x.ROK")
+            .arg(QLatin1String(keys), sums, asAtR, QLatin1String(table), QLatin1String(where));
+    };
+    const QString current = s("z.ID_UCHWALY >= 0 and z.TYP_WPF is not null and z.ID_ZHIST = (select max(v.ID_ZHIST) from PB_ZADANIA v"
+                              " where v.ID_ZADANIA = z.ID_ZADANIA and v.ID_UCHWALY >= 0 and v.TYP_WPF is not null)");
+    const QVariantMap& at = w.qryZadaniaLimity.Params();
+    const QVariantMap res{{s("R"), at.value(s("IDUCHWALY"))}, {s("D"), at.value(s("DATAU"))}, {s("KOL"), at.value(s("KOLEJ"))}};
+    const auto with = [&res](const QVariantMap& q, std::initializer_list<std::pair<const char*, const char*>> names) {
+        QVariantMap p = res;
+        for (const auto& [mine, theirs] : names) p.insert(QLatin1String(mine), q.value(QLatin1String(theirs)));
+        return p;
+    };
+    return {
+        {list("PB_LIMITY_WPF_ZAD", "x.ID_ZADANIA", "x.ID_ZADANIA = :K"), with(w.qryZadaniaLimity.Params(), {{"K", "K"}})},
+        {list("PB_LIMITY_WPF_TYP", "x.ID_TYP, x.ID_JB", "x.ID_TYP = :K and x.ID_JB = :JB"), with(w.qryTypyLimity.Params(), {{"K", "K"}, {"JB", "JB"}})},
+        {list("PB_LIMITY_WPF_JB", "x.ID_JB", "x.ID_JB = :K"), with(w.qryJBLimity.Params(), {{"K", "K"}})},
+        {QStringLiteral("select x.ID_JB, x.ROK, sum(%1) from %2 join PB_LIMITY_WPF_TYP x on x.ID_UCHWALY = r.ID_UCHWALY where x.ID_JB = :JB"
+                        " group by x.ID_JB, x.ROK")
+             .arg(amount, asAtR),
+         with(w.qrySumaLT.Params(), {{"JB", "JB"}})},
+        {QStringLiteral("select j.ID_PARENT, z.TYP_WPF, x.ROK, sum(%1) from PB_S_JB j join PB_ZADANIA z on z.ID_JB = j.ID_JB"
+                        " join PB_LIMITY_WPF_ZAD x on x.ID_ZADANIA = z.ID_ZADANIA join %2 on r.ID_UCHWALY = x.ID_UCHWALY"
+                        " where j.ID_PARENT = :JB and z.TYP_WPF = :TYP and %3 group by j.ID_PARENT, z.TYP_WPF, x.ROK")
+             .arg(amount, asAtR, current),
+         with(w.qrySumaLZ.Params(), {{"JB", "JB"}, {"TYP", "TYP"}})},
+        {s("select z.ID_ZADANIA, z.ID_JB, j.ID_PARENT, z.KOD_Z, z.NAZWA, z.PRZEPLYW, z.DATA_OD, z.DATA_DO, z.TYP_WPF"
+           " from PB_ZADANIA z join PB_S_JB j on j.ID_JB = z.ID_JB where ") + current,
+         {}},
+        {s("select ID, KOD, NAZWA from PB_S_TYPY_WPF where DATA_DO = '2080-12-31'"), {}},
+        {s("select ID_JB, KOD_JB, SKROT, NAZWA from PB_S_JB where DKON = '2080-12-31' and ID_PARENT = ID_JB"), {}},
+    };
 }
 
 // Every row of the lists, whatever is selected.
@@ -152,8 +192,7 @@ void Acquire(benchmark::State& state)
         state.SkipWithError("the module did not open");
         return;
     }
-    std::vector<bench::Bare> statements;
-    for (data::QueryDataSet* q : lists(*multiyear::dtmLimityWPF())) statements.push_back(statementOf(*q));
+    const std::vector<bench::Bare> statements = handWritten(*multiyear::dtmLimityWPF());
     multiyear::TdtmLimityWPF::ReleaseInstance();
     db::Connection& conn = su.m.dm->DB;
 
@@ -232,8 +271,9 @@ void SaveTaskLimit(benchmark::State& state)
     };
     const QString update = s("update PB_LIMITY_WPF_ZAD set KWOTA = :A where ID_ZADANIA = :K and ID_UCHWALY = :U and ROK = :ROK");
     const std::vector<data::QueryDataSet*> shown{&m.qryZadaniaLimity, &m.qrySumaLZ};
-    std::vector<bench::Bare> after;
-    for (data::QueryDataSet* q : shown) after.push_back(statementOf(*q));
+    // The two lists read again as the yardstick writes them (the task's limits, the tasks' sums).
+    const std::vector<bench::Bare> mine = handWritten(m);
+    const std::vector<bench::Bare> after{mine[0], mine[4]};
 
     bench::Turns turns;
     bench::Answer ours, bare;
@@ -259,7 +299,12 @@ void SaveTaskLimit(benchmark::State& state)
                 bare = bench::AnswerOf(bench::fetchBare(conn, after));
             },
             [&] { ours = answerOf(shown); },
-            [&] { conn.commit(); });
+            [&] {
+                conn.commit();
+                // The page read again, as a user does after another desk's change: our save
+                // compares with the row as read.
+                m.Refresh(multiyear::TLimitLevel::Task, rok);
+            });
         if (!saved) {
             state.SkipWithError(dialogs.texts().join(QLatin1Char('|')).toStdString().c_str());
             break;

@@ -5,8 +5,8 @@
 // for the sender. Ours: the import's storing (the number looked up among the unit's requests, the
 // request inserted, per item its proposal's pair looked up, the item inserted and the proposal
 // marked, per financing row the task's and the source's pairs looked up and the row inserted; one
-// transaction). The bare client: the same lookups, inserts and updates with prepared statements in
-// one transaction. After each side the stored request is read back (checked equal) and removed.
+// transaction). The bare client: the sender's pairs read once, the same inserts and updates with
+// prepared statements in one transaction. After each side the stored request is read back (checked equal) and removed.
 #include "BenchMain.h"
 #include "BareFetch.h"
 #include "ModuleOnCopy.h"
@@ -173,12 +173,26 @@ void importRequest(benchmark::State& state)
         bench::BareStatement insert(c, tra,
                                     "insert into PB_WNIOSKI_WPI (ID_WNIOSKU, ID_JB, ROKB, STATUS, PODTYP, UWAGI, UWAGIJST, DATA_W, NR_W, TRESC_W,"
                                     " DATAROZP, DATAZATW) values (0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) returning ID_WNIOSKU");
-        bench::BareStatement pair(c, tra,
-                                  "select first 1 ID_WLASNY, ID_ZHIST_W from PB_MAPOWANIE where ID_ZRODLA = ? and ID_ZEWN = ? and ID_ZHIST_Z = ?");
         bench::BareStatement item(c, tra, "insert into PB_WNIOSKI_WPI_ZAD (ID_WNIOSKU, ID_ZADANIA, UWAGI, STAT_KONTR) values (?, ?, ?, ?)");
         bench::BareStatement tag(c, tra, "update PB_ZADANIA set ID_UCHWALY = ? where ID_ZADANIA = ? and ID_ZHIST = ?");
-        bench::BareStatement taskPair(c, tra, "select first 1 ID_WLASNY from PB_MAPOWANIE where ID_ZRODLA = ? and ID_ZEWN = ?");
-        bench::BareStatement sourcePair(c, tra, "select first 1 ID_WLASNY from PB_MAPOWANIE_ZF where ID_ZRODLA = ? and ID_ZEWN = ?");
+        // The sender's pairs read once: a task version's (its own task and version), a task's
+        // (the first pair met) and a source's.
+        QHash<std::pair<qint64, qint64>, std::pair<int, int>> versionPairs;
+        QHash<qint64, int> taskPairs, sourcePairs;
+        {
+            bench::BareStatement q(c, tra, "select ID_ZEWN, ID_ZHIST_Z, ID_WLASNY, ID_ZHIST_W from PB_MAPOWANIE where ID_ZRODLA = ?");
+            q.setInt(0, kSender);
+            q.fetch(tra, [&](const unsigned char* r) {
+                const qint64 zewn = q.integer(r, 0);
+                const int own = int(q.integer(r, 2));
+                const std::pair<qint64, qint64> key{zewn, q.isNull(r, 1) ? -1 : q.integer(r, 1)};
+                if (!versionPairs.contains(key)) versionPairs.insert(key, {own, q.isNull(r, 3) ? 0 : int(q.integer(r, 3))});
+                if (!taskPairs.contains(zewn)) taskPairs.insert(zewn, own);
+            });
+            bench::BareStatement z(c, tra, "select ID_ZEWN, ID_WLASNY from PB_MAPOWANIE_ZF where ID_ZRODLA = ?");
+            z.setInt(0, kSender);
+            z.fetch(tra, [&](const unsigned char* r) { if (!sourcePairs.contains(z.integer(r, 0))) sourcePairs.insert(z.integer(r, 0), int(z.integer(r, 1))); });
+        }
         bench::BareStatement row(c, tra, "insert into PB_WNIOSKI_WPI_ZF (ID_WNIOSKU, ID_ZADANIA, ID_ZF, ROK, KWOTA) values (?, ?, ?, ?, ?)");
         numbers.set(0, st.c.spec.rokb);
         numbers.setInt(1, st.unit);
@@ -201,14 +215,7 @@ void importRequest(benchmark::State& state)
             for (auto it = proposals.constFind(z); it != proposals.cend() && it.key() == z; ++it)
                 if (exchange::IntOf(exchange::FileValue(tasks, *it, "ID_UCHWALY")) == -w) p = *it;
             if (p < 0) continue;
-            pair.setInt(0, kSender);
-            pair.setInt(1, int(z));
-            pair.setInt(2, exchange::IntOf(exchange::FileValue(tasks, p, "ID_ZHIST")));
-            int own = 0, zhist = 0;
-            pair.fetch(tra, [&](const unsigned char*) {
-                own = pair.outInt(0);
-                zhist = pair.outInt(1);
-            });
+            const auto [own, zhist] = versionPairs.value({z, exchange::IntOf(exchange::FileValue(tasks, p, "ID_ZHIST"))});
             item.setInt(0, r);
             item.setInt(1, own);
             item.set(2, exchange::FileValue(items, k, "UWAGI"));
@@ -220,13 +227,8 @@ void importRequest(benchmark::State& state)
             tag.run(tra);
         }
         for (int k = 0; k < fin.RowCount(); ++k) {
-            taskPair.setInt(0, kSender);
-            taskPair.setInt(1, exchange::IntOf(exchange::FileValue(fin, k, "ID_ZADANIA")));
-            int t = 0, f = 0;
-            taskPair.fetch(tra, [&](const unsigned char*) { t = taskPair.outInt(0); });
-            sourcePair.setInt(0, kSender);
-            sourcePair.setInt(1, exchange::IntOf(exchange::FileValue(fin, k, "ID_ZF")));
-            sourcePair.fetch(tra, [&](const unsigned char*) { f = sourcePair.outInt(0); });
+            const int t = taskPairs.value(exchange::IntOf(exchange::FileValue(fin, k, "ID_ZADANIA")));
+            const int f = sourcePairs.value(exchange::IntOf(exchange::FileValue(fin, k, "ID_ZF")));
             row.setInt(0, r);
             row.setInt(1, t);
             row.setInt(2, f);
@@ -259,7 +261,7 @@ void importRequest(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(importRequest)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(importRequest)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<3>);
 
 int main(int argc, char** argv)
 {

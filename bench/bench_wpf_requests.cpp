@@ -5,8 +5,10 @@
 //    item list rebuilds them, against the same sums read through the bare client's statements;
 //    the grids' and totals' figures are checked equal.
 //  - OpenWindow: the module acquired, the window built and shown on the request's unit and both
-//    released, against the module acquired and released alone; the rows the window's unit and
-//    request grids show are checked equal to the module's datasets.
+//    released, measured against an absolute budget (kWindowBudgetMs, what a user waits for the
+//    window), with the module acquired and released alone in turns beside it to tell the window's
+//    own share (the module's statements have their yardstick in MoveOverItems); the rows the
+//    window's unit and request grids show are checked equal to the module's datasets.
 #include "BenchMain.h"
 #include "WnioskiBench.h"
 
@@ -31,6 +33,9 @@ void chooseUnit(multiyear::TdtmWnioskiWPI& m, Setup& su)
 {
     m.qryJB.Locate(s("ID_JB"), su.m.dm->DB.scalar(s("select ID_JB from PB_WNIOSKI_WPI where ID_WNIOSKU=:W"), {{s("W"), su.request}}));
 }
+
+// What opening the window may take on the county, the module's statements included.
+constexpr double kWindowBudgetMs = 1000;
 
 void OpenWindow(benchmark::State& state)
 {
@@ -80,7 +85,14 @@ void OpenWindow(benchmark::State& state)
         }
         if (!bench::SameAnswer(state, window, module)) return;
     }
-    turns.report(state);
+    if (turns.empty()) return;
+    const double windowMs = turns.oursMedian() * 1e3, moduleMs = turns.bareMedian() * 1e3;
+    state.counters["window_ms"] = windowMs;
+    state.counters["module_ms"] = moduleMs;
+    state.counters["window_own_ms"] = windowMs - moduleMs;
+    state.counters["budget_ms"] = kWindowBudgetMs;
+    state.counters["within_budget"] = windowMs <= kWindowBudgetMs ? 1 : 0;
+    state.counters["ours_peak_mb"] = double(bench::Turns::PeakResidentKb()) / 1024.0;
 }
 BENCHMARK(OpenWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 

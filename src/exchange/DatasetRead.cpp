@@ -46,10 +46,15 @@ QString DatasetColumns(const TPlanDatasetDef& def, const QString& alias)
 void ReadDatasetRows(db::Connection& conn, const TPlanDatasetDef& def, const QString& select, const QVariantMap& params,
                      TExchangeTable& t)
 {
+    db::Statement q(conn, select);
+    ReadDatasetRows(q, def, params, t);
+}
+
+void ReadDatasetRows(db::Statement& q, const TPlanDatasetDef& def, const QVariantMap& params, TExchangeTable& t)
+{
     std::vector<int> target;  // file field of each selected column
     for (int i = 0; i < int(def.fields.size()); ++i)
         if (def.fields[size_t(i)].column) target.push_back(i);
-    db::Statement q(conn, select);
     q.bindAll(params);
     q.execute();
     while (q.next()) {

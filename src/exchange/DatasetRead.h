@@ -12,6 +12,7 @@
 
 namespace tarvo::db {
 class Connection;
+class Statement;
 }
 
 namespace tarvo::exchange {
@@ -29,6 +30,8 @@ QString DatasetColumns(const TPlanDatasetDef& def, const QString& alias);
 // DatasetColumns(def, …) first.
 void ReadDatasetRows(db::Connection& conn, const TPlanDatasetDef& def, const QString& select, const QVariantMap& params,
                      TExchangeTable& t);
+// The same with a statement prepared once and run for many parameters.
+void ReadDatasetRows(db::Statement& select, const TPlanDatasetDef& def, const QVariantMap& params, TExchangeTable& t);
 
 // The tasks of the task versions (ID_ZADANIA, ID_ZHIST) with each one's chain of parents as at
 // `date` (ZADANIE_AND_PARENT), each task once in the order met; `onStatement` sees each run.

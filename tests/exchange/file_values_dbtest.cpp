@@ -10,7 +10,7 @@
 #include "exchange/schedules1/Hrm0Import.h"
 #include "exchange/schedules2/HrmImport.h"
 #include "exchange/wpf_requests/WPFWnImport.h"
-#include "plan/PlanImportPlace.h"
+#include "PlanImportPlace.h"
 #include "support/ScriptedReconcileUi.h"
 
 #include <functional>

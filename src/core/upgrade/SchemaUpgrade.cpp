@@ -668,8 +668,9 @@ UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOp
         }
         // A version below work the schema holds (a version row from an old copy) would run steps
         // again that are made for a schema without it. The step after the version may have done
-        // part of its work before it was cut off; it runs again.
-        if (known) {
+        // part of its work before it was cut off; it runs again. A database at the program's own
+        // version holds no work above it: the usual start reads none of the marks.
+        if (known && VersionBelow(version, ProgramSchemaVersion())) {
             const QString shown = HighestStepShown(ctx);
             conn.commit();
             if (!shown.isEmpty() && VersionBelow(version, stepBefore(shown)))

@@ -3,6 +3,7 @@
 #include "exchange/plan/PlanExportBuilder.h"
 #include "exchange/transfer/JobList.h"
 #include "platform/db/Connection.h"
+#include "platform/text/Win1250.h"
 
 #include <QBuffer>
 #include <algorithm>
@@ -95,7 +96,7 @@ TBestiaPage PrefillBestiaPage(const TOrganIdentity& organ, const QString& year, 
     return p;
 }
 
-std::vector<TBestiaPosition> PrepareBestiaPositions(db::Connection& conn, const TBestiaSelection& sel)
+void ReadBestiaPositions(db::Connection& conn, const TBestiaSelection& sel, const std::function<void(const TBestiaPosition&)>& take)
 {
     QVariantMap params{{QStringLiteral("ORG"), sel.organVersion}, {QStringLiteral("DATA_U"), sel.dataU}};
     const QString units = QStringLiteral(
@@ -107,14 +108,8 @@ std::vector<TBestiaPosition> PrepareBestiaPositions(db::Connection& conn, const 
         "LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO "
         "AND zad.ID_UCHWALY >= 0 "
         "LEFT JOIN PB_S_GRUPYZ g ON g.ID_GRZ = zad.GRUPA_WZP");
-    // The same positions counted, without the tasks and the order: room for all of them is taken
-    // at once instead of the list growing (and moving) over hundreds of thousands of positions.
-    QString count = QStringLiteral("SELECT COUNT(*) ") + units;
     // The units' table only when their types choose.
-    if (!sel.types.isEmpty()) {
-        sql += QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB");
-        count += QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB");
-    }
+    if (!sel.types.isEmpty()) sql += QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB");
     QStringList where;
     if (sel.unit != 0) {
         where << QStringLiteral("bj.ID_JB = :JB");
@@ -129,10 +124,7 @@ std::vector<TBestiaPosition> PrepareBestiaPositions(db::Connection& conn, const 
         }
         where << QStringLiteral("jb.TYP_JB IN (%1)").arg(names.join(QStringLiteral(", ")));
     }
-    if (!where.isEmpty()) {
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-        count += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    }
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, poz.IDD, zad.ID_ZHIST");
 
     // The tasks' names and codes are read apart, and only when the document carries them: a wide
@@ -152,36 +144,30 @@ std::vector<TBestiaPosition> PrepareBestiaPositions(db::Connection& conn, const 
             taskTexts.emplace(taskKey(t.intValue(0), t.intValue(1)), TaskText{t.value(2).toString(), t.value(3).toString().trimmed()});
     }
 
-    std::vector<TBestiaPosition> out;
-    {
-        QVariantMap counted = params;
-        counted.remove(QStringLiteral("DATA_U"));
-        db::Statement c(conn, count);
-        c.bindAll(counted);
-        c.execute();
-        if (c.next()) out.reserve(size_t(std::max<qint64>(0, c.intValue(0))));
-    }
     db::Statement q(conn, sql);
     q.bindAll(params);
     q.execute();
+    const auto text = [&q](int i) { return text::decodeWin1250(q.textBytes(i).data(), q.textBytes(i).size()).trimmed(); };
     qint64 lastIdd = -1;
+    TBestiaPosition p;
     while (q.next()) {
         const qint64 idd = q.intValue(0);
         if (idd == lastIdd) continue;  // a second task version valid on the same day
         lastIdd = idd;
-        TBestiaPosition p;
         p.idd = idd;
-        p.przeplyw = q.value(1).toString().trimmed();
-        p.dzial = q.value(2).toString().trimmed();
-        p.rozdzial = q.value(3).toString().trimmed();
-        p.par = q.value(4).toString().trimmed();
-        p.par4 = q.value(5).toString().trimmed();
+        p.przeplyw = text(1);
+        p.dzial = text(2);
+        p.rozdzial = text(3);
+        p.par = text(4);
+        p.par4 = text(5);
         p.idZadania = q.isNull(6) ? 0 : q.intValue(6);
         p.idZrfin = q.isNull(7) ? 0 : q.intValue(7);
         p.wartosc = Decimal::fromDouble(q.doubleValue(8), 2);
         std::optional<TPositionTask> task;
-        if (!q.isNull(9)) {
-            p.taskFound = true;
+        p.taskFound = !q.isNull(9);
+        p.taskName.clear();
+        p.taskCode.clear();
+        if (p.taskFound) {
             if (sel.ekspZadBestia) {
                 const auto t = taskTexts.find(taskKey(q.intValue(9), q.intValue(10)));
                 if (t != taskTexts.end()) {
@@ -189,13 +175,19 @@ std::vector<TBestiaPosition> PrepareBestiaPositions(db::Connection& conn, const 
                     p.taskCode = t->second.code;
                 }
             }
-            task = TPositionTask{q.value(12).toString().trimmed(), q.value(11).toString().trimmed()};
+            task = TPositionTask{text(12), text(11)};
         }
         const TPositionKind k = PositionKindOf(task, p.przeplyw, p.par, sel.ekspZadBestia);
         p.rodzaj = k.rZadBest.trimmed();
         p.czesc = k.tPgBest.trimmed();
-        out.push_back(std::move(p));
+        take(p);
     }
+}
+
+std::vector<TBestiaPosition> PrepareBestiaPositions(db::Connection& conn, const TBestiaSelection& sel)
+{
+    std::vector<TBestiaPosition> out;
+    ReadBestiaPositions(conn, sel, [&out](const TBestiaPosition& p) { out.push_back(p); });
     return out;
 }
 
@@ -210,69 +202,77 @@ QString TBestiaEksport::TypeCode() const
     return page_.typJednostki >= 0 && page_.typJednostki < codes.size() ? codes[page_.typJednostki] : QString();
 }
 
+void TBestiaGrouping::add(std::vector<TBestiaItem>& items, Group& g, const TBestiaPosition& p, bool withChapter)
+{
+    // The kind is written (and compared) in income and expenditure only.
+    const QString rodzaj = withChapter ? p.rodzaj : QString();
+    const QString czesc = city_ ? p.czesc : QString();
+    const bool sameKey = g.started && g.par == p.par && g.par4 == p.par4 &&
+                         (!withChapter || (g.dzial == p.dzial && g.rozdzial == p.rozdzial)) &&
+                         (!ekspZadBestia_ || g.task == p.idZadania);
+    if (sameKey) {
+        for (size_t i = g.first; i < items.size(); ++i) {
+            if (items[i].rodzaj == rodzaj && items[i].czesc == czesc) {
+                items[i].wartosc += p.wartosc;
+                return;
+            }
+        }
+    } else {
+        g.started = true;
+        g.dzial = p.dzial;
+        g.rozdzial = p.rozdzial;
+        g.par = p.par;
+        g.par4 = p.par4;
+        g.task = p.idZadania;
+        g.first = items.size();
+    }
+    TBestiaItem it;
+    if (withChapter) {
+        it.dzial = p.dzial;
+        it.rozdzial = p.rozdzial;
+    }
+    it.par = p.par;
+    it.par4 = p.par4;
+    it.rodzaj = rodzaj;
+    it.czesc = czesc;
+    it.hasTask = ekspZadBestia_ && p.taskFound;
+    if (it.hasTask) {
+        it.taskName = p.taskName;
+        it.taskCode = p.taskCode;
+    }
+    it.wartosc = p.wartosc.rescaled(2);
+    items.push_back(std::move(it));
+}
+
+void TBestiaGrouping::Add(const TBestiaPosition& p)
+{
+    if (p.przeplyw == QLatin1String("D") && p.idZrfin == 0) add(s_.dochody, gd_, p, true);
+    else if (p.przeplyw == QLatin1String("W") && p.idZrfin == 0) add(s_.wydatki, gw_, p, true);
+    else if (p.przeplyw == QLatin1String("P")) add(s_.przychody, gp_, p, false);
+    else if (p.przeplyw == QLatin1String("R")) add(s_.rozchody, gr_, p, false);
+}
+
 TBestiaSections TBestiaEksport::Aggregate(const std::vector<TBestiaPosition>& positions) const
 {
-    TBestiaSections s;
-    const bool city = TypeCode() == QLatin1String("M");
-    struct Group {
-        bool started = false;
-        QString dzial, rozdzial, par, par4;
-        qint64 task = 0;
-        size_t first = 0;
-    };
-    auto add = [&](std::vector<TBestiaItem>& items, Group& g, const TBestiaPosition& p, bool withChapter) {
-        // The kind is written (and compared) in income and expenditure only.
-        const QString rodzaj = withChapter ? p.rodzaj : QString();
-        const QString czesc = city ? p.czesc : QString();
-        const bool sameKey = g.started && g.par == p.par && g.par4 == p.par4 &&
-                             (!withChapter || (g.dzial == p.dzial && g.rozdzial == p.rozdzial)) &&
-                             (!ekspZadBestia_ || g.task == p.idZadania);
-        if (sameKey) {
-            for (size_t i = g.first; i < items.size(); ++i) {
-                if (items[i].rodzaj == rodzaj && items[i].czesc == czesc) {
-                    items[i].wartosc += p.wartosc;
-                    return;
-                }
-            }
-        } else {
-            g.started = true;
-            g.dzial = p.dzial;
-            g.rozdzial = p.rozdzial;
-            g.par = p.par;
-            g.par4 = p.par4;
-            g.task = p.idZadania;
-            g.first = items.size();
-        }
-        TBestiaItem it;
-        if (withChapter) {
-            it.dzial = p.dzial;
-            it.rozdzial = p.rozdzial;
-        }
-        it.par = p.par;
-        it.par4 = p.par4;
-        it.rodzaj = rodzaj;
-        it.czesc = czesc;
-        it.hasTask = ekspZadBestia_ && p.taskFound;
-        if (it.hasTask) {
-            it.taskName = p.taskName;
-            it.taskCode = p.taskCode;
-        }
-        it.wartosc = p.wartosc.rescaled(2);
-        items.push_back(std::move(it));
-    };
-    Group gd, gw, gp, gr;
-    for (const TBestiaPosition& p : positions) {
-        if (p.przeplyw == QLatin1String("D") && p.idZrfin == 0) add(s.dochody, gd, p, true);
-        else if (p.przeplyw == QLatin1String("W") && p.idZrfin == 0) add(s.wydatki, gw, p, true);
-        else if (p.przeplyw == QLatin1String("P")) add(s.przychody, gp, p, false);
-        else if (p.przeplyw == QLatin1String("R")) add(s.rozchody, gr, p, false);
-    }
-    return s;
+    TBestiaGrouping g(ekspZadBestia_, TypeCode() == QLatin1String("M"));
+    for (const TBestiaPosition& p : positions) g.Add(p);
+    return g.Take();
+}
+
+TBestiaSections TBestiaEksport::ReadSections(db::Connection& conn, const TBestiaSelection& sel) const
+{
+    TBestiaGrouping g(ekspZadBestia_, TypeCode() == QLatin1String("M"));
+    ReadBestiaPositions(conn, sel, [&g](const TBestiaPosition& p) { g.Add(p); });
+    return g.Take();
 }
 
 QByteArray TBestiaEksport::DocumentBytes(const std::vector<TBestiaPosition>& positions, const QString& trescU) const
 {
-    const TBestiaSections s = Aggregate(positions);
+    return DocumentBytesOf(Aggregate(positions), trescU);
+}
+
+QByteArray TBestiaEksport::DocumentBytesOf(const TBestiaSections& s, const QString& trescU) const
+{
     QByteArray bytes("\xEF\xBB\xBF");
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly | QIODevice::Append);
@@ -341,7 +341,13 @@ QByteArray TBestiaEksport::DocumentBytes(const std::vector<TBestiaPosition>& pos
 void TBestiaEksport::WriteDocument(const QString& fileName, const std::vector<TBestiaPosition>& positions,
                                    const QString& trescU, const QString& jobListPath) const
 {
-    SaveBestiaBytes(fileName, DocumentBytes(positions, trescU));
+    WriteDocumentOf(fileName, Aggregate(positions), trescU, jobListPath);
+}
+
+void TBestiaEksport::WriteDocumentOf(const QString& fileName, const TBestiaSections& sections, const QString& trescU,
+                                     const QString& jobListPath) const
+{
+    SaveBestiaBytes(fileName, DocumentBytesOf(sections, trescU));
     if (!jobListPath.isEmpty()) {
         try {
             WriteLogLine(jobListPath, fileName);

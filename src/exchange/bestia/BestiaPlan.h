@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -78,7 +79,11 @@ struct TBestiaSelection {
     int unit = 0;          // non-zero: only this unit
     bool ekspZadBestia = false;
 };
-// The positions in the document's order (classification, then task). Throws db::DbError.
+// The positions in the document's order (classification, then task), each handed to `take` as
+// its row arrives and none kept: an organ's hundreds of thousands of positions never stand in
+// memory together. Throws db::DbError.
+void ReadBestiaPositions(db::Connection& conn, const TBestiaSelection& sel, const std::function<void(const TBestiaPosition&)>& take);
+// The same positions gathered into one list.
 std::vector<TBestiaPosition> PrepareBestiaPositions(db::Connection& conn, const TBestiaSelection& sel);
 
 // A section's element, as built from the positions.
@@ -92,6 +97,30 @@ struct TBestiaSections {
     std::vector<TBestiaItem> dochody, wydatki, przychody, rozchody;
 };
 
+// The four sections built position by position, in the document's order: a position joins the
+// element of its kind and part in the group of the same classification (and task) it follows,
+// or opens a new element.
+class TBestiaGrouping {
+public:
+    TBestiaGrouping(bool ekspZadBestia, bool city) : ekspZadBestia_(ekspZadBestia), city_(city) {}
+    void Add(const TBestiaPosition& p);
+    const TBestiaSections& Sections() const { return s_; }
+    TBestiaSections Take() { return std::move(s_); }
+
+private:
+    struct Group {
+        bool started = false;
+        QString dzial, rozdzial, par, par4;
+        qint64 task = 0;
+        size_t first = 0;
+    };
+    void add(std::vector<TBestiaItem>& items, Group& g, const TBestiaPosition& p, bool withChapter);
+
+    bool ekspZadBestia_, city_;
+    TBestiaSections s_;
+    Group gd_, gw_, gp_, gr_;
+};
+
 class TBestiaEksport {
 public:
     explicit TBestiaEksport(bool ekspZadBestia) : ekspZadBestia_(ekspZadBestia) {}
@@ -103,14 +132,20 @@ public:
 
     // The four sections by the grouping rules.
     TBestiaSections Aggregate(const std::vector<TBestiaPosition>& positions) const;
+    // The four sections of the selection's positions, grouped as they are read (the page's type
+    // taken first: a city keeps its budget parts apart). Throws db::DbError.
+    TBestiaSections ReadSections(db::Connection& conn, const TBestiaSelection& sel) const;
     // The document's bytes: UTF-8 with its byte-order mark. Throws TBestiaError naming the element
     // whose text holds a character XML forbids.
     QByteArray DocumentBytes(const std::vector<TBestiaPosition>& positions, const QString& trescU) const;
+    QByteArray DocumentBytesOf(const TBestiaSections& sections, const QString& trescU) const;
     // Builds the document and writes it whole under `fileName` (temporary file, then rename), then
     // writes its path as the only line of the job list `jobListPath` (when given). Throws
     // TBestiaError.
     void WriteDocument(const QString& fileName, const std::vector<TBestiaPosition>& positions, const QString& trescU,
                        const QString& jobListPath = {}) const;
+    void WriteDocumentOf(const QString& fileName, const TBestiaSections& sections, const QString& trescU,
+                         const QString& jobListPath = {}) const;
 
 private:
     bool ekspZadBestia_;

@@ -161,8 +161,10 @@ int TExchangeTable::AddField(const QString& name, TFieldType type, int size)
 
 int TExchangeTable::FieldIndex(QStringView name) const
 {
+    // Names of another length are passed over before the letters are compared (case is folded a
+    // letter at a time: equal names have equal lengths).
     for (size_t i = 0; i < fields_.size(); ++i)
-        if (QStringView(fields_[i].name).compare(name, Qt::CaseInsensitive) == 0) return int(i);
+        if (fields_[i].name.size() == name.size() && QStringView(fields_[i].name).compare(name, Qt::CaseInsensitive) == 0) return int(i);
     return -1;
 }
 

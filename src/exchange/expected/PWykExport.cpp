@@ -195,12 +195,12 @@ TPWykExportOutcome TPWykExportController::WriteExportFile()
     const bool withUnit = kind_ == kKindExecutionUnit;
     const QDateTime now = Clock();
     // Writes one unit's file (or the header alone) where `pathOf` places it; the reason when it fails.
-    auto writeUnit = [&](const TPWykUnitRow* unit, const std::function<QString()>& pathOf) -> std::optional<QString> {
-        try {
+    auto writeUnit = [&](const TPWykUnitRow* unit, const std::function<QString()>& pathOf) {
+        return UnitFileFailure([&] {
             if (unit && BeforeUnit) BeforeUnit(*unit);
             if (withUnit && unit) FillUnitTables(unit->idJb);
             const QString path = pathOf();
-            if (path.isEmpty()) return std::nullopt;
+            if (path.isEmpty()) return;
             WriteFile(path, now, [&](TXMLDataset& xml) {
                 xml.SetDataSet(kPWykHeader, &file_[kPWykHeader], kPWykHeaderName);
                 xml.SetDataSet(kPWykDocument, &file_[kPWykDocument], QLatin1String(PWykDataset(kPWykDocument).name));
@@ -209,14 +209,9 @@ TPWykExportOutcome TPWykExportController::WriteExportFile()
                         xml.SetDataSet(slot, &file_[size_t(slot)], QLatin1String(PWykDataset(slot).name));
             });
             out.written << path;
-            return std::nullopt;
-        } catch (const TExchangeFolderError& e) {
-            return e.message();
-        } catch (const std::exception& e) {
-            return QString::fromStdString(e.what());
-        }
+        });
     };
-    auto fail = [&](const QString& kod, const QString& why) { out.failures << (kod.isEmpty() ? why : kod + s(": ") + why); };
+    auto fail = [&](const QString& kod, const QString& why) { out.failures << UnitFailure(kod, why); };
     auto treePath = [&](const QString& kod) {
         return TreePath(exportDir, kod, word + s("_z_") + d, SanitizeFileNamePart(kod + QLatin1Char('_') + word + s("_z_") + d + s(".xml")));
     };

@@ -479,17 +479,17 @@ TExportOutcome TPlanExportController::writeBestia()
             try {
                 if (BeforeUnit) BeforeUnit(*unit);
                 sel.unit = unit->idJb;
-                const std::vector<TBestiaPosition> positions = PrepareBestiaPositions(dm_.DB, sel);
                 TBestiaPage page = bestiaPage;
                 page.nazwa = unit->nazwa;
                 page.kodBestia = unit->kodBestia;
                 page.typJednostki = kBestiaUnitTypeJB;
                 TBestiaEksport writer(ekspZadBestia);
                 writer.TakeUnitData(page);
+                const TBestiaSections sections = writer.ReadSections(dm_.DB, sel);
                 const QString path =
                     bestiaDir + QLatin1Char('/') + SanitizeFileNamePart(unit->kodJb + QLatin1Char('_') + nameTail) + QStringLiteral(".xml");
                 if (!LiesInside(bestiaDir, path)) throw TBestiaError(QStringLiteral("ścieżka pliku wychodzi poza folder Bestii"));
-                writer.WriteDocument(path, positions, resolution_.trescU, jobList);
+                writer.WriteDocumentOf(path, sections, resolution_.trescU, jobList);
                 out.written << path;
             } catch (const TBestiaError& e) {
                 out.failures << code + QStringLiteral(": ") + e.message();
@@ -504,9 +504,11 @@ TExportOutcome TPlanExportController::writeBestia()
         sel.types = chosen;
         if (sel.types.isEmpty() && !gridCurrent.isEmpty()) sel.types << gridCurrent;
     }
-    std::vector<TBestiaPosition> positions;
+    TBestiaEksport writer(ekspZadBestia);
+    writer.TakeUnitData(bestiaPage);
+    TBestiaSections sections;
     try {
-        positions = PrepareBestiaPositions(dm_.DB, sel);
+        sections = writer.ReadSections(dm_.DB, sel);
     } catch (const std::exception& e) {
         out.failures << QString::fromStdString(e.what());
         return out;
@@ -517,9 +519,7 @@ TExportOutcome TPlanExportController::writeBestia()
         return out;
     }
     try {
-        TBestiaEksport writer(ekspZadBestia);
-        writer.TakeUnitData(bestiaPage);
-        writer.WriteDocument(path, positions, resolution_.trescU, jobList);
+        writer.WriteDocumentOf(path, sections, resolution_.trescU, jobList);
         out.written << path;
     } catch (const TBestiaError& e) {
         out.failures << e.message();

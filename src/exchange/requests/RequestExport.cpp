@@ -269,8 +269,9 @@ TRequestTables TRequestExport::FillExportTables(const QDateTime& now)
     {
         const TPlanDatasetDef& def = RequestDataset(kRequestTasks);
         t[kRequestTasks] = MakePlanTable(def);
-        const QString sql = s("SELECT ") + DatasetColumns(def, s("x")) + s(" FROM PB_ZADANIA x WHERE x.ID_ZADANIA = :Z AND x.ID_ZHIST = :H");
-        for (const auto& [z, hist] : keys) ReadDatasetRows(c, def, sql, {{s("Z"), z}, {s("H"), hist}}, t[kRequestTasks]);
+        // One statement for every version (prepared once, not once a task).
+        db::Statement q(c, s("SELECT ") + DatasetColumns(def, s("x")) + s(" FROM PB_ZADANIA x WHERE x.ID_ZADANIA = :Z AND x.ID_ZHIST = :H"));
+        for (const auto& [z, hist] : keys) ReadDatasetRows(q, def, {{s("Z"), z}, {s("H"), hist}}, t[kRequestTasks]);
         for (int i = 0; i < t[kRequestTasks].RowCount(); ++i) t[kRequestTasks].SetValue(i, u"ID_JO", qint64(0));
     }
 

@@ -290,12 +290,12 @@ THrm0ExportOutcome THrm0ExportController::WriteExportFile()
     }
     QList<TJobLine> jobs;
     // Writes one unit's file where `pathOf` places it; the reason when it fails.
-    auto writeUnit = [&](const THrm0Unit& unit, const std::function<QString()>& pathOf, bool chosenByUser) -> std::optional<QString> {
-        try {
+    auto writeUnit = [&](const THrm0Unit& unit, const std::function<QString()>& pathOf, bool chosenByUser) {
+        return UnitFileFailure([&] {
             if (BeforeUnit) BeforeUnit(unit);
             FillExportTables(unit.id);
             const QString path = pathOf();
-            if (path.isEmpty()) return std::nullopt;
+            if (path.isEmpty()) return;
             WriteFile(path, now, [&](TXMLDataset& xml) {
                 xml.SetDataSet(kHrm0Header, &file_[kHrm0Header], kHrm0HeaderName);
                 for (int slot = kHrm0Unit; slot < kHrm0Slots; ++slot)
@@ -303,14 +303,9 @@ THrm0ExportOutcome THrm0ExportController::WriteExportFile()
             });
             out.written << path;
             if (transfer && !chosenByUser) jobs.push_back(Job(unit.kod, path));
-            return std::nullopt;
-        } catch (const TExchangeFolderError& e) {
-            return e.message();
-        } catch (const std::exception& e) {
-            return QString::fromStdString(e.what());
-        }
+        });
     };
-    auto fail = [&](const QString& kod, const QString& why) { out.failures << (kod.isEmpty() ? why : kod + s(": ") + why); };
+    auto fail = [&](const QString& kod, const QString& why) { out.failures << UnitFailure(kod, why); };
     // The whole name with its extension: a date with full stops would pass for one.
     auto treePath = [&](const QString& kod) {
         return TreePath(exportDir, kod, s("Harmonogram_do_") + resolution_.nrU + s("_z_") + versionDate(),

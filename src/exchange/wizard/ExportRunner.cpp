@@ -89,6 +89,23 @@ TExportFileResult TExportRunner::ExportFile(const TExportPlace& place, const QDa
     return out;
 }
 
+std::optional<QString> TExportRunner::UnitFileFailure(const std::function<void()>& write)
+{
+    try {
+        write();
+        return std::nullopt;
+    } catch (const TExchangeFolderError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+}
+
+QString TExportRunner::UnitFailure(const QString& unitCode, const QString& why)
+{
+    return unitCode.isEmpty() ? why : unitCode + QStringLiteral(": ") + why;
+}
+
 TJobLine TExportRunner::Job(const QString& unitCode, const QString& path) const
 {
     return {BuildRemoteFolder(TRemoteFolderSettings::Of(params_), unitCode, dm_.CurrentYear(), family_), path, {}};

@@ -138,6 +138,11 @@ protected:
     // written as WriteFile writes it, then sent with the transfer on.
     TExportFileResult ExportFile(const TExportPlace& place, const QDateTime& now, const std::function<void(TXMLDataset&)>& prepare,
                                  bool marks);
+    // What stopped one unit's file of an export of many units (`write` places and writes it): a
+    // folder outside the exchange tree or anything else thrown; none when it was written.
+    static std::optional<QString> UnitFileFailure(const std::function<void()>& write);
+    // A failure of a unit's file as the export lists it: under the unit's code where there is one.
+    static QString UnitFailure(const QString& unitCode, const QString& why);
     // The transfer's line of a unit's file: its remote folder and the file.
     TJobLine Job(const QString& unitCode, const QString& path) const;
     // One run of the transfer program (mode 1) over the jobs, without messages of its own; a job

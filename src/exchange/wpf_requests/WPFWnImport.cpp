@@ -14,6 +14,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
+#include <QHash>
 #include <QMultiHash>
 #include <cmath>
 
@@ -328,10 +329,17 @@ bool TWPFWnImportController::ImportRequest()
             if (afterItem) afterItem(i);
         }
         const TExchangeTable& fin = file_[kWPFWnFinancing];
+        // A task's and a source's pair looked up once: a task has a row per year and source, and
+        // nothing in this loop pairs anew.
+        QHash<qint64, int> taskPairs, sourcePairs;
+        const auto paired = [&m](QHash<qint64, int>& known, const char* table, qint64 fileId) {
+            const auto at = known.constFind(fileId);
+            return at != known.cend() ? *at : *known.insert(fileId, m.PairedId(table, int(fileId)));
+        };
         for (int r = 0; r < fin.RowCount(); ++r) {
             const qint64 fileTask = idOf(FileValue(fin, r, "ID_ZADANIA")), fileSource = idOf(FileValue(fin, r, "ID_ZF"));
-            const int task = m.PairedId("PB_MAPOWANIE", int(fileTask));
-            const int source = m.PairedId("PB_MAPOWANIE_ZF", int(fileSource));
+            const int task = paired(taskPairs, "PB_MAPOWANIE", fileTask);
+            const int source = paired(sourcePairs, "PB_MAPOWANIE_ZF", fileSource);
             if (!task || !source) {
                 ui::dialogs().show({ui::DialogKind::Error, s("Błąd"),
                                     kWPFWnInsertError + QLatin1Char('\n') +

@@ -61,19 +61,47 @@ Decimal decimalOf(const QVariant& v)
     return Decimal::fromDoubleHalfEven(v.toDouble(), 4);
 }
 
-// The rows of one statement as maps by column name.
-std::vector<QVariantMap> rowsOf(db::Connection& conn, const QString& sql, const QVariantMap& params)
+// The rows of a statement as maps by column name; its cursor is closed after, so that a kept
+// statement runs again in any later transaction.
+std::vector<QVariantMap> rowsOf(db::Statement& st, const QVariantMap& params)
 {
-    db::Statement st(conn, sql);
     st.bindAll(params);
     st.execute();
     std::vector<QVariantMap> rows;
-    while (st.next()) {
-        QVariantMap r;
-        for (int i = 0; i < st.columnCount(); ++i) r.insert(st.column(i).name, st.value(i));
-        rows.push_back(std::move(r));
+    try {
+        while (st.next()) {
+            QVariantMap r;
+            for (int i = 0; i < st.columnCount(); ++i) r.insert(st.column(i).name, st.value(i));
+            rows.push_back(std::move(r));
+        }
+    } catch (...) {
+        st.close();
+        throw;
     }
+    st.close();
     return rows;
+}
+
+std::vector<QVariantMap> rowsOf(db::Connection& conn, const QString& sql, const QVariantMap& params)
+{
+    db::Statement st(conn, sql);
+    return rowsOf(st, params);
+}
+
+// The first column of a statement's first row (null without one); the cursor closed after.
+QVariant scalarOf(db::Statement& st, const QVariantMap& params)
+{
+    st.bindAll(params);
+    st.execute();
+    QVariant v;
+    try {
+        if (st.columnCount() > 0 && st.next()) v = st.value(0);
+    } catch (...) {
+        st.close();
+        throw;
+    }
+    st.close();
+    return v;
 }
 
 // The columns of a task version a proposal carries (those the table has).
@@ -505,8 +533,15 @@ TRequestRow TdtmWnioskiWPI::lockRequest(int idWniosku)
 
 QVariantMap TdtmWnioskiWPI::readTask(const QString& where, const QVariantMap& params)
 {
-    const auto rows = rowsOf(main_.DB, s("select * from PB_ZADANIA where ") + where, params);
+    const auto rows = rowsOf(itemRead(s("select * from PB_ZADANIA where ") + where), params);
     return rows.empty() ? QVariantMap() : rows.front();
+}
+
+db::Statement& TdtmWnioskiWPI::itemRead(const QString& sql)
+{
+    std::unique_ptr<db::Statement>& st = itemReads_[sql];
+    if (!st) st = std::make_unique<db::Statement>(main_.DB, sql);
+    return *st;
 }
 
 bool TdtmWnioskiWPI::BeginNewTask(int idWniosku, int idJb)
@@ -779,8 +814,7 @@ void TdtmWnioskiWPI::LoadFinancingGrid(TItemEditMode mode, int idWniosku, int id
     grid.Clear();
     stored.clear();
     if (mode == TItemEditMode::NewTask || !idZadania) return;
-    db::Connection& c = main_.DB;
-    const int status = c.scalar(s("select STATUS from PB_WNIOSKI_WPI where ID_WNIOSKU=:W"), {{s("W"), idWniosku}}).toInt();
+    const int status = scalarOf(itemRead(s("select STATUS from PB_WNIOSKI_WPI where ID_WNIOSKU=:W")), {{s("W"), idWniosku}}).toInt();
     const QString uTable = WpfYear() ? s("PB_UCHWALY_N u on (zad.ID_UCHWALY=u.ID_UCHWALY and u.TYPSPR in ('PW','KW'))")
                                      : s("PB_UCHWALY u on (zad.ID_UCHWALY=u.ID_UCHWALY)");
     QString sql = s("select zad.ROK, zad.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, sum(cast(zad.KWOTA as numeric(18,4))) as SUMA"
@@ -794,9 +828,9 @@ void TdtmWnioskiWPI::LoadFinancingGrid(TItemEditMode mode, int idWniosku, int id
         if (mode == TItemEditMode::Existing) {
             // Only a task offered on the versions page (current, valid today) shows its plan.
             const QString cond = WpfYear() ? s("z.TYP_WPF is not null") : s("z.STATUS_WPI=1");
-            planRows = c.scalar(s("select count(*) from PB_ZADANIA z where ") + cond +
+            planRows = scalarOf(itemRead(s("select count(*) from PB_ZADANIA z where ") + cond +
                                     s(" and z.ZAD_LEVEL=1 and z.ID_ZADANIA=:Z and (:NOW between z.DATA_OD and z.DATA_DO)"
-                                      " and z.ID_ZHIST=(select max(w.ID_ZHIST) from PB_ZADANIA w where w.ID_ZADANIA=z.ID_ZADANIA and w.ID_UCHWALY>=0)"),
+                                      " and z.ID_ZHIST=(select max(w.ID_ZHIST) from PB_ZADANIA w where w.ID_ZADANIA=z.ID_ZADANIA and w.ID_UCHWALY>=0)")),
                                 {{s("Z"), idZadania}, {s("NOW"), Today()}})
                            .toInt() > 0;
         }
@@ -808,7 +842,7 @@ void TdtmWnioskiWPI::LoadFinancingGrid(TItemEditMode mode, int idWniosku, int id
     }
     sql += s(" group by zad.ROK, zad.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA");
     if (planRows)
-        for (const QVariantMap& r : rowsOf(c, sql, params)) {
+        for (const QVariantMap& r : rowsOf(itemRead(sql), params)) {
             TFinRow row;
             row.idZadania = idZadania;
             row.rok = r.value(s("ROK")).toString().trimmed();
@@ -819,11 +853,11 @@ void TdtmWnioskiWPI::LoadFinancingGrid(TItemEditMode mode, int idWniosku, int id
             row.plan = decimalOf(r.value(s("SUMA")));
             grid.AddPlan(row);
         }
-    for (const QVariantMap& r : rowsOf(c,
+    for (const QVariantMap& r : rowsOf(itemRead(
                                        s("select wzf.ROK, wzf.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, cast(wzf.KWOTA as numeric(18,4)) as KWOTA,"
                                          " wzf.KWOTA as KWOTA_ZAPIS"
                                          " from PB_WNIOSKI_WPI_ZF wzf join PB_S_ZRFIN zf on (wzf.ID_ZF=zf.ID_ZRFIN)"
-                                         " where wzf.ID_WNIOSKU=:W and wzf.ID_ZADANIA=:Z order by wzf.ROK"),
+                                         " where wzf.ID_WNIOSKU=:W and wzf.ID_ZADANIA=:Z order by wzf.ROK")),
                                        {{s("W"), idWniosku}, {s("Z"), idZadania}})) {
         TFinChange ch;
         ch.idZadania = idZadania;
@@ -910,25 +944,24 @@ void TdtmWnioskiWPI::relockItem(int idWniosku, int idZadania)
 
 TTaskTotals TdtmWnioskiWPI::Totals(int idWniosku, int idZadania)
 {
-    db::Connection& c = main_.DB;
     if (!idZadania) return ComputeTotals(false, {}, {}, kZero, kZero, kZero, kZero, kZero);
     const QVariantMap p = readTask(s("ID_ZADANIA=:Z and ID_UCHWALY=:U"), {{s("Z"), idZadania}, {s("U"), -idWniosku}});
     const QVariantMap z{{s("Z"), idZadania}, {s("ROK"), RokText()}};
-    const Decimal nak = decimalOf(c.scalar(s("select sum(cast(KWOTA as numeric(18,4))) from PB_ZADANIA_K where RODZAJ='U' and ROK<:ROK"
-                                             " and IDD=0 and ID_ZADANIA=:Z"),
+    const Decimal nak = decimalOf(scalarOf(itemRead(s("select sum(cast(KWOTA as numeric(18,4))) from PB_ZADANIA_K where RODZAJ='U' and ROK<:ROK"
+                                                      " and IDD=0 and ID_ZADANIA=:Z")),
                                            z));
     const QString uTable = WpfYear() ? s("PB_UCHWALY_N where TYPSPR in ('PW','KW') and") : s("PB_UCHWALY where");
-    const Decimal planyL = decimalOf(c.scalar(s("select sum(cast(KWOTA as numeric(18,4))) from PB_ZADANIA_K where (RODZAJ='P' or RODZAJ='Z')"
-                                                " and ROK>=:ROK and IDD=0 and ID_ZADANIA=:Z and ID_UCHWALY in (select ID_UCHWALY from ") +
-                                                  uTable + s(" DATAROZP<=:DATAROZP)"),
+    const Decimal planyL = decimalOf(scalarOf(itemRead(s("select sum(cast(KWOTA as numeric(18,4))) from PB_ZADANIA_K where (RODZAJ='P' or RODZAJ='Z')"
+                                                         " and ROK>=:ROK and IDD=0 and ID_ZADANIA=:Z and ID_UCHWALY in (select ID_UCHWALY from ") +
+                                                       uTable + s(" DATAROZP<=:DATAROZP)")),
                                               {{s("Z"), idZadania}, {s("ROK"), RokText()}, {s("DATAROZP"), dataRozp_.isValid() ? QVariant(dataRozp_) : QVariant()}}));
-    const Decimal zmiany = decimalOf(c.scalar(s("select sum(cast(KWOTA as numeric(18,4))) from PB_WNIOSKI_WPI_ZF where ID_WNIOSKU=:W and ID_ZADANIA=:Z"),
+    const Decimal zmiany = decimalOf(scalarOf(itemRead(s("select sum(cast(KWOTA as numeric(18,4))) from PB_WNIOSKI_WPI_ZF where ID_WNIOSKU=:W and ID_ZADANIA=:Z")),
                                               {{s("W"), idWniosku}, {s("Z"), idZadania}}));
-    const int idJb = c.scalar(s("select ID_JB from PB_WNIOSKI_WPI where ID_WNIOSKU=:W"), {{s("W"), idWniosku}}).toInt();
-    const Decimal budzet = decimalOf(c.scalar(
-        s("select sum(cast(zk.KWOTA as numeric(18,4))) from PB_BUDZET_J_POZ poz join PB_BUDZET_J bj on poz.IDSPRAW=bj.IDSPRAW"
-          " join PB_ZADANIA_K zk on (poz.IDD=zk.IDD and poz.ID_ZADANIA=zk.ID_ZADANIA)"
-          " where bj.ROK=:ROK and bj.STATUS=9 and bj.ID_JB=:JB and poz.ID_ZADANIA=:Z"),
+    const int idJb = scalarOf(itemRead(s("select ID_JB from PB_WNIOSKI_WPI where ID_WNIOSKU=:W")), {{s("W"), idWniosku}}).toInt();
+    const Decimal budzet = decimalOf(scalarOf(
+        itemRead(s("select sum(cast(zk.KWOTA as numeric(18,4))) from PB_BUDZET_J_POZ poz join PB_BUDZET_J bj on poz.IDSPRAW=bj.IDSPRAW"
+                   " join PB_ZADANIA_K zk on (poz.IDD=zk.IDD and poz.ID_ZADANIA=zk.ID_ZADANIA)"
+                   " where bj.ROK=:ROK and bj.STATUS=9 and bj.ID_JB=:JB and poz.ID_ZADANIA=:Z")),
         {{s("Z"), idZadania}, {s("ROK"), RokText()}, {s("JB"), idJb}}));
     return ComputeTotals(true, p.value(s("DATA_OD")).toDate(), p.value(s("DATA_DO")).toDate(), decimalOf(p.value(s("WARTOSC_K"))), nak, planyL,
                          zmiany, budzet);

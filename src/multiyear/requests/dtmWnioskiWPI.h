@@ -20,6 +20,8 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <map>
+#include <memory>
 
 namespace tarvo::core {
 class TdtmMain;
@@ -190,6 +192,9 @@ private:
     // The item's lock taken again after a commit of its open edit.
     void relockItem(int idWniosku, int idZadania);
     QVariantMap readTask(const QString& where, const QVariantMap& params);
+    // A statement of the reads a move to an item runs (the grid, the totals), prepared once for
+    // the module's life: a move runs ten of them, and preparing each again took most of its time.
+    db::Statement& itemRead(const QString& sql);
     bool approve(TAction action, const TRequestRow& before);
     void include(const TRequestRow& r);
     void exclude(const TRequestRow& r);
@@ -211,6 +216,7 @@ private:
     bool hideUnits_ = false;
     QVariant versionProg_, versionTyp_;  // null: every programme, every type
     TEdit edit_;
+    std::map<QString, std::unique_ptr<db::Statement>> itemReads_;
 
 public:
     // Tests: called before each item of an inclusion or exclusion (index from 0); a throw there

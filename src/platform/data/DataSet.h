@@ -3,6 +3,8 @@
 // insert, and the events a window hooks into. Filters, master-detail ranges, lookups,
 // calculated fields, unique indexes, bookmarks and client-side sorting all live here; the
 // memory table and the query dataset only decide where rows come from and go to.
+// Defined by concern in DataSet.cpp (fields, values, opening) and DataSetEdit.cpp,
+// DataSetView.cpp, DataSetMaster.cpp and DataSetSearch.cpp, sharing DataSetInternal.h.
 
 #include "platform/data/DataError.h"
 #include "platform/data/Field.h"

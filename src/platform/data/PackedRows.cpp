@@ -1,5 +1,6 @@
 #include "platform/data/PackedRows.h"
 
+#include "platform/data/Field.h"
 #include "platform/db/Decimal.h"
 
 #include <algorithm>
@@ -16,6 +17,9 @@ namespace {
 constexpr std::uint32_t kJudgeTextsAfter = 4096;
 
 bool fitsNarrow(std::int64_t v) { return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max(); }
+
+// QVariant::isValid() without a call into Qt: every cell of every row stored asks it.
+inline bool hasType(const QVariant& v) { return v.data_ptr().typeInterface() != nullptr; }
 
 }  // namespace
 
@@ -60,8 +64,8 @@ void PackedRows::reserveColumn(Column& c) const
 
 PackedRows::Kind PackedRows::kindOf(const QVariant& v)
 {
-    if (v.isNull()) return Kind::Plain;  // a typed null keeps its type only as it stands
-    switch (v.typeId()) {
+    if (isNullValue(v)) return Kind::Plain;  // a typed null keeps its type only as it stands
+    switch (typeIdOf(v)) {
     case QMetaType::Int: return Kind::Whole;
     case QMetaType::LongLong: return Kind::Large;
     case QMetaType::Double: return Kind::Real;
@@ -73,7 +77,7 @@ PackedRows::Kind PackedRows::kindOf(const QVariant& v)
 
 bool PackedRows::fits(const Column& c, const QVariant& v) const
 {
-    if (!v.isValid() || c.kind == Kind::Plain || c.kind == Kind::Empty) return true;
+    if (c.kind == Kind::Plain || c.kind == Kind::Empty || !hasType(v)) return true;
     const Kind k = kindOf(v);
     if (k != c.kind || k == Kind::Plain) return false;
     return k != Kind::Decimal || static_cast<const Decimal*>(v.constData())->scale() == c.scale;
@@ -86,9 +90,8 @@ void PackedRows::setHas(Column& c, size_t row, bool on)
     else c.has[row >> 6] &= ~bit;
 }
 
-void PackedRows::grow(Column& c)
+void PackedRows::grow(Column& c, size_t row)
 {
-    // Called before rows_ counts the new row.
     switch (c.kind) {
     case Kind::Empty: return;
     case Kind::Plain: c.plain.emplace_back(); return;
@@ -105,7 +108,7 @@ void PackedRows::grow(Column& c)
         else c.text16.push_back(0);
         break;
     }
-    if ((rows_ & 63) == 0) c.has.push_back(0);
+    if ((row & 63) == 0) c.has.push_back(0);
 }
 
 void PackedRows::start(Column& c, const QVariant& v)
@@ -171,16 +174,17 @@ std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
 void PackedRows::store(Column& c, size_t row, const QVariant& v)
 {
     if (!fits(c, v)) toPlain(c);
+    const bool valid = hasType(v);
     if (c.kind == Kind::Empty) {
-        if (!v.isValid()) return;
+        if (!valid) return;
         start(c, v);
     }
     if (c.kind == Kind::Plain) {
         c.plain[row] = v;
         return;
     }
-    setHas(c, row, v.isValid());
-    if (!v.isValid()) return;
+    setHas(c, row, valid);
+    if (!valid) return;
     switch (c.kind) {
     case Kind::Whole: c.narrow[row] = *static_cast<const int*>(v.constData()); break;
     case Kind::Large: c.units[row] = *static_cast<const qint64*>(v.constData()); break;
@@ -252,14 +256,16 @@ size_t PackedRows::add(const QVariant* values, size_t count)
         const size_t row = free_.back();
         free_.pop_back();
         for (size_t i = 0; i < columns_.size() && i < count; ++i)
-            if (values[i].isValid()) store(columns_[i], row, values[i]);
+            if (hasType(values[i])) store(columns_[i], row, values[i]);
         return row;
     }
-    const size_t row = rows_;
-    for (Column& c : columns_) grow(c);
-    ++rows_;
-    for (size_t i = 0; i < columns_.size() && i < count; ++i)
-        if (values[i].isValid()) store(columns_[i], row, values[i]);
+    // Column by column, each grown and then given its value while it is at hand.
+    const size_t row = rows_++;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        Column& c = columns_[i];
+        grow(c, row);
+        if (i < count && hasType(values[i])) store(c, row, values[i]);
+    }
     return row;
 }
 

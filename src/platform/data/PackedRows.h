@@ -89,7 +89,7 @@ private:
 
     static Kind kindOf(const QVariant& v);
     bool fits(const Column& c, const QVariant& v) const;
-    void grow(Column& c);  // one more missing cell
+    void grow(Column& c, size_t row);  // one more missing cell, the new row `row` (rows_ counts it already)
     void start(Column& c, const QVariant& v);  // the first value of an empty column
     void store(Column& c, size_t row, const QVariant& v);
     void toPlain(Column& c);

@@ -3,7 +3,7 @@
 // import stored as new versions of the unit, read back from the database.
 #include "../TransferStore.h"
 #include "../PlanExportPlace.h"
-#include "PlanImportPlace.h"
+#include "../PlanImportPlace.h"
 #include "../PlanRows.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"

@@ -2,7 +2,7 @@
 // reconciled and stored as new versions of B's unit; the file checks of page 1, the storing rules
 // of adopted and working plans, the whole-year mode's resolutions, hostile numbers, and the one
 // transaction that leaves B as it was after any failure.
-#include "PlanImportPlace.h"
+#include "../PlanImportPlace.h"
 #include "platform/db/DbError.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // which is killed with SIGKILL after its 2000th stored position. B afterwards holds exactly what it
 // held before (no version, position, cost row, remark, pair or dictionary row of the run), and the
 // same file imported again goes through.
-#include "PlanImportPlace.h"
+#include "../PlanImportPlace.h"
 #include "support/ChildProcess.h"
 
 #include <QTemporaryDir>

@@ -1,0 +1,441 @@
+// The current row and its state: new rows, edits, posts, cancels and deletes, moves, bookmarks, and
+// the refresh that comes back to the same row.
+#include "platform/data/DataSetInternal.h"
+
+namespace tarvo::data {
+
+// ---- editing ---------------------------------------------------------------------------------
+
+void DataSet::checkBrowseMode()
+{
+    settleRange();
+    checkActive();
+    if (IsEditing()) {
+        if (modified_) Post();
+        else Cancel();
+    }
+}
+
+int DataSet::orderIndex(Row* row) const
+{
+    const auto it = std::find(order_.begin(), order_.end(), row);
+    return it == order_.end() ? -1 : int(it - order_.begin());
+}
+
+void DataSet::beginNewRow(bool append)
+{
+    checkBrowseMode();
+    ++version_;
+    if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
+    fire(BeforeInsert);
+    fire(BeforeScroll);
+    Row* r = newRow();
+    r->v.resize(fields_.size());
+    r->written = ++version_;
+    Row* at = append ? nullptr : currentRow();
+    if (at) order_.insert(order_.begin() + orderIndex(at), r);
+    else order_.push_back(r);
+    if (rangeOrFilter()) {
+        if (at) visible_.insert(visible_.begin() + cur_, r);
+        else visible_.push_back(r);
+    }
+    cur_ = at ? cur_ : RecordCount() - 1;
+    state_ = DataSetState::Insert;
+    giveNewRowKeys(r, rangeValues());
+    oldValues_.clear();
+    modified_ = false;
+    bof_ = eof_ = false;
+    if (hasComputed_) staleRow_ = r;
+    notifyDataSetChanged();
+    forLinks([](DataLink* l) { l->stateChanged(); });
+    fire(AfterInsert);
+    fire(AfterScroll);
+    if (OnDataChange) OnDataChange(*this, nullptr);
+}
+
+void DataSet::giveNewRowKeys(Row* row, const std::vector<QVariant>& range)
+{
+    for (auto& f : fields_)
+        if (f->DataType() == FieldType::AutoInc) row->v[f->Index()] = int(++autoInc_);
+    for (size_t i = 0; i < range.size(); ++i) row->v[detailFieldIdx_[i]] = range[i];
+}
+
+void DataSet::checkRequired(const Row* row) const
+{
+    for (auto& f : fields_)
+        if (f->Required() && f->Kind() == FieldKind::Data && isNullValue(row->v[f->Index()]))
+            throw DataError(QStringLiteral("Pole '%1' musi mieć wartość.").arg(f->DisplayLabel()));
+}
+
+void DataSet::Append() { beginNewRow(true); }
+void DataSet::Insert() { beginNewRow(false); }
+
+void DataSet::runChecked(const std::function<void()>& op, const ErrorEvent& handler)
+{
+    for (;;) {
+        try {
+            op();
+            return;
+        } catch (const Abort&) {
+            throw;
+        } catch (const DataError& e) {
+            const ErrorAction a = handler ? handler(*this, e) : ErrorAction::Fail;
+            if (a == ErrorAction::Retry) continue;
+            if (a == ErrorAction::Abort) throw Abort();
+            throw;
+        } catch (const tarvo::db::DbError& e) {
+            const ErrorAction a = handler ? handler(*this, DataError(e.text(), e.kind())) : ErrorAction::Fail;
+            if (a == ErrorAction::Retry) continue;
+            if (a == ErrorAction::Abort) throw Abort();
+            throw;
+        }
+    }
+}
+
+void DataSet::Edit()
+{
+    checkActive();
+    if (IsEditing()) return;
+    if (IsEmpty()) {
+        Insert();
+        return;
+    }
+    if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
+    // A failing before-edit handler or a row lock refused is an edit error like any other.
+    Row* r = nullptr;
+    EditStart start = EditStart::Unchanged;
+    std::vector<QVariant> fresh;
+    runChecked(
+        [&] {
+            fire(BeforeEdit);
+            r = currentRow();
+            unpack(r);
+            start = startEdit(*r, fresh);
+        },
+        OnEditError);
+    if (start == EditStart::Gone) {
+        // Nothing to retry: the row is gone from the database, so it leaves the list too.
+        dropCurrentRow();
+        fire(AfterScroll);
+        if (OnDataChange) OnDataChange(*this, nullptr);
+        throw DataError(kRowDeletedMessage, ErrorKind::RowChanged);
+    }
+    if (start == EditStart::Refreshed) refreshRow(r, std::move(fresh));
+    oldValues_.assign(r->v.begin(), r->v.end());
+    state_ = DataSetState::Edit;
+    modified_ = false;
+    forLinks([](DataLink* l) { l->stateChanged(); });
+    fire(AfterEdit);
+}
+
+void DataSet::refreshRow(Row* row, std::vector<QVariant>&& values)
+{
+    row->written = ++version_;
+    unpack(row);
+    for (auto& ix : indexes_) ix->remove(ix->hash(row->v.data()), row);
+    row->v.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    for (auto& ix : indexes_) ix->add(ix->hash(row->v.data()), row);
+    if (hasComputed_) recompute(row);
+    forLinks([](DataLink* l) { l->recordChanged(-1); });
+}
+
+void DataSet::checkUnique(Row* row)
+{
+    for (const auto& ix : indexes_) {
+        ix->posted = ix->hash(row->v.data());
+        if (ix->find(*this, ix->posted, row->v.data(), row))
+            throw DataError(QStringLiteral("Powtórzona wartość klucza indeksu unikalnego %1.").arg(ix->name),
+                            ErrorKind::UniqueViolation);
+    }
+}
+
+void DataSet::internalPost()
+{
+    Row* r = currentRow();
+    checkRequired(r);
+    // The check and the write see the computed fields of the row as it is posted; where the write
+    // gives values back, they are computed again after it.
+    if (hasComputed_ && (staleRow_ == r || !writeChangesRow())) recompute(r);
+    checkUnique(r);
+    writeRow(*r, state_ == DataSetState::Insert, oldValues_);
+}
+
+void DataSet::Post()
+{
+    checkActive();
+    if (!IsEditing()) return;
+    // Even with the controls off: what is typed belongs to the row being posted.
+    for (DataLink* l : std::vector<DataLink*>(links_))
+        if (std::find(links_.begin(), links_.end(), l) != links_.end()) l->updateData();
+    fire(BeforePost);
+    runChecked([&] { internalPost(); }, OnPostError);
+    ++version_;
+    Row* r = currentRow();
+    for (auto& ix : indexes_) {
+        const bool editing = state_ == DataSetState::Edit;
+        if (editing && ix->same(oldValues_.data(), r->v.data())) continue;  // the key stays as it was
+        if (editing) ix->remove(ix->hash(oldValues_.data()), r);
+        ix->add(writeChangesRow() ? ix->hash(r->v.data()) : ix->posted, r);
+    }
+    if (hasComputed_ && writeChangesRow()) recompute(r);
+    state_ = DataSetState::Browse;
+    modified_ = false;
+    oldValues_.clear();
+    RowMemory::pack(*this, r);
+    bool stillVisible = true;
+    if (!sortFields_.isEmpty()) {
+        // A sorted dataset keeps its order: the posted row moves to its place.
+        order_.erase(order_.begin() + orderIndex(r));
+        order_.insert(std::upper_bound(order_.begin(), order_.end(), r, sortLess()), r);
+        rebuildView(r);
+        stillVisible = currentRow() == r;
+        if (!stillVisible) bof_ = cur_ <= 0;
+    } else if (rangeOrFilter() && !passes(r)) {
+        stillVisible = false;
+        visible_.erase(visible_.begin() + cur_);
+        if (cur_ >= int(visible_.size())) cur_ = int(visible_.size()) - 1;
+    }
+    if (stillVisible && sortFields_.isEmpty()) forLinks([](DataLink* l) { l->recordChanged(-1); });
+    else notifyDataSetChanged();
+    forLinks([](DataLink* l) { l->stateChanged(); });
+    fire(AfterPost);
+}
+
+void DataSet::Cancel()
+{
+    checkActive();
+    if (!IsEditing()) return;
+    fire(BeforeCancel);
+    ++version_;
+    const bool wasInsert = state_ == DataSetState::Insert;
+    Row* r = currentRow();
+    staleRow_ = nullptr;  // a cancelled edit takes back the values computed before it
+    if (wasInsert) {
+        order_.erase(order_.begin() + orderIndex(r));
+        if (rangeOrFilter()) visible_.erase(visible_.begin() + cur_);
+        freeRow(r);
+        if (cur_ >= RecordCount()) cur_ = RecordCount() - 1;
+        eof_ = IsEmpty();
+    } else {
+        r->v.assign(oldValues_.begin(), oldValues_.end());
+    }
+    state_ = DataSetState::Browse;
+    modified_ = false;
+    oldValues_.clear();
+    if (!wasInsert) RowMemory::pack(*this, r);
+    if (!wasInsert) editCancelled();
+    if (wasInsert) notifyDataSetChanged();
+    else forLinks([](DataLink* l) { l->recordChanged(-1); });
+    forLinks([](DataLink* l) { l->stateChanged(); });
+    fire(AfterCancel);
+    if (wasInsert) {
+        fire(AfterScroll);
+        if (OnDataChange) OnDataChange(*this, nullptr);
+    }
+}
+
+void DataSet::Delete()
+{
+    checkActive();
+    if (state_ == DataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (IsEmpty()) throw DataError(QStringLiteral("%1: nie można usunąć wiersza z pustego zbioru danych.").arg(Name));
+    if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
+    if (state_ == DataSetState::Edit) {
+        currentRow()->v.assign(oldValues_.begin(), oldValues_.end());
+        staleRow_ = nullptr;
+        state_ = DataSetState::Browse;
+        modified_ = false;
+        oldValues_.clear();
+    }
+    fire(BeforeDelete);
+    fire(BeforeScroll);
+    Row* r = currentRow();
+    runChecked([&] { removeRow(*r); }, OnDeleteError);
+    dropCurrentRow();
+    fire(AfterDelete);
+    fire(AfterScroll);
+    if (OnDataChange) OnDataChange(*this, nullptr);
+}
+
+void DataSet::dropCurrentRow()
+{
+    Row* r = currentRow();
+    ++version_;
+    unpack(r);
+    for (auto& ix : indexes_) ix->remove(ix->hash(r->v.data()), r);
+    order_.erase(order_.begin() + orderIndex(r));
+    if (rangeOrFilter()) visible_.erase(visible_.begin() + cur_);
+    freeRow(r);
+    if (cur_ >= RecordCount()) cur_ = RecordCount() - 1;
+    eof_ = IsEmpty();
+    bof_ = cur_ <= 0;
+    notifyDataSetChanged();
+}
+
+// ---- navigation ------------------------------------------------------------------------------
+
+void DataSet::moveTo(int pos, bool bof, bool eof)
+{
+    // Bof and Eof are the new row's before the controls hear of the move; a control hears of it
+    // also when only they changed (Last on the last row).
+    const bool moved = pos != cur_;
+    const bool flags = bof != bof_ || eof != eof_;
+    bof_ = bof;
+    eof_ = eof;
+    cur_ = pos;
+    if (moved || flags) forLinks([](DataLink* l) { l->scrolled(); });
+    fire(AfterScroll);
+    if (moved && OnDataChange) OnDataChange(*this, nullptr);
+}
+
+void DataSet::First()
+{
+    checkBrowseMode();
+    fire(BeforeScroll);
+    moveTo(IsEmpty() ? -1 : 0, true, IsEmpty());
+}
+
+void DataSet::Last()
+{
+    checkBrowseMode();
+    fire(BeforeScroll);
+    moveTo(RecordCount() - 1, IsEmpty(), true);
+}
+
+int DataSet::MoveBy(int distance)
+{
+    checkBrowseMode();
+    fire(BeforeScroll);
+    int target = cur_;
+    bool bof = bof_, eof = eof_;
+    if (distance > 0 && !eof_) {
+        const int avail = RecordCount() - 1 - cur_;
+        if (distance > avail) {
+            target = cur_ + avail;
+            eof = true;
+        } else {
+            target = cur_ + distance;
+        }
+        if (target != cur_) bof = false;
+    } else if (distance < 0 && !bof_) {
+        const int avail = cur_;
+        if (-distance > avail) {
+            target = 0;
+            bof = true;
+        } else {
+            target = cur_ + distance;
+        }
+        if (target != cur_) eof = false;
+    }
+    const int moved = target - cur_;
+    moveTo(target, bof, eof);
+    return moved;
+}
+
+void DataSet::SetRecNo(int recNo)
+{
+    checkBrowseMode();
+    if (recNo < 1 || recNo > RecordCount() || recNo == RecNo()) return;
+    fire(BeforeScroll);
+    moveTo(recNo - 1, false, false);
+}
+
+void DataSet::MoveToIndex(int row) { SetRecNo(row + 1); }
+
+// ---- bookmarks -------------------------------------------------------------------------------
+
+Bookmark DataSet::GetBookmark() const
+{
+    const Row* r = currentRow();
+    return Bookmark{r ? r->id : 0};
+}
+
+Bookmark DataSet::BookmarkAt(int row) const
+{
+    const auto& v = view();
+    return Bookmark{row >= 0 && row < int(v.size()) ? v[row]->id : 0};
+}
+
+bool DataSet::BookmarkValid(const Bookmark& b) const
+{
+    if (!b.isValid()) return false;
+    for (const Row* r : view())
+        if (r->id == b.id) return true;
+    return false;
+}
+
+bool DataSet::GotoBookmark(const Bookmark& b)
+{
+    checkBrowseMode();
+    if (!b.isValid()) return false;
+    const auto& v = view();
+    for (int i = 0; i < int(v.size()); ++i)
+        if (v[i]->id == b.id) {
+            fire(BeforeScroll);
+            moveTo(i, false, false);
+            return true;
+        }
+    return false;
+}
+
+int DataSet::RowPosition() const
+{
+    Row* r = currentRow();
+    return r ? orderIndex(r) + 1 : 0;
+}
+
+bool DataSet::GotoRowPosition(int position)
+{
+    checkBrowseMode();
+    if (position < 1 || position > int(order_.size())) return false;
+    Row* r = order_[position - 1];
+    const auto& v = view();
+    const auto it = std::find(v.begin(), v.end(), r);
+    if (it == v.end()) return false;
+    fire(BeforeScroll);
+    moveTo(int(it - v.begin()), false, false);
+    return true;
+}
+
+namespace {
+
+// Closes with the controls suspended, so that they see only the reopened rows.
+void reopen(DataSet& ds)
+{
+    ds.DisableControls();
+    try {
+        ds.Close();
+    } catch (...) {
+        ds.EnableControls();
+        throw;
+    }
+    ds.EnableControls();
+    ds.Open();
+}
+
+}  // namespace
+
+void RefreshDataSet(DataSet& ds)
+{
+    if (ds.IsEditing()) ds.Post();
+    const int position = ds.RowPosition();
+    reopen(ds);
+    if (!ds.GotoRowPosition(position)) ds.First();
+}
+
+void RefreshDataSet(DataSet& ds, const QString& keyFields)
+{
+    if (ds.IsEditing()) ds.Post();
+    QVariantList key;
+    if (!ds.IsEmpty())
+        for (const QString& f : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) key << ds.FieldByName(f.trimmed()).Value();
+    const int position = ds.RowPosition();
+    reopen(ds);
+    if (!key.isEmpty() && ds.Locate(keyFields, key)) return;
+    if (!ds.GotoRowPosition(position)) ds.First();
+}
+
+}  // namespace tarvo::data

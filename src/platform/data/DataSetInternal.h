@@ -1,0 +1,486 @@
+#pragma once
+// What the dataset's own source files share (DataSet.cpp and the DataSet*.cpp beside it): the
+// hashing of keys and names, the unique index, the rows' memory, the index of a field range, the
+// link that follows a master and the scope of a calculated or filtered row. Only those files
+// include it.
+
+#include "platform/data/DataSet.h"
+#include "platform/data/PackedRows.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tarvo::data {
+
+namespace detail {
+
+
+inline size_t hashValue(const QVariant& v, size_t seed)
+{
+    if (isNullValue(v)) return seed ^ 0x9e3779b97f4a7c15ULL;
+    switch (typeIdOf(v)) {
+    case QMetaType::QString: return qHash(*static_cast<const QString*>(v.constData()), seed);
+    case QMetaType::Int: return qHash(qint64(*static_cast<const int*>(v.constData())), seed);
+    case QMetaType::LongLong: return qHash(*static_cast<const qint64*>(v.constData()), seed);
+    case QMetaType::Bool: return qHash(qint64(v.toBool()), seed);
+    case QMetaType::Double: return qHash(v.toDouble(), seed);
+    case QMetaType::QDate: return qHash(v.toDate().toJulianDay(), seed);
+    case QMetaType::QDateTime: return qHash(v.toDateTime().toMSecsSinceEpoch(), seed);
+    case QMetaType::QTime: return qHash(v.toTime().msecsSinceStartOfDay(), seed);
+    case QMetaType::QByteArray: return qHash(v.toByteArray(), seed);
+    default:
+        if (v.typeId() == qMetaTypeId<tarvo::Decimal>()) return qHash(v.value<tarvo::Decimal>().units(), seed);
+        return qHash(v.toString(), seed);
+    }
+}
+
+inline size_t hashKeys(const QVariant* v, const std::vector<int>& keys)
+{
+    size_t h = 0;
+    for (int f : keys) h = hashValue(v[f], h * 31 + 7);
+    return h;
+}
+
+// Field names compare without regard to case, character by character, so that a name is found
+// without building an upper-case copy of it.
+inline char16_t foldCase(char16_t c)
+{
+    if (c >= 0x80) return QChar(c).toUpper().unicode();
+    return char16_t(c - ((unsigned(c) - u'a' < 26u) << 5));
+}
+
+inline size_t addFolded(size_t h, char16_t c) { return h * 31 + foldCase(c); }
+inline size_t finishHash(size_t h) { return (h * 0x9e3779b97f4a7c15ULL) >> 24; }
+
+template <typename Chars>  // QStringView or QLatin1String
+inline size_t foldedHash(Chars name)
+{
+    size_t h = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) h = addFolded(h, name.at(i).unicode());
+    return finishHash(h);
+}
+
+inline bool writtenAs(const QString& fieldName, const char* name)
+{
+    for (const QChar c : fieldName)
+        if (c.unicode() != static_cast<unsigned char>(*name++)) return false;  // NUL ends it as well
+    return *name == 0;
+}
+
+template <typename Chars>
+inline bool sameName(const QString& fieldName, Chars name)
+{
+    if (fieldName.size() != name.size()) return false;
+    if (fieldName == name) return true;  // as written, the usual case
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (foldCase(fieldName.at(i).unicode()) != foldCase(name.at(i).unicode())) return false;
+    return true;
+}
+
+inline QStringList splitNames(const QString& names)
+{
+    QStringList out;
+    for (const QString& part : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) out << part.trimmed();
+    return out;
+}
+
+
+
+// The kinds of stored values that compare equal (compareValues) only among themselves, each
+// hashed so that equal values share their hash. A value of another kind, or values of two kinds
+// in one key field, leave the field range to test every row.
+enum class KeyKind : char { Null, Text, Whole, Decimal, Real, Date, DateTime, Time, Bytes, Other };
+
+inline KeyKind keyKindOf(const QVariant& v)
+{
+    if (isNullValue(v)) return KeyKind::Null;
+    switch (typeIdOf(v)) {
+    case QMetaType::QString: return KeyKind::Text;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool: return KeyKind::Whole;
+    case QMetaType::Double: return std::isnan(*static_cast<const double*>(v.constData())) ? KeyKind::Other : KeyKind::Real;
+    case QMetaType::QDate: return KeyKind::Date;
+    case QMetaType::QDateTime: return KeyKind::DateTime;
+    case QMetaType::QTime: return KeyKind::Time;
+    case QMetaType::QByteArray: return KeyKind::Bytes;
+    default: return v.typeId() == qMetaTypeId<tarvo::Decimal>() ? KeyKind::Decimal : KeyKind::Other;
+    }
+}
+
+inline size_t keyHash(KeyKind kind, const QVariant& v, size_t seed)
+{
+    switch (kind) {
+    case KeyKind::Text: return qHash(*static_cast<const QString*>(v.constData()), seed);
+    case KeyKind::Whole: return qHash(v.toLongLong(), seed);
+    case KeyKind::Decimal: {
+        // 1.50 and 1.5 are equal: the hash is of the value without its trailing zeros.
+        const tarvo::Decimal d = v.value<tarvo::Decimal>();
+        qint64 units = d.units();
+        int scale = d.scale();
+        while (scale > 0 && units % 10 == 0) {
+            units /= 10;
+            --scale;
+        }
+        return qHash(units, seed * 31 + size_t(scale));
+    }
+    case KeyKind::Real: {
+        const double d = *static_cast<const double*>(v.constData());
+        return qHash(d == 0 ? 0.0 : d, seed);  // -0 equals 0
+    }
+    case KeyKind::Date: return qHash(v.toDate().toJulianDay(), seed);
+    case KeyKind::DateTime: return qHash(v.toDateTime().toMSecsSinceEpoch(), seed);
+    case KeyKind::Time: return qHash(v.toTime().msecsSinceStartOfDay(), seed);
+    case KeyKind::Bytes: return qHash(v.toByteArray(), seed);
+    default: return seed;
+    }
+}
+
+
+}  // namespace detail
+
+using namespace detail;
+
+// Rows by the hash of their key, open-addressed with linear probing: a search reads one run of
+// neighbouring slots, and adding a row allocates nothing until the table grows.
+struct DataSet::UniqueIndex {
+    struct Slot {
+        size_t hash = 0;
+        Row* row = nullptr;  // null: free
+    };
+    QString name;
+    std::vector<int> fields;
+    std::vector<Slot> table;  // a power of two, at most half taken
+    size_t count = 0;
+    size_t posted = 0;  // key hash of the row being posted, from its check to its entry
+
+    size_t hash(const QVariant* v) const { return hashKeys(v, fields); }
+    // The same of a row of `ds`, packed or not.
+    size_t hash(const DataSet& ds, const Row* row) const { return hashOf(ds, row, fields); }
+    // The hash of the values of `keys` in a row, wherever the row holds them (as hashKeys()).
+    static size_t hashOf(const DataSet& ds, const Row* row, const std::vector<int>& keys)
+    {
+        if (row->packed < 0) return hashKeys(row->v.data(), keys);
+        size_t h = 0;
+        for (int f : keys) h = hashValue(ds.packed_->get(size_t(row->packed), f), h * 31 + 7);
+        return h;
+    }
+    bool same(const QVariant* a, const QVariant* b) const
+    {
+        for (int f : fields)
+            if (compareValues(a[f], b[f]) != 0) return false;
+        return true;
+    }
+    // A row of `ds` other than `self` with the key of `values`.
+    Row* find(const DataSet& ds, size_t h, const QVariant* values, const Row* self) const
+    {
+        if (table.empty()) return nullptr;
+        const size_t mask = table.size() - 1;
+        for (size_t i = h & mask; table[i].row; i = (i + 1) & mask) {
+            const Row* r = table[i].row;
+            if (table[i].hash != h || r == self) continue;
+            if (r->packed < 0 ? same(r->v.data(), values) : samePacked(ds, r, values)) return table[i].row;
+        }
+        return nullptr;
+    }
+    bool samePacked(const DataSet& ds, const Row* row, const QVariant* values) const
+    {
+        for (int f : fields)
+            if (compareValues(ds.packed_->get(size_t(row->packed), f), values[f]) != 0) return false;
+        return true;
+    }
+    void add(size_t h, Row* row)
+    {
+        if (2 * (count + 1) > table.size()) {
+            std::vector<Slot> old(std::max<size_t>(64, 2 * table.size()));
+            old.swap(table);
+            for (const Slot& s : old)
+                if (s.row) place(s);
+        }
+        place(Slot{h, row});
+        ++count;
+    }
+    void remove(size_t h, const Row* row)
+    {
+        if (table.empty()) return;
+        const size_t mask = table.size() - 1;
+        size_t i = h & mask;
+        for (; table[i].row != row; i = (i + 1) & mask)
+            if (!table[i].row) return;
+        // The table after the hole whose home is not between it and them move into it, so that no
+        // search stops short of them.
+        for (size_t j = (i + 1) & mask; table[j].row; j = (j + 1) & mask) {
+            const size_t home = table[j].hash & mask;
+            if (i <= j ? (i < home && home <= j) : (i < home || home <= j)) continue;
+            table[i] = table[j];
+            i = j;
+        }
+        table[i] = Slot{};
+        --count;
+    }
+    void clear()
+    {
+        table.clear();
+        count = 0;
+    }
+
+private:
+    void place(const Slot& s)
+    {
+        const size_t mask = table.size() - 1;
+        size_t i = s.hash & mask;
+        while (table[i].row) i = (i + 1) & mask;
+        table[i] = s;
+    }
+};
+
+// Blocks for rows and their values: the few sizes a dataset needs, cut from slabs and kept on free
+// lists. The general heap serves hundreds of thousands of such blocks slowly once it is
+// fragmented; slabs of this size stay on its heap, whose memory is used again rather than mapped
+// anew for every table.
+class DataSet::RowMemory : public std::pmr::memory_resource {
+public:
+    ~RowMemory() override { release(); }
+    // Gives every slab back; no block may still be in use.
+    void release()
+    {
+        for (void* slab : slabs_) ::operator delete(slab);
+        slabs_.clear();
+        pools_.clear();
+    }
+
+private:
+    static constexpr size_t kSlab = 64 * 1024;
+    static constexpr size_t kLargest = kSlab / 4;
+    struct Pool {
+        size_t size = 0;
+        void* free = nullptr;  // each free block holds the next
+        char* next = nullptr;  // the rest of the newest slab
+        char* end = nullptr;
+    };
+
+    static size_t blockSize(size_t bytes) { return (std::max(bytes, sizeof(void*)) + 7) & ~size_t(7); }
+    static bool own(size_t bytes, size_t alignment) { return bytes <= kLargest && alignment <= 8; }
+    Pool& pool(size_t size)
+    {
+        for (Pool& p : pools_)
+            if (p.size == size) return p;
+        pools_.push_back(Pool{size});
+        return pools_.back();
+    }
+    void* do_allocate(size_t bytes, size_t alignment) override
+    {
+        if (!own(bytes, alignment)) return ::operator new(bytes, std::align_val_t(alignment));
+        Pool& p = pool(blockSize(bytes));
+        if (void* block = p.free) {
+            p.free = *static_cast<void**>(block);
+            return block;
+        }
+        if (p.end - p.next < std::ptrdiff_t(p.size)) {
+            slabs_.push_back(::operator new(kSlab));
+            p.next = static_cast<char*>(slabs_.back());
+            p.end = p.next + kSlab;
+        }
+        void* block = p.next;
+        p.next += p.size;
+        return block;
+    }
+    void do_deallocate(void* block, size_t bytes, size_t alignment) override
+    {
+        if (!own(bytes, alignment)) return ::operator delete(block, std::align_val_t(alignment));
+        Pool& p = pool(blockSize(bytes));
+        *static_cast<void**>(block) = p.free;
+        p.free = block;
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+public:
+    // A row's place among the packed rows: `packed` from 0 on while its values are there; -1 for
+    // a row that never had one; -2 - place for a row unpacked for an edit, whose place waits for it.
+    static qint64 placeOf(const Row* row) { return row->packed >= 0 ? row->packed : row->packed <= -2 ? -2 - row->packed : -1; }
+
+    // Moves a row's values into the packed columns (into its own place, where it has one) when
+    // the dataset keeps its rows packed; the row keeps no values of its own then.
+    static void pack(DataSet& ds, Row* row)
+    {
+        if (!row || row->packed >= 0 || !ds.packing()) return;
+        const size_t fields = ds.fields_.size();
+        if (row->v.size() != fields) return;
+        if (!ds.packed_) ds.packed_ = std::make_unique<PackedRows>(int(fields));
+        if (ds.packed_->columnCount() != int(fields)) return;
+        const qint64 place = placeOf(row);
+        if (place >= 0) {
+            for (size_t f = 0; f < fields; ++f) ds.packed_->set(size_t(place), int(f), row->v[f]);
+            row->packed = place;
+        } else {
+            row->packed = qint64(ds.packed_->add(row->v.data(), fields));
+        }
+        std::pmr::vector<QVariant>(row->v.get_allocator()).swap(row->v);  // its block goes back to the pool
+    }
+
+private:
+    std::vector<Pool> pools_;
+    std::vector<void*> slabs_;
+};
+
+// The rows of a field range by the hash of their detail fields, each list in the order of all
+// rows, so that a move of the master reads only the rows of its key instead of every row. It
+// belongs to one version of the rows: any change of a row or of their order makes it stale, and
+// it is built again at the second view of an unchanged version (a dataset edited between the
+// moves of its master keeps testing every row, as it did). Rows with a null key field are left
+// out: a null never equals a key value, and a key with a null is answered by testing every row.
+struct DataSet::RangeIndex {
+    quint64 version = ~0ULL;
+    bool built = false;
+    bool usable = false;
+    std::vector<int> fields;
+    std::vector<KeyKind> kinds;  // per field: the one kind of its values (Null: every row null)
+    std::unordered_map<size_t, std::vector<Row*>> rows;
+
+    void build(const DataSet& ds, const std::vector<Row*>& order, const std::vector<int>& keyFields)
+    {
+        built = true;
+        usable = true;
+        fields = keyFields;
+        kinds.assign(fields.size(), KeyKind::Null);
+        rows.clear();
+        for (Row* r : order) {
+            size_t h = 0;
+            bool anyNull = false;
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const QVariant v = ds.cellOf(r, fields[i]);
+                const KeyKind k = keyKindOf(v);
+                if (k == KeyKind::Null) {
+                    anyNull = true;
+                    continue;
+                }
+                if (k == KeyKind::Other || (kinds[i] != KeyKind::Null && kinds[i] != k)) {
+                    usable = false;
+                    rows.clear();
+                    return;
+                }
+                kinds[i] = k;
+                h = keyHash(k, v, h * 31 + 7);
+            }
+            if (!anyNull) rows[h].push_back(r);
+        }
+    }
+    // The rows that may hold `key` (each still to be compared), or null when the index cannot tell.
+    const std::vector<Row*>* find(const std::vector<QVariant>& key) const
+    {
+        static const std::vector<Row*> none;
+        if (!usable || key.size() != fields.size()) return nullptr;
+        size_t h = 0;
+        for (size_t i = 0; i < key.size(); ++i) {
+            const KeyKind k = keyKindOf(key[i]);
+            if (k == KeyKind::Null || k == KeyKind::Other) return nullptr;
+            if (kinds[i] == KeyKind::Null) return &none;  // no row has a value there
+            if (kinds[i] != k) return nullptr;
+            h = keyHash(k, key[i], h * 31 + 7);
+        }
+        const auto it = rows.find(h);
+        return it == rows.end() ? &none : &it->second;
+    }
+};
+
+// Follows the master's current row for a detail dataset.
+class DataSet::MasterLink : public DataLink {
+public:
+    explicit MasterLink(DataSet* detail) : detail_(detail) {}
+    void dataSetChanged() override { refresh(); }
+    void scrolled() override { refresh(); }
+    void recordChanged(int field) override
+    {
+        if (detail_->rangePending_) return;  // it reads the master's values when it is read
+        if (field >= 0 && detail_->master_->FieldAt(field).Kind() != FieldKind::Data) return;
+        if (detail_->masterValues() != last_) refresh();
+    }
+    void dataSetDestroyed() override
+    {
+        detail_->settleRange();  // the rows of the master's last row stay shown
+        detail_->master_ = nullptr;
+        detail_->fieldRange_ = false;
+    }
+    void refresh()
+    {
+        if (detail_->Active() && detail_->followsLazily()) {
+            detail_->rangePending_ = true;
+            return;
+        }
+        last_ = detail_->masterValues();
+        if (detail_->Active()) detail_->masterChanged();
+    }
+    DataSet* detail() const { return detail_; }
+    // The values of the master's fields `names` in its current row. The fields are found by
+    // name once and again only when the master's fields are no longer the ones found; the values
+    // are read again only when the master shows another row or any of its rows changed (fields of
+    // its own data only: computed ones may change without that).
+    QVariantList values(const DataSet& master, const QStringList& names)
+    {
+        const Row* row = master.activeRow();
+        if (read_.valid && read_.version == master.version_ && read_.row == row && read_.state == master.state_ &&
+            read_.names == names)
+            return read_.values;
+        read_.valid = false;
+        if (found_.size() != size_t(names.size())) found_.assign(names.size(), {nullptr, -1});
+        QVariantList out;
+        out.reserve(names.size());
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            auto& [field, index] = found_[i];
+            if (index < 0 || index >= master.FieldCount() || &master.FieldAt(index) != field ||
+                !sameName(field->FieldName(), QStringView(names[i]))) {
+                field = &master.FieldByName(names[i]);
+                index = field->Index();
+            }
+            out << field->Value();
+        }
+        bool ownData = true;
+        for (const auto& [field, index] : found_) ownData = ownData && field->Kind() == FieldKind::Data;
+        if (ownData) read_ = {true, master.version_, row, master.state_, names, out};
+        return out;
+    }
+    QVariantList last_;
+
+private:
+    DataSet* detail_;
+    std::vector<std::pair<const Field*, int>> found_;
+    struct {
+        bool valid = false;
+        quint64 version = 0;
+        const Row* row = nullptr;
+        DataSetState state = DataSetState::Inactive;
+        QStringList names;
+        QVariantList values;
+    } read_;
+};
+
+// Points field access at one row (calculating or filtering it) for the life of the scope.
+class DataSet::RowScope {
+public:
+    RowScope(DataSet* ds, Row* row, DataSetState state) : ds_(ds), row_(ds->calcRow_), state_(ds->state_)
+    {
+        ds->calcRow_ = row;
+        ds->state_ = state;
+    }
+    ~RowScope()
+    {
+        ds_->calcRow_ = row_;
+        ds_->state_ = state_;
+    }
+
+private:
+    DataSet* ds_;
+    Row* row_;
+    DataSetState state_;
+};
+
+// Tells each link still linked, unless the controls are disabled.
+template <typename F>
+void DataSet::forLinks(F f)
+{
+    if (disableCount_ > 0) return;
+    for (DataLink* l : std::vector<DataLink*>(links_))
+        if (std::find(links_.begin(), links_.end(), l) != links_.end()) f(l);
+}
+
+}  // namespace tarvo::data
