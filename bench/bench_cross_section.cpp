@@ -26,11 +26,11 @@
 #include "platform/data/NumberFormat.h"
 #include "support/Builders.h"
 #include "support/TestDatabase.h"
-#include "platform/data/MemTable.h"
 #include "platform/report/Report.h"
 #include "core/mainwindow/dmMain.h"
 
-#include <QRegularExpression>
+#include <cmath>
+#include <unordered_map>
 #include <benchmark/benchmark.h>
 
 using namespace tarvo;
@@ -523,37 +523,124 @@ void BudgetPrintPrepareData(benchmark::State& state)
     turns.report(state);
 }
 
-// The same budget template rewritten to read every group's sums from fields of the master row:
-// LocateGrupa(k) becomes Master."Lk", Gk."F" (k not the master's level) Master."Gk_F", PWyk(k) and
-// Wyk(k) Master."PWYKk" and Master."WYKk"; the total (k = 0) stays.
-QString templateOverCarryingMaster(QString text, int levels, QStringList& groupFields)
+// The lines of the pages' texts below each page's headers (the title, the page header and the
+// column headers end with the line that starts "Wyszczególnienie"), in page order.
+QStringList bodyLines(const report::Report& rep)
 {
-    text.replace(QStringLiteral("PWyk(ILOSCGRUP)"), QStringLiteral("PWyk(%1)").arg(levels));
-    text.replace(QStringLiteral("Wyk(ILOSCGRUP)"), QStringLiteral("Wyk(%1)").arg(levels));
-    text.replace(QRegularExpression(QStringLiteral("LocateGrupa\\(([1-7])\\)")), QStringLiteral("Master.\"L\\1\""));
-    text.replace(QRegularExpression(QStringLiteral("\\bPWyk\\(([1-7])\\)")), QStringLiteral("Master.\"PWYK\\1\""));
-    text.replace(QRegularExpression(QStringLiteral("\\bWyk\\(([1-7])\\)")), QStringLiteral("Master.\"WYK\\1\""));
-    const QRegularExpression group(QStringLiteral("\\bG([1-7])\\.\"(\\w+)\""));
-    QString out;
-    qsizetype from = 0;
-    for (const QRegularExpressionMatch& m : group.globalMatch(text)) {
-        out += text.mid(from, m.capturedStart() - from);
-        from = m.capturedEnd();
-        if (m.captured(1).toInt() == levels) {
-            out += m.captured();
-            continue;
-        }
-        if (!groupFields.contains(m.captured(2))) groupFields << m.captured(2);
-        out += QStringLiteral("Master.\"G%1_%2\"").arg(m.captured(1), m.captured(2));
+    QStringList out;
+    for (int p = 0; p < rep.PageCount(); ++p) {
+        const QList<QStringList> lines = rep.Prepared().pageLines(p);
+        qsizetype first = 0;
+        while (first < lines.size() && lines[first].value(0) != QStringLiteral("Wyszczególnienie")) ++first;
+        for (qsizetype i = first < lines.size() ? first + 1 : 0; i < lines.size(); ++i) out << lines[i].join(QLatin1Char('\t'));
     }
-    return out + text.mid(from);
+    return out;
 }
 
-// The print itself on the budget resolution with the default levels and both documents: our
-// template, whose group headers find their sums through LocateGrupa, PWyk and Wyk in the level
-// datasets, against the same template over a copy of the master that already carries every
-// group's sums in fields of its own (filled before the runs), both laid out by the same engine
-// with the same variables in the same iteration; the pages' texts checked equal.
+// The print written by hand: the deepest level of the plan and of each document fetched through
+// the bare client (hand::printMasters) and the units' codes and names; every level above summed
+// from the fetched bytes (BareLevels); then, in the master's order, each group's header line where
+// the group starts, each master row's line and the totals' line, as the default budget print shows
+// them (the plan, the expected execution and the execution, whole amounts). `names[k]` holds the
+// names of section, chapter and paragraph by their codes, as the window's dictionaries give them.
+struct HandPrint {
+    std::vector<bench::Bare> statements;
+    std::array<QHash<QString, QString>, 3> names;
+    QStringList lines;
+
+    static constexpr unsigned kValues = 7;
+    const std::vector<unsigned> keyColumns{1, 2, 4, 6, 7};
+
+    void run(db::Connection& conn)
+    {
+        lines.clear();
+        const std::vector<bench::BareRows> fetched = bench::fetchBare(conn, statements);
+        std::vector<BareLevels> summed;
+        for (size_t i = 0; i < 3; ++i) summed.emplace_back(fetched[i], keyColumns, kValues);
+        // The units' codes and names.
+        QHash<int, std::pair<QString, QString>> units;
+        {
+            const bench::BareRows& u = fetched[3];
+            const size_t length = u.statement->outBuf.size();
+            for (size_t r = 0; r < u.rows.size() / length; ++r) {
+                const unsigned char* row = u.rows.data() + r * length;
+                units.insert(u.statement->value(row, 0).toInt(), {u.statement->value(row, 1).toString(), u.statement->value(row, 2).toString()});
+            }
+        }
+        const bench::BareStatement& st = *fetched[0].statement;
+        const size_t length = st.outBuf.size();
+        auto keyOf = [](const bench::BareStatement& s, const unsigned char* row, unsigned keys) {
+            std::string k;
+            for (unsigned c = 0; c < keys; ++c) {
+                const bool null = *reinterpret_cast<const short*>(row + s.outNull(c)) != 0;
+                k += null ? '\1' : '\2';
+                if (!null) {
+                    const QByteArray t = s.value(row, c).toString().trimmed().toUtf8();
+                    k.append(t.constData(), size_t(t.size()));
+                }
+                k += '\0';
+            }
+            return k;
+        };
+        // Each document's sums of a group by its keys, per level.
+        std::array<std::vector<std::unordered_map<std::string, double>>, 2> execution;
+        for (size_t doc = 0; doc < 2; ++doc) {
+            const bench::BareRows& rows = fetched[doc + 1];
+            const size_t len = rows.statement->outBuf.size();
+            execution[doc].resize(keyColumns.size() + 1);
+            for (size_t k = 0; k <= keyColumns.size(); ++k)
+                for (const BareLevels::Group& g : summed[doc + 1].levels[k]) {
+                    const double v = g.sums[0];
+                    if (rows.rows.empty()) continue;
+                    execution[doc][k][keyOf(*rows.statement, rows.rows.data() + g.first * len, k == 0 ? 0 : keyColumns[k - 1])] =
+                        std::isnan(v) ? 0.0 : v;
+                }
+        }
+        const QString whole = QStringLiteral("### ### ### ### ##0");
+        auto money = [&](double v) { return std::isnan(v) ? QString() : data::formatNumber(v, whole); };
+        auto line = [&](const QString& title, double plan, const std::string& key, size_t k) {
+            QStringList cells{title};
+            for (const QString& c : {money(plan), money(execution[0][k].count(key) ? execution[0][k].at(key) : 0.0),
+                                     money(execution[1][k].count(key) ? execution[1][k].at(key) : 0.0)})
+                if (!c.isEmpty()) cells << c;
+            lines << cells.join(QLatin1Char('\t'));
+        };
+        auto text = [&](const unsigned char* row, unsigned c) { return st.value(row, c).toString().trimmed(); };
+        auto titleOf = [&](const unsigned char* row, size_t k) {
+            switch (k) {
+            case 1: return QStringLiteral("Dział %1 - %2").arg(text(row, 0), names[0].value(text(row, 0)));
+            case 2: return QStringLiteral("Rozdział %1 - %2").arg(text(row, 1), names[1].value(text(row, 1)));
+            case 3: return QStringLiteral("Paragraf %1 %2 - %3").arg(text(row, 2), text(row, 3), names[2].value(text(row, 2)));
+            case 4: return QStringLiteral("Zadanie %1 - %2").arg(text(row, 4), text(row, 5));
+            default: {
+                const auto unit = units.value(st.value(row, 6).toInt());
+                return QStringLiteral("Jedn. budżet. %1 - %2").arg(unit.first, unit.second);
+            }
+            }
+        };
+        const size_t deepest = keyColumns.size();
+        std::vector<size_t> next(deepest + 1, 0);
+        for (size_t r = 0; r < summed[0].levels[deepest].size(); ++r) {
+            const BareLevels::Group& m = summed[0].levels[deepest][r];
+            const unsigned char* row = fetched[0].rows.data() + m.first * length;
+            for (size_t k = 1; k < deepest; ++k) {
+                const std::vector<BareLevels::Group>& groups = summed[0].levels[k];
+                if (next[k] < groups.size() && groups[next[k]].first == m.first) {
+                    line(titleOf(row, k), groups[next[k]].sums[0], keyOf(st, row, keyColumns[k - 1]), k);
+                    ++next[k];
+                }
+            }
+            line(titleOf(row, deepest), m.sums[0], keyOf(st, row, keyColumns[deepest - 1]), deepest);
+        }
+        line(QStringLiteral("Razem:"), summed[0].levels[0][0].sums[0], std::string(), 0);
+    }
+};
+
+// The print as the user waits for it after "Drukuj" on the budget resolution with the default
+// levels and both documents: the print's preparation (the template, the plan and each document
+// summed by every level, the columns) and the laying out of its pages, against the print written
+// by hand (HandPrint) in the same iteration; the pages' texts below their headers compared line by
+// line with the hand-written lines.
 void BudgetPrintReport(benchmark::State& state)
 {
     StanDSetup& s = stanDSetup();
@@ -562,112 +649,56 @@ void BudgetPrintReport(benchmark::State& state)
     analysis::TStanDPrint print(*m);
     print.today = [] { return QDate(2026, 12, 14); };
     print.TakeOver();
-    if (!print.Prepare(test::sourceDir() + QStringLiteral("/reports/"))) {
-        state.SkipWithError("the print could not be prepared");
+    analysis::TStanDdruk& d = print.Druk;
+    const QString frmPath = test::sourceDir() + QStringLiteral("/reports/");
+    if (!print.Prepare(frmPath) || d.LevelCount() != 5 || print.Options.kwotaGr) {
+        state.SkipWithError("the print is not the default one the hand-written print is written for");
         return;
     }
-    analysis::TStanDdruk& d = print.Druk;
+    HandPrint hand;
+    hand.statements = hand::printMasters(m->Context(), m->LastRequest().options, d.Sql.idPwyk, d.Sql.idWyk);
+    hand.statements.push_back({QStringLiteral("SELECT ID_JB, KOD_JB, NAZWA FROM PB_S_JB"), {}});
+    // The names the window's dictionaries hold before "Drukuj".
+    const std::array<std::pair<data::DataSet*, const char*>, 3> dictionaries{
+        {{&m->qryDzialF, "DZIAL"}, {&m->qryRozdzialF, "ROZDZIAL"}, {&m->qryParF, "PAR"}}};
+    for (size_t i = 0; i < dictionaries.size(); ++i) {
+        data::DataSet& dict = *dictionaries[i].first;
+        const int code = dict.FieldByName(dictionaries[i].second).Index(), name = dict.FieldByName("NAZWA").Index();
+        for (int r = 0; r < dict.RecordCount(); ++r)
+            hand.names[i].insert(dict.ValueAt(r, code).toString().trimmed(), dict.ValueAt(r, name).toString());
+    }
+    print.Finish();
     report::Report& ours = d.frxReport;
-    const int levels = d.LevelCount();
-    data::DataSet* master = d.MasterSource;
-
-    // The master with the sums of its groups.
-    QStringList groupFields;
-    const QString yardText = templateOverCarryingMaster(ours.TemplateText(), levels, groupFields);
-    data::MemTable carrying(QStringLiteral("Master"));
-    for (int i = 0; i < master->FieldCount(); ++i) {
-        data::FieldDef def;
-        def.name = master->FieldAt(i).Def().name;
-        def.type = master->FieldAt(i).Def().type;
-        def.size = master->FieldAt(i).Def().size;
-        def.scale = master->FieldAt(i).Def().scale;
-        carrying.AddField(def);
-    }
-    // Each sum in the type of the field it is read from, so that both print the same figure.
-    auto amount = [](const QString& name, const data::Field* like) {
-        data::FieldDef def;
-        def.name = name;
-        def.type = like ? like->Def().type : data::FieldType::Decimal;
-        def.scale = like ? like->Def().scale : 4;
-        return def;
-    };
-    const data::Field* execution = d.PWykG(levels).Active() ? d.PWykG(levels).FindField("WARTOSC") : nullptr;
-    for (int k = 1; k <= 7; ++k) {
-        data::FieldDef located;
-        located.name = QStringLiteral("L%1").arg(k);
-        located.type = data::FieldType::Boolean;
-        carrying.AddField(located);
-        carrying.AddField(amount(QStringLiteral("PWYK%1").arg(k), execution));
-        carrying.AddField(amount(QStringLiteral("WYK%1").arg(k), execution));
-        for (const QString& f : groupFields) carrying.AddField(amount(QStringLiteral("G%1_%2").arg(k).arg(f), master->FindField(f)));
-    }
-    carrying.Open();
-    for (master->First(); !master->Eof(); master->Next()) {
-        carrying.Append();
-        for (int i = 0; i < master->FieldCount(); ++i) carrying.FieldAt(i).SetValue(master->FieldAt(i).Value());
-        for (int k = 1; k <= 7; ++k) {
-            QVariant v;
-            d.CallFunction(QStringLiteral("LOCATEGRUPA"), {k}, v);
-            carrying.FieldByName(QStringLiteral("L%1").arg(k)).SetValue(v.toBool());
-            if (v.toBool() && k < levels)
-                for (const QString& f : groupFields)
-                    carrying.FieldByName(QStringLiteral("G%1_%2").arg(k).arg(f)).SetValue(d.G(k).FieldByName(f).Value());
-            d.CallFunction(QStringLiteral("PWYK"), {k}, v);
-            carrying.FieldByName(QStringLiteral("PWYK%1").arg(k)).SetValue(v);
-            d.CallFunction(QStringLiteral("WYK"), {k}, v);
-            carrying.FieldByName(QStringLiteral("WYK%1").arg(k)).SetValue(v);
-        }
-        carrying.Post();
-    }
-    carrying.First();
-    master->First();
-
-    report::Report yard;
-    yard.LoadFromText(yardText, QStringLiteral("StanDPB.fr3 (sumy grup w wierszu)"));
-    yard.OnGetValue = ours.OnGetValue;
-    for (const char* f : {"GrupaVisible", "GrupaKod", "GrupaCondition", "GrupaNazwa", "GrupaHeader", "GrupaHeaderWidth", "LocateGrupa",
-                          "PWyk", "Wyk", "KolumnaVisible", "KolumnaHeader", "KolumnaWidth", "KolumnyWidth"})
-        yard.AddFunction(QLatin1String(f));
-    yard.OnUserFunction = ours.OnUserFunction;
-    for (int k = 0; k <= 7; ++k) yard.SetDataSet(d.G(k).Name, &d.G(k));
-    yard.SetDataSet(QStringLiteral("Master"), &carrying);
-    yard.SetDataSet(QStringLiteral("G%1").arg(levels), &carrying);
-
-    auto pages = [](const report::Report& rep) {
-        QStringList texts;
-        for (int p = 0; p < rep.PageCount(); ++p) texts << rep.Prepared().pageText(p);
-        return texts;
-    };
     bench::Turns turns;
     for (auto _ : state) {
-        turns.run([&] { ours.PrepareReport(); },
-                  [&] {
-                      // The window's name variables read the master's row: here the carrying copy.
-                      d.MasterSource = &carrying;
-                      struct Back {
-                          analysis::TStanDdruk& d;
-                          data::DataSet* master;
-                          ~Back() { d.MasterSource = master; }
-                      } back{d, master};
-                      yard.PrepareReport();
-                  });
-        const QStringList a = pages(ours), b = pages(yard);
-        if (a != b) {
+        bool prepared = false;
+        turns.run(
+            [&] {
+                prepared = print.Prepare(frmPath);
+                if (prepared) ours.PrepareReport();
+            },
+            [&] { hand.run(s.dm->DB); });
+        if (!prepared) {
+            state.SkipWithError("the print could not be prepared");
+            return;
+        }
+        const QStringList a = bodyLines(ours);
+        if (a != hand.lines) {
             qsizetype i = 0;
-            while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-            const std::string differ = (QStringLiteral("the pages differ from page %1 (%2 and %3 pages):\n%4\n---\n%5")
-                                    .arg(i + 1)
-                                    .arg(a.size())
-                                    .arg(b.size())
-                                    .arg(a.value(i).left(600), b.value(i).left(600)))
-                                            .toStdString();
+            while (i < a.size() && i < hand.lines.size() && a[i] == hand.lines[i]) ++i;
+            const std::string differ = QStringLiteral("the printed lines differ from line %1 (%2 and %3 lines):\n%4\n---\n%5")
+                                           .arg(i + 1)
+                                           .arg(a.size())
+                                           .arg(hand.lines.size())
+                                           .arg(a.value(i), hand.lines.value(i))
+                                           .toStdString();
             state.SkipWithError(differ.c_str());
             return;
         }
+        state.counters["master_rows"] = benchmark::Counter(double(d.MasterSource->RecordCount()));
+        state.counters["pages"] = benchmark::Counter(double(ours.PageCount()));
+        print.Finish();
     }
-    state.counters["master_rows"] = benchmark::Counter(double(master->RecordCount()));
-    state.counters["pages"] = benchmark::Counter(double(ours.PageCount()));
-    print.Finish();
     turns.report(state);
 }
 
