@@ -5,6 +5,7 @@
 #include "platform/ui/DialogService.h"
 
 #include "platform/data/NumberFormat.h"
+#include "platform/db/Decimal.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -14,6 +15,7 @@
 namespace tarvo::analysis {
 
 using data::FieldDef;
+using data::FieldKind;
 using data::FieldType;
 
 namespace {
@@ -57,15 +59,16 @@ QStringList keyFieldsOf(const QString& kind)
     return {};
 }
 
-// One text of the key values: a null apart from every text.
-QString keyText(const data::DataSet& ds, const std::vector<int>& fields)
+// One text of the key values of a row (-1: the current one): a null apart from every text.
+QString keyText(const data::DataSet& ds, const std::vector<int>& fields, int row = -1)
 {
     QString key;
+    QVariant spare;
     for (int f : fields) {
         if (f < 0) {
             key += QChar(0x2);
         } else {
-            const QVariant v = ds.FieldAt(f).Value();
+            const QVariant& v = row < 0 ? (spare = ds.FieldAt(f).Value()) : ds.ValueRefAt(row, f, spare);
             key += v.isNull() ? QString(QChar(0x1)) : v.toString();
         }
         key += QChar(0x1f);
@@ -206,13 +209,99 @@ TStanDStatement TStanD_budowaSQL::build(int n, bool execution) const
     return out;
 }
 
+// ---------------------------------------------------------------- a level summed from a deeper one
+
+void TStanDLevelQuery::OpenSummed(const data::DataSet& from, const QStringList& keyFields, const QStringList& deeperKeys)
+{
+    Close();
+    from_ = &from;
+    keys_ = keyFields;
+    deeperKeys_ = deeperKeys;
+    struct Clear {
+        const data::DataSet*& from;
+        ~Clear() { from = nullptr; }
+    } clear{from_};
+    Open();
+}
+
+void TStanDLevelQuery::doOpen()
+{
+    if (!from_) {
+        // The fields of the summed rows give way to the statement's columns.
+        if (summedFields_) ClearFields();
+        summedFields_ = false;
+        QueryDataSet::doOpen();
+        return;
+    }
+    const data::DataSet& from = *from_;
+    ClearFields();
+    summedFields_ = true;
+    std::vector<int> keys, values;
+    for (const QString& k : keys_) keys.push_back(from.FieldByName(k).Index());
+    for (int i = 0; i < from.FieldCount(); ++i) {
+        const data::Field& f = from.FieldAt(i);
+        if (f.Kind() == FieldKind::Data && std::find(keys.begin(), keys.end(), i) == keys.end() &&
+            !deeperKeys_.contains(f.FieldName(), Qt::CaseInsensitive))
+            values.push_back(i);
+    }
+    auto copyDef = [&](int i) {
+        FieldDef d = from.FieldAt(i).Def();
+        d.kind = FieldKind::Data;
+        d.required = false;
+        AddField(d);
+    };
+    for (int i : keys) copyDef(i);
+    for (int i : values) copyDef(i);
+
+    // Keys compare as the database groups them: texts without trailing blanks, nulls together.
+    auto sameKey = [](const QVariant& a, const QVariant& b) {
+        if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
+        if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+            QStringView x(*static_cast<const QString*>(a.constData())), y(*static_cast<const QString*>(b.constData()));
+            while (x.endsWith(QLatin1Char(' '))) x.chop(1);
+            while (y.endsWith(QLatin1Char(' '))) y.chop(1);
+            return x == y;
+        }
+        return a == b;
+    };
+    auto add = [](QVariant& sum, const QVariant& v) {
+        if (v.isNull()) return;
+        if (sum.isNull()) {
+            sum = v;
+        } else if (v.userType() == qMetaTypeId<Decimal>()) {
+            sum = QVariant::fromValue(sum.value<Decimal>() + v.value<Decimal>());
+        } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            sum = sum.toLongLong() + v.toLongLong();
+        } else {
+            sum = sum.toDouble() + v.toDouble();
+        }
+    };
+    const size_t width = keys.size() + values.size();
+    std::vector<QVariant> row(width);
+    bool open = false;
+    QVariant spare;
+    const int count = from.RecordCount();
+    for (int r = 0; r < count; ++r) {
+        bool same = open;
+        for (size_t k = 0; same && k < keys.size(); ++k) same = sameKey(row[k], from.ValueRefAt(r, keys[k], spare));
+        if (!same) {
+            if (open) addLoadedRow(row);
+            row.assign(width, QVariant());
+            for (size_t k = 0; k < keys.size(); ++k) row[k] = from.ValueAt(r, keys[k]);
+            open = true;
+        }
+        for (size_t v = 0; v < values.size(); ++v) add(row[keys.size() + v], from.ValueRefAt(r, values[v], spare));
+    }
+    if (open) addLoadedRow(row);
+    else if (keys.empty()) addLoadedRow(row);  // the totals of no rows: one row of nulls
+}
+
 // ---------------------------------------------------------------- locating a group
 
 TStanD_GrupaLocate::TStanD_GrupaLocate(TStanDdruk& druk, int level, data::DataSet* dataset)
     : druk_(druk), level_(level), dataset_(dataset), master_(druk.MasterSource)
 {
     PrepareKeys();
-    buildIndex();
 }
 
 void TStanD_GrupaLocate::PrepareKeys()
@@ -232,6 +321,7 @@ void TStanD_GrupaLocate::PrepareKeys()
 
 void TStanD_GrupaLocate::buildIndex()
 {
+    indexed_ = true;
     masterFields_.clear();
     index_.clear();
     if (!master_ || !dataset_ || !dataset_->Active()) return;
@@ -242,13 +332,9 @@ void TStanD_GrupaLocate::buildIndex()
         masterFields_.push_back(m ? m->Index() : -1);
         own.push_back(d ? d->Index() : -1);
     }
-    const int saved = dataset_->CurrentIndex();
-    index_.reserve(dataset_->RecordCount());
-    for (int i = 0; i < dataset_->RecordCount(); ++i) {
-        dataset_->MoveToIndex(i);
-        index_.insert(keyText(*dataset_, own), i);
-    }
-    if (saved >= 0) dataset_->MoveToIndex(saved);
+    const int count = dataset_->RecordCount();
+    index_.reserve(count);
+    for (int i = 0; i < count; ++i) index_.insert(keyText(*dataset_, own, i), i);
 }
 
 void TStanD_GrupaLocate::ReadKeyValues()
@@ -265,6 +351,7 @@ bool TStanD_GrupaLocate::Locate()
 {
     ReadKeyValues();
     if (!master_ || !dataset_ || !dataset_->Active() || master_->IsEmpty() || keyCount_ == 0) return false;
+    if (!indexed_) buildIndex();
     const auto it = index_.constFind(keyText(*master_, masterFields_));
     if (it == index_.cend()) return false;
     dataset_->MoveToIndex(*it);
@@ -294,9 +381,9 @@ TStanDdruk::TStanDdruk(TdtmStanD& dtm, VariableHandler windowVariables)
       window_(std::move(windowVariables)), dtm_(dtm)
 {
     for (size_t k = 0; k < 8; ++k) {
-        g_[k] = std::make_unique<data::QueryDataSet>(dtm.Main().DB);
-        pwykG_[k] = std::make_unique<data::QueryDataSet>(dtm.Main().DB);
-        wykG_[k] = std::make_unique<data::QueryDataSet>(dtm.Main().DB);
+        g_[k] = std::make_unique<TStanDLevelQuery>(dtm.Main().DB);
+        pwykG_[k] = std::make_unique<TStanDLevelQuery>(dtm.Main().DB);
+        wykG_[k] = std::make_unique<TStanDLevelQuery>(dtm.Main().DB);
         g_[k]->Name = QStringLiteral("G%1").arg(k);
         pwykG_[k]->Name = QStringLiteral("PWykG%1").arg(k);
         wykG_[k]->Name = QStringLiteral("WykG%1").arg(k);
@@ -509,6 +596,13 @@ bool TStanDdruk::PostGrupa()
     return true;
 }
 
+QStringList TStanDdruk::keysOfLevels(int k)
+{
+    QStringList keys;
+    for (int i = 1; i <= k && GoToGrupa(i); ++i) keys << keyFieldsOf(Grupy.FieldByName("NAZWA").AsString());
+    return keys;
+}
+
 void TStanDdruk::freeLocates()
 {
     for (auto& l : locG_) l.reset();
@@ -550,7 +644,24 @@ bool TStanDdruk::PrepareData()
         dictionary(PB_S_JB, dictJB);
         dictionary(PB_S_ZRFIN, dictZrFin);
 
-        for (int k = 0; k <= levels; ++k) G(k).Open();
+        // The deepest level from its statement; a level above it sums the master's groups, except
+        // above the paragraph-group level, where a paragraph of two groups counts once.
+        // Each summed level sums the master's rows (in one order for every level: the same
+        // figures whichever level a group is read from).
+        auto openLevels = [&](auto& datasets) {
+            datasets(levels).Open();
+            const QStringList all = keysOfLevels(levels);
+            for (int k = levels - 1; k >= 0; --k) {
+                if (grParPos_ == 0 || k >= grParPos_) {
+                    const QStringList own = keysOfLevels(k);
+                    datasets(k).OpenSummed(datasets(levels), own, all.mid(own.size()));
+                } else {
+                    datasets(k).Open();
+                }
+            }
+        };
+        auto g = [this](int k) -> TStanDLevelQuery& { return *g_[size_t(k)]; };
+        openLevels(g);
         for (int k = 1; k <= levels; ++k) locG_[size_t(k)] = std::make_unique<TStanD_LocateG>(*this, k);
 
         auto execution = [&](bool on, int document, auto& datasets, auto create) {
@@ -562,12 +673,12 @@ bool TStanDdruk::PrepareData()
             for (int k = 0; k <= levels; ++k) {
                 setStatement(datasets(k), Sql.GetPWykSQL(k));
                 datasets(k).SetParam(QStringLiteral("DRUK_ID_PWYK"), document);
-                datasets(k).Open();
-                if (k >= 1) create(k);
             }
+            openLevels(datasets);
+            for (int k = 1; k <= levels; ++k) create(k);
         };
-        auto pwyk = [this](int k) -> data::QueryDataSet& { return PWykG(k); };
-        auto wyk = [this](int k) -> data::QueryDataSet& { return WykG(k); };
+        auto pwyk = [this](int k) -> TStanDLevelQuery& { return *pwykG_[size_t(k)]; };
+        auto wyk = [this](int k) -> TStanDLevelQuery& { return *wykG_[size_t(k)]; };
         execution(Sql.pwyk, Sql.idPwyk, pwyk, [this](int k) { locPWykG_[size_t(k)] = std::make_unique<TStanD_LocatePWykG>(*this, k); });
         execution(Sql.wyk, Sql.idWyk, wyk, [this](int k) { locWykG_[size_t(k)] = std::make_unique<TStanD_LocateWykG>(*this, k); });
         return true;

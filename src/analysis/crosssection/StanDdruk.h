@@ -92,7 +92,9 @@ protected:
     int keyCount_ = 0;
 
 private:
+    // The index is built on the first Locate: a level nobody locates in costs nothing.
     void buildIndex();
+    bool indexed_ = false;
     std::vector<int> masterFields_;
     QHash<QString, int> index_;  // the level dataset's rows by their key values
 };
@@ -108,6 +110,28 @@ public:
 class TStanD_LocateWykG : public TStanD_GrupaLocate {
 public:
     TStanD_LocateWykG(TStanDdruk& druk, int level);
+};
+
+// A level's dataset: opened from its statement, or from the rows of a deeper level's dataset
+// summed by the key fields of this level and of the levels before it. A group of a level is the
+// run of the deeper rows that share its keys (the deeper dataset is ordered by them), so the sums
+// are those its statement gives without reading the positions again.
+class TStanDLevelQuery : public data::QueryDataSet {
+public:
+    using QueryDataSet::QueryDataSet;
+    // Opens with one row per group of `from`'s rows by `keyFields`: those fields, then the sums of
+    // every data field of `from` that is not a key of any level (`deeperKeys` the keys of the
+    // levels below; a sum is null where all of a group's values are null). Without key fields one
+    // row of the totals, as a statement without grouping gives it.
+    void OpenSummed(const data::DataSet& from, const QStringList& keyFields, const QStringList& deeperKeys);
+
+protected:
+    void doOpen() override;
+
+private:
+    const data::DataSet* from_ = nullptr;
+    QStringList keys_, deeperKeys_;
+    bool summedFields_ = false;
 };
 
 class TStanDdruk {
@@ -189,9 +213,11 @@ private:
     std::array<std::unique_ptr<TStanD_LocateWykG>, 8> locWykG_;
     VariableHandler window_;
     TdtmStanD& dtm_;
-    std::array<std::unique_ptr<data::QueryDataSet>, 8> g_, pwykG_, wykG_;
+    std::array<std::unique_ptr<TStanDLevelQuery>, 8> g_, pwykG_, wykG_;
 
     void freeLocates();
+    // The key fields of the first k levels, in level order.
+    QStringList keysOfLevels(int k);
     QVariant masterValue(const char* field) const;
     QVariant execution(int k, bool expected);
 };

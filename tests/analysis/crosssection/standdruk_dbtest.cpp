@@ -71,6 +71,35 @@ void expectBound(const TStanDStatement& s)
     }
 }
 
+// The rows a dataset holds, every data field, texts without trailing blanks, amounts to the grosz;
+// one line per row.
+std::string rowsOf(const data::DataSet& ds)
+{
+    QStringList rows;
+    for (int r = 0; r < ds.RecordCount(); ++r) {
+        QStringList cells;
+        for (int f = 0; f < ds.FieldCount(); ++f) {
+            if (ds.FieldAt(f).Kind() != data::FieldKind::Data) continue;
+            const QVariant v = ds.ValueAt(r, f);
+            cells << ds.FieldAt(f).FieldName() + QLatin1Char('=')
+                         + (v.isNull() ? QStringLiteral("null")
+                            : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 2)
+                                                              : v.toString().trimmed());
+        }
+        rows << cells.join(QLatin1Char(' '));
+    }
+    return rows.join(QLatin1Char('\n')).toStdString();
+}
+
+// The rows a level's own statement gives.
+std::string statementRows(db::Connection& db, const data::QueryDataSet& level)
+{
+    data::QueryDataSet q(db, level.Sql());
+    for (auto it = level.Params().cbegin(); it != level.Params().cend(); ++it) q.SetParam(it.key(), it.value());
+    q.Open();
+    return rowsOf(q);
+}
+
 class StanDDrukFixture : public StanDFixture {
 protected:
     // Plans of 1 000 (801/80101/401), 500 (801/80101/430) and 70 (600/60016/401), a change of -40
@@ -514,5 +543,101 @@ TEST_F(StanDDrukFixture, PrintedTextOfTheThreeKindsOfPrint)
         ASSERT_TRUE(m.PWykOn());
         print.TakeOver();
         printed(print, "stand_budget_execution");
+    }
+}
+
+// The levels above the master are summed from its rows rather than read again: each level's rows
+// (and each execution level's) are those its own statement gives, in its order, for choices that
+// leave rows out of the master ("Zmienione", "Ukryj pozycje zerowe"), put zero rows and
+// nulls in it, or place the paragraph-group level between the others.
+TEST_F(StanDDrukFixture, EachLevelHoldsTheRowsOfItsOwnStatement)
+{
+    const int now = changeResolution();
+    const int p = plan(resolution(QStringLiteral("KP"), 9, QDate(2011, 2, 1), 1, 1));
+    position(p, 25, QStringLiteral("401"), 0, QStringLiteral("1"), QStringLiteral("600"), QStringLiteral("60016"));
+    position(p, -25, QStringLiteral("401"), 0, QStringLiteral("1"), QStringLiteral("600"), QStringLiteral("60016"));
+    position(p, 3, QStringLiteral("430"), 0, QStringLiteral("0"), QStringLiteral("600"), QStringLiteral("60095"));
+    ParagraphGroupSpec g;
+    g.kod = g.nazwa = QStringLiteral("GA");
+    AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QStringLiteral("401"));
+    g.kod = g.nazwa = QStringLiteral("GB");
+    const int gb = AddParagraphGroup(seed(), g);
+    AddGroupParagraph(seed(), gb, QStringLiteral("401"));
+    AddGroupParagraph(seed(), gb, QStringLiteral("430"));
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    TStanDPrint print(m);
+    TStanDdruk& d = print.Druk;
+
+    struct Case {
+        const char* name;
+        TStanDLevels levels;
+        bool zmienione, hideZero;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"section, chapter, paragraph", levels({{skDzial, 1}, {skRozdzial, 2}, {skPar, 3}}), false, false},
+             {"hide zero rows", levels({{skDzial, 1}, {skPar, 2}, {skRozdzial, 3}}), false, true},
+             {"changed rows only", levels({{skRozdzial, 1}, {skPar, 2}}), true, false},
+             {"task and unit", levels({{skJB, 1}, {skDzial, 2}, {skZadanie, 3}}), false, false},
+             {"paragraph group between", levels({{skDzial, 1}, {skGrPar, 2}, {skPar, 3}}), false, false},
+             {"paragraph group first", levels({{skGrPar, 1}, {skDzial, 2}, {skPar, 3}}), false, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        TStanDRequest r = request(c.levels);
+        r.options.zmienione = c.zmienione;
+        r.options.hideZero = c.hideZero;
+        ASSERT_TRUE(m.Refresh(r));
+        d.TakeOver();
+        ASSERT_TRUE(d.PrepareData());
+        for (int k = 0; k <= d.LevelCount(); ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_TRUE(d.G(k).Active());
+            EXPECT_EQ(rowsOf(d.G(k)), statementRows(dm->DB, d.G(k)));
+        }
+        d.CloseData();
+    }
+}
+
+// The execution levels above the deepest one are summed from its rows too: each holds what its own
+// statement gives, a unit of the document without a plan included.
+TEST_F(StanDDrukFixture, EachExecutionLevelHoldsTheRowsOfItsOwnStatement)
+{
+    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
+    const int proposal = plan(now, 1);
+    position(proposal, 900);
+    position(proposal, 30, QStringLiteral("430"), 0, QStringLiteral("0"), QStringLiteral("600"), QStringLiteral("60016"));
+    organ(now, {proposal});
+    const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
+    const int docUnit = AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010"));
+    const int docUnit2 = AddExpectedExecutionUnit(seed(), doc, seeded.unitMarch05, QStringLiteral("2010"));
+    for (const auto& [unit, dzial, rozdzial, par, amount] :
+         std::vector<std::tuple<int, const char*, const char*, const char*, double>>{{docUnit, "801", "80101", "401", 700},
+                                                                                    {docUnit, "801", "80101", "430", 15},
+                                                                                    {docUnit, "600", "60016", "430", 12},
+                                                                                    {docUnit2, "801", "80101", "401", 40}})
+        AddExpectedExecutionPosition(seed(), {unit, QStringLiteral("W"), QLatin1String(dzial), QLatin1String(rozdzial), QLatin1String(par),
+                                              QStringLiteral("0"), 0, amount});
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    TStanDPrint print(m);
+    TStanDdruk& d = print.Druk;
+    for (const TStanDLevels& l : {levels({{skDzial, 1}, {skJB, 2}, {skPar, 3}}), levels({{skJB, 1}, {skRozdzial, 2}})}) {
+        TStanDRequest r = request(l);
+        r.przWyk = r.wyk = true;
+        ASSERT_TRUE(m.Refresh(r));
+        ASSERT_TRUE(m.PWykOn() && m.WykOn());
+        d.TakeOver();
+        ASSERT_TRUE(d.PrepareData());
+        for (int k = 0; k <= d.LevelCount(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(rowsOf(d.G(k)), statementRows(dm->DB, d.G(k)));
+            EXPECT_EQ(rowsOf(d.PWykG(k)), statementRows(dm->DB, d.PWykG(k)));
+            EXPECT_EQ(rowsOf(d.WykG(k)), statementRows(dm->DB, d.WykG(k)));
+        }
+        d.CloseData();
     }
 }
