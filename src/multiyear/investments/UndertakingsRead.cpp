@@ -9,6 +9,8 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
+#include <tuple>
 
 namespace tarvo::multiyear {
 
@@ -138,10 +140,7 @@ TUndertakingStatements UndertakingStatements()
                     s(" and ") + dictionaries::EveryTasksOwnRows(s("k")) + s(" and k.RODZAJ in ('P', 'Z') and k.ROK >= :ROK and ") +
                     f.condition + s(" group by 1, 2, 3, 4");
     }
-    st.budget = s("select bj.ID_JB, k.ID_ZADANIA, zf.KOD_ZRFIN, zf.NAZWA, sum(cast(k.KWOTA as numeric(18,2)))") + typed +
-                s(" join PB_BUDZET_J_POZ p on p.IDD = k.IDD and p.ID_ZADANIA = k.ID_ZADANIA join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW"
-                  " join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where") +
-                latest + s(" and bj.ROK = :ROK and bj.STATUS in (0, 9) group by 1, 2, 3, 4");
+    st.sources = s("select ID_ZRFIN, KOD_ZRFIN, NAZWA from PB_S_ZRFIN");
     {
         const TAsAtFragment f = AsAtResolution(s("k"), s("WARTOSC"));
         st.groups = s("select k.ID_ZADANIA, k.ROK, k.ID_GRPAR, ") + f.sums +
@@ -246,23 +245,35 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
             if (rok.toInt() > in.rok) afterB[id] += po;
         }
     }
-    // The unit plans' amounts of the budget year: added to the source's budget-year limit, or a
-    // source row of their own.
+    // The unit plans' amounts of the budget year, which the module read by unit, task and source
+    // as it opened: added to the source's budget-year limit, or a source row of their own.
     {
-        db::Statement st(db, sql.budget);
-        st.bindAll(ctx);
+        struct TSourceName {
+            QString kod, nazwa;
+        };
+        QHash<int, TSourceName> sourceOf;
+        db::Statement st(db, sql.sources);
         st.execute();
-        while (st.next()) {
-            const int id = st.value(1).toInt();
-            const TUndertakingTask* task = taskOf.value(id);
-            if (!task || task->idJb != st.value(0).toInt()) continue;
-            TUndertakingPart* part = partOf.value(id);
-            const QString kod = st.value(2).toString().trimmed();
-            const Decimal suma = decimalOf(st.value(4));
-            auto it = std::find_if(part->sources.begin(), part->sources.end(),
-                                   [&](const TUndertakingSource& x) { return x.id == id && x.rok == m.RokText() && x.kodZrfin == kod; });
-            if (it != part->sources.end()) it->kwota += suma;
-            else part->sources.push_back({id, m.RokText(), kod, st.value(3).toString().trimmed(), suma});
+        while (st.next()) sourceOf.insert(st.value(0).toInt(), {st.value(1).toString().trimmed(), st.value(2).toString().trimmed()});
+        for (TUndertakingTask* task : taskOf) {
+            // Sources of the same code and name count as one, the code's first name (in order) naming a row of its own.
+            std::vector<std::pair<TSourceName, Decimal>> sums;
+            for (const TdtmWPI::TSourceSum& b : m.BudzetBySourceOf(task->idJb, task->id)) {
+                const auto zf = sourceOf.constFind(b.idZf);
+                if (zf == sourceOf.cend()) continue;
+                sums.push_back({*zf, b.suma});
+            }
+            std::sort(sums.begin(), sums.end(), [](const auto& a, const auto& b) {
+                return std::tie(a.first.kod, a.first.nazwa) < std::tie(b.first.kod, b.first.nazwa);
+            });
+            TUndertakingPart* part = partOf.value(task->id);
+            for (const auto& [zf, suma] : sums) {
+                auto it = std::find_if(part->sources.begin(), part->sources.end(), [&](const TUndertakingSource& x) {
+                    return x.id == task->id && x.rok == m.RokText() && x.kodZrfin == zf.kod;
+                });
+                if (it != part->sources.end()) it->kwota += suma;
+                else part->sources.push_back({task->id, m.RokText(), zf.kod, zf.nazwa, suma});
+            }
         }
     }
     // The group split as at R, per part and year.

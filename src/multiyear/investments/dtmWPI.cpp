@@ -69,14 +69,23 @@ QString taskListSql(TWpiMode mode)
 // by the key's leading ID_ZADANIA).
 QString budgetSql(TWpiMode mode, bool perTask)
 {
+    // By unit, task and source. In the forecast the rows of every task whose latest version under a
+    // resolution is of a WPF type are read too (the undertakings list sums them by source); MODULE
+    // tells the rows of the module's own tasks, which alone make its totals.
     if (!perTask)
         return QStringLiteral(
-                   "select bj.ID_JB + 0 as ID_JB, k.ID_ZADANIA + 0 as ID_ZADANIA, sum(cast(k.KWOTA as numeric(18,2))) as SUMA"
+                   "select bj.ID_JB + 0 as ID_JB, k.ID_ZADANIA + 0 as ID_ZADANIA, k.ID_ZF + 0 as ID_ZF,"
+                   " case when %1 then 1 else 0 end as MODULE, sum(cast(k.KWOTA as numeric(18,2))) as SUMA"
                    " from PB_ZADANIA zad join PB_ZADANIA_K k on k.ID_ZADANIA = zad.ID_ZADANIA"
                    " join PB_BUDZET_J_POZ p on p.IDD = k.IDD and p.ID_ZADANIA = k.ID_ZADANIA"
                    " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW"
-                   " where %1 and %2 and bj.ROK = :ROK and bj.STATUS in (0, 9) group by 1, 2")
-            .arg(modeCondition(mode), kLatestVersion);
+                   " where %2 and (%1%3) and bj.ROK = :ROK and bj.STATUS in (0, 9) group by 1, 2, 3, 4")
+            .arg(modeCondition(mode), kLatestVersion,
+                 mode == TWpiMode::Wpf ? QStringLiteral(" or exists (select 1 from PB_ZADANIA za where za.ID_ZADANIA = zad.ID_ZADANIA"
+                                                        " and za.TYP_WPF is not null and za.ID_UCHWALY >= 0 and za.ID_ZHIST ="
+                                                        " (select max(z2.ID_ZHIST) from PB_ZADANIA z2 where z2.ID_ZADANIA = zad.ID_ZADANIA"
+                                                        " and z2.ID_UCHWALY >= 0))")
+                                       : QString());
     return QStringLiteral(
                "select bj.ID_JB, k.ID_ZADANIA, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, sum(cast(k.KWOTA as numeric(18,2))) as SUMA"
                " from PB_BUDZET_J bj join PB_BUDZET_J_POZ p on p.IDSPRAW = bj.IDSPRAW"
@@ -580,6 +589,7 @@ void TdtmWPI::TTotals::read(const DataSet* planSums, const DataSet* nakladySums,
     plan.clear();
     naklady.clear();
     budzet.clear();
+    budzetZf.clear();
     if (planSums && planSums->Active()) {
         const DataSet& d = *planSums;
         const int id = columnOf(d, "ID_ZADANIA"), p = columnOf(d, "PRZED"), zw = columnOf(d, "ZWIEKSZENIE"),
@@ -596,9 +606,18 @@ void TdtmWPI::TTotals::read(const DataSet* planSums, const DataSet* nakladySums,
     }
     if (budzetSums && budzetSums->Active()) {
         const DataSet& d = *budzetSums;
-        const int jb = columnOf(d, "ID_JB"), id = columnOf(d, "ID_ZADANIA"), s = columnOf(d, "SUMA");
+        const int jb = columnOf(d, "ID_JB"), id = columnOf(d, "ID_ZADANIA"), s = columnOf(d, "SUMA"), zf = columnOf(d, "ID_ZF"),
+                  own = columnOf(d, "MODULE");
         budzet.reserve(d.RecordCount());
-        for (int i = 0; i < d.RecordCount(); ++i) budzet.insert(unitTaskKey(d.ValueAt(i, jb).toInt(), d.ValueAt(i, id).toInt()), decimalAt(d, i, s));
+        for (int i = 0; i < d.RecordCount(); ++i) {
+            const qint64 key = unitTaskKey(d.ValueAt(i, jb).toInt(), d.ValueAt(i, id).toInt());
+            const Decimal suma = decimalAt(d, i, s);
+            if (zf >= 0) budzetZf[key].push_back({d.ValueAt(i, zf).toInt(), suma});
+            if (own >= 0 && d.ValueAt(i, own).toInt() != 1) continue;
+            auto it = budzet.find(key);
+            if (it == budzet.end()) budzet.insert(key, suma);
+            else *it += suma;
+        }
     }
 }
 
@@ -627,6 +646,11 @@ TAsAt TdtmWPI::PlanOf(int idZadania) const { return tasks_.plan.value(idZadania,
 Decimal TdtmWPI::NakladyOf(int idZadania) const { return tasks_.naklady.value(idZadania, Decimal(0, 2)); }
 
 Decimal TdtmWPI::BudzetOf(int idJb, int idZadania) const { return tasks_.budzet.value(unitTaskKey(idJb, idZadania), Decimal(0, 2)); }
+
+std::vector<TdtmWPI::TSourceSum> TdtmWPI::BudzetBySourceOf(int idJb, int idZadania) const
+{
+    return tasks_.budzetZf.value(unitTaskKey(idJb, idZadania));
+}
 
 Decimal TdtmWPI::LimitOf(int idZadania) const { return limity_.value(idZadania, Decimal(0, 2)); }
 

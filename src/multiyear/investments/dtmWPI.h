@@ -176,6 +176,13 @@ public:
     TAsAt PlanOf(int idZadania) const;
     Decimal NakladyOf(int idZadania) const;
     Decimal BudzetOf(int idJb, int idZadania) const;
+    // The unit plans' amounts of the budget year of a unit and task by financing source (ID_ZRFIN),
+    // in the forecast also of the tasks of a WPF type outside the module's list.
+    struct TSourceSum {
+        int idZf = 0;
+        Decimal suma;
+    };
+    std::vector<TSourceSum> BudzetBySourceOf(int idJb, int idZadania) const;
     Decimal LimitOf(int idZadania) const;
     void RebuildTotals();
     // Fills the calculated totals of the current row of `list` (C_PLAN, C_ZW, C_ZM, C_PO,
@@ -221,6 +228,7 @@ private:
         QHash<int, TAsAt> plan;
         QHash<int, Decimal> naklady;
         QHash<qint64, Decimal> budzet;
+        QHash<qint64, std::vector<TSourceSum>> budzetZf;
         void read(const data::DataSet* plan, const data::DataSet* naklady, const data::DataSet* budzet);
     };
     TTotals tasks_, contracts_;

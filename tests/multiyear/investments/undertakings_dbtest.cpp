@@ -157,6 +157,63 @@ TEST_F(UndertakingsDb, TheClassificationLinesOfATaskComeFromItsUnitPlansOfTheYea
     }
 }
 
+// The unit plans' financing rows of the budget year join the task's source of that year, or make a
+// row of their own; only the task's own unit's plans of the year in state 0 or 9 count. A task whose
+// pending proposal has left the forecast is still listed with its plans' amounts, though the
+// module's own totals leave it out.
+TEST_F(UndertakingsDb, TheUnitPlansAmountsOfTheYearJoinTheirSourcesOrMakeRowsOfTheirOwn)
+{
+    const int zf2 = test::AddFinancingSource(seed(), QStringLiteral("ZF2"));
+    test::TaskSpec proposal;
+    proposal.idJb = seeded.unitAll;
+    proposal.kod = QStringLiteral("INW");
+    proposal.nazwa = QStringLiteral("Zadanie INW");
+    proposal.idZadania = inne;
+    proposal.idZhist = 2;
+    proposal.idUchwaly = -r;
+    test::AddTask(seed(), proposal);
+    const struct {
+        int idJb;
+        const char* rok;
+        int status;
+        int idZadania;
+        int idZf;
+        double kwota;
+    } financed[] = {
+        {seeded.unitAll, "2011", 0, ue, zf, 10},        // joins the limit of 2011
+        {seeded.unitAll, "2011", 9, ue, zf, 1},         // an adopted plan counts too
+        {seeded.unitAll, "2011", 0, ue, zf2, 20},       // a source of its own
+        {seeded.unitAll, "2011", 0, ue, zf2, 5},        // ... summed with its other rows
+        {seeded.unitAll, "2011", 1, ue, zf, 900},       // a plan in another state
+        {seeded.unitAll, "2012", 0, ue, zf, 800},       // a plan of another year
+        {seeded.unitMarch05, "2011", 0, ue, zf, 700},   // another unit's plan
+        {seeded.unitAll, "2011", 0, inne, zf, 7},       // the task whose proposal has no WPF type
+    };
+    for (const auto& x : financed) {
+        const int plan = test::AddPlanVersion(seed(), {x.idJb, QLatin1String(x.rok), x.status});
+        const int idd = test::AddPosition(seed(), {plan, x.idZadania, QStringLiteral("600"), QStringLiteral("60016"), QStringLiteral("605")});
+        row(x.idZadania, QStringLiteral("P"), QLatin1String(x.rok), x.idZf, x.kwota, 0, idd, QLatin1String(x.rok));
+    }
+    TdtmWPI& m = open(QStringLiteral("2011"), r);
+    const TUndertakingInput in = ReadUndertakings(m, {}, {});
+    const auto sources = [](const TUndertakingPart& part, int id) {
+        QStringList out;
+        for (const TUndertakingSource& x : part.sources)
+            if (x.id == id) out << x.rok + QLatin1Char('/') + x.kodZrfin + QLatin1Char(':') + x.kwota.toString();
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(sources(in.ue, ue), (QStringList{"2011/ZF1:111.00", "2011/ZF2:25.00", "2012/ZF1:250.00"}));
+    EXPECT_EQ(sources(in.inne, inne), (QStringList{"2011/ZF1:7.00", "2012/ZF1:30.00"}));
+    const auto budzet = [](const TUndertakingPart& part, int id) {
+        for (const TUndertakingTask& t : part.tasks)
+            if (t.id == id) return t.budzet.value_or(Decimal(0, 2)).toString();
+        return QStringLiteral("not listed");
+    };
+    EXPECT_EQ(budzet(in.ue, ue), QStringLiteral("36.00"));
+    EXPECT_EQ(budzet(in.inne, inne), QStringLiteral("0.00"));
+}
+
 // The list as the print shows it: the shipped template over MemRZ_1, the text of the PDF compared
 // with the golden file; one line per row key, the years as columns.
 TEST_F(UndertakingsDb, TheListPrintsThroughTheShippedTemplate)
