@@ -2,7 +2,8 @@
 // scrolling them with a record filter on. The fill is measured against a bare hash map that takes
 // the same eight key values, made the same way, in the same run: its counters vs_bare (memory
 // table's time over the map's), growth and bare_growth (per-row time at 1,000,000 rows over
-// 100,000) are the figures to read.
+// 100,000) are the figures to read; table_mb is the heap the filled table holds (rows, packed
+// columns and the index), bare_mb the same of the map.
 #include "BareClient.h"
 #include "BenchMain.h"
 #include "platform/data/MemTable.h"
@@ -91,6 +92,13 @@ struct PositionKeyHash {
 
 using BareMap = std::unordered_map<PositionKey, double, PositionKeyHash>;
 
+// Bytes of the heap in use now: before and after a fill, what the filled structure holds.
+double heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd);
+}
+
 // Seconds to fill the map with the keys fill() posts; a repeated key would be refused.
 double fillBareMap(BareMap& map, int rows)
 {
@@ -128,7 +136,7 @@ std::map<int, std::pair<double, double>>& perRowByCount()
 void BM_AppendPostUniqueIndex(benchmark::State& state)
 {
     const int rows = int(state.range(0));
-    double tableSeconds = 0, bareSeconds = 0;
+    double tableSeconds = 0, bareSeconds = 0, tableBytes = 0, bareBytes = 0;
     {
         BareMap bare;
         MemTable t;
@@ -138,11 +146,14 @@ void BM_AppendPostUniqueIndex(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         BareMap bare;
+        const double beforeBare = heapInUse();
         bareSeconds += fillBareMap(bare, rows);
+        bareBytes = heapInUse() - beforeBare;
         state.ResumeTiming();
         MemTable t;
         tableSeconds += fillTable(t, rows);
         state.PauseTiming();
+        tableBytes = heapInUse() - beforeBare - bareBytes;
         t.Close();
         bare = {};
         state.ResumeTiming();
@@ -151,6 +162,8 @@ void BM_AppendPostUniqueIndex(benchmark::State& state)
     const double n = double(state.iterations()) * rows;
     state.counters["bare_per_row"] = benchmark::Counter(bareSeconds / n);
     state.counters["vs_bare"] = benchmark::Counter(tableSeconds / bareSeconds);
+    state.counters["table_mb"] = benchmark::Counter(tableBytes / (1 << 20));
+    state.counters["bare_mb"] = benchmark::Counter(bareBytes / (1 << 20));
     auto& seen = perRowByCount();
     seen[rows] = {tableSeconds / n, bareSeconds / n};
     if (rows > kRows && seen.count(kRows)) {

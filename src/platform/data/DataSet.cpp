@@ -518,8 +518,9 @@ void DataSet::fillRow(std::vector<QVariant>& values, const std::vector<QVariant>
             r->v[f] = fieldInput(int(f), std::move(values[f]));
         }
         checkRequired(r);
+        const std::uint64_t ahead = hasComputed_ ? hashKeysAhead(r) : 0;
         if (hasComputed_) computeFields(r);
-        checkUnique(r);
+        checkUnique(r, ahead);
     } catch (...) {
         freeRow(r);
         for (QVariant& v : values) v = QVariant();

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QVariantList>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <memory_resource>
@@ -306,7 +307,11 @@ private:
     void dropCurrentRow();
     std::vector<int> fieldList(const QString& names) const;
     int orderIndex(Row* row) const;
-    void checkUnique(Row* row);
+    // The key hashes of the unique indexes whose keys hold no computed field, taken before the
+    // row's computed fields are filled: a bit per index (the first 64) whose hash checkUnique finds
+    // taken already.
+    std::uint64_t hashKeysAhead(const Row* row);
+    void checkUnique(Row* row, std::uint64_t hashedAhead = 0);
     void runChecked(const std::function<void()>& op, const ErrorEvent& handler);
     void fire(const Event& e) { if (e) e(*this); }
     template <typename F> void forLinks(F f);

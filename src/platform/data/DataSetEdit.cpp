@@ -139,10 +139,24 @@ void DataSet::refreshRow(Row* row, std::vector<QVariant>&& values)
     forLinks([](DataLink* l) { l->recordChanged(-1); });
 }
 
-void DataSet::checkUnique(Row* row)
+std::uint64_t DataSet::hashKeysAhead(const Row* row)
 {
-    for (const auto& ix : indexes_) {
-        ix->posted = ix->hash(row->v.data());
+    std::uint64_t ahead = 0;
+    for (size_t i = 0; i < indexes_.size() && i < 64; ++i) {
+        UniqueIndex& ix = *indexes_[i];
+        if (!ix.ofDataOnly(*this)) continue;
+        ix.posted = ix.hash(row->v.data());
+        ix.fetchAhead(ix.posted);
+        ahead |= std::uint64_t(1) << i;
+    }
+    return ahead;
+}
+
+void DataSet::checkUnique(Row* row, std::uint64_t hashedAhead)
+{
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        UniqueIndex* ix = indexes_[i].get();
+        if (i >= 64 || !((hashedAhead >> i) & 1)) ix->posted = ix->hash(row->v.data());
         if (ix->find(*this, ix->posted, row->v.data(), row))
             throw DataError(QStringLiteral("Powtórzona wartość klucza indeksu unikalnego %1.").arg(ix->name),
                             ErrorKind::UniqueViolation);
@@ -154,9 +168,12 @@ void DataSet::internalPost()
     Row* r = currentRow();
     checkRequired(r);
     // The check and the write see the computed fields of the row as it is posted; where the write
-    // gives values back, they are computed again after it.
-    if (hasComputed_ && (staleRow_ == r || !writeChangesRow())) recompute(r);
-    checkUnique(r);
+    // gives values back, they are computed again after it. Keys without computed fields are
+    // hashed first, so that their slots are read while the fields are computed.
+    const bool computing = hasComputed_ && (staleRow_ == r || !writeChangesRow());
+    const std::uint64_t ahead = computing ? hashKeysAhead(r) : 0;
+    if (computing) recompute(r);
+    checkUnique(r, ahead);
     writeRow(*r, state_ == DataSetState::Insert, oldValues_);
 }
 

@@ -183,6 +183,20 @@ struct DataSet::UniqueIndex {
         }
         return nullptr;
     }
+    // Whether the key is of data fields only, so that a row's key hash may be taken before its
+    // computed fields are filled.
+    bool ofDataOnly(const DataSet& ds) const
+    {
+        for (int f : fields)
+            if (ds.fields_[size_t(f)]->Kind() != FieldKind::Data) return false;
+        return true;
+    }
+    // Starts reading the slot a search for `h` begins at. In a large index that slot is a read
+    // from main memory, which the work done before the search then hides.
+    void fetchAhead(size_t h) const
+    {
+        if (!table.empty()) __builtin_prefetch(&table[h & (table.size() - 1)], 1);
+    }
     bool samePacked(const DataSet& ds, const Row* row, const QVariant* values) const
     {
         for (int f : fields)

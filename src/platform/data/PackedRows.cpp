@@ -204,18 +204,69 @@ void PackedRows::store(Column& c, size_t row, const QVariant& v)
     case Kind::Flag: c.flag[row] = *static_cast<const bool*>(v.constData()) ? 1 : 0; break;
     case Kind::Text: {
         const std::uint32_t n = textNumber(c, *static_cast<const QString*>(v.constData()));
-        if (!c.wide && n > std::numeric_limits<std::uint16_t>::max()) {
-            c.text32.assign(c.text16.begin(), c.text16.end());
-            c.text16 = {};
-            c.wide = true;
-            reserveColumn(c);
-        }
+        if (!c.wide && n > std::numeric_limits<std::uint16_t>::max()) widenText(c);
         if (c.wide) c.text32[row] = n;
         else c.text16[row] = std::uint16_t(n);
         break;
     }
     default: break;
     }
+}
+
+void PackedRows::widenText(Column& c)
+{
+    c.text32.assign(c.text16.begin(), c.text16.end());
+    c.text16 = {};
+    c.wide = true;
+    reserveColumn(c);
+}
+
+bool PackedRows::appendOwnKind(Column& c, size_t row, const QVariant& v)
+{
+    const QVariant::Private& d = v.data_ptr();
+    if (d.is_null || !d.typeInterface()) return false;
+    const int type = d.typeId();
+    const void* value = v.constData();
+    switch (c.kind) {
+    case Kind::Whole:
+        if (type != QMetaType::Int) return false;
+        c.narrow.push_back(*static_cast<const int*>(value));
+        break;
+    case Kind::Large:
+        if (type != QMetaType::LongLong) return false;
+        c.units.push_back(*static_cast<const qint64*>(value));
+        break;
+    case Kind::Real:
+        if (type != QMetaType::Double) return false;
+        c.real.push_back(*static_cast<const double*>(value));
+        break;
+    case Kind::Flag:
+        if (type != QMetaType::Bool) return false;
+        c.flag.push_back(*static_cast<const bool*>(value) ? 1 : 0);
+        break;
+    case Kind::Decimal: {
+        if (type != qMetaTypeId<Decimal>()) return false;
+        const Decimal& x = *static_cast<const Decimal*>(value);
+        if (x.scale() != c.scale) return false;
+        if (c.wide) c.units.push_back(x.units());
+        else if (fitsNarrow(x.units())) c.narrow.push_back(std::int32_t(x.units()));
+        else return false;
+        break;
+    }
+    case Kind::Text: {
+        if (type != QMetaType::QString) return false;
+        const std::uint32_t n = textNumber(c, *static_cast<const QString*>(value));
+        if (!c.wide && n > std::numeric_limits<std::uint16_t>::max()) widenText(c);
+        if (c.wide) c.text32.push_back(n);
+        else c.text16.push_back(std::uint16_t(n));
+        break;
+    }
+    default: return false;
+    }
+    const std::uint64_t bit = std::uint64_t(1) << (row & 63);
+    if (bit == 1) c.has.push_back(1);
+    else c.has.back() |= bit;
+    return true;
 }
 
 void PackedRows::toPlain(Column& c)
@@ -263,6 +314,7 @@ size_t PackedRows::add(const QVariant* values, size_t count)
     const size_t row = rows_++;
     for (size_t i = 0; i < columns_.size(); ++i) {
         Column& c = columns_[i];
+        if (i < count && appendOwnKind(c, row, values[i])) continue;
         grow(c, row);
         if (i < count && hasType(values[i])) store(c, row, values[i]);
     }

@@ -92,6 +92,10 @@ private:
     void grow(Column& c, size_t row);  // one more missing cell, the new row `row` (rows_ counts it already)
     void start(Column& c, const QVariant& v);  // the first value of an empty column
     void store(Column& c, size_t row, const QVariant& v);
+    // The cell of the row being added, in one step where `v` is a value of the column's own kind
+    // (and, for decimals, scale); false, with nothing changed, for grow() and store() to take it.
+    bool appendOwnKind(Column& c, size_t row, const QVariant& v);
+    void widenText(Column& c);  // text numbers from 16 to 32 bits
     void toPlain(Column& c);
     QVariant cell(const Column& c, size_t row) const;
     std::uint32_t textNumber(Column& c, const QString& t);

@@ -457,6 +457,137 @@ TEST(MemTable, UniqueIndexKeepsEveryKeyThroughDeletesAndEdits)
     }
 }
 
+// A table with a calculated field has its keys hashed before the field is computed, unless the
+// key holds a calculated field itself. Each case: the rows a table is given in turn (a key, the
+// other field, and what becomes of the row; a row changed is found by its K, `from`, and its T),
+// the index over K and T (a text that may be null) or over K and the calculated C (N modulo 2),
+// and whether each step is taken (true) or refused as a repeated key (false).
+TEST(MemTable, UniqueIndexFindsEveryKeyOfATableWithCalculatedFields)
+{
+    enum class Step { Add, EditKeyFrom, EditOtherFrom, EditKeyCancel, Delete };
+    struct Change {
+        Step step;
+        int k;
+        std::optional<QString> t;  // none: a null
+        int n;
+        bool taken;
+        int from = 0;  // the K of the row changed
+    };
+    struct Case {
+        const char* name;
+        const char* key;
+        std::vector<Change> changes;
+    };
+    const QString a = "a", b = "b", c = "c";
+    const std::vector<Case> cases = {
+        {"a key changed by an edit is refused to a new row, its old key free",
+         "K;T",
+         {{Step::Add, 1, a, 0, true}, {Step::Add, 2, a, 0, true}, {Step::EditKeyFrom, 3, a, 0, true, 1},
+          {Step::Add, 3, a, 0, false}, {Step::Add, 1, a, 0, true}, {Step::EditKeyFrom, 2, a, 0, false, 3}}},
+        {"a key edited and then cancelled is held as before the edit",
+         "K;T",
+         {{Step::Add, 1, a, 0, true}, {Step::EditKeyCancel, 5, a, 0, true, 1}, {Step::Add, 1, a, 0, false},
+          {Step::Add, 5, a, 0, true}}},
+        {"an edit of another field keeps the key",
+         "K;T",
+         {{Step::Add, 1, a, 0, true}, {Step::EditOtherFrom, 1, a, 7, true, 1}, {Step::Add, 1, a, 0, false}}},
+        {"nulls in the key are equal to each other only",
+         "K;T",
+         {{Step::Add, 1, std::nullopt, 0, true}, {Step::Add, 1, std::nullopt, 0, false}, {Step::Add, 1, QString(""), 0, true},
+          {Step::Add, 1, a, 0, true}, {Step::Delete, 1, std::nullopt, 0, true, 1}, {Step::Add, 1, std::nullopt, 0, true}}},
+        {"a calculated field in the key is computed before the search",
+         "K;C",
+         {{Step::Add, 1, a, 1, true}, {Step::Add, 1, a, 3, false}, {Step::Add, 1, b, 2, true}, {Step::EditOtherFrom, 1, b, 5, false, 1},
+          {Step::EditOtherFrom, 1, b, 4, true, 1}, {Step::Add, 1, c, 0, false}, {Step::Add, 1, c, 7, false}, {Step::Add, 2, c, 0, true}}},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        MemTable t;
+        t.AddField(FieldDef::data("K", FieldType::Integer));
+        t.AddField(FieldDef::data("T", FieldType::String, 5));
+        t.AddField(FieldDef::data("N", FieldType::Integer));
+        t.AddField(FieldDef::calculated("C", FieldType::Integer));
+        t.OnCalcFields = [](DataSet& ds) { ds.FieldByName("C").SetAsInteger(ds.FieldByName("N").AsInteger() % 2); };
+        t.AddUniqueIndex("IX", one.key);
+        t.Open();
+        const auto set = [&](const Change& ch) {
+            t.FieldByName("K").SetAsInteger(ch.k);
+            t.FieldByName("T").SetValue(ch.t ? QVariant(*ch.t) : QVariant());
+            t.FieldByName("N").SetAsInteger(ch.n);
+        };
+        // The row whose K is the change's `from` and whose T is the change's.
+        const auto find = [&](const Change& ch) {
+            for (t.First(); !t.Eof(); t.Next()) {
+                const QVariant text = t.FieldByName("T").Value();
+                if (t.FieldByName("K").AsInteger() == ch.from && (ch.t ? !text.isNull() && text.toString() == *ch.t : text.isNull()))
+                    return true;
+            }
+            return false;
+        };
+        for (size_t i = 0; i < one.changes.size(); ++i) {
+            const Change& ch = one.changes[i];
+            SCOPED_TRACE(testing::Message() << "step " << i);
+            if (ch.step == Step::Delete) {
+                ASSERT_TRUE(find(ch));
+                t.Delete();
+                continue;
+            }
+            if (ch.step == Step::Add) t.Append();
+            else {
+                ASSERT_TRUE(find(ch));
+                t.Edit();
+            }
+            if (ch.step == Step::EditOtherFrom) t.FieldByName("N").SetAsInteger(ch.n);
+            else set(ch);
+            if (ch.step == Step::EditKeyCancel) {
+                t.Cancel();
+                continue;
+            }
+            bool taken = true;
+            try {
+                t.Post();
+            } catch (const DataError& e) {
+                EXPECT_EQ(e.kind(), ErrorKind::UniqueViolation);
+                taken = false;
+                t.Cancel();
+            }
+            EXPECT_EQ(taken, ch.taken);
+        }
+    }
+}
+
+// Keys stay findable as the index grows: every size up to past a few of its growths, with a
+// calculated field in the table, every key refused a second time and the table holding each row once.
+TEST(MemTable, UniqueIndexGrowingPastItsRoomFindsEveryKey)
+{
+    for (int rows : {1, 31, 32, 33, 63, 64, 65, 127, 128, 129, 1000, 4097}) {
+        SCOPED_TRACE(rows);
+        MemTable t;
+        t.AddField(FieldDef::data("S", FieldType::String, 8));
+        t.AddField(FieldDef::data("K", FieldType::Integer));
+        t.AddField(FieldDef::calculated("C", FieldType::Integer));
+        t.OnCalcFields = [](DataSet& ds) { ds.FieldByName("C").SetAsInteger(ds.FieldByName("K").AsInteger() * 2); };
+        t.AddUniqueIndex("IX", "S;K");
+        t.Open();
+        const auto add = [&](int k) {
+            t.Append();
+            t.FieldByName("S").SetAsString(QString::number(k % 97));
+            t.FieldByName("K").SetAsInteger(k);
+            try {
+                t.Post();
+                return true;
+            } catch (const DataError&) {
+                t.Cancel();
+                return false;
+            }
+        };
+        for (int k = 0; k < rows; ++k) ASSERT_TRUE(add(k)) << k;
+        for (int k = 0; k < rows; ++k) ASSERT_FALSE(add(k)) << k;
+        EXPECT_EQ(t.RecordCount(), rows);
+        EXPECT_TRUE(add(rows));
+    }
+}
+
 TEST(MemTable, EventsAndSilentAbort)
 {
     MemTable t;

@@ -41,6 +41,8 @@ TEST(PackedRows, EveryColumnGivesBackWhatWasStored)
     const std::vector<std::pair<const char*, std::vector<QVariant>>> cases = {
         {"whole numbers with gaps", {QVariant(), 7, -2147483647 - 1, QVariant(), 2147483647, 0}},
         {"decimals of one scale", {dec(12345, 4), QVariant(), dec(-1, 4), dec(std::numeric_limits<std::int64_t>::max(), 4)}},
+        {"decimals grown past four bytes, then more",
+         {dec(7, 2), dec(std::int64_t(1) << 40, 2), dec(-3, 2), QVariant(), dec(5, 3), dec(-(std::int64_t(1) << 33), 2), dec(9, 2)}},
         {"decimals of two scales", {dec(12345, 4), dec(12345, 2), QVariant(), dec(5, 0)}},
         {"texts, repeated, empty and null", {QString("801"), QString("801"), QString(""), QString(), QVariant(), QString("Zadanie ąę")}},
         {"yes and no", {true, false, QVariant(), true}},
