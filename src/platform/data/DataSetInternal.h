@@ -195,7 +195,13 @@ struct DataSet::UniqueIndex {
     // from main memory, which the work done before the search then hides.
     void fetchAhead(size_t h) const
     {
-        if (!table.empty()) __builtin_prefetch(&table[h & (table.size() - 1)], 1);
+        if (table.empty()) return;
+        const Slot* slot = table.data() + (h & (table.size() - 1));
+#if defined(__GNUC__) && defined(__x86_64__)
+        asm volatile("prefetcht0 %0" : : "m"(*slot));  // the compiler's own prefetch is dropped as dead code here
+#else
+        __builtin_prefetch(slot);
+#endif
     }
     bool samePacked(const DataSet& ds, const Row* row, const QVariant* values) const
     {
