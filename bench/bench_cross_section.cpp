@@ -775,7 +775,7 @@ BENCHMARK(ChangeStatements)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<
 BENCHMARK(ChangeFiltruj)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
 BENCHMARK(BudgetStatements)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
 BENCHMARK(BudgetFiltruj)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
-BENCHMARK(HistorySection)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(HistorySection)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
 BENCHMARK(BudgetPrintPrepareData)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
 BENCHMARK(BudgetPrintReport)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
 
