@@ -414,6 +414,70 @@ TEST_F(StanDDrukFixture, BudgetUnitLevelExecutionAndValueColumns)
     print.Finish();
 }
 
+// The templates ask for a master row's groups as the pages go down the master, but the master
+// may stand anywhere (a repeated header, a test, a window): forward, backward and by jumps, every
+// row finds its own unit group and its execution figures, also a row whose group no execution
+// document holds (its figure 0, not the neighbour's).
+TEST_F(StanDDrukFixture, EveryMasterRowFindsItsGroupsWhereverTheMasterWalks)
+{
+    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
+    const int proposal = plan(now, 1);
+    position(proposal, 900);
+    position(proposal, 300, QStringLiteral("430"));
+    const int second = plan(now, 1, seeded.unitMarch05);
+    position(second, 50, QStringLiteral("430"));
+    organ(now, {proposal, second});
+    const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
+    const int docUnit = AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010"));
+    const int docUnit2 = AddExpectedExecutionUnit(seed(), doc, seeded.unitMarch05, QStringLiteral("2010"));
+    AddExpectedExecutionPosition(seed(), {docUnit, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"),
+                                          QStringLiteral("0"), 0, 700});
+    AddExpectedExecutionPosition(seed(), {docUnit2, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("430"),
+                                          QStringLiteral("0"), 0, 40});
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    TStanDPrint print(m);
+    TStanDdruk& d = print.Druk;
+    TStanDRequest r = request(levels({{skJB, 1}, {skPar, 2}}));
+    r.przWyk = true;
+    ASSERT_TRUE(m.Refresh(r));
+    ASSERT_TRUE(m.PWykOn());
+    print.TakeOver();
+    ASSERT_TRUE(print.Prepare(sourceDir() + QStringLiteral("/reports/")));
+    data::DataSet& master = *d.MasterSource;
+    ASSERT_EQ(master.RecordCount(), 3);
+
+    // Per master row (units, then paragraphs): its unit's plan and the expected execution of the
+    // unit and of the row.
+    struct Row {
+        double unitPlan, unitExecution, execution;
+    };
+    std::vector<Row> expected(3);
+    for (int i = 0; i < 3; ++i) {
+        master.MoveToIndex(i);
+        const bool first = master.FieldByName("ID_JB").AsInteger() == seeded.unitAll;
+        const bool p401 = master.FieldByName("PAR").AsString().trimmed() == QLatin1String("401");
+        expected[size_t(i)] = first ? Row{1200, 700, p401 ? 700.0 : 0.0} : Row{50, 40, 40};
+    }
+    for (const std::vector<int>& walk : std::vector<std::vector<int>>{{0, 1, 2}, {2, 1, 0}, {0, 2, 1, 1, 0, 2}}) {
+        for (int i : walk) {
+            SCOPED_TRACE(testing::Message() << "row " << i);
+            master.MoveToIndex(i);
+            // Asked twice for one row, as a line's cells ask.
+            for (int again = 0; again < 2; ++again) {
+                ASSERT_EQ(call(d, "LocateGrupa", 1), QVariant(true));
+                EXPECT_EQ(d.G(1).FieldByName("ID_JB").AsInteger(), master.FieldByName("ID_JB").AsInteger());
+                EXPECT_DOUBLE_EQ(d.G(1).FieldByName("TARVOR").AsFloat(), expected[size_t(i)].unitPlan);
+                EXPECT_DOUBLE_EQ(call(d, "PWyk", 1).toDouble(), expected[size_t(i)].unitExecution);
+                EXPECT_DOUBLE_EQ(call(d, "PWyk", 2).toDouble(), expected[size_t(i)].execution);
+            }
+        }
+    }
+    print.Finish();
+}
+
 // The change print and its parent-task variant print every text in the font size of the print
 // options but the title (14) and the column captions (8, so that they fit their columns); a size
 // that is no number leaves the page's 8.
