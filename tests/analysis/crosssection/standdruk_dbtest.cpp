@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <set>
 
 using namespace tarvo;
@@ -119,6 +120,31 @@ protected:
         position(change, -40, QStringLiteral("430"));
         organ(now, {change});
         return now;
+    }
+
+    struct TwoUnits {
+        int now, firstPlan;
+    };
+    // A budget resolution of 2010 (`before` run once it exists) with the first unit's 900 on
+    // 801/80101/401 and the second unit's 50 on 430, and an expected execution of 2010 of 700 and
+    // 40 on those positions.
+    TwoUnits twoUnitsWithExpectedExecution(const std::function<void()>& before = {})
+    {
+        const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
+        if (before) before();
+        const int proposal = plan(now, 1);
+        position(proposal, 900);
+        const int second = plan(now, 1, seeded.unitMarch05);
+        position(second, 50, QStringLiteral("430"));
+        organ(now, {proposal, second});
+        const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
+        const int docUnit = AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010"));
+        const int docUnit2 = AddExpectedExecutionUnit(seed(), doc, seeded.unitMarch05, QStringLiteral("2010"));
+        AddExpectedExecutionPosition(seed(), {docUnit, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"),
+                                              QStringLiteral("401"), QStringLiteral("0"), 0, 700});
+        AddExpectedExecutionPosition(seed(), {docUnit2, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"),
+                                              QStringLiteral("430"), QStringLiteral("0"), 0, 40});
+        return {now, proposal};
     }
 };
 
@@ -324,20 +350,7 @@ TEST_F(StanDDrukFixture, GroupLevelAtTwoReplacesTheDirectConditionAboveIt)
 TEST_F(StanDDrukFixture, BudgetUnitLevelExecutionAndValueColumns)
 {
     const int proposal10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2009, 11, 15), 8);
-    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
-    position(planOf(QStringLiteral("2010"), proposal10), 800);
-    const int proposal = plan(now, 1);
-    position(proposal, 900);
-    const int second = plan(now, 1, seeded.unitMarch05);
-    position(second, 50, QStringLiteral("430"));
-    organ(now, {proposal, second});
-    const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
-    const int docUnit = AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010"));
-    const int docUnit2 = AddExpectedExecutionUnit(seed(), doc, seeded.unitMarch05, QStringLiteral("2010"));
-    AddExpectedExecutionPosition(seed(), {docUnit, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"),
-                                          QStringLiteral("0"), 0, 700});
-    AddExpectedExecutionPosition(seed(), {docUnit2, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("430"),
-                                          QStringLiteral("0"), 0, 40});
+    const int now = twoUnitsWithExpectedExecution([&] { position(planOf(QStringLiteral("2010"), proposal10), 800); }).now;
     seed().commit();
     open();
     current(now);
@@ -420,20 +433,9 @@ TEST_F(StanDDrukFixture, BudgetUnitLevelExecutionAndValueColumns)
 // document holds (its figure 0, not the neighbour's).
 TEST_F(StanDDrukFixture, EveryMasterRowFindsItsGroupsWhereverTheMasterWalks)
 {
-    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
-    const int proposal = plan(now, 1);
-    position(proposal, 900);
-    position(proposal, 300, QStringLiteral("430"));
-    const int second = plan(now, 1, seeded.unitMarch05);
-    position(second, 50, QStringLiteral("430"));
-    organ(now, {proposal, second});
-    const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
-    const int docUnit = AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010"));
-    const int docUnit2 = AddExpectedExecutionUnit(seed(), doc, seeded.unitMarch05, QStringLiteral("2010"));
-    AddExpectedExecutionPosition(seed(), {docUnit, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"),
-                                          QStringLiteral("0"), 0, 700});
-    AddExpectedExecutionPosition(seed(), {docUnit2, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("430"),
-                                          QStringLiteral("0"), 0, 40});
+    const TwoUnits units = twoUnitsWithExpectedExecution();
+    const int now = units.now;
+    position(units.firstPlan, 300, QStringLiteral("430"));  // no execution document holds it
     seed().commit();
     open();
     current(now);
