@@ -59,21 +59,22 @@ QStringList keyFieldsOf(const QString& kind)
     return {};
 }
 
-// One text of the key values of a row (-1: the current one): a null apart from every text.
-QString keyText(const data::DataSet& ds, const std::vector<int>& fields, int row = -1)
+// A hash of the key values of a row, equal for rows whose keys are the same texts (a null apart
+// from every text; -1: a field the dataset does not have).
+size_t keyHash(const data::DataSet& ds, const std::vector<int>& fields, int row)
 {
-    QString key;
+    size_t hash = 0;
     QVariant spare;
     for (int f : fields) {
-        if (f < 0) {
-            key += QChar(0x2);
-        } else {
-            const QVariant& v = row < 0 ? (spare = ds.FieldAt(f).Value()) : ds.ValueRefAt(row, f, spare);
-            key += v.isNull() ? QString(QChar(0x1)) : v.toString();
+        size_t part = 2;
+        if (f >= 0) {
+            const QVariant& v = ds.ValueRefAt(row, f, spare);
+            part = v.isNull() ? 1 : v.typeId() == QMetaType::QString ? qHash(*static_cast<const QString*>(v.constData()))
+                                                                     : qHash(v.toString());
         }
-        key += QChar(0x1f);
+        hash = hash * 1000003u ^ part;
     }
-    return key;
+    return hash;
 }
 
 QString withoutKeyword(QString text, const char* keyword)
@@ -365,8 +366,9 @@ void TStanD_GrupaLocate::buildIndex()
     indexed_ = true;
     index_.clear();
     const int count = dataset_->RecordCount();
-    index_.reserve(count);
-    for (int i = 0; i < count; ++i) index_.insert(keyText(*dataset_, ownFields_, i), i);
+    index_.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) index_.emplace_back(keyHash(*dataset_, ownFields_, i), i);
+    std::sort(index_.begin(), index_.end());
 }
 
 void TStanD_GrupaLocate::ReadKeyValues()
@@ -398,8 +400,17 @@ bool TStanD_GrupaLocate::Locate()
             lastFound_ = hint_ + 1;
         } else {
             if (!indexed_) buildIndex();
-            const auto it = index_.constFind(keyText(*master_, masterFields_));
-            if (it != index_.cend()) lastFound_ = *it;
+            // Of rows with the same keys the last one, as a map by the keys would keep.
+            const size_t hash = keyHash(*master_, masterFields_, masterRow);
+            auto range = std::equal_range(index_.begin(), index_.end(), std::pair<size_t, int>(hash, 0),
+                                          [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (auto it = range.second; it != range.first;) {
+                --it;
+                if (sameKeys(it->second, masterRow)) {
+                    lastFound_ = it->second;
+                    break;
+                }
+            }
         }
         if (lastFound_ >= 0) hint_ = lastFound_;
     }

@@ -18,6 +18,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tarvo::analysis {
 
@@ -104,7 +106,7 @@ private:
     void buildIndex();
     bool resolved_ = false, indexed_ = false;
     std::vector<int> masterFields_, ownFields_;
-    QHash<QString, int> index_;  // the level dataset's rows by their key values
+    std::vector<std::pair<size_t, int>> index_;  // the level dataset's rows by the hashes of their keys, in order
     // The last answer: for which master row (and row counts), and the row found (-1: none).
     int lastMasterRow_ = -1, lastMasterCount_ = -1, lastCount_ = -1, lastFound_ = -1;
     int hint_ = 0;  // where the walk looks first
