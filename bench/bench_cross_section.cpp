@@ -2,11 +2,13 @@
 // resolution and the adopted changes). HistorySection: the change history of the largest
 // expenditure section up to the open change, at every level (paragraph group, paragraph,
 // resolution, section, chapter, task, unit and financing source), as "Filtruj" opens it (the
-// history and its total), timed in the same iteration against hand-written statements for the same
-// rows run through the bare client: the plan versions first, the positions summed by their keys
-// (resolution, unit, task version, source) before the names and the paragraph's group are joined to
-// the sums, and the total over the same positions. Every row of both answers is compared; vs_bare
-// is our time over the bare one.
+// history and its total), timed in the same iteration against a hand-written statement for the same
+// rows run through the bare client: the plan versions first, their resolutions and units joined to
+// them before their positions, each position's paragraph group looked up once by its key, the
+// positions summed by the levels' columns and the group joined to the sums; the total is the sum
+// of the fetched rows. (Summing by the positions' keys first and joining the names to the sums is
+// no faster here: every position is a row of its own.) Every row of both answers and the total are
+// compared; vs_bare is our time over the bare one.
 //
 // The cross-section on a county of twenty resolutions (the budget, eighteen adopted changes and the
 // open change), with an expected-execution document of the year before made from that year's
@@ -68,47 +70,45 @@ Setup& setup()
 }
 
 // The plan versions the history reads: the year's adopted unit plans before the open change and
-// the plans its organ version links.
+// the plans its organ version links, with their resolutions and units, then their positions.
 const char* const kHistPlans =
     "(SELECT bj2.IDSPRAW FROM PB_BUDZET_J bj2 JOIN PB_UCHWALY u2 ON bj2.ID_UCHWALY = u2.ID_UCHWALY"
     " WHERE u2.ROKB = :W_ROKB AND bj2.STATUS = 9 AND u2.ID_UCHWALY <> :W_ID_UCHWALY"
     " AND (u2.DATA_U < :W_DATAU OR (u2.DATA_U = :W_DATAU AND u2.KOLEJ_U < :W_KOLEJ))"
     " UNION SELECT oj.ID_BUD_J FROM PB_BUDZET_O_J oj WHERE oj.IDSPRAW = :W_IDSPRAW) wyb"
-    " JOIN PB_BUDZET_J bj ON bj.IDSPRAW = wyb.IDSPRAW JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW";
+    " JOIN PB_BUDZET_J bj ON bj.IDSPRAW = wyb.IDSPRAW JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
+    " LEFT JOIN PB_S_JB sjb ON sjb.ID_JB = bj.ID_JB JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW";
 
-// The history at every level: the sums by the positions' keys, then the names and the group.
+// The history at every level: each position with its group's key, summed by the levels' columns,
+// the group joined to the sums.
 QString handHistory()
 {
     return QStringLiteral(
-               "SELECT parx.KOD_GRPAR, parx.NAZWA, a.PAR, a.PAR4, u.DATA_U, u.NR_U, u.KOLEJ_U, u.TYPSPR, u.PODTYP, a.DZIAL,"
-               " a.ROZDZIAL, zad.KOD_Z, zad.NAZWA, sjb.KOD_JB, COALESCE(zf.KOD_ZRFIN, 'brak źródła'), zf.NAZWA, a.WARTOSC"
-               " FROM (SELECT bj.ID_UCHWALY, bj.ID_JB, poz.PAR, poz.PAR4, poz.DZIAL, poz.ROZDZIAL, zad.ID_ZADANIA, zad.ID_ZHIST,"
-               " zk.ID_ZF, COALESCE(SUM(zk.KWOTA), 0) AS WARTOSC FROM %1"
+               "SELECT parx.KOD_GRPAR, parx.NAZWA, h.PAR, h.PAR4, h.DATA_U, h.NR_U, h.KOLEJ_U, h.TYPSPR, h.PODTYP, h.DZIAL,"
+               " h.ROZDZIAL, h.KOD_Z, h.NAZWA_Z, h.KOD_JB, COALESCE(h.KOD_ZRFIN, 'brak źródła'), h.NAZWA_ZF, COALESCE(SUM(h.KWOTA), 0)"
+               " FROM (SELECT poz.PAR, poz.PAR4, u.DATA_U, u.NR_U, u.KOLEJ_U, u.TYPSPR, u.PODTYP, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z,"
+               " zad.NAZWA AS NAZWA_Z, sjb.KOD_JB, zf.KOD_ZRFIN, zf.NAZWA AS NAZWA_ZF, zk.KWOTA,"
+               " (SELECT FIRST 1 gx.ID_GRPAR FROM PB_GRUPY_PAR gp JOIN PB_S_GRUPY_PAR_X gx ON gp.ID_GRPAR = gx.ID_GRPAR AND gx.RODZAJ = 0"
+               " AND CAST(:H_DATAU AS DATE) BETWEEN gx.DATA_OD AND gx.DATA_DO AND gx.PRZEPLYW = :H_PRZEPLYW"
+               " WHERE gp.PAR = poz.PAR AND (gx.PAR4G = 0 OR (gx.PAR4G = 1 AND poz.PAR4 = '0') OR (gx.PAR4G = 2 AND poz.PAR4 BETWEEN '1' AND '9')"
+               " OR (gx.PAR4G = 3 AND poz.PAR4 IN ('8', '9'))) ORDER BY COALESCE(gx.LEVEL_GRP, 0) DESC, gx.KOD_GRPAR, gx.ID_GRPAR) AS ID_GRPAR"
+               " FROM %1"
                " LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA AND CAST(:H_DATAUOD AS DATE) BETWEEN zad.DATAH_OD AND"
                " zad.DATAH_DO AND zad.ID_UCHWALY >= 0"
-               " LEFT JOIN PB_ZADANIA_K zk ON zk.IDD = poz.IDD AND zk.ID_ZADANIA = zad.ID_ZADANIA"
-               " WHERE poz.PRZEPLYW = :H_PRZEPLYW AND poz.DZIAL = :DZ GROUP BY 1, 2, 3, 4, 5, 6, 7, 8, 9) a"
-               " JOIN PB_UCHWALY u ON u.ID_UCHWALY = a.ID_UCHWALY"
-               " LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = a.ID_ZADANIA AND zad.ID_ZHIST = a.ID_ZHIST"
-               " LEFT JOIN PB_S_JB sjb ON sjb.ID_JB = a.ID_JB LEFT JOIN PB_S_ZRFIN zf ON zf.ID_ZRFIN = a.ID_ZF"
-               " LEFT JOIN PB_S_GRUPY_PAR_X parx ON parx.ID_GRPAR = (SELECT FIRST 1 gx.ID_GRPAR FROM PB_GRUPY_PAR gp"
-               " JOIN PB_S_GRUPY_PAR_X gx ON gp.ID_GRPAR = gx.ID_GRPAR AND gx.RODZAJ = 0"
-               " AND CAST(:H_DATAU AS DATE) BETWEEN gx.DATA_OD AND gx.DATA_DO AND gx.PRZEPLYW = :H_PRZEPLYW"
-               " WHERE gp.PAR = a.PAR AND (gx.PAR4G = 0 OR (gx.PAR4G = 1 AND a.PAR4 = '0') OR (gx.PAR4G = 2 AND a.PAR4 BETWEEN '1' AND '9')"
-               " OR (gx.PAR4G = 3 AND a.PAR4 IN ('8', '9'))) ORDER BY COALESCE(gx.LEVEL_GRP, 0) DESC, gx.KOD_GRPAR, gx.ID_GRPAR)"
-               " ORDER BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16")
+               " LEFT JOIN (PB_ZADANIA_K zk JOIN PB_S_ZRFIN zf ON zf.ID_ZRFIN = zk.ID_ZF) ON zk.IDD = poz.IDD AND zk.ID_ZADANIA = zad.ID_ZADANIA"
+               " WHERE poz.PRZEPLYW = :H_PRZEPLYW AND poz.DZIAL = :DZ) h"
+               " LEFT JOIN PB_S_GRUPY_PAR_X parx ON parx.ID_GRPAR = h.ID_GRPAR"
+               " GROUP BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, h.KOD_ZRFIN, 16"
+               " ORDER BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, h.KOD_ZRFIN, 16")
         .arg(QLatin1String(kHistPlans));
 }
 
-// The total: the positions' financing rows that carry an amount.
-QString handTotal()
+// The history's rows and their total as one answer.
+bench::Answer withTotal(bench::Answer rows, double total)
 {
-    return QStringLiteral(
-               "SELECT SUM(zk.KWOTA) FROM %1 JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA"
-               " AND CAST(:H_DATAUOD AS DATE) BETWEEN zad.DATAH_OD AND zad.DATAH_DO AND zad.ID_UCHWALY >= 0"
-               " JOIN PB_ZADANIA_K zk ON zk.IDD = poz.IDD AND zk.ID_ZADANIA = zad.ID_ZADANIA"
-               " WHERE zk.KWOTA <> 0 AND poz.PRZEPLYW = :H_PRZEPLYW AND poz.DZIAL = :DZ")
-        .arg(QLatin1String(kHistPlans));
+    rows.add(total);
+    rows.endRow();
+    return rows;
 }
 
 void HistorySection(benchmark::State& state)
@@ -126,14 +126,27 @@ void HistorySection(benchmark::State& state)
     // The context's values as the module bound them, the section by name.
     QVariantMap values = m.qryHistP.Params();
     values.insert(QStringLiteral("DZ"), s.dzial);
-    const std::vector<bench::Bare> statements{{handHistory(), values}, {handTotal(), values}};
+    const std::vector<bench::Bare> statements{{handHistory(), values}};
     bench::Turns turns;
     bench::Answer bare;
     for (auto _ : state) {
         std::vector<bench::BareRows> fetched;
-        turns.run([&] { m.RefreshHistory(options); }, [&] { fetched = bench::fetchBare(s.dm->DB, statements); });
-        bare = bench::AnswerOf(fetched);
-        if (!bench::SameAnswer(state, bench::Answer{} + bench::AnswerOf(m.qryHistP) + bench::AnswerOf(m.qrySumaKwota), bare)) return;
+        double total = 0;
+        turns.run([&] { m.RefreshHistory(options); },
+                  [&] {
+                      fetched = bench::fetchBare(s.dm->DB, statements);
+                      // The total to the cent, as the module keeps amounts.
+                      const bench::BareRows& h = fetched.front();
+                      const size_t length = h.statement->outBuf.size();
+                      const unsigned amount = h.statement->outCount() - 1;
+                      qint64 cents = 0;
+                      for (size_t at = 0; at + length <= h.rows.size(); at += length)
+                          if (!h.statement->isNull(h.rows.data() + at, amount))
+                              cents += std::llround(h.statement->real(h.rows.data() + at, amount) * 100);
+                      total = double(cents) / 100;
+                  });
+        bare = withTotal(bench::AnswerOf(fetched), total);
+        if (!bench::SameAnswer(state, withTotal(bench::AnswerOf(m.qryHistP), m.SumaKwota), bare)) return;
     }
     state.counters["rows"] = benchmark::Counter(double(m.qryHistP.RecordCount()));
     turns.report(state);
@@ -762,7 +775,7 @@ BENCHMARK(ChangeStatements)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<
 BENCHMARK(ChangeFiltruj)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
 BENCHMARK(BudgetStatements)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
 BENCHMARK(BudgetFiltruj)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
-BENCHMARK(HistorySection)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(HistorySection)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
 BENCHMARK(BudgetPrintPrepareData)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
 BENCHMARK(BudgetPrintReport)->Unit(benchmark::kMillisecond)->Apply(bench::RunFor<5>);
 

@@ -225,6 +225,85 @@ TEST_F(HistFixture, ParagraphGroupsJoinByTheirFourthDigitKind)
                            QStringLiteral("G89|9=9.00")}));
 }
 
+// Each position sits under one paragraph group, the one valid at the resolution date that is
+// deepest in its tree, then first by code; a paragraph in no group shows without one. The panel's
+// chosen groups narrow both the positions and the groups they may sit under. At every level the
+// total is the sum of the rows.
+TEST_F(HistFixture, APositionSitsUnderItsNarrowestGroupValidAtTheDateAndTheTotalIsTheRowsSum)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0, QStringLiteral("U1"));
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2, QStringLiteral("U2"));
+    auto group = [&](const QString& kod, int level, const QStringList& pars, const QDate& from, const QDate& to) {
+        ParagraphGroupSpec g;
+        g.kod = kod;
+        g.level = level;
+        g.dataOd = from;
+        g.dataDo = to;
+        const int id = AddParagraphGroup(seed(), g);
+        for (const QString& par : pars) AddGroupParagraph(seed(), id, par);
+        return id;
+    };
+    const QDate always(2010, 1, 1), never(2080, 12, 31);
+    const int wide = group(QStringLiteral("GA"), 1, {QStringLiteral("401"), QStringLiteral("411"), QStringLiteral("421")}, always, never);
+    group(QStringLiteral("GB"), 2, {QStringLiteral("401")}, QDate(2011, 6, 1), never);  // not yet valid
+    group(QStringLiteral("GC"), 2, {QStringLiteral("411")}, always, QDate(2011, 2, 1));  // no longer valid
+    group(QStringLiteral("GE"), 2, {QStringLiteral("421")}, always, never);
+    group(QStringLiteral("GD"), 2, {QStringLiteral("421")}, always, never);
+    const int z01 = task(QStringLiteral("Z01"));
+    const int bg = AddFinancingSource(seed(), QStringLiteral("BG"));
+    const int ue = AddFinancingSource(seed(), QStringLiteral("UE1"));
+    const int p = plan(budget);
+    const int p401 = position(p, 10, QStringLiteral("401"), z01);
+    AddPositionSource(seed(), {p401, z01, bg, 6, QStringLiteral("2011")});
+    AddPositionSource(seed(), {p401, z01, ue, 4, QStringLiteral("2011")});
+    const int p411 = position(p, 20, QStringLiteral("411"), z01);
+    AddPositionSource(seed(), {p411, z01, bg, 20, QStringLiteral("2011")});
+    position(p, 40, QStringLiteral("421"), z01);  // without a financing row
+    position(p, 80, QStringLiteral("430"));       // in no group
+    position(p, 0, QStringLiteral("430"));
+    seed().commit();
+    start();
+    current(now);
+    TdtmHistP& m = module();
+    const struct {
+        const char* what;
+        THistLevels levels;
+        QStringList chosen;  // the panel's groups by code; empty: all
+        QStringList expected;
+        double total;
+    } cases[] = {
+        {"group and paragraph", only({hlGrPar, hlParagraf}), {},
+         {QStringLiteral("||430|=80.00"), QStringLiteral("GA|Grupa|401|=10.00"), QStringLiteral("GA|Grupa|411|=20.00"),
+          QStringLiteral("GD|Grupa|421|=40.00")},
+         150},
+        {"group alone", only({hlGrPar}), {},
+         {QStringLiteral("|||=80.00"), QStringLiteral("GA|Grupa||=30.00"), QStringLiteral("GD|Grupa||=40.00")}, 150},
+        {"group and source", only({hlGrPar, hlZF}), {},
+         {QStringLiteral("|||brak źródła=0.00"), QStringLiteral("GA|Grupa||BG=26.00"), QStringLiteral("GA|Grupa||UE1=4.00"),
+          QStringLiteral("GD|Grupa||brak źródła=0.00")},
+         30},
+        {"the wide group chosen", only({hlGrPar, hlParagraf}), {QStringLiteral("GA")},
+         {QStringLiteral("GA|Grupa|401|=10.00"), QStringLiteral("GA|Grupa|411|=20.00"), QStringLiteral("GA|Grupa|421|=40.00")}, 70},
+    };
+    for (const auto& c : cases) {
+        std::vector<TCheckItem> groups;
+        if (!c.chosen.isEmpty())
+            groups.push_back({QString::number(wide), QStringLiteral("Grupa"), {QStringLiteral("401"), QStringLiteral("411"), QStringLiteral("421")},
+                              QStringLiteral("0123456789")});
+        m.Panel.SetDictionary(ckGrPar, groups);
+        m.Panel.SetWybrane(ckGrPar, !groups.empty());
+        if (!groups.empty()) m.Panel.SetChecked(ckGrPar, 0, true);
+        THistOptions o;
+        o.levels = c.levels;
+        o.flow = QStringLiteral("W");
+        m.RefreshHistory(o);
+        EXPECT_EQ(rows(m, {QStringLiteral("KOD_GRPAR"), QStringLiteral("NAZWA_GRPAR"), QStringLiteral("PAR"), QStringLiteral("KOD_ZRFIN")}),
+                  c.expected)
+            << c.what;
+        EXPECT_DOUBLE_EQ(m.SumaKwota, c.total) << c.what;
+    }
+}
+
 // Every condition the panel writes runs, with the source level and every level on.
 TEST_F(HistFixture, EveryFilterConditionRuns)
 {

@@ -435,7 +435,7 @@ int AddParagraphGroup(db::Connection& conn, const ParagraphGroupSpec& g)
                                 {QStringLiteral("K"), g.kod},
                                 {QStringLiteral("N"), g.nazwa},
                                 {QStringLiteral("OD"), g.dataOd},
-                                {QStringLiteral("DO"), QDate(2080, 12, 31)},
+                                {QStringLiteral("DO"), g.dataDo},
                                 {QStringLiteral("PARENT"), g.parent},
                                 {QStringLiteral("R"), g.kodR.isEmpty() ? g.kod : g.kodR},
                                 {QStringLiteral("L"), g.level},

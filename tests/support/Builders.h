@@ -386,6 +386,7 @@ struct ParagraphGroupSpec {
     QString rokOd = QStringLiteral("2010");
     QString rokDo = QStringLiteral("2080");
     QDate dataOd = QDate(2010, 1, 1);
+    QDate dataDo = QDate(2080, 12, 31);
     QString nazwa = QStringLiteral("Grupa");
     QString kod0{};  // top-level code (KOD_0); empty: none
     QString par4Gset = QStringLiteral("0123456789");

@@ -48,53 +48,62 @@ TStanDPrint::TStanDPrint(TdtmStanD& dtm)
 
 bool TStanDPrint::WindowVariable(const QString& name, QVariant& value) const
 {
-    const THistContext ctx = dtm_.Context();
+    // The names first: a print asks for them on every line, and only the one asked is worked out.
+    enum Name { Rokb, Przep, TitleText, DataW, NrS, ND, NR, NP, NZ, NJB, NZF, NGP, KwotaGr, RozmiarCz, Dzial, Rozdzial, Paragraf, Jb, Zf,
+                Zadanie, ParZad, PrzepNazwa, NrU, DataU, DataWydruku, RokPoprz };
+    static const QHash<QString, Name> names{
+        {QStringLiteral("rokb"), Rokb}, {QStringLiteral("przep"), Przep}, {QStringLiteral("titleText"), TitleText},
+        {QStringLiteral("dataW"), DataW}, {QStringLiteral("nrS"), NrS}, {QStringLiteral("ND"), ND}, {QStringLiteral("NR"), NR},
+        {QStringLiteral("NP"), NP}, {QStringLiteral("NZ"), NZ}, {QStringLiteral("NJB"), NJB}, {QStringLiteral("NZF"), NZF},
+        {QStringLiteral("NGP"), NGP}, {QStringLiteral("kwotaGr"), KwotaGr}, {QStringLiteral("rozmiarCz"), RozmiarCz},
+        // The levels by their kinds, wherever the user put them.
+        {QStringLiteral("dzial"), Dzial}, {QStringLiteral("rozdzial"), Rozdzial}, {QStringLiteral("paragraf"), Paragraf},
+        {QStringLiteral("jb"), Jb}, {QStringLiteral("zf"), Zf}, {QStringLiteral("zadanie"), Zadanie}, {QStringLiteral("par_zad"), ParZad},
+        // Further texts of the templates.
+        {QStringLiteral("przepNazwa"), PrzepNazwa}, {QStringLiteral("nrU"), NrU}, {QStringLiteral("dataU"), DataU},
+        {QStringLiteral("dataWydruku"), DataWydruku}, {QStringLiteral("rokpoprz"), RokPoprz}};
+    const auto found = names.constFind(name);
+    if (found == names.cend()) return false;
     const TStanDRequest& request = dtm_.LastRequest();
     const TStanDOptions& o = request.options;
-    const bool budget = dtm_.BudgetMode();
-    // The grid's layout decides which data columns hold a chosen level.
-    const auto columns = StanDDataColumns(o.levels, budget);
-    auto chosenAt = [&](int column) { return o.Level(columns[size_t(column - 1)].kind); };
     const TStanDPrintOptions& p = Options;
-    const QHash<QString, QVariant> values{
-        {QStringLiteral("rokb"), ctx.rokb},
-        {QStringLiteral("przep"), o.flow},
-        {QStringLiteral("titleText"), p.titleText},
-        {QStringLiteral("dataW"), p.dataW},
-        {QStringLiteral("nrS"), p.nrS},
-        {QStringLiteral("ND"), p.nd},
-        {QStringLiteral("NR"), p.nr},
-        {QStringLiteral("NP"), p.np},
-        {QStringLiteral("NZ"), p.nz},
-        {QStringLiteral("NJB"), p.njb},
-        {QStringLiteral("NZF"), p.nzf},
-        {QStringLiteral("NGP"), p.ngp},
-        {QStringLiteral("kwotaGr"), p.kwotaGr},
-        {QStringLiteral("rozmiarCz"), p.rozmiarCz},
-        // The levels by their kinds, wherever the user put them.
-        {QStringLiteral("dzial"), o.Level(skDzial)},
-        {QStringLiteral("rozdzial"), o.Level(skRozdzial)},
-        {QStringLiteral("paragraf"), o.Level(skPar)},
-        {QStringLiteral("jb"), o.Level(skJB)},
-        {QStringLiteral("zf"), o.Level(skZF)},
-        {QStringLiteral("zadanie"), true},
-        {QStringLiteral("par_zad"), columns[3].field == QLatin1String("PAR") && chosenAt(4)},
-        // Further texts of the templates.
-        {QStringLiteral("przepNazwa"), FlowWords(o.flow)},
-        {QStringLiteral("nrU"), dtm_.NrU()},
-        {QStringLiteral("dataU"), ctx.dataU.toString(QStringLiteral("dd.MM.yyyy"))},
-        {QStringLiteral("dataWydruku"), (today ? today() : QDate::currentDate()).toString(QStringLiteral("dd.MM.yyyy"))},
-    };
-    auto it = values.constFind(name);
-    if (it != values.cend()) {
-        value = *it;
-        return true;
+    switch (*found) {
+    case Rokb: value = dtm_.Context().rokb; break;
+    case Przep: value = o.flow; break;
+    case TitleText: value = p.titleText; break;
+    case DataW: value = p.dataW; break;
+    case NrS: value = p.nrS; break;
+    case ND: value = p.nd; break;
+    case NR: value = p.nr; break;
+    case NP: value = p.np; break;
+    case NZ: value = p.nz; break;
+    case NJB: value = p.njb; break;
+    case NZF: value = p.nzf; break;
+    case NGP: value = p.ngp; break;
+    case KwotaGr: value = p.kwotaGr; break;
+    case RozmiarCz: value = p.rozmiarCz; break;
+    case Dzial: value = o.Level(skDzial); break;
+    case Rozdzial: value = o.Level(skRozdzial); break;
+    case Paragraf: value = o.Level(skPar); break;
+    case Jb: value = o.Level(skJB); break;
+    case Zf: value = o.Level(skZF); break;
+    case Zadanie: value = true; break;
+    case ParZad: {
+        // The grid's layout decides which data columns hold a chosen level.
+        const auto columns = StanDDataColumns(o.levels, dtm_.BudgetMode());
+        value = columns[3].field == QLatin1String("PAR") && o.Level(columns[3].kind);
+        break;
     }
-    if (budget && name == QLatin1String("rokpoprz")) {
+    case PrzepNazwa: value = FlowWords(o.flow); break;
+    case NrU: value = dtm_.NrU(); break;
+    case DataU: value = dtm_.Context().dataU.toString(QStringLiteral("dd.MM.yyyy")); break;
+    case DataWydruku: value = (today ? today() : QDate::currentDate()).toString(QStringLiteral("dd.MM.yyyy")); break;
+    case RokPoprz:
+        if (!dtm_.BudgetMode()) return false;
         value = false;
-        return true;
+        break;
     }
-    return false;
+    return true;
 }
 
 QString StanDParentTaskVariant(const QString& gridSql, bool budget, bool taskLevel)

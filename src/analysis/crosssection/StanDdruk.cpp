@@ -59,21 +59,22 @@ QStringList keyFieldsOf(const QString& kind)
     return {};
 }
 
-// One text of the key values of a row (-1: the current one): a null apart from every text.
-QString keyText(const data::DataSet& ds, const std::vector<int>& fields, int row = -1)
+// A hash of the key values of a row, equal for rows whose keys are the same texts (a null apart
+// from every text; -1: a field the dataset does not have).
+size_t keyHash(const data::DataSet& ds, const std::vector<int>& fields, int row)
 {
-    QString key;
+    size_t hash = 0;
     QVariant spare;
     for (int f : fields) {
-        if (f < 0) {
-            key += QChar(0x2);
-        } else {
-            const QVariant& v = row < 0 ? (spare = ds.FieldAt(f).Value()) : ds.ValueRefAt(row, f, spare);
-            key += v.isNull() ? QString(QChar(0x1)) : v.toString();
+        size_t part = 2;
+        if (f >= 0) {
+            const QVariant& v = ds.ValueRefAt(row, f, spare);
+            part = v.isNull() ? 1 : v.typeId() == QMetaType::QString ? qHash(*static_cast<const QString*>(v.constData()))
+                                                                     : qHash(v.toString());
         }
-        key += QChar(0x1f);
+        hash = hash * 1000003u ^ part;
     }
-    return key;
+    return hash;
 }
 
 QString withoutKeyword(QString text, const char* keyword)
@@ -319,22 +320,55 @@ void TStanD_GrupaLocate::PrepareKeys()
     keyCount_ = int(keyFields_.size());
 }
 
-void TStanD_GrupaLocate::buildIndex()
+void TStanD_GrupaLocate::resolveFields()
 {
-    indexed_ = true;
+    resolved_ = true;
     masterFields_.clear();
-    index_.clear();
-    if (!master_ || !dataset_ || !dataset_->Active()) return;
-    std::vector<int> own;
+    ownFields_.clear();
     for (const QString& f : keyFields_) {
         const data::Field* m = master_->FindField(f);
         const data::Field* d = dataset_->FindField(f);
         masterFields_.push_back(m ? m->Index() : -1);
-        own.push_back(d ? d->Index() : -1);
+        ownFields_.push_back(d ? d->Index() : -1);
     }
+}
+
+bool TStanD_GrupaLocate::sameKeys(int row, int masterRow) const
+{
+    // As the key texts of the index compare them: a null apart from every value, other values
+    // by their text.
+    QVariant spareA, spareB;
+    for (size_t i = 0; i < masterFields_.size(); ++i) {
+        const int mf = masterFields_[i], df = ownFields_[i];
+        if (mf < 0 || df < 0) {
+            if (mf != df) return false;
+            continue;
+        }
+        const QVariant& a = master_->ValueRefAt(masterRow, mf, spareA);
+        const QVariant& b = dataset_->ValueRefAt(row, df, spareB);
+        if (a.isNull() || b.isNull()) {
+            if (a.isNull() != b.isNull()) return false;
+            continue;
+        }
+        const int type = a.typeId();
+        if (type == b.typeId() && (type == QMetaType::QString || type == QMetaType::Int || type == QMetaType::LongLong ||
+                                   type == QMetaType::Short)) {
+            if (a != b) return false;
+        } else if (a.toString() != b.toString()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TStanD_GrupaLocate::buildIndex()
+{
+    indexed_ = true;
+    index_.clear();
     const int count = dataset_->RecordCount();
-    index_.reserve(count);
-    for (int i = 0; i < count; ++i) index_.insert(keyText(*dataset_, own, i), i);
+    index_.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) index_.emplace_back(keyHash(*dataset_, ownFields_, i), i);
+    std::sort(index_.begin(), index_.end());
 }
 
 void TStanD_GrupaLocate::ReadKeyValues()
@@ -349,12 +383,39 @@ void TStanD_GrupaLocate::ReadKeyValues()
 
 bool TStanD_GrupaLocate::Locate()
 {
-    ReadKeyValues();
     if (!master_ || !dataset_ || !dataset_->Active() || master_->IsEmpty() || keyCount_ == 0) return false;
-    if (!indexed_) buildIndex();
-    const auto it = index_.constFind(keyText(*master_, masterFields_));
-    if (it == index_.cend()) return false;
-    dataset_->MoveToIndex(*it);
+    if (!resolved_) resolveFields();
+    const int masterRow = master_->CurrentIndex();
+    const int count = dataset_->RecordCount();
+    if (masterRow != lastMasterRow_ || master_->RecordCount() != lastMasterCount_ || count != lastCount_) {
+        lastMasterRow_ = masterRow;
+        lastMasterCount_ = master_->RecordCount();
+        lastCount_ = count;
+        lastFound_ = -1;
+        // The group found by walking must be the only one of its keys, as the index would answer.
+        auto alone = [&](int row) { return sameKeys(row, masterRow) && !(row + 1 < count && sameKeys(row + 1, masterRow)); };
+        if (hint_ < count && alone(hint_)) {
+            lastFound_ = hint_;
+        } else if (hint_ + 1 < count && alone(hint_ + 1)) {
+            lastFound_ = hint_ + 1;
+        } else {
+            if (!indexed_) buildIndex();
+            // Of rows with the same keys the last one, as a map by the keys would keep.
+            const size_t hash = keyHash(*master_, masterFields_, masterRow);
+            auto range = std::equal_range(index_.begin(), index_.end(), std::pair<size_t, int>(hash, 0),
+                                          [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (auto it = range.second; it != range.first;) {
+                --it;
+                if (sameKeys(it->second, masterRow)) {
+                    lastFound_ = it->second;
+                    break;
+                }
+            }
+        }
+        if (lastFound_ >= 0) hint_ = lastFound_;
+    }
+    if (lastFound_ < 0) return false;
+    dataset_->MoveToIndex(lastFound_);
     return true;
 }
 
@@ -887,10 +948,17 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
         figures(G(0), call("PWYK", 0), call("WYK", 0));
     }
     if (levels > 0) {
+        // A group's figures are the same on each of its master rows: each group is measured once.
+        std::vector<int> measured(size_t(levels), -1);
         for (int r = 0; r < master->RecordCount(); ++r) {
             master->MoveToIndex(r);
-            for (int k = 1; k < levels; ++k)
-                if (call("LOCATEGRUPA", k).toBool()) figures(G(k), call("PWYK", k), call("WYK", k));
+            for (int k = 1; k < levels; ++k) {
+                if (!call("LOCATEGRUPA", k).toBool()) continue;
+                const int group = G(k).CurrentIndex();
+                if (group == measured[size_t(k)]) continue;
+                measured[size_t(k)] = group;
+                figures(G(k), call("PWYK", k), call("WYK", k));
+            }
             figures(*master, call("PWYK", levels), call("WYK", levels));
         }
         master->First();

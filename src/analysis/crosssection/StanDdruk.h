@@ -18,6 +18,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tarvo::analysis {
 
@@ -75,6 +77,10 @@ public:
     // The master record's values of those fields.
     virtual void ReadKeyValues();
     // Whether the master record's group is in the level's dataset; on success it stands there.
+    // The master is walked in the order of the level's rows (both ordered by the same keys), so
+    // the group is looked for where the last one was found and in the row after it; the key
+    // index is built only when the master moves elsewhere. A second call on the same master row
+    // answers from the first.
     virtual bool Locate();
 
     const QStringList& KeyFields() const { return keyFields_; }
@@ -92,11 +98,18 @@ protected:
     int keyCount_ = 0;
 
 private:
-    // The index is built on the first Locate: a level nobody locates in costs nothing.
+    // The fields of the keys in the master and in the level's dataset (-1: it has no such field).
+    void resolveFields();
+    // Whether row `row` of the level's dataset holds the keys of the master's row `masterRow`.
+    bool sameKeys(int row, int masterRow) const;
+    // The index is built when a group is not found by walking: a level walked in order needs none.
     void buildIndex();
-    bool indexed_ = false;
-    std::vector<int> masterFields_;
-    QHash<QString, int> index_;  // the level dataset's rows by their key values
+    bool resolved_ = false, indexed_ = false;
+    std::vector<int> masterFields_, ownFields_;
+    std::vector<std::pair<size_t, int>> index_;  // the level dataset's rows by the hashes of their keys, in order
+    // The last answer: for which master row (and row counts), and the row found (-1: none).
+    int lastMasterRow_ = -1, lastMasterCount_ = -1, lastCount_ = -1, lastFound_ = -1;
+    int hint_ = 0;  // where the walk looks first
 };
 
 class TStanD_LocateG : public TStanD_GrupaLocate {

@@ -44,44 +44,51 @@ QString folded(const char* column)
     return QStringLiteral("CASE WHEN u.PODTYP=1 OR u.PODTYP=8 THEN bu.%1 ELSE u.%1 END").arg(QLatin1String(column));
 }
 
+// A level's part of the history: the columns the positions give it (`inner`), its items over
+// those columns when ticked (`select`) and not (`blank`), and its grouping item.
 struct TLevelItems {
-    QString select;   // when ticked
-    QString blank;    // when not ticked
-    QString group;    // grouping item
+    QString inner;
+    QString select;
+    QString blank;
+    QString group;
 };
 
 TLevelItems levelItems(THistLevel level, bool isFolded)
 {
     switch (level) {
     case hlGrPar:
-        return {QStringLiteral(" parx.KOD_GRPAR, parx.NAZWA as NAZWA_GRPAR, "), QStringLiteral(" NULL as KOD_GRPAR, NULL as NAZWA_GRPAR,"),
+        // The positions give the group's key (OneGroupOf); the group is joined to them by it.
+        return {{}, QStringLiteral(" parx.KOD_GRPAR, parx.NAZWA as NAZWA_GRPAR, "), QStringLiteral(" NULL as KOD_GRPAR, NULL as NAZWA_GRPAR,"),
                 QStringLiteral("parx.KOD_GRPAR, parx.NAZWA,")};
     case hlParagraf:
-        return {QStringLiteral(" poz.PAR, poz.PAR4, "), QStringLiteral(" NULL as PAR, NULL as PAR4, "), QStringLiteral("poz.PAR, poz.PAR4,")};
+        return {QStringLiteral(" poz.PAR, poz.PAR4,"), QStringLiteral(" h.PAR, h.PAR4, "), QStringLiteral(" NULL as PAR, NULL as PAR4, "),
+                QStringLiteral("h.PAR, h.PAR4,")};
     case hlUchwala: {
         const QString blank = QStringLiteral(
             " CAST(NULL as DATE) as DATA_U, CAST(NULL as varchar(25)) as NR_U, CAST(NULL as Integer) as KOLEJ_U,"
             " NULL as TYPSPR, CAST(NULL as Integer) as PODTYP, ");
-        if (!isFolded)
-            return {QStringLiteral(" u.DATA_U, u.NR_U, u.KOLEJ_U, u.TYPSPR, u.PODTYP, "), blank,
-                    QStringLiteral("u.DATA_U, u.NR_U, u.KOLEJ_U, u.TYPSPR, u.PODTYP,")};
-        QString select, group;
-        for (const char* c : {"DATA_U", "NR_U", "KOLEJ_U", "TYPSPR", "PODTYP"}) {
-            select += folded(c) + QStringLiteral(" as ") + QLatin1String(c) + QLatin1Char(',');
-            group += folded(c) + QLatin1Char(',');
-        }
-        return {select, blank, group};
+        QString inner;
+        if (!isFolded) inner = QStringLiteral(" u.DATA_U, u.NR_U, u.KOLEJ_U, u.TYPSPR, u.PODTYP,");
+        else
+            for (const char* c : {"DATA_U", "NR_U", "KOLEJ_U", "TYPSPR", "PODTYP"})
+                inner += QLatin1Char(' ') + folded(c) + QStringLiteral(" as ") + QLatin1String(c) + QLatin1Char(',');
+        return {inner, QStringLiteral(" h.DATA_U, h.NR_U, h.KOLEJ_U, h.TYPSPR, h.PODTYP, "), blank,
+                QStringLiteral("h.DATA_U, h.NR_U, h.KOLEJ_U, h.TYPSPR, h.PODTYP,")};
     }
-    case hlDzial: return {QStringLiteral(" poz.DZIAL, "), QStringLiteral(" NULL as DZIAL, "), QStringLiteral("poz.DZIAL,")};
+    case hlDzial:
+        return {QStringLiteral(" poz.DZIAL,"), QStringLiteral(" h.DZIAL, "), QStringLiteral(" NULL as DZIAL, "), QStringLiteral("h.DZIAL,")};
     case hlRozdzial:
-        return {QStringLiteral(" poz.ROZDZIAL, "), QStringLiteral(" NULL as ROZDZIAL, "), QStringLiteral("poz.ROZDZIAL,")};
+        return {QStringLiteral(" poz.ROZDZIAL,"), QStringLiteral(" h.ROZDZIAL, "), QStringLiteral(" NULL as ROZDZIAL, "),
+                QStringLiteral("h.ROZDZIAL,")};
     case hlZadanie:
-        return {QStringLiteral(" zad.KOD_Z, zad.NAZWA as NAZWA_Z, "), QStringLiteral(" NULL as KOD_Z,  NULL as NAZWA_Z, "),
-                QStringLiteral("zad.KOD_Z,zad.NAZWA,")};
-    case hlJB: return {QStringLiteral(" sjb.KOD_JB, "), QStringLiteral(" NULL as KOD_JB, "), QStringLiteral("sjb.KOD_JB,")};
+        return {QStringLiteral(" zad.KOD_Z, zad.NAZWA as NAZWA_Z,"), QStringLiteral(" h.KOD_Z, h.NAZWA_Z, "),
+                QStringLiteral(" NULL as KOD_Z,  NULL as NAZWA_Z, "), QStringLiteral("h.KOD_Z,h.NAZWA_Z,")};
+    case hlJB:
+        return {QStringLiteral(" sjb.KOD_JB,"), QStringLiteral(" h.KOD_JB, "), QStringLiteral(" NULL as KOD_JB, "), QStringLiteral("h.KOD_JB,")};
     case hlZF:
-        return {QStringLiteral(" CASE WHEN zf.KOD_ZRFIN IS NULL THEN 'brak źródła' ELSE zf.KOD_ZRFIN END as KOD_ZRFIN, zf.NAZWA as NAZWA_ZF, "),
-                QStringLiteral(" NULL as KOD_ZRFIN, NULL as NAZWA_ZF, "), QStringLiteral("zf.KOD_ZRFIN, zf.NAZWA,")};
+        return {QStringLiteral(" zf.KOD_ZRFIN, zf.NAZWA as NAZWA_ZF,"),
+                QStringLiteral(" CASE WHEN h.KOD_ZRFIN IS NULL THEN 'brak źródła' ELSE h.KOD_ZRFIN END as KOD_ZRFIN, h.NAZWA_ZF, "),
+                QStringLiteral(" NULL as KOD_ZRFIN, NULL as NAZWA_ZF, "), QStringLiteral("h.KOD_ZRFIN, h.NAZWA_ZF,")};
     case hlCount: break;
     }
     return {};
@@ -95,24 +102,24 @@ void merge(THistStatement& into, const THistStatement& part)
 
 }  // namespace
 
-THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions& options)
+THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions&)
 {
     // The plan versions are read first, then their positions through the plan's key: a condition
     // "IDSPRAW IN (...)" on the positions would have the server test every position of the county.
+    // A plan's resolution and unit are joined to the plan, once, before its positions.
     THistStatement s;
     s.text = QStringLiteral("FROM (");
     merge(s, HistPlans(ctx));
     s.text += QStringLiteral(
-        ") wyb JOIN PB_BUDZET_J bj ON bj.IDSPRAW = wyb.IDSPRAW JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
-        " JOIN PB_UCHWALY u ON (u.ID_UCHWALY=bj.ID_UCHWALY)"
+        ") wyb JOIN PB_BUDZET_J bj ON bj.IDSPRAW = wyb.IDSPRAW JOIN PB_UCHWALY u ON (u.ID_UCHWALY=bj.ID_UCHWALY)"
+        " LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
         " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
-        " and (zad.ID_UCHWALY>=0) ) LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
+        " and (zad.ID_UCHWALY>=0) ) ");
     s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
-    if (options.levels[hlGrPar]) merge(s, OneGroupJoin(ctx.dataU, options.flow, options.groups));
     return s;
 }
 
-THistStatement OneGroupJoin(const QDate& dataU, const QString& flow, const QStringList& groups)
+THistStatement OneGroupOf(const QDate& dataU, const QString& flow, const QStringList& groups)
 {
     THistStatement s;
     QString chosen;
@@ -123,16 +130,16 @@ THistStatement OneGroupJoin(const QDate& dataU, const QString& flow, const QStri
         chosen = QStringLiteral(" and ") + bound.condition;
         s.params.insert(bound.params);
     }
-    // The group is found per position through the paragraph's index: a few rows each.
+    // Found per position through the paragraph's index: a few rows each.
     s.text = QStringLiteral(
-                 " left join PB_S_GRUPY_PAR_X parx on (parx.ID_GRPAR = (select first 1 gx.ID_GRPAR from PB_GRUPY_PAR gp"
+                 "(select first 1 gx.ID_GRPAR from PB_GRUPY_PAR gp"
                  " join PB_S_GRUPY_PAR_X gx on (gp.ID_GRPAR=gx.ID_GRPAR and gx.RODZAJ=0"
                  " and (CAST(:H_DATAU AS DATE) between gx.DATA_OD and gx.DATA_DO) and gx.PRZEPLYW=:H_PRZEPLYW")
              + chosen
              + QStringLiteral(
                  ") where gp.PAR=poz.PAR and (gx.PAR4G=0 or (gx.PAR4G=1 and poz.PAR4='0')"
                  " or (gx.PAR4G=2 and poz.PAR4 between '1' and '9') or (gx.PAR4G=3 and poz.PAR4 in ('8','9')))"
-                 " order by coalesce(gx.LEVEL_GRP, 0) desc, gx.KOD_GRPAR, gx.ID_GRPAR)) ");
+                 " order by coalesce(gx.LEVEL_GRP, 0) desc, gx.KOD_GRPAR, gx.ID_GRPAR)");
     s.params.insert(QStringLiteral("H_DATAU"), dataU);
     s.params.insert(QStringLiteral("H_PRZEPLYW"), flow);
     return s;
@@ -184,32 +191,50 @@ THistStatement HistPlans(const THistContext& ctx)
 THistStatement BuildHistSelect(const THistContext& ctx, const THistOptions& options, const QString& filter,
                                const QVariantMap& filterParams)
 {
+    // The filtered positions (h) give the ticked levels' columns, the amount and their group's
+    // key; the sums are taken over them, the group joined by its key. A group chosen in the join's
+    // condition would be looked for more than once per position.
     const bool isFolded = options.levels[hlUchwala] && options.folded.has_value();
+    THistStatement inner;
+    inner.text = QStringLiteral("SELECT");
     THistStatement s;
     s.text = QStringLiteral("SELECT ");
     QString group;
     for (THistLevel level : HistLevelOrder(options.parFirst)) {
         const TLevelItems items = levelItems(level, isFolded);
         s.text += options.levels[level] ? items.select : items.blank;
-        if (options.levels[level]) group += items.group;
+        if (!options.levels[level]) continue;
+        group += items.group;
+        inner.text += items.inner;
     }
-    s.text += options.levels[hlZF] ? QStringLiteral(" SUM(zk.KWOTA) AS WARTOSC ") : QStringLiteral(" SUM(poz.WARTOSC) AS WARTOSC ");
-    merge(s, BuildHistFrom(ctx, options));
-    if (options.levels[hlZF]) s.text += kSourceJoin;
+    if (options.levels[hlGrPar]) {
+        inner.text += QLatin1Char(' ');
+        merge(inner, OneGroupOf(ctx.dataU, options.flow, options.groups));
+        inner.text += QStringLiteral(" AS ID_GRPAR,");
+    }
+    inner.text += options.levels[hlZF] ? QStringLiteral(" zk.KWOTA AS WARTOSC ") : QStringLiteral(" poz.WARTOSC AS WARTOSC ");
+    merge(inner, BuildHistFrom(ctx, options));
+    if (options.levels[hlZF]) inner.text += kSourceJoin;
     if (isFolded) {
         const TBudgetResolution& b = *options.folded;
-        s.text += kFoldedRow;
-        s.params.insert(QStringLiteral("B_DATA_U"), b.dataU);
-        s.params.insert(QStringLiteral("B_NR_U"), b.nrU);
-        s.params.insert(QStringLiteral("B_KOLEJ_U"), b.kolejU);
-        s.params.insert(QStringLiteral("B_TYPSPR"), b.typSpr);
-        s.params.insert(QStringLiteral("B_PODTYP"), b.podtyp);
+        inner.text += kFoldedRow;
+        inner.params.insert(QStringLiteral("B_DATA_U"), b.dataU);
+        inner.params.insert(QStringLiteral("B_NR_U"), b.nrU);
+        inner.params.insert(QStringLiteral("B_KOLEJ_U"), b.kolejU);
+        inner.params.insert(QStringLiteral("B_TYPSPR"), b.typSpr);
+        inner.params.insert(QStringLiteral("B_PODTYP"), b.podtyp);
     }
-    s.text += kEveryRow + filter;
-    s.params.insert(filterParams);
+    inner.text += kEveryRow + filter;
+    inner.params.insert(filterParams);
+
+    // A null amount (a position without a financing row) shows as 0.
+    s.text += QStringLiteral(" COALESCE(SUM(h.WARTOSC), 0) AS WARTOSC FROM (");
+    merge(s, inner);
+    s.text += QStringLiteral(") h ");
+    if (options.levels[hlGrPar]) s.text += QStringLiteral("LEFT JOIN PB_S_GRUPY_PAR_X parx ON parx.ID_GRPAR = h.ID_GRPAR ");
     if (!group.isEmpty()) {
         group.chop(1);
-        s.text += QStringLiteral(" GROUP BY ") + group + QStringLiteral(" ORDER BY ") + group;
+        s.text += QStringLiteral("GROUP BY ") + group + QStringLiteral(" ORDER BY ") + group;
     }
     return s;
 }

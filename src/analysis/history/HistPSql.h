@@ -54,19 +54,22 @@ struct THistStatement {
     QVariantMap params;
 };
 
-// The FROM clause (with the paragraph-group join while that level is ticked).
+// The FROM clause: the plan versions, their resolutions and units, their positions and the
+// positions' task versions.
 THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions& options);
-// The history's paragraph-group join (alias parx: KOD_GRPAR, NAZWA): each position under one group,
-// never several. Of the groups valid at the date that hold the position's paragraph and fourth
-// digit (among `groups` when given) it takes the narrowest: the deepest in its tree (LEVEL_GRP),
-// then the first by code. A paragraph belongs to a group and to the groups above it, and often to
-// a group made locally beside them: joined to each, a position would be counted once per
-// group.
-THistStatement OneGroupJoin(const QDate& dataU, const QString& flow, const QStringList& groups);
-// The history with the filter's conditions appended.
+// The key (ID_GRPAR) of a position's (poz) paragraph group, as a subquery: each position under one
+// group, never several. Of the groups valid at the date that hold the position's paragraph and
+// fourth digit (among `groups` when given) it takes the narrowest: the deepest in its tree
+// (LEVEL_GRP), then the first by code. A paragraph belongs to a group and to the groups above it,
+// and often to a group made locally beside them: joined to each, a position would be counted once
+// per group.
+THistStatement OneGroupOf(const QDate& dataU, const QString& flow, const QStringList& groups);
+// The history with the filter's conditions appended: the filtered positions summed by the ticked
+// levels, in their order. Its rows hold every position of the total below once.
 THistStatement BuildHistSelect(const THistContext& ctx, const THistOptions& options, const QString& filter,
                                const QVariantMap& filterParams);
-// The total of the filtered positions (non-zero amounts only).
+// The total of the filtered positions (non-zero amounts only) as a statement of its own: the same
+// amount as the sum of the history's rows.
 THistStatement BuildHistSumSelect(const THistContext& ctx, const THistOptions& options, const QString& filter,
                                   const QVariantMap& filterParams);
 

@@ -129,13 +129,21 @@ void TdtmHistP::FlowDictionariesRead()
 
 void TdtmHistP::openHistory(const THistStatement& hist, const THistStatement& sum)
 {
-    auto open = [](data::QueryDataSet& q, const THistStatement& s) {
-        q.SetSql(s.text);
-        for (auto it = s.params.cbegin(); it != s.params.cend(); ++it) q.SetParam(it.key(), it.value());
-        q.Open();
-    };
-    open(qryHistP, hist);
-    open(qrySumaKwota, sum);
+    qryHistP.SetSql(hist.text);
+    for (auto it = hist.params.cbegin(); it != hist.params.cend(); ++it) qryHistP.SetParam(it.key(), it.value());
+    qryHistP.Open();
+    // The history's rows hold every position of the total once (every level's join gives a
+    // position one row at most), so the total is their sum: the positions are not read a second
+    // time. The total's own statement stays with its dataset for the service panel.
+    Decimal total(0, 4);
+    const int amount = qryHistP.FieldByName("WARTOSC").Index();
+    for (int r = 0; r < qryHistP.RecordCount(); ++r) {
+        const QVariant v = qryHistP.ValueAt(r, amount);
+        if (!v.isNull()) total += Decimal::fromDouble(v.toDouble(), 4);
+    }
+    SumaKwota = total.toDouble();
+    qrySumaKwota.SetSql(sum.text);
+    for (auto it = sum.params.cbegin(); it != sum.params.cend(); ++it) qrySumaKwota.SetParam(it.key(), it.value());
 }
 
 void TdtmHistP::RefreshHistory(const THistOptions& chosen)
@@ -145,10 +153,7 @@ void TdtmHistP::RefreshHistory(const THistOptions& chosen)
     THistOptions options = chosen;
     options.groups = Panel.ChosenIds(ckGrPar);
     const THistContext ctx = Context();
-    THistStatement hist = BuildHistSelect(ctx, options, filter.text, filter.params);
-    // A null amount (a position without a financing row) shows as 0.
-    hist.text.replace(QStringLiteral(" SUM(zk.KWOTA) AS WARTOSC "), QStringLiteral(" COALESCE(SUM(zk.KWOTA), 0) AS WARTOSC "));
-    hist.text.replace(QStringLiteral(" SUM(poz.WARTOSC) AS WARTOSC "), QStringLiteral(" COALESCE(SUM(poz.WARTOSC), 0) AS WARTOSC "));
+    const THistStatement hist = BuildHistSelect(ctx, options, filter.text, filter.params);
     const THistStatement sum = BuildHistSumSelect(ctx, options, filter.text, filter.params);
     const THistStatement oldHist = hist_, oldSum = sum_;
     const bool wasOpen = qryHistP.Active();

@@ -230,6 +230,7 @@ private:
         if (!quoted && parts.size() == 1 && tok_.type == Token::LParen) {
             n->kind = ExprNode::Call;
             n->name = parts.first();
+            n->key = n->name.toUpper();
             advance();
             if (tok_.type != Token::RParen) {
                 for (;;) {
@@ -263,6 +264,7 @@ private:
             if (!quoted && parts.first().compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return n;
             n->kind = ExprNode::Variable;
             n->name = parts.first();
+            n->key = n->name.toLower();
             return n;
         }
         n->kind = ExprNode::Field;
@@ -479,7 +481,7 @@ QVariant evaluate(const ExprNode& n, EvalContext& ctx)
         return arith(op, a, b);
     }
     case ExprNode::Call: {
-        const QString upper = n.name.toUpper();
+        const QString& upper = n.key;
         if (isAggregateName(upper)) return ctx.aggregate(n, upper);
         if (upper == QLatin1String("IIF")) {
             if (n.args.size() != 3) throw ReportError(QStringLiteral("Funkcja IIF wymaga 3 argumentów."));
@@ -488,9 +490,13 @@ QVariant evaluate(const ExprNode& n, EvalContext& ctx)
         QVariantList args;
         args.reserve(int(n.args.size()));
         for (const auto& a : n.args) args << evaluate(*a, ctx);
-        bool known = false;
-        QVariant v = builtin(upper, args, known);
-        if (known) return v;
+        // A name the language does not know stays unknown: registered functions go straight on.
+        if (n.builtinName != 0) {
+            bool known = false;
+            QVariant v = builtin(upper, args, known);
+            n.builtinName = known ? 1 : 0;
+            if (known) return v;
+        }
         return ctx.call(n, upper, args);
     }
     }

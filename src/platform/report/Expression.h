@@ -23,6 +23,10 @@ struct ExprNode {
     QString name;            // Field: dataset; Variable/Call: name as written; Unary/Binary: operator
     QString field;           // Field: field name
     std::vector<std::unique_ptr<ExprNode>> args;
+    // Call: the name in upper case; Variable: in lower case (set by the parser).
+    QString key;
+    // Call: whether the name is one of the language's own functions (-1: not asked yet).
+    mutable qint8 builtinName = -1;
     // Resolved once by the evaluator (dataset and field lookups are by name only once).
     mutable void* cacheA = nullptr;
     mutable int cacheB = -1;

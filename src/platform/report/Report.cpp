@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <tuple>
 #include <unordered_map>
 
 namespace tarvo::report {
@@ -73,6 +75,7 @@ public:
             throw;
         }
         restore(positions);
+        if (!out_.pages.empty()) out_.pages.back().items.shrink_to_fit();
         const QString total = QString::number(out_.pages.size());
         for (auto& p : out_.pages)
             for (auto& it : p.items)
@@ -100,7 +103,7 @@ public:
 
     QVariant variable(const ExprNode& n) override
     {
-        const QString key = n.name.toLower();
+        const QString& key = n.key;
         if (key == QLatin1String("page")) return qint64(pageNo_);
         if (key == QLatin1String("totalpages")) return kTotalPagesMark;
         if (key == QLatin1String("line")) return qint64(lines_.empty() ? 0 : lines_.back());
@@ -255,6 +258,13 @@ private:
         PreparedPage p;
         p.sizeMm = pageSize_;
         p.orientation = t_.page.orientation;
+        // Pages of a print hold about as many items as the page before: room for them at once,
+        // and no room kept that a page did not fill.
+        if (!out_.pages.empty()) {
+            std::vector<PreparedItem>& last = out_.pages.back().items;
+            if (last.capacity() > last.size() + last.size() / 8) last.shrink_to_fit();
+            p.items.reserve(last.size());
+        }
         out_.pages.push_back(std::move(p));
         ++pageNo_;
         y_ = t_.page.margins.top();
@@ -550,7 +560,7 @@ private:
             it.wrap = true;
             it.frame = ReportObject::FrameAll;
             it.lineWidth = float(proto.lineWidth);
-            it.color = Qt::black;
+            it.color = QColor(Qt::black);
             it.text = text;
             out_.pages.back().items.push_back(std::move(it));
         };
@@ -673,11 +683,7 @@ private:
             if (o.kind == ReportObject::Text) {
                 for (const TextSegment& s : segmentsOf(o)) e.text += s.expr ? formatValue(evaluate(*s.expr, *this), o) : s.literal;
                 if (o.stretch && !e.text.isEmpty()) {
-                    const QFont& f = out_.fonts[fontOf(o)];
-                    QFontMetricsF fm(f, &measureDevice_);
-                    const QRectF br = fm.boundingRect(QRectF(0, 0, e.geometry.width() * kPtPerMm, 1e6),
-                                                      Qt::TextWordWrap | int(o.align), e.text);
-                    e.height = std::max(o.geometry.height(), br.height() / kPtPerMm + 0.5);
+                    e.height = std::max(o.geometry.height(), wrappedHeight(fontOf(o), e.geometry.width(), int(o.align), e.text) + 0.5);
                     height = std::max(height, o.geometry.top() + e.height);
                 }
             }
@@ -690,6 +696,21 @@ private:
                 if (e.obj->kind == ReportObject::Text && e.obj->frame && e.geometry.top() + e.height >= band.height - 1e-6)
                     e.height = std::max(e.height, height - e.geometry.top());
         return ev;
+    }
+
+    // The height (millimetres) a text wrapped into `width` takes in a font. Texts of a long print
+    // repeat (the same unit, task or paragraph under many groups): each is measured once.
+    double wrappedHeight(int font, double width, int align, const QString& text)
+    {
+        Measured& m = measured_[std::make_tuple(font, width, align)];
+        if (auto known = m.heights.constFind(text); known != m.heights.cend()) return *known;
+        if (!m.metrics) m.metrics = std::make_unique<QFontMetricsF>(out_.fonts[size_t(font)], &measureDevice_);
+        const QRectF br = m.metrics->boundingRect(QRectF(0, 0, width * kPtPerMm, 1e6), Qt::TextWordWrap | align, text);
+        const double height = br.height() / kPtPerMm;
+        // Kept within bounds: a print of ever new texts measures each, as without the memory.
+        if (m.heights.size() >= 50000) m.heights.clear();
+        m.heights.insert(text, height);
+        return height;
     }
 
     static double toDouble(const QVariant& v)
@@ -823,7 +844,7 @@ private:
                 it.wrap = o.wrap;
                 it.frame = o.frame;
                 it.totalPages = e.text.contains(kTotalPagesMark);
-                it.text = std::move(e.text);
+                it.text = shared(std::move(e.text));
                 break;
             case ReportObject::Line:
                 it.kind = PreparedItem::Line;
@@ -843,6 +864,22 @@ private:
             items.push_back(std::move(it));
         }
     }
+
+    // A short text the pages already hold is held once: the figures of a long print repeat
+    // (zeros, percentages, the same amounts under many groups).
+    QString shared(QString&& text)
+    {
+        if (text.isEmpty() || text.size() > 24) return std::move(text);
+        if (auto known = sharedTexts_.constFind(text); known != sharedTexts_.cend()) return *known;
+        if (sharedTexts_.size() >= 200000) sharedTexts_.clear();
+        sharedTexts_.insert(text);
+        return std::move(text);
+    }
+
+    struct Measured {
+        std::unique_ptr<QFontMetricsF> metrics;
+        QHash<QString, double> heights;
+    };
 
     struct DetailIndex {
         bool built = false;
@@ -869,6 +906,8 @@ private:
     QHash<const ReportObject*, int> imageIndex_, objectFont_;
     QHash<const ExprNode*, QSet<QString>> refs_;
     std::unordered_map<const DataBand*, DetailIndex> detailIndex_;
+    std::map<std::tuple<int, double, int>, Measured> measured_;
+    QSet<QString> sharedTexts_;
 };
 
 // ---- PreparedReport ----

@@ -4,6 +4,7 @@
 // output (modal preview, printer, PDF). Preparing lays the template over the data into pages of
 // positioned items; every output paints those pages.
 #include "platform/report/ReportTemplate.h"
+#include <QColor>
 #include <QFont>
 #include <QHash>
 #include <QPageLayout>
@@ -20,19 +21,35 @@ class DataSet;
 
 namespace tarvo::report {
 
+// A colour as the prepared pages keep it: its value and whether it is set at all (a fill that
+// is not set paints nothing). A page holds thousands of items: four bytes, not a QColor.
+class PreparedColor {
+public:
+    PreparedColor() = default;
+    PreparedColor(const QColor& c) : rgba_(c.isValid() ? c.rgba() : 0), valid_(c.isValid()) {}
+    bool isValid() const { return valid_; }
+    QRgb rgba() const { return rgba_; }
+    operator QColor() const { return valid_ ? QColor::fromRgba(rgba_) : QColor(); }
+    bool operator==(const PreparedColor&) const = default;
+
+private:
+    QRgb rgba_ = 0;
+    bool valid_ = false;
+};
+
 struct PreparedItem {
     enum Kind : quint8 { Text, Line, Rect, Image };
     Kind kind = Text;
     quint8 frame = 0;
     bool totalPages = false;   // text still holds the page-count placeholder
+    bool wrap = false;
     int font = -1;             // index into PreparedReport::fonts
     int image = -1;            // index into PreparedReport::images
     Qt::Alignment align;
-    bool wrap = false;
     float lineWidth = 0;
+    PreparedColor color, fill;
     QRectF rect;               // millimetres on the page
     QString text;
-    QColor color, fill;
 };
 
 struct PreparedPage {

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <set>
 
 using namespace tarvo;
@@ -119,6 +120,31 @@ protected:
         position(change, -40, QStringLiteral("430"));
         organ(now, {change});
         return now;
+    }
+
+    struct TwoUnits {
+        int now, firstPlan;
+    };
+    // A budget resolution of 2010 (`before` run once it exists) with the first unit's 900 on
+    // 801/80101/401 and the second unit's 50 on 430, and an expected execution of 2010 of 700 and
+    // 40 on those positions.
+    TwoUnits twoUnitsWithExpectedExecution(const std::function<void()>& before = {})
+    {
+        const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
+        if (before) before();
+        const int proposal = plan(now, 1);
+        position(proposal, 900);
+        const int second = plan(now, 1, seeded.unitMarch05);
+        position(second, 50, QStringLiteral("430"));
+        organ(now, {proposal, second});
+        const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
+        const int docUnit = AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010"));
+        const int docUnit2 = AddExpectedExecutionUnit(seed(), doc, seeded.unitMarch05, QStringLiteral("2010"));
+        AddExpectedExecutionPosition(seed(), {docUnit, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"),
+                                              QStringLiteral("401"), QStringLiteral("0"), 0, 700});
+        AddExpectedExecutionPosition(seed(), {docUnit2, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"),
+                                              QStringLiteral("430"), QStringLiteral("0"), 0, 40});
+        return {now, proposal};
     }
 };
 
@@ -324,20 +350,7 @@ TEST_F(StanDDrukFixture, GroupLevelAtTwoReplacesTheDirectConditionAboveIt)
 TEST_F(StanDDrukFixture, BudgetUnitLevelExecutionAndValueColumns)
 {
     const int proposal10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2009, 11, 15), 8);
-    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
-    position(planOf(QStringLiteral("2010"), proposal10), 800);
-    const int proposal = plan(now, 1);
-    position(proposal, 900);
-    const int second = plan(now, 1, seeded.unitMarch05);
-    position(second, 50, QStringLiteral("430"));
-    organ(now, {proposal, second});
-    const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
-    const int docUnit = AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010"));
-    const int docUnit2 = AddExpectedExecutionUnit(seed(), doc, seeded.unitMarch05, QStringLiteral("2010"));
-    AddExpectedExecutionPosition(seed(), {docUnit, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"),
-                                          QStringLiteral("0"), 0, 700});
-    AddExpectedExecutionPosition(seed(), {docUnit2, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("430"),
-                                          QStringLiteral("0"), 0, 40});
+    const int now = twoUnitsWithExpectedExecution([&] { position(planOf(QStringLiteral("2010"), proposal10), 800); }).now;
     seed().commit();
     open();
     current(now);
@@ -411,6 +424,59 @@ TEST_F(StanDDrukFixture, BudgetUnitLevelExecutionAndValueColumns)
     EXPECT_FALSE(call(d, "PWyk", 1).isValid());
     EXPECT_FALSE(call(d, "Wyk", 0).isValid());
     EXPECT_EQ(call(d, "KolumnaVisible", QStringLiteral("PWYK")), QVariant(false));
+    print.Finish();
+}
+
+// The templates ask for a master row's groups as the pages go down the master, but the master
+// may stand anywhere (a repeated header, a test, a window): forward, backward and by jumps, every
+// row finds its own unit group and its execution figures, also a row whose group no execution
+// document holds (its figure 0, not the neighbour's).
+TEST_F(StanDDrukFixture, EveryMasterRowFindsItsGroupsWhereverTheMasterWalks)
+{
+    const TwoUnits units = twoUnitsWithExpectedExecution();
+    const int now = units.now;
+    position(units.firstPlan, 300, QStringLiteral("430"));  // no execution document holds it
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    TStanDPrint print(m);
+    TStanDdruk& d = print.Druk;
+    TStanDRequest r = request(levels({{skJB, 1}, {skPar, 2}}));
+    r.przWyk = true;
+    ASSERT_TRUE(m.Refresh(r));
+    ASSERT_TRUE(m.PWykOn());
+    print.TakeOver();
+    ASSERT_TRUE(print.Prepare(sourceDir() + QStringLiteral("/reports/")));
+    data::DataSet& master = *d.MasterSource;
+    ASSERT_EQ(master.RecordCount(), 3);
+
+    // Per master row (units, then paragraphs): its unit's plan and the expected execution of the
+    // unit and of the row.
+    struct Row {
+        double unitPlan, unitExecution, execution;
+    };
+    std::vector<Row> expected(3);
+    for (int i = 0; i < 3; ++i) {
+        master.MoveToIndex(i);
+        const bool first = master.FieldByName("ID_JB").AsInteger() == seeded.unitAll;
+        const bool p401 = master.FieldByName("PAR").AsString().trimmed() == QLatin1String("401");
+        expected[size_t(i)] = first ? Row{1200, 700, p401 ? 700.0 : 0.0} : Row{50, 40, 40};
+    }
+    for (const std::vector<int>& walk : std::vector<std::vector<int>>{{0, 1, 2}, {2, 1, 0}, {0, 2, 1, 1, 0, 2}}) {
+        for (int i : walk) {
+            SCOPED_TRACE(testing::Message() << "row " << i);
+            master.MoveToIndex(i);
+            // Asked twice for one row, as a line's cells ask.
+            for (int again = 0; again < 2; ++again) {
+                ASSERT_EQ(call(d, "LocateGrupa", 1), QVariant(true));
+                EXPECT_EQ(d.G(1).FieldByName("ID_JB").AsInteger(), master.FieldByName("ID_JB").AsInteger());
+                EXPECT_DOUBLE_EQ(d.G(1).FieldByName("TARVOR").AsFloat(), expected[size_t(i)].unitPlan);
+                EXPECT_DOUBLE_EQ(call(d, "PWyk", 1).toDouble(), expected[size_t(i)].unitExecution);
+                EXPECT_DOUBLE_EQ(call(d, "PWyk", 2).toDouble(), expected[size_t(i)].execution);
+            }
+        }
+    }
     print.Finish();
 }
 

@@ -302,6 +302,32 @@ TEST(ReportBands, ShapesImagesAndStretchingText)
     EXPECT_THROW(r.LoadFromText(text, QStringLiteral("ksztalty.fr3")), ReportError);
 }
 
+// A long print repeats its texts (the same unit or task under many groups) and measures each
+// once, but in the width and size of the object that prints it: the same words wrap to more lines
+// in a narrow cell or in larger letters than in a wide cell, on every row alike.
+TEST(ReportBands, ARepeatedTextWrapsInEachObjectsOwnWidthAndSize)
+{
+    const QString words = QString(60, QLatin1Char('x')).split(QString(), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    auto d = makeTable(QStringLiteral("d"), {FieldDef::data("OPIS", FieldType::Memo)}, {{words}, {words}, {words}});
+    Report r;
+    r.SetDataSet(QStringLiteral("d"), d.get());
+    r.LoadFromText(QStringLiteral(R"(<report><page left="0" top="0"/><data dataset="d"><row height="5">
+        <text left="0" width="20" height="5" stretch="true">[d.OPIS]</text>
+        <text left="30" width="80" height="5" stretch="true">[d.OPIS]</text>
+        <text left="120" width="80" height="5" size="20" stretch="true">[d.OPIS]</text>
+      </row></data></report>)"),
+                   QStringLiteral("powtorzenia.fr3"));
+    r.PrepareReport();
+    ASSERT_EQ(r.PageCount(), 1);
+    const auto& items = r.Prepared().pages.at(0).items;
+    ASSERT_EQ(items.size(), 9u);
+    for (size_t row = 1; row < 3; ++row)
+        for (size_t o = 0; o < 3; ++o) EXPECT_DOUBLE_EQ(items[row * 3 + o].rect.height(), items[o].rect.height()) << row << o;
+    EXPECT_GT(items[0].rect.height(), items[1].rect.height());  // narrow over wide
+    EXPECT_GT(items[2].rect.height(), items[1].rect.height());  // larger letters over smaller
+    EXPECT_GT(items[1].rect.height(), 5);                        // the wide one wraps too
+}
+
 TEST(ReportBands, PageNumberingFollowsTheWindowsChoices)
 {
     auto d = makeTable(QStringLiteral("qry"), {FieldDef::data("NR", FieldType::Integer)}, {{1}, {2}, {3}, {4}});
