@@ -25,6 +25,12 @@ double ratio(double a, double b) { return a != 0 && b != 0 ? std::fabs(a / b) * 
 
 QString keyPart(const QVariant& v) { return v.isNull() ? QStringLiteral("\x01") : v.toString().trimmed(); }
 
+void openKeyGrid(TStanDGrid& q, const THistContext& ctx, const TStanDOptions& o, const TFilterConditions& f, TStanDSums sums, int idPwyk = 0)
+{
+    q.SetKeyStatement(BuildStanDKeyStatement(ctx, o, f.text, f.params, sums, idPwyk), o, sums, ctx.dataUod);
+    q.Open();
+}
+
 void openStatement(data::QueryDataSet& q, const TStanDStatement& s)
 {
     q.SetSql(s.text);
@@ -75,7 +81,7 @@ void TdtmStanD::setupDataSets()
     const char* documents = "select ID_PWYK, DATA_PWYK from PB_PWYK where ROKB=:ROKB and STATUS=1 order by DATA_PWYK desc";
     named(qryPWYK, "qryPWYK", documents);
     named(qryWykonanie, "qryWykonanie", documents);
-    for (data::QueryDataSet* q : {&qryKP, &qryPB, &qryPrzewWyk, &qryWyk, &qrySumaPlan, &qrySumaZmiany, &qrySumaPB, &qrySumaPW, &qrySumaWyk})
+    for (data::QueryDataSet* q : std::initializer_list<data::QueryDataSet*>{&qryKP, &qryPB, &qryPrzewWyk, &qryWyk, &qrySumaPlan, &qrySumaZmiany, &qrySumaPB, &qrySumaPW, &qrySumaWyk})
         q->SetReadOnly(true);
     qryKP.Name = QStringLiteral("qryKP");
     qryPB.Name = QStringLiteral("qryPB");
@@ -97,9 +103,12 @@ void TdtmStanD::setupDataSets()
                               : FieldDef::data(QLatin1String(name), FieldType::Float, 0));
         q.FieldByName(name).Def().displayFormat = format;
     };
-    for (data::QueryDataSet* q : {&qryKP, &qryPB}) {
+    for (data::QueryDataSet* q : {&qryKP, &qryPB, &qryPrzewWyk, &qryWyk}) {
         for (const auto& c : codes) q->AddField(FieldDef::data(QLatin1String(c.name), FieldType::String, c.size));
     }
+    for (data::QueryDataSet* q : {&qryPrzewWyk, &qryWyk, &qrySumaZmiany})
+        for (const QString& f : TStanDGrid::ValueFields(q == &qrySumaZmiany ? TStanDSums::Change : TStanDSums::Execution))
+            q->AddField(FieldDef::data(f, FieldType::Float, 0));
     amountField(qryKP, "WARTOSC", false, kAmountFormat);
     amountField(qryKP, "WPLAN", false, kAmountFormat);
     amountField(qryKP, "Zwiekszenie", true, kAmountFormat);
@@ -237,7 +246,14 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
     const bool budget = BudgetMode();
     if (budget && Podtyp() == 8 && (!HasOrganVersion() || qryBudzetO.FieldByName("ILE").AsInteger() == 0)) return false;
 
-    const TStanDOptions& o = request.options;
+    TStanDOptions o = request.options;
+    {
+        db::Statement overlap(db_, QStringLiteral("SELECT FIRST 1 ID_ZADANIA FROM PB_ZADANIA WHERE CAST(:D AS DATE) BETWEEN DATAH_OD AND DATAH_DO"
+                                                  " AND ID_UCHWALY>=0 GROUP BY ID_ZADANIA HAVING COUNT(*)>1"));
+        overlap.bind(QStringLiteral("D"), Context().dataUod);
+        overlap.execute();
+        o.overlappingTaskVersions = overlap.next();
+    }
     Panel.SourceLevel = o.Level(skZF);
     Panel.ParentTaskJoin = o.parentTasks;
     Panel.GroupJoin = o.Level(skGrPar);
@@ -254,10 +270,13 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
         QString sql;
         QVariantMap params;
         bool active;
+        TStanDGrid::TShape shape;
     };
     std::vector<TSaved> saved;
-    for (data::QueryDataSet* q : {&qryKP, &qryPB, &qryPrzewWyk, &qryWyk, &qrySumaPlan, &qrySumaZmiany, &qrySumaPB, &qrySumaPW, &qrySumaWyk})
-        saved.push_back({q, q->Sql(), q->Params(), q->Active()});
+    for (data::QueryDataSet* q : std::initializer_list<data::QueryDataSet*>{&qryKP, &qryPB, &qryPrzewWyk, &qryWyk, &qrySumaPlan, &qrySumaZmiany, &qrySumaPB, &qrySumaPW, &qrySumaWyk}) {
+        const auto* grid = dynamic_cast<TStanDGrid*>(q);
+        saved.push_back({q, q->Sql(), q->Params(), q->Active(), grid ? grid->Shape() : TStanDGrid::TShape{}});
+    }
     const TStanDTotals totals = Totals;
     const TStanDRequest lastRequest = last_;
     const bool lastPwyk = pwykOn_, lastWyk = wykOn_, lastFiltered = filtered_;
@@ -266,12 +285,11 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
     try {
         if (!budget) {
             if (!o.zmienione && !o.Level(skGrPar)) openStatement(qrySumaPlan, BuildSumaPlanStatement(ctx, o, filter.text, filter.params));
-            if (ctx.organIdSpraw != 0 && !o.Level(skGrPar))
-                openStatement(qrySumaZmiany, BuildSumaZmianyStatement(ctx, o, filter.text, filter.params));
-            openStatement(qryKP, BuildKPStatement(ctx, o, filter.text, filter.params));
+            openKeyGrid(qryKP, ctx, o, filter, TStanDSums::Change);
+            if (ctx.organIdSpraw != 0 && !o.Level(skGrPar)) qrySumaZmiany.OpenChangedRowsOf(qryKP);
         } else {
             openStatement(qrySumaPB, BuildSumaPBStatement(ctx, o, filter.text, filter.params));
-            auto execution = [&](bool ticked, data::QueryDataSet& documents, data::QueryDataSet& sum, data::QueryDataSet& rows, bool& on) {
+            auto execution = [&](bool ticked, data::QueryDataSet& documents, data::QueryDataSet& sum, TStanDGrid& rows, bool& on) {
                 on = !o.Level(skZF) && ticked && documents.Active() && !documents.IsEmpty();
                 if (!on) {
                     sum.Close();
@@ -280,11 +298,11 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
                 }
                 const int id = documents.FieldByName("ID_PWYK").AsInteger();
                 openStatement(sum, BuildSumaPWykStatement(ctx, o, filter.text, filter.params, id));
-                openStatement(rows, BuildPWykStatement(ctx, o, filter.text, filter.params, id));
+                openKeyGrid(rows, ctx, o, filter, TStanDSums::Execution, id);
             };
             execution(request.przWyk, qryPWYK, qrySumaPW, qryPrzewWyk, pwykOn_);
             execution(request.wyk, qryWykonanie, qrySumaWyk, qryWyk, wykOn_);
-            openStatement(qryPB, BuildPBStatement(ctx, o, filter.text, filter.params));
+            openKeyGrid(qryPB, ctx, o, filter, TStanDSums::Budget);
         }
     } catch (...) {
         last_ = lastRequest;
@@ -293,6 +311,7 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
         for (const TSaved& s : saved) {
             try {
                 s.q->SetSql(s.sql);
+                if (auto* grid = dynamic_cast<TStanDGrid*>(s.q)) grid->SetShape(s.shape);
                 for (auto it = s.params.cbegin(); it != s.params.cend(); ++it) s.q->SetParam(it.key(), it.value());
                 if (s.active) s.q->Open();
             } catch (...) {

@@ -1,0 +1,45 @@
+#pragma once
+// A grid of the cross-section read from a statement summed by narrow keys (BuildStanDKeyStatement):
+// the opening names each row's task and unit from the dictionaries read once (the task version
+// valid at the day after the resolution, the unit), merges the rows whose shown keys are equal (two
+// task ids with the same code and name; every position of a task without a valid version under one
+// empty code), keeps the rows the mode's HAVING keeps and orders them as the engine orders the
+// shown keys: the database's single-byte text by its bytes, the shorter padded with blanks, nulls
+// first. The rows are those of the statement grouped by the codes and names themselves.
+
+#include "analysis/crosssection/StanDSql.h"
+#include "platform/data/QueryDataSet.h"
+
+namespace tarvo::analysis {
+
+class TStanDGrid : public data::QueryDataSet {
+public:
+    explicit TStanDGrid(db::Connection& conn) : QueryDataSet(conn) {}
+
+    // The statement (its text and values) and what it sums; the dataset closes.
+    void SetKeyStatement(const TStanDStatement& statement, const TStanDOptions& options, TStanDSums sums, const QDate& dataUod);
+    // The changed rows of an open change grid (WARTOSC not zero) with their change and plan, read
+    // from its rows: those the statement of the changed totals gives, without reading the
+    // positions again (the grid's HAVING keeps every changed row). The dataset needs the fields
+    // WARTOSC and WPLAN.
+    void OpenChangedRowsOf(const TStanDGrid& grid);
+    // What the statement sums and how its rows are named, kept to reopen an earlier statement.
+    struct TShape {
+        TStanDOptions options;
+        TStanDSums sums = TStanDSums::Change;
+        QDate dataUod;
+    };
+    const TShape& Shape() const { return shape_; }
+    void SetShape(const TShape& shape) { shape_ = shape; }
+    // The value fields of `sums`, in the statement's order.
+    static QStringList ValueFields(TStanDSums sums);
+
+protected:
+    void doOpen() override;
+
+private:
+    TShape shape_;
+    const TStanDGrid* changesOf_ = nullptr;
+};
+
+}  // namespace tarvo::analysis
