@@ -214,6 +214,10 @@ TStanDStatement neededFrom(const THistContext& ctx, const TStanDOptions& options
 {
     TStanDStatement s = StanDPlanSource(ctx, options, plans);
     s.text.prepend(QStringLiteral("FROM "));
+    // The resolutions only for the plans of the year before by kind or date, or a filter naming them.
+    const QString resolutions = QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY");
+    if (!(plans == TStanDPlans::Budget && (options.plan1 || options.planPoZ)) && !filter.contains(QLatin1String("u.")))
+        s.text.remove(s.text.lastIndexOf(resolutions), resolutions.size());
     if (StanDJoinsTasks(options, filter)) {
         s.text += kTaskJoin;
         s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);

@@ -42,10 +42,12 @@ QString from(const QString& plans)
                " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
                " and (zad.ID_UCHWALY>=0) ) LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
 }
-// The same without the tasks and units, which only a filter naming them joins.
+// The same without the tasks and units, which only a filter naming them joins, nor the resolutions,
+// which only the plans of the year before by kind or date need.
 QString plainFrom(const QString& plans)
 {
     QString f = from(plans);
+    f.remove(QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY"));
     return f.left(f.indexOf(QStringLiteral(" LEFT OUTER JOIN PB_ZADANIA")));
 }
 const QString kWhereF = QStringLiteral(" WHERE poz.PRZEPLYW=:F_PRZEPLYW ");
