@@ -135,8 +135,31 @@ void TStanDGrid::OpenChangedRowsOf(const TStanDGrid& grid)
     Open();
 }
 
+void TStanDGrid::OpenTotalsOf(const TStanDGrid& grid, const QStringList& names, const QList<bool>& zero)
+{
+    SetSql(QString());
+    totalsOf_ = &grid;
+    totalNames_ = names;
+    totalZero_ = zero;
+    struct TReset {
+        const TStanDGrid*& p;
+        ~TReset() { p = nullptr; }
+    } reset{totalsOf_};
+    Open();
+}
+
 void TStanDGrid::doOpen()
 {
+    if (totalsOf_) {
+        std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
+        for (int i = 0; i < totalNames_.size(); ++i) {
+            const int f = FieldByName(totalNames_[i]).Index();
+            if (i < totalZero_.size() && totalZero_[i]) v[size_t(f)] = 0.0;
+            else if (totalsOf_->totalHas_[size_t(i)]) v[size_t(f)] = totalsOf_->total_[size_t(i)];
+        }
+        addLoadedRow(v);
+        return;
+    }
     if (changesOf_) {
         const int change = changesOf_->FieldByName("WARTOSC").Index(), plan = changesOf_->FieldByName("WPLAN").Index();
         const int toChange = FieldByName("WARTOSC").Index(), toPlan = FieldByName("WPLAN").Index();
@@ -284,6 +307,14 @@ void TStanDGrid::doOpen()
         }
     }
 
+    total_.fill(0);
+    totalHas_.fill(false);
+    for (const TRow& r : rows)
+        for (int i = 0; i < sumCount && i < int(total_.size()); ++i)
+            if (r.has[size_t(i)]) {
+                total_[size_t(i)] += r.sum[size_t(i)];
+                totalHas_[size_t(i)] = true;
+            }
     // The engine's order of the shown keys; equal keys make one row.
     const std::vector<int> rank = texts.ranks();
     for (TRow& r : rows)

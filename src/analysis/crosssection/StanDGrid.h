@@ -23,6 +23,11 @@ public:
     // positions again (the grid's HAVING keeps every changed row). The dataset needs the fields
     // WARTOSC and WPLAN.
     void OpenChangedRowsOf(const TStanDGrid& grid);
+    // One row: per value column of an open grid its total over every row its statement gave
+    // (before the HAVING), as the statement summing the same positions gives it: null where no
+    // position holds an amount, 0 for a column in `zero` (one the grid leaves blank). The fields
+    // are `names`, in the order of ValueFields.
+    void OpenTotalsOf(const TStanDGrid& grid, const QStringList& names, const QList<bool>& zero = {});
     // What the statement sums and how its rows are named, kept to reopen an earlier statement.
     struct TShape {
         TStanDOptions options;
@@ -40,6 +45,12 @@ protected:
 private:
     TShape shape_;
     const TStanDGrid* changesOf_ = nullptr;
+    const TStanDGrid* totalsOf_ = nullptr;
+    QStringList totalNames_;
+    QList<bool> totalZero_;
+    // The totals of the value columns over the statement's rows.
+    std::array<double, 5> total_{};
+    std::array<bool, 5> totalHas_{};
 };
 
 }  // namespace tarvo::analysis

@@ -94,15 +94,15 @@ QString changeSums(const QString& a)
            + QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN ") + a + QStringLiteral(" ELSE 0 END) AS WPLAN ");
 }
 
-// P1..P3 (grid) or Q1..Q3 (totals): the plans of the years before, or their blanks.
-QString budgetColumns(const TStanDOptions& o, bool totals)
+// The plans of the years before, or their blanks.
+QString budgetColumns(const TStanDOptions& o)
 {
     const QString a = amount(o);
-    const QString blank = totals ? QStringLiteral(" 0 as %1, ") : QStringLiteral(" CAST(NULL as DOUBLE PRECISION) as %1, ");
+    const QString blank = QStringLiteral(" CAST(NULL as DOUBLE PRECISION) as %1, ");
     QString out;
-    const QString ubr = totals ? QStringLiteral("SumaUbR") : QStringLiteral("PlanUbR");
-    const QString ubrnd = totals ? QStringLiteral("SumaUbRnD") : QStringLiteral("PlanUbRnD");
-    const QString r2 = totals ? QStringLiteral("SumaR_2") : QStringLiteral("PlanR_2");
+    const QString ubr = QStringLiteral("PlanUbR");
+    const QString ubrnd = QStringLiteral("PlanUbRnD");
+    const QString r2 = QStringLiteral("PlanR_2");
     out += o.plan1 ? QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB1 and   (  (u.TYPSPR='PB' and u.PODTYP=8) or (u.TYPSPR='KP' and u.PODTYP=1) )"
                                     " THEN  ") + a + QStringLiteral("  ELSE 0 END) AS ") + ubr + QStringLiteral(", ")
                    : blank.arg(ubr);
@@ -270,7 +270,7 @@ TStanDStatement StanDValueColumns(const THistContext& ctx, const TStanDOptions& 
         s.params.insert(QStringLiteral("S_ID"), ctx.idUchwaly);
         return s;
     }
-    s.text = QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END) AS TarvoR, ") + budgetColumns(options, false);
+    s.text = QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END) AS TarvoR, ") + budgetColumns(options);
     bindBudget(s, ctx, options);
     return s;
 }
@@ -353,36 +353,12 @@ TStanDStatement BuildPBStatement(const THistContext& ctx, const TStanDOptions& o
     const QString a = amount(options);
     TStanDStatement s;
     s.text = QStringLiteral("SELECT ") + lists.select + QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a
-             + QStringLiteral("ELSE 0 END) AS TarvoR, ") + budgetColumns(options, false);
+             + QStringLiteral("ELSE 0 END) AS TarvoR, ") + budgetColumns(options);
     merge(s, StanDFrom(ctx, options, TStanDPlans::Budget));
     if (options.Level(skZF)) s.text += SourceJoin(true);
     appendWhere(s, QString(), filter, filterParams);
     appendGrouping(s, lists.group, StanDHaving(ctx, options, true).text);
     bindBudget(s, ctx, options);
-    return s;
-}
-
-TStanDStatement BuildSumaPBStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
-                                     const QVariantMap& filterParams)
-{
-    const QString a = amount(options);
-    TStanDStatement s;
-    s.text = QStringLiteral("SELECT SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END) AS SumaBR, ")
-             + budgetColumns(options, true);
-    merge(s, neededFrom(ctx, options, TStanDPlans::Budget, filter));
-    if (options.Level(skZF)) s.text += SourceJoin(false);
-    appendWhere(s, QStringLiteral(" AND") + a + QStringLiteral("<>0 AND") + a + QStringLiteral("IS NOT NULL"), filter, filterParams);
-    bindBudget(s, ctx, options);
-    return s;
-}
-
-TStanDStatement BuildSumaPWykStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
-                                       const QVariantMap& filterParams, int idPwyk)
-{
-    TStanDStatement s;
-    s.text = QStringLiteral("SELECT SUM(poz.WARTOSC) AS SUMA ");
-    merge(s, executionFrom(ctx, options, filter, idPwyk));
-    appendFilter(s, filter, filterParams);
     return s;
 }
 
@@ -443,7 +419,7 @@ TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOpti
         s.params.insert(QStringLiteral("S_ID"), ctx.idUchwaly);
         break;
     case TStanDSums::Budget:
-        values = QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END) AS TarvoR, ") + budgetColumns(o, false);
+        values = QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END) AS TarvoR, ") + budgetColumns(o);
         if (o.hideZero) values += QStringLiteral(", SUM(CASE WHEN bj.ROK=:S_ROKB1 THEN") + a + QStringLiteral("ELSE 0 END) AS H_ROKB1 ");
         break;
     case TStanDSums::Execution: values = QStringLiteral(" SUM(poz.WARTOSC) AS WARTOSC "); break;

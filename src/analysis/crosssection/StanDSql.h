@@ -83,15 +83,11 @@ TStanDStatement BuildKPStatement(const THistContext& ctx, const TStanDOptions& o
                                  const QVariantMap& filterParams);
 TStanDStatement BuildSumaPlanStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
                                        const QVariantMap& filterParams);
-// Budget mode: the grid and its four totals.
+// Budget mode: the grid's statement grouped by the codes and names (the parent-task print reads
+// it; its totals, and those of the execution documents, are the data module's sums of the rows of
+// BuildStanDKeyStatement).
 TStanDStatement BuildPBStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
                                  const QVariantMap& filterParams);
-TStanDStatement BuildSumaPBStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
-                                     const QVariantMap& filterParams);
-// An expected-execution or execution document of the year before: its total (its rows by the
-// levels: BuildStanDKeyStatement).
-TStanDStatement BuildSumaPWykStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
-                                       const QVariantMap& filterParams, int idPwyk);
 
 // The grid's rows summed by narrow keys, which the data module names, merges and orders (the
 // engine sorts to group, and sorting rows that carry the tasks' and units' names costs seconds on

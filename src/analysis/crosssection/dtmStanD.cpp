@@ -106,6 +106,8 @@ void TdtmStanD::setupDataSets()
     for (data::QueryDataSet* q : {&qryKP, &qryPB, &qryPrzewWyk, &qryWyk}) {
         for (const auto& c : codes) q->AddField(FieldDef::data(QLatin1String(c.name), FieldType::String, c.size));
     }
+    for (const char* f : {"SUMABR", "SUMAUBR", "SUMAUBRND", "SUMAR_2"}) qrySumaPB.AddField(FieldDef::data(QLatin1String(f), FieldType::Float, 0));
+    for (data::QueryDataSet* q : {&qrySumaPW, &qrySumaWyk}) q->AddField(FieldDef::data(QStringLiteral("SUMA"), FieldType::Float, 0));
     for (data::QueryDataSet* q : {&qryPrzewWyk, &qryWyk, &qrySumaZmiany})
         for (const QString& f : TStanDGrid::ValueFields(q == &qrySumaZmiany ? TStanDSums::Change : TStanDSums::Execution))
             q->AddField(FieldDef::data(f, FieldType::Float, 0));
@@ -288,8 +290,7 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
             openKeyGrid(qryKP, ctx, o, filter, TStanDSums::Change);
             if (ctx.organIdSpraw != 0 && !o.Level(skGrPar)) qrySumaZmiany.OpenChangedRowsOf(qryKP);
         } else {
-            openStatement(qrySumaPB, BuildSumaPBStatement(ctx, o, filter.text, filter.params));
-            auto execution = [&](bool ticked, data::QueryDataSet& documents, data::QueryDataSet& sum, TStanDGrid& rows, bool& on) {
+            auto execution = [&](bool ticked, data::QueryDataSet& documents, TStanDGrid& sum, TStanDGrid& rows, bool& on) {
                 on = !o.Level(skZF) && ticked && documents.Active() && !documents.IsEmpty();
                 if (!on) {
                     sum.Close();
@@ -297,12 +298,14 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
                     return;
                 }
                 const int id = documents.FieldByName("ID_PWYK").AsInteger();
-                openStatement(sum, BuildSumaPWykStatement(ctx, o, filter.text, filter.params, id));
                 openKeyGrid(rows, ctx, o, filter, TStanDSums::Execution, id);
+                sum.OpenTotalsOf(rows, {QStringLiteral("SUMA")});
             };
             execution(request.przWyk, qryPWYK, qrySumaPW, qryPrzewWyk, pwykOn_);
             execution(request.wyk, qryWykonanie, qrySumaWyk, qryWyk, wykOn_);
             openKeyGrid(qryPB, ctx, o, filter, TStanDSums::Budget);
+            qrySumaPB.OpenTotalsOf(qryPB, {QStringLiteral("SUMABR"), QStringLiteral("SUMAUBR"), QStringLiteral("SUMAUBRND"), QStringLiteral("SUMAR_2")},
+                                   {false, !o.plan1, !o.planPoZ, !o.plan2});
         }
     } catch (...) {
         last_ = lastRequest;

@@ -54,9 +54,10 @@ public:
     data::QueryDataSet qrySumaPlan{db_};
     // The changed rows of the grid's levels, whose changes the increase and decrease totals sum.
     TStanDGrid qrySumaZmiany{db_};
-    data::QueryDataSet qrySumaPB{db_};
-    data::QueryDataSet qrySumaPW{db_};
-    data::QueryDataSet qrySumaWyk{db_};
+    // The budget and execution totals: those of the grids' statements.
+    TStanDGrid qrySumaPB{db_};
+    TStanDGrid qrySumaPW{db_};
+    TStanDGrid qrySumaWyk{db_};
 
     TStanDTotals Totals;
     // Read by the print ("rokpoprz").

@@ -222,7 +222,6 @@ TEST(StanDSqlTest, TasksAndUnitsJoinedOnlyWhereNamed)
         if (c.source) o.levels[skZF] = 7;
         const std::vector<std::pair<const char*, TStanDStatement>> statements = {
             {"plan total", BuildSumaPlanStatement(context(), o, c.filter, kFParams)},
-            {"budget total", BuildSumaPBStatement(context(), o, c.filter, kFParams)},
             {"change grid", BuildStanDKeyStatement(context(), o, c.filter, kFParams, TStanDSums::Change)},
             {"budget grid", BuildStanDKeyStatement(context(), o, c.filter, kFParams, TStanDSums::Budget)},
         };
@@ -232,11 +231,9 @@ TEST(StanDSqlTest, TasksAndUnitsJoinedOnlyWhereNamed)
             EXPECT_EQ(s.params.contains(QStringLiteral("H_DATAUOD")), c.tasks) << c.name << ", " << what;
         }
         if (c.source) continue;
-        for (const TStanDStatement& s : {BuildSumaPWykStatement(context(), o, c.filter, kFParams, 42),
-                                         BuildStanDKeyStatement(context(), o, c.filter, kFParams, TStanDSums::Execution, 42)}) {
-            EXPECT_EQ(s.text.contains(taskJoin), c.tasks) << c.name << "\n" << s.text.toStdString();
-            EXPECT_EQ(s.text.contains(unitJoin), c.units) << c.name;
-        }
+        const TStanDStatement s = BuildStanDKeyStatement(context(), o, c.filter, kFParams, TStanDSums::Execution, 42);
+        EXPECT_EQ(s.text.contains(taskJoin), c.tasks) << c.name << "\n" << s.text.toStdString();
+        EXPECT_EQ(s.text.contains(unitJoin), c.units) << c.name;
     }
 }
 
@@ -311,9 +308,12 @@ TEST(StanDSqlTest, BudgetColumnsOnAndOff)
         for (auto it = c.extra.cbegin(); it != c.extra.cend(); ++it) EXPECT_EQ(s.params.value(it.key()), it.value()) << c.name;
         for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
             EXPECT_TRUE(s.text.contains(QLatin1Char(':') + it.key())) << c.name << ": " << it.key().toStdString();
-        const TStanDStatement sum = BuildSumaPBStatement(context(), o, kF, kFParams);
-        EXPECT_TRUE(sum.text.contains(c.plan1 ? QStringLiteral("AS SumaUbR, ") : QStringLiteral(" 0 as SumaUbR, "))) << c.name;
-        EXPECT_TRUE(sum.text.contains(c.plan2 ? QStringLiteral("AS SumaR_2 FROM") : QStringLiteral(" 0 as SumaR_2 FROM"))) << c.name;
+        // The grid's key statement sums the same columns.
+        const TStanDStatement keys = BuildStanDKeyStatement(context(), o, kF, kFParams, TStanDSums::Budget);
+        for (const char* p : c.present)
+            if (QByteArray(p).contains("AS Plan") || QByteArray(p).contains("as Plan"))
+                EXPECT_TRUE(keys.text.contains(QString::fromUtf8(p).remove(QStringLiteral(" FROM")))) << c.name << ": " << p << "\n" << keys.text.toStdString();
+        EXPECT_EQ(keys.text.contains(QStringLiteral(" JOIN PB_UCHWALY u ON")), c.plan1 || c.planPoZ) << c.name;
     }
 }
 
@@ -331,9 +331,6 @@ TEST(StanDSqlTest, ExecutionStatementsBindTheDocumentAsAnInteger)
     EXPECT_EQ(s.params.value(QStringLiteral("S_PWYK")).typeId(), QMetaType::Int);
     EXPECT_EQ(s.params.value(QStringLiteral("S_PWYK")).toInt(), 42);
     EXPECT_EQ(s.params.value(QStringLiteral("S_ROKB1")), QVariant(QStringLiteral("2010")));
-    const TStanDStatement sum = BuildSumaPWykStatement(context(), o, kF, kFParams, 42);
-    EXPECT_TRUE(sum.text.startsWith(QStringLiteral("SELECT SUM(poz.WARTOSC) AS SUMA  FROM PB_PWYK_J pwj")));
-    EXPECT_FALSE(sum.text.contains(QStringLiteral("GROUP BY")));
 }
 
 TEST(StanDSqlTest, PanelConditionsOnTheJoinsTheHostMade)
