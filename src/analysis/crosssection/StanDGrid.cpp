@@ -116,17 +116,24 @@ QStringList TStanDGrid::ValueFields(TStanDSums sums)
     return {};
 }
 
-void TStanDGrid::SetKeyStatement(const TStanDStatement& statement, const TStanDOptions& options, TStanDSums sums, const QDate& dataUod)
+void TStanDGrid::SetPlainStatement(const TStanDStatement& statement)
 {
     SetSql(statement.text);
     for (auto it = statement.params.cbegin(); it != statement.params.cend(); ++it) SetParam(it.key(), it.value());
-    shape_ = {options, sums, dataUod};
+    shape_.plain = true;
+}
+
+void TStanDGrid::SetKeyStatement(const TStanDStatement& statement, const TStanDOptions& options, TStanDSums sums, const QDate& dataUod)
+{
+        SetSql(statement.text);
+    for (auto it = statement.params.cbegin(); it != statement.params.cend(); ++it) SetParam(it.key(), it.value());
+    shape_ = {options, sums, dataUod, false};
 }
 
 void TStanDGrid::OpenChangedRowsOf(const TStanDGrid& grid)
 {
-    SetSql(QString());
-    shape_ = {grid.shape_.options, TStanDSums::Change, grid.shape_.dataUod};
+        SetSql(QString());
+    shape_ = {grid.shape_.options, TStanDSums::Change, grid.shape_.dataUod, false};
     changesOf_ = &grid;
     struct TReset {
         const TStanDGrid*& p;
@@ -137,7 +144,8 @@ void TStanDGrid::OpenChangedRowsOf(const TStanDGrid& grid)
 
 void TStanDGrid::OpenTotalsOf(const TStanDGrid& grid, const QStringList& names, const QList<bool>& zero)
 {
-    SetSql(QString());
+        SetSql(QString());
+    shape_.plain = false;
     totalsOf_ = &grid;
     totalNames_ = names;
     totalZero_ = zero;
@@ -153,11 +161,16 @@ void TStanDGrid::doOpen()
     if (totalsOf_) {
         std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
         for (int i = 0; i < totalNames_.size(); ++i) {
+            if (totalNames_[i].isEmpty()) continue;
             const int f = FieldByName(totalNames_[i]).Index();
             if (i < totalZero_.size() && totalZero_[i]) v[size_t(f)] = 0.0;
             else if (totalsOf_->totalHas_[size_t(i)]) v[size_t(f)] = totalsOf_->total_[size_t(i)];
         }
         addLoadedRow(v);
+        return;
+    }
+    if (shape_.plain) {
+        QueryDataSet::doOpen();
         return;
     }
     if (changesOf_) {

@@ -16,6 +16,8 @@ class TStanDGrid : public data::QueryDataSet {
 public:
     explicit TStanDGrid(db::Connection& conn) : QueryDataSet(conn) {}
 
+    // A statement whose rows are taken as they come (a total read by its own statement).
+    void SetPlainStatement(const TStanDStatement& statement);
     // The statement (its text and values) and what it sums; the dataset closes.
     void SetKeyStatement(const TStanDStatement& statement, const TStanDOptions& options, TStanDSums sums, const QDate& dataUod);
     // The changed rows of an open change grid (WARTOSC not zero) with their change and plan, read
@@ -26,13 +28,14 @@ public:
     // One row: per value column of an open grid its total over every row its statement gave
     // (before the HAVING), as the statement summing the same positions gives it: null where no
     // position holds an amount, 0 for a column in `zero` (one the grid leaves blank). The fields
-    // are `names`, in the order of ValueFields.
+    // are `names`, in the order of ValueFields (an empty name skips a column).
     void OpenTotalsOf(const TStanDGrid& grid, const QStringList& names, const QList<bool>& zero = {});
     // What the statement sums and how its rows are named, kept to reopen an earlier statement.
     struct TShape {
         TStanDOptions options;
         TStanDSums sums = TStanDSums::Change;
         QDate dataUod;
+        bool plain = false;  // SetPlainStatement
     };
     const TShape& Shape() const { return shape_; }
     void SetShape(const TShape& shape) { shape_ = shape; }

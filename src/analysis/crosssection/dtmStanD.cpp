@@ -31,13 +31,6 @@ void openKeyGrid(TStanDGrid& q, const THistContext& ctx, const TStanDOptions& o,
     q.Open();
 }
 
-void openStatement(data::QueryDataSet& q, const TStanDStatement& s)
-{
-    q.SetSql(s.text);
-    for (auto it = s.params.cbegin(); it != s.params.cend(); ++it) q.SetParam(it.key(), it.value());
-    q.Open();
-}
-
 }  // namespace
 
 void SetStanDContext(TAnalysisContext context) { g_module.context = std::move(context); }
@@ -106,6 +99,7 @@ void TdtmStanD::setupDataSets()
     for (data::QueryDataSet* q : {&qryKP, &qryPB, &qryPrzewWyk, &qryWyk}) {
         for (const auto& c : codes) q->AddField(FieldDef::data(QLatin1String(c.name), FieldType::String, c.size));
     }
+    qrySumaPlan.AddField(FieldDef::data(QStringLiteral("SUMA"), FieldType::Float, 0));
     for (const char* f : {"SUMABR", "SUMAUBR", "SUMAUBRND", "SUMAR_2"}) qrySumaPB.AddField(FieldDef::data(QLatin1String(f), FieldType::Float, 0));
     for (data::QueryDataSet* q : {&qrySumaPW, &qrySumaWyk}) q->AddField(FieldDef::data(QStringLiteral("SUMA"), FieldType::Float, 0));
     for (data::QueryDataSet* q : {&qryPrzewWyk, &qryWyk, &qrySumaZmiany})
@@ -283,12 +277,38 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
     const TStanDRequest lastRequest = last_;
     const bool lastPwyk = pwykOn_, lastWyk = wykOn_, lastFiltered = filtered_;
 
+    // The totals and changed rows read from a grid's rows, as the last request asks.
+    auto derive = [this](data::QueryDataSet* q) {
+        const TStanDOptions& o = last_.options;
+        const QString suma = QStringLiteral("SUMA");
+        if (q == &qrySumaZmiany) qrySumaZmiany.OpenChangedRowsOf(qryKP);
+        else if (q == &qrySumaPlan) qrySumaPlan.OpenTotalsOf(qryKP, {QString(), suma});
+        else if (q == &qrySumaPB)
+            qrySumaPB.OpenTotalsOf(qryPB, {QStringLiteral("SUMABR"), QStringLiteral("SUMAUBR"), QStringLiteral("SUMAUBRND"), QStringLiteral("SUMAR_2")},
+                                   {false, !o.plan1, !o.planPoZ, !o.plan2});
+        else if (q == &qrySumaPW) qrySumaPW.OpenTotalsOf(qryPrzewWyk, {suma});
+        else if (q == &qrySumaWyk) qrySumaWyk.OpenTotalsOf(qryWyk, {suma});
+    };
     last_ = request;
     try {
         if (!budget) {
-            if (!o.zmienione && !o.Level(skGrPar)) openStatement(qrySumaPlan, BuildSumaPlanStatement(ctx, o, filter.text, filter.params));
+            const bool planTotal = !o.zmienione && !o.Level(skGrPar);
+            bool planOfGrid = false;
+            if (planTotal) {
+                db::Statement other(db_, QStringLiteral("SELECT FIRST 1 bj.IDSPRAW FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_J bj ON bj.IDSPRAW=oj.ID_BUD_J"
+                                                        " WHERE oj.IDSPRAW=:W AND (bj.ID_UCHWALY<>:S OR bj.ID_UCHWALY IS NULL)"));
+                other.bind(QStringLiteral("W"), ctx.organIdSpraw);
+                other.bind(QStringLiteral("S"), ctx.idUchwaly);
+                other.execute();
+                planOfGrid = !other.next();
+                if (!planOfGrid) {
+                    qrySumaPlan.SetPlainStatement(BuildSumaPlanStatement(ctx, o, filter.text, filter.params));
+                    qrySumaPlan.Open();
+                }
+            }
             openKeyGrid(qryKP, ctx, o, filter, TStanDSums::Change);
-            if (ctx.organIdSpraw != 0 && !o.Level(skGrPar)) qrySumaZmiany.OpenChangedRowsOf(qryKP);
+            if (planOfGrid) derive(&qrySumaPlan);
+            if (ctx.organIdSpraw != 0 && !o.Level(skGrPar)) derive(&qrySumaZmiany);
         } else {
             auto execution = [&](bool ticked, data::QueryDataSet& documents, TStanDGrid& sum, TStanDGrid& rows, bool& on) {
                 on = !o.Level(skZF) && ticked && documents.Active() && !documents.IsEmpty();
@@ -299,13 +319,12 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
                 }
                 const int id = documents.FieldByName("ID_PWYK").AsInteger();
                 openKeyGrid(rows, ctx, o, filter, TStanDSums::Execution, id);
-                sum.OpenTotalsOf(rows, {QStringLiteral("SUMA")});
+                derive(&sum);
             };
             execution(request.przWyk, qryPWYK, qrySumaPW, qryPrzewWyk, pwykOn_);
             execution(request.wyk, qryWykonanie, qrySumaWyk, qryWyk, wykOn_);
             openKeyGrid(qryPB, ctx, o, filter, TStanDSums::Budget);
-            qrySumaPB.OpenTotalsOf(qryPB, {QStringLiteral("SUMABR"), QStringLiteral("SUMAUBR"), QStringLiteral("SUMAUBRND"), QStringLiteral("SUMAR_2")},
-                                   {false, !o.plan1, !o.planPoZ, !o.plan2});
+            derive(&qrySumaPB);
         }
     } catch (...) {
         last_ = lastRequest;
@@ -313,6 +332,10 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
         wykOn_ = lastWyk;
         for (const TSaved& s : saved) {
             try {
+                if (s.active && s.sql.isEmpty()) {
+                    derive(s.q);
+                    continue;
+                }
                 s.q->SetSql(s.sql);
                 if (auto* grid = dynamic_cast<TStanDGrid*>(s.q)) grid->SetShape(s.shape);
                 for (auto it = s.params.cbegin(); it != s.params.cend(); ++it) s.q->SetParam(it.key(), it.value());

@@ -93,6 +93,55 @@ TEST_F(StanDFixture, ChangeColumnsAndTotals)
     EXPECT_EQ(m.qryKP.FieldByName("DZIALN").AsString(), QString());
 }
 
+// The plan total counts the plans adopted before the change, also where the organ version links
+// a unit plan of another resolution that is not one of them (its amounts stand in the grid's plan
+// column, not in the total), and whatever rows "Ukryj pozycje zerowe" hides.
+TEST_F(StanDFixture, ThePlanTotalIsThatOfThePlansAdoptedBefore)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    const int draft = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 2);
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2);
+    const int p = plan(budget);
+    position(p, 1000, QStringLiteral("401"));
+    position(p, 0, QStringLiteral("430"));
+    const int change = plan(now, 1);
+    position(change, 100, QStringLiteral("401"));
+    seed().commit();
+    open();
+    current(now);
+    struct Case {
+        const char* name;
+        std::vector<int> linked;
+        bool hideZero;
+        double plan, grid;
+    };
+    const int other = plan(draft, 1);
+    position(other, 7, QStringLiteral("401"));
+    seed().commit();
+    const std::vector<Case> cases = {
+        {"the change's own plan linked", {change}, false, 1000, 1000},
+        {"zero rows hidden", {change}, true, 1000, 1000},
+        {"a plan of another resolution linked too", {change, other}, false, 1000, 1007},
+    };
+    for (const Case& c : cases) {
+        seed().execute(QStringLiteral("DELETE FROM PB_BUDZET_O_J"));
+        seed().execute(QStringLiteral("DELETE FROM PB_BUDZET_O"));
+        const int version = AddOrganVersion(seed(), {now, QStringLiteral("2011"), 1, 1, {}});
+        for (int l : c.linked) LinkOrganVersion(seed(), version, l);
+        seed().commit();
+        while (dtmStanD()) ReleaseDtmStanD();
+        TdtmStanD& m = stanD();
+        TStanDRequest r = request(levels({{skPar, 1}}));
+        r.options.hideZero = c.hideZero;
+        ASSERT_TRUE(m.Refresh(r)) << c.name;
+        EXPECT_DOUBLE_EQ(m.Totals.plan, c.plan) << c.name;
+        double grid = 0;
+        for (m.qryKP.First(); !m.qryKP.Eof(); m.qryKP.Next()) grid += m.qryKP.FieldByName("WPLAN").AsFloat();
+        EXPECT_DOUBLE_EQ(grid, c.grid) << c.name;
+        EXPECT_DOUBLE_EQ(m.Totals.zwiekszenie, 100) << c.name;
+    }
+}
+
 // Without an organ version the resolution changes nothing: every change 0, the totals of the
 // increase and decrease stay 0.
 TEST_F(StanDFixture, NoOrganVersionNoChanges)
