@@ -426,15 +426,16 @@ struct Named {
     }
 };
 
-// Change mode: the plan total, then the dictionaries and the grid's narrow statement (the changed
-// rows are the grid's).
+// Change mode: whether the organ version links a unit plan of another resolution (none on the
+// county: the plan total is then the grid's plan column summed), the dictionaries and the grid's
+// narrow statement (the changed rows are the grid's).
 std::vector<bench::Bare> narrowChange(const analysis::THistContext& ctx, const analysis::TStanDOptions& o)
 {
     const QVariantMap v = values(ctx, o);
     const QStringList sums{QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY=:ID THEN poz.WARTOSC ELSE 0 END)"),
                            QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY<>:ID THEN poz.WARTOSC ELSE 0 END)")};
-    std::vector<bench::Bare> out{{QStringLiteral("SELECT SUM(poz.WARTOSC) AS SUMA FROM ") + plans(o, false, false) + QStringLiteral(" WHERE ") + kFlow
-                                      + QStringLiteral(" AND poz.WARTOSC<>0"),
+    std::vector<bench::Bare> out{{QStringLiteral("SELECT FIRST 1 bj.IDSPRAW FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_J bj ON bj.IDSPRAW=oj.ID_BUD_J"
+                                                 " WHERE oj.IDSPRAW=:ORGAN AND (bj.ID_UCHWALY<>:ID OR bj.ID_UCHWALY IS NULL)"),
                                   v}};
     for (const bench::Bare& d : dictionaries(v)) out.push_back(d);
     out.push_back({narrow(plans(o, ctx.organIdSpraw != 0, false), kFlow, QStringLiteral("bj.ID_JB"), sums), v});
@@ -593,8 +594,12 @@ void crossSection(benchmark::State& state, bool budget, bool readEveryField)
         return named;
     };
     auto bareAnswer = [budget](const std::vector<bench::BareRows>& f, const std::vector<hand::Named>& named) {
-        if (!budget)
-            return bench::Answer{} + bench::AnswerOf(*f[0].statement, f[0].rows) + named[0].changed() + named[0].answer(f[3], f[1], f[2]);
+        if (!budget) {
+            bench::Answer plan;
+            plan.add(named[0].totalHas[1] ? QVariant(named[0].total[1]) : QVariant());
+            plan.endRow();
+            return bench::Answer{} + plan + named[0].changed() + named[0].answer(f[3], f[1], f[2]);
+        }
         return bench::Answer{} + named[2].totals() + named[0].totals() + named[0].answer(f[2], f[0], f[1]) + named[1].totals()
                + named[1].answer(f[3], f[0], f[1]) + named[2].answer(f[4], f[0], f[1]);
     };
@@ -609,6 +614,10 @@ void crossSection(benchmark::State& state, bool budget, bool readEveryField)
         }
         return a;
     };
+    if (!budget && !bench::fetchBare(s.dm->DB, {statements[0]})[0].rows.empty()) {
+        state.SkipWithError("the organ version links a unit plan of another resolution: the yardstick's plan total needs its own statement");
+        return;
+    }
     bench::Turns turns;
     double shown = 0;
     for (auto _ : state) {
