@@ -14,7 +14,8 @@ namespace tarvo::analysis {
 
 class TStanDGrid : public data::QueryDataSet {
 public:
-    explicit TStanDGrid(db::Connection& conn) : QueryDataSet(conn) {}
+    // Its rows are only read: kept packed, a third of the memory of a county's grid.
+    explicit TStanDGrid(db::Connection& conn) : QueryDataSet(conn) { setPackLoadedRows(true); }
 
     // A statement whose rows are taken as they come (a total read by its own statement).
     void SetPlainStatement(const TStanDStatement& statement);
