@@ -306,13 +306,15 @@ const QString kFlow = QStringLiteral("poz.PRZEPLYW=:FLOW");
 // ids of the task and the unit (no names joined), the tasks valid at the day after the resolution
 // and the units read once, each summed row named from them and the rows whose shown keys are equal
 // merged (kept in the order of their bytes).
-QString narrow(const QString& from, const QString& where, const QString& unit, const QStringList& sums)
+// With `document`, its column follows the sums and groups as well.
+QString narrow(const QString& from, const QString& where, const QString& unit, const QStringList& sums, const QString& document = {})
 {
     QStringList columns;
     for (const QString& sum : sums) columns << (sum.isEmpty() ? QStringLiteral("CAST(NULL AS DOUBLE PRECISION)") : sum);
     const QString keys = QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, %1").arg(unit);
-    return QStringLiteral("SELECT ") + keys + QStringLiteral(", ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
-           + QStringLiteral(" WHERE ") + where + QStringLiteral(" GROUP BY ") + keys;
+    const QString tail = document.isEmpty() ? QString() : QStringLiteral(", ") + document;
+    return QStringLiteral("SELECT ") + keys + QStringLiteral(", ") + columns.join(QStringLiteral(", ")) + tail + QStringLiteral(" FROM ") + from
+           + QStringLiteral(" WHERE ") + where + QStringLiteral(" GROUP BY ") + keys + tail;
 }
 
 std::vector<bench::Bare> dictionaries(const QVariantMap& v)
@@ -337,10 +339,11 @@ struct Named {
     std::vector<double> total;
     std::vector<bool> totalHas;
 
-    Named(const bench::BareRows& rows, const bench::BareRows& tasks, const bench::BareRows& units)
+    // With `document` (not 0) the statement's last column is a document's id: only its rows count.
+    Named(const bench::BareRows& rows, const bench::BareRows& tasks, const bench::BareRows& units, qint64 document = 0)
     {
         const bench::BareStatement& st = *rows.statement;
-        const unsigned sums = st.outCount() - 6;
+        const unsigned sums = st.outCount() - 6 - (document ? 1 : 0);
         total.assign(sums, 0.0);
         totalHas.assign(sums, false);
         auto index = [](const bench::BareRows& d) {
@@ -371,6 +374,7 @@ struct Named {
         std::string key;
         for (size_t at = 0; at + length <= rows.rows.size(); at += length) {
             const unsigned char* row = rows.rows.data() + at;
+            if (document && st.integer(row, 6 + sums) != document) continue;
             const unsigned char* task = find(taskRows, st, row, 4);
             const unsigned char* unit = find(unitRows, st, row, 5);
             key.clear();
@@ -442,20 +446,19 @@ std::vector<bench::Bare> narrowChange(const analysis::THistContext& ctx, const a
     return out;
 }
 
-// Budget mode: the dictionaries, each document's narrow statement, the grid's (the totals are
-// theirs).
+// Budget mode: the dictionaries, both documents' narrow statement (each row with its document),
+// the grid's (the totals are theirs).
 std::vector<bench::Bare> narrowBudget(const analysis::THistContext& ctx, const analysis::TStanDOptions& o, int pwyk, int wyk)
 {
     const QVariantMap v = values(ctx, o);
     std::vector<bench::Bare> out = dictionaries(v);
     const QString documentFrom = QStringLiteral(
         "PB_PWYK pw JOIN PB_PWYK_J pwj ON pwj.ID_PWYK=pw.ID_PWYK JOIN PB_PWYK_J_POZ poz ON poz.ID_PWYK_J=pwj.ID_PWYK_J");
-    const QString document = QStringLiteral("pw.ID_PWYK=:DOC AND pw.STATUS=1 AND pw.ROKB=:ROKB1 AND ") + kFlow;
-    for (int doc : {pwyk, wyk}) {
-        QVariantMap d = v;
-        d.insert(QStringLiteral("DOC"), doc);
-        out.push_back({narrow(documentFrom, document, QStringLiteral("pwj.ID_JB"), {QStringLiteral("SUM(poz.WARTOSC)")}), d});
-    }
+    const QString documents = QStringLiteral("pwj.ID_PWYK IN (:DOC, :DOC2) AND pw.STATUS=1 AND pw.ROKB=:ROKB1 AND ") + kFlow;
+    QVariantMap d = v;
+    d.insert(QStringLiteral("DOC"), pwyk);
+    d.insert(QStringLiteral("DOC2"), wyk);
+    out.push_back({narrow(documentFrom, documents, QStringLiteral("pwj.ID_JB"), {QStringLiteral("SUM(poz.WARTOSC)")}, QStringLiteral("pwj.ID_PWYK")), d});
     const QString from = plans(o, ctx.organIdSpraw != 0, true) + QStringLiteral("JOIN PB_UCHWALY u ON u.ID_UCHWALY=bj.ID_UCHWALY");
     out.push_back({narrow(from, kFlow, QStringLiteral("bj.ID_JB"), budgetSums(o)), v});
     return out;
@@ -582,15 +585,18 @@ void crossSection(benchmark::State& state, bool budget, bool readEveryField)
         calculated = {QStringLiteral("Zwiekszenie"), QStringLiteral("Zmniejszenie"), QStringLiteral("Procent"), QStringLiteral("PlanPo"),
                       QStringLiteral("DZIALN"), QStringLiteral("ROZDZIALN"), QStringLiteral("PARN")};
     }
-    const std::vector<bench::Bare> statements =
-        budget ? hand::narrowBudget(m->Context(), r.options, m->qryPWYK.FieldByName("ID_PWYK").AsInteger(),
-                                    m->qryWykonanie.FieldByName("ID_PWYK").AsInteger())
-               : hand::narrowChange(m->Context(), r.options);
+    const int pwyk = m->qryPWYK.FieldByName("ID_PWYK").AsInteger(), wyk = m->qryWykonanie.FieldByName("ID_PWYK").AsInteger();
+    const std::vector<bench::Bare> statements = budget ? hand::narrowBudget(m->Context(), r.options, pwyk, wyk) : hand::narrowChange(m->Context(), r.options);
     // The fetched rows named and merged (timed with the fetch), and the answer in the order of ours.
-    auto name = [budget](const std::vector<bench::BareRows>& f) {
+    auto name = [budget, pwyk, wyk](const std::vector<bench::BareRows>& f) {
         std::vector<hand::Named> named;
-        const size_t first = budget ? 2 : 3;
-        for (size_t i = first; i < f.size(); ++i) named.emplace_back(f[i], f[first - 2], f[first - 1]);
+        if (!budget) {
+            named.emplace_back(f[3], f[1], f[2]);
+            return named;
+        }
+        named.emplace_back(f[2], f[0], f[1], pwyk);
+        named.emplace_back(f[2], f[0], f[1], wyk);
+        named.emplace_back(f[3], f[0], f[1]);
         return named;
     };
     auto bareAnswer = [budget](const std::vector<bench::BareRows>& f, const std::vector<hand::Named>& named) {
@@ -601,7 +607,7 @@ void crossSection(benchmark::State& state, bool budget, bool readEveryField)
             return bench::Answer{} + plan + named[0].changed() + named[0].answer(f[3], f[1], f[2]);
         }
         return bench::Answer{} + named[2].totals() + named[0].totals() + named[0].answer(f[2], f[0], f[1]) + named[1].totals()
-               + named[1].answer(f[3], f[0], f[1]) + named[2].answer(f[4], f[0], f[1]);
+               + named[1].answer(f[2], f[0], f[1]) + named[2].answer(f[3], f[0], f[1]);
     };
     const QStringList gridFields = statementFields(r.options, gridAmounts);
     const QStringList executionFields = statementFields(r.options, {QStringLiteral("WARTOSC")});

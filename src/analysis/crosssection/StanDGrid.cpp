@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <utility>
 #include <string>
 #include <unordered_map>
 
 namespace tarvo::analysis {
 
-namespace {
+// Named (not anonymous): the rows one grid hands to another are of these types.
+namespace stand_grid {
 
 constexpr int kNull = -1;
 constexpr int kMaxCells = 2 * skCount;
@@ -103,7 +105,15 @@ bool notBothZero(const TRow& r, int a, int b)
 
 bool nonZero(const TRow& r, int i) { return r.has[size_t(i)] && r.sum[size_t(i)] != 0; }
 
-}  // namespace
+}  // namespace stand_grid
+
+using namespace stand_grid;
+
+// The rows of a partner's document read by another grid's statement, and their texts.
+struct TStanDGrid::TPending {
+    std::shared_ptr<TTexts> texts;
+    std::vector<TRow> rows;
+};
 
 QStringList TStanDGrid::ValueFields(TStanDSums sums)
 {
@@ -121,6 +131,7 @@ void TStanDGrid::SetPlainStatement(const TStanDStatement& statement)
     SetSql(statement.text);
     for (auto it = statement.params.cbegin(); it != statement.params.cend(); ++it) SetParam(it.key(), it.value());
     shape_.plain = true;
+    pending_.reset();
 }
 
 void TStanDGrid::SetKeyStatement(const TStanDStatement& statement, const TStanDOptions& options, TStanDSums sums, const QDate& dataUod)
@@ -128,6 +139,7 @@ void TStanDGrid::SetKeyStatement(const TStanDStatement& statement, const TStanDO
         SetSql(statement.text);
     for (auto it = statement.params.cbegin(); it != statement.params.cend(); ++it) SetParam(it.key(), it.value());
     shape_ = {options, sums, dataUod, false};
+    pending_.reset();
 }
 
 void TStanDGrid::OpenChangedRowsOf(const TStanDGrid& grid)
@@ -156,42 +168,12 @@ void TStanDGrid::OpenTotalsOf(const TStanDGrid& grid, const QStringList& names, 
     Open();
 }
 
-void TStanDGrid::doOpen()
+// Reads the statement's rows into `rows`, their texts into `texts`; gives the number of sums.
+int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, std::vector<TRow>& rows, const std::vector<int>& kinds)
 {
-    if (totalsOf_) {
-        std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
-        for (int i = 0; i < totalNames_.size(); ++i) {
-            if (totalNames_[i].isEmpty()) continue;
-            const int f = FieldByName(totalNames_[i]).Index();
-            if (i < totalZero_.size() && totalZero_[i]) v[size_t(f)] = 0.0;
-            else if (totalsOf_->totalHas_[size_t(i)]) v[size_t(f)] = totalsOf_->total_[size_t(i)];
-        }
-        addLoadedRow(v);
-        return;
-    }
-    if (shape_.plain) {
-        QueryDataSet::doOpen();
-        return;
-    }
-    if (changesOf_) {
-        const int change = changesOf_->FieldByName("WARTOSC").Index(), plan = changesOf_->FieldByName("WPLAN").Index();
-        const int toChange = FieldByName("WARTOSC").Index(), toPlan = FieldByName("WPLAN").Index();
-        std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
-        for (int r = 0; r < changesOf_->RecordCount(); ++r) {
-            const QVariant w = changesOf_->ValueAt(r, change);
-            if (w.isNull() || w.toDouble() == 0) continue;
-            v[size_t(toChange)] = w;
-            v[size_t(toPlan)] = changesOf_->ValueAt(r, plan);
-            addLoadedRow(v);
-        }
-        return;
-    }
-    if (Sql().trimmed().isEmpty()) throw data::DataError(QStringLiteral("%1: brak treści zapytania.").arg(Name));
+    TTexts& texts = *shared;
     db::Connection& conn = Connection();
     const TStanDOptions& o = shape_.options;
-    const TStanDSums sums = shape_.sums;
-    TTexts texts;
-
     // The task versions valid at the date by task and by version; the units.
     std::unordered_map<qint64, std::vector<TName>> taskVersions;
     std::unordered_map<qint64, TName> versions;
@@ -219,15 +201,6 @@ void TStanDGrid::doOpen()
     for (const QString& name : st.parameterNames()) st.bind(name, Params().value(name));
     st.execute();
 
-    // The levels by position, each with two cells.
-    std::vector<int> kinds;
-    for (int n = 1; n <= skCount; ++n)
-        for (int k = skCount - 1; k >= 0; --k)
-            if (o.levels[size_t(k)] == n) {
-                kinds.push_back(k);
-                break;
-            }
-    const int width = 2 * int(kinds.size());
     struct TLevelColumns {
         TKeyColumn first, second;
         int id = -1, version = -1;
@@ -259,21 +232,32 @@ void TStanDGrid::doOpen()
         default: break;
         }
     }
-    const QStringList valueNames = ValueFields(sums);
     std::vector<int> sumColumns;
-    for (const QString& f : valueNames) sumColumns.push_back(st.columnIndex(f));
+    for (const QString& f : ValueFields(shape_.sums)) sumColumns.push_back(st.columnIndex(f));
     const int hidden = st.columnIndex(QStringLiteral("H_ROKB1"));
     if (hidden >= 0) sumColumns.push_back(hidden);
     const int sumCount = int(sumColumns.size());
 
-    std::vector<TRow> rows;
     TRow row{};
+    // A statement of two documents: the rows of this grid's and of the partner's.
+    const int documentColumn = st.columnIndex(QStringLiteral("K_PWYK"));
+    std::vector<TRow> partnerRows;
+    qint64 document = 0;
+    auto keep = [&](const TRow& r) {
+        if (documentColumn < 0) {
+            rows.push_back(r);
+            return;
+        }
+        if (document == shape_.document) rows.push_back(r);
+        if (partner_ && document == partner_->shape_.document) partnerRows.push_back(r);
+    };
     const std::vector<TName> noVersion{TName{}};
     // The rows a task level expands a fetched row into: one per version valid at the date.
     int taskLevel = -1;
     for (size_t i = 0; i < kinds.size(); ++i)
         if (kinds[i] == skZadanie) taskLevel = int(i);
     while (st.next()) {
+        if (documentColumn >= 0) document = st.isNull(documentColumn) ? 0 : st.intValue(documentColumn);
         for (int i = 0; i < sumCount; ++i) {
             const int c = sumColumns[size_t(i)];
             row.has[size_t(i)] = !st.isNull(c);
@@ -310,15 +294,75 @@ void TStanDGrid::doOpen()
             }
         }
         if (tasks == &noVersion || taskLevel < 0) {
-            rows.push_back(row);
+            keep(row);
             continue;
         }
         for (const TName& n : *tasks) {
             row.cell[size_t(2 * taskLevel)] = n.code;
             row.cell[size_t(2 * taskLevel + 1)] = n.name;
-            rows.push_back(row);
+            keep(row);
         }
     }
+    if (partner_ && documentColumn >= 0) partner_->pending_ = std::make_shared<TPending>(TPending{shared, std::move(partnerRows)});
+    return sumCount;
+}
+
+
+void TStanDGrid::doOpen()
+{
+    if (totalsOf_) {
+        std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
+        for (int i = 0; i < totalNames_.size(); ++i) {
+            if (totalNames_[i].isEmpty()) continue;
+            const int f = FieldByName(totalNames_[i]).Index();
+            if (i < totalZero_.size() && totalZero_[i]) v[size_t(f)] = 0.0;
+            else if (totalsOf_->totalHas_[size_t(i)]) v[size_t(f)] = totalsOf_->total_[size_t(i)];
+        }
+        addLoadedRow(v);
+        return;
+    }
+    if (shape_.plain) {
+        QueryDataSet::doOpen();
+        return;
+    }
+    if (changesOf_) {
+        const int change = changesOf_->FieldByName("WARTOSC").Index(), plan = changesOf_->FieldByName("WPLAN").Index();
+        const int toChange = FieldByName("WARTOSC").Index(), toPlan = FieldByName("WPLAN").Index();
+        std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
+        for (int r = 0; r < changesOf_->RecordCount(); ++r) {
+            const QVariant w = changesOf_->ValueAt(r, change);
+            if (w.isNull() || w.toDouble() == 0) continue;
+            v[size_t(toChange)] = w;
+            v[size_t(toPlan)] = changesOf_->ValueAt(r, plan);
+            addLoadedRow(v);
+        }
+        return;
+    }
+    if (Sql().trimmed().isEmpty()) throw data::DataError(QStringLiteral("%1: brak treści zapytania.").arg(Name));
+    const TStanDOptions& o = shape_.options;
+    const TStanDSums sums = shape_.sums;
+    // The levels by position, each with two cells.
+    std::vector<int> kinds;
+    for (int n = 1; n <= skCount; ++n)
+        for (int k = skCount - 1; k >= 0; --k)
+            if (o.levels[size_t(k)] == n) {
+                kinds.push_back(k);
+                break;
+            }
+    const int width = 2 * int(kinds.size());
+    const QStringList valueNames = ValueFields(sums);
+    std::shared_ptr<TTexts> sharedTexts;
+    std::vector<TRow> rows;
+    int sumCount = 0;
+    if (const std::shared_ptr<TPending> pending = std::exchange(pending_, nullptr)) {
+        sharedTexts = pending->texts;
+        rows = std::move(pending->rows);
+        sumCount = int(valueNames.size());
+    } else {
+        sharedTexts = std::make_shared<TTexts>();
+        sumCount = fetch(sharedTexts, rows, kinds);
+    }
+    TTexts& texts = *sharedTexts;
 
     total_.fill(0);
     totalHas_.fill(false);

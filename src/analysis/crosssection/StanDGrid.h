@@ -10,7 +10,14 @@
 #include "analysis/crosssection/StanDSql.h"
 #include "platform/data/QueryDataSet.h"
 
+#include <memory>
+
 namespace tarvo::analysis {
+
+namespace stand_grid {
+struct TTexts;
+struct TRow;
+}  // namespace stand_grid
 
 class TStanDGrid : public data::QueryDataSet {
 public:
@@ -21,6 +28,14 @@ public:
     void SetPlainStatement(const TStanDStatement& statement);
     // The statement (its text and values) and what it sums; the dataset closes.
     void SetKeyStatement(const TStanDStatement& statement, const TStanDOptions& options, TStanDSums sums, const QDate& dataUod);
+    // An execution statement that reads two documents (its column K_PWYK): this grid keeps the rows
+    // of `document`, and, while `partner` is set, hands those of the partner's document to it, which
+    // its next opening takes instead of reading its own statement.
+    void SetDocuments(int document, TStanDGrid* partner)
+    {
+        shape_.document = document;
+        partner_ = partner;
+    }
     // The changed rows of an open change grid (WARTOSC not zero) with their change and plan, read
     // from its rows: those the statement of the changed totals gives, without reading the
     // positions again (the grid's HAVING keeps every changed row). The dataset needs the fields
@@ -37,9 +52,14 @@ public:
         TStanDSums sums = TStanDSums::Change;
         QDate dataUod;
         bool plain = false;  // SetPlainStatement
+        int document = 0;    // SetDocuments
     };
     const TShape& Shape() const { return shape_; }
-    void SetShape(const TShape& shape) { shape_ = shape; }
+    void SetShape(const TShape& shape)
+    {
+        shape_ = shape;
+        pending_.reset();
+    }
     // The value fields of `sums`, in the statement's order.
     static QStringList ValueFields(TStanDSums sums);
 
@@ -47,7 +67,11 @@ protected:
     void doOpen() override;
 
 private:
+    struct TPending;
+    int fetch(const std::shared_ptr<stand_grid::TTexts>& texts, std::vector<stand_grid::TRow>& rows, const std::vector<int>& kinds);
     TShape shape_;
+    TStanDGrid* partner_ = nullptr;
+    std::shared_ptr<TPending> pending_;
     const TStanDGrid* changesOf_ = nullptr;
     const TStanDGrid* totalsOf_ = nullptr;
     QStringList totalNames_;

@@ -229,7 +229,7 @@ TStanDStatement neededFrom(const THistContext& ctx, const TStanDOptions& options
 
 // " FROM" an execution document's rows with the joins its filter and levels need, and its WHERE
 // without the filter.
-TStanDStatement executionFrom(const THistContext& ctx, const TStanDOptions& options, const QString& filter, int idPwyk)
+TStanDStatement executionFrom(const THistContext& ctx, const TStanDOptions& options, const QString& filter, int idPwyk, int idPwyk2)
 {
     TStanDStatement s;
     s.text = QStringLiteral(
@@ -240,9 +240,11 @@ TStanDStatement executionFrom(const THistContext& ctx, const TStanDOptions& opti
         s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
     }
     merge(s, optionalJoins(ctx, options));
-    s.text += QStringLiteral(" WHERE pw.STATUS=1 AND pw.ROKB=:S_ROKB1 AND pwj.ID_PWYK=:S_PWYK ");
+    s.text += idPwyk2 ? QStringLiteral(" WHERE pw.STATUS=1 AND pw.ROKB=:S_ROKB1 AND pwj.ID_PWYK IN (:S_PWYK, :S_PWYK2) ")
+                      : QStringLiteral(" WHERE pw.STATUS=1 AND pw.ROKB=:S_ROKB1 AND pwj.ID_PWYK=:S_PWYK ");
     s.params.insert(QStringLiteral("S_ROKB1"), yearBefore(ctx.rokb, 1));
     s.params.insert(QStringLiteral("S_PWYK"), idPwyk);
+    if (idPwyk2) s.params.insert(QStringLiteral("S_PWYK2"), idPwyk2);
     return s;
 }
 
@@ -363,7 +365,7 @@ TStanDStatement BuildPBStatement(const THistContext& ctx, const TStanDOptions& o
 }
 
 TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOptions& o, const QString& filter,
-                                       const QVariantMap& filterParams, TStanDSums sums, int idPwyk)
+                                       const QVariantMap& filterParams, TStanDSums sums, int idPwyk, int idPwyk2)
 {
     const bool execution = sums == TStanDSums::Execution;
     const bool tasks = execution ? o.parentTasks || o.overlappingTaskVersions || filter.contains(QLatin1String("zad.")) : StanDJoinsTasks(o, filter);
@@ -380,6 +382,7 @@ TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOpti
         select << column + QStringLiteral(" AS ") + QLatin1String(alias);
         group << column;
     };
+    if (execution && idPwyk2) key(QStringLiteral("pwj.ID_PWYK"), "K_PWYK");
     for (int k : at) {
         switch (k) {
         case skDzial: key(QStringLiteral("poz.DZIAL"), "K_DZIAL"); break;
@@ -426,7 +429,7 @@ TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOpti
     }
     s.text = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + (select.isEmpty() ? QString() : QStringLiteral(",")) + values;
     if (execution) {
-        merge(s, executionFrom(ctx, o, filter, idPwyk));
+        merge(s, executionFrom(ctx, o, filter, idPwyk, idPwyk2));
         appendFilter(s, filter, filterParams);
     } else {
         merge(s, neededFrom(ctx, o, sums == TStanDSums::Budget ? TStanDPlans::Budget : TStanDPlans::Change, filter));

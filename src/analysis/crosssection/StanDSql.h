@@ -96,10 +96,11 @@ TStanDStatement BuildPBStatement(const THistContext& ctx, const TStanDOptions& o
 // the task, or the parent task, is joined); K_JB (the unit's id); K_ZF and K_ZFN (the source's
 // code and name, null without a source). Then the sums: WARTOSC and WPLAN (change), TARVOR, PLANUBR, PLANUBRND, PLANR_2 and, for "Ukryj pozycje
 // zerowe", H_ROKB1 (budget), WARTOSC (an execution document). No HAVING: it holds for the rows
-// as named.
+// as named. With a second document `idPwyk2` (not 0) an execution statement reads both documents
+// at once, its first column K_PWYK the document's id.
 enum class TStanDSums { Change, Budget, Execution };
 TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
-                                       const QVariantMap& filterParams, TStanDSums sums, int idPwyk = 0);
+                                       const QVariantMap& filterParams, TStanDSums sums, int idPwyk = 0, int idPwyk2 = 0);
 // Whether a plan statement joins the tasks valid at DATA_UOD (zad): the filter names them, the
 // parent tasks are shown, the source level joins the financing rows through them or a task has
 // overlapping versions.

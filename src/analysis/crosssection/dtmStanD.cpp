@@ -310,19 +310,37 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
             if (planOfGrid) derive(&qrySumaPlan);
             if (ctx.organIdSpraw != 0 && !o.Level(skGrPar)) derive(&qrySumaZmiany);
         } else {
-            auto execution = [&](bool ticked, data::QueryDataSet& documents, TStanDGrid& sum, TStanDGrid& rows, bool& on) {
-                on = !o.Level(skZF) && ticked && documents.Active() && !documents.IsEmpty();
-                if (!on) {
-                    sum.Close();
-                    rows.Close();
-                    return;
-                }
-                const int id = documents.FieldByName("ID_PWYK").AsInteger();
-                openKeyGrid(rows, ctx, o, filter, TStanDSums::Execution, id);
-                derive(&sum);
+            auto ticked = [&](bool column, data::QueryDataSet& documents) {
+                return !o.Level(skZF) && column && documents.Active() && !documents.IsEmpty() ? documents.FieldByName("ID_PWYK").AsInteger() : 0;
             };
-            execution(request.przWyk, qryPWYK, qrySumaPW, qryPrzewWyk, pwykOn_);
-            execution(request.wyk, qryWykonanie, qrySumaWyk, qryWyk, wykOn_);
+            const int pwyk = ticked(request.przWyk, qryPWYK), wyk = ticked(request.wyk, qryWykonanie);
+            pwykOn_ = pwyk != 0;
+            wykOn_ = wyk != 0;
+            if (pwykOn_ && wykOn_) {
+                // Both documents summed by one statement; the second grid takes its rows from the first.
+                qryPrzewWyk.SetKeyStatement(BuildStanDKeyStatement(ctx, o, filter.text, filter.params, TStanDSums::Execution, pwyk, wyk), o,
+                                            TStanDSums::Execution, ctx.dataUod);
+                qryWyk.SetKeyStatement(BuildStanDKeyStatement(ctx, o, filter.text, filter.params, TStanDSums::Execution, wyk), o,
+                                       TStanDSums::Execution, ctx.dataUod);
+                qryWyk.SetDocuments(wyk, nullptr);
+                qryPrzewWyk.SetDocuments(pwyk, &qryWyk);
+                struct TAlone {
+                    TStanDGrid& q;
+                    int document;
+                    ~TAlone() { q.SetDocuments(document, nullptr); }
+                } alone{qryPrzewWyk, pwyk};
+                qryPrzewWyk.Open();
+                qryWyk.Open();
+            } else {
+                for (auto [id, rows] : {std::pair<int, TStanDGrid*>{pwyk, &qryPrzewWyk}, {wyk, &qryWyk}}) {
+                    if (id) openKeyGrid(*rows, ctx, o, filter, TStanDSums::Execution, id);
+                    else rows->Close();
+                }
+            }
+            for (auto [on, sum] : {std::pair<bool, TStanDGrid*>{pwykOn_, &qrySumaPW}, {wykOn_, &qrySumaWyk}}) {
+                if (on) derive(sum);
+                else sum->Close();
+            }
             openKeyGrid(qryPB, ctx, o, filter, TStanDSums::Budget);
             derive(&qrySumaPB);
         }

@@ -234,6 +234,59 @@ TEST_F(StanDFixture, BudgetColumnsByYearKindAndDate)
               QStringList{QStringLiteral("brak źródła=0.00;0.00")});
 }
 
+// The two execution columns read two documents (summed together by one statement when both are
+// on): each column and total is its own document's, also with one column off, and a document's
+// positions in a row the other has not stay out of that row.
+TEST_F(StanDFixture, EachExecutionColumnShowsItsOwnDocument)
+{
+    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
+    const int proposal = plan(now, 1);
+    position(proposal, 900);
+    organ(now, {proposal});
+    auto document = [this](const QDate& date, std::initializer_list<std::pair<const char*, double>> amounts) {
+        const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), date, 1);
+        const int unit = AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010"));
+        for (const auto& [par, amount] : amounts)
+            AddExpectedExecutionPosition(seed(), {unit, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"),
+                                                  QString::fromLatin1(par), QStringLiteral("0"), 0, amount});
+        return doc;
+    };
+    const int october = document(QDate(2010, 10, 31), {{"401", 700}, {"401", 20}});
+    const int november = document(QDate(2010, 11, 30), {{"401", 300}, {"430", 11}});
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    ASSERT_TRUE(m.BudgetMode());
+    ASSERT_EQ(m.qryPWYK.RecordCount(), 2);
+    ASSERT_EQ(m.qryPWYK.FieldByName("ID_PWYK").AsInteger(), november);  // the latest first
+    ASSERT_TRUE(m.qryWykonanie.Locate(QStringLiteral("ID_PWYK"), october));
+    const struct {
+        const char* name;
+        bool przWyk, wyk;
+        QString row;
+        double pwyk, wyk_;
+    } cases[] = {
+        {"both", true, true, QStringLiteral("401=300.00;720.00"), 311, 720},
+        {"expected execution only", true, false, QStringLiteral("401=300.00;0.00"), 311, 0},
+        {"execution only", false, true, QStringLiteral("401=0.00;720.00"), 0, 720},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStanDRequest r = request();
+        r.przWyk = c.przWyk;
+        r.wyk = c.wyk;
+        ASSERT_TRUE(m.Refresh(r));
+        EXPECT_EQ(m.PWykOn(), c.przWyk);
+        EXPECT_EQ(m.WykOn(), c.wyk);
+        EXPECT_EQ(rows(m.qryPB, {QStringLiteral("PAR")}, {QStringLiteral("Pwyk"), QStringLiteral("Wyk")}), QStringList{c.row});
+        EXPECT_DOUBLE_EQ(m.Totals.pwyk, c.pwyk);
+        EXPECT_DOUBLE_EQ(m.Totals.wyk, c.wyk_);
+        if (c.przWyk) EXPECT_EQ(m.qryPrzewWyk.RecordCount(), 2);
+        if (c.wyk) EXPECT_EQ(m.qryWyk.RecordCount(), 1);
+    }
+}
+
 // A budget proposal (kind 8) without an organ version, or whose version links no unit plan:
 // "Filtruj" refuses and the grid keeps what it showed.
 TEST_F(StanDFixture, BudgetProposalWithoutOrganVersionKeepsTheGrid)

@@ -331,6 +331,17 @@ TEST(StanDSqlTest, ExecutionStatementsBindTheDocumentAsAnInteger)
     EXPECT_EQ(s.params.value(QStringLiteral("S_PWYK")).typeId(), QMetaType::Int);
     EXPECT_EQ(s.params.value(QStringLiteral("S_PWYK")).toInt(), 42);
     EXPECT_EQ(s.params.value(QStringLiteral("S_ROKB1")), QVariant(QStringLiteral("2010")));
+
+    // Both documents in one statement: each row says its document.
+    const TStanDStatement both = BuildStanDKeyStatement(context(), o, kF, kFParams, TStanDSums::Execution, 42, 43);
+    EXPECT_TRUE(both.text.startsWith(QStringLiteral("SELECT pwj.ID_PWYK AS K_PWYK, poz.DZIAL AS K_DZIAL,"))) << both.text.toStdString();
+    EXPECT_TRUE(both.text.contains(QStringLiteral(" AND pwj.ID_PWYK IN (:S_PWYK, :S_PWYK2) "))) << both.text.toStdString();
+    EXPECT_TRUE(both.text.endsWith(QStringLiteral(" GROUP BY pwj.ID_PWYK, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, pwj.ID_JB")))
+        << both.text.toStdString();
+    for (const auto& [name, id] : {std::pair{"S_PWYK", 42}, std::pair{"S_PWYK2", 43}}) {
+        EXPECT_EQ(both.params.value(QLatin1String(name)).typeId(), QMetaType::Int) << name;
+        EXPECT_EQ(both.params.value(QLatin1String(name)).toInt(), id) << name;
+    }
 }
 
 TEST(StanDSqlTest, PanelConditionsOnTheJoinsTheHostMade)
