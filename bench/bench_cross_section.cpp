@@ -17,8 +17,8 @@
 // columns. The Statements runs time "Filtruj" of the module (its statements opened, the execution
 // index built, the calculated fields computed), the Filtruj runs also read every calculated field
 // of every row and format the totals row and the layout as the window does; both against the best
-// statements we can write by hand for the same rows (namespace hand below), fetched through the
-// bare client in the same iteration, every row of every statement compared.
+// we can write by hand for the same rows (namespace hand below: narrow sums fetched through the
+// bare client, named and merged by hand) in the same iteration, every row of every dataset compared.
 #include "BenchMain.h"
 #include "BareFetch.h"
 #include "ModuleOnCopy.h"
@@ -34,6 +34,7 @@
 #include "core/mainwindow/dmMain.h"
 
 #include <cmath>
+#include <map>
 #include <unordered_map>
 #include <benchmark/benchmark.h>
 
@@ -240,11 +241,12 @@ double readCalculated(analysis::TdtmStanD& m, const analysis::TStanDOptions& o, 
     return sum;
 }
 
-// The best statements we can write by hand for what the window shows with the default levels and
-// the expenditure flow: the positions of the chosen unit plans summed by what the grid groups on
-// (summing first by the positions' own keys and then by the names measured no faster on the
-// county); the totals straight from the positions, with no join they do not need. Each gives the rows of the module's statement in the same place, the columns
-// in the same order.
+// The best we can write by hand for what the window shows with the default levels and the
+// expenditure flow: the positions of the chosen unit plans summed by their codes and the ids of
+// their tasks and units, named from the tasks and units read once and merged where the names make
+// two rows one (summing by the names in the statement measured four times slower on the county);
+// the plan total straight from the positions, the other totals from the summed rows. The print's
+// deepest levels are summed by the names (grouped below).
 namespace hand {
 
 const QString kLevels = QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z, zad.NAZWA, sjb.KOD_JB, sjb.NAZWA");
@@ -313,48 +315,165 @@ QVariantMap values(const analysis::THistContext& ctx, const analysis::TStanDOpti
 
 const QString kFlow = QStringLiteral("poz.PRZEPLYW=:FLOW");
 
-// Change mode: the plan total, the changed groups' change and plan, the grid.
-std::vector<bench::Bare> change(const analysis::THistContext& ctx, const analysis::TStanDOptions& o)
+// The grid as the module reads it, written by hand: the positions summed by their codes and the
+// ids of the task and the unit (no names joined), the tasks valid at the day after the resolution
+// and the units read once, each summed row named from them and the rows whose shown keys are equal
+// merged (kept in the order of their bytes).
+// With `document`, its column follows the sums and groups as well.
+QString narrow(const QString& from, const QString& where, const QString& unit, const QStringList& sums, const QString& document = {})
 {
-    const QVariantMap v = values(ctx, o);
-    const QString earlier = plans(o, false, false), all = plans(o, ctx.organIdSpraw != 0, false);
-    const QStringList sums{QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY=:ID THEN poz.WARTOSC ELSE 0 END)"),
-                           QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY<>:ID THEN poz.WARTOSC ELSE 0 END)")};
-    const QStringList names{QStringLiteral("WARTOSC"), QStringLiteral("WPLAN")};
-    QString changed = grouped(all, kFlow + QStringLiteral(" AND poz.WARTOSC<>0"), QStringLiteral("bj.ID_JB"), sums, names,
-                               QStringLiteral(" HAVING ") + sums[0] + QStringLiteral("<>0"));
-    // Only the two sums of each changed group.
-    changed = QStringLiteral("SELECT c.WARTOSC, c.WPLAN FROM (") + changed.left(changed.indexOf(QStringLiteral(" ORDER BY "))) + QStringLiteral(") c");
-    return {{QStringLiteral("SELECT SUM(poz.WARTOSC) AS SUMA FROM ") + earlier + QStringLiteral(" WHERE ") + kFlow
-                 + QStringLiteral(" AND poz.WARTOSC<>0"),
-             v},
-            {changed, v},
-            {grouped(all, kFlow, QStringLiteral("bj.ID_JB"), sums, names), v}};
+    QStringList columns;
+    for (const QString& sum : sums) columns << (sum.isEmpty() ? QStringLiteral("CAST(NULL AS DOUBLE PRECISION)") : sum);
+    const QString keys = QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, %1").arg(unit);
+    const QString tail = document.isEmpty() ? QString() : QStringLiteral(", ") + document;
+    return QStringLiteral("SELECT ") + keys + QStringLiteral(", ") + columns.join(QStringLiteral(", ")) + tail + QStringLiteral(" FROM ") + from
+           + QStringLiteral(" WHERE ") + where + QStringLiteral(" GROUP BY ") + keys + tail;
 }
 
-// Budget mode: the four totals, each document's total and rows, the grid.
-std::vector<bench::Bare> budget(const analysis::THistContext& ctx, const analysis::TStanDOptions& o, int pwyk, int wyk)
+std::vector<bench::Bare> dictionaries(const QVariantMap& v)
+{
+    return {{QStringLiteral("SELECT ID_ZADANIA, KOD_Z, NAZWA FROM PB_ZADANIA WHERE CAST(:DATAUOD AS DATE) BETWEEN DATAH_OD AND DATAH_DO"
+                            " AND ID_UCHWALY>=0"),
+             v},
+            {QStringLiteral("SELECT ID_JB, KOD_JB, NAZWA FROM PB_S_JB"), v}};
+}
+
+// A narrow statement's rows named and merged: per shown key the first row (for its codes), the
+// task's and unit's dictionary rows and the sums; and the total of each sum over every row.
+struct Named {
+    struct Group {
+        const unsigned char* row;
+        const unsigned char* task;
+        const unsigned char* unit;
+        std::vector<double> sums;
+        std::vector<bool> has;
+    };
+    std::map<std::string, Group> groups;
+    std::vector<double> total;
+    std::vector<bool> totalHas;
+
+    // With `document` (not 0) the statement's last column is a document's id: only its rows count.
+    Named(const bench::BareRows& rows, const bench::BareRows& tasks, const bench::BareRows& units, qint64 document = 0)
+    {
+        const bench::BareStatement& st = *rows.statement;
+        const unsigned sums = st.outCount() - 6 - (document ? 1 : 0);
+        total.assign(sums, 0.0);
+        totalHas.assign(sums, false);
+        auto index = [](const bench::BareRows& d) {
+            std::unordered_map<qint64, const unsigned char*> out;
+            const size_t length = d.statement->outBuf.size();
+            for (size_t at = 0; at + length <= d.rows.size(); at += length) out[d.statement->integer(d.rows.data() + at, 0)] = d.rows.data() + at;
+            return out;
+        };
+        const auto taskRows = index(tasks), unitRows = index(units);
+        auto text = [](std::string& key, const bench::BareStatement& s, const unsigned char* row, unsigned c) {
+            if (!row || s.isNull(row, c)) {
+                key += '\x01';
+                return;
+            }
+            QByteArrayView b = s.text(row, c);
+            while (!b.isEmpty() && b.back() == ' ') b.chop(1);
+            key += '\x02';
+            key.append(b.data(), size_t(b.size()));
+            key += '\0';
+        };
+        auto find = [](const std::unordered_map<qint64, const unsigned char*>& in, const bench::BareStatement& s, const unsigned char* row,
+                       unsigned c) -> const unsigned char* {
+            if (s.isNull(row, c)) return nullptr;
+            const auto it = in.find(s.integer(row, c));
+            return it == in.end() ? nullptr : it->second;
+        };
+        const size_t length = st.outBuf.size();
+        std::string key;
+        for (size_t at = 0; at + length <= rows.rows.size(); at += length) {
+            const unsigned char* row = rows.rows.data() + at;
+            if (document && st.integer(row, 6 + sums) != document) continue;
+            const unsigned char* task = find(taskRows, st, row, 4);
+            const unsigned char* unit = find(unitRows, st, row, 5);
+            key.clear();
+            for (unsigned c = 0; c < 4; ++c) text(key, st, row, c);
+            text(key, *tasks.statement, task, 1);
+            text(key, *tasks.statement, task, 2);
+            text(key, *units.statement, unit, 1);
+            text(key, *units.statement, unit, 2);
+            auto [it, fresh] = groups.try_emplace(key, Group{row, task, unit, std::vector<double>(sums, 0.0), std::vector<bool>(sums, false)});
+            for (unsigned i = 0; i < sums; ++i) {
+                if (st.isNull(row, 6 + i)) continue;
+                const double v = st.real(row, 6 + i);
+                it->second.sums[i] += v;
+                it->second.has[i] = true;
+                total[i] += v;
+                totalHas[i] = true;
+            }
+        }
+    }
+
+    // The groups as the grid's fields give them: the default levels, the four blank codes, the sums.
+    bench::Answer answer(const bench::BareRows& rows, const bench::BareRows& tasks, const bench::BareRows& units) const
+    {
+        bench::Answer a;
+        for (const auto& [key, g] : groups) {
+            for (unsigned c = 0; c < 4; ++c) a.add(rows.statement->value(g.row, c));
+            for (unsigned c : {1u, 2u}) a.add(g.task ? tasks.statement->value(g.task, c) : QVariant());
+            for (unsigned c : {1u, 2u}) a.add(g.unit ? units.statement->value(g.unit, c) : QVariant());
+            for (int i = 0; i < 4; ++i) a.add(QVariant());
+            for (size_t i = 0; i < g.sums.size(); ++i) a.add(g.has[i] ? QVariant(g.sums[i]) : QVariant());
+            a.endRow();
+        }
+        return a;
+    }
+    // The changed groups' change and plan (the first two sums).
+    bench::Answer changed() const
+    {
+        bench::Answer a;
+        for (const auto& [key, g] : groups) {
+            if (!g.has[0] || g.sums[0] == 0) continue;
+            a.add(g.sums[0]);
+            a.add(g.has[1] ? QVariant(g.sums[1]) : QVariant());
+            a.endRow();
+        }
+        return a;
+    }
+    bench::Answer totals() const
+    {
+        bench::Answer a;
+        for (size_t i = 0; i < total.size(); ++i) a.add(totalHas[i] ? QVariant(total[i]) : QVariant());
+        a.endRow();
+        return a;
+    }
+};
+
+// Change mode: whether the organ version links a unit plan of another resolution (none on the
+// county: the plan total is then the grid's plan column summed), the dictionaries and the grid's
+// narrow statement (the changed rows are the grid's).
+std::vector<bench::Bare> narrowChange(const analysis::THistContext& ctx, const analysis::TStanDOptions& o)
 {
     const QVariantMap v = values(ctx, o);
-    const QString from = plans(o, ctx.organIdSpraw != 0, true) + QStringLiteral("JOIN PB_UCHWALY u ON u.ID_UCHWALY=bj.ID_UCHWALY");
-    const QStringList sums = budgetSums(o);
-    QStringList totals;
-    for (const QString& s : sums) totals << (s.isEmpty() ? QStringLiteral("0") : s);
+    const QStringList sums{QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY=:ID THEN poz.WARTOSC ELSE 0 END)"),
+                           QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY<>:ID THEN poz.WARTOSC ELSE 0 END)")};
+    std::vector<bench::Bare> out{{QStringLiteral("SELECT FIRST 1 bj.IDSPRAW FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_J bj ON bj.IDSPRAW=oj.ID_BUD_J"
+                                                 " WHERE oj.IDSPRAW=:ORGAN AND (bj.ID_UCHWALY<>:ID OR bj.ID_UCHWALY IS NULL)"),
+                                  v}};
+    for (const bench::Bare& d : dictionaries(v)) out.push_back(d);
+    out.push_back({narrow(plans(o, ctx.organIdSpraw != 0, false), kFlow, QStringLiteral("bj.ID_JB"), sums), v});
+    return out;
+}
+
+// Budget mode: the dictionaries, both documents' narrow statement (each row with its document),
+// the grid's (the totals are theirs).
+std::vector<bench::Bare> narrowBudget(const analysis::THistContext& ctx, const analysis::TStanDOptions& o, int pwyk, int wyk)
+{
+    const QVariantMap v = values(ctx, o);
+    std::vector<bench::Bare> out = dictionaries(v);
     const QString documentFrom = QStringLiteral(
         "PB_PWYK pw JOIN PB_PWYK_J pwj ON pwj.ID_PWYK=pw.ID_PWYK JOIN PB_PWYK_J_POZ poz ON poz.ID_PWYK_J=pwj.ID_PWYK_J");
-    const QString document = QStringLiteral("pw.ID_PWYK=:DOC AND pw.STATUS=1 AND pw.ROKB=:ROKB1 AND ") + kFlow;
-    std::vector<bench::Bare> out{{QStringLiteral("SELECT ") + totals.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
-                                      + QStringLiteral(" WHERE ") + kFlow + QStringLiteral(" AND poz.WARTOSC<>0"),
-                                  v}};
-    for (int doc : {pwyk, wyk}) {
-        QVariantMap d = v;
-        d.insert(QStringLiteral("DOC"), doc);
-        out.push_back({QStringLiteral("SELECT SUM(poz.WARTOSC) AS SUMA FROM ") + documentFrom + QStringLiteral(" WHERE ") + document, d});
-        out.push_back({grouped(documentFrom, document, QStringLiteral("pwj.ID_JB"), {QStringLiteral("SUM(poz.WARTOSC)")}, {QStringLiteral("WARTOSC")}), d});
-    }
-    out.push_back({grouped(from, kFlow, QStringLiteral("bj.ID_JB"), sums,
-                            {QStringLiteral("TARVOR"), QStringLiteral("PLANUBR"), QStringLiteral("PLANUBRND"), QStringLiteral("PLANR_2")}),
-                   v});
+    const QString documents = QStringLiteral("pwj.ID_PWYK IN (:DOC, :DOC2) AND pw.STATUS=1 AND pw.ROKB=:ROKB1 AND ") + kFlow;
+    QVariantMap d = v;
+    d.insert(QStringLiteral("DOC"), pwyk);
+    d.insert(QStringLiteral("DOC2"), wyk);
+    out.push_back({narrow(documentFrom, documents, QStringLiteral("pwj.ID_JB"), {QStringLiteral("SUM(poz.WARTOSC)")}, QStringLiteral("pwj.ID_PWYK")), d});
+    const QString from = plans(o, ctx.organIdSpraw != 0, true) + QStringLiteral("JOIN PB_UCHWALY u ON u.ID_UCHWALY=bj.ID_UCHWALY");
+    out.push_back({narrow(from, kFlow, QStringLiteral("bj.ID_JB"), budgetSums(o)), v});
     return out;
 }
 
@@ -479,10 +598,30 @@ void crossSection(benchmark::State& state, bool budget, bool readEveryField)
         calculated = {QStringLiteral("Zwiekszenie"), QStringLiteral("Zmniejszenie"), QStringLiteral("Procent"), QStringLiteral("PlanPo"),
                       QStringLiteral("DZIALN"), QStringLiteral("ROZDZIALN"), QStringLiteral("PARN")};
     }
-    const std::vector<bench::Bare> statements =
-        budget ? hand::budget(m->Context(), r.options, m->qryPWYK.FieldByName("ID_PWYK").AsInteger(),
-                              m->qryWykonanie.FieldByName("ID_PWYK").AsInteger())
-               : hand::change(m->Context(), r.options);
+    const int pwyk = m->qryPWYK.FieldByName("ID_PWYK").AsInteger(), wyk = m->qryWykonanie.FieldByName("ID_PWYK").AsInteger();
+    const std::vector<bench::Bare> statements = budget ? hand::narrowBudget(m->Context(), r.options, pwyk, wyk) : hand::narrowChange(m->Context(), r.options);
+    // The fetched rows named and merged (timed with the fetch), and the answer in the order of ours.
+    auto name = [budget, pwyk, wyk](const std::vector<bench::BareRows>& f) {
+        std::vector<hand::Named> named;
+        if (!budget) {
+            named.emplace_back(f[3], f[1], f[2]);
+            return named;
+        }
+        named.emplace_back(f[2], f[0], f[1], pwyk);
+        named.emplace_back(f[2], f[0], f[1], wyk);
+        named.emplace_back(f[3], f[0], f[1]);
+        return named;
+    };
+    auto bareAnswer = [budget](const std::vector<bench::BareRows>& f, const std::vector<hand::Named>& named) {
+        if (!budget) {
+            bench::Answer plan;
+            plan.add(named[0].totalHas[1] ? QVariant(named[0].total[1]) : QVariant());
+            plan.endRow();
+            return bench::Answer{} + plan + named[0].changed() + named[0].answer(f[3], f[1], f[2]);
+        }
+        return bench::Answer{} + named[2].totals() + named[0].totals() + named[0].answer(f[2], f[0], f[1]) + named[1].totals()
+               + named[1].answer(f[2], f[0], f[1]) + named[2].answer(f[3], f[0], f[1]);
+    };
     const QStringList gridFields = statementFields(r.options, gridAmounts);
     const QStringList executionFields = statementFields(r.options, {QStringLiteral("WARTOSC")});
     auto ours = [&] {
@@ -494,17 +633,25 @@ void crossSection(benchmark::State& state, bool budget, bool readEveryField)
         }
         return a;
     };
+    if (!budget && !bench::fetchBare(s.dm->DB, {statements[0]})[0].rows.empty()) {
+        state.SkipWithError("the organ version links a unit plan of another resolution: the yardstick's plan total needs its own statement");
+        return;
+    }
     bench::Turns turns;
     double shown = 0;
     for (auto _ : state) {
         std::vector<bench::BareRows> fetched;
+        std::vector<hand::Named> named;
         turns.run(
             [&] {
                 m->Refresh(r);
                 if (readEveryField) shown += readCalculated(*m, r.options, calculated);
             },
-            [&] { fetched = bench::fetchBare(s.dm->DB, statements); });
-        if (!bench::SameAnswer(state, ours(), bench::AnswerOf(fetched))) return;
+            [&] {
+                fetched = bench::fetchBare(s.dm->DB, statements);
+                named = name(fetched);
+            });
+        if (!bench::SameAnswer(state, ours(), bareAnswer(fetched, named))) return;
     }
     benchmark::DoNotOptimize(shown);
     state.counters["rows"] = benchmark::Counter(double(m->Grid().RecordCount()));

@@ -94,15 +94,15 @@ QString changeSums(const QString& a)
            + QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN ") + a + QStringLiteral(" ELSE 0 END) AS WPLAN ");
 }
 
-// P1..P3 (grid) or Q1..Q3 (totals): the plans of the years before, or their blanks.
-QString budgetColumns(const TStanDOptions& o, bool totals)
+// The plans of the years before, or their blanks.
+QString budgetColumns(const TStanDOptions& o)
 {
     const QString a = amount(o);
-    const QString blank = totals ? QStringLiteral(" 0 as %1, ") : QStringLiteral(" CAST(NULL as DOUBLE PRECISION) as %1, ");
+    const QString blank = QStringLiteral(" CAST(NULL as DOUBLE PRECISION) as %1, ");
     QString out;
-    const QString ubr = totals ? QStringLiteral("SumaUbR") : QStringLiteral("PlanUbR");
-    const QString ubrnd = totals ? QStringLiteral("SumaUbRnD") : QStringLiteral("PlanUbRnD");
-    const QString r2 = totals ? QStringLiteral("SumaR_2") : QStringLiteral("PlanR_2");
+    const QString ubr = QStringLiteral("PlanUbR");
+    const QString ubrnd = QStringLiteral("PlanUbRnD");
+    const QString r2 = QStringLiteral("PlanR_2");
     out += o.plan1 ? QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB1 and   (  (u.TYPSPR='PB' and u.PODTYP=8) or (u.TYPSPR='KP' and u.PODTYP=1) )"
                                     " THEN  ") + a + QStringLiteral("  ELSE 0 END) AS ") + ubr + QStringLiteral(", ")
                    : blank.arg(ubr);
@@ -196,6 +196,60 @@ TStanDStatement StanDFrom(const THistContext& ctx, const TStanDOptions& options,
     return s;
 }
 
+bool StanDJoinsTasks(const TStanDOptions& options, const QString& filter)
+{
+    return options.parentTasks || options.Level(skZF) || options.overlappingTaskVersions || filter.contains(QLatin1String("zad."));
+}
+
+bool StanDJoinsUnits(const QString& filter) { return filter.contains(QLatin1String("sjb.")); }
+
+namespace {
+
+const QString kTaskJoin = QStringLiteral(
+    " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
+    " and (zad.ID_UCHWALY>=0) ) ");
+
+// The FROM text of a plan statement with only the joins its filter and levels need.
+TStanDStatement neededFrom(const THistContext& ctx, const TStanDOptions& options, TStanDPlans plans, const QString& filter)
+{
+    TStanDStatement s = StanDPlanSource(ctx, options, plans);
+    s.text.prepend(QStringLiteral("FROM "));
+    // The resolutions only for the plans of the year before by kind or date, or a filter naming them.
+    const QString resolutions = QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY");
+    if (!(plans == TStanDPlans::Budget && (options.plan1 || options.planPoZ)) && !filter.contains(QLatin1String("u.")))
+        s.text.remove(s.text.lastIndexOf(resolutions), resolutions.size());
+    if (StanDJoinsTasks(options, filter)) {
+        s.text += kTaskJoin;
+        s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
+    }
+    if (StanDJoinsUnits(filter)) s.text += QStringLiteral(" LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
+    merge(s, optionalJoins(ctx, options));
+    return s;
+}
+
+// " FROM" an execution document's rows with the joins its filter and levels need, and its WHERE
+// without the filter.
+TStanDStatement executionFrom(const THistContext& ctx, const TStanDOptions& options, const QString& filter, int idPwyk, int idPwyk2)
+{
+    TStanDStatement s;
+    s.text = QStringLiteral(
+        " FROM PB_PWYK_J pwj JOIN PB_PWYK_J_POZ poz ON pwj.ID_PWYK_J=poz.ID_PWYK_J JOIN PB_PWYK pw ON pw.ID_PWYK=pwj.ID_PWYK ");
+    if (StanDJoinsUnits(filter)) s.text += QStringLiteral(" LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=pwj.ID_JB ");
+    if (options.parentTasks || options.overlappingTaskVersions || filter.contains(QLatin1String("zad."))) {
+        s.text += kTaskJoin;
+        s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
+    }
+    merge(s, optionalJoins(ctx, options));
+    s.text += idPwyk2 ? QStringLiteral(" WHERE pw.STATUS=1 AND pw.ROKB=:S_ROKB1 AND pwj.ID_PWYK IN (:S_PWYK, :S_PWYK2) ")
+                      : QStringLiteral(" WHERE pw.STATUS=1 AND pw.ROKB=:S_ROKB1 AND pwj.ID_PWYK=:S_PWYK ");
+    s.params.insert(QStringLiteral("S_ROKB1"), yearBefore(ctx.rokb, 1));
+    s.params.insert(QStringLiteral("S_PWYK"), idPwyk);
+    if (idPwyk2) s.params.insert(QStringLiteral("S_PWYK2"), idPwyk2);
+    return s;
+}
+
+}  // namespace
+
 QString StanDWhere(const QString& conditions)
 {
     QString c = conditions.trimmed();
@@ -218,7 +272,7 @@ TStanDStatement StanDValueColumns(const THistContext& ctx, const TStanDOptions& 
         s.params.insert(QStringLiteral("S_ID"), ctx.idUchwaly);
         return s;
     }
-    s.text = QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END) AS TarvoR, ") + budgetColumns(options, false);
+    s.text = QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END) AS TarvoR, ") + budgetColumns(options);
     bindBudget(s, ctx, options);
     return s;
 }
@@ -288,25 +342,9 @@ TStanDStatement BuildSumaPlanStatement(const THistContext& ctx, const TStanDOpti
     const QString a = amount(options).trimmed();
     TStanDStatement s;
     s.text = QStringLiteral("SELECT SUM(%1) AS SUMA ").arg(a);
-    merge(s, StanDFrom(ctx, options, TStanDPlans::Earlier));
+    merge(s, neededFrom(ctx, options, TStanDPlans::Earlier, filter));
     if (options.Level(skZF)) s.text += SourceJoin(false);
     appendWhere(s, QStringLiteral(" AND %1<>0 AND %1 IS NOT NULL").arg(a), filter, filterParams);
-    return s;
-}
-
-TStanDStatement BuildSumaZmianyStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
-                                         const QVariantMap& filterParams)
-{
-    const QString a = amount(options);
-    TStanDStatement s;
-    s.text = QStringLiteral("SELECT") + changeSums(a);
-    s.params.insert(QStringLiteral("S_ID"), ctx.idUchwaly);
-    merge(s, StanDFrom(ctx, options, TStanDPlans::Change));
-    if (options.Level(skZF)) s.text += SourceJoin(false);
-    appendWhere(s, QStringLiteral(" AND") + a + QStringLiteral("<>0 AND") + a + QStringLiteral("IS NOT NULL"), filter, filterParams);
-    const QString group = StanDLevelLists(options).group;
-    if (!group.isEmpty()) s.text += QStringLiteral(" GROUP BY ") + group;
-    s.text += QStringLiteral(" HAVING SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN") + a + QStringLiteral("ELSE 0 END)<>0 ");
     return s;
 }
 
@@ -317,7 +355,7 @@ TStanDStatement BuildPBStatement(const THistContext& ctx, const TStanDOptions& o
     const QString a = amount(options);
     TStanDStatement s;
     s.text = QStringLiteral("SELECT ") + lists.select + QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a
-             + QStringLiteral("ELSE 0 END) AS TarvoR, ") + budgetColumns(options, false);
+             + QStringLiteral("ELSE 0 END) AS TarvoR, ") + budgetColumns(options);
     merge(s, StanDFrom(ctx, options, TStanDPlans::Budget));
     if (options.Level(skZF)) s.text += SourceJoin(true);
     appendWhere(s, QString(), filter, filterParams);
@@ -326,55 +364,80 @@ TStanDStatement BuildPBStatement(const THistContext& ctx, const TStanDOptions& o
     return s;
 }
 
-TStanDStatement BuildSumaPBStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
-                                     const QVariantMap& filterParams)
+TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOptions& o, const QString& filter,
+                                       const QVariantMap& filterParams, TStanDSums sums, int idPwyk, int idPwyk2)
 {
-    const QString a = amount(options);
+    const bool execution = sums == TStanDSums::Execution;
+    const bool tasks = execution ? o.parentTasks || o.overlappingTaskVersions || filter.contains(QLatin1String("zad.")) : StanDJoinsTasks(o, filter);
+    const QString unit = execution ? QStringLiteral("pwj.ID_JB") : QStringLiteral("bj.ID_JB");
+    // The kinds by position; a repeated number is refused before (the later kind takes the slot).
+    std::array<int, skCount> at;
+    at.fill(-1);
+    for (int k = 0; k < skCount; ++k) {
+        const int n = o.levels[size_t(k)];
+        if (n >= 1 && n <= skCount) at[size_t(n - 1)] = k;
+    }
+    QStringList select, group;
+    auto key = [&](const QString& column, const char* alias) {
+        select << column + QStringLiteral(" AS ") + QLatin1String(alias);
+        group << column;
+    };
+    if (execution && idPwyk2) key(QStringLiteral("pwj.ID_PWYK"), "K_PWYK");
+    for (int k : at) {
+        switch (k) {
+        case skDzial: key(QStringLiteral("poz.DZIAL"), "K_DZIAL"); break;
+        case skRozdzial: key(QStringLiteral("poz.ROZDZIAL"), "K_ROZDZIAL"); break;
+        case skGrPar:
+            key(QStringLiteral("parx.KOD_GRPAR"), "K_GRPAR");
+            key(QStringLiteral("parx.NAZWA"), "K_GRPARN");
+            break;
+        case skPar:
+            key(QStringLiteral("poz.PAR"), "K_PAR");
+            key(QStringLiteral("poz.PAR4"), "K_PAR4");
+            break;
+        case skZadanie: {
+            const QString task = o.parentTasks ? QStringLiteral("znad") : tasks ? QStringLiteral("zad") : QString();
+            if (task.isEmpty()) {
+                key(QStringLiteral("poz.ID_ZADANIA"), "K_ZAD");
+            } else {
+                key(task + QStringLiteral(".ID_ZADANIA"), "K_ZAD");
+                key(task + QStringLiteral(".ID_ZHIST"), "K_ZHIST");
+            }
+            break;
+        }
+        case skJB: key(unit, "K_JB"); break;
+        case skZF:
+            key(QStringLiteral("zf.KOD_ZRFIN"), "K_ZF");
+            key(QStringLiteral("zf.NAZWA"), "K_ZFN");
+            break;
+        default: break;
+        }
+    }
+    const QString a = amount(o);
     TStanDStatement s;
-    s.text = QStringLiteral("SELECT SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END) AS SumaBR, ")
-             + budgetColumns(options, true);
-    merge(s, StanDFrom(ctx, options, TStanDPlans::Budget));
-    if (options.Level(skZF)) s.text += SourceJoin(false);
-    appendWhere(s, QStringLiteral(" AND") + a + QStringLiteral("<>0 AND") + a + QStringLiteral("IS NOT NULL"), filter, filterParams);
-    bindBudget(s, ctx, options);
-    return s;
-}
-
-namespace {
-
-TStanDStatement executionFrom(const THistContext& ctx, const TStanDOptions& options, int idPwyk)
-{
-    TStanDStatement s;
-    s.text = QStringLiteral(" FROM") + kExecutionFrom;
-    s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
-    merge(s, optionalJoins(ctx, options));
-    s.text += QStringLiteral(" WHERE pw.STATUS=1 AND pw.ROKB=:S_ROKB1 AND pwj.ID_PWYK=:S_PWYK ");
-    s.params.insert(QStringLiteral("S_ROKB1"), yearBefore(ctx.rokb, 1));
-    s.params.insert(QStringLiteral("S_PWYK"), idPwyk);
-    return s;
-}
-
-}  // namespace
-
-TStanDStatement BuildPWykStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
-                                   const QVariantMap& filterParams, int idPwyk)
-{
-    const TStanDLists lists = StanDLevelLists(options);
-    TStanDStatement s;
-    s.text = QStringLiteral("SELECT ") + lists.select + QStringLiteral(" SUM(poz.WARTOSC) AS WARTOSC ");
-    merge(s, executionFrom(ctx, options, idPwyk));
-    appendFilter(s, filter, filterParams);
-    appendGrouping(s, lists.group);
-    return s;
-}
-
-TStanDStatement BuildSumaPWykStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
-                                       const QVariantMap& filterParams, int idPwyk)
-{
-    TStanDStatement s;
-    s.text = QStringLiteral("SELECT SUM(poz.WARTOSC) AS SUMA ");
-    merge(s, executionFrom(ctx, options, idPwyk));
-    appendFilter(s, filter, filterParams);
+    QString values;
+    switch (sums) {
+    case TStanDSums::Change:
+        values = changeSums(a);
+        s.params.insert(QStringLiteral("S_ID"), ctx.idUchwaly);
+        break;
+    case TStanDSums::Budget:
+        values = QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END) AS TarvoR, ") + budgetColumns(o);
+        if (o.hideZero) values += QStringLiteral(", SUM(CASE WHEN bj.ROK=:S_ROKB1 THEN") + a + QStringLiteral("ELSE 0 END) AS H_ROKB1 ");
+        break;
+    case TStanDSums::Execution: values = QStringLiteral(" SUM(poz.WARTOSC) AS WARTOSC "); break;
+    }
+    s.text = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + (select.isEmpty() ? QString() : QStringLiteral(",")) + values;
+    if (execution) {
+        merge(s, executionFrom(ctx, o, filter, idPwyk, idPwyk2));
+        appendFilter(s, filter, filterParams);
+    } else {
+        merge(s, neededFrom(ctx, o, sums == TStanDSums::Budget ? TStanDPlans::Budget : TStanDPlans::Change, filter));
+        if (o.Level(skZF)) s.text += SourceJoin(true);
+        appendWhere(s, QString(), filter, filterParams);
+    }
+    if (!group.isEmpty()) s.text += QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", "));
+    if (sums == TStanDSums::Budget) bindBudget(s, ctx, o);
     return s;
 }
 

@@ -43,6 +43,10 @@ struct TStanDOptions {
     // as PLANPO.
     bool parentVariant = false;
 
+    // Set by the data module when a task has two versions valid at DATA_UOD: every statement then
+    // joins the tasks, under which such a task's positions count once per version.
+    bool overlappingTaskVersions = false;
+
     bool Level(TStanDKind kind) const { return levels[size_t(kind)] > 0; }
     bool ParentVariant() const { return parentVariant && parentTasks && Level(skZadanie); }
 };
@@ -73,23 +77,36 @@ TStanDStatement StanDFrom(const THistContext& ctx, const TStanDOptions& options,
 // " WHERE " with the conditions, each of which begins with " AND "; empty without conditions.
 QString StanDWhere(const QString& conditions);
 
-// Change mode: the grid, the plan total and the changed rows the increase/decrease totals sum.
+// Change mode: the grid's statement grouped by the codes and names (the parent-task print reads it)
+// and the plan total (the changed rows the increase/decrease totals sum are the grid's).
 TStanDStatement BuildKPStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
                                  const QVariantMap& filterParams);
 TStanDStatement BuildSumaPlanStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
                                        const QVariantMap& filterParams);
-TStanDStatement BuildSumaZmianyStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
-                                         const QVariantMap& filterParams);
-// Budget mode: the grid and its four totals.
+// Budget mode: the grid's statement grouped by the codes and names (the parent-task print reads
+// it; its totals, and those of the execution documents, are the data module's sums of the rows of
+// BuildStanDKeyStatement).
 TStanDStatement BuildPBStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
                                  const QVariantMap& filterParams);
-TStanDStatement BuildSumaPBStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
-                                     const QVariantMap& filterParams);
-// An expected-execution or execution document of the year before: its rows by the levels, and its total.
-TStanDStatement BuildPWykStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
-                                   const QVariantMap& filterParams, int idPwyk);
-TStanDStatement BuildSumaPWykStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
-                                       const QVariantMap& filterParams, int idPwyk);
+
+// The grid's rows summed by narrow keys, which the data module names, merges and orders (the
+// engine sorts to group, and sorting rows that carry the tasks' and units' names costs seconds on
+// a county). Per chosen level in position order its key columns: K_DZIAL, K_ROZDZIAL; K_GRPAR and
+// K_GRPARN (the group's code and name); K_PAR and K_PAR4; K_ZAD (with K_ZHIST the version, when
+// the task, or the parent task, is joined); K_JB (the unit's id); K_ZF and K_ZFN (the source's
+// code and name, null without a source). Then the sums: WARTOSC and WPLAN (change), TARVOR, PLANUBR, PLANUBRND, PLANR_2 and, for "Ukryj pozycje
+// zerowe", H_ROKB1 (budget), WARTOSC (an execution document). No HAVING: it holds for the rows
+// as named. With a second document `idPwyk2` (not 0) an execution statement reads both documents
+// at once, its first column K_PWYK the document's id.
+enum class TStanDSums { Change, Budget, Execution };
+TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
+                                       const QVariantMap& filterParams, TStanDSums sums, int idPwyk = 0, int idPwyk2 = 0);
+// Whether a plan statement joins the tasks valid at DATA_UOD (zad): the filter names them, the
+// parent tasks are shown, the source level joins the financing rows through them or a task has
+// overlapping versions.
+bool StanDJoinsTasks(const TStanDOptions& options, const QString& filter);
+// Whether it joins the units (sjb): the filter names them.
+bool StanDJoinsUnits(const QString& filter);
 
 // Pieces the print builds its statements from, the same as the grid's: the amount summed, the
 // value columns of the mode, the HAVING of the mode (" HAVING ..." or empty) and the execution

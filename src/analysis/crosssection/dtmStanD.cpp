@@ -25,10 +25,9 @@ double ratio(double a, double b) { return a != 0 && b != 0 ? std::fabs(a / b) * 
 
 QString keyPart(const QVariant& v) { return v.isNull() ? QStringLiteral("\x01") : v.toString().trimmed(); }
 
-void openStatement(data::QueryDataSet& q, const TStanDStatement& s)
+void openKeyGrid(TStanDGrid& q, const THistContext& ctx, const TStanDOptions& o, const TFilterConditions& f, TStanDSums sums, int idPwyk = 0)
 {
-    q.SetSql(s.text);
-    for (auto it = s.params.cbegin(); it != s.params.cend(); ++it) q.SetParam(it.key(), it.value());
+    q.SetKeyStatement(BuildStanDKeyStatement(ctx, o, f.text, f.params, sums, idPwyk), o, sums, ctx.dataUod);
     q.Open();
 }
 
@@ -75,7 +74,7 @@ void TdtmStanD::setupDataSets()
     const char* documents = "select ID_PWYK, DATA_PWYK from PB_PWYK where ROKB=:ROKB and STATUS=1 order by DATA_PWYK desc";
     named(qryPWYK, "qryPWYK", documents);
     named(qryWykonanie, "qryWykonanie", documents);
-    for (data::QueryDataSet* q : {&qryKP, &qryPB, &qryPrzewWyk, &qryWyk, &qrySumaPlan, &qrySumaZmiany, &qrySumaPB, &qrySumaPW, &qrySumaWyk})
+    for (data::QueryDataSet* q : std::initializer_list<data::QueryDataSet*>{&qryKP, &qryPB, &qryPrzewWyk, &qryWyk, &qrySumaPlan, &qrySumaZmiany, &qrySumaPB, &qrySumaPW, &qrySumaWyk})
         q->SetReadOnly(true);
     qryKP.Name = QStringLiteral("qryKP");
     qryPB.Name = QStringLiteral("qryPB");
@@ -97,9 +96,15 @@ void TdtmStanD::setupDataSets()
                               : FieldDef::data(QLatin1String(name), FieldType::Float, 0));
         q.FieldByName(name).Def().displayFormat = format;
     };
-    for (data::QueryDataSet* q : {&qryKP, &qryPB}) {
+    for (data::QueryDataSet* q : {&qryKP, &qryPB, &qryPrzewWyk, &qryWyk}) {
         for (const auto& c : codes) q->AddField(FieldDef::data(QLatin1String(c.name), FieldType::String, c.size));
     }
+    qrySumaPlan.AddField(FieldDef::data(QStringLiteral("SUMA"), FieldType::Float, 0));
+    for (const char* f : {"SUMABR", "SUMAUBR", "SUMAUBRND", "SUMAR_2"}) qrySumaPB.AddField(FieldDef::data(QLatin1String(f), FieldType::Float, 0));
+    for (data::QueryDataSet* q : {&qrySumaPW, &qrySumaWyk}) q->AddField(FieldDef::data(QStringLiteral("SUMA"), FieldType::Float, 0));
+    for (data::QueryDataSet* q : {&qryPrzewWyk, &qryWyk, &qrySumaZmiany})
+        for (const QString& f : TStanDGrid::ValueFields(q == &qrySumaZmiany ? TStanDSums::Change : TStanDSums::Execution))
+            q->AddField(FieldDef::data(f, FieldType::Float, 0));
     amountField(qryKP, "WARTOSC", false, kAmountFormat);
     amountField(qryKP, "WPLAN", false, kAmountFormat);
     amountField(qryKP, "Zwiekszenie", true, kAmountFormat);
@@ -237,7 +242,14 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
     const bool budget = BudgetMode();
     if (budget && Podtyp() == 8 && (!HasOrganVersion() || qryBudzetO.FieldByName("ILE").AsInteger() == 0)) return false;
 
-    const TStanDOptions& o = request.options;
+    TStanDOptions o = request.options;
+    {
+        db::Statement overlap(db_, QStringLiteral("SELECT FIRST 1 ID_ZADANIA FROM PB_ZADANIA WHERE CAST(:D AS DATE) BETWEEN DATAH_OD AND DATAH_DO"
+                                                  " AND ID_UCHWALY>=0 GROUP BY ID_ZADANIA HAVING COUNT(*)>1"));
+        overlap.bind(QStringLiteral("D"), Context().dataUod);
+        overlap.execute();
+        o.overlappingTaskVersions = overlap.next();
+    }
     Panel.SourceLevel = o.Level(skZF);
     Panel.ParentTaskJoin = o.parentTasks;
     Panel.GroupJoin = o.Level(skGrPar);
@@ -254,37 +266,83 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
         QString sql;
         QVariantMap params;
         bool active;
+        TStanDGrid::TShape shape;
     };
     std::vector<TSaved> saved;
-    for (data::QueryDataSet* q : {&qryKP, &qryPB, &qryPrzewWyk, &qryWyk, &qrySumaPlan, &qrySumaZmiany, &qrySumaPB, &qrySumaPW, &qrySumaWyk})
-        saved.push_back({q, q->Sql(), q->Params(), q->Active()});
+    for (data::QueryDataSet* q : std::initializer_list<data::QueryDataSet*>{&qryKP, &qryPB, &qryPrzewWyk, &qryWyk, &qrySumaPlan, &qrySumaZmiany, &qrySumaPB, &qrySumaPW, &qrySumaWyk}) {
+        const auto* grid = dynamic_cast<TStanDGrid*>(q);
+        saved.push_back({q, q->Sql(), q->Params(), q->Active(), grid ? grid->Shape() : TStanDGrid::TShape{}});
+    }
     const TStanDTotals totals = Totals;
     const TStanDRequest lastRequest = last_;
     const bool lastPwyk = pwykOn_, lastWyk = wykOn_, lastFiltered = filtered_;
 
+    // The totals and changed rows read from a grid's rows, as the last request asks.
+    auto derive = [this](data::QueryDataSet* q) {
+        const TStanDOptions& o = last_.options;
+        const QString suma = QStringLiteral("SUMA");
+        if (q == &qrySumaZmiany) qrySumaZmiany.OpenChangedRowsOf(qryKP);
+        else if (q == &qrySumaPlan) qrySumaPlan.OpenTotalsOf(qryKP, {QString(), suma});
+        else if (q == &qrySumaPB)
+            qrySumaPB.OpenTotalsOf(qryPB, {QStringLiteral("SUMABR"), QStringLiteral("SUMAUBR"), QStringLiteral("SUMAUBRND"), QStringLiteral("SUMAR_2")},
+                                   {false, !o.plan1, !o.planPoZ, !o.plan2});
+        else if (q == &qrySumaPW) qrySumaPW.OpenTotalsOf(qryPrzewWyk, {suma});
+        else if (q == &qrySumaWyk) qrySumaWyk.OpenTotalsOf(qryWyk, {suma});
+    };
     last_ = request;
     try {
         if (!budget) {
-            if (!o.zmienione && !o.Level(skGrPar)) openStatement(qrySumaPlan, BuildSumaPlanStatement(ctx, o, filter.text, filter.params));
-            if (ctx.organIdSpraw != 0 && !o.Level(skGrPar))
-                openStatement(qrySumaZmiany, BuildSumaZmianyStatement(ctx, o, filter.text, filter.params));
-            openStatement(qryKP, BuildKPStatement(ctx, o, filter.text, filter.params));
-        } else {
-            openStatement(qrySumaPB, BuildSumaPBStatement(ctx, o, filter.text, filter.params));
-            auto execution = [&](bool ticked, data::QueryDataSet& documents, data::QueryDataSet& sum, data::QueryDataSet& rows, bool& on) {
-                on = !o.Level(skZF) && ticked && documents.Active() && !documents.IsEmpty();
-                if (!on) {
-                    sum.Close();
-                    rows.Close();
-                    return;
+            const bool planTotal = !o.zmienione && !o.Level(skGrPar);
+            bool planOfGrid = false;
+            if (planTotal) {
+                db::Statement other(db_, QStringLiteral("SELECT FIRST 1 bj.IDSPRAW FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_J bj ON bj.IDSPRAW=oj.ID_BUD_J"
+                                                        " WHERE oj.IDSPRAW=:W AND (bj.ID_UCHWALY<>:S OR bj.ID_UCHWALY IS NULL)"));
+                other.bind(QStringLiteral("W"), ctx.organIdSpraw);
+                other.bind(QStringLiteral("S"), ctx.idUchwaly);
+                other.execute();
+                planOfGrid = !other.next();
+                if (!planOfGrid) {
+                    qrySumaPlan.SetPlainStatement(BuildSumaPlanStatement(ctx, o, filter.text, filter.params));
+                    qrySumaPlan.Open();
                 }
-                const int id = documents.FieldByName("ID_PWYK").AsInteger();
-                openStatement(sum, BuildSumaPWykStatement(ctx, o, filter.text, filter.params, id));
-                openStatement(rows, BuildPWykStatement(ctx, o, filter.text, filter.params, id));
+            }
+            openKeyGrid(qryKP, ctx, o, filter, TStanDSums::Change);
+            if (planOfGrid) derive(&qrySumaPlan);
+            if (ctx.organIdSpraw != 0 && !o.Level(skGrPar)) derive(&qrySumaZmiany);
+        } else {
+            auto ticked = [&](bool column, data::QueryDataSet& documents) {
+                return !o.Level(skZF) && column && documents.Active() && !documents.IsEmpty() ? documents.FieldByName("ID_PWYK").AsInteger() : 0;
             };
-            execution(request.przWyk, qryPWYK, qrySumaPW, qryPrzewWyk, pwykOn_);
-            execution(request.wyk, qryWykonanie, qrySumaWyk, qryWyk, wykOn_);
-            openStatement(qryPB, BuildPBStatement(ctx, o, filter.text, filter.params));
+            const int pwyk = ticked(request.przWyk, qryPWYK), wyk = ticked(request.wyk, qryWykonanie);
+            pwykOn_ = pwyk != 0;
+            wykOn_ = wyk != 0;
+            if (pwykOn_ && wykOn_) {
+                // Both documents summed by one statement; the second grid takes its rows from the first.
+                qryPrzewWyk.SetKeyStatement(BuildStanDKeyStatement(ctx, o, filter.text, filter.params, TStanDSums::Execution, pwyk, wyk), o,
+                                            TStanDSums::Execution, ctx.dataUod);
+                qryWyk.SetKeyStatement(BuildStanDKeyStatement(ctx, o, filter.text, filter.params, TStanDSums::Execution, wyk), o,
+                                       TStanDSums::Execution, ctx.dataUod);
+                qryWyk.SetDocuments(wyk, nullptr);
+                qryPrzewWyk.SetDocuments(pwyk, &qryWyk);
+                struct TAlone {
+                    TStanDGrid& q;
+                    int document;
+                    ~TAlone() { q.SetDocuments(document, nullptr); }
+                } alone{qryPrzewWyk, pwyk};
+                qryPrzewWyk.Open();
+                qryWyk.Open();
+            } else {
+                for (auto [id, rows] : {std::pair<int, TStanDGrid*>{pwyk, &qryPrzewWyk}, {wyk, &qryWyk}}) {
+                    if (id) openKeyGrid(*rows, ctx, o, filter, TStanDSums::Execution, id);
+                    else rows->Close();
+                }
+            }
+            for (auto [on, sum] : {std::pair<bool, TStanDGrid*>{pwykOn_, &qrySumaPW}, {wykOn_, &qrySumaWyk}}) {
+                if (on) derive(sum);
+                else sum->Close();
+            }
+            openKeyGrid(qryPB, ctx, o, filter, TStanDSums::Budget);
+            derive(&qrySumaPB);
         }
     } catch (...) {
         last_ = lastRequest;
@@ -292,7 +350,12 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
         wykOn_ = lastWyk;
         for (const TSaved& s : saved) {
             try {
+                if (s.active && s.sql.isEmpty()) {
+                    derive(s.q);
+                    continue;
+                }
                 s.q->SetSql(s.sql);
+                if (auto* grid = dynamic_cast<TStanDGrid*>(s.q)) grid->SetShape(s.shape);
                 for (auto it = s.params.cbegin(); it != s.params.cend(); ++it) s.q->SetParam(it.key(), it.value());
                 if (s.active) s.q->Open();
             } catch (...) {

@@ -5,6 +5,7 @@
 // budget one) with its calculated fields, the execution rows matched to it and the nine totals.
 // It only reads; every statement runs on the main module's connection with its values bound.
 
+#include "analysis/crosssection/StanDGrid.h"
 #include "analysis/crosssection/StanDSql.h"
 #include "analysis/frame/AnalysisModule.h"
 
@@ -46,15 +47,20 @@ public:
     data::QueryDataSet qryPWYK{db_};
     data::QueryDataSet qryWykonanie{db_};
     // The grid of each mode, the execution rows matched to it and the totals.
-    data::QueryDataSet qryKP{db_};
-    data::QueryDataSet qryPB{db_};
-    data::QueryDataSet qryPrzewWyk{db_};
-    data::QueryDataSet qryWyk{db_};
-    data::QueryDataSet qrySumaPlan{db_};
-    data::QueryDataSet qrySumaZmiany{db_};
-    data::QueryDataSet qrySumaPB{db_};
-    data::QueryDataSet qrySumaPW{db_};
-    data::QueryDataSet qrySumaWyk{db_};
+    TStanDGrid qryKP{db_};
+    TStanDGrid qryPB{db_};
+    TStanDGrid qryPrzewWyk{db_};
+    TStanDGrid qryWyk{db_};
+    // The plan before the change: the grid's plan column summed over every row its statement gave,
+    // where the plans before the change are those of the other resolutions (no unit plan the organ
+    // version links belongs to another resolution); else a statement of its own.
+    TStanDGrid qrySumaPlan{db_};
+    // The changed rows of the grid's levels, whose changes the increase and decrease totals sum.
+    TStanDGrid qrySumaZmiany{db_};
+    // The budget and execution totals: those of the grids' statements.
+    TStanDGrid qrySumaPB{db_};
+    TStanDGrid qrySumaPW{db_};
+    TStanDGrid qrySumaWyk{db_};
 
     TStanDTotals Totals;
     // Read by the print ("rokpoprz").

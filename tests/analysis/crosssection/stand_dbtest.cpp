@@ -93,6 +93,55 @@ TEST_F(StanDFixture, ChangeColumnsAndTotals)
     EXPECT_EQ(m.qryKP.FieldByName("DZIALN").AsString(), QString());
 }
 
+// The plan total counts the plans adopted before the change, also where the organ version links
+// a unit plan of another resolution that is not one of them (its amounts stand in the grid's plan
+// column, not in the total), and whatever rows "Ukryj pozycje zerowe" hides.
+TEST_F(StanDFixture, ThePlanTotalIsThatOfThePlansAdoptedBefore)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    const int draft = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 2);
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2);
+    const int p = plan(budget);
+    position(p, 1000, QStringLiteral("401"));
+    position(p, 0, QStringLiteral("430"));
+    const int change = plan(now, 1);
+    position(change, 100, QStringLiteral("401"));
+    seed().commit();
+    open();
+    current(now);
+    struct Case {
+        const char* name;
+        std::vector<int> linked;
+        bool hideZero;
+        double plan, grid;
+    };
+    const int other = plan(draft, 1);
+    position(other, 7, QStringLiteral("401"));
+    seed().commit();
+    const std::vector<Case> cases = {
+        {"the change's own plan linked", {change}, false, 1000, 1000},
+        {"zero rows hidden", {change}, true, 1000, 1000},
+        {"a plan of another resolution linked too", {change, other}, false, 1000, 1007},
+    };
+    for (const Case& c : cases) {
+        seed().execute(QStringLiteral("DELETE FROM PB_BUDZET_O_J"));
+        seed().execute(QStringLiteral("DELETE FROM PB_BUDZET_O"));
+        const int version = AddOrganVersion(seed(), {now, QStringLiteral("2011"), 1, 1, {}});
+        for (int l : c.linked) LinkOrganVersion(seed(), version, l);
+        seed().commit();
+        while (dtmStanD()) ReleaseDtmStanD();
+        TdtmStanD& m = stanD();
+        TStanDRequest r = request(levels({{skPar, 1}}));
+        r.options.hideZero = c.hideZero;
+        ASSERT_TRUE(m.Refresh(r)) << c.name;
+        EXPECT_DOUBLE_EQ(m.Totals.plan, c.plan) << c.name;
+        double grid = 0;
+        for (m.qryKP.First(); !m.qryKP.Eof(); m.qryKP.Next()) grid += m.qryKP.FieldByName("WPLAN").AsFloat();
+        EXPECT_DOUBLE_EQ(grid, c.grid) << c.name;
+        EXPECT_DOUBLE_EQ(m.Totals.zwiekszenie, 100) << c.name;
+    }
+}
+
 // Without an organ version the resolution changes nothing: every change 0, the totals of the
 // increase and decrease stay 0.
 TEST_F(StanDFixture, NoOrganVersionNoChanges)
@@ -183,6 +232,59 @@ TEST_F(StanDFixture, BudgetColumnsByYearKindAndDate)
     EXPECT_FALSE(m.WykOn());
     EXPECT_EQ(rows(m.qryPB, {QStringLiteral("KOD_ZRFIN")}, {QStringLiteral("TARVOR"), QStringLiteral("Pwyk")}),
               QStringList{QStringLiteral("brak źródła=0.00;0.00")});
+}
+
+// The two execution columns read two documents (summed together by one statement when both are
+// on): each column and total is its own document's, also with one column off, and a document's
+// positions in a row the other has not stay out of that row.
+TEST_F(StanDFixture, EachExecutionColumnShowsItsOwnDocument)
+{
+    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
+    const int proposal = plan(now, 1);
+    position(proposal, 900);
+    organ(now, {proposal});
+    auto document = [this](const QDate& date, std::initializer_list<std::pair<const char*, double>> amounts) {
+        const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), date, 1);
+        const int unit = AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010"));
+        for (const auto& [par, amount] : amounts)
+            AddExpectedExecutionPosition(seed(), {unit, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"),
+                                                  QString::fromLatin1(par), QStringLiteral("0"), 0, amount});
+        return doc;
+    };
+    const int october = document(QDate(2010, 10, 31), {{"401", 700}, {"401", 20}});
+    const int november = document(QDate(2010, 11, 30), {{"401", 300}, {"430", 11}});
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    ASSERT_TRUE(m.BudgetMode());
+    ASSERT_EQ(m.qryPWYK.RecordCount(), 2);
+    ASSERT_EQ(m.qryPWYK.FieldByName("ID_PWYK").AsInteger(), november);  // the latest first
+    ASSERT_TRUE(m.qryWykonanie.Locate(QStringLiteral("ID_PWYK"), october));
+    const struct {
+        const char* name;
+        bool przWyk, wyk;
+        QString row;
+        double pwyk, wyk_;
+    } cases[] = {
+        {"both", true, true, QStringLiteral("401=300.00;720.00"), 311, 720},
+        {"expected execution only", true, false, QStringLiteral("401=300.00;0.00"), 311, 0},
+        {"execution only", false, true, QStringLiteral("401=0.00;720.00"), 0, 720},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStanDRequest r = request();
+        r.przWyk = c.przWyk;
+        r.wyk = c.wyk;
+        ASSERT_TRUE(m.Refresh(r));
+        EXPECT_EQ(m.PWykOn(), c.przWyk);
+        EXPECT_EQ(m.WykOn(), c.wyk);
+        EXPECT_EQ(rows(m.qryPB, {QStringLiteral("PAR")}, {QStringLiteral("Pwyk"), QStringLiteral("Wyk")}), QStringList{c.row});
+        EXPECT_DOUBLE_EQ(m.Totals.pwyk, c.pwyk);
+        EXPECT_DOUBLE_EQ(m.Totals.wyk, c.wyk_);
+        if (c.przWyk) EXPECT_EQ(m.qryPrzewWyk.RecordCount(), 2);
+        if (c.wyk) EXPECT_EQ(m.qryWyk.RecordCount(), 1);
+    }
 }
 
 // A budget proposal (kind 8) without an organ version, or whose version links no unit plan:
@@ -377,5 +479,161 @@ TEST_F(StanDFixture, ThePrintGroupsTheUpperLevelsAndSumsThem)
         ADD_FAILURE() << "no error";
     } catch (const report::ReportError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("Analiza/StanDKP.fr3"))) << e.text().toStdString();
+    }
+}
+
+namespace {
+
+// Every field of every grid row, in order: the codes and names (nulls apart from blanks), then the
+// amounts to the grosz.
+QStringList everything(data::DataSet& g, const QStringList& amounts)
+{
+    static const QStringList codes{QStringLiteral("DZIAL"),  QStringLiteral("ROZDZIAL"), QStringLiteral("KOD_GRPAR"), QStringLiteral("NAZWA_GRPAR"),
+                                   QStringLiteral("PAR"),    QStringLiteral("PAR4"),     QStringLiteral("KOD_Z"),     QStringLiteral("NAZWA_Z"),
+                                   QStringLiteral("KOD_JB"), QStringLiteral("NAZWA_JB"), QStringLiteral("KOD_ZRFIN"), QStringLiteral("NAZWA_ZF")};
+    QStringList out;
+    for (g.First(); !g.Eof(); g.Next()) {
+        QStringList line;
+        for (const QString& f : codes) {
+            const QVariant v = g.FieldByName(f).Value();
+            line << (v.isNull() ? QStringLiteral("<null>") : v.toString().trimmed());
+        }
+        for (const QString& f : amounts) {
+            const QVariant v = g.FieldByName(f).Value();
+            line << (v.isNull() ? QStringLiteral("<null>") : QString::number(v.toDouble(), 'f', 2));
+        }
+        out << line.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+}  // namespace
+
+// The grid sums by the positions' codes and the ids of tasks and units and names the rows itself:
+// its rows, their order and amounts are those of the statement grouped and ordered by the codes
+// and names. Two tasks with the same code and name make one row, a task without a version valid
+// at the date (ended, or a proposal's) and a position without a task make the row of the empty
+// code, a task with two versions valid at once counts under each, names with Polish letters sort
+// by the database's code page after the Latin ones, a paragraph in two groups counts under both,
+// positions without financing rows stand under 'brak źródła'; "Ukryj pozycje zerowe" and
+// "Zmienione" hold for the merged rows. Both modes, a table of level choices.
+TEST_F(StanDFixture, TheGridNamesMergesAndOrdersItsRowsAsTheGroupedStatement)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2);
+    const int proposal = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 2, 8);
+    const int last = resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2009, 11, 15), 8);
+    const int unit2 = AddUnit(seed(), {QStringLiteral("J2"), QStringLiteral("JB"), QStringLiteral("Żłobek miejski")});
+    const int unit3 = AddUnit(seed(), {QStringLiteral("J2"), QStringLiteral("JB"), QStringLiteral("Zarząd dróg")});
+    TaskSpec t;
+    t.idJb = seeded.unitAll;
+    t.kod = QStringLiteral("P");
+    t.nazwa = QStringLiteral("Nadrzędne");
+    t.zadLevel = 0;
+    const int parent = AddTask(seed(), t);
+    t.zadLevel = 1;
+    t.zadParent = parent;
+    t.kod = QStringLiteral("Z1");
+    t.nazwa = QStringLiteral("Łąki");
+    const int same1 = AddTask(seed(), t);
+    const int same2 = AddTask(seed(), t);
+    t.nazwa = QStringLiteral("Lasy");
+    const int latin = AddTask(seed(), t);
+    t.nazwa = QStringLiteral("ąb");
+    const int small = AddTask(seed(), t);
+    t.kod = QStringLiteral("Z1-2");
+    t.nazwa = QStringLiteral("Drogi");
+    const int longer = AddTask(seed(), t);
+    t.idZadania = longer;  // a second version valid at the same time
+    t.idZhist = 2;
+    t.nazwa = QStringLiteral("Drogi gminne");
+    AddTask(seed(), t);
+    t.idZadania = 0;
+    t.idZhist = 1;
+    t.kod = QStringLiteral("ZX");
+    t.datahDo = QDate(2005, 12, 31);
+    const int ended = AddTask(seed(), t);
+    t.datahDo = QDate(2080, 12, 31);
+    t.idUchwaly = -5;
+    const int proposed = AddTask(seed(), t);
+    ParagraphGroupSpec g;
+    g.kod = QStringLiteral("GA");
+    AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QStringLiteral("401"));
+    g.kod = QStringLiteral("GB");
+    AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QStringLiteral("401"));
+    const int source = AddFinancingSource(seed(), QStringLiteral("S1"));
+
+    auto fill = [&](int p, double base) {
+        position(p, base + 1, QStringLiteral("401"), same1);
+        const int financed = position(p, base + 2, QStringLiteral("401"), same2);
+        seed().execute(QStringLiteral("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROKB, ROK, ID_ZF, IDD, ID_UCHWALY, KWOTA, RODZAJ)"
+                                      " VALUES (:Z, '2011', '2011', :F, :I, 0, :K, 'U')"),
+                       {{QStringLiteral("Z"), same2}, {QStringLiteral("F"), source}, {QStringLiteral("I"), financed}, {QStringLiteral("K"), base}});
+        position(p, base + 3, QStringLiteral("401"), latin);
+        position(p, base + 4, QStringLiteral("401"), small);
+        position(p, base + 5, QStringLiteral("401"), longer);
+        position(p, base + 6, QStringLiteral("401"), ended);
+        position(p, base + 7, QStringLiteral("401"), proposed);
+        position(p, base + 8, QStringLiteral("401"), 0);
+        position(p, 0, QStringLiteral("430"), same1, QStringLiteral("1"));
+        position(p, base + 9, QStringLiteral("430"), same2, QStringLiteral("2"), QStringLiteral("600"), QStringLiteral("60016"));
+    };
+    fill(plan(budget), 100);
+    fill(plan(budget, 9, unit2), 200);
+    fill(plan(budget, 9, unit3), 250);
+    const int change = plan(now, 1, unit2);
+    position(change, 10, QStringLiteral("401"), same1);
+    position(change, -10, QStringLiteral("401"), same2);  // a change that cancels out in the merged row
+    position(change, 5, QStringLiteral("401"), latin);
+    organ(now, {change});
+    const int proposed2011 = plan(proposal, 1, unit2);
+    fill(proposed2011, 300);
+    organ(proposal, {proposed2011});
+    fill(planOf(QStringLiteral("2010"), last), 400);
+    seed().commit();
+    open();
+
+    struct Case {
+        const char* name;
+        TStanDLevels levels;
+        bool parents = false, hideZero = false, zmienione = false;
+    };
+    const std::vector<Case> cases = {
+        {"the default levels", DefaultStanDLevels()},
+        {"unit, task, section", levels({{skJB, 1}, {skZadanie, 2}, {skDzial, 3}})},
+        {"task alone, zero rows hidden", levels({{skZadanie, 1}}), false, true},
+        {"changed rows only", levels({{skZadanie, 1}, {skPar, 2}}), false, false, true},
+        {"parent tasks", levels({{skZadanie, 1}, {skJB, 2}}), true},
+        {"group and task", levels({{skGrPar, 1}, {skZadanie, 2}})},
+        {"source and unit", levels({{skZF, 1}, {skJB, 2}})},
+        {"no level", TStanDLevels{}},
+    };
+    for (const int at : {now, proposal}) {
+        current(at);
+        TdtmStanD& m = stanD();
+        const bool budgetMode = m.BudgetMode();
+        for (const Case& c : cases) {
+            TStanDRequest r = request(c.levels);
+            r.options.parentTasks = c.parents;
+            r.options.hideZero = c.hideZero;
+            r.options.zmienione = c.zmienione;
+            r.options.plan1 = r.options.planPoZ = r.options.plan2 = budgetMode;
+            r.options.planPoZDate = QDate(2010, 12, 31);
+            ASSERT_TRUE(m.Refresh(r)) << c.name;
+            const TFilterConditions& f = m.LastFilter();
+            const TStanDStatement grouped = budgetMode ? BuildPBStatement(m.Context(), r.options, f.text, f.params)
+                                                       : BuildKPStatement(m.Context(), r.options, f.text, f.params);
+            data::QueryDataSet expected(dm->DB, grouped.text);
+            for (auto it = grouped.params.cbegin(); it != grouped.params.cend(); ++it) expected.SetParam(it.key(), it.value());
+            expected.Open();
+            const QStringList amounts = budgetMode ? QStringList{QStringLiteral("TARVOR"), QStringLiteral("PLANUBR"), QStringLiteral("PLANUBRND"),
+                                                                 QStringLiteral("PLANR_2")}
+                                                   : QStringList{QStringLiteral("WARTOSC"), QStringLiteral("WPLAN")};
+            const QStringList shown = everything(m.Grid(), amounts);
+            EXPECT_EQ(shown.join(QLatin1Char('\n')).toStdString(), everything(expected, amounts).join(QLatin1Char('\n')).toStdString())
+                << (budgetMode ? "budget: " : "change: ") << c.name;
+            EXPECT_GT(shown.size(), 0) << c.name;
+        }
+        ReleaseDtmStanD();
     }
 }

@@ -42,6 +42,14 @@ QString from(const QString& plans)
                " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
                " and (zad.ID_UCHWALY>=0) ) LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
 }
+// The same without the tasks and units, which only a filter naming them joins, nor the resolutions,
+// which only the plans of the year before by kind or date need.
+QString plainFrom(const QString& plans)
+{
+    QString f = from(plans);
+    f.remove(QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY"));
+    return f.left(f.indexOf(QStringLiteral(" LEFT OUTER JOIN PB_ZADANIA")));
+}
 const QString kWhereF = QStringLiteral(" WHERE poz.PRZEPLYW=:F_PRZEPLYW ");
 const QString kDefaultS = QStringLiteral(
     " poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z, zad.NAZWA as NAZWA_Z,  sjb.KOD_JB, sjb.NAZWA as NAZWA_JB,"
@@ -177,23 +185,82 @@ TEST(StanDSqlTest, ChangeTotalsExactTexts)
 {
     const TStanDOptions o = with(DefaultStanDLevels());
     const TStanDStatement plan = BuildSumaPlanStatement(context(), o, kF, kFParams);
-    EXPECT_EQ(plan.text.toStdString(), (QStringLiteral("SELECT SUM(poz.WARTOSC) AS SUMA ") + from(kChain)
+    EXPECT_EQ(plan.text.toStdString(), (QStringLiteral("SELECT SUM(poz.WARTOSC) AS SUMA ") + plainFrom(kChain)
                                         + QStringLiteral(" WHERE poz.WARTOSC<>0 AND poz.WARTOSC IS NOT NULL AND poz.PRZEPLYW=:F_PRZEPLYW "))
                                            .toStdString());
-    const TStanDStatement changes = BuildSumaZmianyStatement(context(), o, kF, kFParams);
-    EXPECT_EQ(changes.text.toStdString(),
-              (QStringLiteral("SELECT SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WARTOSC, "
-                              "SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WPLAN ")
-               + from(kChain + kOrgan) + QStringLiteral(" WHERE poz.WARTOSC <>0 AND poz.WARTOSC IS NOT NULL AND poz.PRZEPLYW=:F_PRZEPLYW ")
-               + QStringLiteral(" GROUP BY ") + kDefaultG
-               + QStringLiteral(" HAVING SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN poz.WARTOSC ELSE 0 END)<>0 "))
-                  .toStdString());
+    EXPECT_FALSE(plan.params.contains(QStringLiteral("H_DATAUOD")));
     TStanDOptions source = o;
     source.levels[skZF] = 7;
     const TStanDStatement sourcePlan = BuildSumaPlanStatement(context(), source, kF, kFParams);
     EXPECT_TRUE(sourcePlan.text.contains(QStringLiteral(" JOIN ( PB_ZADANIA_K zk")));
     EXPECT_FALSE(sourcePlan.text.contains(QStringLiteral("LEFT OUTER JOIN ( PB_ZADANIA_K")));
     EXPECT_TRUE(sourcePlan.text.contains(QStringLiteral(" WHERE zk.KWOTA<>0 AND zk.KWOTA IS NOT NULL AND poz.PRZEPLYW=:F_PRZEPLYW ")));
+}
+
+// The totals and the grids' key statements join the tasks and the units only where a filter, the
+// parent tasks or the financing rows name them.
+TEST(StanDSqlTest, TasksAndUnitsJoinedOnlyWhereNamed)
+{
+    struct Case {
+        const char* name;
+        QString filter;
+        bool parents, source;
+        bool tasks, units;
+    };
+    const std::vector<Case> cases = {
+        {"flow only", kF, false, false, false, false},
+        {"a task condition", kF + QStringLiteral(" AND zad.RODZAJ<>'B'"), false, false, true, false},
+        {"a unit condition", kF + QStringLiteral(" AND sjb.TYP_JB IN (:F_TJ0) "), false, false, false, true},
+        {"parent tasks", kF, true, false, true, false},
+        {"the source level", kF, false, true, true, false},
+    };
+    const QString taskJoin = QStringLiteral("LEFT OUTER JOIN PB_ZADANIA zad");
+    const QString unitJoin = QStringLiteral("LEFT OUTER JOIN PB_S_JB sjb");
+    for (const Case& c : cases) {
+        TStanDOptions o = with(DefaultStanDLevels());
+        o.parentTasks = c.parents;
+        if (c.source) o.levels[skZF] = 7;
+        const std::vector<std::pair<const char*, TStanDStatement>> statements = {
+            {"plan total", BuildSumaPlanStatement(context(), o, c.filter, kFParams)},
+            {"change grid", BuildStanDKeyStatement(context(), o, c.filter, kFParams, TStanDSums::Change)},
+            {"budget grid", BuildStanDKeyStatement(context(), o, c.filter, kFParams, TStanDSums::Budget)},
+        };
+        for (const auto& [what, s] : statements) {
+            EXPECT_EQ(s.text.contains(taskJoin), c.tasks) << c.name << ", " << what << "\n" << s.text.toStdString();
+            EXPECT_EQ(s.text.contains(unitJoin), c.units) << c.name << ", " << what;
+            EXPECT_EQ(s.params.contains(QStringLiteral("H_DATAUOD")), c.tasks) << c.name << ", " << what;
+        }
+        if (c.source) continue;
+        const TStanDStatement s = BuildStanDKeyStatement(context(), o, c.filter, kFParams, TStanDSums::Execution, 42);
+        EXPECT_EQ(s.text.contains(taskJoin), c.tasks) << c.name << "\n" << s.text.toStdString();
+        EXPECT_EQ(s.text.contains(unitJoin), c.units) << c.name;
+    }
+}
+
+// The grid's key statement groups by the codes of the position and the ids of the task and the
+// unit (the version of a joined task); the names are the module's.
+TEST(StanDSqlTest, TheGridsKeyStatementGroupsByNarrowKeys)
+{
+    const TStanDOptions o = with(DefaultStanDLevels());
+    const TStanDStatement change = BuildStanDKeyStatement(context(), o, kF, kFParams, TStanDSums::Change);
+    EXPECT_EQ(change.text.toStdString(),
+              (QStringLiteral("SELECT poz.DZIAL AS K_DZIAL, poz.ROZDZIAL AS K_ROZDZIAL, poz.PAR AS K_PAR, poz.PAR4 AS K_PAR4,"
+                              " poz.ID_ZADANIA AS K_ZAD, bj.ID_JB AS K_JB,"
+                              " SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WARTOSC, "
+                              "SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WPLAN ")
+               + plainFrom(kChain + kOrgan) + kWhereF
+               + QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, bj.ID_JB"))
+                  .toStdString());
+    TStanDOptions parents = o;
+    parents.parentTasks = true;
+    parents.hideZero = true;
+    const TStanDStatement budget = BuildStanDKeyStatement(context(), parents, kF, kFParams, TStanDSums::Budget);
+    EXPECT_TRUE(budget.text.contains(QStringLiteral("znad.ID_ZADANIA AS K_ZAD, znad.ID_ZHIST AS K_ZHIST, bj.ID_JB AS K_JB,"))) << budget.text.toStdString();
+    EXPECT_TRUE(budget.text.contains(QStringLiteral(" AS H_ROKB1 "))) << budget.text.toStdString();
+    EXPECT_FALSE(budget.text.contains(QStringLiteral("HAVING")));
+    EXPECT_FALSE(budget.text.contains(QStringLiteral("ORDER BY")));
+    for (auto it = budget.params.cbegin(); it != budget.params.cend(); ++it)
+        EXPECT_TRUE(budget.text.contains(QLatin1Char(':') + it.key())) << it.key().toStdString();
 }
 
 TEST(StanDSqlTest, BudgetColumnsOnAndOff)
@@ -241,31 +308,40 @@ TEST(StanDSqlTest, BudgetColumnsOnAndOff)
         for (auto it = c.extra.cbegin(); it != c.extra.cend(); ++it) EXPECT_EQ(s.params.value(it.key()), it.value()) << c.name;
         for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
             EXPECT_TRUE(s.text.contains(QLatin1Char(':') + it.key())) << c.name << ": " << it.key().toStdString();
-        const TStanDStatement sum = BuildSumaPBStatement(context(), o, kF, kFParams);
-        EXPECT_TRUE(sum.text.contains(c.plan1 ? QStringLiteral("AS SumaUbR, ") : QStringLiteral(" 0 as SumaUbR, "))) << c.name;
-        EXPECT_TRUE(sum.text.contains(c.plan2 ? QStringLiteral("AS SumaR_2 FROM") : QStringLiteral(" 0 as SumaR_2 FROM"))) << c.name;
+        // The grid's key statement sums the same columns.
+        const TStanDStatement keys = BuildStanDKeyStatement(context(), o, kF, kFParams, TStanDSums::Budget);
+        for (const char* p : c.present)
+            if (QByteArray(p).contains("AS Plan") || QByteArray(p).contains("as Plan"))
+                EXPECT_TRUE(keys.text.contains(QString::fromUtf8(p).remove(QStringLiteral(" FROM")))) << c.name << ": " << p << "\n" << keys.text.toStdString();
+        EXPECT_EQ(keys.text.contains(QStringLiteral(" JOIN PB_UCHWALY u ON")), c.plan1 || c.planPoZ) << c.name;
     }
 }
 
 TEST(StanDSqlTest, ExecutionStatementsBindTheDocumentAsAnInteger)
 {
     TStanDOptions o = with(DefaultStanDLevels());
-    const TStanDStatement s = BuildPWykStatement(context(), o, kF, kFParams, 42);
+    const TStanDStatement s = BuildStanDKeyStatement(context(), o, kF, kFParams, TStanDSums::Execution, 42);
     EXPECT_EQ(s.text.toStdString(),
-              (QStringLiteral("SELECT ") + kDefaultS
-               + QStringLiteral(" SUM(poz.WARTOSC) AS WARTOSC "
-                                " FROM PB_PWYK_J pwj JOIN PB_PWYK_J_POZ poz ON pwj.ID_PWYK_J=poz.ID_PWYK_J  JOIN PB_PWYK pw ON pw.ID_PWYK=pwj.ID_PWYK "
-                                " LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=pwj.ID_JB LEFT OUTER JOIN PB_ZADANIA zad ON  (zad.ID_ZADANIA=poz.ID_ZADANIA and"
-                                " (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0)) "
-                                " WHERE pw.STATUS=1 AND pw.ROKB=:S_ROKB1 AND pwj.ID_PWYK=:S_PWYK ")
-               + kF + QStringLiteral(" GROUP BY ") + kDefaultG + QStringLiteral(" ORDER BY ") + kDefaultG)
+              (QStringLiteral("SELECT poz.DZIAL AS K_DZIAL, poz.ROZDZIAL AS K_ROZDZIAL, poz.PAR AS K_PAR, poz.PAR4 AS K_PAR4,"
+                              " poz.ID_ZADANIA AS K_ZAD, pwj.ID_JB AS K_JB, SUM(poz.WARTOSC) AS WARTOSC "
+                              " FROM PB_PWYK_J pwj JOIN PB_PWYK_J_POZ poz ON pwj.ID_PWYK_J=poz.ID_PWYK_J JOIN PB_PWYK pw ON pw.ID_PWYK=pwj.ID_PWYK "
+                              " WHERE pw.STATUS=1 AND pw.ROKB=:S_ROKB1 AND pwj.ID_PWYK=:S_PWYK ")
+               + kF + QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, pwj.ID_JB"))
                   .toStdString());
     EXPECT_EQ(s.params.value(QStringLiteral("S_PWYK")).typeId(), QMetaType::Int);
     EXPECT_EQ(s.params.value(QStringLiteral("S_PWYK")).toInt(), 42);
     EXPECT_EQ(s.params.value(QStringLiteral("S_ROKB1")), QVariant(QStringLiteral("2010")));
-    const TStanDStatement sum = BuildSumaPWykStatement(context(), o, kF, kFParams, 42);
-    EXPECT_TRUE(sum.text.startsWith(QStringLiteral("SELECT SUM(poz.WARTOSC) AS SUMA  FROM PB_PWYK_J pwj")));
-    EXPECT_FALSE(sum.text.contains(QStringLiteral("GROUP BY")));
+
+    // Both documents in one statement: each row says its document.
+    const TStanDStatement both = BuildStanDKeyStatement(context(), o, kF, kFParams, TStanDSums::Execution, 42, 43);
+    EXPECT_TRUE(both.text.startsWith(QStringLiteral("SELECT pwj.ID_PWYK AS K_PWYK, poz.DZIAL AS K_DZIAL,"))) << both.text.toStdString();
+    EXPECT_TRUE(both.text.contains(QStringLiteral(" AND pwj.ID_PWYK IN (:S_PWYK, :S_PWYK2) "))) << both.text.toStdString();
+    EXPECT_TRUE(both.text.endsWith(QStringLiteral(" GROUP BY pwj.ID_PWYK, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, pwj.ID_JB")))
+        << both.text.toStdString();
+    for (const auto& [name, id] : {std::pair{"S_PWYK", 42}, std::pair{"S_PWYK2", 43}}) {
+        EXPECT_EQ(both.params.value(QLatin1String(name)).typeId(), QMetaType::Int) << name;
+        EXPECT_EQ(both.params.value(QLatin1String(name)).toInt(), id) << name;
+    }
 }
 
 TEST(StanDSqlTest, PanelConditionsOnTheJoinsTheHostMade)

@@ -1,0 +1,451 @@
+#include "analysis/crosssection/StanDGrid.h"
+
+#include "platform/data/DataError.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <utility>
+#include <string>
+#include <unordered_map>
+
+namespace tarvo::analysis {
+
+// Named (not anonymous): the rows one grid hands to another are of these types.
+namespace stand_grid {
+
+constexpr int kNull = -1;
+constexpr int kMaxCells = 2 * skCount;
+constexpr int kMaxSums = 5;
+
+// The texts of the keys, each once: its bytes without trailing blanks (the engine compares texts
+// padded with blanks, so that these are equal where the engine's are) and the value shown.
+struct TTexts {
+    std::unordered_map<std::string, int> ids;
+    std::vector<const std::string*> bytes;
+    std::vector<QVariant> shown;
+
+    int add(QByteArrayView b, const db::Statement& st, int column)
+    {
+        while (!b.isEmpty() && b.back() == ' ') b.chop(1);
+        auto [it, fresh] = ids.try_emplace(std::string(b.data(), size_t(b.size())), int(bytes.size()));
+        if (fresh) {
+            bytes.push_back(&it->first);
+            shown.push_back(st.value(column));
+        }
+        return it->second;
+    }
+    int read(const db::Statement& st, int column) { return st.isNull(column) ? kNull : add(st.textBytes(column), st, column); }
+
+    // Each text's place in the engine's order.
+    std::vector<int> ranks() const
+    {
+        std::vector<int> order(bytes.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [this](int a, int b) { return padded(*bytes[size_t(a)], *bytes[size_t(b)]) < 0; });
+        std::vector<int> rank(bytes.size());
+        for (size_t i = 0; i < order.size(); ++i) rank[size_t(order[i])] = int(i);
+        return rank;
+    }
+
+    static int padded(const std::string& a, const std::string& b)
+    {
+        const size_t n = std::min(a.size(), b.size());
+        if (const int c = std::memcmp(a.data(), b.data(), n)) return c;
+        const std::string& longer = a.size() > b.size() ? a : b;
+        for (size_t i = n; i < longer.size(); ++i) {
+            const auto ch = static_cast<unsigned char>(longer[i]);
+            if (ch != ' ') return (ch > ' ') == (&longer == &a) ? 1 : -1;
+        }
+        return 0;
+    }
+};
+
+// A key column read row after row: the text of the row before is reused while the bytes repeat.
+struct TKeyColumn {
+    int column = -1;
+    std::string last;
+    int lastId = kNull;
+    bool any = false;
+
+    int read(TTexts& texts, const db::Statement& st)
+    {
+        if (st.isNull(column)) return kNull;
+        const QByteArrayView b = st.textBytes(column);
+        if (any && size_t(b.size()) == last.size() && std::memcmp(b.data(), last.data(), last.size()) == 0) return lastId;
+        last.assign(b.data(), size_t(b.size()));
+        lastId = texts.add(b, st, column);
+        any = true;
+        return lastId;
+    }
+};
+
+struct TName {
+    int code = kNull, name = kNull;
+};
+
+struct TRow {
+    std::array<int, kMaxCells> cell;
+    std::array<double, kMaxSums> sum;
+    std::array<bool, kMaxSums> has;
+};
+
+// Three-valued logic of the statements' HAVING.
+enum class TTruth { False, Unknown, True };
+
+TTruth isZero(const TRow& r, int i) { return !r.has[size_t(i)] ? TTruth::Unknown : r.sum[size_t(i)] == 0 ? TTruth::True : TTruth::False; }
+
+// NOT (a = 0 AND b = 0)
+bool notBothZero(const TRow& r, int a, int b)
+{
+    const TTruth x = isZero(r, a), y = isZero(r, b);
+    if (x == TTruth::False || y == TTruth::False) return true;
+    return false;  // true or unknown: NOT gives false or unknown
+}
+
+bool nonZero(const TRow& r, int i) { return r.has[size_t(i)] && r.sum[size_t(i)] != 0; }
+
+}  // namespace stand_grid
+
+using namespace stand_grid;
+
+// The rows of a partner's document read by another grid's statement, and their texts.
+struct TStanDGrid::TPending {
+    std::shared_ptr<TTexts> texts;
+    std::vector<TRow> rows;
+};
+
+QStringList TStanDGrid::ValueFields(TStanDSums sums)
+{
+    switch (sums) {
+    case TStanDSums::Change: return {QStringLiteral("WARTOSC"), QStringLiteral("WPLAN")};
+    case TStanDSums::Budget:
+        return {QStringLiteral("TARVOR"), QStringLiteral("PLANUBR"), QStringLiteral("PLANUBRND"), QStringLiteral("PLANR_2")};
+    case TStanDSums::Execution: return {QStringLiteral("WARTOSC")};
+    }
+    return {};
+}
+
+void TStanDGrid::SetPlainStatement(const TStanDStatement& statement)
+{
+    SetSql(statement.text);
+    for (auto it = statement.params.cbegin(); it != statement.params.cend(); ++it) SetParam(it.key(), it.value());
+    shape_.plain = true;
+    pending_.reset();
+}
+
+void TStanDGrid::SetKeyStatement(const TStanDStatement& statement, const TStanDOptions& options, TStanDSums sums, const QDate& dataUod)
+{
+        SetSql(statement.text);
+    for (auto it = statement.params.cbegin(); it != statement.params.cend(); ++it) SetParam(it.key(), it.value());
+    shape_ = {options, sums, dataUod, false};
+    pending_.reset();
+}
+
+void TStanDGrid::OpenChangedRowsOf(const TStanDGrid& grid)
+{
+        SetSql(QString());
+    shape_ = {grid.shape_.options, TStanDSums::Change, grid.shape_.dataUod, false};
+    changesOf_ = &grid;
+    struct TReset {
+        const TStanDGrid*& p;
+        ~TReset() { p = nullptr; }
+    } reset{changesOf_};
+    Open();
+}
+
+void TStanDGrid::OpenTotalsOf(const TStanDGrid& grid, const QStringList& names, const QList<bool>& zero)
+{
+        SetSql(QString());
+    shape_.plain = false;
+    totalsOf_ = &grid;
+    totalNames_ = names;
+    totalZero_ = zero;
+    struct TReset {
+        const TStanDGrid*& p;
+        ~TReset() { p = nullptr; }
+    } reset{totalsOf_};
+    Open();
+}
+
+// Reads the statement's rows into `rows`, their texts into `texts`; gives the number of sums.
+int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, std::vector<TRow>& rows, const std::vector<int>& kinds)
+{
+    TTexts& texts = *shared;
+    db::Connection& conn = Connection();
+    const TStanDOptions& o = shape_.options;
+    // The task versions valid at the date by task and by version; the units.
+    std::unordered_map<qint64, std::vector<TName>> taskVersions;
+    std::unordered_map<qint64, TName> versions;
+    auto versionKey = [](qint64 task, qint64 version) { return (task << 32) ^ (version & 0xffffffff); };
+    if (o.Level(skZadanie)) {
+        db::Statement st(conn, QStringLiteral("SELECT ID_ZADANIA, ID_ZHIST, KOD_Z, NAZWA FROM PB_ZADANIA"
+                                              " WHERE CAST(:D AS DATE) BETWEEN DATAH_OD AND DATAH_DO AND ID_UCHWALY>=0"));
+        st.bind(QStringLiteral("D"), shape_.dataUod);
+        st.execute();
+        while (st.next()) {
+            const TName n{texts.read(st, 2), texts.read(st, 3)};
+            const qint64 task = st.intValue(0);
+            taskVersions[task].push_back(n);
+            versions[versionKey(task, st.intValue(1))] = n;
+        }
+    }
+    std::unordered_map<qint64, TName> units;
+    if (o.Level(skJB)) {
+        db::Statement st(conn, QStringLiteral("SELECT ID_JB, KOD_JB, NAZWA FROM PB_S_JB"));
+        st.execute();
+        while (st.next()) units[st.intValue(0)] = {texts.read(st, 1), texts.read(st, 2)};
+    }
+
+    db::Statement st(conn, Sql());
+    for (const QString& name : st.parameterNames()) st.bind(name, Params().value(name));
+    st.execute();
+
+    struct TLevelColumns {
+        TKeyColumn first, second;
+        int id = -1, version = -1;
+    };
+    std::vector<TLevelColumns> columns(kinds.size());
+    auto index = [&st](const char* alias) { return st.columnIndex(QLatin1String(alias)); };
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        TLevelColumns& c = columns[i];
+        switch (kinds[i]) {
+        case skDzial: c.first.column = index("K_DZIAL"); break;
+        case skRozdzial: c.first.column = index("K_ROZDZIAL"); break;
+        case skGrPar:
+            c.first.column = index("K_GRPAR");
+            c.second.column = index("K_GRPARN");
+            break;
+        case skPar:
+            c.first.column = index("K_PAR");
+            c.second.column = index("K_PAR4");
+            break;
+        case skZadanie:
+            c.id = index("K_ZAD");
+            c.version = index("K_ZHIST");
+            break;
+        case skJB: c.id = index("K_JB"); break;
+        case skZF:
+            c.first.column = index("K_ZF");
+            c.second.column = index("K_ZFN");
+            break;
+        default: break;
+        }
+    }
+    std::vector<int> sumColumns;
+    for (const QString& f : ValueFields(shape_.sums)) sumColumns.push_back(st.columnIndex(f));
+    const int hidden = st.columnIndex(QStringLiteral("H_ROKB1"));
+    if (hidden >= 0) sumColumns.push_back(hidden);
+    const int sumCount = int(sumColumns.size());
+
+    TRow row{};
+    // A statement of two documents: the rows of this grid's and of the partner's.
+    const int documentColumn = st.columnIndex(QStringLiteral("K_PWYK"));
+    std::vector<TRow> partnerRows;
+    qint64 document = 0;
+    auto keep = [&](const TRow& r) {
+        if (documentColumn < 0) {
+            rows.push_back(r);
+            return;
+        }
+        if (document == shape_.document) rows.push_back(r);
+        if (partner_ && document == partner_->shape_.document) partnerRows.push_back(r);
+    };
+    const std::vector<TName> noVersion{TName{}};
+    // The rows a task level expands a fetched row into: one per version valid at the date.
+    int taskLevel = -1;
+    for (size_t i = 0; i < kinds.size(); ++i)
+        if (kinds[i] == skZadanie) taskLevel = int(i);
+    while (st.next()) {
+        if (documentColumn >= 0) document = st.isNull(documentColumn) ? 0 : st.intValue(documentColumn);
+        for (int i = 0; i < sumCount; ++i) {
+            const int c = sumColumns[size_t(i)];
+            row.has[size_t(i)] = !st.isNull(c);
+            row.sum[size_t(i)] = row.has[size_t(i)] ? st.doubleValue(c) : 0.0;
+        }
+        const std::vector<TName>* tasks = &noVersion;
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            TLevelColumns& c = columns[i];
+            int& a = row.cell[2 * i];
+            int& b = row.cell[2 * i + 1];
+            switch (kinds[i]) {
+            case skZadanie:
+                a = b = kNull;
+                if (st.isNull(c.id)) break;
+                if (c.version < 0) {
+                    const auto it = taskVersions.find(st.intValue(c.id));
+                    if (it != taskVersions.end()) tasks = &it->second;
+                } else if (!st.isNull(c.version)) {
+                    const auto it = versions.find(versionKey(st.intValue(c.id), st.intValue(c.version)));
+                    if (it != versions.end()) a = it->second.code, b = it->second.name;
+                }
+                break;
+            case skJB: {
+                a = b = kNull;
+                if (st.isNull(c.id)) break;
+                const auto it = units.find(st.intValue(c.id));
+                if (it != units.end()) a = it->second.code, b = it->second.name;
+                break;
+            }
+            default:
+                a = c.first.read(texts, st);
+                b = c.second.column >= 0 ? c.second.read(texts, st) : kNull;
+                break;
+            }
+        }
+        if (tasks == &noVersion || taskLevel < 0) {
+            keep(row);
+            continue;
+        }
+        for (const TName& n : *tasks) {
+            row.cell[size_t(2 * taskLevel)] = n.code;
+            row.cell[size_t(2 * taskLevel + 1)] = n.name;
+            keep(row);
+        }
+    }
+    if (partner_ && documentColumn >= 0) partner_->pending_ = std::make_shared<TPending>(TPending{shared, std::move(partnerRows)});
+    return sumCount;
+}
+
+
+void TStanDGrid::doOpen()
+{
+    if (totalsOf_) {
+        std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
+        for (int i = 0; i < totalNames_.size(); ++i) {
+            if (totalNames_[i].isEmpty()) continue;
+            const int f = FieldByName(totalNames_[i]).Index();
+            if (i < totalZero_.size() && totalZero_[i]) v[size_t(f)] = 0.0;
+            else if (totalsOf_->totalHas_[size_t(i)]) v[size_t(f)] = totalsOf_->total_[size_t(i)];
+        }
+        addLoadedRow(v);
+        return;
+    }
+    if (shape_.plain) {
+        QueryDataSet::doOpen();
+        return;
+    }
+    if (changesOf_) {
+        const int change = changesOf_->FieldByName("WARTOSC").Index(), plan = changesOf_->FieldByName("WPLAN").Index();
+        const int toChange = FieldByName("WARTOSC").Index(), toPlan = FieldByName("WPLAN").Index();
+        std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
+        for (int r = 0; r < changesOf_->RecordCount(); ++r) {
+            const QVariant w = changesOf_->ValueAt(r, change);
+            if (w.isNull() || w.toDouble() == 0) continue;
+            v[size_t(toChange)] = w;
+            v[size_t(toPlan)] = changesOf_->ValueAt(r, plan);
+            addLoadedRow(v);
+        }
+        return;
+    }
+    if (Sql().trimmed().isEmpty()) throw data::DataError(QStringLiteral("%1: brak treści zapytania.").arg(Name));
+    const TStanDOptions& o = shape_.options;
+    const TStanDSums sums = shape_.sums;
+    // The levels by position, each with two cells.
+    std::vector<int> kinds;
+    for (int n = 1; n <= skCount; ++n)
+        for (int k = skCount - 1; k >= 0; --k)
+            if (o.levels[size_t(k)] == n) {
+                kinds.push_back(k);
+                break;
+            }
+    const int width = 2 * int(kinds.size());
+    const QStringList valueNames = ValueFields(sums);
+    std::shared_ptr<TTexts> sharedTexts;
+    std::vector<TRow> rows;
+    int sumCount = 0;
+    if (const std::shared_ptr<TPending> pending = std::exchange(pending_, nullptr)) {
+        sharedTexts = pending->texts;
+        rows = std::move(pending->rows);
+        sumCount = int(valueNames.size());
+    } else {
+        sharedTexts = std::make_shared<TTexts>();
+        sumCount = fetch(sharedTexts, rows, kinds);
+    }
+    TTexts& texts = *sharedTexts;
+
+    total_.fill(0);
+    totalHas_.fill(false);
+    for (const TRow& r : rows)
+        for (int i = 0; i < sumCount && i < int(total_.size()); ++i)
+            if (r.has[size_t(i)]) {
+                total_[size_t(i)] += r.sum[size_t(i)];
+                totalHas_[size_t(i)] = true;
+            }
+    // The engine's order of the shown keys; equal keys make one row.
+    const std::vector<int> rank = texts.ranks();
+    for (TRow& r : rows)
+        for (int i = 0; i < width; ++i)
+            if (r.cell[size_t(i)] != kNull) r.cell[size_t(i)] = rank[size_t(r.cell[size_t(i)])];
+    std::vector<TRow*> order(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) order[i] = &rows[i];
+    auto compare = [width](const TRow* a, const TRow* b) {
+        for (int i = 0; i < width; ++i)
+            if (a->cell[size_t(i)] != b->cell[size_t(i)]) return a->cell[size_t(i)] < b->cell[size_t(i)] ? -1 : 1;
+        return 0;
+    };
+    std::stable_sort(order.begin(), order.end(), [&compare](const TRow* a, const TRow* b) { return compare(a, b) < 0; });
+    std::vector<TRow*> merged;
+    for (TRow* r : order) {
+        if (!merged.empty() && compare(merged.back(), r) == 0) {
+            TRow& into = *merged.back();
+            for (int i = 0; i < sumCount; ++i)
+                if (r->has[size_t(i)]) {
+                    into.sum[size_t(i)] += r->sum[size_t(i)];
+                    into.has[size_t(i)] = true;
+                }
+            continue;
+        }
+        merged.push_back(r);
+    }
+    // Without levels the statement gives its one row, which the HAVING below may drop.
+    auto kept = [&](const TRow& r) {
+        switch (sums) {
+        case TStanDSums::Change:
+            if (o.zmienione) return nonZero(r, 0);
+            if (o.hideZero) return notBothZero(r, 0, 1);
+            return true;
+        case TStanDSums::Budget: return !o.hideZero || notBothZero(r, 0, sumCount - 1);
+        case TStanDSums::Execution: return true;
+        }
+        return true;
+    };
+
+    // The shown texts by rank.
+    std::vector<const QVariant*> shown(texts.shown.size());
+    for (size_t i = 0; i < rank.size(); ++i) shown[size_t(rank[i])] = &texts.shown[i];
+    static const char* const fieldNames[skCount][2] = {{"DZIAL", nullptr},  {"ROZDZIAL", nullptr}, {"KOD_GRPAR", "NAZWA_GRPAR"},
+                                                       {"PAR", "PAR4"},     {"KOD_Z", "NAZWA_Z"},  {"KOD_JB", "NAZWA_JB"},
+                                                       {"KOD_ZRFIN", "NAZWA_ZF"}};
+    std::vector<std::array<int, 2>> fieldOf(kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i)
+        for (int j = 0; j < 2; ++j) {
+            const char* f = fieldNames[kinds[i]][j];
+            data::Field* field = f ? FindField(QString::fromLatin1(f)) : nullptr;
+            fieldOf[i][size_t(j)] = field ? field->Index() : -1;
+        }
+    std::vector<int> valueFields;
+    for (const QString& f : valueNames) {
+        data::Field* field = FindField(f);
+        valueFields.push_back(field ? field->Index() : -1);
+    }
+    const QVariant noSource(QStringLiteral("brak źródła"));
+    std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
+    for (const TRow* r : merged) {
+        if (!kept(*r)) continue;
+        for (QVariant& cell : v) cell = QVariant();
+        for (size_t i = 0; i < kinds.size(); ++i)
+            for (int j = 0; j < 2; ++j) {
+                const int f = fieldOf[i][size_t(j)];
+                if (f < 0) continue;
+                const int c = r->cell[2 * i + size_t(j)];
+                if (c != kNull) v[size_t(f)] = *shown[size_t(c)];
+                else if (kinds[i] == skZF && j == 0) v[size_t(f)] = noSource;
+            }
+        for (size_t i = 0; i < valueFields.size(); ++i)
+            if (valueFields[i] >= 0 && r->has[i]) v[size_t(valueFields[i])] = r->sum[i];
+        addLoadedRow(v);
+    }
+}
+
+}  // namespace tarvo::analysis
