@@ -74,8 +74,7 @@ void TdtmStanD::setupDataSets()
     const char* documents = "select ID_PWYK, DATA_PWYK from PB_PWYK where ROKB=:ROKB and STATUS=1 order by DATA_PWYK desc";
     named(qryPWYK, "qryPWYK", documents);
     named(qryWykonanie, "qryWykonanie", documents);
-    for (data::QueryDataSet* q : std::initializer_list<data::QueryDataSet*>{&qryKP, &qryPB, &qryPrzewWyk, &qryWyk, &qrySumaPlan, &qrySumaZmiany, &qrySumaPB, &qrySumaPW, &qrySumaWyk})
-        q->SetReadOnly(true);
+    for (TStanDGrid* q : results()) q->SetReadOnly(true);
     qryKP.Name = QStringLiteral("qryKP");
     qryPB.Name = QStringLiteral("qryPB");
     qryPrzewWyk.Name = QStringLiteral("qryPrzewWyk");
@@ -262,23 +261,20 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
 
     // What "Filtruj" replaces, to put back when a statement fails.
     struct TSaved {
-        data::QueryDataSet* q;
+        TStanDGrid* q;
         QString sql;
         QVariantMap params;
         bool active;
         TStanDGrid::TShape shape;
     };
     std::vector<TSaved> saved;
-    for (data::QueryDataSet* q : std::initializer_list<data::QueryDataSet*>{&qryKP, &qryPB, &qryPrzewWyk, &qryWyk, &qrySumaPlan, &qrySumaZmiany, &qrySumaPB, &qrySumaPW, &qrySumaWyk}) {
-        const auto* grid = dynamic_cast<TStanDGrid*>(q);
-        saved.push_back({q, q->Sql(), q->Params(), q->Active(), grid ? grid->Shape() : TStanDGrid::TShape{}});
-    }
+    for (TStanDGrid* q : results()) saved.push_back({q, q->Sql(), q->Params(), q->Active(), q->Shape()});
     const TStanDTotals totals = Totals;
     const TStanDRequest lastRequest = last_;
     const bool lastPwyk = pwykOn_, lastWyk = wykOn_, lastFiltered = filtered_;
 
     // The totals and changed rows read from a grid's rows, as the last request asks.
-    auto derive = [this](data::QueryDataSet* q) {
+    auto derive = [this](const TStanDGrid* q) {
         const TStanDOptions& o = last_.options;
         const QString suma = QStringLiteral("SUMA");
         if (q == &qrySumaZmiany) qrySumaZmiany.OpenChangedRowsOf(qryKP);
@@ -355,7 +351,7 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
                     continue;
                 }
                 s.q->SetSql(s.sql);
-                if (auto* grid = dynamic_cast<TStanDGrid*>(s.q)) grid->SetShape(s.shape);
+                s.q->SetShape(s.shape);
                 for (auto it = s.params.cbegin(); it != s.params.cend(); ++it) s.q->SetParam(it.key(), it.value());
                 if (s.active) s.q->Open();
             } catch (...) {

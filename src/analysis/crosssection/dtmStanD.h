@@ -105,6 +105,8 @@ protected:
 private:
     void setupDataSets();
     void chooseShownVersion();
+    // The grids and totals "Filtruj" replaces.
+    std::array<TStanDGrid*, 9> results() { return {&qryKP, &qryPB, &qryPrzewWyk, &qryWyk, &qrySumaPlan, &qrySumaZmiany, &qrySumaPB, &qrySumaPW, &qrySumaWyk}; }
 
     TStanDRequest last_;
     TFilterConditions lastFilter_;

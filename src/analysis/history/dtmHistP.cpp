@@ -129,8 +129,11 @@ void TdtmHistP::FlowDictionariesRead()
 
 void TdtmHistP::openHistory(const THistStatement& hist, const THistStatement& sum)
 {
-    qryHistP.SetSql(hist.text);
-    for (auto it = hist.params.cbegin(); it != hist.params.cend(); ++it) qryHistP.SetParam(it.key(), it.value());
+    auto take = [](data::QueryDataSet& q, const THistStatement& s) {
+        q.SetSql(s.text);
+        for (auto it = s.params.cbegin(); it != s.params.cend(); ++it) q.SetParam(it.key(), it.value());
+    };
+    take(qryHistP, hist);
     qryHistP.Open();
     // The history's rows hold every position of the total once (every level's join gives a
     // position one row at most), so the total is their sum: the positions are not read a second
@@ -142,8 +145,7 @@ void TdtmHistP::openHistory(const THistStatement& hist, const THistStatement& su
         if (!v.isNull()) total += Decimal::fromDouble(v.toDouble(), 4);
     }
     SumaKwota = total.toDouble();
-    qrySumaKwota.SetSql(sum.text);
-    for (auto it = sum.params.cbegin(); it != sum.params.cend(); ++it) qrySumaKwota.SetParam(it.key(), it.value());
+    take(qrySumaKwota, sum);
 }
 
 void TdtmHistP::RefreshHistory(const THistOptions& chosen)
