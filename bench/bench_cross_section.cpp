@@ -906,6 +906,8 @@ void BudgetPrintReport(benchmark::State& state)
         }
         state.counters["master_rows"] = benchmark::Counter(double(d.MasterSource->RecordCount()));
         state.counters["pages"] = benchmark::Counter(double(ours.PageCount()));
+        // The prepared pages past the report's memory limit wait in a temporary file.
+        state.counters["pages_file_mb"] = benchmark::Counter(double(ours.Prepared().pages.fileBytes()) / 1e6);
         print.Finish();
     }
     turns.report(state);

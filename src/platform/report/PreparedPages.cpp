@@ -403,7 +403,7 @@ PreparedPage& PreparedPages::add(PreparedPage page)
 {
     Store& s = *s_;
     if (!s.memory.empty()) {
-        s.bytes += bytesOf(s.memory.back());
+        if (!s.file) s.bytes += bytesOf(s.memory.back());
         if (s.file || s.bytes > s.limit) s.spill(0);
     }
     s.memory.push_back(std::move(page));
