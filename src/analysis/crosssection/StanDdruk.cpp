@@ -765,7 +765,8 @@ bool TStanDdruk::PrepareData()
         };
         for (int k = 0; k < 8; ++k) setStatement(G(k), Sql.GetSQL(k));
         MasterSource = &G(levels);
-        frxReport.SetDataSet(QStringLiteral("Master"), MasterSource);
+        // The pages walk the master once, down its rows; its groups end where the next row differs.
+        frxReport.SetDataSet(QStringLiteral("Master"), MasterSource, report::Report::Access::Forward);
 
         GrParParent.Close();
         if (PodgrupaFiltr) GrParParent.Open();
