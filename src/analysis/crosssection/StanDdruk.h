@@ -132,7 +132,8 @@ public:
 // are those its statement gives without reading the positions again.
 class TStanDLevelQuery : public data::QueryDataSet {
 public:
-    using QueryDataSet::QueryDataSet;
+    // Only read: its rows stay packed (a county's master holds a row per task and unit).
+    explicit TStanDLevelQuery(db::Connection& conn) : QueryDataSet(conn) { setPackLoadedRows(true); }
     // Opens with one row per group of `from`'s rows by `keyFields`: those fields, then the sums of
     // every data field of `from` that is not a key of any level (`deeperKeys` the keys of the
     // levels below; a sum is null where all of a group's values are null). Without key fields one
