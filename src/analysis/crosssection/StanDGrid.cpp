@@ -3,6 +3,7 @@
 #include "platform/data/DataError.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <utility>
@@ -113,6 +114,59 @@ using namespace stand_grid;
 struct TStanDGrid::TPending {
     std::shared_ptr<TTexts> texts;
     std::vector<TRow> rows;
+};
+
+// The codes a row of an execution grid is found by: section, chapter, paragraph group, paragraph,
+// its fourth digit, task and unit, each the number of its text without the blanks around it (-1
+// for a missing code).
+constexpr int kCodeSlots = 7;
+// A text's number not looked for yet; a text the other grid does not hold.
+constexpr int kUnknown = -3, kAbsent = -2;
+using TCodeKey = std::array<int, kCodeSlots>;
+
+// The amount of the first row of each key, in one open-addressed table (no node per row).
+struct TStanDGrid::TCodeIndex {
+    QHash<QString, int> texts;  // the codes' texts, blanks around them removed
+    std::vector<TCodeKey> keys;
+    std::vector<double> amounts;
+    std::vector<int> places;  // key's number + 1, 0 free; a power of two long
+
+    static size_t hash(const TCodeKey& k)
+    {
+        std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+        for (int v : k) {
+            h ^= std::uint32_t(v);
+            h *= 0xff51afd7ed558ccdULL;
+            h ^= h >> 32;
+        }
+        return size_t(h);
+    }
+    // The place of `k` in `places`: where it is, or the free one where it would go.
+    size_t placeOf(const TCodeKey& k) const
+    {
+        const size_t mask = places.size() - 1;
+        size_t at = hash(k) & mask;
+        while (places[at] != 0 && keys[size_t(places[at] - 1)] != k) at = (at + 1) & mask;
+        return at;
+    }
+    void add(const TCodeKey& k, double amount)
+    {
+        if ((keys.size() + 1) * 2 > places.size()) {
+            places.assign(std::max<size_t>(64, places.size() * 2), 0);
+            for (size_t i = 0; i < keys.size(); ++i) places[placeOf(keys[i])] = int(i + 1);
+        }
+        int& s = places[placeOf(k)];
+        if (s) return;  // the first row of a key wins
+        keys.push_back(k);
+        amounts.push_back(amount);
+        s = int(keys.size());
+    }
+    const double* find(const TCodeKey& k) const
+    {
+        if (places.empty()) return nullptr;
+        const int s = places[placeOf(k)];
+        return s ? &amounts[size_t(s - 1)] : nullptr;
+    }
 };
 
 QStringList TStanDGrid::ValueFields(TStanDSums sums)
@@ -308,8 +362,15 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, std::vector<TRow>& 
 }
 
 
+void TStanDGrid::doClose()
+{
+    codes_.reset();
+    QueryDataSet::doClose();
+}
+
 void TStanDGrid::doOpen()
 {
+    codes_.reset();
     if (totalsOf_) {
         std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
         for (int i = 0; i < totalNames_.size(); ++i) {
@@ -430,9 +491,68 @@ void TStanDGrid::doOpen()
         valueFields.push_back(field ? field->Index() : -1);
     }
     const QVariant noSource(QStringLiteral("brak źródła"));
+
+    // The cells holding the codes an execution row is found by, with their slots in the key.
+    std::vector<std::pair<size_t, size_t>> codeCells;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        switch (kinds[i]) {
+        case skDzial: codeCells.push_back({2 * i, 0}); break;
+        case skRozdzial: codeCells.push_back({2 * i, 1}); break;
+        case skGrPar: codeCells.push_back({2 * i, 2}); break;
+        case skPar:
+            codeCells.push_back({2 * i, 3});
+            codeCells.push_back({2 * i + 1, 4});
+            break;
+        case skZadanie: codeCells.push_back({2 * i, 5}); break;
+        case skJB: codeCells.push_back({2 * i, 6}); break;
+        default: break;
+        }
+    }
+    // The key of a row, its texts' numbers given by `number` (by rank); false when a text is absent.
+    auto keyOf = [&codeCells](const TRow& r, auto&& number, TCodeKey& key) {
+        key.fill(-1);
+        for (const auto& [cell, slot] : codeCells) {
+            const int c = r.cell[cell];
+            if (c == kNull) continue;
+            const int n = number(c);
+            if (n == kAbsent) return false;
+            key[slot] = n;
+        }
+        return true;
+    };
+    std::shared_ptr<TCodeIndex> index;
+    std::vector<int> numberOfRank;
+    if (sums == TStanDSums::Execution) {
+        index = std::make_shared<TCodeIndex>();
+        numberOfRank.assign(shown.size(), kUnknown);
+    }
+    auto ownNumber = [&](int rank) {
+        int& n = numberOfRank[size_t(rank)];
+        if (n != kUnknown) return n;
+        const QString text = shown[size_t(rank)]->toString().trimmed();
+        const auto it = index->texts.constFind(text);
+        n = it != index->texts.cend() ? *it : *index->texts.insert(text, int(index->texts.size()));
+        return n;
+    };
+    // The execution fields and, per document, its texts' numbers by this grid's ranks.
+    struct TExecution {
+        int field = -1;
+        const TCodeIndex* codes = nullptr;
+        std::vector<int> numberOfRank;
+    };
+    std::vector<TExecution> executions;
+    for (int j = 0; j < executionFields_.size() && j < int(shape_.executions.size()); ++j) {
+        const data::Field* field = FindField(executionFields_[j]);
+        if (!field) continue;
+        const TStanDGrid* document = shape_.executions[size_t(j)];
+        const TCodeIndex* codes = document && document->Active() ? document->codes_.get() : nullptr;
+        executions.push_back({field->Index(), codes, codes ? std::vector<int>(shown.size(), kUnknown) : std::vector<int>()});
+    }
+    TCodeKey key;
     std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
     for (const TRow* r : merged) {
         if (!kept(*r)) continue;
+        if (index && keyOf(*r, ownNumber, key)) index->add(key, r->has[0] ? r->sum[0] : 0.0);
         for (QVariant& cell : v) cell = QVariant();
         for (size_t i = 0; i < kinds.size(); ++i)
             for (int j = 0; j < 2; ++j) {
@@ -444,8 +564,21 @@ void TStanDGrid::doOpen()
             }
         for (size_t i = 0; i < valueFields.size(); ++i)
             if (valueFields[i] >= 0 && r->has[i]) v[size_t(valueFields[i])] = r->sum[i];
+        for (TExecution& e : executions) {
+            double amount = 0.0;
+            auto number = [&e, &shown](int rank) {
+                int& n = e.numberOfRank[size_t(rank)];
+                if (n == kUnknown) n = e.codes->texts.value(shown[size_t(rank)]->toString().trimmed(), kAbsent);
+                return n;
+            };
+            if (e.codes && keyOf(*r, number, key)) {
+                if (const double* found = e.codes->find(key)) amount = *found;
+            }
+            v[size_t(e.field)] = amount;
+        }
         addLoadedRow(v);
     }
+    codes_ = std::move(index);
 }
 
 }  // namespace tarvo::analysis
