@@ -296,6 +296,9 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, std::vector<TRow>& 
     // A statement of two documents: the rows of this grid's and of the partner's.
     const int documentColumn = st.columnIndex(QStringLiteral("K_PWYK"));
     std::vector<TRow> partnerRows;
+    // Room for as many rows as the last reading gave: a county's grid grows by copying otherwise.
+    rows.reserve(fetched_);
+    if (partner_ && documentColumn >= 0) partnerRows.reserve(partner_->fetched_);
     qint64 document = 0;
     auto keep = [&](const TRow& r) {
         if (documentColumn < 0) {
@@ -357,7 +360,11 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, std::vector<TRow>& 
             keep(row);
         }
     }
-    if (partner_ && documentColumn >= 0) partner_->pending_ = std::make_shared<TPending>(TPending{shared, std::move(partnerRows)});
+    fetched_ = rows.size();
+    if (partner_ && documentColumn >= 0) {
+        partner_->fetched_ = partnerRows.size();
+        partner_->pending_ = std::make_shared<TPending>(TPending{shared, std::move(partnerRows)});
+    }
     return sumCount;
 }
 

@@ -85,6 +85,7 @@ private:
     TShape shape_;
     TStanDGrid* partner_ = nullptr;
     std::shared_ptr<TPending> pending_;
+    size_t fetched_ = 0;  // the rows the last reading gave
     // An execution grid's rows by their codes, while it is open.
     std::shared_ptr<const TCodeIndex> codes_;
     QStringList executionFields_;
