@@ -294,16 +294,9 @@ TEST_F(StanDFixture, EachExecutionColumnShowsItsOwnDocument)
 TEST_F(StanDFixture, EachBudgetRowTakesTheExecutionOfTheFirstDocumentRowWithItsCodes)
 {
     const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
-    TaskSpec t;
-    t.idJb = seeded.unitAll;
-    t.kod = QStringLiteral("Z1");
-    t.nazwa = QStringLiteral("Łąki");
-    const int meadows = AddTask(seed(), t);
-    t.nazwa = QStringLiteral("Lasy");
-    const int forests = AddTask(seed(), t);
-    t.kod = QStringLiteral("ZX");
-    t.datahDo = QDate(2005, 12, 31);
-    const int ended = AddTask(seed(), t);
+    const int meadows = task(QStringLiteral("Z1"), QStringLiteral("Łąki"));
+    const int forests = task(QStringLiteral("Z1"), QStringLiteral("Lasy"));
+    const int ended = task(QStringLiteral("ZX"), QStringLiteral("Łąki"), QDate(2005, 12, 31));
     const int proposal = plan(now, 1);
     position(proposal, 100, QStringLiteral("401"), meadows);
     position(proposal, 200, QStringLiteral("401"), forests);
