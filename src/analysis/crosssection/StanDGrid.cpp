@@ -1,10 +1,12 @@
 #include "analysis/crosssection/StanDGrid.h"
 
 #include "platform/data/DataError.h"
+#include "platform/data/PackedRows.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <utility>
 #include <string>
@@ -556,21 +558,47 @@ void TStanDGrid::doOpen()
         executions.push_back({field->Index(), codes, codes ? std::vector<int>(shown.size(), kUnknown) : std::vector<int>()});
     }
     TCodeKey key;
-    std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
+    // The rows go straight into the packed store: each shown text by the number its column gives it,
+    // asked once per text, the amounts by value.
+    const size_t fieldCount = size_t(FieldCount());
+    data::PackedRows packed{int(fieldCount)};
+    packed.reserve(merged.size());
+    std::vector<const QVariant*> cells(fieldCount, nullptr);
+    std::vector<std::uint32_t> numbers(fieldCount, 0);
+    std::vector<QVariant> amounts(fieldCount);
+    constexpr std::uint32_t kNotAsked = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::array<std::vector<std::uint32_t>, 2>> numberOf(kinds.size());
+    auto textNumber = [&packed](std::vector<std::uint32_t>& known, size_t at, int field, const QVariant& text) {
+        std::uint32_t& n = known[at];
+        if (n == kNotAsked) n = text.typeId() == QMetaType::QString ? packed.textNumberOf(field, text.toString()) : 0;
+        return n;
+    };
+    std::vector<std::uint32_t> noSourceNumber(1, kNotAsked);
     for (const TRow* r : merged) {
         if (!kept(*r)) continue;
         if (index && keyOf(*r, ownNumber, key)) index->add(key, r->has[0] ? r->sum[0] : 0.0);
-        for (QVariant& cell : v) cell = QVariant();
+        std::fill(cells.begin(), cells.end(), nullptr);
+        std::fill(numbers.begin(), numbers.end(), 0);
         for (size_t i = 0; i < kinds.size(); ++i)
             for (int j = 0; j < 2; ++j) {
                 const int f = fieldOf[i][size_t(j)];
                 if (f < 0) continue;
                 const int c = r->cell[2 * i + size_t(j)];
-                if (c != kNull) v[size_t(f)] = *shown[size_t(c)];
-                else if (kinds[i] == skZF && j == 0) v[size_t(f)] = noSource;
+                if (c != kNull) {
+                    std::vector<std::uint32_t>& known = numberOf[i][size_t(j)];
+                    if (known.empty()) known.assign(shown.size(), kNotAsked);
+                    cells[size_t(f)] = shown[size_t(c)];
+                    numbers[size_t(f)] = textNumber(known, size_t(c), f, *shown[size_t(c)]);
+                } else if (kinds[i] == skZF && j == 0) {
+                    cells[size_t(f)] = &noSource;
+                    numbers[size_t(f)] = textNumber(noSourceNumber, 0, f, noSource);
+                }
             }
         for (size_t i = 0; i < valueFields.size(); ++i)
-            if (valueFields[i] >= 0 && r->has[i]) v[size_t(valueFields[i])] = r->sum[i];
+            if (valueFields[i] >= 0 && r->has[i]) {
+                amounts[size_t(valueFields[i])] = r->sum[i];
+                cells[size_t(valueFields[i])] = &amounts[size_t(valueFields[i])];
+            }
         for (TExecution& e : executions) {
             double amount = 0.0;
             auto number = [&e, &shown](int rank) {
@@ -581,9 +609,18 @@ void TStanDGrid::doOpen()
             if (e.codes && keyOf(*r, number, key)) {
                 if (const double* found = e.codes->find(key)) amount = *found;
             }
-            v[size_t(e.field)] = amount;
+            amounts[size_t(e.field)] = amount;
+            cells[size_t(e.field)] = &amounts[size_t(e.field)];
         }
-        addLoadedRow(v);
+        packed.add(cells.data(), numbers.data(), fieldCount);
+    }
+    if (!adoptPackedRows(packed)) {
+        // A dataset that keeps its rows as they are takes them one by one.
+        std::vector<QVariant> v(fieldCount);
+        for (size_t row = 0; row < packed.size(); ++row) {
+            for (size_t f = 0; f < fieldCount; ++f) v[f] = packed.get(row, int(f));
+            addLoadedRow(v);
+        }
     }
     codes_ = std::move(index);
 }
