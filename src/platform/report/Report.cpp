@@ -57,6 +57,7 @@ public:
     void run()
     {
         out_ = PreparedReport();
+        out_.pages.setMemoryLimit(r_.pageMemoryLimit, r_.pageFolder);
         pageSize_ = t_.page.sizeMm();
         footerHeight_ = t_.pageFooter ? t_.pageFooter->height : 0;
         // Datasets return to where they were.
@@ -68,6 +69,7 @@ public:
             if (ds && ds->Active() && !forward.contains(ds)) positions.emplace_back(ds, ds->CurrentIndex());
         try {
             layout();
+            out_.pages.finish(kTotalPagesMark, QString::number(out_.pages.size()));
         } catch (const ReportError& e) {
             restore(positions);
             // Errors of the expression language name the report too.
@@ -78,14 +80,6 @@ public:
             throw;
         }
         restore(positions);
-        if (!out_.pages.empty()) out_.pages.back().items.shrink_to_fit();
-        const QString total = QString::number(out_.pages.size());
-        for (auto& p : out_.pages)
-            for (auto& it : p.items)
-                if (it.totalPages) {
-                    it.text.replace(kTotalPagesMark, total);
-                    it.totalPages = false;
-                }
     }
 
     // ---- EvalContext ----
@@ -268,11 +262,11 @@ private:
         // Pages of a print hold about as many items as the page before: room for them at once,
         // and no room kept that a page did not fill.
         if (!out_.pages.empty()) {
-            std::vector<PreparedItem>& last = out_.pages.back().items;
+            std::vector<PreparedItem>& last = out_.pages.last().items;
             if (last.capacity() > last.size() + last.size() / 8) last.shrink_to_fit();
             p.items.reserve(last.size());
         }
-        out_.pages.push_back(std::move(p));
+        out_.pages.add(std::move(p));
         ++pageNo_;
         y_ = t_.page.margins.top();
         pageRows_.clear();
@@ -659,7 +653,7 @@ private:
             it.lineWidth = float(proto.lineWidth);
             it.color = QColor(Qt::black);
             it.text = text;
-            out_.pages.back().items.push_back(std::move(it));
+            out_.pages.last().items.push_back(std::move(it));
         };
         // A cell value held as text that is a plain number takes the number picture too.
         const auto cellText = [&proto, this](const QVariant& v) {
@@ -924,7 +918,7 @@ private:
 
     void output(std::vector<Evaluated>& ev)
     {
-        auto& items = out_.pages.back().items;
+        auto& items = out_.pages.last().items;
         const QPointF origin(t_.page.margins.left(), y_);
         for (Evaluated& e : ev) {
             const ReportObject& o = *e.obj;
