@@ -63,12 +63,14 @@ protected:
         for (int p : plans) LinkOrganVersion(seed(), id, p);
         return id;
     }
-    // A task of the unit the plans belong to.
-    int task(const QString& kod)
+    // A task of the unit the plans belong to (its version ending on `until` where given).
+    int task(const QString& kod, const QString& nazwa = {}, const QDate& until = {})
     {
         TaskSpec t;
         t.idJb = seeded.unitAll;
         t.kod = kod;
+        if (!nazwa.isEmpty()) t.nazwa = nazwa;
+        if (until.isValid()) t.datahDo = until;
         return AddTask(seed(), t);
     }
 

@@ -1,9 +1,12 @@
 #include "analysis/crosssection/StanDGrid.h"
 
 #include "platform/data/DataError.h"
+#include "platform/data/PackedRows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <utility>
 #include <string>
@@ -113,6 +116,59 @@ using namespace stand_grid;
 struct TStanDGrid::TPending {
     std::shared_ptr<TTexts> texts;
     std::vector<TRow> rows;
+};
+
+// The codes a row of an execution grid is found by: section, chapter, paragraph group, paragraph,
+// its fourth digit, task and unit, each the number of its text without the blanks around it (-1
+// for a missing code).
+constexpr int kCodeSlots = 7;
+// A text's number not looked for yet; a text the other grid does not hold.
+constexpr int kUnknown = -3, kAbsent = -2;
+using TCodeKey = std::array<int, kCodeSlots>;
+
+// The amount of the first row of each key, in one open-addressed table (no node per row).
+struct TStanDGrid::TCodeIndex {
+    QHash<QString, int> texts;  // the codes' texts, blanks around them removed
+    std::vector<TCodeKey> keys;
+    std::vector<double> amounts;
+    std::vector<int> places;  // key's number + 1, 0 free; a power of two long
+
+    static size_t hash(const TCodeKey& k)
+    {
+        std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+        for (int v : k) {
+            h ^= std::uint32_t(v);
+            h *= 0xff51afd7ed558ccdULL;
+            h ^= h >> 32;
+        }
+        return size_t(h);
+    }
+    // The place of `k` in `places`: where it is, or the free one where it would go.
+    size_t placeOf(const TCodeKey& k) const
+    {
+        const size_t mask = places.size() - 1;
+        size_t at = hash(k) & mask;
+        while (places[at] != 0 && keys[size_t(places[at] - 1)] != k) at = (at + 1) & mask;
+        return at;
+    }
+    void add(const TCodeKey& k, double amount)
+    {
+        if ((keys.size() + 1) * 2 > places.size()) {
+            places.assign(std::max<size_t>(64, places.size() * 2), 0);
+            for (size_t i = 0; i < keys.size(); ++i) places[placeOf(keys[i])] = int(i + 1);
+        }
+        int& s = places[placeOf(k)];
+        if (s) return;  // the first row of a key wins
+        keys.push_back(k);
+        amounts.push_back(amount);
+        s = int(keys.size());
+    }
+    const double* find(const TCodeKey& k) const
+    {
+        if (places.empty()) return nullptr;
+        const int s = places[placeOf(k)];
+        return s ? &amounts[size_t(s - 1)] : nullptr;
+    }
 };
 
 QStringList TStanDGrid::ValueFields(TStanDSums sums)
@@ -242,6 +298,9 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, std::vector<TRow>& 
     // A statement of two documents: the rows of this grid's and of the partner's.
     const int documentColumn = st.columnIndex(QStringLiteral("K_PWYK"));
     std::vector<TRow> partnerRows;
+    // Room for as many rows as the last reading gave: a county's grid grows by copying otherwise.
+    rows.reserve(fetched_);
+    if (partner_ && documentColumn >= 0) partnerRows.reserve(partner_->fetched_);
     qint64 document = 0;
     auto keep = [&](const TRow& r) {
         if (documentColumn < 0) {
@@ -303,13 +362,24 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, std::vector<TRow>& 
             keep(row);
         }
     }
-    if (partner_ && documentColumn >= 0) partner_->pending_ = std::make_shared<TPending>(TPending{shared, std::move(partnerRows)});
+    fetched_ = rows.size();
+    if (partner_ && documentColumn >= 0) {
+        partner_->fetched_ = partnerRows.size();
+        partner_->pending_ = std::make_shared<TPending>(TPending{shared, std::move(partnerRows)});
+    }
     return sumCount;
 }
 
 
+void TStanDGrid::doClose()
+{
+    codes_.reset();
+    QueryDataSet::doClose();
+}
+
 void TStanDGrid::doOpen()
 {
+    codes_.reset();
     if (totalsOf_) {
         std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
         for (int i = 0; i < totalNames_.size(); ++i) {
@@ -430,22 +500,129 @@ void TStanDGrid::doOpen()
         valueFields.push_back(field ? field->Index() : -1);
     }
     const QVariant noSource(QStringLiteral("brak źródła"));
-    std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
+
+    // The cells holding the codes an execution row is found by, with their slots in the key.
+    std::vector<std::pair<size_t, size_t>> codeCells;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        switch (kinds[i]) {
+        case skDzial: codeCells.push_back({2 * i, 0}); break;
+        case skRozdzial: codeCells.push_back({2 * i, 1}); break;
+        case skGrPar: codeCells.push_back({2 * i, 2}); break;
+        case skPar:
+            codeCells.push_back({2 * i, 3});
+            codeCells.push_back({2 * i + 1, 4});
+            break;
+        case skZadanie: codeCells.push_back({2 * i, 5}); break;
+        case skJB: codeCells.push_back({2 * i, 6}); break;
+        default: break;
+        }
+    }
+    // The key of a row, its texts' numbers given by `number` (by rank); false when a text is absent.
+    auto keyOf = [&codeCells](const TRow& r, auto&& number, TCodeKey& key) {
+        key.fill(-1);
+        for (const auto& [cell, slot] : codeCells) {
+            const int c = r.cell[cell];
+            if (c == kNull) continue;
+            const int n = number(c);
+            if (n == kAbsent) return false;
+            key[slot] = n;
+        }
+        return true;
+    };
+    std::shared_ptr<TCodeIndex> index;
+    std::vector<int> numberOfRank;
+    if (sums == TStanDSums::Execution) {
+        index = std::make_shared<TCodeIndex>();
+        numberOfRank.assign(shown.size(), kUnknown);
+    }
+    auto ownNumber = [&](int rank) {
+        int& n = numberOfRank[size_t(rank)];
+        if (n != kUnknown) return n;
+        const QString text = shown[size_t(rank)]->toString().trimmed();
+        const auto it = index->texts.constFind(text);
+        n = it != index->texts.cend() ? *it : *index->texts.insert(text, int(index->texts.size()));
+        return n;
+    };
+    // The execution fields and, per document, its texts' numbers by this grid's ranks.
+    struct TExecution {
+        int field = -1;
+        const TCodeIndex* codes = nullptr;
+        std::vector<int> numberOfRank;
+    };
+    std::vector<TExecution> executions;
+    for (int j = 0; j < executionFields_.size() && j < int(shape_.executions.size()); ++j) {
+        const data::Field* field = FindField(executionFields_[j]);
+        if (!field) continue;
+        const TStanDGrid* document = shape_.executions[size_t(j)];
+        const TCodeIndex* codes = document && document->Active() ? document->codes_.get() : nullptr;
+        executions.push_back({field->Index(), codes, codes ? std::vector<int>(shown.size(), kUnknown) : std::vector<int>()});
+    }
+    TCodeKey key;
+    // The rows go straight into the packed store: each shown text by the number its column gives it,
+    // asked once per text, the amounts by value.
+    const size_t fieldCount = size_t(FieldCount());
+    data::PackedRows packed{int(fieldCount)};
+    packed.reserve(merged.size());
+    std::vector<const QVariant*> cells(fieldCount, nullptr);
+    std::vector<std::uint32_t> numbers(fieldCount, 0);
+    std::vector<QVariant> amounts(fieldCount);
+    constexpr std::uint32_t kNotAsked = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::array<std::vector<std::uint32_t>, 2>> numberOf(kinds.size());
+    auto textNumber = [&packed](std::vector<std::uint32_t>& known, size_t at, int field, const QVariant& text) {
+        std::uint32_t& n = known[at];
+        if (n == kNotAsked) n = text.typeId() == QMetaType::QString ? packed.textNumberOf(field, text.toString()) : 0;
+        return n;
+    };
+    std::vector<std::uint32_t> noSourceNumber(1, kNotAsked);
     for (const TRow* r : merged) {
         if (!kept(*r)) continue;
-        for (QVariant& cell : v) cell = QVariant();
+        if (index && keyOf(*r, ownNumber, key)) index->add(key, r->has[0] ? r->sum[0] : 0.0);
+        std::fill(cells.begin(), cells.end(), nullptr);
+        std::fill(numbers.begin(), numbers.end(), 0);
         for (size_t i = 0; i < kinds.size(); ++i)
             for (int j = 0; j < 2; ++j) {
                 const int f = fieldOf[i][size_t(j)];
                 if (f < 0) continue;
                 const int c = r->cell[2 * i + size_t(j)];
-                if (c != kNull) v[size_t(f)] = *shown[size_t(c)];
-                else if (kinds[i] == skZF && j == 0) v[size_t(f)] = noSource;
+                if (c != kNull) {
+                    std::vector<std::uint32_t>& known = numberOf[i][size_t(j)];
+                    if (known.empty()) known.assign(shown.size(), kNotAsked);
+                    cells[size_t(f)] = shown[size_t(c)];
+                    numbers[size_t(f)] = textNumber(known, size_t(c), f, *shown[size_t(c)]);
+                } else if (kinds[i] == skZF && j == 0) {
+                    cells[size_t(f)] = &noSource;
+                    numbers[size_t(f)] = textNumber(noSourceNumber, 0, f, noSource);
+                }
             }
         for (size_t i = 0; i < valueFields.size(); ++i)
-            if (valueFields[i] >= 0 && r->has[i]) v[size_t(valueFields[i])] = r->sum[i];
-        addLoadedRow(v);
+            if (valueFields[i] >= 0 && r->has[i]) {
+                amounts[size_t(valueFields[i])] = r->sum[i];
+                cells[size_t(valueFields[i])] = &amounts[size_t(valueFields[i])];
+            }
+        for (TExecution& e : executions) {
+            double amount = 0.0;
+            auto number = [&e, &shown](int rank) {
+                int& n = e.numberOfRank[size_t(rank)];
+                if (n == kUnknown) n = e.codes->texts.value(shown[size_t(rank)]->toString().trimmed(), kAbsent);
+                return n;
+            };
+            if (e.codes && keyOf(*r, number, key)) {
+                if (const double* found = e.codes->find(key)) amount = *found;
+            }
+            amounts[size_t(e.field)] = amount;
+            cells[size_t(e.field)] = &amounts[size_t(e.field)];
+        }
+        packed.add(cells.data(), numbers.data(), fieldCount);
     }
+    if (!adoptPackedRows(packed)) {
+        // A dataset that keeps its rows as they are takes them one by one.
+        std::vector<QVariant> v(fieldCount);
+        for (size_t row = 0; row < packed.size(); ++row) {
+            for (size_t f = 0; f < fieldCount; ++f) v[f] = packed.get(row, int(f));
+            addLoadedRow(v);
+        }
+    }
+    codes_ = std::move(index);
 }
 
 }  // namespace tarvo::analysis

@@ -10,6 +10,7 @@
 #include "analysis/crosssection/StanDSql.h"
 #include "platform/data/QueryDataSet.h"
 
+#include <array>
 #include <memory>
 
 namespace tarvo::analysis {
@@ -53,6 +54,7 @@ public:
         QDate dataUod;
         bool plain = false;  // SetPlainStatement
         int document = 0;    // SetDocuments
+        std::array<const TStanDGrid*, 2> executions{};  // SetExecutions
     };
     const TShape& Shape() const { return shape_; }
     void SetShape(const TShape& shape)
@@ -62,16 +64,31 @@ public:
     }
     // The value fields of `sums`, in the statement's order.
     static QStringList ValueFields(TStanDSums sums);
+    // Fields of this grid that take the amounts of the execution documents' grids given by
+    // SetExecutions, one per document.
+    void SetExecutionFields(const QStringList& fields) { executionFields_ = fields; }
+    // The execution documents' grids, open before this grid opens (null: the field shows 0): each
+    // row takes the amount of the first of the document's rows with the same codes of section,
+    // chapter, paragraph group, paragraph and its fourth digit, task and unit (blanks around a code
+    // do not count, a missing code differs from an empty one), 0 where there is none. Set after
+    // the statement.
+    void SetExecutions(const TStanDGrid* first, const TStanDGrid* second) { shape_.executions = {first, second}; }
 
 protected:
     void doOpen() override;
+    void doClose() override;
 
 private:
     struct TPending;
+    struct TCodeIndex;
     int fetch(const std::shared_ptr<stand_grid::TTexts>& texts, std::vector<stand_grid::TRow>& rows, const std::vector<int>& kinds);
     TShape shape_;
     TStanDGrid* partner_ = nullptr;
     std::shared_ptr<TPending> pending_;
+    size_t fetched_ = 0;  // the rows the last reading gave
+    // An execution grid's rows by their codes, while it is open.
+    std::shared_ptr<const TCodeIndex> codes_;
+    QStringList executionFields_;
     const TStanDGrid* changesOf_ = nullptr;
     const TStanDGrid* totalsOf_ = nullptr;
     QStringList totalNames_;

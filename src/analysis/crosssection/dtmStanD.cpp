@@ -19,11 +19,7 @@ TAnalysisModuleHold<TdtmStanD> g_module{"dtmStanD"};
 
 const QString kAmountFormat = QStringLiteral("### ### ### ### ##0");
 const QString kPercentFormat = QStringLiteral("#0.00");
-const char* const kKeyFields[] = {"DZIAL", "ROZDZIAL", "KOD_GRPAR", "PAR", "PAR4", "KOD_Z", "KOD_JB"};
-
 double ratio(double a, double b) { return a != 0 && b != 0 ? std::fabs(a / b) * 100.0 : 0.0; }
-
-QString keyPart(const QVariant& v) { return v.isNull() ? QStringLiteral("\x01") : v.toString().trimmed(); }
 
 void openKeyGrid(TStanDGrid& q, const THistContext& ctx, const TStanDOptions& o, const TFilterConditions& f, TStanDSums sums, int idPwyk = 0)
 {
@@ -44,20 +40,6 @@ bool ReleaseDtmStanD() { return g_module.Release(); }
 int DtmStanDUses() { return g_module.uses(); }
 
 bool StanDHasResolution() { return g_module.HasResolution(); }
-
-QString ExecutionKey(const DataSet& ds, int row)
-{
-    QString key;
-    for (const char* f : kKeyFields) key += keyPart(ds.ValueAt(row, ds.FieldByName(f).Index())) + QLatin1Char('\x1f');
-    return key;
-}
-
-QString ExecutionKeyOfCurrent(const DataSet& ds)
-{
-    QString key;
-    for (const char* f : kKeyFields) key += keyPart(ds.FieldByName(f).Value()) + QLatin1Char('\x1f');
-    return key;
-}
 
 TdtmStanD::TdtmStanD(core::TdtmMain& main) : TAnalysisModule(main, {false, true, false}) { setupDataSets(); }
 
@@ -112,59 +94,74 @@ void TdtmStanD::setupDataSets()
     amountField(qryKP, "PlanPo", true, kAmountFormat);
     for (const char* f : {"TARVOR", "PLANUBR", "PLANUBRND", "PLANR_2"}) amountField(qryPB, f, false, kAmountFormat);
     amountField(qryPB, "Procent", true, kPercentFormat);
-    amountField(qryPB, "Pwyk", true, kAmountFormat);
+    // The execution documents' amounts are the grid's own: it finds each row's in their grids.
+    amountField(qryPB, "Pwyk", false, kAmountFormat);
     amountField(qryPB, "ProcPwyk", true, kPercentFormat);
-    amountField(qryPB, "Wyk", true, kAmountFormat);
+    amountField(qryPB, "Wyk", false, kAmountFormat);
+    qryPB.SetExecutionFields({QStringLiteral("Pwyk"), QStringLiteral("Wyk")});
     for (data::QueryDataSet* q : {&qryKP, &qryPB})
         for (const char* f : {"DZIALN", "ROZDZIALN", "PARN"}) q->AddField(FieldDef::calculated(QLatin1String(f), FieldType::String, 250));
 
     // The names of the row's section, chapter and paragraph; a code not found leaves it empty.
-    auto names = [this](DataSet& ds) {
-        auto name = [](data::QueryDataSet& dict, const char* key, const QString& code) {
-            if (code.isEmpty() || !dict.Active()) return QString();
-            return dict.Lookup(QLatin1String(key), {code}, QStringLiteral("NAZWA")).toString();
-        };
-        ds.FieldByName("DZIALN").SetValue(name(qryDzialF, "DZIAL", ds.FieldByName("DZIAL").AsString().trimmed()));
-        ds.FieldByName("ROZDZIALN").SetValue(name(qryRozdzialF, "ROZDZIAL", ds.FieldByName("ROZDZIAL").AsString().trimmed()));
-        ds.FieldByName("PARN").SetValue(name(qryParF, "PAR", ds.FieldByName("PAR").AsString().trimmed()));
+    // The names of the row's section, chapter and paragraph; a code not found leaves it empty. While
+    // a grid opens its rows come ordered by their codes, so that the name of the row before is
+    // mostly the one asked for again.
+    struct TNameOf {
+        data::QueryDataSet* dict;
+        const char* key;
+        QString code, name;
+        bool known = false;
     };
-    qryKP.OnCalcFields = [names](DataSet& ds) {
-        const double w = ds.FieldByName("WARTOSC").AsFloat();
-        const double plan = ds.FieldByName("WPLAN").AsFloat();
-        ds.FieldByName("Zwiekszenie").SetValue(w > 0 ? w : 0.0);
-        ds.FieldByName("Zmniejszenie").SetValue(w < 0 ? -w : 0.0);
-        ds.FieldByName("Procent").SetValue(plan != 0 ? std::fabs(w / plan) * 100.0 : 0.0);
-        ds.FieldByName("PlanPo").SetValue(plan + w);
-        names(ds);
-    };
-    qryPB.OnCalcFields = [this, names](DataSet& ds) {
-        const double year = ds.FieldByName("TARVOR").AsFloat();
-        const double atDate = ds.FieldByName("PLANUBRND").AsFloat();
-        ds.FieldByName("Procent").SetValue(last_.options.planPoZ ? ratio(year, atDate) : 0.0);
-        const double pwyk = pwykOn_ ? ExecutionOf(pwykIndex_) : 0.0;
-        ds.FieldByName("Pwyk").SetValue(pwyk);
-        ds.FieldByName("ProcPwyk").SetValue(pwykOn_ ? ratio(pwyk, atDate) : 0.0);
-        ds.FieldByName("Wyk").SetValue(wykOn_ ? ExecutionOf(wykIndex_) : 0.0);
-        names(ds);
-    };
-
-    // The execution rows by their seven key fields, built once per opening.
-    auto indexOf = [](QHash<QString, double>& index) {
-        return [&index](DataSet& ds) {
-            index.clear();
-            index.reserve(ds.RecordCount());
-            const int value = ds.FieldByName("WARTOSC").Index();
-            for (int r = 0; r < ds.RecordCount(); ++r) {
-                const QString key = ExecutionKey(ds, r);
-                // The first row of a key wins, as a search from the top finds it.
-                if (!index.contains(key)) index.insert(key, ds.ValueAt(r, value).toDouble());
+    auto memo = std::make_shared<std::array<TNameOf, 3>>(
+        std::array<TNameOf, 3>{TNameOf{&qryDzialF, "DZIAL"}, TNameOf{&qryRozdzialF, "ROZDZIAL"}, TNameOf{&qryParF, "PAR"}});
+    auto opening = std::make_shared<bool>(false);
+    auto names = [memo, opening](DataSet& ds, const std::array<data::Field*, 6>& f) {
+        for (size_t i = 0; i < 3; ++i) {
+            TNameOf& n = (*memo)[i];
+            const QString code = f[i]->AsString().trimmed();
+            if (!*opening || !n.known || code != n.code) {
+                n.name = code.isEmpty() || !n.dict->Active() ? QString()
+                                                             : n.dict->Lookup(QLatin1String(n.key), {code}, QStringLiteral("NAZWA")).toString();
+                n.code = code;
+                n.known = true;
             }
-        };
+            f[i + 3]->SetValue(n.name);
+        }
     };
-    qryPrzewWyk.AfterOpen = indexOf(pwykIndex_);
-    qryWyk.AfterOpen = indexOf(wykIndex_);
-    qryPrzewWyk.AfterClose = [this](DataSet&) { pwykIndex_.clear(); };
-    qryWyk.AfterClose = [this](DataSet&) { wykIndex_.clear(); };
+    for (data::QueryDataSet* q : {&qryKP, &qryPB}) {
+        q->BeforeOpen = [memo, opening](DataSet&) {
+            for (TNameOf& n : *memo) n.known = false;
+            *opening = true;
+        };
+        q->AfterOpen = [opening](DataSet&) { *opening = false; };
+    }
+    auto fields = [](DataSet& ds, std::initializer_list<const char*> names) {
+        std::vector<data::Field*> out;
+        for (const char* n : names) out.push_back(&ds.FieldByName(n));
+        return out;
+    };
+    const std::array<data::Field*, 6> kpNames{&qryKP.FieldByName("DZIAL"),  &qryKP.FieldByName("ROZDZIAL"),  &qryKP.FieldByName("PAR"),
+                                              &qryKP.FieldByName("DZIALN"), &qryKP.FieldByName("ROZDZIALN"), &qryKP.FieldByName("PARN")};
+    const std::vector<data::Field*> kp = fields(qryKP, {"WARTOSC", "WPLAN", "Zwiekszenie", "Zmniejszenie", "Procent", "PlanPo"});
+    qryKP.OnCalcFields = [names, kp, kpNames](DataSet& ds) {
+        const double w = kp[0]->AsFloat();
+        const double plan = kp[1]->AsFloat();
+        kp[2]->SetValue(w > 0 ? w : 0.0);
+        kp[3]->SetValue(w < 0 ? -w : 0.0);
+        kp[4]->SetValue(plan != 0 ? std::fabs(w / plan) * 100.0 : 0.0);
+        kp[5]->SetValue(plan + w);
+        names(ds, kpNames);
+    };
+    const std::array<data::Field*, 6> pbNames{&qryPB.FieldByName("DZIAL"),  &qryPB.FieldByName("ROZDZIAL"),  &qryPB.FieldByName("PAR"),
+                                              &qryPB.FieldByName("DZIALN"), &qryPB.FieldByName("ROZDZIALN"), &qryPB.FieldByName("PARN")};
+    const std::vector<data::Field*> pb = fields(qryPB, {"TARVOR", "PLANUBRND", "Procent", "ProcPwyk", "Pwyk"});
+    qryPB.OnCalcFields = [this, names, pb, pbNames](DataSet& ds) {
+        const double year = pb[0]->AsFloat();
+        const double atDate = pb[1]->AsFloat();
+        pb[2]->SetValue(last_.options.planPoZ ? ratio(year, atDate) : 0.0);
+        pb[3]->SetValue(pwykOn_ ? ratio(pb[4]->AsFloat(), atDate) : 0.0);
+        names(ds, pbNames);
+    };
 
     auto first = [](DataSet& ds, const char* field) { return ds.IsEmpty() ? 0.0 : ds.FieldByName(field).AsFloat(); };
     qrySumaPlan.AfterOpen = [this, first](DataSet& ds) { Totals.plan = first(ds, "SUMA"); };
@@ -190,12 +187,6 @@ void TdtmStanD::setupDataSets()
     qrySumaPW.AfterClose = [this](DataSet&) { Totals.pwyk = 0; };
     qrySumaWyk.AfterOpen = [this, first](DataSet& ds) { Totals.wyk = first(ds, "SUMA"); };
     qrySumaWyk.AfterClose = [this](DataSet&) { Totals.wyk = 0; };
-}
-
-double TdtmStanD::ExecutionOf(const QHash<QString, double>& index) const
-{
-    if (index.isEmpty()) return 0.0;
-    return index.value(ExecutionKeyOfCurrent(qryPB), 0.0);
 }
 
 void TdtmStanD::chooseShownVersion()
@@ -337,7 +328,10 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
                 if (on) derive(sum);
                 else sum->Close();
             }
-            openKeyGrid(qryPB, ctx, o, filter, TStanDSums::Budget);
+            qryPB.SetKeyStatement(BuildStanDKeyStatement(ctx, o, filter.text, filter.params, TStanDSums::Budget), o, TStanDSums::Budget,
+                                  ctx.dataUod);
+            qryPB.SetExecutions(pwykOn_ ? &qryPrzewWyk : nullptr, wykOn_ ? &qryWyk : nullptr);
+            qryPB.Open();
             derive(&qrySumaPB);
         }
     } catch (...) {

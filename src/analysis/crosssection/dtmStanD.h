@@ -95,9 +95,6 @@ public:
     // levels' columns in the grid's order, then the amounts of the mode.
     QString ClipboardText(const std::function<void()>& step = {});
 
-    // The execution amount of the grid's current row in a document (0 when not found).
-    double ExecutionOf(const QHash<QString, double>& index) const;
-
 protected:
     std::vector<data::QueryDataSet*> ServiceDataSets() override;
     std::vector<data::QueryDataSet*> OwnDataSets() override;
@@ -106,13 +103,13 @@ private:
     void setupDataSets();
     void chooseShownVersion();
     // The grids and totals "Filtruj" replaces.
-    std::array<TStanDGrid*, 9> results() { return {&qryKP, &qryPB, &qryPrzewWyk, &qryWyk, &qrySumaPlan, &qrySumaZmiany, &qrySumaPB, &qrySumaPW, &qrySumaWyk}; }
+    // The execution grids before the budget grid, which finds its rows' amounts in them.
+    std::array<TStanDGrid*, 9> results() { return {&qryKP, &qryPrzewWyk, &qryWyk, &qryPB, &qrySumaPlan, &qrySumaZmiany, &qrySumaPB, &qrySumaPW, &qrySumaWyk}; }
 
     TStanDRequest last_;
     TFilterConditions lastFilter_;
     bool filtered_ = false;
     bool pwykOn_ = false, wykOn_ = false;
-    QHash<QString, double> pwykIndex_, wykIndex_;
 };
 
 TdtmStanD* dtmStanD();
@@ -120,9 +117,5 @@ bool AcquireDtmStanD();
 bool ReleaseDtmStanD();
 int DtmStanDUses();
 bool StanDHasResolution();
-
-// The key of a row in the execution index: the seven fields, nulls apart from blanks.
-QString ExecutionKey(const data::DataSet& ds, int row);
-QString ExecutionKeyOfCurrent(const data::DataSet& ds);
 
 }  // namespace tarvo::analysis

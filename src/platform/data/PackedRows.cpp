@@ -321,6 +321,44 @@ size_t PackedRows::add(const QVariant* values, size_t count)
     return row;
 }
 
+std::uint32_t PackedRows::textNumberOf(int column, const QString& text)
+{
+    Column& c = columns_[size_t(column)];
+    if (text.isNull()) return 0;
+    if (c.kind == Kind::Empty) start(c, QVariant(text));
+    return c.kind == Kind::Text ? textNumber(c, text) : 0;
+}
+
+size_t PackedRows::add(const QVariant* const* values, const std::uint32_t* texts, size_t count)
+{
+    if (!free_.empty()) {
+        const size_t row = free_.back();
+        free_.pop_back();
+        for (size_t i = 0; i < columns_.size() && i < count; ++i)
+            if (values[i] && hasType(*values[i])) store(columns_[i], row, *values[i]);
+        return row;
+    }
+    const size_t row = rows_++;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        Column& c = columns_[i];
+        const QVariant* v = i < count ? values[i] : nullptr;
+        const std::uint32_t n = i < count ? texts[i] : 0;
+        if (n != 0 && c.kind == Kind::Text && n < c.texts.size()) {
+            if (!c.wide && n > std::numeric_limits<std::uint16_t>::max()) widenText(c);
+            if (c.wide) c.text32.push_back(n);
+            else c.text16.push_back(std::uint16_t(n));
+            const std::uint64_t bit = std::uint64_t(1) << (row & 63);
+            if (bit == 1) c.has.push_back(1);
+            else c.has.back() |= bit;
+            continue;
+        }
+        if (v && appendOwnKind(c, row, *v)) continue;
+        grow(c, row);
+        if (v && hasType(*v)) store(c, row, *v);
+    }
+    return row;
+}
+
 void PackedRows::release(size_t row)
 {
     if (row >= rows_) return;

@@ -32,6 +32,13 @@ public:
     size_t add(const std::vector<QVariant>& values);
     // The same for `count` values given in place.
     size_t add(const QVariant* values, size_t count);
+    // For a loader whose texts repeat over many rows: the number `text` has in text column
+    // `column` (a column still empty becomes one), asked once per text and then given to the add
+    // below in place of the text; 0 for a null text or a column of other values.
+    std::uint32_t textNumberOf(int column, const QString& text);
+    // Adds a row of `count` cells: cell i is text number `texts[i]` of its column where that is not
+    // 0 and the column holds texts still, otherwise `*values[i]` (missing where the pointer is null).
+    size_t add(const QVariant* const* values, const std::uint32_t* texts, size_t count);
     // The row is no longer used: its cells are emptied and its number is given to a later add.
     void release(size_t row);
     QVariant get(size_t row, int column) const;

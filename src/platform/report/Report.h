@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QSet>
 #include <QPageLayout>
 #include <functional>
 #include <iterator>
@@ -180,7 +181,12 @@ public:
 
     // ---- data ----
     // Binds a dataset link name (found without regard to case) to a dataset; null unbinds.
-    void SetDataSet(const QString& linkName, data::DataSet* dataSet);
+    // `Forward`: the band over it reads each row once, in order (First, Next, and one step back to
+    // the last row of a group that ends, found by looking one row ahead), so that the rows behind
+    // it may be let go; aggregates over its rows, a cross table or a nested band over it are
+    // refused with ReportError. Its pages are those of the dataset read in memory.
+    enum class Access { InMemory, Forward };
+    void SetDataSet(const QString& linkName, data::DataSet* dataSet, Access access = Access::InMemory);
     data::DataSet* DataSetByName(const QString& linkName) const;
 
     // ---- variables and functions ----
@@ -229,6 +235,7 @@ private:
     bool loaded_ = false;
     PreparedReport prepared_;
     QHash<QString, data::DataSet*> dataSets_;   // keys lower case
+    QSet<QString> forward_;                      // links read forward, lower case
     QHash<QString, QVariant> variables_;        // keys lower case
     QHash<QString, Function> functions_;        // keys upper case
     quint64 generation_ = 1;

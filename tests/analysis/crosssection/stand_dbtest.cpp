@@ -287,6 +287,47 @@ TEST_F(StanDFixture, EachExecutionColumnShowsItsOwnDocument)
     }
 }
 
+// A budget row takes the amount of the first document row with its codes (the task's code, not
+// its name): two tasks of one code both show the first one's, a position without a task or whose
+// task has no version at the date finds the document's like it, and a document row the plan has
+// not shows nowhere.
+TEST_F(StanDFixture, EachBudgetRowTakesTheExecutionOfTheFirstDocumentRowWithItsCodes)
+{
+    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
+    const int meadows = task(QStringLiteral("Z1"), QStringLiteral("Łąki"));
+    const int forests = task(QStringLiteral("Z1"), QStringLiteral("Lasy"));
+    const int ended = task(QStringLiteral("ZX"), QStringLiteral("Łąki"), QDate(2005, 12, 31));
+    const int proposal = plan(now, 1);
+    position(proposal, 100, QStringLiteral("401"), meadows);
+    position(proposal, 200, QStringLiteral("401"), forests);
+    position(proposal, 300, QStringLiteral("430"));
+    position(proposal, 400, QStringLiteral("440"), ended);
+    organ(now, {proposal});
+    const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
+    const int unit = AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010"));
+    const struct {
+        const char* par;
+        int task;
+        double amount;
+    } executed[] = {{"401", meadows, 7}, {"401", forests, 5}, {"430", 0, 3}, {"440", ended, 4}, {"450", forests, 9}};
+    for (const auto& e : executed)
+        AddExpectedExecutionPosition(seed(), {unit, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QString::fromLatin1(e.par),
+                                              QStringLiteral("0"), e.task, e.amount});
+    seed().commit();
+    open();
+    current(now);
+    TdtmStanD& m = stanD();
+    TStanDRequest r = request();
+    r.przWyk = r.wyk = true;
+    ASSERT_TRUE(m.Refresh(r));
+    ASSERT_TRUE(m.PWykOn() && m.WykOn());
+    EXPECT_EQ(rows(m.qryPB, {QStringLiteral("PAR"), QStringLiteral("KOD_Z"), QStringLiteral("NAZWA_Z")},
+                   {QStringLiteral("TARVOR"), QStringLiteral("Pwyk"), QStringLiteral("ProcPwyk"), QStringLiteral("Wyk")}),
+              (QStringList{QStringLiteral("401|Z1|Lasy=200.00;5.00;0.00;5.00"), QStringLiteral("401|Z1|Łąki=100.00;5.00;0.00;5.00"),
+                           QStringLiteral("430||=300.00;3.00;0.00;3.00"), QStringLiteral("440||=400.00;4.00;0.00;4.00")}));
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 28);
+}
+
 // A budget proposal (kind 8) without an organ version, or whose version links no unit plan:
 // "Filtruj" refuses and the grid keeps what it showed.
 TEST_F(StanDFixture, BudgetProposalWithoutOrganVersionKeepsTheGrid)

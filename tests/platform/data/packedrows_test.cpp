@@ -594,3 +594,41 @@ TEST(PackedRows, ATableTakesRowsPackedElsewhereOnlyWhenTheyFitItsFields)
         }
     }
 }
+
+// Rows added with their texts' numbers read back as rows added with the texts: a column started by
+// a number after missing rows, a text given by number and by value alike, more texts than two
+// bytes number, and a column that turns to plain values after its numbers were asked for (the
+// numbers are then passed over for the values).
+TEST(PackedRows, TextsAddedByTheirNumbersReadBackAsTextsAddedAsValues)
+{
+    struct Case {
+        const char* name;
+        std::vector<QVariant> column;  // row by row
+        size_t distinct = 0;           // that many texts more, each once
+    };
+    const Case cases[] = {
+        {"missing rows first, repeats, empty and null", {QVariant(), QVariant(), QString("801"), QString("801"), QString(""), QString()}},
+        {"more texts than two bytes number", {QString("a"), QVariant()}, 70000},
+        {"a whole number turns the column plain", {QString("801"), 7, QString("801"), QString("900")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QVariant> column = c.column;
+        for (size_t i = 0; i < c.distinct; ++i) column.push_back(QString::number(i));
+        PackedRows byValue(2), byNumber(2);
+        const QVariant real(2.5);
+        for (const QVariant& v : column) {
+            byValue.add(std::vector<QVariant>{v, real});
+            // A text's number is asked for as the loader meets it; 0 leaves the cell to its value.
+            const std::uint32_t n = v.typeId() == QMetaType::QString ? byNumber.textNumberOf(0, v.toString()) : 0;
+            const QVariant* cells[] = {v.isValid() ? &v : nullptr, &real};
+            const std::uint32_t texts[] = {n, 0};
+            byNumber.add(cells, texts, 2);
+        }
+        ASSERT_EQ(byNumber.size(), byValue.size());
+        for (size_t r = 0; r < byValue.size(); ++r) {
+            ASSERT_TRUE(Same(byNumber.get(r, 0), byValue.get(r, 0))) << "row " << r;
+            ASSERT_TRUE(Same(byNumber.get(r, 1), real)) << "row " << r;
+        }
+    }
+}
