@@ -163,11 +163,22 @@ struct TStanDGrid::TCodeIndex {
         amounts.push_back(amount);
         s = int(keys.size());
     }
-    const double* find(const TCodeKey& k) const
+    // The amount of the row of `k`, or null. The keys are mostly asked in the order they were added:
+    // the few keys from `next` on are looked at before the table, and `next` moves past the key
+    // found. Each key is held once, so either way finds the same row.
+    const double* findFrom(const TCodeKey& k, size_t& next) const
     {
+        constexpr size_t kAhead = 4;
+        for (size_t i = next; i < keys.size() && i < next + kAhead; ++i)
+            if (keys[i] == k) {
+                next = i + 1;
+                return &amounts[i];
+            }
         if (places.empty()) return nullptr;
         const int s = places[placeOf(k)];
-        return s ? &amounts[size_t(s - 1)] : nullptr;
+        if (!s) return nullptr;
+        next = size_t(s);
+        return &amounts[size_t(s - 1)];
     }
 };
 
@@ -570,6 +581,7 @@ void TStanDGrid::doOpen()
         int field = -1;
         const TCodeIndex* codes = nullptr;
         std::vector<int> numberOfRank;
+        size_t next = 0;  // the document's key after the one the row before found
     };
     std::vector<TExecution> executions;
     for (int j = 0; j < executionFields_.size() && j < int(shape_.executions.size()); ++j) {
@@ -630,7 +642,7 @@ void TStanDGrid::doOpen()
                 return n;
             };
             if (e.codes && keyOf(*r, number, key)) {
-                if (const double* found = e.codes->find(key)) amount = *found;
+                if (const double* found = e.codes->findFrom(key, e.next)) amount = *found;
             }
             amounts[size_t(e.field)] = amount;
             cells[size_t(e.field)] = &amounts[size_t(e.field)];
