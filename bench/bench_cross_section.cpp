@@ -566,6 +566,47 @@ struct BareLevels {
     }
 };
 
+// A document's figure of each group by the group's key bytes, per level (as the print asks for
+// the group of a master row); `summed` holds the document's levels over `rows`.
+struct BareFigures {
+    std::vector<std::unordered_map<std::string, double>> levels;
+
+    // The key of a row over its first `keys` columns: the texts without trailing blanks, nulls apart.
+    static std::string keyOf(const bench::BareStatement& s, const unsigned char* row, unsigned keys)
+    {
+        std::string k;
+        for (unsigned c = 0; c < keys; ++c) {
+            const bool null = *reinterpret_cast<const short*>(row + s.outNull(c)) != 0;
+            k += null ? '\1' : '\2';
+            if (!null) {
+                const QByteArray t = s.value(row, c).toString().trimmed().toUtf8();
+                k.append(t.constData(), size_t(t.size()));
+            }
+            k += '\0';
+        }
+        return k;
+    }
+
+    BareFigures(const bench::BareRows& rows, const BareLevels& summed, const std::vector<unsigned>& keyColumns)
+    {
+        const size_t len = rows.statement->outBuf.size();
+        levels.resize(keyColumns.size() + 1);
+        for (size_t k = 0; k <= keyColumns.size(); ++k)
+            for (const BareLevels::Group& g : summed.levels[k]) {
+                const double v = g.sums[0];
+                if (rows.rows.empty()) continue;
+                levels[k][keyOf(*rows.statement, rows.rows.data() + g.first * len, k == 0 ? 0 : keyColumns[k - 1])] = std::isnan(v) ? 0.0 : v;
+            }
+    }
+
+    // The figure of the group with `key` at level k: 0 where the document has none.
+    double at(size_t k, const std::string& key) const
+    {
+        const auto it = levels[k].find(key);
+        return it == levels[k].end() ? 0.0 : it->second;
+    }
+};
+
 void crossSection(benchmark::State& state, bool budget, bool readEveryField)
 {
     StanDSetup& s = stanDSetup();
@@ -678,10 +719,11 @@ analysis::TdtmStanD* budgetWithBothDocuments(StanDSetup& s, benchmark::State& st
 }
 
 // The print's data on the budget resolution with the default levels and both documents: the
-// module's preparation (the plan and each document summed by every level, opened, and the key
-// index of every level dataset built) against the deepest level's rows of each written by hand,
-// fetched through the bare client and summed straight from their bytes into every level above in
-// the same iteration; every row of every level compared.
+// module's preparation (the plan and each document summed by every level, each document's figure
+// of every level folded per master row) against the deepest level's rows of each written by hand,
+// fetched through the bare client, summed straight from their bytes into every level above and
+// each document's groups found by the master rows' keys in the same iteration; every row of every
+// plan level and every master row's figures compared.
 void BudgetPrintPrepareData(benchmark::State& state)
 {
     StanDSetup& s = stanDSetup();
@@ -698,34 +740,55 @@ void BudgetPrintPrepareData(benchmark::State& state)
         state.SkipWithError("the print's levels are not the default ones the yardstick is written for");
         return;
     }
-    auto bareAnswer = [&](const std::vector<bench::BareRows>& fetched, const std::vector<BareLevels>& summed) {
+    // The plan's levels row by row, then each document's total and, per master row, its figure of
+    // every level (the group of the master row's keys, 0 where the document has none).
+    auto bareAnswer = [&](const std::vector<bench::BareRows>& fetched, const std::vector<BareLevels>& summed,
+                          const std::vector<BareFigures>& figures) {
         bench::Answer a;
-        for (size_t i = 0; i < fetched.size(); ++i)
-            for (size_t k = 0; k <= keyColumns.size(); ++k) a = a + summed[i].answer(fetched[i], keyColumns, k);
+        for (size_t k = 0; k <= keyColumns.size(); ++k) a = a + summed[0].answer(fetched[0], keyColumns, k);
+        const bench::BareStatement& st = *fetched[0].statement;
+        const size_t length = st.outBuf.size();
+        for (const BareFigures& f : figures) {
+            a.add(f.at(0, std::string()));
+            a.endRow();
+            for (const BareLevels::Group& m : summed[0].levels[keyColumns.size()]) {
+                const unsigned char* row = fetched[0].rows.data() + m.first * length;
+                for (size_t k = 1; k <= keyColumns.size(); ++k) a.add(f.at(k, BareFigures::keyOf(st, row, keyColumns[k - 1])));
+                a.endRow();
+            }
+        }
         return a;
     };
     auto ours = [&] {
         bench::Answer a;
         for (int k = 0; k <= levels; ++k) a = a + bench::AnswerOf(d.G(k));
-        for (int k = 0; k <= levels; ++k) a = a + bench::AnswerOf(d.PWykG(k));
-        for (int k = 0; k <= levels; ++k) a = a + bench::AnswerOf(d.WykG(k));
+        for (const bool expected : {true, false}) {
+            a.add(d.ExecutionFigure(expected, 0, 0).toDouble());
+            a.endRow();
+            for (int r = 0; r < d.MasterSource->RecordCount(); ++r) {
+                for (int k = 1; k <= levels; ++k) a.add(d.ExecutionFigure(expected, k, r).toDouble());
+                a.endRow();
+            }
+        }
         return a;
     };
     bench::Turns turns;
     for (auto _ : state) {
         std::vector<bench::BareRows> fetched;
         std::vector<BareLevels> summed;
+        std::vector<BareFigures> figures;
         bool prepared = false;
         turns.run([&] { prepared = d.PrepareData(); },
                   [&] {
                       fetched = bench::fetchBare(s.dm->DB, statements);
                       for (const bench::BareRows& r : fetched) summed.emplace_back(r, keyColumns, 7);
+                      for (size_t doc = 1; doc < fetched.size(); ++doc) figures.emplace_back(fetched[doc], summed[doc], keyColumns);
                   });
         if (!prepared) {
             state.SkipWithError("the print's data could not be prepared");
             return;
         }
-        if (!bench::SameAnswer(state, ours(), bareAnswer(fetched, summed))) return;
+        if (!bench::SameAnswer(state, ours(), bareAnswer(fetched, summed, figures))) return;
     }
     state.counters["master_rows"] = benchmark::Counter(double(d.MasterSource->RecordCount()));
     d.CloseData();
@@ -778,39 +841,13 @@ struct HandPrint {
         }
         const bench::BareStatement& st = *fetched[0].statement;
         const size_t length = st.outBuf.size();
-        auto keyOf = [](const bench::BareStatement& s, const unsigned char* row, unsigned keys) {
-            std::string k;
-            for (unsigned c = 0; c < keys; ++c) {
-                const bool null = *reinterpret_cast<const short*>(row + s.outNull(c)) != 0;
-                k += null ? '\1' : '\2';
-                if (!null) {
-                    const QByteArray t = s.value(row, c).toString().trimmed().toUtf8();
-                    k.append(t.constData(), size_t(t.size()));
-                }
-                k += '\0';
-            }
-            return k;
-        };
-        // Each document's sums of a group by its keys, per level.
-        std::array<std::vector<std::unordered_map<std::string, double>>, 2> execution;
-        for (size_t doc = 0; doc < 2; ++doc) {
-            const bench::BareRows& rows = fetched[doc + 1];
-            const size_t len = rows.statement->outBuf.size();
-            execution[doc].resize(keyColumns.size() + 1);
-            for (size_t k = 0; k <= keyColumns.size(); ++k)
-                for (const BareLevels::Group& g : summed[doc + 1].levels[k]) {
-                    const double v = g.sums[0];
-                    if (rows.rows.empty()) continue;
-                    execution[doc][k][keyOf(*rows.statement, rows.rows.data() + g.first * len, k == 0 ? 0 : keyColumns[k - 1])] =
-                        std::isnan(v) ? 0.0 : v;
-                }
-        }
+        const auto keyOf = &BareFigures::keyOf;
+        const std::array<BareFigures, 2> execution{BareFigures(fetched[1], summed[1], keyColumns), BareFigures(fetched[2], summed[2], keyColumns)};
         const QString whole = QStringLiteral("### ### ### ### ##0");
         auto money = [&](double v) { return std::isnan(v) ? QString() : data::formatNumber(v, whole); };
         auto line = [&](const QString& title, double plan, const std::string& key, size_t k) {
             QStringList cells{title};
-            for (const QString& c : {money(plan), money(execution[0][k].count(key) ? execution[0][k].at(key) : 0.0),
-                                     money(execution[1][k].count(key) ? execution[1][k].at(key) : 0.0)})
+            for (const QString& c : {money(plan), money(execution[0].at(k, key)), money(execution[1].at(k, key))})
                 if (!c.isEmpty()) cells << c;
             lines << cells.join(QLatin1Char('\t'));
         };

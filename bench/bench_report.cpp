@@ -1,8 +1,9 @@
 // Report speed: 100,000 plan positions in two group levels (section, chapter) with totals in the
 // group headers, laid out into about 2,000 A4 pages and written as a PDF. Counters: report pages
 // per second for the layout alone and for layout plus PDF, and our layout and PDF against Qt's PDF
-// writer painting the same texts, fonts and rectangles by hand; a cross table of the forecast's
-// shape against the same cells as a data band.
+// writer painting the same texts, fonts and rectangles by hand; the layout with its pages in the
+// temporary file against the same pages in memory; a cross table of the forecast's shape against
+// the same cells as a data band.
 #include "BareClient.h"
 #include "BenchMain.h"
 #include "platform/data/MemTable.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <limits>
 #include <map>
 
 using namespace tarvo;
@@ -122,6 +124,42 @@ void BM_ReportToPdf(benchmark::State& state)
     state.counters["pages_per_s"] = benchmark::Counter(double(pages) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same layout with its pages written to the temporary file as they are finished (a long
+// print's road) against the pages held in memory, in turns in each iteration; every page's text
+// of both compared once. Counters: file_ms, memory_ms, file_vs_memory (medians) and the file's size.
+void BM_ReportPagesInFile(benchmark::State& state)
+{
+    Report filed, held;
+    loadReport(filed);
+    loadReport(held);
+    filed.pageMemoryLimit = 0;
+    held.pageMemoryLimit = std::numeric_limits<qint64>::max();
+    bench::Turns turns;
+    bool checked = false;
+    for (auto _ : state) {
+        turns.run([&] { filed.PrepareReport(); }, [&] { held.PrepareReport(); });
+        if (!filed.Prepared().pages.inFile() || held.Prepared().pages.inFile()) {
+            state.SkipWithError("the pages were not kept where this benchmark asks");
+            return;
+        }
+        if (!checked) {
+            for (int p = 0; p < held.PageCount(); ++p)
+                if (filed.PageCount() != held.PageCount() || filed.Prepared().pageText(p) != held.Prepared().pageText(p)) {
+                    state.SkipWithError(QStringLiteral("page %1 reads back other texts from the file").arg(p + 1).toStdString().c_str());
+                    return;
+                }
+            checked = true;
+        }
+    }
+    state.counters["pages"] = filed.PageCount();
+    state.counters["file_MB"] = double(filed.Prepared().pages.fileBytes()) / 1e6;
+    if (turns.empty()) return;
+    state.counters["file_ms"] = turns.oursMedian() * 1e3;
+    state.counters["memory_ms"] = turns.bareMedian() * 1e3;
+    state.counters["file_vs_memory"] = turns.ratio();
+}
+BENCHMARK(BM_ReportPagesInFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The yardstick of the PDF: Qt's PDF writer painting the same prepared pages by hand — each text
 // in its font and rectangle, each frame side a line, all of a page's lines in one call — at the

@@ -297,6 +297,81 @@ void TStanDLevelQuery::doOpen()
     else if (keys.empty()) addLoadedRow(row);  // the totals of no rows: one row of nulls
 }
 
+// ---------------------------------------------------------------- a document's figures by master row
+
+void TStanDFigures::Clear()
+{
+    starts_.clear();
+    units_.clear();
+    values_.clear();
+    scale_ = -1;
+    packed_ = true;
+    cursor_ = 0;
+    starts_.shrink_to_fit();
+    units_.shrink_to_fit();
+    values_.shrink_to_fit();
+}
+
+bool TStanDFigures::runHolds(size_t i, const QVariant& value) const
+{
+    if (!packed_) return false;  // unpacked runs are one row each
+    if (value.isNull()) return units_[i] == kNone;
+    const Decimal d = value.value<Decimal>();
+    return units_[i] != kNone && d.scale() == scale_ && d.units() == units_[i];
+}
+
+void TStanDFigures::unpack()
+{
+    // Runs of several rows become one run a row, each holding its value.
+    std::vector<int> starts;
+    values_.clear();
+    for (size_t i = 0; i < starts_.size(); ++i) {
+        const int end = i + 1 < starts_.size() ? starts_[i + 1] : starts_[i] + 1;
+        const QVariant v = units_[i] == kNone ? QVariant() : QVariant::fromValue(Decimal(units_[i], scale_));
+        for (int r = starts_[i]; r < end; ++r) {
+            starts.push_back(r);
+            values_.push_back(v);
+        }
+    }
+    starts_ = std::move(starts);
+    units_ = {};
+    packed_ = false;
+}
+
+void TStanDFigures::Append(int row, const QVariant& value)
+{
+    const bool decimal = value.metaType() == QMetaType::fromType<Decimal>();
+    if (packed_ && !value.isNull() && (!decimal || (scale_ >= 0 && value.value<Decimal>().scale() != scale_) ||
+                                       value.value<Decimal>().units() == kNone))
+        unpack();
+    if (!starts_.empty() && runHolds(starts_.size() - 1, value)) return;
+    starts_.push_back(row);
+    if (!packed_) {
+        values_.push_back(value);
+        return;
+    }
+    if (value.isNull()) {
+        units_.push_back(kNone);
+        return;
+    }
+    const Decimal d = value.value<Decimal>();
+    scale_ = d.scale();
+    units_.push_back(d.units());
+}
+
+QVariant TStanDFigures::At(int row) const
+{
+    if (starts_.empty() || row < starts_.front()) return 0.0;
+    auto holds = [&](size_t i) { return i < starts_.size() && starts_[i] <= row && (i + 1 == starts_.size() || row < starts_[i + 1]); };
+    if (!holds(cursor_)) {
+        if (holds(cursor_ + 1)) ++cursor_;
+        else cursor_ = size_t(std::upper_bound(starts_.begin(), starts_.end(), row) - starts_.begin()) - 1;
+    }
+    if (packed_) return units_[cursor_] == kNone ? QVariant(0.0) : QVariant::fromValue(Decimal(units_[cursor_], scale_));
+    const QVariant& v = values_[cursor_];
+    return v.isNull() ? QVariant(0.0) : v;
+}
+
 // ---------------------------------------------------------------- locating a group
 
 TStanD_GrupaLocate::TStanD_GrupaLocate(TStanDdruk& druk, int level, data::DataSet* dataset)
@@ -667,8 +742,6 @@ QStringList TStanDdruk::keysOfLevels(int k)
 void TStanDdruk::freeLocates()
 {
     for (auto& l : locG_) l.reset();
-    for (auto& l : locPWykG_) l.reset();
-    for (auto& l : locWykG_) l.reset();
 }
 
 bool TStanDdruk::PrepareData()
@@ -692,7 +765,8 @@ bool TStanDdruk::PrepareData()
         };
         for (int k = 0; k < 8; ++k) setStatement(G(k), Sql.GetSQL(k));
         MasterSource = &G(levels);
-        frxReport.SetDataSet(QStringLiteral("Master"), MasterSource);
+        // The pages walk the master once, down its rows; its groups end where the next row differs.
+        frxReport.SetDataSet(QStringLiteral("Master"), MasterSource, report::Report::Access::Forward);
 
         GrParParent.Close();
         if (PodgrupaFiltr) GrParParent.Open();
@@ -725,23 +799,50 @@ bool TStanDdruk::PrepareData()
         openLevels(g);
         for (int k = 1; k <= levels; ++k) locG_[size_t(k)] = std::make_unique<TStanD_LocateG>(*this, k);
 
-        auto execution = [&](bool on, int document, auto& datasets, auto create) {
+        // Each document's levels are opened, each master row's group figure of every level read in
+        // one pass down the master, and the levels closed again before the next document opens.
+        data::DataSet& master = *MasterSource;
+        auto execution = [&](bool on, int document, auto& datasets, std::array<TStanDFigures, 8>& figures, auto locate) {
             for (int k = 0; k < 8; ++k) {
                 datasets(k).Close();
                 datasets(k).SetSql(QString());
+                figures[size_t(k)].Clear();
             }
             if (!on) return;
             for (int k = 0; k <= levels; ++k) {
                 setStatement(datasets(k), Sql.GetPWykSQL(k));
                 datasets(k).SetParam(QStringLiteral("DRUK_ID_PWYK"), document);
             }
+            struct Close {
+                decltype(datasets)& d;
+                ~Close()
+                {
+                    for (int k = 0; k < 8; ++k) d(k).Close();
+                }
+            } close{datasets};
             openLevels(datasets);
-            for (int k = 1; k <= levels; ++k) create(k);
+            TStanDLevelQuery& total = datasets(0);
+            figures[0].Append(0, total.IsEmpty() ? QVariant() : total.ValueAt(0, total.FieldByName("WARTOSC").Index()));
+            std::vector<std::unique_ptr<TStanD_GrupaLocate>> locates(size_t(levels) + 1);
+            std::vector<int> value(size_t(levels) + 1, -1);
+            for (int k = 1; k <= levels; ++k) {
+                locates[size_t(k)] = locate(k);
+                value[size_t(k)] = datasets(k).FieldByName("WARTOSC").Index();
+            }
+            const int rows = master.RecordCount();
+            for (int r = 0; r < rows; ++r) {
+                master.MoveToIndex(r);
+                for (int k = 1; k <= levels; ++k) {
+                    TStanDLevelQuery& level = datasets(k);
+                    figures[size_t(k)].Append(r, locates[size_t(k)]->Locate() ? level.ValueAt(level.CurrentIndex(), value[size_t(k)]) : QVariant());
+                }
+            }
+            if (rows > 0) master.First();
         };
         auto pwyk = [this](int k) -> TStanDLevelQuery& { return *pwykG_[size_t(k)]; };
         auto wyk = [this](int k) -> TStanDLevelQuery& { return *wykG_[size_t(k)]; };
-        execution(Sql.pwyk, Sql.idPwyk, pwyk, [this](int k) { locPWykG_[size_t(k)] = std::make_unique<TStanD_LocatePWykG>(*this, k); });
-        execution(Sql.wyk, Sql.idWyk, wyk, [this](int k) { locWykG_[size_t(k)] = std::make_unique<TStanD_LocateWykG>(*this, k); });
+        execution(Sql.pwyk, Sql.idPwyk, pwyk, figures_[0], [this](int k) { return std::make_unique<TStanD_LocatePWykG>(*this, k); });
+        execution(Sql.wyk, Sql.idWyk, wyk, figures_[1], [this](int k) { return std::make_unique<TStanD_LocateWykG>(*this, k); });
         return true;
     } catch (const std::exception& e) {
         ui::dialogs().error(kGroupingError + QStringLiteral("\n\n") + QString::fromUtf8(e.what()));
@@ -757,6 +858,7 @@ void TStanDdruk::CloseData()
         g_[k]->Close();
         pwykG_[k]->Close();
         wykG_[k]->Close();
+        for (auto& figures : figures_) figures[k].Clear();
     }
 }
 
@@ -811,26 +913,19 @@ bool TStanDdruk::GetVariable(const QString& name, QVariant& value)
     return true;
 }
 
-QVariant TStanDdruk::execution(int k, bool expected)
+QVariant TStanDdruk::ExecutionFigure(bool expected, int k, int masterRow) const
 {
     if (!(expected ? Sql.pwyk : Sql.wyk)) return {};
-    QVariant result = 0.0;
-    const int levels = LevelCount();
-    data::QueryDataSet* ds = nullptr;
-    if (k == 0) {
-        ds = expected ? &PWykG(0) : &WykG(0);
-        if (!ds->Active() || ds->IsEmpty()) return result;
-        ds->First();
-    } else if (k >= 1 && k <= levels) {
-        TStanD_GrupaLocate* l = expected ? static_cast<TStanD_GrupaLocate*>(locPWykG_[size_t(k)].get())
-                                         : static_cast<TStanD_GrupaLocate*>(locWykG_[size_t(k)].get());
-        if (!l || !l->Locate()) return result;
-        ds = expected ? &PWykG(k) : &WykG(k);
-    } else {
-        return result;
-    }
-    const QVariant v = ds->FieldByName("WARTOSC").Value();
-    return v.isNull() ? result : v;
+    const int levels = Grupy.Active() ? Grupy.RecordCount() : 0;
+    if (k < 0 || k > levels) return 0.0;
+    return figures_[expected ? 0 : 1][size_t(k)].At(k == 0 ? 0 : masterRow);
+}
+
+QVariant TStanDdruk::execution(int k, bool expected)
+{
+    const bool master = MasterSource && MasterSource->Active() && !MasterSource->IsEmpty();
+    if (k > 0 && !master && (expected ? Sql.pwyk : Sql.wyk)) return 0.0;
+    return ExecutionFigure(expected, k, master ? MasterSource->CurrentIndex() : 0);
 }
 
 void TStanDdruk::CallFunction(const QString& name, const QVariantList& args, QVariant& result)

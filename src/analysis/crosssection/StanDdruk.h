@@ -17,6 +17,7 @@
 #include <QHash>
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -131,7 +132,8 @@ public:
 // are those its statement gives without reading the positions again.
 class TStanDLevelQuery : public data::QueryDataSet {
 public:
-    using QueryDataSet::QueryDataSet;
+    // Only read: its rows stay packed (a county's master holds a row per task and unit).
+    explicit TStanDLevelQuery(db::Connection& conn) : QueryDataSet(conn) { setPackLoadedRows(true); }
     // Opens with one row per group of `from`'s rows by `keyFields`: those fields, then the sums of
     // every data field of `from` that is not a key of any level (`deeperKeys` the keys of the
     // levels below; a sum is null where all of a group's values are null). Without key fields one
@@ -145,6 +147,31 @@ private:
     const data::DataSet* from_ = nullptr;
     QStringList keys_, deeperKeys_;
     bool summedFields_ = false;
+};
+
+// One document's figure of a level for each master row, kept while the print lasts in place of
+// the level's rows: runs of master rows that print the same figure, amounts of one scale packed
+// into 8 bytes a run. Rows are appended in the master's order; a row without a figure prints 0.
+class TStanDFigures {
+public:
+    void Clear();
+    // The figure of master row `row` (rows come in order, each once): null for none.
+    void Append(int row, const QVariant& value);
+    // The figure of master row `row`: 0 where it has none.
+    QVariant At(int row) const;
+    bool IsEmpty() const { return starts_.empty(); }
+
+private:
+    static constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+    // Whether run `i` holds `value` (packed: its units; otherwise the value itself).
+    bool runHolds(size_t i, const QVariant& value) const;
+    void unpack();
+    std::vector<int> starts_;       // first master row of each run
+    std::vector<qint64> units_;     // packed: a run's amount in units of `scale_`, kNone for none
+    std::vector<QVariant> values_;  // unpacked: a run's value, null for none
+    int scale_ = -1;
+    bool packed_ = true;
+    mutable size_t cursor_ = 0;     // the run last answered: the print asks in the master's order
 };
 
 class TStanDdruk {
@@ -189,10 +216,15 @@ public:
     TdtmStanD& Dtm() const { return dtm_; }
     int LevelCount() const { return Grupy.Active() ? Grupy.RecordCount() : 0; }
     int GrParPosition() const { return grParPos_; }
-    // The k-th of G0 ... G7, PWykG0 ..., WykG0 ...
+    // The k-th of G0 ... G7, PWykG0 ..., WykG0 ... The execution levels are open only while the
+    // data is prepared: their figures are then folded into one per master row and level
+    // (ExecutionFigure) and the datasets closed, keeping their statements.
     data::QueryDataSet& G(int k) { return *g_[size_t(k)]; }
     data::QueryDataSet& PWykG(int k) { return *pwykG_[size_t(k)]; }
     data::QueryDataSet& WykG(int k) { return *wykG_[size_t(k)]; }
+    // What PWyk(k) (`expected`) or Wyk(k) prints on master row `masterRow`: the level's group
+    // figure of that row, 0 where the document has none, null when the document is not printed.
+    QVariant ExecutionFigure(bool expected, int k, int masterRow) const;
 
     data::MemTable Grupy{QStringLiteral("Grupy")};
     data::MemTable GrupyPola{QStringLiteral("GrupyPola")};
@@ -222,8 +254,8 @@ public:
 private:
     int grParPos_ = 0;
     std::array<std::unique_ptr<TStanD_LocateG>, 8> locG_;
-    std::array<std::unique_ptr<TStanD_LocatePWykG>, 8> locPWykG_;
-    std::array<std::unique_ptr<TStanD_LocateWykG>, 8> locWykG_;
+    // Each document's figures by level (0: the total, one run), folded while preparing.
+    std::array<std::array<TStanDFigures, 8>, 2> figures_;
     VariableHandler window_;
     TdtmStanD& dtm_;
     std::array<std::unique_ptr<TStanDLevelQuery>, 8> g_, pwykG_, wykG_;

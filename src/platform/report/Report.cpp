@@ -57,14 +57,19 @@ public:
     void run()
     {
         out_ = PreparedReport();
+        out_.pages.setMemoryLimit(r_.pageMemoryLimit, r_.pageFolder);
         pageSize_ = t_.page.sizeMm();
         footerHeight_ = t_.pageFooter ? t_.pageFooter->height : 0;
         // Datasets return to where they were.
         std::vector<std::pair<data::DataSet*, int>> positions;
+        // A dataset read forward (under any of its links) stays where its band left it: it cannot go back.
+        QSet<data::DataSet*> forward;
+        for (const QString& link : std::as_const(r_.forward_)) forward.insert(r_.dataSets_.value(link));
         for (data::DataSet* ds : std::as_const(r_.dataSets_))
-            if (ds && ds->Active()) positions.emplace_back(ds, ds->CurrentIndex());
+            if (ds && ds->Active() && !forward.contains(ds)) positions.emplace_back(ds, ds->CurrentIndex());
         try {
             layout();
+            out_.pages.finish(kTotalPagesMark, QString::number(out_.pages.size()));
         } catch (const ReportError& e) {
             restore(positions);
             // Errors of the expression language name the report too.
@@ -75,14 +80,6 @@ public:
             throw;
         }
         restore(positions);
-        if (!out_.pages.empty()) out_.pages.back().items.shrink_to_fit();
-        const QString total = QString::number(out_.pages.size());
-        for (auto& p : out_.pages)
-            for (auto& it : p.items)
-                if (it.totalPages) {
-                    it.text.replace(kTotalPagesMark, total);
-                    it.totalPages = false;
-                }
     }
 
     // ---- EvalContext ----
@@ -127,6 +124,9 @@ public:
     {
         if (scopes_.empty() || !scopes_.back().ds) fail(QStringLiteral("funkcja %1 użyta poza danymi.").arg(upper));
         Scope& s = scopes_.back();
+        if (s.forward)
+            fail(QStringLiteral("funkcja %1 nie może liczyć wierszy zbioru danych \"%2\", który wydruk czyta raz, od początku do końca.")
+                     .arg(upper, s.band->dataset));
         const bool count = upper == QLatin1String("COUNT");
         if (count ? n.args.size() > 1 : n.args.size() != 1)
             fail(QStringLiteral("funkcja %1 ma złą liczbę argumentów.").arg(upper));
@@ -147,6 +147,7 @@ private:
         const std::vector<int>* rows = nullptr;
         int begin = 0, end = 0;
         std::map<const ExprNode*, QVariant> cache;
+        bool forward = false;  // over rows of a dataset read forward: no aggregates
     };
     struct OpenGroup {
         const GroupBand* group;
@@ -261,11 +262,11 @@ private:
         // Pages of a print hold about as many items as the page before: room for them at once,
         // and no room kept that a page did not fill.
         if (!out_.pages.empty()) {
-            std::vector<PreparedItem>& last = out_.pages.back().items;
+            std::vector<PreparedItem>& last = out_.pages.last().items;
             if (last.capacity() > last.size() + last.size() / 8) last.shrink_to_fit();
             p.items.reserve(last.size());
         }
-        out_.pages.push_back(std::move(p));
+        out_.pages.add(std::move(p));
         ++pageNo_;
         y_ = t_.page.margins.top();
         pageRows_.clear();
@@ -276,6 +277,12 @@ private:
         if (t_.columnHeader) place(*t_.columnHeader, &pageScope_);
         for (const OpenGroup& g : openGroups_) {
             if (!g.group->repeatHeader || !g.group->header) continue;
+            if (!g.rows) {
+                // Read forward: the group's header again over the row that stands now, one of its rows.
+                Scope s{g.band, g.ds, nullptr, 0, 0, {}, true};
+                place(*g.group->header, &s);
+                continue;
+            }
             Scope s{g.band, g.ds, g.rows, g.begin, g.end, {}};
             const int saved = g.ds->CurrentIndex();
             g.ds->MoveToIndex((*g.rows)[g.begin]);
@@ -307,9 +314,16 @@ private:
         // data band, page header and footer over the rows of the page.
         if (!t_.data.empty()) {
             data::DataSet* ds = dataSet(t_.data.front().dataset);
-            allRows_.resize(ds->RecordCount());
-            for (int i = 0; i < int(allRows_.size()); ++i) allRows_[i] = i;
-            summaryScope_ = Scope{&t_.data.front(), ds, &allRows_, 0, int(allRows_.size()), {}};
+            if (forward(t_.data.front().dataset)) {
+                // Read forward: the first row stands for the title, and neither scope counts rows.
+                ds->First();
+                summaryScope_ = Scope{&t_.data.front(), ds, nullptr, 0, 0, {}, true};
+                pageScope_.forward = true;
+            } else {
+                allRows_.resize(ds->RecordCount());
+                for (int i = 0; i < int(allRows_.size()); ++i) allRows_[i] = i;
+                summaryScope_ = Scope{&t_.data.front(), ds, &allRows_, 0, int(allRows_.size()), {}};
+            }
             pageScope_.band = &t_.data.front();
             pageScope_.ds = ds;
             pageScope_.rows = &pageRows_;
@@ -317,6 +331,11 @@ private:
         startPage();
         for (const DataBand& d : t_.data) {
             data::DataSet* ds = dataSet(d.dataset);
+            if (forward(d.dataset)) {
+                if (d.cross) fail(QStringLiteral("tabela krzyżowa nie może czytać zbioru danych \"%1\" raz, od początku do końca.").arg(d.dataset));
+                printForward(d, ds);
+                continue;
+            }
             std::vector<int> rows(ds->RecordCount());
             for (int i = 0; i < int(rows.size()); ++i) rows[i] = i;
             if (d.cross) {
@@ -333,6 +352,8 @@ private:
     // Rows of a nested band that belong to the enclosing band's current row.
     std::vector<int> detailRows(const DataBand& d, data::DataSet* ds, data::DataSet* master)
     {
+        if (forward(d.dataset))
+            fail(QStringLiteral("zbiór danych \"%1\", który wydruk czyta raz, od początku do końca, nie może być danymi zagnieżdżonymi.").arg(d.dataset));
         std::vector<int> rows;
         const int n = ds->RecordCount();
         if (d.masterFields.isEmpty()) {
@@ -424,6 +445,76 @@ private:
             scopes_.pop_back();
             i = j;
         }
+    }
+
+    bool forward(const QString& link) const { return r_.forward_.contains(link.toLower()); }
+
+    // A band over a dataset read once, forward: a group ends where the next row's group values
+    // differ (one row looked ahead; the dataset steps back that one row for the footers of the
+    // groups that end). The pages are those of the walk over the rows in memory; aggregates over
+    // the rows are refused.
+    void printForward(const DataBand& d, data::DataSet* ds)
+    {
+        ds->First();
+        if (ds->IsEmpty()) return;
+        scopes_.push_back(Scope{&d, ds, nullptr, 0, 0, {}, true});
+        lines_.push_back(0);
+        if (d.header) {
+            keepWithFirstRow(d, 0, true);
+            place(*d.header, &scopes_.back());
+        }
+        const size_t levels = d.groups.size();
+        auto groupValues = [&](std::vector<QVariant>& values) {
+            values.assign(levels, QVariant());
+            for (size_t k = 0; k < levels; ++k)
+                if (const ExprNode* condition = groupCondition(d.groups[k])) values[k] = evaluate(*condition, *this);
+        };
+        auto open = [&](size_t from) {
+            for (size_t k = from; k < levels; ++k) {
+                const GroupBand& g = d.groups[k];
+                if (g.newPage && y_ > bodyStart_ + 1e-6) newPage();
+                keepWithFirstRow(d, k, false);
+                scopes_.push_back(Scope{&d, ds, nullptr, 0, 0, {}, true});
+                if (g.header) place(*g.header, &scopes_.back());
+                openGroups_.push_back(OpenGroup{&g, &d, ds, nullptr, 0, 0});
+            }
+        };
+        auto close = [&](size_t downTo) {
+            for (size_t k = levels; k-- > downTo;) {
+                openGroups_.pop_back();
+                if (d.groups[k].footer) place(*d.groups[k].footer, &scopes_.back());
+                scopes_.pop_back();
+            }
+        };
+        std::vector<QVariant> values, next;
+        groupValues(values);
+        open(0);
+        for (;;) {
+            ++lines_.back();
+            const std::vector<int> self{ds->CurrentIndex()};
+            Scope row{&d, ds, &self, 0, 1, {}};  // aggregates of a row run over its own details
+            place(d.row, &row);
+            for (const DataBand& child : d.details) {
+                data::DataSet* cds = dataSet(child.dataset);
+                const std::vector<int> rows = detailRows(child, cds, ds);
+                printData(child, cds, rows, false);
+            }
+            ds->Next();
+            if (ds->Eof()) break;
+            groupValues(next);
+            size_t k = 0;
+            while (k < levels && compareVariants(next[k], values[k]) == 0) ++k;
+            if (k == levels) continue;
+            ds->Prior();
+            close(k);
+            ds->Next();
+            values.swap(next);
+            open(k);
+        }
+        close(0);
+        if (d.footer) place(*d.footer, &scopes_.back());
+        lines_.pop_back();
+        scopes_.pop_back();
     }
 
     // Headers do not stay alone at the foot of a page: they start a page unless the headers of
@@ -562,7 +653,7 @@ private:
             it.lineWidth = float(proto.lineWidth);
             it.color = QColor(Qt::black);
             it.text = text;
-            out_.pages.back().items.push_back(std::move(it));
+            out_.pages.last().items.push_back(std::move(it));
         };
         // A cell value held as text that is a plain number takes the number picture too.
         const auto cellText = [&proto, this](const QVariant& v) {
@@ -645,7 +736,7 @@ private:
     void place(const Band& band, Scope* scope)
     {
         const bool pushed = scope && (scopes_.empty() || &scopes_.back() != scope);
-        if (pushed) scopes_.push_back(Scope{scope->band, scope->ds, scope->rows, scope->begin, scope->end, {}});
+        if (pushed) scopes_.push_back(Scope{scope->band, scope->ds, scope->rows, scope->begin, scope->end, {}, scope->forward});
         struct Pop {
             std::vector<Scope>& s;
             bool on;
@@ -827,7 +918,7 @@ private:
 
     void output(std::vector<Evaluated>& ev)
     {
-        auto& items = out_.pages.back().items;
+        auto& items = out_.pages.last().items;
         const QPointF origin(t_.page.margins.left(), y_);
         for (Evaluated& e : ev) {
             const ReportObject& o = *e.obj;
@@ -1004,10 +1095,13 @@ void Report::ChangeFontSize(int delta)
     if (delta != 0) tpl_.changeFontSize(delta);
 }
 
-void Report::SetDataSet(const QString& linkName, data::DataSet* dataSet)
+void Report::SetDataSet(const QString& linkName, data::DataSet* dataSet, Access access)
 {
-    if (dataSet) dataSets_.insert(linkName.toLower(), dataSet);
-    else dataSets_.remove(linkName.toLower());
+    const QString link = linkName.toLower();
+    if (dataSet) dataSets_.insert(link, dataSet);
+    else dataSets_.remove(link);
+    if (dataSet && access == Access::Forward) forward_.insert(link);
+    else forward_.remove(link);
     ++generation_;
 }
 

@@ -7,8 +7,11 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QSet>
 #include <QPageLayout>
 #include <functional>
+#include <iterator>
+#include <memory>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -27,6 +30,13 @@ class PreparedColor {
 public:
     PreparedColor() = default;
     PreparedColor(const QColor& c) : rgba_(c.isValid() ? c.rgba() : 0), valid_(c.isValid()) {}
+    static PreparedColor fromRgba(QRgb rgba, bool valid)
+    {
+        PreparedColor c;
+        c.rgba_ = rgba;
+        c.valid_ = valid;
+        return c;
+    }
     bool isValid() const { return valid_; }
     QRgb rgba() const { return rgba_; }
     operator QColor() const { return valid_ ? QColor::fromRgba(rgba_) : QColor(); }
@@ -58,8 +68,73 @@ struct PreparedPage {
     std::vector<PreparedItem> items;
 };
 
+// The pages of a prepared report. A short print keeps them in memory; once its pages pass a size
+// (an estimate of their bytes), every finished page is written compactly to a private temporary
+// file and read back when asked for, a few at a time. A reference to a page stays valid until
+// `kKeptPages` other pages have been read after it (in memory: while the report lives).
+// Copies share the pages (they no longer change once prepared).
+class PreparedPages {
+public:
+    static constexpr int kKeptPages = 4;
+    // The estimate past which pages go to a file.
+    static constexpr qint64 kDefaultMemoryLimit = qint64(48) << 20;
+
+    PreparedPages();
+
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    // Throws ReportError when a page kept in the file cannot be read back.
+    const PreparedPage& operator[](size_t i) const;
+    // As operator[]; std::out_of_range past the last page.
+    const PreparedPage& at(size_t i) const;
+    const PreparedPage& front() const { return (*this)[0]; }
+    const PreparedPage& back() const { return (*this)[size() - 1]; }
+    // True when the pages went to the temporary file; the bytes written there.
+    bool inFile() const;
+    qint64 fileBytes() const;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = PreparedPage;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const PreparedPage*;
+        using reference = const PreparedPage&;
+        const_iterator() = default;
+        const_iterator(const PreparedPages* pages, size_t i) : pages_(pages), i_(i) {}
+        reference operator*() const { return (*pages_)[i_]; }
+        pointer operator->() const { return &(*pages_)[i_]; }
+        const_iterator& operator++() { ++i_; return *this; }
+        const_iterator operator++(int) { const_iterator t = *this; ++i_; return t; }
+        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+
+    private:
+        const PreparedPages* pages_ = nullptr;
+        size_t i_ = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    // ---- preparing ----
+    // Pages past `bytes` go to a temporary file in `folder` (the system's temporary folder when
+    // empty). Set before the first page.
+    void setMemoryLimit(qint64 bytes, const QString& folder);
+    // Starts a page after the last one, which is finished (and may go to the file). Throws
+    // ReportError when the file cannot be written.
+    PreparedPage& add(PreparedPage page);
+    // The page being laid out.
+    PreparedPage& last();
+    // The last page is finished: texts that hold `mark` get `total` in its place (in the file's
+    // pages as they are read back).
+    void finish(const QString& mark, const QString& total);
+
+private:
+    struct Store;
+    std::shared_ptr<Store> s_;
+};
+
 struct PreparedReport {
-    std::vector<PreparedPage> pages;
+    PreparedPages pages;
     std::vector<QFont> fonts;   // point sizes as designed
     std::vector<QImage> images;
     // Texts of a page in reading order: lines from the top, cells from the left.
@@ -97,12 +172,21 @@ public:
 
     // Scale: every page is scaled to the paper it is printed on (the printer's, or the PDF paper).
     PrintMode printMode = PrintMode::Default;
+    // Prepared pages whose size passes this many bytes (an estimate) are kept in a private
+    // temporary file in `pageFolder` (the system's temporary folder when empty) instead of memory.
+    qint64 pageMemoryLimit = PreparedPages::kDefaultMemoryLimit;
+    QString pageFolder;
     // Paper of PDF output with PrintMode::Scale; ignored otherwise (each page keeps its own size).
     QPageLayout pdfPaper{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
 
     // ---- data ----
     // Binds a dataset link name (found without regard to case) to a dataset; null unbinds.
-    void SetDataSet(const QString& linkName, data::DataSet* dataSet);
+    // `Forward`: the band over it reads each row once, in order (First, Next, and one step back to
+    // the last row of a group that ends, found by looking one row ahead), so that the rows behind
+    // it may be let go; aggregates over its rows, a cross table or a nested band over it are
+    // refused with ReportError. Its pages are those of the dataset read in memory.
+    enum class Access { InMemory, Forward };
+    void SetDataSet(const QString& linkName, data::DataSet* dataSet, Access access = Access::InMemory);
     data::DataSet* DataSetByName(const QString& linkName) const;
 
     // ---- variables and functions ----
@@ -151,6 +235,7 @@ private:
     bool loaded_ = false;
     PreparedReport prepared_;
     QHash<QString, data::DataSet*> dataSets_;   // keys lower case
+    QSet<QString> forward_;                      // links read forward, lower case
     QHash<QString, QVariant> variables_;        // keys lower case
     QHash<QString, Function> functions_;        // keys upper case
     quint64 generation_ = 1;

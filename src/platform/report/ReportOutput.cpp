@@ -166,12 +166,31 @@ void Report::ExportPdf(const QString& path)
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw ReportError(QStringLiteral("Nie można zapisać pliku \"%1\".").arg(QDir::toNativeSeparators(path)));
-}
+// A file written part after part (a page at a time) and in place only when whole.
+class PartsFile {
+public:
+    explicit PartsFile(const QString& path) : path_(path), f_(path)
+    {
+        if (!f_.open(QIODevice::WriteOnly)) fail();
+    }
+    void write(const QString& text) { write(text.toUtf8()); }
+    void write(const QByteArray& bytes)
+    {
+        if (f_.write(bytes) != bytes.size()) fail();
+    }
+    void commit()
+    {
+        if (!f_.commit()) fail();
+    }
+
+private:
+    [[noreturn]] void fail() const
+    {
+        throw ReportError(QStringLiteral("Nie można zapisać pliku \"%1\".").arg(QDir::toNativeSeparators(path_)));
+    }
+    QString path_;
+    QSaveFile f_;
+};
 
 QString csvCell(const QString& s)
 {
@@ -186,31 +205,38 @@ void Report::Export(const QString& path)
     const QString ext = QFileInfo(path).suffix().toLower();
     if (ext == QLatin1String("pdf")) return ExportPdf(path);
     if (prepared_.pages.empty()) PrepareReport();
+    // Text formats are written a page at a time: a long print is never whole in memory.
     if (ext == QLatin1String("csv")) {
-        QString out;
-        for (int p = 0; p < PageCount(); ++p)
+        PartsFile file(path);
+        // The byte order mark lets spreadsheets see UTF-8.
+        file.write(QByteArray("\xEF\xBB\xBF"));
+        for (int p = 0; p < PageCount(); ++p) {
+            QString out;
             for (const QStringList& cells : prepared_.pageLines(p)) {
                 QStringList row;
                 for (const QString& c : cells) row << csvCell(c);
                 out += row.join(QLatin1Char(';')) + QStringLiteral("\r\n");
             }
-        // The byte order mark lets spreadsheets see UTF-8.
-        return writeFile(path, QByteArray("\xEF\xBB\xBF") + out.toUtf8());
+            file.write(out);
+        }
+        return file.commit();
     }
     if (ext == QLatin1String("html") || ext == QLatin1String("htm")) {
-        QString out = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title></head><body>\n")
-                          .arg(tpl_.title.toHtmlEscaped());
+        PartsFile file(path);
+        file.write(QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title></head><body>\n")
+                       .arg(tpl_.title.toHtmlEscaped()));
         for (int p = 0; p < PageCount(); ++p) {
-            out += QStringLiteral("<table class=\"page\" id=\"page%1\">\n").arg(p + 1);
+            QString out = QStringLiteral("<table class=\"page\" id=\"page%1\">\n").arg(p + 1);
             for (const QStringList& cells : prepared_.pageLines(p)) {
                 out += QStringLiteral("<tr>");
                 for (const QString& c : cells) out += QStringLiteral("<td>") + c.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) + QStringLiteral("</td>");
                 out += QStringLiteral("</tr>\n");
             }
             out += QStringLiteral("</table>\n<hr>\n");
+            file.write(out);
         }
-        out += QStringLiteral("</body></html>\n");
-        return writeFile(path, out.toUtf8());
+        file.write(QStringLiteral("</body></html>\n"));
+        return file.commit();
     }
     if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png")) {
         const QFileInfo fi(path);

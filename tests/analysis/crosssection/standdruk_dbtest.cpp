@@ -666,14 +666,16 @@ TEST_F(StanDDrukFixture, EachLevelHoldsTheRowsOfItsOwnStatement)
     }
 }
 
-// The execution levels above the deepest one are summed from its rows too: each holds what its own
-// statement gives, a unit of the document without a plan included.
-TEST_F(StanDDrukFixture, EachExecutionLevelHoldsTheRowsOfItsOwnStatement)
+// The execution levels above the deepest one are summed from its rows too, and each master row
+// prints of every level what that level's own statement gives for the row's group: a unit of the
+// document without a plan counts in the total only, a row the document does not hold prints 0.
+TEST_F(StanDDrukFixture, EachMasterRowPrintsWhatEachExecutionLevelsOwnStatementGives)
 {
     const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
     const int proposal = plan(now, 1);
     position(proposal, 900);
     position(proposal, 30, QStringLiteral("430"), 0, QStringLiteral("0"), QStringLiteral("600"), QStringLiteral("60016"));
+    position(proposal, 5, QStringLiteral("401"), 0, QStringLiteral("0"), QStringLiteral("600"), QStringLiteral("60016"));  // no document holds it
     organ(now, {proposal});
     const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
     const int docUnit = AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010"));
@@ -691,6 +693,12 @@ TEST_F(StanDDrukFixture, EachExecutionLevelHoldsTheRowsOfItsOwnStatement)
     TdtmStanD& m = stanD();
     TStanDPrint print(m);
     TStanDdruk& d = print.Druk;
+    // A row's key text by the fields of a level's statement other than its figure.
+    auto keyOf = [](const data::DataSet& ds, int row, const QStringList& fields) {
+        QStringList key;
+        for (const QString& f : fields) key << ds.ValueAt(row, ds.FieldByName(f).Index()).toString().trimmed();
+        return key.join(QLatin1Char('|'));
+    };
     for (const TStanDLevels& l : {levels({{skDzial, 1}, {skJB, 2}, {skPar, 3}}), levels({{skJB, 1}, {skRozdzial, 2}})}) {
         TStanDRequest r = request(l);
         r.przWyk = r.wyk = true;
@@ -698,11 +706,40 @@ TEST_F(StanDDrukFixture, EachExecutionLevelHoldsTheRowsOfItsOwnStatement)
         ASSERT_TRUE(m.PWykOn() && m.WykOn());
         d.TakeOver();
         ASSERT_TRUE(d.PrepareData());
+        data::DataSet& master = *d.MasterSource;
+        ASSERT_GE(master.RecordCount(), 2);
         for (int k = 0; k <= d.LevelCount(); ++k) {
             SCOPED_TRACE(k);
             EXPECT_EQ(rowsOf(d.G(k)), statementRows(dm->DB, d.G(k)));
-            EXPECT_EQ(rowsOf(d.PWykG(k)), statementRows(dm->DB, d.PWykG(k)));
-            EXPECT_EQ(rowsOf(d.WykG(k)), statementRows(dm->DB, d.WykG(k)));
+            for (const bool expected : {true, false}) {
+                SCOPED_TRACE(expected ? "expected execution" : "execution");
+                const data::QueryDataSet& level = expected ? d.PWykG(k) : d.WykG(k);
+                EXPECT_FALSE(level.Active());  // folded and closed
+                data::QueryDataSet q(dm->DB, level.Sql());
+                for (auto it = level.Params().cbegin(); it != level.Params().cend(); ++it) q.SetParam(it.key(), it.value());
+                q.Open();
+                QStringList keys;
+                for (int f = 0; f < q.FieldCount(); ++f)
+                    if (q.FieldAt(f).FieldName() != QLatin1String("WARTOSC")) keys << q.FieldAt(f).FieldName();
+                QHash<QString, double> byKey;
+                for (int row = 0; row < q.RecordCount(); ++row)
+                    byKey.insert(keyOf(q, row, keys), q.ValueAt(row, q.FieldByName("WARTOSC").Index()).toDouble());
+                if (k == 0) {
+                    ASSERT_EQ(byKey.size(), 1);
+                }
+                for (int row = 0; row < master.RecordCount(); ++row) {
+                    master.MoveToIndex(row);
+                    EXPECT_DOUBLE_EQ(call(d, expected ? "PWyk" : "Wyk", k).toDouble(), byKey.value(keyOf(master, row, keys)))
+                        << keyOf(master, row, keys).toStdString();
+                }
+            }
+        }
+        // The total counts the unit without a plan; the paragraph no document holds prints 0.
+        EXPECT_DOUBLE_EQ(call(d, "PWyk", 0).toDouble(), 767);
+        if (d.LevelCount() == 3) {
+            ASSERT_TRUE(master.Locate(QStringLiteral("DZIAL;PAR"), QVariantList{QStringLiteral("600"), QStringLiteral("401")}));
+            EXPECT_DOUBLE_EQ(call(d, "PWyk", 3).toDouble(), 0);
+            EXPECT_DOUBLE_EQ(call(d, "PWyk", 2).toDouble(), 12);
         }
         d.CloseData();
     }

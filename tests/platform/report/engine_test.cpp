@@ -700,3 +700,109 @@ TEST(ReportBands, StretchingTextMeasuredInItsGivenSizeAndHiddenTextNotAsked)
     r.PrepareReport();
     EXPECT_EQ(calls, 0);
 }
+
+// A band over a dataset read forward lays out the pages of the walk over the rows in memory:
+// groups two deep whose outer header repeats on each page and whose headers and footers show
+// their rows' values, a band header and footer, a nested band, page numbers; it reads each row
+// once, in order, stepping back one row at most (to the last row of a group that ends).
+TEST(ReportBands, ABandReadForwardPrintsThePagesOfTheRowsInMemory)
+{
+    std::vector<QVariantList> rows;
+    int nr = 0;
+    for (const char* dzial : {"600", "700", "801"})
+        for (const char* rozdzial : {"01", "02", "03"})
+            for (int i = 0; i < (QByteArray(dzial) == "700" ? 30 : 4); ++i)
+                rows.push_back({QString::fromLatin1(dzial), QString::fromLatin1(dzial) + QString::fromLatin1(rozdzial), ++nr});
+    rows.push_back({QStringLiteral("900"), QStringLiteral("90001"), ++nr});  // a group of one row at the end
+    auto d = makeTable(QStringLiteral("d"),
+                       {FieldDef::data("DZIAL", FieldType::String, 3), FieldDef::data("ROZDZIAL", FieldType::String, 5),
+                        FieldDef::data("NR", FieldType::Integer)},
+                       rows);
+    auto notes = makeTable(QStringLiteral("n"), {FieldDef::data("NR", FieldType::Integer), FieldDef::data("UWAGA", FieldType::String, 20)},
+                           {{1, QStringLiteral("pierwsza")}, {50, QStringLiteral("środkowa")}, {50, QStringLiteral("druga")}, {nr, QStringLiteral("ostatnia")}});
+    const QString text = QStringLiteral(R"(<report>
+      <title height="6"><text width="100" height="5">Wykaz od [d.NR]</text></title>
+      <pageheader height="5"><text width="100" height="5">Nagłówek strony [Page]</text></pageheader>
+      <pagefooter height="5"><text width="100" height="5">Strona [Page] z [TotalPages]</text></pagefooter>
+      <data dataset="d">
+        <group condition='d."DZIAL"' repeatheader="true">
+          <header height="6"><text width="100" height="5">Dział [d.DZIAL]</text></header>
+          <footer height="6"><text width="100" height="5">Koniec działu [d.DZIAL] na [d.NR]</text></footer>
+        </group>
+        <group condition='d."ROZDZIAL"'>
+          <header height="5"><text width="100" height="5">Rozdział [d.ROZDZIAL]</text></header>
+          <footer height="5"><text width="100" height="5">Koniec rozdziału [d.ROZDZIAL] na [d.NR]</text></footer>
+        </group>
+        <header height="5"><text width="100" height="5">Pozycje</text></header>
+        <row height="5"><text width="100" height="5">[d.NR] [Line]</text></row>
+        <data dataset="n" masterfields="NR" detailfields="NR"><row height="4"><text width="100" height="4">uwaga [n.UWAGA]</text></row></data>
+        <footer height="5"><text width="100" height="5">Ostatnia [d.NR]</text></footer>
+      </data>
+      <summary height="5"><text width="100" height="5">Koniec wykazu</text></summary>
+    </report>)");
+    auto pagesOf = [&](Report::Access access) {
+        Report r;
+        r.SetDataSet(QStringLiteral("d"), d.get(), access);
+        r.SetDataSet(QStringLiteral("n"), notes.get());
+        r.LoadFromText(text, QStringLiteral("wykaz.fr3"));
+        r.PrepareReport();
+        QStringList pages;
+        for (int p = 0; p < r.PageCount(); ++p) pages << r.Prepared().pageText(p);
+        return pages;
+    };
+    const QStringList inMemory = pagesOf(Report::Access::InMemory);
+    ASSERT_GE(inMemory.size(), 3);  // 700 spans pages: its header repeats
+    EXPECT_TRUE(inMemory[1].startsWith(QStringLiteral("Nagłówek strony 2\nDział 700")));
+
+    std::vector<int> visited;
+    d->AfterScroll = [&](data::DataSet& ds) { visited.push_back(ds.CurrentIndex()); };
+    EXPECT_EQ(pagesOf(Report::Access::Forward), inMemory);
+    d->AfterScroll = nullptr;
+    int furthest = -1;
+    for (int row : visited) {
+        EXPECT_GE(row, furthest - 1) << "stepped back more than one row";
+        furthest = std::max(furthest, row);
+    }
+    EXPECT_EQ(furthest, int(rows.size()) - 1);
+}
+
+// Over a dataset read forward nothing counts or sums its rows, and no band reads it twice: each
+// such template is refused with the engine's error, naming the dataset.
+TEST(ReportBands, ABandReadForwardRefusesWhatWouldReadItsRowsAgain)
+{
+    auto d = makeTable(QStringLiteral("d"), {FieldDef::data("DZIAL", FieldType::String, 3), FieldDef::data("KW", FieldType::Decimal)},
+                       {{QStringLiteral("600"), money("1")}, {QStringLiteral("700"), money("2")}});
+    auto m = makeTable(QStringLiteral("m"), {FieldDef::data("DZIAL", FieldType::String, 3)}, {{QStringLiteral("600")}});
+    struct Case {
+        const char* name;
+        const char* body;
+    };
+    const QString row = QStringLiteral("<row height='5'><text width='50' height='5'>[d.KW]</text></row>");
+    for (const Case& c : std::vector<Case>{
+             {"a group's sum", "<data dataset='d'><group condition='d.\"DZIAL\"'><footer height='5'><text width='50' height='5'>[SUM(d.KW)]</text>"
+                               "</footer></group>%1</data>"},
+             {"a group's count", "<data dataset='d'><group condition='d.\"DZIAL\"'><header height='5'><text width='50' height='5'>[COUNT()]</text>"
+                                 "</header></group>%1</data>"},
+             {"the band's footer", "<data dataset='d'>%1<footer height='5'><text width='50' height='5'>[MAX(d.KW)]</text></footer></data>"},
+             {"the summary", "<data dataset='d'>%1</data><summary height='5'><text width='50' height='5'>[SUM(d.KW)]</text></summary>"},
+             {"the page footer", "<pagefooter height='5'><text width='50' height='5'>[SUM(d.KW)]</text></pagefooter><data dataset='d'>%1</data>"},
+             {"a nested band", "<data dataset='m'><row height='5'/><data dataset='d' masterfields='DZIAL' detailfields='DZIAL'>%1</data></data>"},
+             {"a cross table", "<crosstab dataset='d' row='d.\"DZIAL\"' column='d.\"DZIAL\"'><cell value='d.\"KW\"'/></crosstab>"},
+         }) {
+        SCOPED_TRACE(c.name);
+        Report r;
+        r.SetDataSet(QStringLiteral("d"), d.get(), Report::Access::Forward);
+        r.SetDataSet(QStringLiteral("m"), m.get());
+        r.LoadFromText(QStringLiteral("<report>%1</report>").arg(QString::fromLatin1(c.body).arg(row)), QStringLiteral("sumy.fr3"));
+        try {
+            r.PrepareReport();
+            ADD_FAILURE() << "prepared";
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Wydruk \"sumy.fr3\": "))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("\"d\""))) << e.text().toStdString();
+        }
+        // Bound again in memory, the same template prints.
+        r.SetDataSet(QStringLiteral("d"), d.get());
+        EXPECT_NO_THROW(r.PrepareReport());
+    }
+}

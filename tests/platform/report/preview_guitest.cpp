@@ -4,6 +4,7 @@
 #include "platform/report/ReportDesigner.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/DialogService.h"
+#include "support/WindowHands.h"
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -200,4 +201,53 @@ TEST(ReportPreviewWindow, ExportsTextAndImages)
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("Nieznany format eksportu \"xyz\"."));
     ReportPreview::askExportPath = oldAsk;
+}
+
+TEST(ReportPreviewWindow, WalksAPrintWhosePagesAreInAFile)
+{
+    auto ds = rows(600);
+    Report held, filed;
+    for (Report* r : {&held, &filed}) {
+        ASSERT_TRUE(r->LoadFromFile(templatePath(QStringLiteral("pages.fr3"))));
+        r->SetDataSet(QStringLiteral("qry"), ds.get());
+    }
+    filed.pageMemoryLimit = 1;
+    held.PrepareReport();
+    filed.PrepareReport();
+    ASSERT_TRUE(filed.Prepared().pages.inFile());
+    const int last = held.PageCount() - 1;
+    ASSERT_GT(last, PreparedPages::kKeptPages);
+
+    // What each page shows, from the print held in memory.
+    ReportPreview reference(held);
+    reference.show();
+    auto shown = [](QWidget& preview) {
+        for (QLabel* l : preview.findChildren<QLabel*>())
+            if (!l->pixmap().isNull()) return l->pixmap().toImage();
+        return QImage();
+    };
+    auto expected = [&](int page) {
+        reference.setPage(page);
+        return shown(reference);
+    };
+
+    ReportPreview preview(filed);
+    preview.show();
+    tarvo::test::hands::Activate(preview);
+    EXPECT_EQ(shown(preview), expected(0));
+    tarvo::test::hands::Click(buttonNamed(preview, QStringLiteral("Ostatnia strona")));
+    EXPECT_EQ(preview.currentPage(), last);
+    EXPECT_EQ(shown(preview), expected(last));
+    tarvo::test::hands::Click(buttonNamed(preview, QStringLiteral("Poprzednia strona")));
+    EXPECT_EQ(preview.currentPage(), last - 1);
+    EXPECT_EQ(shown(preview), expected(last - 1));
+    tarvo::test::hands::Click(buttonNamed(preview, QStringLiteral("Pierwsza strona")));
+    EXPECT_EQ(preview.currentPage(), 0);
+    EXPECT_EQ(shown(preview), expected(0));
+    tarvo::test::hands::Click(buttonNamed(preview, QStringLiteral("Następna strona")));
+    EXPECT_EQ(shown(preview), expected(1));
+    tarvo::test::hands::Click(buttonNamed(preview, QStringLiteral("Ostatnia strona")));
+    EXPECT_EQ(preview.currentPage(), last);
+    EXPECT_EQ(shown(preview), expected(last));
+    EXPECT_TRUE(filed.Prepared().pageText(last).contains(QStringLiteral("Strona %1 z %1").arg(last + 1)));
 }

@@ -1,0 +1,56 @@
+// A document's figures kept per master row for the cross-section print: runs of rows that print
+// the same figure, amounts of one scale packed, anything else kept as it came; whatever the order
+// the rows are asked in, each answers the figure it was given (0 for none).
+
+#include "analysis/crosssection/StanDdruk.h"
+#include "platform/db/Decimal.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::analysis;
+
+namespace {
+
+QVariant amount(qint64 units, int scale = 2) { return QVariant::fromValue(Decimal(units, scale)); }
+
+// What a figure prints, with its kind: "D:12.50", "F:3.5".
+std::string shown(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<Decimal>()) return "D:" + v.value<Decimal>().toString().toStdString();
+    if (v.typeId() == QMetaType::Double) return "F:" + QString::number(v.toDouble()).toStdString();
+    return "?:" + v.toString().toStdString();
+}
+
+}  // namespace
+
+TEST(StanDFigures, EveryRowAnswersTheFigureItWasGivenInAnyOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<QVariant> rows;
+    };
+    const QVariant none;
+    for (const Case& c : std::vector<Case>{
+             {"runs of one amount, none between", {amount(1250), amount(1250), none, none, amount(1250), amount(-300), amount(0)}},
+             {"no figure at all", {none, none, none}},
+             {"an amount of another scale after runs", {amount(500), amount(500), amount(500, 3), amount(500, 3), none, amount(500)}},
+             {"a real among amounts", {amount(700), amount(700), QVariant(3.5), none, amount(700)}},
+             {"a real first", {QVariant(2.25), QVariant(2.25), none, amount(100)}},
+         }) {
+        SCOPED_TRACE(c.name);
+        TStanDFigures f;
+        for (size_t r = 0; r < c.rows.size(); ++r) f.Append(int(r), c.rows[r]);
+        const int n = int(c.rows.size());
+        auto expected = [&](int r) { return c.rows[size_t(r)].isNull() ? std::string("F:0") : shown(c.rows[size_t(r)]); };
+        std::vector<int> order;
+        for (int r = 0; r < n; ++r) order.push_back(r);        // down the master
+        for (int r = n - 1; r >= 0; --r) order.push_back(r);   // back up
+        for (int r = 0; r < n; r += 2) order.push_back(r);     // by jumps
+        order.push_back(n - 1);
+        order.push_back(0);
+        for (int r : order) EXPECT_EQ(shown(f.At(r)), expected(r)) << "row " << r;
+        f.Clear();
+        EXPECT_EQ(shown(f.At(0)), "F:0");
+    }
+}
