@@ -163,11 +163,22 @@ struct TStanDGrid::TCodeIndex {
         amounts.push_back(amount);
         s = int(keys.size());
     }
-    const double* find(const TCodeKey& k) const
+    // The amount of the row of `k`, or null. The keys are mostly asked in the order they were added:
+    // the few keys from `next` on are looked at before the table, and `next` moves past the key
+    // found. Each key is held once, so either way finds the same row.
+    const double* findFrom(const TCodeKey& k, size_t& next) const
     {
+        constexpr size_t kAhead = 4;
+        for (size_t i = next; i < keys.size() && i < next + kAhead; ++i)
+            if (keys[i] == k) {
+                next = i + 1;
+                return &amounts[i];
+            }
         if (places.empty()) return nullptr;
         const int s = places[placeOf(k)];
-        return s ? &amounts[size_t(s - 1)] : nullptr;
+        if (!s) return nullptr;
+        next = size_t(s);
+        return &amounts[size_t(s - 1)];
     }
 };
 
@@ -447,27 +458,49 @@ void TStanDGrid::doOpen()
     for (TRow& r : rows)
         for (int i = 0; i < width; ++i)
             if (r.cell[size_t(i)] != kNull) r.cell[size_t(i)] = rank[size_t(r.cell[size_t(i)])];
-    std::vector<TRow*> order(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) order[i] = &rows[i];
-    auto compare = [width](const TRow* a, const TRow* b) {
+    auto compare = [width](const TRow& a, const TRow& b) {
         for (int i = 0; i < width; ++i)
-            if (a->cell[size_t(i)] != b->cell[size_t(i)]) return a->cell[size_t(i)] < b->cell[size_t(i)] ? -1 : 1;
+            if (a.cell[size_t(i)] != b.cell[size_t(i)]) return a.cell[size_t(i)] < b.cell[size_t(i)] ? -1 : 1;
         return 0;
     };
-    std::stable_sort(order.begin(), order.end(), [&compare](const TRow* a, const TRow* b) { return compare(a, b) < 0; });
-    std::vector<TRow*> merged;
-    for (TRow* r : order) {
-        if (!merged.empty() && compare(merged.back(), r) == 0) {
-            TRow& into = *merged.back();
+    // The rows are put in that order in place, so that the merge and the fill below read them one
+    // after another (a county's grid is far larger than the caches).
+    {
+        std::vector<std::uint32_t> order(rows.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(),
+                         [&rows, &compare](std::uint32_t a, std::uint32_t b) { return compare(rows[a], rows[b]) < 0; });
+        // Each cycle of the permutation moves its rows once; a place done points at itself.
+        for (std::uint32_t i = 0; i < order.size(); ++i) {
+            if (order[i] == i) continue;
+            const TRow first = rows[i];
+            std::uint32_t at = i;
+            while (order[at] != i) {
+                const std::uint32_t from = order[at];
+                rows[at] = rows[from];
+                order[at] = at;
+                at = from;
+            }
+            rows[at] = first;
+            order[at] = at;
+        }
+    }
+    size_t mergedCount = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (mergedCount > 0 && compare(rows[mergedCount - 1], rows[k]) == 0) {
+            TRow& into = rows[mergedCount - 1];
+            const TRow& r = rows[k];
             for (int i = 0; i < sumCount; ++i)
-                if (r->has[size_t(i)]) {
-                    into.sum[size_t(i)] += r->sum[size_t(i)];
+                if (r.has[size_t(i)]) {
+                    into.sum[size_t(i)] += r.sum[size_t(i)];
                     into.has[size_t(i)] = true;
                 }
             continue;
         }
-        merged.push_back(r);
+        if (mergedCount != k) rows[mergedCount] = rows[k];
+        ++mergedCount;
     }
+    rows.resize(mergedCount);
     // Without levels the statement gives its one row, which the HAVING below may drop.
     auto kept = [&](const TRow& r) {
         switch (sums) {
@@ -548,6 +581,7 @@ void TStanDGrid::doOpen()
         int field = -1;
         const TCodeIndex* codes = nullptr;
         std::vector<int> numberOfRank;
+        size_t next = 0;  // the document's key after the one the row before found
     };
     std::vector<TExecution> executions;
     for (int j = 0; j < executionFields_.size() && j < int(shape_.executions.size()); ++j) {
@@ -562,7 +596,7 @@ void TStanDGrid::doOpen()
     // asked once per text, the amounts by value.
     const size_t fieldCount = size_t(FieldCount());
     data::PackedRows packed{int(fieldCount)};
-    packed.reserve(merged.size());
+    packed.reserve(rows.size());
     std::vector<const QVariant*> cells(fieldCount, nullptr);
     std::vector<std::uint32_t> numbers(fieldCount, 0);
     std::vector<QVariant> amounts(fieldCount);
@@ -574,9 +608,10 @@ void TStanDGrid::doOpen()
         return n;
     };
     std::vector<std::uint32_t> noSourceNumber(1, kNotAsked);
-    for (const TRow* r : merged) {
-        if (!kept(*r)) continue;
-        if (index && keyOf(*r, ownNumber, key)) index->add(key, r->has[0] ? r->sum[0] : 0.0);
+    for (const TRow& row : rows) {
+        const TRow* r = &row;
+        if (!kept(row)) continue;
+        if (index && keyOf(row, ownNumber, key)) index->add(key, r->has[0] ? r->sum[0] : 0.0);
         std::fill(cells.begin(), cells.end(), nullptr);
         std::fill(numbers.begin(), numbers.end(), 0);
         for (size_t i = 0; i < kinds.size(); ++i)
@@ -607,7 +642,7 @@ void TStanDGrid::doOpen()
                 return n;
             };
             if (e.codes && keyOf(*r, number, key)) {
-                if (const double* found = e.codes->find(key)) amount = *found;
+                if (const double* found = e.codes->findFrom(key, e.next)) amount = *found;
             }
             amounts[size_t(e.field)] = amount;
             cells[size_t(e.field)] = &amounts[size_t(e.field)];
