@@ -332,10 +332,14 @@ std::uint32_t PackedRows::textNumberOf(int column, const QString& text)
 size_t PackedRows::add(const QVariant* const* values, const std::uint32_t* texts, size_t count)
 {
     if (!free_.empty()) {
+        // A released row's cells are all missing: a text given by its number is stored as a text.
         const size_t row = free_.back();
         free_.pop_back();
-        for (size_t i = 0; i < columns_.size() && i < count; ++i)
-            if (values[i] && hasType(*values[i])) store(columns_[i], row, *values[i]);
+        for (size_t i = 0; i < columns_.size() && i < count; ++i) {
+            Column& c = columns_[i];
+            if (texts[i] != 0 && c.kind == Kind::Text && texts[i] < c.texts.size()) store(c, row, QVariant(c.texts[texts[i]]));
+            else if (values[i] && hasType(*values[i])) store(c, row, *values[i]);
+        }
         return row;
     }
     const size_t row = rows_++;

@@ -630,5 +630,17 @@ TEST(PackedRows, TextsAddedByTheirNumbersReadBackAsTextsAddedAsValues)
             ASSERT_TRUE(Same(byNumber.get(r, 0), byValue.get(r, 0))) << "row " << r;
             ASSERT_TRUE(Same(byNumber.get(r, 1), real)) << "row " << r;
         }
+        // A released row taken again by a row whose text comes by its number holds that text.
+        const QVariant& last = column.back();
+        byValue.release(0);
+        byNumber.release(0);
+        byValue.add(std::vector<QVariant>{last, real});
+        const std::uint32_t n = last.typeId() == QMetaType::QString ? byNumber.textNumberOf(0, last.toString()) : 0;
+        // Only the number is given for a text: the loader holds no value for it.
+        const QVariant* cells[] = {n == 0 && last.isValid() ? &last : nullptr, &real};
+        const std::uint32_t texts[] = {n, 0};
+        ASSERT_EQ(byNumber.add(cells, texts, 2), 0u);
+        EXPECT_TRUE(Same(byNumber.get(0, 0), byValue.get(0, 0)));
+        EXPECT_TRUE(Same(byNumber.get(0, 1), real));
     }
 }
