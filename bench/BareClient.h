@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -528,8 +529,17 @@ public:
             if (afterBare) afterBare();
         };
         if (oursFirst()) {
+            const bool first = ours_.empty();
+            if (first && !growthName_.empty()) {
+                // What the process holds before our side (the freed heap given back), then the
+                // high-water mark reset to it, so that the peak after our side is our side's own.
+                malloc_trim(0);
+                heldBeforeKb_ = StatusKb("VmRSS:");
+                QFile clear(QStringLiteral("/proc/self/clear_refs"));
+                if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) heldBeforeKb_ = 0;
+            }
             oursSide();
-            if (ours_.empty()) oursPeakKb_ = PeakResidentKb();
+            if (first) oursPeakKb_ = PeakResidentKb();
             bareSide();
         } else {
             bareSide();
@@ -546,6 +556,11 @@ public:
     // Whether our side goes first in the next iteration (for benchmarks that time the sides
     // themselves and add() them).
     bool oursFirst() const { return ours_.size() % 2 == 0; }
+    // Also measures our side's first run apart from what the process held before it (a window
+    // opened in the setup): `<name>_held_before_mb` (resident after the freed heap is given back),
+    // `<name>_peak_mb` (the high-water mark reset just before our side, read right after it) and
+    // `<name>_growth_mb` (the difference).
+    void measureGrowth(std::string name) { growthName_ = std::move(name); }
     bool empty() const { return ours_.empty(); }
     double oursMedian() const { return median(ours_); }
     double bareMedian() const { return median(bare_); }
@@ -558,14 +573,22 @@ public:
         state.counters[prefix + "bare_ms"] = median(bare_) * 1e3;
         state.counters[prefix + "vs_bare"] = ratio();
         if (oursPeakKb_ > 0) state.counters[prefix + "ours_peak_mb"] = double(oursPeakKb_) / 1024.0;
+        if (heldBeforeKb_ > 0) {
+            state.counters[prefix + growthName_ + "_held_before_mb"] = double(heldBeforeKb_) / 1024.0;
+            state.counters[prefix + growthName_ + "_peak_mb"] = double(oursPeakKb_) / 1024.0;
+            state.counters[prefix + growthName_ + "_growth_mb"] = double(oursPeakKb_ - heldBeforeKb_) / 1024.0;
+        }
     }
     // The process's peak resident memory so far (VmHWM), in kB; 0 where the system does not tell.
-    static qint64 PeakResidentKb()
+    static qint64 PeakResidentKb() { return StatusKb("VmHWM:"); }
+    // A figure of /proc/self/status given in kB (`key` with its colon); 0 where the system does not tell.
+    static qint64 StatusKb(const char* key)
     {
         QFile status(QStringLiteral("/proc/self/status"));
         if (!status.open(QIODevice::ReadOnly)) return 0;
+        const qsizetype length = qsizetype(std::strlen(key));
         for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            if (line.startsWith(key)) return line.mid(length).trimmed().split(' ').value(0).toLongLong();
         return 0;
     }
     static double timed(const std::function<void()>& f)
@@ -588,6 +611,8 @@ private:
     // The process's peak right after our side first ran, before the yardstick ever had (setup and
     // our side's warm-up included): what our side needs, reported as ours_peak_mb.
     qint64 oursPeakKb_ = 0;
+    std::string growthName_;
+    qint64 heldBeforeKb_ = 0;
 };
 
 }  // namespace tarvo::bench

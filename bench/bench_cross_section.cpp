@@ -773,6 +773,7 @@ void BudgetPrintPrepareData(benchmark::State& state)
         return a;
     };
     bench::Turns turns;
+    turns.measureGrowth("print");
     for (auto _ : state) {
         std::vector<bench::BareRows> fetched;
         std::vector<BareLevels> summed;
@@ -916,6 +917,7 @@ void BudgetPrintReport(benchmark::State& state)
     print.Finish();
     report::Report& ours = d.frxReport;
     bench::Turns turns;
+    turns.measureGrowth("print");
     for (auto _ : state) {
         bool prepared = false;
         turns.run(

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tarvo::analysis {
 
@@ -302,22 +303,41 @@ void TStanDLevelQuery::doOpen()
 void TStanDFigures::Clear()
 {
     starts_.clear();
-    units_.clear();
+    cells_.clear();
     values_.clear();
+    kind_ = Kind::Nones;
     scale_ = -1;
-    packed_ = true;
     cursor_ = 0;
     starts_.shrink_to_fit();
-    units_.shrink_to_fit();
+    cells_.shrink_to_fit();
     values_.shrink_to_fit();
 }
 
-bool TStanDFigures::runHolds(size_t i, const QVariant& value) const
+size_t TStanDFigures::HeldBytes() const
 {
-    if (!packed_) return false;  // unpacked runs are one row each
-    if (value.isNull()) return units_[i] == kNone;
-    const Decimal d = value.value<Decimal>();
-    return units_[i] != kNone && d.scale() == scale_ && d.units() == units_[i];
+    return starts_.capacity() * sizeof(int) + cells_.capacity() * sizeof(qint64) + values_.capacity() * sizeof(QVariant);
+}
+
+bool TStanDFigures::cellOf(const QVariant& value, qint64& cell) const
+{
+    if (value.isNull()) {
+        cell = none();
+        return true;
+    }
+    if (value.metaType() == QMetaType::fromType<Decimal>()) {
+        const Decimal d = value.value<Decimal>();
+        if (!(kind_ == Kind::Units || kind_ == Kind::Nones) || (kind_ == Kind::Units && d.scale() != scale_) || d.units() == kNone)
+            return false;
+        cell = d.units();
+        return true;
+    }
+    if (value.typeId() == QMetaType::Double) {
+        if (!(kind_ == Kind::Reals || kind_ == Kind::Nones)) return false;
+        const double r = value.toDouble();
+        std::memcpy(&cell, &r, sizeof cell);
+        return cell != kNoReal;
+    }
+    return false;
 }
 
 void TStanDFigures::unpack()
@@ -327,36 +347,46 @@ void TStanDFigures::unpack()
     values_.clear();
     for (size_t i = 0; i < starts_.size(); ++i) {
         const int end = i + 1 < starts_.size() ? starts_[i + 1] : starts_[i] + 1;
-        const QVariant v = units_[i] == kNone ? QVariant() : QVariant::fromValue(Decimal(units_[i], scale_));
+        QVariant v;
+        if (cells_[i] != none()) {
+            if (kind_ == Kind::Units) {
+                v = QVariant::fromValue(Decimal(cells_[i], scale_));
+            } else {
+                double r;
+                std::memcpy(&r, &cells_[i], sizeof r);
+                v = r;
+            }
+        }
         for (int r = starts_[i]; r < end; ++r) {
             starts.push_back(r);
             values_.push_back(v);
         }
     }
     starts_ = std::move(starts);
-    units_ = {};
-    packed_ = false;
+    cells_ = {};
+    kind_ = Kind::Values;
 }
 
 void TStanDFigures::Append(int row, const QVariant& value)
 {
-    const bool decimal = value.metaType() == QMetaType::fromType<Decimal>();
-    if (packed_ && !value.isNull() && (!decimal || (scale_ >= 0 && value.value<Decimal>().scale() != scale_) ||
-                                       value.value<Decimal>().units() == kNone))
+    if (kind_ != Kind::Values) {
+        qint64 cell = 0;
+        if (cellOf(value, cell)) {
+            if (kind_ == Kind::Nones && !value.isNull()) {
+                // The first figure decides the kind: the runs of none so far take its mark of none.
+                kind_ = value.typeId() == QMetaType::Double ? Kind::Reals : Kind::Units;
+                if (kind_ == Kind::Units) scale_ = value.value<Decimal>().scale();
+                std::fill(cells_.begin(), cells_.end(), none());
+            }
+            if (!cells_.empty() && cells_.back() == cell) return;
+            starts_.push_back(row);
+            cells_.push_back(cell);
+            return;
+        }
         unpack();
-    if (!starts_.empty() && runHolds(starts_.size() - 1, value)) return;
+    }
     starts_.push_back(row);
-    if (!packed_) {
-        values_.push_back(value);
-        return;
-    }
-    if (value.isNull()) {
-        units_.push_back(kNone);
-        return;
-    }
-    const Decimal d = value.value<Decimal>();
-    scale_ = d.scale();
-    units_.push_back(d.units());
+    values_.push_back(value);
 }
 
 QVariant TStanDFigures::At(int row) const
@@ -367,9 +397,16 @@ QVariant TStanDFigures::At(int row) const
         if (holds(cursor_ + 1)) ++cursor_;
         else cursor_ = size_t(std::upper_bound(starts_.begin(), starts_.end(), row) - starts_.begin()) - 1;
     }
-    if (packed_) return units_[cursor_] == kNone ? QVariant(0.0) : QVariant::fromValue(Decimal(units_[cursor_], scale_));
-    const QVariant& v = values_[cursor_];
-    return v.isNull() ? QVariant(0.0) : v;
+    if (kind_ == Kind::Values) {
+        const QVariant& v = values_[cursor_];
+        return v.isNull() ? QVariant(0.0) : v;
+    }
+    const qint64 cell = cells_[cursor_];
+    if (cell == none()) return 0.0;
+    if (kind_ == Kind::Units) return QVariant::fromValue(Decimal(cell, scale_));
+    double r;
+    std::memcpy(&r, &cell, sizeof r);
+    return r;
 }
 
 // ---------------------------------------------------------------- locating a group

@@ -150,8 +150,9 @@ private:
 };
 
 // One document's figure of a level for each master row, kept while the print lasts in place of
-// the level's rows: runs of master rows that print the same figure, amounts of one scale packed
-// into 8 bytes a run. Rows are appended in the master's order; a row without a figure prints 0.
+// the level's rows: runs of master rows that print the same figure, amounts of one scale or reals
+// packed into 8 bytes a run. Rows are appended in the master's order; a row without a figure
+// prints 0.
 class TStanDFigures {
 public:
     void Clear();
@@ -160,17 +161,25 @@ public:
     // The figure of master row `row`: 0 where it has none.
     QVariant At(int row) const;
     bool IsEmpty() const { return starts_.empty(); }
+    // The memory the runs hold.
+    size_t HeldBytes() const;
 
 private:
+    // What the runs hold: nothing but nones yet, amounts of `scale_` (their units), reals (their
+    // bits), or any values (one a row).
+    enum class Kind { Nones, Units, Reals, Values };
+    // The cell of a run without a figure, among units and among reals (a NaN no sum gives).
     static constexpr qint64 kNone = std::numeric_limits<qint64>::min();
-    // Whether run `i` holds `value` (packed: its units; otherwise the value itself).
-    bool runHolds(size_t i, const QVariant& value) const;
+    static constexpr qint64 kNoReal = 0x7ff4000000000001;
+    qint64 none() const { return kind_ == Kind::Reals ? kNoReal : kNone; }
+    // The packed cell of `value` in runs of `kind_` (false: it does not fit them).
+    bool cellOf(const QVariant& value, qint64& cell) const;
     void unpack();
     std::vector<int> starts_;       // first master row of each run
-    std::vector<qint64> units_;     // packed: a run's amount in units of `scale_`, kNone for none
+    std::vector<qint64> cells_;     // packed: a run's amount in units of `scale_` or a real's bits
     std::vector<QVariant> values_;  // unpacked: a run's value, null for none
+    Kind kind_ = Kind::Nones;
     int scale_ = -1;
-    bool packed_ = true;
     mutable size_t cursor_ = 0;     // the run last answered: the print asks in the master's order
 };
 

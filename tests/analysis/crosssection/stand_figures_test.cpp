@@ -37,6 +37,8 @@ TEST(StanDFigures, EveryRowAnswersTheFigureItWasGivenInAnyOrder)
              {"an amount of another scale after runs", {amount(500), amount(500), amount(500, 3), amount(500, 3), none, amount(500)}},
              {"a real among amounts", {amount(700), amount(700), QVariant(3.5), none, amount(700)}},
              {"a real first", {QVariant(2.25), QVariant(2.25), none, amount(100)}},
+             {"runs of reals after none, a negative zero apart from none", {none, none, QVariant(7.5), QVariant(7.5), QVariant(-0.0), none, QVariant(0.0), QVariant(-12.25)}},
+             {"an amount among reals", {QVariant(1.5), none, amount(150), QVariant(1.5)}},
          }) {
         SCOPED_TRACE(c.name);
         TStanDFigures f;
@@ -52,5 +54,23 @@ TEST(StanDFigures, EveryRowAnswersTheFigureItWasGivenInAnyOrder)
         for (int r : order) EXPECT_EQ(shown(f.At(r)), expected(r)) << "row " << r;
         f.Clear();
         EXPECT_EQ(shown(f.At(0)), "F:0");
+    }
+}
+
+// A county's master holds millions of rows: a document whose sums come as reals keeps one run per
+// change of figure, as one of amounts does, not a value per row.
+TEST(StanDFigures, RunsOfRealsOrAmountsTakeEightBytesARunNotAValueARow)
+{
+    for (const bool reals : {true, false}) {
+        SCOPED_TRACE(reals ? "reals" : "amounts");
+        TStanDFigures f;
+        const int rows = 100000;
+        for (int r = 0; r < rows; ++r)
+            f.Append(r, r % 7 == 0 ? QVariant() : reals ? QVariant(double(r / 100) * 0.5) : amount(r / 100 * 50));
+        EXPECT_LT(f.HeldBytes(), size_t(rows) * 3 * sizeof(qint64));
+        for (int r : {0, 1, 699, 700, 701, 99999}) {
+            const std::string expected = r % 7 == 0 ? "F:0" : reals ? shown(QVariant(double(r / 100) * 0.5)) : shown(amount(r / 100 * 50));
+            EXPECT_EQ(shown(f.At(r)), expected) << "row " << r;
+        }
     }
 }
