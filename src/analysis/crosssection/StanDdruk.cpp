@@ -409,10 +409,82 @@ QVariant TStanDFigures::At(int row) const
     return r;
 }
 
+// ---------------------------------------------------------------- a document's sums by the plan's groups
+
+void TStanDGroupSums::Reset(size_t groups)
+{
+    values_.clear();
+    values_.shrink_to_fit();
+    kind_ = Kind::Nones;
+    scale_ = 0;
+    cells_.assign(groups, kNone);
+    cells_.shrink_to_fit();
+}
+
+void TStanDGroupSums::unpack()
+{
+    values_.assign(cells_.size(), QVariant());
+    for (size_t i = 0; i < cells_.size(); ++i) values_[i] = Get(i);
+    cells_ = {};
+    kind_ = Kind::Values;
+}
+
+void TStanDGroupSums::Add(size_t group, const QVariant& value)
+{
+    const bool decimal = value.metaType() == QMetaType::fromType<Decimal>(), real = value.typeId() == QMetaType::Double;
+    if (kind_ == Kind::Nones && (decimal || real)) {
+        kind_ = real ? Kind::Reals : Kind::Units;
+        if (decimal) scale_ = value.value<Decimal>().scale();
+        std::fill(cells_.begin(), cells_.end(), none());
+    }
+    if (kind_ == Kind::Units && decimal) {
+        qint64& cell = cells_[group];
+        const Decimal d = value.value<Decimal>();
+        if (d.scale() == scale_ && d.units() != kNone) {
+            const Decimal sum = cell == kNone ? d : Decimal(cell, scale_) + d;
+            if (sum.scale() == scale_ && sum.units() != kNone) {
+                cell = sum.units();
+                return;
+            }
+        }
+    } else if (kind_ == Kind::Reals && real) {
+        qint64& cell = cells_[group];
+        double sum = value.toDouble();
+        if (cell != kNoReal) {
+            double before;
+            std::memcpy(&before, &cell, sizeof before);
+            sum = before + sum;
+        }
+        qint64 bits;
+        std::memcpy(&bits, &sum, sizeof bits);
+        if (bits != kNoReal) {
+            cell = bits;
+            return;
+        }
+    }
+    if (kind_ != Kind::Values) unpack();
+    QVariant& sum = values_[group];
+    if (sum.isNull()) sum = value;
+    else if (decimal) sum = QVariant::fromValue(sum.value<Decimal>() + value.value<Decimal>());
+    else if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) sum = sum.toLongLong() + value.toLongLong();
+    else sum = sum.toDouble() + value.toDouble();
+}
+
+QVariant TStanDGroupSums::Get(size_t group) const
+{
+    if (kind_ == Kind::Values) return values_[group];
+    const qint64 cell = cells_[group];
+    if (cell == none()) return {};
+    if (kind_ == Kind::Units) return QVariant::fromValue(Decimal(cell, scale_));
+    double r;
+    std::memcpy(&r, &cell, sizeof r);
+    return r;
+}
+
 // ---------------------------------------------------------------- locating a group
 
-TStanD_GrupaLocate::TStanD_GrupaLocate(TStanDdruk& druk, int level, data::DataSet* dataset)
-    : druk_(druk), level_(level), dataset_(dataset), master_(druk.MasterSource)
+TStanD_GrupaLocate::TStanD_GrupaLocate(TStanDdruk& druk, int level, data::DataSet* dataset, data::DataSet* keys)
+    : druk_(druk), level_(level), dataset_(dataset), master_(keys ? keys : druk.MasterSource)
 {
     PrepareKeys();
 }
@@ -836,9 +908,15 @@ bool TStanDdruk::PrepareData()
         openLevels(g);
         for (int k = 1; k <= levels; ++k) locG_[size_t(k)] = std::make_unique<TStanD_LocateG>(*this, k);
 
-        // Each document's levels are opened, each master row's group figure of every level read in
-        // one pass down the master, and the levels closed again before the next document opens.
+        // Each document's deepest rows are read once, as they are fetched, each amount added to
+        // the plan's group of its keys at every level from the paragraph groups down (a document's
+        // group of such a level sums its rows below it, and the master prints only the groups the
+        // plan has); the levels above the paragraph groups, where a paragraph of two groups counts
+        // once, come from their own statements. Then one pass down the master reads each row's
+        // group figure of every level, and the datasets are closed before the next document.
         data::DataSet& master = *MasterSource;
+        const int summedFrom = grParPos_;  // levels from here down are sums of the deepest rows
+        auto plan = [&](int k) -> data::DataSet& { return k == levels ? master : G(k); };
         auto execution = [&](bool on, int document, auto& datasets, std::array<TStanDFigures, 8>& figures, auto locate) {
             for (int k = 0; k < 8; ++k) {
                 datasets(k).Close();
@@ -854,15 +932,40 @@ bool TStanDdruk::PrepareData()
                 decltype(datasets)& d;
                 ~Close()
                 {
-                    for (int k = 0; k < 8; ++k) d(k).Close();
+                    for (int k = 0; k < 8; ++k) d(k).SetFetchAsWalked(false);
                 }
             } close{datasets};
-            openLevels(datasets);
-            TStanDLevelQuery& total = datasets(0);
-            figures[0].Append(0, total.IsEmpty() ? QVariant() : total.ValueAt(0, total.FieldByName("WARTOSC").Index()));
+            for (int k = 0; k < std::min(summedFrom, levels); ++k) datasets(k).Open();
+            std::vector<TStanDGroupSums> sums(size_t(levels) + 1);
+            std::vector<std::unique_ptr<TStanD_GrupaLocate>> groupOf(size_t(levels) + 1);
+            TStanDLevelQuery& deepest = datasets(levels);
+            deepest.SetFetchAsWalked(true);
+            deepest.Open();
+            for (int k = std::max(summedFrom, 1); k <= levels; ++k) {
+                sums[size_t(k)].Reset(size_t(plan(k).RecordCount()));
+                groupOf[size_t(k)] = std::make_unique<TStanD_GrupaLocate>(*this, k, &plan(k), &deepest);
+            }
+            if (summedFrom == 0) sums[0].Reset(1);
+            const int amount = deepest.FieldByName("WARTOSC").Index();
+            QVariant spare;
+            for (deepest.First(); !deepest.Eof(); deepest.Next()) {
+                const QVariant& v = deepest.ValueRefAt(deepest.CurrentIndex(), amount, spare);
+                if (v.isNull()) continue;
+                if (summedFrom == 0) sums[0].Add(0, v);
+                for (int k = std::max(summedFrom, 1); k <= levels; ++k)
+                    if (groupOf[size_t(k)]->Locate()) sums[size_t(k)].Add(size_t(plan(k).CurrentIndex()), v);
+            }
+            deepest.SetFetchAsWalked(false);
+            groupOf.clear();
+            if (summedFrom == 0) {
+                figures[0].Append(0, sums[0].Get(0));
+            } else {
+                TStanDLevelQuery& total = datasets(0);
+                figures[0].Append(0, total.IsEmpty() ? QVariant() : total.ValueAt(0, total.FieldByName("WARTOSC").Index()));
+            }
             std::vector<std::unique_ptr<TStanD_GrupaLocate>> locates(size_t(levels) + 1);
             std::vector<int> value(size_t(levels) + 1, -1);
-            for (int k = 1; k <= levels; ++k) {
+            for (int k = 1; k < std::min(summedFrom, levels + 1); ++k) {
                 locates[size_t(k)] = locate(k);
                 value[size_t(k)] = datasets(k).FieldByName("WARTOSC").Index();
             }
@@ -870,8 +973,16 @@ bool TStanDdruk::PrepareData()
             for (int r = 0; r < rows; ++r) {
                 master.MoveToIndex(r);
                 for (int k = 1; k <= levels; ++k) {
-                    TStanDLevelQuery& level = datasets(k);
-                    figures[size_t(k)].Append(r, locates[size_t(k)]->Locate() ? level.ValueAt(level.CurrentIndex(), value[size_t(k)]) : QVariant());
+                    QVariant figure;
+                    if (k < summedFrom) {
+                        TStanDLevelQuery& level = datasets(k);
+                        if (locates[size_t(k)]->Locate()) figure = level.ValueAt(level.CurrentIndex(), value[size_t(k)]);
+                    } else if (k == levels) {
+                        figure = sums[size_t(k)].Get(size_t(r));
+                    } else if (locG_[size_t(k)]->Locate()) {
+                        figure = sums[size_t(k)].Get(size_t(G(k).CurrentIndex()));
+                    }
+                    figures[size_t(k)].Append(r, figure);
                 }
             }
             if (rows > 0) master.First();

@@ -68,7 +68,8 @@ private:
 // Positions a level's dataset on the group of the master dataset's current row.
 class TStanD_GrupaLocate {
 public:
-    TStanD_GrupaLocate(TStanDdruk& druk, int level, data::DataSet* dataset);
+    // The keys are those of the current row of `keys` (the master where it is not given).
+    TStanD_GrupaLocate(TStanDdruk& druk, int level, data::DataSet* dataset, data::DataSet* keys = nullptr);
     virtual ~TStanD_GrupaLocate() = default;
     TStanD_GrupaLocate(const TStanD_GrupaLocate&) = delete;
     TStanD_GrupaLocate& operator=(const TStanD_GrupaLocate&) = delete;
@@ -181,6 +182,29 @@ private:
     Kind kind_ = Kind::Nones;
     int scale_ = -1;
     mutable size_t cursor_ = 0;     // the run last answered: the print asks in the master's order
+};
+
+// A document's sums by the plan's groups of one level, added as the document's rows are read:
+// amounts of one scale or reals packed into 8 bytes a group, other values kept as they come.
+// A group sums as a level summed from deeper rows does (the first value, then each added to it).
+class TStanDGroupSums {
+public:
+    void Reset(size_t groups);
+    // Adds a value that is not null to group `group`.
+    void Add(size_t group, const QVariant& value);
+    // The sum of group `group`: null where nothing was added.
+    QVariant Get(size_t group) const;
+
+private:
+    enum class Kind { Nones, Units, Reals, Values };
+    static constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+    static constexpr qint64 kNoReal = 0x7ff4000000000001;
+    qint64 none() const { return kind_ == Kind::Reals ? kNoReal : kNone; }
+    void unpack();
+    std::vector<qint64> cells_;
+    std::vector<QVariant> values_;
+    Kind kind_ = Kind::Nones;
+    int scale_ = 0;
 };
 
 class TStanDdruk {

@@ -13,7 +13,8 @@ DataSet::~DataSet()
     rangePending_ = false;  // nothing reads this one any more
     for (DataLink* l : std::vector<DataLink*>(links_)) l->dataSetDestroyed();
     if (master_ && masterLink_) master_->RemoveLink(masterLink_.get());
-    for (Row* r : order_) freeRow(r);
+    for (Row* r : order_)
+        if (r) freeRow(r);
 }
 
 Field& DataSet::AddField(const FieldDef& def)
@@ -114,6 +115,7 @@ void DataSet::AddUniqueIndex(const QString& name, const QString& fields)
     ix->name = name;
     ix->fields = fieldList(fields);
     if (Active()) {
+        checkHeld(0);
         for (Row* r : order_) ix->add(ix->hash(*this, r), r);
     }
     indexes_.push_back(std::move(ix));
@@ -142,10 +144,19 @@ QVariant DataSet::fieldValue(int index) const
     return cellOf(r, index);
 }
 
+void DataSet::checkHeld(int row) const
+{
+    if (row >= 0 && row < releasedRows_)
+        throw DataError(QStringLiteral("%1: wiersz %2 został już przeczytany i zwolniony (zbiór jest czytany raz, od początku do końca).")
+                            .arg(Name)
+                            .arg(row + 1));
+}
+
 QVariant DataSet::ValueAt(int row, int field) const
 {
     const auto& v = view();
     if (row < 0 || row >= int(v.size())) return QVariant();
+    checkHeld(row);
     if (staleRow_) calculateIfStale(v[row], field);
     return cellOf(v[row], field);
 }
@@ -154,6 +165,7 @@ const QVariant& DataSet::ValueRefAt(int row, int field, QVariant& spare) const
 {
     const auto& v = view();
     if (row < 0 || row >= int(v.size())) return spare = QVariant();
+    checkHeld(row);
     const Row* r = v[row];
     if (staleRow_) calculateIfStale(r, field);
     if (r->packed < 0) return r->v[size_t(field)];
@@ -190,6 +202,7 @@ void DataSet::unpackAll()
 // it loads, when asked to and when it has neither lookup fields nor unique indexes.
 bool DataSet::packing() const
 {
+    if (fetchesAsWalked_) return false;  // two rows held at a time
     if (!writeChangesRow()) return true;
     if (!indexes_.empty()) return false;
     if (!packLoaded_) return false;
@@ -201,13 +214,16 @@ bool DataSet::packing() const
 quint64 DataSet::RowWrittenAt(int row) const
 {
     const auto& v = view();
-    return row < 0 || row >= int(v.size()) ? 0 : v[row]->written;
+    if (row < 0 || row >= int(v.size())) return 0;
+    checkHeld(row);
+    return v[row]->written;
 }
 
 DataSet::RowInPlace DataSet::InPlaceAt(int row) const
 {
     const auto& v = view();
     if (row < 0 || row >= int(v.size())) return {};
+    checkHeld(row);
     const Row* r = v[size_t(row)];
     // A row whose calculated fields wait to be computed is read through ValueAt, which computes them.
     if (r->packed < 0 || r == staleRow_) return {nullptr, 0, r->written};
@@ -328,7 +344,8 @@ void DataSet::computeFields(Row* row)
 void DataSet::RecalcFields()
 {
     if (!Active() || !hasComputed_) return;
-    for (Row* r : order_) recompute(r);
+    for (Row* r : order_)
+        if (r) recompute(r);
     notifyDataSetChanged();
 }
 
@@ -389,6 +406,18 @@ void DataSet::addLoadedRow(std::vector<QVariant>& values)
     order_.push_back(r);
 }
 
+void DataSet::addFetchedRow(std::vector<QVariant>& values)
+{
+    if (!indexes_.empty() || rangeOrFilter() || !sortFields_.isEmpty())
+        throw DataError(QStringLiteral("%1: zbiór czytany w trakcie przechodzenia nie może mieć indeksów, filtra ani sortowania.").arg(Name));
+    addLoadedRow(values);
+    if (hasComputed_) recompute(order_.back());
+    for (const int keep = int(order_.size()) - 2; releasedRows_ < keep; ++releasedRows_) {
+        freeRow(order_[size_t(releasedRows_)]);
+        order_[size_t(releasedRows_)] = nullptr;
+    }
+}
+
 bool DataSet::adoptPackedRows(PackedRows& rows)
 {
     if (!packed_ || packed_->size() != 0 || !order_.empty() || !rows.dense() || rows.columnCount() != int(fields_.size()))
@@ -423,7 +452,9 @@ void DataSet::freeRow(Row* row)
 void DataSet::dropRows()
 {
     packed_.reset();
-    for (Row* r : order_) freeRow(r);
+    for (Row* r : order_)
+        if (r) freeRow(r);
+    releasedRows_ = 0;
     rowMemory_->release();
     order_.clear();
     visible_.clear();

@@ -235,6 +235,16 @@ protected:
     // table with unique indexes or lookup fields keeps its rows as they are. A memory table packs
     // every row, loaded or posted, whatever this says: only the row being edited is held apart.
     void setPackLoadedRows(bool on) { packLoaded_ = on; }
+    // A dataset whose rows are fetched as it is walked forward (QueryDataSet::SetFetchAsWalked)
+    // is asked for its next row when a move goes past the last row it holds; it adds the row with
+    // addFetchedRow, or answers false when there is none.
+    virtual bool fetchRow() { return false; }
+    void setFetchesAsWalked(bool on) { fetchesAsWalked_ = on; }
+    bool fetchesAsWalked() const { return fetchesAsWalked_; }
+    // Adds a row fetched during the walk and lets go of the rows before the one ahead of it: the
+    // new row and the row before it stay (the report engine steps back one row), the others keep
+    // their numbers without their values, and reading them is an error.
+    void addFetchedRow(std::vector<QVariant>& values);
     const QStringList& detailNames() const { return detailNames_; }
     QVariantList masterValues() const;
     void notifyDataSetChanged();
@@ -333,6 +343,10 @@ private:
     std::vector<Row*> order_;                 // all rows in order; owned
     std::unique_ptr<PackedRows> packed_;      // the values of the packed rows
     bool packLoaded_ = false;
+    bool fetchesAsWalked_ = false;
+    int releasedRows_ = 0;                    // rows let go of by a walk that fetches as it goes
+    // Refuses a read of a row let go of by the walk.
+    void checkHeld(int row) const;
     std::vector<Row*> visible_;               // rows through filter and range
     std::vector<std::unique_ptr<UniqueIndex>> indexes_;
     std::vector<DataLink*> links_;

@@ -311,6 +311,8 @@ void DataSet::moveTo(int pos, bool bof, bool eof)
 void DataSet::First()
 {
     checkBrowseMode();
+    if (releasedRows_ > 0)
+        throw DataError(QStringLiteral("%1: zbiór jest czytany raz, od początku do końca: aby przeczytać go znowu, trzeba go otworzyć ponownie.").arg(Name));
     fire(BeforeScroll);
     moveTo(IsEmpty() ? -1 : 0, true, IsEmpty());
 }
@@ -318,6 +320,8 @@ void DataSet::First()
 void DataSet::Last()
 {
     checkBrowseMode();
+    while (fetchesAsWalked_ && fetchRow()) {
+    }
     fire(BeforeScroll);
     moveTo(RecordCount() - 1, IsEmpty(), true);
 }
@@ -329,7 +333,8 @@ int DataSet::MoveBy(int distance)
     int target = cur_;
     bool bof = bof_, eof = eof_;
     if (distance > 0 && !eof_) {
-        const int avail = RecordCount() - 1 - cur_;
+        int avail = RecordCount() - 1 - cur_;
+        while (distance > avail && fetchesAsWalked_ && fetchRow()) avail = RecordCount() - 1 - cur_;
         if (distance > avail) {
             target = cur_ + avail;
             eof = true;
@@ -356,6 +361,7 @@ void DataSet::SetRecNo(int recNo)
 {
     checkBrowseMode();
     if (recNo < 1 || recNo > RecordCount() || recNo == RecNo()) return;
+    checkHeld(recNo - 1);
     fire(BeforeScroll);
     moveTo(recNo - 1, false, false);
 }

@@ -30,6 +30,7 @@ struct DataSet::LookupIndex {
 bool DataSet::Locate(const QString& fields, const QVariantList& values, int options)
 {
     checkBrowseMode();
+    checkHeld(0);  // a walk that let rows go cannot search them
     const std::vector<int> keys = fieldList(fields);
     if (int(keys.size()) != values.size()) throw DataError(QStringLiteral("Locate: liczba pól i wartości się różni."));
     const bool ci = options & LocateCaseInsensitive;
@@ -100,6 +101,7 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariantList& values, c
 QVariant DataSet::Lookup(const QString& keyFields, const QVariant* values, int count, const QString& resultField)
 {
     checkActive();
+    checkHeld(0);
     auto& ix = lookupIndexes_[keyFields];
     if (!ix) {
         ix = std::make_shared<LookupIndex>();

@@ -37,7 +37,30 @@ bool readsAsStored(const tarvo::db::ColumnInfo& c, FieldType type)
     return typeOf(c) == type && type != FieldType::Decimal && type != FieldType::Date;
 }
 
+// How a fetched column fills its field.
+struct Cell {
+    int field, column;
+    FieldType type;
+    int scale;
+    bool asRead;  // the value read is the value stored
+};
+
+// Reads the statement's current row into `v` (field order).
+void readRow(tarvo::db::Statement& st, const std::vector<Cell>& map, std::vector<QVariant>& v)
+{
+    for (const Cell& c : map) {
+        if (c.asRead) v[size_t(c.field)] = st.value(c.column);
+        else v[size_t(c.field)] = toFieldValue(c.type, st.value(c.column), c.scale);
+    }
+}
+
 }  // namespace
+
+struct QueryDataSet::Walk {
+    tarvo::db::Statement statement;
+    std::vector<Cell> map;
+    std::vector<QVariant> row;
+};
 
 QueryDataSet::QueryDataSet(tarvo::db::Connection& conn, QString sql) : conn_(&conn), sql_(std::move(sql)) {}
 
@@ -111,6 +134,9 @@ void QueryDataSet::doOpen()
         const QVariantList mv = masterValues();
         for (int i = 0; i < detailNames().size(); ++i) SetParam(detailNames()[i], i < mv.size() ? mv[i] : QVariant());
     }
+    walk_.reset();
+    if (fetchesAsWalked() && (!readOnly_ || !updateTable_.isEmpty()))
+        throw DataError(QStringLiteral("%1: zbiór czytany w trakcie przechodzenia musi być tylko do odczytu.").arg(Name));
     tarvo::db::Statement st(*conn_, sql_);
     for (const QString& name : st.parameterNames()) st.bind(name, params_.value(name));
     if (outsideSql_) st.executeReadOnlySelect();
@@ -125,12 +151,6 @@ void QueryDataSet::doOpen()
             if (!d.relation.isEmpty() && d.relation.compare(updateTable_, Qt::CaseInsensitive) != 0) d.required = false;
         }
     }
-    struct Cell {
-        int field, column;
-        FieldType type;
-        int scale;
-        bool asRead;  // the value read is the value stored
-    };
     std::vector<Cell> map;
     for (int i = 0; i < FieldCount(); ++i) {
         const FieldDef& d = FieldAt(i).Def();
@@ -140,14 +160,35 @@ void QueryDataSet::doOpen()
     }
     // One row of values reused: the cells are moved out into each loaded row.
     std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
-    while (st.next()) {
-        for (const Cell& c : map) {
-            if (c.asRead) v[size_t(c.field)] = st.value(c.column);
-            else v[size_t(c.field)] = toFieldValue(c.type, st.value(c.column), c.scale);
+    if (fetchesAsWalked()) {
+        // The first row now, so that the open dataset knows whether it is empty; the others as
+        // the walk asks for them.
+        if (st.next()) {
+            readRow(st, map, v);
+            addLoadedRow(v);
+            walk_.reset(new Walk{std::move(st), std::move(map), std::move(v)});
         }
+        return;
+    }
+    while (st.next()) {
+        readRow(st, map, v);
         addLoadedRow(v);
     }
     if (!updateTable_.isEmpty()) generateStatements();
+}
+
+void QueryDataSet::doClose() { walk_.reset(); }
+
+bool QueryDataSet::fetchRow()
+{
+    if (!walk_) return false;
+    if (!walk_->statement.next()) {
+        walk_.reset();
+        return false;
+    }
+    readRow(walk_->statement, walk_->map, walk_->row);
+    addFetchedRow(walk_->row);
+    return true;
 }
 
 QString QueryDataSet::columnOf(int field) const

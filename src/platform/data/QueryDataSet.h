@@ -61,6 +61,16 @@ public:
     EditLocking Locking() const { return locking_; }
 
     void SetReadOnly(bool on) { readOnly_ = on; }
+    // Rows fetched as the dataset is walked forward instead of all at open, for a long read-only
+    // answer read once in order (a print's master): the statement stays open while the dataset
+    // is, and only the current row and the one before it are held. RecordCount() counts the rows
+    // fetched so far; First() once the walk let rows go, a read of such a row, editing, sorting,
+    // filters and indexes are errors. Closes the dataset.
+    void SetFetchAsWalked(bool on)
+    {
+        Close();
+        setFetchesAsWalked(on);
+    }
     // SQL composed from outside the program: opened only as one SELECT, in a read-only
     // transaction of its own (Statement::executeReadOnlySelect); the dataset becomes read-only.
     void SetOutsideSql(bool on)
@@ -71,6 +81,8 @@ public:
 
 protected:
     void doOpen() override;
+    void doClose() override;
+    bool fetchRow() override;
     void writeRow(Row& row, bool inserting, const std::vector<QVariant>& oldValues) override;
     void removeRow(Row& row) override;
     bool canModify() const override;
@@ -89,6 +101,10 @@ private:
     bool shared() const { return !updateTable_.isEmpty(); }
     void commitEdit();
     void rollbackEdit();
+
+    // The open statement of a dataset that fetches as it is walked, and how its columns fill a row.
+    struct Walk;
+    std::unique_ptr<Walk> walk_;
 
     tarvo::db::Connection* conn_;
     QString sql_;

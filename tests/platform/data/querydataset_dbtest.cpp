@@ -2,11 +2,13 @@
 // writes through given and generated statements, post errors, and the refresh that keeps the row.
 #include "support/ScratchDatabase.h"
 
+#include "platform/data/DataError.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
 
 #include <QDate>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tarvo::data;
@@ -508,5 +510,75 @@ TEST(QueryDataSet, APackedQueryShowsAndFindsWhatAPlainOneDoes)
             packed.Next();
         }
         EXPECT_TRUE(packed.Eof());
+    }
+}
+
+// A query that fetches its rows as it is walked gives the rows of the same query read whole, in
+// order, with Next and one step back from each row; it holds only the current row and the one
+// before it, so reading an older row, or starting again without reopening, is a Polish error, not
+// a crash; an empty answer and an answer of one row end the walk at once; opened again it reads
+// the answer anew.
+TEST(QueryDataSet, AQueryFetchedAsItIsWalkedGivesTheRowsOfOneReadWhole)
+{
+    ScratchDatabase db;
+    db.ddl("CREATE TABLE POZ (ID INTEGER NOT NULL PRIMARY KEY, PAR VARCHAR(3), W NUMERIC(15,2), D DATE)");
+    Connection& c = db.conn();
+    for (int i = 1; i <= 40; ++i)
+        c.execute("INSERT INTO POZ VALUES (:I, :PAR, :W, :D)",
+                  {{"I", i}, {"PAR", i % 6 == 0 ? QVariant() : QVariant(QString::number(400 + i % 9))}, {"W", i * 1.25 - 30},
+                   {"D", i % 5 == 0 ? QVariant() : QVariant(QDate(2011, 1 + i % 12, 1))}});
+    c.commit();
+    const auto same = [](const QVariant& got, const QVariant& want) {
+        return got.metaType() == want.metaType() && got.isNull() == want.isNull() && (got.isNull() || got == want);
+    };
+    struct Case {
+        const char* name;
+        const char* where;
+        int rows;
+    };
+    for (const Case& k : {Case{"many rows", "", 40}, Case{"one row", " WHERE ID = 7", 1}, Case{"no row", " WHERE ID < 0", 0}}) {
+        SCOPED_TRACE(k.name);
+        const QString sql = QStringLiteral("SELECT ID, PAR, W, D FROM POZ%1 ORDER BY ID").arg(QLatin1String(k.where));
+        QueryDataSet whole(c, sql);
+        whole.Open();
+        ASSERT_EQ(whole.RecordCount(), k.rows);
+        QueryDataSet walked(c, sql);
+        walked.SetReadOnly(true);
+        walked.SetFetchAsWalked(true);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "first open" : "opened again");
+            walked.Close();
+            walked.Open();
+            EXPECT_EQ(walked.IsEmpty(), k.rows == 0);
+            walked.First();
+            int row = 0;
+            for (; !walked.Eof(); walked.Next(), ++row) {
+                ASSERT_LT(row, k.rows);
+                EXPECT_EQ(walked.CurrentIndex(), row);
+                for (int f = 0; f < whole.FieldCount(); ++f)
+                    EXPECT_TRUE(same(walked.FieldAt(f).Value(), whole.ValueAt(row, f))) << "row " << row << ", field " << f;
+                if (row > 0) {
+                    // One step back and forward again, as a band finds where its groups end.
+                    walked.Prior();
+                    EXPECT_TRUE(same(walked.FieldByName("ID").Value(), whole.ValueAt(row - 1, 0)));
+                    walked.Next();
+                    EXPECT_EQ(walked.CurrentIndex(), row);
+                }
+            }
+            EXPECT_EQ(row, k.rows);
+            EXPECT_EQ(walked.RecordCount(), k.rows);
+            if (k.rows > 2) {
+                EXPECT_TRUE(same(walked.ValueAt(k.rows - 2, 0), whole.ValueAt(k.rows - 2, 0)));
+                for (const auto& read : std::vector<std::function<void()>>{[&] { walked.ValueAt(0, 0); }, [&] { walked.MoveToIndex(0); },
+                                                                           [&] { walked.First(); }}) {
+                    try {
+                        read();
+                        ADD_FAILURE() << "a row let go of was read";
+                    } catch (const DataError& e) {
+                        EXPECT_TRUE(e.text().contains(QStringLiteral("czytany raz, od początku do końca"))) << e.text().toStdString();
+                    }
+                }
+            }
+        }
     }
 }
