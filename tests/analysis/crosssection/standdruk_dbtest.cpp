@@ -677,6 +677,12 @@ TEST_F(StanDDrukFixture, EachMasterRowPrintsWhatEachExecutionLevelsOwnStatementG
     position(proposal, 30, QStringLiteral("430"), 0, QStringLiteral("0"), QStringLiteral("600"), QStringLiteral("60016"));
     position(proposal, 5, QStringLiteral("401"), 0, QStringLiteral("0"), QStringLiteral("600"), QStringLiteral("60016"));  // no document holds it
     organ(now, {proposal});
+    // Paragraph 401 in two groups, 430 in one.
+    ParagraphGroupSpec g;
+    for (const auto& [kod, par] : std::vector<std::pair<const char*, const char*>>{{"GA", "401"}, {"GB", "401"}, {"GC", "430"}}) {
+        g.kod = QLatin1String(kod);
+        AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QLatin1String(par));
+    }
     const int doc = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
     const int docUnit = AddExpectedExecutionUnit(seed(), doc, seeded.unitAll, QStringLiteral("2010"));
     const int docUnit2 = AddExpectedExecutionUnit(seed(), doc, seeded.unitMarch05, QStringLiteral("2010"));
@@ -699,7 +705,10 @@ TEST_F(StanDDrukFixture, EachMasterRowPrintsWhatEachExecutionLevelsOwnStatementG
         for (const QString& f : fields) key << ds.ValueAt(row, ds.FieldByName(f).Index()).toString().trimmed();
         return key.join(QLatin1Char('|'));
     };
-    for (const TStanDLevels& l : {levels({{skDzial, 1}, {skJB, 2}, {skPar, 3}}), levels({{skJB, 1}, {skRozdzial, 2}})}) {
+    // The third: the levels above the paragraph groups read from their own statements, the group
+    // level summed from the deepest rows, a paragraph of two groups counted under each.
+    for (const TStanDLevels& l : {levels({{skDzial, 1}, {skJB, 2}, {skPar, 3}}), levels({{skJB, 1}, {skRozdzial, 2}}),
+                                  levels({{skDzial, 1}, {skGrPar, 2}, {skPar, 3}})}) {
         TStanDRequest r = request(l);
         r.przWyk = r.wyk = true;
         ASSERT_TRUE(m.Refresh(r));
@@ -736,7 +745,7 @@ TEST_F(StanDDrukFixture, EachMasterRowPrintsWhatEachExecutionLevelsOwnStatementG
         }
         // The total counts the unit without a plan; the paragraph no document holds prints 0.
         EXPECT_DOUBLE_EQ(call(d, "PWyk", 0).toDouble(), 767);
-        if (d.LevelCount() == 3) {
+        if (d.LevelCount() == 3 && d.GrParPosition() == 0) {
             ASSERT_TRUE(master.Locate(QStringLiteral("DZIAL;PAR"), QVariantList{QStringLiteral("600"), QStringLiteral("401")}));
             EXPECT_DOUBLE_EQ(call(d, "PWyk", 3).toDouble(), 0);
             EXPECT_DOUBLE_EQ(call(d, "PWyk", 2).toDouble(), 12);
