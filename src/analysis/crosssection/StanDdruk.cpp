@@ -576,6 +576,7 @@ bool TStanD_GrupaLocate::Locate()
         lastMasterCount_ = master_->RecordCount();
         lastCount_ = count;
         lastFound_ = -1;
+        if (masterRow == 0) hint_ = 0;  // a walk down the master starts again
         // The group found by walking must be the only one of its keys, as the index would answer.
         auto alone = [&](int row) { return sameKeys(row, masterRow) && !(row + 1 < count && sameKeys(row + 1, masterRow)); };
         if (hint_ < count && alone(hint_)) {
