@@ -759,9 +759,16 @@ void BudgetPrintPrepareData(benchmark::State& state)
         }
         return a;
     };
+    // A level's fields, read from the rows that answer for it (its own or the master's).
+    auto levelFields = [&](int k) {
+        QStringList fields;
+        for (int f = 0; f < d.G(k).FieldCount(); ++f)
+            if (d.G(k).FieldAt(f).Kind() == data::FieldKind::Data) fields << d.G(k).FieldAt(f).FieldName();
+        return fields;
+    };
     auto ours = [&] {
         bench::Answer a;
-        for (int k = 0; k <= levels; ++k) a = a + bench::AnswerOf(d.G(k));
+        for (int k = 0; k <= levels; ++k) a = a + bench::AnswerOf(d.LevelRows(k), levelFields(k));
         for (const bool expected : {true, false}) {
             a.add(d.ExecutionFigure(expected, 0, 0).toDouble());
             a.endRow();

@@ -213,10 +213,12 @@ TStanDStatement TStanD_budowaSQL::build(int n, bool execution) const
 
 // ---------------------------------------------------------------- a level summed from a deeper one
 
-void TStanDLevelQuery::OpenSummed(const data::DataSet& from, const QStringList& keyFields, const QStringList& deeperKeys)
+void TStanDLevelQuery::OpenSummed(const data::DataSet& from, const QStringList& keyFields, const QStringList& deeperKeys,
+                                  bool rowsMayAnswer)
 {
     Close();
     from_ = &from;
+    rowsMayAnswer_ = rowsMayAnswer;
     keys_ = keyFields;
     deeperKeys_ = deeperKeys;
     struct Clear {
@@ -228,6 +230,7 @@ void TStanDLevelQuery::OpenSummed(const data::DataSet& from, const QStringList& 
 
 void TStanDLevelQuery::doOpen()
 {
+    answeredBy_ = nullptr;
     if (!from_) {
         // The fields of the summed rows give way to the statement's columns.
         if (summedFields_) ClearFields();
@@ -281,8 +284,22 @@ void TStanDLevelQuery::doOpen()
     const size_t width = keys.size() + values.size();
     std::vector<QVariant> row(width);
     bool open = false;
-    QVariant spare;
+    QVariant spare, spareBefore;
     const int count = from.RecordCount();
+    if (rowsMayAnswer_ && !keys.empty() && count > 0) {
+        // The groups are counted before any is built: where none holds two rows, the rows answer.
+        bool single = true;
+        for (int r = 1; single && r < count; ++r) {
+            bool same = true;
+            for (size_t k = 0; same && k < keys.size(); ++k)
+                same = sameKey(from.ValueRefAt(r - 1, keys[k], spareBefore), from.ValueRefAt(r, keys[k], spare));
+            single = !same;
+        }
+        if (single) {
+            answeredBy_ = &from;
+            return;
+        }
+    }
     for (int r = 0; r < count; ++r) {
         bool same = open;
         for (size_t k = 0; same && k < keys.size(); ++k) same = sameKey(row[k], from.ValueRefAt(r, keys[k], spare));
@@ -296,6 +313,12 @@ void TStanDLevelQuery::doOpen()
     }
     if (open) addLoadedRow(row);
     else if (keys.empty()) addLoadedRow(row);  // the totals of no rows: one row of nulls
+}
+
+void TStanDLevelQuery::doClose()
+{
+    answeredBy_ = nullptr;
+    QueryDataSet::doClose();
 }
 
 // ---------------------------------------------------------------- a document's figures by master row
@@ -568,6 +591,8 @@ void TStanD_GrupaLocate::ReadKeyValues()
 bool TStanD_GrupaLocate::Locate()
 {
     if (!master_ || !dataset_ || !dataset_->Active() || master_->IsEmpty() || keyCount_ == 0) return false;
+    // A level whose groups are the master's rows: the master stands on its own group.
+    if (dataset_ == master_) return true;
     if (!resolved_) resolveFields();
     const int masterRow = master_->CurrentIndex();
     const int count = dataset_->RecordCount();
@@ -604,7 +629,7 @@ bool TStanD_GrupaLocate::Locate()
     return true;
 }
 
-TStanD_LocateG::TStanD_LocateG(TStanDdruk& druk, int level) : TStanD_GrupaLocate(druk, level, &druk.G(level)) {}
+TStanD_LocateG::TStanD_LocateG(TStanDdruk& druk, int level) : TStanD_GrupaLocate(druk, level, &druk.LevelRows(level)) {}
 TStanD_LocatePWykG::TStanD_LocatePWykG(TStanDdruk& druk, int level) : TStanD_GrupaLocate(druk, level, &druk.PWykG(level)) {}
 TStanD_LocateWykG::TStanD_LocateWykG(TStanDdruk& druk, int level) : TStanD_GrupaLocate(druk, level, &druk.WykG(level)) {}
 
@@ -849,6 +874,12 @@ QStringList TStanDdruk::keysOfLevels(int k)
     return keys;
 }
 
+data::DataSet& TStanDdruk::LevelRows(int k)
+{
+    const data::DataSet* rows = g_[size_t(k)]->AnsweredBy();
+    return rows ? *const_cast<data::DataSet*>(rows) : *g_[size_t(k)];
+}
+
 void TStanDdruk::freeLocates()
 {
     for (auto& l : locG_) l.reset();
@@ -899,7 +930,7 @@ bool TStanDdruk::PrepareData()
             for (int k = levels - 1; k >= 0; --k) {
                 if (grParPos_ == 0 || k >= grParPos_) {
                     const QStringList own = keysOfLevels(k);
-                    datasets(k).OpenSummed(datasets(levels), own, all.mid(own.size()));
+                    datasets(k).OpenSummed(datasets(levels), own, all.mid(own.size()), k > 0);
                 } else {
                     datasets(k).Open();
                 }
@@ -907,6 +938,7 @@ bool TStanDdruk::PrepareData()
         };
         auto g = [this](int k) -> TStanDLevelQuery& { return *g_[size_t(k)]; };
         openLevels(g);
+        for (int k = 0; k < 8; ++k) frxReport.SetDataSet(G(k).Name, &LevelRows(k));
         for (int k = 1; k <= levels; ++k) locG_[size_t(k)] = std::make_unique<TStanD_LocateG>(*this, k);
 
         // Each document's deepest rows are read once, as they are fetched, each amount added to
@@ -917,7 +949,7 @@ bool TStanDdruk::PrepareData()
         // group figure of every level, and the datasets are closed before the next document.
         data::DataSet& master = *MasterSource;
         const int summedFrom = grParPos_;  // levels from here down are sums of the deepest rows
-        auto plan = [&](int k) -> data::DataSet& { return k == levels ? master : G(k); };
+        auto plan = [&](int k) -> data::DataSet& { return LevelRows(k); };
         auto execution = [&](bool on, int document, auto& datasets, std::array<TStanDFigures, 8>& figures, auto locate) {
             for (int k = 0; k < 8; ++k) {
                 datasets(k).Close();
@@ -981,7 +1013,7 @@ bool TStanDdruk::PrepareData()
                     } else if (k == levels) {
                         figure = sums[size_t(k)].Get(size_t(r));
                     } else if (locG_[size_t(k)]->Locate()) {
-                        figure = sums[size_t(k)].Get(size_t(G(k).CurrentIndex()));
+                        figure = sums[size_t(k)].Get(size_t(LevelRows(k).CurrentIndex()));
                     }
                     figures[size_t(k)].Append(r, figure);
                 }
@@ -1198,10 +1230,11 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
             master->MoveToIndex(r);
             for (int k = 1; k < levels; ++k) {
                 if (!call("LOCATEGRUPA", k).toBool()) continue;
-                const int group = G(k).CurrentIndex();
+                data::DataSet& level = LevelRows(k);
+                const int group = level.CurrentIndex();
                 if (group == measured[size_t(k)]) continue;
                 measured[size_t(k)] = group;
-                figures(G(k), call("PWYK", k), call("WYK", k));
+                figures(level, call("PWYK", k), call("WYK", k));
             }
             figures(*master, call("PWYK", levels), call("WYK", levels));
         }

@@ -138,16 +138,24 @@ public:
     // Opens with one row per group of `from`'s rows by `keyFields`: those fields, then the sums of
     // every data field of `from` that is not a key of any level (`deeperKeys` the keys of the
     // levels below; a sum is null where all of a group's values are null). Without key fields one
-    // row of the totals, as a statement without grouping gives it.
-    void OpenSummed(const data::DataSet& from, const QStringList& keyFields, const QStringList& deeperKeys);
+    // row of the totals, as a statement without grouping gives it. With `rowsMayAnswer`, where
+    // every group holds exactly one of `from`'s rows the level keeps no rows of its own: it opens
+    // with its fields only and AnsweredBy() names `from`, whose rows are its groups (a group of
+    // one row sums to that row's values).
+    void OpenSummed(const data::DataSet& from, const QStringList& keyFields, const QStringList& deeperKeys,
+                    bool rowsMayAnswer = false);
+    // The dataset whose rows are this level's groups in place of its own (null: its own rows).
+    const data::DataSet* AnsweredBy() const { return answeredBy_; }
 
 protected:
     void doOpen() override;
+    void doClose() override;
 
 private:
     const data::DataSet* from_ = nullptr;
+    const data::DataSet* answeredBy_ = nullptr;
     QStringList keys_, deeperKeys_;
-    bool summedFields_ = false;
+    bool summedFields_ = false, rowsMayAnswer_ = false;
 };
 
 // One document's figure of a level for each master row, kept while the print lasts in place of
@@ -253,6 +261,10 @@ public:
     // data is prepared: their figures are then folded into one per master row and level
     // (ExecutionFigure) and the datasets closed, keeping their statements.
     data::QueryDataSet& G(int k) { return *g_[size_t(k)]; }
+    // The rows of level k's groups: G(k)'s own, or the master's where each of the level's groups
+    // is one master row (G(k) then holds the level's fields without rows). The templates, the
+    // group locates and the column widths read a level here.
+    data::DataSet& LevelRows(int k);
     data::QueryDataSet& PWykG(int k) { return *pwykG_[size_t(k)]; }
     data::QueryDataSet& WykG(int k) { return *wykG_[size_t(k)]; }
     // What PWyk(k) (`expected`) or Wyk(k) prints on master row `masterRow`: the level's group

@@ -74,21 +74,27 @@ void expectBound(const TStanDStatement& s)
 
 // The rows a dataset holds, every data field, texts without trailing blanks, amounts to the grosz;
 // one line per row.
-std::string rowsOf(const data::DataSet& ds)
+// One row of `ds`, the data fields of `fields` (the dataset itself where not given) by name.
+QString rowOf(const data::DataSet& ds, int r, const data::DataSet* fields = nullptr)
+{
+    const data::DataSet& names = fields ? *fields : ds;
+    QStringList cells;
+    for (int f = 0; f < names.FieldCount(); ++f) {
+        if (names.FieldAt(f).Kind() != data::FieldKind::Data) continue;
+        const QString name = names.FieldAt(f).FieldName();
+        const QVariant v = ds.ValueAt(r, ds.FieldByName(name).Index());
+        cells << name + QLatin1Char('=')
+                     + (v.isNull() ? QStringLiteral("null")
+                        : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 2)
+                                                          : v.toString().trimmed());
+    }
+    return cells.join(QLatin1Char(' '));
+}
+
+std::string rowsOf(const data::DataSet& ds, const data::DataSet* fields = nullptr)
 {
     QStringList rows;
-    for (int r = 0; r < ds.RecordCount(); ++r) {
-        QStringList cells;
-        for (int f = 0; f < ds.FieldCount(); ++f) {
-            if (ds.FieldAt(f).Kind() != data::FieldKind::Data) continue;
-            const QVariant v = ds.ValueAt(r, f);
-            cells << ds.FieldAt(f).FieldName() + QLatin1Char('=')
-                         + (v.isNull() ? QStringLiteral("null")
-                            : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 2)
-                                                              : v.toString().trimmed());
-        }
-        rows << cells.join(QLatin1Char(' '));
-    }
+    for (int r = 0; r < ds.RecordCount(); ++r) rows << rowOf(ds, r, fields);
     return rows.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -336,12 +342,12 @@ TEST_F(StanDDrukFixture, GroupLevelAtTwoReplacesTheDirectConditionAboveIt)
     EXPECT_EQ(variable(d, "LPGRUPYPARAGRAFOW").toInt(), 2);
     EXPECT_DOUBLE_EQ(d.G(0).FieldByName("WPLAN").AsFloat(), 108);
     EXPECT_DOUBLE_EQ(d.G(1).FieldByName("WPLAN").AsFloat(), 108);
-    EXPECT_EQ(d.G(2).RecordCount(), 3);  // GA, GB, GC under 801
+    EXPECT_EQ(d.LevelRows(2).RecordCount(), 3);  // GA, GB, GC under 801
     // The group's code from the dictionary, the master's group located in G2.
     ASSERT_TRUE(d.G(3).Locate(QStringLiteral("PAR"), QStringLiteral("430")));
     EXPECT_EQ(variable(d, "GRPAR_KOD").toString(), QStringLiteral("GC"));
     EXPECT_EQ(call(d, "LocateGrupa", 2), QVariant(true));
-    EXPECT_DOUBLE_EQ(d.G(2).FieldByName("WPLAN").AsFloat(), 8);
+    EXPECT_DOUBLE_EQ(d.LevelRows(2).FieldByName("WPLAN").AsFloat(), 8);
 }
 
 // Budget mode with the unit level and both documents: the execution statements read the
@@ -641,14 +647,16 @@ TEST_F(StanDDrukFixture, EachLevelHoldsTheRowsOfItsOwnStatement)
         const char* name;
         TStanDLevels levels;
         bool zmienione, hideZero;
+        int oneRowGroups;  // the level whose every group is one master row (0: none)
     };
     for (const Case& c : std::vector<Case>{
-             {"section, chapter, paragraph", levels({{skDzial, 1}, {skRozdzial, 2}, {skPar, 3}}), false, false},
-             {"hide zero rows", levels({{skDzial, 1}, {skPar, 2}, {skRozdzial, 3}}), false, true},
-             {"changed rows only", levels({{skRozdzial, 1}, {skPar, 2}}), true, false},
-             {"task and unit", levels({{skJB, 1}, {skDzial, 2}, {skZadanie, 3}}), false, false},
-             {"paragraph group between", levels({{skDzial, 1}, {skGrPar, 2}, {skPar, 3}}), false, false},
-             {"paragraph group first", levels({{skGrPar, 1}, {skDzial, 2}, {skPar, 3}}), false, false},
+             {"section, chapter, paragraph", levels({{skDzial, 1}, {skRozdzial, 2}, {skPar, 3}}), false, false, 0},
+             {"hide zero rows", levels({{skDzial, 1}, {skPar, 2}, {skRozdzial, 3}}), false, true, 2},
+             {"changed rows only", levels({{skRozdzial, 1}, {skPar, 2}}), true, false, 1},
+             {"task and unit", levels({{skJB, 1}, {skDzial, 2}, {skZadanie, 3}}), false, false, 2},
+             {"paragraph group between", levels({{skDzial, 1}, {skGrPar, 2}, {skPar, 3}}), false, false, 0},
+             {"paragraph group first", levels({{skGrPar, 1}, {skDzial, 2}, {skPar, 3}}), false, false, 0},
+             {"each chapter's paragraph in one section", levels({{skRozdzial, 1}, {skPar, 2}, {skDzial, 3}}), false, false, 2},
          }) {
         SCOPED_TRACE(c.name);
         TStanDRequest r = request(c.levels);
@@ -657,10 +665,30 @@ TEST_F(StanDDrukFixture, EachLevelHoldsTheRowsOfItsOwnStatement)
         ASSERT_TRUE(m.Refresh(r));
         d.TakeOver();
         ASSERT_TRUE(d.PrepareData());
+        data::DataSet& master = *d.MasterSource;
         for (int k = 0; k <= d.LevelCount(); ++k) {
             SCOPED_TRACE(k);
             ASSERT_TRUE(d.G(k).Active());
-            EXPECT_EQ(rowsOf(d.G(k)), statementRows(dm->DB, d.G(k)));
+            // A level of one master row a group keeps no rows: the master's answer for it.
+            const bool fromMaster = c.oneRowGroups > 0 && k == c.oneRowGroups;
+            EXPECT_EQ(&d.LevelRows(k), fromMaster ? &master : static_cast<data::DataSet*>(&d.G(k)));
+            if (fromMaster) EXPECT_EQ(d.G(k).RecordCount(), 0);
+            const std::string own = statementRows(dm->DB, d.G(k));
+            EXPECT_EQ(rowsOf(d.LevelRows(k), &d.G(k)), own);
+            if (k == 0 || k == d.LevelCount()) continue;
+            // What each master row prints of the level: the group the templates locate.
+            const QStringList ownRows = QString::fromStdString(own).split(QLatin1Char('\n'));
+            for (int row = 0; row < master.RecordCount(); ++row) {
+                master.MoveToIndex(row);
+                QVariant located;
+                d.CallFunction(QStringLiteral("LOCATEGRUPA"), {k}, located);
+                ASSERT_TRUE(located.toBool()) << row;
+                data::DataSet& level = d.LevelRows(k);
+                EXPECT_TRUE(ownRows.contains(rowOf(level, level.CurrentIndex(), &d.G(k)))) << row;
+                for (const QString& key : TStanD_GrupaLocate(d, k, &level).KeyFields())
+                    EXPECT_EQ(level.FieldByName(key).AsString(), master.FieldByName(key).AsString()) << row;
+            }
+            master.First();
         }
         d.CloseData();
     }
@@ -719,7 +747,7 @@ TEST_F(StanDDrukFixture, EachMasterRowPrintsWhatEachExecutionLevelsOwnStatementG
         ASSERT_GE(master.RecordCount(), 2);
         for (int k = 0; k <= d.LevelCount(); ++k) {
             SCOPED_TRACE(k);
-            EXPECT_EQ(rowsOf(d.G(k)), statementRows(dm->DB, d.G(k)));
+            EXPECT_EQ(rowsOf(d.LevelRows(k), &d.G(k)), statementRows(dm->DB, d.G(k)));
             for (const bool expected : {true, false}) {
                 SCOPED_TRACE(expected ? "expected execution" : "execution");
                 const data::QueryDataSet& level = expected ? d.PWykG(k) : d.WykG(k);
