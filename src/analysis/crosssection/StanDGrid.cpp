@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+
 namespace tarvo::analysis {
 
 // Named (not anonymous): the rows one grid hands to another are of these types.
@@ -181,6 +182,84 @@ struct TStanDGrid::TCodeIndex {
         return &amounts[size_t(s - 1)];
     }
 };
+
+namespace {
+
+// The levels of `o` by position.
+std::vector<int> levelKinds(const TStanDOptions& o)
+{
+    std::vector<int> kinds;
+    for (int n = 1; n <= skCount; ++n)
+        for (int k = skCount - 1; k >= 0; --k)
+            if (o.levels[size_t(k)] == n) {
+                kinds.push_back(k);
+                break;
+            }
+    return kinds;
+}
+
+// The cells (two per level, by position) holding the codes an execution row is found by, with
+// their slots in the key.
+std::vector<std::pair<size_t, size_t>> codeCellsOf(const std::vector<int>& kinds)
+{
+    std::vector<std::pair<size_t, size_t>> codeCells;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        switch (kinds[i]) {
+        case skDzial: codeCells.push_back({2 * i, 0}); break;
+        case skRozdzial: codeCells.push_back({2 * i, 1}); break;
+        case skGrPar: codeCells.push_back({2 * i, 2}); break;
+        case skPar:
+            codeCells.push_back({2 * i, 3});
+            codeCells.push_back({2 * i + 1, 4});
+            break;
+        case skZadanie: codeCells.push_back({2 * i, 5}); break;
+        case skJB: codeCells.push_back({2 * i, 6}); break;
+        default: break;
+        }
+    }
+    return codeCells;
+}
+
+// The fields of the two cells of each kind of level.
+const char* const kFieldNames[skCount][2] = {{"DZIAL", nullptr}, {"ROZDZIAL", nullptr}, {"KOD_GRPAR", "NAZWA_GRPAR"}, {"PAR", "PAR4"},
+                                             {"KOD_Z", "NAZWA_Z"}, {"KOD_JB", "NAZWA_JB"},   {"KOD_ZRFIN", "NAZWA_ZF"}};
+
+}  // namespace
+
+void TStanDGrid::ReleaseCodes() { codes_.reset(); }
+
+std::shared_ptr<const TStanDGrid::TCodeIndex> TStanDGrid::codes() const
+{
+    if (codes_ || !Active() || shape_.sums != TStanDSums::Execution || shape_.plain) return codes_;
+    // Released after the budget grid took its amounts: the same table again from the rows, each
+    // key's first row winning as when the rows were filled.
+    const std::vector<int> kinds = levelKinds(shape_.options);
+    std::vector<std::pair<int, size_t>> fields;  // field, slot
+    for (const auto& [cell, slot] : codeCellsOf(kinds)) {
+        const char* name = kFieldNames[kinds[cell / 2]][cell % 2];
+        const data::Field* field = name ? FindField(QString::fromLatin1(name)) : nullptr;
+        if (!field) return nullptr;
+        fields.push_back({field->Index(), slot});
+    }
+    const data::Field* amountField = FindField(QStringLiteral("WARTOSC"));
+    if (!amountField) return nullptr;
+    auto index = std::make_shared<TCodeIndex>();
+    TCodeKey key;
+    QVariant v;
+    for (int r = 0; r < RecordCount(); ++r) {
+        key.fill(-1);
+        for (const auto& [field, slot] : fields) {
+            v = ValueAt(r, field);
+            if (v.isNull()) continue;
+            const QString text = v.toString().trimmed();
+            const auto it = index->texts.constFind(text);
+            key[slot] = it != index->texts.cend() ? *it : *index->texts.insert(text, int(index->texts.size()));
+        }
+        v = ValueAt(r, amountField->Index());
+        index->add(key, v.isNull() ? 0.0 : v.toDouble());
+    }
+    return index;
+}
 
 QStringList TStanDGrid::ValueFields(TStanDSums sums)
 {
@@ -423,13 +502,7 @@ void TStanDGrid::doOpen()
     const TStanDOptions& o = shape_.options;
     const TStanDSums sums = shape_.sums;
     // The levels by position, each with two cells.
-    std::vector<int> kinds;
-    for (int n = 1; n <= skCount; ++n)
-        for (int k = skCount - 1; k >= 0; --k)
-            if (o.levels[size_t(k)] == n) {
-                kinds.push_back(k);
-                break;
-            }
+    const std::vector<int> kinds = levelKinds(o);
     const int width = 2 * int(kinds.size());
     const QStringList valueNames = ValueFields(sums);
     std::shared_ptr<TTexts> sharedTexts;
@@ -517,13 +590,10 @@ void TStanDGrid::doOpen()
     // The shown texts by rank.
     std::vector<const QVariant*> shown(texts.shown.size());
     for (size_t i = 0; i < rank.size(); ++i) shown[size_t(rank[i])] = &texts.shown[i];
-    static const char* const fieldNames[skCount][2] = {{"DZIAL", nullptr},  {"ROZDZIAL", nullptr}, {"KOD_GRPAR", "NAZWA_GRPAR"},
-                                                       {"PAR", "PAR4"},     {"KOD_Z", "NAZWA_Z"},  {"KOD_JB", "NAZWA_JB"},
-                                                       {"KOD_ZRFIN", "NAZWA_ZF"}};
     std::vector<std::array<int, 2>> fieldOf(kinds.size());
     for (size_t i = 0; i < kinds.size(); ++i)
         for (int j = 0; j < 2; ++j) {
-            const char* f = fieldNames[kinds[i]][j];
+            const char* f = kFieldNames[kinds[i]][j];
             data::Field* field = f ? FindField(QString::fromLatin1(f)) : nullptr;
             fieldOf[i][size_t(j)] = field ? field->Index() : -1;
         }
@@ -534,22 +604,7 @@ void TStanDGrid::doOpen()
     }
     const QVariant noSource(QStringLiteral("brak źródła"));
 
-    // The cells holding the codes an execution row is found by, with their slots in the key.
-    std::vector<std::pair<size_t, size_t>> codeCells;
-    for (size_t i = 0; i < kinds.size(); ++i) {
-        switch (kinds[i]) {
-        case skDzial: codeCells.push_back({2 * i, 0}); break;
-        case skRozdzial: codeCells.push_back({2 * i, 1}); break;
-        case skGrPar: codeCells.push_back({2 * i, 2}); break;
-        case skPar:
-            codeCells.push_back({2 * i, 3});
-            codeCells.push_back({2 * i + 1, 4});
-            break;
-        case skZadanie: codeCells.push_back({2 * i, 5}); break;
-        case skJB: codeCells.push_back({2 * i, 6}); break;
-        default: break;
-        }
-    }
+    const std::vector<std::pair<size_t, size_t>> codeCells = codeCellsOf(kinds);
     // The key of a row, its texts' numbers given by `number` (by rank); false when a text is absent.
     auto keyOf = [&codeCells](const TRow& r, auto&& number, TCodeKey& key) {
         key.fill(-1);
@@ -579,7 +634,7 @@ void TStanDGrid::doOpen()
     // The execution fields and, per document, its texts' numbers by this grid's ranks.
     struct TExecution {
         int field = -1;
-        const TCodeIndex* codes = nullptr;
+        std::shared_ptr<const TCodeIndex> codes;
         std::vector<int> numberOfRank;
         size_t next = 0;  // the document's key after the one the row before found
     };
@@ -588,8 +643,9 @@ void TStanDGrid::doOpen()
         const data::Field* field = FindField(executionFields_[j]);
         if (!field) continue;
         const TStanDGrid* document = shape_.executions[size_t(j)];
-        const TCodeIndex* codes = document && document->Active() ? document->codes_.get() : nullptr;
-        executions.push_back({field->Index(), codes, codes ? std::vector<int>(shown.size(), kUnknown) : std::vector<int>()});
+        std::shared_ptr<const TCodeIndex> codes = document ? document->codes() : nullptr;
+        const bool found = codes != nullptr;
+        executions.push_back({field->Index(), std::move(codes), found ? std::vector<int>(shown.size(), kUnknown) : std::vector<int>()});
     }
     TCodeKey key;
     // The rows go straight into the packed store: each shown text by the number its column gives it,
@@ -649,6 +705,9 @@ void TStanDGrid::doOpen()
         }
         packed.add(cells.data(), numbers.data(), fieldCount);
     }
+    // The fetched rows are all in the store now: their room goes back before the dataset takes it.
+    std::vector<TRow>().swap(rows);
+    executions.clear();
     if (!adoptPackedRows(packed)) {
         // A dataset that keeps its rows as they are takes them one by one.
         std::vector<QVariant> v(fieldCount);
