@@ -19,8 +19,6 @@ namespace tarvo::analysis {
 namespace stand_grid {
 
 constexpr int kNull = -1;
-constexpr int kMaxCells = 2 * skCount;
-constexpr int kMaxSums = 5;
 
 // The texts of the keys, each once: its bytes without trailing blanks (the engine compares texts
 // padded with blanks, so that these are equal where the engine's are) and the value shown.
@@ -88,26 +86,95 @@ struct TName {
     int code = kNull, name = kNull;
 };
 
-struct TRow {
-    std::array<int, kMaxCells> cell;
-    std::array<double, kMaxSums> sum;
-    std::array<bool, kMaxSums> has;
+// The rows of a reading, each as wide as its levels and sums: a 32-bit word per cell (two per
+// level, the number of its text or kNull), a word with a bit per sum that is not null, then the
+// sums, two words each. Kept in blocks of a fixed number of rows: growing copies nothing, and the
+// blocks a last pass has read go back at once (a county's grid is millions of rows).
+class TRows {
+public:
+    static constexpr size_t kBlockBits = 14;
+    static constexpr size_t kBlock = size_t(1) << kBlockBits;
+    using Word = std::int32_t;
+
+    void shape(int cells, int sums)
+    {
+        blocks_.clear();
+        size_ = 0;
+        cells_ = size_t(cells);
+        stride_ = cells_ + 1 + 2 * size_t(sums);
+    }
+    size_t cells() const { return cells_; }
+    size_t stride() const { return stride_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Word* operator[](size_t i) { return blocks_[i >> kBlockBits].get() + (i & (kBlock - 1)) * stride_; }
+    const Word* operator[](size_t i) const { return blocks_[i >> kBlockBits].get() + (i & (kBlock - 1)) * stride_; }
+    void push(const Word* row)
+    {
+        if ((size_ >> kBlockBits) == blocks_.size()) blocks_.emplace_back(new Word[kBlock * stride_]);
+        std::memcpy((*this)[size_++], row, stride_ * sizeof(Word));
+    }
+    // Keeps the first `n` rows.
+    void truncate(size_t n)
+    {
+        size_ = std::min(size_, n);
+        blocks_.resize((size_ + kBlock - 1) >> kBlockBits);
+    }
+    // The rows before `i` are read no more: the blocks wholly before it go back.
+    void releaseBefore(size_t i)
+    {
+        for (size_t b = i >> kBlockBits; b-- > 0 && blocks_[b];) blocks_[b].reset();
+    }
+    void clear()
+    {
+        blocks_.clear();
+        size_ = 0;
+    }
+
+    bool has(const Word* r, int i) const { return (std::uint32_t(r[cells_]) >> i) & 1u; }
+    double sum(const Word* r, int i) const
+    {
+        double v;
+        std::memcpy(&v, r + cells_ + 1 + 2 * size_t(i), sizeof v);
+        return v;
+    }
+    // Sum i is null (it counts as 0 where a merge adds it).
+    void setNull(Word* r, int i) const
+    {
+        const double zero = 0.0;
+        std::memcpy(r + cells_ + 1 + 2 * size_t(i), &zero, sizeof zero);
+        r[cells_] = Word(std::uint32_t(r[cells_]) & ~(1u << i));
+    }
+    // Sets sum i, which is then not null.
+    void setSum(Word* r, int i, double v) const
+    {
+        std::memcpy(r + cells_ + 1 + 2 * size_t(i), &v, sizeof v);
+        r[cells_] = Word(std::uint32_t(r[cells_]) | (1u << i));
+    }
+
+private:
+    std::vector<std::unique_ptr<Word[]>> blocks_;
+    size_t size_ = 0, cells_ = 0, stride_ = 1;
 };
+using TWord = TRows::Word;
 
 // Three-valued logic of the statements' HAVING.
 enum class TTruth { False, Unknown, True };
 
-TTruth isZero(const TRow& r, int i) { return !r.has[size_t(i)] ? TTruth::Unknown : r.sum[size_t(i)] == 0 ? TTruth::True : TTruth::False; }
+TTruth isZero(const TRows& rows, const TWord* r, int i)
+{
+    return !rows.has(r, i) ? TTruth::Unknown : rows.sum(r, i) == 0 ? TTruth::True : TTruth::False;
+}
 
 // NOT (a = 0 AND b = 0)
-bool notBothZero(const TRow& r, int a, int b)
+bool notBothZero(const TRows& rows, const TWord* r, int a, int b)
 {
-    const TTruth x = isZero(r, a), y = isZero(r, b);
+    const TTruth x = isZero(rows, r, a), y = isZero(rows, r, b);
     if (x == TTruth::False || y == TTruth::False) return true;
     return false;  // true or unknown: NOT gives false or unknown
 }
 
-bool nonZero(const TRow& r, int i) { return r.has[size_t(i)] && r.sum[size_t(i)] != 0; }
+bool nonZero(const TRows& rows, const TWord* r, int i) { return rows.has(r, i) && rows.sum(r, i) != 0; }
 
 }  // namespace stand_grid
 
@@ -116,7 +183,7 @@ using namespace stand_grid;
 // The rows of a partner's document read by another grid's statement, and their texts.
 struct TStanDGrid::TPending {
     std::shared_ptr<TTexts> texts;
-    std::vector<TRow> rows;
+    TRows rows;
 };
 
 // The codes a row of an execution grid is found by: section, chapter, paragraph group, paragraph,
@@ -315,7 +382,7 @@ void TStanDGrid::OpenTotalsOf(const TStanDGrid& grid, const QStringList& names, 
 }
 
 // Reads the statement's rows into `rows`, their texts into `texts`; gives the number of sums.
-int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, std::vector<TRow>& rows, const std::vector<int>& kinds)
+int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, TRows& rows, const std::vector<int>& kinds)
 {
     TTexts& texts = *shared;
     db::Connection& conn = Connection();
@@ -384,21 +451,21 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, std::vector<TRow>& 
     if (hidden >= 0) sumColumns.push_back(hidden);
     const int sumCount = int(sumColumns.size());
 
-    TRow row{};
+    rows.shape(2 * int(kinds.size()), sumCount);
+    std::vector<TWord> buffer(rows.stride(), 0);
+    TWord* const row = buffer.data();
     // A statement of two documents: the rows of this grid's and of the partner's.
     const int documentColumn = st.columnIndex(QStringLiteral("K_PWYK"));
-    std::vector<TRow> partnerRows;
-    // Room for as many rows as the last reading gave: a county's grid grows by copying otherwise.
-    rows.reserve(fetched_);
-    if (partner_ && documentColumn >= 0) partnerRows.reserve(partner_->fetched_);
+    TRows partnerRows;
+    partnerRows.shape(2 * int(kinds.size()), sumCount);
     qint64 document = 0;
-    auto keep = [&](const TRow& r) {
+    auto keep = [&](const TWord* r) {
         if (documentColumn < 0) {
-            rows.push_back(r);
+            rows.push(r);
             return;
         }
-        if (document == shape_.document) rows.push_back(r);
-        if (partner_ && document == partner_->shape_.document) partnerRows.push_back(r);
+        if (document == shape_.document) rows.push(r);
+        if (partner_ && document == partner_->shape_.document) partnerRows.push(r);
     };
     const std::vector<TName> noVersion{TName{}};
     // The rows a task level expands a fetched row into: one per version valid at the date.
@@ -409,14 +476,14 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, std::vector<TRow>& 
         if (documentColumn >= 0) document = st.isNull(documentColumn) ? 0 : st.intValue(documentColumn);
         for (int i = 0; i < sumCount; ++i) {
             const int c = sumColumns[size_t(i)];
-            row.has[size_t(i)] = !st.isNull(c);
-            row.sum[size_t(i)] = row.has[size_t(i)] ? st.doubleValue(c) : 0.0;
+            if (st.isNull(c)) rows.setNull(row, i);
+            else rows.setSum(row, i, st.doubleValue(c));
         }
         const std::vector<TName>* tasks = &noVersion;
         for (size_t i = 0; i < kinds.size(); ++i) {
             TLevelColumns& c = columns[i];
-            int& a = row.cell[2 * i];
-            int& b = row.cell[2 * i + 1];
+            TWord& a = row[2 * i];
+            TWord& b = row[2 * i + 1];
             switch (kinds[i]) {
             case skZadanie:
                 a = b = kNull;
@@ -447,14 +514,12 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, std::vector<TRow>& 
             continue;
         }
         for (const TName& n : *tasks) {
-            row.cell[size_t(2 * taskLevel)] = n.code;
-            row.cell[size_t(2 * taskLevel + 1)] = n.name;
+            row[size_t(2 * taskLevel)] = n.code;
+            row[size_t(2 * taskLevel + 1)] = n.name;
             keep(row);
         }
     }
-    fetched_ = rows.size();
     if (partner_ && documentColumn >= 0) {
-        partner_->fetched_ = partnerRows.size();
         partner_->pending_ = std::make_shared<TPending>(TPending{shared, std::move(partnerRows)});
     }
     return sumCount;
@@ -506,7 +571,7 @@ void TStanDGrid::doOpen()
     const int width = 2 * int(kinds.size());
     const QStringList valueNames = ValueFields(sums);
     std::shared_ptr<TTexts> sharedTexts;
-    std::vector<TRow> rows;
+    TRows rows;
     int sumCount = 0;
     if (const std::shared_ptr<TPending> pending = std::exchange(pending_, nullptr)) {
         sharedTexts = pending->texts;
@@ -520,22 +585,24 @@ void TStanDGrid::doOpen()
 
     total_.fill(0);
     totalHas_.fill(false);
-    for (const TRow& r : rows)
-        for (int i = 0; i < sumCount && i < int(total_.size()); ++i)
-            if (r.has[size_t(i)]) {
-                total_[size_t(i)] += r.sum[size_t(i)];
-                totalHas_[size_t(i)] = true;
-            }
     // The engine's order of the shown keys; equal keys make one row.
     const std::vector<int> rank = texts.ranks();
-    for (TRow& r : rows)
+    for (size_t k = 0; k < rows.size(); ++k) {
+        TWord* r = rows[k];
+        for (int i = 0; i < sumCount && i < int(total_.size()); ++i)
+            if (rows.has(r, i)) {
+                total_[size_t(i)] += rows.sum(r, i);
+                totalHas_[size_t(i)] = true;
+            }
         for (int i = 0; i < width; ++i)
-            if (r.cell[size_t(i)] != kNull) r.cell[size_t(i)] = rank[size_t(r.cell[size_t(i)])];
-    auto compare = [width](const TRow& a, const TRow& b) {
+            if (r[i] != kNull) r[i] = rank[size_t(r[i])];
+    }
+    auto compare = [width](const TWord* a, const TWord* b) {
         for (int i = 0; i < width; ++i)
-            if (a.cell[size_t(i)] != b.cell[size_t(i)]) return a.cell[size_t(i)] < b.cell[size_t(i)] ? -1 : 1;
+            if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
         return 0;
     };
+    const size_t rowBytes = rows.stride() * sizeof(TWord);
     // The rows are put in that order in place, so that the merge and the fill below read them one
     // after another (a county's grid is far larger than the caches).
     {
@@ -544,44 +611,42 @@ void TStanDGrid::doOpen()
         std::stable_sort(order.begin(), order.end(),
                          [&rows, &compare](std::uint32_t a, std::uint32_t b) { return compare(rows[a], rows[b]) < 0; });
         // Each cycle of the permutation moves its rows once; a place done points at itself.
+        std::vector<TWord> first(rows.stride());
         for (std::uint32_t i = 0; i < order.size(); ++i) {
             if (order[i] == i) continue;
-            const TRow first = rows[i];
+            std::memcpy(first.data(), rows[i], rowBytes);
             std::uint32_t at = i;
             while (order[at] != i) {
                 const std::uint32_t from = order[at];
-                rows[at] = rows[from];
+                std::memcpy(rows[at], rows[from], rowBytes);
                 order[at] = at;
                 at = from;
             }
-            rows[at] = first;
+            std::memcpy(rows[at], first.data(), rowBytes);
             order[at] = at;
         }
     }
     size_t mergedCount = 0;
     for (size_t k = 0; k < rows.size(); ++k) {
         if (mergedCount > 0 && compare(rows[mergedCount - 1], rows[k]) == 0) {
-            TRow& into = rows[mergedCount - 1];
-            const TRow& r = rows[k];
+            TWord* into = rows[mergedCount - 1];
+            const TWord* r = rows[k];
             for (int i = 0; i < sumCount; ++i)
-                if (r.has[size_t(i)]) {
-                    into.sum[size_t(i)] += r.sum[size_t(i)];
-                    into.has[size_t(i)] = true;
-                }
+                if (rows.has(r, i)) rows.setSum(into, i, rows.sum(into, i) + rows.sum(r, i));
             continue;
         }
-        if (mergedCount != k) rows[mergedCount] = rows[k];
+        if (mergedCount != k) std::memcpy(rows[mergedCount], rows[k], rowBytes);
         ++mergedCount;
     }
-    rows.resize(mergedCount);
+    rows.truncate(mergedCount);
     // Without levels the statement gives its one row, which the HAVING below may drop.
-    auto kept = [&](const TRow& r) {
+    auto kept = [&](const TWord* r) {
         switch (sums) {
         case TStanDSums::Change:
-            if (o.zmienione) return nonZero(r, 0);
-            if (o.hideZero) return notBothZero(r, 0, 1);
+            if (o.zmienione) return nonZero(rows, r, 0);
+            if (o.hideZero) return notBothZero(rows, r, 0, 1);
             return true;
-        case TStanDSums::Budget: return !o.hideZero || notBothZero(r, 0, sumCount - 1);
+        case TStanDSums::Budget: return !o.hideZero || notBothZero(rows, r, 0, sumCount - 1);
         case TStanDSums::Execution: return true;
         }
         return true;
@@ -606,10 +671,10 @@ void TStanDGrid::doOpen()
 
     const std::vector<std::pair<size_t, size_t>> codeCells = codeCellsOf(kinds);
     // The key of a row, its texts' numbers given by `number` (by rank); false when a text is absent.
-    auto keyOf = [&codeCells](const TRow& r, auto&& number, TCodeKey& key) {
+    auto keyOf = [&codeCells](const TWord* r, auto&& number, TCodeKey& key) {
         key.fill(-1);
         for (const auto& [cell, slot] : codeCells) {
-            const int c = r.cell[cell];
+            const int c = r[cell];
             if (c == kNull) continue;
             const int n = number(c);
             if (n == kAbsent) return false;
@@ -664,17 +729,18 @@ void TStanDGrid::doOpen()
         return n;
     };
     std::vector<std::uint32_t> noSourceNumber(1, kNotAsked);
-    for (const TRow& row : rows) {
-        const TRow* r = &row;
-        if (!kept(row)) continue;
-        if (index && keyOf(row, ownNumber, key)) index->add(key, r->has[0] ? r->sum[0] : 0.0);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if ((k & (TRows::kBlock - 1)) == 0) rows.releaseBefore(k);
+        const TWord* r = rows[k];
+        if (!kept(r)) continue;
+        if (index && keyOf(r, ownNumber, key)) index->add(key, rows.has(r, 0) ? rows.sum(r, 0) : 0.0);
         std::fill(cells.begin(), cells.end(), nullptr);
         std::fill(numbers.begin(), numbers.end(), 0);
         for (size_t i = 0; i < kinds.size(); ++i)
             for (int j = 0; j < 2; ++j) {
                 const int f = fieldOf[i][size_t(j)];
                 if (f < 0) continue;
-                const int c = r->cell[2 * i + size_t(j)];
+                const int c = r[2 * i + size_t(j)];
                 if (c != kNull) {
                     std::vector<std::uint32_t>& known = numberOf[i][size_t(j)];
                     if (known.empty()) known.assign(shown.size(), kNotAsked);
@@ -686,8 +752,8 @@ void TStanDGrid::doOpen()
                 }
             }
         for (size_t i = 0; i < valueFields.size(); ++i)
-            if (valueFields[i] >= 0 && r->has[i]) {
-                amounts[size_t(valueFields[i])] = r->sum[i];
+            if (valueFields[i] >= 0 && rows.has(r, int(i))) {
+                amounts[size_t(valueFields[i])] = rows.sum(r, int(i));
                 cells[size_t(valueFields[i])] = &amounts[size_t(valueFields[i])];
             }
         for (TExecution& e : executions) {
@@ -697,7 +763,7 @@ void TStanDGrid::doOpen()
                 if (n == kUnknown) n = e.codes->texts.value(shown[size_t(rank)]->toString().trimmed(), kAbsent);
                 return n;
             };
-            if (e.codes && keyOf(*r, number, key)) {
+            if (e.codes && keyOf(r, number, key)) {
                 if (const double* found = e.codes->findFrom(key, e.next)) amount = *found;
             }
             amounts[size_t(e.field)] = amount;
@@ -706,7 +772,7 @@ void TStanDGrid::doOpen()
         packed.add(cells.data(), numbers.data(), fieldCount);
     }
     // The fetched rows are all in the store now: their room goes back before the dataset takes it.
-    std::vector<TRow>().swap(rows);
+    rows.clear();
     executions.clear();
     if (!adoptPackedRows(packed)) {
         // A dataset that keeps its rows as they are takes them one by one.

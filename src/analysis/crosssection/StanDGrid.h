@@ -17,7 +17,7 @@ namespace tarvo::analysis {
 
 namespace stand_grid {
 struct TTexts;
-struct TRow;
+class TRows;
 }  // namespace stand_grid
 
 class TStanDGrid : public data::QueryDataSet {
@@ -85,11 +85,10 @@ protected:
 private:
     struct TPending;
     struct TCodeIndex;
-    int fetch(const std::shared_ptr<stand_grid::TTexts>& texts, std::vector<stand_grid::TRow>& rows, const std::vector<int>& kinds);
+    int fetch(const std::shared_ptr<stand_grid::TTexts>& texts, stand_grid::TRows& rows, const std::vector<int>& kinds);
     TShape shape_;
     TStanDGrid* partner_ = nullptr;
     std::shared_ptr<TPending> pending_;
-    size_t fetched_ = 0;  // the rows the last reading gave
     // An execution grid's rows by their codes, while it is open.
     std::shared_ptr<const TCodeIndex> codes_;
     // codes_, or the same table built from the rows where it was released; null while closed.
