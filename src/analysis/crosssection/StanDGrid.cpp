@@ -194,14 +194,15 @@ constexpr int kCodeSlots = 7;
 constexpr int kUnknown = -3, kAbsent = -2;
 using TCodeKey = std::array<int, kCodeSlots>;
 
-// The amount of the first row of each key, in one open-addressed table (no node per row).
-struct TStanDGrid::TCodeIndex {
-    QHash<QString, int> texts;  // the codes' texts, blanks around them removed
-    std::vector<TCodeKey> keys;
-    std::vector<double> amounts;
+// Keys numbered in the order they were first added, found by an open-addressed table (no node per
+// key).
+template <size_t N>
+struct TNumberedKeys {
+    using Key = std::array<int, N>;
+    std::vector<Key> keys;
     std::vector<int> places;  // key's number + 1, 0 free; a power of two long
 
-    static size_t hash(const TCodeKey& k)
+    static size_t hash(const Key& k)
     {
         std::uint64_t h = 0x9e3779b97f4a7c15ULL;
         for (int v : k) {
@@ -212,41 +213,81 @@ struct TStanDGrid::TCodeIndex {
         return size_t(h);
     }
     // The place of `k` in `places`: where it is, or the free one where it would go.
-    size_t placeOf(const TCodeKey& k) const
+    size_t placeOf(const Key& k) const
     {
         const size_t mask = places.size() - 1;
         size_t at = hash(k) & mask;
         while (places[at] != 0 && keys[size_t(places[at] - 1)] != k) at = (at + 1) & mask;
         return at;
     }
-    void add(const TCodeKey& k, double amount)
+    // The number of `k`, a new one (and `fresh` set) where it was not held.
+    int add(const Key& k, bool& fresh)
     {
         if ((keys.size() + 1) * 2 > places.size()) {
             places.assign(std::max<size_t>(64, places.size() * 2), 0);
             for (size_t i = 0; i < keys.size(); ++i) places[placeOf(keys[i])] = int(i + 1);
         }
         int& s = places[placeOf(k)];
-        if (s) return;  // the first row of a key wins
-        keys.push_back(k);
-        amounts.push_back(amount);
-        s = int(keys.size());
+        fresh = s == 0;
+        if (fresh) {
+            keys.push_back(k);
+            s = int(keys.size());
+        }
+        return s - 1;
+    }
+    // The number of `k`, -1 where it is not held.
+    int find(const Key& k) const { return places.empty() ? -1 : places[placeOf(k)] - 1; }
+};
+
+// The amount of the first row of each key. A key is held as the number of its classification
+// (section, chapter, paragraph group, paragraph and fourth digit: a few thousand of them in a
+// county), its task and its unit.
+struct TStanDGrid::TCodeIndex {
+    using TClassification = std::array<int, 5>;
+    QHash<QString, int> texts;  // the codes' texts, blanks around them removed
+    TNumberedKeys<5> classifications;
+    TNumberedKeys<3> keys;
+    std::vector<double> amounts;
+
+    // Where a reader of the keys in their order stands.
+    struct TCursor {
+        size_t next = 0;  // the key after the one found last
+        bool known = false;
+        TClassification classification{};
+        int number = -1;  // of `classification`
+    };
+
+    static TClassification classificationOf(const TCodeKey& k) { return {k[0], k[1], k[2], k[3], k[4]}; }
+    void add(const TCodeKey& k, double amount)
+    {
+        bool fresh = false;
+        const int c = classifications.add(classificationOf(k), fresh);
+        keys.add({c, k[5], k[6]}, fresh);
+        if (fresh) amounts.push_back(amount);  // the first row of a key wins
     }
     // The amount of the row of `k`, or null. The keys are mostly asked in the order they were added:
-    // the few keys from `next` on are looked at before the table, and `next` moves past the key
-    // found. Each key is held once, so either way finds the same row.
-    const double* findFrom(const TCodeKey& k, size_t& next) const
+    // the few keys from the cursor on are looked at before the table, and the cursor moves past the
+    // key found. Each key is held once, so either way finds the same row.
+    const double* findFrom(const TCodeKey& k, TCursor& at) const
     {
+        const TClassification c = classificationOf(k);
+        if (!at.known || c != at.classification) {
+            at.classification = c;
+            at.number = classifications.find(c);
+            at.known = true;
+        }
+        if (at.number < 0) return nullptr;
+        const TNumberedKeys<3>::Key key{at.number, k[5], k[6]};
         constexpr size_t kAhead = 4;
-        for (size_t i = next; i < keys.size() && i < next + kAhead; ++i)
-            if (keys[i] == k) {
-                next = i + 1;
+        for (size_t i = at.next; i < keys.keys.size() && i < at.next + kAhead; ++i)
+            if (keys.keys[i] == key) {
+                at.next = i + 1;
                 return &amounts[i];
             }
-        if (places.empty()) return nullptr;
-        const int s = places[placeOf(k)];
-        if (!s) return nullptr;
-        next = size_t(s);
-        return &amounts[size_t(s - 1)];
+        const int n = keys.find(key);
+        if (n < 0) return nullptr;
+        at.next = size_t(n) + 1;
+        return &amounts[size_t(n)];
     }
 };
 
@@ -701,7 +742,7 @@ void TStanDGrid::doOpen()
         int field = -1;
         std::shared_ptr<const TCodeIndex> codes;
         std::vector<int> numberOfRank;
-        size_t next = 0;  // the document's key after the one the row before found
+        TCodeIndex::TCursor at;  // where the row before found its key
     };
     std::vector<TExecution> executions;
     for (int j = 0; j < executionFields_.size() && j < int(shape_.executions.size()); ++j) {
@@ -710,7 +751,7 @@ void TStanDGrid::doOpen()
         const TStanDGrid* document = shape_.executions[size_t(j)];
         std::shared_ptr<const TCodeIndex> codes = document ? document->codes() : nullptr;
         const bool found = codes != nullptr;
-        executions.push_back({field->Index(), std::move(codes), found ? std::vector<int>(shown.size(), kUnknown) : std::vector<int>()});
+        executions.push_back({field->Index(), std::move(codes), found ? std::vector<int>(shown.size(), kUnknown) : std::vector<int>(), {}});
     }
     TCodeKey key;
     // The rows go straight into the packed store: each shown text by the number its column gives it,
@@ -764,7 +805,7 @@ void TStanDGrid::doOpen()
                 return n;
             };
             if (e.codes && keyOf(r, number, key)) {
-                if (const double* found = e.codes->findFrom(key, e.next)) amount = *found;
+                if (const double* found = e.codes->findFrom(key, e.at)) amount = *found;
             }
             amounts[size_t(e.field)] = amount;
             cells[size_t(e.field)] = &amounts[size_t(e.field)];
