@@ -106,7 +106,6 @@ public:
     size_t cells() const { return cells_; }
     size_t stride() const { return stride_; }
     size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
     Word* operator[](size_t i) { return blocks_[i >> kBlockBits].get() + (i & (kBlock - 1)) * stride_; }
     const Word* operator[](size_t i) const { return blocks_[i >> kBlockBits].get() + (i & (kBlock - 1)) * stride_; }
     void push(const Word* row)

@@ -326,7 +326,8 @@ TEST_F(StanDFixture, EachBudgetRowTakesTheExecutionOfTheFirstDocumentRowWithItsC
                     {QStringLiteral("TARVOR"), QStringLiteral("Pwyk"), QStringLiteral("ProcPwyk"), QStringLiteral("Wyk")});
     };
     // The first "Filtruj", the budget grid opened again alone (the documents' rows by their codes
-    // were let go once it had its amounts) and a second "Filtruj" over the grids of the first.
+    // were let go once it had its amounts), a second "Filtruj" over the grids of the first, and a
+    // failed one (the budget grid goes before the documents are read, and comes back).
     ASSERT_TRUE(m.Refresh(r));
     ASSERT_TRUE(m.PWykOn() && m.WykOn());
     EXPECT_EQ(shown(), expected) << "Filtruj";
@@ -336,6 +337,11 @@ TEST_F(StanDFixture, EachBudgetRowTakesTheExecutionOfTheFirstDocumentRowWithItsC
     EXPECT_EQ(shown(), expected) << "the budget grid opened again";
     ASSERT_TRUE(m.Refresh(r));
     EXPECT_EQ(shown(), expected) << "Filtruj again";
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 28);
+    TStanDRequest bad = r;
+    bad.lookups[clPar4] = QStringLiteral("za długi");  // does not fit CHAR(1)
+    EXPECT_ANY_THROW(m.Refresh(bad));
+    EXPECT_EQ(shown(), expected) << "a failed Filtruj";
     EXPECT_DOUBLE_EQ(m.Totals.pwyk, 28);
 }
 
