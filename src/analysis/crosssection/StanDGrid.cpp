@@ -89,11 +89,12 @@ struct TName {
 // The rows of a reading, each as wide as its levels and sums: a 32-bit word per cell (two per
 // level, the number of its text or kNull), a word with a bit per sum that is not null, then the
 // sums, two words each. Kept in blocks of a fixed number of rows: growing copies nothing, and the
-// blocks a last pass has read go back at once (a county's grid is millions of rows).
+// blocks a last pass has read go back at once (a county's grid is millions of rows). A block is
+// larger than anything the allocator serves from its heap (32 MB), so it is mapped for itself:
+// only the pages the rows fill take memory, freeing it gives them straight back, and the
+// allocator's thresholds for the rest of the process stay as they were.
 class TRows {
 public:
-    static constexpr size_t kBlockBits = 14;
-    static constexpr size_t kBlock = size_t(1) << kBlockBits;
     using Word = std::int32_t;
 
     void shape(int cells, int sums)
@@ -102,27 +103,32 @@ public:
         size_ = 0;
         cells_ = size_t(cells);
         stride_ = cells_ + 1 + 2 * size_t(sums);
+        constexpr size_t kBlockBytes = size_t(48) << 20;
+        blockBits_ = 10;
+        while ((size_t(1) << blockBits_) * stride_ * sizeof(Word) < kBlockBytes) ++blockBits_;
     }
+    // Whether row `i` is the first of its block.
+    bool startsBlock(size_t i) const { return (i & ((size_t(1) << blockBits_) - 1)) == 0; }
     size_t cells() const { return cells_; }
     size_t stride() const { return stride_; }
     size_t size() const { return size_; }
-    Word* operator[](size_t i) { return blocks_[i >> kBlockBits].get() + (i & (kBlock - 1)) * stride_; }
-    const Word* operator[](size_t i) const { return blocks_[i >> kBlockBits].get() + (i & (kBlock - 1)) * stride_; }
+    Word* operator[](size_t i) { return blocks_[i >> blockBits_].get() + (i & ((size_t(1) << blockBits_) - 1)) * stride_; }
+    const Word* operator[](size_t i) const { return blocks_[i >> blockBits_].get() + (i & ((size_t(1) << blockBits_) - 1)) * stride_; }
     void push(const Word* row)
     {
-        if ((size_ >> kBlockBits) == blocks_.size()) blocks_.emplace_back(new Word[kBlock * stride_]);
+        if ((size_ >> blockBits_) == blocks_.size()) blocks_.emplace_back(new Word[(size_t(1) << blockBits_) * stride_]);
         std::memcpy((*this)[size_++], row, stride_ * sizeof(Word));
     }
     // Keeps the first `n` rows.
     void truncate(size_t n)
     {
         size_ = std::min(size_, n);
-        blocks_.resize((size_ + kBlock - 1) >> kBlockBits);
+        blocks_.resize((size_ + (size_t(1) << blockBits_) - 1) >> blockBits_);
     }
     // The rows before `i` are read no more: the blocks wholly before it go back.
     void releaseBefore(size_t i)
     {
-        for (size_t b = i >> kBlockBits; b-- > 0 && blocks_[b];) blocks_[b].reset();
+        for (size_t b = i >> blockBits_; b-- > 0 && blocks_[b];) blocks_[b].reset();
     }
     void clear()
     {
@@ -153,7 +159,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<Word[]>> blocks_;
-    size_t size_ = 0, cells_ = 0, stride_ = 1;
+    size_t size_ = 0, cells_ = 0, stride_ = 1, blockBits_ = 10;
 };
 using TWord = TRows::Word;
 
@@ -770,7 +776,7 @@ void TStanDGrid::doOpen()
     };
     std::vector<std::uint32_t> noSourceNumber(1, kNotAsked);
     for (size_t k = 0; k < rows.size(); ++k) {
-        if ((k & (TRows::kBlock - 1)) == 0) rows.releaseBefore(k);
+        if (rows.startsBlock(k)) rows.releaseBefore(k);
         const TWord* r = rows[k];
         if (!kept(r)) continue;
         if (index && keyOf(r, ownNumber, key)) index->add(key, rows.has(r, 0) ? rows.sum(r, 0) : 0.0);
