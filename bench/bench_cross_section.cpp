@@ -615,6 +615,10 @@ void crossSection(benchmark::State& state, bool budget, bool readEveryField)
         state.SkipWithError("the cross-section did not open on the county");
         return;
     }
+    // What the process holds before the first "Filtruj" and after our side's first timed one (the
+    // allocator trimmed, before the yardstick ever ran): held_mb is what the process keeps with the
+    // window filtered, held_over_county_mb what "Filtruj" adds to the opened window.
+    const qint64 before = bench::Turns::HeldResidentKb();
     analysis::TStanDRequest r;
     r.options.flow = QStringLiteral("W");
     if (budget) {
@@ -680,6 +684,7 @@ void crossSection(benchmark::State& state, bool budget, bool readEveryField)
     }
     bench::Turns turns;
     double shown = 0;
+    qint64 held = 0;
     for (auto _ : state) {
         std::vector<bench::BareRows> fetched;
         std::vector<hand::Named> named;
@@ -691,11 +696,18 @@ void crossSection(benchmark::State& state, bool budget, bool readEveryField)
             [&] {
                 fetched = bench::fetchBare(s.dm->DB, statements);
                 named = name(fetched);
+            },
+            [&] {
+                if (turns.empty()) held = bench::Turns::HeldResidentKb();
             });
         if (!bench::SameAnswer(state, ours(), bareAnswer(fetched, named))) return;
     }
     benchmark::DoNotOptimize(shown);
     state.counters["rows"] = benchmark::Counter(double(m->Grid().RecordCount()));
+    if (held > 0) {
+        state.counters["held_mb"] = double(held) / 1024.0;
+        state.counters["held_over_county_mb"] = double(held - before) / 1024.0;
+    }
     turns.report(state);
 }
 
