@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace tarvo::analysis;
 
 namespace {
@@ -308,12 +310,28 @@ TEST(StanDSqlTest, BudgetColumnsOnAndOff)
         for (auto it = c.extra.cbegin(); it != c.extra.cend(); ++it) EXPECT_EQ(s.params.value(it.key()), it.value()) << c.name;
         for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
             EXPECT_TRUE(s.text.contains(QLatin1Char(':') + it.key())) << c.name << ": " << it.key().toStdString();
-        // The grid's key statement sums the same columns.
+        // The grid's key statement sums the same columns over the plans, each marked once for the
+        // columns it counts in: the resolutions are joined to the plans (for the year before by
+        // kind or date), never to every position, and the years are not compared per position.
         const TStanDStatement keys = BuildStanDKeyStatement(context(), o, kF, kFParams, TStanDSums::Budget);
-        for (const char* p : c.present)
-            if (QByteArray(p).contains("AS Plan") || QByteArray(p).contains("as Plan"))
-                EXPECT_TRUE(keys.text.contains(QString::fromUtf8(p).remove(QStringLiteral(" FROM")))) << c.name << ": " << p << "\n" << keys.text.toStdString();
-        EXPECT_EQ(keys.text.contains(QStringLiteral(" JOIN PB_UCHWALY u ON")), c.plan1 || c.planPoZ) << c.name;
+        const std::vector<std::tuple<bool, const char*, const char*>> columns{
+            {true, "K_R", "TarvoR"}, {c.plan1, "K_UBR", "PlanUbR"}, {c.planPoZ, "K_UBRND", "PlanUbRnD"}, {c.plan2, "K_R2", "PlanR_2"}};
+        for (const auto& [on, mark, name] : columns) {
+            const QString summed = QStringLiteral("SUM(CASE wyb.%1 WHEN 1 THEN poz.WARTOSC ELSE 0 END) AS %2").arg(QLatin1String(mark), QLatin1String(name));
+            const QString blank = QStringLiteral("CAST(NULL as DOUBLE PRECISION) as %1").arg(QLatin1String(name));
+            EXPECT_TRUE(keys.text.contains(on ? summed : blank)) << c.name << ": " << name << "\n" << keys.text.toStdString();
+            EXPECT_EQ(keys.text.contains(QStringLiteral(" AS ") + QLatin1String(mark) + QLatin1Char(' ')) ||
+                          keys.text.contains(QStringLiteral(" AS ") + QLatin1String(mark) + QLatin1Char(',')),
+                      on)
+                << c.name << ": " << mark;
+        }
+        EXPECT_EQ(keys.text.contains(QStringLiteral(" JOIN PB_UCHWALY pu ON")), c.plan1 || c.planPoZ) << c.name;
+        EXPECT_FALSE(keys.text.contains(QStringLiteral(" JOIN PB_UCHWALY u ON"))) << c.name;
+        EXPECT_FALSE(keys.text.contains(QStringLiteral("bj.ROK"))) << c.name;
+        for (auto it = keys.params.cbegin(); it != keys.params.cend(); ++it) {
+            EXPECT_TRUE(keys.text.contains(QLatin1Char(':') + it.key())) << c.name << ": " << it.key().toStdString();
+            if (s.params.contains(it.key())) EXPECT_EQ(it.value(), s.params.value(it.key())) << c.name << ": " << it.key().toStdString();
+        }
     }
 }
 
