@@ -358,6 +358,32 @@ TStanDStatement StanDHaving(const THistContext& ctx, const TStanDOptions& option
     return s;
 }
 
+TStanDStatement StanDMarkedBudgetSource(const THistContext& ctx, const TStanDOptions& options, const QString& filter)
+{
+    // The plan source leaves out the plans whose resolution is missing; so do the marks.
+    TStanDStatement s = markedBudgetPlans(ctx, options, true);
+    if (filter.contains(QLatin1String("u."))) s.text += QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY");
+    bindBudget(s, ctx, options);
+    return s;
+}
+
+TStanDStatement StanDMarkedBudgetColumns(const THistContext& ctx, const TStanDOptions& options)
+{
+    TStanDStatement s;
+    s.text = markedBudgetColumns(options);
+    bindBudget(s, ctx, options);
+    return s;
+}
+
+TStanDStatement StanDMarkedBudgetHaving(const THistContext&, const TStanDOptions& options)
+{
+    TStanDStatement s;
+    const QString a = amount(options).trimmed();
+    if (options.hideZero)
+        s.text = QStringLiteral(" HAVING NOT (SUM(CASE wyb.K_R WHEN 1 THEN %1 ELSE 0 END)=0 AND SUM(CASE wyb.K_R1 WHEN 1 THEN %1 ELSE 0 END)=0) ").arg(a);
+    return s;
+}
+
 TStanDStatement StanDExecutionFrom(const THistContext& ctx, const TStanDOptions& options)
 {
     TStanDStatement s;
