@@ -451,10 +451,15 @@ TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOpti
         const int n = o.levels[size_t(k)];
         if (n >= 1 && n <= skCount) at[size_t(n - 1)] = k;
     }
-    QStringList select, group;
+    // The engine groups by sorting and then compares each row's keys with the group's: the
+    // integer keys (document, task, unit) go first in the grouping, the codes after them (the
+    // columns keep the levels' order; the module orders the rows itself).
+    QStringList select, group, numbers;
     auto key = [&](const QString& column, const char* alias) {
         select << column + QStringLiteral(" AS ") + QLatin1String(alias);
-        group << column;
+        const bool integer = column.endsWith(QLatin1String(".ID_PWYK")) || column.endsWith(QLatin1String(".ID_ZADANIA"))
+                             || column.endsWith(QLatin1String(".ID_ZHIST")) || column.endsWith(QLatin1String(".ID_JB"));
+        (integer ? numbers : group) << column;
     };
     if (execution && idPwyk2) key(QStringLiteral("pwj.ID_PWYK"), "K_PWYK");
     for (int k : at) {
@@ -510,6 +515,7 @@ TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOpti
         if (o.Level(skZF)) s.text += SourceJoin(true);
         appendWhere(s, QString(), filter, filterParams);
     }
+    group = numbers + group;
     if (!group.isEmpty()) s.text += QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", "));
     if (sums == TStanDSums::Budget) bindBudget(s, ctx, o);
     return s;

@@ -240,7 +240,7 @@ TEST(StanDSqlTest, TasksAndUnitsJoinedOnlyWhereNamed)
 }
 
 // The grid's key statement groups by the codes of the position and the ids of the task and the
-// unit (the version of a joined task); the names are the module's.
+// unit (the version of a joined task), the ids first; the names are the module's.
 TEST(StanDSqlTest, TheGridsKeyStatementGroupsByNarrowKeys)
 {
     const TStanDOptions o = with(DefaultStanDLevels());
@@ -251,7 +251,7 @@ TEST(StanDSqlTest, TheGridsKeyStatementGroupsByNarrowKeys)
                               " SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WARTOSC, "
                               "SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WPLAN ")
                + plainFrom(kChain + kOrgan) + kWhereF
-               + QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, bj.ID_JB"))
+               + QStringLiteral(" GROUP BY poz.ID_ZADANIA, bj.ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4"))
                   .toStdString());
     TStanDOptions parents = o;
     parents.parentTasks = true;
@@ -344,7 +344,7 @@ TEST(StanDSqlTest, ExecutionStatementsBindTheDocumentAsAnInteger)
                               " poz.ID_ZADANIA AS K_ZAD, pwj.ID_JB AS K_JB, SUM(poz.WARTOSC) AS WARTOSC "
                               " FROM PB_PWYK_J pwj JOIN PB_PWYK_J_POZ poz ON pwj.ID_PWYK_J=poz.ID_PWYK_J JOIN PB_PWYK pw ON pw.ID_PWYK=pwj.ID_PWYK "
                               " WHERE pw.STATUS=1 AND pw.ROKB=:S_ROKB1 AND pwj.ID_PWYK=:S_PWYK ")
-               + kF + QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, pwj.ID_JB"))
+               + kF + QStringLiteral(" GROUP BY poz.ID_ZADANIA, pwj.ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4"))
                   .toStdString());
     EXPECT_EQ(s.params.value(QStringLiteral("S_PWYK")).typeId(), QMetaType::Int);
     EXPECT_EQ(s.params.value(QStringLiteral("S_PWYK")).toInt(), 42);
@@ -354,7 +354,7 @@ TEST(StanDSqlTest, ExecutionStatementsBindTheDocumentAsAnInteger)
     const TStanDStatement both = BuildStanDKeyStatement(context(), o, kF, kFParams, TStanDSums::Execution, 42, 43);
     EXPECT_TRUE(both.text.startsWith(QStringLiteral("SELECT pwj.ID_PWYK AS K_PWYK, poz.DZIAL AS K_DZIAL,"))) << both.text.toStdString();
     EXPECT_TRUE(both.text.contains(QStringLiteral(" AND pwj.ID_PWYK IN (:S_PWYK, :S_PWYK2) "))) << both.text.toStdString();
-    EXPECT_TRUE(both.text.endsWith(QStringLiteral(" GROUP BY pwj.ID_PWYK, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, pwj.ID_JB")))
+    EXPECT_TRUE(both.text.endsWith(QStringLiteral(" GROUP BY pwj.ID_PWYK, poz.ID_ZADANIA, pwj.ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4")))
         << both.text.toStdString();
     for (const auto& [name, id] : {std::pair{"S_PWYK", 42}, std::pair{"S_PWYK2", 43}}) {
         EXPECT_EQ(both.params.value(QLatin1String(name)).typeId(), QMetaType::Int) << name;
