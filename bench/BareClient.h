@@ -591,6 +591,17 @@ public:
             if (line.startsWith(key)) return line.mid(length).trimmed().split(' ').value(0).toLongLong();
         return 0;
     }
+    // The process's resident memory now (VmRSS), in kB, after the allocator has given back what it
+    // can: what the process holds, not what it once needed; 0 where the system does not tell.
+    static qint64 HeldResidentKb()
+    {
+        malloc_trim(0);
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) return 0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return 0;
+    }
     static double timed(const std::function<void()>& f)
     {
         QElapsedTimer t;

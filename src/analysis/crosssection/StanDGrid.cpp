@@ -12,14 +12,13 @@
 #include <string>
 #include <unordered_map>
 
+
 namespace tarvo::analysis {
 
 // Named (not anonymous): the rows one grid hands to another are of these types.
 namespace stand_grid {
 
 constexpr int kNull = -1;
-constexpr int kMaxCells = 2 * skCount;
-constexpr int kMaxSums = 5;
 
 // The texts of the keys, each once: its bytes without trailing blanks (the engine compares texts
 // padded with blanks, so that these are equal where the engine's are) and the value shown.
@@ -87,26 +86,100 @@ struct TName {
     int code = kNull, name = kNull;
 };
 
-struct TRow {
-    std::array<int, kMaxCells> cell;
-    std::array<double, kMaxSums> sum;
-    std::array<bool, kMaxSums> has;
+// The rows of a reading, each as wide as its levels and sums: a 32-bit word per cell (two per
+// level, the number of its text or kNull), a word with a bit per sum that is not null, then the
+// sums, two words each. Kept in blocks of a fixed number of rows: growing copies nothing, and the
+// blocks a last pass has read go back at once (a county's grid is millions of rows). A block is
+// larger than anything the allocator serves from its heap (32 MB), so it is mapped for itself:
+// only the pages the rows fill take memory, freeing it gives them straight back, and the
+// allocator's thresholds for the rest of the process stay as they were.
+class TRows {
+public:
+    using Word = std::int32_t;
+
+    void shape(int cells, int sums)
+    {
+        blocks_.clear();
+        size_ = 0;
+        cells_ = size_t(cells);
+        stride_ = cells_ + 1 + 2 * size_t(sums);
+        constexpr size_t kBlockBytes = size_t(48) << 20;
+        blockBits_ = 10;
+        while ((size_t(1) << blockBits_) * stride_ * sizeof(Word) < kBlockBytes) ++blockBits_;
+    }
+    // Whether row `i` is the first of its block.
+    bool startsBlock(size_t i) const { return (i & ((size_t(1) << blockBits_) - 1)) == 0; }
+    size_t cells() const { return cells_; }
+    size_t stride() const { return stride_; }
+    size_t size() const { return size_; }
+    Word* operator[](size_t i) { return blocks_[i >> blockBits_].get() + (i & ((size_t(1) << blockBits_) - 1)) * stride_; }
+    const Word* operator[](size_t i) const { return blocks_[i >> blockBits_].get() + (i & ((size_t(1) << blockBits_) - 1)) * stride_; }
+    void push(const Word* row)
+    {
+        if ((size_ >> blockBits_) == blocks_.size()) blocks_.emplace_back(new Word[(size_t(1) << blockBits_) * stride_]);
+        std::memcpy((*this)[size_++], row, stride_ * sizeof(Word));
+    }
+    // Keeps the first `n` rows.
+    void truncate(size_t n)
+    {
+        size_ = std::min(size_, n);
+        blocks_.resize((size_ + (size_t(1) << blockBits_) - 1) >> blockBits_);
+    }
+    // The rows before `i` are read no more: the blocks wholly before it go back.
+    void releaseBefore(size_t i)
+    {
+        for (size_t b = i >> blockBits_; b-- > 0 && blocks_[b];) blocks_[b].reset();
+    }
+    void clear()
+    {
+        blocks_.clear();
+        size_ = 0;
+    }
+
+    bool has(const Word* r, int i) const { return (std::uint32_t(r[cells_]) >> i) & 1u; }
+    double sum(const Word* r, int i) const
+    {
+        double v;
+        std::memcpy(&v, r + cells_ + 1 + 2 * size_t(i), sizeof v);
+        return v;
+    }
+    // Sum i is null (it counts as 0 where a merge adds it).
+    void setNull(Word* r, int i) const
+    {
+        const double zero = 0.0;
+        std::memcpy(r + cells_ + 1 + 2 * size_t(i), &zero, sizeof zero);
+        r[cells_] = Word(std::uint32_t(r[cells_]) & ~(1u << i));
+    }
+    // Sets sum i, which is then not null.
+    void setSum(Word* r, int i, double v) const
+    {
+        std::memcpy(r + cells_ + 1 + 2 * size_t(i), &v, sizeof v);
+        r[cells_] = Word(std::uint32_t(r[cells_]) | (1u << i));
+    }
+
+private:
+    std::vector<std::unique_ptr<Word[]>> blocks_;
+    size_t size_ = 0, cells_ = 0, stride_ = 1, blockBits_ = 10;
 };
+using TWord = TRows::Word;
 
 // Three-valued logic of the statements' HAVING.
 enum class TTruth { False, Unknown, True };
 
-TTruth isZero(const TRow& r, int i) { return !r.has[size_t(i)] ? TTruth::Unknown : r.sum[size_t(i)] == 0 ? TTruth::True : TTruth::False; }
+TTruth isZero(const TRows& rows, const TWord* r, int i)
+{
+    return !rows.has(r, i) ? TTruth::Unknown : rows.sum(r, i) == 0 ? TTruth::True : TTruth::False;
+}
 
 // NOT (a = 0 AND b = 0)
-bool notBothZero(const TRow& r, int a, int b)
+bool notBothZero(const TRows& rows, const TWord* r, int a, int b)
 {
-    const TTruth x = isZero(r, a), y = isZero(r, b);
+    const TTruth x = isZero(rows, r, a), y = isZero(rows, r, b);
     if (x == TTruth::False || y == TTruth::False) return true;
     return false;  // true or unknown: NOT gives false or unknown
 }
 
-bool nonZero(const TRow& r, int i) { return r.has[size_t(i)] && r.sum[size_t(i)] != 0; }
+bool nonZero(const TRows& rows, const TWord* r, int i) { return rows.has(r, i) && rows.sum(r, i) != 0; }
 
 }  // namespace stand_grid
 
@@ -115,7 +188,7 @@ using namespace stand_grid;
 // The rows of a partner's document read by another grid's statement, and their texts.
 struct TStanDGrid::TPending {
     std::shared_ptr<TTexts> texts;
-    std::vector<TRow> rows;
+    TRows rows;
 };
 
 // The codes a row of an execution grid is found by: section, chapter, paragraph group, paragraph,
@@ -126,14 +199,15 @@ constexpr int kCodeSlots = 7;
 constexpr int kUnknown = -3, kAbsent = -2;
 using TCodeKey = std::array<int, kCodeSlots>;
 
-// The amount of the first row of each key, in one open-addressed table (no node per row).
-struct TStanDGrid::TCodeIndex {
-    QHash<QString, int> texts;  // the codes' texts, blanks around them removed
-    std::vector<TCodeKey> keys;
-    std::vector<double> amounts;
+// Keys numbered in the order they were first added, found by an open-addressed table (no node per
+// key).
+template <size_t N>
+struct TNumberedKeys {
+    using Key = std::array<int, N>;
+    std::vector<Key> keys;
     std::vector<int> places;  // key's number + 1, 0 free; a power of two long
 
-    static size_t hash(const TCodeKey& k)
+    static size_t hash(const Key& k)
     {
         std::uint64_t h = 0x9e3779b97f4a7c15ULL;
         for (int v : k) {
@@ -144,43 +218,161 @@ struct TStanDGrid::TCodeIndex {
         return size_t(h);
     }
     // The place of `k` in `places`: where it is, or the free one where it would go.
-    size_t placeOf(const TCodeKey& k) const
+    size_t placeOf(const Key& k) const
     {
         const size_t mask = places.size() - 1;
         size_t at = hash(k) & mask;
         while (places[at] != 0 && keys[size_t(places[at] - 1)] != k) at = (at + 1) & mask;
         return at;
     }
-    void add(const TCodeKey& k, double amount)
+    // The number of `k`, a new one (and `fresh` set) where it was not held.
+    int add(const Key& k, bool& fresh)
     {
         if ((keys.size() + 1) * 2 > places.size()) {
             places.assign(std::max<size_t>(64, places.size() * 2), 0);
             for (size_t i = 0; i < keys.size(); ++i) places[placeOf(keys[i])] = int(i + 1);
         }
         int& s = places[placeOf(k)];
-        if (s) return;  // the first row of a key wins
-        keys.push_back(k);
-        amounts.push_back(amount);
-        s = int(keys.size());
+        fresh = s == 0;
+        if (fresh) {
+            keys.push_back(k);
+            s = int(keys.size());
+        }
+        return s - 1;
+    }
+    // The number of `k`, -1 where it is not held.
+    int find(const Key& k) const { return places.empty() ? -1 : places[placeOf(k)] - 1; }
+};
+
+// The amount of the first row of each key. A key is held as the number of its classification
+// (section, chapter, paragraph group, paragraph and fourth digit: a few thousand of them in a
+// county), its task and its unit.
+struct TStanDGrid::TCodeIndex {
+    using TClassification = std::array<int, 5>;
+    QHash<QString, int> texts;  // the codes' texts, blanks around them removed
+    TNumberedKeys<5> classifications;
+    TNumberedKeys<3> keys;
+    std::vector<double> amounts;
+
+    // Where a reader of the keys in their order stands.
+    struct TCursor {
+        size_t next = 0;  // the key after the one found last
+        bool known = false;
+        TClassification classification{};
+        int number = -1;  // of `classification`
+    };
+
+    static TClassification classificationOf(const TCodeKey& k) { return {k[0], k[1], k[2], k[3], k[4]}; }
+    void add(const TCodeKey& k, double amount)
+    {
+        bool fresh = false;
+        const int c = classifications.add(classificationOf(k), fresh);
+        keys.add({c, k[5], k[6]}, fresh);
+        if (fresh) amounts.push_back(amount);  // the first row of a key wins
     }
     // The amount of the row of `k`, or null. The keys are mostly asked in the order they were added:
-    // the few keys from `next` on are looked at before the table, and `next` moves past the key
-    // found. Each key is held once, so either way finds the same row.
-    const double* findFrom(const TCodeKey& k, size_t& next) const
+    // the few keys from the cursor on are looked at before the table, and the cursor moves past the
+    // key found. Each key is held once, so either way finds the same row.
+    const double* findFrom(const TCodeKey& k, TCursor& at) const
     {
+        const TClassification c = classificationOf(k);
+        if (!at.known || c != at.classification) {
+            at.classification = c;
+            at.number = classifications.find(c);
+            at.known = true;
+        }
+        if (at.number < 0) return nullptr;
+        const TNumberedKeys<3>::Key key{at.number, k[5], k[6]};
         constexpr size_t kAhead = 4;
-        for (size_t i = next; i < keys.size() && i < next + kAhead; ++i)
-            if (keys[i] == k) {
-                next = i + 1;
+        for (size_t i = at.next; i < keys.keys.size() && i < at.next + kAhead; ++i)
+            if (keys.keys[i] == key) {
+                at.next = i + 1;
                 return &amounts[i];
             }
-        if (places.empty()) return nullptr;
-        const int s = places[placeOf(k)];
-        if (!s) return nullptr;
-        next = size_t(s);
-        return &amounts[size_t(s - 1)];
+        const int n = keys.find(key);
+        if (n < 0) return nullptr;
+        at.next = size_t(n) + 1;
+        return &amounts[size_t(n)];
     }
 };
+
+namespace {
+
+// The levels of `o` by position.
+std::vector<int> levelKinds(const TStanDOptions& o)
+{
+    std::vector<int> kinds;
+    for (int n = 1; n <= skCount; ++n)
+        for (int k = skCount - 1; k >= 0; --k)
+            if (o.levels[size_t(k)] == n) {
+                kinds.push_back(k);
+                break;
+            }
+    return kinds;
+}
+
+// The cells (two per level, by position) holding the codes an execution row is found by, with
+// their slots in the key.
+std::vector<std::pair<size_t, size_t>> codeCellsOf(const std::vector<int>& kinds)
+{
+    std::vector<std::pair<size_t, size_t>> codeCells;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        switch (kinds[i]) {
+        case skDzial: codeCells.push_back({2 * i, 0}); break;
+        case skRozdzial: codeCells.push_back({2 * i, 1}); break;
+        case skGrPar: codeCells.push_back({2 * i, 2}); break;
+        case skPar:
+            codeCells.push_back({2 * i, 3});
+            codeCells.push_back({2 * i + 1, 4});
+            break;
+        case skZadanie: codeCells.push_back({2 * i, 5}); break;
+        case skJB: codeCells.push_back({2 * i, 6}); break;
+        default: break;
+        }
+    }
+    return codeCells;
+}
+
+// The fields of the two cells of each kind of level.
+const char* const kFieldNames[skCount][2] = {{"DZIAL", nullptr}, {"ROZDZIAL", nullptr}, {"KOD_GRPAR", "NAZWA_GRPAR"}, {"PAR", "PAR4"},
+                                             {"KOD_Z", "NAZWA_Z"}, {"KOD_JB", "NAZWA_JB"},   {"KOD_ZRFIN", "NAZWA_ZF"}};
+
+}  // namespace
+
+void TStanDGrid::ReleaseCodes() { codes_.reset(); }
+
+std::shared_ptr<const TStanDGrid::TCodeIndex> TStanDGrid::codes() const
+{
+    if (codes_ || !Active() || shape_.sums != TStanDSums::Execution || shape_.plain) return codes_;
+    // Released after the budget grid took its amounts: the same table again from the rows, each
+    // key's first row winning as when the rows were filled.
+    const std::vector<int> kinds = levelKinds(shape_.options);
+    std::vector<std::pair<int, size_t>> fields;  // field, slot
+    for (const auto& [cell, slot] : codeCellsOf(kinds)) {
+        const char* name = kFieldNames[kinds[cell / 2]][cell % 2];
+        const data::Field* field = name ? FindField(QString::fromLatin1(name)) : nullptr;
+        if (!field) return nullptr;
+        fields.push_back({field->Index(), slot});
+    }
+    const data::Field* amountField = FindField(QStringLiteral("WARTOSC"));
+    if (!amountField) return nullptr;
+    auto index = std::make_shared<TCodeIndex>();
+    TCodeKey key;
+    QVariant v;
+    for (int r = 0; r < RecordCount(); ++r) {
+        key.fill(-1);
+        for (const auto& [field, slot] : fields) {
+            v = ValueAt(r, field);
+            if (v.isNull()) continue;
+            const QString text = v.toString().trimmed();
+            const auto it = index->texts.constFind(text);
+            key[slot] = it != index->texts.cend() ? *it : *index->texts.insert(text, int(index->texts.size()));
+        }
+        v = ValueAt(r, amountField->Index());
+        index->add(key, v.isNull() ? 0.0 : v.toDouble());
+    }
+    return index;
+}
 
 QStringList TStanDGrid::ValueFields(TStanDSums sums)
 {
@@ -236,7 +428,7 @@ void TStanDGrid::OpenTotalsOf(const TStanDGrid& grid, const QStringList& names, 
 }
 
 // Reads the statement's rows into `rows`, their texts into `texts`; gives the number of sums.
-int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, std::vector<TRow>& rows, const std::vector<int>& kinds)
+int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, TRows& rows, const std::vector<int>& kinds)
 {
     TTexts& texts = *shared;
     db::Connection& conn = Connection();
@@ -305,21 +497,21 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, std::vector<TRow>& 
     if (hidden >= 0) sumColumns.push_back(hidden);
     const int sumCount = int(sumColumns.size());
 
-    TRow row{};
+    rows.shape(2 * int(kinds.size()), sumCount);
+    std::vector<TWord> buffer(rows.stride(), 0);
+    TWord* const row = buffer.data();
     // A statement of two documents: the rows of this grid's and of the partner's.
     const int documentColumn = st.columnIndex(QStringLiteral("K_PWYK"));
-    std::vector<TRow> partnerRows;
-    // Room for as many rows as the last reading gave: a county's grid grows by copying otherwise.
-    rows.reserve(fetched_);
-    if (partner_ && documentColumn >= 0) partnerRows.reserve(partner_->fetched_);
+    TRows partnerRows;
+    partnerRows.shape(2 * int(kinds.size()), sumCount);
     qint64 document = 0;
-    auto keep = [&](const TRow& r) {
+    auto keep = [&](const TWord* r) {
         if (documentColumn < 0) {
-            rows.push_back(r);
+            rows.push(r);
             return;
         }
-        if (document == shape_.document) rows.push_back(r);
-        if (partner_ && document == partner_->shape_.document) partnerRows.push_back(r);
+        if (document == shape_.document) rows.push(r);
+        if (partner_ && document == partner_->shape_.document) partnerRows.push(r);
     };
     const std::vector<TName> noVersion{TName{}};
     // The rows a task level expands a fetched row into: one per version valid at the date.
@@ -330,14 +522,14 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, std::vector<TRow>& 
         if (documentColumn >= 0) document = st.isNull(documentColumn) ? 0 : st.intValue(documentColumn);
         for (int i = 0; i < sumCount; ++i) {
             const int c = sumColumns[size_t(i)];
-            row.has[size_t(i)] = !st.isNull(c);
-            row.sum[size_t(i)] = row.has[size_t(i)] ? st.doubleValue(c) : 0.0;
+            if (st.isNull(c)) rows.setNull(row, i);
+            else rows.setSum(row, i, st.doubleValue(c));
         }
         const std::vector<TName>* tasks = &noVersion;
         for (size_t i = 0; i < kinds.size(); ++i) {
             TLevelColumns& c = columns[i];
-            int& a = row.cell[2 * i];
-            int& b = row.cell[2 * i + 1];
+            TWord& a = row[2 * i];
+            TWord& b = row[2 * i + 1];
             switch (kinds[i]) {
             case skZadanie:
                 a = b = kNull;
@@ -368,14 +560,12 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, std::vector<TRow>& 
             continue;
         }
         for (const TName& n : *tasks) {
-            row.cell[size_t(2 * taskLevel)] = n.code;
-            row.cell[size_t(2 * taskLevel + 1)] = n.name;
+            row[size_t(2 * taskLevel)] = n.code;
+            row[size_t(2 * taskLevel + 1)] = n.name;
             keep(row);
         }
     }
-    fetched_ = rows.size();
     if (partner_ && documentColumn >= 0) {
-        partner_->fetched_ = partnerRows.size();
         partner_->pending_ = std::make_shared<TPending>(TPending{shared, std::move(partnerRows)});
     }
     return sumCount;
@@ -423,17 +613,11 @@ void TStanDGrid::doOpen()
     const TStanDOptions& o = shape_.options;
     const TStanDSums sums = shape_.sums;
     // The levels by position, each with two cells.
-    std::vector<int> kinds;
-    for (int n = 1; n <= skCount; ++n)
-        for (int k = skCount - 1; k >= 0; --k)
-            if (o.levels[size_t(k)] == n) {
-                kinds.push_back(k);
-                break;
-            }
+    const std::vector<int> kinds = levelKinds(o);
     const int width = 2 * int(kinds.size());
     const QStringList valueNames = ValueFields(sums);
     std::shared_ptr<TTexts> sharedTexts;
-    std::vector<TRow> rows;
+    TRows rows;
     int sumCount = 0;
     if (const std::shared_ptr<TPending> pending = std::exchange(pending_, nullptr)) {
         sharedTexts = pending->texts;
@@ -447,22 +631,24 @@ void TStanDGrid::doOpen()
 
     total_.fill(0);
     totalHas_.fill(false);
-    for (const TRow& r : rows)
-        for (int i = 0; i < sumCount && i < int(total_.size()); ++i)
-            if (r.has[size_t(i)]) {
-                total_[size_t(i)] += r.sum[size_t(i)];
-                totalHas_[size_t(i)] = true;
-            }
     // The engine's order of the shown keys; equal keys make one row.
     const std::vector<int> rank = texts.ranks();
-    for (TRow& r : rows)
+    for (size_t k = 0; k < rows.size(); ++k) {
+        TWord* r = rows[k];
+        for (int i = 0; i < sumCount && i < int(total_.size()); ++i)
+            if (rows.has(r, i)) {
+                total_[size_t(i)] += rows.sum(r, i);
+                totalHas_[size_t(i)] = true;
+            }
         for (int i = 0; i < width; ++i)
-            if (r.cell[size_t(i)] != kNull) r.cell[size_t(i)] = rank[size_t(r.cell[size_t(i)])];
-    auto compare = [width](const TRow& a, const TRow& b) {
+            if (r[i] != kNull) r[i] = rank[size_t(r[i])];
+    }
+    auto compare = [width](const TWord* a, const TWord* b) {
         for (int i = 0; i < width; ++i)
-            if (a.cell[size_t(i)] != b.cell[size_t(i)]) return a.cell[size_t(i)] < b.cell[size_t(i)] ? -1 : 1;
+            if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
         return 0;
     };
+    const size_t rowBytes = rows.stride() * sizeof(TWord);
     // The rows are put in that order in place, so that the merge and the fill below read them one
     // after another (a county's grid is far larger than the caches).
     {
@@ -471,44 +657,42 @@ void TStanDGrid::doOpen()
         std::stable_sort(order.begin(), order.end(),
                          [&rows, &compare](std::uint32_t a, std::uint32_t b) { return compare(rows[a], rows[b]) < 0; });
         // Each cycle of the permutation moves its rows once; a place done points at itself.
+        std::vector<TWord> first(rows.stride());
         for (std::uint32_t i = 0; i < order.size(); ++i) {
             if (order[i] == i) continue;
-            const TRow first = rows[i];
+            std::memcpy(first.data(), rows[i], rowBytes);
             std::uint32_t at = i;
             while (order[at] != i) {
                 const std::uint32_t from = order[at];
-                rows[at] = rows[from];
+                std::memcpy(rows[at], rows[from], rowBytes);
                 order[at] = at;
                 at = from;
             }
-            rows[at] = first;
+            std::memcpy(rows[at], first.data(), rowBytes);
             order[at] = at;
         }
     }
     size_t mergedCount = 0;
     for (size_t k = 0; k < rows.size(); ++k) {
         if (mergedCount > 0 && compare(rows[mergedCount - 1], rows[k]) == 0) {
-            TRow& into = rows[mergedCount - 1];
-            const TRow& r = rows[k];
+            TWord* into = rows[mergedCount - 1];
+            const TWord* r = rows[k];
             for (int i = 0; i < sumCount; ++i)
-                if (r.has[size_t(i)]) {
-                    into.sum[size_t(i)] += r.sum[size_t(i)];
-                    into.has[size_t(i)] = true;
-                }
+                if (rows.has(r, i)) rows.setSum(into, i, rows.sum(into, i) + rows.sum(r, i));
             continue;
         }
-        if (mergedCount != k) rows[mergedCount] = rows[k];
+        if (mergedCount != k) std::memcpy(rows[mergedCount], rows[k], rowBytes);
         ++mergedCount;
     }
-    rows.resize(mergedCount);
+    rows.truncate(mergedCount);
     // Without levels the statement gives its one row, which the HAVING below may drop.
-    auto kept = [&](const TRow& r) {
+    auto kept = [&](const TWord* r) {
         switch (sums) {
         case TStanDSums::Change:
-            if (o.zmienione) return nonZero(r, 0);
-            if (o.hideZero) return notBothZero(r, 0, 1);
+            if (o.zmienione) return nonZero(rows, r, 0);
+            if (o.hideZero) return notBothZero(rows, r, 0, 1);
             return true;
-        case TStanDSums::Budget: return !o.hideZero || notBothZero(r, 0, sumCount - 1);
+        case TStanDSums::Budget: return !o.hideZero || notBothZero(rows, r, 0, sumCount - 1);
         case TStanDSums::Execution: return true;
         }
         return true;
@@ -517,13 +701,10 @@ void TStanDGrid::doOpen()
     // The shown texts by rank.
     std::vector<const QVariant*> shown(texts.shown.size());
     for (size_t i = 0; i < rank.size(); ++i) shown[size_t(rank[i])] = &texts.shown[i];
-    static const char* const fieldNames[skCount][2] = {{"DZIAL", nullptr},  {"ROZDZIAL", nullptr}, {"KOD_GRPAR", "NAZWA_GRPAR"},
-                                                       {"PAR", "PAR4"},     {"KOD_Z", "NAZWA_Z"},  {"KOD_JB", "NAZWA_JB"},
-                                                       {"KOD_ZRFIN", "NAZWA_ZF"}};
     std::vector<std::array<int, 2>> fieldOf(kinds.size());
     for (size_t i = 0; i < kinds.size(); ++i)
         for (int j = 0; j < 2; ++j) {
-            const char* f = fieldNames[kinds[i]][j];
+            const char* f = kFieldNames[kinds[i]][j];
             data::Field* field = f ? FindField(QString::fromLatin1(f)) : nullptr;
             fieldOf[i][size_t(j)] = field ? field->Index() : -1;
         }
@@ -534,27 +715,12 @@ void TStanDGrid::doOpen()
     }
     const QVariant noSource(QStringLiteral("brak źródła"));
 
-    // The cells holding the codes an execution row is found by, with their slots in the key.
-    std::vector<std::pair<size_t, size_t>> codeCells;
-    for (size_t i = 0; i < kinds.size(); ++i) {
-        switch (kinds[i]) {
-        case skDzial: codeCells.push_back({2 * i, 0}); break;
-        case skRozdzial: codeCells.push_back({2 * i, 1}); break;
-        case skGrPar: codeCells.push_back({2 * i, 2}); break;
-        case skPar:
-            codeCells.push_back({2 * i, 3});
-            codeCells.push_back({2 * i + 1, 4});
-            break;
-        case skZadanie: codeCells.push_back({2 * i, 5}); break;
-        case skJB: codeCells.push_back({2 * i, 6}); break;
-        default: break;
-        }
-    }
+    const std::vector<std::pair<size_t, size_t>> codeCells = codeCellsOf(kinds);
     // The key of a row, its texts' numbers given by `number` (by rank); false when a text is absent.
-    auto keyOf = [&codeCells](const TRow& r, auto&& number, TCodeKey& key) {
+    auto keyOf = [&codeCells](const TWord* r, auto&& number, TCodeKey& key) {
         key.fill(-1);
         for (const auto& [cell, slot] : codeCells) {
-            const int c = r.cell[cell];
+            const int c = r[cell];
             if (c == kNull) continue;
             const int n = number(c);
             if (n == kAbsent) return false;
@@ -579,17 +745,18 @@ void TStanDGrid::doOpen()
     // The execution fields and, per document, its texts' numbers by this grid's ranks.
     struct TExecution {
         int field = -1;
-        const TCodeIndex* codes = nullptr;
+        std::shared_ptr<const TCodeIndex> codes;
         std::vector<int> numberOfRank;
-        size_t next = 0;  // the document's key after the one the row before found
+        TCodeIndex::TCursor at;  // where the row before found its key
     };
     std::vector<TExecution> executions;
     for (int j = 0; j < executionFields_.size() && j < int(shape_.executions.size()); ++j) {
         const data::Field* field = FindField(executionFields_[j]);
         if (!field) continue;
         const TStanDGrid* document = shape_.executions[size_t(j)];
-        const TCodeIndex* codes = document && document->Active() ? document->codes_.get() : nullptr;
-        executions.push_back({field->Index(), codes, codes ? std::vector<int>(shown.size(), kUnknown) : std::vector<int>()});
+        std::shared_ptr<const TCodeIndex> codes = document ? document->codes() : nullptr;
+        const bool found = codes != nullptr;
+        executions.push_back({field->Index(), std::move(codes), found ? std::vector<int>(shown.size(), kUnknown) : std::vector<int>(), {}});
     }
     TCodeKey key;
     // The rows go straight into the packed store: each shown text by the number its column gives it,
@@ -608,17 +775,18 @@ void TStanDGrid::doOpen()
         return n;
     };
     std::vector<std::uint32_t> noSourceNumber(1, kNotAsked);
-    for (const TRow& row : rows) {
-        const TRow* r = &row;
-        if (!kept(row)) continue;
-        if (index && keyOf(row, ownNumber, key)) index->add(key, r->has[0] ? r->sum[0] : 0.0);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (rows.startsBlock(k)) rows.releaseBefore(k);
+        const TWord* r = rows[k];
+        if (!kept(r)) continue;
+        if (index && keyOf(r, ownNumber, key)) index->add(key, rows.has(r, 0) ? rows.sum(r, 0) : 0.0);
         std::fill(cells.begin(), cells.end(), nullptr);
         std::fill(numbers.begin(), numbers.end(), 0);
         for (size_t i = 0; i < kinds.size(); ++i)
             for (int j = 0; j < 2; ++j) {
                 const int f = fieldOf[i][size_t(j)];
                 if (f < 0) continue;
-                const int c = r->cell[2 * i + size_t(j)];
+                const int c = r[2 * i + size_t(j)];
                 if (c != kNull) {
                     std::vector<std::uint32_t>& known = numberOf[i][size_t(j)];
                     if (known.empty()) known.assign(shown.size(), kNotAsked);
@@ -630,8 +798,8 @@ void TStanDGrid::doOpen()
                 }
             }
         for (size_t i = 0; i < valueFields.size(); ++i)
-            if (valueFields[i] >= 0 && r->has[i]) {
-                amounts[size_t(valueFields[i])] = r->sum[i];
+            if (valueFields[i] >= 0 && rows.has(r, int(i))) {
+                amounts[size_t(valueFields[i])] = rows.sum(r, int(i));
                 cells[size_t(valueFields[i])] = &amounts[size_t(valueFields[i])];
             }
         for (TExecution& e : executions) {
@@ -641,14 +809,17 @@ void TStanDGrid::doOpen()
                 if (n == kUnknown) n = e.codes->texts.value(shown[size_t(rank)]->toString().trimmed(), kAbsent);
                 return n;
             };
-            if (e.codes && keyOf(*r, number, key)) {
-                if (const double* found = e.codes->findFrom(key, e.next)) amount = *found;
+            if (e.codes && keyOf(r, number, key)) {
+                if (const double* found = e.codes->findFrom(key, e.at)) amount = *found;
             }
             amounts[size_t(e.field)] = amount;
             cells[size_t(e.field)] = &amounts[size_t(e.field)];
         }
         packed.add(cells.data(), numbers.data(), fieldCount);
     }
+    // The fetched rows are all in the store now: their room goes back before the dataset takes it.
+    rows.clear();
+    executions.clear();
     if (!adoptPackedRows(packed)) {
         // A dataset that keeps its rows as they are takes them one by one.
         std::vector<QVariant> v(fieldCount);

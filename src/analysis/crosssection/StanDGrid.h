@@ -17,7 +17,7 @@ namespace tarvo::analysis {
 
 namespace stand_grid {
 struct TTexts;
-struct TRow;
+class TRows;
 }  // namespace stand_grid
 
 class TStanDGrid : public data::QueryDataSet {
@@ -73,6 +73,10 @@ public:
     // do not count, a missing code differs from an empty one), 0 where there is none. Set after
     // the statement.
     void SetExecutions(const TStanDGrid* first, const TStanDGrid* second) { shape_.executions = {first, second}; }
+    // An execution grid drops the table of its rows by their codes (a county's grid holds millions
+    // of them) once the grids that take their amounts from it are open; an opening after that
+    // builds the same table again from the rows.
+    void ReleaseCodes();
 
 protected:
     void doOpen() override;
@@ -81,13 +85,14 @@ protected:
 private:
     struct TPending;
     struct TCodeIndex;
-    int fetch(const std::shared_ptr<stand_grid::TTexts>& texts, std::vector<stand_grid::TRow>& rows, const std::vector<int>& kinds);
+    int fetch(const std::shared_ptr<stand_grid::TTexts>& texts, stand_grid::TRows& rows, const std::vector<int>& kinds);
     TShape shape_;
     TStanDGrid* partner_ = nullptr;
     std::shared_ptr<TPending> pending_;
-    size_t fetched_ = 0;  // the rows the last reading gave
     // An execution grid's rows by their codes, while it is open.
     std::shared_ptr<const TCodeIndex> codes_;
+    // codes_, or the same table built from the rows where it was released; null while closed.
+    std::shared_ptr<const TCodeIndex> codes() const;
     QStringList executionFields_;
     const TStanDGrid* changesOf_ = nullptr;
     const TStanDGrid* totalsOf_ = nullptr;

@@ -123,6 +123,47 @@ void bindBudget(TStanDStatement& s, const THistContext& ctx, const TStanDOptions
     if (s.text.contains(QLatin1String(":S_DATAPOZ"))) s.params.insert(QStringLiteral("S_DATAPOZ"), o.planPoZDate);
 }
 
+// Budget mode's columns tell the plans apart by the plan's year and, for the year before, by its
+// resolution's kind or date: the same for every position of a plan. The chosen plans (alias wyb)
+// carry a mark per column, 1 or 0 (K_R the year, K_R1 the year before, K_UBR the year before as
+// adopted, K_UBRND the year before at the chosen date, K_R2 two years before), worked out once a
+// plan; the sums then add the positions whose plan is marked, and the positions need neither the
+// resolutions nor a comparison of texts each. DISTINCT keeps the engine from folding the marks into
+// the positions' reading (the plans are distinct already). With `resolutions` the plans whose
+// resolution is missing are left out, as the resolutions' join of the positions leaves them out.
+TStanDStatement markedBudgetPlans(const THistContext& ctx, const TStanDOptions& o, bool resolutions)
+{
+    TStanDStatement s;
+    s.text = QStringLiteral("(SELECT DISTINCT c.IDSPRAW, CASE WHEN pb.ROK=:S_ROKB THEN 1 ELSE 0 END AS K_R");
+    if (o.hideZero) s.text += QStringLiteral(", CASE WHEN pb.ROK=:S_ROKB1 THEN 1 ELSE 0 END AS K_R1");
+    if (o.plan1)
+        s.text += QStringLiteral(", CASE WHEN pb.ROK=:S_ROKB1 AND ((pu.TYPSPR='PB' AND pu.PODTYP=8) OR (pu.TYPSPR='KP' AND pu.PODTYP=1))"
+                                 " THEN 1 ELSE 0 END AS K_UBR");
+    if (o.planPoZ) s.text += QStringLiteral(", CASE WHEN pb.ROK=:S_ROKB1 AND pu.DATA_U<=:S_DATAPOZ THEN 1 ELSE 0 END AS K_UBRND");
+    if (o.plan2) s.text += QStringLiteral(", CASE WHEN pb.ROK=:S_ROKB2 THEN 1 ELSE 0 END AS K_R2");
+    s.text += QStringLiteral(" FROM (");
+    merge(s, StanDChosenPlans(ctx, o, TStanDPlans::Budget));
+    s.text += QStringLiteral(") c JOIN PB_BUDZET_J pb ON pb.IDSPRAW=c.IDSPRAW");
+    if (resolutions || o.plan1 || o.planPoZ) s.text += QStringLiteral(" JOIN PB_UCHWALY pu ON pu.ID_UCHWALY=pb.ID_UCHWALY");
+    s.text += QStringLiteral(") wyb JOIN PB_BUDZET_J bj ON bj.IDSPRAW=wyb.IDSPRAW JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW");
+    return s;
+}
+
+// The budget columns over the marked plans, as budgetColumns names them.
+QString markedBudgetColumns(const TStanDOptions& o)
+{
+    const QString a = amount(o).trimmed();
+    auto sum = [&a](const char* mark, const char* name) {
+        return QStringLiteral("SUM(CASE wyb.%1 WHEN 1 THEN %2 ELSE 0 END) AS %3").arg(QLatin1String(mark), a, QLatin1String(name));
+    };
+    auto blank = [](const char* name) { return QStringLiteral("CAST(NULL as DOUBLE PRECISION) as %1").arg(QLatin1String(name)); };
+    return QStringLiteral(" ") + QStringList{sum("K_R", "TarvoR"), o.plan1 ? sum("K_UBR", "PlanUbR") : blank("PlanUbR"),
+                                             o.planPoZ ? sum("K_UBRND", "PlanUbRnD") : blank("PlanUbRnD"),
+                                             o.plan2 ? sum("K_R2", "PlanR_2") : blank("PlanR_2")}
+                                       .join(QStringLiteral(", "))
+           + QStringLiteral(" ");
+}
+
 }  // namespace
 
 TStanDLists StanDLevelLists(const TStanDOptions& options)
@@ -212,12 +253,19 @@ const QString kTaskJoin = QStringLiteral(
 // The FROM text of a plan statement with only the joins its filter and levels need.
 TStanDStatement neededFrom(const THistContext& ctx, const TStanDOptions& options, TStanDPlans plans, const QString& filter)
 {
-    TStanDStatement s = StanDPlanSource(ctx, options, plans);
-    s.text.prepend(QStringLiteral("FROM "));
-    // The resolutions only for the plans of the year before by kind or date, or a filter naming them.
     const QString resolutions = QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY");
-    if (!(plans == TStanDPlans::Budget && (options.plan1 || options.planPoZ)) && !filter.contains(QLatin1String("u.")))
-        s.text.remove(s.text.lastIndexOf(resolutions), resolutions.size());
+    TStanDStatement s;
+    if (plans == TStanDPlans::Budget) {
+        // The plans of the year before by kind or date are told apart by the plans' marks; the
+        // resolutions are joined to the positions only for a filter naming them.
+        s = markedBudgetPlans(ctx, options, false);
+        if (filter.contains(QLatin1String("u."))) s.text += resolutions;
+    } else {
+        s = StanDPlanSource(ctx, options, plans);
+        // The resolutions only for a filter naming them.
+        if (!filter.contains(QLatin1String("u."))) s.text.remove(s.text.lastIndexOf(resolutions), resolutions.size());
+    }
+    s.text.prepend(QStringLiteral("FROM "));
     if (StanDJoinsTasks(options, filter)) {
         s.text += kTaskJoin;
         s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
@@ -310,6 +358,32 @@ TStanDStatement StanDHaving(const THistContext& ctx, const TStanDOptions& option
     return s;
 }
 
+TStanDStatement StanDMarkedBudgetSource(const THistContext& ctx, const TStanDOptions& options, const QString& filter)
+{
+    // The plan source leaves out the plans whose resolution is missing; so do the marks.
+    TStanDStatement s = markedBudgetPlans(ctx, options, true);
+    if (filter.contains(QLatin1String("u."))) s.text += QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY");
+    bindBudget(s, ctx, options);
+    return s;
+}
+
+TStanDStatement StanDMarkedBudgetColumns(const THistContext& ctx, const TStanDOptions& options)
+{
+    TStanDStatement s;
+    s.text = markedBudgetColumns(options);
+    bindBudget(s, ctx, options);
+    return s;
+}
+
+TStanDStatement StanDMarkedBudgetHaving(const THistContext&, const TStanDOptions& options)
+{
+    TStanDStatement s;
+    const QString a = amount(options).trimmed();
+    if (options.hideZero)
+        s.text = QStringLiteral(" HAVING NOT (SUM(CASE wyb.K_R WHEN 1 THEN %1 ELSE 0 END)=0 AND SUM(CASE wyb.K_R1 WHEN 1 THEN %1 ELSE 0 END)=0) ").arg(a);
+    return s;
+}
+
 TStanDStatement StanDExecutionFrom(const THistContext& ctx, const TStanDOptions& options)
 {
     TStanDStatement s;
@@ -377,10 +451,15 @@ TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOpti
         const int n = o.levels[size_t(k)];
         if (n >= 1 && n <= skCount) at[size_t(n - 1)] = k;
     }
-    QStringList select, group;
+    // The engine groups by sorting and then compares each row's keys with the group's: the
+    // integer keys (document, task, unit) go first in the grouping, the codes after them (the
+    // columns keep the levels' order; the module orders the rows itself).
+    QStringList select, group, numbers;
     auto key = [&](const QString& column, const char* alias) {
         select << column + QStringLiteral(" AS ") + QLatin1String(alias);
-        group << column;
+        const bool integer = column.endsWith(QLatin1String(".ID_PWYK")) || column.endsWith(QLatin1String(".ID_ZADANIA"))
+                             || column.endsWith(QLatin1String(".ID_ZHIST")) || column.endsWith(QLatin1String(".ID_JB"));
+        (integer ? numbers : group) << column;
     };
     if (execution && idPwyk2) key(QStringLiteral("pwj.ID_PWYK"), "K_PWYK");
     for (int k : at) {
@@ -422,8 +501,8 @@ TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOpti
         s.params.insert(QStringLiteral("S_ID"), ctx.idUchwaly);
         break;
     case TStanDSums::Budget:
-        values = QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END) AS TarvoR, ") + budgetColumns(o);
-        if (o.hideZero) values += QStringLiteral(", SUM(CASE WHEN bj.ROK=:S_ROKB1 THEN") + a + QStringLiteral("ELSE 0 END) AS H_ROKB1 ");
+        values = markedBudgetColumns(o);
+        if (o.hideZero) values += QStringLiteral(", SUM(CASE wyb.K_R1 WHEN 1 THEN ") + a.trimmed() + QStringLiteral(" ELSE 0 END) AS H_ROKB1 ");
         break;
     case TStanDSums::Execution: values = QStringLiteral(" SUM(poz.WARTOSC) AS WARTOSC "); break;
     }
@@ -436,6 +515,7 @@ TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOpti
         if (o.Level(skZF)) s.text += SourceJoin(true);
         appendWhere(s, QString(), filter, filterParams);
     }
+    group = numbers + group;
     if (!group.isEmpty()) s.text += QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", "));
     if (sums == TStanDSums::Budget) bindBudget(s, ctx, o);
     return s;

@@ -120,6 +120,13 @@ TStanDStatement StanDValueColumns(const THistContext& ctx, const TStanDOptions& 
 QString StanDGroupSums(bool budget);
 TStanDStatement StanDHaving(const THistContext& ctx, const TStanDOptions& options, bool budget);
 TStanDStatement StanDExecutionFrom(const THistContext& ctx, const TStanDOptions& options);
+// Budget mode's plan statements with each chosen plan marked once for the columns it counts in
+// (alias wyb; the same rows as StanDPlanSource with the value columns and HAVING above, which tell
+// the columns apart per position): the source without the keyword FROM, the resolutions joined to
+// the positions (u) only for a filter naming them; the value columns and the HAVING over the marks.
+TStanDStatement StanDMarkedBudgetSource(const THistContext& ctx, const TStanDOptions& options, const QString& filter);
+TStanDStatement StanDMarkedBudgetColumns(const THistContext& ctx, const TStanDOptions& options);
+TStanDStatement StanDMarkedBudgetHaving(const THistContext& ctx, const TStanDOptions& options);
 
 // The grid's layout: per position 1..7 (index 0..6) the kind shown there. Free positions take the
 // unchosen kinds in fixed order.

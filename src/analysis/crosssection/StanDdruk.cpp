@@ -1345,7 +1345,7 @@ void TStanDdruk::TakeOver()
     if (o.parentTasks) Sql.UseZadNadJoin();
 
     // The FROM pieces.
-    const TStanDStatement source = StanDPlanSource(ctx, o, budget ? TStanDPlans::Budget : TStanDPlans::Change);
+    const TStanDStatement source = budget ? StanDMarkedBudgetSource(ctx, o, filter.text) : StanDPlanSource(ctx, o, TStanDPlans::Change);
     Sql.params.insert(source.params);
     Sql.fromBase = source.text;
     Sql.zadJoinText = QStringLiteral("left outer join PB_ZADANIA zad on (zad.ID_ZADANIA=poz.ID_ZADANIA and "
@@ -1360,12 +1360,12 @@ void TStanDdruk::TakeOver()
     Sql.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
 
     // The value columns, WHERE and HAVING of the grid.
-    const TStanDStatement columns = StanDValueColumns(ctx, o, budget);
+    const TStanDStatement columns = budget ? StanDMarkedBudgetColumns(ctx, o) : StanDValueColumns(ctx, o, budget);
     Sql.columns = columns.text.trimmed();
     Sql.groupSums = StanDGroupSums(budget);
     Sql.params.insert(columns.params);
     Sql.where = withoutKeyword(StanDWhere(filter.text), "WHERE");
-    const TStanDStatement having = StanDHaving(ctx, o, budget);
+    const TStanDStatement having = budget ? StanDMarkedBudgetHaving(ctx, o) : StanDHaving(ctx, o, budget);
     Sql.having = withoutKeyword(having.text, "HAVING");
     Sql.params.insert(having.params);
 

@@ -301,6 +301,9 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
                 return !o.Level(skZF) && column && documents.Active() && !documents.IsEmpty() ? documents.FieldByName("ID_PWYK").AsInteger() : 0;
             };
             const int pwyk = ticked(request.przWyk, qryPWYK), wyk = ticked(request.wyk, qryWykonanie);
+            // The budget grid's rows of the last "Filtruj" go before the documents are read: a
+            // county's grid is hundreds of megabytes (a failed "Filtruj" opens it again below).
+            qryPB.Close();
             pwykOn_ = pwyk != 0;
             wykOn_ = wyk != 0;
             if (pwykOn_ && wykOn_) {
@@ -332,6 +335,8 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
                                   ctx.dataUod);
             qryPB.SetExecutions(pwykOn_ ? &qryPrzewWyk : nullptr, wykOn_ ? &qryWyk : nullptr);
             qryPB.Open();
+            qryPrzewWyk.ReleaseCodes();
+            qryWyk.ReleaseCodes();
             derive(&qrySumaPB);
         }
     } catch (...) {

@@ -319,12 +319,29 @@ TEST_F(StanDFixture, EachBudgetRowTakesTheExecutionOfTheFirstDocumentRowWithItsC
     TdtmStanD& m = stanD();
     TStanDRequest r = request();
     r.przWyk = r.wyk = true;
+    const QStringList expected{QStringLiteral("401|Z1|Lasy=200.00;5.00;0.00;5.00"), QStringLiteral("401|Z1|Łąki=100.00;5.00;0.00;5.00"),
+                               QStringLiteral("430||=300.00;3.00;0.00;3.00"), QStringLiteral("440||=400.00;4.00;0.00;4.00")};
+    auto shown = [&m] {
+        return rows(m.qryPB, {QStringLiteral("PAR"), QStringLiteral("KOD_Z"), QStringLiteral("NAZWA_Z")},
+                    {QStringLiteral("TARVOR"), QStringLiteral("Pwyk"), QStringLiteral("ProcPwyk"), QStringLiteral("Wyk")});
+    };
+    // The first "Filtruj", the budget grid opened again alone (the documents' rows by their codes
+    // were let go once it had its amounts), a second "Filtruj" over the grids of the first, and a
+    // failed one (the budget grid goes before the documents are read, and comes back).
     ASSERT_TRUE(m.Refresh(r));
     ASSERT_TRUE(m.PWykOn() && m.WykOn());
-    EXPECT_EQ(rows(m.qryPB, {QStringLiteral("PAR"), QStringLiteral("KOD_Z"), QStringLiteral("NAZWA_Z")},
-                   {QStringLiteral("TARVOR"), QStringLiteral("Pwyk"), QStringLiteral("ProcPwyk"), QStringLiteral("Wyk")}),
-              (QStringList{QStringLiteral("401|Z1|Lasy=200.00;5.00;0.00;5.00"), QStringLiteral("401|Z1|Łąki=100.00;5.00;0.00;5.00"),
-                           QStringLiteral("430||=300.00;3.00;0.00;3.00"), QStringLiteral("440||=400.00;4.00;0.00;4.00")}));
+    EXPECT_EQ(shown(), expected) << "Filtruj";
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 28);
+    m.qryPB.Close();
+    m.qryPB.Open();
+    EXPECT_EQ(shown(), expected) << "the budget grid opened again";
+    ASSERT_TRUE(m.Refresh(r));
+    EXPECT_EQ(shown(), expected) << "Filtruj again";
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 28);
+    TStanDRequest bad = r;
+    bad.lookups[clPar4] = QStringLiteral("za długi");  // does not fit CHAR(1)
+    EXPECT_ANY_THROW(m.Refresh(bad));
+    EXPECT_EQ(shown(), expected) << "a failed Filtruj";
     EXPECT_DOUBLE_EQ(m.Totals.pwyk, 28);
 }
 

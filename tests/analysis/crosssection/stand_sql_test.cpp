@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace tarvo::analysis;
 
 namespace {
@@ -238,7 +240,7 @@ TEST(StanDSqlTest, TasksAndUnitsJoinedOnlyWhereNamed)
 }
 
 // The grid's key statement groups by the codes of the position and the ids of the task and the
-// unit (the version of a joined task); the names are the module's.
+// unit (the version of a joined task), the ids first; the names are the module's.
 TEST(StanDSqlTest, TheGridsKeyStatementGroupsByNarrowKeys)
 {
     const TStanDOptions o = with(DefaultStanDLevels());
@@ -249,7 +251,7 @@ TEST(StanDSqlTest, TheGridsKeyStatementGroupsByNarrowKeys)
                               " SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WARTOSC, "
                               "SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WPLAN ")
                + plainFrom(kChain + kOrgan) + kWhereF
-               + QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, bj.ID_JB"))
+               + QStringLiteral(" GROUP BY poz.ID_ZADANIA, bj.ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4"))
                   .toStdString());
     TStanDOptions parents = o;
     parents.parentTasks = true;
@@ -308,12 +310,28 @@ TEST(StanDSqlTest, BudgetColumnsOnAndOff)
         for (auto it = c.extra.cbegin(); it != c.extra.cend(); ++it) EXPECT_EQ(s.params.value(it.key()), it.value()) << c.name;
         for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
             EXPECT_TRUE(s.text.contains(QLatin1Char(':') + it.key())) << c.name << ": " << it.key().toStdString();
-        // The grid's key statement sums the same columns.
+        // The grid's key statement sums the same columns over the plans, each marked once for the
+        // columns it counts in: the resolutions are joined to the plans (for the year before by
+        // kind or date), never to every position, and the years are not compared per position.
         const TStanDStatement keys = BuildStanDKeyStatement(context(), o, kF, kFParams, TStanDSums::Budget);
-        for (const char* p : c.present)
-            if (QByteArray(p).contains("AS Plan") || QByteArray(p).contains("as Plan"))
-                EXPECT_TRUE(keys.text.contains(QString::fromUtf8(p).remove(QStringLiteral(" FROM")))) << c.name << ": " << p << "\n" << keys.text.toStdString();
-        EXPECT_EQ(keys.text.contains(QStringLiteral(" JOIN PB_UCHWALY u ON")), c.plan1 || c.planPoZ) << c.name;
+        const std::vector<std::tuple<bool, const char*, const char*>> columns{
+            {true, "K_R", "TarvoR"}, {c.plan1, "K_UBR", "PlanUbR"}, {c.planPoZ, "K_UBRND", "PlanUbRnD"}, {c.plan2, "K_R2", "PlanR_2"}};
+        for (const auto& [on, mark, name] : columns) {
+            const QString summed = QStringLiteral("SUM(CASE wyb.%1 WHEN 1 THEN poz.WARTOSC ELSE 0 END) AS %2").arg(QLatin1String(mark), QLatin1String(name));
+            const QString blank = QStringLiteral("CAST(NULL as DOUBLE PRECISION) as %1").arg(QLatin1String(name));
+            EXPECT_TRUE(keys.text.contains(on ? summed : blank)) << c.name << ": " << name << "\n" << keys.text.toStdString();
+            EXPECT_EQ(keys.text.contains(QStringLiteral(" AS ") + QLatin1String(mark) + QLatin1Char(' ')) ||
+                          keys.text.contains(QStringLiteral(" AS ") + QLatin1String(mark) + QLatin1Char(',')),
+                      on)
+                << c.name << ": " << mark;
+        }
+        EXPECT_EQ(keys.text.contains(QStringLiteral(" JOIN PB_UCHWALY pu ON")), c.plan1 || c.planPoZ) << c.name;
+        EXPECT_FALSE(keys.text.contains(QStringLiteral(" JOIN PB_UCHWALY u ON"))) << c.name;
+        EXPECT_FALSE(keys.text.contains(QStringLiteral("bj.ROK"))) << c.name;
+        for (auto it = keys.params.cbegin(); it != keys.params.cend(); ++it) {
+            EXPECT_TRUE(keys.text.contains(QLatin1Char(':') + it.key())) << c.name << ": " << it.key().toStdString();
+            if (s.params.contains(it.key())) EXPECT_EQ(it.value(), s.params.value(it.key())) << c.name << ": " << it.key().toStdString();
+        }
     }
 }
 
@@ -326,7 +344,7 @@ TEST(StanDSqlTest, ExecutionStatementsBindTheDocumentAsAnInteger)
                               " poz.ID_ZADANIA AS K_ZAD, pwj.ID_JB AS K_JB, SUM(poz.WARTOSC) AS WARTOSC "
                               " FROM PB_PWYK_J pwj JOIN PB_PWYK_J_POZ poz ON pwj.ID_PWYK_J=poz.ID_PWYK_J JOIN PB_PWYK pw ON pw.ID_PWYK=pwj.ID_PWYK "
                               " WHERE pw.STATUS=1 AND pw.ROKB=:S_ROKB1 AND pwj.ID_PWYK=:S_PWYK ")
-               + kF + QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, pwj.ID_JB"))
+               + kF + QStringLiteral(" GROUP BY poz.ID_ZADANIA, pwj.ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4"))
                   .toStdString());
     EXPECT_EQ(s.params.value(QStringLiteral("S_PWYK")).typeId(), QMetaType::Int);
     EXPECT_EQ(s.params.value(QStringLiteral("S_PWYK")).toInt(), 42);
@@ -336,7 +354,7 @@ TEST(StanDSqlTest, ExecutionStatementsBindTheDocumentAsAnInteger)
     const TStanDStatement both = BuildStanDKeyStatement(context(), o, kF, kFParams, TStanDSums::Execution, 42, 43);
     EXPECT_TRUE(both.text.startsWith(QStringLiteral("SELECT pwj.ID_PWYK AS K_PWYK, poz.DZIAL AS K_DZIAL,"))) << both.text.toStdString();
     EXPECT_TRUE(both.text.contains(QStringLiteral(" AND pwj.ID_PWYK IN (:S_PWYK, :S_PWYK2) "))) << both.text.toStdString();
-    EXPECT_TRUE(both.text.endsWith(QStringLiteral(" GROUP BY pwj.ID_PWYK, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, pwj.ID_JB")))
+    EXPECT_TRUE(both.text.endsWith(QStringLiteral(" GROUP BY pwj.ID_PWYK, poz.ID_ZADANIA, pwj.ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4")))
         << both.text.toStdString();
     for (const auto& [name, id] : {std::pair{"S_PWYK", 42}, std::pair{"S_PWYK2", 43}}) {
         EXPECT_EQ(both.params.value(QLatin1String(name)).typeId(), QMetaType::Int) << name;

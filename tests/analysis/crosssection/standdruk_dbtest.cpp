@@ -128,6 +128,15 @@ protected:
         return now;
     }
 
+    // The seeded rows committed, the module open at resolution `at`.
+    TdtmStanD& openAt(int at)
+    {
+        seed().commit();
+        open();
+        current(at);
+        return stanD();
+    }
+
     struct TwoUnits {
         int now, firstPlan;
     };
@@ -431,6 +440,81 @@ TEST_F(StanDDrukFixture, BudgetUnitLevelExecutionAndValueColumns)
     EXPECT_FALSE(call(d, "Wyk", 0).isValid());
     EXPECT_EQ(call(d, "KolumnaVisible", QStringLiteral("PWYK")), QVariant(false));
     print.Finish();
+}
+
+// The budget print's plan columns sum each plan's positions by marks worked out once a plan (its
+// year, the year before by its resolution's kind and by the chosen date, two years before): every
+// level holds the rows that the statements telling the columns apart per position give, for plans
+// of each kind, with zero rows hidden or not.
+TEST_F(StanDDrukFixture, TheBudgetLevelsSumThePlansAsTheirPositionsYearsAndResolutionsGive)
+{
+    const int adopted10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2009, 12, 20), 8);
+    const int change10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("KP"), 9, QDate(2010, 3, 1), 1);
+    const int late10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("KP"), 9, QDate(2010, 9, 1), 1, 2);
+    const int proposed10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2009, 11, 15), 0);
+    const int adopted09 = resolutionOf(QStringLiteral("2009"), QStringLiteral("PB"), 9, QDate(2008, 12, 20), 8);
+    const int now = twoUnitsWithExpectedExecution([&] {
+                        position(planOf(QStringLiteral("2010"), adopted10), 800);
+                        position(planOf(QStringLiteral("2010"), adopted10), 60, QStringLiteral("430"));
+                        position(planOf(QStringLiteral("2010"), change10), 30);
+                        position(planOf(QStringLiteral("2010"), late10), -20);
+                        position(planOf(QStringLiteral("2010"), late10), 5, QStringLiteral("401"), 0, QStringLiteral("0"),
+                                 QStringLiteral("600"), QStringLiteral("60016"));
+                        position(planOf(QStringLiteral("2010"), proposed10), 7);
+                        position(planOf(QStringLiteral("2010"), proposed10, 1), 11);  // not adopted: no column
+                        position(planOf(QStringLiteral("2009"), adopted09), 400);
+                        position(planOf(QStringLiteral("2009"), adopted09), 0, QStringLiteral("430"));
+                        // Nothing in the year nor the year before: hidden with the zero rows.
+                        position(planOf(QStringLiteral("2009"), adopted09), 9, QStringLiteral("401"), 0, QStringLiteral("0"),
+                                 QStringLiteral("600"), QStringLiteral("60095"));
+                    }).now;
+    TdtmStanD& m = openAt(now);
+    TStanDPrint print(m);
+    TStanDdruk& d = print.Druk;
+    struct Case {
+        const char* name;
+        TStanDLevels levels;
+        bool plan1, planPoZ, plan2, hideZero;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"every column", levels({{skDzial, 1}, {skPar, 2}}), true, true, true, false},
+             {"no column of the years before", levels({{skJB, 1}, {skPar, 2}}), false, false, false, false},
+             {"the date column only, zero rows hidden", levels({{skPar, 1}, {skRozdzial, 2}}), false, true, false, true},
+             {"every column, zero rows hidden", levels({{skDzial, 1}, {skRozdzial, 2}, {skPar, 3}}), true, true, true, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        TStanDRequest r = request(c.levels);
+        r.options.plan1 = c.plan1;
+        r.options.planPoZ = c.planPoZ;
+        r.options.plan2 = c.plan2;
+        r.options.planPoZDate = QDate(2010, 6, 30);
+        r.options.hideZero = c.hideZero;
+        ASSERT_TRUE(m.Refresh(r));
+        d.TakeOver();
+        // The same statements with the columns told apart per position.
+        TStanD_budowaSQL perPosition = d.Sql;
+        const THistContext ctx = m.Context();
+        const TStanDStatement source = StanDPlanSource(ctx, r.options, TStanDPlans::Budget);
+        const TStanDStatement columns = StanDValueColumns(ctx, r.options, true);
+        const TStanDStatement having = StanDHaving(ctx, r.options, true);
+        perPosition.fromBase = source.text;
+        perPosition.columns = columns.text.trimmed();
+        perPosition.having = having.text.trimmed().mid(having.text.isEmpty() ? 0 : 6).trimmed();
+        for (const TStanDStatement* st : {&source, &columns, &having}) perPosition.params.insert(st->params);
+        EXPECT_FALSE(d.Sql.fromBase.contains(QStringLiteral("PB_UCHWALY u "))) << d.Sql.fromBase.toStdString();
+        for (int n = 0; n <= d.LevelCount(); ++n) {
+            SCOPED_TRACE(n);
+            expectBound(d.Sql.GetSQL(n));
+            const TStanDStatement ours = d.Sql.GetSQL(n), theirs = perPosition.GetSQL(n);
+            data::QueryDataSet marked(dm->DB, ours.text), expected(dm->DB, theirs.text);
+            for (auto [q, st] : {std::pair{&marked, &ours}, std::pair{&expected, &theirs}}) {
+                for (auto it = st->params.cbegin(); it != st->params.cend(); ++it) q->SetParam(it.key(), it.value());
+                q->Open();
+            }
+            EXPECT_EQ(rowsOf(marked), rowsOf(expected));
+            EXPECT_GT(marked.RecordCount(), 0);
+        }
+    }
 }
 
 // The templates ask for a master row's groups as the pages go down the master, but the master
