@@ -321,6 +321,50 @@ void TStanDLevelQuery::doClose()
     QueryDataSet::doClose();
 }
 
+bool TStanDCells::settle(const QVariant& value)
+{
+    if (kind != Kind::Nones) return false;
+    if (value.metaType() == QMetaType::fromType<Decimal>()) {
+        kind = Kind::Units;
+        scale = value.value<Decimal>().scale();
+        return true;
+    }
+    if (value.typeId() != QMetaType::Double) return false;
+    kind = Kind::Reals;
+    return true;
+}
+
+bool TStanDCells::cellOf(const QVariant& value, qint64& cell) const
+{
+    if (value.isNull()) {
+        cell = none();
+        return true;
+    }
+    if (value.metaType() == QMetaType::fromType<Decimal>()) {
+        const Decimal d = value.value<Decimal>();
+        if (!(kind == Kind::Units || kind == Kind::Nones) || (kind == Kind::Units && d.scale() != scale) || d.units() == kNone)
+            return false;
+        cell = d.units();
+        return true;
+    }
+    if (value.typeId() == QMetaType::Double) {
+        if (!(kind == Kind::Reals || kind == Kind::Nones)) return false;
+        const double r = value.toDouble();
+        std::memcpy(&cell, &r, sizeof cell);
+        return cell != kNoReal;
+    }
+    return false;
+}
+
+QVariant TStanDCells::valueOf(qint64 cell) const
+{
+    if (cell == none()) return {};
+    if (kind == Kind::Units) return QVariant::fromValue(Decimal(cell, scale));
+    double r;
+    std::memcpy(&r, &cell, sizeof r);
+    return r;
+}
+
 // ---------------------------------------------------------------- a document's figures by master row
 
 void TStanDFigures::Clear()
@@ -328,8 +372,7 @@ void TStanDFigures::Clear()
     starts_.clear();
     cells_.clear();
     values_.clear();
-    kind_ = Kind::Nones;
-    scale_ = -1;
+    packing_ = {};
     cursor_ = 0;
     starts_.shrink_to_fit();
     cells_.shrink_to_fit();
@@ -341,28 +384,6 @@ size_t TStanDFigures::HeldBytes() const
     return starts_.capacity() * sizeof(int) + cells_.capacity() * sizeof(qint64) + values_.capacity() * sizeof(QVariant);
 }
 
-bool TStanDFigures::cellOf(const QVariant& value, qint64& cell) const
-{
-    if (value.isNull()) {
-        cell = none();
-        return true;
-    }
-    if (value.metaType() == QMetaType::fromType<Decimal>()) {
-        const Decimal d = value.value<Decimal>();
-        if (!(kind_ == Kind::Units || kind_ == Kind::Nones) || (kind_ == Kind::Units && d.scale() != scale_) || d.units() == kNone)
-            return false;
-        cell = d.units();
-        return true;
-    }
-    if (value.typeId() == QMetaType::Double) {
-        if (!(kind_ == Kind::Reals || kind_ == Kind::Nones)) return false;
-        const double r = value.toDouble();
-        std::memcpy(&cell, &r, sizeof cell);
-        return cell != kNoReal;
-    }
-    return false;
-}
-
 void TStanDFigures::unpack()
 {
     // Runs of several rows become one run a row, each holding its value.
@@ -370,16 +391,7 @@ void TStanDFigures::unpack()
     values_.clear();
     for (size_t i = 0; i < starts_.size(); ++i) {
         const int end = i + 1 < starts_.size() ? starts_[i + 1] : starts_[i] + 1;
-        QVariant v;
-        if (cells_[i] != none()) {
-            if (kind_ == Kind::Units) {
-                v = QVariant::fromValue(Decimal(cells_[i], scale_));
-            } else {
-                double r;
-                std::memcpy(&r, &cells_[i], sizeof r);
-                v = r;
-            }
-        }
+        const QVariant v = packing_.valueOf(cells_[i]);
         for (int r = starts_[i]; r < end; ++r) {
             starts.push_back(r);
             values_.push_back(v);
@@ -387,20 +399,16 @@ void TStanDFigures::unpack()
     }
     starts_ = std::move(starts);
     cells_ = {};
-    kind_ = Kind::Values;
+    packing_.kind = TStanDCells::Kind::Values;
 }
 
 void TStanDFigures::Append(int row, const QVariant& value)
 {
-    if (kind_ != Kind::Values) {
+    if (packing_.kind != TStanDCells::Kind::Values) {
         qint64 cell = 0;
-        if (cellOf(value, cell)) {
-            if (kind_ == Kind::Nones && !value.isNull()) {
-                // The first figure decides the kind: the runs of none so far take its mark of none.
-                kind_ = value.typeId() == QMetaType::Double ? Kind::Reals : Kind::Units;
-                if (kind_ == Kind::Units) scale_ = value.value<Decimal>().scale();
-                std::fill(cells_.begin(), cells_.end(), none());
-            }
+        if (packing_.cellOf(value, cell)) {
+            // The first figure decides the kind: the runs of none so far take its mark of none.
+            if (packing_.settle(value)) std::fill(cells_.begin(), cells_.end(), packing_.none());
             if (!cells_.empty() && cells_.back() == cell) return;
             starts_.push_back(row);
             cells_.push_back(cell);
@@ -420,16 +428,8 @@ QVariant TStanDFigures::At(int row) const
         if (holds(cursor_ + 1)) ++cursor_;
         else cursor_ = size_t(std::upper_bound(starts_.begin(), starts_.end(), row) - starts_.begin()) - 1;
     }
-    if (kind_ == Kind::Values) {
-        const QVariant& v = values_[cursor_];
-        return v.isNull() ? QVariant(0.0) : v;
-    }
-    const qint64 cell = cells_[cursor_];
-    if (cell == none()) return 0.0;
-    if (kind_ == Kind::Units) return QVariant::fromValue(Decimal(cell, scale_));
-    double r;
-    std::memcpy(&r, &cell, sizeof r);
-    return r;
+    const QVariant v = packing_.kind == TStanDCells::Kind::Values ? values_[cursor_] : packing_.valueOf(cells_[cursor_]);
+    return v.isNull() ? QVariant(0.0) : v;
 }
 
 // ---------------------------------------------------------------- a document's sums by the plan's groups
@@ -438,9 +438,8 @@ void TStanDGroupSums::Reset(size_t groups)
 {
     values_.clear();
     values_.shrink_to_fit();
-    kind_ = Kind::Nones;
-    scale_ = 0;
-    cells_.assign(groups, kNone);
+    packing_ = {};
+    cells_.assign(groups, TStanDCells::kNone);
     cells_.shrink_to_fit();
 }
 
@@ -449,43 +448,34 @@ void TStanDGroupSums::unpack()
     values_.assign(cells_.size(), QVariant());
     for (size_t i = 0; i < cells_.size(); ++i) values_[i] = Get(i);
     cells_ = {};
-    kind_ = Kind::Values;
+    packing_.kind = TStanDCells::Kind::Values;
 }
 
 void TStanDGroupSums::Add(size_t group, const QVariant& value)
 {
+    using Kind = TStanDCells::Kind;
     const bool decimal = value.metaType() == QMetaType::fromType<Decimal>(), real = value.typeId() == QMetaType::Double;
-    if (kind_ == Kind::Nones && (decimal || real)) {
-        kind_ = real ? Kind::Reals : Kind::Units;
-        if (decimal) scale_ = value.value<Decimal>().scale();
-        std::fill(cells_.begin(), cells_.end(), none());
-    }
-    if (kind_ == Kind::Units && decimal) {
+    if (packing_.settle(value)) std::fill(cells_.begin(), cells_.end(), packing_.none());
+    if (packing_.kind == Kind::Units && decimal) {
         qint64& cell = cells_[group];
         const Decimal d = value.value<Decimal>();
-        if (d.scale() == scale_ && d.units() != kNone) {
-            const Decimal sum = cell == kNone ? d : Decimal(cell, scale_) + d;
-            if (sum.scale() == scale_ && sum.units() != kNone) {
+        if (d.scale() == packing_.scale && d.units() != TStanDCells::kNone) {
+            const Decimal sum = cell == TStanDCells::kNone ? d : Decimal(cell, packing_.scale) + d;
+            if (sum.scale() == packing_.scale && sum.units() != TStanDCells::kNone) {
                 cell = sum.units();
                 return;
             }
         }
-    } else if (kind_ == Kind::Reals && real) {
+    } else if (packing_.kind == Kind::Reals && real) {
         qint64& cell = cells_[group];
-        double sum = value.toDouble();
-        if (cell != kNoReal) {
-            double before;
-            std::memcpy(&before, &cell, sizeof before);
-            sum = before + sum;
-        }
-        qint64 bits;
-        std::memcpy(&bits, &sum, sizeof bits);
-        if (bits != kNoReal) {
-            cell = bits;
+        const QVariant before = packing_.valueOf(cell);
+        qint64 sum = 0;
+        if (packing_.cellOf(before.isNull() ? value : QVariant(before.toDouble() + value.toDouble()), sum)) {
+            cell = sum;
             return;
         }
     }
-    if (kind_ != Kind::Values) unpack();
+    if (packing_.kind != Kind::Values) unpack();
     QVariant& sum = values_[group];
     if (sum.isNull()) sum = value;
     else if (decimal) sum = QVariant::fromValue(sum.value<Decimal>() + value.value<Decimal>());
@@ -495,13 +485,7 @@ void TStanDGroupSums::Add(size_t group, const QVariant& value)
 
 QVariant TStanDGroupSums::Get(size_t group) const
 {
-    if (kind_ == Kind::Values) return values_[group];
-    const qint64 cell = cells_[group];
-    if (cell == none()) return {};
-    if (kind_ == Kind::Units) return QVariant::fromValue(Decimal(cell, scale_));
-    double r;
-    std::memcpy(&r, &cell, sizeof r);
-    return r;
+    return packing_.kind == TStanDCells::Kind::Values ? values_[group] : packing_.valueOf(cells_[group]);
 }
 
 // ---------------------------------------------------------------- locating a group

@@ -158,6 +158,26 @@ private:
     bool summedFields_ = false, rowsMayAnswer_ = false;
 };
 
+// How a document's figures and sums keep a value in 8 bytes: amounts of one scale as their units,
+// reals as their bits, and a mark of none that no amount or sum gives. Until the first amount or
+// real decides the kind every cell is none; a value of another kind makes its holder keep values
+// as they are (`Values`).
+struct TStanDCells {
+    enum class Kind { Nones, Units, Reals, Values };
+    static constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+    static constexpr qint64 kNoReal = 0x7ff4000000000001;  // a NaN no sum gives
+    Kind kind = Kind::Nones;
+    int scale = 0;
+    qint64 none() const { return kind == Kind::Reals ? kNoReal : kNone; }
+    // Takes the kind of `value` while none is decided (false: it is neither an amount nor a real,
+    // or the kind was decided before).
+    bool settle(const QVariant& value);
+    // The cell of `value`, null included (false: it does not fit cells of this kind).
+    bool cellOf(const QVariant& value, qint64& cell) const;
+    // The value of `cell`: null for none.
+    QVariant valueOf(qint64 cell) const;
+};
+
 // One document's figure of a level for each master row, kept while the print lasts in place of
 // the level's rows: runs of master rows that print the same figure, amounts of one scale or reals
 // packed into 8 bytes a run. Rows are appended in the master's order; a row without a figure
@@ -174,21 +194,13 @@ public:
     size_t HeldBytes() const;
 
 private:
-    // What the runs hold: nothing but nones yet, amounts of `scale_` (their units), reals (their
-    // bits), or any values (one a row).
-    enum class Kind { Nones, Units, Reals, Values };
-    // The cell of a run without a figure, among units and among reals (a NaN no sum gives).
-    static constexpr qint64 kNone = std::numeric_limits<qint64>::min();
-    static constexpr qint64 kNoReal = 0x7ff4000000000001;
-    qint64 none() const { return kind_ == Kind::Reals ? kNoReal : kNone; }
-    // The packed cell of `value` in runs of `kind_` (false: it does not fit them).
+    // The cell of `value` in the runs (false: it does not fit them).
     bool cellOf(const QVariant& value, qint64& cell) const;
     void unpack();
     std::vector<int> starts_;       // first master row of each run
-    std::vector<qint64> cells_;     // packed: a run's amount in units of `scale_` or a real's bits
+    std::vector<qint64> cells_;     // packed: a run's cell
     std::vector<QVariant> values_;  // unpacked: a run's value, null for none
-    Kind kind_ = Kind::Nones;
-    int scale_ = -1;
+    TStanDCells packing_;
     mutable size_t cursor_ = 0;     // the run last answered: the print asks in the master's order
 };
 
@@ -204,15 +216,10 @@ public:
     QVariant Get(size_t group) const;
 
 private:
-    enum class Kind { Nones, Units, Reals, Values };
-    static constexpr qint64 kNone = std::numeric_limits<qint64>::min();
-    static constexpr qint64 kNoReal = 0x7ff4000000000001;
-    qint64 none() const { return kind_ == Kind::Reals ? kNoReal : kNone; }
     void unpack();
     std::vector<qint64> cells_;
     std::vector<QVariant> values_;
-    Kind kind_ = Kind::Nones;
-    int scale_ = 0;
+    TStanDCells packing_;
 };
 
 class TStanDdruk {
