@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QString>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <QVariantMap>
 #include <memory>
 #include <vector>
@@ -47,6 +49,94 @@ inline std::vector<BareRows> fetchBare(db::Connection& conn, const std::vector<B
         out[i].count = out[i].statement->fetchRows(tra, out[i].rows);
         size = std::max(size, out[i].rows.size());
     }
+    return out;
+}
+
+// A statement of positions fetched and summed as the rows arrive: the rows whose `keys` columns
+// hold the same bytes (nulls alike) make one row, the first of them, its `sums` columns (DOUBLE
+// PRECISION) the sums of theirs (a null adds nothing; a sum stays null until a value comes). The
+// rows keep the order of their first row.
+inline BareRows fetchBareSummed(db::Connection& conn, const Bare& statement, const std::vector<unsigned>& keys,
+                                const std::vector<unsigned>& sums)
+{
+    db::Connection::Impl& c = conn.impl();
+    Firebird::ITransaction* tra = c.requireTransaction();
+    BareRows out;
+    out.statement = std::make_unique<BareStatement>(c, tra, statement.sql);
+    BareStatement& st = *out.statement;
+    st.bindAll(statement.params);
+    const size_t length = st.outBuf.size();
+    // Each key column's place and width in a row (a VARYING by its stored length).
+    struct Key {
+        unsigned at, null, width;
+        bool varying;
+    };
+    std::vector<Key> spans;
+    for (unsigned k : keys)
+        spans.push_back({st.outOffset(k), st.outNull(k), st.out->getLength(c.st(), k), st.outType(k) == SQL_VARYING});
+    auto nullAt = [](const unsigned char* row, unsigned at) { return *reinterpret_cast<const short*>(row + at) != 0; };
+    auto hash = [&](const unsigned char* row) {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (const Key& k : spans) {
+            if (nullAt(row, k.null)) {
+                h = (h ^ 0xff) * 0x100000001b3ull;
+                continue;
+            }
+            const unsigned n = k.varying ? 2u + *reinterpret_cast<const unsigned short*>(row + k.at) : k.width;
+            for (unsigned i = 0; i < n; ++i) h = (h ^ row[k.at + i]) * 0x100000001b3ull;
+        }
+        return size_t(h ^ (h >> 31));
+    };
+    auto same = [&](const unsigned char* a, const unsigned char* b) {
+        for (const Key& k : spans) {
+            const bool na = nullAt(a, k.null), nb = nullAt(b, k.null);
+            if (na != nb) return false;
+            if (na) continue;
+            const unsigned n = k.varying ? 2u + *reinterpret_cast<const unsigned short*>(a + k.at) : k.width;
+            if (std::memcmp(a + k.at, b + k.at, n) != 0) return false;
+        }
+        return true;
+    };
+    constexpr std::uint32_t kFree = 0xffffffffu;
+    static QHash<QString, size_t> lastSize;
+    size_t& reserved = lastSize[statement.sql];
+    out.rows.reserve(reserved);
+    std::vector<std::uint32_t> table(1024, kFree);
+    size_t count = 0;
+    auto place = [&](std::uint32_t r) {
+        const size_t mask = table.size() - 1;
+        size_t at = hash(out.rows.data() + r * length) & mask;
+        while (table[at] != kFree) at = (at + 1) & mask;
+        table[at] = r;
+    };
+    st.fetch(tra, [&](const unsigned char* row) {
+        if (2 * (count + 1) > table.size()) {
+            table.assign(2 * table.size(), kFree);
+            for (std::uint32_t r = 0; r < count; ++r) place(r);
+        }
+        const size_t mask = table.size() - 1;
+        for (size_t at = hash(row) & mask;; at = (at + 1) & mask) {
+            if (table[at] == kFree) {
+                table[at] = std::uint32_t(count++);
+                out.rows.insert(out.rows.end(), row, row + length);
+                return;
+            }
+            unsigned char* kept = out.rows.data() + size_t(table[at]) * length;
+            if (!same(kept, row)) continue;
+            for (unsigned v : sums) {
+                if (nullAt(row, st.outNull(v))) continue;
+                double& sum = *reinterpret_cast<double*>(kept + st.outOffset(v));
+                if (nullAt(kept, st.outNull(v))) {
+                    sum = 0;
+                    *reinterpret_cast<short*>(kept + st.outNull(v)) = 0;
+                }
+                sum += *reinterpret_cast<const double*>(row + st.outOffset(v));
+            }
+            return;
+        }
+    });
+    out.count = qint64(count);
+    reserved = std::max(reserved, out.rows.size());
     return out;
 }
 

@@ -17,8 +17,8 @@
 // columns. The Statements runs time "Filtruj" of the module (its statements opened, the execution
 // index built, the calculated fields computed), the Filtruj runs also read every calculated field
 // of every row and format the totals row and the layout as the window does; both against the best
-// we can write by hand for the same rows (namespace hand below: narrow sums fetched through the
-// bare client, named and merged by hand) in the same iteration, every row of every dataset compared.
+// we can write by hand for the same rows (namespace hand below: narrow positions fetched through
+// the bare client and summed as they arrive, named and merged by hand) in the same iteration, every row of every dataset compared.
 #include "BenchMain.h"
 #include "BareFetch.h"
 #include "ModuleOnCopy.h"
@@ -287,10 +287,12 @@ QString plans(const analysis::TStanDOptions& o, bool organ, bool budget)
     return t + QStringLiteral(" wyb JOIN PB_BUDZET_J bj ON bj.IDSPRAW=wyb.IDSPRAW JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW=bj.IDSPRAW ");
 }
 
-// The budget columns over the plans' marks, as the grid names them.
-QStringList budgetSums(const analysis::TStanDOptions& o)
+// The budget columns over the plans' marks, as the grid names them; `summed` false: each
+// position's own.
+QStringList budgetSums(const analysis::TStanDOptions& o, bool summed = true)
 {
-    const QString sum = QStringLiteral("SUM(CASE wyb.%1 WHEN 1 THEN poz.WARTOSC ELSE 0 END)");
+    const QString sum = summed ? QStringLiteral("SUM(CASE wyb.%1 WHEN 1 THEN poz.WARTOSC ELSE 0 END)")
+                               : QStringLiteral("CASE wyb.%1 WHEN 1 THEN poz.WARTOSC ELSE 0 END");
     return {sum.arg(QLatin1String("K_R")), o.plan1 ? sum.arg(QLatin1String("K_UBR")) : QString(),
             o.planPoZ ? sum.arg(QLatin1String("K_UBRND")) : QString(), o.plan2 ? sum.arg(QLatin1String("K_R2")) : QString()};
 }
@@ -326,23 +328,29 @@ QVariantMap values(const analysis::THistContext& ctx, const analysis::TStanDOpti
 
 const QString kFlow = QStringLiteral("poz.PRZEPLYW=:FLOW");
 
-// The grid as the module reads it, written by hand: the positions summed by their codes and the
-// ids of the task and the unit (no names joined), the tasks valid at the day after the resolution
-// and the units read once, each summed row named from them and the rows whose shown keys are equal
-// merged (kept in the order of their bytes).
-// With `document`, its column follows the sums and groups as well.
-QString narrow(const QString& from, const QString& where, const QString& unit, const QStringList& sums, const QString& document = {})
+// The grid as the module reads it, written by hand: the positions with their codes and the ids of
+// the task and the unit (no names joined), summed by those as they arrive (fetchBareSummed: the
+// engine groups by sorting every position, which took longer than fetching them all on the
+// county), the tasks valid at the day after the resolution and the units read once, each summed
+// row named from them and the rows whose shown keys are equal merged (kept in the order of their
+// bytes). Its columns: the six keys, the amounts, then `document` if given (a key as well).
+QString narrow(const QString& from, const QString& where, const QString& unit, const QStringList& amounts, const QString& document = {})
 {
     QStringList columns;
-    for (const QString& sum : sums) columns << (sum.isEmpty() ? QStringLiteral("CAST(NULL AS DOUBLE PRECISION)") : sum);
+    for (const QString& a : amounts) columns << (a.isEmpty() ? QStringLiteral("CAST(NULL AS DOUBLE PRECISION)") : a);
     const QString keys = QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, %1").arg(unit);
     const QString tail = document.isEmpty() ? QString() : QStringLiteral(", ") + document;
-    // Grouped by the integers first: the engine compares each row's keys with its group's, and
-    // integers first measured 2-14% faster than the codes first.
-    const QString by = (document.isEmpty() ? QString() : document + QStringLiteral(", "))
-                       + QStringLiteral("poz.ID_ZADANIA, %1, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4").arg(unit);
     return QStringLiteral("SELECT ") + keys + QStringLiteral(", ") + columns.join(QStringLiteral(", ")) + tail + QStringLiteral(" FROM ") + from
-           + QStringLiteral(" WHERE ") + where + QStringLiteral(" GROUP BY ") + by;
+           + QStringLiteral(" WHERE ") + where;
+}
+
+// A narrow statement fetched and summed by its keys: `amounts` amount columns, a document or not.
+bench::BareRows fetchNarrow(db::Connection& conn, const bench::Bare& statement, unsigned amounts, bool document)
+{
+    std::vector<unsigned> keys{0, 1, 2, 3, 4, 5}, sums;
+    for (unsigned i = 0; i < amounts; ++i) sums.push_back(6 + i);
+    if (document) keys.push_back(6 + amounts);
+    return bench::fetchBareSummed(conn, statement, keys, sums);
 }
 
 std::vector<bench::Bare> dictionaries(const QVariantMap& v)
@@ -464,8 +472,8 @@ struct Named {
 std::vector<bench::Bare> narrowChange(const analysis::THistContext& ctx, const analysis::TStanDOptions& o)
 {
     const QVariantMap v = values(ctx, o);
-    const QStringList sums{QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY=:ID THEN poz.WARTOSC ELSE 0 END)"),
-                           QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY<>:ID THEN poz.WARTOSC ELSE 0 END)")};
+    const QStringList sums{QStringLiteral("CASE WHEN bj.ID_UCHWALY=:ID THEN poz.WARTOSC ELSE 0 END"),
+                           QStringLiteral("CASE WHEN bj.ID_UCHWALY<>:ID THEN poz.WARTOSC ELSE 0 END")};
     std::vector<bench::Bare> out{{QStringLiteral("SELECT FIRST 1 bj.IDSPRAW FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_J bj ON bj.IDSPRAW=oj.ID_BUD_J"
                                                  " WHERE oj.IDSPRAW=:ORGAN AND (bj.ID_UCHWALY<>:ID OR bj.ID_UCHWALY IS NULL)"),
                                   v}};
@@ -486,8 +494,8 @@ std::vector<bench::Bare> narrowBudget(const analysis::THistContext& ctx, const a
     QVariantMap d = v;
     d.insert(QStringLiteral("DOC"), pwyk);
     d.insert(QStringLiteral("DOC2"), wyk);
-    out.push_back({narrow(documentFrom, documents, QStringLiteral("pwj.ID_JB"), {QStringLiteral("SUM(poz.WARTOSC)")}, QStringLiteral("pwj.ID_PWYK")), d});
-    out.push_back({narrow(plans(o, ctx.organIdSpraw != 0, true), kFlow, QStringLiteral("bj.ID_JB"), budgetSums(o)), v});
+    out.push_back({narrow(documentFrom, documents, QStringLiteral("pwj.ID_JB"), {QStringLiteral("poz.WARTOSC")}, QStringLiteral("pwj.ID_PWYK")), d});
+    out.push_back({narrow(plans(o, ctx.organIdSpraw != 0, true), kFlow, QStringLiteral("bj.ID_JB"), budgetSums(o, false)), v});
     return out;
 }
 
@@ -708,7 +716,13 @@ void crossSection(benchmark::State& state, bool budget, bool readEveryField)
                 if (readEveryField) shown += readCalculated(*m, r.options, calculated);
             },
             [&] {
-                fetched = bench::fetchBare(s.dm->DB, statements);
+                // The dictionaries as they come, the narrow statements (the last one or two) summed.
+                const size_t narrowFrom = budget ? 2 : 3;
+                fetched = bench::fetchBare(s.dm->DB, {statements.begin(), statements.begin() + narrowFrom});
+                for (size_t i = narrowFrom; i < statements.size(); ++i) {
+                    const bool documents = budget && i == 2;
+                    fetched.push_back(hand::fetchNarrow(s.dm->DB, statements[i], documents ? 1 : budget ? 4 : 2, documents));
+                }
                 named = name(fetched);
             },
             [&] {

@@ -163,6 +163,54 @@ private:
 };
 using TWord = TRows::Word;
 
+// The rows kept by their cells: a fetched row whose cells are those of a kept row adds its sums to
+// it (the statement gives positions; a county's grid sums twice as many as it shows).
+class TRowSums {
+public:
+    TRowSums(TRows& rows, int sums) : rows_(rows), sums_(sums) {}
+
+    void add(const TWord* row)
+    {
+        if (2 * (rows_.size() + 1) > table_.size()) grow();
+        const size_t mask = table_.size() - 1;
+        for (size_t at = hash(row) & mask;; at = (at + 1) & mask) {
+            const std::uint32_t slot = table_[at];
+            if (slot == kFree) {
+                table_[at] = std::uint32_t(rows_.size());
+                rows_.push(row);
+                return;
+            }
+            TWord* kept = rows_[slot];
+            if (std::memcmp(kept, row, rows_.cells() * sizeof(TWord)) != 0) continue;
+            for (int i = 0; i < sums_; ++i)
+                if (rows_.has(row, i)) rows_.setSum(kept, i, rows_.sum(kept, i) + rows_.sum(row, i));
+            return;
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kFree = 0xffffffffu;
+    size_t hash(const TWord* row) const
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (size_t i = 0; i < rows_.cells(); ++i) h = (h ^ std::uint32_t(row[i])) * 0xff51afd7ed558ccdull;
+        return size_t(h ^ (h >> 29));
+    }
+    void grow()
+    {
+        table_.assign(std::max<size_t>(1024, 2 * table_.size()), kFree);
+        const size_t mask = table_.size() - 1;
+        for (size_t r = 0; r < rows_.size(); ++r) {
+            size_t at = hash(rows_[r]) & mask;
+            while (table_[at] != kFree) at = (at + 1) & mask;
+            table_[at] = std::uint32_t(r);
+        }
+    }
+    TRows& rows_;
+    int sums_;
+    std::vector<std::uint32_t> table_;
+};
+
 // Three-valued logic of the statements' HAVING.
 enum class TTruth { False, Unknown, True };
 
@@ -395,7 +443,7 @@ void TStanDGrid::SetPlainStatement(const TStanDStatement& statement)
 
 void TStanDGrid::SetKeyStatement(const TStanDStatement& statement, const TStanDOptions& options, TStanDSums sums, const QDate& dataUod)
 {
-        SetSql(statement.text);
+    SetSql(statement.text);
     for (auto it = statement.params.cbegin(); it != statement.params.cend(); ++it) SetParam(it.key(), it.value());
     shape_ = {options, sums, dataUod, false};
     pending_.reset();
@@ -403,7 +451,7 @@ void TStanDGrid::SetKeyStatement(const TStanDStatement& statement, const TStanDO
 
 void TStanDGrid::OpenChangedRowsOf(const TStanDGrid& grid)
 {
-        SetSql(QString());
+    SetSql(QString());
     shape_ = {grid.shape_.options, TStanDSums::Change, grid.shape_.dataUod, false};
     changesOf_ = &grid;
     struct TReset {
@@ -415,7 +463,7 @@ void TStanDGrid::OpenChangedRowsOf(const TStanDGrid& grid)
 
 void TStanDGrid::OpenTotalsOf(const TStanDGrid& grid, const QStringList& names, const QList<bool>& zero)
 {
-        SetSql(QString());
+    SetSql(QString());
     shape_.plain = false;
     totalsOf_ = &grid;
     totalNames_ = names;
@@ -505,13 +553,14 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, TRows& rows, const 
     TRows partnerRows;
     partnerRows.shape(2 * int(kinds.size()), sumCount);
     qint64 document = 0;
+    TRowSums own(rows, sumCount), partners(partnerRows, sumCount);
     auto keep = [&](const TWord* r) {
         if (documentColumn < 0) {
-            rows.push(r);
+            own.add(r);
             return;
         }
-        if (document == shape_.document) rows.push(r);
-        if (partner_ && document == partner_->shape_.document) partnerRows.push(r);
+        if (document == shape_.document) own.add(r);
+        if (partner_ && document == partner_->shape_.document) partners.add(r);
     };
     const std::vector<TName> noVersion{TName{}};
     // The rows a task level expands a fetched row into: one per version valid at the date.

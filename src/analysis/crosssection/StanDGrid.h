@@ -1,6 +1,7 @@
 #pragma once
-// A grid of the cross-section read from a statement summed by narrow keys (BuildStanDKeyStatement):
-// the opening names each row's task and unit from the dictionaries read once (the task version
+// A grid of the cross-section read from a statement of positions with narrow keys
+// (BuildStanDKeyStatement): the opening sums the positions by their keys as they arrive, names each
+// row's task and unit from the dictionaries read once (the task version
 // valid at the day after the resolution, the unit), merges the rows whose shown keys are equal (two
 // task ids with the same code and name; every position of a task without a valid version under one
 // empty code), keeps the rows the mode's HAVING keeps and orders them as the engine orders the

@@ -88,10 +88,13 @@ void appendGrouping(TStanDStatement& s, const QString& group, const QString& hav
     if (!group.isEmpty()) s.text += QStringLiteral(" ORDER BY ") + group;
 }
 
-QString changeSums(const QString& a)
+// The change and the plan; `summed` false: each position's own, for a reader that sums them.
+QString changeSums(const QString& a, bool summed = true)
 {
-    return QStringLiteral(" SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN ") + a + QStringLiteral(" ELSE 0 END) AS WARTOSC, ")
-           + QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN ") + a + QStringLiteral(" ELSE 0 END) AS WPLAN ");
+    const QString open = summed ? QStringLiteral("SUM(") : QString(), close = summed ? QStringLiteral(")") : QString();
+    return QStringLiteral(" ") + open + QStringLiteral("CASE WHEN bj.ID_UCHWALY=:S_ID THEN ") + a + QStringLiteral(" ELSE 0 END") + close
+           + QStringLiteral(" AS WARTOSC, ") + open + QStringLiteral("CASE WHEN bj.ID_UCHWALY<>:S_ID THEN ") + a
+           + QStringLiteral(" ELSE 0 END") + close + QStringLiteral(" AS WPLAN ");
 }
 
 // The plans of the years before, or their blanks.
@@ -150,12 +153,12 @@ TStanDStatement markedBudgetPlans(const THistContext& ctx, const TStanDOptions& 
 }
 
 // The budget columns over the marked plans, as budgetColumns names them.
-QString markedBudgetColumns(const TStanDOptions& o)
+QString markedBudgetColumns(const TStanDOptions& o, bool summed = true)
 {
     const QString a = amount(o).trimmed();
-    auto sum = [&a](const char* mark, const char* name) {
-        return QStringLiteral("SUM(CASE wyb.%1 WHEN 1 THEN %2 ELSE 0 END) AS %3").arg(QLatin1String(mark), a, QLatin1String(name));
-    };
+    const QString column = summed ? QStringLiteral("SUM(CASE wyb.%1 WHEN 1 THEN %2 ELSE 0 END) AS %3")
+                                  : QStringLiteral("CASE wyb.%1 WHEN 1 THEN %2 ELSE 0 END AS %3");
+    auto sum = [&a, &column](const char* mark, const char* name) { return column.arg(QLatin1String(mark), a, QLatin1String(name)); };
     auto blank = [](const char* name) { return QStringLiteral("CAST(NULL as DOUBLE PRECISION) as %1").arg(QLatin1String(name)); };
     return QStringLiteral(" ") + QStringList{sum("K_R", "TarvoR"), o.plan1 ? sum("K_UBR", "PlanUbR") : blank("PlanUbR"),
                                              o.planPoZ ? sum("K_UBRND", "PlanUbRnD") : blank("PlanUbRnD"),
@@ -451,16 +454,8 @@ TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOpti
         const int n = o.levels[size_t(k)];
         if (n >= 1 && n <= skCount) at[size_t(n - 1)] = k;
     }
-    // The engine groups by sorting and then compares each row's keys with the group's: the
-    // integer keys (document, task, unit) go first in the grouping, the codes after them (the
-    // columns keep the levels' order; the module orders the rows itself).
-    QStringList select, group, numbers;
-    auto key = [&](const QString& column, const char* alias) {
-        select << column + QStringLiteral(" AS ") + QLatin1String(alias);
-        const bool integer = column.endsWith(QLatin1String(".ID_PWYK")) || column.endsWith(QLatin1String(".ID_ZADANIA"))
-                             || column.endsWith(QLatin1String(".ID_ZHIST")) || column.endsWith(QLatin1String(".ID_JB"));
-        (integer ? numbers : group) << column;
-    };
+    QStringList select;
+    auto key = [&](const QString& column, const char* alias) { select << column + QStringLiteral(" AS ") + QLatin1String(alias); };
     if (execution && idPwyk2) key(QStringLiteral("pwj.ID_PWYK"), "K_PWYK");
     for (int k : at) {
         switch (k) {
@@ -492,19 +487,26 @@ TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOpti
         default: break;
         }
     }
+    // With keys, each position's amounts: the grid sums them by its keys as they arrive (grouping
+    // in the engine sorts every position first, three times the time of reading them on a
+    // county). Without keys, the one row of the sums.
+    const bool summed = select.isEmpty();
+    auto sum = [summed](const QString& value) { return summed ? QStringLiteral("SUM(") + value + QStringLiteral(")") : value; };
     const QString a = amount(o);
     TStanDStatement s;
     QString values;
     switch (sums) {
     case TStanDSums::Change:
-        values = changeSums(a);
+        values = changeSums(a, summed);
         s.params.insert(QStringLiteral("S_ID"), ctx.idUchwaly);
         break;
     case TStanDSums::Budget:
-        values = markedBudgetColumns(o);
-        if (o.hideZero) values += QStringLiteral(", SUM(CASE wyb.K_R1 WHEN 1 THEN ") + a.trimmed() + QStringLiteral(" ELSE 0 END) AS H_ROKB1 ");
+        values = markedBudgetColumns(o, summed);
+        if (o.hideZero)
+            values += QStringLiteral(", ") + sum(QStringLiteral("CASE wyb.K_R1 WHEN 1 THEN ") + a.trimmed() + QStringLiteral(" ELSE 0 END"))
+                      + QStringLiteral(" AS H_ROKB1 ");
         break;
-    case TStanDSums::Execution: values = QStringLiteral(" SUM(poz.WARTOSC) AS WARTOSC "); break;
+    case TStanDSums::Execution: values = QStringLiteral(" ") + sum(QStringLiteral("poz.WARTOSC")) + QStringLiteral(" AS WARTOSC "); break;
     }
     s.text = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + (select.isEmpty() ? QString() : QStringLiteral(",")) + values;
     if (execution) {
@@ -515,8 +517,6 @@ TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOpti
         if (o.Level(skZF)) s.text += SourceJoin(true);
         appendWhere(s, QString(), filter, filterParams);
     }
-    group = numbers + group;
-    if (!group.isEmpty()) s.text += QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", "));
     if (sums == TStanDSums::Budget) bindBudget(s, ctx, o);
     return s;
 }

@@ -89,14 +89,14 @@ TStanDStatement BuildSumaPlanStatement(const THistContext& ctx, const TStanDOpti
 TStanDStatement BuildPBStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
                                  const QVariantMap& filterParams);
 
-// The grid's rows summed by narrow keys, which the data module names, merges and orders (the
-// engine sorts to group, and sorting rows that carry the tasks' and units' names costs seconds on
-// a county). Per chosen level in position order its key columns: K_DZIAL, K_ROZDZIAL; K_GRPAR and
+// The grid's positions with narrow keys, which the data module sums by its keys as they arrive,
+// names, merges and orders (the engine groups by sorting every position, and sorting rows that
+// carry the tasks' and units' names costs seconds on a county). Per chosen level in position order its key columns: K_DZIAL, K_ROZDZIAL; K_GRPAR and
 // K_GRPARN (the group's code and name); K_PAR and K_PAR4; K_ZAD (with K_ZHIST the version, when
 // the task, or the parent task, is joined); K_JB (the unit's id); K_ZF and K_ZFN (the source's
-// code and name, null without a source). Then the sums: WARTOSC and WPLAN (change), TARVOR, PLANUBR, PLANUBRND, PLANR_2 and, for "Ukryj pozycje
-// zerowe", H_ROKB1 (budget), WARTOSC (an execution document). No HAVING: it holds for the rows
-// as named. With a second document `idPwyk2` (not 0) an execution statement reads both documents
+// code and name, null without a source). Then the amounts: WARTOSC and WPLAN (change), TARVOR, PLANUBR, PLANUBRND, PLANR_2 and, for "Ukryj pozycje
+// zerowe", H_ROKB1 (budget), WARTOSC (an execution document); without a chosen level their sums,
+// one row. No HAVING: it holds for the rows as named. With a second document `idPwyk2` (not 0) an execution statement reads both documents
 // at once, its first column K_PWYK the document's id.
 enum class TStanDSums { Change, Budget, Execution };
 TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,

@@ -239,20 +239,24 @@ TEST(StanDSqlTest, TasksAndUnitsJoinedOnlyWhereNamed)
     }
 }
 
-// The grid's key statement groups by the codes of the position and the ids of the task and the
-// unit (the version of a joined task), the ids first; the names are the module's.
-TEST(StanDSqlTest, TheGridsKeyStatementGroupsByNarrowKeys)
+// The grid's key statement gives each position's amounts with the codes of the position and the
+// ids of the task and the unit (the version of a joined task), which the grid sums; the names are
+// the module's. Without a level it is the one row of the sums.
+TEST(StanDSqlTest, TheGridsKeyStatementGivesPositionsByNarrowKeys)
 {
     const TStanDOptions o = with(DefaultStanDLevels());
     const TStanDStatement change = BuildStanDKeyStatement(context(), o, kF, kFParams, TStanDSums::Change);
     EXPECT_EQ(change.text.toStdString(),
               (QStringLiteral("SELECT poz.DZIAL AS K_DZIAL, poz.ROZDZIAL AS K_ROZDZIAL, poz.PAR AS K_PAR, poz.PAR4 AS K_PAR4,"
                               " poz.ID_ZADANIA AS K_ZAD, bj.ID_JB AS K_JB,"
-                              " SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WARTOSC, "
-                              "SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WPLAN ")
-               + plainFrom(kChain + kOrgan) + kWhereF
-               + QStringLiteral(" GROUP BY poz.ID_ZADANIA, bj.ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4"))
+                              " CASE WHEN bj.ID_UCHWALY=:S_ID THEN  poz.WARTOSC  ELSE 0 END AS WARTOSC, "
+                              "CASE WHEN bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END AS WPLAN ")
+               + plainFrom(kChain + kOrgan) + kWhereF)
                   .toStdString());
+    const TStanDStatement total = BuildStanDKeyStatement(context(), with({}), kF, kFParams, TStanDSums::Change);
+    EXPECT_TRUE(total.text.startsWith(QStringLiteral("SELECT  SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WARTOSC, ")))
+        << total.text.toStdString();
+    EXPECT_FALSE(total.text.contains(QStringLiteral("GROUP BY"))) << total.text.toStdString();
     TStanDOptions parents = o;
     parents.parentTasks = true;
     parents.hideZero = true;
@@ -317,7 +321,7 @@ TEST(StanDSqlTest, BudgetColumnsOnAndOff)
         const std::vector<std::tuple<bool, const char*, const char*>> columns{
             {true, "K_R", "TarvoR"}, {c.plan1, "K_UBR", "PlanUbR"}, {c.planPoZ, "K_UBRND", "PlanUbRnD"}, {c.plan2, "K_R2", "PlanR_2"}};
         for (const auto& [on, mark, name] : columns) {
-            const QString summed = QStringLiteral("SUM(CASE wyb.%1 WHEN 1 THEN poz.WARTOSC ELSE 0 END) AS %2").arg(QLatin1String(mark), QLatin1String(name));
+            const QString summed = QStringLiteral("CASE wyb.%1 WHEN 1 THEN poz.WARTOSC ELSE 0 END AS %2").arg(QLatin1String(mark), QLatin1String(name));
             const QString blank = QStringLiteral("CAST(NULL as DOUBLE PRECISION) as %1").arg(QLatin1String(name));
             EXPECT_TRUE(keys.text.contains(on ? summed : blank)) << c.name << ": " << name << "\n" << keys.text.toStdString();
             EXPECT_EQ(keys.text.contains(QStringLiteral(" AS ") + QLatin1String(mark) + QLatin1Char(' ')) ||
@@ -341,10 +345,10 @@ TEST(StanDSqlTest, ExecutionStatementsBindTheDocumentAsAnInteger)
     const TStanDStatement s = BuildStanDKeyStatement(context(), o, kF, kFParams, TStanDSums::Execution, 42);
     EXPECT_EQ(s.text.toStdString(),
               (QStringLiteral("SELECT poz.DZIAL AS K_DZIAL, poz.ROZDZIAL AS K_ROZDZIAL, poz.PAR AS K_PAR, poz.PAR4 AS K_PAR4,"
-                              " poz.ID_ZADANIA AS K_ZAD, pwj.ID_JB AS K_JB, SUM(poz.WARTOSC) AS WARTOSC "
+                              " poz.ID_ZADANIA AS K_ZAD, pwj.ID_JB AS K_JB, poz.WARTOSC AS WARTOSC "
                               " FROM PB_PWYK_J pwj JOIN PB_PWYK_J_POZ poz ON pwj.ID_PWYK_J=poz.ID_PWYK_J JOIN PB_PWYK pw ON pw.ID_PWYK=pwj.ID_PWYK "
                               " WHERE pw.STATUS=1 AND pw.ROKB=:S_ROKB1 AND pwj.ID_PWYK=:S_PWYK ")
-               + kF + QStringLiteral(" GROUP BY poz.ID_ZADANIA, pwj.ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4"))
+               + kF)
                   .toStdString());
     EXPECT_EQ(s.params.value(QStringLiteral("S_PWYK")).typeId(), QMetaType::Int);
     EXPECT_EQ(s.params.value(QStringLiteral("S_PWYK")).toInt(), 42);
@@ -354,8 +358,7 @@ TEST(StanDSqlTest, ExecutionStatementsBindTheDocumentAsAnInteger)
     const TStanDStatement both = BuildStanDKeyStatement(context(), o, kF, kFParams, TStanDSums::Execution, 42, 43);
     EXPECT_TRUE(both.text.startsWith(QStringLiteral("SELECT pwj.ID_PWYK AS K_PWYK, poz.DZIAL AS K_DZIAL,"))) << both.text.toStdString();
     EXPECT_TRUE(both.text.contains(QStringLiteral(" AND pwj.ID_PWYK IN (:S_PWYK, :S_PWYK2) "))) << both.text.toStdString();
-    EXPECT_TRUE(both.text.endsWith(QStringLiteral(" GROUP BY pwj.ID_PWYK, poz.ID_ZADANIA, pwj.ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4")))
-        << both.text.toStdString();
+    EXPECT_FALSE(both.text.contains(QStringLiteral("GROUP BY"))) << both.text.toStdString();
     for (const auto& [name, id] : {std::pair{"S_PWYK", 42}, std::pair{"S_PWYK2", 43}}) {
         EXPECT_EQ(both.params.value(QLatin1String(name)).typeId(), QMetaType::Int) << name;
         EXPECT_EQ(both.params.value(QLatin1String(name)).toInt(), id) << name;
