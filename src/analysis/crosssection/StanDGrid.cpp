@@ -164,7 +164,9 @@ private:
 using TWord = TRows::Word;
 
 // The rows kept by their cells: a fetched row whose cells are those of a kept row adds its sums to
-// it (the statement gives positions; a county's grid sums twice as many as it shows).
+// it (the statement gives positions; a county's grid sums twice as many as it shows). A slot keeps
+// its row's hash, so that a probe reads only the rows whose hash is the same and the table grows
+// without reading the rows again.
 class TRowSums {
 public:
     TRowSums(TRows& rows, int sums) : rows_(rows), sums_(sums) {}
@@ -172,15 +174,17 @@ public:
     void add(const TWord* row)
     {
         if (2 * (rows_.size() + 1) > table_.size()) grow();
+        const std::uint32_t h = hash(row);
         const size_t mask = table_.size() - 1;
-        for (size_t at = hash(row) & mask;; at = (at + 1) & mask) {
-            const std::uint32_t slot = table_[at];
-            if (slot == kFree) {
-                table_[at] = std::uint32_t(rows_.size());
+        for (size_t at = h & mask;; at = (at + 1) & mask) {
+            TSlot& slot = table_[at];
+            if (slot.row == kFree) {
+                slot = {std::uint32_t(rows_.size()), h};
                 rows_.push(row);
                 return;
             }
-            TWord* kept = rows_[slot];
+            if (slot.hash != h) continue;
+            TWord* kept = rows_[slot.row];
             if (std::memcmp(kept, row, rows_.cells() * sizeof(TWord)) != 0) continue;
             for (int i = 0; i < sums_; ++i)
                 if (rows_.has(row, i)) rows_.setSum(kept, i, rows_.sum(kept, i) + rows_.sum(row, i));
@@ -190,25 +194,30 @@ public:
 
 private:
     static constexpr std::uint32_t kFree = 0xffffffffu;
-    size_t hash(const TWord* row) const
+    struct TSlot {
+        std::uint32_t row = kFree, hash = 0;
+    };
+    std::uint32_t hash(const TWord* row) const
     {
         std::uint64_t h = 0x9E3779B97F4A7C15ull;
         for (size_t i = 0; i < rows_.cells(); ++i) h = (h ^ std::uint32_t(row[i])) * 0xff51afd7ed558ccdull;
-        return size_t(h ^ (h >> 29));
+        return std::uint32_t(h ^ (h >> 32));
     }
     void grow()
     {
-        table_.assign(std::max<size_t>(1024, 2 * table_.size()), kFree);
+        std::vector<TSlot> old(std::max<size_t>(1024, 2 * table_.size()));
+        old.swap(table_);
         const size_t mask = table_.size() - 1;
-        for (size_t r = 0; r < rows_.size(); ++r) {
-            size_t at = hash(rows_[r]) & mask;
-            while (table_[at] != kFree) at = (at + 1) & mask;
-            table_[at] = std::uint32_t(r);
+        for (const TSlot& slot : old) {
+            if (slot.row == kFree) continue;
+            size_t at = slot.hash & mask;
+            while (table_[at].row != kFree) at = (at + 1) & mask;
+            table_[at] = slot;
         }
     }
     TRows& rows_;
     int sums_;
-    std::vector<std::uint32_t> table_;
+    std::vector<TSlot> table_;
 };
 
 // Three-valued logic of the statements' HAVING.
