@@ -88,13 +88,16 @@ void appendGrouping(TStanDStatement& s, const QString& group, const QString& hav
     if (!group.isEmpty()) s.text += QStringLiteral(" ORDER BY ") + group;
 }
 
-// The change and the plan; `summed` false: each position's own, for a reader that sums them.
+// `value` summed, or as it stands where the reader sums the positions itself.
+QString summedIf(bool summed, const QString& value) { return summed ? QStringLiteral("SUM(") + value + QStringLiteral(")") : value; }
+
+// The change and the plan; `summed` false: each position's own.
 QString changeSums(const QString& a, bool summed = true)
 {
-    const QString open = summed ? QStringLiteral("SUM(") : QString(), close = summed ? QStringLiteral(")") : QString();
-    return QStringLiteral(" ") + open + QStringLiteral("CASE WHEN bj.ID_UCHWALY=:S_ID THEN ") + a + QStringLiteral(" ELSE 0 END") + close
-           + QStringLiteral(" AS WARTOSC, ") + open + QStringLiteral("CASE WHEN bj.ID_UCHWALY<>:S_ID THEN ") + a
-           + QStringLiteral(" ELSE 0 END") + close + QStringLiteral(" AS WPLAN ");
+    return QStringLiteral(" ") + summedIf(summed, QStringLiteral("CASE WHEN bj.ID_UCHWALY=:S_ID THEN ") + a + QStringLiteral(" ELSE 0 END"))
+           + QStringLiteral(" AS WARTOSC, ")
+           + summedIf(summed, QStringLiteral("CASE WHEN bj.ID_UCHWALY<>:S_ID THEN ") + a + QStringLiteral(" ELSE 0 END"))
+           + QStringLiteral(" AS WPLAN ");
 }
 
 // The plans of the years before, or their blanks.
@@ -156,9 +159,10 @@ TStanDStatement markedBudgetPlans(const THistContext& ctx, const TStanDOptions& 
 QString markedBudgetColumns(const TStanDOptions& o, bool summed = true)
 {
     const QString a = amount(o).trimmed();
-    const QString column = summed ? QStringLiteral("SUM(CASE wyb.%1 WHEN 1 THEN %2 ELSE 0 END) AS %3")
-                                  : QStringLiteral("CASE wyb.%1 WHEN 1 THEN %2 ELSE 0 END AS %3");
-    auto sum = [&a, &column](const char* mark, const char* name) { return column.arg(QLatin1String(mark), a, QLatin1String(name)); };
+    auto sum = [&a, summed](const char* mark, const char* name) {
+        return summedIf(summed, QStringLiteral("CASE wyb.%1 WHEN 1 THEN %2 ELSE 0 END").arg(QLatin1String(mark), a)) + QStringLiteral(" AS ")
+               + QLatin1String(name);
+    };
     auto blank = [](const char* name) { return QStringLiteral("CAST(NULL as DOUBLE PRECISION) as %1").arg(QLatin1String(name)); };
     return QStringLiteral(" ") + QStringList{sum("K_R", "TarvoR"), o.plan1 ? sum("K_UBR", "PlanUbR") : blank("PlanUbR"),
                                              o.planPoZ ? sum("K_UBRND", "PlanUbRnD") : blank("PlanUbRnD"),
@@ -491,7 +495,6 @@ TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOpti
     // in the engine sorts every position first, three times the time of reading them on a
     // county). Without keys, the one row of the sums.
     const bool summed = select.isEmpty();
-    auto sum = [summed](const QString& value) { return summed ? QStringLiteral("SUM(") + value + QStringLiteral(")") : value; };
     const QString a = amount(o);
     TStanDStatement s;
     QString values;
@@ -503,10 +506,10 @@ TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOpti
     case TStanDSums::Budget:
         values = markedBudgetColumns(o, summed);
         if (o.hideZero)
-            values += QStringLiteral(", ") + sum(QStringLiteral("CASE wyb.K_R1 WHEN 1 THEN ") + a.trimmed() + QStringLiteral(" ELSE 0 END"))
+            values += QStringLiteral(", ") + summedIf(summed, QStringLiteral("CASE wyb.K_R1 WHEN 1 THEN ") + a.trimmed() + QStringLiteral(" ELSE 0 END"))
                       + QStringLiteral(" AS H_ROKB1 ");
         break;
-    case TStanDSums::Execution: values = QStringLiteral(" ") + sum(QStringLiteral("poz.WARTOSC")) + QStringLiteral(" AS WARTOSC "); break;
+    case TStanDSums::Execution: values = QStringLiteral(" ") + summedIf(summed, QStringLiteral("poz.WARTOSC")) + QStringLiteral(" AS WARTOSC "); break;
     }
     s.text = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + (select.isEmpty() ? QString() : QStringLiteral(",")) + values;
     if (execution) {
