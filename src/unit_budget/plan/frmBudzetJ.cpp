@@ -288,7 +288,11 @@ void TfrmBudzetJ::PrzewWykClick()
     dm_.qryJB.Locate(QStringLiteral("ID_JB"), unit);
     if (version) dm_.qryBudzetJ.Locate(QStringLiteral("IDSPRAW"), version);
     dm_.LoadExpectedExecution();
-    if (editor_->memBudzet_J_POZ.Active()) editor_->memBudzet_J_POZ.RecalcFields();
+    if (editor_->memBudzet_J_POZ.Active()) {
+        editor_->memBudzet_J_POZ.RecalcFields();
+        editor_->ComputeColumnTotals();
+        for (ui::DataGrid* g : {dbgrBJPoz, dbgrBJPozPR}) g->viewport()->update();
+    }
 }
 
 void TfrmBudzetJ::UnitSearch()

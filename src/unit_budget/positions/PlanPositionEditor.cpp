@@ -54,10 +54,13 @@ const QStringList& storedChangeFields()
     return f;
 }
 
+// How every amount of the position and source grids shows.
+const char* const kAmountFormat = "### ### ### ##0.00";
+
 FieldDef amountField(const char* name)
 {
     FieldDef d = FieldDef::data(s(name), FieldType::Float);
-    d.displayFormat = s("### ### ### ##0.00");
+    d.displayFormat = s(kAmountFormat);
     return d;
 }
 
@@ -167,13 +170,18 @@ void TPlanPositionEditor::defineTables()
     m.AddField(FieldDef::lookup(s("KodZadania"), FieldType::String, 15, L.tblZadania, s("ID_ZADANIA"), s("ID_ZADANIA"), s("KOD_Z")));
     m.AddField(FieldDef::lookup(s("Podmiot"), FieldType::String, 200, L.tblKontr, s("ID_KONTR"), s("ID_KONTR"), s("NAZWA")));
     m.AddField(FieldDef::lookup(s("ZrFin"), FieldType::String, 240, L.tblZrFin, s("ID_ZRFIN"), s("ID_ZRFIN"), s("NAZWA")));
+    // The looked-up amounts show as every other amount of the grid.
+    const auto amount = [](FieldDef d) {
+        d.displayFormat = s(kAmountFormat);
+        return d;
+    };
     const QString seven = s("DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA;ID_ZRFIN;ID_KONTR");
-    m.AddField(FieldDef::lookup(s("PlanPoZm"), FieldType::Float, 0, L.qryPlanPoZ, seven, seven, s("PLANPOZ")));
+    m.AddField(amount(FieldDef::lookup(s("PlanPoZm"), FieldType::Float, 0, L.qryPlanPoZ, seven, seven, s("PLANPOZ"))));
     const QString four = s("ROZDZIAL;PAR;PAR4;ID_ZADANIA");
-    m.AddField(FieldDef::lookup(s("PlanUb"), FieldType::Float, 0, L.qryPlanStary, four, four, s("PLANWARTOSC")));
-    m.AddField(FieldDef::lookup(s("WykPrzew"), FieldType::Float, 0, L.qryPlanPrzew, four, four, s("PLANWARTOSC")));
+    m.AddField(amount(FieldDef::lookup(s("PlanUb"), FieldType::Float, 0, L.qryPlanStary, four, four, s("PLANWARTOSC"))));
+    m.AddField(amount(FieldDef::lookup(s("WykPrzew"), FieldType::Float, 0, L.qryPlanPrzew, four, four, s("PLANWARTOSC"))));
     FieldDef planNowy = FieldDef::calculated(s("PlanNowy"), FieldType::Decimal);
-    planNowy.displayFormat = s("### ### ### ##0.00");
+    planNowy.displayFormat = s(kAmountFormat);
     m.AddField(planNowy);
     for (const char* name : {"5_6", "8_10", "8_14"}) {
         FieldDef d = FieldDef::calculated(s(name), FieldType::Float);
@@ -202,7 +210,7 @@ void TPlanPositionEditor::defineTables()
     k.AddField(FieldDef::data(s("UWAGI"), FieldType::Memo));
     k.AddField(FieldDef::lookup(s("ZrFin"), FieldType::String, 255, L.tblZrFin, s("ID_ZF"), s("ID_ZRFIN"), s("NAZWA")));
     FieldDef srcNowy = FieldDef::calculated(s("PlanNowy"), FieldType::Decimal);
-    srcNowy.displayFormat = s("### ### ### ##0.00");
+    srcNowy.displayFormat = s(kAmountFormat);
     k.AddField(srcNowy);
     k.AddUniqueIndex(s("IX_ZRF"), s("IDD;ID_ZF"));
 
