@@ -588,6 +588,8 @@ void TBudzetJPositionsPage::LoadPositions()
     w_.UpdateStates();
     c.editable = page == w_.tabZadania ? w_.states_.taskPanelVisible : pr ? w_.states_.positionsPREditable : w_.states_.positionsEditable;
     w_.editor_->Facts = PositionFactsOf(dm_, c);
+    // The tasks of the flow being loaded: the positions' task codes and the task pickers.
+    if (dm_.tblZadania.Active()) dm_.tblZadania.Refilter();
     w_.editor_->LoadPositions();
     InstallZrFinFilter(dm_, *w_.editor_);
     (pr ? w_.dbgrBJPozPR : w_.dbgrBJPoz)->setEnabled(true);
