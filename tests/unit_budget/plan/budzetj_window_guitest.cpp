@@ -1650,6 +1650,14 @@ TEST_F(BudzetJWindow, TheComparedVersionTypedGivesTheChangeAgainstIt)
         showsChanges(f.dbgrBJPoz, rows);
         EXPECT_EQ(Cell(f.dbgrBJPoz, 0, "PlanNowy"), "0,00");
         EXPECT_EQ(Cell(f.dbgrBJPoz, f.dbgrBJPoz->tableModel()->footerRow(), "5_6"), "0,00");
+        // A version that names none compares with none, whatever the version before it named.
+        ClickTab(f, f.tabPlany);
+        ClickRow(f.dbgrBudzetJ, RowOf(m().qryBudzetJ, "IDSPRAW", plan.projectV1));
+        ClickTab(f, f.tabBJPoz);
+        ASSERT_EQ(m().CurrentVersion(), plan.projectV1);
+        ASSERT_TRUE(compared(plan.projectV1).isNull());
+        for (int row = 0; row < f.dbgrBJPoz->tableModel()->footerRow(); ++row)
+            EXPECT_EQ(Cell(f.dbgrBJPoz, row, "PlanNowy"), Cell(f.dbgrBJPoz, row, "PLAN"));
         // Another version compared with the same: the differences it has.
         ClickTab(f, f.tabPlany);
         ClickRow(f.dbgrBudzetJ, RowOf(m().qryBudzetJ, "IDSPRAW", plan.projectV2));
