@@ -544,6 +544,8 @@ TEST_F(ImportWindow, ImportingAFinalVersionLeavesTheUnitOneFinalVersion)
             ASSERT_EQ(f.Page(), kImportSummary);
             EXPECT_TRUE(f.lblPodsumowanie->isVisible());
             summary = f.lblPodsumowanie->text();
+            EXPECT_EQ(test::WindowFaults(&f, 60).join(QLatin1Char('\n')).toStdString(), "");
+            if (round == 1) picture(f, "frmImport_podsumowanie.png");
             tarvo::test::hands::Click(f.btnDalej);
         });
         EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
