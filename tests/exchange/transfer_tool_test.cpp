@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace tarvo;
 using namespace tarvo::exchange;
@@ -149,9 +151,10 @@ TEST_F(TransferTool, RemoteFoldersThatLeaveTheStoreAreRefused)
 }
 
 // A file the store already holds, sent again: the program writes the new one beside it and renames
-// it over the old one. A desk that has the old file open reads it whole to its end (a copy over the
-// old file would hand it the new bytes, or half of each), the name then holds the new file whole,
-// and nothing of the copy stays behind.
+// it over the old one. The old file is never removed (the folder reports no removal: a kill
+// between a removal and the rename would leave no file); a desk that has the old file open reads it
+// whole to its end (a copy over the old file would hand it the new bytes, or half of each); the
+// name then holds the new file whole, and nothing of the copy stays behind.
 TEST_F(TransferTool, SendingAFileTheStoreHoldsReplacesItByRename)
 {
     const QString remote = QStringLiteral("/2009/SP_12/Uchwala");
@@ -161,7 +164,21 @@ TEST_F(TransferTool, SendingAFileTheStoreHoldsReplacesItByRename)
     QFile reader(stored);
     ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
     const QByteArray head = reader.read(1000);
+    // The kernel's record of the names removed from the folder while the program runs.
+    const int removals = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(removals, 0);
+    ASSERT_GE(::inotify_add_watch(removals, QFile::encodeName(store + remote).constData(), IN_DELETE), 0);
     send(remote, QStringLiteral("plan.xml"), newBytes);
+    QStringList removed;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(removals, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+            if (e->len > 0) removed << QFile::decodeName(e->name);
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    ::close(removals);
+    EXPECT_FALSE(removed.contains(QStringLiteral("plan.xml"))) << removed.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(head + reader.readAll(), oldBytes);
     EXPECT_EQ(test::readFileBytes(stored), newBytes);
     EXPECT_EQ(QDir(store + remote).entryList(QDir::Files), QStringList{QStringLiteral("plan.xml")});
