@@ -347,7 +347,7 @@ TEST_P(FundStruktWindowDesks, AParentTheOtherDeskDeletedIsRefusedWithTheEditsKep
             ASSERT_EQ(m.qryKlasUE.FieldByName("ID_KLAS_UE").AsInteger(), item);
             hands::Click(f.navKlasUEEdit, ui::NavButton::Edit);
             ASSERT_EQ(m.qryKlasUE.State(), data::DataSetState::Edit);
-            hands::TypeInto(f.edNazwa, QStringLiteral("Działanie przeniesione"));
+            hands::TypeInto(f.edNazwa, QStringLiteral("Dzialanie przeniesione"));
             StepLookupTo(f.cbParent, c.leaf);
             // The other desk deletes the leaf as its "Usuń" does.
             auto other = desk();
@@ -361,7 +361,7 @@ TEST_P(FundStruktWindowDesks, AParentTheOtherDeskDeletedIsRefusedWithTheEditsKep
             other->close();
             // Still in edit, with what was typed and chosen.
             EXPECT_EQ(m.qryKlasUE.State(), data::DataSetState::Edit);
-            EXPECT_EQ(f.edNazwa->text(), QStringLiteral("Działanie przeniesione"));
+            EXPECT_EQ(f.edNazwa->text(), QStringLiteral("Dzialanie przeniesione"));
             EXPECT_EQ(f.cbParent->keyValue().toInt(), c.leaf);
             hands::Click(f.navKlasUEEdit, ui::NavButton::Cancel);
             hands::Click(f.btnZamknij);

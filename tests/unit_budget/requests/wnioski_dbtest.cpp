@@ -255,8 +255,8 @@ INSTANTIATE_TEST_SUITE_P(Desks, WnioskiMergeDesks, ::testing::Values(DeskLink::E
 
 TEST_P(WnioskiMergeDesks, AnInclusionUnderAResolutionTheOtherDeskAdoptedIsRefused)
 {
+    openOn(req, reqV);  // the seeding attachment closes first: through the server every one goes that way
     const QStringList before = planSnapshot();
-    openOn(req, reqV);
     for (const bool commits : {false, true}) {
         SCOPED_TRACE(commits ? "committed" : "uncommitted");
         auto other = desk();
