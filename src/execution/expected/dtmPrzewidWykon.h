@@ -41,6 +41,10 @@ QString PWykTypText(int typ);
 inline const QString kNoUnits = QStringLiteral("Brak zainicjowanych jednostek w systemie!");
 inline const QString kNoResolutions = QStringLiteral("Brak zainicjowanych uchwał dla aktywnego okresu w systemie!");
 inline const QString kPozSaveError = QStringLiteral("Błąd podczas zapisu do bazy danych. Zmiany nie zostały zapisne!");
+// A save into a document (or a unit's document) another desk approved or made final meanwhile.
+inline const QString kPWykClosedForSave = QStringLiteral(
+    "Dokument przewidywanego wykonania nie może być już zmieniany: inny użytkownik w międzyczasie go zatwierdził.\n"
+    "Zmian nie zapisano; pozostają na ekranie.");
 
 // The budget year of expected execution, shared by the module and the window's openers.
 extern QString PWykWorkingYear;
@@ -168,6 +172,12 @@ private:
     void openPlan(int idJb, const QString& rok, const QDate& naDzien);
     void mergePlanRow(bool keepValue);
     bool command(const std::function<void()>& work);
+    // The document locked and read again in the operation's transaction: refused
+    // (data::StateChanged) unless it is working (`working`) or at least not approved.
+    void requireHeader(int idPwyk, bool working);
+    // The unit's document locked and read again in the save's transaction: refused unless it and
+    // its document are still working.
+    void requireUnitDocumentWorking(int idPwykJ);
     void refreshKeep(data::QueryDataSet& q, const QString& keyField, int id);
 
     dictionaries::TdtmSlwB& slwB_;

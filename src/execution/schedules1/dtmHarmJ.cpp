@@ -9,6 +9,7 @@
 #include "core/signin/Rights.h"
 #include "dictionaries/dtmSlwB.h"
 #include "platform/data/LoadedRows.h"
+#include "platform/data/RowState.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitWindow.h"
@@ -632,6 +633,7 @@ bool TdtmHarmJ::SaveSchedule()
         }
     }
     int current = -1;
+    bool wrote = false;
     try {
         for (int r = 0; r < rows; ++r) {
             current = r;
@@ -655,8 +657,23 @@ bool TdtmHarmJ::SaveSchedule()
             info->wartosc -= wartosc;
             now << memQryPoz.ValueAt(g->row, fSchema);
             for (int i = 0; i < kMonths; ++i) now << memQryPoz.ValueAt(g->row, fS[i]);
-            if (stored.Contains(key)) stored.Update(key, now);
-            else stored.Insert(now, {{s("ID_HARM"), key[0]}, {s("ID_BUDZET_J_POZ"), key[1]}}, {s("ID_HARM"), s("ID_BUDZET_J_POZ")});
+            if (!stored.Contains(key)) {
+                stored.Insert(now, {{s("ID_HARM"), key[0]}, {s("ID_BUDZET_J_POZ"), key[1]}}, {s("ID_HARM"), s("ID_BUDZET_J_POZ")});
+                wrote = true;
+            } else if (stored.Update(key, now)) {
+                wrote = true;
+            }
+        }
+        current = -1;
+        // Lines written into a version another desk approved, adopted or archived since the window
+        // read it are taken back: the version as it stands now, locked until the commit.
+        if (wrote) {
+            const bool editApproved = !RightIsOne(s("P_HJze"));
+            data::RequireRowState(conn, s("PB_HARM_J"), {s("ID_HARM")}, {version}, {s("STATUS"), s("DATAZATW")},
+                                  [&](const QVariantMap& row) {
+                                      return row.value(s("STATUS")).toInt() == hjWorking && (row.value(s("DATAZATW")).isNull() || editApproved);
+                                  },
+                                  kScheduleClosedForSave);
         }
         conn.commit();
     } catch (const db::DbError& e) {

@@ -38,6 +38,10 @@ inline const QString kCopyWait = QStringLiteral("Trwa kopiowanie danych...");
 inline const QString kSaveValueError = QStringLiteral("Błąd zapisu pozycji harmonogramu (zapis wartości): ");
 inline const QString kSaveMissingError = QStringLiteral("Błąd zapisu pozycji harmonogramu (brak pozycji): ");
 inline const QString kSaveExternalError = QStringLiteral("Błąd zapisu pozycji harmonogramu (zewnętrzny): ");
+// Lines saved into a version another desk approved, adopted or archived meanwhile.
+inline const QString kScheduleClosedForSave = QStringLiteral(
+    "Wersja harmonogramu nie może być już zmieniana: inny użytkownik w międzyczasie ją zatwierdził, przyjął lub przeniósł do archiwum.\n"
+    "Zmian nie zapisano; pozostają na ekranie.");
 inline const QString kAskApprove = QStringLiteral("Czy chcesz zatwierdzić ten harmonogram?");
 inline const QString kAskArchive = QStringLiteral("Czy chcesz zablokować ten harmonogram i przenieść do archiwum?");
 inline const QString kAskFinal = QStringLiteral("Czy chcesz aby ta wersja harmonogramu stała się ostateczną?");

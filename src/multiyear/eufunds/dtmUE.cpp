@@ -117,6 +117,22 @@ void TdtmUE::setupDataSets()
         F(d, "DATA_OD").SetValue(p.dataOd);
         F(d, "DATA_DO").SetValue(p.dataDo);
         if (v.check == TProjektCheck::AskOutside && !ui::dialogs().confirm(v.message)) throw data::Abort();
+        // The classification item and the category the project names, when set or changed here,
+        // as they stand now and locked until the post commits: one another desk deleted since the
+        // lists were read is refused, and its delete cannot pass meanwhile.
+        const auto requireNamed = [&](const char* field, const QString& table, const QString& gone) {
+            const data::Field& named = F(d, field);
+            const int id = named.IsNull() ? 0 : named.AsInteger();
+            if (id == 0) return;
+            if (d.State() != data::DataSetState::Insert && !named.OldValue().isNull() && named.OldValue().toInt() == id) return;
+            if (!dictionaries::LockReferencedRow(main_.DB, table, QLatin1String(field), id, {QLatin1String(field)})) {
+                main_.DB.rollback();  // nothing is written: a lock taken for the item goes at once
+                ui::dialogs().error(gone);
+                throw data::Abort();
+            }
+        };
+        requireNamed("ID_KLAS_UE", QStringLiteral("PB_S_KLAS_UE"), kProjektKlasGone);
+        requireNamed("ID_KAT", QStringLiteral("PB_S_KATEGORIE_UE"), kProjektKategoriaGone);
     };
     project.afterCommit = [this](data::DataSet&) { ProjectScrolled(); };
     dictionaries::BindEditProtocol(qryProjektyUE, {QStringLiteral("PB_ZADANIA_UE"), QStringLiteral("ID_UE"), QStringLiteral("ID_UE"), true, {},

@@ -9,6 +9,7 @@
 #include "unit_budget/plan/dtmBudzetJ.h"
 
 #include "core/mainwindow/dmMain.h"
+#include "platform/data/RowState.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -382,6 +383,10 @@ TCommandResult TdtmBudzetJ::includeOrExclude(bool include)
     bool refusedTasks = false;
     try {
         db_.commit();
+        // The resolution as it stands now (its table behind the view), locked until the end:
+        // another desk may have adopted it since the window read it.
+        data::RequireRowState(db_, QStringLiteral("PB_UCHWALY_N"), {ModeParentKey[bmPlans]}, {CurrentUchwala()}, {QStringLiteral("STATUS")},
+                              [](const QVariantMap& row) { return row.value(QStringLiteral("STATUS")).toInt() != 9; }, kResolutionClosed);
         if (include) {
             AddWniosekToPlans(id);
             if (FailAfterMerge) throw db::DbError::plain(QStringLiteral("include stopped on purpose"));
@@ -416,6 +421,12 @@ TCommandResult TdtmBudzetJ::includeOrExclude(bool include)
         } else {
             db_.commit();
         }
+    } catch (const data::StateChanged& e) {
+        db_.rollback();
+        wait.hide();
+        ui::dialogs().warning(e.text());
+        refreshWnioski(id);
+        return TCommandResult::Refused;
     } catch (const db::DbError&) {
         db_.rollback();
         wait.hide();
