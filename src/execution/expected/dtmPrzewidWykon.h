@@ -181,8 +181,8 @@ private:
     core::TdtmMain& main_;
     core::TRights* rights_;
     QSet<int> rightUnits_;
-    core::TUnitRights unitLevels_;
-    bool currentUnitWritable() const;  // the signed-in user's level of every unit, read at creation
+    core::TUnitRights unitLevels_;  // the signed-in user's level of every unit, read at creation
+    bool currentUnitWritable() const;
     QString flows_;
 };
 

@@ -388,11 +388,14 @@ void TfrmPrzewidWykon::fillUnitChoice()
     cbJednostka->clear();
     data::QueryDataSet& q = dm_.qryJB;
     if (!q.Active()) return;
-    for (int row = 0; row < q.RecordCount(); ++row)
-        if (dm_.UnitWritable(q.ValueAt(row, q.FieldByName("ID_JB").Index()).toInt()))
-            cbJednostka->addItem(q.ValueAt(row, q.FieldByName("KOD_JB").Index()).toString().trimmed() + s("  ") +
+    // A unit document is added only for a unit the user may change.
+    for (int row = 0; row < q.RecordCount(); ++row) {
+        const int unit = q.ValueAt(row, q.FieldByName("ID_JB").Index()).toInt();
+        if (!dm_.UnitWritable(unit)) continue;
+        cbJednostka->addItem(q.ValueAt(row, q.FieldByName("KOD_JB").Index()).toString().trimmed() + s("  ") +
                                  q.ValueAt(row, q.FieldByName("NAZWA").Index()).toString(),
-                             q.ValueAt(row, q.FieldByName("ID_JB").Index()));
+                             unit);
+    }
     cbJednostka->setCurrentIndex(-1);
 }
 
