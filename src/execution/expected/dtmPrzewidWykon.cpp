@@ -437,6 +437,18 @@ void TdtmPrzewidWykon::requireUnitDocumentWorking(int idPwykJ)
     if (header.isNull() || header.toInt() == pwApproved) throw data::StateChanged(kPWykClosedForSave);
 }
 
+void TdtmPrzewidWykon::requireUnitDocumentState(int idPwyk, int idPwykJ, const std::function<bool(int)>& admits)
+{
+    // The document first, then the unit's, both locked until the command ends, the order in which
+    // the document's approval takes them: another desk may have approved, deleted or made final
+    // either since the window read them.
+    const auto status = [](const QVariantMap& row) { return row.value(s("STATUS")).toInt(); };
+    data::RequireRowState(DB(), s("PB_PWYK"), {s("ID_PWYK")}, {idPwyk}, {s("STATUS")},
+                          [&](const QVariantMap& row) { return status(row) != pwApproved; }, kPWykChangedForCommand);
+    data::RequireRowState(DB(), s("PB_PWYK_J"), {s("ID_PWYK_J")}, {idPwykJ}, {s("STATUS")},
+                          [&](const QVariantMap& row) { return admits(status(row)); }, kPWykChangedForCommand);
+}
+
 void TdtmPrzewidWykon::refreshKeep(data::QueryDataSet& q, const QString& keyField, int id)
 {
     if (q.IsEditing()) q.Cancel();
@@ -545,6 +557,9 @@ bool TdtmPrzewidWykon::ZatwierdzWykonNagl()
     if (!id) return false;
     const QVariantMap p{{s("ID"), id}, {s("NOW"), QDateTime::currentDateTime()}, {s("U"), main_.UserId}};
     const bool ok = command([&] {
+        // The document as it stands now: deleted or approved on another desk meanwhile, nothing to approve.
+        data::RequireRowState(DB(), s("PB_PWYK"), {s("ID_PWYK")}, {id}, {s("STATUS")},
+                              [](const QVariantMap& row) { return row.value(s("STATUS")).toInt() != pwApproved; }, kPWykChangedForCommand);
         DB().execute(s("UPDATE PB_PWYK SET STATUS = 9, DATAZATW = :NOW, ZATWOPER = :U, LASTMODIFY = :NOW, LASTOPERMOD = :U"
                        " WHERE ID_PWYK = :ID"),
                      p);
@@ -561,7 +576,9 @@ bool TdtmPrzewidWykon::ZatwierdzWykonJednost(int status)
 {
     const int id = CurrentUnitDocument();
     if (!id || !currentUnitWritable() || qryPB_PWYK_J.FieldByName("STATUS").AsInteger() == pwApproved) return false;
+    const int doc = CurrentDocument();
     const bool ok = command([&] {
+        requireUnitDocumentState(doc, id, [](int status) { return status != pwApproved; });
         DB().execute(s("UPDATE PB_PWYK_J SET STATUS = :S, DATAZATW = :NOW, ZATWOPER = :U, LASTMODIFY = :NOW, LASTOPERMOD = :U"
                        " WHERE ID_PWYK_J = :ID AND STATUS <> 9"),
                      {{s("ID"), id}, {s("S"), status}, {s("NOW"), QDateTime::currentDateTime()}, {s("U"), main_.UserId}});
@@ -573,9 +590,11 @@ bool TdtmPrzewidWykon::ZatwierdzWykonJednost(int status)
 bool TdtmPrzewidWykon::CofnijZatwierdzJedn()
 {
     const int id = CurrentUnitDocument();
+    const int doc = CurrentDocument();
     bool ok = true;
     if (id && currentUnitWritable() && qryPB_PWYK_J.FieldByName("STATUS").AsInteger() == pwFinal)
         ok = command([&] {
+            requireUnitDocumentState(doc, id, [](int status) { return status == pwFinal; });
             DB().execute(s("UPDATE PB_PWYK_J SET STATUS = 1, DATAZATW = NULL, ZATWOPER = NULL, LASTMODIFY = :NOW,"
                            " LASTOPERMOD = :U WHERE ID_PWYK_J = :ID AND STATUS = 0"),
                          {{s("ID"), id}, {s("NOW"), QDateTime::currentDateTime()}, {s("U"), main_.UserId}});

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,10 @@ inline const QString kNoUnits = QStringLiteral("Brak zainicjowanych jednostek w 
 inline const QString kNoResolutions = QStringLiteral("Brak zainicjowanych uchwał dla aktywnego okresu w systemie!");
 inline const QString kPozSaveError = QStringLiteral("Błąd podczas zapisu do bazy danych. Zmiany nie zostały zapisne!");
 // A save into a document (or a unit's document) another desk approved or made final meanwhile.
+// Approving or taking back an approval of a document another desk changed meanwhile.
+inline const QString kPWykChangedForCommand = QStringLiteral(
+    "Dokument przewidywanego wykonania zmienił się w międzyczasie (inny użytkownik go zatwierdził, zmienił jego status lub usunął).\n"
+    "Nic nie zmieniono.");
 inline const QString kPWykClosedForSave = QStringLiteral(
     "Dokument przewidywanego wykonania nie może być już zmieniany: inny użytkownik w międzyczasie go zatwierdził.\n"
     "Zmian nie zapisano; pozostają na ekranie.");
@@ -185,6 +190,9 @@ private:
     // The unit's document locked and read again in the save's transaction: refused unless it and
     // its document are still working.
     void requireUnitDocumentWorking(int idPwykJ);
+    // Locks the document and the unit's document; refused unless the document is not approved and
+    // `admits` takes the unit document's status.
+    void requireUnitDocumentState(int idPwyk, int idPwykJ, const std::function<bool(int)>& admits);
     void refreshKeep(data::QueryDataSet& q, const QString& keyField, int id);
 
     dictionaries::TdtmSlwB& slwB_;

@@ -878,7 +878,20 @@ bool TdtmHarmJ::versionCommand(const std::function<void()>& work)
         if (e.is(db::ErrorKind::LockConflict) && !e.is(db::ErrorKind::UniqueViolation)) ui::dialogs().warning(core::kLockMessage);
         else ui::dialogs().error(e.text());
         return false;
+    } catch (const data::DataError& e) {
+        // The version changed on another workstation since the list was read: nothing written.
+        conn.rollback();
+        ui::dialogs().warning(data::SaveFailureText(e, e.text()));
+        return false;
     }
+}
+
+// The current version as it stands now, locked until the command's commit: gone or archived
+// meanwhile by another workstation, the command is refused.
+void TdtmHarmJ::requireOpenVersion(int id)
+{
+    data::RequireRowState(slwB_.DB(), s("PB_HARM_J"), {s("ID_HARM")}, {id}, {s("STATUS")},
+                          [](const QVariantMap& row) { return row.value(s("STATUS")).toInt() != hjArchived; }, kVersionClosedForCommand);
 }
 
 void TdtmHarmJ::refreshVersions(int keepId)
@@ -946,6 +959,7 @@ bool TdtmHarmJ::changeVersion(const QString& question, const QString& set, bool 
     if (!ui::dialogs().confirm(question, irreversible ? ui::Button::No : ui::Button::Yes)) return false;
     const int id = currentVersionId();
     const bool ok = versionCommand([&] {
+        requireOpenVersion(id);
         slwB_.DB().execute(s("UPDATE PB_HARM_J SET ") + set + s(", LASTMODIFY = :D, LASTOPERMOD = :U WHERE ID_HARM = :ID"),
                            {{s("D"), QDate::currentDate()}, {s("U"), main_.UserId}, {s("ID"), id}});
     });
@@ -964,6 +978,7 @@ bool TdtmHarmJ::MakeFinalVersion()
     const int id = currentVersionId();
     ui::ShowWaitMessage(QString());
     const bool ok = versionCommand([&] {
+        requireOpenVersion(id);
         QVariantMap p{{s("D"), QDate::currentDate()}, {s("U"), main_.UserId}, {s("ID"), id}};
         slwB_.DB().execute(s("UPDATE PB_HARM_J SET STATUS = 0, LASTMODIFY = :D, LASTOPERMOD = :U WHERE ID_HARM = :ID"), p);
         p.insert(s("B"), currentPlanId());

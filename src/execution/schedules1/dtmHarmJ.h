@@ -42,6 +42,10 @@ inline const QString kSaveExternalError = QStringLiteral("Błąd zapisu pozycji 
 inline const QString kScheduleClosedForSave = QStringLiteral(
     "Wersja harmonogramu nie może być już zmieniana: inny użytkownik w międzyczasie ją zatwierdził, przyjął lub przeniósł do archiwum.\n"
     "Zmian nie zapisano; pozostają na ekranie.");
+// Approve, archive or make final asked of a version another desk deleted or archived meanwhile.
+inline const QString kVersionClosedForCommand = QStringLiteral(
+    "Wersja harmonogramu została w międzyczasie usunięta lub przeniesiona do archiwum przez innego użytkownika.\n"
+    "Nic nie zmieniono.");
 inline const QString kAskApprove = QStringLiteral("Czy chcesz zatwierdzić ten harmonogram?");
 inline const QString kAskArchive = QStringLiteral("Czy chcesz zablokować ten harmonogram i przenieść do archiwum?");
 inline const QString kAskFinal = QStringLiteral("Czy chcesz aby ta wersja harmonogramu stała się ostateczną?");
@@ -166,6 +170,7 @@ private:
     // `irreversible`: "Nie" is the question's default (an approval).
     bool changeVersion(const QString& question, const QString& set, bool irreversible = false);
     bool versionCommand(const std::function<void()>& work);
+    void requireOpenVersion(int id);
     bool currentVersionArchived();
     int currentVersionId() const;
     int currentPlanId() const;

@@ -359,6 +359,78 @@ TEST_P(PWykDesks, ASaveIntoADocumentTheOtherDeskClosedIsRefused)
     EXPECT_EQ(committed(q("SELECT LIST(ID_PWYK_J) FROM PB_PWYK_J WHERE ID_PWYK = :D"), {{q("D"), doc}}).toString(), QString::number(unitDoc));
 }
 
+// The approvals run on the documents as they stand under lock: the other desk's committed change
+// since this desk read them (the document approved or deleted, the unit's document made final or
+// taken back) refuses the command with its message and nothing changes; a change not committed
+// yet holds the row (the lock message).
+TEST_P(PWykDesks, ApprovalsOfADocumentTheOtherDeskChangedAreRefused)
+{
+    TdtmPrzewidWykon& m = open();
+    const int doc = newDocument(m, QDate(2010, 6, 30));
+    const int unitDoc = m.CurrentUnitDocument();
+    const QString states = q("SELECT (SELECT STATUS FROM PB_PWYK WHERE ID_PWYK = :D) || '/' || COALESCE((SELECT STATUS FROM PB_PWYK_J"
+                             " WHERE ID_PWYK_J = :J), -1) FROM RDB$DATABASE");
+    const QVariantMap key{{q("D"), doc}, {q("J"), unitDoc}};
+    const auto approveDocument = [](TdtmPrzewidWykon& x) { return x.ZatwierdzWykonNagl(); };
+    const auto finalUnit = [](TdtmPrzewidWykon& x) { return x.ZatwierdzWykonJednost(execution::pwFinal); };
+    const auto takeBack = [](TdtmPrzewidWykon& x) { return x.CofnijZatwierdzJedn(); };
+    const struct {
+        const char* name;
+        std::function<bool(TdtmPrzewidWykon&)> command;
+        int unitBefore;  // the unit's document's status as this desk reads it
+        const char* change;
+        bool commits;
+        QString refusal;  // empty: done
+        const char* after;
+    } cases[] = {
+        {"approve a document approved meanwhile", approveDocument, 1, "UPDATE PB_PWYK SET STATUS = 9 WHERE ID_PWYK = :D", true,
+         execution::kPWykChangedForCommand, "9/1"},
+        {"make final in a document approved meanwhile", finalUnit, 1, "UPDATE PB_PWYK SET STATUS = 9 WHERE ID_PWYK = :D", true,
+         execution::kPWykChangedForCommand, "9/1"},
+        {"take back a unit's document taken back meanwhile", takeBack, 0, "UPDATE PB_PWYK_J SET STATUS = 1 WHERE ID_PWYK_J = :J", true,
+         execution::kPWykChangedForCommand, "1/1"},
+        {"make final while the other desk approves", finalUnit, 1, "UPDATE PB_PWYK SET STATUS = 9 WHERE ID_PWYK = :D", false,
+         core::kLockMessage, "1/1"},
+        {"take back while nothing changed", takeBack, 0, "", true, {}, "1/1"},
+    };
+    auto other = desk();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        other->execute(q("UPDATE PB_PWYK SET STATUS = 1 WHERE ID_PWYK = :D"), {{q("D"), doc}});
+        other->execute(q("UPDATE PB_PWYK_J SET STATUS = :S WHERE ID_PWYK_J = :J"), {{q("J"), unitDoc}, {q("S"), c.unitBefore}});
+        other->commit();
+        m.qryPB_PWYK.Close();
+        m.qryPB_PWYK.Open();
+        ASSERT_TRUE(m.qryPB_PWYK.Locate(q("ID_PWYK"), doc));
+        if (!m.qryPB_PWYK_J.Active()) m.qryPB_PWYK_J.Open();
+        ASSERT_TRUE(m.qryPB_PWYK_J.Locate(q("ID_PWYK_J"), unitDoc));
+        if (*c.change) {
+            other->execute(QLatin1String(c.change), QString::fromLatin1(c.change).contains(q(":D")) ? QVariantMap{{q("D"), doc}} : QVariantMap{{q("J"), unitDoc}});
+            if (c.commits) other->commit();
+        }
+        dialogs.clear();
+        EXPECT_EQ(c.command(m), c.refusal.isEmpty());
+        other->rollback();
+        if (!c.refusal.isEmpty()) EXPECT_EQ(dialogs.texts(), QStringList{c.refusal});
+        EXPECT_EQ(committed(states, key).toString(), q(c.after));
+    }
+    // Deleted by the other desk: the approval is refused and writes nothing.
+    other->execute(q("UPDATE PB_PWYK SET STATUS = 1 WHERE ID_PWYK = :D"), {{q("D"), doc}});
+    other->commit();
+    m.qryPB_PWYK.Close();
+    m.qryPB_PWYK.Open();
+    ASSERT_TRUE(m.qryPB_PWYK.Locate(q("ID_PWYK"), doc));
+    other->execute(q("DELETE FROM PB_PWYK_J_POZ WHERE ID_PWYK_J = :J"), {{q("J"), unitDoc}});
+    other->execute(q("DELETE FROM PB_PWYK_J WHERE ID_PWYK = :D"), {{q("D"), doc}});
+    other->execute(q("DELETE FROM PB_PWYK WHERE ID_PWYK = :D"), {{q("D"), doc}});
+    other->commit();
+    other->close();
+    dialogs.clear();
+    EXPECT_FALSE(m.ZatwierdzWykonNagl());
+    EXPECT_EQ(dialogs.texts(), QStringList{execution::kPWykChangedForCommand});
+    EXPECT_EQ(committed(q("SELECT COUNT(*) FROM PB_PWYK WHERE ID_PWYK = :D"), {{q("D"), doc}}).toInt(), 0);
+}
+
 }  // namespace
 }  // namespace tarvo::test
 

@@ -416,3 +416,70 @@ TEST_P(HarmJDesks, LinesSavedIntoAVersionTheOtherDeskClosedAreRefused)
     EXPECT_TRUE(harm->SaveSchedule());
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
 }
+
+// Approve, archive and make final run on the version as it stands under lock: a version the other
+// desk archived or deleted after this desk read the list is refused with its message and nothing
+// changes; one the other desk only approved is still taken; a change not yet committed holds it.
+TEST_P(HarmJDesks, VersionCommandsOnAVersionTheOtherDeskClosedAreRefused)
+{
+    const int h = version();
+    const QString state = QStringLiteral("SELECT STATUS || '/' || COALESCE(CAST(DATAZATW AS VARCHAR(10)), '-') FROM PB_HARM_J WHERE ID_HARM = :H");
+    const QVariantMap key{{QStringLiteral("H"), h}};
+    open();
+    using Command = bool (execution::TdtmHarmJ::*)();
+    const struct {
+        const char* name;
+        Command command;
+        const char* change;  // the other desk's, empty: none
+        bool commits;
+        QString refusal;  // empty: done
+    } cases[] = {
+        {"approve an archived version", &execution::TdtmHarmJ::ApproveVersion, "STATUS = 10", true, execution::kVersionClosedForCommand},
+        {"archive an archived version", &execution::TdtmHarmJ::ArchiveVersion, "STATUS = 10", true, execution::kVersionClosedForCommand},
+        {"make final an archived version", &execution::TdtmHarmJ::MakeFinalVersion, "STATUS = 10", true,
+         execution::kVersionClosedForCommand},
+        {"approve while another desk changes it", &execution::TdtmHarmJ::ApproveVersion, "STATUS = 0", false, core::kLockMessage},
+        {"make final an approved version", &execution::TdtmHarmJ::MakeFinalVersion, "DATAZATW = '2010-06-01'", true, {}},
+        {"archive a final version", &execution::TdtmHarmJ::ArchiveVersion, "", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto other = desk();
+        other->execute(QStringLiteral("UPDATE PB_HARM_J SET STATUS = 1, DATAZATW = NULL WHERE ID_HARM = :H"), key);
+        other->commit();
+        harm->qryHarmJ.Close();
+        harm->qryHarmJ.Open();
+        ASSERT_TRUE(harm->qryHarmJ.Locate(QStringLiteral("ID_HARM"), h));
+        if (*c.change) {
+            other->execute(QStringLiteral("UPDATE PB_HARM_J SET %1 WHERE ID_HARM = :H").arg(QLatin1String(c.change)), key);
+            if (c.commits) other->commit();
+        }
+        const QString before = committed(state, key).toString();
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        EXPECT_EQ((harm.get()->*c.command)(), c.refusal.isEmpty());
+        other->rollback();
+        other->close();
+        if (c.refusal.isEmpty()) {
+            EXPECT_NE(committed(state, key).toString(), before);
+        } else {
+            EXPECT_TRUE(dialogs.texts().contains(c.refusal)) << dialogs.texts().join('|').toStdString();
+            EXPECT_EQ(committed(state, key).toString(), c.commits ? before : QStringLiteral("1/-"));
+        }
+    }
+    // Deleted by the other desk: refused, the version stays gone.
+    harm->qryHarmJ.Close();
+    harm->qryHarmJ.Open();
+    ASSERT_TRUE(harm->qryHarmJ.Locate(QStringLiteral("ID_HARM"), h));
+    auto other = desk();
+    other->execute(QStringLiteral("UPDATE PB_HARM_J SET STATUS = 1 WHERE ID_HARM = :H"), key);
+    other->execute(QStringLiteral("DELETE FROM PB_HARM_J_POZ WHERE ID_HARM = :H"), key);
+    other->execute(QStringLiteral("DELETE FROM PB_HARM_J WHERE ID_HARM = :H"), key);
+    other->commit();
+    other->close();
+    dialogs.clear();
+    dialogs.answer(ui::Button::Yes);
+    EXPECT_FALSE(harm->ApproveVersion());
+    EXPECT_TRUE(dialogs.texts().contains(execution::kVersionClosedForCommand)) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_HARM_J WHERE ID_HARM = :H"), key), 0);
+}
