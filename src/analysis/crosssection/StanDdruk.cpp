@@ -1043,7 +1043,7 @@ bool TStanDdruk::PrepareData()
         const int summedFrom = grParPos_;  // levels from here down are sums of the deepest rows
         auto plan = [&](int k) -> data::DataSet& { return LevelRows(k); };
         auto execution = [&](bool on, int document, auto& datasets, std::array<TStanDFigures, 8>& figures, auto locate,
-                             const data::DataSet& grid, const std::array<TStanDFigures, 8>* same) {
+                             const TStanDGrid& grid, const std::array<TStanDFigures, 8>* same) {
             for (int k = 0; k < 8; ++k) {
                 datasets(k).Close();
                 datasets(k).SetSql(QString());
@@ -1069,7 +1069,10 @@ bool TStanDdruk::PrepareData()
             std::vector<TStanDGroupSums> sums(size_t(levels) + 1);
             for (int k = std::max(summedFrom, 1); k <= levels; ++k) sums[size_t(k)].Reset(size_t(plan(k).RecordCount()));
             if (summedFrom == 0) sums[0].Reset(1);
-            if (!fromGrid || !fromGrid->SumDocument(grid, std::max(summedFrom, 1), sums, summedFrom == 0 ? &sums[0] : nullptr)) {
+            // The document's grid answers where it holds this document's rows by the print's levels.
+            const bool gridHolds = fromGrid && grid.Active() && grid.Shape().document == document
+                                   && grid.Shape().options.levels == dtm_.LastRequest().options.levels;
+            if (!gridHolds || !fromGrid->SumDocument(grid, std::max(summedFrom, 1), sums, summedFrom == 0 ? &sums[0] : nullptr)) {
                 for (int k = std::max(summedFrom, 1); k <= levels; ++k) sums[size_t(k)].Reset(size_t(plan(k).RecordCount()));
                 if (summedFrom == 0) sums[0].Reset(1);
                 std::vector<std::unique_ptr<TStanD_GrupaLocate>> groupOf(size_t(levels) + 1);

@@ -777,7 +777,8 @@ TEST_F(StanDDrukFixture, EachLevelHoldsTheRowsOfItsOwnStatement)
                 ASSERT_TRUE(located.toBool()) << row;
                 data::DataSet& level = d.LevelRows(k);
                 EXPECT_TRUE(ownRows.contains(rowOf(level, level.CurrentIndex(), &d.G(k)))) << row;
-                for (const QString& key : TStanD_GrupaLocate(d, k, &level).KeyFields())
+                const TStanD_GrupaLocate locate(d, k, &level);
+                for (const QString& key : locate.KeyFields())
                     EXPECT_EQ(level.FieldByName(key).AsString(), master.FieldByName(key).AsString()) << row;
             }
             master.First();
