@@ -760,10 +760,13 @@ analysis::TdtmStanD* budgetWithBothDocuments(StanDSetup& s, benchmark::State& st
 
 // The print's data on the budget resolution with the default levels and both documents: the
 // module's preparation (the plan and each document summed by every level, each document's figure
-// of every level folded per master row) against the deepest level's rows of each written by hand,
+// of every level folded per master row; the rows taken from the grids "Filtruj" read, the same
+// document of both columns summed once) against the deepest level's rows of each written by hand,
 // fetched through the bare client, summed straight from their bytes into every level above and
 // each document's groups found by the master rows' keys in the same iteration; every row of every
-// plan level and every master row's figures compared.
+// plan level and every master row's figures compared. The hand-written side reads again what our
+// side takes from the grids: its time is what reading them would cost; the print's goal is set
+// against BudgetFiltruj of the same run.
 void BudgetPrintPrepareData(benchmark::State& state)
 {
     StanDSetup& s = stanDSetup();

@@ -1,5 +1,7 @@
 #include "analysis/crosssection/StanDdruk.h"
 
+#include "analysis/crosssection/StanDPrintRows.h"
+
 #include "core/mainwindow/dmMain.h"
 #include "platform/data/DataError.h"
 #include "platform/ui/DialogService.h"
@@ -228,9 +230,60 @@ void TStanDLevelQuery::OpenSummed(const data::DataSet& from, const QStringList& 
     Open();
 }
 
+void TStanDLevelQuery::OpenRows(const std::vector<data::FieldDef>& fields, data::PackedRows& rows)
+{
+    Close();
+    givenFields_ = &fields;
+    givenRows_ = &rows;
+    struct Clear {
+        TStanDLevelQuery& q;
+        ~Clear()
+        {
+            q.givenFields_ = nullptr;
+            q.givenRows_ = nullptr;
+        }
+    } clear{*this};
+    Open();
+}
+
+void TStanDLevelQuery::OpenAnsweredBy(const std::vector<data::FieldDef>& fields, const data::DataSet& answeredBy)
+{
+    Close();
+    givenFields_ = &fields;
+    givenAnswer_ = &answeredBy;
+    struct Clear {
+        TStanDLevelQuery& q;
+        ~Clear()
+        {
+            q.givenFields_ = nullptr;
+            q.givenAnswer_ = nullptr;
+        }
+    } clear{*this};
+    Open();
+}
+
 void TStanDLevelQuery::doOpen()
 {
     answeredBy_ = nullptr;
+    if (givenFields_) {
+        ClearFields();
+        summedFields_ = true;
+        for (const data::FieldDef& d : *givenFields_) AddField(d);
+        if (givenAnswer_) {
+            answeredBy_ = givenAnswer_;
+            return;
+        }
+        if (givenRows_ && !adoptPackedRows(*givenRows_)) {
+            const size_t width = size_t(FieldCount());
+            std::vector<QVariant> v(width);
+            for (size_t row = 0; row < givenRows_->size(); ++row) {
+                for (int f = 0; f < FieldCount(); ++f) v[size_t(f)] = givenRows_->get(row, f);
+                addLoadedRow(v);
+            }
+            givenRows_->reset(FieldCount());
+        }
+        return;
+    }
     if (!from_) {
         // The fields of the summed rows give way to the statement's columns.
         if (summedFields_) ClearFields();
@@ -481,6 +534,31 @@ void TStanDGroupSums::Add(size_t group, const QVariant& value)
     else if (decimal) sum = QVariant::fromValue(sum.value<Decimal>() + value.value<Decimal>());
     else if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) sum = sum.toLongLong() + value.toLongLong();
     else sum = sum.toDouble() + value.toDouble();
+}
+
+void TStanDGroupSums::AddReal(size_t group, double value)
+{
+    using Kind = TStanDCells::Kind;
+    if (packing_.kind == Kind::Nones) {
+        packing_.kind = Kind::Reals;
+        std::fill(cells_.begin(), cells_.end(), packing_.none());
+    }
+    if (packing_.kind == Kind::Reals) {
+        qint64& cell = cells_[group];
+        double sum = value;
+        if (cell != TStanDCells::kNoReal) {
+            double before;
+            std::memcpy(&before, &cell, sizeof before);
+            sum = before + value;
+        }
+        qint64 bits;
+        std::memcpy(&bits, &sum, sizeof bits);
+        if (bits != TStanDCells::kNoReal) {
+            cell = bits;
+            return;
+        }
+    }
+    Add(group, QVariant(value));
 }
 
 QVariant TStanDGroupSums::Get(size_t group) const
@@ -869,6 +947,29 @@ void TStanDdruk::freeLocates()
     for (auto& l : locG_) l.reset();
 }
 
+std::unique_ptr<TStanDPrintRows> TStanDdruk::gridRows()
+{
+    if (!ReadFromGrid || !dtm_.Filtered()) return nullptr;
+    const bool budget = dtm_.BudgetMode();
+    const TStanDGrid& grid = budget ? dtm_.qryPB : dtm_.qryKP;
+    const TStanDOptions& o = dtm_.LastRequest().options;
+    // The grid read for the request the print was handed.
+    if (!grid.Active() || grid.Shape().options.levels != o.levels || grid.Shape().options.parentTasks != o.parentTasks) return nullptr;
+    TStanDPrintRows::TSource source;
+    source.grid = &grid;
+    source.budget = budget;
+    source.dataU = DATA_U;
+    source.flow = o.flow;
+    for (int k = 1; GoToGrupa(k); ++k) {
+        const QString name = Grupy.FieldByName("NAZWA").AsString();
+        int kind = 0;
+        while (kind < skCount && StanDKindName(TStanDKind(kind)) != name) ++kind;
+        if (kind == skCount) return nullptr;
+        source.kinds.push_back(TStanDKind(kind));
+    }
+    return TStanDPrintRows::Read(dtm_.Main().DB, source);
+}
+
 bool TStanDdruk::PrepareData()
 {
     try {
@@ -904,37 +1005,45 @@ bool TStanDdruk::PrepareData()
         dictionary(PB_S_JB, dictJB);
         dictionary(PB_S_ZRFIN, dictZrFin);
 
-        // The deepest level from its statement; a level above it sums the master's groups, except
-        // above the paragraph-group level, where a paragraph of two groups counts once.
-        // Each summed level sums the master's rows (in one order for every level: the same
-        // figures whichever level a group is read from).
-        auto openLevels = [&](auto& datasets) {
-            datasets(levels).Open();
+        // The master's rows: those "Filtruj" read into the grid where it holds them, else the
+        // deepest level's statement. A level above it sums the master's groups, except above the
+        // paragraph-group level, where a paragraph of two groups counts once: such a level is read
+        // by its own statement. Each summed level sums the master's rows (in one order for every
+        // level: the same figures whichever level a group is read from).
+        auto g = [this](int k) -> TStanDLevelQuery& { return *g_[size_t(k)]; };
+        std::unique_ptr<TStanDPrintRows> fromGrid = gridRows();
+        masterFromGrid_ = fromGrid != nullptr;
+        if (fromGrid) {
+            fromGrid->OpenPlan(g, grParPos_);
+            for (int k = 0; k < std::min(grParPos_, levels); ++k) g(k).Open();
+        } else {
+            g(levels).Open();
             const QStringList all = keysOfLevels(levels);
             for (int k = levels - 1; k >= 0; --k) {
                 if (grParPos_ == 0 || k >= grParPos_) {
                     const QStringList own = keysOfLevels(k);
-                    datasets(k).OpenSummed(datasets(levels), own, all.mid(own.size()), k > 0);
+                    g(k).OpenSummed(g(levels), own, all.mid(own.size()), k > 0);
                 } else {
-                    datasets(k).Open();
+                    g(k).Open();
                 }
             }
-        };
-        auto g = [this](int k) -> TStanDLevelQuery& { return *g_[size_t(k)]; };
-        openLevels(g);
+        }
         for (int k = 0; k < 8; ++k) frxReport.SetDataSet(G(k).Name, &LevelRows(k));
         for (int k = 1; k <= levels; ++k) locG_[size_t(k)] = std::make_unique<TStanD_LocateG>(*this, k);
 
-        // Each document's deepest rows are read once, as they are fetched, each amount added to
-        // the plan's group of its keys at every level from the paragraph groups down (a document's
-        // group of such a level sums its rows below it, and the master prints only the groups the
-        // plan has); the levels above the paragraph groups, where a paragraph of two groups counts
-        // once, come from their own statements. Then one pass down the master reads each row's
-        // group figure of every level, and the datasets are closed before the next document.
+        // Each document's amounts are added to the plan's group of their keys at every level from
+        // the paragraph groups down (a document's group of such a level sums its rows below it,
+        // and the master prints only the groups the plan has): the rows of the document's grid
+        // where the master is the grid's, else its deepest rows read once, as they are fetched.
+        // The levels above the paragraph groups, where a paragraph of two groups counts once, come
+        // from their own statements. Then one pass down the master reads each row's group figure
+        // of every level, and the datasets are closed before the next document. A document in
+        // both columns is summed once.
         data::DataSet& master = *MasterSource;
         const int summedFrom = grParPos_;  // levels from here down are sums of the deepest rows
         auto plan = [&](int k) -> data::DataSet& { return LevelRows(k); };
-        auto execution = [&](bool on, int document, auto& datasets, std::array<TStanDFigures, 8>& figures, auto locate) {
+        auto execution = [&](bool on, int document, auto& datasets, std::array<TStanDFigures, 8>& figures, auto locate,
+                             const TStanDGrid& grid, const std::array<TStanDFigures, 8>* same) {
             for (int k = 0; k < 8; ++k) {
                 datasets(k).Close();
                 datasets(k).SetSql(QString());
@@ -945,6 +1054,10 @@ bool TStanDdruk::PrepareData()
                 setStatement(datasets(k), Sql.GetPWykSQL(k));
                 datasets(k).SetParam(QStringLiteral("DRUK_ID_PWYK"), document);
             }
+            if (same) {
+                figures = *same;
+                return;
+            }
             struct Close {
                 decltype(datasets)& d;
                 ~Close()
@@ -954,26 +1067,31 @@ bool TStanDdruk::PrepareData()
             } close{datasets};
             for (int k = 0; k < std::min(summedFrom, levels); ++k) datasets(k).Open();
             std::vector<TStanDGroupSums> sums(size_t(levels) + 1);
-            std::vector<std::unique_ptr<TStanD_GrupaLocate>> groupOf(size_t(levels) + 1);
-            TStanDLevelQuery& deepest = datasets(levels);
-            deepest.SetFetchAsWalked(true);
-            deepest.Open();
-            for (int k = std::max(summedFrom, 1); k <= levels; ++k) {
-                sums[size_t(k)].Reset(size_t(plan(k).RecordCount()));
-                groupOf[size_t(k)] = std::make_unique<TStanD_GrupaLocate>(*this, k, &plan(k), &deepest);
-            }
+            for (int k = std::max(summedFrom, 1); k <= levels; ++k) sums[size_t(k)].Reset(size_t(plan(k).RecordCount()));
             if (summedFrom == 0) sums[0].Reset(1);
-            const int amount = deepest.FieldByName("WARTOSC").Index();
-            QVariant spare;
-            for (deepest.First(); !deepest.Eof(); deepest.Next()) {
-                const QVariant& v = deepest.ValueRefAt(deepest.CurrentIndex(), amount, spare);
-                if (v.isNull()) continue;
-                if (summedFrom == 0) sums[0].Add(0, v);
+            // The document's grid answers where it holds this document's rows by the print's levels.
+            const bool gridHolds = fromGrid && grid.Active() && grid.Shape().document == document
+                                   && grid.Shape().options.levels == dtm_.LastRequest().options.levels;
+            if (!gridHolds || !fromGrid->SumDocument(grid, std::max(summedFrom, 1), sums, summedFrom == 0 ? &sums[0] : nullptr)) {
+                for (int k = std::max(summedFrom, 1); k <= levels; ++k) sums[size_t(k)].Reset(size_t(plan(k).RecordCount()));
+                if (summedFrom == 0) sums[0].Reset(1);
+                std::vector<std::unique_ptr<TStanD_GrupaLocate>> groupOf(size_t(levels) + 1);
+                TStanDLevelQuery& deepest = datasets(levels);
+                deepest.SetFetchAsWalked(true);
+                deepest.Open();
                 for (int k = std::max(summedFrom, 1); k <= levels; ++k)
-                    if (groupOf[size_t(k)]->Locate()) sums[size_t(k)].Add(size_t(plan(k).CurrentIndex()), v);
+                    groupOf[size_t(k)] = std::make_unique<TStanD_GrupaLocate>(*this, k, &plan(k), &deepest);
+                const int amount = deepest.FieldByName("WARTOSC").Index();
+                QVariant spare;
+                for (deepest.First(); !deepest.Eof(); deepest.Next()) {
+                    const QVariant& v = deepest.ValueRefAt(deepest.CurrentIndex(), amount, spare);
+                    if (v.isNull()) continue;
+                    if (summedFrom == 0) sums[0].Add(0, v);
+                    for (int k = std::max(summedFrom, 1); k <= levels; ++k)
+                        if (groupOf[size_t(k)]->Locate()) sums[size_t(k)].Add(size_t(plan(k).CurrentIndex()), v);
+                }
+                deepest.SetFetchAsWalked(false);
             }
-            deepest.SetFetchAsWalked(false);
-            groupOf.clear();
             if (summedFrom == 0) {
                 figures[0].Append(0, sums[0].Get(0));
             } else {
@@ -986,28 +1104,43 @@ bool TStanDdruk::PrepareData()
                 locates[size_t(k)] = locate(k);
                 value[size_t(k)] = datasets(k).FieldByName("WARTOSC").Index();
             }
-            const int rows = master.RecordCount();
-            for (int r = 0; r < rows; ++r) {
+            // A row's figure of a level above the paragraph groups: that level's own row of its group.
+            auto own = [&](int r, int k) {
                 master.MoveToIndex(r);
-                for (int k = 1; k <= levels; ++k) {
-                    QVariant figure;
-                    if (k < summedFrom) {
-                        TStanDLevelQuery& level = datasets(k);
-                        if (locates[size_t(k)]->Locate()) figure = level.ValueAt(level.CurrentIndex(), value[size_t(k)]);
-                    } else if (k == levels) {
-                        figure = sums[size_t(k)].Get(size_t(r));
-                    } else if (locG_[size_t(k)]->Locate()) {
-                        figure = sums[size_t(k)].Get(size_t(LevelRows(k).CurrentIndex()));
+                TStanDLevelQuery& level = datasets(k);
+                return locates[size_t(k)]->Locate() ? level.ValueAt(level.CurrentIndex(), value[size_t(k)]) : QVariant();
+            };
+            const int rows = master.RecordCount();
+            if (fromGrid) {
+                // The groups of each master row are the grid rows' own.
+                fromGrid->WalkGroups([&](size_t r, const std::vector<size_t>& groups) {
+                    for (int k = 1; k <= levels; ++k)
+                        figures[size_t(k)].Append(int(r), k < summedFrom ? own(int(r), k) : sums[size_t(k)].Get(groups[size_t(k)]));
+                });
+            } else {
+                for (int r = 0; r < rows; ++r) {
+                    master.MoveToIndex(r);
+                    for (int k = 1; k <= levels; ++k) {
+                        QVariant figure;
+                        if (k < summedFrom) {
+                            figure = own(r, k);
+                        } else if (k == levels) {
+                            figure = sums[size_t(k)].Get(size_t(r));
+                        } else if (locG_[size_t(k)]->Locate()) {
+                            figure = sums[size_t(k)].Get(size_t(LevelRows(k).CurrentIndex()));
+                        }
+                        figures[size_t(k)].Append(r, figure);
                     }
-                    figures[size_t(k)].Append(r, figure);
                 }
             }
             if (rows > 0) master.First();
         };
         auto pwyk = [this](int k) -> TStanDLevelQuery& { return *pwykG_[size_t(k)]; };
         auto wyk = [this](int k) -> TStanDLevelQuery& { return *wykG_[size_t(k)]; };
-        execution(Sql.pwyk, Sql.idPwyk, pwyk, figures_[0], [this](int k) { return std::make_unique<TStanD_LocatePWykG>(*this, k); });
-        execution(Sql.wyk, Sql.idWyk, wyk, figures_[1], [this](int k) { return std::make_unique<TStanD_LocateWykG>(*this, k); });
+        execution(Sql.pwyk, Sql.idPwyk, pwyk, figures_[0], [this](int k) { return std::make_unique<TStanD_LocatePWykG>(*this, k); },
+                  dtm_.qryPrzewWyk, nullptr);
+        execution(Sql.wyk, Sql.idWyk, wyk, figures_[1], [this](int k) { return std::make_unique<TStanD_LocateWykG>(*this, k); },
+                  dtm_.qryWyk, Sql.pwyk && Sql.idWyk == Sql.idPwyk ? &figures_[0] : nullptr);
         return true;
     } catch (const std::exception& e) {
         ui::dialogs().error(kGroupingError + QStringLiteral("\n\n") + QString::fromUtf8(e.what()));

@@ -10,6 +10,7 @@
 
 #include "analysis/crosssection/dtmStanD.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/PackedRows.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/report/Report.h"
 
@@ -25,6 +26,7 @@
 namespace tarvo::analysis {
 
 class TStanDdruk;
+class TStanDPrintRows;
 
 // The pieces of the print's statements, stored without their leading keyword.
 class TStanD_budowaSQL {
@@ -144,6 +146,10 @@ public:
     // one row sums to that row's values).
     void OpenSummed(const data::DataSet& from, const QStringList& keyFields, const QStringList& deeperKeys,
                     bool rowsMayAnswer = false);
+    // Opens with `fields` and the rows `rows` holds (taken: `rows` is left empty), without reading
+    // its statement; with `answeredBy` instead no rows of its own, AnsweredBy() naming that dataset.
+    void OpenRows(const std::vector<data::FieldDef>& fields, data::PackedRows& rows);
+    void OpenAnsweredBy(const std::vector<data::FieldDef>& fields, const data::DataSet& answeredBy);
     // The dataset whose rows are this level's groups in place of its own (null: its own rows).
     const data::DataSet* AnsweredBy() const { return answeredBy_; }
 
@@ -156,6 +162,10 @@ private:
     const data::DataSet* answeredBy_ = nullptr;
     QStringList keys_, deeperKeys_;
     bool summedFields_ = false, rowsMayAnswer_ = false;
+    // OpenRows / OpenAnsweredBy while they open.
+    const std::vector<data::FieldDef>* givenFields_ = nullptr;
+    data::PackedRows* givenRows_ = nullptr;
+    const data::DataSet* givenAnswer_ = nullptr;
 };
 
 // How a document's figures and sums keep a value in 8 bytes: amounts of one scale as their units,
@@ -212,6 +222,8 @@ public:
     void Reset(size_t groups);
     // Adds a value that is not null to group `group`.
     void Add(size_t group, const QVariant& value);
+    // The same for a real, added in place while the sums are reals.
+    void AddReal(size_t group, double value);
     // The sum of group `group`: null where nothing was added.
     QVariant Get(size_t group) const;
 
@@ -260,6 +272,15 @@ public:
     // What "Filtruj" hands over: the levels, the dates and the statement pieces of the last
     // successful "Filtruj" of `dtm`.
     void TakeOver();
+    // Where a print's rows come from. The grids "Filtruj" read hold the plan of every master row
+    // and each document's rows by the keys the grid shows, which name the print's keys one for
+    // one; the preparation takes them from there and reads by statement only what the grids do
+    // not hold (the levels above the paragraph groups, where a paragraph of two groups counts
+    // once), or everything when the dictionaries do not name each unit, paragraph group or source
+    // by one code and name. False: every level read by its statement.
+    bool ReadFromGrid = true;
+    // Whether the last preparation took the master's rows from the grid.
+    bool MasterFromGrid() const { return masterFromGrid_; }
 
     TdtmStanD& Dtm() const { return dtm_; }
     int LevelCount() const { return Grupy.Active() ? Grupy.RecordCount() : 0; }
@@ -305,6 +326,7 @@ public:
 
 private:
     int grParPos_ = 0;
+    bool masterFromGrid_ = false;
     std::array<std::unique_ptr<TStanD_LocateG>, 8> locG_;
     // Each document's figures by level (0: the total, one run), folded while preparing.
     std::array<std::array<TStanDFigures, 8>, 2> figures_;
@@ -313,6 +335,9 @@ private:
     std::array<std::unique_ptr<TStanDLevelQuery>, 8> g_, pwykG_, wykG_;
 
     void freeLocates();
+    // The master's rows from the grid of the last "Filtruj" (null where it cannot give them, or
+    // ReadFromGrid is off).
+    std::unique_ptr<TStanDPrintRows> gridRows();
     // The key fields of the first k levels, in level order.
     QStringList keysOfLevels(int k);
     QVariant masterValue(const char* field) const;

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <set>
+#include <tuple>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -605,7 +606,9 @@ TEST_F(StanDDrukFixture, TheChangePrintsTakeTheChosenFontSize)
         }
 }
 
-// A statement the server refuses: the grouping error with its text, the datasets closed.
+// A statement the server refuses: the grouping error with its text, the datasets closed. Read by
+// its statements every level fails; taken from the grid the level above the paragraph groups is
+// still read by its own statement, and fails there.
 TEST_F(StanDDrukFixture, AFailedPreparationShowsItsErrorAndClosesTheDatasets)
 {
     const int now = changeResolution();
@@ -613,15 +616,20 @@ TEST_F(StanDDrukFixture, AFailedPreparationShowsItsErrorAndClosesTheDatasets)
     open();
     current(now);
     TdtmStanD& m = stanD();
-    TStanDPrint print(m);
-    ASSERT_TRUE(m.Refresh(request(levels({{skDzial, 1}}))));
-    print.TakeOver();
-    print.Druk.Sql.where += QStringLiteral(" AND NO_SUCH_COLUMN = 1");
-    EXPECT_FALSE(print.Prepare(sourceDir() + QStringLiteral("/reports/")));
-    ASSERT_FALSE(dialogs.texts().isEmpty());
-    EXPECT_TRUE(dialogs.texts().last().startsWith(QStringLiteral("Błąd w trakcie grupowania danych na potrzeby wydruku.\n\n")))
-        << dialogs.texts().last().toStdString();
-    for (int k = 0; k < 8; ++k) EXPECT_FALSE(print.Druk.G(k).Active()) << k;
+    for (const bool fromGrid : {false, true}) {
+        SCOPED_TRACE(fromGrid ? "from the grid" : "by its statements");
+        TStanDPrint print(m);
+        print.Druk.ReadFromGrid = fromGrid;
+        ASSERT_TRUE(m.Refresh(request(fromGrid ? levels({{skDzial, 1}, {skGrPar, 2}}) : levels({{skDzial, 1}}))));
+        print.TakeOver();
+        print.Druk.Sql.where += QStringLiteral(" AND NO_SUCH_COLUMN = 1");
+        const qsizetype shown = dialogs.texts().size();
+        EXPECT_FALSE(print.Prepare(sourceDir() + QStringLiteral("/reports/")));
+        ASSERT_GT(dialogs.texts().size(), shown);
+        EXPECT_TRUE(dialogs.texts().last().startsWith(QStringLiteral("Błąd w trakcie grupowania danych na potrzeby wydruku.\n\n")))
+            << dialogs.texts().last().toStdString();
+        for (int k = 0; k < 8; ++k) EXPECT_FALSE(print.Druk.G(k).Active()) << k;
+    }
 }
 
 // The printed text of small prints, compared with golden files (TARVO_UPDATE_GOLDEN=1 rewrites
@@ -769,7 +777,8 @@ TEST_F(StanDDrukFixture, EachLevelHoldsTheRowsOfItsOwnStatement)
                 ASSERT_TRUE(located.toBool()) << row;
                 data::DataSet& level = d.LevelRows(k);
                 EXPECT_TRUE(ownRows.contains(rowOf(level, level.CurrentIndex(), &d.G(k)))) << row;
-                for (const QString& key : TStanD_GrupaLocate(d, k, &level).KeyFields())
+                const TStanD_GrupaLocate locate(d, k, &level);
+                for (const QString& key : locate.KeyFields())
                     EXPECT_EQ(level.FieldByName(key).AsString(), master.FieldByName(key).AsString()) << row;
             }
             master.First();
@@ -863,5 +872,188 @@ TEST_F(StanDDrukFixture, EachMasterRowPrintsWhatEachExecutionLevelsOwnStatementG
             EXPECT_DOUBLE_EQ(call(d, "PWyk", 2).toDouble(), 12);
         }
         d.CloseData();
+    }
+}
+
+// The print takes its rows from the grids "Filtruj" read and reads by statement only what they do
+// not hold; its pages, every level's rows and every master row's execution figures are those of
+// the print that reads every level by its statement: units whose ids go against the order of
+// their codes, two tasks of one code and name, a task without a valid version, both execution
+// columns naming one document or two, a document's unit without a plan, the paragraph-group level
+// above others (a paragraph in two groups), the source level, "Zmienione" and "Ukryj pozycje
+// zerowe", the columns of the years before on and off (rows only those years' plans hold).
+// Units whose code and name name two units leave the grid unused.
+TEST_F(StanDDrukFixture, ThePrintFromTheGridsIsThePrintReadByItsStatements)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2);
+    const int proposal = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 2, 8);
+    // Made in the order against their codes: the print orders units by id.
+    const int unitB = AddUnit(seed(), {QStringLiteral("JB9"), QStringLiteral("JB"), QStringLiteral("Żłobek miejski")});
+    const int unitA = AddUnit(seed(), {QStringLiteral("JA1"), QStringLiteral("JB"), QStringLiteral("Zarząd dróg")});
+    TaskSpec t;
+    t.idJb = seeded.unitAll;
+    t.kod = QStringLiteral("Z1");
+    t.nazwa = QStringLiteral("Łąki");
+    const int same1 = AddTask(seed(), t);
+    const int same2 = AddTask(seed(), t);
+    t.kod = QStringLiteral("Z0");
+    t.nazwa = QStringLiteral("Lasy");
+    const int other = AddTask(seed(), t);
+    t.kod = QStringLiteral("ZX");
+    t.datahDo = QDate(2005, 12, 31);
+    const int ended = AddTask(seed(), t);
+    ParagraphGroupSpec g;
+    g.kod = QStringLiteral("GA");
+    AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QStringLiteral("401"));
+    g.kod = QStringLiteral("GB");
+    const int gb = AddParagraphGroup(seed(), g);
+    AddGroupParagraph(seed(), gb, QStringLiteral("401"));
+    AddGroupParagraph(seed(), gb, QStringLiteral("430"));
+    const int source = AddFinancingSource(seed(), QStringLiteral("S1"));
+
+    auto fill = [&](int p, double base) {
+        position(p, base + 1, QStringLiteral("401"), same1);
+        const int financed = position(p, base + 2, QStringLiteral("401"), same2);
+        seed().execute(QStringLiteral("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROKB, ROK, ID_ZF, IDD, ID_UCHWALY, KWOTA, RODZAJ)"
+                                      " VALUES (:Z, '2011', '2011', :F, :I, 0, :K, 'U')"),
+                       {{QStringLiteral("Z"), same2}, {QStringLiteral("F"), source}, {QStringLiteral("I"), financed}, {QStringLiteral("K"), base}});
+        position(p, base + 3, QStringLiteral("401"), other, QStringLiteral("0"), QStringLiteral("600"), QStringLiteral("60016"));
+        position(p, base + 4, QStringLiteral("430"), ended);
+        position(p, 0, QStringLiteral("430"), 0, QStringLiteral("1"));
+        position(p, base + 5, QStringLiteral("430"), same1, QStringLiteral("2"), QStringLiteral("600"), QStringLiteral("60095"));
+    };
+    fill(plan(budget), 100);
+    fill(plan(budget, 9, unitB), 200);
+    fill(plan(budget, 9, unitA), 300);
+    const int change = plan(now, 1, unitB);
+    position(change, 10, QStringLiteral("401"), same1);
+    position(change, -10, QStringLiteral("401"), same2);  // cancels out in the merged row
+    position(change, 7, QStringLiteral("430"), 0, QStringLiteral("1"));
+    organ(now, {change});
+    const int proposed = plan(proposal, 1);
+    fill(proposed, 400);
+    const int proposedB = plan(proposal, 1, unitB);
+    fill(proposedB, 500);
+    const int proposedA = plan(proposal, 1, unitA);
+    fill(proposedA, 600);
+    organ(proposal, {proposed, proposedB, proposedA});
+    // The plans of the years before the columns of "Ustawienia kolumn" sum: the adopted budget of
+    // the year before and its late change (before and after the chosen day), two years before; a
+    // chapter and a task of them the year's plan does not have.
+    const int adopted10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2009, 12, 20), 8);
+    const int late10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("KP"), 9, QDate(2010, 9, 1), 1, 2);
+    const int adopted09 = resolutionOf(QStringLiteral("2009"), QStringLiteral("PB"), 9, QDate(2008, 12, 20), 8);
+    auto planBefore = [&](const char* rok, int res, int unit) {
+        return AddPlanVersion(seed(), {unit, QLatin1String(rok), 9, 1, QStringLiteral("W"), res});
+    };
+    for (const auto& [unit, base] : std::vector<std::pair<int, double>>{{seeded.unitAll, 700}, {unitB, 800}, {unitA, 900}}) {
+        const int p10 = planBefore("2010", adopted10, unit);
+        position(p10, base + 1, QStringLiteral("401"), same1);
+        position(p10, base + 2, QStringLiteral("430"), 0, QStringLiteral("1"));
+        position(p10, base + 3, QStringLiteral("401"), other, QStringLiteral("0"), QStringLiteral("600"), QStringLiteral("60095"));
+        const int late = planBefore("2010", late10, unit);
+        position(late, 11, QStringLiteral("401"), same2);
+        position(late, -4, QStringLiteral("430"), ended);
+        const int p09 = planBefore("2009", adopted09, unit);
+        position(p09, base + 7, QStringLiteral("401"), same1);
+        position(p09, 0, QStringLiteral("430"), other, QStringLiteral("0"), QStringLiteral("600"), QStringLiteral("60016"));
+    }
+    // Two documents of the year before: the newer one first in both lists.
+    const int older = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 9, 30), 1);
+    const int newer = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
+    for (const auto& [doc, unit, scale] : std::vector<std::tuple<int, int, double>>{
+             {newer, seeded.unitAll, 1}, {newer, unitB, 2}, {newer, seeded.unitMarch05, 3}, {older, unitA, 4}, {older, seeded.unitAll, 5}}) {
+        const int part = AddExpectedExecutionUnit(seed(), doc, unit, QStringLiteral("2010"));
+        for (const auto& [dzial, rozdzial, par, task] : std::vector<std::tuple<const char*, const char*, const char*, int>>{
+                 {"801", "80101", "401", same1}, {"801", "80101", "401", same2}, {"801", "80101", "430", ended},
+                 {"600", "60016", "401", other}, {"600", "60016", "430", 0}})
+            AddExpectedExecutionPosition(seed(), {part, QStringLiteral("W"), QLatin1String(dzial), QLatin1String(rozdzial),
+                                                  QLatin1String(par), QStringLiteral("0"), task, 10 * scale + task % 7});
+    }
+    seed().commit();
+    open();
+
+    const QString folder = sourceDir() + QStringLiteral("/reports/");
+    // What a print shows: its pages' lines, every level's rows and each master row's figures.
+    auto printed = [&](TStanDPrint& print, bool fromGrid) {
+        print.Druk.ReadFromGrid = fromGrid;
+        QStringList out;
+        if (!print.Prepare(folder)) {
+            ADD_FAILURE() << dialogs.texts().join(QLatin1Char('|')).toStdString();
+            return out;
+        }
+        TStanDdruk& d = print.Druk;
+        for (int k = 0; k <= d.LevelCount(); ++k) out << QStringLiteral("level %1:").arg(k) << QString::fromStdString(rowsOf(d.LevelRows(k), &d.G(k)));
+        for (const bool expected : {true, false})
+            for (int k = 0; k <= d.LevelCount(); ++k)
+                for (int r = 0; r < d.MasterSource->RecordCount(); ++r)
+                    out << QStringLiteral("%1 %2 %3: %4").arg(expected).arg(k).arg(r).arg(d.ExecutionFigure(expected, k, r).toDouble(), 0, 'f', 2);
+        report::Report& rep = print.Chosen();
+        rep.PrepareReport();
+        for (int p = 0; p < rep.PageCount(); ++p)
+            for (const QStringList& line : rep.Prepared().pageLines(p)) out << line.join(QLatin1Char('\t'));
+        print.Finish();
+        return out;
+    };
+    struct Case {
+        const char* name;
+        bool budgetMode;
+        TStanDLevels levels;
+        bool zmienione = false, hideZero = false, twoDocuments = false;
+        bool yearsBefore = false;  // every column of the years before
+    };
+    const std::vector<Case> cases = {
+        {"the default levels", true, DefaultStanDLevels()},
+        {"unit first, two documents", true, levels({{skJB, 1}, {skDzial, 2}, {skPar, 3}}), false, false, true},
+        {"paragraph groups under sections, zero rows hidden", true, levels({{skDzial, 1}, {skGrPar, 2}, {skPar, 3}, {skJB, 4}}), false, true},
+        {"paragraph groups first", true, levels({{skGrPar, 1}, {skZadanie, 2}})},
+        {"the default levels, the years before", true, DefaultStanDLevels(), false, false, false, true},
+        {"unit first, two documents, the years before", true, levels({{skJB, 1}, {skDzial, 2}, {skPar, 3}}), false, false, true, true},
+        {"groups under sections, the years before, zero rows hidden", true, levels({{skDzial, 1}, {skGrPar, 2}, {skZadanie, 3}}), false,
+         true, false, true},
+        {"tasks and units, two documents, the years before", true, levels({{skZadanie, 1}, {skJB, 2}, {skRozdzial, 3}}), false, false,
+         true, true},
+        {"change: the default levels", false, DefaultStanDLevels()},
+        {"change: sources and units, changed rows only", false, levels({{skZF, 1}, {skJB, 2}, {skRozdzial, 3}}), true},
+        {"change: units and groups, zero rows hidden", false, levels({{skJB, 1}, {skGrPar, 2}}), false, true},
+    };
+    for (const bool twins : {false, true}) {
+        if (twins) {
+            // A second unit of the first one's code and name: the grid cannot tell their rows apart.
+            AddUnit(seed(), {QStringLiteral("JB9"), QStringLiteral("JB"), QStringLiteral("Żłobek miejski")});
+            seed().commit();
+            dm->DB.commit();
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (twins ? ", units of one code and name" : ""));
+            current(c.budgetMode ? proposal : now);
+            TdtmStanD& m = stanD();
+            ASSERT_EQ(m.BudgetMode(), c.budgetMode);
+            TStanDPrint print(m);
+            print.today = [] { return QDate(2011, 4, 20); };
+            TStanDRequest r = request(c.levels);
+            r.options.zmienione = c.zmienione;
+            r.options.hideZero = c.hideZero;
+            r.options.plan1 = r.options.planPoZ = r.options.plan2 = c.yearsBefore;
+            r.options.planPoZDate = QDate(2010, 6, 30);
+            r.przWyk = r.wyk = c.budgetMode;
+            m.qryWykonanie.First();
+            if (c.twoDocuments) m.qryWykonanie.Next();
+            ASSERT_TRUE(m.Refresh(r));
+            ASSERT_EQ(m.PWykOn() && m.WykOn(), c.budgetMode);
+            print.TakeOver();
+            EXPECT_EQ(print.Druk.Sql.idPwyk != print.Druk.Sql.idWyk, c.twoDocuments);
+            const QStringList fromGrid = printed(print, true);
+            EXPECT_EQ(print.Druk.MasterFromGrid(), !(twins && c.levels[skJB] > 0));
+            const QStringList readAgain = printed(print, false);
+            EXPECT_FALSE(print.Druk.MasterFromGrid());
+            EXPECT_GT(fromGrid.size(), 10);
+            // The columns of the years before print the plans of those years.
+            static const QRegularExpression yearsBefore(QStringLiteral("PLANUBR=[1-9].* PLANR_2=[1-9]"));
+            EXPECT_EQ(fromGrid.join(QLatin1Char('\n')).contains(yearsBefore), c.yearsBefore);
+            EXPECT_EQ(fromGrid.join(QLatin1Char('\n')).toStdString(), readAgain.join(QLatin1Char('\n')).toStdString());
+            ReleaseDtmStanD();
+        }
     }
 }

@@ -1,0 +1,632 @@
+#include "analysis/crosssection/StanDPrintRows.h"
+
+#include "analysis/crosssection/StanDdruk.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/PackedRows.h"
+#include "platform/db/Connection.h"
+#include "platform/text/Win1250.h"
+
+#include <QHash>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <unordered_map>
+
+namespace tarvo::analysis {
+
+namespace {
+
+constexpr std::uint32_t kNullText = 0;
+// A text of a document's grid that the plan's grid does not hold; a level value the plan does
+// not hold (it sorts after every value it holds and matches none).
+constexpr std::uint32_t kUnknownText = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
+constexpr qint64 kNullId = std::numeric_limits<qint64>::min();
+
+QStringView trimmedRight(const QString& t)
+{
+    QStringView v(t);
+    while (!v.isEmpty() && v.back() == QLatin1Char(' ')) v.chop(1);
+    return v;
+}
+
+// The engine's order of texts of the database's single-byte character set: by their bytes, the
+// shorter padded with blanks.
+int padded(const QByteArray& a, const QByteArray& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    if (const int c = std::memcmp(a.constData(), b.constData(), size_t(n))) return c;
+    const QByteArray& longer = a.size() > b.size() ? a : b;
+    for (qsizetype i = n; i < longer.size(); ++i) {
+        const auto ch = static_cast<unsigned char>(longer[i]);
+        if (ch != ' ') return (ch > ' ') == (&longer == &a) ? 1 : -1;
+    }
+    return 0;
+}
+
+// A code and name as a dictionary key: texts without trailing blanks, a null apart from every text.
+QString pairKey(const QString* code, const QString* name)
+{
+    QString key;
+    for (const QString* t : {code, name}) {
+        if (t) {
+            key += QChar(2);
+            key += trimmedRight(*t);
+        } else {
+            key += QChar(1);
+        }
+        key += QChar(0x1f);
+    }
+    return key;
+}
+
+// The ids of a dictionary (id, code, name) by their code and name. False where a code and name
+// belong to two ids, an id has two of them, or a row has neither (the grid shows a row without a
+// group, unit or source so); for the sources also where a code is missing or is the grid's
+// text of a row without a source.
+bool readIds(db::Connection& conn, const QString& sql, const QVariantMap& params, bool sources, QHash<QString, qint64>& ids)
+{
+    db::Statement st(conn, sql);
+    for (const QString& name : st.parameterNames()) st.bind(name, params.value(name));
+    st.execute();
+    QHash<qint64, QString> pairOf;
+    while (st.next()) {
+        if (st.isNull(0)) continue;
+        const QVariant code = st.value(1), name = st.value(2);
+        const QString codeText = code.toString(), nameText = name.toString();
+        if (code.isNull() && name.isNull()) return false;
+        if (sources && (code.isNull() || trimmedRight(codeText) == QStringView(u"brak źródła"))) return false;
+        const QString key = pairKey(code.isNull() ? nullptr : &codeText, name.isNull() ? nullptr : &nameText);
+        const qint64 id = st.intValue(0);
+        const auto known = pairOf.constFind(id);
+        if (known != pairOf.cend() && *known != key) return false;
+        pairOf.insert(id, key);
+        const auto at = ids.constFind(key);
+        if (at != ids.cend() && *at != id) return false;
+        ids.insert(key, id);
+    }
+    return true;
+}
+
+// The grid's fields of each kind of level and the print's key fields.
+const char* const kGridFields[skCount][2] = {{"DZIAL", nullptr},        {"ROZDZIAL", nullptr}, {"KOD_GRPAR", "NAZWA_GRPAR"},
+                                             {"PAR", "PAR4"},           {"KOD_Z", "NAZWA_Z"},  {"KOD_JB", "NAZWA_JB"},
+                                             {"KOD_ZRFIN", "NAZWA_ZF"}};
+const char* const kPrintFields[skCount][2] = {{"DZIAL", nullptr}, {"ROZDZIAL", nullptr}, {"ID_GRPAR", nullptr}, {"PAR", "PAR4"},
+                                              {"KOD_Z", "NAZWA_Z"}, {"ID_JB", nullptr},  {"ID_ZRFIN", nullptr}};
+bool byId(TStanDKind kind) { return kind == skGrPar || kind == skJB || kind == skZF; }
+
+// The grid's amounts of the mode, the master's first ones.
+QStringList gridAmounts(bool budget)
+{
+    if (budget) return {QStringLiteral("TARVOR"), QStringLiteral("PLANUBR"), QStringLiteral("PLANUBRND"), QStringLiteral("PLANR_2")};
+    return {QStringLiteral("WARTOSC"), QStringLiteral("WPLAN")};
+}
+
+// A number read in place from a packed row, or through the dataset; false for a null.
+bool readReal(const data::DataSet& ds, const data::DataSet::RowInPlace& p, int row, int field, double& out)
+{
+    if (p.packed) {
+        if (p.packed->realAt(p.at, field, out)) return true;
+        if (p.packed->isNull(p.at, field)) return false;
+    }
+    QVariant spare;
+    const QVariant& v = ds.ValueRefAt(row, field, spare);
+    if (v.isNull()) return false;
+    out = v.toDouble();
+    return true;
+}
+
+}  // namespace
+
+// The texts of one of the grid's key fields, numbered once each (0 the null text) by their text
+// without trailing blanks, as the engine compares them.
+struct TStanDPrintRows::TTexts {
+    QString field;
+    QHash<QString, std::uint32_t> ids;
+    std::vector<QString> shown{QString()};  // by number: the text as the plan's grid first gave it
+    std::unordered_map<const QString*, std::uint32_t> places;  // texts read in place
+    const QString* lastPlace = nullptr;
+    std::uint32_t lastId = kNullText;
+    std::vector<std::uint32_t> rank;  // by number: its place in the engine's order
+
+    std::uint32_t idOf(const QString& t, bool add)
+    {
+        const QString key = trimmedRight(t).toString();
+        const auto it = ids.constFind(key);
+        if (it != ids.cend()) return *it;
+        if (!add) return kUnknownText;
+        const auto id = std::uint32_t(shown.size());
+        ids.insert(key, id);
+        shown.push_back(t);
+        return id;
+    }
+    // The number of the text in field `field` of row `row` of `ds` (`add` false: kUnknownText for
+    // a text not numbered yet).
+    std::uint32_t read(const data::DataSet& ds, const data::DataSet::RowInPlace& p, int row, int column, bool add)
+    {
+        if (p.packed) {
+            if (const QString* t = p.packed->textAt(p.at, column)) {
+                if (t == lastPlace) return lastId;
+                if (t->isNull()) return kNullText;
+                auto [it, fresh] = places.try_emplace(t, 0u);
+                if (fresh) it->second = idOf(*t, add);
+                lastPlace = t;
+                lastId = it->second;
+                return lastId;
+            }
+            if (p.packed->isNull(p.at, column)) return kNullText;
+        }
+        QVariant spare;
+        const QVariant& v = ds.ValueRefAt(row, column, spare);
+        return v.isNull() ? kNullText : idOf(v.toString(), add);
+    }
+    void ranks()
+    {
+        std::vector<QByteArray> bytes(shown.size());
+        for (size_t i = 1; i < shown.size(); ++i) bytes[i] = text::encodeWin1250Lossy(shown[i]);
+        std::vector<std::uint32_t> order(shown.size() > 0 ? shown.size() - 1 : 0);
+        std::iota(order.begin(), order.end(), 1u);
+        std::sort(order.begin(), order.end(), [&bytes](std::uint32_t a, std::uint32_t b) { return padded(bytes[a], bytes[b]) < 0; });
+        rank.assign(shown.size(), 0);
+        for (size_t i = 0; i < order.size(); ++i) rank[order[i]] = std::uint32_t(i + 1);  // the null text first
+    }
+};
+
+// A level: its kind, the grid's fields and the values its rows hold, by the numbers of their texts.
+struct TStanDPrintRows::TLevel {
+    TStanDKind kind = skDzial;
+    std::array<TTexts*, 2> texts{};  // the second null for a level of one field
+    std::unordered_map<std::uint64_t, std::uint32_t> values;  // by the numbers of its texts
+    std::vector<std::uint64_t> pairs;                         // by value: the numbers of its texts
+    std::vector<qint64> ids;                                  // by value, a level keyed by id: the id
+    std::vector<std::uint32_t> place;                         // by value: its place in the print's order
+    std::vector<std::uint32_t> valueAt;                       // by place: the value
+    QHash<QString, qint64> dictionary;                        // a level keyed by id: ids by code and name
+    std::uint64_t lastPair = ~std::uint64_t(0);
+    std::uint32_t lastValue = 0;
+
+    static std::uint64_t pairOf(std::uint32_t a, std::uint32_t b) { return (std::uint64_t(a) << 32) | b; }
+    std::uint32_t first(std::uint32_t value) const { return std::uint32_t(pairs[value] >> 32); }
+    std::uint32_t second(std::uint32_t value) const { return std::uint32_t(pairs[value]); }
+    // The value of a pair of text numbers; `add` false: kAbsent for one the plan does not hold.
+    std::uint32_t valueOf(std::uint64_t pair, bool add)
+    {
+        if (pair == lastPair) return lastValue;
+        const auto it = values.find(pair);
+        std::uint32_t v = kAbsent;
+        if (it != values.end()) {
+            v = it->second;
+        } else if (add) {
+            v = std::uint32_t(pairs.size());
+            values.emplace(pair, v);
+            pairs.push_back(pair);
+        }
+        lastPair = pair;
+        lastValue = v;
+        return v;
+    }
+};
+
+TStanDPrintRows::~TStanDPrintRows() = default;
+
+std::unique_ptr<TStanDPrintRows> TStanDPrintRows::Read(db::Connection& conn, const TSource& source)
+{
+    const data::DataSet& grid = *source.grid;
+    if (!grid.Active() || grid.Filtered()) return nullptr;
+    std::unique_ptr<TStanDPrintRows> out(new TStanDPrintRows);
+    out->grid_ = &grid;
+    out->budget_ = source.budget;
+    auto textsOf = [&out, &grid](const char* field) -> TTexts* {
+        if (!field) return nullptr;
+        for (const auto& t : out->texts_)
+            if (t->field == QLatin1String(field)) return t.get();
+        if (!grid.FindField(field)) return nullptr;
+        out->texts_.push_back(std::make_unique<TTexts>());
+        out->texts_.back()->field = QLatin1String(field);
+        return out->texts_.back().get();
+    };
+    for (TStanDKind kind : source.kinds) {
+        auto level = std::make_unique<TLevel>();
+        level->kind = kind;
+        for (int j = 0; j < 2; ++j) {
+            const char* field = kGridFields[kind][j];
+            level->texts[size_t(j)] = textsOf(field);
+            if (field && !level->texts[size_t(j)]) return nullptr;
+        }
+        bool named = true;
+        switch (kind) {
+        case skGrPar:
+            named = readIds(conn,
+                            QStringLiteral("SELECT ID_GRPAR, KOD_GRPAR, NAZWA FROM PB_S_GRUPY_PAR_X WHERE RODZAJ=0"
+                                           " AND CAST(:D AS DATE) BETWEEN DATA_OD AND DATA_DO AND PRZEPLYW=:F"),
+                            {{QStringLiteral("D"), source.dataU}, {QStringLiteral("F"), source.flow}}, false, level->dictionary);
+            break;
+        case skJB: named = readIds(conn, QStringLiteral("SELECT ID_JB, KOD_JB, NAZWA FROM PB_S_JB"), {}, false, level->dictionary); break;
+        case skZF:
+            named = readIds(conn, QStringLiteral("SELECT ID_ZRFIN, KOD_ZRFIN, NAZWA FROM PB_S_ZRFIN"), {}, true, level->dictionary);
+            break;
+        default: break;
+        }
+        if (!named) return nullptr;
+        out->levels_.push_back(std::move(level));
+    }
+    for (const QString& f : gridAmounts(source.budget))
+        if (!grid.FindField(f)) return nullptr;
+
+    // Each grid row's values, numbered in the order they come.
+    const size_t levels = out->levels_.size();
+    const size_t rows = size_t(grid.RecordCount());
+    if (!out->readKeys(grid, true, out->keys_)) return nullptr;
+
+    // Each level's values in the print's order: texts as the engine orders them, ids by number,
+    // nulls first.
+    for (const auto& t : out->texts_) t->ranks();
+    for (const auto& level : out->levels_) {
+        TLevel& l = *level;
+        const size_t count = l.pairs.size();
+        std::vector<std::uint64_t> sortKey(count);
+        if (byId(l.kind)) {
+            l.ids.assign(count, kNullId);
+            for (size_t v = 0; v < count; ++v) {
+                const std::uint32_t a = l.first(std::uint32_t(v)), b = l.second(std::uint32_t(v));
+                const QString* code = a == kNullText ? nullptr : &l.texts[0]->shown[a];
+                const QString* name = b == kNullText ? nullptr : &l.texts[1]->shown[b];
+                if (l.kind == skZF && code && trimmedRight(*code) == QStringView(u"brak źródła") && !name) continue;  // no source
+                // A unit's row without a code and name: its unit is none or one the dictionary lacks.
+                if (!code && !name) {
+                    if (l.kind == skJB) return nullptr;
+                    continue;
+                }
+                const auto id = l.dictionary.constFind(pairKey(code, name));
+                if (id == l.dictionary.cend()) return nullptr;
+                l.ids[v] = *id;
+            }
+            for (size_t v = 0; v < count; ++v)
+                sortKey[v] = l.ids[v] == kNullId ? 0 : std::uint64_t(l.ids[v] - std::numeric_limits<qint64>::min());
+        } else {
+            for (size_t v = 0; v < count; ++v) {
+                const std::uint32_t a = l.first(std::uint32_t(v)), b = l.second(std::uint32_t(v));
+                sortKey[v] = (std::uint64_t(l.texts[0]->rank[a]) << 32) | (l.texts[1] ? l.texts[1]->rank[b] : 0u);
+            }
+        }
+        l.valueAt.resize(count);
+        std::iota(l.valueAt.begin(), l.valueAt.end(), 0u);
+        std::sort(l.valueAt.begin(), l.valueAt.end(), [&sortKey](std::uint32_t a, std::uint32_t b) { return sortKey[a] < sortKey[b]; });
+        l.place.assign(count, 0);
+        for (size_t i = 0; i < count; ++i) {
+            // Two values of one key (two texts the dictionary gives one id): the grid's rows are not the master's.
+            if (i > 0 && sortKey[l.valueAt[i]] == sortKey[l.valueAt[i - 1]]) return nullptr;
+            l.place[l.valueAt[i]] = std::uint32_t(i);
+        }
+    }
+    for (size_t r = 0; r < rows; ++r)
+        for (size_t k = 0; k < levels; ++k) {
+            std::uint32_t& v = out->keys_[r * levels + k];
+            v = out->levels_[k]->place[v];
+        }
+
+    // The master's order; each row's keys apart from every other's.
+    const std::vector<std::uint32_t> order = out->sortedOrder(out->keys_, rows);
+    if (!order.empty()) {
+        std::vector<std::uint32_t> keys(out->keys_.size());
+        for (size_t r = 0; r < rows; ++r)
+            std::copy_n(out->keys_.begin() + std::ptrdiff_t(order[r] * levels), levels, keys.begin() + std::ptrdiff_t(r * levels));
+        out->keys_ = std::move(keys);
+        out->order_ = order;
+    } else {
+        out->order_.resize(rows);
+        std::iota(out->order_.begin(), out->order_.end(), 0u);
+    }
+    out->groupCounts_.assign(levels + 1, rows > 0 ? 1 : 0);
+    for (size_t r = 1; r < rows; ++r) {
+        const std::uint32_t* a = &out->keys_[(r - 1) * levels];
+        const std::uint32_t* b = &out->keys_[r * levels];
+        size_t d = 0;
+        while (d < levels && a[d] == b[d]) ++d;
+        if (d == levels) return nullptr;
+        for (size_t k = d + 1; k <= levels; ++k) ++out->groupCounts_[k];
+    }
+    return out;
+}
+
+bool TStanDPrintRows::readKeys(const data::DataSet& ds, bool known, std::vector<std::uint32_t>& keys)
+{
+    const size_t levels = levels_.size();
+    std::vector<std::array<int, 2>> columns(levels);
+    for (size_t k = 0; k < levels; ++k)
+        for (int j = 0; j < 2; ++j) {
+            const TTexts* t = levels_[k]->texts[size_t(j)];
+            const data::Field* f = t ? ds.FindField(t->field) : nullptr;
+            if (t && !f) return false;
+            columns[k][size_t(j)] = f ? f->Index() : -1;
+        }
+    const int rows = ds.RecordCount();
+    keys.assign(size_t(rows) * levels, 0);
+    for (int r = 0; r < rows; ++r) {
+        const data::DataSet::RowInPlace p = ds.InPlaceAt(r);
+        for (size_t k = 0; k < levels; ++k) {
+            TLevel& l = *levels_[k];
+            const std::uint32_t a = l.texts[0]->read(ds, p, r, columns[k][0], known);
+            const std::uint32_t b = l.texts[1] ? l.texts[1]->read(ds, p, r, columns[k][1], known) : kNullText;
+            std::uint32_t v = a == kUnknownText || b == kUnknownText ? kAbsent : l.valueOf(TLevel::pairOf(a, b), known);
+            // Read against the plan's values: their places in the print's order.
+            if (!known && v != kAbsent) v = l.place[v];
+            keys[size_t(r) * levels + k] = v;
+        }
+    }
+    return true;
+}
+
+std::vector<std::uint32_t> TStanDPrintRows::sortedOrder(const std::vector<std::uint32_t>& keys, size_t rows) const
+{
+    const size_t levels = levels_.size();
+    auto less = [&keys, levels](std::uint32_t a, std::uint32_t b) {
+        return std::lexicographical_compare(keys.begin() + std::ptrdiff_t(a * levels), keys.begin() + std::ptrdiff_t((a + 1) * levels),
+                                            keys.begin() + std::ptrdiff_t(b * levels), keys.begin() + std::ptrdiff_t((b + 1) * levels));
+    };
+    bool sorted = true;
+    for (size_t r = 1; sorted && r < rows; ++r) sorted = !less(std::uint32_t(r), std::uint32_t(r - 1));
+    if (sorted) return {};
+    std::vector<std::uint32_t> order(rows);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), less);
+    return order;
+}
+
+void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& level, int summedFrom)
+{
+    const data::DataSet& grid = *grid_;
+    const int levels = LevelCount();
+    const size_t rows = MasterRows();
+    // The fields: each level's keys, then the amounts.
+    std::vector<data::FieldDef> keyFields;
+    std::vector<int> keyFieldsOfLevel;  // per level: how many of keyFields are its and its parents'
+    for (const auto& l : levels_) {
+        for (int j = 0; j < 2; ++j) {
+            const char* name = kPrintFields[l->kind][j];
+            if (!name) continue;
+            if (byId(l->kind)) {
+                keyFields.push_back(data::FieldDef::data(QLatin1String(name), data::FieldType::Integer));
+            } else {
+                const data::Field& shown = grid.FieldByName(QLatin1String(kGridFields[l->kind][j]));
+                keyFields.push_back(data::FieldDef::data(QLatin1String(name), data::FieldType::String, shown.Def().size));
+            }
+        }
+        keyFieldsOfLevel.push_back(int(keyFields.size()));
+    }
+    const QStringList amounts =
+        budget_ ? gridAmounts(true) : gridAmounts(false) + QStringList{QStringLiteral("ZWIEKSZENIE"), QStringLiteral("ZMNIEJSZENIE")};
+    std::vector<int> gridColumns;
+    for (const QString& f : gridAmounts(budget_)) gridColumns.push_back(grid.FieldByName(f).Index());
+    auto fieldsOf = [&](int k) {
+        std::vector<data::FieldDef> f(keyFields.begin(), keyFields.begin() + (k == 0 ? 0 : keyFieldsOfLevel[size_t(k - 1)]));
+        for (const QString& a : amounts) f.push_back(data::FieldDef::data(a, data::FieldType::Float));
+        return f;
+    };
+    const size_t keyCount = keyFields.size(), width = keyCount + size_t(amounts.size());
+
+    // The master's cells of a row: its keys' texts by the numbers its columns give them (asked
+    // once a text), its ids and amounts by value.
+    data::PackedRows master{int(width)};
+    master.reserve(rows);
+    std::vector<std::vector<std::uint32_t>> numbers(keyCount);  // per key field: by text number
+    constexpr std::uint32_t kNotAsked = std::numeric_limits<std::uint32_t>::max();
+    std::vector<QVariant> values(width);
+    std::vector<const QVariant*> cells(width);
+    std::vector<std::uint32_t> textNumbers(width);
+    std::vector<QVariant> texts(width);
+    // Row r's cells into `cells`/`textNumbers` (texts through `numbersOf` of `store`).
+    auto cellsOf = [&](size_t r, data::PackedRows& store, std::vector<std::vector<std::uint32_t>>& numbersOf, size_t keys) {
+        const size_t gridRow = order_[r];
+        const data::DataSet::RowInPlace p = grid.InPlaceAt(int(gridRow));
+        size_t f = 0;
+        for (size_t k = 0; k < levels_.size() && f < keys; ++k) {
+            const TLevel& l = *levels_[k];
+            const std::uint32_t value = l.valueAt[keys_[r * levels_.size() + k]];
+            if (byId(l.kind)) {
+                values[f] = l.ids[value] == kNullId ? QVariant() : QVariant(int(l.ids[value]));
+                cells[f] = values[f].isValid() ? &values[f] : nullptr;
+                textNumbers[f] = 0;
+                ++f;
+                continue;
+            }
+            for (int j = 0; j < 2 && l.texts[size_t(j)]; ++j, ++f) {
+                const std::uint32_t id = j == 0 ? l.first(value) : l.second(value);
+                textNumbers[f] = 0;
+                if (id == kNullText) {
+                    cells[f] = nullptr;
+                    continue;
+                }
+                const QString& shown = l.texts[size_t(j)]->shown[id];
+                std::vector<std::uint32_t>& known = numbersOf[f];
+                if (known.size() <= id) known.resize(l.texts[size_t(j)]->shown.size(), kNotAsked);
+                if (known[id] == kNotAsked) known[id] = store.textNumberOf(int(f), shown);
+                textNumbers[f] = known[id];
+                texts[f] = shown;
+                cells[f] = &texts[f];
+            }
+        }
+        // The amounts: the grid's, and in change mode the change split as the window's totals count it.
+        double change = 0;
+        bool hasChange = false;
+        for (size_t i = 0; i < gridColumns.size(); ++i) {
+            double v = 0;
+            const bool has = readReal(grid, p, int(gridRow), gridColumns[i], v);
+            if (i == 0) {
+                change = v;
+                hasChange = has;
+            }
+            values[keys + i] = v;
+            cells[keys + i] = has ? &values[keys + i] : nullptr;
+            textNumbers[keys + i] = 0;
+        }
+        if (!budget_) {
+            const size_t up = keys + gridColumns.size();
+            values[up] = hasChange && change > 0 ? change : 0.0;
+            values[up + 1] = hasChange && change < 0 ? 0 - change : 0.0;
+            cells[up] = &values[up];
+            cells[up + 1] = &values[up + 1];
+            textNumbers[up] = textNumbers[up + 1] = 0;
+        }
+    };
+
+    // The levels summed from the master's rows, in one walk down them: a group ends where a key
+    // of its level or of one before it changes. Sums as a statement's: the first amount, then
+    // each added to it; null where a group has none.
+    struct TSummed {
+        int k = 0;
+        std::vector<data::FieldDef> fields;
+        data::PackedRows rows;
+        std::vector<std::vector<std::uint32_t>> numbers;
+        std::vector<double> sums;
+        std::vector<char> has;
+        size_t first = 0;
+        bool open = false;
+    };
+    auto answered = [&](int k) { return k > 0 && rows > 0 && groupCounts_[size_t(k)] == rows; };
+    std::vector<TSummed> summed;
+    for (int k = levels - 1; k >= std::max(summedFrom, 0); --k) {
+        if (answered(k)) continue;
+        TSummed s;
+        s.k = k;
+        s.fields = fieldsOf(k);
+        s.rows.reset(int(s.fields.size()));
+        s.rows.reserve(k == 0 ? 1 : groupCounts_[size_t(k)]);
+        s.numbers.resize(s.fields.size());
+        s.sums.assign(size_t(amounts.size()), 0.0);
+        s.has.assign(size_t(amounts.size()), 0);
+        summed.push_back(std::move(s));
+    }
+    const std::vector<data::FieldDef> masterFields = fieldsOf(levels);
+    auto flush = [&](TSummed& s) {
+        const size_t keys = s.k == 0 ? 0 : size_t(keyFieldsOfLevel[size_t(s.k - 1)]);
+        cellsOf(s.first, s.rows, s.numbers, keys);
+        for (size_t i = 0; i < s.sums.size(); ++i) {
+            values[keys + i] = s.sums[i];
+            cells[keys + i] = s.has[i] ? &values[keys + i] : nullptr;
+            textNumbers[keys + i] = 0;
+        }
+        s.rows.add(cells.data(), textNumbers.data(), keys + s.sums.size());
+        std::fill(s.sums.begin(), s.sums.end(), 0.0);
+        std::fill(s.has.begin(), s.has.end(), 0);
+    };
+    for (size_t r = 0; r < rows; ++r) {
+        // The first level whose key differs from the row before (levels + 1: none).
+        size_t d = 0;
+        if (r > 0) {
+            const std::uint32_t* a = &keys_[(r - 1) * levels_.size()];
+            const std::uint32_t* b = &keys_[r * levels_.size()];
+            while (d < levels_.size() && a[d] == b[d]) ++d;
+        }
+        cellsOf(r, master, numbers, keyCount);
+        master.add(cells.data(), textNumbers.data(), width);
+        std::array<double, 4> rowAmounts{};
+        std::array<bool, 4> rowHas{};
+        for (size_t i = 0; i < size_t(amounts.size()); ++i) {
+            rowHas[i] = cells[keyCount + i] != nullptr;
+            if (rowHas[i]) rowAmounts[i] = values[keyCount + i].toDouble();
+        }
+        for (TSummed& s : summed) {
+            if (s.k > 0 && (r == 0 || int(d) < s.k)) {
+                if (s.open) flush(s);
+                s.first = r;
+                s.open = true;
+            }
+            if (s.k == 0 && !s.open) {
+                s.first = r;
+                s.open = true;
+            }
+            for (size_t i = 0; i < s.sums.size(); ++i) {
+                if (!rowHas[i]) continue;
+                const double v = rowAmounts[i];
+                if (s.has[i]) s.sums[i] += v;
+                else s.sums[i] = v;
+                s.has[i] = 1;
+            }
+        }
+    }
+    level(levels).OpenRows(masterFields, master);
+    for (TSummed& s : summed) {
+        if (s.open) flush(s);
+        else if (s.k == 0) {
+            // The totals of no rows: one row of nulls.
+            std::vector<QVariant> none(s.fields.size());
+            s.rows.add(none);
+        }
+        level(s.k).OpenRows(s.fields, s.rows);
+    }
+    // The levels answered by the master.
+    for (int k = levels - 1; k >= std::max(summedFrom, 1); --k)
+        if (answered(k)) level(k).OpenAnsweredBy(fieldsOf(k), level(levels));
+}
+
+bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::vector<TStanDGroupSums>& sums, TStanDGroupSums* total)
+{
+    if (!document.Active() || document.Filtered()) return false;
+    const data::Field* amountField = document.FindField("WARTOSC");
+    if (!amountField) return false;
+    std::vector<std::uint32_t> keys;
+    if (!readKeys(document, false, keys)) return false;
+    const size_t levels = levels_.size();
+    const size_t rows = size_t(document.RecordCount());
+    std::vector<std::uint32_t> order = sortedOrder(keys, rows);
+    if (order.empty()) {
+        order.resize(rows);
+        std::iota(order.begin(), order.end(), 0u);
+    }
+    std::vector<double> amounts(rows);
+    std::vector<char> has(rows);
+    for (size_t r = 0; r < rows; ++r) has[r] = readReal(document, document.InPlaceAt(int(r)), int(r), amountField->Index(), amounts[r]);
+    if (total)
+        for (std::uint32_t r : order)
+            if (has[r]) total->AddReal(0, amounts[r]);
+    // Per level the master's groups and the document's rows, both in the print's order, walked
+    // together: a row adds to the group whose keys of the first k levels are its own.
+    const size_t masterRows = MasterRows();
+    for (size_t k = size_t(std::max(from, 1)); k <= levels; ++k) {
+        size_t m = 0, group = 0;
+        auto compare = [&](size_t masterRow, std::uint32_t documentRow) {
+            const std::uint32_t* a = &keys_[masterRow * levels];
+            const std::uint32_t* b = &keys[size_t(documentRow) * levels];
+            for (size_t i = 0; i < k; ++i)
+                if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+            return 0;
+        };
+        auto sameGroup = [&](size_t a, size_t b) {
+            for (size_t i = 0; i < k; ++i)
+                if (keys_[a * levels + i] != keys_[b * levels + i]) return false;
+            return true;
+        };
+        for (std::uint32_t r : order) {
+            if (!has[r]) continue;
+            bool absent = false;
+            for (size_t i = 0; i < k && !absent; ++i) absent = keys[size_t(r) * levels + i] == kAbsent;
+            if (absent) continue;
+            while (m < masterRows && compare(m, r) < 0) {
+                ++m;
+                if (m < masterRows && !sameGroup(m - 1, m)) ++group;
+            }
+            if (m < masterRows && compare(m, r) == 0) sums[k].AddReal(group, amounts[r]);
+        }
+    }
+    return true;
+}
+
+void TStanDPrintRows::WalkGroups(const std::function<void(size_t, const std::vector<size_t>&)>& row) const
+{
+    const size_t levels = levels_.size();
+    std::vector<size_t> groups(levels + 1, 0);
+    for (size_t r = 0; r < MasterRows(); ++r) {
+        if (r > 0) {
+            size_t d = 0;
+            while (d < levels && keys_[(r - 1) * levels + d] == keys_[r * levels + d]) ++d;
+            for (size_t k = d + 1; k <= levels; ++k) ++groups[k];
+        }
+        row(r, groups);
+    }
+}
+
+}  // namespace tarvo::analysis
