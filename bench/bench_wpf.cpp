@@ -546,16 +546,17 @@ public:
     }
 
     // The formulas of the limit items run once for every year of the horizon, each year's
-    // resolution found once.
+    // resolution found once and the year's formulas run together (one read of the year's plan
+    // for the seeded ones).
     void limitsOnce(int firstYear, int lastYear, const multiyear::TPlanResolution& current, const std::vector<multiyear::TWpfItem>& items)
     {
-        std::vector<multiyear::TPlanResolution> resolutions;
-        for (int y = firstYear; y <= lastYear; ++y) resolutions.push_back(resolutionOf(y, firstYear, current));
+        std::vector<QString> texts;
         for (const char* id : kLimitItems)
             for (const multiyear::TWpfItem& it : items)
-                if (it.id == QLatin1String(id) && !it.sql.trimmed().isEmpty())
-                    for (int y = firstYear; y <= lastYear; ++y)
-                        benchmark::DoNotOptimize(formula(it.sql, resolutions[size_t(y - firstYear)], y));
+                if (it.id == QLatin1String(id) && !it.sql.trimmed().isEmpty()) texts.push_back(it.sql);
+        if (texts.empty()) return;
+        BarePlanYear year(conn_, texts);
+        for (int y = firstYear; y <= lastYear; ++y) benchmark::DoNotOptimize(year.run(resolutionOf(y, firstYear, current), y));
     }
 
     // The version's amounts and indicators read whole; the rows fetched.

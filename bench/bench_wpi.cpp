@@ -313,11 +313,11 @@ std::vector<QString> handDetails(multiyear::TWpiMode mode)
                 .arg(cast) + own + ownWhere + limits + QStringLiteral(" and k.ID_UCHWALY = :IDUCHWALY"),
         QStringLiteral("select k.ROK, ") + handSums("KWOTA") + own + QLatin1String(kCounted) + ownWhere + limits + QStringLiteral(" group by 1"),
         // the unit plans' amounts of the task, from its positions
-        // (from the task's own financing rows by key; the plan's unit and state only checked)
+        // (from the task's own financing rows of the budget year by the key's prefix)
         QStringLiteral("select bj.ID_JB, k.ID_ZADANIA, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, sum(%1)"
                        " from PB_ZADANIA_K k join PB_BUDZET_J_POZ p on p.IDD = k.IDD and p.ID_ZADANIA = k.ID_ZADANIA"
                        " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF"
-                       " where k.ID_ZADANIA = :Z and bj.ID_JB + 0 = :J and bj.ROK = :ROK and bj.STATUS + 0 in (0, 9)"
+                       " where k.ID_ZADANIA = :Z and k.ROKB = :ROK and bj.ID_JB = :J and bj.ROK = :ROK and bj.STATUS in (0, 9)"
                        " and exists (select 1 from PB_ZADANIA z where z.ID_ZADANIA = :Z and %2 and z.ID_ZHIST ="
                        " (select max(z2.ID_ZHIST) from PB_ZADANIA z2 where z2.ID_ZADANIA = :Z))"
                        " group by 1, 2, 3, 4, 5, 6")
@@ -507,7 +507,8 @@ void BuildUndertakings(benchmark::State& state)
     // The yardstick's statements, written by hand: the latest version of each task of the five
     // types; every task's own limit rows as at R read alone (the multi-year rows, found through
     // IDD 0) and kept for the listed tasks on the client; the unit plans' financing rows of the
-    // budget year by unit, task and source, from the tasks through the positions.
+    // budget year by unit, task and source, from the tasks' own rows of the budget year (the key's
+    // ID_ZADANIA and ROKB) through the positions.
     const QString latest = QStringLiteral(" zad.ID_UCHWALY >= 0 and zad.ID_ZHIST = (select max(z2.ID_ZHIST) from PB_ZADANIA z2"
                                           " where z2.ID_ZADANIA = zad.ID_ZADANIA and z2.ID_UCHWALY >= 0)");
     const QString handTasks = QStringLiteral(
@@ -523,7 +524,7 @@ void BuildUndertakings(benchmark::State& state)
         " from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF and t.KOD in (:T1, :T2, :T3, :T4, :T5)"
         " join PB_ZADANIA_K k on k.ID_ZADANIA = zad.ID_ZADANIA join PB_BUDZET_J_POZ p on p.IDD = k.IDD"
         " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where") + latest +
-        QStringLiteral(" and p.ID_ZADANIA = k.ID_ZADANIA and bj.ROK = :ROK and bj.STATUS in (0, 9) group by 1, 2, 3, 4, 6");
+        QStringLiteral(" and k.ROKB = :ROK and p.ID_ZADANIA = k.ID_ZADANIA and bj.ROK = :ROK and bj.STATUS in (0, 9) group by 1, 2, 3, 4, 6");
 
     // The answer of both sides: every source row of the list (task, unit, year, source, its name
     // and amount, the task's code, name, dates and estimate), in no order.
