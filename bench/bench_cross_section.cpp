@@ -427,8 +427,7 @@ struct NameGroups {
 // columns, the document's id if `document`) summed as they arrive in a flat open-addressed table
 // keyed by whole numbers: the four codes packed into two 64-bit words (each in a slot of its
 // width), which codes are null, the task's and the unit's name groups and the document. Each
-// group keeps its first position's bytes (for its codes) and its sums (a bit per sum that has
-// a value).
+// group is its key (the codes read back from it) and its sums (a bit per sum that has a value).
 struct Summed {
     static constexpr unsigned kMaxAmounts = 4;
     struct Key {
@@ -448,7 +447,7 @@ struct Summed {
         unsigned has;
     };
     std::unique_ptr<bench::BareStatement> statement;
-    std::vector<unsigned char> rows;  // each group's first position
+    unsigned slot[4] = {}, width[4] = {};  // each code's place and width in the packed key
     std::vector<Group> groups;
     unsigned amounts = 0;
 
@@ -470,9 +469,8 @@ struct Summed {
         statement = std::make_unique<bench::BareStatement>(c, tra, b.sql);
         bench::BareStatement& st = *statement;
         st.bindAll(b.params);
-        const size_t length = st.outBuf.size();
         // The codes' slots in the packed key: CHAR columns of at most 16 bytes together.
-        unsigned offset[4], width[4], slot[4], used = 0;
+        unsigned offset[4], used = 0;
         for (unsigned i = 0; i < 4; ++i) {
             if (st.outType(i) != SQL_TEXT) bench::BareFailure(QStringLiteral("a code column is not CHAR"));
             offset[i] = st.outOffset(i);
@@ -485,7 +483,6 @@ struct Summed {
         static QHash<QString, size_t> lastGroups;
         size_t& expected = lastGroups[b.sql];
         groups.reserve(expected);
-        rows.reserve(expected * length);
         constexpr std::uint32_t kFree = 0xffffffffu;
         size_t size = 1024;
         while (size < 2 * expected) size *= 2;
@@ -518,7 +515,6 @@ struct Summed {
                 }
                 table[at] = std::uint32_t(groups.size());
                 groups.push_back({k, {0, 0, 0, 0}, 0});
-                rows.insert(rows.end(), row, row + length);
             }
             Group& g = groups[table[at]];
             for (unsigned i = 0; i < amounts; ++i) {
@@ -530,7 +526,13 @@ struct Summed {
         });
         expected = std::max(expected, groups.size());
     }
-    const unsigned char* rowOf(size_t g) const { return rows.data() + g * statement->outBuf.size(); }
+    // A group's code c as the statement gives it (the codes are single-byte digits and letters).
+    QVariant code(const Group& g, unsigned c) const
+    {
+        if (g.key.nulls & (1u << c)) return {};
+        const char* at = reinterpret_cast<const char*>(g.key.codes) + slot[c];
+        return QString::fromLatin1(at, qsizetype(width[c]));
+    }
 };
 
 // The summed groups of one document (`document` not 0) or of every row, in the grid's order: the
@@ -561,17 +563,13 @@ struct Named {
                 // begins a longer one comes first).
                 const unsigned char* pa = reinterpret_cast<const unsigned char*>(a.codes);
                 const unsigned char* pb = reinterpret_cast<const unsigned char*>(b.codes);
-                const bench::BareStatement& st = *s.statement;
-                unsigned from = 0;
                 for (unsigned i = 0; i < 4; ++i) {
-                    const unsigned w = st.out->getLength(st.c.st(), i);
                     const bool na = a.nulls & (1u << i), nb = b.nulls & (1u << i);
                     if (na != nb) return na;
                     if (!na) {
-                        const int c = std::memcmp(pa + from, pb + from, w);
+                        const int c = std::memcmp(pa + s.slot[i], pb + s.slot[i], s.width[i]);
                         if (c != 0) return c < 0;
                     }
-                    from += w;
                 }
             }
             const int ta = tasks.rank[size_t(a.task)], tb = tasks.rank[size_t(b.task)];
@@ -587,8 +585,7 @@ struct Named {
         bench::Answer a;
         for (const std::uint32_t g : order) {
             const Summed::Group& group = s.groups[g];
-            const unsigned char* row = s.rowOf(g);
-            for (unsigned c = 0; c < 4; ++c) a.add(s.statement->value(row, c));
+            for (unsigned c = 0; c < 4; ++c) a.add(s.code(group, c));
             const unsigned char* task = taskGroups.row[size_t(group.key.task)];
             const unsigned char* unit = unitGroups.row[size_t(group.key.unit)];
             for (unsigned c : {1u, 2u}) a.add(task ? tasks.statement->value(task, c) : QVariant());
