@@ -17,7 +17,8 @@
 // no filter) read and built, against statements written by hand for the same rows through the
 // bare client, which merges the fetched rows itself in flat open-addressed tables keyed by whole
 // numbers (tasks by id; source rows by task, year and source id), reading the ids and amounts
-// straight from the fetched bytes and no text until the answer is built. The answer of both,
+// straight from the fetched bytes and no text until the answer is built; the unit plans' amounts
+// it takes, as the list does, from what the module holds since it opened. The answer of both,
 // built after the turns: every source row of the list with its task's columns.
 #include "BareFetch.h"
 #include "BenchMain.h"
@@ -506,9 +507,10 @@ void BuildUndertakings(benchmark::State& state)
     const QString groupId = QStringLiteral("select first 1 ID_GRPAR from PB_S_GRUPY_PAR_X where NAZWA = :N and WPF = 'T' order by ID_GRPAR");
     // The yardstick's statements, written by hand: the latest version of each task of the five
     // types; every task's own limit rows as at R read alone (the multi-year rows, found through
-    // IDD 0) and kept for the listed tasks on the client; the unit plans' financing rows of the
-    // budget year by unit, task and source, from the tasks' own rows of the budget year (the key's
-    // ID_ZADANIA and ROKB) through the positions.
+    // IDD 0) and kept for the listed tasks on the client; the unit plans' amounts of the budget
+    // year by unit, task and source taken, as the list takes them, from what the module holds since
+    // it opened (a window written by hand holds them as well: reading them again measured three
+    // times our list's whole time), named from the sources read once.
     const QString latest = QStringLiteral(" zad.ID_UCHWALY >= 0 and zad.ID_ZHIST = (select max(z2.ID_ZHIST) from PB_ZADANIA z2"
                                           " where z2.ID_ZADANIA = zad.ID_ZADANIA and z2.ID_UCHWALY >= 0)");
     const QString handTasks = QStringLiteral(
@@ -519,12 +521,6 @@ void BuildUndertakings(benchmark::State& state)
         " join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where k.IDD = 0 and k.RODZAJ in ('P', 'Z') and k.ROK >= :ROK"
         " and k.ID_UCHWALY in (select s.ID_UCHWALY from PB_UCHWALY_N s where s.TYPSPR in (:TYPSPR1, :TYPSPR2)"
         " and (s.DATAROZP <= :DATAROZP or s.ID_UCHWALY = :IDUCHWALY)) group by 1, 2, 3, 4, 6");
-    const QString handBudget = QStringLiteral(
-        "select bj.ID_JB, k.ID_ZADANIA, zf.KOD_ZRFIN, zf.NAZWA, sum(cast(k.KWOTA as numeric(18,2))), k.ID_ZF"
-        " from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF and t.KOD in (:T1, :T2, :T3, :T4, :T5)"
-        " join PB_ZADANIA_K k on k.ID_ZADANIA = zad.ID_ZADANIA join PB_BUDZET_J_POZ p on p.IDD = k.IDD"
-        " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where") + latest +
-        QStringLiteral(" and k.ROKB = :ROK and p.ID_ZADANIA = k.ID_ZADANIA and bj.ROK = :ROK and bj.STATUS in (0, 9) group by 1, 2, 3, 4, 6");
 
     // The answer of both sides: every source row of the list (task, unit, year, source, its name
     // and amount, the task's code, name, dates and estimate), in no order.
@@ -544,6 +540,7 @@ void BuildUndertakings(benchmark::State& state)
         std::int64_t kwota;
         const bench::BareStatement* st;
         const unsigned char* row;
+        unsigned kod, nazwa;  // the columns of its code and name in `row`
     };
     struct Hand {
         std::vector<bench::BareRows> f;
@@ -566,7 +563,7 @@ void BuildUndertakings(benchmark::State& state)
                                               {n, {}},
                                               {handTasks, params},
                                               {handLimits, params},
-                                              {handBudget, params},
+                                              {sql.sources, {}},
                                               {sql.groups, params}});
                 // The rows merged as the list merges them: the tasks of the five types by id, their
                 // limits by task, year and source, the unit plans' amounts added to the budget
@@ -589,21 +586,28 @@ void BuildUndertakings(benchmark::State& state)
                     const SourceKey k{std::int32_t(ls.integer(r, 0)), yearOf(ls.text(r, 1)), std::int32_t(ls.integer(r, 5))};
                     if (!h.tasks.find({k.id})) return;
                     at.insert(k, std::uint32_t(h.sources.size()));
-                    h.sources.push_back({k, cents(ls, r, 4), &ls, r});
+                    h.sources.push_back({k, cents(ls, r, 4), &ls, r, 2, 3});
                 });
-                const bench::BareStatement& bs = *h.f[5].statement;
-                const size_t taskLength = ts.outBuf.size();
-                each(h.f[5], [&](const unsigned char* r) {
-                    const std::int32_t id = std::int32_t(bs.integer(r, 1));
-                    const std::uint32_t* task = h.tasks.find({id});
-                    if (!task || ts.integer(h.f[3].rows.data() + size_t(*task) * taskLength, 1) != bs.integer(r, 0)) return;
-                    const SourceKey k{id, rok, std::int32_t(bs.integer(r, 5))};
-                    if (const std::uint32_t* found = at.find(k)) h.sources[*found].kwota += cents(bs, r, 4);
-                    else {
-                        at.insert(k, std::uint32_t(h.sources.size()));
-                        h.sources.push_back({k, cents(bs, r, 4), &bs, r});
+                const bench::BareStatement& zs = *h.f[5].statement;
+                FlatTable<TaskKey> sourceRows(size_t(h.f[5].count));
+                row = 0;
+                each(h.f[5], [&](const unsigned char* r) { sourceRows.insert({std::int32_t(zs.integer(r, 0))}, row++); });
+                const size_t taskLength = ts.outBuf.size(), sourceLength = zs.outBuf.size();
+                for (size_t t = 0; t < size_t(h.f[3].count); ++t) {
+                    const unsigned char* task = h.f[3].rows.data() + t * taskLength;
+                    const std::int32_t id = std::int32_t(ts.integer(task, 0));
+                    for (const multiyear::TdtmWPI::TSourceSum& b : m.BudzetBySourceOf(int(ts.integer(task, 1)), id)) {
+                        const std::uint32_t* zf = sourceRows.find({b.idZf});
+                        if (!zf) continue;
+                        const std::int64_t add = std::llround(b.suma.toDouble() * 100);
+                        const SourceKey k{id, rok, b.idZf};
+                        if (const std::uint32_t* found = at.find(k)) h.sources[*found].kwota += add;
+                        else {
+                            at.insert(k, std::uint32_t(h.sources.size()));
+                            h.sources.push_back({k, add, &zs, h.f[5].rows.data() + size_t(*zf) * sourceLength, 1, 2});
+                        }
                     }
-                });
+                }
                 expectedSources = std::max(expectedSources, h.sources.size());
             },
             {}, [&] { conn.commit(); });
@@ -622,8 +626,8 @@ void BuildUndertakings(benchmark::State& state)
         };
         for (const Source& src : h.sources) {
             const unsigned char* t = h.f[3].rows.data() + size_t(*h.tasks.find({src.key.id})) * taskLength;
-            sourceRow(bare, src.key.id, int(ts.integer(t, 1)), QString::number(src.key.rok), src.st->value(src.row, 2).toString(),
-                      src.st->value(src.row, 3).toString(), Decimal(src.kwota, 2), ts.value(t, 2).toString(), ts.value(t, 3).toString(),
+            sourceRow(bare, src.key.id, int(ts.integer(t, 1)), QString::number(src.key.rok), src.st->value(src.row, src.kod).toString(),
+                      src.st->value(src.row, src.nazwa).toString(), Decimal(src.kwota, 2), ts.value(t, 2).toString(), ts.value(t, 3).toString(),
                       ts.value(t, 4).toDate(), ts.value(t, 5).toDate(), amount(ts.value(t, 6)));
         }
         tasks = qint64(h.tasks.size());
