@@ -2,8 +2,8 @@
 // The yardstick side of every benchmark: the bare client (firebird/Interface.h, not our database
 // layer) with one prepared statement and its own input and output messages; the answer of each
 // side reduced to one digest so that a benchmark can check both sides produced the same rows; and
-// the two sides timed in turns inside each iteration, reported as medians (with the process's peak
-// memory as it stood once our side had first run).
+// the two sides timed in turns inside each iteration, reported as medians with each side's own
+// peak memory.
 //
 // Parameters given by name are looked up without regard to case, and a parameter that finds no
 // value is an error: a yardstick that binds NULL does less work than the side it measures.
@@ -511,7 +511,11 @@ inline bool SameAnswer(benchmark::State& state, const Answer& ours, const Answer
 }
 
 // The two sides of one iteration run in turns (the first side alternates), each timed; the
-// counters give the medians of the two times and of their ratio in the same iteration.
+// counters give the medians of the two times and of their ratio in the same iteration, and each
+// side's own peak: before each side the allocator gives back what it can and the process's
+// high-water mark is reset to what it holds then, so that the mark read right after the side is
+// that side's (what the process held before it, a window opened in the setup, included for both
+// alike; a warm-up run or the other side's rows no longer count).
 class Turns {
 public:
     // Runs both sides once, in this iteration's order; each side's `after` (reading back what it
@@ -521,25 +525,22 @@ public:
     {
         double o = 0, b = 0;
         const auto oursSide = [&] {
+            const qint64 held = ResetPeak();
+            if (ours_.empty() && !growthName_.empty()) heldBeforeKb_ = held;
             o = timed(ours);
+            const qint64 peak = PeakResidentKb();
+            if (ours_.empty()) firstOursPeakKb_ = peak;
+            oursPeakKb_ = std::max(oursPeakKb_, peak);
             if (afterOurs) afterOurs();
         };
         const auto bareSide = [&] {
+            ResetPeak();
             b = timed(bare);
+            barePeakKb_ = std::max(barePeakKb_, PeakResidentKb());
             if (afterBare) afterBare();
         };
         if (oursFirst()) {
-            const bool first = ours_.empty();
-            if (first && !growthName_.empty()) {
-                // What the process holds before our side (the freed heap given back), then the
-                // high-water mark reset to it, so that the peak after our side is our side's own.
-                malloc_trim(0);
-                heldBeforeKb_ = StatusKb("VmRSS:");
-                QFile clear(QStringLiteral("/proc/self/clear_refs"));
-                if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) heldBeforeKb_ = 0;
-            }
             oursSide();
-            if (first) oursPeakKb_ = PeakResidentKb();
             bareSide();
         } else {
             bareSide();
@@ -552,6 +553,22 @@ public:
         ours_.push_back(ours);
         bare_.push_back(bare);
         ratio_.push_back(bare > 0 ? ours / bare : 0);
+    }
+    // Each side's peak for benchmarks that time the sides themselves and add() them (kB).
+    void addPeaks(qint64 oursKb, qint64 bareKb)
+    {
+        oursPeakKb_ = std::max(oursPeakKb_, oursKb);
+        barePeakKb_ = std::max(barePeakKb_, bareKb);
+    }
+    // The allocator's freed memory given back and the high-water mark reset to what the process
+    // holds now (kB, 0 where the system does not let it be reset).
+    static qint64 ResetPeak()
+    {
+        malloc_trim(0);
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) return 0;
+        clear.close();
+        return StatusKb("VmRSS:");
     }
     // Whether our side goes first in the next iteration (for benchmarks that time the sides
     // themselves and add() them).
@@ -573,10 +590,11 @@ public:
         state.counters[prefix + "bare_ms"] = median(bare_) * 1e3;
         state.counters[prefix + "vs_bare"] = ratio();
         if (oursPeakKb_ > 0) state.counters[prefix + "ours_peak_mb"] = double(oursPeakKb_) / 1024.0;
+        if (barePeakKb_ > 0) state.counters[prefix + "bare_peak_mb"] = double(barePeakKb_) / 1024.0;
         if (heldBeforeKb_ > 0) {
             state.counters[prefix + growthName_ + "_held_before_mb"] = double(heldBeforeKb_) / 1024.0;
-            state.counters[prefix + growthName_ + "_peak_mb"] = double(oursPeakKb_) / 1024.0;
-            state.counters[prefix + growthName_ + "_growth_mb"] = double(oursPeakKb_ - heldBeforeKb_) / 1024.0;
+            state.counters[prefix + growthName_ + "_peak_mb"] = double(firstOursPeakKb_) / 1024.0;
+            state.counters[prefix + growthName_ + "_growth_mb"] = double(firstOursPeakKb_ - heldBeforeKb_) / 1024.0;
         }
     }
     // The process's peak resident memory so far (VmHWM), in kB; 0 where the system does not tell.
@@ -619,9 +637,9 @@ private:
         return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
     std::vector<double> ours_, bare_, ratio_;
-    // The process's peak right after our side first ran, before the yardstick ever had (setup and
-    // our side's warm-up included): what our side needs, reported as ours_peak_mb.
-    qint64 oursPeakKb_ = 0;
+    // Each side's highest high-water mark over its runs, the mark reset before each
+    // (ours_peak_mb, bare_peak_mb), and our side's after its first run (the growth figures).
+    qint64 oursPeakKb_ = 0, barePeakKb_ = 0, firstOursPeakKb_ = 0;
     std::string growthName_;
     qint64 heldBeforeKb_ = 0;
 };

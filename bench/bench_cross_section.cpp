@@ -17,8 +17,15 @@
 // columns. The Statements runs time "Filtruj" of the module (its statements opened, the execution
 // index built, the calculated fields computed), the Filtruj runs also read every calculated field
 // of every row and format the totals row and the layout as the window does; both against the best
-// we can write by hand for the same rows (namespace hand below: narrow positions fetched through
-// the bare client and summed as they arrive, named and merged by hand) in the same iteration, every row of every dataset compared.
+// we can write by hand for the same rows in the same iteration, every row of every dataset
+// compared (namespace hand below): the positions fetched narrow through the bare client (codes,
+// task and unit ids, amounts) and summed as they arrive in a flat open-addressed table keyed by
+// whole numbers (the codes packed into two words, the task's and the unit's name groups, the
+// document), the tasks and units read once and made into name groups first so that rows the
+// grid shows as one are summed as one, the names joined to the sums after and the groups sorted
+// into the grid's order. No faster way by hand is known: the fetch of the positions is most of
+// its time (grouping in the engine sorts every position and measured slower, fewer columns
+// cannot give the same rows).
 #include "BenchMain.h"
 #include "BareFetch.h"
 #include "ModuleOnCopy.h"
@@ -329,11 +336,11 @@ QVariantMap values(const analysis::THistContext& ctx, const analysis::TStanDOpti
 const QString kFlow = QStringLiteral("poz.PRZEPLYW=:FLOW");
 
 // The grid as the module reads it, written by hand: the positions with their codes and the ids of
-// the task and the unit (no names joined), summed by those as they arrive (fetchBareSummed: the
-// engine groups by sorting every position, which took longer than fetching them all on the
-// county), the tasks valid at the day after the resolution and the units read once, each summed
-// row named from them and the rows whose shown keys are equal merged (kept in the order of their
-// bytes). Its columns: the six keys, the amounts, then `document` if given (a key as well).
+// the task and the unit (no names joined), summed as they arrive (Summed below: the engine groups
+// by sorting every position, which took longer than fetching them all on the county), the tasks
+// valid at the day after the resolution and the units read once before, so that rows the grid
+// shows as one (equal codes and names) are summed as one, named from them after. Its columns: the
+// six keys, the amounts, then `document` if given (a key as well).
 QString narrow(const QString& from, const QString& where, const QString& unit, const QStringList& amounts, const QString& document = {})
 {
     QStringList columns;
@@ -344,15 +351,6 @@ QString narrow(const QString& from, const QString& where, const QString& unit, c
            + QStringLiteral(" WHERE ") + where;
 }
 
-// A narrow statement fetched and summed by its keys: `amounts` amount columns, a document or not.
-bench::BareRows fetchNarrow(db::Connection& conn, const bench::Bare& statement, unsigned amounts, bool document)
-{
-    std::vector<unsigned> keys{0, 1, 2, 3, 4, 5}, sums;
-    for (unsigned i = 0; i < amounts; ++i) sums.push_back(6 + i);
-    if (document) keys.push_back(6 + amounts);
-    return bench::fetchBareSummed(conn, statement, keys, sums);
-}
-
 std::vector<bench::Bare> dictionaries(const QVariantMap& v)
 {
     return {{QStringLiteral("SELECT ID_ZADANIA, KOD_Z, NAZWA FROM PB_ZADANIA WHERE CAST(:DATAUOD AS DATE) BETWEEN DATAH_OD AND DATAH_DO"
@@ -361,98 +359,252 @@ std::vector<bench::Bare> dictionaries(const QVariantMap& v)
             {QStringLiteral("SELECT ID_JB, KOD_JB, NAZWA FROM PB_S_JB"), v}};
 }
 
-// A narrow statement's rows named and merged: per shown key the first row (for its codes), the
-// task's and unit's dictionary rows and the sums; and the total of each sum over every row.
-struct Named {
-    struct Group {
-        const unsigned char* row;
-        const unsigned char* task;
-        const unsigned char* unit;
-        std::vector<double> sums;
-        std::vector<bool> has;
+// A text column as a key of the names' order: null before any text, the texts by their bytes
+// without trailing blanks, a shorter one before the longer one it begins.
+void appendText(std::string& key, const bench::BareStatement& s, const unsigned char* row, unsigned c)
+{
+    if (!row || s.isNull(row, c)) {
+        key += '\x01';
+        return;
+    }
+    const QByteArrayView b = s.text(row, c);
+    key += '\x02';
+    key.append(b.data(), size_t(b.size()));
+    key += '\0';
+}
+
+// A dictionary of tasks or units (its id, code and name) with the rows of equal code and name
+// made one, the grid showing them as one: each id's group (a whole number, 0 for no row and for
+// null names), a row of each group for its names, and each group's place in the names' order.
+struct NameGroups {
+    std::vector<int> ofId;
+    std::vector<const unsigned char*> row;
+    std::vector<int> rank;
+
+    explicit NameGroups(const bench::BareRows& d)
+    {
+        const bench::BareStatement& s = *d.statement;
+        const size_t length = s.outBuf.size();
+        const std::string none("\x01\x01", 2);
+        std::unordered_map<std::string, int> byName{{none, 0}};
+        std::vector<std::string> keys{none};
+        row.push_back(nullptr);
+        qint64 highest = 0;
+        for (size_t at = 0; at + length <= d.rows.size(); at += length) highest = std::max(highest, s.integer(d.rows.data() + at, 0));
+        if (highest > (qint64(1) << 26)) bench::BareFailure(QStringLiteral("the dictionary's ids are too large for a table by id"));
+        ofId.assign(size_t(highest) + 1, 0);
+        std::string key;
+        for (size_t at = 0; at + length <= d.rows.size(); at += length) {
+            const unsigned char* r = d.rows.data() + at;
+            const qint64 id = s.integer(r, 0);
+            if (id < 0) continue;
+            key.clear();
+            appendText(key, s, r, 1);
+            appendText(key, s, r, 2);
+            const auto [it, fresh] = byName.try_emplace(key, int(keys.size()));
+            if (fresh) {
+                keys.push_back(key);
+                row.push_back(r);
+            }
+            ofId[size_t(id)] = it->second;
+        }
+        std::vector<int> order(keys.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+        std::sort(order.begin(), order.end(), [&keys](int x, int y) { return keys[size_t(x)] < keys[size_t(y)]; });
+        rank.assign(keys.size(), 0);
+        for (size_t i = 0; i < order.size(); ++i) rank[size_t(order[i])] = int(i);
+    }
+
+    int of(const bench::BareStatement& st, const unsigned char* r, unsigned c) const
+    {
+        if (st.isNull(r, c)) return 0;
+        const qint64 id = st.integer(r, c);
+        return id >= 0 && id < qint64(ofId.size()) ? ofId[size_t(id)] : 0;
+    }
+};
+
+// A narrow statement's positions (the four codes, the task's and the unit's ids, `amounts` amount
+// columns, the document's id if `document`) summed as they arrive in a flat open-addressed table
+// keyed by whole numbers: the four codes packed into two 64-bit words (each in a slot of its
+// width), which codes are null, the task's and the unit's name groups and the document. Each
+// group is its key (the codes read back from it) and its sums (a bit per sum that has a value).
+struct Summed {
+    static constexpr unsigned kMaxAmounts = 4;
+    struct Key {
+        std::uint64_t codes[2];
+        std::int32_t task, unit;
+        std::int64_t document;
+        std::uint32_t nulls;
+        bool operator==(const Key& o) const
+        {
+            return codes[0] == o.codes[0] && codes[1] == o.codes[1] && task == o.task && unit == o.unit && document == o.document &&
+                   nulls == o.nulls;
+        }
     };
-    std::map<std::string, Group> groups;
+    struct Group {
+        Key key;
+        double sums[kMaxAmounts];
+        unsigned has;
+    };
+    std::unique_ptr<bench::BareStatement> statement;
+    unsigned slot[4] = {}, width[4] = {};  // each code's place and width in the packed key
+    std::vector<Group> groups;
+    unsigned amounts = 0;
+
+    static size_t hashOf(const Key& k)
+    {
+        std::uint64_t h = k.codes[0] * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 29) ^ k.codes[1]) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 31) ^ (std::uint64_t(std::uint32_t(k.task)) << 32 | std::uint32_t(k.unit))) * 0x94D049BB133111EBull;
+        h = (h ^ (h >> 29) ^ std::uint64_t(k.document) ^ (std::uint64_t(k.nulls) << 56)) * 0x9E3779B97F4A7C15ull;
+        return size_t(h ^ (h >> 32));
+    }
+
+    Summed(db::Connection& conn, const bench::Bare& b, const NameGroups& tasks, const NameGroups& units, unsigned amountColumns,
+           bool document)
+        : amounts(amountColumns)
+    {
+        db::Connection::Impl& c = conn.impl();
+        Firebird::ITransaction* tra = c.requireTransaction();
+        statement = std::make_unique<bench::BareStatement>(c, tra, b.sql);
+        bench::BareStatement& st = *statement;
+        st.bindAll(b.params);
+        // The codes' slots in the packed key: CHAR columns of at most 16 bytes together.
+        unsigned offset[4], used = 0;
+        for (unsigned i = 0; i < 4; ++i) {
+            if (st.outType(i) != SQL_TEXT) bench::BareFailure(QStringLiteral("a code column is not CHAR"));
+            offset[i] = st.outOffset(i);
+            width[i] = st.out->getLength(c.st(), i);
+            slot[i] = used;
+            used += width[i];
+        }
+        if (used > 16) bench::BareFailure(QStringLiteral("the codes do not fit in the packed key"));
+        const unsigned documentColumn = 6 + amounts;
+        static QHash<QString, size_t> lastGroups;
+        size_t& expected = lastGroups[b.sql];
+        groups.reserve(expected);
+        constexpr std::uint32_t kFree = 0xffffffffu;
+        size_t size = 1024;
+        while (size < 2 * expected) size *= 2;
+        std::vector<std::uint32_t> table(size, kFree);
+        st.fetch(tra, [&](const unsigned char* row) {
+            Key k{};
+            unsigned char packed[16] = {};
+            for (unsigned i = 0; i < 4; ++i) {
+                if (st.isNull(row, i)) k.nulls |= 1u << i;
+                else std::memcpy(packed + slot[i], row + offset[i], width[i]);
+            }
+            std::memcpy(k.codes, packed, 16);
+            k.task = tasks.of(st, row, 4);
+            k.unit = units.of(st, row, 5);
+            k.document = document ? st.integer(row, documentColumn) : 0;
+            size_t mask = table.size() - 1;
+            size_t at = hashOf(k) & mask;
+            while (table[at] != kFree && !(groups[table[at]].key == k)) at = (at + 1) & mask;
+            if (table[at] == kFree) {
+                if (2 * (groups.size() + 1) > table.size()) {
+                    table.assign(2 * table.size(), kFree);
+                    mask = table.size() - 1;
+                    for (std::uint32_t g = 0; g < groups.size(); ++g) {
+                        size_t p = hashOf(groups[g].key) & mask;
+                        while (table[p] != kFree) p = (p + 1) & mask;
+                        table[p] = g;
+                    }
+                    at = hashOf(k) & mask;
+                    while (table[at] != kFree) at = (at + 1) & mask;
+                }
+                table[at] = std::uint32_t(groups.size());
+                groups.push_back({k, {0, 0, 0, 0}, 0});
+            }
+            Group& g = groups[table[at]];
+            for (unsigned i = 0; i < amounts; ++i) {
+                const unsigned col = 6 + i;
+                if (st.isNull(row, col)) continue;
+                g.sums[i] += st.real(row, col);
+                g.has |= 1u << i;
+            }
+        });
+        expected = std::max(expected, groups.size());
+    }
+    // A group's code c as the statement gives it (the codes are single-byte digits and letters).
+    QVariant code(const Group& g, unsigned c) const
+    {
+        if (g.key.nulls & (1u << c)) return {};
+        const char* at = reinterpret_cast<const char*>(g.key.codes) + slot[c];
+        return QString::fromLatin1(at, qsizetype(width[c]));
+    }
+};
+
+// The summed groups of one document (`document` not 0) or of every row, in the grid's order: the
+// codes, then the task's names, then the unit's; and the total of each sum.
+struct Named {
+    std::vector<std::uint32_t> order;
     std::vector<double> total;
     std::vector<bool> totalHas;
 
-    // With `document` (not 0) the statement's last column is a document's id: only its rows count.
-    Named(const bench::BareRows& rows, const bench::BareRows& tasks, const bench::BareRows& units, qint64 document = 0)
+    Named(const Summed& s, const NameGroups& tasks, const NameGroups& units, qint64 document = 0)
+        : total(s.amounts, 0.0), totalHas(s.amounts, false)
     {
-        const bench::BareStatement& st = *rows.statement;
-        const unsigned sums = st.outCount() - 6 - (document ? 1 : 0);
-        total.assign(sums, 0.0);
-        totalHas.assign(sums, false);
-        auto index = [](const bench::BareRows& d) {
-            std::unordered_map<qint64, const unsigned char*> out;
-            const size_t length = d.statement->outBuf.size();
-            for (size_t at = 0; at + length <= d.rows.size(); at += length) out[d.statement->integer(d.rows.data() + at, 0)] = d.rows.data() + at;
-            return out;
-        };
-        const auto taskRows = index(tasks), unitRows = index(units);
-        auto text = [](std::string& key, const bench::BareStatement& s, const unsigned char* row, unsigned c) {
-            if (!row || s.isNull(row, c)) {
-                key += '\x01';
-                return;
-            }
-            QByteArrayView b = s.text(row, c);
-            while (!b.isEmpty() && b.back() == ' ') b.chop(1);
-            key += '\x02';
-            key.append(b.data(), size_t(b.size()));
-            key += '\0';
-        };
-        auto find = [](const std::unordered_map<qint64, const unsigned char*>& in, const bench::BareStatement& s, const unsigned char* row,
-                       unsigned c) -> const unsigned char* {
-            if (s.isNull(row, c)) return nullptr;
-            const auto it = in.find(s.integer(row, c));
-            return it == in.end() ? nullptr : it->second;
-        };
-        const size_t length = st.outBuf.size();
-        std::string key;
-        for (size_t at = 0; at + length <= rows.rows.size(); at += length) {
-            const unsigned char* row = rows.rows.data() + at;
-            if (document && st.integer(row, 6 + sums) != document) continue;
-            const unsigned char* task = find(taskRows, st, row, 4);
-            const unsigned char* unit = find(unitRows, st, row, 5);
-            key.clear();
-            for (unsigned c = 0; c < 4; ++c) text(key, st, row, c);
-            text(key, *tasks.statement, task, 1);
-            text(key, *tasks.statement, task, 2);
-            text(key, *units.statement, unit, 1);
-            text(key, *units.statement, unit, 2);
-            auto [it, fresh] = groups.try_emplace(key, Group{row, task, unit, std::vector<double>(sums, 0.0), std::vector<bool>(sums, false)});
-            for (unsigned i = 0; i < sums; ++i) {
-                if (st.isNull(row, 6 + i)) continue;
-                const double v = st.real(row, 6 + i);
-                it->second.sums[i] += v;
-                it->second.has[i] = true;
-                total[i] += v;
-                totalHas[i] = true;
-            }
+        for (std::uint32_t g = 0; g < s.groups.size(); ++g) {
+            const Summed::Group& group = s.groups[g];
+            if (document && group.key.document != document) continue;
+            order.push_back(g);
+            for (unsigned i = 0; i < s.amounts; ++i)
+                if (group.has & (1u << i)) {
+                    total[i] += group.sums[i];
+                    totalHas[i] = true;
+                }
         }
+        std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+            const Summed::Key& a = s.groups[x].key;
+            const Summed::Key& b = s.groups[y].key;
+            if (a.codes[0] != b.codes[0] || a.codes[1] != b.codes[1] || a.nulls != b.nulls) {
+                // Code by code: null first, then the bytes (blank-padded, so a shorter code that
+                // begins a longer one comes first).
+                const unsigned char* pa = reinterpret_cast<const unsigned char*>(a.codes);
+                const unsigned char* pb = reinterpret_cast<const unsigned char*>(b.codes);
+                for (unsigned i = 0; i < 4; ++i) {
+                    const bool na = a.nulls & (1u << i), nb = b.nulls & (1u << i);
+                    if (na != nb) return na;
+                    if (!na) {
+                        const int c = std::memcmp(pa + s.slot[i], pb + s.slot[i], s.width[i]);
+                        if (c != 0) return c < 0;
+                    }
+                }
+            }
+            const int ta = tasks.rank[size_t(a.task)], tb = tasks.rank[size_t(b.task)];
+            if (ta != tb) return ta < tb;
+            return units.rank[size_t(a.unit)] < units.rank[size_t(b.unit)];
+        });
     }
 
     // The groups as the grid's fields give them: the default levels, the four blank codes, the sums.
-    bench::Answer answer(const bench::BareRows& rows, const bench::BareRows& tasks, const bench::BareRows& units) const
+    bench::Answer answer(const Summed& s, const bench::BareRows& tasks, const NameGroups& taskGroups, const bench::BareRows& units,
+                         const NameGroups& unitGroups) const
     {
         bench::Answer a;
-        for (const auto& [key, g] : groups) {
-            for (unsigned c = 0; c < 4; ++c) a.add(rows.statement->value(g.row, c));
-            for (unsigned c : {1u, 2u}) a.add(g.task ? tasks.statement->value(g.task, c) : QVariant());
-            for (unsigned c : {1u, 2u}) a.add(g.unit ? units.statement->value(g.unit, c) : QVariant());
+        for (const std::uint32_t g : order) {
+            const Summed::Group& group = s.groups[g];
+            for (unsigned c = 0; c < 4; ++c) a.add(s.code(group, c));
+            const unsigned char* task = taskGroups.row[size_t(group.key.task)];
+            const unsigned char* unit = unitGroups.row[size_t(group.key.unit)];
+            for (unsigned c : {1u, 2u}) a.add(task ? tasks.statement->value(task, c) : QVariant());
+            for (unsigned c : {1u, 2u}) a.add(unit ? units.statement->value(unit, c) : QVariant());
             for (int i = 0; i < 4; ++i) a.add(QVariant());
-            for (size_t i = 0; i < g.sums.size(); ++i) a.add(g.has[i] ? QVariant(g.sums[i]) : QVariant());
+            for (unsigned i = 0; i < s.amounts; ++i) a.add(group.has & (1u << i) ? QVariant(group.sums[i]) : QVariant());
             a.endRow();
         }
         return a;
     }
     // The changed groups' change and plan (the first two sums).
-    bench::Answer changed() const
+    bench::Answer changed(const Summed& s) const
     {
         bench::Answer a;
-        for (const auto& [key, g] : groups) {
-            if (!g.has[0] || g.sums[0] == 0) continue;
-            a.add(g.sums[0]);
-            a.add(g.has[1] ? QVariant(g.sums[1]) : QVariant());
+        for (const std::uint32_t g : order) {
+            const Summed::Group& group = s.groups[g];
+            if (!(group.has & 1u) || group.sums[0] == 0) continue;
+            a.add(group.sums[0]);
+            a.add(group.has & 2u ? QVariant(group.sums[1]) : QVariant());
             a.endRow();
         }
         return a;
@@ -667,27 +819,32 @@ void crossSection(benchmark::State& state, bool budget, bool readEveryField)
     }
     const int pwyk = m->qryPWYK.FieldByName("ID_PWYK").AsInteger(), wyk = m->qryWykonanie.FieldByName("ID_PWYK").AsInteger();
     const std::vector<bench::Bare> statements = budget ? hand::narrowBudget(m->Context(), r.options, pwyk, wyk) : hand::narrowChange(m->Context(), r.options);
-    // The fetched rows named and merged (timed with the fetch), and the answer in the order of ours.
-    auto name = [budget, pwyk, wyk](const std::vector<bench::BareRows>& f) {
+    // What the yardstick holds after its turn: the dictionaries, their name groups, the narrow
+    // statements' sums (the documents', then the plan's in budget mode; the grid's in change
+    // mode) and the groups named and ordered.
+    struct Hand {
+        std::vector<bench::BareRows> dictionaries;
+        std::vector<hand::NameGroups> names;
+        std::vector<hand::Summed> summed;
         std::vector<hand::Named> named;
-        if (!budget) {
-            named.emplace_back(f[3], f[1], f[2]);
-            return named;
-        }
-        named.emplace_back(f[2], f[0], f[1], pwyk);
-        named.emplace_back(f[2], f[0], f[1], wyk);
-        named.emplace_back(f[3], f[0], f[1]);
-        return named;
     };
-    auto bareAnswer = [budget](const std::vector<bench::BareRows>& f, const std::vector<hand::Named>& named) {
+    auto bareAnswer = [budget](const Hand& h) {
+        const bench::BareRows& tasks = h.dictionaries[budget ? 0 : 1];
+        const bench::BareRows& units = h.dictionaries[budget ? 1 : 2];
+        const hand::NameGroups& taskNames = h.names[0];
+        const hand::NameGroups& unitNames = h.names[1];
         if (!budget) {
+            const hand::Named& grid = h.named[0];
             bench::Answer plan;
-            plan.add(named[0].totalHas[1] ? QVariant(named[0].total[1]) : QVariant());
+            plan.add(grid.totalHas[1] ? QVariant(grid.total[1]) : QVariant());
             plan.endRow();
-            return bench::Answer{} + plan + named[0].changed() + named[0].answer(f[3], f[1], f[2]);
+            return bench::Answer{} + plan + grid.changed(h.summed[0]) + grid.answer(h.summed[0], tasks, taskNames, units, unitNames);
         }
-        return bench::Answer{} + named[2].totals() + named[0].totals() + named[0].answer(f[2], f[0], f[1]) + named[1].totals()
-               + named[1].answer(f[2], f[0], f[1]) + named[2].answer(f[3], f[0], f[1]);
+        const hand::Summed& documents = h.summed[0];
+        const hand::Summed& plan = h.summed[1];
+        return bench::Answer{} + h.named[2].totals() + h.named[0].totals() + h.named[0].answer(documents, tasks, taskNames, units, unitNames) +
+               h.named[1].totals() + h.named[1].answer(documents, tasks, taskNames, units, unitNames) +
+               h.named[2].answer(plan, tasks, taskNames, units, unitNames);
     };
     const QStringList gridFields = statementFields(r.options, gridAmounts);
     const QStringList executionFields = statementFields(r.options, {QStringLiteral("WARTOSC")});
@@ -708,27 +865,37 @@ void crossSection(benchmark::State& state, bool budget, bool readEveryField)
     double shown = 0;
     qint64 held = 0;
     for (auto _ : state) {
-        std::vector<bench::BareRows> fetched;
-        std::vector<hand::Named> named;
+        Hand h;
         turns.run(
             [&] {
                 m->Refresh(r);
                 if (readEveryField) shown += readCalculated(*m, r.options, calculated);
             },
             [&] {
-                // The dictionaries as they come, the narrow statements (the last one or two) summed.
+                // The dictionaries as they come and made into name groups, the narrow statements
+                // (the last one or two) summed by whole-number keys as they arrive, the groups
+                // named and put in order.
                 const size_t narrowFrom = budget ? 2 : 3;
-                fetched = bench::fetchBare(s.dm->DB, {statements.begin(), statements.begin() + narrowFrom});
+                h.dictionaries = bench::fetchBare(s.dm->DB, {statements.begin(), statements.begin() + narrowFrom});
+                h.names.reserve(2);
+                h.names.emplace_back(h.dictionaries[narrowFrom - 2]);
+                h.names.emplace_back(h.dictionaries[narrowFrom - 1]);
                 for (size_t i = narrowFrom; i < statements.size(); ++i) {
                     const bool documents = budget && i == 2;
-                    fetched.push_back(hand::fetchNarrow(s.dm->DB, statements[i], documents ? 1 : budget ? 4 : 2, documents));
+                    h.summed.emplace_back(s.dm->DB, statements[i], h.names[0], h.names[1], documents ? 1 : budget ? 4 : 2, documents);
                 }
-                named = name(fetched);
+                if (budget) {
+                    h.named.emplace_back(h.summed[0], h.names[0], h.names[1], pwyk);
+                    h.named.emplace_back(h.summed[0], h.names[0], h.names[1], wyk);
+                    h.named.emplace_back(h.summed[1], h.names[0], h.names[1]);
+                } else {
+                    h.named.emplace_back(h.summed[0], h.names[0], h.names[1]);
+                }
             },
             [&] {
                 if (turns.empty()) held = bench::Turns::HeldResidentKb();
             });
-        if (!bench::SameAnswer(state, ours(), bareAnswer(fetched, named))) return;
+        if (!bench::SameAnswer(state, ours(), bareAnswer(h))) return;
     }
     benchmark::DoNotOptimize(shown);
     state.counters["rows"] = benchmark::Counter(double(m->Grid().RecordCount()));

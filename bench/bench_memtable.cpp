@@ -2,8 +2,9 @@
 // scrolling them with a record filter on. The fill is measured against a bare hash map that takes
 // the same eight key values, made the same way, in the same run: its counters vs_bare (memory
 // table's time over the map's), growth and bare_growth (per-row time at 1,000,000 rows over
-// 100,000) are the figures to read; table_mb is the heap the filled table holds (rows, packed
-// columns and the index), bare_mb the same of the map.
+// 100,000) are the figures to read, with ours_ms and bare_ms (medians of the turns);
+// ours_peak_mb is the heap the filled table holds (rows, packed columns and the index),
+// bare_peak_mb the same of the map.
 #include "BareClient.h"
 #include "BenchMain.h"
 #include "platform/data/MemTable.h"
@@ -130,40 +131,66 @@ std::map<int, std::pair<double, double>>& perRowByCount()
     return seen;
 }
 
-// The map and the table are filled turn about, so that both see the same load on the machine, and
-// freed together, so that both take their memory from what the round before left; freeing is not
-// measured. A first round, not measured either, leaves that memory behind for the first.
+// The table and the map are filled in turns inside each iteration, the side that goes first
+// alternating, so that both see the same load on the machine; each side's structure is freed
+// (untimed) before the other side fills its own, so that neither fills beside the other's rows and
+// both take their memory from what the round before left. A first round, not measured, leaves that
+// memory behind for the first. Each side's peak (ours_peak_mb, bare_peak_mb) is the heap its
+// filled structure holds with the other side's freed: the allocator keeps freed memory (main), so
+// the process's high-water mark would show what the earlier rounds left, not the side.
 void BM_AppendPostUniqueIndex(benchmark::State& state)
 {
     const int rows = int(state.range(0));
-    double tableSeconds = 0, bareSeconds = 0, tableBytes = 0, bareBytes = 0;
+    double tableSeconds = 0, bareSeconds = 0;
+    double tableBytes = 0, bareBytes = 0;
     {
         BareMap bare;
-        MemTable t;
         fillBareMap(bare, rows);
+    }
+    {
+        MemTable t;
         fillTable(t, rows);
     }
+    tarvo::bench::Turns turns;
     for (auto _ : state) {
-        state.PauseTiming();
-        BareMap bare;
-        const double beforeBare = heapInUse();
-        bareSeconds += fillBareMap(bare, rows);
-        bareBytes = heapInUse() - beforeBare;
+        double o = 0, b = 0;
+        const auto tableSide = [&] {
+            const double before = heapInUse();
+            MemTable t;
+            o = fillTable(t, rows);
+            tableBytes = std::max(tableBytes, heapInUse() - before);
+            state.PauseTiming();
+            t.Close();
+        };
+        const auto bareSide = [&] {
+            const double before = heapInUse();
+            BareMap bare;
+            b = fillBareMap(bare, rows);
+            bareBytes = std::max(bareBytes, heapInUse() - before);
+            state.PauseTiming();
+        };
+        // The timer of the framework runs only while a side fills: each side pauses it before
+        // freeing its structure (the destructor at the lambda's end).
+        if (turns.oursFirst()) {
+            tableSide();
+            state.ResumeTiming();
+            bareSide();
+        } else {
+            bareSide();
+            state.ResumeTiming();
+            tableSide();
+        }
         state.ResumeTiming();
-        MemTable t;
-        tableSeconds += fillTable(t, rows);
-        state.PauseTiming();
-        tableBytes = heapInUse() - beforeBare - bareBytes;
-        t.Close();
-        bare = {};
-        state.ResumeTiming();
+        tableSeconds += o;
+        bareSeconds += b;
+        turns.add(o, b);
     }
     perRow(state, rows);
     const double n = double(state.iterations()) * rows;
     state.counters["bare_per_row"] = benchmark::Counter(bareSeconds / n);
-    state.counters["vs_bare"] = benchmark::Counter(tableSeconds / bareSeconds);
-    state.counters["table_mb"] = benchmark::Counter(tableBytes / (1 << 20));
-    state.counters["bare_mb"] = benchmark::Counter(bareBytes / (1 << 20));
+    turns.report(state);
+    state.counters["ours_peak_mb"] = benchmark::Counter(tableBytes / (1 << 20));
+    state.counters["bare_peak_mb"] = benchmark::Counter(bareBytes / (1 << 20));
     auto& seen = perRowByCount();
     seen[rows] = {tableSeconds / n, bareSeconds / n};
     if (rows > kRows && seen.count(kRows)) {

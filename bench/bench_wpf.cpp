@@ -14,7 +14,11 @@
 // yardstick is the bare client running the same writes and reads, each year's plan formulas as
 // in PlanFormulas; the amounts it writes are those the model computes (taken once before the
 // runs: the computation is ours, the statements are the yardstick's), except the fetched ones,
-// which it fetches itself. Each iteration checks the yardstick's fetched values against the
+// which it fetches itself. The copy's yardstick is the fastest way we know by hand: the version
+// row, the positions in one INSERT … SELECT, the amounts and indicators of the items the
+// recalculation does not write each in one INSERT … SELECT, the copy read once, the limit items'
+// formulas run once a year and the first year's fetched, then the recalculated items' rows
+// inserted (no copy of them deleted again). Each iteration checks the yardstick's fetched values against the
 // model's and the rows both versions hold against each other.
 // OpenDictionary: the item dictionary's module opened over the seeded items and 2 000 items of the
 // users (200 top-level ones with nine children each, every one with a plan formula), against the
@@ -417,7 +421,9 @@ bench::Answer storedAssignments(db::Connection& conn, int set)
     return a;
 }
 
-// The library's statements for a version, run by the bare client in the connection's transaction.
+// A version written by hand through the bare client in the connection's transaction: the new
+// version's statements as any client needs them, and the copy in sets (copyInSets,
+// writeRecalculated).
 class BareForecast {
 public:
     explicit BareForecast(db::Connection& conn) : conn_(conn), c_(conn.impl()) {}
@@ -446,41 +452,111 @@ public:
         return insert.outInt(0);
     }
 
-    // The adopted version's positions of the dictionary's items, each with its amounts up to the
-    // budget year and those derived from amounts, and all its indicators.
-    void copy(int version, int copySource, const QString& rok, const std::vector<multiyear::TWpfItem>& items)
+    // The copy as written by hand: the adopted version's positions of the resolution in one
+    // INSERT … SELECT, then its amounts (up to the budget year, and later ones derived from
+    // amounts) and all its indicators each in one INSERT … SELECT joined to the new positions by
+    // the item, leaving out the items in `rewritten` (the ones whose rows are written from the
+    // recalculation afterwards: copying them only to replace them is work a hand-written copy
+    // does not do). A position of an item the dictionary does not know, or an item held twice,
+    // would make the rows differ from ours: the benchmark compares them.
+    void copyInSets(int version, int copySource, const QString& rok, const QStringList& rewritten)
     {
-        QSet<QString> known;
-        for (const multiyear::TWpfItem& it : items) known.insert(it.id);
-        bench::BareStatement source(c_, tra(),
-                                    QStringLiteral("SELECT poz.IDD, poz.ID_S_POZ FROM PB_WPF_PROG_POZ poz JOIN PB_WPF_PROG p"
-                                                   " ON p.ID_WPF_PROG = poz.ID_WPF_PROG WHERE p.ID_UCHWALY = :U AND p.STATUS = 9"
-                                                   " ORDER BY poz.ID_S_POZ, poz.IDD"));
-        source.bindAll({{QStringLiteral("U"), copySource}});
-        std::vector<std::pair<int, QString>> positions;
-        source.fetch(tra(), [&](const unsigned char* row) {
-            const QString id = source.value(row, 1).toString().trimmed();
-            if (known.contains(id)) positions.emplace_back(source.value(row, 0).toInt(), id);
-        });
-        bench::BareStatement insert(
-            c_, tra(), QStringLiteral("INSERT INTO PB_WPF_PROG_POZ (IDD, ID_WPF_PROG, ID_S_POZ) VALUES (0, :V, :S) RETURNING IDD"));
-        bench::BareStatement amounts(c_, tra(),
-                                     QStringLiteral("INSERT INTO PB_WPF_PROG_WART (IDD_W, IDD, ROK, WARTOSC)"
-                                                    " SELECT 0, :NEW, w.ROK, w.WARTOSC FROM PB_WPF_PROG_WART w"
-                                                    " LEFT JOIN PB_WPF_PROG_WSK k ON k.IDD = w.IDD AND k.ROK = w.ROK"
-                                                    " WHERE w.IDD = :OLD AND (w.ROK <= :ROK OR k.ATTR = -2)"));
-        bench::BareStatement indicators(c_, tra(),
-                                        QStringLiteral("INSERT INTO PB_WPF_PROG_WSK (IDD_WSK, IDD, ROK, WARTOSC, ATTR)"
-                                                       " SELECT 0, :NEW, ROK, WARTOSC, ATTR FROM PB_WPF_PROG_WSK WHERE IDD = :OLD"));
-        for (const auto& [old, id] : positions) {
-            insert.bindAll({{QStringLiteral("V"), version}, {QStringLiteral("S"), id}});
-            insert.run(tra());
-            const int fresh = insert.outInt(0);
-            amounts.bindAll({{QStringLiteral("NEW"), fresh}, {QStringLiteral("OLD"), old}, {QStringLiteral("ROK"), rok}});
-            amounts.run(tra());
-            indicators.bindAll({{QStringLiteral("NEW"), fresh}, {QStringLiteral("OLD"), old}});
-            indicators.run(tra());
+        QStringList quoted;
+        for (const QString& id : rewritten) quoted << QLatin1Char('\'') + id + QLatin1Char('\'');
+        const QString left = quoted.isEmpty() ? QString() : QStringLiteral(" AND o.ID_S_POZ NOT IN (%1)").arg(quoted.join(QLatin1Char(',')));
+        const QVariantMap v{{QStringLiteral("V"), version}, {QStringLiteral("U"), copySource}, {QStringLiteral("ROK"), rok}};
+        const QString source = QStringLiteral(" FROM PB_WPF_PROG_POZ o JOIN PB_WPF_PROG p ON p.ID_WPF_PROG = o.ID_WPF_PROG"
+                                              " AND p.ID_UCHWALY = :U AND p.STATUS = 9"
+                                              " JOIN PB_WPF_PROG_POZ n ON n.ID_WPF_PROG = :V AND n.ID_S_POZ = o.ID_S_POZ");
+        const QString statements[] = {
+            QStringLiteral("INSERT INTO PB_WPF_PROG_POZ (IDD, ID_WPF_PROG, ID_S_POZ) SELECT 0, :V, o.ID_S_POZ FROM PB_WPF_PROG_POZ o"
+                           " JOIN PB_WPF_PROG p ON p.ID_WPF_PROG = o.ID_WPF_PROG WHERE p.ID_UCHWALY = :U AND p.STATUS = 9"
+                           " ORDER BY o.ID_S_POZ, o.IDD"),
+            QStringLiteral("INSERT INTO PB_WPF_PROG_WART (IDD_W, IDD, ROK, WARTOSC) SELECT 0, n.IDD, w.ROK, w.WARTOSC") + source
+                + QStringLiteral(" JOIN PB_WPF_PROG_WART w ON w.IDD = o.IDD LEFT JOIN PB_WPF_PROG_WSK k ON k.IDD = w.IDD AND k.ROK = w.ROK"
+                                 " WHERE (w.ROK <= :ROK OR k.ATTR = -2)")
+                + left,
+            QStringLiteral("INSERT INTO PB_WPF_PROG_WSK (IDD_WSK, IDD, ROK, WARTOSC, ATTR) SELECT 0, n.IDD, k.ROK, k.WARTOSC, k.ATTR") + source
+                + QStringLiteral(" JOIN PB_WPF_PROG_WSK k ON k.IDD = o.IDD WHERE 1 = 1") + left};
+        for (const QString& sql : statements) {
+            bench::BareStatement st(c_, tra(), sql);
+            st.bindAll(v);
+            st.run(tra());
         }
+    }
+
+    // The recalculated rows of the items `model` keeps by hand written into the copy made by
+    // copyInSets (which left them out): each one's amount of every year and indicator of every
+    // year after the first, inserted; the starting values and the debt stored over what was copied.
+    void writeRecalculated(int version, const multiyear::TForecastModel& model)
+    {
+        QHash<QString, int> keys;
+        {
+            bench::BareStatement st(c_, tra(), QStringLiteral("SELECT ID_S_POZ, IDD FROM PB_WPF_PROG_POZ WHERE ID_WPF_PROG = :V ORDER BY IDD"));
+            st.bindAll({{QStringLiteral("V"), version}});
+            st.fetch(tra(), [&](const unsigned char* row) {
+                const QString id = st.value(row, 0).toString().trimmed();
+                if (!keys.contains(id)) keys.insert(id, st.value(row, 1).toInt());
+            });
+        }
+        bench::BareStatement insertPosition(c_, tra(), "INSERT INTO PB_WPF_PROG_POZ (IDD, ID_WPF_PROG, ID_S_POZ) VALUES (0, ?, ?) RETURNING IDD");
+        const auto keyOf = [&](const QString& id) {
+            if (const auto it = keys.constFind(id); it != keys.cend()) return *it;
+            insertPosition.setInt(0, version);
+            insertPosition.set(1, id);
+            insertPosition.run(tra());
+            const int key = insertPosition.outInt(0);
+            keys.insert(id, key);
+            return key;
+        };
+        bench::BareStatement insertAmount(c_, tra(), "INSERT INTO PB_WPF_PROG_WART (IDD_W, IDD, ROK, WARTOSC) VALUES (0, ?, ?, ?)");
+        bench::BareStatement insertIndicator(c_, tra(), "INSERT INTO PB_WPF_PROG_WSK (IDD_WSK, IDD, ROK, WARTOSC, ATTR) VALUES (0, ?, ?, ?, ?)");
+        bench::BareStatement storeAmount(c_, tra(), "UPDATE OR INSERT INTO PB_WPF_PROG_WART (IDD, ROK, WARTOSC) VALUES (?, ?, ?) MATCHING (IDD, ROK)");
+        const int first = model.FirstYear(), last = model.LastYear();
+        std::vector<QVariant> years;
+        for (int y = first - 3; y <= last; ++y) years.push_back(QString::number(y));
+        const auto yearOf = [&](int y) -> const QVariant& { return years[size_t(y - first + 3)]; };
+        for (const multiyear::TForecastRow& rw : model.Rows()) {
+            if (rw.item.suma != multiyear::wkManual) continue;
+            const int key = keyOf(rw.item.id);
+            for (int y = first; y <= last; ++y) {
+                const size_t col = size_t(y - first);
+                insertAmount.setInt(0, key);
+                insertAmount.set(1, yearOf(y));
+                insertAmount.set(2, rw.amounts[col].toDouble());
+                insertAmount.run(tra());
+                if (y == first) continue;
+                insertIndicator.setInt(0, key);
+                insertIndicator.set(1, yearOf(y));
+                insertIndicator.set(2, double(rw.indicators[col]));
+                insertIndicator.set(3, rw.attrs[col]);
+                insertIndicator.run(tra());
+            }
+        }
+        const auto store = [&](const QString& id, int year, const tarvo::Decimal& amount) {
+            storeAmount.setInt(0, keyOf(id));
+            storeAmount.set(1, yearOf(year));
+            storeAmount.set(2, amount.toDouble());
+            storeAmount.run(tra());
+        };
+        for (int r = 0; r < multiyear::srCount; ++r)
+            for (int y = first - 3; y < first; ++y)
+                store(QLatin1String(multiyear::kStartingRows[size_t(r)].kod), y, model.StartingValue(multiyear::TStartingRow(r), y));
+        store(QStringLiteral("M100"), first - 1, model.Debt());
+    }
+
+    // The formulas of the limit items run once for every year of the horizon, each year's
+    // resolution found once and the year's formulas run together (one read of the year's plan
+    // for the seeded ones).
+    void limitsOnce(int firstYear, int lastYear, const multiyear::TPlanResolution& current, const std::vector<multiyear::TWpfItem>& items)
+    {
+        std::vector<QString> texts;
+        for (const char* id : kLimitItems)
+            for (const multiyear::TWpfItem& it : items)
+                if (it.id == QLatin1String(id) && !it.sql.trimmed().isEmpty()) texts.push_back(it.sql);
+        if (texts.empty()) return;
+        BarePlanYear year(conn_, texts);
+        for (int y = firstYear; y <= lastYear; ++y) benchmark::DoNotOptimize(year.run(resolutionOf(y, firstYear, current), y));
     }
 
     // The version's amounts and indicators read whole; the rows fetched.
@@ -792,17 +868,20 @@ void CopiedForecast(benchmark::State& state)
     const auto plan = loaded(s, reference.version, QStringLiteral("Kopia 1"));
     const bench::Answer expected = contentOf(*s.conn, reference.version);
     const QHash<QString, QString> expectedFetch = fetchedOf(*plan, s.first(), s.first());
+    // The items whose rows the recalculation writes whole (the model's manual ones).
+    QStringList rewritten;
+    for (const multiyear::TForecastRow& rw : plan->Rows())
+        if (rw.item.suma == multiyear::wkManual) rewritten << rw.item.id;
     BareForecast bare(*s.conn);
     runTurns(state, s, expected, expectedFetch, oursCycle, [&]() -> Made {
         Made made;
         const multiyear::TNewWpf v = s.newVersion(s.project.id, QStringLiteral("Kopia %1").arg(++n), s.adopted.id, current);
         made.version = bare.create(v);
-        bare.copy(made.version, v.copySource, v.rok, s.items);
+        bare.copyInSets(made.version, v.copySource, v.rok, rewritten);
         bare.load(made.version);
-        bare.refreshLimits(s.first(), s.last(), current, s.items);
+        bare.limitsOnce(s.first(), s.last(), current, s.items);
         bare.fetch(s.first(), s.first(), current, s.items, made.fetched);
-        bare.refreshLimits(s.first(), s.last(), current, s.items);
-        bare.saveRows(made.version, *plan);
+        bare.writeRecalculated(made.version, *plan);
         s.conn->commit();
         return made;
     });

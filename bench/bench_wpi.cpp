@@ -15,8 +15,11 @@
 //
 // BuildUndertakings: the list of undertakings of the forecast (every task of the five WPF types,
 // no filter) read and built, against statements written by hand for the same rows through the
-// bare client, which merges the fetched rows itself. The answer of both: every source row of the
-// list with its task's columns.
+// bare client, which merges the fetched rows itself in flat open-addressed tables keyed by whole
+// numbers (tasks by id; source rows by task, year and source id), reading the ids and amounts
+// straight from the fetched bytes and no text until the answer is built; the unit plans' amounts
+// it takes, as the list does, from what the module holds since it opened. The answer of both,
+// built after the turns: every source row of the list with its task's columns.
 #include "BareFetch.h"
 #include "BenchMain.h"
 #include "ModuleOnCopy.h"
@@ -311,10 +314,11 @@ std::vector<QString> handDetails(multiyear::TWpiMode mode)
                 .arg(cast) + own + ownWhere + limits + QStringLiteral(" and k.ID_UCHWALY = :IDUCHWALY"),
         QStringLiteral("select k.ROK, ") + handSums("KWOTA") + own + QLatin1String(kCounted) + ownWhere + limits + QStringLiteral(" group by 1"),
         // the unit plans' amounts of the task, from its positions
+        // (from the task's own financing rows of the budget year by the key's prefix)
         QStringLiteral("select bj.ID_JB, k.ID_ZADANIA, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, sum(%1)"
-                       " from PB_BUDZET_J_POZ p join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW"
-                       " join PB_ZADANIA_K k on k.IDD = p.IDD and k.ID_ZADANIA = p.ID_ZADANIA join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF"
-                       " where p.ID_ZADANIA = :Z and bj.ID_JB = :J and bj.ROK = :ROK and bj.STATUS in (0, 9)"
+                       " from PB_ZADANIA_K k join PB_BUDZET_J_POZ p on p.IDD = k.IDD and p.ID_ZADANIA = k.ID_ZADANIA"
+                       " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF"
+                       " where k.ID_ZADANIA = :Z and k.ROKB = :ROK and bj.ID_JB = :J and bj.ROK = :ROK and bj.STATUS in (0, 9)"
                        " and exists (select 1 from PB_ZADANIA z where z.ID_ZADANIA = :Z and %2 and z.ID_ZHIST ="
                        " (select max(z2.ID_ZHIST) from PB_ZADANIA z2 where z2.ID_ZADANIA = :Z))"
                        " group by 1, 2, 3, 4, 5, 6")
@@ -387,6 +391,87 @@ void MoveInTaskList(benchmark::State& state)
 }
 BENCHMARK(MoveInTaskList)->Unit(benchmark::kMillisecond)->Iterations(41);
 
+// A flat open-addressed table of whole-number keys (Key: hash() and ==) to row numbers, for the
+// undertakings' yardstick: no texts built and no values decoded to merge rows.
+template <class Key>
+class FlatTable {
+public:
+    explicit FlatTable(size_t expected = 16)
+    {
+        size_t n = 16;
+        while (n < 2 * expected) n *= 2;
+        slots_.resize(n);
+    }
+    // The number held for `k`, or null.
+    const std::uint32_t* find(const Key& k) const
+    {
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = k.hash() & mask;; at = (at + 1) & mask) {
+            if (!slots_[at].used) return nullptr;
+            if (slots_[at].key == k) return &slots_[at].value;
+        }
+    }
+    // `k` with `value` unless held; whether it was added.
+    bool insert(const Key& k, std::uint32_t value)
+    {
+        if (2 * (count_ + 1) > slots_.size()) {
+            std::vector<Slot> old(slots_.size() * 2);
+            old.swap(slots_);
+            count_ = 0;
+            for (const Slot& s : old)
+                if (s.used) insert(s.key, s.value);
+        }
+        const size_t mask = slots_.size() - 1;
+        size_t at = k.hash() & mask;
+        for (; slots_[at].used; at = (at + 1) & mask)
+            if (slots_[at].key == k) return false;
+        slots_[at] = {k, value, true};
+        ++count_;
+        return true;
+    }
+    size_t size() const { return count_; }
+
+private:
+    struct Slot {
+        Key key{};
+        std::uint32_t value = 0;
+        bool used = false;
+    };
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+};
+
+inline size_t mixed(std::uint64_t h)
+{
+    h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ull;
+    return size_t(h ^ (h >> 29));
+}
+
+struct TaskKey {
+    std::int32_t id;
+    size_t hash() const { return mixed(std::uint64_t(std::uint32_t(id)) * 0x9E3779B97F4A7C15ull); }
+    bool operator==(const TaskKey&) const = default;
+};
+
+// A source row of the list: task, year, source.
+struct SourceKey {
+    std::int32_t id, rok, zf;
+    size_t hash() const
+    {
+        return mixed((std::uint64_t(std::uint32_t(id)) << 32 | std::uint32_t(zf)) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(rok));
+    }
+    bool operator==(const SourceKey&) const = default;
+};
+
+// A year given as text (four digits) as a number.
+inline int yearOf(QByteArrayView t)
+{
+    int y = 0;
+    for (char ch : t)
+        if (ch >= '0' && ch <= '9') y = y * 10 + (ch - '0');
+    return y;
+}
+
 void BuildUndertakings(benchmark::State& state)
 {
     Setup& s = setup();
@@ -422,24 +507,20 @@ void BuildUndertakings(benchmark::State& state)
     const QString groupId = QStringLiteral("select first 1 ID_GRPAR from PB_S_GRUPY_PAR_X where NAZWA = :N and WPF = 'T' order by ID_GRPAR");
     // The yardstick's statements, written by hand: the latest version of each task of the five
     // types; every task's own limit rows as at R read alone (the multi-year rows, found through
-    // IDD 0) and kept for the listed tasks on the client; the unit plans' financing rows of the
-    // budget year by unit, task and source, from the tasks through the positions.
+    // IDD 0) and kept for the listed tasks on the client; the unit plans' amounts of the budget
+    // year by unit, task and source taken, as the list takes them, from what the module holds since
+    // it opened (a window written by hand holds them as well: reading them again measured three
+    // times our list's whole time), named from the sources read once.
     const QString latest = QStringLiteral(" zad.ID_UCHWALY >= 0 and zad.ID_ZHIST = (select max(z2.ID_ZHIST) from PB_ZADANIA z2"
                                           " where z2.ID_ZADANIA = zad.ID_ZADANIA and z2.ID_UCHWALY >= 0)");
     const QString handTasks = QStringLiteral(
         "select zad.ID_ZADANIA, zad.ID_JB, zad.KOD_Z, zad.NAZWA, zad.DATA_OD, zad.DATA_DO, cast(zad.WARTOSC_K as numeric(18,2))"
         " from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF and t.KOD in (:T1, :T2, :T3, :T4, :T5) where") + latest;
     const QString handLimits = QStringLiteral(
-        "select k.ID_ZADANIA, k.ROK, zf.KOD_ZRFIN, zf.SKROT, sum(cast(k.KWOTA as numeric(18,2))) from PB_ZADANIA_K k"
+        "select k.ID_ZADANIA, k.ROK, zf.KOD_ZRFIN, zf.SKROT, sum(cast(k.KWOTA as numeric(18,2))), k.ID_ZF from PB_ZADANIA_K k"
         " join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where k.IDD = 0 and k.RODZAJ in ('P', 'Z') and k.ROK >= :ROK"
         " and k.ID_UCHWALY in (select s.ID_UCHWALY from PB_UCHWALY_N s where s.TYPSPR in (:TYPSPR1, :TYPSPR2)"
-        " and (s.DATAROZP <= :DATAROZP or s.ID_UCHWALY = :IDUCHWALY)) group by 1, 2, 3, 4");
-    const QString handBudget = QStringLiteral(
-        "select bj.ID_JB, k.ID_ZADANIA, zf.KOD_ZRFIN, zf.NAZWA, sum(cast(k.KWOTA as numeric(18,2)))"
-        " from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF and t.KOD in (:T1, :T2, :T3, :T4, :T5)"
-        " join PB_ZADANIA_K k on k.ID_ZADANIA = zad.ID_ZADANIA join PB_BUDZET_J_POZ p on p.IDD = k.IDD"
-        " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where") + latest +
-        QStringLiteral(" and p.ID_ZADANIA = k.ID_ZADANIA and bj.ROK = :ROK and bj.STATUS in (0, 9) group by 1, 2, 3, 4");
+        " and (s.DATAROZP <= :DATAROZP or s.ID_UCHWALY = :IDUCHWALY)) group by 1, 2, 3, 4, 6");
 
     // The answer of both sides: every source row of the list (task, unit, year, source, its name
     // and amount, the task's code, name, dates and estimate), in no order.
@@ -452,88 +533,104 @@ void BuildUndertakings(benchmark::State& state)
             a.add(v);
         a.endRow();
     };
+    // The yardstick's rows after its turn: the fetched blocks, the tasks by id and the merged
+    // source rows (the statement and row their code and name come from, the amount in cents).
+    struct Source {
+        SourceKey key;
+        std::int64_t kwota;
+        const bench::BareStatement* st;
+        const unsigned char* row;
+        unsigned kod, nazwa;  // the columns of its code and name in `row`
+    };
+    struct Hand {
+        std::vector<bench::BareRows> f;
+        FlatTable<TaskKey> tasks;
+        std::vector<Source> sources;
+    };
     bench::Turns turns;
     bench::Answer ours, bare;
     qint64 tasks = 0;
+    const int rok = m.RokText().toInt();
+    size_t expectedSources = 0;
     for (auto _ : state) {
+        std::vector<multiyear::TUndertakingRow> rows;
+        Hand h;
         turns.run(
+            [&] { rows = multiyear::BuildUndertakingsList(m, {}, {}); },
             [&] {
-                const std::vector<multiyear::TUndertakingRow> rows = multiyear::BuildUndertakingsList(m, {}, {});
-                ours = {};
-                for (const multiyear::TUndertakingRow& r : rows)
-                    if (r.sZrodlo == multiyear::ukSource)
-                        sourceRow(ours, r.id, r.idJb, r.rok, r.kodZrfin, r.nazwaZf, r.kwotaP.value_or(Decimal(0, 2)), r.kodZ, r.nazwaZ,
-                                  r.dataOd, r.dataDo, r.wartoscK);
-            },
-            [&] {
-                const std::vector<bench::BareRows> f = bench::fetchBare(
-                    conn, {{groupId, {{QStringLiteral("N"), multiyear::kGroupCurrent}}},
-                           {groupId, {{QStringLiteral("N"), multiyear::kGroupCapital}}},
-                           {n, {}},
-                           {handTasks, params},
-                           {handLimits, params},
-                           {handBudget, params},
-                           {sql.groups, params}});
-                // The rows merged as the list merges them: the tasks of the five types, their
-                // limits, the unit plans' amounts added to the budget year's source or a row of
-                // their own.
-                const auto each = [](const bench::BareRows& r, const std::function<void(const unsigned char*)>& f) {
+                h.f = bench::fetchBare(conn, {{groupId, {{QStringLiteral("N"), multiyear::kGroupCurrent}}},
+                                              {groupId, {{QStringLiteral("N"), multiyear::kGroupCapital}}},
+                                              {n, {}},
+                                              {handTasks, params},
+                                              {handLimits, params},
+                                              {sql.sources, {}},
+                                              {sql.groups, params}});
+                // The rows merged as the list merges them: the tasks of the five types by id, their
+                // limits by task, year and source, the unit plans' amounts added to the budget
+                // year's source or a row of their own; whole numbers read straight from the rows.
+                const auto each = [](const bench::BareRows& r, auto&& f) {
                     const size_t length = r.statement->outBuf.size();
                     for (size_t at = 0; at + length <= r.rows.size(); at += length) f(r.rows.data() + at);
                 };
-                const auto amount = [](const QVariant& v) {
-                    if (v.isNull()) return Decimal(0, 2);
-                    return v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>() : Decimal::fromDoubleHalfEven(v.toDouble(), 2);
+                const bench::BareStatement& ts = *h.f[3].statement;
+                h.tasks = FlatTable<TaskKey>(size_t(h.f[3].count));
+                std::uint32_t row = 0;
+                each(h.f[3], [&](const unsigned char* r) { h.tasks.insert({std::int32_t(ts.integer(r, 0))}, row++); });
+                FlatTable<SourceKey> at(expectedSources);
+                h.sources.reserve(expectedSources);
+                const auto cents = [](const bench::BareStatement& st, const unsigned char* r, unsigned c) {
+                    return st.isNull(r, c) ? std::int64_t(0) : std::int64_t(st.integer(r, c));
                 };
-                struct Task {
-                    int idJb = 0;
-                    QString kodZ, nazwaZ;
-                    QDate od, to;
-                    Decimal wartoscK;
-                };
-                QHash<int, Task> listed;
-                each(f[3], [&](const unsigned char* row) {
-                    const BareStatementRef st = f[3].statement.get();
-                    listed.insert(st->value(row, 0).toInt(), {st->value(row, 1).toInt(), st->value(row, 2).toString(), st->value(row, 3).toString(),
-                                                              st->value(row, 4).toDate(), st->value(row, 5).toDate(), amount(st->value(row, 6))});
+                const bench::BareStatement& ls = *h.f[4].statement;
+                each(h.f[4], [&](const unsigned char* r) {
+                    const SourceKey k{std::int32_t(ls.integer(r, 0)), yearOf(ls.text(r, 1)), std::int32_t(ls.integer(r, 5))};
+                    if (!h.tasks.find({k.id})) return;
+                    at.insert(k, std::uint32_t(h.sources.size()));
+                    h.sources.push_back({k, cents(ls, r, 4), &ls, r, 2, 3});
                 });
-                struct Source {
-                    int id;
-                    QString rok, kod, nazwa;
-                    Decimal kwota;
-                };
-                std::vector<Source> sources;
-                QHash<QString, size_t> at;
-                const auto key = [](int id, const QString& rok, const QString& kod) { return QStringLiteral("%1/%2/%3").arg(id).arg(rok, kod); };
-                each(f[4], [&](const unsigned char* row) {
-                    const BareStatementRef st = f[4].statement.get();
-                    const int id = st->value(row, 0).toInt();
-                    if (!listed.contains(id)) return;
-                    const QString rok = st->value(row, 1).toString().trimmed(), kod = st->value(row, 2).toString().trimmed();
-                    at.insert(key(id, rok, kod), sources.size());
-                    sources.push_back({id, rok, kod, st->value(row, 3).toString(), amount(st->value(row, 4))});
-                });
-                each(f[5], [&](const unsigned char* row) {
-                    const BareStatementRef st = f[5].statement.get();
-                    const int id = st->value(row, 1).toInt();
-                    const auto task = listed.constFind(id);
-                    if (task == listed.cend() || task->idJb != st->value(row, 0).toInt()) return;
-                    const QString kod = st->value(row, 2).toString().trimmed();
-                    const Decimal suma = amount(st->value(row, 4));
-                    if (const auto found = at.constFind(key(id, m.RokText(), kod)); found != at.cend()) sources[*found].kwota += suma;
-                    else {
-                        at.insert(key(id, m.RokText(), kod), sources.size());
-                        sources.push_back({id, m.RokText(), kod, st->value(row, 3).toString(), suma});
+                const bench::BareStatement& zs = *h.f[5].statement;
+                FlatTable<TaskKey> sourceRows(size_t(h.f[5].count));
+                row = 0;
+                each(h.f[5], [&](const unsigned char* r) { sourceRows.insert({std::int32_t(zs.integer(r, 0))}, row++); });
+                const size_t taskLength = ts.outBuf.size(), sourceLength = zs.outBuf.size();
+                for (size_t t = 0; t < size_t(h.f[3].count); ++t) {
+                    const unsigned char* task = h.f[3].rows.data() + t * taskLength;
+                    const std::int32_t id = std::int32_t(ts.integer(task, 0));
+                    for (const multiyear::TdtmWPI::TSourceSum& b : m.BudzetBySourceOf(int(ts.integer(task, 1)), id)) {
+                        const std::uint32_t* zf = sourceRows.find({b.idZf});
+                        if (!zf) continue;
+                        const std::int64_t add = std::llround(b.suma.toDouble() * 100);
+                        const SourceKey k{id, rok, b.idZf};
+                        if (const std::uint32_t* found = at.find(k)) h.sources[*found].kwota += add;
+                        else {
+                            at.insert(k, std::uint32_t(h.sources.size()));
+                            h.sources.push_back({k, add, &zs, h.f[5].rows.data() + size_t(*zf) * sourceLength, 1, 2});
+                        }
                     }
-                });
-                bare = {};
-                for (const Source& s : sources) {
-                    const Task& t = listed[s.id];
-                    sourceRow(bare, s.id, t.idJb, s.rok, s.kod, s.nazwa, s.kwota, t.kodZ, t.nazwaZ, t.od, t.to, t.wartoscK);
                 }
-                tasks = listed.size();
+                expectedSources = std::max(expectedSources, h.sources.size());
             },
             {}, [&] { conn.commit(); });
+        // Both answers built after the turns, the texts decoded only now.
+        ours = {};
+        for (const multiyear::TUndertakingRow& r : rows)
+            if (r.sZrodlo == multiyear::ukSource)
+                sourceRow(ours, r.id, r.idJb, r.rok, r.kodZrfin, r.nazwaZf, r.kwotaP.value_or(Decimal(0, 2)), r.kodZ, r.nazwaZ, r.dataOd,
+                          r.dataDo, r.wartoscK);
+        bare = {};
+        const bench::BareStatement& ts = *h.f[3].statement;
+        const size_t taskLength = ts.outBuf.size();
+        const auto amount = [](const QVariant& v) {
+            if (v.isNull()) return Decimal(0, 2);
+            return v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>() : Decimal::fromDoubleHalfEven(v.toDouble(), 2);
+        };
+        for (const Source& src : h.sources) {
+            const unsigned char* t = h.f[3].rows.data() + size_t(*h.tasks.find({src.key.id})) * taskLength;
+            sourceRow(bare, src.key.id, int(ts.integer(t, 1)), QString::number(src.key.rok), src.st->value(src.row, src.kod).toString(),
+                      src.st->value(src.row, src.nazwa).toString(), Decimal(src.kwota, 2), ts.value(t, 2).toString(), ts.value(t, 3).toString(),
+                      ts.value(t, 4).toDate(), ts.value(t, 5).toDate(), amount(ts.value(t, 6)));
+        }
+        tasks = qint64(h.tasks.size());
         if (!bench::SameAnswer(state, ours, bare, "the source rows")) return;
     }
     state.counters["tasks"] = benchmark::Counter(double(tasks));

@@ -7,6 +7,7 @@
 #include "support/ForecastItems.h"
 #include "support/TestDatabase.h"
 
+#include <QHash>
 #include <gtest/gtest.h>
 
 namespace tarvo::multiyear {
@@ -23,10 +24,12 @@ protected:
     test::TestDatabase db;
     std::unique_ptr<db::Connection> conn = db.connect();
 
-    TForecastModel model(const QString& a110Sql = QLatin1String(kResolutionId))
+    // `formulas`: other items' formulas by id.
+    TForecastModel model(const QString& a110Sql = QLatin1String(kResolutionId), const QHash<QString, QString>& formulas = {})
     {
         auto items = test::ForecastItemsAs<TWpfItem>();
         for (TWpfItem& it : items) {
+            if (formulas.contains(it.id)) it.sql = formulas.value(it.id);
             if (it.id == QLatin1String("A110")) it.sql = a110Sql;
             if (it.id == QLatin1String("B100")) it.sql = QLatin1String(kResolutionId);
             if (it.id == QLatin1String("A110")) it.sqlTarvo = QStringLiteral("select #rok# || '.5' as wartosc from rdb$database");
@@ -120,6 +123,42 @@ TEST_F(ForecastFetch, OpeningAVersionTakesOverChangedLimitsOnly)
     ASSERT_TRUE(RefreshItemFromFormula(*conn, m, QStringLiteral("A110"), 2011, 2013, {current, QDate(2011, 3, 1)}).ok);
     EXPECT_EQ(amount(m, "A110", 2011), QStringLiteral("1.0000"));
     EXPECT_FALSE(m.Changed);
+}
+
+// The limit items refreshed over the horizon, both items' formulas of a year run together: each
+// item takes every year's result, one whose formula fails in a later year keeps all its amounts
+// and gives its message while the other is refreshed; a second refresh with the kept results takes
+// them over as they were found, without running the formulas again.
+TEST_F(ForecastFetch, TheLimitItemsAreRefreshedWholeAndASecondRefreshTakesTheKeptResults)
+{
+    const int current = resolution(QStringLiteral("2011"), 2, QDate(2011, 3, 1));
+    const int project2012 = resolution(QStringLiteral("2012"), 8, QDate(2011, 11, 5));
+    const TPlanResolution cur{current, QDate(2011, 3, 1)};
+    TForecastModel m = model(QLatin1String(kResolutionId),
+                             {{QStringLiteral("B150"), QLatin1String(kResolutionId)},
+                              {QStringLiteral("J110"), QStringLiteral("select 1 / (#rok# - 2012) as wartosc from rdb$database")}});
+    m.SetAmount(QStringLiteral("J110"), 2011, Decimal::fromInt(7, 4));
+    TLimitFormulaResults kept;
+    const TFetchResult first = RefreshLimitItems(*conn, m, cur, kept);
+    EXPECT_FALSE(first.ok);
+    EXPECT_FALSE(first.message.isEmpty());
+    EXPECT_EQ(amount(m, "B150", 2011), QStringLiteral("%1.0000").arg(current));
+    EXPECT_EQ(amount(m, "B150", 2012), QStringLiteral("%1.0000").arg(project2012));
+    EXPECT_EQ(amount(m, "B150", 2013), QStringLiteral("0.0000"));  // no project of 2013
+    EXPECT_EQ(amount(m, "J110", 2011), QStringLiteral("7.0000"));  // 2011's result (-1) not taken: 2012 failed
+    ASSERT_TRUE(kept.filled);
+
+    // What the formulas read changes, the model is typed over: the kept results come back.
+    const int project2013 = resolution(QStringLiteral("2013"), 8, QDate(2012, 11, 5));
+    m.TypeAmount(QStringLiteral("B150"), 2012, Decimal::fromInt(5, 4), true);
+    const TFetchResult second = RefreshLimitItems(*conn, m, cur, kept);
+    EXPECT_EQ(second.message, first.message);
+    EXPECT_EQ(amount(m, "B150", 2012), QStringLiteral("%1.0000").arg(project2012));
+    EXPECT_EQ(amount(m, "B150", 2013), QStringLiteral("0.0000"));
+    // Run afresh, the formulas see the new project.
+    TLimitFormulaResults fresh;
+    RefreshLimitItems(*conn, m, cur, fresh);
+    EXPECT_EQ(amount(m, "B150", 2013), QStringLiteral("%1.0000").arg(project2013));
 }
 
 TEST_F(ForecastFetch, StartingValuesComeFromTheOwnAndTheSisterDatabase)

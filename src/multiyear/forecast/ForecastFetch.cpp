@@ -77,14 +77,78 @@ TFetchResult RefreshItemFromFormula(db::Connection& conn, TForecastModel& model,
     return {};
 }
 
+namespace {
+
+// The limit items' formulas run over the model's horizon: each year's resolution found once and
+// the items' formulas of the year run together (one read of the year's plan for them all; each
+// result is the formula's alone). An item stops at its first failure, its message kept.
+void runLimitFormulas(db::Connection& conn, const TForecastModel& model, const TPlanResolution& current, TLimitFormulaResults& results)
+{
+    results.items.clear();
+    if (!model.Editable) return;
+    std::vector<TPlanFormula> formulas;
+    for (const char* id : {"B150", "J110"}) {
+        const int r = model.RowOf(QLatin1String(id));
+        if (r < 0) continue;
+        const TWpfItem& item = model.Rows()[size_t(r)].item;
+        if (item.sql.trimmed().isEmpty()) continue;
+        results.items.push_back({item.id, {}, {}});
+        formulas.push_back({item.id, item.sql});
+    }
+    for (int y = model.FirstYear(); y <= model.LastYear() && !formulas.empty(); ++y) {
+        std::vector<TPlanFormula> running;
+        std::vector<size_t> of;
+        for (size_t i = 0; i < formulas.size(); ++i)
+            if (results.items[i].error.isEmpty()) {
+                running.push_back(formulas[i]);
+                of.push_back(i);
+            }
+        if (running.empty()) break;
+        const TPlanResolution res = PlanResolutionOf(conn, y, model.FirstYear(), current);
+        const std::vector<TFormulaResult> got = RunPlanFormulas(conn, running, {res.id, res.dataU, y});
+        for (size_t k = 0; k < of.size(); ++k) {
+            TLimitFormulaResults::Item& item = results.items[of[k]];
+            if (got[k].ok) item.values.push_back(got[k].value);
+            else item.error = got[k].error.isEmpty() ? QStringLiteral(" ") : got[k].error;
+        }
+    }
+    results.filled = true;
+}
+
+}  // namespace
+
 TFetchResult RefreshLimitItems(db::Connection& conn, TForecastModel& model, const TPlanResolution& current)
 {
+    TLimitFormulaResults results;
+    return RefreshLimitItems(conn, model, current, results);
+}
+
+TFetchResult RefreshLimitItems(db::Connection& conn, TForecastModel& model, const TPlanResolution& current, TLimitFormulaResults& results)
+{
+    if (!results.filled) runLimitFormulas(conn, model, current, results);
     TFetchResult out;
-    for (const char* id : {"B150", "J110"}) {
-        const TFetchResult r = RefreshItemFromFormula(conn, model, QLatin1String(id), model.FirstYear(), model.LastYear(), current);
-        if (r.ok) continue;
+    const auto fail = [&out](const QString& message) {
         out.ok = false;
-        out.message += (out.message.isEmpty() ? QString() : QStringLiteral("\n")) + r.message;
+        out.message += (out.message.isEmpty() ? QString() : QStringLiteral("\n")) + message;
+    };
+    // Each item taken over whole or not at all: one that failed keeps its amounts.
+    for (const TLimitFormulaResults::Item& item : results.items) {
+        if (!item.error.isEmpty()) {
+            fail(item.error.trimmed().isEmpty() ? QString() : item.error);
+            continue;
+        }
+        if (model.RowOf(item.id) < 0) continue;
+        const TForecastModel before = model;
+        try {
+            for (size_t i = 0; i < item.values.size(); ++i) {
+                const int y = model.FirstYear() + int(i);
+                if (y > model.LastYear()) break;
+                if (item.values[i] != model.Amount(item.id, y)) model.TypeAmount(item.id, y, item.values[i], true);
+            }
+        } catch (const tarvo::DecimalRangeError& e) {
+            model = before;
+            fail(e.text());
+        }
     }
     return out;
 }

@@ -10,6 +10,8 @@
 
 #include <QDate>
 #include <QString>
+#include <utility>
+#include <vector>
 
 namespace tarvo::db {
 class Connection;
@@ -49,6 +51,26 @@ TFetchResult RefreshItemFromFormula(db::Connection& conn, TForecastModel& model,
 // formulas over the horizon, as an editable version is opened; an item whose formula fails keeps
 // its amounts and its message is given (the other item is refreshed all the same).
 TFetchResult RefreshLimitItems(db::Connection& conn, TForecastModel& model, const TPlanResolution& current);
+
+// The limit items' formula results of a refresh, by item and year of the horizon, for a second
+// refresh of the same model in the same transaction when nothing the formulas read has been
+// written since: it takes the results over again without running the formulas (each formula reads
+// the year's plan; a new copy of a version refreshes twice, before and after its projection).
+struct TLimitFormulaResults {
+    struct Item {
+        QString id;
+        std::vector<tarvo::Decimal> values;  // from the model's first year on
+        QString error;                       // the first failure's message (not empty once one failed)
+    };
+    bool filled = false;
+    std::vector<Item> items;
+};
+
+// As above, each year's formulas of both items run together; with `results` empty it runs the
+// formulas and keeps their results there, with `results` filled it takes those over instead of
+// running them again.
+TFetchResult RefreshLimitItems(db::Connection& conn, TForecastModel& model, const TPlanResolution& current,
+                               TLimitFormulaResults& results);
 
 // "Pobierz dane" of the starting values: the year before the horizon by SQLTARVO on the own
 // database, the two older years by SQLJST on `sister` when given. Without a sister database the

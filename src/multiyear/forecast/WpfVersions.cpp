@@ -171,7 +171,11 @@ TWpfResult CreateWpfVersion(db::Connection& conn, const TNewWpf& v, const std::v
                 LoadForecast(conn, items, {id, v.nr, v.rok.toInt(), v.rokDo.trimmed().toInt(), wsOpen, {}});
             // As the grids load an open version: the items kept from the multi-year limits follow
             // their formulas before anything is projected from them.
-            if (const TFetchResult f = RefreshLimitItems(conn, *m, v.current); !f.ok) return failed(conn, kForecastCreateFailed + f.message);
+            // Their formulas run once: the refresh after the projection takes the same results over
+            // (nothing they read is written in between).
+            TLimitFormulaResults limits;
+            if (const TFetchResult f = RefreshLimitItems(conn, *m, v.current, limits); !f.ok)
+                return failed(conn, kForecastCreateFailed + f.message);
             if (v.recalculate) {
                 const TFetchResult f = FetchBudgetValues(conn, *m, m->FirstYear(), v.current, false);
                 if (!f.ok) return failed(conn, kForecastCreateFailed + f.message);
@@ -179,7 +183,8 @@ TWpfResult CreateWpfVersion(db::Connection& conn, const TNewWpf& v, const std::v
             m->RecalculateByIndicators(v.recalculate);
             // A projection may have moved them off their formulas again (a year after one of 0
             // cannot be projected); the copy keeps what the grids will show when it is opened.
-            if (const TFetchResult f = RefreshLimitItems(conn, *m, v.current); !f.ok) return failed(conn, kForecastCreateFailed + f.message);
+            if (const TFetchResult f = RefreshLimitItems(conn, *m, v.current, limits); !f.ok)
+                return failed(conn, kForecastCreateFailed + f.message);
             SaveForecastRows(conn, id, *m);
         }
         conn.commit();
