@@ -218,8 +218,10 @@ TEST_F(ToolFaults, UpgradeKilledAnywhereIsCompletedByTheNextRun)
 
 // The upgrade of a database at the base schema, with forced writes on as every database is made,
 // killed at moments spread over its run: the file is the old one or the upgraded one, never one
-// between, and the engine reads it; the next run completes it. The kills that land while the chain
-// works find its copy beside the file, which the next run deletes.
+// between, and the engine reads it; the next run completes it. A kill that lands while the chain
+// works finds its copy beside the file, the file still the old one; the next run deletes the copy.
+// A kill before the copy is made leaves the old file alone, and a run that ended before its kill
+// left the upgraded file with nothing beside it.
 TEST_F(ToolFaults, UpgradeKilledAtManyPointsLeavesTheOldFileOrTheUpgradedOne)
 {
     const QString base = dir.filePath(QStringLiteral("base.fdb"));
@@ -236,12 +238,15 @@ TEST_F(ToolFaults, UpgradeKilledAtManyPointsLeavesTheOldFileOrTheUpgradedOne)
     const QStringList upgraded = schemaAndCounts(whole);
     ASSERT_NE(upgraded, old);
 
-    // Moments from the start to nearly the end of the measured run; the runs of a batch share the
-    // machine and take longer, so the later moments land inside their runs too.
+    // Moments from the start to nearly the end of the measured run. The runs of a batch share the
+    // machine and mostly take longer; when some end before their kill all the same, further batches
+    // follow until enough kills have landed in the middle of the chain.
     constexpr int kKills = 12;
+    constexpr int kMinMidChain = 8;
+    constexpr int kMaxRuns = 36;
     constexpr int kParallel = 6;
-    int copiesLeft = 0;
-    for (int first = 0; first < kKills; first += kParallel) {
+    int midChain = 0, beforeCopy = 0, finished = 0;
+    for (int first = 0; first < kMaxRuns && (first < kKills || midChain < kMinMidChain); first += kParallel) {
         std::vector<std::pair<QString, std::unique_ptr<QProcess>>> batch;
         for (int i = first; i < first + kParallel; ++i) {
             auto p = std::make_unique<QProcess>();
@@ -255,16 +260,35 @@ TEST_F(ToolFaults, UpgradeKilledAtManyPointsLeavesTheOldFileOrTheUpgradedOne)
             ASSERT_TRUE(p->waitForStarted());
         }
         for (std::size_t k = 0; k < batch.size(); ++k) {
-            const qint64 at = duration * (first + qint64(k) + 1) / (kKills + 1);
+            const qint64 at = duration * ((first + qint64(k)) % kKills + 1) / (kKills + 1);
             if (at > started.elapsed()) QThread::msleep(at - started.elapsed());
             if (batch[k].second->state() != QProcess::NotRunning) ::kill(pid_t(batch[k].second->processId()), SIGKILL);
         }
         for (auto& [path, p] : batch) {
-            ASSERT_TRUE(p->waitForFinished(120000));
+            ASSERT_TRUE(p->waitForFinished(300000));
             const bool killed = p->exitStatus() == QProcess::CrashExit;
-            if (killed && QFileInfo::exists(path + core::kUpgradeCopySuffix)) ++copiesLeft;
-            const QStringList after = schemaAndCounts(path);
-            EXPECT_TRUE(after == old || after == upgraded) << path.toStdString() << (killed ? " killed" : " not killed");
+            const bool copyLeft = QFileInfo::exists(path + core::kUpgradeCopySuffix);
+            // The engine reads the file: a damaged one throws here.
+            QStringList after;
+            try {
+                after = schemaAndCounts(path);
+            } catch (const db::DbError& e) {
+                ADD_FAILURE() << path.toStdString() << (killed ? " killed: " : " not killed: ") << e.text().toStdString();
+            }
+            if (!killed) {
+                ++finished;
+                EXPECT_EQ(p->exitCode(), 0) << path.toStdString() << "\n" << p->readAllStandardError().toStdString();
+                EXPECT_FALSE(copyLeft) << path.toStdString();
+                EXPECT_TRUE(after == upgraded) << path.toStdString() << " not killed";
+            } else if (copyLeft) {
+                // The chain was at work on the copy: the file has not been touched.
+                ++midChain;
+                EXPECT_TRUE(after == old) << path.toStdString() << " killed with the copy beside it";
+            } else {
+                // Killed before the copy was made, or after it took the file's name.
+                if (after == old) ++beforeCopy;
+                EXPECT_TRUE(after == old || after == upgraded) << path.toStdString() << " killed";
+            }
             // The next run, for the whole batch at once.
             p->start(QStringLiteral(TARVO_DB_TOOL), {QStringLiteral("upgrade"), path});
         }
@@ -277,7 +301,8 @@ TEST_F(ToolFaults, UpgradeKilledAtManyPointsLeavesTheOldFileOrTheUpgradedOne)
             QFile::remove(path);
         }
     }
-    EXPECT_GE(copiesLeft, kKills / 2) << "runs of " << duration << " ms";
+    EXPECT_GE(midChain, kMinMidChain) << "runs of " << duration << " ms; killed before the copy: " << beforeCopy
+                                      << ", ended before the kill: " << finished;
 
     // The upgrade of a database at the program's version copies nothing: the file stays the same one.
     const auto inode = [](const QString& path) {
@@ -289,6 +314,7 @@ TEST_F(ToolFaults, UpgradeKilledAtManyPointsLeavesTheOldFileOrTheUpgradedOne)
     ASSERT_EQ(current.exitCode, 0) << current.err.toStdString();
     EXPECT_FALSE(current.out.contains(QStringLiteral("steps run"))) << current.out.toStdString();
     EXPECT_EQ(inode(whole), before);
+    EXPECT_FALSE(QFileInfo::exists(whole + core::kUpgradeCopySuffix));
 }
 
 // A creation killed at any moment leaves nothing that stops the next ones.
