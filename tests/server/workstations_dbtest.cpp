@@ -135,6 +135,10 @@ TEST_F(ServerTest, DatabaseToolCreatesAndUpgradesThroughTheServer)
     const ProcessRun upgrade = tool({QStringLiteral("upgrade"), target}, env);
     ASSERT_EQ(upgrade.exitCode, 0) << upgrade.err.toStdString();
     EXPECT_TRUE(upgrade.out.contains(QStringLiteral("-> ") + core::ProgramSchemaVersion())) << upgrade.out.toStdString();
+    // Upgraded where it lies on the server: the warning asks for a backup first.
+    EXPECT_TRUE(upgrade.err.contains(core::UpgradeWarningText(true))) << upgrade.err.toStdString();
+    EXPECT_TRUE(core::UpgradeWarningText(true).contains(QStringLiteral("kopię zapasową")));
+    EXPECT_TRUE(core::UpgradeWarningText(true).startsWith(core::UpgradeWarningText().section(QLatin1Char('\n'), 0, 0)));
     const ProcessRun again = tool({QStringLiteral("upgrade"), target}, env);
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_FALSE(again.out.contains(QStringLiteral("steps run"))) << again.out.toStdString();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -213,6 +214,107 @@ TEST_F(ToolFaults, UpgradeKilledAnywhereIsCompletedByTheNextRun)
     }
     EXPECT_GE(landed, kMinLanded) << "runs of " << duration << " ms";
     EXPECT_EQ(endedBy, (QSet<int>{SIGTERM, SIGINT, SIGHUP}));
+}
+
+// The upgrade of a database at the base schema, with forced writes on as every database is made,
+// killed at moments spread over its run: the file is the old one or the upgraded one, never one
+// between, and the engine reads it; the next run completes it. A kill that lands while the chain
+// works finds its copy beside the file, the file still the old one; the next run deletes the copy.
+// A kill before the copy is made leaves the old file alone, and a run that ended before its kill
+// left the upgraded file with nothing beside it.
+TEST_F(ToolFaults, UpgradeKilledAtManyPointsLeavesTheOldFileOrTheUpgradedOne)
+{
+    const QString base = dir.filePath(QStringLiteral("base.fdb"));
+    const ToolRun made = runTool({QStringLiteral("create"), base}, env);
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QStringList old = schemaAndCounts(base);
+
+    const QString whole = copyOf(base, QStringLiteral("whole.fdb"));
+    QElapsedTimer clock;
+    clock.start();
+    const ToolRun uninterrupted = runTool({QStringLiteral("upgrade"), whole}, env);
+    const qint64 duration = clock.elapsed();
+    ASSERT_EQ(uninterrupted.exitCode, 0) << uninterrupted.err.toStdString();
+    const QStringList upgraded = schemaAndCounts(whole);
+    ASSERT_NE(upgraded, old);
+
+    // Moments from the start to nearly the end of the measured run. The runs of a batch share the
+    // machine and mostly take longer; when some end before their kill all the same, further batches
+    // follow until enough kills have landed in the middle of the chain.
+    constexpr int kKills = 12;
+    constexpr int kMinMidChain = 8;
+    constexpr int kMaxRuns = 36;
+    constexpr int kParallel = 6;
+    int midChain = 0, beforeCopy = 0, finished = 0;
+    for (int first = 0; first < kMaxRuns && (first < kKills || midChain < kMinMidChain); first += kParallel) {
+        std::vector<std::pair<QString, std::unique_ptr<QProcess>>> batch;
+        for (int i = first; i < first + kParallel; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->setProcessEnvironment(env);
+            batch.emplace_back(copyOf(base, QStringLiteral("killed%1.fdb").arg(i)), std::move(p));
+        }
+        QElapsedTimer started;
+        started.start();
+        for (auto& [path, p] : batch) {
+            p->start(QStringLiteral(TARVO_DB_TOOL), {QStringLiteral("upgrade"), path});
+            ASSERT_TRUE(p->waitForStarted());
+        }
+        for (std::size_t k = 0; k < batch.size(); ++k) {
+            const qint64 at = duration * ((first + qint64(k)) % kKills + 1) / (kKills + 1);
+            if (at > started.elapsed()) QThread::msleep(at - started.elapsed());
+            if (batch[k].second->state() != QProcess::NotRunning) ::kill(pid_t(batch[k].second->processId()), SIGKILL);
+        }
+        for (auto& [path, p] : batch) {
+            ASSERT_TRUE(p->waitForFinished(300000));
+            const bool killed = p->exitStatus() == QProcess::CrashExit;
+            const bool copyLeft = QFileInfo::exists(path + core::kUpgradeCopySuffix);
+            // The engine reads the file: a damaged one throws here.
+            QStringList after;
+            try {
+                after = schemaAndCounts(path);
+            } catch (const db::DbError& e) {
+                ADD_FAILURE() << path.toStdString() << (killed ? " killed: " : " not killed: ") << e.text().toStdString();
+            }
+            if (!killed) {
+                ++finished;
+                EXPECT_EQ(p->exitCode(), 0) << path.toStdString() << "\n" << p->readAllStandardError().toStdString();
+                EXPECT_FALSE(copyLeft) << path.toStdString();
+                EXPECT_TRUE(after == upgraded) << path.toStdString() << " not killed";
+            } else if (copyLeft) {
+                // The chain was at work on the copy: the file has not been touched.
+                ++midChain;
+                EXPECT_TRUE(after == old) << path.toStdString() << " killed with the copy beside it";
+            } else {
+                // Killed before the copy was made, or after it took the file's name.
+                if (after == old) ++beforeCopy;
+                EXPECT_TRUE(after == old || after == upgraded) << path.toStdString() << " killed";
+            }
+            // The next run, for the whole batch at once.
+            p->start(QStringLiteral(TARVO_DB_TOOL), {QStringLiteral("upgrade"), path});
+        }
+        for (auto& [path, p] : batch) {
+            ASSERT_TRUE(p->waitForFinished(300000));
+            ASSERT_EQ(p->exitCode(), 0) << path.toStdString() << "\n" << p->readAllStandardError().toStdString();
+            EXPECT_EQ(schemaAndCounts(path), upgraded) << path.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(path + core::kUpgradeCopySuffix)) << path.toStdString();
+            EXPECT_EQ(QFile(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+            QFile::remove(path);
+        }
+    }
+    EXPECT_GE(midChain, kMinMidChain) << "runs of " << duration << " ms; killed before the copy: " << beforeCopy
+                                      << ", ended before the kill: " << finished;
+
+    // The upgrade of a database at the program's version copies nothing: the file stays the same one.
+    const auto inode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t before = inode(whole);
+    const ToolRun current = runTool({QStringLiteral("upgrade"), whole}, env);
+    ASSERT_EQ(current.exitCode, 0) << current.err.toStdString();
+    EXPECT_FALSE(current.out.contains(QStringLiteral("steps run"))) << current.out.toStdString();
+    EXPECT_EQ(inode(whole), before);
+    EXPECT_FALSE(QFileInfo::exists(whole + core::kUpgradeCopySuffix));
 }
 
 // A creation killed at any moment leaves nothing that stops the next ones.

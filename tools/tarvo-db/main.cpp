@@ -343,7 +343,7 @@ int cmdUpgrade(const Options& o)
     options.until = o.until;
     tarvo::core::UpgradeResult r;
     try {
-        r = tarvo::core::UpgradeSchema(conn, ui, options);
+        r = tarvo::core::UpgradeDatabase(conn, ui, options);
     } catch (const DbError& e) {
         err(QStringLiteral("error: %1").arg(e.text()));
         conn.close();
@@ -354,6 +354,8 @@ int cmdUpgrade(const Options& o)
         err(QStringLiteral("error: %1").arg(r.errorText));
         return kFailed;
     }
+    // A copy that could not be made or put in place: its error said why, and nothing ran.
+    if (r.status == tarvo::core::UpgradeResult::Status::Fatal && r.version.isEmpty() && r.ran.isEmpty()) return kFailed;
     out(QStringLiteral("%1: version %2 -> %3").arg(o.args.at(0), r.startVersion, r.version));
     if (!r.ran.isEmpty()) out(QStringLiteral("steps run: %1").arg(r.ran.join(QLatin1Char(' '))));
     return r.ok() ? kOk : kFailed;
@@ -380,8 +382,9 @@ int usage()
     return kUsage;
 }
 
-// A signal ends the tool at once, with the database as after a kill; the upgrade goes on from
-// the last step it recorded at the next run.
+// A signal ends the tool at once, with the database as after a kill: an embedded file is upgraded
+// as a copy, so it stays as it was and the next run starts again; on a server the upgrade goes on
+// from the last step it recorded at the next run.
 void endOnSignal(int signal)
 {
     // Only what a signal handler may call: one fixed line, then the end.

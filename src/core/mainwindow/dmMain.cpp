@@ -225,14 +225,16 @@ void TdtmMain::Connect(UpgradeUi& ui)
     DB.close();
     DB.open(p);
 
-    const UpgradeResult upgrade = UpgradeSchema(DB, ui);
+    // An embedded file that needs a step is upgraded as a copy while DB is closed, and DB is
+    // attached again to the upgraded file.
+    const UpgradeResult upgrade = UpgradeDatabase(DB, ui);
     if (upgrade.refused())
         throw SchemaRefused(upgrade.errorText);
     if (upgrade.status == UpgradeResult::Status::Fatal || upgrade.status == UpgradeResult::Status::NoVersionRow)
         throw std::runtime_error(upgrade.errorText.toStdString());
     // A fresh attachment sees the upgraded schema as any other workstation will; the daily start,
     // with nothing upgraded, keeps the first one.
-    if (upgrade.schemaChanged || !upgrade.ok()) DB.reconnect();
+    if (!upgrade.reopened && (upgrade.schemaChanged || !upgrade.ok())) DB.reconnect();
     open_ = true;
 
     ini_.SetSection(QStringLiteral("Config"));

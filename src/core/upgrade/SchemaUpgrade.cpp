@@ -36,10 +36,17 @@ int CompareVersions(const QString& a, const QString& b)
     return x.size() < y.size() ? -1 : 1;
 }
 
-QString UpgradeWarningText()
+QString UpgradeWarningText(bool onServer)
 {
-    return QStringLiteral("Baza wymaga aktualizacji.Zanim program wykonana tę operację, wszyscy użytkownicy "
-                          "powinni się wylogować.\nAby kontynuować aktualizację, należy wcisnąć przycisk OK.");
+    const QString before = QStringLiteral("Baza wymaga aktualizacji.Zanim program wykonana tę operację, wszyscy użytkownicy "
+                                          "powinni się wylogować.\n");
+    const QString ok = QStringLiteral("Aby kontynuować aktualizację, należy wcisnąć przycisk OK.");
+    if (!onServer) return before + ok;
+    return before
+           + QStringLiteral("Baza znajduje się na serwerze i jest aktualizowana na miejscu: najpierw należy wykonać jej kopię "
+                            "zapasową, bo aktualizacja przerwana w trakcie (awaria, wyłączenie komputera) może bazę "
+                            "uszkodzić.\n")
+           + ok;
 }
 
 // ---------- statements and probes ----------
@@ -370,7 +377,8 @@ UpgradeResult RunUpgradeChain(db::Connection& conn, UpgradeUi& ui, const std::ve
     const bool lateStepDue = std::any_of(chain.begin(), chain.end(), [&](const UpgradeStep& s) {
         return !s.number.isEmpty() && VersionBelow(kUpgradeLastQuietStep, s.number) && VersionBelow(result.startVersion, s.number);
     });
-    if (VersionBelow(result.startVersion, kUpgradeWarnBelow) || lateStepDue) ui.warning(UpgradeWarningText());
+    if (VersionBelow(result.startVersion, kUpgradeWarnBelow) || lateStepDue)
+        ui.warning(UpgradeWarningText(!conn.params().host.isEmpty()));
 
     for (const UpgradeStep& step : chain) {
         const bool numbered = !step.number.isEmpty();
@@ -452,6 +460,30 @@ QString ProgramSchemaVersion()
     for (const UpgradeStep& step : UpgradeChain())
         if (!step.number.isEmpty()) last = step.number;
     return last;
+}
+
+bool UpgradeStepDue(db::Connection& conn, const UpgradeOptions& options)
+{
+    QString version;
+    bool hasRow = false;
+    try {
+        hasRow = readVersion(conn, &version);
+        conn.commit();
+    } catch (const db::DbError&) {
+        // No parameters table to read: the upgrade refuses such a database as it lies.
+        try {
+            conn.rollback();
+        } catch (const db::DbError&) {
+        }
+        return false;
+    }
+    if (!hasRow) return true;
+    for (const UpgradeStep& step : UpgradeChain()) {
+        if (step.number.isEmpty()) continue;
+        if (!options.until.isEmpty() && VersionBelow(options.until, step.number)) break;
+        if (VersionBelow(version, step.number)) return true;
+    }
+    return false;
 }
 
 // ---------- before the chain ----------

@@ -61,7 +61,9 @@ inline const QString kUpgradeProblemMessage = QStringLiteral("Wystąpił problem
 inline const QString kUpgradeWarnBelow = QStringLiteral("0.89");
 // Steps above this one warn as well, whatever the start.
 inline const QString kUpgradeLastQuietStep = QStringLiteral("0.90");
-QString UpgradeWarningText();
+// The warning before an upgrade. A database on a server is upgraded where it lies, so a run cut
+// off there can leave it damaged: the warning then also asks for a backup first.
+QString UpgradeWarningText(bool onServer = false);
 
 // A step's own failure that is no database error (a missing object it needs, a bad value).
 class StepError : public std::runtime_error {
@@ -212,6 +214,7 @@ struct UpgradeResult {
     QString errorText;
     QStringList ran;        // numbers of the steps that ran and succeeded
     bool schemaChanged = false;  // a step ran, or a repair changed the schema
+    bool reopened = false;       // the connection was closed and opened again on the upgraded file
     bool ok() const { return status == Status::Done; }
     // The schema's version was refused before anything ran.
     bool refused() const
@@ -234,6 +237,23 @@ UpgradeResult RunUpgradeChain(db::Connection& conn, UpgradeUi& ui, const std::ve
 // Then the engine's leftovers of an interrupted table creation are freed, the version row is
 // made ("0.1" for a database of the base schema), and the whole chain runs.
 UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOptions& options = {});
+// The upgrade of the database `conn` is attached to, as the program's start and tarvo-db run it.
+// A database file of the embedded engine that a numbered step is due on is not upgraded where it
+// lies: a kill inside the engine in the middle of a schema change can leave a file the engine
+// itself no longer reads. The file is locked against every attachment (the engine takes the same
+// lock), copied beside itself (kUpgradeCopySuffix, owner-only), the copy is upgraded and closed,
+// and it takes the file's name by one rename; so a kill leaves the old file or the upgraded one,
+// and a copy left by a killed run is deleted by the next one. `conn` is then attached again, to
+// the upgraded file (`reopened`). Nothing is copied for a database at the program's version, on a
+// server (the file is not ours there), or for a name that is no plain file: UpgradeSchema runs
+// on `conn` as it is. A copy or rename that fails leaves the file as it was, with the Fatal status
+// and the reason said through `ui`. Throws what UpgradeSchema throws, with the copy removed and
+// `conn` attached to the file again.
+UpgradeResult UpgradeDatabase(db::Connection& conn, UpgradeUi& ui, const UpgradeOptions& options = {});
+inline const QString kUpgradeCopySuffix = QStringLiteral(".upgrading");
+// Whether UpgradeSchema would run a numbered step on the database: it has no version row, or its
+// version lies below a step of the chain (up to `options.until`).
+bool UpgradeStepDue(db::Connection& conn, const UpgradeOptions& options = {});
 // The table a database's creation makes first and drops when it is complete.
 inline const QString kCreationMark = QStringLiteral("TARVO$CREATING");
 // The texts of the refusals.

@@ -316,12 +316,23 @@ void TfrmZapotrzebowania::buildDemandsPage()
     l->addWidget(BtZatw, 5, 2);
     Pages->addTab(page, s("Zapotrzebowania"));
 
+    // A month chosen in the editor is the user's choice for the next new demand.
+    ui::connectGuarded(cbOkres, &QComboBox::activated, this, [this](int) { monthChosen_ = true; });
     ui::connectGuarded(btnNew, &QPushButton::clicked, this, [this] {
-        // The editors show the current demand: its number left as it stands asks for the next free one.
+        // The editors show the current demand: its number left as it stands asks for the next free one,
+        // and its month is no choice for the new one, which takes the month in view (none under
+        // "(wszystkie)": the module then asks for one).
         const data::DataSet& z = dm_.qryZapotrz;
         const bool shownNumber = !z.IsEmpty() && edNumer->text().trimmed() == z.FieldByName("NUMER").AsString().trimmed();
-        if (dm_.NewDemand(cbOkres->currentData().toInt(), edPrefix->text(), shownNumber ? QString() : edNumer->text(), edPostfix->text()))
-            reloadAll();
+        const int okres = monthChosen_ ? cbOkres->currentData().toInt() : dm_.MonthItem();
+        const int id = dm_.NewDemand(okres, edPrefix->text(), shownNumber ? QString() : edNumer->text(), edPostfix->text());
+        if (!id) return;
+        // A month chosen other than the one in view: the view follows it, so that the new demand shows.
+        if (dm_.MonthItem() != 0 && dm_.MonthItem() != okres) {
+            TopBar->ComboMonth->setCurrentIndex(okres);
+            dm_.qryZapotrz.Locate(s("ID_ZAPOTRZEB"), id);
+        }
+        reloadAll();
     });
     ui::connectGuarded(btnDelete, &QPushButton::clicked, this, [this] {
         if (dm_.DeleteDemand()) reloadAll();
@@ -550,7 +561,9 @@ void TfrmZapotrzebowania::UpdateControls()
     edPrefix->setText(any ? z.FieldByName("PREFIX").AsString() : QString());
     edNumer->setText(any ? z.FieldByName("NUMER").AsString() : QString());
     edPostfix->setText(any ? z.FieldByName("POSTFIX").AsString() : QString());
-    if (any) cbOkres->setCurrentIndex(cbOkres->findData(z.FieldByName("OKRES").AsInteger()));
+    // The month of the demand shown; over an empty list the month in view, none under "(wszystkie)".
+    cbOkres->setCurrentIndex(cbOkres->findData(any ? z.FieldByName("OKRES").AsInteger() : dm_.MonthItem()));
+    monthChosen_ = false;
     memoUwagi->setPlainText(any ? z.FieldByName("UWAGI").AsString() : QString());
     lblLacznie->setText(s("Łącznie: ") + (any ? money(z.FieldByName("c_WARTOSC").Value()) : QString()));
     const TDemandButtons b = dm_.DemandButtons();

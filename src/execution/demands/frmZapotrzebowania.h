@@ -119,6 +119,7 @@ private:
     TZapWindowContext ctx_;
     int designClicks_ = 0;
     bool editMode_ = false;
+    bool monthChosen_ = false;  // "Okres zapotrzebowania:" chosen by the user since the editors were filled
 };
 
 class TfrmPrzelewy : public ui::GuardedDialog {

@@ -199,6 +199,11 @@ bool TForecastGridModel::setData(const QModelIndex& index, const QVariant& value
         ui::dialogs().warning(a.refused);
         return false;
     }
+    // The cell's own text taken again (an editor left as it opened, or the same number typed over
+    // it) is no edit: nothing follows from it and nothing is left to save.
+    if (const TTypedAmount shown = ParseForecastAmount(data(index, Qt::EditRole).toString(), kind_ == TForecastGrid::Indicators ? 8 : 4);
+        shown.value && *shown.value == *a.value)
+        return true;
     bool done = false;
     try {
         switch (kind_) {

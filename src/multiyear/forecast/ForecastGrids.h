@@ -41,7 +41,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Typed text as ParseForecastAmount reads it; a refused text, or an amount whose sums would
-    // leave the amounts' range, is said through the dialog service and changes nothing.
+    // leave the amounts' range, is said through the dialog service and changes nothing. A number
+    // equal to the one the cell shows is no edit (the version stays unchanged).
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "multiyear/forecast/ForecastSave.h"
 
+#include "multiyear/forecast/ForecastLoad.h"
 #include "platform/data/LoadedRows.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -226,6 +227,30 @@ private:
     StoredTable amounts_, indicators_;
 };
 
+// The version as stored once a save has committed, into the model: the cells another desk changed
+// meanwhile that this save did not write show as they are stored, and so do the sums and computed
+// items built on them. A read that fails leaves the model as the save left it.
+void readBack(db::Connection& conn, int idWpfProg, TForecastModel& model)
+{
+    std::vector<TWpfItem> items;
+    items.reserve(model.Rows().size());
+    for (const TForecastRow& rw : model.Rows()) items.push_back(rw.item);
+    TWpfVersion v;
+    v.id = idWpfProg;
+    v.nr = model.Nr();
+    v.rokOd = model.FirstYear();
+    v.rokDo = model.LastYear();
+    try {
+        std::unique_ptr<TForecastModel> stored = LoadForecast(conn, std::move(items), v, model.DefaultIndicator);
+        conn.commit();
+        stored->Editable = model.Editable;
+        stored->Changed = false;
+        model = std::move(*stored);
+    } catch (const db::DbError&) {
+        conn.rollback();
+    }
+}
+
 }  // namespace
 
 void SaveForecastRows(db::Connection& conn, int idWpfProg, const TForecastModel& model)
@@ -255,6 +280,7 @@ TForecastSaveResult SaveForecast(db::Connection& conn, int idWpfProg, TForecastM
         conn.commit();
         write.committed(model.Stored);
         model.Changed = false;
+        readBack(conn, idWpfProg, model);
         return result;
     } catch (const data::DataError& e) {
         conn.rollback();

@@ -31,8 +31,10 @@ struct TForecastSaveResult {
     bool ok() const { return status == Status::Ok; }
 };
 
-// Saves `model` as version `idWpfProg`: committed on success (the model is then unchanged), rolled
-// back otherwise (the model keeps its edits). Nothing of the connection's transaction before the
+// Saves `model` as version `idWpfProg`: committed on success, after which the model is read back
+// from the database, so that it holds what is stored (with what other desks committed to cells
+// this save did not write, and the sums and computed items over it) and is unchanged; rolled back
+// otherwise (the model keeps its edits). Nothing of the connection's transaction before the
 // call may be pending: the save commits or rolls back the connection.
 TForecastSaveResult SaveForecast(db::Connection& conn, int idWpfProg, TForecastModel& model);
 // The writes of a save inside the caller's transaction (the creation of a version), over the rows

@@ -657,6 +657,9 @@ bool TfrmWPF::SaveForecast()
         ui::dialogs().error(r.text);
         return false;
     }
+    // The save read the version back: the grids and the debt show what is stored.
+    refreshGrids();
+    edDlug->setText(ForecastAmountText(dm_.Prognoza->Debt()).replace(QLatin1Char(' '), QString()));
     return true;
 }
 
@@ -850,7 +853,9 @@ void TfrmWPF::debtLeft()
         showDebt();
         return;
     }
-    if (*d.value == m->Debt()) return;
+    // The debt as the box shows it, taken again, is no change (the box shows two decimals).
+    const TTypedAmount shown = ParseForecastAmount(ForecastAmountText(m->Debt()));
+    if (*d.value == m->Debt() || (shown.value && *d.value == *shown.value)) return;
     try {
         m->TypeDebt(*d.value);
     } catch (const tarvo::DecimalRangeError& e) {

@@ -1,6 +1,11 @@
 #include "support/MainModule.h"
 
+#include "platform/db/ScriptRunner.h"
+
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -101,4 +106,45 @@ TEST_F(MainDataModule, ConnectAttachesAgainOnlyWhenTheUpgradeChangedTheSchema)
         EXPECT_TRUE(dm->DB.columnNames(QStringLiteral("PB_BUDZET_J")).contains(QStringLiteral("VAL_I3"))) << c.what;
         EXPECT_TRUE(dm->qryUchwaly.Active()) << c.what;
     }
+}
+
+// The start on a database at the base schema upgrades it as a copy while the module's one
+// attachment is closed, and goes on with that attachment on the upgraded file: the file is another
+// one, its owner's only, with no copy left beside it, and the module reads the program's version
+// and the upgrade's tables through it.
+TEST_F(MainDataModule, TheStartUpgradesADatabaseAtTheBaseSchemaAsACopyPutInPlace)
+{
+    const QString path = QDir(db.dir()).filePath(QStringLiteral("base.fdb"));
+    {
+        db::Connection c;
+        db::ConnectParams p;
+        p.path = path;
+        c.createDatabase(p);
+        QFile f(sourceDir() + QStringLiteral("/schema/base.sql"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const db::ScriptResult r = db::ScriptRunner::run(c, QString::fromUtf8(f.readAll()));
+        ASSERT_TRUE(r.ok) << r.error->text().toStdString();
+        c.commit();
+    }
+    const auto inode = [](const QString& file) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t before = inode(path);
+    cfg.DBBase = QStringLiteral("base.fdb");
+    auto dm = connect();
+    ASSERT_TRUE(dm);
+    EXPECT_NE(inode(path), before);
+    EXPECT_FALSE(QFileInfo::exists(path + core::kUpgradeCopySuffix));
+    EXPECT_EQ(QFile(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QFileInfo(dm->DB.params().path).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+    EXPECT_EQ(dm->VerDB, core::ProgramSchemaVersion());
+    EXPECT_GT(dm->DB.scalar(QStringLiteral("SELECT COUNT(*) FROM S_SEC_MENU")).toInt(), 0);
+    EXPECT_TRUE(dm->qryUchwaly.Active());
+    dm.reset();
+    // The next start finds it at the program's version: the same file, nothing copied.
+    const ino_t upgraded = inode(path);
+    dm = connect();
+    ASSERT_TRUE(dm);
+    EXPECT_EQ(inode(path), upgraded);
 }

@@ -331,3 +331,72 @@ TEST_F(ZapotrzGui, FiguresGroupThousandsAndTheDayIsTypedByKeys)
                   .toDouble(),
               250);
 }
+
+// "Nowe zapotrzebowanie" after May's demand was on screen: under "(wszystkie)" with no month chosen
+// the new demand has none (the message, nothing stored); under "marzec" (an empty list, the month
+// editor showing the month in view) it is March's and shows in March's list; a month chosen in
+// "Okres zapotrzebowania:" is the new demand's, and the view follows it so that it shows.
+TEST_F(ZapotrzGui, ANewDemandTakesTheMonthInViewNeverTheMonthOfTheDemandShownBefore)
+{
+    AddDemand(seed(), {unit, QStringLiteral("2011"), 5, 1, QStringLiteral("5")});
+    seed().commit();
+    const auto stored = [&] {
+        return committed(QStringLiteral("SELECT LIST(OKRES, ' ') FROM (SELECT OKRES FROM PB_ZAPOTRZEB WHERE ID_JB = :J ORDER BY OKRES)"),
+                         {{QStringLiteral("J"), unit}})
+            .toString();
+    };
+    inDemandsWindow([&](TfrmZapotrzebowania& f) {
+        TdtmZapotrzPrzel& m = f.Module();
+        QAbstractItemModel* list = f.gridZapotrz->model();
+        int monthColumn = -1;
+        for (int c = 0; c < list->columnCount(); ++c)
+            if (list->headerData(c, Qt::Horizontal).toString() == QStringLiteral("M-c")) monthColumn = c;
+        ASSERT_GE(monthColumn, 0);
+        const auto listed = [&] {
+            QStringList months;
+            for (int r = 0; r < list->rowCount(); ++r) months << list->index(r, monthColumn).data().toString();
+            return months.join(QLatin1Char(' '));
+        };
+        ASSERT_EQ(f.cbOkres->currentText(), QStringLiteral("maj"));
+
+        const struct {
+            const char* name;
+            const char* view;   // typed into "Miesiąc:", nullptr: as it stands
+            int chosen;         // chosen in "Okres zapotrzebowania:", 0: none
+            QString message;
+            const char* stored; // the unit's demands by month afterwards
+            const char* shownView;
+            const char* listed; // the list's months
+            int current;        // the month of the demand shown afterwards
+        } cases[] = {
+            {"(wszystkie), no month chosen", nullptr, 0, kNoMonth, "5", "(wszystkie)", "5", 5},
+            {"marzec in view", "marzec", 0, {}, "3 5", "marzec", "3", 3},
+            {"kwiecień chosen under marzec", nullptr, 4, {}, "3 4 5", "kwiecień", "4", 4},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            dialogs.clear();
+            if (c.view) {
+                hands::TypeIntoList(f.TopBar->ComboMonth, QString::fromUtf8(c.view));
+                ASSERT_EQ(f.TopBar->ComboMonth->currentText(), QString::fromUtf8(c.view));
+                // An empty list: the month editor shows the month in view, not the last demand's.
+                EXPECT_EQ(list->rowCount(), 0);
+                EXPECT_EQ(f.cbOkres->currentText(), QString::fromUtf8(c.view));
+            }
+            if (c.chosen) hands::StepListTo(f.cbOkres, c.chosen);
+            hands::Click(f.btnNew);
+            EXPECT_EQ(dialogs.texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
+            EXPECT_EQ(stored(), QString::fromLatin1(c.stored));
+            EXPECT_EQ(f.TopBar->ComboMonth->currentText(), QString::fromUtf8(c.shownView));
+            EXPECT_EQ(listed(), QString::fromLatin1(c.listed));
+            EXPECT_EQ(m.qryZapotrz.FieldByName(QStringLiteral("OKRES")).AsInteger(), c.current);
+            EXPECT_EQ(f.cbOkres->currentData().toInt(), c.current);
+        }
+    });
+    // Each new demand's dates are those of its own month.
+    EXPECT_EQ(committed(QStringLiteral("SELECT LIST(DATA_OD || '..' || DATA_DO, ' ') FROM (SELECT DATA_OD, DATA_DO FROM PB_ZAPOTRZEB"
+                                       " WHERE ID_JB = :J AND OKRES IN (3, 4) ORDER BY OKRES)"),
+                        {{QStringLiteral("J"), unit}})
+                  .toString(),
+              QStringLiteral("2011-03-01..2011-03-31 2011-04-01..2011-04-30"));
+}

@@ -118,9 +118,52 @@ TEST(ForecastGrids, ATypedIndicatorEqualToTheDefaultIsTheDefaultOne)
     } cases[] = {{"100", waDefault}, {"100,00", waDefault}, {"100,5", waByHand}, {"0", waByHand}};
     for (const auto& c : cases) {
         Grids g;
+        // An indicator typed before, so that each text typed changes it.
+        g.m.SetIndicator(q("B110"), 2013, 50.0L, waByHand);
         const QModelIndex at = g.indicators.index(g.rowOf("B110"), g.indicators.ColumnOf(2013));
         ASSERT_TRUE(g.indicators.setData(at, q(c.text), Qt::EditRole)) << c.text;
         EXPECT_EQ(g.m.IndicatorAttr(q("B110"), 2013), c.attr) << c.text;
+    }
+}
+
+// A number typed as its cell shows it (an editor left as it opened, the same amount typed again)
+// is no edit: no indicator is derived, nothing is marked by hand, and the version stays unchanged.
+TEST(ForecastGrids, TextAsTheCellShowsItIsNoEdit)
+{
+    const struct {
+        const char* name;
+        TForecastGrid grid;
+        const char* text;
+        bool edit;
+    } cases[] = {
+        {"the amount as shown", TForecastGrid::Forecast, "5,00", false},
+        {"the amount without its decimals", TForecastGrid::Forecast, "5", false},
+        {"the amount with blanks", TForecastGrid::Forecast, " 5 ", false},
+        {"another amount", TForecastGrid::Forecast, "6", true},
+        {"a derived indicator as shown", TForecastGrid::Indicators, "110,00", false},
+        {"the indicator shown without its decimals", TForecastGrid::Indicators, "110%", false},
+        {"another indicator", TForecastGrid::Indicators, "110,01", true},
+        {"a starting value as shown", TForecastGrid::Starting, "7,00", false},
+        {"another starting value", TForecastGrid::Starting, "7,01", true},
+    };
+    for (const auto& c : cases) {
+        Grids g;
+        g.m.TypeAmount(q("A110"), 2011, tarvo::Decimal(50000, 4));
+        // An indicator derived from amounts, a little above what its cell shows.
+        g.m.SetIndicator(q("A110"), 2012, 110.000001L, waFromAmount);
+        g.m.TypeStartingValue(srA110, 2010, tarvo::Decimal(70000, 4));
+        g.m.Changed = false;
+        const TForecastModel before = g.m;
+        TForecastGridModel& grid = c.grid == TForecastGrid::Forecast ? g.forecast : c.grid == TForecastGrid::Indicators ? g.indicators : g.starting;
+        const QModelIndex at = c.grid == TForecastGrid::Starting ? grid.index(int(srA110), grid.ColumnOf(2010))
+                                                                 : grid.index(g.rowOf("A110"), grid.ColumnOf(c.grid == TForecastGrid::Forecast ? 2011 : 2012));
+        EXPECT_TRUE(grid.setData(at, q(c.text), Qt::EditRole)) << c.name;
+        EXPECT_EQ(g.m.Changed, c.edit) << c.name;
+        const bool same = g.m.Amount(q("A110"), 2011) == before.Amount(q("A110"), 2011)
+                          && g.m.Indicator(q("A110"), 2012) == before.Indicator(q("A110"), 2012)
+                          && g.m.IndicatorAttr(q("A110"), 2012) == before.IndicatorAttr(q("A110"), 2012)
+                          && g.m.StartingValue(srA110, 2010) == before.StartingValue(srA110, 2010);
+        EXPECT_EQ(same, !c.edit) << c.name;
     }
 }
 

@@ -24,6 +24,7 @@
 #include "support/WindowHands.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QLabel>
@@ -246,6 +247,93 @@ TEST_F(WpfWindowGui, UnsavedAmountsAreAskedForOnLeavingAndOnClosing)
         if (c.leave) EXPECT_TRUE(dialogs.texts().isEmpty()) << c.name;
         EXPECT_DOUBLE_EQ(stored(v, "B110", "2012").toDouble(), c.stored) << c.name;
     }
+}
+
+// After "Zapisz do bazy" the grid shows what is stored: the amount another desk committed since the
+// load to a cell not edited here (A120 of 2011) beside the one typed here (A110), every manual cell
+// as the database holds it, and the sum over both (A100) as the database's rows add up. Then a
+// number typed as its cell shows it and an editor left as it opened change nothing: neither
+// leaving the forecast nor closing the window asks to save.
+TEST_F(WpfWindowGui, AfterASaveTheGridShowsWhatIsStoredAndAnEditThatChangesNothingAsksNothing)
+{
+    year(q("2011"));
+    const int u = forecastResolution();
+    const int v = AddForecastVersion(seed(), {u, 1, q("2011"), q("2011"), q("2013")});
+    for (const auto& [item, amount] : {std::pair{"A110", 5.0}, std::pair{"A120", 10.0}})
+        AddForecastAmount(seed(), AddForecastPosition(seed(), v, q(item)), q("2011"), amount);
+    seed().commit();
+    start(u);
+    // The version's stored amounts by item and year, read here.
+    const auto storedRows = [&] {
+        auto c = db.connect();
+        db::Statement st(*c, q("SELECT p.ID_S_POZ, w.ROK, w.WARTOSC FROM PB_WPF_PROG_WART w JOIN PB_WPF_PROG_POZ p ON p.IDD = w.IDD"
+                               " WHERE p.ID_WPF_PROG = :V"));
+        st.bind(q("V"), v);
+        st.execute();
+        QHash<QString, double> rows;
+        while (st.next()) rows.insert(st.value(0).toString().trimmed() + q("/") + st.value(1).toString().trimmed(), st.value(2).toDouble());
+        st.close();
+        c->close();
+        return rows;
+    };
+    openFromMenu([&](TfrmWPF& f) {
+        hands::ChooseTab(f.pgMain, wpForecast);
+        TForecastGridModel* grid = f.ForecastGrid();
+        TForecastModel& m = *f.Module().Prognoza;
+        const auto shown = [&](const char* item, int year) { return grid->index(m.RowOf(q(item)), grid->ColumnOf(year)).data().toString(); };
+        ASSERT_EQ(shown("A100", 2011), q("15,00"));
+        {
+            auto other = db.connect();
+            EXPECT_EQ(other->execute(q("UPDATE PB_WPF_PROG_WART SET WARTOSC = 40 WHERE ROK = '2011' AND IDD IN"
+                                       " (SELECT IDD FROM PB_WPF_PROG_POZ WHERE ID_WPF_PROG = :V AND ID_S_POZ = 'A120')"),
+                                     {{q("V"), v}}),
+                      1);
+            other->commit();
+        }
+        typeCell(f.grdPrognoza, grid, "A110", 2011, q("7"));
+        EXPECT_EQ(shown("A100", 2011), q("17,00"));  // over the amounts as loaded
+        hands::Click(f.btnZapisz);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(q("|")).toStdString();
+        EXPECT_FALSE(m.Changed);
+
+        const QHash<QString, double> rows = storedRows();
+        ASSERT_EQ(rows.value(q("A110/2011")), 7.0);
+        ASSERT_EQ(rows.value(q("A120/2011")), 40.0);
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            if (m.Rows()[size_t(r)].item.suma != wkManual) continue;
+            for (int year = 2011; year <= 2013; ++year) {
+                const QString key = grid->ItemOf(r) + q("/") + QString::number(year);
+                EXPECT_EQ(grid->index(r, grid->ColumnOf(year)).data().toString(),
+                          ForecastAmountText(tarvo::Decimal::fromDoubleHalfEven(rows.value(key), 4)))
+                    << key.toStdString();
+            }
+        }
+        EXPECT_EQ(shown("A100", 2011),
+                  ForecastAmountText(tarvo::Decimal::fromDoubleHalfEven(rows.value(q("A110/2011")) + rows.value(q("A120/2011")), 4)));
+        EXPECT_EQ(shown("A100", 2011), q("47,00"));
+
+        // Edits that change nothing: the amount as the cell shows it, an editor opened and left
+        // with Enter, an indicator as it shows.
+        auto* indicators = static_cast<TForecastGridModel*>(f.grdWskazniki->model());
+        const auto nothingChanged = [&] {
+            typeCell(f.grdPrognoza, grid, "A110", 2011, q("7,00"));
+            typeCell(f.grdPrognoza, grid, "A120", 2012, QString());
+            hands::ChooseTab(f.pgMain, wpIndicators);
+            typeCell(f.grdWskazniki, indicators, "A110", 2012, q("100"));
+            hands::ChooseTab(f.pgMain, wpForecast);
+            EXPECT_FALSE(m.Changed);
+        };
+        dialogs.clear();
+        nothingChanged();
+        hands::ChooseTab(f.pgMain, wpVersions);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << "on leaving: " << dialogs.texts().join(q("|")).toStdString();
+        hands::ChooseTab(f.pgMain, wpForecast);
+        nothingChanged();
+        f.close();
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << "on closing: " << dialogs.texts().join(q("|")).toStdString();
+    });
+    EXPECT_DOUBLE_EQ(stored(v, "A110", "2011").toDouble(), 7);
+    EXPECT_DOUBLE_EQ(stored(v, "A120", "2011").toDouble(), 40);
 }
 
 TEST_F(WpfWindowGui, ShorteningTheHorizonInTheBandReloadsTheShorterVersion)
