@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -378,7 +379,10 @@ QStringList shippedTemplates()
 // Each shipped template with every switch of its print window on, then off.
 TEST(ShippedTemplates, TheDemosLongestValuesShowWholeAndThePreviewPageIsThePdfPage)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is missing";
+    // Without pdftotext (scripts/setup installs poppler-utils) the pages are still checked for cut
+    // and overlapping texts; only the comparison with the PDF is left out.
+    const bool pdfText = !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+    if (!pdfText) std::fprintf(stderr, "pdftotext (poppler-utils) is missing: the preview is not compared with the PDF\n");
     Demo demo;
     ASSERT_GT(demo.longestName().size(), 100) << demo.longestName().toStdString();
     const QStringList templates = shippedTemplates();
@@ -413,6 +417,7 @@ TEST(ShippedTemplates, TheDemosLongestValuesShowWholeAndThePreviewPageIsThePdfPa
             EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
             const QStringList over = test::OverlappingReportTexts(r.Prepared());
             EXPECT_TRUE(over.isEmpty()) << over.join(QLatin1Char('\n')).toStdString();
+            if (!pdfText) continue;
             // The preview paints its page at 96 dots per inch (its 100 %); the PDF is what its
             // "Zapisz jako PDF" writes.
             const QString pdf = out.filePath(QString(name).replace(QLatin1Char('/'), QLatin1Char('_')) + (switches ? QStringLiteral("_on") : QStringLiteral("_off")) + QStringLiteral(".pdf"));

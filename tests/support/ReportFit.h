@@ -44,12 +44,18 @@ inline QStringList CutReportTexts(const report::PreparedReport& r)
             if (it.kind != report::PreparedItem::Text || it.text.trimmed().isEmpty() || it.font < 0) continue;
             QStringList why;
             const std::vector<report::PlacedLine> lines = r.placeLines(it);
-            // A word the lines do not hold whole was broken across them.
+            // A word the lines do not hold whole was broken across them; a compound word may break
+            // after its hyphen ("powiatowo-" / "gminnych").
             if (lines.size() > 1) {
                 static const QRegularExpression blanks(QStringLiteral("\\s+"));
                 QSet<QString> whole;
-                for (const report::PlacedLine& l : lines)
-                    for (const QString& w : l.text.split(blanks, Qt::SkipEmptyParts)) whole.insert(w);
+                QString hyphened;
+                for (const report::PlacedLine& l : lines) {
+                    const QStringList words = l.text.split(blanks, Qt::SkipEmptyParts);
+                    for (const QString& w : words) whole.insert(w);
+                    if (!hyphened.isEmpty() && !words.isEmpty()) whole.insert(hyphened + words.front());
+                    hyphened = !words.isEmpty() && words.back().endsWith(QLatin1Char('-')) ? words.back() : QString();
+                }
                 for (const QString& w : it.text.split(blanks, Qt::SkipEmptyParts))
                     if (!whole.contains(w)) {
                         why << QStringLiteral("the word \"%1\" is broken across lines").arg(w);
@@ -224,9 +230,13 @@ inline QStringList DrawnTextsMissingFromPdf(const std::vector<DrawnText>& drawn,
             if (w.box.top() - kTolerance <= d.baseline && d.baseline <= w.box.bottom() + kTolerance && w.box.left() >= d.left - kTolerance)
                 onLine.push_back(&w);
         std::sort(onLine.begin(), onLine.end(), [](const PdfWord* a, const PdfWord* b) { return a->box.left() < b->box.left(); });
+        // A line drawn with leading blanks ("       znak sprawy") shows its first word after them.
+        size_t first = 0;
+        if (d.text.front().isSpace())
+            while (first < onLine.size() && onLine[first]->text != expected.front()) ++first;
         QStringList found;
-        bool starts = !onLine.empty() && std::abs(onLine.front()->box.left() - d.left) <= kTolerance;
-        for (size_t i = 0; starts && i < onLine.size() && found.size() < expected.size(); ++i) found << onLine[i]->text;
+        bool starts = first < onLine.size() && (d.text.front().isSpace() || std::abs(onLine[first]->box.left() - d.left) <= kTolerance);
+        for (size_t i = first; starts && i < onLine.size() && found.size() < expected.size(); ++i) found << onLine[i]->text;
         if (!starts || found != expected)
             missing << QStringLiteral("page %1: drawn \"%2\" at %3 mm, %4 mm; the PDF has \"%5\" there")
                            .arg(page + 1)
