@@ -124,7 +124,7 @@ TEST(ReportTextFit, NothingIsHiddenAndEveryDeviceDrawsThePdfsLines)
         SCOPED_TRACE(c.name);
         Report r;
         r.LoadFromText(QStringLiteral(R"(<report><page size="A4" orientation="portrait" left="15" top="10" right="15" bottom="10" fontsize="8"/>%1</report>)")
-                           .arg(QLatin1String(c.bands)),
+                           .arg(QString::fromUtf8(c.bands)),
                        QStringLiteral("fit.fr3"));
         r.SetDataSet(QStringLiteral("d"), d.get());
         r.PrepareReport();
