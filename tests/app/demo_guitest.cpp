@@ -27,6 +27,10 @@
 #include "multiyear/investments/frmWPI.h"
 #include "organ_budget/resolutions/KontrolaB.h"
 #include "organ_budget/plan/dtmBudzetO.h"
+#include "organ_budget/plan/frmBudzetO.h"
+#include "organ_budget/reports/BudzetODrukOptions.h"
+#include "organ_budget/reports/frmBudzetORaporty.h"
+#include "unit_budget/print/frmWnioskiDruk.h"
 #include "platform/data/NumberFormat.h"
 #include "unit_budget/plan/dtmBudzetJ.h"
 #include "unit_budget/plan/frmBudzetJ.h"
@@ -37,6 +41,7 @@
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
 #include "support/PdfText.h"
+#include "support/ReportFit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -46,6 +51,7 @@
 #include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
+#include <QAbstractButton>
 #include <QRadioButton>
 #include <QDir>
 #include <QFile>
@@ -652,4 +658,199 @@ TEST_F(DemoCommune, TheDemandsMeetTheirSchedulesAndAskOnlyBeyondThem)
     });
     form->ItemClick(QStringLiteral("MMb_zapotrz"));
     EXPECT_TRUE(shown);
+}
+
+// The prints of the demo as a reader checks them, each through its window's "Drukuj" and the
+// preview: no text sticks out of its box or stands over another, the preview's pages show the
+// lines the PDF saved through its button shows, where it shows them, and what the faults of the
+// walk were is printed right: the cross-section of the project's income with the long name of
+// section 756, the change's cross-section with its long task name, the budget's cross-section
+// naming positions without a task, the change history in its default settings with each
+// paragraph under its paragraph group, the welfare centre's request under its whole title and
+// the organ's expenditure by paragraph groups with the plan's state under whole headings.
+TEST_F(DemoCommune, ThePrintsShowEveryTextWholeAndThePreviewIsThePdf)
+{
+    start();
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("druk.pdf"));
+    const auto askBefore = report::ReportPreview::askPdfPath;
+    report::ReportPreview::askPdfPath = [&](QWidget*, const QString&) { return pdf; };
+    struct Restore {
+        std::function<QString(QWidget*, const QString&)> ask;
+        ~Restore() { report::ReportPreview::askPdfPath = ask; }
+    } restore{askBefore};
+    // "Drukuj", then the preview as shown: the checks of every print, then `look` at its pages.
+    const auto print = [&](QAbstractButton* drukuj, const std::function<void(const report::PreparedReport&)>& look) {
+        bool previewed = false;
+        WhenModalReady<report::ReportPreview>([&](report::ReportPreview& p) {
+            previewed = true;
+            hands::Click(p.pdfButton());
+            const report::Report& r = p.report();
+            const QStringList cut = CutReportTexts(r.Prepared());
+            EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+            const QStringList over = OverlappingReportTexts(r.Prepared());
+            EXPECT_TRUE(over.isEmpty()) << over.join(QLatin1Char('\n')).toStdString();
+            const auto words = PdfWords(pdf);
+            EXPECT_EQ(int(words.size()), r.PageCount());
+            QStringList differ;
+            for (int page = 0; page < std::min(r.PageCount(), int(words.size())); ++page)
+                differ << DrawnTextsMissingFromPdf(DrawnReportTexts(r, page, 96 * p.zoom()), words[size_t(page)], page);
+            EXPECT_TRUE(differ.isEmpty()) << differ.join(QLatin1Char('\n')).toStdString();
+            look(r.Prepared());
+            p.reject();
+        });
+        hands::Click(drukuj);
+        EXPECT_TRUE(previewed);
+    };
+    // Every text of the pages in their order.
+    const auto texts = [](const report::PreparedReport& r) {
+        QStringList all;
+        for (int page = 0; page < int(r.pages.size()); ++page)
+            for (const QStringList& line : r.pageLines(page)) all << line;
+        return all;
+    };
+    const auto stanD = [&](const std::function<void(analysis::TfrmStanD&)>& act) {
+        bool shown = false;
+        WhenModalReady<analysis::TfrmStanD>([&](analysis::TfrmStanD& f) {
+            shown = true;
+            hands::Activate(f);
+            act(f);
+            hands::Click(f.btnZamknij);
+        });
+        form->ItemClick(QStringLiteral("MMb_StanD"));
+        EXPECT_TRUE(shown);
+    };
+    const auto text = [&](const QString& sql) { return form->dtmMain->DB.scalar(sql).toString().trimmed(); };
+
+    {
+        SCOPED_TRACE("the project's income by section: the name of 756 on as many lines as it takes");
+        current(QStringLiteral("2027"), QStringLiteral("projekt/2027"));
+        const QString name = text(QStringLiteral("SELECT NAZWA FROM S_DZIAL WHERE DZIAL = '756'"));
+        ASSERT_TRUE(name.endsWith(QStringLiteral("oraz wydatki związane z ich poborem"))) << name.toStdString();
+        stanD([&](analysis::TfrmStanD& f) {
+            hands::Click(f.Panel->rbFlow[0]);  // "Dochody"
+            hands::Click(f.Panel->Button4);    // "Filtruj"
+            print(f.sbtnDrukuj, [&](const report::PreparedReport& r) {
+                EXPECT_TRUE(texts(r).filter(name).size() > 0) << texts(r).join(QLatin1Char('\n')).toStdString();
+            });
+        });
+    }
+    {
+        SCOPED_TRACE("the change's expenditure: the road's task name above its unit");
+        current(QStringLiteral("2026"), QStringLiteral("XXV/171/2026"));
+        const QString task = text(QStringLiteral("SELECT FIRST 1 NAZWA FROM PB_ZADANIA WHERE NAZWA LIKE '%Dąbrówka%'"));
+        ASSERT_FALSE(task.isEmpty());
+        stanD([&](analysis::TfrmStanD& f) {
+            hands::Click(f.Panel->rbFlow[1]);  // "Wydatki"
+            hands::Click(f.Panel->Button4);
+            print(f.sbtnDrukuj, [&](const report::PreparedReport& r) { EXPECT_FALSE(texts(r).filter(task).isEmpty()); });
+        });
+    }
+    {
+        SCOPED_TRACE("the budget's income: positions without a task are named so, not by an empty heading");
+        current(QStringLiteral("2026"), QStringLiteral("XXI/145/2025"));
+        ASSERT_GT(int(form->dtmMain->DB
+                          .scalar(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J bj ON bj.IDSPRAW = p.IDSPRAW"
+                                                 " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
+                                                 " WHERE u.NR_U = 'XXI/145/2025' AND p.PRZEPLYW = 'D' AND p.ID_ZADANIA = 0"))
+                          .toInt()),
+                  0);
+        stanD([&](analysis::TfrmStanD& f) {
+            hands::Click(f.Panel->rbFlow[0]);
+            hands::Click(f.Panel->Button4);
+            print(f.sbtnDrukuj, [&](const report::PreparedReport& r) {
+                const QStringList all = texts(r);
+                static const QRegularExpression empty(QStringLiteral("^Zadanie\\s*-?\\s*$"));
+                EXPECT_TRUE(all.filter(empty).isEmpty()) << all.join(QLatin1Char('\n')).toStdString();
+                EXPECT_TRUE(all.contains(QStringLiteral("Zadanie (brak)"))) << all.join(QLatin1Char('\n')).toStdString();
+            });
+        });
+    }
+    {
+        SCOPED_TRACE("the change history in its default settings: paragraphs in order under their groups");
+        current(QStringLiteral("2026"), QStringLiteral("XXV/171/2026"));
+        bool shown = false;
+        WhenModalReady<analysis::TfrmHistP>([&](analysis::TfrmHistP& f) {
+            shown = true;
+            hands::Activate(f);
+            hands::Click(f.Panel->Button4);
+            ASSERT_GT(f.Module().qryHistP.RecordCount(), 1);
+            print(f.sbtnDrukuj, [&](const report::PreparedReport& r) {
+                static const QRegularExpression group(QStringLiteral("^(Grupa paragrafów \\S+ - |Poza grupami paragrafów$)"));
+                static const QRegularExpression paragraph(QStringLiteral("^(\\d{3,4}) (\\d?)\\s*- "));
+                QStringList groups, seen, under;
+                for (const QString& t : texts(r)) {
+                    if (group.match(t).hasMatch()) {
+                        groups << t;
+                        under.clear();
+                        continue;
+                    }
+                    const auto m = paragraph.match(t);
+                    if (!m.hasMatch()) continue;
+                    const QString code = m.captured(1) + QLatin1Char(' ') + m.captured(2);
+                    EXPECT_FALSE(groups.isEmpty()) << code.toStdString() << " before any paragraph group";
+                    EXPECT_FALSE(seen.contains(code)) << code.toStdString() << " printed twice";
+                    if (!under.isEmpty()) EXPECT_LT(under.last(), code) << "under " << groups.value(groups.size() - 1).toStdString();
+                    seen << code;
+                    under << code;
+                }
+                EXPECT_FALSE(groups.isEmpty());
+                EXPECT_GT(seen.size(), 1);
+                EXPECT_EQ(groups.size(), QSet<QString>(groups.begin(), groups.end()).size()) << groups.join(QLatin1Char('\n')).toStdString();
+            });
+            hands::Click(f.btnZamknij);
+        });
+        form->ItemClick(QStringLiteral("MMb_HistP"));
+        EXPECT_TRUE(shown);
+    }
+    {
+        SCOPED_TRACE("the welfare centre's request: its title whole");
+        current(QStringLiteral("2027"), QStringLiteral("projekt/2027"));
+        db::Statement st(form->dtmMain->DB, QStringLiteral("SELECT FIRST 1 v.IDSPRAW, v.ID_JB, w.NR_W, j.NAZWA FROM PB_WNIOSEK_J v"
+                                                           " JOIN PB_S_JB j ON j.ID_JB = v.ID_JB"
+                                                           " JOIN PB_WNIOSKI w ON w.ID_WNIOSKU = v.ID_UCHWALY WHERE j.KOD_JB = 'GOPS'"));
+        st.execute();
+        ASSERT_TRUE(st.next());
+        const int version = st.value(0).toInt(), unit = st.value(1).toInt();
+        const QString title = QStringLiteral("Wniosek nr %1 jednostki GOPS %2").arg(st.value(2).toString().trimmed(), st.value(3).toString().trimmed());
+        bool shown = false;
+        WhenModalShown<unit_budget::TfrmWnioskiDruk>([&](unit_budget::TfrmWnioskiDruk& w) {
+            shown = true;
+            hands::Activate(w);
+            hands::Click(w.rgDruk->button(1));  // "Wydatki w układzie klasyfikacji budżetowej"
+            print(w.btnDruk, [&](const report::PreparedReport& r) {
+                const QStringList all = texts(r);
+                EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const QString& t) { return t.simplified() == title; }))
+                    << title.toStdString() << "\n" << all.join(QLatin1Char('\n')).toStdString();
+            });
+            w.reject();
+        });
+        registry.Open(QStringLiteral("ShowWnioskiDruk"), {version, unit});
+        EXPECT_TRUE(shown);
+    }
+    {
+        SCOPED_TRACE("the organ's expenditure by paragraph groups with the plan's state: its headings whole");
+        current(QStringLiteral("2027"), QStringLiteral("projekt/2027"));
+        bool shown = false;
+        WhenModalReady<organ_budget::TfrmBudzetO>([&](organ_budget::TfrmBudzetO& f) {
+            shown = true;
+            hands::Activate(f);
+            f.Pages->setCurrentIndex(organ_budget::TfrmBudzetO::pgUnitPlans);
+            hands::Click(f.btnLicz);
+            f.Pages->setCurrentIndex(organ_budget::TfrmBudzetO::pgReports);
+            organ_budget::TfrmBudzetORaporty& t = *f.Raporty;
+            hands::Click(t.rgDrukButtons->button(organ_budget::rkWydatkiKlas));
+            ASSERT_EQ(t.gridFmt->rowCount(), 2);
+            EXPECT_EQ(t.gridFmt->item(1, 1)->text(), QStringLiteral("Wydatki według grup paragrafów ze stanem planu"));
+            hands::ClickRow(t.gridFmt, 1, 1);
+            print(t.btnDruk, [&](const report::PreparedReport& r) {
+                for (const char* heading : {"Grupa paragrafów", "Plan", "Stan na dzień", "Uchwała budż.", "Projekt"})
+                    EXPECT_TRUE(texts(r).contains(QString::fromUtf8(heading))) << heading;
+            });
+            f.reject();
+        });
+        form->ItemClick(QStringLiteral("MMb_org"));
+        EXPECT_TRUE(shown);
+    }
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }

@@ -813,7 +813,9 @@ void TStanDdruk::SetGrupaOpis(const QString& kind)
         szer = 54;
     } else if (kind == QLatin1String("ZADANIE") || kind == QLatin1String("ZZADANIE")) {
         warunek = f("KOD_Z") + QStringLiteral(" + ") + f("NAZWA_Z");
-        tytul = TitleNames[4] ? QStringLiteral("[%1] - [%2]").arg(f("KOD_Z"), f("NAZWA_Z")) : QStringLiteral("[%1]").arg(f("KOD_Z"));
+        // Positions without a task say so instead of an empty heading.
+        tytul = QStringLiteral("[IIF(Trim(%1) = '', '(brak)', %2)]")
+                    .arg(f("KOD_Z"), TitleNames[4] ? QStringLiteral("Trim(%1) + ' - ' + %2").arg(f("KOD_Z"), f("NAZWA_Z")) : f("KOD_Z"));
         naglowek = s("Zadanie");
         szer = 51;
     } else if (kind == QLatin1String("JB")) {

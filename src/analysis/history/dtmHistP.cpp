@@ -236,7 +236,7 @@ bool TdtmHistP::PrepareReport(report::Report& report, const QString& frmPath, co
     const QString rokb = Context().rokb;
     const QString flow = Panel.Flow();
     static const QHash<QString, THistLevel> levelVars = {
-        {QStringLiteral("paragraf"), hlParagraf}, {QStringLiteral("uchwala"), hlUchwala}, {QStringLiteral("dzial"), hlDzial},
+        {QStringLiteral("grpar"), hlGrPar}, {QStringLiteral("paragraf"), hlParagraf}, {QStringLiteral("uchwala"), hlUchwala}, {QStringLiteral("dzial"), hlDzial},
         {QStringLiteral("rozdzial"), hlRozdzial}, {QStringLiteral("zadanie"), hlZadanie}, {QStringLiteral("jb"), hlJB},
         {QStringLiteral("zf"), hlZF}};
     report.OnGetValue = [options, print, rokb, flow, printDate](const QString& name, QVariant& value) {

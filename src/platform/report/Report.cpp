@@ -1,4 +1,5 @@
 #include "platform/report/Report.h"
+#include "platform/report/TextLayout.h"
 
 #include <QRegularExpression>
 #include "platform/data/DataSet.h"
@@ -24,8 +25,6 @@ namespace {
 // Stands for the page count until the last page is known.
 const QString kTotalPagesMark = QStringLiteral("\uE000#\uE000");
 
-constexpr double kPtPerMm = 72.0 / 25.4;
-
 QString rowKey(const QVariantList& values)
 {
     QString k;
@@ -48,10 +47,6 @@ class Engine final : public EvalContext {
 public:
     Engine(Report& r) : r_(r), t_(r.tpl_), out_(r.prepared_)
     {
-        measureDevice_ = QImage(1, 1, QImage::Format_ARGB32);
-        // 72 dots per inch: one pixel is one point.
-        measureDevice_.setDotsPerMeterX(qRound(72 / 0.0254));
-        measureDevice_.setDotsPerMeterY(qRound(72 / 0.0254));
     }
 
     void run()
@@ -160,7 +155,9 @@ private:
         const ReportObject* obj;
         QString text;
         double height;
-        QRectF geometry;  // where it stands in its band (side by side: moved and sized)
+        QRectF geometry;  // where it stands in its band (side by side: moved and sized; moved down under a grown text)
+        int font = -1;    // a text's font, smaller than its own when it did not fit
+        bool wrap = false;
     };
 
     struct Accumulator {
@@ -642,13 +639,17 @@ private:
         const double usable = pageSize_.width() - t_.page.margins.left() - t_.page.margins.right() - titlesWidth;
         const int perPage = std::max(1, int(usable / (x.columnWidth * nc) + 1e-6));
         const int titleFont = fontFor(proto), boldFont = fontFor(bold);
-        const auto cell = [&](double left, double width, double height, const QString& text, Qt::Alignment align, int font) {
+        struct CellFit {
+            int font;
+            bool wrap;
+        };
+        const auto cell = [&](double left, double width, double height, const QString& text, Qt::Alignment align, CellFit f) {
             PreparedItem it;
             it.kind = PreparedItem::Text;
             it.rect = QRectF(t_.page.margins.left() + left, y_, width, height);
-            it.font = font;
+            it.font = f.font;
             it.align = align | Qt::AlignVCenter;
-            it.wrap = true;
+            it.wrap = f.wrap;
             it.frame = ReportObject::FrameAll;
             it.lineWidth = float(proto.lineWidth);
             it.color = QColor(Qt::black);
@@ -664,41 +665,73 @@ private:
             }
             return formatValue(v, proto);
         };
-        // A line is as tall as its wrapped title needs, the same on every page of columns.
-        QFontMetricsF fm(out_.fonts[size_t(titleFont)], &measureDevice_);
-        QFontMetricsF fmBold(out_.fonts[size_t(boldFont)], &measureDevice_);
-        std::vector<double> lineHeights(size_t(lineKeys.size()), std::max(x.height, fm.height() / kPtPerMm + 1.0));
-        const auto fit = [&](int l, const QString& text, double width) {
-            const QFontMetricsF& m = lineBold[size_t(l)] ? fmBold : fm;
-            if (m.horizontalAdvance(text) <= width * kPtPerMm - 4 && !text.contains(QLatin1Char('\n'))) return;
-            const QRectF br = m.boundingRect(QRectF(0, 0, width * kPtPerMm - 4, 1e6), Qt::TextWordWrap, text);
-            lineHeights[size_t(l)] = std::max(lineHeights[size_t(l)], br.height() / kPtPerMm + 1.0);
+        // Every cell set into its box as a text is (titles wrap, figures print smaller when they do
+        // not fit); a line is as tall as its tallest cell needs, the same on every page of columns,
+        // and so is each line of column titles.
+        const double padded = setter_.lineHeight(out_.fonts[size_t(titleFont)]) + 1.0;
+        const auto fitCell = [&](const QString& text, double width, int font, bool wrap, double& height) {
+            const Fitted f = fit(font, width, 0, wrap, text);
+            if (f.height > 0) height = std::max(height, f.height + 0.5);
+            return CellFit{f.font, f.wrap};
         };
+        const int dataColumnsShown = int(columnKeys.size());
+        std::vector<double> lineHeights(size_t(lineKeys.size()), std::max(x.height, padded));
+        std::vector<std::vector<CellFit>> titleFits(size_t(lineKeys.size())), valueFits(size_t(lineKeys.size()));
+        std::vector<std::vector<QString>> valueTexts(size_t(lineKeys.size()));
         for (int l = 0; l < int(lineKeys.size()); ++l) {
-            fit(l, lineKeys[l], x.rowWidth);
-            for (int f = 0; f < nf; ++f) fit(l, lineFields[size_t(l)][f], x.rowFields[size_t(f)].width);
+            const bool totals = lineBold[size_t(l)];
+            double& h = lineHeights[size_t(l)];
+            auto& titles = titleFits[size_t(l)];
+            titles.push_back(fitCell(lineKeys[l], x.rowWidth, totals ? boldFont : titleFont, true, h));
+            // A figure among the title columns keeps to one line, as the cells' figures do.
+            for (int f = 0; f < nf; ++f) {
+                const QString& text = lineFields[size_t(l)][f];
+                titles.push_back(fitCell(text, x.rowFields[size_t(f)].width, totals ? boldFont : titleFont, !isFigure(text), h));
+            }
+            auto& texts = valueTexts[size_t(l)];
+            auto& fits = valueFits[size_t(l)];
+            for (int c = 0; c < dataColumnsShown; ++c)
+                for (int k = 0; k < nc; ++k) {
+                    const bool total = totals || (x.rowTotals && c == dataColumnsShown - 1);
+                    texts.push_back(cellText(values[size_t(l)][size_t(c * nc + k)]));
+                    fits.push_back(fitCell(texts.back(), x.columnWidth, total ? boldFont : titleFont, false, h));
+                }
         }
+        // Column titles: the first line holds the columns' keys, the second (with several values a
+        // column) their values' titles; the row caption and the title columns span both.
+        double keysHeight = x.headerHeight, titlesHeight = nc > 1 ? x.headerHeight : 0, spanHeight = 0;
+        const CellFit captionFit = fitCell(x.rowCaption, x.rowWidth, boldFont, true, spanHeight);
+        std::vector<CellFit> fieldTitleFits, keyFits, subTitleFits;
+        for (const CrossRowField& f : x.rowFields) fieldTitleFits.push_back(fitCell(f.title, f.width, boldFont, true, spanHeight));
+        for (const QString& key : columnKeys) keyFits.push_back(fitCell(key, nc * x.columnWidth, boldFont, true, keysHeight));
+        if (nc > 1)
+            for (const CrossCell& c : x.cells) subTitleFits.push_back(fitCell(c.title, x.columnWidth, boldFont, true, titlesHeight));
+        if (spanHeight > keysHeight + titlesHeight) {
+            if (nc > 1) titlesHeight = spanHeight - keysHeight;
+            else keysHeight = spanHeight;
+        }
+        const double headerHeight = keysHeight + titlesHeight;
         for (int from = 0; from < int(columnKeys.size()); from += perPage) {
             const int to = std::min(int(columnKeys.size()), from + perPage);
             if (from > 0) newPage();
-            const double headerHeight = x.headerHeight * (nc > 1 ? 2 : 1);
             const auto header = [&] {
                 if (y_ + headerHeight > bodyLimit() + 1e-6 && y_ > bodyStart_ + 1e-6) newPage();
-                cell(0, x.rowWidth, headerHeight, x.rowCaption, Qt::AlignLeft, boldFont);
+                cell(0, x.rowWidth, headerHeight, x.rowCaption, Qt::AlignLeft, captionFit);
                 double fieldLeft = x.rowWidth;
-                for (const CrossRowField& f : x.rowFields) {
-                    cell(fieldLeft, f.width, headerHeight, f.title, Qt::AlignHCenter, boldFont);
-                    fieldLeft += f.width;
+                for (int f = 0; f < nf; ++f) {
+                    cell(fieldLeft, x.rowFields[size_t(f)].width, headerHeight, x.rowFields[size_t(f)].title, Qt::AlignHCenter,
+                         fieldTitleFits[size_t(f)]);
+                    fieldLeft += x.rowFields[size_t(f)].width;
                 }
                 for (int c = from; c < to; ++c) {
                     const double left = titlesWidth + (c - from) * nc * x.columnWidth;
-                    cell(left, nc * x.columnWidth, x.headerHeight, columnKeys[c], Qt::AlignHCenter, boldFont);
+                    cell(left, nc * x.columnWidth, keysHeight, columnKeys[c], Qt::AlignHCenter, keyFits[size_t(c)]);
                     if (nc > 1)
                         for (int k = 0; k < nc; ++k) {
-                            y_ += x.headerHeight;
-                            cell(left + k * x.columnWidth, x.columnWidth, x.headerHeight, x.cells[size_t(k)].title, Qt::AlignHCenter,
-                                 boldFont);
-                            y_ -= x.headerHeight;
+                            y_ += keysHeight;
+                            cell(left + k * x.columnWidth, x.columnWidth, titlesHeight, x.cells[size_t(k)].title, Qt::AlignHCenter,
+                                 subTitleFits[size_t(k)]);
+                            y_ -= keysHeight;
                         }
                 }
                 y_ += headerHeight;
@@ -710,26 +743,31 @@ private:
                     newPage();
                     header();
                 }
-                const bool totals = lineBold[size_t(l)];
-                cell(0, x.rowWidth, h, lineKeys[l], Qt::AlignLeft, totals ? boldFont : titleFont);
+                const auto& titles = titleFits[size_t(l)];
+                cell(0, x.rowWidth, h, lineKeys[l], Qt::AlignLeft, titles[0]);
                 double fieldLeft = x.rowWidth;
                 for (int f = 0; f < nf; ++f) {
                     const QString& text = lineFields[size_t(l)][f];
-                    static const QRegularExpression number(QStringLiteral("^-?[0-9 ]+([.,][0-9]+)?$"));
-                    cell(fieldLeft, x.rowFields[size_t(f)].width, h, text,
-                         number.match(text).hasMatch() ? Qt::AlignRight : Qt::AlignLeft, totals ? boldFont : titleFont);
+                    cell(fieldLeft, x.rowFields[size_t(f)].width, h, text, isFigure(text) ? Qt::AlignRight : Qt::AlignLeft,
+                         titles[size_t(f) + 1]);
                     fieldLeft += x.rowFields[size_t(f)].width;
                 }
                 for (int c = from; c < to; ++c)
                     for (int k = 0; k < nc; ++k) {
                         const double left = titlesWidth + ((c - from) * nc + k) * x.columnWidth;
-                        const bool total = totals || (x.rowTotals && c == int(columnKeys.size()) - 1);
-                        cell(left, x.columnWidth, h, cellText(values[size_t(l)][size_t(c * nc + k)]), Qt::AlignRight,
-                             total ? boldFont : titleFont);
+                        const size_t at = size_t(c * nc + k);
+                        cell(left, x.columnWidth, h, valueTexts[size_t(l)][at], Qt::AlignRight, valueFits[size_t(l)][at]);
                     }
                 y_ += h;
             }
         }
+    }
+
+    // A number as a picture prints it ("1 234,50", "-7").
+    static bool isFigure(const QString& text)
+    {
+        static const QRegularExpression number(QStringLiteral("^-?[0-9 ]+([.,][0-9]+)?$"));
+        return number.match(text).hasMatch();
     }
 
     // ---- bands ----
@@ -760,6 +798,7 @@ private:
         height = band.height;
         // Side by side: from the left edge of the band's first object.
         double x = band.objects.empty() ? 0 : band.objects.front().geometry.left();
+        bool grown = false;
         for (const ReportObject& o : band.objects) {
             if (o.visible && !toBool(evaluate(*o.visible, *this))) continue;
             Evaluated e{&o, QString(), o.geometry.height(), o.geometry};
@@ -773,37 +812,136 @@ private:
             }
             if (o.kind == ReportObject::Text) {
                 for (const TextSegment& s : segmentsOf(o)) e.text += s.expr ? formatValue(evaluate(*s.expr, *this), o) : s.literal;
-                if (o.stretch && !e.text.isEmpty()) {
-                    e.height = std::max(o.geometry.height(), wrappedHeight(fontOf(o), e.geometry.width(), int(o.align), e.text) + 0.5);
-                    height = std::max(height, o.geometry.top() + e.height);
-                }
+                const Fitted f = fit(fontOf(o), e.geometry.width(), e.geometry.height(), o.wrap, e.text);
+                e.font = f.font;
+                e.wrap = f.wrap;
+                e.height = f.height;
+                grown = grown || e.height > e.geometry.height() + 1e-6;
             }
             ev.push_back(std::move(e));
         }
-        // A band grown for a long text: the framed cells that reach its bottom grow with it, so the
-        // row's frames stay one height.
-        if (height > band.height + 1e-6)
-            for (Evaluated& e : ev)
-                if (e.obj->kind == ReportObject::Text && e.obj->frame && e.geometry.top() + e.height >= band.height - 1e-6)
-                    e.height = std::max(e.height, height - e.geometry.top());
+        if (grown) grow(ev, height);
         return ev;
     }
 
-    // The height (millimetres) a text wrapped into `width` takes in a font. Texts of a long print
-    // repeat (the same unit, task or paragraph under many groups): each is measured once.
-    double wrappedHeight(int font, double width, int align, const QString& text)
+    // A band whose texts grew taller than their boxes: what stands below a grown text (its top at
+    // or under the text's bottom, across the same width) moves down by as much, the band takes
+    // in its lowest object, and the framed cells, rectangles and upright lines that reached the
+    // band's bottom reach the new one, so the row's frames stay one height.
+    static void grow(std::vector<Evaluated>& ev, double& height)
     {
-        Measured& m = measured_[std::make_tuple(font, width, align)];
-        if (auto known = m.heights.constFind(text); known != m.heights.cend()) return *known;
-        if (!m.metrics) m.metrics = std::make_unique<QFontMetricsF>(out_.fonts[size_t(font)], &measureDevice_);
-        const QRectF br = m.metrics->boundingRect(QRectF(0, 0, width * kPtPerMm, 1e6), Qt::TextWordWrap | align, text);
-        const double height = br.height() / kPtPerMm;
-        // Kept within bounds: a print of ever new texts measures each, as without the memory.
-        if (m.heights.size() >= 50000) m.heights.clear();
-        m.heights.insert(text, height);
-        return height;
+        constexpr double eps = 1e-6;
+        const auto span = [](const Evaluated& e) {
+            const QRectF g = e.obj->kind == ReportObject::Line ? e.geometry.normalized() : e.geometry;
+            return std::make_pair(g.left(), g.right());
+        };
+        const auto bottomOf = [](const Evaluated& e, bool grownToo) {
+            if (e.obj->kind == ReportObject::Line) return e.geometry.normalized().bottom();
+            return e.geometry.top() + (grownToo ? e.height : e.geometry.height());
+        };
+        std::vector<size_t> order(ev.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        const auto topOf = [&](size_t i) {
+            return ev[i].obj->kind == ReportObject::Line ? ev[i].geometry.normalized().top() : ev[i].geometry.top();
+        };
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return topOf(a) < topOf(b); });
+        std::vector<double> shift(ev.size(), 0.0);
+        for (size_t k = 0; k < order.size(); ++k) {
+            const size_t i = order[k];
+            const auto [l, r] = span(ev[i]);
+            for (size_t m = 0; m < k; ++m) {
+                const size_t j = order[m];
+                const double growth = ev[j].height - ev[j].geometry.height();
+                if (ev[j].obj->kind != ReportObject::Text || growth <= eps) continue;
+                const auto [jl, jr] = span(ev[j]);
+                if (jl >= r - eps || l >= jr - eps) continue;
+                if (topOf(i) + eps < bottomOf(ev[j], false)) continue;
+                shift[i] = std::max(shift[i], shift[j] + growth);
+            }
+        }
+        double lowest = 0;
+        for (size_t i = 0; i < ev.size(); ++i) {
+            ev[i].geometry.translate(0, shift[i]);
+            lowest = std::max(lowest, bottomOf(ev[i], true));
+        }
+        const double before = height;
+        height = std::max(height, lowest);
+        if (height <= before + eps) return;
+        for (Evaluated& e : ev) {
+            switch (e.obj->kind) {
+            case ReportObject::Text:
+                if (e.obj->frame && e.geometry.top() + e.height >= before - eps) e.height = std::max(e.height, height - e.geometry.top());
+                break;
+            case ReportObject::Rect:
+                if (e.geometry.bottom() >= before - eps) e.geometry.setBottom(height);
+                break;
+            case ReportObject::Line:
+                if (std::abs(e.geometry.left() - e.geometry.right()) < eps) {
+                    if (e.geometry.bottom() >= before - eps && e.geometry.bottom() >= e.geometry.top()) e.geometry.setBottom(height);
+                    else if (e.geometry.top() >= before - eps && e.geometry.top() > e.geometry.bottom()) e.geometry.setTop(height);
+                }
+                break;
+            case ReportObject::Image:
+                break;
+            }
+        }
     }
 
+    struct Fitted {
+        int font;
+        bool wrap;
+        double height;
+    };
+
+    // Sets a text into its box so that all of it shows: a text wider than its box prints smaller,
+    // down to kMinShrink of its size, and below that wraps; a word wider than the box makes the
+    // text smaller the same way and below that breaks; a text taller than its box makes the box
+    // taller (a little air under the last line).
+    Fitted fit(int font, double width, double height, bool wrap, const QString& text)
+    {
+        Fitted f{font, wrap, height};
+        if (text.isEmpty()) return f;
+        // The page count is known only at the end: room for five digits.
+        const QString measured = text.contains(kTotalPagesMark) ? QString(text).replace(kTotalPagesMark, QStringLiteral("99999")) : text;
+        const double inner = innerWidth(width);
+        // A box too narrow for any letter (a column the window made 0 wide) is left as it is.
+        if (inner <= 0) return f;
+        if (!f.wrap) {
+            const auto widest = [&](const QFont& face) {
+                double w = 0;
+                for (const QString& line : measured.split(QLatin1Char('\n'))) w = std::max(w, setter_.width(face, line));
+                return w;
+            };
+            const double w = widest(out_.fonts[size_t(font)]);
+            if (w > inner + 1e-6) {
+                if (inner / w >= kMinShrink) f.font = shrunk(font, inner, widest);
+                else f.wrap = true;
+            }
+        }
+        if (f.wrap) {
+            const auto word = [&](const QFont& face) { return setter_.widestWord(face, measured); };
+            if (word(out_.fonts[size_t(font)]) > inner + 1e-6) f.font = shrunk(font, inner, word);
+        }
+        const double needed = setter_.set(out_.fonts[size_t(f.font)], width, f.wrap, measured).height();
+        if (needed > height + 1e-6) f.height = needed + 0.5;
+        return f;
+    }
+
+    // The font made smaller, in steps of a tenth of a point, until the width `need` gives fits
+    // `inner`; never below kMinShrink of its size.
+    int shrunk(int font, double inner, const std::function<double(const QFont&)>& need)
+    {
+        const QFont base = out_.fonts[size_t(font)];
+        const double size = base.pointSizeF();
+        const double smallest = std::ceil(size * kMinShrink * 10 - 1e-6) / 10;
+        double s = std::max(smallest, std::floor(size * inner / std::max(1e-6, need(base)) * 10 + 1e-6) / 10);
+        int idx = fontSized(base, s);
+        while (s > smallest + 1e-6 && need(out_.fonts[size_t(idx)]) > inner + 1e-6) {
+            s = std::max(smallest, s - 0.1);
+            idx = fontSized(base, s);
+        }
+        return idx;
+    }
     static double toDouble(const QVariant& v)
     {
         if (v.isNull()) return 0;
@@ -891,15 +1029,24 @@ private:
         const QString family = o.fontFamily.isEmpty() ? t_.page.fontFamily : o.fontFamily;
         const double given = o.sizeSource ? sizeFrom(o) : 0;
         const double size = given > 0 ? given : o.fontSize > 0 ? o.fontSize : t_.page.fontSize;
-        const QString key = QStringLiteral("%1|%2|%3%4%5").arg(family).arg(size).arg(o.bold).arg(o.italic).arg(o.underline);
+        return font(family, size, o.bold, o.italic, o.underline);
+    }
+
+    // The same face in another size.
+    int fontSized(const QFont& f, double size) { return font(f.family(), size, f.bold(), f.italic(), f.underline()); }
+
+    int font(const QString& family, double size, bool bold, bool italic, bool underline)
+    {
+        const QString key = QStringLiteral("%1|%2|%3%4%5").arg(family).arg(size).arg(bold).arg(italic).arg(underline);
         auto it = fontIndex_.constFind(key);
         if (it != fontIndex_.cend()) return *it;
         QFont f(family);
         f.setPointSizeF(size);
-        f.setBold(o.bold);
-        f.setItalic(o.italic);
-        f.setUnderline(o.underline);
+        f.setBold(bold);
+        f.setItalic(italic);
+        f.setUnderline(underline);
         f.setKerning(false);
+        f.setHintingPreference(QFont::PreferNoHinting);
         out_.fonts.push_back(f);
         const int idx = int(out_.fonts.size()) - 1;
         fontIndex_.insert(key, idx);
@@ -930,16 +1077,16 @@ private:
             case ReportObject::Text:
                 it.kind = PreparedItem::Text;
                 it.rect = QRectF(e.geometry.topLeft() + origin, QSizeF(e.geometry.width(), e.height));
-                it.font = fontOf(o);
+                it.font = e.font;
                 it.align = o.align;
-                it.wrap = o.wrap;
+                it.wrap = e.wrap;
                 it.frame = o.frame;
                 it.totalPages = e.text.contains(kTotalPagesMark);
                 it.text = shared(std::move(e.text));
                 break;
             case ReportObject::Line:
                 it.kind = PreparedItem::Line;
-                it.rect = QRectF(o.geometry.topLeft() + origin, o.geometry.bottomRight() + origin);
+                it.rect = QRectF(e.geometry.topLeft() + origin, e.geometry.bottomRight() + origin);
                 break;
             case ReportObject::Rect:
                 it.kind = PreparedItem::Rect;
@@ -967,11 +1114,6 @@ private:
         return std::move(text);
     }
 
-    struct Measured {
-        std::unique_ptr<QFontMetricsF> metrics;
-        QHash<QString, double> heights;
-    };
-
     struct DetailIndex {
         bool built = false;
         QHash<QString, std::vector<int>> rows;
@@ -980,7 +1122,7 @@ private:
     Report& r_;
     const ReportTemplate& t_;
     PreparedReport& out_;
-    QImage measureDevice_;
+    TextSetter setter_;
     QSizeF pageSize_;
     double footerHeight_ = 0;
     double y_ = 0, bodyStart_ = 0;
@@ -997,7 +1139,6 @@ private:
     QHash<const ReportObject*, int> imageIndex_, objectFont_;
     QHash<const ExprNode*, QSet<QString>> refs_;
     std::unordered_map<const DataBand*, DetailIndex> detailIndex_;
-    std::map<std::tuple<int, double, int>, Measured> measured_;
     QSet<QString> sharedTexts_;
 };
 
@@ -1023,6 +1164,33 @@ QList<QStringList> PreparedReport::pageLines(int page) const
         i = j;
     }
     return lines;
+}
+
+std::vector<PlacedLine> PreparedReport::placeLines(const PreparedItem& item) const
+{
+    std::vector<PlacedLine> placed;
+    if (item.kind != PreparedItem::Text || item.text.isEmpty() || item.font < 0) return placed;
+    if (!setter_) setter_ = std::make_shared<TextSetter>();
+    const TextLines t = setter_->set(fonts[size_t(item.font)], item.rect.width(), item.wrap, item.text);
+    const QRectF& r = item.rect;
+    double top = r.top();
+    if (item.align & Qt::AlignBottom) top = r.bottom() - t.height();
+    else if (item.align & Qt::AlignVCenter) top = r.top() + (r.height() - t.height()) / 2;
+    top = std::max(top, r.top());
+    placed.reserve(size_t(t.lines.size()));
+    for (int i = 0; i < t.lines.size(); ++i) {
+        PlacedLine line;
+        line.text = t.lines[i];
+        line.width = t.widths[size_t(i)];
+        if (item.align & Qt::AlignRight) line.left = r.right() - kTextPadMm - line.width;
+        else if (item.align & Qt::AlignHCenter) line.left = r.center().x() - line.width / 2;
+        else line.left = r.left() + kTextPadMm;
+        line.top = top + i * t.lineHeight;
+        line.height = t.lineHeight;
+        line.baseline = line.top + t.ascent;
+        placed.push_back(std::move(line));
+    }
+    return placed;
 }
 
 QString PreparedReport::pageText(int page) const

@@ -24,6 +24,8 @@ class DataSet;
 
 namespace tarvo::report {
 
+class TextSetter;
+
 // A colour as the prepared pages keep it: its value and whether it is set at all (a fill that
 // is not set paints nothing). A page holds thousands of items: four bytes, not a QColor.
 class PreparedColor {
@@ -133,6 +135,14 @@ private:
     std::shared_ptr<Store> s_;
 };
 
+// One line of a text item as it is painted: its text, where it starts and its baseline, its
+// width and the height of its line (millimetres on the page).
+struct PlacedLine {
+    QString text;
+    double left = 0, baseline = 0, width = 0;
+    double top = 0, height = 0;
+};
+
 struct PreparedReport {
     PreparedPages pages;
     std::vector<QFont> fonts;   // point sizes as designed
@@ -141,6 +151,12 @@ struct PreparedReport {
     QList<QStringList> pageLines(int page) const;
     // The same as text: cells separated by tabs, lines by line breaks.
     QString pageText(int page) const;
+    // The lines a text item is painted as, placed in its box by its alignment: the preview, the
+    // printer and every export paint these.
+    std::vector<PlacedLine> placeLines(const PreparedItem& item) const;
+
+private:
+    mutable std::shared_ptr<TextSetter> setter_;
 };
 
 enum class PrintMode { Default, Scale };

@@ -2,6 +2,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportDesigner.h"
 #include "platform/report/ReportPreview.h"
+#include "platform/report/TextLayout.h"
 #include "platform/ui/DialogService.h"
 #include <QDir>
 #include <QFileInfo>
@@ -62,19 +63,18 @@ std::vector<QLineF> joinSegments(std::vector<QLineF>& lines)
 void Report::PaintPage(QPainter& painter, int page, const QRectF& target, bool scaleToTarget) const
 {
     const PreparedPage& pp = prepared_.pages.at(page);
-    const double deviceDpi = painter.device()->logicalDpiY();
-    double pxPerMm = painter.device()->logicalDpiX() / 25.4;
-    if (scaleToTarget)
-        pxPerMm = std::min(target.width() / pp.sizeMm.width(), target.height() / pp.sizeMm.height());
-    // Fonts are sized in points, which the device turns into pixels at its own resolution.
-    const double fontScale = pxPerMm / (deviceDpi / 25.4);
-    const QPointF o = target.topLeft();
-    auto map = [&](const QRectF& r) {
-        return QRectF(o.x() + r.left() * pxPerMm, o.y() + r.top() * pxPerMm, r.width() * pxPerMm, r.height() * pxPerMm);
-    };
-    auto pen = [&](const PreparedItem& it) {
+    double pxPerMmX = painter.device()->logicalDpiX() / 25.4, pxPerMmY = painter.device()->logicalDpiY() / 25.4;
+    if (scaleToTarget) pxPerMmX = pxPerMmY = std::min(target.width() / pp.sizeMm.width(), target.height() / pp.sizeMm.height());
+    // The page is drawn in the pixels of the text layout, scaled onto the device: every device
+    // gets the same lines at the same places, and only draws them at its own resolution.
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(pxPerMmX / kLayoutPxPerMm, pxPerMmY / kLayoutPxPerMm);
+    constexpr double k = kLayoutPxPerMm;
+    auto map = [](const QRectF& r) { return QRectF(r.left() * k, r.top() * k, r.width() * k, r.height() * k); };
+    auto pen = [](const PreparedItem& it) {
         QPen p(it.color);
-        p.setWidthF(std::max(0.0, double(it.lineWidth) * pxPerMm));
+        p.setWidthF(std::max(0.0, double(it.lineWidth) * k));
         return p;
     };
     // Frames are gathered per pen and drawn last, touching segments of one line joined: a grid
@@ -94,16 +94,15 @@ void Report::PaintPage(QPainter& painter, int page, const QRectF& target, bool s
         case PreparedItem::Text: {
             const QRectF r = map(it.rect);
             if (it.fill.isValid()) painter.fillRect(r, it.fill);
-            if (it.font != currentFont) {
-                QFont f = prepared_.fonts[it.font];
-                f.setPointSizeF(f.pointSizeF() * fontScale);
-                painter.setFont(f);
-                currentFont = it.font;
+            if (!it.text.isEmpty()) {
+                if (it.font != currentFont) {
+                    painter.setFont(layoutFont(prepared_.fonts[size_t(it.font)]));
+                    currentFont = it.font;
+                }
+                painter.setPen(it.color);
+                for (const PlacedLine& line : prepared_.placeLines(it))
+                    painter.drawText(QPointF(line.left * k, line.baseline * k), line.text);
             }
-            painter.setPen(it.color);
-            // A little inner space so that framed text does not touch its frame.
-            const double pad = 0.5 * pxPerMm;
-            painter.drawText(r.adjusted(pad, 0, -pad, 0), int(it.align) | (it.wrap ? Qt::TextWordWrap : 0), it.text);
             frame(it, r);
             break;
         }
@@ -120,17 +119,18 @@ void Report::PaintPage(QPainter& painter, int page, const QRectF& target, bool s
             break;
         }
         case PreparedItem::Image:
-            painter.drawImage(map(it.rect), prepared_.images[it.image]);
+            painter.drawImage(map(it.rect), prepared_.images[size_t(it.image)]);
             break;
         }
     }
     for (auto& [key, lines] : frames) {
         QPen p{QColor::fromRgba(key.first)};
-        p.setWidthF(double(key.second) * pxPerMm);
+        p.setWidthF(double(key.second) * k);
         painter.setPen(p);
         const std::vector<QLineF> joined = joinSegments(lines);
         painter.drawLines(joined.data(), int(joined.size()));
     }
+    painter.restore();
 }
 
 void Report::paintPages(QPagedPaintDevice& device, QPainter& painter, int resolution, int from, int to) const

@@ -648,8 +648,9 @@ TEST(ReportBands, FontSizeGivenByAnExpression)
             return c.size;
         });
         const QString own = *c.ownSize ? QStringLiteral(" size=\"%1\"").arg(QLatin1String(c.ownSize)) : QString();
-        r.LoadFromText(QStringLiteral(R"T(<report><page fontsize="7"/><data dataset="d">
-            <row height="5"><text width="40" height="5" sizefrom="Rozmiar()"%1>[d.ROZDZIAL]</text><text left="40" width="40" height="5">stały</text></row>
+        // Wide enough for the largest size, which the engine would otherwise print smaller.
+        r.LoadFromText(QStringLiteral(R"T(<report><page size="A3" orientation="landscape" fontsize="7"/><data dataset="d">
+            <row height="5"><text width="370" height="5" sizefrom="Rozmiar()"%1>[d.ROZDZIAL]</text><text left="370" width="30" height="5">stały</text></row>
           </data></report>)T").arg(own),
                        QStringLiteral("rozmiar.fr3"));
         r.ChangeFontSize(c.delta);

@@ -321,7 +321,7 @@ TEST(ReportGolden, LevelsAndColumnsChosenByTheWindow)
         {"chosenlevels_two.txt",
          {QStringLiteral("qryBO.\"DZIAL\""), QStringLiteral("qryBO.\"ROZDZIAL\"")},
          {QStringLiteral("Dział [qryBO.\"DZIAL\"]"), QStringLiteral("Rozdział [qryBO.\"ROZDZIAL\"]")},
-         {{QStringLiteral("PLAN"), {QStringLiteral("Plan"), 110}}, {QStringLiteral("PROCENT"), {QStringLiteral("%"), 44}},
+         {{QStringLiteral("PLAN"), {QStringLiteral("Plan"), 110}}, {QStringLiteral("PROCENT"), {QStringLiteral("%"), 64}},
           {QStringLiteral("WYK"), {QStringLiteral("Wykonanie"), 110}}}},
         {"chosenlevels_one.txt",
          {QStringLiteral("qryBO.\"DZIAL\"")},
