@@ -1,6 +1,8 @@
 #pragma once
-// The demo commune of `tarvo-db create --demo`, made once per test program, and the program started
-// on a copy of it as scripts/run starts it, signed in as the starting administrator.
+// The demo commune of `tarvo-db create --demo` and the program over it as scripts/run starts it:
+// one demo database per test suite, made by the tool, a copy of it for each test, the main
+// window with every subsystem's openers, and the first sign-in of an account with the empty
+// password (ADM unless a test signs in another).
 
 #include "support/QuietUpgradeUi.h"
 #include "support/TestDatabase.h"
@@ -23,26 +25,29 @@
 
 namespace tarvo::test {
 
-// One demo database per test program, made by the tool; each test works on a copy.
-inline QTemporaryDir* g_demoDir = nullptr;
-inline QString demoPath() { return g_demoDir->filePath(QStringLiteral("demo.fdb")); }
-
 class DemoCommune : public ::testing::Test {
 protected:
+    static QTemporaryDir*& demoDir()
+    {
+        static QTemporaryDir* dir = nullptr;
+        return dir;
+    }
+    static QString demoPath() { return demoDir()->filePath(QStringLiteral("demo.fdb")); }
     static void SetUpTestSuite()
     {
-        g_demoDir = new QTemporaryDir;
+        demoDir() = new QTemporaryDir;
         const ToolRun r = runTool({QStringLiteral("create"), demoPath(), QStringLiteral("--demo")});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     }
     static void TearDownTestSuite()
     {
-        delete g_demoDir;
-        g_demoDir = nullptr;
+        delete demoDir();
+        demoDir() = nullptr;
     }
 
     // The program as scripts/run starts it: the data files and reports of the source tree, the
-    // second-generation schedules; ADM signs in with the empty password and sets a new one.
+    // second-generation schedules; the account `signInLogin` signs in with the empty password and
+    // sets a new one.
     void start()
     {
         ASSERT_TRUE(QFile::exists(demoPath()));
@@ -61,13 +66,13 @@ protected:
         form = std::make_unique<core::TMainForm>(registry);
         app::RegisterOpeners(registry, *form);
         form->UpgradeMessages = &upgradeUi;
-        form->SignIn.ShowDialog = [](core::TPassDlg& d) {
+        form->SignIn.ShowDialog = [this](core::TPassDlg& d) {
             const QString chosen = QStringLiteral("Zielona-Laka-2027!");
             const bool change = d.mode() == core::TPassDlgMode::Change;
-            return (change ? d.Ok(chosen, chosen) : d.Ok(QStringLiteral("ADM"), QString())).outcome == core::TPassDlg::Outcome::Accept;
+            return (change ? d.Ok(chosen, chosen) : d.Ok(signInLogin, QString())).outcome == core::TPassDlg::Outcome::Accept;
         };
         ASSERT_TRUE(form->FormCreate(exePath, {})) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-        ASSERT_EQ(form->User.UserLogin, QStringLiteral("ADM"));
+        ASSERT_EQ(form->User.UserLogin, signInLogin);
         // The forced change of the empty password is the one message of the first sign-in.
         EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Hasło zostało zmienione.")});
         dialogs.clear();
@@ -80,6 +85,7 @@ protected:
     }
     double scalar(const QString& sql, const QVariantMap& params) { return form->dtmMain->DB.scalar(sql, params).toDouble(); }
 
+    QString signInLogin = QStringLiteral("ADM");
     TempConfig config;
     TestDatabase db{demoPath()};
     ui::ScriptedDialogService dialogs;

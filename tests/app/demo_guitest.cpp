@@ -3,10 +3,8 @@
 // message, and the figures of the organ budget and of the verification hold together.
 
 #include "app/DemoCommune.h"
+
 #include "support/ModalShown.h"
-#include "support/QuietUpgradeUi.h"
-#include "support/TestDatabase.h"
-#include "support/ToolRun.h"
 #include "support/WindowHands.h"
 
 #include "analysis/crosssection/frmStanD.h"

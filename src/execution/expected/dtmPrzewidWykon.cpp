@@ -342,6 +342,31 @@ void TdtmPrzewidWykon::buildRightUnits()
     }
     qryJBRight.Open();
     for (qryJBRight.First(); !qryJBRight.Eof(); qryJBRight.Next()) rightUnits_.insert(qryJBRight.FieldByName("ID_JB").AsInteger());
+    unitLevels_ = rights_ ? rights_->ReadUnitRights() : core::TUnitRights(core::rlReadWrite);
+}
+
+bool TdtmPrzewidWykon::UnitWritable(int idJb) const
+{
+    return !RightsFilterOn || !rights_ || unitLevels_.Level(idJb) == core::rlReadWrite;
+}
+
+bool TdtmPrzewidWykon::currentUnitWritable() const
+{
+    return CurrentUnitDocument() == 0 || UnitWritable(qryPB_PWYK_J.FieldByName("ID_JB").AsInteger());
+}
+
+bool TdtmPrzewidWykon::AllUnitDocumentsWritable()
+{
+    const int doc = CurrentDocument();
+    if (!doc || !RightsFilterOn || !rights_ || rights_->GetRightLevel(s("I_JB")) == core::rlReadWrite) return true;
+    // Every unit document counts, also those of units the list does not show.
+    db::Statement st(DB(), s("select distinct ID_JB from PB_PWYK_J where ID_PWYK = :ID"));
+    st.bind(s("ID"), doc);
+    st.execute();
+    bool all = true;
+    while (all && st.next()) all = UnitWritable(st.value(0).toInt());
+    st.close();
+    return all;
 }
 
 bool TdtmPrzewidWykon::unitRowShown(DataSet& d)
@@ -481,7 +506,7 @@ int TdtmPrzewidWykon::DodajWykonJednost(int coefficient)
     int id = 0;
     const int unit = kbmJBLookup.IsEmpty() ? 0 : kbmJBLookup.FieldByName("ID_JB").AsInteger();
     const int doc = CurrentDocument();
-    if (doc && unit && qryPB_PWYK.FieldByName("STATUS").AsInteger() == pwWorking) {
+    if (doc && unit && UnitWritable(unit) && qryPB_PWYK.FieldByName("STATUS").AsInteger() == pwWorking) {
         const QString rok = qryPB_PWYK.FieldByName("ROKB").AsString();
         const QDate date = qryPB_PWYK.FieldByName("DATA_PWYK").Value().toDate();
         int made = 0;
@@ -504,7 +529,7 @@ int TdtmPrzewidWykon::DodajWykonJednost(int coefficient)
 bool TdtmPrzewidWykon::DeleteUnitDocument()
 {
     const int id = CurrentUnitDocument();
-    if (!id) return false;
+    if (!id || !currentUnitWritable()) return false;
     const int doc = CurrentDocument();
     const bool ok = command([&] {
         requireHeader(doc, false);
@@ -535,7 +560,7 @@ bool TdtmPrzewidWykon::ZatwierdzWykonNagl()
 bool TdtmPrzewidWykon::ZatwierdzWykonJednost(int status)
 {
     const int id = CurrentUnitDocument();
-    if (!id || qryPB_PWYK_J.FieldByName("STATUS").AsInteger() == pwApproved) return false;
+    if (!id || !currentUnitWritable() || qryPB_PWYK_J.FieldByName("STATUS").AsInteger() == pwApproved) return false;
     const bool ok = command([&] {
         DB().execute(s("UPDATE PB_PWYK_J SET STATUS = :S, DATAZATW = :NOW, ZATWOPER = :U, LASTMODIFY = :NOW, LASTOPERMOD = :U"
                        " WHERE ID_PWYK_J = :ID AND STATUS <> 9"),
@@ -549,7 +574,7 @@ bool TdtmPrzewidWykon::CofnijZatwierdzJedn()
 {
     const int id = CurrentUnitDocument();
     bool ok = true;
-    if (id && qryPB_PWYK_J.FieldByName("STATUS").AsInteger() == pwFinal)
+    if (id && currentUnitWritable() && qryPB_PWYK_J.FieldByName("STATUS").AsInteger() == pwFinal)
         ok = command([&] {
             DB().execute(s("UPDATE PB_PWYK_J SET STATUS = 1, DATAZATW = NULL, ZATWOPER = NULL, LASTMODIFY = :NOW,"
                            " LASTOPERMOD = :U WHERE ID_PWYK_J = :ID AND STATUS = 0"),
@@ -785,7 +810,8 @@ QList<int> TdtmPrzewidWykon::UnitsFor(const QDate& date, const QString& types)
     st.execute();
     while (st.next()) {
         const int unit = st.value(0).toInt();
-        if (RightsFilterOn && (!UnitAllowed(unit) || (rights_ && rights_->GetUnitRightLevel(unit) == core::rlNone))) continue;
+        // A new document starts the units the user may change; the others are left to their own.
+        if (RightsFilterOn && (!UnitAllowed(unit) || !UnitWritable(unit))) continue;
         const QString typ = st.value(1).toString().trimmed();
         if (!types.isEmpty() && !types.contains(QLatin1Char(',') + typ + QLatin1Char(','))) continue;
         out << unit;

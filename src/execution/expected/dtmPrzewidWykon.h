@@ -5,6 +5,7 @@
 // and is then edited in the working copy `kbmPB_PWYK_J_POZ`, which `Zapis_PozWyk` writes back.
 // Every operation that changes the database is one committed transaction.
 
+#include "core/signin/Rights.h"
 #include "platform/data/LoadedRows.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
@@ -96,6 +97,12 @@ public:
 
     bool RightsFilterOn = false;
     bool UnitAllowed(int idJb) const { return rightUnits_.contains(idJb); }
+    // While the window shows (RightsFilterOn): whether the signed-in user may change the unit's
+    // documents, its unit level being 5; a unit only read is looked at. Outside the window (the
+    // exchange wizards) every unit.
+    bool UnitWritable(int idJb) const;
+    // Every unit document of the current document is of a unit the user may change.
+    bool AllUnitDocumentsWritable();
     // The flow filter of the working copy ("" shows nothing; letters shown, e.g. "DWS" or "PR").
     void SetWorkingFlows(const QString& flows);
 
@@ -184,6 +191,8 @@ private:
     core::TdtmMain& main_;
     core::TRights* rights_;
     QSet<int> rightUnits_;
+    core::TUnitRights unitLevels_;  // the signed-in user's level of every unit, read at creation
+    bool currentUnitWritable() const;
     QString flows_;
 };
 

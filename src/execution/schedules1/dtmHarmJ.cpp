@@ -405,12 +405,18 @@ void TdtmHarmJ::SetFlow(int flow)
 
 // ---- rights -----------------------------------------------------------------------------------
 
+bool TdtmHarmJ::unitWritable()
+{
+    if (!rights_) return true;
+    if (!slwB_.qryJB.Active() || slwB_.qryJB.IsEmpty()) return false;
+    return rights_->GetUnitRightLevel(slwB_.qryJB.FieldByName("ID_JB").AsInteger()) == core::rlReadWrite;
+}
+
 bool TdtmHarmJ::VersionPanelVisible()
 {
     if (!rights_ || SchedulesAdopted() || budgetResolution_) return false;
     if (rights_->GetRightLevel(s("P_HJ")) != core::rlReadWrite) return false;
-    if (!slwB_.qryJB.Active() || slwB_.qryJB.IsEmpty()) return false;
-    return rights_->GetUnitRightLevel(slwB_.qryJB.FieldByName("ID_JB").AsInteger()) == core::rlReadWrite;
+    return unitWritable();
 }
 
 bool TdtmHarmJ::VersionEditable()
@@ -419,8 +425,7 @@ bool TdtmHarmJ::VersionEditable()
     if (qryHarmJ.FieldByName("STATUS").AsInteger() != hjWorking) return false;
     if (!qryHarmJ.FieldByName("DATAZATW").IsNull() && RightIsOne(s("P_HJze"))) return false;
     if (!rights_ || rights_->GetRightLevel(s("P_HJ")) != core::rlReadWrite) return false;
-    if (!slwB_.qryJB.Active() || slwB_.qryJB.IsEmpty()) return false;
-    return rights_->GetUnitRightLevel(slwB_.qryJB.FieldByName("ID_JB").AsInteger()) == core::rlReadWrite;
+    return unitWritable();
 }
 
 // ---- loading and saving the lines -------------------------------------------------------------
@@ -901,7 +906,7 @@ int TdtmHarmJ::insertVersion()
 
 bool TdtmHarmJ::NewVersion()
 {
-    if (!currentPlanId() || budgetResolution_) return false;
+    if (!currentPlanId() || budgetResolution_ || !unitWritable()) return false;
     ui::ShowWaitMessage(QString());
     int id = 0;
     const bool ok = versionCommand([&] {
@@ -914,7 +919,7 @@ bool TdtmHarmJ::NewVersion()
 
 bool TdtmHarmJ::CopyVersion()
 {
-    if (!currentPlanId() || budgetResolution_) return false;
+    if (!currentPlanId() || budgetResolution_ || !unitWritable()) return false;
     const int source = currentVersionId();
     ui::ShowWaitMessage(kCopyWait);
     int id = 0;
@@ -937,7 +942,7 @@ bool TdtmHarmJ::CopyVersion()
 // One change of the current version after the user's yes: `set` names its columns.
 bool TdtmHarmJ::changeVersion(const QString& question, const QString& set, bool irreversible)
 {
-    if (currentVersionArchived()) return false;
+    if (currentVersionArchived() || !unitWritable()) return false;
     if (!ui::dialogs().confirm(question, irreversible ? ui::Button::No : ui::Button::Yes)) return false;
     const int id = currentVersionId();
     const bool ok = versionCommand([&] {
@@ -954,7 +959,7 @@ bool TdtmHarmJ::ArchiveVersion() { return changeVersion(kAskArchive, s("STATUS =
 
 bool TdtmHarmJ::MakeFinalVersion()
 {
-    if (currentVersionArchived()) return false;
+    if (currentVersionArchived() || !unitWritable()) return false;
     if (!ui::dialogs().confirm(kAskFinal)) return false;
     const int id = currentVersionId();
     ui::ShowWaitMessage(QString());

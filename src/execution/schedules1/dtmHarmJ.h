@@ -151,6 +151,8 @@ public:
     std::function<void()> VersionChanged;
 
 private:
+    // The signed-in user writes the current unit (its unit level is 5); without rights every unit.
+    bool unitWritable();
     void setupDataSets();
     void setupLineFields(data::DataSet& ds, bool lookups);
     void applyLineDefaults(data::DataSet& ds);

@@ -215,13 +215,15 @@ THarmEditState HarmEditRules(const THarmEditFacts& f)
     THarmEditState s;
     s.levelsEnabled = f.levelsRight;
     s.unapproveShown = f.serviceFunctions;
-    s.harmRemarksEditable = f.hasSchedule && f.unitLevel == core::rlReadWrite;
+    // Every command that writes a schedule or a version of the unit needs its write level.
+    const bool unitWritable = f.unitLevel == core::rlReadWrite;
+    s.harmRemarksEditable = f.hasSchedule && unitWritable;
     const bool pageUsable = !f.resolutionPage || f.resolutionExists;
-    s.naTenDzienEnabled = f.newRight && pageUsable;
+    s.naTenDzienEnabled = f.newRight && pageUsable && unitWritable;
     s.hasVersions = f.hasVersions;
-    s.versionEditable = f.hasVersions && f.unitLevel == core::rlReadWrite && f.versionStatus == hwRobocza;
-    s.nowaWersja = f.newRight && pageUsable;
-    s.kopiaWersji = f.newRight && pageUsable && f.hasVersions;
+    s.versionEditable = f.hasVersions && unitWritable && f.versionStatus == hwRobocza;
+    s.nowaWersja = f.newRight && pageUsable && unitWritable;
+    s.kopiaWersji = s.nowaWersja && f.hasVersions;
     s.zatwierdz = s.versionEditable && f.approveRight;
     s.archiwum = s.versionEditable && f.archiveRight;
     return s;
@@ -313,10 +315,11 @@ void TdtmHarmonogramy::setupDatasets()
     qryHarm.AfterInsert = [](DataSet& d) { d.FieldByName("ID_HARMONOGRAMY").SetAsInteger(0); };
     qryHarm.BeforePost = [this](DataSet& d) { scheduleDefaults(d); };
     qryHarm.BeforeEdit = [this](DataSet&) {
-        if (ctx_.UnitRightLevel && ctx_.UnitRightLevel(currentUnit()) != core::rlReadWrite) throw data::Abort();
+        if (!unitWritable()) throw data::Abort();
     };
     // A schedule with versions stays; one without goes after the navigator's confirmation.
     qryHarm.BeforeDelete = [this](DataSet&) {
+        if (!unitWritable()) throw data::Abort();
         if (qryHarmVer.Active() && !qryHarmVer.IsEmpty()) throw data::Abort();
         const db::SqlResult n = core::QueryValue(*ctx_.DB,
                                                  QStringLiteral("SELECT COUNT(*) AS WARTOSC FROM PB_HARM_WERSJE WHERE ID_HARMONOGRAMY = :H"),
@@ -476,10 +479,15 @@ int TdtmHarmonogramy::currentResolution() const
 
 bool TdtmHarmonogramy::levelRight() { return !ctx_.RightLevel || ctx_.RightLevel(QStringLiteral("P_HJkb")) != core::rlNone; }
 
+bool TdtmHarmonogramy::unitWritable()
+{
+    return !ctx_.UnitRightLevel || ctx_.UnitRightLevel(currentUnit()) == core::rlReadWrite;
+}
+
 bool TdtmHarmonogramy::versionEditable()
 {
     if (currentVersion() == 0 || qryHarmVer.FieldByName("STATUS").AsInteger() != hwRobocza) return false;
-    return !ctx_.UnitRightLevel || ctx_.UnitRightLevel(currentUnit()) == core::rlReadWrite;
+    return unitWritable();
 }
 
 // ---- defaults of posted rows -------------------------------------------------------------------
@@ -835,7 +843,7 @@ void TdtmHarmonogramy::CopyVersion(int sourceVersion, int targetVersion)
 
 void TdtmHarmonogramy::NowaWersja(int kind)
 {
-    if (!yes(kAskNowaWersja)) return;
+    if (!unitWritable() || !yes(kAskNowaWersja)) return;
     // No approved version: an empty one, filled from the plan when its positions are shown.
     createVersion(kind, [this](int id) {
         const int source = newestApprovedVersion();
@@ -845,7 +853,7 @@ void TdtmHarmonogramy::NowaWersja(int kind)
 
 void TdtmHarmonogramy::KopiaWersji(int kind)
 {
-    if (!yes(kAskKopiaWersji)) return;
+    if (!unitWritable() || !yes(kAskKopiaWersji)) return;
     const int source = currentVersion();
     if (source == 0) return;
     createVersion(kind, [this, source](int id) { copyPositions(source, id); });

@@ -155,6 +155,7 @@ private:
     void refilterSchedules();
     void refreshVersions(int locateId = 0);
     bool versionEditable();
+    bool unitWritable();  // the signed-in user may write the current unit
     int currentUnit() const;
     int currentSchedule() const;
     int currentVersion() const;

@@ -265,6 +265,24 @@ void TdtmUE::ProjectScrolled()
     }
 }
 
+void TdtmUE::SetUnitRights(std::function<int(int unit)> unitLevel, bool limitedToWritableUnits)
+{
+    filter_.unitRight = std::move(unitLevel);
+    filter_.limitedToWritableUnits = limitedToWritableUnits;
+    if (qryZadaniaUE.Active()) {
+        qryZadaniaUE.Refilter();
+        qryZadaniaUE.First();
+    }
+}
+
+bool TdtmUE::TaskWritable() const
+{
+    if (!canWrite_ || !SelectedTask()) return false;
+    if (!filter_.unitRight) return true;
+    const data::Field& unit = F(qryZadaniaUE, "ID_JB");
+    return !unit.IsNull() && filter_.unitRight(unit.AsInteger()) == 5;
+}
+
 int TdtmUE::SelectedTask() const
 {
     if (!qryZadaniaUE.Active() || qryZadaniaUE.IsEmpty()) return 0;
@@ -362,7 +380,7 @@ bool TdtmUE::CurrentLimitIsPlaceholder() const
 
 bool TdtmUE::ApplyChange(TUeChangeEditor editor, const Decimal& typed)
 {
-    if (!canWrite_ || !qryZadaniaKUE.Active() || qryZadaniaKUE.IsEmpty()) return false;
+    if (!TaskWritable() || !qryZadaniaKUE.Active() || qryZadaniaKUE.IsEmpty()) return false;
     data::DataSet& k = qryZadaniaKUE;
     const Decimal kwota = ChangeAmount(editor, typed, decimalOf(F(k, "C_PRZED").Value()));
     QVariantMap p{{QStringLiteral("ID_ZADANIA"), F(k, "ID_ZADANIA").Value()}, {QStringLiteral("ROKB"), F(k, "ROKB").Value()},
@@ -403,7 +421,7 @@ bool TdtmUE::ApplyChange(TUeChangeEditor editor, const Decimal& typed)
 
 bool TdtmUE::AddLimit(const QString& rok, int idZf, const Decimal& kwota)
 {
-    if (!canWrite_ || !SelectedTask()) return false;
+    if (!TaskWritable()) return false;
     const bool ok = write([&] {
         main_.DB.execute(kInsertRow, {{QStringLiteral("ID_ZADANIA"), SelectedTask()},
                                       {QStringLiteral("ROK"), rok},
@@ -431,7 +449,7 @@ bool TdtmUE::SetLimitAmount(const Decimal& kwota)
 
 bool TdtmUE::DeleteLimit()
 {
-    if (!canWrite_ || !qryZadaniaKUE.Active() || qryZadaniaKUE.IsEmpty() || CurrentLimitIsPlaceholder()) return false;
+    if (!TaskWritable() || !qryZadaniaKUE.Active() || qryZadaniaKUE.IsEmpty() || CurrentLimitIsPlaceholder()) return false;
     QVariantList key;
     const std::unique_ptr<data::LoadedRows> rows = currentRow(qryZadaniaKUE, key);
     const bool ok = write([&] { rows->Delete(key); });
@@ -442,7 +460,7 @@ bool TdtmUE::DeleteLimit()
 bool TdtmUE::CopyPlanToLimits()
 {
     const int task = SelectedTask();
-    if (!canWrite_ || !task) return false;
+    if (!TaskWritable() || !task) return false;
     const QString y = resolution_.rokb;
     const bool ok = write([&] {
         db::Connection& c = main_.DB;
@@ -493,7 +511,7 @@ bool TdtmUE::CopyPlanToLimits()
 bool TdtmUE::AddIncurred(const QString& rok, int idZf, const Decimal& kwota, const QDate& data)
 {
     const int task = SelectedTask();
-    if (!canWrite_ || !task) return false;
+    if (!TaskWritable() || !task) return false;
     const QVariant first = main_.DB.scalar(QStringLiteral("SELECT FIRST 1 ID_UCHWALY FROM PB_UCHWALY WHERE ROKB = :Y ORDER BY DATA_U"),
                                            {{QStringLiteral("Y"), resolution_.rokb}});
     main_.DB.commit();
@@ -519,7 +537,7 @@ bool TdtmUE::AddIncurred(const QString& rok, int idZf, const Decimal& kwota, con
 
 bool TdtmUE::DeleteIncurred()
 {
-    if (!canWrite_ || !qryZadaniaKUEu.Active() || qryZadaniaKUEu.IsEmpty()) return false;
+    if (!TaskWritable() || !qryZadaniaKUEu.Active() || qryZadaniaKUEu.IsEmpty()) return false;
     QVariantList key;
     const std::unique_ptr<data::LoadedRows> rows = currentRow(qryZadaniaKUEu, key);
     const bool ok = write([&] { rows->Delete(key); });

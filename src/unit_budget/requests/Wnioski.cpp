@@ -98,6 +98,7 @@ void TdtmBudzetJ::refreshWnioski(int idWniosku)
 
 TCommandResult TdtmBudzetJ::CmdNewWniosek(const QString& nrW, bool copyCurrent)
 {
+    if (!unitMayChange()) return TCommandResult::Refused;
     db_.commit();
     const int source = copyCurrent ? CurrentVersion() : 0;
     const int jb = CurrentJb();
@@ -302,6 +303,7 @@ TCommandResult TdtmBudzetJ::wniosekCommand(TWniosekCommand command, const QStrin
         ui::dialogs().warning(kNoWnioski);
         return TCommandResult::Refused;
     }
+    if (!unitMayChange()) return TCommandResult::Refused;
     const TWniosekMachineState state = CurrentWniosekState();
     if (auto r = judged(WniosekTransition(command, state))) return *r;
     // Approving and rejecting cannot be undone: "Nie" is their default.
@@ -361,6 +363,7 @@ TCommandResult TdtmBudzetJ::includeOrExclude(bool include)
         ui::dialogs().warning(kNoWnioski);
         return TCommandResult::Refused;
     }
+    if (!unitMayChange()) return TCommandResult::Refused;
     const int version = CurrentVersion();
     const TWniosekMachineState state = CurrentWniosekState();
     if (auto r = judged(WniosekTransition(include ? TWniosekCommand::Include : TWniosekCommand::Remove, state))) return *r;
