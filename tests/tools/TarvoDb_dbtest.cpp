@@ -364,14 +364,15 @@ TEST_F(TarvoDb, UpgradeOfACurrentDatabaseSaysItIsUpToDate)
         QString said;
     } cases[] = {
         {"the whole chain", {QStringLiteral("upgrade"), path}, QStringLiteral("%1: up to date (version %2)").arg(path, version)},
+        // A current database is up to date whatever step an upgrade is asked to stop at.
         {"up to an earlier step", {QStringLiteral("upgrade"), path, QStringLiteral("--until"), QStringLiteral("0.5")},
-         QStringLiteral("%1: no step to run up to 0.5 (version %2)").arg(path, version)},
+         QStringLiteral("%1: up to date (version %2)").arg(path, version)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const ToolRun r = runTool(c.args);
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-        EXPECT_EQ(r.out.trimmed(), c.said);
+        EXPECT_EQ(r.out.trimmed().toStdString(), c.said.toStdString());
     }
     auto c = tarvo::test::openDatabase(path);
     EXPECT_EQ(c->scalar(QStringLiteral("select PARSTR from CONF where KOD = 'VerDB'")).toString().trimmed(), version);

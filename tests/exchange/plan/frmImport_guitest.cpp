@@ -91,7 +91,10 @@ TEST_F(ImportWindow, AFileTypedIntoThePageIsCheckedShownAndStoredAsNewVersions)
     }
     start(plan.project);
     const int versionsBefore = count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J WHERE ID_JB = :J"), {{QStringLiteral("J"), plan.unitPlan}});
+    const int lastVersionBefore =
+        count(QStringLiteral("SELECT COALESCE(MAX(IDSPRAW), 0) FROM PB_BUDZET_J WHERE ID_JB = :J"), {{QStringLiteral("J"), plan.unitPlan}});
     bool reached = false;
+    QStringList summary;
     test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Import planu"));
         EXPECT_EQ(f.lblOpis->text(), QStringLiteral("Informacje wstępne"));
@@ -123,6 +126,9 @@ TEST_F(ImportWindow, AFileTypedIntoThePageIsCheckedShownAndStoredAsNewVersions)
         QTest::mouseClick(f.btnDalej, Qt::LeftButton);
         EXPECT_EQ(f.lblOpis->text(), QStringLiteral("Podsumowanie i import pliku"));
         EXPECT_EQ(f.btnDalej->text(), QStringLiteral("&Importuj"));
+        // The page says what the import stores before "Importuj", not a blank page.
+        EXPECT_TRUE(f.lblPodsumowanie->isVisible());
+        summary = f.lblPodsumowanie->text().split(QLatin1Char('\n'));
         reached = true;
         // Under "Zaimportowano!" the progress stands at its end, though the file's position rows
         // hold the export's sourced copies, which are not stored.
@@ -144,6 +150,21 @@ TEST_F(ImportWindow, AFileTypedIntoThePageIsCheckedShownAndStoredAsNewVersions)
     EXPECT_EQ(dialogs.shown()[0].kind, ui::DialogKind::Warning);
     EXPECT_EQ(dialogs.shown()[1].kind, ui::DialogKind::Information);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J WHERE ID_JB = :J"), {{QStringLiteral("J"), plan.unitPlan}}), versionsBefore + 2);
+    // The summary named the units, the two versions and the positions the database now holds.
+    ASSERT_GE(summary.size(), 7) << summary.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(summary[0], QStringLiteral("Informacje dla importowanego dokumentu:"));
+    EXPECT_EQ(summary[2], QStringLiteral("Nazwa jednostki, z której są importowane dane: Szkoła Podstawowa nr 1"));
+    EXPECT_EQ(summary[3], QStringLiteral("Nazwa jednostki, do której są importowane dane: ") +
+                              committed(QStringLiteral("SELECT NAZWA FROM PB_S_JB WHERE ID_JB = :J"), {{QStringLiteral("J"), plan.unitPlan}})
+                                  .toString()
+                                  .trimmed());
+    EXPECT_TRUE(summary.filter(QStringLiteral("Wersje planu do zapisania: ")).value(0).startsWith(QStringLiteral("Wersje planu do zapisania: 2 (")))
+        << summary.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("Pozycje planu do zapisania: %1")
+                                     .arg(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J j ON j.IDSPRAW = p.IDSPRAW"
+                                                               " WHERE j.ID_JB = :J AND j.IDSPRAW > :V"),
+                                                {{QStringLiteral("J"), plan.unitPlan}, {QStringLiteral("V"), lastVersionBefore}}))))
+        << summary.join(QLatin1Char('|')).toStdString();
     // A's W 600 60016 430 of the first version arrived with its amount.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J j ON j.IDSPRAW = p.IDSPRAW"
                                    " WHERE j.ID_JB = :J AND j.WERSJA > 3 AND p.DZIAL = '600' AND p.PAR = '430' AND p.WARTOSC = 1200.5"),

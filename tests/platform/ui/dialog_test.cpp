@@ -2,6 +2,7 @@
 #include "platform/ui/DialogChecks.h"
 
 #include <functional>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace tarvo::ui;
@@ -103,4 +104,16 @@ TEST(DialogService, AQuestionWithoutAChoiceIsRecognisedAndReported)
         EXPECT_TRUE(reported.empty());
     }
     setQuestionWithoutChoiceHook(std::move(previous));
+}
+
+// Every test program holds its messages to that: a test that drives the program to a question
+// without a choice fails with the message named, whatever else it expects.
+TEST(DialogService, EveryTestProgramFailsATestThatShowsAQuestionWithoutAChoice)
+{
+    ScriptedDialogService fake;
+    ScopedDialogService scope(&fake);
+    EXPECT_NONFATAL_FAILURE(dialogs().ask(DialogKind::Confirmation, QStringLiteral("Wybierz plik do importu!"), {Button::Ok}),
+                            "a question without a choice (\"Potwierdź\", OK alone): Wybierz plik do importu!");
+    EXPECT_NONFATAL_FAILURE(dialogs().ask(DialogKind::Confirmation, QStringLiteral("Zakończono."), {}), "Zakończono.");
+    EXPECT_EQ(fake.shown().size(), 2u);
 }
