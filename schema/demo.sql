@@ -5,7 +5,8 @@
   makers, the budget years and resolutions, the budget classification the units use (real
   section, chapter and paragraph codes and names), contractors, financing sources, directions and
   income sources, task groups and a few own paragraph groups. The starting accounts come from the
-  schema upgrade. Keys come from the triggers; rows refer to each other by code.
+  schema upgrade; here they get the names of the commune's people. Keys come from the triggers;
+  rows refer to each other by code.
 */
 
 INSERT INTO PARAMS (TYPUZYTK, IDJST, TYPJST, JEDB, NAZWA, REGON, WK, PK, GK, GT, PT,
@@ -312,3 +313,10 @@ VALUES (0, 'W', 'MEDIA', 'Energia i usługi komunalne', DATE '2020-01-01', DATE 
 INSERT INTO PB_GRUPY_PAR (PAR, ID_GRPAR, DATA_OD, DATA_DO, HIST)
 SELECT p.PAR, g.ID_GRPAR, DATE '2020-01-01', DATE '2080-12-31', 0 FROM PB_S_GRUPY_PAR_X g, S_PARW p
  WHERE g.KOD_GRPAR = 'MEDIA' AND p.PAR IN ('426', '430', '436');
+
+/* The starting accounts of the schema upgrade named as the office's people, so that the main
+   window's title ends with the name of the one signed in. */
+UPDATE USER_ SET IMIE = 'Tomasz', NAZWISKO = 'Kalinowski' WHERE USERID = 'ADM';
+UPDATE USER_ SET IMIE = 'Marta', NAZWISKO = 'Sikora' WHERE USERID = 'KSIE';
+UPDATE USER_ SET IMIE = 'Piotr', NAZWISKO = 'Nowicki' WHERE USERID = 'OPER';
+UPDATE USER_ SET IMIE = 'Jadwiga', NAZWISKO = 'Łęcka' WHERE USERID = 'SKAR';

@@ -68,6 +68,23 @@
 using namespace tarvo;
 using namespace tarvo::test;
 
+// The main window's title ends with the name of the account signed in, as the README shows it
+// for the demo's ADM: the name read from the account's own row.
+TEST_F(DemoCommune, TheMainWindowsTitleEndsWithTheNameOfTheAccountSignedIn)
+{
+    start();
+    const QString name = form->dtmMain->DB
+                             .scalar(QStringLiteral("SELECT TRIM(IMIE) || ' ' || TRIM(NAZWISKO) FROM USER_ WHERE USERID = :U"),
+                                     {{QStringLiteral("U"), signInLogin}})
+                             .toString();
+    ASSERT_FALSE(name.trimmed().isEmpty());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Ruriraderu budżetu ") + name);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Ruriraderu budżetu Tomasz Kalinowski"));
+    QFile readme(sourceDir() + QStringLiteral("/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(readme.readAll()).simplified().contains(QLatin1Char('"') + form->windowTitle() + QLatin1Char('"')));
+}
+
 TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
 {
     start();

@@ -110,3 +110,50 @@ TEST_F(FileValuesDb, EveryKindsFilePageRefusesAnAmountBeyondTheRangeAndARepeated
                       test::KeyRefusal(QLatin1String(k.keySet), QLatin1String(k.keyOfRowOne)));
     }
 }
+
+// Every kind's file page given a well-formed file of another kind names the kind it got, as a user
+// knows it, and the kind it wants, whatever the two files' layouts; the database keeps every row.
+TEST_F(FileValuesDb, EveryKindsFilePageNamesTheKindOfAFileOfAnotherKind)
+{
+    // The pages by the kinds they read, the name of what they want and their words.
+    const QString usual = QStringLiteral("Importowany plik zawiera \"%1\". Wybierz plik zawierający \"%2\"!");
+    const struct {
+        const char* page;
+        QStringList reads;
+        QString wanted;
+        QString words;
+    } pages[] = {
+        {"bud", {QStringLiteral("bud")}, QStringLiteral("Plan Budżetowy"), usual},
+        {"WnJB", {QStringLiteral("WnJB"), QStringLiteral("WnJST")}, QStringLiteral("Wniosek"),
+         QStringLiteral("Importowany plik zawiera \"%1\". Wybierz plik zwaierający \"%2\"!")},
+        {"Jedn", {QStringLiteral("Jedn"), QStringLiteral("Nagl"), QStringLiteral("Zatw")}, QStringLiteral("Przewidywane Wykonanie"), usual},
+        {"WPFWn", {QStringLiteral("WPFWn")}, QStringLiteral("Wniosek WPF"), usual},
+        {"WPFPg", {QStringLiteral("WPFPg")}, QStringLiteral("Prognoza WPF"), usual},
+        {"Hrm0", {QStringLiteral("Hrm")}, QStringLiteral("Harmonogram"), usual},
+        {"Hrm", {QStringLiteral("Hrm")}, QStringLiteral("Harmonogram"), usual},
+    };
+    const std::map<QString, QString> names{
+        {QStringLiteral("bud"), QStringLiteral("Plan Budżetowy")},          {QStringLiteral("WnJB"), QStringLiteral("Wniosek")},
+        {QStringLiteral("WnJST"), QStringLiteral("Wniosek")},              {QStringLiteral("Jedn"), QStringLiteral("Przewidywane Wykonanie")},
+        {QStringLiteral("Nagl"), QStringLiteral("Przewidywane Wykonanie")}, {QStringLiteral("Zatw"), QStringLiteral("Przewidywane Wykonanie")},
+        {QStringLiteral("WPFWn"), QStringLiteral("Wniosek WPF")},          {QStringLiteral("WPFPg"), QStringLiteral("Prognoza WPF")},
+        {QStringLiteral("Hrm"), QStringLiteral("Harmonogram")},
+    };
+    int named = 0;
+    for (const test::KindCase& k : test::kKindCases) {
+        const QString typ = QLatin1String(k.typ);
+        test::KindTables tables = test::KindFileTables(*FindKindSchema(QLatin1String(k.kind)), typ);
+        if (!tables[0].HasField(u"Typ_Eksport")) continue;  // a file whose header names no kind
+        const QString path = desk.place.filePath(QLatin1String(k.kind) + QStringLiteral("_inny.xml"));
+        test::writeFileBytes(path, test::KindFileBytes(*FindKindSchema(QLatin1String(k.kind)), tables));
+        for (const auto& p : pages) {
+            if (p.reads.contains(typ)) continue;
+            SCOPED_TRACE(std::string(k.kind) + " on the page of " + p.page);
+            const QStringList before = test::TableRowCounts(desk.dm->DB);
+            EXPECT_EQ(filePage(QLatin1String(p.page), path), p.words.arg(names.at(typ), p.wanted));
+            EXPECT_EQ(test::TableRowCounts(desk.dm->DB), before);
+            ++named;
+        }
+    }
+    EXPECT_GE(named, 50);
+}

@@ -2,6 +2,7 @@
 // a private, temporary configuration so that no test touches the user's own files.
 #include "platform/db/EngineLock.h"
 #include "platform/ui/AppStyle.h"
+#include "platform/ui/DialogChecks.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -35,6 +36,11 @@ int main(int argc, char** argv)
     // The windows are tested in the program's own style.
     tarvo::ui::InstallAppStyle();
     ::testing::InitGoogleTest(&argc, argv);
+    // A message that only informs or warns is never a question with one button, wherever a test
+    // drives the program to it.
+    tarvo::ui::setQuestionWithoutChoiceHook([](const tarvo::ui::DialogRequest& r) {
+        ADD_FAILURE() << "a question without a choice (\"" << r.caption.toStdString() << "\", OK alone): " << r.text.toStdString();
+    });
     const int rc = RUN_ALL_TESTS();
     // An engine call that never came back would hold the engine's shutdown too.
     if (tarvo::db::EngineHung()) {

@@ -333,9 +333,49 @@ TEST_F(TarvoDb, DemoDatabaseHoldsTheCommuneAndNamesTheStartingAccounts)
     EXPECT_EQ(column(*c, QStringLiteral("select USERID from USER_ where ISACTIVE <> -10 order by 1")),
               (QStringList{QStringLiteral("ADM"), QStringLiteral("KSIE"), QStringLiteral("OPER"), QStringLiteral("SKAR")}));
     EXPECT_TRUE(demoRun_->out.contains(QStringLiteral("sign in as ADM with an empty password"))) << demoRun_->out.toStdString();
+    // Each has a name, which the main window's title ends with (ADM's as the README gives it).
+    EXPECT_EQ(column(*c, QStringLiteral("select TRIM(USERID) || ': ' || IMIE || ' ' || NAZWISKO from USER_ where ISACTIVE <> -10 order by USERID")),
+              (QStringList{QStringLiteral("ADM: Tomasz Kalinowski"), QStringLiteral("KSIE: Marta Sikora"), QStringLiteral("OPER: Piotr Nowicki"),
+                           QStringLiteral("SKAR: Jadwiga Łęcka")}));
     QFile readme(tarvo::test::sourceDir() + QStringLiteral("/README.md"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(readme.readAll()).contains(QStringLiteral("ADM, KSIE, OPER and SKAR with an empty password")));
+    const QString text = QString::fromUtf8(readme.readAll()).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("ADM, KSIE, OPER and SKAR with an empty password")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"Ruriraderu budżetu Tomasz Kalinowski\""))) << "the README names ADM's title";
+}
+
+// An upgrade that finds nothing to do says so with the version the database stays at, rather than
+// a move from a version to itself.
+TEST_F(TarvoDb, UpgradeOfACurrentDatabaseSaysItIsUpToDate)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("aktualna.fdb"));
+    ASSERT_TRUE(QFile::copy(demoPath(), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QString version;
+    {
+        auto c = tarvo::test::openDatabase(path);
+        version = c->scalar(QStringLiteral("select PARSTR from CONF where KOD = 'VerDB'")).toString().trimmed();
+    }
+    ASSERT_FALSE(version.isEmpty());
+    const struct {
+        const char* what;
+        QStringList args;
+        QString said;
+    } cases[] = {
+        {"the whole chain", {QStringLiteral("upgrade"), path}, QStringLiteral("%1: up to date (version %2)").arg(path, version)},
+        // A current database is up to date whatever step an upgrade is asked to stop at.
+        {"up to an earlier step", {QStringLiteral("upgrade"), path, QStringLiteral("--until"), QStringLiteral("0.5")},
+         QStringLiteral("%1: up to date (version %2)").arg(path, version)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun r = runTool(c.args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed().toStdString(), c.said.toStdString());
+    }
+    auto c = tarvo::test::openDatabase(path);
+    EXPECT_EQ(c->scalar(QStringLiteral("select PARSTR from CONF where KOD = 'VerDB'")).toString().trimmed(), version);
 }
 
 TEST_F(TarvoDb, SqlPrintsTheTypedResultOfASingleValue)

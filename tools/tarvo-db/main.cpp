@@ -356,7 +356,15 @@ int cmdUpgrade(const Options& o)
     }
     // A copy that could not be made or put in place: its error said why, and nothing ran.
     if (r.status == tarvo::core::UpgradeResult::Status::Fatal && r.version.isEmpty() && r.ran.isEmpty()) return kFailed;
-    out(QStringLiteral("%1: version %2 -> %3").arg(o.args.at(0), r.startVersion, r.version));
+    // A database the run left as it found it is said to be so, not "moved" to its own version.
+    if (r.ok() && r.ran.isEmpty() && r.startVersion == r.version) {
+        if (o.until.isEmpty() || r.version == tarvo::core::ProgramSchemaVersion())
+            out(QStringLiteral("%1: up to date (version %2)").arg(o.args.at(0), r.version));
+        else
+            out(QStringLiteral("%1: no step to run up to %2 (version %3)").arg(o.args.at(0), o.until, r.version));
+    } else {
+        out(QStringLiteral("%1: version %2 -> %3").arg(o.args.at(0), r.startVersion, r.version));
+    }
     if (!r.ran.isEmpty()) out(QStringLiteral("steps run: %1").arg(r.ran.join(QLatin1Char(' '))));
     return r.ok() ? kOk : kFailed;
 }

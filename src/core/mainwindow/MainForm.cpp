@@ -58,6 +58,14 @@ const QString kGrPar2010Notice = QStringLiteral(
     "sierpnia 2009 r.\no finansach publicznych (Dz. U. z dnia 24 września 2009 r.)\nW funkcji | Grupy paragrafów należy "
     "nacisnąć przycisk\n[grupy 2010] znajdujący się w lewym dolnym rogu.");
 
+// The main window's title: the program's caption, then the signed-in user's name where the account
+// has one (an account without first name and surname leaves the caption alone).
+QString titleWithUser(const QString& caption, const QString& fullName)
+{
+    const QString name = fullName.simplified();
+    return name.isEmpty() ? caption : caption + QLatin1Char(' ') + name;
+}
+
 QGroupBox* bar(const QString& title, QWidget* parent)
 {
     auto* box = new QGroupBox(title, parent);
@@ -192,7 +200,7 @@ bool TMainForm::FormCreate(const QString& exePath, const QStringList& arguments)
     SetCurrentUser(User.UserLogin);
     lblUser->setText(User.UserLogin);
     lblUser2->setText(User.UserLogin);
-    setWindowTitle(BaseCaption + QLatin1Char(' ') + User.UserFullName);
+    setWindowTitle(titleWithUser(BaseCaption, User.UserFullName));
 
     if (settings(QStringLiteral("Interface")).isEmpty()) setSettings(QStringLiteral("Interface"), QStringLiteral("0"));
     Pages->setCurrentWidget(settings(QStringLiteral("Interface")) == QLatin1String("1") ? PageUnit : PageFull);
@@ -740,7 +748,7 @@ void TMainForm::SetUserClick()
     if (SetUser->isChecked()) {
         SetUser->setToolTip(QStringLiteral("Wyloguj się z systemu"));
         bMb_logout->setText(QStringLiteral("Wyloguj ") + User.UserLogin);
-        setWindowTitle(BaseCaption + QLatin1Char(' ') + User.UserFullName);
+        setWindowTitle(titleWithUser(BaseCaption, User.UserFullName));
     } else {
         SetUser->setToolTip(QStringLiteral("Zaloguj się do systemu"));
         bMb_logout->setText(QStringLiteral("Zaloguj"));
@@ -822,7 +830,7 @@ void TMainForm::FormShow()
     bMb_logout->setText(QStringLiteral("Wyloguj ") + User.UserLogin);
     Calendar->setSelectedDate(QDate::currentDate());
     if (settings(QStringLiteral("GrPar2010")) == QLatin1String("NO"))
-        ui::dialogs().ask(ui::DialogKind::Confirmation, kGrPar2010Notice, {ui::Button::Ok});
+        ui::dialogs().information(kGrPar2010Notice);
     rlcRokChange();
 }
 

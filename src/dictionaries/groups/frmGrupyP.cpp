@@ -669,7 +669,7 @@ void TfrmGrupyP::Grupy2010()
     if (!done) return;
     if (ctx_.WriteSetting) ctx_.WriteSetting(QStringLiteral("GrPar2010"), QStringLiteral("OK"));
     btnGrupy2010->hide();
-    ui::dialogs().ask(ui::DialogKind::Confirmation, kGrPar2010Done, {ui::Button::Ok});
+    ui::dialogs().information(kGrPar2010Done);
 }
 
 // ---- opening ---------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "exchange/codec/XMLDataset.h"
 #include "exchange/folders/ExchangeFolders.h"
 #include "exchange/mapping/Mapping.h"
+#include "exchange/wizard/OtherKind.h"
 #include "execution/expected/dtmPrzewidWykon.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -36,17 +37,6 @@ QString positionKey(const QString& dzial, const QString& rozdzial, const QString
 
 }  // namespace
 
-QString PWykWrongKindText(const QString& kind)
-{
-    static const QHash<QString, QString> documents{{kKindPlan, s("Plan Budżetowy")},
-                                                   {kKindRequestUnit, s("Wniosek")},
-                                                   {kKindRequestOrgan, s("Wniosek")},
-                                                   {kKindSchedule, s("Harmonogram")},
-                                                   {kKindMultiYearRequest, s("Wniosek WPF")},
-                                                   {kKindForecast, s("Prognoza WPF")}};
-    return s("Importowany plik zawiera \"%1\". Wybierz plik zawierający \"Przewidywane Wykonanie\"!").arg(documents.value(kind, kind));
-}
-
 TPWykImportController::TPWykImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login)
     : TImportRunner(dm, params, ui, std::move(login), {s("PWyk"), TExchangeFamily::Execution, true},
                     {kPWykImportSummary, {kPWykChooseFile, kPWykNoSuchFile}, kPWykImported, kPWykImportFailed})
@@ -66,7 +56,9 @@ std::optional<QString> TPWykImportController::LoadImportFile(const QString& path
     }
     const QString kind = HeaderKind(read[kPWykHeader]);
     if (kind.isEmpty()) return kPWykBadFormat;
-    if (kind != kKindExecutionUnit && kind != kKindExecutionOrgan && kind != kKindApproval) return PWykWrongKindText(kind);
+    if (const QString other = OtherKindText(kind, {kKindExecutionUnit, kKindExecutionOrgan, kKindApproval}, KindDocumentName(kKindApproval));
+        !other.isEmpty())
+        return other;
     try {
         ValidateKind(*FindKindSchema(kind), slotTables);
         if (read[kPWykDocument].RowCount() == 0) throw TExchangeError(s("Błąd: W pliku brak dokumentu wykonania!"));

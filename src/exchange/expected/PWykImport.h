@@ -41,9 +41,6 @@ inline const QString kPWykApproveQuestion = QStringLiteral(
     "Uwaga import wykonania ze statusem Zatwierdzone spowoduje zatwierdzenie\r"
     "dokumentu głównego i uniemożliwi dlaszy import wykonań jednostkowych\r"
     "dla danego dokumentu! Czy chcesz kontynuować? ");
-// A file of another kind offered to this import.
-QString PWykWrongKindText(const QString& kind);
-
 enum TPWykImportPage {
     kPWykImportIntro = 0,
     kPWykImportFile = 1,

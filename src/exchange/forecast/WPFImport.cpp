@@ -8,6 +8,7 @@
 #include "exchange/codec/KindSchema.h"
 #include "exchange/codec/XMLDataset.h"
 #include "exchange/mapping/ReconcileEngine.h"
+#include "exchange/wizard/OtherKind.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -94,8 +95,7 @@ std::optional<QString> TWPFImportController::LoadImportFile(const QString& path)
     const int typ = header.FieldIndex(u"Typ_Eksport");
     if (typ < 0 || header.RowCount() == 0) return kWPFBadFormat;
     const QString kind = header.Value(0, typ).toString().trimmed();
-    if (kind != kKindForecast)
-        return kWPFBadFormat + QLatin1Char('\n') + s("Importowany plik zawiera dokument rodzaju \"%1\", a nie prognozę WPF.").arg(kind);
+    if (const QString other = OtherKindText(kind, {kKindForecast}, KindDocumentName(kKindForecast)); !other.isEmpty()) return other;
     try {
         ValidateKind(*FindKindSchema(kKindForecast), slotTables);
         if (read[kWPFPgResolution].RowCount() == 0) throw TExchangeError(s("Błąd: W pliku brak uchwały!"));

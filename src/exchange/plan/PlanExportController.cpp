@@ -36,7 +36,7 @@ QString ExportPageCaption(int page)
 QString TExportOutcome::Message() const
 {
     if (cancelled && written.isEmpty() && failures.isEmpty()) return {};
-    if (Ok()) return kExported;
+    if (Ok()) return announceDone ? kExported : QString();
     QStringList lines{kExportFailed};
     lines += failures;
     if (failures.isEmpty() && written.isEmpty()) lines << QStringLiteral("Nie zapisano żadnego pliku.");
@@ -269,7 +269,7 @@ QStringList TPlanExportController::SummaryLines() const
             const TPlanListRow& r = planList[size_t(planRow)];
             l << QStringLiteral("JB: ") + r.nazwa << QStringLiteral("ID wersji: ") + QString::number(r.idspraw)
               << QStringLiteral("Data rozp.: ") + date(r.datarozp) << QStringLiteral("Data zatw.: ") + date(r.datazatw)
-              << QStringLiteral("Typ dokumentu: ") << QStringLiteral("Status dokumentu: ") + r.StatusStr();
+              << QStringLiteral("Typ dokumentu: ") + resolution_.typText << QStringLiteral("Status dokumentu: ") + r.StatusStr();
         }
     } else {
         l << QStringLiteral("Status dokumentów:uchwalony");
@@ -314,7 +314,9 @@ std::optional<QString> TPlanExportController::writeUnitFile(const TExportUnit& u
 
 TExportOutcome TPlanExportController::WriteExportFiles()
 {
-    return tab_ == TExportTab::Organ ? writeBestia() : writeUnitFiles();
+    TExportOutcome out = tab_ == TExportTab::Organ ? writeBestia() : writeUnitFiles();
+    out.announceDone = allPlans && !TransferOn();
+    return out;
 }
 
 TExportOutcome TPlanExportController::writeUnitFiles()

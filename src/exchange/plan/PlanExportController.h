@@ -5,9 +5,10 @@
 // per unit into the exchange tree (and the job list, then one run of the transfer program for the
 // files actually written), or the organ's Bestia documents.
 //
-// Every unit that fails is named in the outcome; "Wyeksportowano!" only when every file was
-// written. Files are written whole or not at all; every path built from data stays inside its
-// folder.
+// Every unit that fails is named in the outcome, whatever the scope; "Wyeksportowano!" only when
+// every file was written, and only for "Wszystkie plany" without the transfer (a chosen plan went
+// where the user saved it, the transfer program reports its own run). Files are written whole or
+// not at all; every path built from data stays inside its folder.
 
 #include "exchange/bestia/BestiaPlan.h"
 #include "exchange/plan/PlanExportBuilder.h"
@@ -90,8 +91,10 @@ struct TExportOutcome {
     QStringList written;         // files written
     QStringList failures;        // one line per unit: code and reason
     TTransferResult transfer;    // the run of the transfer program (ran false: none)
+    bool announceDone = false;   // a success is told ("Tryb eksportu" "Wszystkie plany", transfer off)
     bool Ok() const { return failures.isEmpty() && !written.isEmpty(); }
-    // "Wyeksportowano!" or "Błąd przy eksporcie do pliku!" with the failures; empty when cancelled.
+    // "Błąd przy eksporcie do pliku!" with the failures; "Wyeksportowano!" when the success is
+    // told; empty otherwise (a cancel, a success not told).
     QString Message() const;
 };
 

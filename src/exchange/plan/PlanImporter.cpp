@@ -2,9 +2,11 @@
 
 #include "exchange/codec/ExchangeBytes.h"
 #include "exchange/codec/ExchangeError.h"
+#include "exchange/codec/ExchangeHeader.h"
 #include "exchange/codec/KindSchema.h"
 #include "exchange/codec/XMLDataset.h"
 #include "exchange/mapping/Mapping.h"
+#include "exchange/wizard/OtherKind.h"
 #include "exchange/ui/ReconcileLists.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -172,18 +174,27 @@ bool TPlanImporter::LoadAndCheck(const QString& fileName)
     attempts_ = 0;
     const auto box = [&](int kind, const QString& caption, const QString& t) { ui_.Box(kind, caption, t); };
     if (fileName.trimmed().isEmpty()) {
-        box(int(ui::DialogKind::Confirmation), QString(), kImportChooseFile);
+        box(int(ui::DialogKind::Warning), QString(), kImportChooseFile);
         return false;
     }
     if (!QFileInfo(fileName).isFile()) {
-        box(int(ui::DialogKind::Confirmation), QString(), kImportFileMissing);
+        box(int(ui::DialogKind::Warning), QString(), kImportFileMissing);
         warnings_ << QStringLiteral("Wybrany plik z danymi importu ") + fileName + QStringLiteral(" nie istnieje!");
         abort_ = true;
         return false;
     }
     QString refusal;
     if (!read(fileName, refusal)) {
-        box(int(ui::DialogKind::Error), QString(), refusal.isEmpty() ? kImportBadFormat : kImportBadFormat + QLatin1Char('\n') + refusal);
+        // A file of another kind is named as such; a plan file that does not read is a bad format.
+        QString otherKind;
+        if (refusal.isEmpty()) {
+            try {
+                otherKind = OtherKindText(KindOfFile(LoadExchangeBytes(fileName)), {kKindPlan}, KindDocumentName(kKindPlan));
+            } catch (const TExchangeError&) {
+            }
+        }
+        box(int(ui::DialogKind::Error), QString(),
+            !otherKind.isEmpty() ? otherKind : refusal.isEmpty() ? kImportBadFormat : kImportBadFormat + QLatin1Char('\n') + refusal);
         return false;
     }
     const TExchangeTable& header = tables_[kPlanHeader];
@@ -900,13 +911,51 @@ void TPlanImporter::demoteFinalVersions(int ownResolution)
 QStringList TPlanImporter::SummaryLines() const
 {
     QStringList out;
-    if (!loaded_ || abort_ || wholeYear_ || adopted_ || ownUnit_ == 0) return out;
+    if (!loaded_ || abort_ || ownUnit_ == 0) return out;
+    const auto name = [&](const QString& sql, int id) {
+        return conn_.scalar(sql, {{QStringLiteral("ID"), id}}).toString().trimmed();
+    };
+    out << QStringLiteral("Informacje dla importowanego dokumentu:") << QStringLiteral("Rok Budżetowy: ") + context_.rokb
+        << QStringLiteral("Nazwa jednostki, z której są importowane dane: ") + senderName_.trimmed()
+        << QStringLiteral("Nazwa jednostki, do której są importowane dane: ") +
+               name(QStringLiteral("SELECT NAZWA FROM PB_S_JB WHERE ID_JB = :ID"), ownUnit_);
+
+    // What is stored: the file's versions of the resolutions it stores, their positions.
     const TExchangeTable& v = tables_[kPlanVersions];
+    QStringList statuses;
     bool storesFinal = false;
     for (int fileResolution : storedFileResolutions())
-        for (int h = 0; h < v.RowCount(); ++h)
-            if (storesVersion(h, fileResolution) && IntOf(FileValue(v, h, "STATUS")) == 0) storesFinal = true;
-    if (!storesFinal) return out;
+        for (int h = 0; h < v.RowCount(); ++h) {
+            if (!storesVersion(h, fileResolution)) continue;
+            const int status = IntOf(FileValue(v, h, "STATUS"));
+            statuses << statusText(status);
+            if (status == 0) storesFinal = true;
+        }
+    if (wholeYear_) {
+        out << QStringLiteral("Import całego roku: plany %1 uchwał roku z pliku, każdy jako kolejna wersja planu jednostki dla swojej uchwały;"
+                              " dotychczasowe wersje planu jednostki dla tych uchwał zostaną zarchiwizowane.")
+                   .arg(resolutionPairs_.size());
+    } else {
+        QString resolution;
+        {
+            db::Statement q(conn_, QStringLiteral("SELECT NR_U, DATA_U FROM PB_UCHWALY WHERE ID_UCHWALY = :ID"));
+            q.bind(QStringLiteral("ID"), ownResolution_);
+            q.execute();
+            if (q.next()) {
+                const QString nr = q.value(0).toString().trimmed();
+                const QDate date = q.value(1).toDate();
+                resolution = (nr.isEmpty() ? QString() : QStringLiteral("nr ") + nr) +
+                             (date.isValid() ? QStringLiteral(" z dnia ") + date.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+            }
+        }
+        out << QStringLiteral("Uchwała, do której zostanie zapisany plan: ") + resolution.trimmed();
+        if (adopted_) out << QStringLiteral("Plan jest uchwalony: dotychczasowe wersje planu jednostki dla tej uchwały zostaną zarchiwizowane.");
+    }
+    out << QStringLiteral("Wersje planu do zapisania: %1 (%2)").arg(statuses.size()).arg(statuses.join(QStringLiteral(", ")))
+        << QStringLiteral("Pozycje planu do zapisania: %1").arg(PositionsToStore());
+
+    // A final version sends the unit's final version of the resolution back to working.
+    if (!storesFinal || wholeYear_ || adopted_) return out;
     QStringList versions;
     db::Statement q(conn_, QStringLiteral("SELECT WERSJA FROM PB_BUDZET_J WHERE STATUS = 0 AND ID_UCHWALY = :U AND ID_JB = :JB ORDER BY WERSJA"));
     q.bindAll({{QStringLiteral("U"), ownResolution_}, {QStringLiteral("JB"), ownUnit_}});

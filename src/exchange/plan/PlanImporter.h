@@ -131,10 +131,12 @@ public:
     std::vector<TImportPositionRow> Positions() const;  // the list's order
     // The new plan versions of the last import.
     const std::vector<int>& StoredVersions() const { return stored_; }
-    // A unit keeps one final version of its plan per resolution: a final version the import stores
-    // sends the unit's earlier final one of that resolution back to working, in the import's
-    // transaction. What the summary page says of it before the import (empty: nothing), the
-    // versions (WERSJA) the last import sent back, and the line "Zaimportowano!" adds for them.
+    // What the summary page says before "&Importuj" (empty while nothing can be imported): the
+    // sending and receiving units, the resolution, the versions and positions stored and what the
+    // import archives. A unit keeps one final version of its plan per resolution: a final version
+    // the import stores sends the unit's earlier final one of that resolution back to working, in
+    // the import's transaction; the summary says so, DemotedVersions() gives the versions (WERSJA)
+    // the last import sent back, and DemotedText() the line "Zaimportowano!" adds for them.
     QStringList SummaryLines() const;
     const std::vector<int>& DemotedVersions() const { return demoted_; }
     QString DemotedText() const;

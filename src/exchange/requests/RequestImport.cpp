@@ -11,6 +11,7 @@
 #include "exchange/codec/ExchangeHeader.h"
 #include "exchange/codec/XMLDataset.h"
 #include "exchange/wizard/ImportRunner.h"
+#include "exchange/wizard/OtherKind.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "unit_budget/requests/WnioskiMerge.h"
@@ -129,14 +130,17 @@ bool TRequestImporter::LoadImportFile(const QString& path, QStringList* messages
         say(kBadFormat);
         return false;
     }
+    // A file of another kind is named as such (a plan file's header is not a request's), then
+    // the header and the whole kind are checked before any value is taken.
+    if (const QString other = OtherKindText(HeaderKind(file_[0]), {kKindRequestUnit, kKindRequestOrgan}, QStringLiteral("Wniosek"),
+                                            kRequestOtherKindPattern);
+        !other.isEmpty()) {
+        say(other);
+        return false;
+    }
     try {
-        // The header first: a plan file is named as such; then the whole kind before any value.
         ValidateKind(TKindSchema{kKindRequestUnit, {RequestKindSchema(kKindRequestUnit).datasets.front()}}, {&file_[0]});
         if (file_[0].RowCount() == 0) throw TExchangeError(kBadFormat);
-        if (file_[0].Value(0, u"Typ_Eksport").toString().trimmed() == kKindPlan) {
-            say(kPlanFileChosen);
-            return false;
-        }
         TSlotTables slotTables{};
         for (int i = 0; i < kRequestSlotCount; ++i) slotTables[size_t(i)] = &file_[size_t(i)];
         const QString kind = file_[0].Value(0, u"Typ_Eksport").toString().trimmed() == kKindRequestOrgan ? kKindRequestOrgan : kKindRequestUnit;

@@ -29,8 +29,9 @@ class TParamsPB;
 namespace tarvo::exchange {
 
 inline const QString kNoResolutions = QStringLiteral("Brak zainicjowanych uchwał dla aktywnego okresu w systemie!");
-inline const QString kPlanFileChosen =
-    QStringLiteral("Importowany plik zawiera \"Plan Budżetowy\". Wybierz plik zwaierający \"Wniosek\"!");
+// A file of another kind, in this window's own words (its typo kept): the kind got, the kind wanted.
+inline const QString kRequestOtherKindPattern = QStringLiteral("Importowany plik zawiera \"%1\". Wybierz plik zwaierający \"%2\"!");
+inline const QString kPlanFileChosen = kRequestOtherKindPattern.arg(QStringLiteral("Plan Budżetowy"), QStringLiteral("Wniosek"));
 inline const QString kBadFormat = QStringLiteral("Niewłaściwy format danych w importowanym pliku");
 inline const QString kRequestIncludedRefused =
     QStringLiteral("Uwaga! Nie można wykonać importu.Wniosek o danym numerze\r już istnieje i został włączony do uchwały");

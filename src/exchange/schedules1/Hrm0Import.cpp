@@ -11,6 +11,7 @@
 #include "exchange/transfer/TransferFetch.h"
 #include "exchange/mapping/Mapping.h"
 #include "exchange/schedules1/Hrm0Export.h"
+#include "exchange/wizard/OtherKind.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -62,17 +63,6 @@ QString Hrm0ScaleMessage(int own, int file)
            s(" niezgodna z podziałką w importowanym pliku: ") + Hrm0ScaleName(file) + s(" !");
 }
 
-QString Hrm0WrongKindText(const QString& kind)
-{
-    QString document;
-    if (kind == kKindPlan) document = s("Plan Budżetowy");
-    else if (kind == kKindRequestUnit || kind == kKindRequestOrgan) document = s("Wniosek");
-    else if (kind == kKindExecutionUnit || kind == kKindExecutionOrgan || kind == kKindApproval) document = s("Przewidywane Wykonanie");
-    else if (kind == kKindDictionary) document = s("Słownik");
-    else return {};
-    return s("Importowany plik zawiera \"%1\". Wybierz plik zawierający \"Harmonogram\"!").arg(document);
-}
-
 QString Hrm0WrongYearText(const QString& year)
 {
     return s("Uwaga! Wybrany plik zawiera harmonogram  planu na rok ") + year + s("\r") +
@@ -99,7 +89,7 @@ std::optional<QString> THrm0ImportController::LoadImportFile(const QString& path
     const TExchangeTable& header = read[kHrm0Header];
     const QString kind = HeaderKind(header);
     if (kind.isEmpty()) return kHrm0BadFormat;
-    if (const QString refused = Hrm0WrongKindText(kind); !refused.isEmpty()) return refused;
+    if (const QString other = OtherKindText(kind, {kKindSchedule}, KindDocumentName(kKindSchedule)); !other.isEmpty()) return other;
     // A second-generation schedule has no resolution and no scale in its header.
     if (header.FieldIndex(u"id_Uchwaly") < 0 || header.FieldIndex(u"HKlB") < 0) return kHrm0BadFormat;
     THeaderValues h;

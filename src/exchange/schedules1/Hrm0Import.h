@@ -52,8 +52,6 @@ inline const QString kHrm0ImportFailed = QStringLiteral("Bład Importu");
 QString Hrm0ScaleName(int hklb);
 // The refusal of a file whose scale differs from ours.
 QString Hrm0ScaleMessage(int own, int file);
-// The refusal of a file of another document kind; empty for a kind that goes on.
-QString Hrm0WrongKindText(const QString& kind);
 // The refusal of a file of another budget year.
 QString Hrm0WrongYearText(const QString& year);
 

@@ -11,6 +11,7 @@
 #include "exchange/mapping/Mapping.h"
 #include "exchange/schedules2/HrmExport.h"
 #include "exchange/ui/ReconcileLists.h"
+#include "exchange/wizard/OtherKind.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -40,20 +41,6 @@ qint64 mapped(const QHash<qint64, qint64>& pairs, const QVariant& v)
 }
 
 }  // namespace
-
-std::optional<QString> HrmWrongKindText(const QString& kind)
-{
-    static const QHash<QString, QString> documents{{kKindPlan, s("Plan Budżetowy")},
-                                                   {kKindRequestUnit, s("Wniosek")},
-                                                   {kKindRequestOrgan, s("Wniosek")},
-                                                   {kKindExecutionUnit, s("Przewidywane Wykonanie")},
-                                                   {kKindExecutionOrgan, s("Przewidywane Wykonanie")},
-                                                   {kKindApproval, s("Przewidywane Wykonanie")},
-                                                   {kKindDictionary, s("Słownik")}};
-    const auto it = documents.constFind(kind);
-    if (it == documents.cend()) return std::nullopt;
-    return s("Importowany plik zawiera \"%1\". Wybierz plik zawierający \"Harmonogram\"!").arg(*it);
-}
 
 QString HrmOtherYearText(const QString& year)
 {
@@ -91,7 +78,7 @@ bool THrmImportController::LoadImportFile(const QString& path)
     const TExchangeTable& header = read[kHrmHeader];
     const QString kind = HeaderKind(header);
     if (kind.isEmpty()) return refuse(kHrmBadFormat);
-    if (const std::optional<QString> other = HrmWrongKindText(kind)) return refuse(*other);
+    if (const QString other = OtherKindText(kind, {kKindSchedule}, KindDocumentName(kKindSchedule)); !other.isEmpty()) return refuse(other);
     // The first generation writes the same kind with a header of its own.
     if (IsFirstGenerationSchedule(header)) return refuse(kHrmFirstGeneration);
     try {

@@ -46,8 +46,6 @@ inline const QString kHrmImported = QStringLiteral("Zakończono");
 inline const QString kHrmImportFailed = QStringLiteral("Bład Importu");
 inline const QString kHrmNoResolutions = QStringLiteral("Brak zainicjowanych uchwał dla aktywnego okresu w systemie!");
 
-// The refusal of a file of another document kind; nothing for kinds this import reads on.
-std::optional<QString> HrmWrongKindText(const QString& kind);
 // The refusal of a file of another budget year.
 QString HrmOtherYearText(const QString& year);
 

@@ -9,6 +9,7 @@
 #include "exchange/codec/XMLDataset.h"
 #include "exchange/folders/ExchangeFolders.h"
 #include "exchange/mapping/Mapping.h"
+#include "exchange/wizard/OtherKind.h"
 #include "exchange/wpf_requests/WPFWnExport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -78,6 +79,9 @@ std::optional<QString> TWPFWnImportController::LoadImportFile(const QString& pat
         return kWPFWnBadFormat + QLatin1Char('\n') + e.text();
     }
     // The kind first: no value of a file of another layout is read.
+    if (const QString other = OtherKindText(HeaderKind(read[kWPFWnHeader]), {kKindMultiYearRequest}, KindDocumentName(kKindMultiYearRequest));
+        !other.isEmpty())
+        return other;
     try {
         ValidateKind(*FindKindSchema(kKindMultiYearRequest), slotTables);
     } catch (const TExchangeError& e) {

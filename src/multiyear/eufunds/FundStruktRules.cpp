@@ -119,7 +119,9 @@ std::vector<int> TreePositions(const std::vector<TKlasUEIndexEntry>& entries)
 
 QString CheckKlasUE(TKlasUEItem& item, const std::optional<TKlasUEParent>& parent)
 {
-    if (item.parent.value_or(0) == item.id) return kKlasUESelfParent;
+    // A parent chosen that is the item itself; an item with no parent chosen is told what it
+    // lacks (its code first), not that it belongs to itself.
+    if (item.parent && *item.parent == item.id) return kKlasUESelfParent;
     if (item.kod.trimmed().isEmpty()) return kKlasUENoKod;
     if (!item.parent) return kKlasUENoParent;
     if (!item.hasLevel) return kKlasUENoLevel;

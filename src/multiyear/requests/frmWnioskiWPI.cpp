@@ -3,6 +3,7 @@
 #include "core/editor/RichEdytor.h"
 #include "core/editor/frmRichEditor.h"
 #include "core/mainwindow/CommandRegistry.h"
+#include "multiyear/forecast/ForecastGrids.h"
 #include "multiyear/requests/WnioskiPrint.h"
 #include "platform/text/Rtf.h"
 #include "platform/ui/DataGrid.h"
@@ -89,6 +90,29 @@ QVariant chosen(QComboBox* box, const QVariant& stored)
 }
 
 QString amountText(const Decimal& v) { return FormatAmount(v).trimmed(); }
+
+// Whether an amount editor holds a number (or nothing): what is not one is never taken for a
+// missing value or a zero. These amounts take no percent sign.
+bool holdsNumber(const QLineEdit* e, int scale)
+{
+    const QString t = e->text().trimmed();
+    return t.isEmpty() || (!t.endsWith(QLatin1Char('%')) && ParseForecastAmount(t, scale).value);
+}
+
+// The amount editors as they stand before they are taken: the first that holds no number is
+// refused with its message ("Wpisana wartość nie jest liczbą.") and gets the focus with its text.
+bool amountsTyped(std::initializer_list<std::pair<QLineEdit*, int>> editors)
+{
+    for (const auto& [e, scale] : editors) {
+        if (!e->isVisible() || holdsNumber(e, scale)) continue;
+        const QString refused = ParseForecastAmount(e->text(), scale).refused;
+        ui::dialogs().error(refused.isEmpty() ? kForecastNotANumber : refused);
+        e->setFocus();
+        e->selectAll();
+        return false;
+    }
+    return true;
+}
 
 // A page's controls made whole out of sight, put on their tab page and shown at once: children
 // added to a page already shown would only show on the next pass of the event loop.
@@ -556,11 +580,17 @@ void TfrmWnioskiWPI::buildItemsPage()
         const auto read = [](const QLineEdit* e) { return Decimal::parse(e->text(), 4).value_or(Decimal(0, 4)); };
         return TFinAmounts{read(edZwiekszenie), read(edZmniejszenie), read(edPlanPo)};
     };
-    ui::connectGuarded(edZwiekszenie, &QLineEdit::editingFinished, this,
-                       [this, plan, show, fields] { show(OnIncrease(fields(), plan(), edZwiekszenie->text())); });
-    ui::connectGuarded(edZmniejszenie, &QLineEdit::editingFinished, this,
-                       [this, plan, show, fields] { show(OnDecrease(fields(), plan(), edZmniejszenie->text())); });
-    ui::connectGuarded(edPlanPo, &QLineEdit::editingFinished, this, [this, plan, show] { show(OnPlanAfter(plan(), edPlanPo->text())); });
+    // A field that holds no number keeps its text and sets nothing: "OK" says what is wrong.
+    const auto numbers = [this] { return holdsNumber(edZwiekszenie, 4) && holdsNumber(edZmniejszenie, 4) && holdsNumber(edPlanPo, 4); };
+    ui::connectGuarded(edZwiekszenie, &QLineEdit::editingFinished, this, [this, plan, show, fields, numbers] {
+        if (numbers()) show(OnIncrease(fields(), plan(), edZwiekszenie->text()));
+    });
+    ui::connectGuarded(edZmniejszenie, &QLineEdit::editingFinished, this, [this, plan, show, fields, numbers] {
+        if (numbers()) show(OnDecrease(fields(), plan(), edZmniejszenie->text()));
+    });
+    ui::connectGuarded(edPlanPo, &QLineEdit::editingFinished, this, [this, plan, show, numbers] {
+        if (numbers()) show(OnPlanAfter(plan(), edPlanPo->text()));
+    });
     ui::connectGuarded(edKwota, &QLineEdit::editingFinished, this, [this] {
         if (edKwota->text().trimmed().isEmpty()) edKwota->setText(s("0"));
     });
@@ -613,6 +643,7 @@ bool TfrmWnioskiWPI::financingCommits() const
 
 void TfrmWnioskiWPI::finOk()
 {
+    if (!amountsTyped({{edKwota, 4}, {edZwiekszenie, 4}, {edZmniejszenie, 4}, {edPlanPo, 4}})) return;
     const int idWniosku = dm_.Edit().active ? dm_.Edit().idWniosku : dm_.CurrentRequest().id;
     const int idZadania = dm_.Edit().active ? dm_.Edit().idZadania : dm_.CurrentItemTask();
     if (finAdding_) {
@@ -868,6 +899,7 @@ void TfrmWnioskiWPI::buildEditorPage()
     ui::connectGuarded(cbUE, &QCheckBox::toggled, this, [this](bool on) { lcUE->setEnabled(on && !dm_.Edit().readOnly && dm_.Edit().active); });
     for (ui::DBDateEdit* e : {edOd, edDo}) ui::connectGuarded(e, &QDateEdit::dateChanged, this, [this] { fillYearList(); });
     ui::connectGuarded(btnZapisz, &QPushButton::clicked, this, [this] {
+        if (!amountsTyped({{edWartosc, 2}})) return;
         collectEditor();
         if (!dm_.SaveEdit()) {
             if (!dm_.Edit().active) afterEditorClosed();  // failed and rolled back: back to the lists
@@ -956,8 +988,8 @@ void TfrmWnioskiWPI::collectEditor()
                                                           {"RODZAJ", cbTyp},      {"TYP_PG", cbTypJedn}};
     for (const auto& [column, box] : lookups) p[QLatin1String(column)] = chosen(box, p.value(QLatin1String(column)));
     if (dm_.WpfYear()) p[s("TYP_WPF")] = chosen(lcTypWPF, p.value(s("TYP_WPF")));
-    const auto w = Decimal::parse(edWartosc->text(), 2);
-    p[s("WARTOSC_K")] = edWartosc->text().trimmed().isEmpty() || !w ? QVariant() : QVariant(w->toDouble());
+    const TTypedAmount w = ParseForecastAmount(edWartosc->text(), 2);
+    p[s("WARTOSC_K")] = edWartosc->text().trimmed().isEmpty() || !w.value ? QVariant() : QVariant(w.value->toDouble());
     for (const char* c : {"DATA_OD", "DATA_DO"}) {
         const QDate d = memEdycja_.FieldByName(c).AsDate();
         p[QLatin1String(c)] = d.isValid() && !memEdycja_.FieldByName(c).IsNull() ? QVariant(d) : QVariant();

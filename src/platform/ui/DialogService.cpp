@@ -1,8 +1,10 @@
 #include "platform/ui/DialogService.h"
+#include "platform/ui/DialogChecks.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <utility>
 
 namespace tarvo::ui {
 
@@ -60,6 +62,29 @@ QString shownLines(const QString& text)
     return out;
 }
 
+bool QuestionWithoutChoice(const DialogRequest& request)
+{
+    if (request.kind != DialogKind::Confirmation) return false;
+    for (Button b : request.buttons)
+        if (b != Button::Ok) return false;
+    return true;
+}
+
+namespace {
+
+std::function<void(const DialogRequest&)>& questionWithoutChoiceHook()
+{
+    static std::function<void(const DialogRequest&)> hook;
+    return hook;
+}
+
+}  // namespace
+
+std::function<void(const DialogRequest&)> setQuestionWithoutChoiceHook(std::function<void(const DialogRequest&)> hook)
+{
+    return std::exchange(questionWithoutChoiceHook(), std::move(hook));
+}
+
 void DialogService::warning(const QString& text) { ask(DialogKind::Warning, text, {Button::Ok}); }
 void DialogService::error(const QString& text) { ask(DialogKind::Error, text, {Button::Ok}); }
 void DialogService::information(const QString& text) { ask(DialogKind::Information, text, {Button::Ok}); }
@@ -95,14 +120,16 @@ public:
     Button show(const DialogRequest& r) override
     {
         QMessageBox box(QApplication::activeWindow());
-        switch (r.kind) {
+        const DialogKind kind = QuestionWithoutChoice(r) ? DialogKind::Information : r.kind;
+        switch (kind) {
         case DialogKind::Warning: box.setIcon(QMessageBox::Warning); break;
         case DialogKind::Error: box.setIcon(QMessageBox::Critical); break;
         case DialogKind::Information: box.setIcon(QMessageBox::Information); break;
         case DialogKind::Confirmation: box.setIcon(QMessageBox::Question); break;
         case DialogKind::Plain: box.setIcon(QMessageBox::NoIcon); break;
         }
-        box.setWindowTitle(r.caption.isNull() ? captionFor(r.kind) : r.caption);
+        const bool ownCaption = !r.caption.isNull() && !(kind != r.kind && r.caption == captionFor(r.kind));
+        box.setWindowTitle(ownCaption ? r.caption : captionFor(kind));
         box.setText(shownLines(r.text));
         std::vector<Button> buttons = r.buttons.empty() ? std::vector<Button>{Button::Ok} : r.buttons;
         std::vector<std::pair<QAbstractButton*, Button>> map;
@@ -140,6 +167,7 @@ std::unique_ptr<DialogService> makeWidgetDialogService() { return std::make_uniq
 Button ScriptedDialogService::show(const DialogRequest& request)
 {
     shown_.push_back(request);
+    if (QuestionWithoutChoice(request) && questionWithoutChoiceHook()) questionWithoutChoiceHook()(request);
     if (onShow) onShow(request);
     if (!answers_.empty()) {
         Button b = answers_.front();

@@ -125,6 +125,20 @@ TEST_F(MainFormTest, NormalStartAndCloseWritesTheIniKeys)
         EXPECT_TRUE(text.contains(QLatin1String(key))) << key;
 }
 
+// An account without first name and surname (as the schema's starting accounts come) leaves the
+// title the program's caption alone, without blanks after it.
+TEST_F(MainFormTest, AnAccountWithoutANameLeavesTheCaptionAlone)
+{
+    year(QStringLiteral("2011"));
+    seed().execute(QStringLiteral("UPDATE USER_ SET IMIE = NULL, NAZWISKO = NULL WHERE ID = :ID"), {{QStringLiteral("ID"), userId}});
+    seed().commit();
+    writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=1\n"));
+    auto form = start();
+    ASSERT_TRUE(started) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Ruriraderu budżetu"));
+    EXPECT_EQ(form->lblUser->text(), kLogin);
+}
+
 TEST_F(MainFormTest, MissingDatabaseFileEndsTheStart)
 {
     writeIni(QStringLiteral("DBBase=missing.fdb\nVerHarm=1\n"));

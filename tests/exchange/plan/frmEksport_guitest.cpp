@@ -5,6 +5,7 @@
 #include "../PlanExportPlace.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
+#include "core/mainwindow/Resolutions.h"
 #include "core/mainwindow/dmMain.h"
 #include "exchange/Exchange.h"
 #include "exchange/plan/frmEksport.h"
@@ -14,6 +15,7 @@
 #include "support/OpenDispatchHost.h"
 #include "support/UnitPlanFixture.h"
 #include "support/WindowCheck.h"
+#include "support/WindowHands.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -140,6 +142,16 @@ TEST_F(EksportWindow, TheUnitTabsRoadWritesTheChosenPlanIntoTheFileTypedInTheSav
         EXPECT_EQ(f.lblCaption->text(), QStringLiteral("Podsumowanie"));
         EXPECT_EQ(f.btnDalej->text(), QStringLiteral("&Eksportuj"));
         EXPECT_TRUE(f.memPodsumowanie->toPlainText().contains(QStringLiteral("ID wersji: ") + QString::number(plan.projectV1)));
+        // The type of the document: the resolution's kind as the resolution list shows it.
+        const QString typ = core::UchwalaTypText(committed(QStringLiteral("SELECT TYPSPR FROM PB_UCHWALY WHERE ID_UCHWALY = :U"),
+                                                           {{QStringLiteral("U"), plan.project}})
+                                                     .toString(),
+                                                 committed(QStringLiteral("SELECT PODTYP FROM PB_UCHWALY WHERE ID_UCHWALY = :U"),
+                                                           {{QStringLiteral("U"), plan.project}}),
+                                                 false);
+        EXPECT_FALSE(typ.trimmed().isEmpty());
+        EXPECT_TRUE(f.memPodsumowanie->toPlainText().split(QLatin1Char('\n')).contains(QStringLiteral("Typ dokumentu: ") + typ))
+            << f.memPodsumowanie->toPlainText().toStdString();
         picture(f, "frmEksport.png");
         // Back and forth keep the tick.
         QTest::mouseClick(f.btnWstecz, Qt::LeftButton);
@@ -153,7 +165,8 @@ TEST_F(EksportWindow, TheUnitTabsRoadWritesTheChosenPlanIntoTheFileTypedInTheSav
     EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
     EXPECT_TRUE(reached);
     EXPECT_EQ(saveTitle, kPlanSaveTitle);
-    EXPECT_EQ(dialogs.texts(), (QStringList{kNoPlanTicked, kExported}));
+    // The chosen plan went where the save dialog put it: no "Wyeksportowano!" after it.
+    EXPECT_EQ(dialogs.texts(), QStringList{kNoPlanTicked});
     ASSERT_TRUE(QFile::exists(target + QStringLiteral(".xml")));
     const test::FileContents c = test::readPlanFile(target + QStringLiteral(".xml"));
     EXPECT_EQ(c.unitCode, QStringLiteral("JB10"));
@@ -231,7 +244,7 @@ TEST_F(EksportWindow, TheOrganTabsRoadWritesABestiaDocument)
     });
     EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
     EXPECT_EQ(saveTitle, kBestiaSaveTitle);
-    EXPECT_EQ(dialogs.texts(), QStringList{kExported});
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     const QByteArray doc = test::readFileBytes(target);
     EXPECT_TRUE(doc.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(doc.contains("<Kategoria>UchwalaBudzetowa</Kategoria>"));
@@ -241,6 +254,33 @@ TEST_F(EksportWindow, TheOrganTabsRoadWritesABestiaDocument)
 }
 
 // Page 1 names the chosen unit's identifiers, its REGON2 among them.
+// "Wszystkie plany" without the transfer: the ticked units' files written into the exchange tree,
+// and "Wyeksportowano!" (an information) said once they all are.
+TEST_F(EksportWindow, AllPlansWithoutTheTransferSayWyeksportowano)
+{
+    test::ExportPlace place(false);
+    start(plan.project);
+    test::WhenModalShown<TfrmEksport>([&](TfrmEksport& f) {
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        tarvo::test::hands::Click(f.rbWszystkiePlany);
+        ASSERT_TRUE(f.rbWszystkiePlany->isChecked());
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        ASSERT_EQ(f.pages->currentIndex(), kPagePlans);
+        tarvo::test::hands::Click(f.btnZaznacz);
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        ASSERT_EQ(f.lblCaption->text(), QStringLiteral("Podsumowanie"));
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+    });
+    EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+    EXPECT_EQ(dialogs.texts(), QStringList{kExported});
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].kind, ui::DialogKind::Information);
+    // A file for every plan version of the resolution the list offered.
+    EXPECT_EQ(place.filesUnder(place.exportDir()).size(),
+              committed(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J WHERE ID_UCHWALY = :U AND STATUS <> 10"), {{QStringLiteral("U"), plan.project}})
+                  .toInt());
+}
+
 TEST_F(EksportWindow, PageOneNamesTheChosenUnitsIdentifiersWithItsRegon2)
 {
     onUnitJB10(QStringLiteral("UPDATE PB_S_JB SET REGON = '670223523', REGON2 = '00017', WK = '14', PK = '01', GK = '02', GT = '3',"

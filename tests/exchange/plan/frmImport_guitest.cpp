@@ -91,7 +91,10 @@ TEST_F(ImportWindow, AFileTypedIntoThePageIsCheckedShownAndStoredAsNewVersions)
     }
     start(plan.project);
     const int versionsBefore = count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J WHERE ID_JB = :J"), {{QStringLiteral("J"), plan.unitPlan}});
+    const int lastVersionBefore =
+        count(QStringLiteral("SELECT COALESCE(MAX(IDSPRAW), 0) FROM PB_BUDZET_J WHERE ID_JB = :J"), {{QStringLiteral("J"), plan.unitPlan}});
     bool reached = false;
+    QStringList summary;
     test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Import planu"));
         EXPECT_EQ(f.lblOpis->text(), QStringLiteral("Informacje wstępne"));
@@ -123,6 +126,9 @@ TEST_F(ImportWindow, AFileTypedIntoThePageIsCheckedShownAndStoredAsNewVersions)
         QTest::mouseClick(f.btnDalej, Qt::LeftButton);
         EXPECT_EQ(f.lblOpis->text(), QStringLiteral("Podsumowanie i import pliku"));
         EXPECT_EQ(f.btnDalej->text(), QStringLiteral("&Importuj"));
+        // The page says what the import stores before "Importuj", not a blank page.
+        EXPECT_TRUE(f.lblPodsumowanie->isVisible());
+        summary = f.lblPodsumowanie->text().split(QLatin1Char('\n'));
         reached = true;
         // Under "Zaimportowano!" the progress stands at its end, though the file's position rows
         // hold the export's sourced copies, which are not stored.
@@ -139,7 +145,26 @@ TEST_F(ImportWindow, AFileTypedIntoThePageIsCheckedShownAndStoredAsNewVersions)
     EXPECT_TRUE(reached);
     // The file's first version is final: B's own final version 1 went back to working.
     EXPECT_EQ(dialogs.texts(), (QStringList{kImportChooseFile, kImportDone + QLatin1Char('\n') + kVersion1BackToWorking}));
+    // The missing file is a warning, the import's end an information: neither asks anything.
+    ASSERT_EQ(dialogs.shown().size(), 2u);
+    EXPECT_EQ(dialogs.shown()[0].kind, ui::DialogKind::Warning);
+    EXPECT_EQ(dialogs.shown()[1].kind, ui::DialogKind::Information);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J WHERE ID_JB = :J"), {{QStringLiteral("J"), plan.unitPlan}}), versionsBefore + 2);
+    // The summary named the units, the two versions and the positions the database now holds.
+    ASSERT_GE(summary.size(), 7) << summary.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(summary[0], QStringLiteral("Informacje dla importowanego dokumentu:"));
+    EXPECT_EQ(summary[2], QStringLiteral("Nazwa jednostki, z której są importowane dane: Szkoła Podstawowa nr 1"));
+    EXPECT_EQ(summary[3], QStringLiteral("Nazwa jednostki, do której są importowane dane: ") +
+                              committed(QStringLiteral("SELECT NAZWA FROM PB_S_JB WHERE ID_JB = :J"), {{QStringLiteral("J"), plan.unitPlan}})
+                                  .toString()
+                                  .trimmed());
+    EXPECT_TRUE(summary.filter(QStringLiteral("Wersje planu do zapisania: ")).value(0).startsWith(QStringLiteral("Wersje planu do zapisania: 2 (")))
+        << summary.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("Pozycje planu do zapisania: %1")
+                                     .arg(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J j ON j.IDSPRAW = p.IDSPRAW"
+                                                               " WHERE j.ID_JB = :J AND j.IDSPRAW > :V"),
+                                                {{QStringLiteral("J"), plan.unitPlan}, {QStringLiteral("V"), lastVersionBefore}}))))
+        << summary.join(QLatin1Char('|')).toStdString();
     // A's W 600 60016 430 of the first version arrived with its amount.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J j ON j.IDSPRAW = p.IDSPRAW"
                                    " WHERE j.ID_JB = :J AND j.WERSJA > 3 AND p.DZIAL = '600' AND p.PAR = '430' AND p.WARTOSC = 1200.5"),
@@ -501,9 +526,10 @@ TEST_F(ImportWindow, TheContentsPageListsAFinancedPositionOnceWithItsSourcesUnde
 }
 
 // A file of a final version imported twice: each import leaves the unit one final version of its
-// plan for the resolution, the one it stored; the summary page says before the import which final
-// version goes back to working, and "Zaimportowano!" says it went. The version's remarks, a memo,
-// keep their line breaks.
+// plan for the resolution, the one it stored; the summary page says before "Importuj" what the
+// import stores (units, resolution, versions, positions: the figures the database then holds) and
+// which final version goes back to working, and "Zaimportowano!" says it went. The version's
+// remarks, a memo, keep their line breaks.
 TEST_F(ImportWindow, ImportingAFinalVersionLeavesTheUnitOneFinalVersion)
 {
     test::ExportPlace place(false);
@@ -549,9 +575,28 @@ TEST_F(ImportWindow, ImportingAFinalVersionLeavesTheUnitOneFinalVersion)
             tarvo::test::hands::Click(f.btnDalej);
         });
         EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
-        EXPECT_EQ(summary, QStringLiteral("Importowany plan jest wersją ostateczną. Jednostka ma już wersję ostateczną planu dla tej uchwały"
-                                          " (wersja %1): po imporcie będzie ona wersją roboczą, a ostateczną zostanie wersja zaimportowana.")
-                               .arg(earlier));
+        // The summary against what the database holds after the import.
+        const QString unitName = committed(QStringLiteral("SELECT NAZWA FROM PB_S_JB WHERE ID_JB = :J"), unit).toString().trimmed();
+        const QString senderName = a->scalar(QStringLiteral("SELECT NAZWA FROM PB_S_JB WHERE ID_JB = :J"), {{QStringLiteral("J"), planA.unitPlan}})
+                                       .toString()
+                                       .trimmed();
+        const QString nrU = committed(QStringLiteral("SELECT NR_U FROM PB_UCHWALY WHERE ID_UCHWALY = :U"), unit).toString().trimmed();
+        const QDate dataU = committed(QStringLiteral("SELECT DATA_U FROM PB_UCHWALY WHERE ID_UCHWALY = :U"), unit).toDate();
+        const int positions = count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J j ON j.IDSPRAW = p.IDSPRAW"
+                                                   " WHERE j.ID_JB = :J AND j.ID_UCHWALY = :U AND j.WERSJA = :W"),
+                                    {{QStringLiteral("J"), plan.unitPlan}, {QStringLiteral("U"), plan.project}, {QStringLiteral("W"), next}});
+        ASSERT_GT(positions, 0);
+        EXPECT_EQ(summary.split(QLatin1Char('\n')),
+                  (QStringList{QStringLiteral("Informacje dla importowanego dokumentu:"), QStringLiteral("Rok Budżetowy: 2011"),
+                               QStringLiteral("Nazwa jednostki, z której są importowane dane: ") + senderName,
+                               QStringLiteral("Nazwa jednostki, do której są importowane dane: ") + unitName,
+                               QStringLiteral("Uchwała, do której zostanie zapisany plan: ") +
+                                   (QStringLiteral("nr ") + nrU + QStringLiteral(" z dnia ") + dataU.toString(QStringLiteral("yyyy-MM-dd"))).trimmed(),
+                               QStringLiteral("Wersje planu do zapisania: 1 (ostateczna)"),
+                               QStringLiteral("Pozycje planu do zapisania: %1").arg(positions),
+                               QStringLiteral("Importowany plan jest wersją ostateczną. Jednostka ma już wersję ostateczną planu dla tej uchwały"
+                                              " (wersja %1): po imporcie będzie ona wersją roboczą, a ostateczną zostanie wersja zaimportowana.")
+                                   .arg(earlier)}));
         EXPECT_EQ(dialogs.texts(), QStringList{kImportDone + QStringLiteral("\nDotychczasowa wersja ostateczna planu jednostki dla tej uchwały"
                                                                             " (wersja %1) jest teraz wersją roboczą.")
                                                                  .arg(earlier)});

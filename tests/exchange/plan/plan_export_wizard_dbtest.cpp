@@ -185,7 +185,8 @@ TEST_F(PlanExportWizardDb, TheSummaryHasTheLinesOfItsVariant)
     ASSERT_EQ(chosen.size(), 9);
     EXPECT_TRUE(chosen[3].startsWith(QStringLiteral("JB: ")));
     EXPECT_EQ(chosen[4], QStringLiteral("ID wersji: ") + QString::number(p->planList[1].idspraw));
-    EXPECT_EQ(chosen[7], QStringLiteral("Typ dokumentu: "));
+    EXPECT_EQ(chosen[7], QStringLiteral("Typ dokumentu: ") + p->Resolution().typText);
+    EXPECT_NE(p->Resolution().typText.trimmed(), QString());
     EXPECT_EQ(chosen[8], QStringLiteral("Status dokumentu: ") + p->planList[1].StatusStr());
 
     auto a = wizard(place, plan.project);
@@ -254,7 +255,9 @@ TEST_F(PlanExportWizardDb, ChosenPlanWithTransferListsExactlyTheWrittenFileAndRu
     w->planList[0].ticked = true;
     w->Next();
     const TExportOutcome out = w->WriteExportFiles();
-    EXPECT_EQ(out.Message(), kExported);
+    // The transfer program reports its own run: no "Wyeksportowano!" for a chosen plan.
+    EXPECT_TRUE(out.Ok());
+    EXPECT_TRUE(out.Message().isEmpty()) << out.Message().toStdString();
     ASSERT_EQ(out.written.size(), 1);
     const QString file = out.written[0];
     EXPECT_TRUE(QFileInfo(file).fileName().contains(QStringLiteral("Uchwala_nr_"))) << file.toStdString();
@@ -385,7 +388,8 @@ TEST_F(PlanExportWizardDb, OrganTabWritesBestiaDocumentsByTheUnitsChoice)
         w->SetOrganUnits(TOrganUnits::ChosenUnits);
         w->ToggleChosen(QStringLiteral("SP 12"));
         const TExportOutcome out = w->WriteExportFiles();
-        EXPECT_EQ(out.Message(), kExported) << out.Message().toStdString();
+        EXPECT_TRUE(out.Ok());
+        EXPECT_TRUE(out.Message().isEmpty()) << out.Message().toStdString();  // "Wybrany plan": nothing told
         ASSERT_EQ(out.written.size(), 1);
         EXPECT_EQ(out.written[0], bestia + QStringLiteral("/SP_12_UchwalaBudzetowa_2009_nr_XV_12.xml"));
         EXPECT_FALSE(out.transfer.ran);
@@ -408,7 +412,8 @@ TEST_F(PlanExportWizardDb, OrganTabWritesBestiaDocumentsByTheUnitsChoice)
             return place.dir.filePath(QStringLiteral("typy.xml"));
         };
         const TExportOutcome out = w->WriteExportFiles();
-        EXPECT_EQ(out.Message(), kExported) << out.Message().toStdString();
+        EXPECT_TRUE(out.Ok());
+        EXPECT_TRUE(out.Message().isEmpty()) << out.Message().toStdString();  // "Wybrany plan": nothing told
         ASSERT_EQ(out.written.size(), 1);
         EXPECT_EQ(asked, kBestiaSaveTitle + QStringLiteral("|UchwalaBudzetowa_2009_nr_XV_12"));
         const QByteArray doc = test::readFileBytes(out.written[0]);

@@ -3,6 +3,7 @@
 // store; a year without resolutions opens nothing; a missing file keeps the file page.
 #include "../TransferStore.h"
 #include "../PlanExportPlace.h"
+#include "../PlanImportPlace.h"
 #include "support/RequestDecision.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
@@ -182,6 +183,28 @@ TEST_F(WnImportWindow, ACutOffFileIsRefusedAsAWrongFormatFirst)
     EXPECT_EQ(dialogs.texts()[0].section(QLatin1Char('\n'), 0, 0), kBadFormat);
     EXPECT_TRUE(dialogs.texts()[0].contains(s("Jednostka Budzetowa"))) << dialogs.texts()[0].toStdString();
     EXPECT_EQ(committed(s("SELECT COUNT(*) FROM PB_WNIOSKI WHERE NR_W = '5/2009'")).toInt(), 0);
+}
+
+// A plan file typed in (the plan export's own file of this unit) is named for what it is: a plan,
+// not a request without its fields; the file page stays and nothing is stored.
+TEST_F(WnImportWindow, APlanFileIsNamedAsAPlan)
+{
+    test::ExportPlace organ(false);
+    start(plan.project);
+    const QString file = organ.dir.filePath(s("plan.xml"));
+    test::WritePlanFile(seed(), plan.unitPlan, plan.project, {plan.projectV1}, file);
+    const QString before = committed(s("SELECT COUNT(*) || '/' || COALESCE(MAX(ID_WNIOSKU), 0) FROM PB_WNIOSKI")).toString();
+    test::WhenModalShown<TfrmWnImport>([&](TfrmWnImport& f) {
+        f.SetReconcileUi(&reconcile);
+        hands::Click(f.btnDalej);
+        hands::TypeInto(f.edtPlik, file);
+        hands::Click(f.btnDalej);
+        EXPECT_EQ(f.lblCaption->text(), s("Wybór pliku"));
+        hands::Click(f.btnAnuluj);
+    });
+    EXPECT_EQ(command(organ), core::TDispatcher::Result::Done);
+    EXPECT_EQ(dialogs.texts(), QStringList{s("Importowany plik zawiera \"Plan Budżetowy\". Wybierz plik zwaierający \"Wniosek\"!")});
+    EXPECT_EQ(committed(s("SELECT COUNT(*) || '/' || COALESCE(MAX(ID_WNIOSKU), 0) FROM PB_WNIOSKI")).toString(), before);
 }
 
 TEST_F(WnImportWindow, AYearWithoutResolutionsOpensNothing)

@@ -126,7 +126,7 @@ TEST_F(FundStruktModule, RefusedChecksKeepTheRowInEditWithTheirMessage)
         QDate od, to;
         QString message;
     } cases[] = {
-        {"no parent", QStringLiteral("A"), QVariant(), priorytet, {}, {}, kKlasUESelfParent},
+        {"no parent", QStringLiteral("A"), QVariant(), priorytet, {}, {}, kKlasUENoParent},
         {"no code", QString(), programme, priorytet, {}, {}, kKlasUENoKod},
         {"no level", QStringLiteral("A"), programme, QVariant(), {}, {}, kKlasUENoLevel},
         {"reversed dates", QStringLiteral("A"), programme, priorytet, QDate(2012, 1, 1), QDate(2011, 1, 1), kKlasUEDates},

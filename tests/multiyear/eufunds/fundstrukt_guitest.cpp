@@ -108,7 +108,16 @@ TEST_F(FundStruktWindow, AnItemAddedUnderAProgrammeIsFoundInItsPlaceAfterReopeni
         hands::Click(f.navKlasUEEdit, ui::NavButton::Insert);
         ASSERT_EQ(m.qryKlasUE.State(), data::DataSetState::Insert);
         EXPECT_TRUE(f.cbParent->isEnabled());
+        // Saved empty, then with its code alone: each refusal says what is missing, and the new
+        // item stays in edit.
+        hands::Click(f.navKlasUEEdit, ui::NavButton::Post);
+        EXPECT_EQ(m.qryKlasUE.State(), data::DataSetState::Insert);
         hands::TypeInto(f.edKod, QStringLiteral("XVI. "));
+        hands::Click(f.navKlasUEEdit, ui::NavButton::Post);
+        EXPECT_EQ(m.qryKlasUE.State(), data::DataSetState::Insert);
+        EXPECT_EQ(dialogs.texts(), (QStringList{kKlasUENoKod, kKlasUENoParent}));
+        for (const ui::DialogRequest& r : dialogs.shown()) EXPECT_EQ(r.kind, ui::DialogKind::Error);
+        dialogs.clear();
         hands::TypeInto(f.edNazwa, QStringLiteral("Nowy priorytet"));
         StepLookupTo(f.cbParent, programme);
         StepLookupTo(f.cbPoziom, priorytet);

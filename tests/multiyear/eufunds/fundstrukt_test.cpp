@@ -29,8 +29,9 @@ TEST(FundStruktRules, ItemChecksRefuseOrFillFromTheParent)
     const TKlasUEParent programme{2, QDate(2007, 1, 1), QDate(2013, 12, 31)};
     const QDate d1(2010, 5, 1), d2(2012, 1, 1);
     const CheckCase cases[] = {
-        // A new item without a parent: both ids count as 0.
-        {"new without parent", {0, std::nullopt, QStringLiteral("X"), true, {}, {}, 0}, std::nullopt, kKlasUESelfParent, {}, {}, 0},
+        // A new item without a parent is told what it lacks: its code first, then its parent.
+        {"new and empty", {0, std::nullopt, QString(), false, {}, {}, 0}, std::nullopt, kKlasUENoKod, {}, {}, 0},
+        {"new without parent", {0, std::nullopt, QStringLiteral("X"), true, {}, {}, 0}, std::nullopt, kKlasUENoParent, {}, {}, 0},
         {"own parent", {7, 7, QStringLiteral("X"), true, {}, {}, 0}, std::nullopt, kKlasUESelfParent, {}, {}, 0},
         {"no code", {7, 3, QStringLiteral("  "), true, {}, {}, 0}, programme, kKlasUENoKod, {}, {}, 0},
         {"parent cleared", {7, std::nullopt, QStringLiteral("X"), true, {}, {}, 0}, std::nullopt, kKlasUENoParent, {}, {}, 0},

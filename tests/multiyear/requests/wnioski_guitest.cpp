@@ -158,10 +158,18 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
         EXPECT_FALSE(f.lcTypWPF->isVisibleTo(&f));  // no multi-year type up to 2010
         hands::TypeInto(f.edKod, QStringLiteral("SZK/1"));
         hands::TypeInto(f.edNazwa->Tresc, QStringLiteral("Budowa drogi"));
-        hands::TypeInto(f.edWartosc, QStringLiteral("500000"));
+        hands::TypeInto(f.edWartosc, QStringLiteral("500 tys"));
         TypeDate(f.edOd, QStringLiteral("2010-01-01"));
         TypeDate(f.edDo, QStringLiteral("2012-12-31"));
         hands::StepListTo(f.lcRodzaj, seeded.group10);
+        // A cost estimate in words is not taken for a missing one: the editor stays with it.
+        hands::Click(f.btnZapisz);
+        ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Wpisana wartość nie jest liczbą.")});
+        EXPECT_EQ(f.edWartosc->text(), QStringLiteral("500 tys"));
+        EXPECT_EQ(QApplication::focusWidget(), f.edWartosc);
+        dialogs.clear();
+        hands::TypeInto(f.edWartosc, QStringLiteral("500000"));
         // A source of the new task waits in memory for "Zapisz".
         hands::Click(f.btnDodajZrodlo);
         hands::TypeIntoList(f.cbRok, QStringLiteral("2010"));
@@ -204,6 +212,9 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
         hands::StepListTo(f.lcZrodlo, zf);
         hands::TypeInto(f.edKwota, QStringLiteral("0,00"));
         hands::Click(f.btnFinOk);  // a zero amount is missing
+        hands::TypeInto(f.edKwota, QStringLiteral("25 zl"));
+        hands::Click(f.btnFinOk);  // an amount in words is no number
+        EXPECT_EQ(f.gridZrFin->rowCount(), 1);
         hands::TypeInto(f.edKwota, QStringLiteral("25"));
         hands::Click(f.btnFinOk);
         ASSERT_EQ(f.gridZrFin->rowCount(), 2);
@@ -213,7 +224,8 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
         hands::Click(f.btnZamknij);
     });
     EXPECT_EQ(command(), core::TDispatcher::Result::Done);
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Rok, nazwa i kwota źródła finansowania są wymagane.")});
+    EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Rok, nazwa i kwota źródła finansowania są wymagane."),
+                                            QStringLiteral("Wpisana wartość nie jest liczbą.")}));
     EXPECT_EQ(other(QStringLiteral("SELECT LIST(ROK || '/' || CAST(KWOTA AS INTEGER), ' ') FROM (SELECT ROK, KWOTA FROM PB_WNIOSKI_WPI_ZF"
                                    " WHERE ID_WNIOSKU = :W ORDER BY ROK)"),
                     {{"W", w}})
@@ -824,6 +836,14 @@ TEST_F(WnioskiWindow, TabbingThroughAZeroDecreaseKeepsTheTypedIncrease)
         ASSERT_EQ(f.gridZrFin->rowCount(), 1);
         hands::ClickRow(f.gridZrFin, 0);
         hands::Click(f.btnZmienKwote);
+        // An increase in words: leaving it sets no other field, and "OK" says it is no number.
+        hands::TypeInto(f.edZwiekszenie, QStringLiteral("trzydziesci"));
+        QTest::keyClick(f.edZwiekszenie, Qt::Key_Tab);
+        EXPECT_EQ(f.edZwiekszenie->text(), QStringLiteral("trzydziesci"));
+        hands::Click(f.btnFinOk);
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Wpisana wartość nie jest liczbą.")});
+        EXPECT_TRUE(f.edZwiekszenie->isVisible());
+        dialogs.clear();
         hands::TypeInto(f.edZwiekszenie, QStringLiteral("30"));
         QTest::keyClick(f.edZwiekszenie, Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), f.edZmniejszenie);

@@ -37,3 +37,53 @@ TEST(WidgetDialogs, ALineFeedAndACarriageReturnMakeOneLineBreak)
         EXPECT_EQ(seen, QString::fromUtf8(c.shown));
     }
 }
+
+// On screen a message that only informs never stands as a question: a "Potwierdź" request with OK
+// alone shows the information's icon and caption (a caption of its own stays), while a question
+// with a choice keeps its icon and caption.
+TEST(WidgetDialogs, AQuestionWithoutAChoiceShowsAsAnInformation)
+{
+    const auto service = makeWidgetDialogService();
+    ScopedDialogService scope(service.get());
+    const struct {
+        const char* what;
+        DialogKind kind;
+        QString caption;
+        std::vector<Button> buttons;
+        QMessageBox::Icon icon;
+        QString title;
+        int buttonCount;
+    } cases[] = {
+        {"question with OK alone", DialogKind::Confirmation, captionFor(DialogKind::Confirmation), {Button::Ok}, QMessageBox::Information,
+         QStringLiteral("Informacja"), 1},
+        {"question with no button", DialogKind::Confirmation, QString(), {}, QMessageBox::Information, QStringLiteral("Informacja"), 1},
+        {"OK alone under a caption of its own", DialogKind::Confirmation, QStringLiteral("Import planu"), {Button::Ok}, QMessageBox::Information,
+         QStringLiteral("Import planu"), 1},
+        {"question with Yes and No", DialogKind::Confirmation, captionFor(DialogKind::Confirmation), {Button::Yes, Button::No},
+         QMessageBox::Question, QStringLiteral("Potwierdź"), 2},
+        {"warning", DialogKind::Warning, captionFor(DialogKind::Warning), {Button::Ok}, QMessageBox::Warning, QStringLiteral("Uwaga"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title;
+        int buttons = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            icon = box->icon();
+            title = box->windowTitle();
+            buttons = int(box->buttons().size());
+            box->buttons().front()->click();
+        });
+        DialogRequest r;
+        r.kind = c.kind;
+        r.caption = c.caption;
+        r.text = QStringLiteral("Wybierz plik do importu!");
+        r.buttons = c.buttons;
+        dialogs().show(r);
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(buttons, c.buttonCount);
+    }
+}

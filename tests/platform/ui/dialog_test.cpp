@@ -1,6 +1,8 @@
 #include "platform/ui/DialogService.h"
+#include "platform/ui/DialogChecks.h"
 
 #include <functional>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace tarvo::ui;
@@ -56,4 +58,62 @@ TEST(DialogService, IrreversibleQuestionsDefaultToNoAndEnterPressesTheDefault)
         ASSERT_EQ(fake.shown().size(), 1u);
         EXPECT_EQ(fake.shown()[0].defaultButton, c.shownDefault);
     }
+}
+
+// A message that only informs or warns never comes as a question with one button: such a request
+// is recognised, handed to the hook by the scripted service, and every shorthand and question
+// with a choice passes.
+TEST(DialogService, AQuestionWithoutAChoiceIsRecognisedAndReported)
+{
+    struct Case {
+        const char* name;
+        DialogKind kind;
+        std::vector<Button> buttons;
+        bool withoutChoice;
+    };
+    const Case cases[] = {
+        {"question with OK alone", DialogKind::Confirmation, {Button::Ok}, true},
+        {"question with no button", DialogKind::Confirmation, {}, true},
+        {"question with Yes and No", DialogKind::Confirmation, {Button::Yes, Button::No}, false},
+        {"question with OK and Cancel", DialogKind::Confirmation, {Button::Ok, Button::Cancel}, false},
+        {"warning", DialogKind::Warning, {Button::Ok}, false},
+        {"information", DialogKind::Information, {}, false},
+        {"error", DialogKind::Error, {Button::Ok}, false},
+    };
+    std::vector<QString> reported;
+    auto previous = setQuestionWithoutChoiceHook([&](const DialogRequest& r) { reported.push_back(r.text); });
+    ScriptedDialogService fake;
+    {
+        ScopedDialogService scope(&fake);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            reported.clear();
+            DialogRequest r;
+            r.kind = c.kind;
+            r.text = QString::fromLatin1(c.name);
+            r.buttons = c.buttons;
+            EXPECT_EQ(QuestionWithoutChoice(r), c.withoutChoice);
+            dialogs().show(r);
+            EXPECT_EQ(reported.size(), c.withoutChoice ? 1u : 0u);
+        }
+        reported.clear();
+        dialogs().warning(QStringLiteral("Wybierz plik do importu!"));
+        dialogs().information(QStringLiteral("Zaimportowano!"));
+        dialogs().error(QStringLiteral("Błąd"));
+        dialogs().confirm(QStringLiteral("Usunąć?"));
+        EXPECT_TRUE(reported.empty());
+    }
+    setQuestionWithoutChoiceHook(std::move(previous));
+}
+
+// Every test program holds its messages to that: a test that drives the program to a question
+// without a choice fails with the message named, whatever else it expects.
+TEST(DialogService, EveryTestProgramFailsATestThatShowsAQuestionWithoutAChoice)
+{
+    ScriptedDialogService fake;
+    ScopedDialogService scope(&fake);
+    EXPECT_NONFATAL_FAILURE(dialogs().ask(DialogKind::Confirmation, QStringLiteral("Wybierz plik do importu!"), {Button::Ok}),
+                            "a question without a choice (\"Potwierdź\", OK alone): Wybierz plik do importu!");
+    EXPECT_NONFATAL_FAILURE(dialogs().ask(DialogKind::Confirmation, QStringLiteral("Zakończono."), {}), "Zakończono.");
+    EXPECT_EQ(fake.shown().size(), 2u);
 }
