@@ -468,11 +468,12 @@ TEST_P(HarmJDesks, VersionCommandsOnAVersionTheOtherDeskClosedAreRefused)
         }
     }
     // Deleted by the other desk: refused, the version stays gone.
+    auto other = desk();
+    other->execute(QStringLiteral("UPDATE PB_HARM_J SET STATUS = 1 WHERE ID_HARM = :H"), key);
+    other->commit();
     harm->qryHarmJ.Close();
     harm->qryHarmJ.Open();
     ASSERT_TRUE(harm->qryHarmJ.Locate(QStringLiteral("ID_HARM"), h));
-    auto other = desk();
-    other->execute(QStringLiteral("UPDATE PB_HARM_J SET STATUS = 1 WHERE ID_HARM = :H"), key);
     other->execute(QStringLiteral("DELETE FROM PB_HARM_J_POZ WHERE ID_HARM = :H"), key);
     other->execute(QStringLiteral("DELETE FROM PB_HARM_J WHERE ID_HARM = :H"), key);
     other->commit();
