@@ -514,7 +514,7 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, TRows& rows, const 
     }
 
     db::Statement st(conn, Sql());
-    for (const QString& name : st.parameterNames()) st.bind(name, Params().value(name));
+    bindParams(st);
     st.execute();
 
     struct TLevelColumns {

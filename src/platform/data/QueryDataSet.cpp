@@ -127,6 +127,20 @@ void QueryDataSet::buildFields(const std::vector<tarvo::db::ColumnInfo>& cols)
     autoFields_ = true;
 }
 
+QVariant QueryDataSet::paramOf(const QString& name) const
+{
+    const auto it = params_.constFind(name.toUpper());
+    if (it == params_.cend())
+        throw DataError(QStringLiteral("%1: parametr %2 nie został ustawiony.")
+                            .arg(Name.isEmpty() ? QStringLiteral("Zapytanie") : Name, name.toUpper()));
+    return *it;
+}
+
+void QueryDataSet::bindParams(tarvo::db::Statement& st) const
+{
+    for (const QString& name : st.parameterNames()) st.bind(name, paramOf(name));
+}
+
 void QueryDataSet::doOpen()
 {
     if (sql_.trimmed().isEmpty()) throw DataError(QStringLiteral("%1: brak treści zapytania.").arg(Name));
@@ -138,7 +152,7 @@ void QueryDataSet::doOpen()
     if (fetchesAsWalked() && (!readOnly_ || !updateTable_.isEmpty()))
         throw DataError(QStringLiteral("%1: zbiór czytany w trakcie przechodzenia musi być tylko do odczytu.").arg(Name));
     tarvo::db::Statement st(*conn_, sql_);
-    for (const QString& name : st.parameterNames()) st.bind(name, params_.value(name));
+    bindParams(st);
     if (outsideSql_) st.executeReadOnlySelect();
     else st.execute();
     std::vector<tarvo::db::ColumnInfo> cols;
@@ -250,7 +264,7 @@ void QueryDataSet::run(const QString& sql, Row& row, const std::vector<QVariant>
         } else if ((f = FindField(name))) {
             v = row.v[f->Index()];
         } else {
-            v = params_.value(name);
+            v = paramOf(name);
         }
         st.bind(name, v);
     }
