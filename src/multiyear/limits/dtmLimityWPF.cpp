@@ -230,6 +230,13 @@ TdtmLimityWPF::TdtmLimityWPF(core::TdtmMain& main, const TLimitResolution& r, bo
 
 void TdtmLimityWPF::Open()
 {
+    // What can be selected first: the limit lists and the sums are read for the selection, which
+    // Follow sets as their parameters.
+    if (contracts_) qryUmowy.Open();
+    qryZadaniaWPF.Open();
+    qryTypyWPF.Open();
+    qryJB.Open();
+    Follow();
     qryZadaniaLimity.Open();
     qryTypyLimity.Open();
     qryJBLimity.Open();
@@ -238,12 +245,7 @@ void TdtmLimityWPF::Open()
     if (contracts_) {
         qrySumaLU.Open();
         qryUmowyLimity.Open();
-        qryUmowy.Open();
     }
-    qryZadaniaWPF.Open();
-    qryTypyWPF.Open();
-    qryJB.Open();
-    Follow();
 }
 
 void TdtmLimityWPF::Close()
@@ -326,7 +328,7 @@ void TdtmLimityWPF::Follow()
         bool moved = false;
         for (const auto& [name, value] : keys) {
             const QString n = QLatin1String(name);
-            if (q.Param(n).toInt() == value) continue;
+            if (q.HasParam(n) && q.Param(n).toInt() == value) continue;
             q.SetParam(n, value);
             moved = true;
         }

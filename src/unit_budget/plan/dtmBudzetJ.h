@@ -206,8 +206,16 @@ public:
     void LoadLastYearPlan(int status, bool rebuild);
     // The latest expected execution of last year for the current unit into qryPlanPrzew.
     void LoadExpectedExecution();
-    // The plan before the change (qryPlanPoZ) for the current version or request.
+    // The parameters of the plan before the change that the window sets when it opens: the year,
+    // the resolution with the day it takes effect and its order number (plans) or the request with
+    // its date (requests), and the version compared (none in the change layout and in requests).
+    void SetPriorPlanParams(bool changeLayout);
+    // The plan before the change (qryPlanPoZ) for the current version or request: the adopted
+    // versions of the unit in the resolutions before, or under a project the version the current
+    // one names in ID_COMPARE.
     void OpenPriorPlan();
+    // WERSJA of the plan before when no version is compared.
+    static constexpr int kNothingCompared = 9999;
     // Creates a version filled from last year's plan with its financing sources; the new
     // IDSPRAW, or 0 when nothing was created (Cancel, nothing to copy, failure).
     int CopyPreviousYearPlan();

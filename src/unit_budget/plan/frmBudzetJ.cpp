@@ -412,9 +412,13 @@ void TfrmBudzetJ::prepare()
     btnPrzepisz->setVisible(IsPlanMode() && pb);
     btnPrzewWyk->setVisible(IsPlanMode() && pb && own);
     // The compare-version edit: the plan-values layout of a window with its own versions.
-    const bool compare = IsPlanMode() && own && !IsChangeLayout(mode_, r);
+    const bool changeLayout = IsChangeLayout(mode_, r);
+    const bool compare = IsPlanMode() && own && !changeLayout;
     lblID_COMPARE->setVisible(compare);
     edID_COMPARE->setVisible(compare);
+    // Under a budget resolution the plan is the organ's: no versions of the unit's own to show.
+    dbgrBudzetJ->parentWidget()->setVisible(own);
+    dm_.SetPriorPlanParams(changeLayout);
     dm_.Window.windowOpen = true;
     dm_.Window.mode = mode_;
     dm_.Window.allUnitsLevel = slots_[slAllUnits];
