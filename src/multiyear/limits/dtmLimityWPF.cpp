@@ -7,6 +7,7 @@
 #include "multiyear/ResolutionState.h"
 #include "platform/data/LoadedRows.h"
 #include "platform/data/NumberFormat.h"
+#include "platform/data/QueryParams.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
@@ -329,7 +330,7 @@ void TdtmLimityWPF::Follow()
         bool moved = false;
         for (const auto& [name, value] : keys) {
             const QString n = QLatin1String(name);
-            if (q.HasParam(n) && q.Param(n).toInt() == value) continue;
+            if (data::HasQueryParam(q, n) && q.Param(n).toInt() == value) continue;
             q.SetParam(n, value);
             moved = true;
         }

@@ -41,13 +41,8 @@ public:
     void SetSql(const QString& sql);  // closes the dataset
     const QString& Sql() const { return sql_; }
 
-    // Every named parameter of the query (and of the write statements' names that are not fields)
-    // is set here before the dataset opens, to a value or to NULL (a null QVariant) by name: a
-    // name never set makes Open() fail with an error naming the dataset and the parameter. A
-    // detail's parameters are set from its master.
     void SetParam(const QString& name, const QVariant& value) { params_.insert(name.toUpper(), value); }
     QVariant Param(const QString& name) const { return params_.value(name.toUpper()); }
-    bool HasParam(const QString& name) const { return params_.contains(name.toUpper()); }
     const QVariantMap& Params() const { return params_; }
 
     // Statements that write the changes. An INSERT ... RETURNING copies the returned columns
@@ -85,11 +80,6 @@ public:
     }
 
 protected:
-    // Binds every parameter of `st` from the parameters set here; a name never set throws
-    // DataError naming the dataset and the parameter.
-    void bindParams(tarvo::db::Statement& st) const;
-    QVariant paramOf(const QString& name) const;  // the same check for one name
-
     void doOpen() override;
     void doClose() override;
     bool fetchRow() override;

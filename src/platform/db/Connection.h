@@ -59,8 +59,7 @@ public:
     void commit();    // no-op without a transaction
     void rollback();  // no-op without a transaction
 
-    // Convenience: one statement with named parameters (:NAME), no result rows kept; every name
-    // of the statement must be in the map (a null QVariant for NULL).
+    // Convenience: one statement with named parameters (:NAME), no result rows kept.
     // Returns the rows affected. Throws DbError.
     int execute(const QString& sql, const QVariantMap& params = {});
     // First column of the first row (null QVariant when no row). Throws DbError.
@@ -102,8 +101,6 @@ struct ColumnInfo {
 // DATE QDate, TIME QTime, TIMESTAMP QDateTime, BOOLEAN bool, text QString (CHAR right-trimmed),
 // text blobs of any size QString; OCTETS/NONE text and binary blobs QByteArray (CHAR untrimmed).
 // Columns are known after execute().
-// Every named parameter is set by the code before execute(), to a value or to NULL (a null
-// QVariant) by name: executing with a parameter never set is an error naming it, never a NULL.
 class Statement {
 public:
     // Named: :NAME placeholders become parameters (EXECUTE BLOCK only in its header; trigger,
@@ -119,13 +116,8 @@ public:
     bool hasParameter(const QString& name) const;
     void bind(const QString& name, const QVariant& value);  // every occurrence of the name
     void bind(int index, const QVariant& value);             // by position in parameterNames()
-    // Sets the names the map holds (a null QVariant: NULL) and unsets every other: a name of the
-    // statement missing from the map makes execute() fail.
-    void bindAll(const QVariantMap& values);
-    void clearBindings();  // every parameter unset again
-    // The first parameter not set since the statement was made or its bindings cleared (empty
-    // when every one is).
-    QString unboundParameter() const;
+    void bindAll(const QVariantMap& values);                 // names missing from the map bind NULL
+    void clearBindings();
 
     // Runs the statement; for a SELECT (or RETURNING) the rows are then read with next().
     void execute();
@@ -156,7 +148,6 @@ public:
     struct Impl;
 
 private:
-    void requireBound() const;  // throws DbError naming a parameter never set
     std::unique_ptr<Impl> d;
 };
 

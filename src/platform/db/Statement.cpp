@@ -724,23 +724,23 @@ void Statement::clearBindings()
     std::fill(d->bound.begin(), d->bound.end(), 0);
 }
 
-QString Statement::unboundParameter() const
+namespace {
+
+// Every parameter is set by the code before the statement runs, to a value or to NULL (a null
+// QVariant) by name: one never set since the statement was made or its bindings cleared (also a
+// name missing from the map of bindAll) is an error naming it, never a NULL.
+void requireBound(const Statement::Impl& d)
 {
-    for (size_t k = 0; k < d->bound.size(); ++k)
-        if (!d->bound[k]) return d->names[qsizetype(k)];
-    return {};
+    for (size_t k = 0; k < d.bound.size(); ++k)
+        if (!d.bound[k])
+            throwLayerError(QStringLiteral("Polecenie SQL: parametr %1 nie został ustawiony.\n%2").arg(d.names[qsizetype(k)], d.sql.simplified().left(200)));
 }
 
-void Statement::requireBound() const
-{
-    const QString name = unboundParameter();
-    if (!name.isEmpty())
-        throwLayerError(QStringLiteral("Polecenie SQL: parametr %1 nie został ustawiony.\n%2").arg(name, d->sql.simplified().left(200)));
-}
+}  // namespace
 
 void Statement::execute()
 {
-    requireBound();
+    requireBound(*d);
     Connection::Impl& cn = d->c();
     d->closeCursor();
     d->affected = -1;
@@ -776,7 +776,7 @@ void Statement::execute()
 
 void Statement::executeReadOnlySelect()
 {
-    requireBound();
+    requireBound(*d);
     Connection::Impl& cn = d->c();
     d->closeCursor();
     d->affected = -1;
