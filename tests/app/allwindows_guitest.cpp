@@ -1,5 +1,6 @@
 // Every window the program's registry opens, shown on a database with some of everything, as a
-// user first sees it: no grid header is a raw field name, no caption, button text or lookup's
+// user first sees it, every page of its tabs walked: no error shows (every query the window opens
+// has its parameters), no grid header is a raw field name, no caption, button text or lookup's
 // choice is cut off, no status column shows a bare code. A screenshot of each window goes to the build folder.
 
 #include "support/MainModule.h"
@@ -162,6 +163,13 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
     int shots = 0;
     QList<QPointer<QWidget>> seen;
     QSet<QString> editable;  // "window title/grid" of the grids that opened an editor on F2
+    // An error a window caught and showed while it opened or its pages were walked (a query that
+    // failed to open) is a fault as well; what its own checks say as it is closed is not.
+    size_t checked = 0;  // the dialogs looked at
+    auto takeErrors = [&] {
+        for (; checked < dialogs.shown().size(); ++checked)
+            if (dialogs.shown()[checked].kind == ui::DialogKind::Error) faults << current + QStringLiteral(": ") + dialogs.shown()[checked].text;
+    };
 
     // Each window that goes modal is looked at on every page of its tabs, photographed and closed.
     QTimer watcher;
@@ -211,15 +219,18 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
                 }
             }
         }
+        takeErrors();
         w->close();
         QApplication::processEvents();
         if (w->isVisible()) w->hide();
+        checked = dialogs.shown().size();
         watcher.start();
     });
 
     auto show = [&](const QString& name, auto&& open) {
         current = name;
         dialogs.clear();
+        checked = 0;
         seen.clear();
         watcher.start();
         try {
@@ -228,6 +239,7 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
             faults << name + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
         }
         watcher.stop();
+        takeErrors();
     };
     QStringList visited;
     for (const core::TCommandDef& c : core::CommandTable()) {

@@ -107,6 +107,27 @@ TEST_F(SqlRoutines, QueryValueReadsTheWartoscColumnOfTheFirstRow)
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
+// A parameter the caller's map lacks is an error naming it, never a NULL that reads as no row or
+// touches nothing; NULL by name is a value like any other.
+TEST_F(SqlRoutines, AParameterMissingFromTheMapIsAnError)
+{
+    const QString count = "SELECT COUNT(*) AS wartosc FROM CONF WHERE KOD = :K OR PARSTR = :S";
+    const db::SqlResult missing = QueryValue(db.conn(), count, {{"K", "WnZad"}});
+    EXPECT_EQ(missing.status, Status::Error);
+    EXPECT_TRUE(missing.errorText.contains("parametr S nie został ustawiony")) << missing.errorText.toStdString();
+    EXPECT_EQ(QueryValue(db.conn(), count, {{"K", "WnZad"}, {"S", QVariant()}}).value, QVariant(qint64(2)));
+
+    const QString update = "UPDATE CONF SET PARNUM = :N WHERE KOD = :K";
+    const db::SqlResult unset = ExecSql(db.conn(), update, {{"K", "UchTmp"}});
+    EXPECT_EQ(unset.status, Status::Error);
+    EXPECT_TRUE(unset.errorText.contains("parametr N nie został ustawiony")) << unset.errorText.toStdString();
+    EXPECT_EQ(GetConfNum(db.conn(), "UchTmp"), 1);
+    EXPECT_EQ(ExecSql(db.conn(), update, {{"K", "UchTmp"}, {"N", QVariant()}}).rowsAffected, 1);
+    EXPECT_EQ(GetConfNum(db.conn(), "UchTmp"), 0);
+    EXPECT_TRUE(dialogs.shown().empty());
+    db.conn().rollback();
+}
+
 TEST_F(SqlRoutines, ScriptsStopAtTheFirstFailureAndSayWhich)
 {
     const db::SqlResult ok = ExecSqlScript(db.conn(),

@@ -58,6 +58,9 @@ TEST_F(SlwBModuleTest, EveryDatasetOpens)
     start();
     auto& m = module();
     m.OpenQryZadania();
+    // The lists of one task or group open for the one the window has chosen (none here).
+    for (data::QueryDataSet* q : {&m.qryZADANIA_POD, &m.qryPB_GRZ}) q->SetParam(QStringLiteral("ID_ZADANIA"), 0);
+    m.qryPB_GRUPY_PAR.SetParam(QStringLiteral("ID_GRPAR"), 0);
     for (data::QueryDataSet* q :
          {&m.qryJB, &m.tblJB, &m.qryJO, &m.qryS_JSTWyk, &m.qryParams, &m.qryPB_ZADANIA_K, &m.qryPB_ZADANIA_Kr, &m.qryPB_ZADANIA_LUK,
           &m.qryZ0, &m.qryZADANIA_PARENT, &m.qryZADANIA_POD, &m.qryPB_PROGRAMY_WPI, &m.qryPB_S_GRUPYZ, &m.qryPB_GRZ, &m.qryPB_SL_GRZ,

@@ -2,6 +2,7 @@
 
 #include "platform/data/DataError.h"
 #include "platform/data/PackedRows.h"
+#include "platform/data/QueryParams.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -514,7 +515,7 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, TRows& rows, const 
     }
 
     db::Statement st(conn, Sql());
-    for (const QString& name : st.parameterNames()) st.bind(name, Params().value(name));
+    data::BindQueryParams(*this, st);
     st.execute();
 
     struct TLevelColumns {

@@ -7,6 +7,7 @@
 #include "multiyear/ResolutionState.h"
 #include "platform/data/LoadedRows.h"
 #include "platform/data/NumberFormat.h"
+#include "platform/data/QueryParams.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
@@ -231,6 +232,13 @@ TdtmLimityWPF::TdtmLimityWPF(core::TdtmMain& main, const TLimitResolution& r, bo
 
 void TdtmLimityWPF::Open()
 {
+    // What can be selected first: the limit lists and the sums are read for the selection, which
+    // Follow sets as their parameters.
+    if (contracts_) qryUmowy.Open();
+    qryZadaniaWPF.Open();
+    qryTypyWPF.Open();
+    qryJB.Open();
+    Follow();
     qryZadaniaLimity.Open();
     qryTypyLimity.Open();
     qryJBLimity.Open();
@@ -239,12 +247,7 @@ void TdtmLimityWPF::Open()
     if (contracts_) {
         qrySumaLU.Open();
         qryUmowyLimity.Open();
-        qryUmowy.Open();
     }
-    qryZadaniaWPF.Open();
-    qryTypyWPF.Open();
-    qryJB.Open();
-    Follow();
 }
 
 void TdtmLimityWPF::Close()
@@ -327,7 +330,7 @@ void TdtmLimityWPF::Follow()
         bool moved = false;
         for (const auto& [name, value] : keys) {
             const QString n = QLatin1String(name);
-            if (q.Param(n).toInt() == value) continue;
+            if (data::HasQueryParam(q, n) && q.Param(n).toInt() == value) continue;
             q.SetParam(n, value);
             moved = true;
         }

@@ -1,6 +1,7 @@
 #include "platform/data/QueryDataSet.h"
 
 #include "platform/data/LoadedRows.h"
+#include "platform/data/QueryParams.h"
 
 #include <algorithm>
 
@@ -127,6 +128,20 @@ void QueryDataSet::buildFields(const std::vector<tarvo::db::ColumnInfo>& cols)
     autoFields_ = true;
 }
 
+QVariant QueryParam(const QueryDataSet& q, const QString& name)
+{
+    const auto it = q.Params().constFind(name.toUpper());
+    if (it == q.Params().cend())
+        throw DataError(QStringLiteral("%1: parametr %2 nie został ustawiony.")
+                            .arg(q.Name.isEmpty() ? QStringLiteral("Zapytanie") : q.Name, name.toUpper()));
+    return *it;
+}
+
+void BindQueryParams(const QueryDataSet& q, tarvo::db::Statement& st)
+{
+    for (const QString& name : st.parameterNames()) st.bind(name, QueryParam(q, name));
+}
+
 void QueryDataSet::doOpen()
 {
     if (sql_.trimmed().isEmpty()) throw DataError(QStringLiteral("%1: brak treści zapytania.").arg(Name));
@@ -138,7 +153,7 @@ void QueryDataSet::doOpen()
     if (fetchesAsWalked() && (!readOnly_ || !updateTable_.isEmpty()))
         throw DataError(QStringLiteral("%1: zbiór czytany w trakcie przechodzenia musi być tylko do odczytu.").arg(Name));
     tarvo::db::Statement st(*conn_, sql_);
-    for (const QString& name : st.parameterNames()) st.bind(name, params_.value(name));
+    BindQueryParams(*this, st);
     if (outsideSql_) st.executeReadOnlySelect();
     else st.execute();
     std::vector<tarvo::db::ColumnInfo> cols;
@@ -250,7 +265,7 @@ void QueryDataSet::run(const QString& sql, Row& row, const std::vector<QVariant>
         } else if ((f = FindField(name))) {
             v = row.v[f->Index()];
         } else {
-            v = params_.value(name);
+            v = QueryParam(*this, name);
         }
         st.bind(name, v);
     }

@@ -117,6 +117,7 @@ struct Statement::Impl final : StatementHandle {
     QStringList names;                 // distinct, in order
     std::vector<int> nameOfPlaceholder;
     std::vector<QVariant> values;      // per distinct name
+    std::vector<char> bound;           // per distinct name: set by the code, to a value or to NULL
 
     IStatement* stmt = nullptr;
     IMessageMetadata* inMeta = nullptr;
@@ -676,6 +677,7 @@ Statement::Statement(Connection& conn, const QString& sql, ParamMode mode) : d(s
         d->nameOfPlaceholder.push_back(static_cast<int>(k));
     }
     d->values.resize(d->names.size());
+    d->bound.assign(d->names.size(), 0);
     d->conn->statements.push_back(d.get());
 }
 
@@ -694,6 +696,7 @@ void Statement::bind(const QString& name, const QVariant& value)
     const qsizetype k = d->names.indexOf(name.toUpper());
     if (k < 0) throwLayerError(QStringLiteral("Polecenie SQL nie ma parametru %1.").arg(name));
     d->values[k] = value;
+    d->bound[k] = 1;
 }
 
 void Statement::bind(int index, const QVariant& value)
@@ -701,21 +704,43 @@ void Statement::bind(int index, const QVariant& value)
     if (index < 0 || index >= int(d->values.size()))
         throwLayerError(QStringLiteral("Polecenie SQL nie ma parametru nr %1.").arg(index));
     d->values[index] = value;
+    d->bound[index] = 1;
 }
 
 void Statement::bindAll(const QVariantMap& values)
 {
-    std::fill(d->values.begin(), d->values.end(), QVariant());
+    clearBindings();
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const qsizetype k = d->names.indexOf(it.key().toUpper());
-        if (k >= 0) d->values[k] = it.value();
+        if (k < 0) continue;
+        d->values[k] = it.value();
+        d->bound[k] = 1;
     }
 }
 
-void Statement::clearBindings() { std::fill(d->values.begin(), d->values.end(), QVariant()); }
+void Statement::clearBindings()
+{
+    std::fill(d->values.begin(), d->values.end(), QVariant());
+    std::fill(d->bound.begin(), d->bound.end(), 0);
+}
+
+namespace {
+
+// Every parameter is set by the code before the statement runs, to a value or to NULL (a null
+// QVariant) by name: one never set since the statement was made or its bindings cleared (also a
+// name missing from the map of bindAll) is an error naming it, never a NULL.
+void requireBound(const Statement::Impl& d)
+{
+    for (size_t k = 0; k < d.bound.size(); ++k)
+        if (!d.bound[k])
+            throwLayerError(QStringLiteral("Polecenie SQL: parametr %1 nie został ustawiony.\n%2").arg(d.names[qsizetype(k)], d.sql.simplified().left(200)));
+}
+
+}  // namespace
 
 void Statement::execute()
 {
+    requireBound(*d);
     Connection::Impl& cn = d->c();
     d->closeCursor();
     d->affected = -1;
@@ -751,6 +776,7 @@ void Statement::execute()
 
 void Statement::executeReadOnlySelect()
 {
+    requireBound(*d);
     Connection::Impl& cn = d->c();
     d->closeCursor();
     d->affected = -1;

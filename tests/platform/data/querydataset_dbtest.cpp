@@ -100,6 +100,72 @@ TEST(QueryDataSet, DetailIsReReadWhenTheMasterScrolls)
     EXPECT_EQ(uchw.FieldByName("NR_U").AsString(), "U/3");
 }
 
+// A parameter is set by the code that opens the query, to a value or to NULL by name; one the code
+// never set is an error naming the dataset and the parameter, never a silent NULL that shows as no
+// rows. The same for a write statement's parameter that is not a field.
+TEST(QueryDataSet, AParameterTheCodeNeverSetIsAnErrorNamingTheDataSetAndTheParameter)
+{
+    ScratchDatabase db;
+    createResolutions(db);
+    struct Case {
+        const char* what;
+        std::function<void(QueryDataSet&)> set;
+        const char* error;  // nullptr: opens
+        int rows;
+    } cases[] = {
+        {"nothing set", [](QueryDataSet&) {}, "qryUchw: parametr ROKB nie został ustawiony.", 0},
+        {"one of two set", [](QueryDataSet& q) { q.SetParam("rokb", "2011"); }, "qryUchw: parametr OD nie został ustawiony.", 0},
+        {"both set, one to NULL by name", [](QueryDataSet& q) { q.SetParam("ROKB", "2011"); q.SetParam("OD", QVariant()); }, nullptr, 3},
+        {"both set to values", [](QueryDataSet& q) { q.SetParam("ROKB", "2011"); q.SetParam("od", 2); }, nullptr, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QueryDataSet q(db.conn(), "SELECT ID_UCHWALY FROM UCHW WHERE ROKB = :ROKB AND (:OD IS NULL OR ID_UCHWALY >= :OD)");
+        q.Name = "qryUchw";
+        c.set(q);
+        if (c.error) {
+            try {
+                q.Open();
+                ADD_FAILURE() << "opened";
+            } catch (const DataError& e) {
+                EXPECT_EQ(e.text(), QString::fromUtf8(c.error));
+            }
+            EXPECT_FALSE(q.Active());
+            continue;
+        }
+        q.Open();
+        EXPECT_EQ(q.RecordCount(), c.rows);
+    }
+
+    // A detail's parameters come from its master.
+    QueryDataSet lata(db.conn(), "SELECT ROKB FROM LATA ORDER BY ROKB");
+    QueryDataSet uchw(db.conn(), "SELECT ID_UCHWALY FROM UCHW WHERE ROKB = :ROKB");
+    uchw.SetMasterSource(&lata, "ROKB", "ROKB");
+    lata.Open();
+    uchw.Open();
+    EXPECT_EQ(uchw.RecordCount(), 3);
+
+    // The stamp of the edit statement is a parameter of the dataset: unset, the post fails and
+    // writes nothing; set, the same post goes through.
+    QueryDataSet q(db.conn(), "SELECT ID_UCHWALY, NR_U FROM UCHW ORDER BY ID_UCHWALY");
+    q.Name = "qryEdit";
+    q.SetModifySql("UPDATE UCHW SET NR_U = :NR_U, LASTOPERMOD = :OPER WHERE ID_UCHWALY = :OLD_ID_UCHWALY");
+    q.Open();
+    q.Edit();
+    q.FieldByName("NR_U").SetAsString("U/1a");
+    try {
+        q.Post();
+        ADD_FAILURE() << "posted";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.text(), "qryEdit: parametr OPER nie został ustawiony.");
+    }
+    EXPECT_EQ(db.conn().scalar("SELECT NR_U FROM UCHW WHERE ID_UCHWALY = 1").toString(), "U/1");
+    q.SetParam("OPER", 42);
+    q.Post();
+    EXPECT_EQ(db.conn().scalar("SELECT LASTOPERMOD FROM UCHW WHERE ID_UCHWALY = 1").toInt(), 42);
+    EXPECT_EQ(db.conn().scalar("SELECT NR_U FROM UCHW WHERE ID_UCHWALY = 1").toString(), "U/1a");
+}
+
 TEST(QueryDataSet, BeforePostAuditReachesTheDatabaseAndKeysComeBack)
 {
     ScratchDatabase db;

@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Decimal.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using tarvo::Decimal;
@@ -32,6 +33,56 @@ TEST(Connection, NamedParametersRepeatAndIgnoreCase)
     }
     EXPECT_EQ(ids, QList<int>({2, 3}));
     EXPECT_EQ(db.conn().scalar("SELECT COUNT(*) FROM T"), QVariant(qint64(3)));
+}
+
+// Every parameter of a statement is set before it runs, to a value or to NULL: one never set, or
+// missing from the map of bindAll and of the connection's own statements, is an error naming it
+// and nothing runs.
+TEST(Connection, AParameterNeverSetIsAnErrorNamingIt)
+{
+    tarvo::test::ScratchDatabase db;
+    db.ddl("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+    Connection& c = db.conn();
+    const QString insert = "INSERT INTO T (ID, NAME) VALUES (:ID, :NAME)";
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        const char* unset;  // nullptr: runs
+    } cases[] = {
+        {"nothing bound", [&] { Statement s(c, insert); s.execute(); }, "ID"},
+        {"one bound by name", [&] { Statement s(c, insert); s.bind("id", 1); s.execute(); }, "NAME"},
+        {"a map without a name", [&] { Statement s(c, insert); s.bindAll({{"ID", 1}}); s.execute(); }, "NAME"},
+        {"bindings cleared", [&] { Statement s(c, insert); s.bind(0, 1); s.bind(1, "a"); s.clearBindings(); s.execute(); }, "ID"},
+        {"the connection's statement", [&] { c.execute(insert, {{"NAME", "a"}}); }, "ID"},
+        {"the connection's value", [&] { c.scalar("SELECT COUNT(*) FROM T WHERE ID = :ID"); }, "ID"},
+        {"NULL by name", [&] { c.execute(insert, {{"ID", 1}, {"NAME", QVariant()}}); }, nullptr},
+        {"by position", [&] { Statement s(c, insert); s.bind(0, 2); s.bind(1, "b"); s.execute(); }, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (!k.unset) {
+            k.run();
+            continue;
+        }
+        try {
+            k.run();
+            ADD_FAILURE() << "ran";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Polecenie SQL: parametr %1 nie został ustawiony.").arg(k.unset))) << e.text().toStdString();
+            EXPECT_EQ(e.kind(), ErrorKind::Other);
+        }
+    }
+    EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM T"), QVariant(qint64(2)));
+    EXPECT_TRUE(c.scalar("SELECT NAME FROM T WHERE ID = 1").isNull());
+    // A statement run again keeps what was set for it.
+    Statement s(c, "SELECT NAME FROM T WHERE ID = :ID");
+    s.bind("ID", 2);
+    s.execute();
+    ASSERT_TRUE(s.next());
+    s.close();
+    s.execute();
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.value(0).toString(), "b");
 }
 
 TEST(Connection, NewDatabasesSpeakWindows1250WithPolishCollation)

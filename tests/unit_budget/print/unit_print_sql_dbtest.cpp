@@ -35,6 +35,7 @@ TEST(unit_print_sql, EveryTextPrepares)
     for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
         try {
             db::Statement st(*conn, it.key());
+            for (const QString& name : st.parameterNames()) st.bind(name, QVariant());  // the text is what is tried
             st.execute();
             st.close();
         } catch (const db::DbError& e) {
