@@ -1,0 +1,70 @@
+#pragma once
+// The pages a user reaches in a window without changing anything in it: every page of every tab
+// set (also those that show only once a page of another set has been chosen: a schedule chosen on
+// one page shows its versions' pages) and the pages of a wizard up to the one before its last (an
+// export's summary: "Dalej >" there would do the work). A message the walk meets on its way (a file
+// the import's page still asks for) is answered by Enter and stops the walk there.
+
+#include "support/WindowCheck.h"
+#include "support/WindowHands.h"
+
+#include "platform/ui/DialogService.h"
+
+#include <QPushButton>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <functional>
+
+namespace tarvo::test {
+
+// Calls `look` on the window as it opened (page "") and then once on each page it comes to, named
+// as the user reads it (" [tab]", " [strona N]").
+inline void LookAtEveryPage(QWidget* w, const std::function<void(const QString& page)>& look)
+{
+    QSet<QTabWidget*> met;
+    QSet<QPair<QTabWidget*, int>> pages;
+    const auto tabs = [&] {
+        for (int pass = 0, seenNew = 1; seenNew && pass < 5; ++pass) {
+            seenNew = 0;
+            for (QTabWidget* set : w->findChildren<QTabWidget*>()) {
+                if (!set->isVisibleTo(w)) continue;
+                if (!met.contains(set)) {
+                    met.insert(set);
+                    pages.insert({set, set->currentIndex()});  // looked at with its window
+                }
+                for (int i = 0; i < set->count(); ++i) {
+                    if (pages.contains({set, i}) || !set->isTabEnabled(i) || !set->isTabVisible(i)) continue;
+                    pages.insert({set, i});
+                    set->setCurrentIndex(i);
+                    look(QStringLiteral(" [") + set->tabText(i) + QLatin1Char(']'));
+                    ++seenNew;
+                }
+            }
+        }
+    };
+    look({});
+    tabs();
+
+    // A wizard: its "Dalej >" and the stack of its pages (not a tab set's).
+    QPushButton* next = nullptr;
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (window_check::plainText(b->text()) == QStringLiteral("Dalej >")) next = b;
+    QStackedWidget* stack = nullptr;
+    for (QStackedWidget* s : w->findChildren<QStackedWidget*>())
+        if (!qobject_cast<QTabWidget*>(s->parentWidget()) && (!stack || s->count() > stack->count())) stack = s;
+    if (!next || !stack) return;
+    ui::ScriptedDialogService quiet;
+    ui::ScopedDialogService scope(&quiet);
+    for (int step = 0; step < 10; ++step) {
+        const int page = stack->currentIndex();
+        if (!next->isVisibleTo(w) || !next->isEnabled() || page >= stack->count() - 2) return;
+        hands::Click(next);
+        QApplication::processEvents();
+        if (!w->isVisible() || stack->currentIndex() == page || !quiet.texts().isEmpty()) return;
+        look(QStringLiteral(" [strona %1]").arg(stack->currentIndex() + 1));
+        tabs();
+    }
+}
+
+}  // namespace tarvo::test
