@@ -2,10 +2,9 @@
 // starting administrator signs in, every window the main window's commands open shows without a
 // message, and the figures of the organ budget and of the verification hold together.
 
+#include "app/DemoCommune.h"
+
 #include "support/ModalShown.h"
-#include "support/QuietUpgradeUi.h"
-#include "support/TestDatabase.h"
-#include "support/ToolRun.h"
 #include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 #include "support/WindowWalk.h"
@@ -64,76 +63,6 @@
 
 using namespace tarvo;
 using namespace tarvo::test;
-
-namespace {
-
-// One demo database per test program, made by the tool; each test works on a copy.
-QTemporaryDir* g_demoDir = nullptr;
-QString demoPath() { return g_demoDir->filePath(QStringLiteral("demo.fdb")); }
-
-}  // namespace
-
-class DemoCommune : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        g_demoDir = new QTemporaryDir;
-        const ToolRun r = runTool({QStringLiteral("create"), demoPath(), QStringLiteral("--demo")});
-        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete g_demoDir;
-        g_demoDir = nullptr;
-    }
-
-    // The program as scripts/run starts it: the data files and reports of the source tree, the
-    // second-generation schedules; ADM signs in with the empty password and sets a new one.
-    void start()
-    {
-        ASSERT_TRUE(QFile::exists(demoPath()));
-        const QString exePath = QDir(config.dir()).filePath(QStringLiteral("tarvo"));
-        const QString iniPath = QDir(config.dir()).filePath(QStringLiteral("Tarvo.ini"));
-        QFile win(config.winIni());
-        ASSERT_TRUE(win.open(QIODevice::WriteOnly));
-        win.write(QStringLiteral("[KWENDOR]\ntarvo=%1\n").arg(iniPath).toUtf8());
-        win.close();
-        QFile ini(iniPath);
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Config]\nMainPath=%1/src/app/\nDataPath=%2/\nDBPath=%3/\nDBBase=%4\nFrmPath=%1/reports/\nVerHarm=1\n")
-                      .arg(sourceDir(), config.dir(), db.dir(), QFileInfo(db.path()).fileName())
-                      .toUtf8());
-        ini.close();
-        form = std::make_unique<core::TMainForm>(registry);
-        app::RegisterOpeners(registry, *form);
-        form->UpgradeMessages = &upgradeUi;
-        form->SignIn.ShowDialog = [](core::TPassDlg& d) {
-            const QString chosen = QStringLiteral("Zielona-Laka-2027!");
-            const bool change = d.mode() == core::TPassDlgMode::Change;
-            return (change ? d.Ok(chosen, chosen) : d.Ok(QStringLiteral("ADM"), QString())).outcome == core::TPassDlg::Outcome::Accept;
-        };
-        ASSERT_TRUE(form->FormCreate(exePath, {})) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-        ASSERT_EQ(form->User.UserLogin, QStringLiteral("ADM"));
-        // The forced change of the empty password is the one message of the first sign-in.
-        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Hasło zostało zmienione.")});
-        dialogs.clear();
-    }
-    // Makes a resolution of the demo current by its number.
-    void current(const QString& rokb, const QString& nr)
-    {
-        ASSERT_TRUE(form->dtmMain->SetYear(rokb));
-        ASSERT_TRUE(form->dtmMain->qryUchwaly.Locate(QStringLiteral("NR_U"), nr)) << nr.toStdString();
-    }
-    double scalar(const QString& sql, const QVariantMap& params) { return form->dtmMain->DB.scalar(sql, params).toDouble(); }
-
-    TempConfig config;
-    TestDatabase db{demoPath()};
-    ui::ScriptedDialogService dialogs;
-    ui::ScopedDialogService scopedDialogs{&dialogs};
-    QuietUpgradeUi upgradeUi;
-    core::TCommandRegistry registry;
-    std::unique_ptr<core::TMainForm> form;
-};
 
 // Every window of the main window's commands, in both years of the demo, on every page a user
 // reaches without changing anything (tab pages, a wizard's pages up to its summary), shows what it

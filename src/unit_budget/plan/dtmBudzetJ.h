@@ -61,6 +61,16 @@ inline const QString kCopyingPlan = QStringLiteral("Kopiowanie planu ...");
 inline const QString kCopyingSources = QStringLiteral("Kopiowanie źródeł finansowania ...");
 inline const QString kSourcesReadFailed = QStringLiteral("Nie udało się pobieranie źródeł finansowania z poprzedniego roku.");
 inline const QString kVersionStateChanged = QStringLiteral("Stan wersji zmienił się w międzyczasie.");
+// A save of positions into a version or request another desk closed since the window read it.
+inline const QString kVersionClosedForSave = QStringLiteral(
+    "Wersja planu nie może być już zmieniana: inny użytkownik w międzyczasie ją zatwierdził, uchwalił lub przeniósł do archiwum.\n"
+    "Zmian nie zapisano; pozostają na ekranie.");
+// An inclusion or removal of a request under a resolution another desk adopted meanwhile.
+inline const QString kResolutionClosed = QStringLiteral(
+    "Uchwała została w międzyczasie uchwalona przez innego użytkownika. Operacji nie wykonano.");
+inline const QString kRequestClosedForSave = QStringLiteral(
+    "Wniosek nie może być już zmieniany: inny użytkownik w międzyczasie zmienił jego stan.\n"
+    "Zmian nie zapisano; pozostają na ekranie.");
 inline const QString kNoUnitWriteRight = QStringLiteral("Brak uprawnień do zmiany wersji tej jednostki.");
 inline const QString kLoadingPlan = QStringLiteral("Wczytuję plan ...");
 inline const QString kSavingPlan = QStringLiteral("Zapisuję plan ...");

@@ -322,13 +322,28 @@ void TfrmBudzetJ::ApplyRights()
             return rights ? rights->GetRightLevel(code) : core::rlNone;
         });
         slots_ = reading.rightSlots;
-        unitLevel_ = reading.unitLevel;
+        windowLevel_ = unitLevel_ = reading.unitLevel;
+        unitLevelOf_ = -1;
         rightsLoaded_ = true;
-        return;
     }
+    refreshUnitLevel();
+}
+
+void TfrmBudzetJ::refreshUnitLevel()
+{
+    if (!rightsLoaded_) return;
     const int unit = dm_.CurrentJb();
-    if (unit && rights && slots_[slGeneral] == core::rlNone)
-        unitLevel_ = UnitLevelAfterMove(slots_, unitLevel_, rights->GetUnitRightLevel(unit));
+    core::TRights* rights = dm_.Rights();
+    if (!UnitLevelNeeded(slots_, windowLevel_) || !rights) {
+        unitLevel_ = windowLevel_;
+    } else if (!unit) {
+        // No unit in view: nothing of a unit may be changed.
+        unitLevel_ = core::rlNone;
+    } else if (unit != unitLevelOf_) {
+        unitLevel_ = UnitLevelAfterMove(slots_, windowLevel_, rights->GetUnitRightLevel(unit));
+    }
+    // (The same unit again keeps its level: the check reads the database.)
+    unitLevelOf_ = unit;
 }
 
 TBudzetJFacts TfrmBudzetJ::CurrentFacts() const
@@ -363,6 +378,8 @@ TBudzetJFacts TfrmBudzetJ::CurrentFacts() const
 
 void TfrmBudzetJ::UpdateStates()
 {
+    // The unit list may have moved without telling (a refilter, a refresh): the level follows it.
+    if (dm_.CurrentJb() != unitLevelOf_) refreshUnitLevel();
     states_ = BudzetJStates(CurrentFacts());
     dm_.Window.UnitRightLevel = unitLevel_;
     btnNowaWersja->setEnabled(states_.newVersion);

@@ -3,6 +3,7 @@
 #include "unit_budget/plan/dtmBudzetJ.h"
 
 #include "platform/data/DataError.h"
+#include "platform/data/RowState.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Rtf.h"
 #include "platform/ui/DialogService.h"
@@ -1365,7 +1366,10 @@ bool TPlanPositionEditor::SavePositions()
                 ed.kbmZadaniaK.EnableControls();
             }
         } restore{*this};
-        data::SaveInTransaction(conn_, {storedPositions_.get(), storedSources_.get(), storedRemarks_.get()}, [&] { saveRows(newKeys); });
+        data::SaveInTransaction(conn_, {storedPositions_.get(), storedSources_.get(), storedRemarks_.get()}, [&] {
+            requireWritableState();
+            saveRows(newKeys);
+        });
     } catch (const std::exception& e) {
         unwait();
         // Changed by another workstation since the load: the edits stay, a reload shows theirs.
@@ -1397,6 +1401,26 @@ bool TPlanPositionEditor::SavePositions()
     Modified = false;
     Busy = false;
     return true;
+}
+
+void TPlanPositionEditor::requireWritableState()
+{
+    // The version (plans) or the request (requests) as it stands now, locked until the save ends:
+    // another desk may have approved, adopted, archived or decided it since the window read it.
+    const auto approvedWritable = [this](const QVariantMap& row) { return row.value(s("DATAZATW")).isNull() || Facts.editApproved; };
+    if (Facts.mode == 0) {
+        if (!Facts.versionId) return;
+        data::RequireRowState(conn_, Facts.versionTable, {s("IDSPRAW")}, {Facts.versionId}, {s("STATUS"), s("DATAZATW")},
+                              [&](const QVariantMap& row) {
+                                  const int status = row.value(s("STATUS")).toInt();
+                                  return status != bsAdopted && status != bsArchived && approvedWritable(row);
+                              },
+                              kVersionClosedForSave);
+    } else if (Facts.requestId) {
+        data::RequireRowState(conn_, ModeParentTable[bmWnioski], {ModeParentKey[bmWnioski]}, {Facts.requestId}, {s("STATUS"), s("DATAZATW")},
+                              [&](const QVariantMap& row) { return row.value(s("STATUS")).toInt() < 2 && approvedWritable(row); },
+                              kRequestClosedForSave);
+    }
 }
 
 // ---- justification and memo columns -------------------------------------------------------------
