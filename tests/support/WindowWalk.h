@@ -3,7 +3,8 @@
 // set (also those that show only once a page of another set has been chosen: a schedule chosen on
 // one page shows its versions' pages) and the pages of a wizard up to the one before its last (an
 // export's summary: "Dalej >" there would do the work). A message the walk meets on its way (a file
-// the import's page still asks for) is answered by Enter and stops the walk there.
+// the import's page still asks for) is answered by Enter and stops the walk there; a tab page the
+// window refuses with a message is passed over.
 
 #include "support/WindowCheck.h"
 #include "support/WindowHands.h"
@@ -22,6 +23,10 @@ namespace tarvo::test {
 // as the user reads it (" [tab]", " [strona N]").
 inline void LookAtEveryPage(QWidget* w, const std::function<void(const QString& page)>& look)
 {
+    // A page the window refuses with a message (a unit's plan page with no plan chosen) is not
+    // looked at: the message is answered as a user answers it and the walk goes on.
+    ui::ScriptedDialogService quiet;
+    ui::ScopedDialogService scope(&quiet);
     QSet<QTabWidget*> met;
     QSet<QPair<QTabWidget*, int>> pages;
     const auto tabs = [&] {
@@ -37,8 +42,13 @@ inline void LookAtEveryPage(QWidget* w, const std::function<void(const QString& 
                     if (pages.contains({set, i}) || !set->isTabEnabled(i) || !set->isTabVisible(i)) continue;
                     pages.insert({set, i});
                     set->setCurrentIndex(i);
-                    look(QStringLiteral(" [") + set->tabText(i) + QLatin1Char(']'));
+                    QApplication::processEvents();
                     ++seenNew;
+                    if (!quiet.texts().isEmpty() || set->currentIndex() != i) {
+                        quiet.clear();
+                        continue;
+                    }
+                    look(QStringLiteral(" [") + set->tabText(i) + QLatin1Char(']'));
                 }
             }
         }
@@ -54,8 +64,7 @@ inline void LookAtEveryPage(QWidget* w, const std::function<void(const QString& 
     for (QStackedWidget* s : w->findChildren<QStackedWidget*>())
         if (!qobject_cast<QTabWidget*>(s->parentWidget()) && (!stack || s->count() > stack->count())) stack = s;
     if (!next || !stack) return;
-    ui::ScriptedDialogService quiet;
-    ui::ScopedDialogService scope(&quiet);
+    quiet.clear();
     for (int step = 0; step < 10; ++step) {
         const int page = stack->currentIndex();
         if (!next->isVisibleTo(w) || !next->isEnabled() || page >= stack->count() - 2) return;

@@ -40,6 +40,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tarvo::execution {
 
@@ -98,7 +99,7 @@ QLabel* figureLabel(QGridLayout* l, QWidget* box, int row, const char* caption, 
 {
     l->addWidget(new QLabel(s(caption), box), row, 0, 1, column);
     auto* v = new QLabel(box);
-    v->setAlignment(Qt::AlignRight);
+    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);  // on its caption's line
     l->addWidget(v, row, column, 1, column);
     return v;
 }
@@ -200,6 +201,10 @@ TZapTopBar::TZapTopBar(TdtmZapotrzPrzel& dm, QWidget* parent) : QWidget(parent),
                                dm.qryFilteredJB.FieldByName("NAZWA").AsString(),
                            dm.qryFilteredJB.FieldByName("ID_JB").AsInteger());
     Lookup_JB->setCurrentIndex(Lookup_JB->findData(dm.Unit()));
+    // Every unit's code and name show whole once chosen.
+    int widest = 0;
+    for (int i = 0; i < Lookup_JB->count(); ++i) widest = std::max(widest, Lookup_JB->fontMetrics().horizontalAdvance(Lookup_JB->itemText(i)));
+    Lookup_JB->setMinimumWidth(std::max(260, widest + 48));
 }
 
 QPushButton* TZapTopBar::addCloseButton(QDialog* window, QBoxLayout* root)
@@ -552,9 +557,11 @@ void TfrmZapotrzebowania::UpdateControls()
     edPostfix->setText(any ? z.FieldByName("POSTFIX").AsString() : QString());
     if (any) cbOkres->setCurrentIndex(cbOkres->findData(z.FieldByName("OKRES").AsInteger()));
     memoUwagi->setPlainText(any ? z.FieldByName("UWAGI").AsString() : QString());
-    lblLacznie->setText(s("Łącznie: ") + (any ? money(z.FieldByName("c_WARTOSC").Value()) : QString()));
     const TDemandButtons b = dm_.DemandButtons();
     const bool edit = dm_.DemandEditMode();
+    // While the demand is edited its total follows the amounts typed ("Zapisz kwotę"), saved or not.
+    lblLacznie->setText(s("Łącznie: ") +
+                        (!any ? QString() : edit ? money(dm_.EditedDemandTotal()) : money(z.FieldByName("c_WARTOSC").Value())));
     BitBtnEdit->setEnabled(!edit && b.edit);
     BtZatw->setEnabled(!edit && b.approve);
     BtZatw->setVisible(core::TRightLevel(dm_.ApproveRightLevel()) != core::rlNone);
