@@ -170,6 +170,14 @@ void FillDayGrid(QTableWidget* grid, const std::vector<TDayViewRow>& rows, bool 
     grid->resizeColumnsToContents();
 }
 
+// A unit list as wide as its longest choice, which then shows whole.
+static void fitToItems(QComboBox* c)
+{
+    int widest = 0;
+    for (int i = 0; i < c->count(); ++i) widest = std::max(widest, c->fontMetrics().horizontalAdvance(c->itemText(i)));
+    c->setMinimumWidth(std::max(260, widest + 48));
+}
+
 // ---- The top bar ----
 
 TZapTopBar::TZapTopBar(TdtmZapotrzPrzel& dm, QWidget* parent) : QWidget(parent), dm_(dm)
@@ -201,10 +209,7 @@ TZapTopBar::TZapTopBar(TdtmZapotrzPrzel& dm, QWidget* parent) : QWidget(parent),
                                dm.qryFilteredJB.FieldByName("NAZWA").AsString(),
                            dm.qryFilteredJB.FieldByName("ID_JB").AsInteger());
     Lookup_JB->setCurrentIndex(Lookup_JB->findData(dm.Unit()));
-    // Every unit's code and name show whole once chosen.
-    int widest = 0;
-    for (int i = 0; i < Lookup_JB->count(); ++i) widest = std::max(widest, Lookup_JB->fontMetrics().horizontalAdvance(Lookup_JB->itemText(i)));
-    Lookup_JB->setMinimumWidth(std::max(260, widest + 48));
+    fitToItems(Lookup_JB);
 }
 
 QPushButton* TZapTopBar::addCloseButton(QDialog* window, QBoxLayout* root)
@@ -652,6 +657,8 @@ TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedD
     ll->addWidget(new QLabel(s("Do:"), list), 1, 2);
     cbDo = new QComboBox(list);
     ll->addWidget(cbDo, 1, 3);
+    // A unit's code and name show whole once chosen (see fitToItems).
+    for (QComboBox* c : {cbOd, cbDo}) c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     navPrzelewy = new ui::NavigatorBar(list);
     navPrzelewy->setDataSet(&dm_.qryPrzelewy);
     navPrzelewy->setButtonsVisible({ui::NavButton::First, ui::NavButton::Prior, ui::NavButton::Next, ui::NavButton::Last});
@@ -762,6 +769,7 @@ void TfrmPrzelewy::fillUnitCombos()
     for (slw.qryJB.First(); !slw.qryJB.Eof(); slw.qryJB.Next())
         cbDo->addItem(slw.qryJB.FieldByName("KOD_JB").AsString() + QStringLiteral(" - ") + slw.qryJB.FieldByName("NAZWA").AsString(),
                       slw.qryJB.FieldByName("ID_JB").AsInteger());
+    fitToItems(cbDo);
     senderListOf_ = -1;
 }
 
@@ -778,6 +786,7 @@ void TfrmPrzelewy::fillSenderCombo(bool approved)
         const auto value = [&](const char* field) { return units.ValueAt(row, units.FieldByName(QLatin1String(field)).Index()); };
         cbOd->addItem(value("KOD_JB").toString() + QStringLiteral(" - ") + value("NAZWA").toString(), value("ID_JB").toInt());
     }
+    fitToItems(cbOd);
 }
 
 void TfrmPrzelewy::refreshDayViews(const QDate& day)

@@ -19,6 +19,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/CollapsibleBand.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
