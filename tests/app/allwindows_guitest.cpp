@@ -6,6 +6,7 @@
 #include "support/MainModule.h"
 #include "support/UnitPlanFixture.h"
 #include "support/WindowCheck.h"
+#include "support/WindowWalk.h"
 
 #include "app/Openers.h"
 #include "core/mainwindow/CommandRegistry.h"
@@ -190,35 +191,13 @@ TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
             check.tryEditors = true;
             check.run();
             for (const QString& f : check.faults) {
-                const QString line = QStringLiteral("%1 \"%2\": %3").arg(current, title, f);
+                const QString line = QStringLiteral("%1 \"%2\"%3: %4").arg(current, title, page, f);
                 if (!faults.contains(line)) faults << line;
             }
             for (const QString& g : check.editable) editable.insert(title + QLatin1Char('/') + g);
             w->grab().save(QStringLiteral("%1/allwindows-%2-%3.png").arg(folder).arg(++shots, 2, 10, QLatin1Char('0')).arg(current));
         };
-        look({});
-        // Every page of every tab set, also those that show only once a page of another set has
-        // been chosen (a schedule chosen on one page shows its versions' pages): the sets are
-        // walked again until no page is new.
-        QSet<QTabWidget*> met;
-        QSet<QPair<QTabWidget*, int>> pages;
-        for (int pass = 0, seenNew = 1; seenNew && pass < 5; ++pass) {
-            seenNew = 0;
-            for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
-                if (!tabs->isVisibleTo(w)) continue;
-                if (!met.contains(tabs)) {
-                    met.insert(tabs);
-                    pages.insert({tabs, tabs->currentIndex()});  // looked at with its window
-                }
-                for (int i = 0; i < tabs->count(); ++i) {
-                    if (pages.contains({tabs, i}) || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i)) continue;
-                    pages.insert({tabs, i});
-                    tabs->setCurrentIndex(i);
-                    look(QStringLiteral(" [") + tabs->tabText(i) + QLatin1Char(']'));
-                    ++seenNew;
-                }
-            }
-        }
+        LookAtEveryPage(w, look, [&](const QString& error) { faults << current + QStringLiteral(": ") + error; });
         takeErrors();
         w->close();
         QApplication::processEvents();

@@ -5,7 +5,9 @@
 #include "app/DemoCommune.h"
 
 #include "support/ModalShown.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
+#include "support/WindowWalk.h"
 
 #include "analysis/crosssection/frmStanD.h"
 #include "analysis/filter/FilterPanelWidget.h"
@@ -85,42 +87,60 @@ TEST_F(DemoCommune, TheMainWindowsTitleEndsWithTheNameOfTheAccountSignedIn)
     EXPECT_TRUE(QString::fromUtf8(readme.readAll()).simplified().contains(QLatin1Char('"') + form->windowTitle() + QLatin1Char('"')));
 }
 
+// Every window of the main window's commands, in both years of the demo, on every page a user
+// reaches without changing anything (tab pages, a wizard's pages up to its summary), shows what it
+// holds as a user must read it (WindowCheck): amounts in the money format, dates without a time,
+// no cell, caption or list entry cut at the window's opening size, a caption over every column,
+// navigators whose moves follow the rows of their lists.
 TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
 {
     start();
     ASSERT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-    // Whatever shows modally is looked at and closed as a user would close it; a window of its
-    // own is closed after the command.
-    QStringList shown;
+    QString way;         // the way into the window being opened
+    QStringList faults;  // what WindowCheck found, by window and page
     QSet<QString> pictured;
-    QTimer closer;
-    closer.setInterval(20);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) return;
+    // Looks at a window on every page, pictures it once and closes it as a user would close it.
+    const auto lookAndClose = [&](QWidget* w, QStringList& shown) {
         const QString name = w->objectName().isEmpty()
                                  ? QString::fromLatin1(w->metaObject()->className()).section(QStringLiteral("::"), -1)
                                  : w->objectName();
         shown << name;
+        if (!w->inherits("tarvo::ui::WaitWindow"))
+            LookAtEveryPage(w, [&](const QString& page) {
+                for (const QString& f : WindowFaults(w)) {
+                    const QString line = QStringLiteral("%1 \"%2\"%3: %4").arg(way, w->windowTitle(), page, f);
+                    if (!faults.contains(line)) faults << line;
+                }
+            }, [&](const QString& error) { faults << QStringLiteral("%1 \"%2\": %3").arg(way, w->windowTitle(), error); });
         if (!pictured.contains(name)) {
             pictured.insert(name);
             w->grab().save(buildDir() + QStringLiteral("/demo_") + name + QStringLiteral(".png"));
         }
         w->close();
+    };
+    // Whatever shows modally is looked at and closed; a window of its own after the command.
+    QStringList shown;
+    QTimer closer;
+    closer.setInterval(20);
+    bool looking = false;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || looking) return;
+        looking = true;
+        lookAndClose(w, shown);
+        looking = false;
     });
     closer.start();
 
     // Runs one way into a window and checks that a window showed and no message did.
     const auto open = [&](const std::string& what, const std::function<bool()>& run) {
         SCOPED_TRACE(what);
+        way = QString::fromStdString(what);
         dialogs.clear();
         shown.clear();
         const bool done = run();
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != form.get() && w->isVisible() && !w->inherits("QMenu")) {
-                shown << w->objectName();
-                w->close();
-            }
+            if (w != form.get() && w->isVisible() && !w->inherits("QMenu")) lookAndClose(w, shown);
         QApplication::processEvents();
         EXPECT_TRUE(done);
         EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
@@ -155,6 +175,7 @@ TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
     }
     closer.stop();
     EXPECT_GE(opened, 40);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(DemoCommune, TheOrganPlanIsTheSumOfItsUnitPlansAndTheVerificationHasFigures)

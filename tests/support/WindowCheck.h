@@ -1,13 +1,16 @@
 #pragma once
 // What a user finds wrong in a window as it stands on the screen: a grid column titled with a raw
-// field name, a caption, label, button, group or tab text cut off, a short value (a code, a date,
-// a status, an amount) cut in its cell in the font the cell shows it in, a column of a grid that
-// lies wholly outside the grid's width, a status column showing a bare code. The program's
-// registry walk runs it on every window; a window's own test runs it in the states the walk never
-// reaches (a page behind a choice, a row in bold).
+// field name or with nothing, a caption, label, button, group or tab text cut off, a short value
+// (a code, a date, a status, an amount) cut in its cell in the font the cell shows it in, an entry
+// of a list cut at its edge, a column of a grid that lies wholly outside the grid's width, a status
+// column showing a bare code, an amount column outside the money format ("### ### ##0.00" or whole
+// units), a date shown with a time, a navigator whose moves do not follow the rows of its list.
+// The program's registry walk and the demo's walk run it on every window; a window's own test runs
+// it in the states the walks never reach (a page behind a choice, a row in bold).
 
 #include "platform/data/TableModel.h"
 #include "platform/ui/GroupedHeader.h"
+#include "platform/ui/NavigatorBar.h"
 
 #include <QAbstractButton>
 #include <QAbstractProxyModel>
@@ -17,6 +20,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -62,6 +66,50 @@ inline const data::TableModel* tableModelOf(const QAbstractItemModel* model)
     return qobject_cast<const data::TableModel*>(model);
 }
 
+// An amount as the system shows it: blanks between the thousands, a decimal comma and two decimals
+// (or whole units).
+inline bool moneyText(const QString& text)
+{
+    static const QRegularExpression money(QStringLiteral("^-?\\d{1,3}( \\d{3})*(,\\d{2})?$"));
+    return money.match(text).hasMatch();
+}
+
+// A text made of digits with blanks, commas or dots between them: a number as some format shows it.
+inline bool numberText(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^-?\\d[\\d \\x{00a0}.,]*$"));
+    return number.match(text).hasMatch() && !text.endsWith(QLatin1Char('.'));
+}
+
+// A number with a decimal comma: an amount, whatever format wrote it.
+inline bool decimalText(const QString& text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^-?\\d[\\d \\x{00a0}]*,\\d+$"));
+    return decimal.match(text).hasMatch();
+}
+
+// A date with the time of day after it.
+inline bool dateWithTime(const QString& text)
+{
+    static const QRegularExpression stamp(QStringLiteral("(\\d{4}-\\d{2}-\\d{2}|\\d{2}\\.\\d{2}\\.\\d{4})[ T]\\d{1,2}:\\d{2}"));
+    return stamp.match(text).hasMatch();
+}
+
+// Captions of columns that hold amounts, whatever their values' type.
+inline bool amountCaption(const QString& caption)
+{
+    static const QRegularExpression words(QStringLiteral("^(wartość|kwota|kwoty|razem|suma|nakłady|limit|plan\\b)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return words.match(caption.trimmed()).hasMatch();
+}
+
+// Captions of columns of shares and ratios, which are numbers but no amounts.
+inline bool ratioCaption(const QString& caption)
+{
+    static const QRegularExpression words(QStringLiteral("%|wsk|udział|procent|stopa"), QRegularExpression::CaseInsensitiveOption);
+    return words.match(caption).hasMatch();
+}
+
 }  // namespace window_check
 
 // What a user finds wrong in one window, each finding a line naming the widget.
@@ -85,7 +133,9 @@ public:
                 grid(table, table->horizontalHeader());
                 groupCaptions(qobject_cast<const ui::GroupedHeader*>(table->horizontalHeader()));
             } else if (auto* tree = qobject_cast<QTreeView*>(view)) grid(tree, tree->isHeaderHidden() ? nullptr : tree->header());
+            else if (auto* list = qobject_cast<QListView*>(view)) entries(list);
         }
+        for (ui::NavigatorBar* nav : window_->findChildren<ui::NavigatorBar*>()) navigator(nav);
         if (tryEditors)
             for (QAbstractItemView* view : window_->findChildren<QAbstractItemView*>()) editor(view);
         for (QLabel* l : window_->findChildren<QLabel*>()) label(l);
@@ -105,6 +155,8 @@ public:
     }
 
     QStringList faults;
+    // Captions of the date columns that show the time of day by design.
+    QStringList timeShown;
     // Whether the check also presses F2 in every editable grid (the registry walk does).
     bool tryEditors = false;
     QStringList editable;  // the grids that opened an editor on F2
@@ -126,7 +178,8 @@ private:
         QSet<QString> fieldNames;
         if (table && table->dataSet())
             for (int i = 0; i < table->dataSet()->FieldCount(); ++i) fieldNames.insert(table->dataSet()->FieldAt(i).FieldName());
-        static const QRegularExpression raw(QStringLiteral("^[A-Z0-9_]+$"));
+        // A year over a column of years is no field name.
+        static const QRegularExpression raw(QStringLiteral("^(?=.*[A-Z])[A-Z0-9_]+$"));
         const int margin = view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view);
         // The captions over the current row show in bold.
         QFont bold = header ? header->font() : view->font();
@@ -139,6 +192,8 @@ private:
             const auto* grouped = qobject_cast<const ui::GroupedHeader*>(header);
             const QString caption = grouped ? grouped->sectionText(s) : model->headerData(s, Qt::Horizontal).toString();
             if (header && header->isVisible()) {
+                if (plainText(caption).trimmed().isEmpty())
+                    fault(view, QStringLiteral("column %1 has no caption").arg(s + 1));
                 if (!acronym(caption) && (fieldNames.contains(caption) || (raw.match(caption).hasMatch() && caption.size() > 1)))
                     fault(view, QStringLiteral("raw column caption ") + caption);
                 const bool stretched = header->stretchLastSection() && s == model->columnCount() - 1;
@@ -167,6 +222,7 @@ private:
                     break;
                 }
             }
+            values(view, model, s, caption, table, field);
             // A column of a list of a few lies wholly beyond the grid's right edge, out of sight until
             // the list is scrolled sideways.
             if (header && model->columnCount() <= kFewColumns && header->sectionPosition(s) >= view->viewport()->width())
@@ -180,6 +236,76 @@ private:
                     break;
                 }
             }
+        }
+    }
+
+    // Amounts in the money format, dates without a time of day.
+    void values(QAbstractItemView* view, QAbstractItemModel* model, int column, const QString& caption, const data::TableModel* table,
+                int field)
+    {
+        using namespace window_check;
+        bool amount = false, ratio = ratioCaption(caption);
+        if (field >= 0) {
+            const data::FieldDef& def = table->dataSet()->FieldAt(field).Def();
+            ratio = ratio || def.displayFormat.contains(QLatin1Char('%'));
+            amount = def.type == data::FieldType::Decimal || def.type == data::FieldType::Float;
+        }
+        amount = amount || amountCaption(caption);
+        const int rows = std::min(model->rowCount(), 50);
+        for (int r = 0; r < rows && !amount; ++r) amount = decimalText(model->data(model->index(r, column)).toString().trimmed());
+        for (int r = 0; r < rows; ++r) {
+            const QString shown = model->data(model->index(r, column)).toString().trimmed();
+            if (shown.isEmpty()) continue;
+            if (dateWithTime(shown) && !timeShown.contains(caption)) {
+                fault(view, QStringLiteral("date with a time in %1: %2").arg(caption, shown));
+                break;
+            }
+            if (amount && !ratio && !shown.endsWith(QLatin1Char('%')) && numberText(shown) && !moneyText(shown)) {
+                fault(view, QStringLiteral("amount outside the money format in %1: %2").arg(caption, shown));
+                break;
+            }
+        }
+    }
+
+    // The entries of a list (up to `wholeUpTo_` characters) show whole.
+    void entries(QListView* list)
+    {
+        QAbstractItemModel* model = list->model();
+        if (!model || list->isWrapping()) return;
+        const int room = list->viewport()->width();
+        for (int r = 0; r < std::min(model->rowCount(), 50); ++r) {
+            const QModelIndex i = model->index(r, list->modelColumn());
+            const QString shown = i.data().toString();
+            if (shown.size() > wholeUpTo_) continue;
+            const int check = i.data(Qt::CheckStateRole).isValid() ? list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list) + 6 : 0;
+            if (list->fontMetrics().horizontalAdvance(shown) + check + 6 > room) {
+                fault(list, QStringLiteral("entry cut off (%1 px): %2").arg(room).arg(shown));
+                return;
+            }
+        }
+    }
+
+    // A navigator moves back only from a row after the first and on only to a row after the
+    // current one: with one row no move is open.
+    void navigator(ui::NavigatorBar* nav)
+    {
+        data::DataSet* ds = nav->dataSet();
+        if (!nav->isVisibleTo(window_) || !ds || !ds->Active() || ds->IsEditing()) return;
+        const int rows = ds->RecordCount(), current = ds->CurrentIndex();
+        const bool back = current > 0, on = current >= 0 && current < rows - 1;
+        const struct {
+            ui::NavButton button;
+            bool open;
+        } moves[] = {{ui::NavButton::First, back}, {ui::NavButton::Prior, back}, {ui::NavButton::Next, on}, {ui::NavButton::Last, on}};
+        for (const auto& m : moves) {
+            QToolButton* b = nav->button(m.button);
+            if (!b->isVisibleTo(window_)) continue;
+            // The button's own state, whatever the state of the panel it stands on.
+            if (!b->testAttribute(Qt::WA_ForceDisabled) != m.open)
+                fault(nav, QStringLiteral("navigator button %1 %2 on row %3 of %4")
+                               .arg(b->text(), m.open ? QStringLiteral("disabled") : QStringLiteral("enabled"))
+                               .arg(current + 1)
+                               .arg(rows));
         }
     }
 

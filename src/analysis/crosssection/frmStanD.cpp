@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -33,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -464,6 +466,8 @@ void TfrmStanD::LayoutColumns()
         if (c.field != QLatin1String("PAR4")) {
             while (position < skCount && layout[size_t(position)] != c.kind) ++position;
             caption = s(budget_ ? info.budgetCaption : info.caption) + QStringLiteral("\n[%1]").arg(position + 1);
+        } else {
+            caption = QStringLiteral("4-ta\ncyfra");  // the paragraph's fourth digit, beside it
         }
         declared << data::TableModel::Column{c.field, caption.isEmpty() ? QStringLiteral(" ") : caption, 0};
         widths.push_back(c.width);
@@ -488,7 +492,13 @@ void TfrmStanD::LayoutColumns()
     }
     ui::DataGrid* g = grid();
     g->declareColumns(declared);
-    for (size_t i = 0; i < widths.size(); ++i) g->setColumnWidth(int(i), widths[i]);
+    // The fourth digit's column is as wide as its caption (in bold over the current row) at least.
+    QFont bold = g->horizontalHeader()->font();
+    bold.setBold(true);
+    const int captionRoom = QFontMetrics(bold).horizontalAdvance(QStringLiteral("cyfra")) +
+                            2 * g->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, g) + 4;
+    for (size_t i = 0; i < widths.size(); ++i)
+        g->setColumnWidth(int(i), columns[i].field == QLatin1String("PAR4") ? std::max(widths[i], captionRoom) : widths[i]);
     const QColor face = palette().color(QPalette::Button);
     g->tableModel()->cellRole = [shown, face](int, int column, int role) -> QVariant {
         if (role != Qt::BackgroundRole || column < 0 || column >= int(shown.size()) || shown[size_t(column)]) return {};

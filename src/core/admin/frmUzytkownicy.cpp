@@ -163,9 +163,12 @@ void TfrmUzytkownicy::buildUsersPage()
     note->bind(&dm_.qryUsers, QStringLiteral("NOTE"));
     pf->addRow(QStringLiteral("Uwagi"), note);
     UserPages->addTab(person, QStringLiteral("Dane użytkownika"));
-    GridHist = grid(&dm_.qryUsersHist, {QStringLiteral("OPER_DATE"), QStringLiteral("C_OPER_TYPE"), QStringLiteral("LAST_VALUE"),
-                                        QStringLiteral("C_OPERATOR"), QStringLiteral("NOTE")},
-                    UserPages);
+    GridHist = grid(&dm_.qryUsersHist, {}, UserPages);
+    GridHist->declareColumns({{QStringLiteral("OPER_DATE"), QStringLiteral("Data zmiany"), 10},
+                              {QStringLiteral("C_OPER_TYPE"), QStringLiteral("Rodzaj zmiany"), 20},
+                              {QStringLiteral("LAST_VALUE"), QStringLiteral("Poprzednia wartość"), 18},
+                              {QStringLiteral("C_OPERATOR"), QStringLiteral("Zmienił"), 12},
+                              {QStringLiteral("NOTE"), QStringLiteral("Uwagi"), 30}});
     UserPages->addTab(GridHist, QStringLiteral("Historia zmian"));
     right->addWidget(UserPages);
 

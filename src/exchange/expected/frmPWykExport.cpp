@@ -64,7 +64,7 @@ TfrmPWykExport::TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWid
         tabs->addTab(one, s("Wybrana jednostka"));
         auto* all = new QWidget(tabs);
         auto* al = new QVBoxLayout(all);
-        grdZatwierdzone = MakeWizardGrid(all, "grdZatwierdzone", {QString(), s("Nazwa Jednostki"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
+        grdZatwierdzone = MakeWizardGrid(all, "grdZatwierdzone", {s("Zazn."), s("Nazwa Jednostki"), s("Status"), s("Rozpoczęcie"), s("Zatwierdzenie")});
         al->addWidget(grdZatwierdzone, 1);
         al->addWidget(new QLabel(s("Uwagi:"), all));
         mmUwagi = new QPlainTextEdit(all);

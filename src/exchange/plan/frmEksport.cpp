@@ -156,7 +156,7 @@ TfrmEksport::TfrmEksport(core::TdtmMain& dm, core::TParamsPB& params, const QStr
         auto* p = new QWidget(pages);
         auto* l = new QHBoxLayout(p);
         grdPlany = makeGrid(p, "grdPlany",
-                            {QString(), QStringLiteral("Kod jedn."), QStringLiteral("Nazwa"), QStringLiteral("Status"),
+                            {QStringLiteral("Zazn."), QStringLiteral("Kod jedn."), QStringLiteral("Nazwa"), QStringLiteral("Status"),
                              QStringLiteral("Wersja"), QStringLiteral("Typ jedn."), QStringLiteral("Data zatw.")});
         l->addWidget(grdPlany, 1);
         pnlZaznacz = new QWidget(p);

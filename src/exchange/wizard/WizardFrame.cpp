@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -25,6 +26,17 @@ QTableWidget* MakeWizardGrid(QWidget* parent, const char* name, const QStringLis
     g->verticalHeader()->hide();
     g->horizontalHeader()->setStretchLastSection(true);
     FitWizardColumns(g);
+    // The columns fit their values again whenever the rows change (once for a whole fill).
+    auto* refit = new QTimer(g);
+    refit->setSingleShot(true);
+    refit->setInterval(0);
+    QObject::connect(refit, &QTimer::timeout, g, [g] { FitWizardColumns(g); });
+    const auto again = [refit] { refit->start(); };
+    QAbstractItemModel* m = g->model();
+    QObject::connect(m, &QAbstractItemModel::dataChanged, refit, again);
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, refit, again);
+    QObject::connect(m, &QAbstractItemModel::rowsRemoved, refit, again);
+    QObject::connect(m, &QAbstractItemModel::modelReset, refit, again);
     return g;
 }
 

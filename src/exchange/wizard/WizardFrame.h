@@ -22,7 +22,8 @@ namespace tarvo::exchange {
 
 QTableWidget* MakeWizardGrid(QWidget* parent, const char* name, const QStringList& captions);
 // Sizes each column but a stretched last one to its caption (in bold, as it shows over the
-// current row) or its longest value, whichever is wider; a window calls it after filling the grid.
+// current row) or its longest value, whichever is wider. A grid made by MakeWizardGrid calls it
+// again by itself once its rows change.
 void FitWizardColumns(QTableWidget* grid);
 QTableWidgetItem* WizardCell(const QString& text, bool right = false);
 

@@ -514,6 +514,15 @@ bool TdtmZapotrzPrzel::SetDayAmount(const QDate& day, const Decimal& amount)
     return true;
 }
 
+Decimal TdtmZapotrzPrzel::EditedDemandTotal() const
+{
+    Decimal total(0, 4);
+    const QString flow = CurrentFlowLetter();
+    for (const TDayRow& d : editorDays())
+        if (d.przeplyw == flow) total += d.wartosc;
+    return total;
+}
+
 bool TdtmZapotrzPrzel::RemoveDay()
 {
     if (!demandEdit_ || memZapotrzPoz.IsEmpty() || memZapPozDays.IsEmpty()) return false;

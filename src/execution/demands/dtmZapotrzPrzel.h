@@ -113,6 +113,9 @@ public:
     // A day row typed into the current line: appended (or changed), or taken off the line by 0, and
     // the line's total updated. A day outside the demand's month is refused with its message.
     bool SetDayAmount(const QDate& day, const Decimal& amount);
+    // The current demand's total of the chosen flow as it is being edited: its day rows, also those
+    // not yet saved.
+    Decimal EditedDemandTotal() const;
     // Takes the current day row off its line (Delete in the day grid) — only in edit mode.
     bool RemoveDay();
     // Moves the current day row's date by `days` (Ctrl+arrows) — only in edit mode, within the month.

@@ -40,6 +40,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tarvo::execution {
 
@@ -98,7 +99,7 @@ QLabel* figureLabel(QGridLayout* l, QWidget* box, int row, const char* caption, 
 {
     l->addWidget(new QLabel(s(caption), box), row, 0, 1, column);
     auto* v = new QLabel(box);
-    v->setAlignment(Qt::AlignRight);
+    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);  // on its caption's line
     l->addWidget(v, row, column, 1, column);
     return v;
 }
@@ -169,6 +170,14 @@ void FillDayGrid(QTableWidget* grid, const std::vector<TDayViewRow>& rows, bool 
     grid->resizeColumnsToContents();
 }
 
+// A unit list as wide as its longest choice, which then shows whole.
+static void fitToItems(QComboBox* c)
+{
+    int widest = 0;
+    for (int i = 0; i < c->count(); ++i) widest = std::max(widest, c->fontMetrics().horizontalAdvance(c->itemText(i)));
+    c->setMinimumWidth(std::max(260, widest + 48));
+}
+
 // ---- The top bar ----
 
 TZapTopBar::TZapTopBar(TdtmZapotrzPrzel& dm, QWidget* parent) : QWidget(parent), dm_(dm)
@@ -200,6 +209,7 @@ TZapTopBar::TZapTopBar(TdtmZapotrzPrzel& dm, QWidget* parent) : QWidget(parent),
                                dm.qryFilteredJB.FieldByName("NAZWA").AsString(),
                            dm.qryFilteredJB.FieldByName("ID_JB").AsInteger());
     Lookup_JB->setCurrentIndex(Lookup_JB->findData(dm.Unit()));
+    fitToItems(Lookup_JB);
 }
 
 QPushButton* TZapTopBar::addCloseButton(QDialog* window, QBoxLayout* root)
@@ -565,9 +575,11 @@ void TfrmZapotrzebowania::UpdateControls()
     cbOkres->setCurrentIndex(cbOkres->findData(any ? z.FieldByName("OKRES").AsInteger() : dm_.MonthItem()));
     monthChosen_ = false;
     memoUwagi->setPlainText(any ? z.FieldByName("UWAGI").AsString() : QString());
-    lblLacznie->setText(s("Łącznie: ") + (any ? money(z.FieldByName("c_WARTOSC").Value()) : QString()));
     const TDemandButtons b = dm_.DemandButtons();
     const bool edit = dm_.DemandEditMode();
+    // While the demand is edited its total follows the amounts typed ("Zapisz kwotę"), saved or not.
+    lblLacznie->setText(s("Łącznie: ") +
+                        (!any ? QString() : edit ? money(dm_.EditedDemandTotal()) : money(z.FieldByName("c_WARTOSC").Value())));
     BitBtnEdit->setEnabled(!edit && b.edit);
     BtZatw->setEnabled(!edit && b.approve);
     BtZatw->setVisible(core::TRightLevel(dm_.ApproveRightLevel()) != core::rlNone);
@@ -658,6 +670,8 @@ TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedD
     ll->addWidget(new QLabel(s("Do:"), list), 1, 2);
     cbDo = new QComboBox(list);
     ll->addWidget(cbDo, 1, 3);
+    // A unit's code and name show whole once chosen (see fitToItems).
+    for (QComboBox* c : {cbOd, cbDo}) c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     navPrzelewy = new ui::NavigatorBar(list);
     navPrzelewy->setDataSet(&dm_.qryPrzelewy);
     navPrzelewy->setButtonsVisible({ui::NavButton::First, ui::NavButton::Prior, ui::NavButton::Next, ui::NavButton::Last});
@@ -768,6 +782,7 @@ void TfrmPrzelewy::fillUnitCombos()
     for (slw.qryJB.First(); !slw.qryJB.Eof(); slw.qryJB.Next())
         cbDo->addItem(slw.qryJB.FieldByName("KOD_JB").AsString() + QStringLiteral(" - ") + slw.qryJB.FieldByName("NAZWA").AsString(),
                       slw.qryJB.FieldByName("ID_JB").AsInteger());
+    fitToItems(cbDo);
     senderListOf_ = -1;
 }
 
@@ -784,6 +799,7 @@ void TfrmPrzelewy::fillSenderCombo(bool approved)
         const auto value = [&](const char* field) { return units.ValueAt(row, units.FieldByName(QLatin1String(field)).Index()); };
         cbOd->addItem(value("KOD_JB").toString() + QStringLiteral(" - ") + value("NAZWA").toString(), value("ID_JB").toInt());
     }
+    fitToItems(cbOd);
 }
 
 void TfrmPrzelewy::refreshDayViews(const QDate& day)

@@ -184,7 +184,7 @@ void TdtmHarmJ::setupLineFields(DataSet& ds, bool lookups)
         c.displayFormat = s("### ### ### ##0.00");
         ds.AddField(c);
     }
-    label(ds, {{"EDIT", " "}, {"DZIAL", "Dział"}, {"ROZDZIAL", "Rozdział"}, {"PAR", "Para"}, {"PAR4", "graf"},
+    label(ds, {{"EDIT", " "}, {"DZIAL", "Dział"}, {"ROZDZIAL", "Rozdział"}, {"PAR", "Paragraf"}, {"PAR4", "4-ta cyfra"},
                {"KOD_ZADANIA", "Zadanie"}, {"WARTOSC", "Wartość"}});
     ds.OnCalcFields = [](DataSet& d) {
         Decimal sum = ZeroAmount();

@@ -253,7 +253,7 @@ void TdtmHarmO::setupMonthTable(data::MemTable& t)
     t.AddField(FieldDef::data(s("KOD_JB"), FieldType::String, 15));
     // Written with the row from the task list: a lookup per row would search the list each time.
     t.AddField(FieldDef::data(s("KOD_ZADANIA"), FieldType::String, 40));
-    LabelFields(t, {{"KOD_JB", "Jednostka"}, {"DZIAL", "Dział"}, {"ROZDZ", "Rozdział"}, {"PAR", "Par."}, {"PAR4", " "},
+    LabelFields(t, {{"KOD_JB", "Jednostka"}, {"DZIAL", "Dział"}, {"ROZDZ", "Rozdział"}, {"PAR", "Par."}, {"PAR4", "4-ta cyfra"},
                     {"KOD_ZADANIA", "Zadanie"}, {"WARTOSC", "Plan"}});
     t.OnFilterRecord = [this](DataSet& d) { return linePasses(d); };
 }

@@ -6,6 +6,7 @@
 #include "dictionaries/dtmSlwB.h"
 #include "execution/OpenerChecks.h"
 #include "execution/schedules1/dtmHarmJ.h"
+#include "platform/data/NumberFormat.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
@@ -28,7 +29,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -46,7 +46,9 @@ core::TCommandRegistry* g_registry = nullptr;
 
 QString s(const char* latin) { return QString::fromLatin1(latin); }
 
-QString amountText(const Decimal& d) { return QLocale().toString(d.toDouble(), 'f', 2); }
+// The money format of every amount the system shows: the Polish locale's own grouping leaves out
+// the blank at the millions ("3244 800,00").
+QString amountText(const Decimal& d) { return data::formatNumber(d, data::kMoneyFormat); }
 
 }  // namespace
 

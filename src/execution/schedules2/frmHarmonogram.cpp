@@ -275,7 +275,10 @@ QWidget* TfrmHarmonogram::buildSchedulesPage()
     search->addWidget(edSzukajNazwa, 1, 1);
     units->addLayout(search);
     gridJB = new ui::DataGrid(data_->GetJBSource(), page);
-    gridJB->tableModel()->setColumns({QStringLiteral("KOD_JB"), QStringLiteral("NAZWA"), QStringLiteral("TYP_JB")});
+    // The short type before the name, which takes the rest of the width: each caption in sight.
+    gridJB->declareColumns({{QStringLiteral("KOD_JB"), QStringLiteral("Identyfikator"), 8},
+                            {QStringLiteral("TYP_JB"), QStringLiteral("Typ"), 4},
+                            {QStringLiteral("NAZWA"), QStringLiteral("Nazwa jednostki"), 20}});
     gridJB->horizontalHeader()->setStretchLastSection(true);
     units->addWidget(gridJB, 1);
     l->addLayout(units, 3);

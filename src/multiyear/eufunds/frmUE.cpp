@@ -4,6 +4,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "core/signin/Rights.h"
 #include "multiyear/eufunds/dtmFundStrukt.h"
+#include "platform/data/NumberFormat.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QLocale>
 #include <QRadioButton>
 #include <QSet>
 #include <QSignalBlocker>
@@ -74,7 +74,7 @@ QLineEdit* amountEdit(QWidget* parent, const char* name)
     return e;
 }
 
-QString money(const Decimal& d) { return QLocale(QLocale::Polish).toString(d.toDouble(), 'f', 2); }
+QString money(const Decimal& d) { return data::formatNumber(d, data::kMoneyFormat); }
 
 std::optional<Decimal> parseAmount(const QString& text)
 {

@@ -260,7 +260,8 @@ QWidget* TfrmBudzetORaporty::buildNaglowek()
     ukl->addWidget(lblUklWyk, 1);
     opts->addLayout(ukl, int(boxes.size() + 1) / 2, 0, 1, 2);
     auto* pokaz = new QHBoxLayout;
-    pokaz->addWidget(new QLabel(QStringLiteral("Pokaż pozycje planu"), page));
+    lblPokazPozycje = new QLabel(QStringLiteral("Pokaż pozycje planu"), page);
+    pokaz->addWidget(lblPokazPozycje);
     pokaz->addWidget(cbPokazPozycje, 1);
     opts->addLayout(pokaz, int(boxes.size() + 3) / 2, 0, 1, 2);
     l->addLayout(opts);
@@ -473,6 +474,8 @@ QWidget* TfrmBudzetORaporty::buildParametry()
             edit->setReadOnly(true);
             edit->setObjectName(QStringLiteral("ed") + name);
             edit->installEventFilter(this);
+            // A group's code ("DB00") shows whole, with room for a longer one.
+            edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWWW")) + 16);
             auto* button = new QPushButton(QStringLiteral("przypisz"), tab);
             button->setObjectName(QStringLiteral("btn") + name);
             edGrP[name] = edit;
@@ -483,6 +486,7 @@ QWidget* TfrmBudzetORaporty::buildParametry()
             ui::connectGuarded(button, &QPushButton::clicked, this, [this, b = button->objectName()] { btnGrPClick(b); });
         }
         tl->setRowStretch(row, 1);
+        tl->setColumnStretch(1, 1);
         pgGrP->addTab(tab, side == &income ? QStringLiteral("Dochody") : QStringLiteral("Wydatki"));
     }
     l->addWidget(pgGrP, 1);
@@ -543,6 +547,7 @@ void TfrmBudzetORaporty::rgDrukClick(int kind)
     cbZeStanem->setVisible(v.zeStanem);
     pgPar->setTabVisible(opWybor, v.pageWybor);
     cbPokazPozycje->setVisible(v.pokazPozycje);
+    lblPokazPozycje->setVisible(v.pokazPozycje);  // no caption without its choice
     cbJednostki->setVisible(v.jednostki);
     cbRodzajeZad->setVisible(v.rodzajeZadan);
     cbWPI->setVisible(v.wpi);

@@ -87,6 +87,7 @@ public:
               *cbSumZad = nullptr, *cbSumGrP = nullptr, *cbGrosze = nullptr, *cbTypPG_G = nullptr, *cbTypPG_P = nullptr,
               *cbPgFtIsText = nullptr, *cbPgFtSep = nullptr, *cbTypyJPlan = nullptr;
     QLabel* lblUklWyk = nullptr;
+    QLabel* lblPokazPozycje = nullptr;  // the caption of cbPokazPozycje
     QComboBox *cbPokazPozycje = nullptr, *cbJednostki = nullptr, *cbTypyJ = nullptr, *cbRodzajeZad = nullptr, *cbGrupaZD = nullptr,
               *cbGrupaZW = nullptr, *cbPgFormat = nullptr, *cbPgText = nullptr, *cbPgAlign = nullptr;
     std::array<QTextEdit*, 4> memNag{};

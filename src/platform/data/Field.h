@@ -28,7 +28,7 @@ struct FieldDef {
     bool required = false;
     FieldKind kind = FieldKind::Data;
     QString displayLabel;   // empty: the name
-    QString displayFormat;  // number format such as "### ### ### ### ##0.00"
+    QString displayFormat;  // number format such as "### ### ### ### ##0.00"; of a time stamp, a QDateTime format
     bool visible = true;
     bool readOnly = false;
 

@@ -94,16 +94,15 @@ QString displayText(const FieldDef& def, const QVariant& value)
     case FieldType::Decimal:
         return formatNumber(value.value<tarvo::Decimal>(),
                             def.displayFormat.isEmpty() ? kMoneyFormat : def.displayFormat);
-    case FieldType::Float:
-        if (def.displayFormat.isEmpty()) return QString::number(value.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
-        return formatNumber(value.toDouble(), def.displayFormat);
+    case FieldType::Float: return formatNumber(value.toDouble(), def.displayFormat.isEmpty() ? kMoneyFormat : def.displayFormat);
     case FieldType::Integer:
     case FieldType::LargeInt:
     case FieldType::AutoInc:
         if (def.displayFormat.isEmpty()) return value.toString();
         return formatNumber(double(value.toLongLong()), def.displayFormat);
     case FieldType::Date: return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case FieldType::DateTime: return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case FieldType::DateTime:
+        return value.toDateTime().toString(def.displayFormat.isEmpty() ? QStringLiteral("yyyy-MM-dd") : def.displayFormat);
     case FieldType::Time: return value.toTime().toString(QStringLiteral("HH:mm:ss"));
     case FieldType::Boolean: return value.toBool() ? QStringLiteral("Tak") : QStringLiteral("Nie");
     case FieldType::Bytes: return QString();

@@ -15,8 +15,9 @@ inline const QString kMoneyFormatWhole = QStringLiteral("### ### ### ### ##0");
 // the least integer digits. Rounded half away from zero.
 QString formatNumber(const tarvo::Decimal& value, const QString& format);
 QString formatNumber(double value, const QString& format);
-// What a field shows for a stored value: numbers by the field's display format, dates as
-// yyyy-MM-dd, null as "".
+// What a field shows for a stored value: numbers by the field's display format (amounts, decimal
+// and floating alike, in the money format when the field names none), dates as yyyy-MM-dd (a time
+// stamp too, unless its display format, a QDateTime format, shows the time), null as "".
 QString displayText(const FieldDef& def, const QVariant& value);
 
 }  // namespace tarvo::data

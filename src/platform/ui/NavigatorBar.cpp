@@ -94,10 +94,15 @@ void NavigatorBar::updateButtons()
     const bool empty = !active || ds_->IsEmpty();
     const bool writable = active && editing_ && ds_->CanModify();
     auto set = [&](NavButton b, bool on) { buttons_[int(b)]->setEnabled(on); };
-    set(NavButton::First, browsing && !ds_->Bof());
-    set(NavButton::Prior, browsing && !ds_->Bof());
-    set(NavButton::Next, browsing && !ds_->Eof());
-    set(NavButton::Last, browsing && !ds_->Eof());
+    // The moves follow the rows of the list: back from a row after the first, on to a row after
+    // the current one (one row: none), whatever the last move ran into.
+    const int current = active ? ds_->CurrentIndex() : -1;
+    const bool back = browsing && current > 0;
+    const bool on = browsing && current >= 0 && current < ds_->RecordCount() - 1;
+    set(NavButton::First, back);
+    set(NavButton::Prior, back);
+    set(NavButton::Next, on);
+    set(NavButton::Last, on);
     set(NavButton::Insert, writable && browsing);
     set(NavButton::Delete, writable && browsing && !empty);
     set(NavButton::Edit, writable && browsing && !empty);

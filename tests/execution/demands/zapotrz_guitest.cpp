@@ -12,6 +12,7 @@
 #include "support/WindowHands.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,10 +85,17 @@ TEST_F(ZapotrzGui, DemandTypedSavedAndApprovedThroughTheWindow)
         f.edKwota->setText(QStringLiteral("300"));
         f.btnSetDay->click();
         f.edDzien->setDate(QDate(2011, 3, 20));
+        // "Łącznie:" follows each amount as it is typed, before the demand is saved.
+        EXPECT_EQ(f.lblLacznie->text(), QStringLiteral("Łącznie: 300,00"));
         f.edKwota->setText(QStringLiteral("200"));
         f.btnSetDay->click();
+        EXPECT_EQ(f.lblLacznie->text(), QStringLiteral("Łącznie: 500,00"));
         f.BitBtnSave->click();
         EXPECT_FALSE(m.DemandEditMode()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(f.lblLacznie->text(), QStringLiteral("Łącznie: 500,00"));
+        // Each side-panel figure stands on its caption's line.
+        for (QLabel* figure : {f.lblPlan, f.lblRealizacja, f.lblHarm, f.lblZatw, f.lblZrealizowano})
+            EXPECT_TRUE(figure->alignment() & Qt::AlignVCenter) << figure->text().toStdString();
         EXPECT_TRUE(f.BitBtnClose->isEnabled());
         EXPECT_EQ(f.Calendar->BoldDays(), QStringList{QStringLiteral("201103=10,20")});
         f.Calendar->setSelectedDate(QDate(2011, 3, 20));

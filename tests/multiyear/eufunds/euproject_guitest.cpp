@@ -361,7 +361,8 @@ TEST_F(EuProjectWindow, AnAddRefusedAsARepeatShowsTheStoredAmount)
         for (int r = 0; r < 2; ++r) shown << f.gridN0->model()->index(r, 0).data().toString().trimmed() + QLatin1Char(' ') +
                                                 f.gridN0->model()->index(r, 3).data().toString();
         EXPECT_TRUE(shown.contains(QStringLiteral("2011 6 000 000,00"))) << shown.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(f.KwotaCalcEdit->text(), QLocale(QLocale::Polish).toString(6000000.0, 'f', 2));
+        // The money format, with the blank at the millions the locale's grouping left out.
+        EXPECT_EQ(f.KwotaCalcEdit->text(), QStringLiteral("6 000 000,00"));
         hands::Click(f.btnZamknij);
     });
     EXPECT_EQ(command(plan), core::TDispatcher::Result::Done);

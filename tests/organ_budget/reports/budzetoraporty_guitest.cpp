@@ -19,6 +19,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/CollapsibleBand.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
@@ -298,6 +299,19 @@ TEST_F(BudzetORaportyWindow, AProjectListsItsOwnPositionsAndComparesWithLastYear
     dm->qryUchwaly.Open();
     current(project);
     onReportTab([&](TfrmBudzetO&, TfrmBudzetORaporty& t) {
+        // Under a project the choice of the positions is hidden, and its caption with it.
+        EXPECT_FALSE(t.cbPokazPozycje->isVisibleTo(&t));
+        EXPECT_FALSE(t.lblPokazPozycje->isVisibleTo(&t));
+        // The units' kind: the paragraph groups' code boxes show a code whole on their page.
+        hands::Click(t.rgDrukButtons->button(rkJednostki));
+        QLineEdit* code = t.edGrP.at(QStringLiteral("GrPD"));
+        for (QWidget* page = code; page && page->parentWidget(); page = page->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget()); tabs && tabs->indexOf(page) >= 0)
+                tabs->setCurrentIndex(tabs->indexOf(page));
+        QApplication::processEvents();
+        code->setText(QStringLiteral("DB00"));
+        EXPECT_TRUE(code->isVisible());
+        EXPECT_GE(code->contentsRect().width(), code->fontMetrics().horizontalAdvance(QStringLiteral("DB00")) + 8) << code->width();
         hands::Click(t.rgDrukButtons->button(rkDochodyKlas));
         ASSERT_GT(t.gridFmt->rowCount(), 0);
         QString printed;

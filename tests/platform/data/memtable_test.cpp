@@ -4,6 +4,8 @@
 #include "platform/data/PackedRows.h"
 #include "platform/data/NumberFormat.h"
 
+#include <QDateTime>
+
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -807,6 +809,37 @@ TEST(NumberFormat, MoneyPictures)
     };
     for (const Case& c : cases) EXPECT_EQ(formatNumber(c.value, c.format), c.text) << c.value;
     EXPECT_EQ(formatNumber(tarvo::Decimal(-12345678, 4), kMoneyFormat), "-1 234,57");
+}
+
+// What a grid shows for a stored value: amounts in the money format whether stored as decimals or
+// doubles (blanks at the thousands and at the millions), a field's own format before it; a time
+// stamp as its day unless its format shows the time.
+TEST(NumberFormat, DisplayTextShowsAmountsInTheMoneyFormatAndTimeStampsAsDays)
+{
+    FieldDef amount = FieldDef::data("KWOTA", FieldType::Decimal);
+    FieldDef stored = FieldDef::data("WARTOSC_K", FieldType::Float);
+    FieldDef share = FieldDef::data("UDZIAL", FieldType::Float);
+    share.displayFormat = QStringLiteral("0.0000");
+    FieldDef stamp = FieldDef::data("DECYZJA", FieldType::DateTime);
+    FieldDef logged = FieldDef::data("ZALOGOWANO", FieldType::DateTime);
+    logged.displayFormat = QStringLiteral("yyyy-MM-dd HH:mm");
+    const QDateTime at(QDate(2026, 12, 15), QTime(10, 30));
+    const struct {
+        const FieldDef& def;
+        QVariant value;
+        const char* shown;
+    } cases[] = {
+        {amount, QVariant::fromValue(tarvo::Decimal(32448000000, 4)), "3 244 800,00"},
+        {amount, QVariant::fromValue(tarvo::Decimal(-9999999, 2)), "-99 999,99"},
+        {stored, 660000.0, "660 000,00"},
+        {stored, 3244800.0, "3 244 800,00"},
+        {share, 0.12345, "0,1235"},
+        {stamp, at, "2026-12-15"},
+        {stamp, QDateTime(QDate(2026, 12, 15), QTime(0, 0)), "2026-12-15"},
+        {logged, at, "2026-12-15 10:30"},
+        {stamp, QVariant(), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(displayText(c.def, c.value), QString::fromUtf8(c.shown)) << c.def.name.toStdString();
 }
 
 // A double that no amount can hold: an amount field refuses it with a data error and keeps its

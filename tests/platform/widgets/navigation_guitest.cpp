@@ -148,7 +148,8 @@ TEST(NavigatorBar, AMoveMadeElsewhereShowsTheNewRowsButtons)
         std::function<void()> move;
         bool first, next;
     } cases[] = {
-        {"Locate of the last row", [&] { ASSERT_TRUE(n.t.Locate(QStringLiteral("NAZWA"), QStringLiteral("szkoła muzyczna"))); }, true, true},
+        // On the last row there is nothing to go on to, whichever way the row was reached.
+        {"Locate of the last row", [&] { ASSERT_TRUE(n.t.Locate(QStringLiteral("NAZWA"), QStringLiteral("szkoła muzyczna"))); }, true, false},
         {"Last()", [&] { n.t.Last(); }, true, false},
         {"First()", [&] { n.t.First(); }, false, true},
     };
@@ -159,5 +160,46 @@ TEST(NavigatorBar, AMoveMadeElsewhereShowsTheNewRowsButtons)
         EXPECT_EQ(enabled(nav, NavButton::Prior), c.first);
         EXPECT_EQ(enabled(nav, NavButton::Next), c.next);
         EXPECT_EQ(enabled(nav, NavButton::Last), c.next);
+    }
+}
+
+// The moves follow the rows the list holds as it changes: with no row or one row none is open,
+// a row added after the only one opens the moves back, a filter that leaves one row shuts them.
+TEST(NavigatorBar, TheMovesFollowTheRowsOfTheListAsItChanges)
+{
+    MemTable t;
+    t.AddField(FieldDef::data("NAZWA", FieldType::String, 40));
+    t.Open();
+    NavigatorBar nav;
+    nav.setDataSet(&t);
+    const auto add = [&](const char* name) {
+        t.Append();
+        t.FieldByName("NAZWA").SetAsString(QString::fromUtf8(name));
+        t.Post();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool back, on;
+    } cases[] = {
+        {"no row", [] {}, false, false},
+        {"one row added", [&] { add("Biblioteka"); }, false, false},
+        {"the one row, first", [&] { t.First(); }, false, false},
+        {"a second row added after it", [&] { add("Szkoła"); }, true, false},
+        {"back to the first", [&] { nav.click(NavButton::Prior); }, false, true},
+        {"a filter leaving one row", [&] {
+             t.OnFilterRecord = [](DataSet& d) { return d.FieldByName("NAZWA").AsString() == QStringLiteral("Szkoła"); };
+             t.SetFiltered(true);
+         }, false, false},
+        {"the filter off", [&] { t.SetFiltered(false); t.Last(); }, true, false},
+        {"the last row deleted", [&] { t.Delete(); }, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(enabled(nav, NavButton::First), c.back);
+        EXPECT_EQ(enabled(nav, NavButton::Prior), c.back);
+        EXPECT_EQ(enabled(nav, NavButton::Next), c.on);
+        EXPECT_EQ(enabled(nav, NavButton::Last), c.on);
     }
 }
