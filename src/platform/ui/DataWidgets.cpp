@@ -1,6 +1,7 @@
 #include "platform/ui/DataWidgets.h"
 
 #include <QFocusEvent>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QHeaderView>
@@ -188,10 +189,28 @@ DBDateEdit::DBDateEdit(QWidget* parent) : BoundWidget(parent)
     });
 }
 
+bool DateEdit::emptied() const
+{
+    if (specialValueText().isEmpty() || date() == minimumDate()) return false;
+    // No digit left: the separators alone, or nothing.
+    const QString text = lineEdit()->text();
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+}
+
 void DateEdit::keyPressEvent(QKeyEvent* e)
 {
     const QString text = e->text();
     const bool digit = !text.isEmpty() && text.front().isDigit();
+    if (emptied() && !isReadOnly()) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            // Enter takes the emptied text as the empty date.
+            setDate(minimumDate());
+        } else if (digit) {
+            // Digits typed into the emptied text start a whole date from its first part.
+            setDateTime(dateTime());
+            lineEdit()->selectAll();
+        }
+    }
     if (digit && !isReadOnly()) {
         QLineEdit* line = lineEdit();
         if (line->hasSelectedText() && line->selectedText() == line->text()) {
@@ -219,6 +238,8 @@ void DateEdit::keyPressEvent(QKeyEvent* e)
 void DateEdit::focusOutEvent(QFocusEvent* e)
 {
     typing_ = movedOn_ = false;
+    // Left emptied: the empty date, where the editor would bring the last date back.
+    if (emptied() && !isReadOnly()) setDate(minimumDate());
     QDateEdit::focusOutEvent(e);
 }
 
