@@ -215,6 +215,7 @@ inline void RefuseThenRetype(QAbstractItemView* grid, int row, int column, const
 // been said, the editor stands open again on the cell with the text (left open for the test).
 inline void TypeRefusedIntoCell(QAbstractItemView* grid, int row, int column, const QString& text)
 {
+    Activate(*grid->window());
     grid->setFocus();
     ClickRow(grid, row, column);
     QTest::keyClick(grid, Qt::Key_F2);
@@ -227,6 +228,7 @@ inline void TypeRefusedIntoCell(QAbstractItemView* grid, int row, int column, co
     auto* again = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(row, column)));
     ASSERT_NE(again, nullptr) << "the editor did not open again on the refused cell";
     EXPECT_EQ(again->text(), text);
+    EXPECT_EQ(QApplication::focusWidget(), again);
 }
 
 // Types into a closed list, which takes the letters as a search for its item: a new search once
