@@ -1,11 +1,12 @@
 #include "platform/ui/DataWidgets.h"
 
 #include <QFocusEvent>
-#include <algorithm>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QHeaderView>
 #include <QTableView>
+
+#include <algorithm>
 
 #include "platform/ui/Guarded.h"
 
@@ -241,6 +242,15 @@ void DateEdit::focusOutEvent(QFocusEvent* e)
     // Left emptied: the empty date, where the editor would bring the last date back.
     if (emptied() && !isReadOnly()) setDate(minimumDate());
     QDateEdit::focusOutEvent(e);
+}
+
+bool DateEdit::focusNextPrevChild(bool next)
+{
+    if (emptied() && !isReadOnly()) {
+        setDate(minimumDate());
+        return QWidget::focusNextPrevChild(next);
+    }
+    return QDateEdit::focusNextPrevChild(next);
 }
 
 void DateEdit::mousePressEvent(QMouseEvent* e)

@@ -97,8 +97,8 @@ private:
 // digit typed where the cursor stands replaces that part (the arrow keys still step it), a part
 // typed whole moves on by itself and the separator typed after it is passed. Where a blank stands
 // for an empty date (the minimum date shown as the special value text), a text emptied by the user
-// is that empty date once the editor is left or Enter is pressed, and digits typed into it start
-// a date from its first part.
+// is that empty date once the editor is left (Tab leaves it: there is no part to step to) or Enter
+// is pressed, and digits typed into it start a date from its first part.
 class DateEdit : public QDateEdit {
 public:
     explicit DateEdit(QWidget* parent = nullptr) : QDateEdit(parent) {}
@@ -108,6 +108,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // The user emptied the text of an editor whose blank stands for an empty date.

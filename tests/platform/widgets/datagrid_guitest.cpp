@@ -217,6 +217,46 @@ TEST(DataWidgets, ADateIsTypedIntoAnEmptyFieldAndOverAnother)
     EXPECT_EQ(data.date(), QDate(1899, 12, 30));
 }
 
+// A date the user empties (selected whole and deleted) is written as empty when the editor is left
+// by Tab or by Enter, where the editor alone would bring the old date back; digits typed into the
+// emptied editor start a date from its first part.
+TEST(DataWidgets, AnEmptiedDateIsWrittenAsEmptyAndDigitsTypedIntoItStartADate)
+{
+    Fixture fx;
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* edit = new DBDateEdit(&form);
+    layout->addWidget(edit);
+    layout->addWidget(new QLineEdit(&form));  // where Tab goes
+    DBDateEdit& data = *edit;
+    data.bind(&fx.pos, "DATA");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    hands::Activate(form);
+    fx.pos.First();
+    const struct {
+        Qt::Key leave;
+        const char* typed;  // after emptying
+        QDate stored;
+    } cases[] = {
+        {Qt::Key_Tab, "", QDate()},
+        {Qt::Key_Return, "", QDate()},
+        {Qt::Key_Tab, "20310405", QDate(2031, 4, 5)},
+    };
+    for (const auto& c : cases) {
+        data.setFocus();
+        data.setDate(QDate(2030, 12, 31));
+        ASSERT_EQ(fx.pos.FieldByName("DATA").AsDate(), QDate(2030, 12, 31));
+        QTest::keyClick(&data, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&data, Qt::Key_Delete);
+        QTest::keyClicks(&data, QLatin1String(c.typed));
+        QTest::keyClick(&data, c.leave);
+        EXPECT_EQ(fx.pos.FieldByName("DATA").IsNull(), !c.stored.isValid()) << c.typed << " " << c.leave;
+        if (c.stored.isValid()) EXPECT_EQ(fx.pos.FieldByName("DATA").AsDate(), c.stored) << c.typed;
+        EXPECT_EQ(data.text().trimmed(), c.stored.isValid() ? c.stored.toString(Qt::ISODate) : QString()) << c.typed;
+    }
+}
+
 TEST(DataGrid, HeaderCaptionsBelongToTheModel)
 {
     Fixture fx;
